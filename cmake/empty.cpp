@@ -1,0 +1,1 @@
+// Keeps a subsystem target valid while its folder is still empty.

@@ -1,0 +1,63 @@
+#pragma once
+// Every message box, question and file dialog of the program goes through
+// these routines. The windows layer installs a host that shows real modal
+// dialogs; tests install one that answers from a script, so nothing waits
+// on a modal window. Without a host the default answer is taken.
+
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+enum class MsgKind { Information, Warning, Error, Question };
+
+// Buttons of a message box (a set of flags) and the answer (one of them).
+enum MsgButton : int {
+  mbNone = 0,
+  mbOk = 1,
+  mbCancel = 2,
+  mbYes = 4,
+  mbNo = 8,
+  mbAbort = 16,
+  mbRetry = 32,
+  mbIgnore = 64,
+};
+
+struct MessageRequest {
+  MsgKind kind = MsgKind::Information;
+  QString caption;
+  QString text;
+  int buttons = mbOk;
+  int defaultButton = mbOk;
+};
+
+struct FileRequest {
+  enum Mode { Open, Save, Folder } mode = Open;
+  QString caption;
+  QString folder;    // starting folder
+  QString fileName;  // proposed name
+  QString filter;    // "Text files (*.txt);;All files (*)"
+};
+
+class DialogHost {
+public:
+  virtual ~DialogHost() = default;
+  // Returns the pressed button; Esc answers mbCancel, or mbNo when there is
+  // no Cancel button.
+  virtual int messageBox(const MessageRequest &request) = 0;
+  // Returns the chosen path, empty when cancelled.
+  virtual QString fileDialog(const FileRequest &request) = 0;
+};
+
+// Installs the host (not owned); nullptr removes it. Returns the previous one.
+DialogHost *SetDialogHost(DialogHost *host);
+DialogHost *CurrentDialogHost();
+
+int MessageBox(const MessageRequest &request);
+// Shorthands for the common cases.
+void ShowInfo(const QString &text, const QString &caption = QString());
+void ShowWarning(const QString &text, const QString &caption = QString());
+void ShowError(const QString &text, const QString &caption = QString());
+QString FileDialog(const FileRequest &request);
+
+}  // namespace core

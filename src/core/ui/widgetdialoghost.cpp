@@ -1,0 +1,56 @@
+#include "core/ui/widgetdialoghost.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace core {
+
+namespace {
+struct ButtonMap {
+  int ours;
+  QMessageBox::StandardButton qt;
+};
+constexpr ButtonMap kButtons[] = {
+    {mbOk, QMessageBox::Ok},       {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes},
+    {mbNo, QMessageBox::No},       {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
+    {mbIgnore, QMessageBox::Ignore},
+};
+}  // namespace
+
+int WidgetDialogHost::messageBox(const MessageRequest &r) {
+  QMessageBox box(QApplication::activeWindow());
+  switch (r.kind) {
+    case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
+    case MsgKind::Question: box.setIcon(QMessageBox::Question); break;
+  }
+  box.setWindowTitle(r.caption.isEmpty() ? QApplication::applicationName() : r.caption);
+  box.setText(r.text);
+  QMessageBox::StandardButtons buttons;
+  for (const auto &b : kButtons)
+    if (r.buttons & b.ours) buttons |= b.qt;
+  if (!buttons) buttons = QMessageBox::Ok;
+  box.setStandardButtons(buttons);
+  for (const auto &b : kButtons)
+    if (r.defaultButton == b.ours) box.setDefaultButton(b.qt);
+  const int pressed = box.exec();
+  for (const auto &b : kButtons)
+    if (pressed == b.qt) return b.ours;
+  return (r.buttons & mbCancel) ? mbCancel : ((r.buttons & mbNo) ? mbNo : mbOk);
+}
+
+QString WidgetDialogHost::fileDialog(const FileRequest &r) {
+  QWidget *parent = QApplication::activeWindow();
+  QString start = r.folder;
+  if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
+  switch (r.mode) {
+    case FileRequest::Open: return QFileDialog::getOpenFileName(parent, r.caption, start, r.filter);
+    case FileRequest::Save: return QFileDialog::getSaveFileName(parent, r.caption, start, r.filter);
+    case FileRequest::Folder: return QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
+  }
+  return QString();
+}
+
+}  // namespace core

@@ -1,0 +1,32 @@
+#pragma once
+// A dialog host for tests: answers message boxes and file dialogs from a
+// queue the test fills, and records every request it was asked.
+
+#include <QList>
+#include <QString>
+
+#include "core/dialoghost.h"
+
+namespace testsupport {
+
+class ScriptedDialogs : public core::DialogHost {
+public:
+  ScriptedDialogs();   // installs itself
+  ~ScriptedDialogs();  // puts the previous host back
+
+  void answerMessage(int button) { messageAnswers_.append(button); }
+  void answerFile(const QString &path) { fileAnswers_.append(path); }
+
+  int messageBox(const core::MessageRequest &request) override;
+  QString fileDialog(const core::FileRequest &request) override;
+
+  QList<core::MessageRequest> messages;
+  QList<core::FileRequest> fileRequests;
+
+private:
+  core::DialogHost *previous_ = nullptr;
+  QList<int> messageAnswers_;
+  QList<QString> fileAnswers_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,22 @@
+// Shared main of every test executable: an offscreen application object,
+// and a dialog host that never blocks, so no test waits on a modal window.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#ifdef QX_TEST_GUI
+#include <QApplication>
+#endif
+
+#include "scripteddialogs.h"
+
+int main(int argc, char **argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+#ifdef QX_TEST_GUI
+  QApplication app(argc, argv);
+#else
+  QCoreApplication app(argc, argv);
+#endif
+  testsupport::ScriptedDialogs dialogs;  // default answers unless a test scripts its own
+  return RUN_ALL_TESTS();
+}
