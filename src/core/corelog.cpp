@@ -1,0 +1,23 @@
+#include "core/corelog.h"
+
+#include <QDebug>
+
+namespace core {
+
+namespace {
+LogWriter &writer() {
+  static LogWriter w;
+  return w;
+}
+}  // namespace
+
+void SetLogWriter(LogWriter w) { writer() = std::move(w); }
+
+void CoreLog(const QString &line) {
+  if (writer())
+    writer()(line);
+  else
+    qWarning().noquote() << line;
+}
+
+}  // namespace core

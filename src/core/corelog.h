@@ -1,0 +1,16 @@
+#pragma once
+// The core's way into the program log. The log itself belongs to the link
+// (WriteLog); it installs its writer here at start-up. Until then, lines go
+// to Qt's warning output.
+
+#include <QString>
+#include <functional>
+
+namespace core {
+
+using LogWriter = std::function<void(const QString &line)>;
+
+void SetLogWriter(LogWriter writer);
+void CoreLog(const QString &line);
+
+}  // namespace core
