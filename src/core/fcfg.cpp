@@ -49,8 +49,11 @@ const TBuiltInDefaults &BuiltInDefaults() {
   return defaults;
 }
 
-void SetPortDefaults() {
-  TParPrenos &p = Settings.ParPrenos;
+void SetPortDefaults() { SetPortDefaults(Settings.ParPrenos); }
+
+void SetConfigDefaults() { SetConfigDefaults(Settings); }
+
+void SetPortDefaults(TParPrenos &p) {
   p.TypPortu = 0;
   p.BOX0 = 5;
   p.BOX1 = 0;
@@ -64,8 +67,7 @@ void SetPortDefaults() {
   p.kSelProfil = 0;
 }
 
-void SetConfigDefaults() {
-  FCFG &s = Settings;
+void SetConfigDefaults(FCFG &s) {
   s.ExistDBF = false;
   s.AktuDbf = QStringLiteral("NEEXIST.$$$");
   s.IdxVybrMisto = 1;
@@ -102,7 +104,7 @@ void SetConfigDefaults() {
   s.RychlostPortuVolitelna = false;
   s.ParPosWin.Left = s.ParPosWin.Top = s.ParPosWin.Width = s.ParPosWin.Height = 0;
   s.ParPosZurnal = {};
-  SetPortDefaults();
+  SetPortDefaults(s.ParPrenos);
 
   const TBuiltInDefaults &d = BuiltInDefaults();
   s.ParZaradSim = d.ZaradSim;

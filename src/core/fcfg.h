@@ -338,8 +338,10 @@ const TBuiltInDefaults &BuiltInDefaults();
 // UniCesta after its first entry, the entries of the short-text histories).
 // The icon defaults are built from the current folder at the moment of the call.
 void SetConfigDefaults();
+void SetConfigDefaults(FCFG &config);
 // Sets Settings.ParPrenos to its defaults: serial COM1 at 9600 8N1, UDP
 // broadcast to port 30294, TCP to the built-in station server on 30295.
 void SetPortDefaults();
+void SetPortDefaults(TParPrenos &port);
 
 }  // namespace core
