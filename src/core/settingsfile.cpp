@@ -1,0 +1,849 @@
+#include "core/settingsfile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <type_traits>
+#include <vector>
+
+#include "core/conversions.h"
+#include "core/corelog.h"
+#include "core/cp1250.h"
+#include "core/fileutils.h"
+
+namespace core {
+
+namespace {
+
+const QString kIniName = QStringLiteral("Tavrim.ini");
+const QString kBakName = QStringLiteral("Tavrim.bak");
+const QString kSimIniName = QStringLiteral("SIM.INI");
+const QString kDeleteMeName = QStringLiteral("DeleteMe.ini");
+
+// A settings file is a few kilobytes; anything past this is not ours.
+constexpr qint64 kMaxIniBytes = 16 * 1024 * 1024;
+constexpr int kListItems = 20;
+constexpr int kListItemWidth = 60;
+
+QString &configFolder() {
+  static QString dir;
+  return dir;
+}
+
+NetworkTypeChooser &networkTypeChooser() {
+  static NetworkTypeChooser chooser;
+  return chooser;
+}
+
+std::function<void()> &commandLinePortHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// The file Name in the settings folder, in whatever letter case it exists.
+QString configPath(const QString &name) {
+  return FindPathCaseInsensitive(QDir(ConfigFolder()).filePath(name));
+}
+
+bool below33(QChar c) { return c.unicode() < 33; }
+
+QString trimBelow33(const QString &s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && below33(s[b])) ++b;
+  while (e > b && below33(s[e - 1])) --e;
+  return s.mid(b, e - b);
+}
+
+// Splits a file into its lines: CR LF, LF or a lone CR end a line.
+QList<QByteArray> splitLines(const QByteArray &bytes) {
+  QList<QByteArray> lines;
+  qsizetype start = 0;
+  const qsizetype n = bytes.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = bytes[i];
+    if (c == '\n' || c == '\r') {
+      lines.append(bytes.mid(start, i - start));
+      if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < n) lines.append(bytes.mid(start));
+  return lines;
+}
+
+// A value must stay on its line: a line break inside it would start a line
+// of its own (and could pose as another key).
+QString oneLine(QString s) {
+  for (QChar &c : s)
+    if (c == u'\r' || c == u'\n') c = u' ';
+  return s;
+}
+
+bool readCapped(const QString &path, QByteArray &bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  bytes = f.read(kMaxIniBytes);
+  return true;
+}
+
+// --- the key table
+
+using WriteFn = std::function<QString(const FCFG &)>;
+using ReadFn = std::function<void(FCFG &, const QString &)>;
+
+struct HistoryFns {
+  std::function<int(const FCFG &)> count;
+  std::function<QString(const FCFG &, int)> entry;
+  std::function<void(FCFG &, int)> setCount;
+  std::function<void(FCFG &, int, const QString &)> setEntry;
+};
+
+struct KeyDef {
+  QString key;
+  WriteFn write;
+  ReadFn read;
+  HistoryFns history;  // set for the keys followed by raw lines
+  bool isHistory() const { return bool(history.count); }
+};
+
+template <class Acc>
+using FieldOf = std::remove_reference_t<std::invoke_result_t<Acc, FCFG &>>;
+
+template <class Acc>
+auto &field(Acc acc, const FCFG &c) {
+  return acc(const_cast<FCFG &>(c));  // read only
+}
+
+template <class T>
+QString numberText(T v) {
+  if constexpr (std::is_enum_v<T>)
+    return QString::number(int(v));
+  else if constexpr (std::is_signed_v<T>)
+    return QString::number(qint64(v));
+  else
+    return QString::number(quint64(v));
+}
+
+// A number kept in the field's width.
+template <class Acc>
+KeyDef Number(const char16_t *key, Acc acc) {
+  return {QString::fromUtf16(key),
+          [acc](const FCFG &c) { return numberText(field(acc, c)); },
+          [acc](FCFG &c, const QString &v) { acc(c) = static_cast<FieldOf<Acc>>(TextToInt(v)); },
+          {}};
+}
+
+// A number of which only the low bits of Low remain.
+template <class Low, class Acc>
+KeyDef NumberLow(const char16_t *key, Acc acc) {
+  return {QString::fromUtf16(key),
+          [acc](const FCFG &c) { return numberText(field(acc, c)); },
+          [acc](FCFG &c, const QString &v) {
+            acc(c) = static_cast<FieldOf<Acc>>(static_cast<Low>(TextToInt(v)));
+          },
+          {}};
+}
+
+template <class Acc>
+KeyDef Text(const char16_t *key, Acc acc) {
+  return {QString::fromUtf16(key),
+          [acc](const FCFG &c) { return QString(field(acc, c)); },
+          [acc](FCFG &c, const QString &v) { acc(c) = v; },  // short texts cut themselves
+          {}};
+}
+
+// A time-out text: a number above 65535 reads as "65535".
+template <class Acc>
+KeyDef TimeOut(const char16_t *key, Acc acc) {
+  return {QString::fromUtf16(key),
+          [acc](const FCFG &c) { return QString(field(acc, c)); },
+          [acc](FCFG &c, const QString &v) {
+            acc(c) = TextToInt(v) > 65535 ? QStringLiteral("65535") : v;
+          },
+          {}};
+}
+
+// "A" / "N", true only for exactly "A".
+template <class Acc>
+KeyDef BoolAN(const char16_t *key, Acc acc) {
+  return {QString::fromUtf16(key),
+          [acc](const FCFG &c) { return BoolToAN(field(acc, c)); },
+          [acc](FCFG &c, const QString &v) { acc(c) = v == u"A"; },
+          {}};
+}
+
+// "1" / "0", true when the number is not 0.
+template <class Acc>
+KeyDef Bool01(const char16_t *key, Acc acc) {
+  return {QString::fromUtf16(key),
+          [acc](const FCFG &c) { return BoolToDigit(field(acc, c)); },
+          [acc](FCFG &c, const QString &v) { acc(c) = TextToInt(v) != 0; },
+          {}};
+}
+
+template <class Acc>
+KeyDef Float(const char16_t *key, Acc acc) {
+  return {QString::fromUtf16(key),
+          [acc](const FCFG &c) { return FloatToText(field(acc, c)); },
+          [acc](FCFG &c, const QString &v) { acc(c) = TextToFloat(v); },
+          {}};
+}
+
+// A key followed by Count raw lines. Entries past the capacity replace the
+// last one; the count is limited to the capacity so nobody indexes past it.
+template <class CountAcc, class ArrayAcc>
+KeyDef History(const char16_t *key, CountAcc countAcc, ArrayAcc arrayAcc) {
+  KeyDef d;
+  d.key = QString::fromUtf16(key);
+  d.history.count = [countAcc](const FCFG &c) {
+    return qMin(int(field(countAcc, c)), HistoryCapacity);
+  };
+  d.history.entry = [arrayAcc](const FCFG &c, int i) { return QString(field(arrayAcc, c)[i]); };
+  d.history.setCount = [countAcc](FCFG &c, int n) { countAcc(c) = quint8(qMin(n, HistoryCapacity)); };
+  d.history.setEntry = [arrayAcc](FCFG &c, int i, const QString &v) { arrayAcc(c)[i] = v; };
+  d.write = [d](const FCFG &c) { return QString::number(d.history.count(c)); };
+  return d;
+}
+
+// A list key: Write gives the items, Read takes the items there are.
+KeyDef List(const char16_t *key, std::function<QStringList(const FCFG &)> write,
+            std::function<void(FCFG &, const QStringList &)> read) {
+  return {QString::fromUtf16(key),
+          [write](const FCFG &c) { return write(c).join(u','); },
+          [read](FCFG &c, const QString &v) { read(c, SplitCommaList(v)); },
+          {}};
+}
+
+template <class... T>
+QStringList numbers(T... v) {
+  return {numberText(v)...};
+}
+
+// Stores the first items of List into the fields, as numbers of their width.
+template <class... T>
+void takeNumbers(const QStringList &items, T &...fields) {
+  int i = 0;
+  auto one = [&](auto &f) {
+    if (i < items.size()) f = static_cast<std::remove_reference_t<decltype(f)>>(TextToInt(items[i]));
+    ++i;
+  };
+  (one(fields), ...);
+}
+
+// Strict decimal; Ok false for anything else.
+qint64 strictDecimal64(const QString &s, bool *ok) { return s.toLongLong(ok, 10); }
+
+// Kept as a low-32-bit pattern; 0 when not a decimal number.
+quint32 addressItem(const QString &s) {
+  bool ok = false;
+  const qint64 v = strictDecimal64(s, &ok);
+  return ok ? quint32(quint64(v)) : 0u;
+}
+
+QString addressText(quint32 v) { return QString::number(v); }
+
+#define F(expr) [](FCFG & c) -> auto & { return c.expr; }
+
+std::vector<KeyDef> buildKeys() {
+  std::vector<KeyDef> k;
+  k.reserve(173);
+  k.push_back(BoolAN(u"ExistDBF", F(ExistDBF)));
+  k.push_back(Text(u"AktuDBF", F(AktuDbf)));
+  k.push_back(NumberLow<quint8>(u"IdxVybrMisto", F(IdxVybrMisto)));
+  k.push_back(NumberLow<quint8>(u"IdxVybrAdresa", F(IdxVybrAdresa)));
+  k.push_back(Number(u"IdxVybrFunkce", F(IdxVybrFunkce)));
+  k.push_back(Bool01(u"PouzitPosuny", F(kUseShift)));
+  k.push_back(Bool01(u"ShowAntene", F(kAnteny)));
+  k.push_back(BoolAN(u"PrvekMisto", F(PrvekMisto)));
+  k.push_back(BoolAN(u"PrvekAdresa", F(PrvekAdresa)));
+  k.push_back(BoolAN(u"PrvekFunkce", F(PrvekFunkce)));
+  {
+    auto readAddressing = [](TDruhAdresovani &f, const QString &v) {
+      const int n = TextToInt(v);
+      f = n == 1 ? Uni : n == 2 ? SitRozsirene : SitZnamaAdr;
+    };
+    k.push_back({QStringLiteral("AktuAdresovani"),
+                 [](const FCFG &c) { return numberText(c.DruhAdresovani); },
+                 [readAddressing](FCFG &c, const QString &v) { readAddressing(c.DruhAdresovani, v); },
+                 {}});
+    k.push_back({QStringLiteral("ZobrazeniCar"), [](const FCFG &c) { return numberText(c.StavCar); },
+                 [](FCFG &c, const QString &v) {
+                   const int n = TextToInt(v);
+                   if (n >= 0 && n <= 3) c.StavCar = TStavCar(n);
+                 },
+                 {}});
+    k.push_back({QStringLiteral("PosledniAdresovani"),
+                 [](const FCFG &c) { return numberText(c.PosledniAdresovani); },
+                 [readAddressing](FCFG &c, const QString &v) { readAddressing(c.PosledniAdresovani, v); },
+                 {}});
+  }
+  k.push_back(Number(u"VybranaLogAdresa", F(VybranaLogAdr)));
+  k.push_back(NumberLow<quint8>(u"MonitoringZobrVse", F(ParObec.MonZobrVse)));
+  k.push_back(Number(u"Monitor", F(ParMon)));
+  k.push_back(List(
+      u"ParTerminal",
+      [](const FCFG &c) { return numbers(c.ParTerminal.BOX0, c.ParTerminal.BOX1, c.ParTerminal.BOX2); },
+      [](FCFG &c, const QStringList &i) {
+        takeNumbers(i, c.ParTerminal.BOX0, c.ParTerminal.BOX1, c.ParTerminal.BOX2);
+      }));
+  k.push_back(Text(u"PocetBytePing", F(PocBytePing)));
+  k.push_back(Number(u"AR_PLCNET_STAN", F(Adresa_AR_Stanice)));
+  k.push_back(Number(u"Adr_PLCNET_Slave", F(Adresa_Slave_Plcnet)));
+  k.push_back(Number(u"SpojPripojObecne", F(ParObec.SpojPripojObecne)));
+  k.push_back(Number(u"SpojPripojTerm", F(ParObec.SpojPripojTerm)));
+  k.push_back(NumberLow<quint16>(u"RestartTCP", F(ParObec.kRestartTCP)));
+  k.push_back(Text(u"VelikostGraf", F(GrafVelikost)));
+  k.push_back(Number(u"TextUvnitr", F(TextUvnitr)));
+  k.push_back(List(
+      u"MainWinPos",
+      [](const FCFG &c) {
+        const auto &p = c.ParPosWin;
+        return numbers(p.Left, p.Top, p.Width, p.Height);
+      },
+      [](FCFG &c, const QStringList &i) {
+        auto &p = c.ParPosWin;
+        takeNumbers(i, p.Left, p.Top, p.Width, p.Height);
+      }));
+  k.push_back(List(
+      u"ZurnalPos",
+      [](const FCFG &c) {
+        const auto &p = c.ParPosZurnal;
+        return numbers(p.Left, p.Top, p.Width, p.Height);
+      },
+      [](FCFG &c, const QStringList &i) {
+        auto &p = c.ParPosZurnal;
+        takeNumbers(i, p.Left, p.Top, p.Width, p.Height);
+      }));
+  k.push_back({QStringLiteral("SpecSpeedCom"),
+               [](const FCFG &c) { return BoolToDigit(c.RychlostPortuVolitelna); },
+               [](FCFG &c, const QString &v) { c.RychlostPortuVolitelna = v == u"1"; },
+               {}});
+  k.push_back(List(
+      u"RS232",
+      [](const FCFG &c) {
+        const auto &p = c.ParPrenos;
+        QStringList l = numbers(p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
+        l << addressText(p.UdpIP) << numberText(p.UdpPort) << addressText(p.TcpIp)
+          << numberText(p.TcpPort);
+        return l;
+      },
+      [](FCFG &c, const QStringList &i) {
+        auto &p = c.ParPrenos;
+        if (i.size() != 10) {  // a malformed port line: the whole description falls back
+          SetPortDefaults(p);
+          return;
+        }
+        takeNumbers(i, p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
+        p.UdpIP = addressItem(i[6]);
+        p.UdpPort = quint32(TextToInt(i[7]));
+        p.TcpIp = addressItem(i[8]);
+        p.TcpPort = quint32(TextToInt(i[9]));
+      }));
+  k.push_back(TimeOut(u"TimeOutPrijem", F(ParObec.TimeOutPrijem)));
+  k.push_back(TimeOut(u"CProdlevaGSMMer", F(ProdlevaGsmMer)));
+  k.push_back(TimeOut(u"TimeOutInst", F(ParObec.TimeOutInst)));
+  k.push_back(TimeOut(u"TimeOutUDP", F(ParObec.TimeOutUDP)));
+  k.push_back(Text(u"ProdlevaZprav", F(ParObec.ProdlevaZprav)));
+  k.push_back(NumberLow<quint16>(u"VyberPodlePrip", F(ParObec.PrvekDlePripoj)));
+  k.push_back(Number(u"AutodetSit", F(ParObec.kAutodetSit)));
+  k.push_back(NumberLow<quint16>(u"ConRetrTab", F(ParObec.kSpojeRetrTab)));
+  k.push_back(Text(u"VyberParametru", F(ParObec.VyberStr)));
+  k.push_back(Number(u"ZaznamMonitor", F(ParObec.MonZaznam)));
+  k.push_back(Number(u"FiltrovatMon", F(ParObec.FiltrovatSit)));
+  k.push_back(Text(u"FiltrovanaSitMon", F(ParObec.SitFiltr)));
+  k.push_back(Text(u"MonJmenoSoub", F(ParObec.MonJmenoSoub)));
+  k.push_back(Number(u"Zvuk", F(ParObec.Zvuk)));
+  k.push_back(Number(u"ZobrazitMapu", F(ParObec.ZobrazitMapu)));
+  k.push_back(Number(u"ZobrZkratky", F(ParObec.ZobrZkratky)));
+  k.push_back(List(
+      u"BarGrafPing",
+      [](const FCFG &c) {
+        const auto &b = c.BarGrafPing;
+        return QStringList{b.Mez1, b.Mez2, b.Mez3, b.Mez4} + numbers(b.Barvy, b.ZobrMax);
+      },
+      [](FCFG &c, const QStringList &i) {
+        auto &b = c.BarGrafPing;
+        ShortText<3> *mez[] = {&b.Mez1, &b.Mez2, &b.Mez3, &b.Mez4};
+        for (int n = 0; n < 4 && n < i.size(); ++n) *mez[n] = i[n];
+        takeNumbers(i.mid(4), b.Barvy, b.ZobrMax);
+      }));
+  k.push_back(List(
+      u"ColorMonGraf",
+      [](const FCFG &c) {
+        const auto &b = c.BarvyColorMon;
+        return numbers(b.bPozadi, b.bText, b.bKruznice, b.bSpojnice, b.bVyplnKruhu, b.bVybrusek,
+                       b.bVybrStanice);
+      },
+      [](FCFG &c, const QStringList &i) {
+        auto &b = c.BarvyColorMon;
+        takeNumbers(i, b.bPozadi, b.bText, b.bKruznice, b.bSpojnice, b.bVyplnKruhu, b.bVybrusek,
+                    b.bVybrStanice);
+      }));
+  k.push_back(Text(u"Sound1", F(Zvuky.Sound1)));
+  k.push_back(Text(u"Sound2", F(Zvuky.Sound2)));
+  k.push_back(Text(u"Sound3", F(Zvuky.Sound3)));
+  k.push_back(Text(u"Sound4", F(Zvuky.Sound4)));
+  k.push_back(Text(u"Sound5", F(Zvuky.Sound5)));
+  k.push_back(Bool01(u"VypVseZvuky", F(Zvuky.VypVse)));
+  k.push_back(List(
+      u"TimeAna",
+      [](const FCFG &c) { return numbers(c.CasAna.Doba, c.CasAna.Rezim, c.CasAna.StopRol); },
+      [](FCFG &c, const QStringList &i) {
+        // Strict decimals; an item that is not one keeps the field.
+        qint32 *f[] = {&c.CasAna.Doba, &c.CasAna.Rezim, &c.CasAna.StopRol};
+        for (int n = 0; n < 3 && n < i.size(); ++n) {
+          bool ok = false;
+          const int v = i[n].toInt(&ok, 10);
+          if (ok) *f[n] = v;
+        }
+      }));
+  k.push_back(Number(u"TypKalibraceVF", F(kKalibraceVF)));
+  k.push_back(Number(u"Actual_enabled", F(kPovolAktu)));
+  k.push_back(Text(u"ActualProxyHost", F(kProxyHost)));
+  k.push_back(Text(u"ActualProxyPort", F(kProxyPort)));
+  k.push_back(Bool01(u"EnReadExtCFG", F(kPovolCistExtCfg)));
+  k.push_back(Number(u"Actual_DATE", F(kDatumAktu)));
+  k.push_back(Text(u"TestRadSouborTest", F(ParTestRad.cSouborTest)));
+  k.push_back(Text(u"TestRadSouborPoTestu", F(ParTestRad.cSouborPoTestu)));
+  k.push_back(Number(u"TestRadAdrProtistannice", F(ParTestRad.cAdrProtistanice)));
+  k.push_back(Number(u"TestRadDelka", F(ParTestRad.cDelka)));
+  k.push_back(Number(u"TestRadPocTestZprav", F(ParTestRad.cPocTestZprav)));
+  k.push_back(Text(u"AdresarDBF", F(Adresare.DBF)));
+  k.push_back(Text(u"AdresarSTA", F(Adresare.STA)));
+  k.push_back(Text(u"AdresarMON", F(Adresare.MON)));
+  k.push_back(Text(u"AdresarARET", F(Adresare.ARET)));
+  k.push_back(Text(u"AdresarKONFIG", F(Adresare.KONFIG)));
+  k.push_back(Text(u"AdresarParam", F(Adresare.Param)));
+  k.push_back(Text(u"AdresarLadovani", F(Adresare.Lad)));
+  k.push_back(Text(u"AdresarBmp", F(Adresare.Bmp)));
+  k.push_back(Text(u"AdresarSBX", F(Adresare.SBX)));
+  k.push_back(Text(u"AdresarZvuky", F(Adresare.Zvuky)));
+  k.push_back(Text(u"AdresareSestavy", F(Adresare.Sestavy)));
+  k.push_back(Text(u"JmenoSBX", F(JmenoSBX)));
+  k.push_back(Text(u"FileEX_IOB", F(kSouborEX_IOB)));
+  k.push_back(Text(u"IkonaNormal", F(IkonaNormal)));
+  k.push_back(Number(u"PouzitiMapy", F(kPouzitiMapy)));
+  k.push_back(Number(u"IdxUser", F(kIdxUser)));
+  k.push_back(Number(u"AutoOdp", F(kAutoOdp)));
+  k.push_back(Number(u"ZurnalStep", F(kZurnalKrok)));
+  k.push_back(Text(u"simJmenoIpAdresa", F(ParZaradSim.kJmenoIpAdresa)));
+  k.push_back(Text(u"simJmenoTelCis", F(ParZaradSim.kJmenoTelCis)));
+  k.push_back(Text(u"simJmenoSimPIN", F(ParZaradSim.kJmenoSimPIN)));
+  k.push_back(Text(u"simJmenoCS1", F(ParZaradSim.kJmenoCS1)));
+  k.push_back(Text(u"simJmenoTimeOut", F(ParZaradSim.kJmenoTimeOut)));
+  k.push_back(Text(u"simJmenoDataLimit", F(ParZaradSim.kJmenoDataLimit)));
+  k.push_back(Text(u"simJmenoHlasVyp", F(ParZaradSim.kJmenoHlasVyp)));
+  k.push_back(Text(u"simJmenoPocUcObdobi", F(ParZaradSim.kJmenoPocUcObdobi)));
+  k.push_back(Text(u"simJmenoStavSim", F(ParZaradSim.kJmenoStavSim)));
+  k.push_back(Text(u"simJmenoUzivatel", F(ParZaradSim.kJmenoUzivatel)));
+  k.push_back(Text(u"simJmenoIpGlobal", F(ParZaradSim.kJmenoIpGlobal)));
+  k.push_back(Text(u"simJmenoIpLokal", F(ParZaradSim.kJmenoIpLokal)));
+  k.push_back(Text(u"simJmenoLogPing", F(ParZaradSim.kJmenoLogPing)));
+  k.push_back(Text(u"simJmenoCisSitePing", F(ParZaradSim.kJmenoCisSitePing)));
+  k.push_back(Text(u"simJmenoAPN", F(ParZaradSim.kJmenoAPN)));
+  k.push_back(Text(u"simJmenoHostname", F(ParZaradSim.kJmenoHostname)));
+  k.push_back(Text(u"simJmenoSQLDatabaze", F(ParZaradSim.kJmenoSQLDatabaze)));
+  k.push_back(Text(u"simHeslo", F(ParZaradSim.kHeslo)));
+  k.push_back(Text(u"simUzivJmeno", F(ParZaradSim.kUzivJmeno)));
+  k.push_back(Number(u"simCardTyp", F(ParZaradSim.kTypKaret)));
+  k.push_back(Text(u"EvSvsJmenoSQLDB", F(ParEvidServis.kEvSvsJmenoSQLDB)));
+  k.push_back(Text(u"EvSvsHostname", F(ParEvidServis.kEvSvsHostname)));
+  k.push_back(Text(u"EvSvsHeslo", F(ParEvidServis.kEvSvsHeslo)));
+  k.push_back(Text(u"EvSvsUzivatel", F(ParEvidServis.kEvSvsUzivatel)));
+  k.push_back(Text(u"QelEvidJmenoSQLDB", F(ParQelEvid.kQelEvidJmenoSQLDB)));
+  k.push_back(Text(u"QelEvidHostname", F(ParQelEvid.kQelEvidHostname)));
+  k.push_back(Text(u"QelEvidHeslo", F(ParQelEvid.kQelEvidHeslo)));
+  k.push_back(Text(u"QelEvidUzivatel", F(ParQelEvid.kQelEvidUzivatel)));
+  k.push_back(Text(u"QelEvidFilter", F(ParQelEvid.kQelEvidFiltr)));
+  k.push_back(Bool01(u"QelEvidVynechX", F(ParQelEvid.kQelEvidVynechX)));
+  k.push_back(Float(u"SepktAnaPocKmit", F(ParSpektAna.PocKmit)));
+  k.push_back(Float(u"SepktAnaKoncKmit", F(ParSpektAna.KoncKmit)));
+  k.push_back(Float(u"SepktAnaKrok", F(ParSpektAna.Krok)));
+  k.push_back(Number(u"SepktAnaCasVzorku", F(ParSpektAna.CasVzorku)));
+  k.push_back(Float(u"SepktAnaKanRoztec", F(ParSpektAna.KanRoztec)));
+  k.push_back(Number(u"SelProfil", F(ParPrenos.kSelProfil)));
+  k.push_back(Text(u"ZurnalCasFiltr", F(kZurnalCasFiltr)));
+  k.push_back(Number(u"ZurnalZaklSkupFiltr", F(kZurnalZaklSkupFiltr)));
+  k.push_back(Number(u"ZurnalPodskupFiltr", F(kZurnalPodskupFiltr)));
+  k.push_back(Number(u"PlcnetBalitPevix", F(kPlcnetBalitPevix)));
+  k.push_back(Number(u"WinViewMon_X", F(kOknoViewMon.X)));
+  k.push_back(Number(u"WinViewMon_Y", F(kOknoViewMon.Y)));
+  k.push_back(Number(u"WinViewMon_Panel1Y", F(kOknoViewMon.Panel1Y)));
+  k.push_back(Number(u"WinViewMon_PosX", F(kOknoViewMon.PosX)));
+  k.push_back(Number(u"WinViewMon_PosY", F(kOknoViewMon.PosY)));
+  k.push_back(Text(u"IkonaVybr", F(IkonaVybr)));
+  k.push_back(Text(u"IkonalNul", F(IkonaNul)));
+  k.push_back(Text(u"IkonaVybrNul", F(IkonaVybrNul)));
+  k.push_back(Text(u"IkonaPrip", F(IkonaPrip)));
+  k.push_back(Text(u"LangVersion", F(LangVersion)));
+  k.push_back(Text(u"AktuARET", F(AktuAret)));
+  k.push_back(Number(u"GPRSAktiv", F(ParObec.kTypSite)));
+  k.push_back(Number(u"UkladatSPObecne", F(ParObec.kUkladatSPObecne)));
+  k.push_back(Number(u"UkladatSPTerm", F(ParObec.kUkladatSPTerm)));
+  k.push_back(Text(u"JmenoSP", F(ParObec.kJmenoSP)));
+  k.push_back(Number(u"ZobrDataMon", F(ParObec.kZobrDataMon)));
+  k.push_back(NumberLow<quint16>(u"AdrDlePripoj", F(ParObec.kAdrDlePripoj)));
+  k.push_back(Number(u"AutoDetekceCBR", F(ParObec.kDetekovatCBR)));
+  k.push_back(Number(u"RezimEvidSvs", F(ParObec.kRezimEvid)));
+  k.push_back(Number(u"VynechatDotazModul", F(ParObec.kVynechatDotazModul)));
+  k.push_back(Number(u"VynechatDotazHromadne", F(ParObec.kVynechatDotazHromadne)));
+  k.push_back(Number(u"TimeDelayReset", F(ParObec.TimeDelayReset)));
+  k.push_back(NumberLow<quint8>(u"SelIndexMon", F(ParObec.ZalozkaMon)));
+  k.push_back(NumberLow<quint8>(u"JournalSort", F(ParObec.kTridZurnal)));
+  k.push_back(Number(u"PingTypOkna", F(kPingTypOkna)));
+  k.push_back(Number(u"ProtokolTerm", F(kProtokolTerm)));
+  k.push_back(Number(u"TypZpravyTerm", F(kTypZpravyTerm)));
+  k.push_back(Number(u"TypTerminalu", F(kTypTerminalu)));
+  k.push_back(NumberLow<quint16>(u"TypUzivZpravy", F(kTypUzivZpravy)));
+  k.push_back(Number(u"ScanCD", F(kScanCD)));
+  k.push_back(NumberLow<quint16>(u"HistVybrTelCis", F(HistVybrTelCis)));
+  k.push_back(NumberLow<quint16>(u"HistVybrATCmd", F(HistVybrATCmd)));
+  k.push_back(Text(u"DbfHist0", F(Hist[0])));
+  k.push_back(Text(u"DbfHist1", F(Hist[1])));
+  k.push_back(Text(u"DbfHist2", F(Hist[2])));
+  k.push_back(Text(u"DbfHist3", F(Hist[3])));
+  k.push_back(Text(u"DbfHist4", F(Hist[4])));
+  k.push_back(Text(u"DbfHist5", F(Hist[5])));
+  k.push_back(Text(u"DbfHist6", F(Hist[6])));
+  k.push_back(Text(u"DbfHist7", F(Hist[7])));
+  k.push_back(Text(u"DbfHist8", F(Hist[8])));
+  k.push_back(Text(u"DbfHist9", F(Hist[9])));
+  k.push_back(History(u"HistATTuneling", F(PocetHistAT), F(HistAT)));
+  k.push_back(History(u"HistTelod", F(PocetHistTelod), F(HistTelod)));
+  k.push_back(History(u"HistObecZpr", F(PocetHistObecZpr), F(HistObecZpr)));
+  k.push_back(History(u"HistTelCis", F(PocetHistTelCis), F(HistTelCis)));
+  k.push_back(History(u"HistATCmd", F(PocetHistATCmd), F(HistATCmd)));
+  k.push_back(List(
+      u"Rastr", [](const FCFG &c) { return numbers(c.Rastr.Povolen, c.Rastr.x, c.Rastr.y); },
+      [](FCFG &c, const QStringList &i) { takeNumbers(i, c.Rastr.Povolen, c.Rastr.x, c.Rastr.y); }));
+  k.push_back(List(
+      u"Kalibrace",
+      [](const FCFG &c) { return numbers(c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); },
+      [](FCFG &c, const QStringList &i) { takeNumbers(i, c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); }));
+  k.push_back(List(
+      u"Ladovani",
+      [](const FCFG &c) {
+        const auto &l = c.ParLadovani;
+        return QStringList{numberText(l.CoLadovat), l.LadPocBloku, numberText(l.LadVelikostBloku),
+                           l.TimeOutLad, l.PotvrdLad, numberText(l.MaxOpak)};
+      },
+      [](FCFG &c, const QStringList &i) {
+        auto &l = c.ParLadovani;
+        const auto n = i.size();
+        if (n > 0) l.CoLadovat = quint16(TextToInt(i[0]));
+        if (n > 1) l.LadPocBloku = i[1];
+        if (n > 2) l.LadVelikostBloku = quint16(TextToInt(i[2]));
+        if (n > 3) l.TimeOutLad = i[3];
+        if (n > 4) l.PotvrdLad = i[4];
+        if (n > 5) l.MaxOpak = TextToIntDef(i[5], 1);
+      }));
+  return k;
+}
+
+#undef F
+
+struct KeyTable {
+  std::vector<KeyDef> keys = buildKeys();
+  QHash<QString, int> index = [this] {
+    QHash<QString, int> h;
+    for (int i = 0; i < int(keys.size()); ++i) h.insert(keys[i].key, i);
+    return h;
+  }();
+};
+
+const KeyTable &keyTable() {
+  static const KeyTable table;
+  return table;
+}
+
+// --- writing files
+
+bool writeAll(int fd, const QByteArray &data) {
+  const char *p = data.constData();
+  qsizetype left = data.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= n;
+  }
+  return true;
+}
+
+void syncFolder(const QString &dir) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Lines joined with CR LF, as the line-by-line copy makes them.
+QByteArray normalizedLines(const QByteArray &bytes) {
+  QByteArray out;
+  out.reserve(bytes.size() + 64);
+  for (const QByteArray &line : splitLines(bytes)) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+bool writeBackup(const QByteArray &bytes) {
+  QString error;
+  const QString path = configPath(kBakName);
+  if (WriteFileSafely(path, bytes, &error)) return true;
+  CoreLog(QStringLiteral("Settings backup not written: %1: %2").arg(path, error));
+  return false;
+}
+
+// True when the file exists, opens and holds at least one known key.
+// Anything else (missing, empty, binary garbage) is not a settings file.
+bool usableSettingsFile(const QString &path) {
+  QByteArray bytes;
+  if (!readCapped(path, bytes) || bytes.isEmpty()) return false;
+  const auto &index = keyTable().index;
+  for (const QByteArray &line : splitLines(bytes)) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0) continue;
+    if (index.contains(trimBelow33(FromCp1250(line.left(eq))))) return true;
+  }
+  return false;
+}
+
+// Windows INI look-up: section and key names in any letter case, the value
+// trimmed and freed of one pair of enclosing quotes.
+QHash<QString, QString> readIniSection(const QByteArray &bytes, const QString &section) {
+  QHash<QString, QString> values;
+  bool inSection = false;
+  for (const QByteArray &raw : splitLines(bytes)) {
+    const QString line = trimBelow33(FromCp1250(raw));
+    if (line.startsWith(u'[')) {
+      const qsizetype end = line.indexOf(u']');
+      const QString name = line.mid(1, end < 0 ? -1 : end - 1).trimmed();
+      inSection = name.compare(section, Qt::CaseInsensitive) == 0;
+      continue;
+    }
+    if (!inSection || line.startsWith(u';')) continue;
+    const qsizetype eq = line.indexOf(u'=');
+    if (eq <= 0) continue;
+    const QString key = trimBelow33(line.left(eq)).toLower();
+    QString value = trimBelow33(line.mid(eq + 1));
+    if (value.size() >= 2 &&
+        ((value.front() == u'"' && value.back() == u'"') ||
+         (value.front() == u'\'' && value.back() == u'\'')))
+      value = value.mid(1, value.size() - 2);
+    if (!values.contains(key)) values.insert(key, value);  // the first one counts
+  }
+  return values;
+}
+
+}  // namespace
+
+void SetConfigFolder(const QString &dir) { configFolder() = dir; }
+
+QString ConfigFolder() {
+  return configFolder().isEmpty() ? QCoreApplication::applicationDirPath() : configFolder();
+}
+
+void SetNetworkTypeChooser(NetworkTypeChooser chooser) { networkTypeChooser() = std::move(chooser); }
+
+quint8 ChooseNetworkType() { return networkTypeChooser() ? networkTypeChooser()() : quint8(1); }
+
+void SetCommandLinePortHook(std::function<void()> hook) { commandLinePortHook() = std::move(hook); }
+
+QString BoolToAN(bool value) { return value ? QStringLiteral("A") : QStringLiteral("N"); }
+
+QStringList SplitCommaList(const QString &value) {
+  QStringList items;
+  qsizetype start = 0;
+  while (items.size() < kListItems) {
+    const qsizetype comma = value.indexOf(u',', start);
+    if (comma < 0) {
+      const QString rest = trimBelow33(value.mid(start));
+      if (!rest.isEmpty()) items.append(rest.left(kListItemWidth));
+      break;
+    }
+    items.append(trimBelow33(value.mid(start, comma - start)).left(kListItemWidth));
+    start = comma + 1;
+  }
+  return items;
+}
+
+QByteArray FormatIniFile(const FCFG &config) {
+  QByteArray out;
+  out.reserve(8192);
+  auto line = [&out](const QString &text) {
+    out += ToCp1250(oneLine(text));
+    out += "\r\n";
+  };
+  for (const KeyDef &k : keyTable().keys) {
+    line(k.key + u'=' + k.write(config));
+    if (k.isHistory()) {
+      const int n = k.history.count(config);
+      for (int i = 0; i < n; ++i) line(k.history.entry(config, i));
+    }
+  }
+  return out;
+}
+
+void ParseIniFile(FCFG &config, const QByteArray &bytes) {
+  const KeyTable &table = keyTable();
+  const QList<QByteArray> lines = splitLines(bytes);
+  for (qsizetype li = 0; li < lines.size(); ++li) {
+    const QByteArray &raw = lines[li];
+    const qsizetype eq = raw.indexOf('=');
+    if (eq < 0) continue;
+    const QString key = trimBelow33(FromCp1250(raw.left(eq)));
+    const auto it = table.index.constFind(key);
+    if (it == table.index.constEnd()) continue;
+    const KeyDef &k = table.keys[size_t(*it)];
+    const QString value = trimBelow33(FromCp1250(raw.mid(eq + 1)));
+    if (!k.isHistory()) {
+      k.read(config, value);
+      continue;
+    }
+    // The count as a byte, then that many raw lines; the ones past the
+    // capacity all land in the last entry.
+    const int n = quint8(TextToInt(value));
+    k.history.setCount(config, n);
+    for (int i = 0; i < n && li + 1 < lines.size(); ++i) {
+      ++li;
+      k.history.setEntry(config, qMin(i, HistoryCapacity - 1), FromCp1250(lines[li]));
+    }
+  }
+}
+
+bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error) {
+  auto fail = [error](const QString &why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QFileInfo info(path);
+  const QString dir = info.absolutePath();
+  QByteArray tmpl = QFile::encodeName(info.absoluteFilePath()) + ".XXXXXX";
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);  // created with mode 0600
+  if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  const QByteArray tmpName = tmpl;
+  auto discard = [&](int err) {
+    ::unlink(tmpName.constData());
+    return fail(QString::fromLocal8Bit(std::strerror(err)));
+  };
+  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return discard(err);
+  }
+  if (::close(fd) != 0) return discard(errno);
+  if (::rename(tmpName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
+    return discard(errno);
+  syncFolder(dir);
+  return true;
+}
+
+bool SaveIniConfig() {
+  const QByteArray bytes = FormatIniFile(Settings);
+  const QString path = configPath(kIniName);
+  QString error;
+  if (!WriteFileSafely(path, bytes, &error)) {
+    CoreLog(QStringLiteral("Settings file not saved: %1: %2").arg(path, error));
+    return false;
+  }
+  writeBackup(bytes);
+  return true;
+}
+
+void BackupIniFile() {
+  QFile ini(configPath(kIniName));
+  if (!ini.open(QIODevice::ReadOnly)) return;
+  writeBackup(normalizedLines(ini.readAll()));
+}
+
+void LoadSimIni() {
+  const QString path = configPath(kSimIniName);
+  if (!QFileInfo(path).isFile()) return;
+  QByteArray bytes;
+  readCapped(path, bytes);  // an unreadable file gives the built-in values, as a missing section does
+  const QHash<QString, QString> v = readIniSection(bytes, QStringLiteral("SIMPar"));
+  const TZaradSim &d = BuiltInDefaults().ZaradSim;
+  TZaradSim &s = Settings.ParZaradSim;
+  auto take = [&v](const char16_t *key, const QString &def) {
+    return v.value(QString::fromUtf16(key).toLower(), def);
+  };
+  s.kJmenoIpAdresa = take(u"IpADDR", d.kJmenoIpAdresa);
+  s.kJmenoTelCis = take(u"TelNum", d.kJmenoTelCis);
+  s.kJmenoSimPIN = take(u"SimPIN", d.kJmenoSimPIN);
+  s.kJmenoCS1 = take(u"CS1", d.kJmenoCS1);
+  s.kJmenoTimeOut = take(u"TimeOut", d.kJmenoTimeOut);
+  s.kJmenoDataLimit = take(u"DataLimit", d.kJmenoDataLimit);
+  s.kJmenoHlasVyp = take(u"HlasVyp", d.kJmenoHlasVyp);
+  s.kJmenoPocUcObdobi = take(u"PocObdobi", d.kJmenoPocUcObdobi);
+  s.kJmenoStavSim = take(u"StavSIM", d.kJmenoStavSim);
+  s.kJmenoUzivatel = take(u"JmenoUzivatel", d.kJmenoUzivatel);
+  s.kJmenoIpGlobal = take(u"IpGlobalDNS", d.kJmenoIpGlobal);
+  s.kJmenoIpLokal = take(u"IpLocalDNS", d.kJmenoIpLokal);
+  s.kJmenoLogPing = take(u"LogPing", d.kJmenoLogPing);
+  s.kJmenoCisSitePing = take(u"NetPing", d.kJmenoCisSitePing);
+  s.kJmenoAPN = take(u"DefAPN", d.kJmenoAPN);
+  s.kJmenoHostname = take(u"Hostname", d.kJmenoHostname);
+
+  // Deleted only once the import is safely stored, so a failed save lets the
+  // next start import it again.
+  if (!SaveIniConfig()) return;
+  if (!QFile::remove(path)) CoreLog(QStringLiteral("Could not delete %1").arg(path));
+}
+
+void LoadIniConfig() {
+  QByteArray bytes;
+  const QString path = configPath(kIniName);
+  if (readCapped(path, bytes))
+    ParseIniFile(Settings, bytes);
+  else
+    CoreLog(QStringLiteral("Settings file not readable: %1").arg(path));
+
+  LoadSimIni();
+
+  const QString marker = configPath(kDeleteMeName);
+  if (QFileInfo::exists(marker)) {
+    if (!QFile::remove(marker)) CoreLog(QStringLiteral("Could not delete %1").arg(marker));
+    Settings.kDatumAktu = 0;
+  }
+}
+
+void StartConfig() {
+  const QString ini = configPath(kIniName);
+  if (!usableSettingsFile(ini)) {
+    const QString bak = configPath(kBakName);
+    if (usableSettingsFile(bak)) {
+      // The backup becomes the settings file; a new one is made at the next save.
+      if (::rename(QFile::encodeName(bak).constData(), QFile::encodeName(ini).constData()) != 0)
+        CoreLog(QStringLiteral("Settings not restored from %1: %2")
+                    .arg(bak, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+  }
+
+  SetConfigDefaults();
+  if (!QFileInfo(configPath(kIniName)).isFile()) {
+    // First start.
+    if (Settings.ParObec.kTypSite == 100) Settings.ParObec.kTypSite = ChooseNetworkType();
+    SaveIniConfig();
+  } else {
+    LoadIniConfig();
+    if (Settings.ParObec.kTypSite == 100) Settings.ParObec.kTypSite = ChooseNetworkType();
+  }
+
+  if (commandLinePortHook()) commandLinePortHook()();
+}
+
+}  // namespace core
