@@ -239,17 +239,12 @@ void takeNumbers(const QStringList &items, T &...fields) {
   (one(fields), ...);
 }
 
-// Strict decimal; Ok false for anything else.
-qint64 strictDecimal64(const QString &s, bool *ok) { return s.toLongLong(ok, 10); }
-
-// Kept as a low-32-bit pattern; 0 when not a decimal number.
+// A strict decimal 64-bit number kept as its low 32 bits; 0 when not a number.
 quint32 addressItem(const QString &s) {
   bool ok = false;
-  const qint64 v = strictDecimal64(s, &ok);
+  const qint64 v = s.toLongLong(&ok, 10);
   return ok ? quint32(quint64(v)) : 0u;
 }
-
-QString addressText(quint32 v) { return QString::number(v); }
 
 #define F(expr) [](FCFG & c) -> auto & { return c.expr; }
 
@@ -331,10 +326,8 @@ std::vector<KeyDef> buildKeys() {
       u"RS232",
       [](const FCFG &c) {
         const auto &p = c.ParPrenos;
-        QStringList l = numbers(p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
-        l << addressText(p.UdpIP) << numberText(p.UdpPort) << addressText(p.TcpIp)
-          << numberText(p.TcpPort);
-        return l;
+        const QStringList l = numbers(p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
+        return l + numbers(p.UdpIP, p.UdpPort, p.TcpIp, p.TcpPort);
       },
       [](FCFG &c, const QStringList &i) {
         auto &p = c.ParPrenos;
@@ -608,18 +601,19 @@ bool writeBackup(const QByteArray &bytes) {
   return false;
 }
 
-// True when the file exists, opens and holds at least one known key.
-// Anything else (missing, empty, binary garbage) is not a settings file.
-bool usableSettingsFile(const QString &path) {
-  QByteArray bytes;
-  if (!readCapped(path, bytes) || bytes.isEmpty()) return false;
+// True when the text holds at least one known key. Anything else (empty,
+// binary garbage) is not a settings file.
+bool hasKnownKey(const QByteArray &bytes) {
   const auto &index = keyTable().index;
   for (const QByteArray &line : splitLines(bytes)) {
     const qsizetype eq = line.indexOf('=');
-    if (eq < 0) continue;
-    if (index.contains(trimBelow33(FromCp1250(line.left(eq))))) return true;
+    if (eq >= 0 && index.contains(trimBelow33(FromCp1250(line.left(eq))))) return true;
   }
   return false;
+}
+
+bool usableSettingsFile(const QString &path, QByteArray &bytes) {
+  return readCapped(path, bytes) && hasKnownKey(bytes);
 }
 
 // Windows INI look-up: section and key names in any letter case, the value
@@ -804,42 +798,49 @@ void LoadSimIni() {
   if (!QFile::remove(path)) CoreLog(QStringLiteral("Could not delete %1").arg(path));
 }
 
-void LoadIniConfig() {
-  QByteArray bytes;
-  const QString path = configPath(kIniName);
-  if (readCapped(path, bytes))
-    ParseIniFile(Settings, bytes);
-  else
-    CoreLog(QStringLiteral("Settings file not readable: %1").arg(path));
-
+namespace {
+// The reading of LoadIniConfig over the text of the settings file.
+void loadIniText(const QByteArray &bytes) {
+  ParseIniFile(Settings, bytes);
   LoadSimIni();
-
   const QString marker = configPath(kDeleteMeName);
   if (QFileInfo::exists(marker)) {
     if (!QFile::remove(marker)) CoreLog(QStringLiteral("Could not delete %1").arg(marker));
     Settings.kDatumAktu = 0;
   }
 }
+}  // namespace
+
+void LoadIniConfig() {
+  QByteArray bytes;
+  const QString path = configPath(kIniName);
+  if (!readCapped(path, bytes)) CoreLog(QStringLiteral("Settings file not readable: %1").arg(path));
+  loadIniText(bytes);
+}
 
 void StartConfig() {
   const QString ini = configPath(kIniName);
-  if (!usableSettingsFile(ini)) {
+  QByteArray bytes;
+  if (!usableSettingsFile(ini, bytes)) {
     const QString bak = configPath(kBakName);
-    if (usableSettingsFile(bak)) {
+    QByteArray bakBytes;
+    if (usableSettingsFile(bak, bakBytes)) {
       // The backup becomes the settings file; a new one is made at the next save.
-      if (::rename(QFile::encodeName(bak).constData(), QFile::encodeName(ini).constData()) != 0)
+      if (::rename(QFile::encodeName(bak).constData(), QFile::encodeName(ini).constData()) == 0)
+        bytes = bakBytes;
+      else
         CoreLog(QStringLiteral("Settings not restored from %1: %2")
                     .arg(bak, QString::fromLocal8Bit(std::strerror(errno))));
     }
   }
 
   SetConfigDefaults();
-  if (!QFileInfo(configPath(kIniName)).isFile()) {
+  if (!QFileInfo(ini).isFile()) {
     // First start.
     if (Settings.ParObec.kTypSite == 100) Settings.ParObec.kTypSite = ChooseNetworkType();
     SaveIniConfig();
   } else {
-    LoadIniConfig();
+    loadIniText(bytes);
     if (Settings.ParObec.kTypSite == 100) Settings.ParObec.kTypSite = ChooseNetworkType();
   }
 
