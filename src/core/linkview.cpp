@@ -1,0 +1,24 @@
+#include "core/linkview.h"
+
+namespace core {
+
+namespace {
+class NoLink : public LinkView {
+public:
+  int ConnectedCount() const override { return 0; }
+  ConnectedStationAddress ConnectedStation(int) const override { return {}; }
+  quint32 ActiveStationIndex() const override { return 1; }
+  quint16 KeepAliveTimer() const override { return 0; }
+  void ResetKeepAliveTimer() override {}
+  void VysliJenBuffer(const QByteArray &) override {}
+  void SendFrame(const QByteArray &) override {}
+};
+
+NoLink g_none;
+LinkView *g_view = nullptr;
+}  // namespace
+
+void SetLinkView(LinkView *view) { g_view = view; }
+LinkView &CurrentLinkView() { return g_view ? *g_view : g_none; }
+
+}  // namespace core
