@@ -1,0 +1,542 @@
+// The radio packet engine: settings, sending with acknowledgements and
+// repeats, receiving, the split watchdog, and a real pseudo-terminal link.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "link/qel98.h"
+#include "link/tcomport.h"
+
+using namespace qlink;
+
+namespace {
+
+using Bytes = std::vector<quint8>;
+
+bool WaitUntil(const std::function<bool()> &done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void Pump(int ms) {
+  WaitUntil([] { return false; }, ms);
+}
+
+// An engine whose output is recorded, and whose received packets and
+// acknowledgement results are collected.
+struct Probe {
+  TQel98 engine;
+  std::vector<Bytes> sent;
+  std::vector<std::unique_ptr<TPacket>> received;
+  std::vector<int> packetAcks;
+  std::vector<int> seenAcks;
+
+  Probe() {
+    engine.OnSendData = [this](TQel98 *, const quint8 *p, quint32 n) { sent.emplace_back(p, p + n); };
+    engine.OnReceivePacket = [this](TQel98 *, std::unique_ptr<TPacket> packet) {
+      received.push_back(std::move(packet));
+    };
+    engine.OnPacketACK = [this](TQel98 *, quint8 desc) { packetAcks.push_back(desc); };
+    engine.OnReceiveACK = [this](TQel98 *, quint8 desc) { seenAcks.push_back(desc); };
+  }
+  void Feed(const Bytes &b) { engine.ReceiveData(b.data(), quint32(b.size())); }
+};
+
+Bytes Frame(TPacket &p, TProtocol protocol = prQel98) {
+  TQel98 encoder;
+  encoder.SetProtocol(protocol);
+  TByteBuffer buffer(4096);
+  EXPECT_EQ(encoder.EncodePacket(&p, &buffer), rrOK);
+  return Bytes(buffer.DataPtr(), buffer.DataPtr() + buffer.Length());
+}
+
+TDataPacket SmallPacket(bool confirmed, quint8 value = 0xAA) {
+  TDataPacket p;
+  p.Confirmation = confirmed;
+  p.DestLog = 2;
+  p.SrcLog = 1;
+  p.PutByte(value);
+  return p;
+}
+
+}  // namespace
+
+TEST(Qel98Engine, SettingsAreClamped) {
+  TQel98 e;
+  EXPECT_EQ(e.Confirmation(), coByPacket);
+  EXPECT_EQ(e.PacketNumbering(), pnByPacket);
+  EXPECT_EQ(e.Protocol(), prQel98);
+  EXPECT_EQ(e.MaxTrRetry(), 2u);
+  EXPECT_EQ(e.ACKTimeout(), 300u);
+  EXPECT_EQ(e.SplitTimeout(), 100u);
+  struct Case {
+    quint32 in, retry, ack, split;
+  } cases[] = {{0, 1, 100, 10}, {50, 5, 100, 50}, {3000, 5, 3000, 2500}, {40000, 5, 30000, 2500}, {3, 3, 100, 10}};
+  for (const Case &c : cases) {
+    e.SetMaxTrRetry(c.in);
+    e.SetACKTimeout(c.in);
+    e.SetSplitTimeout(c.in);
+    EXPECT_EQ(e.MaxTrRetry(), c.retry) << c.in;
+    EXPECT_EQ(e.ACKTimeout(), c.ack) << c.in;
+    EXPECT_EQ(e.SplitTimeout(), c.split) << c.in;
+  }
+}
+
+TEST(Qel98Engine, NumberingAndConfirmationPolicy) {
+  TQel98 e;
+  TByteBuffer buffer(4096);
+  TDataPacket p;
+  e.SetPacketNumbering(pnAuto);
+  std::vector<int> pins;
+  for (int i = 0; i < 9; ++i) {
+    p.PIN = 6;
+    ASSERT_EQ(e.EncodePacket(&p, &buffer), rrOK);
+    pins.push_back(p.PIN);
+  }
+  EXPECT_EQ(pins, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 0}));
+  e.SetPacketNumbering(pnByPacket);  // from pnAuto: the counter goes on
+  p.PIN = 6;
+  e.EncodePacket(&p, &buffer);
+  EXPECT_EQ(p.PIN, 6);
+  EXPECT_EQ(buffer.DataPtr()[3] >> 5, 6);
+  e.SetPacketNumbering(pnAuto);  // from pnByPacket: the counter restarts
+  e.EncodePacket(&p, &buffer);
+  EXPECT_EQ(p.PIN, 0);
+
+  // A packet that fails its checks does not use up a number.
+  TDataPacket bad;
+  bad.DestLargeLog = 0xFFFF;
+  EXPECT_EQ(e.EncodePacket(&bad, &buffer), rrBadTarget);
+  e.EncodePacket(&p, &buffer);
+  EXPECT_EQ(p.PIN, 1);
+
+  e.SetConfirmation(coDisabled);
+  p.Confirmation = true;
+  e.EncodePacket(&p, &buffer);
+  EXPECT_FALSE(p.Confirmation);
+  EXPECT_EQ(buffer.DataPtr()[2] & 0x10, 0);
+  e.SetConfirmation(coEnabled);
+  e.EncodePacket(&p, &buffer);
+  EXPECT_TRUE(p.Confirmation);
+  e.SetConfirmation(coByPacket);
+  p.Confirmation = false;
+  e.EncodePacket(&p, &buffer);
+  EXPECT_FALSE(p.Confirmation);
+
+  EXPECT_EQ(e.EncodePacket(nullptr, &buffer), rrNoMessage);
+  EXPECT_EQ(e.EncodePacket(&p, nullptr), rrNoBuffer);
+  e.SetProtocol(prQel92);
+  TControlPacket control;
+  EXPECT_EQ(e.EncodePacket(&control, &buffer), rrNoMessage);
+}
+
+TEST(Qel98Engine, ResultTexts) {
+  EXPECT_EQ(TQel98::ResultText(0), QStringLiteral("OK"));
+  EXPECT_EQ(TQel98::ResultText(7), QStringLiteral("no valid actual unique address"));
+  EXPECT_EQ(TQel98::ResultText(129), QStringLiteral("station don't responds"));
+  EXPECT_EQ(TQel98::ResultText(130), QStringLiteral("message sending was canceled"));
+  EXPECT_EQ(TQel98::ResultText(11), QStringLiteral("undefined error 11"));
+  EXPECT_EQ(TQel98::ResultText(200), QStringLiteral("undefined error 200"));
+}
+
+// Two engines wired back to back, in both generations: a confirmed send is
+// acknowledged and the packet arrives whole.
+TEST(Qel98Engine, TwoEnginesExchangeAConfirmedPacket) {
+  for (TProtocol protocol : {prQel98, prQel92}) {
+    SCOPED_TRACE(int(protocol));
+    Probe a, b;
+    a.engine.SetProtocol(protocol);
+    b.engine.SetProtocol(protocol);
+    a.engine.OnSendData = [&](TQel98 *, const quint8 *p, quint32 n) { b.engine.ReceiveData(p, n); };
+    b.engine.OnSendData = [&](TQel98 *, const quint8 *p, quint32 n) { a.engine.ReceiveData(p, n); };
+    int sendPacketEvents = 0;
+    a.engine.OnSendPacket = [&](TQel98 *, TPacket &) { ++sendPacketEvents; };
+
+    TDataPacket p = SmallPacket(true);
+    for (int i = 0; i < 40; ++i) p.PutByte(quint8(i));
+    EXPECT_EQ(a.engine.SendPacket(&p), rrOK);
+    EXPECT_EQ(sendPacketEvents, 1);
+    EXPECT_EQ(a.seenAcks, (std::vector<int>{0}));
+    EXPECT_FALSE(a.engine.Sending());
+    // Delivery goes through the event loop, never from inside ReceiveData.
+    EXPECT_TRUE(b.received.empty());
+    ASSERT_TRUE(WaitUntil([&] { return !b.received.empty(); }));
+    ASSERT_EQ(b.received.size(), 1u);
+    const TPacket &got = *b.received[0];
+    ASSERT_EQ(got.DataLen(), 41);
+    EXPECT_TRUE(std::equal(p.Data.begin(), p.Data.begin() + 41, got.Data.begin()));
+    EXPECT_EQ(got.SrcLog, protocol == prQel98 ? 1 : 2);
+  }
+}
+
+TEST(Qel98Engine, AsynchronousSendEndsOnTheAcknowledgement) {
+  Probe a;
+  a.engine.SetMaxTrRetry(2);
+  a.engine.SetACKTimeout(5000);
+  TDataPacket p = SmallPacket(true);
+  EXPECT_EQ(a.engine.AsyncSendPacket(&p), rrOK);
+  EXPECT_TRUE(a.engine.Sending());
+  ASSERT_EQ(a.sent.size(), 1u);
+
+  // 06 00 ends the wait at once, inside ReceiveData.
+  a.Feed({0x06, 0x00});
+  EXPECT_EQ(a.packetAcks, (std::vector<int>{0}));
+  EXPECT_FALSE(a.engine.Sending());
+
+  // 06 01 leads to one repeat on the next tick, then to the result 1.
+  a.packetAcks.clear();
+  EXPECT_EQ(a.engine.AsyncSendPacket(&p), rrOK);
+  a.Feed({0x06, 0x01});
+  EXPECT_TRUE(a.packetAcks.empty());
+  ASSERT_TRUE(WaitUntil([&] { return a.sent.size() == 3; }));
+  EXPECT_EQ(a.sent[2], a.sent[1]);
+  a.Feed({0x06, 0x01});
+  ASSERT_TRUE(WaitUntil([&] { return !a.packetAcks.empty(); }));
+  EXPECT_EQ(a.packetAcks, (std::vector<int>{1}));
+  EXPECT_EQ(a.sent.size(), 3u);
+  EXPECT_EQ(a.seenAcks, (std::vector<int>{0, 1, 1}));
+}
+
+TEST(Qel98Engine, AsynchronousSendToASilentPeerAndCancel) {
+  Probe a;
+  a.engine.SetMaxTrRetry(3);
+  a.engine.SetACKTimeout(100);
+  TDataPacket p = SmallPacket(true);
+  ASSERT_EQ(a.engine.AsyncSendPacket(&p), rrOK);
+  EXPECT_EQ(a.engine.SendPacket(&p), rrBusy);
+  EXPECT_EQ(a.engine.AsyncSendPacket(&p), rrBusy);
+  ASSERT_TRUE(WaitUntil([&] { return !a.packetAcks.empty(); }));
+  EXPECT_EQ(a.packetAcks, (std::vector<int>{rrNoResponse}));
+  EXPECT_EQ(a.sent.size(), 3u);
+
+  a.engine.SetACKTimeout(30000);
+  for (int how = 0; how < 2; ++how) {
+    a.packetAcks.clear();
+    ASSERT_EQ(a.engine.AsyncSendPacket(&p), rrOK);
+    if (how == 0)
+      a.engine.Cancel();
+    else
+      a.engine.SetProtocol(a.engine.Protocol() == prQel98 ? prQel92 : prQel98);
+    ASSERT_TRUE(WaitUntil([&] { return !a.packetAcks.empty(); }, 2000)) << how;
+    EXPECT_EQ(a.packetAcks, (std::vector<int>{rrCanceled})) << how;
+  }
+}
+
+TEST(Qel98Engine, UnconfirmedSendsWriteOnceAndDoNotWait) {
+  Probe a;
+  TDataPacket p = SmallPacket(false);
+  EXPECT_EQ(a.engine.SendPacket(&p), rrOK);
+  EXPECT_EQ(a.engine.AsyncSendPacket(&p), rrOK);
+  EXPECT_FALSE(a.engine.Sending());
+  EXPECT_EQ(a.sent.size(), 2u);
+  Pump(50);
+  EXPECT_TRUE(a.packetAcks.empty());
+
+  // With no one to take the bytes, a send ends with 0 at once.
+  TQel98 mute;
+  int events = 0;
+  mute.OnSendPacket = [&](TQel98 *, TPacket &) { ++events; };
+  TDataPacket confirmed = SmallPacket(true);
+  EXPECT_EQ(mute.SendPacket(&confirmed), rrOK);
+  EXPECT_EQ(events, 1);
+  EXPECT_FALSE(mute.Sending());
+}
+
+TEST(Qel98Engine, PacketAckHandlerCanStartTheNextSend) {
+  Probe a;
+  TDataPacket p = SmallPacket(true);
+  int second = -1;
+  a.engine.OnPacketACK = [&](TQel98 *e, quint8 desc) {
+    a.packetAcks.push_back(desc);
+    if (a.packetAcks.size() == 1) second = e->AsyncSendPacket(&p);
+  };
+  ASSERT_EQ(a.engine.AsyncSendPacket(&p), rrOK);
+  a.Feed({0x06, 0x00});
+  EXPECT_EQ(second, rrOK);
+  EXPECT_EQ(a.sent.size(), 2u);
+}
+
+TEST(Qel98Engine, ReceivedFramesAreAcknowledgedAndDelivered) {
+  Probe b;
+  b.engine.SetSrcDstSockets(0x7F000001, 30294, 0x7F000002, 30295);
+  TDataPacket p = SmallPacket(true, 0x55);
+  Bytes frame = Frame(p);
+
+  // Byte by byte: the chunking does not matter.
+  for (quint8 byte : frame) b.Feed({byte});
+  EXPECT_EQ(b.sent, (std::vector<Bytes>{{0x06, 0x00}}));
+  ASSERT_TRUE(WaitUntil([&] { return b.received.size() == 1; }));
+  EXPECT_EQ(b.received[0]->SrcIp, 0x7F000001u);
+  EXPECT_EQ(b.received[0]->SrcPort, 30294);
+  EXPECT_EQ(b.received[0]->DstIp, 0x7F000002u);
+  EXPECT_EQ(b.received[0]->DstPort, 30295);
+  EXPECT_EQ(b.received[0]->Data[0], 0x55);
+
+  // A bad CRC is answered with status 1 and never delivered; a path index
+  // beyond the count with status 7; stray bytes with nothing.
+  b.sent.clear();
+  Bytes bad = frame;
+  bad.back() ^= 0xFF;
+  b.Feed(bad);
+  b.Feed({0x6D, 0xAB, 0xC8, 0x00, 0x00, 0x23});
+  b.Feed({0x00, 0x11, 0xAB});
+  EXPECT_EQ(b.sent, (std::vector<Bytes>{{0x06, 0x01}, {0x06, 0x07}}));
+  Pump(30);
+  EXPECT_EQ(b.received.size(), 1u);
+  EXPECT_EQ(b.engine.RxCounters().BadFrames, 1u);
+  EXPECT_EQ(b.engine.RxCounters().Packets, 1u);
+  EXPECT_EQ(b.engine.RxCounters().DroppedBytes, quint64(bad.size() + 6 + 3));
+
+  // Several frames in one chunk all arrive, in order.
+  Bytes many;
+  for (quint8 v = 1; v <= 5; ++v) {
+    TDataPacket q = SmallPacket(false, v);
+    const Bytes f = Frame(q);
+    many.insert(many.end(), f.begin(), f.end());
+  }
+  b.Feed(many);
+  ASSERT_TRUE(WaitUntil([&] { return b.received.size() == 6; }));
+  for (quint8 v = 1; v <= 5; ++v) EXPECT_EQ(b.received[v]->Data[0], v);
+}
+
+TEST(Qel98Engine, OlderGenerationAcknowledgesEveryFrame) {
+  Probe b;
+  b.engine.SetProtocol(prQel92);
+  Bytes frame = {'D', 0x03, 0x01, 0x00, 0x42};
+  frame.push_back(Checksum8(frame.data(), qsizetype(frame.size())));
+  b.Feed(frame);
+  frame.back() ^= 1;
+  b.Feed(frame);
+  EXPECT_EQ(b.sent, (std::vector<Bytes>{{0x06}, {0x15}}));
+  ASSERT_TRUE(WaitUntil([&] { return !b.received.empty(); }));
+  Pump(30);
+  ASSERT_EQ(b.received.size(), 1u);
+  EXPECT_EQ(b.received[0]->SrcLog, 3);
+  b.Feed({0x15, 0x06});
+  EXPECT_EQ(b.seenAcks, (std::vector<int>{1, 0}));
+}
+
+TEST(Qel98Engine, SplitWatchdogAnswersAndDropsAStalledFrame) {
+  for (TProtocol protocol : {prQel98, prQel92}) {
+    SCOPED_TRACE(int(protocol));
+    Probe b;
+    b.engine.SetProtocol(protocol);
+    b.engine.SetSplitTimeout(20);
+    TDataPacket p = SmallPacket(false);
+    const Bytes frame = Frame(p, protocol);
+
+    // Only the start: nothing is owed, but the bytes go.
+    b.Feed(Bytes(frame.begin(), frame.begin() + (protocol == prQel98 ? 2 : 0)));
+    if (protocol == prQel92) b.Feed({'K', 0x05});
+    Pump(100);
+    EXPECT_TRUE(b.sent.empty());
+
+    // Past the header: the peer hears "split message".
+    b.Feed(Bytes(frame.begin(), frame.begin() + 4));
+    ASSERT_TRUE(WaitUntil([&] { return !b.sent.empty(); }, 2000));
+    EXPECT_EQ(b.sent[0], protocol == prQel98 ? Bytes({0x06, 0x02}) : Bytes({0x15}));
+
+    // The receiver starts clean afterwards.
+    b.Feed(frame);
+    ASSERT_TRUE(WaitUntil([&] { return b.received.size() == 1; }));
+  }
+}
+
+// Random bytes in random chunks: nothing breaks, and once the line is quiet a
+// good frame gets through again.
+TEST(Qel98Engine, RandomBytesThenAGoodFrame) {
+  std::mt19937 rng(7);
+  for (TProtocol protocol : {prQel98, prQel92}) {
+    Probe b;
+    b.engine.SetProtocol(protocol);
+    b.engine.SetSplitTimeout(10);
+    const quint8 hot[] = {0x6D, 0xAB, 0x06, 0x15, 'K', 'D', 'I', 'E', 0x18, 0xC8};
+    for (int chunk = 0; chunk < 400; ++chunk) {
+      Bytes c(rng() % 200);
+      for (quint8 &x : c) x = rng() % 2 ? hot[rng() % 10] : quint8(rng());
+      b.Feed(c);
+    }
+    Pump(60);
+    const size_t before = b.received.size();
+    TDataPacket p = SmallPacket(false, 0x77);
+    b.Feed(Frame(p, protocol));
+    ASSERT_TRUE(WaitUntil([&] { return b.received.size() == before + 1; })) << int(protocol);
+    EXPECT_EQ(b.received.back()->Data[0], 0x77);
+  }
+}
+
+TEST(Qel98Engine, DestroyedWithPacketsWaitingForDelivery) {
+  auto b = std::make_unique<Probe>();
+  TDataPacket p = SmallPacket(false);
+  b->Feed(Frame(p));
+  b.reset();  // the posted packet is freed with the engine
+  Pump(20);
+}
+
+// Over a real pseudo-terminal: the engine writes through the serial port
+// component; the test plays the station on the other end.
+namespace {
+
+struct PtyPeer {
+  int master = -1;
+  QString slavePath;
+  Bytes received;
+  std::function<void(PtyPeer &)> onData;
+  std::unique_ptr<QSocketNotifier> notifier;
+
+  bool Open() {
+    int slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    ::close(slave);  // the port component opens it again by name
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    slavePath = QString::fromLocal8Bit(name);
+    notifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+      quint8 buf[4096];
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) return;
+      received.insert(received.end(), buf, buf + n);
+      if (onData) onData(*this);
+    });
+    return true;
+  }
+  void Write(const Bytes &b) { ASSERT_EQ(::write(master, b.data(), b.size()), ssize_t(b.size())); }
+  // Complete frames seen so far.
+  int Frames() const {
+    int count = 0;
+    qsizetype pos = 0;
+    while (pos < qsizetype(received.size())) {
+      TRadioParse r = ParseQel98(received.data() + pos, qsizetype(received.size()) - pos);
+      if (r.State == TRadioParseState::Incomplete) break;
+      if (r.State == TRadioParseState::Complete && r.Packet && r.CheckOk) ++count;
+      pos += r.Used;
+    }
+    return count;
+  }
+  ~PtyPeer() {
+    notifier.reset();
+    if (master >= 0) ::close(master);
+  }
+};
+
+struct PtyLink {
+  PtyPeer peer;
+  TCOMPort port;
+  TQel98 engine;
+  std::vector<std::unique_ptr<TPacket>> received;
+
+  bool Open() {
+    if (!peer.Open()) return false;
+    port.SetDevicePath(peer.slavePath);
+    port.SetBaudRate(br115200);
+    port.SetPollingDelay(20);
+    if (!port.Connect()) return false;
+    port.OnReceiveData = [this](QObject *, const quint8 *p, quint32 n) { engine.ReceiveData(p, n); };
+    engine.OnSendData = [this](TQel98 *, const quint8 *p, quint32 n) { port.SendData(p, n); };
+    engine.OnReceivePacket = [this](TQel98 *, std::unique_ptr<TPacket> packet) {
+      received.push_back(std::move(packet));
+    };
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(Qel98OverPty, SilentStationGivesNoResponseAfterTwoTimeouts) {
+  PtyLink link;
+  ASSERT_TRUE(link.Open());
+  link.engine.SetMaxTrRetry(2);
+  link.engine.SetACKTimeout(300);
+  TDataPacket p = SmallPacket(true);
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(link.engine.SendPacket(&p), rrNoResponse);
+  const qint64 elapsed = t.elapsed();
+  EXPECT_GE(elapsed, 2 * 300);
+  EXPECT_LT(elapsed, 10000);
+  ASSERT_TRUE(WaitUntil([&] { return link.peer.Frames() == 2; }));
+}
+
+TEST(Qel98OverPty, CancelEndsTheWaitEarly) {
+  PtyLink link;
+  ASSERT_TRUE(link.Open());
+  link.engine.SetACKTimeout(30000);
+  TDataPacket p = SmallPacket(true);
+  QTimer::singleShot(100, &link.engine, [&] { link.engine.Cancel(); });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(link.engine.SendPacket(&p), rrCanceled);
+  EXPECT_LT(t.elapsed(), 20000);
+  EXPECT_FALSE(link.engine.Sending());
+}
+
+TEST(Qel98OverPty, AnsweringStationAcknowledgesAndReplies) {
+  PtyLink link;
+  ASSERT_TRUE(link.Open());
+  link.engine.SetACKTimeout(5000);
+  link.engine.SetMaxTrRetry(1);
+  // The station acknowledges every good confirmed frame and answers with a
+  // service reply of its own, confirmed too.
+  Bytes stationHeard;
+  link.peer.onData = [&](PtyPeer &peer) {
+    qsizetype pos = 0;
+    while (pos < qsizetype(peer.received.size())) {
+      TRadioParse r = ParseQel98(peer.received.data() + pos, qsizetype(peer.received.size()) - pos);
+      if (r.State == TRadioParseState::Incomplete) break;
+      pos += r.Used;
+      if (r.State != TRadioParseState::Complete) continue;
+      if (!r.Packet) {
+        stationHeard.push_back(quint8(r.Ack));
+        continue;
+      }
+      if (!r.CheckOk) continue;
+      peer.Write({0x06, 0x00});
+      TServicePacket reply;
+      reply.Reply = true;
+      reply.DestLog = r.Packet->SrcLog;
+      reply.SrcLog = r.Packet->DestLog;
+      reply.PutWord(0x8102);
+      reply.PutByte(r.Packet->Data[0]);
+      TByteBuffer buffer(4096);
+      EncodeQel98Frame(reply, buffer);
+      peer.Write(Bytes(buffer.DataPtr(), buffer.DataPtr() + buffer.Length()));
+    }
+    peer.received.erase(peer.received.begin(), peer.received.begin() + pos);
+  };
+
+  TDataPacket p = SmallPacket(true, 0x3C);
+  EXPECT_EQ(link.engine.SendPacket(&p), rrOK);
+  ASSERT_TRUE(WaitUntil([&] { return !link.received.empty(); }));
+  auto *reply = dynamic_cast<TServicePacket *>(link.received[0].get());
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->GetType(), 0x8102);
+  EXPECT_EQ(reply->Data[2], 0x3C);
+  EXPECT_EQ(reply->DestLog, 1);
+  // The engine acknowledged the station's confirmed reply.
+  ASSERT_TRUE(WaitUntil([&] { return !stationHeard.empty(); }));
+  EXPECT_EQ(stationHeard, Bytes{0x00});
+}
