@@ -1,0 +1,100 @@
+#include "core/fileutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <limits>
+
+#include "core/cp1250.h"
+#include "core/dialoghost.h"
+#include "core/translate.h"
+
+namespace core {
+
+namespace {
+
+// Only regular files are opened: a FIFO would block the open and a device
+// or folder has no length worth reporting.
+bool openRegular(QFile &file, QIODevice::OpenMode mode) {
+  const QFileInfo info(file.fileName());
+  if (!info.exists() || !info.isFile()) return false;
+  return file.open(mode);
+}
+
+qint32 clampedSize(qint64 size) {
+  return size > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : qint32(size);
+}
+
+}  // namespace
+
+bool QueryFileSize(const QString &fileName, qint32 &size) {
+  if (fileName.isEmpty()) return false;
+  QFile file(fileName);
+  if (!openRegular(file, QIODevice::ReadWrite | QIODevice::ExistingOnly)) return false;
+  size = clampedSize(file.size());
+  file.close();
+  return true;
+}
+
+bool FileHasData(const QString &fileName) {
+  if (fileName.isEmpty()) return false;
+  QFile file(fileName);
+  if (!openRegular(file, QIODevice::ReadOnly)) return false;
+  const bool hasData = file.size() >= 1;
+  file.close();
+  return hasData;
+}
+
+bool FileHasData(const QByteArray &fileName) { return FileHasData(FromCp1250(fileName)); }
+
+void ShowFileNotFound(const QString &fileName) {
+  ShowInfo(TranslateText(QStringLiteral("File not found ")) + fileName + u'.');
+}
+
+void ShowFileNotFound(const QByteArray &fileName) { ShowFileNotFound(FromCp1250(fileName)); }
+
+void ShowParSyntaxError(const ParReadPosition &state) {
+  const QString &name = state.JeInclude ? state.JmenoInc : state.JmenoNormal;
+  const quint16 line = state.JeInclude ? state.NumLineInc : state.NumLineNormal;
+  ShowInfo(TranslateText(QStringLiteral("Syntactic error in file ")) + name +
+           TranslateText(QStringLiteral(" at line ")) + QString::number(line) + u'.');
+}
+
+QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+
+QString NormalizeDir(const QString &dir) {
+  const QString program = ProgramFolder();
+  if (!program.isEmpty()) QDir::setCurrent(program);
+  if (dir.isEmpty()) return QString();
+  QString found = dir;
+  if (!QFileInfo(found).isDir()) found = FindPathCaseInsensitive(dir);
+  if (!QFileInfo(found).isDir()) return QString();
+  return found.endsWith(u'/') ? found : found + u'/';
+}
+
+QString FindPathCaseInsensitive(const QString &path) {
+  if (path.isEmpty() || QFileInfo::exists(path)) return path;
+  const bool absolute = path.startsWith(u'/');
+  const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
+  QString current = absolute ? QStringLiteral("/") : QString();
+  for (const QString &part : parts) {
+    const QString base = current.isEmpty() ? QStringLiteral(".") : current;
+    QString next = current.isEmpty() || current.endsWith(u'/') ? current + part : current + u'/' + part;
+    if (!QFileInfo::exists(next)) {
+      if (part == u"." || part == u"..") return path;
+      const QStringList entries =
+          QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+      auto it = std::find_if(entries.begin(), entries.end(), [&](const QString &e) {
+        return e.compare(part, Qt::CaseInsensitive) == 0;
+      });
+      if (it == entries.end()) return path;
+      next = current.isEmpty() || current.endsWith(u'/') ? current + *it : current + u'/' + *it;
+    }
+    current = next;
+  }
+  if (path.endsWith(u'/') && !current.endsWith(u'/')) current += u'/';
+  return current;
+}
+
+}  // namespace core
