@@ -27,48 +27,105 @@ void CrcStep32(quint8 &value, quint16 &crcHi, quint16 &crcLo) {
 
 namespace {
 
-// Shifting a byte in changes the register by ((reg << 8) | byte) xor a
-// term that depends only on the register's top byte: the feedback that top
-// byte causes while it is shifted out. The tables hold those terms.
-const std::array<quint16, 256> &table16() {
-  static const std::array<quint16, 256> t = [] {
-    std::array<quint16, 256> r{};
-    for (int h = 0; h < 256; ++h) {
-      quint16 crc = quint16(h << 8);
-      CrcStep16(0, crc);
-      r[h] = crc;
+// The register above is the augmented one: data bits enter at the bottom.
+// The same CRC has a direct form whose register D after a run P equals the
+// augmented register after P and two (four) zero bytes; and conversely the
+// augmented register after Q + R, R the last two (four) bytes, is D(Q) xor R
+// (bits shifted in from R meet no feedback before they reach the top). The
+// direct form takes eight bytes per step from eight tables, which is where
+// the speed comes from.
+
+struct Tables16 {
+  quint16 t[8][256];
+};
+
+struct Tables32 {
+  quint32 t[8][256];
+};
+
+const Tables16 &tables16() {
+  static const Tables16 tables = [] {
+    Tables16 r{};
+    for (int i = 0; i < 256; ++i) {
+      quint16 crc = quint16(i << 8);
+      for (int bit = 0; bit < 8; ++bit) crc = quint16((crc << 1) ^ ((crc & 0x8000) ? 0x1021 : 0));
+      r.t[0][i] = crc;
     }
+    for (int k = 1; k < 8; ++k)
+      for (int i = 0; i < 256; ++i) {
+        const quint16 prev = r.t[k - 1][i];
+        r.t[k][i] = quint16(prev << 8) ^ r.t[0][prev >> 8];
+      }
     return r;
   }();
-  return t;
+  return tables;
 }
 
-const std::array<quint32, 256> &table32() {
-  static const std::array<quint32, 256> t = [] {
-    std::array<quint32, 256> r{};
-    for (int h = 0; h < 256; ++h) {
-      quint16 hi = quint16(h << 8), lo = 0;
-      quint8 v = 0;
-      CrcStep32(v, hi, lo);
-      r[h] = (quint32(hi) << 16) | lo;
+const Tables32 &tables32() {
+  static const Tables32 tables = [] {
+    Tables32 r{};
+    for (quint32 i = 0; i < 256; ++i) {
+      quint32 crc = i << 24;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc << 1) ^ ((crc & 0x80000000u) ? 0x04C11DB7u : 0);
+      r.t[0][i] = crc;
     }
+    for (int k = 1; k < 8; ++k)
+      for (int i = 0; i < 256; ++i) {
+        const quint32 prev = r.t[k - 1][i];
+        r.t[k][i] = (prev << 8) ^ r.t[0][prev >> 24];
+      }
     return r;
   }();
-  return t;
+  return tables;
+}
+
+quint16 direct16(quint16 d, const quint8 *p, std::size_t len) {
+  const auto &t = tables16().t;
+  for (; len >= 8; len -= 8, p += 8) {
+    const quint16 x = d ^ quint16((p[0] << 8) | p[1]);
+    d = t[7][x >> 8] ^ t[6][x & 0xFF] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^
+        t[0][p[7]];
+  }
+  for (; len > 0; --len, ++p) d = quint16(d << 8) ^ t[0][(d >> 8) ^ *p];
+  return d;
+}
+
+quint32 direct32(quint32 d, const quint8 *p, std::size_t len) {
+  const auto &t = tables32().t;
+  for (; len >= 8; len -= 8, p += 8) {
+    const quint32 x = d ^ ((quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]);
+    d = t[7][x >> 24] ^ t[6][(x >> 16) & 0xFF] ^ t[5][(x >> 8) & 0xFF] ^ t[4][x & 0xFF] ^ t[3][p[4]] ^
+        t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  for (; len > 0; --len, ++p) d = (d << 8) ^ t[0][(d >> 24) ^ *p];
+  return d;
 }
 
 }  // namespace
 
 quint16 Crc16Update(quint16 crc, const quint8 *data, std::size_t len) {
-  const auto &t = table16();
-  for (std::size_t i = 0; i < len; ++i) crc = quint16((crc << 8) | data[i]) ^ t[crc >> 8];
-  return crc;
+  if (len < 2) {
+    for (std::size_t i = 0; i < len; ++i) CrcStep16(data[i], crc);
+    return crc;
+  }
+  static const quint8 zeros[2] = {0, 0};
+  const quint16 d = direct16(direct16(crc, zeros, 2), data, len - 2);
+  return d ^ quint16((data[len - 2] << 8) | data[len - 1]);
 }
 
 quint32 Crc32Update(quint32 crc, const quint8 *data, std::size_t len) {
-  const auto &t = table32();
-  for (std::size_t i = 0; i < len; ++i) crc = ((crc << 8) | data[i]) ^ t[crc >> 24];
-  return crc;
+  if (len < 4) {
+    quint16 hi = quint16(crc >> 16), lo = quint16(crc);
+    for (std::size_t i = 0; i < len; ++i) {
+      quint8 v = data[i];
+      CrcStep32(v, hi, lo);
+    }
+    return (quint32(hi) << 16) | lo;
+  }
+  static const quint8 zeros[4] = {0, 0, 0, 0};
+  const quint32 d = direct32(direct32(crc, zeros, 4), data, len - 4);
+  return d ^ ((quint32(data[len - 4]) << 24) | (quint32(data[len - 3]) << 16) | (quint32(data[len - 2]) << 8) |
+              data[len - 1]);
 }
 
 }  // namespace core

@@ -15,7 +15,7 @@ void CrcStep16(quint8 value, quint16 &crc);
 // and is 0 on return.
 void CrcStep32(quint8 &value, quint16 &crcHi, quint16 &crcLo);
 
-// The same steps over a run of bytes, a byte at a time from a table; the
+// The same steps over a run of bytes, computed from tables; the
 // result equals CrcStep16 / CrcStep32 applied to every byte in turn.
 quint16 Crc16Update(quint16 crc, const quint8 *data, std::size_t len);
 quint32 Crc32Update(quint32 crc, const quint8 *data, std::size_t len);

@@ -83,15 +83,24 @@ TEST(CrcStep, BitwiseStepsGiveTheArrayCrcs) {
 TEST(CrcStep, TableFormEqualsBitwiseForm) {
   std::vector<quint8> data(4099);
   for (auto &b : data) b = quint8(QRandomGenerator::global()->bounded(256));
-  for (quint16 start16 : {quint16(0xFFFF), quint16(0), quint16(0x1D0F)}) {
-    quint16 bit = start16;
-    for (quint8 b : data) CrcStep16(b, bit);
-    EXPECT_EQ(Crc16Update(start16, data.data(), data.size()), bit);
-  }
-  for (quint32 start32 : {0xFFFFFFFFu, 0u, 0x12345678u}) {
-    quint16 hi = quint16(start32 >> 16), lo = quint16(start32);
-    for (quint8 b : data) CrcStep32(b, hi, lo);
-    EXPECT_EQ(Crc32Update(start32, data.data(), data.size()), (quint32(hi) << 16) | lo);
+  // Every length up to a few blocks of eight, and one long run.
+  std::vector<std::size_t> lengths(26);
+  for (std::size_t i = 0; i < lengths.size(); ++i) lengths[i] = i;
+  lengths.push_back(data.size());
+  for (std::size_t len : lengths) {
+    for (quint16 start16 : {quint16(0xFFFF), quint16(0), quint16(0x1D0F)}) {
+      quint16 bit = start16;
+      for (std::size_t i = 0; i < len; ++i) CrcStep16(data[i], bit);
+      EXPECT_EQ(Crc16Update(start16, data.data(), len), bit) << len;
+    }
+    for (quint32 start32 : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+      quint16 hi = quint16(start32 >> 16), lo = quint16(start32);
+      for (std::size_t i = 0; i < len; ++i) {
+        quint8 v = data[i];
+        CrcStep32(v, hi, lo);
+      }
+      EXPECT_EQ(Crc32Update(start32, data.data(), len), (quint32(hi) << 16) | lo) << len;
+    }
   }
 }
 
