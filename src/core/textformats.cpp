@@ -1,0 +1,150 @@
+#include "core/textformats.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include "core/conversions.h"
+#include "core/cp1250.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/obecstrings.h"
+
+namespace core {
+
+namespace {
+
+// Characters Pos..Pos+Len-1 counted from 1, as much of them as exists.
+QString copy(const QString &s, int pos, int len) { return s.mid(pos - 1, len); }
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The locale's long time form without the time-zone name.
+QString longTimeFormat() {
+  static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+  return QLocale::system().timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+}
+
+}  // namespace
+
+QString UnixTimeToText(qint32 seconds) {
+  const QDateTime dt = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+  const QDate d = dt.date();
+  const QTime t = dt.time();
+  if (!ProgramSwitches.RespektovatFormatCasu) {
+    return QStringLiteral("%1.%2.%3 %4:%5:%6")
+        .arg(d.day())
+        .arg(d.month())
+        .arg(d.year())
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(t.second(), 2, 10, QLatin1Char('0'));
+  }
+  const QLocale locale = QLocale::system();
+  QString text = locale.toString(d, QLocale::ShortFormat);
+  if (t != QTime(0, 0)) text += u' ' + locale.toString(t, longTimeFormat());
+  return text;
+}
+
+QString FormatCoordDms(const QString &coord) {
+  QString hemisphere;
+  if (!coord.isEmpty() && !isDigit(coord.back())) hemisphere = coord.back();
+  const QString text = copy(coord, 1, 2) + u'°' + copy(coord, 4, 2) + u'\'' + copy(coord, 7, 2) + hemisphere +
+                       QStringLiteral("''");
+  return text.left(255);
+}
+
+QString FormatCoordDots(const QString &coord) {
+  return copy(coord, 1, 2) + u'.' + copy(coord, 4, 2) + u'.' + copy(coord, 7, 2);
+}
+
+void ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts) {
+  const QString c = coord.left(20);
+  parts[0] = quint8(TextToIntDef(copy(c, 1, 2), 0));
+  parts[1] = quint8(TextToIntDef(copy(c, 4, 2), 0));
+  parts[2] = quint8(TextToIntDef(copy(c, 7, 2), 0));
+}
+
+void SplitSlashPair(const QString &text, qint32 &a, qint32 &b) {
+  const qsizetype p = text.indexOf(u'/');
+  if (p < 0) {
+    a = b = 0;
+    return;
+  }
+  a = TextToIntDef(text.left(p), 0);
+  b = TextToIntDef(text.mid(p + 1), 0);
+}
+
+void SplitAtDot(const QString &text, QString &before, QString &after) {
+  const qsizetype p = text.indexOf(u'.');
+  if (p < 0) {
+    before.clear();
+    after.clear();
+    return;
+  }
+  before = text.left(p);
+  after = text.mid(p + 1);
+}
+
+void SplitNameValue(const QString &text, QString &name, QString &value) {
+  const qsizetype p = text.indexOf(u'=');
+  if (p < 0) {
+    name.clear();
+    return;
+  }
+  name = TrimBlanks(text.left(p));
+  value = TrimBlanks(text.mid(p + 1));
+}
+
+quint16 Hex4ToWord(const QString &text) {
+  QString t = text;
+  while (t.size() < 4) t.prepend(u'0');
+  return quint16(HexPairToByte(t.left(2)) << 8 | HexPairToByte(t.mid(2, 2)));
+}
+
+qint32 HexSuffixToInt(const QString &text) {
+  if (text.isEmpty()) return 0;
+  QString t = text;
+  if (t.back() == u'H' || t.back() == u'h') {
+    t.chop(1);
+    t.prepend(QStringLiteral("0x"));
+  }
+  return TextToInt(t);
+}
+
+void ShowText(const QString &text) { ShowInfo(text); }
+void ShowText(const QByteArray &text) { ShowInfo(FromCp1250(text)); }
+
+void ShowSerialPortInitFailed() { ShowInfo(ObecText(resSerialInitFailed)); }
+
+QString GetExeVersion() {
+  const QString version = QCoreApplication::applicationVersion();
+  if (version.isEmpty()) return QString();
+  QStringList parts = version.split(u'.');
+  if (parts.size() > 4) return QString();
+  for (const QString &part : parts) {
+    bool ok = false;
+    part.toUInt(&ok);
+    if (!ok) return QString();
+  }
+  while (parts.size() < 4) parts.append(QStringLiteral("0"));
+  return parts.join(u'.');
+}
+
+int GetMapGridX() { return Settings.Rastr.x; }
+int GetMapGridY() { return Settings.Rastr.y; }
+
+void GetFirstMarkedRowText(const MarkedRowGrid *grid, QString &text) {
+  text.clear();
+  if (!grid) return;
+  for (int row = 1; row < grid->RowCount(); ++row) {
+    if (grid->RowMarked(row)) {
+      text = grid->Cell(1, row).left(32);
+      return;
+    }
+  }
+}
+
+}  // namespace core

@@ -1,0 +1,60 @@
+#pragma once
+// Station time and coordinate texts, short parsers of the windows, plain
+// text messages, the program version and the map grid steps.
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+namespace core {
+
+// Seconds after 1970-01-01 00:00:00 (no time-zone change). With
+// ProgramSwitches.RespektovatFormatCasu: the system's short date and long
+// time (no time at exactly midnight); without: "1.1.1970 00:00:00".
+QString UnixTimeToText(qint32 seconds);
+
+// "4915N" style coordinates "DD?MM?SS[H]": "49°15'30N''" and "49.15.30".
+QString FormatCoordDms(const QString &coord);
+QString FormatCoordDots(const QString &coord);
+// Characters 1-2, 4-5 and 7-8 as whole numbers (0 when not one).
+void ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts);
+
+// "12/34": 12 and 34 (0 for a part that is no number); both 0 without "/".
+void SplitSlashPair(const QString &text, qint32 &a, qint32 &b);
+// The texts around the first "."; both empty without one.
+void SplitAtDot(const QString &text, QString &before, QString &after);
+// Trimmed texts around the first "="; without one Name is empty and Value
+// is left as it was.
+void SplitNameValue(const QString &text, QString &name, QString &value);
+// Four hex digits (zeros in front of a shorter text; more are ignored).
+quint16 Hex4ToWord(const QString &text);
+// A last "H"/"h" marks hex: "1Fh" is 31, "1F" is 1.
+qint32 HexSuffixToInt(const QString &text);
+
+// A plain message box with the text.
+void ShowText(const QString &text);
+void ShowText(const QByteArray &text);  // Windows-1250 text
+void ShowSerialPortInitFailed();
+
+// The program's version as "major.minor.release.build", empty when the
+// program has none.
+QString GetExeVersion();
+
+int GetMapGridX();
+int GetMapGridY();
+
+// The parameter grid as far as GetFirstMarkedRowText reads it: one mark per
+// row and the cell texts. Rows and columns count from 0.
+class MarkedRowGrid {
+public:
+  virtual ~MarkedRowGrid() = default;
+  virtual int RowCount() const = 0;
+  virtual bool RowMarked(int row) const = 0;
+  virtual QString Cell(int column, int row) const = 0;
+};
+
+// Column 1 of the first marked row among rows 1 .. RowCount-1, cut to 32
+// characters; empty when none is marked or no grid is given.
+void GetFirstMarkedRowText(const MarkedRowGrid *grid, QString &text);
+
+}  // namespace core
