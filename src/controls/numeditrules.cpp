@@ -1,0 +1,102 @@
+#include "controls/numeditrules.h"
+
+#include <cmath>
+
+namespace controls {
+
+namespace {
+
+int HexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+int32_t NumEditRules::TryGetRaw(const QString &text) const {
+  if (text.isEmpty()) return 0;
+  if (hex) {
+    if (text.size() > 8) return 0;
+    uint32_t v = 0;
+    for (QChar c : text) {
+      const int d = HexDigit(c);
+      if (d < 0) return 0;
+      v = (v << 4) | uint32_t(d);
+    }
+    return int32_t(v);
+  }
+  int i = 0;
+  bool negative = false;
+  if (text[0] == u'+' || text[0] == u'-') {
+    negative = text[0] == u'-';
+    i = 1;
+  }
+  if (i >= text.size()) return 0;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t u = text[i].unicode();
+    if (u < u'0' || u > u'9') return 0;
+    v = v * 10 + (u - u'0');
+    if (v > int64_t(INT32_MAX) + 1) return 0;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return 0;
+  return int32_t(v);
+}
+
+int32_t NumEditRules::Clamp(int32_t v) const {
+  if (minValue == maxValue) return v;
+  if (v < minValue) return minValue;
+  if (v > maxValue) return maxValue;
+  return v;
+}
+
+QString NumEditRules::Format(int32_t v) const {
+  if (!hex) return QString::number(v);
+  QString s = QString::number(uint32_t(v), 16).toUpper();
+  if (s.size() < digits) s = s.rightJustified(digits, u'0');
+  return s;
+}
+
+bool NumEditRules::IsValidChar(QChar ch, int selStart, const QString &textAfter) const {
+  const char16_t u = ch.unicode();
+  if (u >= u'0' && u <= u'9') return true;
+  if (u == u'.' || u == 8 || u == 13 || u == 3 || u == 22 || u == 24) return true;
+  if (hex && ((u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f'))) return true;
+  if (u == u'+' || u == u'-') {
+    return selStart == 0 && !textAfter.contains(u'+') && !textAfter.contains(u'-') &&
+           (minValue == maxValue || minValue < 0);
+  }
+  return false;
+}
+
+double FloatEditRules::Clamp(double v) const {
+  if (minValue == maxValue) return v;
+  if (v < minValue) return minValue;
+  if (v > maxValue) return maxValue;
+  return v;
+}
+
+double FloatEditRules::Value(const QString &text, QChar decimalPoint) const {
+  QString t = text.trimmed();
+  // Only the user's separator counts as the decimal point.
+  if (decimalPoint != u'.') {
+    if (t.contains(u'.')) return minValue;
+    t.replace(decimalPoint, u'.');
+  }
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok || !std::isfinite(v)) return minValue;
+  return v;
+}
+
+QString FloatEditRules::Format(double v, QChar decimalPoint) {
+  QString s = QString::number(v, 'g', 15);
+  if (decimalPoint != u'.') s.replace(u'.', decimalPoint);
+  return s;
+}
+
+}  // namespace controls

@@ -1,0 +1,54 @@
+#include "controls/ui/keychar.h"
+
+#include <QApplication>
+#include <atomic>
+
+namespace controls {
+
+namespace {
+std::atomic<int> beeps{0};
+}
+
+std::optional<QChar> TypedChar(const QKeyEvent *event) {
+  const int key = event->key();
+  const Qt::KeyboardModifiers mods = event->modifiers();
+  switch (key) {
+    case Qt::Key_Backspace:
+      return QChar(8);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return QChar(9);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return QChar(13);
+    case Qt::Key_Escape:
+      return QChar(27);
+    case Qt::Key_Delete:
+      return std::nullopt;
+    default:
+      break;
+  }
+  if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+    return QChar(char16_t(key - Qt::Key_A + 1));
+  const QString text = event->text();
+  if (text.isEmpty()) return std::nullopt;
+  const QChar c = text.at(0);
+  if (c.unicode() == 0x7F) return std::nullopt;
+  return c;
+}
+
+QKeyEvent WithChar(const QKeyEvent *event, QChar ch) {
+  int key = event->key();
+  if (ch.unicode() >= u'A' && ch.unicode() <= u'Z') key = Qt::Key_A + (ch.unicode() - u'A');
+  return QKeyEvent(event->type(), key, event->modifiers(), QString(ch), event->isAutoRepeat(),
+                   ushort(event->count()));
+}
+
+void Beep() {
+  ++beeps;
+  QApplication::beep();
+}
+
+int BeepCount() { return beeps; }
+
+}  // namespace controls

@@ -1,0 +1,23 @@
+#pragma once
+// The character a key press types, as the edits' key filters see it, and the
+// beep with which they refuse one.
+
+#include <QChar>
+#include <QKeyEvent>
+#include <optional>
+
+namespace controls {
+
+// The character of a key press: printable text, Backspace 8, Tab 9, Enter 13,
+// Escape 27, Ctrl+letter as its control code (Ctrl+C 3, Ctrl+V 22, Ctrl+X 24).
+// None for keys that type nothing (arrows, Delete, function keys).
+std::optional<QChar> TypedChar(const QKeyEvent *event);
+
+// A copy of event typing ch in place of its own character.
+QKeyEvent WithChar(const QKeyEvent *event, QChar ch);
+
+// The default beep of a refused key. Counted, so tests can see it.
+void Beep();
+int BeepCount();
+
+}  // namespace controls

@@ -1,0 +1,267 @@
+#include "controls/ui/taddressedit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "controls/ipparse.h"
+#include "controls/ui/keychar.h"
+#include "core/dialoghost.h"
+#include "core/translate.h"
+
+namespace controls {
+
+TAddressEdit::TAddressEdit(const Layout &layout, QWidget *parent) : QWidget(parent), layout_(layout) {
+  panel_ = new QFrame(this);
+  panel_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  panel_->setLineWidth(1);
+  panel_->setAutoFillBackground(true);
+  panel_->setBackgroundRole(QPalette::Base);
+  panel_->setCursor(Qt::IBeamCursor);
+  panel_->installEventFilter(this);
+
+  for (int i = 0; i < layout_.fields; ++i) {
+    auto *f = new QLineEdit(panel_);
+    f->setObjectName(QStringLiteral("field%1").arg(i));
+    f->setFrame(false);
+    f->setAlignment(Qt::AlignCenter);
+    f->setMaxLength(3);
+    f->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
+    f->installEventFilter(this);
+    connect(f, &QLineEdit::textChanged, this, [this, i] { fieldChange(i); });
+    fields_.append(f);
+    if (i + 1 < layout_.fields) {
+      auto *s = new QLabel(QString(layout_.separator), panel_);
+      s->setAlignment(Qt::AlignCenter);
+      s->setAutoFillBackground(true);
+      s->setBackgroundRole(QPalette::Base);
+      s->installEventFilter(this);
+      separators_.append(s);
+    }
+  }
+  setFocusProxy(fields_[0]);
+  setMinimumWidth(layout_.width);
+  resize(layout_.width, 21);
+
+  // Leaving the control selects the whole first field again.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+    if (old && isAncestorOf(old) && !(now && isAncestorOf(now))) fields_[0]->selectAll();
+  });
+}
+
+void TAddressEdit::resizeEvent(QResizeEvent *) {
+  panel_->setGeometry(rect());
+  const QRect inside = panel_->contentsRect();
+  const int h = qMax(1, inside.height() - 2);
+  for (int i = 0; i < fields_.size(); ++i)
+    fields_[i]->setGeometry(inside.left() + layout_.fieldStep * i + 1, inside.top() + 1, layout_.fieldWidth, h);
+  for (int i = 0; i < separators_.size(); ++i)
+    separators_[i]->setGeometry(inside.left() + layout_.fieldStep * i + layout_.separatorLeft, inside.top() + 1, 3, h);
+}
+
+int TAddressEdit::fieldValue(int i) const {
+  if (i < 0 || i >= fields_.size()) return -1;
+  return AddressFieldValue(fields_[i]->text(), layout_.hex);
+}
+
+QString TAddressEdit::Text() {
+  bool any = false;
+  for (QLineEdit *f : fields_) any = any || !f->text().isEmpty();
+  if (!any) return QString();
+  ++quiet_;
+  for (QLineEdit *f : fields_)
+    if (f->text().isEmpty()) f->setText(QStringLiteral("0"));
+  NormaliseFields();
+  --quiet_;
+  QStringList parts;
+  for (QLineEdit *f : fields_) parts << f->text();
+  return parts.join(layout_.separator);
+}
+
+void TAddressEdit::setText(const QString &text) {
+  ++quiet_;
+  if (text.isEmpty()) {
+    for (QLineEdit *f : fields_) f->clear();
+  } else {
+    QList<int> values;
+    if (ParseText(text, values) && values.size() == fields_.size()) {
+      for (int i = 0; i < fields_.size(); ++i) fields_[i]->setText(FieldText(values[i]));
+      fields_[0]->selectAll();
+    }
+  }
+  --quiet_;
+}
+
+int TAddressEdit::GetField(int i) const {
+  const int v = fieldValue(i);
+  return v < 0 ? 0 : qMin(v, 255);
+}
+
+void TAddressEdit::SetField(int i, int value) {
+  if (i < 0 || i >= fields_.size()) return;
+  ++quiet_;
+  fields_[i]->setText(FieldText(value & 0xFF));
+  --quiet_;
+}
+
+bool TAddressEdit::IsValid() const {
+  for (int i = 0; i < fields_.size(); ++i)
+    if (fieldValue(i) < 0) return false;
+  return true;
+}
+
+void TAddressEdit::setReadOnly(bool on) {
+  readOnly_ = on;
+  for (QLineEdit *f : fields_) f->setReadOnly(on);
+}
+
+QColor TAddressEdit::Color() const { return panel_->palette().color(QPalette::Base); }
+
+void TAddressEdit::setColor(const QColor &color) {
+  QList<QWidget *> all{this, panel_};
+  for (QLineEdit *f : fields_) all << f;
+  for (QLabel *s : separators_) all << s;
+  for (QWidget *w : all) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, color);
+    p.setColor(QPalette::Window, color);
+    w->setPalette(p);
+  }
+}
+
+void TAddressEdit::focusField(int i, bool selectAll) {
+  QLineEdit *f = fields_[i];
+  f->setFocus(Qt::OtherFocusReason);
+  if (selectAll)
+    f->selectAll();
+  else
+    f->setCursorPosition(int(f->text().size()));
+}
+
+bool TAddressEdit::eventFilter(QObject *watched, QEvent *event) {
+  const int fi = int(fields_.indexOf(static_cast<QLineEdit *>(watched)));
+  if (fi >= 0) {
+    if (event->type() == QEvent::KeyPress) {
+      auto *ke = static_cast<QKeyEvent *>(event);
+      return fieldKeyDown(fi, ke) || fieldKeyPress(fi, ke);
+    }
+    if (event->type() == QEvent::FocusIn && fi == 0) {
+      const auto reason = static_cast<QFocusEvent *>(event)->reason();
+      if (reason != Qt::MouseFocusReason) fields_[0]->selectAll();
+    }
+    return false;
+  }
+  const int si = int(separators_.indexOf(static_cast<QLabel *>(watched)));
+  if (si >= 0 && event->type() == QEvent::MouseButtonPress) {
+    focusField(si, false);
+    return true;
+  }
+  if (watched == panel_ && event->type() == QEvent::MouseButtonPress) {
+    focusField(int(fields_.size()) - 1, false);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
+  if (readOnly_) return false;
+  const int key = event->key();
+  if (key == Qt::Key_Shift || key == Qt::Key_Control) return false;
+  const int last = int(fields_.size()) - 1;
+  QLineEdit *f = fields_[i];
+  const int caret = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
+  const bool keypadPoint =
+      (event->modifiers() & Qt::KeypadModifier) && (key == Qt::Key_Period || key == Qt::Key_Comma);
+  switch (key) {
+    case Qt::Key_Home:
+      focusField(0, true);
+      return true;
+    case Qt::Key_End:
+      focusField(last, true);
+      return true;
+    case Qt::Key_Right:
+      if (i < last && caret == f->text().size()) {
+        focusField(i + 1, true);
+        return true;
+      }
+      return false;
+    case Qt::Key_Left:
+      if (i > 0 && caret == 0) {
+        focusField(i - 1, false);
+        return true;
+      }
+      return false;
+    case Qt::Key_Backspace:
+      if (i > 0 && caret == 0) {
+        QLineEdit *prev = fields_[i - 1];
+        focusField(i - 1, false);
+        QString t = prev->text();
+        t.chop(1);
+        prev->setText(t);
+        prev->setCursorPosition(int(t.size()));
+        return true;
+      }
+      return false;
+    default:
+      break;
+  }
+  if (keypadPoint || key == Qt::Key_Period || key == Qt::Key_Space) {
+    if (i < last && !f->text().isEmpty()) focusField(i + 1, true);
+    return true;  // neither character is ever typed into a field
+  }
+  return false;
+}
+
+bool TAddressEdit::fieldKeyPress(int i, QKeyEvent *event) {
+  const std::optional<QChar> typed = TypedChar(event);
+  // Keys that type nothing, and Tab, Enter and Escape, keep their usual way.
+  if (!typed || *typed == QChar(9) || *typed == QChar(13) || *typed == QChar(27)) return false;
+  QChar c = *typed;
+  if (OnKeyPress) OnKeyPress(this, c);
+  QLineEdit *f = fields_[i];
+  event->accept();
+  if (layout_.hex && c.unicode() >= u'a' && c.unicode() <= u'z') c = c.toUpper();
+  const char16_t u = c.unicode();
+  const bool accepted = (u >= u'0' && u <= u'9') || (layout_.hex && u >= u'A' && u <= u'F');
+  if (accepted) {
+    if (f->isReadOnly()) return true;
+    QString would = f->text();
+    if (f->hasSelectedText())
+      would.replace(f->selectionStart(), f->selectedText().size(), c);
+    else
+      would.insert(f->cursorPosition(), c);
+    if (would.size() > f->maxLength()) return true;
+    if (AddressFieldValue(would, layout_.hex) >= 256) {
+      Beep();
+      return true;
+    }
+    f->insert(QString(c));
+    return true;
+  }
+  if (u == 8 && !f->isReadOnly()) f->backspace();
+  return true;
+}
+
+void TAddressEdit::fieldChange(int i) {
+  QLineEdit *f = fields_[i];
+  const QString t = f->text();
+  if (!t.isEmpty() && fieldValue(i) >= 256) {
+    f->setText(layout_.hex ? QStringLiteral("FF") : QStringLiteral("255"));
+    f->selectAll();
+    core::MessageRequest r;
+    r.kind = core::MsgKind::Error;
+    r.text = t + core::TranslateText(
+                     QStringLiteral(" is not a valid entry. Please specify a value between 0 and 255 for this field."));
+    r.buttons = core::mbOk;
+    r.defaultButton = core::mbOk;
+    core::MessageBox(r);
+    return;
+  }
+  const int last = int(fields_.size()) - 1;
+  if (quiet_ == 0 && i < last && t.size() == layout_.advanceAfter && f->cursorPosition() == t.size() &&
+      f->hasFocus())
+    focusField(i + 1, true);
+  emit OnChange();
+}
+
+}  // namespace controls

@@ -1,0 +1,86 @@
+#pragma once
+// Common part of the address edits: a panel holding one small text box per
+// address field with separator labels between them, and the keys that move
+// between the fields.
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QList>
+#include <functional>
+
+namespace controls {
+
+class TAddressEdit : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString Text READ Text WRITE setText STORED false)
+  Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
+  Q_PROPERTY(QColor Color READ Color WRITE setColor)
+
+public:
+  struct Layout {
+    int fields;
+    bool hex;
+    QChar separator;
+    int fieldWidth;
+    int fieldStep;      // left edge of field i is fieldStep * i + 1
+    int separatorLeft;  // left edge of separator i is fieldStep * i + separatorLeft
+    int width;          // initial and minimum width
+    int advanceAfter;   // characters after which the caret moves on
+  };
+
+  // Called first for every character typed into a field; it may change the
+  // character or clear it (a null character).
+  using KeyPressHandler = std::function<void(QObject *sender, QChar &key)>;
+
+  QString Text();
+  void setText(const QString &text);
+  int GetField(int i) const;
+  void SetField(int i, int value);
+  bool IsValid() const;
+
+  bool ReadOnly() const { return readOnly_; }
+  void setReadOnly(bool on);
+  QColor Color() const;
+  void setColor(const QColor &color);
+
+  KeyPressHandler OnKeyPress;
+
+  // The field boxes, in order (for windows that need to reach them).
+  QLineEdit *field(int i) const { return fields_.value(i); }
+  int fieldCount() const { return int(fields_.size()); }
+
+signals:
+  // A field's text changed.
+  void OnChange();
+
+protected:
+  TAddressEdit(const Layout &layout, QWidget *parent);
+
+  // Decimal text of a field, as shown (IP) or read (MAC).
+  virtual QString FieldText(int value) const = 0;
+  // Parse of a whole address; false leaves the fields alone.
+  virtual bool ParseText(const QString &text, QList<int> &values) const = 0;
+  // Step 2 of reading Text: the fields are normalised before they are joined.
+  virtual void NormaliseFields() {}
+
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+
+  int fieldValue(int i) const;  // -1 when empty or not a number
+
+private:
+  bool fieldKeyDown(int i, QKeyEvent *event);
+  bool fieldKeyPress(int i, QKeyEvent *event);
+  void fieldChange(int i);
+  void focusField(int i, bool selectAll);
+
+  Layout layout_;
+  QFrame *panel_ = nullptr;
+  QList<QLineEdit *> fields_;
+  QList<QLabel *> separators_;
+  bool readOnly_ = false;
+  int quiet_ = 0;  // a programmatic change: the caret does not move on
+};
+
+}  // namespace controls

@@ -1,0 +1,28 @@
+#include "controls/ui/tasciicombobox.h"
+
+#include "controls/bytetext.h"
+
+namespace controls {
+
+TASCIIComboBox::TASCIIComboBox(QWidget *parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  connect(this, &QComboBox::editTextChanged, this, &TASCIIComboBox::OnChange);
+}
+
+QByteArray TASCIIComboBox::TextParsed() const { return AsciiTextToBytes(currentText(), escape_); }
+void TASCIIComboBox::setTextParsed(const QByteArray &bytes) {
+  setEditText(BytesToAsciiText(bytes, escape_, ascii7_));
+}
+
+void TASCIIComboBox::setEscapeChar(char c) {
+  if (c != 0) escape_ = c;
+}
+
+void TASCIIComboBox::setASCII7(bool on) {
+  if (on == ascii7_) return;
+  ascii7_ = on;
+  setTextParsed(TextParsed());
+}
+
+}  // namespace controls

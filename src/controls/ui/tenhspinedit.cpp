@@ -1,0 +1,52 @@
+#include "controls/ui/tenhspinedit.h"
+
+#include <QKeyEvent>
+#include <QLocale>
+#include <climits>
+
+#include "controls/ui/keychar.h"
+
+namespace controls {
+
+bool SpinEditBaseChar(QChar ch, bool editorEnabled) {
+  const char16_t u = ch.unicode();
+  if (!editorEnabled) return u < 32 && u != 8 && u != 13;
+  if (u < 32) return u != 13;
+  return (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' ||
+         ch == QLocale().decimalPoint().front();
+}
+
+TEnhSpinEdit::TEnhSpinEdit(QWidget *parent) : QSpinBox(parent) { applyRange(); }
+
+void TEnhSpinEdit::setMinValue(int v) {
+  min_ = v;
+  applyRange();
+}
+
+void TEnhSpinEdit::setMaxValue(int v) {
+  max_ = v;
+  applyRange();
+}
+
+void TEnhSpinEdit::applyRange() {
+  if (min_ == max_)
+    setRange(INT_MIN, INT_MAX);
+  else
+    setRange(min_, max_);
+}
+
+bool TEnhSpinEdit::IsValidChar(QChar ch) const {
+  return ch.unicode() == 13 || SpinEditBaseChar(ch, editorEnabled_);
+}
+
+void TEnhSpinEdit::keyPressEvent(QKeyEvent *event) {
+  const std::optional<QChar> ch = TypedChar(event);
+  if (ch && *ch != QChar(9) && *ch != QChar(27) && !IsValidChar(*ch)) {
+    event->accept();
+    Beep();
+    return;
+  }
+  QSpinBox::keyPressEvent(event);
+}
+
+}  // namespace controls

@@ -1,0 +1,84 @@
+#include "controls/ui/tfloatspinedit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+#include "controls/ui/keychar.h"
+#include "controls/ui/tenhspinedit.h"
+
+namespace controls {
+
+namespace {
+QChar DecimalPoint() { return QLocale().decimalPoint().front(); }
+}  // namespace
+
+TFloatSpinEdit::TFloatSpinEdit(QWidget *parent) : QAbstractSpinBox(parent) {
+  connect(lineEdit(), &QLineEdit::textChanged, this, &TFloatSpinEdit::OnChange);
+}
+
+double TFloatSpinEdit::Value() const { return rules_.Value(text(), DecimalPoint()); }
+
+void TFloatSpinEdit::setValue(double v) { setText(FloatEditRules::Format(rules_.Clamp(v), DecimalPoint())); }
+
+void TFloatSpinEdit::setText(const QString &text) { lineEdit()->setText(text); }
+
+void TFloatSpinEdit::UpClick() {
+  if (isReadOnly()) {
+    Beep();
+    return;
+  }
+  setValue(Value() + increment_);
+}
+
+void TFloatSpinEdit::DownClick() {
+  if (isReadOnly()) {
+    Beep();
+    return;
+  }
+  setValue(Value() - increment_);
+}
+
+void TFloatSpinEdit::stepBy(int steps) {
+  for (; steps > 0; --steps) UpClick();
+  for (; steps < 0; ++steps) DownClick();
+}
+
+QAbstractSpinBox::StepEnabled TFloatSpinEdit::stepEnabled() const {
+  return StepUpEnabled | StepDownEnabled;
+}
+
+QValidator::State TFloatSpinEdit::validate(QString &, int &) const {
+  // The key filter decides what may be typed; any text is kept as it is.
+  return QValidator::Acceptable;
+}
+
+bool TFloatSpinEdit::IsValidChar(QChar ch) const {
+  return ch.unicode() == 13 || SpinEditBaseChar(ch, editorEnabled_);
+}
+
+void TFloatSpinEdit::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+    event->accept();
+    if (event->key() == Qt::Key_Up)
+      UpClick();
+    else
+      DownClick();
+    return;
+  }
+  const std::optional<QChar> ch = TypedChar(event);
+  if (ch && *ch != QChar(9) && *ch != QChar(27) && !IsValidChar(*ch)) {
+    event->accept();
+    Beep();
+    return;
+  }
+  QAbstractSpinBox::keyPressEvent(event);
+}
+
+void TFloatSpinEdit::focusOutEvent(QFocusEvent *event) {
+  const double v = Value();
+  if (rules_.Clamp(v) != v) setValue(v);
+  QAbstractSpinBox::focusOutEvent(event);
+}
+
+}  // namespace controls

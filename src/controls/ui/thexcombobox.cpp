@@ -1,0 +1,26 @@
+#include "controls/ui/thexcombobox.h"
+
+#include <QKeyEvent>
+
+#include "controls/bytetext.h"
+#include "controls/ui/thexedit.h"
+
+namespace controls {
+
+THexComboBox::THexComboBox(QWidget *parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  connect(this, &QComboBox::editTextChanged, this, &THexComboBox::OnChange);
+}
+
+QByteArray THexComboBox::TextParsed() const { return HexTextToBytes(currentText()); }
+void THexComboBox::setTextParsed(const QByteArray &bytes) { setEditText(BytesToHexText(bytes)); }
+bool THexComboBox::IsValid() const { return HexTextIsValid(currentText()); }
+bool THexComboBox::IsValidChar(QChar ch) const { return IsValidHexChar(ch); }
+
+void THexComboBox::keyPressEvent(QKeyEvent *event) {
+  HexKeyPress(
+      event, [this](QChar c) { return IsValidChar(c); }, [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
+}
+
+}  // namespace controls

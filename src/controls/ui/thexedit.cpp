@@ -1,0 +1,47 @@
+#include "controls/ui/thexedit.h"
+
+#include <QKeyEvent>
+
+#include "controls/bytetext.h"
+#include "controls/ui/keychar.h"
+
+namespace controls {
+
+bool HexKeyPress(QKeyEvent *event, const std::function<bool(QChar)> &isValid,
+                 const std::function<void(QKeyEvent *)> &deliver) {
+  const std::optional<QChar> ch = TypedChar(event);
+  // Tab, Enter and Escape belong to the window; they never type into the text.
+  if (!ch || *ch == QChar(9) || *ch == QChar(13) || *ch == QChar(27)) {
+    deliver(event);
+    return event->isAccepted();
+  }
+  if (!isValid(*ch)) {
+    event->accept();
+    Beep();
+    return true;
+  }
+  if (ch->unicode() >= u'a' && ch->unicode() <= u'z') {
+    QKeyEvent upper = WithChar(event, ch->toUpper());
+    deliver(&upper);
+    event->setAccepted(upper.isAccepted());
+    return event->isAccepted();
+  }
+  deliver(event);
+  return event->isAccepted();
+}
+
+THexEdit::THexEdit(QWidget *parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, &THexEdit::OnChange);
+}
+
+QByteArray THexEdit::TextParsed() const { return HexTextToBytes(text()); }
+void THexEdit::setTextParsed(const QByteArray &bytes) { setText(BytesToHexText(bytes)); }
+bool THexEdit::IsValid() const { return HexTextIsValid(text()); }
+bool THexEdit::IsValidChar(QChar ch) const { return IsValidHexChar(ch); }
+
+void THexEdit::keyPressEvent(QKeyEvent *event) {
+  HexKeyPress(
+      event, [this](QChar c) { return IsValidChar(c); }, [this](QKeyEvent *e) { QLineEdit::keyPressEvent(e); });
+}
+
+}  // namespace controls

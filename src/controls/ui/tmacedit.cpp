@@ -1,0 +1,21 @@
+#include "controls/ui/tmacedit.h"
+
+#include "controls/ipparse.h"
+
+namespace controls {
+
+TMACEdit::TMACEdit(QWidget *parent) : TAddressEdit({6, true, u':', 17, 20, 18, 125, 2}, parent) {}
+
+QString TMACEdit::FieldText(int value) const {
+  return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+bool TMACEdit::ParseText(const QString &text, QList<int> &values) const {
+  std::array<uint8_t, 6> bytes{};
+  if (!ParseMacAddress(text, bytes)) return false;
+  values.clear();
+  for (uint8_t b : bytes) values.append(b);
+  return true;
+}
+
+}  // namespace controls

@@ -1,0 +1,65 @@
+#include "controls/ui/tnumedit.h"
+
+#include <QKeyEvent>
+
+#include "controls/ui/keychar.h"
+
+namespace controls {
+
+TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent) {
+  connect(this, &QLineEdit::textChanged, this, &TNumEdit::OnChange);
+}
+
+void TNumEdit::setValue(int v) { setText(rules_.Format(rules_.Clamp(v))); }
+
+void TNumEdit::setHex(bool on) {
+  if (on == rules_.hex) return;
+  const int v = Value();
+  rules_.hex = on;
+  if (!text().isEmpty()) setValue(v);
+}
+
+void TNumEdit::setDigits(int n) {
+  if (n == rules_.digits) return;
+  const int v = Value();
+  rules_.digits = n;
+  if (!text().isEmpty()) setValue(v);
+}
+
+bool TNumEdit::IsValidChar(QChar ch) const {
+  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
+  return rules_.IsValidChar(ch, start, text().mid(end));
+}
+
+void TNumEdit::keyPressEvent(QKeyEvent *event) {
+  const std::optional<QChar> ch = TypedChar(event);
+  // Tab and Escape belong to the window (focus, closing a dialog).
+  if (!ch || *ch == QChar(9) || *ch == QChar(27)) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  if (!IsValidChar(*ch)) {
+    event->accept();
+    Beep();
+    return;
+  }
+  if (ch->unicode() >= u'a' && ch->unicode() <= u'z') {
+    QKeyEvent upper = WithChar(event, ch->toUpper());
+    QLineEdit::keyPressEvent(&upper);
+    event->setAccepted(upper.isAccepted());
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent *event) {
+  if (!(allowEmpty_ && text().isEmpty())) {
+    const int v = rules_.TryGetRaw(text());
+    if (rules_.Clamp(v) != v) setValue(rules_.Clamp(v));
+  }
+  QLineEdit::focusOutEvent(event);
+  emit OnExit();
+}
+
+}  // namespace controls

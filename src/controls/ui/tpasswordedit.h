@@ -1,0 +1,29 @@
+#pragma once
+// Password field that can hold its text XOR-masked. Password is the clear
+// text; XorKey 0 turns the masking off.
+
+#include <QLineEdit>
+
+namespace controls {
+
+class TPasswordEdit : public QLineEdit {
+  Q_OBJECT
+  Q_PROPERTY(QString Password READ Password WRITE setPassword STORED false)
+  Q_PROPERTY(int XorKey READ XorKey WRITE setXorKey)
+
+public:
+  explicit TPasswordEdit(QWidget *parent = nullptr);
+
+  QString Password() const;
+  void setPassword(const QString &password);
+  int XorKey() const { return key_; }
+  void setXorKey(int key);
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+
+private:
+  int key_ = 0x5A;
+};
+
+}  // namespace controls

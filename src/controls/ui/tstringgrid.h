@@ -1,0 +1,57 @@
+#pragma once
+// String grid: a table view over a StringGridModel, without headers (the
+// fixed rows and columns are cells of the grid), with the usual grid API.
+
+#include <QColor>
+#include <QTableView>
+
+#include "controls/stringgridmodel.h"
+
+namespace controls {
+
+// State of a cell being drawn.
+enum TGridDrawFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+using TGridDrawState = int;
+
+class TStringGrid : public QTableView {
+  Q_OBJECT
+  Q_PROPERTY(int ColCount READ ColCount WRITE setColCount)
+  Q_PROPERTY(int RowCount READ RowCount WRITE setRowCount)
+  Q_PROPERTY(int FixedCols READ FixedCols WRITE setFixedCols)
+  Q_PROPERTY(int FixedRows READ FixedRows WRITE setFixedRows)
+  Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE setDefaultRowHeight)
+  Q_PROPERTY(QColor FixedColor READ FixedColor WRITE setFixedColor)
+
+public:
+  explicit TStringGrid(QWidget *parent = nullptr);
+
+  StringGridModel *Model() const { return model_; }
+  int ColCount() const { return model_->ColCount(); }
+  void setColCount(int n) { model_->setColCount(n); }
+  int RowCount() const { return model_->RowCount(); }
+  void setRowCount(int n) { model_->setRowCount(n); }
+  int FixedCols() const { return model_->FixedCols(); }
+  void setFixedCols(int n) { model_->setFixedCols(n); }
+  int FixedRows() const { return model_->FixedRows(); }
+  void setFixedRows(int n) { model_->setFixedRows(n); }
+  QString Cells(int col, int row) const { return model_->Cell(col, row); }
+  void setCells(int col, int row, const QString &text) { model_->setCell(col, row, text); }
+  int DefaultRowHeight() const;
+  void setDefaultRowHeight(int h);
+  int ColWidths(int col) const { return columnWidth(col); }
+  void setColWidths(int col, int w) { setColumnWidth(col, w); }
+  QColor FixedColor() const { return fixedColor_; }
+  void setFixedColor(const QColor &c);
+  int Col() const { return currentIndex().column(); }
+  int Row() const { return currentIndex().row(); }
+  void setCurrent(int col, int row);
+
+  // The drawing state of a cell.
+  TGridDrawState CellState(int col, int row) const;
+
+private:
+  StringGridModel *model_;
+  QColor fixedColor_;
+};
+
+}  // namespace controls
