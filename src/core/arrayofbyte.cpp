@@ -25,6 +25,10 @@ float bitsFloat(quint32 bits) {
   return v;
 }
 
+// No array grows beyond this; a larger area is refused rather than letting
+// an index overflow.
+constexpr qint64 kMaxCount = 0x3FFFFFFF;
+
 void raiseRange(const char *where) {
   throw ConvertError(ConvertError::Range,
                      QStringLiteral("Range check error in TArrayOfByte.") + QLatin1String(where));
@@ -53,7 +57,7 @@ int TArrayOfByte::Add(quint8 value) {
 }
 
 int TArrayOfByte::AddMultiple(quint8 value, int mult) {
-  if (mult > 0) FItems.append(mult, char(value));
+  if (mult > 0 && Count() + qint64(mult) <= kMaxCount) FItems.append(mult, char(value));
   return Count() - 1;
 }
 
@@ -65,7 +69,7 @@ void TArrayOfByte::AddFrom(const TPersistent &source) {
 }
 
 bool TArrayOfByte::AddInt64Part(qint64 value64, int cnt) {
-  if (cnt < 0) return false;
+  if (cnt < 0 || Count() + qint64(cnt) > kMaxCount) return false;
   if (cnt > 8) {
     for (int i = 0; i < cnt - 8; ++i) Add(0);
     cnt = 8;
@@ -84,7 +88,7 @@ bool TArrayOfByte::AddWord(quint16 value) { return AddInt64Part(value, 2); }
 bool TArrayOfByte::AddFloat(float value) { return AddInt64Part(qint64(floatBits(value)), 4); }
 
 bool TArrayOfByte::AddFromMem(const void *p, int cnt) {
-  if (!p || cnt < 0) return false;
+  if (!p || cnt < 0 || Count() + qint64(cnt) > kMaxCount) return false;
   if (cnt > 0) FItems.append(static_cast<const char *>(p), cnt);
   return true;
 }
@@ -96,7 +100,7 @@ void TArrayOfByte::AddString(const QByteArray &s) {
 void TArrayOfByte::AddString(const QString &s) { AddString(ToCp1250(s)); }
 
 void TArrayOfByte::AdjustLength(int len, quint8 stuff) {
-  if (len < 0) len = 0;
+  len = int(qBound(qint64(0), qint64(len), kMaxCount));
   if (Count() < len)
     FItems.append(len - Count(), char(stuff));
   else
@@ -121,6 +125,7 @@ bool TArrayOfByte::CopyLen(int curIndex, int newIndex, int len) {
   if (curIndex < 0 || newIndex < 0 || len < 0) return false;
   if (curIndex == newIndex || len == 0) return true;
   const qint64 newCount = qMax<qint64>(Count(), qint64(newIndex) + len);
+  if (newCount > kMaxCount) return false;
   if (qint64(curIndex) + len > newCount) raiseRange("CopyLen");
   growTo(int(newCount));
   char *d = FItems.data();
@@ -133,6 +138,7 @@ bool TArrayOfByte::MoveCount(int curIndex, int newIndex, int cnt) {
   if (!ValidArea(curIndex, cnt) || newIndex < 0) return false;
   if (curIndex == newIndex || cnt == 0) return true;
   const qint64 newCount = qMax<qint64>(Count(), qint64(newIndex) + cnt);
+  if (newCount > kMaxCount) return false;
   if (qint64(curIndex) + cnt > newCount) raiseRange("MoveCount");
   growTo(int(newCount));
   char *d = FItems.data();
@@ -141,7 +147,7 @@ bool TArrayOfByte::MoveCount(int curIndex, int newIndex, int cnt) {
 }
 
 bool TArrayOfByte::PutAny(int index, qint64 value, int cnt) {
-  if (!ValidArea(index, cnt)) return false;
+  if (!ValidArea(index, cnt) || qint64(index) + cnt > kMaxCount) return false;
   growTo(index + cnt);
   const quint64 v = quint64(value);
   char *d = FItems.data() + index;
@@ -160,7 +166,7 @@ bool TArrayOfByte::PutFloat(int index, float value) { return PutAny(index, qint6
 
 bool TArrayOfByte::PutFromMem(int index, const void *p, int cnt) {
   if (cnt == 0) return true;
-  if (index < 0 || cnt < 0 || !p) return false;
+  if (index < 0 || cnt < 0 || !p || qint64(index) + cnt > kMaxCount) return false;
   // Copy first: P may point into this array, which may move when it grows.
   const QByteArray bytes(static_cast<const char *>(p), cnt);
   growTo(index + cnt);
@@ -173,7 +179,7 @@ void TArrayOfByte::Delete(int index) {
 }
 
 bool TArrayOfByte::Insert(int index, quint8 value) {
-  if (index < 0) return false;
+  if (index < 0 || index >= kMaxCount) return false;
   if (index < Count()) {
     FItems.insert(index, char(value));
   } else {
@@ -258,7 +264,7 @@ quint8 TArrayOfByte::GetItem(int index) const {
 }
 
 void TArrayOfByte::SetItem(int index, quint8 value) {
-  if (index < 0) {
+  if (index < 0 || index >= kMaxCount) {
     ShowInfo(QStringLiteral("Error in TArrayOfByte.SetItem"));
     return;
   }

@@ -160,6 +160,12 @@ TEST(ArrayOfByte, ReadersOutsideTheArray) {
   EXPECT_FALSE(a.GetToMem(10, buf, 3));
   EXPECT_FALSE(a.PutAny(-1, 1, 1));
   EXPECT_FALSE(a.PutAny(0, 1, -1));
+  // Areas whose end does not fit an index are refused, not wrapped.
+  EXPECT_FALSE(a.PutWord(0x7FFFFFFF, 1));
+  EXPECT_FALSE(a.PutFromMem(0x7FFFFFF0, buf, 0x20));
+  EXPECT_FALSE(a.CopyLen(0, 0x7FFFFFFF, 2));
+  EXPECT_FALSE(a.MoveCount(0, 0x7FFFFFFF, 2));
+  EXPECT_FALSE(a.Insert(0x7FFFFFFF, 1));
   EXPECT_EQ(a.Count(), 12);
 }
 
