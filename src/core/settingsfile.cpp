@@ -54,15 +54,6 @@ QString configPath(const QString &name) {
   return FindPathCaseInsensitive(QDir(ConfigFolder()).filePath(name));
 }
 
-bool below33(QChar c) { return c.unicode() < 33; }
-
-QString trimBelow33(const QString &s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && below33(s[b])) ++b;
-  while (e > b && below33(s[e - 1])) --e;
-  return s.mid(b, e - b);
-}
-
 // Splits a file into its lines: CR LF, LF or a lone CR end a line.
 QList<QByteArray> splitLines(const QByteArray &bytes) {
   QList<QByteArray> lines;
@@ -607,7 +598,7 @@ bool hasKnownKey(const QByteArray &bytes) {
   const auto &index = keyTable().index;
   for (const QByteArray &line : splitLines(bytes)) {
     const qsizetype eq = line.indexOf('=');
-    if (eq >= 0 && index.contains(trimBelow33(FromCp1250(line.left(eq))))) return true;
+    if (eq >= 0 && index.contains(TrimBlanks(FromCp1250(line.left(eq))))) return true;
   }
   return false;
 }
@@ -622,7 +613,7 @@ QHash<QString, QString> readIniSection(const QByteArray &bytes, const QString &s
   QHash<QString, QString> values;
   bool inSection = false;
   for (const QByteArray &raw : splitLines(bytes)) {
-    const QString line = trimBelow33(FromCp1250(raw));
+    const QString line = TrimBlanks(FromCp1250(raw));
     if (line.startsWith(u'[')) {
       const qsizetype end = line.indexOf(u']');
       const QString name = line.mid(1, end < 0 ? -1 : end - 1).trimmed();
@@ -632,8 +623,8 @@ QHash<QString, QString> readIniSection(const QByteArray &bytes, const QString &s
     if (!inSection || line.startsWith(u';')) continue;
     const qsizetype eq = line.indexOf(u'=');
     if (eq <= 0) continue;
-    const QString key = trimBelow33(line.left(eq)).toLower();
-    QString value = trimBelow33(line.mid(eq + 1));
+    const QString key = TrimBlanks(line.left(eq)).toLower();
+    QString value = TrimBlanks(line.mid(eq + 1));
     if (value.size() >= 2 &&
         ((value.front() == u'"' && value.back() == u'"') ||
          (value.front() == u'\'' && value.back() == u'\'')))
@@ -665,11 +656,11 @@ QStringList SplitCommaList(const QString &value) {
   while (items.size() < kListItems) {
     const qsizetype comma = value.indexOf(u',', start);
     if (comma < 0) {
-      const QString rest = trimBelow33(value.mid(start));
+      const QString rest = TrimBlanks(value.mid(start));
       if (!rest.isEmpty()) items.append(rest.left(kListItemWidth));
       break;
     }
-    items.append(trimBelow33(value.mid(start, comma - start)).left(kListItemWidth));
+    items.append(TrimBlanks(value.mid(start, comma - start)).left(kListItemWidth));
     start = comma + 1;
   }
   return items;
@@ -699,11 +690,11 @@ void ParseIniFile(FCFG &config, const QByteArray &bytes) {
     const QByteArray &raw = lines[li];
     const qsizetype eq = raw.indexOf('=');
     if (eq < 0) continue;
-    const QString key = trimBelow33(FromCp1250(raw.left(eq)));
+    const QString key = TrimBlanks(FromCp1250(raw.left(eq)));
     const auto it = table.index.constFind(key);
     if (it == table.index.constEnd()) continue;
     const KeyDef &k = table.keys[size_t(*it)];
-    const QString value = trimBelow33(FromCp1250(raw.mid(eq + 1)));
+    const QString value = TrimBlanks(FromCp1250(raw.mid(eq + 1)));
     if (!k.isHistory()) {
       k.read(config, value);
       continue;
