@@ -48,6 +48,23 @@ mode_t fileMode(const QString &path) {
   return st.st_mode & 07777;
 }
 
+// Runs Body while the kernel refuses any write past 512 bytes (EFBIG), as a
+// full disk would. Root ignores folder permissions, so this is how a failed
+// save is made real.
+template <class Body>
+auto withWritesFailing(Body body) {
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 512;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto result = body();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  return result;
+}
+
 QStringList keysOf(const QByteArray &ini) {
   QStringList keys;
   for (const QByteArray &line : ini.split('\n')) {
@@ -476,9 +493,7 @@ TEST_F(SettingsFileTest, DeleteMeMarkerIsRemovedAndTheUpdateDateCleared) {
   EXPECT_EQ(Settings.kDatumAktu, 45000);
 }
 
-// A failed write must leave both files as they were. Root ignores folder
-// permissions, so the failure is made real with the file size limit: the
-// kernel refuses the write (EFBIG) just as a full disk would.
+// A failed write must leave both files as they were.
 TEST_F(SettingsFileTest, FailedSaveLeavesFileAndBackupUntouchedAndIsLogged) {
   StartConfig();
   Settings.ParEvidServis.kEvSvsHeslo = QStringLiteral("Secret-42");
@@ -488,15 +503,7 @@ TEST_F(SettingsFileTest, FailedSaveLeavesFileAndBackupUntouchedAndIsLogged) {
   ASSERT_TRUE(ini.contains("Secret-42"));
 
   Settings.AktuDbf = QStringLiteral("changed.xml");
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 512;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved = SaveIniConfig();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  const bool saved = withWritesFailing([] { return SaveIniConfig(); });
 
   EXPECT_FALSE(saved);
   EXPECT_EQ(readFile(path(QStringLiteral("Tavrim.ini"))), ini);
@@ -513,6 +520,18 @@ TEST_F(SettingsFileTest, FailedSaveLeavesFileAndBackupUntouchedAndIsLogged) {
   ASSERT_TRUE(SaveIniConfig());
   EXPECT_TRUE(readFile(path(QStringLiteral("Tavrim.ini"))).contains("AktuDBF=changed.xml"));
   EXPECT_TRUE(readFile(path(QStringLiteral("Tavrim.bak"))).contains("AktuDBF=changed.xml"));
+}
+
+TEST_F(SettingsFileTest, SimIniStaysWhenTheImportCannotBeSaved) {
+  writeFile(path(QStringLiteral("SIM.INI")), "[SIMPar]\r\nSimPIN=4321\r\n");
+  withWritesFailing([] {
+    LoadSimIni();
+    return 0;
+  });
+  EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("SIM.INI"))));
+  LoadSimIni();  // the next start imports it
+  EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("SIM.INI"))));
+  EXPECT_TRUE(readFile(path(QStringLiteral("Tavrim.ini"))).contains("\r\nsimJmenoSimPIN=4321\r\n"));
 }
 
 TEST_F(SettingsFileTest, SaveIntoAMissingFolderFailsWithoutHarm) {
