@@ -16,7 +16,7 @@ namespace core {
 using Pole2048 = std::array<quint8, 2149>;
 
 class TArrayOfByte : public TPersistent {
-public:
+ public:
   TArrayOfByte() = default;
   TArrayOfByte(const TArrayOfByte &) = default;
   TArrayOfByte &operator=(const TArrayOfByte &) = default;
@@ -108,10 +108,10 @@ public:
   quint8 *DataPtr() { return reinterpret_cast<quint8 *>(FItems.data()); }
   const QByteArray &Bytes() const { return FItems; }
 
-protected:
+ protected:
   QByteArray FItems;
 
-private:
+ private:
   void growTo(int len);
 };
 

@@ -9,7 +9,7 @@
 namespace core {
 
 class TArrayOfWord : public TPersistent {
-public:
+ public:
   TArrayOfWord() = default;
   TArrayOfWord(const TArrayOfWord &) = default;
   TArrayOfWord &operator=(const TArrayOfWord &) = default;
@@ -42,10 +42,10 @@ public:
   void SetItem(int index, quint16 value);
   quint16 operator[](int index) const { return GetItem(index); }
 
-protected:
+ protected:
   QList<quint16> FItems;
 
-private:
+ private:
   void exchange(int a, int b);
 };
 

@@ -46,8 +46,8 @@ Parsed parseNumber(QStringView s, bool wide64) {
     i += 2;
   }
   const quint64 base = hex ? 16 : 10;
-  const quint64 limit = wide64 ? (hex ? 0x0FFFFFFFFFFFFFFFULL : 922337203685477580ULL)
-                               : (hex ? 268435455ULL : 214748364ULL);
+  const quint64 limit =
+      wide64 ? (hex ? 0x0FFFFFFFFFFFFFFFULL : 922337203685477580ULL) : (hex ? 268435455ULL : 214748364ULL);
   for (; i < n; ++i) {
     const char16_t c = s[i].unicode();
     int d = -1;
@@ -300,8 +300,9 @@ QByteArray HexTextToBytes(const QByteArray &text) {
   out.reserve(text.size() / 2);
   for (qsizetype i = 0; i < text.size(); i += 2) {
     if (!isHexDigit(quint8(text[i])) || !isHexDigit(quint8(text[i + 1])))
-      throw ConvertError(ConvertError::Conversion,
-                         QStringLiteral("'%1' is not a valid hex value").arg(QString::fromLatin1(text.mid(i, 2))));
+      throw ConvertError(
+          ConvertError::Conversion,
+          QStringLiteral("'%1' is not a valid hex value").arg(QString::fromLatin1(text.mid(i, 2))));
     out.append(char(HexDigitValue(text[i]) * 16 + HexDigitValue(text[i + 1])));
   }
   return out;

@@ -16,20 +16,20 @@
 namespace core {
 
 // --- numbers to text
-QString ByteToHex(quint8 value);      // 10 -> "0A"
-QString WordToHex(quint16 value);     // four digits
-QString LongToHex(quint32 value);     // eight digits
-QString WordToHexH(quint16 value);    // 255 -> "00FFH"
+QString ByteToHex(quint8 value);                  // 10 -> "0A"
+QString WordToHex(quint16 value);                 // four digits
+QString LongToHex(quint32 value);                 // eight digits
+QString WordToHexH(quint16 value);                // 255 -> "00FFH"
 QString BytesToHexText(const QByteArray &bytes);  // two digits per byte
 QString IntToText(qint32 value);
-QString IntToTwoDigits(qint32 value);  // 7 -> "07"; 12, 123, -5 unchanged
-QString IntToText3(quint16 value);     // right-aligned in 3
+QString IntToTwoDigits(qint32 value);          // 7 -> "07"; 12, 123, -5 unchanged
+QString IntToText3(quint16 value);             // right-aligned in 3
 QString IntToPadded(qint32 value, int width);  // blanks in front up to width
 QString FloatToText(double value);
-QString BoolToDigit(bool value);       // "1" / "0"
+QString BoolToDigit(bool value);  // "1" / "0"
 quint8 ByteToBcd(quint8 value);
 quint8 BcdToByte(quint8 value);
-QString FormatDataQ(quint8 value);     // 0 -> "  0-0 ", 0x25 -> "  5-02"
+QString FormatDataQ(quint8 value);  // 0 -> "  0-0 ", 0x25 -> "  5-02"
 quint16 StripLengthFlags(quint16 value);
 
 // --- text to numbers
@@ -50,7 +50,7 @@ quint32 StrHToCardinal(const QString &text);
 quint32 StrHToCardinal(const QByteArray &text);
 double TextToFloat(const QString &text);
 double TextToFloat(const QByteArray &text);
-quint8 HexDigitValue(QChar c);   // any other character 0
+quint8 HexDigitValue(QChar c);  // any other character 0
 quint8 HexDigitValue(char c);
 quint8 HexPairToByte(const QString &text);
 quint8 HexPairToByte(const QByteArray &text);

@@ -9,7 +9,7 @@
 namespace core {
 
 class ConvertError : public std::runtime_error {
-public:
+ public:
   enum Kind { Range, Conversion };
 
   ConvertError(Kind kind, const QString &message)
@@ -18,7 +18,7 @@ public:
   Kind kind() const { return kind_; }
   QString message() const { return message_; }
 
-private:
+ private:
   Kind kind_;
   QString message_;
 };

@@ -124,8 +124,8 @@ quint32 Crc32Update(quint32 crc, const quint8 *data, std::size_t len) {
   }
   static const quint8 zeros[4] = {0, 0, 0, 0};
   const quint32 d = direct32(direct32(crc, zeros, 4), data, len - 4);
-  return d ^ ((quint32(data[len - 4]) << 24) | (quint32(data[len - 3]) << 16) | (quint32(data[len - 2]) << 8) |
-              data[len - 1]);
+  return d ^ ((quint32(data[len - 4]) << 24) | (quint32(data[len - 3]) << 16) |
+              (quint32(data[len - 2]) << 8) | data[len - 1]);
 }
 
 }  // namespace core

@@ -6,7 +6,7 @@
 namespace core {
 
 class TPersistent {
-public:
+ public:
   virtual ~TPersistent() = default;
 
   // Copies Source into this object. The base knows no pair of classes and
@@ -15,7 +15,7 @@ public:
 
   virtual QString ClassName() const { return QStringLiteral("TPersistent"); }
 
-protected:
+ protected:
   TPersistent() = default;
   TPersistent(const TPersistent &) = default;
   TPersistent &operator=(const TPersistent &) = default;

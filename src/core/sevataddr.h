@@ -10,9 +10,9 @@
 namespace core {
 
 struct TSevatAddr {
-  quint16 NA = 0;     // network address
-  quint16 IA = 0;     // interface address
-  quint8 Route = 0;   // routing-table number
+  quint16 NA = 0;    // network address
+  quint16 IA = 0;    // interface address
+  quint8 Route = 0;  // routing-table number
   bool Valid = false;
 };
 
@@ -26,7 +26,7 @@ bool IsValidNaIa(quint16 na, quint16 ia);
 void InitNaIaRecord(TSevatAddr &addr);
 
 class TArrayOfSevatAddr : public TPersistent {
-public:
+ public:
   TArrayOfSevatAddr() = default;
   TArrayOfSevatAddr(const TArrayOfSevatAddr &) = default;
   TArrayOfSevatAddr &operator=(const TArrayOfSevatAddr &) = default;
@@ -50,7 +50,7 @@ public:
   TSevatAddr *GetItemPtr(int ix);
   const TSevatAddr *GetItemPtr(int ix) const;
 
-protected:
+ protected:
   QList<TSevatAddr> FItems;
 };
 

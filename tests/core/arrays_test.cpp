@@ -23,7 +23,7 @@ TArrayOfByte bytes(const char *h) {
 
 // Counts every byte that reaches the virtual Add.
 class CountingArray : public TArrayOfByte {
-public:
+ public:
   int Add(quint8 value) override {
     ++added;
     return TArrayOfByte::Add(value);
@@ -113,9 +113,9 @@ TEST(ArrayOfByte, TypedPutAndGetRoundTrip) {
       {0, 1, 0xAB, 0xAB},
       {3, 2, 0x1234, 0x1234},
       {1, 4, 0x89ABCDEF, 0x89ABCDEF},
-      {2, 3, 0x7FFFFFFFFF, 0xFFFFFF},                                  // only the low bytes are kept
+      {2, 3, 0x7FFFFFFFFF, 0xFFFFFF},  // only the low bytes are kept
       {0, 8, qint64(0x8000000000000001ULL), qint64(0x8000000000000001ULL)},
-      {0, 10, -1, -1},                                                 // bytes beyond the eighth are 0
+      {0, 10, -1, -1},  // bytes beyond the eighth are 0
   };
   for (const Case &c : cases) {
     TArrayOfByte a;
@@ -349,8 +349,9 @@ TEST(NumberLists, AssignFromStringOfBothArrays) {
   };
   for (const Case &c : cases) {
     TArrayOfByte a = bytes("EE");
-    EXPECT_EQ(a.AssignFromString(QString::fromUtf16(c.text), QString::fromUtf16(c.sep), QString::fromUtf16(c.term)),
-              c.ok)
+    EXPECT_EQ(
+        a.AssignFromString(QString::fromUtf16(c.text), QString::fromUtf16(c.sep), QString::fromUtf16(c.term)),
+        c.ok)
         << QString::fromUtf16(c.text).toStdString();
     EXPECT_EQ(a.Bytes(), hex(c.bytes)) << QString::fromUtf16(c.text).toStdString();
   }
@@ -432,10 +433,10 @@ TEST(Addresses, IsValidNaIa) {
     bool valid;
   };
   const Case cases[] = {
-      {0x8200, 1, false}, {0x8201, 254, true},  {0x8201, 255, false}, {0x7FFF, 5, false},
-      {0x4000, 5, false}, {0x1234, 0xFFFF, false}, {0x1234, 300, true}, {0x0000, 1, false},
-      {0x0001, 1, true},  {0x3FFF, 0xFFFE, true}, {0x6000, 1, true},    {0x8000, 1, false},
-      {0x8001, 1, true},  {0x81FF, 254, true},    {0xFFFE, 1, true},    {0xFFFF, 1, false},
+      {0x8200, 1, false}, {0x8201, 254, true},     {0x8201, 255, false}, {0x7FFF, 5, false},
+      {0x4000, 5, false}, {0x1234, 0xFFFF, false}, {0x1234, 300, true},  {0x0000, 1, false},
+      {0x0001, 1, true},  {0x3FFF, 0xFFFE, true},  {0x6000, 1, true},    {0x8000, 1, false},
+      {0x8001, 1, true},  {0x81FF, 254, true},     {0xFFFE, 1, true},    {0xFFFF, 1, false},
       {0x1234, 0, false}, {0x8001, 0, false},
   };
   for (const Case &c : cases) EXPECT_EQ(IsValidNaIa(c.na, c.ia), c.valid) << std::hex << c.na << "/" << c.ia;

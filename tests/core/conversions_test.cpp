@@ -1,8 +1,8 @@
+#include "core/conversions.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
-
-#include "core/conversions.h"
 
 using namespace core;
 using namespace Qt::StringLiterals;
@@ -61,18 +61,39 @@ TEST(Conversions, TextToInt) {
     qint32 value;
   };
   const Case cases[] = {
-      {u"", 0},           {u" ", 0},           {u"abc", 0},          {u"-", 0},
-      {u"x", 0},          {u"$", 0},           {u"  42", 42},        {u"0x1F", 31},
-      {u"$1f", 31},       {u"x1F", 31},        {u"X1f", 31},         {u"0X1f", 31},
-      {u"1F", 1},         {u"-0x10", -16},     {u"+5", 5},           {u"--5", 0},
-      {u"12a", 12},       {u"-12a", 12},       {u"7 ", 7},           {u"-7", -7},
-      {u"\t5", 0},        // only 0x20 is a leading blank
-      {u"99999999999", 999999999},           {u"2147483647", 2147483647},
-      {u"2147483648", qint32(0x80000000)},   {u"-2147483648", qint32(0x80000000)},
-      {u"4294967295", 429496729},            // the tenth digit is not taken
-      {u"$FFFFFFFF", -1}, {u"$7FFFFFFF", 0x7FFFFFFF},
-      {u"$123456789", 0x12345678},           {u"$00000000A", 10},
-      {u"0x", 0},         {u"-$10", -16},      {u"007", 7},
+      {u"", 0},
+      {u" ", 0},
+      {u"abc", 0},
+      {u"-", 0},
+      {u"x", 0},
+      {u"$", 0},
+      {u"  42", 42},
+      {u"0x1F", 31},
+      {u"$1f", 31},
+      {u"x1F", 31},
+      {u"X1f", 31},
+      {u"0X1f", 31},
+      {u"1F", 1},
+      {u"-0x10", -16},
+      {u"+5", 5},
+      {u"--5", 0},
+      {u"12a", 12},
+      {u"-12a", 12},
+      {u"7 ", 7},
+      {u"-7", -7},
+      {u"\t5", 0},  // only 0x20 is a leading blank
+      {u"99999999999", 999999999},
+      {u"2147483647", 2147483647},
+      {u"2147483648", qint32(0x80000000)},
+      {u"-2147483648", qint32(0x80000000)},
+      {u"4294967295", 429496729},  // the tenth digit is not taken
+      {u"$FFFFFFFF", -1},
+      {u"$7FFFFFFF", 0x7FFFFFFF},
+      {u"$123456789", 0x12345678},
+      {u"$00000000A", 10},
+      {u"0x", 0},
+      {u"-$10", -16},
+      {u"007", 7},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(TextToInt(q(c.text)), c.value) << q(c.text).toStdString();
@@ -86,8 +107,11 @@ TEST(Conversions, TextToIntDef) {
     qint32 value;
   };
   const Case cases[] = {
-      {u"12a", 7}, {u" 12", 12}, {u"12 ", 7}, {u"", 7},   {u"-", 7},  {u"$", 7},
-      {u"-$10", -16}, {u"0x7f", 127}, {u"99999999999", 7}, {u"-2147483648", qint32(0x80000000)},
+      {u"12a", 7},         {u" 12", 12},
+      {u"12 ", 7},         {u"", 7},
+      {u"-", 7},           {u"$", 7},
+      {u"-$10", -16},      {u"0x7f", 127},
+      {u"99999999999", 7}, {u"-2147483648", qint32(0x80000000)},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(TextToIntDef(q(c.text), 7), c.value) << q(c.text).toStdString();
@@ -101,8 +125,8 @@ TEST(Conversions, TextToCardinal) {
     quint32 value;
   };
   const Case cases[] = {
-      {u"4294967295 ", 4294967295u}, {u"0", 0}, {u"", 0}, {u" ", 0}, {u"$FFFFFFFF", 0xFFFFFFFFu},
-      {u"12a", 12}, {u"1F", 1}, {u"-0", 0},
+      {u"4294967295 ", 4294967295u}, {u"0", 0},    {u"", 0},   {u" ", 0},
+      {u"$FFFFFFFF", 0xFFFFFFFFu},   {u"12a", 12}, {u"1F", 1}, {u"-0", 0},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(TextToCardinal(q(c.text)), c.value) << q(c.text).toStdString();
@@ -152,7 +176,8 @@ TEST(Conversions, HexDigitsAndPairs) {
   EXPECT_EQ(HexPairToByte(u"ZZ"_s), 0);
   EXPECT_EQ(HexPairToByte(u"7f9"_s), 127);
   EXPECT_EQ(HexPairToByte(QByteArray("Z1")), 1);
-  EXPECT_EQ(HexToBinary(QByteArray("41z2433")), QByteArray("A\x02" "C"));
+  EXPECT_EQ(HexToBinary(QByteArray("41z2433")), QByteArray("A\x02"
+                                                           "C"));
   EXPECT_EQ(HexToBinary(u"41FF"_s), QString(u'A') + QChar(0xFF));
   EXPECT_EQ(HexTextToBytes(QByteArray("414")), QByteArray());
   EXPECT_EQ(HexTextToBytes(QByteArray("4142")), QByteArray("AB"));
@@ -183,10 +208,14 @@ TEST(Conversions, DottedAddresses) {
     quint32 value;
   };
   const Case ip[] = {
-      {u"192.168.1.2", true, 0xC0A80102},  {u"10.0.0.1.7", true, 0x0A000001},
-      {u"$FF.0.0.1", true, 0xFF000001},   {u"1.2.3", false, 0},
-      {u"1.2..4", false, 0},               {u"1.2.3.256", false, 0},
-      {u"a.b.c.d", false, 0},              {u"", false, 0},
+      {u"192.168.1.2", true, 0xC0A80102},
+      {u"10.0.0.1.7", true, 0x0A000001},
+      {u"$FF.0.0.1", true, 0xFF000001},
+      {u"1.2.3", false, 0},
+      {u"1.2..4", false, 0},
+      {u"1.2.3.256", false, 0},
+      {u"a.b.c.d", false, 0},
+      {u"", false, 0},
       {u"1.2.3.", false, 0},
   };
   for (const Case &c : ip) {
@@ -198,9 +227,14 @@ TEST(Conversions, DottedAddresses) {
     EXPECT_EQ(StrToIp(q(c.text).toLatin1(), v), c.ok);
   }
   const Case dlms[] = {
-      {u"1.2.3*4", true, 0x01020304},  {u"1.2.3", true, 0x01020303},  {u"1.2.3*", false, 0},
-      {u"1.2*3", false, 0},            {u"1.2", false, 0},            {u"1.2.300*4", false, 0},
-      {u"1.2.3*4*5", true, 0x01020304}, {u"255.0.96*1", true, 0xFF006001},
+      {u"1.2.3*4", true, 0x01020304},
+      {u"1.2.3", true, 0x01020303},
+      {u"1.2.3*", false, 0},
+      {u"1.2*3", false, 0},
+      {u"1.2", false, 0},
+      {u"1.2.300*4", false, 0},
+      {u"1.2.3*4*5", true, 0x01020304},
+      {u"255.0.96*1", true, 0xFF006001},
   };
   for (const Case &c : dlms) {
     quint32 v = 123;

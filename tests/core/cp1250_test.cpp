@@ -1,9 +1,9 @@
+#include "core/cp1250.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QStandardPaths>
-
-#include "core/cp1250.h"
 
 using namespace core;
 
@@ -26,7 +26,7 @@ const QList<int> kUndefined = {0x81, 0x83, 0x88, 0x90, 0x98};
 }  // namespace
 
 class Cp1250 : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable(QStringLiteral("iconv")).isEmpty()) GTEST_SKIP() << "iconv missing";
   }
@@ -50,8 +50,9 @@ TEST_F(Cp1250, EveryByteDecodesAsIconvDoes) {
 TEST_F(Cp1250, EncodesAsIconvDoes) {
   const QString czech = QStringLiteral("Přihlášení – „Žluťoučký kůň“ ĎŤŇ €");
   QByteArray expected;
-  ASSERT_TRUE(iconv({QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP1250")},
-                    czech.toUtf8(), expected));
+  ASSERT_TRUE(
+      iconv({QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP1250")},
+            czech.toUtf8(), expected));
   EXPECT_EQ(ToCp1250(czech), expected);
 }
 
