@@ -39,6 +39,25 @@ TEST(ArrayOfByte, SelfTestPassesSilently) {
   EXPECT_TRUE(d.messages.isEmpty());
 }
 
+TEST(ArrayOfByte, SelfTestNamesTheFirstFailingStep) {
+  // An Add that doubles every byte breaks the second step.
+  class DoublingArray : public TArrayOfByte {
+   public:
+    int Add(quint8 value) override {
+      TArrayOfByte::Add(value);
+      return TArrayOfByte::Add(value);
+    }
+  };
+  testsupport::ScriptedDialogs d;
+  DoublingArray doubling;
+  EXPECT_FALSE(doubling.TestClass());
+  TArrayOfByte used = bytes("01");
+  EXPECT_FALSE(used.TestClass());
+  ASSERT_EQ(d.messages.size(), 2);
+  EXPECT_EQ(d.messages[0].text, u"TArrayOfByte: Error in \"Add\""_s);
+  EXPECT_EQ(d.messages[1].text, u"TArrayOfByte: Error in \"Create\""_s);
+}
+
 TEST(ArrayOfByte, Crc16CheckValueAndCheckMode) {
   TArrayOfByte a;
   a.AddString(QByteArray("123456789"));
