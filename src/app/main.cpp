@@ -1,18 +1,111 @@
-// The program's entry.
+// The program's entry: the modules start, a second start in the same folder
+// is refused, the windows that live for the whole run are built, the message
+// loop runs, and everything ends in the reverse order.
 #include <QApplication>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <array>
+#include <cstdio>
 
+#include "core/autoanswerdialoghost.h"
 #include "core/dialoghost.h"
+#include "core/singleinstance.h"
+#include "core/startup.h"
+#include "core/ui/startwindow.h"
+#include "core/ui/translateform.h"
 #include "core/ui/widgetdialoghost.h"
+#include "core/ui/windowtable.h"
+#include "maintenance/mysqlclient.h"
+#include "network/ui/kestun.h"
+
+namespace {
+
+// The windows that live for the whole run, in creation order. The first is
+// the main window. A window is added here by adding its row.
+const core::StartupWindow kWindows[] = {
+    {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+};
+
+// The message loop ends when the main window has closed (other windows may
+// still be shown then).
+class QuitWhenClosed : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Close) {
+      auto *w = static_cast<QWidget *>(watched);
+      QTimer::singleShot(0, this, [w = QPointer<QWidget>(w)] {
+        if (!w || !w->isVisible()) QCoreApplication::quit();
+      });
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 int main(int argc, char **argv) {
+  QElapsedTimer sinceStart;
+  sinceStart.start();
+  const bool hasArguments = argc > 1;  // before Qt takes its own options away
   QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  core::WidgetDialogHost windowDialogs;
+  core::AutoAnswerDialogHost printedDialogs;
+  if (qEnvironmentVariableIsSet("QX_AUTOANSWER_DIALOGS"))
+    core::SetDialogHost(&printedDialogs);
+  else
+    core::SetDialogHost(&windowDialogs);
+
+  core::RegisterCoreModules();
+  maintenance::RegisterStartupModules();
+  core::InitializeModules();
+
+  core::RegisterActivationMessage();
+  if (!core::IsFirstInstance() && !hasArguments) {
+    core::ShowInfo(core::InstanceRefusalText(core::ProgramFolderWithSlash()));
+    core::BroadcastActivationMessage();
+    core::FinalizeModules();
+    return 0;
+  }
+
   QApplication::setApplicationName(QStringLiteral("Quendrax"));
-  core::WidgetDialogHost dialogs;
-  core::SetDialogHost(&dialogs);
-  QMainWindow main;
-  main.setObjectName(QStringLiteral("Kestun"));
-  main.setWindowTitle(QStringLiteral("Quendrax"));
-  main.show();
-  return app.exec();
+
+  auto *start = new core::TfStart;
+  core::fStart = start;
+  core::TranslateForm(start);
+  start->show();
+  QCoreApplication::processEvents();
+
+  core::StartupWindows windows(kWindows);
+  windows.createAll();
+
+  core::fStart = nullptr;
+  delete start;
+
+  QWidget *mainWindow = windows.mainWindow();
+  int result = 0;
+  if (mainWindow) {
+    QuitWhenClosed quitter;
+    mainWindow->installEventFilter(&quitter);
+    core::OnTerminationRequest([w = QPointer<QWidget>(mainWindow)] {
+      if (w) w->close();
+    });
+    mainWindow->show();
+    mainWindow->update();
+    if (qEnvironmentVariableIsSet("QX_REPORT_STARTUP")) {
+      QTimer::singleShot(0, [&sinceStart] {
+        std::fprintf(stderr, "message loop after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+        std::fflush(stderr);
+      });
+    }
+    result = app.exec();
+    mainWindow->removeEventFilter(&quitter);
+  }
+
+  windows.destroyAll();
+  core::FinalizeModules();
+  core::SetDialogHost(nullptr);
+  return result;
 }

@@ -1,0 +1,133 @@
+#include "core/ui/translateform.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QSet>
+#include <QTabBar>
+#include <QToolButton>
+
+#include "core/translate.h"
+
+namespace core {
+
+namespace {
+
+// One pass over a window. Actions are often reachable twice (a menu owned
+// by the window and also shown in the menu bar); a text translated twice
+// would be looked up in its translated form, so each action is done once.
+class Pass {
+public:
+  void components(QObject *owner) {
+    for (QObject *child : owner->children()) {
+      auto *w = qobject_cast<QWidget *>(child);
+      if (!w) continue;
+      widget(w);
+      if (!w->toolTip().isEmpty()) w->setToolTip(TranslateText(w->toolTip()));
+      if (goesInto(w)) components(w);
+    }
+  }
+
+  void menuItems(const QList<QAction *> &actions) {
+    for (QAction *a : actions) {
+      if (done_.contains(a)) continue;
+      done_.insert(a);
+      if (!a->isSeparator() && !a->text().isEmpty()) a->setText(TranslateText(a->text()));
+      if (QMenu *sub = a->menu()) subMenu(sub);
+    }
+  }
+
+  void subMenu(QMenu *menu) {
+    if (menusDone_.contains(menu)) return;
+    menusDone_.insert(menu);
+    menuItems(menu->actions());
+  }
+
+private:
+  static QString tr(const QString &s) { return s.isEmpty() ? s : TranslateText(s); }
+
+  void widget(QWidget *w) {
+    if (auto *m = qobject_cast<QMenu *>(w)) return subMenu(m);
+    if (auto *mb = qobject_cast<QMenuBar *>(w)) return menuItems(mb->actions());
+    if (auto *l = qobject_cast<QLabel *>(w)) return l->setText(tr(l->text()));
+    if (auto *e = qobject_cast<QLineEdit *>(w)) return e->setText(tr(e->text()));
+    if (auto *b = qobject_cast<QAbstractButton *>(w)) return button(b);
+    if (auto *c = qobject_cast<QComboBox *>(w)) return combo(c);
+    if (auto *g = qobject_cast<QGroupBox *>(w)) return g->setTitle(tr(g->title()));
+    if (auto *lw = qobject_cast<QListWidget *>(w)) {
+      for (int i = 0; i < lw->count(); ++i) lw->item(i)->setText(tr(lw->item(i)->text()));
+      return;
+    }
+    if (auto *t = qobject_cast<QTabBar *>(w)) {
+      for (int i = 0; i < t->count(); ++i) t->setTabText(i, tr(t->tabText(i)));
+      return;
+    }
+  }
+
+  static void button(QAbstractButton *b) {
+    // Tool-bar buttons show their action's text; Qt's standard buttons come
+    // translated already.
+    if (auto *tb = qobject_cast<QToolButton *>(b); tb && tb->defaultAction()) return;
+    if (auto *box = qobject_cast<QDialogButtonBox *>(b->parentWidget());
+        box && box->standardButton(b) != QDialogButtonBox::NoButton)
+      return;
+    b->setText(tr(b->text()));
+  }
+
+  static void combo(QComboBox *c) {
+    const int index = c->currentIndex();
+    const QString editText = c->isEditable() ? c->currentText() : QString();
+    const QSignalBlocker block(c);
+    for (int i = 0; i < c->count(); ++i) c->setItemText(i, tr(c->itemText(i)));
+    c->setCurrentIndex(index);
+    if (c->isEditable()) c->setEditText(tr(editText));
+  }
+
+  // Containers are gone through; the inner widgets of composite ones are
+  // theirs and hold no designed texts.
+  static bool goesInto(QWidget *w) {
+    if (qobject_cast<QScrollArea *>(w)) return true;
+    return !(qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w) || qobject_cast<QAbstractButton *>(w) ||
+             qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
+             qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QLabel *>(w));
+  }
+
+  QSet<QAction *> done_;
+  QSet<QMenu *> menusDone_;
+};
+
+}  // namespace
+
+void TranslateForm(QWidget *form) {
+  if (!form) return;
+  if (!form->windowTitle().isEmpty()) form->setWindowTitle(TranslateText(form->windowTitle()));
+  TranslateComponents(form);
+}
+
+void TranslateComponents(QObject *control) {
+  if (!control) return;
+  Pass().components(control);
+}
+
+void TranslateMenu(QMenu *menu) {
+  if (menu) Pass().subMenu(menu);
+}
+
+void TranslateMenu(QMenuBar *menu) {
+  if (menu) Pass().menuItems(menu->actions());
+}
+
+void TranslateMenuItem(QAction *item) {
+  if (item && item->menu()) Pass().subMenu(item->menu());
+}
+
+}  // namespace core

@@ -1,0 +1,38 @@
+#pragma once
+// Translation of whole windows: every text a user reads on a window, passed
+// through TranslateText once after the window is built.
+
+class QWidget;
+class QObject;
+class QMenu;
+class QMenuBar;
+class QAction;
+
+namespace core {
+
+// The window title, then TranslateComponents.
+void TranslateForm(QWidget *form);
+
+// The texts of the widgets under Control, in creation order:
+//   menus and menu bars  every item's text, through all sub-menus
+//   labels               text
+//   line edits           text
+//   buttons, check boxes, radio buttons, own-text tool buttons   text
+//   combo boxes          edit text and every item; the current index stays
+//   group boxes          title
+//   list widgets         every item
+//   tab bars (and so tab widgets)   every tab's text
+// and every widget's tool tip. Plain containers (frames, group boxes, tab
+// pages, scroll areas, status bars…) are gone through in turn; the inner
+// parts of composite widgets (spin boxes, views, editors) and the texts of
+// grids, memos, tool-bar buttons and Qt's own standard buttons are left as
+// they are.
+void TranslateComponents(QObject *control);
+
+// The texts of every item of the menu and of their sub-menus.
+void TranslateMenu(QMenu *menu);
+void TranslateMenu(QMenuBar *menu);
+// The texts of the item's sub-items, recursively; the item's own text stays.
+void TranslateMenuItem(QAction *item);
+
+}  // namespace core

@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include "network/ui/kestun.h"
+
+TEST(MainWindow, IsNamedAndCaptionedAsDesignedAndKnownWhileItExists) {
+  {
+    network::TKestun w;
+    EXPECT_EQ(w.objectName(), QStringLiteral("Kestun"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Quendrax"));
+    EXPECT_EQ(network::Kestun, &w);
+  }
+  EXPECT_EQ(network::Kestun, nullptr);
+}
