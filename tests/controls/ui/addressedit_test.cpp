@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controls/ui/tipedit.h"
+#include "controls/ui/tmacedit.h"
+#include "support/scripteddialogs.h"
+#include "controls/ui/showwindow.h"
+
+using namespace controls;
+
+namespace {
+
+QStringList Fields(const TAddressEdit &e) {
+  QStringList out;
+  for (int i = 0; i < e.fieldCount(); ++i) out << e.field(i)->text();
+  return out;
+}
+
+template <class Edit>
+struct AddrWindow {
+  QWidget window;
+  Edit *edit = new Edit(&window);
+  AddrWindow() {
+    auto *l = new QVBoxLayout(&window);
+    l->addWidget(edit);
+    l->addWidget(new QLineEdit(&window));
+  }
+};
+
+}  // namespace
+
+TEST(TIPEditUi, TextReadNormalisesFields) {
+  TIPEdit e;
+  EXPECT_EQ(e.Text(), QString());
+  EXPECT_FALSE(e.IsValid());
+  EXPECT_EQ(e.Long(), 0u);
+
+  e.field(0)->setText(QStringLiteral("192"));
+  e.field(2)->setText(QStringLiteral("010"));
+  e.field(3)->setText(QStringLiteral("1"));
+  e.setAcceptOctal(true);
+  EXPECT_EQ(e.Text(), u"192.0.010.1");
+  e.setAcceptOctal(false);
+  QSignalSpy changes(&e, &TAddressEdit::OnChange);
+  EXPECT_EQ(e.Text(), u"192.0.10.1");
+  EXPECT_EQ(Fields(e), QStringList({u"192"_qs, u"0"_qs, u"10"_qs, u"1"_qs}));
+  EXPECT_EQ(changes.count(), 1);  // only the rewritten field
+  EXPECT_TRUE(e.IsValid());
+}
+
+TEST(TIPEditUi, TextWriteKeepsFieldsOnBadAddresses) {
+  TIPEdit e;
+  e.setText(QStringLiteral("10.1.2.3"));
+  for (const char16_t *bad : {u"10.0.0.256", u"1.2.3", u"01.2.3.4", u"1.2.3.a", u"garbage pasted text!", u"...."}) {
+    e.setText(QString::fromUtf16(bad));
+    EXPECT_EQ(e.Text(), u"10.1.2.3") << QString::fromUtf16(bad).toStdString();
+  }
+  QSignalSpy changes(&e, &TAddressEdit::OnChange);
+  e.setText(QStringLiteral("0.0.0.3"));
+  EXPECT_EQ(e.Text(), u"0.0.0.3");
+  EXPECT_EQ(changes.count(), 3);  // once per changed field
+  e.setText(QString());
+  EXPECT_EQ(Fields(e), QStringList({QString(), QString(), QString(), QString()}));
+
+  e.setLong((192u << 24) + (168u << 16) + 1);
+  EXPECT_EQ(e.Text(), u"192.168.0.1");
+  EXPECT_EQ(e.Long(), (192u << 24) + (168u << 16) + 1);
+  EXPECT_EQ(e.Field1(), 168);
+  e.SetField(7, 1);  // outside: ignored
+  EXPECT_EQ(e.GetField(7), 0);
+}
+
+TEST(TIPEditUi, TypingStopsAt255AndMovesOn) {
+  AddrWindow<TIPEdit> w;
+  ASSERT_TRUE(ShowActive(w.window));
+  QLineEdit *f0 = w.edit->field(0);
+  f0->setFocus();
+  QTest::keyClicks(f0, QStringLiteral("256"));
+  EXPECT_EQ(f0->text(), u"25");
+  EXPECT_TRUE(f0->hasFocus());
+  f0->clear();
+  QTest::keyClicks(f0, QStringLiteral("255"));
+  EXPECT_EQ(f0->text(), u"255");
+  EXPECT_TRUE(w.edit->field(1)->hasFocus());
+
+  // Letters are dropped; the full stop moves on from a filled field only.
+  QLineEdit *f1 = w.edit->field(1);
+  QTest::keyClicks(f1, QStringLiteral("x1"));
+  EXPECT_EQ(f1->text(), u"1");
+  QTest::keyClick(f1, Qt::Key_Period);
+  EXPECT_TRUE(w.edit->field(2)->hasFocus());
+  QTest::keyClick(w.edit->field(2), Qt::Key_Period);
+  EXPECT_TRUE(w.edit->field(2)->hasFocus());
+
+  // Backspace at the start of a field eats the previous field's last digit.
+  QTest::keyClick(w.edit->field(2), Qt::Key_Backspace);
+  EXPECT_TRUE(f1->hasFocus());
+  EXPECT_EQ(f1->text(), QString());
+  QTest::keyClick(f1, Qt::Key_Left);
+  EXPECT_TRUE(f0->hasFocus());
+  EXPECT_EQ(f0->cursorPosition(), 3);
+  QTest::keyClick(f0, Qt::Key_End);
+  EXPECT_TRUE(w.edit->field(3)->hasFocus());
+  QTest::keyClick(w.edit->field(3), Qt::Key_Home);
+  EXPECT_TRUE(f0->hasFocus());
+  EXPECT_EQ(f0->selectedText(), u"255");
+
+  // The control's own key handler sees characters first and may change them.
+  w.edit->OnKeyPress = [](QObject *, QChar &c) {
+    if (c == u'x') c = u'7';
+  };
+  f0->clear();
+  QTest::keyClick(f0, Qt::Key_X);
+  EXPECT_EQ(f0->text(), u"7");
+}
+
+TEST(TIPEditUi, PastedValueAbove255IsCutWithAMessage) {
+  testsupport::ScriptedDialogs dialogs;
+  AddrWindow<TIPEdit> w;
+  ASSERT_TRUE(ShowActive(w.window));
+  QSignalSpy changes(w.edit, &TAddressEdit::OnChange);
+  QLineEdit *f2 = w.edit->field(2);
+  f2->setFocus();
+  QGuiApplication::clipboard()->setText(QStringLiteral("300"));
+  f2->paste();
+  EXPECT_EQ(f2->text(), u"255");
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].kind, core::MsgKind::Error);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"300 is not a valid entry."));
+  EXPECT_EQ(changes.count(), 1);
+
+  // Garbage pasted into a field stays, but never makes the address valid.
+  QGuiApplication::clipboard()->setText(QStringLiteral("a-b"));
+  f2->selectAll();
+  f2->paste();
+  EXPECT_FALSE(w.edit->IsValid());
+  EXPECT_EQ(w.edit->Text(), u"0.0.0.0");
+  EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST(TMACEditUi, TextAndMouse) {
+  AddrWindow<TMACEdit> w;
+  ASSERT_TRUE(ShowActive(w.window));
+  TMACEdit *e = w.edit;
+  e->setText(QStringLiteral("c0:1:2:3:4:ff"));
+  EXPECT_EQ(Fields(*e), QStringList({u"C0"_qs, u"01"_qs, u"02"_qs, u"03"_qs, u"04"_qs, u"FF"_qs}));
+  EXPECT_EQ(e->Text(), u"C0:01:02:03:04:FF");
+  e->setText(QStringLiteral("c0:1:2:3:4"));
+  EXPECT_EQ(e->Text(), u"C0:01:02:03:04:FF");
+  e->SetField(5, 0x0A);
+  EXPECT_EQ(e->Field5(), 0x0A);
+
+  // Lower-case hex is typed upper-case and a full field moves on after 2.
+  QLineEdit *f0 = e->field(0);
+  f0->setFocus();
+  f0->clear();
+  QTest::keyClicks(f0, QStringLiteral("ab"));
+  EXPECT_EQ(f0->text(), u"AB");
+  EXPECT_TRUE(e->field(1)->hasFocus());
+
+  // The panel background gives the last field the focus, caret at its end.
+  QWidget *panel = f0->parentWidget();
+  QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(panel->width() - 3, panel->height() / 2));
+  EXPECT_TRUE(e->field(5)->hasFocus());
+  EXPECT_EQ(e->field(5)->cursorPosition(), 2);
+  EXPECT_FALSE(e->field(5)->hasSelectedText());
+
+  // A separator gives the field on its left the focus.
+  const QList<QLabel *> seps = panel->findChildren<QLabel *>();
+  ASSERT_EQ(seps.size(), 5);
+  QTest::mouseClick(seps[1], Qt::LeftButton);
+  EXPECT_TRUE(e->field(1)->hasFocus());
+}

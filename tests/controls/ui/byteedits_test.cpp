@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controls/ui/keychar.h"
+#include "controls/ui/showwindow.h"
+#include "controls/ui/tasciicombobox.h"
+#include "controls/ui/tasciiedit.h"
+#include "controls/ui/thexcombobox.h"
+#include "controls/ui/thexedit.h"
+#include "controls/ui/tpasswordedit.h"
+
+using namespace controls;
+
+TEST(HexEditsUi, KeyFilterAndTextParsed) {
+  QWidget window;
+  auto *edit = new THexEdit(&window);
+  auto *combo = new THexComboBox(&window);
+  auto *l = new QVBoxLayout(&window);
+  l->addWidget(edit);
+  l->addWidget(combo);
+  ASSERT_TRUE(ShowActive(window));
+
+  for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(combo)}) {
+    w->setFocus();
+    const int beeps = BeepCount();
+    QTest::keyClicks(w, QStringLiteral("0a1g B"));
+    EXPECT_EQ(BeepCount(), beeps + 2);  // g and the space
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_EQ(BeepCount(), beeps + 2);  // Enter goes on to the window
+  }
+  EXPECT_EQ(edit->text(), u"0A1B");
+  EXPECT_EQ(combo->Text(), u"0A1B");
+  EXPECT_EQ(edit->TextParsed(), QByteArray("\x0A\x1B", 2));
+  EXPECT_EQ(combo->TextParsed(), QByteArray("\x0A\x1B", 2));
+
+  QSignalSpy changes(edit, &THexEdit::OnChange);
+  edit->setTextParsed(QByteArray("\x01\xAB", 2));
+  EXPECT_EQ(edit->text(), u"01AB");
+  EXPECT_EQ(changes.count(), 1);
+  edit->setTextParsed(QByteArray());
+  EXPECT_EQ(edit->text(), QString());
+  EXPECT_TRUE(edit->IsValid());
+  combo->setText(QStringLiteral("01A"));
+  EXPECT_FALSE(combo->IsValid());
+  EXPECT_EQ(combo->TextParsed(), QByteArray("\x01", 1));
+}
+
+TEST(AsciiEditsUi, TextParsedEscapeCharAndAscii7) {
+  TASCIIEdit edit;
+  TASCIIComboBox combo;
+  edit.setText(QStringLiteral("$41$4"));
+  combo.setText(QStringLiteral("$41$4"));
+  EXPECT_EQ(edit.TextParsed(), QByteArray("\x41\x04", 2));
+  EXPECT_EQ(combo.TextParsed(), QByteArray("\x41\x04", 2));
+
+  QSignalSpy changes(&edit, &TASCIIEdit::OnChange);
+  edit.setTextParsed(QByteArray("\x24\x0D\x41", 3));
+  EXPECT_EQ(edit.text(), u"$$$0DA");
+  EXPECT_EQ(changes.count(), 1);
+
+  edit.setTextParsed(QByteArray("\xE8", 1));
+  EXPECT_EQ(edit.text(), QString(QChar(0x10D)));
+  edit.setASCII7(true);  // rendered again
+  EXPECT_EQ(edit.text(), u"$E8");
+  combo.setASCII7(true);
+  combo.setTextParsed(QByteArray("\xE8", 1));
+  EXPECT_EQ(combo.Text(), u"$E8");
+
+  edit.setText(QStringLiteral("$0D"));
+  edit.setEscapeChar('#');
+  EXPECT_EQ(edit.text(), u"$0D");
+  EXPECT_EQ(edit.TextParsed(), QByteArray("$0D"));
+  edit.setEscapeChar('\0');
+  EXPECT_EQ(edit.EscapeChar(), '#');
+}
+
+TEST(TPasswordEditUi, MaskingKeepsThePassword) {
+  QWidget window;
+  auto *p = new TPasswordEdit(&window);
+  ASSERT_TRUE(ShowActive(window));
+  EXPECT_EQ(p->size(), QSize(100, 21));
+  EXPECT_NE(p->XorKey(), 0);
+  p->setFocus();
+  QTest::keyClicks(p, QStringLiteral("abc"));
+  EXPECT_EQ(p->Password(), u"abc");
+  EXPECT_NE(p->text(), u"abc");  // held masked
+  QTest::keyClick(p, Qt::Key_Backspace);
+  EXPECT_EQ(p->Password(), u"ab");
+
+  p->setXorKey(0x1234);
+  EXPECT_EQ(p->Password(), u"ab");
+  p->setXorKey(0);
+  EXPECT_EQ(p->Password(), u"ab");
+  EXPECT_EQ(p->text(), u"ab");
+  QTest::keyClicks(p, QStringLiteral("Z9"));
+  EXPECT_EQ(p->text(), u"abZ9");
+  p->setPassword(QStringLiteral("tajne"));
+  EXPECT_EQ(p->text(), u"tajne");
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controls/ui/keychar.h"
+#include "controls/ui/tenhspinedit.h"
+#include "controls/ui/tfloatspinedit.h"
+#include "controls/ui/tnumedit.h"
+#include "controls/ui/showwindow.h"
+
+using namespace controls;
+
+namespace {
+
+struct NumWindow {
+  QWidget window;
+  TNumEdit *edit = new TNumEdit(&window);
+  QLineEdit *other = new QLineEdit(&window);
+  NumWindow() {
+    auto *l = new QVBoxLayout(&window);
+    l->addWidget(edit);
+    l->addWidget(other);
+  }
+  void leave() {
+    other->setFocus();
+    QCoreApplication::processEvents();
+  }
+};
+
+}  // namespace
+
+TEST(TNumEditUi, ValueWriteFormsAndSignals) {
+  TNumEdit e;
+  QSignalSpy changes(&e, &TNumEdit::OnChange);
+  e.setValue(70000);  // no bounds by default
+  EXPECT_EQ(e.text(), u"70000");
+  EXPECT_EQ(changes.count(), 1);
+
+  e.setValue(255);
+  e.setHex(true);
+  EXPECT_EQ(e.text(), u"FF");
+  e.setDigits(4);
+  EXPECT_EQ(e.text(), u"00FF");
+  e.setValue(10);
+  EXPECT_EQ(e.text(), u"000A");
+  e.setValue(-1);
+  EXPECT_EQ(e.text(), u"FFFFFFFF");
+  EXPECT_EQ(e.Value(), -1);
+
+  e.clear();
+  e.setHex(false);  // an empty text stays empty
+  EXPECT_EQ(e.text(), QString());
+
+  e.setMinValue(1);
+  e.setMaxValue(2000);
+  e.setValue(5000);
+  EXPECT_EQ(e.text(), u"2000");
+  e.setText(QStringLiteral("0"));
+  EXPECT_EQ(e.Value(), 1);
+}
+
+TEST(TNumEditUi, TypedKeys) {
+  NumWindow w;
+  ASSERT_TRUE(ShowActive(w.window));
+  TNumEdit *e = w.edit;
+  e->setFocus();
+  e->setHex(true);
+
+  int beeps = BeepCount();
+  QTest::keyClicks(e, QStringLiteral("a1.f"));
+  EXPECT_EQ(e->text(), u"A1.F");
+  EXPECT_EQ(BeepCount(), beeps);
+  QTest::keyClick(e, Qt::Key_G);
+  EXPECT_EQ(e->text(), u"A1.F");
+  EXPECT_EQ(BeepCount(), beeps + 1);
+
+  // The sign: only at the start, only once, only where negatives may go.
+  e->setHex(false);
+  e->setMinValue(0);
+  e->setMaxValue(100);
+  e->setText(QStringLiteral("5"));
+  e->setCursorPosition(0);
+  beeps = BeepCount();
+  QTest::keyClick(e, Qt::Key_Minus);
+  EXPECT_EQ(e->text(), u"5");
+  EXPECT_EQ(BeepCount(), beeps + 1);
+  e->setMinValue(-10);
+  QTest::keyClick(e, Qt::Key_Minus);
+  EXPECT_EQ(e->text(), u"-5");
+  e->setCursorPosition(0);
+  QTest::keyClick(e, Qt::Key_Minus);
+  EXPECT_EQ(e->text(), u"-5");
+  e->setCursorPosition(2);
+  QTest::keyClick(e, Qt::Key_Minus);
+  EXPECT_EQ(e->text(), u"-5");
+  // Editing keys still work.
+  QTest::keyClick(e, Qt::Key_Backspace);
+  EXPECT_EQ(e->text(), u"-");
+}
+
+TEST(TNumEditUi, LeavingCorrectsOnlyOutOfRangeNumbers) {
+  const struct {
+    int min, max;
+    bool allowEmpty;
+    const char16_t *typed, *after;
+  } cases[] = {
+      {1, 2000, true, u"0", u"1"},
+      {0, 255, true, u"300", u"255"},
+      {0, 255, true, u"12a", u"12a"},  // not a number: counts as 0, which is in range
+      {0, 255, true, u"", u""},
+      {5, 10, false, u"", u"5"},
+      {0, 0, true, u"99999", u"99999"},
+  };
+  for (const auto &c : cases) {
+    NumWindow w;
+    ASSERT_TRUE(ShowActive(w.window));
+    w.edit->setMinValue(c.min);
+    w.edit->setMaxValue(c.max);
+    w.edit->setAllowEmpty(c.allowEmpty);
+    w.edit->setText(QString::fromUtf16(c.typed));
+    w.edit->setFocus();
+    QSignalSpy exits(w.edit, &TNumEdit::OnExit);
+    w.leave();
+    EXPECT_EQ(w.edit->text(), QString::fromUtf16(c.after)) << QString::fromUtf16(c.typed).toStdString();
+    EXPECT_EQ(exits.count(), 1);
+  }
+}
+
+TEST(TFloatSpinEditUi, ValueStepsAndExit) {
+  QWidget window;
+  auto *s = new TFloatSpinEdit(&window);
+  auto *other = new QLineEdit(&window);
+  auto *l = new QVBoxLayout(&window);
+  l->addWidget(s);
+  l->addWidget(other);
+  ASSERT_TRUE(ShowActive(window));
+  const QChar dp = QLocale().decimalPoint().front();
+
+  s->setMinValue(0.5);
+  s->setMaxValue(100);
+  s->setIncrement(0.5);
+  s->setText(QStringLiteral("abc"));
+  EXPECT_DOUBLE_EQ(s->Value(), 0.5);
+  s->setFocus();
+  other->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s->text(), u"abc");  // in range: left as typed
+
+  s->setValue(12.5);
+  s->setFocus();
+  QTest::keyClick(s, Qt::Key_Up);
+  EXPECT_EQ(s->text(), u"13");
+  QTest::keyClick(s, Qt::Key_Down);
+  EXPECT_EQ(s->text(), QStringLiteral("12") + dp + u'5');
+
+  s->setValue(99.8);
+  QTest::keyClick(s, Qt::Key_Up);
+  EXPECT_EQ(s->text(), u"100");
+
+  s->setText(QStringLiteral("250"));
+  other->setFocus();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(s->text(), u"100");
+
+  s->setReadOnly(true);
+  const int beeps = BeepCount();
+  s->UpClick();
+  EXPECT_EQ(s->text(), u"100");
+  EXPECT_EQ(BeepCount(), beeps + 1);
+}
+
+TEST(SpinEditsUi, KeyFilterLetsEnterThrough) {
+  QWidget window;
+  auto *i = new TEnhSpinEdit(&window);
+  auto *f = new TFloatSpinEdit(&window);
+  auto *l = new QVBoxLayout(&window);
+  l->addWidget(i);
+  l->addWidget(f);
+  ASSERT_TRUE(ShowActive(window));
+  i->setMinValue(1);
+  i->setMaxValue(2000);
+  i->setValue(1);
+  for (QWidget *w : {static_cast<QWidget *>(i), static_cast<QWidget *>(f)}) {
+    w->setFocus();
+    const int beeps = BeepCount();
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_EQ(BeepCount(), beeps);
+    QTest::keyClick(w, Qt::Key_X);
+    EXPECT_EQ(BeepCount(), beeps + 1);
+  }
+  EXPECT_EQ(i->Value(), 1);
+  i->setEditorEnabled(false);
+  i->setFocus();
+  const int beeps = BeepCount();
+  QTest::keyClick(i, Qt::Key_5);
+  EXPECT_EQ(BeepCount(), beeps + 1);
+}
