@@ -1,0 +1,7 @@
+#include "params/editpar.h"
+
+namespace params {
+
+QList<TSeznamParametru> ParamFiles;
+
+}  // namespace params

@@ -1,0 +1,155 @@
+#include "params/paramservices.h"
+
+#include <gtest/gtest.h>
+
+#include "core/fcfg.h"
+#include "core/obecunit.h"
+#include "core/paramsview.h"
+
+using namespace params;
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+TModuleEntry module(std::initializer_list<quint32> ids, const char *radio, quint8 com, quint8 eth,
+                    qint32 timeout = 0, bool own = false) {
+  TModuleEntry e;
+  for (quint32 id : ids) e.Ids[e.IdCount++] = id;
+  e.RadioName = S(radio);
+  e.ComPorts = com;
+  e.EthPorts = eth;
+  e.TimeOut = timeout;
+  e.HasOwnTimeOut = own;
+  return e;
+}
+
+class ParamServices : public ::testing::Test {
+protected:
+  void SetUp() override {
+    core::SetConfigDefaults();
+    ClearModuleTable();
+    ClearConfigBlocks();
+    BasicSectionParams.Clear();
+    ExtendedSectionParams.Clear();
+    InstallParamsView();
+  }
+  void TearDown() override {
+    core::SetParamsView(nullptr);
+    ClearModuleTable();
+    ClearConfigBlocks();
+    core::SetConfigDefaults();
+  }
+};
+
+TEST_F(ParamServices, ModuleTableIsSearchedInOrder) {
+  ASSERT_TRUE(AddModuleEntry(module({3, 7}, "RAD-A", 2, 0)));
+  ASSERT_TRUE(AddModuleEntry(module({7, 9}, "RAD-B", 4, 1)));
+  EXPECT_EQ(FindModuleEntry(7), 1);
+  EXPECT_EQ(FindModuleEntry(9), 2);
+  EXPECT_EQ(FindModuleEntry(5), 0);
+
+  QString name = S("unchanged");
+  EXPECT_TRUE(GetModuleRadioName(7, name));
+  EXPECT_EQ(name, S("RAD-A"));
+  EXPECT_FALSE(GetModuleRadioName(5, name));
+  EXPECT_EQ(name, S("RAD-A"));
+
+  // The core reads the edited station's module type from byte 48.
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 9;
+  EXPECT_EQ(core::GetComPortCount(), 4);
+  EXPECT_EQ(core::GetEthPortCount(), 1);
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 8;
+  EXPECT_EQ(core::GetComPortCount(), 0);
+}
+
+TEST_F(ParamServices, ModuleTableHoldsSixtyFour) {
+  for (int i = 0; i < ModuleTableCapacity; ++i) ASSERT_TRUE(AddModuleEntry(module({quint32(i)}, "R", 1, 0)));
+  EXPECT_FALSE(AddModuleEntry(module({999}, "R", 1, 0)));
+  EXPECT_EQ(ModuleCount, 64);
+  EXPECT_EQ(FindModuleEntry(63), 64);
+  // An id list is at most ten long whatever its count says.
+  TModuleEntry broken = module({1}, "R", 1, 0);
+  broken.IdCount = 200;
+  EXPECT_TRUE(broken.HasId(1));
+  EXPECT_FALSE(broken.HasId(12345));
+}
+
+TEST_F(ParamServices, DefaultModuleTimeoutFromTheConnectionTimeout) {
+  AddModuleEntry(module({1}, "A", 1, 0, 0, false));
+  AddModuleEntry(module({2}, "B", 1, 0, 7000, true));
+  ASSERT_EQ(core::Settings.ParObec.TimeOutInst.str(), S(" 3000"));
+  ApplyDefaultModuleTimeout();
+  EXPECT_EQ(ModuleTable[0].TimeOut, 3000);  // leading blank accepted
+  EXPECT_EQ(ModuleTable[1].TimeOut, 7000);
+
+  core::Settings.ParObec.TimeOutInst = S("12x");
+  ApplyDefaultModuleTimeout();
+  EXPECT_EQ(ModuleTable[0].TimeOut, 10000);
+}
+
+TEST_F(ParamServices, BlockConfigurationNotesEveryAddedByte) {
+  TStanConfData data;
+  const std::function<void(TStanConfData &)> throughAdd[] = {
+      [](TStanConfData &d) { d.Add(1); },
+      [](TStanConfData &d) { d.AddString(QByteArray("ab")); },
+      [](TStanConfData &d) {
+        core::TArrayOfByte src;
+        src.Add(5);
+        d.AddFrom(src);
+      },
+      [](TStanConfData &d) {
+        core::TArrayOfByte src;
+        src.Add(5);
+        d.Assign(src);
+      },
+      [](TStanConfData &d) { d.AssignFromMem("xy", 2); },
+      [](TStanConfData &d) { d.AssignFromString(S("1 2"), S(" "), QString()); },
+      [](TStanConfData &d) { d.AddInt64Part(1, 10); },
+  };
+  for (const auto &op : throughAdd) {
+    data.Consistent = true;
+    op(data);
+    EXPECT_FALSE(data.Consistent);
+  }
+  const std::function<void(TStanConfData &)> direct[] = {
+      [](TStanConfData &d) { d.AddMultiple(0, 3); },
+      [](TStanConfData &d) { d.AddWord(7); },
+      [](TStanConfData &d) { d.PutCardinal(20, 1); },
+      [](TStanConfData &d) { d.AdjustLength(40, 0); },
+  };
+  for (const auto &op : direct) {
+    data.Consistent = true;
+    op(data);
+    EXPECT_TRUE(data.Consistent);
+  }
+}
+
+TEST_F(ParamServices, SectionTablesFeedFindSectionParamIndex) {
+  for (const char *n : {"NA", "IA", "ADRUNI", "Speed"}) BasicSectionParams.Add(S(n));
+  ExtendedSectionParams.Add(S("Mode"));
+  qint32 index = 0;
+  EXPECT_TRUE(core::FindSectionParamIndex(false, S("Speed"), index));
+  EXPECT_EQ(index, 4);
+  EXPECT_FALSE(core::FindSectionParamIndex(false, S("ADRUNI"), index));
+  EXPECT_FALSE(core::FindSectionParamIndex(false, S("Mode"), index));
+  EXPECT_TRUE(core::FindSectionParamIndex(true, S("Mode"), index));
+  EXPECT_EQ(index, 1);
+
+  // Only the entries the count says are in use are searched.
+  BasicSectionParams.Count = 2;
+  EXPECT_FALSE(core::FindSectionParamIndex(false, S("Speed"), index));
+}
+
+TEST_F(ParamServices, ParseStateNamesTheFileOfTheError) {
+  TVlastnostiPar state;
+  state.JmenoNormal = S("Mod.PAR");
+  state.NumLineNormal = 4;
+  const core::ParReadPosition &position = state;
+  EXPECT_EQ(position.JmenoNormal, S("Mod.PAR"));
+  ParamFiles.append(TSeznamParametru{S("Mod.PAR"), {TEditPar{S("NA"), S("Network"), QString(), S("1"), 0}}});
+  EXPECT_EQ(ParamFiles.size(), 1);
+  ParamFiles.clear();  // new configuration files: read again when needed
+}
+
+}  // namespace
