@@ -18,7 +18,8 @@ void loadDictionary(int n) {
   QByteArray data;
   for (int i = 0; i < n; ++i)
     data += core::ToCp1250(core::QuoteText(sourceText(i)) + QStringLiteral("\r\n ") +
-                           core::QuoteText(QStringLiteral("Text parametru číslo %1").arg(i)) + QStringLiteral("\r\n"));
+                           core::QuoteText(QStringLiteral("Text parametru číslo %1").arg(i)) +
+                           QStringLiteral("\r\n"));
   const QString path = dir.filePath(QStringLiteral("bench.dct"));
   QFile f(path);
   f.open(QIODevice::WriteOnly);

@@ -29,7 +29,7 @@ const core::StartupWindow kWindows[] = {
 // The message loop ends when the main window has closed (other windows may
 // still be shown then).
 class QuitWhenClosed : public QObject {
-public:
+ public:
   using QObject::QObject;
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (event->type() == QEvent::Close) {

@@ -11,12 +11,12 @@
 namespace core {
 
 class AutoAnswerDialogHost : public DialogHost {
-public:
+ public:
   explicit AutoAnswerDialogHost(std::FILE *out = stderr) : out_(out) {}
   int messageBox(const MessageRequest &request) override;
   QString fileDialog(const FileRequest &request) override;
 
-private:
+ private:
   std::FILE *out_;
 };
 

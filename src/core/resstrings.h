@@ -16,8 +16,8 @@ struct ResStringEntry {
 
 // Numbers of the core's own texts.
 enum : int {
-  resAppInFolder = 63731,   // "Aplikace ve složce"
-  resAlreadyRuns = 63732,   // "již běží"
+  resAppInFolder = 63731,  // "Aplikace ve složce"
+  resAlreadyRuns = 63732,  // "již běží"
 };
 
 // Adds entries to the table; a number that is already there keeps its first

@@ -139,7 +139,8 @@ void RegisterActivationMessage() {
       QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
     }
   });
-  if (!i.server->listen(path)) CoreLog(QStringLiteral("Cannot listen on %1: %2").arg(path, i.server->errorString()));
+  if (!i.server->listen(path))
+    CoreLog(QStringLiteral("Cannot listen on %1: %2").arg(path, i.server->errorString()));
 }
 
 void BroadcastActivationMessage() {

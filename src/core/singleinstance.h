@@ -29,7 +29,7 @@ QString RuntimeFolder();
 // One holder of the marker at a path. The first holder "creates" it; any
 // later holder only opens it. The marker lasts while any holder lives.
 class InstanceLock {
-public:
+ public:
   explicit InstanceLock(const QString &path);
   ~InstanceLock();
   InstanceLock(const InstanceLock &) = delete;
@@ -38,7 +38,7 @@ public:
   bool created() const { return created_; }
   bool held() const { return held_; }
 
-private:
+ private:
   int fd_ = -1;
   bool created_ = false;
   bool held_ = false;

@@ -12,6 +12,7 @@
 #include "core/corelog.h"
 #include "core/globprom.h"
 #include "core/singleinstance.h"
+#include "core/tavrimtypes.h"
 #include "core/translate.h"
 
 namespace core {
@@ -38,7 +39,8 @@ Registry &registry() {
 }
 
 void readStartResources() {
-  for (quint16 kind = 0; kind < StartResources.size(); ++kind) StartResources[kind] = CurrentFreeResource(kind);
+  for (quint16 kind = 0; kind < StartResources.size(); ++kind)
+    StartResources[kind] = CurrentFreeResource(kind);
 }
 
 int g_signalPipe[2] = {-1, -1};
@@ -63,6 +65,7 @@ bool RegisterModule(int number, const QString &name, ModuleStep init, ModuleStep
 void RegisterCoreModules() {
   RegisterModule(modResDiff, QStringLiteral("uResDiff"), &readStartResources);
   RegisterModule(modTranslate, QStringLiteral("uTranslate"), &InitTranslation, &DoneTranslation);
+  RegisterModule(modTavrimTypes, QStringLiteral("TavrimTypes"), [] { InitTavrimTypes(); });
   RegisterModule(modGlobProm, QStringLiteral("GlobProm"), &InitGlobProm, &DoneGlobProm);
   RegisterModule(modMutex, QStringLiteral("uMutex"), &OpenInstanceMutex, &CloseInstanceMutex);
 }

@@ -13,17 +13,17 @@ namespace core {
 
 // The order of the modules.
 enum ModuleNumber : int {
-  modResDiff = 1,     // free-resource start values
-  modTranslate = 2,   // dictionary, untranslated texts, translating loader
-  modQel98 = 3,       // radio service-message names
-  modTavrimTypes = 4, // byte-array self-test
-  modGlobProm = 5,    // program-wide defaults and function names
+  modResDiff = 1,      // free-resource start values
+  modTranslate = 2,    // dictionary, untranslated texts, translating loader
+  modQel98 = 3,        // radio service-message names
+  modTavrimTypes = 4,  // byte-array self-test
+  modGlobProm = 5,     // program-wide defaults and function names
   modWait = 6,
   modAktualizace = 7,
-  modMySQL = 8,       // MySQL client library
-  modMyDB = 9,        // central database date bounds
-  modKomun = 10,      // link state
-  modMutex = 11,      // single-instance marker; always the last
+  modMySQL = 8,   // MySQL client library
+  modMyDB = 9,    // central database date bounds
+  modKomun = 10,  // link state
+  modMutex = 11,  // single-instance marker; always the last
 };
 
 using ModuleStep = std::function<void()>;
@@ -31,7 +31,8 @@ using ModuleStep = std::function<void()>;
 // False (and logged) when the number is outside 1..11 or already taken.
 bool RegisterModule(int number, const QString &name, ModuleStep init, ModuleStep final = {});
 
-// The modules of the core itself: uResDiff, uTranslate, GlobProm, uMutex.
+// The modules of the core itself: uResDiff, uTranslate, TavrimTypes, GlobProm,
+// uMutex.
 void RegisterCoreModules();
 
 // Runs every registered start step in number order (once); a step that

@@ -23,7 +23,7 @@ namespace {
 // Qt's own texts (standard buttons, shortcuts…) pass through the dictionary
 // like the program's string table does.
 class DictionaryTranslator : public QTranslator {
-public:
+ public:
   using QTranslator::QTranslator;
   QString translate(const char *, const char *sourceText, const char * = nullptr, int = -1) const override {
     // Qt asks for its layout direction this way; that is no user text.
@@ -137,12 +137,23 @@ QString UnquoteText(const QString &line) {
     }
     if (++i >= n) break;
     switch (line[i].unicode()) {
-      case u't': out.append(u'\t'); break;
-      case u'n': out.append(u'\n'); break;
-      case u'r': out.append(u'\r'); break;
-      case u'"': out.append(u'"'); break;
-      case u'\\': out.append(u'\\'); break;
-      default: break;  // unknown escape: both characters are dropped
+      case u't':
+        out.append(u'\t');
+        break;
+      case u'n':
+        out.append(u'\n');
+        break;
+      case u'r':
+        out.append(u'\r');
+        break;
+      case u'"':
+        out.append(u'"');
+        break;
+      case u'\\':
+        out.append(u'\\');
+        break;
+      default:
+        break;  // unknown escape: both characters are dropped
     }
   }
   return out;
@@ -154,12 +165,24 @@ QString QuoteText(const QString &text) {
   out.append(u'"');
   for (const QChar c : text) {
     switch (c.unicode()) {
-      case u'\t': out.append(u"\\t"); break;
-      case u'\n': out.append(u"\\n"); break;
-      case u'\r': out.append(u"\\r"); break;
-      case u'"': out.append(u"\\\""); break;
-      case u'\\': out.append(u"\\\\"); break;
-      default: out.append(c); break;
+      case u'\t':
+        out.append(u"\\t");
+        break;
+      case u'\n':
+        out.append(u"\\n");
+        break;
+      case u'\r':
+        out.append(u"\\r");
+        break;
+      case u'"':
+        out.append(u"\\\"");
+        break;
+      case u'\\':
+        out.append(u"\\\\");
+        break;
+      default:
+        out.append(c);
+        break;
     }
   }
   out.append(u'"');

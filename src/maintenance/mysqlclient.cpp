@@ -51,9 +51,9 @@ bool bindAll(void *h, MySqlApi &api, QStringList &missing) {
 }  // namespace
 
 QStringList DefaultMySqlLibraries() {
-  return {QStringLiteral("libmariadb.so.3"), QStringLiteral("libmysqlclient.so.21"),
+  return {QStringLiteral("libmariadb.so.3"),      QStringLiteral("libmysqlclient.so.21"),
           QStringLiteral("libmysqlclient.so.20"), QStringLiteral("libmysqlclient.so.18"),
-          QStringLiteral("libmariadb.so"), QStringLiteral("libmysqlclient.so")};
+          QStringLiteral("libmariadb.so"),        QStringLiteral("libmysqlclient.so")};
 }
 
 bool LoadMySqlLibrary(const QStringList &candidates) {
@@ -98,7 +98,8 @@ const MySqlApi *MySql() { return loaded().handle ? &loaded().api : nullptr; }
 QString MySqlLibraryName() { return loaded().name; }
 
 void RegisterStartupModules() {
-  core::RegisterModule(core::modMySQL, QStringLiteral("uMySQL"), [] { LoadMySqlLibrary(); }, &UnloadMySqlLibrary);
+  core::RegisterModule(
+      core::modMySQL, QStringLiteral("uMySQL"), [] { LoadMySqlLibrary(); }, &UnloadMySqlLibrary);
   // The date bounds are constants; the module has nothing left to do.
   core::RegisterModule(core::modMyDB, QStringLiteral("uMyDB"), {});
 }

@@ -17,8 +17,9 @@ using MYSQL_ROW = char **;
 struct MySqlApi {
   MYSQL *(*mysql_init)(MYSQL *) = nullptr;
   int (*mysql_options)(MYSQL *, int option, const void *arg) = nullptr;
-  MYSQL *(*mysql_real_connect)(MYSQL *, const char *host, const char *user, const char *passwd, const char *db,
-                               unsigned int port, const char *unixSocket, unsigned long clientFlag) = nullptr;
+  MYSQL *(*mysql_real_connect)(MYSQL *, const char *host, const char *user, const char *passwd,
+                               const char *db, unsigned int port, const char *unixSocket,
+                               unsigned long clientFlag) = nullptr;
   int (*mysql_select_db)(MYSQL *, const char *db) = nullptr;
   int (*mysql_ping)(MYSQL *) = nullptr;
   int (*mysql_query)(MYSQL *, const char *query) = nullptr;

@@ -25,7 +25,7 @@ QString installProgram(const QTemporaryDir &folder) {
 }
 
 class ProgramRun {
-public:
+ public:
   ProgramRun(const QString &exe, const QString &runtimeDir, const QStringList &args = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -88,7 +88,7 @@ QString unknownTexts(const QTemporaryDir &folder) {
 }
 
 class ProgramStart : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid() && runtime.isValid());
     exe = installProgram(folder);
@@ -108,7 +108,8 @@ TEST_F(ProgramStart, ASecondStartInTheSameFolderIsRefusedAndTheFirstRunsOn) {
   ProgramRun second(exe, runtime.path());
   ASSERT_TRUE(second.waitForEnd());
   EXPECT_EQ(second.process.exitCode(), 0);
-  EXPECT_TRUE(QString::fromUtf8(second.errors()).contains(refusal(folder.path()))) << second.errors().constData();
+  EXPECT_TRUE(QString::fromUtf8(second.errors()).contains(refusal(folder.path())))
+      << second.errors().constData();
   EXPECT_FALSE(second.errors().contains("message loop"));
   EXPECT_TRUE(first.running());
 
@@ -125,8 +126,9 @@ TEST_F(ProgramStart, ASecondStartInTheSameFolderIsRefusedAndTheFirstRunsOn) {
 TEST_F(ProgramStart, TheRefusalIsTranslatedByTheDictionary) {
   QFile dct(folder.filePath(QStringLiteral("Quendrax.dct")));
   ASSERT_TRUE(dct.open(QIODevice::WriteOnly));
-  dct.write(core::ToCp1250(QStringLiteral("\"Aplikace ve slozce\"\r\n \"Application in folder\"\r\n"
-                                          "\"již běží\"\r\n \"is already running\"\r\n")));
+  dct.write(
+      core::ToCp1250(QStringLiteral("\"Aplikace ve slozce\"\r\n \"Application in folder\"\r\n"
+                                    "\"již běží\"\r\n \"is already running\"\r\n")));
   dct.close();
   ProgramRun first(exe, runtime.path());
   ASSERT_TRUE(first.waitForMessageLoop());

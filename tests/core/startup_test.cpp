@@ -1,3 +1,5 @@
+#include "core/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -5,7 +7,6 @@
 
 #include "core/corelog.h"
 #include "core/singleinstance.h"
-#include "core/startup.h"
 #include "core/translate.h"
 
 using namespace core;
@@ -13,7 +14,7 @@ using namespace core;
 namespace {
 
 class Modules : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ClearModules(); }
   void TearDown() override { ClearModules(); }
 };
@@ -34,20 +35,23 @@ TEST_F(Modules, StartInNumberOrderAndEndInReverse) {
   EXPECT_EQ(StartedModules(), QStringList({QStringLiteral("uTranslate"), QStringLiteral("uMySQL"),
                                            QStringLiteral("uMyDB"), QStringLiteral("uMutex")}));
   FinalizeModules();
-  EXPECT_EQ(trace, QStringList({QStringLiteral("init 2"), QStringLiteral("init 8"), QStringLiteral("init 11"),
-                                QStringLiteral("final 11"), QStringLiteral("final 8"), QStringLiteral("final 2")}));
+  EXPECT_EQ(trace,
+            QStringList({QStringLiteral("init 2"), QStringLiteral("init 8"), QStringLiteral("init 11"),
+                         QStringLiteral("final 11"), QStringLiteral("final 8"), QStringLiteral("final 2")}));
   EXPECT_TRUE(StartedModules().isEmpty());
 }
 
 TEST_F(Modules, BadRegistrationsAndFailedStartsAreLoggedNotFatal) {
   QStringList log, trace;
   SetLogWriter([&](const QString &line) { log.append(line); });
-  EXPECT_TRUE(RegisterModule(modWait, QStringLiteral("uWait"), [] { throw std::runtime_error("broken"); },
-                             [&] { trace.append(QStringLiteral("final 6")); }));
+  EXPECT_TRUE(RegisterModule(
+      modWait, QStringLiteral("uWait"), [] { throw std::runtime_error("broken"); },
+      [&] { trace.append(QStringLiteral("final 6")); }));
   EXPECT_FALSE(RegisterModule(modWait, QStringLiteral("again"), {}));
   EXPECT_FALSE(RegisterModule(0, QStringLiteral("zero"), {}));
   EXPECT_FALSE(RegisterModule(12, QStringLiteral("twelve"), {}));
-  EXPECT_TRUE(RegisterModule(modKomun, QStringLiteral("uKomun"), {}, [&] { trace.append(QStringLiteral("final 10")); }));
+  EXPECT_TRUE(RegisterModule(modKomun, QStringLiteral("uKomun"), {},
+                             [&] { trace.append(QStringLiteral("final 10")); }));
   InitializeModules();
   EXPECT_EQ(StartedModules(), QStringList({QStringLiteral("uKomun")}));
   FinalizeModules();
@@ -77,8 +81,10 @@ TEST(SingleInstance, LongNamesStillGiveUsablePaths) {
   EXPECT_TRUE(QFileInfo(p).fileName().startsWith(QStringLiteral("Tavrim_exe-")));
   EXPECT_LE(QFileInfo(p).fileName().size(), 255);
   EXPECT_NE(p, RuntimePath(longName + u'x', 4096));
-  EXPECT_LE(RuntimePath(QStringLiteral("Activate_Tavrim_exe") + QString(200, u'a'), 107).toUtf8().size(), 107);
-  EXPECT_EQ(RuntimePath(QStringLiteral("Tavrim_exe_a_"), 4096), RuntimeFolder() + QStringLiteral("/Tavrim_exe_a_"));
+  EXPECT_LE(RuntimePath(QStringLiteral("Activate_Tavrim_exe") + QString(200, u'a'), 107).toUtf8().size(),
+            107);
+  EXPECT_EQ(RuntimePath(QStringLiteral("Tavrim_exe_a_"), 4096),
+            RuntimeFolder() + QStringLiteral("/Tavrim_exe_a_"));
 }
 
 TEST(SingleInstance, TheMarkerLastsWhileAnyHolderLives) {
@@ -112,5 +118,6 @@ TEST(SingleInstance, AMarkerThatCannotBeMadeMeansNotFirst) {
 
 TEST(SingleInstance, RefusalTextIsBuiltFromTheStringTable) {
   ReleaseTranslation();
-  EXPECT_EQ(InstanceRefusalText(QStringLiteral("/opt/q/")), QStringLiteral("Aplikace ve složce /opt/q/ již běží."));
+  EXPECT_EQ(InstanceRefusalText(QStringLiteral("/opt/q/")),
+            QStringLiteral("Aplikace ve složce /opt/q/ již běží."));
 }

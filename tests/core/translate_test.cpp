@@ -1,3 +1,5 @@
+#include "core/translate.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -8,7 +10,6 @@
 
 #include "core/corelog.h"
 #include "core/resstrings.h"
-#include "core/translate.h"
 
 using namespace core;
 
@@ -29,8 +30,8 @@ void writeCp1250(const QString &path, const QByteArray &utf8) {
 // The Windows-1250 file Path as UTF-8, converted by iconv.
 QByteArray readCp1250(const QString &path) {
   QProcess iconv;
-  iconv.start(QStringLiteral("iconv"),
-              {QStringLiteral("-f"), QStringLiteral("CP1250"), QStringLiteral("-t"), QStringLiteral("UTF-8"), path});
+  iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1250"), QStringLiteral("-t"),
+                                        QStringLiteral("UTF-8"), path});
   iconv.waitForFinished();
   EXPECT_EQ(iconv.exitCode(), 0);
   return iconv.readAllStandardOutput();
@@ -42,7 +43,7 @@ QByteArray fileBytes(const QString &path) {
 }
 
 class Translation : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ReleaseTranslation(); }
   void TearDown() override { ReleaseTranslation(); }
   QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -189,7 +190,10 @@ TEST_F(Translation, UntranslatedTextsAccumulateAcrossRunsAndAreRewrittenInWindow
       "\"Arrow ?\",\r\n"
       " \"\"\r\n";
   EXPECT_EQ(readCp1250(unk), expected);
-  EXPECT_TRUE(fileBytes(unk).contains("\xC8" "e\x9A" "tina"));  // "Čeština" in Windows-1250
+  EXPECT_TRUE(
+      fileBytes(unk).contains("\xC8"
+                              "e\x9A"
+                              "tina"));  // "Čeština" in Windows-1250
 
   ReleaseTranslation();
   LoadUnknownTexts(unk);

@@ -1,15 +1,16 @@
+#include "maintenance/mysqlclient.h"
+
 #include <gtest/gtest.h>
 
 #include "core/corelog.h"
 #include "core/startup.h"
-#include "maintenance/mysqlclient.h"
 
 using namespace maintenance;
 
 namespace {
 
 class MySqlClientLibrary : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     UnloadMySqlLibrary();
     core::SetLogWriter([this](const QString &line) { log.append(line); });
@@ -28,11 +29,12 @@ TEST_F(MySqlClientLibrary, TheInstalledClientIsLoadedAndEveryEntryPointWorks) {
   EXPECT_EQ(MySqlLibraryName(), QStringLiteral("libmariadb.so.3"));
   const MySqlApi *api = MySql();
   ASSERT_NE(api, nullptr);
-  for (auto fn : {reinterpret_cast<void *>(api->mysql_options), reinterpret_cast<void *>(api->mysql_real_connect),
-                  reinterpret_cast<void *>(api->mysql_select_db), reinterpret_cast<void *>(api->mysql_ping),
-                  reinterpret_cast<void *>(api->mysql_query), reinterpret_cast<void *>(api->mysql_store_result),
-                  reinterpret_cast<void *>(api->mysql_fetch_row), reinterpret_cast<void *>(api->mysql_free_result),
-                  reinterpret_cast<void *>(api->mysql_insert_id)})
+  for (auto fn :
+       {reinterpret_cast<void *>(api->mysql_options), reinterpret_cast<void *>(api->mysql_real_connect),
+        reinterpret_cast<void *>(api->mysql_select_db), reinterpret_cast<void *>(api->mysql_ping),
+        reinterpret_cast<void *>(api->mysql_query), reinterpret_cast<void *>(api->mysql_store_result),
+        reinterpret_cast<void *>(api->mysql_fetch_row), reinterpret_cast<void *>(api->mysql_free_result),
+        reinterpret_cast<void *>(api->mysql_insert_id)})
     EXPECT_NE(fn, nullptr);
   // A real call through the bound entry points: a client that was never
   // connected reports no error yet, and a ping fails.
@@ -51,7 +53,8 @@ TEST_F(MySqlClientLibrary, TheInstalledClientIsLoadedAndEveryEntryPointWorks) {
 }
 
 TEST_F(MySqlClientLibrary, AMissingOrWrongLibraryIsLoggedAndTheProgramGoesOn) {
-  EXPECT_FALSE(LoadMySqlLibrary({QStringLiteral("libquendrax-no-such-client.so.1"), QStringLiteral("libz.so.1")}));
+  EXPECT_FALSE(
+      LoadMySqlLibrary({QStringLiteral("libquendrax-no-such-client.so.1"), QStringLiteral("libz.so.1")}));
   EXPECT_EQ(MySql(), nullptr);
   ASSERT_EQ(log.size(), 1);
   EXPECT_TRUE(log[0].contains(QStringLiteral("libquendrax-no-such-client.so.1")));

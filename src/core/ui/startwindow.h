@@ -9,7 +9,7 @@ namespace core {
 
 class TfStart : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfStart(QWidget *parent = nullptr);
 
   // The network-selection window reports here while it loads the network.

@@ -26,7 +26,7 @@ namespace {
 // by the window and also shown in the menu bar); a text translated twice
 // would be looked up in its translated form, so each action is done once.
 class Pass {
-public:
+ public:
   void components(QObject *owner) {
     for (QObject *child : owner->children()) {
       auto *w = qobject_cast<QWidget *>(child);
@@ -52,7 +52,7 @@ public:
     menuItems(menu->actions());
   }
 
-private:
+ private:
   static QString tr(const QString &s) { return s.isEmpty() ? s : TranslateText(s); }
 
   void widget(QWidget *w) {
@@ -97,8 +97,9 @@ private:
   static bool goesInto(QWidget *w) {
     if (qobject_cast<QScrollArea *>(w)) return true;
     return !(qobject_cast<QMenu *>(w) || qobject_cast<QMenuBar *>(w) || qobject_cast<QAbstractButton *>(w) ||
-             qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QAbstractSpinBox *>(w) ||
-             qobject_cast<QAbstractScrollArea *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QLabel *>(w));
+             qobject_cast<QComboBox *>(w) || qobject_cast<QLineEdit *>(w) ||
+             qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractScrollArea *>(w) ||
+             qobject_cast<QTabBar *>(w) || qobject_cast<QLabel *>(w));
   }
 
   QSet<QAction *> done_;

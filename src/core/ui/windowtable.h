@@ -12,10 +12,10 @@
 namespace core {
 
 struct StartupWindow {
-  int number;                            // place in the creation order
-  const char *name;                      // the window's objectName
-  std::function<QWidget *()> create;     // builds it (its own set-up runs here)
-  bool translate;                        // translated by the start-up right after creation
+  int number;                         // place in the creation order
+  const char *name;                   // the window's objectName
+  std::function<QWidget *()> create;  // builds it (its own set-up runs here)
+  bool translate;                     // translated by the start-up right after creation
 };
 
 // Row 1 is the main window. It is created first but translated only once
@@ -23,7 +23,7 @@ struct StartupWindow {
 constexpr int kMainWindowTranslatedAfter = 9;
 
 class StartupWindows {
-public:
+ public:
   using Translator = std::function<void(QWidget *)>;
   // Translator defaults to TranslateForm.
   explicit StartupWindows(std::span<const StartupWindow> rows, Translator translator = {});
@@ -36,7 +36,7 @@ public:
   // The windows in creation order (nullptr for one already gone).
   QList<QWidget *> windows() const;
 
-private:
+ private:
   std::span<const StartupWindow> rows_;
   Translator translate_;
   QList<QPointer<QWidget>> windows_;

@@ -7,7 +7,7 @@ namespace network {
 
 class TKestun : public QMainWindow {
   Q_OBJECT
-public:
+ public:
   explicit TKestun(QWidget *parent = nullptr);
   ~TKestun() override;
 };

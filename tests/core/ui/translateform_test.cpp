@@ -1,3 +1,5 @@
+#include "core/ui/translateform.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -24,7 +26,6 @@
 
 #include "core/cp1250.h"
 #include "core/translate.h"
-#include "core/ui/translateform.h"
 
 using namespace core;
 
@@ -33,21 +34,25 @@ namespace {
 // Every translation is itself a key with the translation "TWICE", so a text
 // translated twice shows.
 class TranslateWindow : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ReleaseTranslation();
     const QStringList pairs = {
-        QStringLiteral("Settings"), QStringLiteral("Nastavení"), QStringLiteral("Name"), QStringLiteral("Jméno"),
-        QStringLiteral("Hint"), QStringLiteral("Nápověda"), QStringLiteral("Open"), QStringLiteral("Otevřít"),
-        QStringLiteral("Close"), QStringLiteral("Zavřít"), QStringLiteral("File"), QStringLiteral("Soubor"),
-        QStringLiteral("Recent"), QStringLiteral("Poslední"), QStringLiteral("One"), QStringLiteral("Jedna"),
-        QStringLiteral("Two"), QStringLiteral("Dvě"), QStringLiteral("Three"), QStringLiteral("Tři"),
-        QStringLiteral("General"), QStringLiteral("Obecné"), QStringLiteral("Options"), QStringLiteral("Volby"),
-        QStringLiteral("Enabled"), QStringLiteral("Zapnuto"), QStringLiteral("Fast"), QStringLiteral("Rychle"),
+        QStringLiteral("Settings"), QStringLiteral("Nastavení"), QStringLiteral("Name"),
+        QStringLiteral("Jméno"),    QStringLiteral("Hint"),      QStringLiteral("Nápověda"),
+        QStringLiteral("Open"),     QStringLiteral("Otevřít"),   QStringLiteral("Close"),
+        QStringLiteral("Zavřít"),   QStringLiteral("File"),      QStringLiteral("Soubor"),
+        QStringLiteral("Recent"),   QStringLiteral("Poslední"),  QStringLiteral("One"),
+        QStringLiteral("Jedna"),    QStringLiteral("Two"),       QStringLiteral("Dvě"),
+        QStringLiteral("Three"),    QStringLiteral("Tři"),       QStringLiteral("General"),
+        QStringLiteral("Obecné"),   QStringLiteral("Options"),   QStringLiteral("Volby"),
+        QStringLiteral("Enabled"),  QStringLiteral("Zapnuto"),   QStringLiteral("Fast"),
+        QStringLiteral("Rychle"),
     };
     QByteArray dct;
     for (qsizetype i = 0; i < pairs.size(); i += 2) {
-      dct += ToCp1250(QuoteText(pairs[i]) + QStringLiteral("\r\n ") + QuoteText(pairs[i + 1]) + QStringLiteral("\r\n"));
+      dct += ToCp1250(QuoteText(pairs[i]) + QStringLiteral("\r\n ") + QuoteText(pairs[i + 1]) +
+                      QStringLiteral("\r\n"));
       dct += ToCp1250(QuoteText(pairs[i + 1]) + QStringLiteral("\r\n \"TWICE\"\r\n"));
     }
     const QString path = dir.filePath(QStringLiteral("q.dct"));
@@ -90,8 +95,8 @@ TEST_F(TranslateWindow, EveryDesignedTextOfAWindowIsTranslatedOnce) {
   auto *spin = new QSpinBox(central);
   spin->setValue(5);
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, central);
-  for (QWidget *w : std::initializer_list<QWidget *>{label, button, check, group, edit, list, tabs, memo, grid, spin,
-                                                     buttons})
+  for (QWidget *w : std::initializer_list<QWidget *>{label, button, check, group, edit, list, tabs, memo,
+                                                     grid, spin, buttons})
     layout->addWidget(w);
   QToolBar *toolbar = form.addToolBar(QStringLiteral("tools"));
   QAction *toolAction = toolbar->addAction(QStringLiteral("Close"));
@@ -173,7 +178,6 @@ TEST_F(TranslateWindow, MenuItemLeavesItsOwnTextAndTranslatesItsSubItems) {
   EXPECT_EQ(one->text(), QStringLiteral("Jedna"));
   EXPECT_EQ(deeper->title(), QStringLiteral("Dvě"));
   EXPECT_EQ(three->text(), QStringLiteral("Tři"));
-
 
   QMenu popup;
   QAction *open = popup.addAction(QStringLiteral("Open"));

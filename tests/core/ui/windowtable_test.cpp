@@ -1,10 +1,11 @@
+#include "core/ui/windowtable.h"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
 
 #include "core/translate.h"
 #include "core/ui/startwindow.h"
-#include "core/ui/windowtable.h"
 
 using namespace core;
 
@@ -17,7 +18,8 @@ struct Trace {
       steps.append(QStringLiteral("create %1").arg(n));
       if (fail) return nullptr;
       auto *w = new QWidget;
-      QObject::connect(w, &QObject::destroyed, [this, n] { steps.append(QStringLiteral("destroy %1").arg(n)); });
+      QObject::connect(w, &QObject::destroyed,
+                       [this, n] { steps.append(QStringLiteral("destroy %1").arg(n)); });
       return w;
     };
   }
@@ -31,8 +33,9 @@ struct Trace {
 TEST(StartupWindowTable, MainWindowIsTranslatedAfterTheNinthAndTheRestRightAfterCreation) {
   Trace t;
   const StartupWindow rows[] = {
-      {1, "Kestun", t.make(1), true},   {2, "fWaitDlg", t.make(2), false}, {9, "fPridatNStanic", t.make(9), false},
-      {10, "fUniBc", t.make(10), true}, {11, "fStan", t.make(11, true), true}, {13, "VybSit", t.make(13), false},
+      {1, "Kestun", t.make(1), true},          {2, "fWaitDlg", t.make(2), false},
+      {9, "fPridatNStanic", t.make(9), false}, {10, "fUniBc", t.make(10), true},
+      {11, "fStan", t.make(11, true), true},   {13, "VybSit", t.make(13), false},
       {16, "fKomun", t.make(16), true},
   };
   {
@@ -43,14 +46,16 @@ TEST(StartupWindowTable, MainWindowIsTranslatedAfterTheNinthAndTheRestRightAfter
     t.steps.append(QStringLiteral("--"));
   }
   EXPECT_EQ(t.steps.join(u", "),
-            QStringLiteral("create 1, create 2, create 9, translate Kestun, create 10, translate fUniBc, create 11, "
-                           "create 13, create 16, translate fKomun, --, destroy 16, destroy 13, destroy 10, destroy 9, "
-                           "destroy 2, destroy 1"));
+            QStringLiteral(
+                "create 1, create 2, create 9, translate Kestun, create 10, translate fUniBc, create 11, "
+                "create 13, create 16, translate fKomun, --, destroy 16, destroy 13, destroy 10, destroy 9, "
+                "destroy 2, destroy 1"));
 }
 
 TEST(StartupWindowTable, WithFewerWindowsTheMainWindowIsTranslatedWhereTheRuleWouldPutIt) {
   Trace early;
-  const StartupWindow onlyEarly[] = {{1, "Kestun", early.make(1), true}, {5, "fMaskEdit", early.make(5), false}};
+  const StartupWindow onlyEarly[] = {{1, "Kestun", early.make(1), true},
+                                     {5, "fMaskEdit", early.make(5), false}};
   StartupWindows(onlyEarly, early.translator()).createAll();
   EXPECT_EQ(early.steps.mid(0, 3).join(u", "), QStringLiteral("create 1, create 5, translate Kestun"));
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "network/ui/kestun.h"
+
+#include <gtest/gtest.h>
 
 TEST(MainWindow, IsNamedAndCaptionedAsDesignedAndKnownWhileItExists) {
   {
