@@ -8,7 +8,7 @@
 namespace qlink {
 
 class TByteBuffer {
-public:
+ public:
   explicit TByteBuffer(quint32 Size);
 
   void Clear();
@@ -23,7 +23,7 @@ public:
   quint32 Length() const { return FLength; }
   quint32 Size() const { return quint32(FData.size()); }
 
-private:
+ private:
   std::vector<quint8> FData;
   quint32 FLength = 0;  // also the append position
 };

@@ -16,7 +16,7 @@ enum TAddressMode : quint8 { amAuto, amNetBase, amNetLarge, amNetExt, amUni };
 using TData = std::array<quint8, 2047>;
 
 class TPacket {
-public:
+ public:
   static constexpr int MaxDataLen = 2047;
 
   TPacket() { TPacket::Reset(); }
@@ -71,18 +71,18 @@ public:
   quint32 DstIp = 0;
   quint16 DstPort = 0;
 
-protected:
+ protected:
   quint16 FDataLen = 0;
   quint16 FDataPos = 0;
 
-private:
+ private:
   bool Fits(int Size) const { return FDataPos + Size <= MaxDataLen; }
   quint32 Read(int Size);
   void Write(quint32 Value, int Size);
 };
 
 class TDataPacket : public TPacket {
-public:
+ public:
   TDataPacket() { TDataPacket::Reset(); }
   void Reset() override;
   int Kind() const override { return 0; }
@@ -93,7 +93,7 @@ public:
 };
 
 class TServicePacket : public TPacket {
-public:
+ public:
   TServicePacket() { TServicePacket::Reset(); }
   void Reset() override;
   int Kind() const override { return 1; }
@@ -106,7 +106,7 @@ public:
 };
 
 class TGeneratedPacket : public TPacket {
-public:
+ public:
   TGeneratedPacket() { TGeneratedPacket::Reset(); }
   void Reset() override;
   int Kind() const override { return 2; }
@@ -119,7 +119,7 @@ public:
 
 // Carries an 11-bit control code in place of a length, and no data.
 class TControlPacket : public TPacket {
-public:
+ public:
   TControlPacket() { TControlPacket::Reset(); }
   void Reset() override;
   int Kind() const override { return 3; }
@@ -131,7 +131,7 @@ public:
 
   bool Reply = false;
 
-private:
+ private:
   quint16 FCode = 0;
 };
 

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
-
 #include <exception>
 
 #include "core/corelog.h"
@@ -54,21 +53,36 @@ void TQel98::SetProtocol(TProtocol Value) {
 
 QString TQel98::ResultText(int Code) {
   switch (Code) {
-    case rrOK: return core::TranslateText(QStringLiteral("OK"));
-    case rrCrcError: return core::TranslateText(QStringLiteral("CRC error"));
-    case rrSplitMessage: return core::TranslateText(QStringLiteral("Splited message"));
-    case rrTooLong: return core::TranslateText(QStringLiteral("Too long message"));
-    case rrBadTarget: return core::TranslateText(QStringLiteral("no valid target address"));
-    case rrBadSource: return core::TranslateText(QStringLiteral("no valid source address"));
-    case rrBadUniCount: return core::TranslateText(QStringLiteral("no valid number of unique address"));
-    case rrBadUniIndex: return core::TranslateText(QStringLiteral("no valid actual unique address"));
-    case rrNoBuffer: return core::TranslateText(QStringLiteral("data buffer not allocated"));
-    case rrBusy: return core::TranslateText(QStringLiteral("insufficient number of packet"));
-    case rrInvalidAddressing: return core::TranslateText(QStringLiteral("invalid addressing"));
-    case rrNoMessage: return core::TranslateText(QStringLiteral("no valid message"));
-    case rrNoResponse: return core::TranslateText(QStringLiteral("station don't responds"));
-    case rrCanceled: return core::TranslateText(QStringLiteral("message sending was canceled"));
-    default: return core::TranslateText(QStringLiteral("undefined error ")) + QString::number(Code);
+    case rrOK:
+      return core::TranslateText(QStringLiteral("OK"));
+    case rrCrcError:
+      return core::TranslateText(QStringLiteral("CRC error"));
+    case rrSplitMessage:
+      return core::TranslateText(QStringLiteral("Splited message"));
+    case rrTooLong:
+      return core::TranslateText(QStringLiteral("Too long message"));
+    case rrBadTarget:
+      return core::TranslateText(QStringLiteral("no valid target address"));
+    case rrBadSource:
+      return core::TranslateText(QStringLiteral("no valid source address"));
+    case rrBadUniCount:
+      return core::TranslateText(QStringLiteral("no valid number of unique address"));
+    case rrBadUniIndex:
+      return core::TranslateText(QStringLiteral("no valid actual unique address"));
+    case rrNoBuffer:
+      return core::TranslateText(QStringLiteral("data buffer not allocated"));
+    case rrBusy:
+      return core::TranslateText(QStringLiteral("insufficient number of packet"));
+    case rrInvalidAddressing:
+      return core::TranslateText(QStringLiteral("invalid addressing"));
+    case rrNoMessage:
+      return core::TranslateText(QStringLiteral("no valid message"));
+    case rrNoResponse:
+      return core::TranslateText(QStringLiteral("station don't responds"));
+    case rrCanceled:
+      return core::TranslateText(QStringLiteral("message sending was canceled"));
+    default:
+      return core::TranslateText(QStringLiteral("undefined error ")) + QString::number(Code);
   }
 }
 
@@ -82,7 +96,8 @@ int TQel98::EncodePacket(TPacket *Packet, TByteBuffer *ByteBuffer) {
     Packet->PIN = FSendPIN;
     FSendPIN = (FSendPIN + 1) & 7;
   }
-  return FProtocol == prQel92 ? EncodeQel92Frame(*Packet, *ByteBuffer) : EncodeQel98Frame(*Packet, *ByteBuffer);
+  return FProtocol == prQel92 ? EncodeQel92Frame(*Packet, *ByteBuffer)
+                              : EncodeQel98Frame(*Packet, *ByteBuffer);
 }
 
 // The steps both sends share. Negative: nothing more to do, the send ends

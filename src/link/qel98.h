@@ -11,7 +11,6 @@
 #include <QRecursiveMutex>
 #include <QString>
 #include <QtGlobal>
-
 #include <deque>
 #include <functional>
 #include <memory>
@@ -45,7 +44,7 @@ struct TRadioRxCounters {
 
 class TQel98 : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit TQel98(QObject *AOwner = nullptr);
   ~TQel98() override;
 
@@ -88,7 +87,7 @@ public:
   TSendPacketEvent OnSendPacket;
   TPacketACKEvent OnPacketACK;
 
-private:
+ private:
   int StartSend(TPacket *Packet);
   void Transmit();
   void SendAck(quint8 Status);
@@ -120,8 +119,8 @@ private:
   QByteArray FRecBuffer;
   qsizetype FRecNeed = 0;
   bool FRecStarted = false;
-  bool FReceiving = false;      // a handler fed bytes while they were being parsed
-  quint32 FRecGeneration = 0;   // bumped when the receiver is reset
+  bool FReceiving = false;     // a handler fed bytes while they were being parsed
+  quint32 FRecGeneration = 0;  // bumped when the receiver is reset
   TRadioRxCounters FRxCounters;
 
   TByteBuffer FSendBuffer{4096};

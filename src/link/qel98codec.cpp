@@ -49,28 +49,40 @@ namespace {
 
 quint8 ModeBits(TAddressMode Mode) {
   switch (Mode) {
-    case amNetExt: return 0x40;
-    case amNetLarge: return 0x80;
-    case amUni: return 0xC0;
-    default: return 0x00;
+    case amNetExt:
+      return 0x40;
+    case amNetLarge:
+      return 0x80;
+    case amUni:
+      return 0xC0;
+    default:
+      return 0x00;
   }
 }
 
 TAddressMode ModeOfBits(quint8 Header) {
   switch (Header >> 6) {
-    case 1: return amNetExt;
-    case 2: return amNetLarge;
-    case 3: return amUni;
-    default: return amNetBase;
+    case 1:
+      return amNetExt;
+    case 2:
+      return amNetLarge;
+    case 3:
+      return amUni;
+    default:
+      return amNetBase;
   }
 }
 
 std::unique_ptr<TPacket> NewPacketOfKind(int Kind) {
   switch (Kind & 3) {
-    case 1: return std::make_unique<TServicePacket>();
-    case 2: return std::make_unique<TGeneratedPacket>();
-    case 3: return std::make_unique<TControlPacket>();
-    default: return std::make_unique<TDataPacket>();
+    case 1:
+      return std::make_unique<TServicePacket>();
+    case 2:
+      return std::make_unique<TGeneratedPacket>();
+    case 3:
+      return std::make_unique<TControlPacket>();
+    default:
+      return std::make_unique<TDataPacket>();
   }
 }
 
@@ -117,8 +129,8 @@ int EncodeQel98Frame(const TPacket &P, TByteBuffer &B) {
   const TAddressMode mode = P.GetAddressMode();
   const int kind = P.Kind() & 3;
   const auto *control = dynamic_cast<const TControlPacket *>(&P);
-  const quint8 header = quint8(ModeBits(mode) | (P.ResponseFlag() ? 0x20 : 0) | (P.Confirmation ? 0x10 : 0) |
-                               0x08 | kind);
+  const quint8 header =
+      quint8(ModeBits(mode) | (P.ResponseFlag() ? 0x20 : 0) | (P.Confirmation ? 0x10 : 0) | 0x08 | kind);
   const quint16 length = control ? quint16(control->Code() & 0x7FF) : quint16(P.DataLen() & 0x7FF);
   const quint16 info = quint16((P.PIN & 7) << 13 | (P.Ext ? 0x1000 : 0) | length);
   bool ok = B.PutByte(0x6D) && B.PutByte(0xAB) && B.PutByte(header) && B.PutWord(info);
@@ -126,14 +138,18 @@ int EncodeQel98Frame(const TPacket &P, TByteBuffer &B) {
     case amNetExt:
       ok = ok && B.PutWord(P.DestNet) && B.PutByte(P.DestLog) && B.PutWord(P.SrcNet) && B.PutByte(P.SrcLog);
       break;
-    case amNetLarge: ok = ok && B.PutWord(P.DestLargeLog) && B.PutWord(P.SrcLargeLog); break;
+    case amNetLarge:
+      ok = ok && B.PutWord(P.DestLargeLog) && B.PutWord(P.SrcLargeLog);
+      break;
     case amUni: {
       const int count = P.UniPath.Count();
       ok = ok && B.PutByte(quint8((count & 15) * 16 + 1));
       for (int i = 1; i <= count && ok; ++i) ok = B.PutTriple(P.UniPath.Item(i));
       break;
     }
-    default: ok = ok && B.PutByte(P.DestLog) && B.PutByte(P.SrcLog); break;
+    default:
+      ok = ok && B.PutByte(P.DestLog) && B.PutByte(P.SrcLog);
+      break;
   }
   if (!control)
     for (int i = 0; i < P.DataLen() && ok; ++i) ok = B.PutByte(P.Data[i]);
@@ -199,7 +215,9 @@ TRadioParse ParseQel98(const quint8 *p, qsizetype n) {
       if (IsLargeNetAddress(WordHi(p + i + 3))) return Bad(i + 5, true);
       i += 6;
       break;
-    case amNetLarge: i += 4; break;
+    case amNetLarge:
+      i += 4;
+      break;
     case amUni: {
       if (n < i + 1) return Incomplete(i + 1, true);
       const int count = p[i] >> 4 ? p[i] >> 4 : 16;
@@ -209,7 +227,9 @@ TRadioParse ParseQel98(const quint8 *p, qsizetype n) {
       i += 1 + 3 * count;
       break;
     }
-    default: i += 2; break;
+    default:
+      i += 2;
+      break;
   }
   const int dataLen = kind == 3 ? 0 : info & 0x7FF;
   const qsizetype total = i + dataLen + 2;

@@ -9,7 +9,7 @@
 namespace qlink {
 
 class TUniPath {
-public:
+ public:
   static constexpr int MaxCount = 16;
 
   TUniPath() { Clear(); }
@@ -47,7 +47,7 @@ public:
   // Same count and the same entries up to it.
   bool operator==(const TUniPath &Other) const;
 
-private:
+ private:
   quint8 FCount = 0;
   std::array<quint32, MaxCount> FAdr{};  // FAdr[0] is entry 1
 };

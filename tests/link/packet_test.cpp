@@ -1,8 +1,9 @@
 // Packets, serial-number paths and the byte buffer.
+#include "link/packet.h"
+
 #include <gtest/gtest.h>
 
 #include "link/bytebuffer.h"
-#include "link/packet.h"
 #include "link/unipath.h"
 
 using namespace qlink;
@@ -74,7 +75,8 @@ TEST(Packet, StringsAreReadAsWindows1250) {
   const quint8 text[] = {'A', 0x9A, 'b'};  // 0x9A is "š"
   for (quint8 b : text) p.PutByte(b);
   p.SetPos(0);
-  EXPECT_EQ(p.GetString(3), QString::fromUtf8("Aš" "b"));
+  EXPECT_EQ(p.GetString(3), QString::fromUtf8("Aš"
+                                              "b"));
   EXPECT_EQ(p.GetPos(), 3);
   p.SetPos(2040);
   EXPECT_EQ(p.GetString(8), QString());  // would run past the data
@@ -123,9 +125,9 @@ TEST(Packet, EffectiveAddressMode) {
     bool path;
     TAddressMode expected;
   } cases[] = {
-      {0, 0, 0, 0, false, amNetBase},       {0x8001, 0x8005, 0, 0, false, amNetExt},
+      {0, 0, 0, 0, false, amNetBase},           {0x8001, 0x8005, 0, 0, false, amNetExt},
       {0x8005, 0x8005, 0, 0, false, amNetBase}, {0x0010, 0, 0, 0, false, amNetLarge},
-      {0, 0x6000, 0, 0, false, amNetLarge},  {0, 0, 0, 7, false, amNetLarge},
+      {0, 0x6000, 0, 0, false, amNetLarge},     {0, 0, 0, 7, false, amNetLarge},
       {0x8001, 0x8005, 0, 0, true, amUni},
   };
   for (const Case &c : cases) {

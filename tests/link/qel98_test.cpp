@@ -1,23 +1,22 @@
 // The radio packet engine: settings, sending with acknowledgements and
 // repeats, receiving, the split watchdog, and a real pseudo-terminal link.
+#include "link/qel98.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <functional>
 #include <random>
 #include <vector>
 
-#include "link/qel98.h"
 #include "link/tcomport.h"
 
 using namespace qlink;
@@ -90,7 +89,8 @@ TEST(Qel98Engine, SettingsAreClamped) {
   EXPECT_EQ(e.SplitTimeout(), 100u);
   struct Case {
     quint32 in, retry, ack, split;
-  } cases[] = {{0, 1, 100, 10}, {50, 5, 100, 50}, {3000, 5, 3000, 2500}, {40000, 5, 30000, 2500}, {3, 3, 100, 10}};
+  } cases[] = {
+      {0, 1, 100, 10}, {50, 5, 100, 50}, {3000, 5, 3000, 2500}, {40000, 5, 30000, 2500}, {3, 3, 100, 10}};
   for (const Case &c : cases) {
     e.SetMaxTrRetry(c.in);
     e.SetACKTimeout(c.in);

@@ -1,10 +1,10 @@
 // Radio frames of both generations: exact bytes, round trips, malformed input.
+#include "link/qel98codec.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
-
-#include "link/qel98codec.h"
 
 using namespace qlink;
 
@@ -53,7 +53,8 @@ void ExpectSamePacket(const TPacket &sent, const TPacket &got) {
       EXPECT_EQ(got.DestLargeLog, sent.DestLargeLog);
       EXPECT_EQ(got.SrcLargeLog, sent.SrcLargeLog);
       break;
-    default: EXPECT_EQ(got.UniPath, sent.UniPath);
+    default:
+      EXPECT_EQ(got.UniPath, sent.UniPath);
   }
   const int len = sent.Kind() == 3 ? 0 : sent.DataLen();
   ASSERT_EQ(got.DataLen(), len);
@@ -134,10 +135,14 @@ TEST(Qel98Frame, SixteenEntryPathIsAnnouncedWithCountNibbleZero) {
 TEST(Qel98Frame, EveryKindAndModeRoundTrips) {
   auto make = [](int kind) -> std::unique_ptr<TPacket> {
     switch (kind) {
-      case 0: return std::make_unique<TDataPacket>();
-      case 1: return std::make_unique<TServicePacket>();
-      case 2: return std::make_unique<TGeneratedPacket>();
-      default: return std::make_unique<TControlPacket>();
+      case 0:
+        return std::make_unique<TDataPacket>();
+      case 1:
+        return std::make_unique<TServicePacket>();
+      case 2:
+        return std::make_unique<TGeneratedPacket>();
+      default:
+        return std::make_unique<TControlPacket>();
     }
   };
   for (int kind = 0; kind < 4; ++kind) {
@@ -150,10 +155,17 @@ TEST(Qel98Frame, EveryKindAndModeRoundTrips) {
         p->Confirmation = !response;
         if (auto *c = dynamic_cast<TControlPacket *>(p.get())) c->SetCode(quint16(0x400 + mode));
         switch (mode) {
-          case 0: p->DestLog = 0xFE, p->SrcLog = 0x01; break;
-          case 1: p->DestNet = 0x8101, p->DestLog = 7, p->SrcNet = 0xFFFE, p->SrcLog = 9; break;
-          case 2: p->DestLargeLog = 0xFFFE, p->SrcLargeLog = 0x8000; break;
-          default: p->UniPath.AddList(QStringLiteral("4194305;4194306;4194307"), 16);
+          case 0:
+            p->DestLog = 0xFE, p->SrcLog = 0x01;
+            break;
+          case 1:
+            p->DestNet = 0x8101, p->DestLog = 7, p->SrcNet = 0xFFFE, p->SrcLog = 9;
+            break;
+          case 2:
+            p->DestLargeLog = 0xFFFE, p->SrcLargeLog = 0x8000;
+            break;
+          default:
+            p->UniPath.AddList(QStringLiteral("4194305;4194306;4194307"), 16);
         }
         for (int i = 0; i < 300 * mode + kind; ++i) p->PutByte(quint8(i * 7 + kind));
         const Bytes b = Encode(*p, prQel98);
@@ -338,8 +350,8 @@ TEST(Qel92Frame, DataAndStatisticRequestBytes) {
   u.UniPath.Add(0x400002);
   PutData(u, {0xAB});
   Bytes b = Encode(u, prQel92);
-  const Bytes head = {'K', 1 + 6 + 8, 0x00, 0x02, 0x01, 0x40, 0x00, 0x01, 0x40, 0x00, 0x02,
-                      'D', 0x40, 0x00, 0x02, 0x01, 0x00, 0xAB};
+  const Bytes head = {'K',  1 + 6 + 8, 0x00, 0x02, 0x01, 0x40, 0x00, 0x01, 0x40,
+                      0x00, 0x02,      'D',  0x40, 0x00, 0x02, 0x01, 0x00, 0xAB};
   EXPECT_EQ(Bytes(b.begin(), b.end() - 1), head);
   EXPECT_EQ(Checksum8(b.data(), qsizetype(b.size())), 0);
 
@@ -405,7 +417,7 @@ Bytes StatisticData(int n, bool path) {
   d[4] = 2;                          // k = 30
   const quint8 w[] = {0x11, 0x22, 0x33, 0x44};
   for (int i = 0; i < 4; ++i) {
-    d[size_t(30 + i)] = w[i];         // W1 = 0x44332211
+    d[size_t(30 + i)] = w[i];              // W1 = 0x44332211
     d[size_t(34 + i)] = quint8(w[i] + 1);  // W2 = 0x45342312
     d[size_t(42 + i)] = quint8(w[i] + 2);  // W3 = 0x46352413
     d[size_t(50 + i)] = quint8(w[i] + 3);  // W4 = 0x47362514
@@ -419,8 +431,8 @@ Bytes StatisticData(int n, bool path) {
 }
 
 Bytes Statistic172(const Bytes &src, quint8 v1, const Bytes &target, quint8 v2) {
-  Bytes e = {0x81, 0x04, 0x00, 0x44, 0x33, 0x22, 0x11, 0x45, 0x34, 0x23, 0x12, 0, 0, 0, 0,
-             0x46, 0x35, 0x24, 0x13, 0, 0, 0, 0, 0x47, 0x36, 0x25, 0x14};
+  Bytes e = {0x81, 0x04, 0x00, 0x44, 0x33, 0x22, 0x11, 0x45, 0x34, 0x23, 0x12, 0,    0,   0,
+             0,    0x46, 0x35, 0x24, 0x13, 0,    0,    0,    0,    0x47, 0x36, 0x25, 0x14};
   e.resize(e.size() + 100, 0);
   e.push_back(0x01);
   e.resize(e.size() + 20, 0);
@@ -486,7 +498,8 @@ TEST(Qel92Parse, GeneratedAnswerBecomesTheNewerLayout) {
   EXPECT_TRUE(g->Reply);
   EXPECT_EQ(g->SrcLog, 0x21);
   ASSERT_EQ(g->DataLen(), 9);
-  EXPECT_EQ(Bytes(g->Data.begin(), g->Data.begin() + 9), (Bytes{0x02, 0x3C, 0x38, 0, 0, 0x22, 0x24, 0x21, 0x24}));
+  EXPECT_EQ(Bytes(g->Data.begin(), g->Data.begin() + 9),
+            (Bytes{0x02, 0x3C, 0x38, 0, 0, 0x22, 0x24, 0x21, 0x24}));
 }
 
 TEST(Qel92Parse, AcknowledgementsAndMalformedFrames) {
@@ -508,10 +521,10 @@ TEST(Qel92Parse, AcknowledgementsAndMalformedFrames) {
     Bytes bytes;
     qsizetype used;
   } bad[] = {
-      {{'K', 0, 0, 0, 'D'}, 4},                  // no path entries
+      {{'K', 0, 0, 0, 'D'}, 4},                   // no path entries
       {{'K', 0, 0, 1, 1, 0, 0, 1, 'X', 'D'}, 9},  // no frame type after the path
       {{'D', 0x01, 0x00, 0x08, 0x00}, 4},         // longer than 2047
-      {{0x00, 0x41, 0x44}, 2},                   // stray bytes up to the next 'D'
+      {{0x00, 0x41, 0x44}, 2},                    // stray bytes up to the next 'D'
   };
   for (const Case &c : bad) {
     r = Parse(c.bytes, prQel92);
