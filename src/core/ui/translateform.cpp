@@ -59,7 +59,12 @@ class Pass {
     if (auto *m = qobject_cast<QMenu *>(w)) return subMenu(m);
     if (auto *mb = qobject_cast<QMenuBar *>(w)) return menuItems(mb->actions());
     if (auto *l = qobject_cast<QLabel *>(w)) return l->setText(tr(l->text()));
-    if (auto *e = qobject_cast<QLineEdit *>(w)) return e->setText(tr(e->text()));
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+      // A hidden entry is a secret: it is neither looked up nor noted in
+      // the untranslated-text file.
+      if (e->echoMode() == QLineEdit::Normal) e->setText(tr(e->text()));
+      return;
+    }
     if (auto *b = qobject_cast<QAbstractButton *>(w)) return button(b);
     if (auto *c = qobject_cast<QComboBox *>(w)) return combo(c);
     if (auto *g = qobject_cast<QGroupBox *>(w)) return g->setTitle(tr(g->title()));

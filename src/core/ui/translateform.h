@@ -16,7 +16,7 @@ void TranslateForm(QWidget *form);
 // The texts of the widgets under Control, in creation order:
 //   menus and menu bars  every item's text, through all sub-menus
 //   labels               text
-//   line edits           text
+//   line edits           text (not a password entry)
 //   buttons, check boxes, radio buttons, own-text tool buttons   text
 //   combo boxes          edit text and every item; the current index stays
 //   group boxes          title

@@ -89,6 +89,8 @@ TEST_F(TranslateWindow, EveryDesignedTextOfAWindowIsTranslatedOnce) {
   tabs->addTab(page, QStringLiteral("General"));
   // Texts that stay: memo, grid, the inner edit of a spin box, tool-bar
   // buttons and Qt's standard buttons.
+  auto *password = new QLineEdit(QStringLiteral("secret Open"), central);
+  password->setEchoMode(QLineEdit::Password);
   auto *memo = new QPlainTextEdit(QStringLiteral("Open"), central);
   auto *grid = new QTableWidget(1, 1, central);
   grid->setHorizontalHeaderLabels({QStringLiteral("Name")});
@@ -134,9 +136,13 @@ TEST_F(TranslateWindow, EveryDesignedTextOfAWindowIsTranslatedOnce) {
   EXPECT_EQ(toolAction->text(), QStringLiteral("Close"));
   EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(),
             QDialogButtonBox(QDialogButtonBox::Ok).button(QDialogButtonBox::Ok)->text());
-  // Nothing came back as a second translation, and no number or inner text
-  // was noted as untranslated.
-  for (const TDictionary &e : UnknownTexts()) EXPECT_NE(e.L1, QStringLiteral("5"));
+  // A password entry is left alone, and neither it nor an inner number is
+  // noted as untranslated.
+  EXPECT_EQ(password->text(), QStringLiteral("secret Open"));
+  for (const TDictionary &e : UnknownTexts()) {
+    EXPECT_NE(e.L1, QStringLiteral("5"));
+    EXPECT_NE(e.L1, QStringLiteral("secret Open"));
+  }
 }
 
 TEST_F(TranslateWindow, ComboBoxesKeepTheirSelectedIndex) {
