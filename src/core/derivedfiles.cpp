@@ -35,11 +35,20 @@ bool equalsIgnoringAsciiCase(const QString &a, const QString &b) {
 template <class F>
 bool withHistory(int list, F f) {
   switch (list) {
-    case HistoryAt: f(Settings.HistAT, Settings.PocetHistAT); return true;
-    case HistoryObecZpr: f(Settings.HistObecZpr, Settings.PocetHistObecZpr); return true;
-    case HistoryTelCis: f(Settings.HistTelCis, Settings.PocetHistTelCis); return true;
-    case HistoryAtCmd: f(Settings.HistATCmd, Settings.PocetHistATCmd); return true;
-    default: return false;
+    case HistoryAt:
+      f(Settings.HistAT, Settings.PocetHistAT);
+      return true;
+    case HistoryObecZpr:
+      f(Settings.HistObecZpr, Settings.PocetHistObecZpr);
+      return true;
+    case HistoryTelCis:
+      f(Settings.HistTelCis, Settings.PocetHistTelCis);
+      return true;
+    case HistoryAtCmd:
+      f(Settings.HistATCmd, Settings.PocetHistATCmd);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -85,9 +85,8 @@ QString FindPathCaseInsensitive(const QString &path) {
       if (part == u"." || part == u"..") return path;
       const QStringList entries =
           QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-      auto it = std::find_if(entries.begin(), entries.end(), [&](const QString &e) {
-        return e.compare(part, Qt::CaseInsensitive) == 0;
-      });
+      auto it = std::find_if(entries.begin(), entries.end(),
+                             [&](const QString &e) { return e.compare(part, Qt::CaseInsensitive) == 0; });
       if (it == entries.end()) return path;
       next = current.isEmpty() || current.endsWith(u'/') ? current + *it : current + u'/' + *it;
     }

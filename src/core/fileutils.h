@@ -11,7 +11,7 @@ namespace core {
 // The operating system refused a file operation that callers expect to work
 // (copying, deleting); they catch it where they can go on.
 class InOutError : public std::runtime_error {
-public:
+ public:
   explicit InOutError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
 

@@ -4,7 +4,7 @@ namespace core {
 
 namespace {
 class NoLink : public LinkView {
-public:
+ public:
   int ConnectedCount() const override { return 0; }
   ConnectedStationAddress ConnectedStation(int) const override { return {}; }
   quint32 ActiveStationIndex() const override { return 1; }

@@ -15,7 +15,7 @@ struct ConnectedStationAddress {
 };
 
 class LinkView {
-public:
+ public:
   virtual ~LinkView() = default;
 
   virtual int ConnectedCount() const = 0;

@@ -4,7 +4,7 @@ namespace core {
 
 namespace {
 class EmptyNetwork : public NetworkView {
-public:
+ public:
   int StationComboCount() const override { return 0; }
   QString StationComboItem(int) const override { return QString(); }
   void SetStationComboItem(int, const QString &) override {}

@@ -10,7 +10,7 @@
 namespace core {
 
 class NetworkView {
-public:
+ public:
   virtual ~NetworkView() = default;
 
   // The main window's station combo `ZaklPopis`; items counted from 0 here.

@@ -19,7 +19,7 @@ quint8 ProtocolAddrRuleCount = 0;
 
 namespace {
 
-constexpr int kSerialLast = 4096;    // StationSerial is indexed 0..4096
+constexpr int kSerialLast = 4096;     // StationSerial is indexed 0..4096
 constexpr int kSelectedCount = 4096;  // StationSelected is indexed 0..4095
 constexpr int kConnectedLast = 254;
 
@@ -27,8 +27,7 @@ constexpr int kConnectedLast = 254;
 // in a byte, so a part of 255 characters or more before it does not fit.
 qsizetype findSep(const QString &text, QChar sep, qsizetype from) {
   const qsizetype p = text.indexOf(sep, from);
-  if (p >= 0 && p - from >= 255)
-    throw ConvertError(ConvertError::Range, QStringLiteral("Range check error"));
+  if (p >= 0 && p - from >= 255) throw ConvertError(ConvertError::Range, QStringLiteral("Range check error"));
   return p;
 }
 
@@ -87,7 +86,8 @@ void nextRow(quint16 &row, bool &atEnd, bool selectedOnly) {
       atEnd = true;
       return;
     }
-    if (GetStationShortcut(r) != QStringView(kSeparatorShortcut) && serialAt(r) != 0 && (!selectedOnly || selectedAt(r))) {
+    if (GetStationShortcut(r) != QStringView(kSeparatorShortcut) && serialAt(r) != 0 &&
+        (!selectedOnly || selectedAt(r))) {
       row = quint16(r);
       return;
     }
@@ -416,10 +416,14 @@ void SetParameterSelection(int kind) {
 
 int GetParameterSelection() {
   switch (TextToIntDef(Settings.ParObec.VyberStr.str(), 0)) {
-    case 3: return 1;
-    case 31: return 2;
-    case 255: return 3;
-    default: return 0;
+    case 3:
+      return 1;
+    case 31:
+      return 2;
+    case 255:
+      return 3;
+    default:
+      return 0;
   }
 }
 

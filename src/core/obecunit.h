@@ -23,7 +23,7 @@ inline constexpr char16_t kSeparatorShortcut[] = u"-------";
 // --- combo columns
 QString GetStationShortcut(int row);
 QString GetStationName(int row);
-QString GetStationIaText(int row);  // row 0: empty, the combo untouched
+QString GetStationIaText(int row);            // row 0: empty, the combo untouched
 QString GetStationShortcutIaText(int row);    // "A1 (IA=12,13)"
 QString GetStationNameShortcutText(int row);  // "Pump house (A1)"
 QString GetStationDisplayText(int row);       // "Pump house (A1, IA=12,13)"
@@ -43,7 +43,7 @@ quint16 CountStationRows();
 qint32 CountSelectedStations();
 
 // --- lookups: map positions from 1, 0 for none
-quint16 FindStationBySn(qint32 sn);  // Sn 0 finds nothing
+quint16 FindStationBySn(qint32 sn);   // Sn 0 finds nothing
 quint16 IndexOfStationSn(qint32 sn);  // Sn 0 finds a station without one
 quint16 FindStationByIa(quint16 ia);
 quint16 FirstIaOfText(const QString &text);

@@ -4,7 +4,7 @@ namespace core {
 
 namespace {
 class NoParams : public ParamsView {
-public:
+ public:
   quint8 EditedModuleTypeId() const override { return 0; }
   bool ModulePorts(quint32, quint8 &, quint8 &) const override { return false; }
   int SectionParamCount(bool) const override { return 0; }

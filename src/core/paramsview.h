@@ -9,7 +9,7 @@
 namespace core {
 
 class ParamsView {
-public:
+ public:
   virtual ~ParamsView() = default;
 
   // Byte 48 (counted from 1) of `BasicConfigBlock`.

@@ -46,7 +46,7 @@ int GetMapGridY();
 // The parameter grid as far as GetFirstMarkedRowText reads it: one mark per
 // row and the cell texts. Rows and columns count from 0.
 class MarkedRowGrid {
-public:
+ public:
   virtual ~MarkedRowGrid() = default;
   virtual int RowCount() const = 0;
   virtual bool RowMarked(int row) const = 0;

@@ -45,7 +45,7 @@ extern TStationTables StationTables;
 
 // The core's view over StationTables.
 class StationTablesView : public core::NetworkView {
-public:
+ public:
   explicit StationTablesView(TStationTables &tables) : t_(tables) {}
 
   int StationComboCount() const override { return int(t_.ZaklPopis.size()); }
@@ -63,7 +63,7 @@ public:
   quint16 LogAdrBuf() const override { return t_.LogAdrBuf; }
   bool TypedAddressActive() const override { return t_.TypedAddressActive; }
 
-private:
+ private:
   TStationTables &t_;
 };
 

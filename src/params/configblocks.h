@@ -1,8 +1,8 @@
 #pragma once
 // The raw configuration blocks of the station being edited.
 
-#include <array>
 #include <QtGlobal>
+#include <array>
 
 namespace params {
 

@@ -12,10 +12,10 @@ namespace params {
 
 // One parameter description of a .PAR file.
 struct TEditPar {
-  QString JmenoPar;  // name
-  QString Popis;     // description
-  QString Jednotka;  // unit
-  QString StrInit;   // default text
+  QString JmenoPar;   // name
+  QString Popis;      // description
+  QString Jednotka;   // unit
+  QString StrInit;    // default text
   quint8 Format = 0;  // display format; 4 = text
 };
 

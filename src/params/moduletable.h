@@ -14,7 +14,7 @@ struct TModuleEntry {
   std::array<quint32, MaxIds> Ids{};  // module type ids of this entry
   quint8 IdCount = 0;
   QString Name;
-  quint8 Kind = 1;  // 1 or 2
+  quint8 Kind = 1;    // 1 or 2
   QString RadioName;  // RADNAME
   quint8 ComPorts = 0;
   quint8 EthPorts = 0;

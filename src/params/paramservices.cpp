@@ -6,7 +6,7 @@ namespace params {
 
 namespace {
 class ParamsViewImpl : public core::ParamsView {
-public:
+ public:
   quint8 EditedModuleTypeId() const override { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
   bool ModulePorts(quint32 moduleId, quint8 &comPorts, quint8 &ethPorts) const override {
@@ -27,7 +27,7 @@ public:
     return index >= 1 && index <= t.Entries.size() ? t.Entries[index - 1].Name : QString();
   }
 
-private:
+ private:
   static const TSectionParamTable &table(bool extended) {
     return extended ? ExtendedSectionParams : BasicSectionParams;
   }

@@ -7,7 +7,7 @@
 namespace params {
 
 class TStanConfData : public core::TArrayOfByte {
-public:
+ public:
   QString ClassName() const override { return QStringLiteral("TStanConfData"); }
 
   int Add(quint8 value) override;

@@ -29,7 +29,7 @@ QByteArray readFile(const QString &path) {
 }
 
 class DerivedFiles : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     SetConfigDefaults();

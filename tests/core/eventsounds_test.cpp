@@ -16,7 +16,7 @@ namespace {
 QString S(const char *s) { return QString::fromUtf8(s); }
 
 class EventSounds : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     SetConfigDefaults();

@@ -14,7 +14,7 @@
 namespace coretest {
 
 class FakeNetwork : public core::NetworkView {
-public:
+ public:
   FakeNetwork() { core::SetNetworkView(this); }
   ~FakeNetwork() override { core::SetNetworkView(nullptr); }
 
@@ -54,7 +54,7 @@ public:
 };
 
 class FakeLink : public core::LinkView {
-public:
+ public:
   FakeLink() { core::SetLinkView(this); }
   ~FakeLink() override { core::SetLinkView(nullptr); }
 
@@ -79,7 +79,7 @@ public:
 };
 
 class FakeParams : public core::ParamsView {
-public:
+ public:
   FakeParams() { core::SetParamsView(this); }
   ~FakeParams() override { core::SetParamsView(nullptr); }
 

@@ -25,7 +25,7 @@ void writeFile(const QString &path, const QByteArray &data) {
 }
 
 class FileUtils : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ASSERT_TRUE(dir.isValid()); }
   QString path(const char *name) const { return dir.filePath(S(name)); }
   QTemporaryDir dir;
@@ -42,8 +42,8 @@ TEST_F(FileUtils, QueryFileSizeTellsMissingFromEmpty) {
     qint32 size;
   };
   const Case cases[] = {
-      {QString(), false, -7},     {path("missing"), false, -7}, {path("empty"), true, 0},
-      {path("five"), true, 5},    {path("folder"), false, -7},
+      {QString(), false, -7},  {path("missing"), false, -7}, {path("empty"), true, 0},
+      {path("five"), true, 5}, {path("folder"), false, -7},
   };
   for (const Case &c : cases) {
     qint32 size = -7;  // untouched on failure

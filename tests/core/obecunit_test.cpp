@@ -19,7 +19,7 @@ namespace {
 QString S(const char *s) { return QString::fromUtf8(s); }
 
 class ObecUnit : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { SetConfigDefaults(); }
   void TearDown() override {
     SetConfigDefaults();
@@ -183,11 +183,11 @@ TEST_F(ObecUnit, FindStationByIaComparesWholeNumbers) {
   EXPECT_EQ(FindStationByIa(13), 1);
   EXPECT_EQ(FindStationByIa(12), 1);
   EXPECT_EQ(FindStationByIa(1), 0);
-  EXPECT_EQ(FindStationByIa(7), 2);    // leading blank allowed
+  EXPECT_EQ(FindStationByIa(7), 2);  // leading blank allowed
   EXPECT_EQ(FindStationByIa(300), 2);
-  EXPECT_EQ(FindStationByIa(0), 2);    // "x" is no number: 0
+  EXPECT_EQ(FindStationByIa(0), 2);  // "x" is no number: 0
   net.setRows({S("A\ta\t65549")}, {1});
-  EXPECT_EQ(FindStationByIa(13), 1);   // compared as 16 bits
+  EXPECT_EQ(FindStationByIa(13), 1);  // compared as 16 bits
 }
 
 TEST_F(ObecUnit, AddressListLookups) {
@@ -261,9 +261,18 @@ TEST_F(ObecUnit, GetTargetIaPicksTypedThenConnectedThenComboAddress) {
     quint16 ia;
   };
   const Case cases[] = {
-      {"typed address in force", [](FakeNetwork &n, FakeLink &) { n.typedActive = true; n.logAdr = 40; }, true, 40},
+      {"typed address in force",
+       [](FakeNetwork &n, FakeLink &) {
+         n.typedActive = true;
+         n.logAdr = 40;
+       },
+       true, 40},
       {"typed address not in the list",
-       [](FakeNetwork &n, FakeLink &) { n.typedActive = true; n.logAdr = 41; }, true, 12},
+       [](FakeNetwork &n, FakeLink &) {
+         n.typedActive = true;
+         n.logAdr = 41;
+       },
+       true, 12},
       {"typed address ignored in serial-number addressing",
        [](FakeNetwork &n, FakeLink &) {
          n.typedActive = true;
@@ -313,7 +322,7 @@ TEST_F(ObecUnit, UseLargeAddressingFollowsTheNetworkOrTheConnectedStation) {
     bool large;
   };
   const Case cases[] = {
-      {3, 0x8001, 0x1234, 1, false}, {3, 0x1234, 0x8001, 1, true}, {3, 0x7FFF, 0, 1, true},
+      {3, 0x8001, 0x1234, 1, false}, {3, 0x1234, 0x8001, 1, true},  {3, 0x7FFF, 0, 1, true},
       {3, 0, 0x1234, 1, false},      {0, 0x1234, 0x8001, 1, false}, {0, 0, 0x0001, 1, true},
       {0, 0, 0x1234, 2, false},  // entry 2 is cleared
       {0, 0, 0x1234, 300, false},
@@ -363,8 +372,7 @@ TEST_F(ObecUnit, PortCountsOfTheEditedModuleType) {
 }
 
 TEST_F(ObecUnit, SmallModuleHelpers) {
-  for (int t = 0; t < 256; ++t)
-    EXPECT_EQ(ModuleHasRouteTable(quint8(t)), t != 12 && t != 14 && t != 15) << t;
+  for (int t = 0; t < 256; ++t) EXPECT_EQ(ModuleHasRouteTable(quint8(t)), t != 12 && t != 14 && t != 15) << t;
   EXPECT_EQ(FirmwareFlagText(0x80), S("(u)"));
   EXPECT_EQ(FirmwareFlagText(0xFF), S("(u)"));
   EXPECT_EQ(FirmwareFlagText(0x7F), QString());
@@ -417,13 +425,14 @@ TEST_F(ObecUnit, CheckFrameLength) {
       {frame({0x6D, 0xAB, 0x00, 0xF8, 0x01}, 2 + 1 + 2), 0},      // high bits not length
       {frame({0x6D, 0xAB, 0xC0, 0x00, 0x00, 0x20}, 6), 1},        // 2 stations: 7 address bytes
       {frame({0x6D, 0xAB, 0xC0, 0x00, 0x00, 0x20}, 8), 0},
-      {frame({0x6D, 0xAB, 0xFF, 0x00, 0x00, 0x00}, 48), 1},       // nibble 0: 16 stations
+      {frame({0x6D, 0xAB, 0xFF, 0x00, 0x00, 0x00}, 48), 1},  // nibble 0: 16 stations
       {frame({0x6D, 0xAB, 0xFF, 0x00, 0x00, 0x00}, 50), 0},
       {frame({0x6D, 0xAC, 0x00, 0x00, 0x00}, 4), 2},
       {frame({0xAB, 0x6D, 0x00, 0x00, 0x00}, 4), 2},
       {QByteArray(), 2},
   };
-  for (const Case &c : cases) EXPECT_EQ(CheckFrameLength(c.frame), c.result) << c.frame.toHex(' ').constData();
+  for (const Case &c : cases)
+    EXPECT_EQ(CheckFrameLength(c.frame), c.result) << c.frame.toHex(' ').constData();
 }
 
 TEST_F(ObecUnit, RawSendsAndKeepAlive) {

@@ -27,9 +27,8 @@ TEST(TextFormats, UnixTimeInTheFixedForm) {
     qint32 seconds;
     const char *text;
   } cases[] = {
-      {0, "1.1.1970 00:00:00"},           {86399, "1.1.1970 23:59:59"},
-      {1000000000, "9.9.2001 01:46:40"},  {-1, "31.12.1969 23:59:59"},
-      {2147483647, "19.1.2038 03:14:07"},
+      {0, "1.1.1970 00:00:00"},    {86399, "1.1.1970 23:59:59"},       {1000000000, "9.9.2001 01:46:40"},
+      {-1, "31.12.1969 23:59:59"}, {2147483647, "19.1.2038 03:14:07"},
   };
   for (const auto &c : cases) EXPECT_EQ(UnixTimeToText(c.seconds), S(c.text)) << c.seconds;
 }
@@ -138,7 +137,7 @@ TEST(TextFormats, MessagesAndGrid) {
 }
 
 class Grid : public MarkedRowGrid {
-public:
+ public:
   int RowCount() const override { return int(cells.size()); }
   bool RowMarked(int row) const override { return marks.contains(row); }
   QString Cell(int column, int row) const override { return column == 1 ? cells[row] : S("wrong column"); }

@@ -13,7 +13,7 @@ namespace {
 QString S(const char *s) { return QString::fromUtf8(s); }
 
 class StationTablesTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     core::SetConfigDefaults();
     StationTables.Clear();

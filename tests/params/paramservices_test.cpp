@@ -25,7 +25,7 @@ TModuleEntry module(std::initializer_list<quint32> ids, const char *radio, quint
 }
 
 class ParamServices : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     core::SetConfigDefaults();
     ClearModuleTable();

@@ -49,6 +49,12 @@ TAddressEdit::TAddressEdit(const Layout &layout, QWidget *parent) : QWidget(pare
   });
 }
 
+TAddressEdit::~TAddressEdit() {
+  // Deleting a focused field moves the focus: the fields are gone by then.
+  disconnect(qApp, nullptr, this, nullptr);
+  for (QLineEdit *f : fields_) disconnect(f, nullptr, this, nullptr);
+}
+
 void TAddressEdit::resizeEvent(QResizeEvent *) {
   panel_->setGeometry(rect());
   const QRect inside = panel_->contentsRect();

@@ -56,6 +56,7 @@ signals:
 
 protected:
   TAddressEdit(const Layout &layout, QWidget *parent);
+  ~TAddressEdit() override;
 
   // Decimal text of a field, as shown (IP) or read (MAC).
   virtual QString FieldText(int value) const = 0;

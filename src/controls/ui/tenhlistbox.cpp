@@ -91,6 +91,11 @@ TEnhListBox::TEnhListBox(QWidget *parent) : QListWidget(parent) {
   connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { tracking_ = false; });
 }
 
+TEnhListBox::~TEnhListBox() {
+  // The items go after the scroll bars: nothing may react to that any more.
+  disconnect(model(), nullptr, this, nullptr);
+}
+
 void TEnhListBox::Add(const QString &text) { Add(text, QColor(Qt::black)); }
 
 void TEnhListBox::Add(const QString &text, const QColor &color) {

@@ -33,6 +33,7 @@ public:
   };
 
   explicit TEnhListBox(QWidget *parent = nullptr);
+  ~TEnhListBox() override;
 
   void Add(const QString &text);
   void Add(const QString &text, const QColor &color);

@@ -45,6 +45,8 @@ TListBoxEx::TListBoxEx(QWidget *parent) : QListWidget(parent) {
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { hideHint(); });
 }
 
+TListBoxEx::~TListBoxEx() { disconnect(verticalScrollBar(), nullptr, this, nullptr); }
+
 void TListBoxEx::setTabCount(int n) {
   stops_.setCount(n);
   viewport()->update();

@@ -20,6 +20,7 @@ class TListBoxEx : public QListWidget {
 
 public:
   explicit TListBoxEx(QWidget *parent = nullptr);
+  ~TListBoxEx() override;
 
   int TabCount() const { return stops_.count(); }
   void setTabCount(int n);
