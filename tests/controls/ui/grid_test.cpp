@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controls/ui/showwindow.h"
+#include "controls/ui/tcolorbtn.h"
+#include "controls/ui/tenhstringgrid.h"
+#include "controls/ui/tgrcolor.h"
+
+using namespace controls;
+
+namespace {
+
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Ink of a cell: the first and last columns not in the background colour.
+std::pair<int, int> InkSpan(const QImage &img, const QRect &cell, const QColor &background) {
+  int first = -1, last = -1;
+  for (int x = cell.left(); x <= cell.right(); ++x)
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      if (img.pixelColor(x, y) != background) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+}  // namespace
+
+TEST(TEnhStringGridUi, SelectedRowColoursAndColourEvent) {
+  TEnhStringGrid g;
+  g.resize(300, 150);
+  g.setFixedCols(0);
+  g.setColCount(3);
+  g.setRowCount(4);
+  g.setSelectionBehavior(QAbstractItemView::SelectRows);
+  g.setSelectedColor(QColor(0, 0, 200));
+  g.setSelectedTextColor(Qt::yellow);
+  ASSERT_TRUE(ShowActive(g));
+  g.selectRow(2);
+  g.setCurrent(1, 2);
+  QColor c, t;
+  g.CellColors(1, 2, c, t);  // the focused cell keeps the normal colours
+  EXPECT_EQ(c, g.palette().color(QPalette::Base));
+  g.CellColors(0, 2, c, t);
+  EXPECT_EQ(c, QColor(0, 0, 200));
+  EXPECT_EQ(t, QColor(Qt::yellow));
+  g.CellColors(0, 0, c, t);
+  EXPECT_EQ(c, g.FixedColor());
+
+  const QImage img = g.viewport()->grab().toImage();
+  EXPECT_EQ(img.pixelColor(g.visualRect(g.Model()->index(2, 0)).bottomRight() - QPoint(1, 1)), QColor(0, 0, 200));
+  EXPECT_EQ(img.pixelColor(g.visualRect(g.Model()->index(2, 1)).bottomRight() - QPoint(1, 1)),
+            g.palette().color(QPalette::Base));
+
+  g.OnGetColor = [](QObject *, int col, int row, TGridDrawState, QColor &color, QColor &) {
+    if (col == 2 && row == 3) color = Qt::magenta;
+  };
+  g.CellColors(2, 3, c, t);
+  EXPECT_EQ(c, QColor(Qt::magenta));
+}
+
+TEST(TEnhStringGridUi, HintsAndHiddenRemarks) {
+  TEnhStringGrid g;
+  g.resize(300, 150);
+  g.setColWidths(1, 80);
+  g.setCells(1, 1, QStringLiteral("Name\tremark"));
+  g.setCells(2, 1, QStringLiteral("Name"));
+  g.setCells(3, 1, QStringLiteral("a text far wider than its cell"));
+  g.setCells(2, 2, QStringLiteral("Name"));
+  ASSERT_TRUE(ShowActive(g));
+  auto centre = [&g](int col, int row) { return g.visualRect(g.Model()->index(row, col)).center(); };
+
+  auto h = g.HintAt(centre(1, 1));
+  EXPECT_TRUE(h.show);
+  EXPECT_EQ(h.text, u"remark");
+  EXPECT_FALSE(g.HintAt(centre(2, 1)).show);
+  h = g.HintAt(centre(3, 1));
+  EXPECT_TRUE(h.show);
+  EXPECT_EQ(h.text, u"a text far wider than its cell");
+  g.ShowHintAlways = true;
+  EXPECT_TRUE(g.HintAt(centre(2, 1)).show);
+  g.ShowHintOverItem = true;
+  const QRect cell = g.visualRect(g.Model()->index(1, 2));
+  EXPECT_EQ(g.HintAt(cell.center()).pos, g.viewport()->mapToGlobal(cell.topLeft()) - QPoint(1, 1));
+
+  // The remark is never drawn.
+  const QImage img = g.viewport()->grab().toImage();
+  const QColor base = g.palette().color(QPalette::Base);
+  const QRect withRemark = g.visualRect(g.Model()->index(1, 1));
+  const QRect plain = g.visualRect(g.Model()->index(2, 2));
+  const auto a = InkSpan(img, withRemark, base);
+  const auto b = InkSpan(img, plain, base);
+  EXPECT_NEAR(a.first - withRemark.left(), 2, 1);  // the glyph's own side bearing
+  EXPECT_EQ(a.second - withRemark.left(), b.second - plain.left());
+}
+
+TEST(TEnhStringGridUi, EditorControlOverTheCurrentCell) {
+  QWidget window;
+  auto *g = new TEnhStringGrid(&window);
+  auto *combo = new QComboBox(&window);
+  combo->addItems({QStringLiteral("off"), QStringLiteral("on")});
+  combo->hide();
+  auto *l = new QVBoxLayout(&window);
+  l->addWidget(g);
+  window.resize(400, 300);
+  g->setCells(2, 1, QStringLiteral("on"));
+  g->setCells(2, 2, QStringLiteral("maybe"));
+  g->OnGetControl = [combo](QObject *, int col, int, QWidget *&control) {
+    if (col == 2) control = combo;
+  };
+  ASSERT_TRUE(ShowActive(window));
+  g->setFocus();
+  g->setCurrent(2, 1);
+  EXPECT_EQ(g->LastControl(), combo);
+  EXPECT_TRUE(combo->isVisible());
+  EXPECT_EQ(combo->currentText(), u"on");
+  const QRect cell = g->visualRect(g->Model()->index(1, 2));
+  EXPECT_EQ(combo->geometry().topLeft(), g->viewport()->mapTo(&window, cell.topLeft()));
+  EXPECT_EQ(combo->size(), cell.size());
+
+  g->setCurrent(2, 2);
+  EXPECT_EQ(combo->currentIndex(), -1);  // not among the items
+  g->setCurrent(1, 2);
+  EXPECT_FALSE(combo->isVisible());
+  EXPECT_EQ(g->LastControl(), nullptr);
+
+  g->setCurrent(2, 1);
+  QTest::keyClick(g, Qt::Key_Return);
+  EXPECT_TRUE(combo->view()->isVisible());  // its list opened
+  combo->hidePopup();
+  EXPECT_TRUE(combo->hasFocus());
+}
+
+TEST(TGrColorUi, RowColoursAndNumbersRightAligned) {
+  TGrColor g;
+  g.resize(400, 200);
+  g.setColCount(2);
+  g.setRowCount(8);
+  g.setColWidths(1, 150);
+  const QChar sep = QLocale::system().groupSeparator().front();
+  const QStringList numbers{QStringLiteral("1,5"), QStringLiteral("12") + sep + QStringLiteral("345"),
+                            QStringLiteral("-3")};
+  const QStringList words{QStringLiteral("1.2.3"), QStringLiteral("word")};
+  for (int i = 0; i < numbers.size(); ++i) g.setCells(1, 1 + i, numbers[i]);
+  for (int i = 0; i < words.size(); ++i) g.setCells(1, 4 + i, words[i]);
+  g.BarvaRadku[6].BarvaPozadiNormal = QColor(10, 200, 10);
+  g.BarvaRadku[6].BarvaFontNormal = Qt::black;
+  ASSERT_TRUE(ShowActive(g));
+
+  const QImage img = g.viewport()->grab().toImage();
+  const QColor back = g.BarvaRadku[1].BarvaPozadiNormal;
+  for (int row = 1; row <= 5; ++row) {
+    const QRect cell = g.visualRect(g.Model()->index(row, 1));
+    const auto span = InkSpan(img, cell.adjusted(0, 0, -1, -1), back);
+    ASSERT_GE(span.first, 0) << row;
+    if (row <= 3) {
+      EXPECT_TRUE(g.IsNumberCell(1, row)) << row;
+      EXPECT_GE(span.second, cell.right() - 4) << row;
+      EXPECT_GT(span.first - cell.left(), 40) << row;
+    } else {
+      EXPECT_FALSE(g.IsNumberCell(1, row)) << row;
+      EXPECT_LE(span.first - cell.left(), 4) << row;
+    }
+  }
+  const QRect coloured = g.visualRect(g.Model()->index(6, 1));
+  EXPECT_EQ(img.pixelColor(coloured.center()), QColor(10, 200, 10));
+}
+
+TEST(TColorBtnUi, ColourFrameAndDoubleClick) {
+  QWidget window;
+  auto *b = new TColorBtn(&window);
+  b->setGeometry(10, 10, 80, 24);
+  b->setButtonColor(QColor(200, 30, 30));
+  ASSERT_TRUE(ShowActive(window));
+  QImage img = b->grab().toImage();
+  EXPECT_EQ(img.pixelColor(40, 12), QColor(200, 30, 30));
+
+  PaintCounter counter;
+  b->installEventFilter(&counter);
+  QCoreApplication::processEvents();
+  counter.paints = 0;
+  b->setFrame3D(true);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 0);
+  b->setButtonColor(Qt::green);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(counter.paints, 1);
+
+  QSignalSpy clicks(b, &QPushButton::clicked);
+  QTest::mouseClick(b, Qt::LeftButton);
+  EXPECT_EQ(clicks.count(), 1);
+  clicks.clear();
+  // What a double click delivers: press, release, double click, release.
+  QTest::mousePress(b, Qt::LeftButton);
+  QTest::mouseRelease(b, Qt::LeftButton);
+  QTest::mouseDClick(b, Qt::LeftButton);
+  QTest::mouseRelease(b, Qt::LeftButton);
+  EXPECT_EQ(clicks.count(), 2);
+}
