@@ -1,0 +1,95 @@
+#include "controls/ui/tlinecontainer.h"
+
+#include <QChildEvent>
+#include <QEvent>
+
+#include "controls/ui/tline.h"
+
+namespace controls {
+
+TLineContainer::TLineContainer(QWidget *parent) : QScrollArea(parent) {
+  content_ = new QWidget;
+  content_->setObjectName(QStringLiteral("content"));
+  setWidget(content_);
+  setWidgetResizable(true);
+  content_->installEventFilter(this);
+}
+
+TLineContainer::~TLineContainer() {
+  content_->removeEventFilter(this);
+  for (QObject *child : content_->children()) child->removeEventFilter(this);
+}
+
+QList<TLine *> TLineContainer::Lines() const {
+  QList<TLine *> lines;
+  for (QObject *child : content_->children())
+    if (auto *line = qobject_cast<TLine *>(child)) lines.append(line);
+  return lines;
+}
+
+TLine *TLineContainer::FindLine(const QString &name) const {
+  for (TLine *line : Lines())
+    if (line->objectName() == name) return line;
+  return nullptr;
+}
+
+void TLineContainer::AlignControls(QWidget *control) {
+  const QList<TLine *> lines = Lines();
+  if (!control) {
+    for (TLine *line : lines) {
+      if (line->ControlSrc()) line->AttachSrc();
+      if (line->ControlDest()) line->AttachDest();
+      if (line->ControlSrc() && line->ControlDest()) line->AttachSrc();
+    }
+    return;
+  }
+  for (TLine *line : lines) {
+    if (line->ControlSrc() == control) {
+      line->AttachSrc();
+      if (line->ControlDest() && line->StickDest() == smEdge) line->AttachDest();
+    }
+    if (line->ControlDest() == control) {
+      line->AttachDest();
+      if (line->ControlSrc() && line->StickSrc() == smEdge) line->AttachSrc();
+    }
+  }
+}
+
+void TLineContainer::ControlRemoved(QObject *control) {
+  // Compared by address only: the control may be half destroyed already.
+  auto *widget = static_cast<QWidget *>(control);
+  for (TLine *line : Lines()) {
+    if (line == control || (line->RawControlSrc() != widget && line->RawControlDest() != widget)) continue;
+    if (deleteUnconnected_) {
+      delete line;
+    } else {
+      line->ForgetControl(widget);
+    }
+  }
+}
+
+bool TLineContainer::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == content_) {
+    switch (event->type()) {
+      case QEvent::ChildAdded: {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType() && !qobject_cast<TLine *>(child)) child->installEventFilter(this);
+        break;
+      }
+      case QEvent::ChildRemoved:
+        ControlRemoved(static_cast<QChildEvent *>(event)->child());
+        break;
+      case QEvent::Resize:
+        AlignControls(nullptr);
+        break;
+      default: break;
+    }
+    return false;
+  }
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType() &&
+      watched->parent() == content_)
+    AlignControls(static_cast<QWidget *>(watched));
+  return false;
+}
+
+}  // namespace controls
