@@ -88,6 +88,12 @@ TEST(TIPEditUi, TypingStopsAt255AndMovesOn) {
   EXPECT_EQ(f0->text(), u"255");
   EXPECT_TRUE(w.edit->field(1)->hasFocus());
 
+  // Focusing the control selects the whole first field.
+  w.edit->setFocus();
+  EXPECT_TRUE(f0->hasFocus());
+  EXPECT_EQ(f0->selectedText(), u"255");
+  w.edit->field(1)->setFocus();
+
   // Letters are dropped; the full stop moves on from a filled field only.
   QLineEdit *f1 = w.edit->field(1);
   QTest::keyClicks(f1, QStringLiteral("x1"));

@@ -52,6 +52,32 @@ TEST(TEnhGaugeUi, CaptionBarSplitsAtProgress) {
   EXPECT_EQ(img.pixelColor(51, 10), face);
 }
 
+TEST(TEnhGaugeUi, BarsWithoutTheCaption) {
+  TEnhGauge g;
+  g.resize(102, 102);
+  g.setShowText(false);
+  g.setForeColor(Qt::blue);
+  g.setBackColor(Qt::yellow);
+  g.setProgress(50);
+  QImage img = g.grab().toImage();
+  // W = 101: 50 columns of the fore colour from the left.
+  EXPECT_EQ(img.pixelColor(1, 50), QColor(Qt::blue));
+  EXPECT_EQ(img.pixelColor(50, 50), QColor(Qt::blue));
+  EXPECT_EQ(img.pixelColor(51, 50), QColor(Qt::yellow));
+  EXPECT_EQ(img.pixelColor(0, 50), QColor(Qt::black));
+
+  g.setKind(TGaugeKind::gkVerticalBar);
+  img = g.grab().toImage();
+  EXPECT_EQ(img.pixelColor(50, 100), QColor(Qt::blue));
+  EXPECT_EQ(img.pixelColor(50, 51), QColor(Qt::blue));
+  EXPECT_EQ(img.pixelColor(50, 50), QColor(Qt::yellow));
+
+  g.setKind(TGaugeKind::gkPie);
+  img = g.grab().toImage();
+  EXPECT_EQ(img.pixelColor(75, 40), QColor(Qt::blue));    // first half, clockwise from 12
+  EXPECT_EQ(img.pixelColor(25, 40), QColor(Qt::yellow));  // the rest
+}
+
 TEST(TEnhGaugeUi, CaptionChangesColourWhereTheBarDoes) {
   TEnhGauge g;
   g.resize(200, 30);

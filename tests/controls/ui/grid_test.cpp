@@ -177,6 +177,22 @@ TEST(TGrColorUi, RowColoursAndNumbersRightAligned) {
   }
   const QRect coloured = g.visualRect(g.Model()->index(6, 1));
   EXPECT_EQ(img.pixelColor(coloured.center()), QColor(10, 200, 10));
+
+  // The image column: white cell, the row's image 2 pixels in, no text.
+  QPixmap red(6, 6), blue(6, 6);
+  red.fill(Qt::red);
+  blue.fill(Qt::blue);
+  const QList<QPixmap> images{red, blue};
+  g.setImageList(&images);
+  g.IndexSloupceImage = 1;
+  g.ImageIndex[2] = 1;
+  const QImage withImages = g.viewport()->grab().toImage();
+  const QRect cell = g.visualRect(g.Model()->index(2, 1));
+  EXPECT_EQ(withImages.pixelColor(cell.topLeft() + QPoint(4, 2)), QColor(Qt::blue));
+  EXPECT_EQ(withImages.pixelColor(cell.topLeft() + QPoint(1, 2)), QColor(Qt::white));
+  EXPECT_EQ(withImages.pixelColor(cell.topLeft() + QPoint(40, 10)), QColor(Qt::white));
+  const QRect fixedCell = g.visualRect(g.Model()->index(0, 1));
+  EXPECT_NE(withImages.pixelColor(fixedCell.topLeft() + QPoint(4, 2)), QColor(Qt::red));
 }
 
 TEST(TColorBtnUi, ColourFrameAndDoubleClick) {
