@@ -1,5 +1,6 @@
 #include "controls/bytetext.h"
 
+#include "core/conversions.h"
 #include "core/cp1250.h"
 
 namespace controls {
@@ -34,15 +35,7 @@ QByteArray HexTextToBytes(const QString &text) {
   return out;
 }
 
-QString BytesToHexText(const QByteArray &bytes) {
-  QString out;
-  out.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    out += QLatin1Char(kHex[uchar(c) >> 4]);
-    out += QLatin1Char(kHex[uchar(c) & 15]);
-  }
-  return out;
-}
+QString BytesToHexText(const QByteArray &bytes) { return core::BytesToHexText(bytes); }
 
 bool HexTextIsValid(const QString &text) {
   if (text.size() % 2 != 0) return false;

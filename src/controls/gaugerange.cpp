@@ -1,6 +1,22 @@
 #include "controls/gaugerange.h"
 
+#include "core/translate.h"
+
 namespace controls {
+
+namespace {
+
+// The run time's range message, translated, with its two numbers.
+QString RangeError(int64_t low, int64_t high) {
+  QString s = core::TranslateText(QStringLiteral("Value must be between %d and %d"));
+  for (int64_t v : {low, high}) {
+    const qsizetype at = s.indexOf(QStringLiteral("%d"));
+    if (at >= 0) s.replace(at, 2, QString::number(v));
+  }
+  return s;
+}
+
+}  // namespace
 
 int32_t GaugeRange::PercentDone() const {
   const int64_t span = int64_t(max_) - min_;
@@ -20,7 +36,7 @@ bool GaugeRange::SetMinValue(int32_t v, bool loading, QString *error) {
   if (v == min_) return false;
   if (v > max_ && !loading) {
     if (error)
-      *error = QStringLiteral("Value must be between %1 and %2").arg(-2147483647).arg(int64_t(max_) - 1);
+      *error = RangeError(-2147483647, int64_t(max_) - 1);
     return false;
   }
   min_ = v;
@@ -32,7 +48,7 @@ bool GaugeRange::SetMaxValue(int32_t v, bool loading, QString *error) {
   if (v == max_) return false;
   if (v < min_ && !loading) {
     if (error)
-      *error = QStringLiteral("Value must be between %1 and %2").arg(int64_t(min_) + 1).arg(2147483647);
+      *error = RangeError(int64_t(min_) + 1, 2147483647);
     return false;
   }
   max_ = v;
