@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,6 +36,8 @@ TEST(TEnhListBoxUi, HorizontalExtentFollowsTheWidestItem) {
   l.Add(QStringLiteral("medium sized one"));
   const int widest = l.ItemWidth(QStringLiteral("a much much longer item of the list"));
   EXPECT_EQ(l.HorizontalExtent(), widest);
+  ASSERT_TRUE(ShowActive(l));
+  EXPECT_EQ(l.horizontalScrollBar()->maximum(), widest - l.viewport()->width());
 
   delete l.takeItem(0);  // narrower: no change
   EXPECT_EQ(l.HorizontalExtent(), widest);
