@@ -1,6 +1,7 @@
 #include "controls/ui/tcomdisplay.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -400,9 +401,7 @@ void TComDisplay::AssignTo(TComDisplay &target) const {
   target.setContextMenuPolicy(contextMenuPolicy());
   target.setToolTip(toolTip());
   target.cap_.SetWrapCharacter(cap_.WrapCharacter());
-  target.glyphAscentShift_ = 0;
-  target.hexGlyphs_.clear();
-  target.asciiGlyphs_.clear();
+  target.glyphsReady_ = false;
   target.Recount();
   target.bufferCanvas_ = bufferCanvas_;
   target.SetLockPaint(lockPaint_);
@@ -728,8 +727,7 @@ bool TComDisplay::focusNextPrevChild(bool next) { return QAbstractScrollArea::fo
 
 void TComDisplay::changeEvent(QEvent *event) {
   if (event->type() == QEvent::FontChange) {
-    hexGlyphs_.clear();
-    asciiGlyphs_.clear();
+    glyphsReady_ = false;
     Recount();
     viewport()->update();
   }
@@ -762,21 +760,22 @@ void TComDisplay::PaintAll() { viewport()->update(); }
 QColor TComDisplay::ActiveBorderColor() const { return QColor(180, 180, 180); }
 
 void TComDisplay::PrepareGlyphs() {
-  if (!hexGlyphs_.empty()) return;
+  if (glyphsReady_) return;
+  glyphsReady_ = true;
+  rawFont_ = QRawFont::fromFont(font());
+  ascent_ = QFontMetricsF(font()).ascent();
+  auto lookup = [this](QChar ch) {
+    Glyph g;
+    if (!rawFont_.isValid() || !ch.isPrint()) return g;
+    const QList<quint32> idx = rawFont_.glyphIndexesForString(QString(ch));
+    if (idx.size() != 1 || idx[0] == 0) return g;
+    g.index = idx[0];
+    g.advance = rawFont_.advancesForGlyphIndexes(idx).value(0).x();
+    return g;
+  };
   static constexpr char digits[] = "0123456789ABCDEF";
-  hexGlyphs_.resize(256);
-  asciiGlyphs_.resize(256);
-  const QFont f = font();
-  for (int b = 0; b < 256; ++b) {
-    const QChar hex[2] = {QLatin1Char(digits[b >> 4]), QLatin1Char(digits[b & 15])};
-    for (auto [glyph, text] : {std::pair{&hexGlyphs_[size_t(b)], QString(hex, 2)},
-                               std::pair{&asciiGlyphs_[size_t(b)], QString(QChar(b))}}) {
-      glyph->setText(text);
-      glyph->setTextFormat(Qt::PlainText);
-      glyph->setPerformanceHint(QStaticText::AggressiveCaching);
-      glyph->prepare(QTransform(), f);
-    }
-  }
+  for (int i = 0; i < 16; ++i) digitGlyphs_[size_t(i)] = lookup(QLatin1Char(digits[i]));
+  for (int b = 0; b < 256; ++b) byteGlyphs_[size_t(b)] = lookup(QChar(b));
 }
 
 void TComDisplay::paintEvent(QPaintEvent *event) {
@@ -838,7 +837,45 @@ void TComDisplay::paintEvent(QPaintEvent *event) {
     return sel;
   };
 
-  // One pass per column, each clipped to its own rectangle.
+  // One pass per column, each clipped to its own rectangle. The glyphs of
+  // a row go out as one glyph run per text colour.
+  struct Run {
+    QColor colour;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+  };
+  std::vector<Run> runs;
+  size_t runsUsed = 0;
+  Run *run = nullptr;
+  auto pick = [&](const QColor &colour) {
+    for (size_t r = 0; r < runsUsed; ++r)
+      if (runs[r].colour == colour) return &runs[r];
+    if (runsUsed == runs.size()) runs.emplace_back();
+    Run &r = runs[runsUsed++];
+    r.colour = colour;
+    r.glyphs.clear();
+    r.positions.clear();
+    return &r;
+  };
+  auto flush = [&] {
+    for (size_t r = 0; r < runsUsed; ++r) {
+      if (runs[r].glyphs.isEmpty()) continue;
+      QGlyphRun glyphRun;
+      glyphRun.setRawFont(rawFont_);
+      glyphRun.setGlyphIndexes(runs[r].glyphs);
+      glyphRun.setPositions(runs[r].positions);
+      p.setPen(runs[r].colour);
+      p.drawGlyphRun(QPointF(0, 0), glyphRun);
+    }
+    runsUsed = 0;
+    run = nullptr;
+  };
+  auto add = [&](const Glyph &g, qreal x, qreal y) {
+    if (g.index == 0) return;
+    run->glyphs.append(g.index);
+    run->positions.append(QPointF(x, y));
+  };
+  std::vector<QPoint> gaps;
   for (int pass = 0; pass < 2; ++pass) {
     const bool hexPass = pass == 0;
     const QRect col = hexPass ? cols_.Hex : cols_.Ascii;
@@ -846,12 +883,11 @@ void TComDisplay::paintEvent(QPaintEvent *event) {
     const int right = RightOf(col);
     const int cellW = hexPass ? metrics_.HexWidth : metrics_.AsciiWidth;
     const int x0 = hexPass ? col.x() - 1 : col.x() + 1;
-    const auto &glyphs = hexPass ? hexGlyphs_ : asciiGlyphs_;
     p.setClipRect(col);
-    QColor pen;
     for (const Row &row : rows) {
       qint32 prev = 0;
       if (hexPass && timeDelay_ > 0 && !cap_.Time(row.start > 0 ? row.start - 1 : 0, prev)) prev = 0;
+      gaps.clear();
       for (int i = row.start; i < row.end; ++i) {
         const int k = i - row.start;
         const int left = x0 + k * cellW;
@@ -859,25 +895,30 @@ void TComDisplay::paintEvent(QPaintEvent *event) {
         QColor bg, fg;
         int dy = 0;
         if (colours(i, bg, fg, dy)) p.fillRect(left, row.y, cellW, cellH, bg);
-        if (fg != pen) {
-          p.setPen(fg);
-          pen = fg;
-        }
+        if (!run || run->colour != fg) run = pick(fg);
         const uchar b = uchar(chars[i]);
-        p.drawStaticText(QPointF(hexPass ? left + 2 : left, row.y + dy), glyphs[b]);
+        const qreal base = row.y + dy + ascent_;
+        if (hexPass) {
+          const Glyph &high = digitGlyphs_[b >> 4];
+          add(high, left + 2, base);
+          add(digitGlyphs_[b & 15], left + 2 + high.advance, base);
+        } else {
+          add(byteGlyphs_[b], left, base);
+        }
         if (hexPass && timeDelay_ > 0) {
           qint32 own = 0;
           cap_.Time(i, own);
           const qint64 gap = qint64(own) - prev;
           prev = own;
-          if (gap >= timeDelay_) {
-            const int bottom = row.y + cellH - rowSpacing_ - 1;
-            const QPoint bracket[4] = {{left + 3, row.y}, {left, row.y}, {left, bottom}, {left + 3, bottom}};
-            p.setPen(ActiveBorderColor());
-            pen = ActiveBorderColor();
-            p.drawPolyline(bracket, 4);
-          }
+          if (gap >= timeDelay_) gaps.push_back({left, row.y});
         }
+      }
+      flush();
+      for (const QPoint &g : gaps) {
+        const int bottom = g.y() + cellH - rowSpacing_ - 1;
+        const QPoint bracket[4] = {{g.x() + 3, g.y()}, {g.x(), g.y()}, {g.x(), bottom}, {g.x() + 3, bottom}};
+        p.setPen(ActiveBorderColor());
+        p.drawPolyline(bracket, 4);
       }
     }
   }

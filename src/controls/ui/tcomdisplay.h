@@ -7,7 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QPointer>
-#include <QStaticText>
+#include <QRawFont>
 #include <QTimer>
 #include <array>
 #include <vector>
@@ -243,9 +243,17 @@ private:
   QTimer tmCursor_;
   int lastAction_ = scPosition;
 
-  // Pre-laid glyphs of every byte value for the current font.
-  std::vector<QStaticText> hexGlyphs_, asciiGlyphs_;
-  int glyphAscentShift_ = 0;
+  // Glyphs of the hex digits and of every byte value in the current font,
+  // drawn a row at a time as glyph runs.
+  struct Glyph {
+    quint32 index = 0;  // 0: the font has none
+    qreal advance = 0;
+  };
+  QRawFont rawFont_;
+  std::array<Glyph, 16> digitGlyphs_{};
+  std::array<Glyph, 256> byteGlyphs_{};
+  qreal ascent_ = 0;
+  bool glyphsReady_ = false;
 };
 
 }  // namespace controls
