@@ -2,9 +2,9 @@
 // scanning a stream that is mostly garbage (the cost must grow linearly).
 #include <benchmark/benchmark.h>
 
-#include "link/linkframe.h"
-
 #include <random>
+
+#include "link/linkframe.h"
 
 using namespace qlink;
 
@@ -38,7 +38,8 @@ static void BM_ScanGarbage(benchmark::State &state) {
   f.Header = 0x19;
   f.Data = QByteArray(64, '\x11');
   const QByteArray frame = BuildLinkFrame(f);
-  for (size_t i = 0; i + size_t(frame.size()) < n; i += 4096) stream.replace(qsizetype(i), frame.size(), frame);
+  for (size_t i = 0; i + size_t(frame.size()) < n; i += 4096)
+    stream.replace(qsizetype(i), frame.size(), frame);
 
   for (auto _ : state) {
     std::span<const quint8> rest = ByteSpan(stream);

@@ -1,5 +1,9 @@
 #include "link/linkframe.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 #include "core/corelog.h"
 #include "core/crcstep.h"
 #include "core/fcfg.h"
@@ -7,10 +11,6 @@
 #include "core/obecunit.h"
 #include "link/linkstate.h"
 #include "link/udpserviceports.h"
-
-#include <algorithm>
-#include <cstring>
-#include <optional>
 
 namespace qlink {
 
@@ -43,9 +43,12 @@ std::array<quint8, 3> SnPathBytes(quint32 sn) {
 
 int AddressPartLength(TAddrMode mode, quint8 countByte) {
   switch (mode) {
-    case amNetBase: return 2;
-    case amNetExt: return 6;
-    case amNetLarge: return 4;
+    case amNetBase:
+      return 2;
+    case amNetExt:
+      return 6;
+    case amNetLarge:
+      return 4;
     case amUni: {
       const int n = (countByte >> 4) == 0 ? 16 : (countByte >> 4);
       return 1 + 3 * n;

@@ -9,7 +9,6 @@
 // of a [1..N] array is unused.
 
 #include <QtGlobal>
-
 #include <array>
 
 namespace qlink {
@@ -20,10 +19,10 @@ extern quint8 MessageNumber;      // 0..7
 extern quint8 RequestAddressing;  // 0 network addressing, 1 serial-number path
 extern quint16 RequestTarget;
 extern std::array<quint8, 3> RequestTargetSn;  // path bytes of the target station
-extern quint8 RequestClass;  // 0 while no exchange is in progress
+extern quint8 RequestClass;                    // 0 while no exchange is in progress
 extern quint8 RequestCode;
-extern bool RequestPending;      // initial True
-extern bool CheckMessageNumber;  // initial True
+extern bool RequestPending;                    // initial True
+extern bool CheckMessageNumber;                // initial True
 extern std::array<quint8, 1> WaitingForReply;  // [0] an exchange is in progress
 extern quint16 SendLength;
 extern bool PasswordRequestDone;

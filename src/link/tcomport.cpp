@@ -1,7 +1,5 @@
 #include "link/tcomport.h"
 
-#include "link/tcomportio.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,8 +8,9 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QTimer>
-
 #include <algorithm>
+
+#include "link/tcomportio.h"
 
 namespace qlink {
 
@@ -46,7 +45,6 @@ QHash<int, QString> ReadComPortMap(const QString &configDir) {
   }
   return map;
 }
-
 
 }  // namespace
 
@@ -251,11 +249,11 @@ void TCOMPort::SetPort(TPortNumber port) {
   FPortNumber = std::clamp(port, pnCOM1, pnCOM100);
 }
 
-#define QX_SETTER(Name, Field, Type)       \
-  void TCOMPort::Set##Name(Type value) {   \
-    if (Field == value) return;            \
-    Field = value;                         \
-    ApplyComSettings();                    \
+#define QX_SETTER(Name, Field, Type)     \
+  void TCOMPort::Set##Name(Type value) { \
+    if (Field == value) return;          \
+    Field = value;                       \
+    ApplyComSettings();                  \
   }
 QX_SETTER(BaudRate, FBaudRate, TBaudRate)
 QX_SETTER(DataBits, FDataBits, TDataBits)

@@ -16,7 +16,6 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
-
 #include <functional>
 #include <memory>
 
@@ -72,7 +71,7 @@ QList<TComPortEntry> AvailableComPorts(const QString &configDir = QString());
 
 class TCOMPort : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit TCOMPort(QObject *parent = nullptr);
   ~TCOMPort() override;
 
@@ -134,7 +133,7 @@ public:
   // Number of polling ticks so far (lets tests watch the polling rate).
   quint64 PollTicks() const { return FPollTicks; }
 
-private:
+ private:
   void ApplyComSettings();
   void PollTick();
   void DeliverReceived();

@@ -1,10 +1,11 @@
 #include "link/tcomportio.h"
 
-#include <cerrno>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace serialio {
 

@@ -5,7 +5,6 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
-
 #include <cerrno>
 #include <cstring>
 
@@ -18,17 +17,28 @@ constexpr size_t MaxPendingDatagrams = 256;
 
 int ErrnoOf(QAbstractSocket::SocketError e) {
   switch (e) {
-    case QAbstractSocket::AddressInUseError: return EADDRINUSE;
-    case QAbstractSocket::SocketAccessError: return EACCES;
-    case QAbstractSocket::SocketAddressNotAvailableError: return EADDRNOTAVAIL;
-    case QAbstractSocket::DatagramTooLargeError: return EMSGSIZE;
-    case QAbstractSocket::NetworkError: return ENETUNREACH;
-    case QAbstractSocket::HostNotFoundError: return EHOSTUNREACH;
-    case QAbstractSocket::SocketResourceError: return ENOBUFS;
-    case QAbstractSocket::TemporaryError: return EAGAIN;
-    case QAbstractSocket::UnsupportedSocketOperationError: return EOPNOTSUPP;
-    case QAbstractSocket::ConnectionRefusedError: return ECONNREFUSED;
-    default: return EIO;
+    case QAbstractSocket::AddressInUseError:
+      return EADDRINUSE;
+    case QAbstractSocket::SocketAccessError:
+      return EACCES;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+      return EADDRNOTAVAIL;
+    case QAbstractSocket::DatagramTooLargeError:
+      return EMSGSIZE;
+    case QAbstractSocket::NetworkError:
+      return ENETUNREACH;
+    case QAbstractSocket::HostNotFoundError:
+      return EHOSTUNREACH;
+    case QAbstractSocket::SocketResourceError:
+      return ENOBUFS;
+    case QAbstractSocket::TemporaryError:
+      return EAGAIN;
+    case QAbstractSocket::UnsupportedSocketOperationError:
+      return EOPNOTSUPP;
+    case QAbstractSocket::ConnectionRefusedError:
+      return ECONNREFUSED;
+    default:
+      return EIO;
   }
 }
 
@@ -41,7 +51,11 @@ quint32 Ipv4Of(const QHostAddress &a) {
 }  // namespace
 
 QString IpToStr(quint32 ip) {
-  return QStringLiteral("%1.%2.%3.%4").arg(ip >> 24).arg((ip >> 16) & 0xFF).arg((ip >> 8) & 0xFF).arg(ip & 0xFF);
+  return QStringLiteral("%1.%2.%3.%4")
+      .arg(ip >> 24)
+      .arg((ip >> 16) & 0xFF)
+      .arg((ip >> 8) & 0xFF)
+      .arg(ip & 0xFF);
 }
 
 bool ParseDottedIp(const QString &text, quint32 &ip) {

@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
-
 #include <deque>
 #include <functional>
 
@@ -32,7 +31,7 @@ bool ParseDottedIp(const QString &text, quint32 &ip);
 
 class TUDPSock : public QObject {
   Q_OBJECT
-public:
+ public:
   // Datagrams longer than this are discarded with an error report.
   static constexpr int MaxDatagram = 8192;
 
@@ -67,7 +66,7 @@ public:
   TRecieveEvent OnReceive;
   TErrorEvent OnError;
 
-private:
+ private:
   struct Datagram {
     QByteArray data;
     quint32 fromIp = 0;

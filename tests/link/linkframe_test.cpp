@@ -1,12 +1,14 @@
+#include "link/linkframe.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "core/fcfg.h"
 #include "core/linkview.h"
 #include "core/networkview.h"
-#include "link/linkframe.h"
 #include "link/linkstate.h"
-
-#include <random>
+#include "link/udpserviceports.h"
 
 using namespace qlink;
 
@@ -97,7 +99,8 @@ TEST(LinkFrame, RoundTripEveryAddressing) {
   struct Case {
     TFrameAddress address;
     int addressBytes;
-  } cases[] = {{NetBase(0xFE, 0x01), 2}, {ext, 6}, {large, 4}, {UniPath(1), 4}, {uni3, 10}, {UniPath(16), 49}};
+  } cases[] = {{NetBase(0xFE, 0x01), 2}, {ext, 6},   {large, 4},
+               {UniPath(1), 4},          {uni3, 10}, {UniPath(16), 49}};
   for (const Case &c : cases) {
     for (quint8 header : {quint8(0x19), quint8(0x29), quint8(0x02), quint8(0x3B)}) {
       for (const QByteArray &data : {QByteArray(), Hex("0105"), big}) {
@@ -215,7 +218,8 @@ TEST(ScanLinkFrame, FixedSeedRandomBytes) {
       QByteArray data(int(rng() % 80), '\0');
       for (auto &c : data) c = char(byte());
       const TFrameAddress addrs[] = {NetBase(byte(), byte()), UniPath(1 + int(rng() % 16))};
-      frames.push_back(BuildLinkFrame(Frame(quint8(byte() & 0x3F) | HdrCrc, byte() & 7, addrs[rng() % 2], data)));
+      frames.push_back(
+          BuildLinkFrame(Frame(quint8(byte() & 0x3F) | HdrCrc, byte() & 7, addrs[rng() % 2], data)));
       stream += frames.back();
     }
     std::span<const quint8> rest = ByteSpan(stream);
@@ -224,7 +228,8 @@ TEST(ScanLinkFrame, FixedSeedRandomBytes) {
       const TFrameScan s = ScanLinkFrame(rest);
       if (s.Parse.Status != TFrameStatus::Complete) break;
       ASSERT_LT(found, frames.size());
-      EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(rest.data()) + s.Offset, s.Parse.Length), frames[found]);
+      EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(rest.data()) + s.Offset, s.Parse.Length),
+                frames[found]);
       ++found;
       rest = rest.subspan(size_t(s.Offset + s.Parse.Length));
     }
@@ -255,7 +260,9 @@ TEST(ScanLinkFrame, FixedSeedRandomBytes) {
         EXPECT_EQ(Parse(again).Frame, s.Parse.Frame) << round;
         // Byte for byte past the info word (its bit 11 is not kept), except
         // path bytes, whose top bits are always sent as 001.
-        if (s.Parse.Frame.Address.Mode != amUni) EXPECT_EQ(again.mid(5), seen.mid(5)) << round;
+        if (s.Parse.Frame.Address.Mode != amUni) {
+          EXPECT_EQ(again.mid(5), seen.mid(5)) << round;
+        }
       }
       rest = rest.subspan(size_t(s.Offset + s.Parse.Length));
     }
@@ -288,7 +295,7 @@ TEST(LinkFrame, RequestHeaderAndAck) {
 namespace {
 
 class FakeNetwork : public core::NetworkView {
-public:
+ public:
   std::optional<qint32> selected;
   std::vector<qint32> serials = std::vector<qint32>(4097, 0);
   quint16 dbCount = 0;
@@ -312,7 +319,7 @@ public:
 
 // The core's view of the connected stations, read from the link's state.
 class StateLinkView : public core::LinkView {
-public:
+ public:
   int ConnectedCount() const override { return qlink::ConnectedCount; }
   core::ConnectedStationAddress ConnectedStation(int i) const override {
     const auto &s = ConnectedStations.at(size_t(i));
@@ -326,7 +333,7 @@ public:
 };
 
 class AddressHeaderTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ResetLinkState();
     core::Settings = core::FCFG{};
@@ -397,7 +404,8 @@ TEST_F(AddressHeaderTest, SerialNumberPaths) {
   network.serials[5] = 0x0A0B0C;
 
   // No configured path: active station, then the selected one.
-  EXPECT_EQ(Build(1, 0).toHex(), QByteArray("21200101" "2a0b0c"));
+  EXPECT_EQ(Build(1, 0).toHex(), QByteArray("21200101"
+                                            "2a0b0c"));
   EXPECT_EQ(next, 13);
   EXPECT_EQ(RequestTargetSn, (std::array<quint8, 3>{0x2A, 0x0B, 0x0C}));
 
@@ -408,12 +416,15 @@ TEST_F(AddressHeaderTest, SerialNumberPaths) {
   core::Settings.UniCesta[1] = 0x111111;
   core::Settings.UniCesta[2] = 0x0A0B0C;
   core::Settings.PocUniCesta = 3;
-  EXPECT_EQ(Build(1, 0).toHex(), QByteArray("31220304" "311111" "2a0b0c"));
+  EXPECT_EQ(Build(1, 0).toHex(), QByteArray("31220304"
+                                            "311111"
+                                            "2a0b0c"));
   EXPECT_EQ(ip, 0x7F000003u);
 
   // Ending elsewhere: the two-station path again, to the active station's IP.
   network.serials[5] = 0x000999;
-  EXPECT_EQ(Build(1, 0).toHex(), QByteArray("21200101" "200999"));
+  EXPECT_EQ(Build(1, 0).toHex(), QByteArray("21200101"
+                                            "200999"));
   EXPECT_EQ(ip, 0x7F000002u);
 }
 
@@ -431,4 +442,12 @@ TEST_F(AddressHeaderTest, SixteenStationsFitSeventeenAreRefused) {
   network.serials[0] = 0x100 + 16;
   Build(1, 0, false);
   EXPECT_EQ(next, 0);
+}
+
+TEST(UdpServicePort, OnlyUdpBroadcastToTheServicePort) {
+  EXPECT_TRUE(IsUdpServicePortMode(1, 0xFFFFFFFF, 30294));
+  EXPECT_FALSE(IsUdpServicePortMode(0, 0xFFFFFFFF, 30294));
+  EXPECT_FALSE(IsUdpServicePortMode(2, 0xFFFFFFFF, 30294));
+  EXPECT_FALSE(IsUdpServicePortMode(1, 0x7F000001, 30294));
+  EXPECT_FALSE(IsUdpServicePortMode(1, 0xFFFFFFFF, 30295));
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "link/linkstate.h"
+
+#include <gtest/gtest.h>
 
 #include <limits>
 
@@ -8,7 +8,7 @@ using namespace qlink;
 
 namespace {
 class LinkStateTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override { ResetLinkState(); }
   void TearDown() override { ResetLinkState(); }
   static void Steps(int n) {

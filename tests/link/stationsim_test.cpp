@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include "link/linkframe.h"
-#include "link/tcomport.h"
-#include "link/tudpsock.h"
 #include "support/stationsim.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
-
 #include <functional>
+
+#include "link/linkframe.h"
+#include "link/tcomport.h"
+#include "link/tudpsock.h"
 
 using namespace qlink;
 using testsupport::SimRequest;
@@ -89,7 +89,7 @@ struct TcpProgram {
 };
 
 class StationSimTcp : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     sim.setAnswer(1, 5, QByteArray::fromHex("0105 0A0B 00"));
     ASSERT_TRUE(sim.startTcp());

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
-
 #include "link/tcomport.h"
-#include "support/ptypair.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <functional>
+
+#include "support/ptypair.h"
 
 using namespace qlink;
 using testsupport::PtyPair;
@@ -45,7 +45,7 @@ struct Received {
 };
 
 class TCOMPortTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(pty.ok());
     port.SetDevicePath(pty.devicePath());
@@ -75,8 +75,7 @@ TEST(TCOMPortNames, ComPortsFileMapsNames) {
 
   // The present devices are listed without trouble, named ones first.
   const QList<TComPortEntry> ports = AvailableComPorts(dir.path());
-  for (int i = 1; i < ports.size(); ++i)
-    EXPECT_FALSE(ports[i - 1].comNumber == 0 && ports[i].comNumber != 0);
+  for (int i = 1; i < ports.size(); ++i) EXPECT_FALSE(ports[i - 1].comNumber == 0 && ports[i].comNumber != 0);
 }
 
 TEST_F(TCOMPortTest, ConnectsOnceAndExclusively) {

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
-
-#include "link/linkframe.h"
 #include "link/tudpsock.h"
+
+#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
 #include <cerrno>
 #include <functional>
+
+#include "link/linkframe.h"
 
 using namespace qlink;
 
@@ -61,16 +61,26 @@ TEST(DottedIp, ParseAndPrint) {
     bool ok;
     quint32 ip;
   } cases[] = {
-      {"1.2.3.4", true, 0x01020304},       {"1.2.3.300", true, 0x0102032C}, {"255.255.255.255", true, 0xFFFFFFFF},
-      {"127.0.0.1", true, 0x7F000001},     {"", false, 0},                 {"1.2.3", false, 0},
-      {"1.2.3.4.5", false, 0},             {"1.2.3.4.", false, 0},          {"1..3.4", false, 0},
-      {"a.b.c.d", false, 0},               {"1.2.3.4x", false, 0},          {"-1.2.3.4", false, 0},
+      {"1.2.3.4", true, 0x01020304},
+      {"1.2.3.300", true, 0x0102032C},
+      {"255.255.255.255", true, 0xFFFFFFFF},
+      {"127.0.0.1", true, 0x7F000001},
+      {"", false, 0},
+      {"1.2.3", false, 0},
+      {"1.2.3.4.5", false, 0},
+      {"1.2.3.4.", false, 0},
+      {"1..3.4", false, 0},
+      {"a.b.c.d", false, 0},
+      {"1.2.3.4x", false, 0},
+      {"-1.2.3.4", false, 0},
       {"99999999999.1.1.1", false, 0},
   };
   for (const Case &c : cases) {
     quint32 ip = 0xDEADBEEF;
     EXPECT_EQ(ParseDottedIp(QString::fromLatin1(c.text), ip), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(ip, c.ip) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(ip, c.ip) << c.text;
+    }
   }
   EXPECT_EQ(IpToStr(0x01020304), QStringLiteral("1.2.3.4"));
   EXPECT_EQ(IpToStr(0xFFFFFFFF), QStringLiteral("255.255.255.255"));

@@ -2,12 +2,13 @@
 // function named like its namespace.
 #include "support/ptypair.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace testsupport {
 

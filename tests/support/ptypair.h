@@ -10,7 +10,7 @@
 namespace testsupport {
 
 class PtyPair {
-public:
+ public:
   PtyPair();
   ~PtyPair();
   PtyPair(const PtyPair &) = delete;
@@ -27,7 +27,7 @@ public:
   // Reads until count bytes arrived or waitMs passed without a new byte.
   QByteArray readExactly(int count, int waitMs = 2000);
 
-private:
+ private:
   int master_ = -1;
   int slave_ = -1;  // kept open so the master never sees a hang-up
   QString path_;

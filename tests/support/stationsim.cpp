@@ -1,7 +1,5 @@
 #include "support/stationsim.h"
 
-#include "support/ptypair.h"
-
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
@@ -9,8 +7,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
-
 #include <algorithm>
+
+#include "support/ptypair.h"
 
 using namespace qlink;
 
@@ -168,8 +167,7 @@ void StationSim::parse(int channel) {
     buf.clear();
   else
     buf.remove(0, pos);
-  if (!buf.isEmpty())
-    splitTimer_->start(SplitTimeoutMs);
+  if (!buf.isEmpty()) splitTimer_->start(SplitTimeoutMs);
 }
 
 void StationSim::splitTimeout() {

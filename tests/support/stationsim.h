@@ -13,7 +13,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,7 +47,7 @@ struct SimRequest {
 
 class StationSim : public QObject {
   Q_OBJECT
-public:
+ public:
   explicit StationSim(QObject *parent = nullptr);
   ~StationSim() override;
 
@@ -84,10 +83,10 @@ public:
 
   // How the station answers; applies until changed.
   struct Behaviour {
-    bool silent = false;         // neither acknowledge nor reply
-    bool acknowledge = true;     // 06 00 to confirmed frames
-    int delayMs = 0;             // replies leave this late
-    int splitAt = 0;             // >0: that many bytes first, the rest later
+    bool silent = false;      // neither acknowledge nor reply
+    bool acknowledge = true;  // 06 00 to confirmed frames
+    int delayMs = 0;          // replies leave this late
+    int splitAt = 0;          // >0: that many bytes first, the rest later
     int splitDelayMs = 50;
     bool corruptCrc = false;     // the reply's CRC is wrong
     int messageNumberDelta = 0;  // the reply carries another message number
@@ -108,10 +107,10 @@ public:
   int crcErrors = 0;
   int splitDrops = 0;  // incomplete frames given up after a pause
 
-signals:
+ signals:
   void requestReceived(const SimRequest &request);
 
-private:
+ private:
   struct Channel {
     SimTransport transport;
     QByteArray buffer;
