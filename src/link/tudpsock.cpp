@@ -5,6 +5,7 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 #include <QUdpSocket>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -212,12 +213,18 @@ void TUDPSock::Announce() {
   FAnnouncing = false;
 }
 
-bool TUDPSock::IsOwnDatagram(quint32 fromIp, quint16 port) const {
+bool TUDPSock::IsOwnDatagram(quint32 fromIp, quint16 port) {
   if (!FBind || port != FSocketHandle->localPort()) return false;
-  const auto addresses = QNetworkInterface::allAddresses();
-  for (const QHostAddress &a : addresses)
-    if (a.protocol() == QAbstractSocket::IPv4Protocol && Ipv4Of(a) == fromIp) return true;
-  return false;
+  // Stations answer from the same port, so this runs for every datagram:
+  // the host's addresses are asked again only now and then.
+  if (!FOwnAddressesAge.isValid() || FOwnAddressesAge.elapsed() > 5000) {
+    FOwnAddresses.clear();
+    const auto addresses = QNetworkInterface::allAddresses();
+    for (const QHostAddress &a : addresses)
+      if (a.protocol() == QAbstractSocket::IPv4Protocol) FOwnAddresses.push_back(Ipv4Of(a));
+    FOwnAddressesAge.start();
+  }
+  return std::find(FOwnAddresses.begin(), FOwnAddresses.end(), fromIp) != FOwnAddresses.end();
 }
 
 bool TUDPSock::DNSLookUp(const QString &location, quint32 &ip) {

@@ -8,11 +8,13 @@
 // IPv4 addresses are 32-bit numbers with the first octet in the high byte.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
 #include <deque>
 #include <functional>
+#include <vector>
 
 class QUdpSocket;
 
@@ -75,7 +77,7 @@ class TUDPSock : public QObject {
   };
   void ReadPending();
   void Announce();
-  bool IsOwnDatagram(quint32 fromIp, quint16 port) const;
+  bool IsOwnDatagram(quint32 fromIp, quint16 port);
   void ReportSocketError(int errNum);
 
   QUdpSocket *FSocketHandle = nullptr;
@@ -89,6 +91,8 @@ class TUDPSock : public QObject {
   std::deque<Datagram> FPending;  // arrived, not yet taken by ReadBuffer
   bool FAnnouncing = false;
   quint64 FNextSeq = 0;
+  std::vector<quint32> FOwnAddresses;  // this host's IPv4 addresses
+  QElapsedTimer FOwnAddressesAge;
 };
 
 }  // namespace qlink
