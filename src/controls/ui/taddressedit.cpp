@@ -145,7 +145,11 @@ void TAddressEdit::focusField(int i, bool selectAll) {
 }
 
 bool TAddressEdit::eventFilter(QObject *watched, QEvent *event) {
-  const int fi = int(fields_.indexOf(static_cast<QLineEdit *>(watched)));
+  int fi = -1, si = -1;
+  for (int i = 0; i < fields_.size(); ++i)
+    if (watched == fields_[i]) fi = i;
+  for (int i = 0; i < separators_.size(); ++i)
+    if (watched == separators_[i]) si = i;
   if (fi >= 0) {
     if (event->type() == QEvent::KeyPress) {
       auto *ke = static_cast<QKeyEvent *>(event);
@@ -157,7 +161,6 @@ bool TAddressEdit::eventFilter(QObject *watched, QEvent *event) {
     }
     return false;
   }
-  const int si = int(separators_.indexOf(static_cast<QLabel *>(watched)));
   if (si >= 0 && event->type() == QEvent::MouseButtonPress) {
     focusField(si, false);
     return true;
