@@ -7,7 +7,7 @@
 namespace qlink {
 
 void TPacket::Reset() {
-  AddressMode = amAuto;
+  AddressMode = TAddressMode::amAuto;
   SrcNet = 0;
   SrcLog = 0;
   SrcLargeLog = 0;
@@ -40,11 +40,12 @@ bool IsLargeNet(quint16 Net) { return (Net >= 0x0001 && Net <= 0x3FFF) || (Net >
 }  // namespace
 
 TAddressMode TPacket::GetAddressMode() const {
-  if (AddressMode != amAuto) return AddressMode;
-  if (UniPath.Count() > 0) return amUni;
-  if (IsLargeNet(SrcNet) || IsLargeNet(DestNet) || SrcLargeLog != 0 || DestLargeLog != 0) return amNetLarge;
-  if (DestNet != 0 && DestNet != SrcNet) return amNetExt;
-  return amNetBase;
+  if (AddressMode != TAddressMode::amAuto) return AddressMode;
+  if (UniPath.Count() > 0) return TAddressMode::amUni;
+  if (IsLargeNet(SrcNet) || IsLargeNet(DestNet) || SrcLargeLog != 0 || DestLargeLog != 0)
+    return TAddressMode::amNetLarge;
+  if (DestNet != 0 && DestNet != SrcNet) return TAddressMode::amNetExt;
+  return TAddressMode::amNetBase;
 }
 
 quint32 TPacket::Read(int Size) {

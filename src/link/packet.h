@@ -11,7 +11,7 @@
 
 namespace qlink {
 
-enum TAddressMode : quint8 { amAuto, amNetBase, amNetLarge, amNetExt, amUni };
+enum class TAddressMode : quint8 { amAuto, amNetBase, amNetLarge, amNetExt, amUni };
 
 using TData = std::array<quint8, 2047>;
 
@@ -54,7 +54,7 @@ class TPacket {
   void PutLong(quint32 Value);
   void PutZeros(int Count);
 
-  TAddressMode AddressMode = amAuto;
+  TAddressMode AddressMode = TAddressMode::amAuto;
   quint16 SrcNet = 0;
   quint8 SrcLog = 0;
   quint16 SrcLargeLog = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/crcstep.h"
+#include "link/linkframe.h"
 
 namespace qlink {
 
@@ -17,12 +17,6 @@ bool IsLargeNetAddress(quint16 Net) {
 
 bool IsValidLargeLog(quint16 Log) { return Log != 0xFFFF; }
 
-quint16 RadioFrameCrc(const quint8 *Data, qsizetype Size) {
-  static const quint8 zeros[2] = {0, 0};
-  quint16 crc = core::Crc16Update(0xFFFF, Data, std::size_t(std::max<qsizetype>(Size, 0)));
-  return core::Crc16Update(crc, zeros, 2);
-}
-
 quint8 Checksum8(const quint8 *Data, qsizetype Size) {
   quint8 sum = 0;
   for (qsizetype i = 0; i < Size; ++i) sum = quint8(sum + Data[i]);
@@ -31,8 +25,8 @@ quint8 Checksum8(const quint8 *Data, qsizetype Size) {
 
 int CheckPacketAddresses(const TPacket &P) {
   const TAddressMode m = P.AddressMode;
-  const bool autoOrLarge = m == amAuto || m == amNetLarge;
-  const bool autoOrExt = m == amAuto || m == amNetExt;
+  const bool autoOrLarge = m == TAddressMode::amAuto || m == TAddressMode::amNetLarge;
+  const bool autoOrExt = m == TAddressMode::amAuto || m == TAddressMode::amNetExt;
   if (P.DataLen() > TPacket::MaxDataLen) return rrTooLong;
   if (autoOrLarge && !IsValidLargeLog(P.DestLargeLog)) return rrBadTarget;
   if (autoOrExt && !IsValidNetAddress(P.DestNet)) return rrBadTarget;
@@ -40,8 +34,9 @@ int CheckPacketAddresses(const TPacket &P) {
   if (autoOrExt && !IsValidNetAddress(P.SrcNet)) return rrBadSource;
   if (autoOrLarge && (IsLargeNetAddress(P.SrcNet) || IsLargeNetAddress(P.DestNet)) && P.SrcNet != P.DestNet)
     return rrBadSource;
-  if (m == amUni && P.UniPath.Count() == 0) return rrBadUniCount;
-  if ((m == amAuto || m == amUni) && P.UniPath.Count() > TUniPath::MaxCount) return rrBadUniCount;
+  if (m == TAddressMode::amUni && P.UniPath.Count() == 0) return rrBadUniCount;
+  if ((m == TAddressMode::amAuto || m == TAddressMode::amUni) && P.UniPath.Count() > TUniPath::MaxCount)
+    return rrBadUniCount;
   return rrOK;
 }
 
@@ -49,11 +44,11 @@ namespace {
 
 quint8 ModeBits(TAddressMode Mode) {
   switch (Mode) {
-    case amNetExt:
+    case TAddressMode::amNetExt:
       return 0x40;
-    case amNetLarge:
+    case TAddressMode::amNetLarge:
       return 0x80;
-    case amUni:
+    case TAddressMode::amUni:
       return 0xC0;
     default:
       return 0x00;
@@ -63,13 +58,13 @@ quint8 ModeBits(TAddressMode Mode) {
 TAddressMode ModeOfBits(quint8 Header) {
   switch (Header >> 6) {
     case 1:
-      return amNetExt;
+      return TAddressMode::amNetExt;
     case 2:
-      return amNetLarge;
+      return TAddressMode::amNetLarge;
     case 3:
-      return amUni;
+      return TAddressMode::amUni;
     default:
-      return amNetBase;
+      return TAddressMode::amNetBase;
   }
 }
 
@@ -135,13 +130,13 @@ int EncodeQel98Frame(const TPacket &P, TByteBuffer &B) {
   const quint16 info = quint16((P.PIN & 7) << 13 | (P.Ext ? 0x1000 : 0) | length);
   bool ok = B.PutByte(0x6D) && B.PutByte(0xAB) && B.PutByte(header) && B.PutWord(info);
   switch (mode) {
-    case amNetExt:
+    case TAddressMode::amNetExt:
       ok = ok && B.PutWord(P.DestNet) && B.PutByte(P.DestLog) && B.PutWord(P.SrcNet) && B.PutByte(P.SrcLog);
       break;
-    case amNetLarge:
+    case TAddressMode::amNetLarge:
       ok = ok && B.PutWord(P.DestLargeLog) && B.PutWord(P.SrcLargeLog);
       break;
-    case amUni: {
+    case TAddressMode::amUni: {
       const int count = P.UniPath.Count();
       ok = ok && B.PutByte(quint8((count & 15) * 16 + 1));
       for (int i = 1; i <= count && ok; ++i) ok = B.PutTriple(P.UniPath.Item(i));
@@ -153,7 +148,7 @@ int EncodeQel98Frame(const TPacket &P, TByteBuffer &B) {
   }
   if (!control)
     for (int i = 0; i < P.DataLen() && ok; ++i) ok = B.PutByte(P.Data[i]);
-  ok = ok && B.PutWord(RadioFrameCrc(B.DataPtr(), B.Length()));
+  ok = ok && B.PutWord(FrameCrc16(std::span<const quint8>(B.DataPtr(), B.Length())));
   return ok ? rrOK : rrTooLong;
 }
 
@@ -163,7 +158,7 @@ int EncodeQel92Frame(const TPacket &P, TByteBuffer &B) {
   const bool data = P.Kind() == 0;
   const bool statistic = service && (service->GetType() & 0x7FFF) == 0x0104;
   if (!data && !statistic) return rrNoMessage;
-  const bool uni = P.GetAddressMode() == amUni;
+  const bool uni = P.GetAddressMode() == TAddressMode::amUni;
   const int count = P.UniPath.Count();
   bool ok = true;
   if (uni) {
@@ -208,17 +203,17 @@ TRadioParse ParseQel98(const quint8 *p, qsizetype n) {
   const qsizetype addrAt = i;
   int uniCount = 0;
   switch (mode) {
-    case amNetExt:
+    case TAddressMode::amNetExt:
       if (n < i + 2) return Incomplete(i + 2, true);
       if (IsLargeNetAddress(WordHi(p + i))) return Bad(i + 2, true);
       if (n < i + 5) return Incomplete(i + 5, true);
       if (IsLargeNetAddress(WordHi(p + i + 3))) return Bad(i + 5, true);
       i += 6;
       break;
-    case amNetLarge:
+    case TAddressMode::amNetLarge:
       i += 4;
       break;
-    case amUni: {
+    case TAddressMode::amUni: {
       if (n < i + 1) return Incomplete(i + 1, true);
       const int count = p[i] >> 4 ? p[i] >> 4 : 16;
       const int index = p[i] & 15 ? p[i] & 15 : 16;
@@ -247,17 +242,17 @@ TRadioParse ParseQel98(const quint8 *p, qsizetype n) {
   packet->AddressMode = mode;
   const quint8 *a = p + addrAt;
   switch (mode) {
-    case amNetExt:
+    case TAddressMode::amNetExt:
       packet->DestNet = WordHi(a);
       packet->DestLog = a[2];
       packet->SrcNet = WordHi(a + 3);
       packet->SrcLog = a[5];
       break;
-    case amNetLarge:
+    case TAddressMode::amNetLarge:
       packet->DestLargeLog = WordHi(a);
       packet->SrcLargeLog = WordHi(a + 2);
       break;
-    case amUni:
+    case TAddressMode::amUni:
       for (int e = 1; e <= uniCount; ++e) packet->UniPath.SetItem(e, Triple(a + 1 + 3 * (e - 1)));
       break;
     default:
@@ -272,7 +267,8 @@ TRadioParse ParseQel98(const quint8 *p, qsizetype n) {
   r.State = TRadioParseState::Complete;
   r.Used = total;
   r.Started = true;
-  r.CheckOk = !(h & 0x08) || RadioFrameCrc(p, total - 2) == WordHi(p + total - 2);
+  r.CheckOk =
+      !(h & 0x08) || FrameCrc16(std::span<const quint8>(p, size_t(total - 2))) == WordHi(p + total - 2);
   r.AckDue = h & 0x10;
   r.Packet = std::move(packet);
   return r;

@@ -43,10 +43,8 @@ bool IsValidNetAddress(quint16 Net);
 bool IsLargeNetAddress(quint16 Net);
 bool IsValidLargeLog(quint16 Log);
 
-// CRC-16 of the link frame (0x1021 from 0xFFFF over the bytes and two zero
-// bytes), and the older generation's checksum: the two's complement of the
-// byte sum, so a whole frame adds up to 0.
-quint16 RadioFrameCrc(const quint8 *Data, qsizetype Size);
+// The older generation's checksum: the two's complement of the byte sum, so
+// a whole frame adds up to 0. (The newer one uses the link frame's CRC-16.)
 quint8 Checksum8(const quint8 *Data, qsizetype Size);
 
 // The address checks done before anything is encoded: 0 or a result code.

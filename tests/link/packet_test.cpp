@@ -125,10 +125,13 @@ TEST(Packet, EffectiveAddressMode) {
     bool path;
     TAddressMode expected;
   } cases[] = {
-      {0, 0, 0, 0, false, amNetBase},           {0x8001, 0x8005, 0, 0, false, amNetExt},
-      {0x8005, 0x8005, 0, 0, false, amNetBase}, {0x0010, 0, 0, 0, false, amNetLarge},
-      {0, 0x6000, 0, 0, false, amNetLarge},     {0, 0, 0, 7, false, amNetLarge},
-      {0x8001, 0x8005, 0, 0, true, amUni},
+      {0, 0, 0, 0, false, TAddressMode::amNetBase},
+      {0x8001, 0x8005, 0, 0, false, TAddressMode::amNetExt},
+      {0x8005, 0x8005, 0, 0, false, TAddressMode::amNetBase},
+      {0x0010, 0, 0, 0, false, TAddressMode::amNetLarge},
+      {0, 0x6000, 0, 0, false, TAddressMode::amNetLarge},
+      {0, 0, 0, 7, false, TAddressMode::amNetLarge},
+      {0x8001, 0x8005, 0, 0, true, TAddressMode::amUni},
   };
   for (const Case &c : cases) {
     TServicePacket p;
@@ -138,8 +141,8 @@ TEST(Packet, EffectiveAddressMode) {
     p.DestLargeLog = c.destLarge;
     if (c.path) p.UniPath.Add(0x400005);
     EXPECT_EQ(p.GetAddressMode(), c.expected) << c.srcNet << " " << c.destNet;
-    p.AddressMode = amNetBase;
-    EXPECT_EQ(p.GetAddressMode(), amNetBase);
+    p.AddressMode = TAddressMode::amNetBase;
+    EXPECT_EQ(p.GetAddressMode(), TAddressMode::amNetBase);
   }
 }
 

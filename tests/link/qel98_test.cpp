@@ -2,15 +2,10 @@
 // repeats, receiving, the split watchdog, and a real pseudo-terminal link.
 #include "link/qel98.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <functional>
@@ -18,6 +13,7 @@
 #include <vector>
 
 #include "link/tcomport.h"
+#include "support/stationsim.h"
 
 using namespace qlink;
 
@@ -393,65 +389,22 @@ TEST(Qel98Engine, DestroyedWithPacketsWaitingForDelivery) {
 }
 
 // Over a real pseudo-terminal: the engine writes through the serial port
-// component; the test plays the station on the other end.
+// component, the station simulator answers on the other end.
 namespace {
 
-struct PtyPeer {
-  int master = -1;
-  QString slavePath;
-  Bytes received;
-  std::function<void(PtyPeer &)> onData;
-  std::unique_ptr<QSocketNotifier> notifier;
-
-  bool Open() {
-    int slave = -1;
-    char name[256] = {};
-    if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return false;
-    termios t{};
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    ::close(slave);  // the port component opens it again by name
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    slavePath = QString::fromLocal8Bit(name);
-    notifier = std::make_unique<QSocketNotifier>(master, QSocketNotifier::Read);
-    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
-      quint8 buf[4096];
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) return;
-      received.insert(received.end(), buf, buf + n);
-      if (onData) onData(*this);
-    });
-    return true;
-  }
-  void Write(const Bytes &b) { ASSERT_EQ(::write(master, b.data(), b.size()), ssize_t(b.size())); }
-  // Complete frames seen so far.
-  int Frames() const {
-    int count = 0;
-    qsizetype pos = 0;
-    while (pos < qsizetype(received.size())) {
-      TRadioParse r = ParseQel98(received.data() + pos, qsizetype(received.size()) - pos);
-      if (r.State == TRadioParseState::Incomplete) break;
-      if (r.State == TRadioParseState::Complete && r.Packet && r.CheckOk) ++count;
-      pos += r.Used;
-    }
-    return count;
-  }
-  ~PtyPeer() {
-    notifier.reset();
-    if (master >= 0) ::close(master);
-  }
-};
+QByteArray Wire(const TByteBuffer &b) {
+  return QByteArray(reinterpret_cast<const char *>(b.DataPtr()), qsizetype(b.Length()));
+}
 
 struct PtyLink {
-  PtyPeer peer;
+  testsupport::StationSim station;
   TCOMPort port;
   TQel98 engine;
   std::vector<std::unique_ptr<TPacket>> received;
 
   bool Open() {
-    if (!peer.Open()) return false;
-    port.SetDevicePath(peer.slavePath);
+    if (!station.startPty()) return false;
+    port.SetDevicePath(station.ptyDevice());
     port.SetBaudRate(br115200);
     port.SetPollingDelay(20);
     if (!port.Connect()) return false;
@@ -469,6 +422,7 @@ struct PtyLink {
 TEST(Qel98OverPty, SilentStationGivesNoResponseAfterTwoTimeouts) {
   PtyLink link;
   ASSERT_TRUE(link.Open());
+  link.station.behaviour.silent = true;
   link.engine.SetMaxTrRetry(2);
   link.engine.SetACKTimeout(300);
   TDataPacket p = SmallPacket(true);
@@ -478,12 +432,14 @@ TEST(Qel98OverPty, SilentStationGivesNoResponseAfterTwoTimeouts) {
   const qint64 elapsed = t.elapsed();
   EXPECT_GE(elapsed, 2 * 300);
   EXPECT_LT(elapsed, 10000);
-  ASSERT_TRUE(WaitUntil([&] { return link.peer.Frames() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return link.station.requests.size() == 2; }));
+  EXPECT_EQ(link.station.requests[0].wire, link.station.requests[1].wire);
 }
 
 TEST(Qel98OverPty, CancelEndsTheWaitEarly) {
   PtyLink link;
   ASSERT_TRUE(link.Open());
+  link.station.behaviour.silent = true;
   link.engine.SetACKTimeout(30000);
   TDataPacket p = SmallPacket(true);
   QTimer::singleShot(100, &link.engine, [&] { link.engine.Cancel(); });
@@ -499,34 +455,23 @@ TEST(Qel98OverPty, AnsweringStationAcknowledgesAndReplies) {
   ASSERT_TRUE(link.Open());
   link.engine.SetACKTimeout(5000);
   link.engine.SetMaxTrRetry(1);
-  // The station acknowledges every good confirmed frame and answers with a
-  // service reply of its own, confirmed too.
-  Bytes stationHeard;
-  link.peer.onData = [&](PtyPeer &peer) {
-    qsizetype pos = 0;
-    while (pos < qsizetype(peer.received.size())) {
-      TRadioParse r = ParseQel98(peer.received.data() + pos, qsizetype(peer.received.size()) - pos);
-      if (r.State == TRadioParseState::Incomplete) break;
-      pos += r.Used;
-      if (r.State != TRadioParseState::Complete) continue;
-      if (!r.Packet) {
-        stationHeard.push_back(quint8(r.Ack));
-        continue;
-      }
-      if (!r.CheckOk) continue;
-      peer.Write({0x06, 0x00});
-      TServicePacket reply;
-      reply.Reply = true;
-      reply.DestLog = r.Packet->SrcLog;
-      reply.SrcLog = r.Packet->DestLog;
-      reply.PutWord(0x8102);
-      reply.PutByte(r.Packet->Data[0]);
-      TByteBuffer buffer(4096);
-      EncodeQel98Frame(reply, buffer);
-      peer.Write(Bytes(buffer.DataPtr(), buffer.DataPtr() + buffer.Length()));
-    }
-    peer.received.erase(peer.received.begin(), peer.received.begin() + pos);
-  };
+  // The station acknowledges the packet and answers with a confirmed
+  // service reply of its own.
+  link.station.setFrameHook([](const testsupport::SimRequest &request, QByteArray &send) {
+    TRadioParse r =
+        ParseQel98(reinterpret_cast<const quint8 *>(request.wire.constData()), request.wire.size());
+    if (!r.Packet || !r.CheckOk) return false;
+    TServicePacket reply;
+    reply.Reply = true;
+    reply.DestLog = r.Packet->SrcLog;
+    reply.SrcLog = r.Packet->DestLog;
+    reply.PutWord(0x8102);
+    reply.PutByte(r.Packet->Data[0]);
+    TByteBuffer buffer(4096);
+    EncodeQel98Frame(reply, buffer);
+    send = QByteArray("\x06\x00", 2) + Wire(buffer);
+    return true;
+  });
 
   TDataPacket p = SmallPacket(true, 0x3C);
   EXPECT_EQ(link.engine.SendPacket(&p), rrOK);
@@ -537,6 +482,40 @@ TEST(Qel98OverPty, AnsweringStationAcknowledgesAndReplies) {
   EXPECT_EQ(reply->Data[2], 0x3C);
   EXPECT_EQ(reply->DestLog, 1);
   // The engine acknowledged the station's confirmed reply.
-  ASSERT_TRUE(WaitUntil([&] { return !stationHeard.empty(); }));
-  EXPECT_EQ(stationHeard, Bytes{0x00});
+  ASSERT_TRUE(WaitUntil([&] { return !link.station.acksReceived.isEmpty(); }));
+  EXPECT_EQ(link.station.acksReceived, QList<quint8>{0});
+}
+
+// The older generation over the same line: the statistic request goes out
+// as "H", the station acknowledges and answers with an "I" frame, which
+// arrives in the newer layout.
+TEST(Qel98OverPty, OlderGenerationStatisticExchange) {
+  PtyLink link;
+  ASSERT_TRUE(link.Open());
+  link.engine.SetProtocol(prQel92);
+  link.engine.SetACKTimeout(5000);
+  QByteArray heard;
+  link.station.setRawHook([&](testsupport::SimTransport, const QByteArray &bytes, QByteArray &send) {
+    heard += bytes;
+    if (heard.size() < 3) return true;
+    QByteArray answer(4, '\0');
+    answer[0] = 'I';
+    answer[1] = heard[1];  // the station answers as the target it was asked as
+    for (int i = 0; i < 109; ++i) answer.append(char(i));
+    answer.append(char(Checksum8(reinterpret_cast<const quint8 *>(answer.constData()), answer.size())));
+    send = QByteArray(1, '\x06') + answer;
+    return true;
+  });
+
+  TServicePacket request;
+  request.DestLog = 7;
+  request.PutWord(0x0104);
+  EXPECT_EQ(link.engine.SendPacket(&request), rrOK);
+  EXPECT_EQ(heard, QByteArray("H\x07") + char(Checksum8(reinterpret_cast<const quint8 *>("H\x07"), 2)));
+  ASSERT_TRUE(WaitUntil([&] { return !link.received.empty(); }));
+  auto *answer = dynamic_cast<TServicePacket *>(link.received[0].get());
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->DataLen(), 172);
+  EXPECT_EQ(answer->GetType(), 0x8104);
+  EXPECT_EQ(answer->SrcLog, 7);
 }
