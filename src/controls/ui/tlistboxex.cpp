@@ -117,7 +117,6 @@ bool TListBoxEx::viewportEvent(QEvent *event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::KeyPress:
     case QEvent::ToolTip:
       hideHint();
       break;
@@ -125,6 +124,11 @@ bool TListBoxEx::viewportEvent(QEvent *event) {
       break;
   }
   return QListWidget::viewportEvent(event);
+}
+
+void TListBoxEx::keyPressEvent(QKeyEvent *event) {
+  hideHint();
+  QListWidget::keyPressEvent(event);
 }
 
 void TListBoxEx::enterEvent(QEnterEvent *event) {

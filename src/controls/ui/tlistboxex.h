@@ -49,6 +49,7 @@ signals:
 
 protected:
   bool viewportEvent(QEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
   void enterEvent(QEnterEvent *event) override;
   void leaveEvent(QEvent *event) override;
 
