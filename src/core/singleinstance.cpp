@@ -68,9 +68,12 @@ QString ActivationMessageName() {
 }
 
 QString RuntimeFolder() {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty() || !QDir(dir).exists()) dir = QStringLiteral("/tmp");
-  return dir;
+  static const QString folder = [] {
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty() || !QDir(dir).exists()) dir = QStringLiteral("/tmp");
+    return dir;
+  }();
+  return folder;
 }
 
 QString RuntimePath(const QString &name, int maxPathBytes) {

@@ -87,6 +87,9 @@ bool LoadMySqlLibrary(const QStringList &candidates) {
 void UnloadMySqlLibrary() {
   Loaded &l = loaded();
   if (!l.handle) return;
+  // The client keeps global state from its first use; it is released before
+  // its code goes away.
+  if (auto end = reinterpret_cast<void (*)()>(::dlsym(l.handle, "mysql_server_end"))) end();
   l.api = MySqlApi();
   ::dlclose(l.handle);
   l.handle = nullptr;
