@@ -1,6 +1,7 @@
 #include "core/singleinstance.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -44,7 +45,11 @@ bool setLock(int fd, short type) {
   fl.l_whence = SEEK_SET;
   // Open-file-description locks: held per open file, released by the kernel
   // when the process ends, and turned from exclusive to shared atomically.
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
+  if (errno != EINVAL) return false;
+  // A file system without them: whole-file locks, whose change from
+  // exclusive to shared is not atomic but otherwise the same.
+  return ::flock(fd, (type == F_WRLCK ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0;
 }
 
 }  // namespace
