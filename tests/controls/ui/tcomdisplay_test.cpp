@@ -397,3 +397,23 @@ TEST_F(ComDisplayTest, CharsOnRowSettings) {
   QApplication::processEvents();
   EXPECT_GE(d->CharsOnRow(), 32);
 }
+
+TEST_F(ComDisplayTest, SingleCursorBlinksWhileFocusedAndSelectionStaysLit) {
+  Feed(64);
+  Focus();
+  ASSERT_TRUE(d->hasFocus());
+  const bool first = d->CursorState();
+  QTRY_VERIFY_WITH_TIMEOUT(d->CursorState() != first, 2000);
+  QTRY_VERIFY_WITH_TIMEOUT(d->CursorState() == first, 2000);
+
+  Key(Qt::Key_Left, Qt::ShiftModifier, 2);
+  QTest::qWait(500);
+  EXPECT_TRUE(d->CursorState());  // a wider selection does not blink
+
+  d->clearFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(d->CursorState());
+  EXPECT_FALSE(d->CursorTimerActive());
+  d->SetShowCursor(false);
+  EXPECT_FALSE(d->CursorState());
+}
