@@ -2,6 +2,7 @@
 
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 #include "controls/ui/showwindow.h"
@@ -51,6 +52,30 @@ TEST(TEnhListBoxUi, HorizontalExtentFollowsTheWidestItem) {
   l.clear();
   EXPECT_EQ(l.HorizontalExtent(), 0);
   EXPECT_EQ(l.MaxWidth(), 0);
+}
+
+TEST(TEnhListBoxUi, TrackingWhileTheThumbIsDragged) {
+  TEnhListBox l;
+  l.resize(150, 100);
+  for (int i = 0; i < 100; ++i) l.Add(QStringLiteral("item %1").arg(i));
+  ASSERT_TRUE(ShowActive(l));
+  QScrollBar *sb = l.verticalScrollBar();
+  ASSERT_TRUE(sb->isVisible());
+  QStyleOptionSlider opt;
+  opt.initFrom(sb);
+  opt.orientation = Qt::Vertical;
+  opt.minimum = sb->minimum();
+  opt.maximum = sb->maximum();
+  opt.sliderPosition = sb->sliderPosition();
+  opt.sliderValue = sb->value();
+  opt.pageStep = sb->pageStep();
+  opt.singleStep = sb->singleStep();
+  const QRect thumb = sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, sb);
+  EXPECT_FALSE(l.Tracking());
+  QTest::mousePress(sb, Qt::LeftButton, {}, thumb.center());
+  EXPECT_TRUE(l.Tracking());
+  QTest::mouseRelease(sb, Qt::LeftButton, {}, thumb.center());
+  EXPECT_FALSE(l.Tracking());
 }
 
 TEST(TEnhListBoxUi, HintsShowTheDetailOrTheCutText) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -99,6 +100,16 @@ TEST(TNumEditUi, TypedKeys) {
   // Editing keys still work.
   QTest::keyClick(e, Qt::Key_Backspace);
   EXPECT_EQ(e->text(), u"-");
+
+  // The clipboard keys pass the filter; pasted text is taken as it is.
+  e->clear();
+  QGuiApplication::clipboard()->setText(QStringLiteral("12a"));
+  beeps = BeepCount();
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), u"12a");
+  EXPECT_EQ(e->Value(), 0);
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);  // any other control key is refused
+  EXPECT_EQ(BeepCount(), beeps + 1);
 }
 
 TEST(TNumEditUi, LeavingCorrectsOnlyOutOfRangeNumbers) {
