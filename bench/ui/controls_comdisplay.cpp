@@ -100,7 +100,7 @@ void BM_JumpToRowOfFullCapture(benchmark::State &state) {
   for (auto _ : state) {
     const int row = int(rng.bounded(rows));
     benchmark::DoNotOptimize(d.Capture().LocateRow(row, 5));
-    benchmark::DoNotOptimize(d.Capture().Locate(int(rng.bounded(500000))));
+    benchmark::DoNotOptimize(d.Capture().LocatePosition(int(rng.bounded(500000))));
   }
 }
 BENCHMARK(BM_JumpToRowOfFullCapture);

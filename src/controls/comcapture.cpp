@@ -126,7 +126,7 @@ int ComCapture::GoverningByRow(int row) const {
   return int(it - wraps_.begin()) - 1;
 }
 
-TRowPos ComCapture::Locate(int pos) const {
+TRowPos ComCapture::LocatePosition(int pos) const {
   pos = std::max(pos, 0);
   if (!Wrapping()) return {pos / charsOnRow_, pos % charsOnRow_};
   const TWrapRecord &r = wraps_[std::max(GoverningByPosition(pos), 0)];

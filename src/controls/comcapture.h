@@ -59,11 +59,11 @@ public:
 
   int RowsTotal() const { return rowsTotal_; }
   // Row and column of byte Pos (Pos may be the count, the place of the next byte).
-  TRowPos Locate(int pos) const;
+  TRowPos LocatePosition(int pos) const;
   // The byte at Row and Column, both clamped into the data; a column past a
   // short row's end gives that row's last byte. 0 when empty.
   int LocateRow(int row, int column) const;
-  int RowStart(int pos) const { return LocateRow(Locate(pos).Row, 0); }
+  int RowStart(int pos) const { return LocateRow(LocatePosition(pos).Row, 0); }
 
   // Attribute of byte Pos, 0 when it has none.
   quint8 Attr(int pos) const;

@@ -48,7 +48,7 @@ int ComNavigation::NextCursor(const ComCapture &capture, int code, bool ctrl, in
     holdColumn = int(next % c);
     return int(next);
   }
-  const TRowPos at = capture.Locate(cursor);
+  const TRowPos at = capture.LocatePosition(cursor);
   const int keep = std::max(at.Column, holdColumn);
   bool setHold = true;
   switch (code) {
@@ -77,7 +77,7 @@ int ComNavigation::NextCursor(const ComCapture &capture, int code, bool ctrl, in
     case ckRight: next += 1; break;
   }
   next = std::clamp<qint64>(next, 0, std::max(count - 1, 0));
-  if (setHold) holdColumn = capture.Locate(int(next)).Column;
+  if (setHold) holdColumn = capture.LocatePosition(int(next)).Column;
   return int(next);
 }
 

@@ -38,7 +38,7 @@ void ExpectMatchesWalk(const ComCapture &cap) {
   const Walked w = Walk(cap.Chars(), cap.CharsOnRow(), cap.WrapCharacter());
   ASSERT_EQ(cap.RowsTotal(), w.rows);
   for (int i = 0; i < cap.Count(); ++i) {
-    const auto at = cap.Locate(i);
+    const auto at = cap.LocatePosition(i);
     ASSERT_EQ(at.Row, w.row[size_t(i)]) << "byte " << i;
     ASSERT_EQ(at.Column, w.column[size_t(i)]) << "byte " << i;
     ASSERT_EQ(cap.LocateRow(at.Row, at.Column), i) << "byte " << i;
@@ -55,8 +55,8 @@ TEST(ComCapture, RowsWithoutWrapCharacterAreDivision) {
   const QByteArray data(40, 'x');
   cap.AppendStreams(data.constData(), nullptr, nullptr, int(data.size()));
   EXPECT_EQ(cap.RowsTotal(), 3);
-  EXPECT_EQ(cap.Locate(33).Row, 2);
-  EXPECT_EQ(cap.Locate(33).Column, 1);
+  EXPECT_EQ(cap.LocatePosition(33).Row, 2);
+  EXPECT_EQ(cap.LocatePosition(33).Column, 1);
   EXPECT_EQ(cap.LocateRow(2, 15), 39);  // clamped to the last byte
   EXPECT_EQ(cap.LocateRow(-3, 4), 0);
   EXPECT_EQ(cap.LocateRow(1, 99), 31);

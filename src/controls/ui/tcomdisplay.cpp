@@ -163,10 +163,10 @@ void TComDisplay::ClrParStreams(int n) {
     }
   }
   RecountScrollBar();
-  SetScrollValue(left ? cap_.Locate(std::max(topLeft - n, 0)).Row : 0);
+  SetScrollValue(left ? cap_.LocatePosition(std::max(topLeft - n, 0)).Row : 0);
   CorrectPosition();
   if (followEnd) {
-    const int row = cap_.Locate(active_).Row;
+    const int row = cap_.LocatePosition(active_).Row;
     if (row >= TopRow() + rowsOnCanvas_) SetScrollValue(row - rowsOnCanvas_ + 1);
   }
   LocateActive();
@@ -438,7 +438,7 @@ void TComDisplay::Recount() {
     settingSection_ = false;
   }
   RecountScrollBar();
-  SetScrollValue(cap_.Count() ? cap_.Locate(topRowByte).Row : 0);
+  SetScrollValue(cap_.Count() ? cap_.LocatePosition(topRowByte).Row : 0);
   CorrectPosition();
 }
 
@@ -483,7 +483,7 @@ void TComDisplay::scrollContentsBy(int, int dy) {
 }
 
 void TComDisplay::LocateActive() {
-  const TRowPos at = cap_.Locate(active_);
+  const TRowPos at = cap_.LocatePosition(active_);
   wrap_.ActivePos = active_;
   wrap_.AbsoluteRow = at.Row;
   wrap_.Column = at.Column;
@@ -492,7 +492,7 @@ void TComDisplay::LocateActive() {
   wrap_.RelativeRow = at.Row - TopRow();
 }
 
-int TComDisplay::PixelRowOf(int pos) const { return cap_.Locate(pos).Row - TopRow(); }
+int TComDisplay::PixelRowOf(int pos) const { return cap_.LocatePosition(pos).Row - TopRow(); }
 
 int TComDisplay::CountPosition(int x, int y) const {
   const int count = cap_.Count();
@@ -614,7 +614,7 @@ void TComDisplay::SetTopLeftByte(int value) {
   const TComSelection old = sel_;
   if (wasOn) DrawCursorState(false);
   const int byte = std::clamp(value, 0, std::max(cap_.Count() - 1, 0));
-  ScrollTo(scPosition, cap_.Locate(byte).Row);
+  ScrollTo(scPosition, cap_.LocatePosition(byte).Row);
   AfterSelectionSet(wasOn, old);
 }
 
@@ -723,8 +723,6 @@ void TComDisplay::focusOutEvent(QFocusEvent *event) {
   QAbstractScrollArea::focusOutEvent(event);
 }
 
-bool TComDisplay::focusNextPrevChild(bool next) { return QAbstractScrollArea::focusNextPrevChild(next); }
-
 void TComDisplay::changeEvent(QEvent *event) {
   if (event->type() == QEvent::FontChange) {
     glyphsReady_ = false;
@@ -754,8 +752,6 @@ void TComDisplay::PaintRange(int from, int to) {
   const int rh = metrics_.RowHeight;
   viewport()->update(0, first * rh, viewport()->width(), (last - first + 1) * rh);
 }
-
-void TComDisplay::PaintAll() { viewport()->update(); }
 
 QColor TComDisplay::ActiveBorderColor() const { return QColor(180, 180, 180); }
 

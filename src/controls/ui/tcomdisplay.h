@@ -177,7 +177,6 @@ protected:
   void wheelEvent(QWheelEvent *event) override;
   void focusInEvent(QFocusEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
-  bool focusNextPrevChild(bool next) override;
   void changeEvent(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -189,7 +188,6 @@ private:
   void CorrectPosition();
   void PlaceHeader();
   void PaintRange(int from, int to);
-  void PaintAll();
   void DrawCursorState(bool state);
   void RecountSelection(int oldPosition, int newPosition, bool extend);
   void AfterSelectionSet(bool wasOn, TComSelection old);
