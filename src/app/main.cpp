@@ -11,12 +11,18 @@
 #include "core/dialoghost.h"
 #include "core/singleinstance.h"
 #include "core/startup.h"
+#include "core/settingsfile.h"
+#include "core/ui/application.h"
+#include "core/ui/fvybertypsite.h"
+#include "core/ui/soundplayer.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "maintenance/mysqlclient.h"
+#include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "params/paramservices.h"
 
 namespace {
 
@@ -48,15 +54,21 @@ int main(int argc, char **argv) {
   QElapsedTimer sinceStart;
   sinceStart.start();
   const bool hasArguments = argc > 1;  // before Qt takes its own options away
-  QApplication app(argc, argv);
+  core::TApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
 
   core::WidgetDialogHost windowDialogs;
   core::AutoAnswerDialogHost printedDialogs;
-  if (qEnvironmentVariableIsSet("QX_AUTOANSWER_DIALOGS"))
+  if (qEnvironmentVariableIsSet("QX_AUTOANSWER_DIALOGS")) {
     core::SetDialogHost(&printedDialogs);
-  else
+    core::SetNetworkTypeChooser([] {
+      std::fprintf(stderr, "dialog: Network type\n");
+      return quint8(1);
+    });
+  } else {
     core::SetDialogHost(&windowDialogs);
+    core::SetNetworkTypeChooser(&core::ShowNetworkTypeDialog);
+  }
 
   core::RegisterCoreModules();
   maintenance::RegisterStartupModules();
@@ -71,6 +83,10 @@ int main(int argc, char **argv) {
   }
 
   QApplication::setApplicationName(QStringLiteral("Quendrax"));
+  QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
+  network::InstallStationTablesView();
+  params::InstallParamsView();
+  core::InstallSoundPlayer();
 
   auto *start = new core::TfStart;
   core::fStart = start;
