@@ -210,11 +210,13 @@ void TQel98::SetSrcDstSockets(quint32 SrcIp, quint16 SrcPort, quint32 DstIp, qui
 
 void TQel98::ResetReceiver() {
   QMutexLocker lock(&FRecLock);
-  FRxCounters.DroppedBytes += quint64(FRecBuffer.size());
-  FRecBuffer.clear();
   FRecNeed = 0;
   FRecStarted = false;
-  ++FRecGeneration;
+  // From inside a handler of the running parse only the item in progress is
+  // given up; the bytes of the chunk not parsed yet go to the new parser.
+  if (FReceiving) return;
+  FRxCounters.DroppedBytes += quint64(FRecBuffer.size());
+  FRecBuffer.clear();
 }
 
 void TQel98::ReceiveData(const void *DataPtr, quint32 DataSize) {
@@ -224,7 +226,6 @@ void TQel98::ReceiveData(const void *DataPtr, quint32 DataSize) {
   if (FReceiving) return;
   FReceiving = true;
   qsizetype pos = 0;
-  quint32 generation = FRecGeneration;
   while (FRecBuffer.size() - pos >= qMax<qsizetype>(FRecNeed, 1)) {
     const auto *bytes = reinterpret_cast<const quint8 *>(FRecBuffer.constData());
     TRadioParse item = ParseRadio(FProtocol, bytes + pos, FRecBuffer.size() - pos);
@@ -254,11 +255,6 @@ void TQel98::ReceiveData(const void *DataPtr, quint32 DataSize) {
         item.Packet->DstPort = FDstPort;
         if (OnReceivePacket) PostPacket(std::move(item.Packet));
       }
-    }
-    // A handler switched the protocol: what is left is the fresh buffer.
-    if (generation != FRecGeneration) {
-      generation = FRecGeneration;
-      pos = 0;
     }
   }
   FRecBuffer.remove(0, qMin(pos, FRecBuffer.size()));
@@ -315,7 +311,6 @@ void TQel98::TimerTick() {
   FRecBuffer.clear();
   FRecNeed = 0;
   FRecStarted = false;
-  ++FRecGeneration;
   if (started) SendAck(rrSplitMessage);
 }
 

@@ -119,8 +119,7 @@ class TQel98 : public QObject {
   QByteArray FRecBuffer;
   qsizetype FRecNeed = 0;
   bool FRecStarted = false;
-  bool FReceiving = false;     // a handler fed bytes while they were being parsed
-  quint32 FRecGeneration = 0;  // bumped when the receiver is reset
+  bool FReceiving = false;  // the parse loop runs (handlers may feed bytes or reset)
   TRadioRxCounters FRxCounters;
 
   TByteBuffer FSendBuffer{4096};

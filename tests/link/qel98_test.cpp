@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "link/tcomport.h"
@@ -378,6 +379,47 @@ TEST(Qel98Engine, RandomBytesThenAGoodFrame) {
     ASSERT_TRUE(WaitUntil([&] { return b.received.size() == before + 1; })) << int(protocol);
     EXPECT_EQ(b.received.back()->Data[0], 0x77);
   }
+}
+
+// Handlers that throw or that reset the receiver in the middle of a chunk
+// leave the engine working.
+TEST(Qel98Engine, HandlersThatThrowOrSwitchTheProtocol) {
+  Probe b;
+  int calls = 0;
+  b.engine.OnReceivePacket = [&](TQel98 *, std::unique_ptr<TPacket> packet) {
+    ++calls;
+    if (packet->Data[0] == 1) throw std::runtime_error("handler failed");
+    b.received.push_back(std::move(packet));
+  };
+  TDataPacket first = SmallPacket(false, 1), second = SmallPacket(false, 2);
+  Bytes both = Frame(first);
+  const Bytes f2 = Frame(second);
+  both.insert(both.end(), f2.begin(), f2.end());
+  b.Feed(both);
+  ASSERT_TRUE(WaitUntil([&] { return b.received.size() == 1; }));
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(b.received[0]->Data[0], 2);
+
+  // An acknowledgement handler switches the generation: the rest of the same
+  // chunk is read by the new parser.
+  b.engine.OnReceiveACK = [](TQel98 *e, quint8) { e->SetProtocol(prQel92); };
+  Bytes old = {'D', 0x04, 0x01, 0x00, 0x09};
+  old.push_back(Checksum8(old.data(), qsizetype(old.size())));
+  Bytes mixed = {0x06, 0x00};
+  mixed.insert(mixed.end(), old.begin(), old.end());
+  b.Feed(mixed);
+  EXPECT_EQ(b.engine.Protocol(), prQel92);
+  ASSERT_TRUE(WaitUntil([&] { return b.received.size() == 2; }));
+  EXPECT_EQ(b.received[1]->SrcLog, 4);
+
+  // Switching outside a parse drops a half-received frame.
+  b.engine.OnReceiveACK = nullptr;
+  b.Feed(Bytes(old.begin(), old.begin() + 3));
+  b.engine.SetProtocol(prQel98);
+  b.engine.SetProtocol(prQel92);
+  b.Feed(old);
+  ASSERT_TRUE(WaitUntil([&] { return b.received.size() == 3; }));
+  EXPECT_EQ(b.received[2]->Data[0], 0x09);
 }
 
 TEST(Qel98Engine, DestroyedWithPacketsWaitingForDelivery) {
