@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 #ifdef QX_TEST_GUI
-#include <QApplication>
+#include "core/ui/application.h"
 #endif
 
 #include "scripteddialogs.h"
@@ -13,7 +13,7 @@ int main(int argc, char **argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
 #ifdef QX_TEST_GUI
-  QApplication app(argc, argv);
+  core::TApplication app(argc, argv);
 #else
   QCoreApplication app(argc, argv);
 #endif
