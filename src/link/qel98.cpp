@@ -175,7 +175,6 @@ void TQel98::Cancel() {
 void TQel98::FinishAsync(int Result) {
   FSendingAsync = false;
   FSending = false;
-  FTempACKDesc = Result;
   if (OnPacketACK) OnPacketACK(this, quint8(Result));
 }
 

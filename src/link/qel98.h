@@ -35,9 +35,9 @@ using TSendDataEvent = std::function<void(TQel98 *Sender, const quint8 *DataPtr,
 using TSendPacketEvent = std::function<void(TQel98 *Sender, TPacket &Packet)>;
 using TPacketACKEvent = std::function<void(TQel98 *Sender, quint8 Desc)>;
 
-// What the receive side has thrown away, for diagnostics.
+// What the receive side has taken and thrown away, for diagnostics.
 struct TRadioRxCounters {
-  quint64 Packets = 0;       // frames delivered or offered for delivery
+  quint64 Packets = 0;       // frames that passed their check
   quint64 BadFrames = 0;     // frames that failed their CRC or checksum
   quint64 DroppedBytes = 0;  // stray, malformed, oversized and split bytes
 };
@@ -111,7 +111,6 @@ class TQel98 : public QObject {
   // frame just sent counts, however fast it comes.
   qint64 FLastACKTime = 0;
   quint8 FLastACKDesc = 0;
-  int FTempACKDesc = 0;
 
   // Bytes of the item being received, and how many must be there before the
   // parser can decide anything new.
