@@ -69,8 +69,7 @@ void ComCapture::SetCharsOnRow(int value) {
   charsOnRow_ = value;
   // The rows of every record follow from the previous one.
   for (size_t n = 1; n < wraps_.size(); ++n)
-    wraps_[n].Row =
-        wraps_[n - 1].Row + (wraps_[n].Position - wraps_[n - 1].Position - 1) / charsOnRow_ + 1;
+    wraps_[n].Row = wraps_[n - 1].Row + (wraps_[n].Position - wraps_[n - 1].Position - 1) / charsOnRow_ + 1;
   RecountRows();
 }
 
@@ -148,9 +147,7 @@ int ComCapture::LocateRow(int row, int column) const {
   return std::min(byte, limit);
 }
 
-quint8 ComCapture::Attr(int pos) const {
-  return pos >= 0 && pos < attrs_.size() ? quint8(attrs_[pos]) : 0;
-}
+quint8 ComCapture::Attr(int pos) const { return pos >= 0 && pos < attrs_.size() ? quint8(attrs_[pos]) : 0; }
 
 bool ComCapture::Time(int pos, qint32 &stamp) const {
   const qsizetype at = qsizetype(pos) * 4;

@@ -24,7 +24,7 @@ struct TRowPos {
 };
 
 class ComCapture {
-public:
+ public:
   static constexpr int NoWrap = 266;  // any value above 255 turns wrapping off
 
   ComCapture();
@@ -74,7 +74,7 @@ public:
 
   const std::vector<TWrapRecord> &WrapIndex() const { return wraps_; }
 
-private:
+ private:
   void AppendWraps(int startPosition);
   void RebuildWraps();
   void RecountRows();

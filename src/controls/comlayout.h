@@ -19,8 +19,7 @@ struct TComMetrics {
 
 // TextHeight: height of a line of the font; WidthMMMM: width of "MMMM".
 // A negative RowLevel becomes half the row height.
-TComMetrics CountComMetrics(int textHeight, int widthMMMM, int rowSpacing, int rowLevel,
-                            TMonitorPorts ports);
+TComMetrics CountComMetrics(int textHeight, int widthMMMM, int rowSpacing, int rowLevel, TMonitorPorts ports);
 
 // Bytes per row that fit in Width: the last of 4, 8, 16 ... 160 that fits,
 // or 8 when not even 4 fits.

@@ -35,14 +35,30 @@ int ComNavigation::NextCursor(const ComCapture &capture, int code, bool ctrl, in
       case ckMouse:
         if (mouseByte != -1) next = mouseByte;
         break;
-      case ckPgUp: next -= qint64(page) * c; break;
-      case ckPgDn: next += qint64(page) * c; break;
-      case ckEnd: next = ctrl ? count - 1 : cursor / c * c + c - 1; break;
-      case ckHome: next = ctrl ? 0 : cursor / c * c; break;
-      case ckLeft: next -= 1; break;
-      case ckUp: next -= c; break;
-      case ckRight: next += 1; break;
-      case ckDown: next += c; break;
+      case ckPgUp:
+        next -= qint64(page) * c;
+        break;
+      case ckPgDn:
+        next += qint64(page) * c;
+        break;
+      case ckEnd:
+        next = ctrl ? count - 1 : cursor / c * c + c - 1;
+        break;
+      case ckHome:
+        next = ctrl ? 0 : cursor / c * c;
+        break;
+      case ckLeft:
+        next -= 1;
+        break;
+      case ckUp:
+        next -= c;
+        break;
+      case ckRight:
+        next += 1;
+        break;
+      case ckDown:
+        next += c;
+        break;
     }
     next = std::clamp<qint64>(next, 0, std::max(count - 1, 0));
     holdColumn = int(next % c);
@@ -71,10 +87,18 @@ int ComNavigation::NextCursor(const ComCapture &capture, int code, bool ctrl, in
       next = capture.LocateRow(at.Row + 1, keep);
       setHold = false;
       break;
-    case ckEnd: next = ctrl ? count - 1 : capture.LocateRow(at.Row, c - 1); break;
-    case ckHome: next = ctrl ? 0 : capture.LocateRow(at.Row, 0); break;
-    case ckLeft: next -= 1; break;
-    case ckRight: next += 1; break;
+    case ckEnd:
+      next = ctrl ? count - 1 : capture.LocateRow(at.Row, c - 1);
+      break;
+    case ckHome:
+      next = ctrl ? 0 : capture.LocateRow(at.Row, 0);
+      break;
+    case ckLeft:
+      next -= 1;
+      break;
+    case ckRight:
+      next += 1;
+      break;
   }
   next = std::clamp<qint64>(next, 0, std::max(count - 1, 0));
   if (setHold) holdColumn = capture.LocatePosition(int(next)).Column;

@@ -26,7 +26,7 @@ struct TComSelection {
 };
 
 class ComNavigation {
-public:
+ public:
   // Whether the key moves at all from Cursor: forward keys only below the
   // byte count, backward keys only above 0, the mouse always.
   static bool MoveAllowed(int code, int cursor, int count);

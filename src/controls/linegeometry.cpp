@@ -58,7 +58,9 @@ double LineGeometry::DistanceSquared(QPoint p1, QPoint p2, QPoint q) {
   return cross * cross / len2;
 }
 
-double LineGeometry::Distance(QPoint p1, QPoint p2, QPoint q) { return std::sqrt(DistanceSquared(p1, p2, q)); }
+double LineGeometry::Distance(QPoint p1, QPoint p2, QPoint q) {
+  return std::sqrt(DistanceSquared(p1, p2, q));
+}
 
 bool LineGeometry::Hit(QPoint p1, QPoint p2, QPoint q, int proximity) {
   return DistanceSquared(p1, p2, q) <= double(proximity) * proximity;
@@ -79,10 +81,14 @@ QPoint LineGeometry::Attach(const QRect &r, TStickMode mode, QPoint other) {
   }
   if (other.x() - (l + w - 1) > best) side = Right;
   switch (side) {
-    case Top: return {l + w / 2, t};
-    case Bottom: return {l + w / 2, t + hgt - 1};
-    case Left: return {l, t + hgt / 2};
-    case Right: break;
+    case Top:
+      return {l + w / 2, t};
+    case Bottom:
+      return {l + w / 2, t + hgt - 1};
+    case Left:
+      return {l, t + hgt / 2};
+    case Right:
+      break;
   }
   return {l + w - 1, t + hgt / 2};
 }

@@ -21,7 +21,7 @@ struct TArrowHeads {
 };
 
 class LineGeometry {
-public:
+ public:
   // Arrow heads of the segment P1-P2. Offset and Length are in pixels, Angle
   // the full opening angle in degrees. A head never reaches past the middle.
   static TArrowHeads Arrows(QPoint p1, QPoint p2, int offset, int length, int angle, bool showSrc,

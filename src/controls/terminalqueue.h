@@ -11,7 +11,7 @@
 namespace controls {
 
 class TerminalQueue {
-public:
+ public:
   // Both return true when the reader has to be woken: no update was due yet.
   bool PushLine(const QString &line);
   bool PushChars(const QString &chars);
@@ -26,7 +26,7 @@ public:
   QString PeekChars() const;
   void DropChars(int n);
 
-private:
+ private:
   bool Signal();  // under the lock
 
   mutable QMutex lock_;

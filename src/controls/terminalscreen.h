@@ -10,9 +10,9 @@
 namespace controls {
 
 class TerminalScreen {
-public:
+ public:
   int MaxLines = 100;
-  int TermXPos = 0;                     // cursor column on the last line
+  int TermXPos = 0;                    // cursor column on the last line
   bool InsertedFromLogBuffer = false;  // the last update ended with a logged line
 
   // Applies one terminal character to the lines.

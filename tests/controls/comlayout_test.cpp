@@ -22,7 +22,7 @@ TEST(ComLayout, CharsOnRowFromTheWidth) {
     TDisplayColumns columns;
     int expected;
   } cases[] = {
-      {50, dcHexAscii, 8},         // not even 4 fits
+      {50, dcHexAscii, 8},  // not even 4 fits
       {10 + 4 * 28 + 1, dcHexAscii, 4},
       {10 + 16 * 28 + 1, dcHexAscii, 16},
       {10 + 16 * 28, dcHexAscii, 8},  // exactly the width does not fit

@@ -24,10 +24,10 @@ TEST(ComNavigation, KeysWithoutWrapCharacter) {
     bool ctrl;
     int from, to;
   } cases[] = {
-      {ckPgUp, false, 40, 0},    {ckPgUp, false, 90, 26},  {ckPgDn, false, 40, 99}, {ckPgDn, false, 10, 74},
-      {ckEnd, false, 40, 47},    {ckEnd, true, 40, 99},    {ckEnd, false, 98, 99},  {ckHome, false, 40, 32},
-      {ckHome, true, 40, 0},     {ckLeft, false, 40, 39},  {ckUp, false, 40, 24},   {ckUp, false, 5, 0},
-      {ckRight, false, 99, 99},  {ckDown, false, 40, 56},  {ckDown, false, 95, 99},
+      {ckPgUp, false, 40, 0},   {ckPgUp, false, 90, 26}, {ckPgDn, false, 40, 99}, {ckPgDn, false, 10, 74},
+      {ckEnd, false, 40, 47},   {ckEnd, true, 40, 99},   {ckEnd, false, 98, 99},  {ckHome, false, 40, 32},
+      {ckHome, true, 40, 0},    {ckLeft, false, 40, 39}, {ckUp, false, 40, 24},   {ckUp, false, 5, 0},
+      {ckRight, false, 99, 99}, {ckDown, false, 40, 56}, {ckDown, false, 95, 99},
   };
   for (const Case &c : cases) {
     int hold = 0;

@@ -18,7 +18,7 @@ TEST(LineGeometry, ArrowHeadsStopAtTheMiddle) {
   // Length 15: a limited to 0.5, o to 0.
   h = LineGeometry::Arrows({0, 0}, {0, 15}, 10, 10, 60, true, false);
   EXPECT_EQ(h.Src[0], QPoint(0, 0));
-  EXPECT_EQ(h.Src[3], QPoint(0, 6));  // 7.5 * cos 30 = 6.5: half to even
+  EXPECT_EQ(h.Src[3], QPoint(0, 6));   // 7.5 * cos 30 = 6.5: half to even
   EXPECT_EQ(h.Dest[0], QPoint(0, 0));  // not shown: untouched
   // Length 0 counts as 1: every point stays on the end point.
   h = LineGeometry::Arrows({5, 5}, {5, 5}, 0, 10, 60, true, true);
@@ -31,7 +31,7 @@ TEST(LineGeometry, HitTestMeasuresToTheSegmentOrItsEnds) {
     QPoint q;
     bool hit;
   } cases[] = {
-      {{60, 23}, true}, {{60, 17}, true},  {{60, 24}, false}, {{113, 20}, true},
+      {{60, 23}, true},   {{60, 17}, true},  {{60, 24}, false}, {{113, 20}, true},
       {{114, 20}, false}, {{112, 22}, true}, {{7, 20}, true},   {{6, 20}, false},
   };
   for (const Case &c : cases) EXPECT_EQ(LineGeometry::Hit(a, b, c.q, 3), c.hit) << c.q.x() << "," << c.q.y();

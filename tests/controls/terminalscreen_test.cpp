@@ -19,16 +19,13 @@ TEST(TerminalScreen, TerminalCharacters) {
     QStringList lines;
     int column;
   } cases[] = {
-      {u"AB\rC", {u"CB"_qs}, 1},
-      {u"A\nB", {u"A"_qs, u" B"_qs}, 2},
-      {u"\bX", {u"X"_qs}, 1},
-      {u"AB\bX", {u"AX"_qs}, 2},
-      {u"\b\r\b", {u""_qs}, 0},
-      {u"AB\r\n", {u"AB"_qs, u""_qs}, 0},
+      {u"AB\rC", {u"CB"_qs}, 1}, {u"A\nB", {u"A"_qs, u" B"_qs}, 2}, {u"\bX", {u"X"_qs}, 1},
+      {u"AB\bX", {u"AX"_qs}, 2}, {u"\b\r\b", {u""_qs}, 0},          {u"AB\r\n", {u"AB"_qs, u""_qs}, 0},
   };
   for (const Case &c : cases) {
     TerminalScreen screen;
-    EXPECT_EQ(Apply(screen, QString::fromUtf16(c.input)), c.lines) << QString::fromUtf16(c.input).toStdString();
+    EXPECT_EQ(Apply(screen, QString::fromUtf16(c.input)), c.lines)
+        << QString::fromUtf16(c.input).toStdString();
     EXPECT_EQ(screen.TermXPos, c.column);
   }
   TerminalScreen screen;

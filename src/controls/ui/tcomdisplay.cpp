@@ -21,15 +21,24 @@ constexpr int HeaderHeight = 17;
 
 int ScrollCodeKey(int qtKey) {
   switch (qtKey) {
-    case Qt::Key_PageUp: return ckPgUp;
-    case Qt::Key_PageDown: return ckPgDn;
-    case Qt::Key_End: return ckEnd;
-    case Qt::Key_Home: return ckHome;
-    case Qt::Key_Left: return ckLeft;
-    case Qt::Key_Up: return ckUp;
-    case Qt::Key_Right: return ckRight;
-    case Qt::Key_Down: return ckDown;
-    default: return 0;
+    case Qt::Key_PageUp:
+      return ckPgUp;
+    case Qt::Key_PageDown:
+      return ckPgDn;
+    case Qt::Key_End:
+      return ckEnd;
+    case Qt::Key_Home:
+      return ckHome;
+    case Qt::Key_Left:
+      return ckLeft;
+    case Qt::Key_Up:
+      return ckUp;
+    case Qt::Key_Right:
+      return ckRight;
+    case Qt::Key_Down:
+      return ckDown;
+    default:
+      return 0;
   }
 }
 
@@ -39,9 +48,12 @@ int RightOf(const QRect &r) { return r.x() + r.width(); }  // exclusive
 
 TComDisplay::TComDisplay(QWidget *parent) : QAbstractScrollArea(parent) {
   const QPalette pal = palette();
-  colors_ = {pal.color(QPalette::Base),      QColor(Qt::black),
-             QColor(Qt::red),                pal.color(QPalette::Text),
-             pal.color(QPalette::Highlight), pal.color(QPalette::HighlightedText)};
+  colors_ = {pal.color(QPalette::Base),
+             QColor(Qt::black),
+             QColor(Qt::red),
+             pal.color(QPalette::Text),
+             pal.color(QPalette::Highlight),
+             pal.color(QPalette::HighlightedText)};
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -73,17 +85,30 @@ TComDisplay::TComDisplay(QWidget *parent) : QAbstractScrollArea(parent) {
   sb->setSingleStep(1);
   connect(sb, &QScrollBar::actionTriggered, this, [this](int action) {
     switch (action) {
-      case QAbstractSlider::SliderSingleStepSub: lastAction_ = scLineUp; break;
-      case QAbstractSlider::SliderSingleStepAdd: lastAction_ = scLineDown; break;
-      case QAbstractSlider::SliderPageStepSub: lastAction_ = scPageUp; break;
-      case QAbstractSlider::SliderPageStepAdd: lastAction_ = scPageDown; break;
-      case QAbstractSlider::SliderToMinimum: lastAction_ = scTop; break;
-      case QAbstractSlider::SliderToMaximum: lastAction_ = scBottom; break;
+      case QAbstractSlider::SliderSingleStepSub:
+        lastAction_ = scLineUp;
+        break;
+      case QAbstractSlider::SliderSingleStepAdd:
+        lastAction_ = scLineDown;
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        lastAction_ = scPageUp;
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        lastAction_ = scPageDown;
+        break;
+      case QAbstractSlider::SliderToMinimum:
+        lastAction_ = scTop;
+        break;
+      case QAbstractSlider::SliderToMaximum:
+        lastAction_ = scBottom;
+        break;
       case QAbstractSlider::SliderMove:
         lastAction_ = scTrack;
         doNotCallScroll_ = true;  // a dragged thumb wins over the cursor
         break;
-      default: lastAction_ = scPosition;
+      default:
+        lastAction_ = scPosition;
     }
   });
   connect(sb, &QScrollBar::valueChanged, this, [this](int value) {
@@ -273,7 +298,8 @@ bool TComDisplay::eventFilter(QObject *watched, QEvent *event) {
       draggingDivider_ = false;
       emit SectionResized(section_);
       return true;
-    default: break;
+    default:
+      break;
   }
   return QAbstractScrollArea::eventFilter(watched, event);
 }
@@ -700,7 +726,8 @@ void TComDisplay::wheelEvent(QWheelEvent *event) {
   if (delta == 0) return;
   const int page = verticalScrollBar()->pageStep();
   const int small = verticalScrollBar()->singleStep();
-  const int step = (event->modifiers() & Qt::ControlModifier) ? std::max(page, small) : std::min(page, 5 * small);
+  const int step =
+      (event->modifiers() & Qt::ControlModifier) ? std::max(page, small) : std::min(page, 5 * small);
   if (delta < 0)
     ScrollTo(scLineDown, TopRow() + step);
   else

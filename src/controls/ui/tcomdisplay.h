@@ -36,10 +36,19 @@ struct TWrapStruct {
 
 class TComDisplay : public QAbstractScrollArea {
   Q_OBJECT
-public:
+ public:
   // Scroll codes of ScrollTo and Scrolled.
-  enum ScrollCode { scLineUp = 0, scLineDown = 1, scPageUp = 2, scPageDown = 3, scPosition = 4,
-                    scTrack = 5, scTop = 6, scBottom = 7, scEndScroll = 8 };
+  enum ScrollCode {
+    scLineUp = 0,
+    scLineDown = 1,
+    scPageUp = 2,
+    scPageDown = 3,
+    scPosition = 4,
+    scTrack = 5,
+    scTop = 6,
+    scBottom = 7,
+    scEndScroll = 8
+  };
 
   explicit TComDisplay(QWidget *parent = nullptr);
   ~TComDisplay() override;
@@ -48,7 +57,9 @@ public:
   int AppendStreams(const char *chars, const char *attrs, const char *times, int count);
   int AppendChars(const char *buffer, int count) { return AppendStreams(buffer, nullptr, nullptr, count); }
   int AppendAttrs(const char *buffer, int count) { return AppendStreams(nullptr, buffer, nullptr, count); }
-  int AppendTimes(const char *buffer, int bytes) { return AppendStreams(nullptr, nullptr, buffer, bytes / 4); }
+  int AppendTimes(const char *buffer, int bytes) {
+    return AppendStreams(nullptr, nullptr, buffer, bytes / 4);
+  }
   int FillStreams(const char *chars, const char *attr, const char *time, int count);
   int FillAttrs(const char *chars, quint8 attr, int count);
   void AppendString(const QString &s);
@@ -159,13 +170,13 @@ public:
   void AssignTo(TComDisplay &target) const;
   void Assign(const TComDisplay &source) { source.AssignTo(*this); }
 
-signals:
+ signals:
   void SelectionChange();
   void Scrolled(int code, int position);
   void SectionResized(int width);
   void SectionTracked(int width);
 
-protected:
+ protected:
   void paintEvent(QPaintEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -180,7 +191,7 @@ protected:
   void changeEvent(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   void SetColor(int index, const QColor &c);
   void AfterAppend(int startPosition);
   void RecountRows();

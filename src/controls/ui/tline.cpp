@@ -248,8 +248,8 @@ int TLine::GetLength() const {
 // ---------------------------------------------------------------- geometry and painting
 
 void TLine::Changed() {
-  heads_ = LineGeometry::Arrows(p1_, p2_, arrowOffset_, arrowLength_, arrowAngle_, showArrowSrc_,
-                                showArrowDest_);
+  heads_ =
+      LineGeometry::Arrows(p1_, p2_, arrowOffset_, arrowLength_, arrowAngle_, showArrowSrc_, showArrowDest_);
   UpdateMask();
   update();
 }

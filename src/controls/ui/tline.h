@@ -15,7 +15,7 @@ namespace controls {
 
 class TLine : public QWidget {
   Q_OBJECT
-public:
+ public:
   explicit TLine(QWidget *parent = nullptr);
   TLine(QWidget *parent, int x1, int y1, int x2, int y2);  // CreatePos
 
@@ -97,14 +97,14 @@ public:
   // The container drops a reference without freeing the line.
   void ForgetControl(QWidget *control);
 
-signals:
+ signals:
   void Clicked();
   void DoubleClicked();
   void MouseDown(Qt::MouseButton button, QPoint pos);
   void MouseMove(QPoint pos);
   void MouseUp(Qt::MouseButton button, QPoint pos);
 
-protected:
+ protected:
   void paintEvent(QPaintEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
   bool event(QEvent *event) override;
@@ -113,7 +113,7 @@ protected:
   void mouseReleaseEvent(QMouseEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
 
-private:
+ private:
   void Changed();  // arrows, mask and repaint
   void FitParent();
   void UpdateMask();

@@ -82,7 +82,8 @@ bool TLineContainer::eventFilter(QObject *watched, QEvent *event) {
       case QEvent::Resize:
         AlignControls(nullptr);
         break;
-      default: break;
+      default:
+        break;
     }
     return false;
   }

@@ -11,7 +11,7 @@ class TLine;
 
 class TLineContainer : public QScrollArea {
   Q_OBJECT
-public:
+ public:
   explicit TLineContainer(QWidget *parent = nullptr);
   ~TLineContainer() override;
 
@@ -31,10 +31,10 @@ public:
   // null, every line.
   void AlignControls(QWidget *control);
 
-protected:
+ protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   void ControlRemoved(QObject *control);
 
   QWidget *content_ = nullptr;

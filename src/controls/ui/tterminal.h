@@ -15,7 +15,7 @@ namespace controls {
 
 class TTerminal : public QPlainTextEdit {
   Q_OBJECT
-public:
+ public:
   explicit TTerminal(QWidget *parent = nullptr);
   ~TTerminal() override;
 
@@ -40,7 +40,7 @@ public:
   // The lines as the memo shows them.
   QStringList Lines() const;
 
-private:
+ private:
   void Wake();
   void UpdateTerminal();
 

@@ -15,7 +15,7 @@ using namespace controls;
 namespace {
 
 class ComDisplayTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     d = std::make_unique<TComDisplay>();
     d->resize(520, 300);
@@ -52,9 +52,7 @@ protected:
 
   QImage Shot() { return d->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-  bool LastRowVisible() const {
-    return d->TopRow() == std::max(0, d->RowsTotal() - d->RowsOnCanvas());
-  }
+  bool LastRowVisible() const { return d->TopRow() == std::max(0, d->RowsTotal() - d->RowsOnCanvas()); }
 
   std::unique_ptr<TComDisplay> d;
   int fed = 0;
@@ -85,8 +83,8 @@ int CountNot(const QImage &img, QRect area, QColor colour) {
 }
 
 void Wheel(QWidget *target, int delta, Qt::KeyboardModifiers mods) {
-  QWheelEvent e(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                mods, Qt::NoScrollPhase, false);
+  QWheelEvent e(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta),
+                Qt::NoButton, mods, Qt::NoScrollPhase, false);
   QApplication::sendEvent(target, &e);
 }
 
@@ -140,7 +138,7 @@ TEST_F(ComDisplayTest, FollowsTheEndOnlyWhileTheCursorIsOnTheLastByte) {
 TEST_F(ComDisplayTest, TrimKeepsCursorSelectionAndViewOnTheirBytes) {
   Feed(600, char(0x85));
   Key(Qt::Key_Home, Qt::ControlModifier);
-  Key(Qt::Key_Down, {}, 10);                  // byte 160
+  Key(Qt::Key_Down, {}, 10);                 // byte 160
   Key(Qt::Key_Right, Qt::ShiftModifier, 4);  // 160..164
   d->SetTopLeftByte(128);
   const QByteArray selected = d->Chars().mid(160, 5);
@@ -283,7 +281,7 @@ TEST_F(ComDisplayTest, DragAboveTheCanvasScrollsUpRowByRow) {
   const int stopped = d->TopRow();
   QTest::qWait(500);
   EXPECT_EQ(d->TopRow(), stopped);
-  EXPECT_EQ(d->SelEnd(), bottom * 16 + 3);  // anchored where the drag began
+  EXPECT_EQ(d->SelEnd(), bottom * 16 + 3);       // anchored where the drag began
   EXPECT_LE(d->SelStart(), (stopped + 1) * 16);  // the cursor moves before each step up
 }
 
@@ -370,7 +368,8 @@ TEST_F(ComDisplayTest, NarrowCharacterColumnOpensByDraggingTheDivider) {
   const int charsRight = 1 + 16 * d->AsciiWidth();
   ASSERT_LT(charsRight, 250);
   EXPECT_GT(CountNot(wide, QRect(0, 0, charsRight, d->RowHeight()), d->BackColor()), 0);
-  EXPECT_EQ(CountNot(wide, QRect(charsRight + 1, 0, 250 - charsRight - 2, d->RowHeight()), d->BackColor()), 0);
+  EXPECT_EQ(CountNot(wide, QRect(charsRight + 1, 0, 250 - charsRight - 2, d->RowHeight()), d->BackColor()),
+            0);
 }
 
 TEST_F(ComDisplayTest, PauseInTheStampsEarnsAGapMark) {

@@ -16,7 +16,7 @@ using namespace controls;
 namespace {
 
 class LineTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     c = std::make_unique<TLineContainer>();
     c->resize(400, 300);

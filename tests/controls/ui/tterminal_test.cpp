@@ -50,8 +50,8 @@ TEST(TTerminal, LinesFromManyThreadsArriveWholeAndInOrder) {
     int next = 0;
     for (const QString &line : lines)
       if (line.startsWith(QStringLiteral("w%1").arg(w))) {
-        const QString expected =
-            next % 2 ? QStringLiteral("w%1 line %2").arg(w).arg(next) : QStringLiteral("w%1: line %2").arg(w).arg(next);
+        const QString expected = next % 2 ? QStringLiteral("w%1 line %2").arg(w).arg(next)
+                                          : QStringLiteral("w%1: line %2").arg(w).arg(next);
         ASSERT_EQ(line, expected);
         ++next;
       }
@@ -71,7 +71,8 @@ TEST(TTerminal, RawCharactersFromAThreadAndTheCaret) {
   ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 2; }));
   term.Log(QStringLiteral("logged"));
   ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 3; }));
-  EXPECT_EQ(term.Lines(), (QStringList{QStringLiteral("C\u0160"), QStringLiteral("  "), QStringLiteral("logged")}));
+  EXPECT_EQ(term.Lines(),
+            (QStringList{QStringLiteral("C\u0160"), QStringLiteral("  "), QStringLiteral("logged")}));
   EXPECT_EQ(term.textCursor().blockNumber(), 2);
   EXPECT_EQ(CaretColumn(term), 0);
   EXPECT_TRUE(term.isReadOnly());
