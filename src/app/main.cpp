@@ -20,6 +20,7 @@
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "maintenance/mysqlclient.h"
+#include "link/linkviewimpl.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "params/paramservices.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv) {
 
   QApplication::setApplicationName(QStringLiteral("Quendrax"));
   QApplication::setApplicationVersion(QStringLiteral(QX_VERSION));
+  qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
   core::InstallSoundPlayer();

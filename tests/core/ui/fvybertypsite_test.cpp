@@ -60,6 +60,9 @@ TEST(NetworkTypeDialog, ClickedItemAndOkGiveTheNetworkType) {
 
 TEST(NetworkTypeDialog, EscClosesAndTheSelectionStillDecides) {
   whenDialogShows([](TfVyberTypSite *d) {
+    // Arrow moves follow the focus widget, which needs the active window.
+    d->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
     d->Items[0]->setFocus();
     QTest::keyClick(d->Items[0], Qt::Key_Down);  // arrows move through the group
     QTest::keyClick(d, Qt::Key_Escape);
