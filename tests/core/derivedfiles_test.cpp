@@ -10,18 +10,14 @@
 
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "support/testutil.h"
+
+using testsupport::WriteFile;
+using testsupport::S;
 
 using namespace core;
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
-
-void writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 QByteArray readFile(const QString &path) {
   QFile f(path);
@@ -41,8 +37,8 @@ class DerivedFiles : public ::testing::Test {
 
 TEST_F(DerivedFiles, ResultFileNamesFollowTheOpenDatabase) {
   QDir(dir.path()).mkdir(S("STA"));
-  writeFile(path("Vodarna.net.zip"), "PK");
-  writeFile(path("Empty.zip"), {});
+  WriteFile(path("Vodarna.net.zip"), "PK");
+  WriteFile(path("Empty.zip"), {});
   const QString sta = path("STA/");
 
   struct Case {
@@ -73,7 +69,7 @@ TEST_F(DerivedFiles, ResultFileNamesFollowTheOpenDatabase) {
 }
 
 TEST_F(DerivedFiles, FileSizeOrZero) {
-  writeFile(path("four"), "1234");
+  WriteFile(path("four"), "1234");
   EXPECT_EQ(GetFileSizeOrZero(path("four")), 4);
   EXPECT_EQ(GetFileSizeOrZero(path("missing")), 0);
   EXPECT_EQ(GetFileSizeOrZero(dir.path()), 0);
@@ -81,12 +77,12 @@ TEST_F(DerivedFiles, FileSizeOrZero) {
 }
 
 TEST_F(DerivedFiles, CopyTextFileWritesEveryLineWithCrLf) {
-  writeFile(path("src"), "a\r\nb\nc\rd\xE8\n\ne");
-  writeFile(path("dst"), "old content that is longer than the copy");
+  WriteFile(path("src"), "a\r\nb\nc\rd\xE8\n\ne");
+  WriteFile(path("dst"), "old content that is longer than the copy");
   CopyTextFile(path("src"), path("dst"));
   EXPECT_EQ(readFile(path("dst")), QByteArray("a\r\nb\r\nc\r\nd\xE8\r\n\r\ne\r\n"));
 
-  writeFile(path("empty"), {});
+  WriteFile(path("empty"), {});
   CopyTextFile(path("empty"), path("new"));
   CopyTextFile(path("missing"), path("new"));
   EXPECT_FALSE(QFile::exists(path("new")));
@@ -95,8 +91,8 @@ TEST_F(DerivedFiles, CopyTextFileWritesEveryLineWithCrLf) {
 }
 
 TEST_F(DerivedFiles, DeleteFileIfDataKeepsEmptyFiles) {
-  writeFile(path("data"), "x");
-  writeFile(path("empty"), {});
+  WriteFile(path("data"), "x");
+  WriteFile(path("empty"), {});
   DeleteFileIfData(path("data"));
   DeleteFileIfData(path("empty"));
   DeleteFileIfData(path("missing"));
@@ -110,7 +106,7 @@ TEST_F(DerivedFiles, RefusedDeleteRaisesTheIoError) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch the file-system user";
   ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                     QFile::ReadOther | QFile::ExeOther));
-  writeFile(path("data"), "x");
+  WriteFile(path("data"), "x");
   setfsgid(65534);
   setfsuid(65534);
   bool raised = false;

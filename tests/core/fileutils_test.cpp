@@ -11,18 +11,14 @@
 #include <QTemporaryDir>
 
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using testsupport::WriteFile;
+using testsupport::S;
 
 using namespace core;
 
 namespace {
-
-QString S(const char *s) { return QString::fromUtf8(s); }
-
-void writeFile(const QString &path, const QByteArray &data) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(data);
-}
 
 class FileUtils : public ::testing::Test {
  protected:
@@ -32,8 +28,8 @@ class FileUtils : public ::testing::Test {
 };
 
 TEST_F(FileUtils, QueryFileSizeTellsMissingFromEmpty) {
-  writeFile(path("empty"), {});
-  writeFile(path("five"), "12345");
+  WriteFile(path("empty"), {});
+  WriteFile(path("five"), "12345");
   QDir(dir.path()).mkdir(S("folder"));
 
   struct Case {
@@ -53,8 +49,8 @@ TEST_F(FileUtils, QueryFileSizeTellsMissingFromEmpty) {
 }
 
 TEST_F(FileUtils, FileHasDataNeedsAReadableFileWithAByte) {
-  writeFile(path("empty"), {});
-  writeFile(path("one"), "x");
+  WriteFile(path("empty"), {});
+  WriteFile(path("one"), "x");
   QDir(dir.path()).mkdir(S("folder"));
   ASSERT_EQ(mkfifo(QFile::encodeName(path("fifo")).constData(), 0644), 0);
 
@@ -69,7 +65,7 @@ TEST_F(FileUtils, FileHasDataNeedsAReadableFileWithAByte) {
 }
 
 TEST_F(FileUtils, EightBitNameIsWindows1250) {
-  writeFile(dir.filePath(S("žluť.txt")), "data");
+  WriteFile(dir.filePath(S("žluť.txt")), "data");
   const QByteArray name = QFile::encodeName(dir.path()) + "/\x9Elu\x9D.txt";
   EXPECT_TRUE(FileHasData(name));
   EXPECT_FALSE(FileHasData(QByteArray()));
@@ -82,7 +78,7 @@ TEST_F(FileUtils, ReadOnlyFileHasDataButNoWritableSize) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch the file-system user";
   ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                     QFile::ReadOther | QFile::ExeOther));
-  writeFile(path("ro"), "abc");
+  WriteFile(path("ro"), "abc");
   ASSERT_TRUE(QFile::setPermissions(path("ro"), QFile::ReadOwner | QFile::ReadOther));
 
   setfsgid(65534);
@@ -133,7 +129,7 @@ TEST_F(FileUtils, NormalizeDirAddsTheSeparatorToExistingFolders) {
   EXPECT_EQ(NormalizeDir(dir.path() + u'/'), dir.path() + u'/');
   EXPECT_EQ(NormalizeDir(path("missing")), QString());
   EXPECT_EQ(NormalizeDir(path("STA/sub")), path("Sta/Sub/"));  // letter case as on disk
-  writeFile(path("file"), "x");
+  WriteFile(path("file"), "x");
   EXPECT_EQ(NormalizeDir(path("file")), QString());
 
   // Relative folders are taken relative to the program folder.
@@ -147,7 +143,7 @@ TEST_F(FileUtils, NormalizeDirAddsTheSeparatorToExistingFolders) {
 
 TEST_F(FileUtils, FindPathCaseInsensitive) {
   QDir(dir.path()).mkpath(S("Konfig"));
-  writeFile(path("Konfig/ListMod.PAR"), "x");
+  WriteFile(path("Konfig/ListMod.PAR"), "x");
   EXPECT_EQ(FindPathCaseInsensitive(path("KONFIG/listmod.par")), path("Konfig/ListMod.PAR"));
   EXPECT_EQ(FindPathCaseInsensitive(path("Konfig/ListMod.PAR")), path("Konfig/ListMod.PAR"));
   EXPECT_EQ(FindPathCaseInsensitive(path("konfig/none.par")), path("konfig/none.par"));

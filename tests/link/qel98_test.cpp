@@ -15,27 +15,16 @@
 
 #include "link/tcomport.h"
 #include "support/stationsim.h"
+#include "support/testutil.h"
+
+using testsupport::WaitUntil;
+using testsupport::Pump;
 
 using namespace qlink;
 
 namespace {
 
 using Bytes = std::vector<quint8>;
-
-bool WaitUntil(const std::function<bool()> &done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-  return true;
-}
-
-void Pump(int ms) {
-  WaitUntil([] { return false; }, ms);
-}
 
 // An engine whose output is recorded, and whose received packets and
 // acknowledgement results are collected.

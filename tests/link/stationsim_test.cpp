@@ -10,6 +10,10 @@
 #include "link/linkframe.h"
 #include "link/tcomport.h"
 #include "link/tudpsock.h"
+#include "support/testutil.h"
+
+using testsupport::WaitUntil;
+using testsupport::Pump;
 
 using namespace qlink;
 using testsupport::SimRequest;
@@ -17,22 +21,6 @@ using testsupport::SimTransport;
 using testsupport::StationSim;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()> &done, int ms = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-void Pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 QByteArray Request(quint8 header, quint8 msg, const QByteArray &data, TFrameAddress address = {}) {
   TLinkFrame f;

@@ -9,27 +9,15 @@
 #include <functional>
 
 #include "support/ptypair.h"
+#include "support/testutil.h"
+
+using testsupport::WaitUntil;
+using testsupport::Pump;
 
 using namespace qlink;
 using testsupport::PtyPair;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()> &done, int ms = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
-void Pump(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 struct Received {
   QByteArray bytes;

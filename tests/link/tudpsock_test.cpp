@@ -8,20 +8,13 @@
 #include <functional>
 
 #include "link/linkframe.h"
+#include "support/testutil.h"
+
+using testsupport::WaitUntil;
 
 using namespace qlink;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()> &done, int ms = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 // Collects what a socket announces, taking each datagram.
 struct Inbox {
