@@ -565,7 +565,9 @@ TEST(RadioParse, RandomBytesNeverReadPastTheirEnd) {
         ASSERT_GT(r.Used, 0);
         ASSERT_LE(r.Used, left);
         ASSERT_LE(r.Used, MaxRadioFrame);
-        if (r.Packet) EXPECT_LE(r.Packet->DataLen(), TPacket::MaxDataLen);
+        if (r.Packet) {
+          EXPECT_LE(r.Packet->DataLen(), TPacket::MaxDataLen);
+        }
         pos += r.Used;
       }
     }
