@@ -122,31 +122,38 @@ void TQel98::Transmit() {
 int TQel98::SendPacket(TPacket *Packet) {
   const int start = StartSend(Packet);
   if (start != rrOK) return start < 0 ? rrOK : start;
-  if (!FSendConfirmed) {
-    Transmit();
-    FSending = false;
-    return rrOK;
-  }
   const QPointer<TQel98> alive(this);
   int result = rrNoResponse;
-  for (quint32 attempt = 0; attempt < FMaxTrRetry; ++attempt) {
-    Transmit();
-    while (FLastACKTime == 0 && !FSendCancel && Tick() - FSendTime <= qint64(FACKTimeout)) {
-      // The engine's own 10 ms timer wakes this wait up at the latest.
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-      if (!alive) return rrCanceled;
+  // A handler that throws takes the exception to our caller, but must not
+  // leave the engine busy for good.
+  try {
+    if (!FSendConfirmed) {
+      Transmit();
+      FSending = false;
+      return rrOK;
     }
-    if (FLastACKTime != 0) {
-      result = FLastACKDesc;
-      FLastACKTime = 0;
-      if (result == rrOK) break;
-      continue;
+    for (quint32 attempt = 0; attempt < FMaxTrRetry; ++attempt) {
+      Transmit();
+      while (FLastACKTime == 0 && !FSendCancel && Tick() - FSendTime <= qint64(FACKTimeout)) {
+        // The engine's own 10 ms timer wakes this wait up at the latest.
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (!alive) return rrCanceled;
+      }
+      if (FLastACKTime != 0) {
+        result = FLastACKDesc;
+        FLastACKTime = 0;
+        if (result == rrOK) break;
+        continue;
+      }
+      if (FSendCancel) {
+        result = rrCanceled;
+        break;
+      }
+      result = rrNoResponse;
     }
-    if (FSendCancel) {
-      result = rrCanceled;
-      break;
-    }
-    result = rrNoResponse;
+  } catch (...) {
+    if (alive) FSending = false;
+    throw;
   }
   FSending = false;
   return result;
@@ -155,13 +162,18 @@ int TQel98::SendPacket(TPacket *Packet) {
 int TQel98::AsyncSendPacket(TPacket *Packet) {
   const int start = StartSend(Packet);
   if (start != rrOK) return start < 0 ? rrOK : start;
-  if (!FSendConfirmed) {
+  try {
+    if (!FSendConfirmed) {
+      Transmit();
+      FSending = false;
+      return rrOK;
+    }
+    FSendAttempt = 1;
     Transmit();
+  } catch (...) {
     FSending = false;
-    return rrOK;
+    throw;
   }
-  FSendAttempt = 1;
-  Transmit();
   FSendingAsync = true;
   return rrOK;
 }
@@ -225,6 +237,17 @@ void TQel98::ReceiveData(const void *DataPtr, quint32 DataSize) {
   if (FReceiving) return;
   FReceiving = true;
   qsizetype pos = 0;
+  // A handler that throws takes the exception to our caller; the item it
+  // threw in is consumed and the parser goes on with the next chunk.
+  struct EndOfParse {
+    TQel98 &e;
+    qsizetype &pos;
+    ~EndOfParse() {
+      e.FRecBuffer.remove(0, qMin(pos, e.FRecBuffer.size()));
+      e.FReceiving = false;
+      e.FLastRecTime = Tick();
+    }
+  } end{*this, pos};
   while (FRecBuffer.size() - pos >= qMax<qsizetype>(FRecNeed, 1)) {
     const auto *bytes = reinterpret_cast<const quint8 *>(FRecBuffer.constData());
     TRadioParse item = ParseRadio(FProtocol, bytes + pos, FRecBuffer.size() - pos);
@@ -256,9 +279,6 @@ void TQel98::ReceiveData(const void *DataPtr, quint32 DataSize) {
       }
     }
   }
-  FRecBuffer.remove(0, qMin(pos, FRecBuffer.size()));
-  FReceiving = false;
-  FLastRecTime = Tick();
 }
 
 void TQel98::PostPacket(std::unique_ptr<TPacket> Packet) {

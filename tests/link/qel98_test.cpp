@@ -411,6 +411,44 @@ TEST(Qel98Engine, HandlersThatThrowOrSwitchTheProtocol) {
   EXPECT_EQ(b.received[2]->Data[0], 0x09);
 }
 
+// A handler that throws out of the engine's own calls takes the exception to
+// the caller; the engine still parses and sends afterwards.
+TEST(Qel98Engine, ExceptionsThroughReceiveAndSendLeaveItWorking) {
+  Probe b;
+  b.engine.OnReceiveACK = [](TQel98 *, quint8) { throw std::runtime_error("ack handler failed"); };
+  EXPECT_THROW(b.Feed({0x06, 0x00}), std::runtime_error);
+  b.engine.OnReceiveACK = nullptr;
+  TDataPacket p = SmallPacket(false, 7);
+  b.Feed(Frame(p));
+  ASSERT_TRUE(WaitUntil([&] { return b.received.size() == 1; }));
+  EXPECT_EQ(b.received[0]->Data[0], 7);
+
+  // The acknowledgement owed for a confirmed frame cannot be written.
+  b.engine.OnSendData = [](TQel98 *, const quint8 *, quint32) { throw std::runtime_error("port gone"); };
+  TDataPacket confirmed = SmallPacket(true, 8);
+  EXPECT_THROW(b.Feed(Frame(confirmed)), std::runtime_error);
+  for (bool async : {false, true}) {
+    for (bool withConfirmation : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "async " << async << " confirmed " << withConfirmation);
+      TDataPacket q = SmallPacket(withConfirmation);
+      if (async)
+        EXPECT_THROW(b.engine.AsyncSendPacket(&q), std::runtime_error);
+      else
+        EXPECT_THROW(b.engine.SendPacket(&q), std::runtime_error);
+      EXPECT_FALSE(b.engine.Sending());
+    }
+  }
+  b.engine.OnSendData = [&b](TQel98 *, const quint8 *d, quint32 n) { b.sent.emplace_back(d, d + n); };
+  TDataPacket last = SmallPacket(false, 9);
+  EXPECT_EQ(b.engine.SendPacket(&last), rrOK);
+  ASSERT_FALSE(b.sent.empty());
+  EXPECT_EQ(b.sent.back(), Frame(last));
+  TDataPacket again = SmallPacket(false, 10);
+  b.Feed(Frame(again));
+  ASSERT_TRUE(WaitUntil([&] { return b.received.size() == 2; }));
+  EXPECT_EQ(b.received[1]->Data[0], 10);
+}
+
 TEST(Qel98Engine, DestroyedWithPacketsWaitingForDelivery) {
   auto b = std::make_unique<Probe>();
   TDataPacket p = SmallPacket(false);
