@@ -9,14 +9,15 @@
 namespace core {
 
 // Each byte becomes one character. The five bytes the code page leaves
-// undefined (0x81, 0x83, 0x88, 0x90, 0x98) become U+FFFD.
+// undefined (0x81, 0x83, 0x88, 0x90, 0x98) become the control characters
+// of the same value, so any bytes survive a way there and back.
 QString FromCp1250(const QByteArray &bytes);
 
 // Each character becomes one byte; a character the code page cannot show
 // (a surrogate pair counts as one character) becomes '?'.
 QByteArray ToCp1250(const QString &text);
 
-// The character of one byte (U+FFFD for an undefined byte).
+// The character of one byte.
 char16_t Cp1250ToUnicode(quint8 byte);
 
 }  // namespace core

@@ -41,8 +41,10 @@ TEST_F(Cp1250, EveryByteDecodesAsIconvDoes) {
     if (iconv(args, in, out)) {
       EXPECT_EQ(FromCp1250(in), QString::fromUtf8(out)) << "byte " << b;
     } else {
+      // Bytes the code page leaves undefined stand for the control
+      // characters of their value.
       EXPECT_TRUE(kUndefined.contains(b)) << "iconv refused byte " << b;
-      EXPECT_EQ(FromCp1250(in), QString(QChar(0xFFFD))) << "byte " << b;
+      EXPECT_EQ(FromCp1250(in), QString(QChar(char16_t(b)))) << "byte " << b;
     }
   }
 }
@@ -56,18 +58,19 @@ TEST_F(Cp1250, EncodesAsIconvDoes) {
   EXPECT_EQ(ToCp1250(czech), expected);
 }
 
-TEST(Cp1250Codec, RoundTripOfEveryDefinedByte) {
-  for (int b = 0; b < 256; ++b) {
-    const QByteArray in(1, char(b));
-    const QByteArray back = ToCp1250(FromCp1250(in));
-    EXPECT_EQ(back, kUndefined.contains(b) ? QByteArray("?") : in) << "byte " << b;
-  }
+TEST(Cp1250Codec, EveryByteComesBackUnchanged) {
+  QByteArray all;
+  for (int b = 0; b < 256; ++b) all.append(char(b));
+  EXPECT_EQ(ToCp1250(FromCp1250(all)), all);
+  for (int b : kUndefined) EXPECT_EQ(Cp1250ToUnicode(quint8(b)), char16_t(b)) << "byte " << b;
 }
 
 TEST(Cp1250Codec, UnmappableCharactersBecomeOneQuestionMarkEach) {
-  // n with tilde, a Cyrillic letter, an emoji (surrogate pair), a lone surrogate.
-  const QString text = QStringLiteral("a\u00F1b\u0416c") + QString::fromUcs4(U"\U0001F600") + QChar(0xD800);
-  EXPECT_EQ(ToCp1250(text), QByteArray("a?b?c??"));
+  // n with tilde, a Cyrillic letter, an emoji (surrogate pair), a lone
+  // surrogate, the replacement character, a control character without a byte.
+  const QString text = QStringLiteral("a\u00F1b\u0416c") + QString::fromUcs4(U"\U0001F600") + QChar(0xD800) +
+                       QChar(0xFFFD) + QChar(0x0080);
+  EXPECT_EQ(ToCp1250(text), QByteArray("a?b?c????"));
   EXPECT_TRUE(ToCp1250(QString()).isEmpty());
   EXPECT_TRUE(FromCp1250(QByteArray()).isEmpty());
 }
