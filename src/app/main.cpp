@@ -20,6 +20,7 @@
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "maintenance/mysqlclient.h"
+#include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -72,6 +73,7 @@ int main(int argc, char **argv) {
   }
 
   core::RegisterCoreModules();
+  core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetLinkState);
   maintenance::RegisterStartupModules();
   core::InitializeModules();
 
