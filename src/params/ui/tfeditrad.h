@@ -1,0 +1,52 @@
+#pragma once
+// The "Edit configuration" dialog in which the user types one parameter
+// value. So far it serves free values (file index -1): whatever is typed, up
+// to the maximum length, is accepted unchanged. Checking and storing a
+// value of a loaded parameter file come with the parameter editor.
+
+#include <QDialog>
+
+#include "params/editpar.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace params {
+
+// No signals or slots of its own, so no meta-object either.
+class TfEditRad : public QDialog {
+public:
+  explicit TfEditRad(QWidget *parent = nullptr);
+
+  // Takes the description, the indexes and the value text: the heading
+  // shows the description and unit, the default value its text and unit,
+  // and the edit the value without surrounding blanks, at most MaxLen long.
+  void Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxLen, const QString &text);
+
+  QGroupBox *Hlavicka = nullptr;
+  QLabel *Label1 = nullptr;
+  QLabel *Implic = nullptr;
+  QLineEdit *eHodnota = nullptr;
+  QPushButton *Button1 = nullptr;
+  QPushButton *Button2 = nullptr;
+
+  bool AkceOk = false;  // the value was accepted
+  int IdxAppend = 0;
+  int AIdxRam = -1;  // -1: any text is accepted
+  TEditPar Par;
+
+protected:
+  void showEvent(QShowEvent *event) override;     // the focus goes to the value
+  void keyPressEvent(QKeyEvent *event) override;  // Esc cancels
+
+private:
+  void Button1Click();
+};
+
+// Shows the dialog modally for one value. True when the user confirmed; Text
+// then holds the entry. The dialog is released in every case.
+bool EditParamValue(const TEditPar &par, int fileIndex, int appendIndex, int maxLen, QString &text);
+
+}  // namespace params
