@@ -255,7 +255,10 @@ void TAddressEdit::fieldChange(int i) {
   QLineEdit *f = fields_[i];
   const QString t = f->text();
   if (!t.isEmpty() && fieldValue(i) >= 256) {
+    // Written, not typed: the caret does not move on to the next field.
+    ++quiet_;
     f->setText(layout_.hex ? QStringLiteral("FF") : QStringLiteral("255"));
+    --quiet_;
     f->selectAll();
     core::MessageRequest r;
     r.kind = core::MsgKind::Error;

@@ -169,7 +169,9 @@ void TComDisplay::ClrParStreams(int n) {
   const int count = cap_.Count();
   if (n <= 0 || count == 0) return;
   const TComSelection before = sel_;
-  const bool followEnd = sel_.Start == sel_.End && active_ >= count - 1;
+  // A single cursor ends on the last byte, wherever it stood; a wider
+  // selection stays on the bytes it covers.
+  const bool followEnd = sel_.Start == sel_.End;
   const int topLeft = topLeft_;
   cap_.KeepFrom(n);
   const int left = cap_.Count();

@@ -63,9 +63,9 @@ class TComDisplay : public QAbstractScrollArea {
   int FillStreams(const char *chars, const char *attr, const char *time, int count);
   int FillAttrs(const char *chars, quint8 attr, int count);
   void AppendString(const QString &s);
-  // Keeps only the bytes from position N on. The cursor, the selection and
-  // the view stay on the bytes they were on; a cursor on the last byte keeps
-  // following the end.
+  // Keeps only the bytes from position N on. A single cursor moves to the
+  // new last byte and into view; a wider selection and the view stay on the
+  // bytes they were on.
   void ClrParStreams(int n);
   void Clear();
 

@@ -26,6 +26,19 @@ public:
     const bool selected = option.state & QStyle::State_Selected;
     const QRect r(option.rect.left(), option.rect.top(), qMax(option.rect.width(), list_->viewport()->width()),
                   option.rect.height());
+    if (list_->OnDrawItem) {
+      p->save();
+      const QPalette &pal = list_->palette();
+      p->setBrush(pal.color(selected ? QPalette::Highlight : QPalette::Base));
+      p->setPen(pal.color(selected ? QPalette::HighlightedText : QPalette::Text));
+      p->setFont(list_->font());
+      int state = 0;
+      if (selected) state |= TEnhListBox::odSelected;
+      if (option.state & QStyle::State_HasFocus) state |= TEnhListBox::odFocused;
+      list_->OnDrawItem(list_, p, index.row(), r, state);
+      p->restore();
+      return;
+    }
     p->fillRect(r, selected ? list_->SelectedColor() : list_->palette().color(QPalette::Base));
     QColor text = list_->palette().color(QPalette::Text);
     if (selected)

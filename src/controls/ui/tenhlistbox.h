@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <functional>
 
+class QPainter;
+
 namespace controls {
 
 class TEnhListBox : public QListWidget {
@@ -23,6 +25,12 @@ class TEnhListBox : public QListWidget {
 public:
   // (sender, item index, text, hint position on the screen, show)
   using HintHandler = std::function<void(QObject *, int, QString &, QPoint &, bool &)>;
+  // State of an item being drawn.
+  enum TOwnerDrawFlag { odSelected = 1, odFocused = 2 };
+  // (sender, painter, item index, item rectangle, state). The painter comes
+  // with the brush and pen the list prepared: highlight colours for a
+  // selected item, else the list's colour and the font colour.
+  using DrawItemHandler = std::function<void(QObject *, QPainter *, int, const QRect &, int)>;
 
   struct Hint {
     bool show = false;
@@ -58,6 +66,8 @@ public:
   void setItemHeight(int h);
 
   HintHandler OnHint;
+  // When set, it alone draws the items.
+  DrawItemHandler OnDrawItem;
 
   // Width of an item: its text in the list's font plus one average character.
   int ItemWidth(const QString &text) const;

@@ -1,6 +1,7 @@
 #include "controls/ui/tenhspinedit.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <climits>
 
@@ -16,7 +17,26 @@ bool SpinEditBaseChar(QChar ch, bool editorEnabled) {
          ch == QLocale().decimalPoint().front();
 }
 
-TEnhSpinEdit::TEnhSpinEdit(QWidget *parent) : QSpinBox(parent) { applyRange(); }
+bool KeepEditorDisabled(QLineEdit *edit, QEvent *event, bool editorEnabled) {
+  if (event->type() != QEvent::ReadOnlyChange || editorEnabled || edit->isReadOnly()) return false;
+  edit->setReadOnly(true);
+  return true;
+}
+
+TEnhSpinEdit::TEnhSpinEdit(QWidget *parent) : QSpinBox(parent) {
+  applyRange();
+  lineEdit()->installEventFilter(this);
+}
+
+void TEnhSpinEdit::setEditorEnabled(bool on) {
+  editorEnabled_ = on;
+  lineEdit()->setReadOnly(!on || isReadOnly());
+}
+
+bool TEnhSpinEdit::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == lineEdit()) KeepEditorDisabled(lineEdit(), event, editorEnabled_);
+  return QSpinBox::eventFilter(watched, event);
+}
 
 void TEnhSpinEdit::setMinValue(int v) {
   min_ = v;

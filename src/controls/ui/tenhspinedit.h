@@ -3,6 +3,8 @@
 
 #include <QSpinBox>
 
+class QLineEdit;
+
 namespace controls {
 
 class TEnhSpinEdit : public QSpinBox {
@@ -23,12 +25,15 @@ public:
   int Increment() const { return singleStep(); }
   void setIncrement(int v) { setSingleStep(v); }
   int Value() const { return value(); }
+  // Off: the text cannot be typed, pasted, cut or deleted; the spin buttons
+  // and the arrow keys still change the value.
   bool EditorEnabled() const { return editorEnabled_; }
-  void setEditorEnabled(bool on) { editorEnabled_ = on; }
+  void setEditorEnabled(bool on);
 
 protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void applyRange();
@@ -39,5 +44,10 @@ private:
 
 // The key filter of the platform spin edit, shared by the spin edits.
 bool SpinEditBaseChar(QChar ch, bool editorEnabled);
+
+// Keeps the text box of a spin edit read-only while its editor is disabled,
+// also when the whole control's ReadOnly is switched off again. Called from
+// the spin edits' event filter on their text box; true when it acted.
+bool KeepEditorDisabled(QLineEdit *edit, QEvent *event, bool editorEnabled);
 
 }  // namespace controls

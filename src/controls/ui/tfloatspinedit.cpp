@@ -15,6 +15,17 @@ QChar DecimalPoint() { return QLocale().decimalPoint().front(); }
 
 TFloatSpinEdit::TFloatSpinEdit(QWidget *parent) : QAbstractSpinBox(parent) {
   connect(lineEdit(), &QLineEdit::textChanged, this, &TFloatSpinEdit::OnChange);
+  lineEdit()->installEventFilter(this);
+}
+
+void TFloatSpinEdit::setEditorEnabled(bool on) {
+  editorEnabled_ = on;
+  lineEdit()->setReadOnly(!on || isReadOnly());
+}
+
+bool TFloatSpinEdit::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == lineEdit()) KeepEditorDisabled(lineEdit(), event, editorEnabled_);
+  return QAbstractSpinBox::eventFilter(watched, event);
 }
 
 double TFloatSpinEdit::Value() const { return rules_.Value(text(), DecimalPoint()); }

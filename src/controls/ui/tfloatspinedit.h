@@ -25,8 +25,10 @@ public:
   void setMaxValue(double v) { rules_.maxValue = v; }
   double Increment() const { return increment_; }
   void setIncrement(double v) { increment_ = v; }
+  // Off: the text cannot be typed, pasted, cut or deleted; the spin buttons
+  // and the arrow keys still change the value.
   bool EditorEnabled() const { return editorEnabled_; }
-  void setEditorEnabled(bool on) { editorEnabled_ = on; }
+  void setEditorEnabled(bool on);
 
   // The text as a number (not clamped); MinValue when it does not convert.
   double Value() const;
@@ -49,6 +51,7 @@ protected:
   QValidator::State validate(QString &input, int &pos) const override;
   void keyPressEvent(QKeyEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   FloatEditRules rules_;

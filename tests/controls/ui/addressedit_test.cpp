@@ -139,6 +139,8 @@ TEST(TIPEditUi, PastedValueAbove255IsCutWithAMessage) {
   EXPECT_EQ(dialogs.messages[0].kind, core::MsgKind::Error);
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"300 is not a valid entry."));
   EXPECT_EQ(changes.count(), 1);
+  EXPECT_TRUE(f2->hasFocus());  // a corrected field keeps the caret
+  EXPECT_EQ(f2->selectedText(), u"255");
 
   // Garbage pasted into a field stays, but never makes the address valid.
   QGuiApplication::clipboard()->setText(QStringLiteral("a-b"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
@@ -138,6 +139,32 @@ TEST(TEnhListBoxUi, DrawsColouredTextUpToTheSeparator) {
   EXPECT_TRUE(red);
   EXPECT_EQ(InkColumns(img, r0, base).first(), r0.left() + 2);
   EXPECT_EQ(img.pixelColor(r2.right() - 2, r2.center().y()), QColor(0, 128, 0));
+}
+
+TEST(TEnhListBoxUi, OwnDrawingHandlerAloneDrawsTheItems) {
+  TEnhListBox l;
+  l.resize(200, 60);
+  l.setItemHeight(16);
+  l.Add(QStringLiteral("AB"), Qt::red);
+  l.Add(QStringLiteral("CD"), Qt::red);
+  l.setColoredItems(true);
+  l.item(1)->setSelected(true);
+  QList<int> drawn, states;
+  l.OnDrawItem = [&](QObject *sender, QPainter *p, int index, const QRect &rect, int state) {
+    EXPECT_EQ(sender, &l);
+    drawn << index;
+    states << state;
+    p->fillRect(rect, QColor(0, 0, 200));
+  };
+  ASSERT_TRUE(ShowActive(l));
+  const QImage img = l.viewport()->grab().toImage();
+  EXPECT_TRUE(drawn.contains(0) && drawn.contains(1));
+  EXPECT_TRUE(states[drawn.lastIndexOf(1)] & TEnhListBox::odSelected);
+  EXPECT_FALSE(states[drawn.lastIndexOf(0)] & TEnhListBox::odSelected);
+  for (int row : {0, 1}) {
+    const QRect r = l.visualRect(l.model()->index(row, 0));
+    EXPECT_TRUE(InkColumns(img, r, QColor(0, 0, 200)).isEmpty()) << row;  // no text of the list's own
+  }
 }
 
 TEST(TListBoxExUi, TabbedItemsAndTheCutItemHint) {

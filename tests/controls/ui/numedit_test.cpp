@@ -209,3 +209,45 @@ TEST(SpinEditsUi, KeyFilterLetsEnterThrough) {
   QTest::keyClick(i, Qt::Key_5);
   EXPECT_EQ(BeepCount(), beeps + 1);
 }
+
+TEST(SpinEditsUi, DisabledEditorStillSpins) {
+  QWidget window;
+  auto *i = new TEnhSpinEdit(&window);
+  auto *f = new TFloatSpinEdit(&window);
+  auto *l = new QVBoxLayout(&window);
+  l->addWidget(i);
+  l->addWidget(f);
+  ASSERT_TRUE(ShowActive(window));
+  i->setMinValue(1);
+  i->setMaxValue(2000);
+  i->setValue(7);
+  f->setIncrement(0.5);
+  f->setValue(12.5);
+  for (QAbstractSpinBox *s : {static_cast<QAbstractSpinBox *>(i), static_cast<QAbstractSpinBox *>(f)}) {
+    const bool isInt = s == i;
+    if (isInt)
+      i->setEditorEnabled(false);
+    else
+      f->setEditorEnabled(false);
+    // Switching the whole control's ReadOnly off again keeps the editor disabled.
+    s->setReadOnly(true);
+    s->setReadOnly(false);
+    s->setFocus();
+    const QString before = s->text();
+    QGuiApplication::clipboard()->setText(QStringLiteral("99"));
+    QTest::keyClick(s, Qt::Key_End);
+    QTest::keyClick(s, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(s, Qt::Key_Home);
+    QTest::keyClick(s, Qt::Key_Delete);
+    QTest::keyClick(s, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(s, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(s->text(), before) << isInt;
+    QTest::keyClick(s, Qt::Key_Up);
+    EXPECT_EQ(s->text(), QLatin1String(isInt ? "8" : "13")) << isInt;
+  }
+  f->setEditorEnabled(true);
+  f->setFocus();
+  QTest::keyClick(f, Qt::Key_End);
+  QTest::keyClick(f, Qt::Key_1);
+  EXPECT_EQ(f->text(), u"131");
+}

@@ -135,7 +135,7 @@ TEST_F(ComDisplayTest, FollowsTheEndOnlyWhileTheCursorIsOnTheLastByte) {
   EXPECT_EQ(d->TopRow(), top);
 }
 
-TEST_F(ComDisplayTest, TrimKeepsCursorSelectionAndViewOnTheirBytes) {
+TEST_F(ComDisplayTest, TrimKeepsASelectionOnItsBytesAndACursorAtTheEnd) {
   Feed(600, char(0x85));
   Key(Qt::Key_Home, Qt::ControlModifier);
   Key(Qt::Key_Down, {}, 10);                 // byte 160
@@ -164,6 +164,16 @@ TEST_F(ComDisplayTest, TrimKeepsCursorSelectionAndViewOnTheirBytes) {
   EXPECT_TRUE(LastRowVisible());
   Feed(10);
   EXPECT_EQ(d->ActiveByte(), 459);  // still following
+
+  // A single cursor anywhere else also ends on the last byte, in view.
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  Key(Qt::Key_Down, {}, 3);
+  ASSERT_EQ(d->SelStart(), d->SelEnd());
+  d->ClrParStreams(10);
+  EXPECT_EQ(d->ActiveByte(), d->Count() - 1);
+  EXPECT_EQ(d->SelStart(), d->Count() - 1);
+  EXPECT_EQ(d->SelEnd(), d->Count() - 1);
+  EXPECT_TRUE(LastRowVisible());
 
   // Bytes of a selection that are trimmed away: the selection collapses.
   Key(Qt::Key_Home, Qt::ControlModifier);
