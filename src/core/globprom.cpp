@@ -14,6 +14,7 @@ bool ServiceRecordMode = false;
 double LatLonRatio = 1.585714;
 TProgramSwitches ProgramSwitches;
 QString ProgramDir;
+TSouradniceMapy SouradniceMapy;
 std::array<QString, FunctionCount> FunctionNames;
 
 namespace {
@@ -55,6 +56,8 @@ void InitGlobProm() {
   LatLonRatio = 1.585714;
   ProgramSwitches = TProgramSwitches{};
   ProgramDir.clear();
+  const QString noCorner = QStringLiteral("00.00.00");
+  SouradniceMapy = {noCorner, noCorner, noCorner, noCorner};
   Settings.PocUniCesta = 0;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 
+#include "core/fcfg.h"
+
 namespace core {
 
 struct TProgramSwitches {
@@ -22,6 +24,12 @@ struct TProgramSwitches {
   bool RespektovatFormatCasu = true;   // station times in the system's format
 };
 
+// Corner coordinates of the map picture, degrees, minutes and seconds
+// separated by full stops ("49.15.30").
+struct TSouradniceMapy {
+  ShortText<10> X1, Y1, X2, Y2;
+};
+
 constexpr int FunctionCount = 20;
 
 extern bool StopRequest;      // Stop / Cancel of the running function; polled by long operations
@@ -33,6 +41,7 @@ extern bool ServiceRecordMode;  // editors work on the service record
 extern double LatLonRatio;      // north-south map coordinates times this give one unit
 extern TProgramSwitches ProgramSwitches;
 extern QString ProgramDir;  // the program folder, set once the configuration has started
+extern TSouradniceMapy SouradniceMapy;  // "00.00.00" each until a map is calibrated
 // Names of the main window's functions: function id n has index n - 1.
 extern std::array<QString, FunctionCount> FunctionNames;
 

@@ -648,6 +648,8 @@ TEST(GlobProm, InitGivesFlagsTheirStartValuesAndLoadsFunctionNames) {
   EXPECT_FALSE(ProgramSwitches.EndTavrim);
   EXPECT_DOUBLE_EQ(LatLonRatio, 1.585714);
   EXPECT_EQ(Settings.PocUniCesta, 0);
+  EXPECT_EQ(SouradniceMapy.X1, QStringLiteral("00.00.00"));
+  EXPECT_EQ(SouradniceMapy.Y2, QStringLiteral("00.00.00"));
   EXPECT_EQ(FunctionNames[0], QStringLiteral("Configuration"));
   EXPECT_EQ(FunctionNames[12], QStringLiteral("Monitoring"));
   EXPECT_EQ(FunctionNames[19], QStringLiteral("Rout. tab. into station"));

@@ -15,6 +15,8 @@ void ResetGridOptions(QTableView *grid) {
   grid->setGridStyle(Qt::SolidLine);
   grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  grid->horizontalHeader()->setSectionsMovable(false);
+  grid->verticalHeader()->setSectionsMovable(false);
   grid->viewport()->update();
 }
 

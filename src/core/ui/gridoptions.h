@@ -6,8 +6,9 @@ class QTableView;
 namespace core {
 
 // Clears every option of the grid (no editing, no range selection, no tab
-// moves), then sets grid lines, row and column sizing and whole-row
-// selection, and redraws it. Does nothing without a grid.
+// moves, no moving of rows or columns), then sets grid lines, row and
+// column sizing and whole-row selection, and redraws it. Does nothing
+// without a grid.
 void ResetGridOptions(QTableView *grid);
 
 }  // namespace core

@@ -23,6 +23,8 @@ TEST(GridOptions, ResetGivesPlainRowSelectingGrid) {
   grid.setSelectionBehavior(QAbstractItemView::SelectItems);
   grid.setShowGrid(false);
   grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid.horizontalHeader()->setSectionsMovable(true);
+  grid.verticalHeader()->setSectionsMovable(true);
   grid.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
 
@@ -32,6 +34,8 @@ TEST(GridOptions, ResetGivesPlainRowSelectingGrid) {
   EXPECT_EQ(grid.selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_TRUE(grid.showGrid());
   EXPECT_EQ(grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+  EXPECT_FALSE(grid.horizontalHeader()->sectionsMovable());
+  EXPECT_FALSE(grid.verticalHeader()->sectionsMovable());
 
   // A click selects the whole row, and a double click does not edit.
   const QRect cell = grid.visualRect(grid.model()->index(1, 1));
