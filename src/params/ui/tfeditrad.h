@@ -17,7 +17,7 @@ namespace params {
 
 // No signals or slots of its own, so no meta-object either.
 class TfEditRad : public QDialog {
-public:
+ public:
   explicit TfEditRad(QWidget *parent = nullptr);
 
   // Takes the description, the indexes and the value text: the heading
@@ -37,11 +37,11 @@ public:
   int AIdxRam = -1;  // -1: any text is accepted
   TEditPar Par;
 
-protected:
+ protected:
   void showEvent(QShowEvent *event) override;     // the focus goes to the value
   void keyPressEvent(QKeyEvent *event) override;  // Esc cancels
 
-private:
+ private:
   void Button1Click();
 };
 

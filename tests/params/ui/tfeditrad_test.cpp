@@ -1,3 +1,5 @@
+#include "params/ui/tfeditrad.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -7,10 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
-
-#include "params/ui/tfeditrad.h"
 
 using namespace params;
 
