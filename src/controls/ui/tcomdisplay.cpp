@@ -676,6 +676,10 @@ void TComDisplay::keyPressEvent(QKeyEvent *event) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
   }
+  if (!wantArrows_ && code >= ckLeft && code <= ckDown) {
+    event->ignore();  // the arrows belong to the window then
+    return;
+  }
   doNotCallScroll_ = false;
   lastArrow_ = 0;
   lastShift_ = event->modifiers();

@@ -55,6 +55,22 @@ void TEnhSpinEdit::applyRange() {
     setRange(min_, max_);
 }
 
+QValidator::State TEnhSpinEdit::validate(QString &input, int &pos) const {
+  const QValidator::State state = QSpinBox::validate(input, pos);
+  if (state != QValidator::Invalid) return state;
+  const QString t = input.trimmed();
+  if (t == u"-" || t == u"+") return QValidator::Intermediate;
+  bool ok = false;
+  locale().toInt(t, &ok);
+  return ok ? QValidator::Intermediate : state;
+}
+
+void TEnhSpinEdit::fixup(QString &input) const {
+  bool ok = false;
+  const int v = locale().toInt(input.trimmed(), &ok);
+  if (ok) input = textFromValue(qBound(minimum(), v, maximum()));
+}
+
 bool TEnhSpinEdit::IsValidChar(QChar ch) const {
   return ch.unicode() == 13 || SpinEditBaseChar(ch, editorEnabled_);
 }

@@ -34,6 +34,10 @@ protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+  // Any whole number may be typed; a number outside the bounds is rewritten
+  // clamped when the edit is left.
+  QValidator::State validate(QString &input, int &pos) const override;
+  void fixup(QString &input) const override;
 
 private:
   void applyRange();

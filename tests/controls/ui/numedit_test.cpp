@@ -210,6 +210,29 @@ TEST(SpinEditsUi, KeyFilterLetsEnterThrough) {
   EXPECT_EQ(BeepCount(), beeps + 1);
 }
 
+TEST(SpinEditsUi, IntegerSpinClampsOnLeaving) {
+  QWidget window;
+  auto *i = new TEnhSpinEdit(&window);
+  auto *other = new QLineEdit(&window);
+  auto *l = new QVBoxLayout(&window);
+  l->addWidget(i);
+  l->addWidget(other);
+  ASSERT_TRUE(ShowActive(window));
+  i->setMinValue(1);
+  i->setMaxValue(2000);
+  i->setValue(5);
+  for (const auto &[typed, after] : {std::pair{"0", "1"}, {"5000", "2000"}, {"-7", "1"}, {"1500", "1500"}}) {
+    i->setFocus();
+    i->selectAll();
+    QTest::keyClicks(i, QLatin1String(typed));
+    EXPECT_EQ(i->text(), QLatin1String(typed));
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(i->text(), QLatin1String(after)) << typed;
+    EXPECT_EQ(i->Value(), QString::fromLatin1(after).toInt()) << typed;
+  }
+}
+
 TEST(SpinEditsUi, DisabledEditorStillSpins) {
   QWidget window;
   auto *i = new TEnhSpinEdit(&window);

@@ -186,6 +186,22 @@ TEST_F(ComDisplayTest, TrimKeepsASelectionOnItsBytesAndACursorAtTheEnd) {
   EXPECT_EQ(d->Count(), 0);
 }
 
+TEST_F(ComDisplayTest, ArrowsLeftToTheWindowWhenNotWanted) {
+  Feed(64);
+  Focus();
+  Key(Qt::Key_Home, Qt::ControlModifier);
+  d->SetWantArrows(false);
+  Key(Qt::Key_Right);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(d->ActiveByte(), 0);
+  EXPECT_EQ(d->TopRow(), 0);
+  Key(Qt::Key_End);  // the other move keys still work
+  EXPECT_EQ(d->ActiveByte(), 15);
+  d->SetWantArrows(true);
+  Key(Qt::Key_Down);
+  EXPECT_EQ(d->ActiveByte(), 31);
+}
+
 TEST_F(ComDisplayTest, NavigationKeys) {
   Feed(640);  // 40 rows of 16
   Focus();
