@@ -19,14 +19,16 @@ int HexDigit(QChar c) {
 int32_t NumEditRules::TryGetRaw(const QString &text) const {
   if (text.isEmpty()) return 0;
   if (hex) {
-    if (text.size() > 8) return 0;
-    uint32_t v = 0;
+    // Leading zeros do not count against the 32 bits (Digits may pad
+    // beyond eight digits).
+    uint64_t v = 0;
     for (QChar c : text) {
       const int d = HexDigit(c);
       if (d < 0) return 0;
-      v = (v << 4) | uint32_t(d);
+      v = (v << 4) | uint64_t(d);
+      if (v > UINT32_MAX) return 0;
     }
-    return int32_t(v);
+    return int32_t(uint32_t(v));
   }
   int i = 0;
   bool negative = false;

@@ -15,8 +15,8 @@ struct NumEditRules {
   int32_t minValue = 0;
   int32_t maxValue = 0;  // equal to minValue: no bound at all
 
-  // Text as a number: decimal with an optional sign, or with hex 1 to 8
-  // hexadecimal digits taken as 32-bit two's complement. Anything else,
+  // Text as a number: decimal with an optional sign, or with hex
+  // hexadecimal digits of a value up to 32 bits, taken as two's complement. Anything else,
   // the empty text included, is 0.
   int32_t TryGetRaw(const QString &text) const;
   int32_t Clamp(int32_t v) const;

@@ -30,6 +30,7 @@ TEST(NumEditRules, TextToValue) {
       {true, 0, 0, u"FFFFFFFF", -1},         // two's complement
       {true, 0, 0, u"80000000", INT32_MIN},
       {true, 0, 0, u"100000000", 0},         // more than 32 bits
+      {true, 0, 0, u"000000000A", 10},       // padded beyond eight digits
       {true, 0, 0, u"-1", 0},
       {true, 0, 0, u"G1", 0},
   };

@@ -79,6 +79,14 @@ TComDisplay::TComDisplay(QWidget *parent) : QAbstractScrollArea(parent) {
   header_->viewport()->installEventFilter(this);
   connect(header_, &QHeaderView::sectionResized, this, &TComDisplay::OnHeaderResized);
   setViewportMargins(0, HeaderHeight, 0, 0);
+  trackLine_ = new QWidget(this);
+  trackLine_->setObjectName(QStringLiteral("trackLine"));
+  trackLine_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  trackLine_->setAutoFillBackground(true);
+  QPalette linePalette = trackLine_->palette();
+  linePalette.setColor(QPalette::Window, ActiveBorderColor());
+  trackLine_->setPalette(linePalette);
+  trackLine_->hide();
 
   QScrollBar *sb = verticalScrollBar();
   sb->setMinimum(0);
@@ -263,6 +271,16 @@ void TComDisplay::OnHeaderResized(int logical, int, int newSize) {
   emit SectionResized(newSize);
 }
 
+void TComDisplay::TrackDivider(int width) {
+  // A line over the whole control marks where the divider would go; the
+  // columns change only when it is let go.
+  const int x = header_->geometry().x() + width;
+  trackLine_->setGeometry(x, 0, 1, height());
+  trackLine_->show();
+  trackLine_->raise();
+  emit SectionTracked(width);
+}
+
 bool TComDisplay::eventFilter(QObject *watched, QEvent *event) {
   if (!header_ || watched != header_->viewport()) return QAbstractScrollArea::eventFilter(watched, event);
   constexpr int grip = 4;
@@ -272,6 +290,7 @@ bool TComDisplay::eventFilter(QObject *watched, QEvent *event) {
       const int x = int(e->position().x());
       if (e->button() != Qt::LeftButton || std::abs(x - header_->sectionSize(0)) > grip) break;
       draggingDivider_ = true;
+      TrackDivider(header_->sectionSize(0));
       return true;
     }
     case QEvent::MouseMove: {
@@ -285,21 +304,23 @@ bool TComDisplay::eventFilter(QObject *watched, QEvent *event) {
           header_->viewport()->unsetCursor();
         break;
       }
-      const int width = std::clamp(x, 0, header_->width());
+      TrackDivider(std::clamp(x, 0, header_->width()));
+      return true;
+    }
+    case QEvent::MouseButtonRelease: {
+      if (!draggingDivider_) break;
+      draggingDivider_ = false;
+      trackLine_->hide();
+      const int width = std::clamp(int(static_cast<QMouseEvent *>(event)->position().x()), 0, header_->width());
       settingSection_ = true;
       header_->resizeSection(0, width);
       settingSection_ = false;
       section_ = width;
       Recount();
       viewport()->update();
-      emit SectionTracked(width);
-      return true;
-    }
-    case QEvent::MouseButtonRelease:
-      if (!draggingDivider_) break;
-      draggingDivider_ = false;
       emit SectionResized(section_);
       return true;
+    }
     default:
       break;
   }

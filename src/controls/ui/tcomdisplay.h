@@ -204,6 +204,7 @@ class TComDisplay : public QAbstractScrollArea {
   void AfterSelectionSet(bool wasOn, TComSelection old);
   void CursorTick();
   void OnHeaderResized(int logical, int oldSize, int newSize);
+  void TrackDivider(int width);
   void SetScrollValue(int row);
   void LocateActive();
   int PixelRowOf(int pos) const;  // row relative to the top row
@@ -243,6 +244,7 @@ class TComDisplay : public QAbstractScrollArea {
   bool settingScroll_ = false;
   bool settingSection_ = false;
   bool draggingDivider_ = false;
+  QWidget *trackLine_ = nullptr;  // where the dragged divider would go
 
   TComMetrics metrics_;
   TComColumns cols_;

@@ -387,7 +387,14 @@ TEST_F(ComDisplayTest, NarrowCharacterColumnOpensByDraggingTheDivider) {
   const QPoint handle(1, header->height() / 2);
   QTest::mousePress(header->viewport(), Qt::LeftButton, {}, handle);
   QTest::mouseMove(header->viewport(), QPoint(250, handle.y()));
+  // While dragging only a line shows where the divider goes.
+  const QWidget *line = d->findChild<QWidget *>(QStringLiteral("trackLine"));
+  ASSERT_TRUE(line);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->geometry(), QRect(header->geometry().x() + 250, 0, 1, d->height()));
+  EXPECT_EQ(d->Section(), 1);
   QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(250, handle.y()));
+  EXPECT_FALSE(line->isVisible());
   ASSERT_EQ(d->Section(), 250);
   EXPECT_EQ(d->HexRect().x(), 250);
   const QImage wide = Shot();
