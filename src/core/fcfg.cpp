@@ -203,6 +203,8 @@ void SetConfigDefaults(FCFG &s) {
   s.kProxyPort.clear();
   s.kPovolCistExtCfg = false;
   s.kDatumAktu = 0;
+  s.kAktuServer.clear();
+  s.kAktuTimeout = 60;
   s.HistVybrTelCis = 0;
   s.HistVybrATCmd = 0;
   s.Hist.fill(QString());

@@ -396,6 +396,8 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Text(u"ActualProxyPort", F(kProxyPort)));
   k.push_back(Bool01(u"EnReadExtCFG", F(kPovolCistExtCfg)));
   k.push_back(Number(u"Actual_DATE", F(kDatumAktu)));
+  k.push_back(Text(u"ActualServer", F(kAktuServer)));
+  k.push_back(Number(u"ActualTimeout", F(kAktuTimeout)));
   k.push_back(Text(u"TestRadSouborTest", F(ParTestRad.cSouborTest)));
   k.push_back(Text(u"TestRadSouborPoTestu", F(ParTestRad.cSouborPoTestu)));
   k.push_back(Number(u"TestRadAdrProtistannice", F(ParTestRad.cAdrProtistanice)));
