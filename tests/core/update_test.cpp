@@ -6,10 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/httpthread.h"
 #include "core/updatearchive.h"
 #include "core/versionfile.h"
 #include "support/testutil.h"
@@ -199,4 +201,22 @@ TEST(Update, ArchivesUnpackInsideTheirFolderOnly) {
 
   EXPECT_FALSE(ExtractArchive(dir.filePath(QStringLiteral("src/ListMod.PAR")), out2, &error));
   EXPECT_TRUE(ArchiveFirstEntry(dir.filePath(QStringLiteral("missing.zip"))).isEmpty());
+}
+
+TEST(Update, AGetWithoutAnAnswerEndsAtItsTimeOutWithoutAFile) {
+  QTcpServer silent;  // accepts connections and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  THttpSettings s;
+  s.BaseAddress = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+  s.GetTimeoutSeconds = 1;
+  QTemporaryDir dir;
+  THTTPThread thread(s);
+  thread.start();
+  UpdateResultCode = 77;
+  thread.RequestGet(QStringLiteral("version.htm"), dir.path(), QStringLiteral("version.htm"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 10000));
+  EXPECT_EQ(UpdateResultCode, 0);
+  EXPECT_FALSE(thread.LastError().isEmpty());
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("version.htm"))));
+  EXPECT_FALSE(UpdateDownloadRunning);
 }
