@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cp1250.h"
-#include "mariadbserver.h"
+#include "maintenance/mariadbserver.h"
 
 using namespace maintenance;
 
