@@ -19,7 +19,13 @@
 #include "core/ui/translateform.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
+#include "core/ui/tfaktualizace.h"
+#include "core/ui/tfnastav.h"
 #include "maintenance/mysqlclient.h"
+#include "maintenance/tmydb.h"
+#include "params/editpar.h"
+#include "params/moduletable.h"
+#include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "network/stationtables.h"
@@ -91,6 +97,9 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   core::InstallSoundPlayer();
+  maintenance::InstallCentralDb();
+  core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
+  core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
 
   auto *start = new core::TfStart;
   core::fStart = start;
@@ -120,6 +129,8 @@ int main(int argc, char **argv) {
         std::fflush(stderr);
       });
     }
+    // The relay table window's start-up step: the silent daily update check.
+    QTimer::singleShot(0, &routing::TabSouFormCreate);
     result = app.exec();
     mainWindow->removeEventFilter(&quitter);
   }

@@ -21,6 +21,7 @@
 #include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
+#include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/textformats.h"
@@ -355,6 +356,11 @@ void TfAktualizace::closeEvent(QCloseEvent *event) {
 
 void CheckForUpdates(bool announce) {
   if (fAktualizace) return;
+  if (Settings.kAktuServer.trimmed().isEmpty()) {
+    // Nothing to ask; the silent check stays silent.
+    if (announce) ShowWarning(TranslateText(QStringLiteral("The update server address is not set.")));
+    return;
+  }
   auto *w = new TfAktualizace;
   TranslateForm(w);
   w->hlasitVysledek = announce;

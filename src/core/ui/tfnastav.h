@@ -68,6 +68,9 @@ class TfNastav : public QDialog {
   explicit TfNastav(QWidget *parent = nullptr);
   ~TfNastav() override;
 
+  // Cancel, Esc and the close box: nothing is stored, Ok is False.
+  void reject() override;
+
   // Fills every control from Settings.
   void NaplnOvlPrvky();
   // Fills the controls and shows the dialog modally on the "Common" page.
@@ -134,7 +137,6 @@ class TfNastav : public QDialog {
 
  protected:
   void showEvent(QShowEvent *event) override;
-  void reject() override;
 
  private:
   void butOkClick();
