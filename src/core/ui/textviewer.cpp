@@ -144,6 +144,9 @@ void ViewTextFile(const QString &fileName, const QString &caption) {
   }
   fView->show();
   fView->raise();
+  // Only a shown grid knows its height: scroll to the end again.
+  fView->Grid->scrollToBottom();
+  fView->ShowRecordHeader();
 }
 
 }  // namespace core

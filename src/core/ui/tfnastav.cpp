@@ -163,11 +163,11 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     AdrPripStan = new TRadioGroup(
         QStringLiteral("AdrPripStan"), QStringLiteral("Connected station addressing"),
         {QStringLiteral("Interface address 0"), QStringLiteral("Real interface address")}, tabObecne);
-    common->addWidget(AdrPripStan, 4, 0);
+    common->addWidget(AdrPripStan, 0, 2, 2, 1);
     VyberStaniceStart =
         new TRadioGroup(QStringLiteral("VyberStaniceStart"), QStringLiteral("Turn on station select"),
                         {QStringLiteral("Last state"), QStringLiteral("Like station")}, tabObecne);
-    common->addWidget(VyberStaniceStart, 5, 0);
+    common->addWidget(VyberStaniceStart, 2, 2);
 
     auto *gMapa = Group(tabObecne, "gMapa", "Map");
     auto *m = new QGridLayout(gMapa);
@@ -206,13 +206,13 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     gKalibrace = new TRadioGroup(
         QStringLiteral("gKalibrace"), QStringLiteral("RF calibration"),
         {QStringLiteral("Old"), QStringLiteral("New"), QStringLiteral("Automatically")}, tabObecne);
-    common->addWidget(gKalibrace, 4, 1);
+    common->addWidget(gKalibrace, 3, 2);
     rTridZurnal = new TRadioGroup(
         QStringLiteral("rTridZurnal"), QStringLiteral("Sorting of the journal"),
         {QStringLiteral("Nothing"), QStringLiteral("by the time"), QStringLiteral("by index")}, tabObecne);
-    common->addWidget(rTridZurnal, 5, 1);
+    common->addWidget(rTridZurnal, 4, 2);
     chPovolCistExtCfg = Check(tabObecne, "chPovolCistExtCfg", "Read external configuration immediately");
-    common->addWidget(chPovolCistExtCfg, 6, 0);
+    common->addWidget(chPovolCistExtCfg, 4, 0, Qt::AlignTop);
 
     auto *gAktual = Group(tabObecne, "gAktual", "Updating");
     auto *a = new QGridLayout(gAktual);
@@ -220,16 +220,17 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     eAktuServer = Named<QLineEdit>(gAktual, "eAktuServer");
     eProxyHost = Named<QLineEdit>(gAktual, "eProxyHost");
     eProxyPort = Named<QLineEdit>(gAktual, "eProxyPort");
-    eProxyPort->setMaximumWidth(70);
+    eProxyPort->setMinimumWidth(60);
+    eProxyPort->setMaximumWidth(80);
     a->addWidget(chPovolAktu, 0, 0, 1, 4);
     a->addWidget(Caption("Update server", gAktual), 1, 0);
     a->addWidget(eAktuServer, 1, 1, 1, 3);
     a->addWidget(Caption("Proxy Host", gAktual), 2, 0);
-    a->addWidget(eProxyHost, 2, 1);
-    a->addWidget(Caption("Proxy Port", gAktual), 2, 2);
-    a->addWidget(eProxyPort, 2, 3);
-    common->addWidget(gAktual, 6, 1, 2, 1);
-    common->setRowStretch(8, 1);
+    a->addWidget(eProxyHost, 2, 1, 1, 3);
+    a->addWidget(Caption("Proxy Port", gAktual), 3, 0);
+    a->addWidget(eProxyPort, 3, 1);
+    common->addWidget(gAktual, 4, 1);
+    common->setRowStretch(5, 1);
   }
   PageControl1->addTab(tabObecne, QStringLiteral("Common"));
 
@@ -247,6 +248,7 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     butVyberAPN->setText(QStringLiteral("Range"));
     ListAPN = Named<QListWidget>(tabEvidSim, "ListAPN");
     ListAPN->installEventFilter(this);
+    ListAPN->setMaximumHeight(140);
     eHostnameZarSIM = Named<QLineEdit>(tabEvidSim, "eHostnameZarSIM");
     eJmenoSQLZarSIM = Named<QLineEdit>(tabEvidSim, "eJmenoSQLZarSIM");
     eHesloZarSIM = Named<controls::TPasswordEdit>(tabEvidSim, "eHesloZarSIM");
@@ -319,6 +321,7 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
       SpinEdits[i] =
           Named<QSpinBox>(TabSheet1, QStringLiteral("SpinEdit%1").arg(i + 1).toLatin1().constData());
       SpinEdits[i]->setRange(0, 999);
+      SpinEdits[i]->setMinimumWidth(70);
       l->addWidget(Caption(labels[i], TabSheet1), i, 0);
       l->addWidget(SpinEdits[i], i, 1);
       l->addWidget(Caption("[-dBm]", TabSheet1), i, 2);
@@ -343,6 +346,7 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     butSpeaker = Named<QPushButton>(TabSheet2, "butSpeaker");
     butSpeaker->setText(QStringLiteral("\u25B6"));
     butSpeaker->setToolTip(QStringLiteral("Play sound"));
+    butSpeaker->setFixedWidth(40);
     Button1 = Named<QPushButton>(TabSheet2, "Button1");
     Button1->setText(QStringLiteral("Scan"));
     chVypZvuky = Check(TabSheet2, "chVypZvuky", "Disable sound");
@@ -453,7 +457,7 @@ void TfNastav::showEvent(QShowEvent *event) {
 
 void TfNastav::DialogCinnostProgramu() {
   NaplnOvlPrvky();
-  TabStanSvs->setVisible(true);
+  PageControl1->setTabVisible(PageControl1->indexOf(TabStanSvs), true);
   PageControl1->setCurrentIndex(0);
   exec();
 }
