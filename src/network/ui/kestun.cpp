@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMenuBar>
+#include <QTimer>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -39,6 +40,14 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   MAktualizace->setObjectName(QStringLiteral("MAktualizace"));
   menuZobrSoubor = program->addAction(QStringLiteral("View file..."), this, &TKestun::menuZobrSouborClick);
   menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
+
+  // An installer started by the update ends the program.
+  auto *endTimer = new QTimer(this);
+  endTimer->setObjectName(QStringLiteral("EndTimer"));
+  connect(endTimer, &QTimer::timeout, this, [this] {
+    if (core::ProgramSwitches.EndTavrim) close();
+  });
+  endTimer->start(500);
 }
 
 TKestun::~TKestun() {
