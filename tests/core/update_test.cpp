@@ -220,3 +220,71 @@ TEST(Update, AGetWithoutAnAnswerEndsAtItsTimeOutWithoutAFile) {
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("version.htm"))));
   EXPECT_FALSE(UpdateDownloadRunning);
 }
+
+TEST(Update, HttpsChecksTheServerCertificate) {
+  // A local HTTPS server with a self-signed certificate: the download is
+  // refused, as it would be for a server pretending to be the update server.
+  QTemporaryDir dir;
+  const QString key = dir.filePath(QStringLiteral("key.pem")),
+                cert = dir.filePath(QStringLiteral("cert.pem"));
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                 QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-days"), QStringLiteral("1"),
+                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+  ASSERT_TRUE(openssl.waitForFinished(30000));
+  ASSERT_EQ(openssl.exitCode(), 0);
+  QDir().mkpath(dir.filePath(QStringLiteral("files")));
+  WriteFile(dir.filePath(QStringLiteral("files/version.htm")), "<dt>PAR</dt>\n<dd>1</dd>\n");
+  QProcess server;
+  server.setWorkingDirectory(dir.path());
+  server.setProcessChannelMode(QProcess::MergedChannels);
+  server.start(
+      QStringLiteral("python3"),
+      {QStringLiteral("-u"), QStringLiteral("-c"),
+       QStringLiteral("import http.server, ssl, sys\n"
+                      "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.SimpleHTTPRequestHandler)\n"
+                      "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                      "c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+                      "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
+                      "print('port', s.server_address[1])\n"
+                      "s.serve_forever()\n"),
+       cert, key});
+  QByteArray out;
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    out += server.readAll();
+    return out.contains('\n');
+  }));
+  const int port = out.trimmed().split(' ').value(1).toInt();
+  ASSERT_GT(port, 0) << out.toStdString();
+
+  THttpSettings s;
+  s.BaseAddress = QStringLiteral("https://127.0.0.1:%1").arg(port);
+  s.GetTimeoutSeconds = 10;
+  THTTPThread thread(s);
+  thread.start();
+  const QString target = dir.filePath(QStringLiteral("got.htm"));
+  thread.RequestGet(QStringLiteral("version.htm"), dir.path(), QStringLiteral("got.htm"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 15000));
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_EQ(UpdateResultCode, 0);
+  EXPECT_TRUE(thread.LastError().contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
+      << thread.LastError().toStdString();
+  server.kill();
+  server.waitForFinished();
+}
+
+TEST(Update, OnlyHttpAndHttpsAddressesAreFetched) {
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("files")));
+  WriteFile(dir.filePath(QStringLiteral("files/version.htm")), "local");
+  THttpSettings s;
+  s.BaseAddress = QStringLiteral("file://") + dir.path();
+  THTTPThread thread(s);
+  thread.start();
+  thread.RequestGet(QStringLiteral("version.htm"), dir.path(), QStringLiteral("got.htm"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }));
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("got.htm"))));
+  EXPECT_FALSE(thread.LastError().isEmpty());
+}
