@@ -259,3 +259,44 @@ TEST_F(UpdateCheck, TheInstallerStartsOnlyWhenItsChecksumIsListed) {
     }
   }
 }
+
+TEST_F(UpdateCheck, CancelOfTheProgramOfferTurnsToTheConfigurationOffer) {
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  // Running 2.1.0.5: a minimum of 2.0 leaves the program update optional,
+  // 2.1.0.9 makes it follow the configuration files at once.
+  for (const bool needed : {false, true}) {
+    SCOPED_TRACE(needed);
+    Page("2.2", needed ? "2.1.0.9" : "2.0", needed ? 9 : 8);
+    QFile::remove(program + QStringLiteral("/KONFIG/ListMod.PAR"));
+    testsupport::ScriptedDialogs dialogs;  // the installer's save dialog is cancelled
+    QStringList offers;
+    bool yesEnabled = false;
+    WhenShown([&](TfAktualizace *w) {
+      offers << w->labText->text();
+      QTest::mouseClick(w->butKonec, Qt::LeftButton);  // not now: the configuration files instead
+      offers << w->labText->text();
+      EXPECT_TRUE(w->isVisible());
+      QTest::mouseClick(w->butAno, Qt::LeftButton);
+      offers << w->labText->text();
+      yesEnabled = w->butAno->isEnabled();
+      QTest::mouseClick(w->butKonec, Qt::LeftButton);
+    });
+    CheckForUpdates(true);
+    ASSERT_EQ(offers.size(), 3);
+    EXPECT_EQ(offers[0], ProgramOfferText());
+    EXPECT_EQ(offers[1], ConfigOfferText(needed));
+    EXPECT_EQ(ReadAll(program + QStringLiteral("/KONFIG/ListMod.PAR")), QByteArray("ListMod.PAR"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    if (needed) {
+      // The program download was asked for at once.
+      EXPECT_EQ(dialogs.fileRequests.size(), 1);
+    } else {
+      // The program is offered again.
+      EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+      EXPECT_EQ(offers[2], ProgramOfferText());
+      EXPECT_TRUE(yesEnabled);
+    }
+    EXPECT_EQ(fAktualizace, nullptr);
+  }
+}
