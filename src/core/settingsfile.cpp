@@ -1,24 +1,27 @@
 #include "core/settingsfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-
+#include <QSet>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <type_traits>
 #include <vector>
 
 #include "core/conversions.h"
 #include "core/corelog.h"
 #include "core/cp1250.h"
+#include "core/dialoghost.h"
 #include "core/fileutils.h"
+#include "core/globprom.h"
+#include "core/translate.h"
 
 namespace core {
 
@@ -29,8 +32,9 @@ const QString kBakName = QStringLiteral("Tavrim.bak");
 const QString kSimIniName = QStringLiteral("SIM.INI");
 const QString kDeleteMeName = QStringLiteral("DeleteMe.ini");
 
-// A settings file is a few kilobytes; anything past this is not ours.
-constexpr qint64 kMaxIniBytes = 16 * 1024 * 1024;
+// A settings file is a few kilobytes (full histories included, some 30 KB);
+// anything past this is not ours.
+constexpr qint64 kMaxIniBytes = 1024 * 1024;
 constexpr int kListItems = 20;
 constexpr int kListItemWidth = 60;
 
@@ -79,11 +83,67 @@ QString oneLine(QString s) {
   return s;
 }
 
-bool readCapped(const QString &path, QByteArray &bytes) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return false;
-  bytes = f.read(kMaxIniBytes);
-  return true;
+// How reading one of the settings files went.
+enum class ReadStatus { Read, Missing, NotRegular, TooLarge, Failed };
+
+struct FileBytes {
+  ReadStatus status = ReadStatus::Missing;
+  QByteArray bytes;
+  QString error;  // why it was not read
+};
+
+// Reads a whole regular file of at most kMaxIniBytes. A FIFO, device or
+// folder of that name is not opened for reading (the open does not block),
+// and a larger file is not read at all rather than half.
+FileBytes readSettingsBytes(const QString &path) {
+  FileBytes r;
+  const QByteArray name = QFile::encodeName(path);
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    r.status = errno == ENOENT ? ReadStatus::Missing : ReadStatus::Failed;
+    r.error = QString::fromLocal8Bit(std::strerror(errno));
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    r.status = ReadStatus::NotRegular;
+    r.error = QStringLiteral("not a regular file");
+    ::close(fd);
+    return r;
+  }
+  if (st.st_size > kMaxIniBytes) {
+    r.status = ReadStatus::TooLarge;
+    r.error = QStringLiteral("larger than %1 bytes").arg(kMaxIniBytes);
+    ::close(fd);
+    return r;
+  }
+  r.bytes.resize(qsizetype(st.st_size));
+  qsizetype got = 0;
+  for (;;) {
+    if (got == r.bytes.size()) r.bytes.resize(got + 4096);  // the file may have grown
+    const ssize_t n = ::read(fd, r.bytes.data() + got, size_t(r.bytes.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.status = ReadStatus::Failed;
+      r.error = QString::fromLocal8Bit(std::strerror(errno));
+      r.bytes.clear();
+      ::close(fd);
+      return r;
+    }
+    if (n == 0) break;
+    got += n;
+    if (got > kMaxIniBytes) {
+      r.status = ReadStatus::TooLarge;
+      r.error = QStringLiteral("larger than %1 bytes").arg(kMaxIniBytes);
+      r.bytes.clear();
+      ::close(fd);
+      return r;
+    }
+  }
+  ::close(fd);
+  r.bytes.truncate(got);
+  r.status = ReadStatus::Read;
+  return r;
 }
 
 // --- the key table
@@ -157,9 +217,7 @@ template <class Acc>
 KeyDef TimeOut(const char16_t *key, Acc acc) {
   return {QString::fromUtf16(key),
           [acc](const FCFG &c) { return QString(field(acc, c)); },
-          [acc](FCFG &c, const QString &v) {
-            acc(c) = TextToInt(v) > 65535 ? QStringLiteral("65535") : v;
-          },
+          [acc](FCFG &c, const QString &v) { acc(c) = TextToInt(v) > 65535 ? QStringLiteral("65535") : v; },
           {}};
 }
 
@@ -195,9 +253,7 @@ template <class CountAcc, class ArrayAcc>
 KeyDef History(const char16_t *key, CountAcc countAcc, ArrayAcc arrayAcc) {
   KeyDef d;
   d.key = QString::fromUtf16(key);
-  d.history.count = [countAcc](const FCFG &c) {
-    return qMin(int(field(countAcc, c)), HistoryCapacity);
-  };
+  d.history.count = [countAcc](const FCFG &c) { return qMin(int(field(countAcc, c)), HistoryCapacity); };
   d.history.entry = [arrayAcc](const FCFG &c, int i) { return QString(field(arrayAcc, c)[i]); };
   d.history.setCount = [countAcc](FCFG &c, int n) { countAcc(c) = quint8(qMin(n, HistoryCapacity)); };
   d.history.setEntry = [arrayAcc](FCFG &c, int i, const QString &v) { arrayAcc(c)[i] = v; };
@@ -237,7 +293,8 @@ quint32 addressItem(const QString &s) {
   return ok ? quint32(quint64(v)) : 0u;
 }
 
-#define F(expr) [](FCFG & c) -> auto & { return c.expr; }
+#define F(expr) \
+  [](FCFG & c) -> auto & { return c.expr; }
 
 std::vector<KeyDef> buildKeys() {
   std::vector<KeyDef> k;
@@ -261,7 +318,8 @@ std::vector<KeyDef> buildKeys() {
                  [](const FCFG &c) { return numberText(c.DruhAdresovani); },
                  [readAddressing](FCFG &c, const QString &v) { readAddressing(c.DruhAdresovani, v); },
                  {}});
-    k.push_back({QStringLiteral("ZobrazeniCar"), [](const FCFG &c) { return numberText(c.StavCar); },
+    k.push_back({QStringLiteral("ZobrazeniCar"),
+                 [](const FCFG &c) { return numberText(c.StavCar); },
                  [](FCFG &c, const QString &v) {
                    const int n = TextToInt(v);
                    if (n >= 0 && n <= 3) c.StavCar = TStavCar(n);
@@ -379,8 +437,7 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Text(u"Sound5", F(Zvuky.Sound5)));
   k.push_back(Bool01(u"VypVseZvuky", F(Zvuky.VypVse)));
   k.push_back(List(
-      u"TimeAna",
-      [](const FCFG &c) { return numbers(c.CasAna.Doba, c.CasAna.Rezim, c.CasAna.StopRol); },
+      u"TimeAna", [](const FCFG &c) { return numbers(c.CasAna.Doba, c.CasAna.Rezim, c.CasAna.StopRol); },
       [](FCFG &c, const QStringList &i) {
         // Strict decimals; an item that is not one keeps the field.
         qint32 *f[] = {&c.CasAna.Doba, &c.CasAna.Rezim, &c.CasAna.StopRol};
@@ -510,15 +567,15 @@ std::vector<KeyDef> buildKeys() {
       u"Rastr", [](const FCFG &c) { return numbers(c.Rastr.Povolen, c.Rastr.x, c.Rastr.y); },
       [](FCFG &c, const QStringList &i) { takeNumbers(i, c.Rastr.Povolen, c.Rastr.x, c.Rastr.y); }));
   k.push_back(List(
-      u"Kalibrace",
-      [](const FCFG &c) { return numbers(c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); },
+      u"Kalibrace", [](const FCFG &c) { return numbers(c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); },
       [](FCFG &c, const QStringList &i) { takeNumbers(i, c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); }));
   k.push_back(List(
       u"Ladovani",
       [](const FCFG &c) {
         const auto &l = c.ParLadovani;
-        return QStringList{numberText(l.CoLadovat), l.LadPocBloku, numberText(l.LadVelikostBloku),
-                           l.TimeOutLad, l.PotvrdLad, numberText(l.MaxOpak)};
+        return QStringList{
+            numberText(l.CoLadovat), l.LadPocBloku, numberText(l.LadVelikostBloku), l.TimeOutLad, l.PotvrdLad,
+            numberText(l.MaxOpak)};
       },
       [](FCFG &c, const QStringList &i) {
         auto &l = c.ParLadovani;
@@ -603,8 +660,122 @@ bool hasKnownKey(const QByteArray &bytes) {
   return false;
 }
 
-bool usableSettingsFile(const QString &path, QByteArray &bytes) {
-  return readCapped(path, bytes) && hasKnownKey(bytes);
+// One entry of a settings text: a known key's line with the raw lines of a
+// history, or any other line. Complete when every line of it ended in a line
+// break and a history had all its lines; only the last entry of a cut file
+// can be incomplete.
+struct Entry {
+  QString key;  // empty for a line that is no known key
+  QByteArray text;
+  bool complete = true;
+};
+
+QList<Entry> splitEntries(const QByteArray &bytes) {
+  struct Line {
+    QByteArray text;
+    bool ended;
+  };
+  QList<Line> lines;
+  qsizetype start = 0;
+  const qsizetype n = bytes.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char c = bytes[i];
+    if (c == '\n' || c == '\r') {
+      lines.append({bytes.mid(start, i - start), true});
+      if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < n) lines.append({bytes.mid(start), false});
+
+  const KeyTable &table = keyTable();
+  QList<Entry> entries;
+  for (qsizetype li = 0; li < lines.size(); ++li) {
+    Entry e;
+    e.text = lines[li].text + "\r\n";
+    e.complete = lines[li].ended;
+    const qsizetype eq = lines[li].text.indexOf('=');
+    if (eq >= 0) {
+      const QString key = TrimBlanks(FromCp1250(lines[li].text.left(eq)));
+      const auto it = table.index.constFind(key);
+      if (it != table.index.constEnd()) {
+        e.key = key;
+        if (table.keys[size_t(*it)].isHistory()) {
+          const int count = quint8(TextToInt(TrimBlanks(FromCp1250(lines[li].text.mid(eq + 1)))));
+          int taken = 0;
+          for (; taken < count && li + 1 < lines.size(); ++taken) {
+            ++li;
+            e.text += lines[li].text + "\r\n";
+            e.complete = lines[li].ended;
+          }
+          if (taken < count) e.complete = false;
+        }
+      }
+    }
+    entries.append(e);
+  }
+  return entries;
+}
+
+// The settings text Ini completed from its backup Bak when Ini lacks keys
+// that Bak holds (a file cut short, or one an older writer left
+// incomplete): the entries of those keys come from Bak, and so does an entry
+// that the cut left incomplete. Everything Ini holds in full stays and wins.
+// Taken receives the keys that came from Bak; empty when nothing was missing.
+QByteArray completeFromBackup(const QByteArray &ini, const QByteArray &bak, QStringList *taken) {
+  taken->clear();
+  const QList<Entry> iniEntries = splitEntries(ini);
+  QSet<QString> iniKeys;
+  for (const Entry &e : iniEntries)
+    if (!e.key.isEmpty()) iniKeys.insert(e.key);
+
+  QList<Entry> fromBak;
+  QSet<QString> bakKeys;
+  for (const Entry &e : splitEntries(bak)) {
+    if (e.key.isEmpty() || !e.complete) continue;
+    bakKeys.insert(e.key);
+    fromBak.append(e);
+  }
+  bool missing = false;
+  for (const QString &k : bakKeys)
+    if (!iniKeys.contains(k)) missing = true;
+  if (!missing) return ini;
+
+  QByteArray out;
+  QSet<QString> kept;
+  QByteArray cutTail;  // an incomplete last entry the backup cannot replace
+  for (const Entry &e : iniEntries) {
+    if (e.complete) {
+      out += e.text;
+      if (!e.key.isEmpty()) kept.insert(e.key);
+    } else if (e.key.isEmpty() || !bakKeys.contains(e.key)) {
+      cutTail = e.text;
+    }
+  }
+  for (const Entry &e : fromBak) {
+    if (kept.contains(e.key)) continue;
+    out += e.text;
+    if (!taken->contains(e.key)) taken->append(e.key);
+  }
+  return out + cutTail;
+}
+
+// The next free name beside Path for a file set aside: "Tavrim.ini.unread",
+// then "Tavrim.ini.unread1", ...
+QString asideName(const QString &path) {
+  const QString base = path + QStringLiteral(".unread");
+  QString name = base;
+  for (int i = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++i)
+    name = base + QString::number(i);
+  return name;
+}
+
+QString quoted(const QString &name) { return u'"' + name + u'"'; }
+
+// Tells the user and writes the program log.
+void report(const QString &text) {
+  CoreLog(text);
+  ShowWarning(text);
 }
 
 // Windows INI look-up: section and key names in any letter case, the value
@@ -625,9 +796,8 @@ QHash<QString, QString> readIniSection(const QByteArray &bytes, const QString &s
     if (eq <= 0) continue;
     const QString key = TrimBlanks(line.left(eq)).toLower();
     QString value = TrimBlanks(line.mid(eq + 1));
-    if (value.size() >= 2 &&
-        ((value.front() == u'"' && value.back() == u'"') ||
-         (value.front() == u'\'' && value.back() == u'\'')))
+    if (value.size() >= 2 && ((value.front() == u'"' && value.back() == u'"') ||
+                              (value.front() == u'\'' && value.back() == u'\'')))
       value = value.mid(1, value.size() - 2);
     if (!values.contains(key)) values.insert(key, value);  // the first one counts
   }
@@ -737,30 +907,43 @@ bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error
   return true;
 }
 
-bool SaveIniConfig() {
-  const QByteArray bytes = FormatIniFile(Settings);
+bool SaveIniConfig(QString *error) {
   const QString path = configPath(kIniName);
-  QString error;
-  if (!WriteFileSafely(path, bytes, &error)) {
-    CoreLog(QStringLiteral("Settings file not saved: %1: %2").arg(path, error));
+  QString why;
+  bool saved = false;
+  if (State().SettingsFileKept) {
+    // A settings file that could not be read is not replaced by what this
+    // run holds without it.
+    why = TranslateText(QStringLiteral("the existing file could not be read and is kept"));
+  } else {
+    saved = WriteFileSafely(path, FormatIniFile(Settings), &why);
+  }
+  if (!saved) {
+    if (error) *error = why;
+    const QString text = TranslateText(QStringLiteral("The settings could not be saved to ")) + quoted(path) +
+                         QStringLiteral(": ") + why + u'.';
+    CoreLog(text);
+    if (!State().SettingsSaveFailureShown) {  // once per run: every later save would fail the same way
+      State().SettingsSaveFailureShown = true;
+      ShowError(text);
+    }
     return false;
   }
-  writeBackup(bytes);
+  BackupIniFile();
   return true;
 }
 
 void BackupIniFile() {
-  QFile ini(configPath(kIniName));
-  if (!ini.open(QIODevice::ReadOnly)) return;
-  writeBackup(normalizedLines(ini.readAll()));
+  const FileBytes ini = readSettingsBytes(configPath(kIniName));
+  if (ini.status != ReadStatus::Read) return;
+  writeBackup(normalizedLines(ini.bytes));
 }
 
 void LoadSimIni() {
   const QString path = configPath(kSimIniName);
   if (!QFileInfo(path).isFile()) return;
-  QByteArray bytes;
-  readCapped(path, bytes);  // an unreadable file gives the built-in values, as a missing section does
-  const QHash<QString, QString> v = readIniSection(bytes, QStringLiteral("SIMPar"));
+  // An unreadable file gives the built-in values, as a missing section does.
+  const QHash<QString, QString> v = readIniSection(readSettingsBytes(path).bytes, QStringLiteral("SIMPar"));
   const TZaradSim &d = BuiltInDefaults().ZaradSim;
   TZaradSim &s = Settings.ParZaradSim;
   auto take = [&v](const char16_t *key, const QString &def) {
@@ -803,31 +986,77 @@ void loadIniText(const QByteArray &bytes) {
 }  // namespace
 
 void LoadIniConfig() {
-  QByteArray bytes;
   const QString path = configPath(kIniName);
-  if (!readCapped(path, bytes)) CoreLog(QStringLiteral("Settings file not readable: %1").arg(path));
-  loadIniText(bytes);
+  const FileBytes ini = readSettingsBytes(path);
+  if (ini.status != ReadStatus::Read)
+    CoreLog(QStringLiteral("Settings file not read: %1: %2").arg(path, ini.error));
+  loadIniText(ini.bytes);
 }
 
 void StartConfig() {
   const QString ini = configPath(kIniName);
-  QByteArray bytes;
-  if (!usableSettingsFile(ini, bytes)) {
-    const QString bak = configPath(kBakName);
-    QByteArray bakBytes;
-    if (usableSettingsFile(bak, bakBytes)) {
-      // The backup becomes the settings file; a new one is made at the next save.
-      if (::rename(QFile::encodeName(bak).constData(), QFile::encodeName(ini).constData()) == 0)
-        bytes = bakBytes;
-      else
-        CoreLog(QStringLiteral("Settings not restored from %1: %2")
-                    .arg(bak, QString::fromLocal8Bit(std::strerror(errno))));
+  const QString bak = configPath(kBakName);
+  FileBytes iniRead = readSettingsBytes(ini);
+  QStringList notes;  // what the user is told before anything is asked
+
+  // A regular file that could not be read in full may still hold the user's
+  // settings: it is set aside under a name of its own, never overwritten.
+  if (iniRead.status == ReadStatus::TooLarge || iniRead.status == ReadStatus::Failed) {
+    const QString aside = asideName(ini);
+    if (::rename(QFile::encodeName(ini).constData(), QFile::encodeName(aside).constData()) == 0) {
+      notes << TranslateText(QStringLiteral("The settings file ")) + quoted(kIniName) +
+                   TranslateText(QStringLiteral(" could not be read (")) + iniRead.error +
+                   TranslateText(QStringLiteral("). It was kept as ")) + quoted(QFileInfo(aside).fileName()) +
+                   u'.';
+    } else {
+      State().SettingsFileKept = true;
+      notes << TranslateText(QStringLiteral("The settings file ")) + quoted(kIniName) +
+                   TranslateText(QStringLiteral(" could not be read (")) + iniRead.error +
+                   TranslateText(
+                       QStringLiteral("). It is kept as it is and the settings of this run are not saved."));
     }
   }
+  const bool iniUsable = iniRead.status == ReadStatus::Read && hasKnownKey(iniRead.bytes);
+  const bool iniExisted = iniRead.status != ReadStatus::Missing;
+  const FileBytes bakRead = readSettingsBytes(bak);
+  const bool bakUsable = bakRead.status == ReadStatus::Read && hasKnownKey(bakRead.bytes);
+
+  QByteArray bytes;
+  bool haveFile = iniUsable;
+  if (iniUsable) {
+    bytes = iniRead.bytes;
+    if (bakUsable) {
+      QStringList taken;
+      bytes = completeFromBackup(iniRead.bytes, bakRead.bytes, &taken);
+      if (!taken.isEmpty()) {
+        CoreLog(QStringLiteral("Settings taken from %1: %2").arg(bak, taken.join(u' ')));
+        notes << TranslateText(QStringLiteral("The settings file ")) + quoted(kIniName) +
+                     TranslateText(QStringLiteral(
+                         " was incomplete. The missing settings were taken from its backup ")) +
+                     quoted(kBakName) + u'.';
+      }
+    }
+  } else if (bakUsable) {
+    // The backup becomes the settings file; a new backup is made at the next save.
+    bytes = bakRead.bytes;
+    haveFile = true;
+    if (State().SettingsFileKept ||
+        ::rename(QFile::encodeName(bak).constData(), QFile::encodeName(ini).constData()) != 0) {
+      CoreLog(QStringLiteral("Settings read from %1 but not restored as %2").arg(bak, ini));
+    }
+    if (iniExisted)
+      notes << TranslateText(QStringLiteral("The settings were taken from the backup ")) + quoted(kBakName) +
+                   u'.';
+  } else if (iniExisted || bakRead.status != ReadStatus::Missing) {
+    notes << TranslateText(QStringLiteral("Neither the settings file ")) + quoted(kIniName) +
+                 TranslateText(QStringLiteral(" nor its backup ")) + quoted(kBakName) +
+                 TranslateText(QStringLiteral(" could be used. The settings were reset to their defaults."));
+  }
+  if (!notes.isEmpty()) report(notes.join(u'\n'));
 
   SetConfigDefaults();
-  if (!QFileInfo(ini).isFile()) {
-    // First start.
+  if (!haveFile && !QFileInfo(ini).isFile()) {
+    // First start (or nothing left to read).
     if (Settings.ParObec.kTypSite == 100) Settings.ParObec.kTypSite = ChooseNetworkType();
     SaveIniConfig();
   } else {
