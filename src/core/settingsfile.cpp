@@ -718,9 +718,10 @@ QList<Entry> splitEntries(const QByteArray &bytes) {
 }
 
 // The settings text Ini completed from its backup Bak when Ini lacks keys
-// that Bak holds (a file cut short, or one an older writer left
-// incomplete): the entries of those keys come from Bak, and so does an entry
-// that the cut left incomplete. Everything Ini holds in full stays and wins.
+// that Bak holds or its last line was cut inside a value (a file cut short,
+// or one an older writer left incomplete): the entries of those keys come
+// from Bak, and so does the entry that the cut left incomplete. Everything
+// Ini holds in full stays and wins.
 // Taken receives the keys that came from Bak; empty when nothing was missing.
 QByteArray completeFromBackup(const QByteArray &ini, const QByteArray &bak, QStringList *taken) {
   taken->clear();
@@ -739,7 +740,16 @@ QByteArray completeFromBackup(const QByteArray &ini, const QByteArray &bak, QStr
   bool missing = false;
   for (const QString &k : bakKeys)
     if (!iniKeys.contains(k)) missing = true;
-  if (!missing) return ini;
+  // A last line without its line break whose text begins the backup's entry
+  // was cut inside its value.
+  bool lastCut = false;
+  if (!iniEntries.isEmpty() && !iniEntries.last().complete && !iniEntries.last().key.isEmpty()) {
+    const Entry &last = iniEntries.last();
+    const QByteArray head = last.text.chopped(2);  // without the added line break
+    for (const Entry &e : fromBak)
+      if (e.key == last.key && e.text != last.text && e.text.startsWith(head)) lastCut = true;
+  }
+  if (!missing && !lastCut) return ini;
 
   QByteArray out;
   QSet<QString> kept;
