@@ -1054,8 +1054,15 @@ void StartConfig() {
         ::rename(QFile::encodeName(bak).constData(), QFile::encodeName(ini).constData()) != 0) {
       CoreLog(QStringLiteral("Settings read from %1 but not restored as %2").arg(bak, ini));
     }
-    if (iniExisted)
-      notes << TranslateText(QStringLiteral("The settings were taken from the backup ")) + quoted(kBakName) +
+    if (iniRead.status == ReadStatus::NotRegular || iniRead.status == ReadStatus::Read)
+      notes << TranslateText(QStringLiteral("The settings file ")) + quoted(kIniName) +
+                   TranslateText(iniRead.status == ReadStatus::NotRegular
+                                     ? QStringLiteral(" is not a regular file.")
+                                     : QStringLiteral(" holds no settings.")) +
+                   u' ' + TranslateText(QStringLiteral("The settings were taken from its backup ")) +
+                   quoted(kBakName) + u'.';
+    else if (iniExisted)
+      notes << TranslateText(QStringLiteral("The settings were taken from its backup ")) + quoted(kBakName) +
                    u'.';
   } else if (iniExisted || bakRead.status != ReadStatus::Missing) {
     notes << TranslateText(QStringLiteral("Neither the settings file ")) + quoted(kIniName) +
