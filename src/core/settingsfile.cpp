@@ -158,16 +158,61 @@ struct HistoryFns {
   std::function<void(FCFG &, int, const QString &)> setEntry;
 };
 
+// One row of the settings: its key, how its field is written and read, and
+// its default. A row without a default is one of the few fields that
+// SetConfigDefaults leaves alone.
 struct KeyDef {
   QString key;
   WriteFn write;
   ReadFn read;
-  HistoryFns history;  // set for the keys followed by raw lines
+  HistoryFns history;                 // set for the keys followed by raw lines
+  std::function<void(FCFG &)> reset;  // gives the field(s) their default
   bool isHistory() const { return bool(history.count); }
+
+  KeyDef Reset(std::function<void(FCFG &)> f) && {
+    reset = std::move(f);
+    return std::move(*this);
+  }
+  KeyDef NotReset() && { return std::move(*this); }
 };
 
 template <class Acc>
 using FieldOf = std::remove_reference_t<std::invoke_result_t<Acc, FCFG &>>;
+
+// A row of one field: Default gives it its value.
+template <class Acc>
+struct FieldRow {
+  KeyDef def;
+  Acc acc;
+
+  template <class V>
+  KeyDef Default(V v) && {
+    def.reset = [acc = acc, v](FCFG &c) {
+      using Field = FieldOf<Acc>;
+      if constexpr (std::is_arithmetic_v<Field> || std::is_enum_v<Field>)
+        acc(c) = static_cast<Field>(v);
+      else
+        acc(c) = v;
+    };
+    return std::move(def);
+  }
+  KeyDef Default(const char16_t *text) && { return std::move(*this).Default(QString::fromUtf16(text)); }
+  // A default worked out at the moment the defaults are set.
+  template <class Fn>
+  KeyDef DefaultBy(Fn fn) && {
+    def.reset = [acc = acc, fn](FCFG &c) { acc(c) = fn(); };
+    return std::move(def);
+  }
+  KeyDef NotReset() && { return std::move(def); }
+};
+
+// The default of the station icons: "bmp/BitmapN.bmp" in the current
+// folder at the moment the defaults are set.
+QString startFolderIcon(int n) {
+  QString start = QDir::currentPath();
+  if (!start.endsWith(u'/')) start += u'/';
+  return start + QStringLiteral("bmp/Bitmap%1.bmp").arg(n);
+}
 
 template <class Acc>
 auto &field(Acc acc, const FCFG &c) {
@@ -186,65 +231,72 @@ QString numberText(T v) {
 
 // A number kept in the field's width.
 template <class Acc>
-KeyDef Number(const char16_t *key, Acc acc) {
-  return {QString::fromUtf16(key),
-          [acc](const FCFG &c) { return numberText(field(acc, c)); },
-          [acc](FCFG &c, const QString &v) { acc(c) = static_cast<FieldOf<Acc>>(TextToInt(v)); },
-          {}};
+FieldRow<Acc> Number(const char16_t *key, Acc acc) {
+  return {{QString::fromUtf16(key),
+           [acc](const FCFG &c) { return numberText(field(acc, c)); },
+           [acc](FCFG &c, const QString &v) { acc(c) = static_cast<FieldOf<Acc>>(TextToInt(v)); },
+           {}},
+          acc};
 }
 
 // A number of which only the low bits of Low remain.
 template <class Low, class Acc>
-KeyDef NumberLow(const char16_t *key, Acc acc) {
-  return {QString::fromUtf16(key),
-          [acc](const FCFG &c) { return numberText(field(acc, c)); },
-          [acc](FCFG &c, const QString &v) {
-            acc(c) = static_cast<FieldOf<Acc>>(static_cast<Low>(TextToInt(v)));
-          },
-          {}};
+FieldRow<Acc> NumberLow(const char16_t *key, Acc acc) {
+  return {{QString::fromUtf16(key),
+           [acc](const FCFG &c) { return numberText(field(acc, c)); },
+           [acc](FCFG &c, const QString &v) {
+             acc(c) = static_cast<FieldOf<Acc>>(static_cast<Low>(TextToInt(v)));
+           },
+           {}},
+          acc};
 }
 
 template <class Acc>
-KeyDef Text(const char16_t *key, Acc acc) {
-  return {QString::fromUtf16(key),
-          [acc](const FCFG &c) { return QString(field(acc, c)); },
-          [acc](FCFG &c, const QString &v) { acc(c) = v; },  // short texts cut themselves
-          {}};
+FieldRow<Acc> Text(const char16_t *key, Acc acc) {
+  return {{QString::fromUtf16(key),
+           [acc](const FCFG &c) { return QString(field(acc, c)); },
+           [acc](FCFG &c, const QString &v) { acc(c) = v; },  // short texts cut themselves
+           {}},
+          acc};
 }
 
 // A time-out text: a number above 65535 reads as "65535".
 template <class Acc>
-KeyDef TimeOut(const char16_t *key, Acc acc) {
-  return {QString::fromUtf16(key),
-          [acc](const FCFG &c) { return QString(field(acc, c)); },
-          [acc](FCFG &c, const QString &v) { acc(c) = TextToInt(v) > 65535 ? QStringLiteral("65535") : v; },
-          {}};
+FieldRow<Acc> TimeOut(const char16_t *key, Acc acc) {
+  return {{QString::fromUtf16(key),
+           [acc](const FCFG &c) { return QString(field(acc, c)); },
+           [acc](FCFG &c, const QString &v) { acc(c) = TextToInt(v) > 65535 ? QStringLiteral("65535") : v; },
+           {}},
+          acc};
 }
 
 // "A" / "N", true only for exactly "A".
 template <class Acc>
-KeyDef BoolAN(const char16_t *key, Acc acc) {
-  return {QString::fromUtf16(key),
-          [acc](const FCFG &c) { return BoolToAN(field(acc, c)); },
-          [acc](FCFG &c, const QString &v) { acc(c) = v == u"A"; },
-          {}};
+FieldRow<Acc> BoolAN(const char16_t *key, Acc acc) {
+  return {{QString::fromUtf16(key),
+           [acc](const FCFG &c) { return BoolToAN(field(acc, c)); },
+           [acc](FCFG &c, const QString &v) { acc(c) = v == u"A"; },
+           {}},
+          acc};
 }
 
 // "1" / "0", true when the number is not 0.
 template <class Acc>
-KeyDef Bool01(const char16_t *key, Acc acc) {
-  return {QString::fromUtf16(key),
-          [acc](const FCFG &c) { return BoolToDigit(field(acc, c)); },
-          [acc](FCFG &c, const QString &v) { acc(c) = TextToInt(v) != 0; },
-          {}};
+FieldRow<Acc> Bool01(const char16_t *key, Acc acc) {
+  return {{QString::fromUtf16(key),
+           [acc](const FCFG &c) { return BoolToDigit(field(acc, c)); },
+           [acc](FCFG &c, const QString &v) { acc(c) = TextToInt(v) != 0; },
+           {}},
+          acc};
 }
 
 template <class Acc>
-KeyDef Float(const char16_t *key, Acc acc) {
-  return {QString::fromUtf16(key),
-          [acc](const FCFG &c) { return FloatToText(field(acc, c)); },
-          [acc](FCFG &c, const QString &v) { acc(c) = TextToFloat(v); },
-          {}};
+FieldRow<Acc> Float(const char16_t *key, Acc acc) {
+  return {{QString::fromUtf16(key),
+           [acc](const FCFG &c) { return FloatToText(field(acc, c)); },
+           [acc](FCFG &c, const QString &v) { acc(c) = TextToFloat(v); },
+           {}},
+          acc};
 }
 
 // A key followed by Count raw lines. Entries past the capacity replace the
@@ -258,6 +310,7 @@ KeyDef History(const char16_t *key, CountAcc countAcc, ArrayAcc arrayAcc) {
   d.history.setCount = [countAcc](FCFG &c, int n) { countAcc(c) = quint8(qMin(n, HistoryCapacity)); };
   d.history.setEntry = [arrayAcc](FCFG &c, int i, const QString &v) { arrayAcc(c)[i] = v; };
   d.write = [d](const FCFG &c) { return QString::number(d.history.count(c)); };
+  d.reset = [countAcc](FCFG &c) { countAcc(c) = 0; };  // the entries stay, unused
   return d;
 }
 
@@ -299,16 +352,16 @@ quint32 addressItem(const QString &s) {
 std::vector<KeyDef> buildKeys() {
   std::vector<KeyDef> k;
   k.reserve(173);
-  k.push_back(BoolAN(u"ExistDBF", F(ExistDBF)));
-  k.push_back(Text(u"AktuDBF", F(AktuDbf)));
-  k.push_back(NumberLow<quint8>(u"IdxVybrMisto", F(IdxVybrMisto)));
-  k.push_back(NumberLow<quint8>(u"IdxVybrAdresa", F(IdxVybrAdresa)));
-  k.push_back(Number(u"IdxVybrFunkce", F(IdxVybrFunkce)));
-  k.push_back(Bool01(u"PouzitPosuny", F(kUseShift)));
-  k.push_back(Bool01(u"ShowAntene", F(kAnteny)));
-  k.push_back(BoolAN(u"PrvekMisto", F(PrvekMisto)));
-  k.push_back(BoolAN(u"PrvekAdresa", F(PrvekAdresa)));
-  k.push_back(BoolAN(u"PrvekFunkce", F(PrvekFunkce)));
+  k.push_back(BoolAN(u"ExistDBF", F(ExistDBF)).Default(false));
+  k.push_back(Text(u"AktuDBF", F(AktuDbf)).Default(u"NEEXIST.$$$"));
+  k.push_back(NumberLow<quint8>(u"IdxVybrMisto", F(IdxVybrMisto)).Default(1));
+  k.push_back(NumberLow<quint8>(u"IdxVybrAdresa", F(IdxVybrAdresa)).Default(1));
+  k.push_back(Number(u"IdxVybrFunkce", F(IdxVybrFunkce)).Default(1));
+  k.push_back(Bool01(u"PouzitPosuny", F(kUseShift)).Default(true));
+  k.push_back(Bool01(u"ShowAntene", F(kAnteny)).Default(false));
+  k.push_back(BoolAN(u"PrvekMisto", F(PrvekMisto)).Default(true));
+  k.push_back(BoolAN(u"PrvekAdresa", F(PrvekAdresa)).Default(false));
+  k.push_back(BoolAN(u"PrvekFunkce", F(PrvekFunkce)).Default(false));
   {
     auto readAddressing = [](TDruhAdresovani &f, const QString &v) {
       const int n = TextToInt(v);
@@ -317,276 +370,320 @@ std::vector<KeyDef> buildKeys() {
     k.push_back({QStringLiteral("AktuAdresovani"),
                  [](const FCFG &c) { return numberText(c.DruhAdresovani); },
                  [readAddressing](FCFG &c, const QString &v) { readAddressing(c.DruhAdresovani, v); },
-                 {}});
+                 {},
+                 [](FCFG &c) { c.DruhAdresovani = SitZnamaAdr; }});
     k.push_back({QStringLiteral("ZobrazeniCar"),
                  [](const FCFG &c) { return numberText(c.StavCar); },
                  [](FCFG &c, const QString &v) {
                    const int n = TextToInt(v);
                    if (n >= 0 && n <= 3) c.StavCar = TStavCar(n);
                  },
-                 {}});
+                 {},
+                 [](FCFG &c) { c.StavCar = CaryZadne; }});
     k.push_back({QStringLiteral("PosledniAdresovani"),
                  [](const FCFG &c) { return numberText(c.PosledniAdresovani); },
                  [readAddressing](FCFG &c, const QString &v) { readAddressing(c.PosledniAdresovani, v); },
-                 {}});
+                 {},
+                 [](FCFG &c) { c.PosledniAdresovani = SitZnamaAdr; }});
   }
-  k.push_back(Number(u"VybranaLogAdresa", F(VybranaLogAdr)));
-  k.push_back(NumberLow<quint8>(u"MonitoringZobrVse", F(ParObec.MonZobrVse)));
-  k.push_back(Number(u"Monitor", F(ParMon)));
+  k.push_back(Number(u"VybranaLogAdresa", F(VybranaLogAdr)).Default(0));
+  k.push_back(NumberLow<quint8>(u"MonitoringZobrVse", F(ParObec.MonZobrVse)).Default(0));
+  k.push_back(Number(u"Monitor", F(ParMon)).Default(0));
+  k.push_back(
+      List(
+          u"ParTerminal",
+          [](const FCFG &c) { return numbers(c.ParTerminal.BOX0, c.ParTerminal.BOX1, c.ParTerminal.BOX2); },
+          [](FCFG &c, const QStringList &i) {
+            takeNumbers(i, c.ParTerminal.BOX0, c.ParTerminal.BOX1, c.ParTerminal.BOX2);
+          })
+          .Reset([](FCFG &c) {
+            c.ParTerminal = {0, 0, 0};
+          }));
+  k.push_back(Text(u"PocetBytePing", F(PocBytePing)).Default(u"  100"));
+  k.push_back(Number(u"AR_PLCNET_STAN", F(Adresa_AR_Stanice)).Default(1));
+  k.push_back(Number(u"Adr_PLCNET_Slave", F(Adresa_Slave_Plcnet)).Default(1));
+  k.push_back(Number(u"SpojPripojObecne", F(ParObec.SpojPripojObecne)).Default(1));
+  k.push_back(Number(u"SpojPripojTerm", F(ParObec.SpojPripojTerm)).Default(1));
+  k.push_back(NumberLow<quint16>(u"RestartTCP", F(ParObec.kRestartTCP)).Default(1));
+  k.push_back(Text(u"VelikostGraf", F(GrafVelikost)).Default(u"10"));
+  k.push_back(Number(u"TextUvnitr", F(TextUvnitr)).Default(0));
   k.push_back(List(
-      u"ParTerminal",
-      [](const FCFG &c) { return numbers(c.ParTerminal.BOX0, c.ParTerminal.BOX1, c.ParTerminal.BOX2); },
-      [](FCFG &c, const QStringList &i) {
-        takeNumbers(i, c.ParTerminal.BOX0, c.ParTerminal.BOX1, c.ParTerminal.BOX2);
-      }));
-  k.push_back(Text(u"PocetBytePing", F(PocBytePing)));
-  k.push_back(Number(u"AR_PLCNET_STAN", F(Adresa_AR_Stanice)));
-  k.push_back(Number(u"Adr_PLCNET_Slave", F(Adresa_Slave_Plcnet)));
-  k.push_back(Number(u"SpojPripojObecne", F(ParObec.SpojPripojObecne)));
-  k.push_back(Number(u"SpojPripojTerm", F(ParObec.SpojPripojTerm)));
-  k.push_back(NumberLow<quint16>(u"RestartTCP", F(ParObec.kRestartTCP)));
-  k.push_back(Text(u"VelikostGraf", F(GrafVelikost)));
-  k.push_back(Number(u"TextUvnitr", F(TextUvnitr)));
+                  u"MainWinPos",
+                  [](const FCFG &c) {
+                    const auto &p = c.ParPosWin;
+                    return numbers(p.Left, p.Top, p.Width, p.Height);
+                  },
+                  [](FCFG &c, const QStringList &i) {
+                    auto &p = c.ParPosWin;
+                    takeNumbers(i, p.Left, p.Top, p.Width, p.Height);
+                  })
+                  .Reset([](FCFG &c) {  // PovolitUlozeni is not reset
+                    auto &p = c.ParPosWin;
+                    p.Left = p.Top = p.Width = p.Height = 0;
+                  }));
   k.push_back(List(
-      u"MainWinPos",
-      [](const FCFG &c) {
-        const auto &p = c.ParPosWin;
-        return numbers(p.Left, p.Top, p.Width, p.Height);
-      },
-      [](FCFG &c, const QStringList &i) {
-        auto &p = c.ParPosWin;
-        takeNumbers(i, p.Left, p.Top, p.Width, p.Height);
-      }));
-  k.push_back(List(
-      u"ZurnalPos",
-      [](const FCFG &c) {
-        const auto &p = c.ParPosZurnal;
-        return numbers(p.Left, p.Top, p.Width, p.Height);
-      },
-      [](FCFG &c, const QStringList &i) {
-        auto &p = c.ParPosZurnal;
-        takeNumbers(i, p.Left, p.Top, p.Width, p.Height);
-      }));
+                  u"ZurnalPos",
+                  [](const FCFG &c) {
+                    const auto &p = c.ParPosZurnal;
+                    return numbers(p.Left, p.Top, p.Width, p.Height);
+                  },
+                  [](FCFG &c, const QStringList &i) {
+                    auto &p = c.ParPosZurnal;
+                    takeNumbers(i, p.Left, p.Top, p.Width, p.Height);
+                  })
+                  .Reset([](FCFG &c) {
+                    c.ParPosZurnal = {0, 0, 0, 0};
+                  }));
   k.push_back({QStringLiteral("SpecSpeedCom"),
                [](const FCFG &c) { return BoolToDigit(c.RychlostPortuVolitelna); },
                [](FCFG &c, const QString &v) { c.RychlostPortuVolitelna = v == u"1"; },
-               {}});
+               {},
+               [](FCFG &c) { c.RychlostPortuVolitelna = false; }});
   k.push_back(List(
-      u"RS232",
-      [](const FCFG &c) {
-        const auto &p = c.ParPrenos;
-        const QStringList l = numbers(p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
-        return l + numbers(p.UdpIP, p.UdpPort, p.TcpIp, p.TcpPort);
-      },
-      [](FCFG &c, const QStringList &i) {
-        auto &p = c.ParPrenos;
-        if (i.size() != 10) {  // a malformed port line: the whole description falls back
-          SetPortDefaults(p);
-          return;
-        }
-        takeNumbers(i, p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
-        p.UdpIP = addressItem(i[6]);
-        p.UdpPort = quint32(TextToInt(i[7]));
-        p.TcpIp = addressItem(i[8]);
-        p.TcpPort = quint32(TextToInt(i[9]));
-      }));
-  k.push_back(TimeOut(u"TimeOutPrijem", F(ParObec.TimeOutPrijem)));
-  k.push_back(TimeOut(u"CProdlevaGSMMer", F(ProdlevaGsmMer)));
-  k.push_back(TimeOut(u"TimeOutInst", F(ParObec.TimeOutInst)));
-  k.push_back(TimeOut(u"TimeOutUDP", F(ParObec.TimeOutUDP)));
-  k.push_back(Text(u"ProdlevaZprav", F(ParObec.ProdlevaZprav)));
-  k.push_back(NumberLow<quint16>(u"VyberPodlePrip", F(ParObec.PrvekDlePripoj)));
-  k.push_back(Number(u"AutodetSit", F(ParObec.kAutodetSit)));
-  k.push_back(NumberLow<quint16>(u"ConRetrTab", F(ParObec.kSpojeRetrTab)));
-  k.push_back(Text(u"VyberParametru", F(ParObec.VyberStr)));
-  k.push_back(Number(u"ZaznamMonitor", F(ParObec.MonZaznam)));
-  k.push_back(Number(u"FiltrovatMon", F(ParObec.FiltrovatSit)));
-  k.push_back(Text(u"FiltrovanaSitMon", F(ParObec.SitFiltr)));
-  k.push_back(Text(u"MonJmenoSoub", F(ParObec.MonJmenoSoub)));
-  k.push_back(Number(u"Zvuk", F(ParObec.Zvuk)));
-  k.push_back(Number(u"ZobrazitMapu", F(ParObec.ZobrazitMapu)));
-  k.push_back(Number(u"ZobrZkratky", F(ParObec.ZobrZkratky)));
+                  u"RS232",
+                  [](const FCFG &c) {
+                    const auto &p = c.ParPrenos;
+                    const QStringList l = numbers(p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
+                    return l + numbers(p.UdpIP, p.UdpPort, p.TcpIp, p.TcpPort);
+                  },
+                  [](FCFG &c, const QStringList &i) {
+                    auto &p = c.ParPrenos;
+                    if (i.size() != 10) {  // a malformed port line: the whole description falls back
+                      SetPortDefaults(p);
+                      return;
+                    }
+                    takeNumbers(i, p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
+                    p.UdpIP = addressItem(i[6]);
+                    p.UdpPort = quint32(TextToInt(i[7]));
+                    p.TcpIp = addressItem(i[8]);
+                    p.TcpPort = quint32(TextToInt(i[9]));
+                  })
+                  .Reset([](FCFG &c) { SetPortDefaults(c.ParPrenos); }));
+  k.push_back(TimeOut(u"TimeOutPrijem", F(ParObec.TimeOutPrijem)).Default(u"20000"));
+  k.push_back(TimeOut(u"CProdlevaGSMMer", F(ProdlevaGsmMer)).Default(u"  2"));
+  k.push_back(TimeOut(u"TimeOutInst", F(ParObec.TimeOutInst)).Default(u" 3000"));
+  k.push_back(TimeOut(u"TimeOutUDP", F(ParObec.TimeOutUDP)).Default(u" 1000"));
+  k.push_back(Text(u"ProdlevaZprav", F(ParObec.ProdlevaZprav)).Default(u" 1000"));
+  k.push_back(NumberLow<quint16>(u"VyberPodlePrip", F(ParObec.PrvekDlePripoj)).Default(1));
+  k.push_back(Number(u"AutodetSit", F(ParObec.kAutodetSit)).Default(1));
+  k.push_back(NumberLow<quint16>(u"ConRetrTab", F(ParObec.kSpojeRetrTab)).Default(1));
+  k.push_back(Text(u"VyberParametru", F(ParObec.VyberStr)).Default(u"  1"));
+  k.push_back(Number(u"ZaznamMonitor", F(ParObec.MonZaznam)).Default(0));
+  k.push_back(Number(u"FiltrovatMon", F(ParObec.FiltrovatSit)).Default(0));
+  k.push_back(Text(u"FiltrovanaSitMon", F(ParObec.SitFiltr)).Default(u"8200"));
+  k.push_back(Text(u"MonJmenoSoub", F(ParObec.MonJmenoSoub)).Default(u"MONITOR"));
+  k.push_back(Number(u"Zvuk", F(ParObec.Zvuk)).Default(0));
+  k.push_back(Number(u"ZobrazitMapu", F(ParObec.ZobrazitMapu)).Default(0));
+  k.push_back(Number(u"ZobrZkratky", F(ParObec.ZobrZkratky)).Default(1));
   k.push_back(List(
-      u"BarGrafPing",
-      [](const FCFG &c) {
-        const auto &b = c.BarGrafPing;
-        return QStringList{b.Mez1, b.Mez2, b.Mez3, b.Mez4} + numbers(b.Barvy, b.ZobrMax);
-      },
-      [](FCFG &c, const QStringList &i) {
-        auto &b = c.BarGrafPing;
-        ShortText<3> *mez[] = {&b.Mez1, &b.Mez2, &b.Mez3, &b.Mez4};
-        for (int n = 0; n < 4 && n < i.size(); ++n) *mez[n] = i[n];
-        takeNumbers(i.mid(4), b.Barvy, b.ZobrMax);
-      }));
+                  u"BarGrafPing",
+                  [](const FCFG &c) {
+                    const auto &b = c.BarGrafPing;
+                    return QStringList{b.Mez1, b.Mez2, b.Mez3, b.Mez4} + numbers(b.Barvy, b.ZobrMax);
+                  },
+                  [](FCFG &c, const QStringList &i) {
+                    auto &b = c.BarGrafPing;
+                    ShortText<3> *mez[] = {&b.Mez1, &b.Mez2, &b.Mez3, &b.Mez4};
+                    for (int n = 0; n < 4 && n < i.size(); ++n) *mez[n] = i[n];
+                    takeNumbers(i.mid(4), b.Barvy, b.ZobrMax);
+                  })
+                  .Reset([](FCFG &c) {
+                    c.BarGrafPing = {QStringLiteral("105"),
+                                     QStringLiteral("90"),
+                                     QStringLiteral("80"),
+                                     QStringLiteral("70"),
+                                     0,
+                                     1};
+                  }));
   k.push_back(List(
-      u"ColorMonGraf",
-      [](const FCFG &c) {
-        const auto &b = c.BarvyColorMon;
-        return numbers(b.bPozadi, b.bText, b.bKruznice, b.bSpojnice, b.bVyplnKruhu, b.bVybrusek,
-                       b.bVybrStanice);
-      },
-      [](FCFG &c, const QStringList &i) {
-        auto &b = c.BarvyColorMon;
-        takeNumbers(i, b.bPozadi, b.bText, b.bKruznice, b.bSpojnice, b.bVyplnKruhu, b.bVybrusek,
-                    b.bVybrStanice);
-      }));
-  k.push_back(Text(u"Sound1", F(Zvuky.Sound1)));
-  k.push_back(Text(u"Sound2", F(Zvuky.Sound2)));
-  k.push_back(Text(u"Sound3", F(Zvuky.Sound3)));
-  k.push_back(Text(u"Sound4", F(Zvuky.Sound4)));
-  k.push_back(Text(u"Sound5", F(Zvuky.Sound5)));
-  k.push_back(Bool01(u"VypVseZvuky", F(Zvuky.VypVse)));
+                  u"ColorMonGraf",
+                  [](const FCFG &c) {
+                    const auto &b = c.BarvyColorMon;
+                    return numbers(b.bPozadi, b.bText, b.bKruznice, b.bSpojnice, b.bVyplnKruhu, b.bVybrusek,
+                                   b.bVybrStanice);
+                  },
+                  [](FCFG &c, const QStringList &i) {
+                    auto &b = c.BarvyColorMon;
+                    takeNumbers(i, b.bPozadi, b.bText, b.bKruznice, b.bSpojnice, b.bVyplnKruhu, b.bVybrusek,
+                                b.bVybrStanice);
+                  })
+                  .NotReset());
+  k.push_back(Text(u"Sound1", F(Zvuky.Sound1)).Default(QString()));
+  k.push_back(Text(u"Sound2", F(Zvuky.Sound2)).Default(QString()));
+  k.push_back(Text(u"Sound3", F(Zvuky.Sound3)).Default(QString()));
+  k.push_back(Text(u"Sound4", F(Zvuky.Sound4)).Default(QString()));
+  k.push_back(Text(u"Sound5", F(Zvuky.Sound5)).Default(QString()));
+  k.push_back(Bool01(u"VypVseZvuky", F(Zvuky.VypVse)).Default(true));
   k.push_back(List(
-      u"TimeAna", [](const FCFG &c) { return numbers(c.CasAna.Doba, c.CasAna.Rezim, c.CasAna.StopRol); },
-      [](FCFG &c, const QStringList &i) {
-        // Strict decimals; an item that is not one keeps the field.
-        qint32 *f[] = {&c.CasAna.Doba, &c.CasAna.Rezim, &c.CasAna.StopRol};
-        for (int n = 0; n < 3 && n < i.size(); ++n) {
-          bool ok = false;
-          const int v = i[n].toInt(&ok, 10);
-          if (ok) *f[n] = v;
-        }
-      }));
-  k.push_back(Number(u"TypKalibraceVF", F(kKalibraceVF)));
-  k.push_back(Number(u"Actual_enabled", F(kPovolAktu)));
-  k.push_back(Text(u"ActualProxyHost", F(kProxyHost)));
-  k.push_back(Text(u"ActualProxyPort", F(kProxyPort)));
-  k.push_back(Bool01(u"EnReadExtCFG", F(kPovolCistExtCfg)));
-  k.push_back(Number(u"Actual_DATE", F(kDatumAktu)));
-  k.push_back(Text(u"TestRadSouborTest", F(ParTestRad.cSouborTest)));
-  k.push_back(Text(u"TestRadSouborPoTestu", F(ParTestRad.cSouborPoTestu)));
-  k.push_back(Number(u"TestRadAdrProtistannice", F(ParTestRad.cAdrProtistanice)));
-  k.push_back(Number(u"TestRadDelka", F(ParTestRad.cDelka)));
-  k.push_back(Number(u"TestRadPocTestZprav", F(ParTestRad.cPocTestZprav)));
-  k.push_back(Text(u"AdresarDBF", F(Adresare.DBF)));
-  k.push_back(Text(u"AdresarSTA", F(Adresare.STA)));
-  k.push_back(Text(u"AdresarMON", F(Adresare.MON)));
-  k.push_back(Text(u"AdresarARET", F(Adresare.ARET)));
-  k.push_back(Text(u"AdresarKONFIG", F(Adresare.KONFIG)));
-  k.push_back(Text(u"AdresarParam", F(Adresare.Param)));
-  k.push_back(Text(u"AdresarLadovani", F(Adresare.Lad)));
-  k.push_back(Text(u"AdresarBmp", F(Adresare.Bmp)));
-  k.push_back(Text(u"AdresarSBX", F(Adresare.SBX)));
-  k.push_back(Text(u"AdresarZvuky", F(Adresare.Zvuky)));
-  k.push_back(Text(u"AdresareSestavy", F(Adresare.Sestavy)));
-  k.push_back(Text(u"JmenoSBX", F(JmenoSBX)));
-  k.push_back(Text(u"FileEX_IOB", F(kSouborEX_IOB)));
-  k.push_back(Text(u"IkonaNormal", F(IkonaNormal)));
-  k.push_back(Number(u"PouzitiMapy", F(kPouzitiMapy)));
-  k.push_back(Number(u"IdxUser", F(kIdxUser)));
-  k.push_back(Number(u"AutoOdp", F(kAutoOdp)));
-  k.push_back(Number(u"ZurnalStep", F(kZurnalKrok)));
-  k.push_back(Text(u"simJmenoIpAdresa", F(ParZaradSim.kJmenoIpAdresa)));
-  k.push_back(Text(u"simJmenoTelCis", F(ParZaradSim.kJmenoTelCis)));
-  k.push_back(Text(u"simJmenoSimPIN", F(ParZaradSim.kJmenoSimPIN)));
-  k.push_back(Text(u"simJmenoCS1", F(ParZaradSim.kJmenoCS1)));
-  k.push_back(Text(u"simJmenoTimeOut", F(ParZaradSim.kJmenoTimeOut)));
-  k.push_back(Text(u"simJmenoDataLimit", F(ParZaradSim.kJmenoDataLimit)));
-  k.push_back(Text(u"simJmenoHlasVyp", F(ParZaradSim.kJmenoHlasVyp)));
-  k.push_back(Text(u"simJmenoPocUcObdobi", F(ParZaradSim.kJmenoPocUcObdobi)));
-  k.push_back(Text(u"simJmenoStavSim", F(ParZaradSim.kJmenoStavSim)));
-  k.push_back(Text(u"simJmenoUzivatel", F(ParZaradSim.kJmenoUzivatel)));
-  k.push_back(Text(u"simJmenoIpGlobal", F(ParZaradSim.kJmenoIpGlobal)));
-  k.push_back(Text(u"simJmenoIpLokal", F(ParZaradSim.kJmenoIpLokal)));
-  k.push_back(Text(u"simJmenoLogPing", F(ParZaradSim.kJmenoLogPing)));
-  k.push_back(Text(u"simJmenoCisSitePing", F(ParZaradSim.kJmenoCisSitePing)));
-  k.push_back(Text(u"simJmenoAPN", F(ParZaradSim.kJmenoAPN)));
-  k.push_back(Text(u"simJmenoHostname", F(ParZaradSim.kJmenoHostname)));
-  k.push_back(Text(u"simJmenoSQLDatabaze", F(ParZaradSim.kJmenoSQLDatabaze)));
-  k.push_back(Text(u"simHeslo", F(ParZaradSim.kHeslo)));
-  k.push_back(Text(u"simUzivJmeno", F(ParZaradSim.kUzivJmeno)));
-  k.push_back(Number(u"simCardTyp", F(ParZaradSim.kTypKaret)));
-  k.push_back(Text(u"EvSvsJmenoSQLDB", F(ParEvidServis.kEvSvsJmenoSQLDB)));
-  k.push_back(Text(u"EvSvsHostname", F(ParEvidServis.kEvSvsHostname)));
-  k.push_back(Text(u"EvSvsHeslo", F(ParEvidServis.kEvSvsHeslo)));
-  k.push_back(Text(u"EvSvsUzivatel", F(ParEvidServis.kEvSvsUzivatel)));
-  k.push_back(Text(u"QelEvidJmenoSQLDB", F(ParQelEvid.kQelEvidJmenoSQLDB)));
-  k.push_back(Text(u"QelEvidHostname", F(ParQelEvid.kQelEvidHostname)));
-  k.push_back(Text(u"QelEvidHeslo", F(ParQelEvid.kQelEvidHeslo)));
-  k.push_back(Text(u"QelEvidUzivatel", F(ParQelEvid.kQelEvidUzivatel)));
-  k.push_back(Text(u"QelEvidFilter", F(ParQelEvid.kQelEvidFiltr)));
-  k.push_back(Bool01(u"QelEvidVynechX", F(ParQelEvid.kQelEvidVynechX)));
-  k.push_back(Float(u"SepktAnaPocKmit", F(ParSpektAna.PocKmit)));
-  k.push_back(Float(u"SepktAnaKoncKmit", F(ParSpektAna.KoncKmit)));
-  k.push_back(Float(u"SepktAnaKrok", F(ParSpektAna.Krok)));
-  k.push_back(Number(u"SepktAnaCasVzorku", F(ParSpektAna.CasVzorku)));
-  k.push_back(Float(u"SepktAnaKanRoztec", F(ParSpektAna.KanRoztec)));
-  k.push_back(Number(u"SelProfil", F(ParPrenos.kSelProfil)));
-  k.push_back(Text(u"ZurnalCasFiltr", F(kZurnalCasFiltr)));
-  k.push_back(Number(u"ZurnalZaklSkupFiltr", F(kZurnalZaklSkupFiltr)));
-  k.push_back(Number(u"ZurnalPodskupFiltr", F(kZurnalPodskupFiltr)));
-  k.push_back(Number(u"PlcnetBalitPevix", F(kPlcnetBalitPevix)));
-  k.push_back(Number(u"WinViewMon_X", F(kOknoViewMon.X)));
-  k.push_back(Number(u"WinViewMon_Y", F(kOknoViewMon.Y)));
-  k.push_back(Number(u"WinViewMon_Panel1Y", F(kOknoViewMon.Panel1Y)));
-  k.push_back(Number(u"WinViewMon_PosX", F(kOknoViewMon.PosX)));
-  k.push_back(Number(u"WinViewMon_PosY", F(kOknoViewMon.PosY)));
-  k.push_back(Text(u"IkonaVybr", F(IkonaVybr)));
-  k.push_back(Text(u"IkonalNul", F(IkonaNul)));
-  k.push_back(Text(u"IkonaVybrNul", F(IkonaVybrNul)));
-  k.push_back(Text(u"IkonaPrip", F(IkonaPrip)));
-  k.push_back(Text(u"LangVersion", F(LangVersion)));
-  k.push_back(Text(u"AktuARET", F(AktuAret)));
-  k.push_back(Number(u"GPRSAktiv", F(ParObec.kTypSite)));
-  k.push_back(Number(u"UkladatSPObecne", F(ParObec.kUkladatSPObecne)));
-  k.push_back(Number(u"UkladatSPTerm", F(ParObec.kUkladatSPTerm)));
-  k.push_back(Text(u"JmenoSP", F(ParObec.kJmenoSP)));
-  k.push_back(Number(u"ZobrDataMon", F(ParObec.kZobrDataMon)));
-  k.push_back(NumberLow<quint16>(u"AdrDlePripoj", F(ParObec.kAdrDlePripoj)));
-  k.push_back(Number(u"AutoDetekceCBR", F(ParObec.kDetekovatCBR)));
-  k.push_back(Number(u"RezimEvidSvs", F(ParObec.kRezimEvid)));
-  k.push_back(Number(u"VynechatDotazModul", F(ParObec.kVynechatDotazModul)));
-  k.push_back(Number(u"VynechatDotazHromadne", F(ParObec.kVynechatDotazHromadne)));
-  k.push_back(Number(u"TimeDelayReset", F(ParObec.TimeDelayReset)));
-  k.push_back(NumberLow<quint8>(u"SelIndexMon", F(ParObec.ZalozkaMon)));
-  k.push_back(NumberLow<quint8>(u"JournalSort", F(ParObec.kTridZurnal)));
-  k.push_back(Number(u"PingTypOkna", F(kPingTypOkna)));
-  k.push_back(Number(u"ProtokolTerm", F(kProtokolTerm)));
-  k.push_back(Number(u"TypZpravyTerm", F(kTypZpravyTerm)));
-  k.push_back(Number(u"TypTerminalu", F(kTypTerminalu)));
-  k.push_back(NumberLow<quint16>(u"TypUzivZpravy", F(kTypUzivZpravy)));
-  k.push_back(Number(u"ScanCD", F(kScanCD)));
-  k.push_back(NumberLow<quint16>(u"HistVybrTelCis", F(HistVybrTelCis)));
-  k.push_back(NumberLow<quint16>(u"HistVybrATCmd", F(HistVybrATCmd)));
-  k.push_back(Text(u"DbfHist0", F(Hist[0])));
-  k.push_back(Text(u"DbfHist1", F(Hist[1])));
-  k.push_back(Text(u"DbfHist2", F(Hist[2])));
-  k.push_back(Text(u"DbfHist3", F(Hist[3])));
-  k.push_back(Text(u"DbfHist4", F(Hist[4])));
-  k.push_back(Text(u"DbfHist5", F(Hist[5])));
-  k.push_back(Text(u"DbfHist6", F(Hist[6])));
-  k.push_back(Text(u"DbfHist7", F(Hist[7])));
-  k.push_back(Text(u"DbfHist8", F(Hist[8])));
-  k.push_back(Text(u"DbfHist9", F(Hist[9])));
+                  u"TimeAna",
+                  [](const FCFG &c) { return numbers(c.CasAna.Doba, c.CasAna.Rezim, c.CasAna.StopRol); },
+                  [](FCFG &c, const QStringList &i) {
+                    // Strict decimals; an item that is not one keeps the field.
+                    qint32 *f[] = {&c.CasAna.Doba, &c.CasAna.Rezim, &c.CasAna.StopRol};
+                    for (int n = 0; n < 3 && n < i.size(); ++n) {
+                      bool ok = false;
+                      const int v = i[n].toInt(&ok, 10);
+                      if (ok) *f[n] = v;
+                    }
+                  })
+                  .Reset([](FCFG &c) {
+                    c.CasAna = {3, 1, 0};
+                  }));
+  k.push_back(Number(u"TypKalibraceVF", F(kKalibraceVF)).Default(2));
+  k.push_back(Number(u"Actual_enabled", F(kPovolAktu)).Default(1));
+  k.push_back(Text(u"ActualProxyHost", F(kProxyHost)).Default(QString()));
+  k.push_back(Text(u"ActualProxyPort", F(kProxyPort)).Default(QString()));
+  k.push_back(Bool01(u"EnReadExtCFG", F(kPovolCistExtCfg)).Default(false));
+  k.push_back(Number(u"Actual_DATE", F(kDatumAktu)).Default(0));
+  k.push_back(Text(u"TestRadSouborTest", F(ParTestRad.cSouborTest)).Default(QString()));
+  k.push_back(Text(u"TestRadSouborPoTestu", F(ParTestRad.cSouborPoTestu)).Default(QString()));
+  k.push_back(Number(u"TestRadAdrProtistannice", F(ParTestRad.cAdrProtistanice)).Default(1));
+  k.push_back(Number(u"TestRadDelka", F(ParTestRad.cDelka)).Default(100));
+  k.push_back(Number(u"TestRadPocTestZprav", F(ParTestRad.cPocTestZprav)).Default(5));
+  k.push_back(Text(u"AdresarDBF", F(Adresare.DBF)).Default(u"DBF"));
+  k.push_back(Text(u"AdresarSTA", F(Adresare.STA)).Default(u"STA"));
+  k.push_back(Text(u"AdresarMON", F(Adresare.MON)).Default(u"MON"));
+  k.push_back(Text(u"AdresarARET", F(Adresare.ARET)).Default(u"ARET"));
+  k.push_back(Text(u"AdresarKONFIG", F(Adresare.KONFIG)).Default(u"KONFIG"));
+  k.push_back(Text(u"AdresarParam", F(Adresare.Param)).Default(u"MODEL"));
+  k.push_back(Text(u"AdresarLadovani", F(Adresare.Lad)).Default(u"BIN"));
+  k.push_back(Text(u"AdresarBmp", F(Adresare.Bmp)).Default(u"BMP"));
+  k.push_back(Text(u"AdresarSBX", F(Adresare.SBX)).Default(u"SBX"));
+  k.push_back(Text(u"AdresarZvuky", F(Adresare.Zvuky)).Default(u"SOUND"));
+  k.push_back(Text(u"AdresareSestavy", F(Adresare.Sestavy)).Default(u"TXT"));
+  k.push_back(Text(u"JmenoSBX", F(JmenoSBX)).Default(QString()));
+  k.push_back(Text(u"FileEX_IOB", F(kSouborEX_IOB)).Default(QString()));
+  k.push_back(Text(u"IkonaNormal", F(IkonaNormal)).DefaultBy([] { return startFolderIcon(1); }));
+  k.push_back(Number(u"PouzitiMapy", F(kPouzitiMapy)).Default(2));
+  k.push_back(Number(u"IdxUser", F(kIdxUser)).Default(-1));
+  k.push_back(Number(u"AutoOdp", F(kAutoOdp)).Default(1));
+  k.push_back(Number(u"ZurnalStep", F(kZurnalKrok)).Default(20));
+  k.push_back(Text(u"simJmenoIpAdresa", F(ParZaradSim.kJmenoIpAdresa)).Default(u"10.0.0.3"));
+  k.push_back(Text(u"simJmenoTelCis", F(ParZaradSim.kJmenoTelCis)).Default(u"0"));
+  k.push_back(Text(u"simJmenoSimPIN", F(ParZaradSim.kJmenoSimPIN)).Default(u"7979"));
+  k.push_back(Text(u"simJmenoCS1", F(ParZaradSim.kJmenoCS1)).Default(u"6194"));
+  k.push_back(Text(u"simJmenoTimeOut", F(ParZaradSim.kJmenoTimeOut)).Default(u"720"));
+  k.push_back(Text(u"simJmenoDataLimit", F(ParZaradSim.kJmenoDataLimit)).Default(u"100"));
+  k.push_back(Text(u"simJmenoHlasVyp", F(ParZaradSim.kJmenoHlasVyp)).Default(u"0"));
+  k.push_back(Text(u"simJmenoPocUcObdobi", F(ParZaradSim.kJmenoPocUcObdobi)).Default(u"1"));
+  k.push_back(Text(u"simJmenoStavSim", F(ParZaradSim.kJmenoStavSim)).Default(u"-1"));
+  k.push_back(Text(u"simJmenoUzivatel", F(ParZaradSim.kJmenoUzivatel)).Default(u"-1"));
+  k.push_back(Text(u"simJmenoIpGlobal", F(ParZaradSim.kJmenoIpGlobal)).Default(u"10.0.0.1"));
+  k.push_back(Text(u"simJmenoIpLokal", F(ParZaradSim.kJmenoIpLokal)).Default(u"10.0.0.1"));
+  k.push_back(Text(u"simJmenoLogPing", F(ParZaradSim.kJmenoLogPing)).Default(u"254"));
+  k.push_back(Text(u"simJmenoCisSitePing", F(ParZaradSim.kJmenoCisSitePing)).Default(u"900B"));
+  k.push_back(Text(u"simJmenoAPN", F(ParZaradSim.kJmenoAPN)).Default(u"internet"));
+  k.push_back(Text(u"simJmenoHostname", F(ParZaradSim.kJmenoHostname)).Default(u"localhost"));
+  k.push_back(Text(u"simJmenoSQLDatabaze", F(ParZaradSim.kJmenoSQLDatabaze)).Default(u"GPRS"));
+  k.push_back(Text(u"simHeslo", F(ParZaradSim.kHeslo)).Default(u"simreg"));
+  k.push_back(Text(u"simUzivJmeno", F(ParZaradSim.kUzivJmeno)).Default(u"simreg"));
+  k.push_back(Number(u"simCardTyp", F(ParZaradSim.kTypKaret)).Default(1));
+  k.push_back(Text(u"EvSvsJmenoSQLDB", F(ParEvidServis.kEvSvsJmenoSQLDB)).Default(u"SERVICE"));
+  k.push_back(Text(u"EvSvsHostname", F(ParEvidServis.kEvSvsHostname)).Default(u"localhost"));
+  k.push_back(Text(u"EvSvsHeslo", F(ParEvidServis.kEvSvsHeslo)).Default(u"svcrec"));
+  k.push_back(Text(u"EvSvsUzivatel", F(ParEvidServis.kEvSvsUzivatel)).Default(u"svcrec"));
+  k.push_back(Text(u"QelEvidJmenoSQLDB", F(ParQelEvid.kQelEvidJmenoSQLDB)).Default(u"qelevid"));
+  k.push_back(Text(u"QelEvidHostname", F(ParQelEvid.kQelEvidHostname)).Default(u"localhost"));
+  k.push_back(Text(u"QelEvidHeslo", F(ParQelEvid.kQelEvidHeslo)).Default(QString()));
+  k.push_back(Text(u"QelEvidUzivatel", F(ParQelEvid.kQelEvidUzivatel)).Default(u"tavrim"));
+  k.push_back(Text(u"QelEvidFilter", F(ParQelEvid.kQelEvidFiltr)).Default(QString()));
+  k.push_back(Bool01(u"QelEvidVynechX", F(ParQelEvid.kQelEvidVynechX)).Default(false));
+  k.push_back(Float(u"SepktAnaPocKmit", F(ParSpektAna.PocKmit)).Default(0.0));
+  k.push_back(Float(u"SepktAnaKoncKmit", F(ParSpektAna.KoncKmit)).Default(0.0));
+  k.push_back(Float(u"SepktAnaKrok", F(ParSpektAna.Krok)).Default(0.0));
+  k.push_back(Number(u"SepktAnaCasVzorku", F(ParSpektAna.CasVzorku)).Default(1000));
+  k.push_back(Float(u"SepktAnaKanRoztec", F(ParSpektAna.KanRoztec)).Default(12.5));
+  k.push_back(Number(u"SelProfil", F(ParPrenos.kSelProfil)).Default(0));
+  k.push_back(Text(u"ZurnalCasFiltr", F(kZurnalCasFiltr)).Default(QString()));
+  k.push_back(Number(u"ZurnalZaklSkupFiltr", F(kZurnalZaklSkupFiltr)).Default(0));
+  k.push_back(Number(u"ZurnalPodskupFiltr", F(kZurnalPodskupFiltr)).Default(0));
+  k.push_back(Number(u"PlcnetBalitPevix", F(kPlcnetBalitPevix)).Default(1));
+  k.push_back(Number(u"WinViewMon_X", F(kOknoViewMon.X)).Default(0));
+  k.push_back(Number(u"WinViewMon_Y", F(kOknoViewMon.Y)).Default(0));
+  k.push_back(Number(u"WinViewMon_Panel1Y", F(kOknoViewMon.Panel1Y)).Default(0));
+  k.push_back(Number(u"WinViewMon_PosX", F(kOknoViewMon.PosX)).NotReset());
+  k.push_back(Number(u"WinViewMon_PosY", F(kOknoViewMon.PosY)).NotReset());
+  k.push_back(Text(u"IkonaVybr", F(IkonaVybr)).DefaultBy([] { return startFolderIcon(2); }));
+  k.push_back(Text(u"IkonalNul", F(IkonaNul)).DefaultBy([] { return startFolderIcon(3); }));
+  k.push_back(Text(u"IkonaVybrNul", F(IkonaVybrNul)).DefaultBy([] { return startFolderIcon(4); }));
+  k.push_back(Text(u"IkonaPrip", F(IkonaPrip)).DefaultBy([] { return startFolderIcon(5); }));
+  k.push_back(Text(u"LangVersion", F(LangVersion)).Default(u"CZ"));
+  k.push_back(Text(u"AktuARET", F(AktuAret)).Default(u"None"));
+  k.push_back(Number(u"GPRSAktiv", F(ParObec.kTypSite)).Default(100));
+  k.push_back(Number(u"UkladatSPObecne", F(ParObec.kUkladatSPObecne)).Default(0));
+  k.push_back(Number(u"UkladatSPTerm", F(ParObec.kUkladatSPTerm)).Default(0));
+  k.push_back(Text(u"JmenoSP", F(ParObec.kJmenoSP)).Default(u"Dataport.byt"));
+  k.push_back(Number(u"ZobrDataMon", F(ParObec.kZobrDataMon)).Default(0));
+  k.push_back(NumberLow<quint16>(u"AdrDlePripoj", F(ParObec.kAdrDlePripoj)).Default(0));
+  k.push_back(Number(u"AutoDetekceCBR", F(ParObec.kDetekovatCBR)).Default(0));
+  k.push_back(Number(u"RezimEvidSvs", F(ParObec.kRezimEvid)).Default(0));
+  k.push_back(Number(u"VynechatDotazModul", F(ParObec.kVynechatDotazModul)).Default(0));
+  k.push_back(Number(u"VynechatDotazHromadne", F(ParObec.kVynechatDotazHromadne)).Default(0));
+  k.push_back(Number(u"TimeDelayReset", F(ParObec.TimeDelayReset)).Default(10000));
+  k.push_back(NumberLow<quint8>(u"SelIndexMon", F(ParObec.ZalozkaMon)).Default(0));
+  k.push_back(NumberLow<quint8>(u"JournalSort", F(ParObec.kTridZurnal)).Default(1));
+  k.push_back(Number(u"PingTypOkna", F(kPingTypOkna)).Default(1));
+  k.push_back(Number(u"ProtokolTerm", F(kProtokolTerm)).Default(1));
+  k.push_back(Number(u"TypZpravyTerm", F(kTypZpravyTerm)).Default(0));
+  k.push_back(Number(u"TypTerminalu", F(kTypTerminalu)).Default(0));
+  k.push_back(NumberLow<quint16>(u"TypUzivZpravy", F(kTypUzivZpravy)).Default(1));
+  k.push_back(Number(u"ScanCD", F(kScanCD)).Default(1));
+  k.push_back(NumberLow<quint16>(u"HistVybrTelCis", F(HistVybrTelCis)).Default(0));
+  k.push_back(NumberLow<quint16>(u"HistVybrATCmd", F(HistVybrATCmd)).Default(0));
+  k.push_back(Text(u"DbfHist0", F(Hist[0])).Default(QString()));
+  k.push_back(Text(u"DbfHist1", F(Hist[1])).Default(QString()));
+  k.push_back(Text(u"DbfHist2", F(Hist[2])).Default(QString()));
+  k.push_back(Text(u"DbfHist3", F(Hist[3])).Default(QString()));
+  k.push_back(Text(u"DbfHist4", F(Hist[4])).Default(QString()));
+  k.push_back(Text(u"DbfHist5", F(Hist[5])).Default(QString()));
+  k.push_back(Text(u"DbfHist6", F(Hist[6])).Default(QString()));
+  k.push_back(Text(u"DbfHist7", F(Hist[7])).Default(QString()));
+  k.push_back(Text(u"DbfHist8", F(Hist[8])).Default(QString()));
+  k.push_back(Text(u"DbfHist9", F(Hist[9])).Default(QString()));
   k.push_back(History(u"HistATTuneling", F(PocetHistAT), F(HistAT)));
   k.push_back(History(u"HistTelod", F(PocetHistTelod), F(HistTelod)));
   k.push_back(History(u"HistObecZpr", F(PocetHistObecZpr), F(HistObecZpr)));
   k.push_back(History(u"HistTelCis", F(PocetHistTelCis), F(HistTelCis)));
   k.push_back(History(u"HistATCmd", F(PocetHistATCmd), F(HistATCmd)));
+  k.push_back(
+      List(
+          u"Rastr", [](const FCFG &c) { return numbers(c.Rastr.Povolen, c.Rastr.x, c.Rastr.y); },
+          [](FCFG &c, const QStringList &i) { takeNumbers(i, c.Rastr.Povolen, c.Rastr.x, c.Rastr.y); })
+          .Reset([](FCFG &c) {
+            c.Rastr = {1, 40, 40};
+          }));
+  k.push_back(
+      List(
+          u"Kalibrace", [](const FCFG &c) { return numbers(c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); },
+          [](FCFG &c, const QStringList &i) { takeNumbers(i, c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); })
+          .Reset([](FCFG &c) {
+            c.ParKalibrace = {100, 80};
+          }));
   k.push_back(List(
-      u"Rastr", [](const FCFG &c) { return numbers(c.Rastr.Povolen, c.Rastr.x, c.Rastr.y); },
-      [](FCFG &c, const QStringList &i) { takeNumbers(i, c.Rastr.Povolen, c.Rastr.x, c.Rastr.y); }));
-  k.push_back(List(
-      u"Kalibrace", [](const FCFG &c) { return numbers(c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); },
-      [](FCFG &c, const QStringList &i) { takeNumbers(i, c.ParKalibrace.Mer1, c.ParKalibrace.Mer2); }));
-  k.push_back(List(
-      u"Ladovani",
-      [](const FCFG &c) {
-        const auto &l = c.ParLadovani;
-        return QStringList{
-            numberText(l.CoLadovat), l.LadPocBloku, numberText(l.LadVelikostBloku), l.TimeOutLad, l.PotvrdLad,
-            numberText(l.MaxOpak)};
-      },
-      [](FCFG &c, const QStringList &i) {
-        auto &l = c.ParLadovani;
-        const auto n = i.size();
-        if (n > 0) l.CoLadovat = quint16(TextToInt(i[0]));
-        if (n > 1) l.LadPocBloku = i[1];
-        if (n > 2) l.LadVelikostBloku = quint16(TextToInt(i[2]));
-        if (n > 3) l.TimeOutLad = i[3];
-        if (n > 4) l.PotvrdLad = i[4];
-        if (n > 5) l.MaxOpak = TextToIntDef(i[5], 1);
-      }));
+                  u"Ladovani",
+                  [](const FCFG &c) {
+                    const auto &l = c.ParLadovani;
+                    return QStringList{numberText(l.CoLadovat),
+                                       l.LadPocBloku,
+                                       numberText(l.LadVelikostBloku),
+                                       l.TimeOutLad,
+                                       l.PotvrdLad,
+                                       numberText(l.MaxOpak)};
+                  },
+                  [](FCFG &c, const QStringList &i) {
+                    auto &l = c.ParLadovani;
+                    const auto n = i.size();
+                    if (n > 0) l.CoLadovat = quint16(TextToInt(i[0]));
+                    if (n > 1) l.LadPocBloku = i[1];
+                    if (n > 2) l.LadVelikostBloku = quint16(TextToInt(i[2]));
+                    if (n > 3) l.TimeOutLad = i[3];
+                    if (n > 4) l.PotvrdLad = i[4];
+                    if (n > 5) l.MaxOpak = TextToIntDef(i[5], 1);
+                  })
+                  .Reset([](FCFG &c) {
+                    c.ParLadovani = {0, QStringLiteral("4"), 0, QStringLiteral("5000"), QStringLiteral("0"),
+                                     1};
+                  }));
   return k;
 }
 
@@ -816,6 +913,17 @@ QHash<QString, QString> readIniSection(const QByteArray &bytes, const QString &s
 
 }  // namespace
 
+void SetConfigDefaults(FCFG &config) {
+  for (const KeyDef &k : keyTable().keys)
+    if (k.reset) k.reset(config);
+  // The fields that are not stored in the file.
+  config.UniCesta[0] = 0;  // the rest of the path stays
+  config.PocUniCesta = 0;
+  config.AesKey.clear();
+}
+
+void SetConfigDefaults() { SetConfigDefaults(Settings); }
+
 void SetConfigFolder(const QString &dir) { configFolder() = dir; }
 
 QString ConfigFolder() {
@@ -954,7 +1062,9 @@ void LoadSimIni() {
   if (!QFileInfo(path).isFile()) return;
   // An unreadable file gives the built-in values, as a missing section does.
   const QHash<QString, QString> v = readIniSection(readSettingsBytes(path).bytes, QStringLiteral("SIMPar"));
-  const TZaradSim &d = BuiltInDefaults().ZaradSim;
+  FCFG defaults;
+  SetConfigDefaults(defaults);
+  const TZaradSim &d = defaults.ParZaradSim;
   TZaradSim &s = Settings.ParZaradSim;
   auto take = [&v](const char16_t *key, const QString &def) {
     return v.value(QString::fromUtf16(key).toLower(), def);

@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <csignal>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "core/corelog.h"
 #include "core/fcfg.h"
@@ -34,8 +33,8 @@ void writeFile(const QString &path, const QByteArray &data) {
 // Windows-1250 bytes of a UTF-8 text, made by iconv.
 QByteArray iconvCp1250(const QByteArray &utf8) {
   QProcess p;
-  p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-                                    QStringLiteral("CP1250")});
+  p.start(QStringLiteral("iconv"),
+          {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP1250")});
   p.write(utf8);
   p.closeWriteChannel();
   p.waitForFinished();
@@ -77,7 +76,7 @@ QStringList keysOf(const QByteArray &ini) {
 // Every test runs in its own empty program folder, with a network type
 // chooser that counts its calls and a log that keeps its lines.
 class SettingsFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     SetConfigFolder(dir.path());
@@ -216,7 +215,8 @@ TEST_F(SettingsFileTest, ReaderRules) {
       {"TimeOutUDP=65535", [](const FCFG &c) { EXPECT_EQ(c.ParObec.TimeOutUDP, QStringLiteral("65535")); }},
       {"ProdlevaZprav=1234567",
        [](const FCFG &c) { EXPECT_EQ(c.ParObec.ProdlevaZprav, QStringLiteral("12345")); }},
-      {"  TimeOutUDP \t=  500 \t", [](const FCFG &c) { EXPECT_EQ(c.ParObec.TimeOutUDP, QStringLiteral("500")); }},
+      {"  TimeOutUDP \t=  500 \t",
+       [](const FCFG &c) { EXPECT_EQ(c.ParObec.TimeOutUDP, QStringLiteral("500")); }},
       {"PocetBytePing=  100", [](const FCFG &c) { EXPECT_EQ(c.PocBytePing, QStringLiteral("100")); }},
       {"ExistDBF=A", [](const FCFG &c) { EXPECT_TRUE(c.ExistDBF); }},
       {"PrvekMisto=a", [](const FCFG &c) { EXPECT_FALSE(c.PrvekMisto); }},
@@ -228,7 +228,8 @@ TEST_F(SettingsFileTest, ReaderRules) {
       {"PosledniAdresovani=5", [](const FCFG &c) { EXPECT_EQ(c.PosledniAdresovani, SitZnamaAdr); }},
       {"ZobrazeniCar=3", [](const FCFG &c) { EXPECT_EQ(c.StavCar, CaryARET); }},
       {"ZobrazeniCar=7", [](const FCFG &c) { EXPECT_EQ(c.StavCar, CaryUni); }},  // unchanged
-      {"Rastr=129", [](const FCFG &c) {
+      {"Rastr=129",
+       [](const FCFG &c) {
          EXPECT_EQ(c.Rastr.Povolen, 129);
          EXPECT_EQ(c.Rastr.x, 40);
        }},
@@ -277,7 +278,8 @@ TEST_F(SettingsFileTest, ReaderRules) {
          EXPECT_EQ(c.ParPrenos.TcpPort, 77u);
        }},
       {"SepktAnaKanRoztec=25", [](const FCFG &c) { EXPECT_DOUBLE_EQ(c.ParSpektAna.KanRoztec, 25.0); }},
-      {"FiltrovanaSitMon=82001", [](const FCFG &c) { EXPECT_EQ(c.ParObec.SitFiltr, QStringLiteral("8200")); }},
+      {"FiltrovanaSitMon=82001",
+       [](const FCFG &c) { EXPECT_EQ(c.ParObec.SitFiltr, QStringLiteral("8200")); }},
       {"AktuDBF=a=b", [](const FCFG &c) { EXPECT_EQ(c.AktuDbf, QStringLiteral("a=b")); }},
       {"AktuDBF", [](const FCFG &c) { EXPECT_EQ(c.AktuDbf, QStringLiteral("NEEXIST.$$$")); }},
       {"AktuDBF=first\r\nAktuDBF=second",
@@ -457,7 +459,9 @@ TEST_F(SettingsFileTest, SimIniResetsTheMissingKeysSavesAndIsDeleted) {
 
   StartConfig();
 
-  const TZaradSim &d = BuiltInDefaults().ZaradSim;
+  FCFG defaults;
+  SetConfigDefaults(defaults);
+  const TZaradSim &d = defaults.ParZaradSim;
   EXPECT_EQ(Settings.ParZaradSim.kJmenoSimPIN, QStringLiteral("4321"));
   EXPECT_EQ(Settings.ParZaradSim.kJmenoHostname, QStringLiteral("db.síť"));
   EXPECT_EQ(Settings.ParZaradSim.kJmenoTelCis, d.kJmenoTelCis);
