@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the network, link and parameter views for the core's routines,
-// installed for the lifetime of a test.
+// each installed for its own lifetime, so a test holds one as a member or a
+// local and the view is gone again when it ends.
 
 #include <QList>
 #include <QStringList>
@@ -11,7 +12,7 @@
 #include "core/networkview.h"
 #include "core/paramsview.h"
 
-namespace coretest {
+namespace testsupport {
 
 class FakeNetwork : public core::NetworkView {
  public:
@@ -103,4 +104,4 @@ class FakeParams : public core::ParamsView {
   QStringList basic, extended;
 };
 
-}  // namespace coretest
+}  // namespace testsupport
