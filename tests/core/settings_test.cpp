@@ -83,6 +83,7 @@ class SettingsFileTest : public ::testing::Test {
     oldCurrent = QDir::currentPath();
     QDir::setCurrent(dir.path());
     Settings = FCFG{};
+    ResetState();
     SetNetworkTypeChooser([this] {
       ++asked;
       return answer;
@@ -96,6 +97,7 @@ class SettingsFileTest : public ::testing::Test {
     SetConfigFolder(QString());
     QDir::setCurrent(oldCurrent);
     Settings = FCFG{};
+    ResetState();
   }
   QString path(const QString &name) const { return dir.filePath(name); }
 
@@ -660,6 +662,27 @@ TEST(GlobProm, InitGivesFlagsTheirStartValuesAndLoadsFunctionNames) {
   DoneGlobProm();
   EXPECT_TRUE(FunctionNames[0].isEmpty());
   Settings = FCFG{};
+}
+
+// The flags' names are the members of the one state object, and one call
+// puts all of it back.
+TEST(GlobProm, OneCallResetsTheWholeCoreState) {
+  StopRequest = true;
+  FunctionRunning = true;
+  ProgramDir = QStringLiteral("/opt/q/");
+  SouradniceMapy.X1 = QStringLiteral("49.15.30");
+  EXPECT_TRUE(State().StopRequest);
+  EXPECT_EQ(State().ProgramDir, QStringLiteral("/opt/q/"));
+  State().SettingsSaveFailureShown = true;
+
+  ResetState();
+
+  EXPECT_FALSE(StopRequest);
+  EXPECT_FALSE(FunctionRunning);
+  EXPECT_TRUE(ProgramDir.isEmpty());
+  EXPECT_EQ(SouradniceMapy.X1, QStringLiteral("00.00.00"));
+  EXPECT_DOUBLE_EQ(LatLonRatio, 1.585714);
+  EXPECT_FALSE(State().SettingsSaveFailureShown);
 }
 
 }  // namespace
