@@ -1139,6 +1139,17 @@ void StartConfig() {
   const bool iniUsable = iniRead.status == ReadStatus::Read && hasKnownKey(iniRead.bytes);
   const bool iniExisted = iniRead.status != ReadStatus::Missing;
   const FileBytes bakRead = readSettingsBytes(bak);
+  if (bakRead.status == ReadStatus::TooLarge || bakRead.status == ReadStatus::Failed) {
+    // The same for the backup, which the next save would replace.
+    const QString aside = asideName(bak);
+    if (::rename(QFile::encodeName(bak).constData(), QFile::encodeName(aside).constData()) == 0)
+      notes << TranslateText(QStringLiteral("The backup ")) + quoted(kBakName) +
+                   TranslateText(QStringLiteral(" could not be read (")) + bakRead.error +
+                   TranslateText(QStringLiteral("). It was kept as ")) + quoted(QFileInfo(aside).fileName()) +
+                   u'.';
+    else
+      CoreLog(QStringLiteral("Settings backup %1 not read (%2) nor set aside").arg(bak, bakRead.error));
+  }
   const bool bakUsable = bakRead.status == ReadStatus::Read && hasKnownKey(bakRead.bytes);
 
   QByteArray bytes;

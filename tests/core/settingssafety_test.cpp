@@ -259,6 +259,14 @@ TEST_F(SettingsSafety, OnlyRegularFilesAreReadAndAnOversizedOneIsKept) {
     }
   }
 
+  // An oversized backup is kept aside as well before the save replaces it.
+  writeFile(path("Tavrim.bak"), oversized);
+  dialogs.messages.clear();
+  nextRun();
+  EXPECT_EQ(readFile(path("Tavrim.bak.unread")), oversized.toStdString());
+  EXPECT_TRUE(told().contains(QStringLiteral("Tavrim.bak.unread"))) << told().toStdString();
+  EXPECT_EQ(bak(), saved.toStdString());
+
   // A FIFO in place of the backup does not hang the start or the save either.
   QFile::remove(path("Tavrim.bak"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.bak")).constData(), 0600), 0);
