@@ -63,6 +63,7 @@ class SettingsSafety : public ::testing::Test {
     ResetState();
     SetNetworkTypeChooser([this] {
       ++asked;
+      toldBeforeAsked = int(dialogs.messages.size());
       return quint8(2);
     });
     SetLogWriter([this](const QString &line) { log << line; });
@@ -118,6 +119,7 @@ class SettingsSafety : public ::testing::Test {
   QString oldCurrent;
   testsupport::ScriptedDialogs dialogs;
   int asked = 0;
+  int toldBeforeAsked = -1;  // messages shown when the type question came
   QStringList log;
 };
 
@@ -304,6 +306,7 @@ TEST_F(SettingsSafety, UserIsToldWhenBothFilesAreUnusableAndTheSettingsReset) {
     EXPECT_EQ(asked, 1);
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_TRUE(told().contains(QStringLiteral("reset"))) << told().toStdString();
+    EXPECT_EQ(toldBeforeAsked, 1);  // the user learns of the reset before the question
   }
 
   // A true first start asks without any word of a reset.

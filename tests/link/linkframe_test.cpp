@@ -305,7 +305,6 @@ class AddressHeaderTest : public ::testing::Test {
     network.modifikovany.reset();  // no station selected on the map
   }
   void TearDown() override {
-    core::SetLinkView(nullptr);
     core::Settings = core::FCFG{};
     ResetLinkState();
   }
@@ -328,6 +327,7 @@ class AddressHeaderTest : public ::testing::Test {
   }
 
   testsupport::FakeNetwork network;
+  testsupport::ViewsRemovedAtEnd views;  // the link's own view, installed in SetUp
   core::Pole2048 frame{};
   quint16 next = 0;
   quint32 ip = 0;

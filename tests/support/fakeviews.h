@@ -104,4 +104,18 @@ class FakeParams : public core::ParamsView {
   QStringList basic, extended;
 };
 
+// Takes every view away again when it goes out of scope, the subsystems'
+// real ones included, so a test that installs one (InstallParamsView…)
+// leaves the core as it found it.
+struct ViewsRemovedAtEnd {
+  ViewsRemovedAtEnd() = default;
+  ViewsRemovedAtEnd(const ViewsRemovedAtEnd &) = delete;
+  ViewsRemovedAtEnd &operator=(const ViewsRemovedAtEnd &) = delete;
+  ~ViewsRemovedAtEnd() {
+    core::SetNetworkView(nullptr);
+    core::SetLinkView(nullptr);
+    core::SetParamsView(nullptr);
+  }
+};
+
 }  // namespace testsupport
