@@ -3,6 +3,9 @@
 // fault made the same way on both sides still fails here.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QtEndian>
+
 #include "link/bytebuffer.h"
 #include "link/linkframe.h"
 #include "link/packet.h"
@@ -218,6 +221,23 @@ TEST(GoldenVectors, EncryptedFrame) {
   EXPECT_NE(again, encrypted);  // random words and padding
   EXPECT_EQ(sim::DecryptFrame(again, key, out), sim::Crypt::Decrypted);
   EXPECT_EQ(out, plain);
+
+  // The station's encryption read by the openssl tool: block 0 carries the
+  // check word, the data block is XORed with block 0.
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"),
+                {QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-128-ecb"),
+                 QStringLiteral("-nopad"), QStringLiteral("-K"), QString::fromLatin1(key.toHex())});
+  ASSERT_TRUE(openssl.waitForStarted());
+  openssl.write(again.mid(9, 32));
+  openssl.closeWriteChannel();
+  ASSERT_TRUE(openssl.waitForFinished());
+  const QByteArray blocks = openssl.readAllStandardOutput();
+  ASSERT_EQ(blocks.size(), 32);
+  auto word = [&](int i) { return qFromBigEndian<quint32>(blocks.constData() + i); };
+  EXPECT_EQ(word(0) ^ word(4) ^ word(8) ^ word(12), 0x414E5331u);
+  EXPECT_EQ(quint8(blocks[16] ^ blocks[0]), 0x01);
+  EXPECT_EQ(quint8(blocks[17] ^ blocks[1]), 0x05);
 
   QByteArray wrongKey = key;
   wrongKey[0] = 1;

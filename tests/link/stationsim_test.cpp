@@ -12,6 +12,8 @@
 #include <QUdpSocket>
 #include <functional>
 
+#include "link/linkframe.h"
+#include "link/qel98.h"
 #include "link/tcomport.h"
 #include "link/tudpsock.h"
 #include "support/simcodec.h"
@@ -397,6 +399,11 @@ TEST(StationSim, AnswersOverUdp) {
   sim.sendRaw(SimTransport::Udp, Hex("0600"));
   ASSERT_TRUE(WaitUntil([&] { return got.size() == 2; }));
   EXPECT_EQ(got[1], Hex("0600"));
+
+  // 1/9 is answered by the acknowledgement, confirmation bit or not.
+  ASSERT_TRUE(udp.SendBuffer(Request(0x09, 2, Hex("0109"), To(1))));
+  ASSERT_TRUE(WaitUntil([&] { return got.size() == 3; }));
+  EXPECT_EQ(got[2], Hex("0600"));
 }
 
 // Three stations on one port: two on addresses of their own, one on
@@ -467,4 +474,111 @@ TEST(StationSim, OlderGeneration) {
   ASSERT_TRUE(WaitUntil([&] { return program.in.size() >= 8; }));
   EXPECT_EQ(program.in, Hex("06") + sim::EncodeOld({'D', 1, {}, Hex("CCDD")}, true));
   EXPECT_EQ(sim.acksReceived, QList<quint8>{0});
+}
+
+// The program's frames over its own UDP socket, read by the station's codec
+// in every addressing mode; the replies read back by the program's parser.
+TEST(StationSim, ProgramFramesInEveryAddressingMode) {
+  StationSim sim;
+  sim.config.NA = 0x8002;
+  sim.config.IA = 0x21;
+  sim.setAnswer(1, 5, Hex("0105 00"));
+  ASSERT_TRUE(sim.startUdp());
+  qlink::TUDPSock udp;
+  ASSERT_TRUE(udp.OpenUDP());
+  udp.SetRemoteHost(QStringLiteral("127.0.0.1"));
+  udp.SetRemotePort(sim.udpPort());
+  QList<QByteArray> got;
+  udp.OnReceive = [&](QObject *, quint32 n, quint32, quint16) {
+    QByteArray buf(int(n), '\0');
+    int len = int(n);
+    if (udp.ReadBuffer(buf.data(), len)) got.append(buf);
+  };
+
+  std::vector<quint32> sixteen;
+  QList<quint32> sixteenWire;
+  for (quint32 i = 0; i < 16; ++i) {
+    sixteen.push_back(0x400100 + i);
+    sixteenWire.append(0x200100 + i);
+  }
+  struct Case {
+    const char *name;
+    qlink::TFrameAddress program;
+    sim::Address station;
+  };
+  const std::vector<Case> cases = {
+      {"network base", {qlink::amNetBase, 0x21, 0x05}, {sim::NetBase, 0x21, 0x05}},
+      {"extended network",
+       {qlink::amNetExt, 0x21, 0x05, 0x8002, 0x8001},
+       {sim::NetExt, 0x21, 0x05, 0x8002, 0x8001}},
+      {"large network", {qlink::amNetLarge, 0x0321, 0x0105}, {sim::NetLarge, 0x0321, 0x0105}},
+      {"path",
+       {qlink::amUni, 0, 0, 0, 0, 1, {0x400101, 0x5ABCDE}},
+       {sim::SnPath, 0, 0, 0, 0, 1, {0x200101, 0x3ABCDE}}},
+      {"path of sixteen", {qlink::amUni, 0, 0, 0, 0, 1, sixteen}, {sim::SnPath, 0, 0, 0, 0, 1, sixteenWire}},
+  };
+  quint8 number = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    qlink::TLinkFrame request;
+    request.Header = 0x09 | quint8(c.program.Mode << 6);
+    request.MessageNumber = ++number & 7;
+    request.Address = c.program;
+    request.Data = Hex("0105");
+    got.clear();
+    ASSERT_TRUE(udp.SendBuffer(qlink::BuildLinkFrame(request)));
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }, 3000));
+    EXPECT_EQ(sim.crcErrors, 0);
+    ASSERT_FALSE(sim.requests.isEmpty());
+    EXPECT_EQ(sim.requests.last().frame.address, c.station);
+    EXPECT_EQ(sim.requests.last().frame.number, number & 7);
+
+    const qlink::TFrameParse reply = qlink::ParseLinkFrame(qlink::ByteSpan(got[0]));
+    ASSERT_EQ(reply.Status, qlink::TFrameStatus::Complete);
+    EXPECT_EQ(reply.Frame.Data, Hex("010500"));
+    EXPECT_EQ(reply.Frame.MessageNumber, number & 7);
+    if (c.program.Mode == qlink::amUni) {
+      std::vector<quint32> back(c.program.Path.rbegin(), c.program.Path.rend());
+      for (quint32 &sn : back) sn &= 0x1FFFFF;
+      EXPECT_EQ(reply.Frame.Address.Path, back);
+    } else {
+      EXPECT_EQ(reply.Frame.Address.Dest, c.program.Src);
+    }
+  }
+}
+
+// The radio engine's path-addressed service packet over a pseudo-terminal:
+// the station reads the path with its own codec and answers back along it.
+TEST(StationSim, EnginePathPacketOverThePseudoTerminal) {
+  StationSim sim;
+  sim.setAnswer(1, 5, Hex("0105 00"));
+  ASSERT_TRUE(sim.startPty());
+  qlink::TCOMPort com;
+  com.SetDevicePath(sim.ptyDevice());
+  com.SetPollingDelay(20);
+  ASSERT_TRUE(com.Connect());
+  qlink::TQel98 engine;
+  std::vector<std::unique_ptr<qlink::TPacket>> received;
+  com.OnReceiveData = [&](QObject *, const quint8 *p, quint32 n) { engine.ReceiveData(p, n); };
+  engine.OnSendData = [&](qlink::TQel98 *, const quint8 *p, quint32 n) { com.SendData(p, n); };
+  engine.OnReceivePacket = [&](qlink::TQel98 *, std::unique_ptr<qlink::TPacket> p) {
+    received.push_back(std::move(p));
+  };
+  engine.SetACKTimeout(3000);
+
+  qlink::TServicePacket request;
+  request.PIN = 6;
+  for (quint32 sn : {0x400101u, 0x410202u, 0x5ABCDEu}) request.UniPath.Add(sn);
+  request.PutWord(0x0105);
+  EXPECT_EQ(engine.SendPacket(&request), qlink::rrOK);  // acknowledged by the station
+  ASSERT_TRUE(WaitUntil([&] { return !received.empty(); }));
+  EXPECT_EQ(sim.requests.at(0).frame.address.path, (QList<quint32>{0x400101, 0x410202, 0x5ABCDE}));
+  auto *reply = dynamic_cast<qlink::TServicePacket *>(received[0].get());
+  ASSERT_TRUE(reply);
+  EXPECT_TRUE(reply->Reply);
+  EXPECT_EQ(reply->PIN, 6);
+  ASSERT_EQ(reply->UniPath.Count(), 3);
+  EXPECT_EQ(reply->UniPath.Item(1), 0x5ABCDEu);
+  EXPECT_EQ(reply->UniPath.Item(3), 0x400101u);
+  EXPECT_EQ(reply->DataLen(), 3);
 }

@@ -364,7 +364,11 @@ void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
     }
   }
   if (behaviour.silent) return;
-  if (confirmed && behaviour.acknowledge) send(channel, Ack(0), 0);
+  // Requests 1/9 and 1/11 are answered by the acknowledgement alone, so it
+  // goes out even where the confirmation bit is clear (UDP).
+  const bool ackOnly =
+      !r.oldRadio && r.cls() == 1 && (r.code() == 9 || r.code() == 11) && !(r.frame.header & Response);
+  if ((confirmed || ackOnly) && behaviour.acknowledge) send(channel, Ack(0), 0);
   if (!r.oldRadio && (r.frame.header & Response)) return;  // replies are not answered
 
   const QByteArray &data = r.frame.data;

@@ -27,7 +27,8 @@
 //   1/16, 1/45 password   1, code, status (config.PasswordStatus, or the
 //                         sequence of setStatusReplies); the password bytes
 //                         are kept in lastPassword
-// Confirmed frames are acknowledged (06 00; 06 01 for a bad CRC). With
+// Confirmed frames, and requests 1/9 and 1/11 whose answer the
+// acknowledgement is, are acknowledged (06 00; 06 01 for a bad CRC). With
 // config.AesKey set, encrypted frames are decrypted and every reply on UDP
 // and TCP is encrypted; a plain frame with data (or an encrypted one without
 // a key) gets 06 0B, a bad check word 06 0C.
