@@ -285,6 +285,17 @@ TEST_F(StationSimTcp, AnswersTheCommonRequestsFromItsRecord) {
   EXPECT_EQ(program.TakeFrame().frame.data, Hex("012144"));
 }
 
+TEST_F(StationSimTcp, DroppedConnectionAndReconnect) {
+  program.Send(Request(0x19, 1, Hex("0105")));
+  ASSERT_EQ(program.TakeFrame().status, sim::Status::Complete);
+  sim.dropTcpClients();
+  ASSERT_TRUE(WaitUntil([&] { return program.socket.state() == QAbstractSocket::UnconnectedState; }));
+  TcpProgram again;
+  ASSERT_TRUE(again.Open(sim.tcpPort()));
+  again.Send(Request(0x19, 1, Hex("0105")));
+  EXPECT_EQ(again.TakeFrame().frame.data, Hex("01050A0B00"));
+}
+
 TEST_F(StationSimTcp, UnsolicitedServiceAndErrorMessages) {
   sim.config.SN = 0x401070;
   program.Send(Request(0x09, 0, Hex("0163")));  // the station learns its peer
@@ -404,6 +415,16 @@ TEST(StationSim, AnswersOverUdp) {
   ASSERT_TRUE(udp.SendBuffer(Request(0x09, 2, Hex("0109"), To(1))));
   ASSERT_TRUE(WaitUntil([&] { return got.size() == 3; }));
   EXPECT_EQ(got[2], Hex("0600"));
+
+  // Encrypted both ways on UDP as well.
+  const QByteArray key = Hex("0F0E0D0C0B0A09080706050403020100");
+  sim.config.AesKey = key;
+  ASSERT_TRUE(udp.SendBuffer(sim::EncryptFrame(Request(0x09, 3, Hex("0105"), To(1)), key)));
+  ASSERT_TRUE(WaitUntil([&] { return got.size() == 4; }));
+  QByteArray clear;
+  ASSERT_EQ(sim::DecryptFrame(got[3], key, clear), sim::Crypt::Decrypted);
+  EXPECT_EQ(sim::Decode(clear).frame.data, Hex("010500"));
+  EXPECT_EQ(sim::Decode(clear).frame.number, 3);
 }
 
 // Three stations on one port: two on addresses of their own, one on
@@ -573,6 +594,7 @@ TEST(StationSim, EnginePathPacketOverThePseudoTerminal) {
   EXPECT_EQ(engine.SendPacket(&request), qlink::rrOK);  // acknowledged by the station
   ASSERT_TRUE(WaitUntil([&] { return !received.empty(); }));
   EXPECT_EQ(sim.requests.at(0).frame.address.path, (QList<quint32>{0x400101, 0x410202, 0x5ABCDE}));
+  EXPECT_EQ(sim.requests.at(0).frame.number, 6);
   auto *reply = dynamic_cast<qlink::TServicePacket *>(received[0].get());
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->Reply);

@@ -116,19 +116,26 @@ bool StationSim::startPty() {
 
 QString StationSim::ptyDevice() const { return pty_ ? pty_->devicePath() : QString(); }
 
+void StationSim::dropTcpClients() {
+  for (auto it = channels_.begin(); it != channels_.end();) {
+    if (QTcpSocket *s = it->second.socket) {
+      s->disconnect(this);
+      s->abort();
+      s->deleteLater();
+      if (lastChannel_ == it->first) lastChannel_ = 0;
+      it = channels_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void StationSim::stop() {
   splitTimer_->stop();
   ptyNotifier_.reset();
   pty_.reset();
-  if (tcp_) {
-    for (auto &[id, c] : channels_)
-      if (c.socket) {
-        c.socket->disconnect(this);
-        c.socket->abort();
-        c.socket->deleteLater();
-      }
-    tcp_.reset();
-  }
+  dropTcpClients();
+  tcp_.reset();
   udp_.reset();
   udpOwn_.reset();
   channels_.clear();

@@ -121,6 +121,8 @@ class StationSim : public QObject {
   QString ptyDevice() const;  // what the program opens
   PtyPair *pty() const { return pty_.get(); }
   void stop();
+  // Cuts the TCP connections and keeps listening (a dropped link).
+  void dropTcpClients();
 
   // Reply data (class, code, data...) for a request class/code, or a
   // handler that makes it (nullopt: no reply).
