@@ -86,7 +86,7 @@ bool StationSim::startTcp(quint16 port, const QHostAddress &address) {
   connect(tcp_.get(), &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket *s = tcp_->nextPendingConnection()) {
       const int id = nextChannel_++;
-      channels_[id] = Channel{SimTransport::Tcp, {}, 0, 0, s};
+      channels_[id] = Channel{SimTransport::Tcp, {}, s->peerAddress().toIPv4Address(), s->peerPort(), s};
       connect(s, &QTcpSocket::readyRead, this, [this, s, id] { onBytes(id, s->readAll()); });
       connect(s, &QTcpSocket::disconnected, this, [this, s, id] {
         channels_.erase(id);

@@ -14,9 +14,10 @@
 //   sim.requests[0].frame.data, sim.requests[0].wire (bytes as they came)
 //
 // Several stations run at once, each its own StationSim with its own
-// config and address: 127.0.0.x works on loopback without set-up. A
-// station started on 0.0.0.0 also hears broadcasts; it answers from its
-// config.Ip.
+// config and address: 127.0.0.x works on loopback without set-up, and
+// stations may share one UDP port. A station started on 0.0.0.0 also hears
+// broadcasts; it answers from its config.Ip. The program's own UDP port
+// must differ from the stations' (it binds without sharing).
 //
 // What a station answers by itself (a handler set by the test wins):
 //   1/25 identification   1, 25, Port, ModuleId, SN(3), FwVersion(2),
@@ -32,6 +33,8 @@
 // config.AesKey set, encrypted frames are decrypted and every reply on UDP
 // and TCP is encrypted; a plain frame with data (or an encrypted one without
 // a key) gets 06 0B, a bad check word 06 0C.
+// Silence and delays: behaviour applies to every request; a handler that
+// returns nullopt keeps one request unanswered.
 //
 // With config.Radio = OldRadio the station speaks the older generation:
 // it acknowledges every frame (06, or 15 for a bad checksum), answers the
@@ -94,7 +97,7 @@ struct SimRequest {
   QByteArray wire;  // the bytes as they arrived (encrypted ones too)
   bool encrypted = false;
   SimTransport transport = SimTransport::Pty;
-  quint32 fromIp = 0;  // UDP sender
+  quint32 fromIp = 0;  // UDP sender, TCP peer
   quint16 fromPort = 0;
   int channel = 0;  // internal: which connection it came on
 
