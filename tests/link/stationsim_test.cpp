@@ -398,6 +398,12 @@ TEST(StationSim, AnswersOverUdp) {
     ASSERT_TRUE(udp.ReadBuffer(buf.data(), len));
     got.append(buf);
   };
+  // A station announces itself before anyone asked.
+  sim.setUdpPeer(QHostAddress(QHostAddress::LocalHost), udp.BoundPort());
+  sim.sendServiceMessage(SimTransport::Udp);
+  ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
+  EXPECT_EQ(sim::Decode(got.takeFirst()).frame.data.left(2), Hex("010C"));
+
   // On UDP requests carry no confirmation bit, so only the reply comes.
   ASSERT_TRUE(udp.SendBuffer(Request(0x09, 1, Hex("0105"), To(1))));
   ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
