@@ -5,6 +5,7 @@
 #include "core/fcfg.h"
 #include "core/obecunit.h"
 #include "core/paramsview.h"
+#include "support/fakeviews.h"
 
 using namespace params;
 
@@ -35,11 +36,11 @@ class ParamServices : public ::testing::Test {
     InstallParamsView();
   }
   void TearDown() override {
-    core::SetParamsView(nullptr);
     ClearModuleTable();
     ClearConfigBlocks();
     core::SetConfigDefaults();
   }
+  testsupport::ViewsRemovedAtEnd views;
 };
 
 TEST_F(ParamServices, ModuleTableIsSearchedInOrder) {
