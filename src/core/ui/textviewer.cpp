@@ -12,6 +12,7 @@
 #include "core/dialoghost.h"
 #include "core/fileutils.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "core/update.h"
 #include "core/versionfile.h"
@@ -33,14 +34,11 @@ TfView::TfView(QWidget *parent) : QDialog(parent) {
   setModal(false);
   resize(640, 460);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  labStaniceMOn = new QLabel(this);
-  labStaniceMOn->setObjectName(QStringLiteral("labStaniceMOn"));
+  labStaniceMOn = Named<QLabel>(this, u"labStaniceMOn");
   labStaniceMOn->setFont(fixed);
-  labHlavMon = new QLabel(this);
-  labHlavMon->setObjectName(QStringLiteral("labHlavMon"));
+  labHlavMon = Named<QLabel>(this, u"labHlavMon");
   labHlavMon->setFont(fixed);
-  Grid = new controls::TEnhStringGrid(this);
-  Grid->setObjectName(QStringLiteral("Grid"));
+  Grid = Named<controls::TEnhStringGrid>(this, u"Grid");
   Grid->setFont(fixed);
   Grid->setColCount(1);
   Grid->setRowCount(2);

@@ -26,10 +26,6 @@ class TfView : public QDialog {
   QString Hlavicka;  // the caption given by the caller
   QList<TPopisMon> PopisMon;
 
-  QLabel *labStaniceMOn = nullptr;
-  QLabel *labHlavMon = nullptr;
-  controls::TEnhStringGrid *Grid = nullptr;
-
   // Loads Soubor into the grid and selects its last row.
   void Aktivace();
   void LoadViewerFile(const QString &fileName);
@@ -40,6 +36,12 @@ class TfView : public QDialog {
   void keyPressEvent(QKeyEvent *event) override;
 
  private:
+  friend void ViewTextFile(const QString &fileName, const QString &caption);
+
+  QLabel *labStaniceMOn = nullptr;
+  QLabel *labHlavMon = nullptr;
+  controls::TEnhStringGrid *Grid = nullptr;
+
   void PlaceGrid(bool monitoring);
 };
 

@@ -26,6 +26,7 @@
 #include "core/globprom.h"
 #include "core/textformats.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "core/updatearchive.h"
 
@@ -71,21 +72,18 @@ void SetConfigFilesChangedHook(std::function<void()> hook) { ConfigFilesChanged(
 TfAktualizace::TfAktualizace(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fAktualizace"));
   setWindowTitle(QStringLiteral("Checking version of program and configuration files"));
-  labText = new QLabel(this);
-  labText->setObjectName(QStringLiteral("labText"));
+  labText = Named<QLabel>(this, u"labText");
   labText->setWordWrap(true);
   labText->setMinimumWidth(380);
-  ListBox1 = new QListWidget(this);
-  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1 = Named<QListWidget>(this, u"ListBox1");
   ListBox1->setMinimumHeight(90);
-  ProgressBar1 = new QProgressBar(this);
-  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1 = Named<QProgressBar>(this, u"ProgressBar1");
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
-  butAno = new QPushButton(QStringLiteral("Yes"), this);
-  butAno->setObjectName(QStringLiteral("butAno"));
-  butKonec = new QPushButton(QStringLiteral("&Cancel"), this);
-  butKonec->setObjectName(QStringLiteral("butKonec"));
+  butAno = Named<QPushButton>(this, u"butAno");
+  butAno->setText(QStringLiteral("Yes"));
+  butKonec = Named<QPushButton>(this, u"butKonec");
+  butKonec->setText(QStringLiteral("&Cancel"));
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
   buttons->addWidget(butAno);

@@ -51,13 +51,6 @@ class TfAktualizace : public QDialog {
   QStringList ListVersion;
   TVersionInfo ServerInfo;
 
-  QLabel *labText = nullptr;
-  QListWidget *ListBox1 = nullptr;
-  QProgressBar *ProgressBar1 = nullptr;
-  QPushButton *butAno = nullptr;
-  QPushButton *butKonec = nullptr;
-  THTTPThread *HTTPThread = nullptr;
-
   void ShowProgramOffer();
   void ShowConfigOffer();
   void SaveListVersion();
@@ -67,6 +60,15 @@ class TfAktualizace : public QDialog {
   void closeEvent(QCloseEvent *event) override;
 
  private:
+  friend void CheckForUpdates(bool announce);
+
+  QLabel *labText = nullptr;
+  QListWidget *ListBox1 = nullptr;
+  QProgressBar *ProgressBar1 = nullptr;
+  QPushButton *butAno = nullptr;
+  QPushButton *butKonec = nullptr;
+  THTTPThread *HTTPThread = nullptr;
+
   void TimerTick();
   void UpdateGauge();
   void butAnoClick();

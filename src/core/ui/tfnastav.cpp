@@ -33,6 +33,7 @@
 #include "core/globprom.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 
 namespace core {
@@ -52,21 +53,14 @@ QPointer<TfNastav> &Instance() {
   return d;
 }
 
-template <class W>
-W *Named(QWidget *parent, const char *name) {
-  auto *w = new W(parent);
-  w->setObjectName(QString::fromLatin1(name));
-  return w;
-}
-
 QCheckBox *Check(QWidget *parent, const char *name, const char *text) {
-  auto *c = Named<QCheckBox>(parent, name);
+  auto *c = Named<QCheckBox>(parent, QString::fromLatin1(name));
   c->setText(QString::fromUtf8(text));
   return c;
 }
 
 QGroupBox *Group(QWidget *parent, const char *name, const char *title) {
-  auto *g = Named<QGroupBox>(parent, name);
+  auto *g = Named<QGroupBox>(parent, QString::fromLatin1(name));
   g->setTitle(QString::fromUtf8(title));
   return g;
 }
@@ -107,15 +101,15 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fNastav"));
   setWindowTitle(QStringLiteral("Properties"));
   IdxZvuk.fill(-1);
-  PageControl1 = Named<QTabWidget>(this, "PageControl1");
+  PageControl1 = Named<QTabWidget>(this, u"PageControl1");
 
   // --- Common
-  tabObecne = Named<QWidget>(nullptr, "tabObecne");
+  tabObecne = Named<QWidget>(nullptr, u"tabObecne");
   auto *common = new QGridLayout(tabObecne);
   {
     auto *row = new QHBoxLayout;
     row->addWidget(Caption("Select parameter", tabObecne));
-    cVyberPar = Named<QComboBox>(tabObecne, "cVyberPar");
+    cVyberPar = Named<QComboBox>(tabObecne, u"cVyberPar");
     cVyberPar->addItems({QStringLiteral("basic"), QStringLiteral("extended"), QStringLiteral("expert"),
                          QStringLiteral("all")});
     row->addWidget(cVyberPar, 1);
@@ -125,7 +119,7 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     auto *l = new QGridLayout(gMonitoring);
     checkZobrVse = Check(gMonitoring, "checkZobrVse", "Show packets with bad CRC");
     checkFiltrovat = Check(gMonitoring, "checkFiltrovat", "Network filter");
-    eSitFiltr = Named<QLineEdit>(gMonitoring, "eSitFiltr");
+    eSitFiltr = Named<QLineEdit>(gMonitoring, u"eSitFiltr");
     eSitFiltr->setMaxLength(4);
     eSitFiltr->setMaximumWidth(70);
     chZobrDataMon = Check(gMonitoring, "chZobrDataMon", "Data view");
@@ -153,7 +147,7 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     auto *p = new QGridLayout(PanelUlozSP);
     chUkladatSPObecne = Check(PanelUlozSP, "chUkladatSPObecne", "General saving");
     chUkladatSPTerm = Check(PanelUlozSP, "chUkladatSPTerm", "Save only from terminal");
-    eJmenoSP = Named<QLineEdit>(PanelUlozSP, "eJmenoSP");
+    eJmenoSP = Named<QLineEdit>(PanelUlozSP, u"eJmenoSP");
     p->addWidget(chUkladatSPObecne, 0, 0, 1, 2);
     p->addWidget(chUkladatSPTerm, 1, 0, 1, 2);
     p->addWidget(Caption("File name", PanelUlozSP), 2, 0);
@@ -172,8 +166,8 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     auto *gMapa = Group(tabObecne, "gMapa", "Map");
     auto *m = new QGridLayout(gMapa);
     chPouzitSouradnice = Check(gMapa, "chPouzitSouradnice", "Use coordinates by map");
-    eRastrX = Named<controls::TNumEdit>(gMapa, "eRastrX");
-    eRastrY = Named<controls::TNumEdit>(gMapa, "eRastrY");
+    eRastrX = Named<controls::TNumEdit>(gMapa, u"eRastrX");
+    eRastrY = Named<controls::TNumEdit>(gMapa, u"eRastrY");
     for (auto *e : {eRastrX, eRastrY}) {
       e->setMinValue(0);
       e->setMaxValue(65535);  // the grid step is a word
@@ -187,9 +181,9 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
 
     auto *gCas = Group(tabObecne, "gCas", "Timing parameters");
     auto *c = new QFormLayout(gCas);
-    eTimeOutPrij = Named<QLineEdit>(gCas, "eTimeOutPrij");
-    eTimeOutPrip = Named<QLineEdit>(gCas, "eTimeOutPrip");
-    eTimeOpak = Named<QLineEdit>(gCas, "eTimeOpak");
+    eTimeOutPrij = Named<QLineEdit>(gCas, u"eTimeOutPrij");
+    eTimeOutPrip = Named<QLineEdit>(gCas, u"eTimeOutPrip");
+    eTimeOpak = Named<QLineEdit>(gCas, u"eTimeOpak");
     c->addRow(Caption("Rx timeout [ms]", gCas), eTimeOutPrij);
     c->addRow(Caption("Conn. timeout [ms]", gCas), eTimeOutPrip);
     c->addRow(Caption("Rep. period [ms]", gCas), eTimeOpak);
@@ -217,9 +211,9 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     auto *gAktual = Group(tabObecne, "gAktual", "Updating");
     auto *a = new QGridLayout(gAktual);
     chPovolAktu = Check(gAktual, "chPovolAktu", "Updating permission");
-    eAktuServer = Named<QLineEdit>(gAktual, "eAktuServer");
-    eProxyHost = Named<QLineEdit>(gAktual, "eProxyHost");
-    eProxyPort = Named<QLineEdit>(gAktual, "eProxyPort");
+    eAktuServer = Named<QLineEdit>(gAktual, u"eAktuServer");
+    eProxyHost = Named<QLineEdit>(gAktual, u"eProxyHost");
+    eProxyPort = Named<QLineEdit>(gAktual, u"eProxyPort");
     eProxyPort->setMinimumWidth(60);
     eProxyPort->setMaximumWidth(80);
     a->addWidget(chPovolAktu, 0, 0, 1, 4);
@@ -235,25 +229,25 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   PageControl1->addTab(tabObecne, QStringLiteral("Common"));
 
   // --- SIM register
-  tabEvidSim = Named<QWidget>(nullptr, "tabEvidSim");
+  tabEvidSim = Named<QWidget>(nullptr, u"tabEvidSim");
   {
     auto *f = new QFormLayout(tabEvidSim);
-    eIpGlobalZarSIM = Named<controls::TIPEdit>(tabEvidSim, "eIpGlobalZarSIM");
-    eIPLokalZarSIM = Named<controls::TIPEdit>(tabEvidSim, "eIPLokalZarSIM");
-    eLogPinZarSIM = Named<controls::TNumEdit>(tabEvidSim, "eLogPinZarSIM");
-    eCisSiteTestZarSIM = Named<controls::TNumEdit>(tabEvidSim, "eCisSiteTestZarSIM");
+    eIpGlobalZarSIM = Named<controls::TIPEdit>(tabEvidSim, u"eIpGlobalZarSIM");
+    eIPLokalZarSIM = Named<controls::TIPEdit>(tabEvidSim, u"eIPLokalZarSIM");
+    eLogPinZarSIM = Named<controls::TNumEdit>(tabEvidSim, u"eLogPinZarSIM");
+    eCisSiteTestZarSIM = Named<controls::TNumEdit>(tabEvidSim, u"eCisSiteTestZarSIM");
     eCisSiteTestZarSIM->setHex(true);
-    eAPNZarSIM = Named<QLineEdit>(tabEvidSim, "eAPNZarSIM");
-    butVyberAPN = Named<QPushButton>(tabEvidSim, "butVyberAPN");
+    eAPNZarSIM = Named<QLineEdit>(tabEvidSim, u"eAPNZarSIM");
+    butVyberAPN = Named<QPushButton>(tabEvidSim, u"butVyberAPN");
     butVyberAPN->setText(QStringLiteral("Range"));
-    ListAPN = Named<QListWidget>(tabEvidSim, "ListAPN");
+    ListAPN = Named<QListWidget>(tabEvidSim, u"ListAPN");
     ListAPN->installEventFilter(this);
     ListAPN->setMaximumHeight(140);
-    eHostnameZarSIM = Named<QLineEdit>(tabEvidSim, "eHostnameZarSIM");
-    eJmenoSQLZarSIM = Named<QLineEdit>(tabEvidSim, "eJmenoSQLZarSIM");
-    eHesloZarSIM = Named<controls::TPasswordEdit>(tabEvidSim, "eHesloZarSIM");
+    eHostnameZarSIM = Named<QLineEdit>(tabEvidSim, u"eHostnameZarSIM");
+    eJmenoSQLZarSIM = Named<QLineEdit>(tabEvidSim, u"eJmenoSQLZarSIM");
+    eHesloZarSIM = Named<controls::TPasswordEdit>(tabEvidSim, u"eHesloZarSIM");
     eHesloZarSIM->setEchoMode(QLineEdit::Password);
-    eUzivJmenoSIM = Named<QLineEdit>(tabEvidSim, "eUzivJmenoSIM");
+    eUzivJmenoSIM = Named<QLineEdit>(tabEvidSim, u"eUzivJmenoSIM");
     f->addRow(Caption("Global DNS IP address", tabEvidSim), eIpGlobalZarSIM);
     f->addRow(Caption("Local DNS IP address", tabEvidSim), eIPLokalZarSIM);
     f->addRow(Caption("PING interface address", tabEvidSim), eLogPinZarSIM);
@@ -273,14 +267,14 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   PageControl1->addTab(tabEvidSim, QStringLiteral("SIM register"));
 
   // --- Serviced station
-  TabStanSvs = Named<QWidget>(nullptr, "TabStanSvs");
+  TabStanSvs = Named<QWidget>(nullptr, u"TabStanSvs");
   {
     auto *f = new QFormLayout(TabStanSvs);
-    eSvsHostname = Named<QLineEdit>(TabStanSvs, "eSvsHostname");
-    eSvsJmenoSQL = Named<QLineEdit>(TabStanSvs, "eSvsJmenoSQL");
-    eSvsHeslo = Named<controls::TPasswordEdit>(TabStanSvs, "eSvsHeslo");
+    eSvsHostname = Named<QLineEdit>(TabStanSvs, u"eSvsHostname");
+    eSvsJmenoSQL = Named<QLineEdit>(TabStanSvs, u"eSvsJmenoSQL");
+    eSvsHeslo = Named<controls::TPasswordEdit>(TabStanSvs, u"eSvsHeslo");
     eSvsHeslo->setEchoMode(QLineEdit::Password);
-    eSvsUzivJmeno = Named<QLineEdit>(TabStanSvs, "eSvsUzivJmeno");
+    eSvsUzivJmeno = Named<QLineEdit>(TabStanSvs, u"eSvsUzivJmeno");
     f->addRow(Caption("Hostname", TabStanSvs), eSvsHostname);
     f->addRow(Caption("SQL database name", TabStanSvs), eSvsJmenoSQL);
     f->addRow(Caption("Password", TabStanSvs), eSvsHeslo);
@@ -289,7 +283,7 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   PageControl1->addTab(TabStanSvs, QStringLiteral("Serviced station"));
 
   // --- Icons
-  tabIkony = Named<QWidget>(nullptr, "tabIkony");
+  tabIkony = Named<QWidget>(nullptr, u"tabIkony");
   {
     auto *outer = new QVBoxLayout(tabIkony);
     auto *g = new QGroupBox(QStringLiteral("Station ICO"), tabIkony);
@@ -297,11 +291,11 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     const char *names[5] = {"butIkoNormal", "butIkoVybr", "butIkoNul", "butIkoVybrNul", "butIkoPrip"};
     const char *texts[5] = {"&Default", "&Selected", "&Planned", "Selected planned", "&Connected"};
     for (int i = 0; i < 5; ++i) {
-      Images[i] = Named<QLabel>(g, QStringLiteral("Image%1").arg(i + 1).toLatin1().constData());
+      Images[i] = Named<QLabel>(g, QStringLiteral("Image%1").arg(i + 1));
       Images[i]->setFixedSize(40, 40);
       Images[i]->setAlignment(Qt::AlignCenter);
       Images[i]->setFrameShape(QFrame::Panel);
-      IconButtons[i] = Named<QPushButton>(g, names[i]);
+      IconButtons[i] = Named<QPushButton>(g, QString::fromLatin1(names[i]));
       IconButtons[i]->setText(QString::fromUtf8(texts[i]));
       l->addWidget(Images[i], 0, i, Qt::AlignHCenter);
       l->addWidget(IconButtons[i], 1, i);
@@ -313,13 +307,12 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   PageControl1->addTab(tabIkony, QStringLiteral("Icons"));
 
   // --- Graphic limits
-  TabSheet1 = Named<QWidget>(nullptr, "TabSheet1");
+  TabSheet1 = Named<QWidget>(nullptr, u"TabSheet1");
   {
     auto *l = new QGridLayout(TabSheet1);
     const char *labels[4] = {"Limit 1 (weakest level)", "Lev 2", "Lev 3", "Limit 4 (strongest level)"};
     for (int i = 0; i < 4; ++i) {
-      SpinEdits[i] =
-          Named<QSpinBox>(TabSheet1, QStringLiteral("SpinEdit%1").arg(i + 1).toLatin1().constData());
+      SpinEdits[i] = Named<QSpinBox>(TabSheet1, QStringLiteral("SpinEdit%1").arg(i + 1));
       SpinEdits[i]->setRange(0, 999);
       SpinEdits[i]->setMinimumWidth(70);
       l->addWidget(Caption(labels[i], TabSheet1), i, 0);
@@ -334,20 +327,20 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   PageControl1->addTab(TabSheet1, QStringLiteral("Graphic limits"));
 
   // --- Sound
-  TabSheet2 = Named<QWidget>(nullptr, "TabSheet2");
+  TabSheet2 = Named<QWidget>(nullptr, u"TabSheet2");
   {
     auto *l = new QGridLayout(TabSheet2);
-    Udalost = Named<QComboBox>(TabSheet2, "Udalost");
+    Udalost = Named<QComboBox>(TabSheet2, u"Udalost");
     Udalost->addItems({QStringLiteral("Send message"), QStringLiteral("Acknowledge by connected station"),
                        QStringLiteral("Incoming answer"), QStringLiteral("Timeout reached"),
                        QStringLiteral("End of function")});
-    Zvuk = Named<QComboBox>(TabSheet2, "Zvuk");
+    Zvuk = Named<QComboBox>(TabSheet2, u"Zvuk");
     Zvuk->setMinimumWidth(220);
-    butSpeaker = Named<QPushButton>(TabSheet2, "butSpeaker");
+    butSpeaker = Named<QPushButton>(TabSheet2, u"butSpeaker");
     butSpeaker->setText(QStringLiteral("\u25B6"));
     butSpeaker->setToolTip(QStringLiteral("Play sound"));
     butSpeaker->setFixedWidth(40);
-    Button1 = Named<QPushButton>(TabSheet2, "Button1");
+    Button1 = Named<QPushButton>(TabSheet2, u"Button1");
     Button1->setText(QStringLiteral("Scan"));
     chVypZvuky = Check(TabSheet2, "chVypZvuky", "Disable sound");
     l->addWidget(Caption("Event", TabSheet2), 0, 0);
@@ -365,10 +358,10 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   }
   PageControl1->addTab(TabSheet2, QStringLiteral("Sound"));
 
-  butOk = Named<QPushButton>(this, "butOk");
+  butOk = Named<QPushButton>(this, u"butOk");
   butOk->setText(QStringLiteral("&Ok"));
   butOk->setDefault(true);
-  Button2 = Named<QPushButton>(this, "Button2");
+  Button2 = Named<QPushButton>(this, u"Button2");
   Button2->setText(QStringLiteral("&Cancel"));
   connect(butOk, &QPushButton::clicked, this, &TfNastav::butOkClick);
   connect(Button2, &QPushButton::clicked, this, &TfNastav::reject);

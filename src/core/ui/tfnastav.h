@@ -92,6 +92,10 @@ class TfNastav : public QDialog {
   quint32 PocetAPN = 0;
   std::array<int, 256> IdxZvuk{};
 
+ protected:
+  void showEvent(QShowEvent *event) override;
+
+ private:
   QTabWidget *PageControl1 = nullptr;
   QWidget *tabObecne = nullptr, *tabEvidSim = nullptr, *TabStanSvs = nullptr, *tabIkony = nullptr,
           *TabSheet1 = nullptr, *TabSheet2 = nullptr;
@@ -135,10 +139,6 @@ class TfNastav : public QDialog {
   QCheckBox *chVypZvuky = nullptr;
   QPushButton *butOk = nullptr, *Button2 = nullptr;
 
- protected:
-  void showEvent(QShowEvent *event) override;
-
- private:
   void butOkClick();
   void IconButtonClick(int i);
   void butVyberAPNClick();

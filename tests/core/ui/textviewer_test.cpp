@@ -26,37 +26,41 @@ TEST(TextViewer, TwoRecordMonitoringFileShowsTheRecordHeadersAboveTheGrid) {
   ViewTextFile(file, QStringLiteral("Monitoring"));
   ASSERT_TRUE(fView);
   TfView &v = *fView;
+  auto *grid = v.findChild<controls::TEnhStringGrid *>(QStringLiteral("Grid"));
+  auto *labHlavMon = v.findChild<QLabel *>(QStringLiteral("labHlavMon"));
+  auto *labStaniceMOn = v.findChild<QLabel *>(QStringLiteral("labStaniceMOn"));
+  ASSERT_TRUE(grid && labHlavMon && labStaniceMOn);
   EXPECT_TRUE(v.isVisible());
   EXPECT_EQ(v.windowTitle(), QStringLiteral("Monitoring"));
-  EXPECT_EQ(v.Grid->RowCount(), 1 + 60 + 1 + 60);  // fixed row, records, separator
-  for (int r = 1; r < v.Grid->RowCount(); ++r) EXPECT_FALSE(v.Grid->Cells(0, r).startsWith(u"MOnitoring"));
-  EXPECT_EQ(v.Grid->Cells(0, 61), QString());
-  EXPECT_EQ(v.Grid->Row(), v.Grid->RowCount() - 1);  // the end is selected
+  EXPECT_EQ(grid->RowCount(), 1 + 60 + 1 + 60);  // fixed row, records, separator
+  for (int r = 1; r < grid->RowCount(); ++r) EXPECT_FALSE(grid->Cells(0, r).startsWith(u"MOnitoring"));
+  EXPECT_EQ(grid->Cells(0, 61), QString());
+  EXPECT_EQ(grid->Row(), grid->RowCount() - 1);  // the end is selected
 
   // Scrolled to the end: the second record's lines.
-  EXPECT_TRUE(v.labHlavMon->isVisible());
-  EXPECT_EQ(v.labStaniceMOn->text(), QStringLiteral("MOnitoring at station nr. : 202"));
-  EXPECT_EQ(v.labHlavMon->text(), QStringLiteral("Time     Src  Dst  Len  Data"));
-  EXPECT_GT(v.labHlavMon->y(), v.labStaniceMOn->y());
-  EXPECT_GT(v.Grid->y(), v.labHlavMon->y());
+  EXPECT_TRUE(labHlavMon->isVisible());
+  EXPECT_EQ(labStaniceMOn->text(), QStringLiteral("MOnitoring at station nr. : 202"));
+  EXPECT_EQ(labHlavMon->text(), QStringLiteral("Time     Src  Dst  Len  Data"));
+  EXPECT_GT(labHlavMon->y(), labStaniceMOn->y());
+  EXPECT_GT(grid->y(), labHlavMon->y());
   // Back at the top: the first record's.
-  QTest::keyClick(v.Grid, Qt::Key_Home, Qt::ControlModifier);
-  v.Grid->verticalScrollBar()->setValue(0);
-  EXPECT_EQ(v.labStaniceMOn->text(), QStringLiteral("MOnitoring at station nr. : 101"));
-  EXPECT_EQ(v.labHlavMon->text(), QStringLiteral("Time     Src  Dst  Data"));
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  grid->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(labStaniceMOn->text(), QStringLiteral("MOnitoring at station nr. : 101"));
+  EXPECT_EQ(labHlavMon->text(), QStringLiteral("Time     Src  Dst  Data"));
 
   // A plain file afterwards: no labels, empty lines kept.
   const QString txt = dir.filePath(QStringLiteral("stat.txt"));
   testsupport::WriteFile(txt, "a\r\n\r\nb\r\n");
   ViewTextFile(txt, QStringLiteral("Statistics"));
-  EXPECT_FALSE(v.labHlavMon->isVisible());
-  EXPECT_FALSE(v.labStaniceMOn->isVisible());
-  EXPECT_EQ(v.Grid->RowCount(), 4);
-  EXPECT_EQ(v.Grid->Cells(0, 2), QString());
-  EXPECT_LT(v.Grid->y(), 10);
+  EXPECT_FALSE(labHlavMon->isVisible());
+  EXPECT_FALSE(labStaniceMOn->isVisible());
+  EXPECT_EQ(grid->RowCount(), 4);
+  EXPECT_EQ(grid->Cells(0, 2), QString());
+  EXPECT_LT(grid->y(), 10);
   // And the monitoring file shows its labels again.
   ViewTextFile(file, QStringLiteral("Monitoring"));
-  EXPECT_TRUE(v.labHlavMon->isVisible());
+  EXPECT_TRUE(labHlavMon->isVisible());
 
   // A missing or empty file: the message, and the window keeps its file.
   testsupport::ScriptedDialogs dialogs;

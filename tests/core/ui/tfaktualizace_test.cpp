@@ -122,7 +122,8 @@ class UpdateCheck : public ::testing::Test {
 
   QStringList listLines(TfAktualizace *w) {
     QStringList l;
-    for (int i = 0; i < w->ListBox1->count(); ++i) l << w->ListBox1->item(i)->text();
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    for (int i = 0; i < list->count(); ++i) l << list->item(i)->text();
     return l;
   }
 
@@ -144,8 +145,8 @@ TEST_F(UpdateCheck, OffersNewerConfigurationFilesAndUnpacksThemIntoTheConfigurat
   QString offer;
   bool closed = false;
   WhenShown([&](TfAktualizace *w) {
-    offer = w->labText->text();
-    QTest::mouseClick(w->butAno, Qt::LeftButton);
+    offer = w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
     closed = !w->isVisible();
   });
   CheckForUpdates(true);
@@ -175,9 +176,9 @@ TEST_F(UpdateCheck, RefusesAPackageThatReachesOutsideTheConfigurationFolder) {
   testsupport::ScriptedDialogs dialogs;
   QStringList lines;
   WhenShown([&](TfAktualizace *w) {
-    QTest::mouseClick(w->butAno, Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
     lines = listLines(w);
-    QTest::mouseClick(w->butKonec, Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butKonec")), Qt::LeftButton);
   });
   CheckForUpdates(false);
   EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("Extraction error in configuration files."));
@@ -237,8 +238,8 @@ TEST_F(UpdateCheck, TheInstallerStartsOnlyWhenItsChecksumIsListed) {
     dialogs.answerMessage(mbYes);
     QString offer;
     WhenShown([&](TfAktualizace *w) {
-      offer = w->labText->text();
-      QTest::mouseClick(w->butAno, Qt::LeftButton);
+      offer = w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
     });
     CheckForUpdates(true);
     EXPECT_EQ(offer, QStringLiteral("New version of Quendrax is available.\nAre you sure to update?"));
@@ -273,14 +274,15 @@ TEST_F(UpdateCheck, CancelOfTheProgramOfferTurnsToTheConfigurationOffer) {
     QStringList offers;
     bool yesEnabled = false;
     WhenShown([&](TfAktualizace *w) {
-      offers << w->labText->text();
-      QTest::mouseClick(w->butKonec, Qt::LeftButton);  // not now: the configuration files instead
-      offers << w->labText->text();
+      offers << w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butKonec")),
+                        Qt::LeftButton);  // not now: the configuration files instead
+      offers << w->findChild<QLabel *>(QStringLiteral("labText"))->text();
       EXPECT_TRUE(w->isVisible());
-      QTest::mouseClick(w->butAno, Qt::LeftButton);
-      offers << w->labText->text();
-      yesEnabled = w->butAno->isEnabled();
-      QTest::mouseClick(w->butKonec, Qt::LeftButton);
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
+      offers << w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+      yesEnabled = w->findChild<QPushButton *>(QStringLiteral("butAno"))->isEnabled();
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butKonec")), Qt::LeftButton);
     });
     CheckForUpdates(true);
     ASSERT_EQ(offers.size(), 3);

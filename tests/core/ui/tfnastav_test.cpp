@@ -30,6 +30,13 @@ using namespace core;
 
 namespace {
 
+template <class W>
+W *Find(QObject *form, const QString &name) {
+  W *w = form->findChild<W *>(name);
+  EXPECT_NE(w, nullptr) << name.toStdString();
+  return w;
+}
+
 class OptionsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,7 +58,11 @@ class OptionsDialogTest : public ::testing::Test {
     d.NaplnOvlPrvky();
     d.show();
   }
-  void Ok() { QTest::mouseClick(d.butOk, Qt::LeftButton); }
+  void Ok() { QTest::mouseClick(W<QPushButton>("butOk"), Qt::LeftButton); }
+  template <class T>
+  T *W(const char *name) {
+    return Find<T>(&d, QString::fromLatin1(name));
+  }
   QString Bitmap(const char *name, Qt::GlobalColor color) {
     QImage img(16, 16, QImage::Format_RGB32);
     img.fill(color);
@@ -98,9 +109,9 @@ TEST_F(OptionsDialogTest, OkWithoutChangesStoresTheSameSettingsAndRedrawsNoIcon)
   Settings.Zvuky.Sound2 = QStringLiteral("ding.wav");
   const QByteArray before = FormatIniFile(Settings);
   Open();
-  EXPECT_EQ(d.eHesloZarSIM->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(d.eSvsHeslo->echoMode(), QLineEdit::Password);
-  EXPECT_FALSE(d.ListAPN->isVisible());
+  EXPECT_EQ(W<QLineEdit>("eHesloZarSIM")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(W<QLineEdit>("eSvsHeslo")->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(W<QListWidget>("ListAPN")->isVisible());
   Ok();
   EXPECT_TRUE(d.Ok);
   EXPECT_FALSE(d.isVisible());
@@ -117,18 +128,18 @@ TEST_F(OptionsDialogTest, EditsReachTheirFieldsCutToTheirWidths) {
   Settings.ParObec.PrvekDlePripoj = 5;
   Settings.BarGrafPing.Mez2 = QStringLiteral("x1");
   Open();
-  EXPECT_TRUE(d.chPouzitSouradnice->isChecked());
-  EXPECT_EQ(d.rTridZurnal->ItemIndex(), 1);
-  EXPECT_EQ(d.SpinEdits[1]->value(), 0);
-  EXPECT_FALSE(d.eSitFiltr->isEnabled());
-  d.checkFiltrovat->click();
-  EXPECT_TRUE(d.eSitFiltr->isEnabled());
-  d.chPouzitSouradnice->click();
-  d.eTimeOutPrij->setText(QStringLiteral("12345678"));
-  d.eTimeOutPrip->setText(QStringLiteral("abcdefg"));
-  d.eRastrX->setText(QStringLiteral("70000"));
-  d.SpinEdits[3]->setValue(77);
-  d.eHesloZarSIM->setPassword(QStringLiteral("new-pass"));
+  EXPECT_TRUE(W<QCheckBox>("chPouzitSouradnice")->isChecked());
+  EXPECT_EQ(W<TRadioGroup>("rTridZurnal")->ItemIndex(), 1);
+  EXPECT_EQ(W<QSpinBox>("SpinEdit2")->value(), 0);
+  EXPECT_FALSE(W<QLineEdit>("eSitFiltr")->isEnabled());
+  W<QCheckBox>("checkFiltrovat")->click();
+  EXPECT_TRUE(W<QLineEdit>("eSitFiltr")->isEnabled());
+  W<QCheckBox>("chPouzitSouradnice")->click();
+  W<QLineEdit>("eTimeOutPrij")->setText(QStringLiteral("12345678"));
+  W<QLineEdit>("eTimeOutPrip")->setText(QStringLiteral("abcdefg"));
+  W<QLineEdit>("eRastrX")->setText(QStringLiteral("70000"));
+  W<QSpinBox>("SpinEdit4")->setValue(77);
+  W<controls::TPasswordEdit>("eHesloZarSIM")->setPassword(QStringLiteral("new-pass"));
   Ok();
   EXPECT_EQ(Settings.Rastr.Povolen, 129);
   EXPECT_EQ(Settings.ParObec.TimeOutPrijem, QStringLiteral("123456"));
@@ -141,7 +152,7 @@ TEST_F(OptionsDialogTest, EditsReachTheirFieldsCutToTheirWidths) {
   EXPECT_EQ(Settings.BarGrafPing.Mez2, QStringLiteral("0"));
   EXPECT_EQ(Settings.ParZaradSim.kHeslo, QStringLiteral("new-pass"));
   Open();
-  d.chPouzitSouradnice->click();
+  W<QCheckBox>("chPouzitSouradnice")->click();
   Ok();
   EXPECT_EQ(Settings.Rastr.Povolen, 1);
 }
@@ -152,25 +163,25 @@ TEST_F(OptionsDialogTest, CancelAndEscStoreNothingAndClearOk) {
   Open();
   testsupport::ScriptedDialogs dialogs;
   dialogs.answerFile(red);
-  QTest::mouseClick(d.IconButtons[2], Qt::LeftButton);  // "&Planned"
-  EXPECT_EQ(d.Images[2]->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
-  d.eJmenoSP->setText(QStringLiteral("changed.cap"));
-  QTest::mouseClick(d.Button2, Qt::LeftButton);
+  QTest::mouseClick(W<QPushButton>("butIkoNul"), Qt::LeftButton);  // "&Planned"
+  EXPECT_EQ(W<QLabel>("Image3")->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+  W<QLineEdit>("eJmenoSP")->setText(QStringLiteral("changed.cap"));
+  QTest::mouseClick(W<QPushButton>("Button2"), Qt::LeftButton);
   EXPECT_FALSE(d.Ok);
   EXPECT_NE(Settings.IkonaNul, red);
   EXPECT_NE(Settings.ParObec.kJmenoSP, QStringLiteral("changed.cap"));
-  EXPECT_EQ(d.Images[2]->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));  // until refilled
+  EXPECT_EQ(W<QLabel>("Image3")->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));  // until refilled
 
   // A picture that cannot be read: "Invalid format.", the name stays chosen.
   Open();
   const QString bad = dir.filePath(QStringLiteral("bad.bmp"));
   testsupport::WriteFile(bad, "not a bitmap");
   dialogs.answerFile(bad);
-  QTest::mouseClick(d.IconButtons[0], Qt::LeftButton);
+  QTest::mouseClick(W<QPushButton>("butIkoNormal"), Qt::LeftButton);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid format."));
   dialogs.answerFile(red);
-  QTest::mouseClick(d.IconButtons[2], Qt::LeftButton);
+  QTest::mouseClick(W<QPushButton>("butIkoNul"), Qt::LeftButton);
   Ok();
   EXPECT_EQ(Settings.IkonaNul, red);
   EXPECT_EQ(Settings.IkonaNormal, bad);
@@ -189,23 +200,23 @@ TEST_F(OptionsDialogTest, SoundsOfTheFolderAndFromElsewhere) {
   Settings.Zvuky.Sound1 = QStringLiteral("beep.wav");
   Open();
   QStringList items;
-  for (int i = 0; i < d.Zvuk->count(); ++i) items << d.Zvuk->itemText(i);
+  for (int i = 0; i < W<QComboBox>("Zvuk")->count(); ++i) items << W<QComboBox>("Zvuk")->itemText(i);
   ASSERT_EQ(items.size(), 4);
   EXPECT_EQ(items[0], QStringLiteral("None"));
   EXPECT_EQ(QSet<QString>(items.begin() + 1, items.begin() + 3),
             (QSet<QString>{QStringLiteral("beep.wav"), QStringLiteral("ding.wav")}));
   EXPECT_EQ(items[3], outside);
-  EXPECT_EQ(d.Zvuk->currentText(), QStringLiteral("beep.wav"));
-  d.Udalost->setCurrentIndex(2);
-  EXPECT_EQ(d.Zvuk->currentText(), outside);
+  EXPECT_EQ(W<QComboBox>("Zvuk")->currentText(), QStringLiteral("beep.wav"));
+  W<QComboBox>("Udalost")->setCurrentIndex(2);
+  EXPECT_EQ(W<QComboBox>("Zvuk")->currentText(), outside);
   // Event 1 gets "None", event 4 gets "ding.wav".
-  d.Udalost->setCurrentIndex(0);
-  d.Zvuk->setCurrentIndex(0);
-  emit d.Zvuk->activated(0);
-  d.Udalost->setCurrentIndex(3);
-  const int ding = d.Zvuk->findText(QStringLiteral("ding.wav"));
-  d.Zvuk->setCurrentIndex(ding);
-  emit d.Zvuk->activated(ding);
+  W<QComboBox>("Udalost")->setCurrentIndex(0);
+  W<QComboBox>("Zvuk")->setCurrentIndex(0);
+  emit W<QComboBox>("Zvuk")->activated(0);
+  W<QComboBox>("Udalost")->setCurrentIndex(3);
+  const int ding = W<QComboBox>("Zvuk")->findText(QStringLiteral("ding.wav"));
+  W<QComboBox>("Zvuk")->setCurrentIndex(ding);
+  emit W<QComboBox>("Zvuk")->activated(ding);
   Ok();
   EXPECT_EQ(Settings.Zvuky.Sound1, QString());
   EXPECT_EQ(Settings.Zvuky.Sound3, outside);
@@ -220,8 +231,8 @@ TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
                      {QStringLiteral("x"), QStringLiteral("b") + QString(150, u'b')},
                      {QStringLiteral("-3"), QStringLiteral("private.c")}};
   Open();
-  d.PageControl1->setCurrentWidget(d.tabEvidSim);
-  QTest::mouseClick(d.butVyberAPN, Qt::LeftButton);
+  W<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  QTest::mouseClick(W<QPushButton>("butVyberAPN"), Qt::LeftButton);
   EXPECT_EQ(FakeApnDb::host, QStringLiteral("db.example"));
   EXPECT_EQ(FakeApnDb::usedPort, 3306);
   EXPECT_EQ(FakeApnDb::query, QStringLiteral("SELECT ID,APN FROM APN_STATE "));
@@ -229,22 +240,22 @@ TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
   EXPECT_EQ(d.PoleAPN[1].ID, 0u);
   EXPECT_EQ(d.PoleAPN[1].APN.size(), 100);
   EXPECT_EQ(d.PoleAPN[2].ID, 0u);
-  EXPECT_TRUE(d.ListAPN->isVisible());
-  EXPECT_FALSE(d.butOk->isDefault());
-  QTest::keyClick(d.ListAPN, Qt::Key_Down);
-  QTest::keyClick(d.ListAPN, Qt::Key_Down);
-  QTest::keyClick(d.ListAPN, Qt::Key_Return);
-  EXPECT_EQ(d.eAPNZarSIM->text(), QStringLiteral("private.c"));
-  EXPECT_FALSE(d.ListAPN->isVisible());
-  EXPECT_TRUE(d.butOk->isDefault());
+  EXPECT_TRUE(W<QListWidget>("ListAPN")->isVisible());
+  EXPECT_FALSE(W<QPushButton>("butOk")->isDefault());
+  QTest::keyClick(W<QListWidget>("ListAPN"), Qt::Key_Down);
+  QTest::keyClick(W<QListWidget>("ListAPN"), Qt::Key_Down);
+  QTest::keyClick(W<QListWidget>("ListAPN"), Qt::Key_Return);
+  EXPECT_EQ(W<QLineEdit>("eAPNZarSIM")->text(), QStringLiteral("private.c"));
+  EXPECT_FALSE(W<QListWidget>("ListAPN")->isVisible());
+  EXPECT_TRUE(W<QPushButton>("butOk")->isDefault());
 
   // A failed query shows the client's text and leaves the list closed.
   testsupport::ScriptedDialogs dialogs;
   FakeApnDb::queryOk = false;
-  QTest::mouseClick(d.butVyberAPN, Qt::LeftButton);
+  QTest::mouseClick(W<QPushButton>("butVyberAPN"), Qt::LeftButton);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Table 'APN_STATE' doesn't exist"));
-  EXPECT_FALSE(d.ListAPN->isVisible());
+  EXPECT_FALSE(W<QListWidget>("ListAPN")->isVisible());
   FakeApnDb::queryOk = true;
   SetCentralDbFactory({});
 }

@@ -44,7 +44,8 @@ TEST(MainWindow, ProgramMenuOpensTheOptionsDialogAndTheUpdateCheck) {
     bool shown = false;
     QTimer::singleShot(50, [&] {
       core::TfNastav *d = core::OptionsDialog();
-      shown = d->isVisible() && d->PageControl1->currentIndex() == 0;
+      shown =
+          d->isVisible() && d->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->currentIndex() == 0;
       d->reject();
     });
     w.menuCinnostProgAction->trigger();
