@@ -18,6 +18,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/update.h"
+#include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -106,15 +107,21 @@ class UpdateCheck : public ::testing::Test {
     ASSERT_EQ(zip.exitCode(), 0);
   }
 
-  // Acts on the update window once it is shown.
+  // Acts on the update window once it is shown; a window the action
+  // leaves open is rejected after the time-out and fails the test.
   void WhenShown(std::function<void(TfAktualizace *)> action) {
-    // Owned by the test, so an action that never ran dies with it.
+    testsupport::AnswerModal<TfAktualizace>(std::move(action), 30000);
+  }
+
+  // Rejects the update window should it ever be shown; set by tests that
+  // expect none.
+  void NeverShown(bool &shown) {
     auto *t = new QTimer(&watchers);
     t->setInterval(20);
-    QObject::connect(t, &QTimer::timeout, [t, action] {
+    QObject::connect(t, &QTimer::timeout, [&shown] {
       if (fAktualizace && fAktualizace->isVisible()) {
-        t->stop();
-        action(fAktualizace);
+        shown = true;
+        fAktualizace->reject();
       }
     });
     t->start();
@@ -193,10 +200,7 @@ TEST_F(UpdateCheck, ServerMinimumAboveItsLatestNeverOffersConfigurationFiles) {
   Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
   testsupport::ScriptedDialogs dialogs;
   bool shown = false;
-  WhenShown([&](TfAktualizace *w) {
-    shown = true;
-    w->reject();
-  });
+  NeverShown(shown);
   CheckForUpdates(true);
   testsupport::Pump(50);
   EXPECT_FALSE(shown);

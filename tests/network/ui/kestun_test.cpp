@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include "core/fcfg.h"
 #include "core/settingsfile.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/tfnastav.h"
+#include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -42,11 +44,9 @@ TEST(MainWindow, ProgramMenuOpensTheOptionsDialogAndTheUpdateCheck) {
     EXPECT_EQ(w.menuCinnostProgAction->text(), QStringLiteral("&Properties"));
     // The dialog opens modally on the "Common" page; Esc closes it.
     bool shown = false;
-    QTimer::singleShot(50, [&] {
-      core::TfNastav *d = core::OptionsDialog();
-      shown =
-          d->isVisible() && d->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->currentIndex() == 0;
-      d->reject();
+    testsupport::AnswerModal<core::TfNastav>([&](core::TfNastav *d) {
+      shown = d->findChild<QTabWidget *>(QStringLiteral("PageControl1"))->currentIndex() == 0;
+      QTest::keyClick(d, Qt::Key_Escape);
     });
     w.menuCinnostProgAction->trigger();
     EXPECT_TRUE(shown);
