@@ -8,12 +8,10 @@
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/globprom.h"
 #include "core/update.h"
 
 namespace core {
-
-QList<TFirmwareVersion> FirmwareVersions;
-QList<TFwHistoryEntry> FirmwareHistory;
 
 namespace {
 

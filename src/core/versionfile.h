@@ -38,8 +38,8 @@ struct TFwHistoryEntry {
   bool operator==(const TFwHistoryEntry &) const = default;
 };
 
-extern QList<TFirmwareVersion> FirmwareVersions;
-extern QList<TFwHistoryEntry> FirmwareHistory;
+// The tables themselves, FirmwareVersions and FirmwareHistory, are part of
+// the core's state (globprom.h).
 
 // The dot-separated parts weighted 2^24, 2^16, 2^8 and 1; a part that is not
 // a decimal number counts as 0, parts beyond the fourth add nothing.
