@@ -143,7 +143,11 @@ bool LoadParFile(TParFileType type, const QString &path, TVlastnostiPar *stateOu
     f.ParametrChybi.append(false);
   }
   const bool syntaxError = state.chyba;
+  // Where the reading stopped, kept for the report of the error.
+  TVlastnostiPar atStop = state;
   CloseParFile(state);
+  atStop.LogNormal = TParTextFile();
+  atStop.LogInc = TParTextFile();
 
   computeLabelLevels(f);
   const bool anyBc =
@@ -151,9 +155,9 @@ bool LoadParFile(TParFileType type, const QString &path, TVlastnostiPar *stateOu
   bool expanded = true;
   if (anyBc) expanded = expandBlockConfigs(f);
   f.Chyba = syntaxError || !expanded;
-  f.ErrorAt = state;
+  f.ErrorAt = atStop;
   if (stateOut) {
-    *stateOut = state;
+    *stateOut = atStop;
     stateOut->chyba = f.Chyba;
   }
   return true;
