@@ -19,6 +19,7 @@ int CurrentModuleIndex = 0;
 namespace {
 int usedCount() { return qBound(0, ModuleCount, ModuleTableCapacity); }
 qint32 settingsTimeout() { return core::TextToIntDef(core::Settings.ParObec.TimeOutInst.str(), 10000); }
+bool addrFormatOfType(quint8 type, TAddrFormat &format);
 }  // namespace
 
 bool TModuleEntry::HasId(quint32 id) const {
@@ -93,9 +94,11 @@ bool LoadModuleTable(TVlastnostiPar &state) {
       static_cast<core::ParReadPosition &>(state) = f.ErrorAt;
     }
   }
+  // Each entry's own addressing type is checked, even when another entry
+  // lists its first id too.
   for (int n = 1; n <= usedCount(); ++n) {
     TAddrFormat format;
-    GetAddrFormat(ModuleTable[n - 1].idmod.PoleId[0], format);
+    addrFormatOfType(ModuleTable[n - 1].typaddr, format);
   }
   // Sorted by name as stored, equal names keeping their order.
   std::stable_sort(ModuleTable.begin(), ModuleTable.begin() + usedCount(),
@@ -125,8 +128,8 @@ bool GetModuleRadioName(quint32 moduleId, QString &name) {
   return true;
 }
 
-bool GetAddrFormat(quint32 moduleId, TAddrFormat &format) {
-  const quint8 type = ModuleTable[FindModuleIndex(moduleId) - 1].typaddr;
+namespace {
+bool addrFormatOfType(quint8 type, TAddrFormat &format) {
   format = TAddrFormat();
   switch (type) {
     case 1:
@@ -149,6 +152,11 @@ bool GetAddrFormat(quint32 moduleId, TAddrFormat &format) {
                      QStringLiteral(" (typaddr=") + QString::number(type) + u')');
       return false;
   }
+}
+}  // namespace
+
+bool GetAddrFormat(quint32 moduleId, TAddrFormat &format) {
+  return addrFormatOfType(ModuleTable[FindModuleIndex(moduleId) - 1].typaddr, format);
 }
 
 bool GetPortTypeName(quint32 moduleId, int port, QString &name) {
