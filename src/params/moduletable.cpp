@@ -79,7 +79,8 @@ int FindModuleIndex(quint32 id) {
 bool LoadModuleTable(TVlastnostiPar &state) {
   state.chyba = false;
   ClearModuleTable();
-  const QString path = ParConfigPath(QStringLiteral("ListMod.PAR"));
+  // Found whatever the letter case on disk; listed under this name.
+  const QString path = ParConfigDir() + QStringLiteral("ListMod.PAR");
   int index = 0;
   bool ok = FindOrLoadParFile(path, ListModParFile, index);
   if (!ok) {

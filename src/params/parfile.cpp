@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <cmath>
 
 #include "core/conversions.h"
@@ -873,7 +874,14 @@ void AddParSyntaxError(const TVlastnostiPar &state) {
   if (!ParSyntaxErrors) return;
   const QString text = state.JeInclude ? state.JmenoInc + u' ' + QString::number(state.NumLineInc)
                                        : state.JmenoNormal + u' ' + QString::number(state.NumLineNormal);
-  if (!ParSyntaxErrors->contains(text)) ParSyntaxErrors->append(text);
+  // A set beside the list keeps a file full of unknown keys linear; it is
+  // rebuilt whenever the list was changed elsewhere.
+  static QSet<QString> listed;
+  if (listed.size() != ParSyntaxErrors->size())
+    listed = QSet<QString>(ParSyntaxErrors->cbegin(), ParSyntaxErrors->cend());
+  if (listed.contains(text)) return;
+  listed.insert(text);
+  ParSyntaxErrors->append(text);
 }
 
 bool SaveParSyntaxErrors(const QString &folder) {
