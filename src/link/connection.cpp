@@ -355,7 +355,10 @@ void RunConnectionStateMachine() {
       if (H().RefreshStationIcons) H().RefreshStationIcons();
       ++ConnectAttempts;
       if (!requested && !AutoConnectEnabled()) break;
-      if (OnSerial()) {
+      if (OnSerial() && H().SerialPortOpen && !H().SerialPortOpen()) {
+        // A closed port (a device that went away) is shown, not asked.
+        ShowConnectionStatus(false);
+      } else if (OnSerial()) {
         SendIdentificationRequest(true);
         CarrierLost = false;
         ConnectionState = 2;
