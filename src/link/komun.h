@@ -34,6 +34,7 @@ class TerminalView {
   virtual bool AtCommandMode() const { return false; }  // message type 3: the parser copies AT answers
   virtual void AsciiByte(quint8) {}                     // the ASCII view
   virtual TQel98 *DataPacketEngine() { return nullptr; }
+  virtual bool Visible() const { return false; }
 };
 void SetTerminalView(TerminalView *view);  // nullptr: no terminal window
 TerminalView &CurrentTerminalView();
