@@ -17,8 +17,8 @@
 #include "support/stationsim.h"
 #include "support/testutil.h"
 
-using testsupport::Pump;
 using testsupport::WaitUntil;
+using testsupport::Pump;
 
 using namespace qlink;
 

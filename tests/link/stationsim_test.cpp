@@ -12,8 +12,8 @@
 #include "link/tudpsock.h"
 #include "support/testutil.h"
 
-using testsupport::Pump;
 using testsupport::WaitUntil;
+using testsupport::Pump;
 
 using namespace qlink;
 using testsupport::SimRequest;
