@@ -46,16 +46,16 @@ class Queue : public TReceiveSource {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 2) return 0;
-  ResetLinkState();
+  ResetState();
   ResetReceiveState();
   SplitTicks = 0;
-  SplitTimeoutFlag = false;
+  State().SplitTimeoutFlag = false;
   core::Settings.ParPrenos.TypPortu = data[0] % 3;
   core::Settings.kAutoOdp = data[0] & 4;
-  RequestClass = 1;
-  RequestCode = data[1];
-  RequestAddressing = (data[0] >> 3) & 3;
-  CheckMessageNumber = data[0] & 0x20;
+  State().RequestClass = 1;
+  State().RequestCode = data[1];
+  State().RequestAddressing = (data[0] >> 3) & 3;
+  State().CheckMessageNumber = data[0] & 0x20;
   Queue q;
   auto &h = ReceiveParserHooks;
   h = {};
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
   }
   if (q.NrChar() > 0 || ParserState != 0) std::abort();
-  if (ReplyLength > 2047) std::abort();
+  if (State().ReplyLength > 2047) std::abort();
   h = {};
   return 0;
 }

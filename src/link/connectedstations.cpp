@@ -62,8 +62,8 @@ void AddConnectedStationsToMap() {
   int count = 1;
   FindFreeMapPosition(x, y, count);
   const bool pathModeOnEntry = SnPathMode;
-  for (int n = 1; n <= ConnectedCount; ++n) {
-    const TConnectedStation &e = ConnectedStations[size_t(n)];
+  for (int n = 1; n <= State().ConnectedCount; ++n) {
+    const TConnectedStation &e = State().ConnectedStations[size_t(n)];
     if (!e.Valid) continue;
     if (core::FindStationBySn(e.SN) != 0) {
       SnPathMode = false;
@@ -87,7 +87,7 @@ void AddConnectedStationsToMap() {
     const int top = y - img.height() / 2 - h->ScrollY();
     h->SetStationImagePos(i, left, top);
     h->SetStationLabelPos(i, left, top + img.height());
-    h->SetStationLabelText(i, ConnectedCount < 2 ? self : QString::number(e.SN));
+    h->SetStationLabelText(i, State().ConnectedCount < 2 ? self : QString::number(e.SN));
     h->SetStationVisible(i, true, true);
     h->SetStationSerial(i, e.SN);
     SnPathMode = true;
@@ -105,7 +105,7 @@ void AddConnectedStationsToMap() {
 void RemoveTemporaryStations() {
   TStationMapHost *h = Host();
   if (!h || !SnPathMode) return;
-  if (h->TempStationConnected() && h->TempStationIndex() - 1 >= ConnectedCount + FirstTempRow) {
+  if (h->TempStationConnected() && h->TempStationIndex() - 1 >= State().ConnectedCount + FirstTempRow) {
     // The main window's own temporary station takes the place of the first
     // connected one.
     const int from = h->TempStationIndex() - 1;
@@ -119,9 +119,9 @@ void RemoveTemporaryStations() {
     h->SetStationLabelPos(to, label.left(), label.top());
     h->SetStationLabelText(to, h->StationLabelText(from));
     h->SetStationVisible(to, h->StationImageVisible(from), h->StationLabelVisible(from));
-    h->SetTempStationIndex(h->TempStationIndex() - ConnectedCount + 1);
+    h->SetTempStationIndex(h->TempStationIndex() - State().ConnectedCount + 1);
   }
-  for (int k = 0; k < ConnectedCount && h->MapStationCount() != 0; ++k) {
+  for (int k = 0; k < State().ConnectedCount && h->MapStationCount() != 0; ++k) {
     if (FirstTempRow < h->ComboCount()) h->DeleteComboRow(FirstTempRow);
     // The temporary stations are the last ones on the map.
     const int i = h->MapStationCount() - 1;

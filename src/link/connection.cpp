@@ -12,10 +12,6 @@
 
 namespace qlink {
 
-quint8 ConnectionState = 1;
-qint32 ConnectAttempts = 0;
-bool LinkPresent = false;
-bool CarrierLost = false;
 bool CarrierLossHandled = false;
 bool ServiceAnnounced = false;
 bool RefreshRequest = false;
@@ -49,14 +45,14 @@ void ClearKestun() {
 
 TConnectedStation &Active() {
   static TConnectedStation none;
-  if (ActiveStationIndex >= 1 && ActiveStationIndex <= quint32(MaxConnectedStations))
-    return ConnectedStations[ActiveStationIndex];
+  if (State().ActiveStationIndex >= 1 && State().ActiveStationIndex <= quint32(MaxConnectedStations))
+    return State().ConnectedStations[State().ActiveStationIndex];
   none = {};
   return none;
 }
 
 void InvalidateAll() {
-  for (int i = 1; i <= MaxConnectedStations; ++i) ConnectedStations[size_t(i)].Valid = false;
+  for (int i = 1; i <= MaxConnectedStations; ++i) State().ConnectedStations[size_t(i)].Valid = false;
 }
 
 bool TcpConnected() {
@@ -81,16 +77,16 @@ QString Hex2(quint8 v) { return core::ByteToHex(v); }
 QString Hex4(quint16 v) { return Hex2(quint8(v >> 8)) + Hex2(quint8(v)); }
 
 void DotWhileWaiting() {
-  if (LinkStateTimer % 300 == 0) SetStatus(Status() + QStringLiteral("."));
+  if (State().LinkStateTimer % 300 == 0) SetStatus(Status() + QStringLiteral("."));
 }
 
 }  // namespace
 
 void ResetConnectionState() {
-  ConnectionState = 1;
-  ConnectAttempts = 0;
-  LinkPresent = false;
-  CarrierLost = false;
+  State().ConnectionState = 1;
+  State().ConnectAttempts = 0;
+  State().LinkPresent = false;
+  State().CarrierLost = false;
   CarrierLossHandled = false;
   ServiceAnnounced = false;
   RefreshRequest = false;
@@ -98,14 +94,14 @@ void ResetConnectionState() {
   AddressQueryState = 0;
   LastActiveNa = 0;
   InvalidateAll();
-  ConnectedCount = 0;
+  State().ConnectedCount = 0;
 }
 
 // --- frames
 
 QByteArray IdentificationFrame(quint8 code) {
   QByteArray f;
-  for (quint8 b : {FrameSync1, FrameSync2, RequestControl(), quint8(MessageNumber << 5), quint8(2), quint8(0),
+  for (quint8 b : {FrameSync1, FrameSync2, RequestControl(), quint8(State().MessageNumber << 5), quint8(2), quint8(0),
                    quint8(0), quint8(1), code})
     f.append(char(b));
   return WithCrc(f);
@@ -114,7 +110,7 @@ QByteArray IdentificationFrame(quint8 code) {
 QByteArray AliasFrame(quint16 activeNa) {
   QByteArray f;
   for (quint8 b :
-       {FrameSync1, FrameSync2, RequestControl(), quint8(MessageNumber << 5), quint8(6), quint8(0), quint8(0),
+       {FrameSync1, FrameSync2, RequestControl(), quint8(State().MessageNumber << 5), quint8(6), quint8(0), quint8(0),
         quint8(1), quint8(13), quint8(activeNa >> 8), quint8(activeNa), quint8(0xFF), quint8(0xFF)})
     f.append(char(b));
   return WithCrc(f);
@@ -134,11 +130,11 @@ QByteArray ServiceAnswerFrame(quint8 status) {
 
 void SendIdentificationRequest(bool showText) {
   if (showText) SetStatus(QStringLiteral("Connecting modem"));
-  RequestClass = 1;
-  RequestCode = 25;
-  RequestAddressing = 0;
-  RequestTarget = 0;
-  MatchFlags[0] = 0;
+  State().RequestClass = 1;
+  State().RequestCode = 25;
+  State().RequestAddressing = 0;
+  State().RequestTarget = 0;
+  State().MatchFlags[0] = 0;
   Send(IdentificationFrame(25), 0);
 }
 
@@ -148,11 +144,11 @@ void SendGsmAutobaudRequest() {
 }
 
 void SendAliasRequest() {
-  RequestClass = 1;
-  RequestCode = 13;
-  RequestAddressing = 0;
-  RequestTarget = 0;
-  MatchFlags[0] = 0;
+  State().RequestClass = 1;
+  State().RequestCode = 13;
+  State().RequestAddressing = 0;
+  State().RequestTarget = 0;
+  State().MatchFlags[0] = 0;
   Send(AliasFrame(core::CurrentNetworkView().ActiveNa()), Active().IP);
 }
 
@@ -164,7 +160,7 @@ void StoreIdentification(int n) {
   if (n < 1 || n > MaxConnectedStations || !H().DataKestun || !H().DataKestun->HasData()) return;
   const QByteArray b = H().DataKestun->FirstBlock();
   auto at = [&b](int i) { return i < b.size() ? quint8(b[i]) : quint8(0); };
-  TConnectedStation &e = ConnectedStations[size_t(n)];
+  TConnectedStation &e = State().ConnectedStations[size_t(n)];
   int i = 2;  // class and code skipped
   e.Port = at(i++);
   e.ModuleId = at(i++);
@@ -204,14 +200,14 @@ void HandleServiceMessage() {
   AnswerServiceMessage(1);
   ServiceAnnounced = true;
   RefreshRequest = true;
-  Log(QStringLiteral("Service message received,") + GetIdentText(int(ActiveStationIndex)));
+  Log(QStringLiteral("Service message received,") + GetIdentText(int(State().ActiveStationIndex)));
 }
 
 // --- texts
 
 QString GetIdentText(int n) {
   TConnectedStation e;
-  if (n >= 1 && n <= MaxConnectedStations) e = ConnectedStations[size_t(n)];
+  if (n >= 1 && n <= MaxConnectedStations) e = State().ConnectedStations[size_t(n)];
   return QStringLiteral("IA") + QStringLiteral("=") + QString::number(e.IA) + QStringLiteral(",") +
          QStringLiteral("SN") + QStringLiteral("=") + QString::number(e.SN) + QStringLiteral(",") +
          QStringLiteral("Net=") + Hex4(e.NA) + QStringLiteral(",") + QStringLiteral("COM=") +
@@ -311,7 +307,7 @@ bool AutoConnectEnabled() {
 
 void ShowConnectingCount() {
   SetStatus(QStringLiteral("Connecting modem") + QStringLiteral(" (") +
-            QString::number(ConnectedCount).rightJustified(3, QLatin1Char(' ')) + QStringLiteral(") "));
+            QString::number(State().ConnectedCount).rightJustified(3, QLatin1Char(' ')) + QStringLiteral(") "));
 }
 
 void RestartIdentification() {
@@ -321,21 +317,21 @@ void RestartIdentification() {
     ReselectPending = true;
   }
   RemoveTemporaryStations();
-  LinkStateTimer = 10;
-  ConnectionState = 11;
+  State().LinkStateTimer = 10;
+  State().ConnectionState = 11;
 }
 
 // --- the machine
 
 void RunConnectionStateMachine() {
-  switch (ConnectionState) {
+  switch (State().ConnectionState) {
     case 1:
-      if (ParserState == 0 && (LinkPresent || core::Settings.kScanCD == 0 || OnUdp() || OnTcp())) {
+      if (ParserState == 0 && (State().LinkPresent || core::Settings.kScanCD == 0 || OnUdp() || OnTcp())) {
         ClearKestun();
-        ConnectionState = 10;
-        LinkStateTimer = 0;
-        CarrierLost = false;
-      } else if (CarrierLost && !CarrierLossHandled) {
+        State().ConnectionState = 10;
+        State().LinkStateTimer = 0;
+        State().CarrierLost = false;
+      } else if (State().CarrierLost && !CarrierLossHandled) {
         CarrierLossHandled = true;
         RefreshRequest = true;
         Active().Valid = false;
@@ -346,37 +342,37 @@ void RunConnectionStateMachine() {
     case 11: {
       if (H().ClearTypedAddress) H().ClearTypedAddress();
       ClearKestun();
-      if (LinkStateTimer <= 3) break;
-      const bool requested = ConnectionState == 11;
-      ConnectionState = 1;
+      if (State().LinkStateTimer <= 3) break;
+      const bool requested = State().ConnectionState == 11;
+      State().ConnectionState = 1;
       if (ParserState != 0) break;
-      ConnectedCount = 0;
-      ActiveStationIndex = 1;
+      State().ConnectedCount = 0;
+      State().ActiveStationIndex = 1;
       if (H().RefreshStationIcons) H().RefreshStationIcons();
-      ++ConnectAttempts;
+      ++State().ConnectAttempts;
       if (!requested && !AutoConnectEnabled()) break;
       if (OnSerial() && H().SerialPortOpen && !H().SerialPortOpen()) {
         // A closed port (a device that went away) is shown, not asked.
         ShowConnectionStatus(false);
       } else if (OnSerial()) {
         SendIdentificationRequest(true);
-        CarrierLost = false;
-        ConnectionState = 2;
+        State().CarrierLost = false;
+        State().ConnectionState = 2;
       } else if (OnUdp()) {
         InvalidateAll();
         ShowConnectingCount();
         SendIdentificationRequest(false);
-        ConnectionState = 20;
-      } else if (ConnectAttempts > 3) {
+        State().ConnectionState = 20;
+      } else if (State().ConnectAttempts > 3) {
         if (core::Settings.ParObec.kRestartTCP != 0) {
           if (H().RestartTcpClient) H().RestartTcpClient();
-          ConnectionState = 53;
+          State().ConnectionState = 53;
         } else {
           SendIdentificationRequest(true);
-          CarrierLost = false;
-          ConnectionState = 2;
+          State().CarrierLost = false;
+          State().ConnectionState = 2;
         }
-        ConnectAttempts = 0;
+        State().ConnectAttempts = 0;
       }
       break;
     }
@@ -385,33 +381,33 @@ void RunConnectionStateMachine() {
       DotWhileWaiting();
       if (KestunHasData() || ServiceAnnounced) {
         if (KestunHasData()) {
-          ConnectedCount = 1;
+          State().ConnectedCount = 1;
           StoreIdentification(1);
           StationInfoChanged = true;
           RefreshRequest = true;
-          ConnectEvent[0] = 1;
+          State().ConnectEvent[0] = 1;
           ServiceAnnounced = false;
           Log(QStringLiteral("Identification acknowledge received") + GetIdentText(1));
         }
-        ConnectAttempts = 0;
-        ConnectionState = 3;
-      } else if (core::TextToInt(core::Settings.ParObec.TimeOutInst.str()) < LinkStateTimer ||
-                 (CarrierLost && OnSerial())) {
+        State().ConnectAttempts = 0;
+        State().ConnectionState = 3;
+      } else if (core::TextToInt(core::Settings.ParObec.TimeOutInst.str()) < State().LinkStateTimer ||
+                 (State().CarrierLost && OnSerial())) {
         CarrierLossHandled = false;
         RefreshRequest = true;
         InvalidateAll();
-        ConnectionState = 1;
+        State().ConnectionState = 1;
       }
       break;
 
     case 3: {
-      if (WaitingForReply[0] || MonitoringActive) break;
-      bool stay = !CarrierLost && Active().Valid;
+      if (State().WaitingForReply[0] || State().MonitoringActive) break;
+      bool stay = !State().CarrierLost && Active().Valid;
       if (OnTcp()) stay = stay && TcpConnected();
       if (stay) break;
-      ConnectionState = 1;
+      State().ConnectionState = 1;
       Active().Valid = false;
-      ConnectedCount = 0;
+      State().ConnectedCount = 0;
       ShowConnectionStatus(true);
       break;
     }
@@ -427,28 +423,28 @@ void RunConnectionStateMachine() {
         const bool serviceRange = sn >= 0x400000 && sn <= 0x5FFFFF;
         if (listOpen && !serviceRange) CountInvalidSerial();
         bool known = false;
-        for (int i = 1; i <= ConnectedCount; ++i)
-          if (ConnectedStations[size_t(i)].SN == sn) known = true;
-        if (!known && (serviceRange || !listOpen) && ConnectedCount < MaxConnectedStations) {
-          ++ConnectedCount;
+        for (int i = 1; i <= State().ConnectedCount; ++i)
+          if (State().ConnectedStations[size_t(i)].SN == sn) known = true;
+        if (!known && (serviceRange || !listOpen) && State().ConnectedCount < MaxConnectedStations) {
+          ++State().ConnectedCount;
           ShowConnectingCount();
-          StoreIdentification(ConnectedCount);
-          Log(QStringLiteral("Identification acknowledge received") + GetIdentText(ConnectedCount));
-          if (listOpen) AddServicePortStation(ConnectedCount, ConnectedStations[ConnectedCount]);
+          StoreIdentification(State().ConnectedCount);
+          Log(QStringLiteral("Identification acknowledge received") + GetIdentText(State().ConnectedCount));
+          if (listOpen) AddServicePortStation(State().ConnectedCount, State().ConnectedStations[State().ConnectedCount]);
         }
         ClearKestun();
       } else if (!listOpen) {
-        if (core::TextToInt(core::Settings.ParObec.TimeOutUDP.str()) < LinkStateTimer) {
-          if (ConnectedCount > 0) {
+        if (core::TextToInt(core::Settings.ParObec.TimeOutUDP.str()) < State().LinkStateTimer) {
+          if (State().ConnectedCount > 0) {
             StationInfoChanged = true;
             RefreshRequest = true;
-            ConnectEvent[0] = 1;
+            State().ConnectEvent[0] = 1;
             ServiceAnnounced = false;
-            ConnectionState = 3;
+            State().ConnectionState = 3;
           } else {
             CarrierLossHandled = false;
             InvalidateAll();
-            ConnectionState = 1;
+            State().ConnectionState = 1;
           }
         }
       } else if (TakeEnrolRequest() && H().StationEnrol) {
@@ -460,7 +456,7 @@ void RunConnectionStateMachine() {
     case 53:
       if (TcpConnected() && H().TcpClientWait && H().TcpClientWait() == 0) {
         SendIdentificationRequest(true);
-        ConnectionState = 2;
+        State().ConnectionState = 2;
       }
       break;
 
@@ -472,7 +468,7 @@ void RunConnectionStateMachine() {
 void StepAddressQuery() {
   const quint16 activeNa = core::CurrentNetworkView().ActiveNa();
   TConnectedStation &e = Active();
-  if (e.Valid && activeNa != LastActiveNa && ConnectionState == 3) StationInfoChanged = true;
+  if (e.Valid && activeNa != LastActiveNa && State().ConnectionState == 3) StationInfoChanged = true;
   switch (AddressQueryState) {
     case 0:
       if (StationInfoChanged && activeNa != 0 && (e.NA != activeNa || e.SN == 0xFFFFFF))
@@ -483,13 +479,13 @@ void StepAddressQuery() {
     case 4:
       SendAliasRequest();
       AddressQueryState = 3;
-      AddressQueryTimer = 0;
-      LocalReplyFlags[1] = false;
+      State().AddressQueryTimer = 0;
+      State().LocalReplyFlags[1] = false;
       break;
     case 3:
-      if (LocalReplyFlags[1]) {
+      if (State().LocalReplyFlags[1]) {
         AddressQueryState = 0;
-        const auto &m = ReceivedMessage;
+        const auto &m = State().ReceivedMessage;
         e.NA = quint16((m[3] << 8) | m[4]);
         quint8 port;
         if (e.NA >= 1 && e.NA <= 0x7FFF) {
@@ -501,7 +497,7 @@ void StepAddressQuery() {
         }
         if (port < 3) e.Port = port;
         ShowConnectionStatus(false);
-      } else if (AddressQueryTimer > 1000) {
+      } else if (State().AddressQueryTimer > 1000) {
         AddressQueryState = 0;
         core::ShowWarning(QStringLiteral("No acknowledge to ALIAS request."));
       }

@@ -29,10 +29,6 @@ class TIdentQueue {
   virtual void Clear() = 0;  // ClearDataKestun
 };
 
-extern quint8 ConnectionState;
-extern qint32 ConnectAttempts;
-extern bool LinkPresent;
-extern bool CarrierLost;
 extern bool CarrierLossHandled;
 extern bool ServiceAnnounced;
 extern bool RefreshRequest;

@@ -30,8 +30,8 @@ QString TcpText(const QString &what) {
 
 TConnectedStation &Active() {
   static TConnectedStation none;
-  if (ActiveStationIndex >= 1 && ActiveStationIndex <= quint32(MaxConnectedStations))
-    return ConnectedStations[ActiveStationIndex];
+  if (State().ActiveStationIndex >= 1 && State().ActiveStationIndex <= quint32(MaxConnectedStations))
+    return State().ConnectedStations[State().ActiveStationIndex];
   none = {};
   return none;
 }
@@ -51,14 +51,14 @@ bool TakeHundredMsStep(quint32 elapsedMs, quint32 &pocMilisekund, bool aliasEnab
 void CarrierWatchStep() {
   const bool open = H().SerialOpen && H().SerialOpen();
   const int lines = open && H().ModemStatus ? H().ModemStatus() : 0;
-  LinkPresent = !OnSerial() || (lines & 0x80);
+  State().LinkPresent = !OnSerial() || (lines & 0x80);
 
   // A device that went away: the component closed it; say so once.
   const bool lost = OnSerial() && !open && H().SerialLost && H().SerialLost();
   if (lost && !lostReported) {
     lostReported = true;
     Active().Valid = false;
-    CarrierLost = true;
+    State().CarrierLost = true;
     RefreshRequest = true;
     ShowConnectionStatus(true);
   } else if (!lost) {
@@ -68,17 +68,17 @@ void CarrierWatchStep() {
   if (open && core::Settings.kScanCD == 1 && CarrierWatch) {
     switch (CarrierWatchState) {
       case 0:
-        if (!LinkPresent) {
+        if (!State().LinkPresent) {
           Active().Valid = false;
           ShowConnectionStatus(true);
         }
         CarrierWatchState = 1;
         break;
       case 1:
-        if (!LinkPresent) {
+        if (!State().LinkPresent) {
           CarrierWatchState = 2;
           Active().Valid = false;
-          CarrierLost = true;
+          State().CarrierLost = true;
           RefreshConnectedStations();
           if (H().TempStationConnected && H().TempStationConnected()) {
             if (H().RemoveMainTemporaryStation) H().RemoveMainTemporaryStation();
@@ -88,7 +88,7 @@ void CarrierWatchStep() {
         }
         break;
       default:
-        if (LinkPresent) CarrierWatchState = 1;
+        if (State().LinkPresent) CarrierWatchState = 1;
         break;
     }
   }

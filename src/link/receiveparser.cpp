@@ -9,9 +9,6 @@
 namespace qlink {
 
 quint8 RslpSessionState = 0;
-bool LoaderOwnsPort = false;
-bool TestModeLink = false;
-bool MonitoringActive = false;
 
 quint8 ParserState = 0;
 quint8 SplitTicks = 0;
@@ -62,9 +59,9 @@ quint8 Header() { return FrameBytes[3]; }
 bool CrcPresent() { return Header() & 0x08; }
 
 void Ft12Keep(quint8 b) {
-  if (Ft12Frame.Length < 255) {
-    Ft12Frame.Bytes[Ft12Frame.Length] = b;
-    ++Ft12Frame.Length;
+  if (State().Ft12Frame.Length < 255) {
+    State().Ft12Frame.Bytes[State().Ft12Frame.Length] = b;
+    ++State().Ft12Frame.Length;
   }
 }
 
@@ -101,15 +98,15 @@ void ParseFt12Byte(quint8 b) {
     case 246:
       Ft12Keep(b);
       Ft12Sum = quint8(Ft12Sum + b);
-      if (Ft12Frame.Length >= Ft12L + 4) ParserState = 247;
+      if (State().Ft12Frame.Length >= Ft12L + 4) ParserState = 247;
       break;
     case 247:
       ParserState = b == Ft12Sum ? 248 : 0;
       break;
     case 248:
       if (b == 0x16) {
-        Ft12Frame.Flag = 1;
-        Ft12Frame.Length = quint8(Ft12L + 6);
+        State().Ft12Frame.Flag = 1;
+        State().Ft12Frame.Length = quint8(Ft12L + 6);
       }
       ParserState = 0;
       break;
@@ -120,11 +117,11 @@ void ParseFt12Byte(quint8 b) {
 
 bool CheckReplyIdentification(quint8 cls, quint8 code, bool log) {
   const bool service = (Header() & 0x03) == 1;
-  const bool ok = service ? (cls == RequestClass && code == RequestCode) : cls == RequestClass;
+  const bool ok = service ? (cls == State().RequestClass && code == State().RequestCode) : cls == State().RequestClass;
   if (!ok && log && ServiceMessageSeen) {
     QString s = QStringLiteral("Invalid identification,") + QStringLiteral("Expected:") +
-                core::ByteToHex(RequestClass);
-    if (service) s += QStringLiteral(",") + core::ByteToHex(RequestCode);
+                core::ByteToHex(State().RequestClass);
+    if (service) s += QStringLiteral(",") + core::ByteToHex(State().RequestCode);
     s += QStringLiteral(",") + QStringLiteral("Received:") + core::ByteToHex(cls);
     if (service) s += QStringLiteral(",") + core::ByteToHex(code);
     Log(s + QStringLiteral(" "));
@@ -133,22 +130,22 @@ bool CheckReplyIdentification(quint8 cls, quint8 code, bool log) {
 }
 
 bool CheckReplyMessageNumber(bool log) {
-  if (!CheckMessageNumber) {
-    AckState[2] = MessageNumber;
+  if (!State().CheckMessageNumber) {
+    State().AckState[2] = State().MessageNumber;
     return true;
   }
-  const bool ok = AckState[2] == MessageNumber;
+  const bool ok = State().AckState[2] == State().MessageNumber;
   if (!ok && log) Log(QStringLiteral("Invalid mess. number"));
   return ok;
 }
 
 bool CheckReplyAddressing(bool log) {
   bool ok = false;
-  if (RequestAddressing == 0)
+  if (State().RequestAddressing == 0)
     ok = true;
-  else if (RequestAddressing == 1)
-    ok = AckState[4] == RequestTargetSn[0] && AckState[5] == RequestTargetSn[1] &&
-         AckState[6] == RequestTargetSn[2] && (Header() >> 6) == 3;
+  else if (State().RequestAddressing == 1)
+    ok = State().AckState[4] == State().RequestTargetSn[0] && State().AckState[5] == State().RequestTargetSn[1] &&
+         State().AckState[6] == State().RequestTargetSn[2] && (Header() >> 6) == 3;
   if (!ok && log) Log(QStringLiteral("Invalid addressing"));
   return ok;
 }
@@ -165,34 +162,34 @@ bool FinishFrame(quint32 ip) {
   bool end = false;
   const bool service = RxAddrMode == 2 && FrameByteCount >= 13 && FrameBytes[12] == 1 && FrameBytes[13] == 12;
   if (service) {
-    ConnectEvent[0] = 1;
+    State().ConnectEvent[0] = 1;
     ServiceMessageSeen = true;
     if (H().ServiceMessage) H().ServiceMessage();
   } else if (CrcPresent() && RxCrc != 0) {
     if (AutoAnswer()) SendAck(1);
     Log(QStringLiteral("Invalid CRC"));
   } else {
-    const auto &m = ReceivedMessage;
+    const auto &m = State().ReceivedMessage;
     if (H().TerminalMessageType && H().TerminalMessageType() == 3 && m[1] == 1 && m[2] == 31 &&
         H().CopyToTerminalAscii)
       for (int i = 3; i <= RxDataCount && i <= ReplyBufferSize; ++i) H().CopyToTerminalAscii(m[size_t(i)]);
     if (m[1] == 1) {
-      if (m[2] == 39) JournalAnswerFlag = true;
-      if (m[2] == 33) ErrorReplyFlag = true;
-      if (m[2] == 28) RadioSlaveAnswerFlag = true;
-      if (m[2] == 38) SpectrumAnswerFlag = true;
+      if (m[2] == 39) State().JournalAnswerFlag = true;
+      if (m[2] == 33) State().ErrorReplyFlag = true;
+      if (m[2] == 28) State().RadioSlaveAnswerFlag = true;
+      if (m[2] == 38) State().SpectrumAnswerFlag = true;
     }
-    MessageReceived = true;
-    if (ConnectEvent[1] == 1 && ConnectEvent[2] == 13) LocalReplyFlags[1] = true;
-    if (ConnectEvent[1] == 1 && ConnectEvent[2] == 25 && RxDataCount > 2 && H().QueueIdentification)
+    State().MessageReceived = true;
+    if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 13) State().LocalReplyFlags[1] = true;
+    if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 25 && RxDataCount > 2 && H().QueueIdentification)
       H().QueueIdentification(QByteArray(reinterpret_cast<const char *>(&m[1]), 15), ip);
-    const quint8 cls = ConnectEvent[1];
+    const quint8 cls = State().ConnectEvent[1];
     if (!RxGenerated || cls == 4 || cls == 5 || cls == 7 || cls == 8) {
-      if (ConnectEvent[1] == 1 && ConnectEvent[2] == 5 && GetReplySerial() == ActiveConnectedStation().SN)
-        LocalReplyFlags[0] = true;
-      ReplyComplete = true;
+      if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 5 && GetReplySerial() == ActiveConnectedStation().SN)
+        State().LocalReplyFlags[0] = true;
+      State().ReplyComplete = true;
       end = true;
-      ReplyLength = RxDataCount;
+      State().ReplyLength = RxDataCount;
     }
   }
   BackToIdle();
@@ -209,22 +206,22 @@ bool DataByte(quint8 b, quint32 ip) {
   }
   ++RxDataCount;
   if (core::ProgramSwitches.PlneniObecPrijPovoleno && RxDataCount <= ReplyBufferSize)
-    ReceivedMessage[RxDataCount] = b;
-  if (RxDataCount == 1) ConnectEvent[1] = b;
-  if (RxDataCount == 2) ConnectEvent[2] = b;
+    State().ReceivedMessage[RxDataCount] = b;
+  if (RxDataCount == 1) State().ConnectEvent[1] = b;
+  if (RxDataCount == 2) State().ConnectEvent[2] = b;
   bool end = false;
   if (RxDataCount >= 2) {
     const bool log = RxDataCount == 3;
-    const bool pass = CheckReplyIdentification(ConnectEvent[1], ConnectEvent[2], log) &&
+    const bool pass = CheckReplyIdentification(State().ConnectEvent[1], State().ConnectEvent[2], log) &&
                       CheckReplyMessageNumber(log) && CheckReplyAddressing(log) && CheckAnswerFlag(log);
     if (pass) {
-      ReplyComplete = false;
-      if (RequestPending) {
-        ReplyBuffer[1] = ConnectEvent[1];
-        ReplyBuffer[2] = ConnectEvent[2];
-        if (RxDataCount <= ReplyBufferSize) ReplyBuffer[RxDataCount] = b;
+      State().ReplyComplete = false;
+      if (State().RequestPending) {
+        State().ReplyBuffer[1] = State().ConnectEvent[1];
+        State().ReplyBuffer[2] = State().ConnectEvent[2];
+        if (RxDataCount <= ReplyBufferSize) State().ReplyBuffer[RxDataCount] = b;
       }
-      MatchFlags[0] = 1;
+      State().MatchFlags[0] = 1;
       if (RxDataCount == 2) end = true;
     }
   }
@@ -253,33 +250,33 @@ bool ProcessByte(quint8 b, bool fromEngine, quint32 ip) {
       else if (b == 0x15)
         ParserState = 201;
       else if (b == 0x68) {
-        Ft12Frame.Bytes[0] = 0x68;
-        Ft12Frame.Length = 1;
+        State().Ft12Frame.Bytes[0] = 0x68;
+        State().Ft12Frame.Length = 1;
         ParserState = 240;
       } else if (b == 0x6D) {
         BackToIdle();
         CollectFrameByte(b);
         ParserState = 3;
       } else if (b == 0xE5) {
-        Ft12Frame.Bytes[0] = 0xE5;
-        Ft12Frame.Length = 1;
-        Ft12Frame.Flag = 1;
+        State().Ft12Frame.Bytes[0] = 0xE5;
+        State().Ft12Frame.Length = 1;
+        State().Ft12Frame.Flag = 1;
       }
       return false;
     case 1:
       if (b == 0) {
-        AckState[0] = 1;
+        State().AckState[0] = 1;
         if (H().PlaySoundAck) H().PlaySoundAck();
-        if (RequestClass == 1 && (RequestCode == 9 || RequestCode == 11)) {
-          ReplyComplete = true;
-          MatchFlags[0] = 1;
+        if (State().RequestClass == 1 && (State().RequestCode == 9 || State().RequestCode == 11)) {
+          State().ReplyComplete = true;
+          State().MatchFlags[0] = 1;
           return true;  // stays in state 1
         }
       }
       BackToIdle();
       return false;
     case 201:
-      if (b == 0) AckState[1] = 1;
+      if (b == 0) State().AckState[1] = 1;
       BackToIdle();
       return false;
     case 3:
@@ -292,7 +289,7 @@ bool ProcessByte(quint8 b, bool fromEngine, quint32 ip) {
       return false;
     case 4: {
       CollectFrameByte(b);
-      MatchFlags[1] = b;
+      State().MatchFlags[1] = b;
       RxGenerated = (b & 0x03) == 2;
       static constexpr quint8 modes[4] = {0, 2, 3, 1};
       RxAddrMode = modes[b >> 6];
@@ -302,7 +299,7 @@ bool ProcessByte(quint8 b, bool fromEngine, quint32 ip) {
     case 5:
       CollectFrameByte(b);
       RxInfoWord = b;
-      AckState[2] = b >> 5;
+      State().AckState[2] = b >> 5;
       RxMsgBits = b & 0xE0;
       ParserState = 6;
       return false;
@@ -328,14 +325,14 @@ bool ProcessByte(quint8 b, bool fromEngine, quint32 ip) {
       CollectFrameByte(b);
       const int n = (b >> 4) == 0 ? 16 : (b >> 4);
       PathRemaining = 3 * n;
-      AckState[3] = 0;
+      State().AckState[3] = 0;
       ParserState = 108;
       return false;
     }
     case 108:
       CollectFrameByte(b);
-      ++AckState[3];
-      if (AckState[3] <= 3) AckState[3 + AckState[3]] = b;
+      State().AckState[3] = quint8(State().AckState[3] + 1);
+      if (State().AckState[3] <= 3) State().AckState[3 + State().AckState[3]] = b;
       if (--PathRemaining <= 0) AddressDone();
       return false;
     case 127:
@@ -418,7 +415,7 @@ bool ProcessByte(quint8 b, bool fromEngine, quint32 ip) {
 void ResetReceiveState() {
   RxCrc = 0xFFFF;
   ParserState = 0;
-  ReplyComplete = false;
+  State().ReplyComplete = false;
   FrameByteCount = 0;
 }
 
@@ -434,14 +431,14 @@ void CollectFrameByte(quint8 b) {
 }
 
 qint32 GetReplySerial() {
-  return qint32((quint32(ReceivedMessage[15]) << 16) | (quint32(ReceivedMessage[16]) << 8) |
-                ReceivedMessage[17]);
+  return qint32((quint32(State().ReceivedMessage[15]) << 16) | (quint32(State().ReceivedMessage[16]) << 8) |
+                State().ReceivedMessage[17]);
 }
 
 void ParseReceiveQueue(TReceiveSource &queue) {
   auto &h = ReceiveParserHooks;
-  if (RslpSessionState != 0 || LoaderOwnsPort) return;
-  if (TestModeLink) {
+  if (RslpSessionState != 0 || State().LoaderOwnsPort) return;
+  if (State().TestModeLink) {
     if (h.HandleCalibrationSamples) h.HandleCalibrationSamples();
     return;
   }
@@ -449,8 +446,8 @@ void ParseReceiveQueue(TReceiveSource &queue) {
   if (h.RunConnectionStateMachine) h.RunConnectionStateMachine();
 
   if (ParserState != 0) {
-    if (SplitTimeoutFlag) {
-      SplitTimeoutFlag = false;
+    if (State().SplitTimeoutFlag) {
+      State().SplitTimeoutFlag = false;
       const quint8 s = ParserState;
       if (s != 1 && s != 3 && s != 100 && s != 201) {
         if (AutoAnswer()) SendAck(2);
@@ -459,11 +456,11 @@ void ParseReceiveQueue(TReceiveSource &queue) {
       ResetReceiveState();
     } else {
       if (SplitTicks < 255) ++SplitTicks;
-      if (SplitTicks > GetSplitLimit()) SplitTimeoutFlag = true;
+      if (SplitTicks > GetSplitLimit()) State().SplitTimeoutFlag = true;
     }
   }
 
-  if (MonitoringActive) {
+  if (State().MonitoringActive) {
     if (h.ObsluhaMonitoring) h.ObsluhaMonitoring();
     if (h.MonitoringOverLink && h.MonitoringOverLink()) return;
   }

@@ -33,9 +33,6 @@ class TReceiveSource {
 
 // Raw readers own the queue while these are set; the parser leaves it alone.
 extern quint8 RslpSessionState;  // the serial link protocol session
-extern bool LoaderOwnsPort;      // the firmware upload
-extern bool TestModeLink;        // the service-cable test mode
-extern bool MonitoringActive;    // the monitoring decoder runs
 
 // --- parser state
 extern quint8 ParserState;

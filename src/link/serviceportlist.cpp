@@ -46,7 +46,7 @@ bool TakeEnrolRequest() { return Window() && Window()->TakeEnrol(); }
 void TakeServicePortResult() {
   if (!Window() || Window()->ModalResult() == mrNone) return;
   if (Window()->ModalResult() == mrOk && Window()->SelectedRow() > 0)
-    ActiveStationIndex = quint32(Window()->SelectedRow());
+    State().ActiveStationIndex = quint32(Window()->SelectedRow());
   ReleaseServicePortWindow();
 }
 

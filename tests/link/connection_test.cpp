@@ -47,7 +47,7 @@ QByteArray Ident(quint32 sn, quint16 na = 0x0012, quint16 ia = 5, quint8 port = 
 class ConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLinkState();
+    ResetState();
     ResetReceiveState();
     ResetConnectionState();
     auto &s = core::Settings;
@@ -83,7 +83,7 @@ class ConnectionTest : public ::testing::Test {
   void TearDown() override {
     ConnectionHooks = {};
     ResetConnectionState();
-    ResetLinkState();
+    ResetState();
   }
   // Steps the machine with the counter advancing 100 ms per call.
   void Steps(int n) {
@@ -105,7 +105,7 @@ class ConnectionTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ConnectionTest, FramesOfTheMachine) {
-  MessageNumber = 5;
+  State().MessageNumber = 5;
   EXPECT_EQ(IdentificationFrame(),
             Hex("6DAB19A0020000 0119") + Hex("") + QByteArray(IdentificationFrame().right(2)));
   const QByteArray id = IdentificationFrame();
@@ -131,20 +131,20 @@ TEST_F(ConnectionTest, FramesOfTheMachine) {
 
 TEST_F(ConnectionTest, SerialLinkIdentifiesItsModem) {
   RunConnectionStateMachine();
-  EXPECT_EQ(ConnectionState, 10);
+  EXPECT_EQ(State().ConnectionState, 10);
   Steps(1);  // the counter passes 3
-  EXPECT_EQ(ConnectionState, 2);
+  EXPECT_EQ(State().ConnectionState, 2);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].first.left(9), Hex("6DAB19000200000119"));
-  EXPECT_EQ(RequestClass, 1);
-  EXPECT_EQ(RequestCode, 25);
+  EXPECT_EQ(State().RequestClass, 1);
+  EXPECT_EQ(State().RequestCode, 25);
   EXPECT_TRUE(status.startsWith(QLatin1String("Connecting modem")));
 
   kestun.blocks.push_back({Ident(4198512), 0});
   Steps(1);
-  EXPECT_EQ(ConnectionState, 3);
-  EXPECT_EQ(ConnectedCount, 1);
-  const TConnectedStation &e = ConnectedStations[1];
+  EXPECT_EQ(State().ConnectionState, 3);
+  EXPECT_EQ(State().ConnectedCount, 1);
+  const TConnectedStation &e = State().ConnectedStations[1];
   EXPECT_TRUE(e.Valid);
   EXPECT_EQ(e.SN, 4198512);
   EXPECT_EQ(e.NA, 0x12);
@@ -157,12 +157,12 @@ TEST_F(ConnectionTest, SerialLinkIdentifiesItsModem) {
 
   // Steady while the entry is valid; a lost carrier drops it.
   Steps(5);
-  EXPECT_EQ(ConnectionState, 3);
-  CarrierLost = true;
+  EXPECT_EQ(State().ConnectionState, 3);
+  State().CarrierLost = true;
   Steps(1);
-  EXPECT_EQ(ConnectionState, 1);
-  EXPECT_FALSE(ConnectedStations[1].Valid);
-  EXPECT_EQ(ConnectedCount, 0);
+  EXPECT_EQ(State().ConnectionState, 1);
+  EXPECT_FALSE(State().ConnectedStations[1].Valid);
+  EXPECT_EQ(State().ConnectedCount, 0);
 }
 
 TEST_F(ConnectionTest, IdentificationTable) {
@@ -181,10 +181,10 @@ TEST_F(ConnectionTest, IdentificationTable) {
     b[3] = char(c.module);
     kestun.blocks.push_back({b, 0x7F000001});
     StoreIdentification(1);
-    ActiveStationIndex = 1;
-    EXPECT_EQ(ConnectedStations[1].IA, c.ia);
-    EXPECT_EQ(ConnectedStations[1].IP, 0x7F000001u);
-    EXPECT_EQ(ConnectionStatusText(ConnectedStations[1]), QString::fromLatin1(c.status));
+    State().ActiveStationIndex = 1;
+    EXPECT_EQ(State().ConnectedStations[1].IA, c.ia);
+    EXPECT_EQ(State().ConnectedStations[1].IP, 0x7F000001u);
+    EXPECT_EQ(ConnectionStatusText(State().ConnectedStations[1]), QString::fromLatin1(c.status));
   }
 }
 
@@ -192,46 +192,46 @@ TEST_F(ConnectionTest, WithoutAutoConnectNothingIsSentUntilEnrol) {
   core::Settings.ParObec.SpojPripojObecne = 0;
   Steps(20);
   EXPECT_TRUE(sent.isEmpty());
-  EXPECT_TRUE(ConnectionState == 1 || ConnectionState == 10);
+  EXPECT_TRUE(State().ConnectionState == 1 || State().ConnectionState == 10);
   RestartIdentification();
-  EXPECT_EQ(ConnectionState, 11);
+  EXPECT_EQ(State().ConnectionState, 11);
   Steps(1);
-  EXPECT_EQ(ConnectionState, 2);
+  EXPECT_EQ(State().ConnectionState, 2);
   EXPECT_EQ(sent.size(), 1);
 }
 
 TEST_F(ConnectionTest, NoAnswerRepeatsTheIdentification) {
   Steps(2);
-  ASSERT_EQ(ConnectionState, 2);
+  ASSERT_EQ(State().ConnectionState, 2);
   Steps(25);  // 2000 ms time-out passed: idle, then a new request
   EXPECT_GE(sent.size(), 2);
-  EXPECT_FALSE(ConnectedStations[1].Valid);
+  EXPECT_FALSE(State().ConnectedStations[1].Valid);
 }
 
 TEST_F(ConnectionTest, ServiceMessageEndsTheWaitWithoutANewEntry) {
   Steps(2);
-  ASSERT_EQ(ConnectionState, 2);
+  ASSERT_EQ(State().ConnectionState, 2);
   ServiceAnnounced = true;
   Steps(1);
-  EXPECT_EQ(ConnectionState, 3);
-  EXPECT_EQ(ConnectedCount, 0);
+  EXPECT_EQ(State().ConnectionState, 3);
+  EXPECT_EQ(State().ConnectedCount, 0);
 }
 
 TEST_F(ConnectionTest, CarrierWatchOnSerial) {
   core::Settings.kScanCD = 1;
-  LinkPresent = false;
+  State().LinkPresent = false;
   Steps(5);
-  EXPECT_EQ(ConnectionState, 1);
+  EXPECT_EQ(State().ConnectionState, 1);
   EXPECT_TRUE(sent.isEmpty());
-  ConnectedStations[1].Valid = true;
-  CarrierLost = true;
+  State().ConnectedStations[1].Valid = true;
+  State().CarrierLost = true;
   RunConnectionStateMachine();
   EXPECT_TRUE(CarrierLossHandled);
   EXPECT_TRUE(RefreshRequest);
-  EXPECT_FALSE(ConnectedStations[1].Valid);
-  ConnectedStations[1].Valid = true;
+  EXPECT_FALSE(State().ConnectedStations[1].Valid);
+  State().ConnectedStations[1].Valid = true;
   RunConnectionStateMachine();  // only once
-  EXPECT_TRUE(ConnectedStations[1].Valid);
+  EXPECT_TRUE(State().ConnectedStations[1].Valid);
 }
 
 TEST_F(ConnectionTest, StatusWithoutAStation) {
@@ -255,7 +255,7 @@ TEST_F(ConnectionTest, QgxModuleWarnsAboutSerialAddressing) {
     return true;
   };
   ConnectionHooks.AddressingIsIa = [] { return false; };
-  ConnectedStations[1].Valid = true;
+  State().ConnectedStations[1].Valid = true;
   ShowConnectionStatus(false);
   EXPECT_TRUE(dialogs.messages.isEmpty());
   ShowConnectionStatus(true);
@@ -267,7 +267,7 @@ TEST_F(ConnectionTest, QgxModuleWarnsAboutSerialAddressing) {
 TEST_F(ConnectionTest, UdpCollectsEveryModemOnce) {
   core::Settings.ParPrenos.TypPortu = 1;
   Steps(2);
-  ASSERT_EQ(ConnectionState, 20);
+  ASSERT_EQ(State().ConnectionState, 20);
   EXPECT_EQ(sent[0].first.left(3), Hex("6DAB09"));
   kestun.blocks.push_back({Ident(0x400001), 0x7F000002});
   RunConnectionStateMachine();
@@ -275,11 +275,11 @@ TEST_F(ConnectionTest, UdpCollectsEveryModemOnce) {
   RunConnectionStateMachine();
   kestun.blocks.push_back({Ident(0x400001), 0x7F000002});  // answers twice
   RunConnectionStateMachine();
-  EXPECT_EQ(ConnectedCount, 2);
+  EXPECT_EQ(State().ConnectedCount, 2);
   EXPECT_EQ(status, QStringLiteral("Connecting modem (  2) "));
-  EXPECT_EQ(ConnectedStations[2].IP, 0x7F000003u);
+  EXPECT_EQ(State().ConnectedStations[2].IP, 0x7F000003u);
   Steps(20);
-  EXPECT_EQ(ConnectionState, 3);
+  EXPECT_EQ(State().ConnectionState, 3);
   EXPECT_TRUE(RefreshRequest);
   ShowConnectionStatus(false);
   EXPECT_TRUE(status.contains(QLatin1String(" UDP NA:")));
@@ -315,16 +315,16 @@ TEST_F(ConnectionTest, ServicePortListTakesOnlyServiceSerials) {
   CreateServicePortWindow();
   ASSERT_TRUE(list);
   Steps(2);
-  ASSERT_EQ(ConnectionState, 20);
+  ASSERT_EQ(State().ConnectionState, 20);
   kestun.blocks.push_back({Ident(0x400001), 0x7F000002});
   RunConnectionStateMachine();
   kestun.blocks.push_back({Ident(0x123456), 0x7F000003});
   RunConnectionStateMachine();
-  EXPECT_EQ(ConnectedCount, 1);
+  EXPECT_EQ(State().ConnectedCount, 1);
   EXPECT_EQ(list->rows, QList<int>{1});
   EXPECT_EQ(list->invalid, 1);
   Steps(40);  // no time-out while the list is open
-  EXPECT_EQ(ConnectionState, 20);
+  EXPECT_EQ(State().ConnectionState, 20);
   int enrols = 0;
   ConnectionHooks.StationEnrol = [&] { ++enrols; };
   list->enrol = true;
@@ -332,16 +332,16 @@ TEST_F(ConnectionTest, ServicePortListTakesOnlyServiceSerials) {
   EXPECT_EQ(enrols, 1);
 
   // Ok on row 1 makes it the active entry; Cancel leaves it.
-  ActiveStationIndex = 3;
+  State().ActiveStationIndex = 3;
   list->result = mrCancel;
   TakeServicePortResult();
-  EXPECT_EQ(ActiveStationIndex, 3u);
+  EXPECT_EQ(State().ActiveStationIndex, 3u);
   EXPECT_FALSE(ServicePortWindowOpen());
   CreateServicePortWindow();
   list->selected = 1;
   list->result = mrOk;
   TakeServicePortResult();
-  EXPECT_EQ(ActiveStationIndex, 1u);
+  EXPECT_EQ(State().ActiveStationIndex, 1u);
   SetServicePortListFactory({});
 }
 
@@ -349,25 +349,25 @@ TEST_F(ConnectionTest, TcpIdentifiesOnEveryFourthPassAndCanRestart) {
   core::Settings.ParPrenos.TypPortu = 2;
   Steps(10);
   EXPECT_EQ(sent.size(), 1);  // only after the fourth connect pass
-  EXPECT_EQ(ConnectionState, 2);
+  EXPECT_EQ(State().ConnectionState, 2);
   kestun.blocks.push_back({Ident(4198512), 0});
   Steps(1);
-  EXPECT_EQ(ConnectionState, 3);
+  EXPECT_EQ(State().ConnectionState, 3);
   tcpState = TssDisconnected;  // the connection went away
   Steps(1);
-  EXPECT_EQ(ConnectionState, 1);
+  EXPECT_EQ(State().ConnectionState, 1);
 
   core::Settings.ParObec.kRestartTCP = 1;
   sent.clear();
   tcpWait = 500;
   Steps(30);
   EXPECT_EQ(tcpRestarts, 1);
-  EXPECT_EQ(ConnectionState, 53);
+  EXPECT_EQ(State().ConnectionState, 53);
   EXPECT_TRUE(sent.isEmpty());
   tcpState = TssConnected;
   tcpWait = 0;
   Steps(1);
-  EXPECT_EQ(ConnectionState, 2);
+  EXPECT_EQ(State().ConnectionState, 2);
   EXPECT_EQ(sent.size(), 1);
 }
 
@@ -387,7 +387,7 @@ TEST_F(ConnectionTest, ServiceMessageUpdatesTheActiveEntryAndIsAnswered) {
   q.Add(BuildLinkFrame(f), true);
   ParseReceiveQueue(q);
   ReceiveParserHooks = {};
-  const TConnectedStation &e = ConnectedStations[1];
+  const TConnectedStation &e = State().ConnectedStations[1];
   EXPECT_TRUE(e.Valid);
   EXPECT_EQ(e.NA, 0x34);
   EXPECT_EQ(e.IA, 7);
@@ -420,8 +420,8 @@ TEST_F(ConnectionTest, AddressQuery) {
     bool TypedAddressActive() const override { return false; }
   } net;
   core::SetNetworkView(&net);
-  ConnectionState = 3;
-  ConnectedStations[1] = {true, 0x0040, 9, 0, 7, 4198512, 0x0213, 0x0A, 0x81, 0x7F000005};
+  State().ConnectionState = 3;
+  State().ConnectedStations[1] = {true, 0x0040, 9, 0, 7, 4198512, 0x0213, 0x0A, 0x81, 0x7F000005};
   StepAddressQuery();  // the network differs from the one seen last
   StepAddressQuery();
   ASSERT_EQ(sent.size(), 1);
@@ -430,24 +430,24 @@ TEST_F(ConnectionTest, AddressQuery) {
   EXPECT_EQ(AddressQueryState, 3);
   // The 1/13 answer: NA 0x0012 with a two-byte IA, port byte 1.
   const QByteArray m = Hex("010D 0012 0021 00 01");
-  for (int i = 0; i < m.size(); ++i) ReceivedMessage[size_t(i + 1)] = quint8(m[i]);
-  LocalReplyFlags[1] = true;
+  for (int i = 0; i < m.size(); ++i) State().ReceivedMessage[size_t(i + 1)] = quint8(m[i]);
+  State().LocalReplyFlags[1] = true;
   StepAddressQuery();
   EXPECT_EQ(AddressQueryState, 0);
-  EXPECT_EQ(ConnectedStations[1].NA, 0x12);
-  EXPECT_EQ(ConnectedStations[1].IA, 0x21);
-  EXPECT_EQ(ConnectedStations[1].Port, 1);
+  EXPECT_EQ(State().ConnectedStations[1].NA, 0x12);
+  EXPECT_EQ(State().ConnectedStations[1].IA, 0x21);
+  EXPECT_EQ(State().ConnectedStations[1].Port, 1);
 
   // No answer within 1000 ms.
   net.na = 0x0077;
   StepAddressQuery();
   StepAddressQuery();
   EXPECT_EQ(AddressQueryState, 3);
-  AddressQueryTimer = 1100;
+  State().AddressQueryTimer = 1100;
   StepAddressQuery();
   EXPECT_EQ(AddressQueryState, 0);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("No acknowledge to ALIAS request."));
-  EXPECT_EQ(ConnectedStations[1].NA, 0x12);
+  EXPECT_EQ(State().ConnectedStations[1].NA, 0x12);
   core::SetNetworkView(nullptr);
 }

@@ -20,12 +20,12 @@ QByteArray Hex(const char *h) { return QByteArray::fromHex(h); }
 class ReceiveParserTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLinkState();
+    ResetState();
     ResetReceiveState();
     SplitTicks = 0;
-    SplitTimeoutFlag = false;
+    State().SplitTimeoutFlag = false;
     ServiceMessageSeen = false;
-    Ft12Frame = {};
+    State().Ft12Frame = {};
     core::Settings.kAutoOdp = 1;
     core::Settings.ParPrenos.TypPortu = 0;
     core::ProgramSwitches.PlneniObecPrijPovoleno = true;
@@ -46,7 +46,7 @@ class ReceiveParserTest : public ::testing::Test {
   void TearDown() override {
     ReceiveParserHooks = {};
     core::Settings.kAutoOdp = 0;
-    ResetLinkState();
+    ResetState();
     ResetReceiveState();
   }
   // Runs ticks until the queue is empty (at most n).
@@ -54,9 +54,9 @@ class ReceiveParserTest : public ::testing::Test {
     for (int i = 0; i < n && q.NrChar() > 0; ++i) ParseReceiveQueue(q);
   }
   void Pending(quint8 cls, quint8 code, quint8 number = 3) {
-    RequestClass = cls;
-    RequestCode = code;
-    MessageNumber = number;
+    State().RequestClass = cls;
+    State().RequestCode = code;
+    State().MessageNumber = number;
   }
 
   FakeReceiveQueue q;
@@ -92,26 +92,26 @@ TEST_F(ReceiveParserTest, Acknowledgements) {
   Pending(1, 9);
   q.Add(Hex("0600"));
   Run();
-  EXPECT_EQ(AckState[0], 1);
-  EXPECT_TRUE(ReplyComplete);
-  EXPECT_EQ(MatchFlags[0], 1);
+  EXPECT_EQ(State().AckState[0], 1);
+  EXPECT_TRUE(State().ReplyComplete);
+  EXPECT_EQ(State().MatchFlags[0], 1);
   EXPECT_EQ(ParserState, 1);  // waits for the split watchdog
 
   ResetReceiveState();
-  ResetLinkState();
+  ResetState();
   Pending(1, 5);
   q.Add(Hex("0600"));
   Run();
-  EXPECT_EQ(AckState[0], 1);
-  EXPECT_FALSE(ReplyComplete);
+  EXPECT_EQ(State().AckState[0], 1);
+  EXPECT_FALSE(State().ReplyComplete);
   EXPECT_EQ(ParserState, 0);
 
   q.Add(Hex("1501"));
   Run();
-  EXPECT_EQ(AckState[1], 0);
+  EXPECT_EQ(State().AckState[1], 0);
   q.Add(Hex("1500"));
   Run();
-  EXPECT_EQ(AckState[1], 1);
+  EXPECT_EQ(State().AckState[1], 1);
   EXPECT_EQ(ParserState, 0);
 }
 
@@ -131,15 +131,15 @@ TEST_F(ReceiveParserTest, Ft12Frames) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.bytes);
-    Ft12Frame = {};
+    State().Ft12Frame = {};
     ResetReceiveState();
     q.Add(Hex(c.bytes));
     Run();
-    EXPECT_EQ(Ft12Frame.Flag, c.flag);
+    EXPECT_EQ(State().Ft12Frame.Flag, c.flag);
     if (c.flag) {
-      EXPECT_EQ(Ft12Frame.Length, c.length);
+      EXPECT_EQ(State().Ft12Frame.Length, c.length);
       const QByteArray kept = Hex(c.kept);
-      EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(Ft12Frame.Bytes.data()), kept.size()), kept);
+      EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(State().Ft12Frame.Bytes.data()), kept.size()), kept);
     }
   }
 }
@@ -153,9 +153,9 @@ TEST_F(ReceiveParserTest, RawFrameGoesToTheEngineOnly) {
   Run();
   EXPECT_EQ(engine, f);
   EXPECT_EQ(engineIp, 0x7F000002u);
-  EXPECT_EQ(ReceivedMessage[1], 0);
-  EXPECT_FALSE(ReplyComplete);
-  EXPECT_EQ(Ft12Frame.Flag, 1);  // parsing went on after the frame
+  EXPECT_EQ(State().ReceivedMessage[1], 0);
+  EXPECT_FALSE(State().ReplyComplete);
+  EXPECT_EQ(State().Ft12Frame.Flag, 1);  // parsing went on after the frame
   EXPECT_EQ(ParserState, 0);
 }
 
@@ -163,14 +163,14 @@ TEST_F(ReceiveParserTest, ReplyAcceptedWhenItAnswersThePendingRequest) {
   Pending(1, 5);
   q.Add(Reply(Hex("0105AABBCC")), true);
   ParseReceiveQueue(q);  // ends after class and code of a matching answer
-  EXPECT_EQ(MatchFlags[0], 1);
-  EXPECT_FALSE(ReplyComplete);
+  EXPECT_EQ(State().MatchFlags[0], 1);
+  EXPECT_FALSE(State().ReplyComplete);
   Run();
-  EXPECT_TRUE(ReplyComplete);
-  EXPECT_TRUE(MessageReceived);
-  EXPECT_EQ(ReplyLength, 5);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&ReplyBuffer[1]), 5), Hex("0105AABBCC"));
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&ReceivedMessage[1]), 5), Hex("0105AABBCC"));
+  EXPECT_TRUE(State().ReplyComplete);
+  EXPECT_TRUE(State().MessageReceived);
+  EXPECT_EQ(State().ReplyLength, 5);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&State().ReplyBuffer[1]), 5), Hex("0105AABBCC"));
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(&State().ReceivedMessage[1]), 5), Hex("0105AABBCC"));
   EXPECT_TRUE(log.isEmpty());
   EXPECT_TRUE(sent.isEmpty());
 }
@@ -197,19 +197,19 @@ TEST_F(ReceiveParserTest, ReplyChecks) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLinkState();
+    ResetState();
     ResetReceiveState();
     log.clear();
     ServiceMessageSeen = true;
     Pending(1, 5);
-    RequestAddressing = c.addressing;
-    RequestTargetSn = {0x20, 0x00, 0x01};  // path bytes of 0x400001
-    CheckMessageNumber = c.checkNumber;
+    State().RequestAddressing = c.addressing;
+    State().RequestTargetSn = {0x20, 0x00, 0x01};  // path bytes of 0x400001
+    State().CheckMessageNumber = c.checkNumber;
     q.Add(c.frame, true);
     Run();
-    EXPECT_EQ(MatchFlags[0], c.stored ? 1 : 0);
-    EXPECT_EQ(ReplyBuffer[3], c.stored ? 0xAA : 0);
-    EXPECT_TRUE(MessageReceived);  // the frame itself was good
+    EXPECT_EQ(State().MatchFlags[0], c.stored ? 1 : 0);
+    EXPECT_EQ(State().ReplyBuffer[3], c.stored ? 0xAA : 0);
+    EXPECT_TRUE(State().MessageReceived);  // the frame itself was good
     if (c.logLine) {
       ASSERT_EQ(log.size(), 1);
       EXPECT_TRUE(log[0].startsWith(QLatin1String(c.logLine))) << log[0].toStdString();
@@ -217,7 +217,7 @@ TEST_F(ReceiveParserTest, ReplyChecks) {
     } else {
       EXPECT_TRUE(log.isEmpty());
     }
-    if (!c.checkNumber) EXPECT_EQ(AckState[2], 3);
+    if (!c.checkNumber) EXPECT_EQ(State().AckState[2], 3);
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(ReceiveParserTest, CrcErrorAnsweredExceptOnUdp) {
     Run();
     EXPECT_EQ(sent, typ == 1 ? QList<QByteArray>{} : QList<QByteArray>{Hex("0601")});
     EXPECT_EQ(log, QStringList{QStringLiteral("Invalid CRC|ctx")});
-    EXPECT_FALSE(ReplyComplete);
+    EXPECT_FALSE(State().ReplyComplete);
     EXPECT_EQ(ParserState, 0);
     EXPECT_EQ(RxCrc, 0xFFFF);
   }
@@ -286,52 +286,52 @@ TEST_F(ReceiveParserTest, ServiceMessageAnsweredEvenWithABadCrc) {
   Run();
   EXPECT_EQ(serviceMessages, 1);
   EXPECT_TRUE(ServiceMessageSeen);
-  EXPECT_EQ(ConnectEvent[0], 1);
+  EXPECT_EQ(State().ConnectEvent[0], 1);
   EXPECT_TRUE(log.isEmpty());  // no "Invalid CRC"
   EXPECT_EQ(RxExtAddress.SrcNet, 0x34);
   EXPECT_EQ(RxExtAddress.SrcLog, 7);
 }
 
 TEST_F(ReceiveParserTest, IdentificationReplyQueuedWithFifteenBytes) {
-  ReceivedMessage[14] = 0x77;  // left over from an earlier message
-  ReceivedMessage[15] = 0x88;
+  State().ReceivedMessage[14] = 0x77;  // left over from an earlier message
+  State().ReceivedMessage[15] = 0x88;
   Pending(1, 25);
   // 13 data bytes: the last two queued are left over.
   q.Add(Reply(Hex("0119 0007 401270 0213 0A81 0012"), 3), true, 0x7F000003);
   Run();
   EXPECT_EQ(ident, Hex("0119 0007 401270 0213 0A81 0012 7788"));
   EXPECT_EQ(identIp, 0x7F000003u);
-  EXPECT_TRUE(ReplyComplete);
+  EXPECT_TRUE(State().ReplyComplete);
 }
 
 TEST_F(ReceiveParserTest, FlagsOfReceivedMessages) {
   struct Case {
     const char *data;
     bool *flag;
-  } cases[] = {{"0127", &JournalAnswerFlag},
-               {"0121", &ErrorReplyFlag},
-               {"011C", &RadioSlaveAnswerFlag},
-               {"0126", &SpectrumAnswerFlag},
-               {"010D", &LocalReplyFlags[1]}};
+  } cases[] = {{"0127", &State().JournalAnswerFlag},
+               {"0121", &State().ErrorReplyFlag},
+               {"011C", &State().RadioSlaveAnswerFlag},
+               {"0126", &State().SpectrumAnswerFlag},
+               {"010D", &State().LocalReplyFlags[1]}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.data);
-    ResetLinkState();
+    ResetState();
     q.Add(Reply(Hex(c.data) + Hex("00")), true);
     Run();
     EXPECT_TRUE(*c.flag);
   }
   // A reply 1/5 from the active connected station.
-  ResetLinkState();
-  ConnectedStations[1].SN = 0x401270;
+  ResetState();
+  State().ConnectedStations[1].SN = 0x401270;
   q.Add(Reply(Hex("0105 000000000000000000000000 401270")), true);
   Run();
-  EXPECT_TRUE(LocalReplyFlags[0]);
+  EXPECT_TRUE(State().LocalReplyFlags[0]);
   // A generated frame of another class is delivered but completes nothing.
-  ResetLinkState();
+  ResetState();
   q.Add(Reply(Hex("0305AA"), 3, 0x2A), true);
   Run();
-  EXPECT_TRUE(MessageReceived);
-  EXPECT_FALSE(ReplyComplete);
+  EXPECT_TRUE(State().MessageReceived);
+  EXPECT_FALSE(State().ReplyComplete);
 }
 
 TEST_F(ReceiveParserTest, OverlongFrameAbandonedAtItsCap) {
@@ -347,8 +347,8 @@ TEST_F(ReceiveParserTest, OverlongFrameAbandonedAtItsCap) {
   q.Add(big.left(2100) + Hex("06") + tail, true);  // byte 2101 is 0x06
   Run();
   EXPECT_EQ(ParserState, 0);
-  EXPECT_EQ(Ft12Frame.Flag, 1);  // E5 parsed from state 0
-  EXPECT_FALSE(MessageReceived);
+  EXPECT_EQ(State().Ft12Frame.Flag, 1);  // E5 parsed from state 0
+  EXPECT_FALSE(State().MessageReceived);
 }
 
 TEST_F(ReceiveParserTest, AtMostAThousandBytesPerTick) {
@@ -363,12 +363,12 @@ TEST_F(ReceiveParserTest, QueueLeftAloneWhileARawReaderOwnsIt) {
   q.Add(Hex("0600"));
   for (int owner = 0; owner < 3; ++owner) {
     RslpSessionState = owner == 0;
-    LoaderOwnsPort = owner == 1;
-    TestModeLink = owner == 2;
+    State().LoaderOwnsPort = owner == 1;
+    State().TestModeLink = owner == 2;
     ParseReceiveQueue(q);
     EXPECT_EQ(q.NrChar(), 2);
   }
   RslpSessionState = 0;
-  LoaderOwnsPort = false;
-  TestModeLink = false;
+  State().LoaderOwnsPort = false;
+  State().TestModeLink = false;
 }

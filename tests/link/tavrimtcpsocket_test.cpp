@@ -35,7 +35,7 @@ int SockOpt(qintptr fd, int level, int name) {
 class TcpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLinkState();
+    ResetState();
     ResetConnectionState();
     auto &s = core::Settings;
     s.ParPrenos.TypPortu = 2;
@@ -86,12 +86,12 @@ TEST_F(TcpClientTest, ConnectsWithKeepAliveAndReconnectsAfterADrop) {
 
   ASSERT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
   QTcpSocket *peer = server.nextPendingConnection();
-  ConnectionState = 3;
+  State().ConnectionState = 3;
   peer->close();  // the server drops the connection
   ASSERT_TRUE(WaitUntil([&] { return client.State != TssConnected; }));
   t.restart();
   EXPECT_TRUE(history.contains(QStringLiteral("TCP connection: Disconnected")));
-  EXPECT_EQ(ConnectionState, 11);  // identification restarted
+  EXPECT_EQ(State().ConnectionState, 11);  // identification restarted
   ASSERT_TRUE(WaitUntil([&] { return client.State == TssConnected; }, 3000));
   EXPECT_GE(t.elapsed(), 250);
   EXPECT_LE(t.elapsed(), 1500);
@@ -109,7 +109,7 @@ TEST_F(TcpClientTest, RefusedConnectionShowsTheSystemCode) {
 }
 
 TEST(LinkTick, HundredMillisecondSteps) {
-  ResetLinkState();
+  ResetState();
   quint32 poc = 1;
   struct {
     quint32 at;
@@ -121,7 +121,7 @@ TEST(LinkTick, HundredMillisecondSteps) {
     EXPECT_EQ(TakeHundredMsStep(k.at, poc, false), k.step);
   }
   // A late tick is made up on the following ones, one step each.
-  EXPECT_EQ(IdleWaitTimer, 500);
+  EXPECT_EQ(State().IdleWaitTimer, 500);
   EXPECT_EQ(poc, 6u);
 }
 
@@ -151,7 +151,7 @@ TEST(LinkTick, VanishedSerialDeviceIsReported) {
   TCOMPort com;
   com.SetDevicePath(pty.devicePath());
   ASSERT_TRUE(com.Connect());
-  ResetLinkState();
+  ResetState();
   ResetConnectionState();
   core::Settings.ParPrenos.TypPortu = 0;
   core::Settings.ParPrenos.BOX1 = 0;
@@ -164,11 +164,11 @@ TEST(LinkTick, VanishedSerialDeviceIsReported) {
   LinkTickHooks.SerialOpen = [&] { return com.Connected(); };
   LinkTickHooks.ModemStatus = [&] { return com.GetStatus(); };
   LinkTickHooks.SerialLost = [&] { return com.LostByItself(); };
-  ConnectedStations[1].Valid = true;
-  ConnectedCount = 1;
-  ConnectionState = 3;
+  State().ConnectedStations[1].Valid = true;
+  State().ConnectedCount = 1;
+  State().ConnectionState = 3;
   CarrierWatchStep();
-  EXPECT_TRUE(ConnectedStations[1].Valid);
+  EXPECT_TRUE(State().ConnectedStations[1].Valid);
 
   // The master end closes: the device hangs up (the descriptor now points
   // at /dev/null so the pair's own close stays harmless).
@@ -181,11 +181,11 @@ TEST(LinkTick, VanishedSerialDeviceIsReported) {
   ASSERT_TRUE(WaitUntil([&] { return !com.Connected(); }, 3000));
   EXPECT_TRUE(com.LostByItself());
   CarrierWatchStep();
-  EXPECT_FALSE(ConnectedStations[1].Valid);
-  EXPECT_TRUE(CarrierLost);
+  EXPECT_FALSE(State().ConnectedStations[1].Valid);
+  EXPECT_TRUE(State().CarrierLost);
   EXPECT_EQ(status, QStringLiteral("Port error 1"));
   RunConnectionStateMachine();
-  EXPECT_EQ(ConnectionState, 1);
+  EXPECT_EQ(State().ConnectionState, 1);
   EXPECT_EQ(status, QStringLiteral("Port error 1"));
   LinkTickHooks = {};
   ConnectionHooks = {};
