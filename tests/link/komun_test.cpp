@@ -324,14 +324,16 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   core::Settings.AesKey = QString::fromLatin1(kKeyHex);
   komun = std::make_unique<TfKomun>();
   EXPECT_EQ(PortStatusText(), QStringLiteral("TCP:127.0.0.1"));
-  QPointer<QTcpSocket> first = komun->TavrimTcpSocket;
+  QPointer<TTavrimTcpSocket> first = komun->TavrimTcpSocket;
   ApplyPortSettings(false);
   EXPECT_TRUE(first.isNull());
   ASSERT_NE(komun->TavrimTcpSocket, nullptr);
-  EXPECT_EQ(komun->TavrimTcpSocket->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_FALSE(komun->TavrimTcpSocket->Active());
 
-  komun->TavrimTcpSocket->connectToHost(QStringLiteral("127.0.0.1"), sim.tcpPort());
-  ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->state() == QAbstractSocket::ConnectedState; }));
+  komun->TavrimTcpSocket->Address = QStringLiteral("127.0.0.1");
+  komun->TavrimTcpSocket->Port = sim.tcpPort();
+  komun->TavrimTcpSocket->Open();
+  ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->State == TssConnected; }));
   send(request("over tcp"));
   ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
   EXPECT_TRUE(sim.requests[0].frame.Ext);  // encrypted on TCP too
@@ -344,11 +346,11 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   EXPECT_EQ(ip, 0u);
 
   // COM or UDP leave the client object in place.
-  QTcpSocket *client = komun->TavrimTcpSocket;
+  TTavrimTcpSocket *client = komun->TavrimTcpSocket;
   core::Settings.ParPrenos.TypPortu = 1;
   ApplyPortSettings(false);
   EXPECT_EQ(komun->TavrimTcpSocket, client);
-  EXPECT_EQ(client->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_FALSE(client->Active());
 }
 
 TEST_F(KomunTest, ReceiveEventRules) {
