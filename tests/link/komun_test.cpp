@@ -122,6 +122,7 @@ class KomunTest : public ::testing::Test {
 
 TEST_F(KomunTest, EncryptedFrameOverUdpDecryptsWithOpenssl) {
   core::Settings.AesKey = QString::fromLatin1(kKeyHex);
+  sim.config.AesKey = QByteArray::fromHex(kKeyHex);
   startUdp();
   const QByteArray data = QByteArray::fromHex("0105") + QByteArray("data of the request, 35 bytes long");
   send(request(data));
@@ -161,7 +162,7 @@ TEST_F(KomunTest, UdpTargetAddressOrTheConfiguredOne) {
   core::Settings.ParPrenos.UdpIP = kLoopback;
   send(request("b"));
   ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 2; }));
-  EXPECT_EQ(sim.requests[1].frame.Data, QByteArray("b"));
+  EXPECT_EQ(sim.requests[1].frame.data, QByteArray("b"));
 }
 
 TEST_F(KomunTest, EncryptedFrameFromTheStationArrivesDecrypted) {
@@ -322,6 +323,7 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   core::Settings.ParPrenos.TypPortu = 2;
   core::Settings.ParPrenos.TcpIp = kLoopback;
   core::Settings.AesKey = QString::fromLatin1(kKeyHex);
+  sim.config.AesKey = QByteArray::fromHex(kKeyHex);
   komun = std::make_unique<TfKomun>();
   EXPECT_EQ(PortStatusText(), QStringLiteral("TCP:127.0.0.1"));
   QPointer<TTavrimTcpSocket> first = komun->TavrimTcpSocket;
@@ -336,7 +338,7 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->State == TssConnected; }));
   send(request("over tcp"));
   ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
-  EXPECT_TRUE(sim.requests[0].frame.Ext);  // encrypted on TCP too
+  EXPECT_TRUE(sim.requests[0].encrypted);  // encrypted on TCP too
   // What the station sends lands in the queue with no address.
   sim.sendRaw(SimTransport::Tcp, QByteArray("\x06\x00xyz", 5));
   ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() >= 5; }));
