@@ -357,6 +357,7 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   core::Settings.AesKey = QString::fromLatin1(kKeyHex);
   sim.config.AesKey = QByteArray::fromHex(kKeyHex);
   komun = std::make_unique<TfKomun>();
+  EXPECT_FALSE(komun->UDPSocket->Bound());  // UDP opens at start only when it is the transport
   EXPECT_EQ(PortStatusText(), QStringLiteral("TCP:127.0.0.1"));
   QPointer<QTcpSocket> first = komun->TavrimTcpSocket;
   ApplyPortSettings(false);
