@@ -474,3 +474,78 @@ TEST_F(KomunTest, CoreSendsReachTheTransport) {
   EXPECT_EQ(State().KeepAliveTimer, 0);
   core::SetLinkView(nullptr);
 }
+
+// Each datagram keeps its sender; nothing is queued while UDP is not the
+// transport.
+TEST_F(KomunTest, DatagramsOfTwoStationsStayApart) {
+  ASSERT_TRUE(sim.startUdp(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+  StationSim second;
+  ASSERT_TRUE(second.startUdp(0, QHostAddress(QStringLiteral("127.0.0.3"))));
+  core::Settings.ParPrenos.TypPortu = 1;
+  core::Settings.ParPrenos.UdpPort = 0;
+  komun = std::make_unique<TfKomun>();
+  komun->UDPSocket->SetLocalPort(0);
+  if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+  for (StationSim *s : {&sim, &second}) {
+    komun->UDPSocket->SetRemotePort(s->udpPort());
+    send(request("hello"), s == &sim ? 0x7F000002 : 0x7F000003);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1 && second.requests.size() == 1; }));
+  testsupport::Pump(50);
+  komun->DataBuffer.Clear();  // their acknowledgements
+  sim.sendRaw(SimTransport::Udp, "AB");
+  ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() == 2; }));
+  second.sendRaw(SimTransport::Udp, "C");
+  ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() == 3; }));
+  TDataBuffer &q = komun->DataBuffer;
+  q.GetChar();
+  EXPECT_EQ(q.GetRdBlockIp(), 0x7F000002u);
+  q.GetChar();
+  EXPECT_EQ(q.GetRdBlockIp(), 0x7F000002u);
+  EXPECT_EQ(q.GetChar(), 'C');
+  EXPECT_EQ(q.GetRdBlockIp(), 0x7F000003u);
+
+  core::Settings.ParPrenos.TypPortu = 2;
+  sim.sendRaw(SimTransport::Udp, "late");
+  testsupport::Pump(100);
+  EXPECT_EQ(q.NrChar(), 0);
+}
+
+// A data packet goes out through the terminal's engine, also without data.
+TEST_F(KomunTest, DataPacketThroughTheTerminalEngine) {
+  struct Terminal : TerminalView {
+    TQel98 engine;
+    QByteArray sent;
+    Terminal() {
+      engine.OnSendData = [this](TQel98 *, const quint8 *d, quint32 n) {
+        sent.append(reinterpret_cast<const char *>(d), n);
+      };
+    }
+    TQel98 *DataPacketEngine() override { return &engine; }
+  } terminal;
+  EXPECT_FALSE(SendDataPacket(5, QStringLiteral("x")));  // no terminal window
+  EXPECT_TRUE(log().contains("Data packet not sent"));
+  SetTerminalView(&terminal);
+  EXPECT_TRUE(SendDataPacket(0x105, QString()));
+  terminal.engine.Cancel();
+  SetTerminalView(nullptr);
+  const TFrameParse p = ParseLinkFrame(ByteSpan(terminal.sent));
+  ASSERT_EQ(p.Status, TFrameStatus::Complete) << terminal.sent.toHex().constData();
+  EXPECT_EQ(HeaderKind(p.Frame.Header), fkData);
+  EXPECT_EQ(p.Frame.Address.Mode, amNetBase);
+  EXPECT_EQ(p.Frame.Address.Dest, 0x05);
+  EXPECT_TRUE(p.Frame.Data.isEmpty());
+}
+
+TEST(ComPortList, SerialDevicesOrAllHundredTwentySeven) {
+  const QStringList list = ComPortList(QStringLiteral("/nonexistent"));
+  ASSERT_FALSE(list.isEmpty());
+  for (const QString &p : list) EXPECT_TRUE(p.startsWith(QStringLiteral("COM"))) << p.toStdString();
+  if (list.size() == 127 && list.last() == QStringLiteral("COM127")) {
+    EXPECT_EQ(list[9], QStringLiteral("COM10"));  // no device: numeric order
+  } else {
+    QStringList sorted = list;
+    sorted.sort();
+    EXPECT_EQ(list, sorted);  // devices: as text, "COM10" before "COM2"
+  }
+}
