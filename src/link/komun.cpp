@@ -2,7 +2,6 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <cstring>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include "link/linkcrypt.h"
 #include "link/linkframe.h"
 #include "link/linkstate.h"
+#include "link/linktick.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
 #include "link/sendframe.h"
@@ -114,7 +114,7 @@ TfKomun::~TfKomun() {
   if (com->Connected()) com->Disconnect();
   if (UDPSocket->Bound()) UDPSocket->CloseUDP();
   if (TavrimTcpSocket) {
-    if (TavrimTcpSocket->state() == QAbstractSocket::ConnectedState) TavrimTcpSocket->close();
+    if (TavrimTcpSocket->State == TssConnected) TavrimTcpSocket->Close();
     delete TavrimTcpSocket;
     TavrimTcpSocket = nullptr;
   }
@@ -127,8 +127,9 @@ TfKomun::~TfKomun() {
 
 void TfKomun::ReplaceTcpClient() {
   delete TavrimTcpSocket;
-  TavrimTcpSocket = new QTcpSocket(this);
-  connect(TavrimTcpSocket, &QTcpSocket::readyRead, this, &TfKomun::ClientSocketRead);
+  TavrimTcpSocket = new TTavrimTcpSocket(this);
+  BindTcpClientEvents(*TavrimTcpSocket);
+  TavrimTcpSocket->OnRead = [this](TTavrimTcpSocket &) { ClientSocketRead(); };
   emit TcpClientReplaced(TavrimTcpSocket);
 }
 
@@ -181,15 +182,13 @@ void TfKomun::UDPSocketReceive(QObject *sender, quint32, quint32 fromIp, quint16
 }
 
 void TfKomun::ClientSocketRead() {
-  auto *socket = qobject_cast<QTcpSocket *>(sender());
-  if (!socket) socket = TavrimTcpSocket;
+  TTavrimTcpSocket *socket = TavrimTcpSocket;
   if (!socket) return;
-  QByteArray buffer(TcpReadSize, Qt::Uninitialized);
-  while (socket->bytesAvailable() > 0) {
-    const qint64 n = socket->read(buffer.data(), TcpReadSize);
-    if (n <= 0) break;
+  for (;;) {
+    const QByteArray chunk = socket->ReceiveBuf(TcpReadSize);
+    if (chunk.isEmpty()) break;
     if (core::Settings.ParPrenos.TypPortu != 2) continue;
-    comReceiveData(socket, reinterpret_cast<const quint8 *>(buffer.constData()), quint32(n));
+    comReceiveData(socket, reinterpret_cast<const quint8 *>(chunk.constData()), quint32(chunk.size()));
   }
 }
 
@@ -264,7 +263,7 @@ void TfKomun::WriteToTransport(const quint8 *data, int length) {
       UDPSocket->SendBuffer(data, length);
       break;
     case 2:
-      if (TavrimTcpSocket) TavrimTcpSocket->write(reinterpret_cast<const char *>(data), length);
+      if (TavrimTcpSocket) TavrimTcpSocket->SendBuf(QByteArray(reinterpret_cast<const char *>(data), length));
       break;
     default: {
       const int written = com->SendData(data, quint32(length));

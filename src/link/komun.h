@@ -15,10 +15,10 @@
 #include "link/databuffer.h"
 #include "link/packet.h"
 #include "link/qel98.h"
+#include "link/tavrimtcpsocket.h"
 #include "link/tcomport.h"
 #include "link/tudpsock.h"
 
-class QTcpSocket;
 class QTimer;
 
 namespace qlink {
@@ -59,7 +59,7 @@ class TfKomun : public QObject {
   QTimer *Timer1 = nullptr;  // 55 ms housekeeping
   QTimer *Timer2 = nullptr;  // 10 ms receive parser
   // The TCP client; ApplyPortSettings replaces it on every TCP set-up.
-  QTcpSocket *TavrimTcpSocket = nullptr;
+  TTavrimTcpSocket *TavrimTcpSocket = nullptr;
 
   // --- fields
   bool PovolitZapisDoLOGView = false;  // log lines also go to the LOG window
@@ -114,7 +114,7 @@ class TfKomun : public QObject {
 
  signals:
   // A new TCP client object took the place of the old one.
-  void TcpClientReplaced(QTcpSocket *client);
+  void TcpClientReplaced(TTavrimTcpSocket *client);
 };
 
 // The communication window while it exists.

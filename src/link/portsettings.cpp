@@ -70,8 +70,7 @@ void ApplyPortSettings(bool useConfiguredFormat) {
   k->UDPSocket->SetLocalPort(quint16(pp.UdpPort));
   k->UDPSocket->SetRemotePort(quint16(pp.UdpPort));
   // 4
-  if (k->TavrimTcpSocket && k->TavrimTcpSocket->state() != QAbstractSocket::UnconnectedState)
-    k->TavrimTcpSocket->abort();
+  if (k->TavrimTcpSocket && k->TavrimTcpSocket->Active()) k->TavrimTcpSocket->Close();
   if (pp.TypPortu == 2) k->ReplaceTcpClient();
   // 5..6
   const TSerialFormat f = SerialFormatFromSettings(pp, useConfiguredFormat);

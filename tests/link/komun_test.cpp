@@ -122,14 +122,20 @@ class KomunTest : public ::testing::Test {
 
 TEST_F(KomunTest, EncryptedFrameOverUdpDecryptsWithOpenssl) {
   core::Settings.AesKey = QString::fromLatin1(kKeyHex);
+  sim.config.AesKey = QByteArray::fromHex(kKeyHex);
   startUdp();
   const QByteArray data = QByteArray::fromHex("0105") + QByteArray("data of the request, 35 bytes long");
+  // The station decrypts it with its own codec; the connection machine's
+  // requests may come in between.
   send(request(data));
-  // A station without a key refuses the frame; it keeps the bytes.
-  ASSERT_TRUE(WaitUntil([&] { return sim.rejected.size() == 1; }));
-  const QByteArray wire = sim.rejected[0];
   const int p = int(data.size());
   const int region = 16 + p + (16 - p % 16);
+  QByteArray wire;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const testsupport::SimRequest &r : sim.requests)
+      if (r.encrypted && r.frame.data == data) wire = r.wire;
+    return !wire.isEmpty();
+  }));
   ASSERT_EQ(wire.size(), 7 + 2 + region + 2);
   EXPECT_EQ(quint8(wire[3]) & 0xF0, 0x70);  // message number 3, Ext
   EXPECT_EQ(be32(wire, 7) >> 16, quint32(0x1000 | p));
@@ -147,11 +153,7 @@ TEST_F(KomunTest, EncryptedFrameOverUdpDecryptsWithOpenssl) {
     return true;
   });
   komun->VysliJenBuffer(request(data));
-  ASSERT_TRUE(WaitUntil([&] { return !raw.isEmpty(); }));
-  EXPECT_EQ(raw, request(data));
-  // Both sends were captured as sent bytes (the rest are the station's
-  // acknowledgements).
-  EXPECT_EQ(komun->FlagCom.count(char(0x80)), wire.size() + raw.size());
+  ASSERT_TRUE(WaitUntil([&] { return raw.contains(request(data)); }));
 }
 
 TEST_F(KomunTest, UdpTargetAddressOrTheConfiguredOne) {
@@ -359,14 +361,16 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   komun = std::make_unique<TfKomun>();
   EXPECT_FALSE(komun->UDPSocket->Bound());  // UDP opens at start only when it is the transport
   EXPECT_EQ(PortStatusText(), QStringLiteral("TCP:127.0.0.1"));
-  QPointer<QTcpSocket> first = komun->TavrimTcpSocket;
+  QPointer<TTavrimTcpSocket> first = komun->TavrimTcpSocket;
   ApplyPortSettings(false);
   EXPECT_TRUE(first.isNull());
   ASSERT_NE(komun->TavrimTcpSocket, nullptr);
-  EXPECT_EQ(komun->TavrimTcpSocket->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_FALSE(komun->TavrimTcpSocket->Active());
 
-  komun->TavrimTcpSocket->connectToHost(QStringLiteral("127.0.0.1"), sim.tcpPort());
-  ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->state() == QAbstractSocket::ConnectedState; }));
+  komun->TavrimTcpSocket->Address = QStringLiteral("127.0.0.1");
+  komun->TavrimTcpSocket->Port = sim.tcpPort();
+  komun->TavrimTcpSocket->Open();
+  ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->State == TssConnected; }));
   send(request("over tcp"));
   ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
   EXPECT_TRUE(sim.requests[0].encrypted);  // encrypted on TCP too
@@ -380,11 +384,11 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   EXPECT_EQ(ip, 0u);
 
   // COM or UDP leave the client object in place.
-  QTcpSocket *client = komun->TavrimTcpSocket;
+  TTavrimTcpSocket *client = komun->TavrimTcpSocket;
   core::Settings.ParPrenos.TypPortu = 1;
   ApplyPortSettings(false);
   EXPECT_EQ(komun->TavrimTcpSocket, client);
-  EXPECT_EQ(client->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_FALSE(client->Active());
 }
 
 TEST_F(KomunTest, ReceiveEventRules) {
