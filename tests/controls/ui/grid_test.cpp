@@ -61,7 +61,8 @@ TEST(TEnhStringGridUi, SelectedRowColoursAndColourEvent) {
   EXPECT_EQ(c, g.FixedColor());
 
   const QImage img = g.viewport()->grab().toImage();
-  EXPECT_EQ(img.pixelColor(g.visualRect(g.Model()->index(2, 0)).bottomRight() - QPoint(1, 1)), QColor(0, 0, 200));
+  EXPECT_EQ(img.pixelColor(g.visualRect(g.Model()->index(2, 0)).bottomRight() - QPoint(1, 1)),
+            QColor(0, 0, 200));
   EXPECT_EQ(img.pixelColor(g.visualRect(g.Model()->index(2, 1)).bottomRight() - QPoint(1, 1)),
             g.palette().color(QPalette::Base));
 
