@@ -222,6 +222,14 @@ TEST(TListBoxExUi, TabbedItemsAndTheCutItemHint) {
   EXPECT_FALSE(l.HintWindow()->isVisible());
   EXPECT_EQ(exits.count(), 1);
 
+  // A click on the hint reaches the item below it.
+  QTest::mouseMove(l.viewport(), ir.center());
+  ASSERT_TRUE(l.HintWindow()->isVisible());
+  l.setCurrentRow(1);
+  QTest::mouseClick(l.HintWindow(), Qt::LeftButton, {}, QPoint(10, l.HintWindow()->height() / 2));
+  EXPECT_EQ(l.currentRow(), 0);
+  EXPECT_FALSE(l.HintWindow()->isVisible());
+
   QTest::mouseMove(l.viewport(), ir.center());
   l.setHintText(false);
   EXPECT_FALSE(l.HintWindow()->isVisible());
