@@ -125,8 +125,9 @@ TEST_F(KomunTest, EncryptedFrameOverUdpDecryptsWithOpenssl) {
   startUdp();
   const QByteArray data = QByteArray::fromHex("0105") + QByteArray("data of the request, 35 bytes long");
   send(request(data));
-  ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
-  const QByteArray wire = sim.requests[0].wire;
+  // A station without a key refuses the frame; it keeps the bytes.
+  ASSERT_TRUE(WaitUntil([&] { return sim.rejected.size() == 1; }));
+  const QByteArray wire = sim.rejected[0];
   const int p = int(data.size());
   const int region = 16 + p + (16 - p % 16);
   ASSERT_EQ(wire.size(), 7 + 2 + region + 2);
@@ -161,7 +162,7 @@ TEST_F(KomunTest, UdpTargetAddressOrTheConfiguredOne) {
   core::Settings.ParPrenos.UdpIP = kLoopback;
   send(request("b"));
   ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 2; }));
-  EXPECT_EQ(sim.requests[1].frame.Data, QByteArray("b"));
+  EXPECT_EQ(sim.requests[1].frame.data, QByteArray("b"));
 }
 
 TEST_F(KomunTest, EncryptedFrameFromTheStationArrivesDecrypted) {
@@ -240,6 +241,38 @@ TEST_F(KomunTest, EncryptedFrameFromTheStationArrivesDecrypted) {
   ASSERT_TRUE(WaitUntil([&] { return sim.acksReceived.contains(0x0B); }));
   EXPECT_EQ(komun->DataBuffer.NrChar(), 0);
   EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// Both directions against the simulator's own encryption.
+TEST_F(KomunTest, SimulatorWithTheSameKey) {
+  core::Settings.AesKey = QString::fromLatin1(kKeyHex);
+  sim.config.AesKey = QByteArray::fromHex(kKeyHex);
+  sim.setAnswer(1, 5, QByteArray::fromHex("8105") + QByteArray("answer"));
+  startUdp();
+  const QByteArray data = QByteArray::fromHex("0105") + QByteArray(40, 'q');
+  send(request(data, 6));
+  ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
+  EXPECT_TRUE(sim.requests[0].encrypted);
+  EXPECT_EQ(sim.requests[0].frame.data, data);
+  EXPECT_TRUE(sim.rejected.isEmpty());
+
+  // Its reply (after its acknowledgement) comes out of the engine decrypted.
+  ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() > 2; }));
+  testsupport::Pump(50);
+  TDataBlockType type = dbtUnspecfied;
+  quint32 ip = 0;
+  const QByteArray bytes = takeQueue(komun->DataBuffer, type, ip);
+  komun->Qel98->SetSrcDstSockets(ip, 0, 0, 0);
+  komun->Qel98->ReceiveData(bytes);
+  ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() > 0; }));
+  const QByteArray frame = takeQueue(komun->DataBuffer, type, ip);
+  EXPECT_EQ(type, dbtQel98);
+  EXPECT_EQ(ip, kLoopback);
+  const TFrameParse parsed = ParseLinkFrame(ByteSpan(frame));
+  ASSERT_EQ(parsed.Status, TFrameStatus::Complete) << frame.toHex().constData();
+  EXPECT_FALSE(parsed.Frame.Ext);
+  EXPECT_EQ(parsed.Frame.MessageNumber, 6);
+  EXPECT_EQ(parsed.Frame.Data, QByteArray::fromHex("8105") + QByteArray("answer"));
 }
 
 TEST_F(KomunTest, SerialPortFormatAndStatus) {
@@ -322,6 +355,7 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   core::Settings.ParPrenos.TypPortu = 2;
   core::Settings.ParPrenos.TcpIp = kLoopback;
   core::Settings.AesKey = QString::fromLatin1(kKeyHex);
+  sim.config.AesKey = QByteArray::fromHex(kKeyHex);
   komun = std::make_unique<TfKomun>();
   EXPECT_EQ(PortStatusText(), QStringLiteral("TCP:127.0.0.1"));
   QPointer<TTavrimTcpSocket> first = komun->TavrimTcpSocket;
@@ -336,7 +370,8 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->State == TssConnected; }));
   send(request("over tcp"));
   ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
-  EXPECT_TRUE(sim.requests[0].frame.Ext);  // encrypted on TCP too
+  EXPECT_TRUE(sim.requests[0].encrypted);  // encrypted on TCP too
+  EXPECT_EQ(sim.requests[0].frame.data, QByteArray("over tcp"));
   // What the station sends lands in the queue with no address.
   sim.sendRaw(SimTransport::Tcp, QByteArray("\x06\x00xyz", 5));
   ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() >= 5; }));
