@@ -14,7 +14,11 @@ namespace qlink {
 
 TAccessCode ScrambleTable() {
   TAccessCode table{};
-  const QByteArray bytes = core::ToCp1250(core::Settings.NetPasswordScramble);
+  // An empty setting (a record never given its defaults) keeps the
+  // stations' table.
+  const QString text = core::Settings.NetPasswordScramble.isEmpty() ? QStringLiteral("Kp4RfM%t")
+                                                                     : core::Settings.NetPasswordScramble;
+  const QByteArray bytes = core::ToCp1250(text);
   for (int i = 0; i < 8 && i < bytes.size(); ++i) table[size_t(i)] = quint8(bytes[i]);
   return table;
 }

@@ -15,7 +15,7 @@ namespace qlink {
 using TAccessCode = std::array<quint8, 8>;
 
 // The 8 scramble bytes of the settings (NetPasswordScramble; missing bytes
-// are 0).
+// are 0, an empty setting gives the default table).
 TAccessCode ScrambleTable();
 // Adds table byte i to password byte i (i = 1..8) modulo 256; a shorter
 // password grows to 8 bytes first.
