@@ -17,13 +17,17 @@
 #include "core/ui/soundplayer.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitwindows.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "maintenance/mysqlclient.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
+#include "link/ui/tfkomunform.h"
+#include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
 namespace {
@@ -32,6 +36,8 @@ namespace {
 // the main window. A window is added here by adding its row.
 const core::StartupWindow kWindows[] = {
     {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+    {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
+    {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
 };
 
 // The message loop ends when the main window has closed (other windows may
@@ -73,7 +79,7 @@ int main(int argc, char **argv) {
   }
 
   core::RegisterCoreModules();
-  core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetLinkState);
+  core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetState);
   maintenance::RegisterStartupModules();
   core::InitializeModules();
 
@@ -90,6 +96,8 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallLinkReplyServices();
+  core::InstallWaitWindows();
   core::InstallSoundPlayer();
 
   auto *start = new core::TfStart;
