@@ -27,13 +27,22 @@ QString ZipErrorText(zip_t *za) { return QString::fromLocal8Bit(zip_error_strerr
 
 QString SysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// A new, empty file with a unique name beside Base; empty on failure.
-QString MakeTempBeside(const QString &dir, const QString &base) {
+// A new, empty file with a unique name beside Base, with the given
+// permissions; empty on failure.
+QString MakeTempBeside(const QString &dir, const QString &base, mode_t mode) {
   QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + base + QStringLiteral(".XXXXXX"));
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) return {};
+  ::fchmod(fd, mode);
   ::close(fd);
   return QFile::decodeName(tmpl);
+}
+
+// What a newly created file gets: read and write for all, less the umask.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
 }
 
 bool SyncPath(const QString &path, bool directory) {
@@ -45,6 +54,9 @@ bool SyncPath(const QString &path, bool directory) {
 }
 
 void RemoveQuietly(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
+
+// zlib's own default level; libzip's default would be the slowest one.
+constexpr zip_uint32_t kDeflateLevel = 6;
 
 }  // namespace
 
@@ -109,7 +121,7 @@ bool WriteSingleEntryZip(const QString &path, const QByteArray &entryName, const
   if (idx < 0) {
     if (src) zip_source_free(src);
   }
-  if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, 0) != 0 ||
+  if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
       zip_file_set_mtime(za, zip_uint64_t(idx), std::time(nullptr), 0) != 0 || zip_close(za) != 0) {
     error = ZipErrorText(za);
     zip_discard(za);
@@ -128,7 +140,11 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
                               QString &error) {
   const QFileInfo info(path);
   const QString dir = info.absolutePath();
-  const QString tmp = MakeTempBeside(dir, info.fileName());
+  const QByteArray target = QFile::encodeName(path);
+  struct stat st;
+  const bool exists = ::lstat(target.constData(), &st) == 0;
+  // The new file keeps the old one's permissions.
+  const QString tmp = MakeTempBeside(dir, info.fileName(), exists ? st.st_mode & 07777 : NewFileMode());
   if (tmp.isEmpty()) {
     error = QStringLiteral("cannot create a file in %1: %2").arg(dir, SysError());
     return false;
@@ -142,12 +158,10 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
     RemoveQuietly(tmp);
     return false;
   }
-  const QByteArray target = QFile::encodeName(path);
-  struct stat st;
-  if (::lstat(target.constData(), &st) == 0) {
+  if (exists) {
     // The backup is made beside the new file and renamed into place, so the
     // old backup is only replaced once the new one is complete.
-    const QString bakTmp = MakeTempBeside(dir, QFileInfo(backupPath).fileName());
+    const QString bakTmp = MakeTempBeside(dir, QFileInfo(backupPath).fileName(), 0600);
     bool made = false;
     if (!bakTmp.isEmpty()) {
       RemoveQuietly(bakTmp);

@@ -143,6 +143,9 @@ QByteArray ValueOf(const char *b, const char *e) {
     } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#60;", 5) == 0) {
       out.append('<');
       q += 4;
+    } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#62;", 5) == 0) {
+      out.append('>');
+      q += 4;
     } else {
       out.append(*q);
     }
@@ -361,15 +364,17 @@ class Writer {
   }
 
   void Value(const QByteArray &v) {
-    if (!v.contains('<')) {
+    if (!v.contains('<') && !v.contains("]]>")) {
       out_.append(v);
       return;
     }
-    for (char c : v) {
-      if (c == '<')
+    for (qsizetype i = 0; i < v.size(); ++i) {
+      if (v[i] == '<')
         out_.append("&#60;", 5);
+      else if (v[i] == '>' && i >= 2 && v[i - 1] == ']' && v[i - 2] == ']')
+        out_.append("&#62;", 5);
       else
-        out_.append(c);
+        out_.append(v[i]);
     }
   }
 

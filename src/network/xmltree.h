@@ -74,8 +74,9 @@ XmlParseResult ParseXmlText(const QByteArray &text);
 
 // The file layout: CR LF after every line, two blanks of indent per level
 // (the root at level 1), an empty leaf as "<name/>", a value on its own line
-// two blanks deeper than its element. A "<" in a value is written as the
-// escape with the number 60, which the reader turns back.
+// two blanks deeper than its element. A "<" in a value, and the ">" of a
+// "]]>", are written as the escapes with the numbers 60 and 62, which the
+// reader turns back, so the text stays well-formed and reads back.
 QByteArray WriteXmlText(const TXmlNode &root, bool withDeclaration);
 
 }  // namespace network
