@@ -169,7 +169,7 @@ QByteArray ValueOf(const char *b, const char *e) {
     } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#60;", 5) == 0) {
       out.append('<');
       q += 4;
-    } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#62;", 5) == 0) {
+    } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#62;", 5) == 0 && out.endsWith("]]")) {
       out.append('>');
       q += 4;
     } else {
