@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -395,6 +396,17 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   TDBXML nowhere;
   nowhere.SetTableName(Path("missing/net.DBR"));
   EXPECT_THROW(nowhere.Save(), core::InOutError);
+
+  // What a killed save left behind goes with the next save once it is old.
+  testsupport::WriteFile(Path(".net.DBR.AbC123"), "old");
+  testsupport::WriteFile(Path(".net.DBR.XyZ789"), "running");
+  QFile leftover(Path(".net.DBR.AbC123"));
+  ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
+  leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+  leftover.close();
+  db.Clear();
+  db.Save();
+  EXPECT_EQ(Entries(), QStringList({S(".net.DBR.XyZ789"), S("net.BAK"), S("net.DBR")}));
 }
 
 // Child side of the test below: saves a large network over and over until it
