@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "network/tdbxml.h"
 
@@ -23,7 +24,7 @@ QString S(const char *s) { return QString::fromUtf8(s); }
 // does not show or stays open too long.
 void WhenShown(std::function<void(TfStan *)> act) {
   auto *timer = new QTimer;
-  auto *clock = new QElapsedTimer;
+  auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   timer->setInterval(10);
   QObject::connect(timer, &QTimer::timeout, [timer, clock, act, done = false]() mutable {
@@ -31,15 +32,15 @@ void WhenShown(std::function<void(TfStan *)> act) {
     if (d && !done) {
       done = true;
       act(d);
+      d = d->isVisible() ? d : nullptr;
     } else if (clock->elapsed() > 5000) {
       if (d) d->reject();
+      d = nullptr;
+      done = true;
+    }
+    if (done && !d) {
       timer->stop();
       timer->deleteLater();
-      delete clock;
-    } else if (done && !d) {
-      timer->stop();
-      timer->deleteLater();
-      delete clock;
     }
   });
   timer->start();
