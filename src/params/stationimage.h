@@ -121,6 +121,9 @@ struct TImageState {
   TConfigBlockBytes LastWrittenBasicBlock{};
   TConfigBlockBytes LastWrittenExtendedBlock{};
   quint8 ReadModuleId = 0;
+  // The editor's section: 0 basic, 1-6 serial port n, 7 CIO, 8 factory,
+  // 9 Ethernet, 10 an Ethernet port page.
+  quint8 ParamSection = 0;
   TProm98 StationImage;
   TInfoBC BcInfo;
 };
@@ -150,6 +153,7 @@ inline TPortConfigBlocks &DbPortConfigBlocks = ImageState().DbPortConfigBlocks;
 inline TConfigBlockBytes &LastWrittenBasicBlock = ImageState().LastWrittenBasicBlock;
 inline TConfigBlockBytes &LastWrittenExtendedBlock = ImageState().LastWrittenExtendedBlock;
 inline quint8 &ReadModuleId = ImageState().ReadModuleId;
+inline quint8 &ParamSection = ImageState().ParamSection;
 inline TProm98 &StationImage = ImageState().StationImage;
 inline TInfoBC &BcInfo = ImageState().BcInfo;
 
