@@ -20,7 +20,13 @@
 #include "core/ui/waitwindows.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
+#include "core/ui/tfaktualizace.h"
+#include "core/ui/tfnastav.h"
 #include "maintenance/mysqlclient.h"
+#include "maintenance/tmydb.h"
+#include "params/editpar.h"
+#include "params/moduletable.h"
+#include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "link/ui/tfkomunform.h"
@@ -99,6 +105,9 @@ int main(int argc, char **argv) {
   params::InstallLinkReplyServices();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
+  maintenance::InstallCentralDb();
+  core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
+  core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
 
   auto *start = new core::TfStart;
   core::fStart = start;
@@ -128,6 +137,8 @@ int main(int argc, char **argv) {
         std::fflush(stderr);
       });
     }
+    // The relay table window's start-up step: the silent daily update check.
+    QTimer::singleShot(0, &routing::TabSouFormCreate);
     result = app.exec();
     mainWindow->removeEventFilter(&quitter);
   }

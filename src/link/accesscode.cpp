@@ -17,7 +17,7 @@ TAccessCode ScrambleTable() {
   // An empty setting (a record never given its defaults) keeps the
   // stations' table.
   const QString text = core::Settings.NetPasswordScramble.isEmpty() ? QStringLiteral("Kp4RfM%t")
-                                                                     : core::Settings.NetPasswordScramble;
+                                                                    : core::Settings.NetPasswordScramble;
   const QByteArray bytes = core::ToCp1250(text);
   for (int i = 0; i < 8 && i < bytes.size(); ++i) table[size_t(i)] = quint8(bytes[i]);
   return table;

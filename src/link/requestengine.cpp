@@ -17,6 +17,7 @@
 #include "core/waits.h"
 #include "link/accesscode.h"
 #include "link/connection.h"
+#include "link/komun.h"
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -36,12 +37,23 @@ void gaugeProgress(int percent) {
 
 // One pass of the wait loops: window messages, then a pause of at most
 // 10 ms that any event (a received datagram, the parser's 10 ms tick) ends
-// early, so a reply is seen as soon as the parser has it.
+// early. Bytes that arrived meanwhile are parsed at once rather than on the
+// next ticks: a reply passes the parser in three steps (raw frame to the
+// packet engine, its checked copy up to the reply checks, the rest), which
+// on the 10 ms tick alone would add 20 to 30 ms to every request.
+bool parseQueued() {
+  if (!fKomun || !fKomun->Timer2Duty || fKomun->DataBuffer.NrChar() == 0) return false;
+  for (int i = 0; i < 4 && fKomun->DataBuffer.NrChar() > 0; ++i) fKomun->Timer2Timer();
+  return true;
+}
+
 void processAndPause(QTimer &pulse) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (parseQueued()) return;  // the caller looks at the result at once
   if (!pulse.isActive()) pulse.start();
   if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
     d->processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+  parseQueued();
 }
 
 qint32 settingMs(const QString &text) { return core::TextToInt(text); }
@@ -125,8 +137,25 @@ void CheckWriteReplyOfLink(quint8 status, bool &ok, bool showSaved, quint16 &err
 
 bool IsKnownStationError(quint8 code) {
   switch (code) {
-    case 7: case 8: case 9: case 10: case 11: case 15: case 27: case 43: case 44: case 45: case 46:
-    case 59: case 60: case 75: case 76: case 107: case 123: case 254: case 255:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 15:
+    case 27:
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 59:
+    case 60:
+    case 75:
+    case 76:
+    case 107:
+    case 123:
+    case 254:
+    case 255:
       return true;
     default:
       return false;
@@ -136,25 +165,62 @@ bool IsKnownStationError(quint8 code) {
 void GetStationErrorText(quint8 code, QString &text) {
   const char *t = "";
   switch (code) {
-    case 7: t = "Invalid code."; break;
-    case 8: t = "Invalid password."; break;
-    case 9: t = "Empty password."; break;
-    case 10: t = "Password can not be changed."; break;
-    case 11: t = "Invalid message length."; break;
-    case 15: t = "Invalid password."; break;
-    case 27: t = "Basic configuration invalid length."; break;
-    case 43: t = "Port configuration invalid length."; break;
-    case 44: t = "Invalid port identification."; break;
-    case 45: t = "Invalid port function identification."; break;
-    case 46: t = "Invalid port software identification."; break;
-    case 59: t = "Invalid routing table length."; break;
-    case 60: t = "Invalid routing table identification."; break;
-    case 75: t = "Invalid relay table length."; break;
-    case 76: t = "Invalid relay table identification or no space."; break;
-    case 107: t = "Invalid "; break;
-    case 123: t = "Invalid length of extended parameters"; break;
-    case 255: t = "Comm. error."; break;
-    default: break;
+    case 7:
+      t = "Invalid code.";
+      break;
+    case 8:
+      t = "Invalid password.";
+      break;
+    case 9:
+      t = "Empty password.";
+      break;
+    case 10:
+      t = "Password can not be changed.";
+      break;
+    case 11:
+      t = "Invalid message length.";
+      break;
+    case 15:
+      t = "Invalid password.";
+      break;
+    case 27:
+      t = "Basic configuration invalid length.";
+      break;
+    case 43:
+      t = "Port configuration invalid length.";
+      break;
+    case 44:
+      t = "Invalid port identification.";
+      break;
+    case 45:
+      t = "Invalid port function identification.";
+      break;
+    case 46:
+      t = "Invalid port software identification.";
+      break;
+    case 59:
+      t = "Invalid routing table length.";
+      break;
+    case 60:
+      t = "Invalid routing table identification.";
+      break;
+    case 75:
+      t = "Invalid relay table length.";
+      break;
+    case 76:
+      t = "Invalid relay table identification or no space.";
+      break;
+    case 107:
+      t = "Invalid ";
+      break;
+    case 123:
+      t = "Invalid length of extended parameters";
+      break;
+    case 255:
+      t = "Comm. error.";
+      break;
+    default:
+      break;
   }
   text = *t ? core::TranslateText(QString::fromLatin1(t)) : QString();
 }
@@ -176,7 +242,8 @@ quint8 ReplyStatus() {
   return at ? State().ReplyBuffer[size_t(at)] : 0;
 }
 
-void EvaluateReply(bool evaluate, bool &knownError, bool &success, QString &text, quint16 &errorCode, bool logIt) {
+void EvaluateReply(bool evaluate, bool &knownError, bool &success, QString &text, quint16 &errorCode,
+                   bool logIt) {
   const quint8 status = ReplyStatus();
   knownError = true;
   errorCode = 0;
@@ -218,7 +285,8 @@ qint32 GetReplyTimeout(quint8 mode, quint16 address) {
   const qint32 network = settingMs(core::Settings.ParObec.TimeOutPrijem.str());
   if (mode == 1) {
     const std::optional<qint32> sn = selectedSerial();
-    const TConnectedStation *s = sn ? findConnected([&](const TConnectedStation &c) { return c.SN == *sn; }) : nullptr;
+    const TConnectedStation *s =
+        sn ? findConnected([&](const TConnectedStation &c) { return c.SN == *sn; }) : nullptr;
     return s ? moduleTimeoutOf(*s) : network;
   }
   if (address != 0) {
@@ -226,7 +294,8 @@ qint32 GetReplyTimeout(quint8 mode, quint16 address) {
     return s ? moduleTimeoutOf(*s) : network;
   }
   const std::optional<qint32> sn = selectedSerial();
-  const TConnectedStation *s = sn ? findConnected([&](const TConnectedStation &c) { return c.SN == *sn; }) : nullptr;
+  const TConnectedStation *s =
+      sn ? findConnected([&](const TConnectedStation &c) { return c.SN == *sn; }) : nullptr;
   return s ? moduleTimeoutOf(*s) : settingMs(core::Settings.ParObec.TimeOutInst.str());
 }
 
@@ -261,8 +330,8 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
   pulse.setInterval(10);
   for (;;) {
     processAndPause(pulse);
-    const int p = timeoutMs <= 0 ? 100
-                                 : int(std::lround(std::min(100.0, double(st.ReplyTimer) * 100.0 / timeoutMs)));
+    const int p =
+        timeoutMs <= 0 ? 100 : int(std::lround(std::min(100.0, double(st.ReplyTimer) * 100.0 / timeoutMs)));
     if (p != shown) {
       shown = p;
       gaugeProgress(100 - p);
@@ -272,7 +341,8 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
     if (reqClass != 1 && reqCode != 9 && st.ReplyComplete) {
       const bool service = HeaderKind(st.MatchFlags[1]) == fkService;
       const bool same = st.MatchFlags[0] && (st.ReplyBuffer[1] & 0x7F) == (reqClass & 0x7F) &&
-                        (!service || st.ReplyBuffer[2] == reqCode) && st.MessageNumber == quint8(st.AckState[2]);
+                        (!service || st.ReplyBuffer[2] == reqCode) &&
+                        st.MessageNumber == quint8(st.AckState[2]);
       if (!same) {  // someone else's reply: keep waiting for ours
         matched = false;
         st.MatchFlags[0] = 0;
@@ -399,7 +469,8 @@ void SendRequestNoWait(const core::Pole2048 &data, int length, quint16 address) 
   core::Pole2048 frame{};
   frame[1] = FrameSync1;
   frame[2] = FrameSync2;
-  frame[3] = RequestHeader(CtrlServiceRequest, core::Settings.ParPrenos.TypPortu, mode, core::UseLargeAddressing());
+  frame[3] =
+      RequestHeader(CtrlServiceRequest, core::Settings.ParPrenos.TypPortu, mode, core::UseLargeAddressing());
   st.RequestAddressing = EffectiveAddressing(mode);
   quint16 next = 0;
   quint32 ip = 0;

@@ -70,7 +70,8 @@ qint32 GetReplyTimeout(quint8 mode, quint16 address);
 bool WaitForReply(qint32 timeoutMs, bool &abort);
 // The status of the reply in ReplyBuffer, its text and whether it is a
 // known station error.
-void EvaluateReply(bool evaluate, bool &knownError, bool &success, QString &text, quint16 &errorCode, bool logIt);
+void EvaluateReply(bool evaluate, bool &knownError, bool &success, QString &text, quint16 &errorCode,
+                   bool logIt);
 // The status byte of the reply in ReplyBuffer (0 for replies without one).
 quint8 ReplyStatus();
 // The text of a station error code; empty for unknown codes.

@@ -39,7 +39,8 @@ bool sendNetworkRequest(const QByteArray &password) {
   core::Pole2048 frame{};
   frame[1] = FrameSync1;
   frame[2] = FrameSync2;
-  frame[3] = RequestHeader(CtrlServiceRequest, core::Settings.ParPrenos.TypPortu, mode, core::UseLargeAddressing());
+  frame[3] =
+      RequestHeader(CtrlServiceRequest, core::Settings.ParPrenos.TypPortu, mode, core::UseLargeAddressing());
   const quint16 info = InfoWord(st.MessageNumber, 18);  // the number is not advanced
   frame[4] = quint8(info >> 8);
   frame[5] = quint8(info);

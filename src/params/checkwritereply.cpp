@@ -18,7 +18,8 @@ void CheckWriteReply(quint8 status, bool &ok, bool showSaved, quint16 &errorCode
     core::ShowError(qlink::StatusText(status));
   } else {
     ok = true;
-    if (showSaved) core::ShowTimedMessage(core::TranslateText(QStringLiteral("Data is saved into station.")), 1500);
+    if (showSaved)
+      core::ShowTimedMessage(core::TranslateText(QStringLiteral("Data is saved into station.")), 1500);
   }
 }
 

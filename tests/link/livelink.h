@@ -96,9 +96,7 @@ class LiveLink {
     qlink::TfKomun *k = komun.get();
     source = std::make_unique<QueueSource>(k->DataBuffer);
     k->Timer2Duty = [this] { qlink::ParseReceiveQueue(*source); };
-    k->Timer1Duty = [k] {
-      qlink::TakeHundredMsStep(quint32(clock.elapsed()), k->PocMilisekund, false);
-    };
+    k->Timer1Duty = [k] { qlink::TakeHundredMsStep(quint32(clock.elapsed()), k->PocMilisekund, false); };
     clock.start();
     k->PocMilisekund = 1;
     auto &h = qlink::ReceiveParserHooks;
@@ -111,8 +109,8 @@ class LiveLink {
     qlink::TLinkState &st = qlink::State();
     st.ConnectionState = 3;
     st.ConnectedCount = 1;
-    st.ConnectedStations[1] = {true, sim.config.NA, sim.config.IA, 0, sim.config.ModuleId,
-                               qint32(sim.config.SN), 0, 0, 0, ip};
+    st.ConnectedStations[1] = {
+        true, sim.config.NA, sim.config.IA, 0, sim.config.ModuleId, qint32(sim.config.SN), 0, 0, 0, ip};
     qlink::AddressQueryState = 0;
   }
   std::unique_ptr<QueueSource> source;

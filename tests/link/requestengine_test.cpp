@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QStringList>
 #include <QElapsedTimer>
 #include <QSet>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 
@@ -66,11 +66,16 @@ TEST_F(EngineTest, StationErrorTexts) {
   const struct {
     quint8 code;
     const char *text;
-  } cases[] = {{7, "Invalid code."},      {8, "Invalid password."},
-               {15, "Invalid password."}, {76, "Invalid relay table identification or no space."},
-               {107, "Invalid "},         {123, "Invalid length of extended parameters"},
-               {254, ""},                 {255, "Comm. error."},
-               {0x63, ""},                {0, ""}};
+  } cases[] = {{7, "Invalid code."},
+               {8, "Invalid password."},
+               {15, "Invalid password."},
+               {76, "Invalid relay table identification or no space."},
+               {107, "Invalid "},
+               {123, "Invalid length of extended parameters"},
+               {254, ""},
+               {255, "Comm. error."},
+               {0x63, ""},
+               {0, ""}};
   for (const auto &c : cases) {
     QString t = QStringLiteral("stale");
     GetStationErrorText(c.code, t);

@@ -257,8 +257,9 @@ void TfWaitDlg::done(int result) {
   QDialog::done(result);
 }
 
-TfWaitDlg *SetupWaitDlg(const QString &caption, const QString &text, const QString &yesCaption, quint32 delayMs,
-                        bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption) {
+TfWaitDlg *SetupWaitDlg(const QString &caption, const QString &text, const QString &yesCaption,
+                        quint32 delayMs, bool *neverMoreAgain, bool *neverMoreSession,
+                        const QString &noCaption) {
   auto *d = new TfWaitDlg;
   TranslateForm(d);
   d->Setup(caption, text, yesCaption, delayMs, neverMoreAgain, neverMoreSession, noCaption);
@@ -319,8 +320,9 @@ void TFormError::Execute(bool modalni, const QString &msg) {
   setWindowTitle(ProgramTitle());
   // Centred over the main window (the active one), else on the screen.
   const QWidget *over = QApplication::activeWindow();
-  const QRect area = over && over != this ? over->frameGeometry()
-                                          : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
+  const QRect area = over && over != this
+                         ? over->frameGeometry()
+                         : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
   move(area.center() - QPoint(width / 2, height() / 2));
   if (modalni) {
     exec();
@@ -350,8 +352,9 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
   auto *ok = okButton(this, u"OKButton", QStringLiteral("&Ok"));
   auto *lay = new QVBoxLayout(this);
   lay->setContentsMargins(24, 18, 24, 14);
-  for (QWidget *w : {static_cast<QWidget *>(product), static_cast<QWidget *>(version),
-                     static_cast<QWidget *>(maker), static_cast<QWidget *>(web), static_cast<QWidget *>(mail)})
+  for (QWidget *w :
+       {static_cast<QWidget *>(product), static_cast<QWidget *>(version), static_cast<QWidget *>(maker),
+        static_cast<QWidget *>(web), static_cast<QWidget *>(mail)})
     lay->addWidget(w, 0, Qt::AlignHCenter);
   lay->addSpacing(8);
   lay->addWidget(ok, 0, Qt::AlignHCenter);
@@ -376,7 +379,8 @@ void buildSupport(QDialog *d, const QStringList &lines, const QString &phoneLabe
   auto *webLabel = Named<QLabel>(d, u"lbWebTitle");
   webLabel->setText(QStringLiteral("Web:"));
   lay->addWidget(webLabel, row, 0);
-  lay->addWidget(linkLabel(d, u"lbWeb", QString::fromUtf8(MakerWeb), QUrl(QString::fromUtf8(MakerWeb))), row++, 1);
+  lay->addWidget(linkLabel(d, u"lbWeb", QString::fromUtf8(MakerWeb), QUrl(QString::fromUtf8(MakerWeb))),
+                 row++, 1);
   auto *mailTitle = Named<QLabel>(d, u"lbMailTitle");
   mailTitle->setText(mailLabel);
   lay->addWidget(mailTitle, row, 0);
@@ -410,7 +414,8 @@ TfSuppEn::TfSuppEn(QWidget *parent) : QDialog(parent) {
 TfPodpora::TfPodpora(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fPodpora"));
   setWindowTitle(QStringLiteral("Kontakty na technickou podporu"));
-  buildSupport(this, {QStringLiteral("Technická podpora")}, QStringLiteral("Telefon:"), QStringLiteral("E-mail:"));
+  buildSupport(this, {QStringLiteral("Technická podpora")}, QStringLiteral("Telefon:"),
+               QStringLiteral("E-mail:"));
 }
 
 void ShowSupportInfo() { RunForm<TfSuppEn>(); }

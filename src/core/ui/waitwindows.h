@@ -80,8 +80,9 @@ class TfWaitDlg : public QDialog {
 };
 
 // Creates and fills a wait dialog without showing it (the caller owns it).
-TfWaitDlg *SetupWaitDlg(const QString &caption, const QString &text, const QString &yesCaption, quint32 delayMs,
-                        bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption);
+TfWaitDlg *SetupWaitDlg(const QString &caption, const QString &text, const QString &yesCaption,
+                        quint32 delayMs, bool *neverMoreAgain, bool *neverMoreSession,
+                        const QString &noCaption);
 // Shows one modally and releases it; True when Yes was pressed.
 bool ShowWaitDlgModal(const QString &caption, const QString &text, const QString &yesCaption, quint32 delayMs,
                       bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption);

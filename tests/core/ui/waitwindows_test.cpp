@@ -44,7 +44,8 @@ TEST_F(WaitWindowsTest, EnterAndEscSetTheirFlagsAndTheWindowStays) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Processing"));
   EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
-  EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Reading configuration"));
+  EXPECT_EQ(w->findChild<QLabel *>(QStringLiteral("Label1"))->text(),
+            QStringLiteral("Reading configuration"));
 
   QTest::keyClick(w, Qt::Key_Return);
   EXPECT_TRUE(WaitEndedByUser);
@@ -63,8 +64,8 @@ TEST_F(WaitWindowsTest, EnterAndEscSetTheirFlagsAndTheWindowStays) {
 
 TEST_F(WaitWindowsTest, WaitDialogClosesItselfAfterItsDelay) {
   bool session = false, again = true;
-  std::unique_ptr<TfWaitDlg> d(SetupWaitDlg(QStringLiteral("Question"), QStringLiteral("Go on?"), QStringLiteral("Yes"),
-                                            300, &again, &session, QString()));
+  std::unique_ptr<TfWaitDlg> d(SetupWaitDlg(QStringLiteral("Question"), QStringLiteral("Go on?"),
+                                            QStringLiteral("Yes"), 300, &again, &session, QString()));
   EXPECT_EQ(d->windowTitle(), QStringLiteral("Question"));
   EXPECT_TRUE(d->findChild<QPushButton *>(QStringLiteral("bNo"))->isHidden());
   EXPECT_TRUE(d->findChild<QCheckBox *>(QStringLiteral("CheckBox2"))->isChecked());
@@ -93,26 +94,29 @@ TEST_F(WaitWindowsTest, WaitDialogButtonsAndCheckBoxes) {
     EXPECT_TRUE(d->findChild<QCheckBox *>(QStringLiteral("CheckBox2"))->isHidden());
     QTest::keyClick(d, Qt::Key_Escape);
   });
-  EXPECT_FALSE(ShowWaitDlgModal(QStringLiteral("Q"), QStringLiteral("Text"), QStringLiteral("Yes"), 0, nullptr,
-                                &session, QStringLiteral("No")));
+  EXPECT_FALSE(ShowWaitDlgModal(QStringLiteral("Q"), QStringLiteral("Text"), QStringLiteral("Yes"), 0,
+                                nullptr, &session, QStringLiteral("No")));
 
   // The program's modeless one.
   EXPECT_FALSE(IsWaitDlgElapsed() && CurrentWaitDlg() == nullptr);
-  ShowWaitDlg(QStringLiteral("Q"), QStringLiteral("Later"), QStringLiteral("Ok"), 5000, nullptr, nullptr, QString());
+  ShowWaitDlg(QStringLiteral("Q"), QStringLiteral("Later"), QStringLiteral("Ok"), 5000, nullptr, nullptr,
+              QString());
   ASSERT_NE(CurrentWaitDlg(), nullptr);
   EXPECT_TRUE(CurrentWaitDlg()->isVisible());
   EXPECT_FALSE(IsWaitDlgElapsed());
   CloseWaitDlg();
   EXPECT_EQ(CurrentWaitDlg(), nullptr);
   EXPECT_TRUE(IsWaitDlgElapsed());
-  ShowWaitDlg(QStringLiteral("Q"), QStringLiteral("Gone"), QStringLiteral("Ok"), 0, nullptr, nullptr, QString());
+  ShowWaitDlg(QStringLiteral("Q"), QStringLiteral("Gone"), QStringLiteral("Ok"), 0, nullptr, nullptr,
+              QString());
   EXPECT_EQ(CurrentWaitDlg(), nullptr);
 }
 
 TEST_F(WaitWindowsTest, ErrorWindowWidensToItsMessage) {
   TFormError shortOne, longOne;
   shortOne.Execute(false, QStringLiteral("Error"));
-  longOne.Execute(false, QStringLiteral("A much longer error message that needs a much wider window to be read"));
+  longOne.Execute(false,
+                  QStringLiteral("A much longer error message that needs a much wider window to be read"));
   EXPECT_GT(longOne.width(), shortOne.width());
   auto *label = longOne.findChild<QLabel *>(QStringLiteral("lbMsg"));
   EXPECT_GE(longOne.width(), label->width() + 2 * label->x());

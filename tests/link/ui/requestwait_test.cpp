@@ -90,17 +90,19 @@ TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
   QTimer::singleShot(200, [] {
     if (core::CurrentWaitWindow()) QTest::keyClick(core::CurrentWaitWindow(), Qt::Key_Escape);
   });
-  testsupport::AnswerModal<TfHesloST>([](TfHesloST *d) {
-    auto *h1 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1"));
-    auto *h2 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo2"));
-    QTest::keyClicks(h1, QStringLiteral("abc"));
-    QTest::keyClicks(h2, QStringLiteral("abd"));
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
-    h2->clear();
-    QTest::keyClicks(h2, QStringLiteral("abc"));
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
-  }, 10000);
+  testsupport::AnswerModal<TfHesloST>(
+      [](TfHesloST *d) {
+        auto *h1 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1"));
+        auto *h2 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo2"));
+        QTest::keyClicks(h1, QStringLiteral("abc"));
+        QTest::keyClicks(h2, QStringLiteral("abd"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+        h2->clear();
+        QTest::keyClicks(h2, QStringLiteral("abc"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
+      },
+      10000);
   QElapsedTimer t;
   t.start();
   ShowStationPasswordDialog();
