@@ -22,6 +22,7 @@
 #include "core/ui/windowtable.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
+#include "extconf/extconfig.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "params/editpar.h"
@@ -103,6 +104,7 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   params::InstallLinkReplyServices();
+  extconf::InstallExtConfigView();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();

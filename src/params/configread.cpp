@@ -457,6 +457,10 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
     bool added = false;
     CollectBcItems(start, ports, info, false, added);
     if (added) ++info.PocetZpracovavanychBc;
+    // Blocks of the further ports are still to be read even when those of
+    // the first reply are all done.
+    if (added && info.Vysledek == bcInfoHotovo && info.PocetHotovychBc < int(info.DataBC.size()))
+      info.Vysledek = bcInfoRozpracovano;
     if (info.PocetZpracovavanychBc <= 0) {
       info.CelkemBCKonfiguraci = 0;
     } else {
