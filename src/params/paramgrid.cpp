@@ -80,7 +80,8 @@ void TParamGrid::SetExistImport(bool on) {
     for (int r = 1; r < rows; ++r) {
       cells_->setCell(2, r, ASeznamImportHodnot.value(r - 1));
       cells_->setCell(3, r, QString());
-      if (r < GridMaxRows && TypRadku[r] == rgNormal) ImportVybran[r] = RowAllowsImport(r) && ImportDiffers(r);
+      if (r < GridMaxRows && TypRadku[r] == rgNormal)
+        ImportVybran[r] = RowAllowsImport(r) && ImportDiffers(r);
     }
     AExistImport = true;
   } else {
@@ -117,7 +118,7 @@ int TParamGrid::NextRow(int row, int step) const {
 }
 
 TCellPaint TParamGrid::PaintCell(int col, int row, bool selected, bool fixed, bool rozInitPicture,
-                                  bool importPicture) {
+                                 bool importPicture) {
   TCellPaint p;
   p.Background = GridWhite;
   p.Text = GridBlack;

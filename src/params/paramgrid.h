@@ -16,8 +16,8 @@ namespace params {
 enum TypRadkuGrid : quint8 { rgNormal, rgProtokol, rgAdresy, rgPortType };
 
 struct TInfoParRAM {
-  qint32 IdxRam = -1;   // 1-based file in ParamFiles; below 1 none
-  quint16 PosPar = 0;   // 1-based description in that file; 0 none
+  qint32 IdxRam = -1;  // 1-based file in ParamFiles; below 1 none
+  quint16 PosPar = 0;  // 1-based description in that file; 0 none
   bool ParDoplnen = false;
 };
 

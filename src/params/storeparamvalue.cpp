@@ -42,7 +42,8 @@ std::optional<double> parseAnyNotation(QString text) {
   if (upper.startsWith(u'$')) return parseInteger(upper.mid(1), 16);
   if (upper.startsWith(u"0X")) return parseInteger(upper.mid(2), 16);
   if (upper.endsWith(u'H')) return parseInteger(upper.chopped(1), 16);
-  if (upper.endsWith(u'B') && upper.size() > 1 && !upper.contains(QRegularExpression(QStringLiteral("[2-9]"))))
+  if (upper.endsWith(u'B') && upper.size() > 1 &&
+      !upper.contains(QRegularExpression(QStringLiteral("[2-9]"))))
     return parseInteger(upper.chopped(1), 2);
   return parseReal(text);
 }
@@ -105,7 +106,8 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
       if (n > 3) {
         QString digits = text.toUpper();
         if (digits.endsWith(u'H')) digits.chop(1);
-        if (digits.size() > 2 * n || !QRegularExpression(QStringLiteral("^[0-9A-F]*$")).match(digits).hasMatch())
+        if (digits.size() > 2 * n ||
+            !QRegularExpression(QStringLiteral("^[0-9A-F]*$")).match(digits).hasMatch())
           return false;
         HexPairsToBytes(PadHexBytes(digits, n), b, n);
         return true;
@@ -127,7 +129,8 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
     case zBcd: {
       if (n > 3) {
         QString digits = text.toUpper();
-        if (digits.size() > 2 * n || !QRegularExpression(QStringLiteral("^[0-9F]*$")).match(digits).hasMatch())
+        if (digits.size() > 2 * n ||
+            !QRegularExpression(QStringLiteral("^[0-9F]*$")).match(digits).hasMatch())
           return false;
         if (core::ProgramSwitches.TestFormatu) {
           const qint64 v = digits.remove(u'F').toLongLong();
@@ -174,7 +177,8 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
       return true;
     case zCas: {
       // "d.m.yyyy h:m:s" as BCD year, month, day, weekday, hour, minute, second.
-      static const QRegularExpression re(QStringLiteral(R"(^(\d{1,2})\.(\d{1,2})\.(\d{4})\s+(\d{1,2}):(\d{1,2}):(\d{1,2})$)"));
+      static const QRegularExpression re(
+          QStringLiteral(R"(^(\d{1,2})\.(\d{1,2})\.(\d{4})\s+(\d{1,2}):(\d{1,2}):(\d{1,2})$)"));
       const auto m = re.match(text);
       if (n < 7 || !m.hasMatch()) return false;
       auto bcd = [](int v) { return quint8(((v / 10) << 4) | (v % 10)); };

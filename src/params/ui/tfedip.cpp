@@ -73,8 +73,8 @@ void TfEdIp::Button1Click() {
   bool error = false;
   StoreParamValue(IPEdit_->Text(), Par, error);
   if (error) {
-    core::ShowError(core::TranslateText(QStringLiteral("Valid range is ")) + Par.StrMin + QStringLiteral("..") +
-                    Par.StrMax);
+    core::ShowError(core::TranslateText(QStringLiteral("Valid range is ")) + Par.StrMin +
+                    QStringLiteral("..") + Par.StrMax);
     return;
   }
   AkceOk = true;

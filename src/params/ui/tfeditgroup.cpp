@@ -52,7 +52,8 @@ void TfEditGroup::showEvent(QShowEvent *event) {
 void TfEditGroup::Button1Click() {
   const QString text = Memo_->toPlainText().simplified().remove(u' ');
   if (!TextToGroupValues(text, Par)) {
-    core::ShowError(core::TranslateText(QStringLiteral("At most %1 values can be entered.")).arg(Par.GroupMax));
+    core::ShowError(
+        core::TranslateText(QStringLiteral("At most %1 values can be entered.")).arg(Par.GroupMax));
     return;
   }
   AkceOk = true;

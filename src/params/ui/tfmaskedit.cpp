@@ -82,8 +82,8 @@ bool EditHourMinParam(const TEditPar &par, int /*fileIndex*/) {
   bool error = false;
   StoreParamValue(dialog.Value(), par, error);
   if (error)
-    core::ShowError(core::TranslateText(QStringLiteral("Valid range is ")) + par.StrMin + QStringLiteral("..") +
-                    par.StrMax);
+    core::ShowError(core::TranslateText(QStringLiteral("Valid range is ")) + par.StrMin +
+                    QStringLiteral("..") + par.StrMax);
   return !error;
 }
 

@@ -16,16 +16,16 @@ class TStringGrid1Delegate : public QStyledItemDelegate {
     const int col = index.column();
     const int row = index.row();
     const controls::TGridDrawState state = grid_->CellState(col, row);
-    const TCellPaint p = grid_->rows_.PaintCell(col, row, state & controls::gdSelected, state & controls::gdFixed,
-                                                !grid_->ImageListRozInit.isNull(), !grid_->ImageListImport.isNull());
+    const TCellPaint p =
+        grid_->rows_.PaintCell(col, row, state & controls::gdSelected, state & controls::gdFixed,
+                               !grid_->ImageListRozInit.isNull(), !grid_->ImageListImport.isNull());
     const QRect r = option.rect;
     painter->save();
     painter->fillRect(r, QColor::fromRgb(p.Background));
     if (p.DrawText) {
       painter->setPen(QColor::fromRgb(p.Text));
       painter->setFont(option.font);
-      painter->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                        grid_->Cells(col, row));
+      painter->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, grid_->Cells(col, row));
     }
     if (p.RozInitMark)
       grid_->ImageListRozInit.paint(painter, QRect(r.right() - 15, r.top() + (r.height() - 12) / 2, 12, 12));
