@@ -291,8 +291,10 @@ void ValidateRelayRecords() {
     const QByteArray &r = RelayTableList[i];
     const int end = r.indexOf(QByteArray("\xFF\x80", 2), 4);
     bool valid = !r.isEmpty() && end >= 4 && end + 2 < r.size() && RelayRecordValid(r.left(end + 3));
-    if (valid) RelayTableList[i] = r.left(end + 3);
-    else RelayTableList.removeAt(i);
+    if (valid)
+      RelayTableList[i] = r.left(end + 3);
+    else
+      RelayTableList.removeAt(i);
   }
 }
 
@@ -317,8 +319,10 @@ void LoadRelayTableToImage(quint16 activeNa) {
     own.Flags = quint8(r[1]);
     const int m = int(r.size()) - 5;
     for (int i = 0; i < m && i + 1 < int(own.Data.size()); ++i) own.Data[size_t(i + 1)] = quint8(r[4 + i]);
-    if (r.size() < 9) found = false;
-    else own.Count = quint8(m);
+    if (r.size() < 9)
+      found = false;
+    else
+      own.Count = quint8(m);
   }
   if (!found && own.Count < 4) {
     own.Count = 4;
@@ -332,8 +336,8 @@ void LoadRelayTableToImage(quint16 activeNa) {
 void ValidateRoutingRecords() {
   for (int i = int(RoutingTableList.size()) - 1; i >= 0; --i) {
     const QByteArray &r = RoutingTableList[i];
-    const bool valid = r.size() >= 3 && r.size() >= quint8(r[0]) + 3 && quint8(r[1]) >= 1 && quint8(r[1]) <= 15 &&
-                       sum(r.left(quint8(r[0]) + 3)) == 0;
+    const bool valid = r.size() >= 3 && r.size() >= quint8(r[0]) + 3 && quint8(r[1]) >= 1 &&
+                       quint8(r[1]) <= 15 && sum(r.left(quint8(r[0]) + 3)) == 0;
     if (!valid) RoutingTableList.removeAt(i);
   }
 }
@@ -342,7 +346,8 @@ void LoadRoutingTablesToImage() {
   ValidateRoutingRecords();
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
-  for (int p = 1; p <= qMin(com + eth, PortConfigBlockCount); ++p) StationImage.RouteTables[size_t(p)].Delka = 0;
+  for (int p = 1; p <= qMin(com + eth, PortConfigBlockCount); ++p)
+    StationImage.RouteTables[size_t(p)].Delka = 0;
   QList<int> taken;
   for (const QByteArray &r : std::as_const(RoutingTableList)) {
     const int port = quint8(r[1]);
@@ -403,7 +408,8 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
     if (port > com + eth) continue;
     QString path, protocol;
     int protoFile = 0;
-    if (!FindPortProtocolFile(port, path, protocol) || !FindOrLoadParFile(path, ProtoParFile, protoFile)) continue;
+    if (!FindPortProtocolFile(port, path, protocol) || !FindOrLoadParFile(path, ProtoParFile, protoFile))
+      continue;
     ParamSection = port <= com ? quint8(port) : 10;
     StationImage.CurrentPort = quint8(port);
     int lastPos = 0;

@@ -198,7 +198,8 @@ bool CollectWindowRows(int window, int fileIndex, QList<TGridRow> &rows) {
     row.UnderLabel = par.LabelRef != 0;
     row.IsLabel = par.LabelNode != 0;
     row.Unit = unitShown(par.Format, true) ? par.Jednotka.left(10) : QString();
-    row.Default = par.Format == zVycet ? enumDefault(par) : (u'(' + par.StrInit + appendedInit + u')').left(60);
+    row.Default =
+        par.Format == zVycet ? enumDefault(par) : (u'(' + par.StrInit + appendedInit + u')').left(60);
     rows << row;
   }
   return true;
@@ -593,12 +594,11 @@ void FillAddressPage(TParamPages &pages) {
     grid->LinePole[size_t(row)].PosPar = quint16(i);  // the entry the row shows
     QString protocol;
     const TParamGrid *portGrid = pages.Grid(port <= com ? QStringLiteral("GridCom%1").arg(port)
-                                                         : QStringLiteral("GridEth%1").arg(port - com));
+                                                        : QStringLiteral("GridEth%1").arg(port - com));
     if (portGrid) protocol = protocolRowText(*portGrid);
     if (row >= c->RowCount()) c->setRowCount(row + 1);
-    c->setRow(row, {QStringLiteral("%1H").arg(na, 4, 16, QLatin1Char('0')).toUpper(),
-                    AddrRetText(pages, na), AddrExistText(route), QString::number(ia),
-                    tr("Port") + QString::number(port), protocol});
+    c->setRow(row, {QStringLiteral("%1H").arg(na, 4, 16, QLatin1Char('0')).toUpper(), AddrRetText(pages, na),
+                    AddrExistText(route), QString::number(ia), tr("Port") + QString::number(port), protocol});
   }
   c->setRowCount(row + 1 < 2 ? 2 : row + 1);
   if (row == 0) c->setRowCount(1);

@@ -87,7 +87,8 @@ TfParam::TfParam(QWidget *parent)
   (new QVBoxLayout(obec))->addWidget(lDatabase_);
   NazevVF_->addTab(obec, QStringLiteral("&Database"));
   sheets_.insert(QStringLiteral("tlacObec"), obec);
-  addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"), QStringLiteral("GridAdr"));
+  addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"),
+              QStringLiteral("GridAdr"));
   addGridPage(NazevVF_, QStringLiteral("tlacVF"), QStringLiteral("&Basic"), QStringLiteral("GridVF"));
   // The Ethernet page: the global grid over the pages of the Ethernet ports.
   auto *eth = core::Named<QWidget>(NazevVF_, u"tETH");
@@ -107,7 +108,8 @@ TfParam::TfParam(QWidget *parent)
                 QStringLiteral("GridCom%1").arg(n));
   addGridPage(NazevVF_, QStringLiteral("tlacCio"), QStringLiteral("&CIO"), QStringLiteral("GridCio"));
   addGridPage(NazevVF_, QStringLiteral("tlacVyr"), QStringLiteral("&Date/Time"), QStringLiteral("GridVyr"));
-  addGridPage(NazevVF_, QStringLiteral("tlacAdrDbf"), QStringLiteral("&Addresses"), QStringLiteral("GridAdrDbf"));
+  addGridPage(NazevVF_, QStringLiteral("tlacAdrDbf"), QStringLiteral("&Addresses"),
+              QStringLiteral("GridAdrDbf"));
   addGridPage(NazevVF_, QStringLiteral("tlacVlastnosti"), QStringLiteral("Modem properties"),
               QStringLiteral("GridVlastnosti"));
 
@@ -123,8 +125,8 @@ TfParam::TfParam(QWidget *parent)
   for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it)
     if (it.key() != u"tlacObec") pages_.Visible[it.key()] = false;
 
-  cVyberPar_->addItems({QStringLiteral("basic"), QStringLiteral("extended"), QStringLiteral("expert"),
-                        QStringLiteral("all")});
+  cVyberPar_->addItems(
+      {QStringLiteral("basic"), QStringLiteral("extended"), QStringLiteral("expert"), QStringLiteral("all")});
   {
     const int mask = ParamSelectionMask();
     cVyberPar_->setCurrentIndex(mask >= 7 ? 3 : mask >= 3 ? (mask >= 4 ? 2 : 1) : 0);
@@ -181,7 +183,8 @@ TStringGrid1 *TfParam::addGridPage(QTabWidget *tabs, const QString &sheet, const
 void TfParam::applyPages() {
   for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it) {
     QWidget *sheet = it.value();
-    auto *tabs = qobject_cast<QTabWidget *>(sheet->parentWidget() ? sheet->parentWidget()->parentWidget() : nullptr);
+    auto *tabs =
+        qobject_cast<QTabWidget *>(sheet->parentWidget() ? sheet->parentWidget()->parentWidget() : nullptr);
     if (!tabs) continue;
     const int index = tabs->indexOf(sheet);
     if (index < 0) continue;
@@ -289,7 +292,8 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
   if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
   const QString name = grid->objectName();
   // The section of the grid's page decides which port copy the value is in.
-  if (name.startsWith(u"GridCom")) ParamSection = quint8(name.mid(7).toInt());
+  if (name.startsWith(u"GridCom"))
+    ParamSection = quint8(name.mid(7).toInt());
   else if (name.startsWith(u"GridEth") && name != u"GridEthGlobal") {
     int com = 0, eth = 0;
     EditedModulePorts(com, eth);

@@ -43,7 +43,8 @@ class TfParam : public QDialog {
   bool BylaEditace = false;
 
  private:
-  TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption, const QString &grid);
+  TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
+                            const QString &grid);
   void applyPages();
   void refillForGrid(TStringGrid1 *grid);
   void NazevVFChange();

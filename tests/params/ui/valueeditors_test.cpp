@@ -86,10 +86,6 @@ TEST_F(ValueEditors, IpAddressStoresItsFourBytesAndKeepsTheDialogOpenOnAnInvalid
     EXPECT_EQ(part<QLabel>(d, "Implic")->text(), QStringLiteral("10.0.0.1 ip"));
     auto *edit = part<controls::TIPEdit>(d, "IPEdit");
     EXPECT_EQ(edit->Text(), QStringLiteral("192.168.1.2"));
-    edit->setField3(0);
-    edit->setField0(0);
-    // The station refuses no address here; a refused one needs a text the
-    // edit cannot hold, so the store path is checked in the logic tests.
     edit->setField0(10);
     edit->setField3(20);
     clickOk(d);
