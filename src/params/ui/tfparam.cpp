@@ -16,6 +16,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "network/stationtables.h"
+#include "network/tdbxml.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
@@ -219,6 +220,8 @@ void TfParam::FillAllPages(bool storeAsRead) {
   NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
 }
 
+void TfParam::ShowDatabaseRecord(const QString &text) { lDatabase_->setText(text); }
+
 void TfParam::NastaveniOvlPrvku(bool jeDbf) {
   pages_.Visible[QStringLiteral("tlacObec")] = jeDbf;
   if (jeDbf) pages_.Visible[QStringLiteral("tlacVyr")] = false;
@@ -335,8 +338,12 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   if (!LoadImageFromDb(db, true, &missing)) return false;
   TfParam form(parent);
   form.NastaveniOvlPrvku(true);
+  form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
+                          db.GetPol("ZM", "ZKRATKA").trimmed() + u')');
   form.FillAllPages(false);
-  ShowMissingParams(missing, {});
+  QStringList basic, ports;
+  for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+  ShowMissingParams(basic, ports);
   core::RunForm(form);
   return true;
 }

@@ -30,6 +30,8 @@ class TfParam : public QDialog {
   void FillAllPages(bool storeAsRead);
   // Database mode shows the "&Database" page and hides "&Date/Time".
   void NastaveniOvlPrvku(bool jeDbf);
+  // What the "&Database" page shows of the record.
+  void ShowDatabaseRecord(const QString &text);
 
   TParamPages &Pages() { return pages_; }
   TStringGrid1 *GridByName(const QString &name) const { return grids_.value(name); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -10,11 +11,13 @@
 #include "controls/ui/tipedit.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "network/tdbxml.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 #include "params/ui/tfedip.h"
+#include "params/ui/tfeditgroup.h"
 #include "params/ui/tfradbut.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
@@ -217,6 +220,37 @@ TEST_F(ParamEditor, EditorsChangeExactlyTheirBytes) {
   snapshot();
   doubleClickRow(form, vf, rowOf(vf, QStringLiteral("MEZERACOM2")));
   EXPECT_TRUE(changed().isEmpty());
+}
+
+TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsListed) {
+  network::TDBXML db;
+  db.Add();
+  db.SetPol("ZM", "NAZEV", "Station A");
+  db.SetPol("ZM", "ZKRATKA", "SA");
+  db.SetPol("VF", "MODUL", "1");
+  db.SetPol("VF", "BITRATECOM1", "7");
+  db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+  bool listed = false, opened = false;
+  testsupport::AnswerModal<TfChybParam>([&](TfChybParam *d) {
+    auto *ext = d->findChild<QListWidget *>(QStringLiteral("ListExt"));
+    auto *port = d->findChild<QListWidget *>(QStringLiteral("ListPort"));
+    listed = !ext->findItems(QStringLiteral("VF:VYKON"), Qt::MatchExactly).isEmpty() &&
+             !port->findItems(QStringLiteral("P1:ZPOZDENI"), Qt::MatchExactly).isEmpty() &&
+             ext->findItems(QStringLiteral("VF:BITRATECOM1"), Qt::MatchExactly).isEmpty();
+    QTest::keyClick(d, Qt::Key_Escape);
+    testsupport::AnswerModal<TfParam>([&](TfParam *form) {
+      TStringGrid1 *vf = form->GridByName(QStringLiteral("GridVF"));
+      opened = vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))) == u"115200" &&
+               vf->Cells(1, rowOf(vf, QStringLiteral("VYKON"))) == u"1 W";  // its default
+      EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabase"))->text(),
+                QStringLiteral("Station A (SA)"));
+      EXPECT_EQ(form->GridByName(QStringLiteral("GridCom1"))->Cells(1, 2), QStringLiteral("Transparent"));
+      QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("butZavrit")), Qt::LeftButton);
+    });
+  });
+  EXPECT_TRUE(OpenParamsFromDatabase(db));
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(opened);
 }
 
 }  // namespace
