@@ -29,6 +29,7 @@
 #include "params/ui/tfmaskedit.h"
 #include "params/ui/tfprepbut.h"
 #include "params/ui/tfradbut.h"
+#include "params/ui/tfvybprot.h"
 #include "params/ui/tstringgrid1.h"
 
 namespace params {
@@ -312,6 +313,20 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     ToggleFeatureOfRow(pages_, row);
     grid->viewport()->update();
     BylaZmena = true;
+    return true;
+  }
+  if (grid->Rows().TypRadku[size_t(row)] == rgProtokol) {
+    // The protocol of the grid's port.
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    const int port = name.startsWith(u"GridCom") ? name.mid(7).toInt() : com + name.mid(7).toInt();
+    const quint16 before = GetPortProtocolId(port);
+    SelectPortProtocol(port, false, &pages_);
+    if (GetPortProtocolId(port) == before) return false;
+    BylaZmena = true;
+    FillAddressPage(pages_);
+    applyPages();
+    NazevVFChange();
     return true;
   }
   if (grid->Rows().TypRadku[size_t(row)] != rgNormal) return false;
