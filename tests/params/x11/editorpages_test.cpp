@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 
@@ -15,7 +18,12 @@
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
+#include "params/ui/tfedip.h"
+#include "params/ui/tfeditgroup.h"
+#include "params/ui/tfmaskedit.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfprepbut.h"
+#include "params/ui/tfradbut.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/scripteddialogs.h"
 
@@ -84,6 +92,73 @@ TEST(EditorPagesOnScreen, CellsFitTheirColumns) {
   ParamFiles.clear();
   ParamFileCount = 0;
   ClearModuleTable();
+  ResetImageState();
+}
+
+// No caption or text of the small editors is cut.
+void expectNothingClipped(QDialog &d) {
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  hold();
+  for (QWidget *w : d.findChildren<QWidget *>()) {
+    if (!w->isVisible()) continue;
+    if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w))
+      EXPECT_GE(w->width(), w->minimumSizeHint().width())
+          << d.objectName().toStdString() << " " << w->objectName().toStdString();
+    if (auto *box = qobject_cast<QGroupBox *>(w))
+      EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(box->title()) + 16)
+          << d.objectName().toStdString() << " " << box->objectName().toStdString();
+  }
+  d.close();
+}
+
+TEST(EditorPagesOnScreen, SmallEditorsShowTheirTextsWhole) {
+  testsupport::ScriptedDialogs dialogs;
+  ResetImageState();
+  TEditPar par;
+  par.Popis = QStringLiteral("Maximum time between two retries of a message");
+  par.Jednotka = QStringLiteral("h:mm");
+  par.StrInit = QStringLiteral("1:30");
+  par.KrizekText = QStringLiteral("Address from a DHCP server");
+  par.PPozice = {TConfigBlock::Basic, 40};
+  par.Delka = 4;
+  par.GroupMax = 2;
+  for (int i = 0; i < 5; ++i) par.ParVycetZobr << TVycetItem{QStringLiteral("Choice number %1").arg(i), i};
+  par.PrvkuVyctu = 5;
+  {
+    TfEdIp d;
+    par.Format = zIP;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  {
+    TfMaskEdit d;
+    par.Format = zHodMin;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  {
+    TfPrepBut d;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  {
+    TfRadBut d;
+    par.Format = zVycet;
+    ASSERT_TRUE(d.Prepare(par));
+    expectNothingClipped(d);
+  }
+  {
+    TfListEd d;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  {
+    TfEditGroup d;
+    par.Format = zGroup;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
   ResetImageState();
 }
 
