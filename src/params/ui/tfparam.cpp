@@ -360,6 +360,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   QStringList missing;
   if (!LoadImageFromDb(db, true, &missing)) return false;
   TfParam form(parent);
+  form.Pages().NetworkOpen = true;
+  form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));
   form.NastaveniOvlPrvku(true);
   form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
                           db.GetPol("ZM", "ZKRATKA").trimmed() + u')');
@@ -375,14 +377,15 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 
 namespace params {
 
-bool OpenParamsFromStation(quint8 addressing, QWidget *parent) {
-  if (!ReadConfigFromStation(addressing, true, nullptr)) return false;
-  TfParam form(parent);
+void OpenParamsFromStation() {
+  // The target IA is in qlink::State().TargetIa, set by the caller.
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
+  TfParam form;
   form.Pages().ActiveNa = network::StationTables.ActiveNa;
+  form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
   form.NastaveniOvlPrvku(false);
   form.FillAllPages(true);
   core::RunForm(form);
-  return true;
 }
 
 }  // namespace params
