@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -212,7 +214,8 @@ void TfParam::FillAllPages(bool storeAsRead) {
   ResetFillRecords();
   for (int w = 0; w <= 3; ++w) FillParamGrid(pages_, w, storeAsRead && w == 0);
   pages_.Visible[QStringLiteral("tlacVF")] = true;
-  pages_.Visible[QStringLiteral("tlacVyr")] = pages_.Grid(QStringLiteral("GridVyr"))->Cells()->RowCount() > 1;
+  pages_.Visible[QStringLiteral("tlacVyr")] =
+      !jeDbf_ && pages_.Grid(QStringLiteral("GridVyr"))->Cells()->RowCount() > 1;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   for (int port = 1; port <= com + eth && port <= PortConfigBlockCount; ++port)
@@ -226,6 +229,7 @@ void TfParam::FillAllPages(bool storeAsRead) {
 void TfParam::ShowDatabaseRecord(const QString &text) { lDatabase_->setText(text); }
 
 void TfParam::NastaveniOvlPrvku(bool jeDbf) {
+  jeDbf_ = jeDbf;
   pages_.Visible[QStringLiteral("tlacObec")] = jeDbf;
   if (jeDbf) pages_.Visible[QStringLiteral("tlacVyr")] = false;
   butAdrRozdil_->setText(jeDbf ? QStringLiteral("Searc&h") : QStringLiteral("Di&ff."));
@@ -332,12 +336,43 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
   if (grid->Rows().TypRadku[size_t(row)] != rgNormal) return false;
   TEditPar *par = grid->Rows().RowParam(row);
   if (!par) return false;
-  if (!OpenParamEditor(*par, grid->Rows().LinePole[size_t(row)].IdxRam)) return false;
+  const int fileIdx = grid->Rows().LinePole[size_t(row)].IdxRam;
+  if (!OpenParamEditor(*par, fileIdx)) return false;
   BylaZmena = true;
+  if (par->JmenoPar == u"KANROZTEC" || par->JmenoPar == u"KMITOCET") CheckFrequencyGrid(fileIdx);
   refillForGrid(grid);
   grid->setCurrent(1, row);
   grid->setFocus();
   return true;
+}
+
+void TfParam::CheckFrequencyGrid(int fileIdx) {
+  TEditPar *spacingPar = FindParam(fileIdx, QStringLiteral("KANROZTEC"));
+  TEditPar *freqPar = FindParam(fileIdx, QStringLiteral("KMITOCET"));
+  if (!spacingPar || !freqPar) return;
+  QString spacingText, freqText;
+  ParamDisplayText(*spacingPar, spacingText);
+  ParamDisplayText(*freqPar, freqText);
+  static const QRegularExpression number(QStringLiteral("[0-9]+([.,][0-9]+)?"));
+  const double spacing = number.match(spacingText).captured(0).replace(u',', u'.').toDouble();
+  const double f = freqText.trimmed().replace(u',', u'.').toDouble() * 1000;
+  double g = 0;
+  if (spacing == 12.5 || spacing == 25)
+    g = std::floor(f / 12.5) * 12.5;
+  else if (spacing == 20)
+    g = std::floor(f / 10) * 10;
+  else
+    return;
+  if (g == f || g == f + 0.5 || g == f - 0.5) return;
+  core::MessageRequest ask;
+  ask.kind = core::MsgKind::Question;
+  ask.text = tr("Frequency out of grid. Are you sure to used it?");
+  ask.buttons = core::mbYes | core::mbNo;
+  ask.defaultButton = core::mbNo;
+  if (core::MessageBox(ask) == core::mbYes) return;
+  g = qMax(g, freqPar->Min * 1000);
+  bool error = false;
+  StoreParamValue(QString::asprintf("%7.3f", g / 1000), *freqPar, error);
 }
 
 void TfParam::refillForGrid(TStringGrid1 *grid) {

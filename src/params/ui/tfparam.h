@@ -50,6 +50,9 @@ class TfParam : public QDialog {
   void applyPages();
   void refillForGrid(TStringGrid1 *grid);
   void NazevVFChange();
+  // After the channel spacing or the frequency changed: a frequency off the
+  // spacing's grid is asked about and, on No, put onto the grid.
+  void CheckFrequencyGrid(int fileIdx);
   void cVyberParChange();
 
   QTabWidget *NazevVF_;
@@ -63,6 +66,7 @@ class TfParam : public QDialog {
   QLabel *StatusBar1_;
   QLabel *StatusBar2_;
   QLabel *StatusBar3_;
+  bool jeDbf_ = false;
   QHash<QString, TStringGrid1 *> grids_;
   QHash<QString, QWidget *> sheets_;
   TParamPages pages_;
