@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -117,6 +120,62 @@ TEST_F(WindowFill, FeatureBlockDecodesMostSignificantBitFirst) {
   DecodeFeatureBlock(pages);
   EXPECT_EQ(cells.RowCount(), 2);
   EXPECT_EQ(cells.Cell(0, 0), QStringLiteral(" Supported feature"));
+}
+
+}  // namespace
+
+namespace {
+
+// Narrow-band module 38 with its own small description file.
+TEST(SymbolRate, NarrowSpacingTakesTheLowRateAndAWideOneOnlyHints) {
+  QTemporaryDir dir;
+  auto write = [&](const char *name, const char *text) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(text).replace("\n", "\r\n"));
+  };
+  write("ListMod.PAR",
+        "MODUL\n  MODNAME=N; RADNAME=N; IDMOD=38; RFFILE=NB.PAR; COM=0; ETH=0;\n  TYPADDR=1; "
+        "NUMADDR=1;\nEND\n");
+  write("NB.PAR",
+        "PARAMETR KANROZTEC;\n  TEXT_E=Channel spacing; POZICE=56; EDIT=LIST; INIT=1;\n"
+        "  FORMAT=VYCET[12.5(0),25(1)];\nEND\n"
+        "PARAMETR SYMRYCHLOST;\n  TEXT_E=Symbol rate; POZICE=57; EDIT=LIST; INIT=1;\n"
+        "  FORMAT=VYCET[5400(0),10800(1)];\nEND\n");
+  testsupport::ScriptedDialogs dialogs;
+  core::SetConfigDefaults();
+  core::Settings.Adresare.KONFIG = dir.path();
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  TVlastnostiPar state;
+  ASSERT_TRUE(LoadModuleTable(state));
+  ResetImageState();
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 38;
+  StationImage.BasicLength = 100;
+  TParamPages pages;
+  controls::StringGridModel cells;
+  TParamGrid grid(&cells);
+  pages.Grids.insert(QStringLiteral("GridVF"), &grid);
+
+  BasicConfigBlock[55] = 0;  // 12.5
+  BasicConfigBlock[56] = 1;  // 10800
+  ASSERT_TRUE(FillParamGrid(pages, 0, false));
+  EXPECT_EQ(BasicConfigBlock[56], 0);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("RF symbol rate is set to 5400 syms/s"));
+  EXPECT_EQ(cells.Cell(1, 2), QStringLiteral("5400"));
+
+  BasicConfigBlock[55] = 1;  // 25 with 5400
+  ASSERT_TRUE(FillParamGrid(pages, 0, false));
+  EXPECT_EQ(BasicConfigBlock[56], 0);
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(pages.StatusHint, QStringLiteral("Symbol rate is low (default is 10800 sym/s)"));
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  ResetImageState();
+  core::SetConfigDefaults();
 }
 
 }  // namespace
