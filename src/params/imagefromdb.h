@@ -44,6 +44,11 @@ void LoadRelayTableToImage(quint16 activeNa);
 void ValidateRoutingRecords();
 void LoadRoutingTablesToImage();
 
+// The addresses of the current record on the database address page (grid
+// "GridAdrDbf" of Pages), copied into the image's address table.
+class TParamPages;
+void FillDbAddressPage(TParamPages &pages, network::TDBXML &db);
+
 // The current record into both blocks and the ports; each description
 // without a field in the record gets its default and is listed in Missing
 // ("VF:NAME", "P2:NAME").

@@ -228,6 +228,13 @@ void TfParam::FillAllPages(bool storeAsRead) {
 
 void TfParam::ShowDatabaseRecord(const QString &text) { lDatabase_->setText(text); }
 
+void TfParam::ShowDatabaseAddresses(network::TDBXML &db) {
+  FillDbAddressPage(pages_, db);
+  pages_.Visible[QStringLiteral("tlacAdrDbf")] = true;
+  applyPages();
+  NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacAdrDbf")));
+}
+
 void TfParam::NastaveniOvlPrvku(bool jeDbf) {
   jeDbf_ = jeDbf;
   pages_.Visible[QStringLiteral("tlacObec")] = jeDbf;
@@ -393,19 +400,24 @@ void TfParam::refillForGrid(TStringGrid1 *grid) {
 
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   QStringList missing;
-  if (!LoadImageFromDb(db, true, &missing)) return false;
+  const bool loaded = LoadImageFromDb(db, true, &missing);
   TfParam form(parent);
   form.Pages().NetworkOpen = true;
   form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));
   form.NastaveniOvlPrvku(true);
   form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
                           db.GetPol("ZM", "ZKRATKA").trimmed() + u')');
-  form.FillAllPages(false);
-  QStringList basic, ports;
-  for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
-  ShowMissingParams(basic, ports);
+  if (loaded) {
+    form.FillAllPages(false);
+    QStringList basic, ports;
+    for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+    ShowMissingParams(basic, ports);
+  } else {
+    // Without the module's description only the stored addresses can be shown.
+    form.ShowDatabaseAddresses(db);
+  }
   core::RunForm(form);
-  return true;
+  return loaded;
 }
 
 }  // namespace params

@@ -32,6 +32,8 @@ class TfParam : public QDialog {
   void NastaveniOvlPrvku(bool jeDbf);
   // What the "&Database" page shows of the record.
   void ShowDatabaseRecord(const QString &text);
+  // The second address page with the addresses stored in the record.
+  void ShowDatabaseAddresses(network::TDBXML &db);
 
   TParamPages &Pages() { return pages_; }
   TStringGrid1 *GridByName(const QString &name) const { return grids_.value(name); }
