@@ -359,6 +359,28 @@ void LoadRoutingTablesToImage() {
   }
 }
 
+int MoveImportedValues(TParamGrid &grid) {
+  if (!grid.ExistImport()) return 0;
+  int moved = 0;
+  for (int r = 1; r < qMin(grid.Cells()->RowCount(), GridMaxRows); ++r) {
+    if (!grid.ImportVybran[size_t(r)]) continue;
+    const TEditPar *par = grid.RowParam(r);
+    if (!par) continue;
+    const QString text = grid.Cells()->Cell(2, r);
+    if (par->Format == zVycet) {
+      bool found = false;
+      int index = 0;
+      FindEnumText(*par, text.trimmed(), found, index);
+      const qint64 value = found ? par->ParVycetZobr[index - 1].Hodnota : 0;
+      SetParamFromText(*par, grid.LinePole[size_t(r)].IdxRam, QString::number(value));
+    } else {
+      SetParamFromText(*par, grid.LinePole[size_t(r)].IdxRam, text);
+    }
+    ++moved;
+  }
+  return moved;
+}
+
 void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
   TParamGrid *grid = pages.Grid(QStringLiteral("GridAdrDbf"));
   if (!grid) return;

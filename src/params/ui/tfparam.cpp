@@ -75,6 +75,7 @@ TfParam::TfParam(QWidget *parent)
       NazevVF_(core::Named<QTabWidget>(this, u"NazevVF")),
       cVyberPar_(core::Named<QComboBox>(this, u"cVyberPar")),
       butParHelp_(core::Named<QPushButton>(this, u"butParHelp")),
+      butPresunImport_(core::Named<QPushButton>(this, u"butPresunImport")),
       butAdrRozdil_(core::Named<QPushButton>(this, u"butAdrRozdil")),
       tlDoDBF_(core::Named<QPushButton>(this, u"tlDoDBF")),
       butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
@@ -137,6 +138,9 @@ TfParam::TfParam(QWidget *parent)
   }
   connect(cVyberPar_, &QComboBox::activated, this, &TfParam::cVyberParChange);
   butParHelp_->setVisible(false);
+  butPresunImport_->setText(QStringLiteral("&Move"));
+  butPresunImport_->setVisible(false);
+  connect(butPresunImport_, &QPushButton::clicked, this, &TfParam::butPresunImportClick);
   butAdrRozdil_->setText(QStringLiteral("Di&ff."));
   butAdrRozdil_->setEnabled(false);
   tlDoDBF_->setText(QStringLiteral("&Save"));
@@ -152,6 +156,7 @@ TfParam::TfParam(QWidget *parent)
   top->addWidget(levelLabel);
   top->addWidget(cVyberPar_);
   top->addStretch(1);
+  top->addWidget(butPresunImport_);
   top->addWidget(butParHelp_);
   top->addWidget(butAdrRozdil_);
   top->addWidget(tlDoDBF_);
@@ -196,6 +201,7 @@ void TfParam::applyPages() {
     if (pages_.Visible.contains(it.key())) tabs->setTabVisible(index, pages_.Visible.value(it.key()));
   }
   StatusBar3_->setText(pages_.StatusHint);
+  updateImportButton();
   StatusBar2_->setText(FillRecords().UnsupportedParamList.isEmpty()
                            ? QString()
                            : tr("Not supported in FW: ") +
@@ -245,6 +251,7 @@ void TfParam::NastaveniOvlPrvku(bool jeDbf) {
 }
 
 void TfParam::NazevVFChange() {
+  updateImportButton();
   // The help button follows the protocol of the port page shown.
   QWidget *current = NazevVF_->currentWidget();
   const QString name = current ? current->objectName() : QString();
@@ -303,15 +310,12 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
   }
 }
 
-bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
-  if (!grid) return false;
-  const int row = grid->Row();
-  if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
+void TfParam::selectSection(TStringGrid1 *grid) {
+  // The section of the grid's page decides which port copy a value is in.
   const QString name = grid->objectName();
-  // The section of the grid's page decides which port copy the value is in.
-  if (name.startsWith(u"GridCom"))
+  if (name.startsWith(u"GridCom")) {
     ParamSection = quint8(name.mid(7).toInt());
-  else if (name.startsWith(u"GridEth") && name != u"GridEthGlobal") {
+  } else if (name.startsWith(u"GridEth") && name != u"GridEthGlobal") {
     int com = 0, eth = 0;
     EditedModulePorts(com, eth);
     ParamSection = 10;
@@ -320,6 +324,36 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     static const quint8 sections[] = {0, 8, 7, 9};
     ParamSection = sections[windowOfGrid(name)];
   }
+}
+
+TStringGrid1 *TfParam::currentGrid() const {
+  QWidget *page = NazevVF_->currentWidget();
+  if (page && page->objectName() == u"tETH") page = PanelyEthPorty_->currentWidget();
+  if (!page) return nullptr;
+  const auto found = page->findChildren<TStringGrid1 *>(Qt::FindDirectChildrenOnly);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+void TfParam::butPresunImportClick() {
+  TStringGrid1 *grid = currentGrid();
+  if (!grid || !grid->ExistImport()) return;
+  selectSection(grid);
+  if (MoveImportedValues(grid->Rows()) == 0) return;
+  BylaZmena = true;
+  refillForGrid(grid);
+}
+
+void TfParam::updateImportButton() {
+  TStringGrid1 *grid = currentGrid();
+  butPresunImport_->setVisible(grid && grid->ExistImport());
+}
+
+bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
+  if (!grid) return false;
+  const int row = grid->Row();
+  if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
+  const QString name = grid->objectName();
+  selectSection(grid);
   if (name == u"GridVlastnosti") {
     ToggleFeatureOfRow(pages_, row);
     grid->viewport()->update();

@@ -51,6 +51,11 @@ class TfParam : public QDialog {
                             const QString &grid);
   void applyPages();
   void refillForGrid(TStringGrid1 *grid);
+  void selectSection(TStringGrid1 *grid);
+  TStringGrid1 *currentGrid() const;
+  // "Move": the imported values marked on the current page into the image.
+  void butPresunImportClick();
+  void updateImportButton();
   void NazevVFChange();
   // After the channel spacing or the frequency changed: a frequency off the
   // spacing's grid is asked about and, on No, put onto the grid.
@@ -62,6 +67,7 @@ class TfParam : public QDialog {
   QLabel *lDatabase_ = nullptr;
   QComboBox *cVyberPar_;
   QPushButton *butParHelp_;
+  QPushButton *butPresunImport_;
   QPushButton *butAdrRozdil_;
   QPushButton *tlDoDBF_;
   QPushButton *butZavrit_;

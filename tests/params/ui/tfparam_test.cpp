@@ -300,6 +300,45 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   EXPECT_EQ(form.GridByName(QStringLiteral("GridAdr"))->Cells(5, 1), QStringLiteral("Modbus RTU"));
 }
 
+TEST_F(ParamEditor, ImportedValuesMoveThroughTheirPagesDescriptions) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *move = form.findChild<QPushButton *>(QStringLiteral("butPresunImport"));
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+
+  // Port 1: the send delay of the transparent protocol, in port 1's block.
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+  const int delay = rowOf(com1, QStringLiteral("ZPOZDENI"));
+  QStringList imported(delay, QString());
+  imported[delay - 1] = QStringLiteral("75");
+  com1->Rows().ASeznamImportHodnot = imported;
+  com1->setExistImport(true);
+  EXPECT_TRUE(com1->Rows().ImportVybran[size_t(delay)]);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacCom1")));
+  ASSERT_TRUE(move->isVisible());
+  snapshot();
+  const auto port2 = PortConfigBlocks[1];
+  QTest::mouseClick(move, Qt::LeftButton);
+  EXPECT_EQ(PortConfigBlocks[0][0], 0x00);
+  EXPECT_EQ(PortConfigBlocks[0][1], 75);
+  EXPECT_EQ(PortConfigBlocks[1], port2);  // not port 2's copy
+  EXPECT_TRUE(changed().isEmpty());
+  EXPECT_EQ(com1->Cells(1, delay), QStringLiteral("75"));
+
+  // The basic page: an enumeration moves by its item text.
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  const int speed = rowOf(vf, QStringLiteral("BITRATECOM1"));
+  QStringList basic(speed, QString());
+  basic[speed - 1] = QStringLiteral("57600");
+  vf->Rows().ASeznamImportHodnot = basic;
+  vf->setExistImport(true);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacVF")));
+  QTest::mouseClick(move, Qt::LeftButton);
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("B101:06")});
+}
+
 // A frequency typed off the grid of its channel spacing is asked about;
 // No puts it onto the grid.
 TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
