@@ -210,8 +210,12 @@ void TfParam::applyPages() {
   for (TStringGrid1 *grid : std::as_const(grids_)) {
     grid->resizeColumnsToContents();
     // Column 0 keeps room for the differs-from-default mark at its right edge.
-    for (int c = 0; c < grid->ColCount(); ++c)
-      grid->setColumnWidth(c, qMax(grid->columnWidth(c) + (c == 0 ? 28 : 12), 40));
+    for (int c = 0; c < grid->ColCount(); ++c) {
+      if (grid->ExistImport() && c == grid->Rows().IndexSloupceImageImport)
+        grid->setColumnWidth(c, 15);
+      else
+        grid->setColumnWidth(c, qMax(grid->columnWidth(c) + (c == 0 ? 28 : 12), 40));
+    }
     grid->viewport()->update();
   }
 }
