@@ -37,7 +37,18 @@ TEST(BcItems, ReadItemIsNibbleCoded) {
   AddBcReadItem(info, r, pos);
   EXPECT_EQ(pos, 2 + 25);
   EXPECT_EQ(requestBytes(r, 3, pos).toHex(),
-            "90" "0000000a" "0001" "0000" "0102" "0304" "0001" "0002" "0000" "0000" "0000" "0000");
+            "90"
+            "0000000a"
+            "0001"
+            "0000"
+            "0102"
+            "0304"
+            "0001"
+            "0002"
+            "0000"
+            "0000"
+            "0000"
+            "0000");
   // The rest of a block being read continues at its byte count.
   info.PocetZpracovavanychBc = 1;
   pos = 2;
@@ -98,9 +109,20 @@ TEST(BcItems, SmallBlocksShareOneRequest) {
   quint16 pos = 4, offset = 0;
   AddBcWriteChunks(r, pos, info, offset);
   EXPECT_EQ(requestBytes(r, 5, pos).toHex(),
-            "90000f" "01000005" "0102" "0000" "0005" "0100000111"
-            "900011" "01000006" "0102" "0000" "0007" "01000001222233"
-            "a000030101" "01");
+            "90000f"
+            "01000005"
+            "0102"
+            "0000"
+            "0005"
+            "0100000111"
+            "900011"
+            "01000006"
+            "0102"
+            "0000"
+            "0007"
+            "01000001222233"
+            "a000030101"
+            "01");
   EXPECT_EQ(info.PocetHotovychBc, 2);
 }
 
@@ -110,12 +132,46 @@ TEST(BcItems, WriteResults) {
     QList<TVysledkyUlozBc> results;
   } cases[] = {
       {"010600", {}},
-      {"010600" "90000a" "01" "00" "0005" "01" "02" "00000000"
-       "90000a" "01" "0e" "0007" "01" "03" "00000000",
+      {"010600"
+       "90000a"
+       "01"
+       "00"
+       "0005"
+       "01"
+       "02"
+       "00000000"
+       "90000a"
+       "01"
+       "0e"
+       "0007"
+       "01"
+       "03"
+       "00000000",
        {{5, 0, 1, 2}, {7, 14, 1, 3}}},
-      {"010600" "900005" "01" "02" "0005" "01", {}},                // too short for its ids
-      {"010600" "90000a" "02" "00" "0005" "0102" "00000000", {}},  // no structure byte
-      {"010600" "90000a" "01" "00" "0005" "0102" "00000000" "ff", {{5, 0, 1, 2}}},
+      {"010600"
+       "900005"
+       "01"
+       "02"
+       "0005"
+       "01",
+       {}},  // too short for its ids
+      {"010600"
+       "90000a"
+       "02"
+       "00"
+       "0005"
+       "0102"
+       "00000000",
+       {}},  // no structure byte
+      {"010600"
+       "90000a"
+       "01"
+       "00"
+       "0005"
+       "0102"
+       "00000000"
+       "ff",
+       {{5, 0, 1, 2}}},
   };
   for (const auto &c : cases) {
     const QByteArray bytes = QByteArray::fromHex(c.reply);
@@ -213,7 +269,8 @@ TEST_F(BcDatabase, MissingModuleFileGivesNoBlocks) {
   LoadBcFromDb(info, db);
   EXPECT_TRUE(info.DataBC.empty());
   ASSERT_FALSE(dialogs_.messages.isEmpty());
-  EXPECT_TRUE(dialogs_.messages.back().text.startsWith(QStringLiteral("File not found"))) << dialogs_.messages.back().text.toStdString();
+  EXPECT_TRUE(dialogs_.messages.back().text.startsWith(QStringLiteral("File not found")))
+      << dialogs_.messages.back().text.toStdString();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "link/livelink.h"
 #include "link/requestengine.h"
 #include "network/stationtables.h"
+#include "network/tdbxml.h"
 #include "params/bcstorage.h"
 #include "params/portprotocol.h"
 #include "sampleconfig_test.h"
@@ -19,7 +20,9 @@ namespace {
 
 QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
 
-QByteArray block(const TConfigBlockBytes &b, int n) { return QByteArray(reinterpret_cast<const char *>(b.data()), n); }
+QByteArray block(const TConfigBlockBytes &b, int n) {
+  return QByteArray(reinterpret_cast<const char *>(b.data()), n);
+}
 QByteArray block(const std::array<quint8, PortConfigBlockSize> &b, int n) {
   return QByteArray(reinterpret_cast<const char *>(b.data()), n);
 }
@@ -53,9 +56,14 @@ TEST_F(ConfigDecode, SectionsFillTheImage) {
   StationImage.FeatureLength = 7;
   StationImage.PortLength[5] = 12;
   StationImage.RouteTables[5].Delka = 3;
-  const QByteArray r = reply(section(0x10, basicOf(24)) + section(0x70, H("eeee")) + section(0x21, H("0009aabb")) +
-                             section(0x22, H("09")) + H("20") + H("30") + section(0x31, H("0102")) +
-                             section(0x40, H("8001" "10" "8001" "ff86")) + H("a0") + H("55"));
+  const QByteArray r =
+      reply(section(0x10, basicOf(24)) + section(0x70, H("eeee")) + section(0x21, H("0009aabb")) +
+            section(0x22, H("09")) + H("20") + H("30") + section(0x31, H("0102")) +
+            section(0x40, H("8001"
+                            "10"
+                            "8001"
+                            "ff86")) +
+            H("a0") + H("55"));
   bool relay = false;
   EXPECT_EQ(decode(r, relay), TDecodeResult::Complete);
   EXPECT_TRUE(relay);
@@ -190,7 +198,10 @@ TEST(ConfigRequests, FirstAndSecondRequest) {
   core::Pole2048 r{};
   EXPECT_EQ(BuildFirstReadRequest(r, 0x8001), 20);
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.data() + 1), 20).toHex(),
-            "0105107080" "21ffff22ffff23ffff" "408001" "313233");
+            "0105107080"
+            "21ffff22ffff23ffff"
+            "408001"
+            "313233");
   r = {};
   EXPECT_EQ(BuildSecondReadRequest(r, 5), 10);
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(r.data() + 1), 10).toHex(), "010524ffff25ffff3435");
@@ -260,7 +271,11 @@ TEST_P(ConfigRead, FivePortStationWholeConfiguration) {
 
   const QList<QByteArray> sent = requests();
   ASSERT_EQ(sent.size(), 5);
-  EXPECT_EQ(sent[0].toHex(), "0105107080" "21ffff22ffff23ffff" "408001" "313233");
+  EXPECT_EQ(sent[0].toHex(),
+            "0105107080"
+            "21ffff22ffff23ffff"
+            "408001"
+            "313233");
   EXPECT_EQ(sent[1].left(10).toHex(), "010524ffff25ffff3435");
   EXPECT_EQ(sent[1].size(), 10 + 25);  // and the read item of the first block
   ASSERT_EQ(cfg.itemsAsked.size(), 4);
@@ -350,6 +365,47 @@ TEST_P(ConfigRead, SilentStationIsNotAskedForEver) {
   EXPECT_FALSE(ReadConfigFromStation(0, true, nullptr));
   EXPECT_EQ(asked, 2 + MaxBcReadFailures);
   EXPECT_EQ(dialogs_.messages.back().text, QStringLiteral("Comm. error."));
+}
+
+TEST_P(ConfigRead, ExtendedConfigurationsGoToTheirDatabase) {
+  // Port 1 runs a protocol with an extended configuration.
+  cfg.basic = basicOf(1, 120);
+  cfg.basic[98] = 0;
+  cfg.basic[99] = 61;
+  cfg.ports[1] = {61, H("00140d")};
+  cfg.attach(link->sim);
+  struct View : ExtConfigView {
+    bool HasExtConfig(quint16 id) const override { return id == 61; }
+    bool WriteModulePortsToDbxml(network::TDBXML &, bool fromImage, bool) override {
+      fromImageSeen = fromImage;
+      BasicConfigBlock.fill(0);  // what it changes is put back
+      StationImage.PortLength[1] = 0;
+      return writes;
+    }
+    bool ReadAllExtConfigs(network::TDBXML &) override {
+      ++reads;
+      qlink::State().ReplyBuffer[5] = 0xEE;
+      return readResult;
+    }
+    bool fromImageSeen = false, writes = true, readResult = true;
+    int reads = 0;
+  } view;
+  SetExtConfigView(&view);
+  network::TDBXML db;
+  EXPECT_TRUE(ReadConfigFromStation(0, true, &db));
+  EXPECT_TRUE(view.fromImageSeen);
+  EXPECT_EQ(view.reads, 1);
+  EXPECT_EQ(block(BasicConfigBlock, 120), cfg.basic);
+  EXPECT_EQ(StationImage.PortLength[1], 3);
+  EXPECT_EQ(qlink::State().ReplyBuffer[5], 0x10);  // the configuration reply stays for the caller
+
+  view.readResult = false;
+  EXPECT_FALSE(ReadConfigFromStation(0, true, &db));
+  view.writes = false;
+  EXPECT_FALSE(ReadConfigFromStation(0, true, &db));
+  EXPECT_EQ(view.reads, 2);  // not read when the database could not be prepared
+  EXPECT_TRUE(ReadConfigFromStation(0, true, nullptr));
+  SetExtConfigView(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, ConfigRead,
