@@ -198,9 +198,6 @@ bool TryStrToFloatParam(QString &text, double &value, bool allowSign, bool allow
   for (int i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c == u'+' || c == u'-') {
-      // A sign after the exponent letter belongs to the exponent.
-      const bool afterE = exponent && i > 0 && (text[i - 1] == u'E' || text[i - 1] == u'e');
-      if (afterE) continue;
       if (!allowSign || sign || i != 0) return false;
       sign = true;
     } else if (c == u'E' || c == u'e') {
