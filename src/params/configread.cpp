@@ -510,6 +510,8 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
         // transfer on, is not asked for ever.
         failures = ok && bcProgress(info) != before ? 0 : failures + 1;
         if (failures >= MaxBcReadFailures) {
+          // Answered, but the transfer went nowhere: still a failed read.
+          if (ok && showMessages && !core::StopRequest) core::ShowError(T("Comm. error."));
           ok = false;
           break;
         }

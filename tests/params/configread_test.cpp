@@ -408,6 +408,20 @@ TEST_P(ConfigRead, ExtendedConfigurationsGoToTheirDatabase) {
   SetExtConfigView(nullptr);
 }
 
+TEST_P(ConfigRead, StationThatAnswersWithoutBlockDataIsNotAskedForEver) {
+  fiveLinePortStation();
+  int asked = 0;
+  link->sim.setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    // Block pieces are answered with the stamp only.
+    if (++asked > 2) return cfg.stamp.isEmpty() ? QByteArray() : QByteArray("\x01\x05", 2) + cfg.stamp;
+    return cfg.answer(r.frame.data);
+  });
+  EXPECT_FALSE(ReadConfigFromStation(0, true, nullptr));
+  EXPECT_EQ(asked, 2 + MaxBcReadFailures);
+  ASSERT_FALSE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(dialogs_.messages.back().text, QStringLiteral("Comm. error."));
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, ConfigRead,
                          ::testing::Values(testsupport::SimTransport::Udp, testsupport::SimTransport::Pty),
                          [](const auto &info) {
