@@ -518,3 +518,34 @@ TEST_F(DbFileTest, AddRecAppendsCopiesWithFreshInterfaceAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Names and values read from a file refer to the file's text; whatever is
+// copied into another database must outlive the one it came from.
+TEST_F(DbFileTest, CopiesOutliveTheDatabaseTheyCameFrom) {
+  testsupport::WriteFile(Path("one.xml"),
+                         "<TAVRIM><PARAM_GLOB/><Station><ID>1</ID><ZM><NAZEV>Alpha</NAZEV>"
+                         "<ZKRATKA>A</ZKRATKA></ZM></Station></TAVRIM>");
+  TDBXML dest;
+  TDBXML fields;
+  fields.Add();
+  QByteArray value;
+  {
+    auto src = std::make_unique<TDBXML>();
+    src->ZipFileEn(false);
+    src->SetTableName(Path("one.xml"));
+    src->SetActive(true);
+    ASSERT_TRUE(src->CopyZaznam(dest));
+    ASSERT_TRUE(fields.CopyPol(*src, "ZM", "NAZEV", false));
+    value = src->GetPolBytes("ZM", "ZKRATKA");
+  }
+  QList<QByteArray> filler(200, QByteArray(64, 'x'));  // reuses the freed memory
+  EXPECT_EQ(dest.GetPol("ZM", "NAZEV"), S("Alpha"));
+  EXPECT_EQ(dest.GetID(), 1);
+  EXPECT_EQ(fields.GetPol("ZM", "NAZEV"), S("Alpha"));
+  EXPECT_EQ(value, "A");
+  EXPECT_TRUE(dest.XmlText().contains("<ZKRATKA>\r\n          A\r\n"));
+}
+
+}  // namespace
