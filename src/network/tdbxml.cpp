@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
+#include <climits>
 #include <vector>
 
 #include "core/conversions.h"
