@@ -19,9 +19,17 @@
 #include "core/ui/translateform.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
+#include "core/ui/tfaktualizace.h"
+#include "core/ui/tfnastav.h"
 #include "maintenance/mysqlclient.h"
+#include "maintenance/tmydb.h"
+#include "params/editpar.h"
+#include "params/moduletable.h"
+#include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
+#include "link/ui/tfkomunform.h"
+#include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "params/paramservices.h"
@@ -32,6 +40,8 @@ namespace {
 // the main window. A window is added here by adding its row.
 const core::StartupWindow kWindows[] = {
     {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+    {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
+    {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
 };
 
 // The message loop ends when the main window has closed (other windows may
@@ -73,7 +83,7 @@ int main(int argc, char **argv) {
   }
 
   core::RegisterCoreModules();
-  core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetLinkState);
+  core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetState);
   maintenance::RegisterStartupModules();
   core::InitializeModules();
 
@@ -91,6 +101,9 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   core::InstallSoundPlayer();
+  maintenance::InstallCentralDb();
+  core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
+  core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
 
   auto *start = new core::TfStart;
   core::fStart = start;
@@ -120,6 +133,8 @@ int main(int argc, char **argv) {
         std::fflush(stderr);
       });
     }
+    // The relay table window's start-up step: the silent daily update check.
+    QTimer::singleShot(0, &routing::TabSouFormCreate);
     result = app.exec();
     mainWindow->removeEventFilter(&quitter);
   }

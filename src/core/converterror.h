@@ -1,7 +1,10 @@
 #pragma once
-// The one exception the shared arrays and number conversions raise: a value
-// out of range, or a text that cannot be converted. Callers that expect it
-// catch it; otherwise it travels up to the application's handler.
+// The program's one exception type: a value out of range, or a text that
+// cannot be converted (the shared arrays, the number conversions, the
+// station accessors). Callers that expect it catch it. A window's handler
+// that can meet it catches it itself; the application's handler (TApplication)
+// is only the last net, so it never has to travel through the event loop.
+// File and socket work does not throw: it returns false with the reason.
 
 #include <QString>
 #include <stdexcept>

@@ -69,12 +69,19 @@ qint32 GetFileSizeOrZero(const QString &path) {
   return size;
 }
 
-void CopyTextFile(const QString &source, const QString &target) {
-  if (!FileHasData(source)) return;
+namespace {
+bool failed(QString *error, const QString &why) {
+  if (error) *error = why;
+  return false;
+}
+}  // namespace
+
+bool CopyTextFile(const QString &source, const QString &target, QString *error) {
+  if (!FileHasData(source)) return true;
   QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) throw InOutError(in.errorString());
+  if (!in.open(QIODevice::ReadOnly)) return failed(error, in.errorString());
   const QByteArray data = in.readAll();
-  if (in.error() != QFileDevice::NoError) throw InOutError(in.errorString());
+  if (in.error() != QFileDevice::NoError) return failed(error, in.errorString());
   in.close();
 
   // A line ends at CR, LF or CR LF; a last line without an end counts too.
@@ -95,16 +102,18 @@ void CopyTextFile(const QString &source, const QString &target) {
   }
 
   QFile file(target);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw InOutError(file.errorString());
-  if (file.write(out) != out.size() || !file.flush()) throw InOutError(file.errorString());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return failed(error, file.errorString());
+  if (file.write(out) != out.size() || !file.flush()) return failed(error, file.errorString());
   file.close();
-  if (file.error() != QFileDevice::NoError) throw InOutError(file.errorString());
+  if (file.error() != QFileDevice::NoError) return failed(error, file.errorString());
+  return true;
 }
 
-void DeleteFileIfData(const QString &path) {
-  if (!FileHasData(path)) return;
+bool DeleteFileIfData(const QString &path, QString *error) {
+  if (!FileHasData(path)) return true;
   QFile file(path);
-  if (!file.remove()) throw InOutError(file.errorString());
+  if (!file.remove()) return failed(error, file.errorString());
+  return true;
 }
 
 bool IsRecentFile(const QString &path) {

@@ -19,11 +19,12 @@ QString GetSouFileName();  // ".SOU", "NENI.SOU"
 // The file's size in bytes, 0 when it cannot be opened.
 qint32 GetFileSizeOrZero(const QString &path);
 // When Source has data: Target is created or overwritten with Source's
-// lines, each ended by CR LF. InOutError when the system refuses.
-void CopyTextFile(const QString &source, const QString &target);
-// Deletes the file when it holds data (an empty file stays). InOutError
-// when the system refuses.
-void DeleteFileIfData(const QString &path);
+// lines, each ended by CR LF. False with the reason in Error when the
+// system refuses.
+bool CopyTextFile(const QString &source, const QString &target, QString *error = nullptr);
+// Deletes the file when it holds data (an empty file stays). False with
+// the reason in Error when the system refuses.
+bool DeleteFileIfData(const QString &path, QString *error = nullptr);
 
 // --- recently opened networks (Settings.Hist, newest first)
 bool IsRecentFile(const QString &path);      // ignores ASCII letter case

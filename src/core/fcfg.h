@@ -13,7 +13,7 @@ namespace core {
 // A text of at most N characters: longer values are cut to N when stored.
 template <int N>
 class ShortText {
-public:
+ public:
   static constexpr int Capacity = N;
 
   ShortText() = default;
@@ -31,7 +31,7 @@ public:
   friend bool operator==(const ShortText &a, const ShortText &b) { return a.s_ == b.s_; }
   friend bool operator==(const ShortText &a, const QString &b) { return a.s_ == b; }
 
-private:
+ private:
   QString s_;
 };
 
@@ -293,6 +293,8 @@ struct FCFG {
   QString kProxyPort;
   bool kPovolCistExtCfg = false;
   qint32 kDatumAktu = 0;
+  QString kAktuServer;       // update server base address, "https://…" or "http://…"
+  qint32 kAktuTimeout = 0;   // seconds a download may take
   qint32 HistVybrTelCis = 0;
   qint32 HistVybrATCmd = 0;
   std::array<QString, DbHistoryCapacity> Hist;  // newest first
@@ -323,20 +325,12 @@ struct FCFG {
 // The one configuration of the program.
 extern FCFG Settings;
 
-// The built-in accounts, PINs and server addresses. They are only the first
-// values of settings the user can change; this is the one place they live.
-struct TBuiltInDefaults {
-  TZaradSim ZaradSim;
-  TParEvidServis EvidServis;
-  TParQelEvid QelEvid;
-  quint32 TcpIp = 0;  // station server of the TCP transport
-};
-const TBuiltInDefaults &BuiltInDefaults();
-
 // Gives every field of Settings its default, except the few that are never
 // reset (ParPosWin.PovolitUlozeni, kOknoViewMon.PosX/PosY, BarvyColorMon,
 // UniCesta after its first entry, the entries of the short-text histories).
 // The icon defaults are built from the current folder at the moment of the call.
+// The defaults of the settings stored in the file live in the rows of the key
+// table (settingsfile.cpp), one row per key.
 void SetConfigDefaults();
 void SetConfigDefaults(FCFG &config);
 // Sets Settings.ParPrenos to its defaults: serial COM1 at 9600 8N1, UDP

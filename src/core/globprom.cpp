@@ -5,17 +5,12 @@
 
 namespace core {
 
-bool StopRequest = false;
-bool SkipStation = false;
-bool FunctionRunning = false;
-bool WaitAborted = false;
-bool WaitEndedByUser = false;
-bool ServiceRecordMode = false;
-double LatLonRatio = 1.585714;
-TProgramSwitches ProgramSwitches;
-QString ProgramDir;
-TSouradniceMapy SouradniceMapy;
-std::array<QString, FunctionCount> FunctionNames;
+TCoreState &State() {
+  static TCoreState state;
+  return state;
+}
+
+void ResetState() { State() = TCoreState{}; }
 
 namespace {
 // Resource strings of the function list, in function id order.
@@ -47,17 +42,17 @@ void InitGlobProm() {
   for (int i = 0; i < FunctionCount; ++i)
     FunctionNames[i] = TranslateText(QString::fromUtf16(kFunctionNames[i]));
 
-  StopRequest = false;
-  SkipStation = false;
-  FunctionRunning = false;
-  WaitAborted = false;
-  WaitEndedByUser = false;
-  ServiceRecordMode = false;
-  LatLonRatio = 1.585714;
-  ProgramSwitches = TProgramSwitches{};
-  ProgramDir.clear();
-  const QString noCorner = QStringLiteral("00.00.00");
-  SouradniceMapy = {noCorner, noCorner, noCorner, noCorner};
+  auto &st = State();
+  st.StopRequest = false;
+  st.SkipStation = false;
+  st.FunctionRunning = false;
+  st.WaitAborted = false;
+  st.WaitEndedByUser = false;
+  st.ServiceRecordMode = false;
+  st.LatLonRatio = TCoreState{}.LatLonRatio;
+  st.ProgramSwitches = TProgramSwitches{};
+  st.ProgramDir.clear();
+  st.SouradniceMapy = TCoreState{}.SouradniceMapy;
   Settings.PocUniCesta = 0;
 }
 

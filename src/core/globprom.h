@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/fcfg.h"
+#include "core/versionfile.h"
 
 namespace core {
 
@@ -32,18 +33,54 @@ struct TSouradniceMapy {
 
 constexpr int FunctionCount = 20;
 
-extern bool StopRequest;      // Stop / Cancel of the running function; polled by long operations
-extern bool SkipStation;      // "Next" of the bulk windows
-extern bool FunctionRunning;  // a function of the main window's list is running
-extern bool WaitAborted;      // Esc in the wait window
-extern bool WaitEndedByUser;  // Enter in the wait window
-extern bool ServiceRecordMode;  // editors work on the service record
-extern double LatLonRatio;      // north-south map coordinates times this give one unit
-extern TProgramSwitches ProgramSwitches;
-extern QString ProgramDir;  // the program folder, set once the configuration has started
-extern TSouradniceMapy SouradniceMapy;  // "00.00.00" each until a map is calibrated
-// Names of the main window's functions: function id n has index n - 1.
-extern std::array<QString, FunctionCount> FunctionNames;
+// The core's program-wide state: one object, reached through State(), so a
+// test puts all of it back with ResetState(). Everything here is touched
+// from the user-interface thread only.
+struct TCoreState {
+  bool StopRequest = false;        // Stop / Cancel of the running function; polled by long operations
+  bool SkipStation = false;        // "Next" of the bulk windows
+  bool FunctionRunning = false;    // a function of the main window's list is running
+  bool WaitAborted = false;        // Esc in the wait window
+  bool WaitEndedByUser = false;    // Enter in the wait window
+  bool ServiceRecordMode = false;  // editors work on the service record
+  double LatLonRatio = 1.585714;   // north-south map coordinates times this give one unit
+  TProgramSwitches ProgramSwitches;
+  QString ProgramDir;  // the program folder, set once the configuration has started
+  TSouradniceMapy SouradniceMapy{QStringLiteral("00.00.00"), QStringLiteral("00.00.00"),
+                                 QStringLiteral("00.00.00"), QStringLiteral("00.00.00")};
+  // Names of the main window's functions: function id n has index n - 1.
+  std::array<QString, FunctionCount> FunctionNames;
+
+  // The settings file: the user has been told that a save failed (once per
+  // run), and "Tavrim.ini" could not be read nor set aside, so no save may
+  // replace it.
+  bool SettingsSaveFailureShown = false;
+  bool SettingsFileKept = false;
+
+  // The firmware list of "version.htm" and the firmware history of
+  // "FW_Hist.htm" (update.h).
+  QList<TFirmwareVersion> FirmwareVersions;
+  QList<TFwHistoryEntry> FirmwareHistory;
+};
+
+TCoreState &State();
+// Puts the whole state back to its start values (the function names empty).
+void ResetState();
+
+// The names the rest of the program uses: members of State().
+inline bool &StopRequest = State().StopRequest;
+inline bool &SkipStation = State().SkipStation;
+inline bool &FunctionRunning = State().FunctionRunning;
+inline bool &WaitAborted = State().WaitAborted;
+inline bool &WaitEndedByUser = State().WaitEndedByUser;
+inline bool &ServiceRecordMode = State().ServiceRecordMode;
+inline double &LatLonRatio = State().LatLonRatio;
+inline TProgramSwitches &ProgramSwitches = State().ProgramSwitches;
+inline QString &ProgramDir = State().ProgramDir;
+inline TSouradniceMapy &SouradniceMapy = State().SouradniceMapy;
+inline std::array<QString, FunctionCount> &FunctionNames = State().FunctionNames;
+inline QList<TFirmwareVersion> &FirmwareVersions = State().FirmwareVersions;
+inline QList<TFwHistoryEntry> &FirmwareHistory = State().FirmwareHistory;
 
 // Start-up of the shared state (one of the program's unit initialisations):
 // loads the function names, translated, and gives the flags their initial

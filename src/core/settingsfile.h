@@ -6,6 +6,10 @@
 // Saving never loses settings: the new text goes to a temporary file in the
 // same folder, is flushed to disk and renamed over the old one. Both files
 // hold database passwords and are created readable by the owner only.
+//
+// Every setting is one row of the key table in settingsfile.cpp (its key,
+// its field and its default): SetConfigDefaults, the reader and the writer
+// all loop over those rows.
 
 #include <QByteArray>
 #include <QString>
@@ -21,20 +25,27 @@ void SetConfigFolder(const QString &dir);
 QString ConfigFolder();
 
 // The whole start of the configuration: restores "Tavrim.ini" from
-// "Tavrim.bak" when it is missing or unreadable, takes the defaults, reads
+// "Tavrim.bak" when it is missing or unusable, takes the defaults, reads
 // the file (with the "SIM.INI" import and "DeleteMe.ini"), asks the network
 // type when none is chosen yet, and writes the file at the first start.
 // Called once, first thing when the main window is created.
+//
+// Nothing the user had is lost on the way: keys that a cut or incomplete
+// "Tavrim.ini" lacks are taken from "Tavrim.bak"; only regular files are
+// read; a file that cannot be read in full (too large, read error) is set
+// aside as "Tavrim.ini.unread" rather than half-read and later overwritten.
+// Whenever the backup stands in or the settings are reset, the user is told.
 void StartConfig();
 
 // Reads the settings file over Settings, then imports "SIM.INI" and handles
 // "DeleteMe.ini".
 void LoadIniConfig();
 
-// Writes Settings to "Tavrim.ini", then makes "Tavrim.bak". False when the
-// file could not be written; the old file and backup then stay as they were
-// and the failure is logged. Also the write at program end.
-bool SaveIniConfig();
+// Writes Settings to "Tavrim.ini", then makes "Tavrim.bak". False with the
+// reason in Error when the file could not be written; the old file and
+// backup then stay as they were, the failure is logged, and the user is told
+// (once per run). Also the write at program end.
+bool SaveIniConfig(QString *error = nullptr);
 
 // Copies "Tavrim.ini" line by line to "Tavrim.bak"; gives up when the
 // settings file cannot be read.

@@ -12,8 +12,8 @@
 #include "core/fileutils.h"
 #include "support/testutil.h"
 
-using testsupport::WriteFile;
 using testsupport::S;
+using testsupport::WriteFile;
 
 using namespace core;
 
@@ -79,45 +79,44 @@ TEST_F(DerivedFiles, FileSizeOrZero) {
 TEST_F(DerivedFiles, CopyTextFileWritesEveryLineWithCrLf) {
   WriteFile(path("src"), "a\r\nb\nc\rd\xE8\n\ne");
   WriteFile(path("dst"), "old content that is longer than the copy");
-  CopyTextFile(path("src"), path("dst"));
+  EXPECT_TRUE(CopyTextFile(path("src"), path("dst")));
   EXPECT_EQ(readFile(path("dst")), QByteArray("a\r\nb\r\nc\r\nd\xE8\r\n\r\ne\r\n"));
 
   WriteFile(path("empty"), {});
-  CopyTextFile(path("empty"), path("new"));
-  CopyTextFile(path("missing"), path("new"));
+  EXPECT_TRUE(CopyTextFile(path("empty"), path("new")));  // nothing to copy is no failure
+  EXPECT_TRUE(CopyTextFile(path("missing"), path("new")));
   EXPECT_FALSE(QFile::exists(path("new")));
 
-  EXPECT_THROW(CopyTextFile(path("src"), path("nofolder/dst")), InOutError);
+  QString error;
+  EXPECT_FALSE(CopyTextFile(path("src"), path("nofolder/dst"), &error));
+  EXPECT_FALSE(error.isEmpty());
 }
 
 TEST_F(DerivedFiles, DeleteFileIfDataKeepsEmptyFiles) {
   WriteFile(path("data"), "x");
   WriteFile(path("empty"), {});
-  DeleteFileIfData(path("data"));
-  DeleteFileIfData(path("empty"));
-  DeleteFileIfData(path("missing"));
+  EXPECT_TRUE(DeleteFileIfData(path("data")));
+  EXPECT_TRUE(DeleteFileIfData(path("empty")));
+  EXPECT_TRUE(DeleteFileIfData(path("missing")));
   EXPECT_FALSE(QFile::exists(path("data")));
   EXPECT_TRUE(QFile::exists(path("empty")));
 }
 
 // A refused delete: as "nobody" (setfsuid, see fileutils_test) in a folder
 // only root may write.
-TEST_F(DerivedFiles, RefusedDeleteRaisesTheIoError) {
+TEST_F(DerivedFiles, RefusedDeleteReportsTheIoError) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to switch the file-system user";
   ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                     QFile::ReadOther | QFile::ExeOther));
   WriteFile(path("data"), "x");
   setfsgid(65534);
   setfsuid(65534);
-  bool raised = false;
-  try {
-    DeleteFileIfData(path("data"));
-  } catch (const InOutError &) {
-    raised = true;
-  }
+  QString error;
+  const bool deleted = DeleteFileIfData(path("data"), &error);
   setfsuid(0);
   setfsgid(0);
-  EXPECT_TRUE(raised);
+  EXPECT_FALSE(deleted);
+  EXPECT_FALSE(error.isEmpty());
   EXPECT_TRUE(QFile::exists(path("data")));
 }
 

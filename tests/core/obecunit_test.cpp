@@ -6,13 +6,13 @@
 
 #include "core/converterror.h"
 #include "core/fcfg.h"
-#include "fakeviews.h"
+#include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 
 using namespace core;
-using coretest::FakeLink;
-using coretest::FakeNetwork;
-using coretest::FakeParams;
+using testsupport::FakeLink;
+using testsupport::FakeNetwork;
+using testsupport::FakeParams;
 
 namespace {
 

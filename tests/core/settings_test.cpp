@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <csignal>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 #include "core/corelog.h"
 #include "core/fcfg.h"
@@ -34,8 +33,8 @@ void writeFile(const QString &path, const QByteArray &data) {
 // Windows-1250 bytes of a UTF-8 text, made by iconv.
 QByteArray iconvCp1250(const QByteArray &utf8) {
   QProcess p;
-  p.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"),
-                                    QStringLiteral("CP1250")});
+  p.start(QStringLiteral("iconv"),
+          {QStringLiteral("-f"), QStringLiteral("UTF-8"), QStringLiteral("-t"), QStringLiteral("CP1250")});
   p.write(utf8);
   p.closeWriteChannel();
   p.waitForFinished();
@@ -77,13 +76,14 @@ QStringList keysOf(const QByteArray &ini) {
 // Every test runs in its own empty program folder, with a network type
 // chooser that counts its calls and a log that keeps its lines.
 class SettingsFileTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     SetConfigFolder(dir.path());
     oldCurrent = QDir::currentPath();
     QDir::setCurrent(dir.path());
     Settings = FCFG{};
+    ResetState();
     SetNetworkTypeChooser([this] {
       ++asked;
       return answer;
@@ -97,6 +97,7 @@ protected:
     SetConfigFolder(QString());
     QDir::setCurrent(oldCurrent);
     Settings = FCFG{};
+    ResetState();
   }
   QString path(const QString &name) const { return dir.filePath(name); }
 
@@ -138,7 +139,8 @@ TEST_F(SettingsFileTest, FirstStartAsksTheTypeAndWritesEveryKeyToFileAndBackup) 
   EXPECT_FALSE(ini.contains("\r\n\r\n"));
 
   QStringList keys = keysOf(ini);
-  EXPECT_EQ(keys.size(), 173);
+  EXPECT_EQ(keys.size(), 175);
+  EXPECT_TRUE(ini.contains("\r\nActual_DATE=0\r\nActualServer=\r\nActualTimeout=60\r\n"));
   EXPECT_EQ(QStringList(keys).removeDuplicates(), 0);
   // A few keys whose spelling the file format fixes, in their order.
   const QStringList sample = {QStringLiteral("ParTerminal"),     QStringLiteral("SpecSpeedCom"),
@@ -216,7 +218,8 @@ TEST_F(SettingsFileTest, ReaderRules) {
       {"TimeOutUDP=65535", [](const FCFG &c) { EXPECT_EQ(c.ParObec.TimeOutUDP, QStringLiteral("65535")); }},
       {"ProdlevaZprav=1234567",
        [](const FCFG &c) { EXPECT_EQ(c.ParObec.ProdlevaZprav, QStringLiteral("12345")); }},
-      {"  TimeOutUDP \t=  500 \t", [](const FCFG &c) { EXPECT_EQ(c.ParObec.TimeOutUDP, QStringLiteral("500")); }},
+      {"  TimeOutUDP \t=  500 \t",
+       [](const FCFG &c) { EXPECT_EQ(c.ParObec.TimeOutUDP, QStringLiteral("500")); }},
       {"PocetBytePing=  100", [](const FCFG &c) { EXPECT_EQ(c.PocBytePing, QStringLiteral("100")); }},
       {"ExistDBF=A", [](const FCFG &c) { EXPECT_TRUE(c.ExistDBF); }},
       {"PrvekMisto=a", [](const FCFG &c) { EXPECT_FALSE(c.PrvekMisto); }},
@@ -228,7 +231,8 @@ TEST_F(SettingsFileTest, ReaderRules) {
       {"PosledniAdresovani=5", [](const FCFG &c) { EXPECT_EQ(c.PosledniAdresovani, SitZnamaAdr); }},
       {"ZobrazeniCar=3", [](const FCFG &c) { EXPECT_EQ(c.StavCar, CaryARET); }},
       {"ZobrazeniCar=7", [](const FCFG &c) { EXPECT_EQ(c.StavCar, CaryUni); }},  // unchanged
-      {"Rastr=129", [](const FCFG &c) {
+      {"Rastr=129",
+       [](const FCFG &c) {
          EXPECT_EQ(c.Rastr.Povolen, 129);
          EXPECT_EQ(c.Rastr.x, 40);
        }},
@@ -277,7 +281,8 @@ TEST_F(SettingsFileTest, ReaderRules) {
          EXPECT_EQ(c.ParPrenos.TcpPort, 77u);
        }},
       {"SepktAnaKanRoztec=25", [](const FCFG &c) { EXPECT_DOUBLE_EQ(c.ParSpektAna.KanRoztec, 25.0); }},
-      {"FiltrovanaSitMon=82001", [](const FCFG &c) { EXPECT_EQ(c.ParObec.SitFiltr, QStringLiteral("8200")); }},
+      {"FiltrovanaSitMon=82001",
+       [](const FCFG &c) { EXPECT_EQ(c.ParObec.SitFiltr, QStringLiteral("8200")); }},
       {"AktuDBF=a=b", [](const FCFG &c) { EXPECT_EQ(c.AktuDbf, QStringLiteral("a=b")); }},
       {"AktuDBF", [](const FCFG &c) { EXPECT_EQ(c.AktuDbf, QStringLiteral("NEEXIST.$$$")); }},
       {"AktuDBF=first\r\nAktuDBF=second",
@@ -457,7 +462,9 @@ TEST_F(SettingsFileTest, SimIniResetsTheMissingKeysSavesAndIsDeleted) {
 
   StartConfig();
 
-  const TZaradSim &d = BuiltInDefaults().ZaradSim;
+  FCFG defaults;
+  SetConfigDefaults(defaults);
+  const TZaradSim &d = defaults.ParZaradSim;
   EXPECT_EQ(Settings.ParZaradSim.kJmenoSimPIN, QStringLiteral("4321"));
   EXPECT_EQ(Settings.ParZaradSim.kJmenoHostname, QStringLiteral("db.síť"));
   EXPECT_EQ(Settings.ParZaradSim.kJmenoTelCis, d.kJmenoTelCis);
@@ -656,6 +663,27 @@ TEST(GlobProm, InitGivesFlagsTheirStartValuesAndLoadsFunctionNames) {
   DoneGlobProm();
   EXPECT_TRUE(FunctionNames[0].isEmpty());
   Settings = FCFG{};
+}
+
+// The flags' names are the members of the one state object, and one call
+// puts all of it back.
+TEST(GlobProm, OneCallResetsTheWholeCoreState) {
+  StopRequest = true;
+  FunctionRunning = true;
+  ProgramDir = QStringLiteral("/opt/q/");
+  SouradniceMapy.X1 = QStringLiteral("49.15.30");
+  EXPECT_TRUE(State().StopRequest);
+  EXPECT_EQ(State().ProgramDir, QStringLiteral("/opt/q/"));
+  State().SettingsSaveFailureShown = true;
+
+  ResetState();
+
+  EXPECT_FALSE(StopRequest);
+  EXPECT_FALSE(FunctionRunning);
+  EXPECT_TRUE(ProgramDir.isEmpty());
+  EXPECT_EQ(SouradniceMapy.X1, QStringLiteral("00.00.00"));
+  EXPECT_DOUBLE_EQ(LatLonRatio, 1.585714);
+  EXPECT_FALSE(State().SettingsSaveFailureShown);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "core/linkview.h"
 #include "core/networkview.h"
 #include "link/linkstate.h"
+#include "link/linkviewimpl.h"
 #include "link/udpserviceports.h"
+#include "support/fakeviews.h"
 
 using namespace qlink;
 
@@ -294,61 +296,21 @@ TEST(LinkFrame, RequestHeaderAndAck) {
 
 namespace {
 
-class FakeNetwork : public core::NetworkView {
- public:
-  std::optional<qint32> selected;
-  std::vector<qint32> serials = std::vector<qint32>(4097, 0);
-  quint16 dbCount = 0;
-  quint16 activeNa = 0;
-
-  int StationComboCount() const override { return 0; }
-  QString StationComboItem(int) const override { return {}; }
-  void SetStationComboItem(int, const QString &) override {}
-  int StationComboItemIndex() const override { return -1; }
-  quint16 DbStationCount() const override { return dbCount; }
-  quint16 MapStationCount() const override { return 0; }
-  qint32 StationSerial(int n) const override { return serials.at(size_t(n)); }
-  quint8 StationSelected(int) const override { return 0; }
-  int NaIaCount() const override { return 0; }
-  quint16 ActiveNaIa(int) const override { return 0; }
-  quint16 ActiveNa() const override { return activeNa; }
-  std::optional<qint32> ModifikovanyObjekt() const override { return selected; }
-  quint16 LogAdrBuf() const override { return 0; }
-  bool TypedAddressActive() const override { return false; }
-};
-
-// The core's view of the connected stations, read from the link's state.
-class StateLinkView : public core::LinkView {
- public:
-  int ConnectedCount() const override { return qlink::ConnectedCount; }
-  core::ConnectedStationAddress ConnectedStation(int i) const override {
-    const auto &s = ConnectedStations.at(size_t(i));
-    return {s.NA, s.IA, s.SN};
-  }
-  quint32 ActiveStationIndex() const override { return qlink::ActiveStationIndex; }
-  quint16 KeepAliveTimer() const override { return 0; }
-  void ResetKeepAliveTimer() override {}
-  void VysliJenBuffer(const QByteArray &) override {}
-  void SendFrame(const QByteArray &) override {}
-};
-
 class AddressHeaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLinkState();
+    ResetState();
     core::Settings = core::FCFG{};
-    core::SetNetworkView(&network);
-    core::SetLinkView(&links);
+    qlink::InstallLinkView();      // the core's view of the connected stations, from the link's state
+    network.modifikovany.reset();  // no station selected on the map
   }
   void TearDown() override {
-    core::SetNetworkView(nullptr);
-    core::SetLinkView(nullptr);
     core::Settings = core::FCFG{};
-    ResetLinkState();
+    ResetState();
   }
   void Connect(int i, quint16 na, quint16 ia, qint32 sn, quint32 ip) {
-    ConnectedStations[size_t(i)] = TConnectedStation{true, na, ia, 0, 0, sn, 0, 0, 0, ip};
-    ConnectedCount = quint8(std::max<int>(ConnectedCount, i));
+    State().ConnectedStations[size_t(i)] = TConnectedStation{true, na, ia, 0, 0, sn, 0, 0, 0, ip};
+    State().ConnectedCount = quint8(std::max<int>(State().ConnectedCount, i));
   }
   void ServicePortMode() {
     core::Settings.ParPrenos.TypPortu = 1;
@@ -364,8 +326,8 @@ class AddressHeaderTest : public ::testing::Test {
     return QByteArray(reinterpret_cast<const char *>(frame.data() + 6), next - 6);
   }
 
-  FakeNetwork network;
-  StateLinkView links;
+  testsupport::FakeNetwork network;
+  testsupport::ViewsRemovedAtEnd views;  // the link's own view, installed in SetUp
   core::Pole2048 frame{};
   quint16 next = 0;
   quint32 ip = 0;
@@ -377,7 +339,7 @@ TEST_F(AddressHeaderTest, FreshProgramUsesTheClearedEntry) {
   EXPECT_EQ(Build(0, 0x12).toHex(), QByteArray("1200"));
   EXPECT_EQ(next, 8);
   EXPECT_EQ(ip, 0u);
-  EXPECT_EQ(RequestTarget, 0x12);
+  EXPECT_EQ(State().RequestTarget, 0x12);
 }
 
 TEST_F(AddressHeaderTest, NetworkAddressingWithAndWithoutSource) {
@@ -390,7 +352,7 @@ TEST_F(AddressHeaderTest, NetworkAddressingWithAndWithoutSource) {
   EXPECT_EQ(ip, 0u);
 
   // Large addressing: the connected station's NA is in the large range.
-  ConnectedStations[1].NA = 0x0100;
+  State().ConnectedStations[1].NA = 0x0100;
   EXPECT_EQ(Build(0, 0x0105).toHex(), QByteArray("01050233"));
   EXPECT_EQ(next, 10);
   core::Settings.ParObec.kAdrDlePripoj = 0;
@@ -400,14 +362,14 @@ TEST_F(AddressHeaderTest, NetworkAddressingWithAndWithoutSource) {
 TEST_F(AddressHeaderTest, SerialNumberPaths) {
   Connect(1, 0x8001, 1, 0x000101, 0x7F000002);
   Connect(2, 0x8001, 2, 0x020304, 0x7F000003);
-  network.selected = 5;
-  network.serials[5] = 0x0A0B0C;
+  network.modifikovany = 5;
+  network.serial[5] = 0x0A0B0C;
 
   // No configured path: active station, then the selected one.
   EXPECT_EQ(Build(1, 0).toHex(), QByteArray("21200101"
                                             "2a0b0c"));
   EXPECT_EQ(next, 13);
-  EXPECT_EQ(RequestTargetSn, (std::array<quint8, 3>{0x2A, 0x0B, 0x0C}));
+  EXPECT_EQ(State().RequestTargetSn, (std::array<quint8, 3>{0x2A, 0x0B, 0x0C}));
 
   // A configured path that ends at the selected station is used as it is,
   // and in service-port mode goes to the connected station it starts with.
@@ -422,24 +384,24 @@ TEST_F(AddressHeaderTest, SerialNumberPaths) {
   EXPECT_EQ(ip, 0x7F000003u);
 
   // Ending elsewhere: the two-station path again, to the active station's IP.
-  network.serials[5] = 0x000999;
+  network.serial[5] = 0x000999;
   EXPECT_EQ(Build(1, 0).toHex(), QByteArray("21200101"
                                             "200999"));
   EXPECT_EQ(ip, 0x7F000002u);
 }
 
 TEST_F(AddressHeaderTest, SixteenStationsFitSeventeenAreRefused) {
-  network.selected = 0;
+  network.modifikovany = 0;
   for (int i = 0; i < 17; ++i) core::Settings.UniCesta[size_t(i)] = 0x100 + i;
   core::Settings.PocUniCesta = 16;
-  network.serials[0] = 0x100 + 15;
+  network.serial[0] = 0x100 + 15;
   const QByteArray part = Build(1, 0);
   EXPECT_EQ(quint8(part[0]), 0x01);
   EXPECT_EQ(part.size(), 49);
   EXPECT_EQ(next, 7 + 48);
 
   core::Settings.PocUniCesta = 17;
-  network.serials[0] = 0x100 + 16;
+  network.serial[0] = 0x100 + 16;
   Build(1, 0, false);
   EXPECT_EQ(next, 0);
 }

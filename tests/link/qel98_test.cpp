@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "link/tcomport.h"
+#include "support/simcodec.h"
 #include "support/stationsim.h"
 #include "support/testutil.h"
 
-using testsupport::WaitUntil;
 using testsupport::Pump;
+using testsupport::WaitUntil;
 
 using namespace qlink;
 
@@ -527,18 +528,15 @@ TEST(Qel98OverPty, AnsweringStationAcknowledgesAndReplies) {
   // The station acknowledges the packet and answers with a confirmed
   // service reply of its own.
   link.station.setFrameHook([](const testsupport::SimRequest &request, QByteArray &send) {
-    TRadioParse r =
-        ParseQel98(reinterpret_cast<const quint8 *>(request.wire.constData()), request.wire.size());
-    if (!r.Packet || !r.CheckOk) return false;
-    TServicePacket reply;
-    reply.Reply = true;
-    reply.DestLog = r.Packet->SrcLog;
-    reply.SrcLog = r.Packet->DestLog;
-    reply.PutWord(0x8102);
-    reply.PutByte(r.Packet->Data[0]);
-    TByteBuffer buffer(4096);
-    EncodeQel98Frame(reply, buffer);
-    send = QByteArray("\x06\x00", 2) + Wire(buffer);
+    namespace sim = testsupport::simcodec;
+    const sim::Decoded d = sim::Decode(request.wire);
+    if (!d.crcOk || d.frame.kind() != sim::DataKind) return false;
+    sim::Frame reply;
+    reply.header = sim::Response | sim::Confirm | sim::WithCrc | sim::ServiceKind;
+    reply.address.dest = d.frame.address.src;
+    reply.address.src = d.frame.address.dest;
+    reply.data = QByteArray::fromHex("8102") + d.frame.data.left(1);
+    send = sim::Ack(0) + sim::Encode(reply);
     return true;
   });
 
@@ -563,24 +561,17 @@ TEST(Qel98OverPty, OlderGenerationStatisticExchange) {
   ASSERT_TRUE(link.Open());
   link.engine.SetProtocol(prQel92);
   link.engine.SetACKTimeout(5000);
-  QByteArray heard;
-  link.station.setRawHook([&](testsupport::SimTransport, const QByteArray &bytes, QByteArray &send) {
-    heard += bytes;
-    if (heard.size() < 3) return true;
-    QByteArray answer(4, '\0');
-    answer[0] = 'I';
-    answer[1] = heard[1];  // the station answers as the target it was asked as
-    for (int i = 0; i < 109; ++i) answer.append(char(i));
-    answer.append(char(Checksum8(reinterpret_cast<const quint8 *>(answer.constData()), answer.size())));
-    send = QByteArray(1, '\x06') + answer;
-    return true;
-  });
+  // The station speaks the older generation by itself: it acknowledges
+  // and answers as the target it was asked as.
+  link.station.config.Radio = testsupport::SimRadio::OldRadio;
+  link.station.config.IA = 7;
 
   TServicePacket request;
   request.DestLog = 7;
   request.PutWord(0x0104);
   EXPECT_EQ(link.engine.SendPacket(&request), rrOK);
-  EXPECT_EQ(heard, QByteArray("H\x07") + char(Checksum8(reinterpret_cast<const quint8 *>("H\x07"), 2)));
+  ASSERT_TRUE(WaitUntil([&] { return !link.station.requests.isEmpty(); }));
+  EXPECT_EQ(link.station.requests[0].wire, QByteArray::fromHex("4807B1"));
   ASSERT_TRUE(WaitUntil([&] { return !link.received.empty(); }));
   auto *answer = dynamic_cast<TServicePacket *>(link.received[0].get());
   ASSERT_TRUE(answer);

@@ -4,6 +4,7 @@
 
 #include "core/fcfg.h"
 #include "core/obecunit.h"
+#include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 
 using namespace network;
@@ -26,10 +27,8 @@ class StationTablesTest : public ::testing::Test {
     StationTables.ActiveNa = 0x1234;
     StationTables.ActiveNaIaList = {12, 13, 40};
   }
-  void TearDown() override {
-    core::SetNetworkView(nullptr);
-    StationTables.Clear();
-  }
+  void TearDown() override { StationTables.Clear(); }
+  testsupport::ViewsRemovedAtEnd views;
 };
 
 TEST_F(StationTablesTest, CoreRoutinesReadAndWriteTheTables) {

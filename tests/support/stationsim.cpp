@@ -7,17 +7,29 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
-#include <algorithm>
 
 #include "support/ptypair.h"
 
-using namespace qlink;
-
 namespace testsupport {
+
+using namespace simcodec;
 
 namespace {
 // A frame that stops arriving is given up after this pause.
 constexpr int SplitTimeoutMs = 300;
+constexpr auto Shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+
+quint8 At(const QByteArray &b, qsizetype i) { return i < b.size() ? quint8(b[i]) : 0; }
+void PutWord(QByteArray &b, quint16 v) { b.append(char(v >> 8)).append(char(v)); }
+void PutTriple(QByteArray &b, quint32 v) { b.append(char(v >> 16)).append(char(v >> 8)).append(char(v)); }
+// NA 1..0x7FFF is a large network: its addresses take two bytes.
+void PutNaIa(QByteArray &b, quint16 na, quint16 ia) {
+  PutWord(b, na);
+  if (na >= 1 && na <= 0x7FFF)
+    PutWord(b, ia);
+  else
+    b.append(char(ia));
+}
 }  // namespace
 
 StationSim::StationSim(QObject *parent) : QObject(parent) {
@@ -28,41 +40,53 @@ StationSim::StationSim(QObject *parent) : QObject(parent) {
 
 StationSim::~StationSim() { stop(); }
 
-bool StationSim::startUdp(quint16 port) {
+bool StationSim::startUdp(quint16 port, const QHostAddress &address) {
   auto socket = std::make_unique<QUdpSocket>();
-  if (!socket->bind(QHostAddress::LocalHost, port)) return false;
+  if (!socket->bind(address, port, Shared)) return false;
+  std::unique_ptr<QUdpSocket> own;
+  if (address == QHostAddress(QHostAddress::AnyIPv4) || address == QHostAddress(QHostAddress::Any)) {
+    own = std::make_unique<QUdpSocket>();
+    if (!own->bind(config.Ip, socket->localPort(), Shared)) return false;
+  } else {
+    config.Ip = address;
+  }
   udp_ = std::move(socket);
-  connect(udp_.get(), &QUdpSocket::readyRead, this, [this] {
-    while (udp_ && udp_->hasPendingDatagrams()) {
-      const QNetworkDatagram dg = udp_->receiveDatagram();
-      if (!dg.isValid()) break;
-      // Each sender is a channel of its own; one datagram, one message.
-      const quint32 ip = dg.senderAddress().toIPv4Address();
-      const quint16 fromPort = quint16(dg.senderPort());
-      int id = 0;
-      for (auto &[k, c] : channels_)
-        if (c.transport == SimTransport::Udp && c.ip == ip && c.port == fromPort) id = k;
-      if (id == 0) {
-        id = nextChannel_++;
-        channels_[id] = Channel{SimTransport::Udp, {}, ip, fromPort, nullptr};
-      }
-      channels_[id].buffer.clear();
-      onBytes(id, dg.data());
-    }
-  });
+  udpOwn_ = std::move(own);
+  connect(udp_.get(), &QUdpSocket::readyRead, this, [this] { onDatagrams(udp_.get()); });
+  if (udpOwn_) connect(udpOwn_.get(), &QUdpSocket::readyRead, this, [this] { onDatagrams(udpOwn_.get()); });
   return true;
+}
+
+void StationSim::onDatagrams(QUdpSocket *socket) {
+  while (socket->hasPendingDatagrams()) {
+    const QNetworkDatagram dg = socket->receiveDatagram();
+    if (!dg.isValid()) break;
+    // Each sender is a channel of its own; one datagram, one message.
+    const quint32 ip = dg.senderAddress().toIPv4Address();
+    const quint16 fromPort = quint16(dg.senderPort());
+    int id = 0;
+    for (auto &[k, c] : channels_)
+      if (c.transport == SimTransport::Udp && c.ip == ip && c.port == fromPort) id = k;
+    if (id == 0) {
+      id = nextChannel_++;
+      channels_[id] = Channel{SimTransport::Udp, {}, ip, fromPort, nullptr};
+    }
+    channels_[id].buffer.clear();
+    onBytes(id, dg.data());
+    if (!udp_) return;  // a hook stopped the station
+  }
 }
 
 quint16 StationSim::udpPort() const { return udp_ ? udp_->localPort() : 0; }
 
-bool StationSim::startTcp(quint16 port) {
+bool StationSim::startTcp(quint16 port, const QHostAddress &address) {
   auto server = std::make_unique<QTcpServer>();
-  if (!server->listen(QHostAddress::LocalHost, port)) return false;
+  if (!server->listen(address, port)) return false;
   tcp_ = std::move(server);
   connect(tcp_.get(), &QTcpServer::newConnection, this, [this] {
     while (QTcpSocket *s = tcp_->nextPendingConnection()) {
       const int id = nextChannel_++;
-      channels_[id] = Channel{SimTransport::Tcp, {}, 0, 0, s};
+      channels_[id] = Channel{SimTransport::Tcp, {}, s->peerAddress().toIPv4Address(), s->peerPort(), s};
       connect(s, &QTcpSocket::readyRead, this, [this, s, id] { onBytes(id, s->readAll()); });
       connect(s, &QTcpSocket::disconnected, this, [this, s, id] {
         channels_.erase(id);
@@ -92,20 +116,28 @@ bool StationSim::startPty() {
 
 QString StationSim::ptyDevice() const { return pty_ ? pty_->devicePath() : QString(); }
 
+void StationSim::dropTcpClients() {
+  for (auto it = channels_.begin(); it != channels_.end();) {
+    if (QTcpSocket *s = it->second.socket) {
+      s->disconnect(this);
+      s->abort();
+      s->deleteLater();
+      if (lastChannel_ == it->first) lastChannel_ = 0;
+      it = channels_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void StationSim::stop() {
   splitTimer_->stop();
   ptyNotifier_.reset();
   pty_.reset();
-  if (tcp_) {
-    for (auto &[id, c] : channels_)
-      if (c.socket) {
-        c.socket->disconnect(this);
-        c.socket->abort();
-        c.socket->deleteLater();
-      }
-    tcp_.reset();
-  }
+  dropTcpClients();
+  tcp_.reset();
   udp_.reset();
+  udpOwn_.reset();
   channels_.clear();
   lastChannel_ = 0;
 }
@@ -118,7 +150,46 @@ void StationSim::setHandler(quint8 cls, quint8 code, Handler handler) {
   handlers_.insert(quint16((cls << 8) | code), std::move(handler));
 }
 
+void StationSim::setStatusReplies(quint8 cls, quint8 code, QList<quint8> statuses) {
+  auto left = std::make_shared<QList<quint8>>(std::move(statuses));
+  setHandler(cls, code, [cls, code, left](const SimRequest &) -> std::optional<QByteArray> {
+    if (left->isEmpty()) return std::nullopt;
+    const quint8 status = left->size() > 1 ? left->takeFirst() : left->first();
+    return StatusReply(cls, code, status);
+  });
+}
+
 void StationSim::clearAnswers() { handlers_.clear(); }
+
+QByteArray StationSim::StatusReply(quint8 cls, quint8 code, quint8 status) {
+  QByteArray d;
+  d.append(char(cls)).append(char(code));
+  if (cls == 1 && (code == 5 || code == 17)) d.append(2, '\0');
+  d.append(char(status));
+  return d;
+}
+
+QByteArray StationSim::ErrorReply(quint8 kind) { return QByteArray("\x01\x21", 2) + char(kind); }
+
+QByteArray StationSim::identification() const {
+  QByteArray d("\x01\x19", 2);
+  d.append(char(config.Port)).append(char(config.ModuleId));
+  PutTriple(d, config.SN);
+  PutWord(d, config.FwVersion);
+  d.append(char(config.FwBuild)).append(char(config.FwFlags));
+  PutNaIa(d, config.NA, config.IA);
+  return d;
+}
+
+QByteArray StationSim::alias(quint16 na) const {
+  QByteArray d("\x01\x0D", 2);
+  if (config.Aliases.contains(na))
+    PutNaIa(d, na, config.Aliases.value(na));
+  else
+    PutNaIa(d, config.NA, config.IA);
+  d.append('\0').append(char(config.Port));
+  return d;
+}
 
 void StationSim::onBytes(int channel, const QByteArray &bytes) {
   if (!channels_.count(channel)) return;
@@ -131,43 +202,80 @@ void StationSim::onBytes(int channel, const QByteArray &bytes) {
     }
   }
   c.buffer += bytes;
-  parse(channel);
+  if (config.Radio == SimRadio::OldRadio)
+    parseOld(channel);
+  else
+    parse(channel);
 }
 
 void StationSim::parse(int channel) {
-  Channel &c = channels_[channel];
-  QByteArray &buf = c.buffer;
+  QByteArray &buf = channels_[channel].buffer;
+  const SimTransport transport = channels_[channel].transport;
   qsizetype pos = 0;
   while (pos < buf.size()) {
     const quint8 first = quint8(buf[pos]);
-    if (first == AckByte || first == NakByte) {
+    if (first == 0x06 || first == 0x15) {
       if (pos + 1 >= buf.size()) break;
       acksReceived.append(quint8(buf[pos + 1]));
       pos += 2;
       continue;
     }
-    if (first != FrameSync1) {
+    if (first != 0x6D) {
       ++pos;
       continue;
     }
-    const auto rest = ByteSpan(buf).subspan(size_t(pos));
-    const TFrameParse p = ParseLinkFrame(rest);
-    if (p.Status == TFrameStatus::Incomplete) break;
-    if (p.Status == TFrameStatus::Bad && p.Error != TFrameError::CrcError) {
+    const Decoded d = Decode(buf, pos);
+    if (d.status == Status::Incomplete) break;
+    if (d.status == Status::Bad) {
       ++pos;
       continue;
     }
-    const QByteArray wire = buf.mid(pos, p.Length);
-    pos += p.Length;
-    handleFrame(channel, p, wire);
+    const QByteArray wire = buf.mid(pos, d.length);
+    pos += d.length;
+    handleFrame(channel, d, wire);
     if (!channels_.count(channel)) return;  // a hook stopped the station
   }
   // Frames of one datagram never continue in the next.
-  if (c.transport == SimTransport::Udp)
-    buf.clear();
+  QByteArray &rest = channels_[channel].buffer;
+  if (transport == SimTransport::Udp)
+    rest.clear();
   else
-    buf.remove(0, pos);
-  if (!buf.isEmpty()) splitTimer_->start(SplitTimeoutMs);
+    rest.remove(0, pos);
+  if (!rest.isEmpty()) splitTimer_->start(SplitTimeoutMs);
+}
+
+void StationSim::parseOld(int channel) {
+  QByteArray &buf = channels_[channel].buffer;
+  const SimTransport transport = channels_[channel].transport;
+  qsizetype pos = 0;
+  while (pos < buf.size()) {
+    const quint8 first = quint8(buf[pos]);
+    if (first == 0x06 || first == 0x15) {
+      acksReceived.append(first == 0x06 ? 0 : 1);
+      ++pos;
+      continue;
+    }
+    if (first != 'K' && first != 'D' && first != 'H') {
+      ++pos;
+      continue;
+    }
+    const OldDecoded d = DecodeOldRequest(buf, pos);
+    if (d.status == Status::Incomplete) break;
+    if (d.status == Status::Bad) {
+      pos += d.length;
+      continue;
+    }
+    const QByteArray wire = buf.mid(pos, d.length);
+    pos += d.length;
+    handleOld(channel, d, wire);
+    if (!channels_.count(channel)) return;
+  }
+  QByteArray &rest = channels_[channel].buffer;
+  if (transport == SimTransport::Udp)
+    rest.clear();
+  else
+    rest.remove(0, pos);
+  if (!rest.isEmpty()) splitTimer_->start(SplitTimeoutMs);
 }
 
 void StationSim::splitTimeout() {
@@ -176,29 +284,81 @@ void StationSim::splitTimeout() {
     // The frame stopped arriving: drop its first byte and look again.
     ++splitDrops;
     c.buffer.remove(0, 1);
-    parse(id);
+    if (config.Radio == SimRadio::OldRadio)
+      parseOld(id);
+    else
+      parse(id);
     break;
   }
 }
 
-void StationSim::handleFrame(int channel, const TFrameParse &p, const QByteArray &wire) {
+void StationSim::handleFrame(int channel, const Decoded &d, const QByteArray &wire) {
   const Channel &c = channels_[channel];
   lastChannel_ = channel;
-  if (p.Error == TFrameError::CrcError) {
+  if (!d.crcOk) {
     ++crcErrors;
-    if (!behaviour.silent) {
-      const auto nak = AckFrame(ackCrcError);
-      send(channel, QByteArray(reinterpret_cast<const char *>(nak.data()), 2), 0);
-    }
+    rejected.append(wire);
+    if (!behaviour.silent) send(channel, Ack(1), 0);
     return;
   }
   SimRequest r;
-  r.frame = p.Frame;
+  r.frame = d.frame;
   r.wire = wire;
   r.transport = c.transport;
   r.fromIp = c.ip;
   r.fromPort = c.port;
   r.channel = channel;
+
+  const bool confirmed = (d.frame.header & Confirm) && !(d.frame.header & Response);
+  const bool keyed = encrypts(c.transport);
+  int refusal = -1;  // status of the refusal; 0: dropped without one
+  if (IsEncrypted(wire)) {
+    QByteArray plain;
+    const Crypt result = keyed ? DecryptFrame(wire, config.AesKey, plain) : Crypt::BadLength;
+    if (!keyed)
+      refusal = 0x0B;
+    else if (result == Crypt::BadCheck)
+      refusal = 0x0C;
+    else if (result != Crypt::Decrypted)
+      refusal = 0;
+    r.frame = Decode(plain).frame;
+    r.encrypted = true;
+  } else if (keyed && !d.frame.data.isEmpty()) {
+    refusal = 0x0B;
+  }
+  if (refusal >= 0) {
+    // The frame itself arrived whole: acknowledged, then refused.
+    rejected.append(wire);
+    if (behaviour.silent) return;
+    if (confirmed && behaviour.acknowledge) send(channel, Ack(0), 0);
+    if (refusal) send(channel, Ack(quint8(refusal)), 0);
+    return;
+  }
+  answer(channel, r, confirmed);
+}
+
+void StationSim::handleOld(int channel, const OldDecoded &d, const QByteArray &wire) {
+  const Channel &c = channels_[channel];
+  lastChannel_ = channel;
+  if (!behaviour.silent && behaviour.acknowledge) send(channel, QByteArray(1, d.sumOk ? '\x06' : '\x15'), 0);
+  if (!d.sumOk) {
+    ++crcErrors;
+    rejected.append(wire);
+    return;
+  }
+  SimRequest r;
+  r.oldRadio = true;
+  r.old = d.frame;
+  r.frame.data = d.frame.letter == 'H' ? QByteArray("\x01\x04", 2) : d.frame.data;
+  r.wire = wire;
+  r.transport = c.transport;
+  r.fromIp = c.ip;
+  r.fromPort = c.port;
+  r.channel = channel;
+  answer(channel, r, false);
+}
+
+void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
   requests.append(r);
   emit requestReceived(r);
   if (!channels_.count(channel)) return;
@@ -211,17 +371,38 @@ void StationSim::handleFrame(int channel, const TFrameParse &p, const QByteArray
     }
   }
   if (behaviour.silent) return;
-  // Replies are never acknowledged; confirmed requests are.
-  if ((r.frame.Header & HdrConfirm) && !(r.frame.Header & HdrResponse) && behaviour.acknowledge) {
-    const auto ack = AckFrame(ackAccepted);
-    send(channel, QByteArray(reinterpret_cast<const char *>(ack.data()), 2), 0);
-  }
-  if (r.frame.Header & HdrResponse) return;
+  // Requests 1/9 and 1/11 are answered by the acknowledgement alone, so it
+  // goes out even where the confirmation bit is clear (UDP).
+  const bool ackOnly =
+      !r.oldRadio && r.cls() == 1 && (r.code() == 9 || r.code() == 11) && !(r.frame.header & Response);
+  if ((confirmed || ackOnly) && behaviour.acknowledge) send(channel, Ack(0), 0);
+  if (!r.oldRadio && (r.frame.header & Response)) return;  // replies are not answered
+
+  const QByteArray &data = r.frame.data;
+  if (r.cls() == 1 && r.code() == 16) lastPassword = data.mid(2, 8);
+  if (r.cls() == 1 && r.code() == 45) lastPassword = data.mid(10, 8);
+
+  std::optional<QByteArray> reply;
   const auto it = handlers_.constFind(quint16((r.cls() << 8) | r.code()));
-  if (it == handlers_.constEnd()) return;
-  const std::optional<QByteArray> data = it.value()(r);
-  if (!data) return;
-  QByteArray reply = buildReply(r, *data);
+  if (it != handlers_.constEnd()) {
+    reply = it.value()(r);
+  } else if (r.oldRadio && r.old.letter == 'H') {
+    QByteArray stat = config.Statistic;
+    if (stat.isEmpty())
+      for (int i = 0; i < 109; ++i) stat.append(char(i));
+    reply = stat;
+  } else if (r.cls() == 1 && r.code() == 25) {
+    reply = identification();
+  } else if (r.cls() == 1 && r.code() == 13) {
+    reply = alias(quint16((At(data, 2) << 8) | At(data, 3)));
+  } else if (r.cls() == 1 && (r.code() == 16 || r.code() == 45)) {
+    reply = StatusReply(1, r.code(), config.PasswordStatus);
+  }
+  if (!reply) return;
+  sendReply(channel, buildReply(r, *reply));
+}
+
+void StationSim::sendReply(int channel, QByteArray reply) {
   if (reply.isEmpty()) return;
   if (behaviour.corruptCrc) reply[reply.size() - 1] = char(reply[reply.size() - 1] ^ 0x5A);
   if (behaviour.splitAt > 0 && behaviour.splitAt < reply.size()) {
@@ -233,31 +414,70 @@ void StationSim::handleFrame(int channel, const TFrameParse &p, const QByteArray
 }
 
 QByteArray StationSim::buildReply(const SimRequest &request, const QByteArray &replyData) const {
-  const TLinkFrame &q = request.frame;
-  TLinkFrame f;
-  f.Header = quint8(HdrResponse | HdrCrc | (q.Header & HdrKindMask));
-  f.MessageNumber = quint8((q.MessageNumber + behaviour.messageNumberDelta) & 7);
-  f.Address.Mode = q.Address.Mode;
-  switch (q.Address.Mode) {
-    case amNetBase:
-    case amNetLarge:
-      f.Address.Dest = q.Address.Src;
-      f.Address.Src = q.Address.Mode == amNetLarge ? IA : quint16(IA & 0xFF);
+  if (request.oldRadio) {
+    OldFrame f;
+    f.letter = request.old.letter == 'H' ? 'I' : 'D';
+    f.log = quint8(config.IA);
+    // Back along the path: this station is the source end.
+    f.path = QList<quint32>(request.old.path.rbegin(), request.old.path.rend());
+    f.data = replyData;
+    return EncodeOld(f, true);
+  }
+  const Frame &q = request.frame;
+  Frame f;
+  f.header = quint8(Response | WithCrc | q.kind());
+  f.number = quint8((q.number + behaviour.messageNumberDelta) & 7);
+  f.address.mode = q.address.mode;
+  switch (q.address.mode) {
+    case NetBase:
+      f.address.dest = q.address.src;
+      f.address.src = quint16(config.IA & 0xFF);
       break;
-    case amNetExt:
-      f.Address.DestNet = q.Address.SrcNet;
-      f.Address.Dest = q.Address.Src;
-      f.Address.SrcNet = NA;
-      f.Address.Src = quint16(IA & 0xFF);
+    case NetLarge:
+      f.address.dest = q.address.src;
+      f.address.src = config.IA;
       break;
-    case amUni:
+    case NetExt:
+      f.address.destNet = q.address.srcNet;
+      f.address.dest = q.address.src;
+      f.address.srcNet = config.NA;
+      f.address.src = quint16(config.IA & 0xFF);
+      break;
+    case SnPath:
       // Back along the path: the target station comes first.
-      f.Address.Path.assign(q.Address.Path.rbegin(), q.Address.Path.rend());
-      f.Address.HopIndex = 1;
+      f.address.path = QList<quint32>(q.address.path.rbegin(), q.address.path.rend());
+      f.address.hop = 1;
       break;
   }
-  f.Data = replyData;
-  return BuildLinkFrame(f);
+  f.data = replyData;
+  const QByteArray wire = Encode(f);
+  return encrypts(request.transport) ? EncryptFrame(wire, config.AesKey) : wire;
+}
+
+QByteArray StationSim::buildMessage(const QByteArray &data, SimTransport transport, quint8 kind,
+                                    quint8 number) const {
+  Frame f;
+  f.header = quint8(WithCrc | (kind & 3));
+  f.number = number;
+  f.address.mode = NetExt;
+  f.address.srcNet = config.NA;
+  f.address.src = quint16(config.IA & 0xFF);
+  f.data = data;
+  const QByteArray wire = Encode(f);
+  return encrypts(transport) ? EncryptFrame(wire, config.AesKey) : wire;
+}
+
+void StationSim::sendServiceMessage(SimTransport transport) {
+  QByteArray d("\x01\x0C", 2);
+  d.append(char(config.Port)).append(char(config.ModuleId));
+  PutTriple(d, config.SN);
+  PutWord(d, config.FwVersion);
+  d.append(char(config.FwBuild)).append(char(config.FwFlags));
+  sendRaw(transport, buildMessage(d, transport));
+}
+
+void StationSim::sendErrorMessage(SimTransport transport, quint8 kind) {
+  sendRaw(transport, buildMessage(ErrorReply(kind), transport));
 }
 
 void StationSim::send(int channel, const QByteArray &bytes, int delayMs) {
@@ -274,7 +494,8 @@ void StationSim::writeNow(int channel, const QByteArray &bytes) {
   const Channel &c = it->second;
   switch (c.transport) {
     case SimTransport::Udp:
-      if (udp_) udp_->writeDatagram(bytes, QHostAddress(c.ip), c.port);
+      if (QUdpSocket *s = udpOwn_ ? udpOwn_.get() : udp_.get())
+        s->writeDatagram(bytes, QHostAddress(c.ip), c.port);
       break;
     case SimTransport::Tcp:
       if (c.socket) c.socket->write(bytes);
@@ -285,12 +506,18 @@ void StationSim::writeNow(int channel, const QByteArray &bytes) {
   }
 }
 
-int StationSim::channelFor(SimTransport t) const {
+int StationSim::channelFor(SimTransport t) {
   if (lastChannel_ && channels_.count(lastChannel_) && channels_.at(lastChannel_).transport == t)
     return lastChannel_;
   for (const auto &[id, c] : channels_)
     if (c.transport == t) return id;
   return 0;
+}
+
+void StationSim::setUdpPeer(const QHostAddress &ip, quint16 port) {
+  const int id = nextChannel_++;
+  channels_[id] = Channel{SimTransport::Udp, {}, ip.toIPv4Address(), port, nullptr};
+  lastChannel_ = id;
 }
 
 void StationSim::sendRaw(const QByteArray &bytes) {

@@ -1,16 +1,52 @@
 #pragma once
-// A simulated station that tests start in-process. It speaks link frames
-// over a UDP socket, a TCP server and the master end of a pseudo-terminal
-// pair, all on loopback: it acknowledges confirmed frames (06 00, and 06 01
-// for a frame with a bad CRC) and answers requests from a table the test
-// fills. Its behaviour can be bent to show the program's failure paths:
-// silent, late, split replies, a broken CRC, a wrong message number.
+// A simulated station that tests start in-process: an independent peer of
+// the program. It speaks link frames through its own codec (simcodec.h,
+// sharing no code with the program) over UDP, a TCP server and the master
+// end of a pseudo-terminal pair.
 //
-// Hooks let other tests take frames first (radio packets) or raw bytes.
+// Usage:
+//   StationSim sim;
+//   sim.config.SN = 0x400123;            // identity, key, generation...
+//   sim.config.AesKey = QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+//   sim.setAnswer(1, 5, QByteArray::fromHex("010500..."));
+//   ASSERT_TRUE(sim.startUdp(0, QHostAddress("127.0.0.2")));
+//   ... the program talks to sim.udpPort() ...
+//   sim.requests[0].frame.data, sim.requests[0].wire (bytes as they came)
+//
+// Several stations run at once, each its own StationSim with its own
+// config and address: 127.0.0.x works on loopback without set-up, and
+// stations may share one UDP port. A station started on 0.0.0.0 also hears
+// broadcasts; it answers from its config.Ip. The program's own UDP port
+// must differ from the stations' (it binds without sharing).
+//
+// What a station answers by itself (a handler set by the test wins):
+//   1/25 identification   1, 25, Port, ModuleId, SN(3), FwVersion(2),
+//                         FwBuild, FwFlags, NA(2), IA (2 bytes when NA is
+//                         1..0x7FFF, else 1)
+//   1/13 alias            1, 13, NA(2), IA(1 or 2, as above), 0, Port for
+//                         the network asked for (config.Aliases, else its own)
+//   1/16, 1/45 password   1, code, status (config.PasswordStatus, or the
+//                         sequence of setStatusReplies); the password bytes
+//                         are kept in lastPassword
+// Confirmed frames, and requests 1/9 and 1/11 whose answer the
+// acknowledgement is, are acknowledged (06 00; 06 01 for a bad CRC). With
+// config.AesKey set, encrypted frames are decrypted and every reply on UDP
+// and TCP is encrypted; a plain frame with data (or an encrypted one without
+// a key) gets 06 0B, a bad check word 06 0C.
+// Silence and delays: behaviour applies to every request; a handler that
+// returns nullopt keeps one request unanswered.
+//
+// With config.Radio = OldRadio the station speaks the older generation:
+// it acknowledges every frame (06, or 15 for a bad checksum), answers the
+// statistic request 'H' with an 'I' frame of config.Statistic and passes
+// 'D' data packets to the handlers by their first two bytes, answering with
+// a 'D' frame.
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -18,7 +54,7 @@
 #include <memory>
 #include <optional>
 
-#include "link/linkframe.h"
+#include "support/simcodec.h"
 
 class QSocketNotifier;
 class QTcpServer;
@@ -31,18 +67,42 @@ namespace testsupport {
 class PtyPair;
 
 enum class SimTransport { Udp, Tcp, Pty };
+enum class SimRadio { NewRadio, OldRadio };
+
+// One station's record.
+struct StationConfig {
+  quint32 SN = 0x400101;
+  quint16 NA = 0x8001;  // network; NetExt frames carry it as SrcNet
+  quint16 IA = 1;       // address in that network
+  quint8 Port = 0;      // port of the station the PC is on (0 = COM1)
+  quint8 ModuleId = 7;
+  quint16 FwVersion = 0x0213;
+  quint8 FwBuild = 0x0A;
+  quint8 FwFlags = 0x01;
+  QMap<quint16, quint16> Aliases;                           // NA -> IA in other networks
+  QHostAddress Ip = QHostAddress(QHostAddress::LocalHost);  // answers come from here
+  QByteArray AesKey;                                        // 16 bytes; empty: no encryption
+  SimRadio Radio = SimRadio::NewRadio;
+  QByteArray Statistic;  // older generation's statistic answer (109 bytes; 0, 1, 2... when empty)
+  quint8 PasswordStatus = 0;
+};
 
 // One frame the station received.
 struct SimRequest {
-  qlink::TLinkFrame frame;
-  QByteArray wire;
+  simcodec::Frame frame;   // decrypted when it came encrypted; older
+                           // generation: only data (a statistic request 'H'
+                           // as 1, 4)
+  simcodec::OldFrame old;  // older generation: the frame as it came
+  bool oldRadio = false;
+  QByteArray wire;  // the bytes as they arrived (encrypted ones too)
+  bool encrypted = false;
   SimTransport transport = SimTransport::Pty;
-  quint32 fromIp = 0;  // UDP sender
+  quint32 fromIp = 0;  // UDP sender, TCP peer
   quint16 fromPort = 0;
   int channel = 0;  // internal: which connection it came on
 
-  quint8 cls() const { return frame.Data.size() > 0 ? quint8(frame.Data[0]) : 0; }
-  quint8 code() const { return frame.Data.size() > 1 ? quint8(frame.Data[1]) : 0; }
+  quint8 cls() const { return frame.data.size() > 0 ? quint8(frame.data[0]) : 0; }
+  quint8 code() const { return frame.data.size() > 1 ? quint8(frame.data[1]) : 0; }
 };
 
 class StationSim : public QObject {
@@ -51,27 +111,37 @@ class StationSim : public QObject {
   explicit StationSim(QObject *parent = nullptr);
   ~StationSim() override;
 
-  // Identity used in the address part of replies.
-  quint16 NA = 0x8001;
-  quint16 IA = 1;
-  quint32 SN = 0x010203;
+  StationConfig config;
 
-  // Transports, loopback only. Port 0 lets the system choose.
-  bool startUdp(quint16 port = 0);
+  // Transports. Port 0 lets the system choose. UDP and TCP listen on
+  // address; for UDP on 0.0.0.0 the station also binds config.Ip on the same
+  // port and answers from there.
+  bool startUdp(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
   quint16 udpPort() const;
-  bool startTcp(quint16 port = 0);
+  bool startTcp(quint16 port = 0, const QHostAddress &address = QHostAddress(QHostAddress::LocalHost));
   quint16 tcpPort() const;
   bool startPty();
   QString ptyDevice() const;  // what the program opens
   PtyPair *pty() const { return pty_.get(); }
   void stop();
+  // Cuts the TCP connections and keeps listening (a dropped link).
+  void dropTcpClients();
 
   // Reply data (class, code, data...) for a request class/code, or a
   // handler that makes it (nullopt: no reply).
   using Handler = std::function<std::optional<QByteArray>(const SimRequest &)>;
   void setAnswer(quint8 cls, quint8 code, const QByteArray &replyData);
   void setHandler(quint8 cls, quint8 code, Handler handler);
+  // Replies with a status byte (at byte 5 for 1/5 and 1/17, else byte 3),
+  // one status per request in turn; the last one stays.
+  void setStatusReplies(quint8 cls, quint8 code, QList<quint8> statuses);
   void clearAnswers();
+
+  // Reply data of the common messages.
+  static QByteArray StatusReply(quint8 cls, quint8 code, quint8 status);
+  static QByteArray ErrorReply(quint8 kind);  // 1/33 with the error kind
+  QByteArray identification() const;          // 1/25 reply data
+  QByteArray alias(quint16 na) const;         // 1/13 reply data
 
   // Sees every intact frame first. Returns true when it dealt with the
   // frame; bytes put in `send` go back on the same channel.
@@ -93,17 +163,30 @@ class StationSim : public QObject {
   };
   Behaviour behaviour;
 
-  // The reply frame the station would send to a request with these data.
+  // The reply frame (encrypted when a key is set and the request came over
+  // UDP or TCP) the station would send to a request with these data.
   QByteArray buildReply(const SimRequest &request, const QByteArray &replyData) const;
+  // A frame from this station in NetExt addressing: SrcNet/SrcLog = NA/IA,
+  // DestNet/DestLog 0, no response bit. Encrypted as replies are.
+  QByteArray buildMessage(const QByteArray &data, SimTransport transport, quint8 kind = simcodec::ServiceKind,
+                          quint8 number = 0) const;
+
+  // Unsolicited messages: the service message 1/12 (Port, ModuleId, SN,
+  // FwVersion, FwBuild, FwFlags) and the error message 1/33.
+  void sendServiceMessage(SimTransport transport);
+  void sendErrorMessage(SimTransport transport, quint8 kind);
 
   // Bytes to the program: on the channel of the last request, or on a
-  // given transport (UDP needs a request first to know where to).
+  // given transport (UDP goes to the last sender, or to setUdpPeer).
   void sendRaw(const QByteArray &bytes);
   void sendRaw(SimTransport transport, const QByteArray &bytes);
+  void setUdpPeer(const QHostAddress &ip, quint16 port);
 
   // What arrived.
   QList<SimRequest> requests;
-  QList<quint8> acksReceived;  // status bytes of 06 xx / 15 xx from the program
+  QList<quint8> acksReceived;  // status bytes of 06 xx / 15 xx from the program (older: 0 / 1)
+  QList<QByteArray> rejected;  // frames refused: bad CRC, encryption mismatch, bad check word
+  QByteArray lastPassword;     // 8 bytes of the last 1/16 or 1/45
   int crcErrors = 0;
   int splitDrops = 0;  // incomplete frames given up after a pause
 
@@ -118,15 +201,22 @@ class StationSim : public QObject {
     quint16 port = 0;
     QTcpSocket *socket = nullptr;
   };
+  void onDatagrams(QUdpSocket *socket);
   void onBytes(int channel, const QByteArray &bytes);
   void parse(int channel);
-  void handleFrame(int channel, const qlink::TFrameParse &parse, const QByteArray &wire);
+  void parseOld(int channel);
+  void handleFrame(int channel, const simcodec::Decoded &d, const QByteArray &wire);
+  void handleOld(int channel, const simcodec::OldDecoded &d, const QByteArray &wire);
+  void answer(int channel, SimRequest &r, bool confirmed);
   void send(int channel, const QByteArray &bytes, int delayMs);
+  void sendReply(int channel, QByteArray reply);
   void writeNow(int channel, const QByteArray &bytes);
   void splitTimeout();
-  int channelFor(SimTransport t) const;
+  int channelFor(SimTransport t);
+  bool encrypts(SimTransport t) const { return config.AesKey.size() == 16 && t != SimTransport::Pty; }
 
-  std::unique_ptr<QUdpSocket> udp_;
+  std::unique_ptr<QUdpSocket> udp_;     // where the station listens
+  std::unique_ptr<QUdpSocket> udpOwn_;  // its own address, when it listens on 0.0.0.0
   std::unique_ptr<QTcpServer> tcp_;
   std::unique_ptr<PtyPair> pty_;
   std::unique_ptr<QSocketNotifier> ptyNotifier_;

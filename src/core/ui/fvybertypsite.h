@@ -2,6 +2,7 @@
 // The "Network type" question of the first start.
 
 #include <QDialog>
+#include <array>
 
 class QGroupBox;
 class QRadioButton;
@@ -9,9 +10,10 @@ class QPushButton;
 
 namespace core {
 
+// Opened through RunForm, which translates it.
 class TfVyberTypSite : public QDialog {
   Q_OBJECT
-public:
+ public:
   explicit TfVyberTypSite(QWidget *parent = nullptr);
 
   // The item selected now (0 "GPRS network" ... 3 "Combined network"), -1 none.
@@ -20,12 +22,13 @@ public:
   // item 2 gives 2, anything else 3.
   quint8 NetworkType() const;
 
-  QGroupBox *chVyber = nullptr;
-  QRadioButton *Items[4] = {};
-  QPushButton *Button1 = nullptr;
-
-protected:
+ protected:
   void keyPressEvent(QKeyEvent *event) override;  // Esc closes like Ok
+
+ private:
+  QGroupBox *chVyber_;
+  std::array<QRadioButton *, 4> items_;  // the group's items, in order
+  QPushButton *Button1_ = nullptr;
 };
 
 // Shows the dialog modally and gives the chosen network type.

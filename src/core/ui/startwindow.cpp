@@ -4,25 +4,28 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "core/ui/forms.h"
+
 namespace core {
 
 TfStart *fStart = nullptr;
 
-TfStart::TfStart(QWidget *parent) : QDialog(parent) {
+TfStart::TfStart(QWidget *parent)
+    : QDialog(parent),
+      labName_(Named<QLabel>(this, u"labName")),
+      labProgress_(Named<QLabel>(this, u"labProgress")),
+      labVersion_(Named<QLabel>(this, u"labVersion")) {
   setObjectName(QStringLiteral("fStart"));
   setWindowTitle(QStringLiteral("About"));
-  labName = new QLabel(QStringLiteral("Quendrax"), this);
-  labName->setObjectName(QStringLiteral("labName"));
-  QFont big = labName->font();
+  labName_->setText(QStringLiteral("Quendrax"));
+  QFont big = labName_->font();
   big.setPointSizeF(big.pointSizeF() * 2);
   big.setBold(true);
-  labName->setFont(big);
-  labProgress = new QLabel(QStringLiteral("Initializing program"), this);
-  labProgress->setObjectName(QStringLiteral("labProgress"));
-  labVersion = new QLabel(QStringLiteral("Version X.XX"), this);
-  labVersion->setObjectName(QStringLiteral("labVersion"));
+  labName_->setFont(big);
+  labProgress_->setText(QStringLiteral("Initializing program"));
+  labVersion_->setText(QStringLiteral("Version X.XX"));
   auto *layout = new QVBoxLayout(this);
-  for (QLabel *l : {labName, labProgress, labVersion}) {
+  for (QLabel *l : {labName_, labProgress_, labVersion_}) {
     l->setAlignment(Qt::AlignCenter);
     layout->addWidget(l);
   }
@@ -30,13 +33,13 @@ TfStart::TfStart(QWidget *parent) : QDialog(parent) {
 }
 
 void TfStart::setVersionText(const QString &text) {
-  labVersion->setText(text);
-  labVersion->repaint();
+  labVersion_->setText(text);
+  labVersion_->repaint();
 }
 
 void TfStart::setProgressText(const QString &text) {
-  labProgress->setText(text);
-  labProgress->repaint();
+  labProgress_->setText(text);
+  labProgress_->repaint();
 }
 
 }  // namespace core

@@ -16,9 +16,10 @@ class TfStart : public QDialog {
   void setVersionText(const QString &text);
   void setProgressText(const QString &text);
 
-  QLabel *labName;
-  QLabel *labProgress;
-  QLabel *labVersion;
+ private:
+  QLabel *labName_;
+  QLabel *labProgress_;
+  QLabel *labVersion_;
 };
 
 // The start window while it is shown, nullptr otherwise.

@@ -12,8 +12,8 @@ struct ButtonMap {
   QMessageBox::StandardButton qt;
 };
 constexpr ButtonMap kButtons[] = {
-    {mbOk, QMessageBox::Ok},       {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes},
-    {mbNo, QMessageBox::No},       {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
+    {mbOk, QMessageBox::Ok},         {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes},
+    {mbNo, QMessageBox::No},         {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
     {mbIgnore, QMessageBox::Ignore},
 };
 }  // namespace
@@ -21,10 +21,18 @@ constexpr ButtonMap kButtons[] = {
 int WidgetDialogHost::messageBox(const MessageRequest &r) {
   QMessageBox box(QApplication::activeWindow());
   switch (r.kind) {
-    case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
-    case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
-    case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
-    case MsgKind::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgKind::Information:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case MsgKind::Warning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case MsgKind::Error:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case MsgKind::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
   }
   box.setWindowTitle(r.caption.isEmpty() ? QApplication::applicationName() : r.caption);
   box.setText(r.text);
@@ -46,9 +54,12 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r) {
   QString start = r.folder;
   if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
   switch (r.mode) {
-    case FileRequest::Open: return QFileDialog::getOpenFileName(parent, r.caption, start, r.filter);
-    case FileRequest::Save: return QFileDialog::getSaveFileName(parent, r.caption, start, r.filter);
-    case FileRequest::Folder: return QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
+    case FileRequest::Open:
+      return QFileDialog::getOpenFileName(parent, r.caption, start, r.filter);
+    case FileRequest::Save:
+      return QFileDialog::getSaveFileName(parent, r.caption, start, r.filter);
+    case FileRequest::Folder:
+      return QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
   }
   return QString();
 }

@@ -5,7 +5,7 @@ namespace core {
 
 // Shows the common dialogs as real modal Qt windows.
 class WidgetDialogHost : public DialogHost {
-public:
+ public:
   int messageBox(const MessageRequest &request) override;
   QString fileDialog(const FileRequest &request) override;
 };

@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 
+class QAction;
+
 namespace network {
 
 class TKestun : public QMainWindow {
@@ -10,6 +12,20 @@ class TKestun : public QMainWindow {
  public:
   explicit TKestun(QWidget *parent = nullptr);
   ~TKestun() override;
+
+  QAction *menuCinnostProgAction = nullptr;  // "&Properties"
+  QAction *MAktualizace = nullptr;           // "Updating"
+  QAction *menuZobrSoubor = nullptr;         // "View file..."
+
+  // "&Properties": the options dialog.
+  void menuCinnostProg();
+  // "Updating": the announced update check, refused while one runs.
+  void MAktualizaceClick();
+  // "View file...": a text or monitoring file the operator picks.
+  void menuZobrSouborClick();
+
+ protected:
+  void closeEvent(QCloseEvent *event) override;
 };
 
 // The main window while it exists.

@@ -9,43 +9,42 @@
 #include <QVBoxLayout>
 
 #include "core/conversions.h"
-#include "core/ui/translateform.h"
+#include "core/ui/forms.h"
 
 namespace params {
 
-TfEditRad::TfEditRad(QWidget *parent) : QDialog(parent) {
+TfEditRad::TfEditRad(QWidget *parent)
+    : QDialog(parent),
+      Hlavicka_(core::Named<QGroupBox>(this, u"Hlavicka")),
+      Label1_(core::Named<QLabel>(Hlavicka_, u"Label1")),
+      Implic_(core::Named<QLabel>(Hlavicka_, u"Implic")),
+      eHodnota_(core::Named<QLineEdit>(Hlavicka_, u"eHodnota")),
+      Button1_(core::Named<QPushButton>(this, u"Button1")),
+      Button2_(core::Named<QPushButton>(this, u"Button2")) {
   setObjectName(QStringLiteral("fEditRad"));
   setWindowTitle(QStringLiteral("Edit configuration"));
 
-  Hlavicka = new QGroupBox(QStringLiteral("Parameter name"), this);
-  Hlavicka->setObjectName(QStringLiteral("Hlavicka"));
-  Label1 = new QLabel(QStringLiteral("Default value:"), Hlavicka);
-  Label1->setObjectName(QStringLiteral("Label1"));
-  Implic = new QLabel(Hlavicka);
-  Implic->setObjectName(QStringLiteral("Implic"));
-  eHodnota = new QLineEdit(Hlavicka);
-  eHodnota->setObjectName(QStringLiteral("eHodnota"));
+  Hlavicka_->setTitle(QStringLiteral("Parameter name"));
+  Label1_->setText(QStringLiteral("Default value:"));
   auto *defaults = new QHBoxLayout;
-  defaults->addWidget(Label1);
-  defaults->addWidget(Implic, 1);
-  auto *inner = new QVBoxLayout(Hlavicka);
+  defaults->addWidget(Label1_);
+  defaults->addWidget(Implic_, 1);
+  auto *inner = new QVBoxLayout(Hlavicka_);
   inner->addLayout(defaults);
-  inner->addWidget(eHodnota);
+  inner->addWidget(eHodnota_);
 
-  Button1 = new QPushButton(QStringLiteral("&Ok"), this);
-  Button1->setObjectName(QStringLiteral("Button1"));
-  Button1->setDefault(true);
-  Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-  Button2->setObjectName(QStringLiteral("Button2"));
-  connect(Button1, &QPushButton::clicked, this, &TfEditRad::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  Button1_->setText(QStringLiteral("&Ok"));
+  Button1_->setDefault(true);
+  Button2_->setText(QStringLiteral("&Cancel"));
+  connect(Button1_, &QPushButton::clicked, this, &TfEditRad::Button1Click);
+  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
 
   auto *buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  buttons->addWidget(Button1);
-  buttons->addWidget(Button2);
+  buttons->addWidget(Button1_);
+  buttons->addWidget(Button2_);
   auto *layout = new QVBoxLayout(this);
-  layout->addWidget(Hlavicka);
+  layout->addWidget(Hlavicka_);
   layout->addLayout(buttons);
 }
 
@@ -55,13 +54,15 @@ void TfEditRad::Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxL
   AIdxRam = idxRam;
   IdxAppend = idxAppend;
   // 0 means no limit, as it does for the edit this dialog was designed with.
-  eHodnota->setMaxLength(maxLen > 0 ? maxLen : 32767);
-  eHodnota->setText(core::TrimBlanks(text));
+  eHodnota_->setMaxLength(maxLen > 0 ? maxLen : 32767);
+  eHodnota_->setText(core::TrimBlanks(text));
   QString heading = par.Popis;
   if (!par.Jednotka.isEmpty()) heading += QStringLiteral(" [") + par.Jednotka + u']';
-  Hlavicka->setTitle(heading);
-  Implic->setText(par.StrInit + u' ' + par.Jednotka);
+  Hlavicka_->setTitle(heading);
+  Implic_->setText(par.StrInit + u' ' + par.Jednotka);
 }
+
+QString TfEditRad::Value() const { return eHodnota_->text(); }
 
 void TfEditRad::Button1Click() {
   // A free value is taken as typed; a parameter of a loaded file would be
@@ -72,7 +73,7 @@ void TfEditRad::Button1Click() {
 
 void TfEditRad::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  eHodnota->setFocus();
+  eHodnota_->setFocus();
 }
 
 void TfEditRad::keyPressEvent(QKeyEvent *event) {
@@ -85,10 +86,9 @@ void TfEditRad::keyPressEvent(QKeyEvent *event) {
 
 bool EditParamValue(const TEditPar &par, int fileIndex, int appendIndex, int maxLen, QString &text) {
   TfEditRad dialog;
-  core::TranslateForm(&dialog);
   dialog.Prepare(par, fileIndex, appendIndex, maxLen, text);
-  dialog.exec();
-  if (dialog.AkceOk) text = dialog.eHodnota->text();
+  core::RunForm(dialog);
+  if (dialog.AkceOk) text = dialog.Value();
   return dialog.AkceOk;
 }
 

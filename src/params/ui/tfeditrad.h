@@ -15,7 +15,8 @@ class QPushButton;
 
 namespace params {
 
-// No signals or slots of its own, so no meta-object either.
+// No signals or slots of its own, so no meta-object either. Opened through
+// core::RunForm, which translates it.
 class TfEditRad : public QDialog {
  public:
   explicit TfEditRad(QWidget *parent = nullptr);
@@ -25,12 +26,8 @@ class TfEditRad : public QDialog {
   // and the edit the value without surrounding blanks, at most MaxLen long.
   void Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxLen, const QString &text);
 
-  QGroupBox *Hlavicka = nullptr;
-  QLabel *Label1 = nullptr;
-  QLabel *Implic = nullptr;
-  QLineEdit *eHodnota = nullptr;
-  QPushButton *Button1 = nullptr;
-  QPushButton *Button2 = nullptr;
+  // The text in the value edit.
+  QString Value() const;
 
   bool AkceOk = false;  // the value was accepted
   int IdxAppend = 0;
@@ -43,6 +40,13 @@ class TfEditRad : public QDialog {
 
  private:
   void Button1Click();
+
+  QGroupBox *Hlavicka_;
+  QLabel *Label1_;
+  QLabel *Implic_;
+  QLineEdit *eHodnota_;
+  QPushButton *Button1_;
+  QPushButton *Button2_;
 };
 
 // Shows the dialog modally for one value. True when the user confirmed; Text

@@ -11,7 +11,8 @@ namespace {
 class Thrower : public QObject {
  public:
   bool event(QEvent *e) override {
-    if (e->type() == QEvent::User) throw core::ConvertError(core::ConvertError::Range, QStringLiteral("Range check error"));
+    if (e->type() == QEvent::User)
+      throw core::ConvertError(core::ConvertError::Range, QStringLiteral("Range check error"));
     return QObject::event(e);
   }
 };

@@ -1,3 +1,5 @@
+#include "core/ui/fvybertypsite.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,39 +11,34 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 #include "core/fcfg.h"
 #include "core/settingsfile.h"
-#include "core/ui/fvybertypsite.h"
+#include "support/modalanswer.h"
 
 using namespace core;
 
 namespace {
 
-// Runs Act on the network type dialog once it is shown modally.
 void whenDialogShows(std::function<void(TfVyberTypSite *)> act) {
-  auto *timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    if (auto *d = qobject_cast<TfVyberTypSite *>(QApplication::activeModalWidget())) {
-      timer->stop();
-      timer->deleteLater();
-      act(d);
-    }
-  });
-  timer->start();
+  testsupport::AnswerModal<TfVyberTypSite>(act);
 }
+
+// The dialog's parts, found by their names.
+QRadioButton *radioItem(QWidget *d, int i) {
+  return d->findChild<QGroupBox *>(QStringLiteral("chVyber"))->findChildren<QRadioButton *>().at(i);
+}
+QPushButton *okButton(QWidget *d) { return d->findChild<QPushButton *>(QStringLiteral("Button1")); }
 
 TEST(NetworkTypeDialog, LooksAsDesignedWithTheFirstItemSelected) {
   TfVyberTypSite d;
   EXPECT_EQ(d.objectName(), QStringLiteral("fVyberTypSite"));
   EXPECT_EQ(d.windowTitle(), QStringLiteral("Network type"));
-  EXPECT_EQ(d.chVyber->objectName(), QStringLiteral("chVyber"));
-  EXPECT_EQ(d.chVyber->title(), QStringLiteral("Net"));
-  EXPECT_EQ(d.Items[3]->text(), QStringLiteral("Combined network"));
-  EXPECT_EQ(d.Button1->text(), QStringLiteral("&Ok"));
+  ASSERT_NE(d.findChild<QGroupBox *>(QStringLiteral("chVyber")), nullptr);
+  EXPECT_EQ(d.findChild<QGroupBox *>(QStringLiteral("chVyber"))->title(), QStringLiteral("Net"));
+  EXPECT_EQ(radioItem(&d, 3)->text(), QStringLiteral("Combined network"));
+  EXPECT_EQ(okButton(&d)->text(), QStringLiteral("&Ok"));
   EXPECT_EQ(d.ItemIndex(), 0);
   EXPECT_EQ(d.NetworkType(), 1);
 }
@@ -51,8 +48,8 @@ TEST(NetworkTypeDialog, ClickedItemAndOkGiveTheNetworkType) {
   for (int item = 0; item < 4; ++item) {
     SCOPED_TRACE(item);
     whenDialogShows([item](TfVyberTypSite *d) {
-      QTest::mouseClick(d->Items[item], Qt::LeftButton);
-      QTest::mouseClick(d->Button1, Qt::LeftButton);
+      QTest::mouseClick(radioItem(d, item), Qt::LeftButton);
+      QTest::mouseClick(okButton(d), Qt::LeftButton);
     });
     EXPECT_EQ(ShowNetworkTypeDialog(), expected[item]);
   }
@@ -63,8 +60,8 @@ TEST(NetworkTypeDialog, EscClosesAndTheSelectionStillDecides) {
     // Arrow moves follow the focus widget, which needs the active window.
     d->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-    d->Items[0]->setFocus();
-    QTest::keyClick(d->Items[0], Qt::Key_Down);  // arrows move through the group
+    radioItem(d, 0)->setFocus();
+    QTest::keyClick(radioItem(d, 0), Qt::Key_Down);  // arrows move through the group
     QTest::keyClick(d, Qt::Key_Escape);
   });
   EXPECT_EQ(ShowNetworkTypeDialog(), 0);
@@ -73,7 +70,7 @@ TEST(NetworkTypeDialog, EscClosesAndTheSelectionStillDecides) {
   EXPECT_EQ(ShowNetworkTypeDialog(), 1);
 
   whenDialogShows([](TfVyberTypSite *d) {
-    QTest::mouseClick(d->Items[2], Qt::LeftButton);
+    QTest::mouseClick(radioItem(d, 2), Qt::LeftButton);
     d->close();  // the close box
   });
   EXPECT_EQ(ShowNetworkTypeDialog(), 2);
@@ -87,8 +84,8 @@ TEST(NetworkTypeDialog, FirstStartAsksThroughTheDialogAndStoresTheAnswer) {
   int shown = 0;
   whenDialogShows([&shown](TfVyberTypSite *d) {
     ++shown;
-    QTest::mouseClick(d->Items[3], Qt::LeftButton);
-    QTest::keyClick(d->Button1, Qt::Key_Space);
+    QTest::mouseClick(radioItem(d, 3), Qt::LeftButton);
+    QTest::keyClick(okButton(d), Qt::Key_Space);
   });
 
   StartConfiguration();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "core/fcfg.h"
 #include "core/ui/gridoptions.h"
 #include "core/ui/soundplayer.h"
+#include "support/scripteddialogs.h"
 
 using namespace core;
 
@@ -45,8 +47,14 @@ TEST(GridOptions, ResetGivesPlainRowSelectingGrid) {
   for (const QLineEdit *editor : grid.findChildren<QLineEdit *>()) EXPECT_FALSE(editor->isVisible());
 }
 
+QList<QString> &criticalMessages() {
+  static QList<QString> messages;
+  return messages;
+}
+
 // Offscreen there is usually no audio output: playing must stay silent and
-// harmless, and the call must not wait for the sound.
+// harmless, and the call must not wait for the sound, which lasts three
+// seconds here.
 TEST(SoundPlayer, PlaysWithoutBlockingOrFailingWithoutAudio) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -54,7 +62,7 @@ TEST(SoundPlayer, PlaysWithoutBlockingOrFailingWithoutAudio) {
   {
     QFile f(wav);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const quint32 samples = 8000;
+    const quint32 samples = 3 * 8000;
     auto le32 = [&](quint32 v) { f.write(reinterpret_cast<const char *>(&v), 4); };
     auto le16 = [&](quint16 v) { f.write(reinterpret_cast<const char *>(&v), 2); };
     f.write("RIFF");
@@ -71,13 +79,26 @@ TEST(SoundPlayer, PlaysWithoutBlockingOrFailingWithoutAudio) {
     le32(samples);
     f.write(QByteArray(int(samples), '\x80'));
   }
+  testsupport::ScriptedDialogs dialogs;
+  criticalMessages().clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) criticalMessages() << text;
+      });
   InstallSoundPlayer();
-  PlaySoundFile(wav);
-  PlaySoundFile(wav);  // stops the first and starts again
-  PlaySoundFile(dir.filePath(QStringLiteral("missing.wav")));
-  QTest::qWait(50);
+
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_NO_THROW(PlaySoundFile(wav));
+  EXPECT_NO_THROW(PlaySoundFile(wav));  // stops the first and starts again
+  EXPECT_NO_THROW(PlaySoundFile(dir.filePath(QStringLiteral("missing.wav"))));
+  EXPECT_LT(clock.elapsed(), 1500) << "playing waited for the sound";
+  QTest::qWait(100);  // whatever the player does later happens in the event loop
+
+  qInstallMessageHandler(previous);
   SetSoundPlayer({});
-  SUCCEED();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(criticalMessages().isEmpty()) << criticalMessages().join(u'\n').toStdString();
 }
 
 }  // namespace

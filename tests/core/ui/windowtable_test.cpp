@@ -82,11 +82,13 @@ TEST(StartWindow, ShowsItsDesignedTexts) {
   TfStart start;
   EXPECT_EQ(start.objectName(), QStringLiteral("fStart"));
   EXPECT_EQ(start.windowTitle(), QStringLiteral("About"));
-  EXPECT_EQ(start.labName->text(), QStringLiteral("Quendrax"));
-  EXPECT_EQ(start.labProgress->text(), QStringLiteral("Initializing program"));
-  EXPECT_EQ(start.labVersion->text(), QStringLiteral("Version X.XX"));
+  EXPECT_EQ(start.findChild<QLabel *>(QStringLiteral("labName"))->text(), QStringLiteral("Quendrax"));
+  EXPECT_EQ(start.findChild<QLabel *>(QStringLiteral("labProgress"))->text(),
+            QStringLiteral("Initializing program"));
+  EXPECT_EQ(start.findChild<QLabel *>(QStringLiteral("labVersion"))->text(), QStringLiteral("Version X.XX"));
   start.setVersionText(QStringLiteral("Version 1.00"));
   start.setProgressText(QStringLiteral("Loading network"));
-  EXPECT_EQ(start.labVersion->text(), QStringLiteral("Version 1.00"));
-  EXPECT_EQ(start.labProgress->text(), QStringLiteral("Loading network"));
+  EXPECT_EQ(start.findChild<QLabel *>(QStringLiteral("labVersion"))->text(), QStringLiteral("Version 1.00"));
+  EXPECT_EQ(start.findChild<QLabel *>(QStringLiteral("labProgress"))->text(),
+            QStringLiteral("Loading network"));
 }

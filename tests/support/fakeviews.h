@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the network, link and parameter views for the core's routines,
-// installed for the lifetime of a test.
+// each installed for its own lifetime, so a test holds one as a member or a
+// local and the view is gone again when it ends.
 
 #include <QList>
 #include <QStringList>
@@ -11,7 +12,7 @@
 #include "core/networkview.h"
 #include "core/paramsview.h"
 
-namespace coretest {
+namespace testsupport {
 
 class FakeNetwork : public core::NetworkView {
  public:
@@ -103,4 +104,18 @@ class FakeParams : public core::ParamsView {
   QStringList basic, extended;
 };
 
-}  // namespace coretest
+// Takes every view away again when it goes out of scope, the subsystems'
+// real ones included, so a test that installs one (InstallParamsView…)
+// leaves the core as it found it.
+struct ViewsRemovedAtEnd {
+  ViewsRemovedAtEnd() = default;
+  ViewsRemovedAtEnd(const ViewsRemovedAtEnd &) = delete;
+  ViewsRemovedAtEnd &operator=(const ViewsRemovedAtEnd &) = delete;
+  ~ViewsRemovedAtEnd() {
+    core::SetNetworkView(nullptr);
+    core::SetLinkView(nullptr);
+    core::SetParamsView(nullptr);
+  }
+};
+
+}  // namespace testsupport

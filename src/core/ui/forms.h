@@ -1,0 +1,40 @@
+#pragma once
+// How forms are built and opened. A form names each widget once, where it
+// declares it, and keeps it private:
+//   QLineEdit *eHodnota_ = core::Named<QLineEdit>(this, u"eHodnota");
+// and every form is shown modally through RunForm, which translates it
+// first (TranslateForm), so no form is ever shown untranslated.
+
+#include <QDialog>
+#include <QString>
+#include <QStringView>
+#include <utility>
+
+#include "core/ui/translateform.h"
+
+namespace core {
+
+// A new widget of type W under Parent, with the object name Name (the name
+// the tests and the translation find it by).
+template <class W>
+W *Named(QWidget *parent, QStringView name) {
+  auto *w = new W(parent);
+  w->setObjectName(name.toString());
+  return w;
+}
+
+// Translates the form and shows it modally; the form's result code.
+inline int RunForm(QDialog &form) {
+  TranslateForm(&form);
+  return form.exec();
+}
+
+// Builds a form F from Args, translates it, shows it modally and releases
+// it; the form's result code.
+template <class F, class... A>
+int RunForm(A &&...args) {
+  F form(std::forward<A>(args)...);
+  return RunForm(form);
+}
+
+}  // namespace core

@@ -1,0 +1,320 @@
+// The settings file as a user lives with it: a file cut short, a disk that
+// refuses the save, a FIFO or an oversized file in place of "Tavrim.ini".
+// Each case runs the real start (StartConfig) and the real save at close
+// (SaveIniConfig) in a program folder of its own, and looks at what the user
+// was told and what the two files hold afterwards.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "core/corelog.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/settingsfile.h"
+#include "support/scripteddialogs.h"
+
+using namespace core;
+
+namespace {
+
+// As a string, so that a failed comparison shows the lines that differ.
+std::string readFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+void writeFile(const QString &path, const QByteArray &data) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(data);
+}
+
+// Runs Body while the kernel refuses any write past 512 bytes (EFBIG), as a
+// full disk would; root ignores read-only folders, so this is how a failed
+// save is made real here.
+template <class Body>
+auto withFullDisk(Body body) {
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 512;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto result = body();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  return result;
+}
+
+class SettingsSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    SetConfigFolder(dir.path());
+    oldCurrent = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    Settings = FCFG{};
+    ResetState();
+    SetNetworkTypeChooser([this] {
+      ++asked;
+      toldBeforeAsked = int(dialogs.messages.size());
+      return quint8(2);
+    });
+    SetLogWriter([this](const QString &line) { log << line; });
+  }
+  void TearDown() override {
+    SetNetworkTypeChooser({});
+    SetLogWriter({});
+    SetConfigFolder(QString());
+    QDir::setCurrent(oldCurrent);
+    Settings = FCFG{};
+    ResetState();
+  }
+  QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+  std::string ini() const { return readFile(path("Tavrim.ini")); }
+  std::string bak() const { return readFile(path("Tavrim.bak")); }
+
+  // A new user's first run: the type question, a few settings of their own
+  // (histories included), and the save when the program closes.
+  void firstRunWithOwnSettings() {
+    StartConfig();
+    Settings.ParZaradSim.kJmenoAPN = QStringLiteral("mycompany.apn");
+    Settings.AktuDbf = QStringLiteral("plant.xml");
+    Settings.HistTelCis[0] = QStringLiteral("+420123456789");
+    Settings.HistTelCis[1] = QStringLiteral("+420987654321");
+    Settings.PocetHistTelCis = 2;
+    Settings.ParObec.TimeDelayReset = 12345;
+    Settings.ParLadovani.MaxOpak = 7;  // the last value of the file
+    ASSERT_TRUE(SaveIniConfig());
+    ASSERT_EQ(asked, 1);
+    asked = 0;
+    // One more plain run: the reader trims the blanks of the default
+    // time-outs, so from here on a start and close rewrite the same bytes.
+    nextRun();
+    ASSERT_EQ(ini(), bak());
+    ASSERT_EQ(asked, 0);
+    dialogs.messages.clear();
+  }
+
+  // The next run: start, then close.
+  void nextRun() {
+    Settings = FCFG{};
+    StartConfig();
+    SaveIniConfig();
+  }
+
+  QString told() const {
+    QStringList texts;
+    for (const MessageRequest &m : dialogs.messages) texts << m.text;
+    return texts.join(u'\n');
+  }
+
+  QTemporaryDir dir;
+  QString oldCurrent;
+  testsupport::ScriptedDialogs dialogs;
+  int asked = 0;
+  int toldBeforeAsked = -1;  // messages shown when the type question came
+  QStringList log;
+};
+
+TEST_F(SettingsSafety, SettingsFileCutShortTakesTheRestFromTheBackup) {
+  firstRunWithOwnSettings();
+  const QByteArray saved = QByteArray::fromStdString(ini());
+  const qsizetype history = saved.indexOf("HistTelCis=2\r\n");
+  ASSERT_GT(history, 1000);
+  const struct {
+    const char *name;
+    qsizetype cut;
+  } cases[] = {
+      {"first 1,000 bytes", 1000},
+      {"at a line end", saved.indexOf("\r\n", 1000) + 2},
+      {"inside a value", saved.indexOf("AktuDBF=plant") + 11},
+      {"after a history's count", history + 14},
+      {"inside a history's entries", history + 14 + 16},
+      {"inside the last value", saved.size() - 3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(path("Tavrim.ini"), saved.left(c.cut));
+    writeFile(path("Tavrim.bak"), saved);
+    dialogs.messages.clear();
+
+    Settings = FCFG{};
+    StartConfig();
+
+    EXPECT_EQ(asked, 0);  // the type came from the backup
+    EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("mycompany.apn"));
+    EXPECT_EQ(Settings.AktuDbf, QStringLiteral("plant.xml"));
+    EXPECT_EQ(Settings.PocetHistTelCis, 2);
+    EXPECT_EQ(Settings.HistTelCis[1], QStringLiteral("+420987654321"));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(told().contains(QStringLiteral("incomplete"))) << told().toStdString();
+
+    ASSERT_TRUE(SaveIniConfig());  // the close
+    EXPECT_EQ(ini(), saved.toStdString());
+    EXPECT_EQ(bak(), saved.toStdString());
+  }
+}
+
+TEST_F(SettingsSafety, ValuesOfTheSettingsFileWinOverTheBackup) {
+  firstRunWithOwnSettings();
+  const QByteArray older = QByteArray::fromStdString(ini());
+  // A later run changed the APN; then the file lost its tail.
+  Settings.ParZaradSim.kJmenoAPN = QStringLiteral("newer.apn");
+  Settings.AktuDbf = QStringLiteral("newer.xml");
+  ASSERT_TRUE(SaveIniConfig());
+  const QByteArray newer = QByteArray::fromStdString(ini());
+  writeFile(path("Tavrim.bak"), older);
+  writeFile(path("Tavrim.ini"), newer.left(newer.indexOf("simJmenoAPN=")));
+
+  Settings = FCFG{};
+  StartConfig();
+
+  EXPECT_EQ(Settings.AktuDbf, QStringLiteral("newer.xml"));                    // held in full by the file
+  EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("mycompany.apn"));  // only the backup has it
+}
+
+TEST_F(SettingsSafety, CompleteFileIsReadAsItStandsAndNobodyIsTold) {
+  firstRunWithOwnSettings();
+  QByteArray edited = QByteArray::fromStdString(ini());
+  edited.replace("TimeDelayReset=12345", "TimeDelayReset=500");
+  edited.replace("Ladovani=0,4,0,5000,0,7\r\n", "Ladovani=0,4,0,5000,0,9");  // edited by hand, no line break
+  writeFile(path("Tavrim.ini"), edited);
+  Settings = FCFG{};
+  StartConfig();
+  EXPECT_EQ(Settings.ParObec.TimeDelayReset, 500);
+  EXPECT_EQ(Settings.ParLadovani.MaxOpak, 9);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(SettingsSafety, FailedSaveIsShownOncePerRunAndLogged) {
+  const bool saved = withFullDisk([] {
+    StartConfig();  // the first start saves
+    QString error;
+    const bool ok = SaveIniConfig(&error);  // and so does the close
+    EXPECT_FALSE(error.isEmpty());
+    return ok;
+  });
+
+  EXPECT_FALSE(saved);
+  EXPECT_FALSE(QFileInfo::exists(path("Tavrim.ini")));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].kind, MsgKind::Error);
+  EXPECT_TRUE(told().contains(path("Tavrim.ini"))) << told().toStdString();
+  EXPECT_EQ(log.filter(QStringLiteral("could not be saved")).size(), 2);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);  // no leftovers
+
+  // A full disk at the close leaves the earlier files as they were.
+  ResetState();
+  ASSERT_TRUE(SaveIniConfig());
+  const std::string before = ini();
+  Settings.AktuDbf = QStringLiteral("lost.xml");
+  EXPECT_FALSE(withFullDisk([] { return SaveIniConfig(); }));
+  EXPECT_EQ(ini(), before);
+  EXPECT_EQ(bak(), before);
+  EXPECT_EQ(dialogs.messages.size(), 2);
+}
+
+TEST_F(SettingsSafety, OnlyRegularFilesAreReadAndAnOversizedOneIsKept) {
+  firstRunWithOwnSettings();
+  const QByteArray saved = QByteArray::fromStdString(ini());
+  QByteArray oversized = saved;
+  while (oversized.size() <= 1024 * 1024) oversized += "AktuDBF=padding\r\n";
+
+  const struct {
+    const char *name;
+    bool fifo;
+    QByteArray content;
+  } cases[] = {
+      {"FIFO", true, {}},
+      {"oversized file", false, oversized},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("Tavrim.ini"));
+    QFile::remove(path("Tavrim.ini.unread"));
+    if (c.fifo)
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini")).constData(), 0600), 0);
+    else
+      writeFile(path("Tavrim.ini"), c.content);
+    writeFile(path("Tavrim.bak"), saved);
+    dialogs.messages.clear();
+
+    nextRun();  // would hang on a FIFO opened for reading
+
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("mycompany.apn"));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(told().contains(QStringLiteral("Tavrim.bak"))) << told().toStdString();
+    EXPECT_EQ(ini(), saved.toStdString());
+    EXPECT_EQ(bak(), saved.toStdString());
+    if (!c.fifo) {
+      EXPECT_EQ(readFile(path("Tavrim.ini.unread")),
+                oversized.toStdString());  // neither half-read nor overwritten
+      EXPECT_TRUE(told().contains(QStringLiteral("Tavrim.ini.unread"))) << told().toStdString();
+    }
+  }
+
+  // An oversized backup is kept aside as well before the save replaces it.
+  writeFile(path("Tavrim.bak"), oversized);
+  dialogs.messages.clear();
+  nextRun();
+  EXPECT_EQ(readFile(path("Tavrim.bak.unread")), oversized.toStdString());
+  EXPECT_TRUE(told().contains(QStringLiteral("Tavrim.bak.unread"))) << told().toStdString();
+  EXPECT_EQ(bak(), saved.toStdString());
+
+  // A FIFO in place of the backup does not hang the start or the save either.
+  QFile::remove(path("Tavrim.bak"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.bak")).constData(), 0600), 0);
+  dialogs.messages.clear();
+  nextRun();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(bak(), saved.toStdString());
+}
+
+TEST_F(SettingsSafety, UserIsToldWhenBothFilesAreUnusableAndTheSettingsReset) {
+  const struct {
+    const char *name;
+    QByteArray ini, bak;
+    bool fifoIni;
+  } cases[] = {
+      {"garbage and empty backup", QByteArray("\x00\x01\x02", 3), QByteArray(), false},
+      {"empty file, no backup", QByteArray(), QByteArray("no settings here"), false},
+      {"FIFO, no backup", {}, {}, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(path("Tavrim.ini"));
+    QFile::remove(path("Tavrim.bak"));
+    if (c.fifoIni)
+      ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini")).constData(), 0600), 0);
+    else
+      writeFile(path("Tavrim.ini"), c.ini);
+    if (!c.bak.isEmpty() || !c.fifoIni) writeFile(path("Tavrim.bak"), c.bak);
+    dialogs.messages.clear();
+    asked = 0;
+    Settings = FCFG{};
+
+    StartConfig();
+
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(told().contains(QStringLiteral("reset"))) << told().toStdString();
+    EXPECT_EQ(toldBeforeAsked, 1);  // the user learns of the reset before the question
+  }
+
+  // A true first start asks without any word of a reset.
+  QFile::remove(path("Tavrim.ini"));
+  QFile::remove(path("Tavrim.bak"));
+  dialogs.messages.clear();
+  StartConfig();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+}  // namespace
