@@ -24,6 +24,7 @@
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "params/editpar.h"
+#include "params/moduleaddrsource.h"
 #include "params/moduletable.h"
 #include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
@@ -100,6 +101,7 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallModuleAddrSource();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
