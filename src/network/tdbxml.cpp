@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/conversions.h"
+#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/fileutils.h"
@@ -152,6 +153,7 @@ void TDBXML::SetActive(bool active) {
     XML = NewSkeleton();
     FUnreadableFile = FFileName;
     FLastError = QStringLiteral("The network file %1 cannot be opened: %2.").arg(FFileName, why);
+    core::CoreLog(FLastError);
     core::ShowError(FLastError);
     return;
   }
@@ -166,6 +168,7 @@ bool TDBXML::Save() { return SaveTree(*XML->Root()); }
 
 bool TDBXML::SaveFailed(const QString &why) {
   FLastError = why;
+  core::CoreLog(why);
   core::ShowError(why);
   return false;
 }
