@@ -14,10 +14,9 @@
 #include "core/fileutils.h"
 #include "core/textformats.h"
 #include "network/dbarchive.h"
+#include "network/stationtables.h"
 
 namespace network {
-
-bool DbStampOnChange = true;
 
 namespace {
 

@@ -17,10 +17,6 @@
 
 namespace network {
 
-// While set, every changing SetPol and DeleteParam stamps the record's
-// TIMESTAMP; bulk rewrites clear it to keep the old stamps.
-extern bool DbStampOnChange;
-
 // A bookmark: the current record and its index.
 struct TZalozkaXML {
   TXmlNode *Uzel = nullptr;

@@ -17,6 +17,7 @@
 #include "core/cp1250.h"
 #include "core/fileutils.h"
 #include "network/dbarchive.h"
+#include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
