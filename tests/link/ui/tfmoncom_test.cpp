@@ -1,0 +1,203 @@
+#include "link/ui/tfmoncom.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tenhlistbox.h"
+#include "controls/ui/thexcombobox.h"
+#include "core/fcfg.h"
+#include "link/komun.h"
+#include "link/linkstate.h"
+#include "link/linktick.h"
+#include "link/packetnames.h"
+#include "link/packetring.h"
+#include "link/programlog.h"
+#include "link/qel98.h"
+#include "link/ui/tformqel98packet.h"
+#include "link/ui/tfterm1.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/stationsim.h"
+
+using namespace qlink;
+using testsupport::SimTransport;
+namespace sc = testsupport::simcodec;
+
+namespace {
+
+constexpr quint32 kLoopback = 0x7F000001;
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    SetLogFileName(dir.filePath(QStringLiteral("TAVRIM.LOG")));
+    ResetState();
+    core::Settings = core::FCFG{};
+    core::Settings.kTypTerminalu = 2;  // packet list
+    FillPacketNames();
+    ASSERT_TRUE(sim.startUdp());
+    sim.setRawHook([this](SimTransport, const QByteArray &bytes, QByteArray &) {
+      raw += bytes;
+      return false;
+    });
+    core::Settings.ParPrenos.TypPortu = 1;
+    core::Settings.ParPrenos.UdpIP = kLoopback;
+    komun = std::make_unique<TfKomun>();
+    komun->UDPSocket->SetLocalPort(0);
+    if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+    komun->UDPSocket->SetRemotePort(sim.udpPort());
+    term = std::make_unique<TfMonCom>();
+  }
+  void TearDown() override {
+    term.reset();
+    komun.reset();
+    ClearPacketNames();
+    core::Settings = core::FCFG{};
+    ResetState();
+  }
+  bool waitRaw(int size) {
+    return QTest::qWaitFor([&] { return raw.size() >= size; }, 3000);
+  }
+  controls::TEnhListBox *list() {
+    return term->findChild<controls::TEnhListBox *>(QStringLiteral("ListPevix"));
+  }
+
+  QTemporaryDir dir;
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::StationSim sim;
+  QByteArray raw;
+  std::unique_ptr<TfKomun> komun;
+  std::unique_ptr<TfMonCom> term;
+};
+
+}  // namespace
+
+TEST_F(TerminalTest, ReceivedPacketIsListedAndRingedTypedCharGoesOutRaw) {
+  term->show();
+  QTest::keyClick(term.get(), Qt::Key_Q);
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("q"));
+
+  // The station sends a data packet (no confirmation asked).
+  sc::Frame f;
+  f.header = sc::WithCrc | sc::DataKind;
+  f.address.dest = 0;
+  f.address.src = 7;
+  f.data = QByteArray::fromHex("C0FFEE");
+  sim.sendRaw(SimTransport::Udp, sc::Encode(f));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HasReceivedPacket(); }, 3000));
+  TBufPevix packet;
+  PopReceivedPacket(packet);
+  EXPECT_EQ(packet.SrcLog, 7);
+  EXPECT_EQ(packet.Delka, 3);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(packet.Data.data()), 3), f.data);
+  EXPECT_EQ(State().LastQel98Packet.NewPacket, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list()->count() >= 2; }, 3000));
+  QStringList texts;
+  for (int i = 0; i < list()->count(); ++i) texts << list()->item(i)->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Data message, Src: 7, Dest: 0, PIN: 0")))
+      << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("  DataLen: 3, Data: C0,FF,EE")));
+}
+
+TEST_F(TerminalTest, EncryptedPacketWithoutKeyIsNotListed) {
+  sc::Frame f;
+  f.header = sc::WithCrc | sc::DataKind;
+  f.data = QByteArray(20, '\x01');
+  const QByteArray wire =
+      sc::EncryptFrame(sc::Encode(f), QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
+  sim.sendRaw(SimTransport::Udp, wire);
+  QTest::qWait(400);
+  EXPECT_FALSE(HasReceivedPacket());
+  EXPECT_EQ(list()->count(), 0);
+  EXPECT_FALSE(raw.contains(QByteArray::fromHex("060B")));  // the upload does not own the port
+}
+
+TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
+  auto *kind = term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"));
+  kind->setCurrentIndex(0);
+  TfTerm1 general;
+  for (int round = 0; round < 2; ++round) {
+    testsupport::AnswerModal<TfTerm1>([round](TfTerm1 *d) {
+      auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+      if (round == 0) hex->setEditText(QStringLiteral("0102"));
+      EXPECT_EQ(hex->currentText(), round == 0 ? QStringLiteral("0102") : QStringLiteral("0102FD"));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    });
+    QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+    ASSERT_TRUE(waitRaw(3 * (round + 1)));
+  }
+  EXPECT_EQ(raw, QByteArray::fromHex("0102FD0102FD"));
+  EXPECT_EQ(core::Settings.HistObecZpr[0].str(), QStringLiteral("0102FD"));
+
+  // The dump: what went out, and a 06 00 from the station.
+  sim.sendRaw(SimTransport::Udp, QByteArray::fromHex("0600"));
+  auto *view = term->findChild<QComboBox *>(QStringLiteral("TypTerminalu"));
+  view->setCurrentIndex(0);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return komun->DataComKomun.endsWith(QByteArray::fromHex("0600")); }, 3000));
+  // What the 55 ms tick of the link machinery does with the capture.
+  ASSERT_TRUE(LinkTickHooks.ShowCapture);
+  LinkTickHooks.ShowCapture(komun->DataComKomun, komun->FlagCom);
+  const QString path = dir.filePath(QStringLiteral("dump.txt"));
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  dialogs.answerFile(path);
+  dialogs.answerMessage(core::mbNo);
+  term->SaveAll();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral(" exist, overwrite?")));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("old"));
+  f.close();
+  dialogs.answerFile(path);
+  dialogs.answerMessage(core::mbYes);
+  term->SaveAll();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("01 02 FD 01 02 FD\r\n  06 00\r\n"));
+}
+
+TEST(FormQel98Packet, RoundTripAndCancel) {
+  testsupport::ScriptedDialogs dialogs;
+  TQel98 engine;
+  TServicePacket p;
+  p.AddressMode = TAddressMode::amNetExt;
+  p.SrcNet = 0x8001;
+  p.SrcLog = 4;
+  p.DestNet = 0x8002;
+  p.DestLog = 9;
+  p.Reply = true;
+  p.PIN = 3;
+  for (quint8 b : {0x01, 0x05, 0xAA}) p.PutByte(b);
+  TByteBuffer buffer(4096);
+  ASSERT_EQ(engine.EncodePacket(&p, &buffer), 0);
+  const QByteArray frame(reinterpret_cast<const char *>(buffer.DataPtr()), qsizetype(buffer.Length()));
+
+  TFormQel98Packet dialog;
+  QByteArray msg = frame;
+  testsupport::AnswerModal<TFormQel98Packet>([](TFormQel98Packet *d) {
+    QTest::qWait(50);  // the decoded packet fills the fields
+    EXPECT_TRUE(d->findChild<QWidget *>(QStringLiteral("rbReply"))->property("checked").toBool());
+    EXPECT_TRUE(d->findChild<QWidget *>(QStringLiteral("rbNetExt"))->property("checked").toBool());
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(dialog.Execute(msg));
+  EXPECT_EQ(msg.toHex(), frame.toHex());
+
+  QByteArray junk = QByteArray::fromHex("0102");
+  testsupport::AnswerModal<TFormQel98Packet>([](TFormQel98Packet *d) {
+    EXPECT_TRUE(d->findChild<QWidget *>(QStringLiteral("rbServicePacket"))->property("checked").toBool());
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+  });
+  EXPECT_FALSE(dialog.Execute(junk));
+  EXPECT_EQ(junk, QByteArray::fromHex("0102"));
+}
