@@ -30,6 +30,7 @@ controls::TNumEdit *numEdit(QWidget *parent, QStringView name, int max, bool hex
   e->setHex(hex);
   e->setMaxValue(max);
   e->setValue(0);
+  e->setMaximumWidth(90);
   return e;
 }
 

@@ -201,3 +201,42 @@ TEST(FormQel98Packet, RoundTripAndCancel) {
   EXPECT_FALSE(dialog.Execute(junk));
   EXPECT_EQ(junk, QByteArray::fromHex("0102"));
 }
+
+TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) {
+  TfTerm1 general;
+  auto send = [&](quint8 type, const QString &text) {
+    testsupport::AnswerModal<TfTerm1>([text](TfTerm1 *d) {
+      if (!text.isEmpty()) d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"))->setEditText(text);
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    });
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    return general.Akce(type, frame, length)
+               ? QByteArray(reinterpret_cast<const char *>(frame.data() + 1), length)
+               : QByteArray();
+  };
+  EXPECT_EQ(send(0, QStringLiteral("0102")), QByteArray::fromHex("0102FD"));
+  // Same text, other type: completed again, now with the MODBUS CRC.
+  const QByteArray modbus = send(7, QString());
+  ASSERT_EQ(modbus.size(), 5);
+  EXPECT_EQ(modbus.left(3), QByteArray::fromHex("0102FD"));
+  EXPECT_TRUE(send(2, QStringLiteral("1")).isEmpty());  // too short: nothing built
+
+  int telod = 0, plc = 0, monitoring = -1;
+  TerminalHooks.ShowTelod = [&] { ++telod; };
+  TerminalHooks.ShowPlcnetWindow = [&] { ++plc; };
+  TerminalHooks.SetMonitoringMode = [&](int mode) { monitoring = mode; };
+  auto *kind = term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"));
+  for (int item : {4, 5, 6}) {
+    term->Engines().TypZpravyTerm = 3;
+    kind->setCurrentIndex(item);
+    QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+    EXPECT_EQ(term->Engines().TypZpravyTerm, 0);
+  }
+  EXPECT_EQ(core::Settings.kTypUzivZpravy, 6);
+  TerminalHooks = {};
+  EXPECT_EQ(telod + plc, 2);
+  EXPECT_EQ(monitoring, 0);
+  QTest::qWait(100);
+  EXPECT_TRUE(raw.isEmpty());
+}
