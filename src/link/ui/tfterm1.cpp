@@ -78,6 +78,7 @@ TfTerm1::TfTerm1(QWidget *parent) : QDialog(parent) {
   grid->addLayout(buttons, 4, 1, 1, 2);
   grid->setColumnStretch(1, 1);
   setMinimumSize(495, 146);
+  setMaximumHeight(qMax(146, sizeHint().height()));
 
   connect(eHex, &controls::THexComboBox::OnChange, this, &TfTerm1::hexChanged);
   connect(eAscii, &controls::TASCIIComboBox::OnChange, this, &TfTerm1::asciiChanged);

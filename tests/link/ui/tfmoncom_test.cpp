@@ -4,7 +4,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,6 +55,11 @@ class TerminalTest : public ::testing::Test {
     if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
     komun->UDPSocket->SetRemotePort(sim.udpPort());
     term = std::make_unique<TfMonCom>();
+    // Lets the simulator know where the program is.
+    komun->VysliJenBuffer(QByteArray("\x06\x00", 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.acksReceived.size() == 1; }, 3000));
+    raw.clear();
+    komun->Button1Click();  // and the capture starts empty
   }
   void TearDown() override {
     term.reset();
@@ -113,10 +120,19 @@ TEST_F(TerminalTest, EncryptedPacketWithoutKeyIsNotListed) {
   const QByteArray wire =
       sc::EncryptFrame(sc::Encode(f), QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
   sim.sendRaw(SimTransport::Udp, wire);
-  QTest::qWait(400);
+  // The receive queue sees the frame; the terminal's decoder drops it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return komun->DataBuffer.NrChar() >= wire.size(); }, 3000));
+  QTest::qWait(100);
   EXPECT_FALSE(HasReceivedPacket());
   EXPECT_EQ(list()->count(), 0);
   EXPECT_FALSE(raw.contains(QByteArray::fromHex("060B")));  // the upload does not own the port
+
+  State().LoaderOwnsPort = true;
+  sim.sendRaw(SimTransport::Udp, wire);
+  EXPECT_TRUE(waitRaw(2));
+  EXPECT_EQ(raw, QByteArray::fromHex("060B"));
+  EXPECT_FALSE(HasReceivedPacket());
+  State().LoaderOwnsPort = false;
 }
 
 TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
@@ -200,6 +216,21 @@ TEST(FormQel98Packet, RoundTripAndCancel) {
   });
   EXPECT_FALSE(dialog.Execute(junk));
   EXPECT_EQ(junk, QByteArray::fromHex("0102"));
+
+  // Seventeen serial numbers: the path takes sixteen.
+  QStringList sns;
+  for (int i = 1; i <= 17; ++i) sns << QString::number(0x400000 + i);
+  QByteArray path;
+  testsupport::AnswerModal<TFormQel98Packet>([&sns](TFormQel98Packet *d) {
+    QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("rbUni")), Qt::LeftButton);
+    d->findChild<QLineEdit *>(QStringLiteral("edUni"))->setText(sns.join(QStringLiteral(", ")));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(dialog.Execute(path));
+  const sc::Decoded decoded = sc::Decode(path);
+  ASSERT_EQ(decoded.status, sc::Status::Complete);
+  EXPECT_EQ(decoded.frame.address.path.size(), 16);
+  EXPECT_EQ(decoded.frame.address.path.back() & 0x1FFFFF, 16u);
 }
 
 TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) {
