@@ -172,8 +172,10 @@ void TMonCom::ReceivedByte(quint8 b) {
   Qel981->ReceiveData(&b, 1);
 }
 
+// The communication window leaves out raw bytes in the AT command type and
+// passes the text of AT answers instead.
 void TMonCom::AsciiByte(quint8 b) {
-  if (TypZpravyTerm == 3 || State().LoaderOwnsPort) return;
+  if (State().LoaderOwnsPort) return;
   emit AsciiReceived(b);
 }
 

@@ -12,8 +12,11 @@
 
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/thexcombobox.h"
+#include "controls/ui/tterminal.h"
 #include "core/fcfg.h"
+#include "link/composers.h"
 #include "link/komun.h"
+#include "link/linkmachinery.h"
 #include "link/linkstate.h"
 #include "link/linktick.h"
 #include "link/packetnames.h"
@@ -270,4 +273,19 @@ TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) 
   EXPECT_EQ(monitoring, 0);
   QTest::qWait(100);
   EXPECT_TRUE(raw.isEmpty());
+}
+
+TEST_F(TerminalTest, AtCommandAnswerTextReachesTheAsciiViewWithoutTheFrame) {
+  InstallConnectionMachinery(*komun);
+  sim.setAnswer(1, 0x1F, QByteArray::fromHex("011F") + QByteArray("OK\r\n"));
+  auto *view = term->findChild<QComboBox *>(QStringLiteral("TypTerminalu"));
+  view->setCurrentIndex(1);
+  auto *ascii = term->findChild<controls::TTerminal *>(QStringLiteral("TermAscii"));
+  term->Engines().TypZpravyTerm = 3;
+  term->Engines().SendComposed(AtCommandFrame(1, QStringLiteral("AT"), State().MessageNumber, false, true));
+  const bool shown =
+      QTest::qWaitFor([&] { return ascii->Lines().join(u'|').contains(QStringLiteral("OK")); }, 3000);
+  RemoveConnectionMachinery();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(ascii->Lines().join(u'|').contains(QChar(0x6D))) << ascii->Lines().join(u'|').toStdString();
 }
