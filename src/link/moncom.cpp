@@ -195,9 +195,7 @@ void TMonCom::handlePacket(TQel98 *sender, std::unique_ptr<TPacket> packet) {
     QByteArray frame(reinterpret_cast<const char *>(encoded.DataPtr()), qsizetype(encoded.Length()));
     if (frame.size() <= 5) return;
     const auto answer = [](quint8 status) {
-      if (State().LoaderOwnsPort)
-        sendRawFrame(QByteArray::fromRawData(reinterpret_cast<const char *>(AckFrame(status).data()), 2),
-                     false, 0);
+      if (State().LoaderOwnsPort) sendRawFrame(QByteArray(1, char(AckByte)) + char(status), false, 0);
     };
     // Outside input: a bad frame is logged and dropped, never shown in a box.
     switch (DecryptLinkFrame(frame, EncryptionOn() ? core::Settings.AesKey : QString())) {
