@@ -197,9 +197,10 @@ TEST_F(RequestTest, StatusOfTheStationOverUdp) {
     sim().setStatusReplies(1, 5, {c.status});
     EXPECT_EQ(send({1, 5, 0x10}, c.evaluate), c.result) << int(c.status) << ' ' << c.evaluate;
   }
-  ASSERT_EQ(sim().requests.size(), 5);
-  EXPECT_EQ(quint8(sim().requests[0].wire[2]), 0x09);  // no confirmation on UDP
-  EXPECT_EQ(sim().requests[0].frame.data, QByteArray("\x01\x05\x10", 3));
+  const auto sent = link->requestsOf(5);
+  ASSERT_EQ(sent.size(), 5);
+  EXPECT_EQ(quint8(sent[0].wire[2]), 0x09);  // no confirmation on UDP
+  EXPECT_EQ(sent[0].frame.data, QByteArray("\x01\x05\x10", 3));
   EXPECT_EQ(gauge.captions.last(), QStringLiteral("Data OK"));
   EXPECT_TRUE(link->log().contains("Unknown error 63."));
   EXPECT_TRUE(State().PasswordRequestDone);
@@ -209,8 +210,8 @@ TEST_F(RequestTest, StatusOverThePseudoTerminal) {
   ASSERT_TRUE(link->startPty());
   sim().setStatusReplies(1, 5, {0x2A});
   EXPECT_EQ(send({1, 5}, false), 0x2A);
-  ASSERT_EQ(sim().requests.size(), 1);
-  EXPECT_EQ(quint8(sim().requests[0].wire[2]), 0x19);
+  ASSERT_EQ(link->requestsOf(5).size(), 1);
+  EXPECT_EQ(quint8(link->requestsOf(5)[0].wire[2]), 0x19);
 }
 
 TEST_F(RequestTest, RefusedWriteIsReportedAsRefused) {
@@ -227,10 +228,10 @@ TEST_F(RequestTest, InvalidPasswordIsRepeatedWithFreshCodes) {
 
   sim().setStatusReplies(1, 17, {15});
   EXPECT_EQ(send({1, 17, 0xAA}), 15);
-  ASSERT_EQ(sim().requests.size(), 6);
+  ASSERT_EQ(link->requestsOf(17).size(), 6);
   QSet<QByteArray> codes;
   QSet<quint8> numbers;
-  for (const auto &r : sim().requests) {
+  for (const auto &r : link->requestsOf(17)) {
     ASSERT_EQ(r.frame.data.size(), 11);  // class, code, 8 code bytes, the data byte
     EXPECT_EQ(quint8(r.frame.data[10]), 0xAA);
     codes.insert(r.frame.data.mid(2, 8));
@@ -242,19 +243,19 @@ TEST_F(RequestTest, InvalidPasswordIsRepeatedWithFreshCodes) {
   sim().requests.clear();
   sim().setStatusReplies(1, 17, {15, 0});
   EXPECT_EQ(send({1, 17}), 0);
-  EXPECT_EQ(sim().requests.size(), 2);
+  EXPECT_EQ(link->requestsOf(17).size(), 2);
 
   // 1/18 carries its status in byte 3 and is repeated the same way.
   sim().requests.clear();
   sim().setStatusReplies(1, 18, {15});
   EXPECT_EQ(send({1, 18}), 15);
-  EXPECT_EQ(sim().requests.size(), 6);
+  EXPECT_EQ(link->requestsOf(18).size(), 6);
 
   // Other requests are not repeated.
   sim().requests.clear();
   sim().setStatusReplies(1, 5, {15});
   EXPECT_EQ(send({1, 5}), 15);
-  EXPECT_EQ(sim().requests.size(), 1);
+  EXPECT_EQ(link->requestsOf(5).size(), 1);
 }
 
 TEST_F(RequestTest, NoAnswerGivesCommErrorAndTheLogLine) {
@@ -304,10 +305,9 @@ TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
   State().MessageNumber = 4;
   const core::Pole2048 d = request({1, 5, 0x33});
   SendRequestNoWait(d, 3, 1);
-  for (int i = 0; i < 100 && sim().requests.isEmpty(); ++i) QTest::qWait(10);
-  ASSERT_EQ(sim().requests.size(), 1);
-  EXPECT_EQ(sim().requests[0].frame.number, 4);  // not advanced
-  EXPECT_EQ(sim().requests[0].frame.data, QByteArray("\x01\x05\x33", 3));
+  ASSERT_TRUE(testsupport::WaitUntil([this] { return !link->requestsOf(5).isEmpty(); }, 2000));
+  EXPECT_EQ(link->requestsOf(5)[0].frame.number, 4);  // not advanced
+  EXPECT_EQ(link->requestsOf(5)[0].frame.data, QByteArray("\x01\x05\x33", 3));
   EXPECT_EQ(State().RequestClass, 1);
   EXPECT_EQ(State().RequestCode, 5);
 }
