@@ -27,7 +27,7 @@ void InstallLinkReplyServices() {
   qlink::SetModuleTimeoutLookup([](quint32 moduleId) -> std::optional<qint32> {
     const int n = FindModuleEntry(moduleId);
     if (n < 1) return std::nullopt;
-    return ModuleTable[size_t(n - 1)].TimeOut;
+    return ModuleTable[size_t(n - 1)].Timeout;
   });
   qlink::SetWriteReplyChecker(&CheckWriteReply);
 }

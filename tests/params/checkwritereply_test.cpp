@@ -71,9 +71,9 @@ TEST(CheckWriteReply, StatusDecidesTheMessage) {
 TEST(CheckWriteReply, LinkGetsTheModuleTimeouts) {
   params::ClearModuleTable();
   params::TModuleEntry e;
-  e.Ids[0] = 42;
-  e.IdCount = 1;
-  e.TimeOut = 12345;
+  e.idmod.PoleId[0] = 42;
+  e.idmod.PocetModulu = 1;
+  e.Timeout = 12345;
   ASSERT_TRUE(params::AddModuleEntry(e));
   params::InstallLinkReplyServices();
   qlink::ResetState();
