@@ -366,14 +366,14 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
       gaugeProgress(0);
       ShowGaugeText(QStringLiteral(" "));
     } else if (!st.ErrorReplyFlag) {
-      ShowGaugeText(QStringLiteral("Comm. error"));
+      ShowGaugeText(core::TranslateText(QStringLiteral("Comm. error")));
     } else {
       const quint8 kind = st.ReceivedMessage[3];
       ShowGaugeText(QStringLiteral("Error(") + hex2(kind) + QStringLiteral(") ") + errorKindText(kind));
     }
     st.ReplyComplete = false;
   } else if (matched) {
-    ShowGaugeText(QStringLiteral("Data OK"));
+    ShowGaugeText(core::TranslateText(QStringLiteral("Data OK")));
   }
   if (!matched && !abort)
     WriteLog(QStringLiteral("Message not received, TimeOut=") + core::Settings.ParObec.TimeOutPrijem.str() +

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QStringList>
-#include <QTest>
 #include <QTimer>
 
 #include "core/dialoghost.h"
