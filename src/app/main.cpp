@@ -25,6 +25,7 @@
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "params/editpar.h"
+#include "params/moduleaddrsource.h"
 #include "params/moduletable.h"
 #include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
@@ -102,6 +103,7 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallModuleAddrSource();
   params::InstallLinkReplyServices();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
