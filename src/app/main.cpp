@@ -17,6 +17,7 @@
 #include "core/ui/soundplayer.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitwindows.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "core/ui/tfaktualizace.h"
@@ -39,6 +40,7 @@
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
 namespace {
@@ -114,6 +116,8 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   params::InstallModuleAddrSource();
+  params::InstallLinkReplyServices();
+  core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
