@@ -26,11 +26,18 @@
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "params/editpar.h"
+#include "params/moduleaddrsource.h"
 #include "params/moduletable.h"
 #include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
+#include "link/packetnames.h"
 #include "link/ui/tfkomunform.h"
+#include "link/ui/tfmoncom.h"
+#include "link/ui/tformqel98packet.h"
+#include "link/ui/tfterm1.h"
+#include "link/ui/tfterm2.h"
+#include "link/ui/tfterm3.h"
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -43,8 +50,13 @@ namespace {
 // the main window. A window is added here by adding its row.
 const core::StartupWindow kWindows[] = {
     {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+    {12, "fMonCom", [] { return static_cast<QWidget *>(new qlink::TfMonCom); }, true},
     {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
+    {33, "fTerm1", [] { return static_cast<QWidget *>(new qlink::TfTerm1); }, true},
+    {34, "fTerm2", [] { return static_cast<QWidget *>(new qlink::TfTerm2); }, true},
     {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
+    {42, "fTerm3", [] { return static_cast<QWidget *>(new qlink::TfTerm3); }, true},
+    {49, "FormQel98Packet", [] { return static_cast<QWidget *>(new qlink::TFormQel98Packet); }, true},
 };
 
 // The message loop ends when the main window has closed (other windows may
@@ -86,6 +98,7 @@ int main(int argc, char **argv) {
   }
 
   core::RegisterCoreModules();
+  qlink::RegisterPacketNamesModule();
   core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetState);
   maintenance::RegisterStartupModules();
   core::InitializeModules();
@@ -103,6 +116,7 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallModuleAddrSource();
   params::InstallLinkReplyServices();
   extconf::InstallExtConfigView();
   core::InstallWaitWindows();

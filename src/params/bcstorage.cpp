@@ -86,7 +86,8 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
   }
   for (const TEditPar &p : ParamFile(moduleIdx)->Par)
     if (p.BcSubsId == 0 && p.BcType != 0xFFFF && p.Funkce == 0 && db.PolExist("VF", B(p.JmenoPar)))
-      lines.insert(QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(moduleIdx).arg(p.JmenoPar));
+      lines.insert(
+          QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(moduleIdx).arg(p.JmenoPar));
 
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -109,7 +110,8 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
       // Later operations rely on the loaded descriptions knowing their port.
       p.BcSubsId = quint16(n);
       if (p.StructNode != 0) continue;
-      QString line = QStringLiteral("%1 %2 %3 %4 %5").arg(n).arg(p.BcType).arg(p.BcMainId).arg(fileIdx).arg(p.JmenoPar);
+      QString line =
+          QStringLiteral("%1 %2 %3 %4 %5").arg(n).arg(p.BcType).arg(p.BcMainId).arg(fileIdx).arg(p.JmenoPar);
       if (p.StructRef >= 1) line += QStringLiteral(" S");
       if (p.BcItemNr == 0) line += QStringLiteral(" O");
       lines.insert(line);
@@ -145,7 +147,9 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
         const QByteArray key = name + "_S" + QByteArray::number(s);
         if (!db.PolExist(section, key)) break;
         pairs[0] = QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
-        if (!block.SetParam1(l.name, true, &pairs)) core::ShowInfo(QStringLiteral("ErrBC"));
+        // Only the first structure clears the parameter's values: clearing
+        // again would drop the structures set before it.
+        if (!block.SetParam1(l.name, s == 1, &pairs)) core::ShowInfo(QStringLiteral("ErrBC"));
       }
     } else {
       pairs.clear();
@@ -230,8 +234,16 @@ void AddBcReadItem(const TInfoBC &info, core::Pole2048 &request, quint16 &pos) {
   PutByte(request, pos, 0x90);
   constexpr quint16 length = 10;
   for (int shift = 12; shift >= 0; shift -= 4) PutByte(request, pos, quint8((length >> shift) & 0x0F));
-  const quint8 item[10] = {0x01, 0x00, quint8(d.BcType() >> 8), quint8(d.BcType()), idByte(d.BcMainId()),
-                           idByte(d.BcSubsId()), quint8(offset >> 8), quint8(offset), 0x00, 0x00};
+  const quint8 item[10] = {0x01,
+                           0x00,
+                           quint8(d.BcType() >> 8),
+                           quint8(d.BcType()),
+                           idByte(d.BcMainId()),
+                           idByte(d.BcSubsId()),
+                           quint8(offset >> 8),
+                           quint8(offset),
+                           0x00,
+                           0x00};
   for (quint8 b : item) PutNibbles(request, pos, b);
 }
 
@@ -242,8 +254,8 @@ void AddBcWriteHeader(core::Pole2048 &request, quint16 &pos, const TInfoBC &info
   lengthPos = quint16(pos + 1);
   PutByte(request, pos, 0);
   PutByte(request, pos, 0);
-  for (quint8 b : {quint8(0x01), quint8(0x00), quint8(d.BcType() >> 8), quint8(d.BcType()), idByte(d.BcMainId()),
-                   idByte(d.BcSubsId()), quint8(offset >> 8), quint8(offset)})
+  for (quint8 b : {quint8(0x01), quint8(0x00), quint8(d.BcType() >> 8), quint8(d.BcType()),
+                   idByte(d.BcMainId()), idByte(d.BcSubsId()), quint8(offset >> 8), quint8(offset)})
     PutByte(request, pos, b);
   countPos = quint16(pos + 1);
   PutByte(request, pos, 0);
@@ -271,7 +283,8 @@ void AddBcWriteChunks(core::Pole2048 &request, quint16 &pos, TInfoBC &info, quin
       offset = 0;
     }
   }
-  for (quint8 b : {quint8(0xA0), quint8(0x00), quint8(0x03), quint8(0x01), quint8(0x01)}) PutByte(request, pos, b);
+  for (quint8 b : {quint8(0xA0), quint8(0x00), quint8(0x03), quint8(0x01), quint8(0x01)})
+    PutByte(request, pos, b);
   PutByte(request, pos, info.PocetHotovychBc >= blocks ? 0x01 : 0x00);
 }
 
@@ -357,17 +370,28 @@ bool FindBcResult(const QList<TVysledkyUlozBc> &results, quint16 bcType, quint8 
 
 QString BcErrorText(quint8 code) {
   switch (code) {
-    case 2: return T("Unknown type of block configuration.");
-    case 3: return T("Block configuration: memory allocation error.");
-    case 4: return T("Block configuration: file open error.");
-    case 5: return T("Block configuration: file status error.");
-    case 6: return T("Block configuration: file read error.");
-    case 7: return T("Block configuration: file write error.");
-    case 8: return T("Block configuration: not enough space for operation.");
-    case 9: return T("Block configuration: parameter value conversion error.");
-    case 10: return T("Block configuration: CRC error.");
-    case 14: return T("Erroneous value of position in block configuration required.");
-    default: return T("Unspecified error of block configuration system.");
+    case 2:
+      return T("Unknown type of block configuration.");
+    case 3:
+      return T("Block configuration: memory allocation error.");
+    case 4:
+      return T("Block configuration: file open error.");
+    case 5:
+      return T("Block configuration: file status error.");
+    case 6:
+      return T("Block configuration: file read error.");
+    case 7:
+      return T("Block configuration: file write error.");
+    case 8:
+      return T("Block configuration: not enough space for operation.");
+    case 9:
+      return T("Block configuration: parameter value conversion error.");
+    case 10:
+      return T("Block configuration: CRC error.");
+    case 14:
+      return T("Erroneous value of position in block configuration required.");
+    default:
+      return T("Unspecified error of block configuration system.");
   }
 }
 

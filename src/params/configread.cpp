@@ -38,8 +38,24 @@ void InitReadRequest(core::Pole2048 &request) {
 
 int BuildFirstReadRequest(core::Pole2048 &request, quint16 activeNa) {
   InitReadRequest(request);
-  const quint8 rest[] = {0x10, 0x70, 0x80, 0x21, 0xFF, 0xFF, 0x22, 0xFF, 0xFF, 0x23, 0xFF, 0xFF,
-                         0x40, quint8(activeNa >> 8), quint8(activeNa), 0x31, 0x32, 0x33};
+  const quint8 rest[] = {0x10,
+                         0x70,
+                         0x80,
+                         0x21,
+                         0xFF,
+                         0xFF,
+                         0x22,
+                         0xFF,
+                         0xFF,
+                         0x23,
+                         0xFF,
+                         0xFF,
+                         0x40,
+                         quint8(activeNa >> 8),
+                         quint8(activeNa),
+                         0x31,
+                         0x32,
+                         0x33};
   int pos = 2;
   for (quint8 b : rest) request[size_t(++pos)] = b;
   return pos;
@@ -136,7 +152,9 @@ bool DecodeBcRecords(const quint8 *r, int len, quint16 &pos, TInfoBC &info) {
 
 namespace {
 // tag, L, L bytes: none of them past the reply.
-bool fits(int pos, int len, int replyLength) { return pos + 1 <= replyLength && pos + 1 + len <= replyLength; }
+bool fits(int pos, int len, int replyLength) {
+  return pos + 1 <= replyLength && pos + 1 + len <= replyLength;
+}
 
 void decodeRelay(const quint8 *r, int pos, int len) {
   const quint8 k = r[pos] & 0x0F;
@@ -258,8 +276,8 @@ TDecodeResult DecodeConfigReply(const quint8 *r, int replyLength, bool &relayFou
 
 TDecodeResult DecodeConfigReply(bool &relayFound, TInfoBC &info) {
   const qlink::TLinkState &st = qlink::State();
-  return DecodeConfigReply(st.ReplyBuffer.data(), qMin<int>(st.ReplyLength, qlink::ReplyBufferSize), relayFound,
-                           info);
+  return DecodeConfigReply(st.ReplyBuffer.data(), qMin<int>(st.ReplyLength, qlink::ReplyBufferSize),
+                           relayFound, info);
 }
 
 TDecodeResult DecodeConfigSections(quint16 &pos, bool &relayFound, TInfoBC &info) {
@@ -351,10 +369,14 @@ int CountBcConfigurations() {
 
 QString BcReadResultText(const TInfoBC &info) {
   switch (info.Vysledek) {
-    case bctInfoChybaCRC: return T("Block configuration: CRC error.");
-    case bcInfoChybaIdx: return T("Unexpected parameter position in configuration block in received message.");
-    case bcChybaStatus: return BcErrorText(info.Stav);
-    default: return {};
+    case bctInfoChybaCRC:
+      return T("Block configuration: CRC error.");
+    case bcInfoChybaIdx:
+      return T("Unexpected parameter position in configuration block in received message.");
+    case bcChybaStatus:
+      return BcErrorText(info.Stav);
+    default:
+      return {};
   }
 }
 
@@ -368,7 +390,8 @@ namespace {
 // One request; True when it was answered without a station error.
 bool ask(quint8 addressing, const core::Pole2048 &request, int length, bool showMessages) {
   qlink::TLinkState &st = qlink::State();
-  const quint8 result = qlink::SendRequest(true, addressing, st.TargetIa, request, quint16(length), ConfigControl);
+  const quint8 result =
+      qlink::SendRequest(true, addressing, st.TargetIa, request, quint16(length), ConfigControl);
   if (result == qlink::NoReply) {
     if (showMessages && !core::StopRequest) core::ShowError(T("Comm. error."));
     return false;
@@ -430,7 +453,8 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
       core::PlaySoundAnswer();
       const int second = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
       const int extra = qMin(firstLength - 4, qlink::ReplyBufferSize - second);
-      if (extra > 0) std::copy(first.begin() + 5, first.begin() + 5 + extra, st.ReplyBuffer.begin() + second + 1);
+      if (extra > 0)
+        std::copy(first.begin() + 5, first.begin() + 5 + extra, st.ReplyBuffer.begin() + second + 1);
       st.ReplyLength = quint16(second + qMax(extra, 0));
     }
   }
@@ -486,6 +510,8 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
         // transfer on, is not asked for ever.
         failures = ok && bcProgress(info) != before ? 0 : failures + 1;
         if (failures >= MaxBcReadFailures) {
+          // Answered, but the transfer went nowhere: still a failed read.
+          if (ok && showMessages && !core::StopRequest) core::ShowError(T("Comm. error."));
           ok = false;
           break;
         }

@@ -22,7 +22,9 @@ class ExtConfigView {
  public:
   virtual ~ExtConfigView() = default;
   virtual bool HasExtConfig(quint16 /*protocolId*/) const { return false; }
-  virtual bool WriteModulePortsToDbxml(network::TDBXML & /*db*/, bool /*fromImage*/, bool /*flag*/) { return false; }
+  virtual bool WriteModulePortsToDbxml(network::TDBXML & /*db*/, bool /*fromImage*/, bool /*flag*/) {
+    return false;
+  }
   virtual bool ReadAllExtConfigs(network::TDBXML & /*db*/) { return false; }
 };
 void SetExtConfigView(ExtConfigView *view);

@@ -90,8 +90,9 @@ std::optional<qint64> leadingNumber(const QString &text, int base) {
   int digits = 0;
   for (QChar c : text) {
     const int d = c.isDigit() ? c.digitValue()
-                  : (base == 16 && c.toUpper() >= u'A' && c.toUpper() <= u'F') ? c.toUpper().unicode() - 'A' + 10
-                                                                                : -1;
+                  : (base == 16 && c.toUpper() >= u'A' && c.toUpper() <= u'F')
+                      ? c.toUpper().unicode() - 'A' + 10
+                      : -1;
     if (d < 0 || d >= base) break;
     v = v * base + d;
     ++digits;
@@ -159,11 +160,13 @@ void splitParts(const QString &text, QChar sep, int count, F use) {
 }  // namespace
 
 void IpStrToBytes(const QString &text, quint8 *buffer) {
-  splitParts(text, u'.', 4, [&](int i, const QString &part) { buffer[i] = quint8(core::TextToInt(part.left(3))); });
+  splitParts(text, u'.', 4,
+             [&](int i, const QString &part) { buffer[i] = quint8(core::TextToInt(part.left(3))); });
 }
 
 void MacStrToBytes(const QString &text, quint8 *buffer) {
-  splitParts(text, u':', 6, [&](int i, const QString &part) { buffer[i] = core::HexPairToByte(part.left(2)); });
+  splitParts(text, u':', 6,
+             [&](int i, const QString &part) { buffer[i] = core::HexPairToByte(part.left(2)); });
 }
 
 void HourMinToBytes(const QString &text, quint8 *buffer) {
@@ -173,7 +176,9 @@ void HourMinToBytes(const QString &text, quint8 *buffer) {
   PutIntBE(minutes, buffer, 2);
 }
 
-QString PadHexBytes(const QString &text, int n) { return text.size() >= 2 * n ? text : text.rightJustified(2 * n, u'0'); }
+QString PadHexBytes(const QString &text, int n) {
+  return text.size() >= 2 * n ? text : text.rightJustified(2 * n, u'0');
+}
 
 void HexPairsToBytes(const QString &text, quint8 *buffer, int n) {
   for (int i = 0; i < n; ++i) buffer[i] = core::HexPairToByte(text.mid(2 * i, 2));
@@ -193,9 +198,6 @@ bool TryStrToFloatParam(QString &text, double &value, bool allowSign, bool allow
   for (int i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (c == u'+' || c == u'-') {
-      // A sign after the exponent letter belongs to the exponent.
-      const bool afterE = exponent && i > 0 && (text[i - 1] == u'E' || text[i - 1] == u'e');
-      if (afterE) continue;
       if (!allowSign || sign || i != 0) return false;
       sign = true;
     } else if (c == u'E' || c == u'e') {
@@ -252,11 +254,11 @@ QString StripCzechDiacritics(const QString &text) {
   static const struct {
     quint8 from;
     char to;
-  } map[] = {{0x8A, 'S'}, {0x8D, 'T'}, {0x8E, 'Z'}, {0x9A, 's'}, {0x9D, 't'}, {0x9E, 'z'}, {0xC1, 'A'},
-             {0xC8, 'C'}, {0xC9, 'E'}, {0xCC, 'E'}, {0xCD, 'I'}, {0xCF, 'D'}, {0xD2, 'N'}, {0xD3, 'O'},
-             {0xD8, 'R'}, {0xD9, 'U'}, {0xDA, 'U'}, {0xDD, 'Y'}, {0xE1, 'a'}, {0xE8, 'c'}, {0xE9, 'e'},
-             {0xEC, 'e'}, {0xED, 'i'}, {0xEF, 'd'}, {0xF2, 'n'}, {0xF3, 'o'}, {0xF8, 'r'}, {0xF9, 'u'},
-             {0xFA, 'u'}, {0xFD, 'y'}};
+  } map[] = {{0x8A, 'S'}, {0x8D, 'T'}, {0x8E, 'Z'}, {0x9A, 's'}, {0x9D, 't'}, {0x9E, 'z'},
+             {0xC1, 'A'}, {0xC8, 'C'}, {0xC9, 'E'}, {0xCC, 'E'}, {0xCD, 'I'}, {0xCF, 'D'},
+             {0xD2, 'N'}, {0xD3, 'O'}, {0xD8, 'R'}, {0xD9, 'U'}, {0xDA, 'U'}, {0xDD, 'Y'},
+             {0xE1, 'a'}, {0xE8, 'c'}, {0xE9, 'e'}, {0xEC, 'e'}, {0xED, 'i'}, {0xEF, 'd'},
+             {0xF2, 'n'}, {0xF3, 'o'}, {0xF8, 'r'}, {0xF9, 'u'}, {0xFA, 'u'}, {0xFD, 'y'}};
   QByteArray bytes = core::ToCp1250(text);
   for (char &c : bytes)
     for (const auto &m : map)

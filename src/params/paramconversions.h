@@ -19,9 +19,9 @@ void StrToUnixTimeBytes(const QString &text, quint8 *buffer);
 // A text ending in "H" is hexadecimal; otherwise decimal, or hexadecimal
 // after "$" or "0x". The valid leading part counts; an empty text is 0.
 qint64 StrToInt64H(const QString &text);
-void IpStrToBytes(const QString &text, quint8 *buffer);   // 4 bytes
-void MacStrToBytes(const QString &text, quint8 *buffer);  // 6 bytes
-void HourMinToBytes(const QString &text, quint8 *buffer); // 2 bytes: minutes
+void IpStrToBytes(const QString &text, quint8 *buffer);    // 4 bytes
+void MacStrToBytes(const QString &text, quint8 *buffer);   // 6 bytes
+void HourMinToBytes(const QString &text, quint8 *buffer);  // 2 bytes: minutes
 void PutIntBE(qint64 value, quint8 *buffer, int n);
 QString PadHexBytes(const QString &text, int n);
 void HexPairsToBytes(const QString &text, quint8 *buffer, int n);

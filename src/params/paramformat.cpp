@@ -58,7 +58,12 @@ int numberWidth(TEditPar &par) {
 void formatBcd(const TEditPar &par, const quint8 *b, QString &text, int &width) {
   const int n = par.Delka;
   const double multi = par.Multi > 0 ? par.Multi : 1.0;
-  width = 2 * n + (multi < 1 ? 1 : multi == 1 ? 0 : multi <= 10 ? 1 : multi <= 100 ? 2 : multi <= 1000 ? 3 : 5);
+  width = 2 * n + (multi < 1       ? 1
+                   : multi == 1    ? 0
+                   : multi <= 10   ? 1
+                   : multi <= 100  ? 2
+                   : multi <= 1000 ? 3
+                                   : 5);
   if (n < 1 || n > 3) {
     text = hexDigits(b, n).remove(u'F');
     return;
@@ -196,7 +201,8 @@ void FormatParamValue(TEditPar &par, QString &text, int &width) {
       width = 2 * n;
       return;
     case zD:
-      text = par.JmenoPar == u"VERZEFW" ? QString::number(value) : fixed(value * multi, DecimalsForMulti(multi));
+      text =
+          par.JmenoPar == u"VERZEFW" ? QString::number(value) : fixed(value * multi, DecimalsForMulti(multi));
       return;
     case zsD: {
       qint64 v = value;
@@ -348,7 +354,8 @@ void FindEnumValue(const TEditPar &par, qint64 value, bool &found, int &index) {
   index = 0;
   const int items = qMin<int>(qMin<int>(par.PrvkuVyctu, MaxEnumItems), int(par.ParVycetZobr.size()));
   for (int i = 0; i < items; ++i)
-    if (qint64(quint32(par.ParVycetZobr[i].Hodnota)) == value || qint64(par.ParVycetZobr[i].Hodnota) == value) {
+    if (qint64(quint32(par.ParVycetZobr[i].Hodnota)) == value ||
+        qint64(par.ParVycetZobr[i].Hodnota) == value) {
       found = true;
       index = i + 1;
       return;

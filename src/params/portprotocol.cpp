@@ -21,7 +21,8 @@ int GetPortProtocolPos(int port, bool &extended) {
   if (port <= com) return 99 + 9 * (port - 1);
   QString name;
   int file = 0;
-  if (!FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true)) return 0;
+  if (!FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true))
+    return 0;
   const TEditPar *par = FindParam(file, QStringLiteral("SOFTFUNKCEEVP1"));
   if (!par) return 0;
   extended = par->OdkudBuf == bufE;

@@ -100,7 +100,8 @@ TEST(ParamConversions, Comparisons) {
   for (const auto &c : cases) {
     p.Format = c.format;
     p.JmenoPar = U(c.name);
-    EXPECT_EQ(SameParamValueByFormat(p, U(c.a), U(c.b), c.typed, false), c.same) << c.name << ' ' << c.a << ' ' << c.b;
+    EXPECT_EQ(SameParamValueByFormat(p, U(c.a), U(c.b), c.typed, false), c.same)
+        << c.name << ' ' << c.a << ' ' << c.b;
   }
   EXPECT_TRUE(SameParamValue(U("NAME"), U(" x "), U("x"), true));
   EXPECT_FALSE(SameParamValue(U("KMITOCET"), U("-1"), U("1"), true));
@@ -121,7 +122,7 @@ TEST(ParamConversions, PortPositions) {
   const struct {
     quint8 section, currentPort;
     quint16 com, modem;
-  } cases[] = {{3, 0, 605, 118}, {1, 0, 5, 100}, {0, 3, 5, 100}, {7, 3, 5, 100},
+  } cases[] = {{3, 0, 605, 118}, {1, 0, 5, 100},    {0, 3, 5, 100}, {7, 3, 5, 100},
                {9, 3, 5, 100},   {10, 4, 905, 100}, {11, 4, 5, 100}};
   for (const auto &c : cases) {
     ParamSection = c.section;

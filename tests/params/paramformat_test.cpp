@@ -214,7 +214,7 @@ TEST_F(ParamFormat, RoutingTableTexts) {
     quint8 funkce;
     const char *text;
   } cases[] = {{"0203ff9005", 1, "User"}, {"02030405", 1, "Not"}, {"0203ff9005", 2, "5"},
-               {"02030400", 2, "0"},      {"01", 3, " ..."},     {"01", 9, ""}};
+               {"02030400", 2, "0"},      {"01", 3, " ..."},      {"01", 9, ""}};
   for (const auto &c : cases) {
     const QByteArray b = QByteArray::fromHex(c.table);
     StationImage.RouteTables[2].Delka = quint8(b.size());

@@ -28,7 +28,8 @@ class SampleConfig : public ParFolder {
   // The file index of a loaded description file.
   int fileOf(const char *name) {
     int index = 0;
-    EXPECT_TRUE(params::FindOrLoadParFile(dir_.filePath(QString::fromLatin1(name)), params::ModuleParFile, index));
+    EXPECT_TRUE(
+        params::FindOrLoadParFile(dir_.filePath(QString::fromLatin1(name)), params::ModuleParFile, index));
     return index;
   }
   static void setModule(quint8 id) { params::BasicConfigBlock[params::ModuleTypeIdByte - 1] = id; }

@@ -100,7 +100,8 @@ QByteArray SimConfig::answer(const QByteArray &req) const {
 }
 
 void SimConfig::attach(StationSim &sim) {
-  sim.setHandler(1, 5, [this](const SimRequest &r) -> std::optional<QByteArray> { return answer(r.frame.data); });
+  sim.setHandler(1, 5,
+                 [this](const SimRequest &r) -> std::optional<QByteArray> { return answer(r.frame.data); });
 }
 
 }  // namespace testsupport

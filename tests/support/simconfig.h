@@ -21,9 +21,9 @@ class StationSim;
 
 struct SimConfig {
   QByteArray stamp = QByteArray("\x5A\xA5", 2);
-  QByteArray basic;     // section 0x10 (byte 48 the module id)
-  QByteArray extended;  // 0x70; empty: not sent
-  QByteArray feature;   // 0x80; empty: not sent
+  QByteArray basic;                             // section 0x10 (byte 48 the module id)
+  QByteArray extended;                          // 0x70; empty: not sent
+  QByteArray feature;                           // 0x80; empty: not sent
   QMap<int, QPair<quint16, QByteArray>> ports;  // port n: protocol id, block bytes
   QMap<int, QByteArray> routes;                 // 0x3n: table bytes
   // Relay table sent for 40 NA: flags, table NA, bytes (no section when absent).
