@@ -21,6 +21,7 @@
 #include "network/tdbxml.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
+#include "params/moduletable.h"
 #include "params/paramformat.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
@@ -88,8 +89,18 @@ TfParam::TfParam(QWidget *parent)
 
   auto *obec = core::Named<QWidget>(NazevVF_, u"tlacObec");
   lDatabase_ = core::Named<QLabel>(obec, u"lDatabase");
-  lDatabase_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  (new QVBoxLayout(obec))->addWidget(lDatabase_);
+  lDatabaseDetails_ = core::Named<QLabel>(obec, u"lDatabaseDetails");
+  QFont big = lDatabase_->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.3);
+  lDatabase_->setFont(big);
+  lDatabaseDetails_->setTextFormat(Qt::PlainText);
+  {
+    auto *box = new QVBoxLayout(obec);
+    box->addWidget(lDatabase_);
+    box->addWidget(lDatabaseDetails_);
+    box->addStretch(1);
+  }
   NazevVF_->addTab(obec, QStringLiteral("&Database"));
   sheets_.insert(QStringLiteral("tlacObec"), obec);
   addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"),
@@ -236,7 +247,10 @@ void TfParam::FillAllPages(bool storeAsRead) {
   NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
 }
 
-void TfParam::ShowDatabaseRecord(const QString &text) { lDatabase_->setText(text); }
+void TfParam::ShowDatabaseRecord(const QString &text, const QString &details) {
+  lDatabase_->setText(text);
+  lDatabaseDetails_->setText(details);
+}
 
 void TfParam::ShowDatabaseAddresses(network::TDBXML &db) {
   FillDbAddressPage(pages_, db);
@@ -443,8 +457,21 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   form.Pages().NetworkOpen = true;
   form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));
   form.NastaveniOvlPrvku(true);
-  form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
-                          db.GetPol("ZM", "ZKRATKA").trimmed() + u')');
+  {
+    const int entry = FindModuleEntry(BasicConfigBlock[ModuleTypeIdByte - 1]);
+    QStringList details;
+    details << tr("Module") + QStringLiteral(": ") +
+                   (entry > 0 ? ModuleTable[size_t(entry - 1)].modname : db.GetPol("VF", "MODUL").trimmed());
+    for (int n = 1; n <= MaxAddrEntries && db.PolExist("VF", "ADR" + QByteArray::number(n)); ++n)
+      details << QStringLiteral("NA/IA %1: ").arg(n) +
+                     db.GetPol("VF", "ADR" + QByteArray::number(n)).trimmed() + u'/' +
+                     db.GetPol("VF", "LADR" + QByteArray::number(n)).trimmed();
+    if (db.PolExist("VF", "KMITOCET"))
+      details << tr("Radio frequency") + QStringLiteral(": ") + db.GetPol("VF", "KMITOCET");
+    form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
+                                db.GetPol("ZM", "ZKRATKA").trimmed() + u')',
+                            details.join(u'\n'));
+  }
   if (loaded) {
     form.FillAllPages(false);
     QStringList basic, ports;

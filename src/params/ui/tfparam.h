@@ -31,7 +31,7 @@ class TfParam : public QDialog {
   // Database mode shows the "&Database" page and hides "&Date/Time".
   void NastaveniOvlPrvku(bool jeDbf);
   // What the "&Database" page shows of the record.
-  void ShowDatabaseRecord(const QString &text);
+  void ShowDatabaseRecord(const QString &text, const QString &details = QString());
   // The second address page with the addresses stored in the record.
   void ShowDatabaseAddresses(network::TDBXML &db);
 
@@ -65,6 +65,7 @@ class TfParam : public QDialog {
   QTabWidget *NazevVF_;
   QTabWidget *PanelyEthPorty_ = nullptr;
   QLabel *lDatabase_ = nullptr;
+  QLabel *lDatabaseDetails_ = nullptr;
   QComboBox *cVyberPar_;
   QPushButton *butParHelp_;
   QPushButton *butPresunImport_;
