@@ -1,0 +1,82 @@
+#pragma once
+// The element tree under the network database, with its lenient reader and
+// its exact writer. Names and values are 8-bit (Windows-1250) bytes as they
+// stand in the file; values keep the database's own escapes.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace network {
+
+class TXmlNode {
+ public:
+  explicit TXmlNode(QByteArray name = {}) : Name(std::move(name)) {}
+  TXmlNode(const TXmlNode &) = delete;
+  TXmlNode &operator=(const TXmlNode &) = delete;
+
+  QByteArray Name;
+  QByteArray Value;
+  QList<QPair<QByteArray, QByteArray>> Attributes;  // only those read from a file
+
+  TXmlNode *Parent() const { return parent_; }
+  int ChildCount() const { return int(children_.size()); }
+  TXmlNode *Child(int i) const { return children_[size_t(i)].get(); }
+  bool HasChildren() const { return !children_.empty(); }
+
+  TXmlNode *AppendChild(const QByteArray &name);
+  TXmlNode *InsertChild(int index, const QByteArray &name);
+  void AdoptChild(std::unique_ptr<TXmlNode> child);  // appended
+  void RemoveChild(TXmlNode *child);
+  std::unique_ptr<TXmlNode> TakeChild(int i);
+  void ClearChildren() { children_.clear(); }
+
+  int IndexInParent() const;
+  TXmlNode *NextSibling() const;
+  TXmlNode *PriorSibling() const;
+
+  // The first element of that name among the descendants, depth first in
+  // document order; nullptr when there is none.
+  TXmlNode *FindDescendant(const QByteArray &name) const;
+
+  // A deep copy without a parent.
+  std::unique_ptr<TXmlNode> Clone() const;
+
+ private:
+  TXmlNode *parent_ = nullptr;
+  mutable int indexHint_ = 0;
+  std::vector<std::unique_ptr<TXmlNode>> children_;
+};
+
+// The empty network: TAVRIM holding an empty PARAM_GLOB.
+std::unique_ptr<TXmlNode> NewSkeleton();
+
+// Longest text the reader accepts.
+constexpr qsizetype MaxXmlTextSize = qsizetype(512) * 1024 * 1024;
+// Deepest nesting the reader accepts (the network uses four levels).
+constexpr int MaxXmlDepth = 64;
+
+struct XmlParseResult {
+  std::unique_ptr<TXmlNode> Root;  // set when Ok
+  bool Ok = false;
+  QString Error;  // why not, when not Ok
+};
+
+// The lenient reader: a first line starting with "<?xml" is dropped; values
+// are trimmed with CR LF pairs and tabs turned into blanks; end tags close
+// the current element whatever their name; CDATA is a value. Fewer than two
+// tokens give an empty TAVRIM. A text that ends inside a tag or with
+// elements left open, or whose root is not TAVRIM, is refused.
+XmlParseResult ParseXmlText(const QByteArray &text);
+
+// The file layout: CR LF after every line, two blanks of indent per level
+// (the root at level 1), an empty leaf as "<name/>", a value on its own line
+// two blanks deeper than its element. A "<" in a value, and the ">" of a
+// "]]>", are written as the escapes with the numbers 60 and 62, which the
+// reader turns back, so the text stays well-formed and reads back.
+QByteArray WriteXmlText(const TXmlNode &root, bool withDeclaration);
+
+}  // namespace network
