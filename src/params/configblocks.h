@@ -7,6 +7,7 @@
 namespace params {
 
 constexpr int BasicConfigBlockSize = 1000;
+constexpr int ExtendedConfigBlockSize = 1000;
 constexpr int PortConfigBlockCount = 15;
 constexpr int PortConfigBlockSize = 300;
 

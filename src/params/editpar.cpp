@@ -1,7 +1,15 @@
 #include "params/editpar.h"
 
+#include "core/conversions.h"
+#include "core/fcfg.h"
+
 namespace params {
 
-QList<TSeznamParametru> ParamFiles;
+TEditPar TEditPar::Defaults() {
+  TEditPar p;
+  p.Timeout = core::TextToIntDef(core::Settings.ParObec.TimeOutInst.str(), 10000);
+  p.PortType = std::make_shared<core::TArrayOfByte>();
+  return p;
+}
 
 }  // namespace params

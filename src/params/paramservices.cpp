@@ -12,8 +12,8 @@ class ParamsViewImpl : public core::ParamsView {
   bool ModulePorts(quint32 moduleId, quint8 &comPorts, quint8 &ethPorts) const override {
     const int n = FindModuleEntry(moduleId);
     if (n == 0) return false;
-    comPorts = ModuleTable[n - 1].ComPorts;
-    ethPorts = ModuleTable[n - 1].EthPorts;
+    comPorts = ModuleTable[n - 1].com;
+    ethPorts = ModuleTable[n - 1].eth;
     return true;
   }
 

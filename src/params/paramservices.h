@@ -7,7 +7,9 @@
 #include "params/configblocks.h"
 #include "params/editpar.h"
 #include "params/moduletable.h"
+#include "params/parfile.h"
 #include "params/sectionparams.h"
+#include "params/seznamparametru.h"
 #include "params/stanconfdata.h"
 
 namespace params {

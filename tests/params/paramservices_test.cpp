@@ -16,12 +16,12 @@ QString S(const char *s) { return QString::fromUtf8(s); }
 TModuleEntry module(std::initializer_list<quint32> ids, const char *radio, quint8 com, quint8 eth,
                     qint32 timeout = 0, bool own = false) {
   TModuleEntry e;
-  for (quint32 id : ids) e.Ids[e.IdCount++] = id;
-  e.RadioName = S(radio);
-  e.ComPorts = com;
-  e.EthPorts = eth;
-  e.TimeOut = timeout;
-  e.HasOwnTimeOut = own;
+  for (quint32 id : ids) e.idmod.PoleId[e.idmod.PocetModulu++] = quint8(id);
+  e.radname = S(radio);
+  e.com = com;
+  e.eth = eth;
+  e.Timeout = timeout;
+  e.TimeOutExist = own;
   return e;
 }
 
@@ -71,7 +71,7 @@ TEST_F(ParamServices, ModuleTableHoldsSixtyFour) {
   EXPECT_EQ(FindModuleEntry(63), 64);
   // An id list is at most ten long whatever its count says.
   TModuleEntry broken = module({1}, "R", 1, 0);
-  broken.IdCount = 200;
+  broken.idmod.PocetModulu = 200;
   EXPECT_TRUE(broken.HasId(1));
   EXPECT_FALSE(broken.HasId(12345));
 }
@@ -81,48 +81,53 @@ TEST_F(ParamServices, DefaultModuleTimeoutFromTheConnectionTimeout) {
   AddModuleEntry(module({2}, "B", 1, 0, 7000, true));
   ASSERT_EQ(core::Settings.ParObec.TimeOutInst.str(), S(" 3000"));
   ApplyDefaultModuleTimeout();
-  EXPECT_EQ(ModuleTable[0].TimeOut, 3000);  // leading blank accepted
-  EXPECT_EQ(ModuleTable[1].TimeOut, 7000);
+  EXPECT_EQ(ModuleTable[0].Timeout, 3000);  // leading blank accepted
+  EXPECT_EQ(ModuleTable[1].Timeout, 7000);
 
   core::Settings.ParObec.TimeOutInst = S("12x");
   ApplyDefaultModuleTimeout();
-  EXPECT_EQ(ModuleTable[0].TimeOut, 10000);
+  EXPECT_EQ(ModuleTable[0].Timeout, 10000);
 }
 
+// Lets the test start from a block whose bytes agree with its pairs.
+struct ProbeConfData : TStanConfData {
+  void MarkConsistent() { FConsistent = true; }
+};
+
 TEST_F(ParamServices, BlockConfigurationNotesEveryAddedByte) {
-  TStanConfData data;
-  const std::function<void(TStanConfData &)> throughAdd[] = {
-      [](TStanConfData &d) { d.Add(1); },
-      [](TStanConfData &d) { d.AddString(QByteArray("ab")); },
-      [](TStanConfData &d) {
+  ProbeConfData data;
+  const std::function<void(ProbeConfData &)> throughAdd[] = {
+      [](ProbeConfData &d) { d.Add(1); },
+      [](ProbeConfData &d) { d.AddString(QByteArray("ab")); },
+      [](ProbeConfData &d) {
         core::TArrayOfByte src;
         src.Add(5);
         d.AddFrom(src);
       },
-      [](TStanConfData &d) {
+      [](ProbeConfData &d) {
         core::TArrayOfByte src;
         src.Add(5);
         d.Assign(src);
       },
-      [](TStanConfData &d) { d.AssignFromMem("xy", 2); },
-      [](TStanConfData &d) { d.AssignFromString(S("1 2"), S(" "), QString()); },
-      [](TStanConfData &d) { d.AddInt64Part(1, 10); },
+      [](ProbeConfData &d) { d.AssignFromMem("xy", 2); },
+      [](ProbeConfData &d) { d.AssignFromString(S("1 2"), S(" "), QString()); },
+      [](ProbeConfData &d) { d.AddInt64Part(1, 10); },
   };
   for (const auto &op : throughAdd) {
-    data.Consistent = true;
+    data.MarkConsistent();
     op(data);
-    EXPECT_FALSE(data.Consistent);
+    EXPECT_FALSE(data.Consistent());
   }
-  const std::function<void(TStanConfData &)> direct[] = {
-      [](TStanConfData &d) { d.AddMultiple(0, 3); },
-      [](TStanConfData &d) { d.AddWord(7); },
-      [](TStanConfData &d) { d.PutCardinal(20, 1); },
-      [](TStanConfData &d) { d.AdjustLength(40, 0); },
+  const std::function<void(ProbeConfData &)> direct[] = {
+      [](ProbeConfData &d) { d.AddMultiple(0, 3); },
+      [](ProbeConfData &d) { d.AddWord(7); },
+      [](ProbeConfData &d) { d.PutCardinal(20, 1); },
+      [](ProbeConfData &d) { d.AdjustLength(40, 0); },
   };
   for (const auto &op : direct) {
-    data.Consistent = true;
+    data.MarkConsistent();
     op(data);
-    EXPECT_TRUE(data.Consistent);
+    EXPECT_TRUE(data.Consistent());
   }
 }
 
@@ -148,9 +153,6 @@ TEST_F(ParamServices, ParseStateNamesTheFileOfTheError) {
   state.NumLineNormal = 4;
   const core::ParReadPosition &position = state;
   EXPECT_EQ(position.JmenoNormal, S("Mod.PAR"));
-  ParamFiles.append(TSeznamParametru{S("Mod.PAR"), {TEditPar{S("NA"), S("Network"), QString(), S("1"), 0}}});
-  EXPECT_EQ(ParamFiles.size(), 1);
-  ParamFiles.clear();  // new configuration files: read again when needed
 }
 
 }  // namespace
