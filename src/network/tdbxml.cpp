@@ -154,14 +154,14 @@ void TDBXML::SetActive(bool active) {
     core::ShowError(FLastError);
     return;
   }
-  XML = empty ? NewSkeleton() : std::move(parsed.Root);
+  XML = empty ? NewSkeleton() : std::move(parsed.Doc);
   FUnreadableFile.clear();
   First();
   DBOtevrena = true;
   FEditEnable = false;
 }
 
-void TDBXML::Save() { SaveTree(*XML); }
+void TDBXML::Save() { SaveTree(*XML->Root()); }
 
 void TDBXML::SaveTree(const TXmlNode &root) {
   if (FFileName.isEmpty()) {
@@ -196,13 +196,13 @@ void TDBXML::SaveTree(const TXmlNode &root) {
   }
 }
 
-QByteArray TDBXML::XmlText() const { return WriteXmlText(*XML, false); }
+QByteArray TDBXML::XmlText() const { return WriteXmlText(*XML->Root(), false); }
 
 void TDBXML::DisplayXml() const { core::ShowText(XmlText()); }
 
 // --- Navigation ---
 
-TXmlNode *TDBXML::FirstStation() const { return XML->FindDescendant(kStation); }
+TXmlNode *TDBXML::FirstStation() const { return XML->Root()->FindDescendant(kStation); }
 
 void TDBXML::First() {
   AktuNode = FirstStation();
@@ -251,12 +251,10 @@ bool TDBXML::SelDevId(int id) {
 // --- Records ---
 
 TXmlNode *TDBXML::NewRecord() {
-  auto rec = std::make_unique<TXmlNode>(kStation);
+  TXmlNode *rec = XML->Root()->AppendChild(kStation);
   rec->AppendChild(kId)->Value = QByteArrayLiteral("0");
   rec->AppendChild(kTimeStamp)->Value = NowTimeStamp();
-  TXmlNode *raw = rec.get();
-  XML->AdoptChild(std::move(rec));
-  return raw;
+  return rec;
 }
 
 void TDBXML::Add() { AktuNode = NewRecord(); }
@@ -310,7 +308,7 @@ bool TDBXML::CopyZaznam(TDBXML &destDbf) {
   destDbf.Add();
   TXmlNode *dest = destDbf.AktuNode;
   dest->ClearChildren();
-  for (int i = 0; i < AktuNode->ChildCount(); ++i) dest->AdoptChild(AktuNode->Child(i)->Clone());
+  for (int i = 0; i < AktuNode->ChildCount(); ++i) dest->AppendCopy(*AktuNode->Child(i));
   return true;
 }
 
@@ -362,11 +360,19 @@ QByteArray TDBXML::GetPolBytes(const QByteArray &sekce, const QByteArray &s) {
     return {};
   }
   const TXmlNode *field = FindField(sekce, s);
-  return field ? RecoverNP(field->Value) : QByteArray();
+  if (!field) return {};
+  // A value read from the file refers to the document's text: hand out a copy.
+  const QByteArray v = RecoverNP(field->Value);
+  return QByteArray(v.constData(), v.size());
 }
 
 QString TDBXML::GetPol(const QByteArray &sekce, const QByteArray &s) {
-  return core::FromCp1250(GetPolBytes(sekce, s));
+  if (!AktuNode) {
+    Message("ERR-XML 478");
+    return {};
+  }
+  const TXmlNode *field = FindField(sekce, s);
+  return field ? core::FromCp1250(RecoverNP(field->Value)) : QString();
 }
 
 quint8 TDBXML::GetByte(const QByteArray &sekce, const QByteArray &s) {
@@ -540,18 +546,20 @@ QByteArray TDBXML::RecoverNP(const QByteArray &src) {
 // --- Global sections ---
 
 QString TDBXML::GetGlob(const QByteArray &sekce, const QByteArray &s) const {
-  if (!XML->HasChildren() || XML->Child(0)->Name != kParamGlob) return {};
-  const TXmlNode *sec = XML->Child(0)->FindDescendant(sekce);
+  const TXmlNode *root = XML->Root();
+  if (!root->HasChildren() || root->Child(0)->Name != kParamGlob) return {};
+  const TXmlNode *sec = root->Child(0)->FindDescendant(sekce);
   const TXmlNode *field = sec ? sec->FindDescendant(s) : nullptr;
   return field ? core::FromCp1250(field->Value) : QString();
 }
 
 void TDBXML::ZapisGlobPar(const QByteArray &sekce, const QByteArray &jmenoPar, const QString &hodnota) {
+  TXmlNode *root = XML->Root();
   TXmlNode *glob = nullptr;
-  for (int i = 0; i < XML->ChildCount() && !glob; ++i) {
-    if (XML->Child(i)->Name == kParamGlob) glob = XML->Child(i);
+  for (int i = 0; i < root->ChildCount() && !glob; ++i) {
+    if (root->Child(i)->Name == kParamGlob) glob = root->Child(i);
   }
-  if (!glob) glob = XML->InsertChild(0, kParamGlob);
+  if (!glob) glob = root->InsertChild(0, kParamGlob);
   TXmlNode *sec = glob->FindDescendant(sekce);
   if (!sec) sec = glob->AppendChild(sekce);
   TXmlNode *field = sec->FindDescendant(jmenoPar);
@@ -737,19 +745,19 @@ void TDBXML::AddRec(int idxDupl, int pocetDupl) {
     }
     return 1;
   };
-  std::unique_ptr<TXmlNode> root = XML->Clone();
+  std::unique_ptr<TXmlDocument> doc = XML->Clone();
   const TXmlNode *tmpl = parent->Child(first->IndexInParent() + idxDupl - 1);
-  TXmlNode *copyParent = root.get();
+  TXmlNode *copyParent = doc->Root();
   // The records' parent in the copy is found by the same path as in the tree.
   std::vector<int> path;
-  for (const TXmlNode *p = parent; p != XML.get(); p = p->Parent())
+  for (const TXmlNode *p = parent; p != XML->Root(); p = p->Parent())
     path.insert(path.begin(), p->IndexInParent());
   for (int idx : path) copyParent = copyParent->Child(idx);
   for (int k = 0; k < pocetDupl; ++k) {
-    std::unique_ptr<TXmlNode> copy = tmpl->Clone();
+    TXmlNode *copy = copyParent->AppendCopy(*tmpl);
     quint16 na[16] = {};
     WalkRecord(
-        copy.get(), na,
+        copy, na,
         [&](TXmlNode *node, int) {
           const int ia = lowestFree();
           used[size_t(ia)] = true;
@@ -759,9 +767,8 @@ void TDBXML::AddRec(int idxDupl, int pocetDupl) {
           if (node->Name == "NAZEV" || node->Name == "ZKRATKA")
             node->Value = QByteArray::number(lowestFree());
         });
-    copyParent->AdoptChild(std::move(copy));
   }
-  SaveTree(*root);
+  SaveTree(*doc->Root());
 }
 
 }  // namespace network

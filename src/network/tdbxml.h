@@ -65,7 +65,7 @@ class TDBXML {
   void Post() { Save(); }
 
   TXmlNode *GetAktuNode() const { return AktuNode; }
-  TXmlNode *Root() const { return XML.get(); }
+  TXmlNode *Root() const { return XML->Root(); }
   TZalozkaXML GetBookmark() const { return {AktuNode, AktuPos}; }
   void GotoBookmark(const TZalozkaXML &zal) {
     AktuNode = zal.Uzel;
@@ -154,7 +154,7 @@ class TDBXML {
   void SaveTree(const TXmlNode &root);
 
   bool DBOtevrena = false;
-  std::unique_ptr<TXmlNode> XML;
+  std::unique_ptr<TXmlDocument> XML;
   int AktuPos = -1;
   TXmlNode *AktuNode = nullptr;
   bool FEditEnable = false;

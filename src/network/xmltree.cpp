@@ -6,38 +6,72 @@
 
 namespace network {
 
+TXmlNode *TXmlDocument::NewNode(const QByteArray &name) {
+  if (usedInLast_ == kChunk) {
+    chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));  // left uninitialised
+    usedInLast_ = 0;
+  }
+  void *place = chunks_.back()->data + sizeof(TXmlNode) * size_t(usedInLast_++);
+  return new (place) TXmlNode(TXmlNode::Key{}, this, name);
+}
+
+TXmlDocument::~TXmlDocument() {
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    const int n = c + 1 == chunks_.size() ? usedInLast_ : kChunk;
+    auto *nodes = reinterpret_cast<TXmlNode *>(chunks_[c]->data);
+    for (int i = 0; i < n; ++i) nodes[i].~TXmlNode();
+  }
+}
+
+TXmlNode *TXmlDocument::NewRoot(const QByteArray &name) {
+  root_ = NewNode(name);
+  return root_;
+}
+
+std::unique_ptr<TXmlDocument> TXmlDocument::Clone() const {
+  auto copy = std::make_unique<TXmlDocument>();
+  if (root_) {
+    TXmlNode *r = copy->NewRoot(root_->Name);
+    r->Value = QByteArray(root_->Value.constData(), root_->Value.size());
+    r->Attributes = root_->Attributes;
+    for (TXmlNode *c : root_->children_) r->AppendCopy(*c);
+  }
+  return copy;
+}
+
 TXmlNode *TXmlNode::AppendChild(const QByteArray &name) {
-  auto child = std::make_unique<TXmlNode>(name);
+  TXmlNode *child = doc_->NewNode(name);
   child->parent_ = this;
   child->indexHint_ = int(children_.size());
-  children_.push_back(std::move(child));
-  return children_.back().get();
+  if (children_.empty()) children_.reserve(8);  // spares the first few regrowths
+  children_.push_back(child);
+  return child;
 }
 
 TXmlNode *TXmlNode::InsertChild(int index, const QByteArray &name) {
-  auto child = std::make_unique<TXmlNode>(name);
+  TXmlNode *child = doc_->NewNode(name);
   child->parent_ = this;
   child->indexHint_ = index;
-  auto it = children_.insert(children_.begin() + index, std::move(child));
-  return it->get();
-}
-
-void TXmlNode::AdoptChild(std::unique_ptr<TXmlNode> child) {
-  child->parent_ = this;
-  child->indexHint_ = int(children_.size());
-  children_.push_back(std::move(child));
-}
-
-std::unique_ptr<TXmlNode> TXmlNode::TakeChild(int i) {
-  std::unique_ptr<TXmlNode> child = std::move(children_[size_t(i)]);
-  children_.erase(children_.begin() + i);
-  child->parent_ = nullptr;
+  children_.insert(children_.begin() + index, child);
   return child;
+}
+
+TXmlNode *TXmlNode::AppendCopy(const TXmlNode &source) {
+  TXmlNode *copy = AppendChild(source.Name);
+  copy->Value =
+      source.doc_ == doc_ ? source.Value : QByteArray(source.Value.constData(), source.Value.size());
+  copy->Attributes = source.Attributes;
+  copy->children_.reserve(source.children_.size());
+  for (const TXmlNode *c : source.children_) copy->AppendCopy(*c);
+  return copy;
 }
 
 void TXmlNode::RemoveChild(TXmlNode *child) {
   const int i = child->IndexInParent();
-  if (i >= 0 && child->parent_ == this) children_.erase(children_.begin() + i);
+  if (i >= 0 && child->parent_ == this) {
+    children_.erase(children_.begin() + i);
+    child->parent_ = nullptr;
+  }
 }
 
 int TXmlNode::IndexInParent() const {
@@ -45,9 +79,9 @@ int TXmlNode::IndexInParent() const {
   const auto &sib = parent_->children_;
   const int n = int(sib.size());
   // The hint is right unless siblings were inserted or removed before it.
-  if (indexHint_ >= 0 && indexHint_ < n && sib[size_t(indexHint_)].get() == this) return indexHint_;
+  if (indexHint_ >= 0 && indexHint_ < n && sib[size_t(indexHint_)] == this) return indexHint_;
   for (int i = 0; i < n; ++i) {
-    if (sib[size_t(i)].get() == this) {
+    if (sib[size_t(i)] == this) {
       indexHint_ = i;
       return i;
     }
@@ -72,8 +106,8 @@ TXmlNode *TXmlNode::PriorSibling() const {
 }
 
 TXmlNode *TXmlNode::FindDescendant(const QByteArray &name) const {
-  for (const auto &c : children_) {
-    if (c->Name == name) return c.get();
+  for (TXmlNode *c : children_) {
+    if (c->Name == name) return c;
     if (!c->children_.empty()) {
       if (TXmlNode *found = c->FindDescendant(name)) return found;
     }
@@ -81,19 +115,10 @@ TXmlNode *TXmlNode::FindDescendant(const QByteArray &name) const {
   return nullptr;
 }
 
-std::unique_ptr<TXmlNode> TXmlNode::Clone() const {
-  auto copy = std::make_unique<TXmlNode>(Name);
-  copy->Value = Value;
-  copy->Attributes = Attributes;
-  copy->children_.reserve(children_.size());
-  for (const auto &c : children_) copy->AdoptChild(c->Clone());
-  return copy;
-}
-
-std::unique_ptr<TXmlNode> NewSkeleton() {
-  auto root = std::make_unique<TXmlNode>(QByteArrayLiteral("TAVRIM"));
-  root->AppendChild(QByteArrayLiteral("PARAM_GLOB"));
-  return root;
+std::unique_ptr<TXmlDocument> NewSkeleton() {
+  auto doc = std::make_unique<TXmlDocument>();
+  doc->NewRoot(QByteArrayLiteral("TAVRIM"))->AppendChild(QByteArrayLiteral("PARAM_GLOB"));
+  return doc;
 }
 
 namespace {
@@ -119,7 +144,8 @@ const char *Find(const char *p, const char *end, const char *what) {
 }
 
 // A value token: CR LF pairs and tabs become blanks, then the blanks at both
-// ends go; the writer's escape of "<" is turned back.
+// ends go; the writer's escapes of "<" and ">" are turned back. A value that
+// needs none of that refers to the text in place.
 QByteArray ValueOf(const char *b, const char *e) {
   while (b < e && IsBlank(*b)) ++b;
   while (e > b && IsBlank(e[-1])) --e;
@@ -131,7 +157,7 @@ QByteArray ValueOf(const char *b, const char *e) {
       break;
     }
   }
-  if (plain) return QByteArray(b, e - b);
+  if (plain) return QByteArray::fromRawData(b, e - b);
   QByteArray out;
   out.reserve(e - b);
   for (const char *q = b; q < e; ++q) {
@@ -143,7 +169,7 @@ QByteArray ValueOf(const char *b, const char *e) {
     } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#60;", 5) == 0) {
       out.append('<');
       q += 4;
-    } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#62;", 5) == 0) {
+    } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#62;", 5) == 0 && out.endsWith("]]")) {
       out.append('>');
       q += 4;
     } else {
@@ -162,8 +188,9 @@ class Reader {
     const char *p = text_.constData();
     const char *end = p + text_.size();
     SkipDeclarationLine(p, end);
-    TXmlNode doc;
-    TXmlNode *cur = &doc;
+    auto doc = std::make_unique<TXmlDocument>();
+    doc->KeepSource(text_);
+    TXmlNode *cur = nullptr;  // nullptr: outside the root
     int tokens = 0;
     int depth = 0;
     while (p < end) {
@@ -173,7 +200,7 @@ class Reader {
         QByteArray v = ValueOf(p, runEnd);
         if (!v.isEmpty()) {
           ++tokens;
-          if (cur != &doc) cur->Value = std::move(v);
+          if (cur) cur->Value = std::move(v);
         }
       }
       if (!lt) break;
@@ -182,7 +209,7 @@ class Reader {
         const char *close = Find(p + 9, end, "]]>");
         if (!close) return Fail(QStringLiteral("the text ends inside a CDATA section"));
         ++tokens;
-        if (cur != &doc) cur->Value = QByteArray(p + 9, close - (p + 9));
+        if (cur) cur->Value = QByteArray(p + 9, close - (p + 9));
         p = close + 3;
       } else if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
         const char *close = Find(p + 4, end, "-->");
@@ -196,7 +223,7 @@ class Reader {
         const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(end - p)));
         if (!gt) return Fail(QStringLiteral("the text ends inside an end tag"));
         ++tokens;
-        if (cur != &doc) {
+        if (cur) {
           cur = cur->Parent();
           --depth;
         }
@@ -219,8 +246,8 @@ class Reader {
         while (ne < e && !IsBlank(*ne)) ++ne;
         if (ne == b) return Fail(QStringLiteral("a tag without a name"));
         // Elements after the root's end are not part of the network.
-        if (cur == &doc && doc.HasChildren()) continue;
-        TXmlNode *n = cur->AppendChild(Intern(b, ne));
+        if (!cur && doc->Root()) continue;
+        TXmlNode *n = cur ? cur->AppendChild(Intern(b, ne)) : doc->NewRoot(Intern(b, ne));
         ReadAttributes(n, ne, e);
         if (!empty) {
           if (++depth > MaxXmlDepth) return Fail(QStringLiteral("elements nested too deep"));
@@ -228,20 +255,21 @@ class Reader {
         }
       }
     }
-    if (cur != &doc) {
+    if (cur) {
       return Fail(
           QStringLiteral("the text ends inside the element \"%1\"").arg(QString::fromLatin1(cur->Name)));
     }
-    if (tokens < 2 || !doc.HasChildren()) {
-      r.Root = std::make_unique<TXmlNode>(QByteArrayLiteral("TAVRIM"));
+    if (tokens < 2 || !doc->Root()) {
+      r.Doc = std::make_unique<TXmlDocument>();
+      r.Doc->NewRoot(QByteArrayLiteral("TAVRIM"));
       r.Ok = true;
       return r;
     }
-    if (doc.Child(0)->Name != "TAVRIM") {
+    if (doc->Root()->Name != "TAVRIM") {
       return Fail(QStringLiteral("the root element is \"%1\", not TAVRIM")
-                      .arg(QString::fromLatin1(doc.Child(0)->Name)));
+                      .arg(QString::fromLatin1(doc->Root()->Name)));
     }
-    r.Root = doc.TakeChild(0);
+    r.Doc = std::move(doc);
     r.Ok = true;
     return r;
   }
@@ -307,78 +335,92 @@ class Reader {
     }
   }
 
-  // Element names repeat thousands of times: share one copy of each.
-  QByteArray Intern(const char *b, const char *e) {
-    std::string_view key(b, size_t(e - b));
+  // Element names repeat thousands of times: share one copy of each. A
+  // small direct-mapped cache answers most lookups before the hash table.
+  const QByteArray &Intern(const char *b, const char *e) {
+    const size_t n = size_t(e - b);
+    const unsigned slot =
+        (unsigned(n) * 31u + quint8(b[0]) * 7u + quint8(e[-1]) * 3u + quint8(b[n / 2])) & 255u;
+    QByteArray &cached = cache_[slot];
+    if (size_t(cached.size()) == n && std::memcmp(cached.constData(), b, n) == 0) return cached;
+    std::string_view key(b, n);
     auto it = names_.find(key);
-    if (it != names_.end()) return it->second;
-    QByteArray name(b, e - b);
-    names_.emplace(key, name);
-    return name;
+    if (it == names_.end()) it = names_.emplace(key, QByteArray(b, qsizetype(n))).first;
+    cached = it->second;
+    return it->second;
   }
 
   const QByteArray &text_;
   std::unordered_map<std::string_view, QByteArray> names_;
+  QByteArray cache_[256];
 };
 
+// Appends into a byte array sized ahead, growing it only when the estimate
+// was short.
 class Writer {
  public:
   explicit Writer(QByteArray &out) : out_(out) {}
+  ~Writer() { out_.truncate(len_); }
+
+  void Raw(const QByteArray &b) { Put(b); }
 
   void Element(const TXmlNode &n, int depth) {
     Indent(2 * depth);
-    out_.append('<');
-    out_.append(n.Name);
+    Put('<');
+    Put(n.Name);
     for (const auto &a : n.Attributes) {
-      out_.append(' ');
-      out_.append(a.first);
-      out_.append("=\"", 2);
-      out_.append(a.second);
-      out_.append('"');
+      Put(' ');
+      Put(a.first);
+      Put("=\"", 2);
+      Put(a.second);
+      Put('"');
     }
     if (!n.HasChildren() && n.Value.isEmpty()) {
-      out_.append("/>\r\n", 4);
+      Put("/>\r\n", 4);
       return;
     }
-    out_.append(">\r\n", 3);
+    Put(">\r\n", 3);
     if (!n.Value.isEmpty()) {
       Indent(2 * depth + 2);
       Value(n.Value);
-      out_.append("\r\n", 2);
+      Put("\r\n", 2);
     }
     for (int i = 0; i < n.ChildCount(); ++i) Element(*n.Child(i), depth + 1);
     Indent(2 * depth);
-    out_.append("</", 2);
-    out_.append(n.Name);
-    out_.append(">\r\n", 3);
+    Put("</", 2);
+    Put(n.Name);
+    Put(">\r\n", 3);
   }
 
  private:
-  void Indent(int n) {
-    static const char blanks[] = "                                                                ";
-    while (n > 0) {
-      const int k = qMin(n, int(sizeof(blanks) - 1));
-      out_.append(blanks, k);
-      n -= k;
-    }
+  char *Room(qsizetype n) {
+    if (len_ + n > out_.size()) out_.resize(qMax(out_.size() * 2, len_ + n + 4096));
+    char *at = out_.data() + len_;
+    len_ += n;
+    return at;
   }
+  void Put(const char *p, qsizetype n) { std::memcpy(Room(n), p, size_t(n)); }
+  void Put(const QByteArray &b) { Put(b.constData(), b.size()); }
+  void Put(char c) { *Room(1) = c; }
+  void Indent(int n) { std::memset(Room(n), ' ', size_t(n)); }
 
   void Value(const QByteArray &v) {
     if (!v.contains('<') && !v.contains("]]>")) {
-      out_.append(v);
+      Put(v);
       return;
     }
     for (qsizetype i = 0; i < v.size(); ++i) {
       if (v[i] == '<')
-        out_.append("&#60;", 5);
+        Put("&#60;", 5);
       else if (v[i] == '>' && i >= 2 && v[i - 1] == ']' && v[i - 2] == ']')
-        out_.append("&#62;", 5);
+        Put("&#62;", 5);
       else
-        out_.append(v[i]);
+        Put(v[i]);
     }
   }
 
   QByteArray &out_;
+  qsizetype len_ = 0;
 };
 
 qsizetype EstimateSize(const TXmlNode &n, int depth) {
@@ -399,10 +441,14 @@ XmlParseResult ParseXmlText(const QByteArray &text) {
 }
 
 QByteArray WriteXmlText(const TXmlNode &root, bool withDeclaration) {
+  static const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n";
   QByteArray out;
-  out.reserve(EstimateSize(root, 1) + 64);
-  if (withDeclaration) out.append("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n");
-  Writer(out).Element(root, 1);
+  out.resize(EstimateSize(root, 1) + 64);
+  {
+    Writer w(out);
+    if (withDeclaration) w.Raw(declaration);
+    w.Element(root, 1);
+  }
   return out;
 }
 

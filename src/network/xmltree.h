@@ -7,14 +7,21 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace network {
 
+class TXmlDocument;
+
+// One element. Elements live in their document, which frees them all at
+// once; a removed element stays allocated until then.
 class TXmlNode {
+  struct Key {};
+
  public:
-  explicit TXmlNode(QByteArray name = {}) : Name(std::move(name)) {}
+  TXmlNode(Key, TXmlDocument *doc, QByteArray name) : Name(std::move(name)), doc_(doc) {}
   TXmlNode(const TXmlNode &) = delete;
   TXmlNode &operator=(const TXmlNode &) = delete;
 
@@ -24,14 +31,15 @@ class TXmlNode {
 
   TXmlNode *Parent() const { return parent_; }
   int ChildCount() const { return int(children_.size()); }
-  TXmlNode *Child(int i) const { return children_[size_t(i)].get(); }
+  TXmlNode *Child(int i) const { return children_[size_t(i)]; }
   bool HasChildren() const { return !children_.empty(); }
 
   TXmlNode *AppendChild(const QByteArray &name);
   TXmlNode *InsertChild(int index, const QByteArray &name);
-  void AdoptChild(std::unique_ptr<TXmlNode> child);  // appended
+  // A deep copy of Source as the last child; values of another document are
+  // copied out of its text.
+  TXmlNode *AppendCopy(const TXmlNode &source);
   void RemoveChild(TXmlNode *child);
-  std::unique_ptr<TXmlNode> TakeChild(int i);
   void ClearChildren() { children_.clear(); }
 
   int IndexInParent() const;
@@ -42,17 +50,46 @@ class TXmlNode {
   // document order; nullptr when there is none.
   TXmlNode *FindDescendant(const QByteArray &name) const;
 
-  // A deep copy without a parent.
-  std::unique_ptr<TXmlNode> Clone() const;
-
  private:
+  friend class TXmlDocument;
+  TXmlDocument *doc_;
   TXmlNode *parent_ = nullptr;
   mutable int indexHint_ = 0;
-  std::vector<std::unique_ptr<TXmlNode>> children_;
+  std::vector<TXmlNode *> children_;
+};
+
+// Owns the elements of one tree, and the texts it was read from: values
+// read from a file refer to that text in place, so they leave the document
+// only as copies (see TXmlNode::AppendCopy).
+class TXmlDocument {
+ public:
+  TXmlDocument() = default;
+  ~TXmlDocument();
+  TXmlDocument(const TXmlDocument &) = delete;
+  TXmlDocument &operator=(const TXmlDocument &) = delete;
+
+  TXmlNode *Root() const { return root_; }
+  // A new root element (replacing any).
+  TXmlNode *NewRoot(const QByteArray &name);
+  std::unique_ptr<TXmlDocument> Clone() const;
+  // Keeps Text alive as long as the document; values may point into it.
+  void KeepSource(const QByteArray &text) { sources_.append(text); }
+
+ private:
+  friend class TXmlNode;
+  static constexpr int kChunk = 512;
+  struct Chunk {
+    alignas(TXmlNode) std::byte data[sizeof(TXmlNode) * kChunk];
+  };
+  TXmlNode *NewNode(const QByteArray &name);
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  int usedInLast_ = kChunk;
+  TXmlNode *root_ = nullptr;
+  QList<QByteArray> sources_;
 };
 
 // The empty network: TAVRIM holding an empty PARAM_GLOB.
-std::unique_ptr<TXmlNode> NewSkeleton();
+std::unique_ptr<TXmlDocument> NewSkeleton();
 
 // Longest text the reader accepts.
 constexpr qsizetype MaxXmlTextSize = qsizetype(512) * 1024 * 1024;
@@ -60,7 +97,7 @@ constexpr qsizetype MaxXmlTextSize = qsizetype(512) * 1024 * 1024;
 constexpr int MaxXmlDepth = 64;
 
 struct XmlParseResult {
-  std::unique_ptr<TXmlNode> Root;  // set when Ok
+  std::unique_ptr<TXmlDocument> Doc;  // set when Ok
   bool Ok = false;
   QString Error;  // why not, when not Ok
 };

@@ -464,3 +464,45 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DbFileTest, AddRecAppendsCopiesWithFreshInterfaceAddresses) {
+  TDBXML db;
+  db.SetTableName(Path("net.DBR"));
+  db.SetActive(true);
+  const struct {
+    const char *name;
+    QList<std::array<int, 2>> addrs;
+  } rows[] = {
+      {"One", {{0x1000, 1}, {0x8200, 5}}}, {"Two", {{0x1000, 2}, {0x1000, 4}}}, {"Three", {{0x1000, 3}}}};
+  for (const auto &r : rows) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", r.name);
+    db.SetPol("ZM", "ZKRATKA", r.name);
+    for (int i = 0; i < r.addrs.size(); ++i)
+      db.SetSevatAddr(i + 1, quint16(r.addrs[i][0]), quint16(r.addrs[i][1]), 0);
+  }
+  db.Save();
+  db.AddRec(2, 2);
+  EXPECT_EQ(db.Count(), 3) << "the tree in memory stays";
+
+  TDBXML back;
+  back.SetTableName(Path("net.DBR"));
+  back.SetActive(true);
+  ASSERT_EQ(back.Count(), 5);
+  back.MoveBy(3);
+  // IA 5 is free: it belongs to an address without a network address.
+  const char *want[2][4] = {{"5", "5", "5", "6"}, {"7", "7", "7", "8"}};
+  for (const auto &w : want) {
+    EXPECT_EQ(back.GetPol("ZM", "NAZEV"), S(w[0]));
+    EXPECT_EQ(back.GetPol("ZM", "ZKRATKA"), S(w[1]));
+    EXPECT_EQ(back.GetPol("VF", "LADR1"), S(w[2]));
+    EXPECT_EQ(back.GetPol("VF", "LADR2"), S(w[3]));
+    EXPECT_EQ(back.GetPol("VF", "ADR2"), S("1000H"));
+    back.Next();
+  }
+  EXPECT_TRUE(back.Eof());
+}
+
+}  // namespace
