@@ -53,13 +53,14 @@ bool expandBlockConfigs(TSeznamParametru &f) {
   QList<TEditPar> templates;
   int k = 0;
   for (qsizetype h = 0; h < headers.size(); ++h) {
-    TEditPar &header = f.Par[headers[h]];
-    if (h == 0 || header.BcType != f.Par[headers[h - 1]].BcType) {
+    // Appending copies moves the descriptions: headers are reached by index.
+    const quint16 type = f.Par[headers[h]].BcType;
+    if (h == 0 || type != f.Par[headers[h - 1]].BcType) {
       k = 1;
       templates.clear();
       for (int i = 0; i < f.PocetParam(); ++i) {
         TEditPar &m = f.Par[i];
-        if (m.BcType != header.BcType || m.Funkce == 4) continue;
+        if (m.BcType != type || m.Funkce == 4) continue;
         templates.append(m);
         m.JmenoPar = suffixed(m.JmenoPar, 1);
         m.BcMainId = 1;
@@ -79,6 +80,7 @@ bool expandBlockConfigs(TSeznamParametru &f) {
         f.ParametrChybi.append(false);
       }
     }
+    TEditPar &header = f.Par[headers[h]];
     if (header.BcMainId != 65535)
       core::ShowInfo(QStringLiteral("V par souboru neni povolene definovani BcMainId."));
     if (header.BcSubsId != 65535)

@@ -241,3 +241,30 @@ TEST_F(SampleSet, HoldsEveryKindOfStationType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SampleSet, FilesFoundByModuleIdAndKind) {
+  TVlastnostiPar st;
+  ASSERT_TRUE(LoadModuleTable(st));
+  QString name;
+  int index = 0;
+  EXPECT_FALSE(FindOrLoadModuleParFile(ModuleParFile, name, 25, index, false));
+  EXPECT_EQ(QFileInfo(name).fileName(), U("QX300B.PAR"));
+  name.clear();
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 25, index, true));
+  EXPECT_NE(FindParam(index, U("TRASA_M1")), nullptr);
+
+  file(QStringLiteral("LISTCOM.PAR"), ListComParFile);
+  for (auto [file, kind] : {std::pair{"listmod.par", ListModParFile},
+                            {"LISTCOM.PAR", ListComParFile},
+                            {"qx100.par", ModuleParFile},
+                            {"MODBUS.PAR", ProtoParFile},
+                            {"Other.par", UnknownParFile}}) {
+    TParFileType type = UnknownParFile;
+    GetParFileType(U(file), type);
+    EXPECT_EQ(type, kind) << file;
+  }
+}
+
+}  // namespace

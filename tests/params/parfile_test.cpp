@@ -169,7 +169,9 @@ TEST_F(ParReader, SyntaxErrorsStopAtTheirLine) {
     TVlastnostiPar st;
     ASSERT_NE(load(QStringLiteral("bad.par"), &st), nullptr);
     EXPECT_EQ(st.chyba, c.line != 0) << c.file;
-    if (c.line != 0) EXPECT_EQ(st.NumLineNormal, c.line) << c.file;
+    if (c.line != 0) {
+      EXPECT_EQ(st.NumLineNormal, c.line) << c.file;
+    }
   }
 }
 
