@@ -12,8 +12,22 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <stdexcept>
 
 #include "network/xmltree.h"
+
+namespace core {
+// A network file that cannot be written (kept here while the database's
+// saving still raises).
+class InOutError : public std::runtime_error {
+ public:
+  explicit InOutError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+  QString message() const { return message_; }
+
+ private:
+  QString message_;
+};
+}  // namespace core
 
 namespace network {
 
