@@ -26,6 +26,8 @@
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/vybsit.h"
+#include "params/networkmoduleinfo.h"
 #include "params/paramservices.h"
 
 namespace {
@@ -34,6 +36,7 @@ namespace {
 // the main window. A window is added here by adding its row.
 const core::StartupWindow kWindows[] = {
     {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+    {2, "VybSit", [] { return network::VybSitFormCreate(); }, false},
     {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
     {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
 };
@@ -94,6 +97,7 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallNetworkModuleInfo();
   core::InstallSoundPlayer();
 
   auto *start = new core::TfStart;

@@ -1,6 +1,7 @@
 #include "network/networkmodel.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <cmath>
 #include <stdexcept>
 
@@ -319,6 +320,65 @@ bool ReadNetwork(TDBXML &dbf) {
   }
   Stations().SetAll(std::move(rows));
   return true;
+}
+
+}  // namespace network
+
+namespace network {
+
+namespace {
+QString SerialDuplicateText(int a, int b) {
+  return core::TranslateText(QStringLiteral("Duplicate serial number detected in ")) + Stations().Station(a).Shortcut +
+         u'-' + Stations().Station(b).Shortcut;
+}
+}  // namespace
+
+QStringList DuplicateAddressMessages() {
+  QStringList messages;
+  const auto &rows = Stations().Rows();
+  const int count = std::min<int>(Net().MapStationCount, int(rows.size()));
+  if (count <= 1) return messages;
+  QHash<qint32, int> firstWithSerial;
+  int bestJ = 0, bestI = 0;
+  for (int i = 1; i <= count && !bestI; ++i) {
+    const qint32 sn = rows[size_t(i - 1)].Serial;
+    if (sn <= 0) continue;
+    const auto it = firstWithSerial.constFind(sn);
+    if (it != firstWithSerial.constEnd()) {
+      bestJ = it.value();
+      bestI = i;
+    } else {
+      firstWithSerial.insert(sn, i);
+    }
+  }
+  if (bestI) messages.append(SerialDuplicateText(bestJ, bestI));
+
+  QStringList ias;
+  for (quint16 ia : Net().ActiveNaIaList) ias.append(QString::number(ia));
+  ias.sort();
+  for (qsizetype k = 1; k < ias.size(); ++k) {
+    if (ias[k] != ias[k - 1]) continue;
+    const quint16 ia = quint16(ias[k].toUInt());
+    QStringList holders;
+    for (int n = 1; n <= Net().DbStationCount && n <= int(rows.size()); ++n)
+      if (rows[size_t(n - 1)].Ias.contains(ia)) holders.append(rows[size_t(n - 1)].Shortcut);
+    if (holders.isEmpty()) continue;
+    messages.append(core::TranslateText(QStringLiteral("Duplicate interface address")) + u' ' + ias[k] + u' ' +
+                    core::TranslateText(QStringLiteral("detected in")) + u' ' + holders.join(u',') + u'.');
+  }
+  return messages;
+}
+
+bool CheckStationSerialDuplicate(int n, QString *message) {
+  if (n < 1 || n > Net().MapStationCount) return false;
+  const qint32 sn = Stations().Station(n).Serial;
+  if (sn <= 0) return false;
+  for (int o = 1; o <= Net().MapStationCount; ++o) {
+    if (o == n || Stations().Station(o).Serial != sn) continue;
+    if (message) *message = SerialDuplicateText(n, o);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace network

@@ -106,6 +106,8 @@ class NetworkModuleInfo {
     QList<quint16> Forbidden;
   };
   virtual bool ProtocolList(QList<Protocol> &list) const;
+  // Reads the module table from ListMod.PAR (start-up); False when it failed.
+  virtual bool LoadModuleTable() { return true; }
 };
 void SetNetworkModuleInfo(NetworkModuleInfo *info);  // nullptr: the default
 NetworkModuleInfo &ModuleInfo();
@@ -155,6 +157,13 @@ void SetPictureCheck(PictureCheckFn fn);
 // AktuDbf names it when Dbf's table is not yet set. False after "Database
 // error." (or for an old DBF table, which is not read here).
 bool ReadNetwork(TDBXML &dbf);
+
+// The warnings of an opened network: the first pair of stations sharing a
+// serial number, and each repeated IA of the active network address with
+// every station that has it.
+QStringList DuplicateAddressMessages();
+// Another station has station n's serial number: the message for the pair.
+bool CheckStationSerialDuplicate(int n, QString *message);
 
 // The field of the current record: section ZM, ZARIZENI from ZP.
 QString GetStationField(TDBXML &dbf, const QByteArray &name);
