@@ -3,6 +3,7 @@
 // model, map and main window tests and the shipped sample network.
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -61,6 +62,7 @@ inline void AddStation(network::TDBXML &db, const Station &s) {
 
 // Writes the stations as a zipped network file.
 inline bool WriteNetwork(const QString &file, const QList<Station> &stations) {
+  QFile::remove(file);  // a new network, not records added to an old one
   network::TDBXML db;
   db.SetTableName(file);
   db.SetActive(true);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "core/fcfg.h"
 #include "core/obecunit.h"
@@ -349,3 +350,61 @@ TEST(FunctionList, OfferedFunctionsByNetworkType) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sample network shipped with the program: 20 stations around a centre
+// station, radio links along two rings, one one-way link and one cable pair.
+// With QX_SAMPLE_NETWORK set the file is written there (to refresh data/).
+QList<Station> SampleStations() {
+  const quint16 na = 0x1234;
+  QList<Station> s;
+  for (int i = 1; i <= 20; ++i) {
+    Station st;
+    st.shortcut = QStringLiteral("ST%1").arg(i, 2, 10, QLatin1Char('0'));
+    st.name = QStringLiteral("Station %1").arg(i);
+    st.sn = 50000 + i;
+    st.addrs = {{na, quint16(i), quint8(i == 19 || i == 20 ? 1 : 0)}};
+    const int ring = i <= 8 ? 1 : 2;
+    const double angle = (ring == 1 ? i : i - 8) * 2 * M_PI / (ring == 1 ? 8 : 12);
+    const int r = ring == 1 ? 8 : 16;  // minutes
+    auto dms = [](double minutes) {
+      const int m = int(minutes), sec = int((minutes - m) * 60);
+      return QStringLiteral("%1.%2.%3").arg(m / 60 + 16, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'))
+          .arg(sec, 2, 10, QLatin1Char('0'));
+    };
+    st.lon = dms(30 + r * std::cos(angle));
+    st.lat = dms(30 + r * std::sin(angle) * 0.65);
+    st.lat.replace(0, 2, QStringLiteral("49"));
+    st.relayNa = na;
+    s.append(st);
+  }
+  auto link = [&](int a, std::initializer_list<int> heard) { s[a - 1].relay = Tok(tokPe) + Ias(heard); };
+  for (int i = 1; i <= 8; ++i) link(i, {i % 8 + 1, (i + 6) % 8 + 1, 8 + i});
+  for (int i = 9; i <= 18; ++i) link(i, {i == 9 ? 18 : i - 1, i + 1, i - 8 <= 8 ? i - 8 : 8});
+  s[17].relay = Tok(tokPe) + Ias({17, 10});  // hears 10, which does not list it: one way
+  s[18].relay = Tok(tokCe) + Ias({19, 20});  // 19 and 20 joined by cable
+  s[19].relay = Tok(tokCe) + Ias({20, 19});
+  return s;
+}
+
+}  // namespace
+
+TEST_F(NetworkTest, SampleNetworkLoadsWithItsLinks) {
+  const QByteArray target = qgetenv("QX_SAMPLE_NETWORK");
+  const QString file = target.isEmpty() ? dir.filePath(QStringLiteral("Sample.DBR")) : QString::fromLocal8Bit(target);
+  ASSERT_TRUE(testnet::WriteNetwork(file, SampleStations()));
+  TDBXML sample;
+  sample.SetTableName(file);
+  ASSERT_TRUE(ReadNetwork(sample));
+  EXPECT_EQ(Net().DbStationCount, 20);
+  core::Settings.ParObec.kSpojeRetrTab = 0;  // as the sample settings have it
+  BuildLinkMatrices(sample);
+  int oneWay = 0, cable = 0;
+  for (const TLinkLineSpec &l : PlanLinkLines(20)) {
+    oneWay += l.Kind == TLinkKind::OneWay;
+    cable += l.Kind == TLinkKind::Cable;
+  }
+  EXPECT_GE(oneWay, 1);
+  EXPECT_EQ(cable, 1);
+}
