@@ -81,6 +81,7 @@ void Timer1Duty(Machinery &m) {
   if (!k.DataComKomun.isEmpty()) {
     if (CaptureToFileEnabled(CurrentTerminalView().Visible()))
       m.capture.Write(core::Settings.ParObec.kJmenoSP, k.DataComKomun);
+    if (LinkTickHooks.ShowCapture) LinkTickHooks.ShowCapture(k.DataComKomun, k.FlagCom);
     k.DataComKomun.clear();
     k.FlagCom.clear();
   }
@@ -149,6 +150,9 @@ void InstallConnectionMachinery(TfKomun &k) {
   };
 
   auto &t = LinkTickHooks;
+  const auto showCapture = t.ShowCapture;  // installed by the terminal window
+  t = {};
+  t.ShowCapture = showCapture;
   t.SerialOpen = [&k] { return k.com->Connected(); };
   t.ModemStatus = [&k] { return k.com->GetStatus(); };
   t.SerialLost = [&k] { return k.com->LostByItself(); };

@@ -8,6 +8,7 @@
 
 #include "link/komun.h"
 #include "link/linkmachinery.h"
+#include "link/ui/udpmodemlist.h"
 
 namespace qlink {
 
@@ -46,6 +47,7 @@ TfKomunForm::TfKomunForm(QWidget *parent) : QWidget(parent) {
 
   komun_ = new TfKomun(this);
   InstallConnectionMachinery(*komun_);
+  InstallServicePortWindow();
   connect(Button1, &QPushButton::clicked, komun_, &TfKomun::Button1Click);
 }
 
