@@ -19,7 +19,14 @@
 #include "core/ui/translateform.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
+#include "core/ui/tfaktualizace.h"
+#include "core/ui/tfnastav.h"
 #include "maintenance/mysqlclient.h"
+#include "maintenance/tmydb.h"
+#include "params/editpar.h"
+#include "params/moduleaddrsource.h"
+#include "params/moduletable.h"
+#include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "link/ui/tfkomunform.h"
@@ -98,7 +105,11 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   params::InstallNetworkModuleInfo();
+  params::InstallModuleAddrSource();
   core::InstallSoundPlayer();
+  maintenance::InstallCentralDb();
+  core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
+  core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
 
   auto *start = new core::TfStart;
   core::fStart = start;
@@ -128,6 +139,8 @@ int main(int argc, char **argv) {
         std::fflush(stderr);
       });
     }
+    // The relay table window's start-up step: the silent daily update check.
+    QTimer::singleShot(0, &routing::TabSouFormCreate);
     result = app.exec();
     mainWindow->removeEventFilter(&quitter);
   }

@@ -535,6 +535,8 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Text(u"ActualProxyPort", F(kProxyPort)).Default(QString()));
   k.push_back(Bool01(u"EnReadExtCFG", F(kPovolCistExtCfg)).Default(false));
   k.push_back(Number(u"Actual_DATE", F(kDatumAktu)).Default(0));
+  k.push_back(Text(u"ActualServer", F(kAktuServer)).Default(QString()));
+  k.push_back(Number(u"ActualTimeout", F(kAktuTimeout)).Default(60));
   k.push_back(Text(u"TestRadSouborTest", F(ParTestRad.cSouborTest)).Default(QString()));
   k.push_back(Text(u"TestRadSouborPoTestu", F(ParTestRad.cSouborPoTestu)).Default(QString()));
   k.push_back(Number(u"TestRadAdrProtistannice", F(ParTestRad.cAdrProtistanice)).Default(1));
