@@ -17,6 +17,7 @@
 #include "core/ui/soundplayer.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitwindows.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "core/ui/tfaktualizace.h"
@@ -35,6 +36,7 @@
 #include "network/ui/kestun.h"
 #include "network/ui/vybsit.h"
 #include "params/networkmoduleinfo.h"
+#include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
 namespace {
@@ -106,6 +108,8 @@ int main(int argc, char **argv) {
   params::InstallParamsView();
   params::InstallNetworkModuleInfo();
   params::InstallModuleAddrSource();
+  params::InstallLinkReplyServices();
+  core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
