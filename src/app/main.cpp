@@ -36,6 +36,7 @@
 #include "network/ui/kestun.h"
 #include "network/ui/vybsit.h"
 #include "params/networkmoduleinfo.h"
+#include "params/ui/tfparam.h"
 #include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
@@ -107,6 +108,7 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   params::InstallNetworkModuleInfo();
+  network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
   params::InstallModuleAddrSource();
   params::InstallLinkReplyServices();
   core::InstallWaitWindows();
