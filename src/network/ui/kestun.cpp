@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -41,7 +43,12 @@
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
 #include "core/versionfile.h"
+#include "core/startup.h"
+#include "link/komun.h"
 #include "link/linkstate.h"
+#include "link/receiveparser.h"
+#include "link/rslp.h"
+#include "link/tcomport.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -103,6 +110,11 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   Timer1_->setInterval(3000);
   connect(Timer1_, &QTimer::timeout, this, &TKestun::Timer1Timer);
   Timer1_->start();
+  Timer2_ = new QTimer(this);
+  Timer2_->setObjectName(QStringLiteral("Timer2"));
+  Timer2_->setInterval(55);
+  connect(Timer2_, &QTimer::timeout, this, &TKestun::Timer2Timer);
+  Timer2_->start();
 
   qlink::SetStationMapHost(this);
   qlink::SetPortStatusView(this);
@@ -161,6 +173,8 @@ void TKestun::menuZobrSouborClick() {
 }
 
 void TKestun::closeEvent(QCloseEvent *event) {
+  // A device left in the serial link protocol mode is returned first.
+  if (qlink::fKomun && qlink::fKomun->com) qlink::NavratCBR(*qlink::fKomun->com);
   if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
   QMainWindow::closeEvent(event);
 }
@@ -333,7 +347,82 @@ void TKestun::NastaveniMenu() {
 }
 
 void TKestun::Timer1Timer() {
+  if (qlink::RslpSessionState != 0) return;
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.size() == 1 && args[0] == u"resource")
+    labProstr_->setText(QStringLiteral("Res/Dif:") + QString::number(core::CurrentFreeResource(0)) + u'%' +
+                        QString::number(core::ResourceDifference(0)) + u'%');
   if (ZaklPopis_->width() != 404 && !ZaklPopis_->view()->isVisible()) ZaklPopis_->setFixedWidth(404);
+  if (core::ProgramSwitches.EndTavrim) close();
+}
+
+void TKestun::AddMemoLine(const QString &text) {
+  Memo1_->appendPlainText(text);
+  // The memo keeps its last 25 lines.
+  while (Memo1_->document()->blockCount() > 25) {
+    QTextCursor c(Memo1_->document()->firstBlock());
+    c.select(QTextCursor::BlockUnderCursor);
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+}
+
+void TKestun::Timer2Timer() {
+  quint8 &state = qlink::RslpSessionState;
+  switch (state) {
+    case 1: {
+      Memo1_->clear();
+      if (!qlink::fKomun || !qlink::fKomun->com) {
+        state = 0;
+        return;
+      }
+      rslpPort_ = qlink::KomunRslpPort(*qlink::fKomun);
+      RSLP_ = std::make_unique<qlink::tRSLP>(rslpPort_.get());
+      RSLP_->SetMyOBR(qlink::obr115200);
+      RSLP_->SetMyMDL(qlink::mdl1024);
+      RSLP_->SetMyAttempts(3);
+      RSLP_->SetMyTimeProcData(100);
+      RSLP_->SetMyMode(qlink::mdSlave);
+      RSLP_->NotifyDebug = [this](const QString &text) { AddMemoLine(text); };
+      RSLP_->DebugDataMess = true;
+      state = 2;
+      qlink::fKomun->com->Disconnect();
+      if (!qlink::fKomun->com->Connect()) AddMemoLine(QStringLiteral("Chyba COM"));
+      const int box = core::Settings.ParPrenos.BOX1;
+      RSLP_->SetComName(box <= 11 ? QStringLiteral("COM%1").arg(box + 1) : QStringLiteral("COM1"));
+      rslpElapsed_ = 0;
+      break;
+    }
+    case 2:
+      rslpElapsed_ += 55;
+      RSLP_->Tick();
+      if (rslpElapsed_ >= 3000) {
+        state = 10;
+        panels_[3]->setText(Tr("Station is not connected"));
+      } else if (RSLP_->State() == qlink::stDataTr) {
+        state = 3;
+      }
+      break;
+    case 3:
+      RSLP_->Tick();
+      RSLP_->SendMess(QByteArray("\x1F\x0A", 2));
+      state = 4;
+      break;
+    case 4:
+      RSLP_->Tick();
+      if (RSLP_->State() == qlink::stConnEst) {
+        state = 10;
+        qlink::RslpModeUsed = true;
+      }
+      break;
+    case 10:
+      RSLP_.reset();
+      rslpPort_.reset();
+      state = 0;
+      break;
+    default:
+      break;
+  }
 }
 
 void TKestun::SetCurrentStation(int n) {

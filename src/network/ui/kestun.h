@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "link/connectedstations.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
+#include "link/rslp.h"
 #include "network/functionlist.h"
 #include "network/mapgeometry.h"
 
@@ -75,6 +77,11 @@ class TKestun : public QMainWindow,
   QLabel *StationIcon(int n) const;  // n from 1
   QStringList LinkLineNames;
 
+  // One step of the serial link protocol exchange the communication window
+  // starts (RslpSessionState 1); every 55 ms.
+  void Timer2Timer();
+  const qlink::tRSLP *Rslp() const { return RSLP_.get(); }
+
   // --- functions
   void CSeznamFunkciDblClick();
   void AkceStartClick() { CSeznamFunkciDblClick(); }
@@ -136,6 +143,7 @@ class TKestun : public QMainWindow,
   void LoadShapes();
   void PlaceWindow();
   void Timer1Timer();
+  void AddMemoLine(const QString &text);
   void SetCurrentStation(int n);
   void ApplyLine(const TLinkLineSpec &spec);
   void ZakazaniTlacitek(bool lock);
@@ -162,6 +170,10 @@ class TKestun : public QMainWindow,
   controls::TEnhGauge *BarGrafCasu_ = nullptr;
   controls::TColorBtn *SpeedButtonPort2_ = nullptr;
   QTimer *Timer1_;
+  QTimer *Timer2_;
+  std::unique_ptr<qlink::TRslpPort> rslpPort_;
+  std::unique_ptr<qlink::tRSLP> RSLP_;
+  int rslpElapsed_ = 0;
   QAction *AkceStart_, *AkceStop_, *MUlozitJako_, *MZavrit_, *MVyberAdresy_;
 
   std::vector<QLabel *> ObrazStanice_;  // station n at n - 1
