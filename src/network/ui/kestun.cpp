@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -38,6 +39,7 @@
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
+#include "core/update.h"
 #include "core/ui/forms.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/tfaktualizace.h"
@@ -101,6 +103,7 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
   CSeznamFunkci_->setCurrentIndex(std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
+  HelpFile = core::EnglishUi() ? QStringLiteral("tavrim_en.chm") : QStringLiteral("tavrim_cs.chm");
   if (!ModuleInfo().LoadModuleTable())
     core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
   LoadShapes();
@@ -198,6 +201,19 @@ void TKestun::BuildForm() {
   MUlozitJako_->setEnabled(false);
   MZavrit_->setEnabled(false);
   MVyberAdresy_->setEnabled(false);
+  // The hidden group whose items carry the functions' keyboard shortcuts.
+  auto *hot = menuBar()->addMenu(QStringLiteral("HotFce"));
+  hot->setObjectName(QStringLiteral("HotFce1"));
+  hot->menuAction()->setVisible(false);
+  for (int id = 1; id <= 21; ++id) {
+    QAction *a = hot->addAction(QString::number(id));
+    a->setObjectName(QStringLiteral("hFce") + QString::number(id) + u'1');
+    addAction(a);  // shortcuts of a hidden menu work through the window
+    if (id <= FunctionIdCount) {
+      hotFce_[size_t(id - 1)] = a;
+      connect(a, &QAction::triggered, this, [this, id] { StartFunctionById(id); });
+    }
+  }
 
   auto *central = new QWidget(this);
   auto *column = new QVBoxLayout(central);
@@ -343,7 +359,19 @@ QPixmap TKestun::ShapeFor(int n) const {
 void TKestun::NastaveniMenu() {
   functions_ = BuildFunctionList(core::Settings.ParObec.kTypSite, hotKeys_);
   CSeznamFunkci_->clear();
-  for (const TFunctionItem &f : functions_) CSeznamFunkci_->addItem(f.Text, f.Id);
+  for (const TFunctionItem &f : functions_) {
+    CSeznamFunkci_->addItem(f.Text, f.Id);
+    // A text the key parser does not take gives no shortcut; the list still shows it.
+    hotFce_[size_t(f.Id - 1)]->setShortcut(QKeySequence::fromString(f.HotKey, QKeySequence::PortableText));
+  }
+}
+
+void TKestun::StartFunctionById(int id) {
+  if (core::FunctionRunning) return;
+  const int item = CSeznamFunkci_->findData(id);
+  if (item < 0) return;
+  CSeznamFunkci_->setCurrentIndex(item);
+  CSeznamFunkciDblClick();
 }
 
 void TKestun::Timer1Timer() {

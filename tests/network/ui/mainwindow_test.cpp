@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -173,6 +174,12 @@ TEST_F(MainWindowTest, DispatcherChecksTheLinkBeforeItStartsAFunction) {
   EXPECT_FALSE(core::FunctionRunning);
   EXPECT_EQ(w->ActiveFunction(), 0);
   EXPECT_EQ(dialogs.messages.size(), 2);
+
+  // The hidden shortcut items start their function the same way.
+  functions->setCurrentIndex(3);
+  w->findChild<QAction *>(S("hFce11"))->trigger();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(functions->currentIndex(), 0);
 }
 
 }  // namespace
