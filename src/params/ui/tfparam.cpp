@@ -13,19 +13,14 @@
 #include "core/ui/forms.h"
 #include "link/linkstate.h"
 #include "params/configread.h"
+#include "params/stationimage.h"
 
 namespace params {
 
 namespace {
 
-QString SectionName(quint8 tag) {
-  if (tag == 0x10) return QStringLiteral("Basic");
-  if (tag == 0x70) return QStringLiteral("Extended");
-  if (tag == 0x80) return QStringLiteral("Features");
-  if (tag >= 0x21 && tag <= 0x2F) return QStringLiteral("Port%1").arg(tag - 0x20);
-  if (tag >= 0x31 && tag <= 0x3F) return QStringLiteral("Routing table %1").arg(tag - 0x30);
-  if (tag >= 0x40 && tag <= 0x4F) return QStringLiteral("Relay table");
-  return QStringLiteral("%1").arg(tag, 2, 16, QLatin1Char('0'));
+QString Hex(const quint8 *data, int length) {
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(data), length).toHex(' ').toUpper());
 }
 
 }  // namespace
@@ -56,15 +51,32 @@ TfParam::TfParam(QWidget *parent) : QDialog(parent) {
   resize(720, 420);
 }
 
-void TfParam::ShowRead(const TConfigRead &read) {
+void TfParam::ShowRead() {
+  const TProm98 &image = ImageState().StationImage;
   labModul_->setText(core::TranslateText(QStringLiteral("Module")) + QStringLiteral(": ") +
-                     QString::number(read.ModuleId));
-  GridVF_->setRowCount(int(read.Sections.size()));
-  for (int r = 0; r < read.Sections.size(); ++r) {
-    const auto &s = read.Sections[r];
-    GridVF_->setItem(r, 0, new QTableWidgetItem(core::TranslateText(SectionName(s.Tag))));
-    GridVF_->setItem(r, 1, new QTableWidgetItem(QString::number(s.Data.size())));
-    GridVF_->setItem(r, 2, new QTableWidgetItem(QString::fromLatin1(s.Data.toHex(' ').toUpper())));
+                     QString::number(BasicConfigBlock[ModuleTypeIdByte - 1]));
+  struct Row {
+    QString name;
+    const quint8 *data;
+    int length;
+  };
+  QList<Row> rows;
+  if (image.BasicLength > 0)
+    rows.push_back({QStringLiteral("Basic"), BasicConfigBlock.data(), image.BasicLength});
+  if (image.ExtendedLength > 0)
+    rows.push_back({QStringLiteral("Extended"), ExtendedConfigBlock.data(), image.ExtendedLength});
+  if (image.FeatureLength > 0)
+    rows.push_back({QStringLiteral("Features"), FeatureBlock.data(), image.FeatureLength});
+  for (int port = 1; port <= PortConfigBlockCount; ++port)
+    if (image.PortLength[port] > 0)
+      rows.push_back({QStringLiteral("Port%1").arg(port), PortConfigBlocks[port - 1].data(),
+                      qMin<int>(image.PortLength[port], PortConfigBlockSize)});
+  GridVF_->setRowCount(int(rows.size()));
+  for (int r = 0; r < rows.size(); ++r) {
+    const Row &row = rows[r];
+    GridVF_->setItem(r, 0, new QTableWidgetItem(core::TranslateText(row.name)));
+    GridVF_->setItem(r, 1, new QTableWidgetItem(QString::number(row.length)));
+    GridVF_->setItem(r, 2, new QTableWidgetItem(Hex(row.data, qMin(row.length, BasicConfigBlockSize))));
   }
   GridVF_->resizeColumnToContents(0);
   GridVF_->resizeColumnToContents(1);
@@ -74,9 +86,9 @@ void OpenParamsFromStation() {
   quint16 ia = 0;
   if (!core::GetTargetIa(ia)) return;
   qlink::State().TargetIa = ia;
-  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true)) return;
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
   TfParam form;
-  form.ShowRead(LastConfigRead);
+  form.ShowRead();
   core::RunForm(form);
 }
 

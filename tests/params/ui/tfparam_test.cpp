@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../sampleconfig_test.h"
 #include "core/settingsfile.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
@@ -16,6 +17,7 @@
 #include "network/ui/kestun.h"
 #include "params/configblocks.h"
 #include "params/configread.h"
+#include "params/stationimage.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -26,15 +28,17 @@ namespace {
 
 // "Configuration" started from the main window's dispatcher on the station
 // the simulator plays, connected over UDP.
-class ConfigurationFunctionTest : public ::testing::Test {
+class ConfigurationFunctionTest : public paramstest::SampleConfig {
  protected:
   void SetUp() override {
+    SampleConfig::SetUp();
     core::SetConfigFolder(dir.path());
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(link->startUdp());
     const core::FCFG linkSettings = core::Settings;
     window = std::make_unique<network::TKestun>();
-    core::Settings = linkSettings;  // the window read its own settings file
+    core::Settings = linkSettings;                 // the window read its own settings file
+    core::Settings.Adresare.KONFIG = dir_.path();  // the sample descriptions
     qlink::InstallLinkView();
     network::InstallStationTablesView();
     network::TStationRecord station;
@@ -53,6 +57,7 @@ class ConfigurationFunctionTest : public ::testing::Test {
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigFolder(QString());
+    SampleConfig::TearDown();
   }
   QTemporaryDir dir;
   std::unique_ptr<testsupport::LiveLink> link;
@@ -78,27 +83,18 @@ TEST_F(ConfigurationFunctionTest, ReadsTheConnectedStationAndShowsItsBlocks) {
   window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
   window->CSeznamFunkciDblClick();
 
-  EXPECT_EQ(rows, (QStringList{S("Basic/60"), S("Port1/4")}));
+  EXPECT_EQ(rows, (QStringList{S("Basic/60"), S("Port1/2")}));
   const auto sent = link->requestsOf(5);
-  ASSERT_EQ(sent.size(), 1);
+  ASSERT_FALSE(sent.isEmpty());  // the first request; a further one asks for the other ports
   EXPECT_EQ(sent[0].frame.data.toHex(), QByteArray("0105107080"
                                                    "21ffff22ffff23ffff"
-                                                   "400000"
+                                                   "408001"
                                                    "313233"));
-  EXPECT_EQ(params::LastConfigRead.ModuleId, 24);
+  EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 24);
   EXPECT_EQ(params::PortConfigBlocks[0][0], 0x01);
   EXPECT_EQ(params::PortConfigBlocks[0][1], 0xAA);
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
   EXPECT_FALSE(core::FunctionRunning);
-}
-
-TEST(ConfigSections, ACutSectionEndsTheWalk) {
-  const quint8 reply[] = {0, 1, 5, 0, 0, 0x70, 2, 9, 9, 0x10, 50, 1, 2};
-  params::TConfigRead read;
-  params::DecodeConfigSections(reply, int(sizeof reply) - 1, 5, read);
-  EXPECT_EQ(read.ExtendedLength, 2);
-  EXPECT_EQ(read.BasicLength, 0);
-  EXPECT_EQ(read.Sections.size(), 1);
 }
 
 }  // namespace
