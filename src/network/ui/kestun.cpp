@@ -55,6 +55,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/fstan.h"
+#include "network/ui/kestunlink.h"
 
 namespace network {
 
@@ -125,6 +126,7 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   qlink::SetStationMapHost(this);
   qlink::SetPortStatusView(this);
   qlink::SetLogContextView(this);
+  new TKestunLink(*this);  // status panel 3, time gauge and the link's commands
 
   // An installer started by the update ends the program.
   auto *endTimer = new QTimer(this);
