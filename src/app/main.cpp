@@ -41,6 +41,9 @@
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/vybsit.h"
+#include "params/networkmoduleinfo.h"
+#include "params/ui/tfparam.h"
 #include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
@@ -50,6 +53,7 @@ namespace {
 // the main window. A window is added here by adding its row.
 const core::StartupWindow kWindows[] = {
     {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+    {2, "VybSit", [] { return network::VybSitFormCreate(); }, false},
     {12, "fMonCom", [] { return static_cast<QWidget *>(new qlink::TfMonCom); }, true},
     {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
     {33, "fTerm1", [] { return static_cast<QWidget *>(new qlink::TfTerm1); }, true},
@@ -116,6 +120,8 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallNetworkModuleInfo();
+  network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
   params::InstallModuleAddrSource();
   params::InstallLinkReplyServices();
   extconf::InstallExtConfigView();

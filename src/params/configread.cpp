@@ -413,7 +413,7 @@ int bcProgress(const TInfoBC &info) {
 
 bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML *extDb) {
   qlink::TLinkState &st = qlink::State();
-  quint16 &activeNa = network::StationTables.ActiveNa;
+  quint16 &activeNa = network::Net().ActiveNa;
   if (activeNa == 0) activeNa = qlink::ActiveConnectedStation().NA;
 
   TInfoBC info;

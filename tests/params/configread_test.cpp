@@ -221,7 +221,7 @@ class ConfigRead : public SampleConfig, public ::testing::WithParamInterface<tes
     e.com = 5;
     e.eth = 0;
     ASSERT_TRUE(AddModuleEntry(e));
-    network::StationTables.ActiveNa = 0;
+    network::Net().ActiveNa = 0;
     link = std::make_unique<testsupport::LiveLink>();
     core::Settings.Adresare.KONFIG = dir_.path();  // the live link starts from fresh settings
     ASSERT_TRUE(GetParam() == testsupport::SimTransport::Udp ? link->startUdp() : link->startPty());
@@ -230,7 +230,7 @@ class ConfigRead : public SampleConfig, public ::testing::WithParamInterface<tes
   }
   void TearDown() override {
     link.reset();
-    network::StationTables.ActiveNa = 0;
+    network::Net().ActiveNa = 0;
     SampleConfig::TearDown();
   }
 

@@ -15,8 +15,11 @@
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "link/linkstate.h"
+#include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/configread.h"
@@ -490,10 +493,12 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 namespace params {
 
 void OpenParamsFromStation() {
-  // The target IA is in qlink::State().TargetIa, set by the caller.
+  quint16 ia = 0;
+  if (!core::GetTargetIa(ia)) return;
+  qlink::State().TargetIa = ia;
   if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
   TfParam form;
-  form.Pages().ActiveNa = network::StationTables.ActiveNa;
+  form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
   form.NastaveniOvlPrvku(false);
   form.FillAllPages(true);

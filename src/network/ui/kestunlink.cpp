@@ -1,0 +1,162 @@
+#include "network/ui/kestunlink.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+
+#include "controls/ui/tcolorbtn.h"
+#include "controls/ui/tenhgauge.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/obecunit.h"
+#include "core/translate.h"
+#include "link/connection.h"
+#include "link/linkmachinery.h"
+#include "link/linkstate.h"
+#include "link/serviceportlist.h"
+#include "link/ui/aeskeydialog.h"
+#include "link/ui/tfheslosit.h"
+#include "link/ui/tfheslost.h"
+#include "link/ui/tfmoncom.h"
+#include "link/ui/tfnascom.h"
+#include "link/ui/udpmodemlist.h"
+#include "network/functionlist.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+
+namespace network {
+
+namespace {
+
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+// Any function that addresses one station by its IA: the station password
+// is stored the same way.
+constexpr int OneStationFunction = 1;
+
+}  // namespace
+
+TKestunLink::TKestunLink(TKestun &window) : QObject(&window), window_(window) {
+  setObjectName(QStringLiteral("KestunLink"));
+  panel3_ = window.findChild<QLabel *>(QStringLiteral("StatusPanel3"));
+  gauge_ = window.findChild<controls::TEnhGauge *>(QStringLiteral("BarGrafCasu"));
+  if (panel3_) {
+    panel3_->setText(qlink::StatusPanel3());
+    panel3_->installEventFilter(this);
+  }
+  if (auto *port = window.findChild<controls::TColorBtn *>(QStringLiteral("SpeedButtonPort2")))
+    connect(port, &QPushButton::clicked, this, &TKestunLink::Com1Click);
+  BuildMenu();
+  InstallHooks();
+  qlink::SetTimeGaugeView(this);
+  qlink::InstallServicePortWindow(&window);
+}
+
+TKestunLink::~TKestunLink() {
+  qlink::SetTimeGaugeView(nullptr);
+  qlink::OnStatusPanel3 = nullptr;
+  auto &c = qlink::ConnectionHooks;
+  c.SetTimeGaugeText = nullptr;
+  c.FunctionActive = nullptr;
+  c.AddressingIsIa = nullptr;
+  c.StationComboHasSelection = nullptr;
+  c.NetworkTypeChanged = nullptr;
+  c.StationEnrol = nullptr;
+}
+
+void TKestunLink::BuildMenu() {
+  QMenu *program = nullptr;
+  for (QAction *a : window_.menuBar()->actions())
+    if (a->menu() && a->menu()->title() == QStringLiteral("&Program")) program = a->menu();
+  if (!program) program = window_.menuBar()->addMenu(QStringLiteral("&Program"));
+  program->addSeparator();
+  auto add = [&](const char *name, const char *caption, void (TKestunLink::*handler)()) {
+    QAction *a = program->addAction(QString::fromUtf8(caption), this, handler);
+    a->setObjectName(QString::fromLatin1(name));
+  };
+  add("Com1", "&Communication port", &TKestunLink::Com1Click);
+  add("MTerminal", "&Terminal", &TKestunLink::MTerminalClick);
+  add("MPristupSit", "Network access", &TKestunLink::NetworkAccessClick);
+  add("MSifrovani", "Encryption", &TKestunLink::EncryptionClick);
+  add("Zadnhesladostanice2", "Put password into station", &TKestunLink::Zadnhesladostanice2Click);
+}
+
+void TKestunLink::InstallHooks() {
+  qlink::OnStatusPanel3 = [panel = panel3_](const QString &text) {
+    if (panel) panel->setText(text);
+  };
+  auto &c = qlink::ConnectionHooks;
+  c.SetTimeGaugeText = [this](const QString &text) { SetCaption(text); };
+  c.FunctionActive = [] { return core::FunctionRunning; };
+  c.AddressingIsIa = [this] {
+    auto *combo = window_.findChild<QComboBox *>(QStringLiteral("CDruhAdr"));
+    return !combo || combo->currentIndex() == 0;
+  };
+  c.StationComboHasSelection = [] { return StationTables.ZaklPopisItemIndex >= 0; };
+  c.NetworkTypeChanged = [this] { window_.NastaveniMenu(); };
+  // "Station enrol": identify the modem on the port again.
+  c.StationEnrol = [] {
+    if (!core::FunctionRunning) qlink::RestartIdentification();
+  };
+}
+
+void TKestunLink::SetProgress(int percent) {
+  if (gauge_) gauge_->setProgress(percent);
+}
+
+void TKestunLink::SetCaption(const QString &text) {
+  if (!gauge_) return;
+  gauge_->setText(text);
+  gauge_->repaint();
+}
+
+void TKestunLink::MTerminalClick() { qlink::ShowTerminalWindow(false); }
+
+void TKestunLink::Com1Click() { qlink::ShowPortSettings(&window_); }
+
+void TKestunLink::Zadnhesladostanice2Click() {
+  const int station = StationTables.ModifikovanyObjekt.value_or(0);
+  switch (CheckStationReachable(OneStationFunction, station)) {
+    case TDispatchCheck::NotConnected:
+      core::ShowError(Tr("Station is not connected."));
+      return;
+    case TDispatchCheck::OtherNetwork:
+      core::ShowError(Tr("Station from different network could not be addressed using IA."));
+      return;
+    case TDispatchCheck::Run:
+      break;
+  }
+  quint16 ia = 0;
+  if (!core::GetTargetIa(ia)) return;
+  qlink::State().TargetIa = ia;
+  qlink::ShowStationPasswordDialog();
+}
+
+void TKestunLink::NetworkAccessClick() {
+  qlink::ShowNetworkPasswordDialog();
+  window_.NastaveniMenu();
+}
+
+void TKestunLink::EncryptionClick() { qlink::EditAesKey(core::Settings.AesKey, &window_); }
+
+void TKestunLink::StatusPanel3Press() {
+  qlink::ShowServicePortStations(
+      [] {
+        if (qlink::ConnectionHooks.SetStatusText) qlink::ConnectionHooks.SetStatusText(QString());
+      },
+      [] {
+        if (qlink::ConnectionHooks.StationEnrol) qlink::ConnectionHooks.StationEnrol();
+      });
+}
+
+bool TKestunLink::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == panel3_ && event->type() == QEvent::MouseButtonPress) StatusPanel3Press();
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace network

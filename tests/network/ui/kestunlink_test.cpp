@@ -1,0 +1,153 @@
+#include "network/ui/kestunlink.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tenhgauge.h"
+#include "core/fcfg.h"
+#include "core/settingsfile.h"
+#include "link/connection.h"
+#include "link/linkmachinery.h"
+#include "link/livelink.h"
+#include "link/udpserviceports.h"
+#include "link/ui/aeskeydialog.h"
+#include "link/ui/tfheslosit.h"
+#include "link/ui/tfmoncom.h"
+#include "link/ui/tfnascom.h"
+#include "link/ui/udpmodemlist.h"
+#include "network/ui/kestun.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using testsupport::S;
+
+namespace {
+
+// The main window over the link to the simulated station on UDP.
+class KestunLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::SetConfigFolder(dir.path());
+    link = std::make_unique<testsupport::LiveLink>();
+    ASSERT_TRUE(link->startUdp());
+    const core::FCFG linkSettings = core::Settings;
+    window = std::make_unique<network::TKestun>();
+    core::Settings = linkSettings;  // the window read its own settings file
+  }
+  void TearDown() override {
+    window.reset();
+    link.reset();
+    core::SetConfigFolder(QString());
+  }
+  QLabel *panel3() const { return window->findChild<QLabel *>(S("StatusPanel3")); }
+  void trigger(const char *action) {
+    QAction *a = window->findChild<QAction *>(QString::fromLatin1(action));
+    ASSERT_NE(a, nullptr) << action;
+    a->trigger();
+  }
+
+  QTemporaryDir dir;
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<network::TKestun> window;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(KestunLinkTest, StatusPanelShowsTheIdentifiedStation) {
+  const qlink::TConnectedStation &active =
+      qlink::State().ConnectedStations[qlink::State().ActiveStationIndex];
+  ASSERT_TRUE(active.Valid);
+  const QString expected = qlink::ConnectionStatusText(active);
+  EXPECT_EQ(panel3()->text(), qlink::StatusPanel3());  // what the link wrote before the window existed
+
+  // Identified again while the window is up: the panel follows the link.
+  panel3()->clear();
+  qlink::RestartIdentification();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return panel3()->text() == expected; }, 5000))
+      << panel3()->text().toStdString();
+  EXPECT_TRUE(panel3()->text().contains(QString::number(link->sim.config.SN)));
+}
+
+TEST_F(KestunLinkTest, LinkDrivesTheTimeGauge) {
+  auto *gauge = window->findChild<controls::TEnhGauge *>(S("BarGrafCasu"));
+  ASSERT_NE(gauge, nullptr);
+  qlink::ShowGaugeText(S("..."));
+  EXPECT_EQ(gauge->Text(), S("..."));
+  qlink::ConnectionHooks.SetTimeGaugeText(S("Wait"));
+  EXPECT_EQ(gauge->Text(), S("Wait"));
+}
+
+TEST_F(KestunLinkTest, MenuOpensThePortSettingsAndTheTerminal) {
+  bool shown = false;
+  testsupport::AnswerModal<qlink::TfNasCom>([&](qlink::TfNasCom *d) {
+    shown = true;
+    d->reject();
+  });
+  trigger("Com1");
+  EXPECT_TRUE(shown);
+  shown = false;
+  testsupport::AnswerModal<qlink::TfNasCom>([&](qlink::TfNasCom *d) {
+    shown = true;
+    d->reject();
+  });
+  QTest::mouseClick(window->findChild<QPushButton *>(S("SpeedButtonPort2")), Qt::LeftButton);
+  EXPECT_TRUE(shown);
+
+  qlink::TfMonCom terminal;  // created at start-up, shown on demand
+  ASSERT_EQ(qlink::fMonCom, &terminal);
+  trigger("MTerminal");
+  EXPECT_TRUE(terminal.isVisible());
+  terminal.close();
+}
+
+TEST_F(KestunLinkTest, EncryptionKeyIsTypedIntoTheSessionSettings) {
+  core::Settings.AesKey.clear();
+  testsupport::AnswerModal<qlink::TfAesKey>([](qlink::TfAesKey *d) {
+    auto *edit = d->findChild<QLineEdit *>(S("eHodnota"));
+    QTest::keyClicks(edit, S("AB"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  trigger("MSifrovani");
+  EXPECT_EQ(core::Settings.AesKey, S("41420000000000000000000000000000"));
+
+  bool shown = false;
+  testsupport::AnswerModal<qlink::TfHesloSit>([&](qlink::TfHesloSit *d) {
+    shown = true;
+    QTest::mouseClick(d->findChild<QPushButton *>(S("bCancel")), Qt::LeftButton);
+  });
+  trigger("MPristupSit");
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(KestunLinkTest, PressOnStatusPanel3ListsTheServicePortStations) {
+  bool opened = false;
+  testsupport::AnswerModal<qlink::TfUdpSrvPort>([&](qlink::TfUdpSrvPort *d) {
+    opened = true;
+    d->reject();
+  });
+  QTest::mouseClick(panel3(), Qt::LeftButton);
+  EXPECT_FALSE(opened);  // not on the service port: nothing opens
+
+  core::Settings.ParPrenos.UdpIP = 0xFFFFFFFFu;
+  core::Settings.ParPrenos.UdpPort = qlink::UdpServicePort;
+  ASSERT_TRUE(qlink::IsUdpServicePortMode());
+  QTest::mouseClick(panel3(), Qt::LeftButton);
+  EXPECT_TRUE(opened);
+  qlink::ReleaseServicePortWindow();
+}
+
+TEST_F(KestunLinkTest, StationPasswordNeedsAConnectedStation) {
+  link.reset();  // the link gone: no station is connected
+  qlink::ResetState();
+  trigger("Zadnhesladostanice2");
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Station is not connected."));
+}
+
+}  // namespace
