@@ -91,7 +91,7 @@ TEST(ParamConversions, Comparisons) {
       {zD, "X", "0AH", "10", true, true},
       {zD, "X", "", "0", true, true},
       {zD, "X", "1", "2", true, false},
-      {zText, "SMERTAB", U("Příliš Žluťoučký").toUtf8().constData(), "prilis zlutoucky", true, true},
+      {zText, "SMERTAB", "Příliš Žluťoučký", "prilis zlutoucky", true, true},
       {zText, "OTHER", "Abc", "abc", true, false},
       {zText, "OTHER", " abc ", "abc", true, true},
       {zText, "OTHER", " abc ", "abc", false, false},  // not typed: exact

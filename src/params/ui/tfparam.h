@@ -1,32 +1,90 @@
 #pragma once
-// The station configuration window "Configuration": the blocks of the
-// configuration read from the station, one row per block with its length
-// and bytes.
+// The station parameter editor "Configuration": the station's
+// configuration on pages of parameter grids, each value edited through its
+// small dialog and stored into the station image.
 
 #include <QDialog>
+#include <QHash>
 
-class QTabWidget;
-class QTableWidget;
+#include "params/paramwindowfill.h"
+
+class QComboBox;
 class QLabel;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace network {
+class TDBXML;
+}
 
 namespace params {
 
+class TStringGrid1;
+
 class TfParam : public QDialog {
-  Q_OBJECT
  public:
   explicit TfParam(QWidget *parent = nullptr);
-  // The blocks of the station image as the last read left them.
-  void ShowRead();
+
+  // Fills every page from the station image (StoreAsRead after a read).
+  void FillAllPages(bool storeAsRead);
+  // Database mode shows the "&Database" page and hides "&Date/Time".
+  void NastaveniOvlPrvku(bool jeDbf);
+  // What the "&Database" page shows of the record.
+  void ShowDatabaseRecord(const QString &text, const QString &details = QString());
+  // The second address page with the addresses stored in the record.
+  void ShowDatabaseAddresses(network::TDBXML &db);
+
+  TParamPages &Pages() { return pages_; }
+  TStringGrid1 *GridByName(const QString &name) const { return grids_.value(name); }
+
+  // Edits the description of the current row of the grid; true when the
+  // value changed.
+  bool GridVFDblClick(TStringGrid1 *grid);
+  bool OpenParamEditor(const TEditPar &par, int fileIdx);
+
+  bool BylaZmena = false;  // the configuration changed
+  bool BylaEditace = false;
 
  private:
+  TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
+                            const QString &grid);
+  void applyPages();
+  void refillForGrid(TStringGrid1 *grid);
+  void selectSection(TStringGrid1 *grid);
+  TStringGrid1 *currentGrid() const;
+  // "Move": the imported values marked on the current page into the image.
+  void butPresunImportClick();
+  void updateImportButton();
+  void NazevVFChange();
+  // After the channel spacing or the frequency changed: a frequency off the
+  // spacing's grid is asked about and, on No, put onto the grid.
+  void CheckFrequencyGrid(int fileIdx);
+  void cVyberParChange();
+
   QTabWidget *NazevVF_;
-  QTableWidget *GridVF_;
-  QLabel *labModul_;
+  QTabWidget *PanelyEthPorty_ = nullptr;
+  QLabel *lDatabase_ = nullptr;
+  QLabel *lDatabaseDetails_ = nullptr;
+  QComboBox *cVyberPar_;
+  QPushButton *butParHelp_;
+  QPushButton *butPresunImport_;
+  QPushButton *butAdrRozdil_;
+  QPushButton *tlDoDBF_;
+  QPushButton *butZavrit_;
+  QLabel *StatusBar1_;
+  QLabel *StatusBar2_;
+  QLabel *StatusBar3_;
+  bool jeDbf_ = false;
+  QHash<QString, TStringGrid1 *> grids_;
+  QHash<QString, QWidget *> sheets_;
+  TParamPages pages_;
 };
 
-// Function 1: reads the connected station (TargetIa from the selection)
-// and shows what it holds; modal. Nothing opens when no IA can be found or
-// the station does not answer.
+// Function 1: reads the target station (qlink::State().TargetIa) and opens
+// the editor on it; nothing opens when the station does not answer.
 void OpenParamsFromStation();
+// Opens the editor on the current record of the database.
+bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr);
 
 }  // namespace params

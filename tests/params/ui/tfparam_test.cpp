@@ -2,101 +2,413 @@
 
 #include <gtest/gtest.h>
 
-#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "core/settingsfile.h"
-#include "link/linkviewimpl.h"
-#include "link/livelink.h"
-#include "network/networkmodel.h"
-#include "network/stationtables.h"
-#include "network/ui/kestun.h"
-#include "params/configblocks.h"
-#include "params/configread.h"
+#include "controls/ui/tipedit.h"
+#include "core/cp1250.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "network/tdbxml.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/seznamparametru.h"
 #include "params/stationimage.h"
-#include "support/fakeviews.h"
+#include "params/ui/tfedip.h"
+#include "params/ui/tfeditgroup.h"
+#include "params/ui/tfeditrad.h"
+#include "params/ui/tfradbut.h"
+#include "params/ui/tfvybprot.h"
+#include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
-using testsupport::S;
+using namespace params;
 
 namespace {
 
-// "Configuration" started from the main window's dispatcher on the station
-// the simulator plays, connected over UDP.
-class ConfigurationFunctionTest : public ::testing::Test {
+// A QX-200E station (module id 6: two serial ports and one Ethernet port)
+// of the sample configuration whose basic block came back 112 bytes long.
+class ParamEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::SetConfigFolder(dir.path());
-    link = std::make_unique<testsupport::LiveLink>();
-    ASSERT_TRUE(link->startUdp());
-    const core::FCFG linkSettings = core::Settings;
-    window = std::make_unique<network::TKestun>();
-    core::Settings = linkSettings;  // the window read its own settings file
+    core::SetConfigDefaults();
+    core::ResetState();
     core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
-    params::TVlastnostiPar state;
-    ASSERT_TRUE(params::LoadModuleTable(state));
-    qlink::InstallLinkView();
-    network::InstallStationTablesView();
-    network::TStationRecord station;
-    station.SetComboRow(S("SIM\tSimulated\t1"));
-    station.Serial = qint32(link->sim.config.SN);
-    network::Stations().SetAll({station});
-    network::Net().DbStationCount = network::Net().MapStationCount = 1;
-    network::StationTables.ModifikovanyObjekt = 1;
-    network::StationTables.ZaklPopisItemIndex = 0;
-    network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
+    ParamFiles.clear();
+    ParamFileCount = 0;
+    ClearModuleTable();
+    TVlastnostiPar state;
+    ASSERT_TRUE(LoadModuleTable(state));
+    ResetImageState();
+    ResetFillRecords();
+    BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
+    ExtendedConfigBlock[0] = 0x00, ExtendedConfigBlock[1] = 0x20;  // Ethernet port 3: Modbus TCP
+    BasicConfigBlock[98] = 0x00, BasicConfigBlock[99] = 0x09;      // port 1: Transparent
+    BasicConfigBlock[107] = 0x00, BasicConfigBlock[108] = 0x01;    // port 2: Modbus RTU
+    BasicConfigBlock[100] = 3;                                     // 9600 Bd
+    const quint8 ip[] = {10, 1, 2, 3};
+    std::copy(std::begin(ip), std::end(ip), ExtendedConfigBlock.begin() + 10);
+    StationImage.BasicLength = 112;
+    StationImage.ExtendedLength = 100;
+    StationImage.PortLength = {0, 5, 0, 4};
+    PortConfigBlocks[0][0] = 0x00, PortConfigBlocks[0][1] = 20;
+    StationImage.AddrNa[1] = 0x8201, StationImage.AddrIa[1] = 5, StationImage.AddrRoute[1] = 0x80;  // port 1
+    StationImage.AddrNa[2] = 0x8201, StationImage.AddrIa[2] = 9, StationImage.AddrRoute[2] = 0x02;  // port 3
+    StationImage.AddrNa[3] = 0x8201, StationImage.AddrIa[3] = 11,
+    StationImage.AddrRoute[3] = 0x05;  // no port 6
   }
   void TearDown() override {
-    network::TKestun::SetFunctionRoutine(1, {});
-    window.reset();
-    link.reset();
-    params::ClearModuleTable();
-    network::ClearNetwork();
-    network::StationTables.Clear();
-    core::SetConfigFolder(QString());
+    ParamFiles.clear();
+    ParamFileCount = 0;
+    ClearModuleTable();
+    ResetImageState();
+    ResetFillRecords();
+    core::SetConfigDefaults();
   }
-  QTemporaryDir dir;
-  std::unique_ptr<testsupport::LiveLink> link;
-  std::unique_ptr<network::TKestun> window;
+
+  static int rowOf(TStringGrid1 *grid, const QString &name) {
+    for (int r = 1; r < grid->RowCount(); ++r)
+      if (const TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == name) return r;
+    return -1;
+  }
+  static QStringList column(TStringGrid1 *grid, int col) {
+    QStringList out;
+    for (int r = 0; r < grid->RowCount(); ++r) out << grid->Cells(col, r);
+    return out;
+  }
+  static QString tabText(TfParam &form, const char *sheet) {
+    QWidget *page = form.findChild<QWidget *>(QString::fromLatin1(sheet));
+    auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget());
+    return tabs->tabText(tabs->indexOf(page));
+  }
+  static bool tabVisible(TfParam &form, const char *sheet) {
+    QWidget *page = form.findChild<QWidget *>(QString::fromLatin1(sheet));
+    auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget());
+    return tabs->isTabVisible(tabs->indexOf(page));
+  }
+  // Double-clicks the value of the row on its page.
+  static void doubleClickRow(TfParam &form, TStringGrid1 *grid, int row) {
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+    QWidget *w = grid;
+    while (w && w->parentWidget() != tabs->findChild<QWidget *>(QStringLiteral("qt_tabwidget_stackedwidget")))
+      w = w->parentWidget();
+    if (w) tabs->setCurrentWidget(w);
+    grid->scrollTo(grid->Model()->index(row, 1));
+    const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+  }
+  // Bytes that changed since the snapshot, as "B" or "E" + position + ":" + value.
+  QStringList changed() const {
+    QStringList out;
+    for (int i = 0; i < BasicConfigBlockSize; ++i) {
+      if (BasicConfigBlock[i] != basic_[i])
+        out << QStringLiteral("B%1:%2").arg(i + 1).arg(BasicConfigBlock[i], 2, 16, QLatin1Char('0'));
+      if (ExtendedConfigBlock[i] != extended_[i])
+        out << QStringLiteral("E%1:%2").arg(i + 1).arg(ExtendedConfigBlock[i], 2, 16, QLatin1Char('0'));
+    }
+    return out;
+  }
+  void snapshot() {
+    basic_ = BasicConfigBlock;
+    extended_ = ExtendedConfigBlock;
+  }
+
   testsupport::ScriptedDialogs dialogs;
-  testsupport::ViewsRemovedAtEnd views;
+  TConfigBlockBytes basic_{}, extended_{};
 };
 
-TEST_F(ConfigurationFunctionTest, ReadsTheConnectedStationAndShowsItsBlocks) {
-  QByteArray basic(60, '\0');
-  basic[47] = 1;  // module id: a type with two serial ports
-  const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) +
-                           basic + QByteArray::fromHex("2104000901AA") + QByteArray::fromHex("A0");
-  link->sim.setAnswer(1, 5, reply);
+TEST_F(ParamEditor, PagesShowTheStationByItsDescriptions) {
+  TfParam form;
+  form.Pages().ActiveNa = 0x8201;
+  form.FillAllPages(true);
 
-  QStringList rows;
-  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
-    auto *grid = f->findChild<QTableWidget *>(S("GridVF"));
-    for (int r = 0; r < grid->rowCount(); ++r)
-      rows << grid->item(r, 0)->text() + u'/' + grid->item(r, 1)->text();
-    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  EXPECT_EQ(vf->Cells(0, 0), QStringLiteral("Parameter"));
+  EXPECT_EQ(vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))), QStringLiteral("9600"));
+  // Beyond the 112 bytes the station sent: shown, marked and not editable.
+  const int gap = rowOf(vf, QStringLiteral("MEZERACOM2"));
+  ASSERT_GT(gap, 0);
+  EXPECT_TRUE(vf->Cells(0, gap).endsWith(QStringLiteral("(Not supported in FW)")));
+  EXPECT_FALSE(vf->Rows().PovolenaEditace[size_t(gap)]);
+  EXPECT_EQ(FillRecords().UnsupportedParamList.count(vf->Rows().RowParam(gap)->Popis), 1);
+  EXPECT_EQ(StationImage.ReadBasicBlock, BasicConfigBlock);
+
+  // Port 1: its address, the protocol, the port type, then the protocol's rows.
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+  EXPECT_EQ(
+      column(com1, 0).mid(1, 3),
+      (QStringList{QStringLiteral("NA(HEX)/IA 1"), QStringLiteral("Protocol"), QStringLiteral("Port type")}));
+  EXPECT_EQ(com1->Cells(1, 1), QStringLiteral("8201/5"));
+  EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Transparent"));
+  EXPECT_EQ(com1->Cells(2, 2), QStringLiteral("(PEVIX)"));
+  EXPECT_EQ(com1->Rows().TypRadku[1], rgAdresy);
+  EXPECT_EQ(com1->Rows().TypRadku[2], rgProtokol);
+  EXPECT_EQ(com1->Rows().TypRadku[3], rgPortType);
+  EXPECT_EQ(com1->Cells(1, rowOf(com1, QStringLiteral("ZPOZDENI"))), QStringLiteral("20"));
+  EXPECT_EQ(tabText(form, "tlacCom1"), QStringLiteral("Port&1:Transparent"));
+
+  // Port 2 sent no block: every protocol row is beyond it, gets its default
+  // and the block grows to the last byte they use.
+  TStringGrid1 *com2 = form.GridByName(QStringLiteral("GridCom2"));
+  EXPECT_EQ(com2->Cells(1, 1), QString());  // no address leads to port 2
+  EXPECT_EQ(com2->Cells(0, 1), QStringLiteral("NA(HEX)/IA 1"));
+  int marked = 0;
+  for (int r = 4; r < com2->RowCount(); ++r)
+    marked += com2->Cells(0, r).endsWith(QStringLiteral("(Not supported in FW)"));
+  EXPECT_GT(marked, 0);
+  EXPECT_GT(StationImage.PortLength[2], 0);
+
+  // The Ethernet port: protocol and the port type "N/A" of module 6.
+  TStringGrid1 *eth1 = form.GridByName(QStringLiteral("GridEth1"));
+  EXPECT_EQ(eth1->Cells(1, 2), QStringLiteral("Modbus TCP"));
+  EXPECT_EQ(eth1->Cells(1, 3), QStringLiteral("N/A"));
+  EXPECT_EQ(tabText(form, "tlacEth1"), QStringLiteral("EPort3:Modbus TCP"));
+  EXPECT_EQ(tabText(form, "tETH"), QStringLiteral("TCP/IP"));
+  EXPECT_TRUE(tabVisible(form, "tETH"));
+  EXPECT_FALSE(tabVisible(form, "tlacCom3"));
+  EXPECT_FALSE(tabVisible(form, "tlacVlastnosti"));  // no feature block
+
+  // Addresses: the entry of a port the module does not have is left out.
+  TStringGrid1 *adr = form.GridByName(QStringLiteral("GridAdr"));
+  ASSERT_EQ(adr->RowCount(), 3);
+  EXPECT_EQ(adr->Cells(0, 1), QStringLiteral("8201H"));
+  EXPECT_EQ(adr->Cells(2, 1), QStringLiteral("Y"));
+  EXPECT_EQ(adr->Cells(4, 1), QStringLiteral("Port1"));
+  EXPECT_EQ(adr->Cells(5, 1), QStringLiteral("Transparent"));
+  EXPECT_EQ(adr->Cells(4, 2), QStringLiteral("Port3"));
+  EXPECT_EQ(adr->Cells(2, 2), QStringLiteral("N"));
+}
+
+TEST_F(ParamEditor, EditorsChangeExactlyTheirBytes) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  snapshot();
+
+  // The list editor of the port speed.
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  testsupport::AnswerModal<TfListEd>([](TfListEd *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    EXPECT_EQ(list->currentRow(), 3);
+    list->setCurrentRow(7);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
   });
-  window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
-  window->CSeznamFunkciDblClick();
+  doubleClickRow(form, vf, rowOf(vf, QStringLiteral("BITRATECOM1")));
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("B101:07")});
+  EXPECT_EQ(vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))), QStringLiteral("115200"));
+  EXPECT_TRUE(form.BylaZmena);
 
-  EXPECT_EQ(rows, (QStringList{S("Basic/60"), S("Port1/2")}));
-  const auto sent = link->requestsOf(5);
-  ASSERT_EQ(sent.size(), 1);
-  EXPECT_EQ(sent[0].frame.data.toHex(), QByteArray("0105107080"
-                                                   "21ffff22ffff23ffff"
-                                                   "408001"  // the connected station's network
-                                                   "313233"));
-  EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 1);
-  EXPECT_EQ(params::PortConfigBlocks[0][0], 0x01);
-  EXPECT_EQ(params::PortConfigBlocks[0][1], 0xAA);
-  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
-  EXPECT_FALSE(core::FunctionRunning);
+  // The IP editor on the Ethernet page.
+  snapshot();
+  TStringGrid1 *eth = form.GridByName(QStringLiteral("GridEthGlobal"));
+  const int ipRow = rowOf(eth, QStringLiteral("IPADR"));
+  ASSERT_GT(ipRow, 0);
+  testsupport::AnswerModal<TfEdIp>([](TfEdIp *d) {
+    auto *edit = d->findChild<controls::TIPEdit *>(QStringLiteral("IPEdit"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("10.1.2.3"));
+    edit->setField3(77);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  doubleClickRow(form, eth, ipRow);
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("E14:4d")});
+  EXPECT_EQ(eth->Cells(1, ipRow), QStringLiteral("10.1.2.77"));
+
+  // A row that is not supported opens nothing.
+  snapshot();
+  doubleClickRow(form, vf, rowOf(vf, QStringLiteral("MEZERACOM2")));
+  EXPECT_TRUE(changed().isEmpty());
+}
+
+TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsListed) {
+  network::TDBXML db;
+  db.Add();
+  db.SetPol("ZM", "NAZEV", "Station A");
+  db.SetPol("ZM", "ZKRATKA", "SA");
+  db.SetPol("VF", "MODUL", "1");
+  db.SetPol("VF", "BITRATECOM1", "7");
+  db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+  bool listed = false, opened = false;
+  testsupport::AnswerModal<TfChybParam>([&](TfChybParam *d) {
+    auto *ext = d->findChild<QListWidget *>(QStringLiteral("ListExt"));
+    auto *port = d->findChild<QListWidget *>(QStringLiteral("ListPort"));
+    listed = !ext->findItems(QStringLiteral("VF:VYKON"), Qt::MatchExactly).isEmpty() &&
+             !port->findItems(QStringLiteral("P1:ZPOZDENI"), Qt::MatchExactly).isEmpty() &&
+             ext->findItems(QStringLiteral("VF:BITRATECOM1"), Qt::MatchExactly).isEmpty();
+    QTest::keyClick(d, Qt::Key_Escape);
+    testsupport::AnswerModal<TfParam>([&](TfParam *form) {
+      TStringGrid1 *vf = form->GridByName(QStringLiteral("GridVF"));
+      opened = vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))) == u"115200" &&
+               vf->Cells(1, rowOf(vf, QStringLiteral("VYKON"))) == u"1 W";  // its default
+      EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabase"))->text(),
+                QStringLiteral("Station A (SA)"));
+      EXPECT_EQ(form->GridByName(QStringLiteral("GridCom1"))->Cells(1, 2), QStringLiteral("Transparent"));
+      QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("butZavrit")), Qt::LeftButton);
+    });
+  });
+  EXPECT_TRUE(OpenParamsFromDatabase(db));
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(opened);
+}
+
+TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+
+  // The same protocol again changes nothing.
+  snapshot();
+  const auto port1 = PortConfigBlocks[0];
+  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    // Serial protocols for module 6 only; Modbus TCP is an Ethernet one.
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->findItems(QStringLiteral("Modbus TCP"), Qt::MatchExactly).isEmpty());
+    list->setCurrentRow(list->row(list->findItems(QStringLiteral("Transparent"), Qt::MatchExactly).value(0)));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  doubleClickRow(form, com1, 2);
+  EXPECT_TRUE(changed().isEmpty());
+  EXPECT_EQ(PortConfigBlocks[0], port1);
+
+  StationImage.RouteTables[1].Delka = 7;
+  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(list->row(list->findItems(QStringLiteral("Modbus RTU"), Qt::MatchExactly).value(0)));
+    QTest::keyClick(list, Qt::Key_Return);
+  });
+  doubleClickRow(form, com1, 2);
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("B100:01")});
+  const QByteArray block(reinterpret_cast<const char *>(PortConfigBlocks[0].data()), 6);
+  EXPECT_EQ(block.toHex(' '), QByteArray("00 01 03 e8 03 00"));  // the new protocol's defaults
+  EXPECT_EQ(StationImage.PortLength[1], 5);
+  EXPECT_EQ(StationImage.RouteTables[1].Delka, 4);
+  EXPECT_EQ(StationImage.RouteTables[1].Data[4], 0x00);
+  EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Modbus RTU"));
+  EXPECT_EQ(tabText(form, "tlacCom1"), QStringLiteral("Port&1:Modbus RTU"));
+  EXPECT_GT(rowOf(com1, QStringLiteral("MBTIMEOUT")), 0);
+  EXPECT_EQ(form.GridByName(QStringLiteral("GridAdr"))->Cells(5, 1), QStringLiteral("Modbus RTU"));
+}
+
+TEST_F(ParamEditor, ImportedValuesMoveThroughTheirPagesDescriptions) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *move = form.findChild<QPushButton *>(QStringLiteral("butPresunImport"));
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+
+  // Port 1: the send delay of the transparent protocol, in port 1's block.
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+  const int delay = rowOf(com1, QStringLiteral("ZPOZDENI"));
+  QStringList imported(delay, QString());
+  imported[delay - 1] = QStringLiteral("75");
+  com1->Rows().ASeznamImportHodnot = imported;
+  com1->setExistImport(true);
+  EXPECT_TRUE(com1->Rows().ImportVybran[size_t(delay)]);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacCom1")));
+  ASSERT_TRUE(move->isVisible());
+  snapshot();
+  const auto port2 = PortConfigBlocks[1];
+  QTest::mouseClick(move, Qt::LeftButton);
+  EXPECT_EQ(PortConfigBlocks[0][0], 0x00);
+  EXPECT_EQ(PortConfigBlocks[0][1], 75);
+  EXPECT_EQ(PortConfigBlocks[1], port2);  // not port 2's copy
+  EXPECT_TRUE(changed().isEmpty());
+  EXPECT_EQ(com1->Cells(1, delay), QStringLiteral("75"));
+
+  // The basic page: an enumeration moves by its item text.
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  const int speed = rowOf(vf, QStringLiteral("BITRATECOM1"));
+  QStringList basic(speed, QString());
+  basic[speed - 1] = QStringLiteral("57600");
+  vf->Rows().ASeznamImportHodnot = basic;
+  vf->setExistImport(true);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacVF")));
+  QTest::mouseClick(move, Qt::LeftButton);
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("B101:06")});
+}
+
+// A frequency typed off the grid of its channel spacing is asked about;
+// No puts it onto the grid.
+TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
+  QTemporaryDir dir;
+  auto write = [&](const char *name, const char *text) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(core::ToCp1250(QString::fromLatin1(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+  };
+  write("ListMod.PAR",
+        "MODUL\n  MODNAME=R; RADNAME=R; IDMOD=9; RFFILE=FREQ.PAR; COM=0; ETH=0;\n  TYPADDR=1; "
+        "NUMADDR=1;\nEND\n");
+  write("LISTCOM.PAR", "PROTOKOL\n  NAME=Transparent; ID=9; FILE=TRANSP.PAR; TYPPROT=SERLINE;\nEND\n");
+  write("FREQ.PAR",
+        "PARAMETR KMITOCET;\n  TEXT_E=Radio frequency; POZICE=52; DELKA=4; FORMAT=DEC; MULTI=0.00001; "
+        "EDIT=LINE;\n"
+        "  LIMITS=(400,470); INIT=433;\nEND\n"
+        "PARAMETR KANROZTEC;\n  TEXT_E=Channel spacing; POZICE=56; EDIT=LIST; INIT=1;\n"
+        "  FORMAT=VYCET[6.25 kHz(0),12.5 kHz(1),25 kHz(2)];\nEND\n");
+  testsupport::ScriptedDialogs dialogs;
+  core::SetConfigDefaults();
+  core::ResetState();
+  core::Settings.Adresare.KONFIG = dir.path();
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  TVlastnostiPar state;
+  ASSERT_TRUE(LoadModuleTable(state));
+  ResetImageState();
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 9;
+  BasicConfigBlock[55] = 1;  // 12.5 kHz
+  StationImage.BasicLength = 100;
+
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  int row = -1;
+  for (int r = 1; r < vf->RowCount(); ++r)
+    if (vf->Rows().RowParam(r) && vf->Rows().RowParam(r)->JmenoPar == u"KMITOCET") row = r;
+  ASSERT_GT(row, 0);
+  auto enter = [&](const char *text) {
+    testsupport::AnswerModal<TfEditRad>([text](TfEditRad *d) {
+      auto *edit = d->findChild<QLineEdit *>(QStringLiteral("eHodnota"));
+      edit->clear();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QPoint at = vf->visualRect(vf->Model()->index(row, 1)).center();
+    QTest::mouseClick(vf->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(vf->viewport(), Qt::LeftButton, {}, at);
+  };
+  auto stored = [] {
+    return quint32(BasicConfigBlock[51] << 24 | BasicConfigBlock[52] << 16 | BasicConfigBlock[53] << 8 |
+                   BasicConfigBlock[54]);
+  };
+  enter("440.0125");  // on the grid: no question
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(stored(), 44001250u);
+  dialogs.answerMessage(core::mbNo);
+  enter("440.00625");  // 440006.25 kHz is off the 12.5 kHz grid
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Frequency out of grid. Are you sure to used it?"));
+  EXPECT_EQ(stored(), 44000000u);  // put onto the grid
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  ResetImageState();
+  core::SetConfigDefaults();
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/settingsfile.h"
+#include "link/linkviewimpl.h"
+#include "link/livelink.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "params/configblocks.h"
+#include "params/configread.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/stationimage.h"
+#include "params/ui/functionentries.h"
+#include "params/ui/tfparam.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using testsupport::S;
+
+namespace {
+
+// "Configuration" started from the main window's dispatcher on the station
+// the simulator plays, connected over UDP.
+class ConfigurationFunctionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::SetConfigFolder(dir.path());
+    link = std::make_unique<testsupport::LiveLink>();
+    ASSERT_TRUE(link->startUdp());
+    const core::FCFG linkSettings = core::Settings;
+    window = std::make_unique<network::TKestun>();
+    core::Settings = linkSettings;  // the window read its own settings file
+    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
+    qlink::InstallLinkView();
+    network::InstallStationTablesView();
+    network::TStationRecord station;
+    station.SetComboRow(S("SIM\tSimulated\t1"));
+    station.Serial = qint32(link->sim.config.SN);
+    network::Stations().SetAll({station});
+    network::Net().DbStationCount = network::Net().MapStationCount = 1;
+    network::StationTables.ModifikovanyObjekt = 1;
+    network::StationTables.ZaklPopisItemIndex = 0;
+    params::InstallMainWindowFunctions();
+  }
+  void TearDown() override {
+    network::TKestun::SetFunctionRoutine(1, {});
+    window.reset();
+    link.reset();
+    params::ClearModuleTable();
+    network::ClearNetwork();
+    network::StationTables.Clear();
+    core::SetConfigFolder(QString());
+  }
+  QTemporaryDir dir;
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<network::TKestun> window;
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::ViewsRemovedAtEnd views;
+};
+
+TEST_F(ConfigurationFunctionTest, OpensTheEditorOnTheConnectedStation) {
+  QByteArray basic(60, '\0');
+  basic[47] = 1;  // module id: a type with two serial ports
+  const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) +
+                           basic + QByteArray::fromHex("2104000901AA") + QByteArray::fromHex("A0");
+  link->sim.setAnswer(1, 5, reply);
+
+  bool opened = false;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    opened = true;
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+  window->CSeznamFunkciDblClick();
+
+  EXPECT_TRUE(opened);
+  const auto sent = link->requestsOf(5);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].frame.data.toHex(), QByteArray("0105107080"
+                                                   "21ffff22ffff23ffff"
+                                                   "408001"  // the connected station's network
+                                                   "313233"));
+  EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 1);
+  EXPECT_EQ(params::PortConfigBlocks[0][0], 0x01);
+  EXPECT_EQ(params::PortConfigBlocks[0][1], 0xAA);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_FALSE(core::FunctionRunning);
+}
+
+}  // namespace
