@@ -43,7 +43,7 @@
 #include "network/ui/kestun.h"
 #include "network/ui/vybsit.h"
 #include "params/networkmoduleinfo.h"
-#include "params/ui/tfparam.h"
+#include "params/ui/functionentries.h"
 #include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
@@ -121,7 +121,7 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   params::InstallNetworkModuleInfo();
-  network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
+  params::InstallMainWindowFunctions();
   params::InstallModuleAddrSource();
   params::InstallLinkReplyServices();
   extconf::InstallExtConfigView();

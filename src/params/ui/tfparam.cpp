@@ -493,9 +493,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 namespace params {
 
 void OpenParamsFromStation() {
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return;
-  qlink::State().TargetIa = ia;
+  // The target IA is in qlink::State().TargetIa, set by the caller.
   if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
   TfParam form;
   form.Pages().ActiveNa = network::Net().ActiveNa;

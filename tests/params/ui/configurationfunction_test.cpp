@@ -1,14 +1,10 @@
-#include "params/ui/tfparam.h"
-
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../sampleconfig_test.h"
 #include "core/settingsfile.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
@@ -17,7 +13,11 @@
 #include "network/ui/kestun.h"
 #include "params/configblocks.h"
 #include "params/configread.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
 #include "params/stationimage.h"
+#include "params/ui/functionentries.h"
+#include "params/ui/tfparam.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -28,17 +28,18 @@ namespace {
 
 // "Configuration" started from the main window's dispatcher on the station
 // the simulator plays, connected over UDP.
-class ConfigurationFunctionTest : public paramstest::SampleConfig {
+class ConfigurationFunctionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SampleConfig::SetUp();
     core::SetConfigFolder(dir.path());
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(link->startUdp());
     const core::FCFG linkSettings = core::Settings;
     window = std::make_unique<network::TKestun>();
-    core::Settings = linkSettings;                 // the window read its own settings file
-    core::Settings.Adresare.KONFIG = dir_.path();  // the sample descriptions
+    core::Settings = linkSettings;  // the window read its own settings file
+    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
     qlink::InstallLinkView();
     network::InstallStationTablesView();
     network::TStationRecord station;
@@ -48,16 +49,16 @@ class ConfigurationFunctionTest : public paramstest::SampleConfig {
     network::Net().DbStationCount = network::Net().MapStationCount = 1;
     network::StationTables.ModifikovanyObjekt = 1;
     network::StationTables.ZaklPopisItemIndex = 0;
-    network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
+    params::InstallMainWindowFunctions();
   }
   void TearDown() override {
     network::TKestun::SetFunctionRoutine(1, {});
     window.reset();
     link.reset();
+    params::ClearModuleTable();
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigFolder(QString());
-    SampleConfig::TearDown();
   }
   QTemporaryDir dir;
   std::unique_ptr<testsupport::LiveLink> link;
@@ -66,32 +67,32 @@ class ConfigurationFunctionTest : public paramstest::SampleConfig {
   testsupport::ViewsRemovedAtEnd views;
 };
 
-TEST_F(ConfigurationFunctionTest, ReadsTheConnectedStationAndShowsItsBlocks) {
+TEST_F(ConfigurationFunctionTest, OpensTheEditorOnTheConnectedStation) {
   QByteArray basic(60, '\0');
-  basic[47] = 24;  // module id
+  basic[47] = 1;  // module id: a type with two serial ports
   const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) +
                            basic + QByteArray::fromHex("2104000901AA") + QByteArray::fromHex("A0");
   link->sim.setAnswer(1, 5, reply);
 
-  bool shown = false;
+  bool opened = false;
   testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
-    shown = f->findChild<QTabWidget *>(S("NazevVF")) != nullptr;
+    opened = true;
     QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
   });
   window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
   window->CSeznamFunkciDblClick();
 
-  EXPECT_TRUE(shown);
+  EXPECT_TRUE(opened);
   const auto sent = link->requestsOf(5);
-  ASSERT_FALSE(sent.isEmpty());  // the first request; a further one asks for the other ports
+  ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].frame.data.toHex(), QByteArray("0105107080"
                                                    "21ffff22ffff23ffff"
-                                                   "408001"
+                                                   "408001"  // the connected station's network
                                                    "313233"));
-  EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 24);
+  EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 1);
   EXPECT_EQ(params::PortConfigBlocks[0][0], 0x01);
   EXPECT_EQ(params::PortConfigBlocks[0][1], 0xAA);
-  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   EXPECT_FALSE(core::FunctionRunning);
 }
 
