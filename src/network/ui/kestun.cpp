@@ -166,8 +166,10 @@ void TKestun::BuildForm() {
   butChyby_->setToolTip(Tr("List of errors"));
   butChyby_->hide();
   ButRetr_ = core::Named<QToolButton>(central, u"ButRetr");
+  ButRetr_->setText(QStringLiteral("FRET"));
   ButRetr_->setToolTip(Tr("Set displayed FRET connection"));
   butRetr2_ = core::Named<QToolButton>(central, u"butRetr2");
+  butRetr2_->setText(QStringLiteral("FRET"));
   butRetr2_->setToolTip(Tr("FRET display option"));
   butErr_ = core::Named<QPushButton>(central, u"butErr");
   butErr_->setText(Tr("Error"));
@@ -210,6 +212,8 @@ void TKestun::BuildForm() {
   SpeedButtonPort2_->setGeometry(0, 0, widths[1] - 4, 18);
   BarGrafCasu_ = core::Named<controls::TEnhGauge>(panels_[2], u"BarGrafCasu");
   BarGrafCasu_->setGeometry(0, 2, widths[2] - 4, 15);
+  BarGrafCasu_->setText(QString());
+  BarGrafCasu_->setProgress(0);
 
   const QStringList args = QCoreApplication::arguments().mid(1);
   butErr_->setVisible(args.size() == 1 && args[0] == u"debug");
@@ -353,8 +357,7 @@ QLabel *TKestun::StationIcon(int n) const {
   return n >= 1 && n <= int(ObrazStanice_.size()) ? ObrazStanice_[size_t(n - 1)] : nullptr;
 }
 
-void TKestun::RefreshMap() {
-  if (Net().MapStationCount == 0) return;
+void TKestun::ComputeLayout() {
   // The window may not be shown yet: its layout places the canvas first.
   layout()->activate();
   centralWidget()->layout()->activate();
@@ -365,6 +368,11 @@ void TKestun::RefreshMap() {
   layout_ = ComputeStationPositions(in);
   Cont_->Content()->resize(layout_.Image);
   Image1_->resize(layout_.Image);
+}
+
+void TKestun::RefreshMap() {
+  if (Net().MapStationCount == 0) return;
+  ComputeLayout();
   CreateStationImages();
   PlaceStationIcons();
   BuildLinkMatrices(Dbf1);
@@ -571,7 +579,22 @@ bool TKestun::eventFilter(QObject *watched, QEvent *event) {
 
 void TKestun::closeEvent(QCloseEvent *event) { QMainWindow::closeEvent(event); }
 
-void TKestun::resizeEvent(QResizeEvent *event) { QMainWindow::resizeEvent(event); }
+void TKestun::resizeEvent(QResizeEvent *event) {
+  QMainWindow::resizeEvent(event);
+  if (isVisible()) RelayoutMap();
+}
+
+void TKestun::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  RelayoutMap();
+}
+
+void TKestun::RelayoutMap() {
+  // The map fills the canvas again; the link lines follow their icons.
+  if (!networkOpen_ || Net().MapStationCount == 0) return;
+  ComputeLayout();
+  PlaceStationIcons();
+}
 
 // --- the link's views
 

@@ -114,10 +114,13 @@ class TKestun : public QMainWindow,
  protected:
   void closeEvent(QCloseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void BuildForm();
+  void ComputeLayout();
+  void RelayoutMap();
   void LoadShapes();
   void PlaceWindow();
   void Timer1Timer();
