@@ -41,6 +41,8 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/fstan.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
 
 namespace network {
 
@@ -74,6 +76,8 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   core::ProgramDir = programDir + u'/';
 
   BuildForm();
+  interaction_ = new TMapInteraction(this);
+  files_ = new TNetworkFiles(this);
   PlaceWindow();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
@@ -562,6 +566,10 @@ void TKestun::CSeznamFunkciDblClick() {
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {
+  for (size_t i = 0; interaction_ && i < ObrazStanice_.size(); ++i)
+    if ((watched == ObrazStanice_[i] || watched == LabelStanice_[i]) && event->type() != QEvent::MouseButtonDblClick &&
+        interaction_->StationEvent(int(i) + 1, watched, event))
+      return true;
   if (event->type() == QEvent::MouseButtonDblClick && !core::FunctionRunning) {
     for (size_t i = 0; i < ObrazStanice_.size(); ++i)
       if (watched == ObrazStanice_[i] || watched == LabelStanice_[i]) {
@@ -594,6 +602,7 @@ void TKestun::RelayoutMap() {
   if (!networkOpen_ || Net().MapStationCount == 0) return;
   ComputeLayout();
   PlaceStationIcons();
+  if (interaction_) interaction_->AfterRelayout();
 }
 
 // --- the link's views

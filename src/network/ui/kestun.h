@@ -35,6 +35,9 @@ class TNumEdit;
 
 namespace network {
 
+class TMapInteraction;
+class TNetworkFiles;
+
 class TKestun : public QMainWindow,
                 public qlink::TStationMapHost,
                 public qlink::PortStatusView,
@@ -116,6 +119,17 @@ class TKestun : public QMainWindow,
   void resizeEvent(QResizeEvent *event) override;
   void showEvent(QShowEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  // The map's mouse work and the network files reach into the form.
+  friend class TMapInteraction;
+  friend class TNetworkFiles;
+  TMapInteraction *interaction_ = nullptr;
+  TNetworkFiles *files_ = nullptr;
+
+ public:
+  TMapInteraction *Interaction() const { return interaction_; }
+  TNetworkFiles *Files() const { return files_; }
 
  private:
   void BuildForm();
