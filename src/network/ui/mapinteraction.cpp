@@ -157,9 +157,8 @@ int TMapInteraction::SelectedFunctionId() const {
 }
 
 QPoint TMapInteraction::StationPixelNow(int n) const {
-  if (QLabel *icon = w_->StationIcon(n))
-    return icon->geometry().center() + QPoint(1, 1) - QPoint(icon->width() % 2, icon->height() % 2);
-  return {};
+  QLabel *icon = w_->StationIcon(n);
+  return icon ? icon->pos() + QPoint(icon->width() / 2, icon->height() / 2) : QPoint();
 }
 
 void TMapInteraction::RedrawLinks() {
@@ -409,7 +408,12 @@ void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
     w_->Velikost_->setCurrentIndex(lower);
   }
   SetScroll({0, 0});
+  // The canvas fills its scroll box; a larger picture sets its least size.
+  w_->Cont_->Content()->setMinimumSize(image);
   w_->Cont_->Content()->resize(image);
+  // The scroll bars take the new size now, before the scroll positions.
+  QCoreApplication::sendPostedEvents(w_->Cont_->viewport(), QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(w_->Cont_, QEvent::LayoutRequest);
   w_->Image1_->resize(image);
   const auto &pixels = w_->layout_.Pixel;
   for (int n = 1; n <= int(w_->ObrazStanice_.size()) && size_t(n) <= pixels.size(); ++n) {
@@ -444,11 +448,9 @@ void TMapInteraction::ResetScale() {
 }
 
 void TMapInteraction::AfterRelayout() {
+  w_->Cont_->Content()->setMinimumSize(w_->layout_.Image);
   if (MapScale != 1.0) {
-    const double keep = MapScale;
     MapScale = 1.0;  // the placement is at 100%
-    const QSignalBlocker block(w_->Velikost_);
-    (void)keep;
     ZmenaVelikosti(false);
   }
   RefreshStationIcons();
