@@ -30,7 +30,7 @@ TStationMapHost *CurrentStationMapHost() { return Host(); }
 bool IsMapPositionOccupied(int x, int y) {
   TStationMapHost *h = Host();
   if (!h) return false;
-  for (int i = 0; i < h->MapStationCount(); ++i) {
+  for (int i = 0; i < h->StationCount(); ++i) {
     const QRect r = h->StationImage(i);
     if (r.left() <= x && x <= r.left() + r.width() && r.top() <= y && y <= r.top() + r.height()) return true;
   }
@@ -78,9 +78,9 @@ void AddConnectedStationsToMap() {
                                    QString::number(e.SN) + QLatin1Char('\t') + QString::number(e.IA));
     if (n == 1) FirstTempRow = row;
     h->SetNaIaCount(h->DbNaIaCount() + 1);
-    h->SetMapStationCount(h->MapStationCount() + 1);
+    h->SetStationCount(h->StationCount() + 1);
     h->CreateStationImages();
-    const int i = h->MapStationCount() - 1;
+    const int i = h->StationCount() - 1;
     h->SetStationPixel(i, QPoint(x, y));
     const QRect img = h->StationImage(i);
     const int left = x - img.width() / 2 - h->ScrollX();
@@ -89,17 +89,17 @@ void AddConnectedStationsToMap() {
     h->SetStationLabelPos(i, left, top + img.height());
     h->SetStationLabelText(i, State().ConnectedCount < 2 ? self : QString::number(e.SN));
     h->SetStationVisible(i, true, true);
-    h->SetStationSerial(i, e.SN);
+    h->SetSerialOf(i, e.SN);
     SnPathMode = true;
     NextMapPosition(x, y);
     FindFreeMapPosition(x, y, count);
   }
-  for (int i = 0; i < h->MapStationCount(); ++i) h->SetStationVisible(i, true, h->ShowStationLabels());
+  for (int i = 0; i < h->StationCount(); ++i) h->SetStationVisible(i, true, h->ShowStationLabels());
   if (ActiveConnectedStation().Valid && ReselectPending) {
     h->ZpracujStaniciLog();
     ReselectPending = false;
   }
-  if (h->DbStationCount() == 0) h->AktuSeznamIdxUniAdres();
+  if (h->DbCount() == 0) h->AktuSeznamIdxUniAdres();
 }
 
 void RemoveTemporaryStations() {
@@ -110,7 +110,7 @@ void RemoveTemporaryStations() {
     // connected one.
     const int from = h->TempStationIndex() - 1;
     const int to = FirstTempRow;
-    h->SetStationSerial(to, h->StationSerial(from));
+    h->SetSerialOf(to, h->SerialOf(from));
     h->SetComboRow(to, h->ComboRow(from));
     h->SetStationPixel(to, h->StationPixel(from));
     const QRect img = h->StationImage(from);
@@ -121,16 +121,16 @@ void RemoveTemporaryStations() {
     h->SetStationVisible(to, h->StationImageVisible(from), h->StationLabelVisible(from));
     h->SetTempStationIndex(h->TempStationIndex() - State().ConnectedCount + 1);
   }
-  for (int k = 0; k < State().ConnectedCount && h->MapStationCount() != 0; ++k) {
+  for (int k = 0; k < State().ConnectedCount && h->StationCount() != 0; ++k) {
     if (FirstTempRow < h->ComboCount()) h->DeleteComboRow(FirstTempRow);
     // The temporary stations are the last ones on the map.
-    const int i = h->MapStationCount() - 1;
+    const int i = h->StationCount() - 1;
     h->SetStationVisible(i, false, false);
-    h->SetStationSerial(i, 0);
-    h->SetMapStationCount(h->MapStationCount() - 1);
+    h->SetSerialOf(i, 0);
+    h->SetStationCount(h->StationCount() - 1);
   }
   SnPathMode = false;
-  if (h->TempStationIndex() > 0) h->SetTempStationIndex(h->MapStationCount());
+  if (h->TempStationIndex() > 0) h->SetTempStationIndex(h->StationCount());
 }
 
 void RefreshConnectedStations() {

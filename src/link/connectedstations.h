@@ -23,9 +23,9 @@ class TStationMapHost {
   virtual int AddComboRow(const QString &text) = 0;  // index of the new row
   virtual void DeleteComboRow(int row) = 0;
   // Map stations.
-  virtual int MapStationCount() const = 0;
-  virtual void SetMapStationCount(int count) = 0;
-  virtual int DbStationCount() const = 0;
+  virtual int StationCount() const = 0;
+  virtual void SetStationCount(int count) = 0;
+  virtual int DbCount() const = 0;
   virtual int DbNaIaCount() const = 0;
   virtual void SetNaIaCount(int count) = 0;
   virtual void CreateStationImages() = 0;  // icon and label of the last station
@@ -38,8 +38,8 @@ class TStationMapHost {
   virtual bool StationImageVisible(int i) const = 0;
   virtual bool StationLabelVisible(int i) const = 0;
   virtual void SetStationVisible(int i, bool image, bool label) = 0;
-  virtual qint32 StationSerial(int i) const = 0;
-  virtual void SetStationSerial(int i, qint32 sn) = 0;
+  virtual qint32 SerialOf(int i) const = 0;
+  virtual void SetSerialOf(int i, qint32 sn) = 0;
   virtual QPoint StationPixel(int i) const = 0;
   virtual void SetStationPixel(int i, QPoint p) = 0;
   virtual int ScrollX() const = 0;

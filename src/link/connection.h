@@ -64,6 +64,8 @@ struct TConnectionHooks {
   // The module table: name and kind of a module id; false when unknown.
   std::function<bool(quint8 id, QString &name, quint8 &kind)> FindModule;
   std::function<int()> ModuleCount;
+  // The module's radio name (RADNAME) for the UDP service port list.
+  std::function<bool(quint8 id, QString &name)> ModuleRadioName;
   // Main window.
   std::function<void()> RefreshStationIcons;
   std::function<void()> ClearTypedAddress;

@@ -37,6 +37,8 @@ class TDataBuffer {
   // Unread bytes over all blocks.
   int NrChar() const { return unread_; }
   int BlockCount() const { return int(blocks_.size()); }
+  // The first block as it stands, nullptr when empty (nothing is read).
+  const TDataBlock *Front() const { return blocks_.empty() ? nullptr : &blocks_.front(); }
   void Clear();
 
  private:

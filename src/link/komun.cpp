@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cstring>
 #include <mutex>
 
 #include "core/corelog.h"
@@ -100,6 +101,10 @@ TfKomun::TfKomun(QObject *parent) : QObject(parent) {
   StartLogFile();
   // From here on the core's log lines go to the program log as well.
   core::SetLogWriter([](const QString &line) { WriteLog(line); });
+  if (core::Settings.ParPrenos.TypPortu == 1 && !UDPSocket->Bound())
+    WriteLog(QStringLiteral("UDP port %1 cannot be opened: %2")
+                 .arg(UDPSocket->LocalPort())
+                 .arg(QString::fromLocal8Bit(std::strerror(UDPSocket->LastError()))));
   PovolitZapisDoLOGView = true;
 }
 

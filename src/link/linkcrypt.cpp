@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/fcfg.h"
@@ -19,8 +20,18 @@ TAes128 &cipher() {
   return aes;
 }
 
-void randomBytes(void *out, size_t n) {
-  auto *p = static_cast<unsigned char *>(out);
+// The key bytes of the last key text this thread used.
+const TAesKeyBytes &keyBytes(const QString &key) {
+  thread_local QString text;
+  thread_local TAesKeyBytes bytes{};
+  if (key != text) {
+    bytes = AesKeyFromText(key);
+    text = key;
+  }
+  return bytes;
+}
+
+void fillFromKernel(unsigned char *p, size_t n) {
   while (n > 0) {
     const ssize_t got = getrandom(p, n, 0);
     if (got < 0) {
@@ -30,6 +41,29 @@ void randomBytes(void *out, size_t n) {
     }
     p += got;
     n -= size_t(got);
+  }
+}
+
+// Bytes of the kernel's generator, fetched a few kilobytes at a time; each
+// byte is handed out once.
+void randomBytes(void *out, size_t n) {
+  struct Pool {
+    unsigned char bytes[4096];
+    size_t used = sizeof bytes;
+  };
+  thread_local Pool pool;
+  auto *p = static_cast<unsigned char *>(out);
+  while (n > 0) {
+    if (pool.used == sizeof pool.bytes) {
+      fillFromKernel(pool.bytes, sizeof pool.bytes);
+      pool.used = 0;
+    }
+    const size_t take = std::min(n, sizeof pool.bytes - pool.used);
+    std::memcpy(p, pool.bytes + pool.used, take);
+    std::memset(pool.bytes + pool.used, 0, take);
+    pool.used += take;
+    p += take;
+    n -= take;
   }
 }
 
@@ -49,9 +83,17 @@ int dataStart(const quint8 *f) {
   return 5 + AddressPartLength(mode, mode == amUni ? f[5] : 0);
 }
 
+// Every block after the first XORed with the first.
 void xorBlocks(quint8 *region, int blocks) {
-  for (int i = 1; i < blocks; ++i)
-    for (int k = 0; k < 16; ++k) region[16 * i + k] ^= region[k];
+  quint64 first[2];
+  std::memcpy(first, region, 16);
+  for (int i = 1; i < blocks; ++i) {
+    quint64 b[2];
+    std::memcpy(b, region + 16 * i, 16);
+    b[0] ^= first[0];
+    b[1] ^= first[1];
+    std::memcpy(region + 16 * i, b, 16);
+  }
 }
 
 }  // namespace
@@ -94,7 +136,7 @@ bool EncryptFrame(core::Pole2048 &frame, quint16 &length, const QString &key) {
   putWord32(inner + 14, AesCheckWord ^ r[0] ^ r[1] ^ r[2]);
   const int region = 16 + p + pad;
   xorBlocks(inner + 2, region / 16);
-  cipher().encrypt(AesKeyFromText(key), inner + 2, region, inner + 2, region);
+  cipher().encrypt(keyBytes(key), inner + 2, region, inner + 2, region);
 
   const quint16 newInfo = quint16((info & 0xE000) | 0x1000 | outerLength);
   f[3] = quint8(newInfo >> 8);
@@ -132,7 +174,7 @@ TDecryptResult DecryptLinkFrame(QByteArray &frame, const QString &key) {
   const int e = l - 2;
   if (e % 16 != 0 || e < 32) return TDecryptResult::NotMultipleOf16;
   quint8 *region = f + d + 2;
-  cipher().decrypt(AesKeyFromText(key), region, e, region, e);
+  cipher().decrypt(keyBytes(key), region, e, region, e);
   xorBlocks(region, e / 16);
   const quint32 check =
       getWord32(region + 12) ^ getWord32(region) ^ getWord32(region + 4) ^ getWord32(region + 8);
@@ -140,17 +182,17 @@ TDecryptResult DecryptLinkFrame(QByteArray &frame, const QString &key) {
   const int p = (f[d] << 8 | f[d + 1]) & 0x7FF;
   if (p > e - 16) return TDecryptResult::Malformed;
 
-  QByteArray out = frame.left(d);
-  out.append(frame.constData() + d + 18, p);
+  std::memmove(f + d, f + d + 18, size_t(p));
   const quint16 newInfo = quint16((info & 0xE000) | p);
-  out[3] = char(newInfo >> 8);
-  out[4] = char(newInfo);
+  f[3] = quint8(newInfo >> 8);
+  f[4] = quint8(newInfo);
+  int size = d + p;
   if (withCrc) {
-    const quint16 crc = FrameCrc16(ByteSpan(out));
-    out.append(char(crc >> 8));
-    out.append(char(crc));
+    const quint16 crc = FrameCrc16(std::span<const quint8>(f, size_t(size)));
+    f[size++] = quint8(crc >> 8);
+    f[size++] = quint8(crc);
   }
-  frame = out;
+  frame.truncate(size);
   return TDecryptResult::Decrypted;
 }
 

@@ -28,6 +28,9 @@ struct TLinkTickHooks {
   // The main window's port button: connected or not.
   std::function<void(bool active)> PaintPortButton;
   std::function<void(const QString &text)> ShowMessage;
+  // The captured traffic for the terminal window's traffic display: the
+  // bytes and one attribute per byte (0x00 received, 0x80 sent).
+  std::function<void(const QByteArray &bytes, const QByteArray &flags)> ShowCapture;
 };
 extern TLinkTickHooks LinkTickHooks;
 

@@ -54,8 +54,9 @@ bool appendLines(const QString &name, const QByteArray &bytes) {
 }
 
 void toLogWindow(const QString &line) {
-  if (!fKomun || !fKomun->PovolitZapisDoLOGView) return;
+  // Runs on the user-interface thread, where the windows live.
   auto show = [line] {
+    if (!fKomun || !fKomun->PovolitZapisDoLOGView) return;
     LogWindowView *w = shared().window;
     if (w && w->Visible()) w->PridejRadek(line);
   };
@@ -120,7 +121,11 @@ QString uploadContext() {
 }  // namespace
 
 void SetLogWindowView(LogWindowView *view) { shared().window = view; }
-void SetLogContextView(LogContextView *view) { shared().context = view; }
+LogContextView *SetLogContextView(LogContextView *view) {
+  LogContextView *previous = shared().context;
+  shared().context = view;
+  return previous;
+}
 
 QString LogFileName() {
   QMutexLocker locker(&shared().lock);

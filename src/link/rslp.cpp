@@ -2,6 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "link/komun.h"
 #include "link/tcomport.h"
 
 namespace qlink {
@@ -322,12 +325,15 @@ void tRSLP::Tick() {
       PN = 0;
       if (port_->Connected()) port_->Disconnect();
       if (FComName.isEmpty()) return;
-      int idx = ConfiguredPortIndex ? ConfiguredPortIndex() : 0;
+      int idx = ConfiguredPortIndex ? ConfiguredPortIndex() : int(core::Settings.ParPrenos.BOX1);
       if (idx < 0 || idx > 11) idx = 0;
       port_->SelectPort(idx);
       port_->SetBaudRate(1200);
       if (!port_->Connect()) {
-        if (OnPortError) OnPortError(QStringLiteral("Chyba portu"));
+        if (OnPortError)
+          OnPortError(QStringLiteral("Chyba portu"));
+        else
+          core::ShowError(QStringLiteral("Chyba portu"));
         return;
       }
       ResetReceiver();
@@ -464,6 +470,11 @@ void tRSLP::TickDataTr() {
     default:
       break;
   }
+}
+
+std::unique_ptr<TRslpPort> KomunRslpPort(TfKomun &komun) {
+  return std::make_unique<TRslpComPort>(
+      *komun.com, [] { return HasReceivedData(); }, [] { return ReadReceivedByte(); });
 }
 
 bool NavratCBR(TCOMPort &com) {

@@ -15,10 +15,12 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace qlink {
 
 class TCOMPort;
+class TfKomun;
 
 enum tOBR { obr1200, obr2400, obr4800, obr9600, obr19200, obr38400, obr57600, obr115200 };
 enum tMDL { mdl16, mdl32, mdl64, mdl128, mdl256, mdl512, mdl1024, mdl2048 };
@@ -126,9 +128,9 @@ class tRSLP {
   tNotifyRecMess NotifyRecMess;
   tNotifyDebug NotifyDebug;
   bool DebugDataMess = false;
-  // Shown when the port cannot be opened; "Chyba portu".
+  // Shown when the port cannot be opened; unset: an error box "Chyba portu".
   std::function<void(const QString &text)> OnPortError;
-  // Serial port index of the port settings (0 = COM1 .. 11 = COM12).
+  // Serial port index (0 = COM1 .. 11 = COM12); unset: the port settings'.
   std::function<int()> ConfiguredPortIndex;
 
   tOBR MyOBR() const { return FMyOBR; }
@@ -204,6 +206,10 @@ class tRSLP {
   int RecPN = 0;
   quint8 RecCrcHi = 0;
 };
+
+// The communication window's serial port and receive queue. While the link
+// runs, the owner keeps the receive parser off the queue (RslpSessionState).
+std::unique_ptr<TRslpPort> KomunRslpPort(TfKomun &komun);
 
 // Returning a device from the serial link protocol at program close: the
 // fixed 32-byte sequence at 38400 Bd, flushed. Nothing unless the protocol

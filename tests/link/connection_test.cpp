@@ -451,3 +451,15 @@ TEST_F(ConnectionTest, AddressQuery) {
   EXPECT_EQ(State().ConnectedStations[1].NA, 0x12);
   core::SetNetworkView(nullptr);
 }
+
+TEST_F(ConnectionTest, GsmAutobaudRequestLeavesThePendingRequestAlone) {
+  testsupport::ScriptedDialogs dialogs;
+  State().RequestClass = 1;
+  State().RequestCode = 5;
+  SendGsmAutobaudRequest();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].first.left(9), Hex("6DAB190002000001 2B"));
+  EXPECT_EQ(State().RequestCode, 5);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Autobaud detection of GSM module sent."));
+}

@@ -122,13 +122,20 @@ class KomunTest : public ::testing::Test {
 
 TEST_F(KomunTest, EncryptedFrameOverUdpDecryptsWithOpenssl) {
   core::Settings.AesKey = QString::fromLatin1(kKeyHex);
+  sim.config.AesKey = QByteArray::fromHex(kKeyHex);
   startUdp();
   const QByteArray data = QByteArray::fromHex("0105") + QByteArray("data of the request, 35 bytes long");
+  // The station decrypts it with its own codec; the connection machine's
+  // requests may come in between.
   send(request(data));
-  ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
-  const QByteArray wire = sim.requests[0].wire;
   const int p = int(data.size());
   const int region = 16 + p + (16 - p % 16);
+  QByteArray wire;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const testsupport::SimRequest &r : sim.requests)
+      if (r.encrypted && r.frame.data == data) wire = r.wire;
+    return !wire.isEmpty();
+  }));
   ASSERT_EQ(wire.size(), 7 + 2 + region + 2);
   EXPECT_EQ(quint8(wire[3]) & 0xF0, 0x70);  // message number 3, Ext
   EXPECT_EQ(be32(wire, 7) >> 16, quint32(0x1000 | p));
@@ -146,11 +153,7 @@ TEST_F(KomunTest, EncryptedFrameOverUdpDecryptsWithOpenssl) {
     return true;
   });
   komun->VysliJenBuffer(request(data));
-  ASSERT_TRUE(WaitUntil([&] { return !raw.isEmpty(); }));
-  EXPECT_EQ(raw, request(data));
-  // Both sends were captured as sent bytes (the rest are the station's
-  // acknowledgements).
-  EXPECT_EQ(komun->FlagCom.count(char(0x80)), wire.size() + raw.size());
+  ASSERT_TRUE(WaitUntil([&] { return raw.contains(request(data)); }));
 }
 
 TEST_F(KomunTest, UdpTargetAddressOrTheConfiguredOne) {
@@ -161,7 +164,7 @@ TEST_F(KomunTest, UdpTargetAddressOrTheConfiguredOne) {
   core::Settings.ParPrenos.UdpIP = kLoopback;
   send(request("b"));
   ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 2; }));
-  EXPECT_EQ(sim.requests[1].frame.Data, QByteArray("b"));
+  EXPECT_EQ(sim.requests[1].frame.data, QByteArray("b"));
 }
 
 TEST_F(KomunTest, EncryptedFrameFromTheStationArrivesDecrypted) {
@@ -240,6 +243,38 @@ TEST_F(KomunTest, EncryptedFrameFromTheStationArrivesDecrypted) {
   ASSERT_TRUE(WaitUntil([&] { return sim.acksReceived.contains(0x0B); }));
   EXPECT_EQ(komun->DataBuffer.NrChar(), 0);
   EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// Both directions against the simulator's own encryption.
+TEST_F(KomunTest, SimulatorWithTheSameKey) {
+  core::Settings.AesKey = QString::fromLatin1(kKeyHex);
+  sim.config.AesKey = QByteArray::fromHex(kKeyHex);
+  sim.setAnswer(1, 5, QByteArray::fromHex("8105") + QByteArray("answer"));
+  startUdp();
+  const QByteArray data = QByteArray::fromHex("0105") + QByteArray(40, 'q');
+  send(request(data, 6));
+  ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
+  EXPECT_TRUE(sim.requests[0].encrypted);
+  EXPECT_EQ(sim.requests[0].frame.data, data);
+  EXPECT_TRUE(sim.rejected.isEmpty());
+
+  // Its reply (after its acknowledgement) comes out of the engine decrypted.
+  ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() > 2; }));
+  testsupport::Pump(50);
+  TDataBlockType type = dbtUnspecfied;
+  quint32 ip = 0;
+  const QByteArray bytes = takeQueue(komun->DataBuffer, type, ip);
+  komun->Qel98->SetSrcDstSockets(ip, 0, 0, 0);
+  komun->Qel98->ReceiveData(bytes);
+  ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() > 0; }));
+  const QByteArray frame = takeQueue(komun->DataBuffer, type, ip);
+  EXPECT_EQ(type, dbtQel98);
+  EXPECT_EQ(ip, kLoopback);
+  const TFrameParse parsed = ParseLinkFrame(ByteSpan(frame));
+  ASSERT_EQ(parsed.Status, TFrameStatus::Complete) << frame.toHex().constData();
+  EXPECT_FALSE(parsed.Frame.Ext);
+  EXPECT_EQ(parsed.Frame.MessageNumber, 6);
+  EXPECT_EQ(parsed.Frame.Data, QByteArray::fromHex("8105") + QByteArray("answer"));
 }
 
 TEST_F(KomunTest, SerialPortFormatAndStatus) {
@@ -322,7 +357,9 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   core::Settings.ParPrenos.TypPortu = 2;
   core::Settings.ParPrenos.TcpIp = kLoopback;
   core::Settings.AesKey = QString::fromLatin1(kKeyHex);
+  sim.config.AesKey = QByteArray::fromHex(kKeyHex);
   komun = std::make_unique<TfKomun>();
+  EXPECT_FALSE(komun->UDPSocket->Bound());  // UDP opens at start only when it is the transport
   EXPECT_EQ(PortStatusText(), QStringLiteral("TCP:127.0.0.1"));
   QPointer<TTavrimTcpSocket> first = komun->TavrimTcpSocket;
   ApplyPortSettings(false);
@@ -336,7 +373,8 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
   ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->State == TssConnected; }));
   send(request("over tcp"));
   ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1; }));
-  EXPECT_TRUE(sim.requests[0].frame.Ext);  // encrypted on TCP too
+  EXPECT_TRUE(sim.requests[0].encrypted);  // encrypted on TCP too
+  EXPECT_EQ(sim.requests[0].frame.data, QByteArray("over tcp"));
   // What the station sends lands in the queue with no address.
   sim.sendRaw(SimTransport::Tcp, QByteArray("\x06\x00xyz", 5));
   ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() >= 5; }));
@@ -439,4 +477,79 @@ TEST_F(KomunTest, CoreSendsReachTheTransport) {
   EXPECT_EQ(raw.right(1), QByteArray(1, '\0'));
   EXPECT_EQ(State().KeepAliveTimer, 0);
   core::SetLinkView(nullptr);
+}
+
+// Each datagram keeps its sender; nothing is queued while UDP is not the
+// transport.
+TEST_F(KomunTest, DatagramsOfTwoStationsStayApart) {
+  ASSERT_TRUE(sim.startUdp(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+  StationSim second;
+  ASSERT_TRUE(second.startUdp(0, QHostAddress(QStringLiteral("127.0.0.3"))));
+  core::Settings.ParPrenos.TypPortu = 1;
+  core::Settings.ParPrenos.UdpPort = 0;
+  komun = std::make_unique<TfKomun>();
+  komun->UDPSocket->SetLocalPort(0);
+  if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+  for (StationSim *s : {&sim, &second}) {
+    komun->UDPSocket->SetRemotePort(s->udpPort());
+    send(request("hello"), s == &sim ? 0x7F000002 : 0x7F000003);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return sim.requests.size() == 1 && second.requests.size() == 1; }));
+  testsupport::Pump(50);
+  komun->DataBuffer.Clear();  // their acknowledgements
+  sim.sendRaw(SimTransport::Udp, "AB");
+  ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() == 2; }));
+  second.sendRaw(SimTransport::Udp, "C");
+  ASSERT_TRUE(WaitUntil([&] { return komun->DataBuffer.NrChar() == 3; }));
+  TDataBuffer &q = komun->DataBuffer;
+  q.GetChar();
+  EXPECT_EQ(q.GetRdBlockIp(), 0x7F000002u);
+  q.GetChar();
+  EXPECT_EQ(q.GetRdBlockIp(), 0x7F000002u);
+  EXPECT_EQ(q.GetChar(), 'C');
+  EXPECT_EQ(q.GetRdBlockIp(), 0x7F000003u);
+
+  core::Settings.ParPrenos.TypPortu = 2;
+  sim.sendRaw(SimTransport::Udp, "late");
+  testsupport::Pump(100);
+  EXPECT_EQ(q.NrChar(), 0);
+}
+
+// A data packet goes out through the terminal's engine, also without data.
+TEST_F(KomunTest, DataPacketThroughTheTerminalEngine) {
+  struct Terminal : TerminalView {
+    TQel98 engine;
+    QByteArray sent;
+    Terminal() {
+      engine.OnSendData = [this](TQel98 *, const quint8 *d, quint32 n) {
+        sent.append(reinterpret_cast<const char *>(d), n);
+      };
+    }
+    TQel98 *DataPacketEngine() override { return &engine; }
+  } terminal;
+  EXPECT_FALSE(SendDataPacket(5, QStringLiteral("x")));  // no terminal window
+  EXPECT_TRUE(log().contains("Data packet not sent"));
+  SetTerminalView(&terminal);
+  EXPECT_TRUE(SendDataPacket(0x105, QString()));
+  terminal.engine.Cancel();
+  SetTerminalView(nullptr);
+  const TFrameParse p = ParseLinkFrame(ByteSpan(terminal.sent));
+  ASSERT_EQ(p.Status, TFrameStatus::Complete) << terminal.sent.toHex().constData();
+  EXPECT_EQ(HeaderKind(p.Frame.Header), fkData);
+  EXPECT_EQ(p.Frame.Address.Mode, amNetBase);
+  EXPECT_EQ(p.Frame.Address.Dest, 0x05);
+  EXPECT_TRUE(p.Frame.Data.isEmpty());
+}
+
+TEST(ComPortList, SerialDevicesOrAllHundredTwentySeven) {
+  const QStringList list = ComPortList(QStringLiteral("/nonexistent"));
+  ASSERT_FALSE(list.isEmpty());
+  for (const QString &p : list) EXPECT_TRUE(p.startsWith(QStringLiteral("COM"))) << p.toStdString();
+  if (list.size() == 127 && list.last() == QStringLiteral("COM127")) {
+    EXPECT_EQ(list[9], QStringLiteral("COM10"));  // no device: numeric order
+  } else {
+    QStringList sorted = list;
+    sorted.sort();
+    EXPECT_EQ(list, sorted);  // devices: as text, "COM10" before "COM2"
+  }
 }

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 
+#include "core/fcfg.h"
+#include "link/komun.h"
+#include "link/programlog.h"
+#include "link/receiveparser.h"
 #include "link/tcomport.h"
 #include "support/ptypair.h"
 #include "support/testutil.h"
@@ -333,4 +338,35 @@ TEST(RslpPty, DeviceReturnedOnlyWhenTheProtocolWasUsed) {
   EXPECT_EQ(pty.readExactly(32, 2000), QByteArray::fromHex(DefaultRslpReturnSequence));
   EXPECT_EQ(com.BaudRate(), br38400);
   RslpModeUsed = false;
+}
+
+// Through the communication window: its serial port and receive queue, the
+// parser kept off while the session runs.
+TEST(RslpPty, RunsOverTheCommunicationWindow) {
+  QTemporaryDir dir;
+  SetLogFileName(dir.filePath(QStringLiteral("TAVRIM.LOG")));
+  testsupport::PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  core::Settings = core::FCFG{};
+  TfKomun komun;
+  komun.com->SetDevicePath(pty.devicePath());
+  RslpSessionState = 1;
+  auto port = KomunRslpPort(komun);
+  tRSLP r(port.get());
+  r.SetMyMode(mdSlave);
+  r.SetComName(QStringLiteral("COM1"));
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { r.Tick(); });
+  ticker.start(20);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return r.State() == stConnEst; }));
+  pty.write(BuildRslpFrame(0x0003, 0, LrData(obr9600, mdl256, 3, 100)));
+  QByteArray got;
+  testsupport::WaitUntil([&] {
+    got += pty.read(0);
+    return got.size() >= 6;
+  });
+  EXPECT_EQ(got.toHex(), BuildRslpFrame(0x4000, 1, {}).toHex());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return r.State() == stDataTr; }));
+  ticker.stop();
+  RslpSessionState = 0;
 }

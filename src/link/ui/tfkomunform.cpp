@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "link/komun.h"
+#include "link/linkmachinery.h"
+#include "link/ui/udpmodemlist.h"
 
 namespace qlink {
 
@@ -44,11 +46,16 @@ TfKomunForm::TfKomunForm(QWidget *parent) : QWidget(parent) {
   grid->addWidget(Button1, 2, 0, 1, 2, Qt::AlignLeft);
 
   komun_ = new TfKomun(this);
+  InstallConnectionMachinery(*komun_);
+  InstallServicePortWindow();
   connect(Button1, &QPushButton::clicked, komun_, &TfKomun::Button1Click);
 }
 
 // The machinery goes first: it closes the ports and writes the last log line.
-TfKomunForm::~TfKomunForm() { delete komun_; }
+TfKomunForm::~TfKomunForm() {
+  RemoveConnectionMachinery();
+  delete komun_;
+}
 
 bool TfKomunForm::keyPress(QKeyEvent *event) {
   const QString text = event->text();

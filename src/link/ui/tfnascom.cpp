@@ -129,8 +129,14 @@ TfNasCom::TfNasCom(QWidget *parent) : QDialog(parent) {
   tcpForm->addWidget(btTcpNetAcc, 2, 0);
   tcpForm->addWidget(btTcpEncrypt, 2, 1);
   tcpForm->setRowStretch(3, 1);
-  for (QWidget *ip : {static_cast<QWidget *>(eUDPIP), static_cast<QWidget *>(eTCPIP)})
-    ip->setMinimumWidth(170);
+  // The address edits lay out fixed-width fields: their digits need the
+  // small dialog font to fit.
+  for (QWidget *ip : {static_cast<QWidget *>(eUDPIP), static_cast<QWidget *>(eTCPIP)}) {
+    QFont small = ip->font();
+    small.setPointSize(qMin(small.pointSize(), 8));
+    ip->setFont(small);
+    ip->setFixedSize(100, 24);
+  }
 
   for (QPushButton *b : {btUdpNetAcc, btTcpNetAcc})
     connect(b, &QPushButton::clicked, this, [this] {

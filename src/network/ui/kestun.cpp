@@ -32,10 +32,15 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/httpthread.h"
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/textviewer.h"
+#include "core/ui/tfaktualizace.h"
+#include "core/ui/tfnastav.h"
+#include "core/versionfile.h"
 #include "link/linkstate.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
@@ -75,10 +80,21 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   QDir::setCurrent(programDir);
   core::ProgramDir = programDir + u'/';
 
+  // The program's own menu comes first.
+  QMenu *program = menuBar()->addMenu(QStringLiteral("&Program"));
+  program->setObjectName(QStringLiteral("menuProgram"));
+  menuCinnostProgAction = program->addAction(QStringLiteral("&Properties"), this, &TKestun::menuCinnostProg);
+  menuCinnostProgAction->setObjectName(QStringLiteral("menuCinnostProg"));
+  MAktualizace = program->addAction(QStringLiteral("Updating"), this, &TKestun::MAktualizaceClick);
+  MAktualizace->setObjectName(QStringLiteral("MAktualizace"));
+  menuZobrSoubor = program->addAction(QStringLiteral("View file..."), this, &TKestun::menuZobrSouborClick);
+  menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
+
   BuildForm();
   interaction_ = new TMapInteraction(this);
   files_ = new TNetworkFiles(this);
   PlaceWindow();
+  core::LoadLocalVersionFiles();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
   CSeznamFunkci_->setCurrentIndex(std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
@@ -95,9 +111,19 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   qlink::SetStationMapHost(this);
   qlink::SetPortStatusView(this);
   qlink::SetLogContextView(this);
+
+  // An installer started by the update ends the program.
+  auto *endTimer = new QTimer(this);
+  endTimer->setObjectName(QStringLiteral("EndTimer"));
+  connect(endTimer, &QTimer::timeout, this, [this] {
+    if (core::ProgramSwitches.EndTavrim) close();
+  });
+  endTimer->start(500);
 }
 
 TKestun::~TKestun() {
+  core::DestroyOptionsDialog();
+  delete core::fView.data();
   qlink::SetStationMapHost(nullptr);
   qlink::SetPortStatusView(nullptr);
   qlink::SetLogContextView(nullptr);
@@ -106,14 +132,41 @@ TKestun::~TKestun() {
   s.IdxVybrFunkce = quint8(CSeznamFunkci_->currentIndex() + 1);
   RemoveSnPathLines();
   ReleaseLinkLines();
-  if (s.ParPosWin.PovolitUlozeni || true) {
-    s.ParPosWin.Left = x();
-    s.ParPosWin.Top = y();
-    s.ParPosWin.Width = width();
-    s.ParPosWin.Height = height();
-  }
+  s.ParPosWin.Left = x();
+  s.ParPosWin.Top = y();
+  s.ParPosWin.Width = width();
+  s.ParPosWin.Height = height();
   core::SaveIniConfig();
   if (Kestun == this) Kestun = nullptr;
+}
+
+void TKestun::menuCinnostProg() {
+  // The map is redrawn when the grid or the link kind changed; there is no
+  // map to redraw yet.
+  core::OptionsDialog()->DialogCinnostProgramu();
+}
+
+void TKestun::MAktualizaceClick() {
+  if (core::fAktualizace) {
+    core::ShowInfo(core::TranslateText(QStringLiteral("Updating is not done, wait please.")));
+    return;
+  }
+  core::CheckForUpdates(true);
+}
+
+void TKestun::menuZobrSouborClick() {
+  core::FileRequest r;
+  r.mode = core::FileRequest::Open;
+  r.folder = core::ProgramDir;
+  r.filter = QStringLiteral("Text files (*.txt *.mon *.sta *.log);;All files (*)");
+  const QString file = core::FileDialog(r);
+  QDir::setCurrent(core::ProgramDir);
+  if (!file.isEmpty()) core::ViewTextFile(file, QDir::toNativeSeparators(file));
+}
+
+void TKestun::closeEvent(QCloseEvent *event) {
+  if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
+  QMainWindow::closeEvent(event);
 }
 
 void TKestun::BuildForm() {
@@ -585,8 +638,6 @@ bool TKestun::eventFilter(QObject *watched, QEvent *event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TKestun::closeEvent(QCloseEvent *event) { QMainWindow::closeEvent(event); }
-
 void TKestun::resizeEvent(QResizeEvent *event) {
   QMainWindow::resizeEvent(event);
   if (isVisible()) RelayoutMap();
@@ -618,12 +669,12 @@ int TKestun::AddComboRow(const QString &text) {
   return Stations().Append(r) - 1;
 }
 void TKestun::DeleteComboRow(int row) { Stations().Remove(row + 1); }
-int TKestun::MapStationCount() const { return Net().MapStationCount; }
-void TKestun::SetMapStationCount(int count) {
+int TKestun::StationCount() const { return Net().MapStationCount; }
+void TKestun::SetStationCount(int count) {
   Net().MapStationCount = quint16(count);
   if (IconCount_ > count) CreateStationImages();
 }
-int TKestun::DbStationCount() const { return Net().DbStationCount; }
+int TKestun::DbCount() const { return Net().DbStationCount; }
 int TKestun::DbNaIaCount() const { return int(Net().ActiveNaIaList.size()); }
 void TKestun::SetNaIaCount(int count) {
   if (count < Net().ActiveNaIaList.size()) Net().ActiveNaIaList.resize(count);
@@ -661,8 +712,8 @@ void TKestun::SetStationVisible(int i, bool image, bool label) {
   if (QLabel *l = StationIcon(i + 1)) l->setVisible(image);
   if (i >= 0 && size_t(i) < LabelStanice_.size()) LabelStanice_[size_t(i)]->setVisible(label);
 }
-qint32 TKestun::StationSerial(int i) const { return Stations().Station(i + 1).Serial; }
-void TKestun::SetStationSerial(int i, qint32 sn) {
+qint32 TKestun::SerialOf(int i) const { return Stations().Station(i + 1).Serial; }
+void TKestun::SetSerialOf(int i, qint32 sn) {
   Stations().Update(i + 1, [&](TStationRecord &r) { r.Serial = sn; });
 }
 QPoint TKestun::StationPixel(int i) const {

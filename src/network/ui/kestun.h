@@ -47,6 +47,18 @@ class TKestun : public QMainWindow,
   explicit TKestun(QWidget *parent = nullptr);
   ~TKestun() override;
 
+  QAction *menuCinnostProgAction = nullptr;  // "&Properties"
+  QAction *MAktualizace = nullptr;           // "Updating"
+  QAction *menuZobrSoubor = nullptr;         // "View file..."
+
+  // "&Properties": the options dialog.
+  void menuCinnostProg();
+  // "Updating": the announced update check, refused while one runs.
+  void MAktualizaceClick();
+  // "View file...": a text or monitoring file the operator picks.
+  void menuZobrSouborClick();
+
+
   // --- network and map
   bool OpenNetwork();
   void GenerateMapView();
@@ -84,9 +96,9 @@ class TKestun : public QMainWindow,
   void SetComboRow(int row, const QString &text) override;
   int AddComboRow(const QString &text) override;
   void DeleteComboRow(int row) override;
-  int MapStationCount() const override;
-  void SetMapStationCount(int count) override;
-  int DbStationCount() const override;
+  int StationCount() const override;
+  void SetStationCount(int count) override;
+  int DbCount() const override;
   int DbNaIaCount() const override;
   void SetNaIaCount(int count) override;
   QRect StationImage(int i) const override;
@@ -98,8 +110,8 @@ class TKestun : public QMainWindow,
   bool StationImageVisible(int i) const override;
   bool StationLabelVisible(int i) const override;
   void SetStationVisible(int i, bool image, bool label) override;
-  qint32 StationSerial(int i) const override;
-  void SetStationSerial(int i, qint32 sn) override;
+  qint32 SerialOf(int i) const override;
+  void SetSerialOf(int i, qint32 sn) override;
   QPoint StationPixel(int i) const override;
   void SetStationPixel(int i, QPoint p) override;
   int ScrollX() const override;
