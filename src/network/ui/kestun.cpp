@@ -619,10 +619,14 @@ void TKestun::CSeznamFunkciDblClick() {
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {
-  for (size_t i = 0; interaction_ && i < ObrazStanice_.size(); ++i)
-    if ((watched == ObrazStanice_[i] || watched == LabelStanice_[i]) && event->type() != QEvent::MouseButtonDblClick &&
-        interaction_->StationEvent(int(i) + 1, watched, event))
-      return true;
+  if (interaction_ && interaction_->SwallowMove(event)) return true;
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease ||
+      type == QEvent::ContextMenu)
+    for (size_t i = 0; interaction_ && i < ObrazStanice_.size(); ++i)
+      if ((watched == ObrazStanice_[i] || watched == LabelStanice_[i]) &&
+          interaction_->StationEvent(int(i) + 1, watched, event))
+        return true;
   if (event->type() == QEvent::MouseButtonDblClick && !core::FunctionRunning) {
     for (size_t i = 0; i < ObrazStanice_.size(); ++i)
       if (watched == ObrazStanice_[i] || watched == LabelStanice_[i]) {

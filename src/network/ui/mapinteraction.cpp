@@ -408,14 +408,10 @@ void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
     w_->Velikost_->setCurrentIndex(lower);
   }
   SetScroll({0, 0});
-  // The canvas fills its scroll box; a larger picture sets its least size.
-  w_->Cont_->Content()->setMinimumSize(image);
-  w_->Cont_->Content()->resize(image);
-  // The scroll bars take the new size now, before the scroll positions.
-  QCoreApplication::sendPostedEvents(w_->Cont_->viewport(), QEvent::LayoutRequest);
-  QCoreApplication::sendPostedEvents(w_->Cont_, QEvent::LayoutRequest);
-  w_->Image1_->resize(image);
   const auto &pixels = w_->layout_.Pixel;
+  QWidget *content = w_->Cont_->Content();
+  content->setUpdatesEnabled(false);
+  bulkMove_ = true;
   for (int n = 1; n <= int(w_->ObrazStanice_.size()) && size_t(n) <= pixels.size(); ++n) {
     QLabel *icon = w_->ObrazStanice_[size_t(n - 1)];
     QLabel *label = w_->LabelStanice_[size_t(n - 1)];
@@ -424,8 +420,20 @@ void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
     icon->move(p.x() - icon->width() / 2, p.y() - icon->height() / 2);
     label->move(icon->x(), icon->y() + icon->height());
   }
-  if (adjustScroll) SetScroll(scroll);
   w_->UpdateStationLabels();
+  bulkMove_ = false;
+  // The canvas fills its scroll box; a larger picture sets its least size.
+  // Its resize aligns every line once; without one they are aligned here.
+  const bool resized = content->size() != image;
+  content->setMinimumSize(image);
+  content->resize(image);
+  w_->Image1_->resize(image);
+  if (!resized) w_->Cont_->AlignControls(nullptr);
+  // The scroll bars take the new size now, before the scroll positions.
+  QCoreApplication::sendPostedEvents(w_->Cont_->viewport(), QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(w_->Cont_, QEvent::LayoutRequest);
+  content->setUpdatesEnabled(true);
+  if (adjustScroll) SetScroll(scroll);
 }
 
 void TMapInteraction::VelikostChange() {

@@ -6,6 +6,7 @@
 // the map's reference points, the station icons' shapes and the antenna
 // lobes.
 
+#include <QEvent>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -42,6 +43,11 @@ class TMapInteraction : public QObject {
   // The main window passes the events of icons and labels here first; True
   // when handled.
   bool StationEvent(int station, QObject *watched, QEvent *event);
+  // While the whole map is placed anew, the icons' single moves are not
+  // followed by the lines; they are aligned once at the end.
+  bool SwallowMove(const QEvent *event) const {
+    return bulkMove_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize);
+  }
 
   int MapMouseMode = mmNormal;
   int SavedMapMouseMode = mmNormal;
@@ -125,6 +131,7 @@ class TMapInteraction : public QObject {
   int movedStation_ = 0;
   TMapRefPoint refPoint_[2];
   QPoint puvodniScrol_;
+  bool bulkMove_ = false;
 };
 
 // The "Enter first point" / "Enter second point" dialog: longitude and
