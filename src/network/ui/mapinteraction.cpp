@@ -497,7 +497,11 @@ void TMapInteraction::RefreshStationIcons() {
     QLabel *label = w_->LabelStanice_[size_t(n - 1)];
     if (icon->property("shape").toInt() == shape) continue;
     icon->setProperty("shape", shape);
-    const QPixmap &pm = w_->TypTvaru_[size_t(shape - 1)];
+    QPixmap &pm = shapes_[size_t(shape - 1)];
+    if (pm.isNull() && !w_->TypTvaru_[size_t(shape - 1)].isNull()) {
+      pm = w_->TypTvaru_[size_t(shape - 1)];
+      pm.setMask(pm.createMaskFromColor(Qt::white));
+    }
     if (!pm.isNull()) {
       const QPoint centre = icon->geometry().center();
       icon->setPixmap(pm);

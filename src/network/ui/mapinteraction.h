@@ -8,8 +8,10 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+#include <array>
 
 #include "network/mapinteraction.h"
 
@@ -132,6 +134,7 @@ class TMapInteraction : public QObject {
   TMapRefPoint refPoint_[2];
   QPoint puvodniScrol_;
   bool bulkMove_ = false;
+  std::array<QPixmap, 7> shapes_;  // the icon shapes, white see-through
 };
 
 // The "Enter first point" / "Enter second point" dialog: longitude and
