@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,13 +38,19 @@
 #include "core/httpthread.h"
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
+#include "core/startup.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
+#include "core/update.h"
 #include "core/versionfile.h"
+#include "link/komun.h"
 #include "link/linkstate.h"
+#include "link/receiveparser.h"
+#include "link/rslp.h"
+#include "link/tcomport.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -67,7 +76,9 @@ const char *const kScales[] = {"30%",  "50%",  "70%",  "100%", "150%", "200%", "
 
 }  // namespace
 
-void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) { Routines()[id] = std::move(routine); }
+void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) {
+  Routines()[id] = std::move(routine);
+}
 
 TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Kestun"));
@@ -97,7 +108,9 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   core::LoadLocalVersionFiles();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
-  CSeznamFunkci_->setCurrentIndex(std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
+  CSeznamFunkci_->setCurrentIndex(
+      std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
+  HelpFile = core::EnglishUi() ? QStringLiteral("tavrim_en.chm") : QStringLiteral("tavrim_cs.chm");
   if (!ModuleInfo().LoadModuleTable())
     core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
   LoadShapes();
@@ -107,6 +120,11 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   Timer1_->setInterval(3000);
   connect(Timer1_, &QTimer::timeout, this, &TKestun::Timer1Timer);
   Timer1_->start();
+  Timer2_ = new QTimer(this);
+  Timer2_->setObjectName(QStringLiteral("Timer2"));
+  Timer2_->setInterval(55);
+  connect(Timer2_, &QTimer::timeout, this, &TKestun::Timer2Timer);
+  Timer2_->start();
 
   qlink::SetStationMapHost(this);
   qlink::SetPortStatusView(this);
@@ -165,6 +183,8 @@ void TKestun::menuZobrSouborClick() {
 }
 
 void TKestun::closeEvent(QCloseEvent *event) {
+  // A device left in the serial link protocol mode is returned first.
+  if (qlink::fKomun && qlink::fKomun->com) qlink::NavratCBR(*qlink::fKomun->com);
   if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
   QMainWindow::closeEvent(event);
 }
@@ -188,6 +208,19 @@ void TKestun::BuildForm() {
   MUlozitJako_->setEnabled(false);
   MZavrit_->setEnabled(false);
   MVyberAdresy_->setEnabled(false);
+  // The hidden group whose items carry the functions' keyboard shortcuts.
+  auto *hot = menuBar()->addMenu(QStringLiteral("HotFce"));
+  hot->setObjectName(QStringLiteral("HotFce1"));
+  hot->menuAction()->setVisible(false);
+  for (int id = 1; id <= 21; ++id) {
+    QAction *a = hot->addAction(QString::number(id));
+    a->setObjectName(QStringLiteral("hFce") + QString::number(id) + u'1');
+    addAction(a);  // shortcuts of a hidden menu work through the window
+    if (id <= FunctionIdCount) {
+      hotFce_[size_t(id - 1)] = a;
+      connect(a, &QAction::triggered, this, [this, id] { StartFunctionById(id); });
+    }
+  }
 
   auto *central = new QWidget(this);
   auto *column = new QVBoxLayout(central);
@@ -234,9 +267,9 @@ void TKestun::BuildForm() {
   DocasneLog_ = core::Named<QLineEdit>(central, u"DocasneLog");
   DocasneLog_->setPlaceholderText(QStringLiteral("TemporaryLog"));
   DocasneLog_->hide();
-  for (QWidget *w : std::initializer_list<QWidget *>{CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_,
-                                                     IkonaStartStop_, Velikost_, butZobrazMapu_, butChyby_, ButRetr_,
-                                                     butRetr2_, butErr_, labProstr_})
+  for (QWidget *w : std::initializer_list<QWidget *>{
+           CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, IkonaStartStop_, Velikost_,
+           butZobrazMapu_, butChyby_, ButRetr_, butRetr2_, butErr_, labProstr_})
     bar->addWidget(w);
   bar->addStretch();
 
@@ -313,7 +346,8 @@ void TKestun::PlaceWindow() {
 
 void TKestun::LoadShapes() {
   const auto &s = core::Settings;
-  const QString files[7] = {s.IkonaNormal, s.IkonaVybr, s.IkonaNul, s.IkonaVybrNul, s.IkonaPrip, s.IkonaPrip, s.IkonaPrip};
+  const QString files[7] = {s.IkonaNormal, s.IkonaVybr, s.IkonaNul, s.IkonaVybrNul,
+                            s.IkonaPrip,   s.IkonaPrip, s.IkonaPrip};
   for (size_t i = 0; i < TypTvaru_.size(); ++i) {
     QPixmap p;
     // A picture that cannot be read ends the loading; the rest stay empty.
@@ -333,11 +367,98 @@ QPixmap TKestun::ShapeFor(int n) const {
 void TKestun::NastaveniMenu() {
   functions_ = BuildFunctionList(core::Settings.ParObec.kTypSite, hotKeys_);
   CSeznamFunkci_->clear();
-  for (const TFunctionItem &f : functions_) CSeznamFunkci_->addItem(f.Text, f.Id);
+  for (const TFunctionItem &f : functions_) {
+    CSeznamFunkci_->addItem(f.Text, f.Id);
+    // A text the key parser does not take gives no shortcut; the list still shows it.
+    hotFce_[size_t(f.Id - 1)]->setShortcut(QKeySequence::fromString(f.HotKey, QKeySequence::PortableText));
+  }
+}
+
+void TKestun::StartFunctionById(int id) {
+  if (core::FunctionRunning) return;
+  const int item = CSeznamFunkci_->findData(id);
+  if (item < 0) return;
+  CSeznamFunkci_->setCurrentIndex(item);
+  CSeznamFunkciDblClick();
 }
 
 void TKestun::Timer1Timer() {
+  if (qlink::RslpSessionState != 0) return;
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.size() == 1 && args[0] == u"resource")
+    labProstr_->setText(QStringLiteral("Res/Dif:") + QString::number(core::CurrentFreeResource(0)) + u'%' +
+                        QString::number(core::ResourceDifference(0)) + u'%');
   if (ZaklPopis_->width() != 404 && !ZaklPopis_->view()->isVisible()) ZaklPopis_->setFixedWidth(404);
+  if (core::ProgramSwitches.EndTavrim) close();
+}
+
+void TKestun::AddMemoLine(const QString &text) {
+  Memo1_->appendPlainText(text);
+  // The memo keeps its last 25 lines.
+  while (Memo1_->document()->blockCount() > 25) {
+    QTextCursor c(Memo1_->document()->firstBlock());
+    c.select(QTextCursor::BlockUnderCursor);
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+}
+
+void TKestun::Timer2Timer() {
+  quint8 &state = qlink::RslpSessionState;
+  switch (state) {
+    case 1: {
+      Memo1_->clear();
+      if (!qlink::fKomun || !qlink::fKomun->com) {
+        state = 0;
+        return;
+      }
+      rslpPort_ = qlink::KomunRslpPort(*qlink::fKomun);
+      RSLP_ = std::make_unique<qlink::tRSLP>(rslpPort_.get());
+      RSLP_->SetMyOBR(qlink::obr115200);
+      RSLP_->SetMyMDL(qlink::mdl1024);
+      RSLP_->SetMyAttempts(3);
+      RSLP_->SetMyTimeProcData(100);
+      RSLP_->SetMyMode(qlink::mdSlave);
+      RSLP_->NotifyDebug = [this](const QString &text) { AddMemoLine(text); };
+      RSLP_->DebugDataMess = true;
+      state = 2;
+      qlink::fKomun->com->Disconnect();
+      if (!qlink::fKomun->com->Connect()) AddMemoLine(QStringLiteral("Chyba COM"));
+      const int box = core::Settings.ParPrenos.BOX1;
+      RSLP_->SetComName(box <= 11 ? QStringLiteral("COM%1").arg(box + 1) : QStringLiteral("COM1"));
+      rslpElapsed_ = 0;
+      break;
+    }
+    case 2:
+      rslpElapsed_ += 55;
+      RSLP_->Tick();
+      if (rslpElapsed_ >= 3000) {
+        state = 10;
+        panels_[3]->setText(Tr("Station is not connected"));
+      } else if (RSLP_->State() == qlink::stDataTr) {
+        state = 3;
+      }
+      break;
+    case 3:
+      RSLP_->Tick();
+      RSLP_->SendMess(QByteArray("\x1F\x0A", 2));
+      state = 4;
+      break;
+    case 4:
+      RSLP_->Tick();
+      if (RSLP_->State() == qlink::stConnEst) {
+        state = 10;
+        qlink::RslpModeUsed = true;
+      }
+      break;
+    case 10:
+      RSLP_.reset();
+      rslpPort_.reset();
+      state = 0;
+      break;
+    default:
+      break;
+  }
 }
 
 void TKestun::SetCurrentStation(int n) {
@@ -487,8 +608,8 @@ void TKestun::UpdateStationLabels() {
       label->adjustSize();
       label->setVisible(ObrazStanice_[size_t(n - 1)]->isVisible());
     }
-    ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' +
-                                              Tr("SN") + u'=' + QString::number(r.Serial) + u')');
+    ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() +
+                                             u',' + Tr("SN") + u'=' + QString::number(r.Serial) + u')');
   }
 }
 
@@ -710,7 +831,8 @@ bool TKestun::StationImageVisible(int i) const {
   return l && l->isVisibleTo(Cont_->Content());
 }
 bool TKestun::StationLabelVisible(int i) const {
-  return i >= 0 && size_t(i) < LabelStanice_.size() && LabelStanice_[size_t(i)]->isVisibleTo(Cont_->Content());
+  return i >= 0 && size_t(i) < LabelStanice_.size() &&
+         LabelStanice_[size_t(i)]->isVisibleTo(Cont_->Content());
 }
 void TKestun::SetStationVisible(int i, bool image, bool label) {
   if (QLabel *l = StationIcon(i + 1)) l->setVisible(image);

@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "link/connectedstations.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
+#include "link/rslp.h"
 #include "network/functionlist.h"
 #include "network/mapgeometry.h"
 
@@ -58,7 +60,6 @@ class TKestun : public QMainWindow,
   // "View file...": a text or monitoring file the operator picks.
   void menuZobrSouborClick();
 
-
   // --- network and map
   bool OpenNetwork();
   void GenerateMapView();
@@ -78,6 +79,11 @@ class TKestun : public QMainWindow,
   QLabel *StationIcon(int n) const;  // n from 1
   QStringList LinkLineNames;
 
+  // One step of the serial link protocol exchange the communication window
+  // starts (RslpSessionState 1); every 55 ms.
+  void Timer2Timer();
+  const qlink::tRSLP *Rslp() const { return RSLP_.get(); }
+
   // --- functions
   void CSeznamFunkciDblClick();
   void AkceStartClick() { CSeznamFunkciDblClick(); }
@@ -89,6 +95,9 @@ class TKestun : public QMainWindow,
   int ActiveFunction() const override { return activeFunction_; }
   const QList<TFunctionItem> &FunctionItems() const { return functions_; }
   void NastaveniMenu();
+  // A "HotFce" item: the function of that id when the list offers it.
+  void StartFunctionById(int id);
+  QString HelpFile;  // "tavrim_en.chm" without the Czech dictionary
 
   // --- the link's views of the main window
   int ComboCount() const override;
@@ -150,6 +159,7 @@ class TKestun : public QMainWindow,
   void LoadShapes();
   void PlaceWindow();
   void Timer1Timer();
+  void AddMemoLine(const QString &text);
   void SetCurrentStation(int n);
   void ApplyLine(const TLinkLineSpec &spec);
   void ZakazaniTlacitek(bool lock);
@@ -176,8 +186,13 @@ class TKestun : public QMainWindow,
   controls::TEnhGauge *BarGrafCasu_ = nullptr;
   controls::TColorBtn *SpeedButtonPort2_ = nullptr;
   QTimer *Timer1_;
+  QTimer *Timer2_;
+  std::unique_ptr<qlink::TRslpPort> rslpPort_;
+  std::unique_ptr<qlink::tRSLP> RSLP_;
+  int rslpElapsed_ = 0;
   QAction *AkceStart_, *AkceStop_, *MUlozitJako_, *MZavrit_, *MVyberAdresy_;
 
+  std::array<QAction *, FunctionIdCount> hotFce_{};
   std::vector<QLabel *> ObrazStanice_;  // station n at n - 1
   std::vector<QLabel *> LabelStanice_;
   std::array<QPixmap, 7> TypTvaru_;
