@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
@@ -87,6 +88,10 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   Kabel1_ = add(MenuPlocha_, "Kabel1", "Cable", &TMapInteraction::Kabel1Click);
   MSmazVseNesymSpoje_ = add(MenuPlocha_, "MSmazVseNesymSpoje", "Delete all asymmetric connections",
                             &TMapInteraction::MSmazVseNesymSpojeClick);
+  MZrusitPosledniUNI_ =
+      add(MenuPlocha_, "MZrusitPosledniUNI", "Delete last SN", &TMapInteraction::MZrusitPosledniUNIClick);
+  MZrusitUNI_ =
+      add(MenuPlocha_, "MZrusitUNI", "Delete complete SN path", &TMapInteraction::ResetSerialNumberPath);
   MenuPlocha_->addSeparator();
   MNavratVsech_ =
       add(MenuPlocha_, "MNavratVsech", "Restore all station", &TMapInteraction::MNavratVsechClick);
@@ -96,6 +101,7 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   MenuStanice_->setObjectName(QStringLiteral("MenuStanice"));
   stMove_ = add(MenuStanice_, "stMove", "Move", &TMapInteraction::StartStationMove);
   stVratit_ = add(MenuStanice_, "stVratit", "Restore", &TMapInteraction::RestoreStation);
+  Unicesta1_ = add(MenuStanice_, "Unicesta1", "SNA path", &TMapInteraction::Unicesta1Click);
 
   // "Antenna main lobe angle" in the window's menu of the map.
   QMenu *show = w_->findChild<QMenu *>(QStringLiteral("menuZobrazit"));
@@ -112,6 +118,7 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   });
 
   connect(w_->Velikost_, &QComboBox::currentIndexChanged, this, [this] { VelikostChange(); });
+  w_->Velikost_->installEventFilter(this);  // typed keys do not change the scale
   connect(w_->CSeznamFunkci_, &QComboBox::currentIndexChanged, this, [this] { FunctionChanged(); });
 
   auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), w_);
@@ -182,6 +189,7 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
     painter.drawPixmap(QRectF(r), pm, QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy));
     return true;
   }
+  if (watched == w_->Velikost_) return event->type() == QEvent::KeyPress;
   if (watched != content && watched != w_->Image1_ && watched != w_->Cont_->viewport()) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -225,6 +233,14 @@ bool TMapInteraction::StationEvent(int station, QObject *watched, QEvent *event)
       stMove_->setEnabled(n >= 1);
       stVratit_->setEnabled(n >= 1 && n <= Net().DbStationCount &&
                             (Stations().Station(n).ShiftX != 0 || Stations().Station(n).ShiftY != 0));
+      const auto &link = qlink::State();
+      const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
+      const qint32 sn = Stations().Station(n).Serial;
+      const auto &path = core::Settings.UniCesta;
+      const bool inPath =
+          std::find(path.begin(), path.begin() + std::min<int>(core::Settings.PocUniCesta, int(path.size())),
+                    sn) != path.begin() + std::min<int>(core::Settings.PocUniCesta, int(path.size()));
+      Unicesta1_->setEnabled(active.Valid && sn >= 1 && !inPath && sn != active.SN && w_->NetworkOpen());
       MenuStanice_->popup(e->globalPos());
       return true;
     }
@@ -666,6 +682,9 @@ void TMapInteraction::PopupAt(QPoint mapPos) {
   Info2_->setEnabled(stations);
   MNavratVsech_->setEnabled(stations);
   MSmazVseNesymSpoje_->setEnabled(!w_->butChyby_->isHidden());
+  const bool path = core::Settings.DruhAdresovani == core::Uni && core::Settings.PocUniCesta >= 2;
+  MZrusitPosledniUNI_->setEnabled(path);
+  MZrusitUNI_->setEnabled(path);
 }
 
 void TMapInteraction::Oblast1Click() {
@@ -725,6 +744,68 @@ void TMapInteraction::MSmazVseNesymSpojeClick() {
 void TMapInteraction::FunctionChanged() {
   if (MapMouseMode == mmMove) return;
   MapMouseMode = SelectedFunctionId() == 7 ? mmLink : mmNormal;
+}
+
+// --- serial-number path
+
+namespace {
+int StationOfSerial(qint32 sn) {
+  for (int n = 1; n <= Stations().Count(); ++n)
+    if (Stations().Station(n).Serial == sn) return n;
+  return 0;
+}
+}  // namespace
+
+void TMapInteraction::Unicesta1Click() {
+  auto &s = core::Settings;
+  if (s.DruhAdresovani != core::Uni) {
+    s.DruhAdresovani = core::Uni;
+    const QSignalBlocker block(w_->CDruhAdr_);
+    w_->CDruhAdr_->setCurrentIndex(1);
+  }
+  const int c = StationTables.ModifikovanyObjekt.value_or(0);
+  if (c < 1 || c > Stations().Count()) return;
+  const qint32 sn = Stations().Station(c).Serial;
+  if (sn == 0) {
+    core::ShowError(Tr("Station has invalid serial number."));
+    return;
+  }
+  const int count = std::min<int>(s.PocUniCesta, int(s.UniCesta.size()));
+  if (std::find(s.UniCesta.begin(), s.UniCesta.begin() + count, sn) != s.UniCesta.begin() + count) return;
+  if (count > 0) {
+    if (count >= int(s.UniCesta.size())) return;  // the path is full
+    s.UniCesta[size_t(count)] = sn;
+    s.PocUniCesta = quint8(count + 1);
+  } else {
+    const auto &link = qlink::State();
+    const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
+    if (!active.Valid || active.SN == sn) return;
+    s.UniCesta[0] = active.SN;
+    s.UniCesta[1] = sn;
+    s.PocUniCesta = 2;
+  }
+  w_->GenerateConnections(true);
+}
+
+void TMapInteraction::MZrusitPosledniUNIClick() {
+  auto &s = core::Settings;
+  if (s.PocUniCesta < 2) return;
+  w_->RemoveSnPathLines();
+  if (const int last = StationOfSerial(s.UniCesta[size_t(s.PocUniCesta - 1)]))
+    Stations().Update(last, [](TStationRecord &r) { r.Selected = 0; });
+  s.UniCesta[size_t(s.PocUniCesta - 1)] = 0;
+  --s.PocUniCesta;
+  w_->GenerateConnections(true);
+  if (const int now = StationOfSerial(s.UniCesta[size_t(s.PocUniCesta - 1)])) {
+    Stations().Update(now, [](TStationRecord &r) { r.Selected = 1; });
+    w_->SetCurrentStation(now);
+  }
+  RefreshStationIcons();
+}
+
+void TMapInteraction::ResetSerialNumberPath() {
+  w_->RemoveSnPathLines();
+  core::Settings.PocUniCesta = 0;
 }
 
 // --- reference points

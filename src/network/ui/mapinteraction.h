@@ -92,6 +92,10 @@ class TMapInteraction : public QObject {
   void Oblast1Click();  // "ZOOM map"
   void Info2Click();    // "First map point" / "Second map point"
   void MNavratVsechClick();
+  // --- serial-number path
+  void Unicesta1Click();           // "SNA path": the path reaches the current station
+  void MZrusitPosledniUNIClick();  // "Delete last SN"
+  void ResetSerialNumberPath();    // "Delete complete SN path"
 
   // --- links
   void RemoveLinkLine(int a, int b);
@@ -125,6 +129,7 @@ class TMapInteraction : public QObject {
   QMenu *MenuPlocha_, *MenuStanice_;
   QAction *Oblast1_, *Smazatspoj1_, *Kabel1_, *MSmazVseNesymSpoje_, *Info2_, *MNavratVsech_, *OznaceniVse_;
   QAction *stMove_, *stVratit_, *MAnteny_;
+  QAction *Unicesta1_, *MZrusitPosledniUNI_, *MZrusitUNI_;
   QRubberBand *zoomBand_ = nullptr;
   QShortcut *enter_, *enter2_;
   QPoint panStart_;

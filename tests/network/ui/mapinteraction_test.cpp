@@ -400,6 +400,42 @@ TEST_F(MapTest, ReferencePointsWriteTheMapCorners) {
   EXPECT_EQ(db.GetGlob("MAPA", "Mapa2"), S("49.15.00"));
 }
 
+TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd) {
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A is connected
+  link.ConnectedCount = 1;
+  link.ActiveStationIndex = 1;
+  auto path = [] {
+    const auto &s = core::Settings;
+    return QList<qint32>(s.UniCesta.begin(), s.UniCesta.begin() + s.PocUniCesta);
+  };
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  EXPECT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  EXPECT_EQ(path(), (QList<qint32>{11, 13}));
+  QTest::mouseClick(w->StationIcon(5), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  Action("Unicesta1")->trigger();  // already in the path
+  EXPECT_EQ(path(), (QList<qint32>{11, 13, 15}));
+  EXPECT_NE(w->Cont()->FindLine(S("uni00030005")), nullptr);
+
+  Stations().Update(4, [](TStationRecord &r) { r.Serial = 0; });
+  QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("Station has invalid serial number."));
+  EXPECT_EQ(path().size(), 3);
+
+  map->PopupAt({10, 10});
+  ASSERT_TRUE(Action("MZrusitPosledniUNI")->isEnabled());
+  Action("MZrusitPosledniUNI")->trigger();
+  EXPECT_EQ(path(), (QList<qint32>{11, 13}));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+  EXPECT_EQ(w->Cont()->FindLine(S("uni00030005")), nullptr);
+  Action("MZrusitUNI")->trigger();
+  EXPECT_TRUE(path().isEmpty());
+  EXPECT_EQ(w->Cont()->FindLine(S("uni00010003")), nullptr);
+}
+
 // --- network files
 
 class NetworkFilesTest : public MapTest {};
