@@ -800,6 +800,12 @@ void TKestun::SetStationCount(int count) {
   if (IconCount_ > count) CreateStationImages();
 }
 int TKestun::DbCount() const { return Net().DbStationCount; }
+void TKestun::ZpracujStaniciLog() {
+  if (interaction_) interaction_->ZpracujStaniciLog(interaction_->LogAdrBufMinule);
+}
+void TKestun::AktuSeznamIdxUniAdres() {
+  if (interaction_) interaction_->AktuSeznamIdxUniAdres();
+}
 int TKestun::DbNaIaCount() const { return int(Net().ActiveNaIaList.size()); }
 void TKestun::SetNaIaCount(int count) {
   if (count < Net().ActiveNaIaList.size()) Net().ActiveNaIaList.resize(count);

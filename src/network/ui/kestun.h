@@ -131,8 +131,8 @@ class TKestun : public QMainWindow,
   int TempStationIndex() const override { return tempStation_; }
   void SetTempStationIndex(int index) override { tempStation_ = index; }
   void ZruseniDocasnePripojeneStanice(bool reselect) override;
-  void ZpracujStaniciLog() override {}
-  void AktuSeznamIdxUniAdres() override {}
+  void ZpracujStaniciLog() override;
+  void AktuSeznamIdxUniAdres() override;
   void ShowPortStatus(const QString &text, qlink::TPortButtonStyle style, int gauge) override;
 
  protected:

@@ -25,13 +25,16 @@
 #include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
 #include "controls/ui/tnumedit.h"
+#include "core/conversions.h"
 #include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "link/connectedstations.h"
 #include "link/linkstate.h"
 #include "network/antennas.h"
 #include "network/linkmatrix.h"
@@ -744,6 +747,70 @@ void TMapInteraction::MSmazVseNesymSpojeClick() {
 void TMapInteraction::FunctionChanged() {
   if (MapMouseMode == mmMove) return;
   MapMouseMode = SelectedFunctionId() == 7 ? mmLink : mmNormal;
+}
+
+// --- typed addresses
+
+void TMapInteraction::AktuSeznamIdxUniAdres() {
+  QList<quint16> list;
+  for (int n = 1; n <= Stations().Count(); ++n) {
+    // A station without an IA in the network has a blank list: no entry.
+    const QStringList parts = Stations().Station(n).IaText.split(u',', Qt::SkipEmptyParts);
+    for (const QString &p : parts)
+      if (!p.trimmed().isEmpty()) list.append(quint16(core::TextToInt(p)));
+    if (Stations().Station(n).IaCount != parts.size())
+      Stations().Update(n, [&](TStationRecord &r) { r.IaCount = quint8(parts.size()); });
+  }
+  Net().ActiveNaIaList = list;
+}
+
+void TMapInteraction::ZpracujStaniciLog(qint32 nyni) {
+  AktuSeznamIdxUniAdres();
+  int found = 0;
+  for (int n = 1; n <= Stations().Count() && !found; ++n) {
+    const TStationRecord &r = Stations().Station(n);
+    if (nyni > 65535 ? r.Serial == nyni : r.Ias.contains(quint16(nyni))) found = n;
+  }
+  // The main window's temporary station is not a match for its own address.
+  if (found && found == w_->tempStation_) found = 0;
+  const QString text = QString::number(nyni);
+  if (found && Net().MapStationCount > 0) {
+    const int before = w_->ZaklPopis_->currentIndex() + 1;
+    w_->SetCurrentStation(found);
+    if (LogAdrMulti) {
+      Stations().Update(found, [](TStationRecord &r) { r.Selected = 1; });
+      if (before >= 1) Stations().Update(before, [](TStationRecord &r) { r.Selected = 1; });
+    }
+    RefreshStationIcons();
+    LogAdrBufMinule = nyni;
+    return;
+  }
+  const int temp = w_->tempStation_;
+  if (temp >= 1 && temp <= Stations().Count()) {
+    w_->SetComboRow(temp - 1, text + u'\t' + Tr("Station, IA=") + text + u'\t' + text);
+    w_->SetStationLabelText(temp - 1, text);
+  } else {
+    int x = core::GetMapGridX(), y = core::GetMapGridY(), count = 1;
+    qlink::FindFreeMapPosition(x, y, count);
+    const bool bySerial = nyni > 65535;
+    const int row =
+        w_->AddComboRow(bySerial ? text + u'\t' + Tr("Station, SN=") + text + QStringLiteral("\t0")
+                                 : text + u'\t' + Tr("Station, IA=") + text + u'\t' + text);
+    Net().MapStationCount = quint16(row + 1);
+    w_->CreateStationImages();
+    w_->tempStation_ = row + 1;
+    Net().ActiveNaIaList.append(quint16(bySerial ? 0 : nyni));
+    if (bySerial) w_->SetSerialOf(row, nyni);
+    w_->SetStationPixel(row, QPoint(RoundHalfEven(x / MapScale), RoundHalfEven(y / MapScale)));
+    QLabel *icon = w_->StationIcon(row + 1);
+    icon->move(x - icon->width() / 2, y - icon->height() / 2);
+    w_->SetStationLabelText(row, text);
+    w_->LabelStanice_[size_t(row)]->move(icon->x(), icon->y() + icon->height());
+    w_->SetStationVisible(row, true, true);
+  }
+  w_->SetCurrentStation(w_->tempStation_);
+  RefreshStationIcons();
+  LogAdrBufMinule = nyni;
 }
 
 // --- serial-number path

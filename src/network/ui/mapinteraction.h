@@ -92,6 +92,15 @@ class TMapInteraction : public QObject {
   void Oblast1Click();  // "ZOOM map"
   void Info2Click();    // "First map point" / "Second map point"
   void MNavratVsechClick();
+  // --- typed addresses
+  // Makes the station with the IA (or, above 65535, the serial number)
+  // current; an address no station has gets one temporary map station.
+  void ZpracujStaniciLog(qint32 nyniLog);
+  // ActiveNaIaList and the stations' IA counts from the combo rows.
+  void AktuSeznamIdxUniAdres();
+  bool LogAdrMulti = false;    // a typed IA adds to the selection
+  qint32 LogAdrBufMinule = 0;  // the last typed address
+
   // --- serial-number path
   void Unicesta1Click();           // "SNA path": the path reaches the current station
   void MZrusitPosledniUNIClick();  // "Delete last SN"

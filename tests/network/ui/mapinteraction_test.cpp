@@ -436,6 +436,30 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   EXPECT_EQ(w->Cont()->FindLine(S("uni00010003")), nullptr);
 }
 
+TEST_F(MapTest, TypedAddressesSelectOrAddOneTemporaryStation) {
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  map->ZpracujStaniciLog(77);  // no station has IA 77
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Net().MapStationCount, 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("77\tStation, IA=77\t77"));
+  EXPECT_EQ(w->StationLabelText(5), S("77"));
+  EXPECT_TRUE(w->StationIcon(6)->isVisible());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 6);
+  EXPECT_EQ(combo->currentIndex(), 5);
+  map->ZpracujStaniciLog(88);  // the same temporary station, rewritten
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("88\tStation, IA=88\t88"));
+  EXPECT_EQ(w->StationLabelText(5), S("88"));
+  map->ZpracujStaniciLog(2);  // B's IA: B, the temporary one stays
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
+  EXPECT_TRUE(w->StationIcon(6)->isVisible());
+  map->ZpracujStaniciLog(13);  // an IA nobody has
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 6);
+  Stations().Update(3, [](TStationRecord &r) { r.Serial = 70000; });
+  map->ZpracujStaniciLog(70000);  // above 65535: a serial number
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+}
+
 // --- network files
 
 class NetworkFilesTest : public MapTest {};
