@@ -35,6 +35,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "link/connectedstations.h"
+#include "link/connection.h"
 #include "link/linkstate.h"
 #include "network/antennas.h"
 #include "network/linkmatrix.h"
@@ -122,6 +123,9 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
 
   connect(w_->Velikost_, &QComboBox::currentIndexChanged, this, [this] { VelikostChange(); });
   w_->Velikost_->installEventFilter(this);  // typed keys do not change the scale
+  connect(w_->CDruhAdr_, &QComboBox::activated, this, [this] { CDruhAdrClick(); });
+  w_->CDruhAdr_->installEventFilter(this);
+  connect(w_->ZaklPopis_, &QComboBox::currentIndexChanged, this, [this] { AktuLogHint(); });
   connect(w_->CSeznamFunkci_, &QComboBox::currentIndexChanged, this, [this] { FunctionChanged(); });
 
   auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), w_);
@@ -193,6 +197,11 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
     return true;
   }
   if (watched == w_->Velikost_) return event->type() == QEvent::KeyPress;
+  if (watched == w_->CDruhAdr_) {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    CDruhAdrDblClick();
+    return true;
+  }
   if (watched != content && watched != w_->Image1_ && watched != w_->Cont_->viewport()) return false;
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -503,6 +512,7 @@ void TMapInteraction::RefreshStationIcons() {
   const auto &link = qlink::State();
   int second = 0;
   (void)link;
+  AktuLogHint();
   for (int n = 1; n <= int(w_->ObrazStanice_.size()) && n <= 1000; ++n) {
     const TStationRecord &r = Stations().Station(n);
     const bool connected = core::IsStationConnected(n);
@@ -747,6 +757,40 @@ void TMapInteraction::MSmazVseNesymSpojeClick() {
 void TMapInteraction::FunctionChanged() {
   if (MapMouseMode == mmMove) return;
   MapMouseMode = SelectedFunctionId() == 7 ? mmLink : mmNormal;
+}
+
+// --- addressing kind
+
+void TMapInteraction::CDruhAdrClick() {
+  auto &s = core::Settings;
+  const int shown = w_->CDruhAdr_->currentIndex();
+  if (s.DruhAdresovani == core::Uni && shown == 0) {
+    s.DruhAdresovani = core::SitZnamaAdr;
+  } else if (s.DruhAdresovani != core::Uni && shown > 0) {
+    s.DruhAdresovani = core::Uni;
+    const auto &link = qlink::State();
+    const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
+    QString name;
+    if (active.Valid) {
+      qlink::GetModuleName(active.ModuleId, name);
+      if (qlink::IsQgxModuleType(name)) qlink::ShowSerialAddressingWarning();
+    }
+  }
+}
+
+void TMapInteraction::CDruhAdrDblClick() {
+  w_->CDruhAdr_->setCurrentIndex(w_->CDruhAdr_->currentIndex() == 0 ? 1 : 0);
+  CDruhAdrClick();
+}
+
+void TMapInteraction::AktuLogHint() {
+  const int n = w_->ZaklPopis_->currentIndex() + 1;
+  if (n < 1 || n > Stations().Count()) return;
+  const TStationRecord &r = Stations().Station(n);
+  const QString caption =
+      r.IaText.contains(u',') ? Tr("Modem interface address (IA):") : Tr("Modem Interface address (IA):");
+  w_->ZaklPopis_->setToolTip(Tr("Shortcut:") + r.Shortcut.trimmed() + QStringLiteral(", ") + Tr("Name") +
+                             r.Name.trimmed() + QStringLiteral(", ") + caption + r.IaText);
 }
 
 // --- typed addresses

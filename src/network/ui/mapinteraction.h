@@ -101,6 +101,12 @@ class TMapInteraction : public QObject {
   bool LogAdrMulti = false;    // a typed IA adds to the selection
   qint32 LogAdrBufMinule = 0;  // the last typed address
 
+  // --- addressing kind
+  void CDruhAdrClick();
+  void CDruhAdrDblClick();
+  // The station combo's hint: shortcut, name and IAs of its station.
+  void AktuLogHint();
+
   // --- serial-number path
   void Unicesta1Click();           // "SNA path": the path reaches the current station
   void MZrusitPosledniUNIClick();  // "Delete last SN"

@@ -201,6 +201,26 @@ TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
   EXPECT_EQ(PosunOpen(2), S("   0/   0"));
 }
 
+TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
+  map->PopupAt({10, 10});
+  ASSERT_TRUE(Action("MNavratVsech")->isEnabled());
+  Action("MNavratVsech")->trigger();
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(PosunOpen(n), S(" 000/ 000")) << n;
+  EXPECT_EQ(Posun(5), S("000/ 000"));  // saved; the reader drops the leading blank
+}
+
+TEST_F(MapTest, AddressingComboSwitchesTheAddressingKind) {
+  auto *kind = w->findChild<QComboBox *>(S("CDruhAdr"));
+  QTest::mouseDClick(kind, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  EXPECT_EQ(kind->currentIndex(), 1);
+  QTest::mouseDClick(kind, Qt::LeftButton);
+  EXPECT_NE(core::Settings.DruhAdresovani, core::Uni);
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->toolTip(),
+            S("Shortcut:B, NameBeta, Modem Interface address (IA):2"));
+}
+
 TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
   QScrollBar *h = w->Cont()->horizontalScrollBar();
   // At 100% a drag on the empty canvas does nothing.
