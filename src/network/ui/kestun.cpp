@@ -140,6 +140,12 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
 }
 
 TKestun::~TKestun() {
+  // The map's helpers go first: the widgets torn down below must not reach
+  // them half destroyed.
+  delete files_;
+  files_ = nullptr;
+  delete interaction_;
+  interaction_ = nullptr;
   core::DestroyOptionsDialog();
   delete core::fView.data();
   qlink::SetStationMapHost(nullptr);
