@@ -22,6 +22,7 @@
 #include "core/ui/windowtable.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
+#include "extconf/extconfig.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "params/editpar.h"
@@ -30,7 +31,13 @@
 #include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
+#include "link/packetnames.h"
 #include "link/ui/tfkomunform.h"
+#include "link/ui/tfmoncom.h"
+#include "link/ui/tformqel98packet.h"
+#include "link/ui/tfterm1.h"
+#include "link/ui/tfterm2.h"
+#include "link/ui/tfterm3.h"
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -47,8 +54,13 @@ namespace {
 const core::StartupWindow kWindows[] = {
     {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
     {2, "VybSit", [] { return network::VybSitFormCreate(); }, false},
+    {12, "fMonCom", [] { return static_cast<QWidget *>(new qlink::TfMonCom); }, true},
     {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
+    {33, "fTerm1", [] { return static_cast<QWidget *>(new qlink::TfTerm1); }, true},
+    {34, "fTerm2", [] { return static_cast<QWidget *>(new qlink::TfTerm2); }, true},
     {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
+    {42, "fTerm3", [] { return static_cast<QWidget *>(new qlink::TfTerm3); }, true},
+    {49, "FormQel98Packet", [] { return static_cast<QWidget *>(new qlink::TFormQel98Packet); }, true},
 };
 
 // The message loop ends when the main window has closed (other windows may
@@ -90,6 +102,7 @@ int main(int argc, char **argv) {
   }
 
   core::RegisterCoreModules();
+  qlink::RegisterPacketNamesModule();
   core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetState);
   maintenance::RegisterStartupModules();
   core::InitializeModules();
@@ -111,6 +124,7 @@ int main(int argc, char **argv) {
   network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
   params::InstallModuleAddrSource();
   params::InstallLinkReplyServices();
+  extconf::InstallExtConfigView();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();

@@ -19,6 +19,8 @@
 #include <array>
 #include <atomic>
 
+#include "link/packetring.h"
+
 namespace qlink {
 
 // An atomic value that the state object can still copy and reset.
@@ -131,6 +133,11 @@ struct TLinkState {
   bool TestModeLink = false;      // the service-cable window reads the queue raw
   bool MonitoringActive = false;  // radio monitoring runs
   bool FLinkou = false;           // ... over the locally connected station
+
+  // --- packets decoded by the terminal's receive decoder
+  TLastQel98Packet LastQel98Packet;
+  TPacketRing PacketRing;
+  quint8 LastMessageType = 0;  // the type the general-message window last built for
 };
 
 TLinkState &State();

@@ -43,6 +43,10 @@ class TPacket {
 
   TAddressMode GetAddressMode() const;
 
+  // One line for the terminal: kind and name, addresses, PIN, length and
+  // at most MaxData data bytes (packetnames.cpp).
+  QString ToStr(quint16 MaxData, bool LowerCase) const;
+
   quint8 GetByte();
   quint16 GetWord();
   quint32 GetTriple();

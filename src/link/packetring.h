@@ -1,31 +1,47 @@
 #pragma once
-// The decoded radio packets the terminal window keeps for other windows:
-// the last 21 in a ring, read by whoever waits for a packet's answer. The
-// terminal window installs its ring; without it no packet ever arrives.
+// The packets the terminal's receive decoder takes from the link: the last
+// one (LastQel98Packet) and a ring of the last 21 (PacketRing), which the
+// windows that talk to stations through data packets read. Both live in the
+// link's state object.
 
 #include <QtGlobal>
 #include <array>
 
 namespace qlink {
 
-struct TBufPevix {
-  quint32 SrcUni = 0;       // first serial number of the packet's path
-  quint16 SrcLargeLog = 0;  // source large logical address
-  quint8 SrcLog = 0;        // source logical address
-  qint32 Delka = 0;         // data length
-  std::array<quint8, 2047> Data{};
-  quint8 PIN = 0;  // packet number
+struct TLastQel98Packet {
+  quint16 SrcLargeLog = 0;
+  quint8 SrcLog = 0;
+  quint16 Delka = 0;                // number of data bytes
+  std::array<quint8, 2147> Data{};  // frame bytes after the header, without the CRC
+  quint8 NewPacket = 0;             // 1 when stored; the reader clears it
+  quint32 SrcUni = 0;               // first serial number of the path
+  quint8 PIN = 0;
 };
 
-class ReceivedPacketRing {
- public:
-  virtual ~ReceivedPacketRing() = default;
-  virtual bool HasReceivedPacket() const = 0;
-  virtual void PopReceivedPacket(TBufPevix &packet) = 0;
-  // The received-packet flag of the last packet (LastQel98Packet) := 0.
-  virtual void ClearNewPacket() = 0;
+struct TBufPevix {
+  quint32 SrcUni = 0;
+  quint16 SrcLargeLog = 0;
+  quint8 SrcLog = 0;
+  qint32 Delka = 0;
+  std::array<quint8, 2047> Data{};
+  quint8 PIN = 0;
 };
-void SetReceivedPacketRing(ReceivedPacketRing *ring);  // nullptr: none
-ReceivedPacketRing *CurrentReceivedPacketRing();
+
+constexpr int PacketRingSize = 21;
+
+// Empty when the two indexes are equal. It keeps no count: 21 packets
+// that nobody reads make it look empty again.
+struct TPacketRing {
+  std::array<TBufPevix, PacketRingSize> Items{};
+  quint8 PacketRingWr = 0;
+  quint8 PacketRingRd = 0;
+};
+
+bool HasReceivedPacket();
+// The entry at the read index; the caller checks HasReceivedPacket first.
+void PopReceivedPacket(TBufPevix &packet);
+// Stores at the write index and advances it.
+void PushReceivedPacket(const TBufPevix &packet);
 
 }  // namespace qlink

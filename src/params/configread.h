@@ -1,45 +1,64 @@
 #pragma once
-// Reading a station's configuration over the link: the first read request
-// (basic, extended and feature blocks, the protocol blocks of ports 1 to 3,
-// the relay table of the active network and the routing tables of ports 1
-// to 3) and the sections of its reply.
+// Reading a station's whole configuration over the link into the raw
+// blocks, StationImage and BcInfo, and the decoding of the read replies.
+// The decoders are pure walks over reply bytes (from 1: class, code, two
+// stamp bytes, sections); a section that runs past the reply is refused.
 
-#include <QByteArray>
-#include <QList>
+#include <QString>
 #include <QtGlobal>
-#include <array>
 
 #include "core/arrayofbyte.h"
+#include "params/stationimage.h"
+
+namespace network {
+class TDBXML;
+}
 
 namespace params {
 
-// What the last read brought, section by section.
-struct TConfigRead {
-  struct Section {
-    quint8 Tag = 0;
-    QByteArray Data;  // the section's bytes after tag and length
-  };
-  QList<Section> Sections;
-  int BasicLength = 0, ExtendedLength = 0, FeatureLength = 0;
-  std::array<int, 16> PortLength{};  // [1..15]
-  quint8 ModuleId = 0;               // byte 48 of the basic block
-  bool RelayFound = false;
+// What the read needs of the extended configuration windows (installed by
+// them at start-up; without them no protocol carries one).
+class ExtConfigView {
+ public:
+  virtual ~ExtConfigView() = default;
+  virtual bool HasExtConfig(quint16 /*protocolId*/) const { return false; }
+  virtual bool WriteModulePortsToDbxml(network::TDBXML & /*db*/, bool /*fromImage*/, bool /*flag*/) {
+    return false;
+  }
+  virtual bool ReadAllExtConfigs(network::TDBXML & /*db*/) { return false; }
 };
-extern TConfigRead LastConfigRead;
+void SetExtConfigView(ExtConfigView *view);
+ExtConfigView &CurrentExtConfigView();
 
-// Request bytes 1 and 2: service class 1, read configuration.
+// Unanswered block configuration requests in a row after which the read
+// gives up.
+constexpr int MaxBcReadFailures = 3;
+
+enum class TDecodeResult { Complete, Bad };
+
+bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML *extDb);
+
 void InitReadRequest(core::Pole2048 &request);
-// The first read request (20 bytes) for network address Na.
-core::Pole2048 FirstReadRequest(quint16 na);
+// The first request (20 bytes) and the second for ports 4..N.
+int BuildFirstReadRequest(core::Pole2048 &request, quint16 activeNa);
+int BuildSecondReadRequest(core::Pole2048 &request, int portCount);
 
-// Decodes Reply[Pos..Length] (1-based) into LastConfigRead and the raw
-// blocks. A section that claims more bytes than the reply holds ends the
-// walk.
-void DecodeConfigSections(const quint8 *reply, int length, int pos, TConfigRead &out);
+// Over the link's ReplyBuffer and ReplyLength.
+TDecodeResult DecodeConfigReply(bool &relayFound, TInfoBC &info);
+TDecodeResult DecodeConfigSections(quint16 &pos, bool &relayFound, TInfoBC &info);
+// Over given reply bytes (reply[1] is the class byte).
+TDecodeResult DecodeConfigReply(const quint8 *reply, int replyLength, bool &relayFound, TInfoBC &info);
+TDecodeResult DecodeConfigSections(const quint8 *reply, int replyLength, quint16 &pos, bool &relayFound,
+                                   TInfoBC &info);
+// One record of a 0x90 section at Pos; False on an index error or a
+// record that does not fit the reply.
+bool DecodeBcRecords(const quint8 *reply, int replyLength, quint16 &pos, TInfoBC &info);
+bool CheckBcCrc(const TStanConfData &block);
 
-// Sends the first read request to TargetIa and decodes the reply; False
-// (after the engine's message when ShowMessages) when it was not answered
-// without error.
-bool ReadConfigFromStation(quint8 addressing, bool showMessages);
+void CollectBcItems(int fromPort, int toPort, TInfoBC &info, bool fillDefaults, bool &added);
+int CountBcConfigurations();
+void ReportBcReadResult(const TInfoBC &info, bool show);
+// The message ReportBcReadResult shows; empty for none.
+QString BcReadResultText(const TInfoBC &info);
 
 }  // namespace params

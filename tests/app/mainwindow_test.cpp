@@ -94,7 +94,9 @@ TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
   err += program.readAllStandardError();
   EXPECT_TRUE(err.contains("network: 5 stations, NA 2345, lines spoj00010002,spoj00020003,spoj00040005\n"))
       << err.data();
-  EXPECT_FALSE(err.contains("dialog:")) << "no message at start";
+  // The network loads without a message (the serial port may have its own).
+  for (const char *m : {"Database error", "No network address", "Duplicate", "Port matching", "Asymetric"})
+    EXPECT_FALSE(err.contains(m)) << m;
 }
 
 }  // namespace

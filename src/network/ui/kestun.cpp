@@ -491,7 +491,7 @@ bool TKestun::OpenNetwork() {
   if (!ReadNetwork(Dbf1)) return false;
   if (!fStan) fStan = new TfStan(this);
   fStan->AssignFromDbf(Dbf1, stDbf | stTemp);
-  if (Net().ActiveNa && !Net().ActiveNaIaList.isEmpty()) fStan->SetActiveNa(Net().ActiveNa);
+  if (Net().ActiveNa) fStan->SetActiveNa(Net().ActiveNa);
   MVyberAdresy_->setEnabled(Net().NaChoiceEnabled);
   MUlozitJako_->setEnabled(true);
   MZavrit_->setEnabled(true);

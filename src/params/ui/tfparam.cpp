@@ -12,20 +12,16 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "link/linkstate.h"
+#include "params/configblocks.h"
 #include "params/configread.h"
+#include "params/stationimage.h"
 
 namespace params {
 
 namespace {
 
-QString SectionName(quint8 tag) {
-  if (tag == 0x10) return QStringLiteral("Basic");
-  if (tag == 0x70) return QStringLiteral("Extended");
-  if (tag == 0x80) return QStringLiteral("Features");
-  if (tag >= 0x21 && tag <= 0x2F) return QStringLiteral("Port%1").arg(tag - 0x20);
-  if (tag >= 0x31 && tag <= 0x3F) return QStringLiteral("Routing table %1").arg(tag - 0x30);
-  if (tag >= 0x40 && tag <= 0x4F) return QStringLiteral("Relay table");
-  return QStringLiteral("%1").arg(tag, 2, 16, QLatin1Char('0'));
+QString Hex(const quint8 *bytes, int length) {
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes), length).toHex(' ').toUpper());
 }
 
 }  // namespace
@@ -56,15 +52,31 @@ TfParam::TfParam(QWidget *parent) : QDialog(parent) {
   resize(720, 420);
 }
 
-void TfParam::ShowRead(const TConfigRead &read) {
+void TfParam::ShowRead() {
   labModul_->setText(core::TranslateText(QStringLiteral("Module")) + QStringLiteral(": ") +
-                     QString::number(read.ModuleId));
-  GridVF_->setRowCount(int(read.Sections.size()));
-  for (int r = 0; r < read.Sections.size(); ++r) {
-    const auto &s = read.Sections[r];
-    GridVF_->setItem(r, 0, new QTableWidgetItem(core::TranslateText(SectionName(s.Tag))));
-    GridVF_->setItem(r, 1, new QTableWidgetItem(QString::number(s.Data.size())));
-    GridVF_->setItem(r, 2, new QTableWidgetItem(QString::fromLatin1(s.Data.toHex(' ').toUpper())));
+                     QString::number(ReadModuleId));
+  struct Row {
+    QString name;
+    const quint8 *bytes;
+    int length;
+  };
+  QList<Row> rows;
+  const TProm98 &image = StationImage;
+  rows.append({QStringLiteral("Basic"), BasicConfigBlock.data(), image.BasicLength});
+  if (image.ExtendedLength)
+    rows.append({QStringLiteral("Extended"), ExtendedConfigBlock.data(), image.ExtendedLength});
+  if (image.FeatureLength)
+    rows.append({QStringLiteral("Features"), FeatureBlock.data(), image.FeatureLength});
+  for (int n = 1; n <= PortConfigBlockCount; ++n)
+    if (image.PortPresent[size_t(n)])
+      rows.append({QStringLiteral("Port%1").arg(n), PortConfigBlocks[size_t(n - 1)].data(),
+                   image.PortLength[size_t(n)]});
+  GridVF_->setRowCount(int(rows.size()));
+  for (int r = 0; r < rows.size(); ++r) {
+    const int length = std::clamp(rows[r].length, 0, BasicConfigBlockSize);
+    GridVF_->setItem(r, 0, new QTableWidgetItem(core::TranslateText(rows[r].name)));
+    GridVF_->setItem(r, 1, new QTableWidgetItem(QString::number(length)));
+    GridVF_->setItem(r, 2, new QTableWidgetItem(Hex(rows[r].bytes, length)));
   }
   GridVF_->resizeColumnToContents(0);
   GridVF_->resizeColumnToContents(1);
@@ -74,9 +86,9 @@ void OpenParamsFromStation() {
   quint16 ia = 0;
   if (!core::GetTargetIa(ia)) return;
   qlink::State().TargetIa = ia;
-  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true)) return;
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
   TfParam form;
-  form.ShowRead(LastConfigRead);
+  form.ShowRead();
   core::RunForm(form);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The station configuration window "Configuration": the blocks of the
-// configuration read from the station, one row per section with its length
+// configuration read from the station, one row per block with its length
 // and bytes.
 
 #include <QDialog>
@@ -11,13 +11,12 @@ class QLabel;
 
 namespace params {
 
-struct TConfigRead;
-
 class TfParam : public QDialog {
   Q_OBJECT
  public:
   explicit TfParam(QWidget *parent = nullptr);
-  void ShowRead(const TConfigRead &read);
+  // The blocks of the station image as the last read left them.
+  void ShowRead();
 
  private:
   QTabWidget *NazevVF_;

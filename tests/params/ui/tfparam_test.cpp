@@ -16,6 +16,9 @@
 #include "network/ui/kestun.h"
 #include "params/configblocks.h"
 #include "params/configread.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/stationimage.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -35,6 +38,9 @@ class ConfigurationFunctionTest : public ::testing::Test {
     const core::FCFG linkSettings = core::Settings;
     window = std::make_unique<network::TKestun>();
     core::Settings = linkSettings;  // the window read its own settings file
+    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
     qlink::InstallLinkView();
     network::InstallStationTablesView();
     network::TStationRecord station;
@@ -50,6 +56,7 @@ class ConfigurationFunctionTest : public ::testing::Test {
     network::TKestun::SetFunctionRoutine(1, {});
     window.reset();
     link.reset();
+    params::ClearModuleTable();
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigFolder(QString());
@@ -63,7 +70,7 @@ class ConfigurationFunctionTest : public ::testing::Test {
 
 TEST_F(ConfigurationFunctionTest, ReadsTheConnectedStationAndShowsItsBlocks) {
   QByteArray basic(60, '\0');
-  basic[47] = 24;  // module id
+  basic[47] = 1;  // module id: a type with two serial ports
   const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) +
                            basic + QByteArray::fromHex("2104000901AA") + QByteArray::fromHex("A0");
   link->sim.setAnswer(1, 5, reply);
@@ -78,27 +85,18 @@ TEST_F(ConfigurationFunctionTest, ReadsTheConnectedStationAndShowsItsBlocks) {
   window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
   window->CSeznamFunkciDblClick();
 
-  EXPECT_EQ(rows, (QStringList{S("Basic/60"), S("Port1/4")}));
+  EXPECT_EQ(rows, (QStringList{S("Basic/60"), S("Port1/2")}));
   const auto sent = link->requestsOf(5);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].frame.data.toHex(), QByteArray("0105107080"
                                                    "21ffff22ffff23ffff"
-                                                   "400000"
+                                                   "408001"  // the connected station's network
                                                    "313233"));
-  EXPECT_EQ(params::LastConfigRead.ModuleId, 24);
+  EXPECT_EQ(params::BasicConfigBlock[params::ModuleTypeIdByte - 1], 1);
   EXPECT_EQ(params::PortConfigBlocks[0][0], 0x01);
   EXPECT_EQ(params::PortConfigBlocks[0][1], 0xAA);
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   EXPECT_FALSE(core::FunctionRunning);
-}
-
-TEST(ConfigSections, ACutSectionEndsTheWalk) {
-  const quint8 reply[] = {0, 1, 5, 0, 0, 0x70, 2, 9, 9, 0x10, 50, 1, 2};
-  params::TConfigRead read;
-  params::DecodeConfigSections(reply, int(sizeof reply) - 1, 5, read);
-  EXPECT_EQ(read.ExtendedLength, 2);
-  EXPECT_EQ(read.BasicLength, 0);
-  EXPECT_EQ(read.Sections.size(), 1);
 }
 
 }  // namespace

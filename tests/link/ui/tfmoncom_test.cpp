@@ -1,0 +1,291 @@
+#include "link/ui/tfmoncom.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tenhlistbox.h"
+#include "controls/ui/thexcombobox.h"
+#include "controls/ui/tterminal.h"
+#include "core/fcfg.h"
+#include "link/composers.h"
+#include "link/komun.h"
+#include "link/linkmachinery.h"
+#include "link/linkstate.h"
+#include "link/linktick.h"
+#include "link/packetnames.h"
+#include "link/packetring.h"
+#include "link/programlog.h"
+#include "link/qel98.h"
+#include "link/ui/tformqel98packet.h"
+#include "link/ui/tfterm1.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/stationsim.h"
+
+using namespace qlink;
+using testsupport::SimTransport;
+namespace sc = testsupport::simcodec;
+
+namespace {
+
+constexpr quint32 kLoopback = 0x7F000001;
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    SetLogFileName(dir.filePath(QStringLiteral("TAVRIM.LOG")));
+    ResetState();
+    core::Settings = core::FCFG{};
+    core::Settings.kTypTerminalu = 2;  // packet list
+    FillPacketNames();
+    ASSERT_TRUE(sim.startUdp());
+    sim.setRawHook([this](SimTransport, const QByteArray &bytes, QByteArray &) {
+      raw += bytes;
+      return false;
+    });
+    core::Settings.ParPrenos.TypPortu = 1;
+    core::Settings.ParPrenos.UdpIP = kLoopback;
+    komun = std::make_unique<TfKomun>();
+    komun->UDPSocket->SetLocalPort(0);
+    if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+    komun->UDPSocket->SetRemotePort(sim.udpPort());
+    term = std::make_unique<TfMonCom>();
+    // Lets the simulator know where the program is.
+    komun->VysliJenBuffer(QByteArray("\x06\x00", 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.acksReceived.size() == 1; }, 3000));
+    raw.clear();
+    komun->Button1Click();  // and the capture starts empty
+  }
+  void TearDown() override {
+    term.reset();
+    komun.reset();
+    ClearPacketNames();
+    core::Settings = core::FCFG{};
+    ResetState();
+  }
+  bool waitRaw(int size) {
+    return QTest::qWaitFor([&] { return raw.size() >= size; }, 3000);
+  }
+  controls::TEnhListBox *list() {
+    return term->findChild<controls::TEnhListBox *>(QStringLiteral("ListPevix"));
+  }
+
+  QTemporaryDir dir;
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::StationSim sim;
+  QByteArray raw;
+  std::unique_ptr<TfKomun> komun;
+  std::unique_ptr<TfMonCom> term;
+};
+
+}  // namespace
+
+TEST_F(TerminalTest, ReceivedPacketIsListedAndRingedTypedCharGoesOutRaw) {
+  term->show();
+  QTest::keyClick(term.get(), Qt::Key_Q);
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("q"));
+
+  // The station sends a data packet (no confirmation asked).
+  sc::Frame f;
+  f.header = sc::WithCrc | sc::DataKind;
+  f.address.dest = 0;
+  f.address.src = 7;
+  f.data = QByteArray::fromHex("C0FFEE");
+  sim.sendRaw(SimTransport::Udp, sc::Encode(f));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HasReceivedPacket(); }, 3000));
+  TBufPevix packet;
+  PopReceivedPacket(packet);
+  EXPECT_EQ(packet.SrcLog, 7);
+  EXPECT_EQ(packet.Delka, 3);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(packet.Data.data()), 3), f.data);
+  EXPECT_EQ(State().LastQel98Packet.NewPacket, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list()->count() >= 2; }, 3000));
+  QStringList texts;
+  for (int i = 0; i < list()->count(); ++i) texts << list()->item(i)->text();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Data message, Src: 7, Dest: 0, PIN: 0")))
+      << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("  DataLen: 3, Data: C0,FF,EE")));
+}
+
+TEST_F(TerminalTest, EncryptedPacketWithoutKeyIsNotListed) {
+  sc::Frame f;
+  f.header = sc::WithCrc | sc::DataKind;
+  f.data = QByteArray(20, '\x01');
+  const QByteArray wire =
+      sc::EncryptFrame(sc::Encode(f), QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
+  sim.sendRaw(SimTransport::Udp, wire);
+  // The receive queue sees the frame; the terminal's decoder drops it.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return komun->DataBuffer.NrChar() >= wire.size(); }, 3000));
+  QTest::qWait(100);
+  EXPECT_FALSE(HasReceivedPacket());
+  EXPECT_EQ(list()->count(), 0);
+  EXPECT_FALSE(raw.contains(QByteArray::fromHex("060B")));  // the upload does not own the port
+
+  State().LoaderOwnsPort = true;
+  sim.sendRaw(SimTransport::Udp, wire);
+  EXPECT_TRUE(waitRaw(2));
+  EXPECT_EQ(raw, QByteArray::fromHex("060B"));
+  EXPECT_FALSE(HasReceivedPacket());
+  State().LoaderOwnsPort = false;
+}
+
+TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
+  auto *kind = term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"));
+  kind->setCurrentIndex(0);
+  TfTerm1 general;
+  for (int round = 0; round < 2; ++round) {
+    testsupport::AnswerModal<TfTerm1>([round](TfTerm1 *d) {
+      auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+      if (round == 0) hex->setEditText(QStringLiteral("0102"));
+      EXPECT_EQ(hex->currentText(), round == 0 ? QStringLiteral("0102") : QStringLiteral("0102FD"));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    });
+    QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+    ASSERT_TRUE(waitRaw(3 * (round + 1)));
+  }
+  EXPECT_EQ(raw, QByteArray::fromHex("0102FD0102FD"));
+  EXPECT_EQ(core::Settings.HistObecZpr[0].str(), QStringLiteral("0102FD"));
+
+  // The dump: what went out, and a 06 00 from the station.
+  sim.sendRaw(SimTransport::Udp, QByteArray::fromHex("0600"));
+  auto *view = term->findChild<QComboBox *>(QStringLiteral("TypTerminalu"));
+  view->setCurrentIndex(0);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return komun->DataComKomun.endsWith(QByteArray::fromHex("0600")); }, 3000));
+  // What the 55 ms tick of the link machinery does with the capture.
+  ASSERT_TRUE(LinkTickHooks.ShowCapture);
+  LinkTickHooks.ShowCapture(komun->DataComKomun, komun->FlagCom);
+  const QString path = dir.filePath(QStringLiteral("dump.txt"));
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("old");
+  old.close();
+  dialogs.answerFile(path);
+  dialogs.answerMessage(core::mbNo);
+  term->SaveAll();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral(" exist, overwrite?")));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("old"));
+  f.close();
+  dialogs.answerFile(path);
+  dialogs.answerMessage(core::mbYes);
+  term->SaveAll();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray("01 02 FD 01 02 FD\r\n  06 00\r\n"));
+}
+
+TEST(FormQel98Packet, RoundTripAndCancel) {
+  testsupport::ScriptedDialogs dialogs;
+  TQel98 engine;
+  TServicePacket p;
+  p.AddressMode = TAddressMode::amNetExt;
+  p.SrcNet = 0x8001;
+  p.SrcLog = 4;
+  p.DestNet = 0x8002;
+  p.DestLog = 9;
+  p.Reply = true;
+  p.PIN = 3;
+  for (quint8 b : {0x01, 0x05, 0xAA}) p.PutByte(b);
+  TByteBuffer buffer(4096);
+  ASSERT_EQ(engine.EncodePacket(&p, &buffer), 0);
+  const QByteArray frame(reinterpret_cast<const char *>(buffer.DataPtr()), qsizetype(buffer.Length()));
+
+  TFormQel98Packet dialog;
+  QByteArray msg = frame;
+  testsupport::AnswerModal<TFormQel98Packet>([](TFormQel98Packet *d) {
+    QTest::qWait(50);  // the decoded packet fills the fields
+    EXPECT_TRUE(d->findChild<QWidget *>(QStringLiteral("rbReply"))->property("checked").toBool());
+    EXPECT_TRUE(d->findChild<QWidget *>(QStringLiteral("rbNetExt"))->property("checked").toBool());
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(dialog.Execute(msg));
+  EXPECT_EQ(msg.toHex(), frame.toHex());
+
+  QByteArray junk = QByteArray::fromHex("0102");
+  testsupport::AnswerModal<TFormQel98Packet>([](TFormQel98Packet *d) {
+    EXPECT_TRUE(d->findChild<QWidget *>(QStringLiteral("rbServicePacket"))->property("checked").toBool());
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+  });
+  EXPECT_FALSE(dialog.Execute(junk));
+  EXPECT_EQ(junk, QByteArray::fromHex("0102"));
+
+  // Seventeen serial numbers: the path takes sixteen.
+  QStringList sns;
+  for (int i = 1; i <= 17; ++i) sns << QString::number(0x400000 + i);
+  QByteArray path;
+  testsupport::AnswerModal<TFormQel98Packet>([&sns](TFormQel98Packet *d) {
+    QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("rbUni")), Qt::LeftButton);
+    d->findChild<QLineEdit *>(QStringLiteral("edUni"))->setText(sns.join(QStringLiteral(", ")));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(dialog.Execute(path));
+  const sc::Decoded decoded = sc::Decode(path);
+  ASSERT_EQ(decoded.status, sc::Status::Complete);
+  EXPECT_EQ(decoded.frame.address.path.size(), 16);
+  EXPECT_EQ(decoded.frame.address.path.back() & 0x1FFFFF, 16u);
+}
+
+TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) {
+  TfTerm1 general;
+  auto send = [&](quint8 type, const QString &text) {
+    testsupport::AnswerModal<TfTerm1>([text](TfTerm1 *d) {
+      if (!text.isEmpty()) d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"))->setEditText(text);
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    });
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    return general.Akce(type, frame, length)
+               ? QByteArray(reinterpret_cast<const char *>(frame.data() + 1), length)
+               : QByteArray();
+  };
+  EXPECT_EQ(send(0, QStringLiteral("0102")), QByteArray::fromHex("0102FD"));
+  // Same text, other type: completed again, now with the MODBUS CRC.
+  const QByteArray modbus = send(7, QString());
+  ASSERT_EQ(modbus.size(), 5);
+  EXPECT_EQ(modbus.left(3), QByteArray::fromHex("0102FD"));
+  EXPECT_TRUE(send(2, QStringLiteral("1")).isEmpty());  // too short: nothing built
+
+  int telod = 0, plc = 0, monitoring = -1;
+  TerminalHooks.ShowTelod = [&] { ++telod; };
+  TerminalHooks.ShowPlcnetWindow = [&] { ++plc; };
+  TerminalHooks.SetMonitoringMode = [&](int mode) { monitoring = mode; };
+  auto *kind = term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"));
+  for (int item : {4, 5, 6}) {
+    term->Engines().TypZpravyTerm = 3;
+    kind->setCurrentIndex(item);
+    QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+    EXPECT_EQ(term->Engines().TypZpravyTerm, 0);
+  }
+  EXPECT_EQ(core::Settings.kTypUzivZpravy, 6);
+  TerminalHooks = {};
+  EXPECT_EQ(telod + plc, 2);
+  EXPECT_EQ(monitoring, 0);
+  QTest::qWait(100);
+  EXPECT_TRUE(raw.isEmpty());
+}
+
+TEST_F(TerminalTest, AtCommandAnswerTextReachesTheAsciiViewWithoutTheFrame) {
+  InstallConnectionMachinery(*komun);
+  sim.setAnswer(1, 0x1F, QByteArray::fromHex("011F") + QByteArray("OK\r\n"));
+  auto *view = term->findChild<QComboBox *>(QStringLiteral("TypTerminalu"));
+  view->setCurrentIndex(1);
+  auto *ascii = term->findChild<controls::TTerminal *>(QStringLiteral("TermAscii"));
+  term->Engines().TypZpravyTerm = 3;
+  term->Engines().SendComposed(AtCommandFrame(1, QStringLiteral("AT"), State().MessageNumber, false, true));
+  const bool shown =
+      QTest::qWaitFor([&] { return ascii->Lines().join(u'|').contains(QStringLiteral("OK")); }, 3000);
+  RemoveConnectionMachinery();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(ascii->Lines().join(u'|').contains(QChar(0x6D))) << ascii->Lines().join(u'|').toStdString();
+}
