@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSaveFile>
 
+#include "core/dialoghost.h"
 #include "core/translate.h"
 #include "network/dbarchive.h"
 #include "network/networkmodel.h"
@@ -17,9 +18,7 @@ namespace {
 QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
 
 bool SaveDb(TDBXML &dbf, QString *error) {
-  try {
-    dbf.Save();
-  } catch (const std::exception &) {
+  if (!dbf.Save()) {  // the database has shown why
     if (error) *error = dbf.LastError();
     dbf.SetActive(false);
     return false;
@@ -34,6 +33,7 @@ bool KeepAsBackup(const QString &file, QString *error) {
   QFile::remove(bak);
   if (QFile::rename(file, bak)) return true;
   if (error) *error = Tr("File cannot be renamed: ") + file;
+  core::ShowError(*error);
   return false;
 }
 }  // namespace
@@ -77,7 +77,9 @@ bool CreateNetworkFile(TDBXML &dbf, QString &file, const QDate &date, QString *e
 bool CreateEmptyNetworkFile(TDBXML &dbf, const QString &folder, const QString &name, QString *file,
                             QString *error) {
   if (!IsSafeNetworkName(name)) {
-    if (error) *error = Tr("Invalid network name: ") + name;
+    const QString why = Tr("Invalid network name: ") + name;
+    if (error) *error = why;
+    core::ShowError(why);
     return false;
   }
   const QString path = QDir(folder).filePath(name.trimmed() + QStringLiteral(".DBR"));

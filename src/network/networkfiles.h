@@ -21,7 +21,8 @@ QString ShortDateText(const QDate &date);
 
 // Makes `file` (".DBR" appended when missing) a new network of one record
 // whose DATUM is `date`, and leaves `dbf` closed on it. A file already there
-// is kept as ".BAK". extraFields fill the record before it is saved.
+// is kept as ".BAK". A name and a shortcut, when given, fill the record.
+// Every failure has been shown to the user when this returns False.
 bool CreateNetworkFile(TDBXML &dbf, QString &file, const QDate &date, QString *error = nullptr,
                        const QString &name = QString(), const QString &shortcut = QString());
 

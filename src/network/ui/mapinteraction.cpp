@@ -627,11 +627,8 @@ void TMapInteraction::StoreStationShift(int n) {
   Dbf1.MoveBy(n - 1);
   Dbf1.Edit();
   SetStationField(Dbf1, "POSUN", FormatShift(r.ShiftX, r.ShiftY));
-  try {
-    Dbf1.Save();
-  } catch (const std::exception &) {
+  if (!Dbf1.Save()) {  // the database has shown why
     core::CoreLog(Tr("Network not saved: ") + Dbf1.LastError());
-    core::ShowError(Dbf1.LastError());
   }
 }
 
@@ -664,11 +661,7 @@ void TMapInteraction::MNavratVsechClick() {
   }
   for (int n = 1; n <= Stations().Count(); ++n)
     Stations().Update(n, [](TStationRecord &s) { s.ShiftX = s.ShiftY = 0; });
-  try {
-    Dbf1.Save();
-  } catch (const std::exception &) {
-    core::ShowError(Dbf1.LastError());
-  }
+  Dbf1.Save();  // a failure is shown by the database
   w_->RefreshMap();
   RedrawLinks();
   if (core::Settings.DruhAdresovani == core::Uni) w_->GenerateConnections(true);
@@ -945,10 +938,7 @@ void TMapInteraction::Info2Click() {
   if (!Dbf1.Active()) Dbf1.SetActive(true);
   for (int i = 0; i < 4; ++i)
     Dbf1.ZapisGlobPar("MAPA", "Mapa" + QByteArray::number(i + 1), corners[size_t(i)]);
-  try {
-    Dbf1.Save();
-  } catch (const std::exception &) {
-    core::ShowError(Dbf1.LastError());
+  if (!Dbf1.Save()) {  // the database has shown why
     return;
   }
   w_->Cont_->hide();

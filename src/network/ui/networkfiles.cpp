@@ -99,11 +99,8 @@ TNetworkFiles::TNetworkFiles(TKestun *main) : QObject(main), w_(main) {
 
 void TNetworkFiles::SaveOpenNetwork() {
   if (!QFileInfo::exists(Dbf1.TableName()) || !Dbf1.Active()) return;
-  try {
-    Dbf1.Save();
-  } catch (const std::exception &) {
+  if (!Dbf1.Save()) {  // the database has shown why
     core::CoreLog(Tr("Network not saved: ") + Dbf1.LastError());
-    core::ShowError(Dbf1.LastError());
   }
 }
 
@@ -218,8 +215,7 @@ void TNetworkFiles::VlastniZalozeniNoveSite(QString jmeno) {
   s.ParObec.ZobrazitMapu = 0;
   QString error;
   if (!CreateNetworkFile(Dbf1, jmeno, QDate::currentDate(), &error)) {
-    core::CoreLog(Tr("Network not created: ") + error);
-    core::ShowError(error);
+    core::CoreLog(Tr("Network not created: ") + error);  // already shown
     return;
   }
   s.AktuDbf = jmeno;
@@ -236,8 +232,7 @@ bool TNetworkFiles::ZalozeniSiteZQELEVID(const QString &jmeno) {
   w_->ZruseniDocasnePripojeneStanice(false);
   QString file, error;
   if (!CreateEmptyNetworkFile(Dbf1, core::Settings.Adresare.DBF, jmeno, &file, &error)) {
-    core::CoreLog(Tr("Network not created: ") + error);
-    core::ShowError(error);
+    core::CoreLog(Tr("Network not created: ") + error);  // already shown
     return false;
   }
   core::Settings.AktuDbf = file;
