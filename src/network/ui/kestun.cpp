@@ -56,6 +56,8 @@
 #include "network/stationtables.h"
 #include "network/ui/fstan.h"
 #include "network/ui/kestunlink.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
 
 namespace network {
 
@@ -101,6 +103,8 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
 
   BuildForm();
+  interaction_ = new TMapInteraction(this);
+  files_ = new TNetworkFiles(this);
   PlaceWindow();
   core::LoadLocalVersionFiles();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
@@ -138,6 +142,12 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
 }
 
 TKestun::~TKestun() {
+  // The map's helpers go first: the widgets torn down below must not reach
+  // them half destroyed.
+  delete files_;
+  files_ = nullptr;
+  delete interaction_;
+  interaction_ = nullptr;
   core::DestroyOptionsDialog();
   delete core::fView.data();
   qlink::SetStationMapHost(nullptr);
@@ -738,6 +748,14 @@ void TKestun::CSeznamFunkciDblClick() {
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {
+  if (interaction_ && interaction_->SwallowMove(event)) return true;
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease ||
+      type == QEvent::ContextMenu)
+    for (size_t i = 0; interaction_ && i < ObrazStanice_.size(); ++i)
+      if ((watched == ObrazStanice_[i] || watched == LabelStanice_[i]) &&
+          interaction_->StationEvent(int(i) + 1, watched, event))
+        return true;
   if (event->type() == QEvent::MouseButtonDblClick && !core::FunctionRunning) {
     for (size_t i = 0; i < ObrazStanice_.size(); ++i)
       if (watched == ObrazStanice_[i] || watched == LabelStanice_[i]) {
@@ -768,6 +786,7 @@ void TKestun::RelayoutMap() {
   if (!networkOpen_ || Net().MapStationCount == 0) return;
   ComputeLayout();
   PlaceStationIcons();
+  if (interaction_) interaction_->AfterRelayout();
 }
 
 // --- the link's views
@@ -789,6 +808,12 @@ void TKestun::SetStationCount(int count) {
   if (IconCount_ > count) CreateStationImages();
 }
 int TKestun::DbCount() const { return Net().DbStationCount; }
+void TKestun::ZpracujStaniciLog() {
+  if (interaction_) interaction_->ZpracujStaniciLog(interaction_->LogAdrBufMinule);
+}
+void TKestun::AktuSeznamIdxUniAdres() {
+  if (interaction_) interaction_->AktuSeznamIdxUniAdres();
+}
 int TKestun::DbNaIaCount() const { return int(Net().ActiveNaIaList.size()); }
 void TKestun::SetNaIaCount(int count) {
   if (count < Net().ActiveNaIaList.size()) Net().ActiveNaIaList.resize(count);

@@ -37,6 +37,9 @@ class TNumEdit;
 
 namespace network {
 
+class TMapInteraction;
+class TNetworkFiles;
+
 class TKestun : public QMainWindow,
                 public qlink::TStationMapHost,
                 public qlink::PortStatusView,
@@ -128,8 +131,8 @@ class TKestun : public QMainWindow,
   int TempStationIndex() const override { return tempStation_; }
   void SetTempStationIndex(int index) override { tempStation_ = index; }
   void ZruseniDocasnePripojeneStanice(bool reselect) override;
-  void ZpracujStaniciLog() override {}
-  void AktuSeznamIdxUniAdres() override {}
+  void ZpracujStaniciLog() override;
+  void AktuSeznamIdxUniAdres() override;
   void ShowPortStatus(const QString &text, qlink::TPortButtonStyle style, int gauge) override;
 
  protected:
@@ -137,6 +140,17 @@ class TKestun : public QMainWindow,
   void resizeEvent(QResizeEvent *event) override;
   void showEvent(QShowEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  // The map's mouse work and the network files reach into the form.
+  friend class TMapInteraction;
+  friend class TNetworkFiles;
+  TMapInteraction *interaction_ = nullptr;
+  TNetworkFiles *files_ = nullptr;
+
+ public:
+  TMapInteraction *Interaction() const { return interaction_; }
+  TNetworkFiles *Files() const { return files_; }
 
  private:
   void BuildForm();

@@ -1,0 +1,117 @@
+#include "network/networkfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+
+#include "core/dialoghost.h"
+#include "core/translate.h"
+#include "network/dbarchive.h"
+#include "network/networkmodel.h"
+#include "network/tdbxml.h"
+
+namespace network {
+
+namespace {
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+bool SaveDb(TDBXML &dbf, QString *error) {
+  if (!dbf.Save()) {  // the database has shown why
+    if (error) *error = dbf.LastError();
+    dbf.SetActive(false);
+    return false;
+  }
+  return true;
+}
+
+// An existing file goes to ".BAK" (replacing an older backup).
+bool KeepAsBackup(const QString &file, QString *error) {
+  if (!QFileInfo::exists(file)) return true;
+  const QString bak = ChangeFileExt(file, QStringLiteral(".BAK"));
+  QFile::remove(bak);
+  if (QFile::rename(file, bak)) return true;
+  if (error) *error = Tr("File cannot be renamed: ") + file;
+  core::ShowError(*error);
+  return false;
+}
+}  // namespace
+
+bool IsSafeNetworkName(const QString &name) {
+  const QString n = name.trimmed();
+  if (n.isEmpty() || n.contains(u'/') || n.contains(u'\\') || n.contains(QStringLiteral(".."))) return false;
+  if (QDir::isAbsolutePath(n) || (n.size() >= 2 && n[1] == u':')) return false;
+  return true;
+}
+
+QString WithDbrExtension(const QString &name) {
+  return name.toUpper().endsWith(QStringLiteral(".DBR")) ? name : name + QStringLiteral(".DBR");
+}
+
+QString ShortDateText(const QDate &date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
+
+bool CreateNetworkFile(TDBXML &dbf, QString &file, const QDate &date, QString *error, const QString &name,
+                       const QString &shortcut) {
+  file = WithDbrExtension(file);
+  dbf.SetActive(false);
+  dbf.Clear();
+  if (!KeepAsBackup(file, error)) return false;
+  dbf.SetTableName(file);
+  dbf.SetActive(true);
+  if (!dbf.Active()) {
+    if (error) *error = dbf.LastError();
+    return false;
+  }
+  dbf.Append();
+  dbf.First();
+  dbf.Edit();
+  SetStationField(dbf, "DATUM", ShortDateText(date));
+  if (!name.isNull()) SetStationField(dbf, "NAZEV", name);
+  if (!shortcut.isNull()) SetStationField(dbf, "ZKRATKA", shortcut);
+  const bool ok = SaveDb(dbf, error);
+  dbf.SetActive(false);
+  return ok;
+}
+
+bool CreateEmptyNetworkFile(TDBXML &dbf, const QString &folder, const QString &name, QString *file,
+                            QString *error) {
+  if (!IsSafeNetworkName(name)) {
+    const QString why = Tr("Invalid network name: ") + name;
+    if (error) *error = why;
+    core::ShowError(why);
+    return false;
+  }
+  const QString path = QDir(folder).filePath(name.trimmed() + QStringLiteral(".DBR"));
+  if (file) *file = path;
+  dbf.SetActive(false);
+  dbf.Clear();
+  dbf.SetTableName(path);
+  dbf.SetActive(true);
+  if (!dbf.Active()) {
+    if (error) *error = dbf.LastError();
+    return false;
+  }
+  return SaveDb(dbf, error);
+}
+
+bool CopyNetworkFile(const QString &from, const QString &to, QString *error) {
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) {
+    if (error) *error = in.errorString();
+    return false;
+  }
+  QSaveFile out(to);
+  if (!out.open(QIODevice::WriteOnly)) {
+    if (error) *error = out.errorString();
+    return false;
+  }
+  const QByteArray data = in.readAll();
+  if (out.write(data) != data.size() || !out.commit()) {
+    if (error) *error = out.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace network

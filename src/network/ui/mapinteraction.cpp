@@ -1,0 +1,1046 @@
+#include "network/ui/mapinteraction.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+
+#include "controls/ui/tline.h"
+#include "controls/ui/tlinecontainer.h"
+#include "controls/ui/tnumedit.h"
+#include "core/conversions.h"
+#include "core/corelog.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/obecunit.h"
+#include "core/textformats.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "link/connectedstations.h"
+#include "link/connection.h"
+#include "link/linkstate.h"
+#include "network/antennas.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "network/ui/tfdialkab.h"
+
+namespace network {
+
+namespace {
+
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+// A picture larger than this many pixels is not made; the scale steps down.
+constexpr qint64 MaxPicturePixels = qint64(1) << 26;
+constexpr int MaxPictureSide = 32767;
+
+bool Ask(const QString &text) {
+  core::MessageRequest r;
+  r.kind = core::MsgKind::Question;
+  r.text = text;
+  r.buttons = core::mbYes | core::mbNo;
+  r.defaultButton = core::mbYes;
+  return core::MessageBox(r) == core::mbYes;
+}
+
+bool NetworkFileOpen() {
+  const QString &f = core::Settings.AktuDbf;
+  return !f.isEmpty() && f != u" ";
+}
+
+}  // namespace
+
+TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
+  setObjectName(QStringLiteral("MapInteraction"));
+  QWidget *content = w_->Cont_->Content();
+  content->setMouseTracking(true);
+  content->installEventFilter(this);
+  w_->Image1_->installEventFilter(this);
+  w_->Cont_->viewport()->installEventFilter(this);
+
+  MenuPlocha_ = new QMenu(w_);
+  MenuPlocha_->setObjectName(QStringLiteral("MenuPlocha"));
+  auto add = [this](QMenu *menu, const char *name, const char *text, void (TMapInteraction::*slot)()) {
+    QAction *a = menu->addAction(Tr(text), this, slot);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+  Oblast1_ = add(MenuPlocha_, "Oblast1", "ZOOM map", &TMapInteraction::Oblast1Click);
+  Info2_ = add(MenuPlocha_, "Info2", "First map point", &TMapInteraction::Info2Click);
+  MenuPlocha_->addSeparator();
+  Smazatspoj1_ = add(MenuPlocha_, "Smazatspoj1", "Delete link", &TMapInteraction::Smazatspoj1Click);
+  Kabel1_ = add(MenuPlocha_, "Kabel1", "Cable", &TMapInteraction::Kabel1Click);
+  MSmazVseNesymSpoje_ = add(MenuPlocha_, "MSmazVseNesymSpoje", "Delete all asymmetric connections",
+                            &TMapInteraction::MSmazVseNesymSpojeClick);
+  MZrusitPosledniUNI_ =
+      add(MenuPlocha_, "MZrusitPosledniUNI", "Delete last SN", &TMapInteraction::MZrusitPosledniUNIClick);
+  MZrusitUNI_ =
+      add(MenuPlocha_, "MZrusitUNI", "Delete complete SN path", &TMapInteraction::ResetSerialNumberPath);
+  MenuPlocha_->addSeparator();
+  MNavratVsech_ =
+      add(MenuPlocha_, "MNavratVsech", "Restore all station", &TMapInteraction::MNavratVsechClick);
+  OznaceniVse_ = add(MenuPlocha_, "Oznaitve1", "Select all", &TMapInteraction::OznaceniVse);
+
+  MenuStanice_ = new QMenu(w_);
+  MenuStanice_->setObjectName(QStringLiteral("MenuStanice"));
+  stMove_ = add(MenuStanice_, "stMove", "Move", &TMapInteraction::StartStationMove);
+  stVratit_ = add(MenuStanice_, "stVratit", "Restore", &TMapInteraction::RestoreStation);
+  Unicesta1_ = add(MenuStanice_, "Unicesta1", "SNA path", &TMapInteraction::Unicesta1Click);
+
+  // "Antenna main lobe angle" in the window's menu of the map.
+  QMenu *show = w_->findChild<QMenu *>(QStringLiteral("menuZobrazit"));
+  if (!show) {
+    show = w_->menuBar()->addMenu(Tr("&Show"));
+    show->setObjectName(QStringLiteral("menuZobrazit"));
+  }
+  MAnteny_ = show->addAction(Tr("Antenna main lobe angle"));
+  MAnteny_->setObjectName(QStringLiteral("MAnteny"));
+  MAnteny_->setCheckable(true);
+  connect(MAnteny_, &QAction::toggled, this, [this](bool on) {
+    ZrusUhly();
+    if (on) DoplnUhly();
+  });
+
+  connect(w_->Velikost_, &QComboBox::currentIndexChanged, this, [this] { VelikostChange(); });
+  w_->Velikost_->installEventFilter(this);  // typed keys do not change the scale
+  connect(w_->CDruhAdr_, &QComboBox::activated, this, [this] { CDruhAdrClick(); });
+  w_->CDruhAdr_->installEventFilter(this);
+  connect(w_->ZaklPopis_, &QComboBox::currentIndexChanged, this, [this] { AktuLogHint(); });
+  connect(w_->CSeznamFunkci_, &QComboBox::currentIndexChanged, this, [this] { FunctionChanged(); });
+
+  auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), w_);
+  connect(esc, &QShortcut::activated, this, [this] {
+    if (core::FunctionRunning) core::StopRequest = true;
+    if (MapMouseMode == mmMove) CancelStationMove();
+  });
+  enter_ = new QShortcut(QKeySequence(Qt::Key_Return), w_);
+  enter2_ = new QShortcut(QKeySequence(Qt::Key_Enter), w_);
+  for (QShortcut *s : {enter_, enter2_}) {
+    s->setEnabled(false);
+    connect(s, &QShortcut::activated, this, [this] {
+      if (MapMouseMode == mmMove) FinishStationMove();
+    });
+  }
+  ReadAntennaTypes();
+}
+
+// --- helpers
+
+QPoint TMapInteraction::Scroll() const {
+  return {w_->Cont_->horizontalScrollBar()->value(), w_->Cont_->verticalScrollBar()->value()};
+}
+
+void TMapInteraction::SetScroll(QPoint p) {
+  w_->Cont_->horizontalScrollBar()->setValue(p.x());
+  w_->Cont_->verticalScrollBar()->setValue(p.y());
+}
+
+QPoint TMapInteraction::ToMap(QObject *from, QPointF pos) const {
+  QWidget *content = w_->Cont_->Content();
+  auto *widget = qobject_cast<QWidget *>(from);
+  if (!widget || widget == content) return pos.toPoint();
+  if (widget == w_->Cont_->viewport()) return pos.toPoint() + Scroll();
+  return content->mapFrom(widget, pos.toPoint());
+}
+
+QString TMapInteraction::Shortcut(int n) const { return Stations().Station(n).Shortcut.trimmed(); }
+
+int TMapInteraction::SelectedFunctionId() const {
+  const int i = w_->CSeznamFunkci_->currentIndex();
+  return i >= 0 && i < w_->functions_.size() ? w_->functions_[i].Id : 0;
+}
+
+QPoint TMapInteraction::StationPixelNow(int n) const {
+  QLabel *icon = w_->StationIcon(n);
+  return icon ? icon->pos() + QPoint(icon->width() / 2, icon->height() / 2) : QPoint();
+}
+
+void TMapInteraction::RedrawLinks() {
+  w_->GenerateConnections(false);
+  w_->butChyby_->setVisible(!SeznamChybSpoju.isEmpty());
+}
+
+// --- events
+
+bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
+  QWidget *content = w_->Cont_->Content();
+  if (watched == w_->Image1_ && event->type() == QEvent::Paint) {
+    // Only the exposed part of the picture is scaled, so a large scale costs
+    // no more than the window's size.
+    const QPixmap pm = w_->Image1_->pixmap();
+    if (pm.isNull() || w_->Image1_->width() < 1 || w_->Image1_->height() < 1) return false;
+    QPainter painter(w_->Image1_);
+    const QRect r = static_cast<QPaintEvent *>(event)->rect();
+    const double sx = double(pm.width()) / w_->Image1_->width(),
+                 sy = double(pm.height()) / w_->Image1_->height();
+    painter.drawPixmap(QRectF(r), pm, QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy));
+    return true;
+  }
+  if (watched == w_->Velikost_) return event->type() == QEvent::KeyPress;
+  if (watched == w_->CDruhAdr_) {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    CDruhAdrDblClick();
+    return true;
+  }
+  if (watched != content && watched != w_->Image1_ && watched != w_->Cont_->viewport()) return false;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      MouseDown(0, static_cast<QMouseEvent *>(event), true);
+      return true;
+    case QEvent::MouseMove:
+      MouseMove(0, static_cast<QMouseEvent *>(event));
+      return false;
+    case QEvent::MouseButtonRelease:
+      MouseUp(static_cast<QMouseEvent *>(event));
+      return true;
+    case QEvent::ContextMenu: {
+      auto *e = static_cast<QContextMenuEvent *>(event);
+      PopupAt(ToMap(watched, e->pos()));
+      MenuPlocha_->popup(e->globalPos());
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool TMapInteraction::StationEvent(int station, QObject *watched, QEvent *event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      auto *e = static_cast<QMouseEvent *>(event);
+      // During a move the icons stand for the canvas.
+      MouseDown(MapMouseMode == mmMove ? 0 : station, e, MapMouseMode == mmMove);
+      return true;
+    }
+    case QEvent::MouseMove:
+      MouseMove(station, static_cast<QMouseEvent *>(event));
+      return false;
+    case QEvent::MouseButtonRelease:
+      MouseUp(static_cast<QMouseEvent *>(event));
+      return true;
+    case QEvent::ContextMenu: {
+      auto *e = static_cast<QContextMenuEvent *>(event);
+      if (MapMouseMode == mmMove) return true;
+      const int n = station;
+      stMove_->setEnabled(n >= 1);
+      stVratit_->setEnabled(n >= 1 && n <= Net().DbStationCount &&
+                            (Stations().Station(n).ShiftX != 0 || Stations().Station(n).ShiftY != 0));
+      const auto &link = qlink::State();
+      const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
+      const qint32 sn = Stations().Station(n).Serial;
+      const auto &path = core::Settings.UniCesta;
+      const bool inPath =
+          std::find(path.begin(), path.begin() + std::min<int>(core::Settings.PocUniCesta, int(path.size())),
+                    sn) != path.begin() + std::min<int>(core::Settings.PocUniCesta, int(path.size()));
+      Unicesta1_->setEnabled(active.Valid && sn >= 1 && !inPath && sn != active.SN && w_->NetworkOpen());
+      MenuStanice_->popup(e->globalPos());
+      return true;
+    }
+    default:
+      (void)watched;
+      return false;
+  }
+}
+
+void TMapInteraction::MouseDown(int p, QMouseEvent *e, bool fromCanvas) {
+  const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  if (core::FunctionRunning) return;
+  const int comboIndex = w_->ZaklPopis_->currentIndex();
+  w_->Cont_->setFocus();
+  const int c = StationTables.ModifikovanyObjekt.value_or(0);
+  if (c >= 1 && c <= Stations().Count()) Stations().Update(c, [](TStationRecord &r) { r.Selected = 1; });
+  if (p >= 1) ClickOnStation(p, ctrl);
+
+  const bool left = e->button() == Qt::LeftButton;
+  const QPoint viewportPos = w_->Cont_->viewport()->mapFromGlobal(e->globalPosition().toPoint());
+  auto startPan = [&] {
+    if (left && MapScale > 1.0 && fromCanvas) {
+      MapMouseMode = mmPan;
+      w_->Cont_->viewport()->setCursor(Qt::PointingHandCursor);
+      panStart_ = viewportPos;
+    }
+  };
+  switch (MapMouseMode) {
+    case mmNormal:
+      startPan();
+      break;
+    case mmZoomArmed: {
+      MapMouseMode = mmZoomDrawing;
+      zoomA_ = w_->Cont_->Content()->mapFromGlobal(e->globalPosition().toPoint());
+      zoomB_ = zoomA_ + QPoint(10, 10);
+      if (!zoomBand_) zoomBand_ = new QRubberBand(QRubberBand::Rectangle, w_->Cont_->Content());
+      zoomBand_->setGeometry(QRect(zoomA_, zoomB_).normalized());
+      zoomBand_->show();
+      break;
+    }
+    case mmLink:
+      if (p >= 1 && left) {
+        if (SelectedFunctionId() == 7) {
+          LinkStartStation = p;
+          MapMouseMode = mmLinkFirstChosen;
+        } else {
+          MapMouseMode = mmNormal;
+        }
+      } else if (p < 1) {
+        startPan();
+      }
+      break;
+    case mmLinkFirstChosen:
+      if (p >= 1 && left && SelectedFunctionId() == 7)
+        LinkClick(p);
+      else if (p >= 1)
+        MapMouseMode = mmNormal;
+      else
+        startPan();
+      break;
+    default:
+      break;
+  }
+  if (MapMouseMode == mmMove) FinishStationMove();
+  if (w_->ZaklPopis_->currentIndex() != comboIndex) StationTables.TypedAddressActive = false;
+}
+
+void TMapInteraction::ClickOnStation(int p, bool ctrl) {
+  const int before = StationTables.ModifikovanyObjekt.value_or(0);
+  if (p != before && !ctrl)
+    for (int n = 1; n <= Stations().Count(); ++n)
+      if (Stations().Station(n).Selected) Stations().Update(n, [](TStationRecord &r) { r.Selected = 0; });
+  int current = p;
+  if (ctrl) {
+    if (!Stations().Station(p).Selected) {
+      Stations().Update(p, [](TStationRecord &r) { r.Selected = 1; });
+    } else {
+      int q = 0;
+      for (int n = 1; n <= Stations().Count() && !q; ++n)
+        if (n != p && Stations().Station(n).Selected) q = n;
+      if (q) {
+        Stations().Update(p, [](TStationRecord &r) { r.Selected = 0; });
+        current = q;
+      }
+    }
+  } else {
+    for (int n = 1; n <= Stations().Count(); ++n)
+      if (n != p && Stations().Station(n).Selected)
+        Stations().Update(n, [](TStationRecord &r) { r.Selected = 0; });
+  }
+  if (core::IsStationConnected(p)) {
+    auto &link = qlink::State();
+    for (int i = 1; i <= link.ConnectedCount; ++i)
+      if (link.ConnectedStations[size_t(i)].Valid &&
+          link.ConnectedStations[size_t(i)].SN == Stations().Station(p).Serial)
+        link.ActiveStationIndex = i;
+  }
+  w_->SetCurrentStation(current);
+  RefreshStationIcons();
+}
+
+void TMapInteraction::LinkClick(int b) {
+  const int a = LinkStartStation;
+  if (b == a || a > MaxLinkStations || b > MaxLinkStations) return;  // mode stays
+  if (Ask(Tr("Link from ") + Shortcut(a) + Tr(" do ") + Shortcut(b) + u'?')) {
+    AddRadioLink(a, b);
+    RemoveLinkLine(a, b);
+  }
+  MapMouseMode = mmLink;
+  w_->Timer1_->setInterval(100);
+  w_->Timer1_->start();
+  RedrawLinks();
+}
+
+void TMapInteraction::MouseMove(int station, QMouseEvent *e) {
+  QWidget *content = w_->Cont_->Content();
+  MouseMap = content->mapFromGlobal(e->globalPosition().toPoint());
+  if (station >= 1 && MapMouseMode != mmMove)
+    w_->StationIcon(station)->setToolTip(w_->StationIcon(station)->toolTip());
+  const QString where = MousePositionText(MouseMap, w_->Image1_->size());
+  if (!where.isEmpty()) w_->panels_[0]->setText(where);
+  switch (MapMouseMode) {
+    case mmZoomDrawing:
+      zoomB_ = MouseMap;
+      if (zoomBand_) zoomBand_->setGeometry(QRect(zoomA_, zoomB_).normalized());
+      break;
+    case mmMove:
+      MoveIconTo(movedStation_, MouseMap);
+      break;
+    case mmPan: {
+      const QPoint now = w_->Cont_->viewport()->mapFromGlobal(e->globalPosition().toPoint());
+      SetScroll(Scroll() + panStart_ - now);
+      panStart_ = now;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TMapInteraction::MouseUp(QMouseEvent *) {
+  if (MapMouseMode == mmPan) {
+    w_->Cont_->viewport()->unsetCursor();
+    MapMouseMode = SelectedFunctionId() == 7 ? mmLink : mmNormal;
+  } else if (MapMouseMode == mmZoomDrawing) {
+    MapMouseMode = mmNormal;
+    if (zoomBand_) zoomBand_->hide();
+    const double s = ZoomRectScale(zoomA_, zoomB_, w_->Image1_->size(), MaxMapScale);
+    const QPoint scroll = ZoomRectScroll(zoomA_, zoomB_, MapScale, s);
+    UserMapScale = s;
+    {
+      const QSignalBlocker block(w_->Velikost_);
+      w_->Velikost_->setCurrentIndex(UserScaleItem);
+    }
+    ZmenaVelikosti(false);
+    SetScroll(scroll);
+    w_->Cont_->viewport()->unsetCursor();
+  }
+}
+
+// --- scale
+
+void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
+  if (!NetworkFileOpen()) return;
+  const double old = MapScale;
+  const QSize base = w_->layout_.Image;
+  QSize image;
+  QPoint scroll;
+  for (;;) {
+    const int item = w_->Velikost_->currentIndex();
+    MapScale = item >= 0 && item < UserScaleItem ? ScaleTable[size_t(item)] : UserMapScale;
+    const double r = MapScale / old;
+    scroll = KeepCentreScroll(w_->Cont_->viewport()->size(), Scroll(), r);
+    image = QSize(RoundHalfEven(base.width() * MapScale), RoundHalfEven(base.height() * MapScale));
+    const bool fits = image.width() <= MaxPictureSide && image.height() <= MaxPictureSide &&
+                      qint64(image.width()) * image.height() <= MaxPicturePixels;
+    if (fits || item <= 0) break;
+    const int lower = item == UserScaleItem ? 14 : item - 1;
+    MaxMapScale = ScaleTable[size_t(lower)];
+    const QSignalBlocker block(w_->Velikost_);
+    w_->Velikost_->setCurrentIndex(lower);
+  }
+  SetScroll({0, 0});
+  const auto &pixels = w_->layout_.Pixel;
+  QWidget *content = w_->Cont_->Content();
+  content->setUpdatesEnabled(false);
+  bulkMove_ = true;
+  for (int n = 1; n <= int(w_->ObrazStanice_.size()) && size_t(n) <= pixels.size(); ++n) {
+    QLabel *icon = w_->ObrazStanice_[size_t(n - 1)];
+    QLabel *label = w_->LabelStanice_[size_t(n - 1)];
+    const QPoint p(RoundHalfEven(pixels[size_t(n - 1)].x() * MapScale),
+                   RoundHalfEven(pixels[size_t(n - 1)].y() * MapScale));
+    icon->move(p.x() - icon->width() / 2, p.y() - icon->height() / 2);
+    label->move(icon->x(), icon->y() + icon->height());
+  }
+  w_->UpdateStationLabels();
+  bulkMove_ = false;
+  // The canvas fills its scroll box; a larger picture sets its least size.
+  // Its resize aligns every line once; without one they are aligned here.
+  const bool resized = content->size() != image;
+  content->setMinimumSize(image);
+  content->resize(image);
+  w_->Image1_->resize(image);
+  if (!resized) w_->Cont_->AlignControls(nullptr);
+  // The scroll bars take the new size now, before the scroll positions.
+  QCoreApplication::sendPostedEvents(w_->Cont_->viewport(), QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(w_->Cont_, QEvent::LayoutRequest);
+  content->setUpdatesEnabled(true);
+  if (adjustScroll) SetScroll(scroll);
+}
+
+void TMapInteraction::VelikostChange() {
+  w_->ZruseniDocasnePripojeneStanice(false);
+  ReakceNaZmenuMeritka();
+}
+
+void TMapInteraction::ReakceNaZmenuMeritka() {
+  const bool lobes = LobesShown();
+  if (lobes) ZrusUhly();
+  ZmenaVelikosti(true);
+  if (w_->Velikost_->currentIndex() == ScaleItem100) Oblast1_->setText(Tr("ZOOM map"));
+  if (lobes) DoplnUhly();
+}
+
+void TMapInteraction::ResetScale() {
+  const QSignalBlocker block(w_->Velikost_);
+  w_->Velikost_->setCurrentIndex(ScaleItem100);
+  MapScale = 1.0;
+}
+
+void TMapInteraction::AfterRelayout() {
+  w_->Cont_->Content()->setMinimumSize(w_->layout_.Image);
+  if (MapScale != 1.0) {
+    MapScale = 1.0;  // the placement is at 100%
+    ZmenaVelikosti(false);
+  }
+  RefreshStationIcons();
+  if (LobesShown()) {
+    ZrusUhly();
+    DoplnUhly();
+  }
+}
+
+void TMapInteraction::UlozPuvodniScrol() { puvodniScrol_ = Scroll(); }
+
+void TMapInteraction::ObnovaMeritka() {
+  if (w_->Velikost_->currentIndex() == ScaleItem100) return;
+  MapScale = 1.0;
+  ZmenaVelikosti(false);
+  SetScroll(puvodniScrol_);
+}
+
+// --- stations
+
+void TMapInteraction::RefreshStationIcons() {
+  const int current = StationTables.ModifikovanyObjekt.value_or(0);
+  const auto &link = qlink::State();
+  int second = 0;
+  (void)link;
+  AktuLogHint();
+  for (int n = 1; n <= int(w_->ObrazStanice_.size()) && n <= 1000; ++n) {
+    const TStationRecord &r = Stations().Station(n);
+    const bool connected = core::IsStationConnected(n);
+    int shape;
+    if (n == current || r.Selected)
+      shape = connected ? 6 : (r.Serial < 1 ? 4 : 2);
+    else
+      shape = connected ? 5 : (r.Serial < 1 ? 3 : 1);
+    if (n == second) shape = 7;
+    QLabel *icon = w_->ObrazStanice_[size_t(n - 1)];
+    QLabel *label = w_->LabelStanice_[size_t(n - 1)];
+    if (icon->property("shape").toInt() == shape) continue;
+    icon->setProperty("shape", shape);
+    QPixmap &pm = shapes_[size_t(shape - 1)];
+    if (pm.isNull() && !w_->TypTvaru_[size_t(shape - 1)].isNull()) {
+      pm = w_->TypTvaru_[size_t(shape - 1)];
+      pm.setMask(pm.createMaskFromColor(Qt::white));
+    }
+    if (!pm.isNull()) {
+      const QPoint centre = icon->geometry().center();
+      icon->setPixmap(pm);
+      icon->resize(pm.size());
+      icon->move(centre - QPoint(pm.width() / 2, pm.height() / 2));
+    }
+    static const char *const colours[] = {"black", "red", "green", "purple", "blue"};
+    const int code = Stations().Station(n).Kmitocet.toInt();
+    const QString fg =
+        code >= 1 && code <= 5 ? QString::fromLatin1(colours[code - 1]) : QStringLiteral("maroon");
+    if (shape == 2 || shape == 4 || shape == 6)
+      label->setStyleSheet(QStringLiteral("background: red; color: yellow"));
+    else if (shape == 7)
+      label->setStyleSheet(QStringLiteral("background: silver; color: black"));
+    else
+      label->setStyleSheet(QStringLiteral("background: white; color: ") + fg);
+    label->move(icon->x(), icon->y() + icon->height());
+  }
+}
+
+void TMapInteraction::LockForMove(bool lock) {
+  for (size_t i = 0; i < w_->ObrazStanice_.size(); ++i) {
+    w_->ObrazStanice_[i]->setEnabled(!lock);
+    w_->LabelStanice_[i]->setEnabled(!lock);
+  }
+  w_->ZaklPopis_->setEnabled(!lock);
+  w_->CSeznamFunkci_->setEnabled(!lock);
+  w_->CDruhAdr_->setEnabled(!lock);
+  enter_->setEnabled(lock);
+  enter2_->setEnabled(lock);
+}
+
+void TMapInteraction::StartStationMove() {
+  const int n = StationTables.ModifikovanyObjekt.value_or(0);
+  if (n < 1 || !w_->StationIcon(n) || MapMouseMode == mmMove) return;
+  movedStation_ = n;
+  SavedMapMouseMode = MapMouseMode;
+  MapMouseMode = mmMove;
+  moveStart_ = StationPixelNow(n);
+  LockForMove(true);
+}
+
+void TMapInteraction::MoveIconTo(int n, QPoint p) {
+  QLabel *icon = w_->StationIcon(n);
+  if (!icon) return;
+  icon->move(p.x() - icon->width() / 2, p.y() - icon->height() / 2);
+  if (auto *lobe =
+          w_->Cont_->Content()->findChild<QLabel *>(LobePictureName(n), Qt::FindDirectChildrenOnly)) {
+    lobe->move(icon->x() + icon->width() / 2 - 16, icon->y() + icon->height() / 2 - 16);
+    lobe->setEnabled(false);
+  }
+}
+
+void TMapInteraction::FinishStationMove() {
+  if (MapMouseMode != mmMove) return;
+  const int n = movedStation_;
+  LockForMove(false);
+  MapMouseMode = mmNormal;
+  QLabel *icon = w_->StationIcon(n);
+  if (icon) {
+    w_->LabelStanice_[size_t(n - 1)]->move(icon->x(), icon->y() + icon->height());
+    const QPoint now = StationPixelNow(n);
+    const QPoint d = ShiftDelta(moveStart_, now, w_->Image1_->size());
+    Stations().Update(n, [&](TStationRecord &r) {
+      r.ShiftX = ClampShift(r.ShiftX + d.x());
+      r.ShiftY = ClampShift(r.ShiftY + d.y());
+    });
+    w_->SetStationPixel(n - 1, QPoint(RoundHalfEven(now.x() / MapScale), RoundHalfEven(now.y() / MapScale)));
+  }
+  w_->ZaklPopis_->setFocus();
+  w_->BringIconsToFront();
+  w_->UpdateStationLabels();
+  MapMouseMode = SavedMapMouseMode;
+  if (n >= 1 && n <= Net().DbStationCount) StoreStationShift(n);
+  movedStation_ = 0;
+}
+
+void TMapInteraction::CancelStationMove() {
+  if (MapMouseMode != mmMove) return;
+  MoveIconTo(movedStation_, moveStart_);
+  LockForMove(false);
+  if (QLabel *icon = w_->StationIcon(movedStation_))
+    w_->LabelStanice_[size_t(movedStation_ - 1)]->move(icon->x(), icon->y() + icon->height());
+  w_->ZaklPopis_->setFocus();
+  w_->BringIconsToFront();
+  MapMouseMode = SavedMapMouseMode;
+  movedStation_ = 0;
+}
+
+void TMapInteraction::StoreStationShift(int n) {
+  const TStationRecord &r = Stations().Station(n);
+  if (!Dbf1.Active()) Dbf1.SetActive(true);
+  Dbf1.First();
+  Dbf1.MoveBy(n - 1);
+  Dbf1.Edit();
+  SetStationField(Dbf1, "POSUN", FormatShift(r.ShiftX, r.ShiftY));
+  if (!Dbf1.Save()) {  // the database has shown why
+    core::CoreLog(Tr("Network not saved: ") + Dbf1.LastError());
+  }
+}
+
+void TMapInteraction::RestoreStation() {
+  const int n = StationTables.ModifikovanyObjekt.value_or(0);
+  if (n < 1 || !w_->StationIcon(n)) return;
+  const TStationRecord &r = Stations().Station(n);
+  if (r.ShiftX == 0 && r.ShiftY == 0) return;
+  const QSize image = w_->Image1_->size();
+  QPoint p = StationPixelNow(n);
+  p -= QPoint(RoundHalfEven(r.ShiftX * image.width() / 1000.0),
+              RoundHalfEven(r.ShiftY * image.height() / 1000.0));
+  MoveIconTo(n, p);
+  QLabel *icon = w_->StationIcon(n);
+  w_->LabelStanice_[size_t(n - 1)]->move(icon->x(), icon->y() + icon->height());
+  Stations().Update(n, [](TStationRecord &s) { s.ShiftX = s.ShiftY = 0; });
+  w_->SetStationPixel(n - 1, QPoint(RoundHalfEven(p.x() / MapScale), RoundHalfEven(p.y() / MapScale)));
+  if (n <= Net().DbStationCount) StoreStationShift(n);
+  RedrawLinks();
+  if (core::Settings.DruhAdresovani == core::Uni) w_->GenerateConnections(true);
+}
+
+void TMapInteraction::MNavratVsechClick() {
+  if (!Dbf1.Active()) Dbf1.SetActive(true);
+  const int count = Dbf1.Count();
+  Dbf1.First();
+  for (int i = 0; i < count && !Dbf1.Eof(); ++i, Dbf1.Next()) {
+    Dbf1.Edit();
+    SetStationField(Dbf1, "POSUN", QStringLiteral(" 000/ 000"));
+  }
+  for (int n = 1; n <= Stations().Count(); ++n)
+    Stations().Update(n, [](TStationRecord &s) { s.ShiftX = s.ShiftY = 0; });
+  Dbf1.Save();  // a failure is shown by the database
+  w_->RefreshMap();
+  RedrawLinks();
+  if (core::Settings.DruhAdresovani == core::Uni) w_->GenerateConnections(true);
+  w_->Timer1_->setInterval(1000);
+  w_->Timer1_->start();
+}
+
+void TMapInteraction::OznaceniVse() {
+  for (int n = 1; n <= Net().MapStationCount; ++n)
+    Stations().Update(n, [](TStationRecord &r) { r.Selected = 1; });
+  RefreshStationIcons();
+}
+
+// --- canvas popup
+
+void TMapInteraction::PopupAt(QPoint mapPos) {
+  SouradniceProStartLokalMenu = mapPos;
+  MouseMap = mapPos;
+  const bool stations = Net().DbStationCount > 0;
+  const bool fret = w_->CSeznamFunkci_->currentIndex() >= 0 && stations && SelectedFunctionId() == 7;
+  Oblast1_->setEnabled(MapScale < MaxMapScale);
+  Smazatspoj1_->setEnabled(fret);
+  Kabel1_->setEnabled(fret);
+  Info2_->setEnabled(stations);
+  MNavratVsech_->setEnabled(stations);
+  MSmazVseNesymSpoje_->setEnabled(!w_->butChyby_->isHidden());
+  const bool path = core::Settings.DruhAdresovani == core::Uni && core::Settings.PocUniCesta >= 2;
+  MZrusitPosledniUNI_->setEnabled(path);
+  MZrusitUNI_->setEnabled(path);
+}
+
+void TMapInteraction::Oblast1Click() {
+  MapMouseMode = mmZoomArmed;
+  w_->Cont_->viewport()->setCursor(Qt::CrossCursor);
+}
+
+void TMapInteraction::RemoveLinkLine(int a, int b) {
+  for (const QString &name : {LinkLineName("spoj", std::min(a, b), std::max(a, b)),
+                              LinkLineName("spoj", std::max(a, b), std::min(a, b))}) {
+    if (controls::TLine *line = w_->Cont_->FindLine(name)) {
+      w_->LinkLineNames.removeAll(name);
+      delete line;
+    }
+  }
+}
+
+namespace {
+std::vector<QPoint> MapPixels(const TMapInteraction &m) {
+  std::vector<QPoint> px;
+  for (int n = 1; n <= std::min<int>(Net().MapStationCount, MaxLinkStations); ++n)
+    px.push_back(m.StationPixelNow(n));
+  return px;
+}
+}  // namespace
+
+void TMapInteraction::Smazatspoj1Click() {
+  for (const TNearLink &l : FindLinksNearPoint(SouradniceProStartLokalMenu, MapPixels(*this))) {
+    if (!Ask(Tr("Delete link ") + Shortcut(l.A) + QStringLiteral(" - ") + Shortcut(l.B) +
+             QStringLiteral(" ?")))
+      continue;
+    RemoveLinkLine(l.A, l.B);
+    DeleteLink(l.A, l.B);
+  }
+  CheckAsymmetricLinks();
+  RedrawLinks();
+}
+
+void TMapInteraction::Kabel1Click() {
+  for (const TNearLink &l : FindLinksNearPoint(SouradniceProStartLokalMenu, MapPixels(*this))) {
+    if (!Ask(Tr("Cable link :") + Shortcut(l.A) + QStringLiteral(" - ") + Shortcut(l.B) +
+             QStringLiteral(" ?")))
+      continue;
+    const bool wasCable = IsCableEntry(RelayLinkMatrix(l.A, l.B)) || IsCableEntry(RelayLinkMatrix(l.B, l.A));
+    if (DefineCable(w_, l.A, l.B) && !wasCable) RemoveLinkLine(l.A, l.B);
+  }
+  CheckAsymmetricLinks();
+  RedrawLinks();
+}
+
+void TMapInteraction::MSmazVseNesymSpojeClick() {
+  if (!Ask(Tr("Are you sure to delete all asymmetric connection?"))) return;
+  for (const auto &[a, b] : DeleteAsymmetricLinks(Net().DbStationCount)) RemoveLinkLine(a, b);
+  RedrawLinks();
+}
+
+void TMapInteraction::FunctionChanged() {
+  if (MapMouseMode == mmMove) return;
+  MapMouseMode = SelectedFunctionId() == 7 ? mmLink : mmNormal;
+}
+
+// --- addressing kind
+
+void TMapInteraction::CDruhAdrClick() {
+  auto &s = core::Settings;
+  const int shown = w_->CDruhAdr_->currentIndex();
+  if (s.DruhAdresovani == core::Uni && shown == 0) {
+    s.DruhAdresovani = core::SitZnamaAdr;
+  } else if (s.DruhAdresovani != core::Uni && shown > 0) {
+    s.DruhAdresovani = core::Uni;
+    const auto &link = qlink::State();
+    const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
+    QString name;
+    if (active.Valid) {
+      qlink::GetModuleName(active.ModuleId, name);
+      if (qlink::IsQgxModuleType(name)) qlink::ShowSerialAddressingWarning();
+    }
+  }
+}
+
+void TMapInteraction::CDruhAdrDblClick() {
+  w_->CDruhAdr_->setCurrentIndex(w_->CDruhAdr_->currentIndex() == 0 ? 1 : 0);
+  CDruhAdrClick();
+}
+
+void TMapInteraction::AktuLogHint() {
+  const int n = w_->ZaklPopis_->currentIndex() + 1;
+  if (n < 1 || n > Stations().Count()) return;
+  const TStationRecord &r = Stations().Station(n);
+  const QString caption =
+      r.IaText.contains(u',') ? Tr("Modem interface address (IA):") : Tr("Modem Interface address (IA):");
+  w_->ZaklPopis_->setToolTip(Tr("Shortcut:") + r.Shortcut.trimmed() + QStringLiteral(", ") + Tr("Name") +
+                             r.Name.trimmed() + QStringLiteral(", ") + caption + r.IaText);
+}
+
+// --- typed addresses
+
+void TMapInteraction::AktuSeznamIdxUniAdres() {
+  QList<quint16> list;
+  for (int n = 1; n <= Stations().Count(); ++n) {
+    // A station without an IA in the network has a blank list: no entry.
+    const QStringList parts = Stations().Station(n).IaText.split(u',', Qt::SkipEmptyParts);
+    for (const QString &p : parts)
+      if (!p.trimmed().isEmpty()) list.append(quint16(core::TextToInt(p)));
+    if (Stations().Station(n).IaCount != parts.size())
+      Stations().Update(n, [&](TStationRecord &r) { r.IaCount = quint8(parts.size()); });
+  }
+  Net().ActiveNaIaList = list;
+}
+
+void TMapInteraction::ZpracujStaniciLog(qint32 nyni) {
+  AktuSeznamIdxUniAdres();
+  int found = 0;
+  for (int n = 1; n <= Stations().Count() && !found; ++n) {
+    const TStationRecord &r = Stations().Station(n);
+    if (nyni > 65535 ? r.Serial == nyni : r.Ias.contains(quint16(nyni))) found = n;
+  }
+  // The main window's temporary station is not a match for its own address.
+  if (found && found == w_->tempStation_) found = 0;
+  const QString text = QString::number(nyni);
+  if (found && Net().MapStationCount > 0) {
+    const int before = w_->ZaklPopis_->currentIndex() + 1;
+    w_->SetCurrentStation(found);
+    if (LogAdrMulti) {
+      Stations().Update(found, [](TStationRecord &r) { r.Selected = 1; });
+      if (before >= 1) Stations().Update(before, [](TStationRecord &r) { r.Selected = 1; });
+    }
+    RefreshStationIcons();
+    LogAdrBufMinule = nyni;
+    return;
+  }
+  const int temp = w_->tempStation_;
+  if (temp >= 1 && temp <= Stations().Count()) {
+    w_->SetComboRow(temp - 1, text + u'\t' + Tr("Station, IA=") + text + u'\t' + text);
+    w_->SetStationLabelText(temp - 1, text);
+  } else {
+    int x = core::GetMapGridX(), y = core::GetMapGridY(), count = 1;
+    qlink::FindFreeMapPosition(x, y, count);
+    const bool bySerial = nyni > 65535;
+    const int row =
+        w_->AddComboRow(bySerial ? text + u'\t' + Tr("Station, SN=") + text + QStringLiteral("\t0")
+                                 : text + u'\t' + Tr("Station, IA=") + text + u'\t' + text);
+    Net().MapStationCount = quint16(row + 1);
+    w_->CreateStationImages();
+    w_->tempStation_ = row + 1;
+    Net().ActiveNaIaList.append(quint16(bySerial ? 0 : nyni));
+    if (bySerial) w_->SetSerialOf(row, nyni);
+    w_->SetStationPixel(row, QPoint(RoundHalfEven(x / MapScale), RoundHalfEven(y / MapScale)));
+    QLabel *icon = w_->StationIcon(row + 1);
+    icon->move(x - icon->width() / 2, y - icon->height() / 2);
+    w_->SetStationLabelText(row, text);
+    w_->LabelStanice_[size_t(row)]->move(icon->x(), icon->y() + icon->height());
+    w_->SetStationVisible(row, true, true);
+  }
+  w_->SetCurrentStation(w_->tempStation_);
+  RefreshStationIcons();
+  LogAdrBufMinule = nyni;
+}
+
+// --- serial-number path
+
+namespace {
+int StationOfSerial(qint32 sn) {
+  for (int n = 1; n <= Stations().Count(); ++n)
+    if (Stations().Station(n).Serial == sn) return n;
+  return 0;
+}
+}  // namespace
+
+void TMapInteraction::Unicesta1Click() {
+  auto &s = core::Settings;
+  if (s.DruhAdresovani != core::Uni) {
+    s.DruhAdresovani = core::Uni;
+    const QSignalBlocker block(w_->CDruhAdr_);
+    w_->CDruhAdr_->setCurrentIndex(1);
+  }
+  const int c = StationTables.ModifikovanyObjekt.value_or(0);
+  if (c < 1 || c > Stations().Count()) return;
+  const qint32 sn = Stations().Station(c).Serial;
+  if (sn == 0) {
+    core::ShowError(Tr("Station has invalid serial number."));
+    return;
+  }
+  const int count = std::min<int>(s.PocUniCesta, int(s.UniCesta.size()));
+  if (std::find(s.UniCesta.begin(), s.UniCesta.begin() + count, sn) != s.UniCesta.begin() + count) return;
+  if (count > 0) {
+    if (count >= int(s.UniCesta.size())) return;  // the path is full
+    s.UniCesta[size_t(count)] = sn;
+    s.PocUniCesta = quint8(count + 1);
+  } else {
+    const auto &link = qlink::State();
+    const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
+    if (!active.Valid || active.SN == sn) return;
+    s.UniCesta[0] = active.SN;
+    s.UniCesta[1] = sn;
+    s.PocUniCesta = 2;
+  }
+  w_->GenerateConnections(true);
+}
+
+void TMapInteraction::MZrusitPosledniUNIClick() {
+  auto &s = core::Settings;
+  if (s.PocUniCesta < 2) return;
+  w_->RemoveSnPathLines();
+  if (const int last = StationOfSerial(s.UniCesta[size_t(s.PocUniCesta - 1)]))
+    Stations().Update(last, [](TStationRecord &r) { r.Selected = 0; });
+  s.UniCesta[size_t(s.PocUniCesta - 1)] = 0;
+  --s.PocUniCesta;
+  w_->GenerateConnections(true);
+  if (const int now = StationOfSerial(s.UniCesta[size_t(s.PocUniCesta - 1)])) {
+    Stations().Update(now, [](TStationRecord &r) { r.Selected = 1; });
+    w_->SetCurrentStation(now);
+  }
+  RefreshStationIcons();
+}
+
+void TMapInteraction::ResetSerialNumberPath() {
+  w_->RemoveSnPathLines();
+  core::Settings.PocUniCesta = 0;
+}
+
+// --- reference points
+
+void TMapInteraction::Info2Click() {
+  const int k = FirstMapPointNext ? 0 : 1;
+  QString lon = refPoint_[k].Lon, lat = refPoint_[k].Lat;
+  if (!AskMapPoint(w_, Tr(k == 0 ? "Enter first point" : "Enter second point"), lon, lat)) return;
+  refPoint_[k] = {SouradniceProStartLokalMenu, lon, lat};
+  if (k == 0) {
+    Info2_->setText(Tr("Second map point"));
+    FirstMapPointNext = false;
+    return;
+  }
+  Info2_->setText(Tr("First map point"));
+  std::array<QString, 4> corners;
+  QString error;
+  // The points are in pixels of the picture at 100%.
+  TMapRefPoint p1 = refPoint_[0], p2 = refPoint_[1];
+  p1.Pixel = QPoint(RoundHalfEven(p1.Pixel.x() / MapScale), RoundHalfEven(p1.Pixel.y() / MapScale));
+  p2.Pixel = QPoint(RoundHalfEven(p2.Pixel.x() / MapScale), RoundHalfEven(p2.Pixel.y() / MapScale));
+  if (!ComputeMapCorners(p1, p2, w_->layout_.Image, corners, &error)) {
+    core::ShowError(error);
+    return;
+  }
+  if (!Dbf1.Active()) Dbf1.SetActive(true);
+  for (int i = 0; i < 4; ++i)
+    Dbf1.ZapisGlobPar("MAPA", "Mapa" + QByteArray::number(i + 1), corners[size_t(i)]);
+  if (!Dbf1.Save()) {  // the database has shown why
+    return;
+  }
+  w_->Cont_->hide();
+  const int current = StationTables.ModifikovanyObjekt.value_or(0);
+  w_->ZruseniDocasnePripojeneStanice(false);
+  if (w_->OpenNetwork()) {
+    ResetScale();
+    w_->GenerateMapView();
+    w_->SetNetworkOpen(true);
+  }
+  if (current >= 1 && current <= Stations().Count()) w_->SetCurrentStation(current);
+  w_->Cont_->show();
+  w_->GenerateConnections(true);
+  FirstMapPointNext = true;
+}
+
+// --- antenna lobes
+
+bool TMapInteraction::LobesShown() const { return MAnteny_->isChecked(); }
+
+void TMapInteraction::DoplnUhly() {
+  const TAntennaTypes &types = AntennaTypes();
+  QWidget *content = w_->Cont_->Content();
+  if (!Dbf1.Active()) Dbf1.SetActive(true);
+  const int count = std::min<int>(Net().DbStationCount, int(w_->ObrazStanice_.size()));
+  for (int n = 1; n <= count; ++n) {
+    Dbf1.First();
+    Dbf1.MoveBy(n - 1);
+    const int t = FindAntennaType(types, GetStationField(Dbf1, "TYP_ANTENY"));
+    if (t < 0) continue;
+    const int h = LobeHalfWidth(types.SeznamVyzarAnten.value(t));
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    {
+      QPainter painter(&pm);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(QPen(Qt::blue, 1));
+      painter.setBrush(QColor(0, 0, 255, 60));
+      for (int a : LobeAngles(GetStationField(Dbf1, "SMER_ANTEN")))
+        painter.drawPie(QRect(0, 0, 31, 31), (a - h) * 16, 2 * h * 16);
+    }
+    QLabel *icon = w_->ObrazStanice_[size_t(n - 1)];
+    auto *lobe = new QLabel(content);
+    lobe->setObjectName(LobePictureName(n));
+    lobe->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lobe->setPixmap(pm);
+    lobe->setGeometry(icon->x() + icon->width() / 2 - 16, icon->y() + icon->height() / 2 - 16, 32, 32);
+    lobe->setVisible(icon->isVisible());
+    lobe->lower();
+    w_->Image1_->lower();
+    icon->raise();
+    w_->LabelStanice_[size_t(n - 1)]->raise();
+  }
+  for (const QString &name : std::as_const(w_->LinkLineNames))
+    if (controls::TLine *line = w_->Cont_->FindLine(name)) line->raise();
+  w_->BringIconsToFront();
+}
+
+void TMapInteraction::ZrusUhly() {
+  QWidget *content = w_->Cont_->Content();
+  for (int n = 1; n <= int(w_->ObrazStanice_.size()); ++n)
+    delete content->findChild<QLabel *>(LobePictureName(n), Qt::FindDirectChildrenOnly);
+}
+
+// --- reference point dialog
+
+namespace {
+class TfMapPoint : public QDialog {
+ public:
+  explicit TfMapPoint(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fMapPoint"));
+    auto *form = new QFormLayout(this);
+    form->addRow(Tr("Longitude (DD.MM.SS)"), eLon_);
+    form->addRow(Tr("Latitude (DD.MM.SS)"), eLat_);
+    for (QLineEdit *e : {eLon_, eLat_}) {
+      e->setInputMask(QStringLiteral("99.99.99"));
+      e->setMinimumWidth(100);
+    }
+    auto *buttons = new QDialogButtonBox(this);
+    auto *ok = buttons->addButton(Tr("&Ok"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("butOk"));
+    ok->setDefault(true);
+    buttons->addButton(Tr("&Cancel"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("butCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+  }
+  QLineEdit *eLon_ = core::Named<QLineEdit>(this, u"eLon");
+  QLineEdit *eLat_ = core::Named<QLineEdit>(this, u"eLat");
+};
+}  // namespace
+
+bool AskMapPoint(QWidget *parent, const QString &caption, QString &lon, QString &lat) {
+  TfMapPoint dialog(parent);
+  dialog.setWindowTitle(caption);
+  dialog.eLon_->setText(lon);
+  dialog.eLat_->setText(lat);
+  if (core::RunForm(dialog) != QDialog::Accepted) return false;
+  lon = dialog.eLon_->text();
+  lat = dialog.eLat_->text();
+  return true;
+}
+
+}  // namespace network

@@ -1,0 +1,164 @@
+#pragma once
+// What the operator does on the main window's map with the mouse and the
+// keyboard: making stations current and selected, moving a station, panning,
+// zooming by the scale combo or a drawn rectangle, the position under the
+// mouse, drawing and deleting links and cables for the fixed relay table,
+// the map's reference points, the station icons' shapes and the antenna
+// lobes.
+
+#include <QEvent>
+#include <QObject>
+#include <QPixmap>
+#include <QPoint>
+#include <QPointer>
+#include <array>
+
+#include "network/mapinteraction.h"
+
+class QAction;
+class QMouseEvent;
+class QMenu;
+class QRubberBand;
+class QShortcut;
+
+namespace network {
+
+class TKestun;
+
+// Map mouse modes.
+enum TMapMouseMode : int {
+  mmNormal = 0,
+  mmMove = 1,
+  mmZoomArmed = 10,
+  mmZoomDrawing = 11,
+  mmLink = 20,
+  mmLinkFirstChosen = 21,
+  mmBuildFret = 30,
+  mmPan = 100,
+};
+
+class TMapInteraction : public QObject {
+  Q_OBJECT
+ public:
+  explicit TMapInteraction(TKestun *main);
+
+  // The main window passes the events of icons and labels here first; True
+  // when handled.
+  bool StationEvent(int station, QObject *watched, QEvent *event);
+  // While the whole map is placed anew, the icons' single moves are not
+  // followed by the lines; they are aligned once at the end.
+  bool SwallowMove(const QEvent *event) const {
+    return bulkMove_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize);
+  }
+
+  int MapMouseMode = mmNormal;
+  int SavedMapMouseMode = mmNormal;
+  double MapScale = 1.0;
+  double UserMapScale = 1.0;
+  double MaxMapScale = 8.0;
+  int LinkStartStation = 0;
+  bool FirstMapPointNext = true;
+  QPoint MouseMap;                     // MouseMapX, MouseMapY
+  QPoint SouradniceProStartLokalMenu;  // where the canvas popup opened
+
+  // --- scale
+  void ZmenaVelikosti(bool adjustScroll);
+  void VelikostChange();
+  void ReakceNaZmenuMeritka();
+  // Back to "100%" without moving anything (a network is opened).
+  void ResetScale();
+  // The icons again at the current scale after the map was placed anew.
+  void AfterRelayout();
+  void UlozPuvodniScrol();
+  void ObnovaMeritka();
+
+  // --- stations
+  void RefreshStationIcons();
+  void StartStationMove();  // the station popup's "Move"
+  void FinishStationMove();
+  void CancelStationMove();
+  void RestoreStation();  // the station popup's "Restore"
+  void OznaceniVse();
+  // A station's pixel at the current scale, in map coordinates.
+  QPoint StationPixelNow(int n) const;
+
+  // --- canvas popup
+  void PopupAt(QPoint mapPos);  // remembers the point and sets the items
+  QMenu *MenuPlocha() const { return MenuPlocha_; }
+  QMenu *MenuStanice() const { return MenuStanice_; }
+  void Smazatspoj1Click();
+  void Kabel1Click();
+  void MSmazVseNesymSpojeClick();
+  void Oblast1Click();  // "ZOOM map"
+  void Info2Click();    // "First map point" / "Second map point"
+  void MNavratVsechClick();
+  // --- typed addresses
+  // Makes the station with the IA (or, above 65535, the serial number)
+  // current; an address no station has gets one temporary map station.
+  void ZpracujStaniciLog(qint32 nyniLog);
+  // ActiveNaIaList and the stations' IA counts from the combo rows.
+  void AktuSeznamIdxUniAdres();
+  bool LogAdrMulti = false;    // a typed IA adds to the selection
+  qint32 LogAdrBufMinule = 0;  // the last typed address
+
+  // --- addressing kind
+  void CDruhAdrClick();
+  void CDruhAdrDblClick();
+  // The station combo's hint: shortcut, name and IAs of its station.
+  void AktuLogHint();
+
+  // --- serial-number path
+  void Unicesta1Click();           // "SNA path": the path reaches the current station
+  void MZrusitPosledniUNIClick();  // "Delete last SN"
+  void ResetSerialNumberPath();    // "Delete complete SN path"
+
+  // --- links
+  void RemoveLinkLine(int a, int b);
+  void FunctionChanged();  // the function combo chose another function
+
+  // --- antenna lobes
+  bool LobesShown() const;
+  void DoplnUhly();
+  void ZrusUhly();
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void MouseDown(int station, QMouseEvent *e, bool fromCanvas);
+  void MouseMove(int station, QMouseEvent *e);
+  void MouseUp(QMouseEvent *e);
+  void ClickOnStation(int p, bool ctrl);
+  void LinkClick(int p);
+  void MoveIconTo(int n, QPoint mapPos);
+  void LockForMove(bool lock);
+  void StoreStationShift(int n);
+  int SelectedFunctionId() const;
+  QPoint ToMap(QObject *from, QPointF pos) const;
+  QPoint Scroll() const;
+  void SetScroll(QPoint p);
+  QString Shortcut(int n) const;
+  void RedrawLinks();
+
+  TKestun *w_;
+  QMenu *MenuPlocha_, *MenuStanice_;
+  QAction *Oblast1_, *Smazatspoj1_, *Kabel1_, *MSmazVseNesymSpoje_, *Info2_, *MNavratVsech_, *OznaceniVse_;
+  QAction *stMove_, *stVratit_, *MAnteny_;
+  QAction *Unicesta1_, *MZrusitPosledniUNI_, *MZrusitUNI_;
+  QRubberBand *zoomBand_ = nullptr;
+  QShortcut *enter_, *enter2_;
+  QPoint panStart_;
+  QPoint zoomA_, zoomB_;
+  QPoint moveStart_;
+  int movedStation_ = 0;
+  TMapRefPoint refPoint_[2];
+  QPoint puvodniScrol_;
+  bool bulkMove_ = false;
+  std::array<QPixmap, 7> shapes_;  // the icon shapes, white see-through
+};
+
+// The "Enter first point" / "Enter second point" dialog: longitude and
+// latitude as "DD.MM.SS". False when cancelled.
+bool AskMapPoint(QWidget *parent, const QString &caption, QString &lon, QString &lat);
+
+}  // namespace network

@@ -1,0 +1,349 @@
+#include "network/ui/networkfiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "controls/ui/tlinecontainer.h"
+#include "core/corelog.h"
+#include "core/derivedfiles.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "core/globprom.h"
+#include "core/settingsfile.h"
+#include "core/translate.h"
+#include "link/connectedstations.h"
+#include "link/linkstate.h"
+#include "network/linkmatrix.h"
+#include "network/networkfiles.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
+
+namespace network {
+
+namespace {
+
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+TNetworkFiles::OpenParamsFn &OpenParams() {
+  static TNetworkFiles::OpenParamsFn fn;
+  return fn;
+}
+
+bool Ask(const QString &text) {
+  core::MessageRequest r;
+  r.kind = core::MsgKind::Question;
+  r.text = text;
+  r.buttons = core::mbYes | core::mbNo;
+  r.defaultButton = core::mbNo;
+  return core::MessageBox(r) == core::mbYes;
+}
+
+QString ChooseFile(core::FileRequest::Mode mode, const QString &filter) {
+  QDir::setCurrent(core::ProgramDir);
+  core::FileRequest r;
+  r.mode = mode;
+  r.folder = core::Settings.Adresare.DBF;
+  r.filter = filter;
+  const QString chosen = core::FileDialog(r);
+  QDir::setCurrent(core::ProgramDir);
+  return chosen;
+}
+
+const QString kDbrFilter = QStringLiteral("*.dbr (*.dbr *.DBR)");
+
+}  // namespace
+
+void TNetworkFiles::SetOpenParamsFromDatabase(OpenParamsFn fn) { OpenParams() = std::move(fn); }
+
+TNetworkFiles::TNetworkFiles(TKestun *main) : QObject(main), w_(main) {
+  setObjectName(QStringLiteral("NetworkFiles"));
+  QMenu *menu = w_->findChild<QMenu *>(QStringLiteral("menuSit"));
+  if (!menu) menu = w_->menuBar()->addMenu(Tr("&Network"));
+  QAction *first = menu->actions().value(0);
+  Nov2_ = new QAction(Tr("&Create new network"), menu);
+  Nov2_->setObjectName(QStringLiteral("Nov2"));
+  Nov2_->setToolTip(Tr("Create new database"));
+  OtevriExist_ = new QAction(Tr("&Open"), menu);
+  OtevriExist_->setObjectName(QStringLiteral("OtevriExist"));
+  OtevriExist_->setToolTip(Tr("Open database"));
+  menu->insertAction(first, Nov2_);
+  menu->insertAction(first, OtevriExist_);
+  menu->insertSeparator(first);
+  menu->addSeparator();
+  for (int k = 0; k < 10; ++k) {
+    MOt_[size_t(k)] = menu->addAction(QStringLiteral("&%1").arg(k), this, [this, k] { OpenHistoryEntry(k); });
+    MOt_[size_t(k)]->setObjectName(QStringLiteral("MOt%1").arg(k));
+    MOt_[size_t(k)]->setVisible(false);
+  }
+  menu->addSeparator();
+  Konec1_ = menu->addAction(Tr("&Quit"), w_, &QWidget::close);
+  Konec1_->setObjectName(QStringLiteral("Konec1"));
+  connect(Nov2_, &QAction::triggered, this, &TNetworkFiles::Nov2Click);
+  connect(OtevriExist_, &QAction::triggered, this, &TNetworkFiles::OtevriExistClick);
+  connect(w_->MUlozitJako_, &QAction::triggered, this, &TNetworkFiles::MUlozitJakoClick);
+  connect(w_->MZavrit_, &QAction::triggered, this, &TNetworkFiles::menuZavrit);
+  connect(w_->MVyberAdresy_, &QAction::triggered, this, &TNetworkFiles::MVyberAdresyClick);
+  NaplnMenuHistorii();
+}
+
+void TNetworkFiles::SaveOpenNetwork() {
+  if (!QFileInfo::exists(Dbf1.TableName()) || !Dbf1.Active()) return;
+  if (!Dbf1.Save()) {  // the database has shown why
+    core::CoreLog(Tr("Network not saved: ") + Dbf1.LastError());
+  }
+}
+
+void TNetworkFiles::DropSnPath() {
+  core::Settings.PocUniCesta = 0;
+  w_->RemoveSnPathLines();
+}
+
+void TNetworkFiles::UpdateHistory(const QString &previous) {
+  const QString current = core::Settings.AktuDbf;
+  core::RemoveRecentFile(current);
+  if (current != previous && !previous.isEmpty()) core::AddRecentFile(previous);
+  NaplnMenuHistorii();
+}
+
+void TNetworkFiles::OtevreniDBF() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  TMapInteraction *map = w_->Interaction();
+  Dbf1.SetActive(false);
+  if (w_->OpenNetwork()) {
+    for (QLabel *icon : w_->ObrazStanice_) icon->setProperty("shape", 0);  // every icon redrawn
+    w_->ZaklPopis_->setCurrentIndex(Stations().Count() > 0 ? 0 : -1);
+    core::SaveIniConfig();
+    w_->GenerateMapView();
+    w_->Cont_->show();
+    w_->SetNetworkOpen(true);
+    if (map->LobesShown()) {
+      map->ZrusUhly();
+      map->DoplnUhly();
+    }
+  }
+  qlink::AddConnectedStationsToMap();
+  QApplication::restoreOverrideCursor();
+  auto &s = core::Settings;
+  if (s.PocUniCesta > 0) {
+    w_->RemoveSnPathLines();
+    const auto &link = qlink::State();
+    const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
+    if (active.Valid) s.UniCesta[0] = active.SN;
+    w_->GenerateConnections(true);
+  }
+}
+
+void TNetworkFiles::OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova) {
+  if (!core::FileHasData(jmeno)) {
+    VlastniZalozeniNoveSite(jmeno);
+    vytvorenaNova = true;
+    return;
+  }
+  vytvorenaNova = false;
+  qlink::RemoveTemporaryStations();
+  w_->ZruseniDocasnePripojeneStanice(false);
+  TMapInteraction *map = w_->Interaction();
+  map->ResetScale();
+  w_->Cont_->hide();
+  auto &s = core::Settings;
+  const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
+  s.AktuDbf = jmeno;
+  Dbf1.SetActive(false);
+  Dbf1.SetTableName(jmeno);
+  Net().AskNetworkChoice = true;
+  if (map->LobesShown()) map->ZrusUhly();
+  w_->ReleaseLinkLines();
+  OtevreniDBF();
+  w_->Cont_->show();
+  UpdateHistory(previous);
+  map->RefreshStationIcons();
+}
+
+bool TNetworkFiles::OpenNetworkDialog(bool &vytvorenaNova) {
+  const QString chosen =
+      ChooseFile(core::FileRequest::Open, kDbrFilter + QStringLiteral(";;*.dbf (*.dbf *.DBF)"));
+  if (chosen.isEmpty()) return false;
+  if (chosen != core::Settings.AktuDbf) DropSnPath();
+  SaveOpenNetwork();
+  Dbf1.SetActive(false);
+  Dbf1.Clear();
+  OteviraniExistDBF(chosen, vytvorenaNova);
+  QDir::setCurrent(core::ProgramDir);
+  return true;
+}
+
+void TNetworkFiles::OtevriExistClick() {
+  bool created = false;
+  if (OpenNetworkDialog(created) &&
+      (core::Settings.ParPrenos.TypPortu == 1 || core::Settings.ParPrenos.TypPortu == 2))
+    qlink::RefreshConnectedStations();
+}
+
+void TNetworkFiles::Nov2Click() {
+  const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter);
+  if (chosen.isEmpty()) return;
+  if (core::FileHasData(chosen)) {
+    core::ShowError(Tr("File ") + chosen + Tr(" exist yet."));
+    return;
+  }
+  DropSnPath();
+  w_->ReleaseLinkLines();
+  VlastniZalozeniNoveSite(chosen);
+}
+
+void TNetworkFiles::VlastniZalozeniNoveSite(QString jmeno) {
+  if (w_->CSeznamFunkci_->count() > 1) w_->CSeznamFunkci_->setCurrentIndex(1);
+  auto &s = core::Settings;
+  const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
+  SaveOpenNetwork();
+  Dbf1.SetActive(false);
+  Dbf1.Clear();
+  qlink::RemoveTemporaryStations();
+  w_->ZruseniDocasnePripojeneStanice(false);
+  s.StavCar = core::CaryZadne;
+  s.ParObec.ZobrazitMapu = 0;
+  QString error;
+  if (!CreateNetworkFile(Dbf1, jmeno, QDate::currentDate(), &error)) {
+    core::CoreLog(Tr("Network not created: ") + error);  // already shown
+    return;
+  }
+  s.AktuDbf = jmeno;
+  OtevreniDBF();
+  w_->Interaction()->RefreshStationIcons();
+  w_->SetCurrentStation(1);
+  if (OpenParams()) OpenParams()(1, true);
+  UpdateHistory(previous);
+}
+
+bool TNetworkFiles::ZalozeniSiteZQELEVID(const QString &jmeno) {
+  SaveOpenNetwork();
+  qlink::RemoveTemporaryStations();
+  w_->ZruseniDocasnePripojeneStanice(false);
+  QString file, error;
+  if (!CreateEmptyNetworkFile(Dbf1, core::Settings.Adresare.DBF, jmeno, &file, &error)) {
+    core::CoreLog(Tr("Network not created: ") + error);  // already shown
+    return false;
+  }
+  core::Settings.AktuDbf = file;
+  return true;
+}
+
+void TNetworkFiles::menuZavrit() {
+  TMapInteraction *map = w_->Interaction();
+  if (map->LobesShown()) map->ZrusUhly();
+  for (size_t i = 0; i < w_->ObrazStanice_.size(); ++i) {
+    w_->ObrazStanice_[i]->hide();
+    w_->LabelStanice_[i]->hide();
+  }
+  qlink::RemoveTemporaryStations();
+  w_->RemoveSnPathLines();
+  w_->ReleaseLinkLines();
+  w_->butZobrazMapu_->setEnabled(false);
+  w_->setWindowTitle(QStringLiteral("Quendrax"));
+  w_->MUlozitJako_->setEnabled(false);
+  w_->MZavrit_->setEnabled(false);
+  auto &s = core::Settings;
+  if (s.AktuDbf == u" " || !core::FileHasData(s.AktuDbf)) return;
+  SaveOpenNetwork();
+  w_->SetNetworkOpen(false);
+  core::AddRecentFile(s.AktuDbf);
+  NaplnMenuHistorii();
+  s.AktuDbf = QStringLiteral(" ");
+  s.PocUniCesta = 0;
+  Dbf1.SetActive(false);
+  Dbf1.Clear();
+  Dbf1.SetTableName(QString());
+  ClearNetwork();
+  StationTables.Clear();
+  w_->CreateStationImages();
+  RelayLinkMatrix.Clear();
+  RelayPathMatrix.Clear();
+  CheckAsymmetricLinks();
+  w_->butChyby_->setVisible(!SeznamChybSpoju.isEmpty());
+  core::SaveIniConfig();
+  qlink::AddConnectedStationsToMap();
+  w_->ZruseniDocasnePripojeneStanice(false);
+  if (s.ParPrenos.TypPortu == 1 || s.ParPrenos.TypPortu == 2) qlink::RefreshConnectedStations();
+}
+
+void TNetworkFiles::MUlozitJakoClick() {
+  auto &s = core::Settings;
+  if (!core::FileHasData(s.AktuDbf)) return;
+  const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter);
+  if (chosen.isEmpty()) return;
+  if (QFileInfo::exists(chosen) && !Ask(Tr("File ") + chosen + Tr(" exists. Overwrite anyway?"))) return;
+  SaveOpenNetwork();
+  QString error;
+  if (!CopyNetworkFile(s.AktuDbf, chosen, &error)) {
+    core::CoreLog(Tr("Network not saved: ") + error);
+    core::ShowError(error);
+    return;
+  }
+  core::AddRecentFile(s.AktuDbf);
+  NaplnMenuHistorii();
+  s.AktuDbf = chosen;
+  Dbf1.SetTableName(chosen);
+  w_->setWindowTitle(QStringLiteral("Quendrax - ") + QFileInfo(chosen).fileName() + QStringLiteral(" (") +
+                     QStringLiteral("%1").arg(Net().ActiveNa, 4, 16, QLatin1Char('0')).toUpper() + u')');
+  QDir::setCurrent(core::ProgramDir);
+}
+
+void TNetworkFiles::MVyberAdresyClick() {
+  if (Stations().Count() == 0) return;
+  const int current = StationTables.ModifikovanyObjekt.value_or(0);
+  Net().AskNetworkChoice = true;
+  qlink::RemoveTemporaryStations();
+  w_->ReleaseLinkLines();
+  w_->Cont_->hide();
+  OtevreniDBF();
+  w_->Cont_->show();
+  w_->Interaction()->RefreshStationIcons();
+  w_->GenerateConnections(true);
+  if (current >= 1 && current <= Stations().Count()) w_->SetCurrentStation(current);
+}
+
+void TNetworkFiles::NaplnMenuHistorii() {
+  const auto &hist = core::Settings.Hist;
+  for (int k = 0; k < 10; ++k) {
+    QAction *a = MOt_[size_t(k)];
+    const QString path = hist[size_t(k)];
+    a->setVisible(!path.trimmed().isEmpty());
+    // "&&" keeps an ampersand of the path from becoming an accelerator.
+    a->setText(QStringLiteral("&%1 ").arg(k) + QString(path).replace(u'&', QStringLiteral("&&")));
+  }
+}
+
+void TNetworkFiles::OpenHistoryEntry(int k) {
+  const QString path = core::Settings.Hist[size_t(k)];
+  if (path.trimmed().isEmpty()) return;
+  if (!core::FileHasData(path)) {
+    if (Ask(Tr("File not found ") + path + u'.' + Tr(" Remove from recent file history?"))) {
+      core::RemoveRecentFile(path);
+      NaplnMenuHistorii();
+    }
+    return;
+  }
+  SaveOpenNetwork();
+  Dbf1.SetActive(false);
+  Dbf1.Clear();
+  DropSnPath();
+  w_->ReleaseLinkLines();
+  bool created = false;
+  OteviraniExistDBF(path, created);
+  NaplnMenuHistorii();
+  if (core::Settings.ParPrenos.TypPortu == 1 || core::Settings.ParPrenos.TypPortu == 2)
+    qlink::RefreshConnectedStations();
+}
+
+}  // namespace network

@@ -1,0 +1,52 @@
+#pragma once
+// Opening, closing, creating and saving networks from the main window, and
+// the ten recent networks of its menu.
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QAction;
+
+namespace network {
+
+class TKestun;
+
+class TNetworkFiles : public QObject {
+  Q_OBJECT
+ public:
+  explicit TNetworkFiles(TKestun *main);
+
+  // (Re)opens the network of Dbf1's file and redraws the map.
+  void OtevreniDBF();
+  // Opens `jmeno`, or creates it when it is missing or empty.
+  void OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova);
+  bool OpenNetworkDialog(bool &vytvorenaNova);
+  void OtevriExistClick();
+  void Nov2Click();
+  void VlastniZalozeniNoveSite(QString jmeno);
+  // An empty network named by the central database, in the database folder.
+  bool ZalozeniSiteZQELEVID(const QString &jmeno);
+  void menuZavrit();
+  void MUlozitJakoClick();
+  void MVyberAdresyClick();
+  void NaplnMenuHistorii();
+  void OpenHistoryEntry(int k);
+
+  // The parameter editor opened on a database record as a new station;
+  // installed by the station parameters subsystem.
+  using OpenParamsFn = std::function<void(int record, bool newStation)>;
+  static void SetOpenParamsFromDatabase(OpenParamsFn fn);
+
+ private:
+  void SaveOpenNetwork();
+  void DropSnPath();
+  void UpdateHistory(const QString &previous);
+
+  TKestun *w_;
+  QAction *Nov2_, *OtevriExist_, *Konec1_;
+  std::array<QAction *, 10> MOt_{};
+};
+
+}  // namespace network

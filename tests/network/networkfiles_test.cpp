@@ -1,0 +1,104 @@
+#include "network/networkfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "network/cableconnections.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/tdbxml.h"
+#include "networkfixture.h"
+
+using namespace network;
+using namespace Qt::StringLiterals;
+
+TEST(NetworkNames, NamesFromOutsideStayInTheFolder) {
+  for (const char *bad : {"", "  ", "../x", "a/b", "a\\b", "..", "/etc/x", "C:net", "C:\\net"})
+    EXPECT_FALSE(IsSafeNetworkName(QString::fromLatin1(bad))) << bad;
+  for (const char *good : {"Sit", "Net 2", "a.b"})
+    EXPECT_TRUE(IsSafeNetworkName(QString::fromLatin1(good))) << good;
+  EXPECT_EQ(WithDbrExtension(u"net.dbr"_s), QStringLiteral("net.dbr"));
+  EXPECT_EQ(WithDbrExtension(u"net.DbR"_s), QStringLiteral("net.DbR"));
+  EXPECT_EQ(WithDbrExtension(u"net"_s), QStringLiteral("net.DBR"));
+  EXPECT_EQ(WithDbrExtension(u"net.xml"_s), QStringLiteral("net.xml.DBR"));
+}
+
+TEST(NetworkFiles, NewNetworkHasOneDatedRecordAndAnOldFileBecomesTheBackup) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"Net.dbr"_s);
+  ASSERT_TRUE(testnet::WriteNetwork(path, {{u"OLD"_s, u"Old station"_s, 5}}));
+  TDBXML db;
+  QString file = path;
+  const QDate day(2026, 3, 4);
+  ASSERT_TRUE(CreateNetworkFile(db, file, day));
+  EXPECT_EQ(file, path);
+  TDBXML back;
+  back.SetTableName(file);
+  back.SetActive(true);
+  ASSERT_EQ(back.Count(), 1);
+  back.First();
+  EXPECT_EQ(GetStationField(back, "DATUM"), ShortDateText(day));
+  EXPECT_TRUE(GetStationField(back, "ZKRATKA").isEmpty());
+  TDBXML bak;
+  bak.SetTableName(dir.filePath(u"Net.BAK"_s));
+  bak.SetActive(true);
+  ASSERT_EQ(bak.Count(), 1);
+  bak.First();
+  EXPECT_EQ(GetStationField(bak, "ZKRATKA"), QStringLiteral("OLD"));
+}
+
+TEST(NetworkFiles, CentralDatabaseNamesAreCheckedAndCopiesReplaceWhole) {
+  QTemporaryDir dir;
+  TDBXML db;
+  QString file, error;
+  EXPECT_FALSE(CreateEmptyNetworkFile(db, dir.path(), u"../escape"_s, &file, &error));
+  EXPECT_FALSE(QFile::exists(dir.filePath(u"../escape.DBR"_s)));
+  ASSERT_TRUE(CreateEmptyNetworkFile(db, dir.path(), u"Central"_s, &file, &error)) << error.toStdString();
+  EXPECT_EQ(file, dir.filePath(u"Central.DBR"_s));
+  EXPECT_TRUE(QFile::exists(file));
+  ASSERT_TRUE(CopyNetworkFile(file, dir.filePath(u"Copy.dbr"_s)));
+  QFile a(file), b(dir.filePath(u"Copy.dbr"_s));
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), b.readAll());
+  EXPECT_FALSE(CopyNetworkFile(dir.filePath(u"missing.dbr"_s), dir.filePath(u"Copy2.dbr"_s)));
+  EXPECT_FALSE(QFile::exists(dir.filePath(u"Copy2.dbr"_s)));
+}
+
+TEST(CableConnection, PortsOfTheActiveNetworkInEntryOrder) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"Cable.dbr"_s);
+  ASSERT_TRUE(testnet::WriteNetwork(
+      path,
+      {{u"A"_s, u"Alpha"_s, 1, {{0x10, 7, 0}, {0x10, 3, 0}, {0x20, 9, 1}, {0x10, 12, 2}, {0x10, 15, 0x0A}}},
+       {u"B"_s, u"Beta"_s, 2, {{0x20, 4, 0}}}}));
+  TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  QList<TCablePort> ports;
+  ASSERT_TRUE(CablePortsOfStation(db, 1, 0x10, ports));
+  ASSERT_EQ(ports.size(), 2);  // route 0x0A & 7 = 2 gives port 3 as well
+  EXPECT_EQ(ports[0].Port, 1);
+  EXPECT_EQ(ports[0].Text, QStringLiteral("COM1 : 7,3"));
+  EXPECT_EQ(ports[1].Port, 3);
+  EXPECT_EQ(ports[1].Text, QStringLiteral("COM3 : 12,15"));
+  ASSERT_TRUE(CablePortsOfStation(db, 2, 0x10, ports));
+  EXPECT_TRUE(ports.isEmpty());  // no address in the active network
+}
+
+TEST(CableConnection, StoredInBothMatricesWithThePortInTheHighNibble) {
+  RelayLinkMatrix.Clear();
+  RelayPathMatrix.Clear();
+  StoreCable(3, 7, 2, 15);
+  for (TLinkMatrix *m : {&RelayLinkMatrix, &RelayPathMatrix}) {
+    EXPECT_EQ((*m)(3, 7), 0x22);
+    EXPECT_EQ((*m)(7, 3), 0xF2);
+  }
+  EXPECT_EQ(CablePortOfEntry(0x22), 2);
+  EXPECT_EQ(CablePortOfEntry(0xF2), 15);
+  EXPECT_EQ(CablePortOfEntry(0x01), 0);
+  EXPECT_EQ(CablePortOfEntry(0x02), 0);
+  RelayLinkMatrix.Clear();
+  RelayPathMatrix.Clear();
+}

@@ -1,0 +1,570 @@
+#include "network/ui/mapinteraction.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tline.h"
+#include "controls/ui/tlinecontainer.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/settingsfile.h"
+#include "link/linkstate.h"
+#include "network/linkmatrix.h"
+#include "network/networkfiles.h"
+#include "network/networkfixture.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "network/ui/networkfiles.h"
+#include "network/ui/tfdialkab.h"
+#include "network/ui/vybsit.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using namespace network;
+using testnet::Ias;
+using testnet::Station;
+using testnet::Tok;
+using testsupport::S;
+
+namespace {
+
+// A-B radio both ways, B hears C but C not B, D and E joined by cable.
+QList<Station> MapNetwork() {
+  const quint16 na = 0x1234;
+  return {
+      {S("A"), S("Alpha"), 11, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, Tok(tokPe) + Ias({2}), na},
+      {S("B"),
+       S("Beta"),
+       12,
+       {{na, 2, 0}},
+       S("16.10.00"),
+       S("49.05.00"),
+       {},
+       0,
+       Tok(tokPe) + Ias({1, 3}),
+       na},
+      {S("C"), S("Gamma"), 13, {{na, 3, 0}}, S("16.20.00"), S("49.00.00"), {}, 0, Tok(tokPe), na},
+      {S("D"),
+       S("Delta"),
+       14,
+       {{na, 4, 1}},
+       S("16.00.00"),
+       S("49.10.00"),
+       {},
+       0,
+       Tok(tokCe) + Ias({4, 5}),
+       na},
+      {S("E"),
+       S("Epsilon"),
+       15,
+       {{na, 5, 2}},
+       S("16.20.00"),
+       S("49.10.00"),
+       {},
+       0,
+       Tok(tokCe) + Ias({5, 4}),
+       na},
+  };
+}
+
+class MapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetState();
+    qlink::ResetState();
+    ClearNetwork();
+    StationTables.Clear();
+    core::SetConfigFolder(dir.path());
+    net = dir.filePath(S("Map.DBR"));
+    ASSERT_TRUE(testnet::WriteNetwork(net, MapNetwork()));
+    const QString bmp = QStringLiteral(QX_SOURCE_DIR "/data/bmp/");
+    testsupport::WriteFile(dir.filePath(S("Tavrim.ini")),
+                           (S("AktuDBF=%1\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\nZobrZkratky=1\n"
+                              "IkonaNormal=%2Bitmap1.bmp\nIkonaVybr=%2Bitmap2.bmp\nAdresarKONFIG=%3\n")
+                                .arg(net, bmp, QStringLiteral(QX_SOURCE_DIR "/data/config")))
+                               .toUtf8());
+    w = std::make_unique<TKestun>();
+    w->resize(900, 700);
+    delete VybSitFormCreate();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(w->NetworkOpen());
+    map = w->Interaction();
+    content = w->Cont()->Content();
+  }
+  void TearDown() override {
+    w.reset();
+    TNetworkFiles::SetOpenParamsFromDatabase({});
+    core::SetConfigFolder(QString());
+    ClearNetwork();
+    StationTables.Clear();
+    qlink::ResetState();
+    core::ResetState();
+  }
+  QPoint Centre(int n) const { return map->StationPixelNow(n); }
+  QString Posun(int record) {
+    TDBXML db;
+    db.SetTableName(net);
+    db.SetActive(true);
+    db.First();
+    db.MoveBy(record - 1);
+    return GetStationField(db, "POSUN");
+  }
+  // The field in the open network, as written.
+  QString PosunOpen(int record) {
+    Dbf1.First();
+    Dbf1.MoveBy(record - 1);
+    return GetStationField(Dbf1, "POSUN");
+  }
+  void ChooseFunction(int id) {
+    auto *functions = w->findChild<QComboBox *>(S("CSeznamFunkci"));
+    const int i = functions->findData(id);
+    ASSERT_GE(i, 0);
+    functions->setCurrentIndex(i);
+  }
+  QAction *Action(const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name)); }
+
+  QTemporaryDir dir;
+  QString net;
+  testsupport::ScriptedDialogs dialogs;
+  std::unique_ptr<TKestun> w;
+  TMapInteraction *map = nullptr;
+  QWidget *content = nullptr;
+};
+
+TEST_F(MapTest, ClicksMakeStationsCurrentAndCtrlClicksSelect) {
+  auto selected = [] {
+    QList<int> s;
+    for (int n = 1; n <= Stations().Count(); ++n)
+      if (Stations().Station(n).Selected) s.append(n);
+    return s;
+  };
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);  // another station: no flag stays
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+  EXPECT_EQ(selected(), QList<int>{});
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);  // the current one again
+  EXPECT_EQ(selected(), QList<int>{3});
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton, Qt::ControlModifier);  // the only one stays
+  EXPECT_EQ(selected(), QList<int>{3});
+  QTest::mouseClick(w->StationIcon(5), Qt::LeftButton, Qt::ControlModifier);
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(selected(), (QList<int>{1, 3, 5}));
+  QTest::mouseClick(w->StationIcon(5), Qt::LeftButton,
+                    Qt::ControlModifier);  // unselect: lowest other current
+  EXPECT_EQ(selected(), (QList<int>{1, 3}));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 0);
+}
+
+TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  const QPoint start = Centre(2);
+  const int quarter = w->findChild<QLabel *>(S("Image1"))->width() / 4;
+  // Esc puts it back and stores nothing.
+  Action("stMove")->trigger();
+  QTest::mouseMove(content, start + QPoint(40, 40));
+  EXPECT_EQ(Centre(2), start + QPoint(40, 40));
+  EXPECT_FALSE(w->findChild<QComboBox *>(S("ZaklPopis"))->isEnabled());
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  EXPECT_EQ(Centre(2), start);
+  EXPECT_EQ(map->MapMouseMode, mmNormal);
+  EXPECT_TRUE(Posun(2).isEmpty());
+
+  Action("stMove")->trigger();
+  const QPoint target = start + QPoint(quarter, 0);
+  QTest::mouseMove(content, target);
+  QTest::mouseClick(content, Qt::LeftButton, {}, target);
+  EXPECT_EQ(map->MapMouseMode, mmNormal);
+  EXPECT_EQ(Centre(2), target);
+  EXPECT_EQ(PosunOpen(2), S(" 250/   0"));
+  EXPECT_EQ(Posun(2), S("250/   0"));  // the file's reader drops the leading blank
+  EXPECT_EQ(Stations().Station(2).ShiftX, 250);
+  EXPECT_TRUE(w->StationIcon(1)->isEnabled());
+  EXPECT_TRUE(w->findChild<QComboBox *>(S("ZaklPopis"))->isEnabled());
+
+  Action("stVratit")->trigger();  // "Restore" puts it back and stores zeros
+  EXPECT_EQ(Centre(2), start);
+  EXPECT_EQ(PosunOpen(2), S("   0/   0"));
+}
+
+TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
+  map->PopupAt({10, 10});
+  ASSERT_TRUE(Action("MNavratVsech")->isEnabled());
+  Action("MNavratVsech")->trigger();
+  for (int n = 1; n <= 5; ++n) EXPECT_EQ(PosunOpen(n), S(" 000/ 000")) << n;
+  EXPECT_EQ(Posun(5), S("000/ 000"));  // saved; the reader drops the leading blank
+}
+
+TEST_F(MapTest, AddressingComboSwitchesTheAddressingKind) {
+  auto *kind = w->findChild<QComboBox *>(S("CDruhAdr"));
+  QTest::mouseDClick(kind, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  EXPECT_EQ(kind->currentIndex(), 1);
+  QTest::mouseDClick(kind, Qt::LeftButton);
+  EXPECT_NE(core::Settings.DruhAdresovani, core::Uni);
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->toolTip(),
+            S("Shortcut:B, NameBeta, Modem Interface address (IA):2"));
+}
+
+TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
+  QScrollBar *h = w->Cont()->horizontalScrollBar();
+  // At 100% a drag on the empty canvas does nothing.
+  QTest::mousePress(content, Qt::LeftButton, {}, {5, 5});
+  QTest::mouseMove(content, {60, 60});
+  QTest::mouseRelease(content, Qt::LeftButton, {}, {60, 60});
+  EXPECT_EQ(map->MapMouseMode, mmNormal);
+  EXPECT_EQ(h->value(), 0);
+
+  const QSize view = w->Cont()->viewport()->size();
+  const QPoint a(300, 200), b(500, 260);  // wide: its width fills the view
+  const QPoint centre = (a + b) / 2;
+  map->PopupAt(a);
+  ASSERT_TRUE(Action("Oblast1")->isEnabled());
+  Action("Oblast1")->trigger();
+  QTest::mousePress(content, Qt::LeftButton, {}, a);
+  QTest::mouseMove(content, b);
+  QTest::mouseRelease(content, Qt::LeftButton, {}, b);
+  EXPECT_EQ(map->MapMouseMode, mmNormal);
+  const double s = map->MapScale;
+  EXPECT_NEAR(s, double(view.width()) / 200, 0.01);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("Velikost"))->currentText(), S("User"));
+  // The rectangle's centre is the centre of the view across, its top the view's top.
+  const QPoint inView = QPoint(int(centre.x() * s), int(centre.y() * s)) -
+                        QPoint(h->value(), w->Cont()->verticalScrollBar()->value());
+  EXPECT_NEAR(inView.x(), view.width() / 2, 2);
+  EXPECT_NEAR(inView.y(), int((centre.y() - a.y()) * s), 2);
+  // Icons follow the scale.
+  EXPECT_NEAR(Centre(1).x(), w->StationPixel(0).x() * s, 1);
+
+  // Zoomed, a drag pans.
+  const int before = h->value();
+  QTest::mousePress(w->Cont()->viewport(), Qt::LeftButton, {}, {200, 200});
+  EXPECT_EQ(map->MapMouseMode, mmPan);
+  QTest::mouseMove(w->Cont()->viewport(), {150, 200});
+  QTest::mouseRelease(w->Cont()->viewport(), Qt::LeftButton, {}, {150, 200});
+  EXPECT_EQ(h->value(), before + 50);
+  EXPECT_EQ(map->MapMouseMode, mmNormal);
+
+  // Back at 100% the view keeps its centre and the icons their places.
+  w->findChild<QComboBox *>(S("Velikost"))->setCurrentIndex(ScaleItem100);
+  EXPECT_EQ(map->MapScale, 1.0);
+  EXPECT_EQ(Centre(1), w->StationPixel(0));
+}
+
+TEST_F(MapTest, DrawingALinkAsksAndEntersBothMatrices) {
+  ChooseFunction(7);
+  EXPECT_EQ(map->MapMouseMode, mmLink);
+  EXPECT_EQ(RelayLinkMatrix(1, 3), 0);
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  EXPECT_EQ(map->MapMouseMode, mmLinkFirstChosen);
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);  // the first station again: still waiting
+  EXPECT_EQ(map->MapMouseMode, mmLinkFirstChosen);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  dialogs.answerMessage(core::mbYes);
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Link from A do C?"));
+  EXPECT_EQ(map->MapMouseMode, mmLink);
+  for (TLinkMatrix *m : {&RelayLinkMatrix, &RelayPathMatrix}) {
+    EXPECT_EQ((*m)(1, 3), 1);
+    EXPECT_EQ((*m)(3, 1), 1);
+  }
+  EXPECT_NE(w->Cont()->FindLine(S("spoj00010003")), nullptr);
+
+  // No: nothing changes, the mode goes back to drawing.
+  dialogs.answerMessage(core::mbNo);
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
+  EXPECT_EQ(RelayPathMatrix(2, 4), 0);
+  EXPECT_EQ(map->MapMouseMode, mmLink);
+
+  // "Delete link" at the middle of the new line.
+  map->PopupAt((Centre(1) + Centre(3)) / 2);
+  ASSERT_TRUE(Action("Smazatspoj1")->isEnabled());
+  dialogs.answerMessage(core::mbYes);
+  Action("Smazatspoj1")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("Delete link A - C ?"));
+  EXPECT_EQ(RelayPathMatrix(1, 3), 0);
+  EXPECT_EQ(RelayLinkMatrix(3, 1), 0);
+  EXPECT_EQ(w->Cont()->FindLine(S("spoj00010003")), nullptr);
+}
+
+TEST_F(MapTest, DeletingAsymmetricLinksLeavesNone) {
+  ASSERT_EQ(RelayPathMatrix(2, 3), 1);
+  ASSERT_EQ(RelayPathMatrix(3, 2), 0);
+  ASSERT_NE(w->Cont()->FindLine(S("spoj00020003")), nullptr);
+  map->PopupAt({10, 10});
+  ASSERT_TRUE(Action("MSmazVseNesymSpoje")->isEnabled());
+  dialogs.answerMessage(core::mbNo);
+  Action("MSmazVseNesymSpoje")->trigger();
+  EXPECT_EQ(RelayPathMatrix(2, 3), 1);
+  dialogs.answerMessage(core::mbYes);
+  Action("MSmazVseNesymSpoje")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("Are you sure to delete all asymmetric connection?"));
+  for (int i = 1; i <= 5; ++i)
+    for (int j = 1; j <= 5; ++j)
+      for (TLinkMatrix *m : {&RelayLinkMatrix, &RelayPathMatrix})
+        EXPECT_FALSE(((*m)(i, j) == 1) != ((*m)(j, i) == 1)) << i << "," << j;
+  EXPECT_EQ(w->Cont()->FindLine(S("spoj00020003")), nullptr);
+  EXPECT_NE(w->Cont()->FindLine(S("spoj00010002")), nullptr);
+  EXPECT_TRUE(SeznamChybSpoju.isEmpty());
+  EXPECT_TRUE(w->findChild<QWidget *>(S("butChyby"))->isHidden());
+}
+
+TEST_F(MapTest, CableOnALinkStoresTheChosenPorts) {
+  ChooseFunction(7);
+  map->PopupAt((Centre(1) + Centre(2)) / 2);
+  dialogs.answerMessage(core::mbYes);
+  testsupport::AnswerModal<TfDialKab>([](TfDialKab *d) {
+    EXPECT_EQ(d->findChild<QWidget *>(S("RadioGroup1"))->property("title").toString(), S("A"));
+    auto *port = d->findChild<QRadioButton *>(S("RadioGroup1Port1"));
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->text(), S("COM1 : 1"));
+    QTest::mouseClick(port, Qt::LeftButton, {}, {5, port->height() / 2});
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+  });
+  Action("Kabel1")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("Cable link :A - B ?"));
+  for (TLinkMatrix *m : {&RelayLinkMatrix, &RelayPathMatrix}) {
+    EXPECT_EQ((*m)(1, 2), 0x12);
+    EXPECT_EQ((*m)(2, 1), 0x12);  // B has nothing checked: port 1
+  }
+  controls::TLine *line = w->Cont()->FindLine(S("spoj00010002"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Thick(), 3);
+
+  // Opened again, the stored ports are preselected; Cancel changes nothing.
+  dialogs.answerMessage(core::mbYes);
+  testsupport::AnswerModal<TfDialKab>([](TfDialKab *d) {
+    EXPECT_TRUE(d->findChild<QRadioButton *>(S("RadioGroup1Port1"))->isChecked());
+    EXPECT_TRUE(d->findChild<QRadioButton *>(S("RadioGroup2Port1"))->isChecked());
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  Action("Kabel1")->trigger();
+  EXPECT_EQ(RelayLinkMatrix(1, 2), 0x12);
+}
+
+TEST_F(MapTest, AntennaLobesForStationsWithAKnownType) {
+  {
+    TDBXML db;
+    db.SetTableName(net);
+    db.SetActive(true);
+    db.First();
+    SetStationField(db, "TYP_ANTENY", S("YAGI5-X"));  // listed as YAGI5
+    SetStationField(db, "SMER_ANTEN", S("90/270"));
+    db.Next();
+    SetStationField(db, "TYP_ANTENY", S("UNKNOWN"));
+    db.Save();
+  }
+  Dbf1.SetActive(false);
+  Dbf1.SetActive(true);
+  Action("MAnteny")->setChecked(true);
+  auto *lobe = content->findChild<QLabel *>(S("UHEL0001"));
+  ASSERT_NE(lobe, nullptr);
+  EXPECT_EQ(lobe->geometry().center() + QPoint(1, 1), Centre(1));
+  EXPECT_EQ(content->findChild<QLabel *>(S("UHEL0002")), nullptr);
+  const QImage pie = lobe->pixmap().toImage();
+  EXPECT_GT(qAlpha(pie.pixel(28, 16)), 0) << "east lobe";
+  EXPECT_GT(qAlpha(pie.pixel(3, 16)), 0) << "west lobe";
+  EXPECT_EQ(qAlpha(pie.pixel(16, 3)), 0) << "nothing north";
+  Action("MAnteny")->setChecked(false);
+  EXPECT_EQ(content->findChild<QLabel *>(S("UHEL0001")), nullptr);
+}
+
+TEST_F(MapTest, ReferencePointsWriteTheMapCorners) {
+  const QPoint p1(100, 100), p2(300, 200);
+  auto answer = [](const char *lon, const char *lat) {
+    testsupport::AnswerModal<QDialog>([lon, lat](QDialog *d) {
+      auto *eLon = d->findChild<QLineEdit *>(S("eLon"));
+      auto *eLat = d->findChild<QLineEdit *>(S("eLat"));
+      eLon->setText(QString::fromLatin1(lon));
+      eLat->setText(QString::fromLatin1(lat));
+      QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+    });
+  };
+  map->PopupAt(p1);
+  answer("16.00.00", "49.10.00");
+  Action("Info2")->trigger();
+  EXPECT_EQ(Action("Info2")->text(), S("Second map point"));
+  EXPECT_FALSE(map->FirstMapPointNext);
+  // A second point on the same row is refused; the next try asks for it again.
+  map->PopupAt({300, 100});
+  answer("16.10.00", "49.05.00");
+  Action("Info2")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("Invalid coordinates"));
+  EXPECT_FALSE(map->FirstMapPointNext);
+  map->PopupAt(p2);
+  answer("16.10.00", "49.05.00");
+  Action("Info2")->trigger();
+  EXPECT_TRUE(map->FirstMapPointNext);
+  TDBXML db;
+  db.SetTableName(net);
+  db.SetActive(true);
+  // 600 s across 200 pixels, 300 s down 100 pixels.
+  EXPECT_EQ(db.GetGlob("MAPA", "Mapa1"), S("15.55.00"));
+  EXPECT_EQ(db.GetGlob("MAPA", "Mapa2"), S("49.15.00"));
+}
+
+TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd) {
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A is connected
+  link.ConnectedCount = 1;
+  link.ActiveStationIndex = 1;
+  auto path = [] {
+    const auto &s = core::Settings;
+    return QList<qint32>(s.UniCesta.begin(), s.UniCesta.begin() + s.PocUniCesta);
+  };
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  EXPECT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  EXPECT_EQ(path(), (QList<qint32>{11, 13}));
+  QTest::mouseClick(w->StationIcon(5), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  Action("Unicesta1")->trigger();  // already in the path
+  EXPECT_EQ(path(), (QList<qint32>{11, 13, 15}));
+  EXPECT_NE(w->Cont()->FindLine(S("uni00030005")), nullptr);
+
+  Stations().Update(4, [](TStationRecord &r) { r.Serial = 0; });
+  QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("Station has invalid serial number."));
+  EXPECT_EQ(path().size(), 3);
+
+  map->PopupAt({10, 10});
+  ASSERT_TRUE(Action("MZrusitPosledniUNI")->isEnabled());
+  Action("MZrusitPosledniUNI")->trigger();
+  EXPECT_EQ(path(), (QList<qint32>{11, 13}));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+  EXPECT_EQ(w->Cont()->FindLine(S("uni00030005")), nullptr);
+  Action("MZrusitUNI")->trigger();
+  EXPECT_TRUE(path().isEmpty());
+  EXPECT_EQ(w->Cont()->FindLine(S("uni00010003")), nullptr);
+}
+
+TEST_F(MapTest, TypedAddressesSelectOrAddOneTemporaryStation) {
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  map->ZpracujStaniciLog(77);  // no station has IA 77
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Net().MapStationCount, 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("77\tStation, IA=77\t77"));
+  EXPECT_EQ(w->StationLabelText(5), S("77"));
+  EXPECT_TRUE(w->StationIcon(6)->isVisible());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 6);
+  EXPECT_EQ(combo->currentIndex(), 5);
+  map->ZpracujStaniciLog(88);  // the same temporary station, rewritten
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("88\tStation, IA=88\t88"));
+  EXPECT_EQ(w->StationLabelText(5), S("88"));
+  map->ZpracujStaniciLog(2);  // B's IA: B, the temporary one stays
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
+  EXPECT_TRUE(w->StationIcon(6)->isVisible());
+  map->ZpracujStaniciLog(13);  // an IA nobody has
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 6);
+  Stations().Update(3, [](TStationRecord &r) { r.Serial = 70000; });
+  map->ZpracujStaniciLog(70000);  // above 65535: a serial number
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+}
+
+// --- network files
+
+class NetworkFilesTest : public MapTest {};
+
+TEST_F(NetworkFilesTest, CreateNewNetworkGivesOneDatedRecordAndOpensTheEditor) {
+  QList<std::pair<int, bool>> opened;
+  TNetworkFiles::SetOpenParamsFromDatabase([&](int record, bool fresh) { opened.append({record, fresh}); });
+  // An existing file is refused.
+  dialogs.answerFile(net);
+  Action("Nov2")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("File ") + net + S(" exist yet."));
+  EXPECT_EQ(core::Settings.AktuDbf, net);
+
+  const QString fresh = dir.filePath(S("Fresh"));
+  dialogs.answerFile(fresh);
+  Action("Nov2")->trigger();
+  EXPECT_EQ(core::Settings.AktuDbf, fresh + S(".DBR"));
+  EXPECT_EQ(Stations().Count(), 1);
+  EXPECT_EQ((opened), (QList<std::pair<int, bool>>{{1, true}}));
+  TDBXML db;
+  db.SetTableName(fresh + S(".DBR"));
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 1);
+  db.First();
+  EXPECT_EQ(GetStationField(db, "DATUM"), ShortDateText(QDate::currentDate()));
+  EXPECT_EQ(core::Settings.Hist[0], net);  // the old network is the newest entry
+  EXPECT_EQ(Action("MOt0")->text(), S("&0 ") + net);
+  EXPECT_TRUE(Action("MOt0")->isVisible());
+  EXPECT_FALSE(Action("MOt1")->isVisible());
+}
+
+TEST_F(NetworkFilesTest, SaveAsAsksBeforeOverwritingAndKeepsTheHistoryOrder) {
+  const QString other = dir.filePath(S("Other.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(other, {{S("X"), S("Xray"), 99}}));
+  dialogs.answerFile(other);
+  dialogs.answerMessage(core::mbNo);
+  Action("MUlozitJako")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("File ") + other + S(" exists. Overwrite anyway?"));
+  EXPECT_EQ(core::Settings.AktuDbf, net);
+  {
+    TDBXML db;
+    db.SetTableName(other);
+    db.SetActive(true);
+    EXPECT_EQ(db.Count(), 1);
+  }
+  dialogs.answerFile(other);
+  dialogs.answerMessage(core::mbYes);
+  Action("MUlozitJako")->trigger();
+  EXPECT_EQ(core::Settings.AktuDbf, other);
+  EXPECT_EQ(Dbf1.TableName(), other);
+  EXPECT_EQ(core::Settings.Hist[0], net);
+  TDBXML db;
+  db.SetTableName(other);
+  db.SetActive(true);
+  EXPECT_EQ(db.Count(), 5);
+
+  // Opening the first one again from the history: it leaves the list, the
+  // copy becomes the newest entry.
+  Action("MOt0")->trigger();
+  EXPECT_EQ(core::Settings.AktuDbf, net);
+  EXPECT_EQ(core::Settings.Hist[0], other);
+  EXPECT_NE(core::Settings.Hist[1], net);
+  EXPECT_TRUE(w->NetworkOpen());
+
+  // "&Close" puts the open network at the top and leaves no network.
+  Action("MZavrit")->trigger();
+  EXPECT_EQ(core::Settings.AktuDbf, S(" "));
+  EXPECT_EQ(core::Settings.Hist[0], net);
+  EXPECT_EQ(core::Settings.Hist[1], other);
+  EXPECT_EQ(w->windowTitle(), S("Quendrax"));
+  EXPECT_FALSE(Action("MUlozitJako")->isEnabled());
+  EXPECT_EQ(Stations().Count(), 0);
+}
+
+TEST_F(NetworkFilesTest, MissingHistoryEntryOffersItsRemoval) {
+  const QString gone = dir.filePath(S("Gone.DBR"));
+  core::Settings.Hist[0] = gone;
+  w->Files()->NaplnMenuHistorii();
+  dialogs.answerMessage(core::mbYes);
+  Action("MOt0")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text,
+            S("File not found ") + gone + S(". Remove from recent file history?"));
+  EXPECT_TRUE(core::Settings.Hist[0].isEmpty());
+  EXPECT_FALSE(Action("MOt0")->isVisible());
+  EXPECT_EQ(core::Settings.AktuDbf, net);
+}
+
+}  // namespace
