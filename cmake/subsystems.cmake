@@ -20,7 +20,7 @@ endfunction()
 # One GoogleTest executable per subsystem: tests/<name>/*.cpp, plus
 # tests/<name>/ui/*.cpp when the windows are built.
 function(qx_subsystem_tests name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "LIBS;FIXTURES" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/tests/${name})
   file(GLOB src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   set(libs ${name})
@@ -41,5 +41,6 @@ function(qx_subsystem_tests name)
   target_compile_definitions(${name}_tests PRIVATE QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              QX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
+                                  FIXTURES_REQUIRED "${A_FIXTURES}")
 endfunction()

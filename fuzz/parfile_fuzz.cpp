@@ -21,6 +21,8 @@
 using namespace params;
 
 namespace {
+// Kept for the whole run.
+QCoreApplication *application = nullptr;
 QTemporaryDir *folder = nullptr;
 
 void writeFile(const QString &name, const char *data, size_t size) {
@@ -44,7 +46,7 @@ int blockSize(const TParPos &p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  new QCoreApplication(*argc, *argv);
+  application = new QCoreApplication(*argc, *argv);
   folder = new QTemporaryDir;
   core::SetConfigDefaults();
   core::Settings.Adresare.KONFIG = folder->path();

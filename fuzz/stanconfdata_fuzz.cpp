@@ -18,6 +18,9 @@ using namespace params;
 
 namespace {
 int fileIndex = 0;
+// Kept for the whole run.
+QCoreApplication *application = nullptr;
+QTemporaryDir *folder = nullptr;
 
 const char *const kDescriptions =
     "PARAMETR ALARM;\r\nFUNKCE=BC; BCTYPE=5;\r\nEND\r\n"
@@ -33,8 +36,8 @@ const char *const kDescriptions =
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
-  new QCoreApplication(*argc, *argv);
-  auto *folder = new QTemporaryDir;
+  application = new QCoreApplication(*argc, *argv);
+  folder = new QTemporaryDir;
   core::SetConfigDefaults();
   core::Settings.Adresare.KONFIG = folder->path();
   QFile f(folder->filePath(QStringLiteral("bc.par")));

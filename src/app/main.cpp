@@ -17,9 +17,16 @@
 #include "core/ui/soundplayer.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitwindows.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
+#include "core/ui/tfaktualizace.h"
+#include "core/ui/tfnastav.h"
 #include "maintenance/mysqlclient.h"
+#include "maintenance/tmydb.h"
+#include "params/editpar.h"
+#include "params/moduletable.h"
+#include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "link/ui/tfkomunform.h"
@@ -28,6 +35,7 @@
 #include "network/ui/kestun.h"
 #include "network/ui/vybsit.h"
 #include "params/networkmoduleinfo.h"
+#include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
 namespace {
@@ -98,7 +106,12 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   params::InstallNetworkModuleInfo();
+  params::InstallLinkReplyServices();
+  core::InstallWaitWindows();
   core::InstallSoundPlayer();
+  maintenance::InstallCentralDb();
+  core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
+  core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
 
   auto *start = new core::TfStart;
   core::fStart = start;
@@ -128,6 +141,8 @@ int main(int argc, char **argv) {
         std::fflush(stderr);
       });
     }
+    // The relay table window's start-up step: the silent daily update check.
+    QTimer::singleShot(0, &routing::TabSouFormCreate);
     result = app.exec();
     mainWindow->removeEventFilter(&quitter);
   }

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "core/fcfg.h"
+#include "core/versionfile.h"
 
 namespace core {
 
@@ -55,6 +56,11 @@ struct TCoreState {
   // replace it.
   bool SettingsSaveFailureShown = false;
   bool SettingsFileKept = false;
+
+  // The firmware list of "version.htm" and the firmware history of
+  // "FW_Hist.htm" (update.h).
+  QList<TFirmwareVersion> FirmwareVersions;
+  QList<TFwHistoryEntry> FirmwareHistory;
 };
 
 TCoreState &State();
@@ -73,6 +79,8 @@ inline TProgramSwitches &ProgramSwitches = State().ProgramSwitches;
 inline QString &ProgramDir = State().ProgramDir;
 inline TSouradniceMapy &SouradniceMapy = State().SouradniceMapy;
 inline std::array<QString, FunctionCount> &FunctionNames = State().FunctionNames;
+inline QList<TFirmwareVersion> &FirmwareVersions = State().FirmwareVersions;
+inline QList<TFwHistoryEntry> &FirmwareHistory = State().FirmwareHistory;
 
 // Start-up of the shared state (one of the program's unit initialisations):
 // loads the function names, translated, and gives the flags their initial

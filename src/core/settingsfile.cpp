@@ -535,6 +535,8 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Text(u"ActualProxyPort", F(kProxyPort)).Default(QString()));
   k.push_back(Bool01(u"EnReadExtCFG", F(kPovolCistExtCfg)).Default(false));
   k.push_back(Number(u"Actual_DATE", F(kDatumAktu)).Default(0));
+  k.push_back(Text(u"ActualServer", F(kAktuServer)).Default(QString()));
+  k.push_back(Number(u"ActualTimeout", F(kAktuTimeout)).Default(60));
   k.push_back(Text(u"TestRadSouborTest", F(ParTestRad.cSouborTest)).Default(QString()));
   k.push_back(Text(u"TestRadSouborPoTestu", F(ParTestRad.cSouborPoTestu)).Default(QString()));
   k.push_back(Number(u"TestRadAdrProtistannice", F(ParTestRad.cAdrProtistanice)).Default(1));
@@ -630,6 +632,7 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Number(u"ScanCD", F(kScanCD)).Default(1));
   k.push_back(NumberLow<quint16>(u"HistVybrTelCis", F(HistVybrTelCis)).Default(0));
   k.push_back(NumberLow<quint16>(u"HistVybrATCmd", F(HistVybrATCmd)).Default(0));
+  k.push_back(Text(u"NetPasswordScramble", F(NetPasswordScramble)).Default(u"Kp4RfM%t"));
   k.push_back(Text(u"DbfHist0", F(Hist[0])).Default(QString()));
   k.push_back(Text(u"DbfHist1", F(Hist[1])).Default(QString()));
   k.push_back(Text(u"DbfHist2", F(Hist[2])).Default(QString()));

@@ -44,6 +44,8 @@ bool bindAll(void *h, MySqlApi &api, QStringList &missing) {
   QX_BIND(mysql_errno);
   QX_BIND(mysql_error);
   QX_BIND(mysql_close);
+  QX_BIND(mysql_num_fields);
+  QX_BIND(mysql_fetch_lengths);
 #undef QX_BIND
   return missing.isEmpty();
 }

@@ -30,6 +30,8 @@ struct MySqlApi {
   unsigned int (*mysql_errno)(MYSQL *) = nullptr;
   const char *(*mysql_error)(MYSQL *) = nullptr;
   void (*mysql_close)(MYSQL *) = nullptr;
+  unsigned int (*mysql_num_fields)(MYSQL_RES *) = nullptr;
+  unsigned long *(*mysql_fetch_lengths)(MYSQL_RES *) = nullptr;
 };
 
 // File names tried in order.

@@ -8,7 +8,6 @@ namespace params {
 TEditPar TEditPar::Defaults() {
   TEditPar p;
   p.Timeout = core::TextToIntDef(core::Settings.ParObec.TimeOutInst.str(), 10000);
-  p.PortType = std::make_shared<core::TArrayOfByte>();
   return p;
 }
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <array>
 #include <bitset>
-#include <memory>
 
 #include "core/arrayofbyte.h"
 
@@ -138,7 +137,7 @@ struct TEditPar {
   quint8 import = 1;
   quint8 com = 3;
   quint8 eth = 0;
-  std::shared_ptr<core::TArrayOfByte> PortType;  // owned; copied by the module table
+  core::TArrayOfByte PortType;  // port types, element n for port n
   quint8 duplic = 1;
   quint8 ioport = 1;
   QString modname = QStringLiteral("???");  // (20)

@@ -38,7 +38,7 @@ TModuleEntry TModuleEntry::FromDescription(const TEditPar &p) {
   e.Kompatib.PocetModulu = p.Kompatib.PocetModulu;
   e.com = p.com;
   e.eth = p.eth;
-  e.PortType = p.PortType ? *p.PortType : core::TArrayOfByte();
+  e.PortType = p.PortType;
   e.ioport = p.ioport;
   e.modname = p.modname.left(20);
   e.radname = p.radname.left(20);

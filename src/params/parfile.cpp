@@ -505,8 +505,8 @@ class BlockReader {
       case kIoPort:
         return setInt(v, par_.ioport);
       case kPortType: {
-        auto list = std::make_shared<core::TArrayOfByte>();
-        if (!list->AssignFromString(v, QStringLiteral(","), QString())) return false;
+        core::TArrayOfByte list;
+        if (!list.AssignFromString(v, QStringLiteral(","), QString())) return false;
         par_.PortType = list;
         return true;
       }

@@ -74,7 +74,6 @@ bool expandBlockConfigs(TSeznamParametru &f) {
         copy.JmenoPar = suffixed(t.JmenoPar, k);
         copy.BcMainId = quint16(k);
         copy.BcSubsId = 0;
-        copy.PortType = std::make_shared<core::TArrayOfByte>(t.PortType ? *t.PortType : core::TArrayOfByte());
         f.Par.append(copy);
         f.UPar.append(0);
         f.ParametrChybi.append(false);

@@ -141,7 +141,7 @@ TEST_F(ParFiles, ModuleTableIsSortedAndSearched) {
   }
   EXPECT_FALSE(GetPortTypeName(3, 3, name));
   // Each entry owns its copy of the list.
-  ParamFile(1)->Par[0].PortType->Clear();
+  ParamFile(1)->Par[0].PortType.Clear();
   EXPECT_TRUE(GetPortTypeName(3, 1, name));
 
   // Entries without TIMEOUT follow the settings; the link's reply time-out.
@@ -197,7 +197,9 @@ TEST_F(SampleSet, LoadsWithoutErrors) {
     EXPECT_EQ(FindParam(ParamFileCount, U("MODUL"))->Pozice, 48);
     for (int port = 1; port <= ModuleTable[m].com; ++port)
       EXPECT_EQ(FindParam(ParamFileCount, U("SOFTFUNKCECOM%1").arg(port))->Pozice, 99 + 9 * (port - 1));
-    if (ModuleTable[m].eth > 0) EXPECT_NE(FindParam(ParamFileCount, U("SOFTFUNKCEEVP1")), nullptr);
+    if (ModuleTable[m].eth > 0) {
+      EXPECT_NE(FindParam(ParamFileCount, U("SOFTFUNKCEEVP1")), nullptr);
+    }
   }
   const TSeznamParametru protocols = file(QStringLiteral("LISTCOM.PAR"), ListComParFile);
   ASSERT_GE(protocols.PocetParam(), 4);

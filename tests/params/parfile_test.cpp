@@ -98,8 +98,7 @@ TEST_F(ParReader, ValuesOfTheKeys) {
   EXPECT_EQ(p.Funkce, 4);
   EXPECT_EQ(p.Format, zSpec);
   EXPECT_EQ(p.RfFile, U("QX300Bex"));
-  ASSERT_TRUE(p.PortType);
-  EXPECT_EQ(p.PortType->Count(), 2);
+  EXPECT_EQ(p.PortType.Count(), 2);
 }
 
 TEST_F(ParReader, EnumerationsAndLanguages) {

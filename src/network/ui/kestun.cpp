@@ -42,6 +42,12 @@
 #include "network/stationtables.h"
 #include "network/ui/fstan.h"
 
+#include "core/httpthread.h"
+#include "core/ui/textviewer.h"
+#include "core/ui/tfaktualizace.h"
+#include "core/ui/tfnastav.h"
+#include "core/versionfile.h"
+
 namespace network {
 
 TKestun *Kestun = nullptr;
@@ -91,6 +97,24 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   qlink::SetStationMapHost(this);
   qlink::SetPortStatusView(this);
   qlink::SetLogContextView(this);
+  core::LoadLocalVersionFiles();
+
+  QMenu *program = menuBar()->addMenu(QStringLiteral("&Program"));
+  program->setObjectName(QStringLiteral("menuProgram"));
+  menuCinnostProgAction = program->addAction(QStringLiteral("&Properties"), this, &TKestun::menuCinnostProg);
+  menuCinnostProgAction->setObjectName(QStringLiteral("menuCinnostProg"));
+  MAktualizace = program->addAction(QStringLiteral("Updating"), this, &TKestun::MAktualizaceClick);
+  MAktualizace->setObjectName(QStringLiteral("MAktualizace"));
+  menuZobrSoubor = program->addAction(QStringLiteral("View file..."), this, &TKestun::menuZobrSouborClick);
+  menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
+
+  // An installer started by the update ends the program.
+  auto *endTimer = new QTimer(this);
+  endTimer->setObjectName(QStringLiteral("EndTimer"));
+  connect(endTimer, &QTimer::timeout, this, [this] {
+    if (core::ProgramSwitches.EndTavrim) close();
+  });
+  endTimer->start(500);
 }
 
 TKestun::~TKestun() {
@@ -108,6 +132,8 @@ TKestun::~TKestun() {
     s.ParPosWin.Width = width();
     s.ParPosWin.Height = height();
   }
+  core::DestroyOptionsDialog();
+  delete core::fView.data();
   core::SaveIniConfig();
   if (Kestun == this) Kestun = nullptr;
 }
@@ -577,7 +603,6 @@ bool TKestun::eventFilter(QObject *watched, QEvent *event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TKestun::closeEvent(QCloseEvent *event) { QMainWindow::closeEvent(event); }
 
 void TKestun::resizeEvent(QResizeEvent *event) {
   QMainWindow::resizeEvent(event);
@@ -673,6 +698,35 @@ void TKestun::ShowPortStatus(const QString &text, qlink::TPortButtonStyle, int g
   panels_[1]->setToolTip(text);
   SpeedButtonPort2_->setText(text);
   if (gauge >= 0) BarGrafCasu_->setProgress(gauge);
+}
+
+void TKestun::menuCinnostProg() {
+  // The map is redrawn when the grid or the link kind changed; there is no
+  // map to redraw yet.
+  core::OptionsDialog()->DialogCinnostProgramu();
+}
+
+void TKestun::MAktualizaceClick() {
+  if (core::fAktualizace) {
+    core::ShowInfo(core::TranslateText(QStringLiteral("Updating is not done, wait please.")));
+    return;
+  }
+  core::CheckForUpdates(true);
+}
+
+void TKestun::menuZobrSouborClick() {
+  core::FileRequest r;
+  r.mode = core::FileRequest::Open;
+  r.folder = core::ProgramDir;
+  r.filter = QStringLiteral("Text files (*.txt *.mon *.sta *.log);;All files (*)");
+  const QString file = core::FileDialog(r);
+  QDir::setCurrent(core::ProgramDir);
+  if (!file.isEmpty()) core::ViewTextFile(file, QDir::toNativeSeparators(file));
+}
+
+void TKestun::closeEvent(QCloseEvent *event) {
+  if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
+  QMainWindow::closeEvent(event);
 }
 
 }  // namespace network

@@ -81,9 +81,12 @@ class TKestun : public QMainWindow,
   void SetComboRow(int row, const QString &text) override;
   int AddComboRow(const QString &text) override;
   void DeleteComboRow(int row) override;
-  int MapStationCount() const override;
-  void SetMapStationCount(int count) override;
-  int DbStationCount() const override;
+  int MapStationCount() const;
+  void SetMapStationCount(int count);
+  int DbStationCount() const;
+  int StationCount() const override { return MapStationCount(); }
+  void SetStationCount(int count) override { SetMapStationCount(count); }
+  int DbCount() const override { return DbStationCount(); }
   int DbNaIaCount() const override;
   void SetNaIaCount(int count) override;
   QRect StationImage(int i) const override;
@@ -95,8 +98,10 @@ class TKestun : public QMainWindow,
   bool StationImageVisible(int i) const override;
   bool StationLabelVisible(int i) const override;
   void SetStationVisible(int i, bool image, bool label) override;
-  qint32 StationSerial(int i) const override;
-  void SetStationSerial(int i, qint32 sn) override;
+  qint32 StationSerial(int i) const;
+  void SetStationSerial(int i, qint32 sn);
+  qint32 SerialOf(int i) const override { return StationSerial(i); }
+  void SetSerialOf(int i, qint32 sn) override { SetStationSerial(i, sn); }
   QPoint StationPixel(int i) const override;
   void SetStationPixel(int i, QPoint p) override;
   int ScrollX() const override;
@@ -110,6 +115,18 @@ class TKestun : public QMainWindow,
   void ZpracujStaniciLog() override {}
   void AktuSeznamIdxUniAdres() override {}
   void ShowPortStatus(const QString &text, qlink::TPortButtonStyle style, int gauge) override;
+
+  QAction *menuCinnostProgAction = nullptr;  // "&Properties"
+  QAction *MAktualizace = nullptr;           // "Updating"
+  QAction *menuZobrSoubor = nullptr;         // "View file..."
+
+  // "&Properties": the options dialog.
+  void menuCinnostProg();
+  // "Updating": the announced update check, refused while one runs.
+  void MAktualizaceClick();
+  // "View file...": a text or monitoring file the operator picks.
+  void menuZobrSouborClick();
+
 
  protected:
   void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,31 @@
+#pragma once
+// What the core's windows use of the central database client (subsystem 9,
+// above the core). The central database subsystem installs its factory at
+// start-up; without one no client can be made and every use fails.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace core {
+
+class CentralDbClient {
+ public:
+  virtual ~CentralDbClient() = default;
+  // Connects (disconnecting first); False on any failure, without a message.
+  virtual bool Connect(const QString &host, int port, int timeoutSeconds, const QString &user,
+                       const QString &password, bool compress, const QString &database) = 0;
+  virtual bool ExecQuery(const QString &query) = 0;
+  // The rows of the last statement's result; False when it has none.
+  virtual bool StoreRows(QList<QStringList> &rows) = 0;
+  virtual QString GetErrorText() = 0;
+};
+
+using CentralDbFactory = std::function<std::unique_ptr<CentralDbClient>()>;
+void SetCentralDbFactory(CentralDbFactory factory);
+// A new unconnected client, or nullptr when none is installed.
+std::unique_ptr<CentralDbClient> NewCentralDbClient();
+
+}  // namespace core

@@ -1,0 +1,414 @@
+#include "core/ui/tfaktualizace.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/corelog.h"
+#include "core/cp1250.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "core/globprom.h"
+#include "core/textformats.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "core/ui/translateform.h"
+#include "core/updatearchive.h"
+
+namespace core {
+
+QPointer<TfAktualizace> fAktualizace;
+
+namespace {
+
+constexpr qint64 kHeadWaitMs = 100000;
+
+bool DefaultStarter(const QString &path) {
+  if (QFileInfo(path).isExecutable()) return QProcess::startDetached(path, {}, QFileInfo(path).path());
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+InstallerStarter &Starter() {
+  static InstallerStarter starter = &DefaultStarter;
+  return starter;
+}
+
+std::function<void()> &ConfigFilesChanged() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+QString Tr(const char *text) { return TranslateText(QString::fromUtf8(text)); }
+
+bool AskYes(const QString &text) {
+  MessageRequest r;
+  r.kind = MsgKind::Question;
+  r.text = text;
+  r.buttons = mbYes | mbNo;
+  r.defaultButton = mbYes;
+  return MessageBox(r) == mbYes;
+}
+
+}  // namespace
+
+void SetInstallerStarter(InstallerStarter starter) { Starter() = starter ? starter : &DefaultStarter; }
+void SetConfigFilesChangedHook(std::function<void()> hook) { ConfigFilesChanged() = std::move(hook); }
+
+TfAktualizace::TfAktualizace(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fAktualizace"));
+  setWindowTitle(QStringLiteral("Checking version of program and configuration files"));
+  labText = Named<QLabel>(this, u"labText");
+  labText->setWordWrap(true);
+  labText->setMinimumWidth(380);
+  ListBox1 = Named<QListWidget>(this, u"ListBox1");
+  ListBox1->setMinimumHeight(90);
+  ProgressBar1 = Named<QProgressBar>(this, u"ProgressBar1");
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  butAno = Named<QPushButton>(this, u"butAno");
+  butAno->setText(QStringLiteral("Yes"));
+  butKonec = Named<QPushButton>(this, u"butKonec");
+  butKonec->setText(QStringLiteral("&Cancel"));
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(butAno);
+  buttons->addWidget(butKonec);
+  buttons->addStretch();
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(labText);
+  layout->addWidget(ListBox1);
+  layout->addWidget(ProgressBar1);
+  layout->addLayout(buttons);
+  connect(butAno, &QPushButton::clicked, this, &TfAktualizace::butAnoClick);
+  connect(butKonec, &QPushButton::clicked, this, &TfAktualizace::butKonecClick);
+
+  HTTPThread = new THTTPThread(HttpSettingsFromConfig(), this);
+  HTTPThread->start();
+  timer_ = new QTimer(this);
+  timer_->setInterval(100);
+  connect(timer_, &QTimer::timeout, this, &TfAktualizace::TimerTick);
+  timer_->start();
+  fAktualizace = this;
+}
+
+TfAktualizace::~TfAktualizace() {
+  timer_->stop();
+  HTTPThread->Stop();
+}
+
+void TfAktualizace::TimerTick() {
+  switch (Stav) {
+    case 1: {
+      Stav = 2;
+      SouborPrisel = false;
+      QString dir = CilovyAdresar;
+      if (!dir.endsWith(u'/')) dir += u'/';
+      if (QFile::exists(dir + CilovySoubor)) QFile::remove(dir + CilovySoubor);
+      time0_.start();
+      HttpReceivedBytes = 0;
+      UpdateResultCode = 0;
+      requestStarted_ = true;
+      HTTPThread->RequestGet(PrijimanySoubor, CilovyAdresar, CilovySoubor);
+      break;
+    }
+    case 2: {
+      if (HTTPThread->StavHTTP != THTTPThread::Idle) {
+        UpdateGauge();
+        break;
+      }
+      const int code = UpdateResultCode;
+      const bool arrived = QFile::exists(QDir(CilovyAdresar).filePath(CilovySoubor));
+      if ((code != 0 && code != 200) || !arrived) {
+        // Also a download that ended without its file (no answer, time-out).
+        Stav = 0;
+        const QString why = HTTPThread->LastError();
+        if (!why.isEmpty()) CoreLog(PrijimanySoubor + QStringLiteral(": ") + why);
+        if (AskYes(Tr("Updating is not seccessful, are you want to repeat?")))
+          Stav = 1;
+        else
+          butKonecClick();
+        break;
+      }
+      Stav = 0;
+      UpdateGauge();
+      SouborPrisel = true;
+      break;
+    }
+    case 10:
+      timer_->stop();
+      SouborPrisel = false;
+      time0_.start();
+      DelkaZjistena = false;
+      Stav = 20;
+      requestStarted_ = true;
+      HTTPThread->RequestHead(PrijimanySoubor);
+      timer_->start();
+      break;
+    case 20: {
+      const int state = HTTPThread->StavHTTP;
+      if (state == THTTPThread::HeadDone) {
+        ZjistenaDelka = HTTPThread->ThreadVelikost;
+        DelkaZjistena = true;
+        SouborPrisel = true;
+        Stav = 0;
+      } else if (state == THTTPThread::Idle || time0_.elapsed() > kHeadWaitMs) {
+        // No answer: the size stays unknown.
+        HTTPThread->Abort();
+        Stav = 0;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TfAktualizace::UpdateGauge() {
+  const qint64 got = HttpReceivedBytes;
+  double percent = -1;
+  if (PrijimanySoubor == QString::fromUtf16(ConfigPackageName)) {
+    const double total = double(ZjistenaDelkaParu) + (ProvestAktuTavrimu ? ZjistenaDelkaKestunu : 0);
+    if (total > 0) percent = got * 100.0 / total;
+  } else if (PrijimanySoubor == GetInstallerName()) {
+    if (ProvestAktuTavrimu) {
+      const double total = double(ZjistenaDelkaParu) + ZjistenaDelkaKestunu;
+      if (total > 0) percent = (got + double(ZjistenaDelkaParu)) * 100.0 / total;
+    } else if (ZjistenaDelkaKestunu > 0) {
+      percent = got * 100.0 / ZjistenaDelkaKestunu;
+    }
+  }
+  if (percent >= 0) ProgressBar1->setValue(int(std::lround(qBound(0.0, percent, 100.0))));
+}
+
+bool TfAktualizace::WaitIdle() {
+  while (Stav != 0) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return SouborPrisel;
+}
+
+bool TfAktualizace::Download(const QString &name, const QString &folder, const QString &target) {
+  PrijimanySoubor = name;
+  CilovyAdresar = folder;
+  CilovySoubor = target;
+  Stav = 1;
+  return WaitIdle();
+}
+
+bool TfAktualizace::QuerySize(const QString &name, quint32 &size) {
+  PrijimanySoubor = name;
+  ZjistenaDelka = 0;
+  Stav = 10;
+  const bool ok = WaitIdle() && DelkaZjistena;
+  size = ok ? ZjistenaDelka : 0;
+  return ok;
+}
+
+void TfAktualizace::ShowProgramOffer() {
+  NabidkaUpdateTavrim = true;
+  labText->setText(ProgramOfferText());
+}
+
+void TfAktualizace::ShowConfigOffer() {
+  ProvestAktuTavrimu = SkutecnaVerzeExe < MinTavrimServer;
+  NabidkaUpdatePAR = true;
+  configOfferPending_ = true;
+  labText->setText(ConfigOfferText(ProvestAktuTavrimu));
+}
+
+void TfAktualizace::SaveListVersion() {
+  if (ListVersion.isEmpty()) return;
+  QSaveFile f(UpdateConfigFolder() + QString::fromUtf16(VersionFileName));
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(ToCp1250(ListVersion.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+  if (!f.commit()) CoreLog(QStringLiteral("Cannot write ") + f.fileName());
+}
+
+void TfAktualizace::butAnoClick() {
+  butAno->setEnabled(false);
+  ListBox1->addItem(Tr("Waiting for file download..."));
+  if (NovejsiVerzeTavrimu && !configOfferPending_)
+    ProgramUpdate();
+  else
+    ConfigUpdate();
+}
+
+void TfAktualizace::ProgramUpdate() {
+  FileRequest r;
+  r.mode = FileRequest::Save;
+  r.folder = UpdateProgramFolder();
+  r.fileName = GetInstallerName();
+  r.filter = QStringLiteral("*.zip");
+  const QString chosen = FileDialog(r);
+  if (chosen.isEmpty()) return;
+  const QFileInfo target(chosen);
+  ListBox1->addItem(Tr("Downloading Quendrax installation..."));
+  if (!Download(GetInstallerName(), target.absolutePath(), target.fileName()) ||
+      HttpReceivedBytes != qint64(ZjistenaDelkaKestunu))
+    return;
+  ListBox1->addItem(Tr("Done"));
+  butKonec->setText(Tr("&Quit"));
+  const QString folder = target.absolutePath();
+  if (AskYes(Tr("Installation file ") + target.fileName() + Tr(" of program Quendrax is saved to :") + u'\n' +
+             folder + u'.' + u'\n' + Tr("Do you want to stop Quendrax and start installation?"))) {
+    // Only an archive whose checksum the update page lists is started.
+    const QString listed = ServerInfo.Sha256For(GetInstallerName());
+    const bool trusted = !listed.isEmpty() && listed == FileSha256(target.absoluteFilePath());
+    QString error;
+    if (!ExtractArchive(target.absoluteFilePath(), folder, &error)) {
+      CoreLog(error);
+      ShowError(Tr("Extraction error in configuration files."));
+    } else {
+      const QString installer = QDir(folder).filePath(ArchiveFirstEntry(target.absoluteFilePath()));
+      if (trusted && Starter()(installer)) {
+        ProgramSwitches.EndTavrim = true;
+      } else {
+        CoreLog(QStringLiteral("Installer not started, checksum not confirmed: ") + installer);
+        ShowWarning(Tr("The installation could not be checked, so it was not started.") + u'\n' +
+                    Tr("It is unpacked to:") + u'\n' + installer);
+      }
+    }
+  }
+  SaveListVersion();
+  accept();
+}
+
+void TfAktualizace::ConfigUpdate() {
+  ListBox1->addItem(Tr("Downloading of configuration files..."));
+  const QString temp = UpdateProgramFolder() + QString::fromUtf16(UpdateTempFolderName);
+  const QString package = QString::fromUtf16(ConfigPackageName);
+  if (!Download(package, temp, package) || HttpReceivedBytes != qint64(ZjistenaDelkaParu)) return;
+  if (ConfigFilesChanged()) ConfigFilesChanged()();
+  QString error;
+  if (!ExtractArchive(QDir(temp).filePath(package), UpdateConfigFolder(), &error)) {
+    CoreLog(error);
+    ListBox1->addItem(Tr("Extraction error in configuration files."));
+    return;
+  }
+  configOfferPending_ = false;
+  if (!NovejsiVerzeTavrimu) {
+    ShowInfo(Tr("Configuration files are saved to ") + UpdateConfigFolder() + u'.');
+    SaveListVersion();
+    accept();
+  }
+  NovejsiVerzeParu = false;
+  if (ProvestAktuTavrimu) {
+    ProgramUpdate();
+  } else if (NovejsiVerzeTavrimu) {
+    butAno->setEnabled(true);
+    ProgressBar1->setValue(0);
+    ShowProgramOffer();
+  } else {
+    ListBox1->addItem(Tr("Done"));
+    butKonec->setText(Tr("&Quit"));
+  }
+}
+
+void TfAktualizace::butKonecClick() {
+  if (NabidkaUpdateTavrim && !configOfferPending_ && NovejsiVerzeParu && !NabidkaUpdatePAR) {
+    ShowConfigOffer();
+    butAno->setEnabled(true);
+    return;
+  }
+  HTTPThread->Abort();
+  Stav = 0;
+  reject();
+}
+
+void TfAktualizace::StopcHTTP_Proces() {
+  if (requestStarted_) {
+    HTTPThread->Abort();
+    Stav = 0;
+    reject();
+  }
+}
+
+void TfAktualizace::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape) {
+    HTTPThread->Abort();
+    Stav = 0;
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfAktualizace::closeEvent(QCloseEvent *event) {
+  HTTPThread->Abort();
+  Stav = 0;
+  QDialog::closeEvent(event);
+}
+
+void CheckForUpdates(bool announce) {
+  if (fAktualizace) return;
+  if (Settings.kAktuServer.trimmed().isEmpty()) {
+    // Nothing to ask; the silent check stays silent.
+    if (announce) ShowWarning(TranslateText(QStringLiteral("The update server address is not set.")));
+    return;
+  }
+  auto *w = new TfAktualizace;
+  TranslateForm(w);
+  w->hlasitVysledek = announce;
+  if (announce) QApplication::setOverrideCursor(Qt::WaitCursor);
+  auto restoreCursor = [&announce] {
+    if (announce) {
+      QApplication::restoreOverrideCursor();
+      announce = false;
+    }
+  };
+  const QString program = UpdateProgramFolder();
+  QDir::setCurrent(program);
+  const QString temp = program + QString::fromUtf16(UpdateTempFolderName);
+  QDir().mkpath(temp);
+  const QString version = QString::fromUtf16(VersionFileName);
+
+  bool fetched = w->Download(version, temp, version);
+  if (fetched && !w->QuerySize(QString::fromUtf16(ConfigPackageName), w->ZjistenaDelkaParu)) {
+    w->ZjistenaDelkaParu = w->ZjistenaDelkaKestunu = 0;
+    fetched = false;
+  }
+  if (fetched) fetched = w->QuerySize(GetInstallerName(), w->ZjistenaDelkaKestunu);
+  if (fetched) {
+    w->ListVersion = w->HTTPThread->ListVersion();
+    w->ServerInfo = ParseVersionFile(true, QDir(temp).filePath(version));
+    const QString localFile = FindPathCaseInsensitive(UpdateConfigFolder() + version);
+    const TVersionInfo local = ParseVersionFile(false, localFile);
+    w->SkutecnaVerzeExe = VersionToInt(GetExeVersion());
+    const TUpdateDecision d = DecideUpdate(w->ServerInfo, local, w->SkutecnaVerzeExe);
+    w->NovejsiVerzeTavrimu = d.NovejsiVerzeTavrimu;
+    w->NovejsiVerzeParu = d.NovejsiVerzeParu;
+    w->MinTavrimServer = d.MinTavrimServer;
+    w->ProvestAktuTavrimu = false;
+    if (w->NovejsiVerzeTavrimu)
+      w->ShowProgramOffer();
+    else if (w->NovejsiVerzeParu)
+      w->ShowConfigOffer();
+    if (w->NabidkaUpdateTavrim || w->NabidkaUpdatePAR) {
+      restoreCursor();
+      w->adjustSize();
+      w->exec();
+    } else if (w->hlasitVysledek) {
+      restoreCursor();
+      ShowInfo(TranslateText(QStringLiteral("No new verison available.")));
+      w->HTTPThread->Stop();
+      w->SaveListVersion();
+    }
+  }
+  restoreCursor();
+  delete w;
+}
+
+}  // namespace core

@@ -1,0 +1,133 @@
+#include "maintenance/tmydb.h"
+
+#include <cstring>
+
+#include "core/cp1250.h"
+
+namespace maintenance {
+
+namespace {
+
+// Option numbers of the client library's mysql_options.
+enum : int {
+  kOptConnectTimeout = 0,
+  kOptCompress = 1,
+  kOptSetCharsetName = 7,
+  kOptReadTimeout = 11,
+  kOptWriteTimeout = 12,
+};
+
+}  // namespace
+
+TMyDB::TMyDB() = default;
+
+TMyDB::~TMyDB() { Disconnect(); }
+
+void TMyDB::Disconnect() {
+  if (mysql_ && MySql()) MySql()->mysql_close(mysql_);
+  mysql_ = nullptr;
+}
+
+bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
+                    const QByteArray &myPass, bool myComp, const QByteArray &myDbName) {
+  Disconnect();
+  const MySqlApi *api = MySql();
+  if (!api) return false;
+  QByteArray host = myHost.trimmed();
+  QByteArray socket;
+  unsigned int port = unsigned(myPort);
+  if (host.startsWith('/')) {
+    socket = host;
+    host = "localhost";
+  } else if (const qsizetype colon = host.lastIndexOf(':'); colon > 0 && host.count(':') == 1) {
+    bool ok = false;
+    const uint p = host.mid(colon + 1).toUInt(&ok);
+    if (ok && p > 0 && p < 65536) {
+      port = p;
+      host.truncate(colon);
+    }
+  }
+  mysql_ = api->mysql_init(nullptr);
+  if (!mysql_) return false;
+  const unsigned int timeout = unsigned(qMax(1, myTout));
+  api->mysql_options(mysql_, kOptConnectTimeout, &timeout);
+  api->mysql_options(mysql_, kOptReadTimeout, &timeout);
+  api->mysql_options(mysql_, kOptWriteTimeout, &timeout);
+  api->mysql_options(mysql_, kOptSetCharsetName, "cp1250");
+  if (myComp) api->mysql_options(mysql_, kOptCompress, nullptr);
+  if (!api->mysql_real_connect(mysql_, host.constData(), myUser.constData(), myPass.constData(), nullptr,
+                               port, socket.isEmpty() ? nullptr : socket.constData(), 0)) {
+    return false;  // the client keeps its error for GetErrorText
+  }
+  return api->mysql_select_db(mysql_, myDbName.constData()) == 0;
+}
+
+bool TMyDB::ExecQuery(const QByteArray &query) {
+  const MySqlApi *api = MySql();
+  if (!api || !mysql_) return false;
+  bool alive = false;
+  for (int i = 0; i < 5 && !alive; ++i) alive = api->mysql_ping(mysql_) == 0;
+  if (!alive) return false;
+  return api->mysql_query(mysql_, query.constData()) == 0;
+}
+
+MYSQL_RES *TMyDB::StoreResult() {
+  const MySqlApi *api = MySql();
+  if (!api || !mysql_) return nullptr;
+  return api->mysql_store_result(mysql_);
+}
+
+std::optional<QList<QByteArray>> TMyDB::FetchRow(MYSQL_RES *result) {
+  const MySqlApi *api = MySql();
+  if (!api || !result) return std::nullopt;
+  MYSQL_ROW row = api->mysql_fetch_row(result);
+  if (!row) return std::nullopt;
+  const unsigned int n = api->mysql_num_fields(result);
+  const unsigned long *lengths = api->mysql_fetch_lengths(result);
+  QList<QByteArray> cols;
+  cols.reserve(n);
+  for (unsigned int i = 0; i < n; ++i)
+    cols << (row[i] ? QByteArray(row[i], lengths ? qsizetype(lengths[i]) : qsizetype(std::strlen(row[i])))
+                    : QByteArray());
+  return cols;
+}
+
+void TMyDB::FreeMyResult(MYSQL_RES *&result) {
+  if (result && MySql()) MySql()->mysql_free_result(result);
+  result = nullptr;
+}
+
+QString TMyDB::GetErrorText() {
+  const MySqlApi *api = MySql();
+  if (!api || !mysql_) return QStringLiteral("MySQL server has gone away");
+  const char *e = api->mysql_error(mysql_);
+  if (!e) return QStringLiteral("MySQL server has gone away");
+  return core::FromCp1250(QByteArray(e));
+}
+
+bool TMyDB::Connect(const QString &host, int port, int timeoutSeconds, const QString &user,
+                    const QString &password, bool compress, const QString &database) {
+  return Connect(core::ToCp1250(host), port, timeoutSeconds, core::ToCp1250(user), core::ToCp1250(password),
+                 compress, core::ToCp1250(database));
+}
+
+bool TMyDB::ExecQuery(const QString &query) { return ExecQuery(core::ToCp1250(query)); }
+
+bool TMyDB::StoreRows(QList<QStringList> &rows) {
+  rows.clear();
+  MYSQL_RES *result = StoreResult();
+  if (!result) return false;
+  while (auto row = FetchRow(result)) {
+    QStringList r;
+    for (const QByteArray &c : *row) r << core::FromCp1250(c);
+    rows << r;
+  }
+  FreeMyResult(result);
+  return true;
+}
+
+void InstallCentralDb() {
+  core::SetCentralDbFactory([] { return std::make_unique<TMyDB>(); });
+}
+
+}  // namespace maintenance

@@ -1,0 +1,56 @@
+#pragma once
+// Access to the central MySQL database through the client library loaded at
+// start-up (mysqlclient.h). Texts travel as Windows-1250. Passwords are
+// never logged.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "core/centraldb.h"
+#include "maintenance/mysqlclient.h"
+
+namespace maintenance {
+
+class TMyDB : public core::CentralDbClient {
+ public:
+  TMyDB();
+  ~TMyDB() override;
+  TMyDB(const TMyDB &) = delete;
+  TMyDB &operator=(const TMyDB &) = delete;
+
+  // Disconnects when connected, connects (compressed when MyComp) and
+  // selects the database. MyTout in seconds. A host of the form
+  // "name:port" overrides MyPort, and a host that is a path names the
+  // server's local socket. False on any failure, without a message.
+  bool Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
+               const QByteArray &myPass, bool myComp, const QByteArray &myDbName);
+  void Disconnect();
+  bool Connected() const { return mysql_ != nullptr; }
+
+  // Pings the server up to five times until it answers, then runs Query.
+  bool ExecQuery(const QByteArray &query);
+  MYSQL_RES *StoreResult();
+  // The next row as column texts (a NULL column as an empty text); none at
+  // the end.
+  std::optional<QList<QByteArray>> FetchRow(MYSQL_RES *result);
+  void FreeMyResult(MYSQL_RES *&result);
+  // The last error of the client; "MySQL server has gone away" when even
+  // that is unavailable.
+  QString GetErrorText() override;
+
+  // The core's view of the client.
+  bool Connect(const QString &host, int port, int timeoutSeconds, const QString &user,
+               const QString &password, bool compress, const QString &database) override;
+  bool ExecQuery(const QString &query) override;
+  bool StoreRows(QList<QStringList> &rows) override;
+
+ private:
+  MYSQL *mysql_ = nullptr;
+};
+
+// Lets the core's windows make central database clients.
+void InstallCentralDb();
+
+}  // namespace maintenance

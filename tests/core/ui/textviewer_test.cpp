@@ -1,0 +1,76 @@
+#include "core/ui/textviewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tenhstringgrid.h"
+#include "core/globprom.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using namespace core;
+
+TEST(TextViewer, TwoRecordMonitoringFileShowsTheRecordHeadersAboveTheGrid) {
+  QTemporaryDir dir;
+  QByteArray mon = "MOnitoring at station nr. : 101\r\nTime     Src  Dst  Data\r\n";
+  for (int i = 0; i < 60; ++i) mon += "10:00:" + QByteArray::number(i) + "  1  2  AA\r\n";
+  mon += "\r\nMOnitoring at station nr. : 202\r\nTime     Src  Dst  Len  Data\r\n";
+  for (int i = 0; i < 60; ++i) mon += "11:00:" + QByteArray::number(i) + "  3  4  5  BB\r\n";
+  const QString file = dir.filePath(QStringLiteral("Traffic.mon"));
+  testsupport::WriteFile(file, mon);
+
+  ViewTextFile(file, QStringLiteral("Monitoring"));
+  ASSERT_TRUE(fView);
+  TfView &v = *fView;
+  auto *grid = v.findChild<controls::TEnhStringGrid *>(QStringLiteral("Grid"));
+  auto *labHlavMon = v.findChild<QLabel *>(QStringLiteral("labHlavMon"));
+  auto *labStaniceMOn = v.findChild<QLabel *>(QStringLiteral("labStaniceMOn"));
+  ASSERT_TRUE(grid && labHlavMon && labStaniceMOn);
+  EXPECT_TRUE(v.isVisible());
+  EXPECT_EQ(v.windowTitle(), QStringLiteral("Monitoring"));
+  EXPECT_EQ(grid->RowCount(), 1 + 60 + 1 + 60);  // fixed row, records, separator
+  for (int r = 1; r < grid->RowCount(); ++r) EXPECT_FALSE(grid->Cells(0, r).startsWith(u"MOnitoring"));
+  EXPECT_EQ(grid->Cells(0, 61), QString());
+  EXPECT_EQ(grid->Row(), grid->RowCount() - 1);  // the end is selected
+
+  // Scrolled to the end: the second record's lines.
+  EXPECT_TRUE(labHlavMon->isVisible());
+  EXPECT_EQ(labStaniceMOn->text(), QStringLiteral("MOnitoring at station nr. : 202"));
+  EXPECT_EQ(labHlavMon->text(), QStringLiteral("Time     Src  Dst  Len  Data"));
+  EXPECT_GT(labHlavMon->y(), labStaniceMOn->y());
+  EXPECT_GT(grid->y(), labHlavMon->y());
+  // Back at the top: the first record's.
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  grid->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(labStaniceMOn->text(), QStringLiteral("MOnitoring at station nr. : 101"));
+  EXPECT_EQ(labHlavMon->text(), QStringLiteral("Time     Src  Dst  Data"));
+
+  // A plain file afterwards: no labels, empty lines kept.
+  const QString txt = dir.filePath(QStringLiteral("stat.txt"));
+  testsupport::WriteFile(txt, "a\r\n\r\nb\r\n");
+  ViewTextFile(txt, QStringLiteral("Statistics"));
+  EXPECT_FALSE(labHlavMon->isVisible());
+  EXPECT_FALSE(labStaniceMOn->isVisible());
+  EXPECT_EQ(grid->RowCount(), 4);
+  EXPECT_EQ(grid->Cells(0, 2), QString());
+  EXPECT_LT(grid->y(), 10);
+  // And the monitoring file shows its labels again.
+  ViewTextFile(file, QStringLiteral("Monitoring"));
+  EXPECT_TRUE(labHlavMon->isVisible());
+
+  // A missing or empty file: the message, and the window keeps its file.
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::WriteFile(dir.filePath(QStringLiteral("empty.txt")), "");
+  ViewTextFile(dir.filePath(QStringLiteral("empty.txt")), QStringLiteral("x"));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("File ") + dir.filePath(QStringLiteral("empty.txt")) +
+                                          QStringLiteral(" not found!"));
+  EXPECT_EQ(v.Soubor, file);
+  QTest::keyClick(&v, Qt::Key_Escape);
+  EXPECT_FALSE(v.isVisible());
+  delete fView;
+}

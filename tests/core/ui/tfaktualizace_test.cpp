@@ -1,0 +1,308 @@
+// The update check against a local HTTP server (python3 -m http.server).
+#include "core/ui/tfaktualizace.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/update.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using namespace core;
+using testsupport::WriteFile;
+
+namespace {
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class UpdateCheck : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    root = dir.filePath(QStringLiteral("server"));
+    program = dir.filePath(QStringLiteral("program"));
+    QDir().mkpath(root + QStringLiteral("/files"));
+    QDir().mkpath(program + QStringLiteral("/KONFIG"));
+    server.setProgram(QStringLiteral("python3"));
+    server.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+                         QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("--directory"), root});
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start();
+    ASSERT_TRUE(server.waitForStarted());
+    QByteArray out;
+    const QRegularExpression port(QStringLiteral("port (\\d+)"));
+    QRegularExpressionMatch m;
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      out += server.readAll();
+      m = port.match(QString::fromLatin1(out));
+      return m.hasMatch();
+    }));
+    savedSettings = Settings;
+    savedProgramDir = ProgramDir;
+    Settings.kAktuServer = QStringLiteral("http://127.0.0.1:") + m.captured(1);
+    Settings.kAktuTimeout = 20;
+    Settings.kProxyHost.clear();
+    Settings.Adresare.KONFIG = QStringLiteral("KONFIG");
+    ProgramDir = program + u'/';
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.1.0.5"));
+    ProgramSwitches.EndTavrim = false;
+  }
+  void TearDown() override {
+    server.kill();
+    server.waitForFinished();
+    Settings = savedSettings;
+    ProgramDir = savedProgramDir;
+    QCoreApplication::setApplicationVersion(QString());
+    SetInstallerStarter({});
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+  }
+
+  // A version page: the English keys carry Latest/Minimum; the keys without
+  // suffix always announce a far newer program, which must not be used.
+  void Page(const char *latest, const char *minimum, int par, const QString &sha = QString()) {
+    QByteArray page = "<html><dl>\r\n<dt>TAVRIMAKT</dt>\r\n<dd>9.9.9.9</dd>\r\n<dt>TAVRIMAKT_E</dt>\r\n<dd>";
+    page += latest;
+    page += "</dd>\r\n<dt>TAVRIMMIN_E</dt>\r\n<dd>";
+    page += minimum;
+    page += "</dd>\r\n<dt>PAR</dt>\r\n<dd>" + QByteArray::number(par) + "</dd>\r\n";
+    if (!sha.isEmpty()) page += "<dt>SHA256 instal_e.zip</dt>\r\n<dd>" + sha.toLatin1() + "</dd>\r\n";
+    page +=
+        "</dl>\r\n<p>Aktualni verze firmware</p>\r\n<dl>\r\n<dt>33 modem</dt>\r\n<dd>FW "
+        "4.0</dd>\r\n</dl>\r\n";
+    WriteFile(root + QStringLiteral("/files/version.htm"), page);
+  }
+
+  // Zips Files (written first with their names as content) from a scratch
+  // folder under the given name into the server's files.
+  void Package(const QString &zipName, const QStringList &entries) {
+    const QString src = dir.filePath(QStringLiteral("pkg/a"));
+    QDir().mkpath(src);
+    for (const QString &e : entries) {
+      QDir().mkpath(QFileInfo(src + u'/' + e).path());
+      WriteFile(src + u'/' + e, e.toUtf8());
+    }
+    QProcess zip;
+    zip.setWorkingDirectory(src);
+    zip.start(QStringLiteral("zip"),
+              QStringList{QStringLiteral("-q"), root + QStringLiteral("/files/") + zipName} + entries);
+    ASSERT_TRUE(zip.waitForFinished(10000));
+    ASSERT_EQ(zip.exitCode(), 0);
+  }
+
+  // Acts on the update window once it is shown; a window the action
+  // leaves open is rejected after the time-out and fails the test.
+  void WhenShown(std::function<void(TfAktualizace *)> action) {
+    testsupport::AnswerModal<TfAktualizace>(std::move(action), 30000);
+  }
+
+  // Rejects the update window should it ever be shown; set by tests that
+  // expect none.
+  void NeverShown(bool &shown) {
+    auto *t = new QTimer(&watchers);
+    t->setInterval(20);
+    QObject::connect(t, &QTimer::timeout, [&shown] {
+      if (fAktualizace && fAktualizace->isVisible()) {
+        shown = true;
+        fAktualizace->reject();
+      }
+    });
+    t->start();
+  }
+
+  QStringList listLines(TfAktualizace *w) {
+    QStringList l;
+    auto *list = w->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    for (int i = 0; i < list->count(); ++i) l << list->item(i)->text();
+    return l;
+  }
+
+  QTemporaryDir dir;
+  QString root, program;
+  QProcess server;
+  QObject watchers;
+  FCFG savedSettings;
+  QString savedProgramDir;
+};
+
+}  // namespace
+
+TEST_F(UpdateCheck, OffersNewerConfigurationFilesAndUnpacksThemIntoTheConfigurationFolder) {
+  Page("2.1.0.5", "2.0", 57);
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR"), QStringLiteral("MOD/Modem.par")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  testsupport::ScriptedDialogs dialogs;
+  QString offer;
+  bool closed = false;
+  WhenShown([&](TfAktualizace *w) {
+    offer = w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
+    closed = !w->isVisible();
+  });
+  CheckForUpdates(true);
+  EXPECT_EQ(offer,
+            QStringLiteral("New version of configuration files is available.\nAre you sure to update?"));
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(fAktualizace, nullptr);
+  const QString konfig = program + QStringLiteral("/KONFIG/");
+  EXPECT_EQ(ReadAll(konfig + QStringLiteral("MOD/Modem.par")), QByteArray("MOD/Modem.par"));
+  EXPECT_EQ(ReadAll(konfig + QStringLiteral("ListMod.PAR")), QByteArray("ListMod.PAR"));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Configuration files are saved to ") + konfig + u'.');
+  // The server's page is now the installed one: the next check offers nothing.
+  EXPECT_TRUE(ReadAll(konfig + QStringLiteral("version.htm")).contains("<dd>57</dd>"));
+  ASSERT_FALSE(FirmwareVersions.isEmpty());
+  EXPECT_EQ(FirmwareVersions.last(), (TFirmwareVersion{33, QStringLiteral("FW 4.0")}));
+  CheckForUpdates(true);
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("No new verison available."));
+}
+
+TEST_F(UpdateCheck, RefusesAPackageThatReachesOutsideTheConfigurationFolder) {
+  Page("2.1.0.5", "2.0", 3);
+  // Made from inside "pkg/a": the entry "../x" points at "pkg/x".
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR"), QStringLiteral("../x")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  testsupport::ScriptedDialogs dialogs;
+  QStringList lines;
+  WhenShown([&](TfAktualizace *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
+    lines = listLines(w);
+    QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butKonec")), Qt::LeftButton);
+  });
+  CheckForUpdates(false);
+  EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("Extraction error in configuration files."));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/ListMod.PAR")));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/x")));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/version.htm")));
+}
+
+TEST_F(UpdateCheck, ServerMinimumAboveItsLatestNeverOffersConfigurationFiles) {
+  Page("2.1.0.5", "2.2", 99);
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  testsupport::ScriptedDialogs dialogs;
+  bool shown = false;
+  NeverShown(shown);
+  CheckForUpdates(true);
+  testsupport::Pump(50);
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("No new verison available."));
+}
+
+TEST_F(UpdateCheck, MissingFilesOnTheServerEndTheCheckWithTheRepeatQuestion) {
+  Page("2.1.0.5", "2.0", 3);  // no packages: the HEADs fail
+  testsupport::ScriptedDialogs dialogs;
+  CheckForUpdates(true);
+  EXPECT_TRUE(dialogs.messages.isEmpty());  // a failed HEAD ends silently
+  QFile::remove(root + QStringLiteral("/files/version.htm"));
+  dialogs.answerMessage(mbYes);  // repeat once, then give up
+  dialogs.answerMessage(mbNo);
+  CheckForUpdates(true);
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Updating is not seccessful, are you want to repeat?"));
+  EXPECT_EQ(fAktualizace, nullptr);
+}
+
+TEST_F(UpdateCheck, TheInstallerStartsOnlyWhenItsChecksumIsListed) {
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh"), QStringLiteral("data.bin")});
+  const QString sha = FileSha256(root + QStringLiteral("/files/instal_e.zip"));
+  for (const bool listed : {true, false}) {
+    SCOPED_TRACE(listed);
+    Page("2.2", "2.0", 0, listed ? sha : QString(64, u'0'));
+    ProgramSwitches.EndTavrim = false;
+    QStringList started;
+    SetInstallerStarter([&](const QString &path) {
+      started << path;
+      return true;
+    });
+    const QString target = dir.filePath(QStringLiteral("dl%1/instal_e.zip").arg(listed));
+    QDir().mkpath(QFileInfo(target).path());
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.answerFile(target);
+    dialogs.answerMessage(mbYes);
+    QString offer;
+    WhenShown([&](TfAktualizace *w) {
+      offer = w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
+    });
+    CheckForUpdates(true);
+    EXPECT_EQ(offer, QStringLiteral("New version of Quendrax is available.\nAre you sure to update?"));
+    ASSERT_EQ(dialogs.fileRequests.size(), 1);
+    EXPECT_EQ(dialogs.fileRequests[0].fileName, QStringLiteral("instal_e.zip"));
+    EXPECT_EQ(ReadAll(QFileInfo(target).path() + QStringLiteral("/setup.sh")), QByteArray("setup.sh"));
+    ASSERT_GE(dialogs.messages.size(), 1);
+    EXPECT_TRUE(
+        dialogs.messages[0].text.startsWith(QStringLiteral("Installation file instal_e.zip of program")));
+    if (listed) {
+      EXPECT_EQ(started, QStringList{QFileInfo(target).path() + QStringLiteral("/setup.sh")});
+      EXPECT_TRUE(ProgramSwitches.EndTavrim);
+    } else {
+      EXPECT_TRUE(started.isEmpty());
+      EXPECT_FALSE(ProgramSwitches.EndTavrim);
+      ASSERT_EQ(dialogs.messages.size(), 2);
+      EXPECT_TRUE(dialogs.messages[1].text.contains(QFileInfo(target).path() + QStringLiteral("/setup.sh")));
+    }
+  }
+}
+
+TEST_F(UpdateCheck, CancelOfTheProgramOfferTurnsToTheConfigurationOffer) {
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  // Running 2.1.0.5: a minimum of 2.0 leaves the program update optional,
+  // 2.1.0.9 makes it follow the configuration files at once.
+  for (const bool needed : {false, true}) {
+    SCOPED_TRACE(needed);
+    Page("2.2", needed ? "2.1.0.9" : "2.0", needed ? 9 : 8);
+    QFile::remove(program + QStringLiteral("/KONFIG/ListMod.PAR"));
+    testsupport::ScriptedDialogs dialogs;  // the installer's save dialog is cancelled
+    QStringList offers;
+    bool yesEnabled = false;
+    WhenShown([&](TfAktualizace *w) {
+      offers << w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butKonec")),
+                        Qt::LeftButton);  // not now: the configuration files instead
+      offers << w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+      EXPECT_TRUE(w->isVisible());
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
+      offers << w->findChild<QLabel *>(QStringLiteral("labText"))->text();
+      yesEnabled = w->findChild<QPushButton *>(QStringLiteral("butAno"))->isEnabled();
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butKonec")), Qt::LeftButton);
+    });
+    CheckForUpdates(true);
+    ASSERT_EQ(offers.size(), 3);
+    EXPECT_EQ(offers[0], ProgramOfferText());
+    EXPECT_EQ(offers[1], ConfigOfferText(needed));
+    EXPECT_EQ(ReadAll(program + QStringLiteral("/KONFIG/ListMod.PAR")), QByteArray("ListMod.PAR"));
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    if (needed) {
+      // The program download was asked for at once.
+      EXPECT_EQ(dialogs.fileRequests.size(), 1);
+    } else {
+      // The program is offered again.
+      EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+      EXPECT_EQ(offers[2], ProgramOfferText());
+      EXPECT_TRUE(yesEnabled);
+    }
+    EXPECT_EQ(fAktualizace, nullptr);
+  }
+}

@@ -1,0 +1,261 @@
+// The options dialog against Settings.
+#include "core/ui/tfnastav.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tnumedit.h"
+#include "controls/ui/tpasswordedit.h"
+#include "core/centraldb.h"
+#include "core/fcfg.h"
+#include "core/settingsfile.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using namespace core;
+
+namespace {
+
+template <class W>
+W *Find(QObject *form, const QString &name) {
+  W *w = form->findChild<W *>(name);
+  EXPECT_NE(w, nullptr) << name.toStdString();
+  return w;
+}
+
+class OptionsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = Settings;
+    SetConfigDefaults();
+    Settings.Adresare.Zvuky = dir.filePath(QStringLiteral("SOUND"));
+    QDir().mkpath(Settings.Adresare.Zvuky);
+    testsupport::WriteFile(Settings.Adresare.Zvuky + QStringLiteral("/beep.wav"), "RIFF");
+    testsupport::WriteFile(Settings.Adresare.Zvuky + QStringLiteral("/ding.wav"), "RIFF");
+    SetStationIconsChangedHook([this] { ++iconRedraws; });
+    SetModuleTimeoutHook([this] { ++timeoutApplied; });
+  }
+  void TearDown() override {
+    SetStationIconsChangedHook({});
+    SetModuleTimeoutHook({});
+    Settings = saved;
+  }
+  void Open() {
+    d.NaplnOvlPrvky();
+    d.show();
+  }
+  void Ok() { QTest::mouseClick(W<QPushButton>("butOk"), Qt::LeftButton); }
+  template <class T>
+  T *W(const char *name) {
+    return Find<T>(&d, QString::fromLatin1(name));
+  }
+  QString Bitmap(const char *name, Qt::GlobalColor color) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(color);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(img.save(path, "BMP"));
+    return path;
+  }
+
+  QTemporaryDir dir;
+  FCFG saved;
+  TfNastav d;
+  int iconRedraws = 0, timeoutApplied = 0;
+};
+
+class FakeApnDb : public CentralDbClient {
+ public:
+  bool Connect(const QString &h, int port, int, const QString &, const QString &, bool,
+               const QString &) override {
+    host = h;
+    usedPort = port;
+    return connects;
+  }
+  bool ExecQuery(const QString &q) override {
+    query = q;
+    return queryOk;
+  }
+  bool StoreRows(QList<QStringList> &r) override {
+    r = rows;
+    return true;
+  }
+  QString GetErrorText() override { return QStringLiteral("Table 'APN_STATE' doesn't exist"); }
+  inline static QString host, query;
+  inline static int usedPort = 0;
+  inline static bool connects = true, queryOk = true;
+  inline static QList<QStringList> rows;
+};
+
+}  // namespace
+
+TEST_F(OptionsDialogTest, OkWithoutChangesStoresTheSameSettingsAndRedrawsNoIcon) {
+  Settings.ParObec.SitFiltr = QStringLiteral("A1");
+  Settings.ParObec.kTridZurnal = 2;
+  Settings.ParZaradSim.kHeslo = QStringLiteral("s3cret");
+  Settings.Zvuky.Sound2 = QStringLiteral("ding.wav");
+  const QByteArray before = FormatIniFile(Settings);
+  Open();
+  EXPECT_EQ(W<QLineEdit>("eHesloZarSIM")->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(W<QLineEdit>("eSvsHeslo")->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(W<QListWidget>("ListAPN")->isVisible());
+  Ok();
+  EXPECT_TRUE(d.Ok);
+  EXPECT_FALSE(d.isVisible());
+  const QList<QByteArray> now = FormatIniFile(Settings).split('\n'), was = before.split('\n');
+  ASSERT_EQ(now.size(), was.size());
+  for (int i = 0; i < now.size(); ++i) EXPECT_EQ(now[i], was[i]);
+  EXPECT_EQ(iconRedraws, 0);
+  EXPECT_EQ(timeoutApplied, 1);
+}
+
+TEST_F(OptionsDialogTest, EditsReachTheirFieldsCutToTheirWidths) {
+  Settings.Rastr.Povolen = 1;
+  Settings.ParObec.kTridZurnal = 7;  // shown as "by the time"
+  Settings.ParObec.PrvekDlePripoj = 5;
+  Settings.BarGrafPing.Mez2 = QStringLiteral("x1");
+  Open();
+  EXPECT_TRUE(W<QCheckBox>("chPouzitSouradnice")->isChecked());
+  EXPECT_EQ(W<TRadioGroup>("rTridZurnal")->ItemIndex(), 1);
+  EXPECT_EQ(W<QSpinBox>("SpinEdit2")->value(), 0);
+  EXPECT_FALSE(W<QLineEdit>("eSitFiltr")->isEnabled());
+  W<QCheckBox>("checkFiltrovat")->click();
+  EXPECT_TRUE(W<QLineEdit>("eSitFiltr")->isEnabled());
+  W<QCheckBox>("chPouzitSouradnice")->click();
+  W<QLineEdit>("eTimeOutPrij")->setText(QStringLiteral("12345678"));
+  W<QLineEdit>("eTimeOutPrip")->setText(QStringLiteral("abcdefg"));
+  W<QLineEdit>("eRastrX")->setText(QStringLiteral("70000"));
+  W<QSpinBox>("SpinEdit4")->setValue(77);
+  W<controls::TPasswordEdit>("eHesloZarSIM")->setPassword(QStringLiteral("new-pass"));
+  Ok();
+  EXPECT_EQ(Settings.Rastr.Povolen, 129);
+  EXPECT_EQ(Settings.ParObec.TimeOutPrijem, QStringLiteral("123456"));
+  EXPECT_EQ(Settings.ParObec.TimeOutInst, QStringLiteral("abcde"));
+  EXPECT_EQ(Settings.Rastr.x, 65535);
+  EXPECT_EQ(Settings.ParObec.kTridZurnal, 1);
+  EXPECT_EQ(Settings.ParObec.PrvekDlePripoj, 1);
+  EXPECT_EQ(Settings.ParObec.FiltrovatSit, 1);
+  EXPECT_EQ(Settings.BarGrafPing.Mez4, QStringLiteral("77"));
+  EXPECT_EQ(Settings.BarGrafPing.Mez2, QStringLiteral("0"));
+  EXPECT_EQ(Settings.ParZaradSim.kHeslo, QStringLiteral("new-pass"));
+  Open();
+  W<QCheckBox>("chPouzitSouradnice")->click();
+  Ok();
+  EXPECT_EQ(Settings.Rastr.Povolen, 1);
+}
+
+TEST_F(OptionsDialogTest, CancelAndEscStoreNothingAndClearOk) {
+  const QString red = Bitmap("red.bmp", Qt::red);
+  Settings.IkonaNul = Bitmap("old.bmp", Qt::blue);
+  Open();
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.answerFile(red);
+  QTest::mouseClick(W<QPushButton>("butIkoNul"), Qt::LeftButton);  // "&Planned"
+  EXPECT_EQ(W<QLabel>("Image3")->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));
+  W<QLineEdit>("eJmenoSP")->setText(QStringLiteral("changed.cap"));
+  QTest::mouseClick(W<QPushButton>("Button2"), Qt::LeftButton);
+  EXPECT_FALSE(d.Ok);
+  EXPECT_NE(Settings.IkonaNul, red);
+  EXPECT_NE(Settings.ParObec.kJmenoSP, QStringLiteral("changed.cap"));
+  EXPECT_EQ(W<QLabel>("Image3")->pixmap().toImage().pixelColor(4, 4), QColor(Qt::red));  // until refilled
+
+  // A picture that cannot be read: "Invalid format.", the name stays chosen.
+  Open();
+  const QString bad = dir.filePath(QStringLiteral("bad.bmp"));
+  testsupport::WriteFile(bad, "not a bitmap");
+  dialogs.answerFile(bad);
+  QTest::mouseClick(W<QPushButton>("butIkoNormal"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid format."));
+  dialogs.answerFile(red);
+  QTest::mouseClick(W<QPushButton>("butIkoNul"), Qt::LeftButton);
+  Ok();
+  EXPECT_EQ(Settings.IkonaNul, red);
+  EXPECT_EQ(Settings.IkonaNormal, bad);
+  EXPECT_EQ(iconRedraws, 1);
+
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QTest::keyClick(&d, Qt::Key_Escape);
+  EXPECT_FALSE(d.Ok);
+  EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(OptionsDialogTest, SoundsOfTheFolderAndFromElsewhere) {
+  const QString outside = dir.filePath(QStringLiteral("elsewhere/alarm.wav"));
+  Settings.Zvuky.Sound3 = outside;
+  Settings.Zvuky.Sound1 = QStringLiteral("beep.wav");
+  Open();
+  QStringList items;
+  for (int i = 0; i < W<QComboBox>("Zvuk")->count(); ++i) items << W<QComboBox>("Zvuk")->itemText(i);
+  ASSERT_EQ(items.size(), 4);
+  EXPECT_EQ(items[0], QStringLiteral("None"));
+  EXPECT_EQ(QSet<QString>(items.begin() + 1, items.begin() + 3),
+            (QSet<QString>{QStringLiteral("beep.wav"), QStringLiteral("ding.wav")}));
+  EXPECT_EQ(items[3], outside);
+  EXPECT_EQ(W<QComboBox>("Zvuk")->currentText(), QStringLiteral("beep.wav"));
+  W<QComboBox>("Udalost")->setCurrentIndex(2);
+  EXPECT_EQ(W<QComboBox>("Zvuk")->currentText(), outside);
+  // Event 1 gets "None", event 4 gets "ding.wav".
+  W<QComboBox>("Udalost")->setCurrentIndex(0);
+  W<QComboBox>("Zvuk")->setCurrentIndex(0);
+  emit W<QComboBox>("Zvuk")->activated(0);
+  W<QComboBox>("Udalost")->setCurrentIndex(3);
+  const int ding = W<QComboBox>("Zvuk")->findText(QStringLiteral("ding.wav"));
+  W<QComboBox>("Zvuk")->setCurrentIndex(ding);
+  emit W<QComboBox>("Zvuk")->activated(ding);
+  Ok();
+  EXPECT_EQ(Settings.Zvuky.Sound1, QString());
+  EXPECT_EQ(Settings.Zvuky.Sound3, outside);
+  EXPECT_EQ(Settings.Zvuky.Sound4, QStringLiteral("ding.wav"));
+  EXPECT_EQ(Settings.Zvuky.Sound5, QString());
+}
+
+TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
+  SetCentralDbFactory([] { return std::make_unique<FakeApnDb>(); });
+  Settings.ParZaradSim.kJmenoHostname = QStringLiteral("db.example");
+  FakeApnDb::rows = {{QStringLiteral("1"), QStringLiteral("internet.a")},
+                     {QStringLiteral("x"), QStringLiteral("b") + QString(150, u'b')},
+                     {QStringLiteral("-3"), QStringLiteral("private.c")}};
+  Open();
+  W<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  QTest::mouseClick(W<QPushButton>("butVyberAPN"), Qt::LeftButton);
+  EXPECT_EQ(FakeApnDb::host, QStringLiteral("db.example"));
+  EXPECT_EQ(FakeApnDb::usedPort, 3306);
+  EXPECT_EQ(FakeApnDb::query, QStringLiteral("SELECT ID,APN FROM APN_STATE "));
+  ASSERT_EQ(d.PocetAPN, 3u);
+  EXPECT_EQ(d.PoleAPN[1].ID, 0u);
+  EXPECT_EQ(d.PoleAPN[1].APN.size(), 100);
+  EXPECT_EQ(d.PoleAPN[2].ID, 0u);
+  EXPECT_TRUE(W<QListWidget>("ListAPN")->isVisible());
+  EXPECT_FALSE(W<QPushButton>("butOk")->isDefault());
+  QTest::keyClick(W<QListWidget>("ListAPN"), Qt::Key_Down);
+  QTest::keyClick(W<QListWidget>("ListAPN"), Qt::Key_Down);
+  QTest::keyClick(W<QListWidget>("ListAPN"), Qt::Key_Return);
+  EXPECT_EQ(W<QLineEdit>("eAPNZarSIM")->text(), QStringLiteral("private.c"));
+  EXPECT_FALSE(W<QListWidget>("ListAPN")->isVisible());
+  EXPECT_TRUE(W<QPushButton>("butOk")->isDefault());
+
+  // A failed query shows the client's text and leaves the list closed.
+  testsupport::ScriptedDialogs dialogs;
+  FakeApnDb::queryOk = false;
+  QTest::mouseClick(W<QPushButton>("butVyberAPN"), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Table 'APN_STATE' doesn't exist"));
+  EXPECT_FALSE(W<QListWidget>("ListAPN")->isVisible());
+  FakeApnDb::queryOk = true;
+  SetCentralDbFactory({});
+}

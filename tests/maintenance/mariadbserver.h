@@ -1,0 +1,48 @@
+#pragma once
+// The private MariaDB server of the central database tests. Under CTest the
+// fixture has started it (build/mariadb-test/server.env); a test program run
+// on its own starts it here and stops it when it ends.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMap>
+#include <QString>
+#include <cstdlib>
+
+namespace testsupport {
+
+struct MariaDbServer {
+  QString host, socket, user, password, db;
+  int port = 0;
+};
+
+inline const MariaDbServer *TestMariaDb() {
+  static const MariaDbServer *server = []() -> const MariaDbServer * {
+    const QByteArray dir = QX_BINARY_DIR "/mariadb-test";
+    const QByteArray script = QX_SOURCE_DIR "/tests/support/mariadb-server.sh";
+    if (!QFile::exists(QString::fromUtf8(dir + "/server.env"))) {
+      if (std::system(("sh '" + script + "' start '" + dir + "'").constData()) != 0) return nullptr;
+      static const QByteArray stop = "sh '" + script + "' stop '" + dir + "'";
+      std::atexit([] { (void)std::system(stop.constData()); });
+    }
+    QFile f(QString::fromUtf8(dir + "/server.env"));
+    if (!f.open(QIODevice::ReadOnly)) return nullptr;
+    QMap<QString, QString> v;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+      const qsizetype eq = line.indexOf('=');
+      if (eq > 0) v[QString::fromUtf8(line.left(eq))] = QString::fromUtf8(line.mid(eq + 1).trimmed());
+    }
+    auto *s = new MariaDbServer;
+    s->host = v.value(QStringLiteral("QX_MYSQL_HOST"));
+    s->port = v.value(QStringLiteral("QX_MYSQL_PORT")).toInt();
+    s->socket = v.value(QStringLiteral("QX_MYSQL_SOCKET"));
+    s->user = v.value(QStringLiteral("QX_MYSQL_USER"));
+    s->password = v.value(QStringLiteral("QX_MYSQL_PASSWORD"));
+    s->db = v.value(QStringLiteral("QX_MYSQL_DB"));
+    return s;
+  }();
+  return server;
+}
+
+}  // namespace testsupport
