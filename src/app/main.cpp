@@ -33,6 +33,7 @@
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/tfstazpar.h"
 #include "network/ui/vybsit.h"
 #include "params/networkmoduleinfo.h"
 #include "params/checkwritereply.h"
@@ -105,6 +106,7 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  network::InstallBulkDownloadFunctions();
   params::InstallNetworkModuleInfo();
   params::InstallLinkReplyServices();
   core::InstallWaitWindows();
