@@ -38,6 +38,7 @@
 #include "params/networkmoduleinfo.h"
 #include "params/checkwritereply.h"
 #include "params/paramservices.h"
+#include "params/ui/tfinstal.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   network::InstallBulkDownloadFunctions();
+  params::InstallInstallationFunction();
   params::InstallNetworkModuleInfo();
   params::InstallLinkReplyServices();
   core::InstallWaitWindows();
