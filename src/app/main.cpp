@@ -25,6 +25,7 @@
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "params/editpar.h"
+#include "params/moduleaddrsource.h"
 #include "params/moduletable.h"
 #include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
@@ -33,9 +34,10 @@
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
-#include "network/ui/tfstazpar.h"
 #include "network/ui/vybsit.h"
 #include "params/networkmoduleinfo.h"
+#include "params/ui/tfparam.h"
+#include "network/ui/tfstazpar.h"
 #include "params/checkwritereply.h"
 #include "params/paramservices.h"
 #include "params/ui/tfinstal.h"
@@ -107,9 +109,11 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallNetworkModuleInfo();
+  network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
+  params::InstallModuleAddrSource();
   network::InstallBulkDownloadFunctions();
   params::InstallInstallationFunction();
-  params::InstallNetworkModuleInfo();
   params::InstallLinkReplyServices();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -54,6 +56,17 @@ bool SyncPath(const QString &path, bool directory) {
 }
 
 void RemoveQuietly(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
+
+// A save that was killed leaves its new file behind; one older than a few
+// minutes belongs to no save still running and goes.
+void RemoveStaleTemps(const QString &dir, const QString &base) {
+  const QDateTime limit = QDateTime::currentDateTime().addSecs(-600);
+  const QString pattern = QStringLiteral(".") + base + QStringLiteral(".??????");
+  const QFileInfoList stale = QDir(dir).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo &f : stale) {
+    if (f.lastModified() < limit) RemoveQuietly(f.filePath());
+  }
+}
 
 // zlib's own default level; libzip's default would be the slowest one.
 constexpr zip_uint32_t kDeflateLevel = 6;
@@ -182,6 +195,8 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
     return false;
   }
   SyncPath(dir, true);
+  RemoveStaleTemps(dir, info.fileName());
+  RemoveStaleTemps(dir, QFileInfo(backupPath).fileName());
   return true;
 }
 

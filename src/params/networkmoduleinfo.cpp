@@ -1,5 +1,6 @@
 #include "params/networkmoduleinfo.h"
 
+#include "core/update.h"
 #include "network/networkmodel.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
@@ -44,6 +45,7 @@ class ModuleInfo : public network::NetworkModuleInfo {
     return true;
   }
   bool LoadModuleTable() override {
+    EnglishUi = core::EnglishUi();  // the "_E" texts without the Czech dictionary
     TVlastnostiPar state;
     return params::LoadModuleTable(state);
   }

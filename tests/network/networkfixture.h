@@ -67,12 +67,7 @@ inline bool WriteNetwork(const QString &file, const QList<Station> &stations) {
   db.SetTableName(file);
   db.SetActive(true);
   for (const Station &s : stations) AddStation(db, s);
-  try {
-    db.Save();
-  } catch (const std::exception &) {
-    return false;
-  }
-  return true;
+  return db.Save();
 }
 
 }  // namespace testnet

@@ -364,6 +364,7 @@ QList<Station> SampleStations() {
     st.shortcut = QStringLiteral("ST%1").arg(i, 2, 10, QLatin1Char('0'));
     st.name = QStringLiteral("Station %1").arg(i);
     st.sn = 50000 + i;
+    st.module = 24;  // a type with three serial ports and one Ethernet port
     st.addrs = {{na, quint16(i), quint8(i == 19 || i == 20 ? 1 : 0)}};
     const int ring = i <= 8 ? 1 : 2;
     const double angle = (ring == 1 ? i : i - 8) * 2 * M_PI / (ring == 1 ? 8 : 12);

@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -32,21 +35,26 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/httpthread.h"
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
+#include "core/update.h"
 #include "core/ui/forms.h"
-#include "link/linkstate.h"
-#include "network/linkmatrix.h"
-#include "network/networkmodel.h"
-#include "network/stationtables.h"
-#include "network/ui/fstan.h"
-
-#include "core/httpthread.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
 #include "core/versionfile.h"
+#include "core/startup.h"
+#include "link/komun.h"
+#include "link/linkstate.h"
+#include "link/receiveparser.h"
+#include "link/rslp.h"
+#include "link/tcomport.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/fstan.h"
 
 namespace network {
 
@@ -79,11 +87,23 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   QDir::setCurrent(programDir);
   core::ProgramDir = programDir + u'/';
 
+  // The program's own menu comes first.
+  QMenu *program = menuBar()->addMenu(QStringLiteral("&Program"));
+  program->setObjectName(QStringLiteral("menuProgram"));
+  menuCinnostProgAction = program->addAction(QStringLiteral("&Properties"), this, &TKestun::menuCinnostProg);
+  menuCinnostProgAction->setObjectName(QStringLiteral("menuCinnostProg"));
+  MAktualizace = program->addAction(QStringLiteral("Updating"), this, &TKestun::MAktualizaceClick);
+  MAktualizace->setObjectName(QStringLiteral("MAktualizace"));
+  menuZobrSoubor = program->addAction(QStringLiteral("View file..."), this, &TKestun::menuZobrSouborClick);
+  menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
+
   BuildForm();
   PlaceWindow();
+  core::LoadLocalVersionFiles();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
   CSeznamFunkci_->setCurrentIndex(std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
+  HelpFile = core::EnglishUi() ? QStringLiteral("tavrim_en.chm") : QStringLiteral("tavrim_cs.chm");
   if (!ModuleInfo().LoadModuleTable())
     core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
   LoadShapes();
@@ -93,20 +113,15 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   Timer1_->setInterval(3000);
   connect(Timer1_, &QTimer::timeout, this, &TKestun::Timer1Timer);
   Timer1_->start();
+  Timer2_ = new QTimer(this);
+  Timer2_->setObjectName(QStringLiteral("Timer2"));
+  Timer2_->setInterval(55);
+  connect(Timer2_, &QTimer::timeout, this, &TKestun::Timer2Timer);
+  Timer2_->start();
 
   qlink::SetStationMapHost(this);
   qlink::SetPortStatusView(this);
   qlink::SetLogContextView(this);
-  core::LoadLocalVersionFiles();
-
-  QMenu *program = menuBar()->addMenu(QStringLiteral("&Program"));
-  program->setObjectName(QStringLiteral("menuProgram"));
-  menuCinnostProgAction = program->addAction(QStringLiteral("&Properties"), this, &TKestun::menuCinnostProg);
-  menuCinnostProgAction->setObjectName(QStringLiteral("menuCinnostProg"));
-  MAktualizace = program->addAction(QStringLiteral("Updating"), this, &TKestun::MAktualizaceClick);
-  MAktualizace->setObjectName(QStringLiteral("MAktualizace"));
-  menuZobrSoubor = program->addAction(QStringLiteral("View file..."), this, &TKestun::menuZobrSouborClick);
-  menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
 
   // An installer started by the update ends the program.
   auto *endTimer = new QTimer(this);
@@ -118,6 +133,8 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
 }
 
 TKestun::~TKestun() {
+  core::DestroyOptionsDialog();
+  delete core::fView.data();
   qlink::SetStationMapHost(nullptr);
   qlink::SetPortStatusView(nullptr);
   qlink::SetLogContextView(nullptr);
@@ -126,16 +143,43 @@ TKestun::~TKestun() {
   s.IdxVybrFunkce = quint8(CSeznamFunkci_->currentIndex() + 1);
   RemoveSnPathLines();
   ReleaseLinkLines();
-  if (s.ParPosWin.PovolitUlozeni || true) {
-    s.ParPosWin.Left = x();
-    s.ParPosWin.Top = y();
-    s.ParPosWin.Width = width();
-    s.ParPosWin.Height = height();
-  }
-  core::DestroyOptionsDialog();
-  delete core::fView.data();
+  s.ParPosWin.Left = x();
+  s.ParPosWin.Top = y();
+  s.ParPosWin.Width = width();
+  s.ParPosWin.Height = height();
   core::SaveIniConfig();
   if (Kestun == this) Kestun = nullptr;
+}
+
+void TKestun::menuCinnostProg() {
+  // The map is redrawn when the grid or the link kind changed; there is no
+  // map to redraw yet.
+  core::OptionsDialog()->DialogCinnostProgramu();
+}
+
+void TKestun::MAktualizaceClick() {
+  if (core::fAktualizace) {
+    core::ShowInfo(core::TranslateText(QStringLiteral("Updating is not done, wait please.")));
+    return;
+  }
+  core::CheckForUpdates(true);
+}
+
+void TKestun::menuZobrSouborClick() {
+  core::FileRequest r;
+  r.mode = core::FileRequest::Open;
+  r.folder = core::ProgramDir;
+  r.filter = QStringLiteral("Text files (*.txt *.mon *.sta *.log);;All files (*)");
+  const QString file = core::FileDialog(r);
+  QDir::setCurrent(core::ProgramDir);
+  if (!file.isEmpty()) core::ViewTextFile(file, QDir::toNativeSeparators(file));
+}
+
+void TKestun::closeEvent(QCloseEvent *event) {
+  // A device left in the serial link protocol mode is returned first.
+  if (qlink::fKomun && qlink::fKomun->com) qlink::NavratCBR(*qlink::fKomun->com);
+  if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
+  QMainWindow::closeEvent(event);
 }
 
 void TKestun::BuildForm() {
@@ -157,6 +201,19 @@ void TKestun::BuildForm() {
   MUlozitJako_->setEnabled(false);
   MZavrit_->setEnabled(false);
   MVyberAdresy_->setEnabled(false);
+  // The hidden group whose items carry the functions' keyboard shortcuts.
+  auto *hot = menuBar()->addMenu(QStringLiteral("HotFce"));
+  hot->setObjectName(QStringLiteral("HotFce1"));
+  hot->menuAction()->setVisible(false);
+  for (int id = 1; id <= 21; ++id) {
+    QAction *a = hot->addAction(QString::number(id));
+    a->setObjectName(QStringLiteral("hFce") + QString::number(id) + u'1');
+    addAction(a);  // shortcuts of a hidden menu work through the window
+    if (id <= FunctionIdCount) {
+      hotFce_[size_t(id - 1)] = a;
+      connect(a, &QAction::triggered, this, [this, id] { StartFunctionById(id); });
+    }
+  }
 
   auto *central = new QWidget(this);
   auto *column = new QVBoxLayout(central);
@@ -302,11 +359,98 @@ QPixmap TKestun::ShapeFor(int n) const {
 void TKestun::NastaveniMenu() {
   functions_ = BuildFunctionList(core::Settings.ParObec.kTypSite, hotKeys_);
   CSeznamFunkci_->clear();
-  for (const TFunctionItem &f : functions_) CSeznamFunkci_->addItem(f.Text, f.Id);
+  for (const TFunctionItem &f : functions_) {
+    CSeznamFunkci_->addItem(f.Text, f.Id);
+    // A text the key parser does not take gives no shortcut; the list still shows it.
+    hotFce_[size_t(f.Id - 1)]->setShortcut(QKeySequence::fromString(f.HotKey, QKeySequence::PortableText));
+  }
+}
+
+void TKestun::StartFunctionById(int id) {
+  if (core::FunctionRunning) return;
+  const int item = CSeznamFunkci_->findData(id);
+  if (item < 0) return;
+  CSeznamFunkci_->setCurrentIndex(item);
+  CSeznamFunkciDblClick();
 }
 
 void TKestun::Timer1Timer() {
+  if (qlink::RslpSessionState != 0) return;
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.size() == 1 && args[0] == u"resource")
+    labProstr_->setText(QStringLiteral("Res/Dif:") + QString::number(core::CurrentFreeResource(0)) + u'%' +
+                        QString::number(core::ResourceDifference(0)) + u'%');
   if (ZaklPopis_->width() != 404 && !ZaklPopis_->view()->isVisible()) ZaklPopis_->setFixedWidth(404);
+  if (core::ProgramSwitches.EndTavrim) close();
+}
+
+void TKestun::AddMemoLine(const QString &text) {
+  Memo1_->appendPlainText(text);
+  // The memo keeps its last 25 lines.
+  while (Memo1_->document()->blockCount() > 25) {
+    QTextCursor c(Memo1_->document()->firstBlock());
+    c.select(QTextCursor::BlockUnderCursor);
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+}
+
+void TKestun::Timer2Timer() {
+  quint8 &state = qlink::RslpSessionState;
+  switch (state) {
+    case 1: {
+      Memo1_->clear();
+      if (!qlink::fKomun || !qlink::fKomun->com) {
+        state = 0;
+        return;
+      }
+      rslpPort_ = qlink::KomunRslpPort(*qlink::fKomun);
+      RSLP_ = std::make_unique<qlink::tRSLP>(rslpPort_.get());
+      RSLP_->SetMyOBR(qlink::obr115200);
+      RSLP_->SetMyMDL(qlink::mdl1024);
+      RSLP_->SetMyAttempts(3);
+      RSLP_->SetMyTimeProcData(100);
+      RSLP_->SetMyMode(qlink::mdSlave);
+      RSLP_->NotifyDebug = [this](const QString &text) { AddMemoLine(text); };
+      RSLP_->DebugDataMess = true;
+      state = 2;
+      qlink::fKomun->com->Disconnect();
+      if (!qlink::fKomun->com->Connect()) AddMemoLine(QStringLiteral("Chyba COM"));
+      const int box = core::Settings.ParPrenos.BOX1;
+      RSLP_->SetComName(box <= 11 ? QStringLiteral("COM%1").arg(box + 1) : QStringLiteral("COM1"));
+      rslpElapsed_ = 0;
+      break;
+    }
+    case 2:
+      rslpElapsed_ += 55;
+      RSLP_->Tick();
+      if (rslpElapsed_ >= 3000) {
+        state = 10;
+        panels_[3]->setText(Tr("Station is not connected"));
+      } else if (RSLP_->State() == qlink::stDataTr) {
+        state = 3;
+      }
+      break;
+    case 3:
+      RSLP_->Tick();
+      RSLP_->SendMess(QByteArray("\x1F\x0A", 2));
+      state = 4;
+      break;
+    case 4:
+      RSLP_->Tick();
+      if (RSLP_->State() == qlink::stConnEst) {
+        state = 10;
+        qlink::RslpModeUsed = true;
+      }
+      break;
+    case 10:
+      RSLP_.reset();
+      rslpPort_.reset();
+      state = 0;
+      break;
+    default:
+      break;
+  }
 }
 
 void TKestun::SetCurrentStation(int n) {
@@ -603,7 +747,6 @@ bool TKestun::eventFilter(QObject *watched, QEvent *event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-
 void TKestun::resizeEvent(QResizeEvent *event) {
   QMainWindow::resizeEvent(event);
   if (isVisible()) RelayoutMap();
@@ -634,12 +777,12 @@ int TKestun::AddComboRow(const QString &text) {
   return Stations().Append(r) - 1;
 }
 void TKestun::DeleteComboRow(int row) { Stations().Remove(row + 1); }
-int TKestun::MapStationCount() const { return Net().MapStationCount; }
-void TKestun::SetMapStationCount(int count) {
+int TKestun::StationCount() const { return Net().MapStationCount; }
+void TKestun::SetStationCount(int count) {
   Net().MapStationCount = quint16(count);
   if (IconCount_ > count) CreateStationImages();
 }
-int TKestun::DbStationCount() const { return Net().DbStationCount; }
+int TKestun::DbCount() const { return Net().DbStationCount; }
 int TKestun::DbNaIaCount() const { return int(Net().ActiveNaIaList.size()); }
 void TKestun::SetNaIaCount(int count) {
   if (count < Net().ActiveNaIaList.size()) Net().ActiveNaIaList.resize(count);
@@ -677,8 +820,8 @@ void TKestun::SetStationVisible(int i, bool image, bool label) {
   if (QLabel *l = StationIcon(i + 1)) l->setVisible(image);
   if (i >= 0 && size_t(i) < LabelStanice_.size()) LabelStanice_[size_t(i)]->setVisible(label);
 }
-qint32 TKestun::StationSerial(int i) const { return Stations().Station(i + 1).Serial; }
-void TKestun::SetStationSerial(int i, qint32 sn) {
+qint32 TKestun::SerialOf(int i) const { return Stations().Station(i + 1).Serial; }
+void TKestun::SetSerialOf(int i, qint32 sn) {
   Stations().Update(i + 1, [&](TStationRecord &r) { r.Serial = sn; });
 }
 QPoint TKestun::StationPixel(int i) const {
@@ -698,35 +841,6 @@ void TKestun::ShowPortStatus(const QString &text, qlink::TPortButtonStyle, int g
   panels_[1]->setToolTip(text);
   SpeedButtonPort2_->setText(text);
   if (gauge >= 0) BarGrafCasu_->setProgress(gauge);
-}
-
-void TKestun::menuCinnostProg() {
-  // The map is redrawn when the grid or the link kind changed; there is no
-  // map to redraw yet.
-  core::OptionsDialog()->DialogCinnostProgramu();
-}
-
-void TKestun::MAktualizaceClick() {
-  if (core::fAktualizace) {
-    core::ShowInfo(core::TranslateText(QStringLiteral("Updating is not done, wait please.")));
-    return;
-  }
-  core::CheckForUpdates(true);
-}
-
-void TKestun::menuZobrSouborClick() {
-  core::FileRequest r;
-  r.mode = core::FileRequest::Open;
-  r.folder = core::ProgramDir;
-  r.filter = QStringLiteral("Text files (*.txt *.mon *.sta *.log);;All files (*)");
-  const QString file = core::FileDialog(r);
-  QDir::setCurrent(core::ProgramDir);
-  if (!file.isEmpty()) core::ViewTextFile(file, QDir::toNativeSeparators(file));
-}
-
-void TKestun::closeEvent(QCloseEvent *event) {
-  if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
-  QMainWindow::closeEvent(event);
 }
 
 }  // namespace network

@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "link/connectedstations.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
+#include "link/rslp.h"
 #include "network/functionlist.h"
 #include "network/mapgeometry.h"
 
@@ -44,6 +46,18 @@ class TKestun : public QMainWindow,
   explicit TKestun(QWidget *parent = nullptr);
   ~TKestun() override;
 
+  QAction *menuCinnostProgAction = nullptr;  // "&Properties"
+  QAction *MAktualizace = nullptr;           // "Updating"
+  QAction *menuZobrSoubor = nullptr;         // "View file..."
+
+  // "&Properties": the options dialog.
+  void menuCinnostProg();
+  // "Updating": the announced update check, refused while one runs.
+  void MAktualizaceClick();
+  // "View file...": a text or monitoring file the operator picks.
+  void menuZobrSouborClick();
+
+
   // --- network and map
   bool OpenNetwork();
   void GenerateMapView();
@@ -63,6 +77,11 @@ class TKestun : public QMainWindow,
   QLabel *StationIcon(int n) const;  // n from 1
   QStringList LinkLineNames;
 
+  // One step of the serial link protocol exchange the communication window
+  // starts (RslpSessionState 1); every 55 ms.
+  void Timer2Timer();
+  const qlink::tRSLP *Rslp() const { return RSLP_.get(); }
+
   // --- functions
   void CSeznamFunkciDblClick();
   void AkceStartClick() { CSeznamFunkciDblClick(); }
@@ -74,6 +93,9 @@ class TKestun : public QMainWindow,
   int ActiveFunction() const override { return activeFunction_; }
   const QList<TFunctionItem> &FunctionItems() const { return functions_; }
   void NastaveniMenu();
+  // A "HotFce" item: the function of that id when the list offers it.
+  void StartFunctionById(int id);
+  QString HelpFile;  // "tavrim_en.chm" without the Czech dictionary
 
   // --- the link's views of the main window
   int ComboCount() const override;
@@ -81,12 +103,9 @@ class TKestun : public QMainWindow,
   void SetComboRow(int row, const QString &text) override;
   int AddComboRow(const QString &text) override;
   void DeleteComboRow(int row) override;
-  int MapStationCount() const;
-  void SetMapStationCount(int count);
-  int DbStationCount() const;
-  int StationCount() const override { return MapStationCount(); }
-  void SetStationCount(int count) override { SetMapStationCount(count); }
-  int DbCount() const override { return DbStationCount(); }
+  int StationCount() const override;
+  void SetStationCount(int count) override;
+  int DbCount() const override;
   int DbNaIaCount() const override;
   void SetNaIaCount(int count) override;
   QRect StationImage(int i) const override;
@@ -98,10 +117,8 @@ class TKestun : public QMainWindow,
   bool StationImageVisible(int i) const override;
   bool StationLabelVisible(int i) const override;
   void SetStationVisible(int i, bool image, bool label) override;
-  qint32 StationSerial(int i) const;
-  void SetStationSerial(int i, qint32 sn);
-  qint32 SerialOf(int i) const override { return StationSerial(i); }
-  void SetSerialOf(int i, qint32 sn) override { SetStationSerial(i, sn); }
+  qint32 SerialOf(int i) const override;
+  void SetSerialOf(int i, qint32 sn) override;
   QPoint StationPixel(int i) const override;
   void SetStationPixel(int i, QPoint p) override;
   int ScrollX() const override;
@@ -116,18 +133,6 @@ class TKestun : public QMainWindow,
   void AktuSeznamIdxUniAdres() override {}
   void ShowPortStatus(const QString &text, qlink::TPortButtonStyle style, int gauge) override;
 
-  QAction *menuCinnostProgAction = nullptr;  // "&Properties"
-  QAction *MAktualizace = nullptr;           // "Updating"
-  QAction *menuZobrSoubor = nullptr;         // "View file..."
-
-  // "&Properties": the options dialog.
-  void menuCinnostProg();
-  // "Updating": the announced update check, refused while one runs.
-  void MAktualizaceClick();
-  // "View file...": a text or monitoring file the operator picks.
-  void menuZobrSouborClick();
-
-
  protected:
   void closeEvent(QCloseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -141,6 +146,7 @@ class TKestun : public QMainWindow,
   void LoadShapes();
   void PlaceWindow();
   void Timer1Timer();
+  void AddMemoLine(const QString &text);
   void SetCurrentStation(int n);
   void ApplyLine(const TLinkLineSpec &spec);
   void ZakazaniTlacitek(bool lock);
@@ -167,8 +173,13 @@ class TKestun : public QMainWindow,
   controls::TEnhGauge *BarGrafCasu_ = nullptr;
   controls::TColorBtn *SpeedButtonPort2_ = nullptr;
   QTimer *Timer1_;
+  QTimer *Timer2_;
+  std::unique_ptr<qlink::TRslpPort> rslpPort_;
+  std::unique_ptr<qlink::tRSLP> RSLP_;
+  int rslpElapsed_ = 0;
   QAction *AkceStart_, *AkceStop_, *MUlozitJako_, *MZavrit_, *MVyberAdresy_;
 
+  std::array<QAction *, FunctionIdCount> hotFce_{};
   std::vector<QLabel *> ObrazStanice_;  // station n at n - 1
   std::vector<QLabel *> LabelStanice_;
   std::array<QPixmap, 7> TypTvaru_;

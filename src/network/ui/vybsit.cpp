@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
@@ -88,6 +89,14 @@ QWidget *VybSitFormCreate() {
   }
   QDir::setCurrent(core::ProgramDir);
   main->RestoreSelection();
+  if (qEnvironmentVariableIsSet("QX_REPORT_STARTUP")) {
+    // What the start-up load drew, for the end-to-end tests.
+    QStringList lines = main->LinkLineNames;
+    lines.sort();
+    std::fprintf(stderr, "network: %d stations, NA %04X, lines %s\n", int(Net().MapStationCount), Net().ActiveNa,
+                 qPrintable(lines.join(u',')));
+    std::fflush(stderr);
+  }
   return dialog;
 }
 

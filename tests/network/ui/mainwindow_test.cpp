@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,7 +14,11 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
+#include "link/komun.h"
 #include "link/linkstate.h"
+#include "link/receiveparser.h"
+#include "link/rslp.h"
+#include "link/tcomport.h"
 #include "network/linkmatrix.h"
 #include "network/networkfixture.h"
 #include "network/networkmodel.h"
@@ -168,6 +174,44 @@ TEST_F(MainWindowTest, DispatcherChecksTheLinkBeforeItStartsAFunction) {
   EXPECT_FALSE(core::FunctionRunning);
   EXPECT_EQ(w->ActiveFunction(), 0);
   EXPECT_EQ(dialogs.messages.size(), 2);
+
+  // The hidden shortcut items start their function the same way.
+  functions->setCurrentIndex(3);
+  w->findChild<QAction *>(S("hFce11"))->trigger();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(functions->currentIndex(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The serial link protocol exchange on a port that cannot be opened: the
+// memo says so, the exchange ends by its time-out.
+TEST_F(MainWindowTest, SerialLinkExchangeEndsByTimeOutOnADeadPort) {
+  auto w = Start();
+  core::Settings.ParPrenos.TypPortu = 0;
+  core::Settings.ParPrenos.BOX1 = 12;  // above COM12
+  qlink::TfKomun komun;
+  komun.com->SetDevicePath(dir.filePath(QStringLiteral("no-such-tty")));
+  qlink::fKomun = &komun;
+  qlink::RslpSessionState = 1;
+  w->Timer2Timer();
+  ASSERT_NE(w->Rslp(), nullptr);
+  EXPECT_EQ(w->Rslp()->ComName(), S("COM1"));
+  EXPECT_TRUE(w->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().contains(S("Chyba COM")));
+  int steps = 0;
+  while (qlink::RslpSessionState == 2 && steps < 100) {
+    w->Timer2Timer();
+    ++steps;
+  }
+  EXPECT_EQ(steps, 3000 / 55 + 1);
+  EXPECT_EQ(qlink::RslpSessionState, 10);
+  w->Timer2Timer();
+  EXPECT_EQ(qlink::RslpSessionState, 0);
+  EXPECT_EQ(w->Rslp(), nullptr);
+  EXPECT_FALSE(qlink::RslpModeUsed);
+  qlink::fKomun = nullptr;
 }
 
 }  // namespace
