@@ -40,12 +40,6 @@ core::Pole2048 request(std::initializer_list<quint8> bytes) {
   return d;
 }
 
-void setReply(std::initializer_list<quint8> bytes) {
-  State().ReplyBuffer = {};
-  int i = 1;
-  for (quint8 b : bytes) State().ReplyBuffer[size_t(i++)] = b;
-}
-
 // --- what the engine decides without a station
 
 class EngineTest : public ::testing::Test {
