@@ -63,7 +63,13 @@ TfStazPar::TfStazPar(QWidget *parent)
   Button3_->setEnabled(false);
   for (auto *b : {Button1_, Button2_, Button3_, Button4_}) b->setAutoDefault(false);
   Memo1_->setTabString(QStringLiteral("700|0;780|0;860|0;920|0"));
-  Memo1_->setMinimumSize(640, 300);
+  // The columns stand at the list's tab stops; the heads above them.
+  Memo1_->setMinimumSize(1000, 300);
+  for (auto *g : {StavFunkce_, StavPovedenych_}) {
+    g->setKind(controls::TGaugeKind::gkHorizontalBar);
+    g->setShowText(false);
+    g->setMinimumHeight(16);
+  }
 
   auto *gauges = new QGridLayout;
   gauges->addWidget(Label1_, 0, 0);
@@ -71,8 +77,14 @@ TfStazPar::TfStazPar(QWidget *parent)
   gauges->addWidget(Label2_, 1, 0);
   gauges->addWidget(StavPovedenych_, 1, 1);
   gauges->setColumnStretch(1, 1);
-  auto *heads = new QHBoxLayout;
-  for (auto *l : {l1_, l2_, l3_, l4_}) heads->addWidget(l);
+  auto *heads = new QWidget(this);
+  heads->setMinimumHeight(l1_->sizeHint().height());
+  const int headX[4] = {2, 700, 780, 880};
+  QLabel *headLabels[4] = {l1_, l2_, l3_, l4_};
+  for (int i = 0; i < 4; ++i) {
+    headLabels[i]->setParent(heads);
+    headLabels[i]->move(headX[i], 0);
+  }
   auto *buttons = new QHBoxLayout;
   for (auto *b : {Button1_, Button2_, Button3_}) buttons->addWidget(b);
   buttons->addStretch();
@@ -80,7 +92,7 @@ TfStazPar::TfStazPar(QWidget *parent)
   auto *top = new QVBoxLayout(this);
   top->addLayout(gauges);
   top->addWidget(LInfo_);
-  top->addLayout(heads);
+  top->addWidget(heads);
   top->addWidget(Memo1_, 1);
   top->addLayout(buttons);
 
