@@ -31,6 +31,7 @@
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "link/ui/tfkomunform.h"
+#include "diag/neighbourtable.h"
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -113,6 +114,7 @@ int main(int argc, char **argv) {
   network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
   params::InstallModuleAddrSource();
   network::InstallBulkDownloadFunctions();
+  diag::InstallBulkNeighbourReader();
   params::InstallInstallationFunction();
   params::InstallLinkReplyServices();
   core::InstallWaitWindows();
