@@ -18,6 +18,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
+#include "link/linkstate.h"
 #include "network/networkmodel.h"
 #include "network/ui/kestun.h"
 
@@ -160,6 +161,8 @@ void ConfigureStationsFromDb() {
       network::Kestun->GenerateConnections(true);
     }
   }
+  // The stations restarted: the link finds its station again.
+  qlink::State().CarrierLost = true;
   core::StopRequest = false;
 }
 
