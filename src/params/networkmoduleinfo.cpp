@@ -39,7 +39,8 @@ class ModuleInfo : public network::NetworkModuleInfo {
       Protocol p;
       p.Id = par.ProtID;
       p.Name = par.ProtJmeno;
-      for (int i = 0; i < par.PocetZakAdr && i < int(par.ZakAdresy.size()); ++i) p.Forbidden.append(par.ZakAdresy[size_t(i)]);
+      for (int i = 0; i < par.PocetZakAdr && i < int(par.ZakAdresy.size()); ++i)
+        p.Forbidden.append(par.ZakAdresy[size_t(i)]);
       list.append(p);
     }
     return true;

@@ -15,12 +15,12 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -38,14 +38,14 @@
 #include "core/httpthread.h"
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
+#include "core/startup.h"
 #include "core/translate.h"
-#include "core/update.h"
 #include "core/ui/forms.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
+#include "core/update.h"
 #include "core/versionfile.h"
-#include "core/startup.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
 #include "link/receiveparser.h"
@@ -74,7 +74,9 @@ const char *const kScales[] = {"30%",  "50%",  "70%",  "100%", "150%", "200%", "
 
 }  // namespace
 
-void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) { Routines()[id] = std::move(routine); }
+void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) {
+  Routines()[id] = std::move(routine);
+}
 
 TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Kestun"));
@@ -102,7 +104,8 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   core::LoadLocalVersionFiles();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
-  CSeznamFunkci_->setCurrentIndex(std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
+  CSeznamFunkci_->setCurrentIndex(
+      std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
   HelpFile = core::EnglishUi() ? QStringLiteral("tavrim_en.chm") : QStringLiteral("tavrim_cs.chm");
   if (!ModuleInfo().LoadModuleTable())
     core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
@@ -260,9 +263,9 @@ void TKestun::BuildForm() {
   DocasneLog_ = core::Named<QLineEdit>(central, u"DocasneLog");
   DocasneLog_->setPlaceholderText(QStringLiteral("TemporaryLog"));
   DocasneLog_->hide();
-  for (QWidget *w : std::initializer_list<QWidget *>{CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_,
-                                                     IkonaStartStop_, Velikost_, butZobrazMapu_, butChyby_, ButRetr_,
-                                                     butRetr2_, butErr_, labProstr_})
+  for (QWidget *w : std::initializer_list<QWidget *>{
+           CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, IkonaStartStop_, Velikost_,
+           butZobrazMapu_, butChyby_, ButRetr_, butRetr2_, butErr_, labProstr_})
     bar->addWidget(w);
   bar->addStretch();
 
@@ -339,7 +342,8 @@ void TKestun::PlaceWindow() {
 
 void TKestun::LoadShapes() {
   const auto &s = core::Settings;
-  const QString files[7] = {s.IkonaNormal, s.IkonaVybr, s.IkonaNul, s.IkonaVybrNul, s.IkonaPrip, s.IkonaPrip, s.IkonaPrip};
+  const QString files[7] = {s.IkonaNormal, s.IkonaVybr, s.IkonaNul, s.IkonaVybrNul,
+                            s.IkonaPrip,   s.IkonaPrip, s.IkonaPrip};
   for (size_t i = 0; i < TypTvaru_.size(); ++i) {
     QPixmap p;
     // A picture that cannot be read ends the loading; the rest stay empty.
@@ -600,8 +604,8 @@ void TKestun::UpdateStationLabels() {
       label->adjustSize();
       label->setVisible(ObrazStanice_[size_t(n - 1)]->isVisible());
     }
-    ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' +
-                                              Tr("SN") + u'=' + QString::number(r.Serial) + u')');
+    ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() +
+                                             u',' + Tr("SN") + u'=' + QString::number(r.Serial) + u')');
   }
 }
 
@@ -814,7 +818,8 @@ bool TKestun::StationImageVisible(int i) const {
   return l && l->isVisibleTo(Cont_->Content());
 }
 bool TKestun::StationLabelVisible(int i) const {
-  return i >= 0 && size_t(i) < LabelStanice_.size() && LabelStanice_[size_t(i)]->isVisibleTo(Cont_->Content());
+  return i >= 0 && size_t(i) < LabelStanice_.size() &&
+         LabelStanice_[size_t(i)]->isVisibleTo(Cont_->Content());
 }
 void TKestun::SetStationVisible(int i, bool image, bool label) {
   if (QLabel *l = StationIcon(i + 1)) l->setVisible(image);

@@ -57,7 +57,6 @@ class TKestun : public QMainWindow,
   // "View file...": a text or monitoring file the operator picks.
   void menuZobrSouborClick();
 
-
   // --- network and map
   bool OpenNetwork();
   void GenerateMapView();
