@@ -38,14 +38,18 @@
 #include "link/ui/tfterm1.h"
 #include "link/ui/tfterm2.h"
 #include "link/ui/tfterm3.h"
+#include "diag/neighbourtable.h"
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/vybsit.h"
 #include "params/networkmoduleinfo.h"
 #include "params/ui/functionentries.h"
+#include "params/ui/tfparam.h"
+#include "network/ui/tfstazpar.h"
 #include "params/checkwritereply.h"
 #include "params/paramservices.h"
+#include "params/ui/tfinstal.h"
 
 namespace {
 
@@ -123,6 +127,9 @@ int main(int argc, char **argv) {
   params::InstallNetworkModuleInfo();
   params::InstallMainWindowFunctions();
   params::InstallModuleAddrSource();
+  network::InstallBulkDownloadFunctions();
+  diag::InstallBulkNeighbourReader();
+  params::InstallInstallationFunction();
   params::InstallLinkReplyServices();
   extconf::InstallExtConfigView();
   core::InstallWaitWindows();

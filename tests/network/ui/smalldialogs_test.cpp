@@ -1,0 +1,175 @@
+#include "network/ui/smalldialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/fcfg.h"
+#include "core/ui/forms.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "network/ui/tfhleddbf.h"
+#include "network/ui/tftrideni.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using namespace network;
+
+namespace {
+
+template <class W>
+W *Child(QWidget *w, const char *name) {
+  return w->findChild<W *>(QString::fromLatin1(name));
+}
+
+void Click(QWidget *w, const char *name) { QTest::mouseClick(Child<QPushButton>(w, name), Qt::LeftButton); }
+
+void Type(QWidget *w, const char *name, const QString &text) {
+  auto *e = Child<QLineEdit>(w, name);
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClicks(e, text);
+}
+
+TEST(SearchWindow, FindsByNameFragmentAndSaysWhenNothingMatches) {
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+  net.setRows({QStringLiteral("PH1\tPump HOUSE\t3"), QStringLiteral("TW\tTower\t12")}, {101, 102});
+  bool stayedOpen = false;
+  testsupport::AnswerModal<TfHledDbf>([&](TfHledDbf *d) {
+    Type(d, "eNazev", QStringLiteral("nothing"));
+    Click(d, "butHledat");
+    stayedOpen = d->isVisible();
+    Type(d, "eNazev", QStringLiteral("house"));
+    Click(d, "butHledat");
+  });
+  EXPECT_EQ(SearchStation(), 1);
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Station did not found"));
+
+  testsupport::AnswerModal<TfHledDbf>([&](TfHledDbf *d) {
+    Child<QWidget>(d, "VelikostPismen")->setProperty("checked", true);
+    Type(d, "eNazev", QStringLiteral("house"));
+    Click(d, "butHledat");  // only "HOUSE": no match
+    Click(d, "butStorno");
+  });
+  EXPECT_EQ(SearchStation(), 0);
+
+  net.setRows({}, {});
+  EXPECT_EQ(SearchStation(), 0);  // no stations: no window
+}
+
+TEST(SortWindow, SortsTheOpenNetworkFileAndSaysSo) {
+  QTemporaryDir dir;
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+  const QString path = dir.filePath(QStringLiteral("net.xml"));
+  {
+    TDBXML db;
+    db.ZipFileEn(false);
+    db.SetTableName(path);
+    db.SetActive(true);
+    db.Edit();
+    for (const char *n : {"Zulu", "Alpha"}) {
+      db.Add();
+      db.SetPol("ZM", "NAZEV", n);
+    }
+    ASSERT_TRUE(db.Save());
+  }
+  net.setRows({QStringLiteral("Z\tZulu\t1"), QStringLiteral("A\tAlpha\t2")}, {1, 2});
+  core::Settings.AktuDbf = path;
+  Dbf1.SetActive(false);
+  Dbf1.ZipFileEn(false);
+  QString label;
+  testsupport::AnswerModal<TfTrideni>([&](TfTrideni *d) {
+    QTRY_VERIFY_WITH_TIMEOUT(d->AkceUkoncena, 3000);
+    label = Child<QLabel>(d, "Label1")->text();
+    Click(d, "Button1");
+  });
+  SortDatabase(1);
+  EXPECT_EQ(label, QStringLiteral("Sorting by names of stations has been done"));
+  TDBXML check;
+  check.ZipFileEn(false);
+  check.SetTableName(path);
+  check.SetActive(true);
+  check.First();
+  EXPECT_EQ(check.GetPol("ZM", "NAZEV"), QStringLiteral("Alpha"));
+  Dbf1.SetActive(false);
+  core::Settings = core::FCFG{};
+}
+
+TEST(SmallDialogs, AddStationAndReferencePoint) {
+  testsupport::AnswerModal<TfPridatNStanic>([](TfPridatNStanic *d) {
+    Type(d, "ePocet", QStringLiteral("3"));
+    Click(d, "Button1");
+  });
+  TfPridatNStanic add;
+  core::RunForm(add);
+  EXPECT_EQ(add.Vystup, 3);
+
+  core::TSouradniceMapy corners;
+  testsupport::AnswerModal<TfZadBod>([](TfZadBod *d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Enter second point"));
+    Type(d, "ePoloha_VD1", QStringLiteral("161530"));
+    Type(d, "ePoloha_SS1", QStringLiteral("490102"));
+    Click(d, "Button1");
+  });
+  EXPECT_TRUE(EnterReferencePoint(2, corners));
+  EXPECT_EQ(QString(corners.X2), QStringLiteral("16.15.30"));
+  EXPECT_EQ(QString(corners.Y2), QStringLiteral("49.01.02"));
+  EXPECT_EQ(QString(corners.X1), QString());
+
+  testsupport::AnswerModal<TfZadBod>([](TfZadBod *d) { Click(d, "Button2"); });
+  EXPECT_FALSE(EnterReferencePoint(1, corners));
+}
+
+TEST(SmallDialogs, MapSettingByUse) {
+  testsupport::ScriptedDialogs dialogs;
+  QTemporaryDir dir;
+  const QString bad = dir.filePath(QStringLiteral("bad.bmp"));
+  QFile f(bad);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("not a picture");
+  f.close();
+  struct Case {
+    const char *use;
+    QString x1;
+    int stored;
+  } cases[] = {
+      {"TypPouziti0", QStringLiteral("00.00.00"), 0},
+      {"TypPouziti1", QStringLiteral("14.00.00"), 1},  // from the corner stations
+      {"TypPouziti2", QStringLiteral("12.30.00"), 2},
+  };
+  for (const Case &c : cases) {
+    dialogs.answerFile(bad);
+    testsupport::AnswerModal<TfParMapy>([&](TfParMapy *d) {
+      Click(d, "butMapa");
+      Child<QRadioButton>(d, c.use)->setChecked(true);
+      Type(d, "ePoloha_VD1", QStringLiteral("123000"));
+      Click(d, "Button1");
+    });
+    QString picture;
+    core::TSouradniceMapy corners;
+    ASSERT_TRUE(ChooseMapSettings(picture, corners, [](std::array<QString, 4> &p) {
+      p = {QStringLiteral("14.00.00X"), QStringLiteral("50.00.00"), QStringLiteral("15.00.00"),
+           QStringLiteral("49.00.00")};
+      return true;
+    }));
+    EXPECT_EQ(picture, bad);  // kept though it cannot be shown
+    EXPECT_EQ(QString(corners.X1), c.x1);
+    EXPECT_EQ(core::Settings.kPouzitiMapy, c.stored);
+  }
+  EXPECT_EQ(dialogs.messages.size(), 3);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid format."));
+  core::Settings = core::FCFG{};
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "params/ui/tfprocres.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "link/livelink.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using namespace params;
+
+namespace {
+
+class ResetDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
+    net.setRows(
+        {QStringLiteral("A1\tAlpha\t1"), QStringLiteral("B2\tBravo\t2"), QStringLiteral("C3\tCharlie\t3")},
+        {0x400101, 0x400102, 0x400103});
+    net.naIa = {1, 2, 3};
+    net.itemIndex = 0;
+  }
+  QList<QByteArray> resets() const {
+    QList<QByteArray> out;
+    for (const auto &r : link.requestsOf(0x0B)) out << r.frame.data;
+    return out;
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(ResetDialogTest, OneStationClosesOnOkAndReportsTheAnswer) {
+  bool listHidden = false;
+  QString caption;
+  testsupport::AnswerModal<TfProcRes>([&](TfProcRes *d) {
+    caption = d->windowTitle();
+    listHidden = !d->findChild<QListWidget *>(QStringLiteral("List"))->isVisibleTo(d);
+    d->findChild<QCheckBox *>(QStringLiteral("b3"))->setChecked(true);  // clear statistics
+    d->findChild<QCheckBox *>(QStringLiteral("b7"))->setChecked(true);  // defaults, refused below
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  dialogs.answerMessage(core::mbNo);
+  ShowResetDialog();
+  EXPECT_EQ(caption, QStringLiteral("Reset stanice Alpha"));
+  EXPECT_TRUE(listHidden);
+  EXPECT_EQ(resets(), QList<QByteArray>{QByteArray::fromHex("010B77")});
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[0].text,
+            QStringLiteral("Are you sure to set station configuration to default?"));
+  EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Message for RESET sent"));
+
+  // A station that does not answer is reported as such.
+  link.sim.behaviour.silent = true;
+  testsupport::AnswerModal<TfProcRes>([&](TfProcRes *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  ShowResetDialog();
+  ASSERT_EQ(dialogs.messages.size(), 3);
+  EXPECT_EQ(dialogs.messages[2].kind, core::MsgKind::Error);
+  EXPECT_EQ(dialogs.messages[2].text,
+            QStringLiteral("Message for RESET was not confirmed: The station did not answer."));
+}
+
+TEST_F(ResetDialogTest, SelectedStationsOneAfterAnotherWithoutPauseAfterTheLast) {
+  net.selected[0] = net.selected[2] = 1;
+  core::Settings.ParObec.TimeDelayReset = 400;
+  QStringList list;
+  QString quit, percent;
+  qint64 elapsed = 0;
+  testsupport::AnswerModal<TfProcRes>(
+      [&](TfProcRes *d) {
+        QElapsedTimer t;
+        t.start();
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+        elapsed = t.elapsed();
+        auto *l = d->findChild<QListWidget *>(QStringLiteral("List"));
+        for (int i = 0; i < l->count(); ++i) list << l->item(i)->text();
+        quit = d->findChild<QPushButton *>(QStringLiteral("butStorno"))->text();
+        percent = d->findChild<QLabel *>(QStringLiteral("procHromadne"))->text();
+        QTest::keyClick(d, Qt::Key_Escape);
+      },
+      10000);
+  ShowResetDialog();
+  EXPECT_EQ(list, QStringList({QStringLiteral("Message sent to station : A1"), QStringLiteral("Delay..."),
+                               QStringLiteral("Message sent to station : C3"), QStringLiteral("Done")}));
+  EXPECT_EQ(quit, QStringLiteral("&Quit"));
+  EXPECT_EQ(percent, QStringLiteral("   100 %"));
+  EXPECT_GE(elapsed, 400);
+  EXPECT_LT(elapsed, 400 + 2 * 1000);  // one pause only
+  const auto sent = link.requestsOf(0x0B);
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[0].frame.address.dest, 1);
+  EXPECT_EQ(sent[1].frame.address.dest, 3);
+  EXPECT_EQ(sent[1].frame.data, QByteArray::fromHex("010B7F"));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+}  // namespace
