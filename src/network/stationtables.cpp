@@ -3,6 +3,7 @@
 namespace network {
 
 TStationTables StationTables;
+TDBXML Dbf1;
 
 void TStationTables::Clear() { *this = TStationTables(); }
 

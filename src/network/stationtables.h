@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/networkview.h"
+#include "network/tdbxml.h"
 
 namespace network {
 
@@ -42,6 +43,9 @@ struct TStationTables {
 };
 
 extern TStationTables StationTables;
+
+// The open network database, owned here for the main window.
+extern TDBXML Dbf1;
 
 // The core's view over StationTables.
 class StationTablesView : public core::NetworkView {

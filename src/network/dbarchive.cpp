@@ -1,0 +1,203 @@
+#include "network/dbarchive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace network {
+
+namespace {
+
+QString ZipErrorText(int code) {
+  zip_error_t e;
+  zip_error_init_with_code(&e, code);
+  const QString text = QString::fromLocal8Bit(zip_error_strerror(&e));
+  zip_error_fini(&e);
+  return text;
+}
+
+QString ZipErrorText(zip_t *za) { return QString::fromLocal8Bit(zip_error_strerror(zip_get_error(za))); }
+
+QString SysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// A new, empty file with a unique name beside Base, with the given
+// permissions; empty on failure.
+QString MakeTempBeside(const QString &dir, const QString &base, mode_t mode) {
+  QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + base + QStringLiteral(".XXXXXX"));
+  const int fd = mkstemp(tmpl.data());
+  if (fd < 0) return {};
+  ::fchmod(fd, mode);
+  ::close(fd);
+  return QFile::decodeName(tmpl);
+}
+
+// What a newly created file gets: read and write for all, less the umask.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool SyncPath(const QString &path, bool directory) {
+  const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+void RemoveQuietly(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
+
+// A save that was killed leaves its new file behind; one older than a few
+// minutes belongs to no save still running and goes.
+void RemoveStaleTemps(const QString &dir, const QString &base) {
+  const QDateTime limit = QDateTime::currentDateTime().addSecs(-600);
+  const QString pattern = QStringLiteral(".") + base + QStringLiteral(".??????");
+  const QFileInfoList stale = QDir(dir).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo &f : stale) {
+    if (f.lastModified() < limit) RemoveQuietly(f.filePath());
+  }
+}
+
+// zlib's own default level; libzip's default would be the slowest one.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
+}  // namespace
+
+bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QString &error) {
+  data.clear();
+  hasEntry = false;
+  int code = 0;
+  zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+  if (!za) {
+    error = ZipErrorText(code);
+    return false;
+  }
+  bool ok = true;
+  if (zip_get_num_entries(za, 0) > 0) {
+    hasEntry = true;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, 0, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+      error = ZipErrorText(za);
+      ok = false;
+    } else if (st.size > quint64(MaxZipEntrySize)) {
+      error = QStringLiteral("the entry is larger than %1 bytes").arg(MaxZipEntrySize);
+      ok = false;
+    } else if (zip_file_t *zf = zip_fopen_index(za, 0, 0)) {
+      data.resize(qsizetype(st.size));
+      qint64 got = 0;
+      while (got < qint64(st.size)) {
+        const zip_int64_t n = zip_fread(zf, data.data() + got, zip_uint64_t(qint64(st.size) - got));
+        if (n <= 0) break;
+        got += n;
+      }
+      // Reading on to the end makes libzip check the CRC.
+      char extra;
+      const zip_int64_t tail = got == qint64(st.size) ? zip_fread(zf, &extra, 1) : -1;
+      if (got != qint64(st.size) || tail != 0) {
+        error = got == qint64(st.size) && tail > 0
+                    ? QStringLiteral("the entry is longer than its header says")
+                    : QString::fromLocal8Bit(zip_error_strerror(zip_file_get_error(zf)));
+        ok = false;
+        data.clear();
+      }
+      zip_fclose(zf);
+    } else {
+      error = ZipErrorText(za);
+      ok = false;
+    }
+  }
+  zip_discard(za);
+  return ok;
+}
+
+bool WriteSingleEntryZip(const QString &path, const QByteArray &entryName, const QByteArray &data,
+                         QString &error) {
+  int code = 0;
+  zip_t *za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (!za) {
+    error = ZipErrorText(code);
+    return false;
+  }
+  zip_source_t *src = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+  zip_int64_t idx = src ? zip_file_add(za, entryName.constData(), src, ZIP_FL_ENC_CP437) : -1;
+  if (idx < 0) {
+    if (src) zip_source_free(src);
+  }
+  if (idx < 0 || zip_set_file_compression(za, zip_uint64_t(idx), ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
+      zip_file_set_mtime(za, zip_uint64_t(idx), std::time(nullptr), 0) != 0 || zip_close(za) != 0) {
+    error = ZipErrorText(za);
+    zip_discard(za);
+    return false;
+  }
+  return true;
+}
+
+QString ChangeFileExt(const QString &path, const QString &ext) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  return (dot > slash ? path.left(dot) : path) + ext;
+}
+
+bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, const FileWriter &write,
+                              QString &error) {
+  const QFileInfo info(path);
+  const QString dir = info.absolutePath();
+  const QByteArray target = QFile::encodeName(path);
+  struct stat st;
+  const bool exists = ::lstat(target.constData(), &st) == 0;
+  // The new file keeps the old one's permissions.
+  const QString tmp = MakeTempBeside(dir, info.fileName(), exists ? st.st_mode & 07777 : NewFileMode());
+  if (tmp.isEmpty()) {
+    error = QStringLiteral("cannot create a file in %1: %2").arg(dir, SysError());
+    return false;
+  }
+  if (!write(tmp, error)) {
+    RemoveQuietly(tmp);
+    return false;
+  }
+  if (!SyncPath(tmp, false)) {
+    error = QStringLiteral("cannot flush %1: %2").arg(tmp, SysError());
+    RemoveQuietly(tmp);
+    return false;
+  }
+  if (exists) {
+    // The backup is made beside the new file and renamed into place, so the
+    // old backup is only replaced once the new one is complete.
+    const QString bakTmp = MakeTempBeside(dir, QFileInfo(backupPath).fileName(), 0600);
+    bool made = false;
+    if (!bakTmp.isEmpty()) {
+      RemoveQuietly(bakTmp);
+      made = ::link(target.constData(), QFile::encodeName(bakTmp).constData()) == 0;
+      if (!made) made = QFile::copy(path, bakTmp) && SyncPath(bakTmp, false);
+    }
+    if (!made ||
+        ::rename(QFile::encodeName(bakTmp).constData(), QFile::encodeName(backupPath).constData()) != 0) {
+      error = QStringLiteral("cannot make the backup %1: %2").arg(backupPath, SysError());
+      if (!bakTmp.isEmpty()) RemoveQuietly(bakTmp);
+      RemoveQuietly(tmp);
+      return false;
+    }
+  }
+  if (::rename(QFile::encodeName(tmp).constData(), target.constData()) != 0) {
+    error = QStringLiteral("cannot replace %1: %2").arg(path, SysError());
+    RemoveQuietly(tmp);
+    return false;
+  }
+  SyncPath(dir, true);
+  RemoveStaleTemps(dir, info.fileName());
+  RemoveStaleTemps(dir, QFileInfo(backupPath).fileName());
+  return true;
+}
+
+}  // namespace network

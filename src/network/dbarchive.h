@@ -1,0 +1,38 @@
+#pragma once
+// The network file on disk: the ZIP archive with one entry, and the atomic
+// replacement of the file that keeps the previous version as its backup.
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace network {
+
+// Largest entry (uncompressed) the reader accepts.
+constexpr qint64 MaxZipEntrySize = qint64(512) * 1024 * 1024;
+
+// The uncompressed contents of the archive's first entry, whatever its name.
+// HasEntry is False (and the result True) for an archive without entries.
+// False with the reason when the file is not a readable archive or the
+// entry is damaged.
+bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QString &error);
+
+// Writes an archive holding one entry named EntryName (8-bit, stored as
+// given), deflated at the default level and stamped with the current time.
+bool WriteSingleEntryZip(const QString &path, const QByteArray &entryName, const QByteArray &data,
+                         QString &error);
+
+// The file name with its extension replaced by Ext (".BAK"); appended when
+// the name has none.
+QString ChangeFileExt(const QString &path, const QString &ext);
+
+// Replaces Path by what Write puts into a new file of the same folder: the
+// new file is written and flushed to disk first, then the current file (when
+// there is one) becomes the backup BackupPath, and the new file is renamed
+// over Path. At every moment Path holds either the old or the new contents.
+// When writing fails nothing is touched; False with the reason.
+using FileWriter = std::function<bool(const QString &tempPath, QString &error)>;
+bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, const FileWriter &write,
+                              QString &error);
+
+}  // namespace network

@@ -1,0 +1,168 @@
+#pragma once
+// The network database: one record (`Station`) per station, each holding
+// named sections of named text fields, plus the network's global sections
+// under `PARAM_GLOB`; kept in memory as an element tree and stored in one
+// file, normally a ZIP archive holding the XML text.
+//
+// Names are 8-bit (ASCII in practice) and compare case-sensitively. Values
+// are 8-bit Windows-1250 text; the QString forms of values convert at the
+// boundary.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "network/xmltree.h"
+
+namespace network {
+
+// While set, every changing SetPol and DeleteParam stamps the record's
+// TIMESTAMP; bulk rewrites clear it to keep the old stamps.
+extern bool DbStampOnChange;
+
+// A bookmark: the current record and its index.
+struct TZalozkaXML {
+  TXmlNode *Uzel = nullptr;
+  int Pos = -1;
+};
+
+// The local time as "Y-MM-DD hh:mm:ss".
+QByteArray NowTimeStamp();
+
+class TDBXML {
+ public:
+  TDBXML();
+  ~TDBXML();
+  TDBXML(const TDBXML &) = delete;
+  TDBXML &operator=(const TDBXML &) = delete;
+
+  // --- State and file ---
+  QString TableName() const { return FFileName; }
+  void SetTableName(const QString &name);
+  bool Active() const { return DBOtevrena; }
+  // True opens the file (an absent file gives an empty network); a file that
+  // cannot be read or parsed is reported with its reason and leaves the
+  // database closed; such a file is never saved over. False only marks the
+  // database closed.
+  void SetActive(bool active);
+  int StationIndex() const { return AktuPos; }
+  void SetStationIndex(int index) { AktuPos = index; }
+  bool CreateZip() const { return FCreateZip; }
+  void ZipFileEn(bool en) { FCreateZip = en; }
+  bool EditEnable() const { return FEditEnable; }
+  // Why the last opening or saving failed.
+  QString LastError() const { return FLastError; }
+
+  // Back to the empty network, closed, no current record.
+  void Clear();
+  void Edit() { FEditEnable = true; }
+  // Writes the database to TableName: the old file becomes ".BAK" and the
+  // new one replaces it atomically. Raises core::InOutError when the file
+  // cannot be written (the old file and backup stay as they were) or when
+  // the file failed to open.
+  void Save();
+  void Post() { Save(); }
+
+  TXmlNode *GetAktuNode() const { return AktuNode; }
+  TXmlNode *Root() const { return XML->Root(); }
+  TZalozkaXML GetBookmark() const { return {AktuNode, AktuPos}; }
+  void GotoBookmark(const TZalozkaXML &zal) {
+    AktuNode = zal.Uzel;
+    AktuPos = zal.Pos;
+  }
+  // The database in the file layout, without the declaration line.
+  QByteArray XmlText() const;
+  void DisplayXml() const;
+
+  // --- Navigation ---
+  void First();
+  void Next();
+  // On the first record, or without a current record, nothing happens.
+  void Prior();
+  void Last();
+  void MoveBy(int i);
+  bool Eof() const { return AktuNode == nullptr; }
+  int Count() const;
+  bool SelDevId(int id);
+
+  // --- Records ---
+  void Add();
+  void Insert();
+  void Append();
+  bool Delete();
+  bool DeleteParam();
+  bool CopyZaznam(TDBXML &destDbf);
+
+  // --- Fields of the current record ---
+  bool SetPol(const QByteArray &sekce, const QByteArray &jmenoPol, const QByteArray &hodnota);
+  bool SetPol(const QByteArray &sekce, const QByteArray &jmenoPol, const QString &hodnota);
+  bool SetPol(const QByteArray &sekce, const QByteArray &jmenoPol, const char *hodnota) {
+    return SetPol(sekce, jmenoPol, QByteArray(hodnota));
+  }
+  QString GetPol(const QByteArray &sekce, const QByteArray &s);
+  QByteArray GetPolBytes(const QByteArray &sekce, const QByteArray &s);  // 8-bit form
+  quint8 GetByte(const QByteArray &sekce, const QByteArray &s);
+  bool PolExist(const QByteArray &sekce, const QByteArray &s);
+  bool CopyPol(TDBXML &srcDbf, const QByteArray &sekce, const QByteArray &jmenoPol, bool copyEmpty);
+  void DelParam(const QByteArray &klic, const QByteArray &jmenoPar);
+  bool DelSekce(const QByteArray &klic);
+  void RenSekce(int maxP, const QByteArray &newSekce);
+  void VyberSeznam(const QByteArray &sekce, QStringList &seznamJmen, QStringList &seznamHodnot);
+  void VyberSeznamSekci(QStringList &seznam);
+  int GetID();
+  void SetID(int id);
+  QString GetTimeStamp();
+  bool SetTimeStamp(const QByteArray &s);
+  bool SetTimeStamp(const QString &s);
+
+  // The value escapes: "&" as "&amp;", bytes below 32 as "&#n;".
+  static QByteArray ReplaceNP(const QByteArray &src);
+  static QByteArray RecoverNP(const QByteArray &src);
+
+  // --- Global sections under PARAM_GLOB (raw values, no time stamp) ---
+  QString GetGlob(const QByteArray &sekce, const QByteArray &s) const;
+  bool SetGlob(const QByteArray &sekce, const QByteArray &jmenoPol, const QString &hodnota);
+  void ZapisGlobPar(const QByteArray &sekce, const QByteArray &jmenoPar, const QString &hodnota);
+
+  // --- Typed fields of the current record ---
+  // ADRn (NA, four hex digits and "H"; NA 0 as 0x8200), LADRn, ROUTTABn.
+  bool SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route);
+  bool GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route);
+  bool DelSevatAddr(int addrNr);
+  // VF.MODUL; False (ModuleId 0) when empty or not a number.
+  bool GetModuleId(int &moduleId);
+  bool GetProtoId(int portNr, int nrCom, int nrEvp, quint16 &protoId);
+  bool ProtIdExist(const QByteArray &jmenoIdProt);
+  bool GetExtConf(int portNr, bool check, bool withSum, QString &ecData);
+  bool AddPolHexSum(const QByteArray &sekce, const QByteArray &s);
+  bool CheckPolHexSum(const QByteArray &sekce, const QByteArray &s);
+  // Rewrites the file with PocetDupl copies of record IdxDupl (from 1)
+  // appended, each with fresh interface addresses; the tree in memory is not
+  // changed.
+  void AddRec(int idxDupl, int pocetDupl);
+
+  // The protocol-id text rule: hex with a trailing "H", else decimal; the
+  // valid prefix counts; 16 bits.
+  static quint16 ParseProtoId(const QByteArray &text);
+
+ private:
+  TXmlNode *FirstStation() const;
+  TXmlNode *NewRecord();
+  TXmlNode *FindField(const QByteArray &sekce, const QByteArray &name) const;
+  void StampNow();
+  void SaveTree(const TXmlNode &root);
+
+  bool DBOtevrena = false;
+  std::unique_ptr<TXmlDocument> XML;
+  int AktuPos = -1;
+  TXmlNode *AktuNode = nullptr;
+  bool FEditEnable = false;
+  bool FCreateZip = true;
+  QString FFileName;
+  QString FLastError;
+  // The file whose opening failed: it is not written over.
+  QString FUnreadableFile;
+};
+
+}  // namespace network

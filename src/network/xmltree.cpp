@@ -1,0 +1,455 @@
+#include "network/xmltree.h"
+
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+namespace network {
+
+TXmlNode *TXmlDocument::NewNode(const QByteArray &name) {
+  if (usedInLast_ == kChunk) {
+    chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));  // left uninitialised
+    usedInLast_ = 0;
+  }
+  void *place = chunks_.back()->data + sizeof(TXmlNode) * size_t(usedInLast_++);
+  return new (place) TXmlNode(TXmlNode::Key{}, this, name);
+}
+
+TXmlDocument::~TXmlDocument() {
+  for (size_t c = 0; c < chunks_.size(); ++c) {
+    const int n = c + 1 == chunks_.size() ? usedInLast_ : kChunk;
+    auto *nodes = reinterpret_cast<TXmlNode *>(chunks_[c]->data);
+    for (int i = 0; i < n; ++i) nodes[i].~TXmlNode();
+  }
+}
+
+TXmlNode *TXmlDocument::NewRoot(const QByteArray &name) {
+  root_ = NewNode(name);
+  return root_;
+}
+
+std::unique_ptr<TXmlDocument> TXmlDocument::Clone() const {
+  auto copy = std::make_unique<TXmlDocument>();
+  if (root_) {
+    TXmlNode *r = copy->NewRoot(root_->Name);
+    r->Value = QByteArray(root_->Value.constData(), root_->Value.size());
+    r->Attributes = root_->Attributes;
+    for (TXmlNode *c : root_->children_) r->AppendCopy(*c);
+  }
+  return copy;
+}
+
+TXmlNode *TXmlNode::AppendChild(const QByteArray &name) {
+  TXmlNode *child = doc_->NewNode(name);
+  child->parent_ = this;
+  child->indexHint_ = int(children_.size());
+  if (children_.empty()) children_.reserve(8);  // spares the first few regrowths
+  children_.push_back(child);
+  return child;
+}
+
+TXmlNode *TXmlNode::InsertChild(int index, const QByteArray &name) {
+  TXmlNode *child = doc_->NewNode(name);
+  child->parent_ = this;
+  child->indexHint_ = index;
+  children_.insert(children_.begin() + index, child);
+  return child;
+}
+
+TXmlNode *TXmlNode::AppendCopy(const TXmlNode &source) {
+  TXmlNode *copy = AppendChild(source.Name);
+  copy->Value =
+      source.doc_ == doc_ ? source.Value : QByteArray(source.Value.constData(), source.Value.size());
+  copy->Attributes = source.Attributes;
+  copy->children_.reserve(source.children_.size());
+  for (const TXmlNode *c : source.children_) copy->AppendCopy(*c);
+  return copy;
+}
+
+void TXmlNode::RemoveChild(TXmlNode *child) {
+  const int i = child->IndexInParent();
+  if (i >= 0 && child->parent_ == this) {
+    children_.erase(children_.begin() + i);
+    child->parent_ = nullptr;
+  }
+}
+
+int TXmlNode::IndexInParent() const {
+  if (!parent_) return -1;
+  const auto &sib = parent_->children_;
+  const int n = int(sib.size());
+  // The hint is right unless siblings were inserted or removed before it.
+  if (indexHint_ >= 0 && indexHint_ < n && sib[size_t(indexHint_)] == this) return indexHint_;
+  for (int i = 0; i < n; ++i) {
+    if (sib[size_t(i)] == this) {
+      indexHint_ = i;
+      return i;
+    }
+  }
+  return -1;
+}
+
+TXmlNode *TXmlNode::NextSibling() const {
+  const int i = IndexInParent();
+  if (i < 0 || i + 1 >= parent_->ChildCount()) return nullptr;
+  TXmlNode *next = parent_->Child(i + 1);
+  next->indexHint_ = i + 1;
+  return next;
+}
+
+TXmlNode *TXmlNode::PriorSibling() const {
+  const int i = IndexInParent();
+  if (i <= 0) return nullptr;
+  TXmlNode *prior = parent_->Child(i - 1);
+  prior->indexHint_ = i - 1;
+  return prior;
+}
+
+TXmlNode *TXmlNode::FindDescendant(const QByteArray &name) const {
+  for (TXmlNode *c : children_) {
+    if (c->Name == name) return c;
+    if (!c->children_.empty()) {
+      if (TXmlNode *found = c->FindDescendant(name)) return found;
+    }
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TXmlDocument> NewSkeleton() {
+  auto doc = std::make_unique<TXmlDocument>();
+  doc->NewRoot(QByteArrayLiteral("TAVRIM"))->AppendChild(QByteArrayLiteral("PARAM_GLOB"));
+  return doc;
+}
+
+namespace {
+
+bool IsBlank(char c) { return quint8(c) <= 0x20; }
+
+bool StartsWithNoCase(const char *p, const char *end, const char *what) {
+  const size_t n = std::strlen(what);
+  if (size_t(end - p) < n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    char a = p[i];
+    if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
+    if (a != what[i]) return false;
+  }
+  return true;
+}
+
+const char *Find(const char *p, const char *end, const char *what) {
+  const size_t n = std::strlen(what);
+  std::string_view hay(p, size_t(end - p));
+  const size_t at = hay.find(std::string_view(what, n));
+  return at == std::string_view::npos ? nullptr : p + at;
+}
+
+// A value token: CR LF pairs and tabs become blanks, then the blanks at both
+// ends go; the writer's escapes of "<" and ">" are turned back. A value that
+// needs none of that refers to the text in place.
+QByteArray ValueOf(const char *b, const char *e) {
+  while (b < e && IsBlank(*b)) ++b;
+  while (e > b && IsBlank(e[-1])) --e;
+  if (b == e) return {};
+  bool plain = true;
+  for (const char *q = b; q < e; ++q) {
+    if (*q == '\t' || *q == '\r' || *q == '&') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return QByteArray::fromRawData(b, e - b);
+  QByteArray out;
+  out.reserve(e - b);
+  for (const char *q = b; q < e; ++q) {
+    if (*q == '\r' && q + 1 < e && q[1] == '\n') {
+      out.append(' ');
+      ++q;
+    } else if (*q == '\t') {
+      out.append(' ');
+    } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#60;", 5) == 0) {
+      out.append('<');
+      q += 4;
+    } else if (*q == '&' && e - q >= 5 && std::memcmp(q, "&#62;", 5) == 0 && out.endsWith("]]")) {
+      out.append('>');
+      q += 4;
+    } else {
+      out.append(*q);
+    }
+  }
+  return out;
+}
+
+class Reader {
+ public:
+  explicit Reader(const QByteArray &text) : text_(text) {}
+
+  XmlParseResult Run() {
+    XmlParseResult r;
+    const char *p = text_.constData();
+    const char *end = p + text_.size();
+    SkipDeclarationLine(p, end);
+    auto doc = std::make_unique<TXmlDocument>();
+    doc->KeepSource(text_);
+    TXmlNode *cur = nullptr;  // nullptr: outside the root
+    int tokens = 0;
+    int depth = 0;
+    while (p < end) {
+      const char *lt = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)));
+      const char *runEnd = lt ? lt : end;
+      if (runEnd > p) {
+        QByteArray v = ValueOf(p, runEnd);
+        if (!v.isEmpty()) {
+          ++tokens;
+          if (cur) cur->Value = std::move(v);
+        }
+      }
+      if (!lt) break;
+      p = lt;
+      if (StartsWithNoCase(p, end, "<![CDATA[")) {
+        const char *close = Find(p + 9, end, "]]>");
+        if (!close) return Fail(QStringLiteral("the text ends inside a CDATA section"));
+        ++tokens;
+        if (cur) cur->Value = QByteArray(p + 9, close - (p + 9));
+        p = close + 3;
+      } else if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+        const char *close = Find(p + 4, end, "-->");
+        if (!close) return Fail(QStringLiteral("the text ends inside a comment"));
+        p = close + 3;
+      } else if (end - p >= 2 && p[1] == '?') {
+        const char *close = Find(p + 2, end, "?>");
+        if (!close) return Fail(QStringLiteral("the text ends inside a declaration"));
+        p = close + 2;
+      } else if (end - p >= 2 && p[1] == '/') {
+        const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(end - p)));
+        if (!gt) return Fail(QStringLiteral("the text ends inside an end tag"));
+        ++tokens;
+        if (cur) {
+          cur = cur->Parent();
+          --depth;
+        }
+        p = gt + 1;
+      } else {
+        const char *gt = TagEnd(p + 1, end);
+        if (!gt) return Fail(QStringLiteral("the text ends inside a tag"));
+        ++tokens;
+        const char *b = p + 1;
+        const char *e = gt;
+        bool empty = false;
+        while (e > b && IsBlank(e[-1])) --e;
+        if (e > b && e[-1] == '/') {
+          empty = true;
+          --e;
+        }
+        p = gt + 1;
+        if (b < e && *b == '!') continue;  // a document type line
+        const char *ne = b;
+        while (ne < e && !IsBlank(*ne)) ++ne;
+        if (ne == b) return Fail(QStringLiteral("a tag without a name"));
+        // Elements after the root's end are not part of the network.
+        if (!cur && doc->Root()) continue;
+        TXmlNode *n = cur ? cur->AppendChild(Intern(b, ne)) : doc->NewRoot(Intern(b, ne));
+        ReadAttributes(n, ne, e);
+        if (!empty) {
+          if (++depth > MaxXmlDepth) return Fail(QStringLiteral("elements nested too deep"));
+          cur = n;
+        }
+      }
+    }
+    if (cur) {
+      return Fail(
+          QStringLiteral("the text ends inside the element \"%1\"").arg(QString::fromLatin1(cur->Name)));
+    }
+    if (tokens < 2 || !doc->Root()) {
+      r.Doc = std::make_unique<TXmlDocument>();
+      r.Doc->NewRoot(QByteArrayLiteral("TAVRIM"));
+      r.Ok = true;
+      return r;
+    }
+    if (doc->Root()->Name != "TAVRIM") {
+      return Fail(QStringLiteral("the root element is \"%1\", not TAVRIM")
+                      .arg(QString::fromLatin1(doc->Root()->Name)));
+    }
+    r.Doc = std::move(doc);
+    r.Ok = true;
+    return r;
+  }
+
+ private:
+  static XmlParseResult Fail(const QString &why) {
+    XmlParseResult out;
+    out.Error = why;
+    return out;
+  }
+
+  static void SkipDeclarationLine(const char *&p, const char *end) {
+    const char *nl = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+    const char *lineEnd = nl ? nl : end;
+    const char *q = p;
+    while (q < lineEnd && IsBlank(*q)) ++q;
+    if (lineEnd - q >= 5 && std::memcmp(q, "<?xml", 5) == 0) p = nl ? nl + 1 : end;
+  }
+
+  // The ">" that ends a tag, quoted attribute values skipped.
+  static const char *TagEnd(const char *p, const char *end) {
+    char quote = 0;
+    for (; p < end; ++p) {
+      if (quote) {
+        if (*p == quote) quote = 0;
+      } else if (*p == '"' || *p == '\'') {
+        quote = *p;
+      } else if (*p == '>') {
+        return p;
+      }
+    }
+    return nullptr;
+  }
+
+  static void ReadAttributes(TXmlNode *n, const char *p, const char *e) {
+    while (p < e) {
+      while (p < e && IsBlank(*p)) ++p;
+      const char *nb = p;
+      while (p < e && !IsBlank(*p) && *p != '=') ++p;
+      if (p == nb) {
+        ++p;
+        continue;
+      }
+      QByteArray name(nb, p - nb);
+      while (p < e && IsBlank(*p)) ++p;
+      QByteArray value;
+      if (p < e && *p == '=') {
+        ++p;
+        while (p < e && IsBlank(*p)) ++p;
+        if (p < e && (*p == '"' || *p == '\'')) {
+          const char q = *p++;
+          const char *vb = p;
+          while (p < e && *p != q) ++p;
+          value = QByteArray(vb, p - vb);
+          if (p < e) ++p;
+        } else {
+          const char *vb = p;
+          while (p < e && !IsBlank(*p)) ++p;
+          value = QByteArray(vb, p - vb);
+        }
+      }
+      n->Attributes.append({name, value});
+    }
+  }
+
+  // Element names repeat thousands of times: share one copy of each. A
+  // small direct-mapped cache answers most lookups before the hash table.
+  const QByteArray &Intern(const char *b, const char *e) {
+    const size_t n = size_t(e - b);
+    const unsigned slot =
+        (unsigned(n) * 31u + quint8(b[0]) * 7u + quint8(e[-1]) * 3u + quint8(b[n / 2])) & 255u;
+    QByteArray &cached = cache_[slot];
+    if (size_t(cached.size()) == n && std::memcmp(cached.constData(), b, n) == 0) return cached;
+    std::string_view key(b, n);
+    auto it = names_.find(key);
+    if (it == names_.end()) it = names_.emplace(key, QByteArray(b, qsizetype(n))).first;
+    cached = it->second;
+    return it->second;
+  }
+
+  const QByteArray &text_;
+  std::unordered_map<std::string_view, QByteArray> names_;
+  QByteArray cache_[256];
+};
+
+// Appends into a byte array sized ahead, growing it only when the estimate
+// was short.
+class Writer {
+ public:
+  explicit Writer(QByteArray &out) : out_(out) {}
+  ~Writer() { out_.truncate(len_); }
+
+  void Raw(const QByteArray &b) { Put(b); }
+
+  void Element(const TXmlNode &n, int depth) {
+    Indent(2 * depth);
+    Put('<');
+    Put(n.Name);
+    for (const auto &a : n.Attributes) {
+      Put(' ');
+      Put(a.first);
+      Put("=\"", 2);
+      Put(a.second);
+      Put('"');
+    }
+    if (!n.HasChildren() && n.Value.isEmpty()) {
+      Put("/>\r\n", 4);
+      return;
+    }
+    Put(">\r\n", 3);
+    if (!n.Value.isEmpty()) {
+      Indent(2 * depth + 2);
+      Value(n.Value);
+      Put("\r\n", 2);
+    }
+    for (int i = 0; i < n.ChildCount(); ++i) Element(*n.Child(i), depth + 1);
+    Indent(2 * depth);
+    Put("</", 2);
+    Put(n.Name);
+    Put(">\r\n", 3);
+  }
+
+ private:
+  char *Room(qsizetype n) {
+    if (len_ + n > out_.size()) out_.resize(qMax(out_.size() * 2, len_ + n + 4096));
+    char *at = out_.data() + len_;
+    len_ += n;
+    return at;
+  }
+  void Put(const char *p, qsizetype n) { std::memcpy(Room(n), p, size_t(n)); }
+  void Put(const QByteArray &b) { Put(b.constData(), b.size()); }
+  void Put(char c) { *Room(1) = c; }
+  void Indent(int n) { std::memset(Room(n), ' ', size_t(n)); }
+
+  void Value(const QByteArray &v) {
+    if (!v.contains('<') && !v.contains("]]>")) {
+      Put(v);
+      return;
+    }
+    for (qsizetype i = 0; i < v.size(); ++i) {
+      if (v[i] == '<')
+        Put("&#60;", 5);
+      else if (v[i] == '>' && i >= 2 && v[i - 1] == ']' && v[i - 2] == ']')
+        Put("&#62;", 5);
+      else
+        Put(v[i]);
+    }
+  }
+
+  QByteArray &out_;
+  qsizetype len_ = 0;
+};
+
+qsizetype EstimateSize(const TXmlNode &n, int depth) {
+  qsizetype s = 2 * (2 * depth + n.Name.size() + 6) + n.Value.size() + 2 * depth + 4;
+  for (int i = 0; i < n.ChildCount(); ++i) s += EstimateSize(*n.Child(i), depth + 1);
+  return s;
+}
+
+}  // namespace
+
+XmlParseResult ParseXmlText(const QByteArray &text) {
+  if (text.size() > MaxXmlTextSize) {
+    XmlParseResult r;
+    r.Error = QStringLiteral("the text is longer than %1 bytes").arg(MaxXmlTextSize);
+    return r;
+  }
+  return Reader(text).Run();
+}
+
+QByteArray WriteXmlText(const TXmlNode &root, bool withDeclaration) {
+  static const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n";
+  QByteArray out;
+  out.resize(EstimateSize(root, 1) + 64);
+  {
+    Writer w(out);
+    if (withDeclaration) w.Raw(declaration);
+    w.Element(root, 1);
+  }
+  return out;
+}
+
+}  // namespace network

@@ -1,0 +1,119 @@
+#pragma once
+// The element tree under the network database, with its lenient reader and
+// its exact writer. Names and values are 8-bit (Windows-1250) bytes as they
+// stand in the file; values keep the database's own escapes.
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace network {
+
+class TXmlDocument;
+
+// One element. Elements live in their document, which frees them all at
+// once; a removed element stays allocated until then.
+class TXmlNode {
+  struct Key {};
+
+ public:
+  TXmlNode(Key, TXmlDocument *doc, QByteArray name) : Name(std::move(name)), doc_(doc) {}
+  TXmlNode(const TXmlNode &) = delete;
+  TXmlNode &operator=(const TXmlNode &) = delete;
+
+  QByteArray Name;
+  QByteArray Value;
+  QList<QPair<QByteArray, QByteArray>> Attributes;  // only those read from a file
+
+  TXmlNode *Parent() const { return parent_; }
+  int ChildCount() const { return int(children_.size()); }
+  TXmlNode *Child(int i) const { return children_[size_t(i)]; }
+  bool HasChildren() const { return !children_.empty(); }
+
+  TXmlNode *AppendChild(const QByteArray &name);
+  TXmlNode *InsertChild(int index, const QByteArray &name);
+  // A deep copy of Source as the last child; values of another document are
+  // copied out of its text.
+  TXmlNode *AppendCopy(const TXmlNode &source);
+  void RemoveChild(TXmlNode *child);
+  void ClearChildren() { children_.clear(); }
+
+  int IndexInParent() const;
+  TXmlNode *NextSibling() const;
+  TXmlNode *PriorSibling() const;
+
+  // The first element of that name among the descendants, depth first in
+  // document order; nullptr when there is none.
+  TXmlNode *FindDescendant(const QByteArray &name) const;
+
+ private:
+  friend class TXmlDocument;
+  TXmlDocument *doc_;
+  TXmlNode *parent_ = nullptr;
+  mutable int indexHint_ = 0;
+  std::vector<TXmlNode *> children_;
+};
+
+// Owns the elements of one tree, and the texts it was read from: values
+// read from a file refer to that text in place, so they leave the document
+// only as copies (see TXmlNode::AppendCopy).
+class TXmlDocument {
+ public:
+  TXmlDocument() = default;
+  ~TXmlDocument();
+  TXmlDocument(const TXmlDocument &) = delete;
+  TXmlDocument &operator=(const TXmlDocument &) = delete;
+
+  TXmlNode *Root() const { return root_; }
+  // A new root element (replacing any).
+  TXmlNode *NewRoot(const QByteArray &name);
+  std::unique_ptr<TXmlDocument> Clone() const;
+  // Keeps Text alive as long as the document; values may point into it.
+  void KeepSource(const QByteArray &text) { sources_.append(text); }
+
+ private:
+  friend class TXmlNode;
+  static constexpr int kChunk = 512;
+  struct Chunk {
+    alignas(TXmlNode) std::byte data[sizeof(TXmlNode) * kChunk];
+  };
+  TXmlNode *NewNode(const QByteArray &name);
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  int usedInLast_ = kChunk;
+  TXmlNode *root_ = nullptr;
+  QList<QByteArray> sources_;
+};
+
+// The empty network: TAVRIM holding an empty PARAM_GLOB.
+std::unique_ptr<TXmlDocument> NewSkeleton();
+
+// Longest text the reader accepts.
+constexpr qsizetype MaxXmlTextSize = qsizetype(512) * 1024 * 1024;
+// Deepest nesting the reader accepts (the network uses four levels).
+constexpr int MaxXmlDepth = 64;
+
+struct XmlParseResult {
+  std::unique_ptr<TXmlDocument> Doc;  // set when Ok
+  bool Ok = false;
+  QString Error;  // why not, when not Ok
+};
+
+// The lenient reader: a first line starting with "<?xml" is dropped; values
+// are trimmed with CR LF pairs and tabs turned into blanks; end tags close
+// the current element whatever their name; CDATA is a value. Fewer than two
+// tokens give an empty TAVRIM. A text that ends inside a tag or with
+// elements left open, or whose root is not TAVRIM, is refused.
+XmlParseResult ParseXmlText(const QByteArray &text);
+
+// The file layout: CR LF after every line, two blanks of indent per level
+// (the root at level 1), an empty leaf as "<name/>", a value on its own line
+// two blanks deeper than its element. A "<" in a value, and the ">" of a
+// "]]>", are written as the escapes with the numbers 60 and 62, which the
+// reader turns back, so the text stays well-formed and reads back.
+QByteArray WriteXmlText(const TXmlNode &root, bool withDeclaration);
+
+}  // namespace network

@@ -1,0 +1,520 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include "core/cp1250.h"
+#include "core/fileutils.h"
+#include "network/dbarchive.h"
+#include "network/tdbxml.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using namespace network;
+using testsupport::S;
+
+namespace {
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+mode_t Mode(const QString &path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st.st_mode & 07777;
+}
+
+// Runs a shell command; the exit code, with its output in Out.
+int Shell(const QString &command, QByteArray *out = nullptr) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
+  p.waitForFinished(60000);
+  if (out) *out = p.readAll();
+  return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A network of Count stations with About fields each.
+void Fill(TDBXML &db, int count, int fields, int seed = 1) {
+  QRandomGenerator rng{quint32(seed)};
+  db.SetGlob("MAPA", "Jmeno", S("mapa.jpg"));
+  for (int i = 0; i < count; ++i) {
+    db.Add();
+    db.SetID(i + 1);
+    db.SetPol("ZM", "NAZEV", S("Stanice č. %1").arg(i + 1));
+    db.SetPol("ZM", "ZKRATKA", S("S%1").arg(i + 1));
+    db.SetPol("VF", "MODUL", QByteArray::number(i % 30));
+    db.SetSevatAddr(1, 0x1234, quint16(i + 1), 0);
+    for (int f = 4; f < fields; ++f)
+      db.SetPol("VF", "PAR" + QByteArray::number(f), QByteArray::number(rng.generate()));
+  }
+}
+
+class DbFileTest : public ::testing::Test {
+ protected:
+  QString Path(const char *name) const { return dir.filePath(QString::fromUtf8(name)); }
+  QStringList Entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+  QTemporaryDir dir;
+};
+
+TEST_F(DbFileTest, PlainFileHasTheExactLayout) {
+  TDBXML db;
+  db.ZipFileEn(false);
+  db.SetTableName(Path("one.xrf"));
+  DbStampOnChange = false;
+  db.SetGlob("MAPA", "Jmeno", S("map.jpg"));
+  db.Add();
+  db.SetTimeStamp(QByteArray("2001-02-03 04:05:06"));
+  db.SetPol("ZM", "NAZEV", QByteArray("A & B\t<x>"));
+  db.SetPol("ZM", "POZNAMKA", "");
+  DbStampOnChange = true;
+  db.Save();
+  const QByteArray want =
+      "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
+      "  <TAVRIM>\r\n"
+      "    <PARAM_GLOB>\r\n"
+      "      <MAPA>\r\n"
+      "        <Jmeno>\r\n"
+      "          map.jpg\r\n"
+      "        </Jmeno>\r\n"
+      "      </MAPA>\r\n"
+      "    </PARAM_GLOB>\r\n"
+      "    <Station>\r\n"
+      "      <ID>\r\n"
+      "        0\r\n"
+      "      </ID>\r\n"
+      "      <TIMESTAMP>\r\n"
+      "        2001-02-03 04:05:06\r\n"
+      "      </TIMESTAMP>\r\n"
+      "      <ZM>\r\n"
+      "        <NAZEV>\r\n"
+      "          A &amp; B&#9;&#60;x>\r\n"
+      "        </NAZEV>\r\n"
+      "        <POZNAMKA/>\r\n"
+      "      </ZM>\r\n"
+      "    </Station>\r\n"
+      "  </TAVRIM>\r\n";
+  EXPECT_EQ(ReadAll(Path("one.xrf")), want);
+  EXPECT_EQ(db.XmlText(), want.mid(want.indexOf('\n') + 1));
+
+  TDBXML back;
+  back.ZipFileEn(false);
+  back.SetTableName(Path("one.xrf"));
+  back.SetActive(true);
+  ASSERT_TRUE(back.Active());
+  EXPECT_EQ(back.GetPol("ZM", "NAZEV"), S("A & B\t<x>"));
+  EXPECT_TRUE(back.PolExist("ZM", "POZNAMKA"));
+  EXPECT_EQ(back.XmlText(), db.XmlText());
+}
+
+TEST_F(DbFileTest, ZippedNetworkIsValidXmlAndReadsBack) {
+  TDBXML db;
+  db.SetTableName(Path("Síť.DBR"));
+  Fill(db, 40, 12);
+  db.First();
+  db.SetPol("ZM", "POZNAMKA", QByteArray("a<b>c & d\r\n\tend]]>x"));
+  db.SetPol("ZM", "NAZEV", S("Příliš žluťoučký kůže úpěl ďábelské ódy"));
+  db.SetPol("ZM", "DATUM", QByteArray(1, '\0'));
+  db.Save();
+
+  const QString q = QStringLiteral("'%1'").arg(Path("Síť.DBR"));
+  QByteArray out;
+  const QString viaIconv =
+      QStringLiteral("set -o pipefail; unzip -p %1 | iconv -f WINDOWS-1250 | xmllint --noout -");
+  EXPECT_EQ(Shell(viaIconv.arg(q), &out), 0) << out.data();
+  // The text turned into UTF-8 keeps its windows-1250 declaration, so a
+  // letter whose UTF-8 form holds a byte the code page leaves undefined (the
+  // 0x88 of "ň") is checked by xmllint reading the file as it is.
+  db.SetPol("ZM", "NAZEV", S("kůň"));
+  db.Save();
+  EXPECT_EQ(Shell(QStringLiteral("set -o pipefail; unzip -p %1 | xmllint --noout -").arg(q), &out), 0)
+      << out.data();
+  EXPECT_EQ(Shell(QStringLiteral("unzip -Z -v %1").arg(q), &out), 0);
+  EXPECT_TRUE(out.contains("compression method:                             deflated")) << out.data();
+  const QByteArray zip = ReadAll(Path("Síť.DBR"));
+  EXPECT_EQ(zip.count(core::ToCp1250(S("Síť.xml"))), 2) << "local and central header";
+  EXPECT_EQ(zip.mid(4, 6).toHex(), "140000000800") << "version 20, no flags, deflate";
+
+  TDBXML back;
+  back.SetTableName(Path("Síť.DBR"));
+  back.SetActive(true);
+  ASSERT_TRUE(back.Active());
+  EXPECT_EQ(back.Count(), 40);
+  EXPECT_EQ(back.XmlText(), db.XmlText());
+  back.First();
+  EXPECT_EQ(back.GetPolBytes("ZM", "POZNAMKA"), QByteArray("a<b>c & d\r\n\tend]]>x"));
+  EXPECT_EQ(back.GetPol("ZM", "NAZEV"), S("kůň"));
+  EXPECT_EQ(back.GetPol("ZM", "DATUM"), S("%00"));
+  back.Last();
+  quint16 na = 0, ia = 0;
+  quint8 route = 9;
+  EXPECT_TRUE(back.GetSevatAddr(1, na, ia, route));
+  EXPECT_EQ(na, 0x1234);
+  EXPECT_EQ(ia, 40);
+}
+
+TEST_F(DbFileTest, HandMadeArchiveFollowsTheReaderRules) {
+  QDir(dir.path()).mkdir(QStringLiteral("src"));
+  testsupport::WriteFile(
+      dir.filePath(QStringLiteral("src/other.xml")),
+      QByteArray("<TAVRIM>\n<PARAM_GLOB><MAPA><Jmeno>m.jpg</Jmeno></MAPA></PARAM_GLOB>\n"
+                 "<Station><ID>3</ID><TIMESTAMP>2020-01-01 10:00:00</TIMESTAMP>\n"
+                 "<ZM><NAZEV>  Tom &amp; Jerry  </NAZEV><ZKRATKA>a &b</ZKRATKA>\n"
+                 "<POZNAMKA>x\ty\r\nz</POZNAMKA><PARCIO><![cdata[ <raw> &#65; ]]></PARCIO>\n"
+                 "<DATUM>&#0;</DATUM><POSUN>a") +
+          QByteArray(1, '\0') +
+          QByteArray("b</POSUN><TYP_ANTENY>one</TYP_ANTENY><EMPTY></EMPTY><LEAF />"
+                     "<ATTR kind=\"x y\" n='2'>v</ATTR></ZM></Wrong>\n"
+                     "<Station><ID>4</ID><VF><MODUL>5</MODUL></VF></Station></TAVRIM>\n<Trailing/>"));
+  ASSERT_EQ(Shell(QStringLiteral("cd '%1/src' && zip -q ../net.DBR other.xml").arg(dir.path())), 0);
+
+  TDBXML db;
+  db.SetTableName(Path("net.DBR"));
+  db.SetActive(true);
+  ASSERT_TRUE(db.Active()) << db.LastError().toStdString();
+  EXPECT_EQ(db.Count(), 2);
+  EXPECT_EQ(db.GetGlob("MAPA", "Jmeno"), S("m.jpg"));
+  EXPECT_EQ(db.GetID(), 3);
+  EXPECT_EQ(db.GetTimeStamp(), S("2020-01-01 10:00:00"));
+  const std::pair<const char *, QByteArray> fields[] = {
+      {"NAZEV", "Tom & Jerry"},
+      {"ZKRATKA", "a b"},
+      {"POZNAMKA", "x y z"},
+      {"PARCIO", " <raw> A "},
+      {"DATUM", QByteArray(1, '\0')},
+      {"POSUN", QByteArray("a\0b", 3)},
+      {"TYP_ANTENY", "one"},
+      {"EMPTY", ""},
+      {"LEAF", ""},
+      {"ATTR", "v"},
+  };
+  for (const auto &[name, value] : fields) {
+    EXPECT_TRUE(db.PolExist("ZM", name)) << name;
+    EXPECT_EQ(db.GetPolBytes("ZM", name), value) << name;
+  }
+  db.Next();
+  EXPECT_EQ(db.GetID(), 4);
+  EXPECT_EQ(db.GetPol("VF", "MODUL"), S("5"));
+
+  // Saved and read again, the records stay the same; attributes are kept.
+  db.Save();
+  EXPECT_TRUE(QFile::exists(Path("net.BAK")));
+  QByteArray names;
+  Shell(QStringLiteral("unzip -Z1 '%1'").arg(Path("net.DBR")), &names);
+  EXPECT_EQ(names, "net.xml\n");
+  EXPECT_TRUE(db.XmlText().contains("<ATTR kind=\"x y\" n=\"2\">"));
+  TDBXML back;
+  back.SetTableName(Path("net.DBR"));
+  back.SetActive(true);
+  ASSERT_TRUE(back.Active());
+  EXPECT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.GetID(), 3);
+  for (const auto &[name, value] : fields) {
+    // The value line is trimmed on reading: the blanks around the CDATA go.
+    EXPECT_EQ(back.GetPolBytes("ZM", name), QByteArray(name) == "PARCIO" ? "<raw> A" : value) << name;
+  }
+}
+
+TEST_F(DbFileTest, LenientPlainTexts) {
+  struct Case {
+    const char *name;
+    QByteArray text;
+    int records;
+    const char *firstName;
+  } cases[] = {
+      {"empty", "", 0, ""},
+      {"blanks", "  \r\n\t ", 0, ""},
+      {"one tag", "<TAVRIM/>", 0, ""},
+      {"no declaration", "<TAVRIM><Station><ZM><NAZEV>a</NAZEV></ZM></Station></TAVRIM>", 1, "a"},
+      {"declaration", "  <?xml version=\"1.0\"?>\n<TAVRIM><Station/><Station/></TAVRIM>", 2, ""},
+      {"comment", "<TAVRIM><!-- <x> --><Station><ZM><NAZEV>b</NAZEV></ZM></Station></TAVRIM>", 1, "b"},
+      {"later value wins", "<TAVRIM><Station><ZM><NAZEV>a<X/>c</NAZEV></ZM></Station></TAVRIM>", 1, "c"},
+      {"utf-8 mark", "\xEF\xBB\xBF<TAVRIM><Station><ZM><NAZEV>\xC5\x99</NAZEV></ZM></Station></TAVRIM>", 1,
+       "\xC5\x99"},
+  };
+  for (const Case &c : cases) {
+    const QString path = Path("plain.xml");
+    testsupport::WriteFile(path, c.text);
+    TDBXML db;
+    db.ZipFileEn(false);
+    db.SetTableName(path);
+    db.SetActive(true);
+    ASSERT_TRUE(db.Active()) << c.name;
+    EXPECT_EQ(db.Root()->Name, "TAVRIM") << c.name;
+    EXPECT_EQ(db.Count(), c.records) << c.name;
+    if (c.records) {
+      EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S(c.firstName)) << c.name;
+    }
+  }
+
+  // An archive without entries opens as an empty network.
+  testsupport::WriteFile(Path("none.DBR"), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+  TDBXML db;
+  db.SetTableName(Path("none.DBR"));
+  db.SetActive(true);
+  ASSERT_TRUE(db.Active()) << db.LastError().toStdString();
+  EXPECT_EQ(db.Count(), 0);
+  EXPECT_EQ(db.XmlText(), "  <TAVRIM>\r\n    <PARAM_GLOB/>\r\n  </TAVRIM>\r\n");
+}
+
+TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
+  TDBXML db;
+  db.SetTableName(Path("net.DBR"));
+  db.SetActive(true);
+  ASSERT_TRUE(db.Active());
+  EXPECT_EQ(db.Count(), 0);
+  EXPECT_EQ(db.StationIndex(), -1);
+  EXPECT_FALSE(QFile::exists(Path("net.DBR"))) << "opening writes nothing";
+  db.Save();
+  EXPECT_EQ(Entries(), QStringList({S("net.DBR")}));
+  const QByteArray v1 = ReadAll(Path("net.DBR"));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(Mode(Path("net.DBR")), 0666 & ~mask) << "a plain new file";
+  ::chmod(QFile::encodeName(Path("net.DBR")).constData(), 0640);
+
+  db.Append();
+  db.SetPol("ZM", "NAZEV", "second");
+  db.Post();
+  EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
+  EXPECT_EQ(Mode(Path("net.DBR")), 0640u) << "kept from the old file";
+  EXPECT_EQ(ReadAll(Path("net.BAK")), v1);
+  const QByteArray v2 = ReadAll(Path("net.DBR"));
+
+  db.SetPol("ZM", "NAZEV", "third");
+  db.Save();
+  EXPECT_EQ(ReadAll(Path("net.BAK")), v2);
+  EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
+
+  // Active False only marks it closed; True again does not read the file.
+  db.SetActive(false);
+  EXPECT_EQ(db.Count(), 1);
+  db.SetActive(true);
+  db.SetPol("ZM", "NAZEV", "unsaved");
+  db.SetActive(true);
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("unsaved"));
+  EXPECT_EQ(ChangeFileExt(S("/a.b/net"), S(".BAK")), S("/a.b/net.BAK"));
+  EXPECT_EQ(ChangeFileExt(S("/a/net.v2.dbr"), S(".BAK")), S("/a/net.v2.BAK"));
+}
+
+TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
+  TDBXML good;
+  good.SetTableName(Path("good.DBR"));
+  Fill(good, 20, 10);
+  good.Save();
+  const QByteArray archive = ReadAll(Path("good.DBR"));
+  QByteArray flipped = archive;
+  for (int i = 60; i < 120; ++i) flipped[i] = char(flipped[i] ^ 0x5A);
+
+  struct Case {
+    const char *name;
+    bool zip;
+    QByteArray bytes;
+  } cases[] = {
+      {"not an archive", true, "this is not a zip archive at all"},
+      {"cut archive", true, archive.left(archive.size() / 2)},
+      {"damaged data", true, flipped},
+      {"cut text", false, "<TAVRIM><Station><ID>1</ID>"},
+      {"inside a tag", false, "<TAVRIM><Station"},
+      {"open CDATA", false, "<TAVRIM><Station><![CDATA[abc</Station></TAVRIM>"},
+      {"other root", false, "<NET><Station/></NET>"},
+  };
+  for (const Case &c : cases) {
+    const QString path = Path("bad.DBR");
+    QFile::remove(path);
+    testsupport::WriteFile(path, c.bytes);
+    testsupport::ScriptedDialogs dialogs;
+    TDBXML db;
+    db.ZipFileEn(c.zip);
+    db.SetTableName(path);
+    db.SetActive(true);
+    EXPECT_FALSE(db.Active()) << c.name;
+    ASSERT_EQ(dialogs.messages.size(), 1) << c.name;
+    EXPECT_TRUE(dialogs.messages[0].text.contains(path)) << c.name;
+    EXPECT_EQ(dialogs.messages[0].text, db.LastError());
+    EXPECT_GT(db.LastError().size(), path.size() + 30) << c.name << ": " << db.LastError().toStdString();
+    EXPECT_EQ(db.Count(), 0) << c.name;
+
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "new");
+    EXPECT_THROW(db.Save(), core::InOutError) << c.name;
+    db.Clear();
+    EXPECT_THROW(db.Save(), core::InOutError) << c.name;
+    EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+    EXPECT_FALSE(QFile::exists(Path("bad.BAK"))) << c.name;
+
+    // Saved under another name it is written.
+    db.SetTableName(Path("rescued.DBR"));
+    EXPECT_NO_THROW(db.Save()) << c.name;
+  }
+}
+
+TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
+  TDBXML db;
+  db.SetTableName(Path("net.DBR"));
+  Fill(db, 3, 5);
+  db.Save();
+  db.Save();
+  const QByteArray file = ReadAll(Path("net.DBR"));
+  const QByteArray bak = ReadAll(Path("net.BAK"));
+  Fill(db, 400, 20, 7);  // far beyond the size limit below
+
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 16 * 1024;
+  setrlimit(RLIMIT_FSIZE, &small);
+  QString error;
+  try {
+    db.Save();
+  } catch (const core::InOutError &e) {
+    error = QString::fromStdString(e.what());
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_TRUE(error.contains(Path("net.DBR"))) << error.toStdString();
+  EXPECT_EQ(db.LastError(), error);
+  EXPECT_EQ(ReadAll(Path("net.DBR")), file);
+  EXPECT_EQ(ReadAll(Path("net.BAK")), bak);
+  EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")})) << "no temporary file left";
+
+  TDBXML nowhere;
+  nowhere.SetTableName(Path("missing/net.DBR"));
+  EXPECT_THROW(nowhere.Save(), core::InOutError);
+
+  // What a killed save left behind goes with the next save once it is old.
+  testsupport::WriteFile(Path(".net.DBR.AbC123"), "old");
+  testsupport::WriteFile(Path(".net.DBR.XyZ789"), "running");
+  QFile leftover(Path(".net.DBR.AbC123"));
+  ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
+  leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+  leftover.close();
+  db.Clear();
+  db.Save();
+  EXPECT_EQ(Entries(), QStringList({S(".net.DBR.XyZ789"), S("net.BAK"), S("net.DBR")}));
+}
+
+// Child side of the test below: saves a large network over and over until it
+// is killed. Runs only when the test below starts this executable for it.
+TEST(DbSaveLoop, Child) {
+  const QString path = qEnvironmentVariable("QX_NETDB_SAVE_LOOP");
+  if (path.isEmpty()) GTEST_SKIP() << "run by KillingASaveLeavesAFileThatOpens";
+  TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_TRUE(db.Active());
+  const int base = db.GetGlob("TEST", "GEN").toInt();
+  QTextStream out(stdout);
+  for (int gen = base + 1;; ++gen) {
+    db.SetGlob("TEST", "GEN", QString::number(gen));
+    db.Last();
+    db.SetPol("ZM", "POZNAMKA", QString::number(gen));
+    db.Save();
+    out << "saved " << gen << Qt::endl;
+  }
+}
+
+TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
+  const int stations = 1500;
+  const QString path = Path("net.DBR");
+  {
+    TDBXML db;
+    db.SetTableName(path);
+    Fill(db, stations, 30);
+    db.SetGlob("TEST", "GEN", S("0"));
+    db.Save();
+  }
+  QRandomGenerator rng(12345);
+  int lastGen = 0;
+  for (int round = 0; round < 14; ++round) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QX_NETDB_SAVE_LOOP"), path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbSaveLoop.Child")});
+    ASSERT_TRUE(child.waitForStarted());
+    // First wait for a save to finish now and then, so kills land in later saves too.
+    if (round % 2 == 0) {
+      ASSERT_TRUE(
+          testsupport::WaitUntil([&] { return child.readAllStandardOutput().contains("saved"); }, 20000));
+    }
+    QThread::msleep(rng.bounded(400));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished();
+
+    for (const char *name : {"net.DBR", "net.BAK"}) {
+      if (!QFile::exists(Path(name))) continue;
+      testsupport::ScriptedDialogs dialogs;
+      TDBXML db;
+      db.SetTableName(Path(name));
+      db.SetActive(true);
+      ASSERT_TRUE(db.Active()) << name << " after round " << round << ": " << db.LastError().toStdString();
+      EXPECT_EQ(db.Count(), stations) << name;
+      if (QByteArray(name) == "net.DBR") {
+        const int gen = db.GetGlob("TEST", "GEN").toInt();
+        EXPECT_GE(gen, lastGen);
+        lastGen = gen;
+      }
+    }
+  }
+  EXPECT_GT(lastGen, 3) << "the child saved now and then";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DbFileTest, AddRecAppendsCopiesWithFreshInterfaceAddresses) {
+  TDBXML db;
+  db.SetTableName(Path("net.DBR"));
+  db.SetActive(true);
+  const struct {
+    const char *name;
+    QList<std::array<int, 2>> addrs;
+  } rows[] = {
+      {"One", {{0x1000, 1}, {0x8200, 5}}}, {"Two", {{0x1000, 2}, {0x1000, 4}}}, {"Three", {{0x1000, 3}}}};
+  for (const auto &r : rows) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", r.name);
+    db.SetPol("ZM", "ZKRATKA", r.name);
+    for (int i = 0; i < r.addrs.size(); ++i)
+      db.SetSevatAddr(i + 1, quint16(r.addrs[i][0]), quint16(r.addrs[i][1]), 0);
+  }
+  db.Save();
+  db.AddRec(2, 2);
+  EXPECT_EQ(db.Count(), 3) << "the tree in memory stays";
+
+  TDBXML back;
+  back.SetTableName(Path("net.DBR"));
+  back.SetActive(true);
+  ASSERT_EQ(back.Count(), 5);
+  back.MoveBy(3);
+  // IA 5 is free: it belongs to an address without a network address.
+  const char *want[2][4] = {{"5", "5", "5", "6"}, {"7", "7", "7", "8"}};
+  for (const auto &w : want) {
+    EXPECT_EQ(back.GetPol("ZM", "NAZEV"), S(w[0]));
+    EXPECT_EQ(back.GetPol("ZM", "ZKRATKA"), S(w[1]));
+    EXPECT_EQ(back.GetPol("VF", "LADR1"), S(w[2]));
+    EXPECT_EQ(back.GetPol("VF", "LADR2"), S(w[3]));
+    EXPECT_EQ(back.GetPol("VF", "ADR2"), S("1000H"));
+    back.Next();
+  }
+  EXPECT_TRUE(back.Eof());
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+#include "network/stanlist.h"
+
+#include <gtest/gtest.h>
+
+#include "network/moduleaddrs.h"
+#include "network/tdbxml.h"
+#include "support/scripteddialogs.h"
+
+using namespace network;
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+// Module 5 has two addresses, every other id one.
+class FakeModules : public ModuleAddrSource {
+ public:
+  FakeModules() { SetModuleAddrSource(this); }
+  ~FakeModules() override { SetModuleAddrSource(nullptr); }
+  int ModuleAddrCount(int moduleId) const override { return moduleId == 5 ? 2 : 1; }
+};
+
+struct Rec {
+  const char *shortName, *name, *module, *sn;
+  QList<std::array<int, 2>> addrs;  // {NA, IA}
+};
+
+void AddRecord(TDBXML &db, const Rec &r) {
+  db.Add();
+  db.SetPol("ZM", "ZKRATKA", r.shortName);
+  db.SetPol("ZM", "NAZEV", S(r.name));
+  db.SetPol("VF", "MODUL", r.module);
+  db.SetPol("VF", "ADRUNI", r.sn);
+  for (int i = 0; i < r.addrs.size(); ++i)
+    db.SetSevatAddr(i + 1, quint16(r.addrs[i][0]), quint16(r.addrs[i][1]), 0);
+}
+
+std::unique_ptr<TStation> Station(const char *shortName, const char *name, int sn,
+                                  QList<std::array<int, 2>> addrs, TStationTypeSet types = stDbf) {
+  auto s = std::make_unique<TStation>();
+  s->SetShortName(S(shortName));
+  s->SetName(S(name));
+  s->SetSN(sn);
+  for (int i = 0; i < addrs.size(); ++i)
+    s->SetStationAddr(i + 1, {quint16(addrs[i][0]), quint16(addrs[i][1]), 0, false});
+  s->FStanType = types;
+  return s;
+}
+
+QString Order(const TStanList &l) {
+  QStringList out;
+  for (int i = 0; i < l.Count(); ++i) out << l.Item(i)->ShortName();
+  return out.join(u',');
+}
+
+TEST(StationList, LoadsEveryRecordOfTheDatabase) {
+  FakeModules modules;
+  TDBXML db;
+  db.SetActive(true);  // no file: an empty network
+  AddRecord(db, {"A", "Alpha", "5", "1001", {{0x100, 1}, {0x200, 7}}});
+  AddRecord(db, {"B", "Beta", "junk", "x", {{0x100, 2}, {0x300, 3}}});  // one address read, no module
+  AddRecord(db, {"C", "Gamma", "", "1003", {{0, 4}}});                  // NA 0x8200: not valid
+  db.First();
+  db.SetPol("VF", "ADR2", "zz");  // a failed read gives the empty entry
+
+  TStanList list;
+  ASSERT_TRUE(LoadStationsFromDbf(list, db, stDbf));
+  EXPECT_TRUE(db.Active());
+  EXPECT_TRUE(db.Eof());
+  ASSERT_EQ(list.Count(), 3);
+
+  const TStation &a = *list.Item(0);
+  EXPECT_EQ(a.ModuleId(), 5);
+  EXPECT_EQ(a.SN(), 1001);
+  EXPECT_EQ(a.Name(), S("Alpha"));
+  EXPECT_EQ(a.FStanType, stDbf);
+  EXPECT_EQ(a.FDbf, &db);
+  EXPECT_EQ(a.FDbfPos, 0);
+  ASSERT_EQ(a.StationAddrCount(), 2);
+  EXPECT_TRUE(a.GetStationAddrPtr(0)->Valid);
+  EXPECT_EQ(a.GetStationAddrPtr(1)->NA, 0x8200);
+  EXPECT_FALSE(a.GetStationAddrPtr(1)->Valid);
+  EXPECT_EQ(a.GetStationAddrPtr(2), nullptr);
+
+  const TStation &b = *list.Item(1);
+  EXPECT_EQ(b.ModuleId(), 0);
+  EXPECT_EQ(b.SN(), 0);
+  EXPECT_EQ(b.StationAddrCount(), 1);
+  EXPECT_EQ(b.FDbfPos, 1);
+  EXPECT_FALSE(list.Item(2)->GetStationAddrPtr(0)->Valid);
+
+  core::TArrayOfWord nas;
+  list.GetNaList(nas);
+  EXPECT_EQ(nas.Count(), 1);
+  EXPECT_EQ(nas[0], 0x100);
+  EXPECT_EQ(list.GetNrOfNA(), 1);
+  quint16 na = 0;
+  EXPECT_FALSE(list.GetActiveNa(na));
+  EXPECT_TRUE(list.SetActiveNa(0x100));
+  EXPECT_FALSE(list.SetActiveNa(0x300));
+  EXPECT_TRUE(list.GetActiveNa(na));
+  EXPECT_EQ(na, 0x100);
+
+  core::TArrayOfWord ias;
+  EXPECT_TRUE(a.GetStationIaList(&ias, 0x100));
+  EXPECT_EQ(ias.Count(), 1);
+  EXPECT_FALSE(a.GetStationIaList(nullptr, 0x100));
+
+  // Loading again replaces the database stations.
+  ASSERT_TRUE(LoadStationsFromDbf(list, db, stDbf | stTemp));
+  EXPECT_EQ(list.Count(), 3);
+}
+
+TEST(StationList, WithoutModuleTableEveryAddressEntryIsRead) {
+  TDBXML db;
+  db.SetActive(true);
+  AddRecord(db, {"A", "Alpha", "5", "1", {{0x100, 1}, {0x200, 7}, {0x300, 9}}});
+  TStanList list;
+  LoadStationsFromDbf(list, db, 0);
+  EXPECT_EQ(list.Item(0)->StationAddrCount(), MaxStationAddrs);
+  EXPECT_EQ(list.GetNrOfNA(), 3);
+}
+
+TEST(StationList, RemoveByStationType) {
+  testsupport::ScriptedDialogs dialogs;
+  TDBXML db;
+  TStanList list;
+  for (const char *n : {"A", "B", "C", "D"}) list.AddItem(Station(n, n, 0, {}, stDbf));
+  list.RemoveByStationType(stDbf | stTemp);
+  EXPECT_EQ(list.Count(), 0);
+
+  list.AddItem(Station("A", "", 0, {}, stDbf | stCon));
+  list.Item(0)->FDbf = &db;
+  list.AddItem(Station("B", "", 0, {}, stCon));
+  list.AddItem(Station("C", "", 0, {}, stTemp | stCon));
+  list.AddItem(Station("D", "", 0, {}, stDbf));
+  list.RemoveByStationType(stDbf);
+  EXPECT_EQ(Order(list), S("A,B,C"));
+  EXPECT_EQ(list.Item(0)->FDbf, nullptr);
+  EXPECT_EQ(list.Item(0)->FStanType, stCon);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  list.RemoveByStationType(stTemp);
+  ASSERT_EQ(dialogs.messages.size(), 1) << "a temporary station that stays";
+  EXPECT_EQ(dialogs.messages[0].text, S("Error in TStanList.RemoveByStationType"));
+  list.RemoveByStationType(stCon);
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(StationList, DeleteItemDropsNetworkAddressesNoLongerUsed) {
+  TStanList list;
+  list.AddItem(Station("A", "", 0, {{0x100, 1}, {0x200, 1}}));
+  list.AddItem(Station("B", "", 0, {{0x200, 2}}));
+  list.DeleteItem(0);
+  list.DeleteItem(5);
+  EXPECT_EQ(list.NaList().Count(), 1);
+  EXPECT_EQ(list.NaList()[0], 0x200);
+}
+
+TEST(StationList, SortingRules) {
+  TStanList list;
+  list.AddItem(Station("c", "Zed", 30, {{0x100, 9}, {0x100, 4}}));
+  list.AddItem(Station("", "", 0, {{0x200, 1}}));
+  list.AddItem(Station("a", "Abel", 10, {{0x100, 7}}));
+  list.AddItem(Station("b", "Zed", 20, {}));
+  list.AddItem(Station("d", "Adam", 0, {{0x100, 5}}));
+  const QString start = Order(list);
+
+  list.SortStations(itIA);
+  EXPECT_EQ(Order(list), start) << "no active NA";
+  list.SortStations(itNone);
+  EXPECT_EQ(Order(list), start);
+
+  list.SortStations(itStanName);
+  EXPECT_EQ(Order(list), S("a,d,c,b,")) << "equal names keep their order, empty ones go last";
+  list.SortStations(itShortName);
+  EXPECT_EQ(Order(list), S("a,b,c,d,"));
+  list.SortStations(itSN);
+  EXPECT_EQ(Order(list), S("a,b,c,d,")) << "serial number 0 goes last";
+
+  ASSERT_TRUE(list.SetActiveNa(0x100));
+  list.SortStations(itIA);
+  EXPECT_EQ(Order(list), S("c,d,a,b,")) << "by the lowest IA; none in the NA goes last";
+
+  TStanList one;
+  one.AddItem(Station("x", "", 0, {}));
+  one.SortStations(itStanName);
+  EXPECT_EQ(one.Count(), 1);
+}
+
+TEST(NaList, ActiveAddress) {
+  TNaList l;
+  quint16 na = 0;
+  EXPECT_FALSE(l.GetActiveNA(na));
+  l.Add(10);
+  l.Add(20);
+  l.Add(30);
+  ASSERT_TRUE(l.SetActiveNa(30));
+  l.Remove(30);
+  ASSERT_TRUE(l.GetActiveNA(na));
+  EXPECT_EQ(na, 10) << "the first remaining one";
+  l.Remove(10);
+  l.Remove(20);
+  EXPECT_FALSE(l.GetActiveNA(na));
+  l.Add(40);
+  l.SetActiveNa(40);
+  l.Clear();
+  EXPECT_EQ(l.ActiveIndex(), -1);
+}
+
+TEST(ColumnDescriptors, InvalidIndexes) {
+  testsupport::ScriptedDialogs dialogs;
+  TArrayOfColDesc cols;
+  EXPECT_EQ(cols.Add({itSN, S("Serial number"), 80}), 0);
+  EXPECT_EQ(cols.GetItem(0).Width, 80);
+  EXPECT_EQ(cols.GetItem(1).ItemType, itNone);
+  cols.SetItem(-1, {});
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[0].text, S("Error in TArrayOfColDesc.GetItem"));
+  EXPECT_EQ(dialogs.messages[1].text, S("Error in TArrayOfColDesc.SetItem"));
+  EXPECT_EQ(cols.GetItemPtr(1), nullptr);
+
+  TArrayOfColDesc copy;
+  copy.Assign(cols);
+  EXPECT_EQ(copy.Count(), 1);
+  EXPECT_EQ(copy.GetItem(0).Header, S("Serial number"));
+}
+
+}  // namespace

@@ -1,0 +1,409 @@
+#include "network/tdbxml.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <functional>
+
+#include "support/scripteddialogs.h"
+
+using namespace network;
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+// The raw (stored) value of a field of the current record.
+QByteArray Stored(TDBXML &db, const char *sec, const char *name) {
+  TXmlNode *s = db.GetAktuNode()->FindDescendant(sec);
+  TXmlNode *f = s ? s->FindDescendant(name) : nullptr;
+  return f ? f->Value : QByteArray("<missing>");
+}
+
+// Names of the current record's children, with the names of theirs.
+QString Shape(const TXmlNode *n) {
+  QString out = QString::fromLatin1(n->Name);
+  if (n->HasChildren()) {
+    out += u'(';
+    for (int i = 0; i < n->ChildCount(); ++i)
+      out += (i ? QStringLiteral(",") : QString()) + Shape(n->Child(i));
+    out += u')';
+  }
+  return out;
+}
+
+class DbTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DbStampOnChange = true; }
+  void TearDown() override { DbStampOnChange = true; }
+  TDBXML db;
+};
+
+TEST_F(DbTest, ValuesAreEscapedWhenStoredAndRecoveredWhenRead) {
+  struct Case {
+    QByteArray in, stored, back;
+  } cases[] = {
+      {QByteArray(1, '\0'), "%00", "%00"},
+      {QByteArray("a\0b", 3), "a&#0;b", QByteArray("a\0b", 3)},
+      {"R&D", "R&amp;D", "R&D"},
+      {"a\tb\r\nc", "a&#9;b&#13;&#10;c", "a\tb\r\nc"},
+      {"1 < 2 > 0 \"q\"", "1 < 2 > 0 \"q\"", "1 < 2 > 0 \"q\""},
+      {"&#65;", "&amp;#65;", "&#65;"},
+  };
+  db.Add();
+  for (const Case &c : cases) {
+    ASSERT_TRUE(db.SetPol("ZM", "POZNAMKA", c.in));
+    EXPECT_EQ(Stored(db, "ZM", "POZNAMKA"), c.stored) << c.in.toStdString();
+    EXPECT_EQ(db.GetPolBytes("ZM", "POZNAMKA"), c.back) << c.in.toStdString();
+  }
+  db.SetPol("ZM", "NAZEV", S("Příliš žluťoučký"));
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("Příliš žluťoučký"));
+  EXPECT_EQ(Stored(db, "ZM", "NAZEV"), QByteArray("P\xF8\xED\x6C\x69\x9A \x9Elu\x9Do\x75\xE8\x6B\xFD"));
+}
+
+TEST(RecoverNP, HandWrittenEscapes) {
+  struct Case {
+    QByteArray in, out;
+  } cases[] = {
+      {"&#65;", "A"},        {"a & b", "a  b"},
+      {"&#ab;x", "#ab;x"},   {"&amp;amp;", "&amp;"},
+      {"&#300;", ","},       {"&#", "#"},
+      {"x&", "x"},           {"&#-1;", "\xFF"},
+      {"&#9;&#10;", "\t\n"}, {"no escape", "no escape"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(TDBXML::RecoverNP(c.in), c.out) << c.in.toStdString();
+}
+
+TEST_F(DbTest, TimeStampChangesOnlyWithTheRecord) {
+  db.Add();
+  db.SetPol("ZM", "NAZEV", "Tank");
+  const QByteArray old = "2001-01-01 00:00:00";
+  db.SetTimeStamp(old);
+  db.SetPol("ZM", "NAZEV", "Tank");
+  EXPECT_EQ(db.GetTimeStamp(), QString::fromLatin1(old)) << "same value";
+  db.SetPol("ZM", "NAZEV", "Pump");
+  EXPECT_NE(db.GetTimeStamp(), QString::fromLatin1(old));
+
+  db.SetTimeStamp(old);
+  db.SetPol("ZM", "NEW", "");  // a new, empty field is a change
+  EXPECT_NE(db.GetTimeStamp(), QString::fromLatin1(old));
+
+  db.SetTimeStamp(old);
+  DbStampOnChange = false;
+  db.SetPol("ZM", "NAZEV", "Other");
+  db.DeleteParam();
+  EXPECT_EQ(db.GetTimeStamp(), QString());  // gone with every other child
+  db.SetTimeStamp(old);
+  db.DelParam("ZM", "NAZEV");
+  EXPECT_EQ(db.GetTimeStamp(), QString::fromLatin1(old));
+}
+
+TEST_F(DbTest, NowTimeStampHasTheStoredForm) {
+  const QString ts = QString::fromLatin1(NowTimeStamp());
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^\\d{4,}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(ts).hasMatch())
+      << ts.toStdString();
+}
+
+TEST_F(DbTest, NewSectionsAndFieldsGoAfterTheExistingOnes) {
+  db.Add();
+  db.SetID(7);
+  db.SetPol("ZM", "NAZEV", "a");
+  db.SetPol("VF", "MODUL", "3");
+  db.SetPol("ZM", "ZKRATKA", "b");
+  db.SetPol("P1", "EXTCONF", "");
+  EXPECT_EQ(Shape(db.GetAktuNode()), S("Station(ID,TIMESTAMP,ZM(NAZEV,ZKRATKA),VF(MODUL),P1(EXTCONF))"));
+  EXPECT_EQ(db.GetID(), 7);
+
+  QStringList sections;
+  db.VyberSeznamSekci(sections);
+  EXPECT_EQ(sections, QStringList({S("ZM"), S("VF"), S("P1")}));
+  db.DelSekce("P1");
+  db.VyberSeznamSekci(sections);
+  EXPECT_EQ(sections, QStringList({S("ZM"), S("VF")}));  // the emptied P1 is left out
+  QStringList names, values;
+  db.VyberSeznam("ZM", names, values);
+  EXPECT_EQ(names, QStringList({S("NAZEV"), S("ZKRATKA")}));
+  EXPECT_EQ(values, QStringList({S("a"), S("b")}));
+  db.VyberSeznam("XX", names, values);
+  EXPECT_TRUE(names.isEmpty() && values.isEmpty());
+
+  db.DelParam("ZM", "NAZEV");
+  EXPECT_TRUE(db.PolExist("ZM", "NAZEV"));
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), QString());
+  EXPECT_TRUE(db.DelSekce("ZM"));
+  EXPECT_FALSE(db.DelSekce("XX"));
+  EXPECT_FALSE(db.PolExist("ZM", "ZKRATKA"));
+  EXPECT_NE(db.GetAktuNode()->FindDescendant("ZM"), nullptr) << "the emptied section stays";
+
+  db.SetPol("P3", "A", "1");
+  db.SetPol("P2", "A", "2");
+  db.RenSekce(3, "P10");  // P1 is looked up first
+  EXPECT_EQ(Shape(db.GetAktuNode()), S("Station(ID,TIMESTAMP,ZM,VF(MODUL),P10,P3(A),P2(A))"));
+  db.RenSekce(3, "P11");
+  db.RenSekce(3, "P12");
+  db.RenSekce(3, "P13");  // none left
+  EXPECT_EQ(Shape(db.GetAktuNode()), S("Station(ID,TIMESTAMP,ZM,VF(MODUL),P10,P12(A),P11(A))"));
+
+  db.Add();
+  QStringList fresh;
+  db.VyberSeznamSekci(fresh);
+  EXPECT_TRUE(fresh.isEmpty());
+  EXPECT_EQ(db.GetByte("VF", "MODUL"), 0);
+  db.SetPol("VF", "MODUL", "258");
+  EXPECT_EQ(db.GetByte("VF", "MODUL"), 2);
+  db.SetPol("VF", "MODUL", "x1");
+  EXPECT_EQ(db.GetByte("VF", "MODUL"), 0);
+}
+
+TEST_F(DbTest, NavigationOverRecords) {
+  db.Append();
+  EXPECT_EQ(db.StationIndex(), -1) << "stays until First or Last";
+  EXPECT_FALSE(db.Eof());
+  db.SetID(1);
+  for (int id = 2; id <= 4; ++id) {
+    db.Append();
+    db.SetID(id);
+  }
+  EXPECT_EQ(db.Count(), 4);
+  db.First();
+  EXPECT_EQ(db.GetID(), 1);
+  db.MoveBy(2);
+  EXPECT_EQ(db.GetID(), 3);
+  EXPECT_EQ(db.StationIndex(), 2);
+  db.MoveBy(-1);
+  EXPECT_EQ(db.GetID(), 2);
+  db.First();
+  db.Prior();  // nothing before the first
+  EXPECT_EQ(db.GetID(), 1);
+  EXPECT_EQ(db.StationIndex(), 0);
+
+  db.Insert();  // after the current one
+  EXPECT_EQ(db.StationIndex(), 1);
+  EXPECT_EQ(db.GetID(), 0);
+  db.SetID(9);
+  db.Last();
+  EXPECT_EQ(db.StationIndex(), 4);
+  EXPECT_EQ(db.GetID(), 4);
+  db.Next();
+  EXPECT_TRUE(db.Eof());
+  db.Next();  // at the end nothing happens
+  EXPECT_EQ(db.StationIndex(), 5);
+
+  EXPECT_TRUE(db.SelDevId(9));
+  EXPECT_EQ(db.StationIndex(), 1);
+  EXPECT_FALSE(db.SelDevId(42));
+  EXPECT_TRUE(db.Eof());
+
+  const TZalozkaXML mark = (db.SelDevId(3), db.GetBookmark());
+  db.First();
+  db.GotoBookmark(mark);
+  EXPECT_EQ(db.GetID(), 3);
+
+  db.Last();
+  ASSERT_TRUE(db.Delete());  // the last one: the previous becomes current
+  EXPECT_EQ(db.GetID(), 3);
+  EXPECT_EQ(db.StationIndex(), 3);
+  db.First();
+  ASSERT_TRUE(db.Delete());  // the next takes its place and index
+  EXPECT_EQ(db.GetID(), 9);
+  EXPECT_EQ(db.StationIndex(), 0);
+  while (db.Count() > 1) db.Delete();
+  ASSERT_TRUE(db.Delete());  // the only one
+  EXPECT_TRUE(db.Eof());
+  EXPECT_EQ(db.StationIndex(), -1);
+  EXPECT_FALSE(db.Delete());
+  EXPECT_EQ(Shape(db.Root()), S("TAVRIM(PARAM_GLOB)"));
+}
+
+TEST_F(DbTest, WithoutCurrentRecordReadsShowTheirMessage) {
+  testsupport::ScriptedDialogs dialogs;
+  QString text;
+  quint16 w = 0;
+  quint8 b = 0;
+  const std::pair<const char *, std::function<bool()>> cases[] = {
+      {"ERR-XML 478", [&] { return db.GetPol("ZM", "NAZEV").isEmpty(); }},
+      {"ERR-XML 523", [&] { return db.GetID() == 0; }},
+      {"ERR-XML 553", [&] { return db.GetTimeStamp().isEmpty(); }},
+      {"ERR-XML 553", [&] { return !db.SetTimeStamp(QByteArray("x")); }},
+      {"ERR-XML 555", [&] { return db.SetID(1), true; }},
+      {"ERR-XML 556", [&] { return db.GetByte("VF", "MODUL") == 0; }},
+      {"ERR-XML 557", [&] { return !db.PolExist("VF", "MODUL"); }},
+      {"ERR-XML 1332", [&] { return !db.ProtIdExist("SOFTFUNKCECOM1"); }},
+      {"ERR-XML 478", [&] { return !db.GetSevatAddr(1, w, w, b); }},
+      {"ERR-XML 478", [&] { return !db.GetExtConf(1, false, true, text); }},
+      {"ERR-XML 478", [&] { return !db.AddPolHexSum("P1", "EXTCONF"); }},
+  };
+  for (const auto &[message, call] : cases) {
+    dialogs.messages.clear();
+    EXPECT_TRUE(call()) << message;
+    ASSERT_EQ(dialogs.messages.size(), 1) << message;
+    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(message));
+  }
+  dialogs.messages.clear();
+  EXPECT_FALSE(db.SetPol("ZM", "NAZEV", "x"));
+  EXPECT_FALSE(db.DelSekce("ZM"));
+  EXPECT_FALSE(db.DeleteParam());
+  TDBXML other;
+  EXPECT_FALSE(db.CopyZaznam(other));
+  db.DelParam("ZM", "NAZEV");
+  EXPECT_FALSE(db.SetSevatAddr(1, 1, 2, 3));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(DbTest, CopyingRecordsAndFields) {
+  db.Add();
+  db.SetID(5);
+  db.SetPol("ZM", "NAZEV", "Tank & pump");
+  db.SetPol("ZM", "EMPTY", "");
+  TDBXML dest;
+  ASSERT_TRUE(db.CopyZaznam(dest));
+  EXPECT_EQ(dest.GetID(), 5);
+  EXPECT_EQ(dest.GetPol("ZM", "NAZEV"), S("Tank & pump"));
+  EXPECT_EQ(Shape(dest.GetAktuNode()), Shape(db.GetAktuNode()));
+
+  TDBXML third;
+  third.Add();
+  third.SetTimeStamp(QByteArray("old"));
+  EXPECT_TRUE(third.CopyPol(db, "ZM", "EMPTY", false));
+  EXPECT_FALSE(third.PolExist("ZM", "EMPTY"));
+  EXPECT_TRUE(third.CopyPol(db, "ZM", "EMPTY", true));
+  EXPECT_TRUE(third.PolExist("ZM", "EMPTY"));
+  EXPECT_TRUE(third.CopyPol(db, "ZM", "NAZEV", false));
+  EXPECT_EQ(Stored(third, "ZM", "NAZEV"), "Tank &amp; pump");
+}
+
+TEST_F(DbTest, GlobalSections) {
+  EXPECT_EQ(db.GetGlob("MAPA", "Jmeno"), QString());
+  EXPECT_TRUE(db.SetGlob("MAPA", "Jmeno", S("mapa&<.jpg")));
+  EXPECT_EQ(db.GetGlob("MAPA", "Jmeno"), S("mapa&<.jpg"));  // raw, no escapes
+  db.SetGlob("MAPA", "Nul", QString(QChar(0)));
+  EXPECT_EQ(db.GetGlob("MAPA", "Nul"), S("%00"));
+  db.Add();
+  db.SetPol("ZM", "NAZEV", "x");
+  EXPECT_EQ(db.GetTimeStamp().isEmpty(), false);
+
+  // PARAM_GLOB must be the first child to be read; writing puts it there.
+  db.Root()->RemoveChild(db.Root()->Child(0));
+  db.First();
+  EXPECT_EQ(db.GetGlob("MAPA", "Jmeno"), QString());
+  db.ZapisGlobPar("PARAM_STAB", "GLOBAL", S("1"));
+  EXPECT_TRUE(Shape(db.Root()).startsWith(S("TAVRIM(PARAM_GLOB(PARAM_STAB(GLOBAL)),Station(")));
+  EXPECT_EQ(db.GetGlob("PARAM_STAB", "GLOBAL"), S("1"));
+}
+
+TEST_F(DbTest, StationAddresses) {
+  db.Add();
+  ASSERT_TRUE(db.SetSevatAddr(1, 0, 12, 3));
+  EXPECT_EQ(db.GetPol("VF", "ADR1"), S("8200H"));
+  EXPECT_EQ(db.GetPol("VF", "LADR1"), S("12"));
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), S("3"));
+  ASSERT_TRUE(db.SetSevatAddr(2, 0x1A2B, 65535, 255));
+  EXPECT_EQ(db.GetPol("VF", "ADR2"), S("1A2BH"));
+
+  struct Case {
+    const char *adr, *ladr, *rout;
+    bool ok;
+    quint16 na, ia;
+    quint8 route;
+  } cases[] = {
+      {"1A2BH", "12", "3", true, 0x1A2B, 12, 3},
+      {"1a2b", "12H", "10h", true, 0x1A2B, 0x12, 0x10},
+      {"8200h", "12h", "0", true, 0x8200, 0x12, 0},
+      {"12345H", "70000", "300", true, 0x2345, quint16(70000), quint8(300)},
+      {"", "12", "3", false, 0xEEEE, 0xEEEE, 0xEE},
+      {"XYZ", "12", "3", false, 0xEEEE, 0xEEEE, 0xEE},
+      {"1000H", "twelve", "3", false, 0x1000, 0xEEEE, 0xEE},
+      {"1000H", "12", "", false, 0x1000, 12, 0xEE},
+      {"1000H", "0x12", "1", false, 0x1000, 0xEEEE, 0xEE},
+  };
+  for (const Case &c : cases) {
+    db.SetPol("VF", "ADR3", c.adr);
+    db.SetPol("VF", "LADR3", c.ladr);
+    db.SetPol("VF", "ROUTTAB3", c.rout);
+    quint16 na = 0xEEEE, ia = 0xEEEE;
+    quint8 route = 0xEE;
+    EXPECT_EQ(db.GetSevatAddr(3, na, ia, route), c.ok) << c.adr << " " << c.ladr << " " << c.rout;
+    EXPECT_EQ(na, c.na) << c.adr;
+    EXPECT_EQ(ia, c.ia) << c.ladr;
+    EXPECT_EQ(route, c.route) << c.rout;
+  }
+  quint16 na, ia;
+  quint8 route;
+  EXPECT_FALSE(db.GetSevatAddr(4, na, ia, route)) << "missing entry";
+
+  EXPECT_TRUE(db.DelSevatAddr(2));
+  EXPECT_TRUE(db.PolExist("VF", "ADR2"));
+  EXPECT_FALSE(db.GetSevatAddr(2, na, ia, route));
+}
+
+TEST_F(DbTest, ModuleAndProtocolIds) {
+  db.Add();
+  int module = -1;
+  EXPECT_FALSE(db.GetModuleId(module));
+  EXPECT_EQ(module, 0);
+  const std::pair<const char *, int> modules[] = {{"27", 27}, {"x27", -1}, {"27x", -1}, {" ", -1}};
+  for (const auto &[text, want] : modules) {
+    db.SetPol("VF", "MODUL", text);
+    module = -1;
+    EXPECT_EQ(db.GetModuleId(module), want >= 0) << text;
+    EXPECT_EQ(module, want >= 0 ? want : 0) << text;
+  }
+
+  // Two serial ports and one extension port.
+  db.SetPol("VF", "SOFTFUNKCECOM1", "12");
+  db.SetPol("EX", "SOFTFUNKCECOM2", "1AH");
+  db.SetPol("VF", "SOFTFUNKCEEVP1", "70000");
+  quint16 id = 0;
+  EXPECT_TRUE(db.GetProtoId(1, 2, 1, id));
+  EXPECT_EQ(id, 12);
+  EXPECT_TRUE(db.GetProtoId(2, 2, 1, id)) << "found in EX";
+  EXPECT_EQ(id, 0x1A);
+  EXPECT_TRUE(db.GetProtoId(3, 2, 1, id));
+  EXPECT_EQ(id, quint16(70000));
+  EXPECT_FALSE(db.GetProtoId(4, 2, 1, id));
+  EXPECT_FALSE(db.GetProtoId(2, 1, 0, id));
+  EXPECT_TRUE(db.ProtIdExist("SOFTFUNKCECOM2"));
+  EXPECT_FALSE(db.ProtIdExist("SOFTFUNKCECOM3"));
+
+  const std::pair<const char *, quint16> texts[] = {{"", 0},     {"12abc", 12}, {"FFh", 255},
+                                                    {"1G2H", 1}, {"abc", 0},    {"10000H", 0}};
+  for (const auto &[text, want] : texts) EXPECT_EQ(TDBXML::ParseProtoId(text), want) << text;
+}
+
+TEST_F(DbTest, HexSummedFields) {
+  db.Add();
+  EXPECT_FALSE(db.CheckPolHexSum("P1", "EXTCONF")) << "empty";
+  EXPECT_TRUE(db.AddPolHexSum("P1", "EXTCONF")) << "nothing to sum";
+  EXPECT_FALSE(db.PolExist("P1", "EXTCONF"));
+  db.SetPol("P1", "EXTCONF", "0102");
+  ASSERT_TRUE(db.AddPolHexSum("P1", "EXTCONF"));
+  EXPECT_EQ(db.GetPol("P1", "EXTCONF"), S("0102FD"));
+  EXPECT_TRUE(db.CheckPolHexSum("P1", "EXTCONF"));
+  db.SetPol("P2", "EXTCONF", "00");
+  EXPECT_TRUE(db.AddPolHexSum("P2", "EXTCONF"));
+  EXPECT_EQ(db.GetPol("P2", "EXTCONF"), S("0000"));
+
+  for (const char *bad : {"010", "01G2", "0103"}) {
+    db.SetPol("P3", "EXTCONF", bad);
+    EXPECT_FALSE(db.CheckPolHexSum("P3", "EXTCONF")) << bad;
+  }
+  db.SetPol("P3", "EXTCONF", "010");
+  EXPECT_FALSE(db.AddPolHexSum("P3", "EXTCONF"));
+  db.SetPol("P3", "EXTCONF", "zz");
+  EXPECT_FALSE(db.AddPolHexSum("P3", "EXTCONF"));
+  EXPECT_EQ(db.GetPol("P3", "EXTCONF"), S("zz"));
+
+  QString ec;
+  EXPECT_TRUE(db.GetExtConf(1, true, false, ec));
+  EXPECT_EQ(ec, S("0102"));
+  EXPECT_TRUE(db.GetExtConf(1, true, true, ec));
+  EXPECT_EQ(ec, S("0102FD"));
+  db.SetPol("P1", "EXTCONF", "0102FE");
+  EXPECT_FALSE(db.GetExtConf(1, true, true, ec));
+  EXPECT_TRUE(db.GetExtConf(1, false, false, ec));
+  EXPECT_EQ(ec, S("0102"));
+  EXPECT_FALSE(db.GetExtConf(9, false, true, ec));
+}
+
+}  // namespace
