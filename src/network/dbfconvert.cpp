@@ -576,9 +576,9 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
       }
       tableChanged = tableChanged || repaired;
 
-      const QList<QByteArray> relay = ParseOldRelayRecords(Field(table, r, "RETRTAB"));
+      const QList<QByteArray> relay = ParseOldRelayRecords(table.Raw(r, table.FieldIndex("RETRTAB")));
       for (int i = 0; i < relay.size(); ++i) db.SetPol("RT", "RT" + QByteArray::number(i + 1), HexUpper(relay[i]));
-      const QList<QByteArray> routing = ParseOldRoutingRecords(Field(table, r, "SMERTAB"));
+      const QList<QByteArray> routing = ParseOldRoutingRecords(table.Raw(r, table.FieldIndex("SMERTAB")));
       for (int i = 0; i < routing.size(); ++i)
         db.SetPol("ST", "ST" + QByteArray::number(i + 1), HexUpper(routing[i]));
     }

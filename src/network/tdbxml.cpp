@@ -13,16 +13,6 @@
 #include "core/textformats.h"
 #include "network/dbarchive.h"
 
-#include <stdexcept>
-
-namespace core {
-// Kept here until the network database follows the core in returning false.
-class InOutError : public std::runtime_error {
- public:
-  explicit InOutError(const QString &message) : std::runtime_error(message.toStdString()) {}
-};
-}  // namespace core
-
 namespace network {
 
 bool DbStampOnChange = true;

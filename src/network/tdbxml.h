@@ -15,6 +15,16 @@
 
 #include "network/xmltree.h"
 
+#include <stdexcept>
+
+namespace core {
+// Kept here until the network database follows the core in returning false.
+class InOutError : public std::runtime_error {
+ public:
+  explicit InOutError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+}  // namespace core
+
 namespace network {
 
 // While set, every changing SetPol and DeleteParam stamps the record's

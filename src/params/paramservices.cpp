@@ -1,5 +1,7 @@
 #include "params/paramservices.h"
 
+#include "params/oldparams.h"
+
 #include "core/paramsview.h"
 
 namespace params {
@@ -37,6 +39,7 @@ class ParamsViewImpl : public core::ParamsView {
 void InstallParamsView() {
   static ParamsViewImpl view;
   core::SetParamsView(&view);
+  InstallOldParamsView();
 }
 
 }  // namespace params
