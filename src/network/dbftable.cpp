@@ -16,7 +16,7 @@ void PutLe(QByteArray &b, int at, quint32 v, int n) {
   for (int i = 0; i < n; ++i) b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
-void Fail(QString *error, const QString &why) {
+void TableFail(QString *error, const QString &why) {
   if (error) *error = why;
 }
 
@@ -25,27 +25,27 @@ void Fail(QString *error, const QString &why) {
 TDbfParse TDbfTable::Parse(const QByteArray &bytes, TDbfTable &table, QString *error) {
   table = TDbfTable();
   if (bytes.size() > MaxDbfFileBytes) {
-    Fail(error, QStringLiteral("the table is longer than %1 bytes").arg(MaxDbfFileBytes));
+    TableFail(error, QStringLiteral("the table is longer than %1 bytes").arg(MaxDbfFileBytes));
     return TDbfParse::Bad;
   }
   if (bytes.size() < 32) {
-    Fail(error, QStringLiteral("the table header is incomplete"));
+    TableFail(error, QStringLiteral("the table header is incomplete"));
     return TDbfParse::Incomplete;
   }
   const quint8 version = quint8(bytes[0]);
   if ((version & 0x07) != 0x03) {
-    Fail(error, QStringLiteral("not a dBASE table (version byte %1)").arg(version, 2, 16, QLatin1Char('0')));
+    TableFail(error, QStringLiteral("not a dBASE table (version byte %1)").arg(version, 2, 16, QLatin1Char('0')));
     return TDbfParse::Bad;
   }
   const quint32 count = Le32(bytes, 4);
   const int headerLength = Le16(bytes, 8);
   const int recordLength = Le16(bytes, 10);
   if (headerLength < 33 || recordLength < 1) {
-    Fail(error, QStringLiteral("the table header is damaged"));
+    TableFail(error, QStringLiteral("the table header is damaged"));
     return TDbfParse::Bad;
   }
   if (bytes.size() < headerLength) {
-    Fail(error, QStringLiteral("the table header is incomplete"));
+    TableFail(error, QStringLiteral("the table header is incomplete"));
     return TDbfParse::Incomplete;
   }
   table.version_ = version;
@@ -62,14 +62,14 @@ TDbfParse TDbfTable::Parse(const QByteArray &bytes, TDbfTable &table, QString *e
     f.Decimals = quint8(bytes[at + 17]);
     f.Offset = offset;
     if (f.Name.isEmpty() || f.Width == 0) {
-      Fail(error, QStringLiteral("field %1 of the table is damaged").arg(table.fields_.size() + 1));
+      TableFail(error, QStringLiteral("field %1 of the table is damaged").arg(table.fields_.size() + 1));
       return TDbfParse::Bad;
     }
     offset += f.Width;
     table.fields_.append(f);
   }
   if (table.fields_.isEmpty() || offset > recordLength) {
-    Fail(error, QStringLiteral("the table's fields do not fit its record length"));
+    TableFail(error, QStringLiteral("the table's fields do not fit its record length"));
     return TDbfParse::Bad;
   }
   table.recordLength_ = recordLength;
@@ -86,16 +86,16 @@ TDbfParse TDbfTable::Parse(const QByteArray &bytes, TDbfTable &table, QString *e
 bool TDbfTable::Load(const QString &path, QString *error) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    Fail(error, QStringLiteral("%1: %2").arg(path, f.errorString()));
+    TableFail(error, QStringLiteral("%1: %2").arg(path, f.errorString()));
     return false;
   }
   if (f.size() > MaxDbfFileBytes) {
-    Fail(error, QStringLiteral("%1: the table is longer than %2 bytes").arg(path).arg(MaxDbfFileBytes));
+    TableFail(error, QStringLiteral("%1: the table is longer than %2 bytes").arg(path).arg(MaxDbfFileBytes));
     return false;
   }
   QString why;
   if (Parse(f.readAll(), *this, &why) != TDbfParse::Complete) {
-    Fail(error, QStringLiteral("%1: %2").arg(path, why));
+    TableFail(error, QStringLiteral("%1: %2").arg(path, why));
     return false;
   }
   return true;
@@ -128,7 +128,7 @@ bool TDbfTable::Save(const QString &path, QString *error) const {
   QSaveFile f(path);
   const QByteArray image = Image();
   if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size() || !f.commit()) {
-    Fail(error, QStringLiteral("%1: %2").arg(path, f.errorString()));
+    TableFail(error, QStringLiteral("%1: %2").arg(path, f.errorString()));
     return false;
   }
   return true;
