@@ -62,9 +62,7 @@ TOldModule ModuleOf(quint8 id, bool *found) {
   return view.FirstModule();
 }
 
-QByteArray Field(const TDbfTable &t, int rec, const char *name) {
-  return t.Text(rec, t.FieldIndex(name));
-}
+QByteArray Field(const TDbfTable &t, int rec, const char *name) { return t.Text(rec, t.FieldIndex(name)); }
 
 }  // namespace
 
@@ -80,14 +78,14 @@ QList<TDbfField> CurrentDbfLayout() {
     int width;
   };
   static const Row rows[] = {
-      {"UNI_ADR", 'C', 8},     {"NAZEV", 'C', 30},      {"ZKRATKA", 'C', 7},     {"ADR1", 'C', 12},
-      {"ADR2", 'C', 12},       {"ADR3", 'C', 12},       {"ADR4", 'C', 12},       {"ADR5", 'C', 12},
-      {"ADR6", 'C', 12},       {"ADR7", 'C', 12},       {"ADR8", 'C', 12},       {"ADR9", 'C', 12},
-      {"KABSPOJE", 'C', 3},    {"KMITOCET", 'C', 10},   {"POLOHA_VD", 'C', 9},   {"POLOHA_SS", 'C', 9},
-      {"NADM_VYSKA", 'C', 4},  {"TYP_ANTENY", 'C', 10}, {"VYS_ANTENY", 'C', 2},  {"SMER_ANTEN", 'C', 7},
-      {"DATUM", 'D', 8},       {"PARAM_ANO", 'L', 1},   {"PARAM", 'C', 254},     {"PARCOM1", 'C', 254},
-      {"PARCOM2", 'C', 254},   {"PARCOM3", 'C', 254},   {"PARCIO", 'C', 128},    {"SMERTAB", 'C', 254},
-      {"RETRTAB", 'C', 254},   {"POSUN", 'C', 9},       {"POZNAMKA", 'C', 30},   {"ID", 'N', 8},
+      {"UNI_ADR", 'C', 8},    {"NAZEV", 'C', 30},      {"ZKRATKA", 'C', 7},    {"ADR1", 'C', 12},
+      {"ADR2", 'C', 12},      {"ADR3", 'C', 12},       {"ADR4", 'C', 12},      {"ADR5", 'C', 12},
+      {"ADR6", 'C', 12},      {"ADR7", 'C', 12},       {"ADR8", 'C', 12},      {"ADR9", 'C', 12},
+      {"KABSPOJE", 'C', 3},   {"KMITOCET", 'C', 10},   {"POLOHA_VD", 'C', 9},  {"POLOHA_SS", 'C', 9},
+      {"NADM_VYSKA", 'C', 4}, {"TYP_ANTENY", 'C', 10}, {"VYS_ANTENY", 'C', 2}, {"SMER_ANTEN", 'C', 7},
+      {"DATUM", 'D', 8},      {"PARAM_ANO", 'L', 1},   {"PARAM", 'C', 254},    {"PARCOM1", 'C', 254},
+      {"PARCOM2", 'C', 254},  {"PARCOM3", 'C', 254},   {"PARCIO", 'C', 128},   {"SMERTAB", 'C', 254},
+      {"RETRTAB", 'C', 254},  {"POSUN", 'C', 9},       {"POZNAMKA", 'C', 30},  {"ID", 'N', 8},
       {"PARAM2", 'C', 254},
   };
   QList<TDbfField> out;
@@ -304,10 +302,17 @@ void MergeOldAddressFields(const TDbfTable &t, int rec, TOldBlocks &b, const TOl
   blk[8] = quint8(serial >> 16), blk[9] = quint8(serial >> 8), blk[10] = quint8(serial);
   int entries = 0, size = 0;
   switch (m.typaddr) {
-    case 1: entries = 9, size = 4; break;
-    case 2: entries = 3, size = 5; break;
-    case 4: return;  // entries of this type are not placed from the text fields
-    default: entries = 1, size = 4; break;
+    case 1:
+      entries = 9, size = 4;
+      break;
+    case 2:
+      entries = 3, size = 5;
+      break;
+    case 4:
+      return;  // entries of this type are not placed from the text fields
+    default:
+      entries = 1, size = 4;
+      break;
   }
   for (int i = 0; i < entries; ++i) {
     const TOldAddrText a = ParseOldAddrText(Field(t, rec, ("ADR" + QByteArray::number(i + 1)).constData()));
@@ -336,10 +341,16 @@ void DecodeOldAddressTable(TOldBlocks &b, const TOldModule &m) {
     TOldAddr &a = b.Addresses[i];
     a.Na = quint16(blk[at] << 8 | blk[at + 1]);
     switch (m.typaddr) {
-      case 1: a.Ia = blk[at + 2], a.Route = blk[at + 3]; break;
+      case 1:
+        a.Ia = blk[at + 2], a.Route = blk[at + 3];
+        break;
       case 2:
-      case 4: a.Ia = quint16(blk[at + 2] << 8 | blk[at + 3]), a.Route = blk[at + 4]; break;
-      default: a.Ia = quint16(blk[at + 2] << 8 | blk[at + 3]), a.Route = 0; break;
+      case 4:
+        a.Ia = quint16(blk[at + 2] << 8 | blk[at + 3]), a.Route = blk[at + 4];
+        break;
+      default:
+        a.Ia = quint16(blk[at + 2] << 8 | blk[at + 3]), a.Route = 0;
+        break;
     }
   }
 }
@@ -427,8 +438,8 @@ bool DecodeOldStationBlocks(TDbfTable &t, int rec, TOldBlocks &b, quint16 active
     quint8 f[3];
     if (OldFrequencyBytes(Field(t, rec, "KMITOCET"), f)) std::copy(f, f + 3, b.Basic.begin() + 51);
   }
-  if (paramValid && !std::equal(data.begin(), data.end(), b.Basic.begin(),
-                                [](char c, quint8 v) { return quint8(c) == v; }))
+  if (paramValid &&
+      !std::equal(data.begin(), data.end(), b.Basic.begin(), [](char c, quint8 v) { return quint8(c) == v; }))
     writeBack = true;
   DecodeOldAddressTable(b, m);
 
@@ -464,12 +475,14 @@ bool DecodeOldStationBlocks(TDbfTable &t, int rec, TOldBlocks &b, quint16 active
                OldBlockFrame(b.Ports[j - 1].data(), b.PortLength[j - 1]));
     }
     for (int i = 1; i <= 9; ++i) {
-      const QByteArray text = i <= qMin(b.AddressCount, int(m.numaddr)) ? FormatOldAddrText(b.Addresses[i - 1])
-                                                                        : QByteArray("001-1/8200*0");
+      const QByteArray text = i <= qMin(b.AddressCount, int(m.numaddr))
+                                  ? FormatOldAddrText(b.Addresses[i - 1])
+                                  : QByteArray("001-1/8200*0");
       t.SetText(rec, t.FieldIndex("ADR" + QByteArray::number(i)), text);
     }
     // A block that does not fit a frame keeps its old field.
-    if (b.BasicLength < 252) t.SetRaw(rec, t.FieldIndex("PARAM"), OldBlockFrame(b.Basic.data(), b.BasicLength));
+    if (b.BasicLength < 252)
+      t.SetRaw(rec, t.FieldIndex("PARAM"), OldBlockFrame(b.Basic.data(), b.BasicLength));
     if (b.ExtendedLength < 252)
       t.SetRaw(rec, t.FieldIndex("PARAM2"), OldBlockFrame(b.Extended.data(), b.ExtendedLength));
     if (!paramValid) t.SetRaw(rec, t.FieldIndex("SMERTAB"), DefaultRoutingField());
@@ -514,7 +527,8 @@ struct StampOff {
 
 }  // namespace
 
-bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error, const TDbfProgress &progress) {
+bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
+                       const TDbfProgress &progress) {
   const QFileInfo fi(dbfPath);
   if (fi.suffix().toUpper() != QStringLiteral("DBF")) {
     if (dbrPath) *dbrPath = dbfPath;
@@ -557,10 +571,12 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
     bool tableChanged = false;
     OldParamsView &view = CurrentOldParamsView();
     static const char *const fields[][3] = {
-        {"NAZEV", "ZM", "NAZEV"},           {"ZKRATKA", "ZM", "ZKRATKA"},       {"POLOHA_VD", "ZM", "POLOHA_VD"},
-        {"POLOHA_SS", "ZM", "POLOHA_SS"},   {"NADM_VYSKA", "ZM", "NADM_VYSKA"}, {"TYP_ANTENY", "ZM", "TYP_ANTENY"},
-        {"VYS_ANTENY", "ZM", "VYS_ANTENY"}, {"SMER_ANTEN", "ZM", "SMER_ANTEN"}, {"DATUM", "ZM", "DATUM"},
-        {"POSUN", "ZM", "POSUN"},           {"POZNAMKA", "ZM", "POZNAMKA"},     {"ZAR_PORT", "ZP", "ZARIZENI"},
+        {"NAZEV", "ZM", "NAZEV"},           {"ZKRATKA", "ZM", "ZKRATKA"},
+        {"POLOHA_VD", "ZM", "POLOHA_VD"},   {"POLOHA_SS", "ZM", "POLOHA_SS"},
+        {"NADM_VYSKA", "ZM", "NADM_VYSKA"}, {"TYP_ANTENY", "ZM", "TYP_ANTENY"},
+        {"VYS_ANTENY", "ZM", "VYS_ANTENY"}, {"SMER_ANTEN", "ZM", "SMER_ANTEN"},
+        {"DATUM", "ZM", "DATUM"},           {"POSUN", "ZM", "POSUN"},
+        {"POZNAMKA", "ZM", "POZNAMKA"},     {"ZAR_PORT", "ZP", "ZARIZENI"},
     };
     for (int r = 0; r < table.RecordCount(); ++r) {
       db.Add();
@@ -577,7 +593,8 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
       tableChanged = tableChanged || repaired;
 
       const QList<QByteArray> relay = ParseOldRelayRecords(table.Raw(r, table.FieldIndex("RETRTAB")));
-      for (int i = 0; i < relay.size(); ++i) db.SetPol("RT", "RT" + QByteArray::number(i + 1), HexUpper(relay[i]));
+      for (int i = 0; i < relay.size(); ++i)
+        db.SetPol("RT", "RT" + QByteArray::number(i + 1), HexUpper(relay[i]));
       const QList<QByteArray> routing = ParseOldRoutingRecords(table.Raw(r, table.FieldIndex("SMERTAB")));
       for (int i = 0; i < routing.size(); ++i)
         db.SetPol("ST", "ST" + QByteArray::number(i + 1), HexUpper(routing[i]));

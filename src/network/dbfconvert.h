@@ -41,8 +41,12 @@ using TDbfProgress = std::function<void(const QString &text)>;
 // The entry point of the network loader. A name whose extension is not
 // ".DBF" (any case) is left alone: true, dbrPath = dbfPath. Otherwise the
 // table is checked, converted and written to the same name with ".DBR";
-// dbrPath then names that file. An existing ".DBR" is replaced only by a
-// complete new file.
+// dbrPath then names that file, which the caller makes the network file
+// (`Settings.AktuDbf`). An existing ".DBR" is replaced only by a complete
+// new file. "Invalid database format." is shown here; any other failure
+// is the caller's to show, with the reason in error. progress gets
+// "Converting XML database.." and the record count on a second line.
+// DbStampOnChange is cleared while it runs and set again at the end.
 bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error = nullptr,
                        const TDbfProgress &progress = {});
 

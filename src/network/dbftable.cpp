@@ -34,7 +34,8 @@ TDbfParse TDbfTable::Parse(const QByteArray &bytes, TDbfTable &table, QString *e
   }
   const quint8 version = quint8(bytes[0]);
   if ((version & 0x07) != 0x03) {
-    TableFail(error, QStringLiteral("not a dBASE table (version byte %1)").arg(version, 2, 16, QLatin1Char('0')));
+    TableFail(error,
+              QStringLiteral("not a dBASE table (version byte %1)").arg(version, 2, 16, QLatin1Char('0')));
     return TDbfParse::Bad;
   }
   const quint32 count = Le32(bytes, 4);

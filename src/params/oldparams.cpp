@@ -68,7 +68,8 @@ quint8 *Target(TOldBlocks &b, const TEditPar &p, int section) {
       const int port = section >= 1 && section <= TOldBlocks::PortCount ? section : 1;
       return pos + p.Delka <= TOldBlocks::PortSize ? b.Ports[port - 1].data() + pos : nullptr;
     }
-    case bufE: return pos + p.Delka <= TOldBlocks::BlockSize ? b.Extended.data() + pos : nullptr;
+    case bufE:
+      return pos + p.Delka <= TOldBlocks::BlockSize ? b.Extended.data() + pos : nullptr;
     case bufModem:
     default: {
       const int at = pos + (section >= 2 && section <= 6 ? 9 * (section - 1) : 0);  // port n's group
@@ -111,7 +112,8 @@ bool StoreOldInitValue(TOldBlocks &b, const TEditPar &p, int section, bool proto
     if (p.BitMaska == 255)
       PutBigEndian(at, n, quint64(qint64(std::llround(*v / multi))));
     else
-      at[0] = quint8((at[0] & ~p.BitMaska) | ((qint64(std::llround(*v)) << MaskShift(p.BitMaska)) & p.BitMaska));
+      at[0] =
+          quint8((at[0] & ~p.BitMaska) | ((qint64(std::llround(*v)) << MaskShift(p.BitMaska)) & p.BitMaska));
     return true;
   }
   switch (p.Format) {
@@ -179,7 +181,8 @@ bool StoreOldInitValue(TOldBlocks &b, const TEditPar &p, int section, bool proto
       for (int i = 0; i < 6; ++i) at[i] = quint8(parts[i].toUInt(nullptr, 16));
       return true;
     }
-    default: return true;
+    default:
+      return true;
   }
 }
 
@@ -216,10 +219,11 @@ QString ProtocolParPath(quint16 id) {
     core::ShowFileNotFound(list);
     return {};
   }
-  const bool ok = ReadParBlocks(list, ListComParFile, QStringLiteral("PROTOKOL"), state, [&](const TEditPar &p) {
-    if (file.isEmpty() && p.ProtID == id) file = p.ProtFile;
-    return true;
-  });
+  const bool ok =
+      ReadParBlocks(list, ListComParFile, QStringLiteral("PROTOKOL"), state, [&](const TEditPar &p) {
+        if (file.isEmpty() && p.ProtID == id) file = p.ProtFile;
+        return true;
+      });
   if (!ok) return {};
   return ParConfigDir() + (file.isEmpty() ? QStringLiteral("Neznamy.par") : file);
 }
@@ -242,11 +246,12 @@ bool LoadOldBlockDefaults(TOldBlocks &b, TOdkudBuf source, bool ask) {
   }
   int length = 0, tail = 1;
   TVlastnostiPar state;
-  const bool ok = ReadParBlocks(path, ModuleParFile, QStringLiteral("PARAMETR"), state, [&](const TEditPar &p) {
-    if (p.OdkudBuf != source) return true;
-    if (p.Pozice > length) length = p.Pozice, tail = p.Delka;
-    return StoreOldInitValue(b, p, 0, false);
-  });
+  const bool ok =
+      ReadParBlocks(path, ModuleParFile, QStringLiteral("PARAMETR"), state, [&](const TEditPar &p) {
+        if (p.OdkudBuf != source) return true;
+        if (p.Pozice > length) length = p.Pozice, tail = p.Delka;
+        return StoreOldInitValue(b, p, 0, false);
+      });
   if (!ok) {
     core::ShowParSyntaxError(state);
     return false;
@@ -274,14 +279,15 @@ bool LoadOldPortDefaults(TOldBlocks &b, int port, bool all) {
   }
   int length = 0, tail = 1;
   TVlastnostiPar state;
-  const bool ok = ReadParBlocks(path, ProtoParFile, QStringLiteral("PARAMETR"), state, [&](const TEditPar &p) {
-    if (p.OdkudBuf == bufCom && p.Pozice > length) length = p.Pozice, tail = p.Delka;
-    if (!all && p.OdkudBuf != bufCom) return true;
-    // Ports above 6 have no section of their own: their port block is
-    // filled, their basic-block group is not.
-    if (port > 6 && p.OdkudBuf != bufCom) return true;
-    return StoreOldInitValue(b, p, port, true);
-  });
+  const bool ok =
+      ReadParBlocks(path, ProtoParFile, QStringLiteral("PARAMETR"), state, [&](const TEditPar &p) {
+        if (p.OdkudBuf == bufCom && p.Pozice > length) length = p.Pozice, tail = p.Delka;
+        if (!all && p.OdkudBuf != bufCom) return true;
+        // Ports above 6 have no section of their own: their port block is
+        // filled, their basic-block group is not.
+        if (port > 6 && p.OdkudBuf != bufCom) return true;
+        return StoreOldInitValue(b, p, port, true);
+      });
   if (!ok) {
     core::ShowParSyntaxError(state);
     return false;
@@ -298,24 +304,28 @@ QByteArray ValueText(const TEditPar &p, const quint8 *at) {
   const quint64 raw = GetBigEndian(at, qMin(n, 8));
   const quint64 v = p.BitMaska == 255 ? raw : (raw & p.BitMaska) >> MaskShift(p.BitMaska);
   switch (p.Format) {
-    case zH: return QByteArray::number(v, 16).toUpper().rightJustified(2 * n, '0') + 'H';
-    case zD: return QByteArray::number(double(v) * p.Multi, 'g', 15);
+    case zH:
+      return QByteArray::number(v, 16).toUpper().rightJustified(2 * n, '0') + 'H';
+    case zD:
+      return QByteArray::number(double(v) * p.Multi, 'g', 15);
     case zsD: {
       const int bits = 8 * qMin(n, 8);
       const qint64 s = bits < 64 && (v >> (bits - 1)) ? qint64(v) - (qint64(1) << bits) : qint64(v);
       return QByteArray::number(double(s) * p.Multi, 'g', 15);
     }
     case zVycet:
-    case zB: return QByteArray::number(v);
+    case zB:
+      return QByteArray::number(v);
     case zBcd: {
       QByteArray t;
       for (int i = 0; i < n; ++i) t += QByteArray::number(at[i], 16).rightJustified(2, '0');
       return t;
     }
-    case zText: return QByteArray(reinterpret_cast<const char *>(at + 1), qMin<int>(at[0], n - 1));
+    case zText:
+      return QByteArray(reinterpret_cast<const char *>(at + 1), qMin<int>(at[0], n - 1));
     case zIP:
-      return QByteArray::number(at[0]) + '.' + QByteArray::number(at[1]) + '.' + QByteArray::number(at[2]) + '.' +
-             QByteArray::number(at[3]);
+      return QByteArray::number(at[0]) + '.' + QByteArray::number(at[1]) + '.' + QByteArray::number(at[2]) +
+             '.' + QByteArray::number(at[3]);
     case zChar: {
       QByteArray t;
       for (int i = 0; i < n; ++i) t += '%' + QByteArray::number(at[i], 16).toUpper().rightJustified(2, '0');
@@ -326,7 +336,8 @@ QByteArray ValueText(const TEditPar &p, const quint8 *at) {
       for (int i = 0; i < n; ++i) parts << QByteArray::number(at[i], 16).toUpper().rightJustified(2, '0');
       return parts.join(':');
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 
@@ -374,7 +385,8 @@ bool SaveOldBlocksToDb(network::TDBXML &db, const TOldBlocks &b, QString *error)
   QList<TEditPar> basic, extended;
   for (const TEditPar &p : pars) (p.OdkudBuf == bufE ? extended : basic).append(p);
   auto in = [](const std::array<quint8, TOldBlocks::BlockSize> &blk, const TEditPar &p) -> const quint8 * {
-    return p.Pozice >= 1 && p.Pozice - 1 + p.Delka <= TOldBlocks::BlockSize ? blk.data() + p.Pozice - 1 : nullptr;
+    return p.Pozice >= 1 && p.Pozice - 1 + p.Delka <= TOldBlocks::BlockSize ? blk.data() + p.Pozice - 1
+                                                                            : nullptr;
   };
   WriteSection(db, "VF", b.BasicLength, basic, [&](const TEditPar &p) { return in(b.Basic, p); });
   WriteSection(db, "EX", b.ExtendedLength, extended, [&](const TEditPar &p) { return in(b.Extended, p); });
@@ -394,9 +406,11 @@ bool SaveOldBlocksToDb(network::TDBXML &db, const TOldBlocks &b, QString *error)
     for (const TEditPar &p : proto)
       if (p.OdkudBuf == bufCom) com.append(p);
     const auto &blk = b.Ports[j - 1];
-    WriteSection(db, "P" + QByteArray::number(j), b.PortLength[j - 1], com, [&](const TEditPar &p) -> const quint8 * {
-      return p.Pozice >= 1 && p.Pozice - 1 + p.Delka <= TOldBlocks::PortSize ? blk.data() + p.Pozice - 1 : nullptr;
-    });
+    WriteSection(
+        db, "P" + QByteArray::number(j), b.PortLength[j - 1], com, [&](const TEditPar &p) -> const quint8 * {
+          return p.Pozice >= 1 && p.Pozice - 1 + p.Delka <= TOldBlocks::PortSize ? blk.data() + p.Pozice - 1
+                                                                                 : nullptr;
+        });
   }
   return all;
 }

@@ -1,8 +1,7 @@
 #include "params/paramservices.h"
 
-#include "params/oldparams.h"
-
 #include "core/paramsview.h"
+#include "params/oldparams.h"
 
 namespace params {
 

@@ -56,11 +56,20 @@ TEST(DbfTable, KeepsBinaryFieldsByteForByteAndRejectsDamagedFiles) {
 TEST(DbfLayout, EmptyTableImageHasTheCurrentLayout) {
   const QByteArray img = EmptyCurrentDbfImage();
   ASSERT_EQ(img.size(), 1090);
-  EXPECT_EQ(img.left(12), Hex("03040819000000004104" "7a08"));
+  EXPECT_EQ(img.left(12), Hex("03040819000000004104"
+                              "7a08"));
   EXPECT_EQ(img.mid(12, 20), QByteArray(20, '\0'));
-  EXPECT_EQ(img.mid(32, 32), Hex("554e495f41445200000000" "43" "01000000" "08" "00") + QByteArray(14, '\0'));
+  EXPECT_EQ(img.mid(32, 32), Hex("554e495f41445200000000"
+                                 "43"
+                                 "01000000"
+                                 "08"
+                                 "00") +
+                                 QByteArray(14, '\0'));
   // PARAM2, the last field, starts after the 32 others.
-  EXPECT_EQ(img.mid(32 + 32 * 32, 18), Hex("504152414d3200000000" "0043" "7c070000" "fe00"));
+  EXPECT_EQ(img.mid(32 + 32 * 32, 18), Hex("504152414d3200000000"
+                                           "0043"
+                                           "7c070000"
+                                           "fe00"));
   EXPECT_EQ(img.right(2), Hex("0d1a"));
 }
 
@@ -69,10 +78,19 @@ TEST(OldFrames, CheckByteLengthAndStart) {
     QByteArray field;
     bool valid;
   } cases[] = {
-      {Hex("aa03010203" "4d") + QByteArray(248, '\0'), true},
-      {Hex("0003010203" "4d"), false},
-      {Hex("aa03010203" "4e"), false},
-      {Hex("aa0a010203" "4d"), false},  // longer than the field
+      {Hex("aa03010203"
+           "4d") +
+           QByteArray(248, '\0'),
+       true},
+      {Hex("0003010203"
+           "4d"),
+       false},
+      {Hex("aa03010203"
+           "4e"),
+       false},
+      {Hex("aa0a010203"
+           "4d"),
+       false},  // longer than the field
   };
   for (const Case &c : cases) {
     QByteArray data;
@@ -80,7 +98,8 @@ TEST(OldFrames, CheckByteLengthAndStart) {
     if (c.valid) EXPECT_EQ(data, Hex("010203"));
   }
   const quint8 block[] = {1, 2, 3};
-  EXPECT_EQ(OldBlockFrame(block, 3).left(6), Hex("aa03010203" "4d"));
+  EXPECT_EQ(OldBlockFrame(block, 3).left(6), Hex("aa03010203"
+                                                 "4d"));
 }
 
 TEST(OldTextFields, AddressesAndFrequency) {
@@ -202,8 +221,12 @@ TEST_F(DbfConversion, ConvertsStationsMapSettingsAndTables) {
   layout.append({"ZAR_PORT", 20});
   DbfFixture f = Make(layout);
   ASSERT_TRUE(f.ok());
-  ASSERT_TRUE(f.Add({{"NAZEV", "  Kopec  "}, {"ZKRATKA", "KOP"}, {"POZNAMKA", "note"}, {"ID", "17"},
-                     {"ZAR_PORT", "RTU 1"}, {"DATUM", "20040825"}}));
+  ASSERT_TRUE(f.Add({{"NAZEV", "  Kopec  "},
+                     {"ZKRATKA", "KOP"},
+                     {"POZNAMKA", "note"},
+                     {"ID", "17"},
+                     {"ZAR_PORT", "RTU 1"},
+                     {"DATUM", "20040825"}}));
   ASSERT_TRUE(f.Add({{"NAZEV", "Dul"}, {"ID", "123456789"}}));
   ASSERT_TRUE(f.PatchRaw(0, "PARCIO", "map.jpg;1;2;3;4;", ' '));
   ASSERT_TRUE(f.PatchRaw(1, "PARCIO", "GlobalSmerTab=1", ' '));

@@ -21,14 +21,38 @@ struct DbfFieldSpec {
 };
 
 inline QList<DbfFieldSpec> CurrentLayoutSpec(bool withParam2 = true, int parcomWidth = 254) {
-  QList<DbfFieldSpec> f = {{"UNI_ADR", 8},    {"NAZEV", 30},      {"ZKRATKA", 7},     {"ADR1", 12},
-                           {"ADR2", 12},      {"ADR3", 12},       {"ADR4", 12},       {"ADR5", 12},
-                           {"ADR6", 12},      {"ADR7", 12},       {"ADR8", 12},       {"ADR9", 12},
-                           {"KABSPOJE", 3},   {"KMITOCET", 10},   {"POLOHA_VD", 9},   {"POLOHA_SS", 9},
-                           {"NADM_VYSKA", 4}, {"TYP_ANTENY", 10}, {"VYS_ANTENY", 2},  {"SMER_ANTEN", 7},
-                           {"DATUM", 8},      {"PARAM_ANO", 1},   {"PARAM", 254},     {"PARCOM1", parcomWidth},
-                           {"PARCOM2", parcomWidth}, {"PARCOM3", parcomWidth}, {"PARCIO", 128}, {"SMERTAB", 254},
-                           {"RETRTAB", 254},  {"POSUN", 9},       {"POZNAMKA", 30},   {"ID", 8, true}};
+  QList<DbfFieldSpec> f = {{"UNI_ADR", 8},
+                           {"NAZEV", 30},
+                           {"ZKRATKA", 7},
+                           {"ADR1", 12},
+                           {"ADR2", 12},
+                           {"ADR3", 12},
+                           {"ADR4", 12},
+                           {"ADR5", 12},
+                           {"ADR6", 12},
+                           {"ADR7", 12},
+                           {"ADR8", 12},
+                           {"ADR9", 12},
+                           {"KABSPOJE", 3},
+                           {"KMITOCET", 10},
+                           {"POLOHA_VD", 9},
+                           {"POLOHA_SS", 9},
+                           {"NADM_VYSKA", 4},
+                           {"TYP_ANTENY", 10},
+                           {"VYS_ANTENY", 2},
+                           {"SMER_ANTEN", 7},
+                           {"DATUM", 8},
+                           {"PARAM_ANO", 1},
+                           {"PARAM", 254},
+                           {"PARCOM1", parcomWidth},
+                           {"PARCOM2", parcomWidth},
+                           {"PARCOM3", parcomWidth},
+                           {"PARCIO", 128},
+                           {"SMERTAB", 254},
+                           {"RETRTAB", 254},
+                           {"POSUN", 9},
+                           {"POZNAMKA", 30},
+                           {"ID", 8, true}};
   if (withParam2) f.append({"PARAM2", 254});
   return f;
 }
@@ -50,8 +74,8 @@ class DbfFixture {
   DbfFixture(const QString &path, const QList<DbfFieldSpec> &fields) : path_(path), fields_(fields) {
     QStringList args{path};
     for (const DbfFieldSpec &f : fields)
-      args << (f.numeric ? QStringLiteral("-n") : QStringLiteral("-s")) << QString::fromLatin1(f.name) << QString::number(f.width)
-           << (f.numeric ? QStringList{QStringLiteral("0")} : QStringList{});
+      args << (f.numeric ? QStringLiteral("-n") : QStringLiteral("-s")) << QString::fromLatin1(f.name)
+           << QString::number(f.width) << (f.numeric ? QStringList{QStringLiteral("0")} : QStringList{});
     ok_ = QProcess::execute(QStringLiteral("dbfcreate"), args) == 0;
     // dbfcreate names its file "<base>.dbf" whatever extension it is given.
     const QFileInfo fi(path);

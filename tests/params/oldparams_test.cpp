@@ -16,9 +16,9 @@
 using namespace params;
 using namespace Qt::StringLiterals;
 using network::TOldBlocks;
+using paramstest::ParFolder;
 using testsupport::DbfFixture;
 using testsupport::OldFrame;
-using paramstest::ParFolder;
 
 namespace {
 
@@ -112,20 +112,23 @@ class OldConversion : public ParFolder {
 TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   DbfFixture f(path, testsupport::CurrentLayoutSpec());
   ASSERT_TRUE(f.ok());
-  ASSERT_TRUE(f.Add({{"NAZEV", "Vrch"}, {"UNI_ADR", "    1234"}, {"ADR1", "  5-1/8201*0"}, {"KMITOCET", "433.125"},
+  ASSERT_TRUE(f.Add({{"NAZEV", "Vrch"},
+                     {"UNI_ADR", "    1234"},
+                     {"ADR1", "  5-1/8201*0"},
+                     {"KMITOCET", "433.125"},
                      {"ID", "1"}}));
   ASSERT_TRUE(f.Add({{"NAZEV", "Poskozeny"}, {"ID", "2"}}));
 
   QByteArray basic(120, '\0');
-  basic[47] = 1;                      // QX-100
-  basic[98] = 0, basic[99] = 9;       // COM1 transparent
-  basic[107] = 0, basic[108] = 1;     // COM2 Modbus RTU
-  basic[57] = 7;                      // channel
+  basic[47] = 1;                   // QX-100
+  basic[98] = 0, basic[99] = 9;    // COM1 transparent
+  basic[107] = 0, basic[108] = 1;  // COM2 Modbus RTU
+  basic[57] = 7;                   // channel
   ASSERT_TRUE(f.PatchRaw(0, "PARAM", OldFrame(basic)));
   ASSERT_TRUE(f.PatchRaw(0, "PARAM2", OldFrame(QByteArray::fromHex("0102"))));
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM1", OldFrame(QByteArray::fromHex("00140d0100"))));
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM2", QByteArray::fromHex("aa0501")));  // damaged
-  ASSERT_TRUE(f.PatchRaw(1, "PARAM", QByteArray(10, '\0')));            // damaged
+  ASSERT_TRUE(f.PatchRaw(1, "PARAM", QByteArray(10, '\0')));             // damaged
   OnChooseOldModuleType = [this] { return qx100; };
 
   QString dbr, error;
