@@ -5,7 +5,7 @@ function(qx_subsystem name)
   set(dir ${CMAKE_SOURCE_DIR}/src/${name})
   file(GLOB logic_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_library(${name} STATIC ${logic_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
-  target_link_libraries(${name} PUBLIC qx_flags Qt6::Core Qt6::Network Qt6::SerialPort ${A_DEPENDS} ${A_LIBS})
+  target_link_libraries(${name} PUBLIC qx_flags Qt6::Core Qt6::Network ${A_DEPENDS} ${A_LIBS})
   if(QX_UI)
     file(GLOB ui_src CONFIGURE_DEPENDS ${dir}/ui/*.cpp ${dir}/ui/*.h)
     add_library(${name}_ui STATIC ${ui_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -13,7 +13,7 @@ function(qx_subsystem name)
     foreach(d IN LISTS A_DEPENDS)
       list(APPEND ui_deps ${d}_ui)
     endforeach()
-    target_link_libraries(${name}_ui PUBLIC ${name} ${ui_deps} Qt6::Gui Qt6::Widgets Qt6::Multimedia ${A_UI_LIBS})
+    target_link_libraries(${name}_ui PUBLIC ${name} ${ui_deps} Qt6::Gui Qt6::Widgets ${A_UI_LIBS})
   endif()
 endfunction()
 
@@ -43,4 +43,22 @@ function(qx_subsystem_tests name)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
                                   FIXTURES_REQUIRED "${A_FIXTURES}")
+
+  # What only a real display shows (windows that take the pointer, real
+  # fonts, hint positions): tests/<name>/x11/*.cpp, one executable run on an
+  # X server (label x11; scripts/test runs them under xvfb-run), one test at
+  # a time since they move the pointer.
+  if(QX_UI)
+    file(GLOB x11_src CONFIGURE_DEPENDS ${dir}/x11/*.cpp ${dir}/x11/*.h)
+    if(x11_src)
+      add_executable(${name}_x11_tests ${x11_src} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
+      target_link_libraries(${name}_x11_tests PRIVATE ${libs} qx_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
+      target_include_directories(${name}_x11_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      target_compile_definitions(${name}_x11_tests PRIVATE QX_TEST_GUI=1 QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                                 QX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      gtest_discover_tests(${name}_x11_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                           PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11 RESOURCE_LOCK xdisplay
+                           TIMEOUT 300)
+    endif()
+  endif()
 endfunction()

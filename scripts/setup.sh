@@ -3,12 +3,17 @@ set -euo pipefail
 QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QX_BUILD=${QX_BUILD:-$QX_ROOT/build}
 
+# Installs what scripts/packages.txt lists and is missing. Skipped while the
+# list is the one last found complete (its hash stamped in the build folder).
 qx_install_packages() {
+  local list="$QX_ROOT/scripts/packages.txt" stamp="$QX_BUILD/.packages-stamp" hash
+  hash=$(sha256sum "$list" | cut -d' ' -f1)
+  [[ -f "$stamp" && "$(cat "$stamp")" == "$hash" ]] && return 0
   local missing=()
   while read -r p; do
     [[ -z "$p" || "$p" == \#* ]] && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done <"$QX_ROOT/scripts/packages.txt"
+  done <"$list"
   if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     local sudo=""
@@ -16,9 +21,17 @@ qx_install_packages() {
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
+  mkdir -p "$QX_BUILD"
+  echo "$hash" >"$stamp"
 }
 
+# Configures the build folder when it is new or options are given, then
+# builds QX_TARGETS (every target when empty).
 qx_build() {
-  cmake -S "$QX_ROOT" -B "$QX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$QX_BUILD" --parallel "$(nproc)"
+  if [[ ! -f "$QX_BUILD/build.ninja" || $# -gt 0 ]]; then
+    cmake -S "$QX_ROOT" -B "$QX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  fi
+  local targets=()
+  [[ -n "${QX_TARGETS:-}" ]] && targets=(--target $QX_TARGETS)
+  cmake --build "$QX_BUILD" --parallel "$(nproc)" "${targets[@]}"
 }

@@ -24,10 +24,13 @@
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "params/editpar.h"
+#include "params/moduleaddrsource.h"
 #include "params/moduletable.h"
 #include "routing/ui/tftabsou.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
+#include "link/ui/tfkomunform.h"
+#include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "params/paramservices.h"
@@ -38,6 +41,8 @@ namespace {
 // the main window. A window is added here by adding its row.
 const core::StartupWindow kWindows[] = {
     {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+    {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
+    {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
 };
 
 // The message loop ends when the main window has closed (other windows may
@@ -79,7 +84,7 @@ int main(int argc, char **argv) {
   }
 
   core::RegisterCoreModules();
-  core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetLinkState);
+  core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetState);
   maintenance::RegisterStartupModules();
   core::InitializeModules();
 
@@ -96,6 +101,7 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallModuleAddrSource();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);

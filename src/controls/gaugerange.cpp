@@ -35,8 +35,7 @@ bool GaugeRange::SetProgress(int32_t v) {
 bool GaugeRange::SetMinValue(int32_t v, bool loading, QString *error) {
   if (v == min_) return false;
   if (v > max_ && !loading) {
-    if (error)
-      *error = RangeError(-2147483647, int64_t(max_) - 1);
+    if (error) *error = RangeError(-2147483647, int64_t(max_) - 1);
     return false;
   }
   min_ = v;
@@ -47,8 +46,7 @@ bool GaugeRange::SetMinValue(int32_t v, bool loading, QString *error) {
 bool GaugeRange::SetMaxValue(int32_t v, bool loading, QString *error) {
   if (v == max_) return false;
   if (v < min_ && !loading) {
-    if (error)
-      *error = RangeError(int64_t(min_) + 1, 2147483647);
+    if (error) *error = RangeError(int64_t(min_) + 1, 2147483647);
     return false;
   }
   max_ = v;

@@ -7,7 +7,7 @@
 namespace controls {
 
 class GaugeRange {
-public:
+ public:
   int32_t minValue() const { return min_; }
   int32_t maxValue() const { return max_; }
   int32_t progress() const { return progress_; }
@@ -21,7 +21,7 @@ public:
   bool SetMinValue(int32_t v, bool loading, QString *error = nullptr);
   bool SetMaxValue(int32_t v, bool loading, QString *error = nullptr);
 
-private:
+ private:
   int32_t min_ = 0;
   int32_t max_ = 100;
   int32_t progress_ = 0;

@@ -15,7 +15,8 @@ bool ParseIpAddress(const QString &text, std::array<uint8_t, 4> &octets, QString
   const QStringList pieces = text.split(u'.');
   for (const QString &p : pieces) {
     if (p.isEmpty() || p.size() > 3)
-      return fail(QStringLiteral("IPAddress must include 4 pieces of length 1..3. IPAddressString[%1]").arg(text));
+      return fail(
+          QStringLiteral("IPAddress must include 4 pieces of length 1..3. IPAddressString[%1]").arg(text));
   }
   for (const QString &p : pieces) {
     if (p.size() >= 2 && p[0] == u'0')
@@ -27,12 +28,14 @@ bool ParseIpAddress(const QString &text, std::array<uint8_t, 4> &octets, QString
     return fail(QStringLiteral("Illegal length for IPString![%1 (Length:%2) ]").arg(text).arg(joined.size()));
   for (QChar c : joined) {
     if (c < u'0' || c > u'9')
-      return fail(QStringLiteral("%1. IPAddressString[%2]").arg(QStringLiteral("IP Address contains illegal symbols"), text));
+      return fail(QStringLiteral("%1. IPAddressString[%2]")
+                      .arg(QStringLiteral("IP Address contains illegal symbols"), text));
   }
   std::array<uint8_t, 4> values{};
   for (int i = 0; i < 4; ++i) {
     const int v = joined.mid(i * 3, 3).toInt();
-    if (v > 255) return fail(QStringLiteral("Triplets must be of range 0..255  IPAddressString[%1]").arg(text));
+    if (v > 255)
+      return fail(QStringLiteral("Triplets must be of range 0..255  IPAddressString[%1]").arg(text));
     values[i] = uint8_t(v);
   }
   octets = values;

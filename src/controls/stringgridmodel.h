@@ -11,7 +11,7 @@ namespace controls {
 class StringGridModel : public QAbstractTableModel {
   Q_OBJECT
 
-public:
+ public:
   explicit StringGridModel(QObject *parent = nullptr);
 
   int ColCount() const { return cols_; }
@@ -36,7 +36,7 @@ public:
   bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-private:
+ private:
   QList<QStringList> cells_;  // by row
   int cols_ = 5;
   int fixedCols_ = 1;

@@ -20,8 +20,7 @@ void TabStops::setCount(int n) {
 
 QString TabStops::text() const {
   QStringList parts;
-  for (int i = 1; i <= count(); ++i)
-    parts << QStringLiteral("%1|%2").arg(pos_[i]).arg(int(align_[i]));
+  for (int i = 1; i <= count(); ++i) parts << QStringLiteral("%1|%2").arg(pos_[i]).arg(int(align_[i]));
   return parts.join(u';');
 }
 

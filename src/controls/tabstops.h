@@ -11,7 +11,7 @@ namespace controls {
 enum class TabAlign { Left = 0, Right = 1, Center = 2 };
 
 class TabStops {
-public:
+ public:
   TabStops();  // 9 stops at 100, 200 ... 900, all left
 
   int count() const { return int(pos_.size()) - 1; }
@@ -36,7 +36,7 @@ public:
   // How far from the item's left edge its drawn text reaches.
   int TextRight(const QString &item, const Measure &width) const;
 
-private:
+ private:
   QList<int> pos_;
   QList<TabAlign> align_;
 };

@@ -235,12 +235,13 @@ std::optional<qint32> SelectedStationSerial() {
 
 bool BuildAddressHeader(core::Pole2048 &frame, quint16 &nextIndex, quint8 mode, quint32 &targetIp,
                         quint16 target) {
+  TLinkState &st = State();
   const TConnectedStation &active = ActiveConnectedStation();
   targetIp = active.IP;
   const bool withSource = core::Settings.ParObec.kAdrDlePripoj != 0;
 
   if (EffectiveAddressing(mode) == 0) {
-    RequestTarget = target;
+    st.RequestTarget = target;
     if (core::UseLargeAddressing()) {
       frame[6] = quint8(target >> 8);
       frame[7] = quint8(target);
@@ -258,9 +259,9 @@ bool BuildAddressHeader(core::Pole2048 &frame, quint16 &nextIndex, quint8 mode, 
     std::vector<quint32> path;
     if (configured > 0 && selected && *selected == core::Settings.UniCesta[size_t(configured - 1)]) {
       path.assign(core::Settings.UniCesta.begin(), core::Settings.UniCesta.begin() + configured);
-      for (int i = 1; i <= ConnectedCount; ++i) {
-        if (quint32(ConnectedStations[size_t(i)].SN) == path.front()) {
-          targetIp = ConnectedStations[size_t(i)].IP;
+      for (int i = 1; i <= st.ConnectedCount; ++i) {
+        if (quint32(st.ConnectedStations[size_t(i)].SN) == path.front()) {
+          targetIp = st.ConnectedStations[size_t(i)].IP;
           break;
         }
       }
@@ -280,7 +281,7 @@ bool BuildAddressHeader(core::Pole2048 &frame, quint16 &nextIndex, quint8 mode, 
       nextIndex = 0;
       return false;
     }
-    RequestTargetSn = SnPathBytes(address.Path.back());
+    st.RequestTargetSn = SnPathBytes(address.Path.back());
     nextIndex = quint16(6 + len);
   }
 

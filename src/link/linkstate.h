@@ -1,60 +1,51 @@
 #pragma once
 // The state the parts of the station link share: the pending request, what
-// the receive side delivers, the stations reached on the link and the
-// millisecond counters every time-out is built on. It lives once, here, for
-// the whole program; everything runs on the user-interface thread (the
-// firmware upload thread builds frames while it owns the link).
+// the receive side delivers, the stations reached on the link, the
+// millisecond counters every time-out is built on and the flags by which raw
+// readers take the receive queue over. It lives once, in one object reached
+// through State(); ResetState() puts all of it back to its start values.
+//
+// Everything runs on the user-interface thread, except what the firmware
+// upload thread touches while it owns the link: the loader flags below. They
+// are atomic, and the receive event and the 55 ms tick run inside
+// LoaderLock() while LoaderOwnsPort is set.
 //
 // Arrays keep the 1-based positions of the program's frame buffers: element 0
 // of a [1..N] array is unused.
 
+#include <QRecursiveMutex>
 #include <QtGlobal>
 #include <array>
+#include <atomic>
 
 namespace qlink {
 
-// --- pending request (written by the request side, read by the parser)
-extern quint16 TargetIa;
-extern quint8 MessageNumber;      // 0..7
-extern quint8 RequestAddressing;  // 0 network addressing, 1 serial-number path
-extern quint16 RequestTarget;
-extern std::array<quint8, 3> RequestTargetSn;  // path bytes of the target station
-extern quint8 RequestClass;                    // 0 while no exchange is in progress
-extern quint8 RequestCode;
-extern bool RequestPending;                    // initial True
-extern bool CheckMessageNumber;                // initial True
-extern std::array<quint8, 1> WaitingForReply;  // [0] an exchange is in progress
-extern quint16 SendLength;
-extern bool PasswordRequestDone;
+// An atomic value that the state object can still copy and reset.
+template <class T>
+class SharedValue {
+ public:
+  SharedValue(T v = T{}) : v_(v) {}  // NOLINT: used like the value
+  SharedValue(const SharedValue &o) : v_(o.v_.load()) {}
+  SharedValue &operator=(const SharedValue &o) {
+    v_.store(o.v_.load());
+    return *this;
+  }
+  SharedValue &operator=(T v) {
+    v_.store(v);
+    return *this;
+  }
+  operator T() const { return v_.load(); }  // NOLINT
 
-// --- receive results (written by the receive parser)
-constexpr int ReplyBufferSize = 4000;
-extern std::array<quint8, ReplyBufferSize + 1> ReplyBuffer;  // [1] class, [2] code, data
-extern quint16 ReplyLength;
-extern bool ReplyComplete;
-extern std::array<quint8, ReplyBufferSize + 1> ReceivedMessage;  // [1] class, [2] code
-extern bool MessageReceived;
-extern std::array<quint8, 3> MatchFlags;  // [0] answer bytes arrived, [1] last header byte
-// [0] 06 00 seen, [1] 15 00 seen, [2] last message number, [3] path byte
-// counter, [4..6] first path entry of the last frame.
-extern std::array<quint8, 7> AckState;
-// [0] a station announced itself / the link reconnected; [1] class, [2] code.
-extern std::array<quint8, 3> ConnectEvent;
-extern std::array<bool, 2> LocalReplyFlags;
-extern bool JournalAnswerFlag;
-extern bool ErrorReplyFlag;
-extern bool RadioSlaveAnswerFlag;
-extern bool SpectrumAnswerFlag;
+ private:
+  std::atomic<T> v_;
+};
 
 struct TFt12Frame {
   quint8 Flag = 0;  // 1 = complete
   quint8 Length = 0;
   std::array<quint8, 256> Bytes{};  // from the first 0x68 (or the 0xE5) on
 };
-extern TFt12Frame Ft12Frame;
-extern bool SplitTimeoutFlag;
 
-// --- connected stations (written by the connection state machine)
 struct TConnectedStation {
   bool Valid = false;
   quint16 NA = 0;
@@ -68,31 +59,87 @@ struct TConnectedStation {
   quint32 IP = 0;      // first octet high; 0 on serial and TCP
 };
 
+constexpr int ReplyBufferSize = 4000;
 constexpr int MaxConnectedStations = 254;
-extern std::array<TConnectedStation, MaxConnectedStations + 1> ConnectedStations;  // [1..254]
-extern quint8 ConnectedCount;
-extern quint32 ActiveStationIndex;  // initial 1
+
+struct TLinkState {
+  // --- pending request (written by the request side, read by the parser)
+  quint16 TargetIa = 0;
+  quint8 MessageNumber = 0;      // 0..7
+  quint8 RequestAddressing = 0;  // 0 network addressing, 1 serial-number path
+  quint16 RequestTarget = 0;
+  std::array<quint8, 3> RequestTargetSn{};  // path bytes of the target station
+  quint8 RequestClass = 0;                  // 0 while no exchange is in progress
+  quint8 RequestCode = 0;
+  bool RequestPending = true;
+  bool CheckMessageNumber = true;
+  std::array<quint8, 1> WaitingForReply{};  // [0] an exchange is in progress
+  quint16 SendLength = 0;
+  bool PasswordRequestDone = false;
+
+  // --- receive results (written by the receive parser)
+  std::array<quint8, ReplyBufferSize + 1> ReplyBuffer{};  // [1] class, [2] code, data
+  quint16 ReplyLength = 0;
+  bool ReplyComplete = false;
+  std::array<quint8, ReplyBufferSize + 1> ReceivedMessage{};  // [1] class, [2] code
+  bool MessageReceived = false;
+  std::array<quint8, 3> MatchFlags{};  // [0] answer bytes arrived, [1] last header byte
+  // [0] 06 00 seen (also by the upload's acknowledge watch), [1] 15 00 seen,
+  // [2] last message number, [3] path byte counter, [4..6] first path entry.
+  std::array<SharedValue<quint8>, 7> AckState{};
+  // [0] a station announced itself / the link reconnected; [1] class, [2] code.
+  std::array<quint8, 3> ConnectEvent{};
+  std::array<bool, 2> LocalReplyFlags{};
+  bool JournalAnswerFlag = false;
+  bool ErrorReplyFlag = false;
+  bool RadioSlaveAnswerFlag = false;
+  bool SpectrumAnswerFlag = false;
+  TFt12Frame Ft12Frame;
+  bool SplitTimeoutFlag = false;
+
+  // --- connected stations (written by the connection state machine)
+  std::array<TConnectedStation, MaxConnectedStations + 1> ConnectedStations{};  // [1..254]
+  quint8 ConnectedCount = 0;
+  quint32 ActiveStationIndex = 1;
+  quint8 ConnectionState = 1;  // 3 = connected
+  qint32 ConnectAttempts = 0;
+  bool LinkPresent = false;  // UDP or TCP, or the serial carrier is on
+  bool CarrierLost = false;
+
+  // --- millisecond counters (users reset them to 0 and compare)
+  quint16 IdleWaitTimer = 0;
+  quint16 AddressQueryTimer = 0;
+  quint16 MonitorTimer = 0;
+  quint16 KeepAliveTimer = 0;
+  quint16 TickCount100 = 0;
+  quint16 DelayTimer = 0;
+  quint16 LinkStateTimer = 0;
+  qint32 ReplyTimer = 0;
+  bool Timer1Busy = false;  // the 55 ms tick is running
+
+  // --- owners of the receive queue besides the parser
+  SharedValue<bool> LoaderOwnsPort = false;  // the firmware upload owns the link
+  SharedValue<bool> LoaderAckWatch = false;  // watch for 06 00 in received bytes
+  SharedValue<quint8> LoaderAckState = 0;
+  bool TestModeLink = false;      // the service-cable window reads the queue raw
+  bool MonitoringActive = false;  // radio monitoring runs
+  bool FLinkou = false;           // ... over the locally connected station
+};
+
+TLinkState &State();
+// Everything back to its start value (program start; tests).
+void ResetState();
+
+// Held by the receive event and the 55 ms tick while the upload owns the link.
+QRecursiveMutex &LoaderLock();
 
 // The entry requests go through; the cleared entry when the index is out of
 // range.
 const TConnectedStation &ActiveConnectedStation();
 
-// --- millisecond counters (users reset them to 0 and compare)
-extern quint16 IdleWaitTimer;
-extern quint16 AddressQueryTimer;
-extern quint16 MonitorTimer;
-extern quint16 KeepAliveTimer;
-extern quint16 TickCount100;
-extern quint16 DelayTimer;
-extern quint16 LinkStateTimer;
-extern qint32 ReplyTimer;
-
 // One 100 ms step of every counter: +100 (TickCount100 +1), the saturating
 // ones stop at 65435 or more, LinkStateTimer turns to 0 there instead,
 // TickCount100 wraps, ReplyTimer has no bound.
 void StepCounters100ms();
-
-// Everything back to its start value (program start; tests).
-void ResetLinkState();
 
 }  // namespace qlink

@@ -227,7 +227,9 @@ TRadioParse ParseQel98(const quint8 *p, qsizetype n) {
       break;
   }
   const int dataLen = kind == 3 ? 0 : info & 0x7FF;
-  const qsizetype total = i + dataLen + 2;
+  // The two CRC bytes are there exactly when header bit 3 is set.
+  const bool hasCrc = h & 0x08;
+  const qsizetype total = i + dataLen + (hasCrc ? 2 : 0);
   if (total > MaxRadioFrame) return Bad(addrAt, true);
   if (n < total) return Incomplete(total, true);
 
@@ -268,7 +270,7 @@ TRadioParse ParseQel98(const quint8 *p, qsizetype n) {
   r.Used = total;
   r.Started = true;
   r.CheckOk =
-      !(h & 0x08) || FrameCrc16(std::span<const quint8>(p, size_t(total - 2))) == WordHi(p + total - 2);
+      !hasCrc || FrameCrc16(std::span<const quint8>(p, size_t(total - 2))) == WordHi(p + total - 2);
   r.AckDue = h & 0x10;
   r.Packet = std::move(packet);
   return r;

@@ -110,9 +110,14 @@ bool TCOMPort::Connect() {
   // QSerialPort opens exclusively (lock file and TIOCEXCL).
   if (!port->open(QIODevice::ReadWrite)) return false;
   FHandle = std::move(port);
+  FLostByItself = false;
   connect(FHandle.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
     // A vanished device would otherwise keep signalling; close it.
-    if (e == QSerialPort::ResourceError) QTimer::singleShot(0, this, [this] { Disconnect(); });
+    if (e == QSerialPort::ResourceError)
+      QTimer::singleShot(0, this, [this] {
+        if (Connected()) FLostByItself = true;
+        Disconnect();
+      });
   });
   ApplyComSettings();
   if (FReadMode == rmTimer) {

@@ -130,6 +130,9 @@ class TCOMPort : public QObject {
   // Folder of "ComPorts.cfg"; empty means the program folder.
   void SetConfigDir(const QString &dir) { FConfigDir = dir; }
 
+  // The device went away and the component closed it; cleared by Connect.
+  bool LostByItself() const { return FLostByItself; }
+
   // Number of polling ticks so far (lets tests watch the polling rate).
   quint64 PollTicks() const { return FPollTicks; }
 
@@ -157,6 +160,7 @@ class TCOMPort : public QObject {
   QString FDevicePath;
   QString FConfigDir;
   quint64 FPollTicks = 0;
+  bool FLostByItself = false;
 };
 
 }  // namespace qlink

@@ -38,11 +38,17 @@ struct TStationTables {
   quint16 LogAdrBuf = 0;
   bool TypedAddressActive = false;
 
+  // While set, every changing write of the network database stamps the
+  // record's TIMESTAMP; bulk rewrites clear it to keep the old stamps.
+  bool DbStampOnChange = true;
+
   // Back to "no network open".
   void Clear();
 };
 
 extern TStationTables StationTables;
+
+inline bool &DbStampOnChange = StationTables.DbStampOnChange;
 
 // The open network database, owned here for the main window.
 extern TDBXML Dbf1;

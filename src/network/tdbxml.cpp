@@ -4,18 +4,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
+#include <climits>
 #include <vector>
 
 #include "core/conversions.h"
+#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/fileutils.h"
 #include "core/textformats.h"
 #include "network/dbarchive.h"
+#include "network/stationtables.h"
 
 namespace network {
-
-bool DbStampOnChange = true;
 
 namespace {
 
@@ -151,6 +152,7 @@ void TDBXML::SetActive(bool active) {
     XML = NewSkeleton();
     FUnreadableFile = FFileName;
     FLastError = QStringLiteral("The network file %1 cannot be opened: %2.").arg(FFileName, why);
+    core::CoreLog(FLastError);
     core::ShowError(FLastError);
     return;
   }
@@ -161,17 +163,20 @@ void TDBXML::SetActive(bool active) {
   FEditEnable = false;
 }
 
-void TDBXML::Save() { SaveTree(*XML->Root()); }
+bool TDBXML::Save() { return SaveTree(*XML->Root()); }
 
-void TDBXML::SaveTree(const TXmlNode &root) {
-  if (FFileName.isEmpty()) {
-    FLastError = QStringLiteral("The network has no file name.");
-    throw core::InOutError(FLastError);
-  }
+bool TDBXML::SaveFailed(const QString &why) {
+  FLastError = why;
+  core::CoreLog(why);
+  core::ShowError(why);
+  return false;
+}
+
+bool TDBXML::SaveTree(const TXmlNode &root) {
+  if (FFileName.isEmpty()) return SaveFailed(QStringLiteral("The network has no file name."));
   if (!FUnreadableFile.isEmpty() && FUnreadableFile == FFileName) {
-    FLastError =
-        QStringLiteral("The network file %1 could not be opened, so it is not saved over.").arg(FFileName);
-    throw core::InOutError(FLastError);
+    return SaveFailed(
+        QStringLiteral("The network file %1 could not be opened, so it is not saved over.").arg(FFileName));
   }
   const QByteArray text = WriteXmlText(root, true);
   const bool zip = FCreateZip;
@@ -190,10 +195,9 @@ void TDBXML::SaveTree(const TXmlNode &root) {
         return true;
       },
       why);
-  if (!ok) {
-    FLastError = QStringLiteral("The network file %1 cannot be saved: %2.").arg(FFileName, why);
-    throw core::InOutError(FLastError);
-  }
+  if (!ok) return SaveFailed(QStringLiteral("The network file %1 cannot be saved: %2.").arg(FFileName, why));
+  FLastError.clear();
+  return true;
 }
 
 QByteArray TDBXML::XmlText() const { return WriteXmlText(*XML->Root(), false); }
@@ -729,9 +733,9 @@ void WalkRecord(TXmlNode *n, quint16 (&na)[16], LadrFn &&ladr, OtherFn &&other) 
 
 }  // namespace
 
-void TDBXML::AddRec(int idxDupl, int pocetDupl) {
+bool TDBXML::AddRec(int idxDupl, int pocetDupl) {
   TXmlNode *first = FirstStation();
-  if (!first || idxDupl < 1 || idxDupl > Count()) return;
+  if (!first || idxDupl < 1 || idxDupl > Count()) return true;
   std::vector<bool> used(65536, false);
   TXmlNode *parent = first->Parent();
   for (int i = first->IndexInParent(); i < parent->ChildCount(); ++i) {
@@ -768,7 +772,7 @@ void TDBXML::AddRec(int idxDupl, int pocetDupl) {
             node->Value = QByteArray::number(lowestFree());
         });
   }
-  SaveTree(*doc->Root());
+  return SaveTree(*doc->Root());
 }
 
 }  // namespace network

@@ -27,10 +27,6 @@ class InOutError : public std::runtime_error {
 
 namespace network {
 
-// While set, every changing SetPol and DeleteParam stamps the record's
-// TIMESTAMP; bulk rewrites clear it to keep the old stamps.
-extern bool DbStampOnChange;
-
 // A bookmark: the current record and its index.
 struct TZalozkaXML {
   TXmlNode *Uzel = nullptr;
@@ -68,11 +64,11 @@ class TDBXML {
   void Clear();
   void Edit() { FEditEnable = true; }
   // Writes the database to TableName: the old file becomes ".BAK" and the
-  // new one replaces it atomically. Raises core::InOutError when the file
-  // cannot be written (the old file and backup stay as they were) or when
-  // the file failed to open.
-  void Save();
-  void Post() { Save(); }
+  // new one replaces it atomically. When the file cannot be written (the old
+  // file and backup stay as they were), or when it failed to open, the
+  // reason is shown and kept in LastError, and the result is False.
+  bool Save();
+  bool Post() { return Save(); }
 
   TXmlNode *GetAktuNode() const { return AktuNode; }
   TXmlNode *Root() const { return XML->Root(); }
@@ -149,8 +145,8 @@ class TDBXML {
   bool CheckPolHexSum(const QByteArray &sekce, const QByteArray &s);
   // Rewrites the file with PocetDupl copies of record IdxDupl (from 1)
   // appended, each with fresh interface addresses; the tree in memory is not
-  // changed.
-  void AddRec(int idxDupl, int pocetDupl);
+  // changed. False (as Save) when the file cannot be written.
+  bool AddRec(int idxDupl, int pocetDupl);
 
   // The protocol-id text rule: hex with a trailing "H", else decimal; the
   // valid prefix counts; 16 bits.
@@ -161,7 +157,8 @@ class TDBXML {
   TXmlNode *NewRecord();
   TXmlNode *FindField(const QByteArray &sekce, const QByteArray &name) const;
   void StampNow();
-  void SaveTree(const TXmlNode &root);
+  bool SaveTree(const TXmlNode &root);
+  bool SaveFailed(const QString &why);
 
   bool DBOtevrena = false;
   std::unique_ptr<TXmlDocument> XML;

@@ -31,7 +31,7 @@ TXmlNode *TXmlDocument::NewRoot(const QByteArray &name) {
 std::unique_ptr<TXmlDocument> TXmlDocument::Clone() const {
   auto copy = std::make_unique<TXmlDocument>();
   if (root_) {
-    TXmlNode *r = copy->NewRoot(root_->Name);
+    TXmlNode *r = copy->NewRoot(QByteArray(root_->Name.constData(), root_->Name.size()));
     r->Value = QByteArray(root_->Value.constData(), root_->Value.size());
     r->Attributes = root_->Attributes;
     for (TXmlNode *c : root_->children_) r->AppendCopy(*c);
@@ -57,9 +57,11 @@ TXmlNode *TXmlNode::InsertChild(int index, const QByteArray &name) {
 }
 
 TXmlNode *TXmlNode::AppendCopy(const TXmlNode &source) {
-  TXmlNode *copy = AppendChild(source.Name);
-  copy->Value =
-      source.doc_ == doc_ ? source.Value : QByteArray(source.Value.constData(), source.Value.size());
+  // Names and values may refer to their document's text: another document
+  // gets copies of them.
+  const bool here = source.doc_ == doc_;
+  TXmlNode *copy = AppendChild(here ? source.Name : QByteArray(source.Name.constData(), source.Name.size()));
+  copy->Value = here ? source.Value : QByteArray(source.Value.constData(), source.Value.size());
   copy->Attributes = source.Attributes;
   copy->children_.reserve(source.children_.size());
   for (const TXmlNode *c : source.children_) copy->AppendCopy(*c);
@@ -190,6 +192,7 @@ class Reader {
     SkipDeclarationLine(p, end);
     auto doc = std::make_unique<TXmlDocument>();
     doc->KeepSource(text_);
+    doc_ = doc.get();
     TXmlNode *cur = nullptr;  // nullptr: outside the root
     int tokens = 0;
     int depth = 0;
@@ -345,12 +348,18 @@ class Reader {
     if (size_t(cached.size()) == n && std::memcmp(cached.constData(), b, n) == 0) return cached;
     std::string_view key(b, n);
     auto it = names_.find(key);
-    if (it == names_.end()) it = names_.emplace(key, QByteArray(b, qsizetype(n))).first;
+    if (it == names_.end()) {
+      // The document keeps the name; elements refer to it in place.
+      const QByteArray owned(b, qsizetype(n));
+      doc_->KeepSource(owned);
+      it = names_.emplace(key, QByteArray::fromRawData(owned.constData(), owned.size())).first;
+    }
     cached = it->second;
     return it->second;
   }
 
   const QByteArray &text_;
+  TXmlDocument *doc_ = nullptr;
   std::unordered_map<std::string_view, QByteArray> names_;
   QByteArray cache_[256];
 };

@@ -58,9 +58,9 @@ class TXmlNode {
   std::vector<TXmlNode *> children_;
 };
 
-// Owns the elements of one tree, and the texts it was read from: values
-// read from a file refer to that text in place, so they leave the document
-// only as copies (see TXmlNode::AppendCopy).
+// Owns the elements of one tree, and the texts it was read from: names and
+// values read from a file refer to those texts in place, so they leave the
+// document only as copies (see TXmlNode::AppendCopy).
 class TXmlDocument {
  public:
   TXmlDocument() = default;

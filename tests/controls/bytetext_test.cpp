@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "controls/bytetext.h"
+
+#include <gtest/gtest.h>
 
 using namespace controls;
 
@@ -18,12 +18,10 @@ TEST(HexText, ReadWriteAndValidity) {
     QByteArray bytes;
     bool valid;
   } cases[] = {
-      {u"01AB", B({0x01, 0xAB}), true},
-      {u"01ab", B({0x01, 0xAB}), true},
-      {u"01A", B({0x01}), false},  // odd digit ignored
+      {u"01AB", B({0x01, 0xAB}), true}, {u"01ab", B({0x01, 0xAB}), true},
+      {u"01A", B({0x01}), false},    // odd digit ignored
       {u"01 G2", B({0x01}), false},  // stops at " G"
-      {u"", QByteArray(), true},
-      {u"ZZ01", QByteArray(), false},
+      {u"", QByteArray(), true},        {u"ZZ01", QByteArray(), false},
   };
   for (const auto &c : cases) {
     const QString text = QString::fromUtf16(c.text);
@@ -48,9 +46,9 @@ TEST(AsciiText, EscapeGrammar) {
       {u"$4x", B({0x04, 'x'})},
       {u"ab$", B({'a', 'b'})},
       {u"$$41", B({'$', '4', '1'})},
-      {u"$x", B({'x'})},              // the escape character is dropped
-      {u"$4$41", B({0x04, 0x41})},    // a digit then a new escape
-      {u"\u010D", B({0xE8})},         // through the 8-bit code page
+      {u"$x", B({'x'})},            // the escape character is dropped
+      {u"$4$41", B({0x04, 0x41})},  // a digit then a new escape
+      {u"\u010D", B({0xE8})},       // through the 8-bit code page
   };
   for (const auto &c : cases) {
     const QString text = QString::fromUtf16(c.text);

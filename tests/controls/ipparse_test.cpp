@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "controls/ipparse.h"
+
+#include <gtest/gtest.h>
 
 using namespace controls;
 
@@ -41,8 +41,8 @@ TEST(IpParse, Mac) {
   std::array<uint8_t, 6> b{};
   ASSERT_TRUE(ParseMacAddress(QStringLiteral("c0:1:2:3:4:ff"), b));
   EXPECT_EQ(b, (std::array<uint8_t, 6>{0xC0, 1, 2, 3, 4, 0xFF}));
-  for (const char16_t *bad : {u"c0:1:2:3:4", u"c0:1:2:3:4:5:6", u"c0:1:2:3:4:", u"c0:1:2:3:4:fff", u"g0:1:2:3:4:5",
-                              u"00:00:00:00:00:00:0"}) {
+  for (const char16_t *bad : {u"c0:1:2:3:4", u"c0:1:2:3:4:5:6", u"c0:1:2:3:4:", u"c0:1:2:3:4:fff",
+                              u"g0:1:2:3:4:5", u"00:00:00:00:00:00:0"}) {
     std::array<uint8_t, 6> keep{1, 2, 3, 4, 5, 6};
     EXPECT_FALSE(ParseMacAddress(QString::fromUtf16(bad), keep)) << QString::fromUtf16(bad).toStdString();
     EXPECT_EQ(keep, (std::array<uint8_t, 6>{1, 2, 3, 4, 5, 6}));

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "controls/numeditrules.h"
+
+#include <gtest/gtest.h>
 
 using controls::FloatEditRules;
 using controls::NumEditRules;
@@ -12,25 +12,25 @@ TEST(NumEditRules, TextToValue) {
     const char16_t *text;
     int value;
   } cases[] = {
-      {false, 0, 0, u"70000", 70000},        // no bounds at all
-      {false, 1, 2000, u"0", 1},             // clamped up
-      {false, 0, 255, u"300", 255},          // clamped down
-      {false, 0, 255, u"12a", 0},            // does not convert
-      {false, 0, 0, u"", 0},                 // empty
-      {false, 5, 10, u"", 5},                // empty reads Clamp(0)
+      {false, 0, 0, u"70000", 70000},  // no bounds at all
+      {false, 1, 2000, u"0", 1},       // clamped up
+      {false, 0, 255, u"300", 255},    // clamped down
+      {false, 0, 255, u"12a", 0},      // does not convert
+      {false, 0, 0, u"", 0},           // empty
+      {false, 5, 10, u"", 5},          // empty reads Clamp(0)
       {false, -10, 10, u"-7", -7},
       {false, 0, 0, u"+12", 12},
       {false, 0, 0, u"-", 0},
       {false, 0, 0, u"1.5", 0},
       {false, 0, 0, u"2147483647", 2147483647},
       {false, 0, 0, u"-2147483648", INT32_MIN},
-      {false, 0, 0, u"2147483648", 0},       // overflow does not convert
+      {false, 0, 0, u"2147483648", 0},  // overflow does not convert
       {false, 0, 0, u"99999999999999999999", 0},
       {true, 0, 0, u"ff", 255},
-      {true, 0, 0, u"FFFFFFFF", -1},         // two's complement
+      {true, 0, 0, u"FFFFFFFF", -1},  // two's complement
       {true, 0, 0, u"80000000", INT32_MIN},
-      {true, 0, 0, u"100000000", 0},         // more than 32 bits
-      {true, 0, 0, u"000000000A", 10},       // padded beyond eight digits
+      {true, 0, 0, u"100000000", 0},    // more than 32 bits
+      {true, 0, 0, u"000000000A", 10},  // padded beyond eight digits
       {true, 0, 0, u"-1", 0},
       {true, 0, 0, u"G1", 0},
   };
@@ -66,7 +66,8 @@ TEST(NumEditRules, KeyFilter) {
   signedRange.minValue = -10;
   NumEditRules unbounded;
 
-  for (QChar c : std::initializer_list<QChar>{u'0', u'9', u'.', QChar(8), QChar(13), QChar(3), QChar(22), QChar(24)}) {
+  for (QChar c :
+       std::initializer_list<QChar>{u'0', u'9', u'.', QChar(8), QChar(13), QChar(3), QChar(22), QChar(24)}) {
     EXPECT_TRUE(dec.IsValidChar(c, 0, QString())) << int(c.unicode());
     EXPECT_TRUE(hex.IsValidChar(c, 0, QString())) << int(c.unicode());
   }
@@ -74,7 +75,8 @@ TEST(NumEditRules, KeyFilter) {
     EXPECT_FALSE(dec.IsValidChar(c, 0, QString()));
     EXPECT_TRUE(hex.IsValidChar(c, 0, QString()));
   }
-  for (QChar c : std::initializer_list<QChar>{u'g', u' ', u',', QChar(1), QChar(0x10D), QChar(0xE9)}) EXPECT_FALSE(hex.IsValidChar(c, 0, QString()));
+  for (QChar c : std::initializer_list<QChar>{u'g', u' ', u',', QChar(1), QChar(0x10D), QChar(0xE9)})
+    EXPECT_FALSE(hex.IsValidChar(c, 0, QString()));
 
   // Signs: only at the start, only once, only when negatives are allowed.
   EXPECT_FALSE(dec.IsValidChar(u'-', 0, QString()));

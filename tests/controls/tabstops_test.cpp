@@ -1,8 +1,9 @@
+#include "controls/tabstops.h"
+
 #include <gtest/gtest.h>
 
 #include "controls/gaugerange.h"
 #include "controls/gridnumber.h"
-#include "controls/tabstops.h"
 
 using namespace controls;
 
@@ -81,7 +82,8 @@ TEST(TabStops, TextRight) {
   EXPECT_EQ(t.TextRight(QStringLiteral("a\tbb\tccc"), W), 200 + 2 + 30);
   TabStops back;
   back.setText(QStringLiteral("200|0;0|0"));
-  EXPECT_EQ(back.TextRight(QStringLiteral("a\tb\tc"), W), 200 + 2 + 30);  // the rest after the first tab is "b\tc"
+  EXPECT_EQ(back.TextRight(QStringLiteral("a\tb\tc"), W),
+            200 + 2 + 30);  // the rest after the first tab is "b\tc"
 }
 
 TEST(ListHelpers, HintAndConversions) {

@@ -299,18 +299,18 @@ namespace {
 class AddressHeaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetLinkState();
+    ResetState();
     core::Settings = core::FCFG{};
     qlink::InstallLinkView();      // the core's view of the connected stations, from the link's state
     network.modifikovany.reset();  // no station selected on the map
   }
   void TearDown() override {
     core::Settings = core::FCFG{};
-    ResetLinkState();
+    ResetState();
   }
   void Connect(int i, quint16 na, quint16 ia, qint32 sn, quint32 ip) {
-    ConnectedStations[size_t(i)] = TConnectedStation{true, na, ia, 0, 0, sn, 0, 0, 0, ip};
-    ConnectedCount = quint8(std::max<int>(ConnectedCount, i));
+    State().ConnectedStations[size_t(i)] = TConnectedStation{true, na, ia, 0, 0, sn, 0, 0, 0, ip};
+    State().ConnectedCount = quint8(std::max<int>(State().ConnectedCount, i));
   }
   void ServicePortMode() {
     core::Settings.ParPrenos.TypPortu = 1;
@@ -339,7 +339,7 @@ TEST_F(AddressHeaderTest, FreshProgramUsesTheClearedEntry) {
   EXPECT_EQ(Build(0, 0x12).toHex(), QByteArray("1200"));
   EXPECT_EQ(next, 8);
   EXPECT_EQ(ip, 0u);
-  EXPECT_EQ(RequestTarget, 0x12);
+  EXPECT_EQ(State().RequestTarget, 0x12);
 }
 
 TEST_F(AddressHeaderTest, NetworkAddressingWithAndWithoutSource) {
@@ -352,7 +352,7 @@ TEST_F(AddressHeaderTest, NetworkAddressingWithAndWithoutSource) {
   EXPECT_EQ(ip, 0u);
 
   // Large addressing: the connected station's NA is in the large range.
-  ConnectedStations[1].NA = 0x0100;
+  State().ConnectedStations[1].NA = 0x0100;
   EXPECT_EQ(Build(0, 0x0105).toHex(), QByteArray("01050233"));
   EXPECT_EQ(next, 10);
   core::Settings.ParObec.kAdrDlePripoj = 0;
@@ -369,7 +369,7 @@ TEST_F(AddressHeaderTest, SerialNumberPaths) {
   EXPECT_EQ(Build(1, 0).toHex(), QByteArray("21200101"
                                             "2a0b0c"));
   EXPECT_EQ(next, 13);
-  EXPECT_EQ(RequestTargetSn, (std::array<quint8, 3>{0x2A, 0x0B, 0x0C}));
+  EXPECT_EQ(State().RequestTargetSn, (std::array<quint8, 3>{0x2A, 0x0B, 0x0C}));
 
   // A configured path that ends at the selected station is used as it is,
   // and in service-port mode goes to the connected station it starts with.

@@ -245,13 +245,14 @@ TEST(Qel98Parse, MalformedFrames) {
   EXPECT_EQ(r.Used, 3);
   EXPECT_FALSE(r.Started);
 
-  // Without the CRC bit any two trailing bytes are accepted.
-  Bytes noCrc = good;
+  // Without the CRC bit the frame ends with its data; what follows is not
+  // taken as a CRC.
+  Bytes noCrc(good.begin(), good.end() - 2);
   noCrc[2] &= ~0x08;
-  noCrc[noCrc.size() - 1] ^= 0x55;
   r = Parse(noCrc);
   ASSERT_EQ(r.State, TRadioParseState::Complete);
   EXPECT_TRUE(r.CheckOk);
+  EXPECT_EQ(r.Used, qsizetype(noCrc.size()));
 
   // A wrong CRC completes the frame but fails the check.
   Bytes wrongCrc = good;

@@ -17,6 +17,7 @@
 #include "core/cp1250.h"
 #include "core/fileutils.h"
 #include "network/dbarchive.h"
+#include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -81,7 +82,7 @@ TEST_F(DbFileTest, PlainFileHasTheExactLayout) {
   db.SetPol("ZM", "NAZEV", QByteArray("A & B\t<x>"));
   db.SetPol("ZM", "POZNAMKA", "");
   DbStampOnChange = true;
-  db.Save();
+  ASSERT_TRUE(db.Save());
   const QByteArray want =
       "<?xml version=\"1.0\" encoding=\"windows-1250\"?>\r\n"
       "  <TAVRIM>\r\n"
@@ -128,7 +129,7 @@ TEST_F(DbFileTest, ZippedNetworkIsValidXmlAndReadsBack) {
   db.SetPol("ZM", "POZNAMKA", QByteArray("a<b>c & d\r\n\tend]]>x"));
   db.SetPol("ZM", "NAZEV", S("Příliš žluťoučký kůže úpěl ďábelské ódy"));
   db.SetPol("ZM", "DATUM", QByteArray(1, '\0'));
-  db.Save();
+  ASSERT_TRUE(db.Save());
 
   const QString q = QStringLiteral("'%1'").arg(Path("Síť.DBR"));
   QByteArray out;
@@ -139,7 +140,7 @@ TEST_F(DbFileTest, ZippedNetworkIsValidXmlAndReadsBack) {
   // letter whose UTF-8 form holds a byte the code page leaves undefined (the
   // 0x88 of "ň") is checked by xmllint reading the file as it is.
   db.SetPol("ZM", "NAZEV", S("kůň"));
-  db.Save();
+  ASSERT_TRUE(db.Save());
   EXPECT_EQ(Shell(QStringLiteral("set -o pipefail; unzip -p %1 | xmllint --noout -").arg(q), &out), 0)
       << out.data();
   EXPECT_EQ(Shell(QStringLiteral("unzip -Z -v %1").arg(q), &out), 0);
@@ -210,7 +211,7 @@ TEST_F(DbFileTest, HandMadeArchiveFollowsTheReaderRules) {
   EXPECT_EQ(db.GetPol("VF", "MODUL"), S("5"));
 
   // Saved and read again, the records stay the same; attributes are kept.
-  db.Save();
+  ASSERT_TRUE(db.Save());
   EXPECT_TRUE(QFile::exists(Path("net.BAK")));
   QByteArray names;
   Shell(QStringLiteral("unzip -Z1 '%1'").arg(Path("net.DBR")), &names);
@@ -278,7 +279,7 @@ TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
   EXPECT_EQ(db.Count(), 0);
   EXPECT_EQ(db.StationIndex(), -1);
   EXPECT_FALSE(QFile::exists(Path("net.DBR"))) << "opening writes nothing";
-  db.Save();
+  ASSERT_TRUE(db.Save());
   EXPECT_EQ(Entries(), QStringList({S("net.DBR")}));
   const QByteArray v1 = ReadAll(Path("net.DBR"));
   const mode_t mask = umask(0);
@@ -288,14 +289,14 @@ TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
 
   db.Append();
   db.SetPol("ZM", "NAZEV", "second");
-  db.Post();
+  ASSERT_TRUE(db.Post());
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
   EXPECT_EQ(Mode(Path("net.DBR")), 0640u) << "kept from the old file";
   EXPECT_EQ(ReadAll(Path("net.BAK")), v1);
   const QByteArray v2 = ReadAll(Path("net.DBR"));
 
   db.SetPol("ZM", "NAZEV", "third");
-  db.Save();
+  ASSERT_TRUE(db.Save());
   EXPECT_EQ(ReadAll(Path("net.BAK")), v2);
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
 
@@ -314,7 +315,7 @@ TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
   TDBXML good;
   good.SetTableName(Path("good.DBR"));
   Fill(good, 20, 10);
-  good.Save();
+  ASSERT_TRUE(good.Save());
   const QByteArray archive = ReadAll(Path("good.DBR"));
   QByteArray flipped = archive;
   for (int i = 60; i < 120; ++i) flipped[i] = char(flipped[i] ^ 0x5A);
@@ -350,15 +351,20 @@ TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
 
     db.Add();
     db.SetPol("ZM", "NAZEV", "new");
-    EXPECT_THROW(db.Save(), core::InOutError) << c.name;
+    dialogs.messages.clear();
+    EXPECT_FALSE(db.Save()) << c.name;
+    ASSERT_EQ(dialogs.messages.size(), 1) << c.name;
+    EXPECT_EQ(dialogs.messages[0].text, db.LastError());
+    EXPECT_TRUE(db.LastError().contains(S("not saved over"))) << c.name;
     db.Clear();
-    EXPECT_THROW(db.Save(), core::InOutError) << c.name;
+    EXPECT_FALSE(db.Save()) << c.name;
     EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
     EXPECT_FALSE(QFile::exists(Path("bad.BAK"))) << c.name;
 
     // Saved under another name it is written.
     db.SetTableName(Path("rescued.DBR"));
-    EXPECT_NO_THROW(db.Save()) << c.name;
+    EXPECT_TRUE(db.Save()) << c.name;
+    EXPECT_EQ(db.LastError(), QString());
   }
 }
 
@@ -366,8 +372,8 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   TDBXML db;
   db.SetTableName(Path("net.DBR"));
   Fill(db, 3, 5);
-  db.Save();
-  db.Save();
+  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(db.Save());
   const QByteArray file = ReadAll(Path("net.DBR"));
   const QByteArray bak = ReadAll(Path("net.BAK"));
   Fill(db, 400, 20, 7);  // far beyond the size limit below
@@ -378,24 +384,22 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   struct rlimit small = old;
   small.rlim_cur = 16 * 1024;
   setrlimit(RLIMIT_FSIZE, &small);
-  QString error;
-  try {
-    db.Save();
-  } catch (const core::InOutError &e) {
-    error = QString::fromStdString(e.what());
-  }
+  testsupport::ScriptedDialogs dialogs;
+  const bool saved = db.Save();
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
 
-  EXPECT_TRUE(error.contains(Path("net.DBR"))) << error.toStdString();
-  EXPECT_EQ(db.LastError(), error);
+  EXPECT_FALSE(saved);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, db.LastError());
+  EXPECT_TRUE(db.LastError().contains(Path("net.DBR"))) << db.LastError().toStdString();
   EXPECT_EQ(ReadAll(Path("net.DBR")), file);
   EXPECT_EQ(ReadAll(Path("net.BAK")), bak);
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")})) << "no temporary file left";
 
   TDBXML nowhere;
   nowhere.SetTableName(Path("missing/net.DBR"));
-  EXPECT_THROW(nowhere.Save(), core::InOutError);
+  EXPECT_FALSE(nowhere.Save());
 
   // What a killed save left behind goes with the next save once it is old.
   testsupport::WriteFile(Path(".net.DBR.AbC123"), "old");
@@ -405,7 +409,7 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
   leftover.close();
   db.Clear();
-  db.Save();
+  ASSERT_TRUE(db.Save());
   EXPECT_EQ(Entries(), QStringList({S(".net.DBR.XyZ789"), S("net.BAK"), S("net.DBR")}));
 }
 
@@ -424,7 +428,7 @@ TEST(DbSaveLoop, Child) {
     db.SetGlob("TEST", "GEN", QString::number(gen));
     db.Last();
     db.SetPol("ZM", "POZNAMKA", QString::number(gen));
-    db.Save();
+    ASSERT_TRUE(db.Save());
     out << "saved " << gen << Qt::endl;
   }
 }
@@ -437,7 +441,7 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
     db.SetTableName(path);
     Fill(db, stations, 30);
     db.SetGlob("TEST", "GEN", S("0"));
-    db.Save();
+    ASSERT_TRUE(db.Save());
   }
   QRandomGenerator rng(12345);
   int lastGen = 0;
@@ -495,8 +499,8 @@ TEST_F(DbFileTest, AddRecAppendsCopiesWithFreshInterfaceAddresses) {
     for (int i = 0; i < r.addrs.size(); ++i)
       db.SetSevatAddr(i + 1, quint16(r.addrs[i][0]), quint16(r.addrs[i][1]), 0);
   }
-  db.Save();
-  db.AddRec(2, 2);
+  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(db.AddRec(2, 2));
   EXPECT_EQ(db.Count(), 3) << "the tree in memory stays";
 
   TDBXML back;
@@ -515,6 +519,37 @@ TEST_F(DbFileTest, AddRecAppendsCopiesWithFreshInterfaceAddresses) {
     back.Next();
   }
   EXPECT_TRUE(back.Eof());
+}
+
+}  // namespace
+
+namespace {
+
+// Names and values read from a file refer to the file's text; whatever is
+// copied into another database must outlive the one it came from.
+TEST_F(DbFileTest, CopiesOutliveTheDatabaseTheyCameFrom) {
+  testsupport::WriteFile(Path("one.xml"),
+                         "<TAVRIM><PARAM_GLOB/><Station><ID>1</ID><ZM><NAZEV>Alpha</NAZEV>"
+                         "<ZKRATKA>A</ZKRATKA></ZM></Station></TAVRIM>");
+  TDBXML dest;
+  TDBXML fields;
+  fields.Add();
+  QByteArray value;
+  {
+    auto src = std::make_unique<TDBXML>();
+    src->ZipFileEn(false);
+    src->SetTableName(Path("one.xml"));
+    src->SetActive(true);
+    ASSERT_TRUE(src->CopyZaznam(dest));
+    ASSERT_TRUE(fields.CopyPol(*src, "ZM", "NAZEV", false));
+    value = src->GetPolBytes("ZM", "ZKRATKA");
+  }
+  QList<QByteArray> filler(200, QByteArray(64, 'x'));  // reuses the freed memory
+  EXPECT_EQ(dest.GetPol("ZM", "NAZEV"), S("Alpha"));
+  EXPECT_EQ(dest.GetID(), 1);
+  EXPECT_EQ(fields.GetPol("ZM", "NAZEV"), S("Alpha"));
+  EXPECT_EQ(value, "A");
+  EXPECT_TRUE(dest.XmlText().contains("<ZKRATKA>\r\n          A\r\n"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "network/stationtables.h"
 #include "support/scripteddialogs.h"
 
 using namespace network;

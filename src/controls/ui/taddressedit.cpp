@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include "controls/ipparse.h"
 #include "controls/ui/keychar.h"
@@ -11,11 +14,40 @@
 
 namespace controls {
 
+namespace {
+
+// The style's line edit frame, so the control looks like the other edits.
+QStyleOptionFrame FrameOption(const QWidget *w) {
+  QStyleOptionFrame opt;
+  opt.initFrom(w);
+  opt.rect = w->rect();
+  opt.lineWidth = w->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, w);
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  return opt;
+}
+
+class AddressPanel : public QWidget {
+ public:
+  explicit AddressPanel(QWidget *owner) : QWidget(owner), owner_(owner) {}
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    QPainter p(this);
+    QStyleOptionFrame opt = FrameOption(this);
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && owner_->isAncestorOf(focus)) opt.state |= QStyle::State_HasFocus;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &p, this);
+  }
+
+ private:
+  QWidget *owner_;
+};
+
+}  // namespace
+
 TAddressEdit::TAddressEdit(const Layout &layout, QWidget *parent) : QWidget(parent), layout_(layout) {
-  panel_ = new QFrame(this);
-  panel_->setFrameStyle(QFrame::Box | QFrame::Plain);
-  panel_->setLineWidth(1);
-  panel_->setAutoFillBackground(true);
+  panel_ = new AddressPanel(this);
   panel_->setBackgroundRole(QPalette::Base);
   panel_->setCursor(Qt::IBeamCursor);
   panel_->installEventFilter(this);
@@ -40,12 +72,15 @@ TAddressEdit::TAddressEdit(const Layout &layout, QWidget *parent) : QWidget(pare
     }
   }
   setFocusProxy(fields_[0]);
-  setMinimumWidth(layout_.width);
-  resize(layout_.width, 21);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  FitToFont();
+  resize(sizeHint());
 
   // Leaving the control selects the whole first field again.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-    if (old && isAncestorOf(old) && !(now && isAncestorOf(now))) fields_[0]->selectAll();
+    const bool was = old && isAncestorOf(old), is = now && isAncestorOf(now);
+    if (was && !is) fields_[0]->selectAll();
+    if (was != is) panel_->update();  // the frame shows the focus
   });
 }
 
@@ -55,14 +90,46 @@ TAddressEdit::~TAddressEdit() {
   for (QLineEdit *f : fields_) disconnect(f, nullptr, this, nullptr);
 }
 
+void TAddressEdit::FitToFont() {
+  const QFontMetrics fm(font());
+  // The widest text a field holds when full, the line edit's 2-pixel text
+  // margins on each side and room for the caret.
+  const QString digits = layout_.hex ? QStringLiteral("0123456789ABCDEF") : QStringLiteral("0123456789");
+  int digit = 0;
+  for (QChar c : digits) digit = qMax(digit, fm.horizontalAdvance(c));
+  fieldWidth_ = qMax(layout_.fieldWidth, digit * layout_.advanceAfter + 6);
+  separatorWidth_ = qMax(layout_.fieldStep - layout_.fieldWidth, fm.horizontalAdvance(layout_.separator));
+  // The height of a line edit in this font.
+  QStyleOptionFrame opt = FrameOption(this);
+  const QSize text(fieldWidth_, qMax(fm.height(), 14) + 2);
+  height_ = qMax(21, style()->sizeFromContents(QStyle::CT_LineEdit, &opt, text, this).height());
+  setFixedHeight(height_);
+  setMinimumWidth(sizeHint().width());
+  updateGeometry();
+}
+
+QSize TAddressEdit::sizeHint() const {
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  const int n = int(fields_.size());
+  const int inner = n * fieldWidth_ + (n - 1) * separatorWidth_ + 2;
+  return QSize(qMax(layout_.width, inner + 2 * frame), height_);
+}
+
+void TAddressEdit::changeEvent(QEvent *event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) FitToFont();
+}
+
 void TAddressEdit::resizeEvent(QResizeEvent *) {
   panel_->setGeometry(rect());
-  const QRect inside = panel_->contentsRect();
-  const int h = qMax(1, inside.height() - 2);
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  const QRect inside = panel_->rect().adjusted(frame, frame, -frame, -frame);
+  const int h = qMax(1, inside.height());
+  const int step = fieldWidth_ + separatorWidth_;
   for (int i = 0; i < fields_.size(); ++i)
-    fields_[i]->setGeometry(inside.left() + layout_.fieldStep * i + 1, inside.top() + 1, layout_.fieldWidth, h);
+    fields_[i]->setGeometry(inside.left() + step * i + 1, inside.top(), fieldWidth_, h);
   for (int i = 0; i < separators_.size(); ++i)
-    separators_[i]->setGeometry(inside.left() + layout_.fieldStep * i + layout_.separatorLeft, inside.top() + 1, 3, h);
+    separators_[i]->setGeometry(inside.left() + step * i + 1 + fieldWidth_, inside.top(), separatorWidth_, h);
 }
 
 int TAddressEdit::fieldValue(int i) const {
@@ -262,8 +329,8 @@ void TAddressEdit::fieldChange(int i) {
     f->selectAll();
     core::MessageRequest r;
     r.kind = core::MsgKind::Error;
-    r.text = t + core::TranslateText(
-                     QStringLiteral(" is not a valid entry. Please specify a value between 0 and 255 for this field."));
+    r.text = t + core::TranslateText(QStringLiteral(
+                     " is not a valid entry. Please specify a value between 0 and 255 for this field."));
     r.buttons = core::mbOk;
     r.defaultButton = core::mbOk;
     core::MessageBox(r);

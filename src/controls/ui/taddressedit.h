@@ -3,7 +3,6 @@
 // address field with separator labels between them, and the keys that move
 // between the fields.
 
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QList>
@@ -17,16 +16,15 @@ class TAddressEdit : public QWidget {
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE setReadOnly)
   Q_PROPERTY(QColor Color READ Color WRITE setColor)
 
-public:
+ public:
   struct Layout {
     int fields;
     bool hex;
     QChar separator;
-    int fieldWidth;
-    int fieldStep;      // left edge of field i is fieldStep * i + 1
-    int separatorLeft;  // left edge of separator i is fieldStep * i + separatorLeft
-    int width;          // initial and minimum width
-    int advanceAfter;   // characters after which the caret moves on
+    int fieldWidth;    // least width of a field; a wider font widens it
+    int fieldStep;     // least distance between the left edges of two fields
+    int width;         // least width of the control
+    int advanceAfter;  // characters after which the caret moves on
   };
 
   // Called first for every character typed into a field; it may change the
@@ -50,11 +48,11 @@ public:
   QLineEdit *field(int i) const { return fields_.value(i); }
   int fieldCount() const { return int(fields_.size()); }
 
-signals:
+ signals:
   // A field's text changed.
   void OnChange();
 
-protected:
+ protected:
   TAddressEdit(const Layout &layout, QWidget *parent);
   ~TAddressEdit() override;
 
@@ -67,17 +65,29 @@ protected:
 
   bool eventFilter(QObject *watched, QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
+ public:
+  // As wide as the fields need in the control's font, as high as a line edit.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
   int fieldValue(int i) const;  // -1 when empty or not a number
 
-private:
+ private:
+  void FitToFont();
   bool fieldKeyDown(int i, QKeyEvent *event);
   bool fieldKeyPress(int i, QKeyEvent *event);
   void fieldChange(int i);
   void focusField(int i, bool selectAll);
 
   Layout layout_;
-  QFrame *panel_ = nullptr;
+  // Measured from the font: the layout's widths are the least they get.
+  int fieldWidth_ = 0;
+  int separatorWidth_ = 0;
+  int height_ = 21;
+  QWidget *panel_ = nullptr;
   QList<QLineEdit *> fields_;
   QList<QLabel *> separators_;
   bool readOnly_ = false;

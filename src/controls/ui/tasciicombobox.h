@@ -11,7 +11,7 @@ class TASCIIComboBox : public QComboBox {
   Q_PROPERTY(QByteArray TextParsed READ TextParsed WRITE setTextParsed NOTIFY OnChange STORED false)
   Q_PROPERTY(bool ASCII7 READ ASCII7 WRITE setASCII7)
 
-public:
+ public:
   explicit TASCIIComboBox(QWidget *parent = nullptr);
 
   QString Text() const { return currentText(); }
@@ -23,10 +23,10 @@ public:
   bool ASCII7() const { return ascii7_; }
   void setASCII7(bool on);
 
-signals:
+ signals:
   void OnChange();
 
-private:
+ private:
   char escape_ = '$';
   bool ascii7_ = false;
 };

@@ -9,7 +9,9 @@ TASCIIEdit::TASCIIEdit(QWidget *parent) : QLineEdit(parent) {
 }
 
 QByteArray TASCIIEdit::TextParsed() const { return AsciiTextToBytes(text(), escape_); }
-void TASCIIEdit::setTextParsed(const QByteArray &bytes) { setText(BytesToAsciiText(bytes, escape_, ascii7_)); }
+void TASCIIEdit::setTextParsed(const QByteArray &bytes) {
+  setText(BytesToAsciiText(bytes, escape_, ascii7_));
+}
 
 void TASCIIEdit::setEscapeChar(char c) {
   if (c != 0) escape_ = c;

@@ -12,7 +12,7 @@ class TASCIIEdit : public QLineEdit {
   Q_PROPERTY(QByteArray TextParsed READ TextParsed WRITE setTextParsed NOTIFY OnChange STORED false)
   Q_PROPERTY(bool ASCII7 READ ASCII7 WRITE setASCII7)
 
-public:
+ public:
   explicit TASCIIEdit(QWidget *parent = nullptr);
 
   QByteArray TextParsed() const;
@@ -25,10 +25,10 @@ public:
   bool ASCII7() const { return ascii7_; }
   void setASCII7(bool on);
 
-signals:
+ signals:
   void OnChange();
 
-private:
+ private:
   char escape_ = '$';
   bool ascii7_ = false;
 };

@@ -1,10 +1,11 @@
 #include "controls/ui/tcolorbtn.h"
 
+#include <qdrawutil.h>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
-#include <qdrawutil.h>
 
 namespace controls {
 

@@ -11,7 +11,7 @@ class TColorBtn : public QPushButton {
   Q_PROPERTY(QColor ButtonColor READ ButtonColor WRITE setButtonColor)
   Q_PROPERTY(bool Frame3D READ Frame3D WRITE setFrame3D)
 
-public:
+ public:
   explicit TColorBtn(QWidget *parent = nullptr);
 
   QColor ButtonColor() const { return color_; }
@@ -23,11 +23,11 @@ public:
   // The button is the default or the focused button.
   bool IsFocused() const { return isDefault() || hasFocus(); }
 
-protected:
+ protected:
   void paintEvent(QPaintEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
 
-private:
+ private:
   QColor color_;
   bool frame3D_ = false;
 };

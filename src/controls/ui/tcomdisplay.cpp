@@ -311,7 +311,8 @@ bool TComDisplay::eventFilter(QObject *watched, QEvent *event) {
       if (!draggingDivider_) break;
       draggingDivider_ = false;
       trackLine_->hide();
-      const int width = std::clamp(int(static_cast<QMouseEvent *>(event)->position().x()), 0, header_->width());
+      const int width =
+          std::clamp(int(static_cast<QMouseEvent *>(event)->position().x()), 0, header_->width());
       settingSection_ = true;
       header_->resizeSection(0, width);
       settingSection_ = false;

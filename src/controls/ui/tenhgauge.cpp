@@ -114,7 +114,8 @@ QImage TEnhGauge::Render() const {
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(fore_);
         p.setBrush(back_);
-        const QRect box(l, t, rect.width() - 1, (kind_ == TGaugeKind::gkNeedle ? 2 * rect.height() : rect.height()) - 1);
+        const QRect box(l, t, rect.width() - 1,
+                        (kind_ == TGaugeKind::gkNeedle ? 2 * rect.height() : rect.height()) - 1);
         if (kind_ == TGaugeKind::gkPie) {
           p.drawEllipse(box);
           if (pct >= 1) {

@@ -22,7 +22,7 @@ class TEnhGauge : public QWidget {
   Q_PROPERTY(QColor BackColor READ BackColor WRITE setBackColor)
   Q_PROPERTY(QString Text READ Text WRITE setText)
 
-public:
+ public:
   enum class TBorderStyle { bsNone, bsSingle };
 
   explicit TEnhGauge(QWidget *parent = nullptr);
@@ -58,10 +58,10 @@ public:
   // The control's picture as paintEvent draws it.
   QImage Render() const;
 
-protected:
+ protected:
   void paintEvent(QPaintEvent *event) override;
 
-private:
+ private:
   GaugeRange range_;
   TGaugeKind kind_ = TGaugeKind::gkHorizontalBar;
   bool showText_ = true;

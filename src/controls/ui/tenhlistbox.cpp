@@ -7,6 +7,7 @@
 #include <QToolTip>
 
 #include "controls/tabstops.h"
+#include "controls/ui/titemhint.h"
 
 namespace controls {
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int kColorRole = Qt::UserRole + 1;
 
 class EnhListDelegate : public QStyledItemDelegate {
-public:
+ public:
   explicit EnhListDelegate(TEnhListBox *list) : QStyledItemDelegate(list), list_(list) {}
 
   QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override {
@@ -24,8 +25,8 @@ public:
 
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     const bool selected = option.state & QStyle::State_Selected;
-    const QRect r(option.rect.left(), option.rect.top(), qMax(option.rect.width(), list_->viewport()->width()),
-                  option.rect.height());
+    const QRect r(option.rect.left(), option.rect.top(),
+                  qMax(option.rect.width(), list_->viewport()->width()), option.rect.height());
     if (list_->OnDrawItem) {
       p->save();
       const QPalette &pal = list_->palette();
@@ -56,7 +57,7 @@ public:
     p->restore();
   }
 
-private:
+ private:
   TEnhListBox *list_;
 };
 
@@ -211,10 +212,18 @@ bool TEnhListBox::viewportEvent(QEvent *event) {
   if (event->type() == QEvent::ToolTip) {
     auto *he = static_cast<QHelpEvent *>(event);
     const Hint h = HintAt(he->pos());
-    if (h.show && !h.text.isEmpty())
-      QToolTip::showText(h.placed ? h.pos : he->globalPos(), h.text, viewport(), h.itemRect);
-    else
+    if (!itemHint_) itemHint_ = new TItemHint(this);
+    if (h.show && !h.text.isEmpty() && h.placed) {
+      // A tooltip would land below the pointer, not where the hint belongs.
       QToolTip::hideText();
+      itemHint_->ShowAt(h.pos, h.text, h.itemRect);
+    } else if (h.show && !h.text.isEmpty()) {
+      itemHint_->hide();
+      QToolTip::showText(he->globalPos(), h.text, viewport(), h.itemRect);
+    } else {
+      itemHint_->hide();
+      QToolTip::hideText();
+    }
     return true;
   }
   return QListWidget::viewportEvent(event);

@@ -11,6 +11,8 @@ class QPainter;
 
 namespace controls {
 
+class TItemHint;
+
 class TEnhListBox : public QListWidget {
   Q_OBJECT
   Q_PROPERTY(QColor SelectedColor READ SelectedColor WRITE setSelectedColor)
@@ -22,7 +24,7 @@ class TEnhListBox : public QListWidget {
   Q_PROPERTY(bool Tracking READ Tracking)
   Q_PROPERTY(int ItemHeight READ ItemHeight WRITE setItemHeight)
 
-public:
+ public:
   // (sender, item index, text, hint position on the screen, show)
   using HintHandler = std::function<void(QObject *, int, QString &, QPoint &, bool &)>;
   // State of an item being drawn.
@@ -35,9 +37,9 @@ public:
   struct Hint {
     bool show = false;
     QString text;
-    QPoint pos;       // on the screen
+    QPoint pos;           // on the screen
     bool placed = false;  // pos was set (hint laid over the item)
-    QRect itemRect;   // in viewport coordinates
+    QRect itemRect;       // in viewport coordinates
   };
 
   explicit TEnhListBox(QWidget *parent = nullptr);
@@ -76,11 +78,11 @@ public:
   // The hint for a point of the viewport, as the tooltip shows it.
   Hint HintAt(const QPoint &pos);
 
-protected:
+ protected:
   bool viewportEvent(QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
 
-private:
+ private:
   void setExtent(int w);
   void remeasure();
 
@@ -96,6 +98,7 @@ private:
   int maxWidth_ = 0;
   int extent_ = 0;
   bool removingWidest_ = false;
+  TItemHint *itemHint_ = nullptr;  // the hint placed over an item
 };
 
 }  // namespace controls

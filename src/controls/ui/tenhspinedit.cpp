@@ -13,8 +13,7 @@ bool SpinEditBaseChar(QChar ch, bool editorEnabled) {
   const char16_t u = ch.unicode();
   if (!editorEnabled) return u < 32 && u != 8 && u != 13;
   if (u < 32) return u != 13;
-  return (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' ||
-         ch == QLocale().decimalPoint().front();
+  return (u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || ch == QLocale().decimalPoint().front();
 }
 
 bool KeepEditorDisabled(QLineEdit *edit, QEvent *event, bool editorEnabled) {

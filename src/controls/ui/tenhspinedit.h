@@ -14,7 +14,7 @@ class TEnhSpinEdit : public QSpinBox {
   Q_PROPERTY(int Increment READ Increment WRITE setIncrement)
   Q_PROPERTY(bool EditorEnabled READ EditorEnabled WRITE setEditorEnabled)
 
-public:
+ public:
   explicit TEnhSpinEdit(QWidget *parent = nullptr);
 
   // MinValue equal to MaxValue means no bound.
@@ -30,7 +30,7 @@ public:
   bool EditorEnabled() const { return editorEnabled_; }
   void setEditorEnabled(bool on);
 
-protected:
+ protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -39,7 +39,7 @@ protected:
   QValidator::State validate(QString &input, int &pos) const override;
   void fixup(QString &input) const override;
 
-private:
+ private:
   void applyRange();
   int min_ = 0;
   int max_ = 0;

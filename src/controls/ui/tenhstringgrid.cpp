@@ -9,13 +9,14 @@
 #include <QToolTip>
 
 #include "controls/tabstops.h"
+#include "controls/ui/titemhint.h"
 
 namespace controls {
 
 namespace {
 
 class EnhGridDelegate : public QStyledItemDelegate {
-public:
+ public:
   explicit EnhGridDelegate(TEnhStringGrid *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
@@ -43,7 +44,7 @@ public:
     p->restore();
   }
 
-private:
+ private:
   TEnhStringGrid *grid_;
 };
 
@@ -97,7 +98,8 @@ void TEnhStringGrid::PlaceControl() {
   OnGetControl(this, cur.column(), cur.row(), control);
   lastControl_ = control;
   if (!control) return;
-  if (QWidget *grabber = QWidget::mouseGrabber(); grabber == this || grabber == viewport()) grabber->releaseMouse();
+  if (QWidget *grabber = QWidget::mouseGrabber(); grabber == this || grabber == viewport())
+    grabber->releaseMouse();
   const QRect cell = visualRect(cur);
   if (!control->parentWidget() && parentWidget()) control->setParent(parentWidget());
   QWidget *host = control->parentWidget();
@@ -171,10 +173,18 @@ bool TEnhStringGrid::viewportEvent(QEvent *event) {
   if (event->type() == QEvent::ToolTip) {
     auto *he = static_cast<QHelpEvent *>(event);
     const Hint h = HintAt(he->pos());
-    if (h.show && !h.text.isEmpty())
-      QToolTip::showText(h.placed ? h.pos : he->globalPos(), h.text, viewport(), h.cellRect);
-    else
+    if (!itemHint_) itemHint_ = new TItemHint(this);
+    if (h.show && !h.text.isEmpty() && h.placed) {
+      // A tooltip would land below the pointer, not where the hint belongs.
       QToolTip::hideText();
+      itemHint_->ShowAt(h.pos, h.text, h.cellRect);
+    } else if (h.show && !h.text.isEmpty()) {
+      itemHint_->hide();
+      QToolTip::showText(he->globalPos(), h.text, viewport(), h.cellRect);
+    } else {
+      itemHint_->hide();
+      QToolTip::hideText();
+    }
     return true;
   }
   return TStringGrid::viewportEvent(event);

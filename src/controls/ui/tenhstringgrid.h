@@ -10,6 +10,8 @@
 
 namespace controls {
 
+class TItemHint;
+
 class TEnhStringGrid : public TStringGrid {
   Q_OBJECT
   Q_PROPERTY(QColor SelectedColor READ SelectedColor WRITE setSelectedColor)
@@ -18,7 +20,7 @@ class TEnhStringGrid : public TStringGrid {
   Q_PROPERTY(bool ShowHintOverItem MEMBER ShowHintOverItem)
   Q_PROPERTY(bool DefaultDrawing MEMBER DefaultDrawing)
 
-public:
+ public:
   // (sender, col, row, text, hint position on the screen, show)
   using HintHandler = std::function<void(QObject *, int, int, QString &, QPoint &, bool &)>;
   // (sender, col, row, control or nullptr)
@@ -61,18 +63,19 @@ public:
   // Asks OnGetControl again for the current cell and lays its control over it.
   void PlaceControl();
 
-protected:
+ protected:
   void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
   void scrollContentsBy(int dx, int dy) override;
   void resizeEvent(QResizeEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   bool viewportEvent(QEvent *event) override;
 
-private:
+ private:
   QColor selColor_;
   QColor selTextColor_;
   QChar separator_ = QChar(9);
   QPointer<QWidget> lastControl_;
+  TItemHint *itemHint_ = nullptr;  // the hint placed over a cell
 };
 
 }  // namespace controls

@@ -55,9 +55,7 @@ void TFloatSpinEdit::stepBy(int steps) {
   for (; steps < 0; ++steps) DownClick();
 }
 
-QAbstractSpinBox::StepEnabled TFloatSpinEdit::stepEnabled() const {
-  return StepUpEnabled | StepDownEnabled;
-}
+QAbstractSpinBox::StepEnabled TFloatSpinEdit::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
 QValidator::State TFloatSpinEdit::validate(QString &, int &) const {
   // The key filter decides what may be typed; any text is kept as it is.

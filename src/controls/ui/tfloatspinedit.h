@@ -16,7 +16,7 @@ class TFloatSpinEdit : public QAbstractSpinBox {
   Q_PROPERTY(double Value READ Value WRITE setValue NOTIFY OnChange STORED false)
   Q_PROPERTY(bool EditorEnabled READ EditorEnabled WRITE setEditorEnabled)
 
-public:
+ public:
   explicit TFloatSpinEdit(QWidget *parent = nullptr);
 
   double MinValue() const { return rules_.minValue; }
@@ -42,10 +42,10 @@ public:
 
   void stepBy(int steps) override;
 
-signals:
+ signals:
   void OnChange();
 
-protected:
+ protected:
   virtual bool IsValidChar(QChar ch) const;
   StepEnabled stepEnabled() const override;
   QValidator::State validate(QString &input, int &pos) const override;
@@ -53,7 +53,7 @@ protected:
   void focusOutEvent(QFocusEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
+ private:
   FloatEditRules rules_;
   double increment_ = 0;
   bool editorEnabled_ = true;

@@ -11,7 +11,7 @@ namespace controls {
 namespace {
 
 class RowColorDelegate : public QStyledItemDelegate {
-public:
+ public:
   explicit RowColorDelegate(TGrColor *grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
@@ -46,7 +46,7 @@ public:
     p->restore();
   }
 
-private:
+ private:
   TGrColor *grid_;
 };
 

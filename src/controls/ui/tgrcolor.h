@@ -22,7 +22,7 @@ struct TBarvaRadku {
 class TGrColor : public TStringGrid {
   Q_OBJECT
 
-public:
+ public:
   explicit TGrColor(QWidget *parent = nullptr);
 
   // Colours of each row by row index; the owner keeps it large enough and

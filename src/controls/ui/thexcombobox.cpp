@@ -20,7 +20,8 @@ bool THexComboBox::IsValidChar(QChar ch) const { return IsValidHexChar(ch); }
 
 void THexComboBox::keyPressEvent(QKeyEvent *event) {
   HexKeyPress(
-      event, [this](QChar c) { return IsValidChar(c); }, [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
+      event, [this](QChar c) { return IsValidChar(c); },
+      [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
 }
 
 }  // namespace controls

@@ -10,7 +10,7 @@ class THexComboBox : public QComboBox {
   Q_OBJECT
   Q_PROPERTY(QByteArray TextParsed READ TextParsed WRITE setTextParsed NOTIFY OnChange STORED false)
 
-public:
+ public:
   explicit THexComboBox(QWidget *parent = nullptr);
 
   QString Text() const { return currentText(); }
@@ -19,10 +19,10 @@ public:
   void setTextParsed(const QByteArray &bytes);
   bool IsValid() const;
 
-signals:
+ signals:
   void OnChange();
 
-protected:
+ protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
 };

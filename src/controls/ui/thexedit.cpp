@@ -41,7 +41,8 @@ bool THexEdit::IsValidChar(QChar ch) const { return IsValidHexChar(ch); }
 
 void THexEdit::keyPressEvent(QKeyEvent *event) {
   HexKeyPress(
-      event, [this](QChar c) { return IsValidChar(c); }, [this](QKeyEvent *e) { QLineEdit::keyPressEvent(e); });
+      event, [this](QChar c) { return IsValidChar(c); },
+      [this](QKeyEvent *e) { QLineEdit::keyPressEvent(e); });
 }
 
 }  // namespace controls

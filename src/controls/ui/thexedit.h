@@ -11,17 +11,17 @@ class THexEdit : public QLineEdit {
   Q_OBJECT
   Q_PROPERTY(QByteArray TextParsed READ TextParsed WRITE setTextParsed NOTIFY OnChange STORED false)
 
-public:
+ public:
   explicit THexEdit(QWidget *parent = nullptr);
 
   QByteArray TextParsed() const;
   void setTextParsed(const QByteArray &bytes);
   bool IsValid() const;
 
-signals:
+ signals:
   void OnChange();
 
-protected:
+ protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
 };

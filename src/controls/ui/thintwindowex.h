@@ -11,7 +11,7 @@ class TListBoxEx;
 class THintWindowEx : public QWidget {
   Q_OBJECT
 
-public:
+ public:
   explicit THintWindowEx(TListBoxEx *list);
 
   TListBoxEx *Lb = nullptr;  // the list it serves
@@ -20,10 +20,11 @@ public:
   void ActivateHint(const QRect &rect, const QString &text);
   QString HintText() const { return text_; }
 
-protected:
+ protected:
+  bool event(QEvent *event) override;
   void paintEvent(QPaintEvent *event) override;
 
-private:
+ private:
   QString text_;
 };
 

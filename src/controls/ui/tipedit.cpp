@@ -4,7 +4,7 @@
 
 namespace controls {
 
-TIPEdit::TIPEdit(QWidget *parent) : TAddressEdit({4, false, u'.', 21, 24, 22, 100, 3}, parent) {}
+TIPEdit::TIPEdit(QWidget *parent) : TAddressEdit({4, false, u'.', 21, 24, 100, 3}, parent) {}
 
 quint32 TIPEdit::Long() const {
   return (quint32(GetField(0)) << 24) | (quint32(GetField(1)) << 16) | (quint32(GetField(2)) << 8) |

@@ -14,7 +14,7 @@ class TIPEdit : public TAddressEdit {
   Q_PROPERTY(quint32 Long READ Long WRITE setLong STORED false)
   Q_PROPERTY(bool AcceptOctal READ AcceptOctal WRITE setAcceptOctal)
 
-public:
+ public:
   explicit TIPEdit(QWidget *parent = nullptr);
 
   int Field0() const { return GetField(0); }
@@ -34,12 +34,12 @@ public:
   bool AcceptOctal() const { return acceptOctal_; }
   void setAcceptOctal(bool on) { acceptOctal_ = on; }
 
-protected:
+ protected:
   QString FieldText(int value) const override;
   bool ParseText(const QString &text, QList<int> &values) const override;
   void NormaliseFields() override;
 
-private:
+ private:
   bool acceptOctal_ = false;
 };
 

@@ -192,7 +192,7 @@ void TLine::SetControlDest(QWidget *c) {
   if (controlSrc_ && stickSrc_ == smEdge) AttachSrc();
 }
 
-void TLine::ForgetControl(QWidget *control) {
+void TLine::ForgetControl(const QObject *control) {
   if (rawSrc_ == control) {
     rawSrc_ = nullptr;
     controlSrc_ = nullptr;

@@ -92,10 +92,10 @@ class TLine : public QWidget {
   void AttachDest();
   // Identity of the attached controls, valid even while they are being
   // destroyed (the container compares them on removal).
-  QWidget *RawControlSrc() const { return rawSrc_; }
-  QWidget *RawControlDest() const { return rawDest_; }
+  const QObject *RawControlSrc() const { return rawSrc_; }
+  const QObject *RawControlDest() const { return rawDest_; }
   // The container drops a reference without freeing the line.
-  void ForgetControl(QWidget *control);
+  void ForgetControl(const QObject *control);
 
  signals:
   void Clicked();
@@ -128,8 +128,9 @@ class TLine : public QWidget {
   bool showArrowSrc_ = false, showArrowDest_ = false;
   int proximity_ = 3;
   QPointer<QWidget> controlSrc_, controlDest_;
-  QWidget *rawSrc_ = nullptr;
-  QWidget *rawDest_ = nullptr;
+  // Kept as QObject: a control being destroyed is no longer a QWidget.
+  const QObject *rawSrc_ = nullptr;
+  const QObject *rawDest_ = nullptr;
   TStickMode stick_ = smCenter, stickSrc_ = smCenter, stickDest_ = smCenter;
   int param_ = 0;
   TArrowHeads heads_;

@@ -56,14 +56,14 @@ void TLineContainer::AlignControls(QWidget *control) {
 }
 
 void TLineContainer::ControlRemoved(QObject *control) {
-  // Compared by address only: the control may be half destroyed already.
-  auto *widget = static_cast<QWidget *>(control);
+  // Compared as QObject only: the control may be half destroyed already,
+  // and casting it to QWidget then is undefined.
   for (TLine *line : Lines()) {
-    if (line == control || (line->RawControlSrc() != widget && line->RawControlDest() != widget)) continue;
+    if (line == control || (line->RawControlSrc() != control && line->RawControlDest() != control)) continue;
     if (deleteUnconnected_) {
       delete line;
     } else {
-      line->ForgetControl(widget);
+      line->ForgetControl(control);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "controls/ui/tlistboxex.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,7 +13,7 @@ namespace controls {
 namespace {
 
 class TabbedDelegate : public QStyledItemDelegate {
-public:
+ public:
   explicit TabbedDelegate(TListBoxEx *list) : QStyledItemDelegate(list), list_(list) {}
 
   QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override {
@@ -21,8 +22,8 @@ public:
 
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     const bool selected = option.state & QStyle::State_Selected;
-    const QRect r(option.rect.left(), option.rect.top(), qMax(option.rect.width(), list_->viewport()->width()),
-                  option.rect.height());
+    const QRect r(option.rect.left(), option.rect.top(),
+                  qMax(option.rect.width(), list_->viewport()->width()), option.rect.height());
     p->fillRect(r, list_->palette().color(selected ? QPalette::Highlight : QPalette::Base));
     p->save();
     p->setPen(list_->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
@@ -31,7 +32,7 @@ public:
     p->restore();
   }
 
-private:
+ private:
   TListBoxEx *list_;
 };
 
@@ -117,7 +118,7 @@ bool TListBoxEx::viewportEvent(QEvent *event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-    case QEvent::ToolTip:
+      // Not the tooltip event: a pointer resting on a cut item keeps its hint.
       hideHint();
       break;
     default:
@@ -133,12 +134,31 @@ void TListBoxEx::keyPressEvent(QKeyEvent *event) {
 
 void TListBoxEx::enterEvent(QEnterEvent *event) {
   QListWidget::enterEvent(event);
+  if (onHint_) {
+    onHint_ = false;  // back from the hint: the pointer never left the list
+    return;
+  }
   emit OnMouseEnter();
 }
 
 void TListBoxEx::leaveEvent(QEvent *event) {
-  hideHint();
   QListWidget::leaveEvent(event);
+  // The hint lies over the item under the pointer; where the window system
+  // gives it the pointer, the pointer has not left the list.
+  if (hint_->isVisible() && hint_->geometry().contains(QCursor::pos())) {
+    onHint_ = true;
+    return;
+  }
+  hideHint();
+  emit OnMouseExit();
+}
+
+void TListBoxEx::PointerLeftHint() {
+  if (!onHint_) return;
+  const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+  if (viewport()->rect().contains(at)) return;  // the list takes it on from here
+  onHint_ = false;
+  hideHint();
   emit OnMouseExit();
 }
 

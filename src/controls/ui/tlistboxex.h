@@ -18,7 +18,7 @@ class TListBoxEx : public QListWidget {
   Q_PROPERTY(bool HintText READ HintText WRITE setHintText)
   Q_PROPERTY(int ItemHeight READ ItemHeight WRITE setItemHeight)
 
-public:
+ public:
   explicit TListBoxEx(QWidget *parent = nullptr);
   ~TListBoxEx() override;
 
@@ -42,24 +42,27 @@ public:
   // item fits and no hint is shown.
   bool CutHintRect(int row, QRect &rect) const;
   THintWindowEx *HintWindow() const { return hint_; }
+  // The pointer left the hint window, to the list or elsewhere.
+  void PointerLeftHint();
 
-signals:
+ signals:
   void OnMouseEnter();
   void OnMouseExit();
 
-protected:
+ protected:
   bool viewportEvent(QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   void enterEvent(QEnterEvent *event) override;
   void leaveEvent(QEvent *event) override;
 
-private:
+ private:
   void hideHint();
 
   TabStops stops_;
   bool hintText_ = true;
   int itemHeight_ = 0;
   THintWindowEx *hint_ = nullptr;
+  bool onHint_ = false;  // the pointer went from the list onto the hint
 };
 
 }  // namespace controls

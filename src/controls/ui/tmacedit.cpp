@@ -4,7 +4,7 @@
 
 namespace controls {
 
-TMACEdit::TMACEdit(QWidget *parent) : TAddressEdit({6, true, u':', 17, 20, 18, 125, 2}, parent) {}
+TMACEdit::TMACEdit(QWidget *parent) : TAddressEdit({6, true, u':', 17, 20, 125, 2}, parent) {}
 
 QString TMACEdit::FieldText(int value) const {
   return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();

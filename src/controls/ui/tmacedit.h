@@ -14,7 +14,7 @@ class TMACEdit : public TAddressEdit {
   Q_PROPERTY(int Field4 READ Field4 WRITE setField4 STORED false)
   Q_PROPERTY(int Field5 READ Field5 WRITE setField5 STORED false)
 
-public:
+ public:
   explicit TMACEdit(QWidget *parent = nullptr);
 
   int Field0() const { return GetField(0); }
@@ -30,7 +30,7 @@ public:
   int Field5() const { return GetField(5); }
   void setField5(int v) { SetField(5, v); }
 
-protected:
+ protected:
   QString FieldText(int value) const override;
   bool ParseText(const QString &text, QList<int> &values) const override;
 };

@@ -17,7 +17,7 @@ class TNumEdit : public QLineEdit {
   Q_PROPERTY(int Digits READ Digits WRITE setDigits)
   Q_PROPERTY(int Value READ Value WRITE setValue NOTIFY OnChange STORED false)
 
-public:
+ public:
   explicit TNumEdit(QWidget *parent = nullptr);
 
   bool AllowEmpty() const { return allowEmpty_; }
@@ -36,18 +36,18 @@ public:
 
   const NumEditRules &rules() const { return rules_; }
 
-signals:
+ signals:
   // Every change of the text, typed or written.
   void OnChange();
   // The edit lost the focus (after the range correction).
   void OnExit();
 
-protected:
+ protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
 
-private:
+ private:
   NumEditRules rules_;
   bool allowEmpty_ = true;
 };

@@ -11,7 +11,7 @@ class TPasswordEdit : public QLineEdit {
   Q_PROPERTY(QString Password READ Password WRITE setPassword STORED false)
   Q_PROPERTY(int XorKey READ XorKey WRITE setXorKey)
 
-public:
+ public:
   explicit TPasswordEdit(QWidget *parent = nullptr);
 
   QString Password() const;
@@ -19,10 +19,10 @@ public:
   int XorKey() const { return key_; }
   void setXorKey(int key);
 
-protected:
+ protected:
   void keyPressEvent(QKeyEvent *event) override;
 
-private:
+ private:
   int key_ = 0x5A;
 };
 

@@ -29,9 +29,7 @@ void TStringGrid::setFixedColor(const QColor &c) {
   viewport()->update();
 }
 
-void TStringGrid::setCurrent(int col, int row) {
-  setCurrentIndex(model_->index(row, col));
-}
+void TStringGrid::setCurrent(int col, int row) { setCurrentIndex(model_->index(row, col)); }
 
 TGridDrawState TStringGrid::CellState(int col, int row) const {
   TGridDrawState s = 0;

@@ -22,7 +22,7 @@ class TStringGrid : public QTableView {
   Q_PROPERTY(int DefaultRowHeight READ DefaultRowHeight WRITE setDefaultRowHeight)
   Q_PROPERTY(QColor FixedColor READ FixedColor WRITE setFixedColor)
 
-public:
+ public:
   explicit TStringGrid(QWidget *parent = nullptr);
 
   StringGridModel *Model() const { return model_; }
@@ -49,7 +49,7 @@ public:
   // The drawing state of a cell.
   TGridDrawState CellState(int col, int row) const;
 
-private:
+ private:
   StringGridModel *model_;
   QColor fixedColor_;
 };

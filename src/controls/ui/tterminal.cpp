@@ -12,6 +12,9 @@ TTerminal::TTerminal(QWidget *parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
   setLineWrapMode(QPlainTextEdit::NoWrap);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    if (!updating_) linesValid_ = false;
+  });
 }
 
 TTerminal::~TTerminal() { terminated_ = true; }
@@ -47,8 +50,9 @@ void TTerminal::LogTerm(TTerminal *terminal, const QByteArray &s) {
 }
 
 QStringList TTerminal::Lines() const {
+  if (linesValid_) return lines_;
   const QString text = toPlainText();
-  return text.isEmpty() && document()->blockCount() <= 1 ? QStringList() : text.split(u'\n');
+  return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
 void TTerminal::UpdateTerminal() {
@@ -57,7 +61,11 @@ void TTerminal::UpdateTerminal() {
   QStringList lines = Lines();
   screen_.Update(lines, queue_);
   const QString text = lines.join(u'\n');
+  updating_ = true;
   if (text != toPlainText()) setPlainText(text);
+  updating_ = false;
+  lines_ = lines;
+  linesValid_ = true;
   // The caret stands at the terminal's cursor on the last line.
   const QTextBlock last = document()->lastBlock();
   const int column = std::min(screen_.TermXPos, last.length() - 1);

@@ -47,6 +47,12 @@ class TTerminal : public QPlainTextEdit {
   TerminalQueue queue_;
   TerminalScreen screen_;
   bool terminated_ = false;
+  // The lines of the last update. The memo's text alone cannot tell no
+  // line from one empty line; any other change of the text (Clear) makes
+  // them stale, and the text is read again.
+  QStringList lines_;
+  bool linesValid_ = false;
+  bool updating_ = false;
 };
 
 }  // namespace controls

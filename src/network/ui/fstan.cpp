@@ -14,7 +14,6 @@
 #include <algorithm>
 
 #include "core/translate.h"
-#include "core/ui/translateform.h"
 #include "network/tdbxml.h"
 
 namespace network {
@@ -78,9 +77,6 @@ TfStan::TfStan(QWidget *parent) : QDialog(parent) {
   FColumns.Add({itSN, QStringLiteral("Serial number"), 80});
   FColumns.Add({itIA, QStringLiteral("Interface address"), 100});
 
-  model_ = new StanListModel(FStanList, FColumns, this);
-  StringGrid = new QTableView(this);
-  StringGrid->setObjectName(QStringLiteral("StringGrid"));
   StringGrid->setModel(model_);
   StringGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGrid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -97,15 +93,11 @@ TfStan::TfStan(QWidget *parent) : QDialog(parent) {
     if (FInsideClick && index.isValid()) btOkClick();
   });
 
-  btOk = new QPushButton(QStringLiteral("ok"), this);
-  btOk->setObjectName(QStringLiteral("btOk"));
+  btOk->setText(QStringLiteral("ok"));
   btOk->setDefault(true);
-  btCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btCancel->setObjectName(QStringLiteral("btCancel"));
+  btCancel->setText(QStringLiteral("Cancel"));
   connect(btOk, &QPushButton::clicked, this, &TfStan::btOkClick);
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setSizeGripEnabled(false);
 
   auto *buttons = new QHBoxLayout;
@@ -121,7 +113,6 @@ TfStan::TfStan(QWidget *parent) : QDialog(parent) {
   int width = 0;
   for (int i = 0; i < FColumns.Count(); ++i) width += FColumns.GetItem(i).Width;
   resize(width + 40, 320);
-  core::TranslateForm(this);
   fStan = this;
 }
 
@@ -144,7 +135,7 @@ bool TfStan::SetActiveNa(quint16 na) {
 
 int TfStan::ShowModal() {
   if (FStanList.Count() == 0) return QDialog::Rejected;
-  return exec();
+  return core::RunForm(*this);
 }
 
 void TfStan::showEvent(QShowEvent *event) {

@@ -5,12 +5,12 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
 
+#include "core/ui/forms.h"
 #include "network/stanlist.h"
-
-class QPushButton;
-class QStatusBar;
-class QTableView;
 
 namespace network {
 
@@ -52,7 +52,8 @@ class TfStan : public QDialog {
   bool AssignFromDbf(TDBXML &dbf, TStationTypeSet removeTypes);
   bool SetActiveNa(quint16 na);
   int GetSel() const { return FSelStan; }
-  // Rejected at once, without showing the window, while the list is empty.
+  // Rejected at once, without showing the window, while the list is empty;
+  // otherwise shown modally (through core::RunForm).
   int ShowModal();
 
   TStanList &StanList() { return FStanList; }
@@ -74,11 +75,11 @@ class TfStan : public QDialog {
   bool FInsideClick = false;
   int FSelStan = 0;
 
-  StanListModel *model_;
-  QTableView *StringGrid;
-  QPushButton *btOk;
-  QPushButton *btCancel;
-  QStatusBar *StatusBar1;
+  StanListModel *model_ = new StanListModel(FStanList, FColumns, this);
+  QTableView *StringGrid = core::Named<QTableView>(this, u"StringGrid");
+  QPushButton *btOk = core::Named<QPushButton>(this, u"btOk");
+  QPushButton *btCancel = core::Named<QPushButton>(this, u"btCancel");
+  QStatusBar *StatusBar1 = core::Named<QStatusBar>(this, u"StatusBar1");
 };
 
 // The list window while it exists.

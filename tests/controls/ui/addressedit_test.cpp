@@ -6,10 +6,10 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "controls/ui/showwindow.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tmacedit.h"
 #include "support/scripteddialogs.h"
-#include "controls/ui/showwindow.h"
 
 using namespace controls;
 
@@ -56,7 +56,8 @@ TEST(TIPEditUi, TextReadNormalisesFields) {
 TEST(TIPEditUi, TextWriteKeepsFieldsOnBadAddresses) {
   TIPEdit e;
   e.setText(QStringLiteral("10.1.2.3"));
-  for (const char16_t *bad : {u"10.0.0.256", u"1.2.3", u"01.2.3.4", u"1.2.3.a", u"garbage pasted text!", u"...."}) {
+  for (const char16_t *bad :
+       {u"10.0.0.256", u"1.2.3", u"01.2.3.4", u"1.2.3.a", u"garbage pasted text!", u"...."}) {
     e.setText(QString::fromUtf16(bad));
     EXPECT_EQ(e.Text(), u"10.1.2.3") << QString::fromUtf16(bad).toStdString();
   }

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,7 +63,8 @@ TEST(TEnhStringGridUi, SelectedRowColoursAndColourEvent) {
   EXPECT_EQ(c, g.FixedColor());
 
   const QImage img = g.viewport()->grab().toImage();
-  EXPECT_EQ(img.pixelColor(g.visualRect(g.Model()->index(2, 0)).bottomRight() - QPoint(1, 1)), QColor(0, 0, 200));
+  EXPECT_EQ(img.pixelColor(g.visualRect(g.Model()->index(2, 0)).bottomRight() - QPoint(1, 1)),
+            QColor(0, 0, 200));
   EXPECT_EQ(img.pixelColor(g.visualRect(g.Model()->index(2, 1)).bottomRight() - QPoint(1, 1)),
             g.palette().color(QPalette::Base));
 
@@ -225,4 +228,25 @@ TEST(TColorBtnUi, ColourFrameAndDoubleClick) {
   QTest::mouseDClick(b, Qt::LeftButton);
   QTest::mouseRelease(b, Qt::LeftButton);
   EXPECT_EQ(clicks.count(), 2);
+}
+
+TEST(TEnhStringGridUi, OverCellHintLiesOnTheCellAndPassesClicksOn) {
+  TEnhStringGrid g;
+  g.resize(300, 150);
+  g.setColCount(3);
+  g.setRowCount(4);
+  g.ShowHintOverItem = true;
+  g.setCells(1, 2, QStringLiteral("cell\tremark"));
+  ASSERT_TRUE(ShowActive(g));
+  const QRect cell = g.visualRect(g.Model()->index(2, 1));
+  QHelpEvent tip(QEvent::ToolTip, cell.center(), g.viewport()->mapToGlobal(cell.center()));
+  QCoreApplication::sendEvent(g.viewport(), &tip);
+  auto *hint = g.viewport()->findChild<QLabel *>(QStringLiteral("ItemHint"));
+  ASSERT_TRUE(hint && hint->isVisible());
+  EXPECT_EQ(hint->pos(), g.viewport()->mapToGlobal(cell.topLeft()) - QPoint(1, 1));
+  EXPECT_EQ(hint->text(), u"remark");
+  // The hint covers the cell: a click on it selects the cell below.
+  QTest::mouseClick(hint, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(g.currentIndex(), g.Model()->index(2, 1));
+  EXPECT_FALSE(hint->isVisible());
 }

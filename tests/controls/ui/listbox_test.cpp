@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -185,9 +186,8 @@ TEST(TListBoxExUi, TabbedItemsAndTheCutItemHint) {
   // A from x = 2, B from x = 202, C straight after B, nothing in between.
   EXPECT_GE(ink.first(), 2);
   EXPECT_LT(ink.first(), 2 + fm.horizontalAdvance(u'A'));
-  const auto between = std::find_if(ink.begin(), ink.end(), [&](int x) {
-    return x >= 2 + fm.horizontalAdvance(u'A') + 1 && x < 202;
-  });
+  const auto between = std::find_if(
+      ink.begin(), ink.end(), [&](int x) { return x >= 2 + fm.horizontalAdvance(u'A') + 1 && x < 202; });
   EXPECT_EQ(between, ink.end());
   EXPECT_LE(ink.last(), 202 + fm.horizontalAdvance(QStringLiteral("BC")) + 1);
   EXPECT_GT(ink.last(), 202 + fm.horizontalAdvance(u'B'));
@@ -210,10 +210,25 @@ TEST(TListBoxExUi, TabbedItemsAndTheCutItemHint) {
 
   QTest::mouseMove(l.viewport(), ir.center());
   ASSERT_TRUE(l.HintWindow()->isVisible());
+  // Leaving onto the hint itself is not leaving the list.
+  QCursor::setPos(l.viewport()->mapToGlobal(ir.center()));
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(&l, &leave);
+  EXPECT_TRUE(l.HintWindow()->isVisible());
+  EXPECT_EQ(exits.count(), 0);
+  // From the hint out of the list: hidden, and the list has been left.
+  QCursor::setPos(l.mapToGlobal(QPoint(-40, -40)));
+  QCoreApplication::sendEvent(l.HintWindow(), &leave);
   EXPECT_FALSE(l.HintWindow()->isVisible());
   EXPECT_EQ(exits.count(), 1);
+
+  // A click on the hint reaches the item below it.
+  QTest::mouseMove(l.viewport(), ir.center());
+  ASSERT_TRUE(l.HintWindow()->isVisible());
+  l.setCurrentRow(1);
+  QTest::mouseClick(l.HintWindow(), Qt::LeftButton, {}, QPoint(10, l.HintWindow()->height() / 2));
+  EXPECT_EQ(l.currentRow(), 0);
+  EXPECT_FALSE(l.HintWindow()->isVisible());
 
   QTest::mouseMove(l.viewport(), ir.center());
   l.setHintText(false);

@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/showwindow.h"
 #include "controls/ui/tenhspinedit.h"
 #include "controls/ui/tfloatspinedit.h"
 #include "controls/ui/tnumedit.h"
-#include "controls/ui/showwindow.h"
 
 using namespace controls;
 
@@ -118,11 +118,9 @@ TEST(TNumEditUi, LeavingCorrectsOnlyOutOfRangeNumbers) {
     bool allowEmpty;
     const char16_t *typed, *after;
   } cases[] = {
-      {1, 2000, true, u"0", u"1"},
-      {0, 255, true, u"300", u"255"},
+      {1, 2000, true, u"0", u"1"},      {0, 255, true, u"300", u"255"},
       {0, 255, true, u"12a", u"12a"},  // not a number: counts as 0, which is in range
-      {0, 255, true, u"", u""},
-      {5, 10, false, u"", u"5"},
+      {0, 255, true, u"", u""},         {5, 10, false, u"", u"5"},
       {0, 0, true, u"99999", u"99999"},
   };
   for (const auto &c : cases) {

@@ -104,3 +104,24 @@ TEST(TTerminal, NullTerminalAndPendingUpdateAfterDestruction) {
   QCoreApplication::processEvents();
   SUCCEED();
 }
+
+TEST(TTerminal, ALoneEmptyLineIsALine) {
+  // The memo's text is empty both with no line and with one empty line.
+  TTerminal term;
+  term.LogTerm(QByteArray("\r"));
+  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 1; }));
+  EXPECT_EQ(term.Lines(), QStringList{QString()});
+  term.Log(QStringLiteral("x"));
+  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 2; }));
+  EXPECT_EQ(term.Lines(), (QStringList{QString(), QStringLiteral("x")}));
+
+  term.LogTerm(QByteArray("\r"));  // raw characters after a logged line start a fresh one
+  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 3; }));
+  EXPECT_EQ(term.Lines().last(), QString());
+
+  term.clear();
+  EXPECT_TRUE(term.Lines().isEmpty());
+  term.Log(QStringLiteral("y"));
+  ASSERT_TRUE(WaitFor([&] { return !term.Lines().isEmpty(); }));
+  EXPECT_EQ(term.Lines(), QStringList{QStringLiteral("y")});
+}

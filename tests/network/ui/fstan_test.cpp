@@ -3,48 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
-#include <functional>
-#include <memory>
 
 #include "network/tdbxml.h"
+#include "support/modalanswer.h"
 
 using namespace network;
 
 namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
-
-// Runs Act on the list window once it is shown modally; rejects it when it
-// does not show or stays open too long.
-void WhenShown(std::function<void(TfStan *)> act) {
-  auto *timer = new QTimer;
-  auto clock = std::make_shared<QElapsedTimer>();
-  clock->start();
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, act, done = false]() mutable {
-    auto *d = dynamic_cast<TfStan *>(QApplication::activeModalWidget());
-    if (d && !done) {
-      done = true;
-      act(d);
-      d = d->isVisible() ? d : nullptr;
-    } else if (clock->elapsed() > 5000) {
-      if (d) d->reject();
-      d = nullptr;
-      done = true;
-    }
-    if (done && !d) {
-      timer->stop();
-      timer->deleteLater();
-    }
-  });
-  timer->start();
-}
 
 void Fill(TDBXML &db) {
   db.SetActive(true);
@@ -90,7 +61,7 @@ TEST(StationListWindow, ShowsTheStationsAndSortsByAClickedHeader) {
   auto *grid = w.findChild<QTableView *>(S("StringGrid"));
   ASSERT_NE(grid, nullptr);
 
-  WhenShown([&](TfStan *d) {
+  testsupport::AnswerModal<TfStan>([&](TfStan *d) {
     QHeaderView *h = grid->horizontalHeader();
     EXPECT_EQ(grid->model()->headerData(3, Qt::Horizontal).toString(), S("Interface address"));
     for (int i = 0; i < 4; ++i) {
@@ -128,20 +99,21 @@ TEST(StationListWindow, OkTakesTheSelectedRowEscAndCancelDoNot) {
   TfStan w;
   w.AssignFromDbf(db, stDbf);
   auto *grid = w.findChild<QTableView *>(S("StringGrid"));
-  WhenShown([&](TfStan *) {
+  testsupport::AnswerModal<TfStan>([&](TfStan *) {
     grid->selectRow(2);
     QTest::mouseClick(w.findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
   });
   EXPECT_EQ(w.ShowModal(), QDialog::Accepted);
   EXPECT_EQ(w.GetSel(), 2);
 
-  WhenShown([&](TfStan *d) {
+  testsupport::AnswerModal<TfStan>([&](TfStan *d) {
     EXPECT_EQ(grid->currentIndex().row(), 2) << "the chosen row is selected again";
     grid->selectRow(0);
     QTest::keyClick(d, Qt::Key_Escape);
   });
   EXPECT_EQ(w.ShowModal(), QDialog::Rejected);
-  WhenShown([&](TfStan *) { QTest::mouseClick(w.findChild<QPushButton *>(S("btCancel")), Qt::LeftButton); });
+  testsupport::AnswerModal<TfStan>(
+      [&](TfStan *) { QTest::mouseClick(w.findChild<QPushButton *>(S("btCancel")), Qt::LeftButton); });
   EXPECT_EQ(w.ShowModal(), QDialog::Rejected);
   EXPECT_EQ(w.GetSel(), 2);
 }

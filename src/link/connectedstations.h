@@ -1,0 +1,74 @@
+#pragma once
+// The stations found on the link in the main window: a connected station
+// that the open network lacks is added to the station combo and the map as
+// a temporary station, and removed again when the link changes or another
+// network is opened. The main window implements TStationMapHost.
+
+#include <QRect>
+#include <QString>
+#include <QtGlobal>
+
+namespace qlink {
+
+// What these routines read and change of the main window. Map stations are
+// counted from 0 here (station i is combo row i and has serial number
+// StationSerial[i + 1] in the main window's own arrays).
+class TStationMapHost {
+ public:
+  virtual ~TStationMapHost() = default;
+  // The station combo `ZaklPopis`.
+  virtual int ComboCount() const = 0;
+  virtual QString ComboRow(int row) const = 0;
+  virtual void SetComboRow(int row, const QString &text) = 0;
+  virtual int AddComboRow(const QString &text) = 0;  // index of the new row
+  virtual void DeleteComboRow(int row) = 0;
+  // Map stations.
+  virtual int StationCount() const = 0;
+  virtual void SetStationCount(int count) = 0;
+  virtual int DbCount() const = 0;
+  virtual int DbNaIaCount() const = 0;
+  virtual void SetNaIaCount(int count) = 0;
+  virtual void CreateStationImages() = 0;  // icon and label of the last station
+  virtual QRect StationImage(int i) const = 0;
+  virtual void SetStationImagePos(int i, int left, int top) = 0;
+  virtual QRect StationLabel(int i) const = 0;
+  virtual void SetStationLabelPos(int i, int left, int top) = 0;
+  virtual QString StationLabelText(int i) const = 0;
+  virtual void SetStationLabelText(int i, const QString &text) = 0;
+  virtual bool StationImageVisible(int i) const = 0;
+  virtual bool StationLabelVisible(int i) const = 0;
+  virtual void SetStationVisible(int i, bool image, bool label) = 0;
+  virtual qint32 SerialOf(int i) const = 0;
+  virtual void SetSerialOf(int i, qint32 sn) = 0;
+  virtual QPoint StationPixel(int i) const = 0;
+  virtual void SetStationPixel(int i, QPoint p) = 0;
+  virtual int ScrollX() const = 0;
+  virtual int ScrollY() const = 0;
+  virtual int MapPictureWidth() const = 0;
+  virtual bool ShowStationLabels() const = 0;  // "Station description"
+  // The main window's own temporary station (typed address), 1-based; 0 none.
+  virtual bool TempStationConnected() const = 0;
+  virtual int TempStationIndex() const = 0;
+  virtual void SetTempStationIndex(int index) = 0;
+  virtual void ZruseniDocasnePripojeneStanice(bool reselect) = 0;
+  virtual void GenerateConnections(bool bySerial) = 0;
+  virtual void ZpracujStaniciLog() = 0;  // the typed logical address again
+  virtual void AktuSeznamIdxUniAdres() = 0;
+};
+
+// Installed by the main window; nullptr: nothing is shown.
+void SetStationMapHost(TStationMapHost *host);
+TStationMapHost *CurrentStationMapHost();
+
+extern bool SnPathMode;
+extern int FirstTempRow;
+extern bool ReselectPending;
+
+void AddConnectedStationsToMap();
+void RemoveTemporaryStations();
+void RefreshConnectedStations();
+void FindFreeMapPosition(int &x, int &y, int &count);
+void NextMapPosition(int &x, int &y);
+bool IsMapPositionOccupied(int x, int y);
+
+}  // namespace qlink

@@ -1,0 +1,57 @@
+#include "link/ui/tfpridprofil.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/ui/translateform.h"
+
+namespace qlink {
+
+TfPridProfil::TfPridProfil(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fPridProfil"));
+  setWindowTitle(QStringLiteral("Přidání nového jména profilu "));
+  Label1 = new QLabel(QStringLiteral("Name"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  eJmeno = new QLineEdit(this);
+  eJmeno->setObjectName(QStringLiteral("eJmeno"));
+  eJmeno->setMinimumWidth(220);
+  Label1->setBuddy(eJmeno);
+  Button1 = new QPushButton(QStringLiteral("&Ok"), this);
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setDefault(true);
+  Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
+  Button2->setObjectName(QStringLiteral("Button2"));
+  connect(Button1, &QPushButton::clicked, this, &TfPridProfil::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+  auto *row = new QHBoxLayout;
+  row->addWidget(Label1);
+  row->addWidget(eJmeno, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button1);
+  buttons->addWidget(Button2);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(row);
+  layout->addLayout(buttons);
+}
+
+void TfPridProfil::Button1Click() {
+  Ajmeno = eJmeno->text();
+  accept();
+}
+
+QString AskProfileName(const QString &caption, const QString &name, QWidget *parent) {
+  TfPridProfil f(parent);
+  core::TranslateForm(&f);
+  f.setWindowTitle(caption);
+  f.eJmeno->setText(name);
+  f.Ajmeno = name;
+  f.exec();
+  return f.Ajmeno;
+}
+
+}  // namespace qlink

@@ -1,0 +1,184 @@
+// The controls on a real X display: real fonts, hint windows that could
+// take the pointer, hint positions. With QX_SCREENSHOT_DIR set, each test
+// leaves a picture of the screen there.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "controls/ui/tenhlistbox.h"
+#include "controls/ui/tenhstringgrid.h"
+#include "controls/ui/thintwindowex.h"
+#include "controls/ui/tipedit.h"
+#include "controls/ui/tlistboxex.h"
+#include "controls/ui/tmacedit.h"
+
+using namespace controls;
+
+namespace {
+template <class Pred>
+bool WaitFor(Pred done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QTest::qWait(10);
+  return done();
+}
+
+// Lets ms pass and answers whether held stayed true all along.
+template <class Pred>
+bool Holds(Pred held, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (!held()) return false;
+    QTest::qWait(20);
+  }
+  return held();
+}
+
+bool ShowAt(QWidget &w, QPoint where) {
+  w.move(where);
+  w.show();
+  w.activateWindow();
+  return QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
+}
+
+// Puts the real pointer somewhere, as a user would, and lets the events in.
+void PointerTo(QPoint global) {
+  QCursor::setPos(global);
+  WaitFor([global] { return QCursor::pos() == global; }, 1000);
+  QTest::qWait(50);
+}
+
+void Screenshot(const char *name) {
+  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QTest::qWait(100);  // the last paint reaches the server
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' +
+                                                       QLatin1String(name) + QStringLiteral(".png"));
+}
+
+}  // namespace
+
+TEST(RealDisplay, AddressEditsShowEveryDigitAtALineEditsHeight) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  QWidget w;
+  auto *box = new QVBoxLayout(&w);
+  auto *plain = new QLineEdit(QStringLiteral("a line edit"));
+  auto *ip = new TIPEdit;
+  auto *mac = new TMACEdit;
+  box->addWidget(plain);
+  box->addWidget(ip);
+  box->addWidget(mac);
+  w.resize(320, 200);  // the layout has height to spare
+  ip->setText(QStringLiteral("192.168.100.254"));
+  mac->setText(QStringLiteral("C0:FF:EE:8B:0D:AD"));
+  ASSERT_TRUE(ShowAt(w, QPoint(40, 40)));
+
+  for (TAddressEdit *e : {static_cast<TAddressEdit *>(ip), static_cast<TAddressEdit *>(mac)}) {
+    EXPECT_EQ(e->height(), e->sizeHint().height());
+    EXPECT_EQ(e->height(), plain->height());
+    EXPECT_GE(e->width(), e->sizeHint().width());
+    for (int i = 0; i < e->fieldCount(); ++i) {
+      QLineEdit *f = e->field(i);
+      // The line edit keeps 2 pixels of margin on each side of its text.
+      EXPECT_LE(f->fontMetrics().horizontalAdvance(f->text()) + 4, f->width()) << f->text().toStdString();
+      EXPECT_LE(f->geometry().right(), f->parentWidget()->width()) << i;
+    }
+  }
+  EXPECT_EQ(ip->Text(), u"192.168.100.254");
+  // A wider font widens the fields.
+  const int before = ip->sizeHint().width();
+  QFont big = ip->font();
+  big.setPointSizeF(big.pointSizeF() * 2);
+  ip->setFont(big);
+  EXPECT_GT(ip->sizeHint().width(), before);
+  EXPECT_LE(ip->field(3)->fontMetrics().horizontalAdvance(QStringLiteral("254")) + 4, ip->field(3)->width());
+  ip->setFont(QFont());
+  Screenshot("addressedits");
+}
+
+TEST(RealDisplay, CutItemHintStaysWhileThePointerRests) {
+  TListBoxEx l;
+  l.setWindowTitle(QStringLiteral("cut item"));
+  l.resize(140, 90);
+  l.setTabString(QStringLiteral("120|0;240|0"));
+  l.addItem(QStringLiteral("Station 12\tonline\t-87 dBm"));
+  l.addItem(QStringLiteral("short"));
+  QSignalSpy exits(&l, &TListBoxEx::OnMouseExit);
+  PointerTo(QPoint(600, 500));
+  ASSERT_TRUE(ShowAt(l, QPoint(60, 60)));
+
+  const QRect ir = l.visualRect(l.model()->index(0, 0));
+  PointerTo(l.viewport()->mapToGlobal(ir.center()));
+  ASSERT_TRUE(WaitFor([&] { return l.HintWindow()->isVisible(); }));
+  // Resting past the tooltip delay: the hint neither flickers nor goes.
+  EXPECT_TRUE(Holds([&] { return l.HintWindow()->isVisible(); }, 1500));
+  EXPECT_EQ(exits.count(), 0);
+  Screenshot("cutitemhint");
+
+  // Off the item and out of the list it goes.
+  PointerTo(l.viewport()->mapToGlobal(l.visualRect(l.model()->index(1, 0)).center()));
+  EXPECT_TRUE(WaitFor([&] { return !l.HintWindow()->isVisible(); }));
+  PointerTo(l.viewport()->mapToGlobal(ir.center()));
+  ASSERT_TRUE(WaitFor([&] { return l.HintWindow()->isVisible(); }));
+  PointerTo(QPoint(600, 500));
+  EXPECT_TRUE(WaitFor([&] { return !l.HintWindow()->isVisible(); }));
+  EXPECT_EQ(exits.count(), 1);
+}
+
+TEST(RealDisplay, OverItemHintsLandOnTheirItem) {
+  // Tooltips come only to the active window: both views in one.
+  QWidget w;
+  auto *row = new QHBoxLayout(&w);
+  auto &list = *new TEnhListBox;
+  auto &grid = *new TEnhStringGrid;
+  row->addWidget(&list);
+  row->addWidget(&grid);
+  w.resize(480, 160);
+  list.setShowHintOverItem(true);
+  list.Add(QStringLiteral("first\tdetail of the first"));
+  list.Add(QStringLiteral("second\tdetail of the second"));
+  list.Add(QStringLiteral("third\tdetail of the third"));
+  grid.setColCount(3);
+  grid.setRowCount(4);
+  grid.ShowHintOverItem = true;
+  grid.setCells(1, 2, QStringLiteral("cell\tremark of the cell"));
+  PointerTo(QPoint(700, 550));
+  ASSERT_TRUE(ShowAt(w, QPoint(40, 40)));
+
+  struct Case {
+    QAbstractScrollArea *view;
+    QRect item;
+    std::function<QPoint(QPoint)> expected;  // the hint's corner for a point of the viewport
+  };
+  const QRect listItem = list.visualRect(list.model()->index(1, 0));
+  const QRect cell = grid.visualRect(grid.Model()->index(2, 1));
+  const Case cases[] = {
+      {&list, listItem, [&](QPoint p) { return list.HintAt(p).pos; }},
+      {&grid, cell, [&](QPoint p) { return grid.HintAt(p).pos; }},
+  };
+  for (const Case &c : cases) {
+    QWidget *vp = c.view->viewport();
+    PointerTo(vp->mapToGlobal(c.item.center()));
+    QWidget *hint = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      hint = vp->findChild<QWidget *>(QStringLiteral("ItemHint"));
+      return hint && hint->isVisible();
+    }));
+    EXPECT_EQ(hint->pos(), c.expected(c.item.center()));
+    // Over its own item, not the next one down.
+    EXPECT_LT(hint->pos().y(), vp->mapToGlobal(c.item.bottomLeft()).y());
+    EXPECT_TRUE(Holds([&] { return hint->isVisible(); }, 1000));
+    if (c.view == &grid) Screenshot("overitemhints");
+    PointerTo(QPoint(700, 550));
+    EXPECT_TRUE(WaitFor([&] { return !hint->isVisible(); }));
+  }
+}

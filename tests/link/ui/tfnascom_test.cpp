@@ -1,0 +1,233 @@
+#include "link/ui/tfnascom.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "controls/ui/tipedit.h"
+#include "controls/ui/tnumedit.h"
+#include "controls/ui/tpasswordedit.h"
+#include "core/fcfg.h"
+#include "link/ui/aeskeydialog.h"
+#include "link/ui/tfpridprofil.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using namespace qlink;
+
+namespace {
+
+template <class D>
+void whenShown(std::function<void(D *)> act) {
+  auto *timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    if (auto *d = dynamic_cast<D *>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      act(d);
+    }
+  });
+  timer->start();
+}
+
+void answerName(const QString &name) {
+  whenShown<TfPridProfil>([name](TfPridProfil *d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Adding new name of profile"));
+    QTest::keyClicks(d->eJmeno, name);
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  });
+}
+
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class NasComTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::Settings = core::FCFG{};
+    core::TParPrenos &pp = core::Settings.ParPrenos;
+    pp = {0, 7, 9, 3, 0, 2, 0x0A000009, 30294, 0x0A000002, 30295, 0};  // COM10 38400 8N1
+    core::Settings.ParObec.TimeOutUDP = QStringLiteral("500");
+    path = dir.filePath(QStringLiteral("ProfPort.cfg"));
+    testsupport::WriteFile(path, "A\t0\t1\t7\t3\t0\t2\t0\r\nB\t1\t10.0.0.1\t30294\t1000\r\n");
+  }
+  void TearDown() override { core::Settings = core::FCFG{}; }
+  std::unique_ptr<TfNasCom> open() {
+    auto d = std::make_unique<TfNasCom>();
+    d->JmenoProfily = path;
+    d->FillComPortList({QStringLiteral("COM1"), QStringLiteral("COM10"), QStringLiteral("COM2")});
+    d->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    return d;
+  }
+  QTemporaryDir dir;
+  QString path;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(NasComTest, ShowsTheStoredSettingsAndTheMatchingProfile) {
+  auto d = open();
+  EXPECT_EQ(d->rTypPortuGroup->checkedId(), 0);
+  EXPECT_TRUE(d->pCom->isVisible());
+  EXPECT_FALSE(d->pUDP->isVisible());
+  EXPECT_EQ(d->cCisloCom->currentText(), QStringLiteral("COM10"));
+  EXPECT_EQ(d->eTimeOutUDP->text(), QStringLiteral("500"));
+  EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("10.0.0.9"));
+  EXPECT_EQ(d->cProfil->count(), 2);
+  EXPECT_EQ(d->cProfil->currentIndex(), 0);  // A holds exactly these values
+  EXPECT_EQ(d->IdxPuvodniProfil, -1);
+
+  // The radio group switches the panels.
+  QAbstractButton *tcp = d->rTypPortuGroup->button(2);
+  QTest::mouseClick(tcp, Qt::LeftButton, {}, QPoint(8, tcp->height() / 2));  // on the indicator
+  EXPECT_EQ(d->rTypPortuGroup->checkedId(), 2);
+  EXPECT_TRUE(d->pTCP->isVisible());
+  EXPECT_FALSE(d->pCom->isVisible());
+
+  // A stored profile that differs from the settings is not preselected.
+  core::Settings.ParPrenos.BOX0 = 5;
+  auto other = open();
+  EXPECT_EQ(other->cProfil->currentIndex(), -1);
+}
+
+TEST_F(NasComTest, ProfilesSwitchAddDeleteAndCancel) {
+  const QByteArray before = fileBytes(path);
+  {
+    auto d = open();
+    // The first selection stores nothing; B's values come in.
+    d->cProfil->setCurrentIndex(1);
+    EXPECT_TRUE(d->pUDP->isVisible());
+    EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(d->eTimeOutUDP->Value(), 1000);
+    EXPECT_EQ(d->SeznamProf[0], QStringLiteral("A\t0\t1\t7\t3\t0\t2\t0"));
+    // Changing and switching away stores into the profile shown before.
+    d->eUDPPort->setValue(40000);
+    d->cProfil->setCurrentIndex(0);
+    EXPECT_EQ(d->SeznamProf[1], QStringLiteral("B\t1\t10.0.0.1\t40000\t1000"));
+    EXPECT_EQ(d->cCisloCom->currentIndex(), 1);
+
+    // Add: the new last item is selected, the former profile stays the one
+    // that receives the values.
+    answerName(QStringLiteral("C"));
+    QTest::mouseClick(d->Navig, Qt::LeftButton);
+    ASSERT_EQ(d->SeznamProf.size(), 3);
+    EXPECT_EQ(d->cProfil->currentIndex(), 2);
+    EXPECT_EQ(d->IdxPuvodniProfil, 0);
+    d->cRychlost->setCurrentIndex(5);
+    d->cProfil->setCurrentIndex(1);
+    EXPECT_EQ(d->SeznamProf[0], QStringLiteral("A\t0\t1\t5\t3\t0\t2\t0"));
+    EXPECT_EQ(d->SeznamProf[2], QStringLiteral("C\t0\t1\t7\t3\t0\t2\t0"));
+
+    // A name that exists is refused.
+    answerName(QStringLiteral("A"));
+    QTest::mouseClick(d->Navig, Qt::LeftButton);
+    EXPECT_EQ(d->SeznamProf.size(), 3);
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.last().text, QStringLiteral("Jméno A already exists."));
+
+    // Delete B: the item at its place (C) is selected and loaded.
+    QTest::mouseClick(d->Smaz, Qt::LeftButton);
+    EXPECT_EQ(d->SeznamProf.size(), 2);
+    EXPECT_EQ(d->cProfil->currentText(), QStringLiteral("C"));
+    EXPECT_EQ(d->IdxPuvodniProfil, 1);
+    EXPECT_TRUE(d->pCom->isVisible());
+
+    // Cancel: nothing of it reaches the file or the settings.
+    QTest::mouseClick(d->Button2, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(core::Settings.ParPrenos.BOX0, 7);
+  }
+  {
+    auto d = open();
+    d->cProfil->setCurrentIndex(1);
+    d->eUDPPort->setValue(1234);
+    QTest::mouseClick(d->Post, Qt::LeftButton);  // store into the selected one
+    QTest::keyClicks(d->eTimeOutUDP, QString());
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+    EXPECT_EQ(fileBytes(path), QByteArray("A\t0\t1\t7\t3\t0\t2\t0\r\nB\t1\t10.0.0.1\t1234\t1000\r\n"));
+    const core::TParPrenos &pp = core::Settings.ParPrenos;
+    EXPECT_EQ(pp.TypPortu, 1);
+    EXPECT_EQ(pp.UdpIP, 0x0A000001u);
+    EXPECT_EQ(pp.UdpPort, 1234u);
+    EXPECT_EQ(pp.kSelProfil, 1);
+    EXPECT_EQ(core::Settings.ParObec.TimeOutUDP.str(), QStringLiteral("1000"));
+  }
+}
+
+TEST_F(NasComTest, DeletingTheOnlyProfileAndOkWriteAnEmptyFile) {
+  testsupport::WriteFile(path, "only\t2\t1.2.3.4\t99\r\n");
+  auto d = open();
+  d->cProfil->setCurrentIndex(0);
+  EXPECT_EQ(d->eTCPIP->Text(), QStringLiteral("1.2.3.4"));
+  QTest::mouseClick(d->Smaz, Qt::LeftButton);
+  EXPECT_EQ(d->cProfil->count(), 0);
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_EQ(fileBytes(path), QByteArray());
+  EXPECT_EQ(core::Settings.ParPrenos.TypPortu, 2);
+  EXPECT_EQ(core::Settings.ParPrenos.TcpPort, 99u);
+  EXPECT_EQ(core::Settings.ParPrenos.kSelProfil, -1);
+}
+
+TEST(AskProfileName, OkTakesTheTextCancelKeepsTheName) {
+  whenShown<TfPridProfil>([](TfPridProfil *d) {
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Title"));
+    EXPECT_EQ(d->eJmeno->text(), QStringLiteral("old"));
+    d->eJmeno->setText(QStringLiteral("new"));
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  });
+  EXPECT_EQ(AskProfileName(QStringLiteral("Title"), QStringLiteral("old")), QStringLiteral("new"));
+  whenShown<TfPridProfil>([](TfPridProfil *d) {
+    d->eJmeno->setText(QStringLiteral("new"));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(AskProfileName(QStringLiteral("Title"), QStringLiteral("old")), QStringLiteral("old"));
+}
+
+TEST(EditAesKey, MaskedEntryPaddedToSixteenBytes) {
+  QString key;
+  whenShown<TfAesKey>([](TfAesKey *d) {
+    EXPECT_EQ(d->eHodnota->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(d->eHodnota, QStringLiteral("secret"));
+    EXPECT_NE(d->eHodnota->text(), QStringLiteral("secret"));  // not even the widget holds it in clear
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditAesKey(key));
+  EXPECT_EQ(key, QStringLiteral("73656372657400000000000000000000"));
+
+  // The current key is offered again (selected, so typing replaces it);
+  // more than 16 characters are cut.
+  whenShown<TfAesKey>([](TfAesKey *d) {
+    EXPECT_EQ(d->eHodnota->Password(), QStringLiteral("secret"));
+    QTest::keyClicks(d->eHodnota, QStringLiteral("0123456789abcdefXYZ"));
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditAesKey(key));
+  EXPECT_EQ(key, QStringLiteral("30313233343536373839616263646566"));
+
+  whenShown<TfAesKey>([](TfAesKey *d) { QTest::mouseClick(d->Button2, Qt::LeftButton); });
+  EXPECT_FALSE(EditAesKey(key));
+  EXPECT_EQ(key, QStringLiteral("30313233343536373839616263646566"));
+
+  whenShown<TfAesKey>([](TfAesKey *d) {
+    d->eHodnota->clear();
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditAesKey(key));
+  EXPECT_TRUE(key.isEmpty());
+}
