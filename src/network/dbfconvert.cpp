@@ -11,6 +11,7 @@
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/networkview.h"
+#include "network/stationtables.h"
 #include "network/tdbxml.h"
 
 namespace network {
@@ -599,7 +600,10 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
       for (int i = 0; i < routing.size(); ++i)
         db.SetPol("ST", "ST" + QByteArray::number(i + 1), HexUpper(routing[i]));
     }
-    db.Save();
+    if (!db.Save()) {
+      Fail(error, db.LastError());
+      return false;
+    }
     if (!CopyDbfFile(built, target, &why)) {
       Fail(error, why);
       return false;

@@ -15,16 +15,6 @@
 
 #include "network/xmltree.h"
 
-#include <stdexcept>
-
-namespace core {
-// Kept here until the network database follows the core in returning false.
-class InOutError : public std::runtime_error {
- public:
-  explicit InOutError(const QString &message) : std::runtime_error(message.toStdString()) {}
-};
-}  // namespace core
-
 namespace network {
 
 // A bookmark: the current record and its index.
