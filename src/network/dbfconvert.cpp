@@ -521,7 +521,6 @@ QByteArray GlobalFlag(const QByteArray &parcio) {
 }
 
 struct StampOff {
-  bool saved = DbStampOnChange;
   StampOff() { DbStampOnChange = false; }
   ~StampOff() { DbStampOnChange = true; }
 };
