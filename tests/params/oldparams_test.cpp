@@ -114,7 +114,7 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   ASSERT_TRUE(f.ok());
   ASSERT_TRUE(f.Add({{"NAZEV", "Vrch"},
                      {"UNI_ADR", "    1234"},
-                     {"ADR1", "  5-1/8201*0"},
+                     {"ADR1", "  5-3/8201*0"},
                      {"KMITOCET", "433.125"},
                      {"ID", "1"}}));
   ASSERT_TRUE(f.Add({{"NAZEV", "Poskozeny"}, {"ID", "2"}}));
@@ -124,6 +124,7 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   basic[98] = 0, basic[99] = 9;    // COM1 transparent
   basic[107] = 0, basic[108] = 1;  // COM2 Modbus RTU
   basic[57] = 7;                   // channel
+  basic[14] = char(0xFC);          // route byte of the first address: only bits 0-1 change
   ASSERT_TRUE(f.PatchRaw(0, "PARAM", OldFrame(basic)));
   ASSERT_TRUE(f.PatchRaw(0, "PARAM2", OldFrame(QByteArray::fromHex("0102"))));
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM1", OldFrame(QByteArray::fromHex("00140d0100"))));
@@ -142,7 +143,7 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   EXPECT_EQ(db.GetPol("VF", "KANAL"), u"7"_s);
   EXPECT_EQ(db.GetPol("VF", "ADRUNI"), u"1234"_s);  // from UNI_ADR
   EXPECT_EQ(db.GetPol("VF", "KMITOCET"), u"433125"_s);
-  EXPECT_EQ(db.GetPol("VF", "ADR1"), u"82010500H"_s);
+  EXPECT_EQ(db.GetPol("VF", "ADR1"), u"820105FEH"_s);
   EXPECT_EQ(db.GetPol("EX", "DELKA"), u"2"_s);
   EXPECT_EQ(db.GetPol("P1", "DELKA"), u"5"_s);
   EXPECT_EQ(db.GetPol("P1", "ZPOZDENI"), u"20"_s);
@@ -164,7 +165,7 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   ASSERT_TRUE(network::CheckOldBlock(DbfFixture::ReadRaw(path, 1, "PARAM"), &data));
   EXPECT_EQ(quint8(data[47]), 1);
   EXPECT_TRUE(network::CheckOldBlock(DbfFixture::ReadRaw(path, 0, "PARCOM2"), &data));
-  EXPECT_EQ(DbfFixture::ReadRaw(path, 0, "ADR1"), QByteArray("  5-1/8201*0"));
+  EXPECT_EQ(DbfFixture::ReadRaw(path, 0, "ADR1"), QByteArray("  5-7/8201*1"));  // cut to the field
 }
 
 TEST_F(OldConversion, RecordWhoseTypeIsNotChosenKeepsNoParameterSections) {
