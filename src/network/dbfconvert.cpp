@@ -11,6 +11,7 @@
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/networkview.h"
+#include "core/translate.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 
@@ -469,7 +470,7 @@ bool DecodeOldStationBlocks(TDbfTable &t, int rec, TOldBlocks &b, quint16 active
     for (int j = 1; j <= qMin(3, com); ++j) {
       if (!writePort[j - 1]) continue;
       if (b.PortLength[j - 1] >= 252) {
-        core::ShowError(QStringLiteral("Invalid length of COM configuration"));
+        core::ShowError(core::TranslateText(QStringLiteral("Invalid length of COM configuration")));
         continue;
       }
       t.SetRaw(rec, t.FieldIndex("PARCOM" + QByteArray::number(j)),
@@ -534,21 +535,22 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
     if (dbrPath) *dbrPath = dbfPath;
     return true;
   }
-  if (!CheckOldDbfFormat(dbfPath, error)) {
-    if (error && error->startsWith(InvalidFormat)) core::ShowError(InvalidFormat);
-    return false;
-  }
-  TDbfTable table;
-  QString why;
-  if (!table.Load(dbfPath, &why)) {
+  // Every failure is shown once and logged; error keeps the reason.
+  const auto failed = [error](const QString &shown, const QString &why) {
     Fail(error, why);
+    core::CoreLog(QStringLiteral("DBF conversion: ") + why);
+    core::ShowError(shown);
     return false;
-  }
+  };
+  QString why;
+  if (!CheckOldDbfFormat(dbfPath, &why)) return failed(core::TranslateText(InvalidFormat), why);
+  TDbfTable table;
+  if (!table.Load(dbfPath, &why)) return failed(why, why);
   const QString target = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".DBR"));
   QTemporaryDir temp;
   if (!temp.isValid()) {
-    Fail(error, QStringLiteral("No temporary folder: %1").arg(temp.errorString()));
-    return false;
+    why = QStringLiteral("No temporary folder: %1").arg(temp.errorString());
+    return failed(why, why);
   }
   const QString built = temp.filePath(QFileInfo(target).fileName());
   StampOff stampOff;
@@ -599,18 +601,15 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
       for (int i = 0; i < routing.size(); ++i)
         db.SetPol("ST", "ST" + QByteArray::number(i + 1), HexUpper(routing[i]));
     }
-    if (!db.Save()) {
+    if (!db.Save()) {  // shown and logged by the database
       Fail(error, db.LastError());
       return false;
     }
-    if (!CopyDbfFile(built, target, &why)) {
-      Fail(error, why);
-      return false;
-    }
+    if (!CopyDbfFile(built, target, &why)) return failed(why, why);
     if (tableChanged && !table.Save(dbfPath, &why)) core::CoreLog(QStringLiteral("DBF not repaired: ") + why);
   } catch (const std::exception &e) {
-    Fail(error, QString::fromUtf8(e.what()));
-    return false;
+    why = QString::fromUtf8(e.what());
+    return failed(why, why);
   }
   if (dbrPath) *dbrPath = target;
   return true;

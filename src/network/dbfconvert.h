@@ -43,8 +43,9 @@ using TDbfProgress = std::function<void(const QString &text)>;
 // table is checked, converted and written to the same name with ".DBR";
 // dbrPath then names that file, which the caller makes the network file
 // (`Settings.AktuDbf`). An existing ".DBR" is replaced only by a complete
-// new file. "Invalid database format." is shown here; any other failure
-// is the caller's to show, with the reason in error. progress gets
+// new file. A failure is shown here ("Invalid database format." for a
+// table that cannot be converted) and logged; error keeps the reason for
+// the caller. progress gets
 // "Converting XML database.." and the record count on a second line.
 // DbStampOnChange is cleared while it runs and set again at the end.
 bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error = nullptr,
