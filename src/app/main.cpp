@@ -17,6 +17,7 @@
 #include "core/ui/soundplayer.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitwindows.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "core/ui/tfaktualizace.h"
@@ -33,6 +34,10 @@
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/vybsit.h"
+#include "params/networkmoduleinfo.h"
+#include "params/ui/tfparam.h"
+#include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
 namespace {
@@ -41,6 +46,7 @@ namespace {
 // the main window. A window is added here by adding its row.
 const core::StartupWindow kWindows[] = {
     {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+    {2, "VybSit", [] { return network::VybSitFormCreate(); }, false},
     {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
     {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
 };
@@ -101,7 +107,11 @@ int main(int argc, char **argv) {
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
+  params::InstallNetworkModuleInfo();
+  network::TKestun::SetFunctionRoutine(1, &params::OpenParamsFromStation);
   params::InstallModuleAddrSource();
+  params::InstallLinkReplyServices();
+  core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);

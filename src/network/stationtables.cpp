@@ -8,23 +8,22 @@ TDBXML Dbf1;
 void TStationTables::Clear() { *this = TStationTables(); }
 
 QString StationTablesView::StationComboItem(int index) const {
-  return index >= 0 && index < t_.ZaklPopis.size() ? t_.ZaklPopis[index] : QString();
+  return index >= 0 && index < Stations().Count() ? Stations().Station(index + 1).ComboRow() : QString();
 }
 
 void StationTablesView::SetStationComboItem(int index, const QString &text) {
-  if (index >= 0 && index < t_.ZaklPopis.size()) t_.ZaklPopis[index] = text;
+  Stations().Update(index + 1, [&](TStationRecord &r) { r.SetComboRow(text); });
 }
 
-qint32 StationTablesView::StationSerial(int n) const {
-  return n >= 0 && n <= StationSerialLast ? t_.StationSerial[n] : 0;
-}
+// Station n from 1 (0 and numbers past the stations read 0).
+qint32 StationTablesView::StationSerial(int n) const { return Stations().Station(n).Serial; }
 
-quint8 StationTablesView::StationSelected(int i) const {
-  return i >= 0 && i < StationSelectedCount ? t_.StationSelected[i] : 0;
-}
+// Index i from 0 is station i + 1.
+quint8 StationTablesView::StationSelected(int i) const { return Stations().Station(i + 1).Selected; }
 
 quint16 StationTablesView::ActiveNaIa(int i) const {
-  return i >= 0 && i < t_.ActiveNaIaList.size() ? t_.ActiveNaIaList[i] : 0;
+  const auto &list = Net().ActiveNaIaList;
+  return i >= 0 && i < list.size() ? list[i] : 0;
 }
 
 void InstallStationTablesView() {

@@ -1,8 +1,7 @@
 #pragma once
-// The station tables of the open network as the map and the main window keep
-// them: the station combo's item texts, the map stations' serial numbers and
-// selection marks, the addresses of the active network and the selected
-// station. The core reads them through core::NetworkView.
+// What the main window adds to the open network (networkmodel.h): the
+// selected combo row and station, the typed logical address. The core reads
+// the station records and these through core::NetworkView.
 
 #include <QList>
 #include <QString>
@@ -11,27 +10,14 @@
 #include <optional>
 
 #include "core/networkview.h"
+#include "network/networkmodel.h"
 #include "network/tdbxml.h"
 
 namespace network {
 
-constexpr int StationSerialLast = 4096;  // StationSerial is indexed 0..4096
-constexpr int StationSelectedCount = 4096;
 
 struct TStationTables {
-  // Items of the main window's station combo `ZaklPopis`: shortcut, tab,
-  // name, tab, IA text; row i (from 1) is database position i.
-  QStringList ZaklPopis;
-  int ZaklPopisItemIndex = -1;  // selected item from 0, -1 none
-
-  quint16 DbStationCount = 0;
-  quint16 MapStationCount = 0;
-  std::array<qint32, StationSerialLast + 1> StationSerial{};
-  std::array<quint8, StationSelectedCount> StationSelected{};
-
-  quint16 ActiveNa = 0;
-  QList<quint16> ActiveNaIaList;  // NaIaCount is its size
-
+  int ZaklPopisItemIndex = -1;  // selected combo row from 0, -1 none
   // Map position (from 1) in the selected-station edit; none when its text
   // is not a number.
   std::optional<qint32> ModifikovanyObjekt = 0;
@@ -42,7 +28,7 @@ struct TStationTables {
   // record's TIMESTAMP; bulk rewrites clear it to keep the old stamps.
   bool DbStampOnChange = true;
 
-  // Back to "no network open".
+  // Back to "nothing selected".
   void Clear();
 };
 
@@ -58,17 +44,17 @@ class StationTablesView : public core::NetworkView {
  public:
   explicit StationTablesView(TStationTables &tables) : t_(tables) {}
 
-  int StationComboCount() const override { return int(t_.ZaklPopis.size()); }
+  int StationComboCount() const override { return Stations().Count(); }
   QString StationComboItem(int index) const override;
   void SetStationComboItem(int index, const QString &text) override;
   int StationComboItemIndex() const override { return t_.ZaklPopisItemIndex; }
-  quint16 DbStationCount() const override { return t_.DbStationCount; }
-  quint16 MapStationCount() const override { return t_.MapStationCount; }
+  quint16 DbStationCount() const override { return Net().DbStationCount; }
+  quint16 MapStationCount() const override { return Net().MapStationCount; }
   qint32 StationSerial(int n) const override;
   quint8 StationSelected(int i) const override;
-  int NaIaCount() const override { return int(t_.ActiveNaIaList.size()); }
+  int NaIaCount() const override { return int(Net().ActiveNaIaList.size()); }
   quint16 ActiveNaIa(int i) const override;
-  quint16 ActiveNa() const override { return t_.ActiveNa; }
+  quint16 ActiveNa() const override { return Net().ActiveNa; }
   std::optional<qint32> ModifikovanyObjekt() const override { return t_.ModifikovanyObjekt; }
   quint16 LogAdrBuf() const override { return t_.LogAdrBuf; }
   bool TypedAddressActive() const override { return t_.TypedAddressActive; }

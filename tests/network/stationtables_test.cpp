@@ -19,22 +19,30 @@ class StationTablesTest : public ::testing::Test {
     core::SetConfigDefaults();
     StationTables.Clear();
     InstallStationTablesView();
-    StationTables.ZaklPopis = {S("-------\tNorth\t"), S("A1\tPump house\t12,13"), S("B2\tTank\t40")};
-    StationTables.DbStationCount = 3;
-    StationTables.MapStationCount = 3;
-    StationTables.StationSerial[2] = 1001;
-    StationTables.StationSerial[3] = 1002;
-    StationTables.ActiveNa = 0x1234;
-    StationTables.ActiveNaIaList = {12, 13, 40};
+    ClearNetwork();
+    std::vector<TStationRecord> rows(3);
+    rows[0].SetComboRow(S("-------\tNorth\t"));
+    rows[1].SetComboRow(S("A1\tPump house\t12,13"));
+    rows[2].SetComboRow(S("B2\tTank\t40"));
+    rows[1].Serial = 1001;
+    rows[2].Serial = 1002;
+    Stations().SetAll(rows);
+    Net().DbStationCount = 3;
+    Net().MapStationCount = 3;
+    Net().ActiveNa = 0x1234;
+    Net().ActiveNaIaList = {12, 13, 40};
   }
-  void TearDown() override { StationTables.Clear(); }
+  void TearDown() override {
+    StationTables.Clear();
+    ClearNetwork();
+  }
   testsupport::ViewsRemovedAtEnd views;
 };
 
 TEST_F(StationTablesTest, CoreRoutinesReadAndWriteTheTables) {
   EXPECT_EQ(core::GetStationDisplayText(2), S("Pump house (A1, IA=12,13)"));
   core::SetStationName(3, S("Water tank"));
-  EXPECT_EQ(StationTables.ZaklPopis[2], S("B2\tWater tank\t40"));
+  EXPECT_EQ(Stations().Station(3).ComboRow(), S("B2\tWater tank\t40"));
 
   quint16 row = 0;
   bool atEnd = false;
@@ -58,13 +66,14 @@ TEST_F(StationTablesTest, ViewAnswersOutsideTheTablesWithNothing) {
   EXPECT_EQ(view.StationComboItem(3), QString());
   EXPECT_EQ(view.StationComboItem(-1), QString());
   view.SetStationComboItem(7, S("x"));
-  EXPECT_EQ(StationTables.ZaklPopis.size(), 3);
+  EXPECT_EQ(Stations().Count(), 3);
   EXPECT_EQ(view.StationSerial(4097), 0);
   EXPECT_EQ(view.StationSelected(4096), 0);
   EXPECT_EQ(view.ActiveNaIa(3), 0);
   EXPECT_EQ(view.NaIaCount(), 3);
 
   StationTables.Clear();
+  ClearNetwork();
   EXPECT_EQ(view.DbStationCount(), 0);
   EXPECT_EQ(view.StationComboItemIndex(), -1);
   EXPECT_EQ(view.StationSerial(2), 0);

@@ -1,37 +1,91 @@
 #include "network/ui/kestun.h"
 
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <map>
 
+#include "controls/ui/tcolorbtn.h"
+#include "controls/ui/tenhgauge.h"
+#include "controls/ui/tline.h"
+#include "controls/ui/tlinecontainer.h"
+#include "controls/ui/tnumedit.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/httpthread.h"
+#include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
 #include "core/versionfile.h"
+#include "core/startup.h"
+#include "link/komun.h"
+#include "link/linkstate.h"
+#include "link/receiveparser.h"
+#include "link/rslp.h"
+#include "link/tcomport.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/fstan.h"
 
 namespace network {
 
 TKestun *Kestun = nullptr;
 
+namespace {
+
+std::map<int, std::function<void()>> &Routines() {
+  static std::map<int, std::function<void()>> routines;
+  return routines;
+}
+
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+const char *const kScales[] = {"30%",  "50%",  "70%",  "100%", "150%", "200%", "250%", "300%", "350%",
+                               "400%", "450%", "500%", "550%", "600%", "700%", "800%", "User"};
+
+}  // namespace
+
+void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) { Routines()[id] = std::move(routine); }
+
 TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Kestun"));
   setWindowTitle(QStringLiteral("Quendrax"));
   Kestun = this;
-  // The settings come first: every later window reads them.
+  // The settings come first, read from the folder the program was started
+  // in; every later relative name is the program folder's.
   core::StartConfig();
   const QString programDir = QCoreApplication::applicationDirPath();
   QDir::setCurrent(programDir);
   core::ProgramDir = programDir + u'/';
-  core::LoadLocalVersionFiles();
 
+  // The program's own menu comes first.
   QMenu *program = menuBar()->addMenu(QStringLiteral("&Program"));
   program->setObjectName(QStringLiteral("menuProgram"));
   menuCinnostProgAction = program->addAction(QStringLiteral("&Properties"), this, &TKestun::menuCinnostProg);
@@ -40,6 +94,31 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   MAktualizace->setObjectName(QStringLiteral("MAktualizace"));
   menuZobrSoubor = program->addAction(QStringLiteral("View file..."), this, &TKestun::menuZobrSouborClick);
   menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
+
+  BuildForm();
+  PlaceWindow();
+  core::LoadLocalVersionFiles();
+  hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
+  NastaveniMenu();
+  CSeznamFunkci_->setCurrentIndex(std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
+  if (!ModuleInfo().LoadModuleTable())
+    core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
+  LoadShapes();
+
+  Timer1_ = new QTimer(this);
+  Timer1_->setObjectName(QStringLiteral("Timer1"));
+  Timer1_->setInterval(3000);
+  connect(Timer1_, &QTimer::timeout, this, &TKestun::Timer1Timer);
+  Timer1_->start();
+  Timer2_ = new QTimer(this);
+  Timer2_->setObjectName(QStringLiteral("Timer2"));
+  Timer2_->setInterval(55);
+  connect(Timer2_, &QTimer::timeout, this, &TKestun::Timer2Timer);
+  Timer2_->start();
+
+  qlink::SetStationMapHost(this);
+  qlink::SetPortStatusView(this);
+  qlink::SetLogContextView(this);
 
   // An installer started by the update ends the program.
   auto *endTimer = new QTimer(this);
@@ -53,6 +132,18 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
 TKestun::~TKestun() {
   core::DestroyOptionsDialog();
   delete core::fView.data();
+  qlink::SetStationMapHost(nullptr);
+  qlink::SetPortStatusView(nullptr);
+  qlink::SetLogContextView(nullptr);
+  auto &s = core::Settings;
+  s.IdxVybrMisto = s.IdxVybrAdresa = quint16(ZaklPopis_->currentIndex() + 1);
+  s.IdxVybrFunkce = quint8(CSeznamFunkci_->currentIndex() + 1);
+  RemoveSnPathLines();
+  ReleaseLinkLines();
+  s.ParPosWin.Left = x();
+  s.ParPosWin.Top = y();
+  s.ParPosWin.Width = width();
+  s.ParPosWin.Height = height();
   core::SaveIniConfig();
   if (Kestun == this) Kestun = nullptr;
 }
@@ -82,8 +173,646 @@ void TKestun::menuZobrSouborClick() {
 }
 
 void TKestun::closeEvent(QCloseEvent *event) {
+  // A device left in the serial link protocol mode is returned first.
+  if (qlink::fKomun && qlink::fKomun->com) qlink::NavratCBR(*qlink::fKomun->com);
   if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
   QMainWindow::closeEvent(event);
+}
+
+void TKestun::BuildForm() {
+  auto *menuFunction = menuBar()->addMenu(Tr("&Function"));
+  menuFunction->setObjectName(QStringLiteral("menuFunkce"));
+  AkceStart_ = menuFunction->addAction(Tr("Sta&rt"), this, &TKestun::AkceStartClick);
+  AkceStart_->setObjectName(QStringLiteral("AkceStart"));
+  AkceStop_ = menuFunction->addAction(Tr("&Stop"), this, &TKestun::AkceStopClick);
+  AkceStop_->setObjectName(QStringLiteral("AkceStop"));
+  AkceStop_->setEnabled(false);
+  auto *menuNetwork = menuBar()->addMenu(Tr("&Network"));
+  menuNetwork->setObjectName(QStringLiteral("menuSit"));
+  MUlozitJako_ = menuNetwork->addAction(Tr("Save as"));
+  MUlozitJako_->setObjectName(QStringLiteral("MUlozitJako"));
+  MZavrit_ = menuNetwork->addAction(Tr("&Close"));
+  MZavrit_->setObjectName(QStringLiteral("MZavrit"));
+  MVyberAdresy_ = menuNetwork->addAction(Tr("&Select net number"));
+  MVyberAdresy_->setObjectName(QStringLiteral("MVyberAdresy"));
+  MUlozitJako_->setEnabled(false);
+  MZavrit_->setEnabled(false);
+  MVyberAdresy_->setEnabled(false);
+
+  auto *central = new QWidget(this);
+  auto *column = new QVBoxLayout(central);
+  column->setContentsMargins(2, 2, 2, 2);
+  auto *bar = new QHBoxLayout;
+  column->addLayout(bar);
+
+  CDruhAdr_ = core::Named<QComboBox>(central, u"CDruhAdr");
+  CDruhAdr_->addItems({Tr("IA addr."), Tr("SN addr.")});
+  ZaklPopis_ = core::Named<QComboBox>(central, u"ZaklPopis");
+  ZaklPopis_->setModel(&Stations());
+  ZaklPopis_->setModelColumn(TNetworkModel::ColShortcut);
+  ZaklPopis_->setFixedWidth(404);
+  ModifikovanyObjekt_ = core::Named<controls::TNumEdit>(central, u"ModifikovanyObjekt");
+  ModifikovanyObjekt_->setMaxValue(MaxStations);
+  ModifikovanyObjekt_->setFixedWidth(60);
+  CSeznamFunkci_ = core::Named<QComboBox>(central, u"CSeznamFunkci");
+  CSeznamFunkci_->setMinimumWidth(240);
+  IkonaStartStop_ = core::Named<QPushButton>(central, u"IkonaStartStop");
+  IkonaStartStop_->setFixedSize(28, 24);
+  IkonaStartStop_->setToolTip(Tr("Function start"));
+  IkonaStartStop_->setStyleSheet(QStringLiteral("background-color: lime"));
+  Velikost_ = core::Named<QComboBox>(central, u"Velikost");
+  for (const char *s : kScales) Velikost_->addItem(QString::fromLatin1(s));
+  Velikost_->setCurrentIndex(3);
+  Velikost_->setToolTip(Tr("Map scale"));
+  butZobrazMapu_ = core::Named<QToolButton>(central, u"butZobrazMapu");
+  butZobrazMapu_->setText(Tr("Map"));
+  butZobrazMapu_->setToolTip(Tr("Show/hide map"));
+  butZobrazMapu_->setEnabled(false);
+  butChyby_ = core::Named<QToolButton>(central, u"butChyby");
+  butChyby_->setText(Tr("Errors"));
+  butChyby_->setToolTip(Tr("List of errors"));
+  butChyby_->hide();
+  ButRetr_ = core::Named<QToolButton>(central, u"ButRetr");
+  ButRetr_->setText(QStringLiteral("FRET"));
+  ButRetr_->setToolTip(Tr("Set displayed FRET connection"));
+  butRetr2_ = core::Named<QToolButton>(central, u"butRetr2");
+  butRetr2_->setText(QStringLiteral("FRET"));
+  butRetr2_->setToolTip(Tr("FRET display option"));
+  butErr_ = core::Named<QPushButton>(central, u"butErr");
+  butErr_->setText(Tr("Error"));
+  labProstr_ = core::Named<QLabel>(central, u"labProstr");
+  DocasneLog_ = core::Named<QLineEdit>(central, u"DocasneLog");
+  DocasneLog_->setPlaceholderText(QStringLiteral("TemporaryLog"));
+  DocasneLog_->hide();
+  for (QWidget *w : std::initializer_list<QWidget *>{CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_,
+                                                     IkonaStartStop_, Velikost_, butZobrazMapu_, butChyby_, ButRetr_,
+                                                     butRetr2_, butErr_, labProstr_})
+    bar->addWidget(w);
+  bar->addStretch();
+
+  Cont_ = core::Named<controls::TLineContainer>(central, u"Cont");
+  Cont_->SetDeleteUnconnected(true);
+  column->addWidget(Cont_, 1);
+  Image1_ = core::Named<QLabel>(Cont_->Content(), u"Image1");
+  Image1_->setScaledContents(true);
+  Image1_->move(0, 0);
+  Image1_->setEnabled(false);
+  Image1_->hide();
+  ImKulicka_ = core::Named<QLabel>(Cont_->Content(), u"ImKulicka");
+  ImKulicka_->hide();
+  Memo1_ = core::Named<QPlainTextEdit>(Cont_->Content(), u"Memo1");
+  Memo1_->setReadOnly(true);
+  Memo1_->setGeometry(4, 4, 360, 200);
+  Memo1_->hide();
+  setCentralWidget(central);
+
+  static const int widths[] = {140, 120, 150, 340, 80, 50};
+  for (size_t i = 0; i < panels_.size(); ++i) {
+    panels_[i] = new QLabel(this);
+    panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    panels_[i]->setFixedWidth(widths[i]);
+    statusBar()->addWidget(panels_[i]);
+  }
+  statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  panels_[4]->setText(Tr("Out of map:") + u'0');
+  SpeedButtonPort2_ = core::Named<controls::TColorBtn>(panels_[1], u"SpeedButtonPort2");
+  SpeedButtonPort2_->setGeometry(0, 0, widths[1] - 4, 18);
+  BarGrafCasu_ = core::Named<controls::TEnhGauge>(panels_[2], u"BarGrafCasu");
+  BarGrafCasu_->setGeometry(0, 2, widths[2] - 4, 15);
+  BarGrafCasu_->setText(QString());
+  BarGrafCasu_->setProgress(0);
+
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  butErr_->setVisible(args.size() == 1 && args[0] == u"debug");
+  Memo1_->setVisible(args.size() == 1 && args[0] == u"CBR");
+  const bool fixedLinks = core::Settings.StavCar == core::CaryRetrTab;
+  ButRetr_->setVisible(fixedLinks && core::Settings.ParObec.kSpojeRetrTab == 1);
+  butRetr2_->setVisible(fixedLinks && core::Settings.ParObec.kSpojeRetrTab != 1);
+  CDruhAdr_->setCurrentIndex(core::Settings.DruhAdresovani == core::Uni ? 1 : 0);
+
+  connect(ZaklPopis_, &QComboBox::activated, this, [this](int row) { SetCurrentStation(row + 1); });
+  connect(CSeznamFunkci_, &QComboBox::activated, this, [this](int) {});
+  connect(IkonaStartStop_, &QPushButton::clicked, this, [this] {
+    if (core::FunctionRunning) {
+      core::StopRequest = true;
+      IkonaStartStop_->setToolTip(Tr("Function start"));
+    } else {
+      CSeznamFunkciDblClick();
+    }
+  });
+  connect(butChyby_, &QToolButton::clicked, this,
+          [] { core::ShowInfo(SeznamChybSpoju.join(u'\n'), Tr("List of errors")); });
+  connect(butZobrazMapu_, &QToolButton::clicked, this, [this] {
+    core::Settings.ParObec.ZobrazitMapu = core::Settings.ParObec.ZobrazitMapu ? 0 : 1;
+    Image1_->setVisible(MapShown());
+  });
+}
+
+void TKestun::PlaceWindow() {
+  const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+  auto &pos = core::Settings.ParPosWin;
+  if (pos.Left || pos.Top || pos.Width || pos.Height) {
+    if (pos.Width + pos.Left >= area.width()) pos.Left = area.width() - pos.Width;
+    if (pos.Height + pos.Top >= area.height()) pos.Top = area.height() - pos.Height;
+    setGeometry(pos.Left, pos.Top, pos.Width, pos.Height);
+  } else {
+    setGeometry(area);
+  }
+  pos.PovolitUlozeni = true;
+}
+
+void TKestun::LoadShapes() {
+  const auto &s = core::Settings;
+  const QString files[7] = {s.IkonaNormal, s.IkonaVybr, s.IkonaNul, s.IkonaVybrNul, s.IkonaPrip, s.IkonaPrip, s.IkonaPrip};
+  for (size_t i = 0; i < TypTvaru_.size(); ++i) {
+    QPixmap p;
+    // A picture that cannot be read ends the loading; the rest stay empty.
+    if (!p.load(core::FindPathCaseInsensitive(files[i]))) break;
+    TypTvaru_[i] = p;
+  }
+}
+
+QPixmap TKestun::ShapeFor(int n) const {
+  const TStationRecord &r = Stations().Station(n);
+  const bool selected = r.Selected != 0;
+  size_t shape = r.Serial == 0 ? (selected ? 3 : 2) : (selected ? 1 : 0);
+  if (r.Serial != 0 && core::IsStationConnected(n)) shape = 4;
+  return TypTvaru_[shape];
+}
+
+void TKestun::NastaveniMenu() {
+  functions_ = BuildFunctionList(core::Settings.ParObec.kTypSite, hotKeys_);
+  CSeznamFunkci_->clear();
+  for (const TFunctionItem &f : functions_) CSeznamFunkci_->addItem(f.Text, f.Id);
+}
+
+void TKestun::Timer1Timer() {
+  if (qlink::RslpSessionState != 0) return;
+  const QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.size() == 1 && args[0] == u"resource")
+    labProstr_->setText(QStringLiteral("Res/Dif:") + QString::number(core::CurrentFreeResource(0)) + u'%' +
+                        QString::number(core::ResourceDifference(0)) + u'%');
+  if (ZaklPopis_->width() != 404 && !ZaklPopis_->view()->isVisible()) ZaklPopis_->setFixedWidth(404);
+  if (core::ProgramSwitches.EndTavrim) close();
+}
+
+void TKestun::AddMemoLine(const QString &text) {
+  Memo1_->appendPlainText(text);
+  // The memo keeps its last 25 lines.
+  while (Memo1_->document()->blockCount() > 25) {
+    QTextCursor c(Memo1_->document()->firstBlock());
+    c.select(QTextCursor::BlockUnderCursor);
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+}
+
+void TKestun::Timer2Timer() {
+  quint8 &state = qlink::RslpSessionState;
+  switch (state) {
+    case 1: {
+      Memo1_->clear();
+      if (!qlink::fKomun || !qlink::fKomun->com) {
+        state = 0;
+        return;
+      }
+      rslpPort_ = qlink::KomunRslpPort(*qlink::fKomun);
+      RSLP_ = std::make_unique<qlink::tRSLP>(rslpPort_.get());
+      RSLP_->SetMyOBR(qlink::obr115200);
+      RSLP_->SetMyMDL(qlink::mdl1024);
+      RSLP_->SetMyAttempts(3);
+      RSLP_->SetMyTimeProcData(100);
+      RSLP_->SetMyMode(qlink::mdSlave);
+      RSLP_->NotifyDebug = [this](const QString &text) { AddMemoLine(text); };
+      RSLP_->DebugDataMess = true;
+      state = 2;
+      qlink::fKomun->com->Disconnect();
+      if (!qlink::fKomun->com->Connect()) AddMemoLine(QStringLiteral("Chyba COM"));
+      const int box = core::Settings.ParPrenos.BOX1;
+      RSLP_->SetComName(box <= 11 ? QStringLiteral("COM%1").arg(box + 1) : QStringLiteral("COM1"));
+      rslpElapsed_ = 0;
+      break;
+    }
+    case 2:
+      rslpElapsed_ += 55;
+      RSLP_->Tick();
+      if (rslpElapsed_ >= 3000) {
+        state = 10;
+        panels_[3]->setText(Tr("Station is not connected"));
+      } else if (RSLP_->State() == qlink::stDataTr) {
+        state = 3;
+      }
+      break;
+    case 3:
+      RSLP_->Tick();
+      RSLP_->SendMess(QByteArray("\x1F\x0A", 2));
+      state = 4;
+      break;
+    case 4:
+      RSLP_->Tick();
+      if (RSLP_->State() == qlink::stConnEst) {
+        state = 10;
+        qlink::RslpModeUsed = true;
+      }
+      break;
+    case 10:
+      RSLP_.reset();
+      rslpPort_.reset();
+      state = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void TKestun::SetCurrentStation(int n) {
+  StationTables.ModifikovanyObjekt = n;
+  StationTables.ZaklPopisItemIndex = n - 1;
+  ModifikovanyObjekt_->setValue(n);
+  if (ZaklPopis_->currentIndex() != n - 1) ZaklPopis_->setCurrentIndex(n - 1);
+}
+
+void TKestun::SetNetworkOpen(bool open) {
+  networkOpen_ = open;
+  MUlozitJako_->setEnabled(open);
+  MZavrit_->setEnabled(open);
+  if (!open) {
+    Image1_->move(0, 0);
+    Cont_->show();
+    MVyberAdresy_->setEnabled(false);
+  }
+}
+
+// --- network and map
+
+bool TKestun::OpenNetwork() {
+  if (!ReadNetwork(Dbf1)) return false;
+  if (!fStan) fStan = new TfStan(this);
+  fStan->AssignFromDbf(Dbf1, stDbf | stTemp);
+  if (Net().ActiveNa && !Net().ActiveNaIaList.isEmpty()) fStan->SetActiveNa(Net().ActiveNa);
+  MVyberAdresy_->setEnabled(Net().NaChoiceEnabled);
+  MUlozitJako_->setEnabled(true);
+  MZavrit_->setEnabled(true);
+  setWindowTitle(QStringLiteral("Quendrax - ") + QFileInfo(Dbf1.TableName()).fileName());
+  CreateStationImages();
+  for (const QString &m : DuplicateAddressMessages()) core::ShowWarning(m);
+  return true;
+}
+
+void TKestun::GenerateMapView() {
+  RefreshMap();
+  GenerateConnections(false);
+}
+
+bool TKestun::MapShown() const { return Net().MapValid && core::Settings.ParObec.ZobrazitMapu != 0; }
+
+void TKestun::CreateStationImages() {
+  const int count = Net().MapStationCount;
+  for (int n = IconCount_ + 1; n <= count; ++n) {
+    auto *icon = new QLabel(Cont_->Content());
+    icon->setObjectName(QStringLiteral("ObrazStanice%1").arg(n));
+    icon->setPixmap(ShapeFor(n));
+    icon->resize(TypTvaru_[0].isNull() ? QSize(26, 32) : TypTvaru_[0].size());
+    icon->installEventFilter(this);
+    auto *label = new QLabel(Cont_->Content());
+    label->setObjectName(QStringLiteral("LabelStanice%1").arg(n));
+    label->installEventFilter(this);
+    if (size_t(n) > ObrazStanice_.size()) {
+      ObrazStanice_.push_back(icon);
+      LabelStanice_.push_back(label);
+    } else {
+      ObrazStanice_[size_t(n - 1)] = icon;
+      LabelStanice_[size_t(n - 1)] = label;
+    }
+  }
+  // Stations past the network (a smaller network opened) go away.
+  while (int(ObrazStanice_.size()) > count) {
+    delete ObrazStanice_.back();
+    delete LabelStanice_.back();
+    ObrazStanice_.pop_back();
+    LabelStanice_.pop_back();
+  }
+  IconCount_ = count;
+}
+
+QLabel *TKestun::StationIcon(int n) const {
+  return n >= 1 && n <= int(ObrazStanice_.size()) ? ObrazStanice_[size_t(n - 1)] : nullptr;
+}
+
+void TKestun::ComputeLayout() {
+  // The window may not be shown yet: its layout places the canvas first.
+  layout()->activate();
+  centralWidget()->layout()->activate();
+  TMapLayoutInput in;
+  in.Container = Cont_->viewport()->size();
+  in.MapShown = MapShown();
+  if (!TypTvaru_[0].isNull()) in.IconSize = TypTvaru_[0].size();
+  layout_ = ComputeStationPositions(in);
+  Cont_->Content()->resize(layout_.Image);
+  Image1_->resize(layout_.Image);
+}
+
+void TKestun::RefreshMap() {
+  if (Net().MapStationCount == 0) return;
+  ComputeLayout();
+  CreateStationImages();
+  PlaceStationIcons();
+  BuildLinkMatrices(Dbf1);
+  butChyby_->setVisible(!SeznamChybSpoju.isEmpty());
+  if (Net().MapValid) {
+    QPixmap picture;
+    if (picture.load(core::FindPathCaseInsensitive(Net().MapPictureFile))) {
+      Image1_->setPixmap(picture);
+      butZobrazMapu_->setEnabled(true);
+      Image1_->setVisible(core::Settings.ParObec.ZobrazitMapu != 0);
+      Image1_->lower();
+    } else {
+      Image1_->hide();
+      butZobrazMapu_->setEnabled(false);
+      core::ShowError(Tr("Invalid format."));
+    }
+  }
+  UpdateStationLabels();
+}
+
+void TKestun::PlaceStationIcons() {
+  const bool shown = MapShown();
+  const bool labels = core::Settings.ParObec.ZobrZkratky == 1 || core::Settings.ParObec.ZobrZkratky == 2;
+  int outside = 0;
+  for (int n = 1; n <= int(ObrazStanice_.size()) && size_t(n) <= layout_.Pixel.size(); ++n) {
+    QLabel *icon = ObrazStanice_[size_t(n - 1)];
+    QLabel *label = LabelStanice_[size_t(n - 1)];
+    QPoint p = layout_.Pixel[size_t(n - 1)];
+    if (shown) {
+      if (p.x() < 0 || p.y() < 0 || p.x() > layout_.Image.width() || p.y() > layout_.Image.height()) {
+        icon->hide();
+        label->hide();
+        ++outside;
+        continue;
+      }
+    } else {
+      p.rx() = std::max(p.x(), 0);
+      p.ry() = std::max(p.y(), 0);
+    }
+    icon->move(Image1_->x() + p.x() - icon->width() / 2, Image1_->y() + p.y() - icon->height() / 2);
+    label->move(icon->x(), icon->y() + icon->height());
+    icon->show();
+    label->setVisible(labels);
+  }
+  panels_[4]->setText(Tr("Out of map:") + QString::number(outside));
+}
+
+void TKestun::UpdateStationLabels() {
+  const int kind = core::Settings.ParObec.ZobrZkratky;
+  for (int n = 1; n <= int(ObrazStanice_.size()); ++n) {
+    const TStationRecord &r = Stations().Station(n);
+    QLabel *label = LabelStanice_[size_t(n - 1)];
+    if (kind == 1 || kind == 2) {
+      label->setText(kind == 1 ? r.Shortcut.trimmed().left(7) : QStringLiteral("IA:") + r.IaText);
+      label->adjustSize();
+      label->setVisible(ObrazStanice_[size_t(n - 1)]->isVisible());
+    }
+    ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' +
+                                              Tr("SN") + u'=' + QString::number(r.Serial) + u')');
+  }
+}
+
+void TKestun::ApplyLine(const TLinkLineSpec &spec) {
+  controls::TLine *line = Cont_->FindLine(spec.Name);
+  if (!line) {
+    line = new controls::TLine(Cont_->Content());
+    line->setObjectName(spec.Name);
+    LinkLineNames.append(spec.Name);
+  }
+  line->setEnabled(false);
+  line->setAttribute(Qt::WA_TransparentForMouseEvents);
+  line->setProperty("Tag", spec.Tag);
+  switch (spec.Kind) {
+    case TLinkKind::Radio:
+    case TLinkKind::Cable:
+      line->SetColor(Qt::red);
+      line->SetThick(spec.Thick);
+      break;
+    case TLinkKind::OneWay:
+      line->SetColor(Qt::gray);
+      line->SetThick(spec.Thick);
+      line->SetThickSrc(spec.SolidAtSrc ? spec.Thick : 1);
+      line->SetThickDest(spec.SolidAtSrc ? 1 : spec.Thick);
+      line->SetPenStyleSrc(spec.SolidAtSrc ? Qt::SolidLine : Qt::DotLine);
+      line->SetPenStyleDest(spec.SolidAtSrc ? Qt::DotLine : Qt::SolidLine);
+      break;
+    case TLinkKind::SnPathLeg:
+      line->SetColor(Qt::green);
+      line->SetThick(1);
+      break;
+  }
+  line->SetControlSrc(StationIcon(spec.From));
+  line->SetControlDest(StationIcon(spec.To));
+  line->show();
+}
+
+void TKestun::GenerateConnections(bool bySerial) {
+  if (Net().MapStationCount > MaxLinkStations) return;
+  if (bySerial) {
+    for (const TLinkLineSpec &s : PlanSnPathLines()) ApplyLine(s);
+  } else if (core::Settings.StavCar == core::CaryRetrTab) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int count = Net().MapStationCount - (qlink::SnPathMode ? 1 : 0);
+    for (const TLinkLineSpec &s : PlanLinkLines(count)) ApplyLine(s);
+    QApplication::restoreOverrideCursor();
+  }
+  BringIconsToFront();
+}
+
+void TKestun::BringIconsToFront() {
+  for (size_t i = 0; i < ObrazStanice_.size(); ++i) {
+    ObrazStanice_[i]->raise();
+    LabelStanice_[i]->raise();
+  }
+}
+
+void TKestun::ReleaseLinkLines() {
+  if (LinkLineNames.isEmpty()) return;
+  for (const QString &name : std::as_const(LinkLineNames)) delete Cont_->FindLine(name);
+  LinkLineNames.clear();
+}
+
+void TKestun::RemoveSnPathLines() {
+  for (controls::TLine *line : Cont_->Lines())
+    if (line->property("Tag").toInt() == 2) {
+      LinkLineNames.removeAll(line->objectName());
+      delete line;
+    }
+}
+
+void TKestun::RestoreSelection() {
+  CDruhAdr_->setCurrentIndex(core::Settings.DruhAdresovani == core::Uni ? 1 : 0);
+  const int n = core::Settings.IdxVybrMisto;
+  if (n >= 1 && n <= Stations().Count()) SetCurrentStation(n);
+  Image1_->move(0, 0);
+}
+
+// --- functions
+
+void TKestun::ZakazaniTlacitek(bool lock) {
+  CSeznamFunkci_->setEnabled(!lock);
+  butZobrazMapu_->setEnabled(!lock && Net().MapValid);
+  IkonaStartStop_->setStyleSheet(lock ? QStringLiteral("background-color: red")
+                                      : QStringLiteral("background-color: lime"));
+}
+
+void TKestun::AkceStopClick() { core::StopRequest = true; }
+
+void TKestun::EndFunction() {
+  activeFunction_ = 0;
+  AkceStop_->setEnabled(false);
+  AkceStart_->setEnabled(true);
+  core::FunctionRunning = false;
+  IkonaStartStop_->setToolTip(Tr("Function start"));
+  ZakazaniTlacitek(false);
+}
+
+void TKestun::CSeznamFunkciDblClick() {
+  const int item = CSeznamFunkci_->currentIndex();
+  if (item < 0 || item >= functions_.size()) return;
+  const int id = functions_[item].Id;
+  const int station = StationTables.ModifikovanyObjekt.value_or(0);
+  switch (CheckStationReachable(id, station)) {
+    case TDispatchCheck::NotConnected:
+      core::ShowError(Tr("Station is not connected."));
+      EndFunction();
+      return;
+    case TDispatchCheck::OtherNetwork:
+      core::ShowError(Tr("Station from different network could not be addressed using IA."));
+      EndFunction();
+      return;
+    case TDispatchCheck::Run:
+      break;
+  }
+  core::FunctionRunning = true;
+  AkceStop_->setEnabled(true);
+  AkceStart_->setEnabled(false);
+  activeFunction_ = id;
+  ZakazaniTlacitek(true);
+  IkonaStartStop_->setToolTip(Tr("Function stop"));
+  if (id == 2 && networkOpen_ && Net().DbStationCount > 0 && station > Net().DbStationCount) {
+    core::ShowError(Tr("No station selected from database."));
+  } else if (auto it = Routines().find(id); it != Routines().end() && it->second) {
+    it->second();
+  }
+  EndFunction();
+}
+
+bool TKestun::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::MouseButtonDblClick && !core::FunctionRunning) {
+    for (size_t i = 0; i < ObrazStanice_.size(); ++i)
+      if (watched == ObrazStanice_[i] || watched == LabelStanice_[i]) {
+        SetCurrentStation(int(i) + 1);
+        CSeznamFunkciDblClick();
+        return true;
+      }
+  }
+  if (event->type() == QEvent::MouseButtonPress) {
+    for (size_t i = 0; i < ObrazStanice_.size(); ++i)
+      if (watched == ObrazStanice_[i] || watched == LabelStanice_[i]) SetCurrentStation(int(i) + 1);
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TKestun::resizeEvent(QResizeEvent *event) {
+  QMainWindow::resizeEvent(event);
+  if (isVisible()) RelayoutMap();
+}
+
+void TKestun::showEvent(QShowEvent *event) {
+  QMainWindow::showEvent(event);
+  RelayoutMap();
+}
+
+void TKestun::RelayoutMap() {
+  // The map fills the canvas again; the link lines follow their icons.
+  if (!networkOpen_ || Net().MapStationCount == 0) return;
+  ComputeLayout();
+  PlaceStationIcons();
+}
+
+// --- the link's views
+
+int TKestun::ComboCount() const { return Stations().Count(); }
+QString TKestun::ComboRow(int row) const { return Stations().Station(row + 1).ComboRow(); }
+void TKestun::SetComboRow(int row, const QString &text) {
+  Stations().Update(row + 1, [&](TStationRecord &r) { r.SetComboRow(text); });
+}
+int TKestun::AddComboRow(const QString &text) {
+  TStationRecord r;
+  r.SetComboRow(text);
+  return Stations().Append(r) - 1;
+}
+void TKestun::DeleteComboRow(int row) { Stations().Remove(row + 1); }
+int TKestun::StationCount() const { return Net().MapStationCount; }
+void TKestun::SetStationCount(int count) {
+  Net().MapStationCount = quint16(count);
+  if (IconCount_ > count) CreateStationImages();
+}
+int TKestun::DbCount() const { return Net().DbStationCount; }
+int TKestun::DbNaIaCount() const { return int(Net().ActiveNaIaList.size()); }
+void TKestun::SetNaIaCount(int count) {
+  if (count < Net().ActiveNaIaList.size()) Net().ActiveNaIaList.resize(count);
+}
+QRect TKestun::StationImage(int i) const {
+  const QLabel *l = StationIcon(i + 1);
+  return l ? l->geometry() : QRect();
+}
+void TKestun::SetStationImagePos(int i, int left, int top) {
+  if (QLabel *l = StationIcon(i + 1)) l->move(left, top);
+}
+QRect TKestun::StationLabel(int i) const {
+  return i >= 0 && size_t(i) < LabelStanice_.size() ? LabelStanice_[size_t(i)]->geometry() : QRect();
+}
+void TKestun::SetStationLabelPos(int i, int left, int top) {
+  if (i >= 0 && size_t(i) < LabelStanice_.size()) LabelStanice_[size_t(i)]->move(left, top);
+}
+QString TKestun::StationLabelText(int i) const {
+  return i >= 0 && size_t(i) < LabelStanice_.size() ? LabelStanice_[size_t(i)]->text() : QString();
+}
+void TKestun::SetStationLabelText(int i, const QString &text) {
+  if (i >= 0 && size_t(i) < LabelStanice_.size()) {
+    LabelStanice_[size_t(i)]->setText(text);
+    LabelStanice_[size_t(i)]->adjustSize();
+  }
+}
+bool TKestun::StationImageVisible(int i) const {
+  const QLabel *l = StationIcon(i + 1);
+  return l && l->isVisibleTo(Cont_->Content());
+}
+bool TKestun::StationLabelVisible(int i) const {
+  return i >= 0 && size_t(i) < LabelStanice_.size() && LabelStanice_[size_t(i)]->isVisibleTo(Cont_->Content());
+}
+void TKestun::SetStationVisible(int i, bool image, bool label) {
+  if (QLabel *l = StationIcon(i + 1)) l->setVisible(image);
+  if (i >= 0 && size_t(i) < LabelStanice_.size()) LabelStanice_[size_t(i)]->setVisible(label);
+}
+qint32 TKestun::SerialOf(int i) const { return Stations().Station(i + 1).Serial; }
+void TKestun::SetSerialOf(int i, qint32 sn) {
+  Stations().Update(i + 1, [&](TStationRecord &r) { r.Serial = sn; });
+}
+QPoint TKestun::StationPixel(int i) const {
+  return i >= 0 && size_t(i) < layout_.Pixel.size() ? layout_.Pixel[size_t(i)] : QPoint();
+}
+void TKestun::SetStationPixel(int i, QPoint p) {
+  if (i < 0) return;
+  if (size_t(i) >= layout_.Pixel.size()) layout_.Pixel.resize(size_t(i) + 1);
+  layout_.Pixel[size_t(i)] = p;
+}
+int TKestun::ScrollX() const { return Cont_->horizontalScrollBar()->value(); }
+int TKestun::ScrollY() const { return Cont_->verticalScrollBar()->value(); }
+bool TKestun::ShowStationLabels() const { return core::Settings.ParObec.ZobrZkratky != 0; }
+void TKestun::ZruseniDocasnePripojeneStanice(bool) { tempStation_ = 0; }
+
+void TKestun::ShowPortStatus(const QString &text, qlink::TPortButtonStyle, int gauge) {
+  panels_[1]->setToolTip(text);
+  SpeedButtonPort2_->setText(text);
+  if (gauge >= 0) BarGrafCasu_->setProgress(gauge);
 }
 
 }  // namespace network

@@ -1,13 +1,46 @@
 #pragma once
-// The main window.
+// The main window: the settings, the map of the open network with its
+// station icons and link lines, the station and function combos, and the
+// dispatcher that starts a function on the current station.
 
 #include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "link/connectedstations.h"
+#include "link/portsettings.h"
+#include "link/programlog.h"
+#include "link/rslp.h"
+#include "network/functionlist.h"
+#include "network/mapgeometry.h"
 
 class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace controls {
+class TColorBtn;
+class TEnhGauge;
+class TLine;
+class TLineContainer;
+class TNumEdit;
+}  // namespace controls
 
 namespace network {
 
-class TKestun : public QMainWindow {
+class TKestun : public QMainWindow,
+                public qlink::TStationMapHost,
+                public qlink::PortStatusView,
+                public qlink::LogContextView {
   Q_OBJECT
  public:
   explicit TKestun(QWidget *parent = nullptr);
@@ -24,8 +57,135 @@ class TKestun : public QMainWindow {
   // "View file...": a text or monitoring file the operator picks.
   void menuZobrSouborClick();
 
+
+  // --- network and map
+  bool OpenNetwork();
+  void GenerateMapView();
+  void RefreshMap();
+  void CreateStationImages();
+  void PlaceStationIcons();
+  void GenerateConnections(bool bySerial) override;
+  void ReleaseLinkLines();
+  void RemoveSnPathLines();
+  void UpdateStationLabels();
+  void BringIconsToFront();
+  void RestoreSelection();
+  bool MapShown() const;
+  void SetNetworkOpen(bool open);
+  bool NetworkOpen() const { return networkOpen_; }
+  controls::TLineContainer *Cont() const { return Cont_; }
+  QLabel *StationIcon(int n) const;  // n from 1
+  QStringList LinkLineNames;
+
+  // One step of the serial link protocol exchange the communication window
+  // starts (RslpSessionState 1); every 55 ms.
+  void Timer2Timer();
+  const qlink::tRSLP *Rslp() const { return RSLP_.get(); }
+
+  // --- functions
+  void CSeznamFunkciDblClick();
+  void AkceStartClick() { CSeznamFunkciDblClick(); }
+  void AkceStopClick();
+  void EndFunction();
+  // The routine of a function id, installed by the subsystem that does the
+  // work; without one the function does nothing.
+  static void SetFunctionRoutine(int id, std::function<void()> routine);
+  int ActiveFunction() const override { return activeFunction_; }
+  const QList<TFunctionItem> &FunctionItems() const { return functions_; }
+  void NastaveniMenu();
+
+  // --- the link's views of the main window
+  int ComboCount() const override;
+  QString ComboRow(int row) const override;
+  void SetComboRow(int row, const QString &text) override;
+  int AddComboRow(const QString &text) override;
+  void DeleteComboRow(int row) override;
+  int StationCount() const override;
+  void SetStationCount(int count) override;
+  int DbCount() const override;
+  int DbNaIaCount() const override;
+  void SetNaIaCount(int count) override;
+  QRect StationImage(int i) const override;
+  void SetStationImagePos(int i, int left, int top) override;
+  QRect StationLabel(int i) const override;
+  void SetStationLabelPos(int i, int left, int top) override;
+  QString StationLabelText(int i) const override;
+  void SetStationLabelText(int i, const QString &text) override;
+  bool StationImageVisible(int i) const override;
+  bool StationLabelVisible(int i) const override;
+  void SetStationVisible(int i, bool image, bool label) override;
+  qint32 SerialOf(int i) const override;
+  void SetSerialOf(int i, qint32 sn) override;
+  QPoint StationPixel(int i) const override;
+  void SetStationPixel(int i, QPoint p) override;
+  int ScrollX() const override;
+  int ScrollY() const override;
+  int MapPictureWidth() const override { return layout_.Image.width(); }
+  bool ShowStationLabels() const override;
+  bool TempStationConnected() const override { return tempStation_ > 0; }
+  int TempStationIndex() const override { return tempStation_; }
+  void SetTempStationIndex(int index) override { tempStation_ = index; }
+  void ZruseniDocasnePripojeneStanice(bool reselect) override;
+  void ZpracujStaniciLog() override {}
+  void AktuSeznamIdxUniAdres() override {}
+  void ShowPortStatus(const QString &text, qlink::TPortButtonStyle style, int gauge) override;
+
  protected:
   void closeEvent(QCloseEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void BuildForm();
+  void ComputeLayout();
+  void RelayoutMap();
+  void LoadShapes();
+  void PlaceWindow();
+  void Timer1Timer();
+  void AddMemoLine(const QString &text);
+  void SetCurrentStation(int n);
+  void ApplyLine(const TLinkLineSpec &spec);
+  void ZakazaniTlacitek(bool lock);
+  QPixmap ShapeFor(int n) const;
+
+  controls::TLineContainer *Cont_;
+  QLabel *Image1_;
+  QLabel *ImKulicka_;
+  QComboBox *ZaklPopis_;
+  QComboBox *CDruhAdr_;
+  QComboBox *CSeznamFunkci_;
+  QComboBox *Velikost_;
+  controls::TNumEdit *ModifikovanyObjekt_;
+  QPushButton *IkonaStartStop_;
+  QToolButton *butChyby_;
+  QToolButton *butZobrazMapu_;
+  QToolButton *ButRetr_;
+  QToolButton *butRetr2_;
+  QPushButton *butErr_;
+  QPlainTextEdit *Memo1_;
+  QLabel *labProstr_;
+  QLineEdit *DocasneLog_;
+  std::array<QLabel *, 6> panels_{};
+  controls::TEnhGauge *BarGrafCasu_ = nullptr;
+  controls::TColorBtn *SpeedButtonPort2_ = nullptr;
+  QTimer *Timer1_;
+  QTimer *Timer2_;
+  std::unique_ptr<qlink::TRslpPort> rslpPort_;
+  std::unique_ptr<qlink::tRSLP> RSLP_;
+  int rslpElapsed_ = 0;
+  QAction *AkceStart_, *AkceStop_, *MUlozitJako_, *MZavrit_, *MVyberAdresy_;
+
+  std::vector<QLabel *> ObrazStanice_;  // station n at n - 1
+  std::vector<QLabel *> LabelStanice_;
+  std::array<QPixmap, 7> TypTvaru_;
+  int IconCount_ = 0;
+  TMapLayout layout_;
+  QList<TFunctionItem> functions_;
+  THotKeyTexts hotKeys_;
+  int activeFunction_ = 0;
+  int tempStation_ = 0;
+  bool networkOpen_ = false;
 };
 
 // The main window while it exists.

@@ -1,0 +1,65 @@
+#include "network/functionlist.h"
+
+#include <QFile>
+
+#include "core/conversions.h"
+#include "core/cp1250.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "link/linkstate.h"
+#include "core/obecunit.h"
+#include "core/translate.h"
+#include "network/networkmodel.h"
+
+namespace network {
+
+THotKeyTexts ReadHotKeys(const QString &fileName) {
+  THotKeyTexts texts;
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return texts;
+  // A shortcut line is short; a huge file is read only as far as sense goes.
+  const QByteArray bytes = f.read(1 << 20);
+  for (QByteArray line : bytes.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 1) continue;
+    const int n = core::TextToIntDef(line.left(colon), 0) & 0xFF;
+    if (n < 1 || n > FunctionIdCount) continue;
+    texts[size_t(n - 1)] = core::FromCp1250(line.mid(colon + 1));
+  }
+  return texts;
+}
+
+QList<TFunctionItem> BuildFunctionList(int networkType, const THotKeyTexts &hotKeys) {
+  QList<TFunctionItem> items;
+  const bool ipNetwork = networkType == 1 || networkType == 2;
+  for (int id = 1; id <= FunctionIdCount; ++id) {
+    if (ipNetwork && id >= 7 && id <= 12) continue;
+    if (ipNetwork && id == 19) continue;
+    TFunctionItem item;
+    item.Id = quint8(id);
+    item.Text = core::State().FunctionNames[size_t(id - 1)];
+    if (item.Text.isEmpty()) item.Text = QString::number(id);
+    if (networkType != 2 && (id == 4 || id == 5 || id == 13)) item.Text += core::TranslateText(QStringLiteral(" RF"));
+    item.HotKey = hotKeys[size_t(id - 1)];
+    item.Text += u'\t' + item.HotKey;
+    items.append(item);
+  }
+  return items;
+}
+
+bool NeedsIaAddressing(int id) { return id >= 1 && id <= FunctionIdCount && id != 2 && id != 7 && id != 19; }
+
+TDispatchCheck CheckStationReachable(int id, int station) {
+  if (!NeedsIaAddressing(id)) return TDispatchCheck::Run;
+  const qlink::TLinkState &link = qlink::State();
+  const quint32 active = link.ActiveStationIndex;
+  if (active < 1 || active > quint32(qlink::MaxConnectedStations) || !link.ConnectedStations[active].Valid)
+    return TDispatchCheck::NotConnected;
+  if (!core::IsStationConnected(station) && core::Settings.DruhAdresovani != core::Uni &&
+      Stations().Station(station).Shortcut == NoIaShortcut)
+    return TDispatchCheck::OtherNetwork;
+  return TDispatchCheck::Run;
+}
+
+}  // namespace network

@@ -1,0 +1,36 @@
+#pragma once
+// The main window's functions: their shortcuts from "HotKey.cfg", the list
+// a network type offers, and the checks the dispatcher makes before one
+// runs.
+
+#include <QList>
+#include <QString>
+#include <array>
+
+namespace network {
+
+constexpr int FunctionIdCount = 20;
+
+// Entry n - 1 is the shortcut text of function n (empty: none).
+using THotKeyTexts = std::array<QString, FunctionIdCount>;
+// Reads the file (8-bit text); a missing or empty file gives no shortcuts.
+THotKeyTexts ReadHotKeys(const QString &fileName);
+
+struct TFunctionItem {
+  quint8 Id = 0;
+  QString Text;    // name, " RF" where it applies, a tab and the shortcut
+  QString HotKey;  // the shortcut text
+};
+// The functions a network type offers (0 radio, 1 GPRS, 2 Ethernet, 3
+// combined), in id order.
+QList<TFunctionItem> BuildFunctionList(int networkType, const THotKeyTexts &hotKeys);
+
+// Functions that need a connected station and an IA in the active network.
+bool NeedsIaAddressing(int id);
+
+enum class TDispatchCheck { Run, NotConnected, OtherNetwork };
+// Whether function id may run on the current station (map number from 1,
+// 0 none): a connected station first, then an IA the network can address.
+TDispatchCheck CheckStationReachable(int id, int station);
+
+}  // namespace network

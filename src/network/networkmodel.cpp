@@ -1,0 +1,384 @@
+#include "network/networkmodel.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/conversions.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "core/obecunit.h"
+#include "core/textformats.h"
+#include "core/translate.h"
+#include "network/tdbxml.h"
+
+namespace network {
+
+// --- records and model
+
+void TStationRecord::SetComboRow(const QString &text) {
+  const QStringList parts = text.split(u'\t');
+  Shortcut = parts.value(0);
+  Name = parts.value(1);
+  IaText = parts.size() > 2 ? QStringList(parts.mid(2)).join(u'\t') : QString();
+}
+
+QVariant TNetworkModel::data(const QModelIndex &index, int role) const {
+  if (!index.isValid() || index.row() >= Count()) return {};
+  const TStationRecord &r = rows_[size_t(index.row())];
+  if (role == ComboRowRole) return r.ComboRow();
+  if (role != Qt::DisplayRole) return {};
+  switch (index.column()) {
+    case ColShortcut: return r.Shortcut;
+    case ColName: return r.Name;
+    case ColIa: return r.IaText;
+  }
+  return {};
+}
+
+QVariant TNetworkModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  static const char *const names[] = {"Shortcut", "Name", "IA"};
+  return section >= 0 && section < ColumnCount ? core::TranslateText(QString::fromLatin1(names[section])) : QVariant();
+}
+
+const TStationRecord &TNetworkModel::Station(int n) const {
+  static const TStationRecord empty;
+  return n >= 1 && n <= Count() ? rows_[size_t(n - 1)] : empty;
+}
+
+void TNetworkModel::Update(int n, const std::function<void(TStationRecord &)> &change) {
+  if (n < 1 || n > Count()) return;
+  change(rows_[size_t(n - 1)]);
+  emit dataChanged(index(n - 1, 0), index(n - 1, ColumnCount - 1));
+}
+
+void TNetworkModel::SetAll(std::vector<TStationRecord> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int TNetworkModel::Append(const TStationRecord &row) {
+  beginInsertRows({}, Count(), Count());
+  rows_.push_back(row);
+  endInsertRows();
+  return Count();
+}
+
+void TNetworkModel::Remove(int n) {
+  if (n < 1 || n > Count()) return;
+  beginRemoveRows({}, n - 1, n - 1);
+  rows_.erase(rows_.begin() + (n - 1));
+  endRemoveRows();
+}
+
+TNetworkModel &Stations() {
+  static TNetworkModel model;
+  return model;
+}
+
+// --- module information
+
+int NetworkModuleInfo::ModuleCom(int) const { return 0; }
+bool NetworkModuleInfo::RouteMask(int, quint8 &mask) const {
+  mask = 7;
+  return true;
+}
+quint8 NetworkModuleInfo::PortMask(int) const { return 7; }
+int NetworkModuleInfo::PortCount(int) const { return MaxStationPorts; }
+bool NetworkModuleInfo::ProtocolList(QList<Protocol> &) const { return false; }
+
+namespace {
+NetworkModuleInfo defaultInfo;
+NetworkModuleInfo *installedInfo = nullptr;
+SelectNetworkNumberFn selectNetworkNumber;
+PictureCheckFn pictureCheck;
+}  // namespace
+
+void SetNetworkModuleInfo(NetworkModuleInfo *info) { installedInfo = info; }
+NetworkModuleInfo &ModuleInfo() { return installedInfo ? *installedInfo : defaultInfo; }
+void SetSelectNetworkNumber(SelectNetworkNumberFn fn) { selectNetworkNumber = std::move(fn); }
+void SetPictureCheck(PictureCheckFn fn) { pictureCheck = std::move(fn); }
+
+void LoadComFunctionList() {
+  QList<NetworkModuleInfo::Protocol> list;
+  if (!ModuleInfo().ProtocolList(list)) return;
+  const int count = std::min<int>(int(list.size()), core::ProtocolAddrRuleCapacity);
+  for (int i = 0; i < count; ++i) {
+    core::TProtocolAddrRule rule;
+    rule.Id = list[i].Id;
+    rule.Jmeno = list[i].Name;
+    rule.VyzadujeSmertab = rule.Jmeno.contains(u'*');
+    // A rule holds nine addresses; further ones are left out.
+    rule.PocZakAdr = quint8(std::min<int>(int(list[i].Forbidden.size()), int(rule.ZakAdr.size())));
+    for (int j = 0; j < rule.PocZakAdr; ++j) rule.ZakAdr[size_t(j)] = list[i].Forbidden[j];
+    core::ProtocolAddrRules[size_t(i)] = rule;
+  }
+  core::ProtocolAddrRuleCount = quint8(count);
+}
+
+// --- network state
+
+TNetworkState &Net() {
+  static TNetworkState state;
+  return state;
+}
+
+void ClearNetwork() {
+  TNetworkState &n = Net();
+  const auto chosen = n.ChosenNaIndex;
+  const auto remembered = n.RememberedNaList;
+  const bool ask = n.AskNetworkChoice;
+  n = TNetworkState();
+  n.ChosenNaIndex = chosen;
+  n.RememberedNaList = remembered;
+  n.AskNetworkChoice = ask;
+  Stations().Clear();
+}
+
+QString GetStationField(TDBXML &dbf, const QByteArray &name) {
+  return dbf.GetPol(name == "ZARIZENI" ? QByteArray("ZP") : QByteArray("ZM"), name);
+}
+
+void SetStationField(TDBXML &dbf, const QByteArray &name, const QString &value) {
+  dbf.SetPol(name == "ZARIZENI" ? QByteArray("ZP") : QByteArray("ZM"), name, value);
+}
+
+namespace {
+
+struct DatabaseError : std::runtime_error {
+  DatabaseError() : std::runtime_error("database") {}
+};
+
+bool ValidNa(quint16 na) { return na != 0 && na != 0xFFFF && na != 0x8200; }
+
+TDms ParseDms(const QString &text) {
+  std::array<quint8, 3> p{};
+  core::ParseDmsBytes(text, p);
+  return {p[0], p[1], p[2]};
+}
+
+qint32 RoundEven(double v) { return qint32(std::nearbyint(v)); }
+
+// A map corner text: exactly 8 characters after cutting to 8.
+bool ReadCorner(const QString &text, qint64 &value) {
+  const QString t = text.left(8);
+  if (t.size() != 8) return false;
+  std::array<quint8, 3> p{};
+  core::ParseDmsBytes(t, p);
+  value = qint64(p[0]) * 3600000 + qint64(p[1]) * 60000 + qint64(p[2]) * 1000;
+  return true;
+}
+
+void ReadMap(TDBXML &dbf, TNetworkState &n) {
+  n.MapValid = n.MapZeroCorner = false;
+  n.MapPictureFile = dbf.GetGlob("MAPA", "Jmeno");
+  if (n.MapPictureFile.isEmpty() || !core::FileHasData(n.MapPictureFile)) return;
+  qint64 v[4];
+  for (int i = 0; i < 4; ++i) {
+    const QString text = dbf.GetGlob("MAPA", "Mapa" + QByteArray::number(i + 1));
+    if (!ReadCorner(text, v[i])) return;
+    n.MapCornerText[i] = text.left(8);
+  }
+  n.MapCornerLon1 = qint32(v[0]);
+  n.MapCornerLat1 = RoundEven(double(v[1]) * LatLonRatio);
+  n.MapCornerLon2 = qint32(v[2]);
+  n.MapCornerLat2 = RoundEven(double(v[3]) * LatLonRatio);
+  n.MapValid = true;
+  if (pictureCheck && !pictureCheck(n.MapPictureFile)) throw DatabaseError();
+  n.MapZeroCorner = n.MapCornerText[0] == u"00.00.00";
+}
+
+struct HeldEntry {
+  quint16 Na, Ia;
+  bool Allowed;
+};
+
+}  // namespace
+
+bool ReadNetwork(TDBXML &dbf) {
+  TNetworkState &n = Net();
+  n.DbStationCount = 0;
+  n.AddressEntryIa.clear();
+  n.AddressEntryNa.clear();
+  n.AddressEntryStation.clear();
+  n.AddressEntryPort.clear();
+  n.SeznamKmitocet.clear();
+  QList<quint16> naList;
+  std::vector<TStationRecord> rows;
+  std::vector<std::vector<HeldEntry>> held;
+
+  if (QFileInfo(dbf.TableName()).suffix().toUpper() == u"DBF") return false;  // old tables are converted elsewhere
+
+  dbf.SetActive(true);
+  dbf.First();
+  bool naStepSkipped = false;
+  try {
+    if (!dbf.Active()) throw DatabaseError();
+    ReadMap(dbf, n);
+    n.AnyStationPositioned = false;
+    for (; !dbf.Eof(); dbf.Next()) {
+      if (int(rows.size()) >= MaxStations) throw DatabaseError();
+      TStationRecord r;
+      const int station = int(rows.size()) + 1;
+      n.DbStationCount = quint16(station);
+      r.Shortcut = GetStationField(dbf, "ZKRATKA");
+      r.Name = GetStationField(dbf, "NAZEV");
+      r.IaText = QStringLiteral(" ");
+      r.Kmitocet = dbf.GetPol("VF", "KMITOCET").trimmed();
+      n.SeznamKmitocet.append(r.Kmitocet);
+      core::SplitSlashPair(GetStationField(dbf, "POSUN").left(9), r.ShiftX, r.ShiftY);
+      r.Lon = ParseDms(GetStationField(dbf, "POLOHA_VD"));
+      r.Lat = ParseDms(GetStationField(dbf, "POLOHA_SS"));
+      if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
+      r.Serial = core::TextToInt(dbf.GetPol("VF", "ADRUNI"));
+      const quint8 module = dbf.GetByte("VF", "MODUL");
+      r.Module = module;
+
+      std::array<quint16, MaxStationPorts + 1> protocol{};
+      for (int p = 1; p <= MaxStationPorts; ++p) {
+        const QByteArray field = "SOFTFUNKCECOM" + QByteArray::number(p);
+        if (!dbf.PolExist("VF", field)) break;
+        protocol[size_t(p)] = quint16(core::TextToInt(dbf.GetPol("VF", field)));
+      }
+      const int com = ModuleInfo().ModuleCom(module);
+      if (com == 1) protocol[2] = protocol[3] = protocol[1];
+      if (com == 2) protocol[3] = protocol[1];
+
+      std::vector<HeldEntry> entries;
+      for (int e = 1; e <= 20; ++e) {
+        const QByteArray num = QByteArray::number(e);
+        if (!dbf.PolExist("VF", "ADR" + num)) break;
+        const quint16 na = core::Hex4ToWord(dbf.GetPol("VF", "ADR" + num));
+        const quint16 ia = quint16(core::HexSuffixToInt(dbf.GetPol("VF", "LADR" + num)));
+        const quint8 route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", "ROUTTAB" + num)));
+        quint8 mask = 0;
+        if (!ModuleInfo().RouteMask(module, mask)) mask = ModuleInfo().PortMask(module);
+        const int port = (route & mask) + 1;
+        if (port > MaxStationPorts) continue;
+        if (ValidNa(na) && !naList.contains(na) && naList.size() < MaxNaCount) naList.append(na);
+        entries.push_back({na, ia, core::IsAddressAllowed(ia, protocol[size_t(port)])});
+        if (ValidNa(na)) {
+          if (n.AddressEntryCount() >= MaxAddressEntries) throw DatabaseError();
+          n.AddressEntryIa.append(ia);
+          n.AddressEntryNa.append(na);
+          n.AddressEntryStation.append(quint16(station));
+          n.AddressEntryPort.append(quint8(port));
+        }
+      }
+      held.push_back(std::move(entries));
+      rows.push_back(std::move(r));
+    }
+
+    // NA choice
+    const int count = int(naList.size());
+    int choice = 1;
+    if (count == 0 && rows.size() > 1) {
+      core::ShowError(core::TranslateText(QStringLiteral("No network address (NA) matched.")));
+      naStepSkipped = true;
+    } else if (count >= 2) {
+      const bool same = naList == n.RememberedNaList;
+      if (n.AskNetworkChoice || !same) {
+        choice = selectNetworkNumber ? selectNetworkNumber(naList) : 1;
+        choice = std::clamp(choice, 1, count);
+        n.AskNetworkChoice = false;
+        n.ChosenNaIndex = quint8(choice);
+        n.RememberedNaList = naList;
+      } else {
+        choice = std::clamp<int>(n.ChosenNaIndex, 1, count);
+      }
+    }
+    n.NaChoiceEnabled = count >= 2;
+
+    if (!naStepSkipped) {
+      n.ActiveNa = count > 0 ? naList[choice - 1] : 0;
+      n.ActiveNaIaList.clear();
+      for (size_t s = 0; s < rows.size(); ++s) {
+        TStationRecord &r = rows[s];
+        QStringList ias;
+        for (const HeldEntry &e : held[s]) {
+          if (e.Na != n.ActiveNa || !e.Allowed) continue;
+          if (n.ActiveNaIaList.size() >= MaxAddressEntries) throw DatabaseError();
+          n.ActiveNaIaList.append(e.Ia);
+          r.Ias.append(e.Ia);
+          ias.append(QString::number(e.Ia));
+        }
+        r.IaCount = quint8(std::min<qsizetype>(r.Ias.size(), 255));
+        r.IaText = ias.isEmpty() ? QStringLiteral("---") : ias.join(u',');
+        if (ias.isEmpty()) r.Shortcut = NoIaShortcut;
+      }
+    }
+    n.MapStationCount = quint16(rows.size());
+  } catch (const DatabaseError &) {
+    dbf.SetActive(false);
+    Stations().SetAll(std::move(rows));
+    core::ShowError(core::TranslateText(QStringLiteral("Database error.")));
+    return false;
+  }
+  Stations().SetAll(std::move(rows));
+  return true;
+}
+
+}  // namespace network
+
+namespace network {
+
+namespace {
+QString SerialDuplicateText(int a, int b) {
+  return core::TranslateText(QStringLiteral("Duplicate serial number detected in ")) + Stations().Station(a).Shortcut +
+         u'-' + Stations().Station(b).Shortcut;
+}
+}  // namespace
+
+QStringList DuplicateAddressMessages() {
+  QStringList messages;
+  const auto &rows = Stations().Rows();
+  const int count = std::min<int>(Net().MapStationCount, int(rows.size()));
+  if (count <= 1) return messages;
+  QHash<qint32, int> firstWithSerial;
+  int bestJ = 0, bestI = 0;
+  for (int i = 1; i <= count && !bestI; ++i) {
+    const qint32 sn = rows[size_t(i - 1)].Serial;
+    if (sn <= 0) continue;
+    const auto it = firstWithSerial.constFind(sn);
+    if (it != firstWithSerial.constEnd()) {
+      bestJ = it.value();
+      bestI = i;
+    } else {
+      firstWithSerial.insert(sn, i);
+    }
+  }
+  if (bestI) messages.append(SerialDuplicateText(bestJ, bestI));
+
+  QStringList ias;
+  for (quint16 ia : Net().ActiveNaIaList) ias.append(QString::number(ia));
+  ias.sort();
+  for (qsizetype k = 1; k < ias.size(); ++k) {
+    if (ias[k] != ias[k - 1]) continue;
+    const quint16 ia = quint16(ias[k].toUInt());
+    QStringList holders;
+    for (int n = 1; n <= Net().DbStationCount && n <= int(rows.size()); ++n)
+      if (rows[size_t(n - 1)].Ias.contains(ia)) holders.append(rows[size_t(n - 1)].Shortcut);
+    if (holders.isEmpty()) continue;
+    messages.append(core::TranslateText(QStringLiteral("Duplicate interface address")) + u' ' + ias[k] + u' ' +
+                    core::TranslateText(QStringLiteral("detected in")) + u' ' + holders.join(u',') + u'.');
+  }
+  return messages;
+}
+
+bool CheckStationSerialDuplicate(int n, QString *message) {
+  if (n < 1 || n > Net().MapStationCount) return false;
+  const qint32 sn = Stations().Station(n).Serial;
+  if (sn <= 0) return false;
+  for (int o = 1; o <= Net().MapStationCount; ++o) {
+    if (o == n || Stations().Station(o).Serial != sn) continue;
+    if (message) *message = SerialDuplicateText(n, o);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace network

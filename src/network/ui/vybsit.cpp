@@ -1,0 +1,103 @@
+#include "network/ui/vybsit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "controls/ui/tlinecontainer.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "core/globprom.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "core/ui/startwindow.h"
+#include "core/ui/translateform.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+
+namespace network {
+
+TVybSit::TVybSit(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("VybSit"));
+  setWindowTitle(QStringLiteral("Select network"));
+  auto *column = new QVBoxLayout(this);
+  SeznamSiti_ = core::Named<QListWidget>(this, u"SeznamSiti");
+  Button1_ = core::Named<QPushButton>(this, u"Button1");
+  Button1_->setText(QStringLiteral("&Ok"));
+  TestObr_ = core::Named<QLabel>(this, u"TestObr");
+  TestObr_->hide();
+  column->addWidget(SeznamSiti_);
+  column->addWidget(Button1_);
+  connect(Button1_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(SeznamSiti_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+  resize(220, 260);
+}
+
+void TVybSit::SetNetworks(const QList<quint16> &nas) {
+  SeznamSiti_->clear();
+  for (quint16 na : nas) SeznamSiti_->addItem(QStringLiteral("%1").arg(na, 4, 16, QLatin1Char('0')).toUpper());
+  SeznamSiti_->setCurrentRow(0);
+}
+
+int TVybSit::Selected() const { return std::max(0, SeznamSiti_->currentRow()) + 1; }
+
+int SelectNetworkNumber(const QList<quint16> &nas) {
+  TVybSit dialog(Kestun);
+  dialog.SetNetworks(nas);
+  core::RunForm(dialog);  // Esc keeps the selected row as well
+  return dialog.Selected();
+}
+
+QWidget *VybSitFormCreate() {
+  auto *dialog = new TVybSit(Kestun);
+  core::TranslateForm(dialog);
+  SetSelectNetworkNumber(&SelectNetworkNumber);
+  SetPictureCheck([](const QString &file) { return QImageReader(core::FindPathCaseInsensitive(file)).canRead(); });
+  auto progress = [](const char *text) {
+    if (core::fStart) core::fStart->setProgressText(core::TranslateText(QString::fromLatin1(text)));
+    QCoreApplication::processEvents();
+  };
+  if (core::fStart)
+    core::fStart->setVersionText(core::TranslateText(QStringLiteral("version ")) +
+                                 QCoreApplication::applicationVersion());
+  LoadComFunctionList();
+  TKestun *main = Kestun;
+  if (!main) return dialog;
+  const QString file = core::FindPathCaseInsensitive(core::Settings.AktuDbf);
+  if (core::FileHasData(file)) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Dbf1.SetActive(false);
+    Dbf1.SetTableName(file);
+    progress("Reading database...");
+    if (main->OpenNetwork()) {
+      progress("Generating connection...");
+      main->GenerateMapView();
+      progress("Drawing stations...");
+      main->Cont()->show();
+      main->SetNetworkOpen(true);
+    }
+    QApplication::restoreOverrideCursor();
+  } else {
+    main->SetNetworkOpen(false);
+  }
+  QDir::setCurrent(core::ProgramDir);
+  main->RestoreSelection();
+  if (qEnvironmentVariableIsSet("QX_REPORT_STARTUP")) {
+    // What the start-up load drew, for the end-to-end tests.
+    QStringList lines = main->LinkLineNames;
+    lines.sort();
+    std::fprintf(stderr, "network: %d stations, NA %04X, lines %s\n", int(Net().MapStationCount), Net().ActiveNa,
+                 qPrintable(lines.join(u',')));
+    std::fflush(stderr);
+  }
+  return dialog;
+}
+
+}  // namespace network

@@ -1,0 +1,80 @@
+// The built program started in a program folder of its own with the sample
+// configuration set and a network file: it opens the network and draws its
+// links at start-up.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "network/linkmatrix.h"
+#include "network/networkfixture.h"
+#include "support/testutil.h"
+
+using testnet::Ias;
+using testnet::Tok;
+using testsupport::S;
+
+namespace {
+
+void CopyTree(const QString &from, const QString &to) {
+  QDir().mkpath(to);
+  QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    const QString target = to + u'/' + QDir(from).relativeFilePath(file);
+    QDir().mkpath(QFileInfo(target).path());
+    QFile::copy(file, target);
+  }
+}
+
+TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
+  QTemporaryDir folder, runtime;
+  const QString exe = folder.filePath(QStringLiteral("Quendrax"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QX_PROGRAM), exe));
+  QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  CopyTree(QStringLiteral(QX_SOURCE_DIR "/data/config"), folder.filePath(QStringLiteral("KONFIG")));
+  CopyTree(QStringLiteral(QX_SOURCE_DIR "/data/bmp"), folder.filePath(QStringLiteral("bmp")));
+
+  const quint16 na = 0x2345;
+  using network::tokCe;
+  using network::tokPe;
+  QList<testnet::Station> stations{
+      {S("A"), S("Alpha"), 1, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, Tok(tokPe) + Ias({2}), na},
+      {S("B"), S("Beta"), 2, {{na, 2, 0}}, S("16.10.00"), S("49.05.00"), {}, 0, Tok(tokPe) + Ias({1, 3}), na},
+      {S("C"), S("Gamma"), 3, {{na, 3, 0}}, S("16.20.00"), S("49.00.00"), {}, 0, Tok(tokPe), na},
+      {S("D"), S("Delta"), 4, {{na, 4, 1}}, S("16.00.00"), S("49.10.00"), {}, 24, Tok(tokCe) + Ias({4, 5}), na},
+      // D and E are of a type with four ports: D's port 2 is cabled to E's port 3
+      {S("E"), S("Epsilon"), 5, {{na, 5, 2}}, S("16.20.00"), S("49.10.00"), {}, 24, Tok(tokCe) + Ias({5, 4}), na},
+  };
+  ASSERT_TRUE(testnet::WriteNetwork(folder.filePath(QStringLiteral("Net.DBR")), stations));
+  testsupport::WriteFile(folder.filePath(QStringLiteral("Tavrim.ini")),
+                         "AktuDBF=Net.DBR\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\n");
+
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+  env.insert(QStringLiteral("QX_AUTOANSWER_DIALOGS"), QStringLiteral("1"));
+  env.insert(QStringLiteral("QX_REPORT_STARTUP"), QStringLiteral("1"));
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(folder.path());
+  program.start(exe, {});
+  QByteArray err;
+  QElapsedTimer clock;
+  clock.start();
+  while (!err.contains("message loop after") && clock.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
+    program.waitForReadyRead(100);
+    err += program.readAllStandardError();
+  }
+  program.terminate();
+  EXPECT_TRUE(program.waitForFinished(30000));
+  err += program.readAllStandardError();
+  EXPECT_TRUE(err.contains("network: 5 stations, NA 2345, lines spoj00010002,spoj00020003,spoj00040005\n")) << err.data();
+  EXPECT_FALSE(err.contains("dialog:")) << "no message at start";
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+#include "network/networkmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "core/fcfg.h"
+#include "core/obecunit.h"
+#include "network/functionlist.h"
+#include "network/linkmatrix.h"
+#include "network/mapgeometry.h"
+#include "network/networkfixture.h"
+#include "support/scripteddialogs.h"
+
+using namespace network;
+using testnet::Addr;
+using testnet::Ias;
+using testnet::Station;
+using testnet::Tok;
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+class NetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::SetConfigDefaults();
+    core::ProtocolAddrRuleCount = 0;
+    ClearNetwork();
+    Net().RememberedNaList.clear();
+    Net().ChosenNaIndex = 0;
+    Net().AskNetworkChoice = false;
+    SetSelectNetworkNumber([this](const QList<quint16> &nas) {
+      ++asked;
+      lastNas = nas;
+      return choice;
+    });
+  }
+  void TearDown() override {
+    SetSelectNetworkNumber({});
+    core::ProtocolAddrRuleCount = 0;
+    ClearNetwork();
+  }
+  bool Load(const QList<Station> &stations) {
+    const QString file = dir.filePath(QStringLiteral("net%1.DBR").arg(++files));
+    EXPECT_TRUE(testnet::WriteNetwork(file, stations));
+    db = std::make_unique<TDBXML>();
+    db->SetTableName(file);
+    return ReadNetwork(*db);
+  }
+  QTemporaryDir dir;
+  int files = 0;
+  std::unique_ptr<TDBXML> db;
+  int asked = 0, choice = 1;
+  QList<quint16> lastNas;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(NetworkTest, ReadsStationsAddressesAndComboRows) {
+  core::ProtocolAddrRules[0].Id = 9;
+  core::ProtocolAddrRules[0].PocZakAdr = 1;
+  core::ProtocolAddrRules[0].ZakAdr[0] = 7;
+  core::ProtocolAddrRuleCount = 1;
+  Station a{S("A1"), S("Pump"), 1001, {{0x1234, 3, 0}, {0x1234, 4, 1}}, S("16.30.10"), S("49.10.00"), S("500/0")};
+  Station b{S("B2"), S("Tank"), 1002, {{0x1234, 7, 0}}};  // IA 7 is forbidden on port 1's protocol
+  Station c{S("C3"), S("Well"), 1003, {{0x1234, 9, 0}}};
+  QList<Station> stations{a, b, c};
+  ASSERT_TRUE(Load(stations));
+  // port 1 of B carries protocol 9: written after the fixture's fields
+  EXPECT_EQ(Net().ActiveNa, 0x1234);
+  EXPECT_EQ(Net().DbStationCount, 3);
+  EXPECT_EQ(Net().MapStationCount, 3);
+  EXPECT_EQ(Stations().Station(1).ComboRow(), S("A1\tPump\t3,4"));
+  EXPECT_EQ(Stations().Station(1).ShiftX, 500);
+  EXPECT_EQ(Stations().Station(1).Lon.Value(), 16 * 3600000 + 30 * 60000 + 10 * 1000);
+  EXPECT_TRUE(Net().AnyStationPositioned);
+  EXPECT_EQ(Net().ActiveNaIaList, (QList<quint16>{3, 4, 7, 9}));
+  EXPECT_EQ(Net().AddressEntryCount(), 4);
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+
+  // The same IA on a port whose protocol forbids it stays out of the lists.
+  db->SetActive(true);
+  db->First();
+  db->Next();
+  db->SetPol("VF", "SOFTFUNKCECOM1", "9");
+  db->Save();
+  ASSERT_TRUE(ReadNetwork(*db));
+  EXPECT_EQ(Stations().Station(2).ComboRow(), S("-------\tTank\t---"));
+  EXPECT_EQ(Stations().Station(2).IaCount, 0);
+  EXPECT_EQ(Net().AddressEntryCount(), 4) << "kept in the address-entry tables";
+}
+
+TEST_F(NetworkTest, AddressEntriesStopAtAGapAndSkipPortsAboveFifteen) {
+  Station a{S("A1"), S("One"), 1, {{0x1234, 3, 7}}};
+  ASSERT_TRUE(Load({a}));
+  db->SetActive(true);
+  db->First();
+  db->SetPol("VF", "ADR3", "1234H");
+  db->SetPol("VF", "LADR3", "5");
+  db->SetPol("VF", "ROUTTAB3", "0");
+  db->Save();
+  ASSERT_TRUE(ReadNetwork(*db));
+  EXPECT_EQ(Net().ActiveNaIaList, QList<quint16>{3}) << "ADR2 missing ends the entries";
+  EXPECT_EQ(Net().AddressEntryPort, QList<quint8>{8});
+
+  class Mask15 : public NetworkModuleInfo {
+    bool RouteMask(int, quint8 &m) const override { return m = 15, true; }
+  } mask15;
+  SetNetworkModuleInfo(&mask15);
+  db->SetActive(true);
+  db->First();
+  db->SetPol("VF", "ROUTTAB1", "0FH");
+  db->Save();
+  ASSERT_TRUE(ReadNetwork(*db));
+  SetNetworkModuleInfo(nullptr);
+  EXPECT_EQ(Net().AddressEntryCount(), 0);
+  EXPECT_EQ(Net().ActiveNa, 0) << "one station without an NA, no message";
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(NetworkTest, TwoNetworkAddressesAskOnceUntilTheListChanges) {
+  choice = 2;
+  Station a{S("A"), S("A"), 1, {{0x1111, 1, 0}}};
+  Station b{S("B"), S("B"), 2, {{0x2222, 2, 0}}};
+  ASSERT_TRUE(Load({a, b}));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(lastNas, (QList<quint16>{0x1111, 0x2222}));
+  EXPECT_EQ(Net().ActiveNa, 0x2222);
+  EXPECT_TRUE(Net().NaChoiceEnabled);
+  EXPECT_EQ(Stations().Station(1).Shortcut, NoIaShortcut);
+
+  ASSERT_TRUE(ReadNetwork(*db));
+  EXPECT_EQ(asked, 1) << "same list: the same choice";
+  EXPECT_EQ(Net().ActiveNa, 0x2222);
+
+  Station c{S("C"), S("C"), 3, {{0x3333, 3, 0}}};
+  ASSERT_TRUE(Load({a, b, c}));
+  EXPECT_EQ(asked, 2);
+
+  Station none1{S("X"), S("X"), 1, {}}, none2{S("Y"), S("Y"), 2, {}};
+  ASSERT_TRUE(Load({none1, none2}));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(S("No network address (NA) matched.")));
+}
+
+TEST_F(NetworkTest, MapCornersNeedAPictureAndEightCharacters) {
+  QFile picture(dir.filePath(QStringLiteral("map.bmp")));
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+  picture.write("not empty");
+  picture.close();
+  struct Case {
+    const char *corner1;
+    bool valid;
+  } cases[] = {{"16.00.00", true}, {"16.00.0", false}, {"00.00.00", true}};
+  for (const Case &c : cases) {
+    TDBXML net;
+    const QString file = dir.filePath(QStringLiteral("m%1.DBR").arg(++files));
+    net.SetTableName(file);
+    net.SetActive(true);
+    net.SetGlob("MAPA", "Jmeno", picture.fileName());
+    net.SetGlob("MAPA", "Mapa1", S(c.corner1));
+    net.SetGlob("MAPA", "Mapa2", S("50.00.00"));
+    net.SetGlob("MAPA", "Mapa3", S("17.00.00"));
+    net.SetGlob("MAPA", "Mapa4", S("49.00.00"));
+    net.Save();
+    ASSERT_TRUE(ReadNetwork(net));
+    EXPECT_EQ(Net().MapValid, c.valid) << c.corner1;
+    if (c.valid) EXPECT_EQ(Net().MapZeroCorner, QByteArray(c.corner1) == "00.00.00");
+  }
+  EXPECT_EQ(Net().MapCornerLat1, qint32(std::nearbyint(50.0 * 3600000 * LatLonRatio)));
+  picture.resize(0);
+  ASSERT_TRUE(ReadNetwork(*std::make_unique<TDBXML>()));
+}
+
+TEST_F(NetworkTest, DuplicateSerialsAndInterfaceAddressesAreReported) {
+  Station a{S("A"), S("A"), 5, {{0x1234, 1, 0}}};
+  Station b{S("B"), S("B"), 5, {{0x1234, 1, 0}}};
+  Station c{S("C"), S("C"), 5, {{0x1234, 1, 0}}};
+  ASSERT_TRUE(Load({a, b, c}));
+  EXPECT_EQ(DuplicateAddressMessages(),
+            (QStringList{S("Duplicate serial number detected in A-B"),
+                         S("Duplicate interface address 1 detected in A,B,C."),
+                         S("Duplicate interface address 1 detected in A,B,C.")}));
+  QString m;
+  EXPECT_TRUE(CheckStationSerialDuplicate(3, &m));
+  EXPECT_EQ(m, S("Duplicate serial number detected in C-A"));
+  EXPECT_FALSE(CheckStationSerialDuplicate(4, &m));
+}
+
+TEST_F(NetworkTest, DeviceFieldIsWrittenWhereItIsRead) {
+  ASSERT_TRUE(Load({Station{S("A"), S("A"), 1, {}}}));
+  db->SetActive(true);
+  db->First();
+  SetStationField(*db, "ZARIZENI", S("Pump"));
+  SetStationField(*db, "NAZEV", S("Name"));
+  EXPECT_EQ(GetStationField(*db, "ZARIZENI"), S("Pump"));
+  EXPECT_EQ(db->GetPol("ZP", "ZARIZENI"), S("Pump"));
+  EXPECT_EQ(db->GetPol("ZM", "NAZEV"), S("Name"));
+}
+
+TEST_F(NetworkTest, ProtocolListIsBoundedByTheRuleTable) {
+  class TwelveForbidden : public NetworkModuleInfo {
+    bool ProtocolList(QList<Protocol> &list) const override {
+      Protocol p{7, S("Net *"), {}};
+      for (quint16 i = 1; i <= 12; ++i) p.Forbidden.append(i);
+      list = {p};
+      return true;
+    }
+  } info;
+  SetNetworkModuleInfo(&info);
+  LoadComFunctionList();
+  SetNetworkModuleInfo(nullptr);
+  ASSERT_EQ(core::ProtocolAddrRuleCount, 1);
+  EXPECT_EQ(core::ProtocolAddrRules[0].PocZakAdr, 9);
+  EXPECT_TRUE(core::ProtocolAddrRules[0].VyzadujeSmertab);
+  EXPECT_FALSE(core::IsAddressAllowed(9, 7));
+  EXPECT_TRUE(core::IsAddressAllowed(10, 7));
+}
+
+// --- links
+
+class LinkTest : public NetworkTest {};
+
+TEST_F(LinkTest, RadioOneWayAndCableLinesFromRelayTables) {
+  core::Settings.ParObec.kSpojeRetrTab = 0;  // the directed matrix
+  const quint16 na = 0x1234;
+  QList<Station> s{
+      {S("A"), S("A"), 11, {{na, 1, 0}}, {}, {}, {}, 0, Tok(tokPe) + Ias({2}), na},
+      {S("B"), S("B"), 12, {{na, 2, 0}}, {}, {}, {}, 0, Tok(tokPe) + Ias({1, 3}), na},
+      {S("C"), S("C"), 13, {{na, 3, 0}}, {}, {}, {}, 0, Tok(tokPe), na},
+      {S("D"), S("D"), 14, {{na, 4, 1}}, {}, {}, {}, 0, Tok(tokCe) + Ias({4, 5}), na},
+      {S("E"), S("E"), 15, {{na, 5, 2}}, {}, {}, {}, 0, Tok(tokCe) + Ias({5, 4}), na},
+  };
+  ASSERT_TRUE(Load(s));
+  BuildLinkMatrices(*db);
+  EXPECT_EQ(RelayPathMatrix(2, 3), 1);
+  EXPECT_EQ(RelayPathMatrix(3, 2), 0);
+  EXPECT_EQ(RelayPathMatrix(4, 5), 2 * 16 + 2) << "D's port 2 to E";
+  EXPECT_EQ(RelayPathMatrix(5, 4), 3 * 16 + 2);
+  EXPECT_EQ(SeznamChybSpoju, QStringList{S("Asymetric path betweenB - C")});
+
+  std::vector<std::tuple<QString, int, int, int>> got;
+  for (const TLinkLineSpec &l : PlanLinkLines(5)) got.emplace_back(l.Name, l.Thick, l.Tag, l.SolidAtSrc);
+  const std::vector<std::tuple<QString, int, int, int>> want{
+      {S("spoj00010002"), 1, 1, 1}, {S("spoj00020003"), 1, 128, 1}, {S("spoj00040005"), 3, 1, 1}};
+  EXPECT_EQ(got, want);
+
+  core::Settings.ParObec.kSpojeRetrTab = 1;  // undirected: B-C is two-way
+  CheckAsymmetricLinks();
+  EXPECT_TRUE(SeznamChybSpoju.isEmpty());
+  EXPECT_EQ(PlanLinkLines(5).size(), 3u);
+}
+
+TEST_F(LinkTest, StationsWithoutTablesHearEveryone) {
+  const quint16 na = 0x1234;
+  QList<Station> s{{S("A"), S("A"), 1, {{na, 1, 0}}},
+                   {S("B"), S("B"), 2, {{na, 2, 0}}, {}, {}, {}, 0, Tok(tokDe), na},
+                   {S("C"), S("C"), 3, {{na, 3, 0}}}};
+  ASSERT_TRUE(Load(s));
+  BuildLinkMatrices(*db);
+  for (int i = 1; i <= 3; ++i)
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(RelayPathMatrix(i, k), i != k ? 1 : 0) << i << k;
+      EXPECT_EQ(RelayLinkMatrix(i, k), 0);
+    }
+  core::Settings.ParObec.kSpojeRetrTab = 0;
+  EXPECT_TRUE(AllStationsLinked());
+  EXPECT_TRUE(PlanLinkLines(3).empty()) << "a full mesh draws nothing";
+}
+
+TEST_F(LinkTest, ModuleFourteenGetsMirroredEntries) {
+  const quint16 na = 0x1234;
+  QList<Station> s{{S("A"), S("A"), 1, {{na, 1, 0}}, {}, {}, {}, 0, Tok(tokPe) + Ias({2}), na},
+                   {S("B"), S("B"), 2, {{na, 2, 0}}, {}, {}, {}, 14, Tok(tokPe), na}};
+  ASSERT_TRUE(Load(s));
+  BuildLinkMatrices(*db);
+  EXPECT_EQ(RelayLinkMatrix(2, 1), 0x11);
+  EXPECT_EQ(RelayPathMatrix(2, 1), 0x11);
+}
+
+TEST_F(LinkTest, MoreThan255StationsHaveNoLinks) {
+  QList<Station> s;
+  for (int i = 1; i <= 256; ++i) s.append({S("S") + QString::number(i), S("N"), i, {{0x1234, quint16(i), 0}}});
+  s[0].relay = Tok(tokPe) + Ias({2});
+  s[0].relayNa = 0x1234;
+  ASSERT_TRUE(Load(s));
+  BuildLinkMatrices(*db);
+  EXPECT_EQ(RelayLinkMatrix(1, 2), 0);
+  EXPECT_TRUE(PlanLinkLines(256).empty());
+}
+
+// --- map geometry
+
+TEST_F(NetworkTest, StationPositionsByGridOnePointAndShift) {
+  core::Settings.Rastr = {1, 40, 40};
+  QList<Station> grid;
+  for (int i = 0; i < 4; ++i) grid.append({S("G"), S("G"), i + 1, {}});
+  ASSERT_TRUE(Load(grid));
+  TMapLayoutInput in;
+  in.Container = QSize(200, 100);
+  TMapLayout l = ComputeStationPositions(in);
+  EXPECT_EQ(l.Pixel, (std::vector<QPoint>{{120, 40}, {160, 40}, {40, 80}, {80, 80}}));
+
+  core::Settings.Rastr = {0, 40, 40};
+  QList<Station> point{{S("P"), S("P"), 1, {}, S("16.00.00"), S("49.00.00")},
+                       {S("Q"), S("Q"), 2, {}, S("16.00.00"), S("49.00.00"), S("500/0")}};
+  ASSERT_TRUE(Load(point));
+  core::Settings.kUseShift = false;
+  in.Container = QSize(400, 400);
+  l = ComputeStationPositions(in);
+  EXPECT_EQ(l.Right - l.Left, 10);
+  EXPECT_EQ(l.Top - l.Bottom, 200);
+  EXPECT_EQ(l.Pixel[0], l.Pixel[1]);
+  core::Settings.kUseShift = true;
+  const TMapLayout shifted = ComputeStationPositions(in);
+  EXPECT_EQ(shifted.Pixel[1].x(), l.Pixel[1].x() + shifted.Image.width() / 2);
+  EXPECT_FALSE(shifted.Unshifted[1]);
+}
+
+// --- functions
+
+TEST(FunctionList, HotKeyFileLines) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("HotKey.cfg"));
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("257:F2\r\n0:F3\n21:F4\n:F5\n3:\n$4:Ctrl+S\nno colon\n4:Ctrl+T\n");
+  f.close();
+  const THotKeyTexts keys = ReadHotKeys(file);
+  EXPECT_EQ(keys[0], S("F2"));
+  EXPECT_EQ(keys[2], QString());
+  EXPECT_EQ(keys[3], S("Ctrl+T")) << "a later line replaces an earlier one";
+  EXPECT_EQ(ReadHotKeys(dir.filePath(QStringLiteral("none")))[0], QString());
+}
+
+TEST(FunctionList, OfferedFunctionsByNetworkType) {
+  THotKeyTexts keys;
+  keys[3] = S("F4");
+  const auto gprs = BuildFunctionList(1, keys);
+  QList<int> ids;
+  for (const auto &f : gprs) ids.append(f.Id);
+  EXPECT_EQ(ids, (QList<int>{1, 2, 3, 4, 5, 6, 13, 14, 15, 16, 17, 18, 20}));
+  EXPECT_TRUE(gprs[3].Text.endsWith(S(" RF\tF4")));
+  EXPECT_EQ(BuildFunctionList(0, keys).size(), 20);
+  EXPECT_FALSE(BuildFunctionList(2, keys)[3].Text.contains(S(" RF")));
+}
+
+}  // namespace
+
+namespace {
+
+// The sample network shipped with the program: 20 stations around a centre
+// station, radio links along two rings, one one-way link and one cable pair.
+// With QX_SAMPLE_NETWORK set the file is written there (to refresh data/).
+QList<Station> SampleStations() {
+  const quint16 na = 0x1234;
+  QList<Station> s;
+  for (int i = 1; i <= 20; ++i) {
+    Station st;
+    st.shortcut = QStringLiteral("ST%1").arg(i, 2, 10, QLatin1Char('0'));
+    st.name = QStringLiteral("Station %1").arg(i);
+    st.sn = 50000 + i;
+    st.module = 24;  // a type with three serial ports and one Ethernet port
+    st.addrs = {{na, quint16(i), quint8(i == 19 || i == 20 ? 1 : 0)}};
+    const int ring = i <= 8 ? 1 : 2;
+    const double angle = (ring == 1 ? i : i - 8) * 2 * M_PI / (ring == 1 ? 8 : 12);
+    const int r = ring == 1 ? 8 : 16;  // minutes
+    auto dms = [](double minutes) {
+      const int m = int(minutes), sec = int((minutes - m) * 60);
+      return QStringLiteral("%1.%2.%3").arg(m / 60 + 16, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'))
+          .arg(sec, 2, 10, QLatin1Char('0'));
+    };
+    st.lon = dms(30 + r * std::cos(angle));
+    st.lat = dms(30 + r * std::sin(angle) * 0.65);
+    st.lat.replace(0, 2, QStringLiteral("49"));
+    st.relayNa = na;
+    s.append(st);
+  }
+  auto link = [&](int a, std::initializer_list<int> heard) { s[a - 1].relay = Tok(tokPe) + Ias(heard); };
+  for (int i = 1; i <= 8; ++i) link(i, {i % 8 + 1, (i + 6) % 8 + 1, 8 + i});
+  for (int i = 9; i <= 18; ++i) link(i, {i == 9 ? 18 : i - 1, i + 1, i - 8 <= 8 ? i - 8 : 8});
+  s[17].relay = Tok(tokPe) + Ias({17, 10});  // hears 10, which does not list it: one way
+  s[18].relay = Tok(tokCe) + Ias({19, 20});  // 19 and 20 joined by cable
+  s[19].relay = Tok(tokCe) + Ias({20, 19});
+  return s;
+}
+
+}  // namespace
+
+TEST_F(NetworkTest, SampleNetworkLoadsWithItsLinks) {
+  const QByteArray target = qgetenv("QX_SAMPLE_NETWORK");
+  const QString file = target.isEmpty() ? dir.filePath(QStringLiteral("Sample.DBR")) : QString::fromLocal8Bit(target);
+  ASSERT_TRUE(testnet::WriteNetwork(file, SampleStations()));
+  TDBXML sample;
+  sample.SetTableName(file);
+  ASSERT_TRUE(ReadNetwork(sample));
+  EXPECT_EQ(Net().DbStationCount, 20);
+  core::Settings.ParObec.kSpojeRetrTab = 0;  // as the sample settings have it
+  BuildLinkMatrices(sample);
+  int oneWay = 0, cable = 0;
+  for (const TLinkLineSpec &l : PlanLinkLines(20)) {
+    oneWay += l.Kind == TLinkKind::OneWay;
+    cable += l.Kind == TLinkKind::Cable;
+  }
+  EXPECT_GE(oneWay, 1);
+  EXPECT_EQ(cable, 1);
+}

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tline.h"
+#include "controls/ui/tlinecontainer.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/settingsfile.h"
+#include "link/komun.h"
+#include "link/linkstate.h"
+#include "link/receiveparser.h"
+#include "link/rslp.h"
+#include "link/tcomport.h"
+#include "network/linkmatrix.h"
+#include "network/networkfixture.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "network/ui/vybsit.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using namespace network;
+using testnet::Ias;
+using testnet::Station;
+using testnet::Tok;
+using testsupport::S;
+
+namespace {
+
+// A network of radio, one-way and cable links: A-B radio both ways, B hears
+// C but C not B, D and E joined by cable, F without an IA in the network.
+QList<Station> LinkedNetwork() {
+  const quint16 na = 0x1234;
+  return {
+      {S("A"), S("Alpha"), 11, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, Tok(tokPe) + Ias({2}), na},
+      {S("B"), S("Beta"), 12, {{na, 2, 0}}, S("16.10.00"), S("49.05.00"), {}, 0, Tok(tokPe) + Ias({1, 3}), na},
+      {S("C"), S("Gamma"), 13, {{na, 3, 0}}, S("16.20.00"), S("49.00.00"), {}, 0, Tok(tokPe), na},
+      {S("D"), S("Delta"), 14, {{na, 4, 1}}, S("16.00.00"), S("49.10.00"), {}, 0, Tok(tokCe) + Ias({4, 5}), na},
+      {S("E"), S("Epsilon"), 15, {{na, 5, 2}}, S("16.20.00"), S("49.10.00"), {}, 0, Tok(tokCe) + Ias({5, 4}), na},
+      {S("F"), S("Foreign"), 16, {{0x4321, 6, 0}}, S("16.10.00"), S("49.10.00")},
+  };
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetState();
+    qlink::ResetState();
+    ClearNetwork();
+    StationTables.Clear();
+    core::SetConfigFolder(dir.path());
+    const QString net = dir.filePath(QStringLiteral("Linked.DBR"));
+    ASSERT_TRUE(testnet::WriteNetwork(net, LinkedNetwork()));
+    const QString bmp = QStringLiteral(QX_SOURCE_DIR "/data/bmp/");
+    testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")),
+                           (QStringLiteral("AktuDBF=%1\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\nZobrZkratky=1\n"
+                                           "IkonaNormal=%2Bitmap1.bmp\nIkonaVybr=%2Bitmap2.bmp\n")
+                                .arg(net, bmp))
+                               .toUtf8());
+  }
+  void TearDown() override {
+    TKestun::SetFunctionRoutine(1, {});
+    core::SetConfigFolder(QString());
+    ClearNetwork();
+    StationTables.Clear();
+    qlink::ResetState();
+    core::ResetState();
+  }
+  // The start: the main window, then the network selection's load.
+  // The network has two NAs: the first start asks which one.
+  std::unique_ptr<TKestun> Start(bool asked = true) {
+    auto w = std::make_unique<TKestun>();
+    w->resize(900, 700);
+    if (asked)
+      testsupport::AnswerModal<TVybSit>([this](TVybSit *d) {
+        auto *list = d->findChild<QListWidget *>(S("SeznamSiti"));
+        for (int i = 0; i < list->count(); ++i) offered.append(list->item(i)->text());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+      });
+    delete VybSitFormCreate();
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w;
+  }
+  QTemporaryDir dir;
+  testsupport::ScriptedDialogs dialogs;
+  QStringList offered;
+};
+
+TEST_F(MainWindowTest, OpensTheLastNetworkWithItsStationsAndLinks) {
+  auto w = Start();
+  EXPECT_TRUE(w->NetworkOpen());
+  EXPECT_EQ(offered, (QStringList{S("1234"), S("4321")}));
+  EXPECT_EQ(Net().ActiveNa, 0x1234);
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  ASSERT_EQ(combo->count(), 6);
+  EXPECT_EQ(combo->itemText(0), S("A"));
+  EXPECT_EQ(combo->itemText(5), NoIaShortcut);
+
+  QMap<QString, std::pair<int, int>> lines;  // name: tag, thickness
+  for (controls::TLine *l : w->Cont()->Lines()) lines[l->objectName()] = {l->property("Tag").toInt(), l->Thick()};
+  const QMap<QString, std::pair<int, int>> want{
+      {S("spoj00010002"), {1, 1}}, {S("spoj00020003"), {128, 1}}, {S("spoj00040005"), {1, 3}}};
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(w->LinkLineNames.size(), 3);
+  controls::TLine *oneWay = w->Cont()->FindLine(S("spoj00020003"));
+  EXPECT_EQ(oneWay->ControlSrc(), w->StationIcon(2));
+  EXPECT_EQ(oneWay->PenStyleSrc(), Qt::SolidLine) << "B has the entry";
+  EXPECT_EQ(oneWay->PenStyleDest(), Qt::DotLine);
+  EXPECT_NE(w->StationIcon(1)->pos(), w->StationIcon(3)->pos());
+  EXPECT_LT(w->StationIcon(1)->x(), w->StationIcon(3)->x()) << "west on the left";
+  EXPECT_GT(w->StationIcon(1)->y(), w->StationIcon(4)->y()) << "north on top";
+  EXPECT_FALSE(w->findChild<QWidget *>(S("butChyby"))->isHidden()) << "the one-way link is listed";
+  EXPECT_EQ(SeznamChybSpoju, QStringList{S("Asymetric path betweenB - C")});
+}
+
+TEST_F(MainWindowTest, SelectionIsStoredAtExitAndAppliedAtStart) {
+  {
+    auto w = Start();
+    QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+    EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+    w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(2);
+  }
+  EXPECT_EQ(core::Settings.IdxVybrMisto, 3);
+  EXPECT_EQ(core::Settings.IdxVybrFunkce, 3);
+  ClearNetwork();
+  auto w = Start(false);  // the same NAs: the choice made before
+  EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 2);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("CSeznamFunkci"))->currentIndex(), 2);
+}
+
+TEST_F(MainWindowTest, DispatcherChecksTheLinkBeforeItStartsAFunction) {
+  auto w = Start();
+  int runs = 0;
+  bool runningInside = false;
+  TKestun::SetFunctionRoutine(1, [&] {
+    ++runs;
+    runningInside = core::FunctionRunning && w->ActiveFunction() == 1;
+  });
+  auto *functions = w->findChild<QComboBox *>(S("CSeznamFunkci"));
+  functions->setCurrentIndex(0);
+  ASSERT_EQ(functions->currentData().toInt(), 1);
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  QTest::mouseClick(w->findChild<QPushButton *>(S("IkonaStartStop")), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Station is not connected."));
+  EXPECT_EQ(runs, 0);
+  EXPECT_FALSE(core::FunctionRunning);
+
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x4321, 6, 0, 0, 99};
+  link.ConnectedCount = 1;
+  link.ActiveStationIndex = 1;
+  QTest::mouseDClick(w->StationIcon(6), Qt::LeftButton);  // F: no IA in this network
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[1].text, S("Station from different network could not be addressed using IA."));
+  EXPECT_EQ(runs, 0);
+
+  QTest::mouseDClick(w->StationIcon(1), Qt::LeftButton);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(runningInside);
+  EXPECT_FALSE(core::FunctionRunning);
+  EXPECT_EQ(w->ActiveFunction(), 0);
+  EXPECT_EQ(dialogs.messages.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The serial link protocol exchange on a port that cannot be opened: the
+// memo says so, the exchange ends by its time-out.
+TEST_F(MainWindowTest, SerialLinkExchangeEndsByTimeOutOnADeadPort) {
+  auto w = Start();
+  core::Settings.ParPrenos.TypPortu = 0;
+  core::Settings.ParPrenos.BOX1 = 12;  // above COM12
+  qlink::TfKomun komun;
+  komun.com->SetDevicePath(dir.filePath(QStringLiteral("no-such-tty")));
+  qlink::fKomun = &komun;
+  qlink::RslpSessionState = 1;
+  w->Timer2Timer();
+  ASSERT_NE(w->Rslp(), nullptr);
+  EXPECT_EQ(w->Rslp()->ComName(), S("COM1"));
+  EXPECT_TRUE(w->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().contains(S("Chyba COM")));
+  int steps = 0;
+  while (qlink::RslpSessionState == 2 && steps < 100) {
+    w->Timer2Timer();
+    ++steps;
+  }
+  EXPECT_EQ(steps, 3000 / 55 + 1);
+  EXPECT_EQ(qlink::RslpSessionState, 10);
+  w->Timer2Timer();
+  EXPECT_EQ(qlink::RslpSessionState, 0);
+  EXPECT_EQ(w->Rslp(), nullptr);
+  EXPECT_FALSE(qlink::RslpModeUsed);
+  qlink::fKomun = nullptr;
+}
+
+}  // namespace
