@@ -1,5 +1,6 @@
 #include "network/dbfconvert.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include "core/dialoghost.h"
 #include "core/networkview.h"
 #include "core/translate.h"
+#include "core/waits.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 
@@ -528,15 +530,20 @@ struct StampOff {
 
 }  // namespace
 
-bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
-                       const TDbfProgress &progress) {
+bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error) {
   const QFileInfo fi(dbfPath);
   if (fi.suffix().toUpper() != QStringLiteral("DBF")) {
     if (dbrPath) *dbrPath = dbfPath;
     return true;
   }
+  const QString caption = core::TranslateText(QStringLiteral("Converting XML database.."));
+  // The wait window goes away on every way out, failures included.
+  struct WaitHidden {
+    ~WaitHidden() { core::HideWait(); }
+  } waitHidden;
   // Every failure is shown once and logged; error keeps the reason.
   const auto failed = [error](const QString &shown, const QString &why) {
+    core::HideWait();
     Fail(error, why);
     core::CoreLog(QStringLiteral("DBF conversion: ") + why);
     core::ShowError(shown);
@@ -582,7 +589,8 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error,
     };
     for (int r = 0; r < table.RecordCount(); ++r) {
       db.Add();
-      if (progress) progress(QStringLiteral("Converting XML database..\n%1").arg(r + 1));
+      core::ShowWait(caption + u'\n' + QString::number(r + 1));
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       for (const auto &f : fields) db.SetPol(f[1], f[2], TrimLow(Field(table, r, f[0])));
       db.SetID(int(TrimLow(Field(table, r, "ID")).toLongLong()));
 

@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 #include "network/dbftable.h"
 #include "network/oldparamsview.h"
@@ -36,8 +35,6 @@ bool CheckOldDbfFormat(const QString &path, QString *error = nullptr);
 // when the copy is complete.
 bool CopyDbfFile(const QString &source, const QString &dest, QString *error = nullptr);
 
-using TDbfProgress = std::function<void(const QString &text)>;
-
 // The entry point of the network loader. A name whose extension is not
 // ".DBF" (any case) is left alone: true, dbrPath = dbfPath. Otherwise the
 // table is checked, converted and written to the same name with ".DBR";
@@ -45,11 +42,10 @@ using TDbfProgress = std::function<void(const QString &text)>;
 // (`Settings.AktuDbf`). An existing ".DBR" is replaced only by a complete
 // new file. A failure is shown here ("Invalid database format." for a
 // table that cannot be converted) and logged; error keeps the reason for
-// the caller. progress gets
-// "Converting XML database.." and the record count on a second line.
+// the caller. The wait window shows "Converting XML database.." and the
+// count of converted records on a second line.
 // DbStampOnChange is cleared while it runs and set again at the end.
-bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error = nullptr,
-                       const TDbfProgress &progress = {});
+bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error = nullptr);
 
 // --- decoding of the binary fields, offered for tests and imports ---
 

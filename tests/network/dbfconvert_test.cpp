@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/waits.h"
 #include "network/dbffixture.h"
 #include "network/tdbxml.h"
 #include "support/scripteddialogs.h"
@@ -203,6 +204,20 @@ TEST(OldDecoding, RoutingSlotsAndRelayDefaultsPerRecord) {
   EXPECT_EQ(b.RelayTable, Hex("ff86ff80"));
 }
 
+// The wait window's texts as the conversion sets them.
+class RecordingWaits : public core::WaitWindows {
+ public:
+  RecordingWaits() { core::SetWaitWindows(this); }
+  ~RecordingWaits() override { core::SetWaitWindows(nullptr); }
+  void ShowWait(const QString &text) override { shown << text, visible = true; }
+  void HideWait() override { visible = false; }
+  bool WaitShown() const override { return visible; }
+  void ShowTimedMessageWindow(const QString &) override {}
+  void HideTimedMessageWindow() override {}
+  QStringList shown;
+  bool visible = false;
+};
+
 class DbfConversion : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -242,8 +257,11 @@ TEST_F(DbfConversion, ConvertsStationsMapSettingsAndTables) {
   old.close();
 
   QString dbr, error;
+  RecordingWaits waits;
   ASSERT_TRUE(ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
   EXPECT_EQ(dbr, dir.filePath(u"NET.DBR"_s));
+  EXPECT_EQ(waits.shown, (QStringList{u"Converting XML database..\n1"_s, u"Converting XML database..\n2"_s}));
+  EXPECT_FALSE(waits.visible);
 
   TDBXML db;
   db.SetTableName(dbr);
@@ -348,7 +366,10 @@ TEST_F(DbfConversion, MissingFieldOrDamagedFileIsInvalidFormat) {
   dbr.close();
 
   QString out, error;
+  RecordingWaits waits;
+  waits.visible = true;
   EXPECT_FALSE(ConvertDbfNetwork(path, &out, &error));
+  EXPECT_FALSE(waits.visible);
   EXPECT_TRUE(error.startsWith(u"Invalid database format."_s)) << error.toStdString();
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, u"Invalid database format."_s);
