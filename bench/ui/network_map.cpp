@@ -47,8 +47,12 @@ struct Map {
       s.name = s.shortcut;
       s.sn = i;
       s.addrs = {{0x1234, quint16(i), 0}};
-      s.lon = QStringLiteral("16.%1.%2").arg(i % 50, 2, 10, QLatin1Char('0')).arg(i * 7 % 60, 2, 10, QLatin1Char('0'));
-      s.lat = QStringLiteral("49.%1.%2").arg(i / 50 * 2, 2, 10, QLatin1Char('0')).arg(i * 13 % 60, 2, 10, QLatin1Char('0'));
+      s.lon = QStringLiteral("16.%1.%2")
+                  .arg(i % 50, 2, 10, QLatin1Char('0'))
+                  .arg(i * 7 % 60, 2, 10, QLatin1Char('0'));
+      s.lat = QStringLiteral("49.%1.%2")
+                  .arg(i / 50 * 2, 2, 10, QLatin1Char('0'))
+                  .arg(i * 13 % 60, 2, 10, QLatin1Char('0'));
       if (stations <= network::MaxLinkStations) {
         s.relay = testnet::Tok(network::tokPe);
         for (int k = 1; k <= 4; ++k) s.relay.append(char((i - 1 + k) % stations + 1));

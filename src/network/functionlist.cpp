@@ -6,9 +6,9 @@
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
-#include "link/linkstate.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
+#include "link/linkstate.h"
 #include "network/networkmodel.h"
 
 namespace network {
@@ -40,7 +40,8 @@ QList<TFunctionItem> BuildFunctionList(int networkType, const THotKeyTexts &hotK
     item.Id = quint8(id);
     item.Text = core::State().FunctionNames[size_t(id - 1)];
     if (item.Text.isEmpty()) item.Text = QString::number(id);
-    if (networkType != 2 && (id == 4 || id == 5 || id == 13)) item.Text += core::TranslateText(QStringLiteral(" RF"));
+    if (networkType != 2 && (id == 4 || id == 5 || id == 13))
+      item.Text += core::TranslateText(QStringLiteral(" RF"));
     item.HotKey = hotKeys[size_t(id - 1)];
     item.Text += u'\t' + item.HotKey;
     items.append(item);

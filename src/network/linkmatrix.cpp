@@ -65,7 +65,8 @@ struct TBuild {
   int PortOf(int n, quint16 ia) const {
     const TNetworkState &net = Net();
     for (int e = 0; e < net.AddressEntryCount(); ++e)
-      if (net.AddressEntryStation[e] == n && net.AddressEntryNa[e] == net.ActiveNa && net.AddressEntryIa[e] == ia) {
+      if (net.AddressEntryStation[e] == n && net.AddressEntryNa[e] == net.ActiveNa &&
+          net.AddressEntryIa[e] == ia) {
         const int port = net.AddressEntryPort.value(e);
         return port <= ModuleInfo().PortCount(Stations().Station(n).Module) ? port : 0;
       }
@@ -252,7 +253,8 @@ void BuildLinkMatrices(const std::vector<std::optional<QByteArray>> &relayBytes)
   std::vector<bool> withoutTable(size_t(b.count) + 1, false);
   for (int l = 1; l <= b.count; ++l) {
     if (!b.HasIa(l)) continue;
-    const auto &relay = size_t(l - 1) < relayBytes.size() ? relayBytes[size_t(l - 1)] : std::optional<QByteArray>();
+    const auto &relay =
+        size_t(l - 1) < relayBytes.size() ? relayBytes[size_t(l - 1)] : std::optional<QByteArray>();
     if (!relay || CatchAll(*relay)) withoutTable[size_t(l)] = true;
     if (relay) b.Parse(l, *relay, !CatchAll(*relay));
   }
@@ -296,7 +298,8 @@ void CheckAsymmetricLinks() {
   auto withSn = [](int n) {
     const TStationRecord &r = Stations().Station(n);
     QString t = r.Shortcut.trimmed();
-    if (r.Serial == 0) t += QStringLiteral(" (") + core::TranslateText(QStringLiteral("SN")) + QStringLiteral("=0)");
+    if (r.Serial == 0)
+      t += QStringLiteral(" (") + core::TranslateText(QStringLiteral("SN")) + QStringLiteral("=0)");
     return t;
   };
   for (int j = 1; j <= count; ++j) {

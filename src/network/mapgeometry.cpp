@@ -35,7 +35,8 @@ TMapLayout ComputeStationPositions(const TMapLayoutInput &in) {
   }
   if (count == 0) minX = maxX = minY = maxY = 0;
 
-  qint64 left = net.MapCornerLon1, top = net.MapCornerLat1, right = net.MapCornerLon2, bottom = net.MapCornerLat2;
+  qint64 left = net.MapCornerLon1, top = net.MapCornerLat1, right = net.MapCornerLon2,
+         bottom = net.MapCornerLat2;
   const bool mapPlacement = in.MapShown && !net.MapZeroCorner;
   if (!mapPlacement) {
     const qint64 dx = (maxX - minX) / 10;
@@ -65,8 +66,9 @@ TMapLayout ComputeStationPositions(const TMapLayoutInput &in) {
   const bool gridForced = grid.Povolen & 0x80;
   if (mapPlacement) {
     for (int i = 0; i < count; ++i)
-      out.Pixel[size_t(i)] = QPoint(RoundEven(double(xs[size_t(i)] - left) * out.Image.width() / double(right - left)),
-                                    RoundEven(double(top - ys[size_t(i)]) * out.Image.height() / double(top - bottom)));
+      out.Pixel[size_t(i)] =
+          QPoint(RoundEven(double(xs[size_t(i)] - left) * out.Image.width() / double(right - left)),
+                 RoundEven(double(top - ys[size_t(i)]) * out.Image.height() / double(top - bottom)));
   } else if ((net.AnyStationPositioned || grid.Povolen == 0) && !gridForced) {
     for (int i = 0; i < count; ++i)
       out.Pixel[size_t(i)] = QPoint(RoundEven(double(xs[size_t(i)] - left) * w / double(right - left)),
@@ -98,7 +100,8 @@ TMapLayout ComputeStationPositions(const TMapLayoutInput &in) {
 }
 
 QString LinkLineName(const char *prefix, int from, int to) {
-  return QString::fromLatin1(prefix) + QStringLiteral("%1%2").arg(from, 4, 16, QLatin1Char('0')).arg(to, 4, 16, QLatin1Char('0')).toUpper();
+  return QString::fromLatin1(prefix) +
+         QStringLiteral("%1%2").arg(from, 4, 16, QLatin1Char('0')).arg(to, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 std::vector<TLinkLineSpec> PlanLinkLines(int count) {

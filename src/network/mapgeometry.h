@@ -11,9 +11,9 @@
 namespace network {
 
 struct TMapLayoutInput {
-  QSize Container;          // size of the map canvas before fitting
-  bool MapShown = false;    // a valid map picture that is shown
-  QSize IconSize{26, 32};   // the template shape's size
+  QSize Container;         // size of the map canvas before fitting
+  bool MapShown = false;   // a valid map picture that is shown
+  QSize IconSize{26, 32};  // the template shape's size
 };
 
 struct TMapLayout {
@@ -22,8 +22,8 @@ struct TMapLayout {
   int FittedWidth = 0, FittedHeight = 0;
   qint64 Left = 0, Top = 0, Right = 0, Bottom = 0;  // corners used
   int WestStation = 0, SouthStation = 0, EastStation = 0, NorthStation = 0;
-  std::vector<QPoint> Pixel;      // station n at n - 1
-  std::vector<bool> Unshifted;    // station n at n - 1
+  std::vector<QPoint> Pixel;    // station n at n - 1
+  std::vector<bool> Unshifted;  // station n at n - 1
 };
 
 // The stations' pixels on the map picture from the network model, the map
@@ -33,12 +33,12 @@ TMapLayout ComputeStationPositions(const TMapLayoutInput &in);
 enum class TLinkKind { Radio, Cable, OneWay, SnPathLeg };
 
 struct TLinkLineSpec {
-  QString Name;   // "spoj"/"uni" + hex4 of the source + hex4 of the destination
-  int From = 0;   // station at ControlSrc
-  int To = 0;     // station at ControlDest
+  QString Name;  // "spoj"/"uni" + hex4 of the source + hex4 of the destination
+  int From = 0;  // station at ControlSrc
+  int To = 0;    // station at ControlDest
   TLinkKind Kind = TLinkKind::Radio;
-  int Thick = 1;  // 1 radio, 3 cable; a one-way line's solid half
-  int Tag = 1;    // 1 two-way, 128 one-way, 2 serial-number path
+  int Thick = 1;           // 1 radio, 3 cable; a one-way line's solid half
+  int Tag = 1;             // 1 two-way, 128 one-way, 2 serial-number path
   bool SolidAtSrc = true;  // a one-way line: the source has the entry
 };
 

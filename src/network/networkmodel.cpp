@@ -31,9 +31,12 @@ QVariant TNetworkModel::data(const QModelIndex &index, int role) const {
   if (role == ComboRowRole) return r.ComboRow();
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
-    case ColShortcut: return r.Shortcut;
-    case ColName: return r.Name;
-    case ColIa: return r.IaText;
+    case ColShortcut:
+      return r.Shortcut;
+    case ColName:
+      return r.Name;
+    case ColIa:
+      return r.IaText;
   }
   return {};
 }
@@ -41,7 +44,8 @@ QVariant TNetworkModel::data(const QModelIndex &index, int role) const {
 QVariant TNetworkModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   static const char *const names[] = {"Shortcut", "Name", "IA"};
-  return section >= 0 && section < ColumnCount ? core::TranslateText(QString::fromLatin1(names[section])) : QVariant();
+  return section >= 0 && section < ColumnCount ? core::TranslateText(QString::fromLatin1(names[section]))
+                                               : QVariant();
 }
 
 const TStationRecord &TNetworkModel::Station(int n) const {
@@ -211,7 +215,8 @@ bool ReadNetwork(TDBXML &dbf) {
   std::vector<TStationRecord> rows;
   std::vector<std::vector<HeldEntry>> held;
 
-  if (QFileInfo(dbf.TableName()).suffix().toUpper() == u"DBF") return false;  // old tables are converted elsewhere
+  if (QFileInfo(dbf.TableName()).suffix().toUpper() == u"DBF")
+    return false;  // old tables are converted elsewhere
 
   dbf.SetActive(true);
   dbf.First();
@@ -328,8 +333,8 @@ namespace network {
 
 namespace {
 QString SerialDuplicateText(int a, int b) {
-  return core::TranslateText(QStringLiteral("Duplicate serial number detected in ")) + Stations().Station(a).Shortcut +
-         u'-' + Stations().Station(b).Shortcut;
+  return core::TranslateText(QStringLiteral("Duplicate serial number detected in ")) +
+         Stations().Station(a).Shortcut + u'-' + Stations().Station(b).Shortcut;
 }
 }  // namespace
 
@@ -363,8 +368,9 @@ QStringList DuplicateAddressMessages() {
     for (int n = 1; n <= Net().DbStationCount && n <= int(rows.size()); ++n)
       if (rows[size_t(n - 1)].Ias.contains(ia)) holders.append(rows[size_t(n - 1)].Shortcut);
     if (holders.isEmpty()) continue;
-    messages.append(core::TranslateText(QStringLiteral("Duplicate interface address")) + u' ' + ias[k] + u' ' +
-                    core::TranslateText(QStringLiteral("detected in")) + u' ' + holders.join(u',') + u'.');
+    messages.append(core::TranslateText(QStringLiteral("Duplicate interface address")) + u' ' + ias[k] +
+                    u' ' + core::TranslateText(QStringLiteral("detected in")) + u' ' + holders.join(u',') +
+                    u'.');
   }
   return messages;
 }

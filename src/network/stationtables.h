@@ -15,7 +15,6 @@
 
 namespace network {
 
-
 struct TStationTables {
   int ZaklPopisItemIndex = -1;  // selected combo row from 0, -1 none
   // Map position (from 1) in the selected-station edit; none when its text

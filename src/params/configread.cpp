@@ -20,8 +20,24 @@ void InitReadRequest(core::Pole2048 &request) {
 core::Pole2048 FirstReadRequest(quint16 na) {
   core::Pole2048 r{};
   InitReadRequest(r);
-  const quint8 tail[] = {0x10, 0x70, 0x80, 0x21, 0xFF, 0xFF, 0x22, 0xFF, 0xFF, 0x23, 0xFF, 0xFF,
-                         0x40, quint8(na >> 8), quint8(na & 0xFF), 0x31, 0x32, 0x33};
+  const quint8 tail[] = {0x10,
+                         0x70,
+                         0x80,
+                         0x21,
+                         0xFF,
+                         0xFF,
+                         0x22,
+                         0xFF,
+                         0xFF,
+                         0x23,
+                         0xFF,
+                         0xFF,
+                         0x40,
+                         quint8(na >> 8),
+                         quint8(na & 0xFF),
+                         0x31,
+                         0x32,
+                         0x33};
   std::memcpy(&r[3], tail, sizeof tail);
   return r;
 }
@@ -54,7 +70,9 @@ void DecodeConfigSections(const quint8 *reply, int length, int pos, TConfigRead 
     } else if (tag >= 0x21 && tag <= 0x2F) {
       const int n = tag - 0x20;
       out.PortLength[size_t(n)] = l >= 2 ? std::min(l - 2, PortConfigBlockSize) : 0;
-      if (l >= 2) std::memcpy(PortConfigBlocks[size_t(n - 1)].data(), s.Data.constData() + 2, size_t(out.PortLength[size_t(n)]));
+      if (l >= 2)
+        std::memcpy(PortConfigBlocks[size_t(n - 1)].data(), s.Data.constData() + 2,
+                    size_t(out.PortLength[size_t(n)]));
     } else if (tag >= 0x40) {
       out.RelayFound = true;
     }

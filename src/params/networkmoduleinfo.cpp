@@ -1,5 +1,6 @@
 #include "params/networkmoduleinfo.h"
 
+#include "core/update.h"
 #include "network/networkmodel.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
@@ -38,12 +39,14 @@ class ModuleInfo : public network::NetworkModuleInfo {
       Protocol p;
       p.Id = par.ProtID;
       p.Name = par.ProtJmeno;
-      for (int i = 0; i < par.PocetZakAdr && i < int(par.ZakAdresy.size()); ++i) p.Forbidden.append(par.ZakAdresy[size_t(i)]);
+      for (int i = 0; i < par.PocetZakAdr && i < int(par.ZakAdresy.size()); ++i)
+        p.Forbidden.append(par.ZakAdresy[size_t(i)]);
       list.append(p);
     }
     return true;
   }
   bool LoadModuleTable() override {
+    EnglishUi = core::EnglishUi();  // the "_E" texts without the Czech dictionary
     TVlastnostiPar state;
     return params::LoadModuleTable(state);
   }

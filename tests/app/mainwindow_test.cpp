@@ -46,9 +46,27 @@ TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
       {S("A"), S("Alpha"), 1, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, Tok(tokPe) + Ias({2}), na},
       {S("B"), S("Beta"), 2, {{na, 2, 0}}, S("16.10.00"), S("49.05.00"), {}, 0, Tok(tokPe) + Ias({1, 3}), na},
       {S("C"), S("Gamma"), 3, {{na, 3, 0}}, S("16.20.00"), S("49.00.00"), {}, 0, Tok(tokPe), na},
-      {S("D"), S("Delta"), 4, {{na, 4, 1}}, S("16.00.00"), S("49.10.00"), {}, 24, Tok(tokCe) + Ias({4, 5}), na},
+      {S("D"),
+       S("Delta"),
+       4,
+       {{na, 4, 1}},
+       S("16.00.00"),
+       S("49.10.00"),
+       {},
+       24,
+       Tok(tokCe) + Ias({4, 5}),
+       na},
       // D and E are of a type with four ports: D's port 2 is cabled to E's port 3
-      {S("E"), S("Epsilon"), 5, {{na, 5, 2}}, S("16.20.00"), S("49.10.00"), {}, 24, Tok(tokCe) + Ias({5, 4}), na},
+      {S("E"),
+       S("Epsilon"),
+       5,
+       {{na, 5, 2}},
+       S("16.20.00"),
+       S("49.10.00"),
+       {},
+       24,
+       Tok(tokCe) + Ias({5, 4}),
+       na},
   };
   ASSERT_TRUE(testnet::WriteNetwork(folder.filePath(QStringLiteral("Net.DBR")), stations));
   testsupport::WriteFile(folder.filePath(QStringLiteral("Tavrim.ini")),
@@ -66,14 +84,16 @@ TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
   QByteArray err;
   QElapsedTimer clock;
   clock.start();
-  while (!err.contains("message loop after") && clock.elapsed() < 30000 && program.state() != QProcess::NotRunning) {
+  while (!err.contains("message loop after") && clock.elapsed() < 30000 &&
+         program.state() != QProcess::NotRunning) {
     program.waitForReadyRead(100);
     err += program.readAllStandardError();
   }
   program.terminate();
   EXPECT_TRUE(program.waitForFinished(30000));
   err += program.readAllStandardError();
-  EXPECT_TRUE(err.contains("network: 5 stations, NA 2345, lines spoj00010002,spoj00020003,spoj00040005\n")) << err.data();
+  EXPECT_TRUE(err.contains("network: 5 stations, NA 2345, lines spoj00010002,spoj00020003,spoj00040005\n"))
+      << err.data();
   EXPECT_FALSE(err.contains("dialog:")) << "no message at start";
 }
 

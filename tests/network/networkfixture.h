@@ -20,10 +20,10 @@ struct Station {
   QString shortcut, name;
   qint32 sn = 0;
   QList<Addr> addrs;
-  QString lon, lat;   // "DD.MM.SS"
-  QString posun;      // "x/y"
+  QString lon, lat;  // "DD.MM.SS"
+  QString posun;     // "x/y"
   int module = 0;
-  QByteArray relay;   // relay bytes of the record of relayNa; empty: none
+  QByteArray relay;  // relay bytes of the record of relayNa; empty: none
   quint16 relayNa = 0;
 };
 
@@ -44,7 +44,8 @@ inline void AddStation(network::TDBXML &db, const Station &s) {
   if (!s.posun.isEmpty()) db.SetPol("ZM", "POSUN", s.posun);
   db.SetPol("VF", "ADRUNI", QString::number(s.sn));
   db.SetPol("VF", "MODUL", QString::number(s.module));
-  for (int e = 0; e < s.addrs.size(); ++e) db.SetSevatAddr(e + 1, s.addrs[e].na, s.addrs[e].ia, s.addrs[e].route);
+  for (int e = 0; e < s.addrs.size(); ++e)
+    db.SetSevatAddr(e + 1, s.addrs[e].na, s.addrs[e].ia, s.addrs[e].route);
   if (!s.relay.isEmpty()) {
     QByteArray rec;
     rec.append(char(s.relay.size() + 3));

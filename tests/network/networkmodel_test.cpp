@@ -64,7 +64,8 @@ TEST_F(NetworkTest, ReadsStationsAddressesAndComboRows) {
   core::ProtocolAddrRules[0].PocZakAdr = 1;
   core::ProtocolAddrRules[0].ZakAdr[0] = 7;
   core::ProtocolAddrRuleCount = 1;
-  Station a{S("A1"), S("Pump"), 1001, {{0x1234, 3, 0}, {0x1234, 4, 1}}, S("16.30.10"), S("49.10.00"), S("500/0")};
+  Station a{S("A1"),       S("Pump"),     1001,      {{0x1234, 3, 0}, {0x1234, 4, 1}},
+            S("16.30.10"), S("49.10.00"), S("500/0")};
   Station b{S("B2"), S("Tank"), 1002, {{0x1234, 7, 0}}};  // IA 7 is forbidden on port 1's protocol
   Station c{S("C3"), S("Well"), 1003, {{0x1234, 9, 0}}};
   QList<Station> stations{a, b, c};
@@ -181,10 +182,9 @@ TEST_F(NetworkTest, DuplicateSerialsAndInterfaceAddressesAreReported) {
   Station b{S("B"), S("B"), 5, {{0x1234, 1, 0}}};
   Station c{S("C"), S("C"), 5, {{0x1234, 1, 0}}};
   ASSERT_TRUE(Load({a, b, c}));
-  EXPECT_EQ(DuplicateAddressMessages(),
-            (QStringList{S("Duplicate serial number detected in A-B"),
-                         S("Duplicate interface address 1 detected in A,B,C."),
-                         S("Duplicate interface address 1 detected in A,B,C.")}));
+  EXPECT_EQ(DuplicateAddressMessages(), (QStringList{S("Duplicate serial number detected in A-B"),
+                                                     S("Duplicate interface address 1 detected in A,B,C."),
+                                                     S("Duplicate interface address 1 detected in A,B,C.")}));
   QString m;
   EXPECT_TRUE(CheckStationSerialDuplicate(3, &m));
   EXPECT_EQ(m, S("Duplicate serial number detected in C-A"));
@@ -284,7 +284,8 @@ TEST_F(LinkTest, ModuleFourteenGetsMirroredEntries) {
 
 TEST_F(LinkTest, MoreThan255StationsHaveNoLinks) {
   QList<Station> s;
-  for (int i = 1; i <= 256; ++i) s.append({S("S") + QString::number(i), S("N"), i, {{0x1234, quint16(i), 0}}});
+  for (int i = 1; i <= 256; ++i)
+    s.append({S("S") + QString::number(i), S("N"), i, {{0x1234, quint16(i), 0}}});
   s[0].relay = Tok(tokPe) + Ias({2});
   s[0].relayNa = 0x1234;
   ASSERT_TRUE(Load(s));
@@ -371,7 +372,9 @@ QList<Station> SampleStations() {
     const int r = ring == 1 ? 8 : 16;  // minutes
     auto dms = [](double minutes) {
       const int m = int(minutes), sec = int((minutes - m) * 60);
-      return QStringLiteral("%1.%2.%3").arg(m / 60 + 16, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'))
+      return QStringLiteral("%1.%2.%3")
+          .arg(m / 60 + 16, 2, 10, QLatin1Char('0'))
+          .arg(m % 60, 2, 10, QLatin1Char('0'))
           .arg(sec, 2, 10, QLatin1Char('0'));
     };
     st.lon = dms(30 + r * std::cos(angle));
@@ -393,7 +396,8 @@ QList<Station> SampleStations() {
 
 TEST_F(NetworkTest, SampleNetworkLoadsWithItsLinks) {
   const QByteArray target = qgetenv("QX_SAMPLE_NETWORK");
-  const QString file = target.isEmpty() ? dir.filePath(QStringLiteral("Sample.DBR")) : QString::fromLocal8Bit(target);
+  const QString file =
+      target.isEmpty() ? dir.filePath(QStringLiteral("Sample.DBR")) : QString::fromLocal8Bit(target);
   ASSERT_TRUE(testnet::WriteNetwork(file, SampleStations()));
   TDBXML sample;
   sample.SetTableName(file);

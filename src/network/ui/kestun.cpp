@@ -9,17 +9,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,13 +38,14 @@
 #include "core/httpthread.h"
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
+#include "core/startup.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
+#include "core/update.h"
 #include "core/versionfile.h"
-#include "core/startup.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
 #include "link/receiveparser.h"
@@ -73,7 +75,9 @@ const char *const kScales[] = {"30%",  "50%",  "70%",  "100%", "150%", "200%", "
 
 }  // namespace
 
-void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) { Routines()[id] = std::move(routine); }
+void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) {
+  Routines()[id] = std::move(routine);
+}
 
 TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Kestun"));
@@ -101,7 +105,9 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   core::LoadLocalVersionFiles();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
-  CSeznamFunkci_->setCurrentIndex(std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
+  CSeznamFunkci_->setCurrentIndex(
+      std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
+  HelpFile = core::EnglishUi() ? QStringLiteral("tavrim_en.chm") : QStringLiteral("tavrim_cs.chm");
   if (!ModuleInfo().LoadModuleTable())
     core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
   LoadShapes();
@@ -199,6 +205,19 @@ void TKestun::BuildForm() {
   MUlozitJako_->setEnabled(false);
   MZavrit_->setEnabled(false);
   MVyberAdresy_->setEnabled(false);
+  // The hidden group whose items carry the functions' keyboard shortcuts.
+  auto *hot = menuBar()->addMenu(QStringLiteral("HotFce"));
+  hot->setObjectName(QStringLiteral("HotFce1"));
+  hot->menuAction()->setVisible(false);
+  for (int id = 1; id <= 21; ++id) {
+    QAction *a = hot->addAction(QString::number(id));
+    a->setObjectName(QStringLiteral("hFce") + QString::number(id) + u'1');
+    addAction(a);  // shortcuts of a hidden menu work through the window
+    if (id <= FunctionIdCount) {
+      hotFce_[size_t(id - 1)] = a;
+      connect(a, &QAction::triggered, this, [this, id] { StartFunctionById(id); });
+    }
+  }
 
   auto *central = new QWidget(this);
   auto *column = new QVBoxLayout(central);
@@ -245,9 +264,9 @@ void TKestun::BuildForm() {
   DocasneLog_ = core::Named<QLineEdit>(central, u"DocasneLog");
   DocasneLog_->setPlaceholderText(QStringLiteral("TemporaryLog"));
   DocasneLog_->hide();
-  for (QWidget *w : std::initializer_list<QWidget *>{CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_,
-                                                     IkonaStartStop_, Velikost_, butZobrazMapu_, butChyby_, ButRetr_,
-                                                     butRetr2_, butErr_, labProstr_})
+  for (QWidget *w : std::initializer_list<QWidget *>{
+           CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, IkonaStartStop_, Velikost_,
+           butZobrazMapu_, butChyby_, ButRetr_, butRetr2_, butErr_, labProstr_})
     bar->addWidget(w);
   bar->addStretch();
 
@@ -324,7 +343,8 @@ void TKestun::PlaceWindow() {
 
 void TKestun::LoadShapes() {
   const auto &s = core::Settings;
-  const QString files[7] = {s.IkonaNormal, s.IkonaVybr, s.IkonaNul, s.IkonaVybrNul, s.IkonaPrip, s.IkonaPrip, s.IkonaPrip};
+  const QString files[7] = {s.IkonaNormal, s.IkonaVybr, s.IkonaNul, s.IkonaVybrNul,
+                            s.IkonaPrip,   s.IkonaPrip, s.IkonaPrip};
   for (size_t i = 0; i < TypTvaru_.size(); ++i) {
     QPixmap p;
     // A picture that cannot be read ends the loading; the rest stay empty.
@@ -344,7 +364,19 @@ QPixmap TKestun::ShapeFor(int n) const {
 void TKestun::NastaveniMenu() {
   functions_ = BuildFunctionList(core::Settings.ParObec.kTypSite, hotKeys_);
   CSeznamFunkci_->clear();
-  for (const TFunctionItem &f : functions_) CSeznamFunkci_->addItem(f.Text, f.Id);
+  for (const TFunctionItem &f : functions_) {
+    CSeznamFunkci_->addItem(f.Text, f.Id);
+    // A text the key parser does not take gives no shortcut; the list still shows it.
+    hotFce_[size_t(f.Id - 1)]->setShortcut(QKeySequence::fromString(f.HotKey, QKeySequence::PortableText));
+  }
+}
+
+void TKestun::StartFunctionById(int id) {
+  if (core::FunctionRunning) return;
+  const int item = CSeznamFunkci_->findData(id);
+  if (item < 0) return;
+  CSeznamFunkci_->setCurrentIndex(item);
+  CSeznamFunkciDblClick();
 }
 
 void TKestun::Timer1Timer() {
@@ -581,8 +613,8 @@ void TKestun::UpdateStationLabels() {
       label->adjustSize();
       label->setVisible(ObrazStanice_[size_t(n - 1)]->isVisible());
     }
-    ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' +
-                                              Tr("SN") + u'=' + QString::number(r.Serial) + u')');
+    ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() +
+                                             u',' + Tr("SN") + u'=' + QString::number(r.Serial) + u')');
   }
 }
 
@@ -795,7 +827,8 @@ bool TKestun::StationImageVisible(int i) const {
   return l && l->isVisibleTo(Cont_->Content());
 }
 bool TKestun::StationLabelVisible(int i) const {
-  return i >= 0 && size_t(i) < LabelStanice_.size() && LabelStanice_[size_t(i)]->isVisibleTo(Cont_->Content());
+  return i >= 0 && size_t(i) < LabelStanice_.size() &&
+         LabelStanice_[size_t(i)]->isVisibleTo(Cont_->Content());
 }
 void TKestun::SetStationVisible(int i, bool image, bool label) {
   if (QLabel *l = StationIcon(i + 1)) l->setVisible(image);

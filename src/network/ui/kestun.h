@@ -57,7 +57,6 @@ class TKestun : public QMainWindow,
   // "View file...": a text or monitoring file the operator picks.
   void menuZobrSouborClick();
 
-
   // --- network and map
   bool OpenNetwork();
   void GenerateMapView();
@@ -93,6 +92,9 @@ class TKestun : public QMainWindow,
   int ActiveFunction() const override { return activeFunction_; }
   const QList<TFunctionItem> &FunctionItems() const { return functions_; }
   void NastaveniMenu();
+  // A "HotFce" item: the function of that id when the list offers it.
+  void StartFunctionById(int id);
+  QString HelpFile;  // "tavrim_en.chm" without the Czech dictionary
 
   // --- the link's views of the main window
   int ComboCount() const override;
@@ -176,6 +178,7 @@ class TKestun : public QMainWindow,
   int rslpElapsed_ = 0;
   QAction *AkceStart_, *AkceStop_, *MUlozitJako_, *MZavrit_, *MVyberAdresy_;
 
+  std::array<QAction *, FunctionIdCount> hotFce_{};
   std::vector<QLabel *> ObrazStanice_;  // station n at n - 1
   std::vector<QLabel *> LabelStanice_;
   std::array<QPixmap, 7> TypTvaru_;

@@ -42,7 +42,8 @@ TVybSit::TVybSit(QWidget *parent) : QDialog(parent) {
 
 void TVybSit::SetNetworks(const QList<quint16> &nas) {
   SeznamSiti_->clear();
-  for (quint16 na : nas) SeznamSiti_->addItem(QStringLiteral("%1").arg(na, 4, 16, QLatin1Char('0')).toUpper());
+  for (quint16 na : nas)
+    SeznamSiti_->addItem(QStringLiteral("%1").arg(na, 4, 16, QLatin1Char('0')).toUpper());
   SeznamSiti_->setCurrentRow(0);
 }
 
@@ -59,7 +60,8 @@ QWidget *VybSitFormCreate() {
   auto *dialog = new TVybSit(Kestun);
   core::TranslateForm(dialog);
   SetSelectNetworkNumber(&SelectNetworkNumber);
-  SetPictureCheck([](const QString &file) { return QImageReader(core::FindPathCaseInsensitive(file)).canRead(); });
+  SetPictureCheck(
+      [](const QString &file) { return QImageReader(core::FindPathCaseInsensitive(file)).canRead(); });
   auto progress = [](const char *text) {
     if (core::fStart) core::fStart->setProgressText(core::TranslateText(QString::fromLatin1(text)));
     QCoreApplication::processEvents();
@@ -93,8 +95,8 @@ QWidget *VybSitFormCreate() {
     // What the start-up load drew, for the end-to-end tests.
     QStringList lines = main->LinkLineNames;
     lines.sort();
-    std::fprintf(stderr, "network: %d stations, NA %04X, lines %s\n", int(Net().MapStationCount), Net().ActiveNa,
-                 qPrintable(lines.join(u',')));
+    std::fprintf(stderr, "network: %d stations, NA %04X, lines %s\n", int(Net().MapStationCount),
+                 Net().ActiveNa, qPrintable(lines.join(u',')));
     std::fflush(stderr);
   }
   return dialog;

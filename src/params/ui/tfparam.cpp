@@ -40,7 +40,8 @@ TfParam::TfParam(QWidget *parent) : QDialog(parent) {
   auto *pageLayout = new QVBoxLayout(page);
   GridVF_ = core::Named<QTableWidget>(page, u"GridVF");
   GridVF_->setColumnCount(3);
-  GridVF_->setHorizontalHeaderLabels({QStringLiteral("Block"), QStringLiteral("Length"), QStringLiteral("Data")});
+  GridVF_->setHorizontalHeaderLabels(
+      {QStringLiteral("Block"), QStringLiteral("Length"), QStringLiteral("Data")});
   GridVF_->horizontalHeader()->setStretchLastSection(true);
   GridVF_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridVF_->verticalHeader()->hide();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -42,10 +43,37 @@ QList<Station> LinkedNetwork() {
   const quint16 na = 0x1234;
   return {
       {S("A"), S("Alpha"), 11, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, Tok(tokPe) + Ias({2}), na},
-      {S("B"), S("Beta"), 12, {{na, 2, 0}}, S("16.10.00"), S("49.05.00"), {}, 0, Tok(tokPe) + Ias({1, 3}), na},
+      {S("B"),
+       S("Beta"),
+       12,
+       {{na, 2, 0}},
+       S("16.10.00"),
+       S("49.05.00"),
+       {},
+       0,
+       Tok(tokPe) + Ias({1, 3}),
+       na},
       {S("C"), S("Gamma"), 13, {{na, 3, 0}}, S("16.20.00"), S("49.00.00"), {}, 0, Tok(tokPe), na},
-      {S("D"), S("Delta"), 14, {{na, 4, 1}}, S("16.00.00"), S("49.10.00"), {}, 0, Tok(tokCe) + Ias({4, 5}), na},
-      {S("E"), S("Epsilon"), 15, {{na, 5, 2}}, S("16.20.00"), S("49.10.00"), {}, 0, Tok(tokCe) + Ias({5, 4}), na},
+      {S("D"),
+       S("Delta"),
+       14,
+       {{na, 4, 1}},
+       S("16.00.00"),
+       S("49.10.00"),
+       {},
+       0,
+       Tok(tokCe) + Ias({4, 5}),
+       na},
+      {S("E"),
+       S("Epsilon"),
+       15,
+       {{na, 5, 2}},
+       S("16.20.00"),
+       S("49.10.00"),
+       {},
+       0,
+       Tok(tokCe) + Ias({5, 4}),
+       na},
       {S("F"), S("Foreign"), 16, {{0x4321, 6, 0}}, S("16.10.00"), S("49.10.00")},
   };
 }
@@ -61,11 +89,12 @@ class MainWindowTest : public ::testing::Test {
     const QString net = dir.filePath(QStringLiteral("Linked.DBR"));
     ASSERT_TRUE(testnet::WriteNetwork(net, LinkedNetwork()));
     const QString bmp = QStringLiteral(QX_SOURCE_DIR "/data/bmp/");
-    testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")),
-                           (QStringLiteral("AktuDBF=%1\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\nZobrZkratky=1\n"
-                                           "IkonaNormal=%2Bitmap1.bmp\nIkonaVybr=%2Bitmap2.bmp\n")
-                                .arg(net, bmp))
-                               .toUtf8());
+    testsupport::WriteFile(
+        dir.filePath(QStringLiteral("Tavrim.ini")),
+        (QStringLiteral("AktuDBF=%1\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\nZobrZkratky=1\n"
+                        "IkonaNormal=%2Bitmap1.bmp\nIkonaVybr=%2Bitmap2.bmp\n")
+             .arg(net, bmp))
+            .toUtf8());
   }
   void TearDown() override {
     TKestun::SetFunctionRoutine(1, {});
@@ -109,7 +138,8 @@ TEST_F(MainWindowTest, OpensTheLastNetworkWithItsStationsAndLinks) {
   EXPECT_EQ(combo->itemText(5), NoIaShortcut);
 
   QMap<QString, std::pair<int, int>> lines;  // name: tag, thickness
-  for (controls::TLine *l : w->Cont()->Lines()) lines[l->objectName()] = {l->property("Tag").toInt(), l->Thick()};
+  for (controls::TLine *l : w->Cont()->Lines())
+    lines[l->objectName()] = {l->property("Tag").toInt(), l->Thick()};
   const QMap<QString, std::pair<int, int>> want{
       {S("spoj00010002"), {1, 1}}, {S("spoj00020003"), {128, 1}}, {S("spoj00040005"), {1, 3}}};
   EXPECT_EQ(lines, want);
@@ -173,6 +203,12 @@ TEST_F(MainWindowTest, DispatcherChecksTheLinkBeforeItStartsAFunction) {
   EXPECT_FALSE(core::FunctionRunning);
   EXPECT_EQ(w->ActiveFunction(), 0);
   EXPECT_EQ(dialogs.messages.size(), 2);
+
+  // The hidden shortcut items start their function the same way.
+  functions->setCurrentIndex(3);
+  w->findChild<QAction *>(S("hFce11"))->trigger();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(functions->currentIndex(), 0);
 }
 
 }  // namespace

@@ -64,14 +64,15 @@ class ConfigurationFunctionTest : public ::testing::Test {
 TEST_F(ConfigurationFunctionTest, ReadsTheConnectedStationAndShowsItsBlocks) {
   QByteArray basic(60, '\0');
   basic[47] = 24;  // module id
-  const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic +
-                           QByteArray::fromHex("2104000901AA") + QByteArray::fromHex("A0");
+  const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) +
+                           basic + QByteArray::fromHex("2104000901AA") + QByteArray::fromHex("A0");
   link->sim.setAnswer(1, 5, reply);
 
   QStringList rows;
   testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
     auto *grid = f->findChild<QTableWidget *>(S("GridVF"));
-    for (int r = 0; r < grid->rowCount(); ++r) rows << grid->item(r, 0)->text() + u'/' + grid->item(r, 1)->text();
+    for (int r = 0; r < grid->rowCount(); ++r)
+      rows << grid->item(r, 0)->text() + u'/' + grid->item(r, 1)->text();
     QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
   });
   window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
