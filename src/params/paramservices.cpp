@@ -1,6 +1,7 @@
 #include "params/paramservices.h"
 
 #include "core/paramsview.h"
+#include "params/oldparams.h"
 
 namespace params {
 
@@ -37,6 +38,7 @@ class ParamsViewImpl : public core::ParamsView {
 void InstallParamsView() {
   static ParamsViewImpl view;
   core::SetParamsView(&view);
+  InstallOldParamsView();
 }
 
 }  // namespace params

@@ -51,6 +51,7 @@
 #include "link/receiveparser.h"
 #include "link/rslp.h"
 #include "link/tcomport.h"
+#include "network/dbfconvert.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -490,6 +491,14 @@ void TKestun::SetNetworkOpen(bool open) {
 // --- network and map
 
 bool TKestun::OpenNetwork() {
+  // An old DBF network opens by its conversion; the .DBR is the network file from then on.
+  if (QFileInfo(Dbf1.TableName()).suffix().compare(u"DBF", Qt::CaseInsensitive) == 0) {
+    QString dbr;
+    if (!ConvertDbfNetwork(Dbf1.TableName(), &dbr)) return false;
+    core::Settings.AktuDbf = dbr;
+    Dbf1.SetActive(false);
+    Dbf1.SetTableName(dbr);
+  }
   if (!ReadNetwork(Dbf1)) return false;
   if (!fStan) fStan = new TfStan(this);
   fStan->AssignFromDbf(Dbf1, stDbf | stTemp);

@@ -1,0 +1,185 @@
+#include "params/oldparams.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "network/dbfconvert.h"
+#include "network/dbffixture.h"
+#include "network/tdbxml.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/parfiles_test.h"
+#include "support/scripteddialogs.h"
+
+using namespace params;
+using namespace Qt::StringLiterals;
+using network::TOldBlocks;
+using paramstest::ParFolder;
+using testsupport::DbfFixture;
+using testsupport::OldFrame;
+
+namespace {
+
+class OldDefaults : public ParFolder {
+ protected:
+  void TearDown() override {
+    OnChooseOldModuleType = nullptr;
+    network::SetOldParamsView(nullptr);
+    ParFolder::TearDown();
+  }
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(OldDefaults, InitValuesArePlacedByFormat) {
+  write(u"ListMod.PAR"_s,
+        "MODUL\n MODNAME=T; IDMOD=7; RFFILE=T.PAR; COM=1; TYPADDR=1; NUMADDR=1; TYPRET=AUTO;\nEND\n");
+  write(u"T.PAR"_s,
+        "PARAMETR HX;\n POZICE=10; DELKA=2; FORMAT=HEX; INIT=1FH;\nEND\n"
+        "PARAMETR DC;\n POZICE=20; DELKA=2; FORMAT=DEC; MULTI=0.1; INIT=12.5;\nEND\n"
+        "PARAMETR EN;\n POZICE=30; INIT=5; FORMAT=VYCET[a(3),b(4)];\nEND\n"
+        "PARAMETR BCTYPED;\n POZICE=40; BCTYPE=1; INIT=2;\nEND\n"
+        "PARAMETR LAST;\n POZICE=200; DELKA=2; FORMAT=DEC; INIT=0;\nEND\n");
+  TVlastnostiPar st;
+  ASSERT_TRUE(LoadModuleTable(st));
+  TOldBlocks b;
+  b.Basic[47] = 7;
+  ASSERT_TRUE(LoadOldBlockDefaults(b, bufModem, false));
+  EXPECT_EQ(b.Basic[9], 0x00);
+  EXPECT_EQ(b.Basic[10], 0x1F);
+  EXPECT_EQ(b.Basic[19] << 8 | b.Basic[20], 125);
+  EXPECT_EQ(b.Basic[29], 3);  // INIT not among the items: the first item
+  EXPECT_EQ(b.BasicLength, 201);
+  EXPECT_EQ(b.RelayTable, QByteArray::fromHex("ff86ff80"));
+  EXPECT_EQ(b.RelayFlags, 0x10);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+
+  // A value outside its limits is an error of the file, with its message.
+  write(u"T.PAR"_s, "PARAMETR X;\n POZICE=10; FORMAT=DEC; LIMITS=(0,10); INIT=11;\nEND\n");
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  EXPECT_FALSE(LoadOldBlockDefaults(b, bufModem, false));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"Syntactic error in file"_s));
+}
+
+TEST_F(OldDefaults, MissingModuleFileAndUnknownProtocol) {
+  write(u"ListMod.PAR"_s, "MODUL\n MODNAME=T; IDMOD=7; RFFILE=NOFILE.PAR; COM=1;\nEND\n");
+  write(u"LISTCOM.PAR"_s, "PROTOKOL\n NAME=P; ID=9; FILE=P9.PAR;\nEND\n");
+  write(u"Neznamy.par"_s, "PARAMETR U;\n ZDROJ=C; POZICE=2; FORMAT=DEC; INIT=77;\nEND\n");
+  TVlastnostiPar st;
+  ASSERT_TRUE(LoadModuleTable(st));
+  TOldBlocks b;
+  b.Basic[47] = 7;
+  EXPECT_FALSE(LoadOldBlockDefaults(b, bufModem, false));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(u"NOFILE.PAR"_s));
+
+  b.Basic[98] = 0x12;  // protocol 0x1234 of port 1: not listed
+  b.Basic[99] = 0x34;
+  ASSERT_TRUE(LoadOldPortDefaults(b, 1, false));
+  EXPECT_EQ(b.Ports[0][1], 77);
+  EXPECT_EQ(b.PortLength[0], 2);
+}
+
+// Whole conversions against the sample parameter files.
+class OldConversion : public ParFolder {
+ protected:
+  void SetUp() override {
+    ParFolder::SetUp();
+    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    TVlastnostiPar st;
+    ASSERT_TRUE(LoadModuleTable(st));
+    InstallOldParamsView();
+    for (int i = 0; i < ModuleCount; ++i)
+      if (ModuleTable[i].RfFile.compare(u"QX100"_s, Qt::CaseInsensitive) == 0) qx100 = i + 1;
+    ASSERT_GT(qx100, 0);
+    ASSERT_TRUE(tmp.isValid());
+    path = tmp.filePath(u"SIT.DBF"_s);
+  }
+  void TearDown() override {
+    OnChooseOldModuleType = nullptr;
+    network::SetOldParamsView(nullptr);
+    ParFolder::TearDown();
+  }
+  int qx100 = 0;
+  QTemporaryDir tmp;
+  QString path;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
+  DbfFixture f(path, testsupport::CurrentLayoutSpec());
+  ASSERT_TRUE(f.ok());
+  ASSERT_TRUE(f.Add({{"NAZEV", "Vrch"},
+                     {"UNI_ADR", "    1234"},
+                     {"ADR1", "  5-3/8201*0"},
+                     {"KMITOCET", "433.125"},
+                     {"ID", "1"}}));
+  ASSERT_TRUE(f.Add({{"NAZEV", "Poskozeny"}, {"ID", "2"}}));
+
+  QByteArray basic(120, '\0');
+  basic[47] = 1;                   // QX-100
+  basic[98] = 0, basic[99] = 9;    // COM1 transparent
+  basic[107] = 0, basic[108] = 1;  // COM2 Modbus RTU
+  basic[57] = 7;                   // channel
+  basic[14] = char(0xFC);          // route byte of the first address: only bits 0-1 change
+  ASSERT_TRUE(f.PatchRaw(0, "PARAM", OldFrame(basic)));
+  ASSERT_TRUE(f.PatchRaw(0, "PARAM2", OldFrame(QByteArray::fromHex("0102"))));
+  ASSERT_TRUE(f.PatchRaw(0, "PARCOM1", OldFrame(QByteArray::fromHex("00140d0100"))));
+  ASSERT_TRUE(f.PatchRaw(0, "PARCOM2", QByteArray::fromHex("aa0501")));  // damaged
+  ASSERT_TRUE(f.PatchRaw(1, "PARAM", QByteArray(10, '\0')));             // damaged
+  OnChooseOldModuleType = [this] { return qx100; };
+
+  QString dbr, error;
+  ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
+  network::TDBXML db;
+  db.SetTableName(dbr);
+  db.SetActive(true);
+  db.First();
+  EXPECT_EQ(db.GetPol("VF", "DELKA"), u"120"_s);
+  EXPECT_EQ(db.GetPol("VF", "MODUL"), u"1"_s);
+  EXPECT_EQ(db.GetPol("VF", "KANAL"), u"7"_s);
+  EXPECT_EQ(db.GetPol("VF", "ADRUNI"), u"1234"_s);  // from UNI_ADR
+  EXPECT_EQ(db.GetPol("VF", "KMITOCET"), u"433125"_s);
+  EXPECT_EQ(db.GetPol("VF", "ADR1"), u"820105FEH"_s);
+  EXPECT_EQ(db.GetPol("EX", "DELKA"), u"2"_s);
+  EXPECT_EQ(db.GetPol("P1", "DELKA"), u"5"_s);
+  EXPECT_EQ(db.GetPol("P1", "ZPOZDENI"), u"20"_s);
+  EXPECT_EQ(db.GetPol("P1", "KONECZNAK"), u"0DH"_s);
+  EXPECT_EQ(db.GetPol("P1", "MAXDELKA"), u"256"_s);
+  EXPECT_EQ(db.GetPol("P2", "MBADRESA"), u"1"_s);  // defaults of the Modbus file
+  EXPECT_EQ(db.GetPol("P2", "MBTIMEOUT"), u"1000"_s);
+
+  db.Next();
+  EXPECT_EQ(db.GetPol("VF", "MODUL"), u"1"_s);  // the chosen type
+  EXPECT_EQ(db.GetPol("VF", "KANAL"), u"1"_s);
+  EXPECT_EQ(db.GetPol("VF", "TIMEOUTRF"), u"100"_s);
+  EXPECT_EQ(db.GetPol("VF", "DELKA"), u"115"_s);
+  EXPECT_EQ(db.GetPol("P1", "ZPOZDENI"), u"20"_s);
+  EXPECT_EQ(db.GetPol("ST", "ST1"), u"040101FF9000"_s + u"6B"_s);
+
+  // The repaired frames went back into the table.
+  QByteArray data;
+  ASSERT_TRUE(network::CheckOldBlock(DbfFixture::ReadRaw(path, 1, "PARAM"), &data));
+  EXPECT_EQ(quint8(data[47]), 1);
+  EXPECT_TRUE(network::CheckOldBlock(DbfFixture::ReadRaw(path, 0, "PARCOM2"), &data));
+  EXPECT_EQ(DbfFixture::ReadRaw(path, 0, "ADR1"), QByteArray("  5-7/8201*1"));  // cut to the field
+}
+
+TEST_F(OldConversion, RecordWhoseTypeIsNotChosenKeepsNoParameterSections) {
+  DbfFixture f(path, testsupport::CurrentLayoutSpec());
+  ASSERT_TRUE(f.ok());
+  ASSERT_TRUE(f.Add({{"NAZEV", "Bez typu"}, {"ID", "3"}}));
+  QString dbr;
+  ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr));
+  network::TDBXML db;
+  db.SetTableName(dbr);
+  db.SetActive(true);
+  db.First();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), u"Bez typu"_s);
+  EXPECT_FALSE(db.PolExist("VF", "DELKA"));
+}
+
+}  // namespace
