@@ -66,6 +66,7 @@ TKestunLink::~TKestunLink() {
   c.AddressingIsIa = nullptr;
   c.StationComboHasSelection = nullptr;
   c.NetworkTypeChanged = nullptr;
+  c.SelectStationBySn = nullptr;
   c.StationEnrol = nullptr;
 }
 
@@ -99,6 +100,18 @@ void TKestunLink::InstallHooks() {
   };
   c.StationComboHasSelection = [] { return StationTables.ZaklPopisItemIndex >= 0; };
   c.NetworkTypeChanged = [this] { window_.NastaveniMenu(); };
+  // The map station of the identified modem becomes the current one, as if
+  // picked in the station combo.
+  c.SelectStationBySn = [this](qint32 sn) {
+    auto *combo = window_.findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
+    if (!combo || sn == 0) return;
+    for (int i = 0; i < window_.StationCount() && i < combo->count(); ++i)
+      if (window_.SerialOf(i) == sn) {
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+        return;
+      }
+  };
   // "Station enrol": identify the modem on the port again.
   c.StationEnrol = [] {
     if (!core::FunctionRunning) qlink::RestartIdentification();
@@ -145,6 +158,7 @@ void TKestunLink::NetworkAccessClick() {
 void TKestunLink::EncryptionClick() { qlink::EditAesKey(core::Settings.AesKey, &window_); }
 
 void TKestunLink::StatusPanel3Press() {
+  qlink::InstallServicePortWindow(&window_);  // the link window may have put its own in
   qlink::ShowServicePortStations(
       [] {
         if (qlink::ConnectionHooks.SetStatusText) qlink::ConnectionHooks.SetStatusText(QString());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,8 +13,10 @@
 #include "controls/ui/tenhgauge.h"
 #include "core/fcfg.h"
 #include "core/settingsfile.h"
+#include "link/connectedstations.h"
 #include "link/connection.h"
 #include "link/linkmachinery.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/udpserviceports.h"
 #include "link/ui/aeskeydialog.h"
@@ -21,7 +24,10 @@
 #include "link/ui/tfmoncom.h"
 #include "link/ui/tfnascom.h"
 #include "link/ui/udpmodemlist.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -34,6 +40,11 @@ namespace {
 class KestunLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Temporary stations an earlier test's modem left behind (not part of
+    // the link's resettable state).
+    qlink::SnPathMode = false;
+    qlink::FirstTempRow = 0;
+    qlink::ReselectPending = false;
     core::SetConfigFolder(dir.path());
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(link->startUdp());
@@ -72,6 +83,27 @@ TEST_F(KestunLinkTest, StatusPanelShowsTheIdentifiedStation) {
   EXPECT_TRUE(testsupport::WaitUntil([&] { return panel3()->text() == expected; }, 5000))
       << panel3()->text().toStdString();
   EXPECT_TRUE(panel3()->text().contains(QString::number(link->sim.config.SN)));
+}
+
+TEST_F(KestunLinkTest, IdentifiedModemBecomesTheCurrentMapStation) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  network::InstallStationTablesView();  // the modem is found in the network
+  network::TStationRecord other, modem;
+  other.SetComboRow(S("OTH\tOther\t7"));
+  other.Serial = 4242;
+  modem.SetComboRow(S("SIM\tSimulated\t1"));
+  modem.Serial = qint32(link->sim.config.SN);
+  network::Stations().SetAll({other, modem});
+  network::Net().DbStationCount = network::Net().MapStationCount = 2;
+  network::StationTables.ZaklPopisItemIndex = -1;
+  network::StationTables.ModifikovanyObjekt = 0;
+
+  qlink::RestartIdentification();
+  EXPECT_TRUE(testsupport::WaitUntil([] { return network::StationTables.ModifikovanyObjekt == 2; }, 5000));
+  EXPECT_EQ(window->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 1);
+  network::ClearNetwork();
+  network::StationTables.Clear();
 }
 
 TEST_F(KestunLinkTest, LinkDrivesTheTimeGauge) {
