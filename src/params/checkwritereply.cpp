@@ -3,6 +3,7 @@
 #include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/waits.h"
+#include "link/connection.h"
 #include "link/requestengine.h"
 #include "params/moduletable.h"
 
@@ -30,6 +31,23 @@ void InstallLinkReplyServices() {
     return ModuleTable[size_t(n - 1)].Timeout;
   });
   qlink::SetWriteReplyChecker(&CheckWriteReply);
+  // Status line and service port list name the modules from the table; the
+  // kind is the module's network type (1 radio, 2 IP).
+  qlink::ConnectionHooks.FindModule = [](quint8 id, QString &name, quint8 &kind) {
+    const int n = FindModuleEntry(id);
+    if (n < 1) return false;
+    const TModuleEntry &m = ModuleTable[size_t(n - 1)];
+    name = m.modname;
+    kind = m.TypNet == 2 ? 2 : 1;
+    return true;
+  };
+  qlink::ConnectionHooks.ModuleCount = [] { return ModuleCount; };
+  qlink::ConnectionHooks.ModuleRadioName = [](quint8 id, QString &name) {
+    const int n = FindModuleEntry(id);
+    if (n < 1) return false;
+    name = ModuleTable[size_t(n - 1)].radname;
+    return true;
+  };
 }
 
 }  // namespace params

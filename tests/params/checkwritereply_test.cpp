@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/waits.h"
+#include "link/connection.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
 #include "params/moduletable.h"
@@ -74,12 +75,27 @@ TEST(CheckWriteReply, LinkGetsTheModuleTimeouts) {
   e.idmod.PoleId[0] = 42;
   e.idmod.PocetModulu = 1;
   e.Timeout = 12345;
+  e.modname = QStringLiteral("QX-90");
+  e.radname = QStringLiteral("GPRS");
+  e.TypNet = 2;
   ASSERT_TRUE(params::AddModuleEntry(e));
   params::InstallLinkReplyServices();
   qlink::ResetState();
   qlink::State().ConnectedCount = 1;
   qlink::State().ConnectedStations[1] = {true, 0x8001, 9, 0, 42, 0x400101, 0, 0, 0, 0};
   EXPECT_EQ(qlink::GetReplyTimeout(0, 9), 12345);
+
+  // The status line and the service port list name the module from the table.
+  QString name;
+  quint8 kind = 0;
+  ASSERT_TRUE(qlink::ConnectionHooks.FindModule(42, name, kind));
+  EXPECT_EQ(name, QStringLiteral("QX-90"));
+  EXPECT_EQ(kind, 2);
+  EXPECT_FALSE(qlink::ConnectionHooks.FindModule(43, name, kind));
+  ASSERT_TRUE(qlink::ConnectionHooks.ModuleRadioName(42, name));
+  EXPECT_EQ(name, QStringLiteral("GPRS"));
+  EXPECT_EQ(qlink::ConnectionHooks.ModuleCount(), 1);
+  qlink::ConnectionHooks = {};
   qlink::SetModuleTimeoutLookup(nullptr);
   qlink::SetWriteReplyChecker(nullptr);
   params::ClearModuleTable();
