@@ -13,6 +13,7 @@
 #include "link/requestengine.h"
 #include "network/stationtables.h"
 #include "params/bcstorage.h"
+#include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
@@ -194,6 +195,7 @@ TDecodeResult DecodeConfigSections(const quint8 *r, int replyLength, quint16 &po
       StationImage.BasicLength = quint16(len);
       std::copy(r + pos + 2, r + pos + 2 + len, BasicConfigBlock.begin());
       StationImage.EthPortsKnown = true;
+      DecodeAddrTable();
       pos = quint16(pos + 2 + len);
     } else if (tag == 0x70) {
       StationImage.ExtendedLength = quint16(len);

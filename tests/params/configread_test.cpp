@@ -345,6 +345,13 @@ TEST_P(ConfigRead, SmallStationAndRefusals) {
   EXPECT_EQ(requests().size(), 1);
   EXPECT_TRUE(BcInfo.DataBC.empty());
   EXPECT_EQ(StationImage.PortLength[1], 3);
+  // The address table of the basic block is decoded with the module's format
+  // (two-byte NA, one-byte IA, route byte from position 12).
+  EXPECT_EQ(StationImage.AddrCount, 9);
+  EXPECT_EQ(StationImage.AddrNa[1], 0x0C0D);
+  EXPECT_EQ(StationImage.AddrIa[1], 0x0E);
+  EXPECT_EQ(StationImage.AddrRoute[1], 0x0F);
+  EXPECT_EQ(StationImage.AddrNa[2], 0x1011);
 
   cfg.refuseWith = 8;
   EXPECT_FALSE(ReadConfigFromStation(0, true, nullptr));
