@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "params/parfile.h"
 #include "params/stationimage.h"
 #include "params/ui/functionentries.h"
+#include "params/ui/tfeditgroup.h"
 #include "params/ui/tfparam.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
@@ -53,6 +55,8 @@ class ConfigurationFunctionTest : public ::testing::Test {
   }
   void TearDown() override {
     network::TKestun::SetFunctionRoutine(1, {});
+    network::TKestun::SetFunctionRoutine(2, {});
+    network::Dbf1.Clear();
     window.reset();
     link.reset();
     params::ClearModuleTable();
@@ -93,6 +97,35 @@ TEST_F(ConfigurationFunctionTest, OpensTheEditorOnTheConnectedStation) {
   EXPECT_EQ(params::PortConfigBlocks[0][0], 0x01);
   EXPECT_EQ(params::PortConfigBlocks[0][1], 0xAA);
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_FALSE(core::FunctionRunning);
+}
+
+TEST_F(ConfigurationFunctionTest, EditDatabaseOpensTheEditorOnTheStationsRecord) {
+  network::Dbf1.Clear();
+  network::Dbf1.Add();
+  network::Dbf1.SetPol("ZM", "NAZEV", "First");
+  network::Dbf1.Add();
+  network::Dbf1.SetPol("ZM", "NAZEV", "Second");
+  network::Dbf1.SetPol("ZM", "ZKRATKA", "S2");
+  network::Dbf1.SetPol("VF", "MODUL", "1");
+  network::Net().DbStationCount = network::Net().MapStationCount = 2;
+  network::StationTables.ZaklPopisItemIndex = 1;  // the second combo row
+
+  QString shown;
+  bool missingListed = false;  // the record lacks most fields: they are listed first
+  testsupport::AnswerModal<params::TfChybParam>([&](params::TfChybParam *d) {
+    missingListed = true;
+    d->accept();
+  });
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    shown = f->findChild<QLabel *>(S("lDatabase"))->text();
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  window->StartFunctionById(2);
+
+  EXPECT_TRUE(missingListed);
+  EXPECT_EQ(shown, S("Second (S2)"));
+  EXPECT_TRUE(link->requestsOf(5).isEmpty());  // nothing asked of the station
   EXPECT_FALSE(core::FunctionRunning);
 }
 
