@@ -22,6 +22,7 @@
 #include "link/ui/tfnascom.h"
 #include "link/ui/udpmodemlist.h"
 #include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -30,33 +31,14 @@ using testsupport::S;
 
 namespace {
 
-// The main window over the link to the simulated station on UDP.
-class KestunLinkTest : public ::testing::Test {
+class KestunLinkTest : public kestuntest::LinkedWindowTest {
  protected:
-  void SetUp() override {
-    core::SetConfigFolder(dir.path());
-    link = std::make_unique<testsupport::LiveLink>();
-    ASSERT_TRUE(link->startUdp());
-    const core::FCFG linkSettings = core::Settings;
-    window = std::make_unique<network::TKestun>();
-    core::Settings = linkSettings;  // the window read its own settings file
-  }
-  void TearDown() override {
-    window.reset();
-    link.reset();
-    core::SetConfigFolder(QString());
-  }
   QLabel *panel3() const { return window->findChild<QLabel *>(S("StatusPanel3")); }
   void trigger(const char *action) {
     QAction *a = window->findChild<QAction *>(QString::fromLatin1(action));
     ASSERT_NE(a, nullptr) << action;
     a->trigger();
   }
-
-  QTemporaryDir dir;
-  std::unique_ptr<testsupport::LiveLink> link;
-  std::unique_ptr<network::TKestun> window;
-  testsupport::ScriptedDialogs dialogs;
 };
 
 TEST_F(KestunLinkTest, StatusPanelShowsTheIdentifiedStation) {
