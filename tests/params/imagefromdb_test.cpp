@@ -8,6 +8,7 @@
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
 #include "params/parfile.h"
+#include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 #include "support/scripteddialogs.h"
@@ -21,33 +22,20 @@ QByteArray bytes(const quint8 *b, int n) {
 }
 
 // Records of the sample configuration's module types.
-class ImageFromDb : public ::testing::Test {
+class ImageFromDb : public paramstest::SampleModules {
  protected:
   void SetUp() override {
-    core::SetConfigDefaults();
-    core::ResetState();
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
-    ParamFiles.clear();
-    ParamFileCount = 0;
-    ClearModuleTable();
-    TVlastnostiPar state;
-    ASSERT_TRUE(LoadModuleTable(state));
-    ResetImageState();
+    SampleModules::SetUp();
     RelayTableList.clear();
     RoutingTableList.clear();
     db.Add();
   }
   void TearDown() override {
-    ParamFiles.clear();
-    ParamFileCount = 0;
-    ClearModuleTable();
-    ResetImageState();
     RelayTableList.clear();
     RoutingTableList.clear();
-    core::SetConfigDefaults();
+    SampleModules::TearDown();
   }
   network::TDBXML db;
-  testsupport::ScriptedDialogs dialogs;
 };
 
 TEST_F(ImageFromDb, RecordWithMissingFieldsTakesTheDefaultsAndListsThem) {

@@ -10,6 +10,7 @@
 #include "core/globprom.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "support/scripteddialogs.h"
 
@@ -18,32 +19,15 @@ using namespace params;
 namespace {
 
 // A QX-100 station (module id 1) of the sample configuration.
-class WindowFill : public ::testing::Test {
+class WindowFill : public paramstest::SampleModules {
  protected:
   void SetUp() override {
-    core::SetConfigDefaults();
-    core::ResetState();
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
-    ParamFiles.clear();
-    ParamFileCount = 0;
-    ClearModuleTable();
-    TVlastnostiPar state;
-    ASSERT_TRUE(LoadModuleTable(state));
-    ResetImageState();
-    ResetFillRecords();
+    SampleModules::SetUp();
     BasicConfigBlock[ModuleTypeIdByte - 1] = 1;
     BasicConfigBlock[99] = 0x09;
     StationImage.BasicLength = 300;
     StationImage.PortLength = {0, 5};
   }
-  void TearDown() override {
-    ParamFiles.clear();
-    ParamFileCount = 0;
-    ClearModuleTable();
-    ResetImageState();
-    core::SetConfigDefaults();
-  }
-  testsupport::ScriptedDialogs dialogs;
 };
 
 TEST_F(WindowFill, PrintOutListsEveryLevelAndTheGridOnlyTheSelectedOne) {

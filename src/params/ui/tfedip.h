@@ -21,7 +21,7 @@ class TfEdIp : public TValueDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  void Button1Click();
+  void Button1Click() override;
 
   QGroupBox *Hlavicka_;
   QLabel *Label2_;

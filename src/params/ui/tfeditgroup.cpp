@@ -15,25 +15,13 @@
 namespace params {
 
 TfEditGroup::TfEditGroup(QWidget *parent)
-    : TValueDialog(parent),
+    : TValueDialog(parent, QStringLiteral("fEditGroup")),
       Label1_(core::Named<QLabel>(this, u"Label1")),
       Memo_(core::Named<QPlainTextEdit>(this, u"Memo")),
       Button1_(core::Named<QPushButton>(this, u"Button1")),
       Button2_(core::Named<QPushButton>(this, u"Button2")) {
-  setObjectName(QStringLiteral("fEditGroup"));
-  setWindowTitle(QStringLiteral("Edit configuration"));
-  Button1_->setText(QStringLiteral("&Ok"));
-  Button2_->setText(QStringLiteral("&Cancel"));
-  connect(Button1_, &QPushButton::clicked, this, &TfEditGroup::Button1Click);
-  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(Button1_);
-  buttons->addWidget(Button2_);
-  auto *layout = new QVBoxLayout(this);
-  layout->addWidget(Label1_);
-  layout->addWidget(Memo_, 1);
-  layout->addLayout(buttons);
+  // Return starts a new line in the list, so Ok is no default button.
+  LayOut({{Label1_}, {Memo_, 1}}, Button1_, Button2_, false);
   resize(380, 220);
 }
 
@@ -96,8 +84,7 @@ void TfChybParam::Prepare(const QStringList &basic, const QStringList &ports) {
 bool EditGroupValues(const TEditPar &par) {
   TfEditGroup dialog;
   dialog.Prepare(par);
-  core::RunForm(dialog);
-  return dialog.AkceOk;
+  return dialog.Run();
 }
 
 void ShowMissingParams(const QStringList &basic, const QStringList &ports) {

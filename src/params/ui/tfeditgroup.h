@@ -22,7 +22,7 @@ class TfEditGroup : public TValueDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  void Button1Click();
+  void Button1Click() override;
 
   QLabel *Label1_;
   QPlainTextEdit *Memo_;

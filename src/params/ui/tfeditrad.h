@@ -4,9 +4,7 @@
 // to the maximum length, is accepted unchanged. Checking and storing a
 // value of a loaded parameter file come with the parameter editor.
 
-#include <QDialog>
-
-#include "params/editpar.h"
+#include "params/ui/valuedialog.h"
 
 class QGroupBox;
 class QLabel;
@@ -17,7 +15,7 @@ namespace params {
 
 // No signals or slots of its own, so no meta-object either. Opened through
 // core::RunForm, which translates it.
-class TfEditRad : public QDialog {
+class TfEditRad : public TValueDialog {
  public:
   explicit TfEditRad(QWidget *parent = nullptr);
 
@@ -29,17 +27,14 @@ class TfEditRad : public QDialog {
   // The text in the value edit.
   QString Value() const;
 
-  bool AkceOk = false;  // the value was accepted
   int IdxAppend = 0;
   int AIdxRam = -1;  // -1: any text is accepted
-  TEditPar Par;
 
  protected:
-  void showEvent(QShowEvent *event) override;     // the focus goes to the value
-  void keyPressEvent(QKeyEvent *event) override;  // Esc cancels
+  void showEvent(QShowEvent *event) override;  // the focus goes to the value
 
  private:
-  void Button1Click();
+  void Button1Click() override;
 
   QGroupBox *Hlavicka_;
   QLabel *Label1_;

@@ -20,7 +20,7 @@ class TfMaskEdit : public TValueDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  void Button1Click();
+  void Button1Click() override;
 
   QGroupBox *Hlavicka_;
   QLabel *Label2_;

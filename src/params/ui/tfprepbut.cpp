@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -13,26 +12,13 @@
 namespace params {
 
 TfPrepBut::TfPrepBut(QWidget *parent)
-    : TValueDialog(parent),
+    : TValueDialog(parent, QStringLiteral("fPrepBut")),
       GroupBox1_(core::Named<QGroupBox>(this, u"GroupBox1")),
       CheckBox1_(core::Named<QCheckBox>(GroupBox1_, u"CheckBox1")),
       Button1_(core::Named<QPushButton>(this, u"Button1")),
       Button2_(core::Named<QPushButton>(this, u"Button2")) {
-  setObjectName(QStringLiteral("fPrepBut"));
-  setWindowTitle(QStringLiteral("Edit configuration"));
   (new QVBoxLayout(GroupBox1_))->addWidget(CheckBox1_);
-  Button1_->setText(QStringLiteral("&Ok"));
-  Button1_->setDefault(true);
-  Button2_->setText(QStringLiteral("&Cancel"));
-  connect(Button1_, &QPushButton::clicked, this, &TfPrepBut::Button1Click);
-  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
-  auto *buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(Button1_);
-  buttons->addWidget(Button2_);
-  auto *layout = new QVBoxLayout(this);
-  layout->addWidget(GroupBox1_);
-  layout->addLayout(buttons);
+  LayOut({{GroupBox1_}}, Button1_, Button2_);
   setMinimumWidth(320);
 }
 
@@ -58,8 +44,7 @@ void TfPrepBut::Button1Click() {
 bool EditBitParam(const TEditPar &par) {
   TfPrepBut dialog;
   dialog.Prepare(par);
-  core::RunForm(dialog);
-  return dialog.AkceOk;
+  return dialog.Run();
 }
 
 }  // namespace params

@@ -15,7 +15,7 @@ class TfPrepBut : public TValueDialog {
   void Prepare(const TEditPar &par);
 
  private:
-  void Button1Click();
+  void Button1Click() override;
 
   QGroupBox *GroupBox1_;
   QCheckBox *CheckBox1_;

@@ -1,7 +1,6 @@
 #include "params/ui/tfradbut.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,17 +19,6 @@ namespace {
 
 int itemCount(const TEditPar &par) {
   return qMin<int>(qMin<int>(par.PrvkuVyctu, MaxEnumItems), int(par.ParVycetZobr.size()));
-}
-
-QHBoxLayout *okCancel(QPushButton *ok, QPushButton *cancel) {
-  ok->setText(QStringLiteral("&Ok"));
-  ok->setDefault(true);
-  cancel->setText(QStringLiteral("&Cancel"));
-  auto *row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(ok);
-  row->addWidget(cancel);
-  return row;
 }
 
 }  // namespace
@@ -54,18 +42,12 @@ int CurrentEnumItem(const TEditPar &par) {
 }
 
 TfRadBut::TfRadBut(QWidget *parent)
-    : TValueDialog(parent),
+    : TValueDialog(parent, QStringLiteral("fRadBut")),
       RadioGroup1_(core::Named<QGroupBox>(this, u"RadioGroup1")),
       Button1_(core::Named<QPushButton>(this, u"Button1")),
       Button2_(core::Named<QPushButton>(this, u"Button2")) {
-  setObjectName(QStringLiteral("fRadBut"));
-  setWindowTitle(QStringLiteral("Edit configuration"));
-  connect(Button1_, &QPushButton::clicked, this, &TfRadBut::Button1Click);
-  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
   new QVBoxLayout(RadioGroup1_);
-  auto *layout = new QVBoxLayout(this);
-  layout->addWidget(RadioGroup1_);
-  layout->addLayout(okCancel(Button1_, Button2_));
+  LayOut({{RadioGroup1_}}, Button1_, Button2_);
   setMinimumWidth(320);
 }
 
@@ -104,20 +86,13 @@ void TfRadBut::Button1Click() {
 }
 
 TfListEd::TfListEd(QWidget *parent)
-    : TValueDialog(parent),
+    : TValueDialog(parent, QStringLiteral("fListEd")),
       Label1_(core::Named<QLabel>(this, u"Label1")),
       ListBox1_(core::Named<QListWidget>(this, u"ListBox1")),
       Button1_(core::Named<QPushButton>(this, u"Button1")),
       Button2_(core::Named<QPushButton>(this, u"Button2")) {
-  setObjectName(QStringLiteral("fListEd"));
-  setWindowTitle(QStringLiteral("Edit configuration"));
-  connect(Button1_, &QPushButton::clicked, this, &TfListEd::Button1Click);
-  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
   connect(ListBox1_, &QListWidget::itemDoubleClicked, this, &TfListEd::Button1Click);
-  auto *layout = new QVBoxLayout(this);
-  layout->addWidget(Label1_);
-  layout->addWidget(ListBox1_, 1);
-  layout->addLayout(okCancel(Button1_, Button2_));
+  LayOut({{Label1_}, {ListBox1_, 1}}, Button1_, Button2_);
   resize(360, 320);
 }
 
@@ -139,8 +114,7 @@ void TfListEd::Button1Click() {
 bool EditEnumByRadio(const TEditPar &par) {
   TfRadBut dialog;
   if (!dialog.Prepare(par)) return false;
-  core::RunForm(dialog);
-  return dialog.AkceOk;
+  return dialog.Run();
 }
 
 bool EditEnumByList(const TEditPar &par) {

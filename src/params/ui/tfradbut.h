@@ -25,7 +25,7 @@ class TfRadBut : public TValueDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  void Button1Click();
+  void Button1Click() override;
 
   QGroupBox *RadioGroup1_;
   QPushButton *Button1_;
@@ -40,7 +40,7 @@ class TfListEd : public TValueDialog {
   bool StavOk = false;
 
  private:
-  void Button1Click();
+  void Button1Click() override;
 
   QLabel *Label1_;
   QListWidget *ListBox1_;

@@ -27,6 +27,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -36,8 +37,7 @@ using testsupport::S;
 
 namespace {
 
-// The main window over the link to the simulated station on UDP.
-class KestunLinkTest : public ::testing::Test {
+class KestunLinkTest : public kestuntest::LinkedWindowTest {
  protected:
   void SetUp() override {
     // Temporary stations an earlier test's modem left behind (not part of
@@ -45,17 +45,7 @@ class KestunLinkTest : public ::testing::Test {
     qlink::SnPathMode = false;
     qlink::FirstTempRow = 0;
     qlink::ReselectPending = false;
-    core::SetConfigFolder(dir.path());
-    link = std::make_unique<testsupport::LiveLink>();
-    ASSERT_TRUE(link->startUdp());
-    const core::FCFG linkSettings = core::Settings;
-    window = std::make_unique<network::TKestun>();
-    core::Settings = linkSettings;  // the window read its own settings file
-  }
-  void TearDown() override {
-    window.reset();
-    link.reset();
-    core::SetConfigFolder(QString());
+    LinkedWindowTest::SetUp();
   }
   QLabel *panel3() const { return window->findChild<QLabel *>(S("StatusPanel3")); }
   void trigger(const char *action) {
@@ -63,11 +53,6 @@ class KestunLinkTest : public ::testing::Test {
     ASSERT_NE(a, nullptr) << action;
     a->trigger();
   }
-
-  QTemporaryDir dir;
-  std::unique_ptr<testsupport::LiveLink> link;
-  std::unique_ptr<network::TKestun> window;
-  testsupport::ScriptedDialogs dialogs;
 };
 
 TEST_F(KestunLinkTest, StatusPanelShowsTheIdentifiedStation) {

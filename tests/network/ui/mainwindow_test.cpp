@@ -24,6 +24,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
 #include "network/ui/vybsit.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -40,76 +41,21 @@ namespace {
 // A network of radio, one-way and cable links: A-B radio both ways, B hears
 // C but C not B, D and E joined by cable, F without an IA in the network.
 QList<Station> LinkedNetwork() {
-  const quint16 na = 0x1234;
-  return {
-      {S("A"), S("Alpha"), 11, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, Tok(tokPe) + Ias({2}), na},
-      {S("B"),
-       S("Beta"),
-       12,
-       {{na, 2, 0}},
-       S("16.10.00"),
-       S("49.05.00"),
-       {},
-       0,
-       Tok(tokPe) + Ias({1, 3}),
-       na},
-      {S("C"), S("Gamma"), 13, {{na, 3, 0}}, S("16.20.00"), S("49.00.00"), {}, 0, Tok(tokPe), na},
-      {S("D"),
-       S("Delta"),
-       14,
-       {{na, 4, 1}},
-       S("16.00.00"),
-       S("49.10.00"),
-       {},
-       0,
-       Tok(tokCe) + Ias({4, 5}),
-       na},
-      {S("E"),
-       S("Epsilon"),
-       15,
-       {{na, 5, 2}},
-       S("16.20.00"),
-       S("49.10.00"),
-       {},
-       0,
-       Tok(tokCe) + Ias({5, 4}),
-       na},
-      {S("F"), S("Foreign"), 16, {{0x4321, 6, 0}}, S("16.10.00"), S("49.10.00")},
-  };
+  return kestuntest::RadioAndCableNetwork()
+         << Station{S("F"), S("Foreign"), 16, {{0x4321, 6, 0}}, S("16.10.00"), S("49.10.00")};
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public kestuntest::NetworkWindowTest {
  protected:
   void SetUp() override {
-    core::ResetState();
-    qlink::ResetState();
-    ClearNetwork();
-    StationTables.Clear();
-    core::SetConfigFolder(dir.path());
-    const QString net = dir.filePath(QStringLiteral("Linked.DBR"));
-    ASSERT_TRUE(testnet::WriteNetwork(net, LinkedNetwork()));
-    const QString bmp = QStringLiteral(QX_SOURCE_DIR "/data/bmp/");
-    testsupport::WriteFile(
-        dir.filePath(QStringLiteral("Tavrim.ini")),
-        (QStringLiteral("AktuDBF=%1\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\nZobrZkratky=1\n"
-                        "IkonaNormal=%2Bitmap1.bmp\nIkonaVybr=%2Bitmap2.bmp\n")
-             .arg(net, bmp))
-            .toUtf8());
+    NetworkWindowTest::SetUp();
+    WriteNetworkAndSettings(QStringLiteral("Linked.DBR"), LinkedNetwork());
   }
-  void TearDown() override {
-    TKestun::SetFunctionRoutine(1, {});
-    core::SetConfigFolder(QString());
-    ClearNetwork();
-    StationTables.Clear();
-    qlink::ResetState();
-    core::ResetState();
-  }
-  // The start: the main window, then the network selection's load.
   // The network has two NAs: the first start asks which one.
   std::unique_ptr<TKestun> Start(bool asked = true) {
-    auto w = std::make_unique<TKestun>();
-    w->resize(900, 700);
-    if (asked)
+    std::unique_ptr<TKestun> w;
+    StartWindow(w, [&] {
+      if (!asked) return;
       testsupport::AnswerModal<TVybSit>([this](TVybSit *d) {
         auto *list = d->findChild<QListWidget *>(S("SeznamSiti"));
         for (int i = 0; i < list->count(); ++i) offered.append(list->item(i)->text());
@@ -117,13 +63,9 @@ class MainWindowTest : public ::testing::Test {
         QTest::keyClick(list, Qt::Key_Up);
         QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
       });
-    delete VybSitFormCreate();
-    w->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    });
     return w;
   }
-  QTemporaryDir dir;
-  testsupport::ScriptedDialogs dialogs;
   QStringList offered;
 };
 

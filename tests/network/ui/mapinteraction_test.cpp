@@ -25,6 +25,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
 #include "network/ui/networkfiles.h"
 #include "network/ui/tfdialkab.h"
 #include "network/ui/vybsit.h"
@@ -40,66 +41,14 @@ using testsupport::S;
 
 namespace {
 
-// A-B radio both ways, B hears C but C not B, D and E joined by cable.
-QList<Station> MapNetwork() {
-  const quint16 na = 0x1234;
-  return {
-      {S("A"), S("Alpha"), 11, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, Tok(tokPe) + Ias({2}), na},
-      {S("B"),
-       S("Beta"),
-       12,
-       {{na, 2, 0}},
-       S("16.10.00"),
-       S("49.05.00"),
-       {},
-       0,
-       Tok(tokPe) + Ias({1, 3}),
-       na},
-      {S("C"), S("Gamma"), 13, {{na, 3, 0}}, S("16.20.00"), S("49.00.00"), {}, 0, Tok(tokPe), na},
-      {S("D"),
-       S("Delta"),
-       14,
-       {{na, 4, 1}},
-       S("16.00.00"),
-       S("49.10.00"),
-       {},
-       0,
-       Tok(tokCe) + Ias({4, 5}),
-       na},
-      {S("E"),
-       S("Epsilon"),
-       15,
-       {{na, 5, 2}},
-       S("16.20.00"),
-       S("49.10.00"),
-       {},
-       0,
-       Tok(tokCe) + Ias({5, 4}),
-       na},
-  };
-}
-
-class MapTest : public ::testing::Test {
+// The radio and cable network on the map.
+class MapTest : public kestuntest::NetworkWindowTest {
  protected:
   void SetUp() override {
-    core::ResetState();
-    qlink::ResetState();
-    ClearNetwork();
-    StationTables.Clear();
-    core::SetConfigFolder(dir.path());
-    net = dir.filePath(S("Map.DBR"));
-    ASSERT_TRUE(testnet::WriteNetwork(net, MapNetwork()));
-    const QString bmp = QStringLiteral(QX_SOURCE_DIR "/data/bmp/");
-    testsupport::WriteFile(dir.filePath(S("Tavrim.ini")),
-                           (S("AktuDBF=%1\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\nZobrZkratky=1\n"
-                              "IkonaNormal=%2Bitmap1.bmp\nIkonaVybr=%2Bitmap2.bmp\nAdresarKONFIG=%3\n")
-                                .arg(net, bmp, QStringLiteral(QX_SOURCE_DIR "/data/config")))
-                               .toUtf8());
-    w = std::make_unique<TKestun>();
-    w->resize(900, 700);
-    delete VybSitFormCreate();
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    NetworkWindowTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(WriteNetworkAndSettings(S("Map.DBR"), kestuntest::RadioAndCableNetwork(),
+                                                    S("AdresarKONFIG=" QX_SOURCE_DIR "/data/config\n")));
+    ASSERT_NO_FATAL_FAILURE(StartWindow(w));
     ASSERT_TRUE(w->NetworkOpen());
     map = w->Interaction();
     content = w->Cont()->Content();
@@ -107,11 +56,7 @@ class MapTest : public ::testing::Test {
   void TearDown() override {
     w.reset();
     TNetworkFiles::SetOpenParamsFromDatabase({});
-    core::SetConfigFolder(QString());
-    ClearNetwork();
-    StationTables.Clear();
-    qlink::ResetState();
-    core::ResetState();
+    NetworkWindowTest::TearDown();
   }
   QPoint Centre(int n) const { return map->StationPixelNow(n); }
   QString Posun(int record) {
@@ -136,9 +81,6 @@ class MapTest : public ::testing::Test {
   }
   QAction *Action(const char *name) { return w->findChild<QAction *>(QString::fromLatin1(name)); }
 
-  QTemporaryDir dir;
-  QString net;
-  testsupport::ScriptedDialogs dialogs;
   std::unique_ptr<TKestun> w;
   TMapInteraction *map = nullptr;
   QWidget *content = nullptr;

@@ -12,6 +12,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
 #include "params/configblocks.h"
 #include "params/configread.h"
 #include "params/moduletable.h"
@@ -30,15 +31,11 @@ namespace {
 
 // "Configuration" started from the main window's dispatcher on the station
 // the simulator plays, connected over UDP.
-class ConfigurationFunctionTest : public ::testing::Test {
+class ConfigurationFunctionTest : public kestuntest::LinkedWindowTest {
  protected:
   void SetUp() override {
-    core::SetConfigFolder(dir.path());
-    link = std::make_unique<testsupport::LiveLink>();
-    ASSERT_TRUE(link->startUdp());
-    const core::FCFG linkSettings = core::Settings;
-    window = std::make_unique<network::TKestun>();
-    core::Settings = linkSettings;  // the window read its own settings file
+    LinkedWindowTest::SetUp();
+    if (HasFatalFailure()) return;
     core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
     params::TVlastnostiPar state;
     ASSERT_TRUE(params::LoadModuleTable(state));
@@ -57,17 +54,11 @@ class ConfigurationFunctionTest : public ::testing::Test {
     network::TKestun::SetFunctionRoutine(1, {});
     network::TKestun::SetFunctionRoutine(2, {});
     network::Dbf1.Clear();
-    window.reset();
-    link.reset();
+    LinkedWindowTest::TearDown();
     params::ClearModuleTable();
     network::ClearNetwork();
     network::StationTables.Clear();
-    core::SetConfigFolder(QString());
   }
-  QTemporaryDir dir;
-  std::unique_ptr<testsupport::LiveLink> link;
-  std::unique_ptr<network::TKestun> window;
-  testsupport::ScriptedDialogs dialogs;
   testsupport::ViewsRemovedAtEnd views;
 };
 

@@ -18,6 +18,7 @@
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 #include "params/ui/tfedip.h"
@@ -33,44 +34,19 @@ using namespace params;
 
 namespace {
 
-// A QX-200E station (module id 6: two serial ports and one Ethernet port)
-// of the sample configuration whose basic block came back 112 bytes long.
-class ParamEditor : public ::testing::Test {
+// The sample QX-200E station.
+class ParamEditor : public paramstest::SampleModules {
  protected:
   void SetUp() override {
-    core::SetConfigDefaults();
-    core::ResetState();
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
-    ParamFiles.clear();
-    ParamFileCount = 0;
-    ClearModuleTable();
-    TVlastnostiPar state;
-    ASSERT_TRUE(LoadModuleTable(state));
-    ResetImageState();
-    ResetFillRecords();
-    BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
-    ExtendedConfigBlock[0] = 0x00, ExtendedConfigBlock[1] = 0x20;  // Ethernet port 3: Modbus TCP
-    BasicConfigBlock[98] = 0x00, BasicConfigBlock[99] = 0x09;      // port 1: Transparent
-    BasicConfigBlock[107] = 0x00, BasicConfigBlock[108] = 0x01;    // port 2: Modbus RTU
-    BasicConfigBlock[100] = 3;                                     // 9600 Bd
+    SampleModules::SetUp();
+    paramstest::SampleQx200E();
+    BasicConfigBlock[100] = 3;  // 9600 Bd
     const quint8 ip[] = {10, 1, 2, 3};
     std::copy(std::begin(ip), std::end(ip), ExtendedConfigBlock.begin() + 10);
-    StationImage.BasicLength = 112;
-    StationImage.ExtendedLength = 100;
-    StationImage.PortLength = {0, 5, 0, 4};
     PortConfigBlocks[0][0] = 0x00, PortConfigBlocks[0][1] = 20;
-    StationImage.AddrNa[1] = 0x8201, StationImage.AddrIa[1] = 5, StationImage.AddrRoute[1] = 0x80;  // port 1
     StationImage.AddrNa[2] = 0x8201, StationImage.AddrIa[2] = 9, StationImage.AddrRoute[2] = 0x02;  // port 3
     StationImage.AddrNa[3] = 0x8201, StationImage.AddrIa[3] = 11,
     StationImage.AddrRoute[3] = 0x05;  // no port 6
-  }
-  void TearDown() override {
-    ParamFiles.clear();
-    ParamFileCount = 0;
-    ClearModuleTable();
-    ResetImageState();
-    ResetFillRecords();
-    core::SetConfigDefaults();
   }
 
   static int rowOf(TStringGrid1 *grid, const QString &name) {
@@ -121,7 +97,6 @@ class ParamEditor : public ::testing::Test {
     extended_ = ExtendedConfigBlock;
   }
 
-  testsupport::ScriptedDialogs dialogs;
   TConfigBlockBytes basic_{}, extended_{};
 };
 
@@ -359,15 +334,7 @@ TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
         "PARAMETR KANROZTEC;\n  TEXT_E=Channel spacing; POZICE=56; EDIT=LIST; INIT=1;\n"
         "  FORMAT=VYCET[6.25 kHz(0),12.5 kHz(1),25 kHz(2)];\nEND\n");
   testsupport::ScriptedDialogs dialogs;
-  core::SetConfigDefaults();
-  core::ResetState();
-  core::Settings.Adresare.KONFIG = dir.path();
-  ParamFiles.clear();
-  ParamFileCount = 0;
-  ClearModuleTable();
-  TVlastnostiPar state;
-  ASSERT_TRUE(LoadModuleTable(state));
-  ResetImageState();
+  ASSERT_NO_FATAL_FAILURE(paramstest::LoadModules(dir.path()));
   BasicConfigBlock[ModuleTypeIdByte - 1] = 9;
   BasicConfigBlock[55] = 1;  // 12.5 kHz
   StationImage.BasicLength = 100;
@@ -404,11 +371,7 @@ TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Frequency out of grid. Are you sure to used it?"));
   EXPECT_EQ(stored(), 44000000u);  // put onto the grid
-  ParamFiles.clear();
-  ParamFileCount = 0;
-  ClearModuleTable();
-  ResetImageState();
-  core::SetConfigDefaults();
+  paramstest::UnloadModules();
 }
 
 }  // namespace

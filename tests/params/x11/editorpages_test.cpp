@@ -18,6 +18,7 @@
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 #include "params/ui/tfedip.h"
@@ -40,23 +41,8 @@ void hold() {
 
 TEST(EditorPagesOnScreen, CellsFitTheirColumns) {
   testsupport::ScriptedDialogs dialogs;
-  core::SetConfigDefaults();
-  core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
-  ParamFiles.clear();
-  ParamFileCount = 0;
-  ClearModuleTable();
-  TVlastnostiPar state;
-  ASSERT_TRUE(LoadModuleTable(state));
-  ResetImageState();
-  ResetFillRecords();
-  BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
-  ExtendedConfigBlock[1] = 0x20;
-  BasicConfigBlock[99] = 0x09;
-  BasicConfigBlock[108] = 0x01;
-  StationImage.BasicLength = 112;
-  StationImage.ExtendedLength = 100;
-  StationImage.PortLength = {0, 5, 0, 4};
-  StationImage.AddrNa[1] = 0x8201, StationImage.AddrIa[1] = 5, StationImage.AddrRoute[1] = 0x80;
+  ASSERT_NO_FATAL_FAILURE(paramstest::LoadModules());
+  paramstest::SampleQx200E();
   StationImage.FeatureLength = 32;
   FeatureBlock[31] = 0x07;  // features 0..2 supported
 
@@ -91,10 +77,7 @@ TEST(EditorPagesOnScreen, CellsFitTheirColumns) {
     if (tabs->isTabVisible(i))
       EXPECT_GE(tabs->tabBar()->tabRect(i).width(),
                 QFontMetrics(tabs->font()).horizontalAdvance(tabs->tabText(i).remove(u'&')));
-  ParamFiles.clear();
-  ParamFileCount = 0;
-  ClearModuleTable();
-  ResetImageState();
+  paramstest::UnloadModules();
 }
 
 // No caption or text of the small editors is cut.
@@ -166,14 +149,7 @@ TEST(EditorPagesOnScreen, SmallEditorsShowTheirTextsWhole) {
 
 TEST(EditorPagesOnScreen, DatabaseRecordPage) {
   testsupport::ScriptedDialogs dialogs;
-  core::SetConfigDefaults();
-  core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
-  ParamFiles.clear();
-  ParamFileCount = 0;
-  ClearModuleTable();
-  TVlastnostiPar state;
-  ASSERT_TRUE(LoadModuleTable(state));
-  ResetImageState();
+  ASSERT_NO_FATAL_FAILURE(paramstest::LoadModules());
   network::TDBXML db;
   db.Add();
   db.SetPol("ZM", "NAZEV", "Water tower north");
@@ -197,10 +173,7 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
     if (label->isVisible())
       EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->objectName().toStdString();
   EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(QStringLiteral("tlacVyr")))));
-  ParamFiles.clear();
-  ParamFileCount = 0;
-  ClearModuleTable();
-  ResetImageState();
+  paramstest::UnloadModules();
 }
 
 }  // namespace
