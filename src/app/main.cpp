@@ -17,10 +17,12 @@
 #include "core/ui/soundplayer.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitwindows.h"
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
+#include "extconf/extconfig.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "params/editpar.h"
@@ -39,6 +41,7 @@
 #include "diag/ui/tfviewlog.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "params/checkwritereply.h"
 #include "params/paramservices.h"
 
 namespace {
@@ -114,6 +117,9 @@ int main(int argc, char **argv) {
   network::InstallStationTablesView();
   params::InstallParamsView();
   params::InstallModuleAddrSource();
+  params::InstallLinkReplyServices();
+  extconf::InstallExtConfigView();
+  core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);

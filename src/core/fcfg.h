@@ -291,6 +291,7 @@ struct FCFG {
   qint32 kPovolAktu = 0;
   QString kProxyHost;
   QString kProxyPort;
+  QString NetPasswordScramble;  // 8 bytes added to the network password's bytes
   bool kPovolCistExtCfg = false;
   qint32 kDatumAktu = 0;
   QString kAktuServer;       // update server base address, "https://…" or "http://…"

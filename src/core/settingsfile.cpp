@@ -632,6 +632,7 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Number(u"ScanCD", F(kScanCD)).Default(1));
   k.push_back(NumberLow<quint16>(u"HistVybrTelCis", F(HistVybrTelCis)).Default(0));
   k.push_back(NumberLow<quint16>(u"HistVybrATCmd", F(HistVybrATCmd)).Default(0));
+  k.push_back(Text(u"NetPasswordScramble", F(NetPasswordScramble)).Default(u"Kp4RfM%t"));
   k.push_back(Text(u"DbfHist0", F(Hist[0])).Default(QString()));
   k.push_back(Text(u"DbfHist1", F(Hist[1])).Default(QString()));
   k.push_back(Text(u"DbfHist2", F(Hist[2])).Default(QString()));

@@ -13,6 +13,7 @@
 // Arrays keep the 1-based positions of the program's frame buffers: element 0
 // of a [1..N] array is unused.
 
+#include <QByteArray>
 #include <QRecursiveMutex>
 #include <QtGlobal>
 #include <array>
@@ -78,6 +79,12 @@ struct TLinkState {
   std::array<quint8, 1> WaitingForReply{};  // [0] an exchange is in progress
   quint16 SendLength = 0;
   bool PasswordRequestDone = false;
+  // The network password as the dialog stored it: 8 scrambled bytes, empty
+  // before any entry (its bytes then read as zero). Never logged.
+  QByteArray NetworkPassword;
+  // Windows whose requests take long set these while they run.
+  bool CioCalibrationActive = false;  // reply time-out 10000 ms
+  bool BerMeasurementActive = false;  // reply time-out 400000 ms
 
   // --- receive results (written by the receive parser)
   std::array<quint8, ReplyBufferSize + 1> ReplyBuffer{};  // [1] class, [2] code, data

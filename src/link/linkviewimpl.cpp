@@ -5,6 +5,7 @@
 #include "link/komun.h"
 #include "link/linkframe.h"
 #include "link/linkstate.h"
+#include "link/requestengine.h"
 #include "link/sendframe.h"
 
 namespace qlink {
@@ -38,6 +39,7 @@ void InstallLinkView() {
   static StateLinkView view;
   core::SetLinkView(&view);
   InstallCommandLinePort();
+  InstallLinkDelayClock();
 }
 
 }  // namespace qlink

@@ -121,7 +121,11 @@ QString uploadContext() {
 }  // namespace
 
 void SetLogWindowView(LogWindowView *view) { shared().window = view; }
-void SetLogContextView(LogContextView *view) { shared().context = view; }
+LogContextView *SetLogContextView(LogContextView *view) {
+  LogContextView *previous = shared().context;
+  shared().context = view;
+  return previous;
+}
 
 QString LogFileName() {
   QMutexLocker locker(&shared().lock);

@@ -30,7 +30,8 @@ class LogContextView {
   // The upload logs its loader as well.
   virtual bool LoaderLogging() const { return false; }
 };
-void SetLogContextView(LogContextView *view);  // nullptr: nothing running
+// nullptr: nothing running. Returns the view installed before.
+LogContextView *SetLogContextView(LogContextView *view);
 
 QString LogFileName();
 // The name before StartLogFile expands it ("TAVRIM.LOG" at start); tests.

@@ -2,11 +2,10 @@
 
 namespace params {
 
-std::array<quint8, BasicConfigBlockSize> BasicConfigBlock{};
-std::array<std::array<quint8, PortConfigBlockSize>, PortConfigBlockCount> PortConfigBlocks{};
-
 void ClearConfigBlocks() {
   BasicConfigBlock.fill(0);
+  ExtendedConfigBlock.fill(0);
+  FeatureBlock.fill(0);
   for (auto &block : PortConfigBlocks) block.fill(0);
 }
 

@@ -168,6 +168,7 @@ TypUzivZpravy=1
 ScanCD=1
 HistVybrTelCis=0
 HistVybrATCmd=0
+NetPasswordScramble=Kp4RfM%t
 DbfHist0=
 DbfHist1=
 DbfHist2=

@@ -1,0 +1,100 @@
+#include "core/waits.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "core/dialoghost.h"
+#include "core/translate.h"
+
+namespace core {
+
+namespace {
+
+// Used until the link installs its counter: the same 100 ms steps, the same
+// saturation.
+class OwnDelayClock : public DelayClock {
+ public:
+  OwnDelayClock() { clock_.start(); }
+  quint16 DelayTimer() const override {
+    const qint64 steps = clock_.elapsed() / 100;
+    return quint16(qMin<qint64>(steps * 100, MaxDelayMs));
+  }
+  void ResetDelayTimer() override { clock_.restart(); }
+
+ private:
+  QElapsedTimer clock_;
+};
+
+DelayClock *installedClock = nullptr;
+WaitWindows *installedWindows = nullptr;
+
+void processOnce() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QThread::msleep(2);
+}
+
+quint16 delay(quint16 ms, bool abortable) {
+  ms = qMin(ms, MaxDelayMs);
+  DelayClock &clock = CurrentDelayClock();
+  clock.ResetDelayTimer();
+  do {
+    processOnce();
+    if (abortable && clock.ConnectEventSet()) break;
+  } while (clock.DelayTimer() < ms);
+  return clock.DelayTimer();
+}
+
+}  // namespace
+
+void SetDelayClock(DelayClock *clock) { installedClock = clock; }
+
+DelayClock &CurrentDelayClock() {
+  static OwnDelayClock own;
+  return installedClock ? *installedClock : own;
+}
+
+quint16 DelayMs(quint16 ms) { return delay(ms, false); }
+quint16 DelayMsAbortable(quint16 ms) { return delay(ms, true); }
+
+void SetWaitWindows(WaitWindows *windows) { installedWindows = windows; }
+
+void ShowWait(const QString &text) {
+  if (installedWindows) installedWindows->ShowWait(text);
+}
+
+void HideWait() {
+  if (installedWindows) installedWindows->HideWait();
+}
+
+void ShowTimedMessage(const QString &text, quint16 ms) {
+  if (installedWindows) installedWindows->ShowTimedMessageWindow(text);
+  DelayMs(ms);
+  if (installedWindows) installedWindows->HideTimedMessageWindow();
+}
+
+QString ProgramTitle() { return QStringLiteral("Quendrax"); }
+
+bool AskYesNo(const QString &text) {
+  MessageRequest r;
+  r.kind = MsgKind::Question;
+  r.caption = ProgramTitle();
+  r.text = text;
+  r.buttons = mbYes | mbNo;
+  r.defaultButton = mbYes;
+  return MessageBox(r) == mbYes;  // Esc answers No
+}
+
+bool AskYesNoCancel(const QString &text, bool &cancelled) {
+  MessageRequest r;
+  r.kind = MsgKind::Question;
+  r.caption = ProgramTitle();
+  r.text = text;
+  r.buttons = mbYes | mbNo | mbCancel;
+  r.defaultButton = mbYes;
+  const int answer = MessageBox(r);
+  cancelled = answer == mbCancel || answer == mbNone;
+  return answer == mbYes;
+}
+
+}  // namespace core

@@ -1,0 +1,71 @@
+#pragma once
+// The common waits and questions every window uses: the Yes/No questions,
+// the "Processing" wait window whose keys end or abort a reply wait, delays
+// that keep the program responsive and the timed message. The windows
+// themselves belong to the windows layer, which installs them as the wait
+// windows (core/ui/waitwindows.h); without them the waits still run and
+// nothing is shown.
+//
+// Delays are counted on the link's 100 ms counter DelayTimer, reached
+// through the delay clock the link installs; without it a monotonic clock
+// counts in the same 100 ms steps.
+
+#include <QString>
+#include <QtGlobal>
+
+namespace core {
+
+// The counter the delays run on, and the event that ends the abortable one.
+class DelayClock {
+ public:
+  virtual ~DelayClock() = default;
+  virtual quint16 DelayTimer() const = 0;
+  virtual void ResetDelayTimer() = 0;
+  // ConnectEvent[0]: the link reconnected or a station announced itself.
+  virtual bool ConnectEventSet() const { return false; }
+};
+// Installs the clock (not owned); nullptr goes back to the core's own clock.
+void SetDelayClock(DelayClock *clock);
+DelayClock &CurrentDelayClock();
+
+// The counter stops at this value; a longer delay could never end, so every
+// delay is clamped to it.
+constexpr quint16 MaxDelayMs = 65500;
+
+// Processes window messages until Ms have passed (in 100 ms steps); returns
+// the counter at the end. DelayMs(0) returns after one pass.
+quint16 DelayMs(quint16 ms);
+// As DelayMs, but ends as soon as ConnectEvent[0] is set.
+quint16 DelayMsAbortable(quint16 ms);
+
+// The windows of the waits.
+class WaitWindows {
+ public:
+  virtual ~WaitWindows() = default;
+  // "Processing": stay on top, modeless; Enter sets WaitEndedByUser, Esc
+  // WaitAborted. A second call while it is shown replaces the text.
+  virtual void ShowWait(const QString &text) = 0;
+  virtual void HideWait() = 0;
+  virtual bool WaitShown() const = 0;
+  // The timed message's window, shown and closed around its delay.
+  virtual void ShowTimedMessageWindow(const QString &text) = 0;
+  virtual void HideTimedMessageWindow() = 0;
+};
+void SetWaitWindows(WaitWindows *windows);  // nullptr: nothing shown
+
+void ShowWait(const QString &text);
+void HideWait();
+// Shows Text in a stay-on-top window for Ms milliseconds, processing window
+// messages meanwhile.
+void ShowTimedMessage(const QString &text, quint16 ms);
+
+// Modal questions through the dialog host (core/dialoghost.h), captioned
+// with the program's title. AskYesNo is True for "&Yes"; AskYesNoCancel sets
+// Cancelled for Cancel or Esc.
+bool AskYesNo(const QString &text);
+bool AskYesNoCancel(const QString &text, bool &cancelled);
+
+// The program's title, the caption of questions and error windows.
+QString ProgramTitle();
+
+}  // namespace core

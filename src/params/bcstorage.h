@@ -1,0 +1,67 @@
+#pragma once
+// Block configurations of the station being edited: the record of all
+// blocks (`TInfoBC`, instance `BcInfo` in stationimage.h), their storage in
+// the network database, the 0x90 items that ask a station for a block and
+// carry block bytes to it, the parse of a write's per-block results and the
+// texts of block configuration errors.
+
+#include <QList>
+#include <QString>
+
+#include "core/arrayofbyte.h"
+#include "params/stationimage.h"
+
+namespace network {
+class TDBXML;
+}
+
+namespace params {
+
+void ClearBcInfo(TInfoBC &info);
+void AddBcBlock(TInfoBC &info);
+
+// Section holds "<name>_S<s>" or "<name>_S<s>_O1" of any description of
+// the file with that block type.
+bool BcStructureInDb(network::TDBXML &db, const QByteArray &section, int fileIdx, quint16 bcType, int s);
+// Builds every block of the current record of Db (network::Dbf1 by
+// default) from the module's and the ports' description files.
+void LoadBcFromDb(TInfoBC &info);
+void LoadBcFromDb(TInfoBC &info, network::TDBXML &db);
+// Writes every block of BcInfo into the current record; blocks end framed.
+void SaveBcToDb();
+void SaveBcToDb(network::TDBXML &db);
+
+void SplitNameValue(const QString &line, QString &name, QString &value);
+
+// Request builders. Pos is the position of the last byte written (from 1);
+// each byte advances it first. Past the request buffer: ConvertError.
+void PutByte(core::Pole2048 &request, quint16 &pos, quint8 value);
+void PutNibbles(core::Pole2048 &request, quint16 &pos, quint8 value);
+// One read item (25 bytes) for the block at PocetHotovychBc.
+void AddBcReadItem(const TInfoBC &info, core::Pole2048 &request, quint16 &pos);
+void AddBcWriteHeader(core::Pole2048 &request, quint16 &pos, const TInfoBC &info, quint16 offset,
+                      quint16 &countPos, quint16 &lengthPos);
+// Chunks up to position 1014, then the end marker A0 00 03 01 01 and 0x01
+// when the last block's end is in this request, else 0x00.
+void AddBcWriteChunks(core::Pole2048 &request, quint16 &pos, TInfoBC &info, quint16 &offset);
+// 01 06 and the two stamp bytes of the last read; Pos = 4, the last of them.
+void InitWriteRequest(core::Pole2048 &request, quint16 &pos);
+constexpr int BcChunkLimit = 1014;
+
+// The station's verdict on one written block.
+struct TVysledkyUlozBc {
+  quint16 BcType = 0;
+  quint8 Status = 0;
+  quint16 MainId = 0;
+  quint16 BcSubsId = 0;
+  bool operator==(const TVysledkyUlozBc &) const = default;
+};
+// The 0x90 items of the write reply in the link's ReplyBuffer.
+void ParseBcWriteResults(QList<TVysledkyUlozBc> &results);
+// The same over reply bytes (from 1: class, code, status...).
+void ParseBcWriteResults(const quint8 *reply, int replyLength, QList<TVysledkyUlozBc> &results);
+bool FindBcResult(const QList<TVysledkyUlozBc> &results, quint16 bcType, quint8 subsId, quint8 &status);
+
+QString BcErrorText(quint8 code);
+
+}  // namespace params

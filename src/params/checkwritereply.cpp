@@ -1,0 +1,35 @@
+#include "params/checkwritereply.h"
+
+#include "core/dialoghost.h"
+#include "core/translate.h"
+#include "core/waits.h"
+#include "link/requestengine.h"
+#include "params/moduletable.h"
+
+namespace params {
+
+void CheckWriteReply(quint8 status, bool &ok, bool showSaved, quint16 &errorCode, bool checkBlocks) {
+  Q_UNUSED(checkBlocks);
+  if (status == 255) {
+    errorCode = status;
+    core::ShowError(core::TranslateText(QStringLiteral("No writing confirmation.")));
+  } else if (status != 0) {
+    errorCode = status;
+    core::ShowError(qlink::StatusText(status));
+  } else {
+    ok = true;
+    if (showSaved)
+      core::ShowTimedMessage(core::TranslateText(QStringLiteral("Data is saved into station.")), 1500);
+  }
+}
+
+void InstallLinkReplyServices() {
+  qlink::SetModuleTimeoutLookup([](quint32 moduleId) -> std::optional<qint32> {
+    const int n = FindModuleEntry(moduleId);
+    if (n < 1) return std::nullopt;
+    return ModuleTable[size_t(n - 1)].Timeout;
+  });
+  qlink::SetWriteReplyChecker(&CheckWriteReply);
+}
+
+}  // namespace params

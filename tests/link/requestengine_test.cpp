@@ -1,0 +1,315 @@
+#include "link/requestengine.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QSet>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "link/accesscode.h"
+#include "link/linkframe.h"
+#include "link/linkstate.h"
+#include "link/livelink.h"
+#include "support/fakeviews.h"
+#include "support/scripteddialogs.h"
+
+using namespace qlink;
+using testsupport::SimTransport;
+using testsupport::StationSim;
+
+namespace {
+
+class FakeGauge : public TimeGaugeView {
+ public:
+  FakeGauge() { SetTimeGaugeView(this); }
+  ~FakeGauge() override { SetTimeGaugeView(nullptr); }
+  void SetProgress(int p) override { progress << p; }
+  void SetCaption(const QString &t) override { captions << t; }
+  QList<int> progress;
+  QStringList captions;
+};
+
+core::Pole2048 request(std::initializer_list<quint8> bytes) {
+  core::Pole2048 d{};
+  int i = 1;
+  for (quint8 b : bytes) d[size_t(i++)] = b;
+  return d;
+}
+
+void setReply(std::initializer_list<quint8> bytes) {
+  State().ReplyBuffer = {};
+  int i = 1;
+  for (quint8 b : bytes) State().ReplyBuffer[size_t(i++)] = b;
+}
+
+// --- what the engine decides without a station
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetState();
+    core::Settings = core::FCFG{};
+  }
+  void TearDown() override {
+    SetModuleTimeoutLookup(nullptr);
+    core::Settings = core::FCFG{};
+    ResetState();
+  }
+};
+
+TEST_F(EngineTest, StationErrorTexts) {
+  const struct {
+    quint8 code;
+    const char *text;
+  } cases[] = {{7, "Invalid code."},
+               {8, "Invalid password."},
+               {15, "Invalid password."},
+               {76, "Invalid relay table identification or no space."},
+               {107, "Invalid "},
+               {123, "Invalid length of extended parameters"},
+               {254, ""},
+               {255, "Comm. error."},
+               {0x63, ""},
+               {0, ""}};
+  for (const auto &c : cases) {
+    QString t = QStringLiteral("stale");
+    GetStationErrorText(c.code, t);
+    EXPECT_EQ(t, QString::fromLatin1(c.text)) << int(c.code);
+  }
+  EXPECT_TRUE(IsKnownStationError(254));
+  EXPECT_FALSE(IsKnownStationError(0x63));
+}
+
+TEST_F(EngineTest, EvaluateReadsTheStatusWhereEachReplyHasIt) {
+  const struct {
+    std::vector<quint8> reply;
+    bool evaluate;
+    bool known, success;
+    const char *text;
+    quint16 code;
+  } cases[] = {
+      {{1, 5, 0, 0, 0}, true, false, true, "OK", 0},
+      {{1, 5, 0, 0, 8}, true, true, false, "Invalid password.", 8},
+      {{1, 5, 0, 0, 0x63}, true, false, true, "stale", 0},  // unknown: text untouched when evaluating
+      {{1, 5, 0, 0, 0x63}, false, false, false, "Unknown error 63.", 0},
+      {{1, 17, 0, 0, 15}, true, true, false, "Invalid password.", 15},
+      // Writes answer in byte 3: a refusal is not a success.
+      {{1, 6, 43}, true, true, false, "Port configuration invalid length.", 43},
+      {{1, 6, 0}, true, false, true, "OK", 0},
+      {{1, 18, 15, 0, 0}, true, true, false, "Invalid password.", 15},
+      {{1, 16, 9}, false, true, false, "Empty password.", 9},
+      // Replies without a status.
+      {{1, 25, 7, 7, 7}, true, false, true, "", 0},
+      {{3, 5, 0, 0, 8}, false, false, true, "OK", 0},
+  };
+  for (const auto &c : cases) {
+    State().ReplyBuffer = {};
+    std::copy(c.reply.begin(), c.reply.end(), State().ReplyBuffer.begin() + 1);
+    bool known = !c.known, success = !c.success;
+    QString text = QStringLiteral("stale");
+    quint16 code = 999;
+    EvaluateReply(c.evaluate, known, success, text, code, false);
+    SCOPED_TRACE(testing::Message() << int(c.reply[0]) << '/' << int(c.reply[1]) << " eval " << c.evaluate);
+    EXPECT_EQ(known, c.known);
+    EXPECT_EQ(success, c.success);
+    EXPECT_EQ(text, QString::fromLatin1(c.text));
+    EXPECT_EQ(code, c.code);
+  }
+}
+
+TEST_F(EngineTest, ReplyTimeoutRules) {
+  testsupport::FakeNetwork network;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral(" 4000");
+  SetModuleTimeoutLookup([](quint32 id) -> std::optional<qint32> {
+    if (id == 7) return 7000;
+    return std::nullopt;
+  });
+  TLinkState &st = State();
+  st.ConnectedCount = 2;
+  st.ConnectedStations[1] = {true, 0x8001, 5, 0, 7, 0x400101, 0, 0, 0, 0};
+  st.ConnectedStations[2] = {true, 0x8001, 6, 0, 9, 0x400202, 0, 0, 0, 0};
+  network.modifikovany = 3;
+  network.serial[3] = 0x400202;
+
+  EXPECT_EQ(GetReplyTimeout(0, 5), 7000);    // module 7 has its own
+  EXPECT_EQ(GetReplyTimeout(0, 6), 4000);    // module 9 is not listed
+  EXPECT_EQ(GetReplyTimeout(0, 99), 20000);  // not connected
+  EXPECT_EQ(GetReplyTimeout(1, 0), 4000);    // the selected station is entry 2
+  EXPECT_EQ(GetReplyTimeout(0, 0), 4000);
+  network.serial[3] = 0x400101;
+  EXPECT_EQ(GetReplyTimeout(1, 0), 7000);
+  network.serial[3] = 0x123456;
+  EXPECT_EQ(GetReplyTimeout(1, 0), 20000);
+  EXPECT_EQ(GetReplyTimeout(0, 0), 4000);  // the station on the cable
+  st.BerMeasurementActive = true;
+  EXPECT_EQ(GetReplyTimeout(0, 5), 400000);
+  st.CioCalibrationActive = true;
+  EXPECT_EQ(GetReplyTimeout(0, 5), 10000);
+}
+
+TEST_F(EngineTest, ZeroTimeoutEndsAfterTheFirstStep) {
+  FakeGauge gauge;
+  bool abort = false;
+  QTimer step;  // the 100 ms step of the counters
+  QObject::connect(&step, &QTimer::timeout, [] { StepCounters100ms(); });
+  step.start(100);
+  State().RequestClass = 1;
+  State().RequestCode = 5;
+  EXPECT_FALSE(WaitForReply(0, abort));
+  ASSERT_FALSE(gauge.progress.isEmpty());
+  EXPECT_EQ(gauge.progress.first(), 0);
+  EXPECT_EQ(gauge.captions.last(), QStringLiteral("Comm. error"));
+  EXPECT_EQ(State().RequestClass, 0);
+  EXPECT_EQ(State().WaitingForReply[0], 0);
+}
+
+// --- against the simulator
+
+class RequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override { link = std::make_unique<testsupport::LiveLink>(); }
+  void TearDown() override { link.reset(); }
+  StationSim &sim() { return link->sim; }
+  quint8 send(std::initializer_list<quint8> data, bool evaluate = true, quint16 ia = 1) {
+    const core::Pole2048 d = request(data);
+    return SendRequest(evaluate, 0, ia, d, quint16(data.size()), CtrlServiceRequest);
+  }
+
+  std::unique_ptr<testsupport::LiveLink> link;
+  FakeGauge gauge;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(RequestTest, StatusOfTheStationOverUdp) {
+  ASSERT_TRUE(link->startUdp());
+  const struct {
+    quint8 status;
+    bool evaluate;
+    quint8 result;
+  } cases[] = {{0, true, 0}, {7, true, 7}, {0x63, true, 0}, {0x63, false, 0x63}, {0x2A, false, 0x2A}};
+  for (const auto &c : cases) {
+    sim().setStatusReplies(1, 5, {c.status});
+    EXPECT_EQ(send({1, 5, 0x10}, c.evaluate), c.result) << int(c.status) << ' ' << c.evaluate;
+  }
+  ASSERT_EQ(sim().requests.size(), 5);
+  EXPECT_EQ(quint8(sim().requests[0].wire[2]), 0x09);  // no confirmation on UDP
+  EXPECT_EQ(sim().requests[0].frame.data, QByteArray("\x01\x05\x10", 3));
+  EXPECT_EQ(gauge.captions.last(), QStringLiteral("Data OK"));
+  EXPECT_TRUE(link->log().contains("Unknown error 63."));
+  EXPECT_TRUE(State().PasswordRequestDone);
+}
+
+TEST_F(RequestTest, StatusOverThePseudoTerminal) {
+  ASSERT_TRUE(link->startPty());
+  sim().setStatusReplies(1, 5, {0x2A});
+  EXPECT_EQ(send({1, 5}, false), 0x2A);
+  ASSERT_EQ(sim().requests.size(), 1);
+  EXPECT_EQ(quint8(sim().requests[0].wire[2]), 0x19);
+}
+
+TEST_F(RequestTest, RefusedWriteIsReportedAsRefused) {
+  ASSERT_TRUE(link->startUdp());
+  sim().setStatusReplies(1, 6, {43});
+  EXPECT_EQ(send({1, 6, 1, 2, 3}), 43);
+  sim().setStatusReplies(1, 6, {0});
+  EXPECT_EQ(send({1, 6, 1, 2, 3}), 0);
+}
+
+TEST_F(RequestTest, InvalidPasswordIsRepeatedWithFreshCodes) {
+  ASSERT_TRUE(link->startUdp());
+  State().NetworkPassword = ScrambledPasswordFromEntry("abc");
+
+  sim().setStatusReplies(1, 17, {15});
+  EXPECT_EQ(send({1, 17, 0xAA}), 15);
+  ASSERT_EQ(sim().requests.size(), 6);
+  QSet<QByteArray> codes;
+  QSet<quint8> numbers;
+  for (const auto &r : sim().requests) {
+    ASSERT_EQ(r.frame.data.size(), 11);  // class, code, 8 code bytes, the data byte
+    EXPECT_EQ(quint8(r.frame.data[10]), 0xAA);
+    codes.insert(r.frame.data.mid(2, 8));
+    numbers.insert(r.frame.number);
+  }
+  EXPECT_GE(codes.size(), 5);  // a fresh code each time (a repeat is very unlikely)
+  EXPECT_GT(numbers.size(), 1);
+
+  sim().requests.clear();
+  sim().setStatusReplies(1, 17, {15, 0});
+  EXPECT_EQ(send({1, 17}), 0);
+  EXPECT_EQ(sim().requests.size(), 2);
+
+  // 1/18 carries its status in byte 3 and is repeated the same way.
+  sim().requests.clear();
+  sim().setStatusReplies(1, 18, {15});
+  EXPECT_EQ(send({1, 18}), 15);
+  EXPECT_EQ(sim().requests.size(), 6);
+
+  // Other requests are not repeated.
+  sim().requests.clear();
+  sim().setStatusReplies(1, 5, {15});
+  EXPECT_EQ(send({1, 5}), 15);
+  EXPECT_EQ(sim().requests.size(), 1);
+}
+
+TEST_F(RequestTest, NoAnswerGivesCommErrorAndTheLogLine) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
+  ASSERT_TRUE(link->startUdp());
+  sim().behaviour.silent = true;
+  EXPECT_EQ(send({1, 5}, true, 77), NoReply);
+  EXPECT_EQ(gauge.captions.last(), QStringLiteral("Comm. error"));
+  EXPECT_TRUE(gauge.captions.contains(QStringLiteral("TimeOut:0")));
+  EXPECT_TRUE(link->log().contains("Message not received, TimeOut=300")) << link->log().constData();
+  EXPECT_EQ(State().RequestClass, 0);
+}
+
+TEST_F(RequestTest, ErrorReplyEndsTheWaitWithItsKind) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("5000");
+  ASSERT_TRUE(link->startUdp());
+  sim().setHandler(1, 5, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QTimer::singleShot(20, &sim(), [this] { sim().sendErrorMessage(SimTransport::Udp, 0x44); });
+    return std::nullopt;
+  });
+  QElapsedTimer t;
+  t.start();
+  EXPECT_EQ(send({1, 5}), NoReply);
+  EXPECT_LT(t.elapsed(), 3000);
+  EXPECT_EQ(gauge.captions.last(), QStringLiteral("Error(44) unknown IP addr."));
+}
+
+TEST_F(RequestTest, StopEndsTheWait) {
+  ASSERT_TRUE(link->startUdp());
+  sim().behaviour.silent = true;
+  QTimer::singleShot(150, [] { core::StopRequest = true; });
+  EXPECT_EQ(send({1, 5}), NoReply);
+  EXPECT_EQ(gauge.captions.last(), QStringLiteral(" "));
+  EXPECT_EQ(gauge.progress.last(), 0);
+  EXPECT_TRUE(link->log().contains("Message not received"));
+}
+
+TEST_F(RequestTest, AnotherStationsReplyIsNotTakenForOurs) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+  ASSERT_TRUE(link->startUdp());
+  sim().setAnswer(1, 5, StationSim::StatusReply(1, 6, 0));  // the wrong code
+  EXPECT_EQ(send({1, 5}), NoReply);
+}
+
+TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
+  ASSERT_TRUE(link->startUdp());
+  State().MessageNumber = 4;
+  const core::Pole2048 d = request({1, 5, 0x33});
+  SendRequestNoWait(d, 3, 1);
+  for (int i = 0; i < 100 && sim().requests.isEmpty(); ++i) QTest::qWait(10);
+  ASSERT_EQ(sim().requests.size(), 1);
+  EXPECT_EQ(sim().requests[0].frame.number, 4);  // not advanced
+  EXPECT_EQ(sim().requests[0].frame.data, QByteArray("\x01\x05\x33", 3));
+  EXPECT_EQ(State().RequestClass, 1);
+  EXPECT_EQ(State().RequestCode, 5);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The wait window's keys end a reply wait, and the password dialogs.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "controls/ui/tpasswordedit.h"
+#include "core/globprom.h"
+#include "core/ui/waitwindows.h"
+#include "core/waits.h"
+#include "link/accesscode.h"
+#include "link/linkframe.h"
+#include "link/linkstate.h"
+#include "link/livelink.h"
+#include "link/programlog.h"
+#include "link/requestengine.h"
+#include "link/ui/tfheslosit.h"
+#include "link/ui/tfheslost.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using namespace qlink;
+
+namespace {
+
+class RequestWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    link = std::make_unique<testsupport::LiveLink>();
+    core::InstallWaitWindows();
+  }
+  void TearDown() override {
+    core::HideWait();
+    core::SetWaitWindows(nullptr);
+    link.reset();
+  }
+  quint8 send() {
+    core::Pole2048 d{};
+    d[1] = 1;
+    d[2] = 5;
+    return SendRequest(true, 0, 1, d, 2, CtrlServiceRequest);
+  }
+  void pressInWaitWindow(Qt::Key key) {
+    QTimer::singleShot(200, [key] {
+      ASSERT_NE(core::CurrentWaitWindow(), nullptr);
+      QTest::keyClick(core::CurrentWaitWindow(), key);
+    });
+  }
+  std::unique_ptr<testsupport::LiveLink> link;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(RequestWaitTest, EscAndEnterEndTheWait) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  ASSERT_TRUE(link->startUdp());
+  link->sim.behaviour.silent = true;
+  core::ShowWait(QStringLiteral("Reading"));
+
+  QElapsedTimer t;
+  t.start();
+  pressInWaitWindow(Qt::Key_Escape);
+  State().RequestClass = 1;
+  EXPECT_FALSE(WaitForReply(20000, core::WaitAborted));
+  EXPECT_TRUE(core::WaitAborted);
+  EXPECT_FALSE(link->log().contains("Message not received"));  // an abort is not logged
+
+  pressInWaitWindow(Qt::Key_Escape);
+  EXPECT_EQ(send(), NoReply);
+  EXPECT_FALSE(core::WaitAborted);  // the request clears it after the wait
+
+  pressInWaitWindow(Qt::Key_Return);
+  EXPECT_EQ(send(), NoReply);
+  EXPECT_TRUE(core::WaitEndedByUser);
+  EXPECT_TRUE(link->log().contains("Message not received, TimeOut=20000"));
+  EXPECT_LT(t.elapsed(), 10000);
+
+  // Enter after the reply is complete does not undo it.
+  link->sim.behaviour.silent = false;
+  link->sim.setStatusReplies(1, 5, {0});
+  EXPECT_EQ(send(), 0);
+}
+
+TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("700");
+  ASSERT_TRUE(link->startUdp());
+  link->sim.behaviour.silent = true;
+  // Esc in the wait window must not end this wait: it runs its full time.
+  QTimer::singleShot(200, [] {
+    if (core::CurrentWaitWindow()) QTest::keyClick(core::CurrentWaitWindow(), Qt::Key_Escape);
+  });
+  testsupport::AnswerModal<TfHesloST>(
+      [](TfHesloST *d) {
+        auto *h1 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1"));
+        auto *h2 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo2"));
+        QTest::keyClicks(h1, QStringLiteral("abc"));
+        QTest::keyClicks(h2, QStringLiteral("abd"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+        h2->clear();
+        QTest::keyClicks(h2, QStringLiteral("abc"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
+      },
+      10000);
+  QElapsedTimer t;
+  t.start();
+  ShowStationPasswordDialog();
+  EXPECT_GE(t.elapsed(), 600);
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Password must be same on both entry."));
+  EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Comm. error."));
+  ASSERT_EQ(link->sim.requests.size(), 1);
+  EXPECT_EQ(link->sim.requests[0].frame.data.mid(10, 8).toHex().toUpper(), QByteArray("ACD2977C90774F9E"));
+  EXPECT_TRUE(link->log().contains("Password-store to station"));
+}
+
+class PasswordDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetState(); }
+  void TearDown() override { ResetState(); }
+  void enter(const QString &text) {
+    testsupport::AnswerModal<TfHesloSit>([text](TfHesloSit *d) {
+      auto *e = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1"));
+      EXPECT_EQ(e->echoMode(), QLineEdit::Password);
+      QTest::keyClicks(e, text);
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bOk")), Qt::LeftButton);
+      if (d->isVisible()) QTest::keyClick(d, Qt::Key_Escape);
+    });
+    ShowNetworkPasswordDialog();
+  }
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(PasswordDialogTest, NetworkPasswordIsPaddedScrambledOrRefused) {
+  core::Settings.NetPasswordScramble = QStringLiteral("Kp4RfM%t");
+  enter(QStringLiteral("abc"));
+  EXPECT_EQ(State().NetworkPassword.toHex().toUpper(), QByteArray("ACD2977C90774F9E"));
+  enter(QStringLiteral("secret12"));
+  EXPECT_EQ(State().NetworkPassword.toHex().toUpper(), QByteArray("BED597C4CBC156A6"));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+
+  enter(QStringLiteral("longer123"));  // refused, the dialog stays until Esc
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Password has to have 8 chars."));
+  EXPECT_EQ(State().NetworkPassword.toHex().toUpper(), QByteArray("BED597C4CBC156A6"));
+}
+
+}  // namespace

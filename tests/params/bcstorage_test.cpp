@@ -1,0 +1,276 @@
+// Block configuration items, chunks, write results and database storage.
+#include "params/bcstorage.h"
+
+#include "core/converterror.h"
+#include "link/linkstate.h"
+#include "network/tdbxml.h"
+#include "sampleconfig_test.h"
+
+using namespace params;
+using namespace paramstest;
+
+namespace {
+
+QByteArray requestBytes(const core::Pole2048 &r, int from, int to) {
+  return QByteArray(reinterpret_cast<const char *>(r.data() + from), to - from + 1);
+}
+
+TInfoBC blocks(std::initializer_list<QByteArray> framed) {
+  TInfoBC info;
+  quint16 type = 5;
+  for (const QByteArray &b : framed) {
+    AddBcBlock(info);
+    TStanConfData &d = info.DataBC.back();
+    d.SetBcType(type++);
+    d.SetBcMainId(1);
+    d.SetBcSubsId(2);
+    d.AssignFromMem(b.constData(), quint32(b.size()));
+  }
+  return info;
+}
+
+TEST(BcItems, ReadItemIsNibbleCoded) {
+  TInfoBC info = blocks({QByteArray(300, 'x')});
+  info.DataBC[0].SetBcType(0x1234);
+  core::Pole2048 r{};
+  quint16 pos = 2;
+  AddBcReadItem(info, r, pos);
+  EXPECT_EQ(pos, 2 + 25);
+  EXPECT_EQ(requestBytes(r, 3, pos).toHex(),
+            "90"
+            "0000000a"
+            "0001"
+            "0000"
+            "0102"
+            "0304"
+            "0001"
+            "0002"
+            "0000"
+            "0000"
+            "0000"
+            "0000");
+  // The rest of a block being read continues at its byte count.
+  info.PocetZpracovavanychBc = 1;
+  pos = 2;
+  AddBcReadItem(info, r, pos);
+  EXPECT_EQ(requestBytes(r, 20, 23).toHex(), "0001020c");
+
+  info.DataBC[0].SetBcMainId(300);
+  pos = 2;
+  EXPECT_THROW(AddBcReadItem(info, r, pos), core::ConvertError);
+}
+
+TEST(BcItems, LargeBlockGoesInThreeWriteRequests) {
+  QByteArray data(2492, '\0');
+  for (int i = 0; i < data.size(); ++i) data[i] = char(i * 7);
+  TStanConfData d;
+  d.SetBcType(5);
+  d.SetBcMainId(1);
+  d.SetBcSubsId(0);
+  d.AssignFromMem(data.constData(), quint32(data.size()));
+  ASSERT_TRUE(d.AddFrame());
+  ASSERT_EQ(d.Count(), 2500);
+  TInfoBC info;
+  info.DataBC.push_back(d);
+  info.IdxRam.push_back(0);
+
+  QByteArray sent;
+  quint16 offset = 0;
+  QList<int> counts;
+  QList<quint8> ends;
+  while (true) {
+    core::Pole2048 r{};
+    quint16 pos = 0;
+    InitWriteRequest(r, pos);
+    EXPECT_EQ(pos, 4);
+    AddBcWriteChunks(r, pos, info, offset);
+    ASSERT_LE(pos, BcChunkLimit + 6);
+    // One chunk per request here: 90 length 01 00 type main sub offset count data.
+    EXPECT_EQ(r[5], 0x90);
+    const int n = r[16] << 8 | r[17];
+    EXPECT_EQ(r[6] << 8 | r[7], n + 10);
+    EXPECT_EQ(r[14] << 8 | r[15], sent.size());  // continues where the last one stopped
+    sent += requestBytes(r, 18, 17 + n);
+    counts << n;
+    EXPECT_EQ(requestBytes(r, 18 + n, 22 + n).toHex(), "a000030101");
+    ends << r[23 + n];
+    EXPECT_EQ(pos, 23 + n);
+    if (r[23 + n] == 0x01) break;
+    ASSERT_LT(counts.size(), 5);
+  }
+  EXPECT_EQ(counts, (QList<int>{BcChunkLimit - 17, BcChunkLimit - 17, 2500 - 2 * (BcChunkLimit - 17)}));
+  EXPECT_EQ(ends, (QList<quint8>{0, 0, 1}));
+  EXPECT_EQ(sent, d.Bytes());
+}
+
+TEST(BcItems, SmallBlocksShareOneRequest) {
+  TInfoBC info = blocks({QByteArray::fromHex("0100000111"), QByteArray::fromHex("01000001222233")});
+  core::Pole2048 r{};
+  quint16 pos = 4, offset = 0;
+  AddBcWriteChunks(r, pos, info, offset);
+  EXPECT_EQ(requestBytes(r, 5, pos).toHex(),
+            "90000f"
+            "01000005"
+            "0102"
+            "0000"
+            "0005"
+            "0100000111"
+            "900011"
+            "01000006"
+            "0102"
+            "0000"
+            "0007"
+            "01000001222233"
+            "a000030101"
+            "01");
+  EXPECT_EQ(info.PocetHotovychBc, 2);
+}
+
+TEST(BcItems, WriteResults) {
+  const struct {
+    const char *reply;
+    QList<TVysledkyUlozBc> results;
+  } cases[] = {
+      {"010600", {}},
+      {"010600"
+       "90000a"
+       "01"
+       "00"
+       "0005"
+       "01"
+       "02"
+       "00000000"
+       "90000a"
+       "01"
+       "0e"
+       "0007"
+       "01"
+       "03"
+       "00000000",
+       {{5, 0, 1, 2}, {7, 14, 1, 3}}},
+      {"010600"
+       "900005"
+       "01"
+       "02"
+       "0005"
+       "01",
+       {}},  // too short for its ids
+      {"010600"
+       "90000a"
+       "02"
+       "00"
+       "0005"
+       "0102"
+       "00000000",
+       {}},  // no structure byte
+      {"010600"
+       "90000a"
+       "01"
+       "00"
+       "0005"
+       "0102"
+       "00000000"
+       "ff",
+       {{5, 0, 1, 2}}},
+  };
+  for (const auto &c : cases) {
+    const QByteArray bytes = QByteArray::fromHex(c.reply);
+    std::array<quint8, 200> reply{};
+    std::copy(bytes.begin(), bytes.end(), reply.begin() + 1);
+    QList<TVysledkyUlozBc> results{{1, 1, 1, 1}};
+    ParseBcWriteResults(reply.data(), bytes.size(), results);
+    EXPECT_EQ(results, c.results) << c.reply;
+  }
+  quint8 status = 0;
+  const QList<TVysledkyUlozBc> r{{5, 0, 1, 2}, {7, 14, 1, 3}};
+  EXPECT_TRUE(FindBcResult(r, 7, 3, status));
+  EXPECT_EQ(status, 14);
+  EXPECT_FALSE(FindBcResult(r, 7, 2, status));
+
+  // The link's reply buffer is read the same way.
+  qlink::ResetState();
+  const QByteArray bytes = QByteArray::fromHex("01060090000a01000005010200000000");
+  std::copy(bytes.begin(), bytes.end(), qlink::State().ReplyBuffer.begin() + 1);
+  qlink::State().ReplyLength = quint16(bytes.size());
+  QList<TVysledkyUlozBc> fromLink;
+  ParseBcWriteResults(fromLink);
+  EXPECT_EQ(fromLink.size(), 1);
+  qlink::ResetState();
+}
+
+TEST(BcItems, ErrorTexts) {
+  const struct {
+    quint8 code;
+    const char *text;
+  } cases[] = {{2, "Unknown type of block configuration."},
+               {10, "Block configuration: CRC error."},
+               {14, "Erroneous value of position in block configuration required."},
+               {11, "Unspecified error of block configuration system."},
+               {0, "Unspecified error of block configuration system."}};
+  for (const auto &c : cases) EXPECT_EQ(BcErrorText(c.code), QString::fromLatin1(c.text)) << int(c.code);
+
+  QString name = QStringLiteral("x"), value = QStringLiteral("kept");
+  SplitNameValue(QStringLiteral(" A_S1 = 1=2 "), name, value);
+  EXPECT_EQ(name, QStringLiteral("A_S1"));
+  EXPECT_EQ(value, QStringLiteral("1=2"));
+  SplitNameValue(QStringLiteral("nothing"), name, value);
+  EXPECT_TRUE(name.isEmpty());
+  EXPECT_EQ(value, QStringLiteral("1=2"));
+}
+
+class BcDatabase : public SampleConfig {
+ protected:
+  network::TDBXML db;
+};
+
+TEST_F(BcDatabase, StoredBlocksLoadBack) {
+  setModule(24);  // QX-300B: alarm blocks (type 5) and routes (type 7) of its own
+  db.Add();
+  TInfoBC none;
+  LoadBcFromDb(none, db);
+  EXPECT_TRUE(none.DataBC.empty());  // a record without Bc fields and without ports
+  EXPECT_EQ(none.CelkemBCKonfiguraci, 0);
+
+  // Blocks edited here are stored, and built again from the record.
+  const int file = fileOf("QX300B.PAR");
+  ClearBcInfo(BcInfo);
+  AddBcBlock(BcInfo);
+  TStanConfData &d = BcInfo.DataBC[0];
+  d.SetBcType(5);
+  d.SetBcMainId(1);
+  d.SetBcSubsId(0);
+  BcInfo.IdxRam[0] = file;
+  ASSERT_TRUE(d.PreassignPar(file, true));
+  QStringList pairs{QStringLiteral("ALARMVSTUPY_M1=0x0102")};
+  ASSERT_TRUE(d.SetParam1(QStringLiteral("ALARMVSTUPY_M1"), true, &pairs));
+  ASSERT_TRUE(d.AddFrame());
+  const QByteArray framed = d.Bytes();
+  SaveBcToDb(db);
+  EXPECT_TRUE(BcInfo.DataBC[0].Framed());
+  EXPECT_EQ(BcInfo.DataBC[0].Bytes(), framed);
+  EXPECT_EQ(db.GetPol("VF", "ALARMVSTUPY_M1"), QStringLiteral("102H"));
+
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db);
+  ASSERT_EQ(loaded.DataBC.size(), 1u);
+  EXPECT_EQ(loaded.CelkemBCKonfiguraci, 1);
+  EXPECT_EQ(loaded.IdxRam[0], file);
+  EXPECT_EQ(loaded.DataBC[0].BcType(), 5);
+  EXPECT_EQ(loaded.DataBC[0].Bytes(), framed);
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST_F(BcDatabase, MissingModuleFileGivesNoBlocks) {
+  setModule(99);
+  ModuleTable[0].RfFile = QStringLiteral("NOFILE");
+  db.Add();
+  TInfoBC info;
+  AddBcBlock(info);
+  LoadBcFromDb(info, db);
+  EXPECT_TRUE(info.DataBC.empty());
+  ASSERT_FALSE(dialogs_.messages.isEmpty());
+  EXPECT_TRUE(dialogs_.messages.back().text.startsWith(QStringLiteral("File not found")))
+      << dialogs_.messages.back().text.toStdString();
+}
+
+}  // namespace
