@@ -1,0 +1,427 @@
+#include "params/imagefromdb.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+#include "core/dialoghost.h"
+#include "core/translate.h"
+#include "link/connection.h"
+#include "network/tdbxml.h"
+#include "params/moduletable.h"
+#include "params/paramconversions.h"
+#include "params/paramformat.h"
+#include "params/parfile.h"
+#include "params/portprotocol.h"
+#include "params/seznamparametru.h"
+#include "params/stationimage.h"
+#include "params/storeparamvalue.h"
+
+namespace params {
+
+QList<QByteArray> RelayTableList;
+QList<QByteArray> RoutingTableList;
+
+namespace {
+
+QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+
+quint8 moduleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
+
+bool moduleFile(int &index, QString &name) {
+  name.clear();
+  if (FindOrLoadModuleParFile(ModuleParFile, name, moduleId(), index, true)) return true;
+  core::ShowError(tr("File can not be loaded") + u' ' + QFileInfo(name).fileName());
+  return false;
+}
+
+void paramMissing(const QString &name, const QString &file) {
+  core::ShowError(tr("Parameter") + u' ' + name + tr("Is is not possible to find in file") + u' ' + file);
+}
+
+// A number, hexadecimal when it ends with "H".
+int hexSuffixToInt(const QString &text) {
+  const QString t = text.trimmed().toUpper();
+  if (t.endsWith(u'H')) return t.chopped(1).toInt(nullptr, 16);
+  return t.toInt();
+}
+
+void putBytes(quint8 *b, quint32 value, int n) {
+  for (int i = n - 1; i >= 0; --i) {
+    b[i] = quint8(value);
+    value >>= 8;
+  }
+}
+quint32 getBytes(const quint8 *b, int n) {
+  quint32 v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | b[i];
+  return v;
+}
+
+bool storeDefault(const TEditPar &par) {
+  switch (par.Format) {
+    case zH:
+    case zD:
+    case zB:
+    case zText:
+    case zIP:
+    case zChar:
+    case zBcd:
+    case zsD:
+    case zMac:
+    case zHodMin:
+      if (par.Zobrazit) {
+        bool error = false;
+        StoreParamValue(par.StrInit, par, error);
+        return !error;
+      }
+      SetParamNumber(par, par.Init);
+      return true;
+    case zVycet: {
+      bool found = false;
+      int index = 0;
+      FindEnumValue(par, std::llround(par.Init), found, index);
+      SetEnumIndex(par, found ? index : 1);
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+quint8 sum(const QByteArray &r) {
+  quint8 s = 0;
+  for (char c : r) s = quint8(s + quint8(c));
+  return s;
+}
+
+}  // namespace
+
+QString PadWithF(const QString &text, const TEditPar &par) { return text.leftJustified(2 * par.Delka, u'F'); }
+
+bool FindParamByNameUpper(int fileIndex, const QString &name, int &index, TEditPar &par) {
+  TSeznamParametru *file = ParamFile(fileIndex);
+  if (!file) return false;
+  for (int k = 0; k < file->PocetParam(); ++k)
+    if (file->Par[k].JmenoPar.toUpper() == name.toUpper()) {
+      index = k + 1;
+      par = file->Par[k];
+      return true;
+    }
+  return false;
+}
+
+void SetParamNumber(const TEditPar &par, double value) {
+  if (par.LabelNode != 0) return;
+  const double multi = par.Multi > 0 ? par.Multi : 1.0;
+  const int n = qMin<int>(par.Delka, 8);
+  if (quint8 *b = ConfigBytes(AdjustedParamPos(par), n)) PutIntBE(std::llround(value / multi), b, n);
+}
+
+void SetParamFromText(const TEditPar &par, int fileIndex, const QString &input) {
+  if (par.IsBlockConfig()) return;
+  QString text = input;
+  bool error = false;
+  switch (par.Format) {
+    case zVycet: {
+      bool found = false;
+      int index = 0;
+      FindEnumValue(par, qint64(text.trimmed().toDouble()), found, index);
+      if (found) SetEnumIndex(par, index);
+      return;
+    }
+    case zCharStr:
+    case zDLMS:
+    case zSpec:
+    case zCas:
+      return;
+    case zIP:
+    case zMac:
+    case zHodMin:
+      StoreParamValue(text, par, error);
+      return;
+    case zGroup:
+      TextToGroupValues(text, par);
+      return;
+    default:
+      break;
+  }
+  if (par.Format != zText && par.Format != zChar) {
+    const int comma = text.indexOf(u',');
+    if (comma >= 0) text[comma] = u'.';
+  }
+  if (par.Format == zChar) {
+    QString decoded;
+    while (text.size() >= 3 && text[0] == u'%') {
+      decoded += QChar(text.mid(1, 2).toUShort(nullptr, 16));
+      text.remove(0, 3);
+    }
+    text = decoded;
+  }
+  if (par.Format == zBcd && par.Delka > 3) text = PadWithF(text, par);
+  if (par.JmenoAppend.isEmpty()) {
+    StoreParamValue(text, par, error);
+    return;
+  }
+  int appendedIndex = 0;
+  TEditPar appended;
+  if (!FindParamByNameUpper(fileIndex, par.JmenoAppend, appendedIndex, appended)) {
+    StoreParamValue(text, par, error);
+    return;
+  }
+  if (par.Format == zBcd) {
+    const int first = 2 * par.Delka + (text.contains(u'.') ? 1 : 0);
+    text = text.leftJustified(first + 2 * appended.Delka, u'0');
+    StoreParamValue(text.left(first), par, error);
+    if (!error) StoreParamValue(text.mid(first), appended, error);
+    return;
+  }
+  StoreParamValue(text.left(par.Delka - 1), par, error);
+  if (appended.Pozice + appended.Delka - 1 <= StationImage.ExtendedLength)
+    StoreParamValue(text.mid(par.Delka - 1), appended, error);
+}
+
+void SetDefaultRelayTable() {
+  TRelayRec &own = StationImage.RelayTables[1];
+  own.Count = 4;
+  std::copy(DefaultRelayTable.cbegin(), DefaultRelayTable.cend(), own.Data.begin() + 1);
+  own.Flags = 0x10;
+}
+
+bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
+  lastPos = 0;
+  const quint8 section = ParamSection;
+  ParamSection = 0;
+  int file = 0;
+  QString name;
+  if (!FindOrLoadModuleParFile(ModuleParFile, name, moduleId(), file, true)) {
+    core::ShowError(tr("File not found ") + name + u'.');
+    ParamSection = section;
+    return false;
+  }
+  int lastStart = -1;
+  bool stopped = false;
+  for (const TEditPar &par : ParamFile(file)->Par) {
+    if (par.OdkudBuf != block) continue;
+    if (par.Pozice > lastStart) {
+      lastStart = par.Pozice;
+      lastPos = par.Pozice + par.Delka - 1;
+    }
+    if (stopped || par.JmenoPar.startsWith(u"MAC")) continue;
+    if (!storeDefault(par)) stopped = true;
+  }
+  if (defaultRelayTable) SetDefaultRelayTable();
+  ParamSection = section;
+  return true;
+}
+
+void DecodeAddrTable() {
+  for (int i = 1; i <= MaxAddrEntries; ++i) StationImage.AddrNa[size_t(i)] = 0x8200;
+  const int entry = FindModuleEntry(moduleId());
+  StationImage.AddrCount = entry > 0 ? qMin<int>(ModuleTable[size_t(entry - 1)].numaddr, MaxAddrEntries) : 0;
+  TAddrFormat format;
+  if (!GetAddrFormat(moduleId(), format)) return;
+  int file = 0;
+  QString name;
+  if (!moduleFile(file, name)) return;
+  const TEditPar *adr1 = FindParam(file, QStringLiteral("ADR1"));
+  if (!adr1) return paramMissing(QStringLiteral("ADR1"), QFileInfo(name).fileName());
+  const int width = format.NaSize + format.IaSize + 1;
+  int pos = adr1->Pozice;
+  for (int i = 1; i <= StationImage.AddrCount && pos + width - 1 <= BasicConfigBlockSize; ++i, pos += width) {
+    const quint8 *b = BasicConfigBlock.data() + pos - 1;
+    StationImage.AddrNa[size_t(i)] = quint16(getBytes(b, format.NaSize));
+    StationImage.AddrIa[size_t(i)] = quint16(getBytes(b + format.NaSize, format.IaSize));
+    StationImage.AddrRoute[size_t(i)] = b[format.NaSize + format.IaSize];
+  }
+}
+
+bool WriteAddrTableFromDb(network::TDBXML &db) {
+  int file = 0;
+  QString name;
+  if (!moduleFile(file, name)) return false;
+  const TEditPar *uni = FindParam(file, QStringLiteral("ADRUNI"));
+  if (!uni) {
+    paramMissing(QStringLiteral("ADRUNI"), QFileInfo(name).fileName());
+    return false;
+  }
+  if (quint8 *b = ConfigBytes({TConfigBlock::Basic, uni->Pozice}, 3))
+    putBytes(b, db.GetPol("VF", "ADRUNI").trimmed().toUInt(), 3);
+  TAddrFormat format;
+  if (!GetAddrFormat(moduleId(), format)) return false;
+  const TEditPar *adr1 = FindParam(file, QStringLiteral("ADR1"));
+  if (!adr1) {
+    paramMissing(QStringLiteral("ADR1"), QFileInfo(name).fileName());
+    return false;
+  }
+  const int entry = FindModuleEntry(moduleId());
+  const int count = entry > 0 ? qMin<int>(ModuleTable[size_t(entry - 1)].numaddr, MaxAddrEntries) : 0;
+  const int width = format.NaSize + format.IaSize + 1;
+  int pos = adr1->Pozice;
+  for (int n = 1; n <= count && pos + width - 1 <= BasicConfigBlockSize; ++n, pos += width) {
+    const QByteArray k = QByteArray::number(n);
+    QString na = db.GetPol("VF", "ADR" + k).trimmed().toUpper();
+    if (na.endsWith(u'H')) na.chop(1);
+    quint8 *b = BasicConfigBlock.data() + pos - 1;
+    putBytes(b, na.left(4).toUInt(nullptr, 16), format.NaSize);
+    putBytes(b + format.NaSize, quint32(hexSuffixToInt(db.GetPol("VF", "LADR" + k))), format.IaSize);
+    b[format.NaSize + format.IaSize] = quint8(hexSuffixToInt(db.GetPol("VF", "ROUTTAB" + k)));
+  }
+  return true;
+}
+
+bool WriteFrequencyFromDb(network::TDBXML &db) {
+  if (qlink::GetModuleKind(moduleId()) != 1) return true;
+  bool ok = false;
+  const double mhz = db.GetPol("VF", "KMITOCET").trimmed().toDouble(&ok);
+  const qint64 khz = ok ? std::llround(mhz * 1000) : -1;
+  if (khz < 0 || khz > 999999) {
+    core::ShowError(tr("Radio frequency out of range: ") + db.GetPol("VF", "KMITOCET").trimmed());
+    return false;
+  }
+  HexPairsToBytes(QString::number(khz).rightJustified(6, u'0'), BasicConfigBlock.data() + 51, 3);
+  return true;
+}
+
+bool RelayRecordValid(const QByteArray &r) {
+  return !r.isEmpty() && r.size() == quint8(r[0]) + 5 && sum(r) == 0;
+}
+
+void ValidateRelayRecords() {
+  for (int i = int(RelayTableList.size()) - 1; i >= 0; --i) {
+    const QByteArray &r = RelayTableList[i];
+    const int end = r.indexOf(QByteArray("\xFF\x80", 2), 4);
+    bool valid = !r.isEmpty() && end >= 4 && end + 2 < r.size() && RelayRecordValid(r.left(end + 3));
+    if (valid)
+      RelayTableList[i] = r.left(end + 3);
+    else
+      RelayTableList.removeAt(i);
+  }
+}
+
+bool FindRelayRecord(quint16 na, int &index) {
+  for (int i = 0; i < RelayTableList.size(); ++i) {
+    const QByteArray &r = RelayTableList[i];
+    if (r.size() >= 4 && quint16(quint8(r[2]) << 8 | quint8(r[3])) == na) {
+      index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void LoadRelayTableToImage(quint16 activeNa) {
+  ValidateRelayRecords();
+  TRelayRec &own = StationImage.RelayTables[1];
+  int index = 0;
+  bool found = FindRelayRecord(activeNa, index);
+  if (found) {
+    const QByteArray &r = RelayTableList[index];
+    own.Flags = quint8(r[1]);
+    const int m = int(r.size()) - 5;
+    for (int i = 0; i < m && i + 1 < int(own.Data.size()); ++i) own.Data[size_t(i + 1)] = quint8(r[4 + i]);
+    if (r.size() < 9)
+      found = false;
+    else
+      own.Count = quint8(m);
+  }
+  if (!found && own.Count < 4) {
+    own.Count = 4;
+    std::copy(DefaultRelayTable.cbegin(), DefaultRelayTable.cend(), own.Data.begin() + 1);
+    const int entry = FindModuleEntry(moduleId());
+    const bool automatic = entry > 0 && ModuleTable[size_t(entry - 1)].TypRetrTab == tabAuto;
+    own.Flags = automatic ? quint8(own.Flags | 0x10) : quint8(0x10);
+  }
+}
+
+void ValidateRoutingRecords() {
+  for (int i = int(RoutingTableList.size()) - 1; i >= 0; --i) {
+    const QByteArray &r = RoutingTableList[i];
+    const bool valid = r.size() >= 3 && r.size() >= quint8(r[0]) + 3 && quint8(r[1]) >= 1 &&
+                       quint8(r[1]) <= 15 && sum(r.left(quint8(r[0]) + 3)) == 0;
+    if (!valid) RoutingTableList.removeAt(i);
+  }
+}
+
+void LoadRoutingTablesToImage() {
+  ValidateRoutingRecords();
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  for (int p = 1; p <= qMin(com + eth, PortConfigBlockCount); ++p)
+    StationImage.RouteTables[size_t(p)].Delka = 0;
+  QList<int> taken;
+  for (const QByteArray &r : std::as_const(RoutingTableList)) {
+    const int port = quint8(r[1]);
+    if (taken.contains(port)) continue;
+    TDataST1 &t = StationImage.RouteTables[size_t(port)];
+    for (int i = 0; i < quint8(r[0]) && t.Delka < 255; ++i) t.Data[size_t(++t.Delka)] = quint8(r[2 + i]);
+    taken << port;
+  }
+}
+
+namespace {
+
+// The descriptions of one file whose block is Block, from the section.
+void loadSection(network::TDBXML &db, const QByteArray &section, int file, TOdkudBuf block,
+                 QStringList *missing) {
+  TSeznamParametru *f = ParamFile(file);
+  if (!f) return;
+  for (const TEditPar &par : std::as_const(f->Par)) {
+    if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig()) continue;
+    const QByteArray name = par.JmenoPar.toLatin1();
+    if (db.PolExist(section, name)) {
+      SetParamFromText(par, file, db.GetPol(section, name));
+    } else {
+      storeDefault(par);
+      if (missing) *missing << QString::fromLatin1(section) + u':' + par.JmenoPar;
+    }
+  }
+}
+
+}  // namespace
+
+bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
+  BasicConfigBlock.fill(0);
+  ExtendedConfigBlock.fill(0);
+  for (auto &port : PortConfigBlocks) port.fill(0);
+  const quint8 section = ParamSection;
+  ParamSection = 0;
+  bool ok = false;
+  const int id = db.GetPol("VF", "MODUL").trimmed().toInt(&ok);
+  if (ok) BasicConfigBlock[ModuleTypeIdByte - 1] = quint8(id);
+  int file = 0;
+  QString name;
+  if (!moduleFile(file, name)) {
+    ParamSection = section;
+    return false;
+  }
+  StationImage.BasicLength = BasicConfigBlockSize;
+  StationImage.ExtendedLength = ExtendedConfigBlockSize;
+  loadSection(db, "VF", file, bufModem, missing);
+  loadSection(db, "EX", file, bufE, missing);
+  BasicConfigBlock[ModuleTypeIdByte - 1] = ok ? quint8(id) : BasicConfigBlock[ModuleTypeIdByte - 1];
+  WriteAddrTableFromDb(db);
+  DecodeAddrTable();
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  const int last = allPorts ? PortConfigBlockCount : qMin(com + eth, PortConfigBlockCount);
+  for (int port = 1; port <= last; ++port) {
+    if (port > com + eth) continue;
+    QString path, protocol;
+    int protoFile = 0;
+    if (!FindPortProtocolFile(port, path, protocol) || !FindOrLoadParFile(path, ProtoParFile, protoFile))
+      continue;
+    ParamSection = port <= com ? quint8(port) : 10;
+    StationImage.CurrentPort = quint8(port);
+    int lastPos = 0;
+    for (const TEditPar &par : std::as_const(ParamFile(protoFile)->Par))
+      if (par.OdkudBuf == bufCom) lastPos = qMax(lastPos, par.Pozice + par.Delka - 1);
+    StationImage.PortLength[size_t(port)] = quint16(lastPos);
+    loadSection(db, QByteArray("P") + QByteArray::number(port), protoFile, bufCom, missing);
+  }
+  ParamSection = section;
+  LoadRelayTableToImage(quint16(hexSuffixToInt(db.GetPol("VF", "ADR1") + u'H')));
+  LoadRoutingTablesToImage();
+  return true;
+}
+
+}  // namespace params

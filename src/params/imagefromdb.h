@@ -1,0 +1,52 @@
+#pragma once
+// The station image rebuilt from the station's record in the network
+// database, or from the defaults of the descriptions: value texts back
+// into parameter bytes, the address, relay and routing tables, and the
+// database's addresses and frequency written into the basic block.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "params/editpar.h"
+
+namespace network {
+class TDBXML;
+}
+
+namespace params {
+
+// Records as texts of byte characters, as the database sections hold them.
+extern QList<QByteArray> RelayTableList;
+extern QList<QByteArray> RoutingTableList;
+
+void SetParamFromText(const TEditPar &par, int fileIndex, const QString &text);
+void SetParamNumber(const TEditPar &par, double value);
+QString PadWithF(const QString &text, const TEditPar &par);
+bool FindParamByNameUpper(int fileIndex, const QString &name, int &index, TEditPar &par);
+
+// The defaults of every description of the block (bufModem, bufCom, bufE)
+// in the module file; the last position used. False when the module file
+// cannot be had.
+bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable);
+void SetDefaultRelayTable();
+
+void DecodeAddrTable();
+bool WriteAddrTableFromDb(network::TDBXML &db);
+// False (nothing written) for a frequency outside the six BCD digits.
+bool WriteFrequencyFromDb(network::TDBXML &db);
+
+bool RelayRecordValid(const QByteArray &record);
+void ValidateRelayRecords();
+bool FindRelayRecord(quint16 na, int &index);
+void LoadRelayTableToImage(quint16 activeNa);
+void ValidateRoutingRecords();
+void LoadRoutingTablesToImage();
+
+// The current record into both blocks and the ports; each description
+// without a field in the record gets its default and is listed in Missing
+// ("VF:NAME", "P2:NAME").
+bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing);
+
+}  // namespace params

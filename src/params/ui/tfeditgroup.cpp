@@ -1,0 +1,110 @@
+#include "params/ui/tfeditgroup.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/dialoghost.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "params/storeparamvalue.h"
+
+namespace params {
+
+TfEditGroup::TfEditGroup(QWidget *parent)
+    : TValueDialog(parent),
+      Label1_(core::Named<QLabel>(this, u"Label1")),
+      Memo_(core::Named<QPlainTextEdit>(this, u"Memo")),
+      Button1_(core::Named<QPushButton>(this, u"Button1")),
+      Button2_(core::Named<QPushButton>(this, u"Button2")) {
+  setObjectName(QStringLiteral("fEditGroup"));
+  setWindowTitle(QStringLiteral("Edit configuration"));
+  Button1_->setText(QStringLiteral("&Ok"));
+  Button2_->setText(QStringLiteral("&Cancel"));
+  connect(Button1_, &QPushButton::clicked, this, &TfEditGroup::Button1Click);
+  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button1_);
+  buttons->addWidget(Button2_);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(Label1_);
+  layout->addWidget(Memo_, 1);
+  layout->addLayout(buttons);
+  resize(380, 220);
+}
+
+void TfEditGroup::Prepare(const TEditPar &par) {
+  Par = par;
+  AkceOk = false;
+  Label1_->setText(par.Popis);
+  Memo_->setPlainText(GroupValuesToText(par));
+}
+
+void TfEditGroup::showEvent(QShowEvent *event) {
+  TValueDialog::showEvent(event);
+  Memo_->setFocus();
+}
+
+void TfEditGroup::Button1Click() {
+  const QString text = Memo_->toPlainText().simplified().remove(u' ');
+  if (!TextToGroupValues(text, Par)) {
+    core::ShowError(
+        core::TranslateText(QStringLiteral("At most %1 values can be entered.")).arg(Par.GroupMax));
+    return;
+  }
+  AkceOk = true;
+  accept();
+}
+
+TfChybParam::TfChybParam(QWidget *parent)
+    : QDialog(parent),
+      Label1_(core::Named<QLabel>(this, u"Label1")),
+      ListPort_(core::Named<QListWidget>(this, u"ListPort")),
+      Label2_(core::Named<QLabel>(this, u"Label2")),
+      ListExt_(core::Named<QListWidget>(this, u"ListExt")),
+      Button1_(core::Named<QPushButton>(this, u"Button1")) {
+  setObjectName(QStringLiteral("fChybParam"));
+  setWindowTitle(QStringLiteral("List of missing and added parameters"));
+  Label1_->setText(QStringLiteral("Port parameters"));
+  Label2_->setText(QStringLiteral("Basic and extended configuration"));
+  Button1_->setText(QStringLiteral("&Ok"));
+  Button1_->setDefault(true);
+  connect(Button1_, &QPushButton::clicked, this, &QDialog::accept);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button1_);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(Label1_);
+  layout->addWidget(ListPort_, 1);
+  layout->addWidget(Label2_);
+  layout->addWidget(ListExt_, 1);
+  layout->addLayout(buttons);
+  resize(460, 420);
+}
+
+void TfChybParam::Prepare(const QStringList &basic, const QStringList &ports) {
+  ListPort_->clear();
+  ListPort_->addItems(ports);
+  ListExt_->clear();
+  ListExt_->addItems(basic);
+}
+
+bool EditGroupValues(const TEditPar &par) {
+  TfEditGroup dialog;
+  dialog.Prepare(par);
+  core::RunForm(dialog);
+  return dialog.AkceOk;
+}
+
+void ShowMissingParams(const QStringList &basic, const QStringList &ports) {
+  if (basic.isEmpty() && ports.isEmpty()) return;
+  TfChybParam dialog;
+  dialog.Prepare(basic, ports);
+  core::RunForm(dialog);
+}
+
+}  // namespace params

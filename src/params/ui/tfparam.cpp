@@ -1,0 +1,365 @@
+#include "params/ui/tfparam.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/configread.h"
+#include "params/imagefromdb.h"
+#include "params/paramformat.h"
+#include "params/portprotocol.h"
+#include "params/seznamparametru.h"
+#include "params/storeparamvalue.h"
+#include "params/ui/tfedip.h"
+#include "params/ui/tfeditgroup.h"
+#include "params/ui/tfeditrad.h"
+#include "params/ui/tfmaskedit.h"
+#include "params/ui/tfprepbut.h"
+#include "params/ui/tfradbut.h"
+#include "params/ui/tstringgrid1.h"
+
+namespace params {
+
+namespace {
+
+QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+
+// The small marks the grids draw: a dot for a value that differs from its
+// default and a tick for an imported value chosen for the move.
+QIcon markIcon(bool tick) {
+  QPixmap pixmap(12, 12);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (tick) {
+    p.setPen(QPen(QColor(0, 128, 0), 2));
+    p.drawLine(2, 6, 5, 9);
+    p.drawLine(5, 9, 10, 2);
+  } else {
+    p.setBrush(QColor(220, 0, 0));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(3, 3, 6, 6);
+  }
+  return QIcon(pixmap);
+}
+
+// The window of a grid: basic 0, factory 1, CIO 2, Ethernet 3; -1 others.
+int windowOfGrid(const QString &name) {
+  if (name == u"GridVF") return 0;
+  if (name == u"GridVyr") return 1;
+  if (name == u"GridCio") return 2;
+  if (name == u"GridEthGlobal") return 3;
+  return -1;
+}
+
+}  // namespace
+
+TfParam::TfParam(QWidget *parent)
+    : QDialog(parent),
+      NazevVF_(core::Named<QTabWidget>(this, u"NazevVF")),
+      cVyberPar_(core::Named<QComboBox>(this, u"cVyberPar")),
+      butParHelp_(core::Named<QPushButton>(this, u"butParHelp")),
+      butAdrRozdil_(core::Named<QPushButton>(this, u"butAdrRozdil")),
+      tlDoDBF_(core::Named<QPushButton>(this, u"tlDoDBF")),
+      butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
+      StatusBar1_(core::Named<QLabel>(this, u"StatusBar1")),
+      StatusBar2_(core::Named<QLabel>(this, u"StatusBar2")),
+      StatusBar3_(core::Named<QLabel>(this, u"StatusBar3")) {
+  setObjectName(QStringLiteral("fParam"));
+  setWindowTitle(QStringLiteral("Configuration"));
+  setWindowFlag(Qt::WindowMaximizeButtonHint);
+
+  auto *obec = core::Named<QWidget>(NazevVF_, u"tlacObec");
+  lDatabase_ = core::Named<QLabel>(obec, u"lDatabase");
+  lDatabase_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  (new QVBoxLayout(obec))->addWidget(lDatabase_);
+  NazevVF_->addTab(obec, QStringLiteral("&Database"));
+  sheets_.insert(QStringLiteral("tlacObec"), obec);
+  addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"),
+              QStringLiteral("GridAdr"));
+  addGridPage(NazevVF_, QStringLiteral("tlacVF"), QStringLiteral("&Basic"), QStringLiteral("GridVF"));
+  // The Ethernet page: the global grid over the pages of the Ethernet ports.
+  auto *eth = core::Named<QWidget>(NazevVF_, u"tETH");
+  auto *ethLayout = new QVBoxLayout(eth);
+  auto *ethGlobal = core::Named<TStringGrid1>(eth, u"GridEthGlobal");
+  grids_.insert(ethGlobal->objectName(), ethGlobal);
+  PanelyEthPorty_ = core::Named<QTabWidget>(eth, u"PanelyEthPorty");
+  ethLayout->addWidget(ethGlobal, 2);
+  ethLayout->addWidget(PanelyEthPorty_, 3);
+  for (int n = 1; n <= 9; ++n)
+    addGridPage(PanelyEthPorty_, QStringLiteral("tlacEth%1").arg(n), QStringLiteral("Eth%1").arg(n),
+                QStringLiteral("GridEth%1").arg(n));
+  NazevVF_->addTab(eth, QStringLiteral("Ethernet"));
+  sheets_.insert(QStringLiteral("tETH"), eth);
+  for (int n = 1; n <= 6; ++n)
+    addGridPage(NazevVF_, QStringLiteral("tlacCom%1").arg(n), QStringLiteral("Port&%1").arg(n),
+                QStringLiteral("GridCom%1").arg(n));
+  addGridPage(NazevVF_, QStringLiteral("tlacCio"), QStringLiteral("&CIO"), QStringLiteral("GridCio"));
+  addGridPage(NazevVF_, QStringLiteral("tlacVyr"), QStringLiteral("&Date/Time"), QStringLiteral("GridVyr"));
+  addGridPage(NazevVF_, QStringLiteral("tlacAdrDbf"), QStringLiteral("&Addresses"),
+              QStringLiteral("GridAdrDbf"));
+  addGridPage(NazevVF_, QStringLiteral("tlacVlastnosti"), QStringLiteral("Modem properties"),
+              QStringLiteral("GridVlastnosti"));
+
+  const QIcon dot = markIcon(false), tick = markIcon(true);
+  for (TStringGrid1 *grid : std::as_const(grids_)) {
+    pages_.Grids.insert(grid->objectName(), &grid->Rows());
+    grid->ImageListRozInit = dot;
+    grid->ImageListImport = tick;
+    grid->horizontalHeader()->setStretchLastSection(false);
+    connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid] { GridVFDblClick(grid); });
+  }
+  // Every sheet with a grid starts hidden; the fills show what the station has.
+  for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it)
+    if (it.key() != u"tlacObec") pages_.Visible[it.key()] = false;
+
+  cVyberPar_->addItems(
+      {QStringLiteral("basic"), QStringLiteral("extended"), QStringLiteral("expert"), QStringLiteral("all")});
+  {
+    const int mask = ParamSelectionMask();
+    cVyberPar_->setCurrentIndex(mask >= 7 ? 3 : mask >= 3 ? (mask >= 4 ? 2 : 1) : 0);
+  }
+  connect(cVyberPar_, &QComboBox::activated, this, &TfParam::cVyberParChange);
+  butParHelp_->setVisible(false);
+  butAdrRozdil_->setText(QStringLiteral("Di&ff."));
+  butAdrRozdil_->setEnabled(false);
+  tlDoDBF_->setText(QStringLiteral("&Save"));
+  tlDoDBF_->setEnabled(false);
+  butZavrit_->setText(QStringLiteral("&Close"));
+  connect(butZavrit_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(NazevVF_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
+  connect(PanelyEthPorty_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
+
+  auto *top = new QHBoxLayout;
+  auto *levelLabel = core::Named<QLabel>(this, u"lVyberPar");
+  levelLabel->setText(QStringLiteral("Parameter level:"));
+  top->addWidget(levelLabel);
+  top->addWidget(cVyberPar_);
+  top->addStretch(1);
+  top->addWidget(butParHelp_);
+  top->addWidget(butAdrRozdil_);
+  top->addWidget(tlDoDBF_);
+  top->addWidget(butZavrit_);
+  auto *status = new QHBoxLayout;
+  for (QLabel *panel : {StatusBar1_, StatusBar2_, StatusBar3_}) {
+    panel->setFrameShape(QFrame::StyledPanel);
+    panel->setFrameShadow(QFrame::Sunken);
+    status->addWidget(panel, panel == StatusBar3_ ? 2 : 1);
+  }
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addWidget(NazevVF_, 1);
+  layout->addLayout(status);
+  resize(760, 560);
+  setMinimumSize(560, 400);
+  applyPages();
+}
+
+TStringGrid1 *TfParam::addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
+                                   const QString &gridName) {
+  auto *page = core::Named<QWidget>(tabs, sheet);
+  auto *grid = core::Named<TStringGrid1>(page, gridName);
+  auto *layout = new QVBoxLayout(page);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->addWidget(grid);
+  tabs->addTab(page, caption);
+  sheets_.insert(sheet, page);
+  grids_.insert(gridName, grid);
+  return grid;
+}
+
+void TfParam::applyPages() {
+  for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it) {
+    QWidget *sheet = it.value();
+    auto *tabs =
+        qobject_cast<QTabWidget *>(sheet->parentWidget() ? sheet->parentWidget()->parentWidget() : nullptr);
+    if (!tabs) continue;
+    const int index = tabs->indexOf(sheet);
+    if (index < 0) continue;
+    if (pages_.Captions.contains(it.key())) tabs->setTabText(index, pages_.Captions.value(it.key()));
+    if (pages_.Visible.contains(it.key())) tabs->setTabVisible(index, pages_.Visible.value(it.key()));
+  }
+  StatusBar3_->setText(pages_.StatusHint);
+  StatusBar2_->setText(FillRecords().UnsupportedParamList.isEmpty()
+                           ? QString()
+                           : tr("Not supported in FW: ") +
+                                 QString::number(FillRecords().UnsupportedParamList.size() +
+                                                 FillRecords().UnsupportedPortParamList.size()));
+  for (TStringGrid1 *grid : std::as_const(grids_)) {
+    grid->resizeColumnsToContents();
+    for (int c = 0; c < grid->ColCount(); ++c) grid->setColumnWidth(c, qMax(grid->columnWidth(c) + 12, 40));
+    grid->viewport()->update();
+  }
+}
+
+void TfParam::FillAllPages(bool storeAsRead) {
+  ResetFillRecords();
+  for (int w = 0; w <= 3; ++w) FillParamGrid(pages_, w, storeAsRead && w == 0);
+  pages_.Visible[QStringLiteral("tlacVF")] = true;
+  pages_.Visible[QStringLiteral("tlacVyr")] = pages_.Grid(QStringLiteral("GridVyr"))->Cells()->RowCount() > 1;
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  for (int port = 1; port <= com + eth && port <= PortConfigBlockCount; ++port)
+    FillComPortPage(pages_, port, storeAsRead);
+  FillAddressPage(pages_);
+  StatusBar1_->setText(QStringLiteral("NA %1H").arg(pages_.ActiveNa, 4, 16, QLatin1Char('0')).toUpper());
+  applyPages();
+  NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
+}
+
+void TfParam::ShowDatabaseRecord(const QString &text) { lDatabase_->setText(text); }
+
+void TfParam::NastaveniOvlPrvku(bool jeDbf) {
+  pages_.Visible[QStringLiteral("tlacObec")] = jeDbf;
+  if (jeDbf) pages_.Visible[QStringLiteral("tlacVyr")] = false;
+  butAdrRozdil_->setText(jeDbf ? QStringLiteral("Searc&h") : QStringLiteral("Di&ff."));
+  core::TranslateForm(this);
+  applyPages();
+}
+
+void TfParam::NazevVFChange() {
+  // The help button follows the protocol of the port page shown.
+  QWidget *current = NazevVF_->currentWidget();
+  const QString name = current ? current->objectName() : QString();
+  int port = 0;
+  if (name.startsWith(u"tlacCom")) port = name.mid(7).toInt();
+  if (name == u"tETH") {
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    port = com + PanelyEthPorty_->currentIndex() + 1;
+  }
+  QString path, protocol;
+  const bool shown = port > 0 && FindPortProtocolFile(port, path, protocol) && protocol != u"Unknown";
+  butParHelp_->setVisible(shown);
+  if (shown) butParHelp_->setText(protocol.size() > 8 ? protocol.left(8) + QStringLiteral("..") : protocol);
+}
+
+void TfParam::cVyberParChange() {
+  static const char *const masks[] = {"  1", "  3", "  7", "255"};
+  core::Settings.ParObec.VyberStr = QString::fromLatin1(masks[qBound(0, cVyberPar_->currentIndex(), 3)]);
+  FillAllPages(false);
+}
+
+bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
+  switch (par.FormaEdit) {
+    case eRadek:
+    case eText:
+    case eFloat:
+    case eChar: {
+      QString text;
+      int width = 0;
+      TEditPar copy = par;
+      ParamValueText(copy, text, width);
+      if (!EditParamValue(par, fileIdx, 0, width, text)) return false;
+      bool error = false;
+      StoreParamValue(text, par, error);
+      if (error) {
+        core::ShowError(tr("Valid range is ") + par.StrMin + QStringLiteral("..") + par.StrMax);
+        return false;
+      }
+      return true;
+    }
+    case eTecka:
+      return EditEnumByRadio(par);
+    case eKrizek:
+      return EditBitParam(par);
+    case eList:
+      return EditEnumByList(par);
+    case eIP:
+      return EditIpParam(par);
+    case eGroup:
+      return EditGroupValues(par);
+    case eHodMin:
+      return EditHourMinParam(par, fileIdx);
+    default:
+      return false;
+  }
+}
+
+bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
+  if (!grid) return false;
+  const int row = grid->Row();
+  if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
+  const QString name = grid->objectName();
+  // The section of the grid's page decides which port copy the value is in.
+  if (name.startsWith(u"GridCom"))
+    ParamSection = quint8(name.mid(7).toInt());
+  else if (name.startsWith(u"GridEth") && name != u"GridEthGlobal") {
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    ParamSection = 10;
+    StationImage.CurrentPort = quint8(com + name.mid(7).toInt());
+  } else if (windowOfGrid(name) >= 0) {
+    static const quint8 sections[] = {0, 8, 7, 9};
+    ParamSection = sections[windowOfGrid(name)];
+  }
+  if (grid->Rows().TypRadku[size_t(row)] != rgNormal) return false;
+  TEditPar *par = grid->Rows().RowParam(row);
+  if (!par) return false;
+  if (!OpenParamEditor(*par, grid->Rows().LinePole[size_t(row)].IdxRam)) return false;
+  BylaZmena = true;
+  refillForGrid(grid);
+  grid->setCurrent(1, row);
+  grid->setFocus();
+  return true;
+}
+
+void TfParam::refillForGrid(TStringGrid1 *grid) {
+  const QString name = grid->objectName();
+  const int window = windowOfGrid(name);
+  if (window >= 0) {
+    FillParamGrid(pages_, window, false);
+    if (window == 0) FillAddressPage(pages_);
+  } else if (name.startsWith(u"GridCom")) {
+    FillComPortPage(pages_, name.mid(7).toInt(), false);
+  } else if (name.startsWith(u"GridEth")) {
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    FillEthPortPage(pages_, com + name.mid(7).toInt());
+  }
+  applyPages();
+}
+
+bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
+  QStringList missing;
+  if (!LoadImageFromDb(db, true, &missing)) return false;
+  TfParam form(parent);
+  form.NastaveniOvlPrvku(true);
+  form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
+                          db.GetPol("ZM", "ZKRATKA").trimmed() + u')');
+  form.FillAllPages(false);
+  QStringList basic, ports;
+  for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+  ShowMissingParams(basic, ports);
+  core::RunForm(form);
+  return true;
+}
+
+}  // namespace params
+
+namespace params {
+
+bool OpenParamsFromStation(quint8 addressing, QWidget *parent) {
+  if (!ReadConfigFromStation(addressing, true, nullptr)) return false;
+  TfParam form(parent);
+  form.Pages().ActiveNa = network::StationTables.ActiveNa;
+  form.NastaveniOvlPrvku(false);
+  form.FillAllPages(true);
+  core::RunForm(form);
+  return true;
+}
+
+}  // namespace params

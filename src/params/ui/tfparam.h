@@ -1,0 +1,77 @@
+#pragma once
+// The station parameter editor "Configuration": the station's
+// configuration on pages of parameter grids, each value edited through its
+// small dialog and stored into the station image.
+
+#include <QDialog>
+#include <QHash>
+
+#include "params/paramwindowfill.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace network {
+class TDBXML;
+}
+
+namespace params {
+
+class TStringGrid1;
+
+class TfParam : public QDialog {
+ public:
+  explicit TfParam(QWidget *parent = nullptr);
+
+  // Fills every page from the station image (StoreAsRead after a read).
+  void FillAllPages(bool storeAsRead);
+  // Database mode shows the "&Database" page and hides "&Date/Time".
+  void NastaveniOvlPrvku(bool jeDbf);
+  // What the "&Database" page shows of the record.
+  void ShowDatabaseRecord(const QString &text);
+
+  TParamPages &Pages() { return pages_; }
+  TStringGrid1 *GridByName(const QString &name) const { return grids_.value(name); }
+
+  // Edits the description of the current row of the grid; true when the
+  // value changed.
+  bool GridVFDblClick(TStringGrid1 *grid);
+  bool OpenParamEditor(const TEditPar &par, int fileIdx);
+
+  bool BylaZmena = false;  // the configuration changed
+  bool BylaEditace = false;
+
+ private:
+  TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
+                            const QString &grid);
+  void applyPages();
+  void refillForGrid(TStringGrid1 *grid);
+  void NazevVFChange();
+  void cVyberParChange();
+
+  QTabWidget *NazevVF_;
+  QTabWidget *PanelyEthPorty_ = nullptr;
+  QLabel *lDatabase_ = nullptr;
+  QComboBox *cVyberPar_;
+  QPushButton *butParHelp_;
+  QPushButton *butAdrRozdil_;
+  QPushButton *tlDoDBF_;
+  QPushButton *butZavrit_;
+  QLabel *StatusBar1_;
+  QLabel *StatusBar2_;
+  QLabel *StatusBar3_;
+  QHash<QString, TStringGrid1 *> grids_;
+  QHash<QString, QWidget *> sheets_;
+  TParamPages pages_;
+};
+
+// Reads the target station (qlink TargetIa, addressing as SendRequest takes
+// it) and opens the editor on it.
+bool OpenParamsFromStation(quint8 addressing = 0, QWidget *parent = nullptr);
+// Opens the editor on the current record of the database.
+bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr);
+
+}  // namespace params

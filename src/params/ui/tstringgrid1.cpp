@@ -1,0 +1,112 @@
+#include "params/ui/tstringgrid1.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace params {
+
+class TStringGrid1Delegate : public QStyledItemDelegate {
+ public:
+  explicit TStringGrid1Delegate(TStringGrid1 *grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    const int col = index.column();
+    const int row = index.row();
+    const controls::TGridDrawState state = grid_->CellState(col, row);
+    const TCellPaint p =
+        grid_->rows_.PaintCell(col, row, state & controls::gdSelected, state & controls::gdFixed,
+                               !grid_->ImageListRozInit.isNull(), !grid_->ImageListImport.isNull());
+    const QRect r = option.rect;
+    painter->save();
+    painter->fillRect(r, QColor::fromRgb(p.Background));
+    if (p.DrawText) {
+      painter->setPen(QColor::fromRgb(p.Text));
+      painter->setFont(option.font);
+      painter->drawText(r.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, grid_->Cells(col, row));
+    }
+    if (p.RozInitMark)
+      grid_->ImageListRozInit.paint(painter, QRect(r.right() - 15, r.top() + (r.height() - 12) / 2, 12, 12));
+    if (p.ImportMark)
+      grid_->ImageListImport.paint(painter, QRect(r.left() + 1, r.top() + (r.height() - 12) / 2, 12, 12));
+    painter->setPen(QColor(192, 192, 192));
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    painter->drawLine(r.topRight(), r.bottomRight());
+    painter->restore();
+  }
+
+ private:
+  TStringGrid1 *grid_;
+};
+
+TStringGrid1::TStringGrid1(QWidget *parent) : controls::TStringGrid(parent), rows_(Model()) {
+  setItemDelegate(new TStringGrid1Delegate(this));
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setFixedRows(1);
+  setFixedCols(0);
+  setColCount(4);
+  setRowCount(2);
+  horizontalHeader()->setStretchLastSection(true);
+}
+
+void TStringGrid1::Clear() {
+  rows_.LinePole.assign(GridMaxRows, TInfoParRAM{});
+  rows_.PovolenaEditace.assign(GridMaxRows, false);
+  rows_.TypRadku.assign(GridMaxRows, rgNormal);
+  rows_.ImportVybran.assign(GridMaxRows, false);
+}
+
+void TStringGrid1::setExistImport(bool on) {
+  if (!on) {
+    rows_.SetExistImport(false);
+    return;
+  }
+  const bool wasImporting = rows_.ExistImport();
+  if (!wasImporting) SirkaSloupceJednotek = columnWidth(3);
+  rows_.SetExistImport(true);
+  if (!wasImporting) {
+    setColumnWidth(3, 15);
+    setColumnWidth(4, SirkaSloupceJednotek);
+  } else {
+    setColumnWidth(3, SirkaSloupceJednotek);
+  }
+  viewport()->update();
+}
+
+void TStringGrid1::VyberSelImportVse() {
+  rows_.VyberSelImportVse();
+  viewport()->update();
+}
+
+void TStringGrid1::keyPressEvent(QKeyEvent *event) {
+  if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && event->modifiers() == Qt::NoModifier) {
+    const int row = rows_.NextRow(Row(), event->key() == Qt::Key_Up ? -1 : 1);
+    setCurrent(qMax(Col(), 0), row);
+    viewport()->update();
+    return;
+  }
+  controls::TStringGrid::keyPressEvent(event);
+  viewport()->update();
+}
+
+void TStringGrid1::keyReleaseEvent(QKeyEvent *event) {
+  controls::TStringGrid::keyReleaseEvent(event);
+  viewport()->update();
+}
+
+void TStringGrid1::mousePressEvent(QMouseEvent *event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid()) rows_.ToggleImport(index.column(), index.row());
+  controls::TStringGrid::mousePressEvent(event);
+  viewport()->update();
+}
+
+void TStringGrid1::wheelEvent(QWheelEvent *event) {
+  controls::TStringGrid::wheelEvent(event);
+  viewport()->update();
+}
+
+}  // namespace params

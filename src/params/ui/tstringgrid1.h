@@ -1,0 +1,46 @@
+#pragma once
+// The parameter grid: one row per parameter description or special row,
+// painted by the group, editability, differs-from-initial and import rules
+// of TParamGrid.
+
+#include <QIcon>
+
+#include "controls/ui/tstringgrid.h"
+#include "params/paramgrid.h"
+
+namespace params {
+
+class TStringGrid1 : public controls::TStringGrid {
+  Q_OBJECT
+
+ public:
+  explicit TStringGrid1(QWidget *parent = nullptr);
+
+  TParamGrid &Rows() { return rows_; }
+  const TParamGrid &Rows() const { return rows_; }
+
+  bool ExistImport() const { return rows_.ExistImport(); }
+  void setExistImport(bool on);
+  void VyberSelImportVse();
+
+  // Pictures of the import mark and of the differs-from-initial mark; a null
+  // icon leaves the mark out.
+  QIcon ImageListImport;
+  QIcon ImageListRozInit;
+
+  // The texts, links and kinds of all rows at once (row 0 the headings).
+  void Clear();
+
+ protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void keyReleaseEvent(QKeyEvent *event) override;
+  void mousePressEvent(QMouseEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
+
+ private:
+  friend class TStringGrid1Delegate;
+  TParamGrid rows_;
+  int SirkaSloupceJednotek = 60;
+};
+
+}  // namespace params

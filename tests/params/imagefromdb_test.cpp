@@ -1,0 +1,158 @@
+#include "params/imagefromdb.h"
+
+#include <gtest/gtest.h>
+
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "network/tdbxml.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/seznamparametru.h"
+#include "params/stationimage.h"
+#include "support/scripteddialogs.h"
+
+using namespace params;
+
+namespace {
+
+QByteArray bytes(const quint8 *b, int n) {
+  return QByteArray(reinterpret_cast<const char *>(b), n).toHex(' ');
+}
+
+// Records of the sample configuration's module types.
+class ImageFromDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::SetConfigDefaults();
+    core::ResetState();
+    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    ParamFiles.clear();
+    ParamFileCount = 0;
+    ClearModuleTable();
+    TVlastnostiPar state;
+    ASSERT_TRUE(LoadModuleTable(state));
+    ResetImageState();
+    RelayTableList.clear();
+    RoutingTableList.clear();
+    db.Add();
+  }
+  void TearDown() override {
+    ParamFiles.clear();
+    ParamFileCount = 0;
+    ClearModuleTable();
+    ResetImageState();
+    RelayTableList.clear();
+    RoutingTableList.clear();
+    core::SetConfigDefaults();
+  }
+  network::TDBXML db;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(ImageFromDb, RecordWithMissingFieldsTakesTheDefaultsAndListsThem) {
+  db.SetPol("VF", "MODUL", "1");
+  db.SetPol("VF", "KMITOCET", "433125");  // BCD field in kHz
+  db.SetPol("VF", "VYKON", "3");
+  db.SetPol("VF", "BITRATECOM1", "7");
+  db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+  db.SetPol("VF", "ADR1", "8201H");
+  db.SetPol("VF", "LADR1", "5");
+  db.SetPol("VF", "ROUTTAB1", "0");
+  db.SetPol("P1", "ZPOZDENI", "50");
+  QStringList missing;
+  ASSERT_TRUE(LoadImageFromDb(db, false, &missing));
+  EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 1);
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 51, 3), QByteArray("43 31 25"));
+  EXPECT_EQ(BasicConfigBlock[54], 3);   // VYKON from the record
+  EXPECT_EQ(BasicConfigBlock[100], 7);  // BITRATECOM1 from the record
+  // Missing fields: their defaults, each listed once with its section.
+  EXPECT_EQ(BasicConfigBlock[57], 1);  // KANAL INIT=1
+  EXPECT_TRUE(missing.contains(QStringLiteral("VF:KANAL")));
+  EXPECT_FALSE(missing.contains(QStringLiteral("VF:VYKON")));
+  EXPECT_EQ(missing.count(QStringLiteral("VF:KANAL")), 1);
+  // Port 1 runs the transparent protocol: its delay from the record, the
+  // rest from defaults.
+  EXPECT_EQ(bytes(PortConfigBlocks[0].data(), 5), QByteArray("00 32 0d 01 00"));
+  EXPECT_TRUE(missing.contains(QStringLiteral("P1:MAXDELKA")));
+  // The address table read back from the basic block.
+  EXPECT_EQ(StationImage.AddrNa[1], 0x8201);
+  EXPECT_EQ(StationImage.AddrIa[1], 5);
+  EXPECT_EQ(StationImage.AddrNa[2], 0);  // written as no address (0)
+  // No relay record: the default table.
+  EXPECT_EQ(StationImage.RelayTables[1].Count, 4);
+  EXPECT_EQ(bytes(StationImage.RelayTables[1].Data.data() + 1, 4), QByteArray("ff 86 ff 80"));
+}
+
+TEST_F(ImageFromDb, FrequencyOnlyForRadioModulesAndWithinSixDigits) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 1;
+  struct Case {
+    const char *text;
+    bool ok;
+    const char *stored;
+  } cases[] = {{"433.125", true, "43 31 25"},
+               {"99.5", true, "09 95 00"},
+               {"1000", false, "00 00 00"},
+               {"x", false, "00 00 00"},
+               {"-5", false, "00 00 00"}};
+  for (const Case &c : cases) {
+    BasicConfigBlock[51] = BasicConfigBlock[52] = BasicConfigBlock[53] = 0;
+    db.SetPol("VF", "KMITOCET", c.text);
+    EXPECT_EQ(WriteFrequencyFromDb(db), c.ok) << c.text;
+    EXPECT_EQ(bytes(BasicConfigBlock.data() + 51, 3), QByteArray(c.stored)) << c.text;
+  }
+}
+
+TEST_F(ImageFromDb, RelayAndRoutingRecords) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 6;  // two serial ports and one Ethernet port
+  auto withCheck = [](QByteArray r) {
+    quint8 s = 0;
+    for (char ch : r) s = quint8(s + quint8(ch));
+    return r + char(quint8(-s));
+  };
+  // m = 5 relay bytes ending with FF 80, for NA 8201, automatic.
+  RelayTableList = {QByteArray("\x00", 1), withCheck(QByteArray("\x05\x10\x82\x01\x01\x02\x03\xFF\x80", 9)),
+                    withCheck(QByteArray("\x03\x00\x82\x02\x01\xFF\x80", 7))};
+  LoadRelayTableToImage(0x8201);
+  EXPECT_EQ(RelayTableList.size(), 2);  // the empty record was dropped
+  EXPECT_EQ(StationImage.RelayTables[1].Flags, 0x10);
+  EXPECT_EQ(StationImage.RelayTables[1].Count, 5);
+  EXPECT_EQ(bytes(StationImage.RelayTables[1].Data.data() + 1, 5), QByteArray("01 02 03 ff 80"));
+
+  RoutingTableList = {withCheck(QByteArray("\x02\x02\xAA\xBB", 4)), withCheck(QByteArray("\x01\x02\xCC", 3)),
+                      QByteArray("\x01\x10\xCC\x00", 4), QByteArray("\x01\x01\xCC\x01", 4)};
+  StationImage.RouteTables[1].Delka = 9;
+  LoadRoutingTablesToImage();
+  EXPECT_EQ(StationImage.RouteTables[2].Delka, 2);  // the second record of port 2 is ignored
+  EXPECT_EQ(bytes(StationImage.RouteTables[2].Data.data() + 1, 2), QByteArray("aa bb"));
+  EXPECT_EQ(StationImage.RouteTables[1].Delka, 0);  // bad check byte: dropped
+}
+
+TEST_F(ImageFromDb, TextsOfEachKind) {
+  TEditPar ch;
+  ch.Format = zChar;
+  ch.Delka = 2;
+  ch.PPozice = {TConfigBlock::Basic, 300};
+  SetParamFromText(ch, 0, QStringLiteral("%41%42%4"));
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 299, 2), QByteArray("41 42"));
+
+  TEditPar en;
+  en.Format = zVycet;
+  en.PPozice = {TConfigBlock::Basic, 310};
+  en.ParVycetZobr = {{QStringLiteral("off"), 0}, {QStringLiteral("on"), 1}};
+  BasicConfigBlock[309] = 1;
+  SetParamFromText(en, 0, QStringLiteral("7"));  // no item: unchanged
+  EXPECT_EQ(BasicConfigBlock[309], 1);
+  SetParamFromText(en, 0, QStringLiteral("?"));  // reads as 0
+  EXPECT_EQ(BasicConfigBlock[309], 0);
+
+  TEditPar dec;
+  dec.Format = zD;
+  dec.Delka = 2;
+  dec.Multi = 0.1;
+  dec.Max = 1000;
+  dec.PPozice = {TConfigBlock::Basic, 320};
+  SetParamFromText(dec, 0, QStringLiteral("12,5"));
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 319, 2), QByteArray("00 7d"));
+}
+
+}  // namespace

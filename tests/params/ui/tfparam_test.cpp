@@ -1,0 +1,256 @@
+#include "params/ui/tfparam.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "controls/ui/tipedit.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "network/tdbxml.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/seznamparametru.h"
+#include "params/stationimage.h"
+#include "params/ui/tfedip.h"
+#include "params/ui/tfeditgroup.h"
+#include "params/ui/tfradbut.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using namespace params;
+
+namespace {
+
+// A QX-200E station (module id 6: two serial ports and one Ethernet port)
+// of the sample configuration whose basic block came back 112 bytes long.
+class ParamEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::SetConfigDefaults();
+    core::ResetState();
+    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    ParamFiles.clear();
+    ParamFileCount = 0;
+    ClearModuleTable();
+    TVlastnostiPar state;
+    ASSERT_TRUE(LoadModuleTable(state));
+    ResetImageState();
+    ResetFillRecords();
+    BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
+    ExtendedConfigBlock[0] = 0x00, ExtendedConfigBlock[1] = 0x20;  // Ethernet port 3: Modbus TCP
+    BasicConfigBlock[98] = 0x00, BasicConfigBlock[99] = 0x09;      // port 1: Transparent
+    BasicConfigBlock[107] = 0x00, BasicConfigBlock[108] = 0x01;    // port 2: Modbus RTU
+    BasicConfigBlock[100] = 3;                                     // 9600 Bd
+    const quint8 ip[] = {10, 1, 2, 3};
+    std::copy(std::begin(ip), std::end(ip), ExtendedConfigBlock.begin() + 10);
+    StationImage.BasicLength = 112;
+    StationImage.ExtendedLength = 100;
+    StationImage.PortLength = {0, 5, 0, 4};
+    PortConfigBlocks[0][0] = 0x00, PortConfigBlocks[0][1] = 20;
+    StationImage.AddrNa[1] = 0x8201, StationImage.AddrIa[1] = 5, StationImage.AddrRoute[1] = 0x80;  // port 1
+    StationImage.AddrNa[2] = 0x8201, StationImage.AddrIa[2] = 9, StationImage.AddrRoute[2] = 0x02;  // port 3
+    StationImage.AddrNa[3] = 0x8201, StationImage.AddrIa[3] = 11,
+    StationImage.AddrRoute[3] = 0x05;  // no port 6
+  }
+  void TearDown() override {
+    ParamFiles.clear();
+    ParamFileCount = 0;
+    ClearModuleTable();
+    ResetImageState();
+    ResetFillRecords();
+    core::SetConfigDefaults();
+  }
+
+  static int rowOf(TStringGrid1 *grid, const QString &name) {
+    for (int r = 1; r < grid->RowCount(); ++r)
+      if (const TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == name) return r;
+    return -1;
+  }
+  static QStringList column(TStringGrid1 *grid, int col) {
+    QStringList out;
+    for (int r = 0; r < grid->RowCount(); ++r) out << grid->Cells(col, r);
+    return out;
+  }
+  static QString tabText(TfParam &form, const char *sheet) {
+    QWidget *page = form.findChild<QWidget *>(QString::fromLatin1(sheet));
+    auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget());
+    return tabs->tabText(tabs->indexOf(page));
+  }
+  static bool tabVisible(TfParam &form, const char *sheet) {
+    QWidget *page = form.findChild<QWidget *>(QString::fromLatin1(sheet));
+    auto *tabs = qobject_cast<QTabWidget *>(page->parentWidget()->parentWidget());
+    return tabs->isTabVisible(tabs->indexOf(page));
+  }
+  // Double-clicks the value of the row on its page.
+  static void doubleClickRow(TfParam &form, TStringGrid1 *grid, int row) {
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+    QWidget *w = grid;
+    while (w && w->parentWidget() != tabs->findChild<QWidget *>(QStringLiteral("qt_tabwidget_stackedwidget")))
+      w = w->parentWidget();
+    if (w) tabs->setCurrentWidget(w);
+    grid->scrollTo(grid->Model()->index(row, 1));
+    const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+  }
+  // Bytes that changed since the snapshot, as "B" or "E" + position + ":" + value.
+  QStringList changed() const {
+    QStringList out;
+    for (int i = 0; i < BasicConfigBlockSize; ++i) {
+      if (BasicConfigBlock[i] != basic_[i])
+        out << QStringLiteral("B%1:%2").arg(i + 1).arg(BasicConfigBlock[i], 2, 16, QLatin1Char('0'));
+      if (ExtendedConfigBlock[i] != extended_[i])
+        out << QStringLiteral("E%1:%2").arg(i + 1).arg(ExtendedConfigBlock[i], 2, 16, QLatin1Char('0'));
+    }
+    return out;
+  }
+  void snapshot() {
+    basic_ = BasicConfigBlock;
+    extended_ = ExtendedConfigBlock;
+  }
+
+  testsupport::ScriptedDialogs dialogs;
+  TConfigBlockBytes basic_{}, extended_{};
+};
+
+TEST_F(ParamEditor, PagesShowTheStationByItsDescriptions) {
+  TfParam form;
+  form.Pages().ActiveNa = 0x8201;
+  form.FillAllPages(true);
+
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  EXPECT_EQ(vf->Cells(0, 0), QStringLiteral("Parameter"));
+  EXPECT_EQ(vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))), QStringLiteral("9600"));
+  // Beyond the 112 bytes the station sent: shown, marked and not editable.
+  const int gap = rowOf(vf, QStringLiteral("MEZERACOM2"));
+  ASSERT_GT(gap, 0);
+  EXPECT_TRUE(vf->Cells(0, gap).endsWith(QStringLiteral("(Not supported in FW)")));
+  EXPECT_FALSE(vf->Rows().PovolenaEditace[size_t(gap)]);
+  EXPECT_EQ(FillRecords().UnsupportedParamList.count(vf->Rows().RowParam(gap)->Popis), 1);
+  EXPECT_EQ(StationImage.ReadBasicBlock, BasicConfigBlock);
+
+  // Port 1: its address, the protocol, the port type, then the protocol's rows.
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+  EXPECT_EQ(
+      column(com1, 0).mid(1, 3),
+      (QStringList{QStringLiteral("NA(HEX)/IA 1"), QStringLiteral("Protocol"), QStringLiteral("Port type")}));
+  EXPECT_EQ(com1->Cells(1, 1), QStringLiteral("8201/5"));
+  EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Transparent"));
+  EXPECT_EQ(com1->Cells(2, 2), QStringLiteral("(PEVIX)"));
+  EXPECT_EQ(com1->Rows().TypRadku[1], rgAdresy);
+  EXPECT_EQ(com1->Rows().TypRadku[2], rgProtokol);
+  EXPECT_EQ(com1->Rows().TypRadku[3], rgPortType);
+  EXPECT_EQ(com1->Cells(1, rowOf(com1, QStringLiteral("ZPOZDENI"))), QStringLiteral("20"));
+  EXPECT_EQ(tabText(form, "tlacCom1"), QStringLiteral("Port&1:Transparent"));
+
+  // Port 2 sent no block: every protocol row is beyond it, gets its default
+  // and the block grows to the last byte they use.
+  TStringGrid1 *com2 = form.GridByName(QStringLiteral("GridCom2"));
+  EXPECT_EQ(com2->Cells(1, 1), QString());  // no address leads to port 2
+  EXPECT_EQ(com2->Cells(0, 1), QStringLiteral("NA(HEX)/IA 1"));
+  int marked = 0;
+  for (int r = 4; r < com2->RowCount(); ++r)
+    marked += com2->Cells(0, r).endsWith(QStringLiteral("(Not supported in FW)"));
+  EXPECT_GT(marked, 0);
+  EXPECT_GT(StationImage.PortLength[2], 0);
+
+  // The Ethernet port: protocol and the port type "N/A" of module 6.
+  TStringGrid1 *eth1 = form.GridByName(QStringLiteral("GridEth1"));
+  EXPECT_EQ(eth1->Cells(1, 2), QStringLiteral("Modbus TCP"));
+  EXPECT_EQ(eth1->Cells(1, 3), QStringLiteral("N/A"));
+  EXPECT_EQ(tabText(form, "tlacEth1"), QStringLiteral("EPort3:Modbus TCP"));
+  EXPECT_EQ(tabText(form, "tETH"), QStringLiteral("TCP/IP"));
+  EXPECT_TRUE(tabVisible(form, "tETH"));
+  EXPECT_FALSE(tabVisible(form, "tlacCom3"));
+  EXPECT_FALSE(tabVisible(form, "tlacVlastnosti"));  // no feature block
+
+  // Addresses: the entry of a port the module does not have is left out.
+  TStringGrid1 *adr = form.GridByName(QStringLiteral("GridAdr"));
+  ASSERT_EQ(adr->RowCount(), 3);
+  EXPECT_EQ(adr->Cells(0, 1), QStringLiteral("8201H"));
+  EXPECT_EQ(adr->Cells(2, 1), QStringLiteral("Y"));
+  EXPECT_EQ(adr->Cells(4, 1), QStringLiteral("Port1"));
+  EXPECT_EQ(adr->Cells(5, 1), QStringLiteral("Transparent"));
+  EXPECT_EQ(adr->Cells(4, 2), QStringLiteral("Port3"));
+  EXPECT_EQ(adr->Cells(2, 2), QStringLiteral("N"));
+}
+
+TEST_F(ParamEditor, EditorsChangeExactlyTheirBytes) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  snapshot();
+
+  // The list editor of the port speed.
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  testsupport::AnswerModal<TfListEd>([](TfListEd *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    EXPECT_EQ(list->currentRow(), 3);
+    list->setCurrentRow(7);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  doubleClickRow(form, vf, rowOf(vf, QStringLiteral("BITRATECOM1")));
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("B101:07")});
+  EXPECT_EQ(vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))), QStringLiteral("115200"));
+  EXPECT_TRUE(form.BylaZmena);
+
+  // The IP editor on the Ethernet page.
+  snapshot();
+  TStringGrid1 *eth = form.GridByName(QStringLiteral("GridEthGlobal"));
+  const int ipRow = rowOf(eth, QStringLiteral("IPADR"));
+  ASSERT_GT(ipRow, 0);
+  testsupport::AnswerModal<TfEdIp>([](TfEdIp *d) {
+    auto *edit = d->findChild<controls::TIPEdit *>(QStringLiteral("IPEdit"));
+    EXPECT_EQ(edit->Text(), QStringLiteral("10.1.2.3"));
+    edit->setField3(77);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  doubleClickRow(form, eth, ipRow);
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("E14:4d")});
+  EXPECT_EQ(eth->Cells(1, ipRow), QStringLiteral("10.1.2.77"));
+
+  // A row that is not supported opens nothing.
+  snapshot();
+  doubleClickRow(form, vf, rowOf(vf, QStringLiteral("MEZERACOM2")));
+  EXPECT_TRUE(changed().isEmpty());
+}
+
+TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsListed) {
+  network::TDBXML db;
+  db.Add();
+  db.SetPol("ZM", "NAZEV", "Station A");
+  db.SetPol("ZM", "ZKRATKA", "SA");
+  db.SetPol("VF", "MODUL", "1");
+  db.SetPol("VF", "BITRATECOM1", "7");
+  db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+  bool listed = false, opened = false;
+  testsupport::AnswerModal<TfChybParam>([&](TfChybParam *d) {
+    auto *ext = d->findChild<QListWidget *>(QStringLiteral("ListExt"));
+    auto *port = d->findChild<QListWidget *>(QStringLiteral("ListPort"));
+    listed = !ext->findItems(QStringLiteral("VF:VYKON"), Qt::MatchExactly).isEmpty() &&
+             !port->findItems(QStringLiteral("P1:ZPOZDENI"), Qt::MatchExactly).isEmpty() &&
+             ext->findItems(QStringLiteral("VF:BITRATECOM1"), Qt::MatchExactly).isEmpty();
+    QTest::keyClick(d, Qt::Key_Escape);
+    testsupport::AnswerModal<TfParam>([&](TfParam *form) {
+      TStringGrid1 *vf = form->GridByName(QStringLiteral("GridVF"));
+      opened = vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))) == u"115200" &&
+               vf->Cells(1, rowOf(vf, QStringLiteral("VYKON"))) == u"1 W";  // its default
+      EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabase"))->text(),
+                QStringLiteral("Station A (SA)"));
+      EXPECT_EQ(form->GridByName(QStringLiteral("GridCom1"))->Cells(1, 2), QStringLiteral("Transparent"));
+      QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("butZavrit")), Qt::LeftButton);
+    });
+  });
+  EXPECT_TRUE(OpenParamsFromDatabase(db));
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(opened);
+}
+
+}  // namespace
