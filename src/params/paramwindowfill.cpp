@@ -1,8 +1,10 @@
 #include "params/paramwindowfill.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
+#include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
@@ -121,7 +123,54 @@ TFillRecords &FillRecords() {
   return records;
 }
 
-void ResetFillRecords() { FillRecords() = TFillRecords(); }
+void ResetFillRecords() {
+  const auto features = FillRecords().FeatureTable;
+  FillRecords() = TFillRecords();
+  FillRecords().FeatureTable = features;
+}
+
+void LoadFeatures() {
+  auto &table = FillRecords().FeatureTable;
+  table.fill(TPovoleneVlastnosti{});
+  const QString path = core::FindPathCaseInsensitive(
+      ParConfigPath(EnglishUi ? QStringLiteral("Features_e.par") : QStringLiteral("Features.par")));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return;
+  int listcom = 0;
+  const bool haveList =
+      FindOrLoadParFile(ParConfigPath(QStringLiteral("LISTCOM.PAR")), ListComParFile, listcom);
+  const QStringList lines = core::FromCp1250(file.readAll()).split(u'\n');
+  for (QString line : lines) {
+    line.remove(u'\r');
+    const int blank = line.indexOf(u' ');
+    if (blank < 0) continue;
+    bool ok = false;
+    const int number = line.left(blank).toInt(&ok) & 0xFF;
+    if (!ok || number >= 128) continue;
+    TPovoleneVlastnosti &entry = table[size_t(number)];
+    entry.Popis = line.mid(blank + 1).trimmed();
+    if (entry.Popis.startsWith(u"Protocol") || entry.Popis.startsWith(u"Protokol")) {
+      const QString name = entry.Popis.mid(8).trimmed();
+      entry.Id = 0;
+      if (haveList)
+        for (const TEditPar &p : ParamFile(listcom)->Par)
+          if (QString(p.ProtJmeno).remove(u'*').trimmed() == name) {
+            entry.Id = p.ProtID;
+            break;
+          }
+    }
+  }
+}
+
+void ToggleFeatureOfRow(TParamPages &pages, int row) {
+  if (row < 1 || row >= pages.IdxVlastnostiNaRadku.size()) return;
+  const int feature = pages.IdxVlastnostiNaRadku[row];
+  if (feature < 0 || feature > 127) return;
+  auto &map = FillRecords().EnabledFeatureMap;
+  map[size_t(feature)] = !map[size_t(feature)];
+  if (TParamGrid *grid = pages.Grid(QStringLiteral("GridVlastnosti")))
+    grid->Cells()->setCell(1, row, map[size_t(feature)] ? QStringLiteral("\u2714") : QString());
+}
 
 int ParamSelectionMask() {
   bool ok = false;
@@ -280,6 +329,8 @@ void FillFeatureGrid(TParamPages &pages) {
     if (c) {
       if (row >= c->RowCount()) c->setRowCount(row + 1);
       c->setCell(0, row, entry.Popis);
+      c->setCell(1, row, rec.EnabledFeatureMap[size_t(f)] ? QStringLiteral("\u2714") : QString());
+      grid->PovolenaEditace[size_t(row)] = true;
     }
   }
   pages.Visible[QStringLiteral("tlacVlastnosti")] = true;

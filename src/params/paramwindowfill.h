@@ -77,7 +77,14 @@ struct TFillRecords {
   std::array<TPovoleneVlastnosti, 128> FeatureTable{};
 };
 TFillRecords &FillRecords();
+// Everything but the feature table, which LoadFeatures fills once per editor.
 void ResetFillRecords();
+// The feature table from "Features_e.par" (English) or "Features.par" in the
+// configuration folder: "<number> <text>" per line; a text "Protocol <name>"
+// takes the id of that protocol in LISTCOM.PAR. No file: an empty table.
+void LoadFeatures();
+// Switches a feature of the features grid's row on or off.
+void ToggleFeatureOfRow(TParamPages &pages, int row);
 
 // The selection mask of the parameter level setting (1 when it is no number).
 int ParamSelectionMask();

@@ -29,6 +29,7 @@
 #include "params/ui/tfmaskedit.h"
 #include "params/ui/tfprepbut.h"
 #include "params/ui/tfradbut.h"
+#include "params/ui/tfvybprot.h"
 #include "params/ui/tstringgrid1.h"
 
 namespace params {
@@ -97,8 +98,8 @@ TfParam::TfParam(QWidget *parent)
   auto *ethGlobal = core::Named<TStringGrid1>(eth, u"GridEthGlobal");
   grids_.insert(ethGlobal->objectName(), ethGlobal);
   PanelyEthPorty_ = core::Named<QTabWidget>(eth, u"PanelyEthPorty");
-  ethLayout->addWidget(ethGlobal, 2);
-  ethLayout->addWidget(PanelyEthPorty_, 3);
+  ethLayout->addWidget(ethGlobal, 1);
+  ethLayout->addWidget(PanelyEthPorty_, 1);
   for (int n = 1; n <= 9; ++n)
     addGridPage(PanelyEthPorty_, QStringLiteral("tlacEth%1").arg(n), QStringLiteral("Eth%1").arg(n),
                 QStringLiteral("GridEth%1").arg(n));
@@ -122,9 +123,9 @@ TfParam::TfParam(QWidget *parent)
     grid->horizontalHeader()->setStretchLastSection(false);
     connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid] { GridVFDblClick(grid); });
   }
-  // Every sheet with a grid starts hidden; the fills show what the station has.
-  for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it)
-    if (it.key() != u"tlacObec") pages_.Visible[it.key()] = false;
+  // Every sheet starts hidden; the fills and the mode show what applies.
+  for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it) pages_.Visible[it.key()] = false;
+  LoadFeatures();
 
   cVyberPar_->addItems(
       {QStringLiteral("basic"), QStringLiteral("extended"), QStringLiteral("expert"), QStringLiteral("all")});
@@ -163,7 +164,7 @@ TfParam::TfParam(QWidget *parent)
   layout->addLayout(top);
   layout->addWidget(NazevVF_, 1);
   layout->addLayout(status);
-  resize(760, 560);
+  resize(940, 600);
   setMinimumSize(560, 400);
   applyPages();
 }
@@ -200,7 +201,9 @@ void TfParam::applyPages() {
                                                  FillRecords().UnsupportedPortParamList.size()));
   for (TStringGrid1 *grid : std::as_const(grids_)) {
     grid->resizeColumnsToContents();
-    for (int c = 0; c < grid->ColCount(); ++c) grid->setColumnWidth(c, qMax(grid->columnWidth(c) + 12, 40));
+    // Column 0 keeps room for the differs-from-default mark at its right edge.
+    for (int c = 0; c < grid->ColCount(); ++c)
+      grid->setColumnWidth(c, qMax(grid->columnWidth(c) + (c == 0 ? 28 : 12), 40));
     grid->viewport()->update();
   }
 }
@@ -306,6 +309,26 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     static const quint8 sections[] = {0, 8, 7, 9};
     ParamSection = sections[windowOfGrid(name)];
   }
+  if (name == u"GridVlastnosti") {
+    ToggleFeatureOfRow(pages_, row);
+    grid->viewport()->update();
+    BylaZmena = true;
+    return true;
+  }
+  if (grid->Rows().TypRadku[size_t(row)] == rgProtokol) {
+    // The protocol of the grid's port.
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    const int port = name.startsWith(u"GridCom") ? name.mid(7).toInt() : com + name.mid(7).toInt();
+    const quint16 before = GetPortProtocolId(port);
+    SelectPortProtocol(port, false, &pages_);
+    if (GetPortProtocolId(port) == before) return false;
+    BylaZmena = true;
+    FillAddressPage(pages_);
+    applyPages();
+    NazevVFChange();
+    return true;
+  }
   if (grid->Rows().TypRadku[size_t(row)] != rgNormal) return false;
   TEditPar *par = grid->Rows().RowParam(row);
   if (!par) return false;
@@ -337,6 +360,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   QStringList missing;
   if (!LoadImageFromDb(db, true, &missing)) return false;
   TfParam form(parent);
+  form.Pages().NetworkOpen = true;
+  form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));
   form.NastaveniOvlPrvku(true);
   form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
                           db.GetPol("ZM", "ZKRATKA").trimmed() + u')');
@@ -352,14 +377,15 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 
 namespace params {
 
-bool OpenParamsFromStation(quint8 addressing, QWidget *parent) {
-  if (!ReadConfigFromStation(addressing, true, nullptr)) return false;
-  TfParam form(parent);
+void OpenParamsFromStation() {
+  // The target IA is in qlink::State().TargetIa, set by the caller.
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
+  TfParam form;
   form.Pages().ActiveNa = network::StationTables.ActiveNa;
+  form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
   form.NastaveniOvlPrvku(false);
   form.FillAllPages(true);
   core::RunForm(form);
-  return true;
 }
 
 }  // namespace params

@@ -68,9 +68,9 @@ class TfParam : public QDialog {
   TParamPages pages_;
 };
 
-// Reads the target station (qlink TargetIa, addressing as SendRequest takes
-// it) and opens the editor on it.
-bool OpenParamsFromStation(quint8 addressing = 0, QWidget *parent = nullptr);
+// Function 1: reads the target station (qlink::State().TargetIa) and opens
+// the editor on it; nothing opens when the station does not answer.
+void OpenParamsFromStation();
 // Opens the editor on the current record of the database.
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr);
 

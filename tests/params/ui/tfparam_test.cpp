@@ -19,6 +19,7 @@
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfradbut.h"
+#include "params/ui/tfvybprot.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -251,6 +252,47 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsListed) {
   EXPECT_TRUE(OpenParamsFromDatabase(db));
   EXPECT_TRUE(listed);
   EXPECT_TRUE(opened);
+}
+
+TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+
+  // The same protocol again changes nothing.
+  snapshot();
+  const auto port1 = PortConfigBlocks[0];
+  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    // Serial protocols for module 6 only; Modbus TCP is an Ethernet one.
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->findItems(QStringLiteral("Modbus TCP"), Qt::MatchExactly).isEmpty());
+    list->setCurrentRow(list->row(list->findItems(QStringLiteral("Transparent"), Qt::MatchExactly).value(0)));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  doubleClickRow(form, com1, 2);
+  EXPECT_TRUE(changed().isEmpty());
+  EXPECT_EQ(PortConfigBlocks[0], port1);
+
+  StationImage.RouteTables[1].Delka = 7;
+  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(list->row(list->findItems(QStringLiteral("Modbus RTU"), Qt::MatchExactly).value(0)));
+    QTest::keyClick(list, Qt::Key_Return);
+  });
+  doubleClickRow(form, com1, 2);
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("B100:01")});
+  const QByteArray block(reinterpret_cast<const char *>(PortConfigBlocks[0].data()), 6);
+  EXPECT_EQ(block.toHex(' '), QByteArray("00 01 03 e8 03 00"));  // the new protocol's defaults
+  EXPECT_EQ(StationImage.PortLength[1], 5);
+  EXPECT_EQ(StationImage.RouteTables[1].Delka, 4);
+  EXPECT_EQ(StationImage.RouteTables[1].Data[4], 0x00);
+  EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Modbus RTU"));
+  EXPECT_EQ(tabText(form, "tlacCom1"), QStringLiteral("Port&1:Modbus RTU"));
+  EXPECT_GT(rowOf(com1, QStringLiteral("MBTIMEOUT")), 0);
+  EXPECT_EQ(form.GridByName(QStringLiteral("GridAdr"))->Cells(5, 1), QStringLiteral("Modbus RTU"));
 }
 
 }  // namespace

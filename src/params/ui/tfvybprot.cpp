@@ -1,0 +1,76 @@
+#include "params/ui/tfvybprot.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/dialoghost.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "params/portprotocol.h"
+
+namespace params {
+
+TfVybProt::TfVybProt(QWidget *parent)
+    : QDialog(parent),
+      ListBox1_(core::Named<QListWidget>(this, u"ListBox1")),
+      Button1_(core::Named<QPushButton>(this, u"Button1")),
+      Button2_(core::Named<QPushButton>(this, u"Button2")) {
+  setObjectName(QStringLiteral("fVybProt"));
+  setWindowTitle(QStringLiteral("Select protocol"));
+  Button1_->setText(QStringLiteral("&Ok"));
+  Button1_->setDefault(true);
+  Button2_->setText(QStringLiteral("&Cancel"));
+  connect(Button1_, &QPushButton::clicked, this, &TfVybProt::Button1Click);
+  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ListBox1_, &QListWidget::itemDoubleClicked, this, &TfVybProt::Button1Click);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button1_);
+  buttons->addWidget(Button2_);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(ListBox1_, 1);
+  layout->addLayout(buttons);
+  resize(320, 300);
+}
+
+void TfVybProt::Prepare(int port, bool add, TParamPages *pages) {
+  EditovanyPort = port;
+  Pridat = add;
+  pages_ = pages;
+  AIdProt = -1;
+  SuitableProtocols(port, items_);
+  VardelExist = ProtocolUsedOnPorts(QStringLiteral("Vardel"));
+  NetExist = ProtocolUsedOnPorts(QStringLiteral("Net *"));
+  ListBox1_->clear();
+  for (const TProtocolChoice &c : std::as_const(items_)) ListBox1_->addItem(c.Name);
+  if (!items_.isEmpty()) ListBox1_->setCurrentRow(0);
+}
+
+void TfVybProt::Button1Click() {
+  const int row = ListBox1_->currentRow();
+  if (row < 0 || row >= items_.size()) {
+    reject();  // nothing to choose
+    return;
+  }
+  const TProtocolChoice &chosen = items_[row];
+  if ((chosen.Name == u"Vardel" && VardelExist) || (chosen.Name == u"Net *" && NetExist)) {
+    if (Pridat)
+      core::ShowWarning(core::TranslateText(QStringLiteral("Protocol")) + u' ' + chosen.Name + u' ' +
+                        core::TranslateText(QStringLiteral("can be assigned only once")));
+    accept();
+    return;
+  }
+  AIdProt = ApplyPortProtocol(EditovanyPort, chosen.Id, pages_);
+  accept();
+}
+
+int SelectPortProtocol(int port, bool add, TParamPages *pages) {
+  TfVybProt dialog;
+  dialog.Prepare(port, add, pages);
+  core::RunForm(dialog);
+  return dialog.AIdProt;
+}
+
+}  // namespace params

@@ -1,0 +1,165 @@
+// The editor's pages on a real display: every cell's text fits its column
+// and the dialogs' captions are not cut. With QX_HOLD_MS set, each page
+// stays shown that long (for screenshots).
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/seznamparametru.h"
+#include "params/stationimage.h"
+#include "params/ui/tfedip.h"
+#include "params/ui/tfeditgroup.h"
+#include "params/ui/tfmaskedit.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tfprepbut.h"
+#include "params/ui/tfradbut.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/scripteddialogs.h"
+
+using namespace params;
+
+namespace {
+
+void hold() {
+  const int ms = qEnvironmentVariableIntValue("QX_HOLD_MS");
+  if (ms > 0) QTest::qWait(ms);
+}
+
+TEST(EditorPagesOnScreen, CellsFitTheirColumns) {
+  testsupport::ScriptedDialogs dialogs;
+  core::SetConfigDefaults();
+  core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  TVlastnostiPar state;
+  ASSERT_TRUE(LoadModuleTable(state));
+  ResetImageState();
+  ResetFillRecords();
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
+  ExtendedConfigBlock[1] = 0x20;
+  BasicConfigBlock[99] = 0x09;
+  BasicConfigBlock[108] = 0x01;
+  StationImage.BasicLength = 112;
+  StationImage.ExtendedLength = 100;
+  StationImage.PortLength = {0, 5, 0, 4};
+  StationImage.AddrNa[1] = 0x8201, StationImage.AddrIa[1] = 5, StationImage.AddrRoute[1] = 0x80;
+  StationImage.FeatureLength = 32;
+  FeatureBlock[31] = 0x07;  // features 0..2 supported
+
+  TfParam form;
+  form.Pages().ActiveNa = 0x8201;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  for (int i = 0; i < tabs->count(); ++i) {
+    if (!tabs->isTabVisible(i)) continue;
+    tabs->setCurrentIndex(i);
+    QTest::qWait(50);
+    hold();
+    for (TStringGrid1 *grid : tabs->widget(i)->findChildren<TStringGrid1 *>()) {
+      if (!grid->isVisible()) continue;
+      const QFontMetrics fm(grid->font());
+      for (int r = 0; r < grid->RowCount(); ++r)
+        for (int c = 0; c < grid->ColCount(); ++c) {
+          const QString text = grid->Cells(c, r);
+          if (grid->Rows().ExistImport() && c == 3) continue;
+          const bool last = c == grid->ColCount() - 1;
+          const int room =
+              last ? grid->viewport()->width() - grid->columnViewportPosition(c) : grid->columnWidth(c);
+          EXPECT_GE(room - 4, fm.horizontalAdvance(text))
+              << grid->objectName().toStdString() << " " << r << "," << c << " " << text.toStdString();
+        }
+    }
+  }
+  // Each tab's caption fits on the bar.
+  for (int i = 0; i < tabs->count(); ++i)
+    if (tabs->isTabVisible(i))
+      EXPECT_GE(tabs->tabBar()->tabRect(i).width(),
+                QFontMetrics(tabs->font()).horizontalAdvance(tabs->tabText(i).remove(u'&')));
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  ResetImageState();
+}
+
+// No caption or text of the small editors is cut.
+void expectNothingClipped(QDialog &d) {
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  hold();
+  for (QWidget *w : d.findChildren<QWidget *>()) {
+    if (!w->isVisible()) continue;
+    if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w))
+      EXPECT_GE(w->width(), w->minimumSizeHint().width())
+          << d.objectName().toStdString() << " " << w->objectName().toStdString();
+    if (auto *box = qobject_cast<QGroupBox *>(w))
+      EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(box->title()) + 16)
+          << d.objectName().toStdString() << " " << box->objectName().toStdString();
+  }
+  d.close();
+}
+
+TEST(EditorPagesOnScreen, SmallEditorsShowTheirTextsWhole) {
+  testsupport::ScriptedDialogs dialogs;
+  ResetImageState();
+  TEditPar par;
+  par.Popis = QStringLiteral("Maximum time between two retries of a message");
+  par.Jednotka = QStringLiteral("h:mm");
+  par.StrInit = QStringLiteral("1:30");
+  par.KrizekText = QStringLiteral("Address from a DHCP server");
+  par.PPozice = {TConfigBlock::Basic, 40};
+  par.Delka = 4;
+  par.GroupMax = 2;
+  for (int i = 0; i < 5; ++i) par.ParVycetZobr << TVycetItem{QStringLiteral("Choice number %1").arg(i), i};
+  par.PrvkuVyctu = 5;
+  {
+    TfEdIp d;
+    par.Format = zIP;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  {
+    TfMaskEdit d;
+    par.Format = zHodMin;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  {
+    TfPrepBut d;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  {
+    TfRadBut d;
+    par.Format = zVycet;
+    ASSERT_TRUE(d.Prepare(par));
+    expectNothingClipped(d);
+  }
+  {
+    TfListEd d;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  {
+    TfEditGroup d;
+    par.Format = zGroup;
+    d.Prepare(par);
+    expectNothingClipped(d);
+  }
+  ResetImageState();
+}
+
+}  // namespace
