@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "core/conversions.h"
+#include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/networkview.h"
@@ -28,6 +30,7 @@ namespace qlink {
 namespace {
 
 TimeGaugeView *gauge = nullptr;
+ReceivedPacketRing *packetRing = nullptr;
 ModuleTimeoutLookup moduleTimeouts;
 WriteReplyChecker writeReplyChecker;
 
@@ -120,6 +123,9 @@ void InstallLinkDelayClock() {
 }
 
 void SetTimeGaugeView(TimeGaugeView *view) { gauge = view; }
+
+void SetReceivedPacketRing(ReceivedPacketRing *ring) { packetRing = ring; }
+ReceivedPacketRing *CurrentReceivedPacketRing() { return packetRing; }
 
 void ShowGaugeText(const QString &text) {
   if (gauge) gauge->SetCaption(text);
@@ -360,14 +366,14 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
       gaugeProgress(0);
       ShowGaugeText(QStringLiteral(" "));
     } else if (!st.ErrorReplyFlag) {
-      ShowGaugeText(QStringLiteral("Comm. error"));
+      ShowGaugeText(core::TranslateText(QStringLiteral("Comm. error")));
     } else {
       const quint8 kind = st.ReceivedMessage[3];
       ShowGaugeText(QStringLiteral("Error(") + hex2(kind) + QStringLiteral(") ") + errorKindText(kind));
     }
     st.ReplyComplete = false;
   } else if (matched) {
-    ShowGaugeText(QStringLiteral("Data OK"));
+    ShowGaugeText(core::TranslateText(QStringLiteral("Data OK")));
   }
   if (!matched && !abort)
     WriteLog(QStringLiteral("Message not received, TimeOut=") + core::Settings.ParObec.TimeOutPrijem.str() +
@@ -488,6 +494,79 @@ void SendRequestNoWait(const core::Pole2048 &data, int length, quint16 address) 
   frame[size_t(++st.SendLength)] = quint8(crc);
   quint16 sendLength = st.SendLength;
   SendFrame(frame, sendLength, false, ip);
+}
+
+// --- requests answered by a radio packet
+
+void SendFrameToSelected(const core::Pole2048 &data, quint16 length, bool confirm) {
+  TLinkState &st = State();
+  const quint8 mode = quint8(core::Settings.DruhAdresovani);
+  length = quint16(qMin<int>(length, MaxFrameData));
+  core::Pole2048 frame{};
+  frame[1] = FrameSync1;
+  frame[2] = FrameSync2;
+  frame[3] = RequestHeader(confirm ? CtrlServiceRequest : quint8(CtrlServiceRequest & ~HdrConfirm),
+                           core::Settings.ParPrenos.TypPortu, mode, core::UseLargeAddressing());
+  quint16 next = 0;
+  quint32 ip = 0;
+  if (!BuildAddressHeader(frame, next, mode, ip, st.TargetIa)) return;
+  if (next + length + 1 > MaxFrameLength) return;
+  st.RequestAddressing = EffectiveAddressing(mode);
+  st.RequestTarget = st.TargetIa;
+  NextMessageNumber(st.MessageNumber);
+  std::memcpy(frame.data() + next, data.data() + 1, length);
+  st.SendLength = quint16(next - 1 + length);
+  const quint16 info = InfoWord(st.MessageNumber, length);
+  frame[4] = quint8(info >> 8);
+  frame[5] = quint8(info);
+  const quint16 crc = FrameCrc16(frame, st.SendLength);
+  frame[size_t(++st.SendLength)] = quint8(crc >> 8);
+  frame[size_t(++st.SendLength)] = quint8(crc);
+  st.RequestClass = 1;
+  st.RequestCode = 10;
+  st.MatchFlags[0] = 0;
+  st.WaitingForReply[0] = 1;
+  if (packetRing) packetRing->ClearNewPacket();
+  st.LoaderAckWatch = true;
+  quint16 sendLength = st.SendLength;
+  SendFrame(frame, sendLength, false, ActiveConnectedStation().IP);
+}
+
+bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPevix &packet) {
+  TLinkState &st = State();
+  const quint8 cls = data[1], code = data[2];
+  QElapsedTimer clock;
+  clock.start();
+  core::StopRequest = false;
+  const quint8 mode = quint8(core::Settings.DruhAdresovani);
+  const qint32 timeout = GetReplyTimeout(mode, st.TargetIa);
+  SendFrameToSelected(data, length, true);
+  const std::optional<qint32> selected = selectedSerial();
+
+  bool matched = false;
+  QTimer pulse;
+  pulse.setInterval(10);
+  for (;;) {
+    processAndPause(pulse);
+    const qint64 elapsed = clock.elapsed();
+    const bool timedOut = elapsed >= timeout;
+    const qint64 used = timeout > 0 ? std::min<qint64>(100, elapsed * 100 / timeout) : 100;
+    gaugeProgress(int(100 - used));
+    ShowGaugeText(QStringLiteral("TimeOut:") + QString::number(timedOut ? 0 : (timeout - elapsed) / 1000));
+    if (packetRing && packetRing->HasReceivedPacket()) {
+      packetRing->PopReceivedPacket(packet);
+      const bool fromTarget = EffectiveAddressing(mode) == 1
+                                  ? selected && packet.SrcUni == quint32(*selected)
+                                  : packet.SrcLargeLog == st.TargetIa || packet.SrcLog == st.TargetIa;
+      if (packet.PIN == st.MessageNumber && packet.Data[0] == cls && packet.Data[1] == code && fromTarget) {
+        core::PlaySoundAnswer();
+        matched = true;
+      }
+    }
+    if (matched || timedOut || core::StopRequest) break;
+  }
+  st.WaitingForReply[0] = 0;
+  return matched;
 }
 
 }  // namespace qlink

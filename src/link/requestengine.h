@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/arrayofbyte.h"
+#include "link/packetring.h"
 
 namespace qlink {
 
@@ -59,6 +60,13 @@ quint8 SendRequestOnce(bool evaluate, quint8 mode, quint16 address, core::Pole20
 // Builds and sends a service request with the addressing kind of the
 // settings and returns at once; the caller waits for the reply itself.
 void SendRequestNoWait(const core::Pole2048 &data, int length, quint16 address);
+
+// Sends Data[1..Length] to the selected station (TargetIa, or its serial
+// number with serial-number addressing) and waits for the answering packet
+// in the terminal window's packet ring; True with it in Packet.
+bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPevix &packet);
+// The frame of that request, with the confirmation bit when Confirm.
+void SendFrameToSelected(const core::Pole2048 &data, quint16 length, bool confirm);
 
 // Waits until the link is idle and connected, at most 3000 ms.
 void WaitLinkIdle();

@@ -1,12 +1,12 @@
 #pragma once
 // The program's link wired end to end against the station simulator: the
-// communication window on UDP or a pseudo-terminal, its 10 ms tick running
-// the receive parser through the radio packet engine, its 55 ms tick
-// stepping the counters, and the station already connected, so requests go
-// out at once.
+// communication window on UDP or a pseudo-terminal with its machinery (the
+// 10 ms tick parsing the receive queue through the radio packet engine, the
+// 55 ms tick stepping the counters, the connection state machine), started
+// once the station is connected; what the station received on the way is
+// forgotten.
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTemporaryDir>
@@ -16,27 +16,15 @@
 #include "core/globprom.h"
 #include "link/connection.h"
 #include "link/komun.h"
+#include "link/linkmachinery.h"
 #include "link/linkstate.h"
-#include "link/linktick.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
 #include "link/receiveparser.h"
 #include "support/stationsim.h"
+#include "support/testutil.h"
 
 namespace testsupport {
-
-// The receive queue as the parser reads it.
-class QueueSource : public qlink::TReceiveSource {
- public:
-  explicit QueueSource(qlink::TDataBuffer &q) : q_(q) {}
-  int NrChar() const override { return q_.NrChar(); }
-  quint8 GetChar() override { return q_.GetChar(); }
-  bool GetRdBlockFromEngine() const override { return q_.GetRdBlockType() == qlink::dbtQel98; }
-  quint32 GetRdBlockIp() const override { return q_.GetRdBlockIp(); }
-
- private:
-  qlink::TDataBuffer &q_;
-};
 
 class LiveLink {
  public:
@@ -47,11 +35,21 @@ class LiveLink {
     core::Settings = core::FCFG{};
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
     core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
+    core::Settings.ParObec.TimeOutUDP = QStringLiteral("1000");
+    core::Settings.ParObec.SpojPripojObecne = 1;  // connect by itself
+    core::Settings.kScanCD = 0;
+    qlink::ConnectionHooks = {};
+    qlink::ConnectionHooks.FindModule = [](quint8 id, QString &name, quint8 &kind) {
+      name = QStringLiteral("M%1").arg(id);
+      kind = 1;
+      return true;
+    };
     qlink::SetLogFileName(dir.filePath(QStringLiteral("TAVRIM.LOG")));
   }
   ~LiveLink() {
+    qlink::RemoveConnectionMachinery();
     komun.reset();
-    qlink::ReceiveParserHooks = {};
+    qlink::ConnectionHooks = {};
     core::Settings = core::FCFG{};
     qlink::ResetState();
     core::ResetState();
@@ -67,8 +65,7 @@ class LiveLink {
     komun->UDPSocket->SetLocalPort(0);
     if (!komun->UDPSocket->Bound() && !komun->UDPSocket->OpenUDP()) return false;
     komun->UDPSocket->SetRemotePort(sim.udpPort());
-    wire(0x7F000001);
-    return true;
+    return connect();
   }
 
   bool startPty() {
@@ -78,8 +75,16 @@ class LiveLink {
     komun->com->SetDevicePath(sim.ptyDevice());
     qlink::ApplyPortSettings(false);
     if (!komun->com->Connected()) return false;
-    wire(0);
-    return true;
+    return connect();
+  }
+
+  // The station's requests of class 1 with this code (the connection
+  // machine's own ones left out).
+  QList<SimRequest> requestsOf(quint8 code) const {
+    QList<SimRequest> out;
+    for (const SimRequest &r : sim.requests)
+      if (r.cls() == 1 && r.code() == code) out << r;
+    return out;
   }
 
   QByteArray log() const {
@@ -92,29 +97,12 @@ class LiveLink {
   std::unique_ptr<qlink::TfKomun> komun;
 
  private:
-  void wire(quint32 ip) {
-    qlink::TfKomun *k = komun.get();
-    source = std::make_unique<QueueSource>(k->DataBuffer);
-    k->Timer2Duty = [this] { qlink::ParseReceiveQueue(*source); };
-    k->Timer1Duty = [k] { qlink::TakeHundredMsStep(quint32(clock.elapsed()), k->PocMilisekund, false); };
-    clock.start();
-    k->PocMilisekund = 1;
-    auto &h = qlink::ReceiveParserHooks;
-    h.EngineReceiveData = [k](const quint8 *d, int n) { k->Qel98->ReceiveData(d, quint32(n)); };
-    h.SetSrcDstSockets = [k](quint32 from) { k->Qel98->SetSrcDstSockets(from, 30294, 0, 30294); };
-    h.SendFrame = [k](const QByteArray &b) { k->VysliJenBuffer(b); };
-    h.WriteLog = [](const QString &l) { qlink::WriteLog(l); };
-    h.GetLogContext = [] { return qlink::LogContext(); };
-    // The station is connected already.
-    qlink::TLinkState &st = qlink::State();
-    st.ConnectionState = 3;
-    st.ConnectedCount = 1;
-    st.ConnectedStations[1] = {
-        true, sim.config.NA, sim.config.IA, 0, sim.config.ModuleId, qint32(sim.config.SN), 0, 0, 0, ip};
-    qlink::AddressQueryState = 0;
+  bool connect() {
+    qlink::InstallConnectionMachinery(*komun);
+    const bool ok = WaitUntil([] { return qlink::State().ConnectionState == 3; }, 5000);
+    sim.requests.clear();
+    return ok;
   }
-  std::unique_ptr<QueueSource> source;
-  static inline QElapsedTimer clock;
 };
 
 }  // namespace testsupport

@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QSet>
 #include <QStringList>
-#include <QTest>
 #include <QTimer>
 
 #include "core/dialoghost.h"
@@ -39,12 +38,6 @@ core::Pole2048 request(std::initializer_list<quint8> bytes) {
   int i = 1;
   for (quint8 b : bytes) d[size_t(i++)] = b;
   return d;
-}
-
-void setReply(std::initializer_list<quint8> bytes) {
-  State().ReplyBuffer = {};
-  int i = 1;
-  for (quint8 b : bytes) State().ReplyBuffer[size_t(i++)] = b;
 }
 
 // --- what the engine decides without a station
@@ -197,9 +190,10 @@ TEST_F(RequestTest, StatusOfTheStationOverUdp) {
     sim().setStatusReplies(1, 5, {c.status});
     EXPECT_EQ(send({1, 5, 0x10}, c.evaluate), c.result) << int(c.status) << ' ' << c.evaluate;
   }
-  ASSERT_EQ(sim().requests.size(), 5);
-  EXPECT_EQ(quint8(sim().requests[0].wire[2]), 0x09);  // no confirmation on UDP
-  EXPECT_EQ(sim().requests[0].frame.data, QByteArray("\x01\x05\x10", 3));
+  const auto sent = link->requestsOf(5);
+  ASSERT_EQ(sent.size(), 5);
+  EXPECT_EQ(quint8(sent[0].wire[2]), 0x09);  // no confirmation on UDP
+  EXPECT_EQ(sent[0].frame.data, QByteArray("\x01\x05\x10", 3));
   EXPECT_EQ(gauge.captions.last(), QStringLiteral("Data OK"));
   EXPECT_TRUE(link->log().contains("Unknown error 63."));
   EXPECT_TRUE(State().PasswordRequestDone);
@@ -209,8 +203,8 @@ TEST_F(RequestTest, StatusOverThePseudoTerminal) {
   ASSERT_TRUE(link->startPty());
   sim().setStatusReplies(1, 5, {0x2A});
   EXPECT_EQ(send({1, 5}, false), 0x2A);
-  ASSERT_EQ(sim().requests.size(), 1);
-  EXPECT_EQ(quint8(sim().requests[0].wire[2]), 0x19);
+  ASSERT_EQ(link->requestsOf(5).size(), 1);
+  EXPECT_EQ(quint8(link->requestsOf(5)[0].wire[2]), 0x19);
 }
 
 TEST_F(RequestTest, RefusedWriteIsReportedAsRefused) {
@@ -227,10 +221,10 @@ TEST_F(RequestTest, InvalidPasswordIsRepeatedWithFreshCodes) {
 
   sim().setStatusReplies(1, 17, {15});
   EXPECT_EQ(send({1, 17, 0xAA}), 15);
-  ASSERT_EQ(sim().requests.size(), 6);
+  ASSERT_EQ(link->requestsOf(17).size(), 6);
   QSet<QByteArray> codes;
   QSet<quint8> numbers;
-  for (const auto &r : sim().requests) {
+  for (const auto &r : link->requestsOf(17)) {
     ASSERT_EQ(r.frame.data.size(), 11);  // class, code, 8 code bytes, the data byte
     EXPECT_EQ(quint8(r.frame.data[10]), 0xAA);
     codes.insert(r.frame.data.mid(2, 8));
@@ -242,19 +236,19 @@ TEST_F(RequestTest, InvalidPasswordIsRepeatedWithFreshCodes) {
   sim().requests.clear();
   sim().setStatusReplies(1, 17, {15, 0});
   EXPECT_EQ(send({1, 17}), 0);
-  EXPECT_EQ(sim().requests.size(), 2);
+  EXPECT_EQ(link->requestsOf(17).size(), 2);
 
   // 1/18 carries its status in byte 3 and is repeated the same way.
   sim().requests.clear();
   sim().setStatusReplies(1, 18, {15});
   EXPECT_EQ(send({1, 18}), 15);
-  EXPECT_EQ(sim().requests.size(), 6);
+  EXPECT_EQ(link->requestsOf(18).size(), 6);
 
   // Other requests are not repeated.
   sim().requests.clear();
   sim().setStatusReplies(1, 5, {15});
   EXPECT_EQ(send({1, 5}), 15);
-  EXPECT_EQ(sim().requests.size(), 1);
+  EXPECT_EQ(link->requestsOf(5).size(), 1);
 }
 
 TEST_F(RequestTest, NoAnswerGivesCommErrorAndTheLogLine) {
@@ -304,12 +298,69 @@ TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
   State().MessageNumber = 4;
   const core::Pole2048 d = request({1, 5, 0x33});
   SendRequestNoWait(d, 3, 1);
-  for (int i = 0; i < 100 && sim().requests.isEmpty(); ++i) QTest::qWait(10);
-  ASSERT_EQ(sim().requests.size(), 1);
-  EXPECT_EQ(sim().requests[0].frame.number, 4);  // not advanced
-  EXPECT_EQ(sim().requests[0].frame.data, QByteArray("\x01\x05\x33", 3));
+  ASSERT_TRUE(testsupport::WaitUntil([this] { return !link->requestsOf(5).isEmpty(); }, 2000));
+  EXPECT_EQ(link->requestsOf(5)[0].frame.number, 4);  // not advanced
+  EXPECT_EQ(link->requestsOf(5)[0].frame.data, QByteArray("\x01\x05\x33", 3));
   EXPECT_EQ(State().RequestClass, 1);
   EXPECT_EQ(State().RequestCode, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The terminal window's ring, filled by the test.
+class FakeRing : public ReceivedPacketRing {
+ public:
+  FakeRing() { SetReceivedPacketRing(this); }
+  ~FakeRing() override { SetReceivedPacketRing(nullptr); }
+  bool HasReceivedPacket() const override { return !packets.isEmpty(); }
+  void PopReceivedPacket(TBufPevix &p) override { p = packets.takeFirst(); }
+  void ClearNewPacket() override { ++cleared; }
+  static TBufPevix Packet(quint8 pin, quint8 cls, quint8 code, quint8 srcLog, quint8 extra = 0) {
+    TBufPevix p;
+    p.PIN = pin;
+    p.SrcLog = srcLog;
+    p.Data[0] = cls;
+    p.Data[1] = code;
+    p.Data[2] = extra;
+    p.Delka = 3;
+    return p;
+  }
+  QList<TBufPevix> packets;
+  int cleared = 0;
+};
+
+TEST_F(RequestTest, AnswerByARadioPacketFromTheTarget) {
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("400");
+  ASSERT_TRUE(link->startUdp());
+  FakeRing ring;
+  State().TargetIa = 1;
+  State().MessageNumber = 2;  // the request goes out as 3
+  const core::Pole2048 d = request({1, 20, 0x44});
+  QTimer::singleShot(50, [&ring] {
+    ring.packets << FakeRing::Packet(2, 1, 20, 1, 0xA1)   // an older packet number
+                 << FakeRing::Packet(3, 1, 21, 1, 0xA2)   // another request's answer
+                 << FakeRing::Packet(3, 1, 20, 9, 0xA3)   // another station
+                 << FakeRing::Packet(3, 1, 20, 1, 0xA4);  // ours
+  });
+  TBufPevix got;
+  EXPECT_TRUE(SendRequestAndWaitPacket(d, 3, got));
+  EXPECT_EQ(got.Data[2], 0xA4);
+  EXPECT_EQ(ring.cleared, 1);
+  const auto sent = link->requestsOf(20);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].frame.number, 3);
+  EXPECT_EQ(sent[0].frame.data, QByteArray("\x01\x14\x44", 3));
+  EXPECT_EQ(State().WaitingForReply[0], 0);
+
+  // Nothing that answers: the time-out of the station's module type ends it.
+  QElapsedTimer t;
+  t.start();
+  ring.packets << FakeRing::Packet(0, 1, 20, 1);
+  EXPECT_FALSE(SendRequestAndWaitPacket(d, 3, got));
+  EXPECT_GE(t.elapsed(), 400);
+  EXPECT_EQ(gauge.captions.last(), QStringLiteral("TimeOut:0"));
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ TEST_F(StationPasswordTest, SerialStoresIntoTheStationOnTheCable) {
   ASSERT_TRUE(link->startPty());
   link->sim.config.PasswordStatus = 0;
   EXPECT_EQ(SendStationPassword(kPassword), TPasswordOutcome::Saved);
-  ASSERT_EQ(link->sim.requests.size(), 1);
-  EXPECT_EQ(link->sim.requests[0].wire, StationPasswordFrame(State().MessageNumber, kPassword));
+  ASSERT_EQ(link->requestsOf(16).size(), 1);
+  EXPECT_EQ(link->requestsOf(16)[0].wire, StationPasswordFrame(State().MessageNumber, kPassword));
   EXPECT_EQ(link->sim.lastPassword, kPassword);
   EXPECT_EQ(checked, QList<quint8>{0});
 
@@ -79,14 +79,15 @@ TEST_F(StationPasswordTest, NetworkAnswersAreShown) {
       EXPECT_TRUE(dialogs.messages.isEmpty());
     }
   }
-  ASSERT_EQ(link->sim.requests.size(), 4);
-  const testsupport::SimRequest &r = link->sim.requests[0];
+  const auto sent = link->requestsOf(45);
+  ASSERT_EQ(sent.size(), 4);
+  const testsupport::SimRequest &r = sent[0];
   EXPECT_EQ(r.code(), 45);
   EXPECT_EQ(r.frame.data.size(), 18);
   EXPECT_EQ(quint8(r.wire[2]) & 0x3F, 0x09);
   EXPECT_EQ(link->sim.lastPassword, kPassword);
   // The same message number each time: it is not advanced.
-  EXPECT_EQ(link->sim.requests[3].frame.number, r.frame.number);
+  EXPECT_EQ(sent[3].frame.number, r.frame.number);
   EXPECT_FALSE(link->log().contains(kPassword));
 
   link->sim.behaviour.silent = true;

@@ -110,8 +110,8 @@ TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
   ASSERT_EQ(dialogs.messages.size(), 2);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Password must be same on both entry."));
   EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Comm. error."));
-  ASSERT_EQ(link->sim.requests.size(), 1);
-  EXPECT_EQ(link->sim.requests[0].frame.data.mid(10, 8).toHex().toUpper(), QByteArray("ACD2977C90774F9E"));
+  ASSERT_EQ(link->requestsOf(45).size(), 1);
+  EXPECT_EQ(link->requestsOf(45)[0].frame.data.mid(10, 8).toHex().toUpper(), QByteArray("ACD2977C90774F9E"));
   EXPECT_TRUE(link->log().contains("Password-store to station"));
 }
 
