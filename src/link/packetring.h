@@ -44,4 +44,17 @@ void PopReceivedPacket(TBufPevix &packet);
 // Stores at the write index and advances it.
 void PushReceivedPacket(const TBufPevix &packet);
 
+// Where the request side takes data packets from when a window installs a
+// ring of its own (nullptr: none).
+class ReceivedPacketRing {
+ public:
+  virtual ~ReceivedPacketRing() = default;
+  virtual bool HasReceivedPacket() const = 0;
+  virtual void PopReceivedPacket(TBufPevix &packet) = 0;
+  // The received-packet flag of the last packet (LastQel98Packet) := 0.
+  virtual void ClearNewPacket() = 0;
+};
+void SetReceivedPacketRing(ReceivedPacketRing *ring);
+ReceivedPacketRing *CurrentReceivedPacketRing();
+
 }  // namespace qlink
