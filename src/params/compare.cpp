@@ -508,7 +508,11 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
   db.MoveBy(rec - 1);
   int module = 0;
   const bool hasModule = db.GetModuleId(module) && module != 0;
-  if (hasModule) LoadImageFromDb(db, false, nullptr);
+  if (hasModule) {
+    StationImage.RelayTables = {};
+    StationImage.RouteTables = {};
+    LoadImageFromDb(db, false, nullptr);
+  }
   // The record's side into the database copies, then the station back.
   DbBasicConfigBlock = BasicConfigBlock;
   DbExtendedConfigBlock = ExtendedConfigBlock;
@@ -521,10 +525,9 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
   StationImage.DbRouteTables = loaded.RouteTables;
   StationImage.DbRelayTables = loaded.RelayTables;
 
-  bool answer = CompareAndReport(db, extConf);
+  bool answer = hasModule && CompareAndReport(db, extConf);
   if (!hasModule) {
-    QFile existing(DifferenceFilePath());
-    if (existing.size() == 0) {
+    {
       QSaveFile f(DifferenceFilePath());
       const QByteArray text =
           core::ToCp1250(QStringLiteral("Modul \t%1\t0").arg(BasicConfigBlock[ModuleTypeIdByte - 1])) +
