@@ -43,6 +43,7 @@
 #include "network/ui/kestun.h"
 #include "params/checkwritereply.h"
 #include "params/paramservices.h"
+#include "params/ui/tfrozdilmod.h"
 
 namespace {
 
@@ -118,6 +119,7 @@ int main(int argc, char **argv) {
   params::InstallParamsView();
   params::InstallModuleAddrSource();
   params::InstallLinkReplyServices();
+  params::InstallModuleDifferencesDialog();
   extconf::InstallExtConfigView();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();

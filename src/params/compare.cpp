@@ -541,4 +541,18 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
   return answer;
 }
 
+void UseDbfValues() {
+  const std::array<quint8, 3> serial{BasicConfigBlock[8], BasicConfigBlock[9], BasicConfigBlock[10]};
+  BasicConfigBlock = DbBasicConfigBlock;
+  std::copy(serial.begin(), serial.end(), BasicConfigBlock.begin() + 8);
+  ExtendedConfigBlock = DbExtendedConfigBlock;
+  PortConfigBlocks = DbPortConfigBlocks;
+  TProm98 &im = StationImage;
+  im.BasicLength = im.DbBasicLength;
+  im.ExtendedLength = im.DbExtendedLength;
+  im.PortLength = im.DbPortLength;
+  im.RouteTables = im.DbRouteTables;
+  im.RelayTables = im.DbRelayTables;
+}
+
 }  // namespace params

@@ -58,4 +58,8 @@ bool CompareAndReport(network::TDBXML &db, network::TDBXML *extConf);
 // it was; the record's data end in the database copies.
 bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf);
 
+// The database copies into the station side (the serial number, bytes
+// 9-11, stays the station's); the editor then refills its pages.
+void UseDbfValues();
+
 }  // namespace params

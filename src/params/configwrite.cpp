@@ -19,6 +19,7 @@
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/modulecheck.h"
+#include "params/moduledifferences.h"
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
 #include "params/portprotocol.h"
@@ -294,15 +295,7 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
       core::ShowPortReductionWarning(ModuleTable[size_t(editedIdx - 1)].com,
                                      ModuleTable[size_t(stationIdx - 1)].com);
     PrepareCarryTables(stationIdx, editedIdx);
-    int answer = 0;
-    if (!skipQuestions) {
-      bool cancelled = false;
-      answer = core::AskYesNoCancel(T("Different value(s)") + u'\n' + T("Set to initiate values") + u'?',
-                                    cancelled)
-                   ? 0
-                   : 1;
-      if (cancelled) answer = 2;
-    }
+    const int answer = skipQuestions ? rmDoplnitImplic : ShowModuleDifferences(ReadModuleId);
     if (answer == 2) {
       result = 0xFE;
       return WriteModuleRefused;
