@@ -4,16 +4,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <stdexcept>
 
 namespace core {
-
-// Kept until the network database's save reports its failures without
-// raising: its file still throws this.
-class InOutError : public std::runtime_error {
- public:
-  explicit InOutError(const QString &message) : std::runtime_error(message.toStdString()) {}
-};
 
 // Opens the file for reading and writing. False (Size untouched) when the
 // name is empty or the open fails (missing, not a regular file, not

@@ -30,7 +30,6 @@ namespace qlink {
 namespace {
 
 TimeGaugeView *gauge = nullptr;
-ReceivedPacketRing *packetRing = nullptr;
 ModuleTimeoutLookup moduleTimeouts;
 WriteReplyChecker writeReplyChecker;
 
@@ -124,8 +123,6 @@ void InstallLinkDelayClock() {
 
 void SetTimeGaugeView(TimeGaugeView *view) { gauge = view; }
 
-void SetReceivedPacketRing(ReceivedPacketRing *ring) { packetRing = ring; }
-ReceivedPacketRing *CurrentReceivedPacketRing() { return packetRing; }
 
 void ShowGaugeText(const QString &text) {
   if (gauge) gauge->SetCaption(text);
@@ -526,7 +523,7 @@ void SendFrameToSelected(const core::Pole2048 &data, quint16 length, bool confir
   st.RequestCode = 10;
   st.MatchFlags[0] = 0;
   st.WaitingForReply[0] = 1;
-  if (packetRing) packetRing->ClearNewPacket();
+  st.LastQel98Packet.NewPacket = 0;
   st.LoaderAckWatch = true;
   quint16 sendLength = st.SendLength;
   SendFrame(frame, sendLength, false, ActiveConnectedStation().IP);
@@ -553,8 +550,8 @@ bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPe
     const qint64 used = timeout > 0 ? std::min<qint64>(100, elapsed * 100 / timeout) : 100;
     gaugeProgress(int(100 - used));
     ShowGaugeText(QStringLiteral("TimeOut:") + QString::number(timedOut ? 0 : (timeout - elapsed) / 1000));
-    if (packetRing && packetRing->HasReceivedPacket()) {
-      packetRing->PopReceivedPacket(packet);
+    if (HasReceivedPacket()) {
+      PopReceivedPacket(packet);
       const bool fromTarget = EffectiveAddressing(mode) == 1
                                   ? selected && packet.SrcUni == quint32(*selected)
                                   : packet.SrcLargeLog == st.TargetIa || packet.SrcLog == st.TargetIa;

@@ -147,7 +147,9 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
         const QByteArray key = name + "_S" + QByteArray::number(s);
         if (!db.PolExist(section, key)) break;
         pairs[0] = QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
-        if (!block.SetParam1(l.name, true, &pairs)) core::ShowInfo(QStringLiteral("ErrBC"));
+        // Only the first structure clears the parameter's values: clearing
+        // again would drop the structures set before it.
+        if (!block.SetParam1(l.name, s == 1, &pairs)) core::ShowInfo(QStringLiteral("ErrBC"));
       }
     } else {
       pairs.clear();

@@ -309,45 +309,35 @@ TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
 
 namespace {
 
-// The terminal window's ring, filled by the test.
-class FakeRing : public ReceivedPacketRing {
- public:
-  FakeRing() { SetReceivedPacketRing(this); }
-  ~FakeRing() override { SetReceivedPacketRing(nullptr); }
-  bool HasReceivedPacket() const override { return !packets.isEmpty(); }
-  void PopReceivedPacket(TBufPevix &p) override { p = packets.takeFirst(); }
-  void ClearNewPacket() override { ++cleared; }
-  static TBufPevix Packet(quint8 pin, quint8 cls, quint8 code, quint8 srcLog, quint8 extra = 0) {
-    TBufPevix p;
-    p.PIN = pin;
-    p.SrcLog = srcLog;
-    p.Data[0] = cls;
-    p.Data[1] = code;
-    p.Data[2] = extra;
-    p.Delka = 3;
-    return p;
-  }
-  QList<TBufPevix> packets;
-  int cleared = 0;
-};
+// Packets as the terminal's receive decoder stores them in the link's ring.
+TBufPevix Packet(quint8 pin, quint8 cls, quint8 code, quint8 srcLog, quint8 extra = 0) {
+  TBufPevix p;
+  p.PIN = pin;
+  p.SrcLog = srcLog;
+  p.Data[0] = cls;
+  p.Data[1] = code;
+  p.Data[2] = extra;
+  p.Delka = 3;
+  return p;
+}
 
 TEST_F(RequestTest, AnswerByARadioPacketFromTheTarget) {
   core::Settings.ParObec.TimeOutInst = QStringLiteral("400");
   ASSERT_TRUE(link->startUdp());
-  FakeRing ring;
   State().TargetIa = 1;
+  State().LastQel98Packet.NewPacket = 1;
   State().MessageNumber = 2;  // the request goes out as 3
   const core::Pole2048 d = request({1, 20, 0x44});
-  QTimer::singleShot(50, [&ring] {
-    ring.packets << FakeRing::Packet(2, 1, 20, 1, 0xA1)   // an older packet number
-                 << FakeRing::Packet(3, 1, 21, 1, 0xA2)   // another request's answer
-                 << FakeRing::Packet(3, 1, 20, 9, 0xA3)   // another station
-                 << FakeRing::Packet(3, 1, 20, 1, 0xA4);  // ours
+  QTimer::singleShot(50, [] {
+    PushReceivedPacket(Packet(2, 1, 20, 1, 0xA1));  // an older packet number
+    PushReceivedPacket(Packet(3, 1, 21, 1, 0xA2));  // another request's answer
+    PushReceivedPacket(Packet(3, 1, 20, 9, 0xA3));  // another station
+    PushReceivedPacket(Packet(3, 1, 20, 1, 0xA4));  // ours
   });
   TBufPevix got;
   EXPECT_TRUE(SendRequestAndWaitPacket(d, 3, got));
   EXPECT_EQ(got.Data[2], 0xA4);
-  EXPECT_EQ(ring.cleared, 1);
+  EXPECT_EQ(State().LastQel98Packet.NewPacket, 0);
   const auto sent = link->requestsOf(20);
   ASSERT_EQ(sent.size(), 1);
   EXPECT_EQ(sent[0].frame.number, 3);
@@ -357,7 +347,7 @@ TEST_F(RequestTest, AnswerByARadioPacketFromTheTarget) {
   // Nothing that answers: the time-out of the station's module type ends it.
   QElapsedTimer t;
   t.start();
-  ring.packets << FakeRing::Packet(0, 1, 20, 1);
+  PushReceivedPacket(Packet(0, 1, 20, 1));
   EXPECT_FALSE(SendRequestAndWaitPacket(d, 3, got));
   EXPECT_GE(t.elapsed(), 400);
   EXPECT_EQ(gauge.captions.last(), QStringLiteral("TimeOut:0"));

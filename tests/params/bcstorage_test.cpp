@@ -1,6 +1,8 @@
 // Block configuration items, chunks, write results and database storage.
 #include "params/bcstorage.h"
 
+#include <QFile>
+
 #include "core/converterror.h"
 #include "link/linkstate.h"
 #include "network/tdbxml.h"
@@ -271,6 +273,100 @@ TEST_F(BcDatabase, MissingModuleFileGivesNoBlocks) {
   ASSERT_FALSE(dialogs_.messages.isEmpty());
   EXPECT_TRUE(dialogs_.messages.back().text.startsWith(QStringLiteral("File not found")))
       << dialogs_.messages.back().text.toStdString();
+}
+
+// A port protocol with a block configuration of routes: a counted list of
+// structures, and a list of numbers inside each.
+class BcPortDatabase : public BcDatabase {
+ protected:
+  void SetUp() override {
+    BcDatabase::SetUp();
+    QFile list(dir_.filePath(QStringLiteral("LISTCOM.PAR")));
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write("\r\nPROTOKOL\r\n  NAME=Routes; ID=0x77; FILE=BCPROT.PAR;\r\n  TYPPROT=SERLINE;\r\nEND\r\n");
+    list.close();
+    write(QStringLiteral("BCPROT.PAR"),
+          "PARAMETR ROUTES;\nFUNKCE=BC; BCTYPE=7; ZDROJ=C;\nEND\n"
+          "PARAMETR R;\nBCTYPE=7; POZICE=1; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1; ZDROJ=C;\nEND\n"
+          "PARAMETR DST;\nBCTYPE=7; STRUCTREF=1; POZICE=2; FORMAT=IP; LEN=4; ZDROJ=C;\nEND\n"
+          "PARAMETR HOPS;\nBCTYPE=7; STRUCTREF=1; POZICE=1; FORMAT=DEC; LEN=1; ZDROJ=C;\nEND\n"
+          "PARAMETR NUMS;\nBCTYPE=7; STRUCTREF=1; POZICE=3; FORMAT=DEC; LEN=1; BCITEMNR=0; BCITEMNRCHRS=1; "
+          "ZDROJ=C;\nEND\n");
+    setModule(24);
+    BasicConfigBlock[98] = 0x00;  // port 1 runs protocol 0x77
+    BasicConfigBlock[99] = 0x77;
+    StationImage.PortLength[1] = 5;
+    db.Add();
+  }
+};
+
+TEST_F(BcPortDatabase, StructuresOfAPortBlockRoundTrip) {
+  // Nothing stored yet: the port's block is still built, from its defaults.
+  TInfoBC empty;
+  LoadBcFromDb(empty, db);
+  ASSERT_EQ(empty.DataBC.size(), 1u);
+  EXPECT_EQ(empty.DataBC[0].BcSubsId(), 1);
+  EXPECT_TRUE(empty.DataBC[0].Framed());
+  const int file = empty.IdxRam[0];
+  ASSERT_GT(file, 0);
+
+  ClearBcInfo(BcInfo);
+  AddBcBlock(BcInfo);
+  TStanConfData &d = BcInfo.DataBC[0];
+  d.SetBcType(7);
+  d.SetBcMainId(1);
+  d.SetBcSubsId(1);
+  BcInfo.IdxRam[0] = file;
+  ASSERT_TRUE(d.PreassignPar(file, false));
+  QStringList dst{QStringLiteral("DST_M1_S1=10.0.0.0"), QStringLiteral("DST_M1_S2=192.168.2.0")};
+  ASSERT_TRUE(d.SetParam1(QStringLiteral("DST"), false, &dst));
+  QStringList hops{QStringLiteral("HOPS_M1_S1=1"), QStringLiteral("HOPS_M1_S2=5")};
+  ASSERT_TRUE(d.SetParam1(QStringLiteral("HOPS"), false, &hops));
+  ASSERT_TRUE(d.AddFrame());
+  const QByteArray framed = d.Bytes();
+  SaveBcToDb(db);
+  EXPECT_EQ(db.GetPol("P1", "DST_M1_S2"), QStringLiteral("192.168.2.0"));
+  EXPECT_EQ(db.GetPol("P1", "HOPS_M1_S1"), QStringLiteral("1"));
+
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db);
+  ASSERT_EQ(loaded.DataBC.size(), 1u);
+  EXPECT_EQ(loaded.DataBC[0].Bytes().toHex(), framed.toHex());
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+}
+
+TEST_F(BcPortDatabase, ItemListsFollowTheStructuresThatExist) {
+  const auto load = [this] {
+    TInfoBC info;
+    LoadBcFromDb(info, db);
+    EXPECT_EQ(info.DataBC.size(), 1u);
+    TStanConfData d = info.DataBC.at(0);
+    EXPECT_TRUE(d.CutOffFrame());
+    EXPECT_TRUE(d.AssignPar(info.IdxRam[0], false));
+    QStringList nums;
+    d.GetParam1(QStringLiteral("NUMS"), false, nums);
+    return nums;
+  };
+  for (const char *key : {"DST_M1_S1", "HOPS_M1_S1"}) db.SetPol("P1", key, "1");
+  db.SetPol("P1", "NUMS_M1_S1_O1", "4");
+  db.SetPol("P1", "NUMS_M1_S1_O2", "5");
+  db.SetPol("P1", "NUMS_M1_S3_O1", "6");
+  // No member of the type has a structure 2: the walk stops before 3.
+  EXPECT_EQ(load(), (QStringList{QStringLiteral("NUMS_M1_S1_O1=4"), QStringLiteral("NUMS_M1_S1_O2=5")}));
+
+  for (const char *key : {"DST_M1_S2", "HOPS_M1_S2", "DST_M1_S3", "HOPS_M1_S3"}) db.SetPol("P1", key, "2");
+  EXPECT_EQ(load(), (QStringList{QStringLiteral("NUMS_M1_S1_O1=4"), QStringLiteral("NUMS_M1_S1_O2=5"),
+                                 QStringLiteral("NUMS_M1_S3_O1=6")}));
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+}
+
+TEST_F(BcPortDatabase, MissingProtocolFileSkipsThePort) {
+  QFile::remove(dir_.filePath(QStringLiteral("BCPROT.PAR")));
+  TInfoBC info;
+  LoadBcFromDb(info, db);
+  EXPECT_TRUE(info.DataBC.empty());
+  ASSERT_FALSE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(dialogs_.messages.back().text, QStringLiteral("Protocol file not found."));
 }
 
 }  // namespace
