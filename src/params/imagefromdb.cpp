@@ -10,6 +10,7 @@
 #include "params/moduletable.h"
 #include "params/paramconversions.h"
 #include "params/paramformat.h"
+#include "params/paramwindowfill.h"
 #include "params/parfile.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
@@ -356,6 +357,66 @@ void LoadRoutingTablesToImage() {
     for (int i = 0; i < quint8(r[0]) && t.Delka < 255; ++i) t.Data[size_t(++t.Delka)] = quint8(r[2 + i]);
     taken << port;
   }
+}
+
+int MoveImportedValues(TParamGrid &grid) {
+  if (!grid.ExistImport()) return 0;
+  int moved = 0;
+  for (int r = 1; r < qMin(grid.Cells()->RowCount(), GridMaxRows); ++r) {
+    if (!grid.ImportVybran[size_t(r)]) continue;
+    const TEditPar *par = grid.RowParam(r);
+    if (!par) continue;
+    const QString text = grid.Cells()->Cell(2, r);
+    if (par->Format == zVycet) {
+      bool found = false;
+      int index = 0;
+      FindEnumText(*par, text.trimmed(), found, index);
+      const qint64 value = found ? par->ParVycetZobr[index - 1].Hodnota : 0;
+      SetParamFromText(*par, grid.LinePole[size_t(r)].IdxRam, QString::number(value));
+    } else {
+      SetParamFromText(*par, grid.LinePole[size_t(r)].IdxRam, text);
+    }
+    ++moved;
+  }
+  return moved;
+}
+
+void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
+  TParamGrid *grid = pages.Grid(QStringLiteral("GridAdrDbf"));
+  if (!grid) return;
+  controls::StringGridModel *c = grid->Cells();
+  for (int r = 0; r <= 20; ++r) grid->PovolenaEditace[size_t(r)] = true;
+  c->setFixedRows(1);
+  c->setColCount(3);
+  if (c->RowCount() < 1) c->setRowCount(1);
+  c->setRow(0, {u' ' + tr("NA"), u' ' + tr("IA"), u' ' + tr("Port")});
+  int row = 0;
+  for (int n = 1; n <= MaxAddrEntries; ++n) {
+    const QByteArray k = QByteArray::number(n);
+    if (!db.PolExist("VF", "ADR" + k)) break;
+    QString naText = db.GetPol("VF", "ADR" + k).trimmed().toUpper();
+    if (naText.endsWith(u'H')) naText.chop(1);
+    const quint16 na = quint16(naText.left(4).toUInt(nullptr, 16));
+    const int ia = hexSuffixToInt(db.GetPol("VF", "LADR" + k));
+    const int route = hexSuffixToInt(db.GetPol("VF", "ROUTTAB" + k));
+    TAddrFormat format;
+    int com = 0, eth = 0;
+    const int entry = FindModuleEntry(moduleId());
+    if (entry == 0 || !GetAddrFormat(moduleId(), format)) return;  // the row count stays as it was
+    EditedModulePorts(com, eth);
+    const int port = (route & format.RouteMask) + 1;
+    if (port < 1 || port > com + eth || na == 0 || na == 0xFFFF || na == 0x8200) continue;
+    ++row;
+    grid->TypRadku[size_t(row)] = rgAdresy;
+    if (row >= c->RowCount()) c->setRowCount(row + 1);
+    c->setRow(row, {QStringLiteral("%1").arg(na, 4, 16, QLatin1Char('0')).toUpper(), QString::number(ia),
+                    QString::number(port)});
+    StationImage.AddrNa[size_t(row)] = na;
+    StationImage.AddrIa[size_t(row)] = quint16(ia);
+    StationImage.AddrRoute[size_t(row)] = quint8(port <= 15 ? port - 1 : 0);
+  }
+  c->setRowCount(21);
+  for (int r = row + 1; r < 21; ++r) c->setRow(r, {});
 }
 
 namespace {

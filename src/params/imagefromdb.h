@@ -44,6 +44,17 @@ void LoadRelayTableToImage(quint16 activeNa);
 void ValidateRoutingRecords();
 void LoadRoutingTablesToImage();
 
+// The addresses of the current record on the database address page (grid
+// "GridAdrDbf" of Pages), copied into the image's address table.
+class TParamPages;
+void FillDbAddressPage(TParamPages &pages, network::TDBXML &db);
+
+// Moves the imported values of the rows marked for import into the image:
+// an enumeration by its item text (0 when no item has it), anything else
+// as its text. The number of values moved.
+class TParamGrid;
+int MoveImportedValues(TParamGrid &grid);
+
 // The current record into both blocks and the ports; each description
 // without a field in the record gets its default and is listed in Missing
 // ("VF:NAME", "P2:NAME").

@@ -385,6 +385,109 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   return true;
 }
 
+namespace {
+
+// Name, value and default each with "," and blanks to its column's width
+// plus 2, then the unit.
+void printTable(const QString &title, const QList<TGridRow> &rows, QByteArray &out) {
+  int w[3] = {int(QStringLiteral("Parameter").size()), int(QStringLiteral("Value").size()),
+              int(QStringLiteral("Init").size())};
+  for (const TGridRow &r : rows) {
+    w[0] = qMax(w[0], int(r.Name.size()));
+    w[1] = qMax(w[1], int(r.Value.size()));
+    w[2] = qMax(w[2], int(r.Default.size()));
+  }
+  auto line = [&](const QString &a, const QString &b, const QString &c, const QString &unit) {
+    out += core::ToCp1250((a + u',').leftJustified(w[0] + 3) + (b + u',').leftJustified(w[1] + 3) +
+                          (c + u',').leftJustified(w[2] + 3) + unit + QStringLiteral("\r\n"));
+  };
+  out += core::ToCp1250(title + QStringLiteral("\r\n"));
+  line(tr("Parameter"), tr("Value"), tr("Init"), tr("Unit"));
+  out += QByteArray(w[0] + w[1] + w[2] + 14, '-') + "\r\n";
+  for (const TGridRow &r : rows)
+    line(r.Name, r.IsLabel ? QString() : r.Value, r.IsLabel ? QString() : r.Default,
+         r.IsLabel ? QString() : r.Unit);
+}
+
+// The module file of the station, found or loaded; false after the message.
+bool moduleFileForList(int &fileIndex) {
+  const QString path = GetModuleParPath(nullptr, false);
+  if (!fileHasData(path)) {
+    core::ShowError(tr("File not found ") + path + u'.');
+    return false;
+  }
+  return FindOrLoadParFile(path, ModuleParFile, fileIndex);
+}
+
+}  // namespace
+
+bool ListWindowParams(int window, QStringList &names, QStringList &values) {
+  names.clear();
+  values.clear();
+  int fileIndex = 0;
+  if (window < 0 || window > 3 || !moduleFileForList(fileIndex)) return false;
+  if (window == 1) FillRecords().FactoryParamList.clear();
+  QList<TGridRow> rows;
+  if (!CollectWindowRows(window, fileIndex, rows)) return false;
+  for (const TGridRow &r : rows) {
+    names << ParamFile(fileIndex)->Par[r.Link.PosPar - 1].JmenoPar;
+    values << (r.IsLabel ? QString() : r.Value);
+  }
+  return true;
+}
+
+bool PrintWindowParams(int window, QByteArray &out) {
+  static const char *const titles[] = {"RF configuration", "Factory configuration", "CIO configuration"};
+  int fileIndex = 0;
+  if (window < 0 || window > 2 || !moduleFileForList(fileIndex)) return false;
+  ParamSection = windowSection[window];
+  TSeznamParametru *file = ParamFile(fileIndex);
+  QList<TGridRow> rows;
+  for (int k = 1; k <= file->PocetParam(); ++k) {
+    TEditPar &par = file->Par[k - 1];
+    if (!par.VyberPar || par.okno != windowOkno[window]) continue;
+    TGridRow row;
+    row.Name = par.Popis.left(60);
+    row.Value = displayText(par);
+    row.IsLabel = par.LabelNode != 0;
+    row.Unit = unitShown(par.Format, true) ? par.Jednotka.left(10) : QString();
+    QString appendedInit;
+    if (!par.JmenoAppend.isEmpty())
+      if (const TEditPar *appended = FindParam(fileIndex, par.JmenoAppend.toUpper()))
+        appendedInit = appended->StrInit;
+    row.Default =
+        par.Format == zVycet ? enumDefault(par) : (u'(' + par.StrInit + appendedInit + u')').left(60);
+    rows << row;
+  }
+  printTable(tr(titles[window]), rows, out);
+  return true;
+}
+
+bool PrintPortParams(int port, QByteArray &out) {
+  StationImage.CurrentPort = quint8(port);
+  if (port >= 1 && port <= 6) ParamSection = quint8(port);
+  if (!fileHasData(ParConfigPath(QStringLiteral("LISTCOM.PAR")))) {
+    core::ShowError(tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    return false;
+  }
+  QString path, name;
+  if (!FindPortProtocolFile(port, path, name)) {
+    core::ShowError(tr("Protocol file not found."));
+    return false;
+  }
+  if (!fileHasData(path)) {
+    core::ShowError(tr("File not found ") + path + u'.');
+    return false;
+  }
+  FillRecords().UnsupportedPortParamList.clear();
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  QList<TGridRow> rows;
+  if (!CollectComPortRows(port, path, name, true, port > com, rows)) return false;
+  printTable(tr("Port protocol configuration") + u' ' + QString::number(port), rows, out);
+  return true;
+}
+
 // Port pages.
 
 namespace {

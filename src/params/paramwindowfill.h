@@ -102,6 +102,14 @@ bool CheckSymbolRate(TParamPages &pages, int fileIndex);
 void DecodeFeatureBlock(TParamPages &pages);
 void FillFeatureGrid(TParamPages &pages);
 
+// The names and value texts of a window's selected parameters (labels with
+// an empty value), for the print-out of parameter lists.
+bool ListWindowParams(int window, QStringList &names, QStringList &values);
+// The text table of window 0, 1 or 2 ("RF configuration", …) and of a
+// port's protocol parameters, appended to Out as Windows-1250 lines.
+bool PrintWindowParams(int window, QByteArray &out);
+bool PrintPortParams(int port, QByteArray &out);
+
 // Port pages.
 bool FillPortProtocolDefaults(int port, int &lastPos, bool all);
 bool FillComPortPage(TParamPages &pages, int port, bool storeAsRead);

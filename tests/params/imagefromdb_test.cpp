@@ -6,6 +6,7 @@
 #include "core/globprom.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
+#include "params/paramwindowfill.h"
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -153,6 +154,38 @@ TEST_F(ImageFromDb, TextsOfEachKind) {
   dec.PPozice = {TConfigBlock::Basic, 320};
   SetParamFromText(dec, 0, QStringLiteral("12,5"));
   EXPECT_EQ(bytes(BasicConfigBlock.data() + 319, 2), QByteArray("00 7d"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ImageFromDb, DatabaseAddressPageListsTheRecordsAddressesUpToTheFirstGap) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 1;  // two serial ports, route mask 7
+  db.SetPol("VF", "ADR1", "8201H");
+  db.SetPol("VF", "LADR1", "5");
+  db.SetPol("VF", "ROUTTAB1", "1");
+  db.SetPol("VF", "ADR2", "8202");
+  db.SetPol("VF", "LADR2", "0AH");
+  db.SetPol("VF", "ROUTTAB2", "5");  // port 6: the module has no such port
+  db.SetPol("VF", "ADR3", "8203");
+  db.SetPol("VF", "LADR3", "7");
+  db.SetPol("VF", "ROUTTAB3", "0");
+  db.SetPol("VF", "ADR5", "8205");  // after the gap: not read
+  TParamPages pages;
+  controls::StringGridModel cells;
+  TParamGrid grid(&cells);
+  pages.Grids.insert(QStringLiteral("GridAdrDbf"), &grid);
+  FillDbAddressPage(pages, db);
+  EXPECT_EQ(cells.RowCount(), 21);
+  EXPECT_EQ(cells.Row(0),
+            (QStringList{QStringLiteral(" NA"), QStringLiteral(" IA"), QStringLiteral(" Port")}));
+  EXPECT_EQ(cells.Row(1), (QStringList{QStringLiteral("8201"), QStringLiteral("5"), QStringLiteral("2")}));
+  EXPECT_EQ(cells.Row(2), (QStringList{QStringLiteral("8203"), QStringLiteral("7"), QStringLiteral("1")}));
+  EXPECT_TRUE(cells.Cell(0, 3).isEmpty());
+  EXPECT_EQ(grid.TypRadku[1], rgAdresy);
+  EXPECT_EQ(StationImage.AddrNa[2], 0x8203);
+  EXPECT_EQ(StationImage.AddrRoute[1], 1);
 }
 
 }  // namespace

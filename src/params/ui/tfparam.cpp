@@ -8,8 +8,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -19,6 +21,7 @@
 #include "network/tdbxml.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
+#include "params/moduletable.h"
 #include "params/paramformat.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
@@ -73,6 +76,7 @@ TfParam::TfParam(QWidget *parent)
       NazevVF_(core::Named<QTabWidget>(this, u"NazevVF")),
       cVyberPar_(core::Named<QComboBox>(this, u"cVyberPar")),
       butParHelp_(core::Named<QPushButton>(this, u"butParHelp")),
+      butPresunImport_(core::Named<QPushButton>(this, u"butPresunImport")),
       butAdrRozdil_(core::Named<QPushButton>(this, u"butAdrRozdil")),
       tlDoDBF_(core::Named<QPushButton>(this, u"tlDoDBF")),
       butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
@@ -85,8 +89,18 @@ TfParam::TfParam(QWidget *parent)
 
   auto *obec = core::Named<QWidget>(NazevVF_, u"tlacObec");
   lDatabase_ = core::Named<QLabel>(obec, u"lDatabase");
-  lDatabase_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  (new QVBoxLayout(obec))->addWidget(lDatabase_);
+  lDatabaseDetails_ = core::Named<QLabel>(obec, u"lDatabaseDetails");
+  QFont big = lDatabase_->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.3);
+  lDatabase_->setFont(big);
+  lDatabaseDetails_->setTextFormat(Qt::PlainText);
+  {
+    auto *box = new QVBoxLayout(obec);
+    box->addWidget(lDatabase_);
+    box->addWidget(lDatabaseDetails_);
+    box->addStretch(1);
+  }
   NazevVF_->addTab(obec, QStringLiteral("&Database"));
   sheets_.insert(QStringLiteral("tlacObec"), obec);
   addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"),
@@ -135,6 +149,9 @@ TfParam::TfParam(QWidget *parent)
   }
   connect(cVyberPar_, &QComboBox::activated, this, &TfParam::cVyberParChange);
   butParHelp_->setVisible(false);
+  butPresunImport_->setText(QStringLiteral("&Move"));
+  butPresunImport_->setVisible(false);
+  connect(butPresunImport_, &QPushButton::clicked, this, &TfParam::butPresunImportClick);
   butAdrRozdil_->setText(QStringLiteral("Di&ff."));
   butAdrRozdil_->setEnabled(false);
   tlDoDBF_->setText(QStringLiteral("&Save"));
@@ -150,6 +167,7 @@ TfParam::TfParam(QWidget *parent)
   top->addWidget(levelLabel);
   top->addWidget(cVyberPar_);
   top->addStretch(1);
+  top->addWidget(butPresunImport_);
   top->addWidget(butParHelp_);
   top->addWidget(butAdrRozdil_);
   top->addWidget(tlDoDBF_);
@@ -194,6 +212,7 @@ void TfParam::applyPages() {
     if (pages_.Visible.contains(it.key())) tabs->setTabVisible(index, pages_.Visible.value(it.key()));
   }
   StatusBar3_->setText(pages_.StatusHint);
+  updateImportButton();
   StatusBar2_->setText(FillRecords().UnsupportedParamList.isEmpty()
                            ? QString()
                            : tr("Not supported in FW: ") +
@@ -202,8 +221,12 @@ void TfParam::applyPages() {
   for (TStringGrid1 *grid : std::as_const(grids_)) {
     grid->resizeColumnsToContents();
     // Column 0 keeps room for the differs-from-default mark at its right edge.
-    for (int c = 0; c < grid->ColCount(); ++c)
-      grid->setColumnWidth(c, qMax(grid->columnWidth(c) + (c == 0 ? 28 : 12), 40));
+    for (int c = 0; c < grid->ColCount(); ++c) {
+      if (grid->ExistImport() && c == grid->Rows().IndexSloupceImageImport)
+        grid->setColumnWidth(c, 15);
+      else
+        grid->setColumnWidth(c, qMax(grid->columnWidth(c) + (c == 0 ? 28 : 12), 40));
+    }
     grid->viewport()->update();
   }
 }
@@ -212,7 +235,8 @@ void TfParam::FillAllPages(bool storeAsRead) {
   ResetFillRecords();
   for (int w = 0; w <= 3; ++w) FillParamGrid(pages_, w, storeAsRead && w == 0);
   pages_.Visible[QStringLiteral("tlacVF")] = true;
-  pages_.Visible[QStringLiteral("tlacVyr")] = pages_.Grid(QStringLiteral("GridVyr"))->Cells()->RowCount() > 1;
+  pages_.Visible[QStringLiteral("tlacVyr")] =
+      !jeDbf_ && pages_.Grid(QStringLiteral("GridVyr"))->Cells()->RowCount() > 1;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   for (int port = 1; port <= com + eth && port <= PortConfigBlockCount; ++port)
@@ -223,9 +247,20 @@ void TfParam::FillAllPages(bool storeAsRead) {
   NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
 }
 
-void TfParam::ShowDatabaseRecord(const QString &text) { lDatabase_->setText(text); }
+void TfParam::ShowDatabaseRecord(const QString &text, const QString &details) {
+  lDatabase_->setText(text);
+  lDatabaseDetails_->setText(details);
+}
+
+void TfParam::ShowDatabaseAddresses(network::TDBXML &db) {
+  FillDbAddressPage(pages_, db);
+  pages_.Visible[QStringLiteral("tlacAdrDbf")] = true;
+  applyPages();
+  NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacAdrDbf")));
+}
 
 void TfParam::NastaveniOvlPrvku(bool jeDbf) {
+  jeDbf_ = jeDbf;
   pages_.Visible[QStringLiteral("tlacObec")] = jeDbf;
   if (jeDbf) pages_.Visible[QStringLiteral("tlacVyr")] = false;
   butAdrRozdil_->setText(jeDbf ? QStringLiteral("Searc&h") : QStringLiteral("Di&ff."));
@@ -234,6 +269,7 @@ void TfParam::NastaveniOvlPrvku(bool jeDbf) {
 }
 
 void TfParam::NazevVFChange() {
+  updateImportButton();
   // The help button follows the protocol of the port page shown.
   QWidget *current = NazevVF_->currentWidget();
   const QString name = current ? current->objectName() : QString();
@@ -292,15 +328,12 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
   }
 }
 
-bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
-  if (!grid) return false;
-  const int row = grid->Row();
-  if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
+void TfParam::selectSection(TStringGrid1 *grid) {
+  // The section of the grid's page decides which port copy a value is in.
   const QString name = grid->objectName();
-  // The section of the grid's page decides which port copy the value is in.
-  if (name.startsWith(u"GridCom"))
+  if (name.startsWith(u"GridCom")) {
     ParamSection = quint8(name.mid(7).toInt());
-  else if (name.startsWith(u"GridEth") && name != u"GridEthGlobal") {
+  } else if (name.startsWith(u"GridEth") && name != u"GridEthGlobal") {
     int com = 0, eth = 0;
     EditedModulePorts(com, eth);
     ParamSection = 10;
@@ -309,6 +342,36 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     static const quint8 sections[] = {0, 8, 7, 9};
     ParamSection = sections[windowOfGrid(name)];
   }
+}
+
+TStringGrid1 *TfParam::currentGrid() const {
+  QWidget *page = NazevVF_->currentWidget();
+  if (page && page->objectName() == u"tETH") page = PanelyEthPorty_->currentWidget();
+  if (!page) return nullptr;
+  const auto found = page->findChildren<TStringGrid1 *>(Qt::FindDirectChildrenOnly);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+void TfParam::butPresunImportClick() {
+  TStringGrid1 *grid = currentGrid();
+  if (!grid || !grid->ExistImport()) return;
+  selectSection(grid);
+  if (MoveImportedValues(grid->Rows()) == 0) return;
+  BylaZmena = true;
+  refillForGrid(grid);
+}
+
+void TfParam::updateImportButton() {
+  TStringGrid1 *grid = currentGrid();
+  butPresunImport_->setVisible(grid && grid->ExistImport());
+}
+
+bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
+  if (!grid) return false;
+  const int row = grid->Row();
+  if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
+  const QString name = grid->objectName();
+  selectSection(grid);
   if (name == u"GridVlastnosti") {
     ToggleFeatureOfRow(pages_, row);
     grid->viewport()->update();
@@ -332,12 +395,43 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
   if (grid->Rows().TypRadku[size_t(row)] != rgNormal) return false;
   TEditPar *par = grid->Rows().RowParam(row);
   if (!par) return false;
-  if (!OpenParamEditor(*par, grid->Rows().LinePole[size_t(row)].IdxRam)) return false;
+  const int fileIdx = grid->Rows().LinePole[size_t(row)].IdxRam;
+  if (!OpenParamEditor(*par, fileIdx)) return false;
   BylaZmena = true;
+  if (par->JmenoPar == u"KANROZTEC" || par->JmenoPar == u"KMITOCET") CheckFrequencyGrid(fileIdx);
   refillForGrid(grid);
   grid->setCurrent(1, row);
   grid->setFocus();
   return true;
+}
+
+void TfParam::CheckFrequencyGrid(int fileIdx) {
+  TEditPar *spacingPar = FindParam(fileIdx, QStringLiteral("KANROZTEC"));
+  TEditPar *freqPar = FindParam(fileIdx, QStringLiteral("KMITOCET"));
+  if (!spacingPar || !freqPar) return;
+  QString spacingText, freqText;
+  ParamDisplayText(*spacingPar, spacingText);
+  ParamDisplayText(*freqPar, freqText);
+  static const QRegularExpression number(QStringLiteral("[0-9]+([.,][0-9]+)?"));
+  const double spacing = number.match(spacingText).captured(0).replace(u',', u'.').toDouble();
+  const double f = freqText.trimmed().replace(u',', u'.').toDouble() * 1000;
+  double g = 0;
+  if (spacing == 12.5 || spacing == 25)
+    g = std::floor(f / 12.5) * 12.5;
+  else if (spacing == 20)
+    g = std::floor(f / 10) * 10;
+  else
+    return;
+  if (g == f || g == f + 0.5 || g == f - 0.5) return;
+  core::MessageRequest ask;
+  ask.kind = core::MsgKind::Question;
+  ask.text = tr("Frequency out of grid. Are you sure to used it?");
+  ask.buttons = core::mbYes | core::mbNo;
+  ask.defaultButton = core::mbNo;
+  if (core::MessageBox(ask) == core::mbYes) return;
+  g = qMax(g, freqPar->Min * 1000);
+  bool error = false;
+  StoreParamValue(QString::asprintf("%7.3f", g / 1000), *freqPar, error);
 }
 
 void TfParam::refillForGrid(TStringGrid1 *grid) {
@@ -358,19 +452,37 @@ void TfParam::refillForGrid(TStringGrid1 *grid) {
 
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   QStringList missing;
-  if (!LoadImageFromDb(db, true, &missing)) return false;
+  const bool loaded = LoadImageFromDb(db, true, &missing);
   TfParam form(parent);
   form.Pages().NetworkOpen = true;
   form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));
   form.NastaveniOvlPrvku(true);
-  form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
-                          db.GetPol("ZM", "ZKRATKA").trimmed() + u')');
-  form.FillAllPages(false);
-  QStringList basic, ports;
-  for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
-  ShowMissingParams(basic, ports);
+  {
+    const int entry = FindModuleEntry(BasicConfigBlock[ModuleTypeIdByte - 1]);
+    QStringList details;
+    details << tr("Module") + QStringLiteral(": ") +
+                   (entry > 0 ? ModuleTable[size_t(entry - 1)].modname : db.GetPol("VF", "MODUL").trimmed());
+    for (int n = 1; n <= MaxAddrEntries && db.PolExist("VF", "ADR" + QByteArray::number(n)); ++n)
+      details << QStringLiteral("NA/IA %1: ").arg(n) +
+                     db.GetPol("VF", "ADR" + QByteArray::number(n)).trimmed() + u'/' +
+                     db.GetPol("VF", "LADR" + QByteArray::number(n)).trimmed();
+    if (db.PolExist("VF", "KMITOCET"))
+      details << tr("Radio frequency") + QStringLiteral(": ") + db.GetPol("VF", "KMITOCET");
+    form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
+                                db.GetPol("ZM", "ZKRATKA").trimmed() + u')',
+                            details.join(u'\n'));
+  }
+  if (loaded) {
+    form.FillAllPages(false);
+    QStringList basic, ports;
+    for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+    ShowMissingParams(basic, ports);
+  } else {
+    // Without the module's description only the stored addresses can be shown.
+    form.ShowDatabaseAddresses(db);
+  }
   core::RunForm(form);
-  return true;
+  return loaded;
 }
 
 }  // namespace params

@@ -31,7 +31,9 @@ class TfParam : public QDialog {
   // Database mode shows the "&Database" page and hides "&Date/Time".
   void NastaveniOvlPrvku(bool jeDbf);
   // What the "&Database" page shows of the record.
-  void ShowDatabaseRecord(const QString &text);
+  void ShowDatabaseRecord(const QString &text, const QString &details = QString());
+  // The second address page with the addresses stored in the record.
+  void ShowDatabaseAddresses(network::TDBXML &db);
 
   TParamPages &Pages() { return pages_; }
   TStringGrid1 *GridByName(const QString &name) const { return grids_.value(name); }
@@ -49,20 +51,31 @@ class TfParam : public QDialog {
                             const QString &grid);
   void applyPages();
   void refillForGrid(TStringGrid1 *grid);
+  void selectSection(TStringGrid1 *grid);
+  TStringGrid1 *currentGrid() const;
+  // "Move": the imported values marked on the current page into the image.
+  void butPresunImportClick();
+  void updateImportButton();
   void NazevVFChange();
+  // After the channel spacing or the frequency changed: a frequency off the
+  // spacing's grid is asked about and, on No, put onto the grid.
+  void CheckFrequencyGrid(int fileIdx);
   void cVyberParChange();
 
   QTabWidget *NazevVF_;
   QTabWidget *PanelyEthPorty_ = nullptr;
   QLabel *lDatabase_ = nullptr;
+  QLabel *lDatabaseDetails_ = nullptr;
   QComboBox *cVyberPar_;
   QPushButton *butParHelp_;
+  QPushButton *butPresunImport_;
   QPushButton *butAdrRozdil_;
   QPushButton *tlDoDBF_;
   QPushButton *butZavrit_;
   QLabel *StatusBar1_;
   QLabel *StatusBar2_;
   QLabel *StatusBar3_;
+  bool jeDbf_ = false;
   QHash<QString, TStringGrid1 *> grids_;
   QHash<QString, QWidget *> sheets_;
   TParamPages pages_;

@@ -50,6 +50,7 @@ TStringGrid1::TStringGrid1(QWidget *parent) : controls::TStringGrid(parent), row
   setColCount(4);
   setRowCount(2);
   horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setMinimumSectionSize(10);  // the import mark column is 15 wide
 }
 
 void TStringGrid1::Clear() {
@@ -69,7 +70,6 @@ void TStringGrid1::setExistImport(bool on) {
   rows_.SetExistImport(true);
   if (!wasImporting) {
     setColumnWidth(3, 15);
-    setColumnWidth(4, SirkaSloupceJednotek);
   } else {
     setColumnWidth(3, SirkaSloupceJednotek);
   }

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "controls/ui/tipedit.h"
+#include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "network/tdbxml.h"
@@ -18,6 +22,7 @@
 #include "params/stationimage.h"
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
+#include "params/ui/tfeditrad.h"
 #include "params/ui/tfradbut.h"
 #include "params/ui/tfvybprot.h"
 #include "params/ui/tstringgrid1.h"
@@ -293,6 +298,117 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   EXPECT_EQ(tabText(form, "tlacCom1"), QStringLiteral("Port&1:Modbus RTU"));
   EXPECT_GT(rowOf(com1, QStringLiteral("MBTIMEOUT")), 0);
   EXPECT_EQ(form.GridByName(QStringLiteral("GridAdr"))->Cells(5, 1), QStringLiteral("Modbus RTU"));
+}
+
+TEST_F(ParamEditor, ImportedValuesMoveThroughTheirPagesDescriptions) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *move = form.findChild<QPushButton *>(QStringLiteral("butPresunImport"));
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+
+  // Port 1: the send delay of the transparent protocol, in port 1's block.
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+  const int delay = rowOf(com1, QStringLiteral("ZPOZDENI"));
+  QStringList imported(delay, QString());
+  imported[delay - 1] = QStringLiteral("75");
+  com1->Rows().ASeznamImportHodnot = imported;
+  com1->setExistImport(true);
+  EXPECT_TRUE(com1->Rows().ImportVybran[size_t(delay)]);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacCom1")));
+  ASSERT_TRUE(move->isVisible());
+  snapshot();
+  const auto port2 = PortConfigBlocks[1];
+  QTest::mouseClick(move, Qt::LeftButton);
+  EXPECT_EQ(PortConfigBlocks[0][0], 0x00);
+  EXPECT_EQ(PortConfigBlocks[0][1], 75);
+  EXPECT_EQ(PortConfigBlocks[1], port2);  // not port 2's copy
+  EXPECT_TRUE(changed().isEmpty());
+  EXPECT_EQ(com1->Cells(1, delay), QStringLiteral("75"));
+
+  // The basic page: an enumeration moves by its item text.
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  const int speed = rowOf(vf, QStringLiteral("BITRATECOM1"));
+  QStringList basic(speed, QString());
+  basic[speed - 1] = QStringLiteral("57600");
+  vf->Rows().ASeznamImportHodnot = basic;
+  vf->setExistImport(true);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacVF")));
+  QTest::mouseClick(move, Qt::LeftButton);
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("B101:06")});
+}
+
+// A frequency typed off the grid of its channel spacing is asked about;
+// No puts it onto the grid.
+TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
+  QTemporaryDir dir;
+  auto write = [&](const char *name, const char *text) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(core::ToCp1250(QString::fromLatin1(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+  };
+  write("ListMod.PAR",
+        "MODUL\n  MODNAME=R; RADNAME=R; IDMOD=9; RFFILE=FREQ.PAR; COM=0; ETH=0;\n  TYPADDR=1; "
+        "NUMADDR=1;\nEND\n");
+  write("LISTCOM.PAR", "PROTOKOL\n  NAME=Transparent; ID=9; FILE=TRANSP.PAR; TYPPROT=SERLINE;\nEND\n");
+  write("FREQ.PAR",
+        "PARAMETR KMITOCET;\n  TEXT_E=Radio frequency; POZICE=52; DELKA=4; FORMAT=DEC; MULTI=0.00001; "
+        "EDIT=LINE;\n"
+        "  LIMITS=(400,470); INIT=433;\nEND\n"
+        "PARAMETR KANROZTEC;\n  TEXT_E=Channel spacing; POZICE=56; EDIT=LIST; INIT=1;\n"
+        "  FORMAT=VYCET[6.25 kHz(0),12.5 kHz(1),25 kHz(2)];\nEND\n");
+  testsupport::ScriptedDialogs dialogs;
+  core::SetConfigDefaults();
+  core::ResetState();
+  core::Settings.Adresare.KONFIG = dir.path();
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  TVlastnostiPar state;
+  ASSERT_TRUE(LoadModuleTable(state));
+  ResetImageState();
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 9;
+  BasicConfigBlock[55] = 1;  // 12.5 kHz
+  StationImage.BasicLength = 100;
+
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  int row = -1;
+  for (int r = 1; r < vf->RowCount(); ++r)
+    if (vf->Rows().RowParam(r) && vf->Rows().RowParam(r)->JmenoPar == u"KMITOCET") row = r;
+  ASSERT_GT(row, 0);
+  auto enter = [&](const char *text) {
+    testsupport::AnswerModal<TfEditRad>([text](TfEditRad *d) {
+      auto *edit = d->findChild<QLineEdit *>(QStringLiteral("eHodnota"));
+      edit->clear();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QPoint at = vf->visualRect(vf->Model()->index(row, 1)).center();
+    QTest::mouseClick(vf->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(vf->viewport(), Qt::LeftButton, {}, at);
+  };
+  auto stored = [] {
+    return quint32(BasicConfigBlock[51] << 24 | BasicConfigBlock[52] << 16 | BasicConfigBlock[53] << 8 |
+                   BasicConfigBlock[54]);
+  };
+  enter("440.0125");  // on the grid: no question
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(stored(), 44001250u);
+  dialogs.answerMessage(core::mbNo);
+  enter("440.00625");  // 440006.25 kHz is off the 12.5 kHz grid
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Frequency out of grid. Are you sure to used it?"));
+  EXPECT_EQ(stored(), 44000000u);  // put onto the grid
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  ResetImageState();
+  core::SetConfigDefaults();
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "network/tdbxml.h"
+#include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
@@ -159,6 +161,45 @@ TEST(EditorPagesOnScreen, SmallEditorsShowTheirTextsWhole) {
     d.Prepare(par);
     expectNothingClipped(d);
   }
+  ResetImageState();
+}
+
+TEST(EditorPagesOnScreen, DatabaseRecordPage) {
+  testsupport::ScriptedDialogs dialogs;
+  core::SetConfigDefaults();
+  core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  TVlastnostiPar state;
+  ASSERT_TRUE(LoadModuleTable(state));
+  ResetImageState();
+  network::TDBXML db;
+  db.Add();
+  db.SetPol("ZM", "NAZEV", "Water tower north");
+  db.SetPol("ZM", "ZKRATKA", "WTN");
+  db.SetPol("VF", "MODUL", "6");
+  db.SetPol("VF", "ADR1", "8201H");
+  db.SetPol("VF", "LADR1", "5");
+  db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+  ASSERT_TRUE(LoadImageFromDb(db, true, nullptr));
+  TfParam form;
+  form.NastaveniOvlPrvku(true);
+  form.ShowDatabaseRecord(QStringLiteral("Water tower north (WTN)"),
+                          QStringLiteral("Module: QX-200E\nNA/IA 1: 8201H/5"));
+  form.FillAllPages(false);
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacObec")));
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  hold();
+  for (QLabel *label : form.findChildren<QLabel *>())
+    if (label->isVisible())
+      EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->objectName().toStdString();
+  EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(QStringLiteral("tlacVyr")))));
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
   ResetImageState();
 }
 
