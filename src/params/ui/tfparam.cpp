@@ -1,4 +1,5 @@
 #include "params/ui/tfparam.h"
+#include "params/ui/tfzadrtc.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -323,6 +324,8 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
       return EditGroupValues(par);
     case eHodMin:
       return EditHourMinParam(par, fileIdx);
+    case eCas:
+      return EditStationTime(par);
     default:
       return false;
   }
