@@ -1,4 +1,5 @@
 #include "params/ui/tfparam.h"
+#include "params/ui/tfedmac.h"
 #include "params/ui/tfzadrtc.h"
 
 #include <QComboBox>
@@ -326,6 +327,8 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
       return EditHourMinParam(par, fileIdx);
     case eCas:
       return EditStationTime(par);
+    case eMac:
+      return EditMacParam(par);
     default:
       return false;
   }
