@@ -6,6 +6,7 @@
 #include "core/translate.h"
 #include "network/stationtables.h"
 #include "params/moduletable.h"
+#include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 
@@ -144,6 +145,48 @@ bool EncodeAddrTable() {
     b[f.NaSize + f.IaSize] = StationImage.AddrRoute[size_t(i)];
   }
   return true;
+}
+
+bool BuildAddressList(QList<TAddrListRow> &rows) {
+  rows.clear();
+  TAddrFormat f;
+  if (FindModuleIndex(moduleId()) < 1 || !GetAddrFormat(moduleId(), f)) return false;
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  const TRelayRec &relay = StationImage.RelayTables[1];
+  const quint16 activeNa = network::StationTables.ActiveNa;
+  for (int j = 1; j <= ModuleAddrCount(); ++j) {
+    const quint16 na = StationImage.AddrNa[size_t(j)];
+    const quint8 route = StationImage.AddrRoute[size_t(j)];
+    const int port = (route & f.RouteMask) + 1;
+    if (port > com + eth || na == 0 || na == 0x8200 || na == 0xFFFF) continue;
+    TAddrListRow r;
+    r.Entry = j;
+    r.Port = port;
+    r.Na = QStringLiteral("%1").arg(na, 4, 16, QLatin1Char('0')).toUpper() + u'H';
+    r.Ret = activeNa != 0 && na != activeNa ? QStringLiteral(" ")
+            : relay.Count <= 3              ? QStringLiteral("f")
+            : (relay.Flags & 0x10)          ? QStringLiteral("a")
+                                            : QStringLiteral("f");
+    r.Exist = (route & 0x80) ? QStringLiteral("Y") : QStringLiteral("N");
+    r.Ia = QString::number(StationImage.AddrIa[size_t(j)]);
+    r.PortText = QStringLiteral("Port") + QString::number(port);
+    QString path, name;
+    if (FindPortProtocolFile(port, path, name)) r.Protocol = name;
+    rows << r;
+  }
+  return true;
+}
+
+void RemoveAddressEntry(int j) {
+  if (j < 1 || j > MaxAddrEntries) return;
+  TAddrFormat f;
+  if (!GetAddrFormat(moduleId(), f)) return;
+  OdeberLogAdresuZPracSeznamu(StationImage.AddrIa[size_t(j)]);
+  StationImage.AddrIa[size_t(j)] = quint16((StationImage.AddrRoute[size_t(j)] & f.RouteMask) + 1);
+  StationImage.AddrNa[size_t(j)] = 0x8200;
+  CompactAddrTable();
+  EncodeAddrTable();
 }
 
 }  // namespace params

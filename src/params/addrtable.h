@@ -35,4 +35,17 @@ void CompactAddrTable();
 // when the module file or the parameter is missing.
 bool EncodeAddrTable();
 
+// One row of the per-port address list.
+struct TAddrListRow {
+  int Entry = 0;  // address-table entry, from 1
+  int Port = 0;
+  QString Na, Ret, Exist, Ia, PortText, Protocol;
+};
+// Entries in use whose port the module has; False when the module's
+// address format is unknown.
+bool BuildAddressList(QList<TAddrListRow> &rows);
+// Frees entry J (NA 0x8200, IA the port) and drops its IA from the working
+// list; the table is compacted and encoded.
+void RemoveAddressEntry(int j);
+
 }  // namespace params
