@@ -1,9 +1,14 @@
 #include "params/dbstore.h"
 
+#include <QCoreApplication>
+#include <algorithm>
+
 #include "core/translate.h"
+#include "core/waits.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
+#include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"
 #include "params/portprotocol.h"
@@ -116,6 +121,57 @@ bool SaveVfExToMatchedRecord(QString *error) {
     return false;
   }
   return true;
+}
+
+bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error) {
+  changed = false;
+  int module = 0;
+  if (!db.GetModuleId(module) || module == 0) return true;
+  QStringList missing;
+  const TImageSnapshot kept = TakeImageSnapshot();
+  if (!LoadImageFromDb(db, false, &missing)) {
+    RestoreImageSnapshot(kept);
+    return true;  // the loader has said why; the record is left as it is
+  }
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  // Only the basic, extended and serial-port sections are completed here.
+  const auto completedHere = [com](const QString &m) {
+    if (m.startsWith(u"VF:") || m.startsWith(u"EX:")) return true;
+    const int port = m.mid(1, m.indexOf(u':') - 1).toInt();
+    return m.startsWith(u'P') && port >= 1 && port <= com;
+  };
+  bool ok = true;
+  if (std::any_of(missing.cbegin(), missing.cend(), completedHere)) {
+    changed = true;
+    for (int n = 1; n <= qMin(com, PortConfigBlockCount) && ok; ++n) {
+      const QByteArray section = "P" + QByteArray::number(n);
+      const QString ext = db.GetPol(section, "EXTCONF");
+      ok = SavePortParamsToDb(db, n, StationImage.PortLength[size_t(n)], error);
+      if (!ext.isEmpty()) db.SetPol(section, "EXTCONF", ext);
+    }
+    ok = ok && SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, error);
+  }
+  RestoreImageSnapshot(kept);
+  return ok;
+}
+
+int CheckConfigurationDatabase(network::TDBXML &db, QString *error) {
+  core::ShowWait(T("Configuration database checking..."));
+  int completed = 0;
+  for (db.First(); !db.Eof(); db.Next()) {
+    bool changed = false;
+    if (!CompleteDbRecordDefaults(db, changed, error) || !changed) continue;
+    if (!db.Post()) {
+      core::HideWait();
+      fail(error, T("Network database not saved."));
+      return -1;
+    }
+    ++completed;
+    QCoreApplication::processEvents();
+  }
+  core::HideWait();
+  return completed;
 }
 
 }  // namespace params

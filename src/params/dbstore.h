@@ -31,4 +31,12 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
 // "VF" and "EX" into the record MatchedDbStation, saved.
 bool SaveVfExToMatchedRecord(QString *error);
 
+// Fills the parameters the current record lacks with their defaults and
+// stores its basic, extended and serial-port sections; Changed when
+// anything was missing.
+bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error);
+// The same for every record with a module; each completed record is saved.
+// The number of records completed, -1 when saving failed.
+int CheckConfigurationDatabase(network::TDBXML &db, QString *error);
+
 }  // namespace params

@@ -121,3 +121,32 @@ TEST_F(Compare, AddressEntriesAndPerPortRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The database check completes what a record lacks, once.
+TEST_F(Compare, DatabaseCheckCompletesMissingParametersOnce) {
+  recordAndStation();  // record 1 complete
+  db.Append();
+  db.SetPol("VF", "MODUL", "24");  // record 2 holds its module only
+  db.SetTableName(dir_.filePath(QStringLiteral("net.xml")));
+  db.ZipFileEn(false);
+  const TImageSnapshot station = TakeImageSnapshot();
+  QString error;
+  EXPECT_EQ(CheckConfigurationDatabase(db, &error), 1) << error.toStdString();
+  ASSERT_TRUE(QFile::exists(db.TableName()));
+  db.First();
+  db.Next();
+  EXPECT_TRUE(db.PolExist("VF", "KMITOCET"));
+  EXPECT_EQ(db.GetPol("VF", "KMITOCET"), [&] {
+    db.First();
+    return db.GetPol("VF", "KMITOCET");
+  }());
+  EXPECT_EQ(BasicConfigBlock, station.BasicConfigBlock);  // the edited station is untouched
+
+  QFile::remove(db.TableName());
+  EXPECT_EQ(CheckConfigurationDatabase(db, &error), 0);
+  EXPECT_FALSE(QFile::exists(db.TableName()));  // nothing posted
+}
+
+}  // namespace
