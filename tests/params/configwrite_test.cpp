@@ -285,4 +285,32 @@ TEST_F(ConfigWrite, SavedRecordLoadsBackAsTheImage) {
   db.Clear();
 }
 
+// The factory page: the clock put into the basic block, the factory bytes
+// at their storage offsets, and the basic block stored in the matched record.
+TEST_F(ConfigWrite, FactoryPageWrite) {
+  station();
+  TFillRecords &f = FillRecords();
+  f.ClockParamPos = 150;
+  f.FactoryParamList = {{52, 3, 2}, {150, 7, 5}};
+  StationImage.StationClock = {26, 12, 31, 0, 23, 59, 58};
+  link->sim.setStatusReplies(1, 6, {0});
+  EXPECT_TRUE(WriteFactoryWindow());
+  const QList<QByteArray> sent = writes();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].toHex().toStdString(),
+            (H("01065aa5") + H("100a") + H("46343536") + H("0045") + H("1234") + H("0000") + H("600b") +
+             H("00343536261231ff235958") + H("7002e1e2"))
+                .toHex()
+                .toStdString());
+  EXPECT_TRUE(dialogs_.messages.isEmpty());  // the basic bytes go as they are: no fix-ups here
+  EXPECT_EQ(LastWrittenBasicBlock, BasicConfigBlock);
+
+  f.FactoryParamList = {{52, 3, 0}};
+  dialogs_.messages.clear();
+  link->sim.requests.clear();
+  EXPECT_TRUE(WriteFactoryWindow());
+  EXPECT_TRUE(writes().value(0).contains(H("6000")));  // an empty factory section
+  EXPECT_EQ(dialogs_.messages.value(0).text, u"Parameter has zero position."_qs);
+}
+
 }  // namespace
