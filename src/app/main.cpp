@@ -50,6 +50,7 @@
 #include "params/checkwritereply.h"
 #include "params/paramservices.h"
 #include "params/ui/tfinstal.h"
+#include "params/ui/tfrozdilmod.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ int main(int argc, char **argv) {
   diag::InstallBulkNeighbourReader();
   params::InstallInstallationFunction();
   params::InstallLinkReplyServices();
+  params::InstallModuleDifferencesDialog();
   extconf::InstallExtConfigView();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();

@@ -1,16 +1,18 @@
 #include "params/checkwritereply.h"
 
 #include "core/dialoghost.h"
+#include "core/globprom.h"
 #include "core/translate.h"
 #include "core/waits.h"
 #include "link/connection.h"
 #include "link/requestengine.h"
+#include "params/configwrite.h"
 #include "params/moduletable.h"
+#include "params/stationimage.h"
 
 namespace params {
 
 void CheckWriteReply(quint8 status, bool &ok, bool showSaved, quint16 &errorCode, bool checkBlocks) {
-  Q_UNUSED(checkBlocks);
   if (status == 255) {
     errorCode = status;
     core::ShowError(core::TranslateText(QStringLiteral("No writing confirmation.")));
@@ -19,6 +21,12 @@ void CheckWriteReply(quint8 status, bool &ok, bool showSaved, quint16 &errorCode
     core::ShowError(qlink::StatusText(status));
   } else {
     ok = true;
+    QString text;
+    if (checkBlocks && BcInfo.CelkemBCKonfiguraci > 0 && !CheckBlockResults(text)) {
+      ok = false;
+      if (core::ProgramSwitches.PovolitHlaseni) core::ShowError(text);
+      return;
+    }
     if (showSaved)
       core::ShowTimedMessage(core::TranslateText(QStringLiteral("Data is saved into station.")), 1500);
   }

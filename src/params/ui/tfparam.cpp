@@ -1,4 +1,6 @@
 #include "params/ui/tfparam.h"
+#include "params/ui/tfedmac.h"
+#include "params/ui/tfzadrtc.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -326,6 +328,10 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
       return EditGroupValues(par);
     case eHodMin:
       return EditHourMinParam(par, fileIdx);
+    case eCas:
+      return EditStationTime(par);
+    case eMac:
+      return EditMacParam(par);
     default:
       return false;
   }

@@ -1,0 +1,65 @@
+#pragma once
+// Comparing the station being edited with its record in the network
+// database, parameter by parameter, and the report "Rozdily.txt" with one
+// line per difference (what, station value, database value, tab-separated).
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include "params/editpar.h"
+#include "params/stationimage.h"
+
+namespace network {
+class TDBXML;
+}
+
+namespace params {
+
+// Station and database sides of one section: names, values and, for block
+// configuration pairs only, the parameter's description.
+struct TCompareList {
+  QStringList Names, Values, Descs;
+  int Find(const QString &name) const { return Names.indexOf(name); }
+  void Add(const QString &name, const QString &value, const QString &desc = {});
+  void RemoveAt(int i);
+};
+
+// "<section>.DELKA" first, then one entry per description of the block.
+void ListVfParams(quint16 len, TCompareList &list);
+void ListExParams(quint16 len, TCompareList &list);
+void ListPortParams(int port, quint16 len, TCompareList &list);
+
+// Where the report is written: the reports folder of the settings.
+QString DifferenceFilePath();
+QString YesNoText(bool value);
+QByteArray GetFirmwareVersion();
+void SetEthernetPortsKnown();
+TTypRetrTab GetRelayTableKind(quint8 moduleId);
+quint32 GetImageSerialNumber();
+// The COM port a per-port parameter name stands for; 0 for none.
+int ComPortOfParam(const QString &name);
+
+// One address array side (entries 1..20).
+struct TAddrSide {
+  std::array<quint16, MaxAddrEntries + 1> Na{}, Ia{};
+  std::array<quint8, MaxAddrEntries + 1> Port{};
+};
+void SortAddressEntries(TAddrSide &side);
+void CompareAddressEntries(const TAddrSide &station, const TAddrSide &db, QStringList &lines);
+
+bool CompareStationWithDb(network::TDBXML &db, QStringList &lines);
+void CompareRelayTables(QStringList &lines);
+void CompareRoutingTables(QStringList &lines);
+void CompareExtConf(network::TDBXML &db, network::TDBXML *extConf, QStringList &lines);
+// Writes the report; True when anything differs.
+bool CompareAndReport(network::TDBXML &db, network::TDBXML *extConf);
+// Record Rec (from 1) of Db against the station image, which it leaves as
+// it was; the record's data end in the database copies.
+bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf);
+
+// The database copies into the station side (the serial number, bytes
+// 9-11, stays the station's); the editor then refills its pages.
+void UseDbfValues();
+
+}  // namespace params

@@ -1,0 +1,48 @@
+#pragma once
+// Checks made before a configuration is written to a station: does it
+// suit the station's module type, carrying values over to the station's
+// layout when it does not, which protocols need features the station has
+// not switched on, and the journal lines of a store.
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+namespace params {
+
+struct TCarryEntry {
+  quint16 Pozice = 0;
+  quint8 Delka = 0;
+  QString JmenoPar;
+};
+struct TCarryTables {
+  QList<TCarryEntry> Basic;
+  QList<TCarryEntry> Extended;
+};
+TCarryTables &CarryTables();
+
+// True when the table entry of the edited configuration's module (byte 48)
+// lists the station's module id.
+bool IsStationModuleCompatible(quint8 stationModuleId);
+// Entry indexes are 1-based. Tables are built only when the station entry
+// lists the edited entry's first id as compatible; emptied otherwise.
+void PrepareCarryTables(int stationIdx, int editedIdx);
+// From the edited module's file (byte 48); "File not found <name>." and
+// False when it cannot be loaded.
+bool BuildCarryTables();
+// Lays the basic and extended blocks out as the file of ModuleId wants
+// them, copying values by name from the carry tables; parameters without
+// a counterpart get their defaults with FillDefaults. False (nothing
+// changed) when that file cannot be loaded.
+bool CarryParamsOver(quint8 moduleId, bool fillDefaults);
+
+// Index is the feature number that decided (0 when none).
+bool IsFeatureAllowed(quint16 id, int &index);
+void NoteDisallowedFeature(quint16 id, QString &text);
+
+// "Store configuration to station" with the log context and the address.
+QString WriteStartLogText();
+void LogWriteStart();
+void LogStoreDone(bool showIt);
+
+}  // namespace params

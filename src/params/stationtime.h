@@ -1,0 +1,24 @@
+#pragma once
+// The station clock of the image as the time editor shows and stores it:
+// `StationClock` (binary) and the seven BCD bytes of the clock parameter.
+
+#include <QDateTime>
+#include <QString>
+
+#include "params/editpar.h"
+
+namespace params {
+
+// "dd.mm.yyyy" and "hh:mm:ss" of StationClock, two digits each so that
+// the fixed character positions read back what is shown.
+QString StationClockDateText();
+QString StationClockTimeText();
+// Reads the texts by their fixed positions (blanks read as 0) into
+// StationClock and the parameter's raw bytes.
+void SetStationClockFromTexts(const TEditPar &par, const QString &date, const QString &time);
+void SetStationClockFrom(const TEditPar &par, const QDateTime &utc);
+// StationClock as BCD at the parameter's place: year, month, day, FF,
+// hour, minute, second. False when the place is outside its block.
+bool WriteStationClockBytes(const TEditPar &par);
+
+}  // namespace params

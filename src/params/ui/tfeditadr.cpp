@@ -1,0 +1,186 @@
+#include "params/ui/tfeditadr.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "core/dialoghost.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "link/linkstate.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "params/addrtable.h"
+#include "params/moduletable.h"
+#include "params/portprotocol.h"
+#include "params/stationimage.h"
+
+namespace params {
+
+namespace {
+QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
+int portCount() {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  return qMax(1, StationImage.EthPortsKnown ? com + eth : com);
+}
+}  // namespace
+
+TfEditAdr::TfEditAdr(QWidget *parent)
+    : QDialog(parent),
+      Label1_(core::Named<QLabel>(this, u"Label1")),
+      eCisSite_(core::Named<QLineEdit>(this, u"eCisSite")),
+      labRozsahSit_(core::Named<QLabel>(this, u"labRozsahSit")),
+      Label2_(core::Named<QLabel>(this, u"Label2")),
+      eLogCis_(core::Named<QLineEdit>(this, u"eLogCis")),
+      LabRozsahLog_(core::Named<QLabel>(this, u"LabRozsahLog")),
+      Label3_(core::Named<QLabel>(this, u"Label3")),
+      eCisPortu_(core::Named<QSpinBox>(this, u"eCisPortu")),
+      labRozsahPort_(core::Named<QLabel>(this, u"labRozsahPort")),
+      cDuplic_(core::Named<QCheckBox>(this, u"cDuplic")),
+      Button1_(core::Named<QPushButton>(this, u"Button1")),
+      Button2_(core::Named<QPushButton>(this, u"Button2")) {
+  setObjectName(QStringLiteral("fEditAdr"));
+  setWindowTitle(QStringLiteral("Address edit"));
+  Label1_->setText(QStringLiteral("Network address (hex)"));
+  Label2_->setText(QStringLiteral("Interface address"));
+  Label3_->setText(QStringLiteral("Port"));
+  eCisSite_->setMaxLength(4);
+  eLogCis_->setMaxLength(5);
+  cDuplic_->setText(QStringLiteral("Duplicate"));
+  cDuplic_->setChecked(true);
+  cDuplic_->setVisible(false);
+  Button1_->setText(QStringLiteral("&Ok"));
+  Button1_->setDefault(true);
+  Button2_->setText(QStringLiteral("&Cancel"));
+  connect(Button1_, &QPushButton::clicked, this, &TfEditAdr::Button1Click);
+  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(eCisSite_, &QLineEdit::textChanged, this, [this] { NastavPovolRozsahy(); });
+  connect(eLogCis_, &QLineEdit::textChanged, this, [this] { NastavPovolRozsahy(); });
+  auto *grid = new QGridLayout;
+  grid->addWidget(Label1_, 0, 0);
+  grid->addWidget(eCisSite_, 0, 1);
+  grid->addWidget(labRozsahSit_, 0, 2);
+  grid->addWidget(Label2_, 1, 0);
+  grid->addWidget(eLogCis_, 1, 1);
+  grid->addWidget(LabRozsahLog_, 1, 2);
+  grid->addWidget(Label3_, 2, 0);
+  grid->addWidget(eCisPortu_, 2, 1);
+  grid->addWidget(labRozsahPort_, 2, 2);
+  grid->addWidget(cDuplic_, 3, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(Button1_);
+  buttons->addWidget(Button2_);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+}
+
+void TfEditAdr::Prepare(bool add, int entry, int port) {
+  const int p = portCount();
+  labRozsahPort_->setText(QStringLiteral("1..") + QString::number(p));
+  eCisPortu_->setRange(1, p);
+  eCisPortu_->setEnabled(p > 1);
+  Pridani = add;
+  entry_ = entry;
+  const quint16 activeNa = network::Net().ActiveNa;
+  TAddrFormat f;
+  GetAddrFormat(BasicConfigBlock[ModuleTypeIdByte - 1], f);
+  if (add) {
+    quint16 na = activeNa;
+    if (na == 0 && qlink::ActiveConnectedStation().Valid) na = qlink::ActiveConnectedStation().NA;
+    // The first port that no address of this NA uses yet.
+    int proposed = 1;
+    for (int candidate = 1; candidate <= p; ++candidate) {
+      bool used = false;
+      for (int i = 1; i <= ModuleAddrCount(); ++i)
+        used |= IsEntryUsed(i) && StationImage.AddrNa[size_t(i)] == na &&
+                (StationImage.AddrRoute[size_t(i)] & f.RouteMask) + 1 == candidate;
+      if (!used) {
+        proposed = candidate;
+        break;
+      }
+    }
+    quint16 ia = 1;
+    FirstFreeIa(ia);
+    eCisSite_->setText(hex4(na));
+    eLogCis_->setText(QString::number(ia));
+    eCisPortu_->setValue(port > 0 ? qMin(port, p) : proposed);
+  } else {
+    const int i = qBound(1, entry, MaxAddrEntries);
+    eCisSite_->setText(hex4(StationImage.AddrNa[size_t(i)]));
+    eLogCis_->setText(QString::number(StationImage.AddrIa[size_t(i)]));
+    const int stored = (StationImage.AddrRoute[size_t(i)] & f.RouteMask) + 1;
+    eCisPortu_->setValue(stored >= 1 && stored <= p ? stored : 1);
+  }
+  PuvodniLogCislo = quint16(eLogCis_->text().toUInt());
+  VystupOk = false;
+  NastavPovolRozsahy();
+}
+
+void TfEditAdr::NastavPovolRozsahy() {
+  const quint16 na = HexTextToWord(eCisSite_->text());
+  labRozsahSit_->setText(NaRangeText());
+  LabRozsahLog_->setText(IaRangeText(na));
+}
+
+void TfEditAdr::Button1Click() {
+  const quint16 na = HexTextToWord(eCisSite_->text());
+  if (!IsValidNa(na) || eCisSite_->text().trimmed().isEmpty()) {
+    core::ShowError(T("Network address out of range."));
+    eCisSite_->setFocus();
+    return;
+  }
+  const quint16 ia = quint16(eLogCis_->text().trimmed().toUInt());
+  if (!IsValidIa(ia, na)) {
+    core::ShowError(T("Interface address out of range."));
+    eLogCis_->setFocus();
+    return;
+  }
+  const quint16 activeNa = network::Net().ActiveNa;
+  if (na == activeNa && ia != PuvodniLogCislo && !IsIaFree(ia)) {
+    core::ShowError(T("Interface address ") + QString::number(ia) + T(" exist yet."));
+    eLogCis_->setFocus();
+    return;
+  }
+  TAddrFormat f;
+  if (!GetAddrFormat(BasicConfigBlock[ModuleTypeIdByte - 1], f)) return;
+  const quint8 port = quint8(eCisPortu_->value() - 1);
+  TProm98 &im = StationImage;
+  if (!Pridani) {
+    const size_t i = size_t(qBound(1, entry_, MaxAddrEntries));
+    const quint16 oldIa = im.AddrIa[i];
+    im.AddrNa[i] = na;
+    im.AddrIa[i] = ia;
+    im.AddrRoute[i] = quint8((im.AddrRoute[i] & ~f.RouteMask) | port);
+    if (na == activeNa && oldIa != ia) NahradLogAdresuVPracSeznamu(oldIa, ia);
+  } else {
+    int i = 0;
+    if (FindFreeEntry(i)) {
+      im.AddrNa[size_t(i)] = na;
+      im.AddrIa[size_t(i)] = ia;
+      im.AddrRoute[size_t(i)] = quint8((im.AddrRoute[size_t(i)] & ~f.RouteMask) | port);
+      PridejLogAdresuDoPracSeznamu(ia);
+    }
+  }
+  CompactAddrTable();
+  EncodeAddrTable();
+  VystupOk = true;
+  accept();
+}
+
+bool EditAddress(bool add, int entry, int port) {
+  TfEditAdr dialog;
+  dialog.Prepare(add, entry, port);
+  core::RunForm(dialog);
+  return dialog.VystupOk;
+}
+
+}  // namespace params

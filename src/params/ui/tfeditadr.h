@@ -1,0 +1,50 @@
+#pragma once
+// "Address edit": one address of the station (NA, IA and port) added to
+// or changed in the image's address table, which is then compacted and
+// encoded into the basic block.
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace params {
+
+class TfEditAdr : public QDialog {
+ public:
+  explicit TfEditAdr(QWidget *parent = nullptr);
+  // Add mode proposes the active NA, a port and the first free IA; edit
+  // mode shows entry Entry (from 1). Port is the port the editor shows (0
+  // keeps the proposal).
+  void Prepare(bool add, int entry, int port);
+
+  bool Pridani = false;
+  quint16 PuvodniLogCislo = 0;
+  bool VystupOk = false;
+
+ private:
+  void Button1Click();
+  void NastavPovolRozsahy();
+
+  QLabel *Label1_;
+  QLineEdit *eCisSite_;
+  QLabel *labRozsahSit_;
+  QLabel *Label2_;
+  QLineEdit *eLogCis_;
+  QLabel *LabRozsahLog_;
+  QLabel *Label3_;
+  QSpinBox *eCisPortu_;
+  QLabel *labRozsahPort_;
+  QCheckBox *cDuplic_;
+  QPushButton *Button1_;
+  QPushButton *Button2_;
+  int entry_ = 0;
+};
+
+// True when the dialog closed with Ok.
+bool EditAddress(bool add, int entry, int port);
+
+}  // namespace params

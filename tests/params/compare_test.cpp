@@ -1,0 +1,152 @@
+// Comparison of a station read with its database record and the report.
+#include "params/compare.h"
+
+#include <QFile>
+
+#include "core/cp1250.h"
+#include "core/fcfg.h"
+#include "network/tdbxml.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/paramformat.h"
+#include "sampleconfig_test.h"
+
+using namespace params;
+using namespace paramstest;
+
+namespace {
+
+class Compare : public SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    core::Settings.Adresare.Sestavy = dir_.filePath(QStringLiteral("reports"));
+    RelayTableList.clear();
+    RoutingTableList.clear();
+    DbStoreState() = {};
+    db.Add();
+  }
+  void TearDown() override {
+    RelayTableList.clear();
+    RoutingTableList.clear();
+    SampleConfig::TearDown();
+  }
+  // A complete QX-300B record, and the station read as that record.
+  void recordAndStation() {
+    db.SetPol("VF", "MODUL", "24");
+    db.SetSevatAddr(1, 0x8001, 5, 0);
+    ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    QString error;
+    ASSERT_TRUE(SaveImageToDb(false, db, nullptr, &error)) << error.toStdString();
+    ResetImageState();
+    ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  }
+  static std::string text(const QStringList &l) { return l.join(u'\n').toStdString(); }
+  static QStringList report() {
+    QFile f(DifferenceFilePath());
+    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("<missing>")};
+    QStringList lines = core::FromCp1250(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+  }
+  network::TDBXML db;
+};
+
+TEST_F(Compare, UnchangedStationGivesAnEmptyReportInTheReportsFolder) {
+  recordAndStation();
+  EXPECT_FALSE(CompareWithDbRecord(db, 1, nullptr));
+  EXPECT_TRUE(DifferenceFilePath().startsWith(dir_.filePath(QStringLiteral("reports"))));
+  EXPECT_TRUE(QFile::exists(DifferenceFilePath()));
+  EXPECT_EQ(text(report()), text(QStringList()));
+  EXPECT_FALSE(DbStoreState().DifferencesFound);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+}
+
+TEST_F(Compare, OneParameterAndOneRelayEntryGiveExactlyTheirLines) {
+  recordAndStation();
+  TEditPar *freq = FindParam(fileOf("QX300B.PAR"), QStringLiteral("KMITOCET"));
+  ASSERT_NE(freq, nullptr);
+  QString before;
+  ParamStoreText(*freq, before);
+  SetParamFromText(*freq, fileOf("QX300B.PAR"), QStringLiteral("433200"));
+  QString after;
+  ParamStoreText(*freq, after);
+  ASSERT_NE(before, after);
+  ASSERT_EQ(StationImage.RelayTables[1].Count, 4);
+  StationImage.RelayTables[1].Data[2] ^= 0x01;
+  const TImageSnapshot station = TakeImageSnapshot();
+
+  EXPECT_TRUE(CompareWithDbRecord(db, 1, nullptr));
+  EXPECT_EQ(report(),
+            QStringList({freq->Popis.leftJustified(50) + u'\t' + after.trimmed() + u'\t' + before.trimmed(),
+                         QStringLiteral("Relay table content")}));
+  EXPECT_TRUE(DbStoreState().DifferencesFound);
+  // The station image is what it was before the comparison.
+  EXPECT_EQ(BasicConfigBlock, station.BasicConfigBlock);
+  EXPECT_EQ(StationImage.RelayTables[1].Data, station.StationImage.RelayTables[1].Data);
+}
+
+TEST_F(Compare, RecordWithoutModuleGivesTheModuleLine) {
+  recordAndStation();
+  network::TDBXML other;
+  other.Add();
+  EXPECT_TRUE(CompareWithDbRecord(other, 1, nullptr));
+  EXPECT_EQ(text(report()), text(QStringList({QStringLiteral("Modul \t24\t0")})));
+}
+
+TEST_F(Compare, AddressEntriesAndPerPortRules) {
+  TAddrSide s, d;
+  for (int i = 1; i <= MaxAddrEntries; ++i) {
+    s.Na[size_t(i)] = d.Na[size_t(i)] = quint16(0x8000 + i);
+    s.Ia[size_t(i)] = d.Ia[size_t(i)] = quint16(i);
+    s.Port[size_t(i)] = d.Port[size_t(i)] = 1;
+  }
+  d.Ia[20] = 99;  // the last of twenty entries still counts
+  SortAddressEntries(s);
+  SortAddressEntries(d);
+  QStringList lines;
+  CompareAddressEntries(s, d, lines);
+  EXPECT_EQ(lines, QStringList({QStringLiteral("Interface address\t20(Port=1)\t99(Port=1)")}));
+
+  s.Na[21 - 1] = 0x8200;  // a free entry leaves the list
+  SortAddressEntries(s);
+  lines.clear();
+  CompareAddressEntries(s, d, lines);
+  EXPECT_EQ(lines, QStringList({QStringLiteral("Network address\t-\t8014(Port=1)"),
+                                QStringLiteral("Interface address\t-\t99(Port=1)")}));
+
+  EXPECT_EQ(ComPortOfParam(QStringLiteral("BITRATECOM6")), 6);
+  EXPECT_EQ(ComPortOfParam(QStringLiteral("IDLECOM21")), 1);
+  EXPECT_EQ(ComPortOfParam(QStringLiteral("KMITOCET")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The database check completes what a record lacks, once.
+TEST_F(Compare, DatabaseCheckCompletesMissingParametersOnce) {
+  recordAndStation();  // record 1 complete
+  db.Append();
+  db.SetPol("VF", "MODUL", "24");  // record 2 holds its module only
+  db.SetTableName(dir_.filePath(QStringLiteral("net.xml")));
+  db.ZipFileEn(false);
+  const TImageSnapshot station = TakeImageSnapshot();
+  QString error;
+  EXPECT_EQ(CheckConfigurationDatabase(db, &error), 1) << error.toStdString();
+  ASSERT_TRUE(QFile::exists(db.TableName()));
+  db.First();
+  db.Next();
+  EXPECT_TRUE(db.PolExist("VF", "KMITOCET"));
+  EXPECT_EQ(db.GetPol("VF", "KMITOCET"), [&] {
+    db.First();
+    return db.GetPol("VF", "KMITOCET");
+  }());
+  EXPECT_EQ(BasicConfigBlock, station.BasicConfigBlock);  // the edited station is untouched
+
+  QFile::remove(db.TableName());
+  EXPECT_EQ(CheckConfigurationDatabase(db, &error), 0);
+  EXPECT_FALSE(QFile::exists(db.TableName()));  // nothing posted
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// Configuration write against the station simulator: the request bytes,
+// the station's verdicts, block configurations over several requests and
+// the database record written afterwards.
+#include "params/configwrite.h"
+
+#include <QFile>
+
+#include "core/globprom.h"
+#include "link/livelink.h"
+#include "link/requestengine.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/bcstorage.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/modulecheck.h"
+#include "params/paramwindowfill.h"
+#include "sampleconfig_test.h"
+
+using namespace params;
+using namespace paramstest;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+// Module 70: two serial ports; write positions differ from read positions.
+const char *WriteModulePar = R"(
+PARAMETR MODUL;
+  TEXT_E=Module type; POZICE=48; ULOZENI=1; FORMAT=DEC;
+END
+PARAMETR KMITOCET;
+  TEXT_E=Radio frequency; POZICE=52; DELKA=3; ULOZENI=2; FORMAT=HEX;
+END
+PARAMETR SOFTFUNKCECOM1;
+  TEXT_E=Port 1 protocol; POZICE=99; DELKA=2; ULOZENI=5; FORMAT=HEX;
+END
+PARAMETR BITRATECOM1;
+  TEXT_E=Port 1 rate; POZICE=101; DELKA=2; ULOZENI=7; FORMAT=HEX;
+END
+PARAMETR SOFTFUNKCECOM3;
+  TEXT_E=Port 3 protocol; POZICE=117; DELKA=2; ULOZENI=9; FORMAT=HEX;
+END
+PARAMETR EXTPAR;
+  TEXT_E=Extended value; ZDROJ=N; POZICE=1; DELKA=2; ULOZENI=1; FORMAT=HEX;
+END
+)";
+
+class ConfigWrite : public SampleConfig {
+ public:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    QFile f(dir_.filePath(QStringLiteral("QXW.PAR")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(WriteModulePar);
+    f.close();
+    TModuleEntry e = ModuleTable[size_t(FindModuleEntry(24) - 1)];
+    e.RfFile = QStringLiteral("QXW");
+    e.idmod.PoleId = {70};
+    e.idmod.PocetModulu = 1;
+    e.com = 2;
+    e.eth = 0;
+    ASSERT_TRUE(AddModuleEntry(e));
+    link = std::make_unique<testsupport::LiveLink>();
+    core::Settings.Adresare.KONFIG = dir_.path();
+    ASSERT_TRUE(link->startUdp());
+    qlink::State().TargetIa = link->sim.config.IA;
+    DbStoreState() = {};
+    dialogs_.messages.clear();
+  }
+  void TearDown() override {
+    link.reset();
+    ResetFillRecords();
+    SampleConfig::TearDown();
+  }
+
+  // An edited two-port station of module 70.
+  static void station() {
+    ReadModuleId = 70;
+    setModule(70);
+    for (int i = 52; i <= 54; ++i) BasicConfigBlock[size_t(i - 1)] = quint8(i);
+    BasicConfigBlock[99] = 0x45;   // port 1 protocol 0x0045 at 99
+    BasicConfigBlock[108] = 0x09;  // port 2 protocol 0x0009 at 108
+    BasicConfigBlock[100] = 0x12;  // port 1 rate
+    BasicConfigBlock[101] = 0x34;
+    ExtendedConfigBlock[0] = 0xE1;
+    ExtendedConfigBlock[1] = 0xE2;
+    StationImage.ReadStamp = {0x5A, 0xA5};
+    StationImage.BasicLength = 200;
+    StationImage.ExtendedLength = 2;
+    StationImage.PortPresent[1] = StationImage.PortPresent[2] = true;
+    StationImage.PortLength[1] = 3;
+    StationImage.PortLength[2] = 2;
+    PortConfigBlocks[0][0] = 0xAA, PortConfigBlocks[0][1] = 0xBB, PortConfigBlocks[0][2] = 0xCC;
+    PortConfigBlocks[1][0] = 0x11, PortConfigBlocks[1][1] = 0x22;
+    TRelayRec &relay = StationImage.RelayTables[1];
+    relay.NetAddr = 0x8001;
+    relay.Count = 2;  // too short: goes as the default automatic table
+    relay.Data[1] = 1, relay.Data[2] = 2;
+    StationImage.RouteTables[1].Delka = 2;
+    StationImage.FeatureLength = 32;
+    for (int i = 0; i < 32; ++i) FeatureBlock[size_t(i)] = quint8(0xF0 + i);
+  }
+
+  static void addBlock(int size) {
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i) data[i] = char(i * 7);
+    AddBcBlock(BcInfo);
+    TStanConfData &d = BcInfo.DataBC.back();
+    d.SetBcType(5);
+    d.SetBcMainId(1);
+    d.SetBcSubsId(0);
+    d.AssignFromMem(data.constData(), quint32(data.size()));
+  }
+
+  QList<QByteArray> writes() const {
+    QList<QByteArray> out;
+    for (const auto &r : link->sim.requests)
+      if (r.cls() == 1 && r.code() == 6) out << r.frame.data;
+    return out;
+  }
+  // Status 0 with a result item for block 5/1/0 of the given status.
+  // Status 0, and a result item (90 len 01 status type main sub) for
+  // block 5/1/0 when BlockStatus is given.
+  void answerWithBlockResult(std::optional<quint8> blockStatus) {
+    link->sim.setHandler(1, 6, [blockStatus](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+      QByteArray r = H("010600");
+      if (blockStatus) r += H("90000601") + char(*blockStatus) + H("00050100");
+      return r;
+    });
+  }
+
+  std::unique_ptr<testsupport::LiveLink> link;
+};
+
+TEST_F(ConfigWrite, FirstRequestIsByteExact) {
+  station();
+  link->sim.setStatusReplies(1, 6, {0});
+  quint16 result = 1;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteOk);
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  const QList<QByteArray> sent = writes();
+  ASSERT_EQ(sent.size(), 1);
+  const QByteArray expected = H("01065aa5")
+                              // basic: module, frequency, port 1 protocol, its rate forced, port 3 absent
+                              + H("100a") + H("46343536") + H("0045") + H("03c0") +
+                              H("0009")
+                              // serial ports with their protocol ids
+                              + H("210500 45aabbcc") +
+                              H("22040009 1122")
+                              // relay table: the default, marked automatic
+                              + H("4009 8001 10 8001 ff86ff80")
+                              // routing table of port 1: the default
+                              + H("3104 01ff9001")
+                              // half the feature block
+                              + H("8010") +
+                              H("f0f1f2f3f4f5f6f7f8f9fafbfcfdfeff")
+                              // extended
+                              + H("7002e1e2");
+  EXPECT_EQ(sent[0].toHex().toStdString(), expected.toHex().toStdString());
+  EXPECT_EQ(LastWrittenBasicBlock, BasicConfigBlock);
+}
+
+TEST_F(ConfigWrite, BlockConfigurationsGoOverSeveralRequests) {
+  station();
+  addBlock(2492);
+  answerWithBlockResult(0);
+  quint16 result = 0;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteOk);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  const QList<QByteArray> sent = writes();
+  ASSERT_EQ(sent.size(), 3);
+  // Each request: header, one chunk (90 LL LL 01 00 type main sub offset
+  // count data), the end marker and the last flag.
+  QByteArray joined;
+  for (int i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    const QByteArray &r = sent[i];
+    EXPECT_EQ(r.left(4).toHex(), "01065aa5");
+    EXPECT_EQ(r.right(6).toHex(), i == 2 ? "a00003010101" : "a00003010100");
+    const int p = r.lastIndexOf(H("010000050100"));
+    ASSERT_GT(p, 0);
+    const int offset = quint8(r[p + 6]) << 8 | quint8(r[p + 7]);
+    const int count = quint8(r[p + 8]) << 8 | quint8(r[p + 9]);
+    EXPECT_EQ(offset, joined.size());
+    EXPECT_EQ(p + 10 + count, r.size() - 6);
+    joined += r.mid(p + 10, count);
+  }
+  ASSERT_EQ(joined.size(), 2500);
+  for (int i = 0; i < 2492; ++i) ASSERT_EQ(quint8(joined[4 + i]), quint8(i * 7)) << i;
+}
+
+// What the write answers for each verdict of the station.
+TEST_F(ConfigWrite, VerdictsOfTheStation) {
+  struct Case {
+    const char *name;
+    std::function<void(ConfigWrite &)> answer;
+    bool withBlock;
+    int returned;
+    quint16 result;
+    const char *message;  // part of the one message shown; empty for none
+  } cases[] = {
+      {"accepted", [](ConfigWrite &t) { t.link->sim.setStatusReplies(1, 6, {0}); }, false, WriteOk, 0, ""},
+      {"refused", [](ConfigWrite &t) { t.link->sim.setStatusReplies(1, 6, {0x0A}); }, false, 0x0A, 0x0A, ""},
+      {"silent",
+       [](ConfigWrite &t) {
+         t.link->sim.setHandler(1, 6,
+                                [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+       },
+       false, 0xFF, 0xFF, "Comm. error."},
+      {"block result missing", [](ConfigWrite &t) { t.answerWithBlockResult(std::nullopt); }, true,
+       WriteFailed, 0, "Block configuration save error."},
+      {"block refused", [](ConfigWrite &t) { t.answerWithBlockResult(2); }, true, WriteFailed, 0,
+       "(0005 Port 0)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetImageState();
+    station();
+    if (c.withBlock) addBlock(100);
+    link->sim.requests.clear();
+    link->sim.clearAnswers();
+    dialogs_.messages.clear();
+    c.answer(*this);
+    quint16 result = 0;
+    EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), c.returned);
+    EXPECT_EQ(result, c.result);
+    if (c.returned == WriteOk) {
+      EXPECT_TRUE(dialogs_.messages.isEmpty());
+    } else {
+      ASSERT_EQ(dialogs_.messages.size(), 1);
+      EXPECT_TRUE(dialogs_.messages[0].text.contains(QString::fromUtf8(c.message)))
+          << dialogs_.messages[0].text.toStdString();
+    }
+  }
+}
+
+TEST_F(ConfigWrite, SectionTooLongIsRefusedAndNothingSent) {
+  station();
+  StationImage.PortLength[1] = 254;  // 256 with the protocol id
+  link->sim.setStatusReplies(1, 6, {0});
+  quint16 result = 0;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteFailed);
+  EXPECT_TRUE(writes().isEmpty());
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_TRUE(dialogs_.messages[0].text.contains(u"too long"_qs));
+}
+
+TEST_F(ConfigWrite, ModuleOfAnotherTypeIsRefusedWithoutConversion) {
+  station();
+  ReadModuleId = 24;
+  link->sim.setStatusReplies(1, 6, {0});
+  quint16 result = 0;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteModuleChangeNotAllowed);
+  EXPECT_EQ(result, 0xFE);
+  EXPECT_TRUE(writes().isEmpty());
+}
+
+TEST_F(ConfigWrite, SavedRecordLoadsBackAsTheImage) {
+  station();
+  link->sim.setStatusReplies(1, 6, {0});
+  network::TDBXML &db = network::Dbf1;
+  db.Clear();
+  db.SetTableName(dir_.filePath(QStringLiteral("net.xml")));
+  db.ZipFileEn(false);
+  db.SetActive(true);
+  db.Add();
+  db.SetPol("VF", "MODUL", "70");
+  db.SetPol("P1", "EXTCONF", "kept");
+  quint16 result = 0;
+  ASSERT_EQ(WriteConfigToStation(1, false, true, result, false, nullptr), WriteOk)
+      << dialogs_.messages.value(0).text.toStdString();
+  EXPECT_TRUE(QFile::exists(db.TableName()));
+  const TConfigBlockBytes basic = BasicConfigBlock, extended = ExtendedConfigBlock;
+  const TPortConfigBlocks ports = PortConfigBlocks;
+
+  db.First();
+  EXPECT_EQ(db.GetPol("P1", "EXTCONF"), u"kept"_qs);
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  for (int p : {48, 52, 53, 54, 99, 100, 101, 102})
+    EXPECT_EQ(BasicConfigBlock[size_t(p - 1)], basic[size_t(p - 1)]) << p;
+  EXPECT_EQ(ExtendedConfigBlock[0], extended[0]);
+  EXPECT_EQ(ExtendedConfigBlock[1], extended[1]);
+  db.Clear();
+}
+
+// The factory page: the clock put into the basic block, the factory bytes
+// at their storage offsets, and the basic block stored in the matched record.
+TEST_F(ConfigWrite, FactoryPageWrite) {
+  station();
+  TFillRecords &f = FillRecords();
+  f.ClockParamPos = 150;
+  f.FactoryParamList = {{52, 3, 2}, {150, 7, 5}};
+  StationImage.StationClock = {26, 12, 31, 0, 23, 59, 58};
+  link->sim.setStatusReplies(1, 6, {0});
+  EXPECT_TRUE(WriteFactoryWindow());
+  const QList<QByteArray> sent = writes();
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].toHex().toStdString(),
+            (H("01065aa5") + H("100a") + H("46343536") + H("0045") + H("1234") + H("0000") + H("600b") +
+             H("00343536261231ff235958") + H("7002e1e2"))
+                .toHex()
+                .toStdString());
+  EXPECT_TRUE(dialogs_.messages.isEmpty());  // the basic bytes go as they are: no fix-ups here
+  EXPECT_EQ(LastWrittenBasicBlock, BasicConfigBlock);
+
+  f.FactoryParamList = {{52, 3, 0}};
+  dialogs_.messages.clear();
+  link->sim.requests.clear();
+  EXPECT_TRUE(WriteFactoryWindow());
+  EXPECT_TRUE(writes().value(0).contains(H("6000")));  // an empty factory section
+  EXPECT_EQ(dialogs_.messages.value(0).text, u"Parameter has zero position."_qs);
+}
+
+}  // namespace

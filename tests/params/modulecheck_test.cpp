@@ -1,0 +1,125 @@
+// Module compatibility, carrying values over to another layout, feature
+// permissions of protocols and the journal line of a store.
+#include "params/modulecheck.h"
+
+#include <QFile>
+
+#include "core/fcfg.h"
+#include "link/linkstate.h"
+#include "params/moduletable.h"
+#include "params/paramwindowfill.h"
+#include "sampleconfig_test.h"
+
+using namespace params;
+using namespace paramstest;
+
+namespace {
+
+class ModuleCheck : public SampleConfig {
+ protected:
+  void TearDown() override {
+    ResetFillRecords();
+    CarryTables() = {};
+    core::Settings = core::FCFG{};
+    SampleConfig::TearDown();
+  }
+  void writePar(const char *name, const char *text) {
+    QFile f(dir_.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  void addModule(quint8 id, const char *rfFile) {
+    TModuleEntry e = ModuleTable[size_t(FindModuleEntry(24) - 1)];
+    e.RfFile = QString::fromLatin1(rfFile);
+    e.idmod.PoleId = {id};
+    e.idmod.PocetModulu = 1;
+    ASSERT_TRUE(AddModuleEntry(e));
+  }
+};
+
+TEST_F(ModuleCheck, OnlyTheModulesOwnIdsAreCompatible) {
+  setModule(24);
+  EXPECT_TRUE(IsStationModuleCompatible(24));
+  EXPECT_TRUE(IsStationModuleCompatible(25));
+  EXPECT_FALSE(IsStationModuleCompatible(6));  // listed as compatible, still another type
+  setModule(200);                              // not in the table
+  EXPECT_FALSE(IsStationModuleCompatible(200));
+}
+
+TEST_F(ModuleCheck, CarryOverCopiesTheShorterLengthByName) {
+  // Old layout: GROWS 1 byte at 60, SHRINKS 3 bytes at 61, GONE at 64.
+  writePar("OLDM.PAR",
+           "PARAMETR MODUL;\n POZICE=48;\nEND\n"
+           "PARAMETR GROWS;\n POZICE=60; DELKA=1;\nEND\n"
+           "PARAMETR SHRINKS;\n POZICE=61; DELKA=3;\nEND\n"
+           "PARAMETR GONE;\n POZICE=64;\nEND\n"
+           "PARAMETR EXT;\n ZDROJ=N; POZICE=1; DELKA=2;\nEND\n");
+  // New layout: GROWS 2 bytes at 70, SHRINKS 1 byte at 72, NEWONE at 73.
+  writePar("NEWM.PAR",
+           "PARAMETR MODUL;\n POZICE=48;\nEND\n"
+           "PARAMETR GROWS;\n POZICE=70; DELKA=2;\nEND\n"
+           "PARAMETR SHRINKS;\n POZICE=72; DELKA=1;\nEND\n"
+           "PARAMETR NEWONE;\n POZICE=73; FORMAT=DEC; INIT=7;\nEND\n"
+           "PARAMETR EXT;\n ZDROJ=N; POZICE=5; DELKA=2;\nEND\n");
+  addModule(80, "OLDM");
+  addModule(81, "NEWM");
+  setModule(80);
+  BasicConfigBlock[59] = 0x11;
+  BasicConfigBlock[60] = 0x21, BasicConfigBlock[61] = 0x22, BasicConfigBlock[62] = 0x23;
+  BasicConfigBlock[69] = BasicConfigBlock[70] = 0xEE;
+  ExtendedConfigBlock[0] = 0xE1, ExtendedConfigBlock[1] = 0xE2;
+  ASSERT_TRUE(BuildCarryTables());
+
+  ASSERT_TRUE(CarryParamsOver(81, false));
+  EXPECT_EQ(BasicConfigBlock[69], 0x11);  // the old single byte
+  EXPECT_EQ(BasicConfigBlock[70], 0xEE);  // the grown byte is not touched
+  EXPECT_EQ(BasicConfigBlock[71], 0x21);  // only the new length of the shrunk one
+  EXPECT_EQ(BasicConfigBlock[72], 0x00);  // no default without FillDefaults
+  EXPECT_EQ(ExtendedConfigBlock[4], 0xE1);
+  EXPECT_EQ(ExtendedConfigBlock[5], 0xE2);
+  EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 81);
+  EXPECT_EQ(StationImage.BasicLength, 73);
+  EXPECT_EQ(StationImage.ExtendedLength, 6);
+
+  ASSERT_TRUE(CarryParamsOver(81, true));
+  EXPECT_EQ(BasicConfigBlock[72], 7);
+
+  addModule(82, "NOFILE");
+  EXPECT_FALSE(CarryParamsOver(82, false));  // no file: a message, nothing changed
+  EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 81);
+  EXPECT_EQ(dialogs_.messages.size(), 1);
+}
+
+TEST_F(ModuleCheck, FeaturesOfProtocols) {
+  TFillRecords &f = FillRecords();
+  f.FeatureTable[3] = {QStringLiteral("Modbus"), 0x0045, true};
+  f.FeatureTable[4] = {QStringLiteral("IEC 104"), 0x0050, true};
+  f.EnabledFeatureMap.set(4);
+  int index = 0;
+  StationImage.FeatureLength = 0;  // the station reported no features
+  EXPECT_TRUE(IsFeatureAllowed(0x0045, index));
+  StationImage.FeatureLength = 32;
+  EXPECT_FALSE(IsFeatureAllowed(0x0045, index));
+  EXPECT_EQ(index, 3);
+  EXPECT_TRUE(IsFeatureAllowed(0x0050, index));
+  EXPECT_TRUE(IsFeatureAllowed(0x0009, index));  // no feature names it
+  QString text;
+  NoteDisallowedFeature(0x0045, text);
+  NoteDisallowedFeature(0x0050, text);
+  NoteDisallowedFeature(0x0045, text);
+  EXPECT_EQ(text, QStringLiteral("Modbus, Modbus"));
+}
+
+TEST_F(ModuleCheck, JournalLineNamesTheAddress) {
+  core::Settings.DruhAdresovani = core::Uni;
+  core::Settings.UniCesta[0] = 1001, core::Settings.UniCesta[1] = 1002, core::Settings.UniCesta[2] = 1003;
+  core::Settings.PocUniCesta = 3;
+  EXPECT_TRUE(WriteStartLogText().endsWith(QStringLiteral(",SNA:1003")));
+  EXPECT_TRUE(WriteStartLogText().startsWith(QStringLiteral("Store configuration to station")));
+  core::Settings.DruhAdresovani = core::SitZnamaAdr;
+  qlink::State().TargetIa = 17;
+  EXPECT_TRUE(WriteStartLogText().endsWith(QStringLiteral(",IA:17")));
+  qlink::State().TargetIa = 0;
+}
+
+}  // namespace

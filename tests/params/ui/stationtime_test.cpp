@@ -1,0 +1,81 @@
+// The station time editor: what it shows of the image's clock and what it
+// stores back into the clock and the raw block.
+#include "params/stationtime.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "params/stationimage.h"
+#include "params/ui/tfzadrtc.h"
+#include "support/modalanswer.h"
+
+using namespace params;
+
+namespace {
+
+TEditPar clockParam() {
+  TEditPar p;
+  p.JmenoPar = QStringLiteral("RTC");
+  p.Delka = 7;
+  p.Pozice = 200;
+  p.PPozice = {TConfigBlock::Basic, 200};
+  p.FormaEdit = eCas;
+  return p;
+}
+
+class StationTime : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetImageState(); }
+  void TearDown() override { ResetImageState(); }
+  static QByteArray raw() {
+    return QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data() + 199), 7);
+  }
+};
+
+TEST_F(StationTime, ShowsTheClockAndStoresTypedValues) {
+  StationImage.StationClock = {95, 3, 7, 0x55, 9, 5, 1};
+  QString shownDate, shownTime;
+  testsupport::AnswerModal<TfZadRTC>([&](TfZadRTC *d) {
+    auto *date = d->findChild<QLineEdit *>(QStringLiteral("eDatum"));
+    auto *time = d->findChild<QLineEdit *>(QStringLiteral("eCas"));
+    shownDate = date->text();
+    shownTime = time->text();
+    date->setText(QStringLiteral("24.12.2015"));
+    time->setText(QStringLiteral("23:59:58"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationTime(clockParam()));
+  EXPECT_EQ(shownDate, QStringLiteral("07.03.1995"));
+  EXPECT_EQ(shownTime, QStringLiteral("09:05:01"));
+  EXPECT_EQ(StationImage.StationClock, (std::array<quint8, 7>{15, 12, 24, 0x55, 23, 59, 58}));
+  EXPECT_EQ(raw().toHex(), "151224ff235958");
+}
+
+TEST_F(StationTime, CancelChangesNothingAndPcTimeIsStored) {
+  StationImage.StationClock = {5, 1, 2, 0, 3, 4, 5};
+  testsupport::AnswerModal<TfZadRTC>([](TfZadRTC *d) {
+    EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("eDatum"))->text(), QStringLiteral("02.01.2005"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditStationTime(clockParam()));
+  EXPECT_EQ(raw(), QByteArray(7, '\0'));
+
+  testsupport::AnswerModal<TfZadRTC>([](TfZadRTC *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button3")), Qt::LeftButton);
+  });
+  const QDate today = QDateTime::currentDateTimeUtc().date();
+  EXPECT_TRUE(EditStationTime(clockParam()));
+  EXPECT_EQ(StationImage.StationClock[0], today.year() % 100);
+  EXPECT_EQ(quint8(raw()[3]), 0xFF);
+  EXPECT_EQ(quint8(raw()[1]), quint8((today.month() / 10) << 4 | today.month() % 10));
+}
+
+TEST_F(StationTime, BlanksReadAsZero) {
+  SetStationClockFromTexts(clockParam(), QStringLiteral("  .  .    "), QStringLiteral("  :  :  "));
+  EXPECT_EQ(raw().toHex(), "000000ff000000");
+}
+
+}  // namespace
