@@ -5,9 +5,7 @@ namespace core {
 namespace {
 DialogHost *g_host = nullptr;
 
-int defaultAnswer(const MessageRequest &r) {
-  return r.defaultButton != mbNone ? r.defaultButton : mbOk;
-}
+int defaultAnswer(const MessageRequest &r) { return r.defaultButton != mbNone ? r.defaultButton : mbOk; }
 }  // namespace
 
 DialogHost *SetDialogHost(DialogHost *host) {
@@ -34,8 +32,6 @@ void ShowInfo(const QString &text, const QString &caption) { show(MsgKind::Infor
 void ShowWarning(const QString &text, const QString &caption) { show(MsgKind::Warning, text, caption); }
 void ShowError(const QString &text, const QString &caption) { show(MsgKind::Error, text, caption); }
 
-QString FileDialog(const FileRequest &request) {
-  return g_host ? g_host->fileDialog(request) : QString();
-}
+QString FileDialog(const FileRequest &request) { return g_host ? g_host->fileDialog(request) : QString(); }
 
 }  // namespace core

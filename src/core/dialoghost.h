@@ -40,7 +40,7 @@ struct FileRequest {
 };
 
 class DialogHost {
-public:
+ public:
   virtual ~DialogHost() = default;
   // Returns the pressed button; Esc answers mbCancel, or mbNo when there is
   // no Cancel button.

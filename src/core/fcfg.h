@@ -294,8 +294,8 @@ struct FCFG {
   QString NetPasswordScramble;  // 8 bytes added to the network password's bytes
   bool kPovolCistExtCfg = false;
   qint32 kDatumAktu = 0;
-  QString kAktuServer;       // update server base address, "https://…" or "http://…"
-  qint32 kAktuTimeout = 0;   // seconds a download may take
+  QString kAktuServer;      // update server base address, "https://…" or "http://…"
+  qint32 kAktuTimeout = 0;  // seconds a download may take
   qint32 HistVybrTelCis = 0;
   qint32 HistVybrATCmd = 0;
   std::array<QString, DbHistoryCapacity> Hist;  // newest first

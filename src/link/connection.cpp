@@ -101,17 +101,17 @@ void ResetConnectionState() {
 
 QByteArray IdentificationFrame(quint8 code) {
   QByteArray f;
-  for (quint8 b : {FrameSync1, FrameSync2, RequestControl(), quint8(State().MessageNumber << 5), quint8(2), quint8(0),
-                   quint8(0), quint8(1), code})
+  for (quint8 b : {FrameSync1, FrameSync2, RequestControl(), quint8(State().MessageNumber << 5), quint8(2),
+                   quint8(0), quint8(0), quint8(1), code})
     f.append(char(b));
   return WithCrc(f);
 }
 
 QByteArray AliasFrame(quint16 activeNa) {
   QByteArray f;
-  for (quint8 b :
-       {FrameSync1, FrameSync2, RequestControl(), quint8(State().MessageNumber << 5), quint8(6), quint8(0), quint8(0),
-        quint8(1), quint8(13), quint8(activeNa >> 8), quint8(activeNa), quint8(0xFF), quint8(0xFF)})
+  for (quint8 b : {FrameSync1, FrameSync2, RequestControl(), quint8(State().MessageNumber << 5), quint8(6),
+                   quint8(0), quint8(0), quint8(1), quint8(13), quint8(activeNa >> 8), quint8(activeNa),
+                   quint8(0xFF), quint8(0xFF)})
     f.append(char(b));
   return WithCrc(f);
 }
@@ -307,7 +307,8 @@ bool AutoConnectEnabled() {
 
 void ShowConnectingCount() {
   SetStatus(QStringLiteral("Connecting modem") + QStringLiteral(" (") +
-            QString::number(State().ConnectedCount).rightJustified(3, QLatin1Char(' ')) + QStringLiteral(") "));
+            QString::number(State().ConnectedCount).rightJustified(3, QLatin1Char(' ')) +
+            QStringLiteral(") "));
 }
 
 void RestartIdentification() {
@@ -430,7 +431,8 @@ void RunConnectionStateMachine() {
           ShowConnectingCount();
           StoreIdentification(State().ConnectedCount);
           Log(QStringLiteral("Identification acknowledge received") + GetIdentText(State().ConnectedCount));
-          if (listOpen) AddServicePortStation(State().ConnectedCount, State().ConnectedStations[State().ConnectedCount]);
+          if (listOpen)
+            AddServicePortStation(State().ConnectedCount, State().ConnectedStations[State().ConnectedCount]);
         }
         ClearKestun();
       } else if (!listOpen) {

@@ -269,8 +269,7 @@ TRadioParse ParseQel98(const quint8 *p, qsizetype n) {
   r.State = TRadioParseState::Complete;
   r.Used = total;
   r.Started = true;
-  r.CheckOk =
-      !hasCrc || FrameCrc16(std::span<const quint8>(p, size_t(total - 2))) == WordHi(p + total - 2);
+  r.CheckOk = !hasCrc || FrameCrc16(std::span<const quint8>(p, size_t(total - 2))) == WordHi(p + total - 2);
   r.AckDue = h & 0x10;
   r.Packet = std::move(packet);
   return r;

@@ -117,7 +117,8 @@ void ParseFt12Byte(quint8 b) {
 
 bool CheckReplyIdentification(quint8 cls, quint8 code, bool log) {
   const bool service = (Header() & 0x03) == 1;
-  const bool ok = service ? (cls == State().RequestClass && code == State().RequestCode) : cls == State().RequestClass;
+  const bool ok =
+      service ? (cls == State().RequestClass && code == State().RequestCode) : cls == State().RequestClass;
   if (!ok && log && ServiceMessageSeen) {
     QString s = QStringLiteral("Invalid identification,") + QStringLiteral("Expected:") +
                 core::ByteToHex(State().RequestClass);
@@ -144,7 +145,8 @@ bool CheckReplyAddressing(bool log) {
   if (State().RequestAddressing == 0)
     ok = true;
   else if (State().RequestAddressing == 1)
-    ok = State().AckState[4] == State().RequestTargetSn[0] && State().AckState[5] == State().RequestTargetSn[1] &&
+    ok = State().AckState[4] == State().RequestTargetSn[0] &&
+         State().AckState[5] == State().RequestTargetSn[1] &&
          State().AckState[6] == State().RequestTargetSn[2] && (Header() >> 6) == 3;
   if (!ok && log) Log(QStringLiteral("Invalid addressing"));
   return ok;
@@ -181,11 +183,13 @@ bool FinishFrame(quint32 ip) {
     }
     State().MessageReceived = true;
     if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 13) State().LocalReplyFlags[1] = true;
-    if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 25 && RxDataCount > 2 && H().QueueIdentification)
+    if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 25 && RxDataCount > 2 &&
+        H().QueueIdentification)
       H().QueueIdentification(QByteArray(reinterpret_cast<const char *>(&m[1]), 15), ip);
     const quint8 cls = State().ConnectEvent[1];
     if (!RxGenerated || cls == 4 || cls == 5 || cls == 7 || cls == 8) {
-      if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 5 && GetReplySerial() == ActiveConnectedStation().SN)
+      if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 5 &&
+          GetReplySerial() == ActiveConnectedStation().SN)
         State().LocalReplyFlags[0] = true;
       State().ReplyComplete = true;
       end = true;

@@ -123,7 +123,6 @@ void InstallLinkDelayClock() {
 
 void SetTimeGaugeView(TimeGaugeView *view) { gauge = view; }
 
-
 void ShowGaugeText(const QString &text) {
   if (gauge) gauge->SetCaption(text);
 }

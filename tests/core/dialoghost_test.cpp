@@ -1,6 +1,7 @@
+#include "core/dialoghost.h"
+
 #include <gtest/gtest.h>
 
-#include "core/dialoghost.h"
 #include "support/scripteddialogs.h"
 
 using namespace core;

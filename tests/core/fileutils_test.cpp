@@ -13,8 +13,8 @@
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
-using testsupport::WriteFile;
 using testsupport::S;
+using testsupport::WriteFile;
 
 using namespace core;
 

@@ -139,7 +139,8 @@ TEST_F(ReceiveParserTest, Ft12Frames) {
     if (c.flag) {
       EXPECT_EQ(State().Ft12Frame.Length, c.length);
       const QByteArray kept = Hex(c.kept);
-      EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(State().Ft12Frame.Bytes.data()), kept.size()), kept);
+      EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(State().Ft12Frame.Bytes.data()), kept.size()),
+                kept);
     }
   }
 }

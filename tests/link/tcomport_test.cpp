@@ -11,8 +11,8 @@
 #include "support/ptypair.h"
 #include "support/testutil.h"
 
-using testsupport::WaitUntil;
 using testsupport::Pump;
+using testsupport::WaitUntil;
 
 using namespace qlink;
 using testsupport::PtyPair;

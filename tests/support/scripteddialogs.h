@@ -10,7 +10,7 @@
 namespace testsupport {
 
 class ScriptedDialogs : public core::DialogHost {
-public:
+ public:
   ScriptedDialogs();   // installs itself
   ~ScriptedDialogs();  // puts the previous host back
 
@@ -23,7 +23,7 @@ public:
   QList<core::MessageRequest> messages;
   QList<core::FileRequest> fileRequests;
 
-private:
+ private:
   core::DialogHost *previous_ = nullptr;
   QList<int> messageAnswers_;
   QList<QString> fileAnswers_;

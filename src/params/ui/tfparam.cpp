@@ -1,6 +1,4 @@
 #include "params/ui/tfparam.h"
-#include "params/ui/tfedmac.h"
-#include "params/ui/tfzadrtc.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -34,10 +32,12 @@
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
+#include "params/ui/tfedmac.h"
 #include "params/ui/tfmaskedit.h"
 #include "params/ui/tfprepbut.h"
 #include "params/ui/tfradbut.h"
 #include "params/ui/tfvybprot.h"
+#include "params/ui/tfzadrtc.h"
 #include "params/ui/tstringgrid1.h"
 
 namespace params {
