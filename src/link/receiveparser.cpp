@@ -274,7 +274,10 @@ bool ProcessByte(quint8 b, bool fromEngine, quint32 ip) {
         if (State().RequestClass == 1 && (State().RequestCode == 9 || State().RequestCode == 11)) {
           State().ReplyComplete = true;
           State().MatchFlags[0] = 1;
-          return true;  // stays in state 1
+          // Back to idle like any acknowledgement: waiting on in this state
+          // took the first byte of the next frame as a status.
+          BackToIdle();
+          return true;
         }
       }
       BackToIdle();

@@ -419,11 +419,19 @@ quint8 SendRequestOnce(bool evaluate, quint8 mode, quint16 address, core::Pole20
   const quint16 crc = FrameCrc16(frame, frameLength);
   frame[size_t(++frameLength)] = quint8(crc >> 8);
   frame[size_t(++frameLength)] = quint8(crc);
+  // 1/9 and 1/11 may be answered by a positive acknowledgement alone, which
+  // stores no reply; a cleared class tells it from a full answer.
+  const bool ackAnswers = data[1] == 1 && (data[2] == 9 || data[2] == 11);
+  if (ackAnswers) st.ReplyBuffer[1] = st.ReplyBuffer[2] = 0;
   SendFrame(frame, frameLength, false, ip);
 
   core::WaitAborted = false;
   const qint32 timeout = GetReplyTimeout(mode, address);
   bool ok = WaitForReply(timeout, core::WaitAborted);
+  if (ok && ackAnswers && st.ReplyBuffer[1] == 0) {
+    core::WaitAborted = false;
+    return 0;  // acknowledged: accepted
+  }
   const quint8 kind = control & HdrKindMask;
   if (ok && kind == fkService)
     ok = (st.ReplyBuffer[1] & 0x7F) == (data[1] & 0x7F) && st.ReplyBuffer[2] == data[2];

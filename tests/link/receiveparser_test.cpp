@@ -95,7 +95,7 @@ TEST_F(ReceiveParserTest, Acknowledgements) {
   EXPECT_EQ(State().AckState[0], 1);
   EXPECT_TRUE(State().ReplyComplete);
   EXPECT_EQ(State().MatchFlags[0], 1);
-  EXPECT_EQ(ParserState, 1);  // waits for the split watchdog
+  EXPECT_EQ(ParserState, 0);  // the next frame starts clean
 
   ResetReceiveState();
   ResetState();

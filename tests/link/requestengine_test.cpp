@@ -207,6 +207,15 @@ TEST_F(RequestTest, StatusOverThePseudoTerminal) {
   EXPECT_EQ(quint8(link->requestsOf(5)[0].wire[2]), 0x19);
 }
 
+TEST_F(RequestTest, RequestsAnsweredByTheAcknowledgementAloneSucceed) {
+  // 1/9 and 1/11 are answered by 06 00 only; that is the station's yes.
+  ASSERT_TRUE(link->startUdp());
+  EXPECT_EQ(send({1, 9, 0x01}, true), 0);
+  EXPECT_EQ(send({1, 11, 0x01}, true), 0);
+  EXPECT_EQ(link->requestsOf(9).size(), 1);
+  EXPECT_EQ(link->requestsOf(11).size(), 1);
+}
+
 TEST_F(RequestTest, RefusedWriteIsReportedAsRefused) {
   ASSERT_TRUE(link->startUdp());
   sim().setStatusReplies(1, 6, {43});
