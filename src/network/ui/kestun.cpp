@@ -113,6 +113,7 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   });
   PlaceWindow();
   core::LoadLocalVersionFiles();
+  ModuleInfo().LoadLangPar();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
   CSeznamFunkci_->setCurrentIndex(
@@ -151,6 +152,7 @@ TKestun::~TKestun() {
   // The map's helpers go first: the widgets torn down below must not reach
   // them half destroyed.
   core::SetStationIconsChangedHook({});
+  ModuleInfo().FreeLangPar();
   delete files_;
   files_ = nullptr;
   delete interaction_;
