@@ -112,6 +112,10 @@ class NetworkModuleInfo {
   virtual bool ProtocolList(QList<Protocol> &list) const;
   // Reads the module table from ListMod.PAR (start-up); False when it failed.
   virtual bool LoadModuleTable() { return true; }
+  // The word partners of Lang.par: read when the main window starts, freed
+  // when it goes.
+  virtual void LoadLangPar() {}
+  virtual void FreeLangPar() {}
 };
 void SetNetworkModuleInfo(NetworkModuleInfo *info);  // nullptr: the default
 NetworkModuleInfo &ModuleInfo();

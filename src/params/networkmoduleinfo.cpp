@@ -50,6 +50,8 @@ class ModuleInfo : public network::NetworkModuleInfo {
     TVlastnostiPar state;
     return params::LoadModuleTable(state);
   }
+  void LoadLangPar() override { params::LoadLangPar(); }
+  void FreeLangPar() override { params::FreeLangPar(); }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/ui/translateform.h"
 #include "core/update.h"
 #include "core/versionfile.h"
+#include "core/waits.h"
 
 namespace core {
 
@@ -79,7 +80,7 @@ void TfView::keyPressEvent(QKeyEvent *event) {
 void TfView::LoadViewerFile(const QString &fileName) {
   QStringList lines;
   ReadTextLines(fileName, lines);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ShowWait(TranslateText(QStringLiteral("Wait, please...")));
   const bool monitoring = IsMonitoringFile(fileName);
   const TViewerContent content = BuildViewerContent(lines, monitoring);
   PopisMon = content.PopisMon;
@@ -88,7 +89,7 @@ void TfView::LoadViewerFile(const QString &fileName) {
   for (int i = 0; i < content.Rows.size(); ++i) Grid->setCells(0, i + 1, content.Rows[i]);
   PlaceGrid(monitoring);
   ShowRecordHeader();
-  QApplication::restoreOverrideCursor();
+  HideWait();
 }
 
 void TfView::ShowRecordHeader() {

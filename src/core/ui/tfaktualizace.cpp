@@ -29,6 +29,7 @@
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "core/updatearchive.h"
+#include "core/waits.h"
 
 namespace core {
 
@@ -267,8 +268,11 @@ void TfAktualizace::ProgramUpdate() {
     // Only an archive whose checksum the update page lists is started.
     const QString listed = ServerInfo.Sha256For(GetInstallerName());
     const bool trusted = !listed.isEmpty() && listed == FileSha256(target.absoluteFilePath());
+    ShowWait(Tr("Wait please.."));
     QString error;
-    if (!ExtractArchive(target.absoluteFilePath(), folder, &error)) {
+    const bool extracted = ExtractArchive(target.absoluteFilePath(), folder, &error);
+    HideWait();
+    if (!extracted) {
       CoreLog(error);
       ShowError(Tr("Extraction error in configuration files."));
     } else {
@@ -362,11 +366,15 @@ void CheckForUpdates(bool announce) {
   auto *w = new TfAktualizace;
   TranslateForm(w);
   w->hlasitVysledek = announce;
-  if (announce) QApplication::setOverrideCursor(Qt::WaitCursor);
-  auto restoreCursor = [&announce] {
-    if (announce) {
-      QApplication::restoreOverrideCursor();
-      announce = false;
+  bool waitShown = false;  // the wait window is open
+  if (announce) {
+    ShowWait(TranslateText(QStringLiteral("Checking new version...")));
+    waitShown = true;
+  }
+  auto closeWait = [&waitShown] {
+    if (waitShown) {
+      HideWait();
+      waitShown = false;
     }
   };
   const QString program = UpdateProgramFolder();
@@ -397,17 +405,17 @@ void CheckForUpdates(bool announce) {
     else if (w->NovejsiVerzeParu)
       w->ShowConfigOffer();
     if (w->NabidkaUpdateTavrim || w->NabidkaUpdatePAR) {
-      restoreCursor();
+      closeWait();
       w->adjustSize();
       w->exec();
     } else if (w->hlasitVysledek) {
-      restoreCursor();
+      closeWait();
       ShowInfo(TranslateText(QStringLiteral("No new verison available.")));
       w->HTTPThread->Stop();
       w->SaveListVersion();
     }
   }
-  restoreCursor();
+  closeWait();
   delete w;
 }
 

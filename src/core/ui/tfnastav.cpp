@@ -35,6 +35,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/waits.h"
 
 namespace core {
 
@@ -544,7 +545,7 @@ void TfNastav::IconButtonClick(int i) {
 
 bool TfNastav::LoadApnList() {
   bool result = false;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ShowWait(TranslateText(QStringLiteral("Connecting to SQL server...")));
   PocetAPN = 0;
   PoleAPN.clear();
   std::unique_ptr<CentralDbClient> db = NewCentralDbClient();
@@ -562,19 +563,19 @@ bool TfNastav::LoadApnList() {
       }
       PocetAPN = quint32(PoleAPN.size());
     } else {
-      QApplication::restoreOverrideCursor();
+      HideWait();
       ShowError(db->GetErrorText());
       return false;
     }
   } else {
     // The client itself says nothing; without a word the user would not
     // know why the list stays closed.
-    QApplication::restoreOverrideCursor();
+    HideWait();
     ShowError(db ? db->GetErrorText()
                  : TranslateText(QStringLiteral("MySQL client library is not available.")));
     return false;
   }
-  QApplication::restoreOverrideCursor();
+  HideWait();
   return result;
 }
 

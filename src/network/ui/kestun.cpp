@@ -106,8 +106,14 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   BuildForm();
   interaction_ = new TMapInteraction(this);
   files_ = new TNetworkFiles(this);
+  // New icon files chosen in the options: the templates and every icon anew.
+  core::SetStationIconsChangedHook([this] {
+    LoadShapes();
+    interaction_->RedrawAllStationIcons();
+  });
   PlaceWindow();
   core::LoadLocalVersionFiles();
+  ModuleInfo().LoadLangPar();
   hotKeys_ = ReadHotKeys(core::FindPathCaseInsensitive(core::ProgramDir + QStringLiteral("HotKey.cfg")));
   NastaveniMenu();
   CSeznamFunkci_->setCurrentIndex(
@@ -145,6 +151,8 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
 TKestun::~TKestun() {
   // The map's helpers go first: the widgets torn down below must not reach
   // them half destroyed.
+  core::SetStationIconsChangedHook({});
+  ModuleInfo().FreeLangPar();
   delete files_;
   files_ = nullptr;
   delete interaction_;

@@ -507,6 +507,12 @@ void TMapInteraction::ObnovaMeritka() {
 
 // --- stations
 
+void TMapInteraction::RedrawAllStationIcons() {
+  shapes_ = {};
+  for (QLabel *icon : w_->ObrazStanice_) icon->setProperty("shape", 255);
+  RefreshStationIcons();
+}
+
 void TMapInteraction::RefreshStationIcons() {
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
   const auto &link = qlink::State();

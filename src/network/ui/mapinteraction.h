@@ -74,6 +74,9 @@ class TMapInteraction : public QObject {
 
   // --- stations
   void RefreshStationIcons();
+  // Every icon drawn anew from the main window's current templates (the
+  // icon files were changed).
+  void RedrawAllStationIcons();
   void StartStationMove();  // the station popup's "Move"
   void FinishStationMove();
   void CancelStationMove();

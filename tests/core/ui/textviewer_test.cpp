@@ -9,6 +9,7 @@
 
 #include "controls/ui/tenhstringgrid.h"
 #include "core/globprom.h"
+#include "support/recordingwaits.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -23,7 +24,9 @@ TEST(TextViewer, TwoRecordMonitoringFileShowsTheRecordHeadersAboveTheGrid) {
   const QString file = dir.filePath(QStringLiteral("Traffic.mon"));
   testsupport::WriteFile(file, mon);
 
+  testsupport::RecordingWaits waits;
   ViewTextFile(file, QStringLiteral("Monitoring"));
+  EXPECT_EQ(waits.events, (QStringList{QStringLiteral("Wait, please..."), QStringLiteral("-")}));
   ASSERT_TRUE(fView);
   TfView &v = *fView;
   auto *grid = v.findChild<controls::TEnhStringGrid *>(QStringLiteral("Grid"));

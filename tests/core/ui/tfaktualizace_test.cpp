@@ -19,6 +19,7 @@
 #include "core/globprom.h"
 #include "core/update.h"
 #include "support/modalanswer.h"
+#include "support/recordingwaits.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -199,6 +200,7 @@ TEST_F(UpdateCheck, ServerMinimumAboveItsLatestNeverOffersConfigurationFiles) {
   Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
   Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
   testsupport::ScriptedDialogs dialogs;
+  testsupport::RecordingWaits waits;
   bool shown = false;
   NeverShown(shown);
   CheckForUpdates(true);
@@ -206,6 +208,12 @@ TEST_F(UpdateCheck, ServerMinimumAboveItsLatestNeverOffersConfigurationFiles) {
   EXPECT_FALSE(shown);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("No new verison available."));
+  EXPECT_EQ(waits.events, (QStringList{QStringLiteral("Checking new version..."), QStringLiteral("-")}));
+
+  // The silent check shows no wait.
+  waits.events.clear();
+  CheckForUpdates(false);
+  EXPECT_TRUE(waits.events.isEmpty());
 }
 
 TEST_F(UpdateCheck, MissingFilesOnTheServerEndTheCheckWithTheRepeatQuestion) {
@@ -238,15 +246,22 @@ TEST_F(UpdateCheck, TheInstallerStartsOnlyWhenItsChecksumIsListed) {
     const QString target = dir.filePath(QStringLiteral("dl%1/instal_e.zip").arg(listed));
     QDir().mkpath(QFileInfo(target).path());
     testsupport::ScriptedDialogs dialogs;
+    testsupport::RecordingWaits waits;
     dialogs.answerFile(target);
     dialogs.answerMessage(mbYes);
     QString offer;
+    bool waitOverOffer = true;
     WhenShown([&](TfAktualizace *w) {
+      waitOverOffer = waits.visible;
       offer = w->findChild<QLabel *>(QStringLiteral("labText"))->text();
       QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
     });
     CheckForUpdates(true);
     EXPECT_EQ(offer, QStringLiteral("New version of Quendrax is available.\nAre you sure to update?"));
+    // The check's wait is closed before the offer; unpacking has its own.
+    EXPECT_FALSE(waitOverOffer);
+    EXPECT_EQ(waits.events, (QStringList{QStringLiteral("Checking new version..."), QStringLiteral("-"),
+                                         QStringLiteral("Wait please.."), QStringLiteral("-")}));
     ASSERT_EQ(dialogs.fileRequests.size(), 1);
     EXPECT_EQ(dialogs.fileRequests[0].fileName, QStringLiteral("instal_e.zip"));
     EXPECT_EQ(ReadAll(QFileInfo(target).path() + QStringLiteral("/setup.sh")), QByteArray("setup.sh"));

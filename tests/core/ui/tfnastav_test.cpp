@@ -23,6 +23,7 @@
 #include "core/centraldb.h"
 #include "core/fcfg.h"
 #include "core/settingsfile.h"
+#include "support/recordingwaits.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -232,7 +233,9 @@ TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
                      {QStringLiteral("-3"), QStringLiteral("private.c")}};
   Open();
   W<QTabWidget>("PageControl1")->setCurrentIndex(1);
+  testsupport::RecordingWaits waits;
   QTest::mouseClick(W<QPushButton>("butVyberAPN"), Qt::LeftButton);
+  EXPECT_EQ(waits.events, (QStringList{QStringLiteral("Connecting to SQL server..."), QStringLiteral("-")}));
   EXPECT_EQ(FakeApnDb::host, QStringLiteral("db.example"));
   EXPECT_EQ(FakeApnDb::usedPort, 3306);
   EXPECT_EQ(FakeApnDb::query, QStringLiteral("SELECT ID,APN FROM APN_STATE "));
@@ -252,7 +255,10 @@ TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
   // A failed query shows the client's text and leaves the list closed.
   testsupport::ScriptedDialogs dialogs;
   FakeApnDb::queryOk = false;
+  waits.events.clear();
   QTest::mouseClick(W<QPushButton>("butVyberAPN"), Qt::LeftButton);
+  EXPECT_FALSE(waits.visible);  // closed on the error's way out too
+  EXPECT_EQ(waits.events.value(0), QStringLiteral("Connecting to SQL server..."));
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Table 'APN_STATE' doesn't exist"));
   EXPECT_FALSE(W<QListWidget>("ListAPN")->isVisible());

@@ -18,6 +18,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
+#include "core/ui/tfnastav.h"
 #include "link/linkstate.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
@@ -420,6 +421,28 @@ TEST_F(MapTest, TypedAddressesSelectOrAddOneTemporaryStation) {
   Stations().Update(3, [](TStationRecord &r) { r.Serial = 70000; });
   map->ZpracujStaniciLog(70000);  // above 65535: a serial number
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+}
+
+TEST_F(MapTest, NewIconFilesFromTheOptionsRedrawEveryIcon) {
+  auto colourOf = [&](int n) { return w->StationIcon(n)->pixmap().toImage().pixelColor(4, 4); };
+  QList<int> plain;  // not current, not selected, not connected: the "normal" picture
+  for (int n = 1; n <= 5; ++n)
+    if (w->StationIcon(n)->property("shape").toInt() == 1) plain << n;
+  ASSERT_FALSE(plain.isEmpty());
+  ASSERT_NE(colourOf(plain[0]), QColor(Qt::red));
+  QImage img(20, 20, QImage::Format_RGB32);
+  img.fill(Qt::red);
+  const QString red = dir.filePath(S("red.bmp"));
+  ASSERT_TRUE(img.save(red, "BMP"));
+
+  core::TfNastav options;
+  options.NaplnOvlPrvky();
+  options.JmenoBmp[0] = red;
+  options.show();
+  QTest::mouseClick(options.findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  ASSERT_TRUE(options.Ok);
+  for (int n : plain) EXPECT_EQ(colourOf(n), QColor(Qt::red)) << n;
+  EXPECT_EQ(w->StationIcon(plain[0])->size(), QSize(20, 20));
 }
 
 // --- network files
