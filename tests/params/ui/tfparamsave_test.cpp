@@ -7,6 +7,7 @@
 
 #include "controls/ui/tlistboxex.h"
 #include "core/globprom.h"
+#include "core/waits.h"
 #include "link/livelink.h"
 #include "link/requestengine.h"
 #include "network/stationtables.h"
@@ -31,6 +32,8 @@ class ParamSave : public SampleConfig {
     SampleConfig::SetUp();
     core::Settings.Adresare.Sestavy = dir_.filePath(QStringLiteral("reports"));
     DbStoreState() = {};
+    // The timed messages of a save wait on the real clock.
+    core::SetDelayClock(nullptr);
     // A QX-300B record in the open network file, and the image loaded from it.
     network::TDBXML &db = network::Dbf1;
     db.Clear();
