@@ -18,11 +18,16 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/waits.h"
 #include "link/linkstate.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "params/addrtable.h"
+#include "params/compare.h"
 #include "params/configread.h"
+#include "params/configwrite.h"
+#include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"
@@ -36,6 +41,7 @@
 #include "params/ui/tfmaskedit.h"
 #include "params/ui/tfprepbut.h"
 #include "params/ui/tfradbut.h"
+#include "params/ui/tftablist.h"
 #include "params/ui/tfvybprot.h"
 #include "params/ui/tfzadrtc.h"
 #include "params/ui/tstringgrid1.h"
@@ -161,6 +167,13 @@ TfParam::TfParam(QWidget *parent)
   butAdrRozdil_->setEnabled(false);
   tlDoDBF_->setText(QStringLiteral("&Save"));
   tlDoDBF_->setEnabled(false);
+  connect(tlDoDBF_, &QPushButton::clicked, this, &TfParam::AkceUlozit);
+  connect(butAdrRozdil_, &QPushButton::clicked, this, &TfParam::butAdrRozdilClick);
+  // "&Use DBF" put the record's values into the blocks.
+  connect(&TabListWindow(), &TfTabList::DbfUsed, this, [this] {
+    BylaZmena = true;
+    FillAllPages(false);
+  });
   butZavrit_->setText(QStringLiteral("&Close"));
   connect(butZavrit_, &QPushButton::clicked, this, &QDialog::accept);
   connect(NazevVF_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
@@ -269,8 +282,86 @@ void TfParam::NastaveniOvlPrvku(bool jeDbf) {
   pages_.Visible[QStringLiteral("tlacObec")] = jeDbf;
   if (jeDbf) pages_.Visible[QStringLiteral("tlacVyr")] = false;
   butAdrRozdil_->setText(jeDbf ? QStringLiteral("Searc&h") : QStringLiteral("Di&ff."));
+  tlDoDBF_->setEnabled(true);
+  if (!jeDbf) {
+    const quint16 matched = DbStoreState().MatchedDbStation;
+    NastavTlacRozdilu(matched != 0 && matched <= network::Dbf1.Count() &&
+                      CompareWithDbRecord(network::Dbf1, matched, nullptr));
+  }
   core::TranslateForm(this);
   applyPages();
+}
+
+void TfParam::NastavTlacRozdilu(bool rozdil) {
+  butAdrRozdil_->setEnabled(rozdil);
+  butAdrRozdil_->setIcon(rozdil ? markIcon(false) : QIcon());
+}
+
+void TfParam::AkceUlozit() {
+  tlDoDBF_->setEnabled(false);
+  tlDoDBF_->repaint();
+  int result = 0;
+  SaveToStation(DbStoreState().MatchedDbStation, result);
+  tlDoDBF_->setEnabled(true);
+  tlDoDBF_->repaint();
+}
+
+bool TfParam::SaveToStation(quint16 stationNo, int &result) {
+  result = 0;
+  // The switched features go back into the feature block.
+  if (StationImage.FeatureLength != 0) {
+    const auto &map = FillRecords().EnabledFeatureMap;
+    for (int r = 1; r < pages_.IdxVlastnostiNaRadku.size(); ++r) {
+      const int a = qMin(pages_.IdxVlastnostiNaRadku[r], 127);
+      if (a < 0) continue;
+      quint8 &byte = FeatureBlock[size_t(15 - a / 8)];
+      const quint8 bit = quint8(1u << (a & 7));
+      byte = map[size_t(a)] ? quint8(byte | bit) : quint8(byte & ~bit);
+    }
+  }
+  const auto takeAsRead = [] {
+    StationImage.ReadBasicBlock = BasicConfigBlock;
+    StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+    StationImage.ReadPortBlocks = PortConfigBlocks;
+  };
+  if (jeDbf_) {
+    network::TDBXML &db = db_ ? *db_ : network::Dbf1;
+    if (db.Count() == 0) return true;
+    EncodeAddrTable();
+    BylaZmena = true;
+    QString error;
+    if (!SaveImageToDb(true, db, nullptr, &error)) {
+      core::ShowError(error);
+      result = WriteFailed;
+      return false;
+    }
+    takeAsRead();
+    core::ShowTimedMessage(tr("Configuration is saved to file."), 1000);
+    return true;
+  }
+  QWidget *page = NazevVF_->currentWidget();
+  if (page && page->objectName() == u"tlacVyr") {
+    if (!WriteFactoryWindow()) {
+      result = WriteFailed;
+      return false;
+    }
+    takeAsRead();
+    return true;
+  }
+  quint16 code = 0;
+  result = WriteConfigToStation(stationNo, true, true, code, false, nullptr);
+  if (result != WriteOk) return false;
+  if (stationNo > 0) NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, stationNo, nullptr));
+  takeAsRead();
+  return true;
+}
+
+void TfParam::butAdrRozdilClick() {
+  const quint16 matched = DbStoreState().MatchedDbStation;
+  if (jeDbf_ || matched == 0 || matched > network::Dbf1.Count()) return;
+  // Compared again so that the list shows the values as edited now.
+  NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, matched, nullptr));
+  ShowDifferenceList(DifferenceFilePath(), QString());
 }
 
 void TfParam::NazevVFChange() {
@@ -465,6 +556,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   TfParam form(parent);
   form.Pages().NetworkOpen = true;
   form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));
+  form.SetDatabase(&db);
   form.NastaveniOvlPrvku(true);
   {
     const int entry = FindModuleEntry(BasicConfigBlock[ModuleTypeIdByte - 1]);

@@ -43,6 +43,16 @@ class TfParam : public QDialog {
   bool GridVFDblClick(TStringGrid1 *grid);
   bool OpenParamEditor(const TEditPar &par, int fileIdx);
 
+  // "&Save": into the database record in database mode, else into the
+  // station (and its matched record).
+  void AkceUlozit();
+  bool SaveToStation(quint16 stationNo, int &result);
+  // "Di&ff.": the differences from the matched record in the list window.
+  void butAdrRozdilClick();
+  void NastavTlacRozdilu(bool rozdil);
+  // The record a database-mode save goes to (its current record).
+  void SetDatabase(network::TDBXML *db) { db_ = db; }
+
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
 
@@ -76,6 +86,7 @@ class TfParam : public QDialog {
   QLabel *StatusBar2_;
   QLabel *StatusBar3_;
   bool jeDbf_ = false;
+  network::TDBXML *db_ = nullptr;
   QHash<QString, TStringGrid1 *> grids_;
   QHash<QString, QWidget *> sheets_;
   TParamPages pages_;

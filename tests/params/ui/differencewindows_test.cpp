@@ -56,7 +56,8 @@ TEST_F(DifferenceWindows, ListShowsTheReportAndUseDbfTakesTheDatabaseValues) {
   EXPECT_TRUE(list->TabString().startsWith(QStringLiteral("270|0;450|0;600|0;")));
 
   int used = 0;
-  QObject::connect(&w, &TfTabList::DbfUsed, [&used] { ++used; });
+  QObject listener;  // the window outlives the test: the connection must not
+  QObject::connect(&w, &TfTabList::DbfUsed, &listener, [&used] { ++used; });
   QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("butDBF")), Qt::LeftButton);
   EXPECT_EQ(used, 1);
   EXPECT_FALSE(w.isVisible());

@@ -1,0 +1,152 @@
+// The editor's "&Save" and "Di&ff." buttons against a real network file
+// and the station simulator.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+
+#include "controls/ui/tlistboxex.h"
+#include "core/globprom.h"
+#include "core/waits.h"
+#include "link/livelink.h"
+#include "link/requestengine.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/compare.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/paramformat.h"
+#include "params/sampleconfig_test.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tftablist.h"
+#include "params/ui/tstringgrid1.h"
+
+using namespace params;
+using namespace paramstest;
+
+namespace {
+
+class ParamSave : public SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    core::Settings.Adresare.Sestavy = dir_.filePath(QStringLiteral("reports"));
+    DbStoreState() = {};
+    // The timed messages of a save wait on the real clock.
+    core::SetDelayClock(nullptr);
+    // A QX-300B record in the open network file, and the image loaded from it.
+    network::TDBXML &db = network::Dbf1;
+    db.Clear();
+    db.SetTableName(dir_.filePath(QStringLiteral("net.xml")));
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.Add();
+    db.SetPol("VF", "MODUL", "24");
+    db.SetSevatAddr(1, 0x8001, 5, 0);
+    ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    QString error;
+    ASSERT_TRUE(SaveImageToDb(true, db, nullptr, &error)) << error.toStdString();
+    ResetImageState();
+    db.First();
+    ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    freq = FindParam(fileOf("QX300B.PAR"), QStringLiteral("KMITOCET"));
+    ASSERT_NE(freq, nullptr);
+    ParamStoreText(*freq, stored);
+  }
+  void TearDown() override {
+    if (TabListWindow().isVisible()) TabListWindow().close();
+    network::Dbf1.Clear();
+    ResetFillRecords();
+    SampleConfig::TearDown();
+  }
+  // The frequency edited in the image, as the value editor would.
+  void editFrequency() {
+    SetParamFromText(*freq, fileOf("QX300B.PAR"), QStringLiteral("433200"));
+    ParamStoreText(*freq, edited);
+    ASSERT_NE(stored, edited);
+  }
+  static QString recordFrequency() {
+    network::TDBXML &db = network::Dbf1;
+    db.First();
+    return db.GetPol("VF", "KMITOCET").trimmed();
+  }
+  static void click(TfParam &form, const char *name) {
+    auto *button = form.findChild<QPushButton *>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  TEditPar *freq = nullptr;
+  QString stored, edited;
+};
+
+TEST_F(ParamSave, DatabaseModeSaveRewritesTheRecordAndTheFile) {
+  editFrequency();
+  TfParam form;
+  form.SetDatabase(&network::Dbf1);
+  form.NastaveniOvlPrvku(true);
+  form.FillAllPages(false);
+  click(form, "tlDoDBF");
+  EXPECT_EQ(recordFrequency(), edited.trimmed());
+  EXPECT_EQ(StationImage.ReadBasicBlock, BasicConfigBlock);  // taken as read
+  // The file on disk holds the new value too.
+  network::TDBXML again;
+  again.SetTableName(network::Dbf1.TableName());
+  again.ZipFileEn(false);
+  again.SetActive(true);
+  again.First();
+  EXPECT_EQ(again.GetPol("VF", "KMITOCET").trimmed(), edited.trimmed());
+  EXPECT_TRUE(form.findChild<QPushButton *>(QStringLiteral("tlDoDBF"))->isEnabled());
+}
+
+TEST_F(ParamSave, StationModeSaveWritesTheStationAndItsMatchedRecord) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::State().TargetIa = link.sim.config.IA;
+  link.sim.setStatusReplies(1, 6, {0});
+  ReadModuleId = 24;
+  editFrequency();
+  DbStoreState().MatchedDbStation = 1;
+  TfParam form;
+  form.NastaveniOvlPrvku(false);
+  form.FillAllPages(false);
+  click(form, "tlDoDBF");
+  int writes = 0;
+  for (const auto &r : link.sim.requests) writes += r.cls() == 1 && r.code() == 6;
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(recordFrequency(), edited.trimmed());
+  // Station and record agree again: nothing left to show.
+  EXPECT_FALSE(form.findChild<QPushButton *>(QStringLiteral("butAdrRozdil"))->isEnabled());
+}
+
+TEST_F(ParamSave, DiffListsTheChangedParameterAndUseDbfRefillsThePages) {
+  editFrequency();
+  DbStoreState().MatchedDbStation = 1;
+  TfParam form;
+  form.NastaveniOvlPrvku(false);
+  form.FillAllPages(false);
+  TStringGrid1 *grid = form.GridByName(QStringLiteral("GridVF"));
+  int row = -1;
+  for (int r = 1; r < grid->RowCount() && row < 0; ++r)
+    if (const TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == u"KMITOCET") row = r;
+  ASSERT_GT(row, 0);
+  const QString shownEdited = grid->Cells(1, row);
+
+  click(form, "butAdrRozdil");
+  TfTabList &list = TabListWindow();
+  ASSERT_TRUE(list.isVisible());
+  auto *lines = list.findChild<controls::TListBoxEx *>(QStringLiteral("ListBox1"));
+  ASSERT_EQ(lines->count(), 1);
+  EXPECT_EQ(lines->item(0)->text(),
+            freq->Popis.leftJustified(50) + u'\t' + edited.trimmed() + u'\t' + stored.trimmed());
+
+  QTest::mouseClick(list.findChild<QPushButton *>(QStringLiteral("butDBF")), Qt::LeftButton);
+  QString now;
+  ParamStoreText(*freq, now);
+  EXPECT_EQ(now, stored);
+  EXPECT_NE(grid->Cells(1, row), shownEdited);
+  EXPECT_TRUE(form.BylaZmena);
+}
+
+}  // namespace
