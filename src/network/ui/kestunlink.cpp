@@ -48,6 +48,7 @@ TKestunLink::TKestunLink(TKestun &window) : QObject(&window), window_(window) {
   if (panel3_) {
     panel3_->setText(qlink::StatusPanel3());
     panel3_->installEventFilter(this);
+    panel3Watched_ = panel3_.data();
   }
   if (auto *port = window.findChild<controls::TColorBtn *>(QStringLiteral("SpeedButtonPort2")))
     connect(port, &QPushButton::clicked, this, &TKestunLink::Com1Click);
@@ -169,7 +170,7 @@ void TKestunLink::StatusPanel3Press() {
 }
 
 bool TKestunLink::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == panel3_ && event->type() == QEvent::MouseButtonPress) StatusPanel3Press();
+  if (watched == panel3Watched_ && event->type() == QEvent::MouseButtonPress) StatusPanel3Press();
   return QObject::eventFilter(watched, event);
 }
 

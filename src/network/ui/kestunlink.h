@@ -51,6 +51,9 @@ class TKestunLink : public QObject, public qlink::TimeGaugeView {
 
   TKestun &window_;
   QPointer<QLabel> panel3_;
+  // Compared only, never used: events reach the filter while the label is
+  // being destroyed, when it is no longer a QLabel.
+  const QObject *panel3Watched_ = nullptr;
   QPointer<controls::TEnhGauge> gauge_;
 };
 
