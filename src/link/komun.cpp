@@ -217,25 +217,7 @@ void TfKomun::Qel98ReceivePacket(TQel98 *sender, std::unique_ptr<TPacket> packet
     quint16 length = 2;
     SendFrame(ack, length, false, 0);
   };
-  // Outside input: a bad frame is logged and dropped, never shown in a box.
-  switch (DecryptLinkFrame(frame, key)) {
-    case TDecryptResult::Malformed:
-      WriteLog(QStringLiteral("TfKomun.Qel98ReceivePacket: frame size does not match its length, dropped") +
-               LogContext());
-      return;
-    case TDecryptResult::Mismatch:
-      answer(ackEncryptionMismatch);
-      return;
-    case TDecryptResult::NotMultipleOf16:
-      WriteLog(QStringLiteral("AES - necelociselny nasobek 16") + LogContext());
-      return;
-    case TDecryptResult::BadCheckWord:
-      answer(ackBadCheckWord);
-      return;
-    case TDecryptResult::Plain:
-    case TDecryptResult::Decrypted:
-      break;
-  }
+  if (!AcceptLinkFrame(frame, key, QStringLiteral("TfKomun.Qel98ReceivePacket"), answer)) return;
   if (frame.size() > 2048) return;
   DataBuffer.AddBlock(frame.constData(), int(frame.size()), sourceIp, dbtQel98);
 }

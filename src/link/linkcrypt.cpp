@@ -196,4 +196,27 @@ TDecryptResult DecryptLinkFrame(QByteArray &frame, const QString &key) {
   return TDecryptResult::Decrypted;
 }
 
+bool AcceptLinkFrame(QByteArray &frame, const QString &key, const QString &where,
+                     const std::function<void(quint8 status)> &answer) {
+  // Outside input: a bad frame is logged and dropped, never shown in a box.
+  switch (DecryptLinkFrame(frame, key)) {
+    case TDecryptResult::Malformed:
+      WriteLog(where + QStringLiteral(": frame size does not match its length, dropped") + LogContext());
+      return false;
+    case TDecryptResult::Mismatch:
+      answer(ackEncryptionMismatch);
+      return false;
+    case TDecryptResult::NotMultipleOf16:
+      WriteLog(QStringLiteral("AES - necelociselny nasobek 16") + LogContext());
+      return false;
+    case TDecryptResult::BadCheckWord:
+      answer(ackBadCheckWord);
+      return false;
+    case TDecryptResult::Plain:
+    case TDecryptResult::Decrypted:
+      break;
+  }
+  return true;
+}
+
 }  // namespace qlink

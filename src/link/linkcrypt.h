@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "core/arrayofbyte.h"
 
@@ -38,5 +39,12 @@ enum class TDecryptResult {
 // The receive side over one whole frame (0x6D 0xAB ...). Key empty means
 // encryption is off.
 TDecryptResult DecryptLinkFrame(QByteArray &frame, const QString &key);
+
+// DecryptLinkFrame with the receive side's reactions: a mismatch or a bad
+// check word is answered through Answer (06 0B / 06 0C), a frame of the wrong
+// size or not whole blocks is logged under Where and dropped. True when the
+// frame may be used.
+bool AcceptLinkFrame(QByteArray &frame, const QString &key, const QString &where,
+                     const std::function<void(quint8 status)> &answer);
 
 }  // namespace qlink

@@ -197,24 +197,9 @@ void TMonCom::handlePacket(TQel98 *sender, std::unique_ptr<TPacket> packet) {
     const auto answer = [](quint8 status) {
       if (State().LoaderOwnsPort) sendRawFrame(QByteArray(1, char(AckByte)) + char(status), false, 0);
     };
-    // Outside input: a bad frame is logged and dropped, never shown in a box.
-    switch (DecryptLinkFrame(frame, EncryptionOn() ? core::Settings.AesKey : QString())) {
-      case TDecryptResult::Malformed:
-        WriteLog(QStringLiteral("TfKomun.Qel98ReceivePacket") + LogContext());
-        return;
-      case TDecryptResult::Mismatch:
-        answer(ackEncryptionMismatch);
-        return;
-      case TDecryptResult::NotMultipleOf16:
-        WriteLog(QStringLiteral("AES - necelociselny nasobek 16") + LogContext());
-        return;
-      case TDecryptResult::BadCheckWord:
-        answer(ackBadCheckWord);
-        return;
-      case TDecryptResult::Plain:
-      case TDecryptResult::Decrypted:
-        break;
-    }
+    if (!AcceptLinkFrame(frame, EncryptionOn() ? core::Settings.AesKey : QString(),
+                         QStringLiteral("TfKomun.Qel98ReceivePacket"), answer))
+      return;
     if (frame.size() > 2048 || frame.size() <= 5) return;
     const int header = headerLength(frame);
     const bool crc = quint8(frame[2]) & HdrCrc;
