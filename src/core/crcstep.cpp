@@ -1,6 +1,11 @@
 #include "core/crcstep.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace core {
 
@@ -90,6 +95,87 @@ quint16 direct16(quint16 d, const quint8 *p, std::size_t len) {
   return d;
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// x^n mod P for the 16-bit polynomial, P = x^16 + 0x1021.
+constexpr quint64 xPowModP(int n) {
+  quint32 r = 1;
+  for (int i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x11021;
+  }
+  return r;
+}
+
+// Long runs fold 16-byte blocks with carry-less multiplies: a block A = H x^64
+// + L moved on by n bits is congruent to H (x^(n+64) mod P) + L (x^n mod P),
+// a value that still fits in 128 bits, so the register after the whole run is
+// the one after the folded 16 bytes and the tail. Four blocks are kept in
+// flight to hide the multiplier's latency.
+#define QX_CLMUL __attribute__((target("pclmul,ssse3")))
+
+QX_CLMUL inline __m128i loadReversed(const quint8 *at) {
+  const __m128i rev = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), rev);
+}
+
+QX_CLMUL inline __m128i fold(__m128i a, __m128i k) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00));
+}
+
+QX_CLMUL quint16 direct16Clmul(quint16 d, const quint8 *p, std::size_t len) {
+  const auto load = loadReversed;
+  static constexpr quint64 x128 = xPowModP(128), x192 = xPowModP(192);
+  static constexpr quint64 x512 = xPowModP(512), x576 = xPowModP(576);
+  const __m128i k128 = _mm_set_epi64x(qint64(x192), qint64(x128));
+  const __m128i k512 = _mm_set_epi64x(qint64(x576), qint64(x512));
+
+  // Leading zero bytes leave a zero register as it is, so the run is made a
+  // whole number of blocks by zeros in front of its first r + 16 bytes; the
+  // register enters as the first two message bytes.
+  const std::size_t r = len % 16;
+  alignas(16) quint8 head[32] = {};
+  std::memcpy(head + 16 - r, p, r + 16);
+  head[16 - r] ^= quint8(d >> 8);
+  head[17 - r] ^= quint8(d);
+  __m128i a0 = _mm_xor_si128(fold(load(head), k128), load(head + 16));
+  p += r + 16;
+  len -= r + 16;
+  if (len >= 64) {
+    __m128i a1 = load(p), a2 = load(p + 16), a3 = load(p + 32);
+    p += 48;
+    len -= 48;
+    for (; len >= 64; len -= 64, p += 64) {
+      a0 = _mm_xor_si128(fold(a0, k512), load(p));
+      a1 = _mm_xor_si128(fold(a1, k512), load(p + 16));
+      a2 = _mm_xor_si128(fold(a2, k512), load(p + 32));
+      a3 = _mm_xor_si128(fold(a3, k512), load(p + 48));
+    }
+    a0 = _mm_xor_si128(fold(a0, k128), a1);
+    a0 = _mm_xor_si128(fold(a0, k128), a2);
+    a0 = _mm_xor_si128(fold(a0, k128), a3);
+  }
+  for (; len > 0; len -= 16, p += 16) a0 = _mm_xor_si128(fold(a0, k128), load(p));
+  alignas(16) quint8 folded[16];
+  _mm_store_si128(reinterpret_cast<__m128i *>(folded),
+                  _mm_shuffle_epi8(a0, _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+  return direct16(0, folded, 16);
+}
+
+#undef QX_CLMUL
+
+bool hasClmul() {
+  static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+quint16 direct16Fast(quint16 d, const quint8 *p, std::size_t len) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (len >= 128 && hasClmul()) return direct16Clmul(d, p, len);
+#endif
+  return direct16(d, p, len);
+}
+
 quint32 direct32(quint32 d, const quint8 *p, std::size_t len) {
   const auto &t = tables32().t;
   for (; len >= 8; len -= 8, p += 8) {
@@ -109,7 +195,7 @@ quint16 Crc16Update(quint16 crc, const quint8 *data, std::size_t len) {
     return crc;
   }
   static const quint8 zeros[2] = {0, 0};
-  const quint16 d = direct16(direct16(crc, zeros, 2), data, len - 2);
+  const quint16 d = direct16Fast(direct16(crc, zeros, 2), data, len - 2);
   return d ^ quint16((data[len - 2] << 8) | data[len - 1]);
 }
 

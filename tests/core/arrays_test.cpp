@@ -102,9 +102,13 @@ TEST(CrcStep, BitwiseStepsGiveTheArrayCrcs) {
 TEST(CrcStep, TableFormEqualsBitwiseForm) {
   std::vector<quint8> data(4099);
   for (auto &b : data) b = quint8(QRandomGenerator::global()->bounded(256));
-  // Every length up to a few blocks of eight, and one long run.
+  // Every length up to a few blocks of eight, every length around where long
+  // runs take the folding path (its 16- and 64-byte steps and tails), and a
+  // few long runs.
   std::vector<std::size_t> lengths(26);
   for (std::size_t i = 0; i < lengths.size(); ++i) lengths[i] = i;
+  for (std::size_t len = 120; len <= 260; ++len) lengths.push_back(len);
+  for (std::size_t len : {1000u, 1018u, 2047u}) lengths.push_back(len);
   lengths.push_back(data.size());
   for (std::size_t len : lengths) {
     for (quint16 start16 : {quint16(0xFFFF), quint16(0), quint16(0x1D0F)}) {
