@@ -22,7 +22,8 @@ quint32 IecCrc32(const QByteArray &bytes, int mode) {
   if (bytes.size() < 4) return 0xFFFFFFFF;
   QByteArray data = bytes;
   if (mode == 0) data.append(4, '\0');
-  return core::Crc32Update(0xFFFFFFFF, reinterpret_cast<const quint8 *>(data.constData()), size_t(data.size()));
+  return core::Crc32Update(0xFFFFFFFF, reinterpret_cast<const quint8 *>(data.constData()),
+                           size_t(data.size()));
 }
 
 void MakeDefaultExtConf(quint16 protocolId, QString &text) {
@@ -106,7 +107,8 @@ bool WriteModulePortsToDbxml(network::TDBXML &db, bool fromImage, bool copyExtCo
   if (!WriteAddressesToDbxml(db, fromImage)) return false;
   const params::TModuleEntry *m = moduleOf(moduleId);
   if (!m) return false;
-  for (int port = 1; port <= m->com + m->eth; ++port) WritePortExtConfToDbxml(db, fromImage, copyExtConf, port);
+  for (int port = 1; port <= m->com + m->eth; ++port)
+    WritePortExtConfToDbxml(db, fromImage, copyExtConf, port);
   return true;
 }
 

@@ -112,9 +112,12 @@ bool BuildExtConfWriteMessages(quint16 protId, const QByteArray &block, QList<QB
 
 QByteArray WriteEchoBytes(quint16 protId, const QByteArray &message) {
   int at = -1;
-  if (protId == 61) at = 19;
-  else if (protId == 68) at = 7;
-  else if (protId == 69 || protId == 2915) at = 2;
+  if (protId == 61)
+    at = 19;
+  else if (protId == 68)
+    at = 7;
+  else if (protId == 69 || protId == 2915)
+    at = 2;
   if (at < 0 || message.size() < at + 2) return {};
   return message.mid(at, 2);
 }
@@ -351,8 +354,8 @@ bool ReadAllExtConfigs(network::TDBXML &db) {
     if (db.GetProtoId(port, w.NrCom, w.NrEvp, id)) {
       if (id == 68) {
         QString stored;
-        result = db.GetExtConf(port, true, false, stored) &&
-                 IecCrc32(HexToConfigBytes(stored).mid(7), 1) == 0;
+        result =
+            db.GetExtConf(port, true, false, stored) && IecCrc32(HexToConfigBytes(stored).mid(7), 1) == 0;
       } else {
         result = true;
       }

@@ -317,14 +317,15 @@ bool WaitForStationConnection(const QString &text, quint32 ms, const std::functi
 
 bool ReconnectAfterUdpReset(qint32 &serial) {
   if (waitHooks().Modal)
-    waitHooks().Modal(
-        T("Waiting for station reset finish before reconnection via UDP service port.") + u' ' + continueHint(),
-        10000);
+    waitHooks().Modal(T("Waiting for station reset finish before reconnection via UDP service port.") + u' ' +
+                          continueHint(),
+                      10000);
   qlink::TLinkState &st = qlink::State();
   serial = qlink::ActiveConnectedStation().SN;
   qlink::RestartIdentification();
   const qint64 udpTimeout = core::TextToInt(core::Settings.ParObec.TimeOutUDP.str());
-  WaitForStationConnection(T("Waiting for station connection."), quint32(std::clamp<qint64>(2 * udpTimeout, 0, 600000)),
+  WaitForStationConnection(T("Waiting for station connection."),
+                           quint32(std::clamp<qint64>(2 * udpTimeout, 0, 600000)),
                            [] { return qlink::State().ConnectionState == 3; });
   const quint32 index = st.ConnectionState == 3 ? connectedIndexOf(serial) : 0;
   st.ActiveStationIndex = index ? index : 1;
@@ -354,16 +355,14 @@ int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected) {
       }
       if (!stationReconnected) {
         if (waitHooks().Modal)
-          waitHooks().Modal(T("Waiting for station reset finish before sending data of external confi") + u' ' +
-                                continueHint(),
+          waitHooks().Modal(T("Waiting for station reset finish before sending data of external confi") +
+                                u' ' + continueHint(),
                             10000);
         if (qlink::State().ConnectionState != 3) {
           const qint64 ms = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()) + 2000;
-          WaitForStationConnection(T("Waiting for station connection."), quint32(std::clamp<qint64>(ms, 0, 600000)),
-                                   [] {
-                                     return qlink::State().ConnectionState == 3 ||
-                                            qlink::ActiveConnectedStation().Valid;
-                                   });
+          WaitForStationConnection(
+              T("Waiting for station connection."), quint32(std::clamp<qint64>(ms, 0, 600000)),
+              [] { return qlink::State().ConnectionState == 3 || qlink::ActiveConnectedStation().Valid; });
         }
       }
     }

@@ -84,7 +84,16 @@ TEST(ExtConfMessages, WriteMessagesAndTheirEchoes) {
   for (int i = 0; i < 2100; ++i) iec.append(char(i));
   ASSERT_TRUE(BuildExtConfWriteMessages(68, iec, m));
   ASSERT_EQ(m.size(), 3);
-  const char *heads[] = {"0132020834" "0000" "0400", "0132020834" "0400" "0400", "0132020834" "0800" "0034"};
+  const char *heads[] = {
+      "0132020834"
+      "0000"
+      "0400",
+      "0132020834"
+      "0400"
+      "0400",
+      "0132020834"
+      "0800"
+      "0034"};
   const char *echoes[] = {"0400", "0400", "0034"};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(m[i].left(9), H(heads[i])) << i;
@@ -98,21 +107,32 @@ TEST(ExtConfMessages, WriteMessagesAndTheirEchoes) {
   EXPECT_FALSE(BuildExtConfWriteMessages(68, H("0200"), m, &why));
   EXPECT_FALSE(why.isEmpty());
   EXPECT_FALSE(BuildExtConfWriteMessages(68, H("02ffff0000ffff00"), m, &why));  // shorter than its total
-  QByteArray huge = H("021c00" "0000" "1c00") + QByteArray(0x1C00, '\0');      // 7 parts
+  QByteArray huge = H("021c00"
+                      "0000"
+                      "1c00") +
+                    QByteArray(0x1C00, '\0');  // 7 parts
   EXPECT_FALSE(BuildExtConfWriteMessages(68, huge, m, &why));
   EXPECT_FALSE(BuildExtConfWriteMessages(9, H("01"), m, &why));
 }
 
 TEST(ExtConfMessages, AnswersAndTheirStorage) {
   QList<TExtConfEntry> e;
-  ASSERT_TRUE(ParseExtConfAnswer(H("01310000" "02" "00003d0003010000" "0100090001ee"), e));
+  ASSERT_TRUE(ParseExtConfAnswer(H("01310000"
+                                   "02"
+                                   "00003d0003010000"
+                                   "0100090001ee"),
+                                 e));
   ASSERT_EQ(e.size(), 2);
   EXPECT_EQ(e[0].Port, 1);
   EXPECT_EQ(e[0].ProtId, 61);
   EXPECT_EQ(e[0].Data, H("010000"));
   EXPECT_EQ(e[1].Port, 2);
   // An entry claiming more than arrived ends the answer; the whole ones stay.
-  EXPECT_FALSE(ParseExtConfAnswer(H("01310000" "02" "00003d0003010000" "0100090009ee"), e));
+  EXPECT_FALSE(ParseExtConfAnswer(H("01310000"
+                                    "02"
+                                    "00003d0003010000"
+                                    "0100090009ee"),
+                                  e));
   EXPECT_EQ(e.size(), 1);
   EXPECT_FALSE(ParseExtConfAnswer(H("01210000"), e));
 
@@ -121,21 +141,40 @@ TEST(ExtConfMessages, AnswersAndTheirStorage) {
   db.Add();
   // Port 2's protocol has none: its field is emptied.
   db.SetPol("P2", "EXTCONF", "AA55");
-  ASSERT_TRUE(ParseExtConfAnswer(H("01310000" "02" "00003d0003010000" "0100090001ee"), e));
+  ASSERT_TRUE(ParseExtConfAnswer(H("01310000"
+                                   "02"
+                                   "00003d0003010000"
+                                   "0100090001ee"),
+                                 e));
   StoreAnswerToDbxml(db, e);
   EXPECT_EQ(db.GetPol("P1", "EXTCONF"), u"010000FF"_qs);
   EXPECT_TRUE(db.GetPol("P2", "EXTCONF").isEmpty());
 
   // IEC parts: one that continues the stored part is joined, one that does not is dropped.
-  const QByteArray first = H("020006" "0000" "0004" "11223344");
+  const QByteArray first =
+      H("020006"
+        "0000"
+        "0004"
+        "11223344");
   StoreAnswerToDbxml(db, {{3, 68, first}});
-  StoreAnswerToDbxml(db, {{3, 68, H("020006" "0003" "0002" "5566")}});  // offset 3 does not follow 4
+  StoreAnswerToDbxml(db, {{3, 68,
+                           H("020006"
+                             "0003"
+                             "0002"
+                             "5566")}});  // offset 3 does not follow 4
   QString stored;
   ASSERT_TRUE(db.GetExtConf(3, true, false, stored));
   EXPECT_EQ(stored, Hx(first));
-  StoreAnswerToDbxml(db, {{3, 68, H("020006" "0004" "0002" "5566")}});
+  StoreAnswerToDbxml(db, {{3, 68,
+                           H("020006"
+                             "0004"
+                             "0002"
+                             "5566")}});
   ASSERT_TRUE(db.GetExtConf(3, true, false, stored));
-  EXPECT_EQ(stored, Hx(H("020006" "0000" "0006" "112233445566")));
+  EXPECT_EQ(stored, Hx(H("020006"
+                         "0000"
+                         "0006"
+                         "112233445566")));
 }
 
 // Module 24: three serial ports and one Ethernet port, three addresses.
@@ -220,21 +259,38 @@ TEST_F(ExtConfLive, ReadOutOfEveryPortWithAnIecBlockInTwoParts) {
   const QByteArray header = H("020bb8");
   link->sim.setHandler(1, 0x31, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
     if (r.frame.data.size() == 2)
-      return H("01310000" "02") + H("00" "0044") + char(0x04) + char(0x07) + header + H("0000" "0400") +
+      return H("01310000"
+               "02") +
+             H("00"
+               "0044") +
+             char(0x04) + char(0x07) + header +
+             H("0000"
+               "0400") +
              payload.left(1024) + H("01003d0003010000");
     const quint16 offset = quint16(quint8(r.frame.data[4]) << 8 | quint8(r.frame.data[5]));
     const quint16 rest = quint16(quint8(r.frame.data[6]) << 8 | quint8(r.frame.data[7]));
     QByteArray entry = header + r.frame.data.mid(4, 4) + payload.mid(offset, rest);
-    return H("01310000" "01") + H("00" "0044") + char(entry.size() >> 8) + char(entry.size()) + entry;
+    return H("01310000"
+             "01") +
+           H("00"
+             "0044") +
+           char(entry.size() >> 8) + char(entry.size()) + entry;
   });
   EXPECT_TRUE(ReadAllExtConfigs(db)) << dialogs_.messages.value(0).text.toStdString();
   const QList<QByteArray> asked = sent(0x31);
   ASSERT_EQ(asked.size(), 2);
   EXPECT_EQ(asked[0], H("0131"));
-  EXPECT_EQ(asked[1], H("0131" "00" "02" "0400" "07b8"));
+  EXPECT_EQ(asked[1], H("0131"
+                        "00"
+                        "02"
+                        "0400"
+                        "07b8"));
   QString iec;
   ASSERT_TRUE(db.GetExtConf(1, true, false, iec));
-  EXPECT_EQ(iec, Hx(header + H("0000" "0bb8") + payload));
+  EXPECT_EQ(iec, Hx(header +
+                    H("0000"
+                      "0bb8") +
+                    payload));
   EXPECT_EQ(db.GetPol("P2", "EXTCONF"), u"010000FF"_qs);
 }
 
@@ -248,7 +304,16 @@ TEST_F(ExtConfLive, ReadOutFailures) {
   ASSERT_FALSE(dialogs_.messages.isEmpty());
   EXPECT_EQ(dialogs_.messages.back().text, u"Unsupported function"_qs);
   // A damaged IEC block fails its check.
-  link->sim.setAnswer(1, 0x31, H("01310000" "01" "00" "0044" "0010" "020009" "0000" "0009" "200807290000000000"));
+  link->sim.setAnswer(1, 0x31,
+                      H("01310000"
+                        "01"
+                        "00"
+                        "0044"
+                        "0010"
+                        "020009"
+                        "0000"
+                        "0009"
+                        "200807290000000000"));
   EXPECT_FALSE(ReadAllExtConfigs(db));
   // A silent station: the wait ends with the communication error.
   link->sim.clearAnswers();
@@ -260,7 +325,10 @@ TEST_F(ExtConfLive, ReadOutFailures) {
 }
 
 TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
-  QByteArray iec = H("020834" "0000" "0834");
+  QByteArray iec =
+      H("020834"
+        "0000"
+        "0834");
   for (int i = 0; i < 2100; ++i) iec.append(char(i));
   int answered = 0;
   link->sim.setHandler(1, 0x32, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
@@ -272,7 +340,8 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   const QList<QByteArray> w = sent(0x32);
   ASSERT_EQ(w.size(), 4);
   EXPECT_EQ(w[1], w[2]);  // sent again after its time-out
-  EXPECT_EQ(w[3].mid(5, 4), H("0800" "0034"));
+  EXPECT_EQ(w[3].mid(5, 4), H("0800"
+                              "0034"));
   for (const auto &r : link->requestsOf(0x32)) EXPECT_EQ(r.frame.address.dest, 5);
 
   // Acknowledgements that echo the wrong bytes: three tries, then false.

@@ -7,17 +7,17 @@
 #include <QTimer>
 
 #include "core/globprom.h"
-#include "link/livelink.h"
 #include "link/linkviewimpl.h"
+#include "link/livelink.h"
 #include "link/requestengine.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
+#include "params/configread.h"
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/modulecheck.h"
 #include "params/paramwindowfill.h"
-#include "params/configread.h"
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
 
@@ -336,7 +336,8 @@ TEST_F(ConfigWrite, UdpWriteWaitsForTheStationAfterItsReset) {
   EXPECT_EQ(qlink::State().ConnectionState, 3);
   EXPECT_EQ(qlink::ActiveConnectedStation().SN, qint32(link->sim.config.SN));
   ASSERT_EQ(waits.size(), 2);
-  EXPECT_TRUE(waits[0].startsWith(u"Waiting for station reset finish before reconnection via UDP service port."_qs));
+  EXPECT_TRUE(
+      waits[0].startsWith(u"Waiting for station reset finish before reconnection via UDP service port."_qs));
   EXPECT_EQ(waits[1], u"Waiting for station connection."_qs);
   EXPECT_GE(link->requestsOf(25).size(), 1);  // identified again
 
@@ -361,7 +362,8 @@ TEST_F(ConfigWrite, ExternalConfigurationsFollowTheWrite) {
   station();
   StationImage.AddrCount = 2;
   StationImage.AddrNa[1] = 0x8001, StationImage.AddrIa[1] = 7, StationImage.AddrRoute[1] = 1;  // port 2
-  StationImage.AddrNa[2] = 0x9000, StationImage.AddrIa[2] = 8, StationImage.AddrRoute[2] = 0;  // port 1, other NA
+  StationImage.AddrNa[2] = 0x9000, StationImage.AddrIa[2] = 8,
+  StationImage.AddrRoute[2] = 0;  // port 1, other NA
   struct View : ExtConfigView {
     bool HasExtConfig(quint16 id) const override { return id == 61; }
   } view;
