@@ -21,6 +21,7 @@ class TDBXML;
 namespace params {
 
 class TStringGrid1;
+class TDbPage;
 
 class TfParam : public QDialog {
  public:
@@ -52,6 +53,16 @@ class TfParam : public QDialog {
   void NastavTlacRozdilu(bool rozdil);
   // The record a database-mode save goes to (its current record).
   void SetDatabase(network::TDBXML *db) { db_ = db; }
+
+  // The "&Database" page and the record it shows (dbpage.cpp).
+  TDbPage *DbPage() const;
+  void ShowEditStationTitle();
+  void ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc);
+  // The record fields and the image (or, without a module, the database
+  // address rows) into the current record; saved when PostIt.
+  bool SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error);
+  // Previous (-1) or next (+1) record, with wrap-around.
+  void MoveToDbRecord(network::TDBXML &db, int step);
 
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
@@ -85,6 +96,7 @@ class TfParam : public QDialog {
   QLabel *StatusBar1_;
   QLabel *StatusBar2_;
   QLabel *StatusBar3_;
+  TDbPage *dbPage_ = nullptr;
   bool jeDbf_ = false;
   network::TDBXML *db_ = nullptr;
   QHash<QString, TStringGrid1 *> grids_;
