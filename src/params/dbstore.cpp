@@ -187,7 +187,7 @@ QString CoordStoreText(const QString &shown) {
 
 bool DateStoreAllowed(const QString &text) {
   const QString t = text.trimmed();
-  return t.indexOf(u'.', 1) > 0 && !t.endsWith(u"0000");
+  return t.indexOf(u'.') > 0 && !t.endsWith(u"0000");
 }
 
 void SaveDbAddressRows(network::TDBXML &db, const QList<std::array<QString, 3>> &rows) {

@@ -197,21 +197,23 @@ bool TDbPage::SaveRecordFieldsToDb(network::TDBXML &db) {
   if (db.Count() == 0 || db.Eof()) return false;
   db.Edit();
   bool written = false;
-  const auto put = [&](const char *field, const QString &value) {
-    if (db.GetPol("ZM", field) == value) return;
+  // Fields shown trimmed are compared trimmed: showing a record changes nothing.
+  const auto put = [&](const char *field, const QString &value, bool trimmed = false) {
+    const QString stored = db.GetPol("ZM", field);
+    if ((trimmed ? stored.trimmed() : stored) == value) return;
     db.SetPol("ZM", field, value);
     written = true;
   };
-  put("NAZEV", eNazev_->text());
-  put("ZKRATKA", eZkratka_->text());
+  put("NAZEV", eNazev_->text(), true);
+  put("ZKRATKA", eZkratka_->text(), true);
   put("POLOHA_VD", CoordStoreText(ePoloha_vd_->displayText()));
   put("POLOHA_SS", CoordStoreText(ePoloha_ss_->displayText()));
   put("NADM_VYSKA", eNadm_vyska_->text());
-  put("TYP_ANTENY", eTYP_ANTENY_->text());
+  put("TYP_ANTENY", eTYP_ANTENY_->text(), true);
   put("VYS_ANTENY", eVYS_ANTENY_->text());
   put("SMER_ANTEN", eSMER_ANTEN_->text());
   if (const QString date = eDatum_->displayText().trimmed(); DateStoreAllowed(date)) put("DATUM", date);
-  put("POZNAMKA", ePoznamka_->text());
+  put("POZNAMKA", ePoznamka_->text(), true);
   return written;
 }
 
