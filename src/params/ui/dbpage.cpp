@@ -151,9 +151,16 @@ TDbPage::TDbPage(QWidget *parent)
   box->addWidget(lDatabase_);
   box->addWidget(lDatabaseDetails_);
   box->addStretch(1);
+  SetStationNameFields(this);
 }
 
+TDbPage::~TDbPage() { SetStationNameFields(nullptr); }
+
 QString TDbPage::StationName() const { return eNazev_->text(); }
+QString TDbPage::Name() const { return eNazev_->text(); }
+void TDbPage::SetName(const QString &text) { eNazev_->setText(text); }
+QString TDbPage::Shortcut() const { return eZkratka_->text(); }
+void TDbPage::SetShortcut(const QString &text) { eZkratka_->setText(text); }
 
 void TDbPage::TakeShownTexts() {
   ZkratkaOld = eZkratka_->text();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "network/tdbxml.h"
+#include "params/ui/tfeditadr.h"
 
 class QGroupBox;
 class QLabel;
@@ -14,9 +15,15 @@ class QPushButton;
 
 namespace params {
 
-class TDbPage : public QWidget {
+class TDbPage : public QWidget, public StationNameFields {
  public:
   explicit TDbPage(QWidget *parent = nullptr);
+  ~TDbPage() override;
+
+  QString Name() const override;
+  void SetName(const QString &text) override;
+  QString Shortcut() const override;
+  void SetShortcut(const QString &text) override;
 
   // The record's fields into the controls; the last-shown texts follow.
   void ShowRecordFields(network::TDBXML &db);

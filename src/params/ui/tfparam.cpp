@@ -112,6 +112,7 @@ TfParam::TfParam(QWidget *parent)
   sheets_.insert(QStringLiteral("tlacObec"), obec);
   addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"),
               QStringLiteral("GridAdr"));
+  addAddressButtons(sheets_.value(QStringLiteral("tlacAdresy")));
   addGridPage(NazevVF_, QStringLiteral("tlacVF"), QStringLiteral("&Basic"), QStringLiteral("GridVF"));
   // The Ethernet page: the global grid over the pages of the Ethernet ports.
   auto *eth = core::Named<QWidget>(NazevVF_, u"tETH");

@@ -64,10 +64,18 @@ class TfParam : public QDialog {
   // Previous (-1) or next (+1) record, with wrap-around.
   void MoveToDbRecord(network::TDBXML &db, int step);
 
+  // The address buttons of the addresses page (addressbuttons.cpp).
+  void Button31Click();
+  void Button32Click();
+  void butSmazAdresuClick();
+  void RemoveAddressesOfPort(int port);
+
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
 
  private:
+  void addAddressButtons(QWidget *page);
+  void refillAfterAddressChange();
   TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
                             const QString &grid);
   void applyPages();
