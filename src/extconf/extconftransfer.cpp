@@ -335,7 +335,12 @@ void TExtConfTransfer::TdTimerTimer() {
 }
 
 void TExtConfTransfer::WaitDone() {
-  while (!ConfigDone) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  // Waits for events in slices instead of spinning; the timers run meanwhile.
+  while (!ConfigDone) {
+    QEventLoop slice;
+    QTimer::singleShot(20, &slice, &QEventLoop::quit);
+    slice.exec();
+  }
   RdTimer.stop();
   TdTimer.stop();
 }

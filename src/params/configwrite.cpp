@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/conversions.h"
@@ -308,7 +310,9 @@ bool WaitForStationConnection(const QString &text, quint32 ms, const std::functi
   clock.start();
   bool ok = done();
   while (!ok && clock.elapsed() < qint64(ms) && !(h.ConnectionWaitEnded && h.ConnectionWaitEnded())) {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QEventLoop slice;  // waits for events instead of spinning
+    QTimer::singleShot(20, &slice, &QEventLoop::quit);
+    slice.exec();
     ok = done();
   }
   if (h.CloseConnectionWait) h.CloseConnectionWait();
