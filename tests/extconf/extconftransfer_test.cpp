@@ -15,6 +15,7 @@
 #include "params/moduletable.h"
 #include "params/sampleconfig_test.h"
 #include "support/scripteddialogs.h"
+#include "support/simconfig.h"
 
 using namespace extconf;
 
@@ -349,6 +350,31 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   link->sim.setAnswer(1, 0x32, H("01320000"));
   EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
   EXPECT_EQ(sent(0x32).size(), 3);
+}
+
+// The whole configuration read of a station whose port 1 runs the meter
+// list protocol brings that port's block into the extended database.
+TEST_F(ExtConfLive, ConfigurationReadTakesTheExtendedConfigurations) {
+  testsupport::SimConfig cfg;
+  cfg.basic = QByteArray(120, '\0');
+  cfg.basic[params::ModuleTypeIdByte - 1] = 24;
+  cfg.basic[99] = 61;
+  cfg.basic[108] = 9;
+  cfg.basic[117] = 9;
+  cfg.ports[1] = {61, H("00140d")};
+  cfg.attach(link->sim);
+  link->sim.setAnswer(1, 0x31,
+                      H("01310000"
+                        "01"
+                        "00003d0005010001aabb"));
+  InstallExtConfigView();
+  network::TDBXML ext;
+  EXPECT_TRUE(params::ReadConfigFromStation(0, true, &ext)) << dialogs_.messages.value(0).text.toStdString();
+  EXPECT_EQ(ext.GetPol("VF", "MODUL"), u"24"_qs);
+  EXPECT_EQ(ext.GetPol("VF", "SOFTFUNKCECOM1"), u"61"_qs);
+  EXPECT_EQ(ext.GetPol("P1", "EXTCONF"), u"010001AABB99"_qs);
+  EXPECT_EQ(params::BasicConfigBlock[99], 61);  // the configuration itself is as read
+  params::SetExtConfigView(nullptr);
 }
 
 }  // namespace
