@@ -340,6 +340,14 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   EXPECT_TRUE(SendExtConfig(1, 5, 68, Hx(iec)));
   const QList<QByteArray> w = sent(0x32);
   ASSERT_EQ(w.size(), 4);
+  EXPECT_EQ(w[0], H("0132020834"
+                    "0000"
+                    "0400") +
+                      iec.mid(7, 1024));
+  EXPECT_EQ(w[1], H("0132020834"
+                    "0400"
+                    "0400") +
+                      iec.mid(7 + 1024, 1024));
   EXPECT_EQ(w[1], w[2]);  // sent again after its time-out
   EXPECT_EQ(w[3].mid(5, 4), H("0800"
                               "0034"));
@@ -349,7 +357,9 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   link->sim.requests.clear();
   link->sim.setAnswer(1, 0x32, H("01320000"));
   EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
-  EXPECT_EQ(sent(0x32).size(), 3);
+  const QList<QByteArray> tries = sent(0x32);
+  ASSERT_EQ(tries.size(), 3);
+  for (const QByteArray &t : tries) EXPECT_EQ(t, H("0132") + QByteArray(17, '\0') + H("0002aabb"));
 }
 
 // The whole configuration read of a station whose port 1 runs the meter
