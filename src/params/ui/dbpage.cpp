@@ -28,6 +28,11 @@
 namespace params {
 
 namespace {
+QList<TDbPage *> &openPages() {
+  static QList<TDbPage *> pages;
+  return pages;
+}
+
 QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
 
 // The masked date as the record holds it: day and month of one or two
@@ -151,10 +156,16 @@ TDbPage::TDbPage(QWidget *parent)
   box->addWidget(lDatabase_);
   box->addWidget(lDatabaseDetails_);
   box->addStretch(1);
+  openPages().append(this);
   SetStationNameFields(this);
 }
 
-TDbPage::~TDbPage() { SetStationNameFields(nullptr); }
+TDbPage::~TDbPage() {
+  // The newest editor still open takes the name fields over.
+  openPages().removeAll(this);
+  if (CurrentStationNameFields() == this)
+    SetStationNameFields(openPages().isEmpty() ? nullptr : openPages().last());
+}
 
 QString TDbPage::StationName() const { return eNazev_->text(); }
 QString TDbPage::Name() const { return eNazev_->text(); }

@@ -191,6 +191,7 @@ TEditAddressOffer &EditAddressOffer() {
 }
 
 void SetStationNameFields(StationNameFields *fields) { nameFields = fields; }
+StationNameFields *CurrentStationNameFields() { return nameFields; }
 
 bool SetNamesFromAddresses() {
   const quint16 activeNa = network::Net().ActiveNa;

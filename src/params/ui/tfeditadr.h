@@ -68,6 +68,7 @@ class StationNameFields {
   virtual void SetShortcut(const QString &text) = 0;
 };
 void SetStationNameFields(StationNameFields *fields);  // nullptr: none
+StationNameFields *CurrentStationNameFields();
 
 // The interface addresses of the active network whose port protocol allows
 // them become the edited station's IA text in the main window's list; empty
