@@ -1,5 +1,6 @@
 #include "params/ui/dbpage.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -165,6 +166,19 @@ TDbPage::~TDbPage() {
   openPages().removeAll(this);
   if (CurrentStationNameFields() == this)
     SetStationNameFields(openPages().isEmpty() ? nullptr : openPages().last());
+}
+
+void TDbPage::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (!watching_ && window() != this) {
+    window()->installEventFilter(this);
+    watching_ = true;
+  }
+}
+
+bool TDbPage::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == window() && event->type() == QEvent::WindowActivate) TakeShownTexts();
+  return QWidget::eventFilter(watched, event);
 }
 
 QString TDbPage::StationName() const { return eNazev_->text(); }

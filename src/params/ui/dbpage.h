@@ -50,6 +50,11 @@ class TDbPage : public QWidget, public StationNameFields {
   QString ZkratkaOld, NazevOld, PolohaVDOld, PolohaSSOld, NadmVysOld, TypAntenyOld, VysAntenyOld,
       SmerAntenyOld, DatumOld, PoznOld;
 
+ protected:
+  // Every activation of the editor takes the last-shown texts again.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+
  private:
   QLineEdit *eHlavniNazev_;
   QLabel *labNazev_;
@@ -82,6 +87,7 @@ class TDbPage : public QWidget, public StationNameFields {
   QPushButton *tlNasled_;
   QLabel *lDatabase_;
   QLabel *lDatabaseDetails_;
+  bool watching_ = false;
 };
 
 }  // namespace params

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -165,6 +167,10 @@ TEST_F(DbPage, WalkingRecordsWritesOnlyWhatChanged) {
   db.First();
   db.MoveBy(1);
   retype(edit(form, "eZkratka"), u"V2"_qs);
+  // An activation of the window takes the shown texts again.
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(&form, &activate);
+  EXPECT_EQ(form.DbPage()->ZkratkaOld, u"V2"_qs);
   QTest::mouseClick(next, Qt::LeftButton);
   network::TDBXML again;
   again.SetTableName(db.TableName());
