@@ -50,6 +50,7 @@
 #include "params/ui/tfinstal.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tfrozdilmod.h"
+#include "params/ui/writewaits.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -133,6 +134,7 @@ int main(int argc, char **argv) {
   params::InstallInstallationFunction();
   params::InstallLinkReplyServices();
   params::InstallModuleDifferencesDialog();
+  params::InstallWriteWaits();
   extconf::InstallExtConfigView();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();

@@ -527,7 +527,7 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
     const TImageSnapshot saved = TakeImageSnapshot();
     bool any = false;
     for (int port = 1; port <= ports && !any; ++port) any = extView->HasExtConfig(GetPortProtocolId(port));
-    if (any && !extView->WriteModulePortsToDbxml(*extDb, true, true)) ok = false;
+    if (any && !extView->WriteModulePortsToDbxml(*extDb, true, false)) ok = false;
     RestoreImageSnapshot(saved);
     if (any && ok) {
       const auto reply = st.ReplyBuffer;

@@ -1,14 +1,23 @@
 #include "params/configwrite.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+
+#include "core/conversions.h"
 #include "core/converterror.h"
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/waits.h"
+#include "link/connection.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
 #include "link/requestengine.h"
@@ -16,6 +25,7 @@
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
 #include "params/checkwritereply.h"
+#include "params/configread.h"
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/modulecheck.h"
@@ -67,6 +77,32 @@ QByteArray bytes(std::initializer_list<int> values) {
   QByteArray out;
   for (int v : values) out.append(char(quint8(v)));
   return out;
+}
+
+ExtConfigSender &extSender() {
+  static ExtConfigSender sender;
+  return sender;
+}
+
+TWriteWaitHooks &waitHooks() {
+  static TWriteWaitHooks hooks;
+  return hooks;
+}
+
+QString continueHint() { return T("If reset is over, press Continue, wait otherwise."); }
+
+// The connected station with this serial number (from 1); 0 for none.
+quint32 connectedIndexOf(qint32 serial) {
+  const qlink::TLinkState &st = qlink::State();
+  for (quint32 i = 1; i <= quint32(qlink::MaxConnectedStations); ++i)
+    if (st.ConnectedStations[i].Valid && st.ConnectedStations[i].SN == serial) return i;
+  return 0;
+}
+
+// The station being written is one of those connected on the link.
+bool writtenStationConnected() {
+  const std::optional<qint32> n = core::CurrentNetworkView().ModifikovanyObjekt();
+  return n && core::IsStationConnected(*n);
 }
 
 bool reconnected() { return qlink::State().ConnectEvent[0] != 0; }
@@ -264,9 +300,104 @@ bool CheckBlockResults(QString &text) {
   return ok;
 }
 
+void SetExtConfigSender(ExtConfigSender sender) { extSender() = std::move(sender); }
+void SetWriteWaitHooks(TWriteWaitHooks hooks) { waitHooks() = std::move(hooks); }
+
+bool WaitForStationConnection(const QString &text, quint32 ms, const std::function<bool()> &done) {
+  TWriteWaitHooks &h = waitHooks();
+  if (h.ShowConnectionWait) h.ShowConnectionWait(text, ms);
+  QElapsedTimer clock;
+  clock.start();
+  bool ok = done();
+  while (!ok && clock.elapsed() < qint64(ms) && !(h.ConnectionWaitEnded && h.ConnectionWaitEnded())) {
+    QEventLoop slice;  // waits for events instead of spinning
+    QTimer::singleShot(20, &slice, &QEventLoop::quit);
+    slice.exec();
+    ok = done();
+  }
+  if (h.CloseConnectionWait) h.CloseConnectionWait();
+  return ok;
+}
+
+bool ReconnectAfterUdpReset(qint32 &serial) {
+  if (waitHooks().Modal)
+    waitHooks().Modal(T("Waiting for station reset finish before reconnection via UDP service port.") + u' ' +
+                          continueHint(),
+                      10000);
+  qlink::TLinkState &st = qlink::State();
+  serial = qlink::ActiveConnectedStation().SN;
+  qlink::RestartIdentification();
+  const qint64 udpTimeout = core::TextToInt(core::Settings.ParObec.TimeOutUDP.str());
+  WaitForStationConnection(T("Waiting for station connection."),
+                           quint32(std::clamp<qint64>(2 * udpTimeout, 0, 600000)),
+                           [] { return qlink::State().ConnectionState == 3; });
+  const quint32 index = st.ConnectionState == 3 ? connectedIndexOf(serial) : 0;
+  st.ActiveStationIndex = index ? index : 1;
+  return index != 0;
+}
+
+int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected) {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  bool prepared = false;
+  for (int n = 1; n <= com + eth; ++n) {
+    quint16 id = 0xFFFF;
+    if (!extDb.GetProtoId(n, com, eth, id)) id = 0xFFFF;
+    QString text = extDb.GetPol("P" + QByteArray::number(n), "EXTCONF");
+    if (!CurrentExtConfigView().HasExtConfig(id) || text.isEmpty()) continue;
+    if (!prepared) {
+      prepared = true;
+      if (core::Settings.DruhAdresovani == core::Uni) {
+        core::ShowError(T("Function can not be completed using SNA."));
+        return WriteExtConfigSna;
+      }
+      QString name;
+      int file = 0;
+      if (!FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true)) {
+        core::ShowError(T("File not found ") + name + u'.' + T("The operation can not be finished"));
+        return WriteFailed;
+      }
+      if (!stationReconnected) {
+        if (waitHooks().Modal)
+          waitHooks().Modal(T("Waiting for station reset finish before sending data of external confi") +
+                                u' ' + continueHint(),
+                            10000);
+        if (qlink::State().ConnectionState != 3) {
+          const qint64 ms = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()) + 2000;
+          WaitForStationConnection(
+              T("Waiting for station connection."), quint32(std::clamp<qint64>(ms, 0, 600000)),
+              [] { return qlink::State().ConnectionState == 3 || qlink::ActiveConnectedStation().Valid; });
+        }
+      }
+    }
+    // The port must answer in the network of the station the link goes through.
+    const quint16 na = qlink::ActiveConnectedStation().NA;
+    TAddrFormat f;
+    quint16 ia = 0;
+    bool found = false;
+    if (GetAddrFormat(BasicConfigBlock[ModuleTypeIdByte - 1], f)) {
+      for (int i = 1; i <= qMin<int>(StationImage.AddrCount, MaxAddrEntries) && !found; ++i) {
+        const quint16 entryNa = StationImage.AddrNa[size_t(i)];
+        if (entryNa == 0 || entryNa == 0x8200 || entryNa == 0xFFFF) continue;
+        if ((StationImage.AddrRoute[size_t(i)] & f.RouteMask) + 1 == n && entryNa == na) {
+          ia = StationImage.AddrIa[size_t(i)];
+          found = true;
+        }
+      }
+    }
+    if (!found) return WriteExtConfigFailed;
+    text.chop(2);
+    if (!extSender() || !extSender()(n, ia, id, text)) {
+      core::ShowError(T("Error while saving data of external configuration.") + u' ' +
+                      T("The operation can not be finished"));
+      return WriteExtConfigFailed;
+    }
+  }
+  return WriteOk;
+}
+
 int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError, quint16 &result,
                          bool allowModuleChange, network::TDBXML *extDb) {
-  Q_UNUSED(extDb);
   result = 0;
   QString disallowed;
 
@@ -334,7 +465,20 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
     if (!sendWrite(request, pos, showCommError, result, ok)) return WriteFailed;
   }
 
+  const bool udpReset = core::Settings.ParPrenos.TypPortu == 1 && writtenStationConnected();
+  qint32 serial = 0;
+  if (udpReset && !ReconnectAfterUdpReset(serial)) {
+    const QString text = T("The station has not connected again after its reset.");
+    core::ShowError(text);
+    qlink::WriteLog(text + qlink::LogContext());
+    return WriteFailed;
+  }
+
   LastWrittenBasicBlock = BasicConfigBlock;
+  if (extDb && extDb->Active()) {
+    const int sent = SendExtConfigsOfWrite(*extDb, udpReset);
+    if (sent != WriteOk) return sent;
+  }
   if (!disallowed.isEmpty())
     core::ShowText(disallowed + u' ' + T("not allowed.") + u' ' +
                    T(" The protocol must be turned on in \"Modem properties\" tab."));
@@ -344,7 +488,7 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
     db.First();
     db.MoveBy(stationNo - 1);
     QString saveError;
-    if (!SaveImageToDb(true, db, nullptr, &saveError)) {
+    if (!SaveImageToDb(true, db, extDb && extDb->Active() ? extDb : nullptr, &saveError)) {
       core::ShowError(T("Configuration has been stored to station") + u'\n' + saveError);
       return WriteFailed;
     }
@@ -354,6 +498,11 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
     if (showStored) core::ShowTimedMessage(text, 1500);
   } else {
     LogStoreDone(showStored);
+  }
+  if (udpReset) {
+    qlink::State().ActiveStationIndex = 1;
+    if (const quint32 index = connectedIndexOf(serial)) qlink::State().ActiveStationIndex = index;
+    qlink::ShowConnectionStatus(false);
   }
   return WriteOk;
 }

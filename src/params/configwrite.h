@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 #include "core/arrayofbyte.h"
 #include "params/stationimage.h"
@@ -45,6 +46,34 @@ void AddBlockConfigurations(core::Pole2048 &request, quint16 &pos, quint16 &offs
 
 // Judges the blocks' results in the reply; Text the collected errors.
 bool CheckBlockResults(QString &text);
+
+// Sends one port's extended configuration (hex text without its check
+// byte) to the station at Ia; installed by the extended configuration side.
+using ExtConfigSender = std::function<bool(int port, quint16 ia, quint16 protocolId, const QString &text)>;
+void SetExtConfigSender(ExtConfigSender sender);
+
+// The waits of the write around a station's reset, shown by the windows.
+// Without them nothing is shown: the modal wait returns at once and the
+// connection wait runs its time with no window.
+struct TWriteWaitHooks {
+  // Modal, button "Continue", closes by itself after Ms.
+  std::function<void(const QString &text, quint32 ms)> Modal;
+  // Modeless with button "Continue"; Ended is True once it was pressed.
+  std::function<void(const QString &text, quint32 ms)> ShowConnectionWait;
+  std::function<bool()> ConnectionWaitEnded;
+  std::function<void()> CloseConnectionWait;
+};
+void SetWriteWaitHooks(TWriteWaitHooks hooks);
+// Processes window messages until Done, Ms pass or the wait's button is
+// pressed; True when Done.
+bool WaitForStationConnection(const QString &text, quint32 ms, const std::function<bool()> &done);
+
+// After a write over UDP to a station connected on the link: the wait for
+// its reset and its identification again. False when it did not come back
+// (ActiveStationIndex is then 1).
+bool ReconnectAfterUdpReset(qint32 &serial);
+// The external configurations of ExtDb into the station; a TWriteResult.
+int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected);
 
 int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError, quint16 &result,
                          bool allowModuleChange, network::TDBXML *extDb);

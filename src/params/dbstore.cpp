@@ -3,15 +3,20 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "core/dialoghost.h"
+#include "core/globprom.h"
+#include "core/textformats.h"
 #include "core/translate.h"
 #include "core/waits.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
+#include "params/compare.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"
 #include "params/portprotocol.h"
+#include "params/protocolchoice.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 
@@ -172,6 +177,95 @@ int CheckConfigurationDatabase(network::TDBXML &db, QString *error) {
   }
   core::HideWait();
   return completed;
+}
+
+QString CoordStoreText(const QString &shown) {
+  // An empty masked edit holds only its literals: no position.
+  if (!std::any_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isLetterOrNumber(); })) return {};
+  return (shown.mid(0, 2) + u'.' + shown.mid(3, 2) + u'.' + shown.mid(6, 3).trimmed()).trimmed();
+}
+
+bool DateStoreAllowed(const QString &text) {
+  const QString t = text.trimmed();
+  return t.indexOf(u'.') > 0 && !t.endsWith(u"0000");
+}
+
+void SaveDbAddressRows(network::TDBXML &db, const QList<std::array<QString, 3>> &rows) {
+  for (int r = 1; r <= MaxAddrEntries; ++r) {
+    const QByteArray n = QByteArray::number(r);
+    db.DelParam("VF", "ADR" + n);
+    db.DelParam("VF", "LADR" + n);
+    db.DelParam("VF", "ROUTTAB" + n);
+    if (r > rows.size()) continue;
+    const std::array<QString, 3> &row = rows[r - 1];
+    const quint16 na = core::Hex4ToWord(row[0].trimmed().remove(u'H').remove(u'h'));
+    if (na == 0x0000 || na == 0x8200 || na == 0xFFFF) continue;
+    db.SetPol("VF", "ADR" + n, row[0]);
+    db.SetPol("VF", "LADR" + n, row[1]);
+    db.SetPol("VF", "ROUTTAB" + n, QString::number(row[2].trimmed().toInt() - 1));
+  }
+}
+
+quint8 FwHintFlag(int entry, int record, quint16 id) {
+  const QList<core::TFwHistoryEntry> &table = core::FirmwareHistory;
+  if (entry < 0 || entry >= table.size() || record < 0 || record >= table[entry].Par.size()) return 0;
+  for (const core::TProtWeight &item : table[entry].Par[record].SezProt)
+    if (item.IdProt == id) return item.Vaha;
+  return 0;
+}
+
+QString ProtocolNameById(quint16 id) {
+  QString name = ProtocolName(id);
+  const qsizetype star = name.indexOf(u'*');
+  if (star >= 0) name.remove(star, 1);
+  return name.trimmed();
+}
+
+void BuildFwUpdateHints(quint8 moduleKind, const QString &version, const QList<quint16> &ids,
+                        QStringList &hints) {
+  hints.clear();
+  QString basic, protocols;
+  const QList<core::TFwHistoryEntry> &table = core::FirmwareHistory;
+  for (int e = 0; e < table.size(); ++e) {
+    if (table[e].Kod != moduleKind) continue;
+    for (int r = 0; r < table[e].Par.size(); ++r) {
+      if (table[e].Par[r].FW != version) continue;
+      for (quint16 id : ids) {
+        if (FwHintFlag(e, r, id) != 1) continue;
+        if (id == 0xFFFF) {
+          basic = T("For correct operation of the station, regarding basic parameters,");
+        } else if (const QString name = ProtocolNameById(id); !name.isEmpty()) {
+          if (!protocols.isEmpty()) protocols += u',';
+          protocols += name;
+        }
+      }
+    }
+  }
+  QString text = basic;
+  if (!protocols.isEmpty()) {
+    QString more = T("For correct operation of the station, regarding protocol parameters,");
+    if (!basic.isEmpty()) {
+      text += QStringLiteral(" a ") + more;
+    } else {
+      if (!more.isEmpty()) more[0] = more[0].toUpper();
+      text = more;
+    }
+    text += u' ' + protocols;
+  }
+  if (!text.isEmpty()) hints << text + T(" the FW must be updated to latest version.");
+}
+
+void ShowFwUpdateHints() {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  QList<quint16> ids{0xFFFF};
+  for (int n = 1; n <= qMin(com + eth, PortConfigBlockCount); ++n)
+    if (const quint16 id = GetPortProtocolId(n); id != 0xFFFF) ids << id;
+  const QByteArray v = GetFirmwareVersion();
+  const QString version = QString::fromLatin1(v.toHex().toUpper());
+  QStringList hints;
+  BuildFwUpdateHints(quint8(BasicConfigBlock[ModuleTypeIdByte - 1] & 0x1F), version, ids, hints);
+  if (!hints.isEmpty()) core::ShowText(hints.join(u'\n'));
 }
 
 }  // namespace params

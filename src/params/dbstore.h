@@ -3,8 +3,11 @@
 // database: sections "VF" and "EX", the ports' "P<n>" sections (keeping
 // their external configuration), and the block configurations.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
+#include <array>
 
 namespace network {
 class TDBXML;
@@ -38,5 +41,26 @@ bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error
 // The same for every record with a module; each completed record is saved.
 // The number of records completed, -1 when saving failed.
 int CheckConfigurationDatabase(network::TDBXML &db, QString *error);
+
+// --- station record fields of the "&Database" page
+// A position shown as "50°02'05N''" is stored as "50.02.05N".
+QString CoordStoreText(const QString &shown);
+// A date is stored only when it holds a "." after its first character and
+// its year is not "0000".
+bool DateStoreAllowed(const QString &text);
+// The rows of the database address grid (NA, IA, port as shown) into
+// "ADR<r>", "LADR<r>" and "ROUTTAB<r>" of the current record, rows 1..20.
+void SaveDbAddressRows(network::TDBXML &db, const QList<std::array<QString, 3>> &rows);
+
+// --- firmware hints from the firmware history (core FirmwareHistory)
+// The flag of the first item with this id (0xFFFF for the basic
+// parameters) in record Record of entry Entry; 0 when none.
+quint8 FwHintFlag(int entry, int record, quint16 id);
+// The LISTCOM.PAR name of a protocol without its first "*", trimmed.
+QString ProtocolNameById(quint16 id);
+void BuildFwUpdateHints(quint8 moduleKind, const QString &version, const QList<quint16> &ids,
+                        QStringList &hints);
+// For the station just read: the hints in a message box, when any.
+void ShowFwUpdateHints();
 
 }  // namespace params

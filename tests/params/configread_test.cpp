@@ -383,8 +383,9 @@ TEST_P(ConfigRead, ExtendedConfigurationsGoToTheirDatabase) {
   cfg.attach(link->sim);
   struct View : ExtConfigView {
     bool HasExtConfig(quint16 id) const override { return id == 61; }
-    bool WriteModulePortsToDbxml(network::TDBXML &, bool fromImage, bool) override {
+    bool WriteModulePortsToDbxml(network::TDBXML &, bool fromImage, bool copyExtConf) override {
       fromImageSeen = fromImage;
+      copySeen = copyExtConf;
       BasicConfigBlock.fill(0);  // what it changes is put back
       StationImage.PortLength[1] = 0;
       return writes;
@@ -394,13 +395,14 @@ TEST_P(ConfigRead, ExtendedConfigurationsGoToTheirDatabase) {
       qlink::State().ReplyBuffer[5] = 0xEE;
       return readResult;
     }
-    bool fromImageSeen = false, writes = true, readResult = true;
+    bool fromImageSeen = false, copySeen = true, writes = true, readResult = true;
     int reads = 0;
   } view;
   SetExtConfigView(&view);
   network::TDBXML db;
   EXPECT_TRUE(ReadConfigFromStation(0, true, &db));
   EXPECT_TRUE(view.fromImageSeen);
+  EXPECT_FALSE(view.copySeen);  // the ports' blocks stay empty until the station sends them
   EXPECT_EQ(view.reads, 1);
   EXPECT_EQ(block(BasicConfigBlock, 120), cfg.basic);
   EXPECT_EQ(StationImage.PortLength[1], 3);

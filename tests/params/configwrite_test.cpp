@@ -4,18 +4,22 @@
 #include "params/configwrite.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include "core/globprom.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/requestengine.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
+#include "params/configread.h"
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/modulecheck.h"
 #include "params/paramwindowfill.h"
 #include "sampleconfig_test.h"
+#include "support/fakeviews.h"
 
 using namespace params;
 using namespace paramstest;
@@ -311,6 +315,106 @@ TEST_F(ConfigWrite, FactoryPageWrite) {
   EXPECT_TRUE(WriteFactoryWindow());
   EXPECT_TRUE(writes().value(0).contains(H("6000")));  // an empty factory section
   EXPECT_EQ(dialogs_.messages.value(0).text, u"Parameter has zero position."_qs);
+}
+
+// Over UDP the written station resets: the write waits until the link
+// has identified it again, and a station that never comes back fails the
+// write instead of reporting it stored.
+TEST_F(ConfigWrite, UdpWriteWaitsForTheStationAfterItsReset) {
+  testsupport::FakeNetwork network;
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  network.modifikovany = 1;
+  network.serial[1] = qint32(link->sim.config.SN);
+  station();
+  QStringList waits;
+  SetWriteWaitHooks({[&](const QString &text, quint32) { waits << text; },
+                     [&](const QString &text, quint32) { waits << text; }, nullptr, nullptr});
+  link->sim.setStatusReplies(1, 6, {0});
+  quint16 result = 0;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteOk);
+  EXPECT_EQ(qlink::State().ConnectionState, 3);
+  EXPECT_EQ(qlink::ActiveConnectedStation().SN, qint32(link->sim.config.SN));
+  ASSERT_EQ(waits.size(), 2);
+  EXPECT_TRUE(
+      waits[0].startsWith(u"Waiting for station reset finish before reconnection via UDP service port."_qs));
+  EXPECT_EQ(waits[1], u"Waiting for station connection."_qs);
+  EXPECT_GE(link->requestsOf(25).size(), 1);  // identified again
+
+  // The station goes silent after accepting the write.
+  link->sim.setHandler(1, 6, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QTimer::singleShot(0, [this] { link->sim.behaviour.silent = true; });
+    return H("010600");
+  });
+  LastWrittenBasicBlock.fill(0);
+  dialogs_.messages.clear();
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteFailed);
+  EXPECT_EQ(qlink::State().ActiveStationIndex, 1u);
+  EXPECT_NE(LastWrittenBasicBlock, BasicConfigBlock);
+  ASSERT_FALSE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(dialogs_.messages.back().text, u"The station has not connected again after its reset."_qs);
+  SetWriteWaitHooks({});
+}
+
+// The ports' external configurations follow a successful write, each to
+// the IA its port answers at in the link's network.
+TEST_F(ConfigWrite, ExternalConfigurationsFollowTheWrite) {
+  station();
+  StationImage.AddrCount = 2;
+  StationImage.AddrNa[1] = 0x8001, StationImage.AddrIa[1] = 7, StationImage.AddrRoute[1] = 1;  // port 2
+  StationImage.AddrNa[2] = 0x9000, StationImage.AddrIa[2] = 8,
+  StationImage.AddrRoute[2] = 0;  // port 1, other NA
+  struct View : ExtConfigView {
+    bool HasExtConfig(quint16 id) const override { return id == 61; }
+  } view;
+  SetExtConfigView(&view);
+  struct Sent {
+    int port;
+    quint16 ia, id;
+    QString text;
+  };
+  QList<Sent> sent;
+  bool accept = true;
+  SetExtConfigSender([&](int port, quint16 ia, quint16 id, const QString &text) {
+    sent.append({port, ia, id, text});
+    return accept;
+  });
+  network::TDBXML ext;
+  ext.SetActive(true);
+  ext.Add();
+  ext.SetPol("VF", "SOFTFUNKCECOM2", "61");
+  ext.SetPol("P2", "EXTCONF", "010000FF");
+  ext.SetPol("VF", "SOFTFUNKCECOM1", "9");
+  ext.SetPol("P1", "EXTCONF", "0102FD");  // its protocol has none
+  link->sim.setStatusReplies(1, 6, {0});
+  quint16 result = 0;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, &ext), WriteOk);
+  ASSERT_EQ(sent.size(), 1);
+  EXPECT_EQ(sent[0].port, 2);
+  EXPECT_EQ(sent[0].ia, 7);
+  EXPECT_EQ(sent[0].id, 61);
+  EXPECT_EQ(sent[0].text, u"010000"_qs);
+
+  accept = false;
+  dialogs_.messages.clear();
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, &ext), WriteExtConfigFailed);
+  ASSERT_FALSE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(dialogs_.messages.back().text,
+            u"Error while saving data of external configuration. The operation can not be finished"_qs);
+
+  // Port 2 answering only in another network: not sent, no message.
+  StationImage.AddrNa[1] = 0x9000;
+  sent.clear();
+  dialogs_.messages.clear();
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, &ext), WriteExtConfigFailed);
+  EXPECT_TRUE(sent.isEmpty());
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+
+  core::Settings.DruhAdresovani = core::Uni;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, &ext), WriteExtConfigSna);
+  core::Settings.DruhAdresovani = core::SitZnamaAdr;
+  SetExtConfigSender(nullptr);
+  SetExtConfigView(nullptr);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/converterror.h"
 #include "core/dialoghost.h"
+#include "core/networkview.h"
+#include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "link/linkstate.h"
@@ -23,6 +26,8 @@
 namespace params {
 
 namespace {
+StationNameFields *nameFields = nullptr;
+
 QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
 QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
 int portCount() {
@@ -122,6 +127,8 @@ void TfEditAdr::Prepare(bool add, int entry, int port) {
   }
   PuvodniLogCislo = quint16(eLogCis_->text().toUInt());
   VystupOk = false;
+  const TEditAddressOffer &offer = EditAddressOffer();
+  cDuplic_->setVisible(offer.OfferDuplicate && network::Dbf1.Count() > 1 && offer.BasicPageVisible);
   NastavPovolRozsahy();
 }
 
@@ -172,11 +179,53 @@ void TfEditAdr::Button1Click() {
   }
   CompactAddrTable();
   EncodeAddrTable();
+  SetNamesFromAddresses();
+  EditAddressOffer().DuplicateTicked = !cDuplic_->isHidden() && cDuplic_->isChecked();
   VystupOk = true;
   accept();
 }
 
+TEditAddressOffer &EditAddressOffer() {
+  static TEditAddressOffer offer;
+  return offer;
+}
+
+void SetStationNameFields(StationNameFields *fields) { nameFields = fields; }
+StationNameFields *CurrentStationNameFields() { return nameFields; }
+
+bool SetNamesFromAddresses() {
+  const quint16 activeNa = network::Net().ActiveNa;
+  QStringList list;
+  QString first;
+  for (int i = 1; i <= qMin(ModuleAddrCount(), MaxAddrEntries); ++i) {
+    const int k = StationImage.AddrRoute[size_t(i)] & 3;
+    if (k >= 3 || StationImage.AddrNa[size_t(i)] != activeNa) continue;
+    const quint16 ia = StationImage.AddrIa[size_t(i)];
+    const quint16 id =
+        quint16(BasicConfigBlock[size_t(98 + 9 * k)] << 8 | BasicConfigBlock[size_t(99 + 9 * k)]);
+    bool allowed = false;
+    try {
+      allowed = core::IsAddressAllowed(ia, id);
+    } catch (const core::ConvertError &) {
+      allowed = false;  // a damaged protocol rule allows nothing
+    }
+    if (!allowed) continue;
+    list << QString::number(ia);
+    if (first.isEmpty()) first = list.last().left(10);
+  }
+  if (!list.isEmpty() && nameFields) {
+    if (nameFields->Name().trimmed().isEmpty()) nameFields->SetName(list.join(u','));
+    if (nameFields->Shortcut().trimmed().isEmpty()) nameFields->SetShortcut(first);
+  }
+  if (const std::optional<qint32> row = core::CurrentNetworkView().ModifikovanyObjekt()) {
+    core::SetStationIaText(*row, list.join(u','));
+    if (nameFields) core::SetStationShortcut(*row, nameFields->Shortcut());
+  }
+  return !list.isEmpty();
+}
+
 bool EditAddress(bool add, int entry, int port) {
+  EditAddressOffer().DuplicateTicked = false;
   TfEditAdr dialog;
   dialog.Prepare(add, entry, port);
   core::RunForm(dialog);

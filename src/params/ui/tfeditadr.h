@@ -47,4 +47,32 @@ class TfEditAdr : public QDialog {
 // True when the dialog closed with Ok.
 bool EditAddress(bool add, int entry, int port);
 
+// The "Duplicate" offer of the dialog: shown when OfferDuplicate is set,
+// the network holds more than one station and the editor's basic page is
+// visible; DuplicateTicked tells the opener what the user chose.
+struct TEditAddressOffer {
+  bool OfferDuplicate = false;
+  bool BasicPageVisible = false;
+  bool DuplicateTicked = false;
+};
+TEditAddressOffer &EditAddressOffer();
+
+// The editor's name and short-name fields, which addresses may fill (the
+// editor registers them while it is open).
+class StationNameFields {
+ public:
+  virtual ~StationNameFields() = default;
+  virtual QString Name() const = 0;
+  virtual void SetName(const QString &text) = 0;
+  virtual QString Shortcut() const = 0;
+  virtual void SetShortcut(const QString &text) = 0;
+};
+void SetStationNameFields(StationNameFields *fields);  // nullptr: none
+StationNameFields *CurrentStationNameFields();
+
+// The interface addresses of the active network whose port protocol allows
+// them become the edited station's IA text in the main window's list; empty
+// name fields take the list and the first IA. True when any was found.
+bool SetNamesFromAddresses();
+
 }  // namespace params

@@ -34,6 +34,7 @@
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 #include "params/storeparamvalue.h"
+#include "params/ui/dbpage.h"
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
@@ -98,24 +99,20 @@ TfParam::TfParam(QWidget *parent)
   setWindowTitle(QStringLiteral("Configuration"));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
 
-  auto *obec = core::Named<QWidget>(NazevVF_, u"tlacObec");
-  lDatabase_ = core::Named<QLabel>(obec, u"lDatabase");
-  lDatabaseDetails_ = core::Named<QLabel>(obec, u"lDatabaseDetails");
-  QFont big = lDatabase_->font();
-  big.setBold(true);
-  big.setPointSizeF(big.pointSizeF() * 1.3);
-  lDatabase_->setFont(big);
-  lDatabaseDetails_->setTextFormat(Qt::PlainText);
-  {
-    auto *box = new QVBoxLayout(obec);
-    box->addWidget(lDatabase_);
-    box->addWidget(lDatabaseDetails_);
-    box->addStretch(1);
-  }
+  dbPage_ = new TDbPage(NazevVF_);
+  dbPage_->setObjectName(QStringLiteral("tlacObec"));
+  auto *obec = dbPage_;
+  lDatabase_ = dbPage_->Summary();
+  lDatabaseDetails_ = dbPage_->SummaryDetails();
+  connect(dbPage_->PriorButton(), &QPushButton::clicked, this,
+          [this] { MoveToDbRecord(db_ ? *db_ : network::Dbf1, -1); });
+  connect(dbPage_->NextButton(), &QPushButton::clicked, this,
+          [this] { MoveToDbRecord(db_ ? *db_ : network::Dbf1, 1); });
   NazevVF_->addTab(obec, QStringLiteral("&Database"));
   sheets_.insert(QStringLiteral("tlacObec"), obec);
   addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"),
               QStringLiteral("GridAdr"));
+  addAddressButtons(sheets_.value(QStringLiteral("tlacAdresy")));
   addGridPage(NazevVF_, QStringLiteral("tlacVF"), QStringLiteral("&Basic"), QStringLiteral("GridVF"));
   // The Ethernet page: the global grid over the pages of the Ethernet ports.
   auto *eth = core::Named<QWidget>(NazevVF_, u"tETH");
@@ -330,7 +327,7 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
     EncodeAddrTable();
     BylaZmena = true;
     QString error;
-    if (!SaveImageToDb(true, db, nullptr, &error)) {
+    if (!SaveEditorToDb(db, true, &error)) {
       core::ShowError(error);
       result = WriteFailed;
       return false;
@@ -349,7 +346,8 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
     return true;
   }
   quint16 code = 0;
-  result = WriteConfigToStation(stationNo, true, true, code, false, nullptr);
+  result = WriteConfigToStation(stationNo, true, true, code, false,
+                                dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr);
   if (result != WriteOk) return false;
   if (stationNo > 0) NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, stationNo, nullptr));
   takeAsRead();
@@ -573,6 +571,10 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
                                 db.GetPol("ZM", "ZKRATKA").trimmed() + u')',
                             details.join(u'\n'));
   }
+  form.DbPage()->ShowRecordFields(db);
+  form.DbPage()->ParamVFOk = loaded;
+  form.ShowEditStationTitle();
+  if (loaded) CurrentExtConfigView().WriteModulePortsToDbxml(form.DbPage()->OwnEcDbf, false, true);
   if (loaded) {
     form.FillAllPages(false);
     QStringList basic, ports;
@@ -592,8 +594,15 @@ namespace params {
 
 void OpenParamsFromStation() {
   // The target IA is in qlink::State().TargetIa, set by the caller.
-  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
+  network::TDBXML ext;
+  const bool withExt = core::Settings.kPovolCistExtCfg;
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, withExt ? &ext : nullptr)) return;
+  ShowFwUpdateHints();
   TfParam form;
+  if (withExt)
+    form.DbPage()->EcDbf = &ext;
+  else
+    CurrentExtConfigView().WriteModulePortsToDbxml(form.DbPage()->OwnEcDbf, true, false);
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
   form.NastaveniOvlPrvku(false);

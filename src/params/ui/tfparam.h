@@ -21,6 +21,7 @@ class TDBXML;
 namespace params {
 
 class TStringGrid1;
+class TDbPage;
 
 class TfParam : public QDialog {
  public:
@@ -53,10 +54,28 @@ class TfParam : public QDialog {
   // The record a database-mode save goes to (its current record).
   void SetDatabase(network::TDBXML *db) { db_ = db; }
 
+  // The "&Database" page and the record it shows (dbpage.cpp).
+  TDbPage *DbPage() const;
+  void ShowEditStationTitle();
+  void ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc);
+  // The record fields and the image (or, without a module, the database
+  // address rows) into the current record; saved when PostIt.
+  bool SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error);
+  // Previous (-1) or next (+1) record, with wrap-around.
+  void MoveToDbRecord(network::TDBXML &db, int step);
+
+  // The address buttons of the addresses page (addressbuttons.cpp).
+  void Button31Click();
+  void Button32Click();
+  void butSmazAdresuClick();
+  void RemoveAddressesOfPort(int port);
+
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
 
  private:
+  void addAddressButtons(QWidget *page);
+  void refillAfterAddressChange();
   TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
                             const QString &grid);
   void applyPages();
@@ -85,6 +104,7 @@ class TfParam : public QDialog {
   QLabel *StatusBar1_;
   QLabel *StatusBar2_;
   QLabel *StatusBar3_;
+  TDbPage *dbPage_ = nullptr;
   bool jeDbf_ = false;
   network::TDBXML *db_ = nullptr;
   QHash<QString, TStringGrid1 *> grids_;

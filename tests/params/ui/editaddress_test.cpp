@@ -1,16 +1,23 @@
 // The address dialog: refused addresses keep it open, an accepted one goes
 // into the image's table and its encoded form.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
 #include "../sampleconfig_test.h"
+#include "core/obecunit.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
+#include "network/tdbxml.h"
 #include "params/addrtable.h"
 #include "params/imagefromdb.h"
+#include "params/ui/dbpage.h"
 #include "params/ui/tfeditadr.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/fakeviews.h"
 #include "support/modalanswer.h"
 
 using namespace params;
@@ -76,6 +83,112 @@ TEST_F(EditAddressDialog, AddedAddressIsStoredAndEncoded) {
   EXPECT_EQ(StationImage.AddrIa[2], 3);
   EXPECT_EQ(StationImage.AddrRoute[2] & 7, 1);
   EXPECT_EQ(image.AddrIa[2], 3);
+}
+
+// The "Duplicate" box: offered for a new station of a network with more
+// than one station while the basic page shows; the choice comes back.
+TEST_F(EditAddressDialog, DuplicateBoxIsOfferedOnlyWhereItApplies) {
+  network::TDBXML &db = network::Dbf1;
+  db.Clear();
+  db.SetActive(true);
+  db.Add();
+  db.Add();
+  struct Case {
+    bool offer, basic;
+    int records;
+    bool shown;
+  } cases[] = {
+      {true, true, 2, true}, {false, true, 2, false}, {true, false, 2, false}, {true, true, 1, false}};
+  for (const Case &c : cases) {
+    if (c.records == 1) {
+      db.Clear();
+      db.SetActive(true);
+      db.Add();
+    }
+    EditAddressOffer() = {c.offer, c.basic, false};
+    testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+      auto *box = d->findChild<QCheckBox *>(u"cDuplic"_qs);
+      EXPECT_EQ(box->isVisible(), c.shown) << c.offer << c.basic << c.records;
+      EXPECT_TRUE(box->isChecked());
+      QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+    });
+    ASSERT_TRUE(EditAddress(true, 0, 0));
+    EXPECT_EQ(EditAddressOffer().DuplicateTicked, c.shown);
+  }
+  EditAddressOffer() = {};
+  db.Clear();
+}
+
+// Addresses of the active network name the station: its IA list in the
+// main window's row and, where the editor's fields are empty, its name and
+// short name; addresses the port protocol forbids are left out.
+TEST_F(EditAddressDialog, NamesFromAddresses) {
+  testsupport::FakeNetwork network;
+  network.setRows({u"\t\t"_qs, u"A1\tPump\t5"_qs}, {0, 0x400101});
+  network.modifikovany = 1;
+  struct Fields : StationNameFields {
+    QString Name() const override { return name; }
+    void SetName(const QString &t) override { name = t; }
+    QString Shortcut() const override { return shortcut; }
+    void SetShortcut(const QString &t) override { shortcut = t; }
+    QString name, shortcut;
+  } fields;
+  SetStationNameFields(&fields);
+  StationImage.AddrNa = {0, 0x8001, 0x8001, 0x9000};
+  StationImage.AddrIa = {0, 12, 7, 4};
+  StationImage.AddrRoute = {0, 0, 1, 0};
+  // Port 2's protocol forbids address 7.
+  BasicConfigBlock[98 + 9] = 0x00, BasicConfigBlock[99 + 9] = 0x33;
+  core::ProtocolAddrRuleCount = 1;
+  core::ProtocolAddrRules[0] = {0x33, 1, {7}, false, u"P33"_qs};
+  EXPECT_TRUE(SetNamesFromAddresses());
+  EXPECT_EQ(core::GetStationIaText(1), u"12"_qs);
+  EXPECT_EQ(fields.name, u"12"_qs);
+  EXPECT_EQ(fields.shortcut, u"12"_qs);
+  EXPECT_EQ(core::GetStationShortcut(1), u"12"_qs);
+
+  // Filled fields stay as they are.
+  fields.name = u"Pump"_qs;
+  fields.shortcut = u"A1"_qs;
+  core::ProtocolAddrRuleCount = 0;
+  EXPECT_TRUE(SetNamesFromAddresses());
+  EXPECT_EQ(core::GetStationIaText(1), u"12,7"_qs);
+  EXPECT_EQ(fields.name, u"Pump"_qs);
+  EXPECT_EQ(core::GetStationShortcut(1), u"A1"_qs);
+  SetStationNameFields(nullptr);
+}
+
+// The editor's address buttons against the image's table.
+TEST_F(EditAddressDialog, EditorAddressButtons) {
+  StationImage.AddrRoute = {0, 1, 0, 0};  // port 2
+  TfParam form;
+  form.Pages().ActiveNa = 0x8001;
+  form.FillAllPages(false);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacAdresy"_qs));
+  TStringGrid1 *grid = form.GridByName(u"GridAdr"_qs);
+  ASSERT_EQ(grid->Model()->Cell(0, 1), u"8001H"_qs);
+
+  testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) {
+    d->findChild<QLineEdit *>(u"eLogCis"_qs)->setText(u"9"_qs);
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+  });
+  QTest::mouseClick(form.findChild<QPushButton *>(u"Button32"_qs), Qt::LeftButton);
+  EXPECT_EQ(StationImage.AddrIa[2], 9);
+  EXPECT_EQ(grid->Model()->Cell(3, 2), u"9"_qs);
+  EXPECT_TRUE(form.BylaZmena);
+
+  // Remove the first row: its entry is freed and moves behind the others.
+  grid->setCurrentIndex(grid->model()->index(1, 0));
+  QTest::mouseClick(form.findChild<QPushButton *>(u"butSmazAdresu"_qs), Qt::LeftButton);
+  EXPECT_EQ(StationImage.AddrNa[1], 0x8001);
+  EXPECT_EQ(StationImage.AddrIa[1], 9);
+  EXPECT_EQ(StationImage.AddrNa[2], 0x8200);
+  EXPECT_TRUE(IsIaFree(5));
+  EXPECT_EQ(grid->Model()->Cell(3, 1), u"9"_qs);
+  EXPECT_TRUE(grid->Model()->Cell(0, 2).isEmpty());
 }
 
 }  // namespace

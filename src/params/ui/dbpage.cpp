@@ -1,0 +1,344 @@
+#include "params/ui/dbpage.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "controls/stringgridmodel.h"
+#include "core/dialoghost.h"
+#include "core/textformats.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "network/stationtables.h"
+#include "params/bcstorage.h"
+#include "params/configread.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/moduletable.h"
+#include "params/paramgrid.h"
+#include "params/portprotocol.h"
+#include "params/stationimage.h"
+#include "params/ui/tfparam.h"
+
+namespace params {
+
+namespace {
+QList<TDbPage *> &openPages() {
+  static QList<TDbPage *> pages;
+  return pages;
+}
+
+QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+// The masked date as the record holds it: day and month of one or two
+// digits, the year of four; anything else is not a date.
+bool dateForMask(const QString &stored, QString &shown) {
+  static const QRegularExpression re(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
+  const QRegularExpressionMatch m = re.match(stored.trimmed());
+  if (!m.hasMatch()) return false;
+  shown = m.captured(1).rightJustified(2, u'0') + u'.' + m.captured(2).rightJustified(2, u'0') + u'.' +
+          m.captured(3);
+  return true;
+}
+}  // namespace
+
+TDbPage::TDbPage(QWidget *parent)
+    : QWidget(parent),
+      eHlavniNazev_(core::Named<QLineEdit>(this, u"eHlavniNazev")),
+      labNazev_(core::Named<QLabel>(this, u"labNazev")),
+      eNazev_(core::Named<QLineEdit>(this, u"eNazev")),
+      labZkratka_(core::Named<QLabel>(this, u"labZkratka")),
+      eZkratka_(core::Named<QLineEdit>(this, u"eZkratka")),
+      labPoloha_(core::Named<QLabel>(this, u"labPoloha")),
+      labSevSir_(core::Named<QLabel>(this, u"labSevSir")),
+      ePoloha_ss_(core::Named<QLineEdit>(this, u"ePoloha_ss")),
+      labVychDel_(core::Named<QLabel>(this, u"labVychDel")),
+      ePoloha_vd_(core::Named<QLineEdit>(this, u"ePoloha_vd")),
+      labVyska_(core::Named<QLabel>(this, u"labVyska")),
+      eNadm_vyska_(core::Named<QLineEdit>(this, u"eNadm_vyska")),
+      labVyskaM_(core::Named<QLabel>(this, u"labVyskaM")),
+      groupAntena_(core::Named<QGroupBox>(this, u"groupAntena")),
+      labTypAnteny_(core::Named<QLabel>(groupAntena_, u"labTypAnteny")),
+      eTYP_ANTENY_(core::Named<QLineEdit>(groupAntena_, u"eTYP_ANTENY")),
+      labVyskaAnteny_(core::Named<QLabel>(groupAntena_, u"labVyskaAnteny")),
+      eVYS_ANTENY_(core::Named<QLineEdit>(groupAntena_, u"eVYS_ANTENY")),
+      labMetru_(core::Named<QLabel>(groupAntena_, u"labMetru")),
+      labSmerAnteny_(core::Named<QLabel>(groupAntena_, u"labSmerAnteny")),
+      eSMER_ANTEN_(core::Named<QLineEdit>(groupAntena_, u"eSMER_ANTEN")),
+      labDevPort_(core::Named<QLabel>(this, u"labDevPort")),
+      eDevPort_(core::Named<QLineEdit>(this, u"eDevPort")),
+      labDatum_(core::Named<QLabel>(this, u"labDatum")),
+      eDatum_(core::Named<QLineEdit>(this, u"eDatum")),
+      labPoznamka_(core::Named<QLabel>(this, u"labPoznamka")),
+      ePoznamka_(core::Named<QLineEdit>(this, u"ePoznamka")),
+      tlPred_(core::Named<QPushButton>(this, u"tlPred")),
+      tlNasled_(core::Named<QPushButton>(this, u"tlNasled")),
+      lDatabase_(core::Named<QLabel>(this, u"lDatabase")),
+      lDatabaseDetails_(core::Named<QLabel>(this, u"lDatabaseDetails")) {
+  eHlavniNazev_->setReadOnly(true);
+  QFont big = eHlavniNazev_->font();
+  big.setBold(true);
+  big.setPointSizeF(big.pointSizeF() * 1.3);
+  eHlavniNazev_->setFont(big);
+  labNazev_->setText(QStringLiteral("Name"));
+  labZkratka_->setText(QStringLiteral("Shortcut"));
+  labPoloha_->setText(QStringLiteral("Position"));
+  labSevSir_->setText(QStringLiteral("latitude"));
+  labVychDel_->setText(QStringLiteral("longitude"));
+  labVyska_->setText(QStringLiteral("Height"));
+  labVyskaM_->setText(QStringLiteral("m."));
+  groupAntena_->setTitle(QStringLiteral("Antenna"));
+  labTypAnteny_->setText(QStringLiteral("Type"));
+  labVyskaAnteny_->setText(QStringLiteral("Height"));
+  labMetru_->setText(QStringLiteral("m"));
+  labSmerAnteny_->setText(QStringLiteral("Direction"));
+  labDevPort_->setText(QStringLiteral("Port device"));
+  labDatum_->setText(QStringLiteral("Date"));
+  labPoznamka_->setText(QStringLiteral("Remarks:"));
+  tlPred_->setText(QStringLiteral("<"));
+  tlNasled_->setText(QStringLiteral(">"));
+  eDevPort_->setReadOnly(true);
+  // Degrees, minutes, seconds and the hemisphere letter.
+  for (QLineEdit *e : {ePoloha_ss_, ePoloha_vd_}) {
+    e->setInputMask(QStringLiteral("00°00'00n''; "));
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00°00'00W''")) + 24);
+  }
+  eDatum_->setInputMask(QStringLiteral("00.00.0000; "));
+  eDatum_->setMinimumWidth(eDatum_->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 24);
+  lDatabaseDetails_->setTextFormat(Qt::PlainText);
+
+  auto *grid = new QGridLayout;
+  int row = 0;
+  const auto line = [&](QLabel *label, QWidget *edit, QWidget *unit = nullptr, int span = 3) {
+    label->setBuddy(edit);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(edit, row, 1, 1, unit ? 1 : span);
+    if (unit) grid->addWidget(unit, row, 2);
+    ++row;
+  };
+  line(labNazev_, eNazev_);
+  line(labZkratka_, eZkratka_);
+  grid->addWidget(labPoloha_, row++, 0);
+  line(labSevSir_, ePoloha_ss_, nullptr, 1);
+  line(labVychDel_, ePoloha_vd_, nullptr, 1);
+  line(labVyska_, eNadm_vyska_, labVyskaM_);
+  {
+    auto *g = new QGridLayout(groupAntena_);
+    g->addWidget(labTypAnteny_, 0, 0);
+    g->addWidget(eTYP_ANTENY_, 0, 1, 1, 2);
+    g->addWidget(labVyskaAnteny_, 1, 0);
+    g->addWidget(eVYS_ANTENY_, 1, 1);
+    g->addWidget(labMetru_, 1, 2);
+    g->addWidget(labSmerAnteny_, 2, 0);
+    g->addWidget(eSMER_ANTEN_, 2, 1, 1, 2);
+    labTypAnteny_->setBuddy(eTYP_ANTENY_);
+    labVyskaAnteny_->setBuddy(eVYS_ANTENY_);
+    labSmerAnteny_->setBuddy(eSMER_ANTEN_);
+  }
+  grid->addWidget(groupAntena_, row++, 0, 1, 4);
+  line(labDevPort_, eDevPort_);
+  line(labDatum_, eDatum_, nullptr, 1);
+  line(labPoznamka_, ePoznamka_);
+  grid->setColumnStretch(3, 1);
+
+  auto *box = new QVBoxLayout(this);
+  auto *head = new QHBoxLayout;
+  head->addWidget(tlPred_);
+  head->addWidget(eHlavniNazev_, 1);
+  head->addWidget(tlNasled_);
+  box->addLayout(head);
+  box->addLayout(grid);
+  box->addWidget(lDatabase_);
+  box->addWidget(lDatabaseDetails_);
+  box->addStretch(1);
+  openPages().append(this);
+  SetStationNameFields(this);
+}
+
+TDbPage::~TDbPage() {
+  // The newest editor still open takes the name fields over.
+  openPages().removeAll(this);
+  if (CurrentStationNameFields() == this)
+    SetStationNameFields(openPages().isEmpty() ? nullptr : openPages().last());
+}
+
+void TDbPage::showEvent(QShowEvent *event) {
+  QWidget::showEvent(event);
+  if (!watching_ && window() != this) {
+    window()->installEventFilter(this);
+    watching_ = true;
+  }
+}
+
+bool TDbPage::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == window() && event->type() == QEvent::WindowActivate) TakeShownTexts();
+  return QWidget::eventFilter(watched, event);
+}
+
+QString TDbPage::StationName() const { return eNazev_->text(); }
+QString TDbPage::Name() const { return eNazev_->text(); }
+void TDbPage::SetName(const QString &text) { eNazev_->setText(text); }
+QString TDbPage::Shortcut() const { return eZkratka_->text(); }
+void TDbPage::SetShortcut(const QString &text) { eZkratka_->setText(text); }
+
+void TDbPage::TakeShownTexts() {
+  ZkratkaOld = eZkratka_->text();
+  NazevOld = eNazev_->text();
+  PolohaVDOld = ePoloha_vd_->text();
+  PolohaSSOld = ePoloha_ss_->text();
+  NadmVysOld = eNadm_vyska_->text();
+  TypAntenyOld = eTYP_ANTENY_->text();
+  VysAntenyOld = eVYS_ANTENY_->text();
+  SmerAntenyOld = eSMER_ANTEN_->text();
+  DatumOld = eDatum_->text();
+  PoznOld = ePoznamka_->text();
+}
+
+void TDbPage::ShowRecordFields(network::TDBXML &db) {
+  eNazev_->setText(db.GetPol("ZM", "NAZEV").trimmed());
+  eZkratka_->setText(db.GetPol("ZM", "ZKRATKA").trimmed());
+  ePoloha_vd_->setText(core::FormatCoordDms(db.GetPol("ZM", "POLOHA_VD")));
+  ePoloha_ss_->setText(core::FormatCoordDms(db.GetPol("ZM", "POLOHA_SS")));
+  eNadm_vyska_->setText(db.GetPol("ZM", "NADM_VYSKA"));
+  eTYP_ANTENY_->setText(db.GetPol("ZM", "TYP_ANTENY").trimmed());
+  eVYS_ANTENY_->setText(db.GetPol("ZM", "VYS_ANTENY"));
+  eSMER_ANTEN_->setText(db.GetPol("ZM", "SMER_ANTEN"));
+  eDevPort_->setText(db.GetPol("ZP", "ZARIZENI"));
+  const QString date = db.GetPol("ZM", "DATUM");
+  QString shown;
+  if (date.trimmed().isEmpty()) {
+    eDatum_->clear();
+  } else if (dateForMask(date, shown)) {
+    eDatum_->setText(shown);
+  } else {
+    eDatum_->clear();
+    core::ShowError(T("Invalid date format"));
+  }
+  ePoznamka_->setText(db.GetPol("ZM", "POZNAMKA").trimmed());
+  TakeShownTexts();
+  eHlavniNazev_->setText(u' ' + eNazev_->text());
+}
+
+bool TDbPage::SaveRecordFieldsToDb(network::TDBXML &db) {
+  if (db.Count() == 0 || db.Eof()) return false;
+  db.Edit();
+  bool written = false;
+  // Fields shown trimmed are compared trimmed: showing a record changes nothing.
+  const auto put = [&](const char *field, const QString &value, bool trimmed = false) {
+    const QString stored = db.GetPol("ZM", field);
+    if ((trimmed ? stored.trimmed() : stored) == value) return;
+    db.SetPol("ZM", field, value);
+    written = true;
+  };
+  put("NAZEV", eNazev_->text(), true);
+  put("ZKRATKA", eZkratka_->text(), true);
+  put("POLOHA_VD", CoordStoreText(ePoloha_vd_->displayText()));
+  put("POLOHA_SS", CoordStoreText(ePoloha_ss_->displayText()));
+  put("NADM_VYSKA", eNadm_vyska_->text());
+  put("TYP_ANTENY", eTYP_ANTENY_->text(), true);
+  put("VYS_ANTENY", eVYS_ANTENY_->text());
+  put("SMER_ANTEN", eSMER_ANTEN_->text());
+  if (const QString date = eDatum_->displayText().trimmed(); DateStoreAllowed(date)) put("DATUM", date);
+  put("POZNAMKA", ePoznamka_->text(), true);
+  return written;
+}
+
+// --- the editor's side of the page
+
+TDbPage *TfParam::DbPage() const { return dbPage_; }
+
+void TfParam::ShowEditStationTitle() { setWindowTitle(core::TranslateText(QStringLiteral("Edit station"))); }
+
+void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {
+  StationImage.FeatureLength = 0;
+  FillRecords().ClockParamPos = 0;
+  pages_.Visible[QStringLiteral("tlacVlastnosti")] = false;
+  if (db.Count() == 0 || db.Eof()) {
+    for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it) pages_.Visible[it.key()] = false;
+    if (auto *init = findChild<QPushButton *>(QStringLiteral("butInit"))) init->setEnabled(false);
+    applyPages();
+    return;
+  }
+  pages_.Visible[QStringLiteral("tlacObec")] = true;
+  dbPage_->SledovatModifikaci = false;
+  dbPage_->ShowRecordFields(db);
+  ShowEditStationTitle();
+  pages_.Captions[QStringLiteral("tlacAdresy")] = QStringLiteral("&ADDR ");
+
+  dbPage_->ParamVFOk = false;
+  int module = 0;
+  QStringList missing;
+  if (db.GetModuleId(module) && module != 0 && LoadImageFromDb(db, true, &missing)) {
+    Q_UNUSED(showDiffs);  // the database-mode grids keep no station values to compare with
+    dbPage_->ParamVFOk = true;
+    pages_.Visible[QStringLiteral("tlacAdrDbf")] = false;
+    if (loadBc) LoadBcFromDb(BcInfo, db);
+    if (keepLoaded) {
+      StationImage.ReadBasicBlock = BasicConfigBlock;
+      StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+      StationImage.ReadPortBlocks = PortConfigBlocks;
+    }
+    FillAllPages(false);
+    const int entry = FindModuleEntry(quint32(module));
+    if (auto *relay = findChild<QPushButton *>(QStringLiteral("butRetrTab")))
+      relay->setEnabled(entry > 0 && ModuleTable[size_t(entry - 1)].TypRetrTab != tabZadna);
+    if (auto *mod = findChild<QPushButton *>(QStringLiteral("butModul")))
+      mod->setText(QStringLiteral("Modul ") +
+                   (entry > 0 ? ModuleTable[size_t(entry - 1)].modname : QString()));
+  } else {
+    for (const QString &sheet :
+         {u"tlacAdresy"_qs, u"tlacVF"_qs, u"tETH"_qs, u"tlacCio"_qs, u"tlacVlastnosti"_qs})
+      pages_.Visible[sheet] = false;
+    for (int n = 1; n <= 6; ++n) pages_.Visible[QStringLiteral("tlacCom%1").arg(n)] = false;
+    ShowDatabaseAddresses(db);
+    if (auto *mod = findChild<QPushButton *>(QStringLiteral("butModul")))
+      mod->setText(QStringLiteral("Modul ???"));
+  }
+  applyPages();
+  NazevVF_->setCurrentWidget(dbPage_);
+  dbPage_->SledovatModifikaci = true;
+  dbPage_->EcDbf = &dbPage_->OwnEcDbf;
+  dbPage_->OwnEcDbf.Clear();
+  if (dbPage_->ParamVFOk) CurrentExtConfigView().WriteModulePortsToDbxml(dbPage_->OwnEcDbf, false, true);
+}
+
+bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
+  dbPage_->SaveRecordFieldsToDb(db);
+  db.Edit();
+  if (dbPage_->ParamVFOk) {
+    if (!SaveImageToDb(false, db, dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr, error)) return false;
+  } else if (TParamGrid *grid = pages_.Grid(QStringLiteral("GridAdrDbf"))) {
+    QList<std::array<QString, 3>> rows;
+    const controls::StringGridModel *c = grid->Cells();
+    for (int r = 1; r < c->RowCount() && r <= MaxAddrEntries; ++r)
+      rows.append({c->Cell(0, r), c->Cell(1, r), c->Cell(2, r)});
+    SaveDbAddressRows(db, rows);
+  }
+  if (postIt && !db.Post()) {
+    if (error) *error = T("Network database not saved.");
+    return false;
+  }
+  return true;
+}
+
+void TfParam::MoveToDbRecord(network::TDBXML &db, int step) {
+  BylaZmena = true;
+  if (dbPage_->SaveRecordFieldsToDb(db) && !db.Post()) core::ShowError(db.LastError());
+  const int count = db.Count();
+  if (count == 0) return;
+  int pos = db.StationIndex() + 1;
+  pos = pos + step;
+  if (pos < 1) pos = count;
+  if (pos > count) pos = 1;
+  db.First();
+  db.MoveBy(pos - 1);
+  ShowDbRecordInEditor(db, false, true, true);
+}
+
+}  // namespace params

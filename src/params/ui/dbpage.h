@@ -1,0 +1,93 @@
+#pragma once
+// The "&Database" page of the parameter editor: the station record's
+// fields (name, shortcut, position, height, antenna, date, remarks), shown
+// from the record and written back field by field when they changed.
+
+#include <QWidget>
+
+#include "network/tdbxml.h"
+#include "params/ui/tfeditadr.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace params {
+
+class TDbPage : public QWidget, public StationNameFields {
+ public:
+  explicit TDbPage(QWidget *parent = nullptr);
+  ~TDbPage() override;
+
+  QString Name() const override;
+  void SetName(const QString &text) override;
+  QString Shortcut() const override;
+  void SetShortcut(const QString &text) override;
+
+  // The record's fields into the controls; the last-shown texts follow.
+  void ShowRecordFields(network::TDBXML &db);
+  // The changed fields into the current record; True when one was written.
+  bool SaveRecordFieldsToDb(network::TDBXML &db);
+  // Every last-shown text taken again from its control.
+  void TakeShownTexts();
+  QString StationName() const;
+
+  QLabel *Summary() const { return lDatabase_; }
+  QLabel *SummaryDetails() const { return lDatabaseDetails_; }
+  QPushButton *PriorButton() const { return tlPred_; }
+  QPushButton *NextButton() const { return tlNasled_; }
+
+  // The shown record has a module and its parameters were loaded.
+  bool ParamVFOk = true;
+  // Edits are tracked only while True.
+  bool SledovatModifikaci = true;
+  // The one-record database of the edited station's ports and their
+  // external configurations: the page's own, or one an opener put in.
+  network::TDBXML OwnEcDbf;
+  network::TDBXML *EcDbf = &OwnEcDbf;
+
+  QString ZkratkaOld, NazevOld, PolohaVDOld, PolohaSSOld, NadmVysOld, TypAntenyOld, VysAntenyOld,
+      SmerAntenyOld, DatumOld, PoznOld;
+
+ protected:
+  // Every activation of the editor takes the last-shown texts again.
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
+
+ private:
+  QLineEdit *eHlavniNazev_;
+  QLabel *labNazev_;
+  QLineEdit *eNazev_;
+  QLabel *labZkratka_;
+  QLineEdit *eZkratka_;
+  QLabel *labPoloha_;
+  QLabel *labSevSir_;
+  QLineEdit *ePoloha_ss_;
+  QLabel *labVychDel_;
+  QLineEdit *ePoloha_vd_;
+  QLabel *labVyska_;
+  QLineEdit *eNadm_vyska_;
+  QLabel *labVyskaM_;
+  QGroupBox *groupAntena_;
+  QLabel *labTypAnteny_;
+  QLineEdit *eTYP_ANTENY_;
+  QLabel *labVyskaAnteny_;
+  QLineEdit *eVYS_ANTENY_;
+  QLabel *labMetru_;
+  QLabel *labSmerAnteny_;
+  QLineEdit *eSMER_ANTEN_;
+  QLabel *labDevPort_;
+  QLineEdit *eDevPort_;
+  QLabel *labDatum_;
+  QLineEdit *eDatum_;
+  QLabel *labPoznamka_;
+  QLineEdit *ePoznamka_;
+  QPushButton *tlPred_;
+  QPushButton *tlNasled_;
+  QLabel *lDatabase_;
+  QLabel *lDatabaseDetails_;
+  bool watching_ = false;
+};
+
+}  // namespace params

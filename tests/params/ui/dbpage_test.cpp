@@ -1,0 +1,260 @@
+// The editor's "&Database" page offscreen: record fields typed with real
+// keys and found in the record, records walked with the page's buttons,
+// and a record without module stored from its address rows.
+#include "params/ui/dbpage.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "controls/stringgridmodel.h"
+#include "core/globprom.h"
+#include "core/waits.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/sampleconfig_test.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
+
+using namespace params;
+using namespace paramstest;
+
+namespace {
+
+class DbPage : public SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    core::SetDelayClock(nullptr);
+    network::TDBXML &db = network::Dbf1;
+    db.Clear();
+    db.SetTableName(dir_.filePath(QStringLiteral("net.xml")));
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    // Two records with a module, the second one filled in; a third without one.
+    db.Add();
+    db.SetPol("VF", "MODUL", "24");
+    db.SetSevatAddr(1, 0x8001, 5, 0);
+    db.SetPol("ZM", "NAZEV", "  Hill ");
+    db.SetPol("ZM", "ZKRATKA", "H1");
+    db.Add();
+    db.SetPol("VF", "MODUL", "24");
+    db.SetSevatAddr(1, 0x8001, 6, 0);
+    db.SetPol("ZM", "NAZEV", "Valley");
+    db.SetPol("ZM", "POLOHA_VD", "14.25.30E");
+    db.SetPol("ZM", "POLOHA_SS", "50.02.05N");
+    db.SetPol("ZM", "DATUM", "3.7.2021");
+    db.SetPol("ZP", "ZARIZENI", "Meter M-Bus");
+    db.Add();
+    db.SetPol("VF", "MODUL", "0");
+    db.SetPol("ZM", "NAZEV", "Bare");
+    db.SetPol("VF", "ADR1", "8001H");
+    ASSERT_TRUE(db.Save());
+    db.First();
+  }
+  void TearDown() override {
+    network::Dbf1.Clear();
+    ResetFillRecords();
+    SampleConfig::TearDown();
+  }
+  static QLineEdit *edit(QWidget &w, const char *name) {
+    auto *e = w.findChild<QLineEdit *>(QString::fromLatin1(name));
+    EXPECT_NE(e, nullptr) << name;
+    return e;
+  }
+  static void retype(QLineEdit *e, const QString &text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    e->setCursorPosition(0);
+    QTest::keyClicks(e, text);
+  }
+  static QString stamp(int record) {
+    network::TDBXML &db = network::Dbf1;
+    db.First();
+    db.MoveBy(record - 1);
+    return db.GetPol("ZM", "NAZEV") + db.GetTimeStamp();
+  }
+};
+
+TEST_F(DbPage, RecordFieldsAreShownAndStoredAsTyped) {
+  network::TDBXML &db = network::Dbf1;
+  db.MoveBy(1);
+  TfParam form;
+  form.SetDatabase(&db);
+  form.NastaveniOvlPrvku(true);
+  form.ShowDbRecordInEditor(db, false, true, true);
+  EXPECT_EQ(form.windowTitle(), u"Edit station"_qs);
+  EXPECT_EQ(edit(form, "eHlavniNazev")->text(), u" Valley"_qs);
+  EXPECT_EQ(edit(form, "ePoloha_ss")->text(), u"50°02'05N''"_qs);
+  EXPECT_EQ(edit(form, "ePoloha_vd")->text(), u"14°25'30E''"_qs);
+  EXPECT_EQ(edit(form, "eDatum")->text(), u"03.07.2021"_qs);
+  EXPECT_EQ(edit(form, "eDevPort")->text(), u"Meter M-Bus"_qs);
+  EXPECT_TRUE(form.DbPage()->ParamVFOk);
+  EXPECT_EQ(form.DbPage()->NazevOld, u"Valley"_qs);
+
+  retype(edit(form, "eNazev"), u"Valley East"_qs);
+  retype(edit(form, "ePoloha_ss"), u"501010N"_qs);
+  retype(edit(form, "eNadm_vyska"), u"312"_qs);
+  retype(edit(form, "eTYP_ANTENY"), u"Yagi"_qs);
+  retype(edit(form, "eVYS_ANTENY"), u"12"_qs);
+  retype(edit(form, "eSMER_ANTEN"), u"270"_qs);
+  retype(edit(form, "ePoznamka"), u"new mast"_qs);
+  retype(edit(form, "eDatum"), u"01022000"_qs);
+  retype(edit(form, "eDevPort"), u"ignored"_qs);  // read-only, never stored
+  QString error;
+  ASSERT_TRUE(form.SaveEditorToDb(db, true, &error)) << error.toStdString();
+
+  network::TDBXML again;
+  again.SetTableName(db.TableName());
+  again.ZipFileEn(false);
+  again.SetActive(true);
+  again.First();
+  again.MoveBy(1);
+  EXPECT_EQ(again.GetPol("ZM", "NAZEV"), u"Valley East"_qs);
+  EXPECT_EQ(again.GetPol("ZM", "POLOHA_SS"), u"50.10.10N"_qs);
+  EXPECT_EQ(again.GetPol("ZM", "POLOHA_VD"), u"14.25.30E"_qs);
+  EXPECT_EQ(again.GetPol("ZM", "NADM_VYSKA"), u"312"_qs);
+  EXPECT_EQ(again.GetPol("ZM", "TYP_ANTENY"), u"Yagi"_qs);
+  EXPECT_EQ(again.GetPol("ZM", "VYS_ANTENY"), u"12"_qs);
+  EXPECT_EQ(again.GetPol("ZM", "SMER_ANTEN"), u"270"_qs);
+  EXPECT_EQ(again.GetPol("ZM", "POZNAMKA"), u"new mast"_qs);
+  EXPECT_EQ(again.GetPol("ZM", "DATUM"), u"01.02.2000"_qs);
+  EXPECT_EQ(again.GetPol("ZP", "ZARIZENI"), u"Meter M-Bus"_qs);
+  EXPECT_EQ(again.GetPol("VF", "MODUL"), u"24"_qs);  // the image went with it
+
+  // A date of year 0000 or an empty one is not written.
+  for (const QString &date : {u"05060000"_qs, QString()}) {
+    retype(edit(form, "eDatum"), date);
+    ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
+    EXPECT_EQ(db.GetPol("ZM", "DATUM"), u"01.02.2000"_qs) << date.toStdString();
+  }
+}
+
+TEST_F(DbPage, WalkingRecordsWritesOnlyWhatChanged) {
+  network::TDBXML &db = network::Dbf1;
+  TfParam form;
+  form.SetDatabase(&db);
+  form.NastaveniOvlPrvku(true);
+  form.ShowDbRecordInEditor(db, false, true, true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Hill"_qs);
+  const QString first = stamp(1), second = stamp(2);
+  db.First();
+  auto *prior = form.findChild<QPushButton *>(u"tlPred"_qs);
+  auto *next = form.findChild<QPushButton *>(u"tlNasled"_qs);
+  // Back from the first record wraps to the last, which has no module.
+  QTest::mouseClick(prior, Qt::LeftButton);
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
+  EXPECT_FALSE(form.DbPage()->ParamVFOk);
+  EXPECT_EQ(stamp(1), first);  // nothing changed: nothing written
+  db.Last();
+  QTest::mouseClick(next, Qt::LeftButton);
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Hill"_qs);
+  QTest::mouseClick(next, Qt::LeftButton);
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Valley"_qs);
+  EXPECT_EQ(stamp(2), second);
+
+  // A change is written when the page moves on, and saved.
+  db.First();
+  db.MoveBy(1);
+  retype(edit(form, "eZkratka"), u"V2"_qs);
+  // An activation of the window takes the shown texts again.
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(&form, &activate);
+  EXPECT_EQ(form.DbPage()->ZkratkaOld, u"V2"_qs);
+  QTest::mouseClick(next, Qt::LeftButton);
+  network::TDBXML again;
+  again.SetTableName(db.TableName());
+  again.ZipFileEn(false);
+  again.SetActive(true);
+  again.First();
+  again.MoveBy(1);
+  EXPECT_EQ(again.GetPol("ZM", "ZKRATKA"), u"V2"_qs);
+  EXPECT_FALSE(again.PolExist("ZM", "POLOHA_VD") && again.GetPol("ZM", "POLOHA_VD") != u"14.25.30E"_qs);
+}
+
+TEST_F(DbPage, RecordWithoutModuleStoresItsAddressRows) {
+  network::TDBXML &db = network::Dbf1;
+  db.Last();
+  TfParam form;
+  form.SetDatabase(&db);
+  form.NastaveniOvlPrvku(true);
+  form.ShowDbRecordInEditor(db, false, true, true);
+  EXPECT_FALSE(form.DbPage()->ParamVFOk);
+  auto *grid = form.GridByName(u"GridAdrDbf"_qs);
+  ASSERT_NE(grid, nullptr);
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
+  EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs))));
+  EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(u"tlacVF"_qs))));
+  // Rows as the user left them: two addresses, a free one and a broadcast one.
+  controls::StringGridModel *c = grid->Model();
+  c->setRowCount(21);
+  c->setRow(1, {u"8001"_qs, u"5"_qs, u"2"_qs});
+  c->setRow(2, {u"8200"_qs, u"9"_qs, u"1"_qs});
+  c->setRow(3, {u"FFFF"_qs, u"9"_qs, u"1"_qs});
+  c->setRow(4, {u"8003"_qs, u"7"_qs, u"1"_qs});
+  db.SetPol("VF", "ADR7", "8005H");  // a stale entry goes
+  QString error;
+  ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
+  EXPECT_EQ(db.GetPol("VF", "ADR1"), u"8001"_qs);
+  EXPECT_EQ(db.GetPol("VF", "LADR1"), u"5"_qs);
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), u"1"_qs);
+  for (const char *gone : {"ADR2", "ADR3", "ADR7", "LADR2", "ROUTTAB3"})
+    EXPECT_TRUE(db.GetPol("VF", gone).isEmpty()) << gone;
+  EXPECT_EQ(db.GetPol("VF", "ADR4"), u"8003"_qs);
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB4"), u"0"_qs);
+}
+
+TEST_F(DbPage, DateTheMaskRejectsIsReported) {
+  network::TDBXML &db = network::Dbf1;
+  db.SetPol("ZM", "DATUM", "yesterday");
+  TfParam form;
+  form.NastaveniOvlPrvku(true);
+  form.ShowDbRecordInEditor(db, false, true, true);
+  ASSERT_FALSE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(dialogs_.messages.back().text, u"Invalid date format"_qs);
+  EXPECT_EQ(edit(form, "eDatum")->text(), u".."_qs);
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Hill"_qs);  // the rest is shown
+}
+
+TEST_F(DbPage, FirmwareHintsNameBasicParametersAndProtocols) {
+  core::FirmwareHistory = {
+      {6, {{u"020A01"_qs, {{0xFFFF, 1}, {9, 1}, {1, 1}, {0x10, 0}}}, {u"020B00"_qs, {{0xFFFF, 1}}}}},
+      {7, {{u"020A01"_qs, {{0x20, 1}}}}}};
+  QStringList hints;
+  BuildFwUpdateHints(6, u"020A01"_qs, {0xFFFF, 9, 0x10, 1}, hints);
+  ASSERT_EQ(hints.size(), 1);
+  EXPECT_EQ(
+      hints[0],
+      u"For correct operation of the station, regarding basic parameters, a For correct operation of the "
+      u"station, regarding protocol parameters, Transparent,Modbus RTU the FW must be updated to latest "
+      u"version."_qs);
+  EXPECT_TRUE(
+      hints[0].startsWith(u"For correct operation of the station, regarding basic parameters, a For "
+                          u"correct operation of the station, regarding protocol parameters,"_qs))
+      << hints[0].toStdString();
+  EXPECT_TRUE(hints[0].endsWith(u" the FW must be updated to latest version."_qs));
+  EXPECT_EQ(FwHintFlag(0, 0, 0x10), 0);
+  EXPECT_EQ(FwHintFlag(0, 0, 9), 1);
+  EXPECT_EQ(FwHintFlag(5, 0, 9), 0);
+  BuildFwUpdateHints(6, u"020C00"_qs, {0xFFFF}, hints);
+  EXPECT_TRUE(hints.isEmpty());
+  // Protocols alone: the sentence starts with its capital.
+  BuildFwUpdateHints(7, u"020A01"_qs, {0xFFFF, 0x20}, hints);
+  ASSERT_EQ(hints.size(), 1);
+  EXPECT_EQ(hints[0],
+            u"For correct operation of the station, regarding protocol parameters, Modbus TCP the FW "
+            u"must be updated to latest version."_qs);
+  core::FirmwareHistory.clear();
+}
+
+}  // namespace
