@@ -33,4 +33,18 @@ enum class TDispatchCheck { Run, NotConnected, OtherNetwork };
 // 0 none): a connected station first, then an IA the network can address.
 TDispatchCheck CheckStationReachable(int id, int station);
 
+// Whether a hot key may start function id on a network type: GPRS networks
+// have no relay-table functions (7..12, 19), radio networks no id 21.
+bool HotFunctionAllowed(int networkType, int id);
+
+// Menu items shown only on some network types (bit t set: shown on type t).
+struct TMenuVisibility {
+  const char *Name;  // object name of the item
+  quint8 Types;
+};
+constexpr quint8 OnRadio = 1, OnGprs = 2, OnEthernet = 4, OnCombined = 8;
+// Every item whose visibility depends on the network type.
+const QList<TMenuVisibility> &MenuVisibilityTable();
+bool MenuItemShown(const TMenuVisibility &item, int networkType);
+
 }  // namespace network

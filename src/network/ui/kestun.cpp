@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,24 @@ QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text
 const char *const kScales[] = {"30%",  "50%",  "70%",  "100%", "150%", "200%", "250%", "300%", "350%",
                                "400%", "450%", "500%", "550%", "600%", "700%", "800%", "User"};
 
+// The window sees the keys before its controls do: once per key, at the
+// widget that has the focus, in this window only. Text edits keep theirs.
+class TKeyPreview : public QObject {
+ public:
+  explicit TKeyPreview(TKestun *w) : QObject(w), w_(w) {}
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QWidget *focus = QApplication::focusWidget();
+    if (!widget || widget->window() != w_ || qobject_cast<QLineEdit *>(widget)) return false;
+    if (widget != focus && !(focus == nullptr && widget == w_)) return false;
+    return w_->FormKeyDown(static_cast<QKeyEvent *>(event));
+  }
+
+ private:
+  TKestun *w_;
+};
+
 }  // namespace
 
 void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) {
@@ -104,8 +123,11 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
 
   BuildForm();
+  BuildMenus();
   interaction_ = new TMapInteraction(this);
   files_ = new TNetworkFiles(this);
+  BuildToolBar();
+  qApp->installEventFilter(new TKeyPreview(this));
   // New icon files chosen in the options: the templates and every icon anew.
   core::SetStationIconsChangedHook([this] {
     LoadShapes();
@@ -233,10 +255,8 @@ void TKestun::BuildForm() {
     QAction *a = hot->addAction(QString::number(id));
     a->setObjectName(QStringLiteral("hFce") + QString::number(id) + u'1');
     addAction(a);  // shortcuts of a hidden menu work through the window
-    if (id <= FunctionIdCount) {
-      hotFce_[size_t(id - 1)] = a;
-      connect(a, &QAction::triggered, this, [this, id] { StartFunctionById(id); });
-    }
+    if (id <= FunctionIdCount) hotFce_[size_t(id - 1)] = a;
+    connect(a, &QAction::triggered, this, [this, id] { PodmStartFunkce(id); });
   }
 
   auto *central = new QWidget(this);
@@ -342,10 +362,9 @@ void TKestun::BuildForm() {
   });
   connect(butChyby_, &QToolButton::clicked, this,
           [] { core::ShowInfo(SeznamChybSpoju.join(u'\n'), Tr("List of errors")); });
-  connect(butZobrazMapu_, &QToolButton::clicked, this, [this] {
-    core::Settings.ParObec.ZobrazitMapu = core::Settings.ParObec.ZobrazitMapu ? 0 : 1;
-    Image1_->setVisible(MapShown());
-  });
+  connect(butZobrazMapu_, &QToolButton::clicked, this, &TKestun::PrepinacZobrazitMapu);
+  connect(ButRetr_, &QToolButton::clicked, this, [this] { SetFretDisplay(0); });
+  connect(butRetr2_, &QToolButton::clicked, this, [this] { SetFretDisplay(1); });
 }
 
 void TKestun::PlaceWindow() {
@@ -381,22 +400,9 @@ QPixmap TKestun::ShapeFor(int n) const {
   return TypTvaru_[shape];
 }
 
-void TKestun::NastaveniMenu() {
-  functions_ = BuildFunctionList(core::Settings.ParObec.kTypSite, hotKeys_);
-  CSeznamFunkci_->clear();
-  for (const TFunctionItem &f : functions_) {
-    CSeznamFunkci_->addItem(f.Text, f.Id);
-    // A text the key parser does not take gives no shortcut; the list still shows it.
-    hotFce_[size_t(f.Id - 1)]->setShortcut(QKeySequence::fromString(f.HotKey, QKeySequence::PortableText));
-  }
-}
-
 void TKestun::StartFunctionById(int id) {
   if (core::FunctionRunning) return;
-  const int item = CSeznamFunkci_->findData(id);
-  if (item < 0) return;
-  CSeznamFunkci_->setCurrentIndex(item);
-  CSeznamFunkciDblClick();
+  StartFunkce(id);
 }
 
 void TKestun::Timer1Timer() {
@@ -514,7 +520,7 @@ bool TKestun::OpenNetwork() {
   MVyberAdresy_->setEnabled(Net().NaChoiceEnabled);
   MUlozitJako_->setEnabled(true);
   MZavrit_->setEnabled(true);
-  setWindowTitle(QStringLiteral("Quendrax - ") + QFileInfo(Dbf1.TableName()).fileName());
+  AktuZobrJmenoSit();
   CreateStationImages();
   for (const QString &m : DuplicateAddressMessages()) core::ShowWarning(m);
   return true;
@@ -669,7 +675,7 @@ void TKestun::ApplyLine(const TLinkLineSpec &spec) {
   }
   line->SetControlSrc(StationIcon(spec.From));
   line->SetControlDest(StationIcon(spec.To));
-  line->show();
+  line->setVisible(!(HideOneWayLinks && spec.Kind == TLinkKind::OneWay));
 }
 
 void TKestun::GenerateConnections(bool bySerial) {
@@ -680,6 +686,10 @@ void TKestun::GenerateConnections(bool bySerial) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int count = Net().MapStationCount - (qlink::SnPathMode ? 1 : 0);
     for (const TLinkLineSpec &s : PlanLinkLines(count)) ApplyLine(s);
+    QApplication::restoreOverrideCursor();
+  } else if (core::Settings.StavCar == core::CaryARET) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DrawAretLines();
     QApplication::restoreOverrideCursor();
   }
   BringIconsToFront();

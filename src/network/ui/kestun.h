@@ -19,7 +19,11 @@
 #include "network/mapgeometry.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
+class QKeyEvent;
+class QMenu;
+class QMenuBar;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -83,6 +87,84 @@ class TKestun : public QMainWindow,
   // starts (RslpSessionState 1); every 55 ms.
   void Timer2Timer();
   const qlink::tRSLP *Rslp() const { return RSLP_.get(); }
+
+  // --- menus (kestunmenus.cpp)
+  // The routine of a menu item whose window belongs to another subsystem,
+  // by the item's object name; an item without one stays disabled.
+  static void SetMenuRoutine(const QString &objectName, std::function<void()> routine);
+  static bool HasMenuRoutine(const QString &objectName);
+  QAction *MenuItem(const QString &objectName) const;
+  // The links of the automatic relay tables: the routing subsystem installs
+  // where its text file lies, how it is loaded and which lines it gives.
+  struct TRouteLine {
+    int From = 0, To = 0;
+    bool GreySrc = false, GreyDest = false, ArrowSrc = false, ArrowDest = false;
+    int ThickSrc = 1, ThickDest = 1;
+  };
+  struct TAretLinkSource {
+    std::function<QString()> CopFileName;
+    std::function<bool(const QString &file)> Load;
+    std::function<std::vector<TRouteLine>()> Lines;
+  };
+  static void SetAretLinkSource(TAretLinkSource source);
+  // Items that open a chosen file in another subsystem's viewer ("&Monitoring",
+  // "regular neighbour table"), and the open network's monitoring file.
+  static void SetMenuFileRoutine(const QString &objectName, std::function<void(const QString &file)> routine);
+  static void SetMonitorFileName(std::function<QString()> fn);
+
+  // "Tables": how the links are drawn.
+  void MZobrPevneClick();
+  void MZobrAutoClick();
+  void MZobrNicClick();
+  void AktivujObrazPRET();
+  // "Station description".
+  void MPopisStanicARClick();
+  void MPopisStanicZkratkyClick();
+  void MPopisStanicZadneClick();
+  void NeviditelneZkratky();
+  void PrepinacZobrazitMapu();
+  void Vbrmapy1Click();
+  void MPouzitPosunyClick();
+  void MSouborARETClick();
+  void SetFretDisplay(int a);
+  void HideAsymmetricLinks();
+  void ShowAsymmetricLinks();
+  bool HideOneWayLinks = false;
+  // Views of stored result files.
+  void Statistika1Click();
+  void Teststanic1Click();
+  void Textovsoubor1Click();
+  void Monitoring1Click();
+  void LOG1Click();
+  void MZobrazSousediClick();
+  // Service commands that work in the main window.
+  void MDuplicPrihlGprsClick();
+  void MPrepMeziPortyClick();
+  void MSpekAnaClick();
+  // Keys the window sees before its controls; True when used.
+  bool FormKeyDown(QKeyEvent *event);
+  // Typed interface address.
+  void ProcLogAdr();
+  quint8 LogAdrStav = 0;
+  quint8 LogAdrCas = 0;
+  qint32 LogAdrBuf = 0;
+  int LogAdrIndex = 0;
+  // Hot functions, toolbar and combos.
+  void StartFunkce(int id);
+  void PodmStartFunkce(int id);
+  void HledatStaniciClick();
+  void CSeznamFunkciClick();
+  void cTypSiteChange(int index);
+  void CDruhAdrChange();
+  void UlozAktuCombo();
+  void ObnovAktuCombo();
+  void AktuZobrJmenoSit();
+  // Locks the menu for another window's work: an item stays enabled when its
+  // tag shares a bit with the mask or it has sub-items.
+  static void EnableMainMenuByTag(QMenuBar *menu, int mask);
+  bool UlozenStavCombo = false;
+  int IoldCSeznamMist = -1;
+  int IoldMofifObjekt = 0;
 
   // --- functions
   void CSeznamFunkciDblClick();
@@ -154,6 +236,12 @@ class TKestun : public QMainWindow,
 
  private:
   void BuildForm();
+  void BuildMenus();
+  void BuildToolBar();
+  void ApplyMenuRoutines();
+  void RedrawLinksKeepingView();
+  void DrawAretLines();
+  QAction *AddItem(QMenu *menu, const char *name, const char *caption, std::function<void()> handler = {});
   void ComputeLayout();
   void RelayoutMap();
   void LoadShapes();
@@ -191,6 +279,12 @@ class TKestun : public QMainWindow,
   std::unique_ptr<qlink::tRSLP> RSLP_;
   int rslpElapsed_ = 0;
   QAction *AkceStart_, *AkceStop_, *MUlozitJako_, *MZavrit_, *MVyberAdresy_;
+  QComboBox *cTypSite_ = nullptr;
+  QTimer *TimerLogAdr_ = nullptr;
+  QAction *MZobrPevne_ = nullptr, *MZobrAuto_ = nullptr, *MZobrNic_ = nullptr;
+  QAction *MPopisStanicZkratky_ = nullptr, *MPopisStanicAR_ = nullptr, *MPopisStanicZadne_ = nullptr;
+  QAction *MPouzitPosuny_ = nullptr, *MSouborARET_ = nullptr, *MJednosmerne_ = nullptr;
+  QToolButton *butSmazARET_ = nullptr;
 
   std::array<QAction *, FunctionIdCount> hotFce_{};
   std::vector<QLabel *> ObrazStanice_;  // station n at n - 1
