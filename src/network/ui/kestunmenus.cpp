@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -355,9 +356,13 @@ void TKestun::BuildMenus() {
 }
 
 void TKestun::BuildToolBar() {
-  auto *bar = addToolBar(Tr("Toolbar"));
+  // The toolbar leads the row of combos above the map, so the map keeps its
+  // room.
+  auto *bar = new QToolBar(centralWidget());
   bar->setObjectName(QStringLiteral("ToolBar1"));
-  bar->setMovable(false);
+  bar->setIconSize(QSize(16, 16));
+  if (auto *row = qobject_cast<QBoxLayout *>(centralWidget()->layout()->itemAt(0)->layout()))
+    row->insertWidget(0, bar);
   auto button = [&](const char *name, const char *text, const char *hint, std::function<void()> click) {
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));

@@ -1,0 +1,324 @@
+// The main window's menus, toolbar and keys over a small network.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "controls/ui/tline.h"
+#include "controls/ui/tlinecontainer.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "link/linkstate.h"
+#include "network/functionlist.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
+
+using namespace network;
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+class MenusTest : public kestuntest::NetworkWindowTest {
+ protected:
+  void TearDown() override {
+    for (int id = 1; id <= FunctionIdCount; ++id) TKestun::SetFunctionRoutine(id, {});
+    for (const char *name : {"MResetStanice", "MUrovneVSiti", "LOG1", "MSpekAna"})
+      TKestun::SetMenuRoutine(S(name), {});
+    TKestun::SetAretLinkSource({});
+    w.reset();
+    kestuntest::NetworkWindowTest::TearDown();
+  }
+  void Start(int networkType = 0) {
+    WriteNetworkAndSettings(S("net.DBR"), kestuntest::RadioAndCableNetwork());
+    StartWindow(w);
+    core::Settings.ParObec.kTypSite = quint16(networkType);
+    w->NastaveniMenu();
+  }
+  // A modem on the link so that functions needing one may run.
+  void Connect() {
+    auto &link = qlink::State();
+    link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};
+    link.ConnectedCount = 1;
+    link.ActiveStationIndex = 1;
+  }
+  QAction *Item(const char *name) { return w->findChild<QAction *>(S(name)); }
+  QStringList LineNames() {
+    QStringList names;
+    for (controls::TLine *l : w->Cont()->Lines()) names << l->objectName();
+    names.sort();
+    return names;
+  }
+  std::unique_ptr<TKestun> w;
+};
+
+TEST(MenuVisibility, ItemsFollowTheNetworkType) {
+  struct Row {
+    const char *name;
+    bool radio, gprs, ethernet, combined;
+  };
+  const Row rows[] = {
+      {"MSmazARET", true, false, false, true},        {"MMereniAT", false, true, false, true},
+      {"MZaradSIM", false, true, false, true},        {"MTestRad", true, false, false, true},
+      {"MUrovneVSiti", true, false, false, true},     {"NastavARETDBF", true, false, false, true},
+      {"KalibraceVF1", true, false, false, true},     {"MSousedi", true, false, false, true},
+      {"MKalibCio", true, true, false, true},         {"MZurnal", true, true, false, true},
+      {"MDuplicPrihlGprs", false, true, false, true},
+  };
+  for (const Row &r : rows) {
+    const auto &table = MenuVisibilityTable();
+    auto it = std::find_if(table.begin(), table.end(),
+                           [&](const TMenuVisibility &v) { return S(v.Name) == S(r.name); });
+    ASSERT_NE(it, table.end()) << r.name;
+    const bool want[] = {r.radio, r.gprs, r.ethernet, r.combined};
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(MenuItemShown(*it, t), want[t]) << r.name << " type " << t;
+  }
+}
+
+TEST(HotFunctions, NetworkTypeDecidesWhichIdsStart) {
+  for (int id = 1; id <= 21; ++id) {
+    EXPECT_EQ(HotFunctionAllowed(1, id), !((id >= 7 && id <= 12) || id == 19)) << id;
+    EXPECT_EQ(HotFunctionAllowed(0, id), id != 21) << id;
+    EXPECT_TRUE(HotFunctionAllowed(2, id));
+    EXPECT_TRUE(HotFunctionAllowed(3, id));
+  }
+}
+
+TEST_F(MenusTest, EthernetHidesRadioAndGprsItemsAndLeavesThirteenFunctions) {
+  Start(0);
+  auto *types = w->findChild<QComboBox *>(S("cTypSite"));
+  auto *functions = w->findChild<QComboBox *>(S("CSeznamFunkci"));
+  functions->setCurrentIndex(4);
+  types->setCurrentIndex(2);
+  emit types->activated(2);
+  EXPECT_EQ(core::Settings.ParObec.kTypSite, 2);
+  EXPECT_EQ(functions->count(), 13);
+  EXPECT_EQ(functions->currentIndex(), 0) << "a new type starts at the first function";
+  for (const char *name : {"MSmazARET", "MMereniAT", "MZaradSIM", "KalibraceVF1", "MCasAna", "MZurnal",
+                           "MSousedi", "NastavARETDBF", "N7"})
+    EXPECT_FALSE(Item(name)->isVisible()) << name;
+  EXPECT_TRUE(w->findChild<QToolButton *>(S("butSmazARET"))->isHidden());
+  EXPECT_TRUE(Item("MZaradDoQelEvid")->isVisible());
+  emit types->activated(3);
+  for (const char *name : {"MSmazARET", "MMereniAT", "MZurnal", "MSousedi", "N7"})
+    EXPECT_TRUE(Item(name)->isVisible()) << name;
+  EXPECT_EQ(functions->count(), 20);
+}
+
+TEST_F(MenusTest, ServiceItemsRunTheirRoutineOnlyWhenInstalledAndTheChecksPass) {
+  Start();
+  QAction *reset = Item("MResetStanice");
+  EXPECT_FALSE(reset->isEnabled()) << "no window for it yet";
+  int runs = 0, function = -1;
+  TKestun::SetMenuRoutine(S("MResetStanice"), [&] {
+    ++runs;
+    function = w->ActiveFunction();
+  });
+  EXPECT_TRUE(reset->isEnabled());
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  reset->trigger();
+  EXPECT_EQ(runs, 0);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Station is not connected."));
+  Connect();
+  reset->trigger();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(function, 106);
+  EXPECT_EQ(w->ActiveFunction(), 0);
+
+  // No condition: straight to the routine; removing it disables the item.
+  TKestun::SetMenuRoutine(S("MUrovneVSiti"), [&] { ++runs; });
+  Item("MUrovneVSiti")->trigger();
+  EXPECT_EQ(runs, 2);
+  TKestun::SetMenuRoutine(S("MUrovneVSiti"), {});
+  EXPECT_FALSE(Item("MUrovneVSiti")->isEnabled());
+
+  // Spectral analysis only on the station the PC is connected to.
+  TKestun::SetMenuRoutine(S("MSpekAna"), [&] { ++runs; });
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  Item("MSpekAna")->trigger();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(dialogs.messages.last().text, S("Function could not be done on remote station."));
+}
+
+TEST_F(MenusTest, HotItemsAndToolbarReachTheDispatcher) {
+  Start(1);  // GPRS: no relay-table functions
+  Connect();
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  QList<int> ran;
+  for (int id = 1; id <= FunctionIdCount; ++id) TKestun::SetFunctionRoutine(id, [&ran, id] { ran << id; });
+  for (int id = 1; id <= 21; ++id) w->findChild<QAction *>(S("hFce%1").arg(id) + u'1')->trigger();
+  EXPECT_EQ(ran, (QList<int>{1, 2, 3, 4, 5, 6, 13, 14, 15, 16, 17, 18, 20}));
+
+  ran.clear();
+  core::Settings.ParObec.kTypSite = 0;
+  w->NastaveniMenu();
+  for (int id = 1; id <= 21; ++id) w->findChild<QAction *>(S("hFce%1").arg(id) + u'1')->trigger();
+  EXPECT_EQ(ran.size(), 20) << "radio: every function, id 21 none";
+
+  ran.clear();
+  for (const char *b : {"butParametry", "butPing", "butStat", "butRozsStat", "butStatPort", "butMonitoring"})
+    QTest::mouseClick(w->findChild<QToolButton *>(S(b)), Qt::LeftButton);
+  EXPECT_EQ(ran, (QList<int>{1, 3, 4, 5, 6, 13}));
+}
+
+TEST_F(MenusTest, LinkDisplayModes) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  const QStringList relayLines{S("spoj00010002"), S("spoj00020003"), S("spoj00040005")};
+  ASSERT_EQ(LineNames(), relayLines);
+
+  Item("MZobrNic")->trigger();
+  EXPECT_TRUE(LineNames().isEmpty());
+  EXPECT_EQ(core::Settings.StavCar, core::CaryZadne);
+  EXPECT_TRUE(Item("MZobrNic")->isChecked());
+
+  Item("MZobrPevne")->trigger();
+  EXPECT_EQ(LineNames(), relayLines);
+  EXPECT_EQ(core::Settings.StavCar, core::CaryRetrTab);
+
+  // Automatic draws what the ARET text file gives.
+  int loads = 0;
+  const QString cop = dir.filePath(S("net.COP"));
+  testsupport::WriteFile(cop, "TRACE ALL\r\n");
+  TKestun::SetAretLinkSource({[cop] { return cop; },
+                              [&](const QString &file) {
+                                ++loads;
+                                return file == cop;
+                              },
+                              [] {
+                                TKestun::TRouteLine l;
+                                l.From = 1, l.To = 3, l.GreyDest = true, l.ArrowDest = true;
+                                return std::vector<TKestun::TRouteLine>{l};
+                              }});
+  Item("MZobrAuto")->trigger();
+  EXPECT_EQ(LineNames(), QStringList{S("spoj00010003")});
+  controls::TLine *line = w->Cont()->FindLine(S("spoj00010003"));
+  EXPECT_EQ(line->ColorSrc(), QColor(Qt::red));
+  EXPECT_EQ(line->ColorDest(), QColor(128, 128, 128));
+  EXPECT_TRUE(line->ShowArrowDest());
+  EXPECT_FALSE(line->ShowArrowSrc());
+  EXPECT_TRUE(w->findChild<QToolButton *>(S("ButRetr"))->isHidden());
+  Item("MZobrAuto")->trigger();
+  EXPECT_EQ(loads, 1) << "chosen twice: the lines are not built again";
+  EXPECT_EQ(w->Cont()->FindLine(S("spoj00010003")), line);
+  Item("MZobrPevne")->trigger();
+  EXPECT_EQ(LineNames(), relayLines);
+}
+
+TEST_F(MenusTest, OneWayLinksHideAndShow) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  controls::TLine *oneWay = w->Cont()->FindLine(S("spoj00020003"));
+  ASSERT_TRUE(oneWay);
+  Item("MJednosmerneSpoje")->trigger();
+  EXPECT_TRUE(oneWay->isHidden());
+  EXPECT_FALSE(w->Cont()->FindLine(S("spoj00010002"))->isHidden());
+  // Drawn again while hidden: the one-way line comes back hidden.
+  w->ReleaseLinkLines();
+  w->GenerateConnections(false);
+  EXPECT_TRUE(w->Cont()->FindLine(S("spoj00020003"))->isHidden());
+  Item("MJednosmerneSpoje")->trigger();
+  EXPECT_FALSE(w->Cont()->FindLine(S("spoj00020003"))->isHidden());
+}
+
+TEST_F(MenusTest, StationLabelKinds) {
+  Start();
+  QLabel *label = w->findChild<QLabel *>(S("LabelStanice2"));
+  Item("MPopisStanicAR")->trigger();
+  EXPECT_EQ(core::Settings.ParObec.ZobrZkratky, 2);
+  EXPECT_EQ(label->text(), S("IA:2"));
+  EXPECT_TRUE(Item("MPopisStanicAR")->isChecked());
+  EXPECT_FALSE(Item("MPopisStanicZkratky")->isChecked());
+  Item("MPopisStanicZadne")->trigger();
+  EXPECT_EQ(core::Settings.ParObec.ZobrZkratky, 0);
+  EXPECT_TRUE(label->isHidden());
+  Item("MPopisStanicZkratky")->trigger();
+  EXPECT_EQ(label->text(), S("B"));
+  EXPECT_FALSE(label->isHidden());
+}
+
+TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
+  Start();
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  auto *typed = w->findChild<QLineEdit *>(S("DocasneLog"));
+  auto *kind = w->findChild<QComboBox *>(S("CDruhAdr"));
+  w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
+  EXPECT_EQ(typed->text(), S("4"));
+  EXPECT_FALSE(typed->isHidden());
+  EXPECT_TRUE(kind->isHidden());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1) << "nothing happens before the pause";
+  for (int i = 0; i < 16; ++i) w->ProcLogAdr();
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 4);
+  EXPECT_TRUE(typed->isHidden());
+  EXPECT_FALSE(kind->isHidden());
+  EXPECT_TRUE(StationTables.TypedAddressActive);
+
+  // Two digits make one address; the timer of the window applies it.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+  EXPECT_EQ(w->LogAdrBuf, 12);
+  EXPECT_TRUE(QTest::qWaitFor([] { return StationTables.ModifikovanyObjekt == 6; }, 5000))
+      << "an address no station has: a temporary station";
+}
+
+TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
+  Start();
+  Connect();
+  int runs = 0;
+  TKestun::SetFunctionRoutine(1, [&] { ++runs; });
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(w->findChild<QLabel *>(S("LabelStanice1"))->text(), S("IA:1"));
+  w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MenusTest, CaptionAndMenuLockByTag) {
+  Start();
+  EXPECT_EQ(w->windowTitle(), S("Quendrax - net.DBR (1234)"));
+  QAction *stats = Item("Statistika1");
+  stats->setProperty("Tag", 4);
+  TKestun::EnableMainMenuByTag(w->menuBar(), 4);
+  EXPECT_TRUE(stats->isEnabled());
+  EXPECT_FALSE(Item("Teststanic1")->isEnabled());
+  EXPECT_TRUE(w->findChild<QMenu *>(S("menuZobrazit"))->menuAction()->isEnabled()) << "it has sub-items";
+}
+
+TEST_F(MenusTest, ViewsOfStoredFiles) {
+  Start();
+  // Monitoring without an open network asks for the file.
+  w->SetNetworkOpen(false);
+  QString shown;
+  TKestun::SetMenuFileRoutine(S("Monitoring1"), [&](const QString &f) { shown = f; });
+  const QString mon = dir.filePath(S("a.MON"));
+  testsupport::WriteFile(mon, "x");
+  dialogs.answerFile(mon);
+  Item("Monitoring1")->trigger();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1);
+  EXPECT_EQ(shown, mon);
+  dialogs.answerFile(dir.filePath(S("gone.MON")));
+  Item("Monitoring1")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("File  ") + dir.filePath(S("gone.MON")) + S("  not found!"));
+  TKestun::SetMenuFileRoutine(S("Monitoring1"), {});
+
+  int logs = 0;
+  TKestun::SetMenuRoutine(S("LOG1"), [&] { ++logs; });
+  Item("LOG1")->trigger();
+  EXPECT_EQ(logs, 1);
+}
+
+}  // namespace
