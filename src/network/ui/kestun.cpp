@@ -304,9 +304,9 @@ void TKestun::BuildForm() {
   DocasneLog_ = core::Named<QLineEdit>(central, u"DocasneLog");
   DocasneLog_->setPlaceholderText(QStringLiteral("TemporaryLog"));
   DocasneLog_->hide();
-  for (QWidget *w : std::initializer_list<QWidget *>{
-           CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, IkonaStartStop_, Velikost_,
-           butZobrazMapu_, butChyby_, ButRetr_, butRetr2_, butErr_, labProstr_})
+  for (QWidget *w : std::initializer_list<QWidget *>{CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_,
+                                                     CSeznamFunkci_, IkonaStartStop_, Velikost_,
+                                                     butZobrazMapu_, butChyby_, ButRetr_, butRetr2_, butErr_})
     bar->addWidget(w);
   bar->addStretch();
 
@@ -334,6 +334,8 @@ void TKestun::BuildForm() {
     statusBar()->addWidget(panels_[i]);
   }
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  // The version sits apart from the combos: its text must not widen their row.
+  statusBar()->addPermanentWidget(labProstr_);
   panels_[4]->setText(Tr("Out of map:") + u'0');
   SpeedButtonPort2_ = core::Named<controls::TColorBtn>(panels_[1], u"SpeedButtonPort2");
   SpeedButtonPort2_->setGeometry(0, 0, widths[1] - 4, 18);

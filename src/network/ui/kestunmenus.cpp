@@ -356,13 +356,9 @@ void TKestun::BuildMenus() {
 }
 
 void TKestun::BuildToolBar() {
-  // The toolbar leads the row of combos above the map, so the map keeps its
-  // room.
-  auto *bar = new QToolBar(centralWidget());
+  auto *bar = addToolBar(Tr("Toolbar"));
   bar->setObjectName(QStringLiteral("ToolBar1"));
-  bar->setIconSize(QSize(16, 16));
-  if (auto *row = qobject_cast<QBoxLayout *>(centralWidget()->layout()->itemAt(0)->layout()))
-    row->insertWidget(0, bar);
+  bar->setMovable(false);
   auto button = [&](const char *name, const char *text, const char *hint, std::function<void()> click) {
     auto *b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
