@@ -198,9 +198,24 @@ TKestun::~TKestun() {
 }
 
 void TKestun::menuCinnostProg() {
-  // The map is redrawn when the grid or the link kind changed; there is no
-  // map to redraw yet.
+  const auto &s = core::Settings;
+  const core::TRastr grid = s.Rastr;
+  const qint32 relayKind = s.ParObec.kSpojeRetrTab;
   core::OptionsDialog()->DialogCinnostProgramu();
+  const bool gridChanged = grid.Povolen != s.Rastr.Povolen || grid.x != s.Rastr.x || grid.y != s.Rastr.y;
+  if (!gridChanged && relayKind == s.ParObec.kSpojeRetrTab) return;
+  // The map is placed and its links drawn anew.
+  qlink::RemoveTemporaryStations();
+  tempStation_ = 0;
+  if (relayKind != s.ParObec.kSpojeRetrTab) ReleaseLinkLines();
+  RefreshMap();
+  GenerateConnections(false);
+  if (s.DruhAdresovani == core::Uni) GenerateConnections(true);
+  qlink::AddConnectedStationsToMap();
+  if (interaction_) {
+    interaction_->RefreshStationIcons();
+    interaction_->RedrawAllStationIcons();
+  }
 }
 
 void TKestun::MAktualizaceClick() {
@@ -896,7 +911,32 @@ void TKestun::SetStationPixel(int i, QPoint p) {
 int TKestun::ScrollX() const { return Cont_->horizontalScrollBar()->value(); }
 int TKestun::ScrollY() const { return Cont_->verticalScrollBar()->value(); }
 bool TKestun::ShowStationLabels() const { return core::Settings.ParObec.ZobrZkratky != 0; }
-void TKestun::ZruseniDocasnePripojeneStanice(bool) { tempStation_ = 0; }
+void TKestun::ZruseniDocasnePripojeneStanice(bool obnovit) {
+  const int t = tempStation_;
+  if (t == 0) return;
+  const int last = std::min(ComboCount(), int(ObrazStanice_.size()));
+  tempStation_ = 0;
+  if (t < 1 || t > last) return;
+  SetSerialOf(t - 1, 0);
+  // The stations after it (connected ones) move up by one.
+  for (int k = t; k < last; ++k) {
+    SetSerialOf(k - 1, SerialOf(k));
+    SetComboRow(k - 1, ComboRow(k));
+    SetStationPixel(k - 1, StationPixel(k));
+    const QRect icon = StationImage(k), label = StationLabel(k);
+    SetStationImagePos(k - 1, icon.left(), icon.top());
+    SetStationLabelPos(k - 1, label.left(), label.top());
+    SetStationLabelText(k - 1, StationLabelText(k));
+    SetStationVisible(k - 1, StationImageVisible(k), StationLabelVisible(k));
+  }
+  DeleteComboRow(last - 1);
+  SetStationVisible(last - 1, false, false);
+  SetStationCount(std::max(0, StationCount() - 1));
+  SetNaIaCount(std::max(0, DbNaIaCount() - 1));
+  if (StationCount() > 0) SetCurrentStation(StationCount());
+  AktuSeznamIdxUniAdres();
+  if (obnovit) qlink::ReselectPending = true;
+}
 
 void TKestun::ShowPortStatus(const QString &text, qlink::TPortButtonStyle, int gauge) {
   panels_[1]->setToolTip(text);

@@ -141,6 +141,9 @@ class TKestun : public QMainWindow,
   void MDuplicPrihlGprsClick();
   void MPrepMeziPortyClick();
   void MSpekAnaClick();
+  // "Erase station": the current station leaves the database (or, when it is
+  // the typed-address station, the map).
+  void MSmazatStaniciClick();
   // Keys the window sees before its controls; True when used.
   bool FormKeyDown(QKeyEvent *event);
   // Typed interface address.

@@ -52,6 +52,7 @@
 #include "network/mapgeometry.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
+#include "network/tdbxml.h"
 #include "network/ui/kestun.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
@@ -407,6 +408,13 @@ void TKestun::BuildToolBar() {
   connect(CDruhAdr_, &QComboBox::activated, this, [this](int) { CDruhAdrChange(); });
   connect(ZaklPopis_, &QComboBox::currentIndexChanged, this,
           [] { StationTables.TypedAddressActive = false; });
+
+  // The station popup's own editing item.
+  if (interaction_) {
+    QAction *erase = interaction_->MenuStanice()->addAction(Tr("Erase station"));
+    erase->setObjectName(QStringLiteral("MSmazatStanici"));
+    connect(erase, &QAction::triggered, this, &TKestun::MSmazatStaniciClick);
+  }
 
   TimerLogAdr_ = new QTimer(this);
   TimerLogAdr_->setObjectName(QStringLiteral("TimerLogAdr"));
@@ -823,6 +831,53 @@ void TKestun::MPrepMeziPortyClick() {
   if (obec.SpojPripojObecne && qlink::ConnectionHooks.StationEnrol) qlink::ConnectionHooks.StationEnrol();
 }
 
+void TKestun::MSmazatStaniciClick() {
+  const int c = StationTables.ModifikovanyObjekt.value_or(0);
+  if (c < 1 || c > Stations().Count()) return;
+  if (qlink::SnPathMode && core::IsStationConnected(c)) {
+    core::ShowError(Tr("Connected station can not remove."));
+    return;
+  }
+  if (core::AskYesNo(Tr("Erase station ") + Stations().Station(c).Shortcut.trimmed() + u'?')) {
+    if (c == tempStation_) {
+      ZruseniDocasnePripojeneStanice(false);
+    } else if (c <= Net().DbStationCount) {
+      const QPoint scroll(ScrollX(), ScrollY());
+      auto &s = core::Settings;
+      const qint32 sn = Stations().Station(c).Serial;
+      for (int i = 0; i < s.PocUniCesta && i < int(s.UniCesta.size()); ++i)
+        if (sn != 0 && s.UniCesta[size_t(i)] == sn) s.PocUniCesta = 0;
+      Dbf1.First();
+      Dbf1.MoveBy(c - 1);
+      if (!Dbf1.Delete() || !Dbf1.Save()) {
+        // The file on disk keeps the station; the map shows what it holds.
+        core::ShowError(Tr("Network not saved: ") + Dbf1.LastError());
+      }
+      ReleaseLinkLines();
+      const bool hadTemp = tempStation_ > 0;
+      if (hadTemp) ZruseniDocasnePripojeneStanice(false);
+      qlink::RemoveTemporaryStations();
+      Cont_->hide();
+      files_->OtevreniDBF();
+      if (interaction_) interaction_->RefreshStationIcons();
+      Cont_->show();
+      if (s.PocUniCesta > 0) GenerateConnections(true);
+      if (hadTemp) ZpracujStaniciLog();
+      if (interaction_) interaction_->ObnovaMeritka();
+      Cont_->horizontalScrollBar()->setValue(scroll.x());
+      Cont_->verticalScrollBar()->setValue(scroll.y());
+    }
+    if (core::Settings.StavCar != core::CaryZadne) {
+      ReleaseLinkLines();
+      GenerateConnections(false);
+    }
+  }
+  if (ZaklPopis_->count() > 0 && ZaklPopis_->currentIndex() < 0)
+    ZaklPopis_->setCurrentIndex(ZaklPopis_->count() - 1);
+  if (interaction_) interaction_->RefreshStationIcons();
+  if (ZaklPopis_->count() > 0) SetCurrentStation(ZaklPopis_->currentIndex() + 1);
+}
+
 // --- keys and typed addresses
 
 bool TKestun::FormKeyDown(QKeyEvent *e) {
@@ -880,7 +935,7 @@ bool TKestun::FormKeyDown(QKeyEvent *e) {
     return true;
   }
   if (key == Qt::Key_Delete) {
-    if (auto routine = MenuRoutine(QStringLiteral("MSmazatStanici"))) routine();
+    MSmazatStaniciClick();
     return true;
   }
   if (key >= Qt::Key_0 && key <= Qt::Key_9) {
