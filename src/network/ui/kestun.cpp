@@ -77,17 +77,17 @@ QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text
 const char *const kScales[] = {"30%",  "50%",  "70%",  "100%", "150%", "200%", "250%", "300%", "350%",
                                "400%", "450%", "500%", "550%", "600%", "700%", "800%", "User"};
 
-// The window sees the keys before its controls do: once per key, at the
-// widget that has the focus, in this window only. Text edits keep theirs.
+// The window sees the keys before its controls do, in this window only.
+// Text edits keep theirs.
 class TKeyPreview : public QObject {
  public:
   explicit TKeyPreview(TKestun *w) : QObject(w), w_(w) {}
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (event->type() != QEvent::KeyPress) return false;
+    // A key a control leaves unused comes here again from its parent; it is
+    // unused here too then, so no key is acted on twice.
     auto *widget = qobject_cast<QWidget *>(watched);
-    QWidget *focus = QApplication::focusWidget();
     if (!widget || widget->window() != w_ || qobject_cast<QLineEdit *>(widget)) return false;
-    if (widget != focus && !(focus == nullptr && widget == w_)) return false;
     return w_->FormKeyDown(static_cast<QKeyEvent *>(event));
   }
 

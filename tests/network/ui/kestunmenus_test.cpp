@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,12 +23,18 @@
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
+#include "network/ui/mapinteraction.h"
 
 using namespace network;
 
 namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class MenusTest : public kestuntest::NetworkWindowTest {
  protected:
@@ -319,6 +326,59 @@ TEST_F(MenusTest, ViewsOfStoredFiles) {
   TKestun::SetMenuRoutine(S("LOG1"), [&] { ++logs; });
   Item("LOG1")->trigger();
   EXPECT_EQ(logs, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, EraseStationAsksThenRemovesTheRecordFromTheFile) {
+  Start();
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+  const QByteArray before = ReadAll(net);
+  dialogs.answerMessage(core::mbNo);
+  QTest::keyClick(w.get(), Qt::Key_Delete);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Erase station C?"));
+  EXPECT_EQ(ReadAll(net), before);
+
+  dialogs.answerMessage(core::mbYes);
+  w->findChild<QAction *>(S("MSmazatStanici"))->trigger();
+  EXPECT_EQ(Net().DbStationCount, 4);
+  EXPECT_EQ(Stations().Station(3).Shortcut.trimmed(), S("D"));
+  TDBXML reread;
+  reread.SetTableName(net);
+  reread.SetActive(true);
+  EXPECT_EQ(reread.Count(), 4);
+  EXPECT_FALSE(LineNames().contains(S("spoj00020003"))) << "B's one-way link to C went with C";
+}
+
+TEST_F(MenusTest, TheTypedAddressStationGoesWithoutTouchingTheFile) {
+  Start();
+  w->Interaction()->ZpracujStaniciLog(77);
+  ASSERT_EQ(w->TempStationIndex(), 6);
+  // Two connected stations after it on the map.
+  for (int k = 0; k < 2; ++k) {
+    const int row = w->AddComboRow(S("K%1\tConnected\t%2").arg(k).arg(80 + k));
+    w->SetStationCount(row + 1);
+    w->CreateStationImages();
+    w->SetSerialOf(row, 500 + k);
+    w->SetStationLabelText(row, S("K%1").arg(k));
+  }
+  ASSERT_EQ(w->ComboCount(), 8);
+  const QByteArray before = ReadAll(net);
+  QTest::mouseClick(w->StationIcon(6), Qt::LeftButton);
+  dialogs.answerMessage(core::mbYes);
+  w->MSmazatStaniciClick();
+  EXPECT_EQ(ReadAll(net), before);
+  EXPECT_EQ(w->TempStationIndex(), 0);
+  EXPECT_EQ(w->ComboCount(), 7);
+  EXPECT_EQ(w->StationCount(), 7);
+  EXPECT_EQ(w->ComboRow(5), S("K0\tConnected\t80"));
+  EXPECT_EQ(w->SerialOf(5), 500);
+  EXPECT_EQ(w->StationLabelText(6), S("K1"));
+  EXPECT_EQ(w->SerialOf(6), 501);
+  EXPECT_EQ(Net().DbStationCount, 5);
 }
 
 }  // namespace
