@@ -104,4 +104,33 @@ TDispatchCheck CheckStationReachable(int id, int station) {
   return TDispatchCheck::Run;
 }
 
+std::vector<quint8> FrequencyGroups(const QStringList &frequencies) {
+  struct Group {
+    QString Frequency;
+    int Count = 0;
+  };
+  std::vector<Group> groups;
+  for (const QString &f : frequencies) {
+    const QString t = f.trimmed();
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.Frequency == t; });
+    if (it != groups.end())
+      ++it->Count;
+    else if (groups.size() < 6)
+      groups.push_back({t, 1});
+    else
+      ++groups[5].Count;
+  }
+  // Largest first; equal counts keep their order.
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group &a, const Group &b) { return a.Count > b.Count; });
+  std::vector<quint8> codes;
+  for (const QString &f : frequencies) {
+    const QString t = f.trimmed();
+    size_t g = 0;
+    while (g < groups.size() && groups[g].Frequency != t) ++g;
+    codes.push_back(quint8(g < groups.size() ? g + 1 : groups.size()));
+  }
+  return codes;
+}
+
 }  // namespace network

@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <vector>
 
 namespace network {
 
@@ -46,5 +48,11 @@ constexpr quint8 OnRadio = 1, OnGprs = 2, OnEthernet = 4, OnCombined = 8;
 // Every item whose visibility depends on the network type.
 const QList<TMenuVisibility> &MenuVisibilityTable();
 bool MenuItemShown(const TMenuVisibility &item, int networkType);
+
+// The frequency group (1..6) of every station from the frequencies of the
+// database stations in order: the six groups are the first six distinct
+// frequencies, largest first (a later one counts in group 6); a station whose
+// frequency no group holds gets the number of groups.
+std::vector<quint8> FrequencyGroups(const QStringList &frequencies);
 
 }  // namespace network

@@ -531,6 +531,7 @@ bool TKestun::OpenNetwork() {
     Dbf1.SetTableName(dbr);
   }
   if (!ReadNetwork(Dbf1)) return false;
+  GenerujSkupinyKmitoctu();
   if (!fStan) fStan = new TfStan(this);
   fStan->AssignFromDbf(Dbf1, stDbf | stTemp);
   if (Net().ActiveNa) fStan->SetActiveNa(Net().ActiveNa);
@@ -546,6 +547,12 @@ bool TKestun::OpenNetwork() {
 void TKestun::GenerateMapView() {
   RefreshMap();
   GenerateConnections(false);
+}
+
+void TKestun::GenerujSkupinyKmitoctu() { KodBarvyKmitocet = FrequencyGroups(Net().SeznamKmitocet); }
+
+int TKestun::FrequencyCode(int n) const {
+  return n >= 1 && size_t(n) <= KodBarvyKmitocet.size() ? KodBarvyKmitocet[size_t(n - 1)] : 0;
 }
 
 bool TKestun::MapShown() const { return Net().MapValid && core::Settings.ParObec.ZobrazitMapu != 0; }

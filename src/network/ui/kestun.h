@@ -144,6 +144,10 @@ class TKestun : public QMainWindow,
   // "Erase station": the current station leaves the database (or, when it is
   // the typed-address station, the map).
   void MSmazatStaniciClick();
+  // The stations' frequency groups, which colour their labels.
+  void GenerujSkupinyKmitoctu();
+  int FrequencyCode(int n) const;  // n from 1; 0 unknown
+  std::vector<quint8> KodBarvyKmitocet;
   // Keys the window sees before its controls; True when used.
   bool FormKeyDown(QKeyEvent *event);
   // Typed interface address.

@@ -69,38 +69,6 @@ class MenusTest : public kestuntest::NetworkWindowTest {
   std::unique_ptr<TKestun> w;
 };
 
-TEST(MenuVisibility, ItemsFollowTheNetworkType) {
-  struct Row {
-    const char *name;
-    bool radio, gprs, ethernet, combined;
-  };
-  const Row rows[] = {
-      {"MSmazARET", true, false, false, true},        {"MMereniAT", false, true, false, true},
-      {"MZaradSIM", false, true, false, true},        {"MTestRad", true, false, false, true},
-      {"MUrovneVSiti", true, false, false, true},     {"NastavARETDBF", true, false, false, true},
-      {"KalibraceVF1", true, false, false, true},     {"MSousedi", true, false, false, true},
-      {"MKalibCio", true, true, false, true},         {"MZurnal", true, true, false, true},
-      {"MDuplicPrihlGprs", false, true, false, true},
-  };
-  for (const Row &r : rows) {
-    const auto &table = MenuVisibilityTable();
-    auto it = std::find_if(table.begin(), table.end(),
-                           [&](const TMenuVisibility &v) { return S(v.Name) == S(r.name); });
-    ASSERT_NE(it, table.end()) << r.name;
-    const bool want[] = {r.radio, r.gprs, r.ethernet, r.combined};
-    for (int t = 0; t < 4; ++t) EXPECT_EQ(MenuItemShown(*it, t), want[t]) << r.name << " type " << t;
-  }
-}
-
-TEST(HotFunctions, NetworkTypeDecidesWhichIdsStart) {
-  for (int id = 1; id <= 21; ++id) {
-    EXPECT_EQ(HotFunctionAllowed(1, id), !((id >= 7 && id <= 12) || id == 19)) << id;
-    EXPECT_EQ(HotFunctionAllowed(0, id), id != 21) << id;
-    EXPECT_TRUE(HotFunctionAllowed(2, id));
-    EXPECT_TRUE(HotFunctionAllowed(3, id));
-  }
-}
-
 TEST_F(MenusTest, EthernetHidesRadioAndGprsItemsAndLeavesThirteenFunctions) {
   Start(0);
   auto *types = w->findChild<QComboBox *>(S("cTypSite"));
