@@ -144,6 +144,18 @@ class TKestun : public QMainWindow,
   // "Erase station": the current station leaves the database (or, when it is
   // the typed-address station, the map).
   void MSmazatStaniciClick();
+  // Route trace between two stations picked on the map ("Start IA ="); the
+  // routing subsystem installs the firmware check and the search
+  // (routine "MStartIA") and reads the picks.
+  void FillStartIaItems();
+  void PickTraceStation(const QString &caption);
+  static void SetAretFirmwareCheck(std::function<bool()> check);
+  quint16 TraceSourceStation = 0, TraceTargetStation = 0;
+  quint16 TraceSourceIa = 0, TraceTargetIa = 0;
+  // Bit error rate between two picked stations (routine "MChybovostOdKam").
+  void MChybovostOdKamClick();
+  quint16 BerFrom = 0, BerTo = 0;
+  bool BerToPending = false;
   // The stations' frequency groups, which colour their labels.
   void GenerujSkupinyKmitoctu();
   int FrequencyCode(int n) const;  // n from 1; 0 unknown

@@ -409,11 +409,30 @@ void TKestun::BuildToolBar() {
   connect(ZaklPopis_, &QComboBox::currentIndexChanged, this,
           [] { StationTables.TypedAddressActive = false; });
 
-  // The station popup's own editing item.
+  // The station popup's own items.
   if (interaction_) {
-    QAction *erase = interaction_->MenuStanice()->addAction(Tr("Erase station"));
+    QMenu *popup = interaction_->MenuStanice();
+    QAction *erase = popup->addAction(Tr("Erase station"));
     erase->setObjectName(QStringLiteral("MSmazatStanici"));
     connect(erase, &QAction::triggered, this, &TKestun::MSmazatStaniciClick);
+    QMenu *start = popup->addMenu(Tr("Start IA ="));
+    start->menuAction()->setObjectName(QStringLiteral("MStartIA"));
+    start->menuAction()->setProperty("qxRoutine", true);
+    QAction *role = start->addAction(Tr("Source"));
+    role->setObjectName(QStringLiteral("MOznaceni"));
+    role->setEnabled(false);
+    for (int k = 1; k <= 9; ++k) {
+      QAction *a = start->addAction(QString());
+      a->setObjectName(QStringLiteral("MAR%1").arg(k));
+      a->setVisible(false);
+      connect(a, &QAction::triggered, this, [this, a] { PickTraceStation(a->text()); });
+    }
+    QAction *ber = popup->addAction(Tr("Bit error rate - TX"));
+    ber->setObjectName(QStringLiteral("MChybovostOdKam"));
+    ber->setProperty("qxRoutine", true);
+    connect(ber, &QAction::triggered, this, &TKestun::MChybovostOdKamClick);
+    connect(popup, &QMenu::aboutToShow, this, &TKestun::FillStartIaItems);
+    ApplyMenuRoutines();
   }
 
   TimerLogAdr_ = new QTimer(this);
@@ -876,6 +895,66 @@ void TKestun::MSmazatStaniciClick() {
     ZaklPopis_->setCurrentIndex(ZaklPopis_->count() - 1);
   if (interaction_) interaction_->RefreshStationIcons();
   if (ZaklPopis_->count() > 0) SetCurrentStation(ZaklPopis_->currentIndex() + 1);
+}
+
+// --- picks on the map
+
+namespace {
+std::function<bool()> &AretFirmwareCheck() {
+  static std::function<bool()> check;
+  return check;
+}
+}  // namespace
+
+void TKestun::SetAretFirmwareCheck(std::function<bool()> check) { AretFirmwareCheck() = std::move(check); }
+
+void TKestun::FillStartIaItems() {
+  const int n = StationTables.ModifikovanyObjekt.value_or(0);
+  const QStringList ias = n >= 1 && n <= Stations().Count()
+                              ? Stations().Station(n).IaText.split(u',', Qt::SkipEmptyParts)
+                              : QStringList();
+  for (int k = 1; k <= 9; ++k) {
+    QAction *a = MenuItem(QStringLiteral("MAR%1").arg(k));
+    if (!a) continue;
+    a->setVisible(k <= ias.size());
+    a->setText(k <= ias.size() ? ias[k - 1].trimmed() : QString());
+  }
+}
+
+void TKestun::PickTraceStation(const QString &caption) {
+  const int current = StationTables.ModifikovanyObjekt.value_or(0);
+  qint32 ia = 0;
+  if (!core::TryTextToInt(QString(caption).remove(u'&').trimmed(), ia) || ia < 0 || ia > 0xFFFF) ia = 0;
+  QAction *role = MenuItem(QStringLiteral("MOznaceni"));
+  if (TraceSourceStation == 0) {
+    TraceSourceStation = quint16(current);
+    TraceSourceIa = quint16(ia);
+    if (role) role->setText(Tr("Target"));
+    return;
+  }
+  if (AretFirmwareCheck() && !AretFirmwareCheck()()) return;
+  TraceTargetStation = quint16(current);
+  TraceTargetIa = quint16(ia);
+  if (role) role->setText(Tr("Source"));
+  if (core::Settings.StavCar == core::CaryRetrTab) MZobrAutoClick();
+  if (auto routine = MenuRoutine(QStringLiteral("MStartIA"))) routine();
+}
+
+void TKestun::MChybovostOdKamClick() {
+  QAction *item = MenuItem(QStringLiteral("MChybovostOdKam"));
+  quint16 ia = 0;
+  if (!BerToPending) {
+    if (!core::GetTargetIa(ia)) return;
+    BerFrom = ia;
+    BerToPending = true;
+    item->setText(Tr("Bit error rate - RX -> START"));
+    return;
+  }
+  if (!core::GetTargetIa(ia)) return;
+  item->setText(Tr("Bit error rate - TX"));
+  BerTo = ia;
+  BerToPending = false;
+  if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam"))) routine();
 }
 
 // --- keys and typed addresses

@@ -350,3 +350,39 @@ TEST_F(MenusTest, TheTypedAddressStationGoesWithoutTouchingTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenusTest, RouteTraceNeedsTwoPicksAndTheFirmwareCheck) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  int traces = 0;
+  bool firmwareOk = false;
+  TKestun::SetMenuRoutine(S("MStartIA"), [&] { ++traces; });
+  TKestun::SetAretFirmwareCheck([&] { return firmwareOk; });
+  QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
+  w->FillStartIaItems();
+  EXPECT_TRUE(Item("MAR1")->isVisible());
+  EXPECT_FALSE(Item("MAR2")->isVisible());
+  EXPECT_EQ(Item("MAR1")->text(), S("4"));
+  Item("MAR1")->trigger();
+  EXPECT_EQ(w->TraceSourceStation, 4);
+  EXPECT_EQ(w->TraceSourceIa, 4);
+  EXPECT_EQ(Item("MOznaceni")->text(), S("Target"));
+
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  w->FillStartIaItems();
+  Item("MAR1")->trigger();
+  EXPECT_EQ(traces, 0) << "the firmware check refused";
+  EXPECT_EQ(w->TraceTargetStation, 0);
+  firmwareOk = true;
+  Item("MAR1")->trigger();
+  EXPECT_EQ(traces, 1);
+  EXPECT_EQ(w->TraceTargetStation, 2);
+  EXPECT_EQ(w->TraceTargetIa, 2);
+  EXPECT_EQ(core::Settings.StavCar, core::CaryARET) << "fixed links give way to the automatic ones";
+  TKestun::SetMenuRoutine(S("MStartIA"), {});
+  TKestun::SetAretFirmwareCheck({});
+}
+
+}  // namespace
