@@ -140,6 +140,7 @@ class TKestun : public QMainWindow,
   // Service commands that work in the main window.
   void MDuplicPrihlGprsClick();
   void MPrepMeziPortyClick();
+  void MUlozPEVIXClick();  // the terminal's PEVIX list into a text file
   void MSpekAnaClick();
   // "Erase station": the current station leaves the database (or, when it is
   // the typed-address station, the map).

@@ -15,10 +15,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -31,6 +33,7 @@
 #include "controls/ui/tlinecontainer.h"
 #include "controls/ui/tnumedit.h"
 #include "core/conversions.h"
+#include "core/cp1250.h"
 #include "core/derivedfiles.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -45,9 +48,12 @@
 #include "core/waits.h"
 #include "link/connectedstations.h"
 #include "link/connection.h"
+#include "link/komun.h"
 #include "link/linkstate.h"
 #include "link/portsettings.h"
 #include "link/requestengine.h"
+#include "link/tcomport.h"
+#include "link/ui/tfmoncom.h"
 #include "network/linkmatrix.h"
 #include "network/mapgeometry.h"
 #include "network/networkmodel.h"
@@ -328,8 +334,8 @@ void TKestun::BuildMenus() {
   routed(service, "MDataEX_IOB", "DA4", Target);
   routed(service, "MLadovaniEX_IOB", "Programming EX-IOB firmware", Target);
   routed(service, "MEEPROMQel92", "Read Qel92 EEPROM");
-  routed(service, "MUlozPEVIX", "PEVIX");
   AddItem(service, "MPrepMeziPorty", "Port switching", [this] { MPrepMeziPortyClick(); });
+  AddItem(service, "MUlozPEVIX", "PEVIX", [this] { MUlozPEVIXClick(); });
   service->addSeparator();
   routed(service, "MPrijDoSevisu", "Check in station under service", ActiveConnectedInUse);
   routed(service, "MNacistZeServisu", "Check out serviced station");
@@ -427,6 +433,19 @@ void TKestun::BuildToolBar() {
       a->setVisible(false);
       connect(a, &QAction::triggered, this, [this, a] { PickTraceStation(a->text()); });
     }
+    // A new station through the parameter editor, which appends its record.
+    QAction *add = popup->addAction(Tr("Add a database item"));
+    add->setObjectName(QStringLiteral("MPridejStanici"));
+    add->setProperty("qxRoutine", true);
+    connect(add, &QAction::triggered, this, [this] {
+      auto routine = MenuRoutine(QStringLiteral("MPridejStanici"));
+      if (!routine) return;
+      const int mode = interaction_->MapMouseMode;
+      ZruseniDocasnePripojeneStanice(false);
+      CSeznamFunkci_->setCurrentIndex(0);
+      routine();
+      interaction_->MapMouseMode = mode;
+    });
     QAction *ber = popup->addAction(Tr("Bit error rate - TX"));
     ber->setObjectName(QStringLiteral("MChybovostOdKam"));
     ber->setProperty("qxRoutine", true);
@@ -844,10 +863,36 @@ void TKestun::MDuplicPrihlGprsClick() {
 
 void TKestun::MPrepMeziPortyClick() {
   auto &port = core::Settings.ParPrenos;
+  // Serial, UDP, TCP and round again.
   port.TypPortu = quint16((port.TypPortu + 1) % 3);
   qlink::ApplyPortSettings(false);
   const auto &obec = core::Settings.ParObec;
-  if (obec.SpojPripojObecne && qlink::ConnectionHooks.StationEnrol) qlink::ConnectionHooks.StationEnrol();
+  const bool terminalHidden = !qlink::fMonCom || !qlink::fMonCom->isVisible();
+  if (obec.SpojPripojObecne && (terminalHidden || obec.SpojPripojTerm) && qlink::ConnectionHooks.StationEnrol)
+    qlink::ConnectionHooks.StationEnrol();
+  if (qlink::TfKomun *k = qlink::fKomun) {
+    if (port.TypPortu == 1 && k->UDPSocket && !k->UDPSocket->Bound()) k->UDPSocket->OpenUDP();
+    if (port.TypPortu != 0 && k->com && k->com->Connected()) k->com->Disconnect();
+  }
+}
+
+void TKestun::MUlozPEVIXClick() {
+  const QListWidget *list =
+      qlink::fMonCom ? qlink::fMonCom->findChild<QListWidget *>(QStringLiteral("ListPevix")) : nullptr;
+  if (!list) return;
+  core::FileRequest r;
+  r.mode = core::FileRequest::Save;
+  r.folder = core::ProgramDir;
+  r.filter = QStringLiteral("*.txt (*.txt);;* (*)");
+  const QString file = core::FileDialog(r);
+  QDir::setCurrent(core::ProgramDir);
+  if (file.isEmpty()) return;
+  QByteArray text;
+  for (int i = 0; i < list->count(); ++i) text += core::ToCp1250(list->item(i)->text()) + "\r\n";
+  text += "\r\n";
+  QSaveFile f(file);
+  if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+    core::ShowError(Tr("Save error ") + file, Tr("Error"));
 }
 
 void TKestun::MSmazatStaniciClick() {

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "link/linkstate.h"
+#include "link/ui/tfmoncom.h"
 #include "network/functionlist.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
@@ -383,6 +385,37 @@ TEST_F(MenusTest, RouteTraceNeedsTwoPicksAndTheFirmwareCheck) {
   EXPECT_EQ(core::Settings.StavCar, core::CaryARET) << "fixed links give way to the automatic ones";
   TKestun::SetMenuRoutine(S("MStartIA"), {});
   TKestun::SetAretFirmwareCheck({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, PortSwitchingGoesRoundSerialUdpTcp) {
+  Start();
+  auto &port = core::Settings.ParPrenos;
+  port.TypPortu = 2;
+  Item("MPrepMeziPorty")->trigger();
+  EXPECT_EQ(port.TypPortu, 0) << "from TCP back to the serial port";
+  Item("MPrepMeziPorty")->trigger();
+  EXPECT_EQ(port.TypPortu, 1);
+}
+
+TEST_F(MenusTest, PevixListIsSavedAsTextWithAnEmptyLastLine) {
+  Start();
+  qlink::TfMonCom terminal;
+  auto *list = terminal.findChild<QListWidget *>(S("ListPevix"));
+  ASSERT_TRUE(list);
+  list->addItems({S("first"), S("second")});
+  const QString file = dir.filePath(S("pevix.txt"));
+  dialogs.answerFile(file);
+  Item("MUlozPEVIX")->trigger();
+  EXPECT_EQ(ReadAll(file), QByteArray("first\r\nsecond\r\n\r\n"));
+  dialogs.answerFile(dir.filePath(S("no/such/folder/p.txt")));
+  Item("MUlozPEVIX")->trigger();
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages.last().text.startsWith(S("Save error ")));
+  EXPECT_EQ(list->count(), 2) << "the list stays";
 }
 
 }  // namespace
