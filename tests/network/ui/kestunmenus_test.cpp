@@ -419,3 +419,47 @@ TEST_F(MenusTest, PevixListIsSavedAsTextWithAnEmptyLastLine) {
 }
 
 }  // namespace
+
+namespace {
+
+class DuplicateLoginTest : public kestuntest::LinkedWindowTest {
+ protected:
+  void SetUp() override {
+    qlink::SnPathMode = false;
+    qlink::FirstTempRow = 0;
+    qlink::ReselectPending = false;
+    LinkedWindowTest::SetUp();
+  }
+};
+
+TEST_F(DuplicateLoginTest, AnswerBitSevenTellsWhetherTheLoginWasDone) {
+  ASSERT_TRUE(qlink::State().ConnectedStations[qlink::State().ActiveStationIndex].Valid);
+  QAction *item = window->findChild<QAction *>(S("MDuplicPrihlGprs"));
+  struct Case {
+    QByteArray reply;  // empty: the station is silent
+    const char *message;
+  };
+  const Case cases[] = {{QByteArray::fromHex("011A80"), "DNS login done."},
+                        {QByteArray::fromHex("011A01"), "DNS login is invalid."},
+                        {{}, "No answer"}};
+  core::Settings.ParObec.TimeOutPrijem = S("300");
+  for (const Case &c : cases) {
+    link->sim.requests.clear();
+    if (c.reply.isEmpty())
+      link->sim.setHandler(0x01, 0x1A,
+                           [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+    else
+      link->sim.setAnswer(0x01, 0x1A, c.reply);
+    item->trigger();
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.last().text, S(c.message));
+    EXPECT_FALSE(core::FunctionRunning);
+    EXPECT_TRUE(qlink::State().CheckMessageNumber);
+    bool asked = false;
+    for (const testsupport::SimRequest &r : link->sim.requests)
+      asked |= r.frame.data == QByteArray::fromHex("011A01");
+    EXPECT_TRUE(asked) << c.message;
+  }
+}
+
+}  // namespace
