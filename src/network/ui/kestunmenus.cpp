@@ -719,7 +719,12 @@ void TKestun::Vbrmapy1Click() {
   corners.Y1 = Net().MapCornerText[1];
   corners.X2 = Net().MapCornerText[2];
   corners.Y2 = Net().MapCornerText[3];
-  if (!ChooseMapSettings(picture, corners) || !networkOpen_) return;
+  const quint16 shown = core::Settings.ParObec.ZobrazitMapu;
+  if (!ChooseMapSettings(picture, corners)) return;
+  if (!networkOpen_) {
+    core::Settings.ParObec.ZobrazitMapu = shown;  // the "show" box counts only for an open network
+    return;
+  }
   Dbf1.ZapisGlobPar("MAPA", "Jmeno", picture);
   Dbf1.ZapisGlobPar("MAPA", "Mapa1", corners.X1);
   Dbf1.ZapisGlobPar("MAPA", "Mapa2", corners.Y1);

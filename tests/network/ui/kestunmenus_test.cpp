@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -26,6 +30,8 @@
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/mapinteraction.h"
+#include "network/ui/smalldialogs.h"
+#include "support/modalanswer.h"
 
 using namespace network;
 
@@ -460,6 +466,89 @@ TEST_F(DuplicateLoginTest, AnswerBitSevenTellsWhetherTheLoginWasDone) {
       asked |= r.frame.data == QByteArray::fromHex("011A01");
     EXPECT_TRUE(asked) << c.message;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, MapSettingsAreStoredWithTheNetworkAndTheMapRedrawn) {
+  Start();
+  const QString picture = S(QX_SOURCE_DIR "/data/bmp/Bitmap3.bmp");
+  dialogs.answerFile(picture);
+  testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
+    d->findChild<QRadioButton *>(S("TypPouziti2"))->setChecked(true);
+    const std::pair<const char *, const char *> fields[] = {{"ePoloha_VD1", "155000"},
+                                                            {"ePoloha_SS1", "491500"},
+                                                            {"ePoloha_VD2", "163000"},
+                                                            {"ePoloha_SS2", "484500"}};
+    for (const auto &[name, text] : fields) {
+      auto *e = d->findChild<QLineEdit *>(S(name));
+      e->clear();
+      QTest::keyClicks(e, S(text));
+    }
+    d->findChild<QCheckBox *>(S("Zobrazit"))->setChecked(true);
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  Item("Vbrmapy1")->trigger();
+  EXPECT_EQ(core::Settings.ParObec.ZobrazitMapu, 1);
+  EXPECT_EQ(Net().MapPictureFile, picture) << "the network was read again";
+  EXPECT_EQ(Net().MapCornerText[0], S("15.50.00"));
+  EXPECT_EQ(Net().MapCornerText[3], S("48.45.00"));
+  TDBXML reread;
+  reread.SetTableName(net);
+  reread.SetActive(true);
+  EXPECT_EQ(reread.GetGlob("MAPA", "Mapa2"), S("49.15.00"));
+  EXPECT_EQ(w->findChild<QComboBox *>(S("Velikost"))->currentText(), S("100%"));
+  EXPECT_EQ(Stations().Count(), 5);
+}
+
+TEST_F(MenusTest, FretDisplaySwitchAndStationShiftRedrawTheLinks) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  auto *butRetr = w->findChild<QToolButton *>(S("ButRetr"));
+  auto *butRetr2 = w->findChild<QToolButton *>(S("butRetr2"));
+  QTest::mouseClick(butRetr2, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.ParObec.kSpojeRetrTab, 1);
+  EXPECT_FALSE(butRetr->isHidden());
+  EXPECT_TRUE(butRetr2->isHidden());
+  EXPECT_EQ(LineNames(), (QStringList{S("spoj00010002"), S("spoj00020003"), S("spoj00040005")}));
+  QTest::mouseClick(butRetr, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.ParObec.kSpojeRetrTab, 0);
+  EXPECT_TRUE(butRetr->isHidden());
+
+  const bool before = core::Settings.kUseShift;
+  Item("MPouzitPosuny")->trigger();
+  EXPECT_NE(core::Settings.kUseShift, before);
+  EXPECT_EQ(Item("MPouzitPosuny")->isChecked(), core::Settings.kUseShift);
+  EXPECT_EQ(LineNames().size(), 3) << "the links drawn again";
+}
+
+TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  const QString cop = dir.filePath(S("aret/net.COP"));
+  QDir().mkpath(dir.filePath(S("aret")));
+  QStringList loaded;
+  TKestun::SetAretLinkSource({[cop] { return cop; },
+                              [&](const QString &file) {
+                                loaded << file;
+                                return true;
+                              },
+                              [] { return std::vector<TKestun::TRouteLine>{}; }});
+  const QString chosen = dir.filePath(S("net_01.a01"));
+  testsupport::WriteFile(chosen, "TRACE ALL\nLOG 1,x\n  2:2:0:60\n");
+  dialogs.answerFile(chosen);
+  Item("MSouborARET")->trigger();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1);
+  EXPECT_TRUE(dialogs.fileRequests[0].filter.contains(S("net*.a??")));
+  EXPECT_EQ(Item("MSouborARET")->text(), S("ARET: net_01.a01"));
+  EXPECT_EQ(core::Settings.AktuAret, chosen);
+  EXPECT_EQ(ReadAll(cop), QByteArray("TRACE ALL\r\nLOG 1,x\r\n  2:2:0:60\r\n"));
+  EXPECT_EQ(loaded, QStringList{cop});
+  EXPECT_EQ(core::Settings.StavCar, core::CaryRetrTab) << "the display mode stays";
+  EXPECT_EQ(LineNames().size(), 3);
 }
 
 }  // namespace
