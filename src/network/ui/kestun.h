@@ -145,9 +145,16 @@ class TKestun : public QMainWindow,
   // "Erase station": the current station leaves the database (or, when it is
   // the typed-address station, the map).
   void MSmazatStaniciClick();
+  // The station popup's items of this window, enabled for the station it
+  // opened on.
+  void StationPopupShown();
+  // "Insert to database": a station beyond the database gets a record; the
+  // parameters subsystem installs how.
+  void AddStationToDbf(bool readConfig);
+  static void SetAddStationToDb(std::function<bool(bool dbOpenAndNotEmpty, bool readConfig)> fn);
   // Route trace between two stations picked on the map ("Start IA ="); the
   // routing subsystem installs the firmware check and the search
-  // (routine "MStartIA") and reads the picks.
+  // (routine "MOznaceni") and reads the picks.
   void FillStartIaItems();
   void PickTraceStation(const QString &caption);
   static void SetAretFirmwareCheck(std::function<bool()> check);

@@ -422,21 +422,24 @@ void TKestun::BuildToolBar() {
     erase->setObjectName(QStringLiteral("MSmazatStanici"));
     connect(erase, &QAction::triggered, this, &TKestun::MSmazatStaniciClick);
     QMenu *start = popup->addMenu(Tr("Start IA ="));
-    start->menuAction()->setObjectName(QStringLiteral("MStartIA"));
-    start->menuAction()->setProperty("qxRoutine", true);
-    QAction *role = start->addAction(Tr("Source"));
-    role->setObjectName(QStringLiteral("MOznaceni"));
-    role->setEnabled(false);
+    start->menuAction()->setObjectName(QStringLiteral("MOznaceni"));
     for (int k = 1; k <= 9; ++k) {
       QAction *a = start->addAction(QString());
       a->setObjectName(QStringLiteral("MAR%1").arg(k));
       a->setVisible(false);
       connect(a, &QAction::triggered, this, [this, a] { PickTraceStation(a->text()); });
     }
+    QMenu *insert = popup->addMenu(Tr("Insert to database"));
+    insert->menuAction()->setObjectName(QStringLiteral("MPridatCiziDoDBF"));
+    QAction *withRead =
+        insert->addAction(Tr("With configuration reading"), this, [this] { AddStationToDbf(true); });
+    withRead->setObjectName(QStringLiteral("MPridatSCtenim"));
+    QAction *noRead =
+        insert->addAction(Tr("Without configuration reading"), this, [this] { AddStationToDbf(false); });
+    noRead->setObjectName(QStringLiteral("MPridatBezCteni"));
     // A new station through the parameter editor, which appends its record.
     QAction *add = popup->addAction(Tr("Add a database item"));
     add->setObjectName(QStringLiteral("MPridejStanici"));
-    add->setProperty("qxRoutine", true);
     connect(add, &QAction::triggered, this, [this] {
       auto routine = MenuRoutine(QStringLiteral("MPridejStanici"));
       if (!routine) return;
@@ -450,7 +453,7 @@ void TKestun::BuildToolBar() {
     ber->setObjectName(QStringLiteral("MChybovostOdKam"));
     ber->setProperty("qxRoutine", true);
     connect(ber, &QAction::triggered, this, &TKestun::MChybovostOdKamClick);
-    connect(popup, &QMenu::aboutToShow, this, &TKestun::FillStartIaItems);
+    connect(popup, &QMenu::aboutToShow, this, &TKestun::StationPopupShown);
     ApplyMenuRoutines();
   }
 
@@ -958,6 +961,51 @@ std::function<bool()> &AretFirmwareCheck() {
 
 void TKestun::SetAretFirmwareCheck(std::function<bool()> check) { AretFirmwareCheck() = std::move(check); }
 
+namespace {
+std::function<bool(bool, bool)> &AddStationToDbFn() {
+  static std::function<bool(bool, bool)> fn;
+  return fn;
+}
+}  // namespace
+
+void TKestun::SetAddStationToDb(std::function<bool(bool dbOpenAndNotEmpty, bool readConfig)> fn) {
+  AddStationToDbFn() = std::move(fn);
+}
+
+void TKestun::StationPopupShown() {
+  FillStartIaItems();
+  const int p = StationTables.ModifikovanyObjekt.value_or(0);
+  const bool dbStation = networkOpen_ && p >= 1 && p <= Net().DbStationCount;
+  const int f = CSeznamFunkci_->currentIndex();
+  const int id = f >= 0 && f < functions_.size() ? functions_[f].Id : 0;
+  MenuItem(QStringLiteral("MOznaceni"))
+      ->setEnabled(dbStation && id == 11 && HasMenuRoutine(QStringLiteral("MOznaceni")));
+  MenuItem(QStringLiteral("MPridejStanici"))
+      ->setEnabled(dbStation && HasMenuRoutine(QStringLiteral("MPridejStanici")));
+  MenuItem(QStringLiteral("MPridatCiziDoDBF"))
+      ->setEnabled(p > Net().DbStationCount && bool(AddStationToDbFn()));
+}
+
+void TKestun::AddStationToDbf(bool readConfig) {
+  auto add = AddStationToDbFn();
+  const int current = StationTables.ModifikovanyObjekt.value_or(0);
+  if (!add || current < 1 || current > Stations().Count()) return;
+  qlink::State().TargetIa = core::FirstIaOfText(Stations().Station(current).IaText);
+  const int function = CSeznamFunkci_->currentIndex();
+  CSeznamFunkci_->setCurrentIndex(0);
+  const bool wasTemp = current == tempStation_;
+  if (!readConfig && tempStation_ > 0) ZruseniDocasnePripojeneStanice(false);
+  if (add(Dbf1.Active() && Dbf1.Count() > 0, readConfig)) {
+    const int last = Net().DbStationCount;
+    for (int n = 1; n <= Stations().Count(); ++n)
+      Stations().Update(n, [last, n](TStationRecord &r) { r.Selected = n == last ? 1 : 0; });
+    if (last >= 1) SetCurrentStation(last);
+  } else if (wasTemp) {
+    ZpracujStaniciLog();
+  }
+  CSeznamFunkci_->setCurrentIndex(function);
+}
+
 void TKestun::FillStartIaItems() {
   const int n = StationTables.ModifikovanyObjekt.value_or(0);
   const QStringList ias = n >= 1 && n <= Stations().Count()
@@ -975,7 +1023,7 @@ void TKestun::PickTraceStation(const QString &caption) {
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
   qint32 ia = 0;
   if (!core::TryTextToInt(QString(caption).remove(u'&').trimmed(), ia) || ia < 0 || ia > 0xFFFF) ia = 0;
-  QAction *role = MenuItem(QStringLiteral("MOznaceni"));
+  QAction *role = MenuItem(QStringLiteral("MOznaceni"));  // the "Start IA =" item
   if (TraceSourceStation == 0) {
     TraceSourceStation = quint16(current);
     TraceSourceIa = quint16(ia);
@@ -987,7 +1035,7 @@ void TKestun::PickTraceStation(const QString &caption) {
   TraceTargetIa = quint16(ia);
   if (role) role->setText(Tr("Source"));
   if (core::Settings.StavCar == core::CaryRetrTab) MZobrAutoClick();
-  if (auto routine = MenuRoutine(QStringLiteral("MStartIA"))) routine();
+  if (auto routine = MenuRoutine(QStringLiteral("MOznaceni"))) routine();
 }
 
 void TKestun::MChybovostOdKamClick() {

@@ -366,7 +366,7 @@ TEST_F(MenusTest, RouteTraceNeedsTwoPicksAndTheFirmwareCheck) {
   core::Settings.StavCar = core::CaryRetrTab;
   int traces = 0;
   bool firmwareOk = false;
-  TKestun::SetMenuRoutine(S("MStartIA"), [&] { ++traces; });
+  TKestun::SetMenuRoutine(S("MOznaceni"), [&] { ++traces; });
   TKestun::SetAretFirmwareCheck([&] { return firmwareOk; });
   QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
   w->FillStartIaItems();
@@ -389,7 +389,7 @@ TEST_F(MenusTest, RouteTraceNeedsTwoPicksAndTheFirmwareCheck) {
   EXPECT_EQ(w->TraceTargetStation, 2);
   EXPECT_EQ(w->TraceTargetIa, 2);
   EXPECT_EQ(core::Settings.StavCar, core::CaryARET) << "fixed links give way to the automatic ones";
-  TKestun::SetMenuRoutine(S("MStartIA"), {});
+  TKestun::SetMenuRoutine(S("MOznaceni"), {});
   TKestun::SetAretFirmwareCheck({});
 }
 
@@ -549,6 +549,45 @@ TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
   EXPECT_EQ(loaded, QStringList{cop});
   EXPECT_EQ(core::Settings.StavCar, core::CaryRetrTab) << "the display mode stays";
   EXPECT_EQ(LineNames().size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, InsertToDatabaseOffersItselfForStationsBeyondTheDatabase) {
+  Start();
+  QList<std::pair<bool, bool>> calls;
+  bool succeed = false;
+  TKestun::SetAddStationToDb([&](bool open, bool read) {
+    calls.append({open, read});
+    return succeed;
+  });
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  w->StationPopupShown();
+  EXPECT_FALSE(Item("MPridatCiziDoDBF")->isEnabled()) << "a database station";
+  w->Interaction()->ZpracujStaniciLog(77);
+  ASSERT_EQ(StationTables.ModifikovanyObjekt, 6);
+  w->StationPopupShown();
+  EXPECT_TRUE(Item("MPridatCiziDoDBF")->isEnabled());
+
+  // Reading refused: the typed station is put back.
+  Item("MPridatSCtenim")->trigger();
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0], std::make_pair(true, true));
+  EXPECT_EQ(qlink::State().TargetIa, 77);
+  EXPECT_EQ(w->TempStationIndex(), 6);
+
+  succeed = true;
+  w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(2);
+  Item("MPridatBezCteni")->trigger();
+  EXPECT_EQ(calls[1], std::make_pair(true, false));
+  EXPECT_EQ(w->TempStationIndex(), 0) << "without reading the typed station goes first";
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 5) << "the last database station";
+  EXPECT_EQ(Stations().Station(5).Selected, 1);
+  EXPECT_EQ(Stations().Station(1).Selected, 0);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("CSeznamFunkci"))->currentIndex(), 2);
+  TKestun::SetAddStationToDb({});
 }
 
 }  // namespace
