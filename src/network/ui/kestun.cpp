@@ -318,8 +318,10 @@ void TKestun::BuildForm() {
   labProstr_ = core::Named<QLabel>(central, u"labProstr");
   DocasneLog_ = core::Named<QLineEdit>(central, u"DocasneLog");
   DocasneLog_->setPlaceholderText(QStringLiteral("TemporaryLog"));
+  DocasneLog_->setReadOnly(true);
+  DocasneLog_->setFixedWidth(CDruhAdr_->sizeHint().width());  // it stands in the addressing combo's place
   DocasneLog_->hide();
-  for (QWidget *w : std::initializer_list<QWidget *>{CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_,
+  for (QWidget *w : std::initializer_list<QWidget *>{DocasneLog_, CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_,
                                                      CSeznamFunkci_, IkonaStartStop_, Velikost_,
                                                      butZobrazMapu_, butChyby_, ButRetr_, butRetr2_, butErr_})
     bar->addWidget(w);

@@ -268,6 +268,7 @@ class TKestun : public QMainWindow,
   void ApplyMenuRoutines();
   void RedrawLinksKeepingView();
   void DrawAretLines();
+  int FunctionNamesWidth() const;
   QAction *AddItem(QMenu *menu, const char *name, const char *caption, std::function<void()> handler = {});
   void ComputeLayout();
   void RelayoutMap();

@@ -90,7 +90,8 @@ std::function<void()> MenuRoutine(const QString &name) {
 // Rows of text split at tabs, drawn in columns of fixed widths.
 class TColumnsDelegate : public QStyledItemDelegate {
  public:
-  TColumnsDelegate(std::vector<int> widths, std::function<QString(int)> text, QObject *parent)
+  TColumnsDelegate(std::function<std::vector<int>()> widths, std::function<QString(int)> text,
+                   QObject *parent)
       : QStyledItemDelegate(parent), widths_(std::move(widths)), text_(std::move(text)) {}
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     QStyleOptionViewItem o = option;
@@ -101,26 +102,27 @@ class TColumnsDelegate : public QStyledItemDelegate {
     p->save();
     p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     int left = o.rect.left();
-    for (size_t k = 0; k < widths_.size() && qsizetype(k) < fields.size(); ++k) {
+    const std::vector<int> widths = widths_();
+    for (size_t k = 0; k < widths.size() && qsizetype(k) < fields.size(); ++k) {
       // The last column takes the rest of the text.
       const QString t =
-          k + 1 == widths_.size() ? QStringList(fields.mid(qsizetype(k))).join(u'\t') : fields[qsizetype(k)];
-      const QRect cell(left + 1, o.rect.top() + 1, widths_[k] - 1, o.rect.height() - 1);
+          k + 1 == widths.size() ? QStringList(fields.mid(qsizetype(k))).join(u'\t') : fields[qsizetype(k)];
+      const QRect cell(left + 1, o.rect.top() + 1, widths[k] - 1, o.rect.height() - 1);
       p->setClipRect(cell);
       p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, t);
-      left += widths_[k];
+      left += widths[k];
     }
     p->restore();
   }
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
     int w = 0;
-    for (int x : widths_) w += x;
+    for (int x : widths_()) w += x;
     return {w, s.height()};
   }
 
  private:
-  std::vector<int> widths_;
+  std::function<std::vector<int>()> widths_;
   std::function<QString(int)> text_;
 };
 
@@ -402,14 +404,20 @@ void TKestun::BuildToolBar() {
   // Owner-drawn lists: shortcut, name and IAs of a station; name and
   // shortcut of a function.
   ZaklPopis_->setItemDelegate(new TColumnsDelegate(
-      {70, 240, 200}, [](int row) { return Stations().Station(row + 1).ComboRow(); }, ZaklPopis_));
+      [] {
+        return std::vector<int>{70, 240, 200};
+      },
+      [](int row) { return Stations().Station(row + 1).ComboRow(); }, ZaklPopis_));
   ZaklPopis_->view()->setMinimumWidth(510);
   ZaklPopis_->view()->installEventFilter(new TWidenOnPopup(ZaklPopis_));
+  // The names' column is at least 130 pixels and as wide as the longest name
+  // in the window's font.
   CSeznamFunkci_->setItemDelegate(new TColumnsDelegate(
-      {130, 130},
+      [this] {
+        return std::vector<int>{FunctionNamesWidth(), 130};
+      },
       [this](int row) { return row >= 0 && row < functions_.size() ? functions_[row].Text : QString(); },
       CSeznamFunkci_));
-  CSeznamFunkci_->view()->setMinimumWidth(260);
   connect(CSeznamFunkci_, &QComboBox::activated, this, [this](int) { CSeznamFunkciClick(); });
   connect(CDruhAdr_, &QComboBox::activated, this, [this](int) { CDruhAdrChange(); });
   connect(ZaklPopis_, &QComboBox::currentIndexChanged, this,
@@ -464,6 +472,14 @@ void TKestun::BuildToolBar() {
   TimerLogAdr_->start();
 }
 
+int TKestun::FunctionNamesWidth() const {
+  int names = 130;
+  const QFontMetrics fm(CSeznamFunkci_->view()->font());
+  for (const TFunctionItem &f : functions_)
+    names = std::max(names, fm.horizontalAdvance(f.Text.section(u'\t', 0, 0)) + 8);
+  return names;
+}
+
 // --- menu state
 
 void TKestun::NastaveniMenu() {
@@ -476,6 +492,7 @@ void TKestun::NastaveniMenu() {
     // A text the key parser does not take gives no shortcut; the list still shows it.
     hotFce_[size_t(f.Id - 1)]->setShortcut(QKeySequence::fromString(f.HotKey, QKeySequence::PortableText));
   }
+  CSeznamFunkci_->view()->setMinimumWidth(FunctionNamesWidth() + 130);
   for (const TMenuVisibility &v : MenuVisibilityTable()) {
     const bool shown = MenuItemShown(v, type);
     if (QAction *a = MenuItem(QString::fromLatin1(v.Name))) a->setVisible(shown);
