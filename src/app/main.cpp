@@ -36,6 +36,7 @@
 #include "link/ui/tfterm3.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
+#include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/tfstazpar.h"
@@ -49,8 +50,10 @@
 #include "params/ui/functionentries.h"
 #include "params/ui/tfinstal.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfprocres.h"
 #include "params/ui/tfrozdilmod.h"
 #include "params/ui/writewaits.h"
+#include "routing/aretfile.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -84,6 +87,25 @@ class QuitWhenClosed : public QObject {
     return false;
   }
 };
+
+// What the main window's menus open in the other subsystems.
+void InstallMainWindowRoutines() {
+  using network::TKestun;
+  TKestun::SetMenuRoutine(QStringLiteral("MResetStanice"), &params::ShowResetDialog);
+  TKestun::SetMenuRoutine(QStringLiteral("LOG1"), [] {
+    if (diag::fViewLog) diag::fViewLog->show();
+  });
+  TKestun::SetAretLinkSource(
+      {&routing::GetCopFileName, [](const QString &file) { return routing::LoadAretLinks(file); },
+       [] {
+         std::vector<TKestun::TRouteLine> lines;
+         for (const routing::TAretLine &l :
+              routing::PlanAretLines(network::Net().MapStationCount, network::Net().DbStationCount))
+           lines.push_back(
+               {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest});
+         return lines;
+       }});
+}
 
 }  // namespace
 
@@ -141,6 +163,7 @@ int main(int argc, char **argv) {
   maintenance::InstallCentralDb();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
   core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
+  InstallMainWindowRoutines();
 
   auto *start = new core::TfStart;
   core::fStart = start;

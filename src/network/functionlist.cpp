@@ -51,6 +51,47 @@ QList<TFunctionItem> BuildFunctionList(int networkType, const THotKeyTexts &hotK
 
 bool NeedsIaAddressing(int id) { return id >= 1 && id <= FunctionIdCount && id != 2 && id != 7 && id != 19; }
 
+bool HotFunctionAllowed(int networkType, int id) {
+  if (networkType == 1) return !((id >= 7 && id <= 12) || id == 19);
+  if (networkType == 0) return id != 21;
+  return true;
+}
+
+const QList<TMenuVisibility> &MenuVisibilityTable() {
+  constexpr quint8 radio = OnRadio | OnCombined, gprs = OnGprs | OnCombined, notEthernet = radio | OnGprs;
+  static const QList<TMenuVisibility> table = {
+      {"butSmazARET", radio},
+      {"MSmazARET", radio},
+      {"MMereniAT", gprs},
+      {"MStavPripojGPRS", gprs},
+      {"MDuplicPrihlGprs", gprs},
+      {"MZaradSIM", gprs},
+      {"MTestRad", radio},
+      {"MAutoDetRychGSM", gprs},
+      {"MUrovneVSiti", radio},
+      {"N7", radio},
+      {"NastavARETDBF", radio},
+      {"NastavPRETDBF", radio},
+      // Radio measurements make no sense without a radio part.
+      {"MNastavPEVIX", radio},
+      {"KalibraceVF1", radio},
+      {"MCasAna", radio},
+      {"MSpekAna", radio},
+      {"MZobrCasAna", radio},
+      {"MSpektAna", radio},
+      {"MVysModulace", radio},
+      {"MSousedi", radio},
+      {"MKalibCio", notEthernet},
+      {"MPricinyWD", notEthernet},
+      {"MZurnal", notEthernet},
+  };
+  return table;
+}
+
+bool MenuItemShown(const TMenuVisibility &item, int networkType) {
+  return networkType >= 0 && networkType <= 3 && (item.Types & (1 << networkType)) != 0;
+}
+
 TDispatchCheck CheckStationReachable(int id, int station) {
   if (!NeedsIaAddressing(id)) return TDispatchCheck::Run;
   const qlink::TLinkState &link = qlink::State();
@@ -61,6 +102,35 @@ TDispatchCheck CheckStationReachable(int id, int station) {
       Stations().Station(station).Shortcut == NoIaShortcut)
     return TDispatchCheck::OtherNetwork;
   return TDispatchCheck::Run;
+}
+
+std::vector<quint8> FrequencyGroups(const QStringList &frequencies) {
+  struct Group {
+    QString Frequency;
+    int Count = 0;
+  };
+  std::vector<Group> groups;
+  for (const QString &f : frequencies) {
+    const QString t = f.trimmed();
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const Group &g) { return g.Frequency == t; });
+    if (it != groups.end())
+      ++it->Count;
+    else if (groups.size() < 6)
+      groups.push_back({t, 1});
+    else
+      ++groups[5].Count;
+  }
+  // Largest first; equal counts keep their order.
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group &a, const Group &b) { return a.Count > b.Count; });
+  std::vector<quint8> codes;
+  for (const QString &f : frequencies) {
+    const QString t = f.trimmed();
+    size_t g = 0;
+    while (g < groups.size() && groups[g].Frequency != t) ++g;
+    codes.push_back(quint8(g < groups.size() ? g + 1 : groups.size()));
+  }
+  return codes;
 }
 
 }  // namespace network

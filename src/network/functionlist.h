@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
+#include <vector>
 
 namespace network {
 
@@ -32,5 +34,25 @@ enum class TDispatchCheck { Run, NotConnected, OtherNetwork };
 // Whether function id may run on the current station (map number from 1,
 // 0 none): a connected station first, then an IA the network can address.
 TDispatchCheck CheckStationReachable(int id, int station);
+
+// Whether a hot key may start function id on a network type: GPRS networks
+// have no relay-table functions (7..12, 19), radio networks no id 21.
+bool HotFunctionAllowed(int networkType, int id);
+
+// Menu items shown only on some network types (bit t set: shown on type t).
+struct TMenuVisibility {
+  const char *Name;  // object name of the item
+  quint8 Types;
+};
+constexpr quint8 OnRadio = 1, OnGprs = 2, OnEthernet = 4, OnCombined = 8;
+// Every item whose visibility depends on the network type.
+const QList<TMenuVisibility> &MenuVisibilityTable();
+bool MenuItemShown(const TMenuVisibility &item, int networkType);
+
+// The frequency group (1..6) of every station from the frequencies of the
+// database stations in order: the six groups are the first six distinct
+// frequencies, largest first (a later one counts in group 6); a station whose
+// frequency no group holds gets the number of groups.
+std::vector<quint8> FrequencyGroups(const QStringList &frequencies);
 
 }  // namespace network

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,24 @@ QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text
 const char *const kScales[] = {"30%",  "50%",  "70%",  "100%", "150%", "200%", "250%", "300%", "350%",
                                "400%", "450%", "500%", "550%", "600%", "700%", "800%", "User"};
 
+// The window sees the keys before its controls do, in this window only.
+// Text edits keep theirs.
+class TKeyPreview : public QObject {
+ public:
+  explicit TKeyPreview(TKestun *w) : QObject(w), w_(w) {}
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    // A key a control leaves unused comes here again from its parent; it is
+    // unused here too then, so no key is acted on twice.
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != w_ || qobject_cast<QLineEdit *>(widget)) return false;
+    return w_->FormKeyDown(static_cast<QKeyEvent *>(event));
+  }
+
+ private:
+  TKestun *w_;
+};
+
 }  // namespace
 
 void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) {
@@ -104,8 +123,11 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   menuZobrSoubor->setObjectName(QStringLiteral("menuZobrSoubor"));
 
   BuildForm();
+  BuildMenus();
   interaction_ = new TMapInteraction(this);
   files_ = new TNetworkFiles(this);
+  BuildToolBar();
+  qApp->installEventFilter(new TKeyPreview(this));
   // New icon files chosen in the options: the templates and every icon anew.
   core::SetStationIconsChangedHook([this] {
     LoadShapes();
@@ -176,9 +198,24 @@ TKestun::~TKestun() {
 }
 
 void TKestun::menuCinnostProg() {
-  // The map is redrawn when the grid or the link kind changed; there is no
-  // map to redraw yet.
+  const auto &s = core::Settings;
+  const core::TRastr grid = s.Rastr;
+  const qint32 relayKind = s.ParObec.kSpojeRetrTab;
   core::OptionsDialog()->DialogCinnostProgramu();
+  const bool gridChanged = grid.Povolen != s.Rastr.Povolen || grid.x != s.Rastr.x || grid.y != s.Rastr.y;
+  if (!gridChanged && relayKind == s.ParObec.kSpojeRetrTab) return;
+  // The map is placed and its links drawn anew.
+  qlink::RemoveTemporaryStations();
+  tempStation_ = 0;
+  if (relayKind != s.ParObec.kSpojeRetrTab) ReleaseLinkLines();
+  RefreshMap();
+  GenerateConnections(false);
+  if (s.DruhAdresovani == core::Uni) GenerateConnections(true);
+  qlink::AddConnectedStationsToMap();
+  if (interaction_) {
+    interaction_->RefreshStationIcons();
+    interaction_->RedrawAllStationIcons();
+  }
 }
 
 void TKestun::MAktualizaceClick() {
@@ -233,10 +270,8 @@ void TKestun::BuildForm() {
     QAction *a = hot->addAction(QString::number(id));
     a->setObjectName(QStringLiteral("hFce") + QString::number(id) + u'1');
     addAction(a);  // shortcuts of a hidden menu work through the window
-    if (id <= FunctionIdCount) {
-      hotFce_[size_t(id - 1)] = a;
-      connect(a, &QAction::triggered, this, [this, id] { StartFunctionById(id); });
-    }
+    if (id <= FunctionIdCount) hotFce_[size_t(id - 1)] = a;
+    connect(a, &QAction::triggered, this, [this, id] { PodmStartFunkce(id); });
   }
 
   auto *central = new QWidget(this);
@@ -283,10 +318,12 @@ void TKestun::BuildForm() {
   labProstr_ = core::Named<QLabel>(central, u"labProstr");
   DocasneLog_ = core::Named<QLineEdit>(central, u"DocasneLog");
   DocasneLog_->setPlaceholderText(QStringLiteral("TemporaryLog"));
+  DocasneLog_->setReadOnly(true);
+  DocasneLog_->setFixedWidth(CDruhAdr_->sizeHint().width());  // it stands in the addressing combo's place
   DocasneLog_->hide();
-  for (QWidget *w : std::initializer_list<QWidget *>{
-           CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_, CSeznamFunkci_, IkonaStartStop_, Velikost_,
-           butZobrazMapu_, butChyby_, ButRetr_, butRetr2_, butErr_, labProstr_})
+  for (QWidget *w : std::initializer_list<QWidget *>{DocasneLog_, CDruhAdr_, ZaklPopis_, ModifikovanyObjekt_,
+                                                     CSeznamFunkci_, IkonaStartStop_, Velikost_,
+                                                     butZobrazMapu_, butChyby_, ButRetr_, butRetr2_, butErr_})
     bar->addWidget(w);
   bar->addStretch();
 
@@ -314,6 +351,8 @@ void TKestun::BuildForm() {
     statusBar()->addWidget(panels_[i]);
   }
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+  // The version sits apart from the combos: its text must not widen their row.
+  statusBar()->addPermanentWidget(labProstr_);
   panels_[4]->setText(Tr("Out of map:") + u'0');
   SpeedButtonPort2_ = core::Named<controls::TColorBtn>(panels_[1], u"SpeedButtonPort2");
   SpeedButtonPort2_->setGeometry(0, 0, widths[1] - 4, 18);
@@ -342,10 +381,9 @@ void TKestun::BuildForm() {
   });
   connect(butChyby_, &QToolButton::clicked, this,
           [] { core::ShowInfo(SeznamChybSpoju.join(u'\n'), Tr("List of errors")); });
-  connect(butZobrazMapu_, &QToolButton::clicked, this, [this] {
-    core::Settings.ParObec.ZobrazitMapu = core::Settings.ParObec.ZobrazitMapu ? 0 : 1;
-    Image1_->setVisible(MapShown());
-  });
+  connect(butZobrazMapu_, &QToolButton::clicked, this, &TKestun::PrepinacZobrazitMapu);
+  connect(ButRetr_, &QToolButton::clicked, this, [this] { SetFretDisplay(0); });
+  connect(butRetr2_, &QToolButton::clicked, this, [this] { SetFretDisplay(1); });
 }
 
 void TKestun::PlaceWindow() {
@@ -381,22 +419,9 @@ QPixmap TKestun::ShapeFor(int n) const {
   return TypTvaru_[shape];
 }
 
-void TKestun::NastaveniMenu() {
-  functions_ = BuildFunctionList(core::Settings.ParObec.kTypSite, hotKeys_);
-  CSeznamFunkci_->clear();
-  for (const TFunctionItem &f : functions_) {
-    CSeznamFunkci_->addItem(f.Text, f.Id);
-    // A text the key parser does not take gives no shortcut; the list still shows it.
-    hotFce_[size_t(f.Id - 1)]->setShortcut(QKeySequence::fromString(f.HotKey, QKeySequence::PortableText));
-  }
-}
-
 void TKestun::StartFunctionById(int id) {
   if (core::FunctionRunning) return;
-  const int item = CSeznamFunkci_->findData(id);
-  if (item < 0) return;
-  CSeznamFunkci_->setCurrentIndex(item);
-  CSeznamFunkciDblClick();
+  StartFunkce(id);
 }
 
 void TKestun::Timer1Timer() {
@@ -508,13 +533,14 @@ bool TKestun::OpenNetwork() {
     Dbf1.SetTableName(dbr);
   }
   if (!ReadNetwork(Dbf1)) return false;
+  GenerujSkupinyKmitoctu();
   if (!fStan) fStan = new TfStan(this);
   fStan->AssignFromDbf(Dbf1, stDbf | stTemp);
   if (Net().ActiveNa) fStan->SetActiveNa(Net().ActiveNa);
   MVyberAdresy_->setEnabled(Net().NaChoiceEnabled);
   MUlozitJako_->setEnabled(true);
   MZavrit_->setEnabled(true);
-  setWindowTitle(QStringLiteral("Quendrax - ") + QFileInfo(Dbf1.TableName()).fileName());
+  AktuZobrJmenoSit();
   CreateStationImages();
   for (const QString &m : DuplicateAddressMessages()) core::ShowWarning(m);
   return true;
@@ -523,6 +549,12 @@ bool TKestun::OpenNetwork() {
 void TKestun::GenerateMapView() {
   RefreshMap();
   GenerateConnections(false);
+}
+
+void TKestun::GenerujSkupinyKmitoctu() { KodBarvyKmitocet = FrequencyGroups(Net().SeznamKmitocet); }
+
+int TKestun::FrequencyCode(int n) const {
+  return n >= 1 && size_t(n) <= KodBarvyKmitocet.size() ? KodBarvyKmitocet[size_t(n - 1)] : 0;
 }
 
 bool TKestun::MapShown() const { return Net().MapValid && core::Settings.ParObec.ZobrazitMapu != 0; }
@@ -669,7 +701,7 @@ void TKestun::ApplyLine(const TLinkLineSpec &spec) {
   }
   line->SetControlSrc(StationIcon(spec.From));
   line->SetControlDest(StationIcon(spec.To));
-  line->show();
+  line->setVisible(!(HideOneWayLinks && spec.Kind == TLinkKind::OneWay));
 }
 
 void TKestun::GenerateConnections(bool bySerial) {
@@ -680,6 +712,10 @@ void TKestun::GenerateConnections(bool bySerial) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int count = Net().MapStationCount - (qlink::SnPathMode ? 1 : 0);
     for (const TLinkLineSpec &s : PlanLinkLines(count)) ApplyLine(s);
+    QApplication::restoreOverrideCursor();
+  } else if (core::Settings.StavCar == core::CaryARET) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DrawAretLines();
     QApplication::restoreOverrideCursor();
   }
   BringIconsToFront();
@@ -884,7 +920,32 @@ void TKestun::SetStationPixel(int i, QPoint p) {
 int TKestun::ScrollX() const { return Cont_->horizontalScrollBar()->value(); }
 int TKestun::ScrollY() const { return Cont_->verticalScrollBar()->value(); }
 bool TKestun::ShowStationLabels() const { return core::Settings.ParObec.ZobrZkratky != 0; }
-void TKestun::ZruseniDocasnePripojeneStanice(bool) { tempStation_ = 0; }
+void TKestun::ZruseniDocasnePripojeneStanice(bool obnovit) {
+  const int t = tempStation_;
+  if (t == 0) return;
+  const int last = std::min(ComboCount(), int(ObrazStanice_.size()));
+  tempStation_ = 0;
+  if (t < 1 || t > last) return;
+  SetSerialOf(t - 1, 0);
+  // The stations after it (connected ones) move up by one.
+  for (int k = t; k < last; ++k) {
+    SetSerialOf(k - 1, SerialOf(k));
+    SetComboRow(k - 1, ComboRow(k));
+    SetStationPixel(k - 1, StationPixel(k));
+    const QRect icon = StationImage(k), label = StationLabel(k);
+    SetStationImagePos(k - 1, icon.left(), icon.top());
+    SetStationLabelPos(k - 1, label.left(), label.top());
+    SetStationLabelText(k - 1, StationLabelText(k));
+    SetStationVisible(k - 1, StationImageVisible(k), StationLabelVisible(k));
+  }
+  DeleteComboRow(last - 1);
+  SetStationVisible(last - 1, false, false);
+  SetStationCount(std::max(0, StationCount() - 1));
+  SetNaIaCount(std::max(0, DbNaIaCount() - 1));
+  if (StationCount() > 0) SetCurrentStation(StationCount());
+  AktuSeznamIdxUniAdres();
+  if (obnovit) qlink::ReselectPending = true;
+}
 
 void TKestun::ShowPortStatus(const QString &text, qlink::TPortButtonStyle, int gauge) {
   panels_[1]->setToolTip(text);

@@ -19,7 +19,11 @@
 #include "network/mapgeometry.h"
 
 class QAction;
+class QActionGroup;
 class QComboBox;
+class QKeyEvent;
+class QMenu;
+class QMenuBar;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -83,6 +87,111 @@ class TKestun : public QMainWindow,
   // starts (RslpSessionState 1); every 55 ms.
   void Timer2Timer();
   const qlink::tRSLP *Rslp() const { return RSLP_.get(); }
+
+  // --- menus (kestunmenus.cpp)
+  // The routine of a menu item whose window belongs to another subsystem,
+  // by the item's object name; an item without one stays disabled.
+  static void SetMenuRoutine(const QString &objectName, std::function<void()> routine);
+  static bool HasMenuRoutine(const QString &objectName);
+  QAction *MenuItem(const QString &objectName) const;
+  // The links of the automatic relay tables: the routing subsystem installs
+  // where its text file lies, how it is loaded and which lines it gives.
+  struct TRouteLine {
+    int From = 0, To = 0;
+    bool GreySrc = false, GreyDest = false, ArrowSrc = false, ArrowDest = false;
+    int ThickSrc = 1, ThickDest = 1;
+  };
+  struct TAretLinkSource {
+    std::function<QString()> CopFileName;
+    std::function<bool(const QString &file)> Load;
+    std::function<std::vector<TRouteLine>()> Lines;
+  };
+  static void SetAretLinkSource(TAretLinkSource source);
+  // Items that open a chosen file in another subsystem's viewer ("&Monitoring",
+  // "regular neighbour table"), and the open network's monitoring file.
+  static void SetMenuFileRoutine(const QString &objectName, std::function<void(const QString &file)> routine);
+  static void SetMonitorFileName(std::function<QString()> fn);
+
+  // "Tables": how the links are drawn.
+  void MZobrPevneClick();
+  void MZobrAutoClick();
+  void MZobrNicClick();
+  void AktivujObrazPRET();
+  // "Station description".
+  void MPopisStanicARClick();
+  void MPopisStanicZkratkyClick();
+  void MPopisStanicZadneClick();
+  void NeviditelneZkratky();
+  void PrepinacZobrazitMapu();
+  void Vbrmapy1Click();
+  void MPouzitPosunyClick();
+  void MSouborARETClick();
+  void SetFretDisplay(int a);
+  void HideAsymmetricLinks();
+  void ShowAsymmetricLinks();
+  bool HideOneWayLinks = false;
+  // Views of stored result files.
+  void Statistika1Click();
+  void Teststanic1Click();
+  void Textovsoubor1Click();
+  void Monitoring1Click();
+  void LOG1Click();
+  void MZobrazSousediClick();
+  // Service commands that work in the main window.
+  void MDuplicPrihlGprsClick();
+  void MPrepMeziPortyClick();
+  void MUlozPEVIXClick();  // the terminal's PEVIX list into a text file
+  void MSpekAnaClick();
+  // "Erase station": the current station leaves the database (or, when it is
+  // the typed-address station, the map).
+  void MSmazatStaniciClick();
+  // The station popup's items of this window, enabled for the station it
+  // opened on.
+  void StationPopupShown();
+  // "Insert to database": a station beyond the database gets a record; the
+  // parameters subsystem installs how.
+  void AddStationToDbf(bool readConfig);
+  static void SetAddStationToDb(std::function<bool(bool dbOpenAndNotEmpty, bool readConfig)> fn);
+  // Route trace between two stations picked on the map ("Start IA ="); the
+  // routing subsystem installs the firmware check and the search
+  // (routine "MOznaceni") and reads the picks.
+  void FillStartIaItems();
+  void PickTraceStation(const QString &caption);
+  static void SetAretFirmwareCheck(std::function<bool()> check);
+  quint16 TraceSourceStation = 0, TraceTargetStation = 0;
+  quint16 TraceSourceIa = 0, TraceTargetIa = 0;
+  // Bit error rate between two picked stations (routine "MChybovostOdKam").
+  void MChybovostOdKamClick();
+  quint16 BerFrom = 0, BerTo = 0;
+  bool BerToPending = false;
+  // The stations' frequency groups, which colour their labels.
+  void GenerujSkupinyKmitoctu();
+  int FrequencyCode(int n) const;  // n from 1; 0 unknown
+  std::vector<quint8> KodBarvyKmitocet;
+  // Keys the window sees before its controls; True when used.
+  bool FormKeyDown(QKeyEvent *event);
+  // Typed interface address.
+  void ProcLogAdr();
+  quint8 LogAdrStav = 0;
+  quint8 LogAdrCas = 0;
+  qint32 LogAdrBuf = 0;
+  int LogAdrIndex = 0;
+  // Hot functions, toolbar and combos.
+  void StartFunkce(int id);
+  void PodmStartFunkce(int id);
+  void HledatStaniciClick();
+  void CSeznamFunkciClick();
+  void cTypSiteChange(int index);
+  void CDruhAdrChange();
+  void UlozAktuCombo();
+  void ObnovAktuCombo();
+  void AktuZobrJmenoSit();
+  // Locks the menu for another window's work: an item stays enabled when its
+  // tag shares a bit with the mask or it has sub-items.
+  static void EnableMainMenuByTag(QMenuBar *menu, int mask);
+  bool UlozenStavCombo = false;
+  int IoldCSeznamMist = -1;
+  int IoldMofifObjekt = 0;
 
   // --- functions
   void CSeznamFunkciDblClick();
@@ -154,6 +263,13 @@ class TKestun : public QMainWindow,
 
  private:
   void BuildForm();
+  void BuildMenus();
+  void BuildToolBar();
+  void ApplyMenuRoutines();
+  void RedrawLinksKeepingView();
+  void DrawAretLines();
+  int FunctionNamesWidth() const;
+  QAction *AddItem(QMenu *menu, const char *name, const char *caption, std::function<void()> handler = {});
   void ComputeLayout();
   void RelayoutMap();
   void LoadShapes();
@@ -191,6 +307,12 @@ class TKestun : public QMainWindow,
   std::unique_ptr<qlink::tRSLP> RSLP_;
   int rslpElapsed_ = 0;
   QAction *AkceStart_, *AkceStop_, *MUlozitJako_, *MZavrit_, *MVyberAdresy_;
+  QComboBox *cTypSite_ = nullptr;
+  QTimer *TimerLogAdr_ = nullptr;
+  QAction *MZobrPevne_ = nullptr, *MZobrAuto_ = nullptr, *MZobrNic_ = nullptr;
+  QAction *MPopisStanicZkratky_ = nullptr, *MPopisStanicAR_ = nullptr, *MPopisStanicZadne_ = nullptr;
+  QAction *MPouzitPosuny_ = nullptr, *MSouborARET_ = nullptr, *MJednosmerne_ = nullptr;
+  QToolButton *butSmazARET_ = nullptr;
 
   std::array<QAction *, FunctionIdCount> hotFce_{};
   std::vector<QLabel *> ObrazStanice_;  // station n at n - 1

@@ -544,7 +544,7 @@ void TMapInteraction::RefreshStationIcons() {
       icon->move(centre - QPoint(pm.width() / 2, pm.height() / 2));
     }
     static const char *const colours[] = {"black", "red", "green", "purple", "blue"};
-    const int code = Stations().Station(n).Kmitocet.toInt();
+    const int code = w_->FrequencyCode(n);
     const QString fg =
         code >= 1 && code <= 5 ? QString::fromLatin1(colours[code - 1]) : QStringLiteral("maroon");
     if (shape == 2 || shape == 4 || shape == 6)

@@ -329,6 +329,7 @@ bool ChooseMapSettings(QString &picture, core::TSouradniceMapy &corners,
   core::RunForm(form);
   if (!form.Vystup) return false;
   core::Settings.kPouzitiMapy = quint8(form.Use());
+  core::Settings.ParObec.ZobrazitMapu = form.ShowMap() ? 1 : 0;
   picture = form.VybraneJmeno;
   corners = form.ZadaneSouradnice;
   return true;

@@ -1,0 +1,236 @@
+#include "routing/aretfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/conversions.h"
+#include "core/cp1250.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "core/obecunit.h"
+#include "network/networkmodel.h"
+
+namespace routing {
+
+bool OldAretFormat = false;
+network::TLinkMatrix AretMatrix;
+std::vector<TCableLink> CableLinks;
+
+QString GetCopFileName() {
+  const QString folder = core::NormalizeDir(core::Settings.Adresare.ARET);
+  const QString db = core::Settings.AktuDbf.trimmed();
+  if (db.isEmpty()) return folder + QStringLiteral("NENI.COP");
+  return folder + QFileInfo(db).completeBaseName() + QStringLiteral(".COP");
+}
+
+namespace {
+
+struct TEntry {
+  int Dest = 0, Via = 0, Stat = 0, Level = 0;
+};
+
+// "dest:via:state:level" entries separated by ","; blanks do not matter.
+std::vector<TEntry> ParseEntries(const QString &line) {
+  std::vector<TEntry> entries;
+  for (const QString &item : line.split(u',', Qt::SkipEmptyParts)) {
+    const QStringList f = item.split(u':');
+    if (f.size() < 4) continue;
+    entries.push_back({core::TextToInt(f[0].trimmed()), core::TextToInt(f[1].trimmed()),
+                       core::TextToInt(f[2].trimmed()), core::TextToInt(f[3].trimmed())});
+  }
+  return entries;
+}
+
+// The number after the first four characters, up to the first ",".
+int BlockNumber(const QString &line) { return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed()); }
+
+int RadioThreshold() { return OldAretFormat ? 1 : 2; }
+int CableThreshold() { return OldAretFormat ? 0 : 1; }
+
+int Position(int ia) { return ia >= 1 && ia <= 0xFFFF ? core::FindStationByIa(quint16(ia)) : 0; }
+
+bool InMatrix(int p) { return p >= 1 && p <= network::MaxLinkStations; }
+
+}  // namespace
+
+void CollectCableLinks(const QStringList &lines) {
+  CableLinks.clear();
+  int station = -1;  // none: outside a station block
+  for (const QString &line : lines) {
+    if (line.startsWith(u"LOG")) {
+      station = BlockNumber(line);
+      continue;
+    }
+    if (line.startsWith(u"CAB")) {
+      station = -1;
+      continue;
+    }
+    if (station < 0) continue;
+    for (const TEntry &e : ParseEntries(line))
+      if (e.Level == 10 && int(CableLinks.size()) < MaxCableLinks)
+        CableLinks.push_back({quint16(station), quint16(e.Via), quint16(e.Dest), quint8(e.Stat), false});
+  }
+}
+
+bool ParseCableLine(const QString &line, quint16 activeNa, quint16 &port, std::vector<quint16> &neighbours) {
+  neighbours.clear();
+  const QString na = QStringLiteral("%1").arg(activeNa, 4, 16, QLatin1Char('0')).toUpper();
+  const qsizetype slash = line.indexOf(u'/');
+  if (slash < 0 || line.left(slash) != na) return false;
+  const qsizetype colon = line.indexOf(u':', slash);
+  port = quint16(core::TextToInt(line.mid(slash + 1, colon < 0 ? -1 : colon - slash - 1).trimmed()));
+  const qsizetype comma = line.indexOf(u',', colon < 0 ? slash : colon);
+  if (comma < 0) return true;
+  for (const QString &item : line.mid(comma + 1).split(u',')) {
+    const qsizetype s = item.indexOf(u'/');
+    if (s < 0) break;
+    if (item.left(s).trimmed() != na) continue;
+    const quint16 ia = quint16(core::TextToInt(item.mid(s + 1).trimmed()));
+    if (neighbours.size() < 9)
+      neighbours.push_back(ia);
+    else
+      neighbours[8] = ia;
+  }
+  return true;
+}
+
+void ConfirmCableLinks(const QStringList &lines) {
+  const quint16 activeNa = network::Net().ActiveNa;
+  int station = -1;
+  for (const QString &line : lines) {
+    if (line.startsWith(u"CAB")) {
+      station = BlockNumber(line);
+      continue;
+    }
+    if (line.startsWith(u"LOG")) {
+      station = -1;
+      continue;
+    }
+    if (station < 0) continue;
+    quint16 port = 0;
+    std::vector<quint16> neighbours;
+    if (!ParseCableLine(line, activeNa, port, neighbours) || neighbours.empty()) continue;
+    for (TCableLink &c : CableLinks)
+      if (c.Station == station && c.Via == port &&
+          std::find(neighbours.begin(), neighbours.end(), c.Dest) != neighbours.end())
+        c.Confirmed = true;
+  }
+}
+
+bool LoadAretLinks(const QStringList &lines) {
+  if (network::Net().MapStationCount >= 256) return false;
+  AretMatrix.Clear();
+  CollectCableLinks(lines);
+  ConfirmCableLinks(lines);
+
+  enum { Seek, Entries, After, Cable } state = Seek;
+  int s = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString &line = lines[i];
+    if (i == 0 && line.contains(u"TRACE")) continue;
+    if (line.contains(u"LOG")) {
+      // A block header: "LOG " + IA + "," + the header text.
+      s = BlockNumber(line);
+      state = Entries;
+      continue;
+    }
+    switch (state) {
+      case Seek:
+        continue;
+      case Cable:
+        continue;
+      case After:
+        if (line.contains(u"CAB")) {
+          state = Cable;
+          continue;
+        }
+        [[fallthrough]];
+      case Entries: {
+        const int r = Position(s);
+        for (const TEntry &e : ParseEntries(line)) {
+          if (e.Dest != e.Via) continue;
+          const int c = Position(e.Dest);
+          if (!r || !c || !InMatrix(r) || !InMatrix(c)) continue;
+          AretMatrix(r, c) |= aretRadio;
+          if (e.Stat > RadioThreshold()) AretMatrix(r, c) |= aretWeak;
+        }
+        state = After;
+        break;
+      }
+    }
+  }
+  for (const TCableLink &c : CableLinks) {
+    if (!c.Confirmed) continue;
+    const int r = Position(c.Via), col = Position(c.Dest);
+    if (!r || !col || !InMatrix(r) || !InMatrix(col)) continue;
+    AretMatrix(r, col) |= aretCable;
+    if (c.Stat > CableThreshold()) AretMatrix(r, col) |= aretWeak;
+  }
+  return true;
+}
+
+bool LoadAretLinks(const QString &fileName, QString *error) {
+  if (network::Net().MapStationCount >= 256) {
+    if (error) *error = QStringLiteral("More than 255 stations on the map.");
+    return false;
+  }
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  if (f.size() > MaxAretFileSize) {
+    if (error) *error = QStringLiteral("File too large.");
+    return false;
+  }
+  QStringList lines;
+  for (QByteArray line : f.readAll().split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    lines.append(core::FromCp1250(line));
+  }
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return LoadAretLinks(lines);
+}
+
+std::vector<TAretLine> PlanAretLines(int mapCount, int dbCount) {
+  std::vector<TAretLine> out;
+  if (dbCount <= 0) return out;
+  const int count = std::min(mapCount, network::MaxLinkStations);
+  auto isCable = [](quint8 v) { return (v & aretCable) != 0; };
+  auto isRadio = [](quint8 v) { return (v & aretRadio) != 0 && (v & aretCable) == 0; };
+  for (int i = 1; i <= count; ++i)
+    for (int j = i + 1; j <= count; ++j) {
+      const quint8 m = AretMatrix(i, j), r = AretMatrix(j, i);
+      const bool mGrey = m & aretWeak, rGrey = r & aretWeak;
+      TAretLine l;
+      l.From = i;
+      l.To = j;
+      if (isCable(m) || isRadio(m)) {
+        const int mThick = isCable(m) ? 2 : 1;
+        l.GreySrc = mGrey;
+        l.ArrowDest = true;
+        if (isCable(r) || isRadio(r)) {
+          l.GreyDest = rGrey;
+          l.ArrowSrc = true;
+          l.ThickSrc = mThick;
+          l.ThickDest = isCable(r) ? 2 : 1;
+        } else if (isCable(m)) {
+          l.GreyDest = mGrey;
+          l.ThickSrc = l.ThickDest = 2;
+        } else {
+          l.GreyDest = mGrey;
+          l.ThickSrc = l.ThickDest = 1;
+        }
+      } else if (m == 0 && r != 0) {
+        l.GreySrc = l.GreyDest = rGrey;
+        l.ArrowSrc = true;
+        l.ThickSrc = l.ThickDest = isCable(r) ? 2 : 1;
+      } else {
+        continue;  // nothing reported, or bits the map has no line for
+      }
+      out.push_back(l);
+    }
+  return out;
+}
+
+}  // namespace routing

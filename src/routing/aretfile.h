@@ -1,0 +1,66 @@
+#pragma once
+// The ARET text file of the open network (".COP"): which stations hear each
+// other directly and which are joined by a cable, as the automatic relay
+// tables reported them, and the lines the map draws for that.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "network/linkmatrix.h"
+
+namespace routing {
+
+// The ARET folder followed by the open network file's name with ".COP", or
+// "NENI.COP" when no network is open.
+QString GetCopFileName();
+
+// Stations running the old ARET format report weak links with lower state
+// values.
+extern bool OldAretFormat;
+
+// [i][j] for map positions: what station i reported about station j.
+enum TAretBits : quint8 { aretRadio = 0x01, aretWeak = 0x04, aretCable = 0x80 };
+extern network::TLinkMatrix AretMatrix;
+
+struct TCableLink {
+  quint16 Station = 0;  // IA of the station whose block holds the entry
+  quint16 Via = 0;      // its own port IA on the cable
+  quint16 Dest = 0;
+  quint8 Stat = 0;
+  bool Confirmed = false;  // the station's cable data names Dest on port Via
+};
+constexpr int MaxCableLinks = 10000;
+extern std::vector<TCableLink> CableLinks;
+
+// A larger file is not an ARET text file of any network.
+constexpr qint64 MaxAretFileSize = 16 * 1024 * 1024;
+
+// Fills AretMatrix and CableLinks from the file. False, with nothing
+// changed, when the map shows 256 or more stations or the file cannot be
+// read (the reason in error).
+bool LoadAretLinks(const QString &fileName, QString *error = nullptr);
+// The same over the file's lines (8-bit text already decoded).
+bool LoadAretLinks(const QStringList &lines);
+
+void CollectCableLinks(const QStringList &lines);
+void ConfirmCableLinks(const QStringList &lines);
+// A cable line "NNNN/ia:sn,NNNN/ia,...": the port IA and up to nine
+// neighbours of the active network; False when the line is of another
+// network or has no "/".
+bool ParseCableLine(const QString &line, quint16 activeNa, quint16 &port, std::vector<quint16> &neighbours);
+
+// One line of the map's ARET view between map positions From < To; an end
+// is grey when that side reported the link as weak.
+struct TAretLine {
+  int From = 0, To = 0;
+  bool GreySrc = false, GreyDest = false;
+  bool ArrowSrc = false, ArrowDest = false;
+  int ThickSrc = 1, ThickDest = 1;
+};
+// Every pair of the first `mapCount` positions (at most 255) that AretMatrix
+// links; none while the database holds no station.
+std::vector<TAretLine> PlanAretLines(int mapCount, int dbCount);
+
+}  // namespace routing

@@ -1,0 +1,593 @@
+// The main window's menus, toolbar and keys over a small network.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "controls/ui/tline.h"
+#include "controls/ui/tlinecontainer.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "link/linkstate.h"
+#include "link/ui/tfmoncom.h"
+#include "network/functionlist.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/smalldialogs.h"
+#include "support/modalanswer.h"
+
+using namespace network;
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class MenusTest : public kestuntest::NetworkWindowTest {
+ protected:
+  void TearDown() override {
+    for (int id = 1; id <= FunctionIdCount; ++id) TKestun::SetFunctionRoutine(id, {});
+    for (const char *name : {"MResetStanice", "MUrovneVSiti", "LOG1", "MSpekAna"})
+      TKestun::SetMenuRoutine(S(name), {});
+    TKestun::SetAretLinkSource({});
+    w.reset();
+    kestuntest::NetworkWindowTest::TearDown();
+  }
+  void Start(int networkType = 0) {
+    WriteNetworkAndSettings(S("net.DBR"), kestuntest::RadioAndCableNetwork());
+    StartWindow(w);
+    core::Settings.ParObec.kTypSite = quint16(networkType);
+    w->NastaveniMenu();
+  }
+  // A modem on the link so that functions needing one may run.
+  void Connect() {
+    auto &link = qlink::State();
+    link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};
+    link.ConnectedCount = 1;
+    link.ActiveStationIndex = 1;
+  }
+  QAction *Item(const char *name) { return w->findChild<QAction *>(S(name)); }
+  QStringList LineNames() {
+    QStringList names;
+    for (controls::TLine *l : w->Cont()->Lines()) names << l->objectName();
+    names.sort();
+    return names;
+  }
+  std::unique_ptr<TKestun> w;
+};
+
+TEST_F(MenusTest, EthernetHidesRadioAndGprsItemsAndLeavesThirteenFunctions) {
+  Start(0);
+  auto *types = w->findChild<QComboBox *>(S("cTypSite"));
+  auto *functions = w->findChild<QComboBox *>(S("CSeznamFunkci"));
+  functions->setCurrentIndex(4);
+  types->setCurrentIndex(2);
+  emit types->activated(2);
+  EXPECT_EQ(core::Settings.ParObec.kTypSite, 2);
+  EXPECT_EQ(functions->count(), 13);
+  EXPECT_EQ(functions->currentIndex(), 0) << "a new type starts at the first function";
+  for (const char *name : {"MSmazARET", "MMereniAT", "MZaradSIM", "KalibraceVF1", "MCasAna", "MZurnal",
+                           "MSousedi", "NastavARETDBF", "N7"})
+    EXPECT_FALSE(Item(name)->isVisible()) << name;
+  EXPECT_TRUE(w->findChild<QToolButton *>(S("butSmazARET"))->isHidden());
+  EXPECT_TRUE(Item("MZaradDoQelEvid")->isVisible());
+  emit types->activated(3);
+  for (const char *name : {"MSmazARET", "MMereniAT", "MZurnal", "MSousedi", "N7"})
+    EXPECT_TRUE(Item(name)->isVisible()) << name;
+  EXPECT_EQ(functions->count(), 20);
+}
+
+TEST_F(MenusTest, ServiceItemsRunTheirRoutineOnlyWhenInstalledAndTheChecksPass) {
+  Start();
+  QAction *reset = Item("MResetStanice");
+  EXPECT_FALSE(reset->isEnabled()) << "no window for it yet";
+  int runs = 0, function = -1;
+  TKestun::SetMenuRoutine(S("MResetStanice"), [&] {
+    ++runs;
+    function = w->ActiveFunction();
+  });
+  EXPECT_TRUE(reset->isEnabled());
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  reset->trigger();
+  EXPECT_EQ(runs, 0);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Station is not connected."));
+  Connect();
+  reset->trigger();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(function, 106);
+  EXPECT_EQ(w->ActiveFunction(), 0);
+
+  // No condition: straight to the routine; removing it disables the item.
+  TKestun::SetMenuRoutine(S("MUrovneVSiti"), [&] { ++runs; });
+  Item("MUrovneVSiti")->trigger();
+  EXPECT_EQ(runs, 2);
+  TKestun::SetMenuRoutine(S("MUrovneVSiti"), {});
+  EXPECT_FALSE(Item("MUrovneVSiti")->isEnabled());
+
+  // Spectral analysis only on the station the PC is connected to.
+  TKestun::SetMenuRoutine(S("MSpekAna"), [&] { ++runs; });
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  Item("MSpekAna")->trigger();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(dialogs.messages.last().text, S("Function could not be done on remote station."));
+}
+
+TEST_F(MenusTest, HotItemsAndToolbarReachTheDispatcher) {
+  Start(1);  // GPRS: no relay-table functions
+  Connect();
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  QList<int> ran;
+  for (int id = 1; id <= FunctionIdCount; ++id) TKestun::SetFunctionRoutine(id, [&ran, id] { ran << id; });
+  for (int id = 1; id <= 21; ++id) w->findChild<QAction *>(S("hFce%1").arg(id) + u'1')->trigger();
+  EXPECT_EQ(ran, (QList<int>{1, 2, 3, 4, 5, 6, 13, 14, 15, 16, 17, 18, 20}));
+
+  ran.clear();
+  core::Settings.ParObec.kTypSite = 0;
+  w->NastaveniMenu();
+  for (int id = 1; id <= 21; ++id) w->findChild<QAction *>(S("hFce%1").arg(id) + u'1')->trigger();
+  EXPECT_EQ(ran.size(), 20) << "radio: every function, id 21 none";
+
+  ran.clear();
+  for (const char *b : {"butParametry", "butPing", "butStat", "butRozsStat", "butStatPort", "butMonitoring"})
+    QTest::mouseClick(w->findChild<QToolButton *>(S(b)), Qt::LeftButton);
+  EXPECT_EQ(ran, (QList<int>{1, 3, 4, 5, 6, 13}));
+}
+
+TEST_F(MenusTest, LinkDisplayModes) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  const QStringList relayLines{S("spoj00010002"), S("spoj00020003"), S("spoj00040005")};
+  ASSERT_EQ(LineNames(), relayLines);
+
+  Item("MZobrNic")->trigger();
+  EXPECT_TRUE(LineNames().isEmpty());
+  EXPECT_EQ(core::Settings.StavCar, core::CaryZadne);
+  EXPECT_TRUE(Item("MZobrNic")->isChecked());
+
+  Item("MZobrPevne")->trigger();
+  EXPECT_EQ(LineNames(), relayLines);
+  EXPECT_EQ(core::Settings.StavCar, core::CaryRetrTab);
+
+  // Automatic draws what the ARET text file gives.
+  int loads = 0;
+  const QString cop = dir.filePath(S("net.COP"));
+  testsupport::WriteFile(cop, "TRACE ALL\r\n");
+  TKestun::SetAretLinkSource({[cop] { return cop; },
+                              [&](const QString &file) {
+                                ++loads;
+                                return file == cop;
+                              },
+                              [] {
+                                TKestun::TRouteLine l;
+                                l.From = 1, l.To = 3, l.GreyDest = true, l.ArrowDest = true;
+                                return std::vector<TKestun::TRouteLine>{l};
+                              }});
+  Item("MZobrAuto")->trigger();
+  EXPECT_EQ(LineNames(), QStringList{S("spoj00010003")});
+  controls::TLine *line = w->Cont()->FindLine(S("spoj00010003"));
+  EXPECT_EQ(line->ColorSrc(), QColor(Qt::red));
+  EXPECT_EQ(line->ColorDest(), QColor(128, 128, 128));
+  EXPECT_TRUE(line->ShowArrowDest());
+  EXPECT_FALSE(line->ShowArrowSrc());
+  EXPECT_TRUE(w->findChild<QToolButton *>(S("ButRetr"))->isHidden());
+  Item("MZobrAuto")->trigger();
+  EXPECT_EQ(loads, 1) << "chosen twice: the lines are not built again";
+  EXPECT_EQ(w->Cont()->FindLine(S("spoj00010003")), line);
+  Item("MZobrPevne")->trigger();
+  EXPECT_EQ(LineNames(), relayLines);
+}
+
+TEST_F(MenusTest, OneWayLinksHideAndShow) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  controls::TLine *oneWay = w->Cont()->FindLine(S("spoj00020003"));
+  ASSERT_TRUE(oneWay);
+  Item("MJednosmerneSpoje")->trigger();
+  EXPECT_TRUE(oneWay->isHidden());
+  EXPECT_FALSE(w->Cont()->FindLine(S("spoj00010002"))->isHidden());
+  // Drawn again while hidden: the one-way line comes back hidden.
+  w->ReleaseLinkLines();
+  w->GenerateConnections(false);
+  EXPECT_TRUE(w->Cont()->FindLine(S("spoj00020003"))->isHidden());
+  Item("MJednosmerneSpoje")->trigger();
+  EXPECT_FALSE(w->Cont()->FindLine(S("spoj00020003"))->isHidden());
+}
+
+TEST_F(MenusTest, StationLabelKinds) {
+  Start();
+  QLabel *label = w->findChild<QLabel *>(S("LabelStanice2"));
+  Item("MPopisStanicAR")->trigger();
+  EXPECT_EQ(core::Settings.ParObec.ZobrZkratky, 2);
+  EXPECT_EQ(label->text(), S("IA:2"));
+  EXPECT_TRUE(Item("MPopisStanicAR")->isChecked());
+  EXPECT_FALSE(Item("MPopisStanicZkratky")->isChecked());
+  Item("MPopisStanicZadne")->trigger();
+  EXPECT_EQ(core::Settings.ParObec.ZobrZkratky, 0);
+  EXPECT_TRUE(label->isHidden());
+  Item("MPopisStanicZkratky")->trigger();
+  EXPECT_EQ(label->text(), S("B"));
+  EXPECT_FALSE(label->isHidden());
+}
+
+TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
+  Start();
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  auto *typed = w->findChild<QLineEdit *>(S("DocasneLog"));
+  auto *kind = w->findChild<QComboBox *>(S("CDruhAdr"));
+  w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
+  EXPECT_EQ(typed->text(), S("4"));
+  EXPECT_FALSE(typed->isHidden());
+  EXPECT_TRUE(kind->isHidden());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1) << "nothing happens before the pause";
+  for (int i = 0; i < 16; ++i) w->ProcLogAdr();
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 4);
+  EXPECT_TRUE(typed->isHidden());
+  EXPECT_FALSE(kind->isHidden());
+  EXPECT_TRUE(StationTables.TypedAddressActive);
+
+  // Two digits make one address; the timer of the window applies it.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+  EXPECT_EQ(w->LogAdrBuf, 12);
+  EXPECT_TRUE(QTest::qWaitFor([] { return StationTables.ModifikovanyObjekt == 6; }, 5000))
+      << "an address no station has: a temporary station";
+}
+
+TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
+  Start();
+  Connect();
+  int runs = 0;
+  TKestun::SetFunctionRoutine(1, [&] { ++runs; });
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(w->findChild<QLabel *>(S("LabelStanice1"))->text(), S("IA:1"));
+  w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(MenusTest, CaptionAndMenuLockByTag) {
+  Start();
+  EXPECT_EQ(w->windowTitle(), S("Quendrax - net.DBR (1234)"));
+  QAction *stats = Item("Statistika1");
+  stats->setProperty("Tag", 4);
+  TKestun::EnableMainMenuByTag(w->menuBar(), 4);
+  EXPECT_TRUE(stats->isEnabled());
+  EXPECT_FALSE(Item("Teststanic1")->isEnabled());
+  EXPECT_TRUE(w->findChild<QMenu *>(S("menuZobrazit"))->menuAction()->isEnabled()) << "it has sub-items";
+}
+
+TEST_F(MenusTest, ViewsOfStoredFiles) {
+  Start();
+  // Monitoring without an open network asks for the file.
+  w->SetNetworkOpen(false);
+  QString shown;
+  TKestun::SetMenuFileRoutine(S("Monitoring1"), [&](const QString &f) { shown = f; });
+  const QString mon = dir.filePath(S("a.MON"));
+  testsupport::WriteFile(mon, "x");
+  dialogs.answerFile(mon);
+  Item("Monitoring1")->trigger();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1);
+  EXPECT_EQ(shown, mon);
+  dialogs.answerFile(dir.filePath(S("gone.MON")));
+  Item("Monitoring1")->trigger();
+  EXPECT_EQ(dialogs.messages.last().text, S("File  ") + dir.filePath(S("gone.MON")) + S("  not found!"));
+  TKestun::SetMenuFileRoutine(S("Monitoring1"), {});
+
+  int logs = 0;
+  TKestun::SetMenuRoutine(S("LOG1"), [&] { ++logs; });
+  Item("LOG1")->trigger();
+  EXPECT_EQ(logs, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, EraseStationAsksThenRemovesTheRecordFromTheFile) {
+  Start();
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+  const QByteArray before = ReadAll(net);
+  dialogs.answerMessage(core::mbNo);
+  QTest::keyClick(w.get(), Qt::Key_Delete);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Erase station C?"));
+  EXPECT_EQ(ReadAll(net), before);
+
+  dialogs.answerMessage(core::mbYes);
+  w->findChild<QAction *>(S("MSmazatStanici"))->trigger();
+  EXPECT_EQ(Net().DbStationCount, 4);
+  EXPECT_EQ(Stations().Station(3).Shortcut.trimmed(), S("D"));
+  TDBXML reread;
+  reread.SetTableName(net);
+  reread.SetActive(true);
+  EXPECT_EQ(reread.Count(), 4);
+  EXPECT_FALSE(LineNames().contains(S("spoj00020003"))) << "B's one-way link to C went with C";
+}
+
+TEST_F(MenusTest, TheTypedAddressStationGoesWithoutTouchingTheFile) {
+  Start();
+  w->Interaction()->ZpracujStaniciLog(77);
+  ASSERT_EQ(w->TempStationIndex(), 6);
+  // Two connected stations after it on the map.
+  for (int k = 0; k < 2; ++k) {
+    const int row = w->AddComboRow(S("K%1\tConnected\t%2").arg(k).arg(80 + k));
+    w->SetStationCount(row + 1);
+    w->CreateStationImages();
+    w->SetSerialOf(row, 500 + k);
+    w->SetStationLabelText(row, S("K%1").arg(k));
+  }
+  ASSERT_EQ(w->ComboCount(), 8);
+  const QByteArray before = ReadAll(net);
+  QTest::mouseClick(w->StationIcon(6), Qt::LeftButton);
+  dialogs.answerMessage(core::mbYes);
+  w->MSmazatStaniciClick();
+  EXPECT_EQ(ReadAll(net), before);
+  EXPECT_EQ(w->TempStationIndex(), 0);
+  EXPECT_EQ(w->ComboCount(), 7);
+  EXPECT_EQ(w->StationCount(), 7);
+  EXPECT_EQ(w->ComboRow(5), S("K0\tConnected\t80"));
+  EXPECT_EQ(w->SerialOf(5), 500);
+  EXPECT_EQ(w->StationLabelText(6), S("K1"));
+  EXPECT_EQ(w->SerialOf(6), 501);
+  EXPECT_EQ(Net().DbStationCount, 5);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, RouteTraceNeedsTwoPicksAndTheFirmwareCheck) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  int traces = 0;
+  bool firmwareOk = false;
+  TKestun::SetMenuRoutine(S("MOznaceni"), [&] { ++traces; });
+  TKestun::SetAretFirmwareCheck([&] { return firmwareOk; });
+  QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
+  w->FillStartIaItems();
+  EXPECT_TRUE(Item("MAR1")->isVisible());
+  EXPECT_FALSE(Item("MAR2")->isVisible());
+  EXPECT_EQ(Item("MAR1")->text(), S("4"));
+  Item("MAR1")->trigger();
+  EXPECT_EQ(w->TraceSourceStation, 4);
+  EXPECT_EQ(w->TraceSourceIa, 4);
+  EXPECT_EQ(Item("MOznaceni")->text(), S("Target"));
+
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  w->FillStartIaItems();
+  Item("MAR1")->trigger();
+  EXPECT_EQ(traces, 0) << "the firmware check refused";
+  EXPECT_EQ(w->TraceTargetStation, 0);
+  firmwareOk = true;
+  Item("MAR1")->trigger();
+  EXPECT_EQ(traces, 1);
+  EXPECT_EQ(w->TraceTargetStation, 2);
+  EXPECT_EQ(w->TraceTargetIa, 2);
+  EXPECT_EQ(core::Settings.StavCar, core::CaryARET) << "fixed links give way to the automatic ones";
+  TKestun::SetMenuRoutine(S("MOznaceni"), {});
+  TKestun::SetAretFirmwareCheck({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, PortSwitchingGoesRoundSerialUdpTcp) {
+  Start();
+  auto &port = core::Settings.ParPrenos;
+  port.TypPortu = 2;
+  Item("MPrepMeziPorty")->trigger();
+  EXPECT_EQ(port.TypPortu, 0) << "from TCP back to the serial port";
+  Item("MPrepMeziPorty")->trigger();
+  EXPECT_EQ(port.TypPortu, 1);
+}
+
+TEST_F(MenusTest, PevixListIsSavedAsTextWithAnEmptyLastLine) {
+  Start();
+  qlink::TfMonCom terminal;
+  auto *list = terminal.findChild<QListWidget *>(S("ListPevix"));
+  ASSERT_TRUE(list);
+  list->addItems({S("first"), S("second")});
+  const QString file = dir.filePath(S("pevix.txt"));
+  dialogs.answerFile(file);
+  Item("MUlozPEVIX")->trigger();
+  EXPECT_EQ(ReadAll(file), QByteArray("first\r\nsecond\r\n\r\n"));
+  dialogs.answerFile(dir.filePath(S("no/such/folder/p.txt")));
+  Item("MUlozPEVIX")->trigger();
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages.last().text.startsWith(S("Save error ")));
+  EXPECT_EQ(list->count(), 2) << "the list stays";
+}
+
+}  // namespace
+
+namespace {
+
+class DuplicateLoginTest : public kestuntest::LinkedWindowTest {
+ protected:
+  void SetUp() override {
+    qlink::SnPathMode = false;
+    qlink::FirstTempRow = 0;
+    qlink::ReselectPending = false;
+    LinkedWindowTest::SetUp();
+  }
+};
+
+TEST_F(DuplicateLoginTest, AnswerBitSevenTellsWhetherTheLoginWasDone) {
+  ASSERT_TRUE(qlink::State().ConnectedStations[qlink::State().ActiveStationIndex].Valid);
+  QAction *item = window->findChild<QAction *>(S("MDuplicPrihlGprs"));
+  struct Case {
+    QByteArray reply;  // empty: the station is silent
+    const char *message;
+  };
+  const Case cases[] = {{QByteArray::fromHex("011A80"), "DNS login done."},
+                        {QByteArray::fromHex("011A01"), "DNS login is invalid."},
+                        {{}, "No answer"}};
+  core::Settings.ParObec.TimeOutPrijem = S("300");
+  for (const Case &c : cases) {
+    link->sim.requests.clear();
+    if (c.reply.isEmpty())
+      link->sim.setHandler(0x01, 0x1A,
+                           [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+    else
+      link->sim.setAnswer(0x01, 0x1A, c.reply);
+    item->trigger();
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.last().text, S(c.message));
+    EXPECT_FALSE(core::FunctionRunning);
+    EXPECT_TRUE(qlink::State().CheckMessageNumber);
+    bool asked = false;
+    for (const testsupport::SimRequest &r : link->sim.requests)
+      asked |= r.frame.data == QByteArray::fromHex("011A01");
+    EXPECT_TRUE(asked) << c.message;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, MapSettingsAreStoredWithTheNetworkAndTheMapRedrawn) {
+  Start();
+  const QString picture = S(QX_SOURCE_DIR "/data/bmp/Bitmap3.bmp");
+  dialogs.answerFile(picture);
+  testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
+    d->findChild<QRadioButton *>(S("TypPouziti2"))->setChecked(true);
+    const std::pair<const char *, const char *> fields[] = {{"ePoloha_VD1", "155000"},
+                                                            {"ePoloha_SS1", "491500"},
+                                                            {"ePoloha_VD2", "163000"},
+                                                            {"ePoloha_SS2", "484500"}};
+    for (const auto &[name, text] : fields) {
+      auto *e = d->findChild<QLineEdit *>(S(name));
+      e->clear();
+      QTest::keyClicks(e, S(text));
+    }
+    d->findChild<QCheckBox *>(S("Zobrazit"))->setChecked(true);
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  Item("Vbrmapy1")->trigger();
+  EXPECT_EQ(core::Settings.ParObec.ZobrazitMapu, 1);
+  EXPECT_EQ(Net().MapPictureFile, picture) << "the network was read again";
+  EXPECT_EQ(Net().MapCornerText[0], S("15.50.00"));
+  EXPECT_EQ(Net().MapCornerText[3], S("48.45.00"));
+  TDBXML reread;
+  reread.SetTableName(net);
+  reread.SetActive(true);
+  EXPECT_EQ(reread.GetGlob("MAPA", "Mapa2"), S("49.15.00"));
+  EXPECT_EQ(w->findChild<QComboBox *>(S("Velikost"))->currentText(), S("100%"));
+  EXPECT_EQ(Stations().Count(), 5);
+}
+
+TEST_F(MenusTest, FretDisplaySwitchAndStationShiftRedrawTheLinks) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  auto *butRetr = w->findChild<QToolButton *>(S("ButRetr"));
+  auto *butRetr2 = w->findChild<QToolButton *>(S("butRetr2"));
+  QTest::mouseClick(butRetr2, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.ParObec.kSpojeRetrTab, 1);
+  EXPECT_FALSE(butRetr->isHidden());
+  EXPECT_TRUE(butRetr2->isHidden());
+  EXPECT_EQ(LineNames(), (QStringList{S("spoj00010002"), S("spoj00020003"), S("spoj00040005")}));
+  QTest::mouseClick(butRetr, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.ParObec.kSpojeRetrTab, 0);
+  EXPECT_TRUE(butRetr->isHidden());
+
+  const bool before = core::Settings.kUseShift;
+  Item("MPouzitPosuny")->trigger();
+  EXPECT_NE(core::Settings.kUseShift, before);
+  EXPECT_EQ(Item("MPouzitPosuny")->isChecked(), core::Settings.kUseShift);
+  EXPECT_EQ(LineNames().size(), 3) << "the links drawn again";
+}
+
+TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
+  Start();
+  core::Settings.StavCar = core::CaryRetrTab;
+  const QString cop = dir.filePath(S("aret/net.COP"));
+  QDir().mkpath(dir.filePath(S("aret")));
+  QStringList loaded;
+  TKestun::SetAretLinkSource({[cop] { return cop; },
+                              [&](const QString &file) {
+                                loaded << file;
+                                return true;
+                              },
+                              [] { return std::vector<TKestun::TRouteLine>{}; }});
+  const QString chosen = dir.filePath(S("net_01.a01"));
+  testsupport::WriteFile(chosen, "TRACE ALL\nLOG 1,x\n  2:2:0:60\n");
+  dialogs.answerFile(chosen);
+  Item("MSouborARET")->trigger();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1);
+  EXPECT_TRUE(dialogs.fileRequests[0].filter.contains(S("net*.a??")));
+  EXPECT_EQ(Item("MSouborARET")->text(), S("ARET: net_01.a01"));
+  EXPECT_EQ(core::Settings.AktuAret, chosen);
+  EXPECT_EQ(ReadAll(cop), QByteArray("TRACE ALL\r\nLOG 1,x\r\n  2:2:0:60\r\n"));
+  EXPECT_EQ(loaded, QStringList{cop});
+  EXPECT_EQ(core::Settings.StavCar, core::CaryRetrTab) << "the display mode stays";
+  EXPECT_EQ(LineNames().size(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MenusTest, InsertToDatabaseOffersItselfForStationsBeyondTheDatabase) {
+  Start();
+  QList<std::pair<bool, bool>> calls;
+  bool succeed = false;
+  TKestun::SetAddStationToDb([&](bool open, bool read) {
+    calls.append({open, read});
+    return succeed;
+  });
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  w->StationPopupShown();
+  EXPECT_FALSE(Item("MPridatCiziDoDBF")->isEnabled()) << "a database station";
+  w->Interaction()->ZpracujStaniciLog(77);
+  ASSERT_EQ(StationTables.ModifikovanyObjekt, 6);
+  w->StationPopupShown();
+  EXPECT_TRUE(Item("MPridatCiziDoDBF")->isEnabled());
+
+  // Reading refused: the typed station is put back.
+  Item("MPridatSCtenim")->trigger();
+  ASSERT_EQ(calls.size(), 1);
+  EXPECT_EQ(calls[0], std::make_pair(true, true));
+  EXPECT_EQ(qlink::State().TargetIa, 77);
+  EXPECT_EQ(w->TempStationIndex(), 6);
+
+  succeed = true;
+  w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(2);
+  Item("MPridatBezCteni")->trigger();
+  EXPECT_EQ(calls[1], std::make_pair(true, false));
+  EXPECT_EQ(w->TempStationIndex(), 0) << "without reading the typed station goes first";
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 5) << "the last database station";
+  EXPECT_EQ(Stations().Station(5).Selected, 1);
+  EXPECT_EQ(Stations().Station(1).Selected, 0);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("CSeznamFunkci"))->currentIndex(), 2);
+  TKestun::SetAddStationToDb({});
+}
+
+}  // namespace
