@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
@@ -14,6 +15,11 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "link/linkstate.h"
+#include "network/bulkdownload.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/configread.h"
+#include "params/dbstore.h"
 
 namespace params {
 
@@ -235,6 +241,34 @@ bool TInstallation::RunOne() {
   log(outcome.Text);
   core::Settings.DruhAdresovani = before;
   return outcome.Success;
+}
+
+bool ReadConfigurationIntoRecord(int row, QString &error) {
+  // The station's external configurations come with its read.
+  network::TDBXML extConf;
+  extConf.SetActive(true);
+  extConf.Add();
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, &extConf)) return false;
+  if (core::StopRequest) return true;  // read, but the user wants nothing more
+  network::TDBXML &db = network::Dbf1;
+  if (!db.Active() || row < 1 || row > db.Count()) {
+    error = Tr(u"Station is not in database.");
+    return false;
+  }
+  db.First();
+  db.MoveBy(row - 1);
+  db.Edit();
+  QString why;
+  if (!SaveImageToDb(false, db, &extConf, &why) || !db.Post()) {
+    error = why.isEmpty() ? Tr(u"Network database not saved.") : why;
+    core::CoreLog(QStringLiteral("Configuration of record %1 not stored: ").arg(row) + error);
+    return false;
+  }
+  return true;
+}
+
+void InstallInstallationServices() {
+  network::BulkStationAccess().ReadConfiguration = &ReadConfigurationIntoRecord;
 }
 
 }  // namespace params

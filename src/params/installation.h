@@ -84,4 +84,12 @@ class TInstallation {
   bool writeFailed_ = false;
 };
 
+// The configuration kind of the bulk download: reads the station and
+// stores its configuration into its record Row of the network database.
+bool ReadConfigurationIntoRecord(int row, QString &error);
+
+// Installs the per-station installation step and the bulk download's
+// configuration read (start-up; tests).
+void InstallInstallationServices();
+
 }  // namespace params
