@@ -50,6 +50,7 @@
 #include "params/ui/tfinstal.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tfrozdilmod.h"
+#include "params/ui/tfvybmod.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -131,6 +132,7 @@ int main(int argc, char **argv) {
   network::InstallBulkDownloadFunctions();
   diag::InstallBulkNeighbourReader();
   params::InstallInstallationFunction();
+  params::InstallModuleTypeChooser();
   params::InstallLinkReplyServices();
   params::InstallModuleDifferencesDialog();
   extconf::InstallExtConfigView();

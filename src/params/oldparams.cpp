@@ -241,6 +241,7 @@ bool LoadOldBlockDefaults(TOldBlocks &b, TOdkudBuf source, bool ask) {
     core::ShowFileNotFound(path);
     return false;
   }
+  const quint8 moduleId = b.Basic[47];
   int length = 0, tail = 1;
   TVlastnostiPar state;
   const bool ok =
@@ -249,6 +250,9 @@ bool LoadOldBlockDefaults(TOldBlocks &b, TOdkudBuf source, bool ask) {
         if (p.Pozice > length) length = p.Pozice, tail = p.Delka;
         return StoreOldInitValue(b, p, 0, false);
       });
+  // The module type is what the defaults were read for: the file's INIT of
+  // the module id must not take it away (a second question would follow).
+  b.Basic[47] = moduleId;
   if (!ok) {
     core::ShowParSyntaxError(state);
     return false;

@@ -211,7 +211,11 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM1", OldFrame(QByteArray::fromHex("00140d0100"))));
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM2", QByteArray::fromHex("aa0501")));  // damaged
   ASSERT_TRUE(f.PatchRaw(1, "PARAM", QByteArray(10, '\0')));             // damaged
-  OnChooseOldModuleType = [this] { return qx100; };
+  int asked = 0;
+  OnChooseOldModuleType = [&] {
+    ++asked;
+    return qx100;
+  };
 
   QString dbr, error;
   ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
@@ -234,7 +238,8 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   EXPECT_EQ(db.GetPol("P2", "MBTIMEOUT"), u"1000"_s);
 
   db.Next();
-  EXPECT_EQ(db.GetPol("VF", "MODUL"), u"1"_s);  // the chosen type
+  EXPECT_EQ(db.GetPol("VF", "MODUL"), u"1"_s);  // the chosen type, asked once
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(db.GetPol("VF", "KANAL"), u"1"_s);
   EXPECT_EQ(db.GetPol("VF", "TIMEOUTRF"), u"100"_s);
   EXPECT_EQ(db.GetPol("VF", "DELKA"), u"115"_s);
