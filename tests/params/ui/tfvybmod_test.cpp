@@ -66,6 +66,8 @@ TEST_F(ModuleTypeChoice, TypesOfTheNetworkTypeAndTheAnswers) {
     testsupport::AnswerModal<TfVybMod>([&](TfVybMod *d) {
       EXPECT_EQ(d->windowTitle(), u"Select station type"_s);
       shown = Rows(d);
+      // QX_HOLD_MS keeps the dialog shown that long (for screenshots).
+      if (const int ms = qEnvironmentVariableIntValue("QX_HOLD_MS"); ms > 0 && c.site == 3) QTest::qWait(ms);
       auto *list = d->findChild<QListWidget *>(u"ListBox1"_s);
       const int row = qMin(1, list->count() - 1);
       list->setCurrentRow(row);
