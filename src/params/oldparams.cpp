@@ -321,19 +321,25 @@ bool SaveOldBlocksToDb(network::TDBXML &db, const TOldBlocks &b, QString *error)
   CurrentModuleIndex = entry;
   ParamSection = 0;
 
-  bool ok = SaveVfExToDb(db, b.BasicLength, b.ExtendedLength, error);
+  const bool ok = SaveVfExToDb(db, b.BasicLength, b.ExtendedLength, error);
+  bool portsOk = true;
   const TModuleEntry &e = ModuleTable[entry - 1];
   const int ports = qMin<int>(e.com + e.eth, TOldBlocks::PortCount);
+  // A port whose protocol file is missing loses only its own section.
   for (int j = 1; ok && j <= ports; ++j) {
     ParamSection = quint8(j <= e.com ? j : 10);
-    ok = SavePortParamsToDb(db, j, b.PortLength[j - 1], error);
+    QString why;
+    if (!SavePortParamsToDb(db, j, b.PortLength[j - 1], &why)) {
+      if (error) *error = why;
+      portsOk = false;
+    }
   }
 
   RestoreImageSnapshot(kept);
   ParamSection = keptSection;
   CurrentModuleIndex = keptModule;
   network::DbStampOnChange = keptStamp;
-  return ok;
+  return ok && portsOk;
 }
 
 namespace {

@@ -217,3 +217,29 @@ TEST_F(InstallFromDb, StationEqualToItsRecordIsNotWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A station that answers the write with status 255 is written again after
+// a pause until it takes the configuration.
+TEST_F(InstallFromDb, UnconfirmedWriteIsRepeated) {
+  int answered = 0;
+  link->sim.setHandler(1, 6, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    writes[r.frame.address.dest] << r.frame.data;
+    if (answered++ == 0) return H("0106ff");
+    stations[11].basic[57] = 7;
+    QTimer::singleShot(100, &link->sim,
+                       [this] { link->sim.sendServiceMessage(testsupport::SimTransport::Udp); });
+    return H("010600");
+  });
+  qlink::State().TargetIa = 11;
+  dialogs_.answerMessage(core::mbNo);
+  const TInstallOutcome outcome = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
+  EXPECT_TRUE(outcome.Success) << outcome.Text.toStdString() << " " << memo.join(u'|').toStdString();
+  EXPECT_EQ(writes[11].size(), 2);
+  EXPECT_EQ(writes[11].value(0), writes[11].value(1));
+  EXPECT_TRUE(memo.contains(QStringLiteral("Waiting for repeated store."))) << memo.join(u'|').toStdString();
+  EXPECT_EQ(stored(1, "VF", "KANAL"), QStringLiteral("7"));
+}
+
+}  // namespace
