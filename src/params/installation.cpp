@@ -343,8 +343,8 @@ TInstallOutcome Ended(bool ok, const QString &text, bool finished = true) {
   return TInstallOutcome{ok, finished, text};
 }
 
-// Writes the configuration; 0 stored, else the installation's end text in
-// Why (empty: write again).
+// Writes the configuration; true when stored. Otherwise Again asks for the
+// write to be repeated, or Why holds the text that ends the installation.
 bool WriteOnce(TStationRun &r, QString &why, bool &again) {
   quint16 result = 0;
   again = false;
