@@ -12,6 +12,22 @@
 
 using namespace network;
 
+namespace {
+// Every module id stands for a type whose addressing, address count and
+// ports follow from the id, so each addressing type's merge is reached.
+struct AnyModule : OldParamsView {
+  std::optional<TOldModule> FindModule(quint8 id) const override {
+    TOldModule m;
+    m.FirstId = id;
+    m.typaddr = quint8(id % 6);
+    m.numaddr = quint8(id % 21);
+    m.com = quint8(id % 5);
+    m.TypNet = quint8(id & 1);
+    return m;
+  }
+};
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
   TDbfTable table;
@@ -37,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     TOldBlocks blocks;
     DecodeOldStationBlocks(table, r, blocks, 0x8201);
+    if (blocks.AddressCount > 20) std::abort();
+    static AnyModule modules;
+    SetOldParamsView(&modules);
+    DecodeOldStationBlocks(table, r, blocks, 0x8201);
+    SetOldParamsView(nullptr);
     if (blocks.AddressCount > 20) std::abort();
   }
   return 0;

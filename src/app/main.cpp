@@ -54,6 +54,7 @@
 #include "params/ui/tfrozdilmod.h"
 #include "params/ui/writewaits.h"
 #include "routing/aretfile.h"
+#include "params/ui/tfvybmod.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -154,6 +155,7 @@ int main(int argc, char **argv) {
   network::InstallBulkDownloadFunctions();
   diag::InstallBulkNeighbourReader();
   params::InstallInstallationFunction();
+  params::InstallModuleTypeChooser();
   params::InstallLinkReplyServices();
   params::InstallModuleDifferencesDialog();
   params::InstallWriteWaits();

@@ -304,7 +304,8 @@ void MergeOldAddressFields(const TDbfTable &t, int rec, TOldBlocks &b, const TOl
   auto &blk = b.Basic;
   const quint32 serial = LeadingNumber(Field(t, rec, "UNI_ADR").left(8)) & 0xFFFFFF;
   blk[8] = quint8(serial >> 16), blk[9] = quint8(serial >> 8), blk[10] = quint8(serial);
-  int entries = 0, size = 0;
+  int entries = 0, size = 0, start = 12;
+  quint8 routeBits = 3;  // the bits of the route byte the text replaces
   switch (m.typaddr) {
     case 1:
       entries = 9, size = 4;
@@ -313,24 +314,28 @@ void MergeOldAddressFields(const TDbfTable &t, int rec, TOldBlocks &b, const TOl
       entries = 3, size = 5;
       break;
     case 4:
-      return;  // entries of this type are not placed from the text fields
+      // Entries of this type lie where the address table reads them, in
+      // the same order (NA, IA big-endian, route); the text carries the
+      // route digit, so its three bits are replaced.
+      entries = 9, size = 5, start = 177, routeBits = 7;
+      break;
     default:
       entries = 1, size = 4;
       break;
   }
   for (int i = 0; i < entries; ++i) {
     const TOldAddrText a = ParseOldAddrText(Field(t, rec, ("ADR" + QByteArray::number(i + 1)).constData()));
-    const int at = 11 + i * size;  // index of position 12 + i * size
+    const int at = start - 1 + i * size;  // index of position start + i * size
     blk[at] = quint8(a.Na >> 8);
     blk[at + 1] = quint8(a.Na);
     if (!a.HasDash) continue;  // IA and route stay as the block has them
     if (m.typaddr == 1) {
       blk[at + 2] = quint8(a.Ia);
-      blk[at + 3] = quint8((blk[at + 3] & ~3) | (a.Route & 3));
+      blk[at + 3] = quint8((blk[at + 3] & ~routeBits) | (a.Route & routeBits));
     } else {
       blk[at + 2] = quint8(a.Ia >> 8);
       blk[at + 3] = quint8(a.Ia);
-      if (m.typaddr == 2) blk[at + 4] = quint8((blk[at + 4] & ~3) | (a.Route & 3));
+      if (size == 5) blk[at + 4] = quint8((blk[at + 4] & ~routeBits) | (a.Route & routeBits));
     }
   }
 }

@@ -6,14 +6,34 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/corelog.h"
 #include "core/cp1250.h"
+#include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
+#include "core/waits.h"
 #include "link/linkstate.h"
+#include "link/programlog.h"
+#include "link/requestengine.h"
+#include "network/bulkdownload.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/bcstorage.h"
+#include "params/compare.h"
+#include "params/configread.h"
+#include "params/configwrite.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/moduletable.h"
+#include "params/paramwindowfill.h"
+#include "params/parfile.h"
+#include "params/portprotocol.h"
+#include "params/seznamparametru.h"
 
 namespace params {
 
@@ -33,6 +53,16 @@ StationInstaller &Installer() {
 }
 
 constexpr qint64 kScfReadCap = 16 * 1024 * 1024;
+
+// The window's progress of the current station, while a run calls the
+// installer.
+std::function<void(int)> &StepHook() {
+  static std::function<void(int)> hook;
+  return hook;
+}
+void Step(int percent) {
+  if (StepHook()) StepHook()(percent);
+}
 
 }  // namespace
 
@@ -200,7 +230,9 @@ void TInstallation::RunBulk() {
     if (StopFunkce) break;
     TInstallOutcome outcome;
     if (const StationInstaller &install = Installer()) {
+      StepHook() = out_.StepProgress;
       outcome = install(n, true, [this](const QString &t) { log(t); });
+      StepHook() = nullptr;
     } else {
       outcome.Text = Tr(u"Configuration transfer is not available.");
       outcome.Finished = true;
@@ -228,13 +260,406 @@ bool TInstallation::RunOne() {
                  core::GetStationShortcut(n) + u')');
   TInstallOutcome outcome;
   if (const StationInstaller &install = Installer()) {
+    StepHook() = out_.StepProgress;
     outcome = install(n, false, [this](const QString &t) { log(t); });
+    StepHook() = nullptr;
   } else {
     outcome.Text = Tr(u"Configuration transfer is not available.");
   }
   log(outcome.Text);
   core::Settings.DruhAdresovani = before;
   return outcome.Success;
+}
+
+// ------------------------------------------------------------ one station
+
+namespace {
+
+// Station error codes after which a write is not tried again.
+bool EndsInstallation(quint16 code) {
+  static const QList<quint16> codes = {7, 8, 9, 10, 11, 15, 27, 43, 44, 45, 46, 59, 60, 75, 76, 107, 123};
+  return codes.contains(code);
+}
+
+int TimeoutMs(const QString &text, int fallback) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  return ok ? v : fallback;
+}
+
+void Delay(int ms) { core::DelayMs(quint16(std::clamp(ms, 0, int(core::MaxDelayMs)))); }
+
+network::TDBXML &OpenRecord(int n) {
+  network::TDBXML &db = network::Dbf1;
+  db.First();
+  db.MoveBy(n - 1);
+  return db;
+}
+
+// The GPRS firmware revision the station reported: kept across the write,
+// which the station does not take for it.
+struct TGprsRevision {
+  bool Exists = false;
+  bool InExtended = false;
+  int Pos = 0;
+  quint8 Bytes[2] = {0, 0};
+
+  void Take() {
+    QString name;
+    int file = 0;
+    Exists = false;
+    if (!FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true))
+      return;
+    const TEditPar *par = FindParam(file, QStringLiteral("GPRSFIRMWAREREVISION"));
+    if (!par || par->Pozice < 1 || par->Pozice + 1 > BasicConfigBlockSize) return;
+    Exists = true;
+    InExtended = par->OdkudBuf == bufE;
+    Pos = par->Pozice;
+    const TConfigBlockBytes &b = InExtended ? ExtendedConfigBlock : BasicConfigBlock;
+    Bytes[0] = b[size_t(Pos - 1)];
+    Bytes[1] = b[size_t(Pos)];
+  }
+  void PutBack() const {
+    if (!Exists) return;
+    TConfigBlockBytes &b = InExtended ? ExtendedConfigBlock : BasicConfigBlock;
+    b[size_t(Pos - 1)] = Bytes[0];
+    b[size_t(Pos)] = Bytes[1];
+  }
+  bool Zero() const { return Exists && Bytes[0] == 0 && Bytes[1] == 0; }
+};
+
+struct TStationRun {
+  int n = 0;
+  bool bulk = false;
+  std::function<void(const QString &)> log;
+  network::TDBXML *extConf = nullptr;
+  TGprsRevision gprs;
+  quint16 stationExtendedLength = 0;
+  bool serialCheckDue = false;
+  bool dbfOpraveno = false;
+};
+
+TInstallOutcome Ended(bool ok, const QString &text, bool finished = true) {
+  return TInstallOutcome{ok, finished, text};
+}
+
+// Writes the configuration; true when stored. Otherwise Again asks for the
+// write to be repeated, or Why holds the text that ends the installation.
+bool WriteOnce(TStationRun &r, QString &why, bool &again) {
+  quint16 result = 0;
+  again = false;
+  const int ret = WriteConfigToStation(quint16(r.n), false, !r.bulk, result, false, r.extConf);
+  if (ret == WriteOk) return true;
+  if (ret == WriteExtConfigFailed) {
+    why = Tr(u"Error while saving external configuration");
+  } else if (ret == WriteExtConfigSna) {
+    why = Tr(u"Serial number can not be used for saving external configuration");
+  } else if (result == 0xFF) {
+    r.log(Tr(u"Comm. error."));
+    again = true;
+  } else if (result == 0xFE) {
+    why = Tr(u"Invalid module");
+  } else if (EndsInstallation(result)) {
+    qlink::GetStationErrorText(quint8(result), why);
+    if (why.isEmpty()) why = Tr(u"No writing confirmation.");
+  } else {
+    // A refused block configuration or another verdict: said by the write.
+    why = Tr(u"No writing confirmation.");
+  }
+  return false;
+}
+
+bool VerifyRead(TStationRun &r) {
+  const bool ok = ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, r.extConf);
+  if (!ok && qlink::State().CarrierLost) {
+    r.log(Tr(u"CD dropout"));
+    Delay(1000);
+  }
+  return ok;
+}
+
+TInstallOutcome InstallStation(TStationRun &r) {
+  qlink::TLinkState &link = qlink::State();
+  core::NetworkView &view = core::CurrentNetworkView();
+  // 1. The station's own addresses, for the question below.
+  const TProm98 stationAddresses = StationImage;
+  link.ConnectEvent[0] = 0;
+  bool serialChanged = false;
+
+  // 2.-4. The record's configuration, with defaults for what it lacks.
+  const quint16 stationExtLength = r.stationExtendedLength;
+  network::TDBXML &db = OpenRecord(r.n);
+  const qint32 recordSerial = view.StationSerial(r.n);
+  if (!LoadImageFromDb(db, false, nullptr)) return Ended(false, Tr(u"Invalid module"));
+  if (BcInfo.PocetHotovychBc > 0) LoadBcFromDb(BcInfo, db);
+  QString why;
+  bool changed = false;
+  if (!CompleteDbRecordDefaults(db, changed, &why)) return Ended(false, why);
+  if (changed) {
+    r.dbfOpraveno = true;
+    if (!db.Post()) return Ended(false, Tr(u"Network database not saved."));
+    r.log(Tr(u"Missing configuration set to default."));
+  }
+  StationImage.ExtendedLength = stationExtLength;
+  DecodeAddrTable();
+
+  // 5. Protocols the station cannot take.
+  CheckPortProtocols(r.log);
+
+  // 6. Different addresses: the user decides (bulk).
+  if (r.bulk) {
+    if (core::Settings.ParObec.kVynechatDotazHromadne == 0) {
+      const QString station = AddressListText(stationAddresses), database = AddressListText(StationImage);
+      if (station != database) {
+        const QString head = Tr(u"Different station addresses and database.");
+        const QString st = Tr(u"Station IA(NA) : ") + station;
+        const QString dbText = Tr(u"Datase IA(NA):   ") + database;
+        if (!core::AskYesNo(head + u'\n' + st + u'\n' + dbText + QStringLiteral("\n\n") +
+                            Tr(u"Store configuration into station?")))
+          return Ended(false, head + st + dbText);
+      }
+    }
+  } else {
+    const qint32 connected = qlink::ActiveConnectedStation().SN;
+    const quint16 other = core::FindStationBySn(connected);
+    serialChanged = (other != 0 && other != r.n) || r.serialCheckDue;
+    link.TargetIa = 0;
+  }
+
+  // 7.-8. Write; a station that does not confirm is written again.
+  OpenRecord(r.n);
+  CopyForeignRelayTables();
+  const bool askModule = core::ProgramSwitches.DotazNaModul;
+  core::ProgramSwitches.DotazNaModul = false;
+  bool again = false;
+  bool stored = WriteOnce(r, why, again);
+  Step(40);
+  while (!stored && again && !core::StopRequest) {
+    r.log(Tr(u"Waiting for repeated store."));
+    link.ConnectEvent[0] = 0;
+    core::DelayMsAbortable(4000);
+    if (core::StopRequest) break;
+    stored = WriteOnce(r, why, again);
+  }
+  core::ProgramSwitches.DotazNaModul = askModule;
+  if (!stored) return Ended(false, why.isEmpty() ? Tr(u"No writing confirmation.") : why, !why.isEmpty());
+
+  // 9. Stored: the record belongs to this station.
+  Step(50);
+  r.log(Tr(u"Configuration has been stored"));
+  const qint32 connectedSerial = qlink::ActiveConnectedStation().SN;
+  DbStoreState().MatchedDbStation = quint16(r.n);
+  if (!r.bulk) {
+    const quint16 other = core::FindStationBySn(connectedSerial);
+    if (other != 0 && other != r.n) {
+      network::TDBXML &o = OpenRecord(other);
+      o.SetPol("VF", "ADRUNI", "0");
+      if (!o.Post()) r.log(Tr(u"Network database not saved."));
+      if (other <= network::Stations().Count())
+        network::Stations().Update(other, [](network::TStationRecord &s) { s.Serial = 0; });
+    }
+    if (r.n <= network::Stations().Count() && connectedSerial != 0)
+      network::Stations().Update(r.n, [&](network::TStationRecord &s) { s.Serial = connectedSerial; });
+  }
+
+  // 10. The station restarts with its new configuration: read it back.
+  if (core::StopRequest) return Ended(false, Tr(u"No confirmation."), false);
+  core::DelayMsAbortable(14000);
+  const bool restarted = link.ConnectEvent[0] != 0;
+  if (restarted && !r.bulk) link.TargetIa = qlink::ActiveConnectedStation().IA;
+  link.ConnectEvent[0] = 0;
+  r.log(Tr(u"Pause befor verification..."));
+  Delay(2000);
+  r.log(Tr(u"Check..."));
+  if (r.gprs.Zero()) Delay(10000);
+  bool verified = !core::StopRequest && VerifyRead(r);
+  if (!verified && !core::StopRequest && link.ConnectEvent[0] != 0) {
+    link.ConnectEvent[0] = 0;
+    verified = VerifyRead(r);
+  }
+  if (!verified && !core::StopRequest) {
+    Delay(10000);
+    verified = !core::StopRequest && VerifyRead(r);
+  }
+  Step(verified ? 100 : 70);
+  if (verified) core::PlaySoundAnswer();
+  if (core::StopRequest) return Ended(false, Tr(u"No confirmation."), false);
+
+  // 11. Into the database: what the station now holds, or at least whose
+  // record it is.
+  network::TDBXML &rec = OpenRecord(r.n);
+  if (verified) {
+    r.gprs.PutBack();
+    QString error;
+    if (!SaveImageToDb(true, rec, r.extConf, &error)) return Ended(false, error);
+  } else {
+    rec.SetPol("VF", "ADRUNI", QString::number(connectedSerial != 0 ? connectedSerial : recordSerial));
+    if (!rec.Post()) r.log(Tr(u"Network database not saved."));
+  }
+  if (!r.bulk) core::PlaySoundEnd();
+  if (serialChanged) {
+    const QString text = Tr(u"Serial number changed in database.");
+    qlink::WriteLog(text);
+    r.log(text);
+  }
+  if (!verified) {
+    qlink::WriteLog(Tr(u"No confirmation.") + qlink::LogContext());
+    return Ended(false, Tr(u"No confirmation."));
+  }
+  return Ended(true, Tr(u"Configuration has been stored"));
+}
+
+}  // namespace
+
+QString AddressListText(const TProm98 &image) {
+  QStringList items;
+  for (int i = 1; i <= qMin<int>(image.AddrCount, MaxAddrEntries); ++i)
+    items << QString::number(image.AddrIa[size_t(i)]) + u'(' +
+                 QString::number(image.AddrNa[size_t(i)], 16).toUpper().rightJustified(4, u'0') + u')';
+  return items.join(u',');
+}
+
+void CheckPortProtocols(const std::function<void(const QString &)> &log) {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  int list = 0;
+  const bool haveList = FindOrLoadParFile(ParConfigPath(QStringLiteral("LISTCOM.PAR")), ListComParFile, list);
+  const quint8 kind = ReadModuleId & 0x1F;
+  for (int port = 1; port <= qMin(com + eth, PortConfigBlockCount); ++port) {
+    bool extended = false;
+    const int pos = GetPortProtocolPos(port, extended);
+    if (pos < 1 || pos + 1 > BasicConfigBlockSize) continue;
+    quint8 *at = (extended ? ExtendedConfigBlock : BasicConfigBlock).data() + pos - 1;
+    const quint16 id = quint16(at[0] << 8 | at[1]);
+    if (id == 0xFFFF && port > com) continue;
+    const TEditPar *entry = nullptr;
+    if (haveList)
+      for (const TEditPar &p : std::as_const(ParamFile(list)->Par))
+        if (p.ProtID == id) {
+          entry = &p;
+          break;
+        }
+    QString text;
+    if (entry) {
+      bool allowed = entry->PocModemuProt == 0;
+      for (int i = 0; i < qMin<int>(entry->PocModemuProt, int(entry->SeznamModemuProt.size())); ++i) {
+        const TModemProt &m = entry->SeznamModemuProt[i];
+        if (m.Modul == kind && (m.Porty.none() || m.Porty[size_t(port)])) allowed = true;
+      }
+      if (allowed) continue;
+      text = Tr(u"Protocol") + u' ' + entry->ProtJmeno + u' ' + Tr(u"on port") + u' ' +
+             QString::number(port) + u' ' + Tr(u"not supported by selected module.");
+    } else {
+      text = Tr(u"Error:at port ") + QString::number(port) + Tr(u" is unknown protocol.");
+    }
+    log(text);
+    const quint16 reset = port <= com ? 0x0009 : 0xFFFF;
+    at[0] = quint8(reset >> 8);
+    at[1] = quint8(reset);
+    int lastPos = 0;
+    if (FillPortProtocolDefaults(port, lastPos, false))
+      StationImage.PortLength[size_t(port)] = quint16(lastPos);
+  }
+}
+
+void CopyForeignRelayTables() {
+  int own = 0;
+  if (RelayTableList.size() <= 1 || !FindRelayRecord(network::Net().ActiveNa, own)) return;
+  StationImage.RelayCount = 1;
+  for (int i = 0; i < RelayTableList.size() && StationImage.RelayCount < MaxRelayTables; ++i) {
+    const QByteArray &rec = RelayTableList[i];
+    if (i == own || rec.size() < 9) continue;
+    TRelayRec &t = StationImage.RelayTables[size_t(++StationImage.RelayCount)];
+    t = TRelayRec();
+    t.Exist = true;
+    t.Flags = quint8(rec[1]) & 0x10;
+    t.NetAddr = quint16(quint8(rec[2]) << 8 | quint8(rec[3]));
+    const int count = qMin<int>(int(rec.size()) - 5, int(t.Data.size()) - 1);
+    t.Count = quint8(count);
+    for (int k = 0; k < count; ++k) t.Data[size_t(k + 1)] = quint8(rec[4 + k]);
+  }
+}
+
+TInstallOutcome InstallCurrentStation(int n, bool bulk, const std::function<void(const QString &)> &log) {
+  TStationRun r;
+  r.n = n;
+  r.bulk = bulk;
+  r.log = log;
+  network::TDBXML extConf;
+  extConf.SetActive(true);
+  extConf.Add();
+  r.extConf = &extConf;
+  // Writing and the station's restart take longer than a read.
+  const QString keptTimeout = core::Settings.ParObec.TimeOutPrijem;
+  core::Settings.ParObec.TimeOutPrijem =
+      QString::number(TimeoutMs(core::Settings.ParObec.TimeOutInst, 2000) + 2000);
+  struct TimeoutBack {
+    QString value;
+    ~TimeoutBack() { core::Settings.ParObec.TimeOutPrijem = value; }
+  } timeoutBack{keptTimeout};
+
+  qlink::TLinkState &link = qlink::State();
+  r.serialCheckDue = core::FindStationBySn(qlink::ActiveConnectedStation().SN) == 0;
+  log(Tr(u"Getting configuration"));
+  if (!bulk) link.TargetIa = 0;
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), !bulk, &extConf))
+    return Ended(false, Tr(u"Comm. error."), false);
+  Step(20);
+  ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];
+  r.gprs.Take();
+  r.stationExtendedLength = StationImage.ExtendedLength;
+  Delay(200);
+  Step(30);
+
+  TInstallOutcome outcome;
+  network::TDBXML &db = network::Dbf1;
+  if (!db.Active() || n < 1 || n > db.Count()) return Ended(false, Tr(u"Station is not in database."));
+  const bool compare = bulk || !r.serialCheckDue;
+  if (compare && !CompareWithDbRecord(db, n, &extConf)) {
+    outcome = Ended(true, Tr(u"RF, port, retr. and rout. table are identical."));
+    Step(100);
+  } else if (bulk && qint64(GetImageSerialNumber()) != qint64(core::CurrentNetworkView().StationSerial(n))) {
+    outcome = Ended(false, Tr(u"Different serial number."));
+  } else {
+    DecodeAddrTable();
+    outcome = InstallStation(r);
+  }
+
+  if (r.dbfOpraveno &&
+      core::AskYesNo(Tr(u"Number of parameters were fixed. Are you need to do it for complete database?"))) {
+    QString error;
+    if (CheckConfigurationDatabase(network::Dbf1, &error) < 0) log(error);
+  }
+  return outcome;
+}
+
+bool ReadConfigurationIntoRecord(int row, QString &error) {
+  // The station's external configurations come with its read.
+  network::TDBXML extConf;
+  extConf.SetActive(true);
+  extConf.Add();
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, &extConf)) return false;
+  if (core::StopRequest) return true;  // read, but the user wants nothing more
+  network::TDBXML &db = network::Dbf1;
+  if (!db.Active() || row < 1 || row > db.Count()) {
+    error = Tr(u"Station is not in database.");
+    return false;
+  }
+  db.First();
+  db.MoveBy(row - 1);
+  db.Edit();
+  QString why;
+  if (!SaveImageToDb(false, db, &extConf, &why) || !db.Post()) {
+    error = why.isEmpty() ? Tr(u"Network database not saved.") : why;
+    core::CoreLog(QStringLiteral("Configuration of record %1 not stored: ").arg(row) + error);
+    return false;
+  }
+  return true;
+}
+
+void InstallInstallationServices() {
+  SetStationInstaller(&InstallCurrentStation);
+  network::BulkStationAccess().ReadConfiguration = &ReadConfigurationIntoRecord;
 }
 
 }  // namespace params

@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+#include "params/stationimage.h"
+
 namespace params {
 
 // The log in the station folder: the open network's name with ".SCF", or
@@ -44,6 +46,7 @@ struct TInstallOutput {
   std::function<void(const QString &)> Log;      // Memo1
   std::function<void(const QString &)> Caption;  // the window caption
   std::function<void(int percent)> BulkProgress;
+  std::function<void(int percent)> StepProgress;  // Pravitko: the current station
 };
 
 class TInstallation {
@@ -83,5 +86,26 @@ class TInstallation {
   TInstallOutput out_;
   bool writeFailed_ = false;
 };
+
+// The installation of map station N from its record (record N of the
+// network database): read, compare, write the record's configuration with
+// defaults for what it lacks, verify by reading back and store. This is
+// the installer InstallInstallationServices sets.
+TInstallOutcome InstallCurrentStation(int n, bool bulk, const std::function<void(const QString &)> &log);
+// Ports whose protocol the module does not take, or LISTCOM.PAR does not
+// know, are reset (0x0009 serial, 0xFFFF Ethernet) with their defaults.
+void CheckPortProtocols(const std::function<void(const QString &)> &log);
+// Relay tables of the record for other networks than the active one.
+void CopyForeignRelayTables();
+// "IA(NA)" items joined with ",".
+QString AddressListText(const TProm98 &image);
+
+// The configuration kind of the bulk download: reads the station and
+// stores its configuration into its record Row of the network database.
+bool ReadConfigurationIntoRecord(int row, QString &error);
+
+// Installs the per-station installation step and the bulk download's
+// configuration read (start-up; tests).
+void InstallInstallationServices();
 
 }  // namespace params

@@ -7,9 +7,12 @@
 #include "core/cp1250.h"
 #include "core/fileutils.h"
 #include "core/obecunit.h"
+#include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "params/dbstore.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/stationimage.h"
 
 namespace params {
 
@@ -44,12 +47,6 @@ bool HasData(const QString &path) { return core::FileHasData(core::FindPathCaseI
 
 void PutBigEndian(quint8 *at, int length, quint64 v) {
   for (int i = length - 1; i >= 0; --i, v >>= 8) at[i] = quint8(v);
-}
-
-quint64 GetBigEndian(const quint8 *at, int length) {
-  quint64 v = 0;
-  for (int i = 0; i < length; ++i) v = v << 8 | at[i];
-  return v;
 }
 
 int MaskShift(quint8 mask) {
@@ -244,6 +241,7 @@ bool LoadOldBlockDefaults(TOldBlocks &b, TOdkudBuf source, bool ask) {
     core::ShowFileNotFound(path);
     return false;
   }
+  const quint8 moduleId = b.Basic[47];
   int length = 0, tail = 1;
   TVlastnostiPar state;
   const bool ok =
@@ -252,6 +250,9 @@ bool LoadOldBlockDefaults(TOldBlocks &b, TOdkudBuf source, bool ask) {
         if (p.Pozice > length) length = p.Pozice, tail = p.Delka;
         return StoreOldInitValue(b, p, 0, false);
       });
+  // The module type is what the defaults were read for: the file's INIT of
+  // the module id must not take it away (a second question would follow).
+  b.Basic[47] = moduleId;
   if (!ok) {
     core::ShowParSyntaxError(state);
     return false;
@@ -296,123 +297,49 @@ bool LoadOldPortDefaults(TOldBlocks &b, int port, bool all) {
   return true;
 }
 
-namespace {
-
-// The stored text of one parameter's bytes.
-QByteArray ValueText(const TEditPar &p, const quint8 *at) {
-  const int n = p.Delka;
-  const quint64 raw = GetBigEndian(at, qMin(n, 8));
-  const quint64 v = p.BitMaska == 255 ? raw : (raw & p.BitMaska) >> MaskShift(p.BitMaska);
-  switch (p.Format) {
-    case zH:
-      return QByteArray::number(v, 16).toUpper().rightJustified(2 * n, '0') + 'H';
-    case zD:
-      return QByteArray::number(double(v) * p.Multi, 'g', 15);
-    case zsD: {
-      const int bits = 8 * qMin(n, 8);
-      const qint64 s = bits < 64 && (v >> (bits - 1)) ? qint64(v) - (qint64(1) << bits) : qint64(v);
-      return QByteArray::number(double(s) * p.Multi, 'g', 15);
-    }
-    case zVycet:
-    case zB:
-      return QByteArray::number(v);
-    case zBcd: {
-      QByteArray t;
-      for (int i = 0; i < n; ++i) t += QByteArray::number(at[i], 16).rightJustified(2, '0');
-      return t;
-    }
-    case zText:
-      return QByteArray(reinterpret_cast<const char *>(at + 1), qMin<int>(at[0], n - 1));
-    case zIP:
-      return QByteArray::number(at[0]) + '.' + QByteArray::number(at[1]) + '.' + QByteArray::number(at[2]) +
-             '.' + QByteArray::number(at[3]);
-    case zChar: {
-      QByteArray t;
-      for (int i = 0; i < n; ++i) t += '%' + QByteArray::number(at[i], 16).toUpper().rightJustified(2, '0');
-      return t;
-    }
-    case zMac: {
-      QByteArrayList parts;
-      for (int i = 0; i < n; ++i) parts << QByteArray::number(at[i], 16).toUpper().rightJustified(2, '0');
-      return parts.join(':');
-    }
-    default:
-      return {};
-  }
-}
-
-bool WriteSection(network::TDBXML &db, const QByteArray &section, quint16 length, const QList<TEditPar> &pars,
-                  const std::function<const quint8 *(const TEditPar &)> &where) {
-  db.DelSekce(section);
-  db.SetPol(section, "DELKA", QByteArray::number(length));
-  for (const TEditPar &p : pars) {
-    const quint8 *at = where(p);
-    if (!at || p.Delka == 0 || p.JmenoPar.isEmpty() || p.JmenoPar == u"?") continue;
-    const QByteArray text = ValueText(p, at);
-    if (p.Format == zText || !text.isEmpty()) db.SetPol(section, core::ToCp1250(p.JmenoPar), text);
-  }
-  return true;
-}
-
-bool ReadAll(const QString &path, TParFileType type, QList<TEditPar> &out, QString *error) {
-  if (!HasData(path)) {
-    if (error) *error = QStringLiteral("File not found %1.").arg(path);
-    return false;
-  }
-  TVlastnostiPar state;
-  if (!ReadParBlocks(path, type, QStringLiteral("PARAMETR"), state, [&](const TEditPar &p) {
-        out.append(p);
-        return true;
-      })) {
-    if (error) *error = QStringLiteral("Syntactic error in file %1.").arg(path);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 bool SaveOldBlocksToDb(network::TDBXML &db, const TOldBlocks &b, QString *error) {
-  TOldBlocks copy = b;
-  const int n = FindModuleEntry(b.ModuleId());
-  if (n == 0) {
+  const int entry = FindModuleEntry(b.ModuleId());
+  if (entry == 0) {
     if (error) *error = QStringLiteral("Unknown module type %1.").arg(b.ModuleId());
     return false;
   }
-  const TModuleEntry &e = ModuleTable[n - 1];
-  QList<TEditPar> pars;
-  if (!ReadAll(ParConfigDir() + e.RfFile + QStringLiteral(".PAR"), ModuleParFile, pars, error)) return false;
-  QList<TEditPar> basic, extended;
-  for (const TEditPar &p : pars) (p.OdkudBuf == bufE ? extended : basic).append(p);
-  auto in = [](const std::array<quint8, TOldBlocks::BlockSize> &blk, const TEditPar &p) -> const quint8 * {
-    return p.Pozice >= 1 && p.Pozice - 1 + p.Delka <= TOldBlocks::BlockSize ? blk.data() + p.Pozice - 1
-                                                                            : nullptr;
-  };
-  WriteSection(db, "VF", b.BasicLength, basic, [&](const TEditPar &p) { return in(b.Basic, p); });
-  WriteSection(db, "EX", b.ExtendedLength, extended, [&](const TEditPar &p) { return in(b.Extended, p); });
-  const int ports = qMin<int>(e.com + e.eth, TOldBlocks::PortCount);
-  bool all = true;
-  for (int j = 1; j <= ports; ++j) {
-    const int at = 98 + 9 * (j - 1);
-    QString why;
-    const QString path = ProtocolParPath(quint16(b.Basic[at] << 8 | b.Basic[at + 1]));
-    QList<TEditPar> proto;
-    if (path.isEmpty() || !ReadAll(path, ProtoParFile, proto, &why)) {
-      if (error) *error = why.isEmpty() ? QStringLiteral("Protocol file not found.") : why;
-      all = false;
-      continue;
-    }
-    QList<TEditPar> com;
-    for (const TEditPar &p : proto)
-      if (p.OdkudBuf == bufCom) com.append(p);
-    const auto &blk = b.Ports[j - 1];
-    WriteSection(
-        db, "P" + QByteArray::number(j), b.PortLength[j - 1], com, [&](const TEditPar &p) -> const quint8 * {
-          return p.Pozice >= 1 && p.Pozice - 1 + p.Delka <= TOldBlocks::PortSize ? blk.data() + p.Pozice - 1
-                                                                                 : nullptr;
-        });
+  // The editor's store routines read the station image: the record's blocks
+  // go there for the time of the store, so the record holds exactly the
+  // texts the editor would store; what was being edited comes back after.
+  const TImageSnapshot kept = TakeImageSnapshot();
+  const quint8 keptSection = ParamSection;
+  const int keptModule = CurrentModuleIndex;
+  const bool keptStamp = network::DbStampOnChange;
+  std::copy(b.Basic.begin(), b.Basic.end(), BasicConfigBlock.begin());
+  std::copy(b.Extended.begin(), b.Extended.end(), ExtendedConfigBlock.begin());
+  for (int j = 0; j < TOldBlocks::PortCount; ++j) {
+    std::copy(b.Ports[j].begin(), b.Ports[j].end(), PortConfigBlocks[size_t(j)].begin());
+    StationImage.PortLength[size_t(j + 1)] = b.PortLength[j];
   }
-  return all;
+  StationImage.BasicLength = b.BasicLength;
+  StationImage.ExtendedLength = b.ExtendedLength;
+  CurrentModuleIndex = entry;
+  ParamSection = 0;
+
+  const bool ok = SaveVfExToDb(db, b.BasicLength, b.ExtendedLength, error);
+  bool portsOk = true;
+  const TModuleEntry &e = ModuleTable[entry - 1];
+  const int ports = qMin<int>(e.com + e.eth, TOldBlocks::PortCount);
+  // A port whose protocol file is missing loses only its own section.
+  for (int j = 1; ok && j <= ports; ++j) {
+    ParamSection = quint8(j <= e.com ? j : 10);
+    QString why;
+    if (!SavePortParamsToDb(db, j, b.PortLength[j - 1], &why)) {
+      if (error) *error = why;
+      portsOk = false;
+    }
+  }
+
+  RestoreImageSnapshot(kept);
+  ParamSection = keptSection;
+  CurrentModuleIndex = keptModule;
+  network::DbStampOnChange = keptStamp;
+  return ok && portsOk;
 }
 
 namespace {

@@ -96,7 +96,9 @@ TEST(OldFrames, CheckByteLengthAndStart) {
   for (const Case &c : cases) {
     QByteArray data;
     EXPECT_EQ(CheckOldBlock(c.field, &data), c.valid) << c.field.toHex().toStdString();
-    if (c.valid) EXPECT_EQ(data, Hex("010203"));
+    if (c.valid) {
+      EXPECT_EQ(data, Hex("010203"));
+    }
   }
   const quint8 block[] = {1, 2, 3};
   EXPECT_EQ(OldBlockFrame(block, 3).left(6), Hex("aa03010203"
@@ -202,6 +204,51 @@ TEST(OldDecoding, RoutingSlotsAndRelayDefaultsPerRecord) {
   ASSERT_TRUE(DecodeOldStationBlocks(t, 1, b, 0x8201));
   EXPECT_EQ(b.RelayLength, 0);
   EXPECT_EQ(b.RelayTable, Hex("ff86ff80"));
+}
+
+// A module of addressing type 4: the text fields' entries go to the
+// entries the address table is read from (bytes 177..), NA, IA, route.
+TEST(OldDecoding, AddressingType4EntriesFromTheTextFields) {
+  struct Type4 : OldParamsView {
+    std::optional<TOldModule> FindModule(quint8 id) const override {
+      if (id != 9) return std::nullopt;
+      TOldModule m;
+      m.FirstId = 9, m.typaddr = 4, m.numaddr = 10, m.TypNet = 2;
+      return m;
+    }
+  } view;
+  SetOldParamsView(&view);
+  TDbfTable t = TDbfTable::WithFields(CurrentDbfLayout());
+  t.AppendRecord();
+  QByteArray basic(240, '\0');
+  basic[47] = 9;
+  basic[176 + 4] = char(0xF8);      // entry 1's route byte: bits 3.. stay
+  basic[176 + 5 * 9] = char(0x81);  // entry 10 is not one of the text fields
+  t.SetRaw(0, t.FieldIndex("PARAM"), OldFrame(basic));
+  t.SetText(0, t.FieldIndex("UNI_ADR"), "  660000");
+  t.SetText(0, t.FieldIndex("ADR1"), "300-6/8203*0");
+  t.SetText(0, t.FieldIndex("ADR2"), "  7-1/8204*0");
+  t.SetText(0, t.FieldIndex("ADR3"), "none");  // no "-": NA 8200, IA and route kept
+
+  TOldBlocks b;
+  bool repaired = false;
+  ASSERT_TRUE(DecodeOldStationBlocks(t, 0, b, 0x8203, &repaired));
+  SetOldParamsView(nullptr);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.Basic.data()) + 8, 3).toHex(), "0a1220");
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.Basic.data()) + 176, 15).toHex(),
+            "8203012cfd"
+            "8204000700"
+            "8200000000");
+  EXPECT_EQ(b.Basic[11], 0);  // the 4-byte entries of other types are not touched
+  ASSERT_EQ(b.AddressCount, 10);
+  EXPECT_EQ(b.Addresses[0].Na, 0x8203);
+  EXPECT_EQ(b.Addresses[0].Ia, 300);
+  EXPECT_EQ(b.Addresses[0].Route, 0xFD);
+  EXPECT_EQ(b.Addresses[1].Ia, 7);
+  EXPECT_EQ(b.Addresses[9].Na, 0x8100);  // entry 10 as the block had it
+  // The block changed, so the record was written back; ADR1 reads as before.
+  EXPECT_TRUE(repaired);
+  EXPECT_EQ(t.Text(0, t.FieldIndex("ADR1")), "  300-6/8203");
 }
 
 // The wait window's texts as the conversion sets them.

@@ -9,8 +9,10 @@
 #include "network/dbffixture.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
+#include "params/paramformat.h"
 #include "params/parfile.h"
 #include "params/parfiles_test.h"
+#include "params/stationimage.h"
 #include "support/scripteddialogs.h"
 
 using namespace params;
@@ -83,6 +85,85 @@ TEST_F(OldDefaults, MissingModuleFileAndUnknownProtocol) {
   EXPECT_EQ(b.PortLength[0], 2);
 }
 
+// A converted record holds the texts the editor stores for the same bytes,
+// also where a plain number text would differ: scaled decimals keep their
+// decimals, 4-byte values are signed, BCD is scaled, a value that is no
+// item is "?".
+TEST_F(OldDefaults, StoredTextsAreTheEditorsOwn) {
+  write(u"ListMod.PAR"_s,
+        "MODUL\n MODNAME=T; IDMOD=7; RFFILE=T.PAR; COM=1; ETH=0; TYPADDR=3; NUMADDR=1; TYPNET=2;\nEND\n");
+  write(u"T.PAR"_s,
+        "PARAMETR MODUL;\n POZICE=48; FORMAT=DEC;\nEND\n"
+        "PARAMETR CENT;\n POZICE=60; FORMAT=DEC; MULTI=0.01;\nEND\n"
+        "PARAMETR BIG;\n POZICE=61; DELKA=4; FORMAT=DEC;\nEND\n"
+        "PARAMETR VER;\n POZICE=65; DELKA=2; FORMAT=BCD; MULTI=0.1;\nEND\n"
+        "PARAMETR EN;\n POZICE=67; FORMAT=VYCET[a(3),b(4)];\nEND\n"
+        "PARAMETR HX;\n POZICE=68; DELKA=3; FORMAT=HEX;\nEND\n"
+        "PARAMETR SD;\n POZICE=71; DELKA=2; FORMAT=SDEC;\nEND\n"
+        "PARAMETR PROT;\n POZICE=99; DELKA=2; FORMAT=HEX;\nEND\n"
+        "PARAMETR HALF;\n ZDROJ=N; POZICE=1; DELKA=2; FORMAT=DEC; MULTI=0.5;\nEND\n");
+  write(u"LISTCOM.PAR"_s, "PROTOKOL\n NAME=P; ID=9; FILE=P9.PAR;\nEND\n");
+  write(u"P9.PAR"_s, "PARAMETR PD;\n ZDROJ=C; POZICE=2; DELKA=2; FORMAT=DEC; MULTI=0.01;\nEND\n");
+  TVlastnostiPar st;
+  ASSERT_TRUE(LoadModuleTable(st));
+  InstallOldParamsView();
+
+  QTemporaryDir tmp;
+  const QString path = tmp.filePath(u"SIT.DBF"_s);
+  DbfFixture f(path, testsupport::CurrentLayoutSpec());
+  ASSERT_TRUE(f.ok());
+  ASSERT_TRUE(f.Add({{"NAZEV", "Formaty"}, {"UNI_ADR", "    1234"}, {"ID", "1"}}));
+  QByteArray basic(100, '\0');
+  basic[47] = 7;
+  basic[59] = 100;                                        // CENT
+  basic.replace(60, 4, QByteArray::fromHex("80000000"));  // BIG
+  basic.replace(64, 2, QByteArray::fromHex("0123"));      // VER
+  basic[66] = 9;                                          // EN: no item
+  basic.replace(67, 3, QByteArray::fromHex("0a0b0c"));    // HX
+  basic.replace(70, 2, QByteArray::fromHex("fffe"));      // SD
+  basic[98] = 0, basic[99] = 9;                           // COM1: protocol 9
+  ASSERT_TRUE(f.PatchRaw(0, "PARAM", OldFrame(basic)));
+  ASSERT_TRUE(f.PatchRaw(0, "PARAM2", OldFrame(QByteArray::fromHex("0003"))));
+  ASSERT_TRUE(f.PatchRaw(0, "PARCOM1", OldFrame(QByteArray::fromHex("00012c"))));
+  // The serial number and the first address (bytes 9-15) come from the
+  // text fields, as the conversion merges them.
+  basic[8] = 0, basic[9] = 0x04, basic[10] = 0xD2, basic[11] = char(0x82);
+  BasicConfigBlock[47] = 0x55;  // what the editor holds stays as it was
+
+  QString dbr, error;
+  ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  EXPECT_EQ(BasicConfigBlock[47], 0x55);
+  network::TDBXML db;
+  db.SetTableName(dbr);
+  db.SetActive(true);
+  db.First();
+  const struct {
+    const char *section, *key, *text;
+  } expected[] = {
+      {"VF", "DELKA", "100"},  {"VF", "MODUL", "7"}, {"VF", "CENT", "1.00"},  {"VF", "BIG", "-2147483648"},
+      {"VF", "VER", "012.3"},  {"VF", "EN", "?"},    {"VF", "HX", "0A0B0CH"}, {"VF", "SD", "-2"},
+      {"VF", "PROT", "0009H"}, {"EX", "DELKA", "2"}, {"EX", "HALF", "1.5"},   {"P1", "DELKA", "3"},
+      {"P1", "PD", "3.00"},
+  };
+  for (const auto &e : expected)
+    EXPECT_EQ(db.GetPol(e.section, e.key), QString::fromLatin1(e.text)) << e.section << "." << e.key;
+
+  // The same bytes in the editor's image give the same texts.
+  ResetImageState();
+  std::copy(basic.begin(), basic.end(), BasicConfigBlock.begin());
+  int file = 0;
+  QString name;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 7, file, true));
+  for (TEditPar &par : ParamFile(file)->Par) {
+    if (par.OdkudBuf != bufModem) continue;
+    QString text;
+    ParamStoreText(par, text);
+    EXPECT_EQ(db.GetPol("VF", par.JmenoPar.toLatin1()), text) << par.JmenoPar.toStdString();
+  }
+  ResetImageState();
+}
+
 // Whole conversions against the sample parameter files.
 class OldConversion : public ParFolder {
  protected:
@@ -130,7 +211,11 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM1", OldFrame(QByteArray::fromHex("00140d0100"))));
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM2", QByteArray::fromHex("aa0501")));  // damaged
   ASSERT_TRUE(f.PatchRaw(1, "PARAM", QByteArray(10, '\0')));             // damaged
-  OnChooseOldModuleType = [this] { return qx100; };
+  int asked = 0;
+  OnChooseOldModuleType = [&] {
+    ++asked;
+    return qx100;
+  };
 
   QString dbr, error;
   ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
@@ -153,7 +238,8 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   EXPECT_EQ(db.GetPol("P2", "MBTIMEOUT"), u"1000"_s);
 
   db.Next();
-  EXPECT_EQ(db.GetPol("VF", "MODUL"), u"1"_s);  // the chosen type
+  EXPECT_EQ(db.GetPol("VF", "MODUL"), u"1"_s);  // the chosen type, asked once
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(db.GetPol("VF", "KANAL"), u"1"_s);
   EXPECT_EQ(db.GetPol("VF", "TIMEOUTRF"), u"100"_s);
   EXPECT_EQ(db.GetPol("VF", "DELKA"), u"115"_s);

@@ -70,6 +70,7 @@ TfInstal::TfInstal(QWidget *parent)
     pHromadne_->setValue(p);
     procHromadne_->setText(PercentText(p));
   };
+  out.StepProgress = [this](int p) { SetStepProgress(p); };
   run_ = std::make_unique<TInstallation>(out);
 
   Timer1_->setSingleShot(true);
@@ -167,6 +168,7 @@ void ConfigureStationsFromDb() {
 }
 
 void InstallInstallationFunction() {
+  InstallInstallationServices();
   network::TKestun::SetFunctionRoutine(14, [] {
     quint16 ia = 0;
     if (!core::GetTargetIa(ia)) return;
