@@ -451,12 +451,11 @@ void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
   w_->UpdateStationLabels();
   bulkMove_ = false;
   // The canvas fills its scroll box; a larger picture sets its least size.
-  // Its resize aligns every line once; without one they are aligned here.
-  const bool resized = content->size() != image;
+  // The icons' moves were not followed: every line is aligned once here.
   content->setMinimumSize(image);
   content->resize(image);
   w_->Image1_->resize(image);
-  if (!resized) w_->Cont_->AlignControls(nullptr);
+  w_->Cont_->AlignControls(nullptr);
   // The scroll bars take the new size now, before the scroll positions.
   QCoreApplication::sendPostedEvents(w_->Cont_->viewport(), QEvent::LayoutRequest);
   QCoreApplication::sendPostedEvents(w_->Cont_, QEvent::LayoutRequest);

@@ -57,7 +57,8 @@ class LineTest : public ::testing::Test {
 
 TEST_F(LineTest, LinkFollowsMovedIconsAndIsPainted) {
   TLine *line = Link(icon1, icon2);
-  EXPECT_EQ(line->geometry(), c->Content()->rect());
+  // The control covers the segment's bounds with the mask's reach, no more.
+  EXPECT_EQ(line->geometry(), QRect(QPoint(40, 40), QPoint(320, 220)).adjusted(-5, -5, 5, 5));
   EXPECT_EQ(line->P1(), QPoint(40, 40));
   EXPECT_EQ(line->P2(), QPoint(320, 220));
   EXPECT_EQ(Pixel({180, 130}), QColor(Qt::red));
