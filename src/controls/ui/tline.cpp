@@ -288,6 +288,11 @@ void TLine::UpdateMask() {
   // the mouse and are painted; everything else falls through to the widgets
   // below. The band is built row by row: tracing a stroked polygon for every
   // line made each zoom step of a full map take a tenth of a second.
+  // A line that takes no mouse input needs none: it paints only its pen.
+  if (testAttribute(Qt::WA_TransparentForMouseEvents)) {
+    if (!mask().isEmpty()) clearMask();
+    return;
+  }
   const double r2 = MaskRadiusSquared();
   const QPoint at = pos();  // the mask is in the control's own coordinates
   const QVector<QRect> band = LineGeometry::Band(p1_ - at, p2_ - at, r2);

@@ -4,7 +4,8 @@
 // arrow heads and a pen of its own for each half. Its points are in its
 // parent's coordinates; the control itself only covers the segment's
 // bounds, and within them only a point near the segment belongs to it: any
-// other mouse input goes to what lies below.
+// other mouse input goes to what lies below. A line made transparent for
+// the mouse keeps no mask from its next change on.
 
 #include <QColor>
 #include <QPointer>

@@ -50,6 +50,30 @@ namespace {
 
 QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
 
+// Fills a station label with its background colour before the label draws
+// its text. Neither a style sheet (slow to paint a thousand times) nor an
+// opaque filled background (every opaque label is cut out of the region of
+// the others) keeps a full map's repaint short.
+class TLabelBackground : public QObject {
+ public:
+  using QObject::QObject;
+  static void Set(QLabel *label, const QColor &bg, const QColor &text) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, text);  // in every state
+    label->setPalette(pal);
+    label->setProperty("mapBackground", bg);
+    label->update();
+  }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Paint) {
+      auto *label = static_cast<QWidget *>(watched);
+      const QVariant bg = label->property("mapBackground");
+      if (bg.isValid()) QPainter(label).fillRect(label->rect(), bg.value<QColor>());
+    }
+    return false;
+  }
+};
+
 // A picture larger than this many pixels is not made; the scale steps down.
 constexpr qint64 MaxPicturePixels = qint64(1) << 26;
 constexpr int MaxPictureSide = 32767;
@@ -72,6 +96,7 @@ bool NetworkFileOpen() {
 
 TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   setObjectName(QStringLiteral("MapInteraction"));
+  labelBackground_ = new TLabelBackground(this);
   QWidget *content = w_->Cont_->Content();
   content->setMouseTracking(true);
   content->installEventFilter(this);
@@ -546,12 +571,13 @@ void TMapInteraction::RefreshStationIcons() {
     const int code = Stations().Station(n).Kmitocet.toInt();
     const QString fg =
         code >= 1 && code <= 5 ? QString::fromLatin1(colours[code - 1]) : QStringLiteral("maroon");
+    if (!label->property("mapBackground").isValid()) label->installEventFilter(labelBackground_);
     if (shape == 2 || shape == 4 || shape == 6)
-      label->setStyleSheet(QStringLiteral("background: red; color: yellow"));
+      TLabelBackground::Set(label, Qt::red, Qt::yellow);
     else if (shape == 7)
-      label->setStyleSheet(QStringLiteral("background: silver; color: black"));
+      TLabelBackground::Set(label, QColor(0xC0, 0xC0, 0xC0), Qt::black);  // silver
     else
-      label->setStyleSheet(QStringLiteral("background: white; color: ") + fg);
+      TLabelBackground::Set(label, Qt::white, QColor(fg));
     label->move(icon->x(), icon->y() + icon->height());
   }
 }

@@ -158,6 +158,7 @@ class TMapInteraction : public QObject {
   QPoint puvodniScrol_;
   bool bulkMove_ = false;
   std::array<QPixmap, 7> shapes_;  // the icon shapes, white see-through
+  QObject *labelBackground_;       // paints the station labels' backgrounds
 };
 
 // The "Enter first point" / "Enter second point" dialog: longitude and

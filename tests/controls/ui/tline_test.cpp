@@ -153,3 +153,14 @@ TEST_F(LineTest, HalvesWithTheirOwnPens) {
   EXPECT_EQ(Pixel({220, 120}), QColor(Qt::green));
   EXPECT_EQ(Pixel({100, 120}), QColor(Qt::green));
 }
+
+TEST_F(LineTest, LineTakingNoMouseKeepsNoMaskButPaintsTheSame) {
+  TLine *line = Link(icon1, icon2);
+  EXPECT_FALSE(line->mask().isEmpty());
+  EXPECT_FALSE(line->mask().contains(QPoint(150, 10) - line->pos()));  // inside the bounds, far off
+  line->setAttribute(Qt::WA_TransparentForMouseEvents);
+  line->SetThick(1);
+  EXPECT_TRUE(line->mask().isEmpty());
+  EXPECT_EQ(Pixel({180, 130}), QColor(Qt::red));
+  EXPECT_NE(Pixel({150, 60}), QColor(Qt::red));
+}

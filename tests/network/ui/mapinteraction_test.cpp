@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -191,8 +193,16 @@ TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
                         QPoint(h->value(), w->Cont()->verticalScrollBar()->value());
   EXPECT_NEAR(inView.x(), view.width() / 2, 2);
   EXPECT_NEAR(inView.y(), int((centre.y() - a.y()) * s), 2);
-  // Icons follow the scale.
+  // Icons follow the scale, and the lines the icons.
   EXPECT_NEAR(Centre(1).x(), w->StationPixel(0).x() * s, 1);
+  controls::TLine *ab = w->Cont()->FindLine(S("spoj00010002"));
+  ASSERT_NE(ab, nullptr);
+  auto centreOf = [](QWidget *icon) {
+    const QRect r = icon->geometry();
+    return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
+  };
+  EXPECT_EQ(ab->P1(), centreOf(w->StationIcon(1)));
+  EXPECT_EQ(ab->P2(), centreOf(w->StationIcon(2)));
 
   // Zoomed, a drag pans.
   const int before = h->value();
@@ -207,6 +217,30 @@ TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
   w->findChild<QComboBox *>(S("Velikost"))->setCurrentIndex(ScaleItem100);
   EXPECT_EQ(map->MapScale, 1.0);
   EXPECT_EQ(Centre(1), w->StationPixel(0));
+  EXPECT_EQ(ab->P1(), centreOf(w->StationIcon(1)));
+  EXPECT_EQ(ab->P2(), centreOf(w->StationIcon(2)));
+  EXPECT_TRUE(ab->geometry().contains(QRect(ab->P1(), ab->P2()).normalized()));
+}
+
+TEST_F(MapTest, StationLabelsShowTheirStateInColour) {
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);  // current: red with yellow text
+  QApplication::processEvents();
+  auto colours = [](QLabel *label) {
+    const QImage im = label->grab().toImage();
+    QSet<QRgb> seen;
+    for (int y = 0; y < im.height(); ++y)
+      for (int x = 0; x < im.width(); ++x) seen.insert(im.pixel(x, y) & 0xFFFFFF);
+    return seen;
+  };
+  QLabel *current = w->findChild<QLabel *>(S("LabelStanice2"));
+  ASSERT_FALSE(current->text().isEmpty());
+  QSet<QRgb> c = colours(current);
+  EXPECT_TRUE(c.contains(0xFF0000));
+  EXPECT_TRUE(c.contains(0xFFFF00)) << "text";
+  c = colours(w->findChild<QLabel *>(S("LabelStanice3")));  // plain: white
+  EXPECT_TRUE(c.contains(0xFFFFFF));
+  EXPECT_FALSE(c.contains(0xFF0000));
+  EXPECT_FALSE(c.contains(0xFFFF00));
 }
 
 TEST_F(MapTest, DrawingALinkAsksAndEntersBothMatrices) {
