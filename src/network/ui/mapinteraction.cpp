@@ -40,8 +40,10 @@
 #include "network/antennas.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
+#include "network/stationinfo.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/smalldialogs.h"
 #include "network/ui/tfdialkab.h"
 
 namespace network {
@@ -128,6 +130,7 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
 
   MenuStanice_ = new QMenu(w_);
   MenuStanice_->setObjectName(QStringLiteral("MenuStanice"));
+  add(MenuStanice_, "stInfo", "Info", &TMapInteraction::stInfoClick);
   stMove_ = add(MenuStanice_, "stMove", "Move", &TMapInteraction::StartStationMove);
   stVratit_ = add(MenuStanice_, "stVratit", "Restore", &TMapInteraction::RestoreStation);
   Unicesta1_ = add(MenuStanice_, "Unicesta1", "SNA path", &TMapInteraction::Unicesta1Click);
@@ -984,6 +987,20 @@ void TMapInteraction::Info2Click() {
   w_->Cont_->show();
   w_->GenerateConnections(true);
   FirstMapPointNext = true;
+}
+
+// --- station information
+
+void TMapInteraction::stInfoClick() {
+  // A temporary station has no record to show.
+  const int n = StationTables.ModifikovanyObjekt.value_or(0);
+  if (n < 1 || n > Net().DbStationCount) return;
+  if (!Dbf1.Active()) Dbf1.SetActive(true);
+  Dbf1.First();
+  Dbf1.MoveBy(n - 1);
+  TFormInfoStanice dialog(w_);
+  dialog.Fill(ReadStationInfo(Dbf1, Net().ActiveNa));
+  core::RunForm(dialog);
 }
 
 // --- antenna lobes

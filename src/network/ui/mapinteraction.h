@@ -81,6 +81,7 @@ class TMapInteraction : public QObject {
   void FinishStationMove();
   void CancelStationMove();
   void RestoreStation();  // the station popup's "Restore"
+  void stInfoClick();     // the station popup's "Info": "Station information"
   void OznaceniVse();
   // A station's pixel at the current scale, in map coordinates.
   QPoint StationPixelNow(int n) const;

@@ -30,6 +30,7 @@
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/networkfiles.h"
+#include "network/ui/smalldialogs.h"
 #include "network/ui/tfdialkab.h"
 #include "network/ui/vybsit.h"
 #include "support/modalanswer.h"
@@ -361,6 +362,49 @@ TEST_F(MapTest, AntennaLobesForStationsWithAKnownType) {
   EXPECT_EQ(qAlpha(pie.pixel(16, 3)), 0) << "nothing north";
   Action("MAnteny")->setChecked(false);
   EXPECT_EQ(content->findChild<QLabel *>(S("UHEL0001")), nullptr);
+}
+
+TEST_F(MapTest, InfoShowsTheCurrentStationsRecord) {
+  {
+    TDBXML db;
+    db.SetTableName(net);
+    db.SetActive(true);
+    db.First();
+    db.MoveBy(1);  // B: IA 2 in 1234, and two more entries
+    db.SetSevatAddr(2, 0x4321, 7, 0);
+    db.SetSevatAddr(3, 0x1234, 9, 0);
+    db.SetPol("VF", "KMITOCET", S("3"));
+    SetStationField(db, "NADM_VYSKA", S("350"));
+    SetStationField(db, "TYP_ANTENY", S("YAGI5"));
+    SetStationField(db, "VYS_ANTENY", S("12"));
+    SetStationField(db, "SMER_ANTEN", S("90"));
+    SetStationField(db, "POSUN", S(" 250/ -10"));
+    db.Save();
+  }
+  Dbf1.SetActive(false);
+  Dbf1.SetActive(true);
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  bool shown = false;
+  testsupport::AnswerModal<TFormInfoStanice>([&](TFormInfoStanice *d) {
+    shown = true;
+    auto value = [d](const char *name) { return d->findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(d->windowTitle(), S("Station info : B"));
+    EXPECT_EQ(value("UNI_ADR"), S("12"));
+    EXPECT_EQ(value("NAZEV"), S("Beta"));
+    EXPECT_EQ(value("ZKRATKA"), S("B"));
+    EXPECT_EQ(value("ADRESY"), S("2,9"));  // not the IA of network 4321
+    EXPECT_EQ(value("KMITOCET"), S("3"));
+    EXPECT_EQ(value("POLOHA_VD"), S("16.10.00"));
+    EXPECT_EQ(value("POLOHA_SS"), S("49.05.00"));
+    EXPECT_EQ(value("NADM_VYSKA"), S("350"));
+    EXPECT_EQ(value("TYP_ANTENY"), S("YAGI5"));
+    EXPECT_EQ(value("VYS_ANTENY"), S("12"));
+    EXPECT_EQ(value("SMER_ANTEN"), S("90"));
+    EXPECT_EQ(value("POSUN"), S("X=250 Y=-10"));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  Action("stInfo")->trigger();
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(MapTest, ReferencePointsWriteTheMapCorners) {
