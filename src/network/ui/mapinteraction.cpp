@@ -611,8 +611,7 @@ void TMapInteraction::MoveIconTo(int n, QPoint p) {
   QLabel *icon = w_->StationIcon(n);
   if (!icon) return;
   icon->move(p.x() - icon->width() / 2, p.y() - icon->height() / 2);
-  if (auto *lobe =
-          w_->Cont_->Content()->findChild<QLabel *>(LobePictureName(n), Qt::FindDirectChildrenOnly)) {
+  if (QWidget *lobe = FindMapControl(w_->Cont_, LobePictureName(n))) {
     lobe->move(icon->x() + icon->width() / 2 - 16, icon->y() + icon->height() / 2 - 16);
     lobe->setEnabled(false);
   }
@@ -1040,15 +1039,32 @@ void TMapInteraction::DoplnUhly() {
     icon->raise();
     w_->LabelStanice_[size_t(n - 1)]->raise();
   }
+  const QHash<QString, QWidget *> controls = MapControlsByName(w_->Cont_);
   for (const QString &name : std::as_const(w_->LinkLineNames))
-    if (controls::TLine *line = w_->Cont_->FindLine(name)) line->raise();
+    if (QWidget *line = controls.value(name)) line->raise();
   w_->BringIconsToFront();
 }
 
 void TMapInteraction::ZrusUhly() {
-  QWidget *content = w_->Cont_->Content();
-  for (int n = 1; n <= int(w_->ObrazStanice_.size()); ++n)
-    delete content->findChild<QLabel *>(LobePictureName(n), Qt::FindDirectChildrenOnly);
+  // One pass over the canvas instead of a search per station.
+  const QHash<QString, QWidget *> controls = MapControlsByName(w_->Cont_);
+  for (int n = 1; n <= int(w_->ObrazStanice_.size()); ++n) delete controls.value(LobePictureName(n));
+}
+
+QHash<QString, QWidget *> MapControlsByName(controls::TLineContainer *container) {
+  QHash<QString, QWidget *> byName;
+  if (!container) return byName;
+  for (QObject *child : container->Content()->children())
+    if (child->isWidgetType() && !byName.contains(child->objectName()))
+      byName.insert(child->objectName(), static_cast<QWidget *>(child));
+  return byName;
+}
+
+QWidget *FindMapControl(controls::TLineContainer *container, const QString &name) {
+  if (!container) return nullptr;
+  for (QObject *child : container->Content()->children())
+    if (child->isWidgetType() && child->objectName() == name) return static_cast<QWidget *>(child);
+  return nullptr;
 }
 
 // --- reference point dialog

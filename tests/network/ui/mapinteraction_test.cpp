@@ -360,6 +360,14 @@ TEST_F(MapTest, AntennaLobesForStationsWithAKnownType) {
   EXPECT_GT(qAlpha(pie.pixel(28, 16)), 0) << "east lobe";
   EXPECT_GT(qAlpha(pie.pixel(3, 16)), 0) << "west lobe";
   EXPECT_EQ(qAlpha(pie.pixel(16, 3)), 0) << "nothing north";
+  // Stacking, back to front: the lobe, the listed lines, the icons.
+  EXPECT_EQ(FindMapControl(w->Cont(), S("UHEL0001")), lobe);
+  EXPECT_EQ(FindMapControl(w->Cont(), S("uhel0001")), nullptr);  // names match exactly
+  QWidget *line = FindMapControl(w->Cont(), S("spoj00010002"));
+  ASSERT_NE(line, nullptr);
+  const QObjectList order = content->children();
+  EXPECT_LT(order.indexOf(lobe), order.indexOf(line));
+  EXPECT_LT(order.indexOf(line), order.indexOf(w->StationIcon(1)));
   Action("MAnteny")->setChecked(false);
   EXPECT_EQ(content->findChild<QLabel *>(S("UHEL0001")), nullptr);
 }
