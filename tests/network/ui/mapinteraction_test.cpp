@@ -5,6 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -534,6 +537,34 @@ TEST_F(MapTest, NewIconFilesFromTheOptionsRedrawEveryIcon) {
 // --- network files
 
 class NetworkFilesTest : public MapTest {};
+
+TEST_F(NetworkFilesTest, NetworkFromTheCentralDatabaseStaysInTheDatabaseFolder) {
+  core::Settings.Adresare.DBF = dir.path();
+  for (const char *bad : {"../Out", "a/b", "a\\b", "/tmp/Abs", "C:Net", ".."}) {
+    EXPECT_FALSE(w->Files()->ZalozeniSiteZQELEVID(QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(dialogs.messages.last().text, S("Invalid network name: ") + QString::fromLatin1(bad));
+    EXPECT_EQ(core::Settings.AktuDbf, net);
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath(S("../Out.DBR"))));
+  EXPECT_FALSE(QFile::exists(S("/tmp/Abs.DBR")));
+
+  ASSERT_TRUE(w->Files()->ZalozeniSiteZQELEVID(S("Central")));
+  const QString central = QDir(dir.path()).filePath(S("Central.DBR"));
+  EXPECT_EQ(QFileInfo(core::Settings.AktuDbf), QFileInfo(central));
+  EXPECT_TRUE(Dbf1.Active());
+  EXPECT_EQ(Dbf1.Count(), 0);
+  EXPECT_TRUE(QFile::exists(central));
+  // Taken again: empty again, the earlier file kept as the backup.
+  Dbf1.Append();
+  SetStationField(Dbf1, "ZKRATKA", S("X"));
+  Dbf1.Save();
+  ASSERT_TRUE(w->Files()->ZalozeniSiteZQELEVID(S("Central")));
+  EXPECT_EQ(Dbf1.Count(), 0);
+  TDBXML bak;
+  bak.SetTableName(QDir(dir.path()).filePath(S("Central.BAK")));
+  bak.SetActive(true);
+  EXPECT_EQ(bak.Count(), 1);
+}
 
 TEST_F(NetworkFilesTest, CreateNewNetworkGivesOneDatedRecordAndOpensTheEditor) {
   QList<std::pair<int, bool>> opened;
