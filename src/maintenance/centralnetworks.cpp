@@ -22,9 +22,10 @@ QString AsciiUpper(QString s) {
   return s;
 }
 
-// Rows of one statement; False with the server's text in `status`.
-bool Select(TMyDB &db, const QByteArray &query, QList<QList<QByteArray>> &rows,
-            const std::function<void(const QString &)> &status) {
+}  // namespace
+
+bool SelectRows(TMyDB &db, const QByteArray &query, QList<QList<QByteArray>> &rows,
+                const std::function<void(const QString &)> &status) {
   rows.clear();
   if (!db.ExecQuery(query)) {
     status(db.GetErrorText());
@@ -39,8 +40,6 @@ bool Select(TMyDB &db, const QByteArray &query, QList<QList<QByteArray>> &rows,
   db.FreeMyResult(result);
   return true;
 }
-
-}  // namespace
 
 QByteArray EscapeSql(const QByteArray &text) {
   QByteArray out;
@@ -134,15 +133,15 @@ bool TakeCentralStations(TMyDB &db, network::TDBXML &target, quint16 na,
   bool ok = true;
   QList<QList<QByteArray>> ids, rows;
   const QByteArray na4 = core::WordToHex(na).toLatin1();
-  if (Select(db,
-             "SELECT ID FROM parametry WHERE nazev LIKE \"VF.ADR%\" AND hodnota LIKE \"" + na4 +
-                 "H\" GROUP BY ID ORDER BY ID",
-             ids, status)) {
+  if (SelectRows(db,
+                 "SELECT ID FROM parametry WHERE nazev LIKE \"VF.ADR%\" AND hodnota LIKE \"" + na4 +
+                     "H\" GROUP BY ID ORDER BY ID",
+                 ids, status)) {
     for (const QList<QByteArray> &idRow : std::as_const(ids)) {
       const int id = core::TextToInt(idRow.value(0));
       if (id <= 0) continue;
-      if (!Select(db, "SELECT nazev,hodnota FROM parametry WHERE ID=" + QByteArray::number(id), rows,
-                  status)) {
+      if (!SelectRows(db, "SELECT nazev,hodnota FROM parametry WHERE ID=" + QByteArray::number(id), rows,
+                      status)) {
         ok = false;
         break;
       }

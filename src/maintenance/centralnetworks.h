@@ -39,6 +39,10 @@ QList<TCentralNetwork> NetworkListRows(const QList<QList<QByteArray>> &rows);
 // four hex digits read.
 quint16 NetworkNa(const QString &cislo);
 
+// The rows of one statement; False with the server's text given to `status`.
+bool SelectRows(TMyDB &db, const QByteArray &query, QList<QList<QByteArray>> &rows,
+                const std::function<void(const QString &)> &status);
+
 // Whether a central row of that section and field belongs in a local record.
 bool IsSynchronizedField(const QByteArray &section, const QByteArray &field);
 
