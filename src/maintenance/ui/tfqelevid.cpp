@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -143,7 +145,10 @@ TfQelEvid::TfQelEvid(QWidget *parent)
   auto setUp = [](QTableWidget *grid, const QStringList &titles, const QList<int> &widths) {
     grid->setColumnCount(int(titles.size()));
     grid->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+    // At least as wide as the title, which a translation may lengthen.
+    const QFontMetrics fm = grid->horizontalHeader()->fontMetrics();
+    for (int i = 0; i < widths.size(); ++i)
+      grid->setColumnWidth(i, std::max(widths[i], fm.horizontalAdvance(titles[i]) + 16));
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -153,8 +158,13 @@ TfQelEvid::TfQelEvid(QWidget *parent)
   setUp(Grid_, {Tr("Project"), Tr("Name"), Tr("Number"), Tr("Permiting"), Tr("Title1"), Tr("Frequency")},
         {89, 71, 53, 103, 115, 55});
   setUp(GridVyber_, {Tr("Name"), Tr("Number")}, {89, 71});
-  Grid_->setMinimumWidth(89 + 71 + 53 + 103 + 115 + 55 + 24);
-  GridVyber_->setMinimumWidth(89 + 71 + 24);
+  auto fullWidth = [](QTableWidget *grid) {
+    int w = 24;
+    for (int i = 0; i < grid->columnCount(); ++i) w += grid->columnWidth(i);
+    return w;
+  };
+  Grid_->setMinimumWidth(fullWidth(Grid_));
+  GridVyber_->setMinimumWidth(fullWidth(GridVyber_));
   GridVyber_->setRowCount(1);
   Grid_->horizontalHeader()->setSectionsClickable(true);
   connect(Grid_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {

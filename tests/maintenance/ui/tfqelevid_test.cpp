@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,4 +201,18 @@ TEST_F(CentralSelection, SeveralNetworksAskBeforeOverwritingEachFile) {
   ASSERT_TRUE(sit.open(QIODevice::ReadOnly) && druha.open(QIODevice::ReadOnly));
   EXPECT_EQ(sit.readAll(), "old");
   EXPECT_EQ(druha.readAll(), "old");
+}
+
+TEST_F(CentralSelection, TheEntryKeepsTheFilterAndTheOptionForNextTime) {
+  core::Settings.ParQelEvid.kQelEvidFiltr = S("old");
+  testsupport::AnswerModal<TfQelEvid>([](TfQelEvid *d) {
+    auto *filter = d->findChild<QLineEdit *>(S("eFiltr"));
+    EXPECT_EQ(filter->text(), S("old"));
+    filter->setText(S("new"));
+    d->findChild<QCheckBox *>(S("chVynechatX"))->setChecked(true);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowCentralNetworkSelection();
+  EXPECT_EQ(core::Settings.ParQelEvid.kQelEvidFiltr, S("new"));
+  EXPECT_TRUE(core::Settings.ParQelEvid.kQelEvidVynechX);
 }
