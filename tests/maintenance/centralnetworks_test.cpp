@@ -56,10 +56,13 @@ class CentralRegistry : public ::testing::Test {
     ASSERT_TRUE(LoadMySqlLibrary());
     server = testsupport::TestMariaDb();
     ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
     ASSERT_TRUE(centraltest::Connect(db, *server)) << db.GetErrorText().toStdString();
     ASSERT_NO_FATAL_FAILURE(centraltest::FillRegistry(db));
   }
   const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
   TMyDB db;
   QStringList status;
   std::function<void(const QString &)> report = [this](const QString &s) { status.append(s); };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/cp1250.h"
 #include "maintenance/mariadbserver.h"
 #include "maintenance/mysqlclient.h"
@@ -39,5 +41,26 @@ inline void FillRegistry(maintenance::TMyDB &db) {
 inline bool Connect(maintenance::TMyDB &db, const testsupport::MariaDbServer &s) {
   return db.Connect(s.host.toUtf8(), s.port, 10, s.user.toUtf8(), s.password.toUtf8(), false, s.db.toUtf8());
 }
+
+// The registry tables have fixed names and CTest runs tests in parallel:
+// a test holds the server's named lock on its own connection while it uses
+// them.
+class RegistryLock {
+ public:
+  explicit RegistryLock(const testsupport::MariaDbServer &s) {
+    if (!Connect(db_, s) || !db_.ExecQuery(QByteArray("SELECT GET_LOCK('qx_central_registry', 120)"))) return;
+    maintenance::MYSQL_RES *r = db_.StoreResult();
+    if (auto row = db_.FetchRow(r)) held_ = row->value(0) == "1";
+    db_.FreeMyResult(r);
+  }
+  ~RegistryLock() {
+    if (held_) db_.ExecQuery(QByteArray("DO RELEASE_LOCK('qx_central_registry')"));
+  }
+  bool Held() const { return held_; }
+
+ private:
+  maintenance::TMyDB db_;
+  bool held_ = false;
+};
 
 }  // namespace centraltest

@@ -37,6 +37,8 @@ class CentralSelection : public kestuntest::NetworkWindowTest {
     ASSERT_TRUE(LoadMySqlLibrary());
     server = testsupport::TestMariaDb();
     ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
     {
       TMyDB db;
       ASSERT_TRUE(centraltest::Connect(db, *server));
@@ -56,6 +58,7 @@ class CentralSelection : public kestuntest::NetworkWindowTest {
   void TearDown() override {
     window.reset();
     w.reset();
+    lock.reset();
     NetworkWindowTest::TearDown();
   }
   // The window open, its list loaded.
@@ -96,6 +99,7 @@ class CentralSelection : public kestuntest::NetworkWindowTest {
   }
 
   const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
   std::unique_ptr<network::TKestun> w;
   std::unique_ptr<TfQelEvid> window;
   QTableWidget *grid = nullptr, *chosen = nullptr;
