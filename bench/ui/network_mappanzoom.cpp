@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "network/ui/mapinteraction.h"
 #include "network_mapfixture.h"
@@ -21,12 +23,21 @@ struct ZoomMap : benchnet::Map {
 
 void BM_MapZoomStep(benchmark::State &state) {
   ZoomMap map(int(state.range(0)));
+  // The two directions cost differently (at 100% every icon is painted), so
+  // each is reported on its own besides the mean.
   int step = 0;
+  double spent[2] = {0, 0};
   for (auto _ : state) {
-    map.scale->setCurrentIndex(step++ % 2 ? network::ScaleItem100 : 7);  // 300%
+    QElapsedTimer t;
+    t.start();
+    const int out = step++ % 2;
+    map.scale->setCurrentIndex(out ? network::ScaleItem100 : 7);  // 300%
     map.Paint();
+    spent[out] += double(t.nsecsElapsed());
   }
-  state.counters["scale"] = map.window->Interaction()->MapScale;
+  const double half = std::max(1, step / 2) * 1e6;
+  state.counters["in_ms"] = spent[0] / half;
+  state.counters["out_ms"] = spent[1] / half;
 }
 
 void BM_MapPanStep(benchmark::State &state) {

@@ -34,6 +34,7 @@
 #include "link/ui/tfterm1.h"
 #include "link/ui/tfterm2.h"
 #include "link/ui/tfterm3.h"
+#include "maintenance/loaderdefinitions.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
 #include "network/networkmodel.h"
@@ -62,7 +63,13 @@ namespace {
 // The windows that live for the whole run, in creation order. The first is
 // the main window. A window is added here by adding its row.
 const core::StartupWindow kWindows[] = {
-    {1, "Kestun", [] { return static_cast<QWidget *>(new network::TKestun); }, true},
+    {1, "Kestun",
+     [] {
+       auto *main = new network::TKestun;
+       maintenance::ReadLoaderDefinitions();  // part of the main window's creation
+       return static_cast<QWidget *>(main);
+     },
+     true},
     {2, "VybSit", [] { return network::VybSitFormCreate(); }, false},
     {12, "fMonCom", [] { return static_cast<QWidget *>(new qlink::TfMonCom); }, true},
     {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},

@@ -1,5 +1,6 @@
 #include "controls/linegeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -64,6 +65,67 @@ double LineGeometry::Distance(QPoint p1, QPoint p2, QPoint q) {
 
 bool LineGeometry::Hit(QPoint p1, QPoint p2, QPoint q, int proximity) {
   return DistanceSquared(p1, p2, q) <= double(proximity) * proximity;
+}
+
+QVector<QRect> LineGeometry::Band(QPoint p1, QPoint p2, double r2) {
+  QVector<QRect> rows;
+  if (r2 < 0) return rows;
+  const double r = std::sqrt(r2);
+  const double ax = p1.x(), ay = p1.y();
+  const double dx = p2.x() - ax, dy = p2.y() - ay;
+  const double len2 = dx * dx + dy * dy, len = std::sqrt(len2);
+  const int reach = int(std::ceil(r));
+  const int top = std::min(p1.y(), p2.y()) - reach, bottom = std::max(p1.y(), p2.y()) + reach;
+  auto hits = [&](int x, int y) { return DistanceSquared(p1, p2, {x, y}) <= r2; };
+  for (int y = top; y <= bottom; ++y) {
+    // The row meets the two end discs and the strip along the segment;
+    // together they are one span (the band is convex).
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    auto add = [&](double a, double b) {
+      if (a > b) return;
+      lo = std::min(lo, a);
+      hi = std::max(hi, b);
+    };
+    for (QPoint e : {p1, p2}) {
+      const double h = r2 - double(y - e.y()) * (y - e.y());
+      if (h >= 0) add(e.x() - std::sqrt(h), e.x() + std::sqrt(h));
+    }
+    if (len2 > 0) {
+      const double qy = y - ay;
+      double a = -HUGE_VAL, b = HUGE_VAL;
+      auto within = [&](double k, double c, double from, double to) {
+        // from <= k * x + c <= to, with x relative to p1
+        if (k == 0) {
+          if (c < from || c > to) a = HUGE_VAL;
+          return;
+        }
+        double u = (from - c) / k, v = (to - c) / k;
+        if (u > v) std::swap(u, v);
+        a = std::max(a, u);
+        b = std::min(b, v);
+      };
+      within(dx, dy * qy, 0, len2);             // projection inside the segment
+      within(dy, -dx * qy, -r * len, r * len);  // across the segment
+      add(ax + a, ax + b);
+    }
+    if (lo > hi) continue;
+    // Whole pixels, checked against the hit test itself at both ends.
+    int x0 = int(std::ceil(lo - 1e-9)), x1 = int(std::floor(hi + 1e-9));
+    while (x0 <= x1 && !hits(x0, y)) ++x0;
+    while (x1 >= x0 && !hits(x1, y)) --x1;
+    if (x0 > x1) continue;
+    while (hits(x0 - 1, y)) --x0;
+    while (hits(x1 + 1, y)) ++x1;
+    if (!rows.isEmpty()) {
+      QRect &last = rows.last();
+      if (last.bottom() == y - 1 && last.left() == x0 && last.right() == x1) {
+        last.setBottom(y);
+        continue;
+      }
+    }
+    rows.append(QRect(QPoint(x0, y), QPoint(x1, y)));
+  }
+  return rows;
 }
 
 QPoint LineGeometry::Attach(const QRect &r, TStickMode mode, QPoint other) {

@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QVector>
 #include <array>
 
 namespace controls {
@@ -33,6 +34,11 @@ class LineGeometry {
   // squared proximity.
   static double DistanceSquared(QPoint p1, QPoint p2, QPoint q);
   static bool Hit(QPoint p1, QPoint p2, QPoint q, int proximity);
+
+  // Every pixel whose squared distance from the segment is at most R2, as
+  // one rectangle per run of rows with the same span, top to bottom: the
+  // form a region is built from without tracing a polygon.
+  static QVector<QRect> Band(QPoint p1, QPoint p2, double r2);
 
   // Where an end attached to a control with bounds R sits, the other end
   // being Other. In edge mode it is the middle of the side facing Other; on

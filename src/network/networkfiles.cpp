@@ -86,6 +86,8 @@ bool CreateEmptyNetworkFile(TDBXML &dbf, const QString &folder, const QString &n
   if (file) *file = path;
   dbf.SetActive(false);
   dbf.Clear();
+  // The new network is empty; a file of that name is kept as the backup.
+  if (!KeepAsBackup(path, error)) return false;
   dbf.SetTableName(path);
   dbf.SetActive(true);
   if (!dbf.Active()) {

@@ -27,7 +27,8 @@ bool CreateNetworkFile(TDBXML &dbf, QString &file, const QDate &date, QString *e
                        const QString &name = QString(), const QString &shortcut = QString());
 
 // An empty network file named `name` in `folder`, for a network the central
-// database names. A name that would leave the folder is refused.
+// database names. A name that would leave the folder is refused (shown); a
+// file already there is kept as ".BAK".
 bool CreateEmptyNetworkFile(TDBXML &dbf, const QString &folder, const QString &name, QString *file,
                             QString *error = nullptr);
 

@@ -58,3 +58,31 @@ TEST(LineGeometry, AttachedEndSitsOnTheSideFacingTheOtherEnd) {
     EXPECT_EQ(LineGeometry::Attach(r, smEdge, c.other), c.end) << c.other.x() << "," << c.other.y();
   EXPECT_EQ(LineGeometry::Attach(r, smCenter, {0, 0}), QPoint(120, 110));
 }
+
+TEST(LineGeometry, BandHoldsExactlyThePixelsWithinTheRadius) {
+  struct Case {
+    QPoint a, b;
+    double r2;
+  } cases[] = {
+      {{10, 20}, {110, 20}, 12.25},  // horizontal: one rectangle per row run
+      {{0, 0}, {0, 50}, 9.0},        // vertical
+      {{0, 0}, {37, 91}, 12.25},     // steep
+      {{5, 80}, {140, 61}, 16.0},    // shallow, rising
+      {{7, 7}, {7, 7}, 6.25},        // a point: a disc
+      {{0, 0}, {3, 1}, 0.0},         // no width: the pixels on the segment
+  };
+  for (const Case &c : cases) {
+    const QVector<QRect> rows = LineGeometry::Band(c.a, c.b, c.r2);
+    for (int i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].top(), rows[i - 1].bottom());
+    const QRect box = QRect(c.a, c.b).normalized().adjusted(-8, -8, 8, 8);
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x) {
+        bool in = false;
+        for (const QRect &r : rows) in = in || r.contains(x, y);
+        ASSERT_EQ(in, LineGeometry::DistanceSquared(c.a, c.b, {x, y}) <= c.r2)
+            << c.b.x() << "," << c.b.y() << " at " << x << "," << y;
+      }
+  }
+  // Rows 17..23 in five runs: 17, 18, 19-21, 22, 23.
+  EXPECT_EQ(LineGeometry::Band({10, 20}, {110, 20}, 12.25).size(), 5);
+}

@@ -3,8 +3,6 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
@@ -14,7 +12,6 @@ namespace controls {
 TLine::TLine(QWidget *parent) : QWidget(parent) {
   setAttribute(Qt::WA_NoSystemBackground);
   setAutoFillBackground(false);
-  FitParent();
   Changed();
 }
 
@@ -104,8 +101,7 @@ void TLine::SetThick(int v) {
   v = std::max(v, 0);
   if (v == thick_ && v == thickSrc_ && v == thickDest_) return;
   thick_ = thickSrc_ = thickDest_ = v;
-  UpdateMask();
-  update();
+  Changed();
 }
 
 void TLine::SetThickSrc(int v) {
@@ -113,8 +109,7 @@ void TLine::SetThickSrc(int v) {
   if (v == thickSrc_) return;
   thickSrc_ = v;
   thick_ = (thickSrc_ + thickDest_) / 2;
-  UpdateMask();
-  update();
+  Changed();
 }
 
 void TLine::SetThickDest(int v) {
@@ -122,8 +117,7 @@ void TLine::SetThickDest(int v) {
   if (v == thickDest_) return;
   thickDest_ = v;
   thick_ = (thickSrc_ + thickDest_) / 2;
-  UpdateMask();
-  update();
+  Changed();
 }
 
 // ---------------------------------------------------------------- arrows
@@ -169,7 +163,7 @@ void TLine::SetShowArrowDest(bool v) {
 
 void TLine::SetProximity(int v) {
   proximity_ = v <= 0 ? 1 : v;
-  UpdateMask();
+  Changed();
 }
 
 // ---------------------------------------------------------------- attachment
@@ -224,21 +218,36 @@ void TLine::SetStickDest(TStickMode m) {
   if (controlDest_) AttachDest();
 }
 
-QRect TLine::ControlRect(QWidget *c) const {
-  // The control's bounds in the line's own coordinates.
-  return c->geometry().translated(-pos());
+// The controls share the line's parent, so their geometry is in the
+// coordinates of the points.
+QPoint TLine::AttachedSrcPoint() const {
+  return LineGeometry::Attach(controlSrc_->geometry(), stickSrc_, p2_);
+}
+
+QPoint TLine::AttachedDestPoint() const {
+  return LineGeometry::Attach(controlDest_->geometry(), stickDest_, p1_);
 }
 
 void TLine::AttachSrc() {
   if (!controlSrc_) return;
-  p1_ = LineGeometry::Attach(ControlRect(controlSrc_), stickSrc_, p2_);
+  p1_ = AttachedSrcPoint();
   Changed();
 }
 
 void TLine::AttachDest() {
   if (!controlDest_) return;
-  p2_ = LineGeometry::Attach(ControlRect(controlDest_), stickDest_, p1_);
+  p2_ = AttachedDestPoint();
   Changed();
+}
+
+void TLine::Reattach() {
+  // Source, destination, and the source again for an edge end that faces
+  // the destination's new place.
+  const QPoint was1 = p1_, was2 = p2_;
+  if (controlSrc_) p1_ = AttachedSrcPoint();
+  if (controlDest_) p2_ = AttachedDestPoint();
+  if (controlSrc_ && controlDest_) p1_ = AttachedSrcPoint();
+  if (p1_ != was1 || p2_ != was2) Changed();
 }
 
 int TLine::GetLength() const {
@@ -250,59 +259,63 @@ int TLine::GetLength() const {
 void TLine::Changed() {
   heads_ =
       LineGeometry::Arrows(p1_, p2_, arrowOffset_, arrowLength_, arrowAngle_, showArrowSrc_, showArrowDest_);
+  // The control covers the segment, its arrow heads and the mask's reach.
+  QRect box = QRect(p1_, p2_).normalized();
+  for (const auto *head : {&heads_.Src, &heads_.Dest}) {
+    if ((head == &heads_.Src && !showArrowSrc_) || (head == &heads_.Dest && !showArrowDest_)) continue;
+    for (const QPoint &q : *head) box |= QRect(q, q);
+  }
+  const int reach = int(std::ceil(std::sqrt(MaskRadiusSquared()))) + 1;
+  setGeometry(box.adjusted(-reach, -reach, reach, reach));
   UpdateMask();
   update();
 }
 
-void TLine::FitParent() {
-  QWidget *parent = parentWidget();
-  if (parent != watchedParent_) {
-    if (watchedParent_) watchedParent_->removeEventFilter(this);
-    watchedParent_ = parent;
-    if (parent) parent->installEventFilter(this);
-  }
-  if (parent) setGeometry(parent->rect());
-}
-
-bool TLine::eventFilter(QObject *watched, QEvent *event) {
-  if (watched == watchedParent_ && event->type() == QEvent::Resize) FitParent();
-  return QWidget::eventFilter(watched, event);
-}
-
 bool TLine::event(QEvent *event) {
-  if (event->type() == QEvent::ParentChange) {
-    FitParent();
-    Changed();
-  }
+  if (event->type() == QEvent::ParentChange) Changed();
   return QWidget::event(event);
+}
+
+double TLine::MaskRadiusSquared() const {
+  // Wide enough for the hit test and for the thicker pen.
+  const int pen = std::max({thickSrc_, thickDest_, 1});
+  const double r = std::max(2 * proximity_ + 1, pen + 2) / 2.0;
+  return r * r;
 }
 
 void TLine::UpdateMask() {
   // Only the band within Proximity of the segment and the arrow heads take
-  // the mouse; everything else falls through to the widgets below.
-  QPainterPath path;
-  path.moveTo(p1_);
-  path.lineTo(p2_);
-  QPainterPathStroker stroker;
-  const int pen = std::max({thickSrc_, thickDest_, 1});
-  stroker.setWidth(std::max(2 * proximity_ + 1, pen + 2));
-  stroker.setCapStyle(Qt::RoundCap);
-  QPainterPath area = stroker.createStroke(path);
-  area.setFillRule(Qt::WindingFill);
-  if (p1_ == p2_) area.addEllipse(QPointF(p1_), proximity_ + 1, proximity_ + 1);
+  // the mouse and are painted; everything else falls through to the widgets
+  // below. The band is built row by row: tracing a stroked polygon for every
+  // line made each zoom step of a full map take a tenth of a second.
+  // A line that takes no mouse input needs none: it paints only its pen.
+  if (testAttribute(Qt::WA_TransparentForMouseEvents)) {
+    if (!mask().isEmpty()) clearMask();
+    return;
+  }
+  const double r2 = MaskRadiusSquared();
+  const QPoint at = pos();  // the mask is in the control's own coordinates
+  const QVector<QRect> band = LineGeometry::Band(p1_ - at, p2_ - at, r2);
+  QRegion area;
+  area.setRects(band.constData(), int(band.size()));
   for (const auto *head : {&heads_.Src, &heads_.Dest}) {
     if ((head == &heads_.Src && !showArrowSrc_) || (head == &heads_.Dest && !showArrowDest_)) continue;
-    QPainterPath tri;
-    tri.addPolygon(QPolygonF(QPolygon({(*head)[0], (*head)[1], (*head)[2], (*head)[0]})));
-    area.addPath(stroker.createStroke(tri));
-    area.addPath(tri);
+    const TArrowHead &h = *head;
+    area += QRegion(QPolygon({h[0] - at, h[1] - at, h[2] - at}));
+    for (int i = 0; i < 3; ++i) {
+      const QVector<QRect> edge = LineGeometry::Band(h[size_t(i)] - at, h[size_t((i + 1) % 3)] - at, r2);
+      QRegion e;
+      e.setRects(edge.constData(), int(edge.size()));
+      area += e;
+    }
   }
-  setMask(QRegion(area.toFillPolygon().toPolygon(), Qt::WindingFill));
+  setMask(area);
 }
 
 void TLine::paintEvent(QPaintEvent *) {
   if (!parentWidget()) return;
   QPainter p(this);
+  p.translate(-pos());
   p.setBrush(Qt::NoBrush);
   QPoint current = p1_;
   auto pen = [&](const QColor &c, Qt::PenStyle s, int w) { p.setPen(QPen(c, w, s)); };
@@ -352,24 +365,27 @@ void TLine::paintEvent(QPaintEvent *) {
 
 // ---------------------------------------------------------------- mouse
 
+// Mouse positions are reported in the parent's coordinates, like the points.
+
 void TLine::mousePressEvent(QMouseEvent *event) {
-  if (!HitTest(event->position().toPoint())) {
+  const QPoint at = event->position().toPoint() + pos();
+  if (!HitTest(at)) {
     event->ignore();
     return;
   }
-  emit MouseDown(event->button(), event->position().toPoint());
+  emit MouseDown(event->button(), at);
 }
 
-void TLine::mouseMoveEvent(QMouseEvent *event) { emit MouseMove(event->position().toPoint()); }
+void TLine::mouseMoveEvent(QMouseEvent *event) { emit MouseMove(event->position().toPoint() + pos()); }
 
 void TLine::mouseReleaseEvent(QMouseEvent *event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = event->position().toPoint() + pos();
   emit MouseUp(event->button(), at);
   if (event->button() == Qt::LeftButton && HitTest(at)) emit Clicked();
 }
 
 void TLine::mouseDoubleClickEvent(QMouseEvent *event) {
-  if (!HitTest(event->position().toPoint())) {
+  if (!HitTest(event->position().toPoint() + pos())) {
     event->ignore();
     return;
   }

@@ -1,9 +1,11 @@
 #pragma once
 // A transparent control that draws one straight segment between two
 // points, or between two controls it stays attached to, with optional
-// arrow heads and a pen of its own for each half. It fills its parent's
-// client area; only a point near the segment belongs to it, any other
-// mouse input goes to what lies below.
+// arrow heads and a pen of its own for each half. Its points are in its
+// parent's coordinates; the control itself only covers the segment's
+// bounds, and within them only a point near the segment belongs to it: any
+// other mouse input goes to what lies below. A line made transparent for
+// the mouse keeps no mask from its next change on.
 
 #include <QColor>
 #include <QPointer>
@@ -85,11 +87,13 @@ class TLine : public QWidget {
   int GetLength() const;
   double GetDist(QPoint pos) const { return LineGeometry::Distance(p1_, p2_, pos); }
   double GetDist(int x, int y) const { return GetDist(QPoint(x, y)); }
-  // Whether a point of the line's own coordinates hits it.
+  // Whether a point of the parent's coordinates hits it.
   bool HitTest(QPoint pos) const { return LineGeometry::Hit(p1_, p2_, pos, proximity_); }
 
   void AttachSrc();
   void AttachDest();
+  // Both ends onto their controls again, drawn once.
+  void Reattach();
   // Identity of the attached controls, valid even while they are being
   // destroyed (the container compares them on removal).
   const QObject *RawControlSrc() const { return rawSrc_; }
@@ -106,7 +110,6 @@ class TLine : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent *event) override;
-  bool eventFilter(QObject *watched, QEvent *event) override;
   bool event(QEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
@@ -114,10 +117,11 @@ class TLine : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent *event) override;
 
  private:
-  void Changed();  // arrows, mask and repaint
-  void FitParent();
+  void Changed();  // arrows, bounds, mask and repaint
   void UpdateMask();
-  QRect ControlRect(QWidget *c) const;
+  double MaskRadiusSquared() const;
+  QPoint AttachedSrcPoint() const;
+  QPoint AttachedDestPoint() const;
 
   QPoint p1_, p2_;
   QColor color_{Qt::black}, colorSrc_{Qt::black}, colorDest_{Qt::black};
@@ -134,7 +138,6 @@ class TLine : public QWidget {
   TStickMode stick_ = smCenter, stickSrc_ = smCenter, stickDest_ = smCenter;
   int param_ = 0;
   TArrowHeads heads_;
-  QPointer<QWidget> watchedParent_;
 };
 
 }  // namespace controls

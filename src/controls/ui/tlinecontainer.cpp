@@ -21,10 +21,13 @@ TLineContainer::~TLineContainer() {
 }
 
 QList<TLine *> TLineContainer::Lines() const {
-  QList<TLine *> lines;
-  for (QObject *child : content_->children())
-    if (auto *line = qobject_cast<TLine *>(child)) lines.append(line);
-  return lines;
+  if (!linesKnown_) {
+    lines_.clear();
+    for (QObject *child : content_->children())
+      if (auto *line = qobject_cast<TLine *>(child)) lines_.append(line);
+    linesKnown_ = true;
+  }
+  return lines_;
 }
 
 TLine *TLineContainer::FindLine(const QString &name) const {
@@ -36,11 +39,7 @@ TLine *TLineContainer::FindLine(const QString &name) const {
 void TLineContainer::AlignControls(QWidget *control) {
   const QList<TLine *> lines = Lines();
   if (!control) {
-    for (TLine *line : lines) {
-      if (line->ControlSrc()) line->AttachSrc();
-      if (line->ControlDest()) line->AttachDest();
-      if (line->ControlSrc() && line->ControlDest()) line->AttachSrc();
-    }
+    for (TLine *line : lines) line->Reattach();
     return;
   }
   for (TLine *line : lines) {
@@ -72,23 +71,23 @@ bool TLineContainer::eventFilter(QObject *watched, QEvent *event) {
   if (watched == content_) {
     switch (event->type()) {
       case QEvent::ChildAdded: {
+        linesKnown_ = false;
         QObject *child = static_cast<QChildEvent *>(event)->child();
-        if (child->isWidgetType() && !qobject_cast<TLine *>(child)) child->installEventFilter(this);
+        if (child->isWidgetType()) child->installEventFilter(this);
         break;
       }
       case QEvent::ChildRemoved:
+        linesKnown_ = false;
         ControlRemoved(static_cast<QChildEvent *>(event)->child());
-        break;
-      case QEvent::Resize:
-        AlignControls(nullptr);
         break;
       default:
         break;
     }
     return false;
   }
+  // A line's own moves follow its points; only the controls move lines.
   if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && watched->isWidgetType() &&
-      watched->parent() == content_)
+      watched->parent() == content_ && !qobject_cast<TLine *>(watched))
     AlignControls(static_cast<QWidget *>(watched));
   return false;
 }

@@ -39,6 +39,10 @@ class TLineContainer : public QScrollArea {
 
   QWidget *content_ = nullptr;
   bool deleteUnconnected_ = false;
+  // The lines among the content's children, found again after a child came
+  // or went (a line being built cannot be told from another widget yet).
+  mutable QList<TLine *> lines_;
+  mutable bool linesKnown_ = false;
 };
 
 }  // namespace controls

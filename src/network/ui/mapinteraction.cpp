@@ -40,8 +40,10 @@
 #include "network/antennas.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
+#include "network/stationinfo.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/smalldialogs.h"
 #include "network/ui/tfdialkab.h"
 
 namespace network {
@@ -49,6 +51,30 @@ namespace network {
 namespace {
 
 QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+// Fills a station label with its background colour before the label draws
+// its text. Neither a style sheet (slow to paint a thousand times) nor an
+// opaque filled background (every opaque label is cut out of the region of
+// the others) keeps a full map's repaint short.
+class TLabelBackground : public QObject {
+ public:
+  using QObject::QObject;
+  static void Set(QLabel *label, const QColor &bg, const QColor &text) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, text);  // in every state
+    label->setPalette(pal);
+    label->setProperty("mapBackground", bg);
+    label->update();
+  }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Paint) {
+      auto *label = static_cast<QWidget *>(watched);
+      const QVariant bg = label->property("mapBackground");
+      if (bg.isValid()) QPainter(label).fillRect(label->rect(), bg.value<QColor>());
+    }
+    return false;
+  }
+};
 
 // A picture larger than this many pixels is not made; the scale steps down.
 constexpr qint64 MaxPicturePixels = qint64(1) << 26;
@@ -72,6 +98,7 @@ bool NetworkFileOpen() {
 
 TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   setObjectName(QStringLiteral("MapInteraction"));
+  labelBackground_ = new TLabelBackground(this);
   QWidget *content = w_->Cont_->Content();
   content->setMouseTracking(true);
   content->installEventFilter(this);
@@ -103,6 +130,7 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
 
   MenuStanice_ = new QMenu(w_);
   MenuStanice_->setObjectName(QStringLiteral("MenuStanice"));
+  add(MenuStanice_, "stInfo", "Info", &TMapInteraction::stInfoClick);
   stMove_ = add(MenuStanice_, "stMove", "Move", &TMapInteraction::StartStationMove);
   stVratit_ = add(MenuStanice_, "stVratit", "Restore", &TMapInteraction::RestoreStation);
   Unicesta1_ = add(MenuStanice_, "Unicesta1", "SNA path", &TMapInteraction::Unicesta1Click);
@@ -451,12 +479,11 @@ void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
   w_->UpdateStationLabels();
   bulkMove_ = false;
   // The canvas fills its scroll box; a larger picture sets its least size.
-  // Its resize aligns every line once; without one they are aligned here.
-  const bool resized = content->size() != image;
+  // The icons' moves were not followed: every line is aligned once here.
   content->setMinimumSize(image);
   content->resize(image);
   w_->Image1_->resize(image);
-  if (!resized) w_->Cont_->AlignControls(nullptr);
+  w_->Cont_->AlignControls(nullptr);
   // The scroll bars take the new size now, before the scroll positions.
   QCoreApplication::sendPostedEvents(w_->Cont_->viewport(), QEvent::LayoutRequest);
   QCoreApplication::sendPostedEvents(w_->Cont_, QEvent::LayoutRequest);
@@ -547,12 +574,13 @@ void TMapInteraction::RefreshStationIcons() {
     const int code = w_->FrequencyCode(n);
     const QString fg =
         code >= 1 && code <= 5 ? QString::fromLatin1(colours[code - 1]) : QStringLiteral("maroon");
+    if (!label->property("mapBackground").isValid()) label->installEventFilter(labelBackground_);
     if (shape == 2 || shape == 4 || shape == 6)
-      label->setStyleSheet(QStringLiteral("background: red; color: yellow"));
+      TLabelBackground::Set(label, Qt::red, Qt::yellow);
     else if (shape == 7)
-      label->setStyleSheet(QStringLiteral("background: silver; color: black"));
+      TLabelBackground::Set(label, QColor(0xC0, 0xC0, 0xC0), Qt::black);  // silver
     else
-      label->setStyleSheet(QStringLiteral("background: white; color: ") + fg);
+      TLabelBackground::Set(label, Qt::white, QColor(fg));
     label->move(icon->x(), icon->y() + icon->height());
   }
 }
@@ -583,8 +611,7 @@ void TMapInteraction::MoveIconTo(int n, QPoint p) {
   QLabel *icon = w_->StationIcon(n);
   if (!icon) return;
   icon->move(p.x() - icon->width() / 2, p.y() - icon->height() / 2);
-  if (auto *lobe =
-          w_->Cont_->Content()->findChild<QLabel *>(LobePictureName(n), Qt::FindDirectChildrenOnly)) {
+  if (QWidget *lobe = FindMapControl(w_->Cont_, LobePictureName(n))) {
     lobe->move(icon->x() + icon->width() / 2 - 16, icon->y() + icon->height() / 2 - 16);
     lobe->setEnabled(false);
   }
@@ -961,6 +988,20 @@ void TMapInteraction::Info2Click() {
   FirstMapPointNext = true;
 }
 
+// --- station information
+
+void TMapInteraction::stInfoClick() {
+  // A temporary station has no record to show.
+  const int n = StationTables.ModifikovanyObjekt.value_or(0);
+  if (n < 1 || n > Net().DbStationCount) return;
+  if (!Dbf1.Active()) Dbf1.SetActive(true);
+  Dbf1.First();
+  Dbf1.MoveBy(n - 1);
+  TFormInfoStanice dialog(w_);
+  dialog.Fill(ReadStationInfo(Dbf1, Net().ActiveNa));
+  core::RunForm(dialog);
+}
+
 // --- antenna lobes
 
 bool TMapInteraction::LobesShown() const { return MAnteny_->isChecked(); }
@@ -998,15 +1039,32 @@ void TMapInteraction::DoplnUhly() {
     icon->raise();
     w_->LabelStanice_[size_t(n - 1)]->raise();
   }
+  const QHash<QString, QWidget *> controls = MapControlsByName(w_->Cont_);
   for (const QString &name : std::as_const(w_->LinkLineNames))
-    if (controls::TLine *line = w_->Cont_->FindLine(name)) line->raise();
+    if (QWidget *line = controls.value(name)) line->raise();
   w_->BringIconsToFront();
 }
 
 void TMapInteraction::ZrusUhly() {
-  QWidget *content = w_->Cont_->Content();
-  for (int n = 1; n <= int(w_->ObrazStanice_.size()); ++n)
-    delete content->findChild<QLabel *>(LobePictureName(n), Qt::FindDirectChildrenOnly);
+  // One pass over the canvas instead of a search per station.
+  const QHash<QString, QWidget *> controls = MapControlsByName(w_->Cont_);
+  for (int n = 1; n <= int(w_->ObrazStanice_.size()); ++n) delete controls.value(LobePictureName(n));
+}
+
+QHash<QString, QWidget *> MapControlsByName(controls::TLineContainer *container) {
+  QHash<QString, QWidget *> byName;
+  if (!container) return byName;
+  for (QObject *child : container->Content()->children())
+    if (child->isWidgetType() && !byName.contains(child->objectName()))
+      byName.insert(child->objectName(), static_cast<QWidget *>(child));
+  return byName;
+}
+
+QWidget *FindMapControl(controls::TLineContainer *container, const QString &name) {
+  if (!container) return nullptr;
+  for (QObject *child : container->Content()->children())
+    if (child->isWidgetType() && child->objectName() == name) return static_cast<QWidget *>(child);
+  return nullptr;
 }
 
 // --- reference point dialog

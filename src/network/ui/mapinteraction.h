@@ -7,6 +7,7 @@
 // lobes.
 
 #include <QEvent>
+#include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
@@ -20,6 +21,10 @@ class QMouseEvent;
 class QMenu;
 class QRubberBand;
 class QShortcut;
+
+namespace controls {
+class TLineContainer;
+}
 
 namespace network {
 
@@ -81,6 +86,7 @@ class TMapInteraction : public QObject {
   void FinishStationMove();
   void CancelStationMove();
   void RestoreStation();  // the station popup's "Restore"
+  void stInfoClick();     // the station popup's "Info": "Station information"
   void OznaceniVse();
   // A station's pixel at the current scale, in map coordinates.
   QPoint StationPixelNow(int n) const;
@@ -158,7 +164,14 @@ class TMapInteraction : public QObject {
   QPoint puvodniScrol_;
   bool bulkMove_ = false;
   std::array<QPixmap, 7> shapes_;  // the icon shapes, white see-through
+  QObject *labelBackground_;       // paints the station labels' backgrounds
 };
+
+// The first control on the map canvas whose name is exactly `name`; null
+// when none.
+QWidget *FindMapControl(controls::TLineContainer *container, const QString &name);
+// The same answer for every name at once: each name's first control.
+QHash<QString, QWidget *> MapControlsByName(controls::TLineContainer *container);
 
 // The "Enter first point" / "Enter second point" dialog: longitude and
 // latitude as "DD.MM.SS". False when cancelled.

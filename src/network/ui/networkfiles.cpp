@@ -231,7 +231,7 @@ bool TNetworkFiles::ZalozeniSiteZQELEVID(const QString &jmeno) {
   qlink::RemoveTemporaryStations();
   w_->ZruseniDocasnePripojeneStanice(false);
   QString file, error;
-  if (!CreateEmptyNetworkFile(Dbf1, core::Settings.Adresare.DBF, jmeno, &file, &error)) {
+  if (!CreateEmptyNetworkFile(Dbf1, core::NormalizeDir(core::Settings.Adresare.DBF), jmeno, &file, &error)) {
     core::CoreLog(Tr("Network not created: ") + error);  // already shown
     return false;
   }

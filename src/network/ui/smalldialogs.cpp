@@ -22,6 +22,7 @@
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "network/stationinfo.h"
 
 namespace network {
 
@@ -142,6 +143,22 @@ void TFormInfoStanice::SetValue(Field f, const QString &text) { values_[size_t(f
 
 void TFormInfoStanice::Clear() {
   for (QLabel *l : values_) l->clear();
+}
+
+void TFormInfoStanice::Fill(const TStationInfo &info) {
+  setWindowTitle(core::TranslateText(QStringLiteral("Station info : ")) + info.Zkratka);
+  SetValue(UNI_ADR, info.UniAdr);
+  SetValue(NAZEV, info.Nazev);
+  SetValue(ZKRATKA, info.Zkratka);
+  SetValue(ADRESY, info.Adresy);
+  SetValue(KMITOCET, info.Kmitocet);
+  SetValue(POLOHA_VD, info.PolohaVd);
+  SetValue(POLOHA_SS, info.PolohaSs);
+  SetValue(NADM_VYSKA, info.NadmVyska);
+  SetValue(TYP_ANTENY, info.TypAnteny);
+  SetValue(VYS_ANTENY, info.VysAnteny);
+  SetValue(SMER_ANTEN, info.SmerAnten);
+  SetValue(POSUN, info.Posun);
 }
 
 // --- reference point

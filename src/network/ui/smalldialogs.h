@@ -23,6 +23,8 @@ class TNumEdit;
 
 namespace network {
 
+struct TStationInfo;
+
 // "Add station": the number of stations to add.
 class TfPridatNStanic : public QDialog {
   Q_OBJECT
@@ -77,6 +79,8 @@ class TFormInfoStanice : public QDialog {
   };
   void SetValue(Field f, const QString &text);
   void Clear();
+  // Every value and the caption "Station info : " + shortcut.
+  void Fill(const TStationInfo &info);
 
  private:
   std::array<QLabel *, FieldCount> values_{};

@@ -57,7 +57,8 @@ class LineTest : public ::testing::Test {
 
 TEST_F(LineTest, LinkFollowsMovedIconsAndIsPainted) {
   TLine *line = Link(icon1, icon2);
-  EXPECT_EQ(line->geometry(), c->Content()->rect());
+  // The control covers the segment's bounds with the mask's reach, no more.
+  EXPECT_EQ(line->geometry(), QRect(QPoint(40, 40), QPoint(320, 220)).adjusted(-5, -5, 5, 5));
   EXPECT_EQ(line->P1(), QPoint(40, 40));
   EXPECT_EQ(line->P2(), QPoint(320, 220));
   EXPECT_EQ(Pixel({180, 130}), QColor(Qt::red));
@@ -151,4 +152,15 @@ TEST_F(LineTest, HalvesWithTheirOwnPens) {
   EXPECT_EQ(line->ColorSrc(), line->ColorDest());
   EXPECT_EQ(Pixel({220, 120}), QColor(Qt::green));
   EXPECT_EQ(Pixel({100, 120}), QColor(Qt::green));
+}
+
+TEST_F(LineTest, LineTakingNoMouseKeepsNoMaskButPaintsTheSame) {
+  TLine *line = Link(icon1, icon2);
+  EXPECT_FALSE(line->mask().isEmpty());
+  EXPECT_FALSE(line->mask().contains(QPoint(150, 10) - line->pos()));  // inside the bounds, far off
+  line->setAttribute(Qt::WA_TransparentForMouseEvents);
+  line->SetThick(1);
+  EXPECT_TRUE(line->mask().isEmpty());
+  EXPECT_EQ(Pixel({180, 130}), QColor(Qt::red));
+  EXPECT_NE(Pixel({150, 60}), QColor(Qt::red));
 }

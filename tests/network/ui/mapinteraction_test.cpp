@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +33,7 @@
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/networkfiles.h"
+#include "network/ui/smalldialogs.h"
 #include "network/ui/tfdialkab.h"
 #include "network/ui/vybsit.h"
 #include "support/modalanswer.h"
@@ -191,8 +197,16 @@ TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
                         QPoint(h->value(), w->Cont()->verticalScrollBar()->value());
   EXPECT_NEAR(inView.x(), view.width() / 2, 2);
   EXPECT_NEAR(inView.y(), int((centre.y() - a.y()) * s), 2);
-  // Icons follow the scale.
+  // Icons follow the scale, and the lines the icons.
   EXPECT_NEAR(Centre(1).x(), w->StationPixel(0).x() * s, 1);
+  controls::TLine *ab = w->Cont()->FindLine(S("spoj00010002"));
+  ASSERT_NE(ab, nullptr);
+  auto centreOf = [](QWidget *icon) {
+    const QRect r = icon->geometry();
+    return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
+  };
+  EXPECT_EQ(ab->P1(), centreOf(w->StationIcon(1)));
+  EXPECT_EQ(ab->P2(), centreOf(w->StationIcon(2)));
 
   // Zoomed, a drag pans.
   const int before = h->value();
@@ -207,6 +221,30 @@ TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
   w->findChild<QComboBox *>(S("Velikost"))->setCurrentIndex(ScaleItem100);
   EXPECT_EQ(map->MapScale, 1.0);
   EXPECT_EQ(Centre(1), w->StationPixel(0));
+  EXPECT_EQ(ab->P1(), centreOf(w->StationIcon(1)));
+  EXPECT_EQ(ab->P2(), centreOf(w->StationIcon(2)));
+  EXPECT_TRUE(ab->geometry().contains(QRect(ab->P1(), ab->P2()).normalized()));
+}
+
+TEST_F(MapTest, StationLabelsShowTheirStateInColour) {
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);  // current: red with yellow text
+  QApplication::processEvents();
+  auto colours = [](QLabel *label) {
+    const QImage im = label->grab().toImage();
+    QSet<QRgb> seen;
+    for (int y = 0; y < im.height(); ++y)
+      for (int x = 0; x < im.width(); ++x) seen.insert(im.pixel(x, y) & 0xFFFFFF);
+    return seen;
+  };
+  QLabel *current = w->findChild<QLabel *>(S("LabelStanice2"));
+  ASSERT_FALSE(current->text().isEmpty());
+  QSet<QRgb> c = colours(current);
+  EXPECT_TRUE(c.contains(0xFF0000));
+  EXPECT_TRUE(c.contains(0xFFFF00)) << "text";
+  c = colours(w->findChild<QLabel *>(S("LabelStanice3")));  // plain: white
+  EXPECT_TRUE(c.contains(0xFFFFFF));
+  EXPECT_FALSE(c.contains(0xFF0000));
+  EXPECT_FALSE(c.contains(0xFFFF00));
 }
 
 TEST_F(MapTest, DrawingALinkAsksAndEntersBothMatrices) {
@@ -325,8 +363,59 @@ TEST_F(MapTest, AntennaLobesForStationsWithAKnownType) {
   EXPECT_GT(qAlpha(pie.pixel(28, 16)), 0) << "east lobe";
   EXPECT_GT(qAlpha(pie.pixel(3, 16)), 0) << "west lobe";
   EXPECT_EQ(qAlpha(pie.pixel(16, 3)), 0) << "nothing north";
+  // Stacking, back to front: the lobe, the listed lines, the icons.
+  EXPECT_EQ(FindMapControl(w->Cont(), S("UHEL0001")), lobe);
+  EXPECT_EQ(FindMapControl(w->Cont(), S("uhel0001")), nullptr);  // names match exactly
+  QWidget *line = FindMapControl(w->Cont(), S("spoj00010002"));
+  ASSERT_NE(line, nullptr);
+  const QObjectList order = content->children();
+  EXPECT_LT(order.indexOf(lobe), order.indexOf(line));
+  EXPECT_LT(order.indexOf(line), order.indexOf(w->StationIcon(1)));
   Action("MAnteny")->setChecked(false);
   EXPECT_EQ(content->findChild<QLabel *>(S("UHEL0001")), nullptr);
+}
+
+TEST_F(MapTest, InfoShowsTheCurrentStationsRecord) {
+  {
+    TDBXML db;
+    db.SetTableName(net);
+    db.SetActive(true);
+    db.First();
+    db.MoveBy(1);  // B: IA 2 in 1234, and two more entries
+    db.SetSevatAddr(2, 0x4321, 7, 0);
+    db.SetSevatAddr(3, 0x1234, 9, 0);
+    db.SetPol("VF", "KMITOCET", S("3"));
+    SetStationField(db, "NADM_VYSKA", S("350"));
+    SetStationField(db, "TYP_ANTENY", S("YAGI5"));
+    SetStationField(db, "VYS_ANTENY", S("12"));
+    SetStationField(db, "SMER_ANTEN", S("90"));
+    SetStationField(db, "POSUN", S(" 250/ -10"));
+    db.Save();
+  }
+  Dbf1.SetActive(false);
+  Dbf1.SetActive(true);
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  bool shown = false;
+  testsupport::AnswerModal<TFormInfoStanice>([&](TFormInfoStanice *d) {
+    shown = true;
+    auto value = [d](const char *name) { return d->findChild<QLabel *>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(d->windowTitle(), S("Station info : B"));
+    EXPECT_EQ(value("UNI_ADR"), S("12"));
+    EXPECT_EQ(value("NAZEV"), S("Beta"));
+    EXPECT_EQ(value("ZKRATKA"), S("B"));
+    EXPECT_EQ(value("ADRESY"), S("2,9"));  // not the IA of network 4321
+    EXPECT_EQ(value("KMITOCET"), S("3"));
+    EXPECT_EQ(value("POLOHA_VD"), S("16.10.00"));
+    EXPECT_EQ(value("POLOHA_SS"), S("49.05.00"));
+    EXPECT_EQ(value("NADM_VYSKA"), S("350"));
+    EXPECT_EQ(value("TYP_ANTENY"), S("YAGI5"));
+    EXPECT_EQ(value("VYS_ANTENY"), S("12"));
+    EXPECT_EQ(value("SMER_ANTEN"), S("90"));
+    EXPECT_EQ(value("POSUN"), S("X=250 Y=-10"));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  Action("stInfo")->trigger();
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(MapTest, ReferencePointsWriteTheMapCorners) {
@@ -448,6 +537,34 @@ TEST_F(MapTest, NewIconFilesFromTheOptionsRedrawEveryIcon) {
 // --- network files
 
 class NetworkFilesTest : public MapTest {};
+
+TEST_F(NetworkFilesTest, NetworkFromTheCentralDatabaseStaysInTheDatabaseFolder) {
+  core::Settings.Adresare.DBF = dir.path();
+  for (const char *bad : {"../Out", "a/b", "a\\b", "/tmp/Abs", "C:Net", ".."}) {
+    EXPECT_FALSE(w->Files()->ZalozeniSiteZQELEVID(QString::fromLatin1(bad))) << bad;
+    EXPECT_EQ(dialogs.messages.last().text, S("Invalid network name: ") + QString::fromLatin1(bad));
+    EXPECT_EQ(core::Settings.AktuDbf, net);
+  }
+  EXPECT_FALSE(QFile::exists(dir.filePath(S("../Out.DBR"))));
+  EXPECT_FALSE(QFile::exists(S("/tmp/Abs.DBR")));
+
+  ASSERT_TRUE(w->Files()->ZalozeniSiteZQELEVID(S("Central")));
+  const QString central = QDir(dir.path()).filePath(S("Central.DBR"));
+  EXPECT_EQ(QFileInfo(core::Settings.AktuDbf), QFileInfo(central));
+  EXPECT_TRUE(Dbf1.Active());
+  EXPECT_EQ(Dbf1.Count(), 0);
+  EXPECT_TRUE(QFile::exists(central));
+  // Taken again: empty again, the earlier file kept as the backup.
+  Dbf1.Append();
+  SetStationField(Dbf1, "ZKRATKA", S("X"));
+  Dbf1.Save();
+  ASSERT_TRUE(w->Files()->ZalozeniSiteZQELEVID(S("Central")));
+  EXPECT_EQ(Dbf1.Count(), 0);
+  TDBXML bak;
+  bak.SetTableName(QDir(dir.path()).filePath(S("Central.BAK")));
+  bak.SetActive(true);
+  EXPECT_EQ(bak.Count(), 1);
+}
 
 TEST_F(NetworkFilesTest, CreateNewNetworkGivesOneDatedRecordAndOpensTheEditor) {
   QList<std::pair<int, bool>> opened;

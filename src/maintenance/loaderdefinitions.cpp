@@ -1,0 +1,201 @@
+#include "maintenance/loaderdefinitions.h"
+
+#include <QFile>
+
+#include "core/conversions.h"
+#include "core/converterror.h"
+#include "core/corelog.h"
+#include "core/cp1250.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "core/translate.h"
+#include "maintenance/maintenancestate.h"
+
+namespace maintenance {
+
+namespace {
+
+// The file is a table of at most a hundred short lines; anything far
+// larger is not a loader definition file.
+constexpr qint64 MaxFileSize = 1 << 20;
+constexpr int MaxTokens = 13;
+
+// A number that does not fit reads as 0, as text that is no number does.
+quint32 Cardinal(const QString &text) {
+  try {
+    return core::TextToCardinal(text);
+  } catch (const core::ConvertError &) {
+    return 0;
+  }
+}
+
+// Up to eight hex digits: a shorter token gets leading zeros, a longer one
+// is read by its first eight.
+quint32 HexAddress(const QString &token) { return Cardinal(core::HexToDecimalText(token, 4)); }
+
+// Blank-separated tokens: after each token the run of blanks is skipped, so
+// a leading blank gives an empty first token and trailing blanks none.
+QList<QByteArray> Tokens(const QByteArray &line) {
+  QList<QByteArray> tokens;
+  qsizetype i = 0;
+  const qsizetype n = line.size();
+  while (i < n && tokens.size() < MaxTokens) {
+    const qsizetype start = i;
+    while (i < n && line[i] != ' ') ++i;
+    tokens.append(line.mid(start, i - start));
+    while (i < n && line[i] == ' ') ++i;
+  }
+  return tokens;
+}
+
+// "128,256)": the lengths 128, 256 and 512 that are closed by "," or ")";
+// a fifth replaces the fourth.
+void ReadBlockLengths(const QString &list, TSeznamPovBloku &lengths) {
+  lengths = {};
+  QString value;
+  for (const QChar c : list) {
+    if (c != u',' && c != u')') {
+      value += c;
+      continue;
+    }
+    const int v = core::TextToInt(value);
+    value.clear();
+    if (v == 128 || v == 256 || v == 512) {
+      if (lengths.Pocet < 4) ++lengths.Pocet;
+      lengths.Blok[lengths.Pocet] = v;
+    }
+    if (c == u')') break;
+  }
+}
+
+void ReadKeyword(const QString &token, TDataLdr &r) {
+  const QString t = token.toUpper();
+  auto rest = [&t](const char *keyword) { return t.mid(int(qstrlen(keyword))); };
+  if (t.contains(u"BLOCKLEN=(")) {
+    ReadBlockLengths(rest("BLOCKLEN=("), r.SeznamPovBloku);
+  } else if (t.contains(u"MAXNUMBLOCK=")) {
+    r.MaxBloku = core::TextToInt(rest("MAXNUMBLOCK="));
+  } else if (t.contains(u"MINTIMEOUT=")) {
+    r.MinTimeOut = core::TextToInt(rest("MINTIMEOUT="));
+  } else if (t.contains(u"CONFIRM=")) {
+    const QString letters = rest("CONFIRM=");
+    QByteArray c;
+    if (letters.contains(u'Y')) c += 'Y';
+    if (letters.contains(u'N')) c += 'N';
+    r.Potvrzovani = c.isEmpty() ? QByteArrayLiteral("Y") : c;
+  } else if (t.contains(u"CHECKTIMEOUT=")) {
+    r.CheckTimeOut = core::TextToInt(rest("CHECKTIMEOUT="));
+  }
+}
+
+}  // namespace
+
+void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &r) {
+  r.SeznamPovBloku = {};
+  r.SeznamPovBloku.Pocet = 3;
+  r.SeznamPovBloku.Blok[1] = 128;
+  r.SeznamPovBloku.Blok[2] = 256;
+  r.SeznamPovBloku.Blok[3] = 512;
+  r.MaxBloku = 32;
+  r.MinTimeOut = 99999;
+  r.CheckTimeOut = 0;
+  r.Potvrzovani = QByteArrayLiteral("YN");
+  r.LoadPovolen = true;
+  r.MainPovolen = true;
+  const QList<QByteArray> tokens = Tokens(line);
+  for (int k = 0; k < tokens.size(); ++k) {
+    const QString t = core::FromCp1250(tokens[k]);
+    switch (k) {
+      case 0:
+        r.TypStanice = quint16(Cardinal(t));
+        break;
+      case 1:
+        r.JmenoMain = firmwareFolder + t;
+        break;
+      case 2:
+        r.PocAdrMain = HexAddress(t);
+        break;
+      case 3:
+        r.KoncAdrMain = HexAddress(t);
+        break;
+      case 4:
+        r.JmenoLoad = firmwareFolder + t;
+        break;
+      case 5:
+        r.PocAdrLoad = HexAddress(t);
+        break;
+      case 6:
+        r.KoncAdrLoad = HexAddress(t);
+        break;
+      case 7:
+        r.JmenoStanice = t;
+        break;
+      default:
+        ReadKeyword(t, r);
+        break;
+    }
+  }
+  if (r.PocAdrMain == 0 && r.KoncAdrMain == 0) r.MainPovolen = false;
+  if (r.PocAdrLoad == 0 && r.KoncAdrLoad == 0) r.LoadPovolen = false;
+}
+
+bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolder, QString *error) {
+  LoaderDefinitionCount = 0;
+  if (!core::FileHasData(file)) return true;
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  if (f.size() > MaxFileSize) {
+    if (error) *error = QStringLiteral("File too large: ") + file;
+    return false;
+  }
+  const QByteArray data = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    if (error) *error = f.errorString();
+    return false;
+  }
+  // Lines end with CR LF, LF or CR; a last line end opens no further line.
+  qsizetype i = 0;
+  while (i < data.size()) {
+    qsizetype end = i;
+    while (end < data.size() && data[end] != '\r' && data[end] != '\n') ++end;
+    const QByteArray line = data.mid(i, end - i);
+    if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') ++end;
+    i = end + 1;
+    // Past a hundred lines the last slot is read again: the last line wins.
+    if (LoaderDefinitionCount < MaxLoaderDefinitions) ++LoaderDefinitionCount;
+    ParseLoaderLine(line, firmwareFolder, LoaderDefinitions[size_t(LoaderDefinitionCount)]);
+  }
+  return true;
+}
+
+bool ReadLoaderDefinitions(QString *error) {
+  const QString config = core::NormalizeDir(core::Settings.Adresare.KONFIG);
+  const QString firmware = core::NormalizeDir(core::Settings.Adresare.Lad);
+  const QString file = core::FindPathCaseInsensitive(config + QStringLiteral("DefFile.LDR"));
+  QString why;
+  if (ReadLoaderDefinitionsFrom(file, firmware, &why)) return true;
+  const QString text = core::TranslateText(QStringLiteral("Loader definitions not read: ")) + why;
+  core::CoreLog(text);
+  core::ShowError(text);
+  if (error) *error = why;
+  return false;
+}
+
+bool FindLoaderDefinition(quint16 type, QString &typeName, TDataLdr *found, int *index) {
+  typeName = QStringLiteral("Unknown");
+  for (int i = 1; i <= LoaderDefinitionCount; ++i) {
+    const TDataLdr &r = LoaderDefinitions[size_t(i)];
+    if (r.TypStanice != type) continue;
+    typeName = r.JmenoStanice;
+    if (found) *found = r;
+    if (index) *index = i;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace maintenance

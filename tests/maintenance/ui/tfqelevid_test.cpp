@@ -1,0 +1,222 @@
+// Taking networks from the central database, against the real MariaDB
+// server and the main window.
+#include "maintenance/ui/tfqelevid.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "maintenance/centralregistry.h"
+#include "network/networkmodel.h"
+#include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
+#include "support/modalanswer.h"
+
+using namespace maintenance;
+using testsupport::S;
+
+namespace {
+
+class CentralSelection : public kestuntest::NetworkWindowTest {
+ protected:
+  void SetUp() override {
+    NetworkWindowTest::SetUp();
+    ASSERT_TRUE(LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
+    {
+      TMyDB db;
+      ASSERT_TRUE(centraltest::Connect(db, *server));
+      ASSERT_NO_FATAL_FAILURE(centraltest::FillRegistry(db));
+    }
+    const QString extra = QStringLiteral(
+                              "AdresarDBF=%1\nQelEvidHostname=%2:%3\nQelEvidUzivatel=%4\n"
+                              "QelEvidHeslo=%5\nQelEvidJmenoSQLDB=%6\n")
+                              .arg(dir.path(), server->host)
+                              .arg(server->port)
+                              .arg(server->user, server->password, server->db);
+    ASSERT_NO_FATAL_FAILURE(
+        WriteNetworkAndSettings(S("Local.DBR"), kestuntest::RadioAndCableNetwork(), extra));
+    ASSERT_NO_FATAL_FAILURE(StartWindow(w));
+    ASSERT_TRUE(w->NetworkOpen());
+  }
+  void TearDown() override {
+    window.reset();
+    w.reset();
+    lock.reset();
+    NetworkWindowTest::TearDown();
+  }
+  // The window open, its list loaded.
+  void Open() {
+    window = std::make_unique<TfQelEvid>(w.get());
+    window->show();
+    grid = window->findChild<QTableWidget *>(S("Grid"));
+    chosen = window->findChild<QTableWidget *>(S("GridVyber"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() > 0; }, 5000)) << Status().toStdString();
+  }
+  QString Status() const {
+    QStringList lines;
+    auto *list = window->findChild<QListWidget *>(S("ListVyber"));
+    for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+    return lines.join(u'\n');
+  }
+  QString Cell(QTableWidget *g, int r, int c) const {
+    return g->item(r, c) ? g->item(r, c)->text() : QString();
+  }
+  void Click(const char *name) {
+    QTest::mouseClick(window->findChild<QPushButton *>(S(name)), Qt::LeftButton);
+  }
+  int Records(const QString &file) {
+    network::TDBXML db;
+    db.SetTableName(file);
+    db.SetActive(true);
+    return db.Count();
+  }
+  QList<QByteArray> LastLog() {
+    TMyDB db;
+    EXPECT_TRUE(centraltest::Connect(db, *server));
+    EXPECT_TRUE(db.ExecQuery(QByteArray("SELECT kod,sit_cislo,sit_jmeno FROM synchro_log")));
+    MYSQL_RES *r = db.StoreResult();
+    QList<QByteArray> last;
+    while (auto row = db.FetchRow(r)) last = *row;
+    db.FreeMyResult(r);
+    return last;
+  }
+
+  const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
+  std::unique_ptr<network::TKestun> w;
+  std::unique_ptr<TfQelEvid> window;
+  QTableWidget *grid = nullptr, *chosen = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CentralSelection, ListsSortsAndChoosesNetworks) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_TRUE(Status().contains(S("Čas ok")));
+  ASSERT_EQ(grid->rowCount(), 4);
+  EXPECT_EQ(Cell(grid, 0, 1), S("Sit"));
+  EXPECT_TRUE(Cell(grid, 1, 1).isEmpty());  // "SIT" again: an empty row
+  EXPECT_EQ(window->findChild<QLabel *>(S("LabCelkemSite"))->text(), S("List of all networks (4)"));
+  QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                    QPoint(grid->columnViewportPosition(1) + 5, 5));
+  EXPECT_EQ(Cell(grid, 1, 1), S("Druha"));  // the empty row first, then by name
+  EXPECT_EQ(Cell(grid, 3, 1), S("xTest"));
+
+  grid->setCurrentCell(2, 0);
+  Click("butPridat");
+  Click("butPridat");  // the same number again: nothing
+  EXPECT_EQ(chosen->rowCount(), 1);
+  EXPECT_EQ(window->findChild<QLabel *>(S("labVybrSite"))->text(), S("Selected networks (1)"));
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(chosen->rowCount(), 3);
+  chosen->setCurrentCell(0, 0);
+  Click("butOdebrat");
+  EXPECT_EQ(chosen->rowCount(), 2);
+  Click("butOdebratVse");
+  EXPECT_EQ(chosen->rowCount(), 1);
+  EXPECT_EQ(window->findChild<QLabel *>(S("labVybrSite"))->text(), S("Selected networks (0)"));
+
+  // The filter and the option reload the list.
+  auto *filter = window->findChild<QLineEdit *>(S("eFiltr"));
+  filter->setText(S("alp"));
+  QTest::keyClick(filter, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() == 1; }, 5000));
+  EXPECT_EQ(Cell(grid, 0, 1), S("Druha"));
+}
+
+TEST_F(CentralSelection, OneNetworkBecomesTheMainWindowsNetwork) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  grid->setCurrentCell(0, 0);  // Sit, 1A2BH
+  Click("butVyber");
+  const QString file = QDir(dir.path()).filePath(S("Sit.DBR"));
+  EXPECT_EQ(QFileInfo(core::Settings.AktuDbf), QFileInfo(file)) << Status().toStdString();
+  EXPECT_TRUE(w->NetworkOpen());
+  EXPECT_EQ(network::Stations().Count(), 2);
+  EXPECT_EQ(Records(file), 2);
+  EXPECT_TRUE(Status().endsWith(S("Done\nHotovo")));
+  EXPECT_EQ(LastLog(), (QList<QByteArray>{"1", "1A2B", "Sit"}));
+
+  // Taken again, the existing file is kept when the answer is No, and the
+  // main window has no network open then.
+  dialogs.answerMessage(core::mbNo);
+  Click("butVyber");
+  EXPECT_EQ(dialogs.messages.last().text,
+            S("File ") + core::NormalizeDir(dir.path()) + S("Sit.DBR exist, overwrite?"));
+  EXPECT_FALSE(w->NetworkOpen());
+  EXPECT_EQ(core::Settings.AktuDbf, S(" "));
+  EXPECT_EQ(Records(file), 2);
+}
+
+TEST_F(CentralSelection, SeveralNetworksAskBeforeOverwritingEachFile) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (const char *name : {"Sit.DBR", "Druha.DBR", "xTest.DBR"}) {
+    QFile f(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+  }
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(chosen->rowCount(), 3);
+  // "Přepsat vše" at the first question overwrites every later file unasked.
+  int asked = 0;
+  testsupport::AnswerModal<QDialog>([&](QDialog *d) {
+    ++asked;
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butPrepsatVse")), Qt::LeftButton);
+  });
+  Click("butVyber");
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Records(QDir(dir.path()).filePath(S("Sit.DBR"))), 2);
+  EXPECT_EQ(Records(QDir(dir.path()).filePath(S("Druha.DBR"))), 1);  // station 9 of 0099
+  EXPECT_EQ(Records(QDir(dir.path()).filePath(S("xTest.DBR"))), 0);
+  EXPECT_TRUE(w->NetworkOpen());  // the open network was left alone
+  EXPECT_EQ(QFileInfo(core::Settings.AktuDbf), QFileInfo(net));
+
+  // "&Cancel" ends the run at once; "Přeskočit" keeps one file.
+  for (const char *name : {"Sit.DBR", "Druha.DBR"}) {
+    QFile f(QDir(dir.path()).filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+  }
+  testsupport::AnswerModal<QDialog>([&](QDialog *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butPreskocit")), Qt::LeftButton);
+    testsupport::AnswerModal<QDialog>(
+        [](QDialog *d2) { QTest::mouseClick(d2->findChild<QPushButton *>(S("butStorno")), Qt::LeftButton); });
+  });
+  Click("butVyber");
+  QFile sit(QDir(dir.path()).filePath(S("Sit.DBR"))), druha(QDir(dir.path()).filePath(S("Druha.DBR")));
+  ASSERT_TRUE(sit.open(QIODevice::ReadOnly) && druha.open(QIODevice::ReadOnly));
+  EXPECT_EQ(sit.readAll(), "old");
+  EXPECT_EQ(druha.readAll(), "old");
+}
+
+TEST_F(CentralSelection, TheEntryKeepsTheFilterAndTheOptionForNextTime) {
+  core::Settings.ParQelEvid.kQelEvidFiltr = S("old");
+  testsupport::AnswerModal<TfQelEvid>([](TfQelEvid *d) {
+    auto *filter = d->findChild<QLineEdit *>(S("eFiltr"));
+    EXPECT_EQ(filter->text(), S("old"));
+    filter->setText(S("new"));
+    d->findChild<QCheckBox *>(S("chVynechatX"))->setChecked(true);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowCentralNetworkSelection();
+  EXPECT_EQ(core::Settings.ParQelEvid.kQelEvidFiltr, S("new"));
+  EXPECT_TRUE(core::Settings.ParQelEvid.kQelEvidVynechX);
+}
