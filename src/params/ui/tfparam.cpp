@@ -1,20 +1,26 @@
 #include "params/ui/tfparam.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/fileutils.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -23,6 +29,9 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
 #include "params/addrtable.h"
 #include "params/compare.h"
 #include "params/configread.h"
@@ -39,6 +48,7 @@
 #include "params/ui/tfeditrad.h"
 #include "params/ui/tfedmac.h"
 #include "params/ui/tfmaskedit.h"
+#include "params/ui/tfnesradr.h"
 #include "params/ui/tfprepbut.h"
 #include "params/ui/tfradbut.h"
 #include "params/ui/tftablist.h"
@@ -71,6 +81,11 @@ QIcon markIcon(bool tick) {
   return QIcon(pixmap);
 }
 
+std::function<void()> &reloadRoutingTables() {
+  static std::function<void()> reload;
+  return reload;
+}
+
 // The window of a grid: basic 0, factory 1, CIO 2, Ethernet 3; -1 others.
 int windowOfGrid(const QString &name) {
   if (name == u"GridVF") return 0;
@@ -93,7 +108,10 @@ TfParam::TfParam(QWidget *parent)
       butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
       StatusBar1_(core::Named<QLabel>(this, u"StatusBar1")),
       StatusBar2_(core::Named<QLabel>(this, u"StatusBar2")),
-      StatusBar3_(core::Named<QLabel>(this, u"StatusBar3")) {
+      StatusBar3_(core::Named<QLabel>(this, u"StatusBar3")),
+      gInfo_(core::Named<QGroupBox>(this, u"gInfo")),
+      eHlavniNazev_(core::Named<QLineEdit>(gInfo_, u"eHlavniNazev")),
+      ProgressBar1_(core::Named<QProgressBar>(this, u"ProgressBar1")) {
   setObjectName(QStringLiteral("fParam"));
   setWindowTitle(QStringLiteral("Configuration"));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -179,6 +197,18 @@ TfParam::TfParam(QWidget *parent)
   connect(NazevVF_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
   connect(PanelyEthPorty_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
 
+  eHlavniNazev_->setReadOnly(true);
+  eHlavniNazev_->setMinimumWidth(260);
+  {
+    auto *info = new QHBoxLayout(gInfo_);
+    info->setContentsMargins(4, 2, 4, 2);
+    info->addWidget(eHlavniNazev_, 1);
+  }
+  ProgressBar1_->setRange(0, 100);
+  ProgressBar1_->setValue(0);
+  ProgressBar1_->setTextVisible(false);
+  ProgressBar1_->setMaximumHeight(StatusBar1_->sizeHint().height());
+
   auto *top = new QHBoxLayout;
   auto *levelLabel = core::Named<QLabel>(this, u"lVyberPar");
   levelLabel->setText(QStringLiteral("Parameter level:"));
@@ -196,7 +226,9 @@ TfParam::TfParam(QWidget *parent)
     panel->setFrameShadow(QFrame::Sunken);
     status->addWidget(panel, panel == StatusBar3_ ? 2 : 1);
   }
+  status->addWidget(ProgressBar1_, 1);
   auto *layout = new QVBoxLayout(this);
+  layout->addWidget(gInfo_);
   layout->addLayout(top);
   layout->addWidget(NazevVF_, 1);
   layout->addLayout(status);
@@ -283,13 +315,25 @@ void TfParam::NastaveniOvlPrvku(bool jeDbf) {
   if (jeDbf) pages_.Visible[QStringLiteral("tlacVyr")] = false;
   butAdrRozdil_->setText(jeDbf ? QStringLiteral("Searc&h") : QStringLiteral("Di&ff."));
   tlDoDBF_->setEnabled(true);
-  if (!jeDbf) {
-    const quint16 matched = DbStoreState().MatchedDbStation;
-    NastavTlacRozdilu(matched != 0 && matched <= network::Dbf1.Count() &&
-                      CompareWithDbRecord(network::Dbf1, matched, nullptr));
-  }
+  if (!jeDbf) CompareWithMatchedRecord();
   core::TranslateForm(this);
   applyPages();
+}
+
+void TfParam::CompareWithMatchedRecord() {
+  const quint16 matched = DbStoreState().MatchedDbStation;
+  NastavTlacRozdilu(matched != 0 && matched <= network::Dbf1.Count() &&
+                    CompareWithDbRecord(network::Dbf1, matched, EcDbf_));
+}
+
+void TfParam::ShowStationHeader(int currentStation) {
+  setWindowTitle(tr("Station configuration"));
+  eHlavniNazev_->setText(u' ' + core::GetStationName(currentStation).trimmed() + QStringLiteral(" (") +
+                         core::GetStationShortcut(currentStation).trimmed() + u')');
+  const quint16 matched = DbStoreState().MatchedDbStation;
+  gInfo_->setTitle(tr("Index/total") + u' ' +
+                   (matched > 0 ? QString::number(currentStation) : QStringLiteral("---")) + u'/' +
+                   QString::number(network::Net().DbStationCount));
 }
 
 void TfParam::NastavTlacRozdilu(bool rozdil) {
@@ -328,32 +372,70 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
     network::TDBXML &db = db_ ? *db_ : network::Dbf1;
     if (db.Count() == 0) return true;
     EncodeAddrTable();
+    tlDoDBF_->setEnabled(false);
     BylaZmena = true;
+    SetProgress(50);
     QString error;
-    if (!SaveImageToDb(true, db, nullptr, &error)) {
+    if (!SaveImageToDb(true, db, EcDbf_, &error)) {
+      SetProgress(0);
       core::ShowError(error);
+      tlDoDBF_->setEnabled(true);
       result = WriteFailed;
       return false;
     }
     takeAsRead();
+    SetProgress(100);
     core::ShowTimedMessage(tr("Configuration is saved to file."), 1000);
+    SetProgress(0);
+    TakeOverNetworkAddress();
+    RefreshMapAfterClose = true;  // the network file was rewritten
+    tlDoDBF_->setEnabled(true);
+    ZmenaSmerTab = false;
     return true;
   }
+  // The routing tables as edited go with the configuration.
+  if (reloadRoutingTables()) reloadRoutingTables()();
+  tlDoDBF_->setEnabled(false);
+  const auto done = [this](bool ok) {
+    tlDoDBF_->setEnabled(true);
+    return ok;
+  };
   QWidget *page = NazevVF_->currentWidget();
   if (page && page->objectName() == u"tlacVyr") {
     if (!WriteFactoryWindow()) {
       result = WriteFailed;
-      return false;
+      return done(false);
     }
     takeAsRead();
-    return true;
+    return done(true);
   }
   quint16 code = 0;
-  result = WriteConfigToStation(stationNo, true, true, code, false, nullptr);
-  if (result != WriteOk) return false;
-  if (stationNo > 0) NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, stationNo, nullptr));
+  result = WriteConfigToStation(stationNo, true, true, code, false, EcDbf_);
+  if (result != WriteOk) return done(false);
+  if (stationNo > 0) NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, stationNo, EcDbf_));
   takeAsRead();
-  return true;
+  TakeOverNetworkAddress();
+  // The record of the station was rewritten: the main window reloads the
+  // network once the editor closes.
+  if (stationNo > 0) RefreshMapAfterClose = true;
+  return done(true);
+}
+
+void TfParam::SetProgress(int percent) {
+  ProgressBar1_->setValue(percent);
+  ProgressBar1_->repaint();
+}
+
+void TfParam::TakeOverNetworkAddress() {
+  // The first row of the address page holds the station's own network.
+  const quint16 na = StationImage.AddrNa[1];
+  if (na == 0 || na == 0x8200 || na == 0xFFFF || na == network::Net().ActiveNa) return;
+  network::Net().ActiveNa = na;
+  pages_.ActiveNa = na;
+  StatusBar1_->setText(QStringLiteral("NA %1H").arg(na, 4, 16, QLatin1Char('0')).toUpper());
+  FillAddressPage(pages_);
+  applyPages();
+  RefreshMapAfterClose = RefreshMapAfterClose || network::Net().DbStationCount > 0;
 }
 
 void TfParam::butAdrRozdilClick() {
@@ -583,6 +665,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
     form.ShowDatabaseAddresses(db);
   }
   core::RunForm(form);
+  if (form.RefreshMapAfterClose && &db == &network::Dbf1)
+    RefreshMainWindowNetwork(network::StationTables.ZaklPopisItemIndex + 1);
   return loaded;
 }
 
@@ -590,15 +674,74 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 
 namespace params {
 
+void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables() = std::move(reload); }
+
+void RefreshMainWindowNetwork(int station) {
+  network::TKestun *main = network::Kestun;
+  if (!main || !main->Files() || network::Dbf1.TableName().isEmpty()) return;
+  main->Files()->OtevreniDBF();
+  if (auto *combo = main->findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
+      combo && station >= 1 && station <= combo->count())
+    combo->setCurrentIndex(station - 1);
+  if (network::TMapInteraction *map = main->Interaction()) {
+    map->RefreshStationIcons();
+    main->GenerateConnections(true);
+    map->ObnovaMeritka();
+  }
+}
+
+namespace {
+
+// Matches the station read with its record of the open network; false when
+// the user quit the serial-number question.
+bool MatchStationWithDb(int currentStation) {
+  DbStoreState().MatchedDbStation = 0;
+  if (!core::FileHasData(network::Dbf1.TableName()) || network::Dbf1.Count() == 0 ||
+      network::Net().DbStationCount == 0)
+    return true;
+  const TDbMatch m = DecideDbMatch(currentStation, core::Settings.DruhAdresovani == core::Uni);
+  if (m.Count == 0) {
+    DbStoreState().MatchedDbStation = quint16(m.Matched);
+    return true;
+  }
+  int chosen = 0;
+  return ResolveSerialInconsistency(m.Count, m.Rec1, m.Rec2, chosen) == 1;
+}
+
+}  // namespace
+
 void OpenParamsFromStation() {
   // The target IA is in qlink::State().TargetIa, set by the caller.
-  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
+  const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
+  if (current == 0) return;
+  FillRecords().ClockParamPos = 0;
+  // A report of an earlier station must not pass for this one's.
+  if (core::FileHasData(DifferenceFilePath())) QFile::remove(DifferenceFilePath());
+  for (int i = 1; i <= MaxAddrEntries; ++i) StationImage.AddrNa[size_t(i)] = 0x8200;
+  DbStoreState().MatchedDbStation = 0;
+  // The ports' extended configurations are read into a one-record database.
+  std::unique_ptr<network::TDBXML> extDb;
+  if (core::Settings.kPovolCistExtCfg) {
+    extDb = std::make_unique<network::TDBXML>();
+    extDb->SetActive(true);
+    extDb->Add();
+    extDb->First();
+  }
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, extDb.get())) return;
+  ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];
+  DecodeAddrTable();
+
   TfParam form;
+  form.SetEcDbf(extDb.get());
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
-  form.NastaveniOvlPrvku(false);
   form.FillAllPages(true);
-  core::RunForm(form);
+  const bool show = MatchStationWithDb(current);
+  form.ShowStationHeader(current);
+  form.NastaveniOvlPrvku(false);
+  if (show) core::RunForm(form);
+  form.SetEcDbf(nullptr);
+  if (form.RefreshMapAfterClose) RefreshMainWindowNetwork(DbStoreState().MatchedDbStation);
 }
 
 }  // namespace params

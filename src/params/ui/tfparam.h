@@ -5,11 +5,15 @@
 
 #include <QDialog>
 #include <QHash>
+#include <functional>
 
 #include "params/paramwindowfill.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -53,8 +57,20 @@ class TfParam : public QDialog {
   // The record a database-mode save goes to (its current record).
   void SetDatabase(network::TDBXML *db) { db_ = db; }
 
+  // The one-record database of the station's extended configurations.
+  void SetEcDbf(network::TDBXML *db) { EcDbf_ = db; }
+  // Station mode: the caption, the header " name (shortcut)" and the
+  // position of the matched record in gInfo ("---" when none).
+  void ShowStationHeader(int currentStation);
+  // The matched record's comparison decides the differences button.
+  void CompareWithMatchedRecord();
+
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
+  bool ZmenaSmerTab = false;  // routing tables changed
+  // A save rewrote the network file: the main window reloads it once the
+  // editor is closed.
+  bool RefreshMapAfterClose = false;
 
  private:
   TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
@@ -71,6 +87,10 @@ class TfParam : public QDialog {
   // spacing's grid is asked about and, on No, put onto the grid.
   void CheckFrequencyGrid(int fileIdx);
   void cVyberParChange();
+  // The first NA of the address page, when it is another network's, becomes
+  // the active one.
+  void TakeOverNetworkAddress();
+  void SetProgress(int percent);
 
   QTabWidget *NazevVF_;
   QTabWidget *PanelyEthPorty_ = nullptr;
@@ -85,6 +105,10 @@ class TfParam : public QDialog {
   QLabel *StatusBar1_;
   QLabel *StatusBar2_;
   QLabel *StatusBar3_;
+  QGroupBox *gInfo_;
+  QLineEdit *eHlavniNazev_;
+  QProgressBar *ProgressBar1_;
+  network::TDBXML *EcDbf_ = nullptr;
   bool jeDbf_ = false;
   network::TDBXML *db_ = nullptr;
   QHash<QString, TStringGrid1 *> grids_;
@@ -92,8 +116,18 @@ class TfParam : public QDialog {
   TParamPages pages_;
 };
 
-// Function 1: reads the target station (qlink::State().TargetIa) and opens
-// the editor on it; nothing opens when the station does not answer.
+// The routing subsystem's reload of the image's routing tables, run before
+// a configuration goes to the station; installed at start-up.
+void SetReloadRoutingTables(std::function<void()> reload);
+
+// Reopens the network in the main window and redraws the map, with
+// Station (from 1, 0 none) as the current station. Nothing without it.
+void RefreshMainWindowNetwork(int station);
+
+// Function 1: reads the target station (qlink::State().TargetIa), matches
+// it with its record of the open network and opens the editor on it;
+// nothing opens when the station does not answer or the user quits the
+// serial-number question.
 void OpenParamsFromStation();
 // Opens the editor on the current record of the database.
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr);
