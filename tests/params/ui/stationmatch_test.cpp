@@ -3,6 +3,7 @@
 // user picks the record in the serial-number dialog.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/stanconfdata.h"
 #include "params/stationimage.h"
 #include "params/ui/tfnesradr.h"
 #include "params/ui/tfparam.h"
@@ -230,6 +232,44 @@ TEST(StationMatchLine, RecordLineLaysOutItsColumns) {
   EXPECT_EQ(params::TfNesrAdr::RecordLine(1),
             S("    4711        12,13       K7      Pump house                    "));
   network::Stations().Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork) {
+  station(1002, 2);
+  // Accepted, with a good result for every block configuration written.
+  link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QByteArray r = QByteArray::fromHex("010600");
+    for (const params::TStanConfData &d : params::BcInfo.DataBC)
+      r += QByteArray::fromHex("9000060100") + char(d.BcType() >> 8) + char(d.BcType()) + char(d.BcMainId()) +
+           char(d.BcSubsId());
+    return r;
+  });
+  ASSERT_TRUE(network::Stations().Station(2).Kmitocet.isEmpty());  // the record has no frequency yet
+  network::StationTables.ModifikovanyObjekt = 2;
+  qlink::State().TargetIa = link->sim.config.IA;
+  bool saved = false;
+  testsupport::AnswerModal<params::TfParam>(
+      [&](params::TfParam *f) {
+        auto *save = f->findChild<QPushButton *>(S("tlDoDBF"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        saved = save->isEnabled();
+        f->accept();
+      },
+      20000);
+  params::OpenParamsFromStation();
+  EXPECT_TRUE(saved);
+  int writes = 0;
+  for (const auto &r : link->sim.requests) writes += r.cls() == 1 && r.code() == 6;
+  EXPECT_EQ(writes, 1);
+  // The record now holds the station's parameters, and the main window's
+  // model was read again from the file.
+  EXPECT_FALSE(network::Stations().Station(2).Kmitocet.isEmpty());
+  EXPECT_EQ(window->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 1);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
 }  // namespace
