@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cmath>
@@ -40,6 +42,7 @@
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"
+#include "params/paramimport.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 #include "params/storeparamvalue.h"
@@ -232,6 +235,7 @@ TfParam::TfParam(QWidget *parent)
   layout->addLayout(top);
   layout->addWidget(NazevVF_, 1);
   layout->addLayout(status);
+  addFileButtons();
   resize(940, 600);
   setMinimumSize(560, 400);
   applyPages();
@@ -628,6 +632,310 @@ void TfParam::refillForGrid(TStringGrid1 *grid) {
     int com = 0, eth = 0;
     EditedModulePorts(com, eth);
     FillEthPortPage(pages_, com + name.mid(7).toInt());
+  }
+  applyPages();
+}
+
+void TfParam::addFileButtons() {
+  // A row of groups under a page's grid; each button named and captioned.
+  struct Button {
+    QByteArray name;
+    const char *caption;
+    std::function<void()> click;
+  };
+  struct Group {
+    const char *title;
+    QList<Button> buttons;
+  };
+  const auto add = [this](const QString &sheet, const QList<Group> &groups) {
+    QWidget *page = sheets_.value(sheet);
+    auto *pageLayout = page ? qobject_cast<QVBoxLayout *>(page->layout()) : nullptr;
+    if (!pageLayout) return;
+    auto *row = new QHBoxLayout;
+    for (const Group &g : groups) {
+      auto *box = new QGroupBox(QString::fromLatin1(g.title), page);
+      auto *boxLayout = new QHBoxLayout(box);
+      boxLayout->setContentsMargins(4, 2, 4, 2);
+      for (const Button &b : g.buttons) {
+        auto *button = core::Named<QPushButton>(box, QString::fromLatin1(b.name));
+        button->setText(QString::fromLatin1(b.caption));
+        connect(button, &QPushButton::clicked, this, b.click);
+        boxLayout->addWidget(button);
+      }
+      row->addWidget(box);
+    }
+    row->addStretch(1);
+    pageLayout->addLayout(row);
+  };
+  const auto move = [this] { butPresunImportClick(); };
+  const auto select = [this] { butVybratSelImpClick(); };
+  add(QStringLiteral("tlacVF"), {{"All",
+                                  {{"butExportVF", "&Export", [this] { butExportVFClick(); }},
+                                   {"butImportVF", "Im&port", [this] { butImportVFClick(); }}}},
+                                 {"Selective import",
+                                  {{"butNacistImportVF", "Load", [this] { butNacistImportVFClick(); }},
+                                   {"butVybratSelImpVF", "Select", select},
+                                   {"butPresunImportVF", "Move", move}}}});
+  for (int n = 1; n <= 6; ++n) {
+    const QByteArray k = QByteArray::number(n);
+    add(QStringLiteral("tlacCom%1").arg(n),
+        {{"All",
+          {{"butExportCom" + k, "&Export", [this, n] { ExportPortConfig(n); }},
+           {"butImportCom" + k, "Im&port", [this, n] { ImportPortConfig(n); }}}},
+         {"Selective import",
+          {{"butNactiSelImportCom" + k, "Load", [this, n] { LoadPortSelectiveImport(n); }},
+           {"butVybratSelImpCom" + k, "Select", select},
+           {"butPresunImportCom" + k, "Move", move}}}});
+  }
+  add(QStringLiteral("tlacCio"),
+      {{"All",
+        {{"butExportCio", "&Export", [this] { butExportCioClick(); }},
+         {"butImportCio", "Im&port", [this] { butImportCioClick(); }}}},
+       {"Selective import", {{"Button19", "Load", [this] { butNacistImportVFClick(); }}}}});
+  // The Ethernet page: its common parameters, and the port of the shown sub-page.
+  QWidget *eth = sheets_.value(QStringLiteral("tETH"));
+  if (eth && eth->layout()) {
+    auto *row = new QHBoxLayout;
+    const auto group = [&](const char *title, const QList<Button> &buttons) {
+      auto *box = new QGroupBox(QString::fromLatin1(title), eth);
+      auto *boxLayout = new QHBoxLayout(box);
+      boxLayout->setContentsMargins(4, 2, 4, 2);
+      for (const Button &b : buttons) {
+        auto *button = core::Named<QPushButton>(box, QString::fromLatin1(b.name));
+        button->setText(QString::fromLatin1(b.caption));
+        connect(button, &QPushButton::clicked, this, b.click);
+        boxLayout->addWidget(button);
+      }
+      row->addWidget(box);
+    };
+    group("Eths - all", {{"Button25", "&Export", [this] { Button25Click(); }},
+                         {"Button26", "Im&port", [this] { Button26Click(); }}});
+    group("Protocols - all", {{"butExportEthPort", "E&xport", [this] { ExportPortConfig(shownPort()); }},
+                              {"butImportEthPort", "Impor&t", [this] { ImportPortConfig(shownPort()); }}});
+    group("Selective import", {{"Button27", "Load", [this] { LoadPortSelectiveImport(shownPort()); }},
+                               {"butVybratSelImpEth", "Select", select},
+                               {"butPresunImportEth", "Move", move}});
+    row->addStretch(1);
+    qobject_cast<QVBoxLayout *>(eth->layout())->addLayout(row);
+  }
+}
+
+QString TfParam::askFile(bool save, const QString &filter, const QString &defaultSuffix) {
+  core::FileRequest request;
+  request.mode = save ? core::FileRequest::Save : core::FileRequest::Open;
+  request.caption = save ? tr("Export") : tr("Import");
+  request.folder = core::Settings.Adresare.Param;
+  request.filter = filter;
+  QString name = core::FileDialog(request);
+  if (name.isEmpty()) return {};
+  if (QFileInfo(name).suffix().isEmpty()) name += defaultSuffix;
+  if (save && core::FileHasData(name) && !core::AskYesNo(tr("File ") + name + tr(" exist, overwrite?")))
+    return {};
+  return name;
+}
+
+namespace {
+
+bool writeBytes(const QString &name, const QByteArray &bytes, QString *error) {
+  QSaveFile f(name);
+  if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
+  if (error) *error = tr("File ") + name + tr(" cannot be written: ") + f.errorString();
+  return false;
+}
+
+void showMissing(const QStringList &missing) {
+  QStringList basic, ports;
+  for (const QString &m : missing) (m.startsWith(u'P') ? ports : basic) << QStringLiteral("(D) ") + m;
+  ShowMissingParams(basic, ports);
+}
+
+}  // namespace
+
+void TfParam::butExportVFClick() {
+  const QString name = askFile(true, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  // The extension decides the form, exactly as typed.
+  const bool ok = name.endsWith(u".rf") ? BuildRfFile(bytes, &error) && writeBytes(name, bytes, &error)
+                                        : ExportVfExXml(name, &error);
+  if (!ok) core::ShowError(error);
+}
+
+void TfParam::butImportVFClick() {
+  const QString name = askFile(false, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
+  if (name.isEmpty()) return;
+  QString error;
+  QStringList missing;
+  TImportResult r = TImportResult::Bad;
+  if (name.endsWith(u".xrf")) {
+    r = ImportVfExXml(name, &missing, &error);
+  } else {
+    QByteArray bytes;
+    if (ReadImportFile(name, 1, 510, bytes, &error)) r = ImportRfBytes(bytes, TRfKind::Basic, &error);
+  }
+  if (r != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  BylaZmena = true;
+  refillAfterImport(true, 0);
+  showMissing(missing);
+}
+
+void TfParam::butNacistImportVFClick() {
+  const QString name = askFile(false, QStringLiteral("*.rf (*.rf)"), QStringLiteral(".rf"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  QStringList values;
+  if (!ReadImportFile(name, 1, 510, bytes, &error) ||
+      LoadBasicSelective(bytes, values, &error) != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  TStringGrid1 *grid = grids_.value(QStringLiteral("GridVF"));
+  grid->setExistImport(false);
+  grid->Rows().ASeznamImportHodnot = values;
+  grid->setExistImport(true);
+  NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
+  applyPages();
+}
+
+void TfParam::butVybratSelImpClick() {
+  if (TStringGrid1 *grid = currentGrid(); grid && grid->ExistImport()) grid->VyberSelImportVse();
+}
+
+int TfParam::shownPort() const {
+  QWidget *page = NazevVF_->currentWidget();
+  const QString name = page ? page->objectName() : QString();
+  if (name.startsWith(u"tlacCom")) return name.mid(7).toInt();
+  if (name == u"tETH") {
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    return com + PanelyEthPorty_->currentIndex() + 1;
+  }
+  return 0;
+}
+
+void TfParam::ExportPortConfig(int port) {
+  const QString name = askFile(true, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  const bool ok = name.endsWith(u".xsc")
+                      ? ExportPortXml(port, name, EcDbf_, &error)
+                      : BuildSccFile(port, bytes, &error) && writeBytes(name, bytes, &error);
+  if (!ok) core::ShowError(error);
+}
+
+void TfParam::ImportPortConfig(int port) {
+  const QString name = askFile(false, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
+  if (name.isEmpty()) return;
+  QString error;
+  QStringList missing;
+  TImportResult r = TImportResult::Bad;
+  if (name.endsWith(u".xsc")) {
+    r = ImportPortXml(port, name, EcDbf_, &missing, &error);
+  } else {
+    QByteArray bytes;
+    if (ReadImportFile(name, 10, 309, bytes, &error)) r = ImportSccBytes(port, bytes, &error);
+  }
+  if (r != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  BylaZmena = true;
+  refillAfterImport(false, port);
+  showMissing(missing);
+}
+
+void TfParam::LoadPortSelectiveImport(int port) {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  TStringGrid1 *grid = grids_.value(port > com ? QStringLiteral("GridEth%1").arg(port - com)
+                                               : QStringLiteral("GridCom%1").arg(port));
+  if (!grid || port < 1) return;
+  const QString name = askFile(false, QStringLiteral("*.scc (*.scc)"), QStringLiteral(".scc"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  QStringList values;
+  if (!ReadImportFile(name, 10, 309, bytes, &error) ||
+      LoadPortSelective(port, bytes, values, &error) != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  grid->setExistImport(false);
+  refillAfterImport(false, port);
+  grid->Rows().ASeznamImportHodnot = values;
+  grid->setExistImport(true);
+  applyPages();
+}
+
+void TfParam::butExportCioClick() {
+  const QString name = askFile(true, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  if (!BuildRfFile(bytes, &error) || !writeBytes(name, bytes, &error)) core::ShowError(error);
+}
+
+void TfParam::butImportCioClick() {
+  const QString name = askFile(false, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  if (!ReadImportFile(name, 1, 510, bytes, &error) ||
+      ImportRfBytes(bytes, TRfKind::Cio, &error) != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  BylaZmena = true;
+  FillParamGrid(pages_, 2, false);
+  applyPages();
+}
+
+void TfParam::Button25Click() {
+  const QString name = askFile(true, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
+  if (name.isEmpty()) return;
+  if (!name.endsWith(u".xeth")) {
+    core::ShowError(tr("Only a file named *.xeth holds the Ethernet configuration."));
+    return;
+  }
+  QString error;
+  if (!ExportEthXml(name, &error)) core::ShowError(error);
+}
+
+void TfParam::Button26Click() {
+  const QString name = askFile(false, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
+  if (name.isEmpty()) return;
+  QString error;
+  QStringList missing;
+  if (!name.endsWith(u".xeth")) {
+    core::ShowError(tr("Only a file named *.xeth holds the Ethernet configuration."));
+    return;
+  }
+  if (ImportEthXml(name, &missing, &error) != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  BylaZmena = true;
+  refillAfterImport(true, 0);
+  showMissing(missing);
+}
+
+void TfParam::refillAfterImport(bool basic, int port) {
+  if (basic) {
+    FillParamGrid(pages_, 0, false);
+    FillParamGrid(pages_, 3, false);
+    DecodeAddrTable();
+    FillAddressPage(pages_);
+  }
+  if (port > 0) {
+    FillComPortPage(pages_, port, false);
+    FillAddressPage(pages_);
+    NazevVFChange();
   }
   applyPages();
 }

@@ -87,6 +87,24 @@ class TfParam : public QDialog {
   // spacing's grid is asked about and, on No, put onto the grid.
   void CheckFrequencyGrid(int fileIdx);
   void cVyberParChange();
+  // --- configuration files of the pages
+  void addFileButtons();
+  QString askFile(bool save, const QString &filter, const QString &defaultSuffix);
+  void butExportVFClick();
+  void butImportVFClick();
+  void butNacistImportVFClick();
+  void ExportPortConfig(int port);
+  void ImportPortConfig(int port);
+  void LoadPortSelectiveImport(int port);
+  void butExportCioClick();
+  void butImportCioClick();
+  void Button25Click();
+  void Button26Click();
+  void butVybratSelImpClick();
+  // The port of the page shown (Ethernet: its shown sub-page); 0 none.
+  int shownPort() const;
+  void refillAfterImport(bool basic, int port);
+
   // The first NA of the address page, when it is another network's, becomes
   // the active one.
   void TakeOverNetworkAddress();

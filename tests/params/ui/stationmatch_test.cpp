@@ -55,8 +55,11 @@ class StationMatch : public kestuntest::LinkedWindowTest {
                                                {S("C3"), S("Gamma"), 1003, {{kNa, 3, 0}}, {}, {}, {}, 24},
                                            }));
     core::Settings.AktuDbf = net;
+    network::Dbf1.Clear();
+    network::Dbf1.ZipFileEn(true);  // an earlier test may have left plain XML
     network::Dbf1.SetTableName(net);
     window->Files()->OtevreniDBF();
+    for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
     ASSERT_EQ(network::Net().DbStationCount, 3);
     ASSERT_EQ(network::Net().ActiveNa, kNa);
     params::DbStoreState() = {};
