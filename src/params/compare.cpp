@@ -546,7 +546,8 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
 QList<quint16> ImageIasOfNa(quint16 na) {
   QList<quint16> ias;
   for (int i = 1; i <= MaxAddrEntries; ++i)
-    if (StationImage.AddrNa[size_t(i)] == na && na != 0x8200) ias << StationImage.AddrIa[size_t(i)];
+    if (StationImage.AddrNa[size_t(i)] == na && na != 0 && na != 0x8200 && na != 0xFFFF)
+      ias << StationImage.AddrIa[size_t(i)];
   return ias;
 }
 

@@ -200,6 +200,7 @@ TfParam::TfParam(QWidget *parent)
   connect(NazevVF_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
   connect(PanelyEthPorty_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
 
+  gInfo_->setVisible(false);  // until an opening fills it
   eHlavniNazev_->setReadOnly(true);
   eHlavniNazev_->setMinimumWidth(260);
   {
@@ -338,6 +339,7 @@ void TfParam::ShowStationHeader(int currentStation) {
   gInfo_->setTitle(tr("Index/total") + u' ' +
                    (matched > 0 ? QString::number(currentStation) : QStringLiteral("---")) + u'/' +
                    QString::number(network::Net().DbStationCount));
+  gInfo_->setVisible(true);
 }
 
 void TfParam::NastavTlacRozdilu(bool rozdil) {
