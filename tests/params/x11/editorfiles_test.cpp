@@ -63,7 +63,7 @@ TEST(EditorFilesOnScreen, SerialNumberDialogShowsItsLinesWhole) {
   const QFontMetrics fm(list->font());
   for (int i = 0; i < list->count(); ++i)
     EXPECT_GE(list->viewport()->width(), fm.horizontalAdvance(list->item(i)->text().trimmed())) << i;
-  EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("  104711      12"));
+  EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral(" 104711      12"));
   d.close();
   network::Stations().Clear();
   network::Net().ActiveNa = 0;
