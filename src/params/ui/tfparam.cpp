@@ -35,6 +35,7 @@
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
 #include "params/addrtable.h"
+#include "params/bcstorage.h"
 #include "params/compare.h"
 #include "params/configread.h"
 #include "params/configwrite.h"
@@ -82,6 +83,11 @@ QIcon markIcon(bool tick) {
     p.drawEllipse(3, 3, 6, 6);
   }
   return QIcon(pixmap);
+}
+
+TBcEditors &bcEditors() {
+  static TBcEditors editors;
+  return editors;
 }
 
 std::function<void()> &reloadRoutingTables() {
@@ -511,9 +517,77 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
       return EditStationTime(par);
     case eMac:
       return EditMacParam(par);
+    case eSpec:
+      return EditSpecialParam(par, fileIdx);
     default:
       return false;
   }
+}
+
+bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
+  if (par.Funkce != 4 || !par.IsBlockConfig()) return false;
+  // The block's editor follows the window of its first member.
+  const TSeznamParametru *file = ParamFile(fileIdx);
+  if (!file) return false;
+  const TEditPar *member = nullptr;
+  for (const TEditPar &p : file->Par)
+    if (p.BcType == par.BcType && p.Funkce == 0) {
+      member = &p;
+      break;
+    }
+  if (!member || (member->okno != oOpenVpn && member->okno != oUni)) return false;
+  const int port = shownPort();
+  QWidget *page = NazevVF_->currentWidget();
+  const int s = page && page->objectName().startsWith(u"tlacCom") ? port : 0;
+  const quint8 oldPort = StationImage.CurrentPort;
+  StationImage.CurrentPort = quint8(port);
+  size_t i = 0;
+  while (i < BcInfo.DataBC.size() &&
+         !(BcInfo.DataBC[i].BcType() == par.BcType && (BcInfo.DataBC[i].BcSubsId() & 0xFF) == s))
+    ++i;
+  const bool added = i == BcInfo.DataBC.size();
+  if (added) {
+    AddBcBlock(BcInfo);
+    i = BcInfo.DataBC.size() - 1;
+    BcInfo.IdxRam[i] = fileIdx;
+    BcInfo.DataBC[i].SetBcType(par.BcType);
+    BcInfo.DataBC[i].SetBcMainId(par.BcMainId);
+    BcInfo.DataBC[i].SetBcSubsId(quint16(s));
+    ++BcInfo.CelkemBCKonfiguraci;
+    ++BcInfo.PocetHotovychBc;
+  }
+  const int mpf = BcInfo.IdxRam[i];
+  TStanConfData block = BcInfo.DataBC[i];
+  if (block.Framed()) block.CutOffFrame();
+  if (added || block.Count() == 0) {
+    block.PreassignPar(mpf, true);
+  } else if (!block.AssignPar(mpf, false) || !block.IsConsistent()) {
+    block.PreassignPar(mpf, true);
+    core::ShowError(tr("Incosistent data of Block configuiration will be replaced by their def"));
+  }
+  bool changed = false;
+  if (member->okno == oOpenVpn) {
+    if (bcEditors().EditOpenVpnBlock)
+      if (std::optional<TStanConfData> edited = bcEditors().EditOpenVpnBlock(block)) {
+        block = *edited;
+        changed = true;
+      }
+  } else if (bcEditors().EditUniBcBlock) {
+    changed = bcEditors().EditUniBcBlock(mpf, block);
+  }
+  if (changed) {
+    block.AddFrame();
+    BcInfo.DataBC[i] = block;
+    BylaZmena = true;
+  } else if (added) {
+    // Nothing was made of the new block: it goes again.
+    BcInfo.DataBC.erase(BcInfo.DataBC.begin() + qsizetype(i));
+    BcInfo.IdxRam.erase(BcInfo.IdxRam.begin() + qsizetype(i));
+    --BcInfo.CelkemBCKonfiguraci;
+    --BcInfo.PocetHotovychBc;
+  }
+  StationImage.CurrentPort = oldPort;
+  return false;
 }
 
 void TfParam::selectSection(TStringGrid1 *grid) {
@@ -983,6 +1057,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 }  // namespace params
 
 namespace params {
+
+void SetBcEditors(TBcEditors editors) { bcEditors() = std::move(editors); }
 
 void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables() = std::move(reload); }
 

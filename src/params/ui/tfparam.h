@@ -6,8 +6,10 @@
 #include <QDialog>
 #include <QHash>
 #include <functional>
+#include <optional>
 
 #include "params/paramwindowfill.h"
+#include "params/stanconfdata.h"
 
 class QComboBox;
 class QGroupBox;
@@ -46,6 +48,9 @@ class TfParam : public QDialog {
   // value changed.
   bool GridVFDblClick(TStringGrid1 *grid);
   bool OpenParamEditor(const TEditPar &par, int fileIdx);
+  // Special rows; for a block configuration its editor opens (the answer
+  // stays False: the grids show no value of it).
+  bool EditSpecialParam(const TEditPar &par, int fileIdx);
 
   // "&Save": into the database record in database mode, else into the
   // station (and its matched record).
@@ -137,6 +142,16 @@ class TfParam : public QDialog {
 // The routing subsystem's reload of the image's routing tables, run before
 // a configuration goes to the station; installed at start-up.
 void SetReloadRoutingTables(std::function<void()> reload);
+
+// The block configuration editors of the extended configuration windows,
+// installed at start-up. EditUniBcBlock edits the block in place and
+// answers whether the user confirmed; EditOpenVpnBlock answers the new
+// block, none after Cancel.
+struct TBcEditors {
+  std::function<bool(int mpfIx, TStanConfData &block)> EditUniBcBlock;
+  std::function<std::optional<TStanConfData>(const TStanConfData &block)> EditOpenVpnBlock;
+};
+void SetBcEditors(TBcEditors editors);
 
 // Reopens the network in the main window and redraws the map, with
 // Station (from 1, 0 none) as the current station. Nothing without it.
