@@ -18,6 +18,7 @@
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/ui/forms.h"
+#include "extconf/ui/tfunibc.h"
 #include "link/base64.h"
 #include "params/bcstorage.h"
 #include "params/ui/tfparam.h"
@@ -326,6 +327,7 @@ std::optional<params::TStanConfData> EditOpenVpnBlock(const params::TStanConfDat
 void InstallBcEditors() {
   params::TBcEditors editors;
   editors.EditOpenVpnBlock = EditOpenVpnBlock;
+  editors.EditUniBcBlock = EditUniBcBlock;
   params::SetBcEditors(editors);
 }
 
