@@ -819,6 +819,13 @@ bool writeBytes(const QString &name, const QByteArray &bytes, QString *error) {
   return false;
 }
 
+// Back to the grid's plain columns, so that a new load starts from them.
+void leaveImport(TStringGrid1 *grid) {
+  if (!grid->ExistImport()) return;
+  grid->setExistImport(true);  // while importing: the plain columns again
+  grid->setExistImport(false);
+}
+
 void showMissing(const QStringList &missing) {
   QStringList basic, ports;
   for (const QString &m : missing) (m.startsWith(u'P') ? ports : basic) << QStringLiteral("(D) ") + m;
@@ -871,7 +878,7 @@ void TfParam::butNacistImportVFClick() {
     return;
   }
   TStringGrid1 *grid = grids_.value(QStringLiteral("GridVF"));
-  grid->setExistImport(false);
+  leaveImport(grid);
   grid->Rows().ASeznamImportHodnot = values;
   grid->setExistImport(true);
   NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
@@ -942,7 +949,7 @@ void TfParam::LoadPortSelectiveImport(int port) {
     core::ShowError(error);
     return;
   }
-  grid->setExistImport(false);
+  leaveImport(grid);
   refillAfterImport(false, port);
   grid->Rows().ASeznamImportHodnot = values;
   grid->setExistImport(true);

@@ -23,8 +23,9 @@ TEST(OpenVpnOnScreen, TextsAreWhole) {
   if (const int ms = qEnvironmentVariableIntValue("QX_HOLD_MS"); ms > 0) QTest::qWait(ms);
   for (QWidget *w : form.findChildren<QWidget *>()) {
     if (!w->isVisible()) continue;
-    if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w))
+    if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)) {
       EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+    }
   }
 }
 
@@ -73,9 +74,11 @@ TEST(UniBcOnScreen, TreeAndEditorAreWhole) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   if (const int ms = qEnvironmentVariableIntValue("QX_HOLD_MS"); ms > 0) QTest::qWait(ms);
-  for (QWidget *w : form.findChildren<QWidget *>())
-    if (w->isVisible() && (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)))
+  for (QWidget *w : form.findChildren<QWidget *>()) {
+    if (w->isVisible() && (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w))) {
       EXPECT_GE(w->width(), w->minimumSizeHint().width()) << w->objectName().toStdString();
+    }
+  }
   for (QTreeWidgetItemIterator it(tree); *it; ++it)
     EXPECT_GE(tree->viewport()->width(), tree->visualItemRect(*it).left() +
                                              QFontMetrics(tree->font()).horizontalAdvance((*it)->text(0)));

@@ -49,11 +49,12 @@ class StationMatch : public kestuntest::LinkedWindowTest {
     network::InstallStationTablesView();
     // Three QX-300B stations of one network.
     net = dir.filePath(S("net.dbr"));
-    ASSERT_TRUE(testnet::WriteNetwork(net, {
-                                               {S("A1"), S("Alpha"), 1001, {{kNa, 1, 0}}, {}, {}, {}, 24},
-                                               {S("B2"), S("Beta"), 1002, {{kNa, 2, 0}}, {}, {}, {}, 24},
-                                               {S("C3"), S("Gamma"), 1003, {{kNa, 3, 0}}, {}, {}, {}, 24},
-                                           }));
+    ASSERT_TRUE(
+        testnet::WriteNetwork(net, {
+                                       {S("A1"), S("Alpha"), 1001, {{kNa, 1, 0}}, {}, {}, {}, 24, {}, 0},
+                                       {S("B2"), S("Beta"), 1002, {{kNa, 2, 0}}, {}, {}, {}, 24, {}, 0},
+                                       {S("C3"), S("Gamma"), 1003, {{kNa, 3, 0}}, {}, {}, {}, 24, {}, 0},
+                                   }));
     core::Settings.AktuDbf = net;
     network::Dbf1.Clear();
     network::Dbf1.ZipFileEn(true);  // an earlier test may have left plain XML
@@ -140,7 +141,9 @@ TEST_F(StationMatch, MatchesWithoutAQuestionWhenSerialAndCurrentStationAgree) {
     EXPECT_EQ(params::DbStoreState().MatchedDbStation, c.matched);
     EXPECT_EQ(shown.info, S(c.info));
     EXPECT_EQ(shown.title, S("Station configuration"));
-    if (c.matched == 0) EXPECT_FALSE(shown.diff);
+    if (c.matched == 0) {
+      EXPECT_FALSE(shown.diff);
+    }
   }
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }

@@ -105,6 +105,13 @@ TEST_F(ParamFiles, SelectiveImportLoadsSelectsAndMovesTheChangedValue) {
   for (int r = 1; r < grid->RowCount(); ++r) grid->Rows().ImportVybran[size_t(r)] = false;
   click("butVybratSelImpVF");
   for (int r = 1; r < grid->RowCount(); ++r) EXPECT_EQ(grid->Rows().ImportVybran[size_t(r)], r == row) << r;
+  // Loading again starts from the plain columns.
+  dialogs_.answerFile(file);
+  click("butNacistImportVF");
+  ASSERT_EQ(grid->ColCount(), 6);
+  EXPECT_TRUE(grid->Cells(2, row).contains(QStringLiteral("440")));
+  EXPECT_EQ(grid->Cells(4, row), QStringLiteral("(433125)"));
+  EXPECT_EQ(grid->Cells(5, row), QStringLiteral("kHz"));
   click("butPresunImportVF");
   EXPECT_EQ(frequency(), QStringLiteral("440000"));
   for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();

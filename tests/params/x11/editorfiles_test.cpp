@@ -31,11 +31,13 @@ void hold() {
 void expectWhole(QWidget &w) {
   for (QWidget *c : w.findChildren<QWidget *>()) {
     if (!c->isVisible()) continue;
-    if (qobject_cast<QLabel *>(c) || qobject_cast<QAbstractButton *>(c))
+    if (qobject_cast<QLabel *>(c) || qobject_cast<QAbstractButton *>(c)) {
       EXPECT_GE(c->width(), c->minimumSizeHint().width()) << c->objectName().toStdString();
-    if (auto *box = qobject_cast<QGroupBox *>(c))
+    }
+    if (auto *box = qobject_cast<QGroupBox *>(c)) {
       EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(box->title()) + 16)
           << box->objectName().toStdString();
+    }
   }
 }
 
