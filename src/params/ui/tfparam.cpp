@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
@@ -46,6 +47,8 @@
 #include "params/paramimport.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
+#include "params/stationclock.h"
+#include "params/stationtime.h"
 #include "params/storeparamvalue.h"
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
@@ -120,7 +123,11 @@ TfParam::TfParam(QWidget *parent)
       StatusBar3_(core::Named<QLabel>(this, u"StatusBar3")),
       gInfo_(core::Named<QGroupBox>(this, u"gInfo")),
       eHlavniNazev_(core::Named<QLineEdit>(gInfo_, u"eHlavniNazev")),
-      ProgressBar1_(core::Named<QProgressBar>(this, u"ProgressBar1")) {
+      ProgressBar1_(core::Named<QProgressBar>(this, u"ProgressBar1")),
+      Timer1_(new QTimer(this)) {
+  LadeniCasuOld_.start();
+  Timer1_->setInterval(100);
+  connect(Timer1_, &QTimer::timeout, this, &TfParam::Timer1Timer);
   setObjectName(QStringLiteral("fParam"));
   setWindowTitle(QStringLiteral("Configuration"));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -329,6 +336,26 @@ void TfParam::NastaveniOvlPrvku(bool jeDbf) {
   if (!jeDbf) CompareWithMatchedRecord();
   core::TranslateForm(this);
   applyPages();
+}
+
+void TfParam::StartStationClock() {
+  FillStationClockFromBlock(FillRecords().ClockParamPos);
+  Timer1_->start();
+}
+
+void TfParam::StopStationClock() { Timer1_->stop(); }
+
+void TfParam::Timer1Timer() {
+  const TFillRecords &rec = FillRecords();
+  if (rec.ClockParamPos == 0) return;
+  // One second per tick at most: a clock held up by a modal window catches up.
+  if (LadeniCasuOld_.elapsed() >= qint64(PocSec_) * 1000) {
+    ++PocSec_;
+    AdvanceStationClock();
+  }
+  if (TStringGrid1 *grid = grids_.value(QStringLiteral("GridVyr"));
+      grid && rec.ClockParamRow > 0 && rec.ClockParamRow < grid->RowCount())
+    grid->setCells(1, rec.ClockParamRow, StationClockDateText() + u' ' + StationClockTimeText());
 }
 
 void TfParam::CompareWithMatchedRecord() {
@@ -1132,7 +1159,9 @@ void OpenParamsFromStation() {
   const bool show = MatchStationWithDb(current);
   form.ShowStationHeader(current);
   form.NastaveniOvlPrvku(false);
+  form.StartStationClock();
   if (show) core::RunForm(form);
+  form.StopStationClock();
   form.SetEcDbf(nullptr);
   if (form.RefreshMapAfterClose) RefreshMainWindowNetwork(DbStoreState().MatchedDbStation);
 }

@@ -4,6 +4,7 @@
 // small dialog and stored into the station image.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -69,6 +71,12 @@ class TfParam : public QDialog {
   void ShowStationHeader(int currentStation);
   // The matched record's comparison decides the differences button.
   void CompareWithMatchedRecord();
+
+  // Station mode: the station clock from the read blocks, then running on
+  // the "&Date/Time" page one second at a time.
+  void StartStationClock();
+  void StopStationClock();
+  void Timer1Timer();
 
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
@@ -131,6 +139,9 @@ class TfParam : public QDialog {
   QGroupBox *gInfo_;
   QLineEdit *eHlavniNazev_;
   QProgressBar *ProgressBar1_;
+  QTimer *Timer1_;
+  QElapsedTimer LadeniCasuOld_;
+  quint32 PocSec_ = 1;
   network::TDBXML *EcDbf_ = nullptr;
   bool jeDbf_ = false;
   network::TDBXML *db_ = nullptr;

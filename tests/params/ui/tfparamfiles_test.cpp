@@ -141,4 +141,29 @@ TEST_F(ParamFiles, BrokenFileIsReportedAndChangesNothing) {
   }
 }
 
+// The "&Date/Time" page runs the clock read with the configuration.
+TEST_F(ParamFiles, StationClockRunsOnTheDateTimePage) {
+  QFile par(dir_.filePath(QStringLiteral("QX300B.PAR")));
+  ASSERT_TRUE(par.open(QIODevice::Append));
+  par.write(
+      "\r\nPARAMETR HODINY;\r\n  TEXT_E=Station clock; POZICE=90; DELKA=7; FORMAT=DATETIME; "
+      "EDIT=DATETIME; OKNO=MAN;\r\nEND\r\n");
+  par.close();
+  params::ParamFiles.clear();
+  params::ParamFileCount = 0;
+  const quint8 clock[] = {0x26, 0x12, 0x31, 0x04, 0x23, 0x59, 0x59};
+  std::copy(std::begin(clock), std::end(clock), BasicConfigBlock.begin() + 89);
+  form = std::make_unique<TfParam>();
+  form->NastaveniOvlPrvku(false);
+  form->FillAllPages(true);
+  ASSERT_EQ(FillRecords().ClockParamPos, 90);
+  form->StartStationClock();
+  TStringGrid1 *grid = form->GridByName(QStringLiteral("GridVyr"));
+  const int row = FillRecords().ClockParamRow;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, row).endsWith(QStringLiteral("00:00:00")); }, 3000))
+      << grid->Cells(1, row).toStdString();
+  EXPECT_TRUE(grid->Cells(1, row).startsWith(QStringLiteral("31.12.")));  // the date stays
+  form->StopStationClock();
+}
+
 }  // namespace
