@@ -357,6 +357,31 @@ TEST_F(ParamImport, XscFromPort2IsTakenIntoPort1WithItsProtocol) {
   EXPECT_EQ(ec.GetPol("P1", "EXTCONF"), QStringLiteral("0102FD"));
 }
 
+TEST_F(ParamImport, XethCarriesOnlyTheEthernetParameters) {
+  const quint8 ip[] = {10, 1, 2, 3};
+  std::copy(std::begin(ip), std::end(ip), ExtendedConfigBlock.begin() + 10);
+  const QString file = path("eth.xeth");
+  QString error;
+  ASSERT_TRUE(ExportEthXml(file, &error)) << error.toStdString();
+  {
+    network::TDBXML db;
+    db.SetTableName(file);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    EXPECT_EQ(db.GetPol("VF", "MODUL"), QStringLiteral("24"));
+    EXPECT_EQ(db.GetPol("EX", "IPADR").trimmed(), QStringLiteral("10.1.2.3"));
+    EXPECT_FALSE(db.PolExist("VF", "KMITOCET"));  // not an Ethernet parameter
+  }
+  ExtendedConfigBlock[10] = 192;
+  setFrequency("440000");
+  QStringList missing;
+  ASSERT_EQ(ImportEthXml(file, &missing, &error), TImportResult::Imported) << error.toStdString();
+  EXPECT_EQ(ExtendedConfigBlock[10], 10);
+  EXPECT_EQ(frequency(), QStringLiteral("440000"));  // the rest of the station stays
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+}
+
 TEST_F(ParamImport, SelectiveLoadListsTheFilesValuesAndKeepsTheImage) {
   setFrequency("440000");
   const QByteArray file = rfFile();
