@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -17,13 +18,31 @@
 #include "controls/ui/tipedit.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
 #include "core/ui/forms.h"
+#include "core/waits.h"
+#include "extconf/bcfile.h"
 #include "extconf/ui/tfunibc.h"
 #include "link/base64.h"
 #include "params/bcstorage.h"
 #include "params/ui/tfparam.h"
 
 namespace extconf {
+
+QString AskBcFile(bool save) {
+  core::FileRequest request;
+  request.mode = save ? core::FileRequest::Save : core::FileRequest::Open;
+  request.folder = core::Settings.Adresare.Param;
+  request.filter = QStringLiteral("*.xml (*.xml)");
+  QString name = core::FileDialog(request);
+  if (name.isEmpty()) return {};
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".xml");
+  if (save && core::FileHasData(name) &&
+      !core::AskYesNo(QStringLiteral("File ") + name + QStringLiteral(" exist, overwrite?")))
+    return {};
+  return name;
+}
 
 namespace {
 // PEM boundaries (RFC 7468): a run of hyphens and BEGIN or END.
@@ -41,7 +60,9 @@ TfOpenVpn::TfOpenVpn(QWidget *parent)
     : QDialog(parent),
       sbOpenVpn_(core::Named<QScrollArea>(this, u"sbOpenVpn")),
       btOk_(core::Named<QPushButton>(this, u"btOk")),
-      btCancel_(core::Named<QPushButton>(this, u"btCancel")) {
+      btCancel_(core::Named<QPushButton>(this, u"btCancel")),
+      butExport_(core::Named<QPushButton>(this, u"butExport")),
+      butImport_(core::Named<QPushButton>(this, u"butImport")) {
   setObjectName(QStringLiteral("fOpenVpn"));
   setWindowTitle(QStringLiteral("OpenVpn configuration"));
   auto *inner = new QWidget;
@@ -151,7 +172,13 @@ TfOpenVpn::TfOpenVpn(QWidget *parent)
   connect(btCancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(chbEnable_, &QCheckBox::clicked, this, &TfOpenVpn::chbEnableClick);
   connect(kcbAuthMode_, &QComboBox::currentIndexChanged, this, &TfOpenVpn::kcbAuthModeChange);
+  butExport_->setText(QStringLiteral("&Export"));
+  butImport_->setText(QStringLiteral("Im&port"));
+  connect(butExport_, &QPushButton::clicked, this, &TfOpenVpn::butExportClick);
+  connect(butImport_, &QPushButton::clicked, this, &TfOpenVpn::butImportClick);
   auto *buttons = new QHBoxLayout;
+  buttons->addWidget(butExport_);
+  buttons->addWidget(butImport_);
   buttons->addStretch(1);
   buttons->addWidget(btOk_);
   buttons->addWidget(btCancel_);
@@ -307,6 +334,30 @@ void TfOpenVpn::LoadKeyFromFile(QPlainTextEdit *memo) {
   memo->setPlainText(PemBlock(core::FromCp1250(f.read(1 << 20))));
 }
 
+void TfOpenVpn::butExportClick() {
+  const QString name = AskBcFile(true);
+  if (name.isEmpty()) return;
+  params::TStanConfData temp;
+  temp.SetBcType(AConfData.BcType());
+  temp.SetBcMainId(AConfData.BcMainId());
+  temp.SetBcSubsId(AConfData.BcSubsId());
+  QString error;
+  if (!temp.PreassignPar(mpfIx_, false) || !FetchParamsFromCtrls(temp) ||
+      !ExportUniBcXml(temp, mpfIx_, name, &error))
+    core::ShowError(error.isEmpty() ? QStringLiteral("ErrBC") : error);
+}
+
+void TfOpenVpn::butImportClick() {
+  const QString name = AskBcFile(false);
+  if (name.isEmpty()) return;
+  QString error;
+  if (!ImportUniBcXml(name, mpfIx_, AConfData, &error)) {
+    core::ShowError(error);
+    return;
+  }
+  FillParamsToCtrls(AConfData);
+}
+
 std::optional<params::TStanConfData> EditOpenVpnBlock(const params::TStanConfData &block) {
   TfOpenVpn form;
   // The values as the block's bytes hold them (a block just given its
@@ -315,6 +366,7 @@ std::optional<params::TStanConfData> EditOpenVpnBlock(const params::TStanConfDat
   if (shown.Framed()) shown.CutOffFrame();
   shown.AssignPar(block.MpfIx(), false);
   form.FillParamsToCtrls(shown);
+  form.SetBlock(shown, block.MpfIx());
   if (core::RunForm(form) != QDialog::Accepted) return std::nullopt;
   params::TStanConfData edited;
   edited.SetBcType(block.BcType());

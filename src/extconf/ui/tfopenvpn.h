@@ -57,9 +57,26 @@ class TfOpenVpn : public QDialog {
       *ipeRemoteIfcIpAddr_;
   QPlainTextEdit *memPresharedSecret_, *memCaCertificate_, *memDhParams_, *memLocalCert_,
       *memLocalPrivateKey_;
-  QPushButton *btOk_, *btCancel_;
+  QPushButton *btOk_, *btCancel_, *butExport_, *butImport_;
+  params::TStanConfData AConfData;  // the block the values come from
+  int mpfIx_ = -1;
+
+ public:
+  void SetBlock(const params::TStanConfData &block, int mpfIx) {
+    AConfData = block;
+    mpfIx_ = mpfIx;
+  }
+  const params::TStanConfData &Block() const { return AConfData; }
+  void butExportClick();
+  void butImportClick();
+
+ private:
   QList<Row> OpenVpnParName;
 };
+
+// The file of a block configuration's values: "*.xml" in the parameter
+// folder; a save asks before it overwrites. Empty when given up.
+QString AskBcFile(bool save);
 
 // The edited block, none after Cancel or when a parameter cannot be written.
 std::optional<params::TStanConfData> EditOpenVpnBlock(const params::TStanConfData &block);

@@ -14,7 +14,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/dialoghost.h"
 #include "core/ui/forms.h"
+#include "extconf/bcfile.h"
+#include "extconf/ui/tfopenvpn.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 
@@ -41,6 +44,8 @@ TfUniBc::TfUniBc(QWidget *parent)
       labDLMS_(nullptr),
       butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
       butZrusit_(core::Named<QPushButton>(this, u"butZrusit")),
+      butExport_(core::Named<QPushButton>(this, u"butExport")),
+      butImport_(core::Named<QPushButton>(this, u"butImport")),
       popmenu_(new QMenu(this)) {
   setObjectName(QStringLiteral("fUniBc"));
   setWindowTitle(QStringLiteral("Configuration"));
@@ -89,7 +94,13 @@ TfUniBc::TfUniBc(QWidget *parent)
   auto *body = new QHBoxLayout;
   body->addWidget(Tree_, 3);
   body->addWidget(PageControl1_, 2);
+  butExport_->setText(QStringLiteral("&Export"));
+  butImport_->setText(QStringLiteral("Im&port"));
+  connect(butExport_, &QPushButton::clicked, this, &TfUniBc::butExportClick);
+  connect(butImport_, &QPushButton::clicked, this, &TfUniBc::butImportClick);
   auto *buttons = new QHBoxLayout;
+  buttons->addWidget(butExport_);
+  buttons->addWidget(butImport_);
   buttons->addStretch(1);
   buttons->addWidget(butZavrit_);
   buttons->addWidget(butZrusit_);
@@ -310,6 +321,33 @@ void TfUniBc::AkceMenu(int action, QTreeWidgetItem *node) {
   ShowNodeEditor();
 }
 
+void TfUniBc::butExportClick() {
+  StoreEditorValue(Tree_->currentItem());
+  const QString name = AskBcFile(true);
+  if (name.isEmpty()) return;
+  params::TStanConfData temp;
+  temp.SetBcType(block_.BcType());
+  temp.SetBcMainId(block_.BcMainId());
+  temp.SetBcSubsId(block_.BcSubsId());
+  QString error;
+  list_.WriteBack(temp, mpfIx_);
+  if (!ExportUniBcXml(temp, mpfIx_, name, &error)) core::ShowError(error);
+}
+
+void TfUniBc::butImportClick() {
+  const QString name = AskBcFile(false);
+  if (name.isEmpty()) return;
+  QString error;
+  if (!ImportUniBcXml(name, mpfIx_, block_, &error)) {
+    core::ShowError(error);
+    return;
+  }
+  imported_ = true;
+  list_.LoadBcParams(block_, mpfIx_);
+  BuildTree();
+  ShowNodeEditor();
+}
+
 bool EditUniBcBlock(int mpfIx, params::TStanConfData &block) {
   TfUniBc form;
   // The values as the block's bytes hold them.
@@ -317,7 +355,10 @@ bool EditUniBcBlock(int mpfIx, params::TStanConfData &block) {
   if (shown.Framed()) shown.CutOffFrame();
   shown.AssignPar(mpfIx, false);
   form.Prepare(shown, mpfIx);
-  if (core::RunForm(form) != QDialog::Accepted) return false;
+  const bool ok = core::RunForm(form) == QDialog::Accepted;
+  // An import stands even after Cancel.
+  if (form.Imported()) block = form.ConfBlock();
+  if (!ok) return form.Imported();
   form.List().WriteBack(block, mpfIx);
   return true;
 }

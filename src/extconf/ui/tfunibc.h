@@ -45,13 +45,23 @@ class TfUniBc : public QDialog {
   QStackedWidget *PageControl1_;
   QLabel *Label1_, *labHex_, *LabCharStr_, *labDLMS_;
   QLineEdit *NumEdit1_, *EditCharStr_, *EditDLMS_;
-  QPushButton *butZavrit_, *butZrusit_;
+  QPushButton *butZavrit_, *butZrusit_, *butExport_, *butImport_;
+
+ public:
+  void butExportClick();
+  void butImportClick();
+  // The block as the editor ends it: an import replaces the given one.
+  const params::TStanConfData &ConfBlock() const { return block_; }
+  bool Imported() const { return imported_; }
+
+ private:
   QMenu *popmenu_;
   params::TStanConfData block_;
   int mpfIx_ = 0;
   TUniBcList list_;
   QTreeWidgetItem *previous_ = nullptr;
   bool hex_ = false;
+  bool imported_ = false;
 };
 
 // Edits the block in place; True when the user confirmed.

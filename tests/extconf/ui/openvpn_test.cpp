@@ -152,6 +152,27 @@ TEST_F(OpenVpn, OutOfRangeValuesShowTheFirstChoiceAndCancelGivesNothing) {
   EXPECT_FALSE(extconf::EditOpenVpnBlock(block).has_value());
 }
 
+TEST_F(OpenVpn, ExportedValuesComeBackThroughImport) {
+  const QString name = dir.filePath(S("vpn.xml"));
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    auto *port = f->findChild<QLineEdit *>(S("keUdpPort"));
+    port->selectAll();
+    QTest::keyClicks(port, S("1300"));
+    dialogs.answerFile(name);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butExport")), Qt::LeftButton);
+    port->selectAll();
+    QTest::keyClicks(port, S("1400"));
+    dialogs.answerFile(name);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+    EXPECT_EQ(port->text(), S("1300"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_EQ(value(*edited, "OpenVpnUdpTcpPort"), S("1300"));
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
 TEST(OpenVpnPem, OnlyTheFirstBlockWithItsBoundaries) {
   EXPECT_EQ(TfOpenVpn::PemBlock(S("x\n-----BEGIN A-----\nAAA\n-----END A-----\n-----BEGIN B-----\nB\n")),
             S("-----BEGIN A-----\nAAA\n-----END A-----"));

@@ -10,8 +10,10 @@
 #include <QTreeWidget>
 
 #include "core/fcfg.h"
+#include "extconf/bcfile.h"
 #include "extconf/ui/tfunibc.h"
 #include "extconf/unibclist.h"
+#include "network/tdbxml.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 #include "support/modalanswer.h"
@@ -95,6 +97,40 @@ TEST_F(UniBc, InstancesAreAddedErasedAndRenumberedThenWrittenBack) {
   back.LoadBcParams(parsed, file);
   EXPECT_EQ(back.JmenoBc, list.JmenoBc);
   EXPECT_EQ(back.HodnotaBc, list.HodnotaBc);
+}
+
+TEST_F(UniBc, BlockFileCarriesThePortsValuesIntoAnotherPort) {
+  TUniBcList list = threeRoutes();
+  ASSERT_TRUE(list.WriteBack(block, file));
+  block.SetBcSubsId(2);
+  const QString name = dir.filePath(S("routes.xml"));
+  QString error;
+  ASSERT_TRUE(extconf::ExportUniBcXml(block, file, name, &error)) << error.toStdString();
+  {
+    network::TDBXML db;
+    db.SetTableName(name);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    EXPECT_EQ(db.GetPol("P1", "METRIKA_M1_S3"), S("3"));
+  }
+  TStanConfData other;
+  other.SetBcType(7);
+  other.SetBcMainId(1);
+  other.SetBcSubsId(1);
+  ASSERT_TRUE(other.PreassignPar(file, true));
+  ASSERT_TRUE(extconf::ImportUniBcXml(name, file, other, &error)) << error.toStdString();
+  EXPECT_EQ(other.BcSubsId(), 1);
+  TUniBcList back;
+  back.LoadBcParams(other, file);
+  EXPECT_EQ(back.JmenoBc, list.JmenoBc);
+  EXPECT_EQ(back.HodnotaBc, list.HodnotaBc);
+
+  const QByteArray before = other.Bytes();
+  EXPECT_FALSE(extconf::ImportUniBcXml(dir.filePath(S("absent.xml")), file, other, &error));
+  EXPECT_EQ(error, S("File not exists."));
+  EXPECT_EQ(other.Bytes(), before);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
 TEST(UniBcItems, ErasingAnItemRenumbersTheRest) {
