@@ -25,6 +25,7 @@
 #include "diag/neighbourtable.h"
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
+#include "extconf/ui/tfopenvpn.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "link/packetnames.h"
@@ -167,6 +168,7 @@ int main(int argc, char **argv) {
   params::InstallModuleDifferencesDialog();
   params::InstallWriteWaits();
   extconf::InstallExtConfigView();
+  extconf::InstallBcEditors();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();

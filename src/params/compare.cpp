@@ -8,8 +8,10 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/waits.h"
+#include "network/networkmodel.h"
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
 #include "params/dbstore.h"
@@ -539,6 +541,63 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
     answer = true;
   }
   return answer;
+}
+
+QList<quint16> ImageIasOfNa(quint16 na) {
+  QList<quint16> ias;
+  for (int i = 1; i <= MaxAddrEntries; ++i)
+    if (StationImage.AddrNa[size_t(i)] == na && na != 0 && na != 0x8200 && na != 0xFFFF)
+      ias << StationImage.AddrIa[size_t(i)];
+  return ias;
+}
+
+void FindDbRecordByAddresses(int rec, bool &found, int &pos) {
+  const QList<quint16> own = ImageIasOfNa(network::Net().ActiveNa);
+  const auto shares = [&own](int n) {
+    for (quint16 ia : network::Stations().Station(n).Ias)
+      if (own.contains(ia)) return true;
+    return false;
+  };
+  found = false;
+  pos = 0;
+  if (own.isEmpty()) return;
+  const int count = network::Net().DbStationCount;
+  if (rec >= 1 && rec <= count && shares(rec)) {
+    found = true;
+    pos = rec;
+    return;
+  }
+  for (int n = 1; n <= count; ++n)
+    if (shares(n)) {
+      pos = n;
+      return;
+    }
+}
+
+TDbMatch DecideDbMatch(int currentStation, bool uni) {
+  TDbMatch m;
+  const int count = network::Net().DbStationCount;
+  int s = core::FindStationBySn(qint32(GetImageSerialNumber()));
+  if (s > count) s = 0;
+  bool found = false;
+  int k = 0;
+  if (s == 0) {
+    FindDbRecordByAddresses(1, found, k);
+    if (k > 0) m.Count = 1, m.Rec1 = k;
+  } else if (uni) {
+    FindDbRecordByAddresses(s, found, k);
+    if (k == s)
+      m.Matched = s;
+    else if (k > 0)
+      m.Count = 2, m.Rec1 = k, m.Rec2 = s;
+    else
+      m.Count = 1, m.Rec1 = s;
+  } else if (currentStation == s || currentStation > count) {
+    m.Matched = s;  // a temporary station beyond the records takes its serial number's record
+  } else {
+    m.Count = 2, m.Rec1 = currentStation, m.Rec2 = s;
+  }
+  return m;
 }
 
 void UseDbfValues() {

@@ -3,6 +3,7 @@
 // database, parameter by parameter, and the report "Rozdily.txt" with one
 // line per difference (what, station value, database value, tab-separated).
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -57,6 +58,24 @@ bool CompareAndReport(network::TDBXML &db, network::TDBXML *extConf);
 // Record Rec (from 1) of Db against the station image, which it leaves as
 // it was; the record's data end in the database copies.
 bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf);
+
+// --- matching the station read with its record
+// The image's IAs whose NA is Na, in address-table order.
+QList<quint16> ImageIasOfNa(quint16 na);
+// Found when record Rec shares an IA (in the active NA) with the station
+// image; otherwise Pos is the first record 1..DbStationCount that shares
+// one (0 when none does).
+void FindDbRecordByAddresses(int rec, bool &found, int &pos);
+// What the serial number and the addresses say about the station's record:
+// a match, no match, or one or two candidate records to ask the user about.
+struct TDbMatch {
+  int Matched = 0;  // the record, when no question is needed
+  int Count = 0;    // candidates to offer (0: no question)
+  int Rec1 = 0, Rec2 = 0;
+};
+// CurrentStation is the main window's current station; Uni the serial
+// number path addressing. Expects a network with stations.
+TDbMatch DecideDbMatch(int currentStation, bool uni);
 
 // The database copies into the station side (the serial number, bytes
 // 9-11, stays the station's); the editor then refills its pages.

@@ -253,6 +253,10 @@ bool TDbPage::SaveRecordFieldsToDb(network::TDBXML &db) {
 
 TDbPage *TfParam::DbPage() const { return dbPage_; }
 
+void TfParam::SetEcDbf(network::TDBXML *db) { dbPage_->EcDbf = db ? db : &dbPage_->OwnEcDbf; }
+
+network::TDBXML *TfParam::ecDbf() const { return dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr; }
+
 void TfParam::ShowEditStationTitle() { setWindowTitle(core::TranslateText(QStringLiteral("Edit station"))); }
 
 void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {

@@ -1,20 +1,29 @@
 #include "params/ui/tfparam.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/fileutils.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -23,7 +32,11 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
 #include "params/addrtable.h"
+#include "params/bcstorage.h"
 #include "params/compare.h"
 #include "params/configread.h"
 #include "params/configwrite.h"
@@ -31,8 +44,11 @@
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"
+#include "params/paramimport.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
+#include "params/stationclock.h"
+#include "params/stationtime.h"
 #include "params/storeparamvalue.h"
 #include "params/ui/dbpage.h"
 #include "params/ui/tfedip.h"
@@ -40,6 +56,7 @@
 #include "params/ui/tfeditrad.h"
 #include "params/ui/tfedmac.h"
 #include "params/ui/tfmaskedit.h"
+#include "params/ui/tfnesradr.h"
 #include "params/ui/tfprepbut.h"
 #include "params/ui/tfradbut.h"
 #include "params/ui/tftablist.h"
@@ -72,6 +89,16 @@ QIcon markIcon(bool tick) {
   return QIcon(pixmap);
 }
 
+TBcEditors &bcEditors() {
+  static TBcEditors editors;
+  return editors;
+}
+
+std::function<void()> &reloadRoutingTables() {
+  static std::function<void()> reload;
+  return reload;
+}
+
 // The window of a grid: basic 0, factory 1, CIO 2, Ethernet 3; -1 others.
 int windowOfGrid(const QString &name) {
   if (name == u"GridVF") return 0;
@@ -94,7 +121,14 @@ TfParam::TfParam(QWidget *parent)
       butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
       StatusBar1_(core::Named<QLabel>(this, u"StatusBar1")),
       StatusBar2_(core::Named<QLabel>(this, u"StatusBar2")),
-      StatusBar3_(core::Named<QLabel>(this, u"StatusBar3")) {
+      StatusBar3_(core::Named<QLabel>(this, u"StatusBar3")),
+      gInfo_(core::Named<QGroupBox>(this, u"gInfo")),
+      eHlavniNazev_(core::Named<QLineEdit>(gInfo_, u"eHlavniNazev")),
+      ProgressBar1_(core::Named<QProgressBar>(this, u"ProgressBar1")),
+      Timer1_(new QTimer(this)) {
+  LadeniCasuOld_.start();
+  Timer1_->setInterval(100);
+  connect(Timer1_, &QTimer::timeout, this, &TfParam::Timer1Timer);
   setObjectName(QStringLiteral("fParam"));
   setWindowTitle(QStringLiteral("Configuration"));
   setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -176,6 +210,19 @@ TfParam::TfParam(QWidget *parent)
   connect(NazevVF_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
   connect(PanelyEthPorty_, &QTabWidget::currentChanged, this, &TfParam::NazevVFChange);
 
+  gInfo_->setVisible(false);  // until an opening fills it
+  eHlavniNazev_->setReadOnly(true);
+  eHlavniNazev_->setMinimumWidth(260);
+  {
+    auto *info = new QHBoxLayout(gInfo_);
+    info->setContentsMargins(4, 2, 4, 2);
+    info->addWidget(eHlavniNazev_, 1);
+  }
+  ProgressBar1_->setRange(0, 100);
+  ProgressBar1_->setValue(0);
+  ProgressBar1_->setTextVisible(false);
+  ProgressBar1_->setMaximumHeight(StatusBar1_->sizeHint().height());
+
   auto *top = new QHBoxLayout;
   auto *levelLabel = core::Named<QLabel>(this, u"lVyberPar");
   levelLabel->setText(QStringLiteral("Parameter level:"));
@@ -193,10 +240,13 @@ TfParam::TfParam(QWidget *parent)
     panel->setFrameShadow(QFrame::Sunken);
     status->addWidget(panel, panel == StatusBar3_ ? 2 : 1);
   }
+  status->addWidget(ProgressBar1_, 1);
   auto *layout = new QVBoxLayout(this);
+  layout->addWidget(gInfo_);
   layout->addLayout(top);
   layout->addWidget(NazevVF_, 1);
   layout->addLayout(status);
+  addFileButtons();
   resize(940, 600);
   setMinimumSize(560, 400);
   applyPages();
@@ -280,13 +330,46 @@ void TfParam::NastaveniOvlPrvku(bool jeDbf) {
   if (jeDbf) pages_.Visible[QStringLiteral("tlacVyr")] = false;
   butAdrRozdil_->setText(jeDbf ? QStringLiteral("Searc&h") : QStringLiteral("Di&ff."));
   tlDoDBF_->setEnabled(true);
-  if (!jeDbf) {
-    const quint16 matched = DbStoreState().MatchedDbStation;
-    NastavTlacRozdilu(matched != 0 && matched <= network::Dbf1.Count() &&
-                      CompareWithDbRecord(network::Dbf1, matched, nullptr));
-  }
+  if (!jeDbf) CompareWithMatchedRecord();
   core::TranslateForm(this);
   applyPages();
+}
+
+void TfParam::StartStationClock() {
+  FillStationClockFromBlock(FillRecords().ClockParamPos);
+  Timer1_->start();
+}
+
+void TfParam::StopStationClock() { Timer1_->stop(); }
+
+void TfParam::Timer1Timer() {
+  const TFillRecords &rec = FillRecords();
+  if (rec.ClockParamPos == 0) return;
+  // One second per tick at most: a clock held up by a modal window catches up.
+  if (LadeniCasuOld_.elapsed() >= qint64(PocSec_) * 1000) {
+    ++PocSec_;
+    AdvanceStationClock();
+  }
+  if (TStringGrid1 *grid = grids_.value(QStringLiteral("GridVyr"));
+      grid && rec.ClockParamRow > 0 && rec.ClockParamRow < grid->RowCount())
+    grid->setCells(1, rec.ClockParamRow, StationClockDateText() + u' ' + StationClockTimeText());
+}
+
+void TfParam::CompareWithMatchedRecord() {
+  const quint16 matched = DbStoreState().MatchedDbStation;
+  NastavTlacRozdilu(matched != 0 && matched <= network::Dbf1.Count() &&
+                    CompareWithDbRecord(network::Dbf1, matched, ecDbf()));
+}
+
+void TfParam::ShowStationHeader(int currentStation) {
+  setWindowTitle(tr("Station configuration"));
+  eHlavniNazev_->setText(u' ' + core::GetStationName(currentStation).trimmed() + QStringLiteral(" (") +
+                         core::GetStationShortcut(currentStation).trimmed() + u')');
+  const quint16 matched = DbStoreState().MatchedDbStation;
+  gInfo_->setTitle(tr("Index/total") + u' ' +
+                   (matched > 0 ? QString::number(currentStation) : QStringLiteral("---")) + u'/' +
+                   QString::number(network::Net().DbStationCount));
+  gInfo_->setVisible(true);
 }
 
 void TfParam::NastavTlacRozdilu(bool rozdil) {
@@ -325,33 +408,70 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
     network::TDBXML &db = db_ ? *db_ : network::Dbf1;
     if (db.Count() == 0) return true;
     EncodeAddrTable();
+    tlDoDBF_->setEnabled(false);
     BylaZmena = true;
+    SetProgress(50);
     QString error;
     if (!SaveEditorToDb(db, true, &error)) {
+      SetProgress(0);
       core::ShowError(error);
+      tlDoDBF_->setEnabled(true);
       result = WriteFailed;
       return false;
     }
     takeAsRead();
+    SetProgress(100);
     core::ShowTimedMessage(tr("Configuration is saved to file."), 1000);
+    SetProgress(0);
+    TakeOverNetworkAddress();
+    RefreshMapAfterClose = true;  // the network file was rewritten
+    tlDoDBF_->setEnabled(true);
+    ZmenaSmerTab = false;
     return true;
   }
+  // The routing tables as edited go with the configuration.
+  if (reloadRoutingTables()) reloadRoutingTables()();
+  tlDoDBF_->setEnabled(false);
+  const auto done = [this](bool ok) {
+    tlDoDBF_->setEnabled(true);
+    return ok;
+  };
   QWidget *page = NazevVF_->currentWidget();
   if (page && page->objectName() == u"tlacVyr") {
     if (!WriteFactoryWindow()) {
       result = WriteFailed;
-      return false;
+      return done(false);
     }
     takeAsRead();
-    return true;
+    return done(true);
   }
   quint16 code = 0;
-  result = WriteConfigToStation(stationNo, true, true, code, false,
-                                dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr);
-  if (result != WriteOk) return false;
-  if (stationNo > 0) NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, stationNo, nullptr));
+  result = WriteConfigToStation(stationNo, true, true, code, false, ecDbf());
+  if (result != WriteOk) return done(false);
+  if (stationNo > 0) NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, stationNo, ecDbf()));
   takeAsRead();
-  return true;
+  TakeOverNetworkAddress();
+  // The record of the station was rewritten: the main window reloads the
+  // network once the editor closes.
+  if (stationNo > 0) RefreshMapAfterClose = true;
+  return done(true);
+}
+
+void TfParam::SetProgress(int percent) {
+  ProgressBar1_->setValue(percent);
+  ProgressBar1_->repaint();
+}
+
+void TfParam::TakeOverNetworkAddress() {
+  // The first row of the address page holds the station's own network.
+  const quint16 na = StationImage.AddrNa[1];
+  if (na == 0 || na == 0x8200 || na == 0xFFFF || na == network::Net().ActiveNa) return;
+  network::Net().ActiveNa = na;
+  pages_.ActiveNa = na;
+  StatusBar1_->setText(QStringLiteral("NA %1H").arg(na, 4, 16, QLatin1Char('0')).toUpper());
+  FillAddressPage(pages_);
+  applyPages();
+  RefreshMapAfterClose = RefreshMapAfterClose || network::Net().DbStationCount > 0;
 }
 
 void TfParam::butAdrRozdilClick() {
@@ -421,9 +541,77 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
       return EditStationTime(par);
     case eMac:
       return EditMacParam(par);
+    case eSpec:
+      return EditSpecialParam(par, fileIdx);
     default:
       return false;
   }
+}
+
+bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
+  if (par.Funkce != 4 || !par.IsBlockConfig()) return false;
+  // The block's editor follows the window of its first member.
+  const TSeznamParametru *file = ParamFile(fileIdx);
+  if (!file) return false;
+  const TEditPar *member = nullptr;
+  for (const TEditPar &p : file->Par)
+    if (p.BcType == par.BcType && p.Funkce == 0) {
+      member = &p;
+      break;
+    }
+  if (!member || (member->okno != oOpenVpn && member->okno != oUni)) return false;
+  const int port = shownPort();
+  QWidget *page = NazevVF_->currentWidget();
+  const int s = page && page->objectName().startsWith(u"tlacCom") ? port : 0;
+  const quint8 oldPort = StationImage.CurrentPort;
+  StationImage.CurrentPort = quint8(port);
+  size_t i = 0;
+  while (i < BcInfo.DataBC.size() &&
+         !(BcInfo.DataBC[i].BcType() == par.BcType && (BcInfo.DataBC[i].BcSubsId() & 0xFF) == s))
+    ++i;
+  const bool added = i == BcInfo.DataBC.size();
+  if (added) {
+    AddBcBlock(BcInfo);
+    i = BcInfo.DataBC.size() - 1;
+    BcInfo.IdxRam[i] = fileIdx;
+    BcInfo.DataBC[i].SetBcType(par.BcType);
+    BcInfo.DataBC[i].SetBcMainId(par.BcMainId);
+    BcInfo.DataBC[i].SetBcSubsId(quint16(s));
+    ++BcInfo.CelkemBCKonfiguraci;
+    ++BcInfo.PocetHotovychBc;
+  }
+  const int mpf = BcInfo.IdxRam[i];
+  TStanConfData block = BcInfo.DataBC[i];
+  if (block.Framed()) block.CutOffFrame();
+  if (added || block.Count() == 0) {
+    block.PreassignPar(mpf, true);
+  } else if (!block.AssignPar(mpf, false) || !block.IsConsistent()) {
+    block.PreassignPar(mpf, true);
+    core::ShowError(tr("Incosistent data of Block configuiration will be replaced by their def"));
+  }
+  bool changed = false;
+  if (member->okno == oOpenVpn) {
+    if (bcEditors().EditOpenVpnBlock)
+      if (std::optional<TStanConfData> edited = bcEditors().EditOpenVpnBlock(block)) {
+        block = *edited;
+        changed = true;
+      }
+  } else if (bcEditors().EditUniBcBlock) {
+    changed = bcEditors().EditUniBcBlock(mpf, block);
+  }
+  if (changed) {
+    block.AddFrame();
+    BcInfo.DataBC[i] = block;
+    BylaZmena = true;
+  } else if (added) {
+    // Nothing was made of the new block: it goes again.
+    BcInfo.DataBC.erase(BcInfo.DataBC.begin() + qsizetype(i));
+    BcInfo.IdxRam.erase(BcInfo.IdxRam.begin() + qsizetype(i));
+    --BcInfo.CelkemBCKonfiguraci;
+    --BcInfo.PocetHotovychBc;
+  }
+  StationImage.CurrentPort = oldPort;
+  return false;
 }
 
 void TfParam::selectSection(TStringGrid1 *grid) {
@@ -548,6 +736,317 @@ void TfParam::refillForGrid(TStringGrid1 *grid) {
   applyPages();
 }
 
+void TfParam::addFileButtons() {
+  // A row of groups under a page's grid; each button named and captioned.
+  struct Button {
+    QByteArray name;
+    const char *caption;
+    std::function<void()> click;
+  };
+  struct Group {
+    const char *title;
+    QList<Button> buttons;
+  };
+  const auto add = [this](const QString &sheet, const QList<Group> &groups) {
+    QWidget *page = sheets_.value(sheet);
+    auto *pageLayout = page ? qobject_cast<QVBoxLayout *>(page->layout()) : nullptr;
+    if (!pageLayout) return;
+    auto *row = new QHBoxLayout;
+    for (const Group &g : groups) {
+      auto *box = new QGroupBox(QString::fromLatin1(g.title), page);
+      auto *boxLayout = new QHBoxLayout(box);
+      boxLayout->setContentsMargins(4, 2, 4, 2);
+      for (const Button &b : g.buttons) {
+        auto *button = core::Named<QPushButton>(box, QString::fromLatin1(b.name));
+        button->setText(QString::fromLatin1(b.caption));
+        connect(button, &QPushButton::clicked, this, b.click);
+        boxLayout->addWidget(button);
+      }
+      row->addWidget(box);
+    }
+    row->addStretch(1);
+    pageLayout->addLayout(row);
+  };
+  const auto move = [this] { butPresunImportClick(); };
+  const auto select = [this] { butVybratSelImpClick(); };
+  add(QStringLiteral("tlacVF"), {{"All",
+                                  {{"butExportVF", "&Export", [this] { butExportVFClick(); }},
+                                   {"butImportVF", "Im&port", [this] { butImportVFClick(); }}}},
+                                 {"Selective import",
+                                  {{"butNacistImportVF", "Load", [this] { butNacistImportVFClick(); }},
+                                   {"butVybratSelImpVF", "Select", select},
+                                   {"butPresunImportVF", "Move", move}}}});
+  for (int n = 1; n <= 6; ++n) {
+    const QByteArray k = QByteArray::number(n);
+    add(QStringLiteral("tlacCom%1").arg(n),
+        {{"All",
+          {{"butExportCom" + k, "&Export", [this, n] { ExportPortConfig(n); }},
+           {"butImportCom" + k, "Im&port", [this, n] { ImportPortConfig(n); }}}},
+         {"Selective import",
+          {{"butNactiSelImportCom" + k, "Load", [this, n] { LoadPortSelectiveImport(n); }},
+           {"butVybratSelImpCom" + k, "Select", select},
+           {"butPresunImportCom" + k, "Move", move}}}});
+  }
+  add(QStringLiteral("tlacCio"),
+      {{"All",
+        {{"butExportCio", "&Export", [this] { butExportCioClick(); }},
+         {"butImportCio", "Im&port", [this] { butImportCioClick(); }}}},
+       {"Selective import", {{"Button19", "Load", [this] { butNacistImportVFClick(); }}}}});
+  // The Ethernet page: its common parameters, and the port of the shown sub-page.
+  QWidget *eth = sheets_.value(QStringLiteral("tETH"));
+  if (eth && eth->layout()) {
+    auto *row = new QHBoxLayout;
+    const auto group = [&](const char *title, const QList<Button> &buttons) {
+      auto *box = new QGroupBox(QString::fromLatin1(title), eth);
+      auto *boxLayout = new QHBoxLayout(box);
+      boxLayout->setContentsMargins(4, 2, 4, 2);
+      for (const Button &b : buttons) {
+        auto *button = core::Named<QPushButton>(box, QString::fromLatin1(b.name));
+        button->setText(QString::fromLatin1(b.caption));
+        connect(button, &QPushButton::clicked, this, b.click);
+        boxLayout->addWidget(button);
+      }
+      row->addWidget(box);
+    };
+    group("Eths - all", {{"Button25", "&Export", [this] { Button25Click(); }},
+                         {"Button26", "Im&port", [this] { Button26Click(); }}});
+    group("Protocols - all", {{"butExportEthPort", "E&xport", [this] { ExportPortConfig(shownPort()); }},
+                              {"butImportEthPort", "Impor&t", [this] { ImportPortConfig(shownPort()); }}});
+    group("Selective import", {{"Button27", "Load", [this] { LoadPortSelectiveImport(shownPort()); }},
+                               {"butVybratSelImpEth", "Select", select},
+                               {"butPresunImportEth", "Move", move}});
+    row->addStretch(1);
+    qobject_cast<QVBoxLayout *>(eth->layout())->addLayout(row);
+  }
+}
+
+QString TfParam::askFile(bool save, const QString &filter, const QString &defaultSuffix) {
+  core::FileRequest request;
+  request.mode = save ? core::FileRequest::Save : core::FileRequest::Open;
+  request.caption = save ? tr("Export") : tr("Import");
+  request.folder = core::Settings.Adresare.Param;
+  request.filter = filter;
+  QString name = core::FileDialog(request);
+  if (name.isEmpty()) return {};
+  if (QFileInfo(name).suffix().isEmpty()) name += defaultSuffix;
+  if (save && core::FileHasData(name) && !core::AskYesNo(tr("File ") + name + tr(" exist, overwrite?")))
+    return {};
+  return name;
+}
+
+namespace {
+
+bool writeBytes(const QString &name, const QByteArray &bytes, QString *error) {
+  QSaveFile f(name);
+  if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
+  if (error) *error = tr("File ") + name + tr(" cannot be written: ") + f.errorString();
+  return false;
+}
+
+// Back to the grid's plain columns, so that a new load starts from them.
+void leaveImport(TStringGrid1 *grid) {
+  if (!grid->ExistImport()) return;
+  grid->setExistImport(true);  // while importing: the plain columns again
+  grid->setExistImport(false);
+}
+
+void showMissing(const QStringList &missing) {
+  QStringList basic, ports;
+  for (const QString &m : missing) (m.startsWith(u'P') ? ports : basic) << QStringLiteral("(D) ") + m;
+  ShowMissingParams(basic, ports);
+}
+
+}  // namespace
+
+void TfParam::butExportVFClick() {
+  const QString name = askFile(true, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  // The extension decides the form, exactly as typed.
+  const bool ok = name.endsWith(u".rf") ? BuildRfFile(bytes, &error) && writeBytes(name, bytes, &error)
+                                        : ExportVfExXml(name, &error);
+  if (!ok) core::ShowError(error);
+}
+
+void TfParam::butImportVFClick() {
+  const QString name = askFile(false, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
+  if (name.isEmpty()) return;
+  QString error;
+  QStringList missing;
+  TImportResult r = TImportResult::Bad;
+  if (name.endsWith(u".xrf")) {
+    r = ImportVfExXml(name, &missing, &error);
+  } else {
+    QByteArray bytes;
+    if (ReadImportFile(name, 1, 510, bytes, &error)) r = ImportRfBytes(bytes, TRfKind::Basic, &error);
+  }
+  if (r != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  BylaZmena = true;
+  refillAfterImport(true, 0);
+  showMissing(missing);
+}
+
+void TfParam::butNacistImportVFClick() {
+  const QString name = askFile(false, QStringLiteral("*.rf (*.rf)"), QStringLiteral(".rf"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  QStringList values;
+  if (!ReadImportFile(name, 1, 510, bytes, &error) ||
+      LoadBasicSelective(bytes, values, &error) != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  TStringGrid1 *grid = grids_.value(QStringLiteral("GridVF"));
+  leaveImport(grid);
+  grid->Rows().ASeznamImportHodnot = values;
+  grid->setExistImport(true);
+  NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
+  applyPages();
+}
+
+void TfParam::butVybratSelImpClick() {
+  if (TStringGrid1 *grid = currentGrid(); grid && grid->ExistImport()) grid->VyberSelImportVse();
+}
+
+int TfParam::shownPort() const {
+  QWidget *page = NazevVF_->currentWidget();
+  const QString name = page ? page->objectName() : QString();
+  if (name.startsWith(u"tlacCom")) return name.mid(7).toInt();
+  if (name == u"tETH") {
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    return com + PanelyEthPorty_->currentIndex() + 1;
+  }
+  return 0;
+}
+
+void TfParam::ExportPortConfig(int port) {
+  const QString name = askFile(true, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  const bool ok = name.endsWith(u".xsc")
+                      ? ExportPortXml(port, name, ecDbf(), &error)
+                      : BuildSccFile(port, bytes, &error) && writeBytes(name, bytes, &error);
+  if (!ok) core::ShowError(error);
+}
+
+void TfParam::ImportPortConfig(int port) {
+  const QString name = askFile(false, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
+  if (name.isEmpty()) return;
+  QString error;
+  QStringList missing;
+  TImportResult r = TImportResult::Bad;
+  if (name.endsWith(u".xsc")) {
+    r = ImportPortXml(port, name, ecDbf(), &missing, &error);
+  } else {
+    QByteArray bytes;
+    if (ReadImportFile(name, 10, 309, bytes, &error)) r = ImportSccBytes(port, bytes, &error);
+  }
+  if (r != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  BylaZmena = true;
+  refillAfterImport(false, port);
+  showMissing(missing);
+}
+
+void TfParam::LoadPortSelectiveImport(int port) {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  TStringGrid1 *grid = grids_.value(port > com ? QStringLiteral("GridEth%1").arg(port - com)
+                                               : QStringLiteral("GridCom%1").arg(port));
+  if (!grid || port < 1) return;
+  const QString name = askFile(false, QStringLiteral("*.scc (*.scc)"), QStringLiteral(".scc"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  QStringList values;
+  if (!ReadImportFile(name, 10, 309, bytes, &error) ||
+      LoadPortSelective(port, bytes, values, &error) != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  leaveImport(grid);
+  refillAfterImport(false, port);
+  grid->Rows().ASeznamImportHodnot = values;
+  grid->setExistImport(true);
+  applyPages();
+}
+
+void TfParam::butExportCioClick() {
+  const QString name = askFile(true, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  if (!BuildRfFile(bytes, &error) || !writeBytes(name, bytes, &error)) core::ShowError(error);
+}
+
+void TfParam::butImportCioClick() {
+  const QString name = askFile(false, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
+  if (name.isEmpty()) return;
+  QString error;
+  QByteArray bytes;
+  if (!ReadImportFile(name, 1, 510, bytes, &error) ||
+      ImportRfBytes(bytes, TRfKind::Cio, &error) != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  BylaZmena = true;
+  FillParamGrid(pages_, 2, false);
+  applyPages();
+}
+
+void TfParam::Button25Click() {
+  const QString name = askFile(true, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
+  if (name.isEmpty()) return;
+  if (!name.endsWith(u".xeth")) {
+    core::ShowError(tr("Only a file named *.xeth holds the Ethernet configuration."));
+    return;
+  }
+  QString error;
+  if (!ExportEthXml(name, &error)) core::ShowError(error);
+}
+
+void TfParam::Button26Click() {
+  const QString name = askFile(false, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
+  if (name.isEmpty()) return;
+  QString error;
+  QStringList missing;
+  if (!name.endsWith(u".xeth")) {
+    core::ShowError(tr("Only a file named *.xeth holds the Ethernet configuration."));
+    return;
+  }
+  if (ImportEthXml(name, &missing, &error) != TImportResult::Imported) {
+    core::ShowError(error);
+    return;
+  }
+  BylaZmena = true;
+  refillAfterImport(true, 0);
+  showMissing(missing);
+}
+
+void TfParam::refillAfterImport(bool basic, int port) {
+  if (basic) {
+    FillParamGrid(pages_, 0, false);
+    FillParamGrid(pages_, 3, false);
+    DecodeAddrTable();
+    FillAddressPage(pages_);
+  }
+  if (port > 0) {
+    FillComPortPage(pages_, port, false);
+    FillAddressPage(pages_);
+    NazevVFChange();
+  }
+  applyPages();
+}
+
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   QStringList missing;
   const bool loaded = LoadImageFromDb(db, true, &missing);
@@ -585,6 +1084,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
     form.ShowDatabaseAddresses(db);
   }
   core::RunForm(form);
+  if (form.RefreshMapAfterClose && &db == &network::Dbf1)
+    RefreshMainWindowNetwork(network::StationTables.ZaklPopisItemIndex + 1);
   return loaded;
 }
 
@@ -592,22 +1093,77 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 
 namespace params {
 
+void SetBcEditors(TBcEditors editors) { bcEditors() = std::move(editors); }
+
+void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables() = std::move(reload); }
+
+void RefreshMainWindowNetwork(int station) {
+  network::TKestun *main = network::Kestun;
+  if (!main || !main->Files() || network::Dbf1.TableName().isEmpty()) return;
+  main->Files()->OtevreniDBF();
+  if (auto *combo = main->findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
+      combo && station >= 1 && station <= combo->count())
+    combo->setCurrentIndex(station - 1);
+  if (network::TMapInteraction *map = main->Interaction()) {
+    map->RefreshStationIcons();
+    main->GenerateConnections(true);
+    map->ObnovaMeritka();
+  }
+}
+
+namespace {
+
+// Matches the station read with its record of the open network; false when
+// the user quit the serial-number question.
+bool MatchStationWithDb(int currentStation) {
+  DbStoreState().MatchedDbStation = 0;
+  if (!core::FileHasData(network::Dbf1.TableName()) || network::Dbf1.Count() == 0 ||
+      network::Net().DbStationCount == 0)
+    return true;
+  const TDbMatch m = DecideDbMatch(currentStation, core::Settings.DruhAdresovani == core::Uni);
+  if (m.Count == 0) {
+    DbStoreState().MatchedDbStation = quint16(m.Matched);
+    return true;
+  }
+  int chosen = 0;
+  return ResolveSerialInconsistency(m.Count, m.Rec1, m.Rec2, chosen) == 1;
+}
+
+}  // namespace
+
 void OpenParamsFromStation() {
   // The target IA is in qlink::State().TargetIa, set by the caller.
-  network::TDBXML ext;
-  const bool withExt = core::Settings.kPovolCistExtCfg;
-  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, withExt ? &ext : nullptr)) return;
+  const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
+  if (current == 0) return;
+  FillRecords().ClockParamPos = 0;
+  // A report of an earlier station must not pass for this one's.
+  if (core::FileHasData(DifferenceFilePath())) QFile::remove(DifferenceFilePath());
+  for (int i = 1; i <= MaxAddrEntries; ++i) StationImage.AddrNa[size_t(i)] = 0x8200;
+  DbStoreState().MatchedDbStation = 0;
+  // The ports' extended configurations are read into a one-record database.
+  std::unique_ptr<network::TDBXML> extDb;
+  if (core::Settings.kPovolCistExtCfg) extDb = std::make_unique<network::TDBXML>();
+  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, extDb.get())) return;
   ShowFwUpdateHints();
+  ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];
+  DecodeAddrTable();
+
   TfParam form;
-  if (withExt)
-    form.DbPage()->EcDbf = &ext;
+  if (extDb)
+    form.SetEcDbf(extDb.get());
   else
     CurrentExtConfigView().WriteModulePortsToDbxml(form.DbPage()->OwnEcDbf, true, false);
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
-  form.NastaveniOvlPrvku(false);
   form.FillAllPages(true);
-  core::RunForm(form);
+  const bool show = MatchStationWithDb(current);
+  form.ShowStationHeader(current);
+  form.NastaveniOvlPrvku(false);
+  form.StartStationClock();
+  if (show) core::RunForm(form);
+  form.StopStationClock();
+  form.SetEcDbf(nullptr);
+  if (form.RefreshMapAfterClose) RefreshMainWindowNetwork(DbStoreState().MatchedDbStation);
 }
 
 }  // namespace params

@@ -4,12 +4,20 @@
 // small dialog and stored into the station image.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
+#include <functional>
+#include <optional>
 
 #include "params/paramwindowfill.h"
+#include "params/stanconfdata.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QTimer;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -43,6 +51,9 @@ class TfParam : public QDialog {
   // value changed.
   bool GridVFDblClick(TStringGrid1 *grid);
   bool OpenParamEditor(const TEditPar &par, int fileIdx);
+  // Special rows; for a block configuration its editor opens (the answer
+  // stays False: the grids show no value of it).
+  bool EditSpecialParam(const TEditPar &par, int fileIdx);
 
   // "&Save": into the database record in database mode, else into the
   // station (and its matched record).
@@ -69,9 +80,29 @@ class TfParam : public QDialog {
   void Button32Click();
   void butSmazAdresuClick();
   void RemoveAddressesOfPort(int port);
+  // The one-record database of the station's extended configurations.
+  // nullptr: the editor's own (dbpage.cpp).
+  void SetEcDbf(network::TDBXML *db);
+  // The extended configuration database in use; nullptr while it is empty.
+  network::TDBXML *ecDbf() const;
+  // Station mode: the caption, the header " name (shortcut)" and the
+  // position of the matched record in gInfo ("---" when none).
+  void ShowStationHeader(int currentStation);
+  // The matched record's comparison decides the differences button.
+  void CompareWithMatchedRecord();
+
+  // Station mode: the station clock from the read blocks, then running on
+  // the "&Date/Time" page one second at a time.
+  void StartStationClock();
+  void StopStationClock();
+  void Timer1Timer();
 
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
+  bool ZmenaSmerTab = false;  // routing tables changed
+  // A save rewrote the network file: the main window reloads it once the
+  // editor is closed.
+  bool RefreshMapAfterClose = false;
 
  private:
   void addAddressButtons(QWidget *page);
@@ -90,6 +121,28 @@ class TfParam : public QDialog {
   // spacing's grid is asked about and, on No, put onto the grid.
   void CheckFrequencyGrid(int fileIdx);
   void cVyberParChange();
+  // --- configuration files of the pages
+  void addFileButtons();
+  QString askFile(bool save, const QString &filter, const QString &defaultSuffix);
+  void butExportVFClick();
+  void butImportVFClick();
+  void butNacistImportVFClick();
+  void ExportPortConfig(int port);
+  void ImportPortConfig(int port);
+  void LoadPortSelectiveImport(int port);
+  void butExportCioClick();
+  void butImportCioClick();
+  void Button25Click();
+  void Button26Click();
+  void butVybratSelImpClick();
+  // The port of the page shown (Ethernet: its shown sub-page); 0 none.
+  int shownPort() const;
+  void refillAfterImport(bool basic, int port);
+
+  // The first NA of the address page, when it is another network's, becomes
+  // the active one.
+  void TakeOverNetworkAddress();
+  void SetProgress(int percent);
 
   QTabWidget *NazevVF_;
   QTabWidget *PanelyEthPorty_ = nullptr;
@@ -105,6 +158,12 @@ class TfParam : public QDialog {
   QLabel *StatusBar2_;
   QLabel *StatusBar3_;
   TDbPage *dbPage_ = nullptr;
+  QGroupBox *gInfo_;
+  QLineEdit *eHlavniNazev_;
+  QProgressBar *ProgressBar1_;
+  QTimer *Timer1_;
+  QElapsedTimer LadeniCasuOld_;
+  quint32 PocSec_ = 1;
   bool jeDbf_ = false;
   network::TDBXML *db_ = nullptr;
   QHash<QString, TStringGrid1 *> grids_;
@@ -112,8 +171,28 @@ class TfParam : public QDialog {
   TParamPages pages_;
 };
 
-// Function 1: reads the target station (qlink::State().TargetIa) and opens
-// the editor on it; nothing opens when the station does not answer.
+// The routing subsystem's reload of the image's routing tables, run before
+// a configuration goes to the station; installed at start-up.
+void SetReloadRoutingTables(std::function<void()> reload);
+
+// The block configuration editors of the extended configuration windows,
+// installed at start-up. EditUniBcBlock edits the block in place and
+// answers whether the user confirmed; EditOpenVpnBlock answers the new
+// block, none after Cancel.
+struct TBcEditors {
+  std::function<bool(int mpfIx, TStanConfData &block)> EditUniBcBlock;
+  std::function<std::optional<TStanConfData>(const TStanConfData &block)> EditOpenVpnBlock;
+};
+void SetBcEditors(TBcEditors editors);
+
+// Reopens the network in the main window and redraws the map, with
+// Station (from 1, 0 none) as the current station. Nothing without it.
+void RefreshMainWindowNetwork(int station);
+
+// Function 1: reads the target station (qlink::State().TargetIa), matches
+// it with its record of the open network and opens the editor on it;
+// nothing opens when the station does not answer or the user quits the
+// serial-number question.
 void OpenParamsFromStation();
 // Opens the editor on the current record of the database.
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr);

@@ -2,6 +2,7 @@
 // and the station simulator.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "core/waits.h"
 #include "link/livelink.h"
 #include "link/requestengine.h"
+#include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/compare.h"
@@ -98,6 +100,26 @@ TEST_F(ParamSave, DatabaseModeSaveRewritesTheRecordAndTheFile) {
   again.First();
   EXPECT_EQ(again.GetPol("VF", "KMITOCET").trimmed(), edited.trimmed());
   EXPECT_TRUE(form.findChild<QPushButton *>(QStringLiteral("tlDoDBF"))->isEnabled());
+}
+
+TEST_F(ParamSave, DatabaseModeSaveShowsItsProgressAndTakesOverANewNetworkAddress) {
+  network::Net().ActiveNa = 0x8001;
+  StationImage.AddrNa[1] = 0x4321;  // the station moved to another network
+  TfParam form;
+  form.SetDatabase(&network::Dbf1);
+  form.NastaveniOvlPrvku(true);
+  form.FillAllPages(false);
+  QList<int> steps;
+  QObject::connect(form.findChild<QProgressBar *>(QStringLiteral("ProgressBar1")),
+                   &QProgressBar::valueChanged, [&steps](int v) { steps << v; });
+  click(form, "tlDoDBF");
+  EXPECT_EQ(steps, (QList<int>{50, 100, 0}));
+  EXPECT_EQ(network::Net().ActiveNa, 0x4321);
+  network::Dbf1.First();
+  EXPECT_TRUE(network::Dbf1.GetPol("VF", "ADR1").trimmed().startsWith(u"4321"));  // stored as the NA text
+  EXPECT_TRUE(form.RefreshMapAfterClose);
+  EXPECT_FALSE(form.ZmenaSmerTab);
+  network::Net().ActiveNa = 0;
 }
 
 TEST_F(ParamSave, StationModeSaveWritesTheStationAndItsMatchedRecord) {

@@ -1,0 +1,144 @@
+#include "extconf/bcfile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <numeric>
+
+#include "core/dialoghost.h"
+#include "core/fileutils.h"
+#include "core/translate.h"
+#include "network/tdbxml.h"
+#include "params/bcstorage.h"
+#include "params/seznamparametru.h"
+
+namespace extconf {
+
+namespace {
+QByteArray sectionOf(const params::TStanConfData &block) {
+  return (block.BcSubsId() & 0xFF) != 0 ? QByteArray("P1") : QByteArray("VF");
+}
+}  // namespace
+
+bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString &fileName, QString *error) {
+  params::TStanConfData parsed = block;
+  if (parsed.Framed()) parsed.CutOffFrame();
+  parsed.AssignPar(mpfIx, false);
+  QFile::remove(fileName);
+  network::TDBXML db;
+  db.SetTableName(fileName);
+  db.ZipFileEn(false);
+  db.SetActive(true);
+  db.Add();
+  db.First();
+  const QByteArray section = sectionOf(block);
+  if (const params::TSeznamParametru *file = params::ParamFile(mpfIx))
+    for (const params::TEditPar &p : file->Par) {
+      if (p.BcType != block.BcType() || p.Funkce != 0) continue;
+      QStringList pairs;
+      parsed.GetParam1(p.JmenoPar, false, pairs);
+      for (const QString &pair : std::as_const(pairs)) {
+        QString name, value;
+        params::SplitNameValue(pair, name, value);
+        if (!name.isEmpty()) db.SetPol(section, name.toLatin1(), value);
+      }
+    }
+  if (db.Save()) return true;
+  if (error) *error = db.LastError();
+  return false;
+}
+
+bool BcInstanceExists(network::TDBXML &db, const QByteArray &section, int mpfIx, int instance,
+                      quint16 bcType) {
+  const params::TSeznamParametru *file = params::ParamFile(mpfIx);
+  if (!file) return false;
+  const QByteArray s = "_S" + QByteArray::number(instance);
+  for (const params::TEditPar &p : file->Par) {
+    if (p.BcType != bcType) continue;
+    const QByteArray name = p.JmenoPar.toLatin1() + s;
+    if (db.PolExist(section, name) || db.PolExist(section, name + "_O1")) return true;
+  }
+  return false;
+}
+
+bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &block, QString *error) {
+  if (!QFileInfo::exists(fileName)) {
+    if (error) *error = core::TranslateText(QStringLiteral("File not exists."));
+    return false;
+  }
+  network::TDBXML db;
+  db.SetTableName(fileName);
+  db.ZipFileEn(false);
+  db.SetActive(true);
+  if (!db.Active() || db.Count() == 0) {
+    if (error)
+      *error =
+          db.LastError().isEmpty() ? core::TranslateText(QStringLiteral("File not exists.")) : db.LastError();
+    return false;
+  }
+  db.First();
+  const int mpf = mpfIx;
+  params::TStanConfData fresh;
+  fresh.SetBcType(block.BcType());
+  fresh.SetBcMainId(block.BcMainId() & 0xFF);
+  fresh.SetBcSubsId(block.BcSubsId() & 0xFF);
+  fresh.PreassignPar(mpf, true);
+  const QByteArray section = sectionOf(fresh);
+  const params::TSeznamParametru *file = params::ParamFile(mpf);
+  // The candidates in the order of their sort lines.
+  QStringList lines;
+  QList<const params::TEditPar *> byLine;
+  for (int k = 0; file && k < file->Par.size(); ++k) {
+    const params::TEditPar &p = file->Par[k];
+    if (p.BcType == 0xFFFF || p.Funkce != 0 || p.StructNode != 0) continue;
+    lines << QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(mpf).arg(p.JmenoPar) +
+                 (p.StructRef > 0 ? QStringLiteral(" S") : QString()) +
+                 (p.BcItemNr == 0 ? QStringLiteral(" O") : QString());
+    byLine << &p;
+  }
+  QList<int> order(lines.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return lines[a] < lines[b]; });
+  const auto set = [&](const QString &name, QStringList pairs) {
+    if (!fresh.SetParam1(name, true, &pairs)) core::ShowError(QStringLiteral("ErrBC"));
+  };
+  for (int i : std::as_const(order)) {
+    const params::TEditPar &p = *byLine[i];
+    const QString n = p.JmenoPar;
+    const bool member = p.StructRef > 0, repeatable = p.BcItemNr == 0;
+    if (!member) {
+      if (db.PolExist(section, n.toLatin1())) set(n, {n + u'=' + db.GetPol(section, n.toLatin1())});
+    } else if (!repeatable) {
+      // Every instance at once: a set replaces what the parameter held.
+      QStringList pairs;
+      for (int e = 1;; ++e) {
+        const QString f = n + QStringLiteral("_S") + QString::number(e);
+        if (!db.PolExist(section, f.toLatin1())) break;
+        pairs << f + u'=' + db.GetPol(section, f.toLatin1());
+      }
+      if (!pairs.isEmpty()) set(n, pairs);
+    } else {
+      QStringList pairs;
+      int e = 1, g = 1;
+      while (true) {
+        const QString f = n + QStringLiteral("_S%1_O%2").arg(e).arg(g);
+        if (db.PolExist(section, f.toLatin1())) {
+          pairs << f + u'=' + db.GetPol(section, f.toLatin1());
+          ++g;
+        } else if (BcInstanceExists(db, section, mpf, e + 1, fresh.BcType())) {
+          ++e;
+          g = 1;
+        } else {
+          break;
+        }
+      }
+      if (!pairs.isEmpty()) set(n, pairs);
+    }
+  }
+  fresh.AssignPar(mpf, false);
+  block = fresh;
+  block.AssignPar(mpf, false);  // a copy carries the bytes only
+  return true;
+}
+
+}  // namespace extconf

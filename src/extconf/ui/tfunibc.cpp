@@ -1,0 +1,366 @@
+#include "extconf/ui/tfunibc.h"
+
+#include <QContextMenuEvent>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/dialoghost.h"
+#include "core/ui/forms.h"
+#include "extconf/bcfile.h"
+#include "extconf/ui/tfopenvpn.h"
+#include "params/portprotocol.h"
+#include "params/seznamparametru.h"
+
+namespace extconf {
+
+namespace {
+constexpr int DescRole = Qt::UserRole, InstanceRole = Qt::UserRole + 1, IndexRole = Qt::UserRole + 2;
+
+// "label : value" at the first ":".
+void SplitNodeText(const QString &text, QString &label, QString &value) {
+  const qsizetype at = text.indexOf(u':');
+  label = (at < 0 ? text : text.left(at)).trimmed();
+  value = at < 0 ? QString() : text.mid(at + 1).trimmed();
+}
+}  // namespace
+
+TfUniBc::TfUniBc(QWidget *parent)
+    : QDialog(parent),
+      Tree_(core::Named<QTreeWidget>(this, u"Tree")),
+      PageControl1_(core::Named<QStackedWidget>(this, u"PageControl1")),
+      Label1_(nullptr),
+      labHex_(nullptr),
+      LabCharStr_(nullptr),
+      labDLMS_(nullptr),
+      butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
+      butZrusit_(core::Named<QPushButton>(this, u"butZrusit")),
+      butExport_(core::Named<QPushButton>(this, u"butExport")),
+      butImport_(core::Named<QPushButton>(this, u"butImport")),
+      popmenu_(new QMenu(this)) {
+  setObjectName(QStringLiteral("fUniBc"));
+  setWindowTitle(QStringLiteral("Configuration"));
+  popmenu_->setObjectName(QStringLiteral("popmenu"));
+  Tree_->setHeaderHidden(true);
+  Tree_->setContextMenuPolicy(Qt::DefaultContextMenu);
+  Tree_->viewport()->installEventFilter(this);
+  const auto page = [this](const char *name) {
+    auto *p = core::Named<QWidget>(PageControl1_, QString::fromLatin1(name));
+    PageControl1_->addWidget(p);
+    return p;
+  };
+  page("T1");
+  QWidget *t2 = page("T2");
+  Label1_ = core::Named<QLabel>(t2, u"Label1");
+  NumEdit1_ = core::Named<QLineEdit>(t2, u"NumEdit1");
+  labHex_ = core::Named<QLabel>(t2, u"labHex");
+  labHex_->setText(QStringLiteral("H"));
+  QWidget *t3 = page("T3");
+  LabCharStr_ = core::Named<QLabel>(t3, u"LabCharStr");
+  EditCharStr_ = core::Named<QLineEdit>(t3, u"EditCharStr");
+  QWidget *t4 = page("T4");
+  labDLMS_ = core::Named<QLabel>(t4, u"labDLMS");
+  EditDLMS_ = core::Named<QLineEdit>(t4, u"EditDLMS");
+  const auto lay = [](QWidget *p, QLabel *l, QLineEdit *e, QLabel *after = nullptr) {
+    auto *v = new QVBoxLayout(p);
+    v->addWidget(l);
+    auto *h = new QHBoxLayout;
+    h->addWidget(e, 1);
+    if (after) h->addWidget(after);
+    v->addLayout(h);
+    v->addStretch(1);
+  };
+  lay(t2, Label1_, NumEdit1_, labHex_);
+  lay(t3, LabCharStr_, EditCharStr_);
+  lay(t4, labDLMS_, EditDLMS_);
+  for (QLineEdit *e : {NumEdit1_, EditCharStr_, EditDLMS_}) e->installEventFilter(this);
+  butZavrit_->setText(QStringLiteral("&Ok"));
+  butZrusit_->setText(QStringLiteral("Cancel"));
+  connect(butZavrit_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(butZrusit_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *, QTreeWidgetItem *old) {
+    if (old) StoreEditorValue(old);
+    ShowNodeEditor();
+  });
+  auto *body = new QHBoxLayout;
+  body->addWidget(Tree_, 3);
+  body->addWidget(PageControl1_, 2);
+  butExport_->setText(QStringLiteral("&Export"));
+  butImport_->setText(QStringLiteral("Im&port"));
+  connect(butExport_, &QPushButton::clicked, this, &TfUniBc::butExportClick);
+  connect(butImport_, &QPushButton::clicked, this, &TfUniBc::butImportClick);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(butExport_);
+  buttons->addWidget(butImport_);
+  buttons->addStretch(1);
+  buttons->addWidget(butZavrit_);
+  buttons->addWidget(butZrusit_);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(body, 1);
+  layout->addLayout(buttons);
+  resize(720, 480);
+}
+
+void TfUniBc::Prepare(const params::TStanConfData &block, int mpfIx) {
+  block_ = block;
+  mpfIx_ = mpfIx;
+  list_.LoadBcParams(block, mpfIx);
+  BuildTree();
+  ShowNodeEditor();
+}
+
+const params::TEditPar *TfUniBc::descOf(QTreeWidgetItem *node) const {
+  if (!node) return nullptr;
+  const int k = node->data(0, DescRole).toInt();
+  const params::TSeznamParametru *file = params::ParamFile(mpfIx_);
+  return file && k >= 1 && k <= file->Par.size() ? &file->Par[k - 1] : nullptr;
+}
+
+void TfUniBc::BuildTree() {
+  const QSignalBlocker block(Tree_);
+  Tree_->clear();
+  previous_ = nullptr;
+  const int port = block_.BcSubsId() & 0xFF;
+  if (port == 0) return;  // the basic part's block: no tree
+  auto *root = new QTreeWidgetItem(Tree_, {QStringLiteral("Port %1").arg(port)});
+  root->setData(0, IndexRole, -1);
+  QString path, protocol;
+  params::FindPortProtocolFile(port, path, protocol);
+  (new QTreeWidgetItem(root, {QStringLiteral("Name of protocol : ") + protocol}))->setData(0, IndexRole, -1);
+  const params::TSeznamParametru *file = params::ParamFile(mpfIx_);
+  int structK = 0;
+  QList<int> members;
+  for (int k = 1; file && k <= file->Par.size(); ++k) {
+    const params::TEditPar &p = file->Par[k - 1];
+    if (p.BcType != block_.BcType()) continue;
+    if (structK == 0 && p.StructNode > 0)
+      structK = k;
+    else if (structK > 0 && p.StructNode == 0 && p.StructRef == file->Par[structK - 1].StructNode)
+      members << k;
+  }
+  if (structK > 0) {
+    QTreeWidgetItem *instanceNode = nullptr;
+    int lastInstance = -1;
+    for (int i = 0; i < list_.JmenoBc.size(); ++i) {
+      const TBcParamName n = SplitBcParamName(list_.JmenoBc[i]);
+      int member = 0;
+      for (int k : std::as_const(members))
+        if (list_.JmenoBc[i].startsWith(file->Par[k - 1].JmenoPar + u'_')) member = k;
+      if (member == 0) continue;
+      if (n.Instance != lastInstance || !instanceNode) {
+        lastInstance = n.Instance;
+        instanceNode =
+            new QTreeWidgetItem(root, {file->Par[structK - 1].Popis + u' ' + QString::number(n.Instance)});
+        instanceNode->setData(0, DescRole, structK);
+        instanceNode->setData(0, InstanceRole, n.Instance);
+        instanceNode->setData(0, IndexRole, -1);
+      }
+      const params::TEditPar &m = file->Par[member - 1];
+      auto *node = new QTreeWidgetItem(
+          instanceNode, {m.Popis + (n.Order > 0 ? u' ' + QString::number(n.Order) : QString()) +
+                         QStringLiteral(" : ") + list_.HodnotaBc[i]});
+      node->setData(0, DescRole, member);
+      node->setData(0, InstanceRole, n.Instance);
+      node->setData(0, IndexRole, i);
+    }
+  }
+  Tree_->expandAll();
+}
+
+void TfUniBc::ShowNodeEditor() {
+  QTreeWidgetItem *node = Tree_->currentItem();
+  const params::TEditPar *p = descOf(node);
+  if (!p || p->StructNode != 0 || node->data(0, IndexRole).toInt() < 0) {
+    PageControl1_->setCurrentIndex(0);
+    return;
+  }
+  QString label, value;
+  SplitNodeText(node->text(0), label, value);
+  QLineEdit *edit = nullptr;
+  hex_ = false;
+  switch (p->Format) {
+    case params::zH:
+      hex_ = true;
+      if (value.endsWith(u'H', Qt::CaseInsensitive)) value.chop(1);
+      [[fallthrough]];
+    case params::zD:
+      PageControl1_->setCurrentIndex(1);
+      Label1_->setText(label);
+      labHex_->setVisible(hex_);
+      NumEdit1_->setValidator(new QRegularExpressionValidator(
+          QRegularExpression(hex_ ? QStringLiteral("[0-9A-Fa-f]*") : QStringLiteral("-?[0-9]*")), NumEdit1_));
+      edit = NumEdit1_;
+      break;
+    case params::zCharStr:
+      PageControl1_->setCurrentIndex(2);
+      LabCharStr_->setText(label);
+      edit = EditCharStr_;
+      break;
+    case params::zDLMS:
+    case params::zFloat:
+      PageControl1_->setCurrentIndex(3);
+      labDLMS_->setText(label);
+      EditDLMS_->setValidator(p->Format == params::zFloat ? new QDoubleValidator(EditDLMS_) : nullptr);
+      edit = EditDLMS_;
+      break;
+    default:
+      PageControl1_->setCurrentIndex(0);
+      return;
+  }
+  edit->setText(value);
+  edit->selectAll();
+}
+
+void TfUniBc::StoreEditorValue(QTreeWidgetItem *node) {
+  if (!node) return;
+  const int index = node->data(0, IndexRole).toInt();
+  const int page = PageControl1_->currentIndex();
+  if (index < 0 || index >= list_.HodnotaBc.size() || page == 0 || !descOf(node)) return;
+  QString value = page == 1   ? NumEdit1_->text() + (hex_ ? QStringLiteral("H") : QString())
+                  : page == 2 ? EditCharStr_->text()
+                              : EditDLMS_->text();
+  QString label, old;
+  SplitNodeText(node->text(0), label, old);
+  node->setText(0, label + QStringLiteral(" : ") + value);
+  list_.HodnotaBc[index] = value;
+}
+
+bool TfUniBc::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && watched != Tree_->viewport()) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    QTreeWidgetItem *node = Tree_->currentItem();
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      StoreEditorValue(node);
+      return true;
+    }
+    if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && node) {
+      QTreeWidgetItem *next = key->key() == Qt::Key_Up ? Tree_->itemAbove(node) : Tree_->itemBelow(node);
+      if (next) select(next);  // the store runs on the change
+      return true;
+    }
+  }
+  if (event->type() == QEvent::ContextMenu && watched == Tree_->viewport()) {
+    auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+    QTreeWidgetItem *node = Tree_->itemAt(menuEvent->pos());
+    if (node) select(node);
+    BuildPopupMenu(node)->popup(menuEvent->globalPos());
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfUniBc::select(QTreeWidgetItem *node) {
+  Tree_->setCurrentItem(node);
+  if (QWidget *w = PageControl1_->currentWidget()->findChild<QLineEdit *>()) w->setFocus();
+}
+
+QMenu *TfUniBc::BuildPopupMenu(QTreeWidgetItem *node) {
+  popmenu_->clear();
+  if (!node) return popmenu_;
+  const auto add = [this, node](const QString &text, int action) {
+    QAction *a = popmenu_->addAction(text);
+    connect(a, &QAction::triggered, this, [this, action, node] { AkceMenu(action, node); });
+  };
+  const params::TEditPar *p = descOf(node);
+  const int index = node->data(0, IndexRole).toInt();
+  if (!p) {
+    add(QStringLiteral("Add") + u' ' + list_.JmenoStruc, 1);
+  } else if (p->StructNode != 0) {
+    const params::TSeznamParametru *file = params::ParamFile(mpfIx_);
+    for (const params::TEditPar &d : file->Par)
+      if (d.BcType == block_.BcType() && d.StructNode == 0 && d.BcItemNr == 0)
+        add(QStringLiteral("Add parameter") + u' ' + d.Popis, 4);
+    add(QStringLiteral("Erase") + u' ' + node->text(0), 3);
+  } else if (index >= 0 && p->BcItemNr == 0) {
+    QString label, value;
+    SplitNodeText(node->text(0), label, value);
+    add(QStringLiteral("Erase") + u' ' + label, 2);
+  }
+  return popmenu_;
+}
+
+QTreeWidgetItem *TfUniBc::FindNodeOfItem(int index) const {
+  for (QTreeWidgetItemIterator it(Tree_); *it; ++it)
+    if ((*it)->data(0, DescRole).toInt() > 0 && (*it)->data(0, IndexRole).toInt() == index) return *it;
+  return nullptr;
+}
+
+void TfUniBc::AkceMenu(int action, QTreeWidgetItem *node) {
+  StoreEditorValue(Tree_->currentItem());
+  const int instance = node->data(0, InstanceRole).toInt();
+  const int index = node->data(0, IndexRole).toInt();
+  int show = -1;
+  switch (action) {
+    case 1:
+      list_.AddBcInstance(block_, mpfIx_);
+      break;
+    case 2:
+      list_.DeleteBcItem(index);
+      show = qMax(0, index - 1);
+      break;
+    case 3:
+      list_.DeleteBcInstance(instance);
+      break;
+    case 4:
+      show = list_.AddBcItem(instance);
+      break;
+    default:
+      return;
+  }
+  BuildTree();
+  if (QTreeWidgetItem *n = show >= 0 ? FindNodeOfItem(show) : nullptr) select(n);
+  ShowNodeEditor();
+}
+
+void TfUniBc::butExportClick() {
+  StoreEditorValue(Tree_->currentItem());
+  const QString name = AskBcFile(true);
+  if (name.isEmpty()) return;
+  params::TStanConfData temp;
+  temp.SetBcType(block_.BcType());
+  temp.SetBcMainId(block_.BcMainId());
+  temp.SetBcSubsId(block_.BcSubsId());
+  QString error;
+  list_.WriteBack(temp, mpfIx_);
+  if (!ExportUniBcXml(temp, mpfIx_, name, &error)) core::ShowError(error);
+}
+
+void TfUniBc::butImportClick() {
+  const QString name = AskBcFile(false);
+  if (name.isEmpty()) return;
+  QString error;
+  if (!ImportUniBcXml(name, mpfIx_, block_, &error)) {
+    core::ShowError(error);
+    return;
+  }
+  imported_ = true;
+  list_.LoadBcParams(block_, mpfIx_);
+  BuildTree();
+  ShowNodeEditor();
+}
+
+bool EditUniBcBlock(int mpfIx, params::TStanConfData &block) {
+  TfUniBc form;
+  // The values as the block's bytes hold them.
+  params::TStanConfData shown = block;
+  if (shown.Framed()) shown.CutOffFrame();
+  shown.AssignPar(mpfIx, false);
+  form.Prepare(shown, mpfIx);
+  const bool ok = core::RunForm(form) == QDialog::Accepted;
+  // An import stands even after Cancel.
+  if (form.Imported()) block = form.ConfBlock();
+  if (!ok) return form.Imported();
+  form.List().WriteBack(block, mpfIx);
+  return true;
+}
+
+}  // namespace extconf

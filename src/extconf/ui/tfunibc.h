@@ -1,0 +1,70 @@
+#pragma once
+// "Configuration": a block configuration edited through its descriptions:
+// the port, its protocol, one node per structure instance and one per
+// value; the value of the selected node edited beside the tree; instances
+// and items added and erased from the tree's popup menu.
+
+#include <QDialog>
+
+#include "extconf/unibclist.h"
+#include "params/stanconfdata.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QMenu;
+
+namespace extconf {
+
+class TfUniBc : public QDialog {
+ public:
+  explicit TfUniBc(QWidget *parent = nullptr);
+
+  void Prepare(const params::TStanConfData &block, int mpfIx);
+  const TUniBcList &List() const { return list_; }
+  void BuildTree();
+  void ShowNodeEditor();
+  // Stores the editor's value into the node's entry.
+  void StoreEditorValue(QTreeWidgetItem *node);
+  // The popup menu of a node (rebuilt for it); its actions run AkceMenu.
+  QMenu *BuildPopupMenu(QTreeWidgetItem *node);
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void AkceMenu(int action, QTreeWidgetItem *node);
+  const params::TEditPar *descOf(QTreeWidgetItem *node) const;
+  QTreeWidgetItem *FindNodeOfItem(int index) const;
+  void select(QTreeWidgetItem *node);
+
+  QTreeWidget *Tree_;
+  QStackedWidget *PageControl1_;
+  QLabel *Label1_, *labHex_, *LabCharStr_, *labDLMS_;
+  QLineEdit *NumEdit1_, *EditCharStr_, *EditDLMS_;
+  QPushButton *butZavrit_, *butZrusit_, *butExport_, *butImport_;
+
+ public:
+  void butExportClick();
+  void butImportClick();
+  // The block as the editor ends it: an import replaces the given one.
+  const params::TStanConfData &ConfBlock() const { return block_; }
+  bool Imported() const { return imported_; }
+
+ private:
+  QMenu *popmenu_;
+  params::TStanConfData block_;
+  int mpfIx_ = 0;
+  TUniBcList list_;
+  QTreeWidgetItem *previous_ = nullptr;
+  bool hex_ = false;
+  bool imported_ = false;
+};
+
+// Edits the block in place; True when the user confirmed.
+bool EditUniBcBlock(int mpfIx, params::TStanConfData &block);
+
+}  // namespace extconf

@@ -1,0 +1,564 @@
+#include "params/paramimport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include "core/textformats.h"
+#include "core/translate.h"
+#include "network/tdbxml.h"
+#include "params/compare.h"
+#include "params/imagefromdb.h"
+#include "params/moduletable.h"
+#include "params/paramformat.h"
+#include "params/paramwindowfill.h"
+#include "params/portprotocol.h"
+#include "params/seznamparametru.h"
+#include "params/stanconfdata.h"
+
+namespace params {
+
+namespace {
+
+QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+constexpr int RfSlot = 254;
+constexpr int RfMaxFile = 510;
+constexpr int OldRfLimit = 255;   // an .rf file below this is a raw basic block
+constexpr int OldCioLimit = 224;  // a .cio file up to this is a raw basic block
+
+TImportResult bad(QString *error, const QString &why) {
+  if (error) *error = why;
+  return TImportResult::Bad;
+}
+
+quint8 moduleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
+
+// The module's description file, and the import masks of its parameters
+// refreshed from it (the grids leave the same masks).
+bool moduleFile(int &file, QString *error) {
+  QString name;
+  if (!FindOrLoadModuleParFile(ModuleParFile, name, moduleId(), file, true)) {
+    if (error) *error = T("File not found ") + name + u'.';
+    return false;
+  }
+  QList<TGridRow> rows;
+  return CollectWindowRows(0, file, rows);
+}
+
+bool basicByteAllowed(int p, TRfKind kind) {
+  const TFillRecords &rec = FillRecords();
+  if (p < 1 || p > BasicConfigBlockSize || rec.BasicPosImport[size_t(p)] == 0) return false;
+  const quint8 window = rec.BasicPosWindow[size_t(p)];
+  return kind == TRfKind::Basic ? window < oCIO : window == oCIO;
+}
+
+int slotOf(int len) { return qMax(RfSlot, len + 3); }
+
+// The serial port header: the id and the seven line bytes; an Ethernet
+// port's is the id alone.
+int headerLength(int port) {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  return port <= com ? 9 : 2;
+}
+
+bool portExists(int port, QString *error) {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  bool ext = false;
+  if (port < 1 || port > com + eth || port > PortConfigBlockCount || GetPortProtocolPos(port, ext) == 0) {
+    if (error) *error = T("The station has no port ") + QString::number(port) + u'.';
+    return false;
+  }
+  return true;
+}
+
+// The header bytes at the port's protocol id position.
+quint8 *headerAt(int port) {
+  bool ext = false;
+  const int pos = GetPortProtocolPos(port, ext);
+  return (ext ? ExtendedConfigBlock : BasicConfigBlock).data() + (pos - 1);
+}
+
+bool openXml(network::TDBXML &db, const QString &fileName, QString *error) {
+  db.SetTableName(fileName);
+  db.ZipFileEn(false);
+  db.SetActive(true);
+  if (!db.Active() || db.Count() == 0) {
+    if (error)
+      *error = T("File ") + QFileInfo(fileName).fileName() + T(" is not a configuration file.") +
+               (db.LastError().isEmpty() ? QString() : u' ' + db.LastError());
+    return false;
+  }
+  db.First();
+  return true;
+}
+
+bool newXml(network::TDBXML &db, const QString &fileName) {
+  QFile::remove(fileName);
+  db.SetTableName(fileName);
+  db.ZipFileEn(false);
+  db.SetActive(true);
+  db.Add();
+  db.First();
+  return db.Active();
+}
+
+// Section names listed as "<section>.<name>" written as fields of Section.
+void writeList(network::TDBXML &db, const QByteArray &section, const TCompareList &list,
+               const QSet<QString> &skip = {}) {
+  for (int i = 0; i < list.Names.size(); ++i) {
+    QString before, after;
+    core::SplitAtDot(list.Names[i], before, after);
+    if (after.isEmpty() || skip.contains(after)) continue;
+    db.SetPol(section, after.toLatin1(), list.Values[i]);
+  }
+}
+
+// The names of the module file's parameters of Block outside Window (or
+// inside it, when Inside).
+QSet<QString> namesOfWindow(int file, TOdkudBuf block, TOknoPar window, bool inside) {
+  QSet<QString> names;
+  if (const TSeznamParametru *f = ParamFile(file))
+    for (const TEditPar &p : f->Par)
+      if (p.OdkudBuf == block && ((p.okno == window) == inside)) names.insert(p.JmenoPar);
+  return names;
+}
+
+// Puts the defaults of one description back into its bytes (masked bits only).
+void copyDefault(const TEditPar &par, const TConfigBlockBytes &defaults, TConfigBlockBytes &block) {
+  for (int p = par.Pozice; p < par.Pozice + par.Delka && p <= BasicConfigBlockSize; ++p) {
+    if (p < 1) continue;
+    const quint8 mask = par.BitMaska;
+    quint8 &b = block[size_t(p - 1)];
+    b = quint8((b & ~mask) | (defaults[size_t(p - 1)] & mask));
+  }
+}
+
+// Section VF or EX of Db into its block; parameters of the factory window
+// and block configuration items are left alone, and with Only set every
+// parameter outside that window too.
+void loadVfExSection(network::TDBXML &db, const QByteArray &section, int file, TOdkudBuf block,
+                     const TConfigBlockBytes &defaults, QStringList *missing, int only = -1) {
+  const TSeznamParametru *f = ParamFile(file);
+  if (!f) return;
+  for (const TEditPar &par : f->Par) {
+    if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig() || par.okno == oVyr) continue;
+    if (only >= 0 && par.okno != only) continue;
+    const QByteArray name = par.JmenoPar.toLatin1();
+    // An empty field is a missing value, not a zero.
+    if (db.PolExist(section, name) && !db.GetPol(section, name).trimmed().isEmpty()) {
+      SetParamFromText(par, file, db.GetPol(section, name));
+    } else {
+      copyDefault(par, defaults, block == bufE ? ExtendedConfigBlock : BasicConfigBlock);
+      if (missing) *missing << QString::fromLatin1(section) + u':' + par.JmenoPar;
+    }
+  }
+}
+
+// Both blocks with every description's default, the image left as it was.
+void blockDefaults(TConfigBlockBytes &basic, TConfigBlockBytes &extended) {
+  const TImageSnapshot keep = TakeImageSnapshot();
+  int last = 0;
+  FillBlockDefaults(bufModem, last, false);
+  FillBlockDefaults(bufE, last, false);
+  basic = BasicConfigBlock;
+  extended = ExtendedConfigBlock;
+  RestoreImageSnapshot(keep);
+}
+
+// Takes the records (or the raw bytes) of an .rf/.cio file into the
+// blocks. Nothing is changed unless the whole file is acceptable.
+TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
+  if (file.isEmpty() || file.size() > RfMaxFile)
+    return bad(error, T("The file has ") + QString::number(file.size()) +
+                          T(" bytes; a configuration file has 1 to 510."));
+  int moduleFileIndex = 0;
+  if (!moduleFile(moduleFileIndex, error)) return TImportResult::Bad;
+  const int rawLimit = kind == TRfKind::Basic ? OldRfLimit - 1 : OldCioLimit;
+  const auto moduleOk = [&](const QByteArray &basic) {
+    if (kind == TRfKind::Cio || basic.size() < ModuleTypeIdByte) return true;
+    return ModuleIdMatches(quint8(basic[ModuleTypeIdByte - 1]));
+  };
+  const auto refuse = [error] {
+    if (error)
+      *error = T("Station in imported file differentiates from actual parameters. Import is not possible?");
+    return TImportResult::ModuleDiffers;
+  };
+  if (file.size() <= rawLimit) {
+    if (!moduleOk(file)) return refuse();
+    for (int p = 1; p <= file.size(); ++p)
+      if (basicByteAllowed(p, kind)) BasicConfigBlock[size_t(p - 1)] = quint8(file[p - 1]);
+    if (kind == TRfKind::Basic) StationImage.BasicLength = quint16(file.size());
+    return TImportResult::Imported;
+  }
+  QByteArray basic, extended;
+  if (!UnpackRfRecord(file, 0, basic))
+    return bad(error, T("The basic configuration record of the file is damaged."));
+  if (!moduleOk(basic)) return refuse();
+  const int second = basic.size() < 252 ? RfSlot : basic.size() + 3;
+  const bool hasSecond = file.size() > second;
+  if (hasSecond && !UnpackRfRecord(file, second, extended))
+    return bad(error, T("The extended configuration record of the file is damaged."));
+  for (int p = 1; p <= basic.size(); ++p)
+    if (basicByteAllowed(p, kind)) BasicConfigBlock[size_t(p - 1)] = quint8(basic[p - 1]);
+  for (int p = 1; p <= extended.size(); ++p)
+    if (kind == TRfKind::Basic || FillRecords().ExtPosWindow[size_t(p)] == oCIO)
+      ExtendedConfigBlock[size_t(p - 1)] = quint8(extended[p - 1]);
+  return TImportResult::Imported;
+}
+
+TImportResult takeScc(int port, const QByteArray &file, QString *error) {
+  if (!portExists(port, error)) return TImportResult::Bad;
+  if (file.size() < 10 || file.size() > 309)
+    return bad(error, T("The file has ") + QString::number(file.size()) +
+                          T(" bytes; a port configuration file has 10 to 309."));
+  const int h = headerLength(port);
+  if (file.size() - h > PortConfigBlockSize)
+    return bad(error, T("The port configuration in the file is too long."));
+  std::copy(file.begin(), file.begin() + h, headerAt(port));
+  auto &block = PortConfigBlocks[size_t(port - 1)];
+  block.fill(0);
+  std::copy(file.begin() + h, file.end(), block.begin());
+  StationImage.PortLength[size_t(port)] = quint16(file.size() - h);
+  return TImportResult::Imported;
+}
+
+void keepReferenceBlocks() {
+  StationImage.ReadBasicBlock = BasicConfigBlock;
+  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+  StationImage.ReadPortBlocks = PortConfigBlocks;
+}
+
+// "SOFTFUNKCECOM<n>" or "SOFTFUNKCEEVP<k>" of EcDbf's "VF".
+QByteArray protocolKey(int port) {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  return port <= com ? "SOFTFUNKCECOM" + QByteArray::number(port)
+                     : "SOFTFUNKCEEVP" + QByteArray::number(port - com);
+}
+
+}  // namespace
+
+bool ModuleIdMatches(quint8 id) {
+  const int entry = FindModuleEntry(moduleId());
+  return entry > 0 && ModuleTable[size_t(entry - 1)].HasId(id);
+}
+
+QByteArray PackRfRecord(const TConfigBlockBytes &block, int len) {
+  QByteArray r;
+  len = qBound(0, len, 255);
+  r.append(char(0xAA));
+  r.append(char(len));
+  r.append(reinterpret_cast<const char *>(block.data()), len);
+  quint8 sum = 0;
+  for (char c : std::as_const(r)) sum = quint8(sum + quint8(c));
+  r.append(char(quint8(-sum)));
+  return r;
+}
+
+bool UnpackRfRecord(const QByteArray &file, int offset, QByteArray &data) {
+  if (offset < 0 || offset + 3 > file.size() || quint8(file[offset]) != 0xAA) return false;
+  const int len = quint8(file[offset + 1]);
+  if (offset + len + 3 > file.size()) return false;
+  quint8 sum = 0;
+  for (int i = offset; i < offset + len + 3; ++i) sum = quint8(sum + quint8(file[i]));
+  if (sum != 0) return false;
+  data = file.mid(offset + 2, len);
+  return true;
+}
+
+bool BuildRfFile(QByteArray &out, QString *error) {
+  const int l1 = StationImage.BasicLength, l2 = StationImage.ExtendedLength;
+  if (l1 > 255 || l2 > 255) {
+    if (error) *error = T("The configuration is too long for this file format; use the XML form.");
+    return false;
+  }
+  out = PackRfRecord(BasicConfigBlock, l1);
+  out.append(QByteArray(slotOf(l1) - out.size(), '\0'));
+  QByteArray ext = PackRfRecord(ExtendedConfigBlock, l2);
+  ext.append(QByteArray(slotOf(l2) - ext.size(), '\0'));
+  out += ext;
+  return true;
+}
+
+TImportResult ImportRfBytes(const QByteArray &file, TRfKind kind, QString *error) {
+  return takeRf(file, kind, error);
+}
+
+bool BuildSccFile(int port, QByteArray &out, QString *error) {
+  if (!portExists(port, error)) return false;
+  const int h = headerLength(port);
+  out = QByteArray(reinterpret_cast<const char *>(headerAt(port)), h);
+  const int len = qMin<int>(StationImage.PortLength[size_t(port)], PortConfigBlockSize);
+  out.append(reinterpret_cast<const char *>(PortConfigBlocks[size_t(port - 1)].data()), len);
+  return true;
+}
+
+TImportResult ImportSccBytes(int port, const QByteArray &file, QString *error) {
+  const TImportResult r = takeScc(port, file, error);
+  if (r == TImportResult::Imported) keepReferenceBlocks();
+  return r;
+}
+
+bool ExportVfExXml(const QString &fileName, QString *error) {
+  int file = 0;
+  if (!moduleFile(file, error)) return false;
+  network::TDBXML db;
+  if (!newXml(db, fileName)) {
+    if (error) *error = db.LastError();
+    return false;
+  }
+  TCompareList list;
+  ListVfParams(StationImage.BasicLength, list);
+  writeList(db, "VF", list, namesOfWindow(file, bufModem, oVyr, true));
+  ListExParams(StationImage.ExtendedLength, list);
+  writeList(db, "EX", list, namesOfWindow(file, bufE, oVyr, true));
+  if (!db.Save()) {
+    if (error) *error = db.LastError();
+    return false;
+  }
+  return true;
+}
+
+TImportResult ImportVfExXml(const QString &fileName, QStringList *missing, QString *error) {
+  int file = 0;
+  if (!moduleFile(file, error)) return TImportResult::Bad;
+  network::TDBXML db;
+  if (!openXml(db, fileName, error)) return TImportResult::Bad;
+  if (!db.PolExist("VF", "DELKA") && !db.PolExist("EX", "DELKA"))
+    return bad(error, T("File ") + QFileInfo(fileName).fileName() + T(" holds no basic configuration."));
+  TConfigBlockBytes basicDefaults{}, extDefaults{};
+  blockDefaults(basicDefaults, extDefaults);
+  const quint8 section = ParamSection;
+  ParamSection = 0;
+  loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing);
+  loadVfExSection(db, "EX", file, bufE, extDefaults, missing);
+  ParamSection = section;
+  DecodeAddrTable();
+  return TImportResult::Imported;
+}
+
+bool ExportPortXml(int port, const QString &fileName, network::TDBXML *ecDbf, QString *error) {
+  if (!portExists(port, error)) return false;
+  network::TDBXML db;
+  if (!newXml(db, fileName)) {
+    if (error) *error = db.LastError();
+    return false;
+  }
+  TCompareList list;
+  ListPortParams(port, StationImage.PortLength[size_t(port)], list);
+  const QByteArray section = "P" + QByteArray::number(port);
+  writeList(db, section, list);
+  // The id as the editor's extended configuration database holds it, else
+  // as the block does.
+  bool ok = false;
+  int id = ecDbf ? ecDbf->GetPol("VF", protocolKey(port)).trimmed().toInt(&ok) : 0;
+  if (!ok) id = GetPortProtocolId(port);
+  db.SetPol("VF", "IDPROT", QStringLiteral("%1H").arg(id & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper());
+  if (ecDbf) {
+    const QString ext = ecDbf->GetPol(section, "EXTCONF").trimmed();
+    if (!ext.isEmpty()) db.SetPol(section, "EXTCONF", ext);
+  }
+  if (!db.Save()) {
+    if (error) *error = db.LastError();
+    return false;
+  }
+  return true;
+}
+
+TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *ecDbf, QStringList *missing,
+                            QString *error) {
+  if (!portExists(port, error)) return TImportResult::Bad;
+  network::TDBXML db;
+  if (!openXml(db, fileName, error)) return TImportResult::Bad;
+  const QByteArray section = "P" + QByteArray::number(port);
+  db.RenSekce(PortConfigBlockCount, section);
+  const qint32 id =
+      db.PolExist("VF", "IDPROT") ? core::HexSuffixToInt(db.GetPol("VF", "IDPROT").trimmed()) : 0;
+  if (id < 0 || id > 0xFFFF)
+    return bad(error, T("File ") + QFileInfo(fileName).fileName() + T(" holds no valid protocol id."));
+  const TImageSnapshot keep = TakeImageSnapshot();
+  quint8 *header = headerAt(port);
+  header[0] = quint8(id >> 8);
+  header[1] = quint8(id);
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  QString path, name;
+  int file = 0;
+  if (!FindPortProtocolFile(port, path, name) || !FindOrLoadParFile(path, ProtoParFile, file)) {
+    RestoreImageSnapshot(keep);
+    return bad(error, T("Protocol file not found."));
+  }
+  const quint8 oldSection = ParamSection;
+  PortConfigBlocks[size_t(port - 1)].fill(0);
+  int lastPos = 0;
+  ParamSection = port > com ? 10 : quint8(port);
+  FillPortProtocolDefaults(port, lastPos, false);
+  ParamSection = port > com ? 10 : quint8(port);
+  StationImage.CurrentPort = quint8(port);
+  for (const TEditPar &par : ParamFile(file)->Par) {
+    if (par.OdkudBuf != bufCom || par.LabelNode != 0 || par.IsBlockConfig()) continue;
+    const QByteArray field = par.JmenoPar.toLatin1();
+    if (db.PolExist(section, field) && !db.GetPol(section, field).trimmed().isEmpty())
+      SetParamFromText(par, file, db.GetPol(section, field));
+    else if (missing)
+      *missing << QString::fromLatin1(section) + u':' + par.JmenoPar;
+  }
+  ParamSection = oldSection;
+  StationImage.PortLength[size_t(port)] = quint16(lastPos);
+  if (ecDbf) {
+    ecDbf->SetPol("VF", "MODUL", QString::number(moduleId()));
+    ecDbf->SetPol("VF", protocolKey(port), QString::number(GetPortProtocolId(port)));
+    const QString ext = db.GetPol(section, "EXTCONF").trimmed();
+    if (!ext.isEmpty()) ecDbf->SetPol(section, "EXTCONF", ext);
+  }
+  keepReferenceBlocks();
+  return TImportResult::Imported;
+}
+
+bool ExportEthXml(const QString &fileName, QString *error) {
+  int file = 0;
+  if (!moduleFile(file, error)) return false;
+  network::TDBXML db;
+  if (!newXml(db, fileName)) {
+    if (error) *error = db.LastError();
+    return false;
+  }
+  db.SetPol("VF", "MODUL", QString::number(moduleId()));
+  TCompareList list;
+  ListVfParams(StationImage.BasicLength, list);
+  QSet<QString> skip = namesOfWindow(file, bufModem, oETH0, false);
+  skip.remove(QStringLiteral("DELKA"));
+  writeList(db, "VF", list, skip);
+  ListExParams(StationImage.ExtendedLength, list);
+  skip = namesOfWindow(file, bufE, oETH0, false);
+  skip.remove(QStringLiteral("DELKA"));
+  writeList(db, "EX", list, skip);
+  // The Ethernet block configurations as their name=value pairs.
+  const TSeznamParametru *f = ParamFile(file);
+  for (const TEditPar &row : f->Par) {
+    if (!row.IsBlockConfig() || row.okno != oETH0) continue;
+    for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
+      TStanConfData &d = BcInfo.DataBC[i];
+      if (d.BcType() != row.BcType) continue;
+      const int mpf = i < BcInfo.IdxRam.size() ? BcInfo.IdxRam[i] : file;
+      if (d.Framed()) d.CutOffFrame();
+      if (d.AssignPar(mpf, false)) {
+        for (const TEditPar &p : ParamFile(mpf)->Par) {
+          if (p.BcType != row.BcType || p.Funkce != 0) continue;
+          QStringList pairs;
+          d.GetParam1(p.JmenoPar, true, pairs);
+          for (const QString &pair : pairs) {
+            const int dot = pair.indexOf(u'.'), eq = pair.indexOf(u'=', dot + 1);
+            if (dot < 0 || eq < 0) continue;
+            const QString sec = pair.left(dot).trimmed(), name = pair.mid(dot + 1, eq - dot - 1).trimmed();
+            if (!name.isEmpty()) db.SetPol(sec.toLatin1(), name.toLatin1(), pair.mid(eq + 1).trimmed());
+          }
+        }
+      }
+      d.AddFrame();
+      break;
+    }
+  }
+  if (!db.Save()) {
+    if (error) *error = db.LastError();
+    return false;
+  }
+  return true;
+}
+
+TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QString *error) {
+  int file = 0;
+  if (!moduleFile(file, error)) return TImportResult::Bad;
+  network::TDBXML db;
+  if (!openXml(db, fileName, error)) return TImportResult::Bad;
+  if (!db.PolExist("VF", "DELKA") && !db.PolExist("EX", "DELKA"))
+    return bad(error, T("File ") + QFileInfo(fileName).fileName() + T(" holds no Ethernet configuration."));
+  TConfigBlockBytes basicDefaults{}, extDefaults{};
+  blockDefaults(basicDefaults, extDefaults);
+  const quint8 section = ParamSection;
+  ParamSection = 0;
+  loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing, oETH0);
+  loadVfExSection(db, "EX", file, bufE, extDefaults, missing, oETH0);
+  ParamSection = section;
+  DecodeAddrTable();
+  const TSeznamParametru *f = ParamFile(file);
+  for (const TEditPar &row : f->Par) {
+    if (!row.IsBlockConfig() || row.okno != oETH0) continue;
+    for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
+      TStanConfData &d = BcInfo.DataBC[i];
+      if (d.BcType() != row.BcType) continue;
+      const int mpf = i < BcInfo.IdxRam.size() ? BcInfo.IdxRam[i] : file;
+      if (d.Framed()) d.CutOffFrame();
+      if (d.AssignPar(mpf, false))
+        for (const TEditPar &p : ParamFile(mpf)->Par) {
+          if (p.BcType != row.BcType || p.Funkce != 0) continue;
+          QStringList pair{p.JmenoPar + u'=' + db.GetPol("VF", p.JmenoPar.toLatin1()).trimmed()};
+          d.SetParam1(p.JmenoPar, true, &pair);
+        }
+      d.AddFrame();
+      break;
+    }
+  }
+  return TImportResult::Imported;
+}
+
+TImportResult LoadBasicSelective(const QByteArray &file, QStringList &values, QString *error) {
+  values.clear();
+  const TImageSnapshot keep = TakeImageSnapshot();
+  const TImportResult r = takeRf(file, TRfKind::Basic, error);
+  if (r != TImportResult::Imported) {
+    RestoreImageSnapshot(keep);
+    return r;
+  }
+  int moduleFileIndex = 0;
+  QList<TGridRow> rows;
+  if (moduleFile(moduleFileIndex, error) && CollectWindowRows(0, moduleFileIndex, rows))
+    for (const TGridRow &row : std::as_const(rows)) values << (row.IsLabel ? QString() : row.Value);
+  // The old raw form sets the basic length; everything else goes back.
+  const quint16 basicLength = StationImage.BasicLength;
+  RestoreImageSnapshot(keep);
+  StationImage.BasicLength = basicLength;
+  return TImportResult::Imported;
+}
+
+TImportResult LoadPortSelective(int port, const QByteArray &file, QStringList &values, QString *error) {
+  values.clear();
+  const TPortConfigBlocks ports = PortConfigBlocks;
+  const TImportResult r = takeScc(port, file, error);
+  if (r != TImportResult::Imported) return r;
+  keepReferenceBlocks();
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  QString path, name;
+  QList<TGridRow> rows;
+  const quint8 section = ParamSection;
+  if (FindPortProtocolFile(port, path, name) && CollectComPortRows(port, path, name, false, port > com, rows))
+    for (const TGridRow &row : std::as_const(rows)) values << (row.IsLabel ? QString() : row.Value);
+  ParamSection = section;
+  // The protocol header, the length and the reference copies stay as the
+  // file gave them; the port blocks go back.
+  PortConfigBlocks = ports;
+  return TImportResult::Imported;
+}
+
+bool ReadImportFile(const QString &path, qint64 minSize, qint64 maxSize, QByteArray &bytes, QString *error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = T("File ") + path + T(" cannot be read: ") + f.errorString();
+    return false;
+  }
+  const qint64 size = f.size();
+  if (size < minSize || size > maxSize) {
+    if (error)
+      *error = T("File ") + QFileInfo(path).fileName() + T(" has ") + QString::number(size) + T(" bytes; ") +
+               QString::number(minSize) + u'-' + QString::number(maxSize) + T(" are expected.");
+    return false;
+  }
+  bytes = f.read(maxSize);
+  return true;
+}
+
+}  // namespace params

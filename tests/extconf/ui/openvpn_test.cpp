@@ -1,0 +1,217 @@
+// The OpenVPN block editor: filled from a block, the controls the
+// authentication mode needs, PEM files, and the block it gives back; and
+// the parameter editor opening it for the block's row.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/cp1250.h"
+#include "core/fcfg.h"
+#include "extconf/ui/tfopenvpn.h"
+#include "link/base64.h"
+#include "params/parfile.h"
+#include "params/seznamparametru.h"
+#include "params/stationimage.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using extconf::TfOpenVpn;
+using params::TStanConfData;
+using testsupport::S;
+
+namespace {
+
+const char kPar[] =
+    "PARAMETR OPENVPN;\r\n  TEXT_E=OpenVPN; FUNKCE=BC; BCTYPE=9;\r\nEND\r\n"
+    "PARAMETR OpenVpnEnable;\r\n  BCTYPE=9; POZICE=1; FORMAT=DEC; LEN=1; OKNO=OPENVPN; INIT=1;\r\nEND\r\n"
+    "PARAMETR OpenVpnProtocol;\r\n  BCTYPE=9; POZICE=2; FORMAT=DEC; LEN=1; OKNO=OPENVPN; INIT=0;\r\nEND\r\n"
+    "PARAMETR OpenVpnUdpTcpPort;\r\n  BCTYPE=9; POZICE=3; FORMAT=DEC; LEN=2; OKNO=OPENVPN; "
+    "INIT=1194;\r\nEND\r\n"
+    "PARAMETR OpenVpnRemoteIpAddr;\r\n  BCTYPE=9; POZICE=4; FORMAT=IP; LEN=4; OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnRemoteSubnet;\r\n  BCTYPE=9; POZICE=5; FORMAT=IP; LEN=4; OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnRemoteSubnetMask;\r\n  BCTYPE=9; POZICE=6; FORMAT=IP; LEN=4; OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnLocalIfcIpAddr;\r\n  BCTYPE=9; POZICE=7; FORMAT=IP; LEN=4; OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnRemoteIfcIpAddr;\r\n  BCTYPE=9; POZICE=8; FORMAT=IP; LEN=4; OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnPingInterval;\r\n  BCTYPE=9; POZICE=9; FORMAT=DEC; LEN=2; OKNO=OPENVPN; "
+    "INIT=10;\r\nEND\r\n"
+    "PARAMETR OpenVpnPingTimeOut;\r\n  BCTYPE=9; POZICE=10; FORMAT=DEC; LEN=2; OKNO=OPENVPN; "
+    "INIT=60;\r\nEND\r\n"
+    "PARAMETR OpenVpnRenegotiateInterval;\r\n  BCTYPE=9; POZICE=11; FORMAT=DEC; LEN=2; "
+    "OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnMaxFragmentSize;\r\n  BCTYPE=9; POZICE=12; FORMAT=DEC; LEN=2; OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnCompression;\r\n  BCTYPE=9; POZICE=13; FORMAT=DEC; LEN=1; OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnNatRules;\r\n  BCTYPE=9; POZICE=14; FORMAT=DEC; LEN=1; OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnAuthMode;\r\n  BCTYPE=9; POZICE=15; FORMAT=DEC; LEN=1; OKNO=OPENVPN; INIT=2;\r\nEND\r\n"
+    "PARAMETR OpenVpnPresharedSecret;\r\n  BCTYPE=9; POZICE=16; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=2; "
+    "OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnCaCertificate;\r\n  BCTYPE=9; POZICE=17; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=2; "
+    "OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnDhParams;\r\n  BCTYPE=9; POZICE=18; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=2; "
+    "OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnLocalCert;\r\n  BCTYPE=9; POZICE=19; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=2; "
+    "OKNO=OPENVPN;\r\nEND\r\n"
+    "PARAMETR OpenVpnLocalPrivateKey;\r\n  BCTYPE=9; POZICE=20; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=2; "
+    "OKNO=OPENVPN;\r\nEND\r\n";
+
+class OpenVpn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::SetConfigDefaults();
+    core::Settings.Adresare.KONFIG = dir.path();
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    testsupport::WriteFile(dir.filePath(S("VPN.PAR")), QByteArray(kPar));
+    ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("VPN.PAR")), params::ModuleParFile, file));
+    block.SetBcType(9);
+    block.SetBcMainId(1);
+    block.SetBcSubsId(0);
+    ASSERT_TRUE(block.PreassignPar(file, true));
+    ASSERT_TRUE(block.AssignPar(file, false));  // the defaults as values
+  }
+  void TearDown() override {
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    params::ResetImageState();
+  }
+  // A value as the block's bytes hold it.
+  QString value(const TStanConfData &b, const char *name) {
+    TStanConfData parsed = b;
+    EXPECT_TRUE(parsed.AssignPar(file, false));
+    QString v;
+    EXPECT_TRUE(TfOpenVpn::GetParam(parsed, S(name), v)) << name;
+    return v;
+  }
+
+  QTemporaryDir dir;
+  testsupport::ScriptedDialogs dialogs;
+  int file = 0;
+  TStanConfData block;
+};
+
+TEST_F(OpenVpn, EditedControlsComeBackAsTheNewBlock) {
+  const QString key =
+      S("-----BEGIN OpenVPN Static key V1-----\n0123abcd\n-----END OpenVPN Static key V1-----");
+  testsupport::WriteFile(
+      dir.filePath(S("static.key")),
+      "# comment before\r\n" + key.toLatin1().replace("\n", "\r\n") + "\r\ntrailing text\r\n");
+  bool tlsClientStates = false;
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    auto *mode = f->findChild<QComboBox *>(S("kcbAuthMode"));
+    EXPECT_EQ(mode->currentIndex(), 2);  // the block's default: TLS client
+    EXPECT_TRUE(f->findChild<QCheckBox *>(S("chbEnable"))->isChecked());
+    tlsClientStates = !f->findChild<QPlainTextEdit *>(S("memPresharedSecret"))->isEnabled() &&
+                      f->findChild<QPlainTextEdit *>(S("memCaCertificate"))->isEnabled() &&
+                      !f->findChild<QPlainTextEdit *>(S("memDhParams"))->isEnabled();
+    mode->setCurrentIndex(1);  // static key
+    EXPECT_TRUE(f->findChild<QPushButton *>(S("btPresharedSecret"))->isEnabled());
+    EXPECT_FALSE(f->findChild<QPushButton *>(S("btCaCertificate"))->isEnabled());
+    dialogs.answerFile(dir.filePath(S("static.key")));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btPresharedSecret")), Qt::LeftButton);
+    EXPECT_EQ(f->findChild<QPlainTextEdit *>(S("memPresharedSecret"))->toPlainText(), key);
+    auto *port = f->findChild<QLineEdit *>(S("keUdpPort"));
+    port->selectAll();
+    QTest::keyClicks(port, S("1195"));
+    // Switching off greys out everything but the box itself.
+    f->findChild<QCheckBox *>(S("chbEnable"))->click();
+    EXPECT_FALSE(port->isEnabled());
+    EXPECT_TRUE(f->findChild<QCheckBox *>(S("chbEnable"))->isEnabled());
+    f->findChild<QCheckBox *>(S("chbEnable"))->click();
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_TRUE(tlsClientStates);
+  EXPECT_EQ(value(*edited, "OpenVpnUdpTcpPort"), S("1195"));
+  EXPECT_EQ(value(*edited, "OpenVpnAuthMode"), S("1"));
+  EXPECT_EQ(value(*edited, "OpenVpnEnable"), S("1"));
+  const QByteArray secret = value(*edited, "OpenVpnPresharedSecret").toLatin1();
+  EXPECT_EQ(qlink::DecodeBase64(secret), key.toLatin1().replace("\n", "\r\n") + "\r\n");
+  EXPECT_EQ(value(block, "OpenVpnUdpTcpPort"), S("1194"));  // the given block stays
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_F(OpenVpn, OutOfRangeValuesShowTheFirstChoiceAndCancelGivesNothing) {
+  for (const QString &pair : {S("OPENVPNAUTHMODE_M1=9"), S("OPENVPNENABLE_M1=2")}) {
+    QStringList pairs{pair};
+    ASSERT_TRUE(block.SetParam1(pair.section(u'=', 0, 0), true, &pairs));
+  }
+  testsupport::AnswerModal<TfOpenVpn>([](TfOpenVpn *f) {
+    EXPECT_EQ(f->findChild<QComboBox *>(S("kcbAuthMode"))->currentIndex(), 0);
+    EXPECT_TRUE(f->findChild<QCheckBox *>(S("chbEnable"))->isChecked());
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btCancel")), Qt::LeftButton);
+  });
+  EXPECT_FALSE(extconf::EditOpenVpnBlock(block).has_value());
+}
+
+TEST_F(OpenVpn, ExportedValuesComeBackThroughImport) {
+  const QString name = dir.filePath(S("vpn.xml"));
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    auto *port = f->findChild<QLineEdit *>(S("keUdpPort"));
+    port->selectAll();
+    QTest::keyClicks(port, S("1300"));
+    dialogs.answerFile(name);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butExport")), Qt::LeftButton);
+    port->selectAll();
+    QTest::keyClicks(port, S("1400"));
+    dialogs.answerFile(name);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+    EXPECT_EQ(port->text(), S("1300"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_EQ(value(*edited, "OpenVpnUdpTcpPort"), S("1300"));
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST(OpenVpnPem, OnlyTheFirstBlockWithItsBoundaries) {
+  EXPECT_EQ(TfOpenVpn::PemBlock(S("x\n-----BEGIN A-----\nAAA\n-----END A-----\n-----BEGIN B-----\nB\n")),
+            S("-----BEGIN A-----\nAAA\n-----END A-----"));
+  EXPECT_EQ(TfOpenVpn::PemBlock(S("no key here\n")), QString());
+  EXPECT_EQ(TfOpenVpn::PemBlock(S("-----END A-----\n-----BEGIN A-----\nA\n")), QString());
+}
+
+// The parameter editor opens the editor for the block's row and keeps
+// what it gives back, framed.
+TEST_F(OpenVpn, ParameterEditorKeepsTheEditedBlock) {
+  extconf::InstallBcEditors();
+  params::TfParam form;
+  params::TStringGrid1 *grid = form.GridByName(S("GridVF"));
+  grid->setRowCount(2);
+  grid->Rows().LinePole[1] = {file, 1, false};  // the OPENVPN row
+  grid->Rows().PovolenaEditace[1] = true;
+  grid->setCurrent(1, 1);
+  testsupport::AnswerModal<TfOpenVpn>([](TfOpenVpn *f) {
+    auto *port = f->findChild<QLineEdit *>(S("keUdpPort"));
+    port->selectAll();
+    QTest::keyClicks(port, S("2000"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  form.GridVFDblClick(grid);
+  ASSERT_EQ(params::BcInfo.DataBC.size(), 1u);
+  TStanConfData kept = params::BcInfo.DataBC[0];
+  EXPECT_TRUE(kept.Framed());
+  EXPECT_EQ(kept.BcType(), 9);
+  kept.CutOffFrame();
+  ASSERT_TRUE(kept.AssignPar(file, false));
+  EXPECT_EQ(value(kept, "OpenVpnUdpTcpPort"), S("2000"));
+  EXPECT_TRUE(form.BylaZmena);
+
+  // Cancel on a new block leaves no block behind.
+  params::BcInfo = {};
+  testsupport::AnswerModal<TfOpenVpn>([](TfOpenVpn *f) { f->reject(); });
+  form.GridVFDblClick(grid);
+  EXPECT_TRUE(params::BcInfo.DataBC.empty());
+  params::SetBcEditors({});
+}
+
+}  // namespace

@@ -1,0 +1,408 @@
+// The editor's configuration files: layouts, round trips through the
+// import masks, and files that must change nothing.
+#include "params/paramimport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "network/tdbxml.h"
+#include "params/imagefromdb.h"
+#include "params/paramformat.h"
+#include "params/paramwindowfill.h"
+#include "params/portprotocol.h"
+#include "params/sampleconfig_test.h"
+#include "params/seznamparametru.h"
+#include "support/testutil.h"
+
+using namespace params;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+class ParamImport : public paramstest::SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    // A CIO parameter in each block and a basic one that may not be imported.
+    QFile par(dir_.filePath(QStringLiteral("QX300B.PAR")));
+    ASSERT_TRUE(par.open(QIODevice::Append));
+    par.write(
+        "\r\nPARAMETR CIOREZIM;\r\n  TEXT=CIO; TEXT_E=CIO mode;\r\n"
+        "  POZICE=80; FORMAT=DEC; EDIT=LINE; OKNO=CIO; INIT=3;\r\nEND\r\n"
+        "\r\nPARAMETR CIOEXT;\r\n  TEXT=CIO ext; TEXT_E=CIO extended;\r\n"
+        "  ZDROJ=N; POZICE=5; FORMAT=DEC; EDIT=LINE; OKNO=CIO; INIT=4;\r\nEND\r\n"
+        "\r\nPARAMETR NOIMP;\r\n  TEXT=Kept; TEXT_E=Kept;\r\n"
+        "  POZICE=81; FORMAT=DEC; EDIT=LINE; IMPORT=0; INIT=5;\r\nEND\r\n");
+    par.close();
+    network::TDBXML rec;
+    rec.SetActive(true);
+    rec.Add();
+    rec.SetPol("VF", "MODUL", "24");
+    rec.SetPol("VF", "ADRUNI", "4711");
+    rec.SetSevatAddr(1, 0x8001, 5, 0);
+    ASSERT_TRUE(LoadImageFromDb(rec, false, nullptr));
+    StationImage.BasicLength = 130;
+    StationImage.ExtendedLength = 20;
+    for (int i = 0; i < 20; ++i) ExtendedConfigBlock[size_t(i)] = quint8(0x40 + i);
+  }
+
+  // Every byte that the import must leave alone is compared.
+  struct Image {
+    TConfigBlockBytes basic, ext;
+    TPortConfigBlocks ports;
+    quint16 basicLen, extLen;
+    bool operator==(const Image &) const = default;
+  };
+  static Image image() {
+    return {BasicConfigBlock, ExtendedConfigBlock, PortConfigBlocks, StationImage.BasicLength,
+            StationImage.ExtendedLength};
+  }
+  static QByteArray rfFile() {
+    QByteArray file;
+    QString error;
+    EXPECT_TRUE(BuildRfFile(file, &error)) << error.toStdString();
+    return file;
+  }
+  QString frequency() {
+    TEditPar *p = FindParam(fileOf("QX300B.PAR"), QStringLiteral("KMITOCET"));
+    QString text;
+    ParamStoreText(*p, text);
+    return text.trimmed();
+  }
+  void setFrequency(const char *khz) {
+    SetParamFromText(*FindParam(fileOf("QX300B.PAR"), QStringLiteral("KMITOCET")), fileOf("QX300B.PAR"),
+                     QString::fromLatin1(khz));
+  }
+  QString path(const char *name) { return dir_.filePath(QString::fromLatin1(name)); }
+};
+
+TEST(RfRecord, PacksWithAZeroSumAndUnpacksOnlyWholeGoodRecords) {
+  TConfigBlockBytes block{};
+  EXPECT_EQ(PackRfRecord(block, 0).toHex(), "aa0056");
+  for (int i = 0; i < 255; ++i) block[size_t(i)] = quint8(i * 7);
+  const QByteArray full = PackRfRecord(block, 255);
+  ASSERT_EQ(full.size(), 258);
+  QByteArray data;
+  ASSERT_TRUE(UnpackRfRecord(full, 0, data));
+  EXPECT_EQ(data, full.mid(2, 255));
+  QByteArray broken = full;
+  broken[100] = char(broken[100] ^ 1);
+  EXPECT_FALSE(UnpackRfRecord(broken, 0, data));
+  EXPECT_FALSE(UnpackRfRecord(full.left(257), 0, data));  // cut short
+  EXPECT_FALSE(UnpackRfRecord(H("ab0055"), 0, data));     // no 0xAA
+}
+
+TEST_F(ParamImport, RfFileLaysOutItsTwoRecordSlots) {
+  struct Case {
+    quint16 l1, l2;
+    int second, size;
+  } cases[] = {{100, 20, 254, 508}, {252, 10, 255, 255 + 254}, {30, 255, 254, 254 + 258}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.l1);
+    StationImage.BasicLength = c.l1;
+    StationImage.ExtendedLength = c.l2;
+    const QByteArray file = rfFile();
+    EXPECT_EQ(file.size(), c.size);
+    QByteArray basic, ext;
+    ASSERT_TRUE(UnpackRfRecord(file, 0, basic));
+    ASSERT_TRUE(UnpackRfRecord(file, c.second, ext));
+    EXPECT_EQ(basic.size(), c.l1);
+    EXPECT_EQ(ext.size(), c.l2);
+  }
+  StationImage.BasicLength = 300;  // more than a record holds
+  QByteArray file;
+  QString error;
+  EXPECT_FALSE(BuildRfFile(file, &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(ParamImport, RfImportTakesTheBasicWindowsBytesAndTheWholeExtendedBlock) {
+  BasicConfigBlock[79] = 9;  // CIOREZIM
+  BasicConfigBlock[80] = 9;  // NOIMP
+  const QByteArray file = rfFile();
+  const QString freq = frequency();
+  setFrequency("440000");
+  BasicConfigBlock[79] = 1;
+  BasicConfigBlock[80] = 1;
+  ExtendedConfigBlock.fill(0);
+  QString error;
+  ASSERT_EQ(ImportRfBytes(file, TRfKind::Basic, &error), TImportResult::Imported) << error.toStdString();
+  EXPECT_EQ(frequency(), freq);
+  EXPECT_EQ(BasicConfigBlock[79], 1);  // a CIO parameter: not the basic window's
+  EXPECT_EQ(BasicConfigBlock[80], 1);  // may not be imported
+  EXPECT_EQ(ExtendedConfigBlock[0], 0x40);
+  EXPECT_EQ(ExtendedConfigBlock[19], 0x53);
+  EXPECT_EQ(StationImage.BasicLength, 130);
+}
+
+TEST_F(ParamImport, OldRawRfSetsTheBasicLengthUpTo254Bytes) {
+  for (int size : {200, 254}) {
+    SCOPED_TRACE(size);
+    QByteArray raw(reinterpret_cast<const char *>(BasicConfigBlock.data()), size);
+    raw[51] = char(0x44);  // KMITOCET 440000 in BCD
+    raw[52] = raw[53] = 0;
+    ASSERT_EQ(ImportRfBytes(raw, TRfKind::Basic, nullptr), TImportResult::Imported);
+    EXPECT_EQ(StationImage.BasicLength, size);
+    EXPECT_EQ(frequency(), QStringLiteral("440000"));
+    setFrequency("433125");
+  }
+}
+
+TEST_F(ParamImport, MalformedOrForeignFilesChangeNothingAndSayWhy) {
+  const QByteArray good = rfFile();
+  QByteArray badFirst = good;
+  badFirst[10] = char(badFirst[10] ^ 0x10);
+  QByteArray badSecond = good;
+  badSecond[254 + 5] = char(badSecond[254 + 5] ^ 0x10);
+  QByteArray noMarker = good;
+  noMarker[0] = 0x55;
+  QByteArray otherModule = good;
+  otherModule[2 + 47] = char(60);  // the module id inside the record
+  otherModule[2 + 130] = char(otherModule[2 + 130] - (60 - 24));
+  QByteArray rawOther(200, '\0');
+  rawOther[47] = char(60);
+  struct Case {
+    const char *what;
+    QByteArray file;
+    TImportResult result;
+  } cases[] = {
+      {"empty", QByteArray(), TImportResult::Bad},
+      {"511 bytes", QByteArray(511, '\xAA'), TImportResult::Bad},
+      {"first record damaged", badFirst, TImportResult::Bad},
+      {"second record damaged", badSecond, TImportResult::Bad},
+      {"no record marker", noMarker, TImportResult::Bad},
+      {"records of another module", otherModule, TImportResult::ModuleDiffers},
+      {"raw block of another module", rawOther, TImportResult::ModuleDiffers},
+  };
+  setFrequency("440000");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Image before = image();
+    QString error;
+    EXPECT_EQ(ImportRfBytes(c.file, TRfKind::Basic, &error), c.result);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(image() == before);
+    QStringList values;
+    EXPECT_EQ(LoadBasicSelective(c.file, values, nullptr), c.result);
+    EXPECT_TRUE(values.isEmpty());
+    EXPECT_TRUE(image() == before);
+  }
+}
+
+TEST_F(ParamImport, CioImportTakesOnlyTheCioParameters) {
+  BasicConfigBlock[79] = 7;
+  ExtendedConfigBlock[4] = 8;
+  const QByteArray file = rfFile();  // 508 bytes: both records
+  BasicConfigBlock[79] = 0;
+  ExtendedConfigBlock[4] = 0;
+  setFrequency("440000");
+  ExtendedConfigBlock[0] = 0;
+  struct Case {
+    const char *what;
+    QByteArray file;
+    quint8 basic, ext;
+  } cases[] = {
+      {"records", file, 7, 8},
+      {"first record only (230 bytes)", file.left(230), 7, 0},
+      {"raw (224 bytes)", file.mid(2, 224), 7, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    BasicConfigBlock[79] = 0;
+    ExtendedConfigBlock[4] = 0;
+    QString error;
+    ASSERT_EQ(ImportRfBytes(c.file, TRfKind::Cio, &error), TImportResult::Imported) << error.toStdString();
+    EXPECT_EQ(BasicConfigBlock[79], c.basic);
+    EXPECT_EQ(ExtendedConfigBlock[4], c.ext);
+    EXPECT_EQ(frequency(), QStringLiteral("440000"));  // not a CIO parameter
+    EXPECT_EQ(ExtendedConfigBlock[0], 0);
+  }
+}
+
+TEST_F(ParamImport, SccFileCarriesThePortHeaderAndBlockIntoAnotherPort) {
+  BasicConfigBlock[107] = 0x00;
+  BasicConfigBlock[108] = 0x01;  // port 2: Modbus RTU
+  BasicConfigBlock[109] = 6;     // its speed
+  StationImage.PortLength[2] = 4;
+  PortConfigBlocks[1] = {};
+  PortConfigBlocks[1][0] = 0x11, PortConfigBlocks[1][3] = 0x44;
+  QByteArray file;
+  QString error;
+  ASSERT_TRUE(BuildSccFile(2, file, &error)) << error.toStdString();
+  EXPECT_EQ(file.toHex(),
+            QByteArray("000106") +
+                QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data()) + 110, 6).toHex() +
+                "11000044");
+  ASSERT_EQ(ImportSccBytes(1, file, &error), TImportResult::Imported);
+  EXPECT_EQ(GetPortProtocolId(1), 0x0001);
+  EXPECT_EQ(BasicConfigBlock[100], 6);
+  EXPECT_EQ(StationImage.PortLength[1], 4);
+  EXPECT_EQ(PortConfigBlocks[0][3], 0x44);
+
+  for (const QByteArray &bad : {file.left(9), QByteArray(310, '\0')}) {
+    const Image before = image();
+    EXPECT_EQ(ImportSccBytes(1, bad, &error), TImportResult::Bad);
+    EXPECT_TRUE(image() == before);
+  }
+  EXPECT_EQ(ImportSccBytes(9, file, &error), TImportResult::Bad);  // no such port
+}
+
+TEST_F(ParamImport, XrfRoundTripFillsMissingParametersWithDefaults) {
+  const QString file = path("station.xrf");
+  QString error;
+  ASSERT_TRUE(ExportVfExXml(file, &error)) << error.toStdString();
+  {
+    network::TDBXML db;
+    db.SetTableName(file);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    EXPECT_EQ(db.GetPol("VF", "DELKA"), QStringLiteral("130"));
+    EXPECT_EQ(db.GetPol("EX", "DELKA"), QStringLiteral("20"));
+    EXPECT_FALSE(db.PolExist("VF", "ADRUNI"));  // the factory window stays out
+    EXPECT_TRUE(db.PolExist("VF", "KMITOCET"));
+  }
+  if (const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint")); !xmllint.isEmpty())
+    EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), file}), 0);
+
+  const QString freq = frequency();
+  setFrequency("440000");
+  QStringList missing;
+  ASSERT_EQ(ImportVfExXml(file, &missing, &error), TImportResult::Imported) << error.toStdString();
+  EXPECT_EQ(frequency(), freq);
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+
+  // A file with an empty frequency and none for the channel: their
+  // defaults, listed.
+  {
+    network::TDBXML db;
+    db.SetTableName(file);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    db.DelParam("VF", "KMITOCET");
+    ASSERT_TRUE(db.Save());
+    QByteArray text;
+    {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      text = f.readAll();
+    }
+    const qsizetype at = text.indexOf("<KANAL");
+    ASSERT_GE(at, 0);
+    text.remove(at, text.indexOf('>', text.indexOf("</KANAL", at)) + 1 - at);
+    testsupport::WriteFile(file, text);
+  }
+  setFrequency("440000");
+  BasicConfigBlock[8] = 0x77;  // the serial number is the station's own
+  ASSERT_EQ(ImportVfExXml(file, &missing, &error), TImportResult::Imported);
+  EXPECT_EQ(frequency(), QStringLiteral("433125"));
+  EXPECT_EQ(missing, (QStringList{QStringLiteral("VF:KMITOCET"), QStringLiteral("VF:KANAL")}));
+  EXPECT_EQ(BasicConfigBlock[8], 0x77);
+}
+
+TEST_F(ParamImport, BrokenXmlFilesChangeNothing) {
+  testsupport::WriteFile(path("broken.xrf"), "<?xml version=\"1.0\"?><DATABASE><ITEM>");
+  testsupport::WriteFile(path("empty.xrf"), "");
+  testsupport::WriteFile(path("foreign.xrf"), "<?xml version=\"1.0\"?><other/>");
+  for (const char *name : {"broken.xrf", "empty.xrf", "foreign.xrf", "absent.xrf"}) {
+    SCOPED_TRACE(name);
+    const Image before = image();
+    QString error;
+    EXPECT_EQ(ImportVfExXml(path(name), nullptr, &error), TImportResult::Bad);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ImportEthXml(path(name), nullptr, &error), TImportResult::Bad);
+    EXPECT_EQ(ImportPortXml(1, path(name), nullptr, nullptr, &error), TImportResult::Bad);
+    EXPECT_TRUE(image() == before);
+  }
+}
+
+TEST_F(ParamImport, XscFromPort2IsTakenIntoPort1WithItsProtocol) {
+  BasicConfigBlock[107] = 0x00;
+  BasicConfigBlock[108] = 0x01;  // port 2: Modbus RTU
+  int last = 0;
+  ParamSection = 2;
+  ASSERT_TRUE(FillPortProtocolDefaults(2, last, false));
+  StationImage.PortLength[2] = quint16(last);
+  PortConfigBlocks[1][1] = 0x22;  // an address other than the default
+  const TPortConfigBlocks exported = PortConfigBlocks;
+  network::TDBXML ec;
+  ec.SetActive(true);
+  ec.Add();
+  ec.SetPol("P2", "EXTCONF", "0102FD");
+  const QString file = path("port.xsc");
+  QString error;
+  ASSERT_TRUE(ExportPortXml(2, file, &ec, &error)) << error.toStdString();
+  {
+    network::TDBXML db;
+    db.SetTableName(file);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    EXPECT_EQ(db.GetPol("VF", "IDPROT"), QStringLiteral("0001H"));
+    EXPECT_EQ(db.GetPol("P2", "EXTCONF"), QStringLiteral("0102FD"));
+  }
+  QStringList missing;
+  ASSERT_EQ(ImportPortXml(1, file, &ec, &missing, &error), TImportResult::Imported) << error.toStdString();
+  EXPECT_EQ(GetPortProtocolId(1), 0x0001);
+  EXPECT_EQ(StationImage.PortLength[1], last);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(PortConfigBlocks[0].data()), last),
+            QByteArray(reinterpret_cast<const char *>(exported[1].data()), last));
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+  EXPECT_EQ(ec.GetPol("VF", "SOFTFUNKCECOM1"), QStringLiteral("1"));
+  EXPECT_EQ(ec.GetPol("P1", "EXTCONF"), QStringLiteral("0102FD"));
+}
+
+TEST_F(ParamImport, XethCarriesOnlyTheEthernetParameters) {
+  const quint8 ip[] = {10, 1, 2, 3};
+  std::copy(std::begin(ip), std::end(ip), ExtendedConfigBlock.begin() + 10);
+  const QString file = path("eth.xeth");
+  QString error;
+  ASSERT_TRUE(ExportEthXml(file, &error)) << error.toStdString();
+  {
+    network::TDBXML db;
+    db.SetTableName(file);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    EXPECT_EQ(db.GetPol("VF", "MODUL"), QStringLiteral("24"));
+    EXPECT_EQ(db.GetPol("EX", "IPADR").trimmed(), QStringLiteral("10.1.2.3"));
+    EXPECT_FALSE(db.PolExist("VF", "KMITOCET"));  // not an Ethernet parameter
+  }
+  ExtendedConfigBlock[10] = 192;
+  setFrequency("440000");
+  QStringList missing;
+  ASSERT_EQ(ImportEthXml(file, &missing, &error), TImportResult::Imported) << error.toStdString();
+  EXPECT_EQ(ExtendedConfigBlock[10], 10);
+  EXPECT_EQ(frequency(), QStringLiteral("440000"));  // the rest of the station stays
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+}
+
+TEST_F(ParamImport, SelectiveLoadListsTheFilesValuesAndKeepsTheImage) {
+  setFrequency("440000");
+  const QByteArray file = rfFile();
+  setFrequency("433125");
+  const Image before = image();
+  QStringList values;
+  QString error;
+  ASSERT_EQ(LoadBasicSelective(file, values, &error), TImportResult::Imported) << error.toStdString();
+  EXPECT_TRUE(image() == before);
+  // One value per row of the basic window, the frequency's among them.
+  QList<TGridRow> rows;
+  ASSERT_TRUE(CollectWindowRows(0, fileOf("QX300B.PAR"), rows));
+  ASSERT_EQ(values.size(), rows.size());
+  int freqRow = -1;
+  for (int i = 0; i < rows.size(); ++i)
+    if (rows[i].Value != values[i]) {
+      EXPECT_EQ(freqRow, -1) << rows[i].Name.toStdString();
+      freqRow = i;
+    }
+  ASSERT_GE(freqRow, 0);
+  EXPECT_TRUE(values[freqRow].contains(QStringLiteral("440")));
+}
+
+}  // namespace

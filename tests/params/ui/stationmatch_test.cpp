@@ -1,0 +1,281 @@
+// Function 1 against the simulated station and a network file: the station
+// read is matched with its record by serial number or by address, or the
+// user picks the record in the serial-number dialog.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/obecunit.h"
+#include "link/linkviewimpl.h"
+#include "network/networkfixture.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestunfixture.h"
+#include "network/ui/networkfiles.h"
+#include "params/compare.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/stanconfdata.h"
+#include "params/stationimage.h"
+#include "params/ui/tfnesradr.h"
+#include "params/ui/tfparam.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/simconfig.h"
+
+using testsupport::S;
+
+namespace {
+
+constexpr quint16 kNa = 0x1234;
+
+class StationMatch : public kestuntest::LinkedWindowTest {
+ protected:
+  void SetUp() override {
+    LinkedWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::Settings.Adresare.KONFIG = S(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.Sestavy = dir.filePath(S("reports"));
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
+    qlink::InstallLinkView();
+    network::InstallStationTablesView();
+    // Three QX-300B stations of one network.
+    net = dir.filePath(S("net.dbr"));
+    ASSERT_TRUE(
+        testnet::WriteNetwork(net, {
+                                       {S("A1"), S("Alpha"), 1001, {{kNa, 1, 0}}, {}, {}, {}, 24, {}, 0},
+                                       {S("B2"), S("Beta"), 1002, {{kNa, 2, 0}}, {}, {}, {}, 24, {}, 0},
+                                       {S("C3"), S("Gamma"), 1003, {{kNa, 3, 0}}, {}, {}, {}, 24, {}, 0},
+                                   }));
+    core::Settings.AktuDbf = net;
+    network::Dbf1.Clear();
+    network::Dbf1.ZipFileEn(true);  // an earlier test may have left plain XML
+    network::Dbf1.SetTableName(net);
+    window->Files()->OtevreniDBF();
+    for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+    ASSERT_EQ(network::Net().DbStationCount, 3);
+    ASSERT_EQ(network::Net().ActiveNa, kNa);
+    params::DbStoreState() = {};
+  }
+  void TearDown() override {
+    network::Dbf1.Clear();
+    LinkedWindowTest::TearDown();
+    params::ResetImageState();
+    params::ClearModuleTable();
+    network::ClearNetwork();
+    network::StationTables.Clear();
+  }
+
+  // The simulated station: a QX-300B with serial number Sn and IA Ia in the
+  // network's NA, its basic block built the way a record would give it.
+  void station(quint32 sn, quint16 ia) {
+    network::TDBXML rec;
+    rec.SetActive(true);
+    rec.Add();
+    rec.SetPol("VF", "MODUL", S("24"));
+    rec.SetPol("VF", "ADRUNI", QString::number(sn));
+    rec.SetSevatAddr(1, kNa, ia, 0);
+    ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
+    ASSERT_EQ(params::GetImageSerialNumber(), sn);
+    cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                           params::StationImage.BasicLength);
+    cfg.attach(link->sim);
+    params::ResetImageState();
+  }
+
+  // Function 1 on the main window's station Current; what the editor showed.
+  struct Shown {
+    bool editor = false;
+    QString title, info;
+    bool diff = false;
+  };
+  Shown open(int current) {
+    network::StationTables.ModifikovanyObjekt = current;
+    qlink::State().TargetIa = link->sim.config.IA;
+    Shown shown;
+    testsupport::AnswerModal<params::TfParam>(
+        [&](params::TfParam *f) {
+          shown.editor = true;
+          shown.title = f->windowTitle();
+          shown.info = f->findChild<QGroupBox *>(S("gInfo"))->title();
+          shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
+          f->accept();
+        },
+        20000);
+    params::OpenParamsFromStation();
+    return shown;
+  }
+
+  QString net;
+  testsupport::SimConfig cfg;
+  testsupport::ViewsRemovedAtEnd views;
+};
+
+TEST_F(StationMatch, MatchesWithoutAQuestionWhenSerialAndCurrentStationAgree) {
+  struct Case {
+    const char *what;
+    quint32 sn;
+    quint16 ia;
+    int current;
+    int matched;
+    const char *info;
+  } cases[] = {
+      {"serial number of the current station", 1002, 2, 2, 2, "Index/total 2/3"},
+      // A temporary station beyond the records takes its serial number's record.
+      {"temporary station", 1003, 3, 4, 3, "Index/total 4/3"},
+      {"unknown serial number and address", 999, 77, 1, 0, "Index/total ---/3"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    station(c.sn, c.ia);
+    const Shown shown = open(c.current);
+    EXPECT_TRUE(shown.editor);
+    EXPECT_EQ(params::DbStoreState().MatchedDbStation, c.matched);
+    EXPECT_EQ(shown.info, S(c.info));
+    EXPECT_EQ(shown.title, S("Station configuration"));
+    if (c.matched == 0) {
+      EXPECT_FALSE(shown.diff);
+    }
+  }
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_F(StationMatch, MatchedRecordIsComparedAndItsDifferencesReported) {
+  station(1002, 2);
+  const Shown shown = open(2);
+  ASSERT_EQ(params::DbStoreState().MatchedDbStation, 2);
+  // The record holds only addresses and a module; the station all its
+  // parameters: the differences button offers the report.
+  EXPECT_TRUE(shown.diff);
+  QFile report(params::DifferenceFilePath());
+  ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(report.readAll().isEmpty());
+}
+
+TEST_F(StationMatch, DialogOffersTheCandidatesAndContinueTakesTheChosenOne) {
+  struct Case {
+    const char *what;
+    quint32 sn;
+    quint16 ia;
+    int current;
+    bool uni;
+    QStringList rows;  // shortcuts of the records offered
+    int pick;          // row to continue with
+    int matched;
+  } cases[] = {
+      {"serial number unknown, address of record 3", 999, 3, 1, false, {S("C3")}, 0, 3},
+      {"serial number of record 1 on current station 2", 1001, 1, 2, false, {S("B2"), S("A1")}, 1, 1},
+      {"serial number path: serial of record 3, address of record 1",
+       1003,
+       1,
+       3,
+       true,
+       {S("A1"), S("C3")},
+       1,
+       3},
+      {"serial number path: serial of record 2, address unknown", 1002, 50, 2, true, {S("B2")}, 0, 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    core::Settings.DruhAdresovani = c.uni ? core::Uni : core::SitZnamaAdr;
+    station(c.sn, c.ia);
+    QStringList lines;
+    QString stationLine, caption;
+    testsupport::AnswerModal<params::TfNesrAdr>(
+        [&](params::TfNesrAdr *d) {
+          caption = d->windowTitle();
+          auto *list = d->findChild<QListWidget *>(S("ListBox1"));
+          for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+          stationLine = d->findChild<QLabel *>(S("Label3"))->text();
+          list->setCurrentRow(c.pick);
+          QTest::mouseClick(d->findChild<QPushButton *>(S("ButSDBF")), Qt::LeftButton);
+        },
+        20000);
+    const Shown shown = open(c.current);
+    EXPECT_EQ(caption, S("Inconsistency in serial numbers between station and database"));
+    ASSERT_EQ(lines.size(), c.rows.size());
+    for (int i = 0; i < lines.size(); ++i) {
+      const int rec = core::FindStationBySn(lines[i].left(8).trimmed().toInt());
+      EXPECT_EQ(lines[i], params::TfNesrAdr::RecordLine(rec));
+      EXPECT_EQ(core::GetStationShortcut(rec), c.rows[i]);
+    }
+    EXPECT_EQ(stationLine,
+              QString::number(c.sn).rightJustified(7) + QString(6, u' ') + QString::number(c.ia));
+    EXPECT_TRUE(shown.editor);
+    EXPECT_EQ(params::DbStoreState().MatchedDbStation, c.matched);
+  }
+}
+
+TEST_F(StationMatch, QuitLeavesNoMatchAndOpensNoEditor) {
+  station(1001, 1);
+  testsupport::AnswerModal<params::TfNesrAdr>(
+      [](params::TfNesrAdr *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+      },
+      20000);
+  network::StationTables.ModifikovanyObjekt = 3;
+  qlink::State().TargetIa = link->sim.config.IA;
+  params::OpenParamsFromStation();  // an editor shown here would be left unanswered and fail
+  EXPECT_EQ(params::DbStoreState().MatchedDbStation, 0);
+  EXPECT_EQ(params::GetImageSerialNumber(), 1001u);  // the configuration stays read
+}
+
+TEST(StationMatchLine, RecordLineLaysOutItsColumns) {
+  testsupport::FakeNetwork fake;
+  network::TStationRecord r;
+  r.SetComboRow(S("K7\tPump house\t12,13"));
+  r.Serial = 4711;
+  network::Stations().SetAll({r});
+  fake.setRows({r.ComboRow()}, {4711});
+  EXPECT_EQ(params::TfNesrAdr::RecordLine(1),
+            S("    4711        12,13       K7      Pump house                    "));
+  network::Stations().Clear();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork) {
+  station(1002, 2);
+  // Accepted, with a good result for every block configuration written.
+  link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QByteArray r = QByteArray::fromHex("010600");
+    for (const params::TStanConfData &d : params::BcInfo.DataBC)
+      r += QByteArray::fromHex("9000060100") + char(d.BcType() >> 8) + char(d.BcType()) + char(d.BcMainId()) +
+           char(d.BcSubsId());
+    return r;
+  });
+  ASSERT_TRUE(network::Stations().Station(2).Kmitocet.isEmpty());  // the record has no frequency yet
+  network::StationTables.ModifikovanyObjekt = 2;
+  qlink::State().TargetIa = link->sim.config.IA;
+  bool saved = false;
+  testsupport::AnswerModal<params::TfParam>(
+      [&](params::TfParam *f) {
+        auto *save = f->findChild<QPushButton *>(S("tlDoDBF"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        saved = save->isEnabled();
+        f->accept();
+      },
+      20000);
+  params::OpenParamsFromStation();
+  EXPECT_TRUE(saved);
+  int writes = 0;
+  for (const auto &r : link->sim.requests) writes += r.cls() == 1 && r.code() == 6;
+  EXPECT_EQ(writes, 1);
+  // The record now holds the station's parameters, and the main window's
+  // model was read again from the file.
+  EXPECT_FALSE(network::Stations().Station(2).Kmitocet.isEmpty());
+  EXPECT_EQ(window->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 1);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+}  // namespace

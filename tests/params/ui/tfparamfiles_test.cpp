@@ -1,0 +1,169 @@
+// The editor's file buttons: export and import of the basic page, the
+// selective import (Load, Select, Move) and a broken file.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include "network/tdbxml.h"
+#include "params/imagefromdb.h"
+#include "params/paramformat.h"
+#include "params/sampleconfig_test.h"
+#include "params/seznamparametru.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/testutil.h"
+
+using namespace params;
+
+namespace {
+
+class ParamFiles : public paramstest::SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    network::TDBXML rec;
+    rec.SetActive(true);
+    rec.Add();
+    rec.SetPol("VF", "MODUL", "24");
+    rec.SetSevatAddr(1, 0x8001, 5, 0);
+    ASSERT_TRUE(LoadImageFromDb(rec, false, nullptr));
+    StationImage.BasicLength = 130;
+    StationImage.ExtendedLength = 20;
+    freq = FindParam(fileOf("QX300B.PAR"), QStringLiteral("KMITOCET"));
+    ASSERT_NE(freq, nullptr);
+    form = std::make_unique<TfParam>();
+    form->NastaveniOvlPrvku(false);
+    form->FillAllPages(false);
+  }
+  void TearDown() override {
+    form.reset();
+    ResetFillRecords();
+    SampleConfig::TearDown();
+  }
+  QString frequency() const {
+    QString text;
+    ParamStoreText(*freq, text);
+    return text.trimmed();
+  }
+  void setFrequency(const char *khz) {
+    SetParamFromText(*freq, fileOf("QX300B.PAR"), QString::fromLatin1(khz));
+  }
+  void click(const char *name) {
+    auto *button = form->findChild<QPushButton *>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  int freqRow(TStringGrid1 *grid) const {
+    for (int r = 1; r < grid->RowCount(); ++r)
+      if (grid->Rows().RowParam(r) == freq) return r;
+    return -1;
+  }
+  // Exports the basic page to Name with the frequency Khz, then puts the
+  // frequency back to what it was.
+  void exportWith(const char *khz, const QString &name) {
+    const QString before = frequency();
+    setFrequency(khz);
+    dialogs_.answerFile(name);
+    click("butExportVF");
+    setFrequency(before.toLatin1().constData());
+  }
+
+  TEditPar *freq = nullptr;
+  std::unique_ptr<TfParam> form;
+};
+
+TEST_F(ParamFiles, ExportedBasicPageImportsBackInBothForms) {
+  for (const char *name : {"basic.rf", "basic.xrf"}) {
+    SCOPED_TRACE(name);
+    const QString file = dir_.filePath(QString::fromLatin1(name));
+    exportWith("440000", file);
+    ASSERT_TRUE(QFile::exists(file));
+    dialogs_.answerFile(file);
+    click("butImportVF");
+    EXPECT_EQ(frequency(), QStringLiteral("440000"));
+    TStringGrid1 *grid = form->GridByName(QStringLiteral("GridVF"));
+    EXPECT_TRUE(grid->Cells(1, freqRow(grid)).contains(QStringLiteral("440")));
+    EXPECT_TRUE(form->BylaZmena);
+    setFrequency("433125");
+  }
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_F(ParamFiles, SelectiveImportLoadsSelectsAndMovesTheChangedValue) {
+  const QString file = dir_.filePath(QStringLiteral("other.rf"));
+  exportWith("440000", file);
+  dialogs_.answerFile(file);
+  click("butNacistImportVF");
+  TStringGrid1 *grid = form->GridByName(QStringLiteral("GridVF"));
+  ASSERT_TRUE(grid->ExistImport());
+  EXPECT_EQ(frequency(), QStringLiteral("433125"));  // loading changes nothing yet
+  const int row = freqRow(grid);
+  ASSERT_GT(row, 0);
+  EXPECT_TRUE(grid->Cells(2, row).contains(QStringLiteral("440")));
+  for (int r = 1; r < grid->RowCount(); ++r) grid->Rows().ImportVybran[size_t(r)] = false;
+  click("butVybratSelImpVF");
+  for (int r = 1; r < grid->RowCount(); ++r) EXPECT_EQ(grid->Rows().ImportVybran[size_t(r)], r == row) << r;
+  // Loading again starts from the plain columns.
+  dialogs_.answerFile(file);
+  click("butNacistImportVF");
+  ASSERT_EQ(grid->ColCount(), 6);
+  EXPECT_TRUE(grid->Cells(2, row).contains(QStringLiteral("440")));
+  EXPECT_EQ(grid->Cells(4, row), QStringLiteral("(433125)"));
+  EXPECT_EQ(grid->Cells(5, row), QStringLiteral("kHz"));
+  click("butPresunImportVF");
+  EXPECT_EQ(frequency(), QStringLiteral("440000"));
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_F(ParamFiles, BrokenFileIsReportedAndChangesNothing) {
+  const QString file = dir_.filePath(QStringLiteral("broken.rf"));
+  exportWith("440000", file);
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  QByteArray bytes = f.readAll();
+  bytes[60] = char(bytes[60] ^ 0x01);
+  f.seek(0);
+  f.write(bytes);
+  f.close();
+  const TConfigBlockBytes before = BasicConfigBlock;
+  for (const char *button : {"butImportVF", "butNacistImportVF"}) {
+    SCOPED_TRACE(button);
+    dialogs_.messages.clear();
+    dialogs_.answerFile(file);
+    click(button);
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages[0].text,
+              QStringLiteral("The basic configuration record of the file is damaged."));
+    EXPECT_EQ(BasicConfigBlock, before);
+    EXPECT_FALSE(form->GridByName(QStringLiteral("GridVF"))->ExistImport());
+  }
+}
+
+// The "&Date/Time" page runs the clock read with the configuration.
+TEST_F(ParamFiles, StationClockRunsOnTheDateTimePage) {
+  QFile par(dir_.filePath(QStringLiteral("QX300B.PAR")));
+  ASSERT_TRUE(par.open(QIODevice::Append));
+  par.write(
+      "\r\nPARAMETR HODINY;\r\n  TEXT_E=Station clock; POZICE=90; DELKA=7; FORMAT=DATETIME; "
+      "EDIT=DATETIME; OKNO=MAN;\r\nEND\r\n");
+  par.close();
+  params::ParamFiles.clear();
+  params::ParamFileCount = 0;
+  const quint8 clock[] = {0x26, 0x12, 0x31, 0x04, 0x23, 0x59, 0x59};
+  std::copy(std::begin(clock), std::end(clock), BasicConfigBlock.begin() + 89);
+  form = std::make_unique<TfParam>();
+  form->NastaveniOvlPrvku(false);
+  form->FillAllPages(true);
+  ASSERT_EQ(FillRecords().ClockParamPos, 90);
+  form->StartStationClock();
+  TStringGrid1 *grid = form->GridByName(QStringLiteral("GridVyr"));
+  const int row = FillRecords().ClockParamRow;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, row).endsWith(QStringLiteral("00:00:00")); }, 3000))
+      << grid->Cells(1, row).toStdString();
+  EXPECT_TRUE(grid->Cells(1, row).startsWith(QStringLiteral("31.12.")));  // the date stays
+  form->StopStationClock();
+}
+
+}  // namespace
