@@ -370,8 +370,10 @@ void TMapInteraction::LinkClick(int b) {
 void TMapInteraction::MouseMove(int station, QMouseEvent *e) {
   QWidget *content = w_->Cont_->Content();
   MouseMap = content->mapFromGlobal(e->globalPosition().toPoint());
-  if (station >= 1 && MapMouseMode != mmMove)
-    w_->StationIcon(station)->setToolTip(w_->StationIcon(station)->toolTip());
+  if (station >= 1 && station != w_->MinulaStaniceMove) {
+    w_->MinulaStaniceMove = station;
+    w_->UpdateStationHint(station);
+  }
   const QString where = MousePositionText(MouseMap, w_->Image1_->size());
   if (!where.isEmpty()) w_->panels_[0]->setText(where);
   switch (MapMouseMode) {
