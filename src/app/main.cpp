@@ -50,6 +50,7 @@
 #include "params/ui/tfinstal.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tfrozdilmod.h"
+#include "routing/ui/routingentries.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -134,6 +135,7 @@ int main(int argc, char **argv) {
   params::InstallLinkReplyServices();
   params::InstallModuleDifferencesDialog();
   extconf::InstallExtConfigView();
+  routing::InstallRoutingEntries();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();

@@ -34,6 +34,7 @@
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 #include "params/storeparamvalue.h"
+#include "params/ui/routingeditors.h"
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
@@ -423,6 +424,12 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
       return EditStationTime(par);
     case eMac:
       return EditMacParam(par);
+    case eSpec:
+      if (par.Funkce == 1 || par.Funkce == 2) {
+        bool routingChanged = false;
+        return EditRoutingParam(par, !jeDbf_, routingChanged);
+      }
+      return false;
     default:
       return false;
   }

@@ -1,0 +1,27 @@
+#include "routing/ui/routingentries.h"
+
+#include "network/ui/kestun.h"
+#include "params/ui/routingeditors.h"
+#include "params/ui/tfadrvse.h"
+#include "routing/relaytables.h"
+#include "routing/routingtables.h"
+#include "routing/ui/tfeditret.h"
+#include "routing/ui/tfidsmertab.h"
+#include "routing/ui/tfststanice.h"
+
+namespace routing {
+
+void InstallRoutingEntries() {
+  network::TKestun::SetRelayTableTextSource(&GetStationRelayTableText);
+  params::SetRelayTableEditor(&EditRelayTable);
+  params::TRoutingEditors editors;
+  editors.EditStationRoutingTable = &EditStationRoutingTable;
+  editors.EditRoutingTableId = &EditRoutingTableId;
+  editors.StoreRoutingTables = [] {
+    LoadRoutingTablesFromImage();
+    SaveRoutingTablesToDb();
+  };
+  params::SetRoutingEditors(std::move(editors));
+}
+
+}  // namespace routing
