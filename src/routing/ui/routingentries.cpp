@@ -8,6 +8,7 @@
 #include "routing/ui/tfeditret.h"
 #include "routing/ui/tfidsmertab.h"
 #include "routing/ui/tfststanice.h"
+#include "routing/ui/tfulozst.h"
 
 namespace routing {
 
@@ -22,6 +23,7 @@ void InstallRoutingEntries() {
     SaveRoutingTablesToDb();
   };
   params::SetRoutingEditors(std::move(editors));
+  InstallTableTransferFunctions();
 }
 
 }  // namespace routing
