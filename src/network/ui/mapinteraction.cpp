@@ -90,6 +90,7 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   MenuPlocha_->addSeparator();
   Smazatspoj1_ = add(MenuPlocha_, "Smazatspoj1", "Delete link", &TMapInteraction::Smazatspoj1Click);
   Kabel1_ = add(MenuPlocha_, "Kabel1", "Cable", &TMapInteraction::Kabel1Click);
+  VytvoreniPRET_ = add(MenuPlocha_, "VytvoreniPRET", "Build FRET", &TMapInteraction::VytvoreniPRETClick);
   MSmazVseNesymSpoje_ = add(MenuPlocha_, "MSmazVseNesymSpoje", "Delete all asymmetric connections",
                             &TMapInteraction::MSmazVseNesymSpojeClick);
   MZrusitPosledniUNI_ =
@@ -677,6 +678,19 @@ void TMapInteraction::MNavratVsechClick() {
   w_->Timer1_->start();
 }
 
+namespace {
+std::function<void()> &buildFretRoutine() {
+  static std::function<void()> routine;
+  return routine;
+}
+}  // namespace
+
+void TMapInteraction::SetBuildFretRoutine(std::function<void()> routine) { buildFretRoutine() = std::move(routine); }
+
+void TMapInteraction::VytvoreniPRETClick() {
+  if (buildFretRoutine()) buildFretRoutine()();
+}
+
 void TMapInteraction::OznaceniVse() {
   for (int n = 1; n <= Net().MapStationCount; ++n)
     Stations().Update(n, [](TStationRecord &r) { r.Selected = 1; });
@@ -693,6 +707,7 @@ void TMapInteraction::PopupAt(QPoint mapPos) {
   Oblast1_->setEnabled(MapScale < MaxMapScale);
   Smazatspoj1_->setEnabled(fret);
   Kabel1_->setEnabled(fret);
+  VytvoreniPRET_->setEnabled(fret);
   Info2_->setEnabled(stations);
   MNavratVsech_->setEnabled(stations);
   MSmazVseNesymSpoje_->setEnabled(!w_->butChyby_->isHidden());

@@ -1,12 +1,14 @@
 #include "routing/ui/routingentries.h"
 
 #include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
 #include "params/ui/routingeditors.h"
 #include "params/ui/tfadrvse.h"
 #include "routing/relaytables.h"
 #include "routing/routingtables.h"
 #include "routing/ui/tfeditret.h"
 #include "routing/ui/tfidsmertab.h"
+#include "routing/ui/tfpret.h"
 #include "routing/ui/tfststanice.h"
 #include "routing/ui/tfulozst.h"
 
@@ -24,6 +26,7 @@ void InstallRoutingEntries() {
   };
   params::SetRoutingEditors(std::move(editors));
   InstallTableTransferFunctions();
+  network::TMapInteraction::SetBuildFretRoutine(&BuildFret);
 }
 
 }  // namespace routing
