@@ -535,6 +535,7 @@ void TKestun::CreateStationImages() {
     icon->setPixmap(ShapeFor(n));
     icon->resize(TypTvaru_[0].isNull() ? QSize(26, 32) : TypTvaru_[0].size());
     icon->installEventFilter(this);
+    icon->setMouseTracking(true);  // the hint is refreshed as the pointer comes over
     auto *label = new QLabel(Cont_->Content());
     label->setObjectName(QStringLiteral("LabelStanice%1").arg(n));
     label->installEventFilter(this);

@@ -685,7 +685,9 @@ std::function<void()> &buildFretRoutine() {
 }
 }  // namespace
 
-void TMapInteraction::SetBuildFretRoutine(std::function<void()> routine) { buildFretRoutine() = std::move(routine); }
+void TMapInteraction::SetBuildFretRoutine(std::function<void()> routine) {
+  buildFretRoutine() = std::move(routine);
+}
 
 void TMapInteraction::VytvoreniPRETClick() {
   if (buildFretRoutine()) buildFretRoutine()();

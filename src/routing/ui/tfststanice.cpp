@@ -2,6 +2,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -63,6 +64,7 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   Seznam_->setColWidths(1, 90);
   Seznam_->setColWidths(2, 300);
   Seznam_->setMinimumSize(480, 220);
+  Seznam_->horizontalHeader()->setStretchLastSection(true);
   Seznam_->installEventFilter(this);
 
   butPridat_->setText(QStringLiteral("Add IA"));
