@@ -22,6 +22,7 @@
 #include "core/ui/textviewer.h"
 #include "core/ui/translateform.h"
 #include "link/connectedstations.h"
+#include "link/linkstate.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -145,6 +146,10 @@ void TfPRET::BuildFret(const QString &folder) {
     k->GenerateConnections(false);
     if (core::Settings.DruhAdresovani == core::Uni) k->GenerateConnections(true);
     qlink::AddConnectedStationsToMap();
+    if (qlink::ActiveConnectedStation().Valid) {
+      network::StationTables.ModifikovanyObjekt = 1;
+      k->Interaction()->RefreshStationIcons();
+    }
     k->Interaction()->ObnovaMeritka();
   }
 }

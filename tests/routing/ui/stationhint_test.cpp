@@ -1,12 +1,19 @@
-// The map's station hint carries the station's relay table.
+// The map's station hint carries the station's relay table; "Build FRET"
+// of the map popup.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include "core/conversions.h"
+#include "core/ui/textviewer.h"
 #include "network/ui/kestunfixture.h"
+#include "network/ui/mapinteraction.h"
 #include "routing/relaytables.h"
+#include "routing/ui/tfpret.h"
+#include "support/modalanswer.h"
 
 namespace {
 
@@ -45,4 +52,29 @@ TEST_F(StationHint, HoverShowsTheRelayTableForLongerWhenItIsLong) {
   QLabel *c = w->StationIcon(3);
   EXPECT_TRUE(c->toolTip().contains(u"\nPe 100 101"_qs)) << c->toolTip().toStdString();
   EXPECT_EQ(c->toolTipDuration(), 20000);
+}
+
+TEST_F(StationHint, BuildFretFromTheMapPopupHoldsTheMouseMode) {
+  WriteNetworkAndSettings(QStringLiteral("fret.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  const QString saved = core::ProgramDir;
+  core::ProgramDir = dir.path() + u'/';
+  network::TMapInteraction::SetBuildFretRoutine(&routing::BuildFret);
+  auto *popup = w->findChild<QMenu *>(u"MenuPlocha"_qs);
+  ASSERT_TRUE(popup);
+  QAction *build = popup->findChild<QAction *>(u"VytvoreniPRET"_qs);
+  ASSERT_TRUE(build);
+  EXPECT_EQ(build->text(), u"Build FRET");
+  int modeDuring = -1;
+  testsupport::AnswerModal<routing::TfPRET>([&](routing::TfPRET *d) {
+    modeDuring = w->Interaction()->MapMouseMode;
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+  });
+  w->Interaction()->VytvoreniPRETClick();
+  EXPECT_EQ(modeDuring, network::mmBuildFret);
+  EXPECT_EQ(w->Interaction()->MapMouseMode, network::mmNormal);
+  network::TMapInteraction::SetBuildFretRoutine({});
+  if (core::fView) core::fView->close();
+  core::ProgramDir = saved;
 }
