@@ -215,6 +215,7 @@ bool TTableTransfer::serveStation(int s) {
     }
     if (readOk) CopyRequestedFlags();
   }
+  if (view_.SetFunctionState) view_.SetFunctionState(percent(double(visited_) / total_ / 2));
   append(readOk ? T("...Done") : T("...Error"));
   if (readOk && !ByloEsc) {
     core::SkipStation = false;
@@ -265,7 +266,9 @@ void TTableTransfer::UlozVseSmerTabSt(bool vsechny) {
                     : net.ModifikovanyObjekt().value_or(0);
   }
   int successes = 0;
+  total_ = total;
   for (int c = 1;; ++c) {
+    visited_ = c;
     const int s = current;
     if (s >= 1 && !(vsechny && net.StationSerial(s) == 0)) {
       const bool served = serveStation(s);

@@ -80,6 +80,7 @@ class TTableTransfer {
   network::TDBXML &db_;
   TTransferView view_;
   int ports_ = 0;
+  int visited_ = 0, total_ = 1;  // the gauge: rows visited of the run's total
 };
 
 }  // namespace routing
