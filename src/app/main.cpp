@@ -57,6 +57,7 @@
 #include "params/ui/writewaits.h"
 #include "routing/aretfile.h"
 #include "params/ui/tfvybmod.h"
+#include "routing/ui/routingentries.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -169,6 +170,7 @@ int main(int argc, char **argv) {
   params::InstallWriteWaits();
   extconf::InstallExtConfigView();
   extconf::InstallBcEditors();
+  routing::InstallRoutingEntries();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();

@@ -5,6 +5,7 @@
 
 #include "core/dialoghost.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/waits.h"
@@ -91,6 +92,13 @@ bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *err
   return true;
 }
 
+static TTableStores &tableStores() {
+  static TTableStores stores;
+  return stores;
+}
+
+void SetTableStores(TTableStores stores) { tableStores() = std::move(stores); }
+
 bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extConf, QString *error) {
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -107,6 +115,10 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
   }
   if (!SaveVfExToDb(target, StationImage.BasicLength, StationImage.ExtendedLength, error)) return false;
   SaveBcToDb(target);
+  const TTableStores &stores = tableStores();
+  if (stores.SaveRelayTable && core::ModuleHasRouteTable(BasicConfigBlock[ModuleTypeIdByte - 1]))
+    stores.SaveRelayTable(target);
+  if (stores.SaveRoutingTables) stores.SaveRoutingTables(target);
   if (postIt && !target.Post()) {
     fail(error, T("Network database not saved."));
     return false;

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <array>
+#include <functional>
 
 namespace network {
 class TDBXML;
@@ -31,6 +32,14 @@ bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *err
 // The whole image into the current record; ExtConf keeps the ports'
 // "EXTCONF" across the rewrite. Saves the file when PostIt.
 bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extConf, QString *error);
+// The relay table of the image into section "RT" and its routing tables
+// into "ST" of the current record (installed by the routing tables).
+struct TTableStores {
+  std::function<void(network::TDBXML &)> SaveRelayTable;
+  std::function<void(network::TDBXML &)> SaveRoutingTables;
+};
+void SetTableStores(TTableStores stores);
+
 // "VF" and "EX" into the record MatchedDbStation, saved.
 bool SaveVfExToMatchedRecord(QString *error);
 

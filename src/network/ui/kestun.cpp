@@ -567,6 +567,7 @@ void TKestun::CreateStationImages() {
     icon->setPixmap(ShapeFor(n));
     icon->resize(TypTvaru_[0].isNull() ? QSize(26, 32) : TypTvaru_[0].size());
     icon->installEventFilter(this);
+    icon->setMouseTracking(true);  // the hint is refreshed as the pointer comes over
     auto *label = new QLabel(Cont_->Content());
     label->setObjectName(QStringLiteral("LabelStanice%1").arg(n));
     label->installEventFilter(this);
@@ -668,6 +669,32 @@ void TKestun::UpdateStationLabels() {
     ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() +
                                              u',' + Tr("SN") + u'=' + QString::number(r.Serial) + u')');
   }
+}
+
+std::function<QString(int)> &relayTextSource() {
+  static std::function<QString(int)> source;
+  return source;
+}
+
+void TKestun::SetRelayTableTextSource(std::function<QString(int)> source) {
+  relayTextSource() = std::move(source);
+}
+
+void TKestun::UpdateStationHint(int n) {
+  if (n < 1 || n > int(ObrazStanice_.size())) return;
+  const TStationRecord &r = Stations().Station(n);
+  const int kind = core::Settings.ParObec.ZobrZkratky;
+  QLabel *label = LabelStanice_[size_t(n - 1)];
+  if (kind == 1 || kind == 2) {
+    label->setText(kind == 1 ? r.Shortcut.trimmed().left(7) : QStringLiteral("IA:") + r.IaText);
+    label->adjustSize();
+    label->setVisible(ObrazStanice_[size_t(n - 1)]->isVisible());
+  }
+  const QString relay = relayTextSource() ? relayTextSource()(n) : QString();
+  QLabel *icon = ObrazStanice_[size_t(n - 1)];
+  icon->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' + Tr("SN") + u'=' +
+                   QString::number(r.Serial) + u')' + relay);
+  icon->setToolTipDuration(relay.size() <= 9 ? 5000 : relay.size() >= 50 ? 20000 : 10000);
 }
 
 void TKestun::ApplyLine(const TLinkLineSpec &spec) {

@@ -74,6 +74,11 @@ class TKestun : public QMainWindow,
   void ReleaseLinkLines();
   void RemoveSnPathLines();
   void UpdateStationLabels();
+  // Station n's label and hint, the hint with its relay table text.
+  void UpdateStationHint(int n);
+  // Where that text comes from (installed by the relay tables); none: no text.
+  static void SetRelayTableTextSource(std::function<QString(int)> source);
+  int MinulaStaniceMove = 0;  // the icon the pointer was last over
   void BringIconsToFront();
   void RestoreSelection();
   bool MapShown() const;

@@ -117,6 +117,7 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   MenuPlocha_->addSeparator();
   Smazatspoj1_ = add(MenuPlocha_, "Smazatspoj1", "Delete link", &TMapInteraction::Smazatspoj1Click);
   Kabel1_ = add(MenuPlocha_, "Kabel1", "Cable", &TMapInteraction::Kabel1Click);
+  VytvoreniPRET_ = add(MenuPlocha_, "VytvoreniPRET", "Build FRET", &TMapInteraction::VytvoreniPRETClick);
   MSmazVseNesymSpoje_ = add(MenuPlocha_, "MSmazVseNesymSpoje", "Delete all asymmetric connections",
                             &TMapInteraction::MSmazVseNesymSpojeClick);
   MZrusitPosledniUNI_ =
@@ -398,8 +399,10 @@ void TMapInteraction::LinkClick(int b) {
 void TMapInteraction::MouseMove(int station, QMouseEvent *e) {
   QWidget *content = w_->Cont_->Content();
   MouseMap = content->mapFromGlobal(e->globalPosition().toPoint());
-  if (station >= 1 && MapMouseMode != mmMove)
-    w_->StationIcon(station)->setToolTip(w_->StationIcon(station)->toolTip());
+  if (station >= 1 && station != w_->MinulaStaniceMove) {
+    w_->MinulaStaniceMove = station;
+    w_->UpdateStationHint(station);
+  }
   const QString where = MousePositionText(MouseMap, w_->Image1_->size());
   if (!where.isEmpty()) w_->panels_[0]->setText(where);
   switch (MapMouseMode) {
@@ -702,6 +705,21 @@ void TMapInteraction::MNavratVsechClick() {
   w_->Timer1_->start();
 }
 
+namespace {
+std::function<void()> &buildFretRoutine() {
+  static std::function<void()> routine;
+  return routine;
+}
+}  // namespace
+
+void TMapInteraction::SetBuildFretRoutine(std::function<void()> routine) {
+  buildFretRoutine() = std::move(routine);
+}
+
+void TMapInteraction::VytvoreniPRETClick() {
+  if (buildFretRoutine()) buildFretRoutine()();
+}
+
 void TMapInteraction::OznaceniVse() {
   for (int n = 1; n <= Net().MapStationCount; ++n)
     Stations().Update(n, [](TStationRecord &r) { r.Selected = 1; });
@@ -718,6 +736,7 @@ void TMapInteraction::PopupAt(QPoint mapPos) {
   Oblast1_->setEnabled(MapScale < MaxMapScale);
   Smazatspoj1_->setEnabled(fret);
   Kabel1_->setEnabled(fret);
+  VytvoreniPRET_->setEnabled(fret);
   Info2_->setEnabled(stations);
   MNavratVsech_->setEnabled(stations);
   MSmazVseNesymSpoje_->setEnabled(!w_->butChyby_->isHidden());

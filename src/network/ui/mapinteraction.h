@@ -13,6 +13,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <array>
+#include <functional>
 
 #include "network/mapinteraction.h"
 
@@ -88,6 +89,10 @@ class TMapInteraction : public QObject {
   void RestoreStation();  // the station popup's "Restore"
   void stInfoClick();     // the station popup's "Info": "Station information"
   void OznaceniVse();
+  // "Build FRET" of the canvas popup runs the routine the relay tables
+  // install; without one it does nothing.
+  void VytvoreniPRETClick();
+  static void SetBuildFretRoutine(std::function<void()> routine);
   // A station's pixel at the current scale, in map coordinates.
   QPoint StationPixelNow(int n) const;
 
@@ -151,6 +156,7 @@ class TMapInteraction : public QObject {
 
   TKestun *w_;
   QMenu *MenuPlocha_, *MenuStanice_;
+  QAction *VytvoreniPRET_ = nullptr;
   QAction *Oblast1_, *Smazatspoj1_, *Kabel1_, *MSmazVseNesymSpoje_, *Info2_, *MNavratVsech_, *OznaceniVse_;
   QAction *stMove_, *stVratit_, *MAnteny_;
   QAction *Unicesta1_, *MZrusitPosledniUNI_, *MZrusitUNI_;

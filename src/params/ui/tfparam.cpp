@@ -51,6 +51,7 @@
 #include "params/stationtime.h"
 #include "params/storeparamvalue.h"
 #include "params/ui/dbpage.h"
+#include "params/ui/routingeditors.h"
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
@@ -542,6 +543,12 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
     case eMac:
       return EditMacParam(par);
     case eSpec:
+      if (par.Funkce == 1 || par.Funkce == 2) {
+        bool routingChanged = false;
+        const bool ok = EditRoutingParam(par, !jeDbf_, routingChanged);
+        ZmenaSmerTab = ZmenaSmerTab || routingChanged;
+        return ok;
+      }
       return EditSpecialParam(par, fileIdx);
     default:
       return false;

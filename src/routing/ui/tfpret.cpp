@@ -1,0 +1,169 @@
+#include "routing/ui/tfpret.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "core/conversions.h"
+#include "core/dialoghost.h"
+#include "core/eventsounds.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/obecunit.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "core/ui/textviewer.h"
+#include "core/ui/translateform.h"
+#include "link/connectedstations.h"
+#include "link/linkstate.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
+#include "routing/fretbuild.h"
+
+namespace routing {
+
+namespace {
+QString T(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+}  // namespace
+
+TfPRET::TfPRET(QWidget *parent)
+    : QDialog(parent),
+      LabelOd_(core::Named<QLabel>(this, u"LabelOd")),
+      LabelZkratkaOd_(core::Named<QLabel>(this, u"LabelZkratkaOd")),
+      LabelDo_(core::Named<QLabel>(this, u"LabelDo")),
+      LabelZkratkaDo_(core::Named<QLabel>(this, u"LabelZkratkaDo")),
+      LabelKudy_(core::Named<QLabel>(this, u"LabelKudy")),
+      ProgressBar1_(core::Named<QProgressBar>(this, u"ProgressBar1")),
+      List_(core::Named<QListWidget>(this, u"List")),
+      Button1_(core::Named<QPushButton>(this, u"Button1")),
+      butUlozit_(core::Named<QPushButton>(this, u"butUlozit")),
+      StatusBar_(core::Named<QStatusBar>(this, u"StatusBar")) {
+  setObjectName(QStringLiteral("fPRET"));
+  setWindowTitle(QStringLiteral("Build FRET"));
+  LabelOd_->setText(QStringLiteral("Fm station"));
+  LabelDo_->setText(QStringLiteral("To station"));
+  LabelKudy_->setText(QStringLiteral("Where ?"));
+  Button1_->setText(QStringLiteral("&Cancel"));
+  butUlozit_->setText(QStringLiteral("&Save"));
+  for (QLabel *l : {LabelZkratkaOd_, LabelZkratkaDo_}) l->setMinimumWidth(120);
+  StatusBar_->setSizeGripEnabled(false);
+  auto *labels = new QGridLayout;
+  labels->addWidget(LabelOd_, 0, 0);
+  labels->addWidget(LabelZkratkaOd_, 0, 1);
+  labels->addWidget(LabelDo_, 1, 0);
+  labels->addWidget(LabelZkratkaDo_, 1, 1);
+  labels->addWidget(LabelKudy_, 2, 0, 1, 2);
+  labels->setColumnStretch(1, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(butUlozit_);
+  buttons->addWidget(Button1_);
+  auto *main = new QVBoxLayout(this);
+  main->addLayout(labels);
+  main->addWidget(ProgressBar1_);
+  main->addWidget(List_, 1);
+  main->addLayout(buttons);
+  main->addWidget(StatusBar_);
+  resize(480, 360);
+  connect(Button1_, &QPushButton::clicked, this, [this] {
+    StopPRET = true;
+    close();
+  });
+  connect(butUlozit_, &QPushButton::clicked, this, [this] {
+    ByloOk = true;
+    accept();
+  });
+}
+
+void TfPRET::BuildFret(const QString &folder) {
+  if (!core::CheckStationLimits(false)) return;
+  network::TNetworkState &net = network::Net();
+  const int n = net.DbStationCount;
+  const network::TLinkMatrix matrix =
+      core::Settings.ParObec.kSpojeRetrTab == 1 ? network::RelayLinkMatrix : network::RelayPathMatrix;
+  List_->clear();
+  butUlozit_->setEnabled(false);
+  ByloOk = false;
+  StopPRET = false;
+  StatusBar_->setStyleSheet(QString());
+  StatusBar_->clearMessage();
+  ProgressBar1_->setValue(0);
+
+  TFretBuild build;
+  build.Shortcut = [](int s) { return core::GetStationShortcut(s); };
+  build.ShowPair = [this](int from, int to) {
+    VychoziIndexOd = from;
+    LabelZkratkaOd_->setText(core::GetStationShortcut(from));
+    LabelZkratkaDo_->setText(core::GetStationShortcut(to));
+    QCoreApplication::processEvents();
+  };
+  build.Progress = [this](int p) {
+    ProgressBar1_->setValue(p);
+    QCoreApplication::processEvents();
+  };
+  build.Message = [this](const QString &text) { List_->addItem(text); };
+  core::TranslateForm(this);
+  show();
+  LabelKudy_->hide();
+  QString error;
+  const bool built = build.Run(network::Dbf1, matrix, n, net.ActiveNa, folder, &error);
+  hide();
+  if (!built) {
+    core::ShowError(error);
+    return;
+  }
+  butUlozit_->setEnabled(true);
+  core::ViewTextFile(QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
+                     T("Network relay table ") + core::WordToHex(net.ActiveNa));
+  StatusBar_->showMessage(T("Done"));
+  ProgressBar1_->setValue(100);
+  StatusBar_->setStyleSheet(QStringLiteral("background-color: lime;"));
+  core::PlaySoundEnd();
+  exec();
+  if (!ByloOk) return;
+
+  network::TKestun *k = network::Kestun;
+  if (k) {
+    k->Interaction()->UlozPuvodniScrol();
+    qlink::RemoveTemporaryStations();
+    k->ReleaseLinkLines();
+  }
+  if (!StoreFretToDb(QDir(folder).filePath(QString::fromLatin1(FretRecordFile)), build.FretRecordStation,
+                     network::Dbf1, net.ActiveNa, n, &error))
+    core::ShowError(error);
+  if (k) {
+    k->RefreshMap();
+    k->GenerateConnections(false);
+    if (core::Settings.DruhAdresovani == core::Uni) k->GenerateConnections(true);
+    qlink::AddConnectedStationsToMap();
+    if (qlink::ActiveConnectedStation().Valid) {
+      network::StationTables.ModifikovanyObjekt = 1;
+      k->Interaction()->RefreshStationIcons();
+    }
+    k->Interaction()->ObnovaMeritka();
+  }
+}
+
+void BuildFret() {
+  network::TKestun *k = network::Kestun;
+  network::TMapInteraction *map = k ? k->Interaction() : nullptr;
+  const int saved = map ? map->MapMouseMode : 0;
+  if (map) map->MapMouseMode = network::mmBuildFret;
+  {
+    TfPRET window(k);
+    window.BuildFret(core::ProgramDir);
+  }
+  if (map) map->MapMouseMode = saved;
+}
+
+}  // namespace routing

@@ -1,0 +1,132 @@
+#include "routing/fretbuild.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/imagefromdb.h"
+#include "params/samplestation_test.h"
+
+using namespace routing;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+// Three QX-100 stations in network 8001: IAs 1, 5, 7, a line 1-2-3; a
+// fourth station has no address in the network.
+class FretBuild : public paramstest::SampleModules {
+ protected:
+  void SetUp() override {
+    SampleModules::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    db.SetTableName(dir.filePath(QStringLiteral("net.dbr")));
+    db.SetActive(true);
+    const int ias[] = {1, 5, 7, 9};
+    for (int i = 0; i < 4; ++i) {
+      db.Add();
+      db.SetPol("VF", "MODUL", "1");
+      db.SetPol("VF", "ADR1", i == 3 ? "8002H" : "8001H");
+      db.SetPol("VF", "LADR1", QByteArray::number(ias[i]));
+      db.SetPol("VF", "ROUTTAB1", "0");
+    }
+    auto link = [&](int a, int b) { m(a, b) = m(b, a) = 1; };
+    link(1, 2);
+    link(2, 3);
+    build.Shortcut = [](int s) { return s == 4 ? QStringLiteral("-------") : QStringLiteral("S%1").arg(s); };
+    build.Message = [this](const QString &text) { messages << text; };
+    build.Progress = [this](int p) { progress << p; };
+  }
+  void TearDown() override {
+    params::RelayTableList.clear();
+    SampleModules::TearDown();
+  }
+  QByteArray file(const char *name) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  QTemporaryDir dir;
+  network::TDBXML db;
+  network::TLinkMatrix m;
+  TFretBuild build;
+  QStringList messages;
+  QList<int> progress;
+};
+
+}  // namespace
+
+TEST_F(FretBuild, InputFromTheDatabase) {
+  db.First();
+  QList<quint8> ias, ports;
+  CollectStationPorts(db, 0x8001, ias, ports);
+  EXPECT_EQ(ias, QList<quint8>{1});
+  EXPECT_EQ(ports, QList<quint8>{1});
+  db.Last();
+  CollectStationPorts(db, 0x8001, ias, ports);  // another network
+  EXPECT_TRUE(ias.isEmpty());
+  db.SetPol("VF", "MODUL", "250");  // unknown module: nothing examined
+  db.SetPol("VF", "ADR1", "8001H");
+  testsupport::ScriptedDialogs dialogs;
+  CollectStationPorts(db, 0x8001, ias, ports);
+  EXPECT_TRUE(ias.isEmpty());
+}
+
+TEST_F(FretBuild, FilesOfTheTablesAndStoringThemKeepsTheAutomaticFlag) {
+  QString error;
+  ASSERT_TRUE(build.Run(db, m, 4, 0x8001, dir.path(), &error)) << error.toStdString();
+  // Station 4 shows "-------": no table.
+  EXPECT_EQ(file("Retrtab.txt"), QByteArray("Re,1,Ve,5\r\nRe,5,De\r\nRe,7,Ve,5\r\n"));
+  const QByteArray records = file("Retr.tx1");
+  ASSERT_EQ(records.size(), 3 * FretRecordSize);
+  EXPECT_EQ(records.left(7), H("05ff8405ff8000"));
+  EXPECT_EQ(records.mid(FretRecordSize, 6), H("04ff86ff8000"));
+  EXPECT_EQ(build.FretRecordStation, (QList<int>{1, 2, 3}));
+  EXPECT_EQ(progress, (QList<int>{33, 67, 100}));
+  EXPECT_TRUE(messages.isEmpty());
+
+  // Station 2 had an automatic table of this network: its flags survive.
+  db.First();
+  db.MoveBy(1);
+  db.SetPol("RT", "RT1", "05138001FF8301FF8065");
+  ASSERT_TRUE(StoreFretToDb(dir.filePath(QStringLiteral("Retr.tx1")), build.FretRecordStation, db, 0x8001, 4,
+                            &error));
+  db.First();
+  EXPECT_EQ(db.GetPol("RT", "RT1"), u"05008001FF8405FF8073");
+  db.Next();
+  EXPECT_EQ(db.GetPol("RT", "RT1"), u"04138001FF86FF8064");
+  QStringList names, values;
+  db.VyberSeznam("RT", names, values);
+  EXPECT_EQ(names.size(), 1);
+  EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("net.dbr"))));  // saved
+}
+
+TEST_F(FretBuild, AmbiguousAndMissingPathsAreListed) {
+  db.Last();
+  db.SetPol("VF", "ADR1", "8001H");  // station 4 in the network too
+  build.Shortcut = [](int s) { return QStringLiteral("S%1").arg(s); };
+  network::TLinkMatrix sq;  // a square 1-2-4-3-1
+  auto link = [&](int a, int b) { sq(a, b) = sq(b, a) = 1; };
+  link(1, 2);
+  link(1, 3);
+  link(2, 4);
+  link(3, 4);
+  QString error;
+  ASSERT_TRUE(build.Run(db, sq, 4, 0x8001, dir.path(), &error));
+  EXPECT_EQ(
+      messages,
+      (QStringList{u"Error: ambiguous link from S1 to S4"_qs, u"Error: ambiguous link from S2 to S3"_qs,
+                   u"Error: ambiguous link from S3 to S2"_qs, u"Error: ambiguous link from S4 to S1"_qs}));
+  EXPECT_TRUE(build.FretRecordStation.isEmpty());
+  EXPECT_TRUE(file("Retrtab.txt").isEmpty());
+
+  // Station 4 keeps only one-way links: no path to it, the tables still made.
+  sq(4, 2) = sq(4, 3) = 0;
+  messages.clear();
+  ASSERT_TRUE(build.Run(db, sq, 4, 0x8001, dir.path(), &error));
+  EXPECT_TRUE(messages.contains(u"Path not found from S1 to S4"_qs));
+  EXPECT_EQ(build.FretRecordStation, (QList<int>{1, 2, 3, 4}));
+}

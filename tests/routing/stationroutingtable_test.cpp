@@ -1,0 +1,91 @@
+#include "routing/stationroutingtable.h"
+
+#include <gtest/gtest.h>
+
+#include "params/stationimage.h"
+
+using namespace routing;
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+params::TDataST1 table(const QByteArray &bytes) {
+  params::TDataST1 t;
+  t.Delka = quint8(bytes.size());
+  for (int i = 0; i < bytes.size(); ++i) t.Data[size_t(i + 1)] = quint8(bytes[i]);
+  return t;
+}
+QByteArray bytesOf(const params::TDataST1 &t) {
+  return QByteArray(reinterpret_cast<const char *>(t.Data.data()) + 1, t.Delka);
+}
+
+}  // namespace
+
+TEST(StationRoutingTable, DecodesAndEncodesTheSameBytes) {
+  const QByteArray bytes = hex("04ff910511 1eff9221 ff9109 02ff9003");
+  int n = 0, id = 0;
+  QList<TStationTableEntry> entries;
+  ASSERT_TRUE(DecodeStationTable(bytes, n, id, entries));
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(id, 3);
+  EXPECT_EQ(entries, (QList<TStationTableEntry>{{5, u"17 30-33"_qs}, {9, u"2"_qs}}));
+  EXPECT_EQ(StationRangeText(5, 4), u"17..20");
+  EXPECT_EQ(StationRangeText(5, 1), u"5");
+  EXPECT_EQ(StationRangeText(70, 4), u"21..24");  // modulo 256
+  EXPECT_EQ(EncodeStationTable(n, {{u"5"_qs, entries[0].List}, {u"9"_qs, entries[1].List}}, id), bytes);
+
+  n = 7, id = 2;
+  EXPECT_FALSE(DecodeStationTable(hex("01ff90"), n, id, entries));  // too short: unchanged
+  EXPECT_EQ(n, 7);
+  EXPECT_TRUE(entries.isEmpty());
+}
+
+TEST(StationRoutingTable, EncodingRules) {
+  // 255 is escaped as an address and as a range end.
+  EXPECT_EQ(EncodeStationTable(1, {{u"3"_qs, u"255 250-255"_qs}}, 0), hex("01ff9103ffff faff92ffff ff9000"));
+  EXPECT_EQ(EncodeStationTable(1, {{u"3"_qs, u"5,,7"_qs}}, 0), hex("01ff9103050007ff9000"));
+  // Rows without an IA or without a list are left out.
+  EXPECT_EQ(EncodeStationTable(2, {{u"0"_qs, u"5"_qs}, {u"x"_qs, u"5"_qs}, {u"4"_qs, QString()}}, 6),
+            hex("02ff9006"));
+  // Escaped 255 decodes back.
+  int n = 0, id = 0;
+  QList<TStationTableEntry> entries;
+  DecodeStationTable(hex("01ff9103ffff faff92ffff ff9000"), n, id, entries);
+  EXPECT_EQ(entries, (QList<TStationTableEntry>{{3, u"255 250-255"_qs}}));
+  EXPECT_EQ(HexPairsToBytes(u"04 FF 90 0C"_qs), hex("04ff900c"));
+}
+
+TEST(RoutingTableId, OpeningIdAndOkRules) {
+  EXPECT_EQ(CurrentRoutingTableId(table(hex("04ff9003"))), 3);
+  EXPECT_EQ(CurrentRoutingTableId(table(hex("04ff900c"))), 0);
+  EXPECT_EQ(CurrentRoutingTableId(params::TDataST1{}), 0);
+
+  int calls = 0;
+  const TTableByIdFinder none = [&](quint8, QByteArray &) { return ++calls, false; };
+  const TTableByIdFinder other = [&](quint8 id, QByteArray &t) {
+    ++calls;
+    t = hex("02ff9107 05ff90");
+    t.append(char(id));
+    return true;
+  };
+  // From a station: the ID goes in place, or after an ID of 10 and more.
+  params::TDataST1 t = table(hex("04ff9002"));
+  ApplyRoutingTableId(t, 4, 2, true, other);
+  EXPECT_EQ(bytesOf(t), hex("04ff9004"));
+  t = table(hex("04ff900c"));
+  ApplyRoutingTableId(t, 4, 0, true, other);
+  EXPECT_EQ(bytesOf(t), hex("04ff900c04"));
+  EXPECT_EQ(calls, 0);
+  // The same ID: nothing changes.
+  t = table(hex("04ff9003"));
+  ApplyRoutingTableId(t, 3, 3, false, other);
+  EXPECT_EQ(bytesOf(t), hex("04ff9003"));
+  // From the database: another station's table, or the empty table.
+  ApplyRoutingTableId(t, 5, 3, false, other);
+  EXPECT_EQ(bytesOf(t), hex("02ff910705ff9005"));
+  EXPECT_TRUE(t.Exist);
+  ApplyRoutingTableId(t, 6, 5, false, none);
+  EXPECT_EQ(bytesOf(t), hex("01ff9006"));
+  EXPECT_FALSE(t.Exist);
+}

@@ -1,0 +1,282 @@
+// The relay table editor, the station routing table editor and the ID
+// dialog driven with real key and mouse events.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "controls/ui/tstringgrid.h"
+#include "core/globprom.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/stationimage.h"
+#include "params/ui/routingeditors.h"
+#include "routing/ui/routingentries.h"
+#include "routing/ui/tfeditret.h"
+#include "routing/ui/tfidsmertab.h"
+#include "routing/ui/tfststanice.h"
+#include "support/modalanswer.h"
+
+using namespace routing;
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+void setRelay(quint8 flags, const QByteArray &bytes) {
+  params::TRelayRec &t = params::StationImage.RelayTables[1];
+  t.Flags = flags;
+  t.Count = quint8(bytes.size());
+  for (int i = 0; i < bytes.size(); ++i) t.Data[size_t(i + 1)] = quint8(bytes[i]);
+}
+QByteArray relay() {
+  const params::TRelayRec &t = params::StationImage.RelayTables[1];
+  return QByteArray(reinterpret_cast<const char *>(t.Data.data()) + 1, t.Count);
+}
+void setPort(int port, const QByteArray &bytes) {
+  params::TDataST1 &t = params::StationImage.RouteTables[size_t(port)];
+  t.Delka = quint8(bytes.size());
+  for (int i = 0; i < bytes.size(); ++i) t.Data[size_t(i + 1)] = quint8(bytes[i]);
+}
+QByteArray port(int p) {
+  const params::TDataST1 &t = params::StationImage.RouteTables[size_t(p)];
+  return QByteArray(reinterpret_cast<const char *>(t.Data.data()) + 1, t.Delka);
+}
+
+template <class W>
+W *child(QWidget *w, const char *name) {
+  W *c = w->findChild<W *>(QString::fromLatin1(name));
+  EXPECT_NE(c, nullptr) << name;
+  return c;
+}
+
+void retype(QLineEdit *edit, const QString &text) {
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_Delete);
+  QTest::keyClicks(edit, text);
+}
+
+class RoutingEditors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    params::ResetImageState();
+    params::RelayTableList.clear();
+    network::ClearNetwork();
+    network::Net().ActiveNa = 0x0102;
+    core::ResetState();
+  }
+  void TearDown() override {
+    params::ResetImageState();
+    params::RelayTableList.clear();
+    network::ClearNetwork();
+    core::ResetState();
+  }
+};
+
+}  // namespace
+
+TEST_F(RoutingEditors, RelayFieldsTextAndHexStayInStep) {
+  setRelay(0, hex("ff8305ff80"));
+  testsupport::AnswerModal<TfEditRet>([](TfEditRet *d) {
+    auto *edit1 = child<QLineEdit>(d, "Edit1");
+    auto *edit2 = child<QLineEdit>(d, "Edit2");
+    auto *primo = child<QLineEdit>(d, "ePrimo");
+    EXPECT_EQ(edit1->text(), u"Pe 5 Se");
+    EXPECT_EQ(primo->text(), u"5");
+    EXPECT_EQ(edit2->text(), u"FF 83 05 FF 80");
+    EXPECT_TRUE(child<QRadioButton>(d, "ButPevna")->isChecked());
+
+    retype(primo, u"20..32,50"_qs);
+    EXPECT_EQ(edit1->text(), u"Pe 20 Ae 32 50 Se");
+    EXPECT_EQ(edit2->text(), u"FF 83 14 FF 85 20 32 FF 80");
+
+    auto *otherVia = child<QLineEdit>(d, "eOstPres");
+    auto *otherDirect = child<QCheckBox>(d, "chOstPrimo");
+    QTest::mouseClick(otherDirect, Qt::LeftButton, {}, QPoint(5, otherDirect->height() / 2));
+    EXPECT_TRUE(otherDirect->isChecked());
+    EXPECT_EQ(edit1->text(), u"Pe 20 Ae 32 50 De Se");
+    retype(otherVia, u"7"_qs);
+    EXPECT_FALSE(otherDirect->isChecked());
+    EXPECT_EQ(edit1->text(), u"Pe 20 Ae 32 50 Ve 7 Se");
+    QTest::mouseClick(otherDirect, Qt::LeftButton, {}, QPoint(5, otherDirect->height() / 2));
+    EXPECT_TRUE(otherVia->text().isEmpty());
+
+    retype(edit2, u"FF 82 1F 28 FF 85 2D 32 FF 80"_qs);
+    EXPECT_EQ(edit1->text(), u"Ce 31 40 Ae 45 50 Se");
+    EXPECT_EQ(child<QLineEdit>(d, "ePresKam")->text(), u"31/40..45,50");
+    EXPECT_TRUE(primo->text().isEmpty());
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditRelayTable());
+  EXPECT_EQ(relay(), hex("ff821f28ff852d32ff80"));
+  ASSERT_EQ(params::RelayTableList.size(), 1);  // put into the list
+  EXPECT_EQ(params::RelayTableList[0].mid(4, 10), relay());
+}
+
+TEST_F(RoutingEditors, AutomaticTableOpensDisabledAndKeepsItsFlag) {
+  setRelay(0x13, hex("ff86ff80"));
+  testsupport::AnswerModal<TfEditRet>([](TfEditRet *d) {
+    EXPECT_TRUE(child<QRadioButton>(d, "ButAuto")->isChecked());
+    for (const char *name : {"Edit1", "Edit2", "ePrimo", "ePresKam", "eOstPres", "chOstPrimo"})
+      EXPECT_FALSE(child<QWidget>(d, name)->isEnabled()) << name;
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditRelayTable());
+  EXPECT_EQ(params::StationImage.RelayTables[1].Flags, 0x13);
+  EXPECT_EQ(relay(), hex("ff86ff80"));
+
+  // Cancel, and Ok on a service record, leave the image alone.
+  testsupport::AnswerModal<TfEditRet>([](TfEditRet *d) {
+    QTest::mouseClick(child<QRadioButton>(d, "ButPevna"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditRelayTable());
+  EXPECT_EQ(params::StationImage.RelayTables[1].Flags, 0x13);
+  core::State().ServiceRecordMode = true;
+  testsupport::AnswerModal<TfEditRet>([](TfEditRet *d) {
+    EXPECT_FALSE(child<QRadioButton>(d, "ButPevna")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(d, "butStorno")->isVisible());
+    retype(child<QLineEdit>(d, "Edit1"), u"Pe 9 Se"_qs);
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditRelayTable());
+  EXPECT_EQ(relay(), hex("ff86ff80"));
+}
+
+TEST_F(RoutingEditors, StationRoutingTableGridHexAndDatabaseColumn) {
+  setPort(2, hex("04ff9105111eff9221ff9003"));
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    EXPECT_EQ(grid->Cells(0, 1), u"5");
+    EXPECT_EQ(grid->Cells(1, 1), u"17..20");
+    EXPECT_EQ(grid->Cells(2, 1), u"17 30-33");
+    EXPECT_EQ(child<QSpinBox>(d, "ePocAdr")->value(), 4);
+    EXPECT_EQ(child<QSpinBox>(d, "eID")->value(), 3);
+    EXPECT_EQ(child<QLineEdit>(d, "eStan")->text(), u"04 FF 91 05 11 1E FF 92 21 FF 90 03");
+    EXPECT_TRUE(child<QLineEdit>(d, "eDBF")->text().isEmpty());  // no matching record
+
+    // Add a destination and type its IA and addresses.
+    QTest::mouseClick(child<QPushButton>(d, "butPridat"), Qt::LeftButton);
+    auto *ar = child<QSpinBox>(d, "eAR");
+    EXPECT_TRUE(ar->isVisible());
+    ar->setValue(9);
+    EXPECT_EQ(grid->Cells(0, 2), u"9");
+    grid->Model()->setData(grid->Model()->index(2, 2), u"255"_qs);
+    EXPECT_EQ(child<QLineEdit>(d, "eStan")->text(), u"04 FF 91 05 11 1E FF 92 21 FF 91 09 FF FF FF 90 03");
+    QSpinBox *id = child<QSpinBox>(d, "eID");
+    id->setFocus();
+    QTest::keyClick(id, Qt::Key_Up);
+    EXPECT_TRUE(child<QLineEdit>(d, "eStan")->text().endsWith(u"FF 90 04"));
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9105111eff9221ff9109ffffff9004"));
+
+  // Hex typed into "Station" refills the grid; Cancel keeps the image.
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    retype(child<QLineEdit>(d, "eStan"), u"02 FF 91 07 01 FF 90 01"_qs);
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    EXPECT_EQ(grid->Cells(0, 1), u"7");
+    EXPECT_EQ(grid->Cells(2, 1), u"1");
+    EXPECT_TRUE(grid->Cells(0, 2).isEmpty());
+    QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9105111eff9221ff9109ffffff9004"));
+
+  // No entries left: N FF 90 ID.
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    grid->setCurrent(0, 1);
+    QTest::mouseClick(child<QPushButton>(d, "butOdebrat"), Qt::LeftButton);
+    grid->setCurrent(0, 1);
+    QTest::mouseClick(child<QPushButton>(d, "butOdebrat"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9004"));
+}
+
+TEST_F(RoutingEditors, StationRoutingTableShowsTheMatchingRecordsTable) {
+  network::Dbf1.Clear();
+  network::Dbf1.SetActive(true);
+  network::Dbf1.Add();
+  network::Dbf1.Add();
+  network::Dbf1.SetPol("ST", "ST1", "040301FF900069");
+  params::DbStoreState().MatchedDbStation = 2;
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    EXPECT_EQ(child<QLineEdit>(d, "eDBF")->text(), u"01 FF 90 00 ");
+    d->reject();
+  });
+  EXPECT_FALSE(EditStationRoutingTable(3));
+  params::DbStoreState().MatchedDbStation = 0;
+  network::Dbf1.Clear();
+}
+
+TEST_F(RoutingEditors, IdDialogFromStationAndFromDatabase) {
+  setPort(1, hex("04ff900c"));
+  testsupport::AnswerModal<TfIdSmerTab>([](TfIdSmerTab *d) {
+    auto *spin = child<QSpinBox>(d, "SpinEdit1");
+    EXPECT_EQ(spin->value(), 0);
+    spin->setFocus();
+    for (int i = 0; i < 4; ++i) QTest::keyClick(spin, Qt::Key_Up);
+    QTest::keyClick(spin, Qt::Key_Return);
+  });
+  EXPECT_TRUE(EditRoutingTableId(1, true));
+  EXPECT_EQ(port(1), hex("04ff900c04"));
+
+  // From the database: another station's table with that ID.
+  network::Dbf1.Clear();
+  network::Dbf1.SetActive(true);
+  network::Dbf1.Add();
+  network::Dbf1.SetPol("ST", "ST1", "080102FF910903FF9005C5");
+  network::StationTables.ModifikovanyObjekt = 2;
+  testsupport::AnswerModal<TfIdSmerTab>([](TfIdSmerTab *d) {
+    child<QSpinBox>(d, "SpinEdit1")->setValue(5);
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditRoutingTableId(1, false));
+  EXPECT_EQ(port(1), hex("02ff910903ff9005"));
+  EXPECT_TRUE(params::StationImage.RouteTables[1].Exist);
+  testsupport::AnswerModal<TfIdSmerTab>(
+      [](TfIdSmerTab *d) { QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton); });
+  EXPECT_FALSE(EditRoutingTableId(1, false));
+  network::StationTables.Clear();
+  network::Dbf1.Clear();
+}
+
+TEST_F(RoutingEditors, ParameterEditorRowsOpenTheEditorsOfThePortShown) {
+  InstallRoutingEntries();
+  params::ParamSection = 2;  // the page of serial port 2
+  params::StationImage.CurrentPort = 0;
+  params::BasicConfigBlock[0] = 0x55;
+  setPort(2, hex("04ff9002"));
+  params::TEditPar par;
+  par.Funkce = 2;  // IDROUTETAB
+  testsupport::AnswerModal<TfIdSmerTab>([](TfIdSmerTab *d) {
+    EXPECT_EQ(params::StationImage.CurrentPort, 2);
+    child<QSpinBox>(d, "SpinEdit1")->setValue(6);
+    params::BasicConfigBlock[0] = 0;  // whatever the editor does to the blocks
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  bool changed = false;
+  EXPECT_TRUE(params::EditRoutingParam(par, true, changed));
+  EXPECT_EQ(port(2), hex("04ff9006"));
+  EXPECT_EQ(params::BasicConfigBlock[0], 0x55);
+  EXPECT_EQ(params::StationImage.CurrentPort, 0);
+  EXPECT_EQ(params::ParamSection, 2);
+
+  par.Funkce = 1;  // ROUTETAB of a station's configuration
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) { d->reject(); });
+  EXPECT_FALSE(params::EditRoutingParam(par, true, changed));
+  params::ParamSection = 0;  // no port page: nothing opens
+  EXPECT_FALSE(params::EditRoutingParam(par, true, changed));
+  params::SetRoutingEditors({});
+}

@@ -1,0 +1,80 @@
+// The map's station hint carries the station's relay table; "Build FRET"
+// of the map popup.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/conversions.h"
+#include "core/ui/textviewer.h"
+#include "network/ui/kestunfixture.h"
+#include "network/ui/mapinteraction.h"
+#include "routing/relaytables.h"
+#include "routing/ui/tfpret.h"
+#include "support/modalanswer.h"
+
+namespace {
+
+class StationHint : public kestuntest::NetworkWindowTest {
+ protected:
+  void TearDown() override {
+    network::TKestun::SetRelayTableTextSource({});
+    NetworkWindowTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(StationHint, HoverShowsTheRelayTableForLongerWhenItIsLong) {
+  WriteNetworkAndSettings(QStringLiteral("hint.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  network::TKestun::SetRelayTableTextSource(&routing::GetStationRelayTableText);
+  // Valid records of the active network: A a short table, C a long one.
+  QByteArray longTable("\xFF\x83", 2);
+  for (int ia = 100; ia < 120; ++ia) longTable += char(ia);
+  longTable += QByteArray("\xFF\x80", 2);
+  network::Dbf1.SetActive(true);
+  network::Dbf1.First();
+  network::Dbf1.SetPol(
+      "RT", "RT1",
+      core::BytesToHexText(routing::BuildRelayRecord(0x1234, QByteArray("\xFF\x83\x02\xFF\x80", 5), 0)));
+  network::Dbf1.MoveBy(2);
+  network::Dbf1.SetPol("RT", "RT1", core::BytesToHexText(routing::BuildRelayRecord(0x1234, longTable, 0)));
+
+  QTest::mouseMove(w->StationIcon(1), QPoint(3, 3));
+  QLabel *a = w->StationIcon(1);
+  EXPECT_TRUE(a->toolTip().startsWith(u"Alpha (A,SN=11)\nPe 2"_qs)) << a->toolTip().toStdString();
+  EXPECT_EQ(a->toolTipDuration(), 5000);
+  QTest::mouseMove(w->StationIcon(3), QPoint(3, 3));
+  QLabel *c = w->StationIcon(3);
+  EXPECT_TRUE(c->toolTip().contains(u"\nPe 100 101"_qs)) << c->toolTip().toStdString();
+  EXPECT_EQ(c->toolTipDuration(), 20000);
+}
+
+TEST_F(StationHint, BuildFretFromTheMapPopupHoldsTheMouseMode) {
+  WriteNetworkAndSettings(QStringLiteral("fret.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  const QString saved = core::ProgramDir;
+  core::ProgramDir = dir.path() + u'/';
+  network::TMapInteraction::SetBuildFretRoutine(&routing::BuildFret);
+  auto *popup = w->findChild<QMenu *>(u"MenuPlocha"_qs);
+  ASSERT_TRUE(popup);
+  QAction *build = popup->findChild<QAction *>(u"VytvoreniPRET"_qs);
+  ASSERT_TRUE(build);
+  EXPECT_EQ(build->text(), u"Build FRET");
+  int modeDuring = -1;
+  testsupport::AnswerModal<routing::TfPRET>([&](routing::TfPRET *d) {
+    modeDuring = w->Interaction()->MapMouseMode;
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+  });
+  w->Interaction()->VytvoreniPRETClick();
+  EXPECT_EQ(modeDuring, network::mmBuildFret);
+  EXPECT_EQ(w->Interaction()->MapMouseMode, network::mmNormal);
+  network::TMapInteraction::SetBuildFretRoutine({});
+  if (core::fView) core::fView->close();
+  core::ProgramDir = saved;
+}

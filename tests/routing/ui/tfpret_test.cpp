@@ -1,0 +1,95 @@
+// "Build FRET" computed, shown and saved into the network database.
+#include "routing/ui/tfpret.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/globprom.h"
+#include "core/ui/textviewer.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/imagefromdb.h"
+#include "params/samplestation_test.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+
+using namespace routing;
+
+namespace {
+
+class BuildFretWindow : public paramstest::SampleModules {
+ protected:
+  void SetUp() override {
+    SampleModules::SetUp();
+    ASSERT_TRUE(dir.isValid());
+    core::ProgramDir = dir.path() + u'/';
+    net.setRows({u"S1\tOne\t1"_qs, u"S2\tTwo\t5"_qs, u"S3\tThree\t7"_qs}, {1, 2, 3});
+    network::Net().DbStationCount = 3;
+    network::Net().ActiveNa = 0x8001;
+    network::Dbf1.Clear();
+    network::Dbf1.SetTableName(dir.filePath(QStringLiteral("net.dbr")));
+    network::Dbf1.SetActive(true);
+    const int ias[] = {1, 5, 7};
+    for (int ia : ias) {
+      network::Dbf1.Add();
+      network::Dbf1.SetPol("VF", "MODUL", "1");
+      network::Dbf1.SetPol("VF", "ADR1", "8001H");
+      network::Dbf1.SetPol("VF", "LADR1", QByteArray::number(ia));
+      network::Dbf1.SetPol("VF", "ROUTTAB1", "0");
+    }
+    network::RelayLinkMatrix.Clear();
+    network::RelayLinkMatrix(1, 2) = network::RelayLinkMatrix(2, 1) = 1;
+    network::RelayLinkMatrix(2, 3) = network::RelayLinkMatrix(3, 2) = 1;
+    core::Settings.ParObec.kSpojeRetrTab = 1;
+  }
+  void TearDown() override {
+    if (core::fView) core::fView->close();
+    network::Dbf1.Clear();
+    network::ClearNetwork();
+    network::RelayLinkMatrix.Clear();
+    params::RelayTableList.clear();
+    SampleModules::TearDown();
+  }
+  QTemporaryDir dir;
+  testsupport::FakeNetwork net;
+};
+
+}  // namespace
+
+TEST_F(BuildFretWindow, SaveStoresEveryStationsTable) {
+  testsupport::AnswerModal<TfPRET>([](TfPRET *w) {
+    EXPECT_EQ(w->findChild<QProgressBar *>(u"ProgressBar1"_qs)->value(), 100);
+    EXPECT_EQ(w->findChild<QStatusBar *>(u"StatusBar"_qs)->currentMessage(), u"Done");
+    EXPECT_EQ(w->findChild<QListWidget *>(u"List"_qs)->count(), 0);
+    EXPECT_FALSE(w->findChild<QWidget *>(u"LabelKudy"_qs)->isVisible());
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozit"_qs), Qt::LeftButton);
+  });
+  BuildFret();
+  ASSERT_TRUE(core::fView);
+  EXPECT_EQ(core::fView->windowTitle(), u"Network relay table 8001");
+  network::Dbf1.First();
+  EXPECT_EQ(network::Dbf1.GetPol("RT", "RT1"), u"05008001FF8405FF8073");
+  network::Dbf1.Next();
+  EXPECT_EQ(network::Dbf1.GetPol("RT", "RT1"), u"04008001FF86FF8077");
+}
+
+TEST_F(BuildFretWindow, CancelStoresNothing) {
+  network::RelayLinkMatrix(2, 3) = 0;  // one-way: no path to station 3
+  testsupport::AnswerModal<TfPRET>([](TfPRET *w) {
+    auto *list = w->findChild<QListWidget *>(u"List"_qs);
+    EXPECT_GE(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), u"Path not found from S1 to S3");
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+  });
+  BuildFret();
+  network::Dbf1.First();
+  EXPECT_FALSE(network::Dbf1.PolExist("RT", "RT1"));
+}
