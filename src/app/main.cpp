@@ -23,6 +23,7 @@
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "diag/neighbourtable.h"
+#include "diag/ui/diagfunctions.h"
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
 #include "link/linkstate.h"
@@ -130,6 +131,7 @@ int main(int argc, char **argv) {
   params::InstallModuleAddrSource();
   network::InstallBulkDownloadFunctions();
   diag::InstallBulkNeighbourReader();
+  diag::InstallDiagFunctions();
   params::InstallInstallationFunction();
   params::InstallLinkReplyServices();
   params::InstallModuleDifferencesDialog();

@@ -171,6 +171,24 @@ QByteArray StationSim::StatusReply(quint8 cls, quint8 code, quint8 status) {
 
 QByteArray StationSim::ErrorReply(quint8 kind) { return QByteArray("\x01\x21", 2) + char(kind); }
 
+QByteArray StationSim::pingReply(const SimRequest &r) const {
+  const bool bySn = (r.frame.header >> 6) == SnPath;
+  auto address = [bySn](quint32 sn, quint16 ia) {
+    QByteArray a;
+    a.append(char(((sn >> 16) & 0x1F) | 0x20));
+    a.append(char(sn >> 8));
+    a.append(char(bySn ? sn : ia));
+    return a;
+  };
+  QByteArray trailer = address(config.SN, config.IA);
+  trailer.append(char(config.PingLevel));
+  trailer.append(char(config.PingQuality));
+  trailer += address(config.PingFarSn ? config.PingFarSn : config.SN, config.PingFarSn ? config.PingFarIa : config.IA);
+  trailer.append(char(config.PingFarLevel));
+  trailer.append(char(config.PingFarQuality));
+  return r.frame.data + trailer.left(qBound(0, config.PingTrailer, 10));
+}
+
 QByteArray StationSim::identification() const {
   QByteArray d("\x01\x19", 2);
   d.append(char(config.Port)).append(char(config.ModuleId));
@@ -391,6 +409,8 @@ void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
     if (stat.isEmpty())
       for (int i = 0; i < 109; ++i) stat.append(char(i));
     reply = stat;
+  } else if (!r.oldRadio && r.cls() == 0x81 && r.code() == 2) {
+    reply = pingReply(r);
   } else if (r.cls() == 1 && r.code() == 25) {
     reply = identification();
   } else if (r.cls() == 1 && r.code() == 13) {

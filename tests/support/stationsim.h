@@ -33,6 +33,9 @@
 // config.AesKey set, encrypted frames are decrypted and every reply on UDP
 // and TCP is encrypted; a plain frame with data (or an encrypted one without
 // a key) gets 06 0B, a bad check word 06 0C.
+//   0x81/0x02 ping       the echo with the trailer of config.Ping* (path
+//                         bytes of the serial number, or with network
+//                         addressing their first two and the IA)
 // Silence and delays: behaviour applies to every request; a handler that
 // returns nullopt keeps one request unanswered.
 //
@@ -85,6 +88,15 @@ struct StationConfig {
   SimRadio Radio = SimRadio::NewRadio;
   QByteArray Statistic;  // older generation's statistic answer (109 bytes; 0, 1, 2... when empty)
   quint8 PasswordStatus = 0;
+  // Ping 0x81/0x02: the payload is echoed and followed by end 1 (this
+  // station: its address, level, data quality) and end 2 (the station the
+  // reply goes to; this one unless PingFarSn is set). PingTrailer cuts the
+  // 10 trailer bytes short.
+  quint8 PingLevel = 72, PingQuality = 96;
+  quint32 PingFarSn = 0;
+  quint16 PingFarIa = 0;
+  quint8 PingFarLevel = 81, PingFarQuality = 88;
+  int PingTrailer = 10;
 };
 
 // One frame the station received.
@@ -141,6 +153,7 @@ class StationSim : public QObject {
   static QByteArray StatusReply(quint8 cls, quint8 code, quint8 status);
   static QByteArray ErrorReply(quint8 kind);  // 1/33 with the error kind
   QByteArray identification() const;          // 1/25 reply data
+  QByteArray pingReply(const SimRequest &request) const;  // 0x81/0x02 reply data
   QByteArray alias(quint16 na) const;         // 1/13 reply data
 
   // Sees every intact frame first. Returns true when it dealt with the

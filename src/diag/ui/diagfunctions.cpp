@@ -1,0 +1,30 @@
+#include "diag/ui/diagfunctions.h"
+
+#include "core/networkview.h"
+#include "core/obecunit.h"
+#include "diag/ui/tfping.h"
+#include "link/linkstate.h"
+#include "network/ui/kestun.h"
+
+namespace diag {
+
+namespace {
+
+// The target of the function in TargetIa; False after the message.
+bool TakeTarget() {
+  quint16 ia = 0;
+  if (!core::GetTargetIa(ia)) return false;
+  qlink::State().TargetIa = ia;
+  return true;
+}
+
+}  // namespace
+
+void InstallDiagFunctions() {
+  network::TKestun::SetFunctionRoutine(3, [] {
+    if (!TakeTarget()) return;
+    ShowPing(core::CurrentNetworkView().StationComboItemIndex() + 1);
+  });
+}
+
+}  // namespace diag
