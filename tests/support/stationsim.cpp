@@ -183,7 +183,8 @@ QByteArray StationSim::pingReply(const SimRequest &r) const {
   QByteArray trailer = address(config.SN, config.IA);
   trailer.append(char(config.PingLevel));
   trailer.append(char(config.PingQuality));
-  trailer += address(config.PingFarSn ? config.PingFarSn : config.SN, config.PingFarSn ? config.PingFarIa : config.IA);
+  trailer += address(config.PingFarSn ? config.PingFarSn : config.SN,
+                     config.PingFarSn ? config.PingFarIa : config.IA);
   trailer.append(char(config.PingFarLevel));
   trailer.append(char(config.PingFarQuality));
   return r.frame.data + trailer.left(qBound(0, config.PingTrailer, 10));

@@ -151,10 +151,10 @@ class StationSim : public QObject {
 
   // Reply data of the common messages.
   static QByteArray StatusReply(quint8 cls, quint8 code, quint8 status);
-  static QByteArray ErrorReply(quint8 kind);  // 1/33 with the error kind
-  QByteArray identification() const;          // 1/25 reply data
+  static QByteArray ErrorReply(quint8 kind);              // 1/33 with the error kind
+  QByteArray identification() const;                      // 1/25 reply data
   QByteArray pingReply(const SimRequest &request) const;  // 0x81/0x02 reply data
-  QByteArray alias(quint16 na) const;         // 1/13 reply data
+  QByteArray alias(quint16 na) const;                     // 1/13 reply data
 
   // Sees every intact frame first. Returns true when it dealt with the
   // frame; bytes put in `send` go back on the same channel.
