@@ -190,6 +190,27 @@ QByteArray StationSim::pingReply(const SimRequest &r) const {
   return r.frame.data + trailer.left(qBound(0, config.PingTrailer, 10));
 }
 
+QByteArray StationSim::statisticsReply(quint8 type) const {
+  QByteArray d = QByteArray::fromHex("8104");
+  auto be32 = [&d](quint32 v) {
+    for (int shift = 24; shift >= 0; shift -= 8) d.append(char(v >> shift));
+  };
+  const SimStatistics &s = config.Stats;
+  d.append(char(s.ModuleByte));
+  for (int day = 0; day < ((type & 4) ? 4 : 1); ++day) {
+    for (quint32 c : s.Days[size_t(day)].Counters) be32(c);
+    d.append(char(s.Days[size_t(day)].Valid));
+  }
+  for (quint32 t : s.Times) be32(t);
+  for (quint16 v : s.Raw) {
+    d.append(char(v >> 8));
+    d.append(char(v));
+  }
+  d.append(char(s.StatusA));
+  d.append(char(s.StatusB));
+  return d;
+}
+
 QByteArray StationSim::identification() const {
   QByteArray d("\x01\x19", 2);
   d.append(char(config.Port)).append(char(config.ModuleId));
@@ -410,6 +431,8 @@ void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
     if (stat.isEmpty())
       for (int i = 0; i < 109; ++i) stat.append(char(i));
     reply = stat;
+  } else if (!r.oldRadio && r.cls() == 0x81 && r.code() == 4) {
+    reply = statisticsReply(At(data, 2));
   } else if (!r.oldRadio && r.cls() == 0x81 && r.code() == 2) {
     reply = pingReply(r);
   } else if (r.cls() == 1 && r.code() == 25) {

@@ -33,6 +33,8 @@
 // config.AesKey set, encrypted frames are decrypted and every reply on UDP
 // and TCP is encrypted; a plain frame with data (or an encrypted one without
 // a key) gets 06 0B, a bad check word 06 0C.
+//   0x81/0x04 statistics  config.Stats: one day, or four with bit 2 of the
+//                         type byte
 //   0x81/0x02 ping       the echo with the trailer of config.Ping* (path
 //                         bytes of the serial number, or with network
 //                         addressing their first two and the IA)
@@ -52,6 +54,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,6 +74,19 @@ class PtyPair;
 
 enum class SimTransport { Udp, Tcp, Pty };
 enum class SimRadio { NewRadio, OldRadio };
+
+// The RF statistics a station keeps (0x81/0x04).
+struct SimStatDay {
+  std::array<quint32, 31> Counters{};  // counters 1..31 at [0..30]
+  quint8 Valid = 1;
+};
+struct SimStatistics {
+  quint8 ModuleByte = 7 << 3;  // bits 7-3: low bits of the module id
+  std::array<SimStatDay, 4> Days{};
+  std::array<quint32, 5> Times{};  // modem, DC power on, AC on, AC off, last reset
+  std::array<quint16, 6> Raw{};    // DC supply, ACC supply, temperature, DSR1..3
+  quint8 StatusA = 0, StatusB = 0;
+};
 
 // One station's record.
 struct StationConfig {
@@ -97,6 +113,7 @@ struct StationConfig {
   quint16 PingFarIa = 0;
   quint8 PingFarLevel = 81, PingFarQuality = 88;
   int PingTrailer = 10;
+  SimStatistics Stats;
 };
 
 // One frame the station received.
@@ -154,6 +171,7 @@ class StationSim : public QObject {
   static QByteArray ErrorReply(quint8 kind);              // 1/33 with the error kind
   QByteArray identification() const;                      // 1/25 reply data
   QByteArray pingReply(const SimRequest &request) const;  // 0x81/0x02 reply data
+  QByteArray statisticsReply(quint8 type) const;          // 0x81/0x04 reply data
   QByteArray alias(quint16 na) const;                     // 1/13 reply data
 
   // Sees every intact frame first. Returns true when it dealt with the

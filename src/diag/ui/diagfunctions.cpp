@@ -3,6 +3,7 @@
 #include "core/networkview.h"
 #include "core/obecunit.h"
 #include "diag/ui/tfping.h"
+#include "diag/ui/tfstat.h"
 #include "link/linkstate.h"
 #include "network/ui/kestun.h"
 
@@ -24,6 +25,12 @@ void InstallDiagFunctions() {
   network::TKestun::SetFunctionRoutine(3, [] {
     if (!TakeTarget()) return;
     ShowPing(core::CurrentNetworkView().StationComboItemIndex() + 1);
+  });
+  network::TKestun::SetFunctionRoutine(4, [] {
+    if (TakeTarget()) Statistika(0);
+  });
+  network::TKestun::SetFunctionRoutine(5, [] {
+    if (TakeTarget()) Statistika(4);
   });
 }
 
