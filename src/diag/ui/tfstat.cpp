@@ -12,6 +12,7 @@
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
+#include "core/globprom.h"
 #include "core/translate.h"
 #include "link/programlog.h"
 
@@ -33,6 +34,10 @@ QLabel *Caption(QWidget *parent, const QString &text, const QString &name = QStr
   if (!name.isEmpty()) l->setObjectName(name);
   return l;
 }
+
+// "Stat.txt" lives in the program folder, where the program keeps its
+// current folder.
+QString StatTxtFolder() { return core::ProgramDir.isEmpty() ? QDir::currentPath() : core::ProgramDir; }
 
 }  // namespace
 
@@ -178,7 +183,7 @@ bool TfStat::ZobrazStatistiku(int kind) {
   const QString station = StatStationLine();
   setWindowTitle(station);
   QString error;
-  const bool written = WriteStatistics(d, station, pcTime, QDir::currentPath(), &error);
+  const bool written = WriteStatistics(d, station, pcTime, StatTxtFolder(), &error);
   ePCTime->setText(pcTime);
   const auto &r = d.StatRowText[1];
   eModemTime->setText(r[33]);
