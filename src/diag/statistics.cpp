@@ -172,7 +172,7 @@ const std::array<TStatField, 39> &StatFields() {
 QString StatFieldText(const TStatDecoded &d, const TStatField &f, int day) {
   if (f.Row > 0) {
     // The supply inputs and the states exist for the first day only.
-    if (day != 1 && f.Row >= 33) return QString();
+    if (day != 1 && f.Row >= 33 && f.Row <= 43) return QString();
     return d.StatRowText[size_t(day)][size_t(f.Row)];
   }
   if (day != 1) return QString();
