@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 
 #include "support/ptypair.h"
 
@@ -208,6 +209,20 @@ QByteArray StationSim::statisticsReply(quint8 type) const {
   }
   d.append(char(s.StatusA));
   d.append(char(s.StatusB));
+  return d;
+}
+
+QByteArray StationSim::portStatisticsReply(quint8 flags, int first, int last) const {
+  QByteArray d = QByteArray::fromHex("0113");
+  d.append(char(flags));
+  for (int p = first; p <= last; ++p)
+    for (int day = 1; day <= 4; ++day) {
+      for (int c = 1; c <= 18; ++c) {
+        const quint32 v = quint32(p * 1000 + day * 100 + c);
+        for (int shift = 24; shift >= 0; shift -= 8) d.append(char(v >> shift));
+      }
+      d.append(char(config.PortStats.Status));
+    }
   return d;
 }
 
@@ -431,6 +446,25 @@ void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
     if (stat.isEmpty())
       for (int i = 0; i < 109; ++i) stat.append(char(i));
     reply = stat;
+  } else if (!r.oldRadio && r.cls() == 1 && r.code() == 0x13 && config.PortStats.Ports > 0) {
+    const int ports = std::min(config.PortStats.Ports, 15);
+    const quint8 param = At(data, 2);
+    if (param != 0x3C) {  // one group asked for
+      const int g = (param - 0x44) / 8;
+      reply = portStatisticsReply(quint8(0xC0 | (g << 3)), 3 * g + 1, std::min(3 * g + 3, ports));
+    } else if (ports <= 3) {
+      quint8 flags = 0x80;
+      for (int p = 0; p < ports; ++p) flags |= quint8(0x08 << p);
+      reply = portStatisticsReply(flags, 1, ports);
+    } else {
+      const int groups = (ports + 2) / 3;
+      for (int g = 0; g < groups; ++g) {
+        if (g > 0 && config.PortStats.SkipGroups.contains(g)) continue;
+        const quint8 flags = quint8(0x40 | (g << 3) | (g == groups - 1 ? 0x80 : 0));
+        sendReply(channel, buildReply(r, portStatisticsReply(flags, 3 * g + 1, std::min(3 * g + 3, ports))));
+      }
+      return;
+    }
   } else if (!r.oldRadio && r.cls() == 0x81 && r.code() == 4) {
     reply = statisticsReply(At(data, 2));
   } else if (!r.oldRadio && r.cls() == 0x81 && r.code() == 2) {

@@ -35,6 +35,7 @@
 // a key) gets 06 0B, a bad check word 06 0C.
 //   0x81/0x04 statistics  config.Stats: one day, or four with bit 2 of the
 //                         type byte
+//   0x01/0x13 port stats  config.PortStats (a series is several replies)
 //   0x81/0x02 ping       the echo with the trailer of config.Ping* (path
 //                         bytes of the serial number, or with network
 //                         addressing their first two and the IA)
@@ -88,6 +89,17 @@ struct SimStatistics {
   quint8 StatusA = 0, StatusB = 0;
 };
 
+// The port statistics a station keeps (0x01/0x13): counter c of port p on
+// day d (1-based) is p * 1000 + d * 100 + c; every day's status byte is
+// Status. Up to three ports answer at once; more answer as a series of
+// groups of three, one frame each, the last flagged; SkipGroups are left
+// out of a series (a group asked for alone is always sent).
+struct SimPortStatistics {
+  int Ports = 0;
+  quint8 Status = 0x09;
+  QList<int> SkipGroups;
+};
+
 // One station's record.
 struct StationConfig {
   quint32 SN = 0x400101;
@@ -114,6 +126,7 @@ struct StationConfig {
   quint8 PingFarLevel = 81, PingFarQuality = 88;
   int PingTrailer = 10;
   SimStatistics Stats;
+  SimPortStatistics PortStats;
 };
 
 // One frame the station received.
@@ -172,7 +185,9 @@ class StationSim : public QObject {
   QByteArray identification() const;                      // 1/25 reply data
   QByteArray pingReply(const SimRequest &request) const;  // 0x81/0x02 reply data
   QByteArray statisticsReply(quint8 type) const;          // 0x81/0x04 reply data
-  QByteArray alias(quint16 na) const;                     // 1/13 reply data
+  // 0x01/0x13 reply data: ports First..Last with this flag byte.
+  QByteArray portStatisticsReply(quint8 flags, int first, int last) const;
+  QByteArray alias(quint16 na) const;  // 1/13 reply data
 
   // Sees every intact frame first. Returns true when it dealt with the
   // frame; bytes put in `send` go back on the same channel.

@@ -4,6 +4,7 @@
 #include "core/obecunit.h"
 #include "diag/ui/tfping.h"
 #include "diag/ui/tfstat.h"
+#include "diag/ui/tfstport.h"
 #include "link/linkstate.h"
 #include "network/ui/kestun.h"
 
@@ -31,6 +32,9 @@ void InstallDiagFunctions() {
   });
   network::TKestun::SetFunctionRoutine(5, [] {
     if (TakeTarget()) Statistika(4);
+  });
+  network::TKestun::SetFunctionRoutine(6, [] {
+    if (TakeTarget()) StatistikaPort();
   });
 }
 
