@@ -2,6 +2,7 @@
 
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "diag/ui/tfcyklping.h"
 #include "diag/ui/tfping.h"
 #include "diag/ui/tfstat.h"
 #include "diag/ui/tfstport.h"
@@ -24,6 +25,10 @@ bool TakeTarget() {
 
 void InstallDiagFunctions() {
   network::TKestun::SetFunctionRoutine(3, [] {
+    if (core::CountSelectedStations() > 1) {
+      ShowCyclicPing();
+      return;
+    }
     if (!TakeTarget()) return;
     ShowPing(core::CurrentNetworkView().StationComboItemIndex() + 1);
   });

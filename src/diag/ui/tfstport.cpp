@@ -20,7 +20,7 @@ TfStPort::TfStPort(QWidget *parent) : QDialog(parent) {
   QFont fixed(QStringLiteral("Courier New"));
   fixed.setStyleHint(QFont::Monospace);
   fixed.setPointSize(9);
-  const int fieldWidth = QFontMetrics(fixed).horizontalAdvance(QString(11, u'0'));
+  const int fieldWidth = QFontMetrics(fixed).horizontalAdvance(QString(13, u'0'));
   for (int p = 1; p <= MaxPorts; ++p) {
     auto *page = new QWidget(PageControl);
     page->setObjectName(S(u"Port") + QString::number(p));
