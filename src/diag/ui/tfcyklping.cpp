@@ -21,8 +21,15 @@ QString S(const char16_t *s) { return QString::fromUtf16(s); }
 TfCyklPing::TfCyklPing(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fCyklPing"));
   setWindowTitle(QStringLiteral("Cyclic ping"));
-  ZaklPopis->setTabString(QStringLiteral("50|0;100|0;260|0;330|0;400|0"));
-  ZaklPopis->setMinimumSize(500, 220);
+  // Tab stops of 50, 100, 260, 330 and 400 pixels, grown with the font in
+  // use so that a shortcut or IA text of 9 characters fits its column.
+  const double scale =
+      std::max(1.0, (fontMetrics().horizontalAdvance(QStringLiteral("2,40,41.. ")) + 8) / 50.0);
+  const int stops[] = {50, 100, 260, 330, 400};
+  QStringList tabs;
+  for (int x : stops) tabs << QString::number(int(x * scale)) + QStringLiteral("|0");
+  ZaklPopis->setTabString(tabs.join(u';'));
+  ZaklPopis->setMinimumSize(int(500 * scale), 220);
   auto *captions = new QWidget(this);
   captions->setObjectName(QStringLiteral("PanelCaptions"));
   const char16_t *names[] = {u"Shortcut", u"IA", u"Name", u"Attempts", u"Successes"};
@@ -30,7 +37,7 @@ TfCyklPing::TfCyklPing(QWidget *parent) : QDialog(parent) {
   for (int i = 0; i < 5; ++i) {
     auto *l = new QLabel(S(names[i]), captions);
     l->setObjectName(S(u"LabCol") + QString::number(i + 1));
-    l->move(xs[i] + 4, 0);
+    l->move(int(xs[i] * scale) + 4, 0);
   }
   captions->setFixedHeight(fontMetrics().height() + 2);
 
