@@ -274,3 +274,40 @@ TEST(LevelBars, BarsAndMarkFollowTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PingSerial, CountsAPingAsSentOnTheStationsAcknowledge) {
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startPty());
+  diag::ResetState();
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("400");
+  core::Settings.ParObec.ProdlevaZprav = QStringLiteral("50");
+  core::Settings.PocBytePing = QStringLiteral("10");
+  qlink::State().TargetIa = 1;
+  FakePingDisplay display;
+  diag::TPing ping(display);
+  QObject ticks;
+  QObject::connect(link.komun->Timer1, &QTimer::timeout, &ticks, [&] { ping.StepPing(); });
+  ping.ResetPingStatistics();
+  diag::State().PingActive = true;
+  diag::State().PingState = 1;
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ping.PocPrij >= 1; }, 3000));
+  ASSERT_FALSE(link.sim.requests.isEmpty());
+  EXPECT_EQ(link.sim.requests[0].wire.left(3), QByteArray::fromHex("6dab19"));  // confirmed on a serial line
+  EXPECT_EQ(ping.PocVysl, ping.PocPrij);
+
+  // Without the acknowledge the ping is not counted as sent.
+  link.sim.behaviour.acknowledge = false;
+  link.sim.behaviour.silent = true;
+  const int sent = ping.PocVysl;
+  const int frames = int(link.sim.requests.size());
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= frames + 2; }, 3000));
+  EXPECT_EQ(ping.PocVysl, sent);
+  diag::State().PingActive = false;
+  diag::ResetState();
+}
+
+}  // namespace

@@ -188,7 +188,9 @@ TEST_F(StatisticsLink, RequestAndReplyOverUdp) {
     diag::TStatDecoded d;
     ASSERT_EQ(diag::DecodeStatistics(data, diag::StatDays(type), d), diag::TStatStatus::Complete);
     EXPECT_EQ(d.StatRowText[1][1], S("        77"));
-    if (type == 4) EXPECT_EQ(d.StatRowText[4][1], S("        44"));
+    if (type == 4) {
+      EXPECT_EQ(d.StatRowText[4][1], S("        44"));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "diag/ui/tfcyklping.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -133,7 +134,7 @@ void TfCyklPing::changeEvent(QEvent *event) {
 }
 
 void ShowCyclicPing() {
-  TfCyklPing form;
+  TfCyklPing form(QApplication::activeWindow());
   core::TranslateForm(&form);
   form.Run().FillList();
   form.SelectRow(1);

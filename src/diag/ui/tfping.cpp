@@ -1,5 +1,6 @@
 #include "diag/ui/tfping.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -372,7 +373,7 @@ void TfPing::done(int r) {
 }
 
 void ShowPing(int row) {
-  TfPing form(row);
+  TfPing form(row, QApplication::activeWindow());
   form.Prepare();
   core::RunForm(form);
   form.Ping().WritePingLog();

@@ -1,5 +1,6 @@
 #include "diag/ui/tfstat.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QGridLayout>
@@ -290,7 +291,7 @@ void TfStat::Timer1Timer() {
 }
 
 void Statistika(int kind) {
-  TfStat form;
+  TfStat form(QApplication::activeWindow());
   form.Statistika(kind);
 }
 

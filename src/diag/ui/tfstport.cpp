@@ -1,5 +1,6 @@
 #include "diag/ui/tfstport.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -164,7 +165,7 @@ void TfStPort::ZjistiStatPortObecne(const qlink::TBufPevix &answer) {
 }
 
 void StatistikaPort() {
-  TfStPort form;
+  TfStPort form(QApplication::activeWindow());
   form.StatistikaPort();
 }
 
