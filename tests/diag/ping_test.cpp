@@ -311,3 +311,36 @@ TEST(PingSerial, CountsAPingAsSentOnTheStationsAcknowledge) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole frame of a first ping on UDP: sync, header 0x09, info word
+// with message number 3 and 12 data bytes, NetBase address part to IA 5,
+// class and code, the counting payload and the CRC.
+TEST(PingFrame, FirstFrameIsByteExact) {
+  qlink::ResetState();
+  core::Settings = core::FCFG{};
+  core::Settings.ParPrenos.TypPortu = 1;
+  core::Settings.PocBytePing = QStringLiteral("10");
+  qlink::State().TargetIa = 5;
+  qlink::State().MessageNumber = 2;
+  FakePingDisplay display;
+  display.editDelka = 10;
+  diag::TPing ping(display);
+  ASSERT_TRUE(ping.BuildPingFrame(true));
+  const int n = qlink::State().SendLength;
+  const QByteArray wire(reinterpret_cast<const char *>(ping.Frame.data() + 1), n);
+  EXPECT_EQ(wire.toHex(), QByteArray("6dab09600c050081020102030405060708090ad025"));
+  EXPECT_EQ(qlink::State().MessageNumber, 3);
+  EXPECT_EQ(qlink::State().RequestClass, 0x81);
+  EXPECT_EQ(qlink::State().RequestCode, 0x02);
+  // A later frame keeps the address part and counts the number on.
+  qlink::State().TargetIa = 9;
+  ASSERT_TRUE(ping.BuildPingFrame(false));
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(ping.Frame.data() + 1), 9).toHex(),
+            QByteArray("6dab09800c05008102"));
+  core::Settings = core::FCFG{};
+  qlink::ResetState();
+}
+
+}  // namespace
