@@ -88,6 +88,7 @@ TEST(CyclicPingRun, PingsTheSelectedStationsInTurn) {
       << run.Rows[1].toStdString();
   EXPECT_EQ(run.Rows[0], S("A1\t1\tAlpha\t       2\t       2"));
   EXPECT_EQ(display.status[1], S("Transmitting PING to Beta, B2 (IA=2,7)"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 4; }, 2000));
   QList<quint16> targets;
   for (const auto &r : link.sim.requests) {
     EXPECT_EQ(r.frame.data.size(), 22);
