@@ -16,6 +16,7 @@
 #include "core/converterror.h"
 #include "core/fcfg.h"
 #include "core/obecunit.h"
+#include "core/translate.h"
 #include "diag/diagstate.h"
 #include "diag/levelbars.h"
 #include "diag/ui/tfnasping.h"
@@ -308,7 +309,7 @@ void TfPing::DrawLevelRuler() { Pravitko->update(); }
 
 void TfPing::ApplyPingView() {
   const bool details = State().PingDetailsView;
-  Button3->setText(details ? QStringLiteral("S&hort") : QStringLiteral("&Details"));
+  Button3->setText(core::TranslateText(details ? QStringLiteral("S&hort") : QStringLiteral("&Details")));
   details_->setVisible(details);
   adjustSize();
   if (QWidget *p = parentWidget()) move(p->geometry().center() - rect().center());
@@ -326,7 +327,7 @@ void TfPing::Prepare() {
   ping_->ResetPingStatistics();
   EditDelka_->setValue(
       std::clamp(core::TextToInt(core::Settings.PocBytePing.str()), PingLengthMin, PingLengthMax));
-  Button5->setText(QStringLiteral("S&top"));
+  Button5->setText(core::TranslateText(QStringLiteral("S&top")));
   ds.PingState = 1;
   ping_->MinuleU1 = ping_->MinuleU2 = 255;
   HideBars();
@@ -351,7 +352,7 @@ void TfPing::Button4Click() {
 
 void TfPing::Button5Click() {
   ping_->StartStop();
-  Button5->setText(ping_->PingBezi ? QStringLiteral("S&top") : QStringLiteral("&Start"));
+  Button5->setText(core::TranslateText(ping_->PingBezi ? QStringLiteral("S&top") : QStringLiteral("&Start")));
 }
 
 bool TfPing::eventFilter(QObject *watched, QEvent *event) {
@@ -373,9 +374,11 @@ void TfPing::done(int r) {
 }
 
 void ShowPing(int row) {
+  // Translated as created, before the figures fill it.
   TfPing form(row, QApplication::activeWindow());
+  core::TranslateForm(&form);
   form.Prepare();
-  core::RunForm(form);
+  form.exec();
   form.Ping().WritePingLog();
   State().PingState = 0;
   State().PingSentFlag = false;

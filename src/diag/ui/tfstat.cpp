@@ -217,7 +217,9 @@ bool TfStat::ZobrazStatistiku(int kind) {
   return true;
 }
 
-void TfStat::AktuTextTlacTypu() { tlacTyp->setText(TypStat == 0 ? S(u"E&xtended") : S(u"&Basic")); }
+void TfStat::AktuTextTlacTypu() {
+  tlacTyp->setText(core::TranslateText(TypStat == 0 ? S(u"E&xtended") : S(u"&Basic")));
+}
 
 bool TfStat::Statistika(int kind) {
   Differences.Restart();
@@ -225,7 +227,6 @@ bool TfStat::Statistika(int kind) {
   if (!ZjistiStat(kind)) return false;
   TypStat = kind;
   AktuTextTlacTypu();
-  core::TranslateForm(this);
   core::PlaySoundAnswer();
   exec();
   return true;
@@ -238,7 +239,7 @@ void TfStat::StatistikaObec(int kind, const QByteArray &reply) {
   ZobrazStatistiku(kind);
   TypStat = kind;
   AktuTextTlacTypu();
-  core::RunForm(*this);
+  exec();
 }
 
 void TfStat::showEvent(QShowEvent *event) {
@@ -292,6 +293,7 @@ void TfStat::Timer1Timer() {
 
 void Statistika(int kind) {
   TfStat form(QApplication::activeWindow());
+  core::TranslateForm(&form);
   form.Statistika(kind);
 }
 

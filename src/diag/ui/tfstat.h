@@ -25,8 +25,9 @@ class TfStat : public QDialog {
  public:
   explicit TfStat(QWidget *parent = nullptr);
 
-  // Reads type Kind from the station and shows the window modally; False
-  // (nothing shown) when the station did not answer.
+  // The callers translate the window as they create it, before it is
+  // filled. Reads type Kind from the station and shows the window modally;
+  // False (nothing shown) when the station did not answer.
   bool Statistika(int kind);
   // Shows a stored reply (class first) of type Kind modally.
   void StatistikaObec(int kind, const QByteArray &reply);

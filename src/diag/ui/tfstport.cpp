@@ -153,7 +153,7 @@ void TfStPort::done(int r) {
 bool TfStPort::StatistikaPort() {
   if (!RequestPortStatisticsShow()) return false;
   core::PlaySoundAnswer();
-  core::RunForm(*this);
+  exec();
   return true;
 }
 
@@ -161,11 +161,12 @@ void TfStPort::ZjistiStatPortObecne(const qlink::TBufPevix &answer) {
   PrislaDataPevix = answer;
   OnLine = false;
   ApplyPortStatAnswer();
-  core::RunForm(*this);
+  exec();
 }
 
 void StatistikaPort() {
   TfStPort form(QApplication::activeWindow());
+  core::TranslateForm(&form);
   form.StatistikaPort();
 }
 

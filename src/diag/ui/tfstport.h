@@ -23,7 +23,9 @@ class TfStPort : public QDialog {
   explicit TfStPort(QWidget *parent = nullptr);
   ~TfStPort() override;
 
-  // Reads and shows modally; False (nothing shown) without an answer.
+  // The callers translate the window as they create it, before it is
+  // filled. Reads and shows modally; False (nothing shown) without an
+  // answer.
   bool StatistikaPort();
   // Shows a stored answer modally; nothing is sent.
   void ZjistiStatPortObecne(const qlink::TBufPevix &answer);
