@@ -23,6 +23,7 @@
 #include "core/ui/widgetdialoghost.h"
 #include "core/ui/windowtable.h"
 #include "diag/neighbourtable.h"
+#include "diag/ui/diagfunctions.h"
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfopenvpn.h"
@@ -163,6 +164,7 @@ int main(int argc, char **argv) {
   params::InstallModuleAddrSource();
   network::InstallBulkDownloadFunctions();
   diag::InstallBulkNeighbourReader();
+  diag::InstallDiagFunctions();
   params::InstallInstallationFunction();
   params::InstallModuleTypeChooser();
   params::InstallLinkReplyServices();

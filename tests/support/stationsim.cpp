@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
+#include <algorithm>
 
 #include "support/ptypair.h"
 
@@ -170,6 +171,60 @@ QByteArray StationSim::StatusReply(quint8 cls, quint8 code, quint8 status) {
 }
 
 QByteArray StationSim::ErrorReply(quint8 kind) { return QByteArray("\x01\x21", 2) + char(kind); }
+
+QByteArray StationSim::pingReply(const SimRequest &r) const {
+  const bool bySn = (r.frame.header >> 6) == SnPath;
+  auto address = [bySn](quint32 sn, quint16 ia) {
+    QByteArray a;
+    a.append(char(((sn >> 16) & 0x1F) | 0x20));
+    a.append(char(sn >> 8));
+    a.append(char(bySn ? sn : ia));
+    return a;
+  };
+  QByteArray trailer = address(config.SN, config.IA);
+  trailer.append(char(config.PingLevel));
+  trailer.append(char(config.PingQuality));
+  trailer += address(config.PingFarSn ? config.PingFarSn : config.SN,
+                     config.PingFarSn ? config.PingFarIa : config.IA);
+  trailer.append(char(config.PingFarLevel));
+  trailer.append(char(config.PingFarQuality));
+  return r.frame.data + trailer.left(qBound(0, config.PingTrailer, 10));
+}
+
+QByteArray StationSim::statisticsReply(quint8 type) const {
+  QByteArray d = QByteArray::fromHex("8104");
+  auto be32 = [&d](quint32 v) {
+    for (int shift = 24; shift >= 0; shift -= 8) d.append(char(v >> shift));
+  };
+  const SimStatistics &s = config.Stats;
+  d.append(char(s.ModuleByte));
+  for (int day = 0; day < ((type & 4) ? 4 : 1); ++day) {
+    for (quint32 c : s.Days[size_t(day)].Counters) be32(c);
+    d.append(char(s.Days[size_t(day)].Valid));
+  }
+  for (quint32 t : s.Times) be32(t);
+  for (quint16 v : s.Raw) {
+    d.append(char(v >> 8));
+    d.append(char(v));
+  }
+  d.append(char(s.StatusA));
+  d.append(char(s.StatusB));
+  return d;
+}
+
+QByteArray StationSim::portStatisticsReply(quint8 flags, int first, int last) const {
+  QByteArray d = QByteArray::fromHex("0113");
+  d.append(char(flags));
+  for (int p = first; p <= last; ++p)
+    for (int day = 1; day <= 4; ++day) {
+      for (int c = 1; c <= 18; ++c) {
+        const quint32 v = quint32(p * 1000 + day * 100 + c);
+        for (int shift = 24; shift >= 0; shift -= 8) d.append(char(v >> shift));
+      }
+      d.append(char(config.PortStats.Status));
+    }
+  return d;
+}
 
 QByteArray StationSim::identification() const {
   QByteArray d("\x01\x19", 2);
@@ -391,6 +446,29 @@ void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
     if (stat.isEmpty())
       for (int i = 0; i < 109; ++i) stat.append(char(i));
     reply = stat;
+  } else if (!r.oldRadio && r.cls() == 1 && r.code() == 0x13 && config.PortStats.Ports > 0) {
+    const int ports = std::min(config.PortStats.Ports, 15);
+    const quint8 param = At(data, 2);
+    if (param != 0x3C) {  // one group asked for
+      const int g = (param - 0x44) / 8;
+      reply = portStatisticsReply(quint8(0xC0 | (g << 3)), 3 * g + 1, std::min(3 * g + 3, ports));
+    } else if (ports <= 3) {
+      quint8 flags = 0x80;
+      for (int p = 0; p < ports; ++p) flags |= quint8(0x08 << p);
+      reply = portStatisticsReply(flags, 1, ports);
+    } else {
+      const int groups = (ports + 2) / 3;
+      for (int g = 0; g < groups; ++g) {
+        if (g > 0 && config.PortStats.SkipGroups.contains(g)) continue;
+        const quint8 flags = quint8(0x40 | (g << 3) | (g == groups - 1 ? 0x80 : 0));
+        sendReply(channel, buildReply(r, portStatisticsReply(flags, 3 * g + 1, std::min(3 * g + 3, ports))));
+      }
+      return;
+    }
+  } else if (!r.oldRadio && r.cls() == 0x81 && r.code() == 4) {
+    reply = statisticsReply(At(data, 2));
+  } else if (!r.oldRadio && r.cls() == 0x81 && r.code() == 2) {
+    reply = pingReply(r);
   } else if (r.cls() == 1 && r.code() == 25) {
     reply = identification();
   } else if (r.cls() == 1 && r.code() == 13) {

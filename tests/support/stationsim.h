@@ -33,6 +33,12 @@
 // config.AesKey set, encrypted frames are decrypted and every reply on UDP
 // and TCP is encrypted; a plain frame with data (or an encrypted one without
 // a key) gets 06 0B, a bad check word 06 0C.
+//   0x81/0x04 statistics  config.Stats: one day, or four with bit 2 of the
+//                         type byte
+//   0x01/0x13 port stats  config.PortStats (a series is several replies)
+//   0x81/0x02 ping       the echo with the trailer of config.Ping* (path
+//                         bytes of the serial number, or with network
+//                         addressing their first two and the IA)
 // Silence and delays: behaviour applies to every request; a handler that
 // returns nullopt keeps one request unanswered.
 //
@@ -49,6 +55,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +76,30 @@ class PtyPair;
 enum class SimTransport { Udp, Tcp, Pty };
 enum class SimRadio { NewRadio, OldRadio };
 
+// The RF statistics a station keeps (0x81/0x04).
+struct SimStatDay {
+  std::array<quint32, 31> Counters{};  // counters 1..31 at [0..30]
+  quint8 Valid = 1;
+};
+struct SimStatistics {
+  quint8 ModuleByte = 7 << 3;  // bits 7-3: low bits of the module id
+  std::array<SimStatDay, 4> Days{};
+  std::array<quint32, 5> Times{};  // modem, DC power on, AC on, AC off, last reset
+  std::array<quint16, 6> Raw{};    // DC supply, ACC supply, temperature, DSR1..3
+  quint8 StatusA = 0, StatusB = 0;
+};
+
+// The port statistics a station keeps (0x01/0x13): counter c of port p on
+// day d (1-based) is p * 1000 + d * 100 + c; every day's status byte is
+// Status. Up to three ports answer at once; more answer as a series of
+// groups of three, one frame each, the last flagged; SkipGroups are left
+// out of a series (a group asked for alone is always sent).
+struct SimPortStatistics {
+  int Ports = 0;
+  quint8 Status = 0x09;
+  QList<int> SkipGroups;
+};
+
 // One station's record.
 struct StationConfig {
   quint32 SN = 0x400101;
@@ -85,6 +116,17 @@ struct StationConfig {
   SimRadio Radio = SimRadio::NewRadio;
   QByteArray Statistic;  // older generation's statistic answer (109 bytes; 0, 1, 2... when empty)
   quint8 PasswordStatus = 0;
+  // Ping 0x81/0x02: the payload is echoed and followed by end 1 (this
+  // station: its address, level, data quality) and end 2 (the station the
+  // reply goes to; this one unless PingFarSn is set). PingTrailer cuts the
+  // 10 trailer bytes short.
+  quint8 PingLevel = 72, PingQuality = 96;
+  quint32 PingFarSn = 0;
+  quint16 PingFarIa = 0;
+  quint8 PingFarLevel = 81, PingFarQuality = 88;
+  int PingTrailer = 10;
+  SimStatistics Stats;
+  SimPortStatistics PortStats;
 };
 
 // One frame the station received.
@@ -139,9 +181,13 @@ class StationSim : public QObject {
 
   // Reply data of the common messages.
   static QByteArray StatusReply(quint8 cls, quint8 code, quint8 status);
-  static QByteArray ErrorReply(quint8 kind);  // 1/33 with the error kind
-  QByteArray identification() const;          // 1/25 reply data
-  QByteArray alias(quint16 na) const;         // 1/13 reply data
+  static QByteArray ErrorReply(quint8 kind);              // 1/33 with the error kind
+  QByteArray identification() const;                      // 1/25 reply data
+  QByteArray pingReply(const SimRequest &request) const;  // 0x81/0x02 reply data
+  QByteArray statisticsReply(quint8 type) const;          // 0x81/0x04 reply data
+  // 0x01/0x13 reply data: ports First..Last with this flag byte.
+  QByteArray portStatisticsReply(quint8 flags, int first, int last) const;
+  QByteArray alias(quint16 na) const;  // 1/13 reply data
 
   // Sees every intact frame first. Returns true when it dealt with the
   // frame; bytes put in `send` go back on the same channel.

@@ -1,0 +1,55 @@
+#include "diag/ui/tfcyklping.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+
+namespace {
+
+using testsupport::S;
+
+TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::TMonCom terminal;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
+  core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
+  core::Settings.PocBytePing = QStringLiteral("30");
+  testsupport::FakeNetwork net;
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  net.naIa = {1, 2};
+  net.selected[0] = net.selected[1] = 1;
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfCyklPing>([&](diag::TfCyklPing *w) {
+    shown = true;
+    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }, 2000));
+    auto *list = w->findChild<QListWidget *>(S("ZaklPopis"));
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(w->findChild<QSpinBox *>(S("EditDelka"))->value(), 30);
+    w->findChild<QSpinBox *>(S("EditDelka"))->setValue(40);
+    auto *start = w->findChild<QPushButton *>(S("butStart"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(start->text(), S("Stop"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->item(0)->text().endsWith(S("       1")); }, 3000));
+    EXPECT_EQ(link.sim.requests.first().frame.data.size(), 42);
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(start->text(), S("Sta&rt"));
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ShowCyclicPing();
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(diag::CyclicPingActive);
+  EXPECT_EQ(core::Settings.PocBytePing.str(), S("40"));
+}
+
+}  // namespace

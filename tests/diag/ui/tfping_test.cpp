@@ -1,0 +1,146 @@
+#include "diag/ui/tfping.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "diag/diagstate.h"
+#include "diag/ui/tfnasping.h"
+#include "link/livelink.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+
+namespace {
+
+using testsupport::S;
+
+class PingWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    diag::ResetState();
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    core::Settings.ParObec.ProdlevaZprav = QStringLiteral("50");
+    core::Settings.PocBytePing = QStringLiteral("  100");
+    core::Settings.BarGrafPing = {QStringLiteral("120"), QStringLiteral("100"), QStringLiteral("80"),
+                                  QStringLiteral("60")};
+    core::Settings.Adresare.STA = link.dir.path();
+    net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+    net.naIa = {1, 2};
+    net.itemIndex = 1;
+    qlink::State().TargetIa = 2;
+    // The station on the link answers for the path: end 1 itself, end 2 B2.
+    link.sim.config.PingFarSn = 0x400102;
+    link.sim.config.PingFarIa = 2;
+  }
+  void TearDown() override { diag::ResetState(); }
+
+  QByteArray sta() const {
+    QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static QString text(QWidget *w, const char *name) {
+    auto *l = w->findChild<QLabel *>(S(name));
+    return l ? l->text() : S("<none>");
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
+};
+
+TEST_F(PingWindow, PingsUntilStoppedAndLogsAtStopAndClose) {
+  bool answered = false;
+  testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
+    answered = true;
+    auto *details = w->findChild<QWidget *>(S("LabPocVys"));
+    EXPECT_FALSE(details->isVisible());  // compact view first
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(w->findChild<QPushButton *>(S("Button3"))->text(), S("S&hort"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 2; }));
+    EXPECT_EQ(w->windowTitle(), S("Ping with station B2, Length=  100"));
+    EXPECT_EQ(text(w, "LabZkr11"), S("A1"));
+    EXPECT_EQ(text(w, "LabZkr22"), S("B2"));
+    EXPECT_EQ(text(w, "LabUro11"), S("- 72"));
+    EXPECT_EQ(text(w, "LabProcento"), S("100.0%"));
+    // Level 72 on limits 120..60 (4 px/dB): red 80, yellow 80, green 32.
+    auto *red = w->findChild<QWidget *>(S("ImRed1"));
+    auto *green = w->findChild<QWidget *>(S("ImGreen1"));
+    EXPECT_TRUE(red->isVisible());
+    EXPECT_EQ(red->width(), 80);
+    EXPECT_EQ(green->width(), 32);
+    EXPECT_TRUE(w->findChild<QWidget *>(S("ImRed2"))->isVisible());
+
+    // Stop: no more pings, one summary block; the length edit is kept.
+    auto *stop = w->findChild<QPushButton *>(S("Button5"));
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_EQ(stop->text(), S("&Start"));
+    EXPECT_EQ(diag::State().PingState, 0);
+    const int sent = int(link.sim.requests.size());
+    testsupport::Pump(200);
+    EXPECT_LE(int(link.sim.requests.size()), sent + 1);  // at most the reply of a ping under way
+    EXPECT_EQ(sta().count("\r\nPing\r\n"), 1);
+    auto *edit = w->findChild<QSpinBox *>(S("EditDelka"));
+    edit->setValue(40);
+    // Enter in the length edit starts again, with the new length.
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(stop->text(), S("S&top"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.last().frame.data.size() == 42; }));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+  });
+  diag::ShowPing(2);
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(diag::State().PingActive);
+  EXPECT_EQ(core::Settings.PocBytePing.str(), S("40"));
+  EXPECT_EQ(sta().count("\r\nPing\r\n"), 2);
+  EXPECT_TRUE(sta().contains("Station             :A1,B2\r\n"));
+}
+
+TEST_F(PingWindow, PingToTheConnectedStationKeepsTheSecondBarHidden) {
+  net.itemIndex = 0;
+  qlink::State().TargetIa = 1;
+  testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }));
+    EXPECT_TRUE(w->findChild<QWidget *>(S("ImRed1"))->isVisible());
+    EXPECT_FALSE(w->findChild<QWidget *>(S("ImRed2"))->isVisible());
+    EXPECT_FALSE(w->findChild<QWidget *>(S("LabZkr22"))->isVisible());
+    w->reject();
+  });
+  diag::ShowPing(1);
+}
+
+TEST(GraphLimits, OkStoresTheLimitsAndCancelKeepsThem) {
+  core::Settings = core::FCFG{};
+  core::Settings.BarGrafPing = {S("120"), S("100"), S("80"), S("60")};
+  testsupport::AnswerModal<diag::TfNasPing>([](diag::TfNasPing *d) {
+    auto *lev4 = d->findChild<QSpinBox *>(S("SpinEdit4"));
+    lev4->setValue(50);
+    EXPECT_EQ(lev4->value(), 50);  // "Lev 4" goes down to 50, the others to 60
+    auto *lev1 = d->findChild<QSpinBox *>(S("SpinEdit1"));
+    lev1->setValue(40);
+    EXPECT_EQ(lev1->value(), 60);
+    d->findChild<QCheckBox *>(S("CheckBox1"))->setChecked(true);
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(diag::ShowGraphLimits(true));
+  EXPECT_EQ(core::Settings.BarGrafPing.Mez1.str(), S("60"));
+  EXPECT_EQ(core::Settings.BarGrafPing.Mez4.str(), S("50"));
+  EXPECT_EQ(core::Settings.BarGrafPing.ZobrMax, 1);
+  testsupport::AnswerModal<diag::TfNasPing>([](diag::TfNasPing *d) {
+    EXPECT_FALSE(d->findChild<QCheckBox *>(S("CheckBox1"))->isVisible());
+    d->findChild<QSpinBox *>(S("SpinEdit2"))->setValue(110);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(diag::ShowGraphLimits(false));
+  EXPECT_EQ(core::Settings.BarGrafPing.Mez2.str(), S("100"));
+  core::Settings = core::FCFG{};
+}
+
+}  // namespace

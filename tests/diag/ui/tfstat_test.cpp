@@ -1,0 +1,150 @@
+#include "diag/ui/tfstat.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "core/dialoghost.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+namespace {
+
+using testsupport::S;
+
+class StatWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
+    core::Settings.Adresare.STA = link.dir.path();
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    net.modifikovany = 1;
+    qlink::State().TargetIa = 1;
+    core::ProgramDir = link.dir.path();  // where "Stat.txt" goes
+    auto &days = link.sim.config.Stats.Days;
+    for (int d = 0; d < 4; ++d) days[size_t(d)].Counters[0] = quint32(10 * (d + 1));  // Tx Mesg
+    link.sim.config.Stats.StatusA = 0x40;
+  }
+
+  static QString edit(QWidget *w, const char *name) {
+    auto *e = w->findChild<QLineEdit *>(S(name));
+    return e ? e->text() : S("<none>");
+  }
+  QByteArray sta() const {
+    QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(StatWindow, BasicReadingsShowDifferencesAndTheTypeSwitchShowsFourDays) {
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    shown = true;
+    EXPECT_EQ(w->windowTitle(), S("Name       : Alpha (A1, IA=1)"));
+    EXPECT_EQ(edit(w, "e201"), S("        10"));
+    EXPECT_EQ(edit(w, "r201"), QString());  // no differences on the first reading
+    EXPECT_EQ(edit(w, "e315"), S("        BAD "));
+    auto *tabs = w->findChild<QTabWidget *>(S("Okno1"));
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    EXPECT_FALSE(tabs->isTabVisible(3));
+    auto *typ = w->findChild<QPushButton *>(S("tlacTyp"));
+    EXPECT_EQ(typ->text(), S("E&xtended"));
+
+    link.sim.config.Stats.Days[0].Counters[0] = 13;
+    QTest::mouseClick(w->findChild<QPushButton *>(S("tlacOpak")), Qt::LeftButton);
+    EXPECT_EQ(edit(w, "e201"), S("        13"));
+    EXPECT_EQ(edit(w, "r201"), S("       3"));
+    EXPECT_EQ(edit(w, "r202"), S("       0"));
+
+    QTest::mouseClick(typ, Qt::LeftButton);
+    EXPECT_EQ(typ->text(), S("&Basic"));
+    EXPECT_EQ(w->TypStat, 4);
+    EXPECT_FALSE(tabs->isTabVisible(0));
+    EXPECT_TRUE(tabs->isTabVisible(3));
+    // Page 2, day 1 starts at Edit49 (Tx Mesg); day 4 at Edit85.
+    EXPECT_EQ(edit(w, "Edit49"), S("        13"));
+    EXPECT_EQ(edit(w, "Edit85"), S("        40"));
+    EXPECT_EQ(edit(w, "Edit111"), S("        BAD "));  // the states for day 1 only
+    EXPECT_EQ(edit(w, "Edit122"), QString());          // DSR3 of day 2 stays empty
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::Statistika(0);
+  EXPECT_TRUE(shown);
+  QList<QByteArray> data;
+  for (const auto &r : link.sim.requests) data << r.frame.data;
+  EXPECT_EQ(data, (QList<QByteArray>{QByteArray::fromHex("810400"), QByteArray::fromHex("810400"),
+                                     QByteArray::fromHex("810404")}));
+  EXPECT_EQ(sta().count("Name       : Alpha (A1, IA=1)"), 3);
+  QFile txt(QDir(link.dir.path()).filePath(S("Stat.txt")));
+  ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+  const QByteArray stat = txt.readAll();
+  EXPECT_TRUE(stat.startsWith("                   Day      Day-1      Day-2      Day-3\r\n"))
+      << stat.left(200).toStdString();
+}
+
+TEST_F(StatWindow, CyclicReadingRepeatsUntilStopped) {
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    auto *cyclic = w->findChild<QPushButton *>(S("Button1"));
+    QTest::mouseClick(cyclic, Qt::LeftButton);
+    EXPECT_EQ(cyclic->text(), S("Stop"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 4; }));
+    QTest::mouseClick(cyclic, Qt::LeftButton);
+    EXPECT_EQ(cyclic->text(), S("Cyklicky"));
+    testsupport::Pump(100);
+    const auto count = link.sim.requests.size();
+    testsupport::Pump(200);
+    EXPECT_EQ(link.sim.requests.size(), count);
+    EXPECT_FALSE(edit(w, "r201").isEmpty());
+    w->reject();
+  });
+  diag::Statistika(0);
+}
+
+TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {
+  link.sim.behaviour.silent = true;
+  diag::TfStat form;
+  EXPECT_FALSE(form.Statistika(0));
+  EXPECT_FALSE(form.isVisible());
+  link.sim.behaviour.silent = false;
+  // One byte short of the one-day record.
+  link.sim.setAnswer(0x81, 4, link.sim.statisticsReply(0).chopped(1));
+  EXPECT_FALSE(form.Statistika(0));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].kind, core::MsgKind::Error);
+  EXPECT_TRUE(link.log().contains("Statistics reply too short: 161"));
+  EXPECT_TRUE(sta().isEmpty());
+}
+
+TEST_F(StatWindow, StoredReplyIsShownWithoutTheReadButtons) {
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    EXPECT_FALSE(w->findChild<QPushButton *>(S("tlacOpak"))->isVisible());
+    EXPECT_FALSE(w->findChild<QPushButton *>(S("Button1"))->isVisible());
+    EXPECT_EQ(edit(w, "Edit37"), S("        40"));  // page 1 (Tx Data is counter 29), day 4
+    w->reject();
+  });
+  link.sim.config.Stats.Days[3].Counters[28] = 40;
+  diag::TfStat form;
+  form.StatistikaObec(4, link.sim.statisticsReply(4));
+  EXPECT_TRUE(link.sim.requests.isEmpty());
+}
+
+}  // namespace
