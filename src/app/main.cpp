@@ -27,6 +27,7 @@
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfopenvpn.h"
+#include "link/connection.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "link/packetnames.h"
@@ -39,6 +40,7 @@
 #include "maintenance/loaderdefinitions.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
+#include "maintenance/ui/tfqelevid.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -55,9 +57,9 @@
 #include "params/ui/tfparam.h"
 #include "params/ui/tfprocres.h"
 #include "params/ui/tfrozdilmod.h"
+#include "params/ui/tfvybmod.h"
 #include "params/ui/writewaits.h"
 #include "routing/aretfile.h"
-#include "params/ui/tfvybmod.h"
 #include "routing/ui/routingentries.h"
 #include "routing/ui/tftabsou.h"
 
@@ -103,6 +105,8 @@ class QuitWhenClosed : public QObject {
 void InstallMainWindowRoutines() {
   using network::TKestun;
   TKestun::SetMenuRoutine(QStringLiteral("MResetStanice"), &params::ShowResetDialog);
+  TKestun::SetMenuRoutine(QStringLiteral("MAutoDetRychGSM"), &qlink::SendGsmAutobaudRequest);
+  TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
   TKestun::SetMenuRoutine(QStringLiteral("LOG1"), [] {
     if (diag::fViewLog) diag::fViewLog->show();
   });
