@@ -52,4 +52,18 @@ bool FindPortProtocolFile(int port, QString &path, QString &name) {
   return true;
 }
 
+void GetPortProtocolHelp(int port, bool &found, int &value) {
+  found = false;
+  value = -1;
+  int list = 0;
+  if (!FindOrLoadParFile(ParConfigPath(QStringLiteral("LISTCOM.PAR")), ListComParFile, list)) return;
+  const quint16 id = GetPortProtocolId(port);
+  for (const TEditPar &p : ParamFile(list)->Par)
+    if (p.ProtID == id) {
+      found = true;
+      value = p.HelpCnt;
+      return;
+    }
+}
+
 }  // namespace params

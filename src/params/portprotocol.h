@@ -19,5 +19,8 @@ quint16 GetPortProtocolId(int port);
 // The protocol file of the port's id from LISTCOM.PAR; an id it does not
 // list gives "Neznamy.par" and "Unknown". False when LISTCOM.PAR cannot be had.
 bool FindPortProtocolFile(int port, QString &path, QString &name);
+// The help topic (HELPCNT) of the port's protocol entry; Found false when
+// LISTCOM.PAR cannot be had or does not list the id.
+void GetPortProtocolHelp(int port, bool &found, int &value);
 
 }  // namespace params

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <map>
 
@@ -36,6 +38,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/helpfile.h"
 #include "core/httpthread.h"
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
@@ -141,6 +144,13 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   CSeznamFunkci_->setCurrentIndex(
       std::clamp<int>(core::Settings.IdxVybrFunkce - 1, 0, CSeznamFunkci_->count() - 1));
   HelpFile = core::EnglishUi() ? QStringLiteral("tavrim_en.chm") : QStringLiteral("tavrim_cs.chm");
+  // The help file opens in the desktop's viewer, which cannot be sent to a
+  // topic: every topic opens the file.
+  core::SetHelpOpener([this](int) {
+    const QString file = core::FindPathCaseInsensitive(core::ProgramDir + HelpFile);
+    if (!QFileInfo(file).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+      core::ShowError(Tr("Help file %1 could not be opened.").arg(HelpFile));
+  });
   if (!ModuleInfo().LoadModuleTable())
     core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
   LoadShapes();

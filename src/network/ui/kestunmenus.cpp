@@ -39,6 +39,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/helpfile.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/textviewer.h"
@@ -350,10 +351,7 @@ void TKestun::BuildMenus() {
   AddItem(program, "mDialogAdr", "&Directories", [] { core::EditDirectories(); });
   QMenu *help = menuBar()->addMenu(Tr("&Help"));
   help->setObjectName(QStringLiteral("menuNapoveda"));
-  AddItem(help, "Obsah1", "Content", [this] {
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(core::FindPathCaseInsensitive(core::ProgramDir + HelpFile)));
-  });
+  AddItem(help, "Obsah1", "Content", [] { core::ShowHelpTopic(1); });
   AddItem(help, "MPodpora", "Tech support", [] {
     if (core::EnglishUi())
       core::ShowSupportInfo();

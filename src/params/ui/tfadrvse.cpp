@@ -20,6 +20,10 @@ std::function<bool()> &relayEditor() {
 
 void SetRelayTableEditor(std::function<bool()> editor) { relayEditor() = std::move(editor); }
 
+bool HasRelayTableEditor() { return bool(relayEditor()); }
+
+bool RunRelayTableEditor() { return relayEditor() && relayEditor()(); }
+
 TfAdrVse::TfAdrVse(QWidget *parent)
     : QDialog(parent),
       GridAdr_(core::Named<TStringGrid1>(this, u"GridAdr")),

@@ -42,5 +42,8 @@ bool ShowAddressList(int port);
 // The relay table editor, installed by the relay tables' windows; the
 // button is enabled only while one is installed.
 void SetRelayTableEditor(std::function<bool()> editor);
+bool HasRelayTableEditor();
+// Runs the editor; True when the user confirmed it.
+bool RunRelayTableEditor();
 
 }  // namespace params

@@ -24,6 +24,7 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/helpfile.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -52,6 +53,7 @@
 #include "params/storeparamvalue.h"
 #include "params/ui/dbpage.h"
 #include "params/ui/routingeditors.h"
+#include "params/ui/tfadrvse.h"
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
@@ -116,6 +118,7 @@ TfParam::TfParam(QWidget *parent)
       NazevVF_(core::Named<QTabWidget>(this, u"NazevVF")),
       cVyberPar_(core::Named<QComboBox>(this, u"cVyberPar")),
       butParHelp_(core::Named<QPushButton>(this, u"butParHelp")),
+      butRetrTab_(core::Named<QPushButton>(this, u"butRetrTab")),
       butPresunImport_(core::Named<QPushButton>(this, u"butPresunImport")),
       butAdrRozdil_(core::Named<QPushButton>(this, u"butAdrRozdil")),
       tlDoDBF_(core::Named<QPushButton>(this, u"tlDoDBF")),
@@ -192,6 +195,10 @@ TfParam::TfParam(QWidget *parent)
   }
   connect(cVyberPar_, &QComboBox::activated, this, &TfParam::cVyberParChange);
   butParHelp_->setVisible(false);
+  connect(butParHelp_, &QPushButton::clicked, this, &TfParam::butParHelpClick);
+  butRetrTab_->setText(QStringLiteral("Relay &Table"));
+  butRetrTab_->setEnabled(HasRelayTableEditor());
+  connect(butRetrTab_, &QPushButton::clicked, this, &TfParam::butRetrTabClick);
   butPresunImport_->setText(QStringLiteral("&Move"));
   butPresunImport_->setVisible(false);
   connect(butPresunImport_, &QPushButton::clicked, this, &TfParam::butPresunImportClick);
@@ -232,6 +239,7 @@ TfParam::TfParam(QWidget *parent)
   top->addStretch(1);
   top->addWidget(butPresunImport_);
   top->addWidget(butParHelp_);
+  top->addWidget(butRetrTab_);
   top->addWidget(butAdrRozdil_);
   top->addWidget(tlDoDBF_);
   top->addWidget(butZavrit_);
@@ -485,20 +493,39 @@ void TfParam::butAdrRozdilClick() {
 
 void TfParam::NazevVFChange() {
   updateImportButton();
-  // The help button follows the protocol of the port page shown.
-  QWidget *current = NazevVF_->currentWidget();
-  const QString name = current ? current->objectName() : QString();
-  int port = 0;
-  if (name.startsWith(u"tlacCom")) port = name.mid(7).toInt();
-  if (name == u"tETH") {
-    int com = 0, eth = 0;
-    EditedModulePorts(com, eth);
-    port = com + PanelyEthPorty_->currentIndex() + 1;
-  }
+  UpdateProtocolHelpButton();
+}
+
+void TfParam::UpdateProtocolHelpButton() {
+  const int port = shownPort();
+  bool found = false;
+  int topic = -1;
+  if (port > 0) GetPortProtocolHelp(port, found, topic);
   QString path, protocol;
-  const bool shown = port > 0 && FindPortProtocolFile(port, path, protocol) && protocol != u"Unknown";
+  const bool shown = found && topic > 0 && FindPortProtocolFile(port, path, protocol);
   butParHelp_->setVisible(shown);
   if (shown) butParHelp_->setText(protocol.size() > 8 ? protocol.left(8) + QStringLiteral("..") : protocol);
+}
+
+void TfParam::butParHelpClick() {
+  const int port = shownPort();
+  if (port == 0) {
+    core::ShowHelpTopic(0);
+    return;
+  }
+  bool found = false;
+  int topic = -1;
+  GetPortProtocolHelp(port, found, topic);
+  if (found && topic >= 0)
+    core::ShowHelpTopic(topic);
+  else
+    core::ShowInfo(tr("Help topic is not available for this protocol"));
+}
+
+void TfParam::butRetrTabClick() {
+  if (!RunRelayTableEditor()) return;
+  FillAddressPage(pages_);
+  applyPages();
 }
 
 void TfParam::cVyberParChange() {

@@ -117,6 +117,11 @@ class TfParam : public QDialog {
   void butPresunImportClick();
   void updateImportButton();
   void NazevVFChange();
+  // The help button shows the protocol of the port page shown when that
+  // protocol has a help topic.
+  void UpdateProtocolHelpButton();
+  void butParHelpClick();
+  void butRetrTabClick();
   // After the channel spacing or the frequency changed: a frequency off the
   // spacing's grid is asked about and, on No, put onto the grid.
   void CheckFrequencyGrid(int fileIdx);
@@ -150,6 +155,7 @@ class TfParam : public QDialog {
   QLabel *lDatabaseDetails_ = nullptr;
   QComboBox *cVyberPar_;
   QPushButton *butParHelp_;
+  QPushButton *butRetrTab_;
   QPushButton *butPresunImport_;
   QPushButton *butAdrRozdil_;
   QPushButton *tlDoDBF_;

@@ -15,12 +15,14 @@
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/helpfile.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
+#include "params/ui/tfadrvse.h"
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
@@ -160,6 +162,41 @@ TEST_F(ParamEditor, PagesShowTheStationByItsDescriptions) {
   EXPECT_EQ(adr->Cells(5, 1), QStringLiteral("Transparent"));
   EXPECT_EQ(adr->Cells(4, 2), QStringLiteral("Port3"));
   EXPECT_EQ(adr->Cells(2, 2), QStringLiteral("N"));
+}
+
+TEST_F(ParamEditor, HelpButtonFollowsThePortPageAndRelayButtonRunsTheEditor) {
+  QList<int> topics;
+  core::SetHelpOpener([&](int topic) { topics << topic; });
+  int relayRuns = 0;
+  SetRelayTableEditor([&] {
+    ++relayRuns;
+    return true;
+  });
+  TfParam form;
+  form.Pages().ActiveNa = 0x8201;
+  form.FillAllPages(true);
+  form.show();
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  auto *help = form.findChild<QPushButton *>(QStringLiteral("butParHelp"));
+  ASSERT_TRUE(tabs && help);
+
+  // The basic page has no protocol: no button; its help is the index.
+  EXPECT_FALSE(help->isVisible());
+  // Port 1 runs "Transparent", whose entry names help topic 300.
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacCom1")));
+  ASSERT_TRUE(help->isVisible());
+  EXPECT_EQ(help->text(), QStringLiteral("Transpar.."));
+  QTest::mouseClick(help, Qt::LeftButton);
+  EXPECT_EQ(topics, QList<int>{300});
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacVF")));
+  EXPECT_FALSE(help->isVisible());
+
+  auto *relay = form.findChild<QPushButton *>(QStringLiteral("butRetrTab"));
+  ASSERT_TRUE(relay && relay->isEnabled());
+  QTest::mouseClick(relay, Qt::LeftButton);
+  EXPECT_EQ(relayRuns, 1);
+  SetRelayTableEditor(nullptr);
+  core::SetHelpOpener(nullptr);
 }
 
 TEST_F(ParamEditor, EditorsChangeExactlyTheirBytes) {
