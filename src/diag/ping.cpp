@@ -154,6 +154,7 @@ void TPing::StepPing() {
           qlink::GetReplyTimeout(qlink::EffectiveAddressing(quint8(core::Settings.DruhAdresovani)),
                                  st.TargetIa),
           0, 65535);
+      if (t > 0) qlink::ShowGaugeProgress(100 - std::min<qint32>(100, qRound(CitacPing * 100.0 / t)));
       qlink::ShowGaugeText(QStringLiteral("TimeOut:") + QString::number((t - CitacPing) / 1000));
       if ((st.AckState[0] != 0 || core::Settings.ParPrenos.TypPortu == 1) && !ds.PingTxCounted) {
         ds.PingTxCounted = true;

@@ -127,6 +127,10 @@ void ShowGaugeText(const QString &text) {
   if (gauge) gauge->SetCaption(text);
 }
 
+void ShowGaugeProgress(int percent) {
+  if (gauge) gauge->SetProgress(std::clamp(percent, 0, 100));
+}
+
 void SetModuleTimeoutLookup(ModuleTimeoutLookup lookup) { moduleTimeouts = std::move(lookup); }
 
 void SetWriteReplyChecker(WriteReplyChecker checker) { writeReplyChecker = std::move(checker); }

@@ -26,6 +26,7 @@ class TimeGaugeView {
 };
 void SetTimeGaugeView(TimeGaugeView *view);
 void ShowGaugeText(const QString &text);
+void ShowGaugeProgress(int percent);
 
 // The reply time-out of a module type (its TIMEOUT in the module table);
 // none when the table does not list the id. Installed by the parameters.

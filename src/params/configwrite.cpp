@@ -503,6 +503,8 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
     qlink::State().ActiveStationIndex = 1;
     if (const quint32 index = connectedIndexOf(serial)) qlink::State().ActiveStationIndex = index;
     qlink::ShowConnectionStatus(false);
+    // The station list follows the station that came back.
+    if (qlink::ConnectionHooks.SelectStationBySn) qlink::ConnectionHooks.SelectStationBySn(qint32(serial));
   }
   return WriteOk;
 }

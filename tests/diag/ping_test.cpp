@@ -10,6 +10,7 @@
 #include "diag/diagstate.h"
 #include "diag/levelbars.h"
 #include "link/livelink.h"
+#include "link/requestengine.h"
 #include "support/fakeviews.h"
 
 namespace {
@@ -138,6 +139,16 @@ TEST_F(PingRun, ReplyWithEndOneOnlyEmptiesTheFarEnd) {
 }
 
 TEST_F(PingRun, SilentStationTimesOutAndLowersTheReliability) {
+  // The main window's time gauge runs down while the ping waits.
+  struct Gauge : qlink::TimeGaugeView {
+    QList<int> progress;
+    void SetProgress(int percent) override { progress << percent; }
+    void SetCaption(const QString &) override {}
+  } gauge;
+  qlink::SetTimeGaugeView(&gauge);
+  struct Drop {
+    ~Drop() { qlink::SetTimeGaugeView(nullptr); }
+  } drop;
   link.sim.behaviour.silent = true;
   start(10);
   ASSERT_TRUE(
@@ -148,6 +159,9 @@ TEST_F(PingRun, SilentStationTimesOutAndLowersTheReliability) {
   EXPECT_EQ(display.texts[S("LabProcento")], S("  0.0"));  // no percent sign after a time-out
   EXPECT_EQ(display.texts[S("Laburo2")], S("0"));
   EXPECT_GE(display.hidden, 1);
+  ASSERT_GE(gauge.progress.size(), 2);
+  EXPECT_GT(gauge.progress.front(), gauge.progress.back());
+  for (int p : gauge.progress) EXPECT_TRUE(p >= 0 && p <= 100) << p;
   // A new ping leaves at once after the time-out.
   ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 2; }, 3000));
 }

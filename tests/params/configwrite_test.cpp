@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "core/globprom.h"
+#include "link/connection.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/requestengine.h"
@@ -331,8 +332,15 @@ TEST_F(ConfigWrite, UdpWriteWaitsForTheStationAfterItsReset) {
   SetWriteWaitHooks({[&](const QString &text, quint32) { waits << text; },
                      [&](const QString &text, quint32) { waits << text; }, nullptr, nullptr});
   link->sim.setStatusReplies(1, 6, {0});
+  QList<qint32> selected;
+  const auto oldSelect = qlink::ConnectionHooks.SelectStationBySn;
+  qlink::ConnectionHooks.SelectStationBySn = [&](qint32 sn) { selected << sn; };
   quint16 result = 0;
   EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteOk);
+  qlink::ConnectionHooks.SelectStationBySn = oldSelect;
+  // The station list ends on the station that came back.
+  ASSERT_FALSE(selected.isEmpty());
+  EXPECT_EQ(selected.back(), qint32(link->sim.config.SN));
   EXPECT_EQ(qlink::State().ConnectionState, 3);
   EXPECT_EQ(qlink::ActiveConnectedStation().SN, qint32(link->sim.config.SN));
   ASSERT_EQ(waits.size(), 2);
