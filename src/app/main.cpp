@@ -61,6 +61,7 @@
 #include "params/ui/writewaits.h"
 #include "routing/aretfile.h"
 #include "routing/ui/routingentries.h"
+#include "routing/ui/tfdretab.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -177,6 +178,7 @@ int main(int argc, char **argv) {
   extconf::InstallExtConfigView();
   extconf::InstallBcEditors();
   routing::InstallRoutingEntries();
+  routing::InstallAretEntries();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
