@@ -466,6 +466,111 @@ void TAretDownload::RunNetwork(quint16 connectedIa) {
   }
 }
 
+// --- route between two stations
+
+void TAretDownload::DecodeRouteReply(quint8 x, quint8 to, bool fromFile) {
+  if (fromFile) Header = 0;
+  KabelExistuje = false;
+  if (to >= 1 && to <= MaxLC && Stat[to] != 255 && Lev[to] == 10) {
+    KabelExistuje = true;
+    AR_PresCojeKabel = Pres[to];
+  }
+  const QString header = QStringLiteral("LOG ") + N(x) + u',' + AretHeaderText(Header);
+  WriteAretLines(QDir::current().filePath(QStringLiteral("DRETABX.000")), {header}, true);
+  if (!ZaznamLogAdr(x, Header)) return;
+  const bool list = !LCZapsano[x];
+  if (list) add2(header);
+  QString memo;
+  for (int k = 1; k <= MaxLC; ++k) {
+    if (Stat[k] == 255) continue;
+    const QString e = (core::IntToPadded(k, 3) + u':' + N(Pres[k]) + u':' + N(Stat[k]) + u':' + N(Lev[k]))
+                          .rightJustified(15, u' ');
+    if (!ZaznamDoPres(x, quint8(k), e)) return;
+    if (!memo.isEmpty()) memo += u',';
+    memo += e;
+    if (memo.size() >= 60) {
+      if (list) add2(memo);
+      memo.clear();
+    }
+  }
+  if (!memo.isEmpty() && list) add2(memo);
+  LCZapsano[x] = true;
+}
+
+bool TAretDownload::FetchAret(quint8 x, quint8 to) {
+  bool inFile = false;
+  ZjistiDataZeSouboru(x, inFile);
+  if (inFile) {
+    DecodeRouteReply(x, to, true);
+    return true;
+  }
+  bool ok = false;
+  for (int attempt = 0; attempt < 3 && !ok && IoError.isEmpty(); ++attempt) {
+    ok = ZjistiAutoRetab(core::SitZnamaAdr, x);
+    if (ok) {
+      TakeAretReply(LastReply);
+      DecodeRouteReply(x, to, false);
+    } else if (!core::StopRequest) {
+      pauseAfterFailure();
+    }
+    if (core::StopRequest || core::SkipStation) break;
+  }
+  if (ok) ZaznamPrijmuDoSouboru(x);
+  core::SkipStation = false;
+  return ok;
+}
+
+bool TAretDownload::NextHop(quint8 to, quint8 &cur) const {
+  // Entries past the table's end are not the table's.
+  if (to < 1 || to > MaxLC) return false;
+  cur = Pres[to];
+  if (cur == 0) return false;
+  if (Stat[to] == 255) return true;
+  return Stat[to] != 0 && Pres[to] != to;
+}
+
+void TAretDownload::cableStep(quint8 &cur, quint8 to, bool &ok) {
+  const quint8 adr = core::Settings.DruhAdresovani;
+  if (!ok || !KabelExistuje || !IoError.isEmpty()) return;
+  if (!ZjistiKabelyZpravou0135(adr, cur) || AR_PrvniKabel == 0) return;
+  cur = AR_PrvniKabel;
+  ok = FetchAret(cur, to);
+  if (ok && KabelExistuje && IoError.isEmpty()) ZjistiKabelyZpravou0135(adr, cur);
+}
+
+void TAretDownload::WalkPass(quint8 from, quint8 to) {
+  bool done = false, limit = false;
+  quint8 cur = from;
+  bool ok = FetchAret(from, to);
+  cableStep(cur, to, ok);
+  int steps = 0;
+  do {
+    if (ok) {
+      if (NextHop(to, cur)) {
+        ok = FetchAret(cur, to);
+        cableStep(cur, to, ok);
+        done = to <= MaxLC && (Pres[to] == to || Stat[to] == 0);
+      } else {
+        done = true;
+      }
+    }
+    if (++steps >= 11) limit = true;
+  } while (!done && !limit && ok && IoError.isEmpty() && !core::StopRequest && !core::SkipStation);
+  if (done) core::PlaySoundEnd();
+}
+
+void TAretDownload::RunBetweenTwo(quint8 from, quint8 to) {
+  ZalohaDatKabelu.clear();
+  ZadostiOKabel.fill(false);
+  core::StopRequest = false;
+  core::SkipStation = false;
+  WriteAretLines(QDir::current().filePath(QStringLiteral("DRETABX.000")), {}, false);
+  WalkPass(from, to);
+  if (!core::StopRequest && IoError.isEmpty()) WalkPass(to, from);
+  core::SkipStation = false;
+  core::StopRequest = false;
+}
+
 // --- saved copies and erasing
 
 QString AretCopyBaseName() {

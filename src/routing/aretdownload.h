@@ -94,6 +94,19 @@ class TAretDownload {
   void MarkStationsFromTable(quint8 lc);
   std::array<bool, 256> Found{}, Asked{}, Own{};
 
+  // --- route between two stations: both directions, hop by hop along the
+  // vias toward the target, cables followed through their cable data.
+  void RunBetweenTwo(quint8 from, quint8 to);
+  void WalkPass(quint8 from, quint8 to);
+  // The table of x from the download file or by request (appended to it).
+  bool FetchAret(quint8 x, quint8 to);
+  // As DecodeAretReply for the table of station x, entries stored padded
+  // and the header also written to "DRETABX.000".
+  void DecodeRouteReply(quint8 x, quint8 to, bool fromFile);
+  // The next station toward `to` on the current table; False when to is
+  // this station or a direct neighbour (or the table names no station).
+  bool NextHop(quint8 to, quint8 &cur) const;
+
   // Forgets the run's cable data and what was listed.
   void ClearRun();
 
@@ -111,6 +124,7 @@ class TAretDownload {
     if (view_.AddLine2) view_.AddLine2(l);
   }
   void pauseAfterFailure();
+  void cableStep(quint8 &cur, quint8 to, bool &ok);
   TAretView view_;
 };
 

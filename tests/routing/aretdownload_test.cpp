@@ -14,6 +14,7 @@
 #include "link/livelink.h"
 #include "routing/aretcheck.h"
 #include "routing/aretfile.h"
+#include "routing/completearet.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 
@@ -294,7 +295,11 @@ class AretRuns : public ::testing::Test {
       return tables[ia];
     });
   }
-  void TearDown() override { link.reset(); }
+  void TearDown() override {
+    // The route walk's record file lies in the working folder.
+    QFile::remove(QDir::current().filePath(S("DRETABX.000")));
+    link.reset();
+  }
 
   std::unique_ptr<testsupport::LiveLink> link;
   testsupport::FakeNetwork net;
@@ -371,6 +376,56 @@ TEST_F(AretRuns, CableRequestStopsWhenTheStationDoesNotKnowIt) {
   EXPECT_FALSE(d.ZjistiKabelyZpravou0135(core::SitZnamaAdr, 5));
   EXPECT_EQ(link->requestsOf(0x35).size(), 1);
   EXPECT_TRUE(d.ZalohaDatKabelu.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AretRuns, RouteBetweenTwoWalksTheViasBothWays) {
+  // 5 reaches 8 through 6 and back; 6 hears both directly.
+  tables[5] = AretReply(0, {None, None, None, None, {0, 0, 0}, {6, 2, 60}, None, {6, 2, 70}});
+  tables[6] = AretReply(0, {None, None, None, None, {5, 2, 60}, {0, 0, 0}, None, {8, 3, 75}});
+  tables[8] = AretReply(0, {None, None, None, None, {6, 1, 70}, {6, 3, 75}, None, {0, 0, 0}});
+  ASSERT_TRUE(d.StartAretText(11, 5, 8));
+  d.RunBetweenTwo(5, 8);
+  // The way back finds 6 in the download file.
+  EXPECT_EQ(asked, (QList<quint16>{5, 6, 8}));
+  const QStringList cop = Lines(GetCopFileName());
+  ASSERT_GE(cop.size(), 3);
+  EXPECT_EQ(cop[0], S("TRACE AR=5 AR=8"));
+  EXPECT_EQ(cop[1], S("LOG 5,Unknown=0,Changes=0,Age=0"));
+  EXPECT_EQ(cop[2], S("        5:0:0:0,       6:6:2:60,       8:6:2:70"));
+  // Every table decoded on the way leaves its header in the record file.
+  const QString record = QDir::current().filePath(S("DRETABX.000"));
+  EXPECT_EQ(Lines(record).size(), 4);
+  QFile::remove(record);
+  EXPECT_FALSE(core::StopRequest);
+}
+
+TEST_F(AretRuns, RouteWalkStopsAtTheStepLimitOnALoop) {
+  // 5 sends 8's traffic to 6 and 6 sends it back to 5; nothing answers for 8.
+  tables[5] = AretReply(0, {None, None, None, None, {0, 0, 0}, {6, 2, 60}, None, {6, 2, 70}});
+  tables[6] = AretReply(0, {None, None, None, None, {5, 2, 60}, {0, 0, 0}, None, {5, 2, 70}});
+  ASSERT_TRUE(d.StartAretText(11, 5, 8));
+  d.WalkPass(5, 8);
+  // Two radio requests, then the file serves the loop until the limit.
+  EXPECT_EQ(asked, (QList<quint16>{5, 6}));
+}
+
+TEST(CompleteAret, RecordsTwoALine) {
+  QByteArray r("\x01\x36\x00\x00\x00", 5);
+  r += '\x43';
+  r += "\x02\x03\x41\x04\x50";  // neighbours 3 (65) and 4 (80)
+  r += '\x03';
+  r += QByteArray("\x07\x03\x01\x04\x02", 5);
+  r += QByteArray("\x08\x04\x02\x03\xff", 5);
+  r += QByteArray("\x0c\x03\x00\xff\x01", 5);
+  const QStringList lines = CompleteAretLines(r);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_EQ(lines[0], S("Unknown=0,Changes=1,Age=3"));
+  EXPECT_EQ(lines[1], S("  7 - 3:1:65       - 4:2:80             8 - 4:2:80       - --.--.--        "));
+  EXPECT_EQ(lines[2], S(" 12 - 3:0:65       - --.--.--        "));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "network/ui/kestun.h"
 #include "routing/aretfile.h"
 #include "routing/ui/tffwaret.h"
+#include "routing/ui/tfkompletaret.h"
 
 namespace routing {
 
@@ -163,6 +164,36 @@ void TfDRetab::ZjistiARetVsechny() {
   endRun(12);
 }
 
+void TfDRetab::VlastniHledaniMeziDvema(quint8 logOd, quint8 logDo) {
+  Memo1_->clear();
+  Memo2_->clear();
+  UvodZobrazeni();
+  show();
+  raise();
+  Button4_->setText(T("&Cancel"));
+  download_.IoError.clear();
+  if (download_.StartAretText(11, logOd, logDo)) {
+    if (network::Kestun) network::Kestun->ReleaseLinkLines();
+    download_.RunBetweenTwo(logOd, logDo);
+  }
+  if (!download_.IoError.isEmpty()) {
+    qlink::WriteLog(download_.IoError);
+    core::ShowError(download_.IoError);
+  }
+  Memo1_->appendPlainText(T("Done"));
+  ZaverecneZobrazeni();
+  Button4_->setText(T("&Quit"));
+}
+
+void TraceRouteBetweenPicked() {
+  network::TKestun *k = network::Kestun;
+  if (!k || !core::CheckStationLimits(true)) return;
+  core::StopRequest = false;
+  DRetab()->VlastniHledaniMeziDvema(quint8(k->TraceSourceIa), quint8(k->TraceTargetIa));
+  k->TraceSourceStation = 0;
+  k->TraceTargetStation = 0;
+}
+
 void TfDRetab::UvodZobrazeni() {
   auto &s = core::Settings;
   network::TKestun *k = network::Kestun;
@@ -243,7 +274,9 @@ void InstallAretEntries() {
         w->ZjistiARetVsechny();
     });
   }
+  TKestun::SetMenuRoutine(QStringLiteral("MOznaceni"), &TraceRouteBetweenPicked);
   TKestun::SetMenuRoutine(QStringLiteral("MSmazARET"), [] { DRetab()->SmazatARET(); });
+  TKestun::SetMenuRoutine(QStringLiteral("MKompletARET"), &ShowCompleteAret);
 }
 
 }  // namespace routing

@@ -24,6 +24,9 @@ class TfDRetab : public QWidget {
   void ZjistiAZ1DoVsech(quint16 sourceIa);
   void ZjistiARetVsechny();
 
+  // Function 11: the route between two stations, both ways.
+  void VlastniHledaniMeziDvema(quint8 logOd, quint8 logDo);
+
   void UvodZobrazeni();
   void ZaverecneZobrazeni() { ZobrazAktuARET(); }
   void ZobrazAktuARET();
@@ -52,6 +55,9 @@ class TfDRetab : public QWidget {
 
 // The window of the program, created on first use.
 TfDRetab *DRetab();
+
+// After the second station picked on the map with function 11.
+void TraceRouteBetweenPicked();
 
 // Functions 9, 10 and 12, "Erase ARET" and the firmware check of the map's
 // route trace.
