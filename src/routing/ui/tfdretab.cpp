@@ -18,6 +18,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -25,8 +26,10 @@
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
+#include "network/networkmodel.h"
 #include "network/ui/kestun.h"
 #include "routing/aretfile.h"
+#include "routing/arettrace.h"
 #include "routing/ui/tffwaret.h"
 #include "routing/ui/tfkompletaret.h"
 
@@ -251,8 +254,33 @@ TfDRetab *DRetab() {
   return window;
 }
 
+namespace {
+
+std::vector<network::TKestun::TRouteLine> AretMapLines() {
+  std::vector<network::TKestun::TRouteLine> out;
+  QStringList lines;
+  if (!ReadAretLines(GetCopFileName(), lines)) return out;
+  TTracePlan plan;
+  const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
+  if (PlanAretTrace(lines, current, plan) == TTraceMode::WholeNetwork) {
+    for (const TAretLine &l : PlanAretLines(network::Net().MapStationCount, network::Net().DbStationCount))
+      out.push_back(
+          {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest, {}});
+  } else {
+    for (const TTraceLine &l : plan.Visible())
+      out.push_back(
+          {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest, l.Hint});
+  }
+  return out;
+}
+
+}  // namespace
+
 void InstallAretEntries() {
   using network::TKestun;
+  // The map's ARET mode draws what the trace line of the text file asks for.
+  TKestun::SetAretLinkSource(
+      {&GetCopFileName, [](const QString &file) { return LoadAretLinks(file); }, &AretMapLines});
   TKestun::SetAretFirmwareCheck(&CheckAretFirmware);
   for (int id : {9, 10, 12}) {
     TKestun::SetFunctionRoutine(id, [id] {
