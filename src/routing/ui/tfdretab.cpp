@@ -215,7 +215,11 @@ void TfDRetab::ZobrazAktuARET() {
     return;
   }
   core::Settings.StavCar = core::CaryARET;
-  if (network::Kestun) network::Kestun->GenerateConnections(false);
+  // Lines of an earlier trace would stay beside the new ones.
+  if (network::Kestun) {
+    network::Kestun->ReleaseLinkLines();
+    network::Kestun->GenerateConnections(false);
+  }
 }
 
 void TfDRetab::SmazatARET() {
