@@ -59,8 +59,8 @@
 #include "params/ui/tfrozdilmod.h"
 #include "params/ui/tfvybmod.h"
 #include "params/ui/writewaits.h"
-#include "routing/aretfile.h"
 #include "routing/ui/routingentries.h"
+#include "routing/ui/tfdretab.h"
 #include "routing/ui/tftabsou.h"
 
 namespace {
@@ -110,16 +110,6 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("LOG1"), [] {
     if (diag::fViewLog) diag::fViewLog->show();
   });
-  TKestun::SetAretLinkSource(
-      {&routing::GetCopFileName, [](const QString &file) { return routing::LoadAretLinks(file); },
-       [] {
-         std::vector<TKestun::TRouteLine> lines;
-         for (const routing::TAretLine &l :
-              routing::PlanAretLines(network::Net().MapStationCount, network::Net().DbStationCount))
-           lines.push_back(
-               {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest});
-         return lines;
-       }});
 }
 
 }  // namespace
@@ -177,6 +167,7 @@ int main(int argc, char **argv) {
   extconf::InstallExtConfigView();
   extconf::InstallBcEditors();
   routing::InstallRoutingEntries();
+  routing::InstallAretEntries();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();

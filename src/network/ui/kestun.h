@@ -105,6 +105,7 @@ class TKestun : public QMainWindow,
     int From = 0, To = 0;
     bool GreySrc = false, GreyDest = false, ArrowSrc = false, ArrowDest = false;
     int ThickSrc = 1, ThickDest = 1;
+    QString Hint;
   };
   struct TAretLinkSource {
     std::function<QString()> CopFileName;

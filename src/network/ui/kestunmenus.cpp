@@ -613,6 +613,7 @@ void TKestun::DrawAretLines() {
     line->SetArrowOffset(10);
     line->SetShowArrowSrc(l.ArrowSrc);
     line->SetShowArrowDest(l.ArrowDest);
+    line->setToolTip(l.Hint);
     line->SetControlSrc(StationIcon(l.From));
     line->SetControlDest(StationIcon(l.To));
     line->show();

@@ -1,0 +1,269 @@
+#include "routing/arettrace.h"
+
+#include "core/conversions.h"
+#include "core/networkview.h"
+#include "core/obecunit.h"
+#include "core/translate.h"
+#include "routing/aretfile.h"
+
+namespace routing {
+
+namespace {
+
+struct TEntry {
+  int Dest = 0, Via = 0, Stat = 0, Level = 0;
+};
+
+std::vector<TEntry> Entries(const QString &line) {
+  std::vector<TEntry> out;
+  for (const QString &item : line.split(u',', Qt::SkipEmptyParts)) {
+    const QStringList f = item.split(u':');
+    if (f.size() < 4) continue;
+    out.push_back({core::TextToInt(f[0].trimmed()), core::TextToInt(f[1].trimmed()),
+                   core::TextToInt(f[2].trimmed()), core::TextToInt(f[3].trimmed())});
+  }
+  return out;
+}
+
+bool EndsBlock(const QString &line) { return line.startsWith(u"LOG") || line.startsWith(u"CAB"); }
+int BlockNumber(const QString &line) { return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed()); }
+int Position(int ia) { return ia >= 1 && ia <= 0xFFFF ? core::FindStationByIa(quint16(ia)) : 0; }
+
+// The state of the block's first entry for x; 255 when it has none.
+int FindEntryInBlock(const QStringList &lines, int x, int first) {
+  for (int i = first; i < lines.size() && !EndsBlock(lines[i]); ++i)
+    for (const TEntry &e : Entries(lines[i]))
+      if (e.Dest == x) return e.Stat;
+  return 255;
+}
+
+QString LegHint(int position, int stat, int lev) {
+  const QString head = core::GetStationShortcut(position).trimmed() + u':';
+  if (stat == 255) return head + QStringLiteral(" -------------");
+  return head + QStringLiteral(" Stat=") + QString::number(stat) +
+         core::TranslateText(QStringLiteral(" Lev=")) + u'-' + QString::number(lev) + QStringLiteral("dBm");
+}
+
+void DrawTracedPath(const std::vector<TPathLeg> &path, TTracePlan &plan) {
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    const TPathLeg &leg = path[i + 1];
+    const bool cable = leg.Lev == 10;
+    const bool grey = cable ? CableLegGrey(leg.Stat) : RadioLegGrey(leg.Stat);
+    const int thick = cable ? 2 : 1;
+    if (path[i].Position != leg.Position)
+      plan.DrawRouteLink(path[i].Position, leg.Position, grey, LegHint(path[i].Position, leg.Stat, leg.Lev),
+                         true, false, thick, thick, grey);
+  }
+}
+
+void DrawCableLinks(TTracePlan &plan) {
+  for (const TCableLink &c : CableLinks) {
+    if (!c.Confirmed) continue;
+    const int from = Position(c.Station), to = Position(c.Dest);
+    if (!from || !to) continue;
+    const QString hint = core::TranslateText(QStringLiteral("Cable:")) + core::GetStationShortcut(from) +
+                         QStringLiteral(": Stat=") + QString::number(c.Stat);
+    plan.DrawRouteLink(from, to, CableLegGrey(c.Stat), hint, true, false, 2, 2, false);
+  }
+}
+
+void BothWays(const QStringList &lines, int a, int b, TTracePlan &plan) {
+  if (a < 1 || a > 255 || b < 1 || b > 255) return;
+  DrawTracedPath(WalkRoute(lines, a, b), plan);
+  DrawTracedPath(WalkRoute(lines, b, a), plan);
+}
+
+}  // namespace
+
+bool RadioLegGrey(int stat) { return !(OldAretFormat ? stat < 2 : stat < 3); }
+bool CableLegGrey(int stat) { return !(OldAretFormat ? stat == 0 : stat < 2); }
+
+TTraceHead TakeTraceLine(QStringList &lines) {
+  TTraceHead head;
+  if (lines.isEmpty()) return head;
+  const QString first = lines.takeFirst();
+  const qsizetype t = first.indexOf(u"TRACE");
+  if (t < 0) return head;
+  QString rest = first.mid(t + 6);
+  const qsizetype ar = rest.indexOf(u"AR=");
+  if (ar < 0) return head;
+  rest = rest.mid(ar + 3);
+  auto number = [](const QString &text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? ((v % 256) + 256) % 256 : 0;
+  };
+  if (const qsizetype all = rest.indexOf(u"ALL"); all >= 0) {
+    head.Mode = TTraceMode::OneToAll;
+    head.Source = number(rest.left(all));
+  } else if (const qsizetype second = rest.indexOf(u"AR="); second >= 0) {
+    head.Mode = TTraceMode::BetweenTwo;
+    head.Source = number(rest.left(second));
+    head.Target = number(rest.mid(second + 3));
+  } else {
+    head.Mode = TTraceMode::Neighbours;
+    head.Source = number(rest);
+  }
+  return head;
+}
+
+int FindStationBlock(const QStringList &lines, int ia) {
+  int header = -1;
+  for (int i = 0; i < lines.size(); ++i) {
+    const QString &line = lines[i];
+    if (line.contains(u"LOG")) {
+      header = i;
+      if (BlockNumber(line) == ia) return i;
+      continue;
+    }
+    if (line.startsWith(u"CAB")) {
+      header = -1;
+      continue;
+    }
+    if (header < 0) continue;
+    for (const TEntry &e : Entries(line))
+      if (e.Dest == ia && e.Stat == 0 && e.Level == 0) return header;
+  }
+  return -1;
+}
+
+std::vector<TPathLeg> WalkRoute(const QStringList &lines, int a, int b) {
+  std::vector<TPathLeg> path;
+  const int r = Position(a);
+  if (r == 0) return path;
+  path.push_back({r, 255, 0});
+  int cur = a;
+  for (int round = 0; round < 5000 && path.size() < 255; ++round) {
+    const int header = FindStationBlock(lines, cur);
+    if (header < 0) break;
+    const TEntry *found = nullptr;
+    std::vector<TEntry> entries;
+    int v = 0;
+    for (int i = header + 1; i < lines.size() && !EndsBlock(lines[i]) && !found; ++i) {
+      entries = Entries(lines[i]);
+      for (const TEntry &e : entries)
+        if (e.Dest == b && (v = Position(e.Via)) != 0) {
+          found = &e;
+          break;
+        }
+    }
+    if (!found) break;
+    TPathLeg leg;
+    int via = found->Via;
+    if (found->Level != 10) {
+      leg = {v, FindEntryInBlock(lines, via, header + 1), found->Level};
+    } else {
+      const TCableLink *link = nullptr;
+      for (const TCableLink &c : CableLinks)
+        if (c.Confirmed && c.Via == via) {
+          link = &c;
+          break;
+        }
+      const int peer = link ? Position(link->Dest) : 0;
+      if (peer < 1 || peer > 255) break;
+      via = link->Dest;
+      v = peer;
+      leg = {v, FindEntryInBlock(lines, via, header + 1), 10};
+    }
+    path.push_back(leg);
+    bool looped = false;
+    for (size_t i = 0; i + 1 < path.size(); ++i)
+      if (path[i].Position == v) looped = true;
+    if (looped || via == b) break;
+    cur = via;
+  }
+  return path;
+}
+
+void TTracePlan::DrawRouteLink(int from, int to, bool greySrc, const QString &hint, bool arrowDest,
+                               bool arrowSrc, int thickDest, int thickSrc, bool greyDest) {
+  if (from == to) return;
+  auto find = [this](int f, int t) -> TTraceLine * {
+    for (TTraceLine &l : lines_)
+      if (l.From == f && l.To == t) return &l;
+    return nullptr;
+  };
+  TTraceLine *line = find(from, to);
+  if (!line) {
+    lines_.push_back({});
+    line = &lines_.back();
+    line->From = from;
+    line->To = to;
+  }
+  TTraceLine *reverse = find(to, from);
+  line->GreySrc = greySrc;
+  line->GreyDest = greyDest;
+  line->ArrowDest = arrowDest;
+  line->ArrowSrc = arrowSrc;
+  line->ThickDest = thickDest;
+  line->ThickSrc = thickSrc;
+  line->Hidden = false;
+  if (reverse) {
+    if (reverse->GreySrc && !greySrc) line->GreyDest = true;
+    if (!reverse->GreySrc && greySrc) line->GreyDest = false;
+    line->ArrowSrc = reverse->ArrowDest;
+    if (!reverse->Hint.isEmpty() && !reverse->Hint.contains(u'\n'))
+      line->Hint = reverse->Hint + u'\n' + hint;
+    else if (reverse->Hint.isEmpty())
+      line->Hint = hint;
+    if (!reverse->Merged) {
+      reverse->Hidden = true;
+      reverse->Merged = true;
+    }
+    line->Merged = true;
+  } else {
+    line->Hint = hint;
+    line->Merged = false;
+  }
+}
+
+std::vector<TTraceLine> TTracePlan::Visible() const {
+  std::vector<TTraceLine> out;
+  for (const TTraceLine &l : lines_)
+    if (!l.Hidden) out.push_back(l);
+  return out;
+}
+
+TTraceMode PlanAretTrace(QStringList lines, int currentStation, TTracePlan &plan) {
+  const TTraceHead head = TakeTraceLine(lines);
+  switch (head.Mode) {
+    case TTraceMode::WholeNetwork:
+      break;
+    case TTraceMode::Neighbours: {
+      CableLinks.clear();
+      const int source = Position(head.Source);
+      const int header = source ? FindStationBlock(lines, head.Source) : -1;
+      if (header < 0) break;
+      for (int i = header + 1; i < lines.size() && !EndsBlock(lines[i]); ++i)
+        for (const TEntry &e : Entries(lines[i])) {
+          const int p = e.Via == e.Dest ? Position(e.Dest) : 0;
+          if (p && p != source) {
+            const bool grey = RadioLegGrey(e.Stat);
+            plan.DrawRouteLink(source, p, grey, LegHint(source, e.Stat, e.Level), true, false, 1, 1, grey);
+          }
+          if (e.Level == 10 && int(CableLinks.size()) < MaxCableLinks)
+            CableLinks.push_back(
+                {quint16(head.Source), quint16(e.Via), quint16(e.Dest), quint8(e.Stat), false});
+        }
+      ConfirmCableLinks(lines);
+      DrawCableLinks(plan);
+      break;
+    }
+    case TTraceMode::BetweenTwo:
+      CollectCableLinks(lines);
+      ConfirmCableLinks(lines);
+      BothWays(lines, head.Source, head.Target, plan);
+      break;
+    case TTraceMode::OneToAll: {
+      CollectCableLinks(lines);
+      ConfirmCableLinks(lines);
+      const int db = core::CurrentNetworkView().DbStationCount();
+      for (int j = 1; j <= db; ++j)
+        if (j != currentStation) BothWays(lines, head.Source, core::GetStationIa(j), plan);
+      break;
+    }
+  }
+  return head.Mode;
+}
+
+}  // namespace routing

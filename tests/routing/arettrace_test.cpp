@@ -1,0 +1,147 @@
+// The route trace drawn from the ARET text file: the trace line, the route
+// walk along the vias (loops, cables, own blocks) and the lines it gives.
+#include "routing/arettrace.h"
+
+#include <gtest/gtest.h>
+
+#include "core/fcfg.h"
+#include "network/networkmodel.h"
+#include "routing/aretfile.h"
+#include "support/fakeviews.h"
+
+using namespace routing;
+
+namespace {
+
+QString S(const char *s) { return QString::fromUtf8(s); }
+
+TEST(AretTraceLine, ModeAndStations) {
+  struct Case {
+    const char *line;
+    TTraceMode mode;
+    int source, target;
+  };
+  const Case cases[] = {
+      {"TRACE AR=12", TTraceMode::Neighbours, 12, 0},
+      {"TRACE AR=12 AR=30", TTraceMode::BetweenTwo, 12, 30},
+      {"TRACE AR=12 ALL", TTraceMode::OneToAll, 12, 0},
+      {"TRACE ALL", TTraceMode::WholeNetwork, 0, 0},
+      {"TRACE AR=300", TTraceMode::Neighbours, 44, 0},
+      {"TRACE AR=x AR=7", TTraceMode::BetweenTwo, 0, 7},
+      {"LOG 5,Unknown=0", TTraceMode::WholeNetwork, 0, 0},
+  };
+  for (const Case &c : cases) {
+    QStringList lines{S(c.line), S("LOG 1,x")};
+    const TTraceHead h = TakeTraceLine(lines);
+    EXPECT_EQ(h.Mode, c.mode) << c.line;
+    EXPECT_EQ(h.Source, c.source) << c.line;
+    EXPECT_EQ(h.Target, c.target) << c.line;
+    EXPECT_EQ(lines, QStringList{S("LOG 1,x")}) << c.line;
+  }
+}
+
+// Stations A..E with IAs 5, 9, 30, 12 and (13, 14) at positions 1..5.
+class AretTrace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::Settings = core::FCFG{};
+    net.setRows({S("A\tOne\t5"), S("B\tTwo\t9"), S("C\tThree\t30"), S("D\tFour\t12"), S("E\tFive\t13,14")},
+                {1, 2, 3, 4, 5});
+    net.activeNa = 0x0001;
+    network::Net().ActiveNa = 0x0001;  // the cable lines' network
+    OldAretFormat = false;
+  }
+  void TearDown() override {
+    OldAretFormat = false;
+    CableLinks.clear();
+    network::Net().ActiveNa = 0;
+  }
+  static std::vector<int> Positions(const std::vector<TPathLeg> &path) {
+    std::vector<int> out;
+    for (const TPathLeg &l : path) out.push_back(l.Position);
+    return out;
+  }
+  testsupport::FakeNetwork net;
+};
+
+TEST_F(AretTrace, WalkFollowsTheViasAndStopsOnALoop) {
+  const QStringList loop{S("LOG 5,h"), S("  5:0:0:0,  9:9:2:60, 30:9:1:70"), S("LOG 9,h"),
+                         S("  5:5:3:60,  9:0:0:0, 30:5:1:70")};
+  const std::vector<TPathLeg> path = WalkRoute(loop, 5, 30);
+  EXPECT_EQ(Positions(path), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(path[1].Stat, 2);  // 5's entry for its via 9
+  EXPECT_EQ(path[1].Lev, 70);
+
+  // The target reached directly: one leg.
+  const QStringList direct{S("LOG 5,h"), S("  5:0:0:0, 30:30:1:60")};
+  EXPECT_EQ(Positions(WalkRoute(direct, 5, 30)), (std::vector<int>{1, 3}));
+  // The last block has no entry for the target: the walk ends there.
+  const QStringList noEntry{S("LOG 5,h"), S(" 30:9:1:60"), S("LOG 9,h"), S("  9:0:0:0")};
+  EXPECT_EQ(Positions(WalkRoute(noEntry, 5, 30)), (std::vector<int>{1, 2}));
+}
+
+TEST_F(AretTrace, OwnEntryFindsABlockUnderAnotherIa) {
+  const QStringList lines{S("LOG 13,h"), S(" 13:0:0:0, 14:0:0:0, 30:30:1:50")};
+  EXPECT_EQ(FindStationBlock(lines, 14), 0);
+  EXPECT_EQ(Positions(WalkRoute(lines, 14, 30)), (std::vector<int>{5, 3}));
+  EXPECT_EQ(FindStationBlock(lines, 9), -1);
+}
+
+TEST_F(AretTrace, CableLegNeedsAConfirmedLink) {
+  // 5 reaches 30 over its cable port 12 whose peer is 9; 9 hears 30.
+  QStringList lines{S("TRACE AR=5 AR=30"),
+                    S("LOG 5,h"),
+                    S("  5:0:0:0,  9:12:1:10, 30:12:1:10"),
+                    S("LOG 9,h"),
+                    S("  9:0:0:0, 30:30:2:60"),
+                    S("CAB 5"),
+                    S("0001/12:777,0001/9")};
+  TTracePlan plan;
+  EXPECT_EQ(PlanAretTrace(lines, 0, plan), TTraceMode::BetweenTwo);
+  ASSERT_EQ(CableLinks.size(), 2u);
+  EXPECT_TRUE(CableLinks[0].Confirmed);   // 9 is on the cable
+  EXPECT_FALSE(CableLinks[1].Confirmed);  // 30 is not
+  QStringList body = lines.mid(1);
+  const std::vector<TPathLeg> path = WalkRoute(body, 5, 30);
+  EXPECT_EQ(Positions(path), (std::vector<int>{1, 2, 3}));
+  ASSERT_EQ(path.size(), 3u);
+  EXPECT_EQ(path[1].Lev, 10);
+
+  CableLinks[0].Confirmed = false;  // no confirmed cable: the walk fails there
+  EXPECT_EQ(Positions(WalkRoute(body, 5, 30)), (std::vector<int>{1}));
+}
+
+TEST_F(AretTrace, RouteThereAndBackMergesIntoOneLine) {
+  const QStringList lines{S("TRACE AR=5 AR=9"), S("LOG 5,h"), S("  5:0:0:0,  9:9:2:60"), S("LOG 9,h"),
+                          S("  5:5:3:70,  9:0:0:0")};
+  TTracePlan plan;
+  PlanAretTrace(lines, 0, plan);
+  const std::vector<TTraceLine> visible = plan.Visible();
+  ASSERT_EQ(visible.size(), 1u);
+  const TTraceLine &l = visible[0];
+  EXPECT_EQ(l.From, 2);
+  EXPECT_EQ(l.To, 1);
+  EXPECT_TRUE(l.ArrowSrc);
+  EXPECT_TRUE(l.ArrowDest);
+  EXPECT_TRUE(l.GreySrc);    // 9 reports state 3
+  EXPECT_FALSE(l.GreyDest);  // 5 reports state 2
+  EXPECT_EQ(l.Hint, S("A: Stat=2 Lev=-60dBm\nB: Stat=3 Lev=-70dBm"));
+}
+
+TEST_F(AretTrace, NeighboursAndTheirColours) {
+  const QStringList lines{S("TRACE AR=5"), S("LOG 5,h"), S("  5:0:0:0,  9:9:2:60, 30:30:3:70, 12:9:1:50")};
+  for (bool old : {false, true}) {
+    OldAretFormat = old;
+    TTracePlan plan;
+    EXPECT_EQ(PlanAretTrace(lines, 0, plan), TTraceMode::Neighbours);
+    const std::vector<TTraceLine> v = plan.Visible();
+    ASSERT_EQ(v.size(), 2u);  // 12 is reached through 9, not a neighbour
+    EXPECT_EQ(v[0].To, 2);
+    EXPECT_EQ(v[0].GreySrc, old) << old;
+    EXPECT_EQ(v[1].To, 3);
+    EXPECT_TRUE(v[1].GreySrc);
+    EXPECT_FALSE(v[1].ArrowSrc);
+  }
+}
+
+}  // namespace
