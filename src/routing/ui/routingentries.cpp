@@ -11,6 +11,7 @@
 #include "routing/ui/tfeditret.h"
 #include "routing/ui/tfidsmertab.h"
 #include "routing/ui/tfpret.h"
+#include "routing/ui/tfsmertab.h"
 #include "routing/ui/tfststanice.h"
 #include "routing/ui/tfulozst.h"
 
@@ -20,6 +21,7 @@ void InstallRoutingEntries() {
   network::TKestun::SetRelayTableTextSource(&GetStationRelayTableText);
   params::SetRelayTableEditor(&EditRelayTable);
   params::TRoutingEditors editors;
+  editors.EditRoutingTable = &EditRoutingTable;
   editors.EditStationRoutingTable = &EditStationRoutingTable;
   editors.EditRoutingTableId = &EditRoutingTableId;
   editors.StoreRoutingTables = [] {
