@@ -146,7 +146,10 @@ TfServis::TfServis(QWidget *parent) : QDialog(parent) {
 
 void TfServis::Fill(const QString &header) {
   for (QPlainTextEdit *m : std::as_const(memos_)) m->clear();
-  for (int k : {0, 1, 6}) memos_[k]->appendPlainText(header);
+  for (int k : {0, 1, 6}) {
+    memos_[k]->appendPlainText(header);
+    memos_[k]->moveCursor(QTextCursor::Start);
+  }
 }
 
 QString ServiceHeader() {

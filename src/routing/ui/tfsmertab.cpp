@@ -75,7 +75,7 @@ QVariant TRoutingGridModel::data(const QModelIndex &index, int role) const {
       if (fixed) return {};
       return QBrush(r.Editable ? Qt::black : Qt::gray);
     case Qt::FontRole:
-      if (index.column() == 1) return QFont(QStringLiteral("Monospace"));
+      if (index.column() == 1 && index.row() > 0) return QFont(QStringLiteral("Monospace"));
       return {};
     default:
       return {};

@@ -93,6 +93,8 @@ TfTabSou::TfTabSou(QWidget *parent)
   StatusBar1_->setAlignment(Qt::AlignCenter);
   StatusBar1_->setFrameShape(QFrame::Panel);
   StatusBar1_->setAutoFillBackground(true);
+  StavFunkce_->setText(QString());
+  StavPovedenych_->setText(QString());
   StavFunkce_->setMinimumSize(200, 18);
   StavPovedenych_->setMinimumSize(200, 18);
 
