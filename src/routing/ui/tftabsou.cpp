@@ -85,7 +85,8 @@ TfTabSou::TfTabSou(QWidget *parent)
   Grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   for (int c = 0; c < 13; ++c) {
     Grid_->setCells(c, 0, QString::fromLatin1(kHeaders[c]));
-    Grid_->setColWidths(c, c == 0 ? 150 : 70);
+    const int textWidth = Grid_->fontMetrics().horizontalAdvance(QString::fromLatin1(kHeaders[c])) + 16;
+    Grid_->setColWidths(c, c == 0 ? 150 : qMax(56, textWidth));
   }
   Grid_->setMinimumSize(760, 300);
   Grid_->viewport()->installEventFilter(this);
@@ -328,7 +329,9 @@ void TfTabSou::ShowFile() {
   QStringList lines;
   // A log is a text file of modest size; a stray huge file is cut.
   constexpr qint64 kMaxLogBytes = 64 * 1024 * 1024;
-  for (const QByteArray &l : f.read(kMaxLogBytes).split('\n')) lines << core::FromCp1250(l);
+  QList<QByteArray> raw = f.read(kMaxLogBytes).split('\n');
+  if (!raw.isEmpty() && raw.last().isEmpty()) raw.removeLast();  // the last line's end
+  for (const QByteArray &l : std::as_const(raw)) lines << core::FromCp1250(l);
   const QList<QStringList> rows = ReadNeighbourLog(lines);
   for (const QStringList &r : rows) AddGridRow(r);
 }

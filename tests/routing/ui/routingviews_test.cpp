@@ -210,6 +210,7 @@ TEST_F(NeighbourWindow, SelectedStationRunFillsGridAndLogSortsAndShowsTheFile) {
     EXPECT_EQ(grid->Cells(0, 1), u"AR=5"_s);
     EXPECT_EQ(grid->Cells(1, 2), u"0"_s);
     EXPECT_EQ(grid->Cells(3, 2), u"0001"_s);
+    EXPECT_EQ(grid->RowCount(), 3);  // no row for the end of the last line
     EXPECT_FALSE(d->findChild<QPushButton *>(u"butVse"_s)->isVisible());
     QTest::mouseClick(d->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
   });
