@@ -34,10 +34,26 @@ namespace routing {
 
 namespace {
 
-// The ID editor: a spin box 0..32 over the cell.
-class TIdDelegate : public QStyledItemDelegate {
+// A selected cell is yellow with black text in a row that may be edited,
+// grey in any other row.
+class TGeneratorDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!(option->state & QStyle::State_Selected)) return;
+    const bool editable = index.data(Qt::ForegroundRole).value<QBrush>().color() != Qt::gray;
+    option->palette.setColor(QPalette::Highlight, editable ? QColor(Qt::yellow) : QColor(Qt::lightGray));
+    option->palette.setColor(QPalette::HighlightedText, Qt::black);
+  }
+};
+
+// The ID editor: a spin box 0..32 over the cell.
+class TIdDelegate : public TGeneratorDelegate {
+ public:
+  using TGeneratorDelegate::TGeneratorDelegate;
   QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override {
     auto *e = core::Named<QSpinBox>(parent, u"eID");
     e->setRange(0, MaxRoutingId);
@@ -132,6 +148,7 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   setObjectName(QStringLiteral("fSmerTab"));
   setWindowTitle(QStringLiteral("Routing table"));
   Tabulka_->setModel(&model_);
+  Tabulka_->setItemDelegate(new TGeneratorDelegate(Tabulka_));
   Tabulka_->setItemDelegateForColumn(3, new TIdDelegate(Tabulka_));
   Tabulka_->horizontalHeader()->hide();
   Tabulka_->verticalHeader()->hide();

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -285,4 +286,27 @@ TEST(LinkViews, FretMatrixErrorsAndServiceView) {
   });
   ShowServiceView();
   network::Dbf1.Clear();
+}
+
+TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+    auto *model = grid->model();
+    QTest::qWait(1100);  // the ID editor opens once the grid has settled
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(3, 3));
+    auto *eID = grid->findChild<QSpinBox *>(u"eID"_s);
+    ASSERT_NE(eID, nullptr);
+    eID->selectAll();
+    QTest::keyClicks(eID, u"5"_s);
+    QTest::keyClick(eID, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(model->index(3, 3).data().toString(), u"5"_s);
+    EXPECT_FALSE(model->flags(model->index(3, 4)) & Qt::ItemIsEditable);  // no longer of the selected ID
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+  });
+  bool changed = false;
+  EXPECT_TRUE(EditRoutingTable(2, changed));
+  EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("01ff910628ff9005"))));
+  EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91051128ff9002"))));
 }
