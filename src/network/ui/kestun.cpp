@@ -389,8 +389,10 @@ void TKestun::BuildForm() {
       CSeznamFunkciDblClick();
     }
   });
-  connect(butChyby_, &QToolButton::clicked, this,
-          [] { core::ShowInfo(SeznamChybSpoju.join(u'\n'), Tr("List of errors")); });
+  connect(butChyby_, &QToolButton::clicked, this, [] {
+    if (!RunMenuRoutine(QStringLiteral("butChyby")))
+      core::ShowInfo(SeznamChybSpoju.join(u'\n'), Tr("List of errors"));
+  });
   connect(butZobrazMapu_, &QToolButton::clicked, this, &TKestun::PrepinacZobrazitMapu);
   connect(ButRetr_, &QToolButton::clicked, this, [this] { SetFretDisplay(0); });
   connect(butRetr2_, &QToolButton::clicked, this, [this] { SetFretDisplay(1); });

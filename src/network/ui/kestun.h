@@ -98,6 +98,8 @@ class TKestun : public QMainWindow,
   // by the item's object name; an item without one stays disabled.
   static void SetMenuRoutine(const QString &objectName, std::function<void()> routine);
   static bool HasMenuRoutine(const QString &objectName);
+  // Runs the routine of that name; False when none is installed.
+  static bool RunMenuRoutine(const QString &objectName);
   QAction *MenuItem(const QString &objectName) const;
   // The links of the automatic relay tables: the routing subsystem installs
   // where its text file lies, how it is loaded and which lines it gives.

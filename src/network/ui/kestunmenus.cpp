@@ -150,6 +150,12 @@ void TKestun::SetMenuRoutine(const QString &objectName, std::function<void()> ro
 
 bool TKestun::HasMenuRoutine(const QString &objectName) { return bool(MenuRoutine(objectName)); }
 
+bool TKestun::RunMenuRoutine(const QString &objectName) {
+  const std::function<void()> routine = MenuRoutine(objectName);
+  if (routine) routine();
+  return bool(routine);
+}
+
 void TKestun::SetAretLinkSource(TAretLinkSource source) { AretSource() = std::move(source); }
 
 QAction *TKestun::MenuItem(const QString &objectName) const { return findChild<QAction *>(objectName); }

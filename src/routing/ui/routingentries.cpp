@@ -10,8 +10,11 @@
 #include "routing/routingtables.h"
 #include "routing/ui/tfeditret.h"
 #include "routing/ui/tfidsmertab.h"
+#include "routing/ui/tfmatpret.h"
 #include "routing/ui/tfpret.h"
+#include "routing/ui/tfsmertab.h"
 #include "routing/ui/tfststanice.h"
+#include "routing/ui/tftabsou.h"
 #include "routing/ui/tfulozst.h"
 
 namespace routing {
@@ -20,6 +23,7 @@ void InstallRoutingEntries() {
   network::TKestun::SetRelayTableTextSource(&GetStationRelayTableText);
   params::SetRelayTableEditor(&EditRelayTable);
   params::TRoutingEditors editors;
+  editors.EditRoutingTable = &EditRoutingTable;
   editors.EditStationRoutingTable = &EditStationRoutingTable;
   editors.EditRoutingTableId = &EditRoutingTableId;
   editors.StoreRoutingTables = [] {
@@ -34,6 +38,16 @@ void InstallRoutingEntries() {
                           [](network::TDBXML &db) { SaveRoutingTablesToDb(db); }});
   InstallTableTransferFunctions();
   network::TMapInteraction::SetBuildFretRoutine(&BuildFret);
+  // Neighbour tables, the link matrices, the link errors and the service
+  // view.
+  using network::TKestun;
+  TKestun::SetMenuRoutine(QStringLiteral("MSousedi"), &ShowNeighbourTables);
+  TKestun::SetMenuRoutine(QStringLiteral("MTabulkaSouseduVybrane"), &ShowNeighbourTablesOfSelected);
+  TKestun::SetMenuFileRoutine(QStringLiteral("MZobrazSousedi"), &ShowNeighbourTableFile);
+  TKestun::SetMenuRoutine(QStringLiteral("MTestUnixTime"), [] { ShowFretMatrix(1); });
+  TKestun::SetMenuRoutine(QStringLiteral("MRetrTab2"), [] { ShowFretMatrix(2); });
+  TKestun::SetMenuRoutine(QStringLiteral("smertab1"), &ShowServiceView);
+  TKestun::SetMenuRoutine(QStringLiteral("butChyby"), &ShowLinkErrors);
 }
 
 }  // namespace routing

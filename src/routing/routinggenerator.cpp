@@ -1,0 +1,609 @@
+#include "routing/routinggenerator.h"
+
+#include <QSet>
+
+#include "core/textformats.h"
+#include "network/networkmodel.h"
+#include "network/tdbxml.h"
+#include "params/imagefromdb.h"
+#include "params/moduletable.h"
+#include "routing/relaytables.h"
+
+namespace routing {
+
+namespace {
+
+constexpr int MaxTableData = 255;
+
+void put(QByteArray &data, int v) {
+  if (data.size() < MaxTableData) data.append(char(v));
+}
+void putAddress(QByteArray &data, int v) {
+  put(data, v);
+  if (v == 255) put(data, 0xFF);
+}
+void insertAt(QByteArray &data, int index, const QByteArray &bytes) {
+  if (data.size() + bytes.size() > MaxTableData) return;
+  data.insert(index, bytes);
+}
+QByteArray addressBytes(int v) { return v == 255 ? QByteArray("\xFF\xFF", 2) : QByteArray(1, char(v)); }
+
+int textToInt(const QString &text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  return ok ? v : 0;
+}
+
+std::bitset<256> unionOf(const TRoutingSets &sets) {
+  std::bitset<256> u;
+  for (int d = 1; d <= 255; ++d) u |= sets[size_t(d)];
+  return u;
+}
+
+QString numbers(const std::bitset<256> &set) {
+  QStringList out;
+  for (int a = 0; a < 256; ++a)
+    if (set.test(size_t(a))) out << QString::number(a);
+  return out.join(u' ');
+}
+
+// The walk of the elements of one ID shared by both input checks.
+struct TIdWalk {
+  std::vector<int> Taken;
+  std::vector<TRoutingSets> Sets;
+  std::bitset<256> Common;
+  bool Identical = true;
+};
+
+}  // namespace
+
+QByteArray ExtractTableData(const QByteArray &record) {
+  if (record.size() < 3) return {};
+  const int count = quint8(record[0]);
+  return record.mid(2, qMax(0, count - 1));
+}
+
+void ParseAddressList(QByteArray &data, int ia, const QString &text, bool merge) {
+  bool first = true;
+  int insertPoint = -1;  // 0-based index just past the address inserted last
+  auto addAddress = [&](int a) {
+    if (!merge) {
+      if (first) {
+        put(data, 0xFF);
+        put(data, 0x91);
+        put(data, ia);
+        first = false;
+      }
+      putAddress(data, a);
+      return;
+    }
+    if (data.size() < 2) {
+      put(data, 0xFF);
+      put(data, 0x91);
+      put(data, ia);
+      putAddress(data, a);
+      insertPoint = -1;
+      return;
+    }
+    int header = -1;
+    for (int p = 0; p + 2 < data.size(); ++p)
+      if (quint8(data[p]) == 0xFF && quint8(data[p + 1]) == 0x91 && quint8(data[p + 2]) == quint8(ia)) {
+        header = p;
+        break;
+      }
+    if (header < 0) {
+      put(data, 0xFF);
+      put(data, 0x91);
+      put(data, ia);
+      putAddress(data, a);
+      insertPoint = -1;
+      return;
+    }
+    int q = int(data.size());
+    // The end of the group: a range token belongs to it and is stepped
+    // over with its end byte, so that the range stays whole.
+    for (int i = header + 3; i < data.size(); ++i) {
+      if (quint8(data[i]) != 0xFF) continue;
+      if (i + 1 < data.size() && quint8(data[i + 1]) == 0xFF) {
+        ++i;
+        continue;
+      }
+      if (i + 2 < data.size() && quint8(data[i + 1]) == 0x92) {
+        i += quint8(data[i + 2]) == 0xFF ? 3 : 2;
+        continue;
+      }
+      q = i;
+      break;
+    }
+    const QByteArray bytes = addressBytes(a);
+    insertAt(data, q, bytes);
+    insertPoint = q + int(bytes.size());
+  };
+  auto addRangeEnd = [&](int b) {
+    QByteArray bytes("\xFF\x92", 2);
+    bytes += addressBytes(b);
+    if (insertPoint < 0) {
+      for (char c : bytes) put(data, quint8(c));
+    } else {
+      insertAt(data, insertPoint, bytes);
+      insertPoint += int(bytes.size());
+    }
+  };
+
+  QString digits;
+  bool any = false;
+  bool previousDash = false;
+  auto endNumber = [&](QChar sep) {
+    const bool dash = sep == u'-';
+    if (any) {
+      const int v = digits.left(3).toInt() % 256;
+      if (previousDash)
+        addRangeEnd(v);
+      else
+        addAddress(v);
+    }
+    previousDash = any && dash;
+    digits.clear();
+    any = false;
+  };
+  for (QChar c : text) {
+    if (c == u' ' || c == u',' || c == u'-')
+      endNumber(c);
+    else if (c.isDigit()) {
+      digits += c;
+      any = true;
+    }
+  }
+  endNumber(QChar());
+}
+
+QByteArray ComposeTableData(int n, int id, const QString &toAll, const QList<TComposeRow> &rows,
+                            int currentIa) {
+  QByteArray data(1, char(n));
+  for (const TComposeRow &r : rows) {
+    if (textToInt(r.Id) != id) continue;
+    const QString list = r.List.trimmed();
+    if (!list.isEmpty()) ParseAddressList(data, textToInt(r.Ia), list, false);
+  }
+  if (currentIa < 0) return data;
+  ParseAddressList(data, currentIa, toAll.trimmed(), true);
+  put(data, 0xFF);
+  put(data, 0x90);
+  return data;
+}
+
+QStringList CheckIntervalOverlap(const QByteArray &data, int id) {
+  QStringList errors;
+  const TRoutingSets sets = DecodeRoutingSets(data);
+  for (int c = 1; c <= 254; ++c)
+    for (int d = c + 1; d <= 255; ++d) {
+      if (sets[size_t(d)].none()) continue;
+      const std::bitset<256> shared = sets[size_t(c)] & sets[size_t(d)];
+      if (shared.none()) continue;
+      errors << QStringLiteral("Interval overlap on IA") + QString::number(c) + QStringLiteral(" - ") +
+                    QString::number(d) + u' ' + QStringLiteral("Station") + QStringLiteral(" : ") +
+                    numbers(shared) + QStringLiteral(" (ID=") + QString::number(id) + u')';
+    }
+  return errors;
+}
+
+QByteArray BuildGeneratorRecord(int port, int id, const QByteArray &data) {
+  QByteArray r;
+  r.append(char(data.size() + 1));
+  r.append(char(port));
+  for (int i = 0; i < data.size() && r.size() <= 254; ++i) r.append(data[i]);
+  if (r.size() <= 254) r.append(char(id));
+  r.append(char(CheckByte(r)));
+  return r;
+}
+
+QByteArray EmptyPortRecord(int port) {
+  QByteArray r;
+  r.append(char(4));
+  r.append(char(port));
+  r.append("\x01\xFF\x90\x00", 4);
+  r.append(char(CheckByte(r)));
+  return r;
+}
+
+QString RangeLabel(int ia, int n) {
+  const int e = (ia * n) % 256;
+  const int b = ((e - n + 1) % 256 + 256) % 256;
+  QString label = QString::number(b).rightJustified(4, u' ');
+  if (b != e) label += QStringLiteral("..") + QString::number(e).rightJustified(3, u' ');
+  return label.leftJustified(10, u' ');
+}
+
+QList<std::pair<int, QString>> RecordGroups(const QByteArray &record) {
+  QList<std::pair<int, QString>> groups;
+  const int n = int(record.size());
+  auto at = [&](int i) { return quint8(record[i]); };
+  auto token = [&](int i) { return at(i) == 0xFF && i + 1 < n && at(i + 1) != 0xFF; };
+  int i = 2;
+  while (i < n) {
+    if (!(token(i) && at(i + 1) == 0x91) || i + 2 >= n) {
+      ++i;
+      continue;
+    }
+    const int d = at(i + 2);
+    QStringList items;
+    i += 3;
+    while (i < n && !token(i)) {
+      int a = at(i);
+      i += a == 0xFF ? 2 : 1;
+      QString item = QString::number(a);
+      if (i < n && token(i) && at(i + 1) == 0x92 && i + 2 < n) {
+        const int b = at(i + 2);
+        i += b == 0xFF ? 4 : 3;
+        item += u'-' + QString::number(b);
+      }
+      items << item;
+    }
+    groups.append({d, items.join(u' ')});
+  }
+  return groups;
+}
+
+QString MergeWords(const QString &cell, const QString &text) {
+  QString out = cell.trimmed();
+  QStringList words = out.split(u' ', Qt::SkipEmptyParts);
+  for (const QString &item : text.split(u' ', Qt::SkipEmptyParts)) {
+    if (words.contains(item)) continue;
+    words << item;
+    out += u' ' + item;
+  }
+  return out.trimmed();
+}
+
+void PromoteCommonAddresses(QString &toAll, QStringList &lists, const QList<bool> &counted) {
+  if (lists.isEmpty()) return;
+  int best = 0, bestBlanks = -1;
+  for (int i = 0; i < lists.size(); ++i) {
+    const int blanks = int(lists[i].trimmed().count(u' '));
+    if (blanks > bestBlanks) {
+      best = i;
+      bestBlanks = blanks;
+    }
+  }
+  const QStringList items = lists[best].trimmed().split(u' ', Qt::SkipEmptyParts);
+  for (QString item : items) {
+    item = item.left(10);
+    bool everywhere = true;
+    for (int i = 0; i < lists.size() && everywhere; ++i)
+      if (counted.value(i) && !lists[i].split(u' ', Qt::SkipEmptyParts).contains(item)) everywhere = false;
+    if (!everywhere) continue;
+    toAll = toAll.isEmpty() ? item : toAll + u' ' + item;
+    for (QString &l : lists) {
+      QStringList words = l.split(u' ', Qt::SkipEmptyParts);
+      words.removeAll(item);
+      l = words.join(u' ');
+    }
+  }
+}
+
+namespace {
+
+TIdWalk walkId(const std::vector<TRoutingRow> &rows, int id, bool stopWhenUnrelated) {
+  TIdWalk w;
+  QByteArray reference;
+  for (int k = 0; k < int(rows.size()); ++k) {
+    if (rows[size_t(k)].ID != id) continue;
+    const QByteArray data = ExtractTableData(rows[size_t(k)].ST);
+    TRoutingSets sets = DecodeRoutingSets(data);
+    const std::bitset<256> u = unionOf(sets);
+    w.Taken.push_back(k);
+    w.Sets.push_back(std::move(sets));
+    if (w.Taken.size() == 1) {
+      w.Common = u;
+      reference = data;
+      continue;
+    }
+    w.Common &= u;
+    if (data != reference) w.Identical = false;
+    if (stopWhenUnrelated) {
+      if (!w.Identical && w.Common.none()) break;
+    } else if (w.Common.none()) {
+      break;
+    }
+  }
+  return w;
+}
+
+}  // namespace
+
+void CheckTargetAddresses(const std::vector<TRoutingRow> &rows, int id, QStringList &errors) {
+  const TIdWalk w = walkId(rows, id, false);
+  if (w.Common.none() || w.Identical || w.Taken.size() < 2) return;
+  for (int x = 0; x < 256; ++x) {
+    if (!w.Common.test(size_t(x))) continue;
+    std::vector<int> dest;
+    for (const TRoutingSets &s : w.Sets) dest.push_back(FindDestinationOfAddress(s, x));
+    if (std::all_of(dest.begin(), dest.end(), [&](int d) { return d == dest.front(); })) continue;
+    for (size_t e = 0; e < w.Taken.size(); ++e) {
+      const int ia = rows[size_t(w.Taken[e])].Log;
+      if (dest[e] != ia)
+        errors << QStringLiteral("Address of common target") + u' ' + QString::number(x) + u' ' +
+                      QStringLiteral("There isn't behind own address") + u' ' + QString::number(ia) + u' ' +
+                      QStringLiteral("(ID=") + QString::number(id) + u')';
+    }
+  }
+}
+
+void CheckIdenticalTables(const std::vector<TRoutingRow> &rows, int id, QStringList &errors) {
+  const TIdWalk w = walkId(rows, id, true);
+  if (w.Taken.size() >= 2 && !w.Identical && w.Common.none())
+    errors << QStringLiteral("For") + QStringLiteral(" ID = ") + QString::number(id) + u' ' +
+                  QStringLiteral("there aren't identical tables and there isn't common destination address");
+}
+
+QStringList CheckInputTables(const std::vector<TRoutingRow> &rows) {
+  QStringList errors;
+  for (int id = 1; id <= 15; ++id) CheckTargetAddresses(rows, id, errors);
+  for (int id = 1; id <= 15; ++id) CheckIdenticalTables(rows, id, errors);
+  return errors;
+}
+
+// --- the generator
+
+void TRoutingGenerator::BuildRows(network::TDBXML &db, int editPort, const params::TDataST1 &edited,
+                                  const std::function<void(const QString &)> &message) {
+  EditPort = editPort;
+  Radek.clear();
+  PoleIntervalu.fill(1);
+  QByteArray own;
+  const quint8 ownId = FindPortRoutingRecord(db, editPort, own);
+  MainInterval = own.size() >= 3 ? quint8(own[2]) : 0;
+  if (!own.isEmpty() && ownId <= MaxRoutingId) PoleIntervalu[ownId] = MainInterval;
+  const int last = edited.Delka > 0 ? edited.Data[edited.Delka] : 0;
+  SelectedId = last >= 1 && last <= MaxRoutingId ? last : 0;
+  StareId = quint8(SelectedId);
+  FilterSelected = false;
+
+  const network::TZalozkaXML mark = db.GetBookmark();
+  if (!db.Active()) db.SetActive(true);
+  const auto &net = network::Net();
+  QSet<int> usedPorts;
+  int previousStation = -1;
+  int port = 1;
+  for (int k = 0; k < net.AddressEntryCount() && int(Radek.size()) < MaxRoutingRows; ++k) {
+    const int ia = net.AddressEntryIa[k], na = net.AddressEntryNa[k], s = net.AddressEntryStation[k];
+    if (s != previousStation) usedPorts.clear();
+    previousStation = s;
+    if (s == 0) continue;
+    db.First();
+    db.MoveBy(s - 1);
+    if (db.Eof()) continue;
+    const int module = db.GetByte("VF", "MODUL");
+    if (module == 0) continue;
+    params::TAddrFormat format;
+    if (params::GetAddrFormat(quint32(module), format)) {
+      port = 1;
+      for (int n = 1; n <= 20; ++n) {
+        const QByteArray num = QByteArray::number(n);
+        if (!db.PolExist("VF", "LADR" + num) || !db.PolExist("VF", "ROUTTAB" + num)) continue;
+        if (core::HexSuffixToInt(db.GetPol("VF", "LADR" + num)) != ia) continue;
+        if (core::Hex4ToWord(db.GetPol("VF", "ADR" + num)) != na) continue;
+        port = (core::HexSuffixToInt(db.GetPol("VF", "ROUTTAB" + num)) & format.RouteMask) + 1;
+        break;
+      }
+    }
+    QByteArray record;
+    const quint8 id = FindPortRoutingRecord(db, port, record);
+    if (usedPorts.contains(port)) continue;
+    if (ia > 254) {
+      if (message)
+        message(QStringLiteral("The station has got the interface address") + QStringLiteral(" (") +
+                QString::number(ia) + QStringLiteral(") ") + QStringLiteral("greater than 254"));
+      continue;
+    }
+    int com = 0;
+    const int entry = params::FindModuleEntry(quint32(module));
+    if (entry > 0) com = params::ModuleTable[size_t(entry - 1)].com;
+    const QByteArray field = port <= com ? "SOFTFUNKCECOM" + QByteArray::number(port)
+                                         : "SOFTFUNKCEEVP" + QByteArray::number(port - com);
+    const quint16 proto = quint16(db.GetPol("VF", field).trimmed().toUInt());
+    Radek.push_back({quint16(na), quint16(ia), quint8(port), id, record, s, proto});
+    usedPorts.insert(port);
+    if (id <= MaxRoutingId) PoleIntervalu[id] = record.size() >= 3 ? quint8(record[2]) : 1;
+  }
+  db.GotoBookmark(mark);
+  RadekPuv = Radek;
+  ChybyVstupni = CheckInputTables(Radek);
+}
+
+void TRoutingGenerator::FillGrid() {
+  Grid.clear();
+  TGeneratorGridRow header;
+  header.Cells[0] = QStringLiteral("IA");
+  header.Cells[1] = QStringLiteral("Addr. range");
+  header.Cells[2] = QStringLiteral("NA");
+  header.Cells[3] = QStringLiteral("ID");
+  header.Cells[4] = QStringLiteral("Exception of address range definition");
+  Grid << header;
+  TGeneratorGridRow toAll;
+  toAll.Cells[0] = QStringLiteral("To all");
+  toAll.Cells[3] = QStringLiteral("---");
+  toAll.Editable = true;
+  Grid << toAll;
+  for (int j = 0; j < int(Radek.size()); ++j) {
+    const TRoutingRow &e = Radek[size_t(j)];
+    if (FilterSelected && e.ID != SelectedId) continue;
+    TGeneratorGridRow r;
+    r.Element = j;
+    r.Cells[0] = QString::number(e.Log);
+    r.Cells[2] = QStringLiteral("%1").arg(e.Sit, 4, 16, QLatin1Char('0')).toUpper();
+    r.Cells[3] = QString::number(e.ID);
+    r.Editable = e.ID == SelectedId;
+    Grid << r;
+  }
+  if (CurrentRow >= Grid.size()) CurrentRow = Grid.size() > 2 ? 2 : 1;
+}
+
+void TRoutingGenerator::ShowTableExceptions() {
+  const QString sel = QString::number(SelectedId);
+  for (int g = 2; g < Grid.size(); ++g) {
+    const TRoutingRow &e = Radek[size_t(Grid[g].Element)];
+    if (e.ID != SelectedId) continue;
+    for (const auto &[d, text] : RecordGroups(e.ST)) {
+      for (int r = 2; r < Grid.size(); ++r) {
+        if (Grid[r].Cells[0] == QString::number(d) && Grid[r].Cells[3] == sel) {
+          Grid[r].Cells[4] = MergeWords(Grid[r].Cells[4], text);
+          break;
+        }
+      }
+    }
+  }
+}
+
+void TRoutingGenerator::PromoteCommon() {
+  const QString sel = QString::number(SelectedId);
+  int ofId = 0;
+  for (int r = 2; r < Grid.size(); ++r)
+    if (Grid[r].Cells[3] == sel) ++ofId;
+  if (ofId < 2) return;
+  QStringList lists;
+  QList<bool> counted;
+  for (int r = 2; r < Grid.size(); ++r) {
+    lists << Grid[r].Cells[4];
+    counted << (FilterSelected || Radek[size_t(Grid[r].Element)].ID == SelectedId);
+  }
+  PromoteCommonAddresses(Grid[1].Cells[4], lists, counted);
+  for (int r = 2; r < Grid.size(); ++r) Grid[r].Cells[4] = lists[r - 2];
+}
+
+void TRoutingGenerator::FillRangeLabels() {
+  for (int r = 2; r < Grid.size(); ++r) Grid[r].Cells[1] = RangeLabel(Grid[r].Cells[0].toInt(), Interval());
+}
+
+void TRoutingGenerator::Refresh() {
+  FillGrid();
+  ShowTableExceptions();
+  PromoteCommon();
+  if (MainInterval == 0) MainInterval = 1;
+  FillRangeLabels();
+  Compose(false);
+}
+
+QList<TComposeRow> TRoutingGenerator::ComposeRows() const {
+  QList<TComposeRow> rows;
+  for (int r = 2; r < Grid.size(); ++r) rows.append({Grid[r].Cells[0], Grid[r].Cells[3], Grid[r].Cells[4]});
+  return rows;
+}
+
+void TRoutingGenerator::Compose(bool useStoredId) {
+  const int id = useStoredId ? StareId : SelectedId;
+  const QString toAll = Grid.size() > 1 ? Grid[1].Cells[4] : QString();
+  const int current = CurrentRow >= 2 && CurrentRow < Grid.size() ? textToInt(Grid[CurrentRow].Cells[0]) : -1;
+  DataST = ComposeTableData(Interval(), id, toAll, ComposeRows(), current);
+  if (current < 0) return;
+  SeznamChyb = CheckIntervalOverlap(DataST, id);
+}
+
+void TRoutingGenerator::StoreTablesOfId() {
+  const int keep = CurrentRow;
+  const QString stored = QString::number(StareId);
+  for (int r = 2; r < Grid.size(); ++r) {
+    if (Grid[r].Cells[3] != stored) continue;
+    CurrentRow = r;
+    Compose(true);
+    TRoutingRow &e = Radek[size_t(Grid[r].Element)];
+    e.ST = BuildGeneratorRecord(e.CP, e.ID, DataST);
+  }
+  CurrentRow = keep;
+}
+
+void TRoutingGenerator::SetFilter(bool selected) {
+  if (selected) StoreTablesOfId();
+  FilterSelected = selected;
+  Refresh();
+}
+
+void TRoutingGenerator::SetSelectedId(int id) {
+  StoreTablesOfId();
+  SelectedId = qBound(0, id, MaxRoutingId);
+  StareId = quint8(SelectedId);
+  Refresh();
+  MainInterval = PoleIntervalu[size_t(SelectedId)];
+  FillRangeLabels();
+  CurrentRow = FirstRowOfSelectedId();
+  Compose(false);
+}
+
+void TRoutingGenerator::SetInterval(int n) {
+  MainInterval = quint8(qBound(1, n, 255));
+  PoleIntervalu[size_t(SelectedId)] = MainInterval;
+  FillRangeLabels();
+  Refresh();
+}
+
+void TRoutingGenerator::SetRowId(int gridRow, int id) {
+  if (gridRow < 2 || gridRow >= Grid.size()) return;
+  TGeneratorGridRow &g = Grid[gridRow];
+  TRoutingRow &e = Radek[size_t(g.Element)];
+  g.Cells[3] = QString::number(id);
+  e.ID = quint8(id);
+  if (e.ST.size() > 1) {
+    e.ST[e.ST.size() - 2] = char(id);
+    RefreshRecordChecksum(e.ST);
+  }
+  g.Editable = !(id != SelectedId && FilterSelected);
+}
+
+int TRoutingGenerator::FirstRowOfSelectedId() const {
+  const QString sel = QString::number(SelectedId);
+  for (int r = 1; r < Grid.size(); ++r)
+    if (Grid[r].Cells[3] == sel) return r;
+  return 1;
+}
+
+void TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, params::TSmerTab *image,
+                                    const std::function<void(int)> &progress) {
+  const network::TZalozkaXML mark = db.GetBookmark();
+  if (!db.Active()) db.SetActive(true);
+  for (db.First(); !db.Eof(); db.Next()) db.DelSekce("ST");
+  SetFilter(true);
+  StoreTablesOfId();
+  for (int i = 1; i <= MaxRoutingId; ++i) {
+    SetSelectedId(i);
+    StoreTablesOfId();
+    if (progress) progress((i * 100 + MaxRoutingId / 2) / MaxRoutingId);
+  }
+  size_t k = 0;
+  while (k < Radek.size()) {
+    const int station = Radek[k].Veta;
+    db.First();
+    db.MoveBy(station - 1);
+    QList<QByteArray> list;
+    bool used[16] = {};
+    for (; k < Radek.size() && Radek[k].Veta == station; ++k) {
+      const TRoutingRow &e = Radek[k];
+      if (e.CP < 1 || e.CP > 15) continue;
+      const QByteArray record =
+          e.ST.isEmpty() ? EmptyPortRecord(e.CP) : BuildGeneratorRecord(e.CP, e.ID, ExtractTableData(e.ST));
+      list << record;
+      used[e.CP] = true;
+      if (image && station == selectedStation) {
+        params::TDataST1 &t = (*image)[e.CP];
+        const int count = quint8(record[0]);
+        t.Delka = quint8(qMin(count, int(record.size()) - 3));
+        for (int i = 1; i <= t.Delka; ++i) t.Data[size_t(i)] = quint8(record[i + 1]);
+      }
+    }
+    for (int p = 1; p <= 15; ++p)
+      if (!used[p]) list << EmptyPortRecord(p);
+    if (db.Eof()) continue;
+    const QList<QByteArray> keep = params::RoutingTableList;
+    params::RoutingTableList = list;
+    WriteRoutingListToDb(db);
+    params::RoutingTableList = keep;
+  }
+  db.GotoBookmark(mark);
+}
+
+bool TRoutingGenerator::TablesChanged() const {
+  for (size_t k = 0; k < Radek.size() && k < RadekPuv.size(); ++k)
+    if (Radek[k].ST != RadekPuv[k].ST) return true;
+  return false;
+}
+
+}  // namespace routing

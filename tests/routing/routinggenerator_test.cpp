@@ -1,0 +1,242 @@
+#include "routing/routinggenerator.h"
+
+#include <gtest/gtest.h>
+
+#include "core/conversions.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/imagefromdb.h"
+#include "params/samplestation_test.h"
+#include "params/stationimage.h"
+#include "routing/relaytables.h"
+
+using namespace routing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+QString spaced(const QByteArray &b) { return QString::fromLatin1(b.toHex(' ').toUpper()); }
+
+// A record of Port carrying the table bytes (ID included).
+QByteArray record(int port, const QByteArray &table) {
+  QByteArray r;
+  r.append(char(table.size()));
+  r.append(char(port));
+  r.append(table);
+  r.append(char(CheckByte(r)));
+  return r;
+}
+
+TRoutingRow row(int ia, int id, const QByteArray &table, int station = 1) {
+  TRoutingRow r;
+  r.Sit = 0x1234;
+  r.Log = quint16(ia);
+  r.CP = 2;
+  r.ID = quint8(id);
+  r.ST = table.isEmpty() ? QByteArray() : record(2, table);
+  r.Veta = station;
+  return r;
+}
+
+}  // namespace
+
+TEST(RoutingComposition, StationGroupsAndToAllMergedIntoTheCurrentStation) {
+  const QList<TComposeRow> rows = {{u"5"_s, u"4"_s, u"17 30-33"_s},
+                                   {u"9"_s, u"4"_s, u"2"_s},
+                                   {u"12"_s, u"4"_s, QString()},
+                                   {u"7"_s, u"3"_s, u"99"_s}};
+  const QByteArray current9 = ComposeTableData(4, 4, u"40"_s, rows, 9);
+  EXPECT_EQ(spaced(current9), u"04 FF 91 05 11 1E FF 92 21 FF 91 09 02 28 FF 90");
+  EXPECT_EQ(spaced(BuildGeneratorRecord(2, 4, current9)).left(5), u"11 02");
+  const QByteArray rec = BuildGeneratorRecord(2, 4, current9);
+  EXPECT_EQ(rec.size(), 20);
+  EXPECT_EQ(quint8(rec[18]), 4);
+  EXPECT_EQ(CheckByte(rec.left(19)), quint8(rec[19]));
+
+  EXPECT_EQ(spaced(ComposeTableData(4, 4, u"40"_s, rows, 12)),
+            u"04 FF 91 05 11 1E FF 92 21 FF 91 09 02 FF 91 0C 28 FF 90");
+  // A to-all range goes to the end of the group, past a range of the group.
+  EXPECT_EQ(spaced(ComposeTableData(4, 4, u"40-42"_s, rows, 5)),
+            u"04 FF 91 05 11 1E FF 92 21 28 FF 92 2A FF 91 09 02 FF 90");
+  // No current station row: N and the groups only.
+  EXPECT_EQ(spaced(ComposeTableData(4, 4, u"40"_s, rows, -1)), u"04 FF 91 05 11 1E FF 92 21 FF 91 09 02");
+}
+
+TEST(RoutingComposition, AddressListSyntax) {
+  const struct {
+    const char16_t *list;
+    const char *bytes;
+  } cases[] = {
+      {u"5 7", "ff910105 07"},
+      {u"5,7", "ff910105 07"},
+      {u"5  7", "ff910105 07"},
+      {u"300", "ff91012c"},
+      {u"1234", "ff91017b"},
+      {u"255", "ff9101ffff"},
+      {u"250-255", "ff9101fa ff92ffff"},
+      {u"5a6", "ff910138"},
+      {u"", ""},
+  };
+  for (const auto &c : cases) {
+    QByteArray data;
+    ParseAddressList(data, 1, QString::fromUtf16(c.list), false);
+    EXPECT_EQ(data.toHex(), QByteArray(c.bytes).replace(' ', "")) << QString::fromUtf16(c.list).toStdString();
+  }
+}
+
+TEST(RoutingComposition, OverlapErrors) {
+  QByteArray data(1, char(4));
+  ParseAddressList(data, 5, u"17"_s, false);
+  ParseAddressList(data, 9, u"15-20"_s, false);
+  data.append("\xFF\x90", 2);
+  EXPECT_EQ(CheckIntervalOverlap(data, 3), QStringList{u"Interval overlap on IA5 - 9 Station : 17 (ID=3)"_s});
+  EXPECT_TRUE(CheckIntervalOverlap(hex("04ff910511ff910912ff90"), 3).isEmpty());
+}
+
+TEST(RoutingComposition, RangeLabelsAndRecordGroups) {
+  EXPECT_EQ(RangeLabel(3, 4), u"   9.. 12 "_s);
+  EXPECT_EQ(RangeLabel(100, 4), u" 141..144 "_s);
+  EXPECT_EQ(RangeLabel(7, 1), u"   7      "_s);
+  const auto groups = RecordGroups(record(2, hex("04ff910511 1eff9221 ff9109ffff ff9003")));
+  ASSERT_EQ(groups.size(), 2);
+  EXPECT_EQ(groups[0], std::make_pair(5, u"17 30-33"_s));
+  EXPECT_EQ(groups[1], std::make_pair(9, u"255"_s));
+  EXPECT_EQ(MergeWords(u" 17 30-33 "_s, u"30-33 40"_s), u"17 30-33 40"_s);
+}
+
+TEST(RoutingComposition, CommonAddressesMoveToTheToAllRow) {
+  QString toAll;
+  QStringList lists = {u"40 17"_s, u"2 40"_s, u"40"_s, u"99"_s};
+  PromoteCommonAddresses(toAll, lists, {true, true, true, false});
+  EXPECT_EQ(toAll, u"40"_s);
+  EXPECT_EQ(lists, (QStringList{u"17"_s, u"2"_s, QString(), u"99"_s}));
+}
+
+TEST(RoutingInputChecks, IdenticalAndCommonTargetTables) {
+  const QByteArray a = hex("04ff910511ff9002"), b = hex("04ff910912ff9002");
+  // Identical tables: nothing; different tables sharing nothing: one error.
+  EXPECT_TRUE(CheckInputTables({row(5, 2, a), row(6, 2, a)}).isEmpty());
+  EXPECT_EQ(
+      CheckInputTables({row(5, 2, a), row(6, 2, b)}),
+      QStringList{u"For ID = 2 there aren't identical tables and there isn't common destination address"_s});
+  // Address 40 behind each station's own IA, or sent to IA 5 by both: fine.
+  EXPECT_TRUE(
+      CheckInputTables({row(5, 3, hex("04ff910528ff9003")), row(6, 3, hex("04ff910628ff9003"))}).isEmpty());
+  EXPECT_TRUE(
+      CheckInputTables({row(5, 3, hex("04ff910528ff9003")), row(6, 3, hex("04ff91052811ff9003"))}).isEmpty());
+  // Crossed: both reported.
+  EXPECT_EQ(CheckInputTables({row(5, 3, hex("04ff910628ff9003")), row(6, 3, hex("04ff910528ff9003"))}),
+            (QStringList{u"Address of common target 40 There isn't behind own address 5 (ID=3)"_s,
+                         u"Address of common target 40 There isn't behind own address 6 (ID=3)"_s}));
+  // IDs above 15 are not checked.
+  EXPECT_TRUE(CheckInputTables({row(5, 16, a), row(6, 16, b)}).isEmpty());
+}
+
+// The generator over a network database: three QX-200E stations with IA
+// 5, 6 and 7 on port 2.
+class RoutingGeneratorDb : public paramstest::SampleModules {
+ protected:
+  void SetUp() override {
+    SampleModules::SetUp();
+    paramstest::SampleQx200E();
+    network::ClearNetwork();
+    db.SetActive(true);
+    for (int s = 1; s <= 3; ++s) {
+      db.Append();
+      db.SetPol("VF", "MODUL", QStringLiteral("6"));
+      db.SetPol("VF", "ADR1", "1234");
+      db.SetPol("VF", "LADR1", QString::number(4 + s));
+      db.SetPol("VF", "ROUTTAB1", "1");
+      auto &n = network::Net();
+      n.AddressEntryIa << quint16(4 + s);
+      n.AddressEntryNa << 0x1234;
+      n.AddressEntryStation << quint16(s);
+      n.AddressEntryPort << 2;
+    }
+  }
+  void TearDown() override {
+    network::ClearNetwork();
+    params::RoutingTableList.clear();
+    SampleModules::TearDown();
+  }
+  void store(int station, const QByteArray &table) {
+    db.First();
+    db.MoveBy(station - 1);
+    db.SetPol("ST", "ST1", core::BytesToHexText(record(2, table)));
+  }
+  network::TDBXML db;
+};
+
+TEST_F(RoutingGeneratorDb, RowsCommonAddressesAndGeneration) {
+  store(1, hex("04ff91052811ff9002"));
+  store(2, hex("04ff910628ff9002"));
+  store(3, hex("04ff910728ff9002"));
+  params::TDataST1 edited;
+  edited.Delka = 9;
+  const QByteArray own = hex("04ff91052811ff9002");
+  for (int i = 0; i < own.size(); ++i) edited.Data[size_t(i + 1)] = quint8(own[i]);
+  TRoutingGenerator g;
+  QStringList messages;
+  g.BuildRows(db, 2, edited, [&](const QString &m) { messages << m; });
+  ASSERT_EQ(g.Radek.size(), 3u);
+  EXPECT_EQ(g.Radek[0].ID, 2);
+  EXPECT_EQ(g.SelectedId, 2);
+  EXPECT_EQ(g.MainInterval, 4);  // N of the current record's port 2
+  EXPECT_TRUE(messages.isEmpty());
+  g.Refresh();
+  ASSERT_EQ(g.Grid.size(), 5);
+  EXPECT_EQ(g.Grid[1].Cells[4], u"40"_s);  // 40 routed to itself everywhere
+  EXPECT_EQ(g.Grid[2].Cells[4], u"17"_s);
+  EXPECT_EQ(g.Grid[3].Cells[4], QString());
+
+  params::TSmerTab image{};
+  g.GenerateAll(db, 2, &image, {});
+  db.First();
+  db.MoveBy(1);
+  EXPECT_EQ(db.GetPol("ST", "ST1"), core::BytesToHexText(record(2, hex("04ff910511ff910628ff9002"))));
+  EXPECT_EQ(db.GetPol("ST", "ST2"), core::BytesToHexText(EmptyPortRecord(1)));
+  EXPECT_EQ(image[2].Delka, 12);
+  EXPECT_EQ(image[2].Data[12], 2);
+  EXPECT_TRUE(g.TablesChanged());
+}
+
+TEST_F(RoutingGeneratorDb, PortsDuplicatesHighIasAndEmptyRecords) {
+  auto &n = network::Net();
+  n.AddressEntryIa << 300 << 8;
+  n.AddressEntryNa << 0x1234 << 0x1234;
+  n.AddressEntryStation << 3 << 3;
+  n.AddressEntryPort << 2 << 2;
+  db.First();
+  db.MoveBy(2);
+  db.SetPol("VF", "ADR2", "1234");
+  db.SetPol("VF", "LADR2", "300");
+  db.SetPol("VF", "ROUTTAB2", "0");  // port 1
+  db.SetPol("VF", "ADR3", "1234");
+  db.SetPol("VF", "LADR3", "8");
+  db.SetPol("VF", "ROUTTAB3", "1");  // port 2 again
+  db.SetPol("VF", "MODUL", "0");
+  db.First();
+  TRoutingGenerator g;
+  QStringList messages;
+  g.BuildRows(db, 2, params::TDataST1{}, [&](const QString &m) { messages << m; });
+  EXPECT_EQ(g.Radek.size(), 2u);  // station 3 has no module
+  EXPECT_TRUE(messages.isEmpty());
+
+  db.First();
+  db.MoveBy(2);
+  db.SetPol("VF", "MODUL", QStringLiteral("6"));
+  g.BuildRows(db, 2, params::TDataST1{}, [&](const QString &m) { messages << m; });
+  // IA 7 on port 2; IA 300 refused; IA 8 again on port 2 of the same station.
+  ASSERT_EQ(g.Radek.size(), 3u);
+  EXPECT_EQ(messages, QStringList{u"The station has got the interface address (300) greater than 254"_s});
+  EXPECT_EQ(g.Radek[2].Log, 7);
+
+  g.Refresh();
+  params::TSmerTab image{};
+  g.GenerateAll(db, 0, &image, {});
+  db.First();
+  EXPECT_EQ(db.GetPol("ST", "ST1"), core::BytesToHexText(EmptyPortRecord(2)));
+  EXPECT_TRUE(g.TablesChanged());  // the selected ID 0 is composed again
+}

@@ -1,0 +1,312 @@
+// The routing table generator, the neighbour table window and the link
+// views driven with real key and mouse events.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tstringgrid.h"
+#include "core/conversions.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "network/bulkdownload.h"
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "params/imagefromdb.h"
+#include "params/samplestation_test.h"
+#include "params/stationimage.h"
+#include "routing/relaytables.h"
+#include "routing/ui/tfmatpret.h"
+#include "routing/ui/tfsmertab.h"
+#include "routing/ui/tftabsou.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+
+using namespace routing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+QByteArray record(int port, const QByteArray &table) {
+  QByteArray r;
+  r.append(char(table.size()));
+  r.append(char(port));
+  r.append(table);
+  r.append(char(CheckByte(r)));
+  return r;
+}
+
+// Three QX-200E stations (IA 5, 6, 7 on port 2) whose ID 2 tables all
+// route address 40 to themselves; the first is being edited.
+class RoutingGeneratorWindow : public paramstest::SampleModules {
+ protected:
+  void SetUp() override {
+    SampleModules::SetUp();
+    core::Settings.kPovolAktu = 0;
+    network::ClearNetwork();
+    network::Dbf1.Clear();
+    network::Dbf1.SetActive(true);
+    const char *tables[] = {"04ff91052811ff9002", "04ff910628ff9002", "04ff910728ff9002"};
+    for (int s = 1; s <= 3; ++s) {
+      network::Dbf1.Append();
+      network::Dbf1.SetPol("VF", "MODUL", "6");
+      network::Dbf1.SetPol("VF", "ADR1", "1234");
+      network::Dbf1.SetPol("VF", "LADR1", QString::number(4 + s));
+      network::Dbf1.SetPol("VF", "ROUTTAB1", "1");
+      network::Dbf1.SetPol("ST", "ST1", core::BytesToHexText(record(2, hex(tables[s - 1]))));
+      auto &n = network::Net();
+      n.AddressEntryIa << quint16(4 + s);
+      n.AddressEntryNa << 0x1234;
+      n.AddressEntryStation << quint16(s);
+      n.AddressEntryPort << 2;
+    }
+    network::Dbf1.First();
+    network::StationTables.ModifikovanyObjekt = 1;
+    params::TDataST1 &t = params::StationImage.RouteTables[2];
+    const QByteArray own = hex(tables[0]);
+    t.Delka = quint8(own.size());
+    for (int i = 0; i < own.size(); ++i) t.Data[size_t(i + 1)] = quint8(own[i]);
+  }
+  void TearDown() override {
+    network::ClearNetwork();
+    network::Dbf1.Clear();
+    network::StationTables.ModifikovanyObjekt = 0;
+    params::RoutingTableList.clear();
+    SampleModules::TearDown();
+  }
+  QString stored(int station) {
+    network::Dbf1.First();
+    network::Dbf1.MoveBy(station - 1);
+    return network::Dbf1.GetPol("ST", "ST1");
+  }
+};
+
+}  // namespace
+
+TEST_F(RoutingGeneratorWindow, EditedListIsComposedAndEveryStationRegenerated) {
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+    auto *model = grid->model();
+    EXPECT_EQ(model->index(1, 4).data().toString(), u"40"_s);  // common to all three
+    EXPECT_EQ(model->index(2, 4).data().toString(), u"17"_s);
+    EXPECT_EQ(model->index(3, 1).data().toString(), u"  21.. 24 "_s);
+    // Station IA 6 gets address 50 typed into its cell.
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(3, 4));
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_TRUE(model->flags(model->index(3, 4)) & Qt::ItemIsEditable);
+    EXPECT_EQ(grid->currentIndex(), model->index(3, 4));
+    QWidget *editor = grid->findChild<QLineEdit *>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, u"50"_s);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::qWait(20);  // the delegate commits through a queued call
+    EXPECT_EQ(model->index(3, 4).data().toString(), u"50"_s);
+    EXPECT_EQ(d->findChild<QLineEdit *>(u"eVyslednaTabulka"_s)->text(),
+              u"04 FF 91 05 11 FF 91 06 32 28 FF 90"_s);
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+  });
+  bool changed = false;
+  EXPECT_TRUE(EditRoutingTable(2, changed));
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910511ff91063228ff9002"))));
+  EXPECT_EQ(stored(3), core::BytesToHexText(record(2, hex("04ff910511ff910632ff910728ff9002"))));
+  EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91051128ff910632ff9002"))));
+  EXPECT_EQ(params::StationImage.RouteTables[2].Delka, 13);  // the edited station's own table
+  EXPECT_EQ(params::StationImage.RouteTables[2].Data[6], 0x28);
+}
+
+TEST_F(RoutingGeneratorWindow, CancelKeepsTablesAndStationsWithoutModuleAreAsked) {
+  network::Dbf1.First();
+  network::Dbf1.MoveBy(2);
+  network::Dbf1.SetPol("VF", "MODUL", "0");
+  dialogs.answerMessage(core::mbNo);
+  bool changed = true;
+  EXPECT_FALSE(EditRoutingTable(2, changed));
+  EXPECT_FALSE(changed);
+
+  dialogs.answerMessage(core::mbYes);
+  const params::TSmerTab before = params::StationImage.RouteTables;
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *filter = d->findChild<QRadioButton *>(u"rFiltrId"_s);
+    QTest::mouseClick(filter, Qt::LeftButton);
+    EXPECT_EQ(d->findChild<QTableView *>(u"Tabulka"_s)->model()->rowCount(), 4);  // IA 5 and 6 only
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditRoutingTable(2, changed));
+  EXPECT_EQ(params::StationImage.RouteTables[2].Delka, before[2].Delka);
+  EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91052811ff9002"))));
+}
+
+// The neighbour table window over a fake reader of the link.
+class NeighbourWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetState();
+    core::Settings.kPovolAktu = 0;
+    core::Settings.Adresare.STA = dir.path();
+    network.setRows({u"A1\tPump\t5"_s, u"B2\tTank\t6"_s}, {100, 200});
+    network.naIa = {5, 6};
+    saved = ::network::BulkStationAccess();
+    ::network::BulkStationAccess().ReadNeighbours = [this](QByteArray &message) {
+      ++reads;
+      if (reads > answers.size()) return false;
+      message = answers[reads - 1];
+      return true;
+    };
+  }
+  void TearDown() override {
+    ::network::SetBulkStationAccess(saved);
+    core::ResetState();
+    core::SetConfigDefaults();
+  }
+  QTemporaryDir dir;
+  testsupport::FakeNetwork network;
+  ::network::TBulkStationAccess saved;
+  QList<QByteArray> answers;
+  int reads = 0;
+};
+
+TEST_F(NeighbourWindow, SelectedStationRunFillsGridAndLogSortsAndShowsTheFile) {
+  answers = {
+      hex("0125"
+          "123405 8ab3 01 c5 06"
+          "000102 1000 00 00 00")};
+  testsupport::AnswerModal<TfTabSou>([this](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    for (int i = 0; i < 300 && grid->Cells(3, 2).isEmpty(); ++i) QTest::qWait(10);  // started by the timer
+    EXPECT_EQ(grid->Cells(3, 2), u"0001"_s);
+    EXPECT_EQ(grid->Cells(0, 1).left(2), u"A1"_s);
+    EXPECT_EQ(grid->Cells(5, 1), u"8"_s);
+    // Sorting by statistic swaps the entries, the station column stays.
+    const QRect header = grid->visualRect(grid->model()->index(0, 5));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, header.center());
+    EXPECT_EQ(grid->Cells(3, 1), u"0001"_s);
+    EXPECT_EQ(grid->Cells(0, 1).left(2), u"A1"_s);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTablesOfSelected();
+  EXPECT_EQ(reads, 1);
+  QFile log(dir.filePath(u"NENI.SOU"_s));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_EQ(lines[1].trimmed(), QByteArray("LOG   5"));
+  EXPECT_EQ(lines[2].trimmed(), QByteArray("0x1234   5 0x8AB3 0x01 0xC5 0x06"));
+
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    EXPECT_TRUE(d->windowTitle().endsWith(u" : NENI.SOU"_s));
+    EXPECT_EQ(grid->Cells(0, 1), u"AR=5"_s);
+    EXPECT_EQ(grid->Cells(1, 2), u"0"_s);
+    EXPECT_EQ(grid->Cells(3, 2), u"0001"_s);
+    EXPECT_EQ(grid->RowCount(), 3);  // no row for the end of the last line
+    EXPECT_FALSE(d->findChild<QPushButton *>(u"butVse"_s)->isVisible());
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
+  });
+  ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
+}
+
+TEST_F(NeighbourWindow, WholeNetworkRunListsFailedStationsAndCannotSort) {
+  answers = {hex("0125")};  // the first answers with no entries, the second never
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butVse"_s), Qt::LeftButton);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(grid->Cells(0, 1).left(2), u"A1"_s);
+    EXPECT_EQ(grid->Cells(1, 1), QString());
+    EXPECT_EQ(grid->Cells(0, 2).left(2), u"B2"_s);
+    const QRect header = grid->visualRect(grid->model()->index(0, 4));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, header.center());
+    EXPECT_EQ(grid->Cells(0, 1).left(2), u"A1"_s);
+    EXPECT_EQ(d->findChild<QPushButton *>(u"butKonec"_s)->text(), u"&Quit"_s);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTables();
+  EXPECT_EQ(reads, 4);  // one answer, three tries of the second station
+}
+
+TEST(LinkViews, FretMatrixErrorsAndServiceView) {
+  testsupport::FakeNetwork network;
+  network.setRows({u"A1\tPump\t5"_s, u"B2\tTank\t6"_s}, {100, 200});
+  network::RelayLinkMatrix.Clear();
+  network::RelayLinkMatrix(1, 2) = 0x32;
+  testsupport::AnswerModal<TfMatPRET>([](TfMatPRET *d) {
+    EXPECT_EQ(d->Grid()->Cells(0, 0), u"---"_s);
+    EXPECT_EQ(d->Grid()->Cells(2, 0), u"B2"_s);
+    EXPECT_EQ(d->Grid()->Cells(2, 1), u"32"_s);
+    EXPECT_EQ(d->Grid()->Cells(1, 2), u"00"_s);
+    d->reject();
+  });
+  ShowFretMatrix(1);
+  network::RelayLinkMatrix.Clear();
+
+  network::SeznamChybSpoju.clear();
+  ShowLinkErrors();  // nothing to list: no window (an unanswered one would fail the suite's time-out)
+  network::SeznamChybSpoju = QStringList{u"A1 -> B2"_s};
+  AsymmetricLinksHidden = false;
+  testsupport::AnswerModal<TfZobrChyby>([](TfZobrChyby *d) {
+    EXPECT_EQ(d->findChild<QListWidget *>(u"List"_s)->count(), 1);
+    QTest::mouseClick(d->findChild<QRadioButton *>(u"rNesymSpojeHide"_s), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+  });
+  ShowLinkErrors();
+  EXPECT_TRUE(AsymmetricLinksHidden);
+  testsupport::AnswerModal<TfZobrChyby>([](TfZobrChyby *d) {
+    EXPECT_TRUE(d->findChild<QRadioButton *>(u"rNesymSpojeHide"_s)->isChecked());
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowLinkErrors();
+  network::SeznamChybSpoju.clear();
+  AsymmetricLinksHidden = false;
+
+  EXPECT_EQ(ServiceHeader().size(), 16 + 254 * 3);
+  EXPECT_TRUE(ServiceHeader().startsWith(QString(16, u' ') + u"01 02 "_s));
+  EXPECT_TRUE(ServiceHeader().endsWith(u"FD FE "_s));
+  network::Dbf1.Clear();
+  network::Dbf1.SetActive(true);
+  network::Dbf1.Append();
+  network::Dbf1.SetPol("ST", "ST1", "040301FF900069");
+  testsupport::AnswerModal<TfServis>([](TfServis *d) {
+    EXPECT_EQ(d->findChild<QPlainTextEdit *>(u"memoSmerTab"_s)->toPlainText(), ServiceHeader());
+    EXPECT_EQ(d->findChild<QPlainTextEdit *>(u"memoExr"_s)->toPlainText(), ServiceHeader());
+    EXPECT_TRUE(d->findChild<QPlainTextEdit *>(u"memoCom1"_s)->toPlainText().isEmpty());
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowServiceView();
+  network::Dbf1.Clear();
+}
+
+TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+    auto *model = grid->model();
+    QTest::qWait(1100);  // the ID editor opens once the grid has settled
+    grid->setFocus();
+    grid->setCurrentIndex(model->index(3, 3));
+    auto *eID = grid->findChild<QSpinBox *>(u"eID"_s);
+    ASSERT_NE(eID, nullptr);
+    eID->selectAll();
+    QTest::keyClicks(eID, u"5"_s);
+    QTest::keyClick(eID, Qt::Key_Return);
+    QTest::qWait(20);
+    EXPECT_EQ(model->index(3, 3).data().toString(), u"5"_s);
+    EXPECT_FALSE(model->flags(model->index(3, 4)) & Qt::ItemIsEditable);  // no longer of the selected ID
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+  });
+  bool changed = false;
+  EXPECT_TRUE(EditRoutingTable(2, changed));
+  EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("01ff910628ff9005"))));
+  EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91051128ff9002"))));
+}
