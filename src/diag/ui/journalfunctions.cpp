@@ -2,6 +2,7 @@
 
 #include "diag/ui/tfkonsit.h"
 #include "diag/ui/tfurovne.h"
+#include "diag/ui/tfzurnal.h"
 #include "network/ui/kestun.h"
 
 namespace diag {
@@ -9,6 +10,9 @@ namespace diag {
 void InstallJournalFunctions() {
   using network::TKestun;
   TKestun::SetFunctionRoutine(19, &CheckNetworkPaths);
+  // The menu has checked that the station is reachable and set TargetIa.
+  TKestun::SetMenuRoutine(QStringLiteral("MZurnal"), [] { ShowJournal(true); });
+  TKestun::SetMenuRoutine(QStringLiteral("MZobrZurnal"), &ShowStoredJournal);
   TKestun::SetMenuRoutine(QStringLiteral("MUrovneVSiti"), &ShowNetworkLevels);
 }
 
