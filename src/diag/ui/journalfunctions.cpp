@@ -1,6 +1,7 @@
 #include "diag/ui/journalfunctions.h"
 
 #include "diag/ui/tfkonsit.h"
+#include "diag/ui/tfpricwd.h"
 #include "diag/ui/tfurovne.h"
 #include "diag/ui/tfzurnal.h"
 #include "network/ui/kestun.h"
@@ -14,6 +15,7 @@ void InstallJournalFunctions() {
   TKestun::SetMenuRoutine(QStringLiteral("MZurnal"), [] { ShowJournal(true); });
   TKestun::SetMenuRoutine(QStringLiteral("MZobrZurnal"), &ShowStoredJournal);
   TKestun::SetMenuRoutine(QStringLiteral("MUrovneVSiti"), &ShowNetworkLevels);
+  TKestun::SetMenuRoutine(QStringLiteral("MPricinyWD"), &ShowWatchdogCauses);
 }
 
 }  // namespace diag
