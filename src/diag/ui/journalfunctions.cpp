@@ -2,6 +2,7 @@
 
 #include "diag/ui/tfkonsit.h"
 #include "diag/ui/tfpricwd.h"
+#include "diag/ui/tfstavprip.h"
 #include "diag/ui/tfurovne.h"
 #include "diag/ui/tfzurnal.h"
 #include "network/ui/kestun.h"
@@ -16,6 +17,7 @@ void InstallJournalFunctions() {
   TKestun::SetMenuRoutine(QStringLiteral("MZobrZurnal"), &ShowStoredJournal);
   TKestun::SetMenuRoutine(QStringLiteral("MUrovneVSiti"), &ShowNetworkLevels);
   TKestun::SetMenuRoutine(QStringLiteral("MPricinyWD"), &ShowWatchdogCauses);
+  TKestun::SetMenuRoutine(QStringLiteral("MStavPripojGPRS"), &ShowGprsState);
 }
 
 }  // namespace diag
