@@ -108,9 +108,6 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MResetStanice"), &params::ShowResetDialog);
   TKestun::SetMenuRoutine(QStringLiteral("MAutoDetRychGSM"), &qlink::SendGsmAutobaudRequest);
   TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
-  TKestun::SetMenuRoutine(QStringLiteral("LOG1"), [] {
-    if (diag::fViewLog) diag::fViewLog->show();
-  });
   TKestun::SetAretLinkSource(
       {&routing::GetCopFileName, [](const QString &file) { return routing::LoadAretLinks(file); },
        [] {

@@ -4,6 +4,7 @@
 #include "diag/ui/tfpricwd.h"
 #include "diag/ui/tfstavprip.h"
 #include "diag/ui/tfurovne.h"
+#include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
 #include "network/ui/kestun.h"
 
@@ -18,6 +19,7 @@ void InstallJournalFunctions() {
   TKestun::SetMenuRoutine(QStringLiteral("MUrovneVSiti"), &ShowNetworkLevels);
   TKestun::SetMenuRoutine(QStringLiteral("MPricinyWD"), &ShowWatchdogCauses);
   TKestun::SetMenuRoutine(QStringLiteral("MStavPripojGPRS"), &ShowGprsState);
+  TKestun::SetMenuRoutine(QStringLiteral("LOG1"), &ShowProgramLog);
 }
 
 }  // namespace diag
