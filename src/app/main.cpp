@@ -24,6 +24,7 @@
 #include "core/ui/windowtable.h"
 #include "diag/neighbourtable.h"
 #include "diag/ui/diagfunctions.h"
+#include "diag/ui/journalfunctions.h"
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfopenvpn.h"
@@ -107,9 +108,6 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MResetStanice"), &params::ShowResetDialog);
   TKestun::SetMenuRoutine(QStringLiteral("MAutoDetRychGSM"), &qlink::SendGsmAutobaudRequest);
   TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
-  TKestun::SetMenuRoutine(QStringLiteral("LOG1"), [] {
-    if (diag::fViewLog) diag::fViewLog->show();
-  });
 }
 
 }  // namespace
@@ -159,6 +157,7 @@ int main(int argc, char **argv) {
   network::InstallBulkDownloadFunctions();
   diag::InstallBulkNeighbourReader();
   diag::InstallDiagFunctions();
+  diag::InstallJournalFunctions();
   params::InstallInstallationFunction();
   params::InstallModuleTypeChooser();
   params::InstallLinkReplyServices();

@@ -1,29 +1,41 @@
 #include "diag/ui/tfviewlog.h"
 
+#include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include "core/cp1250.h"
 
 namespace diag {
 
 TfViewLog *fViewLog = nullptr;
 
+namespace {
+// The grid starts with this many empty rows.
+constexpr int InitialRows = 5;
+// A larger log is read from its end only.
+constexpr qint64 MaxLoadedLog = 32 * 1024 * 1024;
+}  // namespace
+
 TfViewLog::TfViewLog(QWidget *parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fViewLog"));
   setWindowTitle(QStringLiteral("LOG"));
-  model_ = new QStandardItemModel(0, 1, this);
+  model_ = new QStandardItemModel(InitialRows, 1, this);
   Grid = new QTableView(this);
   Grid->setObjectName(QStringLiteral("Grid"));
   Grid->setModel(model_);
   Grid->horizontalHeader()->hide();
-  Grid->horizontalHeader()->setStretchLastSection(true);
   Grid->verticalHeader()->hide();
-  Grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  Grid->verticalHeader()->setDefaultSectionSize(qMax(16, fontMetrics().height() + 4));
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  Grid->setFont(QFont(QStringLiteral("Courier New")));
+  QFont fixed(QStringLiteral("Fixedsys"));
+  fixed.setStyleHint(QFont::Monospace);
+  Grid->setFont(fixed);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(Grid);
   resize(640, 400);
@@ -36,13 +48,54 @@ TfViewLog::~TfViewLog() {
   if (fViewLog == this) fViewLog = nullptr;
 }
 
-void TfViewLog::PridejRadek(const QString &s) {
-  auto *item = new QStandardItem(s);
+void TfViewLog::setRowText(int row, const QString &text) {
+  auto *item = new QStandardItem(text);
   item->setEditable(false);
-  model_->appendRow(item);
-  const QModelIndex last = model_->index(model_->rowCount() - 1, 0);
+  model_->setItem(row, 0, item);
+}
+
+void TfViewLog::PridejRadek(const QString &s) {
+  const int n = model_->rowCount();
+  model_->setRowCount(n + 1);
+  setRowText(n, s);
+  const QModelIndex last = model_->index(n, 0);
   Grid->setCurrentIndex(last);
   Grid->scrollTo(last);
+}
+
+void TfViewLog::ShowProgramLog() {
+  Soubor = qlink::LogFileName();
+  QFile f(Soubor);
+  if (f.open(QIODevice::ReadOnly)) {
+    if (f.size() > MaxLoadedLog) f.seek(f.size() - MaxLoadedLog);
+    QStringList lines = core::FromCp1250(f.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    if (model_->rowCount() < lines.size()) model_->setRowCount(int(lines.size()));
+    for (int i = 0; i < lines.size(); ++i) {
+      QString l = lines[i];
+      if (l.endsWith(u'\r')) l.chop(1);
+      setRowText(i, l);
+    }
+  }
+  show();
+  raise();
+}
+
+void TfViewLog::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TfViewLog::resizeEvent(QResizeEvent *event) {
+  QWidget::resizeEvent(event);
+  Grid->setColumnWidth(0, qMax(40, Grid->width() - 40));
+}
+
+void ShowProgramLog() {
+  if (fViewLog) fViewLog->ShowProgramLog();
 }
 
 }  // namespace diag

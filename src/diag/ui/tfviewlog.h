@@ -1,5 +1,7 @@
 #pragma once
 // The LOG window: the program log's lines, one per row, the newest current.
+// Opening it loads the log file; while it is shown every new log line is
+// appended.
 
 #include <QWidget>
 
@@ -19,14 +21,27 @@ class TfViewLog : public QWidget, public qlink::LogWindowView {
   // Appends S as the last row and makes it the current row.
   void PridejRadek(const QString &s) override;
   bool Visible() const override { return isVisible(); }
+  // Writes the lines of the log file into rows 0, 1, ... (rows after them
+  // keep what they hold) and shows the window.
+  void ShowProgramLog();
+  void Aktivace() {}
 
   QTableView *Grid = nullptr;
+  QString Soubor;  // the log file last loaded
+
+ protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
  private:
+  void setRowText(int row, const QString &text);
   QStandardItemModel *model_ = nullptr;
 };
 
 // The LOG window while it exists.
 extern TfViewLog *fViewLog;
+
+// The main window's log command.
+void ShowProgramLog();
 
 }  // namespace diag

@@ -1,0 +1,251 @@
+#include "diag/ui/tfzurnal.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "link/livelink.h"
+#include "params/parfile.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+namespace {
+
+using testsupport::S;
+
+// A station with Total records; record i has type 0x81, subtype 0x02 and the
+// data byte i. It carries at most PerAnswer records in one answer.
+struct SimJournal {
+  int Total = 50;
+  int PerAnswer = 1000;
+  bool Unsupported = false;
+  bool Silent = false;
+  QList<QPair<int, int>> Asked;
+
+  std::optional<QByteArray> answer(const testsupport::SimRequest &r) {
+    const QByteArray d = r.frame.data;
+    const int start = quint8(d[2]) << 8 | quint8(d[3]);
+    const int count = quint8(d[4]) << 8 | quint8(d[5]);
+    Asked << qMakePair(start, count);
+    if (Silent) return std::nullopt;
+    if (Unsupported) return QByteArray::fromHex("0121");
+    const int n = qMax(0, qMin(qMin(count, PerAnswer), Total - start));
+    QByteArray a = QByteArray::fromHex("0127");
+    for (int v : {Total, 1000, start, n}) a += char(v >> 8), a += char(v);
+    for (int i = start; i < start + n; ++i)
+      a += QByteArray::fromHex(
+               "0000000081020"
+               "2") +
+           char(i);
+    return a;
+  }
+};
+
+class JournalWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+    core::Settings.Adresare.STA = link.dir.path();
+    core::Settings.Adresare.KONFIG = link.dir.path();
+    core::Settings.kZurnalKrok = 20;
+    core::Settings.ParObec.kTridZurnal = 0;
+    params::EnglishUi = false;
+    QFile par(QDir(link.dir.path()).filePath(S("ZURNAL.PAR")));
+    ASSERT_TRUE(par.open(QIODevice::WriteOnly));
+    par.write("0100 Config\r\n8102 Written (n)\r\n0200 Link\r\n0201 Up\r\n");
+    par.close();
+    QFile fmt(QDir(link.dir.path()).filePath(S("Zurdata.par")));
+    ASSERT_TRUE(fmt.open(QIODevice::WriteOnly));
+    fmt.write("8102 DEC:1\r\n");
+    fmt.close();
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    net.itemIndex = 0;
+    qlink::State().TargetIa = 1;
+    link.sim.setHandler(1, 0x27, [this](const testsupport::SimRequest &r) { return journal.answer(r); });
+  }
+  void TearDown() override {
+    if (diag::fZurnal) {
+      diag::fZurnal->close();
+      testsupport::WaitUntil([] { return diag::fZurnal == nullptr; }, 2000);
+    }
+    diag::JournalWindowOpen = false;
+    params::EnglishUi = true;
+  }
+  QStringList column(int c) const {
+    QStringList out;
+    const QAbstractItemModel *m = diag::fZurnal->Grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) out << m->index(r, c).data().toString();
+    return out;
+  }
+  static QStringList range(int from, int to) {
+    QStringList out;
+    for (int i = from; i <= to; ++i) out << QString::number(i).rightJustified(5, u'0');
+    return out;
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+  SimJournal journal;
+};
+
+TEST_F(JournalWindow, OpeningReadsTheTotalThenTheLastStep) {
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  EXPECT_EQ(journal.Asked, (QList<QPair<int, int>>{{0, 1}, {30, 20}}));
+  EXPECT_EQ(column(0), QStringList{S("00001")} + range(31, 50));
+  EXPECT_EQ(diag::fZurnal->CurrentRow(), 20);
+  EXPECT_EQ(column(2)[1], S("8102  Written "));
+  EXPECT_EQ(column(3)[1], S("n=30"));
+  EXPECT_EQ(diag::fZurnal->findChild<QLineEdit *>(S("ePocCelkem"))->text(), S("50"));
+  EXPECT_EQ(diag::fZurnal->findChild<QLineEdit *>(S("eObsPamet"))->text(), S("1000 (2 %)"));
+  EXPECT_TRUE(core::FunctionRunning);
+  EXPECT_EQ(diag::fZurnal->windowTitle(), S("Station journal Alpha, A1 (IA=1)"));
+
+  // Back from the row of index 30 (the row above holds 0) reads 10-29.
+  diag::fZurnal->SetCurrentRow(1);
+  diag::fZurnal->butXKrokMinusClick();
+  EXPECT_EQ(journal.Asked.last(), qMakePair(10, 20));
+  EXPECT_EQ(column(0), QStringList{S("00001")} + range(11, 50));
+  // Within consecutive rows the step only moves the cursor.
+  diag::fZurnal->SetCurrentRow(40);
+  const int asked = int(journal.Asked.size());
+  diag::fZurnal->butXKrokMinusClick();
+  EXPECT_EQ(diag::fZurnal->CurrentRow(), 20);
+  EXPECT_EQ(journal.Asked.size(), asked);
+
+  // Closing appends the block to the journal log file and frees the main window.
+  QPointer<diag::TfZurnal> w = diag::fZurnal;
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return w.isNull(); }, 3000));
+  EXPECT_FALSE(core::FunctionRunning);
+  QFile log(QDir(link.dir.path()).filePath(S("NONAME.LOG")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines[0], "\r");
+  EXPECT_EQ(lines[1], "Station journal Alpha, A1 (IA=1)\r");
+  EXPECT_EQ(lines[2], "00000\t---\t8102  Written \tn=0\r");
+  EXPECT_EQ(lines.size(), 2 + 41 + 1);
+}
+
+TEST_F(JournalWindow, ForwardStepsAndPagedAnswers) {
+  journal.PerAnswer = 10;
+  core::Settings.kZurnalKrok = 20;
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  // The last 20 came in two answers of 10.
+  EXPECT_EQ(journal.Asked, (QList<QPair<int, int>>{{0, 1}, {30, 20}, {40, 10}}));
+  EXPECT_EQ(column(0).size(), 21);
+  // Forward from index 45 of 50 asks for the 4 after it.
+  diag::fZurnal->SetCurrentRow(16);
+  journal.Asked.clear();
+  diag::fZurnal->ButXKrokPlusClick();
+  EXPECT_EQ(journal.Asked, (QList<QPair<int, int>>{{46, 4}}));
+  // Forward from index 0 when 1-20 are missing reads them.
+  diag::fZurnal->SetCurrentRow(0);
+  journal.Asked.clear();
+  diag::fZurnal->ButXKrokPlusClick();
+  EXPECT_EQ(journal.Asked, (QList<QPair<int, int>>{{1, 20}, {11, 10}}));
+  EXPECT_EQ(diag::fZurnal->CurrentRow(), 20);
+  // "all" reads every page.
+  journal.Asked.clear();
+  diag::fZurnal->butVsechnoClick();
+  EXPECT_EQ(journal.Asked.size(), 5);
+  EXPECT_EQ(column(0), range(1, 50));
+  EXPECT_EQ(diag::fZurnal->DataSurova.size(), 50 * 8);
+}
+
+TEST_F(JournalWindow, UnsupportedAndSilentStations) {
+  journal.Unsupported = true;
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  EXPECT_EQ(diag::fZurnal->StatusText(), S("Unsupported function"));
+  EXPECT_EQ(column(0).size(), 0);
+  diag::fZurnal->close();
+  ASSERT_TRUE(testsupport::WaitUntil([] { return diag::fZurnal == nullptr; }, 3000));
+
+  journal.Unsupported = false;
+  journal.Silent = true;
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  EXPECT_EQ(diag::fZurnal->StatusText(), S("No incoming data"));
+  EXPECT_EQ(journal.Asked.size(), 2);
+}
+
+TEST_F(JournalWindow, GroupAndDateFilters) {
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  auto *groups = diag::fZurnal->findChild<QComboBox *>(S("ComboZakl"));
+  auto *subs = diag::fZurnal->findChild<QComboBox *>(S("ComboPodskup"));
+  ASSERT_EQ(groups->count(), 3);  // All, Config, Link
+  groups->setCurrentIndex(2);
+  diag::fZurnal->ComboZaklChange();
+  EXPECT_EQ(subs->count(), 2);  // All, Up
+  EXPECT_TRUE(column(0).isEmpty());
+  groups->setCurrentIndex(1);
+  diag::fZurnal->ComboZaklChange();
+  EXPECT_EQ(column(0).size(), 21);
+  // Records without time never pass a date filter; Enter applies it.
+  auto *date = diag::fZurnal->findChild<QLineEdit *>(S("eFiltrDatum"));
+  date->setText(S("2004"));
+  QTest::keyClick(date, Qt::Key_Return);
+  EXPECT_TRUE(column(0).isEmpty());
+  date->setText(S("x.1.2004"));
+  QTest::keyClick(date, Qt::Key_Return);
+  EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(JournalWindow, ServiceReadKeepsTheRawCopyForTheOffLineView) {
+  journal.Total = 30;
+  journal.PerAnswer = 12;
+  ASSERT_TRUE(diag::ReadJournalForService());
+  ASSERT_NE(diag::fZurnal, nullptr);
+  EXPECT_FALSE(diag::fZurnal->isVisible());
+  const QByteArray raw = diag::fZurnal->DataSurova;
+  EXPECT_EQ(raw.size(), 30 * 8);
+  EXPECT_EQ(journal.Asked.first(), qMakePair(0, 0xFFFF));
+  // The off-line window shows the copy again, indexes from 0.
+  diag::ShowJournal(false);
+  EXPECT_EQ(column(0), range(1, 30));
+  EXPECT_EQ(diag::fZurnal->findChild<QLineEdit *>(S("eObsPamet"))->text(), S("240 (0 %)"));
+  EXPECT_FALSE(diag::fZurnal->findChild<QPushButton *>(S("butVsechno"))->isVisibleTo(diag::fZurnal));
+  delete diag::fZurnal;
+  core::FunctionRunning = false;
+}
+
+TEST_F(JournalWindow, StoredViewShowsEveryBlockOfTheStation) {
+  QFile log(QDir(link.dir.path()).filePath(S("NONAME.LOG")));
+  ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+  log.write(
+      "\r\nStation journal Alpha, A1 (IA=1)\r\n00003\t---\t0201\t\r\n"
+      "\r\nStation journal Beta, B (IA=2)\r\n00009\t---\t0201\t\r\n"
+      "\r\nStation journal Alpha, A1 (IA=1)\r\n00001\t---\t0201\t\r\n");
+  log.close();
+  QStringList shown;
+  testsupport::AnswerModal<diag::TfZurnal>([&](diag::TfZurnal *w) {
+    const QAbstractItemModel *m = w->Grid->model();
+    for (int r = 0; r < m->rowCount(); ++r) shown << m->index(r, 0).data().toString();
+    w->close();
+  });
+  diag::ShowStoredJournal();
+  EXPECT_EQ(shown, (QStringList{S("00004"), S("00002")}));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+
+  net.setRows({S("C\tGamma\t3")}, {0x400103});
+  diag::ShowStoredJournal();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Journal not found for selected station."));
+}
+
+}  // namespace
