@@ -1,0 +1,19 @@
+#include "diag/ui/measurefunctions.h"
+
+#include "core/obecunit.h"
+#include "diag/ui/tfcio.h"
+#include "link/linkstate.h"
+#include "network/ui/kestun.h"
+
+namespace diag {
+
+void InstallMeasureFunctions() {
+  network::TKestun::SetFunctionRoutine(15, [] {
+    quint16 ia = 0;
+    if (!core::GetTargetIa(ia)) return;
+    qlink::State().TargetIa = ia;
+    KomunikaceCIO();
+  });
+}
+
+}  // namespace diag
