@@ -190,3 +190,87 @@ TEST(CioPause, ThousandMillisecondsLastNineteenTicksAndTheBarDropsPastHalf) {
 }
 
 }  // namespace
+
+#include "link/livelink.h"
+#include "params/samplestation_test.h"
+
+namespace {
+
+// The cable station (NA 0x8001 on its port 1) answers its configuration: a
+// QX-200E whose address table lists the ports given.
+class CioCablePort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const core::FCFG linkSettings = core::Settings;  // the module table resets them
+    paramstest::LoadModules();
+    const QString folder = core::Settings.Adresare.KONFIG;
+    core::Settings = linkSettings;
+    core::Settings.Adresare.KONFIG = folder;
+    ASSERT_TRUE(link.startPty());
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("700");
+  }
+  void TearDown() override { paramstest::UnloadModules(); }
+
+  // Entries of NA, IA, route at block position 12, module id at 48, the
+  // serial number at 9..11; block byte k is reply byte k + 6.
+  void answerConfig(const QList<std::array<quint16, 3>> &entries) {
+    QByteArray reply(6 + 60, '\0');
+    reply[0] = 1;
+    reply[1] = 5;
+    reply[6 + 9 - 1] = 0x40, reply[6 + 10 - 1] = 0x01, reply[6 + 11 - 1] = 0x01;
+    reply[6 + 48 - 1] = 6;
+    int at = 6 + 12 - 1;
+    for (const auto &e : entries) {
+      reply[at] = char(e[0] >> 8), reply[at + 1] = char(e[0]);
+      reply[at + 2] = char(e[1] >> 8), reply[at + 3] = char(e[1]);
+      reply[at + 4] = char(e[2]);
+      at += 5;
+    }
+    link.sim.setAnswer(1, 5, reply);
+  }
+
+  testsupport::LiveLink link;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(CioCablePort, TheCablesPortCarriesTheNetwork) {
+  answerConfig({{0x8001, 1, 0}, {0x8101, 2, 1}});
+  EXPECT_TRUE(diag::CheckCioPort());
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  ASSERT_EQ(link.sim.requests.size(), 1);
+  const QByteArray &wire = link.sim.requests[0].wire;
+  ASSERT_EQ(wire.size(), 12);  // the simulator checked its CRC
+  QByteArray head = QByteArray::fromHex("6dab19000300000105 10");
+  head[3] = char(qlink::State().MessageNumber * 32);
+  EXPECT_EQ(wire.left(10), head);
+}
+
+TEST_F(CioCablePort, OtherwiseTellsWhichPortsWouldDo) {
+  struct Case {
+    QList<std::array<quint16, 3>> entries;
+    const char *text;
+  } cases[] = {
+      {{{0x8001, 1, 2}, {0x8201, 1, 0}, {0x8001, 3, 1}},
+       "Function is unavailable, on the port 1 private network address is not available 8001. Connect cable "
+       "to "
+       "port 2 or 3 and start function again."},
+      {{{0x8201, 1, 0}},
+       "Function is unavailable, on the port 1 private network address is not available 8001."},
+  };
+  for (const Case &c : cases) {
+    dialogs.messages.clear();
+    answerConfig(c.entries);
+    EXPECT_FALSE(diag::CheckCioPort());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.text));
+  }
+}
+
+TEST_F(CioCablePort, SilentCableStation) {
+  link.sim.behaviour.silent = true;
+  EXPECT_FALSE(diag::CheckCioPort());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Missing configuration, function is canceled"));
+}
+
+}  // namespace
