@@ -2,6 +2,7 @@
 
 #include "core/obecunit.h"
 #include "diag/ui/tfcio.h"
+#include "diag/ui/tfdiagmodul.h"
 #include "link/linkstate.h"
 #include "network/ui/kestun.h"
 
@@ -14,6 +15,8 @@ void InstallMeasureFunctions() {
     qlink::State().TargetIa = ia;
     KomunikaceCIO();
   });
+  // The main window checks reachability and puts the target in TargetIa.
+  network::TKestun::SetMenuRoutine(QStringLiteral("MDiagModul"), [] { ShowRadioModuleDiagnostic(); });
 }
 
 }  // namespace diag
