@@ -3,6 +3,7 @@
 #include "core/obecunit.h"
 #include "diag/ui/tfcio.h"
 #include "diag/ui/tfdiagmodul.h"
+#include "diag/ui/tfmerchyb.h"
 #include "link/linkstate.h"
 #include "network/ui/kestun.h"
 
@@ -17,6 +18,10 @@ void InstallMeasureFunctions() {
   });
   // The main window checks reachability and puts the target in TargetIa.
   network::TKestun::SetMenuRoutine(QStringLiteral("MDiagModul"), [] { ShowRadioModuleDiagnostic(); });
+  // Run by the main window after the second station was picked.
+  network::TKestun::SetMenuRoutine(QStringLiteral("MChybovostOdKam"), [] {
+    if (network::Kestun) MeasureBitErrorRate(network::Kestun->BerFrom, network::Kestun->BerTo);
+  });
 }
 
 }  // namespace diag
