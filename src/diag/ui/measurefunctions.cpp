@@ -4,6 +4,7 @@
 #include "diag/ui/tfcio.h"
 #include "diag/ui/tfdiagmodul.h"
 #include "diag/ui/tfmerchyb.h"
+#include "diag/ui/tftestrad.h"
 #include "diag/ui/tftestvys.h"
 #include "link/linkstate.h"
 #include "network/ui/kestun.h"
@@ -20,6 +21,7 @@ void InstallMeasureFunctions() {
   // The main window checks reachability and puts the target in TargetIa.
   network::TKestun::SetMenuRoutine(QStringLiteral("MDiagModul"), [] { ShowRadioModuleDiagnostic(); });
   network::TKestun::SetMenuRoutine(QStringLiteral("MVysModulace"), &ShowTestTransmission);
+  network::TKestun::SetMenuRoutine(QStringLiteral("MTestRad"), &ShowRadioLinkTest);
   // Run by the main window after the second station was picked.
   network::TKestun::SetMenuRoutine(QStringLiteral("MChybovostOdKam"), [] {
     if (network::Kestun) MeasureBitErrorRate(network::Kestun->BerFrom, network::Kestun->BerTo);
