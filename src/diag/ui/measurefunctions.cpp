@@ -3,6 +3,7 @@
 #include "core/obecunit.h"
 #include "diag/ui/tfcio.h"
 #include "diag/ui/tfdiagmodul.h"
+#include "diag/ui/tfkalibcio.h"
 #include "diag/ui/tfmerchyb.h"
 #include "diag/ui/tftestrad.h"
 #include "diag/ui/tftestvys.h"
@@ -22,6 +23,7 @@ void InstallMeasureFunctions() {
   network::TKestun::SetMenuRoutine(QStringLiteral("MDiagModul"), [] { ShowRadioModuleDiagnostic(); });
   network::TKestun::SetMenuRoutine(QStringLiteral("MVysModulace"), &ShowTestTransmission);
   network::TKestun::SetMenuRoutine(QStringLiteral("MTestRad"), &ShowRadioLinkTest);
+  network::TKestun::SetMenuRoutine(QStringLiteral("MKalibCio"), &ShowCioCalibration);
   // Run by the main window after the second station was picked.
   network::TKestun::SetMenuRoutine(QStringLiteral("MChybovostOdKam"), [] {
     if (network::Kestun) MeasureBitErrorRate(network::Kestun->BerFrom, network::Kestun->BerTo);
