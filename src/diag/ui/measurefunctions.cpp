@@ -1,6 +1,7 @@
 #include "diag/ui/measurefunctions.h"
 
 #include "core/obecunit.h"
+#include "diag/ui/tfatmer.h"
 #include "diag/ui/tfcio.h"
 #include "diag/ui/tfdiagmodul.h"
 #include "diag/ui/tfkalibcio.h"
@@ -24,6 +25,7 @@ void InstallMeasureFunctions() {
   network::TKestun::SetMenuRoutine(QStringLiteral("MVysModulace"), &ShowTestTransmission);
   network::TKestun::SetMenuRoutine(QStringLiteral("MTestRad"), &ShowRadioLinkTest);
   network::TKestun::SetMenuRoutine(QStringLiteral("MKalibCio"), &ShowCioCalibration);
+  network::TKestun::SetMenuRoutine(QStringLiteral("MMereniAT"), &ShowGprsSignalMeasurement);
   // Run by the main window after the second station was picked.
   network::TKestun::SetMenuRoutine(QStringLiteral("MChybovostOdKam"), [] {
     if (network::Kestun) MeasureBitErrorRate(network::Kestun->BerFrom, network::Kestun->BerTo);
