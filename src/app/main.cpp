@@ -25,6 +25,7 @@
 #include "diag/neighbourtable.h"
 #include "diag/ui/diagfunctions.h"
 #include "diag/ui/journalfunctions.h"
+#include "diag/ui/measurefunctions.h"
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfopenvpn.h"
@@ -158,6 +159,7 @@ int main(int argc, char **argv) {
   diag::InstallBulkNeighbourReader();
   diag::InstallDiagFunctions();
   diag::InstallJournalFunctions();
+  diag::InstallMeasureFunctions();
   params::InstallInstallationFunction();
   params::InstallModuleTypeChooser();
   params::InstallLinkReplyServices();

@@ -1,0 +1,146 @@
+#include "diag/ui/tfatmer.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include "core/converterror.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/networkview.h"
+#include "core/obecunit.h"
+#include "core/translate.h"
+#include "core/ui/translateform.h"
+#include "diag/atmeasure.h"
+#include "diag/stafile.h"
+#include "link/linkstate.h"
+#include "link/requestengine.h"
+#include "params/configread.h"
+#include "params/imagefromdb.h"
+#include "params/stationimage.h"
+
+namespace diag {
+
+namespace {
+QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+}  // namespace
+
+TfATMer::TfATMer(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fATMer"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  Memo1->setReadOnly(true);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  QFont fixed(QStringLiteral("Courier New"));
+  fixed.setStyleHint(QFont::Monospace);
+  Memo1->setFont(fixed);
+  Memo1->setMinimumSize(QFontMetrics(fixed).horizontalAdvance(QString(60, u'0')), 300);
+  butKonec->setText(QStringLiteral("&Quit"));
+  butNapoveda->setText(QStringLiteral("&Help"));
+  butNapoveda->setEnabled(false);  // no help viewer for this window
+  butOpakovat->setText(QStringLiteral("&Repeat"));
+  butOpakovat->setDefault(true);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(butOpakovat);
+  buttons->addStretch();
+  buttons->addWidget(butNapoveda);
+  buttons->addWidget(butKonec);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(Memo1);
+  layout->addLayout(buttons);
+  connect(butKonec, &QPushButton::clicked, this, &QDialog::reject);
+  connect(butOpakovat, &QPushButton::clicked, this, [this] { RunAtMeasurement(false); });
+}
+
+TfATMer::~TfATMer() { core::StopRequest = true; }
+
+QStringList TfATMer::MemoLines() const { return Memo1->toPlainText().split(u'\n'); }
+
+void TfATMer::done(int r) {
+  core::StopRequest = true;
+  QDialog::done(r);
+}
+
+void TfATMer::RunAtMeasurement(bool first) {
+  butOpakovat->setEnabled(false);
+  core::Pole2048 data{};
+  const int length = BuildAtMonitorRequest(data);
+  const quint8 result = qlink::SendRequest(true, quint8(core::Settings.DruhAdresovani),
+                                           qlink::State().TargetIa, data, quint16(length), 0x19);
+  if (core::StopRequest && first) return;  // quit during the first request
+  if (result == qlink::NoReply) {
+    if (!core::StopRequest) {
+      Memo1->clear();
+      core::ShowError(T("Comm. error."));
+    }
+    if (first) {
+      hide();
+      butOpakovat->setEnabled(true);
+      core::StopRequest = false;
+      exec();
+    }
+  } else {
+    Memo1->clear();
+    ShowAtReport(first);
+  }
+  butOpakovat->setEnabled(true);
+}
+
+void TfATMer::ShowAtReport(bool first) {
+  TStaFile f(QStringLiteral("AT"));
+  const bool stop = core::StopRequest;
+  if (first) hide();
+  core::StopRequest = stop;
+  auto fileLine = [&](const QString &s) {
+    if (f.IsOpen()) f.Line(s);
+  };
+  auto both = [&](const QString &s) {
+    Memo1->appendPlainText(s);
+    fileLine(s);
+  };
+  fileLine(QString());
+  fileLine(QStringLiteral("----------AT comm. tunneling--------------"));
+  const auto &view = core::CurrentNetworkView();
+  const int index = view.StationComboItemIndex();
+  fileLine(index >= 0 && index < view.StationComboCount() ? view.StationComboItem(index) : QString());
+  fileLine(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+  const QStringList ports = AtPortTexts(params::StationImage.AddrCount);
+  Memo1->clear();
+  const auto &st = qlink::State();
+  for (const QString &l : AtReportHead(qlink::ActiveConnectedStation().NA, ports)) both(l);
+  for (const QString &l :
+       AtAnswerLines(st.ReplyBuffer.data(), qMin<int>(st.ReplyLength, qlink::ReplyBufferSize)))
+    both(l);
+  fileLine(QString(77, u'-'));
+  f.Close();
+  if (first) {
+    if (!core::StopRequest) {
+      butOpakovat->setEnabled(true);
+      exec();
+    }
+  }
+}
+
+void ShowGprsSignalMeasurement() {
+  quint16 ia = 0;
+  if (!core::GetTargetIa(ia)) return;
+  qlink::State().TargetIa = ia;
+  TfATMer form(QApplication::activeWindow());
+  core::TranslateForm(&form);
+  core::StopRequest = false;
+  QString name;
+  try {
+    name = core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1);
+  } catch (const core::ConvertError &) {
+  }
+  form.setWindowTitle(T("GPRS receive signal strength measuring ") + name);
+  form.show();
+  form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(T("Waiting for data ..."));
+  if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
+  params::DecodeAddrTable();
+  form.RunAtMeasurement(true);
+}
+
+}  // namespace diag

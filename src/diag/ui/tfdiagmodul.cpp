@@ -1,0 +1,206 @@
+#include "diag/ui/tfdiagmodul.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/conversions.h"
+#include "core/converterror.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/networkview.h"
+#include "core/obecunit.h"
+#include "core/translate.h"
+#include "core/ui/translateform.h"
+#include "core/waits.h"
+#include "link/linkstate.h"
+#include "link/requestengine.h"
+
+namespace diag {
+
+namespace {
+
+QString S(const char16_t *s) { return QString::fromUtf16(s); }
+QString T(const char16_t *s) { return core::TranslateText(S(s)); }
+
+struct TRow {
+  const char16_t *label, *edit, *caption, *unit;
+};
+const TRow kRows[ModuleDiagFields] = {
+    {u"cSW", u"eSW", u"Software", u""},
+    {u"cRSSI", u"eRSSI", u"Receiver signal strength indicator", u"dbm"},
+    {u"cNapetiRX", u"eNapetiRX", u"Power voltage at RX", u"V"},
+    {u"cProudRX", u"eProudRX", u"Power current at RX", u"A"},
+    {u"cTeplota", u"eTeplota", u"Radio module temperature", u"  \u00B0  C"},
+    {u"cVykon", u"eVykon", u"TX RF power", u"W"},
+    {u"cNapetiTX", u"eNapetiTX", u"Power voltage at TX", u"V"},
+    {u"cProudTX", u"eProudTX", u"Power current at TX", u"A"},
+    {u"cPSV", u"ePSV", u"Standing wave ratio", u""},
+    {u"cErr", u"eErr", u"Errors", u""},
+};
+
+}  // namespace
+
+TfDiagModul::TfDiagModul(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fDiagModul"));
+  setWindowTitle(QStringLiteral("radio module diagnostic"));
+  auto *grid = new QGridLayout;
+  grid->addWidget(new QLabel(QStringLiteral("Station name"), this), 0, 0);
+  eHlavniNazev->setReadOnly(true);
+  eHlavniNazev->setFocusPolicy(Qt::NoFocus);
+  grid->addWidget(eHlavniNazev, 0, 1, 1, 2);
+  for (int i = 0; i < ModuleDiagFields; ++i) {
+    const TRow &r = kRows[i];
+    labels_[size_t(i)] = core::Named<QLabel>(this, r.label);
+    labels_[size_t(i)]->setText(S(r.caption));
+    edits_[size_t(i)] = core::Named<QLineEdit>(this, r.edit);
+    edits_[size_t(i)]->setReadOnly(true);
+    edits_[size_t(i)]->setFocusPolicy(Qt::NoFocus);
+    edits_[size_t(i)]->setAlignment(Qt::AlignRight);
+    edits_[size_t(i)]->setMinimumWidth(
+        edits_[size_t(i)]->fontMetrics().horizontalAdvance(QStringLiteral("-120.00")) + 16);
+    grid->addWidget(labels_[size_t(i)], i + 1, 0);
+    grid->addWidget(edits_[size_t(i)], i + 1, 1);
+    grid->addWidget(new QLabel(S(r.unit), this), i + 1, 2);
+  }
+  Button2->setText(QStringLiteral("&Quit"));
+  butOpakovat->setText(QStringLiteral("Repeat"));
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(butOpakovat);
+  buttons->addWidget(Button2);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(grid);
+  layout->addLayout(buttons);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+  connect(butOpakovat, &QPushButton::clicked, this, [this] { Stav = 3; });
+  Timer1->setInterval(10);
+  connect(Timer1, &QTimer::timeout, this, &TfDiagModul::Timer1Timer);
+  Timer1->start();
+}
+
+TfDiagModul::~TfDiagModul() = default;
+
+void TfDiagModul::release() {
+  Timer1->stop();
+  deleteLater();
+}
+
+void TfDiagModul::Timer1Timer() {
+  auto &st = qlink::State();
+  switch (Stav) {
+    case 1:
+    case 3: {
+      core::Pole2048 data{};
+      data[1] = 0x01;
+      data[2] = 0x2E;
+      qlink::SendRequestNoWait(data, 2, st.TargetIa);
+      Stav = Stav == 1 ? 2 : 4;
+      TimeCyk0.start();
+      st.LastQel98Packet.NewPacket = 0;
+      core::WaitAborted = false;
+      core::ShowWait(T(u"Waiting for radio module diagnostic.."));
+      break;
+    }
+    case 2:
+    case 4: {
+      const bool first = Stav == 2;
+      if (core::WaitAborted) {
+        core::WaitAborted = false;
+        Stav = 0;
+        core::HideWait();
+        if (first) release();
+        return;
+      }
+      TimeDiff = TimeCyk0.elapsed();
+      const qint64 t = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str());
+      if (TimeDiff >= t) {
+        Stav = 0;
+        core::HideWait();
+        core::ShowError(T(u"Comm. error."));
+        if (first) release();
+        return;
+      }
+      if (t != 0) qlink::ShowGaugeText(S(u"TimeOut:") + QString::number((t - TimeDiff) / 1000));
+      const qlink::TLastQel98Packet &p = st.LastQel98Packet;
+      if (!p.NewPacket) return;
+      quint32 serial = 0;
+      const bool bySerial = core::Settings.DruhAdresovani == 1;
+      if (bySerial) {
+        try {
+          serial = quint32(core::CurrentNetworkView().StationSerial(IndexCile));
+        } catch (const core::ConvertError &) {
+        }
+      }
+      if (!ModuleDiagFromTarget(p, st.TargetIa, bySerial, serial)) {
+        st.LastQel98Packet.NewPacket = 0;  // someone else's: keep waiting
+        return;
+      }
+      if (p.Delka <= 2 || p.Data[0] != 0x01 || (p.Data[1] != 0x21 && p.Data[1] != 0x2E)) {
+        st.LastQel98Packet.NewPacket = 0;
+        return;
+      }
+      Stav = 0;
+      core::HideWait();
+      if (p.Data[1] == 0x21) {
+        core::ShowError(T(u"Unsupported function"));
+        if (first) release();
+        return;
+      }
+      ShowModuleDiagnostic();
+      if (first && !isVisible()) {
+        // Shown from outside this timer's handler, so the timer keeps
+        // running for "Repeat" while the window is open.
+        QTimer::singleShot(0, this, [this] {
+          exec();
+          release();
+        });
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TfDiagModul::ShowModuleDiagnostic() {
+  try {
+    eHlavniNazev->setText(core::GetStationName(IndexCile));
+  } catch (const core::ConvertError &) {
+    eHlavniNazev->clear();
+  }
+  const qlink::TLastQel98Packet &p = qlink::State().LastQel98Packet;
+  // Answer byte k is packet byte k - 1.
+  std::array<quint8, 23> a{};
+  const int length = qMin<int>(p.Delka, 22);
+  for (int k = 1; k <= length; ++k) a[size_t(k)] = p.Data[size_t(k - 1)];
+  const TModuleDiagTexts texts = DecodeModuleDiagnostic(a.data(), length);
+  for (int i = 0; i < ModuleDiagFields; ++i) edits_[size_t(i)]->setText(texts[size_t(i)]);
+  LogModuleDiagnostic();
+}
+
+void TfDiagModul::LogModuleDiagnostic() {
+  std::array<QString, ModuleDiagFields> labels;
+  TModuleDiagTexts texts;
+  for (int i = 0; i < ModuleDiagFields; ++i) {
+    labels[size_t(i)] = labels_[size_t(i)]->text();
+    texts[size_t(i)] = edits_[size_t(i)]->text();
+  }
+  const auto &view = core::CurrentNetworkView();
+  const int index = view.StationComboItemIndex();
+  const QString station =
+      index >= 0 && index < view.StationComboCount() ? view.StationComboItem(index) : QString();
+  WriteModuleDiagLog(T(u"radio module diagnostic"), station, labels, texts);
+}
+
+TfDiagModul *ShowRadioModuleDiagnostic() {
+  auto *form = new TfDiagModul(QApplication::activeWindow());
+  core::TranslateForm(form);
+  form->IndexCile = core::CurrentNetworkView().StationComboItemIndex() + 1;
+  return form;
+}
+
+}  // namespace diag

@@ -1,0 +1,50 @@
+#pragma once
+// The radio module diagnostic window "fDiagModul". The request goes out
+// without waiting; the window's 10 ms timer watches the terminal's last
+// decoded packet for the answer and shows the window once values came.
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <array>
+
+#include "core/ui/forms.h"
+#include "diag/modulediagnostic.h"
+
+namespace diag {
+
+class TfDiagModul : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfDiagModul(QWidget *parent = nullptr);
+  ~TfDiagModul() override;
+
+  void Timer1Timer();
+  void ShowModuleDiagnostic();
+  void LogModuleDiagnostic();
+  QLineEdit *Edit(int field) const { return edits_[size_t(field)]; }
+
+  quint8 Stav = 1;
+  int IndexCile = 0;
+
+ private:
+  void release();
+
+  std::array<QLabel *, ModuleDiagFields> labels_{};
+  std::array<QLineEdit *, ModuleDiagFields> edits_{};
+  QLineEdit *eHlavniNazev = core::Named<QLineEdit>(this, u"eHlavniNazev");
+  QPushButton *Button2 = core::Named<QPushButton>(this, u"Button2");
+  QPushButton *butOpakovat = core::Named<QPushButton>(this, u"butOpakovat");
+  QTimer *Timer1 = core::Named<QTimer>(this, u"Timer1");
+  QElapsedTimer TimeCyk0;
+  qint64 TimeDiff = 0;
+};
+
+// The menu item "radio module diagnostic" on TargetIa: creates the window,
+// which shows itself once the station answered. Returned for the tests.
+TfDiagModul *ShowRadioModuleDiagnostic();
+
+}  // namespace diag

@@ -1,0 +1,104 @@
+#include "diag/ui/tftestvys.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "core/translate.h"
+#include "core/ui/translateform.h"
+#include "diag/testtransmission.h"
+
+namespace diag {
+
+namespace {
+QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+}  // namespace
+
+TfTestVys::TfTestVys(QWidget *parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("fTestVys"));
+  setWindowTitle(QStringLiteral("Start and stop of testing transmission"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  auto *start = new QGroupBox(QStringLiteral("Start transmission"), this);
+  auto *sl = new QHBoxLayout(start);
+  tlacBezModulace->setText(QStringLiteral("&Without modulation"));
+  tlacSModulaci->setText(QStringLiteral("With &modulation"));
+  sl->addWidget(tlacBezModulace);
+  sl->addWidget(tlacSModulaci);
+  auto *stop = new QGroupBox(QStringLiteral("Stop transmission"), this);
+  auto *stl = new QHBoxLayout(stop);
+  tlacStop->setText(QStringLiteral("S&top"));
+  stl->addWidget(tlacStop);
+  Button1->setText(QStringLiteral("&Quit"));
+  Label1->setMinimumWidth(Label1->fontMetrics().horizontalAdvance(QStringLiteral(
+                              "Message for transmission without modulation did not confirmaet")) +
+                          8);
+  auto *groups = new QHBoxLayout;
+  groups->addWidget(start);
+  groups->addWidget(stop);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(Button1);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(Label1);
+  layout->addLayout(groups);
+  layout->addLayout(buttons);
+  connect(tlacBezModulace, &QPushButton::clicked, this, [this] { run(TxWithoutModulation); });
+  connect(tlacSModulaci, &QPushButton::clicked, this, [this] { run(TxWithModulation); });
+  connect(tlacStop, &QPushButton::clicked, this, [this] { run(TxStop); });
+  connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfTestVys::~TfTestVys() = default;
+
+void TfTestVys::Prepare() {
+  Label1->clear();
+  tlacBezModulace->setEnabled(true);
+  tlacSModulaci->setEnabled(true);
+  tlacStop->setEnabled(false);
+}
+
+void TfTestVys::run(quint8 code) {
+  if (code != TxStop)
+    for (QPushButton *b : {tlacBezModulace, tlacSModulaci, tlacStop}) b->setEnabled(false);
+  Label1->setText(T("Message sent, waiting for answer..."));
+  const bool ack = SendTransmissionRequest(code);
+  auto starts = [this](bool on) {
+    tlacBezModulace->setEnabled(on);
+    tlacSModulaci->setEnabled(on);
+    tlacStop->setEnabled(!on);
+  };
+  switch (code) {
+    case TxWithoutModulation:
+      if (ack) {
+        Label1->setText(T("Message for transmission without modulation sent."));
+        tlacStop->setEnabled(true);
+      } else {
+        Label1->setText(T("Message for transmission without modulation did not confirmaet"));
+        starts(true);
+      }
+      break;
+    case TxWithModulation:
+      Label1->setText(ack ? T("Message for transmission with modulation sent.")
+                          : T("Message for transmission with modulation does not confirmed."));
+      starts(!ack);
+      break;
+    default:
+      if (ack) {
+        Label1->setText(T("Message for switch of transmission sent."));
+        starts(true);
+      } else {
+        Label1->setText(T("Message for swith off transmission did not confirmed"));
+      }
+      break;
+  }
+}
+
+void ShowTestTransmission() {
+  TfTestVys form(QApplication::activeWindow());
+  core::TranslateForm(&form);
+  form.Prepare();
+  form.exec();
+}
+
+}  // namespace diag

@@ -1,0 +1,102 @@
+#include "diag/ui/tfatmer.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+
+#include "link/livelink.h"
+#include "params/samplestation_test.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/simconfig.h"
+
+namespace {
+
+using testsupport::S;
+
+class GprsSignalWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const core::FCFG linkSettings = core::Settings;  // the module table resets them
+    paramstest::LoadModules();
+    const QString folder = core::Settings.Adresare.KONFIG;
+    core::Settings = linkSettings;
+    core::Settings.Adresare.KONFIG = folder;
+    core::Settings.Adresare.STA = link.dir.path();
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("700");
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    net.itemIndex = 0;
+    // A QX-100 whose address table has IA 5 on port 1 and IA 7 on port 2;
+    // the other seven entries have both route bits set and are left out.
+    cfg.basic = QByteArray(120, '\0');
+    cfg.basic[8] = 0x40, cfg.basic[9] = 0x01, cfg.basic[10] = 0x01;
+    cfg.basic[47] = 1;
+    QByteArray table = QByteArray::fromHex(
+        "8001"
+        "05"
+        "00"
+        "8001"
+        "07"
+        "01");
+    for (int i = 0; i < 7; ++i) table += QByteArray::fromHex("82000003");
+    cfg.basic.replace(11, table.size(), table);
+    cfg.attach(link.sim);
+  }
+  void TearDown() override { paramstest::UnloadModules(); }
+  QByteArray sta() const {
+    QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::SimConfig cfg;
+};
+
+TEST_F(GprsSignalWindow, ReportsTheAnswerAndRepeats) {
+  link.sim.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n\r\nChann 12");
+  testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
+    EXPECT_EQ(w->windowTitle(), S("GPRS receive signal strength measuring Alpha"));
+    const QStringList memo = w->MemoLines();
+    EXPECT_EQ(memo, (QStringList{S("Private network address : 8001"), QString(), S("User interface address"),
+                                 S("Port 1     : 5"), S("Port 2     : 7"), S("Port 3     :"), S("Serving"),
+                                 QString(), S("Chann 12")}));
+    link.sim.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Again\r\n");
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butOpakovat")), Qt::LeftButton);
+    EXPECT_EQ(w->MemoLines().value(6), S("Again"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+  });
+  diag::ShowGprsSignalMeasurement();
+  const auto sent = link.requestsOf(0x1F);
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[0].frame.data, QByteArray::fromHex("011f") + "AT^MONI;^MONP\r\n");
+  const QByteArray log = sta();
+  EXPECT_EQ(log.count("----------AT comm. tunneling--------------\r\nA1\tAlpha\t1\r\n"), 2);
+  EXPECT_TRUE(log.contains("Port 2     : 7\r\nPort 3     :\r\nServing\r\n\r\nChann 12\r\n" +
+                           QByteArray(77, '-') + "\r\n"));
+}
+
+TEST_F(GprsSignalWindow, UnansweredRequestShowsCommErrorThenTheWindow) {
+  link.sim.setHandler(1, 0x1F, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
+    shown = true;
+    EXPECT_TRUE(w->findChild<QPushButton *>(S("butOpakovat"))->isEnabled());
+    w->reject();
+  });
+  diag::ShowGprsSignalMeasurement();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Comm. error."));
+  EXPECT_TRUE(sta().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+#include "diag/ui/tfdiagmodul.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/recordingwaits.h"
+#include "support/scripteddialogs.h"
+
+namespace {
+
+using testsupport::S;
+
+QByteArray Answer(quint16 rssi) {
+  return QByteArray::fromHex(
+             "012e"
+             "0213"
+             "00") +
+         QByteArray(1, char(rssi >> 8)) + QByteArray(1, char(rssi)) +
+         QByteArray::fromHex(
+             "0220"
+             "0100"
+             "01f1"
+             "01f4"
+             "0220"
+             "0200"
+             "000a"
+             "03");
+}
+
+class ModuleDiagWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("700");
+    core::Settings.Adresare.STA = link.dir.path();
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    net.itemIndex = 0;
+    qlink::State().TargetIa = 1;
+  }
+  QByteArray sta() const {
+    QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;
+  testsupport::FakeNetwork net;
+  testsupport::RecordingWaits waits;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(ModuleDiagWindow, ShowsTheValuesLogsThemAndRepeats) {
+  link.sim.setAnswer(1, 0x2E, Answer(0x0050));
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfDiagModul>([&](diag::TfDiagModul *w) {
+    shown = true;
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eHlavniNazev"))->text(), S("Alpha"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eSW"))->text(), S("0213"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eRSSI"))->text(), S("-40"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eTeplota"))->text(), S(" 120.0"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eVykon"))->text(), S("  5.00"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("ePSV"))->text(), S("   1.0"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eErr"))->text(), S("3"));
+    link.sim.setAnswer(1, 0x2E, Answer(0x0051));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butOpakovat")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Edit(1)->text() == S("---"); }, 3000));
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 8000));
+  EXPECT_TRUE(shown);
+  const auto sent = link.requestsOf(0x2E);
+  ASSERT_EQ(sent.size(), 2);
+  EXPECT_EQ(sent[0].frame.data, QByteArray::fromHex("012e"));
+  EXPECT_EQ(waits.events.value(0), S("Waiting for radio module diagnostic.."));
+  const QByteArray log = sta();
+  EXPECT_EQ(log.count("radio module diagnostic\r\n"), 2);
+  EXPECT_EQ(log.count("Station             :A1 Alpha 1\r\n"), 2);
+  EXPECT_TRUE(log.contains("Receiver signal strength indicator : -40 dbm\r\n"));
+  EXPECT_TRUE(log.contains("Receiver signal strength indicator : --- dbm\r\n"));
+  EXPECT_TRUE(log.contains("Software                           : 0213\r\n"));
+  EXPECT_EQ(log.count(QByteArray(77, '-') + "\r\n"), 2);
+}
+
+TEST_F(ModuleDiagWindow, FailuresReleaseTheWindowUnshown) {
+  struct Case {
+    std::function<void(testsupport::StationSim &)> station;
+    const char *message;
+  } cases[] = {
+      {[](testsupport::StationSim &s) { s.behaviour.silent = true; }, "Comm. error."},
+      {[](testsupport::StationSim &s) { s.setAnswer(1, 0x2E, QByteArray::fromHex("01210000")); },
+       "Unsupported function"},
+  };
+  for (const Case &c : cases) {
+    link.sim.behaviour = {};
+    dialogs.messages.clear();
+    c.station(link.sim);
+    QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 4000)) << c.message;
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
+  }
+  EXPECT_TRUE(sta().isEmpty());
+}
+
+TEST_F(ModuleDiagWindow, AnswerOfAnotherStationIsIgnored) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+  link.sim.setAnswer(1, 0x2E, Answer(0x0050));
+  qlink::State().TargetIa = 7;  // the simulator answers as IA 1
+  QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 4000));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Comm. error."));
+}
+
+TEST_F(ModuleDiagWindow, ZeroTimeoutEndsOnTheFirstWaitTick) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("0");
+  link.sim.setAnswer(1, 0x2E, Answer(0x0050));
+  QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 2000));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Comm. error."));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+#include "diag/ui/tfkalibcio.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "link/livelink.h"
+#include "link/requestengine.h"
+#include "support/modalanswer.h"
+
+namespace {
+
+using testsupport::S;
+
+class CioCalibrationWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    qlink::State().TargetIa = 5;
+  }
+  testsupport::LiveLink link;
+};
+
+TEST_F(CioCalibrationWindow, CalibratesTheStationOnTheLink) {
+  link.sim.setHandler(1, 0x0F, [](const testsupport::SimRequest &) {
+    EXPECT_EQ(qlink::GetReplyTimeout(0, 0), 10000);
+    return std::optional<QByteArray>(QByteArray::fromHex("010f0123"));
+  });
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfKalibCio>([&](diag::TfKalibCio *w) {
+    shown = true;
+    auto *l1 = w->findChild<QLabel *>(S("Label1"));
+    auto *l2 = w->findChild<QLabel *>(S("Label2"));
+    EXPECT_TRUE(l1->text().startsWith(S("Zkontrolujte")));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    EXPECT_EQ(l1->text(), S("Calibration done. "));
+    EXPECT_TRUE(l2->text().endsWith(S("Calibration constant : 291")));
+    // A short answer and an error reply are both communication errors.
+    link.sim.setAnswer(1, 0x0F, QByteArray::fromHex("010f01"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    EXPECT_EQ(l1->text(), S("Comm. error."));
+    EXPECT_TRUE(l2->text().isEmpty());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ShowCioCalibration();
+  EXPECT_TRUE(shown);
+  ASSERT_FALSE(link.sim.requests.isEmpty());
+  EXPECT_EQ(link.sim.requests[0].frame.data, QByteArray::fromHex("010f"));
+  EXPECT_FALSE(qlink::State().CioCalibrationActive);
+  EXPECT_EQ(qlink::State().TargetIa, 0);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "diag/ui/tfmerchyb.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "link/livelink.h"
+#include "support/fakeviews.h"
+
+namespace {
+
+using testsupport::S;
+
+class BerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+    net.naIa = {1, 2};
+  }
+  void TearDown() override { delete diag::MerChybWindow(); }
+  QString result() const { return diag::MerChybWindow()->findChild<QLabel *>(S("Label3"))->text(); }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
+};
+
+TEST_F(BerWindow, ShowsTheResultAndStaysOpen) {
+  struct Case {
+    const char *answer;
+    QString text;
+  } cases[] = {
+      {"011b00000080", S("Nr of err. : 1\nBer              : 1.907378E-0006")},
+      {"011b0000007e", S("Invalid data")},
+  };
+  for (const Case &c : cases) {
+    link.sim.setAnswer(1, 0x1B, QByteArray::fromHex(c.answer));
+    diag::MeasureBitErrorRate(1, 2);
+    auto *w = diag::MerChybWindow();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(result(), c.text);
+    EXPECT_EQ(w->findChild<QPushButton *>(S("Button1"))->text(), S("&Quit"));
+  }
+  EXPECT_EQ(link.sim.requests.last().frame.data, QByteArray::fromHex("011b02"));
+}
+
+TEST_F(BerWindow, ClosingDuringTheWaitGivesCommError) {
+  link.sim.behaviour.silent = true;
+  QTimer::singleShot(300, [] {
+    auto *w = diag::MerChybWindow();
+    EXPECT_EQ(w->findChild<QPushButton *>(S("Button1"))->text(), S("&Cancel"));
+    w->findChild<QPushButton *>(S("Button1"))->click();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  diag::MeasureBitErrorRate(1, 2);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(diag::MerChybWindow()->isVisible());
+  EXPECT_EQ(result(), S("Comm. error"));
+}
+
+}  // namespace

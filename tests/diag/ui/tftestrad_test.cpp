@@ -1,0 +1,154 @@
+#include "diag/ui/tftestrad.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "params/samplestation_test.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/simconfig.h"
+
+namespace {
+
+using testsupport::S;
+
+QStringList items(QListWidget *l) {
+  QStringList out;
+  for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+  return out;
+}
+
+// The tested and the second station are one simulated QX-100 (IA 1) on the
+// cable.
+class RadioLinkTestWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const core::FCFG linkSettings = core::Settings;  // the module table resets them
+    paramstest::LoadModules();
+    const QString folder = core::Settings.Adresare.KONFIG;
+    core::Settings = linkSettings;
+    core::Settings.Adresare.KONFIG = folder;
+    core::Settings.Adresare.STA = link.dir.path();
+    core::Settings.Adresare.Sestavy = link.dir.path();
+    core::Settings.PocBytePing = QStringLiteral("20");
+    ASSERT_TRUE(link.startPty());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("800");
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    net.itemIndex = 0;
+    qlink::State().TargetIa = 1;
+
+    cfg.basic = QByteArray(120, '\0');
+    cfg.basic[8] = 0x40, cfg.basic[9] = 0x01, cfg.basic[10] = 0x01;
+    cfg.basic[47] = 1;
+    cfg.basic[99] = 9;
+    cfg.basic[108] = 9;
+    cfg.ports[1] = {9, QByteArray::fromHex("00140d0100")};
+    cfg.ports[2] = {9, QByteArray::fromHex("00140d0100")};
+    cfg.attach(link.sim);
+    link.sim.setHandler(1, 6, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      writes << r.frame.data;
+      return QByteArray::fromHex("010600");
+    });
+    link.sim.setAnswer(1, 0x1B, QByteArray::fromHex("011b00000080"));
+
+    QByteArray block = cfg.basic;
+    block[57] = 3;  // the test's channel
+    testFile = writeFile("test.rf", block);
+    block[57] = 5;
+    afterFile = writeFile("after.rf", block);
+    auto &p = core::Settings.ParTestRad;
+    p.cSouborTest = testFile;
+    p.cSouborPoTestu = afterFile;
+    p.cAdrProtistanice = 1;
+    p.cPocTestZprav = 2;
+  }
+  void TearDown() override { paramstest::UnloadModules(); }
+  QString writeFile(const char *name, const QByteArray &bytes) {
+    const QString path = QDir(link.dir.path()).filePath(QString::fromLatin1(name));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  QList<QByteArray> codes() const {
+    QList<QByteArray> out;
+    for (const auto &r : link.sim.requests) out << r.frame.data.left(2).toHex();
+    return out;
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::SimConfig cfg;
+  QList<QByteArray> writes;
+  QString testFile, afterFile;
+};
+
+TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
+  testsupport::AnswerModal<diag::TfTestRad>(
+      [&](diag::TfTestRad *w) {
+        auto *list = w->findChild<QListWidget *>(S("List"));
+        auto *prot = w->findChild<QListWidget *>(S("Prot"));
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return prot->count() > 0 || (w->Stav == 0 && list->count() > 3); }, 20000))
+            << items(list).join(u'\n').toStdString();
+        EXPECT_EQ(prot->count(), 17) << items(list).join(u'\n').toStdString();
+        EXPECT_EQ(w->findChild<QStatusBar *>(S("StatusBar"))->findChild<QLabel *>()->text(),
+                  S("End of test"));
+        const QStringList p = items(prot);
+        EXPECT_EQ(p.value(2), S("Serial number  :4194561"));
+        EXPECT_EQ(p.value(5),
+                  S("Bit error rate 2nd station:Nr of err. : 1 Ber              : 1.907378E-0006"));
+        const QStringList l = items(list);
+        EXPECT_EQ(l.count(S("PING ok")), 2);
+        EXPECT_TRUE(l.contains(S("Measuring bit error rate from 1 to 1")));
+        dialogs.answerFile(QDir(link.dir.path()).filePath(S("prot.txt")));
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozProt")), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+      },
+      30000);
+  diag::ShowRadioLinkTest();
+  // The test configuration, then the one for after the test.
+  ASSERT_EQ(writes.size(), 2);
+  const QList<QByteArray> c = codes();
+  EXPECT_EQ(c.count("011b"), 2);
+  EXPECT_EQ(c.count("8104"), 4);
+  EXPECT_EQ(c.count("8102"), 2);
+  EXPECT_EQ(link.sim.requests.last().frame.data.left(2).toHex(), QByteArray("0106"));
+  QFile saved(QDir(link.dir.path()).filePath(S("prot.txt")));
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  const QByteArray text = saved.readAll();
+  EXPECT_TRUE(text.startsWith("Measuring file\r\n\r\nSerial number  :4194561\r\n"));
+  EXPECT_TRUE(text.endsWith("Repeated messages: 0\r\n"));
+}
+
+TEST_F(RadioLinkTestWindow, StopsWhereAStepFails) {
+  core::Settings.ParTestRad.cSouborTest = QDir(link.dir.path()).filePath(S("missing.rf"));
+  testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() >= 2; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(w->Stav, 0);
+    EXPECT_EQ(items(list).last(), S("File ") + core::Settings.ParTestRad.cSouborTest + S(" not found!."));
+    w->reject();
+  });
+  diag::ShowRadioLinkTest();
+  EXPECT_TRUE(writes.isEmpty());
+}
+
+}  // namespace
