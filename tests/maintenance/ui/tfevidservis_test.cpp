@@ -236,3 +236,87 @@ TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
   ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
   EXPECT_EQ(queue.readAll(), before);
 }
+
+// --- check-in against the station simulator
+
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "params/sampleconfig_test.h"
+#include "support/fakeviews.h"
+#include "support/simconfig.h"
+
+namespace {
+
+class ServiceCheckIn : public paramstest::SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    link = std::make_unique<testsupport::LiveLink>();
+    core::Settings.Adresare.KONFIG = dir_.path();
+    ASSERT_TRUE(link->startUdp());
+    core::Settings.ParObec.TimeOutPrijem = u"600"_s;
+    core::Settings.ParObec.TimeOutInst = u"600"_s;
+    qlink::State().TargetIa = link->sim.config.IA;
+    cfg.basic = QByteArray(60, '\0');
+    cfg.basic[8] = 0x01;  // serial number 0x01E240 = 123456
+    cfg.basic[9] = char(0xE2);
+    cfg.basic[10] = 0x40;
+    cfg.basic[params::ModuleTypeIdByte - 1] = 24;
+    cfg.attach(link->sim);
+    link->sim.config.PortStats.Ports = 2;
+    terminal = std::make_unique<qlink::TMonCom>();
+  }
+  void TearDown() override {
+    terminal.reset();
+    link.reset();
+    SampleConfig::TearDown();
+  }
+  testsupport::ViewsRemovedAtEnd views;
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<qlink::TMonCom> terminal;
+  testsupport::SimConfig cfg;
+};
+
+}  // namespace
+
+TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
+  QTemporaryDir work;
+  const QString oldDir = QDir::currentPath();
+  {
+    TfEvidServis w;
+    w.PrepareCheckIn();
+    w.show();
+    const bool ok = w.CheckIn();
+    QStringList lines;
+    auto *list = w.findChild<QListWidget *>(u"List"_s);
+    for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+    ASSERT_TRUE(ok) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.value(0).startsWith(u"Getting configuration"_s) && lines.value(0).endsWith(u" ok"_s))
+        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.value(1).endsWith(u" ok"_s)) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.value(2).endsWith(u" ok"_s)) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.last(), u"Using button INSERT data into database"_s);
+    EXPECT_EQ(w.Data.VyrCislo, 123456u);
+    EXPECT_EQ(w.Data.Params.left(2), QByteArray("\x01\x05"));
+    EXPECT_FALSE(w.Data.StatAir.isEmpty());
+    EXPECT_FALSE(w.Data.StatPort.isEmpty());
+    EXPECT_TRUE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+
+    w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(1);
+    QDir::setCurrent(work.path());  // the read goes back to the program's folder
+    QTest::mouseClick(w.findChild<QPushButton *>(u"butVlozit"_s), Qt::LeftButton);
+    QFile queue(work.filePath(u"SERVICE_SQL.Ofl"_s));
+    ASSERT_TRUE(queue.open(QIODevice::ReadOnly))
+        << list->item(list->count() - 1)->text().toStdString() << " " << ServiceQueueFileName().toStdString();
+    const QList<QByteArray> statements = ParseServiceQueue(queue.readAll());
+    ASSERT_EQ(statements.size(), 1);
+    EXPECT_TRUE(statements[0].startsWith("INSERT INTO STATIONS (MES_DATE,UNI_ADDR,"));
+    EXPECT_TRUE(statements[0].contains("VALUES (NOW(),123456,"));
+
+    // A station that stops answering ends the check-in on its line.
+    link->sim.behaviour.silent = true;
+    EXPECT_FALSE(w.CheckIn());
+    w.close();
+  }
+  QDir::setCurrent(oldDir);
+}
