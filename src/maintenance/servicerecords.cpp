@@ -11,7 +11,11 @@ namespace maintenance {
 
 namespace {
 QByteArray N(qint64 v) { return QByteArray::number(v); }
+TServiceJournal journalAccess;
 }  // namespace
+
+void SetServiceJournal(TServiceJournal journal) { journalAccess = std::move(journal); }
+const TServiceJournal &ServiceJournal() { return journalAccess; }
 
 QByteArray ServiceInsertStatement(const TServiceCheckIn &d) {
   QList<QByteArray> v = {"NOW()", N(d.VyrCislo)};

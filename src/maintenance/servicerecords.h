@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace maintenance {
@@ -44,6 +45,17 @@ QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id);
 // NA 0 or 0x8200. The notes are the last column of the row.
 QStringList ServiceGridCells(const QList<QByteArray> &row);
 QStringList ServiceGridHeader();
+
+// The station journal as the journal window reads and shows it, installed
+// by that window at start-up: `read` gives the raw records of the target
+// station (none when they did not come), `show` shows raw records. Without
+// them a check-in stores no journal and the journal button stays hidden.
+struct TServiceJournal {
+  std::function<std::optional<QByteArray>()> read;
+  std::function<void(const QByteArray &raw)> show;
+};
+void SetServiceJournal(TServiceJournal journal);
+const TServiceJournal &ServiceJournal();
 
 // Connects with the service-record account of Settings.
 bool ConnectServiceDb(TMyDB &db);

@@ -183,9 +183,11 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   connect(butStatVF_, &QPushButton::clicked, this, &TfEvidServis::ShowStatRf);
   connect(butStatPort_, &QPushButton::clicked, this, &TfEvidServis::ShowStatPort);
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::close);
-  // Stored configurations, journals and network files are not offered here.
+  connect(butZurnal_, &QPushButton::clicked, this, &TfEvidServis::ShowJournal);
+  // Stored configurations and network files are not offered here; the
+  // journal only where the journal window is there to show it.
   butParam_->hide();
-  butZurnal_->hide();
+  butZurnal_->setVisible(bool(ServiceJournal().show));
   butGenDBF_->hide();
   SetDataButtons(false);
   butVlozit_->setEnabled(false);
@@ -209,7 +211,20 @@ void TfEvidServis::EndStep(bool ok) {
 }
 
 void TfEvidServis::SetDataButtons(bool on) {
-  for (QPushButton *b : {butStatVF_, butStatPort_, butUpdatePozn_, butVse_, butHledat_}) b->setEnabled(on);
+  for (QPushButton *b : {butStatVF_, butStatPort_, butUpdatePozn_, butVse_, butHledat_, butZurnal_})
+    b->setEnabled(on);
+}
+
+void TfEvidServis::ShowJournal() {
+  if (!ServiceJournal().show) return;
+  QByteArray raw;
+  if (CteniStanice) {
+    if (!Data.Journal) return;
+    raw = *Data.Journal;
+  } else if (!ReadBlob("LOG", raw)) {
+    return;
+  }
+  ServiceJournal().show(raw);
 }
 
 void TfEvidServis::PrepareCheckIn() {
@@ -280,12 +295,13 @@ bool TfEvidServis::CheckIn() {
     Data.StatPort = QByteArray(reinterpret_cast<const char *>(port.Data.data()),
                                qMin<int>(port.Delka, int(port.Data.size())));
   }
-  // The journal is not read here: its row keeps an empty LOG.
   AddLine(Tr("Checking journal..."));
-  AppendToLast(Tr("Can not determine"));
   Data.Journal.reset();
+  if (ServiceJournal().read) Data.Journal = ServiceJournal().read();
+  AppendToLast(Data.Journal ? QStringLiteral(" ok") : Tr("Can not determine"));
   AddLine(Tr("Using button INSERT data into database"));
   butVlozit_->setEnabled(true);
+  butZurnal_->setEnabled(true);
   butStatVF_->setEnabled(true);
   butStatPort_->setEnabled(true);
   return true;

@@ -42,6 +42,7 @@ class TfEvidServis : public QDialog {
   void GridClick();
   void ShowStatRf();
   void ShowStatPort();
+  void ShowJournal();
 
   TServiceCheckIn Data;  // what the check-in read
   bool CteniStanice = false;

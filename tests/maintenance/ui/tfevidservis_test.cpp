@@ -200,6 +200,27 @@ TEST_F(ServiceRecords, FindCombinesTheFilledFieldsAndANoMatchKeepsTheGrid) {
   EXPECT_EQ(Lines(w).last(), u"Checking data ... nok"_s);
 }
 
+TEST_F(ServiceRecords, TheJournalIsStoredAndShownThroughTheJournalWindow) {
+  QList<QByteArray> shown;
+  SetServiceJournal({nullptr, [&](const QByteArray &raw) { shown.append(raw); }});
+  TServiceCheckIn d = Station(5, u"j"_s);
+  d.Journal = QByteArray("\x10\x00\x20journal", 10);
+  CheckIn(d, 0);
+  EXPECT_EQ(lastRow.value(3), u"Yes"_s);
+  CheckIn(Station(6, u"none"_s), 0);
+  EXPECT_EQ(lastRow.value(3), u"No"_s);
+
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *journal = w->findChild<QPushButton *>(u"butZurnal"_s);
+  ASSERT_TRUE(journal->isVisible() && journal->isEnabled());
+  Click(w, "butZurnal");
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], *d.Journal);
+  SetServiceJournal({});
+}
+
 TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
   CheckIn(Station(11, u"one"_s), 1);
   EXPECT_EQ(lastLines.last(), u"Station data saved to local disc"_s);
@@ -301,6 +322,7 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
     EXPECT_FALSE(w.Data.StatAir.isEmpty());
     EXPECT_FALSE(w.Data.StatPort.isEmpty());
     EXPECT_TRUE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+    EXPECT_TRUE(lines.contains(u"Checking journal...Can not determine"_s));  // no journal window here
 
     w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(1);
     QDir::setCurrent(work.path());  // the read goes back to the program's folder
