@@ -42,6 +42,7 @@
 #include "maintenance/loaderdefinitions.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
+#include "maintenance/ui/centralentries.h"
 #include "maintenance/ui/tfqelevid.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -172,6 +173,7 @@ int main(int argc, char **argv) {
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
+  maintenance::InstallCentralEntries();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
   core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
   InstallMainWindowRoutines();

@@ -143,6 +143,11 @@ struct TParQelEvid {
   QString kQelEvidUzivatel;
   QString kQelEvidFiltr;
   bool kQelEvidVynechX = false;
+  // The account that reads the list of persons for the central login.
+  QString kLoginSqlHostname;
+  QString kLoginSqlUzivatel;
+  QString kLoginSqlHeslo;  // never logged or shown in clear
+  QString kLoginSqlJmenoDB;
 };
 
 // General time-outs and options. Time-outs are decimal texts, possibly with

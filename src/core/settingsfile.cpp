@@ -590,6 +590,10 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Text(u"QelEvidUzivatel", F(ParQelEvid.kQelEvidUzivatel)).Default(u"tavrim"));
   k.push_back(Text(u"QelEvidFilter", F(ParQelEvid.kQelEvidFiltr)).Default(QString()));
   k.push_back(Bool01(u"QelEvidVynechX", F(ParQelEvid.kQelEvidVynechX)).Default(false));
+  k.push_back(Text(u"LoginSqlHostname", F(ParQelEvid.kLoginSqlHostname)).Default(u"localhost"));
+  k.push_back(Text(u"LoginSqlUzivatel", F(ParQelEvid.kLoginSqlUzivatel)).Default(u"osobni"));
+  k.push_back(Text(u"LoginSqlHeslo", F(ParQelEvid.kLoginSqlHeslo)).Default(u"osobni"));
+  k.push_back(Text(u"LoginSqlJmenoDB", F(ParQelEvid.kLoginSqlJmenoDB)).Default(u"osoby"));
   k.push_back(Float(u"SepktAnaPocKmit", F(ParSpektAna.PocKmit)).Default(0.0));
   k.push_back(Float(u"SepktAnaKoncKmit", F(ParSpektAna.KoncKmit)).Default(0.0));
   k.push_back(Float(u"SepktAnaKrok", F(ParSpektAna.Krok)).Default(0.0));

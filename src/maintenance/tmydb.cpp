@@ -97,6 +97,13 @@ void TMyDB::FreeMyResult(MYSQL_RES *&result) {
   result = nullptr;
 }
 
+quint32 TMyDB::GetLastInsertID() {
+  const MySqlApi *api = MySql();
+  if (!api || !mysql_) return 0;
+  const unsigned long long id = api->mysql_insert_id(mysql_);
+  return id > 0xFFFFFFFFULL ? 0 : static_cast<quint32>(id);
+}
+
 QString TMyDB::GetErrorText() {
   const MySqlApi *api = MySql();
   if (!api || !mysql_) return QStringLiteral("MySQL server has gone away");

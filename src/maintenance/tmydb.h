@@ -36,6 +36,9 @@ class TMyDB : public core::CentralDbClient {
   // the end.
   std::optional<QList<QByteArray>> FetchRow(MYSQL_RES *result);
   void FreeMyResult(MYSQL_RES *&result);
+  // The AUTO_INCREMENT value of the last INSERT; 0 when unknown or beyond
+  // 32 bits.
+  quint32 GetLastInsertID();
   // The last error of the client; "MySQL server has gone away" when even
   // that is unavailable.
   QString GetErrorText() override;

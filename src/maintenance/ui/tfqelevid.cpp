@@ -31,6 +31,7 @@
 #include "core/ui/forms.h"
 #include "core/waits.h"
 #include "maintenance/tmydb.h"
+#include "maintenance/ui/tflogsql.h"
 #include "network/networkfiles.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -508,6 +509,7 @@ bool TfQelEvid::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void ShowCentralNetworkSelection() {
+  if (!EnsureCentralLogin()) return;
   TfQelEvid window(MainWindow());
   core::RunForm(window);
   // The filter and the option are kept for the next time.

@@ -216,6 +216,7 @@ TEST_F(CentralSelection, TheEntryKeepsTheFilterAndTheOptionForNextTime) {
     d->findChild<QCheckBox *>(S("chVynechatX"))->setChecked(true);
     QTest::keyClick(d, Qt::Key_Escape);
   });
+  core::ProgramSwitches.PrihlaseniSQL = true;
   ShowCentralNetworkSelection();
   EXPECT_EQ(core::Settings.ParQelEvid.kQelEvidFiltr, S("new"));
   EXPECT_TRUE(core::Settings.ParQelEvid.kQelEvidVynechX);

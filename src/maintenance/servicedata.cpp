@@ -1,0 +1,136 @@
+#include "maintenance/servicedata.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+
+#include "core/translate.h"
+#include "maintenance/tmydb.h"
+#include "network/tdbxml.h"
+
+namespace maintenance {
+
+namespace {
+constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}
+
+QByteArray EncodeServiceBlob(const QByteArray &data, const QByteArray &name) {
+  QByteArray out = "MIME-Version: 1.0\r\nContent-Type: application/octet-stream; name=\"" + name +
+                   "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" +
+                   name + "\"\r\n\r\n";
+  out += data.toBase64(QByteArray::OmitTrailingEquals);
+  return out;
+}
+
+QByteArray DecodeServiceBlob(const QByteArray &text) {
+  qsizetype start = text.indexOf("\r\n\r\n");
+  start = start < 0 ? 0 : start + 4;
+  QByteArray out;
+  quint32 bits = 0;
+  int count = 0;
+  for (qsizetype i = start; i < text.size() && out.size() < MaxServiceBlob; ++i) {
+    const char *at = text[i] ? std::strchr(Alphabet, text[i]) : nullptr;
+    bits = (bits << 6) | (at ? quint32(at - Alphabet) : 0u);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.append(char((bits >> count) & 0xFF));
+    }
+  }
+  return out;
+}
+
+QByteArray PackExtConf(network::TDBXML &db, int portCount) {
+  QByteArray out;
+  for (int port = 1; port <= std::min(portCount, 15); ++port) {
+    const QByteArray section = "P" + QByteArray::number(port);
+    if (!db.PolExist(section, "EXTCONF")) continue;
+    const QByteArray text = db.GetPolBytes(section, "EXTCONF").left(0xFFFF);
+    out.append(char(port));
+    out.append(char(text.size() >> 8));
+    out.append(char(text.size() & 0xFF));
+    out.append(text);
+  }
+  return out;
+}
+
+void UnpackExtConfEntries(const QByteArray &packed, network::TDBXML &db) {
+  qsizetype i = 0;
+  while (packed.size() - i >= 2) {
+    const int port = quint8(packed[i]);
+    if (port < 1 || port > 15) break;
+    int n = quint8(packed[i + 1]) << 8;
+    if (i + 2 < packed.size()) n |= quint8(packed[i + 2]);
+    i += 3;
+    const QByteArray text = packed.mid(i, n);
+    i += text.size();
+    db.SetPol("P" + QByteArray::number(port), "EXTCONF", text);
+  }
+}
+
+QString ServiceQueueFileName() {
+  return QDir::current().filePath(core::TranslateText(QStringLiteral("SERVICE_SQL.Ofl")));
+}
+
+QByteArray ServiceQueueEntry(const QByteArray &statement) {
+  return QByteArray::number(statement.size()) + ' ' + statement;
+}
+
+bool QueueServiceStatement(const QString &fileName, const QByteArray &statement) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+  const QByteArray entry = ServiceQueueEntry(statement);
+  return f.write(entry) == entry.size() && f.flush();
+}
+
+QList<QByteArray> ParseServiceQueue(const QByteArray &text, QByteArray *damaged) {
+  QList<QByteArray> out;
+  if (damaged) damaged->clear();
+  qsizetype i = 0;
+  while (text.size() - i > 10) {
+    const qsizetype blank = text.indexOf(' ', i);
+    bool ok = false;
+    const qint64 n = blank < 0 ? 0 : text.mid(i, blank - i).trimmed().toLongLong(&ok);
+    if (!ok || n <= 0) {
+      if (damaged) *damaged = text.mid(i);
+      break;
+    }
+    out.append(text.mid(blank + 1, n));
+    i = blank + 1 + n;
+  }
+  return out;
+}
+
+TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
+                                     const std::function<void(const QString &)> &status) {
+  TTransferResult r;
+  r.Connected = connected;
+  if (!connected) return r;
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return r;
+  const QByteArray text = f.readAll();
+  f.close();
+  QByteArray kept, damaged;
+  const QList<QByteArray> statements = ParseServiceQueue(text, &damaged);
+  for (const QByteArray &statement : statements) {
+    ++r.Attempts;
+    if (db.ExecQuery(statement)) {
+      ++r.Sent;
+      const quint32 id = db.GetLastInsertID();
+      if (r.Sent == 1) r.FirstId = id;
+    } else {
+      status(QStringLiteral("Error: ") + db.GetErrorText());
+      kept += ServiceQueueEntry(statement);
+    }
+  }
+  kept += damaged;
+  if (kept.isEmpty()) {
+    QFile::remove(fileName);
+  } else if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(kept) != kept.size()) {
+    status(core::TranslateText(QStringLiteral("Data can not save to local disc")));
+  }
+  return r;
+}
+
+}  // namespace maintenance

@@ -1,0 +1,63 @@
+#pragma once
+// Binary station data of the service records as blob texts (a small MIME
+// attachment with base64 content), the packed extended configurations of
+// the ports, and the offline queue of INSERT statements with its transfer.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <functional>
+
+namespace network {
+class TDBXML;
+}
+
+namespace maintenance {
+
+class TMyDB;
+
+// Most data bytes a blob holds; decoding stops there.
+inline constexpr int MaxServiceBlob = 90000;
+
+// The header lines (CR LF each), an empty line and the data in base64
+// without padding on one line.
+QByteArray EncodeServiceBlob(const QByteArray &data, const QByteArray &name);
+// Everything up to the first empty line is dropped; characters outside the
+// alphabet count as 0; at most MaxServiceBlob bytes.
+QByteArray DecodeServiceBlob(const QByteArray &text);
+
+// One entry per port 1..portCount (15 at most) whose record holds
+// P<n>.EXTCONF: port byte, big-endian length, the 8-bit text.
+QByteArray PackExtConf(network::TDBXML &db, int portCount);
+// Stores the entries as P<n>.EXTCONF of the current record. The walk ends
+// at an entry whose port is not 1..15.
+void UnpackExtConfEntries(const QByteArray &packed, network::TDBXML &db);
+
+// "SERVICE_SQL.Ofl" of the working folder (the name is translated).
+QString ServiceQueueFileName();
+
+// Appends "<length> <statement>"; False when the file cannot be written.
+bool QueueServiceStatement(const QString &fileName, const QByteArray &statement);
+
+// The statements of a queue text, in order. A damaged entry (no length or
+// no blank) ends the list; from there on the text is given to `damaged`
+// when it is longer than 10 characters.
+QList<QByteArray> ParseServiceQueue(const QByteArray &text, QByteArray *damaged = nullptr);
+QByteArray ServiceQueueEntry(const QByteArray &statement);
+
+struct TTransferResult {
+  bool Connected = false;
+  int Attempts = 0;
+  int Sent = 0;
+  quint32 FirstId = 0;  // of the first statement that went in
+};
+
+// Sends every queued statement over the connected client; errors go to
+// `status` as "Error: " lines. The file is deleted when all went in (or
+// none was queued), else rewritten with the failed entries. Without a
+// connection nothing is sent and the file stays. A damaged remainder stays
+// in the file too.
+TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
+                                     const std::function<void(const QString &)> &status);
+
+}  // namespace maintenance

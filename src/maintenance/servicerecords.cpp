@@ -1,0 +1,100 @@
+#include "maintenance/servicerecords.h"
+
+#include "core/conversions.h"
+#include "core/cp1250.h"
+#include "core/fcfg.h"
+#include "maintenance/centralnetworks.h"
+#include "maintenance/servicedata.h"
+#include "maintenance/tmydb.h"
+
+namespace maintenance {
+
+namespace {
+QByteArray N(qint64 v) { return QByteArray::number(v); }
+TServiceJournal journalAccess;
+}  // namespace
+
+void SetServiceJournal(TServiceJournal journal) { journalAccess = std::move(journal); }
+const TServiceJournal &ServiceJournal() { return journalAccess; }
+
+QByteArray ServiceInsertStatement(const TServiceCheckIn &d) {
+  QList<QByteArray> v = {"NOW()", N(d.VyrCislo)};
+  for (int na : d.Na) v.append(N(na));
+  for (int ia : d.Ia) v.append(N(ia));
+  auto blob = [](const QByteArray &data, const char *name) {
+    return '\'' + EncodeServiceBlob(data, name) + '\'';
+  };
+  v.append(blob(d.Params, "PARAMS"));
+  v.append(blob(d.ExtConf, "EXTCONF"));
+  v.append(blob(d.StatAir, "STAT_AIR"));
+  v.append(blob(d.StatPort, "STAT_PORT"));
+  v.append(d.Journal ? blob(*d.Journal, "ZURNAL") : QByteArray("''"));
+  v.append('\'' + EscapeSql(core::ToCp1250(d.Notes)) + '\'');
+  return "INSERT INTO STATIONS "
+         "(MES_DATE,UNI_ADDR,NET_ADDR1,NET_ADDR2,NET_ADDR3,NET_ADDR4,NET_ADDR5,NET_ADDR6,"
+         "NET_ADDR7,NET_ADDR8,NET_ADDR9,AR1,AR2,AR3,AR4,AR5,AR6,AR7,AR8,AR9,PARAMS,EXTCONF,STAT_AIR,STAT_"
+         "PORT,"
+         "LOG,NOTES) VALUES (" +
+         v.join(",") + ")";
+}
+
+QByteArray ServiceFirstRowsQuery() {
+  return QByteArray("SELECT ") + ServiceColumns + " FROM STATIONS  ORDER BY `ID` ASC LIMIT 0, 100 ";
+}
+
+QByteArray ServiceRowsQuery(const QByteArray &condition, bool orderById) {
+  return QByteArray("SELECT ") + ServiceColumns + " FROM STATIONS " + condition +
+         (orderById ? " ORDER BY `ID` ASC " : "");
+}
+
+QByteArray ServiceFindCondition(const QString &serial, std::optional<int> na, std::optional<int> ia) {
+  QList<QByteArray> parts;
+  if (!serial.isEmpty()) parts.append(" UNI_ADDR = '" + EscapeSql(core::ToCp1250(serial)) + "'");
+  auto anyOf = [](const char *column, int value) {
+    QList<QByteArray> t;
+    for (int i = 1; i <= 9; ++i) t.append(column + N(i) + " = " + N(value));
+    return " (" + t.join(" OR ") + ") ";
+  };
+  if (na) parts.append(anyOf("NET_ADDR", *na));
+  if (ia) parts.append(anyOf("AR", *ia));
+  return parts.join(" AND ");
+}
+
+QByteArray ServiceNotesQuery(quint32 id) { return "SELECT NOTES FROM STATIONS WHERE ID = " + N(id); }
+
+QByteArray ServiceNotesUpdate(quint32 id, const QString &notes) {
+  return "UPDATE STATIONS SET  NOTES = '" + EscapeSql(core::ToCp1250(notes)) + "'" + " " +
+         " WHERE ID = " + N(id) + " ";
+}
+
+QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id) {
+  return "SELECT " + column + " FROM STATIONS WHERE ID = " + N(id);
+}
+
+QStringList ServiceGridHeader() {
+  QStringList h = {QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Ser. number"),
+                   QStringLiteral("LOG")};
+  for (int i = 1; i <= 9; ++i) h << QStringLiteral("NA%1").arg(i) << QStringLiteral("IA%1").arg(i);
+  return h;
+}
+
+QStringList ServiceGridCells(const QList<QByteArray> &row) {
+  auto t = [&](int i) { return core::FromCp1250(row.value(i)); };
+  QStringList c = {t(0), t(1), t(2), row.value(3).isEmpty() ? QStringLiteral("No") : QStringLiteral("Yes")};
+  for (int i = 0; i < 9; ++i) {
+    const int na = core::TextToInt(t(4 + 2 * i));
+    if (na == 0 || na == 0x8200)
+      c << QString() << QString();
+    else
+      c << QStringLiteral("%1").arg(na & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper() << t(5 + 2 * i);
+  }
+  return c;
+}
+
+bool ConnectServiceDb(TMyDB &db) {
+  const core::TParEvidServis &p = core::Settings.ParEvidServis;
+  return db.Connect(core::ToCp1250(p.kEvSvsHostname), 3306, 30, core::ToCp1250(p.kEvSvsUzivatel),
+                    core::ToCp1250(p.kEvSvsHeslo), true, core::ToCp1250(p.kEvSvsJmenoSQLDB));
+}
+
+}  // namespace maintenance

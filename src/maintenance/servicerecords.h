@@ -1,0 +1,63 @@
+#pragma once
+// The statements on table STATIONS of the service-record database and the
+// grid rows made from its result rows.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace maintenance {
+
+class TMyDB;
+
+// The columns every listing selects, in grid order.
+inline constexpr char ServiceColumns[] =
+    "ID, MES_DATE, UNI_ADDR, LOG,NET_ADDR1, AR1,NET_ADDR2, AR2,NET_ADDR3, AR3,NET_ADDR4, AR4,NET_ADDR5, "
+    "AR5,NET_ADDR6, AR6,NET_ADDR7, AR7,NET_ADDR8, AR8,NET_ADDR9, AR9,NOTES";
+
+// What a check-in stores: the raw data and the first nine addresses.
+struct TServiceCheckIn {
+  quint32 VyrCislo = 0;
+  std::array<int, 9> Na{}, Ia{};
+  QByteArray Params, ExtConf, StatAir, StatPort;
+  std::optional<QByteArray> Journal;  // none when it could not be read
+  QString Notes;
+};
+
+QByteArray ServiceInsertStatement(const TServiceCheckIn &d);
+// The first 100 rows by ID.
+QByteArray ServiceFirstRowsQuery();
+// Rows of a condition (" WHERE …" or empty), ordered by ID when asked.
+QByteArray ServiceRowsQuery(const QByteArray &condition, bool orderById);
+// The Find condition of the filled fields, joined with " AND "; empty when
+// none is filled. The serial number is taken as a quoted text.
+QByteArray ServiceFindCondition(const QString &serial, std::optional<int> na, std::optional<int> ia);
+QByteArray ServiceNotesQuery(quint32 id);
+QByteArray ServiceNotesUpdate(quint32 id, const QString &notes);
+QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id);
+
+// The 22 grid cells of a result row: ID, date, serial number, "Yes"/"No"
+// for LOG, then NA as four hex digits and IA per entry, both empty for
+// NA 0 or 0x8200. The notes are the last column of the row.
+QStringList ServiceGridCells(const QList<QByteArray> &row);
+QStringList ServiceGridHeader();
+
+// The station journal as the journal window reads and shows it, installed
+// by that window at start-up: `read` gives the raw records of the target
+// station (none when they did not come), `show` shows raw records. Without
+// them a check-in stores no journal and the journal button stays hidden.
+struct TServiceJournal {
+  std::function<std::optional<QByteArray>()> read;
+  std::function<void(const QByteArray &raw)> show;
+};
+void SetServiceJournal(TServiceJournal journal);
+const TServiceJournal &ServiceJournal();
+
+// Connects with the service-record account of Settings.
+bool ConnectServiceDb(TMyDB &db);
+
+}  // namespace maintenance

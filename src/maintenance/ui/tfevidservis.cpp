@@ -1,0 +1,590 @@
+#include "maintenance/ui/tfevidservis.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "controls/ui/tnumedit.h"
+#include "core/cp1250.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/obecunit.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "core/ui/translateform.h"
+#include "diag/portstatistics.h"
+#include "diag/statistics.h"
+#include "diag/ui/tfstat.h"
+#include "diag/ui/tfstport.h"
+#include "link/linkstate.h"
+#include "link/packetring.h"
+#include "maintenance/servicedata.h"
+#include "maintenance/tmydb.h"
+#include "network/networkmodel.h"
+#include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "params/configread.h"
+#include "params/imagefromdb.h"
+#include "params/stationimage.h"
+
+namespace maintenance {
+
+namespace {
+
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+network::TKestun *MainWindow() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *main = qobject_cast<network::TKestun *>(w)) return main;
+  return nullptr;
+}
+
+// The one open service window.
+QPointer<TfEvidServis> openWindow;
+
+// The main window stays locked while the service window is open.
+void LockMainWindow(bool lock) {
+  if (network::TKestun *main = MainWindow()) {
+    if (main->menuBar()) network::TKestun::EnableMainMenuByTag(main->menuBar(), lock ? 2 : 1);
+  }
+  core::FunctionRunning = lock;
+  core::ServiceRecordMode = lock;
+}
+
+}  // namespace
+
+TfEvidServis::TfEvidServis(QWidget *parent)
+    : QDialog(parent),
+      AEcDbf(std::make_unique<network::TDBXML>()),
+      Grid_(core::Named<QTableWidget>(this, u"Grid")),
+      List_(core::Named<QListWidget>(this, u"List")),
+      Memo1_(core::Named<QPlainTextEdit>(this, u"Memo1")),
+      butUpdatePozn_(core::Named<QPushButton>(this, u"butUpdatePozn")),
+      gVlozit_(core::Named<QGroupBox>(this, u"gVlozit")),
+      chRezim_(core::Named<QComboBox>(this, u"chRezim")),
+      butVlozit_(core::Named<QPushButton>(this, u"butVlozit")),
+      eVyrCislo_(core::Named<controls::TNumEdit>(this, u"eVyrCislo")),
+      eAs_(core::Named<controls::TNumEdit>(this, u"eAs")),
+      eAR_(core::Named<controls::TNumEdit>(this, u"eAR")),
+      butHledat_(core::Named<QPushButton>(this, u"butHledat")),
+      butVse_(core::Named<QPushButton>(this, u"butVse")),
+      butParam_(core::Named<QPushButton>(this, u"butParam")),
+      butStatVF_(core::Named<QPushButton>(this, u"butStatVF")),
+      butStatPort_(core::Named<QPushButton>(this, u"butStatPort")),
+      butZurnal_(core::Named<QPushButton>(this, u"butZurnal")),
+      butGenDBF_(core::Named<QPushButton>(this, u"butGenDBF")),
+      butKonec_(core::Named<QPushButton>(this, u"butKonec")),
+      Timer1_(new QTimer(this)) {
+  setObjectName(QStringLiteral("fEvidServis"));
+  setWindowTitle(QStringLiteral("Serviced station"));
+  setWindowFlag(Qt::WindowStaysOnTopHint);
+  Timer1_->setObjectName(QStringLiteral("Timer1"));
+  Timer1_->setInterval(50);
+  connect(Timer1_, &QTimer::timeout, this, [this] { AppendToLast(QStringLiteral(".")); });
+
+  const QStringList header = ServiceGridHeader();
+  Grid_->setColumnCount(header.size());
+  Grid_->setHorizontalHeaderLabels(header);
+  Grid_->setRowCount(1);
+  Grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  Grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Grid_->verticalHeader()->hide();
+  Grid_->setMinimumSize(760, 180);
+  for (int c = 4; c < header.size(); ++c) Grid_->setColumnWidth(c, 48);
+  connect(Grid_, &QTableWidget::itemSelectionChanged, this, &TfEvidServis::GridClick);
+
+  chRezim_->addItems({QStringLiteral("Online"), QStringLiteral("Offline")});
+  const int rezim = core::Settings.ParObec.kRezimEvid;
+  chRezim_->setCurrentIndex(rezim == 1 ? 1 : 0);
+  eAs_->setHex(true);
+  eAs_->setDigits(4);
+  eAR_->setDigits(4);
+  for (controls::TNumEdit *e : {eVyrCislo_, eAs_, eAR_}) e->setAllowEmpty(true);
+
+  butUpdatePozn_->setText(QStringLiteral("Change"));
+  butVlozit_->setText(QStringLiteral("&Insert"));
+  butHledat_->setText(QStringLiteral("Find"));
+  butHledat_->setDefault(true);
+  butVse_->setText(QStringLiteral("All"));
+  butParam_->setText(QStringLiteral("Configuration"));
+  butStatVF_->setText(QStringLiteral("Stat...RF"));
+  butStatPort_->setText(QStringLiteral("Stat..Ports"));
+  butZurnal_->setText(QStringLiteral("journal"));
+  butGenDBF_->setText(QStringLiteral("Make DBF"));
+  butKonec_->setText(QStringLiteral("&Quit"));
+  gVlozit_->setTitle(QString());
+
+  auto *mode = new QHBoxLayout(gVlozit_);
+  auto *labMode = core::Named<QLabel>(this, u"labRezim");
+  labMode->setText(QStringLiteral("Mode"));
+  mode->addWidget(labMode);
+  mode->addWidget(chRezim_);
+  mode->addWidget(butVlozit_);
+
+  auto *search = core::Named<QGroupBox>(this, u"GroupBox1");
+  search->setTitle(QStringLiteral("Check out data"));
+  auto *sg = new QGridLayout(search);
+  const std::pair<const char *, QWidget *> fields[] = {
+      {"Serial number", eVyrCislo_}, {"Network address", eAs_}, {"Interface address", eAR_}};
+  int r = 0;
+  for (const auto &[text, edit] : fields) {
+    auto *l = new QLabel(QString::fromUtf8(text), search);
+    sg->addWidget(l, r, 0);
+    sg->addWidget(edit, r++, 1);
+  }
+  sg->addWidget(butHledat_, r, 0);
+  sg->addWidget(butVse_, r, 1);
+
+  auto *buttons = new QVBoxLayout;
+  for (QPushButton *b : {butParam_, butStatVF_, butStatPort_, butZurnal_, butGenDBF_, butKonec_})
+    buttons->addWidget(b);
+  buttons->addStretch();
+
+  auto *labMemo = core::Named<QLabel>(this, u"labPoznamky");
+  labMemo->setText(QStringLiteral("Remarks:"));
+  auto *notes = new QVBoxLayout;
+  notes->addWidget(labMemo);
+  notes->addWidget(Memo1_);
+  notes->addWidget(butUpdatePozn_);
+
+  auto *middle = new QHBoxLayout;
+  auto *left = new QVBoxLayout;
+  left->addWidget(gVlozit_);
+  left->addWidget(search);
+  middle->addLayout(left);
+  middle->addWidget(List_, 1);
+  middle->addLayout(notes, 1);
+  middle->addLayout(buttons);
+  auto *top = new QVBoxLayout(this);
+  top->addWidget(Grid_, 1);
+  top->addLayout(middle);
+  List_->setMinimumWidth(260);
+
+  connect(butVlozit_, &QPushButton::clicked, this, &TfEvidServis::Insert);
+  connect(butHledat_, &QPushButton::clicked, this, [this] { Find(false); });
+  connect(butVse_, &QPushButton::clicked, this, [this] { Find(true); });
+  connect(butUpdatePozn_, &QPushButton::clicked, this, &TfEvidServis::ChangeNotes);
+  connect(butStatVF_, &QPushButton::clicked, this, &TfEvidServis::ShowStatRf);
+  connect(butStatPort_, &QPushButton::clicked, this, &TfEvidServis::ShowStatPort);
+  connect(butKonec_, &QPushButton::clicked, this, &QDialog::close);
+  connect(butZurnal_, &QPushButton::clicked, this, &TfEvidServis::ShowJournal);
+  // Stored configurations and network files are not offered here; the
+  // journal only where the journal window is there to show it.
+  butParam_->hide();
+  butZurnal_->setVisible(bool(ServiceJournal().show));
+  butGenDBF_->hide();
+  SetDataButtons(false);
+  butVlozit_->setEnabled(false);
+}
+
+TfEvidServis::~TfEvidServis() = default;
+
+void TfEvidServis::AddLine(const QString &text, bool select) {
+  const bool follow = List_->count() == 0 || List_->currentRow() == List_->count() - 1;
+  List_->addItem(text);
+  if (follow || select) List_->setCurrentRow(List_->count() - 1);
+}
+
+void TfEvidServis::AppendToLast(const QString &text) {
+  if (QListWidgetItem *last = List_->item(List_->count() - 1)) last->setText(last->text() + text);
+}
+
+void TfEvidServis::EndStep(bool ok) {
+  Timer1_->stop();
+  AppendToLast(ok ? QStringLiteral(" ok") : QStringLiteral(" nok"));
+}
+
+void TfEvidServis::SetDataButtons(bool on) {
+  for (QPushButton *b : {butStatVF_, butStatPort_, butUpdatePozn_, butVse_, butHledat_, butZurnal_})
+    b->setEnabled(on);
+}
+
+void TfEvidServis::ShowJournal() {
+  if (!ServiceJournal().show) return;
+  QByteArray raw;
+  if (CteniStanice) {
+    if (!Data.Journal) return;
+    raw = *Data.Journal;
+  } else if (!ReadBlob("LOG", raw)) {
+    return;
+  }
+  ServiceJournal().show(raw);
+}
+
+void TfEvidServis::PrepareCheckIn() {
+  CteniStanice = true;
+  setWindowTitle(Tr("Check in station to service"));
+  SetDataButtons(false);
+  butVlozit_->setEnabled(false);
+  gVlozit_->show();
+}
+
+void TfEvidServis::PrepareCheckOut(bool transfer) {
+  CteniStanice = false;
+  setWindowTitle(Tr("Checkout out serviced station"));
+  gVlozit_->hide();
+  SetDataButtons(false);
+  if (!transfer) {
+    butVse_->setEnabled(true);
+    butHledat_->setEnabled(true);
+  }
+}
+
+bool TfEvidServis::CheckIn() {
+  AddLine(Tr("Getting configuration"));
+  Timer1_->start();
+  AEcDbf->Clear();
+  AEcDbf->Append();
+  if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, AEcDbf.get())) {
+    EndStep(false);
+    return false;
+  }
+  EndStep(true);
+  const qlink::TLinkState &st = qlink::State();
+  const int length = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
+  Data.Params = QByteArray(reinterpret_cast<const char *>(st.ReplyBuffer.data()) + 1, length);
+  for (int i = 1; i <= 10 && i < int(params::StationImage.AddrNa.size()); ++i) {
+    params::StationImage.AddrNa[i] = 0;
+    params::StationImage.AddrIa[i] = 0;
+  }
+  params::DecodeAddrTable();
+  for (int i = 0; i < 9; ++i) {
+    Data.Na[i] = params::StationImage.AddrNa[i + 1];
+    Data.Ia[i] = params::StationImage.AddrIa[i + 1];
+  }
+  const auto &bc = params::BasicConfigBlock;
+  Data.VyrCislo = quint32(bc[8]) << 16 | quint32(bc[9]) << 8 | bc[10];
+  const int module = bc[47];
+  Data.ExtConf = PackExtConf(*AEcDbf, network::ModuleInfo().PortCount(module));
+  Data.StatAir.clear();
+  Data.StatPort.clear();
+  if (module != 14) {
+    AddLine(Tr("Checking statistics..."));
+    Timer1_->start();
+    QByteArray rf;
+    const bool ok = diag::ReadStatistics(0, rf);
+    quint16 ia = 0;
+    core::GetTargetIa(ia);
+    EndStep(ok);
+    if (!ok) return false;
+    Data.StatAir = rf;
+    AddLine(Tr("Checking port statistics..."));
+    Timer1_->start();
+    qlink::TBufPevix port;
+    if (!diag::ReadPortStatistics(port)) {
+      EndStep(false);
+      return false;
+    }
+    EndStep(true);
+    Data.StatPort = QByteArray(reinterpret_cast<const char *>(port.Data.data()),
+                               qMin<int>(port.Delka, int(port.Data.size())));
+  }
+  AddLine(Tr("Checking journal..."));
+  Data.Journal.reset();
+  if (ServiceJournal().read) Data.Journal = ServiceJournal().read();
+  AppendToLast(Data.Journal ? QStringLiteral(" ok") : Tr("Can not determine"));
+  AddLine(Tr("Using button INSERT data into database"));
+  butVlozit_->setEnabled(true);
+  butZurnal_->setEnabled(true);
+  butStatVF_->setEnabled(true);
+  butStatPort_->setEnabled(true);
+  return true;
+}
+
+void TfEvidServis::Insert() {
+  Data.Notes = Memo1_->toPlainText();
+  const QByteArray statement = ServiceInsertStatement(Data);
+  if (chRezim_->currentIndex() == 1) {
+    butVlozit_->setEnabled(false);
+    if (QueueServiceStatement(ServiceQueueFileName(), statement))
+      AddLine(Tr("Station data saved to local disc"), true);
+    else
+      AddLine(Tr("Data can not save to local disc"), true);
+    return;
+  }
+  AddLine(Tr("Connecting SQL..."));
+  TMyDB db;
+  if (!ConnectServiceDb(db)) {
+    EndStep(false);
+    AddLine(db.GetErrorText(), true);
+    return;
+  }
+  EndStep(true);
+  if (!db.ExecQuery(statement)) {
+    AddLine(Tr("Error: ") + db.GetErrorText(), true);
+    return;
+  }
+  AddLine(Tr("Record added to database"), true);
+  PoslID = db.GetLastInsertID();
+  db.Disconnect();
+  ListCondition(" WHERE ID = " + QByteArray::number(PoslID) + " ");
+  butVlozit_->setEnabled(false);
+  butUpdatePozn_->setEnabled(true);
+  butVse_->setEnabled(true);
+  butHledat_->setEnabled(true);
+  CteniStanice = false;
+}
+
+void TfEvidServis::AddGridRow(const QList<QByteArray> &row, bool append) {
+  int target = Grid_->rowCount() - 1;
+  if (append) {
+    const QTableWidgetItem *id = Grid_->item(target, 0);
+    if (id && !id->text().isEmpty()) Grid_->setRowCount(++target + 1);
+  }
+  const QStringList cells = ServiceGridCells(row);
+  for (int c = 0; c < cells.size(); ++c) Grid_->setItem(target, c, new QTableWidgetItem(cells[c]));
+}
+
+void TfEvidServis::ListFirstRows() {
+  AddLine(Tr("Checking data ..."));
+  TMyDB db;
+  if (!ConnectServiceDb(db)) {
+    core::ShowError(Tr("No connection to SQL datatbase."));
+    return;
+  }
+  int n = 0;
+  if (db.ExecQuery(ServiceFirstRowsQuery())) {
+    MYSQL_RES *result = db.StoreResult();
+    QList<QList<QByteArray>> rows;
+    while (auto row = db.FetchRow(result)) rows.append(*row);
+    db.FreeMyResult(result);
+    Grid_->setRowCount(qMax(1, int(rows.size())));
+    for (const auto &row : rows) {
+      const QStringList cells = ServiceGridCells(row);
+      for (int c = 0; c < cells.size(); ++c) Grid_->setItem(n, c, new QTableWidgetItem(cells[c]));
+      if (n == 0) Memo1_->setPlainText(core::FromCp1250(row.value(22)));
+      ++n;
+    }
+  }
+  EndStep(n > 0);
+  if (n > 0) {
+    SetDataButtons(true);
+    OldRow = 0;  // its notes are shown already
+    Grid_->selectRow(0);
+  }
+}
+
+void TfEvidServis::Find(bool all) {
+  AddLine(Tr("Checking data ..."));
+  TMyDB db;
+  if (!ConnectServiceDb(db)) {
+    AddLine(db.GetErrorText(), true);
+    return;
+  }
+  const QString serial = eVyrCislo_->text().trimmed();
+  std::optional<int> na, ia;
+  if (!eAs_->text().trimmed().isEmpty()) na = eAs_->Value();
+  if (!eAR_->text().trimmed().isEmpty()) ia = eAR_->Value();
+  QByteArray condition = all ? QByteArray() : ServiceFindCondition(serial, na, ia);
+  if (!condition.isEmpty()) condition = " WHERE " + condition;
+  QList<QList<QByteArray>> rows;
+  if (db.ExecQuery(ServiceRowsQuery(condition, true))) {
+    MYSQL_RES *result = db.StoreResult();
+    while (auto row = db.FetchRow(result)) rows.append(*row);
+    db.FreeMyResult(result);
+  }
+  if (rows.isEmpty()) {
+    EndStep(false);
+    core::ShowInfo(Tr("No record found for given condition."));
+    return;
+  }
+  Grid_->setRowCount(rows.size());
+  for (int i = 0; i < rows.size(); ++i) {
+    const QStringList cells = ServiceGridCells(rows[i]);
+    for (int c = 0; c < cells.size(); ++c) Grid_->setItem(i, c, new QTableWidgetItem(cells[c]));
+  }
+  CteniStanice = false;
+  EndStep(true);
+  SetDataButtons(true);
+  OldRow = -1;
+  Grid_->selectRow(0);
+  GridClick();
+}
+
+void TfEvidServis::ListCondition(const QByteArray &condition) {
+  AddLine(Tr("Checking data ..."));
+  TMyDB db;
+  if (!ConnectServiceDb(db)) {
+    AddLine(db.GetErrorText(), true);
+    return;
+  }
+  int n = 0;
+  if (db.ExecQuery(ServiceRowsQuery(condition, false))) {
+    MYSQL_RES *result = db.StoreResult();
+    while (auto row = db.FetchRow(result)) {
+      AddGridRow(*row, true);
+      ++n;
+    }
+    db.FreeMyResult(result);
+  }
+  EndStep(n > 0);
+  if (n == 0) {
+    core::ShowInfo(Tr("No record found for given condition."));
+    return;
+  }
+  OldRow = -1;
+  Grid_->selectRow(Grid_->rowCount() - 1);
+  GridClick();
+}
+
+quint32 TfEvidServis::SelectedId() const {
+  const QTableWidgetItem *item = Grid_->item(Grid_->currentRow(), 0);
+  return item ? item->text().toUInt() : 0;
+}
+
+void TfEvidServis::GridClick() {
+  const int row = Grid_->currentRow();
+  if (row < 0 || row == OldRow || SelectedId() == 0) return;
+  OldRow = row;
+  AddLine(Tr("Checking data ..."));
+  TMyDB db;
+  if (!ConnectServiceDb(db)) {
+    AddLine(db.GetErrorText(), true);
+    return;
+  }
+  bool ok = false;
+  if (db.ExecQuery(ServiceNotesQuery(SelectedId()))) {
+    MYSQL_RES *result = db.StoreResult();
+    if (auto r = db.FetchRow(result)) {
+      Memo1_->setPlainText(core::FromCp1250(r->value(0)));
+      ok = true;
+    }
+    db.FreeMyResult(result);
+  }
+  EndStep(ok);
+}
+
+void TfEvidServis::ChangeNotes() {
+  AddLine(Tr("Updating ..."));
+  TMyDB db;
+  if (!ConnectServiceDb(db)) {
+    AddLine(db.GetErrorText(), true);
+    return;
+  }
+  EndStep(SelectedId() != 0 && db.ExecQuery(ServiceNotesUpdate(SelectedId(), Memo1_->toPlainText())));
+}
+
+bool TfEvidServis::ReadBlob(const QByteArray &column, QByteArray &data) {
+  AddLine(Tr("Checking data ..."));
+  TMyDB db;
+  if (!ConnectServiceDb(db)) {
+    AddLine(db.GetErrorText(), true);
+    return false;
+  }
+  bool ok = false;
+  if (db.ExecQuery(ServiceBlobQuery(column, SelectedId()))) {
+    MYSQL_RES *result = db.StoreResult();
+    if (auto r = db.FetchRow(result)) {
+      data = DecodeServiceBlob(r->value(0));
+      ok = true;
+    }
+    db.FreeMyResult(result);
+  }
+  EndStep(ok);
+  return ok;
+}
+
+void TfEvidServis::ShowStatRf() {
+  QByteArray data = Data.StatAir;
+  if (!CteniStanice && !ReadBlob("STAT_AIR", data)) return;
+  diag::TfStat window(this);
+  core::TranslateForm(&window);
+  window.StatistikaObec(4, data);
+}
+
+void TfEvidServis::ShowStatPort() {
+  QByteArray data = Data.StatPort;
+  if (!CteniStanice && !ReadBlob("STAT_PORT", data)) return;
+  qlink::TBufPevix answer;
+  answer.Delka = quint16(qMin<int>(data.size(), int(answer.Data.size())));
+  std::copy_n(data.constData(), answer.Delka, answer.Data.begin());
+  diag::TfStPort window(this);
+  core::TranslateForm(&window);
+  window.ZjistiStatPortObecne(answer);
+}
+
+void TfEvidServis::Transfer() {
+  AddLine(Tr("Connecting SQL..."));
+  TMyDB db;
+  const bool connected = ConnectServiceDb(db);
+  EndStep(connected);
+  const TTransferResult r = TransferServiceQueue(db, connected, ServiceQueueFileName(),
+                                                 [this](const QString &s) { AddLine(s, true); });
+  db.Disconnect();
+  if (r.Sent > 0) {
+    ListCondition(" WHERE ID >= " + QByteArray::number(r.FirstId) + " ");
+    SetDataButtons(true);
+  }
+  AddLine(Tr("To SQL database tranferred ") + QString::number(r.Sent) + Tr(" station(s)"), true);
+  if (!connected)
+    AddLine(Tr("Can not transfer any station"), true);
+  else if (r.Sent < r.Attempts)
+    AddLine(Tr("Remaining") + QString::number(r.Attempts - r.Sent) + Tr(" station(s)"), true);
+}
+
+void TfEvidServis::closeEvent(QCloseEvent *event) {
+  core::Settings.ParObec.kRezimEvid = chRezim_->currentIndex();
+  LockMainWindow(false);
+  QDialog::closeEvent(event);
+}
+
+namespace {
+
+TfEvidServis *OpenWindow() {
+  if (openWindow) openWindow->close();
+  auto *w = new TfEvidServis(MainWindow());
+  w->setAttribute(Qt::WA_DeleteOnClose);
+  core::TranslateForm(w);
+  openWindow = w;
+  return w;
+}
+
+}  // namespace
+
+void CheckInServicedStation() {
+  quint16 ia = 0;
+  if (!core::GetTargetIa(ia)) return;
+  TfEvidServis *w = OpenWindow();
+  w->PrepareCheckIn();
+  LockMainWindow(true);
+  w->show();
+  w->CheckIn();
+}
+
+void CheckOutServicedStation() {
+  TfEvidServis *w = OpenWindow();
+  w->PrepareCheckOut(false);
+  LockMainWindow(true);
+  w->show();
+  w->ListFirstRows();
+}
+
+void TransferOfflineServiceData() {
+  if (!QFile::exists(ServiceQueueFileName())) {
+    core::ShowInfo(Tr("No offline data"));
+    return;
+  }
+  TfEvidServis *w = OpenWindow();
+  w->PrepareCheckOut(true);
+  LockMainWindow(true);
+  w->show();
+  w->Transfer();
+}
+
+}  // namespace maintenance

@@ -1,0 +1,88 @@
+#pragma once
+// "Serviced station": check-in of the connected station into the service
+// records (online or into the offline queue), check-out of stored rows with
+// their statistics, and the transfer of the offline queue.
+
+#include <QDialog>
+#include <memory>
+
+#include "maintenance/servicerecords.h"
+
+class QComboBox;
+class QGroupBox;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace controls {
+class TNumEdit;
+}
+namespace network {
+class TDBXML;
+}
+
+namespace maintenance {
+
+class TfEvidServis : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfEvidServis(QWidget *parent = nullptr);
+  ~TfEvidServis() override;
+
+  // Reads the target station; False when a read failed (the window stays
+  // with Insert disabled).
+  bool CheckIn();
+  void ListFirstRows();
+  void Find(bool all);
+  void Insert();
+  void ChangeNotes();
+  void Transfer();
+  void GridClick();
+  void ShowStatRf();
+  void ShowStatPort();
+  void ShowJournal();
+
+  TServiceCheckIn Data;  // what the check-in read
+  bool CteniStanice = false;
+  quint32 PoslID = 0;
+
+  // Button states of the three uses.
+  void PrepareCheckIn();
+  void PrepareCheckOut(bool transfer);
+
+ protected:
+  void closeEvent(QCloseEvent *event) override;
+
+ private:
+  void AddLine(const QString &text, bool select = false);
+  void EndStep(bool ok);
+  void AppendToLast(const QString &text);
+  void SetDataButtons(bool on);
+  void ListCondition(const QByteArray &condition);
+  bool ReadBlob(const QByteArray &column, QByteArray &data);
+  quint32 SelectedId() const;
+  void AddGridRow(const QList<QByteArray> &row, bool append);
+
+  int OldRow = -1;
+  std::unique_ptr<network::TDBXML> AEcDbf;
+  QTableWidget *Grid_;
+  QListWidget *List_;
+  QPlainTextEdit *Memo1_;
+  QPushButton *butUpdatePozn_;
+  QGroupBox *gVlozit_;
+  QComboBox *chRezim_;
+  QPushButton *butVlozit_;
+  controls::TNumEdit *eVyrCislo_, *eAs_, *eAR_;
+  QPushButton *butHledat_, *butVse_, *butParam_, *butStatVF_, *butStatPort_, *butZurnal_, *butGenDBF_,
+      *butKonec_;
+  QTimer *Timer1_;
+};
+
+// The main window's entries.
+void CheckInServicedStation();
+void CheckOutServicedStation();
+void TransferOfflineServiceData();
+
+}  // namespace maintenance

@@ -1,0 +1,144 @@
+// Blob texts, packed extended configurations and the offline queue with
+// its transfer to the real MariaDB server.
+#include "maintenance/servicedata.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "maintenance/centralregistry.h"
+#include "network/tdbxml.h"
+
+using namespace maintenance;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray Header(const char *name) {
+  return QByteArray("MIME-Version: 1.0\r\nContent-Type: application/octet-stream; name=\"") + name +
+         "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + name +
+         "\"\r\n\r\n";
+}
+
+QByteArray ReadFile(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+TEST(ServiceBlob, EncodesWithoutPaddingAndDecodesBack) {
+  const struct {
+    QByteArray data, base64;
+  } cases[] = {{"", ""},
+               {"\x01", "AQ"},
+               {"\x01\x02", "AQI"},
+               {"\x01\x02\x03", "AQID"},
+               {"\xff\xfe\xfd\xfc", "//79/A"}};
+  for (const auto &c : cases) {
+    const QByteArray blob = EncodeServiceBlob(c.data, "STAT_AIR");
+    EXPECT_EQ(blob, Header("STAT_AIR") + c.base64);
+    EXPECT_EQ(DecodeServiceBlob(blob), c.data) << c.base64.constData();
+  }
+  QByteArray all(256, 0);
+  for (int i = 0; i < 256; ++i) all[i] = char(i);
+  EXPECT_EQ(DecodeServiceBlob(EncodeServiceBlob(all, "PARAMS")), all);
+  // Without a header the whole text is data; foreign characters count 0.
+  EXPECT_EQ(DecodeServiceBlob("AQID"), QByteArray("\x01\x02\x03"));
+  EXPECT_EQ(DecodeServiceBlob("A*ID"), QByteArray("\x00\x02\x03", 3));
+  // Longer data are cut at the blob's limit.
+  EXPECT_EQ(DecodeServiceBlob(EncodeServiceBlob(QByteArray(MaxServiceBlob + 7, 'x'), "LOG")).size(),
+            MaxServiceBlob);
+}
+
+TEST(ServiceBlob, ExtendedConfigurationsPackAndUnpackPerPort) {
+  network::TDBXML db;
+  db.Clear();
+  db.Append();
+  db.SetPol("P2", "EXTCONF", QByteArray("abc"));
+  db.SetPol("P4", "EXTCONF", QByteArray(300, 'z'));
+  db.SetPol("P16", "EXTCONF", QByteArray("never"));
+  const QByteArray packed = PackExtConf(db, 20);
+  EXPECT_EQ(packed.left(6), QByteArray("\x02\x00\x03"
+                                       "abc",
+                                       6));
+  EXPECT_EQ(packed.mid(6, 3), QByteArray("\x04\x01\x2c", 3));
+  EXPECT_EQ(packed.size(), 6 + 3 + 300);
+  EXPECT_EQ(PackExtConf(db, 3), packed.left(6));  // only the module's ports
+
+  network::TDBXML back;
+  back.Clear();
+  back.Append();
+  // A truncated last entry keeps what is there; a port byte above 15 ends it.
+  UnpackExtConfEntries(packed + QByteArray("\x05\x00\x09xy", 5), back);
+  EXPECT_EQ(back.GetPolBytes("P2", "EXTCONF"), "abc");
+  EXPECT_EQ(back.GetPolBytes("P4", "EXTCONF"), QByteArray(300, 'z'));
+  EXPECT_EQ(back.GetPolBytes("P5", "EXTCONF"), "xy");
+  UnpackExtConfEntries(QByteArray("\x10\x00\x01q\x01\x00\x01r", 8), back);
+  EXPECT_FALSE(back.PolExist("P1", "EXTCONF"));
+}
+
+TEST(ServiceQueue, EntriesFollowEachOtherWithoutBreaks) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  ASSERT_TRUE(QueueServiceStatement(file, "INSERT INTO STATIONS (A) VALUES (1)"));
+  ASSERT_TRUE(QueueServiceStatement(file, "INSERT INTO STATIONS (A) VALUES ('x y')"));
+  EXPECT_EQ(ReadFile(file),
+            "35 INSERT INTO STATIONS (A) VALUES (1)39 INSERT INTO STATIONS (A) VALUES ('x y')");
+  QByteArray damaged;
+  EXPECT_EQ(ParseServiceQueue(ReadFile(file) + "garbage text!", &damaged).size(), 2);
+  EXPECT_EQ(damaged, "garbage text!");
+  EXPECT_FALSE(QueueServiceStatement(dir.filePath(u"no/such/folder/x.Ofl"_s), "X"));
+}
+
+class ServiceTransfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_TRUE(
+        db.ExecQuery(QByteArray("CREATE TEMPORARY TABLE ST (ID INT AUTO_INCREMENT PRIMARY KEY, V TEXT)")));
+    file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  }
+  const testsupport::MariaDbServer *server = nullptr;
+  TMyDB db;
+  QTemporaryDir dir;
+  QString file;
+  QStringList lines;
+  std::function<void(const QString &)> status = [this](const QString &s) { lines.append(s); };
+};
+
+TEST_F(ServiceTransfer, AFailedStatementStaysInTheFileForNextTime) {
+  for (const char *q : {"INSERT INTO ST (V) VALUES ('a')", "INSERT INTO NO_TABLE (V) VALUES ('b')",
+                        "INSERT INTO ST (V) VALUES ('c')"})
+    ASSERT_TRUE(QueueServiceStatement(file, q));
+  const TTransferResult r = TransferServiceQueue(db, true, file, status);
+  EXPECT_EQ(r.Attempts, 3);
+  EXPECT_EQ(r.Sent, 2);
+  EXPECT_EQ(r.FirstId, 1u);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith(u"Error: "_s) && lines[0].contains(u"NO_TABLE"_s));
+  EXPECT_EQ(ReadFile(file), "37 INSERT INTO NO_TABLE (V) VALUES ('b')");
+
+  // Without a connection nothing changes; once all went in the file goes.
+  EXPECT_EQ(TransferServiceQueue(db, false, file, status).Attempts, 0);
+  EXPECT_EQ(ReadFile(file), "37 INSERT INTO NO_TABLE (V) VALUES ('b')");
+  ASSERT_TRUE(db.ExecQuery(QByteArray("CREATE TEMPORARY TABLE NO_TABLE (V TEXT)")));
+  EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(ServiceTransfer, ADamagedRemainderEndsTheWalkAndIsKept) {
+  ASSERT_TRUE(QueueServiceStatement(file, "INSERT INTO ST (V) VALUES ('a')"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("this has no length at all");
+  }
+  const TTransferResult r = TransferServiceQueue(db, true, file, status);
+  EXPECT_EQ(r.Sent, 1);
+  EXPECT_EQ(ReadFile(file), "this has no length at all");
+}

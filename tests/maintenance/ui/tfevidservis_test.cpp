@@ -1,0 +1,344 @@
+// The service records window in database mode, against table STATIONS of
+// the real MariaDB server.
+#include "maintenance/ui/tfevidservis.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tnumedit.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "maintenance/centralregistry.h"
+#include "maintenance/servicedata.h"
+#include "support/scripteddialogs.h"
+
+using namespace maintenance;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ServiceRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::ResetState();
+    ASSERT_TRUE(LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
+    TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    QByteArray create =
+        "CREATE TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
+    for (int i = 1; i <= 9; ++i)
+      create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
+    create +=
+        ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,NOTES "
+        "TEXT)";
+    ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")));
+    ASSERT_TRUE(db.ExecQuery(create)) << db.GetErrorText().toStdString();
+    core::TParEvidServis &p = core::Settings.ParEvidServis;
+    p.kEvSvsHostname = server->host + u':' + QString::number(server->port);
+    p.kEvSvsUzivatel = server->user;
+    p.kEvSvsHeslo = server->password;
+    p.kEvSvsJmenoSQLDB = server->db;
+    oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+  }
+  void TearDown() override {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<TfEvidServis *>(w)) w->close();
+    QApplication::processEvents();
+    QDir::setCurrent(oldDir);
+    core::ResetState();
+  }
+  static TServiceCheckIn Station(quint32 serial, const QString &notes) {
+    TServiceCheckIn d;
+    d.VyrCislo = serial;
+    d.Na = {0x1A2B, 0x8200, 0x0005};
+    d.Ia = {7, 9, 0x20};
+    d.Params = QByteArray("\x01\x02\x03\x00\xff", 5);
+    d.StatAir = "rf";
+    d.StatPort = QByteArray();
+    d.Notes = notes;
+    return d;
+  }
+  TfEvidServis *Window() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *s = qobject_cast<TfEvidServis *>(w); s && s->isVisible()) return s;
+    return nullptr;
+  }
+  QStringList Lines(TfEvidServis *w) {
+    auto *list = w->findChild<QListWidget *>(u"List"_s);
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out.append(list->item(i)->text());
+    return out;
+  }
+  QStringList Row(TfEvidServis *w, int r) {
+    auto *g = w->findChild<QTableWidget *>(u"Grid"_s);
+    QStringList out;
+    for (int c = 0; c < g->columnCount(); ++c) out.append(g->item(r, c) ? g->item(r, c)->text() : QString());
+    return out;
+  }
+  static void Click(QWidget *w, const char *name) {
+    QTest::mouseClick(w->findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+  }
+  // Inserts one check-in through a window of its own.
+  void CheckIn(const TServiceCheckIn &d, int mode) {
+    TfEvidServis w;
+    w.PrepareCheckIn();
+    w.Data = d;
+    w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(mode);
+    w.findChild<QPlainTextEdit *>(u"Memo1"_s)->setPlainText(d.Notes);
+    w.findChild<QPushButton *>(u"butVlozit"_s)->setEnabled(true);
+    w.show();
+    Click(&w, "butVlozit");
+    lastLines = Lines(&w);
+    lastRow = Row(&w, w.findChild<QTableWidget *>(u"Grid"_s)->rowCount() - 1);
+    w.close();
+  }
+
+  const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
+  QTemporaryDir dir;
+  QString oldDir;
+  QStringList lastLines, lastRow;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+}  // namespace
+
+TEST_F(ServiceRecords, AnOnlineInsertIsListedAndItsNotesSurviveQuotesAndBackslashes) {
+  const QString notes = u"it's \\ fine; 'x' Žluť"_s;
+  CheckIn(Station(123456, notes), 0);
+  EXPECT_TRUE(lastLines.contains(u"Connecting SQL... ok"_s)) << lastLines.join(u'|').toStdString();
+  EXPECT_TRUE(lastLines.contains(u"Record added to database"_s));
+  // Entry 2 has NA 0x8200 and entries 4..9 NA 0: empty cells; no journal.
+  QStringList expected = {u"1"_s, lastRow.value(1), u"123456"_s, u"No"_s,   u"1A2B"_s,
+                          u"7"_s, QString(),        QString(),   u"0005"_s, u"32"_s};
+  for (int i = 4; i <= 9; ++i) expected << QString() << QString();
+  EXPECT_EQ(lastRow, expected);
+  EXPECT_FALSE(lastRow.value(1).isEmpty());
+
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->findChild<QPlainTextEdit *>(u"Memo1"_s)->toPlainText(), notes);
+  // The stored data come back unchanged.
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("SELECT PARAMS, STAT_PORT, LOG FROM STATIONS")));
+  MYSQL_RES *r = db.StoreResult();
+  auto row = db.FetchRow(r);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(DecodeServiceBlob(row->value(0)), QByteArray("\x01\x02\x03\x00\xff", 5));
+  EXPECT_EQ(row->value(1), EncodeServiceBlob({}, "STAT_PORT"));
+  EXPECT_TRUE(row->value(2).isEmpty());
+  db.FreeMyResult(r);
+
+  // Changing the notes writes them to the selected row.
+  w->findChild<QPlainTextEdit *>(u"Memo1"_s)->setPlainText(u"new 'one'"_s);
+  Click(w, "butUpdatePozn");
+  EXPECT_EQ(Lines(w).last(), u"Updating ... ok"_s);
+  ASSERT_TRUE(db.ExecQuery(QByteArray("SELECT NOTES FROM STATIONS WHERE ID = 1")));
+  r = db.StoreResult();
+  EXPECT_EQ(db.FetchRow(r).value_or(QList<QByteArray>{}).value(0), QByteArray("new 'one'"));
+  db.FreeMyResult(r);
+}
+
+TEST_F(ServiceRecords, FindCombinesTheFilledFieldsAndANoMatchKeepsTheGrid) {
+  CheckIn(Station(111, u"a"_s), 0);
+  CheckIn(Station(222, u"b"_s), 0);
+  TServiceCheckIn third = Station(333, u"c"_s);
+  third.Na = {0x0044};
+  third.Ia = {5};
+  CheckIn(third, 0);
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *grid = w->findChild<QTableWidget *>(u"Grid"_s);
+  EXPECT_EQ(grid->rowCount(), 3);
+  auto *serial = w->findChild<controls::TNumEdit *>(u"eVyrCislo"_s);
+  auto *na = w->findChild<controls::TNumEdit *>(u"eAs"_s);
+  auto *ia = w->findChild<controls::TNumEdit *>(u"eAR"_s);
+  const struct {
+    const char *serial, *na, *ia;
+    QStringList ids;
+  } cases[] = {
+      {"222", "", "", {u"2"_s}},   {"", "1A2B", "", {u"1"_s, u"2"_s}},     {"", "", "32", {u"1"_s, u"2"_s}},
+      {"333", "44", "", {u"3"_s}}, {"", "", "", {u"1"_s, u"2"_s, u"3"_s}},  // nothing filled: every row
+  };
+  for (const auto &c : cases) {
+    serial->setText(QString::fromLatin1(c.serial));
+    na->setText(QString::fromLatin1(c.na));
+    ia->setText(QString::fromLatin1(c.ia));
+    Click(w, "butHledat");
+    QStringList ids;
+    for (int r = 0; r < grid->rowCount(); ++r) ids.append(Row(w, r).value(0));
+    EXPECT_EQ(ids, c.ids) << c.serial << "/" << c.na << "/" << c.ia;
+  }
+  serial->setText(u"999"_s);
+  Click(w, "butHledat");
+  EXPECT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(Lines(w).last(), u"Checking data ... nok"_s);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, u"No record found for given condition."_s);
+  // A serial number that tries to break out of its text finds nothing.
+  serial->setText(u"1' OR '1'='1"_s);
+  Click(w, "butHledat");
+  EXPECT_EQ(grid->rowCount(), 3);
+  EXPECT_EQ(Lines(w).last(), u"Checking data ... nok"_s);
+}
+
+TEST_F(ServiceRecords, TheJournalIsStoredAndShownThroughTheJournalWindow) {
+  QList<QByteArray> shown;
+  SetServiceJournal({nullptr, [&](const QByteArray &raw) { shown.append(raw); }});
+  TServiceCheckIn d = Station(5, u"j"_s);
+  d.Journal = QByteArray("\x10\x00\x20journal", 10);
+  CheckIn(d, 0);
+  EXPECT_EQ(lastRow.value(3), u"Yes"_s);
+  CheckIn(Station(6, u"none"_s), 0);
+  EXPECT_EQ(lastRow.value(3), u"No"_s);
+
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *journal = w->findChild<QPushButton *>(u"butZurnal"_s);
+  ASSERT_TRUE(journal->isVisible() && journal->isEnabled());
+  Click(w, "butZurnal");
+  ASSERT_EQ(shown.size(), 1);
+  EXPECT_EQ(shown[0], *d.Journal);
+  SetServiceJournal({});
+}
+
+TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
+  CheckIn(Station(11, u"one"_s), 1);
+  EXPECT_EQ(lastLines.last(), u"Station data saved to local disc"_s);
+  CheckIn(Station(12, u"two"_s), 1);
+  EXPECT_EQ(core::Settings.ParObec.kRezimEvid, 1);
+  QFile queue(dir.filePath(u"SERVICE_SQL.Ofl"_s));
+  ASSERT_TRUE(queue.exists());
+
+  TransferOfflineServiceData();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  const QStringList lines = Lines(w);
+  EXPECT_TRUE(lines.contains(u"To SQL database tranferred 2 station(s)"_s)) << lines.join(u'|').toStdString();
+  EXPECT_FALSE(queue.exists());
+  EXPECT_EQ(Row(w, 0).value(2), u"11"_s);
+  EXPECT_EQ(Row(w, 1).value(2), u"12"_s);
+  w->close();
+
+  // Without a queue there is only the message.
+  TransferOfflineServiceData();
+  EXPECT_EQ(Window(), nullptr);
+  EXPECT_EQ(dialogs.messages.last().text, u"No offline data"_s);
+
+  // A server that refuses the account keeps the queue as it was.
+  CheckIn(Station(13, u"three"_s), 1);
+  ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
+  const QByteArray before = queue.readAll();
+  queue.close();
+  core::Settings.ParEvidServis.kEvSvsHeslo = u"wrong"_s;
+  TransferOfflineServiceData();
+  w = Window();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(Lines(w).contains(u"Can not transfer any station"_s));
+  ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
+  EXPECT_EQ(queue.readAll(), before);
+}
+
+// --- check-in against the station simulator
+
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "params/sampleconfig_test.h"
+#include "support/fakeviews.h"
+#include "support/simconfig.h"
+
+namespace {
+
+class ServiceCheckIn : public paramstest::SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    link = std::make_unique<testsupport::LiveLink>();
+    core::Settings.Adresare.KONFIG = dir_.path();
+    ASSERT_TRUE(link->startUdp());
+    core::Settings.ParObec.TimeOutPrijem = u"600"_s;
+    core::Settings.ParObec.TimeOutInst = u"600"_s;
+    qlink::State().TargetIa = link->sim.config.IA;
+    cfg.basic = QByteArray(60, '\0');
+    cfg.basic[8] = 0x01;  // serial number 0x01E240 = 123456
+    cfg.basic[9] = char(0xE2);
+    cfg.basic[10] = 0x40;
+    cfg.basic[params::ModuleTypeIdByte - 1] = 24;
+    cfg.attach(link->sim);
+    link->sim.config.PortStats.Ports = 2;
+    terminal = std::make_unique<qlink::TMonCom>();
+  }
+  void TearDown() override {
+    terminal.reset();
+    link.reset();
+    SampleConfig::TearDown();
+  }
+  testsupport::ViewsRemovedAtEnd views;
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<qlink::TMonCom> terminal;
+  testsupport::SimConfig cfg;
+};
+
+}  // namespace
+
+TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
+  QTemporaryDir work;
+  const QString oldDir = QDir::currentPath();
+  {
+    TfEvidServis w;
+    w.PrepareCheckIn();
+    w.show();
+    const bool ok = w.CheckIn();
+    QStringList lines;
+    auto *list = w.findChild<QListWidget *>(u"List"_s);
+    for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+    ASSERT_TRUE(ok) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.value(0).startsWith(u"Getting configuration"_s) && lines.value(0).endsWith(u" ok"_s))
+        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.value(1).endsWith(u" ok"_s)) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.value(2).endsWith(u" ok"_s)) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.last(), u"Using button INSERT data into database"_s);
+    EXPECT_EQ(w.Data.VyrCislo, 123456u);
+    EXPECT_EQ(w.Data.Params.left(2), QByteArray("\x01\x05"));
+    EXPECT_FALSE(w.Data.StatAir.isEmpty());
+    EXPECT_FALSE(w.Data.StatPort.isEmpty());
+    EXPECT_TRUE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+    EXPECT_TRUE(lines.contains(u"Checking journal...Can not determine"_s));  // no journal window here
+
+    w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(1);
+    QDir::setCurrent(work.path());  // the read goes back to the program's folder
+    QTest::mouseClick(w.findChild<QPushButton *>(u"butVlozit"_s), Qt::LeftButton);
+    QFile queue(work.filePath(u"SERVICE_SQL.Ofl"_s));
+    ASSERT_TRUE(queue.open(QIODevice::ReadOnly))
+        << list->item(list->count() - 1)->text().toStdString() << " " << ServiceQueueFileName().toStdString();
+    const QList<QByteArray> statements = ParseServiceQueue(queue.readAll());
+    ASSERT_EQ(statements.size(), 1);
+    EXPECT_TRUE(statements[0].startsWith("INSERT INTO STATIONS (MES_DATE,UNI_ADDR,"));
+    EXPECT_TRUE(statements[0].contains("VALUES (NOW(),123456,"));
+
+    // A station that stops answering ends the check-in on its line.
+    link->sim.behaviour.silent = true;
+    EXPECT_FALSE(w.CheckIn());
+    w.close();
+  }
+  QDir::setCurrent(oldDir);
+}
