@@ -24,6 +24,7 @@
 #include "core/ui/windowtable.h"
 #include "diag/neighbourtable.h"
 #include "diag/ui/diagfunctions.h"
+#include "diag/ui/monitorfunctions.h"
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfopenvpn.h"
@@ -169,6 +170,7 @@ int main(int argc, char **argv) {
   network::InstallBulkDownloadFunctions();
   diag::InstallBulkNeighbourReader();
   diag::InstallDiagFunctions();
+  diag::InstallMonitorFunctions();
   params::InstallInstallationFunction();
   params::InstallModuleTypeChooser();
   params::InstallLinkReplyServices();
