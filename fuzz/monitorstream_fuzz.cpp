@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   d.Out.Now = [] { return QTime(1, 2, 3); };
   d.Reset();
   d.FeedBytes(bytes);
-  for (qsizetype at = 0; at < bytes.size(); at += 64) d.RemoteAnswer(bytes.mid(at, 200));
+  for (qsizetype at = 0; at < bytes.size(); at += 64)
+    d.RemoteAnswer(bytes.sliced(at, qMin<qsizetype>(200, bytes.size() - at)));
   QByteArray out;
   diag::SplayDecompress(bytes, (data[0] << 4) | 7, out);
   return 0;

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "core/cp1250.h"
@@ -181,6 +183,52 @@ TEST(MonitorWindow, ListFollowsTheTrafficUntilAnEarlierLineIsSelected) {
   EXPECT_EQ(w.ChannelText(), S("Channel used:10.0%"));
   w.GMonSec = 1;
   EXPECT_EQ(w.ChannelText(), S("Channel used:100.0%"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MonitorWindow, StationPageNamesSortsAndSaves) {
+  QTemporaryDir dir;
+  testsupport::ScriptedDialogs dialogs;
+  diag::TfMon w;
+  w.UpdateMonitoredStation(0x00A1, 7, 80);
+  w.UpdateMonitoredStation(0x0001, 9, 72);
+  auto *grid = w.findChild<QTableWidget *>(S("Grid"));
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, 0)->text(), S("00A1"));
+
+  const QString def = QDir(dir.path()).filePath(S("names.def"));
+  QFile f(def);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("A1 Pump house\r\n");
+  f.close();
+  dialogs.answerFile(def);
+  QTest::mouseClick(w.findChild<QPushButton *>(S("bDef")), Qt::LeftButton);
+  EXPECT_EQ(grid->item(0, 0)->text(), S("Pump house"));
+  QTest::mouseClick(w.findChild<QPushButton *>(S("bSort")), Qt::LeftButton);
+  EXPECT_EQ(grid->item(0, 0)->text(), S("0001"));
+  EXPECT_EQ(grid->item(0, 4)->text(), S("-72"));
+
+  const QString rdm = QDir(dir.path()).filePath(S("table.RDM"));
+  QFile old(rdm);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("keep");
+  old.close();
+  dialogs.answerFile(rdm);
+  dialogs.answerMessage(core::mbNo);
+  QTest::mouseClick(w.findChild<QPushButton *>(S("bSave")), Qt::LeftButton);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("keep"));
+  old.close();
+  dialogs.answerFile(rdm);
+  dialogs.answerMessage(core::mbYes);
+  QTest::mouseClick(w.findChild<QPushButton *>(S("bSave")), Qt::LeftButton);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = old.readAll().split('\n');
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines[2].trimmed(), QByteArray("Pump house           7       -80        -80"));
 }
 
 }  // namespace
