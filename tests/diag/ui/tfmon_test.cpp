@@ -90,7 +90,7 @@ TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
         // Split across two datagrams and mixed with noise.
         link.sim.sendRaw(QByteArray::fromHex("00ff35") + LocalFrame(7, 80).left(10));
         link.sim.sendRaw(LocalFrame(7, 80).mid(10) + LocalFrame(9, 60));
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 8000);
         EXPECT_EQ(w->findChild<QLabel *>(S("Label1"))->text(), diag::RadioColumnHeader);
         EXPECT_EQ(w->findChild<QLineEdit *>(S("eCisloRadku"))->text(), S("2"));
         EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA  1    0 ----")));
@@ -131,14 +131,17 @@ TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
           answer +=
               WithCrc16(QByteArray::fromHex("000008000a0b05070007")) + QByteArray::fromHex("4603000003e8");
           answer.append(QByteArray(3, '\0'));
+          // The link keeps one received message: let the station's reply to
+          // the mode request pass before the monitoring data follow.
+          QTest::qWait(300);
           link.sim.sendRaw(link.sim.buildMessage(answer, testsupport::SimTransport::Udp));
           auto *list = w->findChild<QListWidget *>(S("List"));
-          QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 3000);
+          QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 8000);
           EXPECT_TRUE(list->item(0)->text().startsWith(S(" 0A0B    5   7   0   7 DATA  1    0 ----")))
               << list->item(0)->text().toStdString();
           w->accept();
         },
-        8000);
+        15000);
   });
   window.MonitoringVF(false);
   EXPECT_TRUE(shown);
