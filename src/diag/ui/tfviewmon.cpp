@@ -272,6 +272,7 @@ void TfViewMon::ClearMarks() {
 
 void TfViewMon::FilterAndFill() {
   PuvodniTextHledani.clear();
+  model_->Fill(QString(), nullptr);  // the view lets go of the old messages first
   ZpravaPar.clear();
   const int k = ListHlav->currentRow();
   QString header;

@@ -131,9 +131,12 @@ TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
           answer +=
               WithCrc16(QByteArray::fromHex("000008000a0b05070007")) + QByteArray::fromHex("4603000003e8");
           answer.append(QByteArray(3, '\0'));
-          // The link keeps one received message: let the station's reply to
-          // the mode request pass before the monitoring data follow.
-          QTest::qWait(300);
+          // The link keeps one received message: the station's reply to the
+          // mode request (late on a busy machine) must pass before the data.
+          QTest::qWaitFor(
+              [] { return qlink::State().ReceivedMessage[1] == 1 && qlink::State().ReceivedMessage[2] == 9; },
+              8000);
+          QTest::qWait(50);
           link.sim.sendRaw(link.sim.buildMessage(answer, testsupport::SimTransport::Udp));
           auto *list = w->findChild<QListWidget *>(S("List"));
           QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 8000);
