@@ -26,6 +26,7 @@
 #include "diag/ui/diagfunctions.h"
 #include "diag/ui/journalfunctions.h"
 #include "diag/ui/measurefunctions.h"
+#include "diag/ui/monitorfunctions.h"
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfopenvpn.h"
@@ -161,6 +162,7 @@ int main(int argc, char **argv) {
   diag::InstallDiagFunctions();
   diag::InstallJournalFunctions();
   diag::InstallMeasureFunctions();
+  diag::InstallMonitorFunctions();
   params::InstallInstallationFunction();
   params::InstallModuleTypeChooser();
   params::InstallLinkReplyServices();

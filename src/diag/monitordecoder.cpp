@@ -1,0 +1,566 @@
+#include "diag/monitordecoder.h"
+
+#include "core/crcstep.h"
+#include "diag/splay.h"
+#include "link/aes128.h"
+
+namespace diag {
+
+using namespace Qt::StringLiterals;
+
+const QString RadioColumnHeader =
+    u"NA/SN  RX  TX  DST SRC TYPE NR COMP LEN  TIME         LEV DQ P K E CR Fl Retr"_s;
+const QString IpColumnHeader =
+    u"DstIP:Port            SrcIP:Port            AS    Dst   Src   TYPE Wh KOMP LEN  TIME         LEV  P C E CR Fl"_s;
+
+namespace {
+
+QString Hex2(quint8 b) { return u"%1"_s.arg(b, 2, 16, QChar(u'0')).toUpper(); }
+QString Dec(int v, int width) { return u"%1"_s.arg(v, width); }
+
+QString TimeText(qint64 total) {
+  const qlonglong ms = total;
+  return u"%1:%2:%3.%4"_s.arg(ms / 3600000, 2, 10, QChar(u'0'))
+      .arg(ms / 60000 % 60, 2, 10, QChar(u'0'))
+      .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+      .arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
+// A long radio header: service frames, and any other addressing form than
+// 0 for frames that are not control frames.
+bool IsLongHeader(quint8 control) {
+  const quint8 kind = control & 3;
+  return kind == 1 || ((control >> 6) != 0 && kind != 3);
+}
+
+constexpr quint32 MarkerAns1 = 0x414E5331;
+
+}  // namespace
+
+bool HeaderCheck(const quint8 *data, int length) {
+  return core::Crc16Update(0xFFFF, data, size_t(length)) == 0;
+}
+
+bool DataCheck(quint16 len, const quint8 *data, int length) {
+  const quint8 word[2] = {quint8(len >> 8), quint8(len)};
+  quint32 crc = core::Crc32Update(0xFFFFFFFF, word, 2);
+  return core::Crc32Update(crc, data, size_t(length)) == 0;
+}
+
+QString FrameTypeName(quint8 control, quint8 flags, quint16 value, bool ipLine) {
+  QString name = (control & 0x20) ? u"."_s : u" "_s;
+  switch (control & 3) {
+    case 0:
+      return name + u"DATA"_s;
+    case 1:
+      return name + u"SERV"_s;
+    case 2:
+      return name + ((flags & 0xF0) == 0x10 ? u"ERR "_s : u"GENE"_s);
+    default:
+      break;
+  }
+  switch ((control >> 3) & 3) {
+    case 0:
+      return name + (ipLine ? u"ACK "_s : u"ACK_"_s);
+    case 1:
+      return name + u"NAK "_s;
+    case 3:
+      return name + u"RES "_s;
+    default:
+      break;
+  }
+  static const char16_t *const names[] = {u"BEL ", u"ENQ ", u"REP ", u"INF ", u"EOC ", u"BER "};
+  if (value >= 1 && value <= 6) return name + QString::fromUtf16(names[value - 1]);
+  return name + u"EXT "_s;
+}
+
+void TMonitorDecoder::Reset() {
+  state_ = 0;
+  zobraz_ = false;
+  NeuplnaHlavicka = false;
+  ZobrHlavicky = false;
+  ChannelAirTime = 0;
+  firstAnswer_ = true;
+  ChybaCislovani = false;
+  IdxData = 0;
+}
+
+void TMonitorDecoder::FeedBytes(QByteArrayView bytes) {
+  for (char c : bytes) FeedByte(quint8(c));
+}
+
+void TMonitorDecoder::FeedByte(quint8 b, bool splitTimeout) {
+  Step(b);
+  if (splitTimeout) state_ = 0;
+  if (zobraz_) {
+    zobraz_ = false;
+    Display();
+  }
+}
+
+void TMonitorDecoder::BothLines(const QString &text) {
+  if (Out.ListLine) Out.ListLine(text);
+  if (Out.FileLine) Out.FileLine(text);
+}
+
+void TMonitorDecoder::ColumnHeaderOnce(bool ip) {
+  if (ZobrHlavicky) return;
+  const QString &text = ip ? IpColumnHeader : RadioColumnHeader;
+  if (Out.ColumnHeader) Out.ColumnHeader(text);
+  if (Out.FileLine) Out.FileLine(u" "_s + text);
+  ZobrHlavicky = true;
+}
+
+QString TMonitorDecoder::NowText() const {
+  const QTime t = Out.Now ? Out.Now() : QTime::currentTime();
+  return TimeText(t.msecsSinceStartOfDay());
+}
+
+void TMonitorDecoder::RadioLine() {
+  zobrazeniPovoleno_ = FormatRadioHeaderLine(false, QString(), false);
+  zobraz_ = true;
+}
+
+void TMonitorDecoder::IpLine() {
+  zobrazeniPovoleno_ = FormatIpHeaderLine(QString(), false);
+  zobraz_ = true;
+}
+
+void TMonitorDecoder::Step(quint8 b) {
+  switch (state_) {
+    case 0:
+      CRCDat = true;
+      state_ = b == 0x33 ? 101 : 0;
+      break;
+    case 101:
+      state_ = b == 0x33 ? 210 : b == 0x35 ? 102 : 0;
+      break;
+    case 102:
+      state_ = b == 0x02 ? 10 : b == 0x33 ? 101 : 0;
+      break;
+    case 10:
+      older_[0] = b;
+      JeSit = !(b >= 0x40 && b <= 0x5F);
+      hIdx_ = 1;
+      state_ = 1;
+      break;
+    case 1:
+      older_[size_t(hIdx_++)] = b;
+      if (hIdx_ == 11) {
+        QString line;
+        for (quint8 x : older_) line += Hex2(x) + u' ';
+        if (Out.ListLine) {
+          Out.ListLine(line);
+          Out.ListLine(QString());
+        }
+        if (Out.FileLine) Out.FileLine(line);
+        state_ = 0;
+      }
+      break;
+    case 210:
+      state_ = b == 0xA5 ? 211 : 0;
+      break;
+    case 211:
+      if (b == 0x5A) {
+        hIdx_ = 0;
+        DelkaHlavicek = 12;
+        IdxData = 0;
+        Len = 0;
+        ColumnHeaderOnce(false);
+        state_ = 212;
+      } else if (b == 0x5B) {
+        hIdx_ = 0;
+        Len = 0;
+        IdxData = 0;
+        ColumnHeaderOnce(true);
+        state_ = 230;
+      } else {
+        state_ = 0;
+      }
+      break;
+    case 212:
+      Prijato[size_t(hIdx_++)] = b;
+      if (hIdx_ == 1) {
+        TH_PID = b & 3;
+        TH_CTRL = (b >> 3) & 3;
+      }
+      if (hIdx_ == 12) {
+        CRCHlavicky1 = HeaderCheck(Prijato.data(), 12);
+        CRCHlavicky2 = true;
+        if (IsLongHeader(Prijato[0])) {
+          DelkaHlavicek = 24;
+          state_ = 220;
+        } else {
+          DelDataMon = ((Prijato[2] << 8) | Prijato[3]) & 0x7FF;
+          state_ = (DelDataMon != 0 && TH_PID != 3) ? 213 : 215;
+        }
+      }
+      break;
+    case 220:
+      Prijato[size_t(hIdx_++)] = b;
+      if (hIdx_ == 24) {
+        CRCHlavicky2 = HeaderCheck(Prijato.data() + 12, 12);
+        DelDataMon = ((Prijato[2] << 8) | Prijato[3]) & 0x7FF;
+        state_ = DelDataMon != 0 ? 213 : 215;
+      }
+      break;
+    case 213:
+      Len = b;
+      state_ = 214;
+      break;
+    case 214:
+      Len = quint16(Len * 256 + b);
+      if (Options.ShowData && Len != 0 && DelDataMon != 0) {
+        if (CRCHlavicky1 && CRCHlavicky2) {
+          IdxData = 0;
+          state_ = 300;
+        } else {
+          Uroven = 0;
+          DQ = 0;
+          RadioLine();
+          state_ = 0;
+        }
+      } else {
+        state_ = 250;
+      }
+      break;
+    case 300:
+      if (IdxData < DataMonitoring.size()) DataMonitoring[IdxData++] = b;
+      if (IdxData >= DelDataMon + 4) {
+        CRCDat = DataCheck(Len, DataMonitoring.data(), IdxData);
+        state_ = 250;
+      }
+      break;
+    case 215:
+    case 250:
+      Uroven = b;
+      state_ = state_ == 215 ? 216 : 251;
+      break;
+    case 216:
+    case 251:
+      DQ = b;
+      RadioLine();
+      state_ = 0;
+      break;
+    case 230:
+      Uvod[size_t(hIdx_++)] = b;
+      if (hIdx_ == 24) {
+        CRCHlavicky1 = HeaderCheck(Uvod.data() + 12, 12);
+        if ((Uvod[12] & 3) < 3) {
+          DelDataMon = quint16(((Uvod[14] & 7) << 8) | Uvod[15]);
+          hIdx_ = 0;
+          state_ = 231;
+        } else {
+          DelDataMon = 0;
+          state_ = 240;
+        }
+      }
+      break;
+    case 231:
+      Len = quint16(b * 256);
+      state_ = 232;
+      break;
+    case 232:
+      Len = quint16(Len + b);
+      IdxData = 0;
+      if (Options.ShowData && Len != 0 && DelDataMon != 0) {
+        if (CRCHlavicky1) {
+          state_ = 233;
+        } else {
+          Uroven = 0;
+          DQ = 0;
+          IpLine();
+          state_ = 0;
+        }
+      } else {
+        state_ = 240;
+      }
+      break;
+    case 233:
+      if (IdxData < DataMonitoring.size()) DataMonitoring[IdxData++] = b;
+      if (IdxData >= DelDataMon + 4) state_ = 240;
+      break;
+    case 240:
+      Uroven = b;
+      state_ = 241;
+      break;
+    case 241:
+      DQ = b;
+      IpLine();
+      state_ = 0;
+      break;
+    default:
+      state_ = 0;
+      break;
+  }
+}
+
+bool TMonitorDecoder::FormatRadioHeaderLine(bool timeGiven, const QString &time, bool remote) {
+  const quint8 *h = Prijato.data();
+  const bool longHeader = DelkaHlavicek != 12;
+  const quint8 kind = h[0] & 3;
+  const quint8 sub = (h[0] >> 3) & 3;
+  const quint16 c = quint16(((h[2] & 7) << 8) | h[3]);
+  const bool control2 = kind == 3 && sub == 2;
+  const quint8 form = h[0] >> 6;
+  if (form <= 1)
+    JeSit = true;
+  else if (form == 3)
+    JeSit = false;
+  bool filtered = false;
+  quint8 tx = 0;
+  QString line;
+  if (JeSit) {
+    const QString net = Hex2(h[4]) + Hex2(h[5]);
+    if (Options.NetFilter && net != Options.NetFilterText) filtered = true;
+    tx = longHeader ? h[9] : h[7];
+    const quint8 dst = longHeader ? h[14] : h[8];
+    const quint8 src = longHeader ? h[17] : h[9];
+    line = u" "_s + net + u"  "_s + Dec(h[6], 3) + Dec(tx, 4) + Dec(dst, 4) + Dec(src, 4);
+  } else {
+    line = u" "_s + Hex2(h[4]) + Hex2(h[5]) + Hex2(h[6]) + u"H   "_s + Hex2(h[7]) + Hex2(h[8]) + Hex2(h[9]) +
+           u"H     "_s;
+  }
+  line +=
+      FrameTypeName(h[0], h[1], c, false) + u' ' + Dec(h[2] >> 3, 2) + u' ' + Dec(control2 ? 0 : c, 4) + u' ';
+  if (!remote && DelDataMon != 0)
+    line += control2 ? u"   0"_s : Dec(Len & 0x7FF, 4);
+  else
+    line += u"----"_s;
+  line += u' ' + (timeGiven ? time : NowText());
+  line += u' ' + Dec(Uroven, 3) + u' ' + Dec(DQ & 0x1F, 2) + u' ';
+  line += (kind == 3 ? u"-"_s : (h[0] & 0x10) ? u"Y"_s : u"N"_s) + u' ';
+  line += (kind == 3 ? u"-"_s : (h[0] & 0x08) ? u"Y"_s : u"N"_s) + u' ';
+  MarkPos = int(line.size());
+  if (!remote && c != 0 && (Len & 0x3000) == 0x1000) {
+    line += u'A';
+  } else {
+    line += u'-';
+    MarkPos = -1;
+  }
+  line += u' ';
+  if (remote) {
+    CRCHlavicky1 = HeaderCheck(h, 12);
+    CRCHlavicky2 = longHeader ? HeaderCheck(h + 12, 12) : true;
+  }
+  quint8 flags = 0;
+  if (!CRCHlavicky1) flags |= 0x20;
+  if (longHeader && !CRCHlavicky2) flags |= 0x10;
+  if (!remote && !CRCDat) flags |= 0x01;
+  line += Hex2(flags) + u' ' + Hex2(h[1]) + u' ';
+  line += longHeader ? Dec(h[18] & 0x0F, 2) : u"--"_s;
+  Radek = line;
+  const bool badCrc = !CRCHlavicky1 || (longHeader && !CRCHlavicky2);
+  if (!badCrc) AddAirTime(c, DelkaHlavicek);
+  const bool show = !(badCrc && !Options.ShowBadCrc) && !filtered;
+  if (JeSit && show && Out.StationHeard) Out.StationHeard(quint16((h[4] << 8) | h[5]), tx, Uroven);
+  return show;
+}
+
+bool TMonitorDecoder::FormatIpHeaderLine(const QString &time, bool remote) {
+  Q_UNUSED(remote);
+  const quint8 *u = Uvod.data();
+  const quint16 o = quint16(((u[14] & 7) << 8) | u[15]);
+  TH_PID = u[12] & 3;
+  TH_CTRL = (u[12] >> 3) & 3;
+  const bool control2 = TH_PID == 3 && TH_CTRL == 2;
+  JeSit = true;
+  auto address = [&](int at) {
+    return u"%1.%2.%3.%4:%5"_s.arg(u[at])
+        .arg(u[at + 1])
+        .arg(u[at + 2])
+        .arg(u[at + 3])
+        .arg((u[at + 4] << 8) | u[at + 5])
+        .leftJustified(21);
+  };
+  const QString net = Hex2(u[16]) + Hex2(u[17]);
+  const bool filtered = Options.NetFilter && net != Options.NetFilterText;
+  QString line = address(0) + u' ' + address(6) + u' ' + net + u' ' + Dec((u[18] << 8) | u[19], 5) + u' ' +
+                 Dec((u[20] << 8) | u[21], 5);
+  line += u' ' + FrameTypeName(u[12], u[13], o, true) + u' ' + Dec(u[14] >> 3, 2) + u' ' +
+          Dec(control2 ? 0 : o, 4) + u' ' + Dec(Len & 0x7FF, 4);
+  line += u' ' + (time.isEmpty() ? NowText() : time);
+  line += u' ' + Dec(Uroven, 3) + u"  "_s;
+  line += (TH_PID == 3 ? u"-"_s : (u[12] & 0x10) ? u"Y"_s : u"N"_s) + u' ';
+  line += (TH_PID == 3 ? u"-"_s : (u[12] & 0x08) ? u"Y"_s : u"N"_s) + u' ';
+  MarkPos = int(line.size());
+  if (o != 0 && (Len & 0x3000) == 0x1000) {
+    line += u'A';
+  } else {
+    line += u'-';
+    MarkPos = -1;
+  }
+  line += u' ';
+  int flags = 0;
+  if (!CRCHlavicky1) flags += 16;
+  if (!CRCDat) flags += 1;
+  line += QString::number(flags) + u"- "_s + Hex2(u[13]);
+  Radek = line;
+  const bool badCrc = !CRCHlavicky1;
+  if (!badCrc) AddAirTime(o, DelkaHlavicek);
+  const bool show = !(badCrc && !Options.ShowBadCrc) && !filtered;
+  if (show && Out.StationHeard)
+    Out.StationHeard(quint16((u[16] << 8) | u[17]), quint16((u[20] << 8) | u[21]), Uroven);
+  return show;
+}
+
+void TMonitorDecoder::AddAirTime(quint16 value, quint8 headerLength) {
+  const double byteTime = Options.FastModule ? 0.00016 : 1.0 / 1355;
+  int bytes = headerLength == 12 ? 21 : 42;
+  if (value > 0) bytes += 6 + value;
+  ChannelAirTime += bytes * byteTime + 0.03;
+}
+
+void TMonitorDecoder::Display() {
+  if (!zobrazeniPovoleno_) {
+    IdxData = 0;
+    return;
+  }
+  bool decrypted = true;
+  if (IdxData > 0) decrypted = DecryptData();
+  if (decrypted && MarkPos >= 0) {
+    for (int i = MarkPos; i < Radek.size() && Radek[i] != u' '; ++i) Radek[i] = Radek[i].toLower();
+  }
+  BothLines(Radek);
+  if (IdxData > 0) DoplnData(decrypted);
+  IdxData = 0;
+}
+
+bool TMonitorDecoder::DecryptData() {
+  if ((Len & 0x3000) != 0x1000 || Options.AesKey.isEmpty()) return true;
+  if (DelDataMon % 16 != 0 || DelDataMon < 32) {
+    if (Out.Error)
+      Out.Error(u"TfMon.DoplnData: AES - necelociselny nasobek 16: "_s + QString::number(DelDataMon));
+    return false;
+  }
+  std::array<quint8, 4096> copy = DataMonitoring;
+  qlink::TAes128 aes;
+  aes.decrypt(Options.AesKey, copy.data(), DelDataMon, copy.data(), DelDataMon);
+  for (int block = 1; block < DelDataMon / 16; ++block)
+    for (int i = 0; i < 16; ++i) copy[size_t(block * 16 + i)] ^= copy[size_t(i)];
+  for (int i = 0; i < 4; ++i)
+    copy[size_t(12 + i)] ^= copy[size_t(i)] ^ copy[size_t(4 + i)] ^ copy[size_t(8 + i)];
+  const quint32 marker =
+      (quint32(copy[12]) << 24) | (quint32(copy[13]) << 16) | (quint32(copy[14]) << 8) | copy[15];
+  if (marker != MarkerAns1) return false;
+  std::copy(copy.begin() + 16, copy.end(), DataMonitoring.begin());
+  return true;
+}
+
+void TMonitorDecoder::DoplnData(bool decryptSucc) {
+  int l = Len & 0x7FF;
+  const int form = Len & 0xC000;
+  if (form == 0xC000) return;
+  QByteArray plain;
+  if (!decryptSucc) {
+    plain = QByteArray(reinterpret_cast<const char *>(DataMonitoring.data()), DelDataMon);
+  } else if (form == 0x8000) {
+    // The compressed bytes are those received, without the 4 CRC bytes.
+    const int available = qMax(0, int(IdxData) - 4);
+    if (!SplayDecompress(QByteArrayView(DataMonitoring.data(), available), l, plain)) {
+      if (Out.Log) Out.Log(u"Monitoring: compressed data incomplete, shown as received"_s);
+      plain = QByteArray(reinterpret_cast<const char *>(DataMonitoring.data()), available);
+    }
+  } else {
+    plain = QByteArray(reinterpret_cast<const char *>(DataMonitoring.data()), l);
+  }
+  QString text;
+  for (char ch : std::as_const(plain)) {
+    text += Hex2(quint8(ch)) + u' ';
+    if (text.size() > 100) {
+      BothLines(text);
+      text.clear();
+    }
+  }
+  if (!text.isEmpty()) BothLines(text);
+}
+
+QString TMonitorDecoder::RemoteTime(quint32 stamp) {
+  const qint32 rel = qint32(stamp & 0x7FFFFFFF);
+  const QTime now = Out.Now ? Out.Now() : QTime::currentTime();
+  if (zaznamenatPrvniCas_) {
+    zaznamenatPrvniCas_ = false;
+    prvniCasAbsMs_ = now.msecsSinceStartOfDay();
+    prvniCasRel_ = rel;
+    return TimeText(prvniCasAbsMs_);
+  }
+  if (rel > prvniCasRel_) return TimeText(prvniCasAbsMs_ + (rel - prvniCasRel_) / 1000);
+  return TimeText(now.msecsSinceStartOfDay());
+}
+
+void TMonitorDecoder::RemoteAnswer(QByteArrayView m) {
+  if (m.size() <= 20 || quint8(m[0]) != 0x01 || quint8(m[1]) != 0x0E) return;
+  auto at = [&](qsizetype i) { return quint8(m[i]); };
+  const quint8 seq = at(3);
+  if (!firstAnswer_) {
+    ChybaCislovani = seq != quint8(prevSeq_ + 1);
+    if (ChybaCislovani && Out.FileLine) Out.FileLine(u"-------------"_s);
+  }
+  firstAnswer_ = false;
+  prevSeq_ = seq;
+  const quint8 count = at(4);
+  if (count < 1 || count > 10) return;
+  zaznamenatPrvniCas_ = true;
+  const quint8 kind = at(2);
+  qsizetype pos = 5;
+  auto stamp = [](const quint8 *p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
+  };
+  if (kind == 2) {
+    for (int s = 1; s <= count; ++s) {
+      if (pos + 18 > m.size()) break;
+      Prijato.fill(0);
+      if (NeuplnaHlavicka) {
+        std::copy(prvniPolovina_.begin(), prvniPolovina_.begin() + 12, Prijato.begin());
+        for (int i = 0; i < 18; ++i) Prijato[size_t(12 + i)] = at(pos + i);
+        pos += 18;
+        DelkaHlavicek = 24;
+        NeuplnaHlavicka = false;
+      } else {
+        DelkaHlavicek = 12;
+        for (int i = 0; i < 18; ++i) Prijato[size_t(i)] = at(pos + i);
+        pos += 18;
+        if (IsLongHeader(Prijato[0])) {
+          DelkaHlavicek = 24;
+          if (s == count) {
+            NeuplnaHlavicka = true;
+          } else {
+            if (pos + 18 > m.size()) break;
+            for (int i = 0; i < 18; ++i) Prijato[size_t(12 + i)] = at(pos + i);
+            pos += 18;
+            ++s;
+          }
+        }
+      }
+      TH_PID = Prijato[0] & 3;
+      TH_CTRL = (Prijato[0] >> 3) & 3;
+      const bool longHeader = DelkaHlavicek == 24;
+      Uroven = longHeader ? Prijato[24] : Prijato[12];
+      DQ = longHeader ? Prijato[25] : Prijato[13];
+      DelDataMon = TH_PID == 3 ? 0 : quint16(((Prijato[2] << 8) | Prijato[3]) & 0x7FF);
+      if (NeuplnaHlavicka) {
+        std::copy(Prijato.begin(), Prijato.begin() + 18, prvniPolovina_.begin());
+        continue;
+      }
+      const QString time = RemoteTime(stamp(Prijato.data() + (longHeader ? 26 : 14)));
+      if (FormatRadioHeaderLine(true, time, true)) {
+        ColumnHeaderOnce(false);
+        BothLines(Radek);
+      }
+    }
+  } else if (kind == 3) {
+    for (int k = count; m.size() > pos && k > 0; --k) {
+      if (pos + 30 > m.size()) break;
+      for (int i = 0; i < 30; ++i) Uvod[size_t(i)] = at(pos + i);
+      pos += 30;
+      CRCHlavicky1 = HeaderCheck(Uvod.data(), 30);
+      const QString time = RemoteTime(stamp(Uvod.data() + 26));
+      if (FormatIpHeaderLine(time, true)) {
+        ColumnHeaderOnce(true);
+        BothLines(Radek);
+      }
+    }
+  }
+}
+
+}  // namespace diag

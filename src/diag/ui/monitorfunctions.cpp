@@ -1,0 +1,25 @@
+#include "diag/ui/monitorfunctions.h"
+
+#include "core/obecunit.h"
+#include "diag/monitorfile.h"
+#include "diag/ui/tfmon.h"
+#include "diag/ui/tfviewmon.h"
+#include "link/linkstate.h"
+#include "link/moncom.h"
+#include "network/ui/kestun.h"
+
+namespace diag {
+
+void InstallMonitorFunctions() {
+  network::TKestun::SetFunctionRoutine(13, [] {
+    quint16 ia = 0;
+    if (!core::GetTargetIa(ia)) return;
+    qlink::State().TargetIa = ia;
+    fMon().MonitoringVF(false);
+  });
+  network::TKestun::SetMonitorFileName(&MonitorFileName);
+  network::TKestun::SetMenuFileRoutine(QStringLiteral("Monitoring1"), &ShowMonitoringFile);
+  qlink::TerminalHooks.SetMonitoringMode = [](int mode) { SetMonitoringMode(quint8(mode)); };
+}
+
+}  // namespace diag

@@ -1,0 +1,240 @@
+#include "diag/ui/tfmon.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/cp1250.h"
+#include "core/crcstep.h"
+#include "diag/monitorfile.h"
+#include "link/linkviewimpl.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+namespace {
+
+using testsupport::S;
+
+QByteArray WithCrc16(QByteArray b) {
+  const quint8 zeros[2] = {0, 0};
+  quint16 crc = core::Crc16Update(0xFFFF, reinterpret_cast<const quint8 *>(b.constData()), size_t(b.size()));
+  crc = core::Crc16Update(crc, zeros, 2);
+  b.append(char(crc >> 8)).append(char(crc));
+  return b;
+}
+
+// A short data frame of network 00A1 from TX 7 without data.
+QByteArray LocalFrame(quint8 tx, quint8 level) {
+  QByteArray h = QByteArray::fromHex(
+      "00000800"
+      "00a1"
+      "05");
+  h.append(char(tx)).append(char(0)).append(char(tx));
+  return QByteArray::fromHex("3333a55a") + WithCrc16(h) + QByteArray(1, char(level)) + QByteArray(1, char(3));
+}
+
+class MonitoringRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qlink::InstallLinkView();
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.ParObec.TimeOutPrijem = S("600");
+    core::Settings.ParObec.TimeOutInst = S("600");
+    core::Settings.Adresare.MON = link.dir.path();
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    net.itemIndex = 0;
+    link.sim.setAnswer(1, 0x09, testsupport::StationSim::StatusReply(1, 0x09, 0));
+  }
+  QString file() const {
+    QFile f(QDir(link.dir.path()).filePath(S("MONITOR.MON")));
+    return f.open(QIODevice::ReadOnly) ? core::FromCp1250(f.readAll()) : QString();
+  }
+  QList<quint8> modes() const {
+    QList<quint8> out;
+    for (const auto &r : link.requestsOf(0x09))
+      out << (r.frame.data.size() > 2 ? quint8(r.frame.data[2]) : quint8(255));
+    return out;
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
+  qlink::State().TargetIa = qlink::ActiveConnectedStation().IA;  // the station on the link
+  QFile old(QDir(link.dir.path()).filePath(S("MONITOR.MON")));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("earlier run\r\n");
+  old.close();
+  diag::TfMon window;
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfMon>(
+      [&](diag::TfMon *w) {
+        shown = true;
+        auto *list = w->findChild<QListWidget *>(S("List"));
+        // Split across two datagrams and mixed with noise.
+        link.sim.sendRaw(QByteArray::fromHex("00ff35") + LocalFrame(7, 80).left(10));
+        link.sim.sendRaw(LocalFrame(7, 80).mid(10) + LocalFrame(9, 60));
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 8000);
+        EXPECT_EQ(w->findChild<QLabel *>(S("Label1"))->text(), diag::RadioColumnHeader);
+        EXPECT_EQ(w->findChild<QLineEdit *>(S("eCisloRadku"))->text(), S("2"));
+        EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA  1    0 ----")));
+        ASSERT_EQ(w->Stations.Rows.size(), 2);
+        EXPECT_EQ(w->Stations.Rows[0].Ia, 7);
+        QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
+      },
+      8000);
+  window.MonitoringVF(false);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(qlink::State().MonitoringActive);
+  EXPECT_EQ(modes(), (QList<quint8>{9, 0}));
+  const QStringList lines = file().split(S("\r\n"));
+  ASSERT_GE(lines.size(), 6) << file().toStdString();
+  EXPECT_EQ(lines[0], S("earlier run"));
+  EXPECT_EQ(lines[1], QString());
+  EXPECT_TRUE(lines[2].startsWith(S("MOnitoring at station nr. :Alpha Time: ")));
+  EXPECT_EQ(lines[3], S(" ") + diag::RadioColumnHeader);
+  EXPECT_TRUE(lines[4].startsWith(S(" 00A1    5   7")));
+  // The file reads back as one run of two messages.
+  QList<diag::TMonHlavicky> runs;
+  ASSERT_TRUE(diag::LoadMonitorFile(QDir(link.dir.path()).filePath(S("MONITOR.MON")), runs));
+  ASSERT_EQ(runs.size(), 1);
+  EXPECT_EQ(runs[0].Zprava.size(), 2);
+}
+
+TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
+  qlink::State().TargetIa = 9;  // not on the link: the question comes
+  diag::TfMon window;
+  testsupport::AnswerModal<diag::TfMonOt>(
+      [](diag::TfMonOt *d) { QTest::mouseClick(d->findChild<QPushButton *>(S("bYes")), Qt::LeftButton); });
+  bool shown = false;
+  QTimer::singleShot(300, [&] {
+    testsupport::AnswerModal<diag::TfMon>(
+        [&](diag::TfMon *w) {
+          shown = true;
+          QByteArray answer = QByteArray::fromHex("010e020001");
+          answer +=
+              WithCrc16(QByteArray::fromHex("000008000a0b05070007")) + QByteArray::fromHex("4603000003e8");
+          answer.append(QByteArray(3, '\0'));
+          // The link keeps one received message: the station's reply to the
+          // mode request (late on a busy machine) must pass before the data.
+          QTest::qWaitFor(
+              [] { return qlink::State().ReceivedMessage[1] == 1 && qlink::State().ReceivedMessage[2] == 9; },
+              8000);
+          QTest::qWait(50);
+          link.sim.sendRaw(link.sim.buildMessage(answer, testsupport::SimTransport::Udp));
+          auto *list = w->findChild<QListWidget *>(S("List"));
+          QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 8000);
+          EXPECT_TRUE(list->item(0)->text().startsWith(S(" 0A0B    5   7   0   7 DATA  1    0 ----")))
+              << list->item(0)->text().toStdString();
+          w->accept();
+        },
+        15000);
+  });
+  window.MonitoringVF(false);
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(window.FLinkou);
+  EXPECT_EQ(modes(), (QList<quint8>{9, 0}));
+}
+
+TEST_F(MonitoringRun, CancelSendsNothingAndRefusalOpensNoFile) {
+  qlink::State().TargetIa = 9;
+  diag::TfMon window;
+  testsupport::AnswerModal<diag::TfMonOt>([](diag::TfMonOt *d) { d->reject(); });
+  window.MonitoringVF(false);
+  EXPECT_TRUE(modes().isEmpty());
+  EXPECT_FALSE(QFile::exists(QDir(link.dir.path()).filePath(S("MONITOR.MON"))));
+
+  // The station does not acknowledge the mode.
+  link.sim.behaviour.silent = true;
+  qlink::State().TargetIa = qlink::ActiveConnectedStation().IA;
+  dialogs.answerMessage(core::mbOk);
+  window.MonitoringVF(false);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Monitoring mode can not set."));
+  EXPECT_FALSE(QFile::exists(QDir(link.dir.path()).filePath(S("MONITOR.MON"))));
+}
+
+TEST(MonitorWindow, ListFollowsTheTrafficUntilAnEarlierLineIsSelected) {
+  diag::TfMon w;
+  auto *list = w.findChild<QListWidget *>(S("List"));
+  w.AddMonitorLine(S("a"));
+  w.AddMonitorLine(S("b"));
+  EXPECT_EQ(list->currentRow(), 1);
+  list->setCurrentRow(0);
+  w.AddMonitorLine(S("c"));
+  EXPECT_EQ(list->currentRow(), 0);
+  list->setCurrentRow(2);
+  w.AddMonitorLine(S("d"));
+  EXPECT_EQ(list->currentRow(), 3);
+  // Status texts: a second run starts from zero.
+  w.GMonSec = 3725;
+  w.Decoder.ChannelAirTime = 372.5;
+  EXPECT_EQ(w.ElapsedText(), S("01:02:05"));
+  EXPECT_EQ(w.ChannelText(), S("Channel used:10.0%"));
+  w.GMonSec = 1;
+  EXPECT_EQ(w.ChannelText(), S("Channel used:100.0%"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MonitorWindow, StationPageNamesSortsAndSaves) {
+  QTemporaryDir dir;
+  testsupport::ScriptedDialogs dialogs;
+  diag::TfMon w;
+  w.UpdateMonitoredStation(0x00A1, 7, 80);
+  w.UpdateMonitoredStation(0x0001, 9, 72);
+  auto *grid = w.findChild<QTableWidget *>(S("Grid"));
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, 0)->text(), S("00A1"));
+
+  const QString def = QDir(dir.path()).filePath(S("names.def"));
+  QFile f(def);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("A1 Pump house\r\n");
+  f.close();
+  dialogs.answerFile(def);
+  QTest::mouseClick(w.findChild<QPushButton *>(S("bDef")), Qt::LeftButton);
+  EXPECT_EQ(grid->item(0, 0)->text(), S("Pump house"));
+  QTest::mouseClick(w.findChild<QPushButton *>(S("bSort")), Qt::LeftButton);
+  EXPECT_EQ(grid->item(0, 0)->text(), S("0001"));
+  EXPECT_EQ(grid->item(0, 4)->text(), S("-72"));
+
+  const QString rdm = QDir(dir.path()).filePath(S("table.RDM"));
+  QFile old(rdm);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("keep");
+  old.close();
+  dialogs.answerFile(rdm);
+  dialogs.answerMessage(core::mbNo);
+  QTest::mouseClick(w.findChild<QPushButton *>(S("bSave")), Qt::LeftButton);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), QByteArray("keep"));
+  old.close();
+  dialogs.answerFile(rdm);
+  dialogs.answerMessage(core::mbYes);
+  QTest::mouseClick(w.findChild<QPushButton *>(S("bSave")), Qt::LeftButton);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = old.readAll().split('\n');
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_EQ(lines[2].trimmed(), QByteArray("Pump house           7       -80        -80"));
+}
+
+}  // namespace
