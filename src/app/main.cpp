@@ -28,6 +28,7 @@
 #include "diag/ui/measurefunctions.h"
 #include "diag/ui/monitorfunctions.h"
 #include "diag/ui/tfviewlog.h"
+#include "diag/ui/tfzurnal.h"
 #include "extconf/extconfig.h"
 #include "extconf/ui/tfopenvpn.h"
 #include "link/connection.h"
@@ -42,6 +43,7 @@
 #include "link/ui/tfterm3.h"
 #include "maintenance/loaderdefinitions.h"
 #include "maintenance/mysqlclient.h"
+#include "maintenance/servicerecords.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralentries.h"
 #include "maintenance/ui/tfqelevid.h"
@@ -111,6 +113,8 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MResetStanice"), &params::ShowResetDialog);
   TKestun::SetMenuRoutine(QStringLiteral("MAutoDetRychGSM"), &qlink::SendGsmAutobaudRequest);
   TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
+  // The service records keep a station's journal and show it again.
+  maintenance::SetServiceJournal({&diag::ReadJournalRawForService, &diag::ShowServiceJournal});
 }
 
 }  // namespace

@@ -604,4 +604,25 @@ bool ReadJournalForService() {
   return w->ReadJournalPages(0, JournalAllRecords, true);
 }
 
+std::optional<QByteArray> ReadJournalRawForService() {
+  const bool ok = ReadJournalForService();
+  QByteArray raw;
+  if (fZurnal) {
+    raw = fZurnal->DataSurova;
+    delete fZurnal;  // never shown: nothing to store on close
+  }
+  LockMainWindow(false);
+  if (!ok) return std::nullopt;
+  return raw;
+}
+
+void ShowServiceJournal(const QByteArray &raw) {
+  if (!fZurnal) {
+    fZurnal = new TfZurnal;
+    core::TranslateForm(fZurnal);
+  }
+  fZurnal->DataSurova = raw;
+  ShowJournal(false);
+}
+
 }  // namespace diag

@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "core/ui/forms.h"
@@ -130,5 +131,10 @@ void ShowStoredJournal();
 // Reads the whole journal without showing the window; the raw copy stays
 // in fZurnal (hidden) for the caller, who releases it and the main window.
 bool ReadJournalForService();
+// The service records' use of the two: the whole journal's raw copy (none
+// when the read failed), the window released and the main window unlocked;
+// and the off-line window over a stored raw copy.
+std::optional<QByteArray> ReadJournalRawForService();
+void ShowServiceJournal(const QByteArray &raw);
 
 }  // namespace diag
