@@ -26,6 +26,7 @@
 #include "diag/ui/diagfunctions.h"
 #include "diag/ui/tfviewlog.h"
 #include "extconf/extconfig.h"
+#include "extconf/ui/tfextkonfigprot.h"
 #include "extconf/ui/tfopenvpn.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
@@ -176,6 +177,7 @@ int main(int argc, char **argv) {
   params::InstallWriteWaits();
   extconf::InstallExtConfigView();
   extconf::InstallBcEditors();
+  extconf::InstallExtConfigWindows();
   routing::InstallRoutingEntries();
   core::InstallWaitWindows();
   core::InstallSoundPlayer();

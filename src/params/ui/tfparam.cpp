@@ -90,6 +90,10 @@ QIcon markIcon(bool tick) {
   return QIcon(pixmap);
 }
 
+std::function<void(int, network::TDBXML &)> &extConfigOpener() {
+  static std::function<void(int, network::TDBXML &)> opener;
+  return opener;
+}
 TBcEditors &bcEditors() {
   static TBcEditors editors;
   return editors;
@@ -556,6 +560,14 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
 }
 
 bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
+  if (par.Funkce == 3) {
+    network::TDBXML &ec = *dbPage_->EcDbf;
+    if (core::Settings.kPovolCistExtCfg)
+      ec.SetPol("VF", "MODUL", QString::number(BasicConfigBlock[ModuleTypeIdByte - 1]));
+    if (extConfigOpener()) extConfigOpener()(shownPort(), ec);
+    if (!jeDbf_) CompareWithMatchedRecord();
+    return false;
+  }
   if (par.Funkce != 4 || !par.IsBlockConfig()) return false;
   // The block's editor follows the window of its first member.
   const TSeznamParametru *file = ParamFile(fileIdx);
@@ -1101,6 +1113,10 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 namespace params {
 
 void SetBcEditors(TBcEditors editors) { bcEditors() = std::move(editors); }
+
+void SetExtConfigOpener(std::function<void(int port, network::TDBXML &db)> opener) {
+  extConfigOpener() = std::move(opener);
+}
 
 void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables() = std::move(reload); }
 

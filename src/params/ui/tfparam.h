@@ -185,6 +185,10 @@ struct TBcEditors {
 };
 void SetBcEditors(TBcEditors editors);
 
+// The extended configuration window of a port on the editor's one-record
+// database, installed at start-up; nothing opens without it.
+void SetExtConfigOpener(std::function<void(int port, network::TDBXML &db)> opener);
+
 // Reopens the network in the main window and redraws the map, with
 // Station (from 1, 0 none) as the current station. Nothing without it.
 void RefreshMainWindowNetwork(int station);
