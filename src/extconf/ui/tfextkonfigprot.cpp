@@ -529,8 +529,8 @@ bool TfExtKonfigProt::eventFilter(QObject *watched, QEvent *event) {
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Escape) {
       if (ByloKeyDown) {
-        // This Esc undoes the typing; the next one closes the window.
-        PovolitZavreniOkna = false;
+        // This Esc undoes the typing (and is taken here, so the window
+        // stays); the next one closes the window.
         ShowNodeEditor();
         ByloKeyDown = false;
         return true;
