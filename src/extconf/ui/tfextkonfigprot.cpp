@@ -86,6 +86,9 @@ TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
     pages[size_t(i)] = core::Named<QWidget>(PageControl1_, QStringLiteral("T%1").arg(i + 1));
     PageControl1_->addWidget(pages[size_t(i)]);
   }
+  iec_ = core::Named<TIecPage>(pages[1], u"IecPage");
+  (new QVBoxLayout(pages[1]))->addWidget(iec_);
+  iec_->OnRecordsChanged = [this](int port) { ShowIecRecords(port); };
   const auto labelled = [](QWidget *page, QLabel *label, QWidget *editor) {
     auto *v = new QVBoxLayout(page);
     v->addWidget(label);
@@ -195,6 +198,8 @@ void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
     // One port node per port: a further answer takes the earlier one's place.
     for (int i = Tree_->topLevelItemCount() - 1; i >= 0; --i)
       if (NodeData(Tree_->topLevelItem(i)).Port == port) delete Tree_->takeTopLevelItem(i);
+    ItemIEC[size_t(port)] = nullptr;
+    edited_ = nullptr;
     const TExtConfNodeData base{0, 0, port, e.ProtId, 0};
     QTreeWidgetItem *portNode = AddTreeNode(nullptr, QStringLiteral("Port%1").arg(port), base);
     TExtConfNodeData name = base;
@@ -210,13 +215,56 @@ void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
         addSwitchingNodes(portNode, port);
       } else if (e.ProtId == 68 && Struct != 0x02) {
         setWindowTitle(windowTitle() + u' ' + T("Bad protocol format for IEC101/104 Telemetry."));
+      } else if (e.ProtId == 68) {
+        bool complete = false;
+        QString why;
+        ItemIEC[size_t(port)] = nullptr;
+        iec_->PortNr = port;
+        DecodeIecPart(iec_->IEC[size_t(port)], e.Data, complete, &why);
+        if (!why.isEmpty()) core::ShowError(why);
+        IecDecoded[size_t(port)] = complete;
+        if (complete) {
+          iec_->LoadIecTypes();
+          iec_->FillIecTypeCombo();
+          ShowIecRecords(port);
+          iec_->ShowEquations(port);
+        }
       }
     }
     portNode->setExpanded(true);
     if (e.ProtId == 69 || e.ProtId == 2915) Tree_->scrollToItem(portNode, QAbstractItemView::PositionAtTop);
     break;  // the first matching entry only
   }
-  PageControl1_->setCurrentIndex(0);
+  // The IEC page when the first port is one of protocol 68.
+  const bool iecFirst = Tree_->topLevelItemCount() > 0 && NodeData(Tree_->topLevelItem(0)).ProtID == 68;
+  PageControl1_->setCurrentIndex(iecFirst ? 1 : 0);
+}
+
+void TfExtKonfigProt::ShowIecRecords(int port) {
+  if (port < 1 || port > 3) return;
+  QTreeWidgetItem *portNode = nullptr;
+  for (int i = 0; i < Tree_->topLevelItemCount(); ++i)
+    if (NodeData(Tree_->topLevelItem(i)).Port == port) portNode = Tree_->topLevelItem(i);
+  if (!portNode) return;
+  if (QTreeWidgetItem *old = ItemIEC[size_t(port)]) {
+    if (edited_ == old || (edited_ && edited_->parent() == old)) edited_ = nullptr;
+    delete old;
+  }
+  const TIecTable &t = iec_->IEC[size_t(port)];
+  QTreeWidgetItem *node =
+      AddTreeNode(portNode, T("Number of records : ") + QString::number(t.PocZaznamu), {8, 0, port, 68, 0});
+  ItemIEC[size_t(port)] = node;
+  for (int i = 1; i <= t.PocZaznamu; ++i) {
+    const TIecRecord &r = t.Zaznam[size_t(i)];
+    const int type = FindIecType(iec_->InfoIEC, r.Type);
+    QTreeWidgetItem *rec = AddTreeNode(node,
+                                       (type >= 0 ? iec_->InfoIEC[type].Name : QString()) +
+                                           QStringLiteral(" (%1) ").arg(r.Type) + IecAddressText(r.IOA104) +
+                                           u' ' + IecAddressText(r.IOA101) + u' ' + IecFlagsText(r.IC, r.IA),
+                                       {7, type, port, 68, i});
+    if (type >= 0) rec->setToolTip(0, iec_->InfoIEC[type].Hint);
+  }
+  node->setExpanded(true);
 }
 
 void TfExtKonfigProt::addSmsNodes(QTreeWidgetItem *portNode, int port) {
@@ -290,7 +338,7 @@ void TfExtKonfigProt::ShowNodeEditor() {
   }
   const TExtConfNodeData d = NodeData(node);
   Transfer.ProtID = d.ProtID;
-  const int page = d.ProtID == 68 ? 0 : pageOfKind(d.Kind);
+  const int page = d.ProtID == 68 ? 1 : pageOfKind(d.Kind);
   PageControl1_->setCurrentIndex(page);
   const QString label = NodeLabel(node->text(0)), value = NodeValue(node->text(0));
   QWidget *focus = nullptr;
@@ -505,8 +553,21 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
           }
         }
         break;
+      case 68:
+        // Left as stored unless asked for, or when the block did not decode.
+        if (flag && IecDecoded[size_t(d.Port)]) {
+          iec_->PortNr = d.Port;
+          QByteArray block;
+          if (iec_->BuildIecBlock(block)) {
+            StoreExtConf(block);
+          } else {
+            flag = false;
+            closeAtEnd = false;
+          }
+        }
+        break;
       default:
-        // Meter lists and IEC tables are kept as they came.
+        // Meter lists are kept as they came.
         if (!RawExtCfg[size_t(d.Port)].isEmpty()) StoreExtConf(RawExtCfg[size_t(d.Port)]);
         break;
     }
@@ -586,17 +647,13 @@ void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
               "impossible the same way. Continue?"),
             T("Yes"), 0, nullptr, nullptr, T("No")))
       return;
+    w.Transfer.OnAnswer = [&w](const QList<TExtConfEntry> &entries) { w.DecodeAnswer(entries); };
+    w.Transfer.OnIecBlockData = [&w, port] {
+      return port >= 1 && port <= 3 ? w.IecPage()->IEC[size_t(port)].BlockData : QByteArray();
+    };
     w.Transfer.RdTimer.start();
     w.Transfer.WaitDone();
-    if (w.Transfer.ConfigRes) {
-      const qlink::TLastQel98Packet &p = qlink::State().LastQel98Packet;
-      const QByteArray data(reinterpret_cast<const char *>(p.Data.data()),
-                            qMin<int>(p.Delka, int(p.Data.size())));
-      QList<TExtConfEntry> entries;
-      ParseExtConfAnswer(data, entries);
-      w.DecodeAnswer(entries);
-      w.ShowMeModal = true;
-    }
+    w.ShowMeModal = w.Transfer.ConfigRes;
   }
   if (!w.ShowMeModal) return;  // the read failed: nothing shown, nothing stored
   if (showWindow) {

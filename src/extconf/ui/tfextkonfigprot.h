@@ -11,6 +11,7 @@
 #include "extconf/extconftransfer.h"
 #include "extconf/smsalarms.h"
 #include "extconf/switchtimes.h"
+#include "extconf/ui/iecpage.h"
 
 class QComboBox;
 class QLabel;
@@ -51,6 +52,9 @@ class TfExtKonfigProt : public QDialog {
   static TExtConfNodeData NodeData(const QTreeWidgetItem *node);
   void ShowNodeEditor();
   void FillSwitchingGrid(int port);
+  // The tree's "Number of records" node of the port with one node per record.
+  void ShowIecRecords(int port);
+  TIecPage *IecPage() const { return iec_; }
   void butZavritClick();
   void Button1Click();
   // The rows of the day grid.
@@ -66,7 +70,8 @@ class TfExtKonfigProt : public QDialog {
   QString MezVypln;
   std::array<TExIobExtCfg, 4> ExIobExtCfg{};    // [1..3]
   std::array<TOsvetlExtCFG, 4> OsvetlExtCfg{};  // [1..3]
-  std::array<QByteArray, 4> RawExtCfg{};        // blocks kept as they came (meters, IEC)
+  std::array<QByteArray, 4> RawExtCfg{};        // blocks kept as they came (meters)
+  std::array<bool, 4> IecDecoded{};             // the port's IEC block decoded whole
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -93,6 +98,8 @@ class TfExtKonfigProt : public QDialog {
   QTableView *GridOsvetl_;
   QStandardItemModel *gridModel_;
   QPushButton *Button1_, *butZavrit_, *butZrusit_;
+  TIecPage *iec_;
+  std::array<QTreeWidgetItem *, 4> ItemIEC{};
   QTreeWidgetItem *edited_ = nullptr;  // the node whose editor is shown
   QString baseCaption_;
 };
