@@ -339,6 +339,8 @@ void TIecPage::moveTo(int row, int column) {
 
 void TIecPage::GridIECClick(const QModelIndex &index) {
   const int row = index.row() + 1, column = index.column();
+  // A click on the current cell opens its editor again.
+  if (column < 3 && !openEditor_) GridIECSelectCell(index);
   if (column < 3 || row > MaxIecRecords || AktuCisloPortu < 1 || AktuCisloPortu > 3) return;
   TIecRecord &r = IEC[size_t(AktuCisloPortu)].Zaznam[size_t(row)];
   quint8 &flag = column == 3 ? r.IC : r.IA;
@@ -394,6 +396,7 @@ bool TIecPage::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
     if (key->key() == Qt::Key_Tab) {
+      commitEditor(editor);
       GridIEC_->setFocus();
       return true;
     }
@@ -482,7 +485,8 @@ bool TIecPage::CompileEquations() {
     int error = 0;
     compiled << CompileEquation(t, equationModel_->item(row)->text(), error);
     if (error) {
-      core::ShowError(T("Error at line") + QString::number(row + 1) + QStringLiteral(":\n") + EquationErrorText(error));
+      core::ShowError(T("Error at line") + QString::number(row + 1) + QStringLiteral(":\n") +
+                      EquationErrorText(error));
       GridRovnice_->setCurrentIndex(equationModel_->index(row, 0));
       return false;
     }

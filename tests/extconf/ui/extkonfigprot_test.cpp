@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -232,6 +233,134 @@ TEST_F(ExtConfWindow, ReadFromTheStationWithoutShowing) {
   EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
   ASSERT_FALSE(dialogs.messages.isEmpty());
   EXPECT_EQ(dialogs.messages.back().text, u"Comm. error."_s);
+}
+
+}  // namespace
+
+namespace {
+
+// Port 1 runs the IEC table protocol: three records and one equation.
+class IecWindow : public ExtConfWindow {
+ protected:
+  void SetUp() override {
+    ExtConfWindow::SetUp();
+    db.SetPol("VF", "SOFTFUNKCECOM1", "68");
+    store(1, H("020028000000282008072900030001"
+               "0100000064001001"
+               "0180000065001002"
+               "0140001100000003"
+               "00201002"
+               "64072432"));
+    QFile types(dir_.filePath(u"iec10xdb.par"_s));
+    ASSERT_TRUE(types.open(QIODevice::WriteOnly));
+    types.write("1 M_SP_NA Single point information\r\n3 M_DP_NA Double point information\r\n");
+  }
+  static QString cellText(TIecPage *page, int row, int column) {
+    return page->RecordModel()->item(row, column)->text();
+  }
+  static void clickCell(QTableView *grid, int row, int column) {
+    const QRect r = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+  }
+};
+
+TEST_F(IecWindow, RecordsFlagsAndEquationsEditedAndStored) {
+  testsupport::AnswerModal<TfExtKonfigProt>([this](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    auto *page = w->IecPage();
+    auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
+    EXPECT_EQ(w->findChild<QStackedWidget *>(u"PageControl1"_s)->currentIndex(), 1);
+    EXPECT_TRUE(find(tree, u"Number of records : 3"_s));
+    EXPECT_TRUE(find(tree, u"M_SP_NA (1) 000065 001002 [IC]"_s));
+    ASSERT_EQ(page->DataRows(), 3);
+    EXPECT_EQ(cellText(page, 2, 1), u"001100"_s);
+    EXPECT_EQ(page->EquationModel()->item(0)->text(), u"[001001] & [001002] = [001100]"_s);
+
+    // A new address typed into the overlay editor; Enter goes on to IOA101.
+    clickCell(grid, 0, 1);
+    auto *e104 = w->findChild<QLineEdit *>(u"eIOA_104"_s);
+    ASSERT_TRUE(e104->isVisible());
+    e104->selectAll();
+    QTest::keyClicks(e104, u"66"_s);
+    QTest::keyClick(e104, Qt::Key_Return);
+    EXPECT_EQ(cellText(page, 0, 1), u"000066"_s);
+    EXPECT_TRUE(w->findChild<QLineEdit *>(u"eIOA_101"_s)->isVisible());
+    EXPECT_TRUE(find(tree, u"M_SP_NA (1) 000066 001001 []"_s));
+
+    // Row 2 made equal to row 1 in all three values: the edited cell is emptied.
+    clickCell(grid, 1, 1);
+    e104->selectAll();
+    QTest::keyClicks(e104, u"66"_s);
+    QTest::keyClick(e104, Qt::Key_Tab);
+    auto *e101 = w->findChild<QLineEdit *>(u"eIOA_101"_s);
+    clickCell(grid, 1, 2);
+    e101->selectAll();
+    QTest::keyClicks(e101, u"1001"_s);
+    QTest::keyClick(e101, Qt::Key_Tab);
+    EXPECT_EQ(cellText(page, 1, 2), QString());
+    clickCell(grid, 1, 2);
+    e101->selectAll();
+    QTest::keyClicks(e101, u"1002"_s);
+    QTest::keyClick(e101, Qt::Key_Tab);
+
+    // The IA flag of row 1 by a click.
+    clickCell(grid, 0, 4);
+    EXPECT_TRUE(find(tree, u"M_SP_NA (1) 000066 001001 [IA]"_s));
+
+    // A wrong equation keeps the window open with the compiler's message.
+    page->EquationModel()->item(0)->setText(u"[1001] + [1002] = [1100]"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.back().text, u"Error at line1:\nOperator missing or unknown"_s);
+    page->EquationModel()->item(0)->setText(u"[1001] |! [1002] = [1100]"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  TIecTable t;
+  bool complete = false;
+  DecodeIecPart(t, stored(1), complete);
+  ASSERT_TRUE(complete);
+  ASSERT_EQ(t.PocZaznamu, 3);
+  EXPECT_EQ(t.Zaznam[1], (TIecRecord{1, 0x66, 0x1001, 0, 1}));
+  EXPECT_EQ(t.Zaznam[2], (TIecRecord{1, 0x66, 0x1002, 1, 0}));
+  ASSERT_EQ(t.PocetRovnic, 1);
+  EXPECT_EQ(t.Rovnice[0].Data, H("0005010002"));
+}
+
+TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
+  QTemporaryDir files;
+  const QString path = files.filePath(u"table.txt"_s);
+  dialogs.answerFile(path);
+  dialogs.answerFile(path);
+  QFile::remove(dir_.filePath(u"iec10xdb.par"_s));
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    auto *page = w->IecPage();
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butExport"_s), Qt::LeftButton);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("1,000064,001001,0,0\r\n1,000065,001002,1,0\r\n1,001100,000003,0,1\r\n"
+                                      "[001001] & [001002] = [001100]\r\n"));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# two records\r\n3,000200,000300,1,1\r\n1,000064,001001,0,0\r\n  [300] = [64]\r\n");
+    f.close();
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butImport"_s), Qt::LeftButton);
+    EXPECT_EQ(page->DataRows(), 2);
+    EXPECT_EQ(cellText(page, 0, 0), u" (3)"_s);  // no type list
+    EXPECT_EQ(page->EquationModel()->item(0)->text(), u"[000300] = [000064]"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages.front().text.startsWith(u"File not found "_s));
+  TIecTable t;
+  bool complete = false;
+  DecodeIecPart(t, stored(1), complete);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(t.PocZaznamu, 2);
+  EXPECT_EQ(t.Zaznam[1], (TIecRecord{3, 0x200, 0x300, 1, 1}));
+  EXPECT_EQ(t.Rovnice.value(0).Data, H("000001"));
 }
 
 }  // namespace
