@@ -116,6 +116,7 @@ TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
   GridOsvetl_ = core::Named<QTableView>(pages[9], u"GridOsvetl");
   GridOsvetl_->setModel(gridModel_);
   GridOsvetl_->verticalHeader()->hide();
+  GridOsvetl_->verticalHeader()->setDefaultSectionSize(20);
   GridOsvetl_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   gridModel_->setHorizontalHeaderLabels(
       {QStringLiteral("Date"), QString::fromUtf8("Čas vypnutí"), QString::fromUtf8("Čas zapnutí")});
@@ -300,11 +301,14 @@ void TfExtKonfigProt::addSwitchingNodes(QTreeWidgetItem *portNode, int port) {
   AddTreeNode(portNode, QString::fromUtf8("Zapínací a vypínací časy"), data(20));
   QTreeWidgetItem *regs = AddTreeNode(portNode, T("Registry"), data(22));
   const QFontMetrics fm(Tree_->font());
+  // Blanks keep the codes in one column, wide enough for the longest label.
+  int column = 144;
+  for (int i = 1; i <= SwitchRegisters; ++i)
+    column = qMax(column, fm.horizontalAdvance(SwitchRegisterLabel(i) + QStringLiteral(": ")));
   for (int i = 1; i <= SwitchRegisters; ++i) {
-    // Blanks keep the codes in one column.
     QString text = SwitchRegisterLabel(i) + u':';
     do text += u' ';
-    while (fm.horizontalAdvance(text) <= 144);
+    while (fm.horizontalAdvance(text) <= column);
     AddTreeNode(regs, text + r.ParamAlarm[size_t(i)], data(21));
   }
   regs->setExpanded(true);
