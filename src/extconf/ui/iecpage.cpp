@@ -310,19 +310,22 @@ void TIecPage::GridIECSelectCell(const QModelIndex &index) {
 
 void TIecPage::commitEditor(QWidget *editor) {
   if (!editor || editor != openEditor_ || dropping_) return;
+  // Hiding the editor moves the focus, which may select another cell: the
+  // edited cell is taken first.
+  const int row = editRow_, column = editColumn_;
   QString value = editor == eID_ ? (eID_->currentIndex() < 0 ? QString() : eID_->currentText())
                                  : static_cast<QLineEdit *>(editor)->text();
   if (editor != eID_ && !value.isEmpty()) value = IecAddressText(HexAddress(value));
-  QString type = cell(editRow_, 0), ioa104 = cell(editRow_, 1), ioa101 = cell(editRow_, 2);
-  (editColumn_ == 0 ? type : editColumn_ == 1 ? ioa104 : ioa101) = value;
-  if (IsDuplicateIecRecord(editRow_, type, ioa101, ioa104)) value.clear();
+  QString type = cell(row, 0), ioa104 = cell(row, 1), ioa101 = cell(row, 2);
+  (column == 0 ? type : column == 1 ? ioa104 : ioa101) = value;
+  if (IsDuplicateIecRecord(row, type, ioa101, ioa104)) value.clear();
   openEditor_ = nullptr;
-  editor->hide();
-  if (QStandardItem *item = recordModel_->item(editRow_ - 1, editColumn_)) {
+  if (QStandardItem *item = recordModel_->item(row - 1, column)) {
     item->setText(value);
-    if (editColumn_ == 0) setRow(editRow_, value, cell(editRow_, 1), cell(editRow_, 2));
+    if (column == 0) setRow(row, value, cell(row, 1), cell(row, 2));
   }
   recordsEdited();
+  editor->hide();
 }
 
 void TIecPage::recordsEdited() {
