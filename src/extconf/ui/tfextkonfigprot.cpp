@@ -670,7 +670,14 @@ void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
 }
 
 void InstallExtConfigWindows() {
-  params::SetExtConfigOpener([](int port, network::TDBXML &db) { OpenExtConfig(port, db, true); });
+  params::TExtConfigHooks hooks;
+  hooks.OpenExtConfig = [](int port, network::TDBXML &db) { OpenExtConfig(port, db, true); };
+  // The new protocol's default block in place of the old one.
+  hooks.ResetExtConfigProtocol = [](network::TDBXML &db, int port) {
+    WritePortExtConfToDbxml(db, true, true, port);
+  };
+  hooks.UpdateExtConfigAddresses = [](network::TDBXML &db) { WriteAddressesToDbxml(db, true); };
+  params::SetExtConfigHooks(hooks);
 }
 
 }  // namespace extconf

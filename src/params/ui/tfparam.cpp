@@ -90,9 +90,9 @@ QIcon markIcon(bool tick) {
   return QIcon(pixmap);
 }
 
-std::function<void(int, network::TDBXML &)> &extConfigOpener() {
-  static std::function<void(int, network::TDBXML &)> opener;
-  return opener;
+TExtConfigHooks &extConfigHooks() {
+  static TExtConfigHooks hooks;
+  return hooks;
 }
 TBcEditors &bcEditors() {
   static TBcEditors editors;
@@ -564,7 +564,7 @@ bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
     network::TDBXML &ec = *dbPage_->EcDbf;
     if (core::Settings.kPovolCistExtCfg)
       ec.SetPol("VF", "MODUL", QString::number(BasicConfigBlock[ModuleTypeIdByte - 1]));
-    if (extConfigOpener()) extConfigOpener()(shownPort(), ec);
+    if (extConfigHooks().OpenExtConfig) extConfigHooks().OpenExtConfig(shownPort(), ec);
     if (!jeDbf_) CompareWithMatchedRecord();
     return false;
   }
@@ -692,6 +692,8 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     SelectPortProtocol(port, false, &pages_);
     if (GetPortProtocolId(port) == before) return false;
     BylaZmena = true;
+    if (network::TDBXML *ec = ecDbf(); ec && extConfigHooks().ResetExtConfigProtocol)
+      extConfigHooks().ResetExtConfigProtocol(*ec, port);
     FillAddressPage(pages_);
     applyPages();
     NazevVFChange();
@@ -1114,8 +1116,11 @@ namespace params {
 
 void SetBcEditors(TBcEditors editors) { bcEditors() = std::move(editors); }
 
-void SetExtConfigOpener(std::function<void(int port, network::TDBXML &db)> opener) {
-  extConfigOpener() = std::move(opener);
+void SetExtConfigHooks(TExtConfigHooks hooks) { extConfigHooks() = std::move(hooks); }
+
+void TfParam::UpdateExtConfigAddresses() {
+  if (network::TDBXML *ec = ecDbf(); ec && extConfigHooks().UpdateExtConfigAddresses)
+    extConfigHooks().UpdateExtConfigAddresses(*ec);
 }
 
 void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables() = std::move(reload); }

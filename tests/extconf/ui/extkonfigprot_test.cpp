@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,8 @@
 #include "link/moncom.h"
 #include "network/tdbxml.h"
 #include "params/sampleconfig_test.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
@@ -361,6 +364,47 @@ TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
   EXPECT_EQ(t.PocZaznamu, 2);
   EXPECT_EQ(t.Zaznam[1], (TIecRecord{3, 0x200, 0x300, 1, 1}));
   EXPECT_EQ(t.Rovnice.value(0).Data, H("000001"));
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter editor's extended configuration row of a port page opens
+// the window on the editor's database.
+TEST_F(ExtConfWindow, ParameterEditorOpensThePortsWindow) {
+  QString def;
+  MakeDefaultExtConf(69, def);
+  store(1, HexToConfigBytes(def));
+  QFile par(dir_.filePath(u"EXT.PAR"_s));
+  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
+  par.write("PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
+  par.close();
+  const int file = fileOf("EXT.PAR");
+  setModule(24);
+  core::Settings.kPovolCistExtCfg = true;
+  InstallExtConfigWindows();
+  params::TfParam form;
+  form.SetEcDbf(&db);
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_s);
+  ASSERT_TRUE(tabs);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacCom1"_s));
+  params::TStringGrid1 *grid = form.GridByName(u"GridCom1"_s);
+  ASSERT_TRUE(grid);
+  grid->setRowCount(2);
+  grid->Rows().LinePole[1] = {file, 1, false};
+  grid->Rows().PovolenaEditace[1] = true;
+  grid->setCurrent(1, 1);
+  QString root;
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    root = w->findChild<QTreeWidget *>(u"Tree"_s)->topLevelItem(0)->text(0);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+  });
+  form.GridVFDblClick(grid);
+  EXPECT_EQ(root, u"Port1"_s);
+  EXPECT_EQ(db.GetPol("VF", "MODUL"), u"24"_s);
+  params::SetExtConfigHooks({});
+  core::Settings.kPovolCistExtCfg = false;
 }
 
 }  // namespace
