@@ -30,6 +30,7 @@
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
 #include "extconf/extconfig.h"
+#include "extconf/ui/tfextkonfigprot.h"
 #include "extconf/ui/tfopenvpn.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
@@ -174,6 +175,7 @@ int main(int argc, char **argv) {
   params::InstallWriteWaits();
   extconf::InstallExtConfigView();
   extconf::InstallBcEditors();
+  extconf::InstallExtConfigWindows();
   routing::InstallRoutingEntries();
   routing::InstallAretEntries();
   core::InstallWaitWindows();

@@ -196,9 +196,20 @@ void TExtConfTransfer::RequestExtConfig() { sendTo(QByteArray("\x01\x31", 2), ql
 
 bool TExtConfTransfer::RequestNextIecPart(bool &more) {
   more = false;
-  if (!ReadOutMode || !Dbf) return true;
   quint16 na = 0, ia = 0, total = 0, received = 0;
   quint8 route = 0;
+  if (!ReadOutMode) {
+    const QByteArray block = OnIecBlockData ? OnIecBlockData() : QByteArray();
+    if (block.size() < 7) return true;
+    total = wordAt(block, 1);
+    received = wordAt(block, 5);
+    if (total <= received) return true;
+    if (!FindPortAddress(PortNr, na, ia, route)) return false;
+    more = true;
+    sendTo(ContinuationRequest(PortNr, received, total), ia);
+    return true;
+  }
+  if (!Dbf) return true;
   for (int port = 1; port <= NrPort; ++port) {
     quint16 id = 0;
     if (!Dbf->GetProtoId(port, NrCom, NrEvp, id)) return false;
@@ -267,7 +278,10 @@ void TExtConfTransfer::RdTimerTimer() {
   }
   QList<TExtConfEntry> entries;
   ParseExtConfAnswer(data, entries);  // a cut answer keeps its whole entries
-  if (ReadOutMode && Dbf) StoreAnswerToDbxml(*Dbf, entries);
+  if (ReadOutMode && Dbf)
+    StoreAnswerToDbxml(*Dbf, entries);
+  else if (!ReadOutMode && OnAnswer)
+    OnAnswer(entries);
   bool more = false;
   if (!RequestNextIecPart(more) || (more && ++continuations_ > MaxContinuations)) {
     ConfigDone = true;

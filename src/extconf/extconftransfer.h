@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <array>
+#include <functional>
 
 namespace network {
 class TDBXML;
@@ -88,6 +89,10 @@ class TExtConfTransfer : public QObject {
   int NrEvp = 0;
   QTimer RdTimer;
   QTimer TdTimer;
+  // Read for editing: the window's decoding of each answer, and the IEC
+  // block it is assembling for PortNr (its continuation is asked for).
+  std::function<void(const QList<TExtConfEntry> &entries)> OnAnswer;
+  std::function<QByteArray()> OnIecBlockData;
 
  private:
   qint64 elapsedMs() const { return clock_.elapsed(); }

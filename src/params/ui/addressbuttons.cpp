@@ -55,6 +55,7 @@ int dataRows(TStringGrid1 *grid) {
 void TfParam::refillAfterAddressChange() {
   FillAllPages(false);
   BylaZmena = true;
+  UpdateExtConfigAddresses();
 }
 
 void TfParam::Button31Click() {

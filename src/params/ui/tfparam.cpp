@@ -92,6 +92,10 @@ QIcon markIcon(bool tick) {
   return QIcon(pixmap);
 }
 
+TExtConfigHooks &extConfigHooks() {
+  static TExtConfigHooks hooks;
+  return hooks;
+}
 TBcEditors &bcEditors() {
   static TBcEditors editors;
   return editors;
@@ -583,6 +587,14 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
 }
 
 bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
+  if (par.Funkce == 3) {
+    network::TDBXML &ec = *dbPage_->EcDbf;
+    if (core::Settings.kPovolCistExtCfg)
+      ec.SetPol("VF", "MODUL", QString::number(BasicConfigBlock[ModuleTypeIdByte - 1]));
+    if (extConfigHooks().OpenExtConfig) extConfigHooks().OpenExtConfig(shownPort(), ec);
+    if (!jeDbf_) CompareWithMatchedRecord();
+    return false;
+  }
   if (par.Funkce != 4 || !par.IsBlockConfig()) return false;
   // The block's editor follows the window of its first member.
   const TSeznamParametru *file = ParamFile(fileIdx);
@@ -707,6 +719,8 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     SelectPortProtocol(port, false, &pages_);
     if (GetPortProtocolId(port) == before) return false;
     BylaZmena = true;
+    if (network::TDBXML *ec = ecDbf(); ec && extConfigHooks().ResetExtConfigProtocol)
+      extConfigHooks().ResetExtConfigProtocol(*ec, port);
     FillAddressPage(pages_);
     applyPages();
     NazevVFChange();
@@ -1128,6 +1142,13 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 namespace params {
 
 void SetBcEditors(TBcEditors editors) { bcEditors() = std::move(editors); }
+
+void SetExtConfigHooks(TExtConfigHooks hooks) { extConfigHooks() = std::move(hooks); }
+
+void TfParam::UpdateExtConfigAddresses() {
+  if (network::TDBXML *ec = ecDbf(); ec && extConfigHooks().UpdateExtConfigAddresses)
+    extConfigHooks().UpdateExtConfigAddresses(*ec);
+}
 
 void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables() = std::move(reload); }
 

@@ -107,6 +107,8 @@ class TfParam : public QDialog {
  private:
   void addAddressButtons(QWidget *page);
   void refillAfterAddressChange();
+  // The addresses of the extended configuration database follow the image.
+  void UpdateExtConfigAddresses();
   TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
                             const QString &grid);
   void applyPages();
@@ -190,6 +192,16 @@ struct TBcEditors {
   std::function<std::optional<TStanConfData>(const TStanConfData &block)> EditOpenVpnBlock;
 };
 void SetBcEditors(TBcEditors editors);
+
+// The extended configuration side of the editor's one-record database,
+// installed at start-up: the window of a port, and keeping the database in
+// line after a port's protocol or the addresses changed.
+struct TExtConfigHooks {
+  std::function<void(int port, network::TDBXML &db)> OpenExtConfig;
+  std::function<void(network::TDBXML &db, int port)> ResetExtConfigProtocol;
+  std::function<void(network::TDBXML &db)> UpdateExtConfigAddresses;
+};
+void SetExtConfigHooks(TExtConfigHooks hooks);
 
 // Reopens the network in the main window and redraws the map, with
 // Station (from 1, 0 none) as the current station. Nothing without it.

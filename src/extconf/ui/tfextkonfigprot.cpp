@@ -1,0 +1,683 @@
+#include "extconf/ui/tfextkonfigprot.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/conversions.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "core/ui/waitwindows.h"
+#include "extconf/extconfig.h"
+#include "extconf/extconfnode.h"
+#include "link/linkstate.h"
+#include "network/tdbxml.h"
+#include "params/ui/tfparam.h"
+
+namespace extconf {
+
+namespace {
+QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+constexpr int KindRole = Qt::UserRole, ValueRole = Qt::UserRole + 1, PortRole = Qt::UserRole + 2,
+              ProtRole = Qt::UserRole + 3, HintRole = Qt::UserRole + 4;
+
+QString yesNo(bool yes) { return yes ? T("Yes") : T("No"); }
+
+// Pages of PageControl1 by node kind.
+int pageOfKind(int kind) {
+  switch (kind) {
+    case 3:
+      return 2;
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return 4;
+    case 16:
+      return 5;
+    case 17:
+      return 6;
+    case 18:
+      return 7;
+    case 19:
+    case 20:
+      return 9;
+    case 21:
+      return 8;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
+    : QDialog(parent),
+      Tree_(core::Named<QTreeWidget>(this, u"Tree")),
+      PageControl1_(core::Named<QStackedWidget>(this, u"PageControl1")),
+      gridModel_(new QStandardItemModel(this)),
+      butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
+      butZrusit_(core::Named<QPushButton>(this, u"butZrusit")) {
+  setObjectName(QStringLiteral("fExtKonfigProt"));
+  setWindowTitle(QStringLiteral("external protocol configuration"));
+  Tree_->setHeaderHidden(true);
+  Tree_->setFont(QFont(QStringLiteral("Sans Serif")));
+  std::array<QWidget *, 10> pages{};
+  for (int i = 0; i < 10; ++i) {
+    pages[size_t(i)] = core::Named<QWidget>(PageControl1_, QStringLiteral("T%1").arg(i + 1));
+    PageControl1_->addWidget(pages[size_t(i)]);
+  }
+  iec_ = core::Named<TIecPage>(pages[1], u"IecPage");
+  (new QVBoxLayout(pages[1]))->addWidget(iec_);
+  iec_->OnRecordsChanged = [this](int port) { ShowIecRecords(port); };
+  const auto labelled = [](QWidget *page, QLabel *label, QWidget *editor) {
+    auto *v = new QVBoxLayout(page);
+    v->addWidget(label);
+    v->addWidget(editor);
+    v->addStretch(1);
+  };
+  LabelString_ = core::Named<QLabel>(pages[5], u"LabelString");
+  EditString_ = core::Named<QLineEdit>(pages[5], u"EditString");
+  labelled(pages[5], LabelString_, EditString_);
+  LabelBoolean_ = core::Named<QLabel>(pages[6], u"LabelBoolean");
+  ComboBoxBoolean_ = core::Named<QComboBox>(pages[6], u"ComboBoxBoolean");
+  ComboBoxBoolean_->addItems({QStringLiteral("No"), QStringLiteral("Yes")});
+  labelled(pages[6], LabelBoolean_, ComboBoxBoolean_);
+  LabelInt_ = core::Named<QLabel>(pages[7], u"LabelInt");
+  EditUInt8_ = core::Named<QLineEdit>(pages[7], u"EditUInt8");
+  EditUInt8_->setMaxLength(3);
+  labelled(pages[7], LabelInt_, EditUInt8_);
+  labelStr_ = core::Named<QLabel>(pages[8], u"labelStr");
+  eStr_ = core::Named<QLineEdit>(pages[8], u"eStr");
+  labelled(pages[8], labelStr_, eStr_);
+  labelJmeno_ = core::Named<QLabel>(pages[9], u"labelJmeno");
+  labelJmeno_->setText(QStringLiteral("File name"));
+  eJmenoSouboruOsvetl_ = core::Named<QLineEdit>(pages[9], u"eJmenoSouboruOsvetl");
+  eJmenoSouboruOsvetl_->setReadOnly(true);
+  GridOsvetl_ = core::Named<QTableView>(pages[9], u"GridOsvetl");
+  GridOsvetl_->setModel(gridModel_);
+  GridOsvetl_->verticalHeader()->hide();
+  GridOsvetl_->verticalHeader()->setDefaultSectionSize(20);
+  GridOsvetl_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  gridModel_->setHorizontalHeaderLabels(
+      {QStringLiteral("Date"), QString::fromUtf8("Čas vypnutí"), QString::fromUtf8("Čas zapnutí")});
+  GridOsvetl_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  Button1_ = core::Named<QPushButton>(pages[9], u"Button1");
+  Button1_->setText(QString::fromUtf8("Načíst ze souboru"));
+  {
+    auto *v = new QVBoxLayout(pages[9]);
+    auto *h = new QHBoxLayout;
+    h->addWidget(labelJmeno_);
+    h->addWidget(eJmenoSouboruOsvetl_, 1);
+    v->addLayout(h);
+    v->addWidget(GridOsvetl_, 1);
+    auto *b = new QHBoxLayout;
+    b->addStretch(1);
+    b->addWidget(Button1_);
+    v->addLayout(b);
+  }
+  connect(Button1_, &QPushButton::clicked, this, &TfExtKonfigProt::Button1Click);
+  for (QWidget *e : std::initializer_list<QWidget *>{EditString_, ComboBoxBoolean_, EditUInt8_, eStr_,
+                                                     eJmenoSouboruOsvetl_})
+    e->installEventFilter(this);
+
+  butZavrit_->setText(QStringLiteral("&Ok"));
+  butZrusit_->setText(QStringLiteral("Cancel"));
+  butZavrit_->setAutoDefault(false);
+  butZrusit_->setAutoDefault(false);
+  connect(butZavrit_, &QPushButton::clicked, this, &TfExtKonfigProt::butZavritClick);
+  connect(butZrusit_, &QPushButton::clicked, this, [this] {
+    PovolitZavreniOkna = true;
+    reject();
+  });
+  connect(Tree_, &QTreeWidget::currentItemChanged, this, [this] { TreeClick(); });
+
+  auto *body = new QHBoxLayout;
+  body->addWidget(Tree_, 3);
+  body->addWidget(PageControl1_, 2);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(butZavrit_);
+  buttons->addWidget(butZrusit_);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(body, 1);
+  layout->addLayout(buttons);
+  PageControl1_->setCurrentIndex(0);
+  resize(760, 520);
+}
+
+bool TfExtKonfigProt::InitFromDbxml(network::TDBXML &db) { return Transfer.InitFromDbxml(db); }
+
+TExtConfNodeData TfExtKonfigProt::NodeData(const QTreeWidgetItem *node) {
+  TExtConfNodeData d;
+  if (!node) return d;
+  d.Kind = quint8(node->data(0, KindRole).toUInt());
+  d.Value = node->data(0, ValueRole).toInt();
+  d.Port = node->data(0, PortRole).toInt();
+  d.ProtID = quint16(node->data(0, ProtRole).toUInt());
+  d.HintIndex = node->data(0, HintRole).toInt();
+  return d;
+}
+
+QTreeWidgetItem *TfExtKonfigProt::AddTreeNode(QTreeWidgetItem *parent, const QString &text,
+                                              const TExtConfNodeData &data) {
+  auto *node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Tree_);
+  node->setText(0, text);
+  node->setData(0, KindRole, data.Kind);
+  node->setData(0, ValueRole, data.Value);
+  node->setData(0, PortRole, data.Port);
+  node->setData(0, ProtRole, data.ProtID);
+  node->setData(0, HintRole, data.HintIndex);
+  return node;
+}
+
+void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
+  for (const TExtConfEntry &e : entries) {
+    if (e.Port != Transfer.PortNr || !HasExtConfig(e.ProtId) || e.Port < 1 || e.Port > 3) continue;
+    const int port = e.Port;
+    Transfer.ProtID = e.ProtId;
+    Struct = e.Data.isEmpty() ? 0 : quint8(e.Data[0]);
+    // One port node per port: a further answer takes the earlier one's place.
+    for (int i = Tree_->topLevelItemCount() - 1; i >= 0; --i)
+      if (NodeData(Tree_->topLevelItem(i)).Port == port) delete Tree_->takeTopLevelItem(i);
+    ItemIEC[size_t(port)] = nullptr;
+    edited_ = nullptr;
+    const TExtConfNodeData base{0, 0, port, e.ProtId, 0};
+    QTreeWidgetItem *portNode = AddTreeNode(nullptr, QStringLiteral("Port%1").arg(port), base);
+    TExtConfNodeData name = base;
+    name.Kind = 1;
+    AddTreeNode(portNode, T("Name of protocol") + QStringLiteral(" : ") + ProtocolIdName(e.ProtId), name);
+    RawExtCfg[size_t(port)] = e.Data;
+    if (Struct != 0) {
+      if (e.ProtId == 69) {
+        DecodeSmsConfig(e.Data, ExIobExtCfg[size_t(port)]);
+        addSmsNodes(portNode, port);
+      } else if (e.ProtId == 2915) {
+        DecodeSwitchingConfig(e.Data, OsvetlExtCfg[size_t(port)]);
+        addSwitchingNodes(portNode, port);
+      } else if (e.ProtId == 68 && Struct != 0x02) {
+        setWindowTitle(windowTitle() + u' ' + T("Bad protocol format for IEC101/104 Telemetry."));
+      } else if (e.ProtId == 68) {
+        bool complete = false;
+        QString why;
+        ItemIEC[size_t(port)] = nullptr;
+        iec_->PortNr = port;
+        DecodeIecPart(iec_->IEC[size_t(port)], e.Data, complete, &why);
+        if (!why.isEmpty()) core::ShowError(why);
+        IecDecoded[size_t(port)] = complete;
+        if (complete) {
+          iec_->LoadIecTypes();
+          iec_->FillIecTypeCombo();
+          ShowIecRecords(port);
+          iec_->ShowEquations(port);
+        }
+      }
+    }
+    portNode->setExpanded(true);
+    if (e.ProtId == 69 || e.ProtId == 2915) Tree_->scrollToItem(portNode, QAbstractItemView::PositionAtTop);
+    break;  // the first matching entry only
+  }
+  // The IEC page when the first port is one of protocol 68.
+  const bool iecFirst = Tree_->topLevelItemCount() > 0 && NodeData(Tree_->topLevelItem(0)).ProtID == 68;
+  PageControl1_->setCurrentIndex(iecFirst ? 1 : 0);
+}
+
+void TfExtKonfigProt::ShowIecRecords(int port) {
+  if (port < 1 || port > 3) return;
+  QTreeWidgetItem *portNode = nullptr;
+  for (int i = 0; i < Tree_->topLevelItemCount(); ++i)
+    if (NodeData(Tree_->topLevelItem(i)).Port == port) portNode = Tree_->topLevelItem(i);
+  if (!portNode) return;
+  if (QTreeWidgetItem *old = ItemIEC[size_t(port)]) {
+    if (edited_ == old || (edited_ && edited_->parent() == old)) edited_ = nullptr;
+    delete old;
+  }
+  const TIecTable &t = iec_->IEC[size_t(port)];
+  QTreeWidgetItem *node =
+      AddTreeNode(portNode, T("Number of records : ") + QString::number(t.PocZaznamu), {8, 0, port, 68, 0});
+  ItemIEC[size_t(port)] = node;
+  for (int i = 1; i <= t.PocZaznamu; ++i) {
+    const TIecRecord &r = t.Zaznam[size_t(i)];
+    const int type = FindIecType(iec_->InfoIEC, r.Type);
+    QTreeWidgetItem *rec = AddTreeNode(node,
+                                       (type >= 0 ? iec_->InfoIEC[type].Name : QString()) +
+                                           QStringLiteral(" (%1) ").arg(r.Type) + IecAddressText(r.IOA104) +
+                                           u' ' + IecAddressText(r.IOA101) + u' ' + IecFlagsText(r.IC, r.IA),
+                                       {7, type, port, 68, i});
+    if (type >= 0) rec->setToolTip(0, iec_->InfoIEC[type].Hint);
+  }
+  node->setExpanded(true);
+}
+
+void TfExtKonfigProt::addSmsNodes(QTreeWidgetItem *portNode, int port) {
+  const TExIobExtCfg &r = ExIobExtCfg[size_t(port)];
+  const auto data = [port](quint8 kind) { return TExtConfNodeData{kind, 0, port, 69, 0}; };
+  const QString sep = QStringLiteral(" : ");
+  QTreeWidgetItem *info = AddTreeNode(portNode, T("Information SMS"), data(22));
+  AddTreeNode(info, T("Enable sending") + sep + yesNo(r.SMSEnabled), data(17));
+  if (Struct > 1)
+    AddTreeNode(info, T("Transmition limitation [s]") + sep + QString::number(r.SMSTxBlock), data(18));
+  for (int i = 1; i <= SmsPhoneCount; ++i)
+    AddTreeNode(info, T("Phone number") + QStringLiteral(" %1").arg(i) + sep + r.SMSAlarmPhone[size_t(i)],
+                data(16));
+  AddTreeNode(info, T("Object name") + sep + r.SMSObjectName, data(16));
+  AddTreeNode(info, T("Alarm issue name") + sep + r.SMSAlarmState[1], data(16));
+  AddTreeNode(info, T("Alarm termination name") + sep + r.SMSAlarmState[2], data(16));
+  for (int k = 1; k <= SmsAlarmCount; ++k) {
+    QTreeWidgetItem *alarm = AddTreeNode(info, T(SmsAlarmText(k).toUtf8().constData()), data(22));
+    AddTreeNode(alarm, T("Alarm name") + sep + r.SMSAlarmName[size_t(k)], data(16));
+    for (int j = 1; j <= SmsPhoneCount; ++j)
+      AddTreeNode(alarm,
+                  T("Send to phone number") + QStringLiteral(" %1").arg(j) + sep +
+                      yesNo(r.SMSAlarmMask[size_t(j)] & (1u << (k - 1))),
+                  data(17));
+  }
+  info->setExpanded(true);
+}
+
+void TfExtKonfigProt::addSwitchingNodes(QTreeWidgetItem *portNode, int port) {
+  const TOsvetlExtCFG &r = OsvetlExtCfg[size_t(port)];
+  const auto data = [port](quint8 kind) { return TExtConfNodeData{kind, 0, port, 2915, 0}; };
+  AddTreeNode(portNode, T("File name") + QStringLiteral(" : ") + r.JmenoSouboru, data(19));
+  AddTreeNode(portNode, QString::fromUtf8("Zapínací a vypínací časy"), data(20));
+  QTreeWidgetItem *regs = AddTreeNode(portNode, T("Registry"), data(22));
+  const QFontMetrics fm(Tree_->font());
+  // Blanks keep the codes in one column, wide enough for the longest label.
+  int column = 144;
+  for (int i = 1; i <= SwitchRegisters; ++i)
+    column = qMax(column, fm.horizontalAdvance(SwitchRegisterLabel(i) + QStringLiteral(": ")));
+  for (int i = 1; i <= SwitchRegisters; ++i) {
+    QString text = SwitchRegisterLabel(i) + u':';
+    do text += u' ';
+    while (fm.horizontalAdvance(text) <= column);
+    AddTreeNode(regs, text + r.ParamAlarm[size_t(i)], data(21));
+  }
+  regs->setExpanded(true);
+}
+
+QTreeWidgetItem *TfExtKonfigProt::portNodeOf(QTreeWidgetItem *node) const {
+  while (node && node->parent()) node = node->parent();
+  return node;
+}
+
+int TfExtKonfigProt::alarmOfParent(const QTreeWidgetItem *node) const {
+  const QString label = node && node->parent() ? NodeLabel(node->parent()->text(0)) : QString();
+  for (int k = 1; k < SmsAlarmCount; ++k)
+    if (label == T(SmsAlarmText(k).toUtf8().constData())) return k;
+  return SmsAlarmCount;
+}
+
+void TfExtKonfigProt::TreeClick() {
+  // The editor that loses the node writes its value first.
+  if (edited_ && QApplication::focusWidget()) commitEditor(QApplication::focusWidget());
+  ShowNodeEditor();
+}
+
+void TfExtKonfigProt::ShowNodeEditor() {
+  QTreeWidgetItem *node = Tree_->currentItem();
+  edited_ = node;
+  ByloKeyDown = false;
+  if (!node) {
+    PageControl1_->setCurrentIndex(0);
+    return;
+  }
+  const TExtConfNodeData d = NodeData(node);
+  Transfer.ProtID = d.ProtID;
+  const int page = d.ProtID == 68 ? 1 : pageOfKind(d.Kind);
+  PageControl1_->setCurrentIndex(page);
+  const QString label = NodeLabel(node->text(0)), value = NodeValue(node->text(0));
+  QWidget *focus = nullptr;
+  switch (page) {
+    case 5:
+      LabelString_->setText(label);
+      EditString_->setText(value);
+      focus = EditString_;
+      break;
+    case 6:
+      LabelBoolean_->setText(label);
+      ComboBoxBoolean_->setCurrentIndex(value == T("Yes") ? 1 : 0);
+      focus = ComboBoxBoolean_;
+      break;
+    case 7:
+      LabelInt_->setText(label);
+      EditUInt8_->setText(value);
+      focus = EditUInt8_;
+      break;
+    case 8: {
+      labelStr_->setText(label);
+      qsizetype n = 0;
+      while (n < value.size() && value[n] == u' ') ++n;
+      MezVypln = value.left(n);
+      eStr_->setText(value.mid(n).trimmed());
+      focus = eStr_;
+      break;
+    }
+    case 9: {
+      QTreeWidgetItem *portNode = portNodeOf(node);
+      // The port's "File name" node: the tree's third node.
+      QTreeWidgetItem *file = portNode && portNode->childCount() > 1 ? portNode->child(1) : nullptr;
+      eJmenoSouboruOsvetl_->setText(file ? NodeValue(file->text(0)) : QString());
+      FillSwitchingGrid(d.Port);
+      break;
+    }
+    default:
+      break;
+  }
+  if (focus && isVisible()) focus->setFocus();
+}
+
+void TfExtKonfigProt::FillSwitchingGrid(int port) {
+  gridModel_->removeRows(0, gridModel_->rowCount());
+  if (port < 1 || port > 3) return;
+  const TOsvetlExtCFG &r = OsvetlExtCfg[size_t(port)];
+  for (int d = 1; d <= SwitchDays; ++d) {
+    const TCasOsvetl &c = r.Casy[size_t(d)];
+    QList<QStandardItem *> row;
+    row << new QStandardItem(DayOfYearText(d))
+        << new QStandardItem(core::IntToTwoDigits(c.HodZap) + u':' + core::IntToTwoDigits(c.MinZap))
+        << new QStandardItem(core::IntToTwoDigits(c.HodVyp) + u':' + core::IntToTwoDigits(c.MinVyp));
+    row[0]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    gridModel_->appendRow(row);
+  }
+}
+
+void TfExtKonfigProt::commitEditor(QObject *editor) {
+  if (!edited_) return;
+  const int page = PageControl1_->currentIndex();
+  if (editor == EditString_ && page == 5)
+    EditStringExit();
+  else if (editor == ComboBoxBoolean_ && page == 6)
+    ComboBoxBooleanExit();
+  else if (editor == EditUInt8_ && page == 7)
+    EditUInt8Exit();
+  else if ((editor == eStr_ && page == 8) || (editor == eJmenoSouboruOsvetl_ && page == 9))
+    eStrExit();
+}
+
+void TfExtKonfigProt::EditStringExit() {
+  QTreeWidgetItem *node = edited_;
+  const TExtConfNodeData d = NodeData(node);
+  if (d.Port < 1 || d.Port > 3) return;
+  TExIobExtCfg &r = ExIobExtCfg[size_t(d.Port)];
+  const QString text = EditString_->text();
+  node->setText(0, SetNodeValue(node->text(0), text));
+  const QString label = NodeLabel(node->text(0));
+  if (label == T("Object name")) {
+    r.SMSObjectName = text;
+  } else if (label == T("Alarm issue name")) {
+    r.SMSAlarmState[1] = text;
+  } else if (label == T("Alarm termination name")) {
+    r.SMSAlarmState[2] = text;
+  } else if (label == T("Alarm name")) {
+    r.SMSAlarmName[size_t(alarmOfParent(node))] = text;
+  } else {
+    for (int i = 1; i <= SmsPhoneCount; ++i)
+      if (label == T("Phone number") + QStringLiteral(" %1").arg(i)) r.SMSAlarmPhone[size_t(i)] = text;
+  }
+  UzJeZapisDoStromu = true;
+}
+
+void TfExtKonfigProt::ComboBoxBooleanExit() {
+  QTreeWidgetItem *node = edited_;
+  const TExtConfNodeData d = NodeData(node);
+  if (d.Port < 1 || d.Port > 3) return;
+  TExIobExtCfg &r = ExIobExtCfg[size_t(d.Port)];
+  const bool yes = ComboBoxBoolean_->currentIndex() == 1;
+  node->setText(0, SetNodeValue(node->text(0), yesNo(yes)));
+  const QString label = NodeLabel(node->text(0));
+  if (label == T("Enable sending")) {
+    r.SMSEnabled = yes;
+    return;
+  }
+  for (int j = 1; j <= SmsPhoneCount; ++j)
+    if (label == T("Send to phone number") + QStringLiteral(" %1").arg(j)) {
+      const quint16 bit = quint16(1u << (alarmOfParent(node) - 1));
+      r.SMSAlarmMask[size_t(j)] =
+          yes ? quint16(r.SMSAlarmMask[size_t(j)] | bit) : quint16(r.SMSAlarmMask[size_t(j)] & ~bit);
+    }
+}
+
+void TfExtKonfigProt::EditUInt8Exit() {
+  QTreeWidgetItem *node = edited_;
+  const TExtConfNodeData d = NodeData(node);
+  if (d.Port < 1 || d.Port > 3) return;
+  bool ok = false;
+  const int v = EditUInt8_->text().trimmed().toInt(&ok);
+  if (!ok || v < 0) {
+    core::ShowError(T("'") + EditUInt8_->text() + T("' is not a valid integer value"));
+    return;
+  }
+  if (v > 255) return;
+  node->setText(0, SetNodeValue(node->text(0), EditUInt8_->text().trimmed()));
+  UzJeZapisDoStromu = true;
+  if (NodeLabel(node->text(0)) == T("Transmition limitation [s]"))
+    ExIobExtCfg[size_t(d.Port)].SMSTxBlock = quint8(v);
+}
+
+void TfExtKonfigProt::eStrExit() {
+  QTreeWidgetItem *node = edited_;
+  const TExtConfNodeData d = NodeData(node);
+  if (d.Port < 1 || d.Port > 3) return;
+  TOsvetlExtCFG &r = OsvetlExtCfg[size_t(d.Port)];
+  const bool registerPage = PageControl1_->currentIndex() == 8;
+  const QString text = registerPage ? eStr_->text() : eJmenoSouboruOsvetl_->text();
+  UzJeZapisDoStromu = true;
+  if (registerPage) {
+    node->setText(0, SetNodeValue(node->text(0), MezVypln + text));
+    const QString label = NodeLabel(node->text(0));
+    for (int i = 1; i <= SwitchRegisters; ++i)
+      if (label == SwitchRegisterLabel(i)) r.ParamAlarm[size_t(i)] = text;
+    return;
+  }
+  // The file name belongs to the port's "File name" node.
+  QTreeWidgetItem *portNode = portNodeOf(node);
+  if (QTreeWidgetItem *file = portNode && portNode->childCount() > 1 ? portNode->child(1) : nullptr)
+    file->setText(0, SetNodeValue(file->text(0), text));
+  r.JmenoSouboru = text;
+}
+
+void TfExtKonfigProt::Button1Click() {
+  QTreeWidgetItem *node = edited_ ? edited_ : Tree_->currentItem();
+  const int port = NodeData(node).Port;
+  if (port < 1 || port > 3) return;
+  core::FileRequest request;
+  request.mode = core::FileRequest::Open;
+  request.folder = core::Settings.Adresare.Param;
+  request.filter = QStringLiteral("Text files (*.txt);;All files (*)");
+  const QString name = core::FileDialog(request);
+  if (name.isEmpty()) return;
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) {
+    core::ShowError(T("File ") + name + T(" cannot be read: ") + file.errorString());
+    return;
+  }
+  // A switching-times list is a few kilobytes; anything far larger is not one.
+  const QByteArray bytes = file.read(1 << 20);
+  if (file.error() != QFileDevice::NoError) {
+    core::ShowError(T("File ") + name + T(" cannot be read: ") + file.errorString());
+    return;
+  }
+  TOsvetlExtCFG &r = OsvetlExtCfg[size_t(port)];
+  ParseSwitchingTimesText(bytes, r);
+  eJmenoSouboruOsvetl_->setText(r.JmenoSouboru);
+  FillSwitchingGrid(port);
+  QTreeWidgetItem *portNode = portNodeOf(node);
+  if (QTreeWidgetItem *f = portNode && portNode->childCount() > 1 ? portNode->child(1) : nullptr)
+    f->setText(0, SetNodeValue(f->text(0), r.JmenoSouboru));
+}
+
+void TfExtKonfigProt::StoreExtConf(const QByteArray &bytes) {
+  network::TDBXML *db = Transfer.Dbf;
+  if (!db) return;
+  const QByteArray section = "P" + QByteArray::number(Transfer.PortNr);
+  db->SetPol(section, "EXTCONF", ConfigBytesToHex(bytes));
+  if (!bytes.isEmpty()) db->AddPolHexSum(section, "EXTCONF");
+}
+
+void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
+  if (QWidget *f = QApplication::focusWidget()) commitEditor(f);
+  bool closeAtEnd = flag;
+  for (int i = 0; i < Tree_->topLevelItemCount(); ++i) {
+    const TExtConfNodeData d = NodeData(Tree_->topLevelItem(i));
+    if (d.Port < 1 || d.Port > 3) continue;
+    Transfer.PortNr = quint8(d.Port);
+    switch (d.ProtID) {
+      case 69:
+        if (Struct != 0) StoreExtConf(EncodeSmsConfig(Struct, ExIobExtCfg[size_t(d.Port)]));
+        break;
+      case 2915:
+        if (Struct != 0) {
+          QByteArray block;
+          QString why;
+          if (EncodeSwitchingConfig(OsvetlExtCfg[size_t(d.Port)], block, &why)) {
+            StoreExtConf(block);
+          } else {
+            core::ShowError(why);
+            flag = false;
+            closeAtEnd = false;
+          }
+        }
+        break;
+      case 68:
+        // Left as stored unless asked for, or when the block did not decode.
+        if (flag && IecDecoded[size_t(d.Port)]) {
+          iec_->PortNr = d.Port;
+          QByteArray block;
+          if (iec_->BuildIecBlock(block)) {
+            StoreExtConf(block);
+          } else {
+            flag = false;
+            closeAtEnd = false;
+          }
+        }
+        break;
+      default:
+        // Meter lists are kept as they came.
+        if (!RawExtCfg[size_t(d.Port)].isEmpty()) StoreExtConf(RawExtCfg[size_t(d.Port)]);
+        break;
+    }
+  }
+  if (closeAtEnd) {
+    PovolitZavreniOkna = true;
+    accept();
+  }
+}
+
+void TfExtKonfigProt::butZavritClick() {
+  bool flag = true;
+  SaveTreeToDbxml(flag);
+}
+
+bool TfExtKonfigProt::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::FocusOut) {
+    commitEditor(watched);
+  } else if (event->type() == QEvent::KeyPress) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Escape) {
+      if (ByloKeyDown) {
+        // This Esc undoes the typing (and is taken here, so the window
+        // stays); the next one closes the window.
+        ShowNodeEditor();
+        ByloKeyDown = false;
+        return true;
+      }
+      return false;
+    }
+    ByloKeyDown = true;
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      commitEditor(watched);
+      focusNextChild();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfExtKonfigProt::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape) {
+    reject();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void TfExtKonfigProt::reject() {
+  const bool allowed = PovolitZavreniOkna;
+  PovolitZavreniOkna = true;
+  if (allowed) QDialog::reject();
+}
+
+void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
+  core::WaitAborted = false;
+  TfExtKonfigProt w;
+  w.ZobrazOkno = showWindow;
+  if (!w.InitFromDbxml(db)) {
+    core::ShowError(core::TranslateText(QStringLiteral("The station's module type is not known.")));
+    return;
+  }
+  w.Transfer.PortNr = quint8(port);
+  QString stored;
+  if (db.GetExtConf(port, true, false, stored)) {
+    quint16 id = 0;
+    db.GetProtoId(port, w.Transfer.NrCom, w.Transfer.NrEvp, id);
+    w.Transfer.ProtID = id;
+    // Decoded from a buffer of its own: no limit of the link's packet record.
+    w.DecodeAnswer({TExtConfEntry{quint8(port), id, HexToConfigBytes(stored)}});
+    w.ShowMeModal = true;
+  } else {
+    if (core::Settings.DruhAdresovani == core::Uni &&
+        !core::ShowWaitDlgModal(
+            QString(),
+            T("Data of external configuration can be received via SNA. But transmiting is "
+              "impossible the same way. Continue?"),
+            T("Yes"), 0, nullptr, nullptr, T("No")))
+      return;
+    w.Transfer.OnAnswer = [&w](const QList<TExtConfEntry> &entries) { w.DecodeAnswer(entries); };
+    w.Transfer.OnIecBlockData = [&w, port] {
+      return port >= 1 && port <= 3 ? w.IecPage()->IEC[size_t(port)].BlockData : QByteArray();
+    };
+    w.Transfer.RdTimer.start();
+    w.Transfer.WaitDone();
+    w.ShowMeModal = w.Transfer.ConfigRes;
+  }
+  if (!w.ShowMeModal) return;  // the read failed: nothing shown, nothing stored
+  if (showWindow) {
+    bool flag = false;
+    w.SaveTreeToDbxml(flag);
+    core::RunForm(w);
+  } else {
+    w.butZavritClick();
+  }
+}
+
+void InstallExtConfigWindows() {
+  params::TExtConfigHooks hooks;
+  hooks.OpenExtConfig = [](int port, network::TDBXML &db) { OpenExtConfig(port, db, true); };
+  // The new protocol's default block in place of the old one.
+  hooks.ResetExtConfigProtocol = [](network::TDBXML &db, int port) {
+    WritePortExtConfToDbxml(db, true, true, port);
+  };
+  hooks.UpdateExtConfigAddresses = [](network::TDBXML &db) { WriteAddressesToDbxml(db, true); };
+  params::SetExtConfigHooks(hooks);
+}
+
+}  // namespace extconf

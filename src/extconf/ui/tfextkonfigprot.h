@@ -1,0 +1,115 @@
+#pragma once
+// "external protocol configuration": the extended configuration of one
+// port as a read-only tree of "label : value" nodes; the node selected is
+// edited on the page beside the tree, and "&Ok" encodes and stores the
+// configuration in the database record the window was opened on.
+
+#include <QByteArray>
+#include <QDialog>
+#include <array>
+
+#include "extconf/extconftransfer.h"
+#include "extconf/smsalarms.h"
+#include "extconf/switchtimes.h"
+#include "extconf/ui/iecpage.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QAction;
+
+namespace network {
+class TDBXML;
+}
+
+namespace extconf {
+
+struct TExtConfNodeData {
+  quint8 Kind = 0;
+  int Value = 0;
+  int Port = 0;
+  quint16 ProtID = 0;
+  int HintIndex = 0;
+};
+
+class TfExtKonfigProt : public QDialog {
+ public:
+  explicit TfExtKonfigProt(QWidget *parent = nullptr);
+
+  bool InitFromDbxml(network::TDBXML &db);
+  // One entry of a read answer (or the stored block as one).
+  void DecodeAnswer(const QList<TExtConfEntry> &entries);
+  // Flag in: build the blocks that may fail; out: false when one failed.
+  void SaveTreeToDbxml(bool &flag);
+  void StoreExtConf(const QByteArray &bytes);
+  QTreeWidgetItem *AddTreeNode(QTreeWidgetItem *parent, const QString &text, const TExtConfNodeData &data);
+  static TExtConfNodeData NodeData(const QTreeWidgetItem *node);
+  void ShowNodeEditor();
+  void FillSwitchingGrid(int port);
+  // The tree's "Number of records" node of the port with one node per record.
+  void ShowIecRecords(int port);
+  TIecPage *IecPage() const { return iec_; }
+  void butZavritClick();
+  void Button1Click();
+  // The rows of the day grid.
+  QStandardItemModel *SwitchingModel() const { return gridModel_; }
+
+  TExtConfTransfer Transfer;  // module data, Dbf, PortNr, ProtID, the read machine
+  bool ZobrazOkno = false;
+  bool ShowMeModal = false;
+  bool PovolitZavreniOkna = true;
+  bool ByloKeyDown = false;
+  bool UzJeZapisDoStromu = false;
+  quint8 Struct = 0;
+  QString MezVypln;
+  std::array<TExIobExtCfg, 4> ExIobExtCfg{};    // [1..3]
+  std::array<TOsvetlExtCFG, 4> OsvetlExtCfg{};  // [1..3]
+  std::array<QByteArray, 4> RawExtCfg{};        // blocks kept as they came (meters)
+  std::array<bool, 4> IecDecoded{};             // the port's IEC block decoded whole
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void reject() override;
+
+ private:
+  void addSmsNodes(QTreeWidgetItem *portNode, int port);
+  void addSwitchingNodes(QTreeWidgetItem *portNode, int port);
+  void TreeClick();
+  void commitEditor(QObject *editor);
+  void EditStringExit();
+  void ComboBoxBooleanExit();
+  void EditUInt8Exit();
+  void eStrExit();
+  int alarmOfParent(const QTreeWidgetItem *node) const;
+  QTreeWidgetItem *portNodeOf(QTreeWidgetItem *node) const;
+
+  QTreeWidget *Tree_;
+  QStackedWidget *PageControl1_;
+  QLabel *LabelString_, *LabelBoolean_, *LabelInt_, *labelStr_, *labelJmeno_;
+  QLineEdit *EditString_, *EditUInt8_, *eStr_, *eJmenoSouboruOsvetl_;
+  QComboBox *ComboBoxBoolean_;
+  QTableView *GridOsvetl_;
+  QStandardItemModel *gridModel_;
+  QPushButton *Button1_, *butZavrit_, *butZrusit_;
+  TIecPage *iec_;
+  std::array<QTreeWidgetItem *, 4> ItemIEC{};
+  QTreeWidgetItem *edited_ = nullptr;  // the node whose editor is shown
+  QString baseCaption_;
+};
+
+// Shows (ShowWindow) or silently re-stores the extended configuration of
+// Port of the current record of Db, reading it from the station first when
+// Db holds none.
+void OpenExtConfig(int port, network::TDBXML &db, bool showWindow);
+
+// The editor's side: opening a port's extended configuration.
+void InstallExtConfigWindows();
+
+}  // namespace extconf

@@ -1,0 +1,170 @@
+// The block cursor and the codecs of the SMS alarm block (protocol 69)
+// and the switching-time block (protocol 2915), with the tree texts'
+// label/value split.
+#include <gtest/gtest.h>
+
+#include "extconf/blockcursor.h"
+#include "extconf/extconfig.h"
+#include "extconf/extconfnode.h"
+#include "extconf/smsalarms.h"
+#include "extconf/switchtimes.h"
+
+using namespace extconf;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+TEST(BlockCursor, ShortBlocksAreNeverOverrun) {
+  QByteArray one = H("7f");
+  TBlockCursor c = BlockCursor(one);
+  EXPECT_EQ(BufGetWord(c), 0);
+  EXPECT_EQ(c.Pos, 0);
+  EXPECT_EQ(c.Remaining, 0);
+  EXPECT_EQ(BufGetByte(c), 0);  // the cursor stays spent
+
+  QByteArray text = H("41420043");
+  c = BlockCursor(text);
+  QString s;
+  BufGetText(c, 4, s);
+  EXPECT_EQ(s, u"AB"_qs);
+  EXPECT_EQ(c.Pos, 4);
+
+  QByteArray bcd = H("12345f");
+  c = BlockCursor(bcd);
+  BufGetBcd(c, 0, s);
+  EXPECT_TRUE(s.isEmpty());
+  EXPECT_EQ(c.Remaining, 3);
+  BufGetBcd(c, 3, s);
+  EXPECT_EQ(s, u"12345"_qs);
+
+  struct Put {
+    const char *what;
+    int n;
+    const char *out;
+  } puts[] = {{"+420 123", 4, "420123ff"}, {"1", 2, "1fffffff"}, {"", 2, "ffffffff"}};
+  for (const Put &p : puts) {
+    QByteArray buf(4, '\xff');
+    c = BlockCursor(buf);
+    BufPutBcd(c, QString::fromLatin1(p.what), p.n);
+    EXPECT_EQ(buf.toHex(), QByteArray(p.out)) << p.what;
+  }
+  QByteArray field(4, '\x55');
+  c = BlockCursor(field);
+  BufPutText(c, u"ABCDE"_qs, 3);
+  EXPECT_EQ(field, H("41424355"));
+  c = BlockCursor(field);
+  BufPutText(c, u"Z"_qs, 3);
+  EXPECT_EQ(field, H("5a000055"));
+  // A write that does not fit writes nothing, and nothing later either.
+  QByteArray small = H("0000");
+  c = BlockCursor(small);
+  BufPutText(c, u"XYZ"_qs, 3);
+  BufPutByte(c, 9);
+  EXPECT_EQ(small, H("0000"));
+}
+
+TEST(SmsAlarms, DefaultBlockAndPhones) {
+  QString text;
+  MakeDefaultExtConf(69, text);
+  const QByteArray def = HexToConfigBytes(text);
+  TExIobExtCfg r;
+  DecodeSmsConfig(def, r);
+  EXPECT_FALSE(r.SMSEnabled);
+  for (int i = 1; i <= 6; ++i) EXPECT_TRUE(r.SMSAlarmPhone[size_t(i)].isEmpty()) << i;
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(r.SMSAlarmMask[size_t(i)], 0) << i;
+  EXPECT_EQ(EncodeSmsConfig(1, r), def);
+
+  r.SMSAlarmPhone[1] = u"+123 456 789 012"_qs;
+  r.SMSAlarmPhone[2] = u"123456789"_qs;
+  r.SMSAlarmMask[3] = 0x0100;
+  r.SMSObjectName = QString(90, u'x');  // cut at 80
+  r.SMSEnabled = true;
+  r.SMSTxBlock = 30;
+  const QByteArray b = EncodeSmsConfig(2, r);
+  ASSERT_EQ(b.size(), SmsBlockLength);
+  EXPECT_EQ(b.left(3), H("02011e"));
+  EXPECT_EQ(b.mid(1523, 12), H("123456789012"
+                               "123456789fff"));
+  EXPECT_EQ(b.mid(1559 + 4, 2), H("0100"));
+  TExIobExtCfg back;
+  DecodeSmsConfig(b, back);
+  EXPECT_EQ(back.SMSAlarmPhone[1], u"+123456789012"_qs);
+  EXPECT_EQ(back.SMSAlarmPhone[2], u"123456789"_qs);
+  EXPECT_EQ(back.SMSObjectName, QString(80, u'x'));
+  EXPECT_EQ(back.SMSTxBlock, 30);
+  // A short block leaves the rest empty.
+  DecodeSmsConfig(H("0201"), back);
+  EXPECT_TRUE(back.SMSEnabled);
+  EXPECT_TRUE(back.SMSObjectName.isEmpty());
+}
+
+TEST(SwitchingTimes, DefaultBlockFileAndDifferences) {
+  QString text;
+  MakeDefaultExtConf(2915, text);
+  TOsvetlExtCFG r;
+  DecodeSwitchingConfig(HexToConfigBytes(text), r);
+  EXPECT_TRUE(r.JmenoSouboru.isEmpty());
+  EXPECT_EQ(r.ParamAlarm[1], u"C.81.1"_qs);
+  EXPECT_EQ(r.ParamAlarm[23], u"73.7"_qs);
+  QByteArray block;
+  ASSERT_TRUE(EncodeSwitchingConfig(r, block));
+  EXPECT_EQ(block.mid(3, 3), H("0202dc"));
+  EXPECT_EQ(block.mid(6, 732), QByteArray(732, '\0'));
+
+  ParseSwitchingTimesText("Praha 2027\r\n1.1. 07:50 16:05\r\n2.1.\t07:49\t16:06\r\nbad line\r\n", r);
+  EXPECT_EQ(r.JmenoSouboru, u"Praha 2027"_qs);
+  EXPECT_EQ(r.Casy[1], (TCasOsvetl{7, 50, 16, 5}));
+  EXPECT_EQ(r.Casy[2], (TCasOsvetl{7, 49, 16, 6}));
+  EXPECT_EQ(r.Casy[3], (TCasOsvetl{}));  // the line without three fields is skipped
+  for (int d = 3; d <= 365; ++d) r.Casy[size_t(d)] = r.Casy[2];
+  ASSERT_TRUE(EncodeSwitchingConfig(r, block));
+  EXPECT_EQ(block.mid(0, 3 + 10), QByteArray("\x01\x00\x0aPraha 2027", 13));
+  const int times = 13 + 3;
+  EXPECT_EQ(block.mid(times, 6), H("07321005ff01"));
+  TOsvetlExtCFG back;
+  DecodeSwitchingConfig(block, back);
+  EXPECT_EQ(back.Casy, r.Casy);
+  EXPECT_EQ(back.ParamAlarm, r.ParamAlarm);
+
+  // More than a signed byte of minutes between two days cannot be written.
+  r.Casy[100].HodZap = 23;
+  QString why;
+  EXPECT_FALSE(EncodeSwitchingConfig(r, block, &why));
+  EXPECT_TRUE(why.contains(u"10.4."_qs)) << why.toStdString();
+
+  // Unknown entries and a times entry of another length are stepped over.
+  DecodeSwitchingConfig(H("1e0002aabb"
+                          "020001ff"
+                          "030002"
+                          "4142"),
+                        back);
+  EXPECT_EQ(back.ParamAlarm[1], u"AB"_qs);
+  EXPECT_EQ(back.Casy[1], (TCasOsvetl{}));
+
+  const char *days[][2] = {
+      {"1", "1.1."}, {"59", "28.2."}, {"60", "1.3."}, {"120", "30.4."}, {"365", "31.12."}};
+  for (auto &d : days) EXPECT_EQ(DayOfYearText(atoi(d[0])), QString::fromLatin1(d[1]));
+}
+
+TEST(SwitchingTimes, FileLinesBeyondTheYearGoToItsLastDay) {
+  QByteArray file = "name\n";
+  for (int d = 1; d <= 370; ++d) file += QByteArray("x ") + QByteArray::number(d % 24) + ":00 20:00\n";
+  TOsvetlExtCFG r;
+  ParseSwitchingTimesText(file, r);
+  EXPECT_EQ(r.Casy[365].HodZap, 370 % 24);
+  EXPECT_EQ(r.Casy[364].HodZap, 364 % 24);
+}
+
+TEST(ExtConfNodes, LabelAndValue) {
+  EXPECT_EQ(NodeLabel(u"Object name : Pump"_qs), u"Object name"_qs);
+  EXPECT_EQ(NodeValue(u"Object name : Pump"_qs), u"Pump"_qs);
+  EXPECT_EQ(SetNodeValue(u"Object name : Pump"_qs, u"Well"_qs), u"Object name : Well"_qs);
+  EXPECT_EQ(NodeValue(u"Registry"_qs), QString());
+  EXPECT_EQ(SetNodeValue(u"Registry"_qs, u"x"_qs), u"Registry"_qs);
+  EXPECT_EQ(NodeLabel(u"Maximum proud:   91.6.0"_qs), u"Maximum proud"_qs);
+  EXPECT_EQ(NodeValue(u"Maximum proud:   91.6.0"_qs), u"  91.6.0"_qs);
+  EXPECT_EQ(ProtocolIdName(0x1234), u"1234H"_qs);
+}
+
+}  // namespace

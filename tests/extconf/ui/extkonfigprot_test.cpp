@@ -1,0 +1,410 @@
+// The extended configuration window: a port's stored block shown as a
+// tree, edited on the pages beside it with real keys, and stored on "&Ok";
+// Esc undoing a typed value; the read from the station when nothing is
+// stored.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "extconf/extconfig.h"
+#include "extconf/smsalarms.h"
+#include "extconf/switchtimes.h"
+#include "extconf/ui/tfextkonfigprot.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "network/tdbxml.h"
+#include "params/sampleconfig_test.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using namespace extconf;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+// Module 24: three serial ports and an Ethernet port.
+class ExtConfWindow : public paramstest::SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    core::ProgramSwitches.PovolitHlaseni = true;
+    core::Settings.DruhAdresovani = core::TDruhAdresovani(0);
+    db.SetActive(true);
+    db.Add();
+    db.SetPol("VF", "MODUL", "24");
+    db.SetPol("VF", "SOFTFUNKCECOM1", "69");
+    db.SetPol("VF", "SOFTFUNKCECOM2", "2915");
+    db.SetPol("VF", "SOFTFUNKCECOM3", "61");
+  }
+  void store(int port, const QByteArray &block) {
+    const QByteArray section = "P" + QByteArray::number(port);
+    db.SetPol(section, "EXTCONF", ConfigBytesToHex(block));
+    db.AddPolHexSum(section, "EXTCONF");
+  }
+  QByteArray stored(int port) {
+    QString text;
+    return db.GetExtConf(port, true, false, text) ? HexToConfigBytes(text) : QByteArray();
+  }
+  static QTreeWidgetItem *find(QTreeWidget *tree, const QString &start, QTreeWidgetItem *under = nullptr) {
+    QTreeWidgetItemIterator it(tree);
+    for (; *it; ++it) {
+      bool inside = !under;
+      for (QTreeWidgetItem *p = (*it)->parent(); p && !inside; p = p->parent()) inside = p == under;
+      if (inside && (*it)->text(0).startsWith(start)) return *it;
+    }
+    return nullptr;
+  }
+  static void typeInto(QLineEdit *edit, const QString &text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  network::TDBXML db;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(ExtConfWindow, SmsAlarmsEditedAndStored) {
+  QString def;
+  MakeDefaultExtConf(69, def);
+  QByteArray block = HexToConfigBytes(def);
+  block[0] = 2;  // a station that knows the limitation
+  store(1, block);
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    auto *pages = w->findChild<QStackedWidget *>(u"PageControl1"_s);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), u"Port1"_s);
+    EXPECT_TRUE(find(tree, u"Name of protocol : "_s));
+    EXPECT_TRUE(find(tree, u"Enable sending : No"_s));
+
+    tree->setCurrentItem(find(tree, u"Phone number 1 :"_s));
+    EXPECT_EQ(pages->currentIndex(), 5);
+    typeInto(w->findChild<QLineEdit *>(u"EditString"_s), u"+123 456 789 012"_s);
+    EXPECT_EQ(find(tree, u"Phone number 1"_s)->text(0), u"Phone number 1 : +123 456 789 012"_s);
+
+    QTreeWidgetItem *cnt1 = find(tree, u"CNT1 - upper limit alarm"_s);
+    tree->setCurrentItem(find(tree, u"Send to phone number 3"_s, cnt1));
+    EXPECT_EQ(pages->currentIndex(), 6);
+    auto *combo = w->findChild<QComboBox *>(u"ComboBoxBoolean"_s);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(find(tree, u"Send to phone number 3"_s, cnt1)->text(0), u"Send to phone number 3 : Yes"_s);
+
+    // 300 is no byte: the limitation keeps its value.
+    tree->setCurrentItem(find(tree, u"Transmition limitation [s]"_s));
+    EXPECT_EQ(pages->currentIndex(), 7);
+    typeInto(w->findChild<QLineEdit *>(u"EditUInt8"_s), u"300"_s);
+    EXPECT_EQ(find(tree, u"Transmition limitation [s]"_s)->text(0), u"Transmition limitation [s] : 0"_s);
+    typeInto(w->findChild<QLineEdit *>(u"EditUInt8"_s), u"45"_s);
+
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  const QByteArray out = stored(1);
+  ASSERT_EQ(out.size(), SmsBlockLength);
+  EXPECT_EQ(out.left(3), H("02002d"));
+  EXPECT_EQ(out.mid(1523, 6), H("123456789012"));
+  EXPECT_EQ(out.mid(1559 + 4, 2), H("0100"));  // alarm 9 to phone 3
+}
+
+TEST_F(ExtConfWindow, EscUndoesTypingThenCloses) {
+  QString def;
+  MakeDefaultExtConf(69, def);
+  store(1, HexToConfigBytes(def));
+  bool closedBySecondEsc = false;
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    tree->setCurrentItem(find(tree, u"Object name"_s));
+    auto *edit = w->findChild<QLineEdit *>(u"EditString"_s);
+    edit->setFocus();
+    QTest::keyClicks(edit, u"Pump"_s);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(edit->text().isEmpty());
+    QTest::keyClick(edit, Qt::Key_Escape);
+    closedBySecondEsc = !w->isVisible();
+  });
+  OpenExtConfig(1, db, true);
+  EXPECT_TRUE(closedBySecondEsc);
+  QString name;
+  TExIobExtCfg r;
+  DecodeSmsConfig(stored(1), r);
+  EXPECT_TRUE(r.SMSObjectName.isEmpty());
+}
+
+TEST_F(ExtConfWindow, SwitchingTimesFromFileAndRegisters) {
+  QString def;
+  MakeDefaultExtConf(2915, def);
+  store(2, HexToConfigBytes(def));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"times.txt"_s);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Lighting 2027\r\n1.1. 07:50 16:05\r\n");
+  for (int d = 2; d <= 365; ++d) f.write("d.m.\t07:49\t16:06\r\n");
+  f.close();
+  dialogs.answerFile(path);
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    auto *pages = w->findChild<QStackedWidget *>(u"PageControl1"_s);
+    tree->setCurrentItem(find(tree, QString::fromUtf8("Zapínací")));
+    EXPECT_EQ(pages->currentIndex(), 9);
+    ASSERT_EQ(w->SwitchingModel()->rowCount(), 365);
+    EXPECT_EQ(w->SwitchingModel()->item(59, 0)->text(), u"1.3."_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    EXPECT_EQ(w->SwitchingModel()->item(1, 1)->text(), u"07:49"_s);
+    EXPECT_EQ(find(tree, u"File name"_s)->text(0), u"File name : Lighting 2027"_s);
+
+    QTreeWidgetItem *reg = find(tree, QString::fromUtf8("Odběr + dodávka v Tx"));
+    const qsizetype column = reg->text(0).indexOf(u"1.8.1"_s);
+    tree->setCurrentItem(reg);
+    EXPECT_EQ(pages->currentIndex(), 8);
+    auto *edit = w->findChild<QLineEdit *>(u"eStr"_s);
+    EXPECT_EQ(edit->text(), u"1.8.1"_s);
+    typeInto(edit, u"1.8.0"_s);
+    EXPECT_EQ(reg->text(0).indexOf(u"1.8.0"_s), column);  // the codes stay in one column
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(2, db, true);
+  TOsvetlExtCFG r;
+  DecodeSwitchingConfig(stored(2), r);
+  EXPECT_EQ(r.JmenoSouboru, u"Lighting 2027"_s);
+  EXPECT_EQ(r.Casy[2], (TCasOsvetl{7, 49, 16, 6}));
+  EXPECT_EQ(r.Casy[365], (TCasOsvetl{7, 49, 16, 6}));
+  EXPECT_EQ(r.ParamAlarm[2], u"1.8.0"_s);
+}
+
+TEST_F(ExtConfWindow, StructureByteZeroShowsOnlyTheProtocol) {
+  store(1, QByteArray(1571, '\0'));
+  int nodes = -1;
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    nodes = 0;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) ++nodes;
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  EXPECT_EQ(nodes, 2);
+  EXPECT_EQ(stored(1), QByteArray(1571, '\0'));  // left as it was
+}
+
+// Nothing stored: the configuration is read from the station over UDP and,
+// without the window, stored re-encoded.
+TEST_F(ExtConfWindow, ReadFromTheStationWithoutShowing) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::TMonCom terminal;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  qlink::State().TargetIa = link.sim.config.IA;
+  TExIobExtCfg r;
+  r.SMSEnabled = true;
+  r.SMSObjectName = u"Well 4"_s;
+  const QByteArray block = EncodeSmsConfig(1, r);
+  QByteArray answer = H("01310000"
+                        "02") +
+                      H("02003d0003010000");
+  answer += H("000045") + char(block.size() >> 8) + char(block.size()) + block;
+  link.sim.setAnswer(1, 0x31, answer);
+  OpenExtConfig(1, db, false);
+  EXPECT_EQ(stored(1), block);
+  EXPECT_TRUE(stored(3).isEmpty());  // another port's entry is not taken
+
+  // A silent station: nothing stored, "Comm. error." shown.
+  db.SetPol("P1", "EXTCONF", QString());
+  link.sim.clearAnswers();
+  link.sim.behaviour.silent = true;
+  OpenExtConfig(1, db, false);
+  EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.back().text, u"Comm. error."_s);
+}
+
+}  // namespace
+
+namespace {
+
+// Port 1 runs the IEC table protocol: three records and one equation.
+class IecWindow : public ExtConfWindow {
+ protected:
+  void SetUp() override {
+    ExtConfWindow::SetUp();
+    db.SetPol("VF", "SOFTFUNKCECOM1", "68");
+    store(1, H("020028000000282008072900030001"
+               "0100000064001001"
+               "0180000065001002"
+               "0140001100000003"
+               "00201002"
+               "64072432"));
+    QFile types(dir_.filePath(u"iec10xdb.par"_s));
+    ASSERT_TRUE(types.open(QIODevice::WriteOnly));
+    types.write("1 M_SP_NA Single point information\r\n3 M_DP_NA Double point information\r\n");
+  }
+  static QString cellText(TIecPage *page, int row, int column) {
+    return page->RecordModel()->item(row, column)->text();
+  }
+  static void clickCell(QTableView *grid, int row, int column) {
+    const QRect r = grid->visualRect(grid->model()->index(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+  }
+};
+
+TEST_F(IecWindow, RecordsFlagsAndEquationsEditedAndStored) {
+  testsupport::AnswerModal<TfExtKonfigProt>([this](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    auto *page = w->IecPage();
+    auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
+    EXPECT_EQ(w->findChild<QStackedWidget *>(u"PageControl1"_s)->currentIndex(), 1);
+    EXPECT_TRUE(find(tree, u"Number of records : 3"_s));
+    EXPECT_TRUE(find(tree, u"M_SP_NA (1) 000065 001002 [IC]"_s));
+    ASSERT_EQ(page->DataRows(), 3);
+    EXPECT_EQ(cellText(page, 2, 1), u"001100"_s);
+    EXPECT_EQ(page->EquationModel()->item(0)->text(), u"[001001] & [001002] = [001100]"_s);
+
+    // A new address typed into the overlay editor; Enter goes on to IOA101.
+    clickCell(grid, 0, 1);
+    auto *e104 = w->findChild<QLineEdit *>(u"eIOA_104"_s);
+    ASSERT_TRUE(e104->isVisible());
+    e104->selectAll();
+    QTest::keyClicks(e104, u"66"_s);
+    QTest::keyClick(e104, Qt::Key_Return);
+    EXPECT_EQ(cellText(page, 0, 1), u"000066"_s);
+    EXPECT_TRUE(w->findChild<QLineEdit *>(u"eIOA_101"_s)->isVisible());
+    EXPECT_TRUE(find(tree, u"M_SP_NA (1) 000066 001001 []"_s));
+
+    // Row 2 made equal to row 1 in all three values: the edited cell is emptied.
+    clickCell(grid, 1, 1);
+    e104->selectAll();
+    QTest::keyClicks(e104, u"66"_s);
+    QTest::keyClick(e104, Qt::Key_Tab);
+    auto *e101 = w->findChild<QLineEdit *>(u"eIOA_101"_s);
+    clickCell(grid, 1, 2);
+    e101->selectAll();
+    QTest::keyClicks(e101, u"1001"_s);
+    QTest::keyClick(e101, Qt::Key_Tab);
+    EXPECT_EQ(cellText(page, 1, 2), QString());
+    clickCell(grid, 1, 2);
+    e101->selectAll();
+    QTest::keyClicks(e101, u"1002"_s);
+    QTest::keyClick(e101, Qt::Key_Tab);
+
+    // The IA flag of row 1 by a click.
+    clickCell(grid, 0, 4);
+    EXPECT_TRUE(find(tree, u"M_SP_NA (1) 000066 001001 [IA]"_s));
+
+    // A wrong equation keeps the window open with the compiler's message.
+    page->EquationModel()->item(0)->setText(u"[1001] + [1002] = [1100]"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.back().text, u"Error at line1:\nOperator missing or unknown"_s);
+    page->EquationModel()->item(0)->setText(u"[1001] |! [1002] = [1100]"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  TIecTable t;
+  bool complete = false;
+  DecodeIecPart(t, stored(1), complete);
+  ASSERT_TRUE(complete);
+  ASSERT_EQ(t.PocZaznamu, 3);
+  EXPECT_EQ(t.Zaznam[1], (TIecRecord{1, 0x66, 0x1001, 0, 1}));
+  EXPECT_EQ(t.Zaznam[2], (TIecRecord{1, 0x66, 0x1002, 1, 0}));
+  ASSERT_EQ(t.PocetRovnic, 1);
+  EXPECT_EQ(t.Rovnice[0].Data, H("0005010002"));
+}
+
+TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
+  QTemporaryDir files;
+  const QString path = files.filePath(u"table.txt"_s);
+  dialogs.answerFile(path);
+  dialogs.answerFile(path);
+  QFile::remove(dir_.filePath(u"iec10xdb.par"_s));
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    auto *page = w->IecPage();
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butExport"_s), Qt::LeftButton);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("1,000064,001001,0,0\r\n1,000065,001002,1,0\r\n1,001100,000003,0,1\r\n"
+                                      "[001001] & [001002] = [001100]\r\n"));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("# two records\r\n3,000200,000300,1,1\r\n1,000064,001001,0,0\r\n  [300] = [64]\r\n");
+    f.close();
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butImport"_s), Qt::LeftButton);
+    EXPECT_EQ(page->DataRows(), 2);
+    EXPECT_EQ(cellText(page, 0, 0), u" (3)"_s);  // no type list
+    EXPECT_EQ(page->EquationModel()->item(0)->text(), u"[000300] = [000064]"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages.front().text.startsWith(u"File not found "_s));
+  TIecTable t;
+  bool complete = false;
+  DecodeIecPart(t, stored(1), complete);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(t.PocZaznamu, 2);
+  EXPECT_EQ(t.Zaznam[1], (TIecRecord{3, 0x200, 0x300, 1, 1}));
+  EXPECT_EQ(t.Rovnice.value(0).Data, H("000001"));
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter editor's extended configuration row of a port page opens
+// the window on the editor's database.
+TEST_F(ExtConfWindow, ParameterEditorOpensThePortsWindow) {
+  QString def;
+  MakeDefaultExtConf(69, def);
+  store(1, HexToConfigBytes(def));
+  QFile par(dir_.filePath(u"EXT.PAR"_s));
+  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
+  par.write("PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
+  par.close();
+  const int file = fileOf("EXT.PAR");
+  setModule(24);
+  core::Settings.kPovolCistExtCfg = true;
+  InstallExtConfigWindows();
+  params::TfParam form;
+  form.SetEcDbf(&db);
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_s);
+  ASSERT_TRUE(tabs);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacCom1"_s));
+  params::TStringGrid1 *grid = form.GridByName(u"GridCom1"_s);
+  ASSERT_TRUE(grid);
+  grid->setRowCount(2);
+  grid->Rows().LinePole[1] = {file, 1, false};
+  grid->Rows().PovolenaEditace[1] = true;
+  grid->setCurrent(1, 1);
+  QString root;
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    root = w->findChild<QTreeWidget *>(u"Tree"_s)->topLevelItem(0)->text(0);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+  });
+  form.GridVFDblClick(grid);
+  EXPECT_EQ(root, u"Port1"_s);
+  EXPECT_EQ(db.GetPol("VF", "MODUL"), u"24"_s);
+  params::SetExtConfigHooks({});
+  core::Settings.kPovolCistExtCfg = false;
+}
+
+}  // namespace
