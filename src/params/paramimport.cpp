@@ -322,21 +322,32 @@ bool ExportVfExXml(const QString &fileName, QString *error) {
   return true;
 }
 
-TImportResult ImportVfExXml(const QString &fileName, QStringList *missing, QString *error) {
-  int file = 0;
-  if (!moduleFile(file, error)) return TImportResult::Bad;
-  network::TDBXML db;
-  if (!openXml(db, fileName, error)) return TImportResult::Bad;
-  if (!db.PolExist("VF", "DELKA") && !db.PolExist("EX", "DELKA"))
-    return bad(error, T("File ") + QFileInfo(fileName).fileName() + T(" holds no basic configuration."));
+// The "VF" and "EX" sections of a one-record file into the blocks (Only as
+// for loadVfExSection); False with Error when the file holds neither.
+static bool loadVfExFile(network::TDBXML &db, const QString &fileName, int &file, const QString &what,
+                         int only, QStringList *missing, QString *error) {
+  if (!moduleFile(file, error)) return false;
+  if (!openXml(db, fileName, error)) return false;
+  if (!db.PolExist("VF", "DELKA") && !db.PolExist("EX", "DELKA")) {
+    bad(error, T("File ") + QFileInfo(fileName).fileName() + what);
+    return false;
+  }
   TConfigBlockBytes basicDefaults{}, extDefaults{};
   blockDefaults(basicDefaults, extDefaults);
   const quint8 section = ParamSection;
   ParamSection = 0;
-  loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing);
-  loadVfExSection(db, "EX", file, bufE, extDefaults, missing);
+  loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing, only);
+  loadVfExSection(db, "EX", file, bufE, extDefaults, missing, only);
   ParamSection = section;
   DecodeAddrTable();
+  return true;
+}
+
+TImportResult ImportVfExXml(const QString &fileName, QStringList *missing, QString *error) {
+  int file = 0;
+  network::TDBXML db;
+  if (!loadVfExFile(db, fileName, file, T(" holds no basic configuration."), -1, missing, error))
+    return TImportResult::Bad;
   return TImportResult::Imported;
 }
 
@@ -471,19 +482,9 @@ bool ExportEthXml(const QString &fileName, QString *error) {
 
 TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QString *error) {
   int file = 0;
-  if (!moduleFile(file, error)) return TImportResult::Bad;
   network::TDBXML db;
-  if (!openXml(db, fileName, error)) return TImportResult::Bad;
-  if (!db.PolExist("VF", "DELKA") && !db.PolExist("EX", "DELKA"))
-    return bad(error, T("File ") + QFileInfo(fileName).fileName() + T(" holds no Ethernet configuration."));
-  TConfigBlockBytes basicDefaults{}, extDefaults{};
-  blockDefaults(basicDefaults, extDefaults);
-  const quint8 section = ParamSection;
-  ParamSection = 0;
-  loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing, oETH0);
-  loadVfExSection(db, "EX", file, bufE, extDefaults, missing, oETH0);
-  ParamSection = section;
-  DecodeAddrTable();
+  if (!loadVfExFile(db, fileName, file, T(" holds no Ethernet configuration."), oETH0, missing, error))
+    return TImportResult::Bad;
   const TSeznamParametru *f = ParamFile(file);
   for (const TEditPar &row : f->Par) {
     if (!row.IsBlockConfig() || row.okno != oETH0) continue;
