@@ -66,8 +66,8 @@ std::optional<QByteArray> SimLoader::handle(const SimRequest &r) {
   subCommands << sub;
   if (silentFrom >= 0 && count_++ >= silentFrom) return std::nullopt;
   switch (sub) {
-    case 0xA0:
-      return statusAnswer(0x21, false, false);
+    case 0xA0:  // a type of more than 4 bits needs the long layout
+      return type > 15 ? statusAnswer(0x25, true, false) : statusAnswer(0x21, false, false);
     case 0xA2:
       if (d.size() < 4) return std::nullopt;
       if (!(refuseLoader && d[3] == 1)) runsLoader = d[3] == 1;
