@@ -40,6 +40,7 @@
 #include "maintenance/loaderdefinitions.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
+#include "maintenance/ui/tfladovac.h"
 #include "maintenance/ui/tfqelevid.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -180,6 +181,7 @@ int main(int argc, char **argv) {
   core::InstallWaitWindows();
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
+  maintenance::InstallFirmwareUpload();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
   core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
   InstallMainWindowRoutines();
