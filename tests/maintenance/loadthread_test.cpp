@@ -252,6 +252,35 @@ TEST_F(UploadPty, ConfirmedBlocksOverTheSerialLine) {
     if (r.cls() == 1 && r.code() == 0x0A) EXPECT_TRUE(r.frame.header & 0x10) << "confirmation requested";
 }
 
+TEST_F(Upload, MultiStationRunWritesTheLogAndSkipsDoneStations) {
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2"), S("-------\tThree\t3")}, {0x400101, 0, 0x400303});
+  network.selected = {1, 1, 1};
+  makeThread(3);
+  ASSERT_TRUE(thread->PrepareMultiRun(3));
+  EXPECT_EQ(qlink::State().TargetIa, 1);
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return lines.contains(S("End of multiple programming FW")); }, 10000))
+      << lines.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_EQ(thread->Display().procHromadne, S(" 100.0%"));  // the only reachable station
+  thread.reset();
+  QFile log(link.dir.filePath(S("NET.FW")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> rows = log.readAll().split('\n');
+  ASSERT_EQ(rows.size(), 7) << rows.join('|').toStdString();
+  EXPECT_TRUE(rows[0].startsWith("4194561 A1 One")) << rows[0].toStdString();
+  EXPECT_TRUE(rows[1].startsWith(" OK Firmware successfully updated. ")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].startsWith("0 A2 Two"));
+  EXPECT_EQ(rows[3], " Station has invalid serial number.\r");
+  EXPECT_TRUE(rows[4].startsWith("4195075 ------- Three"));
+  EXPECT_EQ(rows[5], " Station out of network.\r");
+  // A second run finds every reachable station done.
+  makeThread(3);
+  EXPECT_FALSE(thread->PrepareMultiRun(3));
+}
+
 TEST(FwLog, OkResultsMarkStationsDone) {
   const QByteArray log =
       "100 A1 One                                       AR=1     1.1.2026\r\n"
