@@ -197,8 +197,9 @@ class TLoadThread : public QThread {
 
 // The log of the multi-station upload beside the network's statistics.
 QString FwLogFileName();
-// Map indexes (1-based) of stations whose last... any "OK" result marks
-// them done; `indexOfSn` finds a station by serial number (0: none).
+// The stations the log marks done, by map index (1-based): any pair whose
+// result begins with "OK" marks its station; `indexOfSn` finds a station
+// by serial number (0: none).
 QVector<bool> ReadFwLog(const QByteArray &bytes, int mapCount, const std::function<int(qint32)> &indexOfSn);
 // The identification line of a station.
 QString FwIdLine(qint32 sn, const QString &shortcut, const QString &name, quint16 ia, const QString &when);
