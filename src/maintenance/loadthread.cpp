@@ -346,8 +346,8 @@ bool TLoadThread::souborHotov(const QByteArray &d) {
 bool TLoadThread::maxError() const { return numError_ >= maxOpak_ + 1; }
 
 void TLoadThread::NastavStav(int state) {
-  state_ = state;
   numError_ = 0;
+  state_ = state;  // last: the state publishes what was set before it
 }
 
 void TLoadThread::restartFromErase() {
@@ -430,8 +430,8 @@ void TLoadThread::PocatecniAktivace() {
   tickMark_ = clock_.elapsed();
   druhRezimu_ = rMain;
   stateTimer_ = 0;
-  state_ = 100;
   runActive_ = true;
+  state_ = 100;
 }
 
 bool TLoadThread::RefreshDefinition() {

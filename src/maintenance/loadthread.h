@@ -86,8 +86,8 @@ class TLoadThread : public QThread {
   bool RefreshDefinition();
 
   bool SmazatMemo = true;
-  bool ZakazAkci = false;
-  int PocetVybranych = 1;
+  std::atomic<bool> ZakazAkci{false};
+  std::atomic<int> PocetVybranych{1};
 
  protected:
   void run() override;
@@ -174,7 +174,7 @@ class TLoadThread : public QThread {
   quint32 pocAdrMain_ = 0, koncAdrMain_ = 0, pocAdrLoad_ = 0, koncAdrLoad_ = 0;
   TLoaderLimits limits_;
   int indexDatLdr_ = 0;
-  bool stisknutoStart_ = false, stisknutoOdZac_ = false;
+  std::atomic<bool> stisknutoStart_{false}, stisknutoOdZac_{false};
   // settings copied on the user-interface thread at every start
   int coLadovat_ = 0, maxOpak_ = 1;
   qint64 timeOutLad_ = 5000;
