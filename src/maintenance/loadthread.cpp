@@ -13,6 +13,7 @@
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
@@ -498,7 +499,18 @@ bool TLoadThread::ZjistiInfoOSouborech() {
     result = true;
   });
   if (!result) return false;
-  display([&](TDataVlakna &d) { d.eTypStanice = jmenoStanice_; });
+  QString available;
+  sync([&] {
+    for (const core::TFirmwareVersion &v : core::FirmwareVersions)
+      if (v.Kod == typStaniceLdr_) {
+        available = v.FW;
+        break;
+      }
+  });
+  display([&](TDataVlakna &d) {
+    d.eTypStanice = jmenoStanice_;
+    d.eOkVerzeFW = available;
+  });
   velikostMain_ = quint32(core::GetFileSizeOrZero(souborMain_));
   velikostLoad_ = quint32(core::GetFileSizeOrZero(souborLoad_));
   setPart(1);

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "core/fcfg.h"
+#include "core/globprom.h"
 #include "link/linktick.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
@@ -71,9 +72,10 @@ class UploadWindow : public ::testing::Test {
 }  // namespace
 
 TEST_F(UploadWindow, StartUploadsAndQuitHandsTheLinkBack) {
+  core::FirmwareVersions = {{22, S("9.9")}, {21, S("2.19")}, {21, S("2.18")}};
   TfLadovac window;
   bool ownedWhileShown = false;
-  QString panel, type, partialVisible;
+  QString panel, type, partialVisible, available;
   testsupport::AnswerModal<TfLadovac>(
       [&](TfLadovac *w) {
         ownedWhileShown = qlink::State().LoaderOwnsPort;
@@ -84,6 +86,7 @@ TEST_F(UploadWindow, StartUploadsAndQuitHandsTheLinkBack) {
         testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); }, 10000);
         panel = panel1->text();
         type = child<QLineEdit>(w, "eTypStanice")->text();
+        available = child<QLineEdit>(w, "eOkVerzeFW")->text();
         partialVisible = child<QWidget>(w, "pDilci")->isVisible() ? S("yes") : S("no");
         QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
       },
@@ -92,6 +95,7 @@ TEST_F(UploadWindow, StartUploadsAndQuitHandsTheLinkBack) {
   EXPECT_TRUE(ownedWhileShown);
   EXPECT_EQ(panel, S("Upload OK."));
   EXPECT_EQ(type, S("TYPE21"));
+  EXPECT_EQ(available, S("2.19"));     // the first the table lists for the type
   EXPECT_EQ(partialVisible, S("no"));  // "MAIN" alone has no partial bar
   EXPECT_EQ(loader.flash(0x8000, image.size()), image);
   EXPECT_FALSE(qlink::State().LoaderOwnsPort);
