@@ -24,7 +24,7 @@ void put32(QByteArray &d, quint32 v) {
 quint16 get16(const QByteArray &d, int i) { return quint16(quint8(d[i]) << 8 | quint8(d[i + 1])); }
 quint32 get32(const QByteArray &d, int i) { return quint32(get16(d, i)) << 16 | get16(d, i + 2); }
 
-QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+QString Tx(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
 
 // Fills address and date from the given places (the access word too when
 // `heslo` is not negative and the answer holds it).
@@ -79,13 +79,13 @@ TStatusTexts StatusWordTexts(quint16 s) {
   static const char *const phase[] = {"Standby", "Preparing", "in progress", "Reserved"};
   TStatusTexts t;
   const int len = (s >> 10) & 3;
-  t.Sektor = len == 0 ? tr(sector[0]) : QString::fromLatin1(sector[len]) + tr(" bytes");
-  t.Povel = tr(command[(s >> 8) & 3]);
-  t.Lad = BitLadOf(s) ? tr("Error") : tr("ok");
-  t.Blok = tr(block[BlokOf(s)]);
-  t.Faze = tr(phase[FazeOf(s)]);
-  t.Heslo = (s >> 1) & 1 ? tr("Error") : tr("ok");
-  t.Rezim = BitRezOf(s) ? tr("Loader") : tr("Main");
+  t.Sektor = len == 0 ? Tx(sector[0]) : QString::fromLatin1(sector[len]) + Tx(" bytes");
+  t.Povel = Tx(command[(s >> 8) & 3]);
+  t.Lad = BitLadOf(s) ? Tx("Error") : Tx("ok");
+  t.Blok = Tx(block[BlokOf(s)]);
+  t.Faze = Tx(phase[FazeOf(s)]);
+  t.Heslo = (s >> 1) & 1 ? Tx("Error") : Tx("ok");
+  t.Rezim = BitRezOf(s) ? Tx("Loader") : Tx("Main");
   return t;
 }
 

@@ -26,7 +26,7 @@ namespace maintenance {
 
 namespace {
 
-QString tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+QString Tx(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
 
 const char kOutOfNetwork[] = "Station out of network.";
 const char kInvalidSn[] = "Station has invalid serial number.";
@@ -94,13 +94,13 @@ void TLoadThread::addLine(const QString &t) {
 }
 
 void TLoadThread::infoBox(const QString &t) {
-  const bool ok = t == tr("Upload OK.") || t == tr("Upload check - OK");
+  const bool ok = t == Tx("Upload OK.") || t == Tx("Upload check - OK");
   display([&](TDataVlakna &d) {
     d.StatusBarText = ok ? QString() : t;
     d.StatusOk = ok;
-    d.Panel1Text = ok ? t : tr("Do not switch off station power!");
+    d.Panel1Text = ok ? t : Tx("Do not switch off station power!");
   });
-  if (ok) qlink::WriteLog(tr("FW has been uploaded into the station"));
+  if (ok) qlink::WriteLog(Tx("FW has been uploaded into the station"));
 }
 
 void TLoadThread::zavriInfo() {
@@ -216,11 +216,11 @@ void TLoadThread::caption() {
   sync([&] {
     const int row = aktuIndex_ > 0 ? aktuIndex_ : core::CurrentNetworkView().StationComboItemIndex() + 1;
     if (row <= 0) return;
-    text = tr("Upload firmware") + u':' + core::GetStationName(row).trimmed() + QStringLiteral(" (") +
+    text = Tx("Upload firmware") + u':' + core::GetStationName(row).trimmed() + QStringLiteral(" (") +
            core::GetStationShortcut(row).trimmed() + QStringLiteral(", AR=") + core::GetStationIaText(row) +
            u')';
   });
-  if (text.isEmpty()) text = tr("Upload firmware");
+  if (text.isEmpty()) text = Tx("Upload firmware");
   display([&](TDataVlakna &d) { d.MainCaption = text; });
 }
 
@@ -354,7 +354,7 @@ void TLoadThread::NastavStav(int state) {
 void TLoadThread::restartFromErase() {
   NastavStav(4);
   incPocetChyb();
-  addLine(tr("Upload error at the end of file"));
+  addLine(Tx("Upload error at the end of file"));
   sendErase();
   stateTimer_ = 0;
 }
@@ -363,7 +363,7 @@ void TLoadThread::reportPartOrder() {
   zavriInfo();
   const bool loaderFirst =
       (coLadovat_ == 3 && loaderLogging_ == 1) || (coLadovat_ == 0 && loaderLogging_ == 2) || coLadovat_ == 1;
-  const QString text = loaderFirst ? tr("Upload LOADER part first") : tr("Upload MAIN part first");
+  const QString text = loaderFirst ? Tx("Upload LOADER part first") : Tx("Upload MAIN part first");
   if (PocetVybranych > 1)
     fail(text);
   else
@@ -375,7 +375,7 @@ bool TLoadThread::openImageFile() {
   image_.setFileName(jmenoAktu_);
   velikostSouboru_ = quint32(core::GetFileSizeOrZero(jmenoAktu_));
   if (!image_.open(QIODevice::ReadOnly)) {
-    qlink::WriteLog(tr("BIN file open error.") + u' ' + jmenoAktu_ + u' ' + image_.errorString());
+    qlink::WriteLog(Tx("BIN file open error.") + u' ' + jmenoAktu_ + u' ' + image_.errorString());
     return false;
   }
   return true;
@@ -457,11 +457,11 @@ bool TLoadThread::ZjistiInfoOSouborech() {
   bool result = false;
   sync([&] {
     if (maintenance::LoaderDefinitionCount == 0) {
-      if (OnShowMessage) OnShowMessage(tr("File not found DEFFILE.LDR"));
+      if (OnShowMessage) OnShowMessage(Tx("File not found DEFFILE.LDR"));
       return;
     }
     if (!RefreshDefinition()) {
-      if (OnShowMessage) OnShowMessage(tr("Type of station not found in DEFFILE.LDR"));
+      if (OnShowMessage) OnShowMessage(Tx("Type of station not found in DEFFILE.LDR"));
       return;
     }
     ApplyLoaderLimits(limits_);
@@ -480,7 +480,7 @@ bool TLoadThread::ZjistiInfoOSouborech() {
       QString names;
       if (!mainOk) names += souborMain_;
       if (!loadOk) names += u' ' + souborLoad_;
-      if (OnShowMessage) OnShowMessage(tr("Missing firmware file(s).") + QStringLiteral(" (") + names + u')');
+      if (OnShowMessage) OnShowMessage(Tx("Missing firmware file(s).") + QStringLiteral(" (") + names + u')');
       return;
     }
     // An image larger than its flash range would be written over the
@@ -492,7 +492,7 @@ bool TLoadThread::ZjistiInfoOSouborech() {
       tooLarge += (tooLarge.isEmpty() ? QString() : QStringLiteral(" ")) + souborLoad_;
     if (!tooLarge.isEmpty()) {
       if (OnShowMessage)
-        OnShowMessage(tr("Firmware file is larger than its flash range.") + QStringLiteral(" (") + tooLarge +
+        OnShowMessage(Tx("Firmware file is larger than its flash range.") + QStringLiteral(" (") + tooLarge +
                       u')');
       return;
     }
@@ -519,11 +519,11 @@ bool TLoadThread::ZjistiInfoOSouborech() {
 
 void TLoadThread::Start(bool fromOrigin) {
   display([&](TDataVlakna &d) {
-    d.Panel1Text = tr("Do not switch off station power!");
+    d.Panel1Text = Tx("Do not switch off station power!");
     d.StatusOk = false;
     d.tlacStartEnabled = d.tlacOdZacEnabled = d.tlacNastavEnabled = false;
   });
-  qlink::WriteLog(tr("Start of FW uploading"));
+  qlink::WriteLog(Tx("Start of FW uploading"));
   if (SmazatMemo && OnClearLog) OnClearLog();
   pocetChyb_ = 0;
   zobrazPocetChyb();
@@ -604,7 +604,7 @@ void TLoadThread::nextStation() {
     sync([&] { PocatecniAktivace(); });
   } else {
     state_ = 0;
-    addLine(tr("End of multiple programming FW"));
+    addLine(Tx("End of multiple programming FW"));
   }
 }
 
@@ -641,7 +641,7 @@ void TLoadThread::RizeniLadovani() {
       NastavStav(101);
       numError_ = 0;
       stateTimer_ = 0;
-      infoBox(tr("Expecting status."));
+      infoBox(Tx("Expecting status."));
       return;
     case 101:
       if (receiveLoaderAnswer(answer)) {
@@ -656,7 +656,7 @@ void TLoadThread::RizeniLadovani() {
           ZakazAkci = true;
           buttons(false, true);
           if (PocetVybranych > 1 && (stisknutoStart_ || stisknutoOdZac_))
-            fail(tr("Missing firmware file(s)."));
+            fail(Tx("Missing firmware file(s)."));
           return;
         }
         updateJmenoSouboru(jmenoAktu_);
@@ -677,11 +677,11 @@ void TLoadThread::RizeniLadovani() {
         state_ = 0;
         buttons(false, true);
         zavriInfo();
-        addLine(tr("No answer to status request"));
+        addLine(Tx("No answer to status request"));
         if (PocetVybranych <= 1)
-          showMessage(tr("No answer to status request"));
+          showMessage(Tx("No answer to status request"));
         else if (maxError())
-          fail(tr("No status."));
+          fail(Tx("No status."));
         else
           state_ = 100;
       }
@@ -695,7 +695,7 @@ void TLoadThread::RizeniLadovani() {
       znameDatum_ = false;
       setPart(loaderLogging_);
       sendMode(druhRezimu_);
-      infoBox(tr("Mode setting."));
+      infoBox(Tx("Mode setting."));
       return;
     case 2:
       if (receiveLoaderAnswer(answer)) {
@@ -703,14 +703,14 @@ void TLoadThread::RizeniLadovani() {
         if (type != 0x23 && type != 0x27) return;
         zavriInfo();
         rezimLadovani_ = OdZacatku;
-        infoBox(tr("Upload in progress..."));
+        infoBox(Tx("Upload in progress..."));
         NastavStav(3);
         vyhodnoceniRezimu(answer);
         const quint8 want = druhRezimu_ == rMain ? 0 : 1;
         if (BitRezOf(status_) != want) {
           state_ = 0;
           reportPartOrder();
-          qlink::WriteLog(tr("Can not set mode.") + qlink::LogContext());
+          qlink::WriteLog(Tx("Can not set mode.") + qlink::LogContext());
           return;
         }
         znameDatum_ = false;
@@ -728,18 +728,18 @@ void TLoadThread::RizeniLadovani() {
           return;
         }
         stateTimer_ = 0;
-        if (rezimLadovani_ == PouzeKontrola) infoBox(tr("Upload check in progress"));
+        if (rezimLadovani_ == PouzeKontrola) infoBox(Tx("Upload check in progress"));
         return;
       }
       if (stateTimer_ > casMax_) {
         zavriInfo();
         incPocetChyb();
-        qlink::WriteLog(tr("Missing acknowledge to set mode") + qlink::LogContext());
-        addLine(tr("Missing acknowledge to set mode"));
+        qlink::WriteLog(Tx("Missing acknowledge to set mode") + qlink::LogContext());
+        addLine(Tx("Missing acknowledge to set mode"));
         if (PocetVybranych > 1) {
           ++numError_;
           if (maxError()) {
-            fail(tr("Could not switch mode"));
+            fail(Tx("Could not switch mode"));
             return;
           }
           state_ = 1;
@@ -767,7 +767,7 @@ void TLoadThread::RizeniLadovani() {
         if (rezimLadovani_ == Zrusit) {
           if (BitRezOf(status_) == 1) {
             druhRezimu_ = rMain;
-            infoBox(tr("Return to normal mode"));
+            infoBox(Tx("Return to normal mode"));
             sendMode(rMain);
             stateTimer_ = 0;
             NastavStav(21);
@@ -780,7 +780,7 @@ void TLoadThread::RizeniLadovani() {
         if (rezimLadovani_ == PouzeKontrola) {
           openImageFile();
           updateAdresa();
-          infoBox(tr("Upload check in progress"));
+          infoBox(Tx("Upload check in progress"));
           sendEnd();
           NastavStav(7);
           casMax_ += 10000;
@@ -790,7 +790,7 @@ void TLoadThread::RizeniLadovani() {
       } else
         rezimLadovani_ = OdZacatku;
       sendErase();
-      infoBox(tr("Erasing FLASH."));
+      infoBox(Tx("Erasing FLASH."));
       stateTimer_ = 0;
       return;
     }
@@ -809,10 +809,10 @@ void TLoadThread::RizeniLadovani() {
       if (stateTimer_ > casMax_) {
         incPocetChyb();
         ++numError_;
-        qlink::WriteLog(tr("Missing acknowledge to FLASH erase") + qlink::LogContext());
-        addLine(tr("Missing acknowledge to FLASH erase"));
+        qlink::WriteLog(Tx("Missing acknowledge to FLASH erase") + qlink::LogContext());
+        addLine(Tx("Missing acknowledge to FLASH erase"));
         if (PocetVybranych > 1 && maxError()) {
-          fail(tr("Could not erase FLASH."));
+          fail(Tx("Could not erase FLASH."));
           return;
         }
         sendErase();
@@ -832,14 +832,14 @@ void TLoadThread::RizeniLadovani() {
       qlink::State().AckState[0] = 0;
       if (!sendBlock()) {
         state_ = 0;
-        qlink::WriteLog(tr("Invalid reading address") + qlink::LogContext());
+        qlink::WriteLog(Tx("Invalid reading address") + qlink::LogContext());
         if (PocetVybranych > 1)
-          fail(tr("BIN file open error."));
+          fail(Tx("BIN file open error."));
         else
-          showMessage(tr("Invalid reading address"));
+          showMessage(Tx("Invalid reading address"));
         return;
       }
-      infoBox(tr("Upload in progress..."));
+      infoBox(Tx("Upload in progress..."));
       stateTimer_ = 0;
       if (last) {
         pocBloku_ = 0;
@@ -858,21 +858,21 @@ void TLoadThread::RizeniLadovani() {
       if (stateTimer_ > blockAckTimeout_) {
         updateIndikace(false);
         incPocetChyb();
-        qlink::WriteLog(tr("Missing acknowledge,block repeated") + qlink::LogContext());
-        addLine(tr("Missing acknowledge,block repeated"));
+        qlink::WriteLog(Tx("Missing acknowledge,block repeated") + qlink::LogContext());
+        addLine(Tx("Missing acknowledge,block repeated"));
         ++numError_;
         if (PocetVybranych > 1 && maxError()) {
-          fail(tr("No acknowledged programming block."));
+          fail(Tx("No acknowledged programming block."));
           return;
         }
         qlink::State().AckState[0] = 0;
         if (!sendBlock()) {
           state_ = 0;
-          qlink::WriteLog(tr("Invalid reading address") + qlink::LogContext());
+          qlink::WriteLog(Tx("Invalid reading address") + qlink::LogContext());
           if (PocetVybranych > 1)
-            fail(tr("BIN file open error."));
+            fail(Tx("BIN file open error."));
           else
-            showMessage(tr("Invalid reading address"));
+            showMessage(Tx("Invalid reading address"));
           return;
         }
         stateTimer_ = 0;
@@ -893,12 +893,12 @@ void TLoadThread::RizeniLadovani() {
         if (complete) {
           stateTimer_ = 0;
           if (limits_.CheckTimeOut > 0) {
-            infoBox(tr("Upload check in progress"));
+            infoBox(Tx("Upload check in progress"));
             NastavStav(62);
             casMax_ = roundEven(double(vyslano_) / 1000.0) * limits_.CheckTimeOut;
           } else {
             sendEnd();
-            infoBox(tr("Upload check in progress"));
+            infoBox(Tx("Upload check in progress"));
             NastavStav(7);
           }
         } else
@@ -909,18 +909,18 @@ void TLoadThread::RizeniLadovani() {
       if (stateTimer_ > casMax_) {
         ++numError_;
         if (PocetVybranych > 1 && maxError()) {
-          fail(tr("No acknowledged programming block."));
+          fail(Tx("No acknowledged programming block."));
           return;
         }
         state_ = 51;
         incPocetChyb();
-        qlink::WriteLog(tr("Missing acknowledge to program block") + qlink::LogContext());
-        addLine(tr("Missing acknowledge to program block"));
+        qlink::WriteLog(Tx("Missing acknowledge to program block") + qlink::LogContext());
+        addLine(Tx("Missing acknowledge to program block"));
       }
       return;
     case 51:
       state_ = 6;
-      infoBox(tr("Expecting status."));
+      infoBox(Tx("Expecting status."));
       sendStatus();
       stateTimer_ = 0;
       return;
@@ -928,7 +928,7 @@ void TLoadThread::RizeniLadovani() {
       if (stateTimer_ > casMax_) {
         sendEnd();
         stateTimer_ = 0;
-        infoBox(tr("Upload check in progress"));
+        infoBox(Tx("Upload check in progress"));
         NastavStav(7);
         casMax_ = timeOutLad_;
       }
@@ -959,25 +959,25 @@ void TLoadThread::RizeniLadovani() {
           if (konec_) {
             updateCasDoKonce();
             const bool check = rezimLadovani_ == PouzeKontrola;
-            infoBox(check ? tr("Upload check - OK") : tr("Upload OK."));
+            infoBox(check ? Tx("Upload check - OK") : Tx("Upload OK."));
             core::PlaySoundEnd();
             pocetChyb_ = 0;
             sek_ = min_ = 0;
             if (PocetVybranych > 1)
-              succeed(check ? tr("Firmware successfully checked.") : tr("Firmware successfully updated."));
+              succeed(check ? Tx("Firmware successfully checked.") : Tx("Firmware successfully updated."));
           }
           return;
         }
         if (PocetVybranych > 1) {
-          addLine(tr("File compared - CRC error"));
+          addLine(Tx("File compared - CRC error"));
           if (++pocStartuOdZacatku_ >= 3)
-            fail(tr("Error at the end of programming."));
+            fail(Tx("Error at the end of programming."));
           else
             restartFromErase();
         } else if (rezimLadovani_ == PouzeKontrola)
-          showMessage(tr("File compared - CRC error"));
+          showMessage(Tx("File compared - CRC error"));
         else {
-          qlink::WriteLog(tr("Upload terminated - error") + qlink::LogContext());
+          qlink::WriteLog(Tx("Upload terminated - error") + qlink::LogContext());
           restartFromErase();
         }
         return;
@@ -987,9 +987,9 @@ void TLoadThread::RizeniLadovani() {
         zavriInfo();
         incPocetChyb();
         ++numError_;
-        addLine(tr("Missing end of upload"));
+        addLine(Tx("Missing end of upload"));
         if (PocetVybranych > 1 && maxError()) {
-          fail(tr("No answer to end of programming."));
+          fail(Tx("No answer to end of programming."));
           return;
         }
         sendEnd();
@@ -1013,9 +1013,9 @@ void TLoadThread::RizeniLadovani() {
         return;
       }
       if (stateTimer_ > casMax_) {
-        qlink::WriteLog(tr("No response to mode request (state=21)") + qlink::LogContext());
+        qlink::WriteLog(Tx("No response to mode request (state=21)") + qlink::LogContext());
         incPocetChyb();
-        addLine(tr("No response to mode request (state=21)"));
+        addLine(Tx("No response to mode request (state=21)"));
         druhRezimu_ = rMain;
         sendMode(rMain);
         stateTimer_ = 0;
@@ -1106,7 +1106,7 @@ int TLoadThread::najdiOd(int from, quint16 &ia) {
     auto record = [&](const char *text) {
       if (!prvniKolo_) return;
       idRadek_ = genIdRadek(n);
-      idVysledek_ = tr(text);
+      idVysledek_ = Tx(text);
       provedZaznamProt();
     };
     if (v.StationSerial(n) <= 0) {

@@ -249,7 +249,9 @@ TEST_F(UploadPty, ConfirmedBlocksOverTheSerialLine) {
   ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 15000)) << lines.join(u'\n').toStdString();
   EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
   for (const testsupport::SimRequest &r : link.sim.requests)
-    if (r.cls() == 1 && r.code() == 0x0A) EXPECT_TRUE(r.frame.header & 0x10) << "confirmation requested";
+    if (r.cls() == 1 && r.code() == 0x0A) {
+      EXPECT_TRUE(r.frame.header & 0x10) << "confirmation requested";
+    }
 }
 
 TEST_F(Upload, MultiStationRunWritesTheLogAndSkipsDoneStations) {

@@ -38,7 +38,7 @@ namespace maintenance {
 
 namespace {
 
-QString tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+QString Tx(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
 
 QLineEdit *readOnly(QWidget *parent, QStringView name) {
   auto *e = core::Named<QLineEdit>(parent, name);
@@ -94,10 +94,10 @@ TfOtLad::TfOtLad(QWidget *parent) : QDialog(parent) {
 TVystupStejneDatum TfOtLad::BoxStejneDatum(TVyslDatum vysl, const QString &file) {
   ZvolenoOk = false;
   if (vysl == Stejne) {
-    Label1_->setText(tr("File ") + file + tr(" has the same date as file in station."));
+    Label1_->setText(Tx("File ") + file + Tx(" has the same date as file in station."));
     cPouzeKontrola_->setChecked(true);
   } else if (vysl == Nove) {
-    Label1_->setText(tr("File ") + file + tr("in station is newer. Upload?"));
+    Label1_->setText(Tx("File ") + file + Tx("in station is newer. Upload?"));
   } else {
     return Zrusit;
   }
@@ -455,7 +455,7 @@ void TfLadovac::Ladovani() {
   t.PocetVybranych = selected;
   if (selected >= 2) {
     if (!t.PrepareMultiRun(selected)) {
-      core::ShowInfo(tr("No station found."));
+      core::ShowInfo(Tx("No station found."));
       return;
     }
   }
