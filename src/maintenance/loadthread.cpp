@@ -309,10 +309,10 @@ void TLoadThread::vyhodnoceniZadosti(const QByteArray &d) {
 }
 
 void TLoadThread::vyhodnoceniRezimu(const QByteArray &d) {
-  const TLoaderAnswer a = DecodeModeAnswer(d);
+  TLoaderAnswer a = DecodeModeAnswer(d);
   if (!a.Decoded) return;
   applyStatus(a);
-  if (a.HasHeslo) heslo_ = a.Heslo;
+  if (a.HasHeslo) heslo_.swap(a.Heslo);
   updateAdresa();
   vyhodnotDatum();
 }
