@@ -47,6 +47,7 @@
 #include "maintenance/servicerecords.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralentries.h"
+#include "maintenance/ui/tfladovac.h"
 #include "maintenance/ui/tfqelevid.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -182,6 +183,7 @@ int main(int argc, char **argv) {
   core::InstallSoundPlayer();
   maintenance::InstallCentralDb();
   maintenance::InstallCentralEntries();
+  maintenance::InstallFirmwareUpload();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
   core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
   InstallMainWindowRoutines();

@@ -1,0 +1,305 @@
+// The firmware upload thread against the simulated loader over real UDP
+// and a pseudo-terminal: the image split into batches, the end CRC, retries,
+// a loader that stops answering, bad image files and the multi-station log.
+
+#include "maintenance/loadthread.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/fcfg.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "maintenance/loaderdefinitions.h"
+#include "maintenance/maintenancestate.h"
+#include "support/fakeviews.h"
+#include "support/simloader.h"
+#include "support/testutil.h"
+
+using namespace maintenance;
+using testsupport::S;
+using testsupport::WaitUntil;
+
+namespace {
+
+QByteArray image(int size, int seed) {
+  QByteArray b;
+  for (int i = 0; i < size; ++i) b.append(char((i * 31 + seed) & 0xFF));
+  return b;
+}
+
+class Upload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(usePty() ? link.startPty() : link.startUdp());
+    maintenance::ResetState();
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutUDP = QStringLiteral("600");
+    core::Settings.ParLadovani = {1, S("4"), 0, S("600"), S("0"), 1};
+    core::Settings.Adresare.STA = link.dir.path();
+    qlink::State().TargetIa = 1;
+    mainImage = image(1000, 1);
+    loadImage = image(300, 2);
+    testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), mainImage);
+    testsupport::WriteFile(link.dir.filePath(S("L21.BIN")), loadImage);
+    // The image files are newer than the station's firmware.
+    defs(S("21 M21.BIN 8000 40000 L21.BIN 1000 8000 TYPE21 BLOCKLEN=(128,256)\n"));
+    qlink::State().LoaderOwnsPort = true;
+  }
+  void TearDown() override {
+    thread.reset();
+    qlink::State().LoaderOwnsPort = false;
+    maintenance::ResetState();
+  }
+  virtual bool usePty() const { return false; }
+
+  void defs(const QString &text) {
+    const QString file = link.dir.filePath(S("DefFile.LDR"));
+    testsupport::WriteFile(file, text.toLatin1());
+    ASSERT_TRUE(ReadLoaderDefinitionsFrom(file, link.dir.path() + u'/'));
+  }
+
+  // A thread with the window's hooks recorded.
+  void makeThread(int selected = 1) {
+    thread = std::make_unique<TLoadThread>(&ui);
+    thread->OnShowMessage = [this](const QString &t) { messages << t; };
+    thread->OnAddLine = [this](const QString &t) { lines << t; };
+    thread->OnSameDate = [this](TVyslDatum v, const QString &) {
+      questions << v;
+      return answer;
+    };
+    thread->OnPressStart = [this](bool origin) { thread->Start(origin); };
+    thread->PocetVybranych = selected;
+    thread->SetFwLogFile(link.dir.filePath(S("NET.FW")));
+  }
+  // Status request answered: the start buttons come up.
+  bool statusRead() {
+    thread->PocatecniAktivace();
+    thread->start();
+    return WaitUntil([&] { return thread->LoaderState() == 0 && thread->Display().tlacStartEnabled; }, 5000);
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;  // its receive engine fills the packet ring
+  testsupport::SimLoader loader{link.sim};
+  QObject ui;
+  std::unique_ptr<TLoadThread> thread;
+  QStringList messages, lines;
+  QList<TVyslDatum> questions;
+  TVystupStejneDatum answer = OdZacatku;
+  QByteArray mainImage, loadImage;
+};
+
+}  // namespace
+
+TEST_F(Upload, MainPartInBatchesWithTheEndCrc) {
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  EXPECT_EQ(thread->TypStaniceLdr(), 21);
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 10000)) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  // 1000 bytes, 128 per block, 4 per batch: 0x24 x3, 0xA4, then 0x24 x3 and
+  // the last block of 104 bytes with 0xA4.
+  QList<quint8> blocks;
+  for (quint8 s : loader.subCommands)
+    if (s == 0x24 || s == 0xA4) blocks << s;
+  EXPECT_EQ(blocks, (QList<quint8>{0x24, 0x24, 0x24, 0xA4, 0x24, 0x24, 0x24, 0xA4}));
+  EXPECT_EQ(loader.blockLengths.last(), 104);
+  EXPECT_EQ(loader.blockAddresses.first(), 0x8000u);
+  EXPECT_EQ(loader.blockAddresses.last(), 0x8000u + 7 * 128);
+  EXPECT_EQ(loader.subCommands.mid(0, 3), (QList<quint8>{0xA0, 0xA2, 0xA8}));
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  ASSERT_EQ(loader.endRequests.size(), 1);
+  EXPECT_EQ(loader.endRequests[0].mid(3).toHex(),
+            QByteArray::fromHex("00008000000003e8").toHex() +
+                QByteArray::number(testsupport::SimLoader::Crc32(mainImage), 16).rightJustified(8, '0'));
+  EXPECT_TRUE(thread->Display().StatusOk);
+  EXPECT_EQ(thread->Display().Panel1Text, S("Upload OK."));
+  EXPECT_TRUE(questions.isEmpty());  // the file is newer: no question
+}
+
+TEST_F(Upload, LoaderAndMainPartsInTurn) {
+  core::Settings.ParLadovani.CoLadovat = 0;
+  core::Settings.ParLadovani.LadVelikostBloku = 1;  // 256
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 10000)) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x1000, 300), loadImage);
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_EQ(loader.erases, 2);
+  EXPECT_EQ(loader.endRequests.size(), 2);
+  EXPECT_TRUE(loader.runsLoader);  // the MAIN part went in through the loader
+}
+
+TEST_F(Upload, RejectedEndIsUploadedAgain) {
+  loader.rejectEnds = 1;
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 15000)) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(loader.erases, 2);
+  EXPECT_TRUE(lines.contains(S("Upload error at the end of file")));
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_GE(thread->PocetChyb(), 0);
+}
+
+TEST_F(Upload, SameDateAsksAndCancelStops) {
+  // The station's firmware is as new as the file.
+  const QDate date = QFileInfo(link.dir.filePath(S("M21.BIN"))).lastModified().date();
+  auto bcd = [](int v) { return quint8((v / 10) << 4 | (v % 10)); };
+  loader.day = bcd(date.day());
+  loader.month = bcd(date.month());
+  loader.year1 = bcd(date.year() / 100);
+  loader.year2 = bcd(date.year() % 100);
+  answer = Zrusit;
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return !questions.isEmpty() && thread->LoaderState() == 0; }, 5000));
+  EXPECT_EQ(questions.first(), Stejne);
+  EXPECT_EQ(loader.erases, 0);
+  EXPECT_FALSE(loader.subCommands.contains(0xA6));
+}
+
+TEST_F(Upload, SilentLoaderGivesAClearFailure) {
+  loader.silentFrom = 0;
+  makeThread();
+  thread->PocatecniAktivace();
+  thread->start();
+  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 5000));
+  EXPECT_EQ(messages.first(), S("No answer to status request"));
+  EXPECT_TRUE(lines.contains(S("No answer to status request")));
+  EXPECT_EQ(thread->PocetChyb(), 1);
+  // The thread ends cleanly; the lock is free again.
+  thread.reset();
+  EXPECT_TRUE(qlink::LoaderLock().try_lock());
+  qlink::LoaderLock().unlock();
+}
+
+TEST_F(Upload, SilentDuringEraseIsRetried) {
+  loader.silentFrom = 2;  // status and mode answered, the erases not
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->PocetChyb() >= 2; }, 5000));
+  EXPECT_TRUE(lines.contains(S("Missing acknowledge to FLASH erase")));
+  EXPECT_GE(loader.subCommands.count(0xA8), 2);
+  EXPECT_EQ(thread->LoaderState(), 4);  // still trying
+}
+
+TEST_F(Upload, BadImageFilesAreRefused) {
+  struct Case {
+    const char *name;
+    QByteArray main;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"empty", QByteArray(), "Missing firmware file(s)."},
+      {"larger than its range", QByteArray(0x40000 - 0x8000 + 1, 'x'),
+       "Firmware file is larger than its flash range."},
+  };
+  for (const Case &c : cases) {
+    testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), c.main);
+    messages.clear();
+    loader.subCommands.clear();
+    makeThread();
+    ASSERT_TRUE(WaitUntil([&] {
+      if (!thread->isRunning()) {
+        thread->PocatecniAktivace();
+        thread->start();
+      }
+      return !messages.isEmpty();
+    })) << c.name;
+    EXPECT_TRUE(messages.first().startsWith(S(c.message))) << c.name << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(S("M21.BIN"))) << c.name;
+    testsupport::Pump(100);
+    EXPECT_FALSE(thread->Display().tlacStartEnabled) << c.name;
+    EXPECT_EQ(loader.subCommands, QList<quint8>{0xA0}) << c.name;  // nothing but the status
+    thread.reset();
+  }
+  // No definition for the type.
+  defs(S("22 M21.BIN 8000 40000 L21.BIN 1000 8000 TYPE22\n"));
+  testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), mainImage);
+  messages.clear();
+  makeThread();
+  thread->PocatecniAktivace();
+  thread->start();
+  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }));
+  EXPECT_EQ(messages.first(), S("Type of station not found in DEFFILE.LDR"));
+}
+
+namespace {
+class UploadPty : public Upload {
+ protected:
+  bool usePty() const override { return true; }
+};
+}  // namespace
+
+TEST_F(UploadPty, ConfirmedBlocksOverTheSerialLine) {
+  core::Settings.ParLadovani.PotvrdLad = S("1");  // every block waits for 06 00
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 15000)) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  for (const testsupport::SimRequest &r : link.sim.requests)
+    if (r.cls() == 1 && r.code() == 0x0A) {
+      EXPECT_TRUE(r.frame.header & 0x10) << "confirmation requested";
+    }
+}
+
+TEST_F(Upload, MultiStationRunWritesTheLogAndSkipsDoneStations) {
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2"), S("-------\tThree\t3")}, {0x400101, 0, 0x400303});
+  network.selected = {1, 1, 1};
+  makeThread(3);
+  ASSERT_TRUE(thread->PrepareMultiRun(3));
+  EXPECT_EQ(qlink::State().TargetIa, 1);
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return lines.contains(S("End of multiple programming FW")); }, 10000))
+      << lines.join(u'\n').toStdString();
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_EQ(thread->Display().procHromadne, S(" 100.0%"));  // the only reachable station
+  thread.reset();
+  QFile log(link.dir.filePath(S("NET.FW")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> rows = log.readAll().split('\n');
+  ASSERT_EQ(rows.size(), 7) << rows.join('|').toStdString();
+  EXPECT_TRUE(rows[0].startsWith("4194561 A1 One")) << rows[0].toStdString();
+  EXPECT_TRUE(rows[1].startsWith(" OK Firmware successfully updated. ")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].startsWith("0 A2 Two"));
+  EXPECT_EQ(rows[3], " Station has invalid serial number.\r");
+  EXPECT_TRUE(rows[4].startsWith("4195075 ------- Three"));
+  EXPECT_EQ(rows[5], " Station out of network.\r");
+  // A second run finds every reachable station done.
+  makeThread(3);
+  EXPECT_FALSE(thread->PrepareMultiRun(3));
+}
+
+TEST(FwLog, OkResultsMarkStationsDone) {
+  const QByteArray log =
+      "100 A1 One                                       AR=1     1.1.2026\r\n"
+      " ERROR No status. 1.1.2026\r\n"
+      "100 A1 One                                       AR=1     1.1.2026\r\n"
+      " OK Firmware successfully updated. 1.1.2026\r\n"
+      "200 A2 Two                                       AR=2     1.1.2026\r\n"
+      "   ok later\r\n"
+      "300 A3 Three\r\n"
+      " O\r\n"
+      "400 A4 Four\r\n"
+      "    \r\n"
+      "no-blank-line\r\n"
+      " OK the previous number\r\n";
+  const QMap<qint32, int> index{{100, 1}, {200, 2}, {300, 3}, {400, 4}};
+  const QVector<bool> done = ReadFwLog(log, 4, [&](qint32 sn) { return index.value(sn); });
+  EXPECT_EQ(done, (QVector<bool>{false, true, true, false, true}));
+  EXPECT_EQ(FwIdLine(100, S("A1"), S("One"), 1, S("T")).size(), 47 + 8 + 2);
+  EXPECT_EQ(FwIdLine(5, S("A"), S("B"), 0, S("T")), S("5 A B").leftJustified(47) + S("AR=     ") + S(" T"));
+}

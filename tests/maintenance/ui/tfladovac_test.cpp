@@ -1,0 +1,170 @@
+// The upload window over a live UDP link to the simulated loader: started
+// with its button, the display record copied into the controls, the link
+// handed back on closing; the settings dialog within a definition's limits.
+
+#include "maintenance/ui/tfladovac.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "link/linktick.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "maintenance/loaderdefinitions.h"
+#include "maintenance/maintenancestate.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/simloader.h"
+#include "support/testutil.h"
+
+using namespace maintenance;
+using testsupport::S;
+
+namespace {
+
+template <class W>
+W *child(QWidget *w, const char *name) {
+  W *c = w->findChild<W *>(QString::fromLatin1(name));
+  EXPECT_TRUE(c) << name;
+  return c;
+}
+
+class UploadWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    maintenance::ResetState();
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    core::Settings.ParLadovani = {1, S("4"), 0, S("600"), S("0"), 1};
+    qlink::State().TargetIa = 1;
+    QByteArray img;
+    for (int i = 0; i < 700; ++i) img.append(char(i));
+    image = img;
+    testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), img);
+    testsupport::WriteFile(link.dir.filePath(S("L21.BIN")), "loader");
+    const QString defs = link.dir.filePath(S("DefFile.LDR"));
+    testsupport::WriteFile(defs,
+                           "21 M21.BIN 8000 40000 L21.BIN 1000 8000 TYPE21 CONFIRM=N MINTIMEOUT=3000\n");
+    ASSERT_TRUE(ReadLoaderDefinitionsFrom(defs, link.dir.path() + u'/'));
+  }
+  void TearDown() override { maintenance::ResetState(); }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork network;
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;
+  testsupport::SimLoader loader{link.sim};
+  QByteArray image;
+};
+
+}  // namespace
+
+TEST_F(UploadWindow, StartUploadsAndQuitHandsTheLinkBack) {
+  core::FirmwareVersions = {{22, S("9.9")}, {21, S("2.19")}, {21, S("2.18")}};
+  TfLadovac window;
+  bool ownedWhileShown = false;
+  QString panel, type, partialVisible, available;
+  testsupport::AnswerModal<TfLadovac>(
+      [&](TfLadovac *w) {
+        ownedWhileShown = qlink::State().LoaderOwnsPort;
+        auto *start = child<QPushButton>(w, "tlacStart");
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
+        QTest::mouseClick(start, Qt::LeftButton);
+        auto *panel1 = child<QLabel>(w, "Panel1");
+        testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); }, 10000);
+        panel = panel1->text();
+        type = child<QLineEdit>(w, "eTypStanice")->text();
+        available = child<QLineEdit>(w, "eOkVerzeFW")->text();
+        partialVisible = child<QWidget>(w, "pDilci")->isVisible() ? S("yes") : S("no");
+        QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
+      },
+      15000);
+  window.Ladovani();
+  EXPECT_TRUE(ownedWhileShown);
+  EXPECT_EQ(panel, S("Upload OK."));
+  EXPECT_EQ(type, S("TYPE21"));
+  EXPECT_EQ(available, S("2.19"));     // the first the table lists for the type
+  EXPECT_EQ(partialVisible, S("no"));  // "MAIN" alone has no partial bar
+  EXPECT_EQ(loader.flash(0x8000, image.size()), image);
+  EXPECT_FALSE(qlink::State().LoaderOwnsPort);
+  EXPECT_EQ(terminal.Qel98Rec->Confirmation(), qlink::coByPacket);
+}
+
+TEST_F(UploadWindow, SilentStationIsReportedAndTheWindowCloses) {
+  loader.silentFrom = 0;
+  dialogs.answerMessage(core::mbOk);
+  TfLadovac window;
+  testsupport::AnswerModal<TfLadovac>(
+      [&](TfLadovac *w) {
+        testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }, 5000);
+        w->reject();
+      },
+      8000);
+  window.Ladovani();
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.first().text, S("No answer to status request"));
+  EXPECT_FALSE(qlink::State().LoaderOwnsPort);
+}
+
+TEST_F(UploadWindow, SettingsDialogKeepsToTheDefinition) {
+  TfNasLad dialog;
+  TDataLdr d = LoaderDefinitions[1];
+  d.MaxBloku = 16;
+  core::Settings.ParLadovani = {0, S("32"), 0, S("5000"), S("1"), 1};
+  // Only MAIN, CONFIRM=N, at most 16 blocks; Cancel after typing 2000.
+  d.PocAdrLoad = d.KoncAdrLoad = 0;
+  d.LoadPovolen = false;
+  testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {
+    EXPECT_FALSE(child<QGroupBox>(w, "rZdroj")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(w, "chPotvrdLad")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(w, "chPotvrdLad")->isChecked());
+    EXPECT_EQ(child<QSpinBox>(w, "ePocetBloku")->value(), 16);
+    EXPECT_EQ(child<QSpinBox>(w, "ePocetBloku")->maximum(), 16);
+    auto *timeout = child<QSpinBox>(w, "eTimeOut");
+    EXPECT_EQ(timeout->value(), 5000);  // not below the limit of 3000
+    timeout->setValue(2000);
+    QTest::mouseClick(child<QPushButton>(w, "Button2"), Qt::LeftButton);
+  });
+  dialog.DialogNasLad(LimitsOf(d), 1);
+  EXPECT_EQ(core::Settings.ParLadovani.TimeOutLad.str(), S("5000"));  // cancelled
+  EXPECT_EQ(core::Settings.ParLadovani.PotvrdLad.str(), S("0"));
+  EXPECT_EQ(LoaderDefinitions[1].MinTimeOut, 2000);  // the type's limit now
+  // Ok stores the choices.
+  d = LoaderDefinitions[1];
+  testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {
+    child<QSpinBox>(w, "eMaxOpak")->setValue(3);
+    child<QSpinBox>(w, "ePocetBloku")->setValue(8);
+    QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
+  });
+  dialog.DialogNasLad(LimitsOf(d), 1);
+  EXPECT_EQ(core::Settings.ParLadovani.MaxOpak, 3);
+  EXPECT_EQ(core::Settings.ParLadovani.LadPocBloku.str(), S("8"));
+}
+
+TEST_F(UploadWindow, DispatcherFunctionRestoresTheCarrierWatch) {
+  // The watch is off while the window is open and on again afterwards.
+  qlink::CarrierWatch = true;
+  link.sim.config.SN = 0x400101;
+  network.setRows({S("A1\tPump house\t1")}, {0x400101});
+  network.modifikovany = 1;
+  bool watchWhileOpen = true;
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    watchWhileOpen = qlink::CarrierWatch;
+    w->reject();
+  });
+  RunFirmwareUpload();
+  EXPECT_FALSE(watchWhileOpen);
+  EXPECT_TRUE(qlink::CarrierWatch);
+}
