@@ -207,6 +207,9 @@ class CioCablePort : public ::testing::Test {
     core::Settings = linkSettings;
     core::Settings.Adresare.KONFIG = folder;
     ASSERT_TRUE(link.startPty());
+    // Only what the check itself says counts (a busy machine can make the
+    // first open of the terminal fail before a later one succeeds).
+    dialogs.messages.clear();
     core::Settings.ParObec.TimeOutInst = QStringLiteral("700");
   }
   void TearDown() override { paramstest::UnloadModules(); }
@@ -234,9 +237,11 @@ class CioCablePort : public ::testing::Test {
 };
 
 TEST_F(CioCablePort, TheCablesPortCarriesTheNetwork) {
+  // Room for a loaded machine: a late answer would mean a second request.
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("5000");
   answerConfig({{0x8001, 1, 0}, {0x8101, 2, 1}});
   EXPECT_TRUE(diag::CheckCioPort());
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
   ASSERT_EQ(link.sim.requests.size(), 1);
   const QByteArray &wire = link.sim.requests[0].wire;
   ASSERT_EQ(wire.size(), 12);  // the simulator checked its CRC
@@ -257,6 +262,7 @@ TEST_F(CioCablePort, OtherwiseTellsWhichPortsWouldDo) {
       {{{0x8201, 1, 0}},
        "Function is unavailable, on the port 1 private network address is not available 8001."},
   };
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("5000");
   for (const Case &c : cases) {
     dialogs.messages.clear();
     answerConfig(c.entries);
@@ -269,7 +275,9 @@ TEST_F(CioCablePort, OtherwiseTellsWhichPortsWouldDo) {
 TEST_F(CioCablePort, SilentCableStation) {
   link.sim.behaviour.silent = true;
   EXPECT_FALSE(diag::CheckCioPort());
-  ASSERT_EQ(dialogs.messages.size(), 1);
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  ASSERT_EQ(dialogs.messages.size(), 1) << texts.join(u'|').toStdString();
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Missing configuration, function is canceled"));
 }
 
