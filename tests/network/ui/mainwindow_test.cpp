@@ -25,6 +25,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
+#include "network/ui/mapinteraction.h"
 #include "network/ui/vybsit.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -151,6 +152,12 @@ TEST_F(MainWindowTest, DispatcherChecksTheLinkBeforeItStartsAFunction) {
   w->findChild<QAction *>(S("hFce11"))->trigger();
   EXPECT_EQ(runs, 2);
   EXPECT_EQ(functions->currentIndex(), 0);
+
+  // "FRET definition" needs no link: clicks on the map now draw links.
+  w->Interaction()->MapMouseMode = network::mmNormal;
+  w->findChild<QAction *>(S("hFce71"))->trigger();
+  EXPECT_EQ(w->Interaction()->MapMouseMode, network::mmLink);
+  EXPECT_EQ(dialogs.messages.size(), 2);
 }
 
 }  // namespace
