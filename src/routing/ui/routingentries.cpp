@@ -1,8 +1,14 @@
 #include "routing/ui/routingentries.h"
 
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/translate.h"
+#include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/mapinteraction.h"
 #include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/stationimage.h"
 #include "params/ui/routingeditors.h"
 #include "params/ui/tfadrvse.h"
 #include "params/ui/tfparam.h"
@@ -19,7 +25,40 @@
 
 namespace routing {
 
+namespace {
+
+// "Set to ARET" / "Set to FRET": the relay table of every database station
+// becomes automatic or fixed; the network file is saved once at the end.
+void SetRelayKindOfAllStations(bool automatic) {
+  network::TDBXML &db = network::Dbf1;
+  if (network::Net().DbStationCount == 0 || db.Count() == 0) return;
+  const quint16 na = network::Net().ActiveNa;
+  for (db.First(); !db.Eof(); db.Next()) {
+    LoadRelayTablesFromDb(db);
+    params::LoadRelayTableToImage(na);
+    quint8 &flags = params::StationImage.RelayTables[1].Flags;
+    flags = automatic ? quint8(flags | 0x10) : quint8(flags & ~0x10);
+    db.Edit();
+    SaveRelayTablesToDb(true, db);
+  }
+  if (!db.Save()) {
+    core::ShowError(db.LastError());
+    return;
+  }
+  if (network::TKestun *w = network::Kestun) {
+    w->RefreshMap();
+    w->GenerateConnections(false);
+    if (core::Settings.DruhAdresovani == core::Uni) w->GenerateConnections(true);
+  }
+  core::ShowInfo(core::TranslateText(automatic ? QStringLiteral("Setting Automatic Relay Tables")
+                                               : QStringLiteral("Setting Fixed Relay Tables")));
+}
+
+}  // namespace
+
 void InstallRoutingEntries() {
+  network::TKestun::SetMenuRoutine(QStringLiteral("NastavARETDBF"), [] { SetRelayKindOfAllStations(true); });
+  network::TKestun::SetMenuRoutine(QStringLiteral("NastavPRETDBF"), [] { SetRelayKindOfAllStations(false); });
   network::TKestun::SetRelayTableTextSource(&GetStationRelayTableText);
   params::SetRelayTableEditor(&EditRelayTable);
   params::TRoutingEditors editors;

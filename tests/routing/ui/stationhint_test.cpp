@@ -12,6 +12,7 @@
 #include "network/ui/kestunfixture.h"
 #include "network/ui/mapinteraction.h"
 #include "routing/relaytables.h"
+#include "routing/ui/routingentries.h"
 #include "routing/ui/tfpret.h"
 #include "support/modalanswer.h"
 
@@ -77,4 +78,41 @@ TEST_F(StationHint, BuildFretFromTheMapPopupHoldsTheMouseMode) {
   network::TMapInteraction::SetBuildFretRoutine({});
   if (core::fView) core::fView->close();
   core::ProgramDir = saved;
+}
+
+TEST_F(StationHint, SetToAretAndBackMarksEveryStationsRelayTable) {
+  WriteNetworkAndSettings(QStringLiteral("kind.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  routing::InstallRoutingEntries();
+  network::Dbf1.SetActive(true);
+  network::Dbf1.First();
+  network::Dbf1.SetPol(
+      "RT", "RT1",
+      core::BytesToHexText(routing::BuildRelayRecord(0x1234, QByteArray("\xFF\x83\x02\xFF\x80", 5), 0)));
+  const auto flagsOfEveryStation = [] {
+    QList<int> flags;
+    network::TDBXML saved;
+    saved.SetTableName(network::Dbf1.TableName());
+    saved.SetActive(true);
+    EXPECT_TRUE(saved.Active());
+    for (saved.First(); !saved.Eof(); saved.Next()) {
+      const QByteArray record = QByteArray::fromHex(saved.GetPol("RT", "RT1").toLatin1());
+      flags << (record.size() > 1 ? quint8(record[1]) : -1);
+    }
+    return flags;
+  };
+
+  ASSERT_TRUE(network::TKestun::RunMenuRoutine(QStringLiteral("NastavARETDBF")));
+  const QList<int> automatic = flagsOfEveryStation();
+  ASSERT_EQ(automatic.size(), network::Net().DbStationCount);
+  for (int f : automatic) EXPECT_EQ(f & 0x10, 0x10);
+  ASSERT_TRUE(network::TKestun::RunMenuRoutine(QStringLiteral("NastavPRETDBF")));
+  for (int f : flagsOfEveryStation()) EXPECT_EQ(f & 0x10, 0);
+  // The first station kept its own table through both.
+  network::TDBXML saved;
+  saved.SetTableName(network::Dbf1.TableName());
+  saved.SetActive(true);
+  saved.First();
+  EXPECT_TRUE(saved.GetPol("RT", "RT1").startsWith(u"0500"_qs)) << saved.GetPol("RT", "RT1").toStdString();
 }
