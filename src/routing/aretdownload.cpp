@@ -59,6 +59,13 @@ QString AretHeaderText(quint8 flag) {
          ((flag & 0x40) ? u'1' : u'0') + u',' + T("Age") + u'=' + N(flag & 0x1F);
 }
 
+// The route walk's record file: in the working folder, which is the
+// program folder once a folder setting has been resolved.
+QString RecordFileName() {
+  const QString folder = core::ProgramDir.isEmpty() ? QDir::currentPath() : core::ProgramDir;
+  return QDir(folder).filePath(QStringLiteral("DRETABX.000"));
+}
+
 bool ReadAretLines(const QString &file, QStringList &lines, QString *error) {
   lines.clear();
   QFile f(file);
@@ -370,7 +377,8 @@ bool TAretDownload::ZaznamDoPres(quint8 mainLog, quint8 inLog, const QString &s)
 
 bool TAretDownload::replaceCop(const QStringList &lines) {
   const QString cop = GetCopFileName();
-  const QString work = QDir::current().filePath(QStringLiteral("ARETPOM.TXT"));
+  // Beside the text file, so the rename that replaces it stays in one folder.
+  const QString work = QFileInfo(cop).dir().filePath(QStringLiteral("ARETPOM.TXT"));
   QString error;
   if (!WriteAretLines(work, lines, false, &error)) {
     IoError = error;
@@ -476,7 +484,7 @@ void TAretDownload::DecodeRouteReply(quint8 x, quint8 to, bool fromFile) {
     AR_PresCojeKabel = Pres[to];
   }
   const QString header = QStringLiteral("LOG ") + N(x) + u',' + AretHeaderText(Header);
-  WriteAretLines(QDir::current().filePath(QStringLiteral("DRETABX.000")), {header}, true);
+  WriteAretLines(RecordFileName(), {header}, true);
   if (!ZaznamLogAdr(x, Header)) return;
   const bool list = !LCZapsano[x];
   if (list) add2(header);
@@ -564,7 +572,7 @@ void TAretDownload::RunBetweenTwo(quint8 from, quint8 to) {
   ZadostiOKabel.fill(false);
   core::StopRequest = false;
   core::SkipStation = false;
-  WriteAretLines(QDir::current().filePath(QStringLiteral("DRETABX.000")), {}, false);
+  WriteAretLines(RecordFileName(), {}, false);
   WalkPass(from, to);
   if (!core::StopRequest && IoError.isEmpty()) WalkPass(to, from);
   core::SkipStation = false;

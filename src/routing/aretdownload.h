@@ -130,6 +130,7 @@ class TAretDownload {
 
 // Reads an 8-bit text file's lines (CR LF or LF); False when it cannot be
 // opened. A missing file gives no lines and True when missingIsEmpty.
+QString RecordFileName();
 bool ReadAretLines(const QString &file, QStringList &lines, QString *error = nullptr);
 bool WriteAretLines(const QString &file, const QStringList &lines, bool append, QString *error = nullptr);
 

@@ -280,6 +280,7 @@ class AretRuns : public ::testing::Test {
     QDir().mkpath(link->dir.filePath(S("ARET")));
     core::Settings.AktuDbf = link->dir.filePath(S("North.DBR"));
     QDir::setCurrent(link->dir.path());
+    core::ProgramDir = link->dir.path() + u'/';
     // Database stations with IAs 5, 6 and 8; IA 7 belongs to none.
     net.setRows({S("A\tFive\t5"), S("B\tSix\t6"), S("C\tEight\t8")}, {1, 2, 3});
     net.activeNa = 0x0001;
@@ -297,7 +298,8 @@ class AretRuns : public ::testing::Test {
   }
   void TearDown() override {
     // The route walk's record file lies in the working folder.
-    QFile::remove(QDir::current().filePath(S("DRETABX.000")));
+    QFile::remove(routing::RecordFileName());
+    core::ProgramDir.clear();
     link.reset();
   }
 
@@ -397,7 +399,8 @@ TEST_F(AretRuns, RouteBetweenTwoWalksTheViasBothWays) {
   EXPECT_EQ(cop[1], S("LOG 5,Unknown=0,Changes=0,Age=0"));
   EXPECT_EQ(cop[2], S("        5:0:0:0,       6:6:2:60,       8:6:2:70"));
   // Every table decoded on the way leaves its header in the record file.
-  const QString record = QDir::current().filePath(S("DRETABX.000"));
+  const QString record = routing::RecordFileName();
+  EXPECT_TRUE(record.startsWith(link->dir.path()));
   EXPECT_EQ(Lines(record).size(), 4);
   QFile::remove(record);
   EXPECT_FALSE(core::StopRequest);
