@@ -833,13 +833,14 @@ void TKestun::CSeznamFunkciDblClick() {
   IkonaStartStop_->setToolTip(Tr("Function stop"));
   if (id == 2 && networkOpen_ && Net().DbStationCount > 0 && station > Net().DbStationCount) {
     core::ShowError(Tr("No station selected from database."));
-  } else if (id == 7) {
-    // Clicks on the map now build the fixed relay table.
-    ButRetr_->setVisible(core::Settings.ParObec.kSpojeRetrTab == 1);
-    butRetr2_->setVisible(core::Settings.ParObec.kSpojeRetrTab != 1);
-    if (interaction_) interaction_->MapMouseMode = mmLink;
-  } else if (auto it = Routines().find(id); it != Routines().end() && it->second) {
-    it->second();
+  } else {
+    if (id == 7) {
+      // Clicks on the map now build the fixed relay table.
+      ButRetr_->setVisible(core::Settings.ParObec.kSpojeRetrTab == 1);
+      butRetr2_->setVisible(core::Settings.ParObec.kSpojeRetrTab != 1);
+      if (interaction_) interaction_->MapMouseMode = mmLink;
+    }
+    if (auto it = Routines().find(id); it != Routines().end() && it->second) it->second();
   }
   EndFunction();
 }
