@@ -9,6 +9,7 @@ CentralDbFactory &Factory() {
 }
 }  // namespace
 
+bool CentralDbFactoryInstalled() { return bool(Factory()); }
 void SetCentralDbFactory(CentralDbFactory factory) { Factory() = std::move(factory); }
 
 std::unique_ptr<CentralDbClient> NewCentralDbClient() { return Factory() ? Factory()() : nullptr; }

@@ -25,6 +25,7 @@ class CentralDbClient {
 
 using CentralDbFactory = std::function<std::unique_ptr<CentralDbClient>()>;
 void SetCentralDbFactory(CentralDbFactory factory);
+bool CentralDbFactoryInstalled();
 // A new unconnected client, or nullptr when none is installed.
 std::unique_ptr<CentralDbClient> NewCentralDbClient();
 

@@ -11,6 +11,7 @@ LogWriter &writer() {
 }
 }  // namespace
 
+bool LogWriterInstalled() { return bool(writer()); }
 void SetLogWriter(LogWriter w) { writer() = std::move(w); }
 
 void CoreLog(const QString &line) {

@@ -11,6 +11,7 @@ namespace core {
 using LogWriter = std::function<void(const QString &line)>;
 
 void SetLogWriter(LogWriter writer);
+bool LogWriterInstalled();
 void CoreLog(const QString &line);
 
 }  // namespace core

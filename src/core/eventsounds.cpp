@@ -18,6 +18,7 @@ void playEvent(const QString &file) {
 }
 }  // namespace
 
+bool SoundPlayerInstalled() { return bool(player()); }
 void SetSoundPlayer(SoundPlayer p) { player() = std::move(p); }
 
 void PlaySoundSend() { playEvent(Settings.Zvuky.Sound1); }

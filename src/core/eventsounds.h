@@ -12,6 +12,7 @@ namespace core {
 // waiting for it.
 using SoundPlayer = std::function<void(const QString &path)>;
 void SetSoundPlayer(SoundPlayer player);
+bool SoundPlayerInstalled();
 
 void PlaySoundSend();     // "Send message"
 void PlaySoundAck();      // "Acknowledge by connected station"

@@ -9,6 +9,7 @@ std::function<void(int)> &opener() {
 }
 }  // namespace
 
+bool HelpOpenerInstalled() { return bool(opener()); }
 void SetHelpOpener(std::function<void(int topic)> open) { opener() = std::move(open); }
 
 void ShowHelpTopic(int topic) {

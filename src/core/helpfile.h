@@ -8,6 +8,7 @@ namespace core {
 
 // Topic 0 is the index.
 void SetHelpOpener(std::function<void(int topic)> opener);
+bool HelpOpenerInstalled();
 void ShowHelpTopic(int topic);
 
 }  // namespace core

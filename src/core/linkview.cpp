@@ -19,6 +19,7 @@ LinkView *g_view = nullptr;
 }  // namespace
 
 void SetLinkView(LinkView *view) { g_view = view; }
+bool LinkViewInstalled() { return g_view != nullptr; }
 LinkView &CurrentLinkView() { return g_view ? *g_view : g_none; }
 
 }  // namespace core

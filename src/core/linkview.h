@@ -33,6 +33,7 @@ class LinkView {
 };
 
 void SetLinkView(LinkView *view);
+bool LinkViewInstalled();
 LinkView &CurrentLinkView();
 
 }  // namespace core

@@ -26,6 +26,7 @@ NetworkView *g_view = nullptr;
 }  // namespace
 
 void SetNetworkView(NetworkView *view) { g_view = view; }
+bool NetworkViewInstalled() { return g_view != nullptr; }
 NetworkView &CurrentNetworkView() { return g_view ? *g_view : g_empty; }
 
 }  // namespace core

@@ -37,6 +37,7 @@ class NetworkView {
 
 // Installs the view (not owned); nullptr goes back to the empty network.
 void SetNetworkView(NetworkView *view);
+bool NetworkViewInstalled();
 NetworkView &CurrentNetworkView();
 
 }  // namespace core

@@ -16,6 +16,7 @@ ParamsView *g_view = nullptr;
 }  // namespace
 
 void SetParamsView(ParamsView *view) { g_view = view; }
+bool ParamsViewInstalled() { return g_view != nullptr; }
 ParamsView &CurrentParamsView() { return g_view ? *g_view : g_none; }
 
 }  // namespace core

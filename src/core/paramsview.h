@@ -24,6 +24,7 @@ class ParamsView {
 };
 
 void SetParamsView(ParamsView *view);
+bool ParamsViewInstalled();
 ParamsView &CurrentParamsView();
 
 }  // namespace core

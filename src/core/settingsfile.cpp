@@ -235,6 +235,7 @@ FieldRow<Acc> Number(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return numberText(field(acc, c)); },
            [acc](FCFG &c, const QString &v) { acc(c) = static_cast<FieldOf<Acc>>(TextToInt(v)); },
+           {},
            {}},
           acc};
 }
@@ -247,6 +248,7 @@ FieldRow<Acc> NumberLow(const char16_t *key, Acc acc) {
            [acc](FCFG &c, const QString &v) {
              acc(c) = static_cast<FieldOf<Acc>>(static_cast<Low>(TextToInt(v)));
            },
+           {},
            {}},
           acc};
 }
@@ -256,6 +258,7 @@ FieldRow<Acc> Text(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return QString(field(acc, c)); },
            [acc](FCFG &c, const QString &v) { acc(c) = v; },  // short texts cut themselves
+           {},
            {}},
           acc};
 }
@@ -266,6 +269,7 @@ FieldRow<Acc> TimeOut(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return QString(field(acc, c)); },
            [acc](FCFG &c, const QString &v) { acc(c) = TextToInt(v) > 65535 ? QStringLiteral("65535") : v; },
+           {},
            {}},
           acc};
 }
@@ -276,6 +280,7 @@ FieldRow<Acc> BoolAN(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return BoolToAN(field(acc, c)); },
            [acc](FCFG &c, const QString &v) { acc(c) = v == u"A"; },
+           {},
            {}},
           acc};
 }
@@ -286,6 +291,7 @@ FieldRow<Acc> Bool01(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return BoolToDigit(field(acc, c)); },
            [acc](FCFG &c, const QString &v) { acc(c) = TextToInt(v) != 0; },
+           {},
            {}},
           acc};
 }
@@ -295,6 +301,7 @@ FieldRow<Acc> Float(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return FloatToText(field(acc, c)); },
            [acc](FCFG &c, const QString &v) { acc(c) = TextToFloat(v); },
+           {},
            {}},
           acc};
 }
@@ -320,6 +327,7 @@ KeyDef List(const char16_t *key, std::function<QStringList(const FCFG &)> write,
   return {QString::fromUtf16(key),
           [write](const FCFG &c) { return write(c).join(u','); },
           [read](FCFG &c, const QString &v) { read(c, SplitCommaList(v)); },
+          {},
           {}};
 }
 
@@ -937,10 +945,12 @@ QString ConfigFolder() {
   return configFolder().isEmpty() ? QCoreApplication::applicationDirPath() : configFolder();
 }
 
+bool NetworkTypeChooserInstalled() { return bool(networkTypeChooser()); }
 void SetNetworkTypeChooser(NetworkTypeChooser chooser) { networkTypeChooser() = std::move(chooser); }
 
 quint8 ChooseNetworkType() { return networkTypeChooser() ? networkTypeChooser()() : quint8(1); }
 
+bool CommandLinePortHookInstalled() { return bool(commandLinePortHook()); }
 void SetCommandLinePortHook(std::function<void()> hook) { commandLinePortHook() = std::move(hook); }
 
 QString BoolToAN(bool value) { return value ? QStringLiteral("A") : QStringLiteral("N"); }

@@ -68,11 +68,13 @@ QString BoolToAN(bool value);
 // dialog's preselected answer (GPRS) is taken.
 using NetworkTypeChooser = std::function<quint8()>;
 void SetNetworkTypeChooser(NetworkTypeChooser chooser);
+bool NetworkTypeChooserInstalled();
 quint8 ChooseNetworkType();
 
 // The command-line port description, applied last in StartConfig. Installed
 // by whoever reads the command line; nothing happens without it.
 void SetCommandLinePortHook(std::function<void()> hook);
+bool CommandLinePortHookInstalled();
 
 // The text of a settings file for Config (every key in order, lines ending
 // in CR LF, Windows-1250), and the reading of such a text over Config.

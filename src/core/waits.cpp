@@ -57,6 +57,7 @@ DelayClock &CurrentDelayClock() {
 quint16 DelayMs(quint16 ms) { return delay(ms, false); }
 quint16 DelayMsAbortable(quint16 ms) { return delay(ms, true); }
 
+bool WaitWindowsInstalled() { return installedWindows != nullptr; }
 void SetWaitWindows(WaitWindows *windows) { installedWindows = windows; }
 
 void ShowWait(const QString &text) {

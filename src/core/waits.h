@@ -52,6 +52,7 @@ class WaitWindows {
   virtual void HideTimedMessageWindow() = 0;
 };
 void SetWaitWindows(WaitWindows *windows);  // nullptr: nothing shown
+bool WaitWindowsInstalled();
 
 void ShowWait(const QString &text);
 void HideWait();

@@ -10,6 +10,7 @@ namespace qlink {
 
 bool SnPathMode = false;
 int FirstTempRow = 0;
+int TempConnectedCount = 0;
 bool ReselectPending = false;
 
 namespace {
@@ -65,18 +66,24 @@ void AddConnectedStationsToMap() {
   for (int n = 1; n <= State().ConnectedCount; ++n) {
     const TConnectedStation &e = State().ConnectedStations[size_t(n)];
     if (!e.Valid) continue;
-    if (core::FindStationBySn(e.SN) != 0) {
+    // Only a database station is known; a temporary station found by its
+    // own serial is already shown and stays temporary.
+    const int found = core::FindStationBySn(e.SN);
+    if (found != 0 && found <= h->DbCount()) {
+      // Links by serial number once no temporary station is shown any more.
       SnPathMode = false;
-      if (pathModeOnEntry) {
+      if (pathModeOnEntry && TempConnectedCount == 0) {
         h->GenerateConnections(true);
         ForgetPath();
       }
       continue;
     }
+    if (found != 0) continue;
     const QString self = QStringLiteral("Self   ");
     const int row = h->AddComboRow(self + QLatin1Char('\t') + QStringLiteral("Connected:") +
                                    QString::number(e.SN) + QLatin1Char('\t') + QString::number(e.IA));
-    if (n == 1) FirstTempRow = row;
+    if (TempConnectedCount == 0) FirstTempRow = row;
+    ++TempConnectedCount;
     h->SetNaIaCount(h->DbNaIaCount() + 1);
     h->SetStationCount(h->StationCount() + 1);
     h->CreateStationImages();
@@ -94,6 +101,8 @@ void AddConnectedStationsToMap() {
     NextMapPosition(x, y);
     FindFreeMapPosition(x, y, count);
   }
+  // Temporary stations still shown keep the mode, so that they are removed.
+  if (TempConnectedCount > 0) SnPathMode = true;
   for (int i = 0; i < h->StationCount(); ++i) h->SetStationVisible(i, true, h->ShowStationLabels());
   if (ActiveConnectedStation().Valid && ReselectPending) {
     h->ZpracujStaniciLog();
@@ -105,7 +114,13 @@ void AddConnectedStationsToMap() {
 void RemoveTemporaryStations() {
   TStationMapHost *h = Host();
   if (!h || !SnPathMode) return;
-  if (h->TempStationConnected() && h->TempStationIndex() - 1 >= State().ConnectedCount + FirstTempRow) {
+  // Exactly the stations that were added go, never a database station.
+  const int added = TempConnectedCount;
+  if (added == 0) {
+    SnPathMode = false;
+    return;
+  }
+  if (h->TempStationConnected() && h->TempStationIndex() - 1 >= added + FirstTempRow) {
     // The main window's own temporary station takes the place of the first
     // connected one.
     const int from = h->TempStationIndex() - 1;
@@ -119,9 +134,9 @@ void RemoveTemporaryStations() {
     h->SetStationLabelPos(to, label.left(), label.top());
     h->SetStationLabelText(to, h->StationLabelText(from));
     h->SetStationVisible(to, h->StationImageVisible(from), h->StationLabelVisible(from));
-    h->SetTempStationIndex(h->TempStationIndex() - State().ConnectedCount + 1);
+    h->SetTempStationIndex(h->TempStationIndex() - added + 1);
   }
-  for (int k = 0; k < State().ConnectedCount && h->StationCount() != 0; ++k) {
+  for (int k = 0; k < added && h->StationCount() > h->DbCount(); ++k) {
     if (FirstTempRow < h->ComboCount()) h->DeleteComboRow(FirstTempRow);
     // The temporary stations are the last ones on the map.
     const int i = h->StationCount() - 1;
@@ -130,6 +145,7 @@ void RemoveTemporaryStations() {
     h->SetStationCount(h->StationCount() - 1);
   }
   SnPathMode = false;
+  TempConnectedCount = 0;
   if (h->TempStationIndex() > 0) h->SetTempStationIndex(h->StationCount());
 }
 

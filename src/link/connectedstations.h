@@ -62,6 +62,7 @@ TStationMapHost *CurrentStationMapHost();
 
 extern bool SnPathMode;
 extern int FirstTempRow;
+extern int TempConnectedCount;  // temporary connected stations on the map
 extern bool ReselectPending;
 
 void AddConnectedStationsToMap();

@@ -257,6 +257,8 @@ void ShowSerialAddressingWarning() {
       QStringLiteral(" For communication to other devices set up please \"Interface addressing(IA)\"."));
 }
 
+QString UdpPortError;
+
 void ShowConnectionStatus(bool warn) {
   if (ServicePortWindowOpen()) return;
   const TConnectedStation &e = Active();
@@ -287,7 +289,9 @@ void ShowConnectionStatus(bool warn) {
     }
   } else {
     const bool portOpen = (H().SerialPortOpen && H().SerialPortOpen()) || OnUdp() || OnTcp();
-    if (portOpen) {
+    if (OnUdp() && !UdpPortError.isEmpty()) {
+      text = UdpPortError;
+    } else if (portOpen) {
       text = QStringLiteral("Connecting modem");
       if (core::Settings.ParObec.kDetekovatCBR != 0) RslpSessionState = 1;
     } else {
@@ -359,6 +363,8 @@ void RunConnectionStateMachine() {
         SendIdentificationRequest(true);
         State().CarrierLost = false;
         State().ConnectionState = 2;
+      } else if (OnUdp() && !UdpPortError.isEmpty()) {
+        SetStatus(UdpPortError);  // nothing can be sent or received
       } else if (OnUdp()) {
         InvalidateAll();
         ShowConnectingCount();

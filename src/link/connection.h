@@ -82,6 +82,10 @@ struct TConnectionHooks {
 };
 extern TConnectionHooks ConnectionHooks;
 
+// Why the UDP port could not be opened; empty while it is open. The status
+// shows it instead of an endless "Connecting modem".
+extern QString UdpPortError;
+
 // Steps and requests.
 void RunConnectionStateMachine();
 void SendIdentificationRequest(bool showText);

@@ -7,7 +7,10 @@
 #include <mutex>
 
 #include "core/corelog.h"
+#include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/translate.h"
+#include "link/connection.h"
 #include "link/linkcrypt.h"
 #include "link/linkframe.h"
 #include "link/linkstate.h"
@@ -19,6 +22,22 @@
 namespace qlink {
 
 TfKomun *fKomun = nullptr;
+
+bool OpenUdpPort() {
+  TfKomun *k = fKomun;
+  if (!k) return false;
+  if (k->UDPSocket->OpenUDP()) {
+    UdpPortError.clear();
+    return true;
+  }
+  UdpPortError = core::TranslateText(QStringLiteral("UDP port")) + u' ' +
+                 QString::number(k->UDPSocket->LocalPort()) + u' ' +
+                 core::TranslateText(QStringLiteral("cannot be opened")) + QStringLiteral(": ") +
+                 k->UDPSocket->BindError();
+  WriteLog(UdpPortError);
+  core::ShowError(UdpPortError);
+  return false;
+}
 
 namespace {
 TerminalView *g_terminal = nullptr;
@@ -86,7 +105,7 @@ TfKomun::TfKomun(QObject *parent) : QObject(parent) {
   Timer1->setInterval(55);
   Timer1->start();
   // 6
-  if (core::Settings.ParPrenos.TypPortu == 1) UDPSocket->OpenUDP();
+  if (core::Settings.ParPrenos.TypPortu == 1) OpenUdpPort();
   // 7
   ApplyPortSettings(false);
   // 8

@@ -120,6 +120,10 @@ class TfKomun : public QObject {
 // The communication window while it exists.
 extern TfKomun *fKomun;
 
+// Opens the communication window's UDP port; a failure names the port and
+// the reason in a message and in the program log.
+bool OpenUdpPort();
+
 // The four bytes at P as a big-endian number.
 quint32 ReadUInt32BE(const quint8 *p);
 

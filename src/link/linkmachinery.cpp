@@ -14,6 +14,7 @@
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/linktick.h"
+#include "link/portsettings.h"
 #include "link/programlog.h"
 #include "link/receiveparser.h"
 #include "link/sendframe.h"
@@ -149,14 +150,21 @@ void InstallConnectionMachinery(TfKomun &k) {
     k.TavrimTcpSocket->Wait = 500;
   };
 
+  // Only the link's own tick hooks: what the terminal and the main window
+  // installed stays, whichever window was created first.
   auto &t = LinkTickHooks;
-  const auto showCapture = t.ShowCapture;  // installed by the terminal window
-  t = {};
-  t.ShowCapture = showCapture;
   t.SerialOpen = [&k] { return k.com->Connected(); };
   t.ModemStatus = [&k] { return k.com->GetStatus(); };
   t.SerialLost = [&k] { return k.com->LostByItself(); };
   t.ShowMessage = [](const QString &text) { core::ShowWarning(text); };
+  t.TempStationConnected = [] {
+    TStationMapHost *host = CurrentStationMapHost();
+    return host && host->TempStationConnected();
+  };
+  t.RemoveMainTemporaryStation = [] {
+    if (TStationMapHost *host = CurrentStationMapHost()) host->ZruseniDocasnePripojeneStanice(true);
+  };
+  t.PaintPortButton = [](bool active) { RepaintPortButton(active); };
 
   k.Timer2Duty = [m] { ParseReceiveQueue(*m->source); };
   k.Timer1Duty = [m] { Timer1Duty(*m); };
@@ -177,7 +185,14 @@ void RemoveConnectionMachinery() {
   ConnectionHooks.TcpClientState = nullptr;
   ConnectionHooks.TcpClientWait = nullptr;
   ConnectionHooks.RestartTcpClient = nullptr;
-  LinkTickHooks = {};
+  auto &t = LinkTickHooks;
+  t.SerialOpen = nullptr;
+  t.ModemStatus = nullptr;
+  t.SerialLost = nullptr;
+  t.ShowMessage = nullptr;
+  t.TempStationConnected = nullptr;
+  t.RemoveMainTemporaryStation = nullptr;
+  t.PaintPortButton = nullptr;
   delete g_machinery;
   g_machinery = nullptr;
 }

@@ -53,9 +53,13 @@ QString GetComPortDescription(const TCOMPort &port) {
       .arg(QLatin1String(parity), QLatin1String(stop));
 }
 
+bool PortStatusViewInstalled() { return g_statusView != nullptr; }
 void SetPortStatusView(PortStatusView *view) { g_statusView = view; }
 QString PortStatusText() { return g_statusText; }
 TPortButtonStyle PortStatusStyle() { return g_statusStyle; }
+void RepaintPortButton(bool active) {
+  showStatus(g_statusText, active ? TPortButtonStyle::Normal : TPortButtonStyle::Tcp, -1);
+}
 
 void ApplyPortSettings(bool useConfiguredFormat) {
   TfKomun *k = fKomun;

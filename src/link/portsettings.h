@@ -42,7 +42,11 @@ class PortStatusView {
 void SetPortStatusView(PortStatusView *view);  // nullptr: nobody shows it
 // What the last set-up showed (also without a view).
 QString PortStatusText();
+bool PortStatusViewInstalled();
 TPortButtonStyle PortStatusStyle();
+// The TCP client's events repaint the port button with the text it shows:
+// as active (connecting, connected) or as inactive (disconnected).
+void RepaintPortButton(bool active);
 
 // Puts ParPrenos into force: closes the serial port, sets the UDP addresses
 // and ports, gives TCP a fresh client, sets the serial line format (the

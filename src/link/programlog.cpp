@@ -120,6 +120,7 @@ QString uploadContext() {
 
 }  // namespace
 
+bool LogWindowViewInstalled() { return shared().window != nullptr; }
 void SetLogWindowView(LogWindowView *view) { shared().window = view; }
 LogContextView *SetLogContextView(LogContextView *view) {
   LogContextView *previous = shared().context;

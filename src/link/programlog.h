@@ -30,6 +30,7 @@ class LogContextView {
   // The upload logs its loader as well.
   virtual bool LoaderLogging() const { return false; }
 };
+bool LogWindowViewInstalled();
 // nullptr: nothing running. Returns the view installed before.
 LogContextView *SetLogContextView(LogContextView *view);
 

@@ -121,6 +121,7 @@ void InstallLinkDelayClock() {
   core::SetDelayClock(&clock);
 }
 
+bool TimeGaugeViewInstalled() { return gauge != nullptr; }
 void SetTimeGaugeView(TimeGaugeView *view) { gauge = view; }
 
 void ShowGaugeText(const QString &text) {
@@ -131,8 +132,10 @@ void ShowGaugeProgress(int percent) {
   if (gauge) gauge->SetProgress(std::clamp(percent, 0, 100));
 }
 
+bool ModuleTimeoutLookupInstalled() { return bool(moduleTimeouts); }
 void SetModuleTimeoutLookup(ModuleTimeoutLookup lookup) { moduleTimeouts = std::move(lookup); }
 
+bool WriteReplyCheckerInstalled() { return bool(writeReplyChecker); }
 void SetWriteReplyChecker(WriteReplyChecker checker) { writeReplyChecker = std::move(checker); }
 
 void CheckWriteReplyOfLink(quint8 status, bool &ok, bool showSaved, quint16 &errorCode, bool checkBlocks) {

@@ -25,6 +25,7 @@ class TimeGaugeView {
   virtual void SetCaption(const QString &text) = 0;  // repainted at once
 };
 void SetTimeGaugeView(TimeGaugeView *view);
+bool TimeGaugeViewInstalled();
 void ShowGaugeText(const QString &text);
 void ShowGaugeProgress(int percent);
 
@@ -32,12 +33,14 @@ void ShowGaugeProgress(int percent);
 // none when the table does not list the id. Installed by the parameters.
 using ModuleTimeoutLookup = std::function<std::optional<qint32>(quint32 moduleId)>;
 void SetModuleTimeoutLookup(ModuleTimeoutLookup lookup);
+bool ModuleTimeoutLookupInstalled();
 
 // Judges the status of a write reply and tells the user (the parameter
 // editor's CheckWriteReply), installed by the parameters.
 using WriteReplyChecker =
     std::function<void(quint8 status, bool &ok, bool showSaved, quint16 &errorCode, bool checkBlocks)>;
 void SetWriteReplyChecker(WriteReplyChecker checker);
+bool WriteReplyCheckerInstalled();
 void CheckWriteReplyOfLink(quint8 status, bool &ok, bool showSaved, quint16 &errorCode, bool checkBlocks);
 
 // The core's delays count on the link's DelayTimer and end on its

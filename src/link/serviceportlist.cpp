@@ -15,6 +15,7 @@ std::unique_ptr<TServicePortList> &Window() {
 }
 }  // namespace
 
+bool ServicePortListFactoryInstalled() { return bool(Factory()); }
 void SetServicePortListFactory(TServicePortListFactory factory) { Factory() = std::move(factory); }
 
 bool ServicePortWindowOpen() { return Window() != nullptr; }

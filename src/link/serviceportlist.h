@@ -28,6 +28,7 @@ class TServicePortList {
 
 using TServicePortListFactory = std::function<std::unique_ptr<TServicePortList>()>;
 void SetServicePortListFactory(TServicePortListFactory factory);
+bool ServicePortListFactoryInstalled();
 
 bool ServicePortWindowOpen();
 void CreateServicePortWindow();

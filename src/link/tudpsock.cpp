@@ -93,14 +93,19 @@ TUDPSock::~TUDPSock() {
 bool TUDPSock::OpenUDP() {
   if (FBind) CloseUDP();
   auto *socket = new QUdpSocket(this);
-  // Qt switches the broadcast option on for every UDP socket.
-  if (!socket->bind(QHostAddress::AnyIPv4, FLocalPort, QAbstractSocket::DontShareAddress)) {
+  // Qt switches the broadcast option on for every UDP socket. The port is
+  // opened for address reuse, as the stations do, so another program on
+  // this computer can share it.
+  if (!socket->bind(QHostAddress::AnyIPv4, FLocalPort,
+                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
     const int e = ErrnoOf(socket->error());
+    FBindError = socket->errorString();
     delete socket;
     ReportSocketError(e);
     return false;
   }
   FSocketHandle = socket;
+  FBindError.clear();
   connect(socket, &QUdpSocket::readyRead, this, &TUDPSock::ReadPending);
   FBind = true;
   return true;

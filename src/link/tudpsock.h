@@ -55,6 +55,8 @@ class TUDPSock : public QObject {
   quint32 RemoteHostIP() const { return FRemoteHostIP; }
   void SetRemoteHostIP(quint32 ip);
   int LastError() const { return FLastError; }
+  // Why the last OpenUDP failed (empty after a bind that worked).
+  QString BindError() const { return FBindError; }
 
   bool SendBuffer(const void *buffer, int length);
   bool SendBuffer(const QByteArray &data) { return SendBuffer(data.constData(), int(data.size())); }
@@ -69,6 +71,7 @@ class TUDPSock : public QObject {
   TErrorEvent OnError;
 
  private:
+  QString FBindError;
   struct Datagram {
     QByteArray data;
     quint32 fromIp = 0;

@@ -8,6 +8,7 @@ namespace {
 ModuleAddrSource *g_source = nullptr;
 }
 
+bool ModuleAddrSourceInstalled() { return g_source != nullptr; }
 void SetModuleAddrSource(ModuleAddrSource *source) { g_source = source; }
 
 int GetModuleAddrCount(int moduleId) {

@@ -19,6 +19,7 @@ class ModuleAddrSource {
 // Installs the source (not owned); nullptr goes back to the default, which
 // reads every address entry a record can hold.
 void SetModuleAddrSource(ModuleAddrSource *source);
+bool ModuleAddrSourceInstalled();
 
 // The number of address entries to read for the module id, 0..20.
 int GetModuleAddrCount(int moduleId);

@@ -102,9 +102,12 @@ SelectNetworkNumberFn selectNetworkNumber;
 PictureCheckFn pictureCheck;
 }  // namespace
 
+bool NetworkModuleInfoInstalled() { return installedInfo != nullptr; }
 void SetNetworkModuleInfo(NetworkModuleInfo *info) { installedInfo = info; }
 NetworkModuleInfo &ModuleInfo() { return installedInfo ? *installedInfo : defaultInfo; }
+bool SelectNetworkNumberInstalled() { return bool(selectNetworkNumber); }
 void SetSelectNetworkNumber(SelectNetworkNumberFn fn) { selectNetworkNumber = std::move(fn); }
+bool PictureCheckInstalled() { return bool(pictureCheck); }
 void SetPictureCheck(PictureCheckFn fn) { pictureCheck = std::move(fn); }
 
 void LoadComFunctionList() {

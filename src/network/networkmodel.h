@@ -119,6 +119,7 @@ class NetworkModuleInfo {
 };
 void SetNetworkModuleInfo(NetworkModuleInfo *info);  // nullptr: the default
 NetworkModuleInfo &ModuleInfo();
+bool NetworkModuleInfoInstalled();
 
 // Fills the core's protocol table (`ProtocolAddrRules`) from LISTCOM.PAR.
 // An entry with more forbidden addresses than a rule holds keeps the first
@@ -158,8 +159,10 @@ void ClearNetwork();
 // from 1) and whether a picture file is one.
 using SelectNetworkNumberFn = std::function<int(const QList<quint16> &nas)>;
 void SetSelectNetworkNumber(SelectNetworkNumberFn fn);
+bool SelectNetworkNumberInstalled();
 using PictureCheckFn = std::function<bool(const QString &file)>;
 void SetPictureCheck(PictureCheckFn fn);
+bool PictureCheckInstalled();
 
 // Loads the database into the model and the tables; the configuration's
 // AktuDbf names it when Dbf's table is not yet set. False after "Database

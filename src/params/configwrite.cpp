@@ -300,7 +300,9 @@ bool CheckBlockResults(QString &text) {
   return ok;
 }
 
+bool ExtConfigSenderInstalled() { return bool(extSender()); }
 void SetExtConfigSender(ExtConfigSender sender) { extSender() = std::move(sender); }
+const TWriteWaitHooks &CurrentWriteWaitHooks() { return waitHooks(); }
 void SetWriteWaitHooks(TWriteWaitHooks hooks) { waitHooks() = std::move(hooks); }
 
 bool WaitForStationConnection(const QString &text, quint32 ms, const std::function<bool()> &done) {

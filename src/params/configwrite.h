@@ -51,6 +51,7 @@ bool CheckBlockResults(QString &text);
 // byte) to the station at Ia; installed by the extended configuration side.
 using ExtConfigSender = std::function<bool(int port, quint16 ia, quint16 protocolId, const QString &text)>;
 void SetExtConfigSender(ExtConfigSender sender);
+bool ExtConfigSenderInstalled();
 
 // The waits of the write around a station's reset, shown by the windows.
 // Without them nothing is shown: the modal wait returns at once and the
@@ -64,6 +65,7 @@ struct TWriteWaitHooks {
   std::function<void()> CloseConnectionWait;
 };
 void SetWriteWaitHooks(TWriteWaitHooks hooks);
+const TWriteWaitHooks &CurrentWriteWaitHooks();
 // Processes window messages until Done, Ms pass or the wait's button is
 // pressed; True when Done.
 bool WaitForStationConnection(const QString &text, quint32 ms, const std::function<bool()> &done);

@@ -97,6 +97,7 @@ static TTableStores &tableStores() {
   return stores;
 }
 
+const TTableStores &CurrentTableStores() { return tableStores(); }
 void SetTableStores(TTableStores stores) { tableStores() = std::move(stores); }
 
 bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extConf, QString *error) {

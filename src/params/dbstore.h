@@ -39,6 +39,7 @@ struct TTableStores {
   std::function<void(network::TDBXML &)> SaveRoutingTables;
 };
 void SetTableStores(TTableStores stores);
+const TTableStores &CurrentTableStores();
 
 // "VF" and "EX" into the record MatchedDbStation, saved.
 bool SaveVfExToMatchedRecord(QString *error);

@@ -84,6 +84,7 @@ bool CollectModuleDifferences(int kind, quint8 moduleId, QList<TDifferenceRow> &
   return true;
 }
 
+bool ModuleDifferencesDialogInstalled() { return bool(dialogHook()); }
 void SetModuleDifferencesDialog(ModuleDifferencesDialog dialog) { dialogHook() = std::move(dialog); }
 
 TVystupRozdilMod ShowModuleDifferences(quint8 moduleId) {

@@ -30,6 +30,7 @@ bool CollectModuleDifferences(int kind, quint8 moduleId, QList<TDifferenceRow> &
 // comes from a Yes/No/Cancel message.
 using ModuleDifferencesDialog = std::function<TVystupRozdilMod(quint8 moduleId)>;
 void SetModuleDifferencesDialog(ModuleDifferencesDialog dialog);
+bool ModuleDifferencesDialogInstalled();
 TVystupRozdilMod ShowModuleDifferences(quint8 moduleId);
 
 }  // namespace params

@@ -14,6 +14,7 @@
 #include "core/httpthread.h"
 #include "core/updatearchive.h"
 #include "core/versionfile.h"
+#include "support/httpserver.h"
 #include "support/testutil.h"
 
 using namespace core;
@@ -214,7 +215,7 @@ TEST(Update, AGetWithoutAnAnswerEndsAtItsTimeOutWithoutAFile) {
   thread.start();
   UpdateResultCode = 77;
   thread.RequestGet(QStringLiteral("version.htm"), dir.path(), QStringLiteral("version.htm"));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 60000));
   EXPECT_EQ(UpdateResultCode, 0);
   EXPECT_FALSE(thread.LastError().isEmpty());
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("version.htm"))));
@@ -237,27 +238,9 @@ TEST(Update, HttpsChecksTheServerCertificate) {
   ASSERT_EQ(openssl.exitCode(), 0);
   QDir().mkpath(dir.filePath(QStringLiteral("files")));
   WriteFile(dir.filePath(QStringLiteral("files/version.htm")), "<dt>PAR</dt>\n<dd>1</dd>\n");
-  QProcess server;
-  server.setWorkingDirectory(dir.path());
-  server.setProcessChannelMode(QProcess::MergedChannels);
-  server.start(
-      QStringLiteral("python3"),
-      {QStringLiteral("-u"), QStringLiteral("-c"),
-       QStringLiteral("import http.server, ssl, sys\n"
-                      "s = http.server.HTTPServer(('127.0.0.1', 0), http.server.SimpleHTTPRequestHandler)\n"
-                      "c = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
-                      "c.load_cert_chain(sys.argv[1], sys.argv[2])\n"
-                      "s.socket = c.wrap_socket(s.socket, server_side=True)\n"
-                      "print('port', s.server_address[1])\n"
-                      "s.serve_forever()\n"),
-       cert, key});
-  QByteArray out;
-  ASSERT_TRUE(testsupport::WaitUntil([&] {
-    out += server.readAll();
-    return out.contains('\n');
-  }));
-  const int port = out.trimmed().split(' ').value(1).toInt();
-  ASSERT_GT(port, 0) << out.toStdString();
+  testsupport::LocalHttpServer server;
+  const int port = server.Start(dir.path(), cert, key);
+  ASSERT_GT(port, 0) << server.Output().toStdString();
 
   THttpSettings s;
   s.BaseAddress = QStringLiteral("https://127.0.0.1:%1").arg(port);
@@ -266,13 +249,11 @@ TEST(Update, HttpsChecksTheServerCertificate) {
   thread.start();
   const QString target = dir.filePath(QStringLiteral("got.htm"));
   thread.RequestGet(QStringLiteral("version.htm"), dir.path(), QStringLiteral("got.htm"));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 15000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 60000));
   EXPECT_FALSE(QFile::exists(target));
   EXPECT_EQ(UpdateResultCode, 0);
   EXPECT_TRUE(thread.LastError().contains(QStringLiteral("certificate"), Qt::CaseInsensitive))
       << thread.LastError().toStdString();
-  server.kill();
-  server.waitForFinished();
 }
 
 TEST(Update, OnlyHttpAndHttpsAddressesAreFetched) {

@@ -126,6 +126,7 @@ class ConnectedStationsTest : public ::testing::Test {
     ResetState();
     SnPathMode = false;
     FirstTempRow = 0;
+    TempConnectedCount = 0;
     ReselectPending = false;
     core::Settings.Rastr = {0, 50, 40};
     SetStationMapHost(&map);
@@ -210,17 +211,41 @@ TEST_F(ConnectedStationsTest, FullMapGivesUpAfter255Steps) {
   EXPECT_EQ(x, 50 + 55 * 254);
 }
 
-TEST_F(ConnectedStationsTest, KnownStationAfterTemporaryOnesRedrawsTheLinks) {
-  Connect({0x400001});
-  AddConnectedStationsToMap();
-  ASSERT_TRUE(SnPathMode);
+TEST_F(ConnectedStationsTest, KnownStationInSerialPathModeRedrawsTheLinks) {
   map.AddDbStation(0x400009, {300, 300});
+  SnPathMode = true;  // set while no temporary station is shown
   Connect({0x400009});
   core::Settings.PocUniCesta = 3;
   AddConnectedStationsToMap();
   EXPECT_TRUE(map.calls.contains(QStringLiteral("links by SN")));
   EXPECT_EQ(core::Settings.PocUniCesta, 0);
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Tavrim.ini"))));
+  EXPECT_FALSE(SnPathMode);
+}
+
+// A UDP modem list of a database station and an unknown one: only the
+// unknown one is added, a second refresh keeps it temporary, and the
+// removal takes exactly it and leaves every database row.
+TEST_F(ConnectedStationsTest, MixedListRemovesOnlyTheTemporaryStation) {
+  map.AddDbStation(0xA, {300, 300});
+  map.AddDbStation(0xB, {400, 300});
+  map.AddDbStation(0xC, {500, 300});
+  const QStringList dbRows = map.combo;
+  Connect({0xA, 0x400001});
+  AddConnectedStationsToMap();
+  ASSERT_EQ(map.count, 4);
+  EXPECT_EQ(FirstTempRow, 3);
+  EXPECT_TRUE(SnPathMode);
+  AddConnectedStationsToMap();  // a second refresh: found by its own serial
+  EXPECT_EQ(map.count, 4);
+  EXPECT_TRUE(SnPathMode);
+  EXPECT_FALSE(map.calls.contains(QStringLiteral("links by SN")));
+
+  RemoveTemporaryStations();
+  EXPECT_EQ(map.count, 3);
+  EXPECT_EQ(map.combo, dbRows);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(map.stations[size_t(i)].sn, 0xA + i);
+  EXPECT_EQ(map.stations[3].sn, 0);
   EXPECT_FALSE(SnPathMode);
 }
 

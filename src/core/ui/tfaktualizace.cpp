@@ -68,6 +68,7 @@ bool AskYes(const QString &text) {
 }  // namespace
 
 void SetInstallerStarter(InstallerStarter starter) { Starter() = starter ? starter : &DefaultStarter; }
+bool ConfigFilesChangedHookInstalled() { return bool(ConfigFilesChanged()); }
 void SetConfigFilesChangedHook(std::function<void()> hook) { ConfigFilesChanged() = std::move(hook); }
 
 TfAktualizace::TfAktualizace(QWidget *parent) : QDialog(parent) {

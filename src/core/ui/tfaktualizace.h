@@ -97,5 +97,6 @@ void SetInstallerStarter(InstallerStarter starter);
 // Called when new configuration files are about to be installed, so the
 // loaded parameter descriptions are read anew. Installed by the parameters.
 void SetConfigFilesChangedHook(std::function<void()> hook);
+bool ConfigFilesChangedHookInstalled();
 
 }  // namespace core

@@ -85,7 +85,9 @@ QString SoundsFolder() { return NormalizeDir(Settings.Adresare.Zvuky); }
 
 }  // namespace
 
+bool ModuleTimeoutHookInstalled() { return bool(ModuleTimeoutHook()); }
 void SetModuleTimeoutHook(std::function<void()> hook) { ModuleTimeoutHook() = std::move(hook); }
+bool StationIconsChangedHookInstalled() { return bool(IconsChangedHook()); }
 void SetStationIconsChangedHook(std::function<void()> hook) { IconsChangedHook() = std::move(hook); }
 
 TfNastav *OptionsDialog() {

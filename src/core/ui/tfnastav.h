@@ -157,6 +157,8 @@ void DestroyOptionsDialog();
 // time-out (installed by the parameters), and the map redraws its station
 // icons when they changed (installed by the main window).
 void SetModuleTimeoutHook(std::function<void()> hook);
+bool ModuleTimeoutHookInstalled();
 void SetStationIconsChangedHook(std::function<void()> hook);
+bool StationIconsChangedHookInstalled();
 
 }  // namespace core

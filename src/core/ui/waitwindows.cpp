@@ -485,6 +485,7 @@ void EditDirectories() {
   if (Settings.Adresare.Lad != ladBefore && loaderReader) loaderReader();
 }
 
+bool LoaderDefinitionsReaderInstalled() { return bool(loaderReader); }
 void SetLoaderDefinitionsReader(std::function<void()> reader) { loaderReader = std::move(reader); }
 
 }  // namespace core

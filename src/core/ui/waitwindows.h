@@ -148,6 +148,7 @@ void EditDirectories();
 // Runs after the dialog when the loader folder changed (the firmware
 // upload reads its loader definitions again); installed by it.
 void SetLoaderDefinitionsReader(std::function<void()> reader);
+bool LoaderDefinitionsReaderInstalled();
 
 // The maker's addresses on the about and support windows.
 extern const char *const MakerWeb;

@@ -33,6 +33,8 @@ namespace {
 constexpr int ColorRole = Qt::UserRole + 7;  // the line's colour value
 constexpr int MaxPevixLines = 20000;
 constexpr int KeptPevixLines = 1000;
+constexpr int kTrimAbove = 500000;  // bytes held before the display is trimmed
+constexpr int kTrimFrom = 50000;    // the bytes before this position go
 }  // namespace
 
 void ShowTerminalWindow(bool clearFirst) {
@@ -54,6 +56,9 @@ TfMonCom::TfMonCom(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   ListPevix = core::Named<controls::TEnhListBox>(Panel1, u"ListPevix");
   Edit1 = core::Named<QLineEdit>(Panel1, u"Edit1");
   ComMon->SetMonitorPorts(controls::mpBoth);
+  // Sent and received bytes on one baseline, told apart by their colour: a
+  // lowered line of received bytes makes the frames look broken.
+  ComMon->SetRowLevel(0);
   ComMon->SetCharsOnRow(32);
   ComMon->SetSection(1);
   TermAscii->SetMaxLines(100);
@@ -172,6 +177,9 @@ TfMonCom::TfMonCom(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   TermAscii->clear();
 
   LinkTickHooks.ShowCapture = [this](const QByteArray &bytes, const QByteArray &flags) {
+    // The capture runs whether the window is shown or not: the display keeps
+    // the recent traffic only.
+    if (ComMon->Count() > kTrimAbove) ComMon->ClrParStreams(kTrimFrom);
     ComMon->AppendStreams(bytes.constData(), flags.constData(), nullptr,
                           int(qMin(bytes.size(), flags.size())));
   };

@@ -135,7 +135,9 @@ TfNasCom::TfNasCom(QWidget *parent) : QDialog(parent) {
     QFont small = ip->font();
     small.setPointSize(qMin(small.pointSize(), 8));
     ip->setFont(small);
-    ip->setFixedSize(100, 24);
+    // At least the dialog's 100 pixels, and wide enough that every octet
+    // shows at this font's width.
+    ip->setFixedSize(ip->sizeHint().expandedTo(QSize(100, 24)));
   }
 
   for (QPushButton *b : {btUdpNetAcc, btTcpNetAcc})
@@ -384,7 +386,7 @@ void TfNasCom::Button1Click() {
   if (cfg.ParObec.SpojPripojObecne && (!CurrentTerminalView().Visible() || cfg.ParObec.SpojPripojTerm) &&
       OnActivateLogin)
     OnActivateLogin();
-  if (pp.TypPortu == 1 && fKomun && !fKomun->UDPSocket->Bound()) fKomun->UDPSocket->OpenUDP();
+  if (pp.TypPortu == 1 && fKomun && !fKomun->UDPSocket->Bound()) OpenUdpPort();
   if (!SaveProfileFile(JmenoProfily, SeznamProf))
     core::ShowWarning(core::TranslateText(QStringLiteral("Cannot write the file ")) + JmenoProfily);
   accept();

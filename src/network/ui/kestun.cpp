@@ -100,6 +100,10 @@ class TKeyPreview : public QObject {
 
 }  // namespace
 
+bool TKestun::HasFunctionRoutine(int id) {
+  auto it = Routines().find(id);
+  return it != Routines().end() && bool(it->second);
+}
 void TKestun::SetFunctionRoutine(int id, std::function<void()> routine) {
   Routines()[id] = std::move(routine);
 }
@@ -379,7 +383,19 @@ void TKestun::BuildForm() {
   butRetr2_->setVisible(fixedLinks && core::Settings.ParObec.kSpojeRetrTab != 1);
   CDruhAdr_->setCurrentIndex(core::Settings.DruhAdresovani == core::Uni ? 1 : 0);
 
-  connect(ZaklPopis_, &QComboBox::activated, this, [this](int row) { SetCurrentStation(row + 1); });
+  // A station picked in the combo or typed into the number edit becomes the
+  // current one and its icon is redrawn as such.
+  connect(ZaklPopis_, &QComboBox::activated, this, [this](int row) {
+    StationTables.TypedAddressActive = false;
+    SetCurrentStation(row + 1);
+    if (interaction_) interaction_->RefreshStationIcons();
+  });
+  connect(ModifikovanyObjekt_, &QLineEdit::textEdited, this, [this] {
+    const int n = ModifikovanyObjekt_->Value();
+    if (n < 1 || n > StationCount() || n == StationTables.ModifikovanyObjekt.value_or(0)) return;
+    SetCurrentStation(n);
+    if (interaction_) interaction_->RefreshStationIcons();
+  });
   connect(CSeznamFunkci_, &QComboBox::activated, this, [this](int) {});
   connect(IkonaStartStop_, &QPushButton::clicked, this, [this] {
     if (core::FunctionRunning) {
@@ -688,6 +704,7 @@ std::function<QString(int)> &relayTextSource() {
   return source;
 }
 
+bool TKestun::RelayTableTextSourceInstalled() { return bool(relayTextSource()); }
 void TKestun::SetRelayTableTextSource(std::function<QString(int)> source) {
   relayTextSource() = std::move(source);
 }
@@ -813,6 +830,12 @@ void TKestun::CSeznamFunkciDblClick() {
   if (item < 0 || item >= functions_.size()) return;
   const int id = functions_[item].Id;
   const int station = StationTables.ModifikovanyObjekt.value_or(0);
+  // A station function without a current station would do nothing at all.
+  if (NeedsIaAddressing(id) && station == 0) {
+    core::ShowError(Tr("No station selected."));
+    EndFunction();
+    return;
+  }
   switch (CheckStationReachable(id, station)) {
     case TDispatchCheck::NotConnected:
       core::ShowError(Tr("Station is not connected."));
@@ -992,9 +1015,27 @@ void TKestun::ZruseniDocasnePripojeneStanice(bool obnovit) {
   if (obnovit) qlink::ReselectPending = true;
 }
 
-void TKestun::ShowPortStatus(const QString &text, qlink::TPortButtonStyle, int gauge) {
+void TKestun::ShowPortStatus(const QString &text, qlink::TPortButtonStyle style, int gauge) {
   panels_[1]->setToolTip(text);
   SpeedButtonPort2_->setText(text);
+  QPalette pal = SpeedButtonPort2_->palette();
+  const QPalette standard = QApplication::palette(SpeedButtonPort2_);
+  switch (style) {
+    case qlink::TPortButtonStyle::Normal:
+      pal.setColor(QPalette::ButtonText, Qt::black);
+      SpeedButtonPort2_->setButtonColor(standard.color(QPalette::Button));
+      break;
+    case qlink::TPortButtonStyle::Tcp:
+      pal.setColor(QPalette::ButtonText, standard.color(QPalette::Disabled, QPalette::ButtonText));
+      SpeedButtonPort2_->setButtonColor(standard.color(QPalette::Button));
+      break;
+    case qlink::TPortButtonStyle::Accepted:
+      pal.setColor(QPalette::ButtonText, Qt::white);
+      SpeedButtonPort2_->setButtonColor(Qt::red);
+      break;
+  }
+  SpeedButtonPort2_->setPalette(pal);
+  SpeedButtonPort2_->update();
   if (gauge >= 0) BarGrafCasu_->setProgress(gauge);
 }
 

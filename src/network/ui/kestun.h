@@ -78,6 +78,7 @@ class TKestun : public QMainWindow,
   void UpdateStationHint(int n);
   // Where that text comes from (installed by the relay tables); none: no text.
   static void SetRelayTableTextSource(std::function<QString(int)> source);
+  static bool RelayTableTextSourceInstalled();
   int MinulaStaniceMove = 0;  // the icon the pointer was last over
   void BringIconsToFront();
   void RestoreSelection();
@@ -115,10 +116,13 @@ class TKestun : public QMainWindow,
     std::function<std::vector<TRouteLine>()> Lines;
   };
   static void SetAretLinkSource(TAretLinkSource source);
+  static bool AretLinkSourceInstalled();
   // Items that open a chosen file in another subsystem's viewer ("&Monitoring",
   // "regular neighbour table"), and the open network's monitoring file.
   static void SetMenuFileRoutine(const QString &objectName, std::function<void(const QString &file)> routine);
+  static bool HasMenuFileRoutine(const QString &objectName);
   static void SetMonitorFileName(std::function<QString()> fn);
+  static bool MonitorFileNameInstalled();
 
   // "Tables": how the links are drawn.
   void MZobrPevneClick();
@@ -160,12 +164,14 @@ class TKestun : public QMainWindow,
   // parameters subsystem installs how.
   void AddStationToDbf(bool readConfig);
   static void SetAddStationToDb(std::function<bool(bool dbOpenAndNotEmpty, bool readConfig)> fn);
+  static bool AddStationToDbInstalled();
   // Route trace between two stations picked on the map ("Start IA ="); the
   // routing subsystem installs the firmware check and the search
   // (routine "MOznaceni") and reads the picks.
   void FillStartIaItems();
   void PickTraceStation(const QString &caption);
   static void SetAretFirmwareCheck(std::function<bool()> check);
+  static bool AretFirmwareCheckInstalled();
   quint16 TraceSourceStation = 0, TraceTargetStation = 0;
   quint16 TraceSourceIa = 0, TraceTargetIa = 0;
   // Bit error rate between two picked stations (routine "MChybovostOdKam").
@@ -209,6 +215,7 @@ class TKestun : public QMainWindow,
   // The routine of a function id, installed by the subsystem that does the
   // work; without one the function does nothing.
   static void SetFunctionRoutine(int id, std::function<void()> routine);
+  static bool HasFunctionRoutine(int id);
   int ActiveFunction() const override { return activeFunction_; }
   const QList<TFunctionItem> &FunctionItems() const { return functions_; }
   void NastaveniMenu();

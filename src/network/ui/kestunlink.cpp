@@ -28,6 +28,7 @@
 #include "network/functionlist.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
 
 namespace network {
 
@@ -69,6 +70,8 @@ TKestunLink::~TKestunLink() {
   c.NetworkTypeChanged = nullptr;
   c.SelectStationBySn = nullptr;
   c.StationEnrol = nullptr;
+  c.ClearTypedAddress = nullptr;
+  c.RefreshStationIcons = nullptr;
 }
 
 void TKestunLink::BuildMenu() {
@@ -116,6 +119,11 @@ void TKestunLink::InstallHooks() {
   // "Station enrol": identify the modem on the port again.
   c.StationEnrol = [] {
     if (!core::FunctionRunning) qlink::RestartIdentification();
+  };
+  // A new identification ends an address typed for the previous modem.
+  c.ClearTypedAddress = [] { StationTables.TypedAddressActive = false; };
+  c.RefreshStationIcons = [this] {
+    if (window_.Interaction()) window_.Interaction()->RefreshStationIcons();
   };
 }
 

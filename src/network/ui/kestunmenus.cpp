@@ -27,6 +27,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <limits>
 #include <map>
 
 #include "controls/ui/tline.h"
@@ -156,6 +157,9 @@ bool TKestun::RunMenuRoutine(const QString &objectName) {
   return bool(routine);
 }
 
+bool TKestun::AretLinkSourceInstalled() {
+  return AretSource().CopFileName && AretSource().Load && AretSource().Lines;
+}
 void TKestun::SetAretLinkSource(TAretLinkSource source) { AretSource() = std::move(source); }
 
 QAction *TKestun::MenuItem(const QString &objectName) const { return findChild<QAction *>(objectName); }
@@ -306,6 +310,7 @@ void TKestun::BuildMenus() {
   routed(service, "MPricinyWD", "WD condition", Reachable, 105);
   routed(service, "MZurnal", "journal", [] { return Reachable() && Target(); });
   routed(service, "MUrovneVSiti", "Network levels");
+  routed(service, "mCyklPing", "Cyclic ping");
   routed(
       service, "MMereniAT", "GPRS receive signal strength measuring",
       [] { return IpNetwork() && Reachable(); }, 104);
@@ -808,7 +813,12 @@ void RunFileRoutine(const QString &name, const QString &file) {
 }  // namespace
 
 void TKestun::SetMonitorFileName(std::function<QString()> fn) { MonitorFileNameFn() = std::move(fn); }
+bool TKestun::MonitorFileNameInstalled() { return bool(MonitorFileNameFn()); }
 
+bool TKestun::HasMenuFileRoutine(const QString &objectName) {
+  auto it = FileRoutines().find(objectName);
+  return it != FileRoutines().end() && bool(it->second);
+}
 void TKestun::SetMenuFileRoutine(const QString &objectName, std::function<void(const QString &)> routine) {
   FileRoutines()[objectName] = std::move(routine);
   if (Kestun) Kestun->ApplyMenuRoutines();
@@ -901,7 +911,7 @@ void TKestun::MPrepMeziPortyClick() {
   if (obec.SpojPripojObecne && (terminalHidden || obec.SpojPripojTerm) && qlink::ConnectionHooks.StationEnrol)
     qlink::ConnectionHooks.StationEnrol();
   if (qlink::TfKomun *k = qlink::fKomun) {
-    if (port.TypPortu == 1 && k->UDPSocket && !k->UDPSocket->Bound()) k->UDPSocket->OpenUDP();
+    if (port.TypPortu == 1 && k->UDPSocket && !k->UDPSocket->Bound()) qlink::OpenUdpPort();
     if (port.TypPortu != 0 && k->com && k->com->Connected()) k->com->Disconnect();
   }
 }
@@ -981,6 +991,7 @@ std::function<bool()> &AretFirmwareCheck() {
 }
 }  // namespace
 
+bool TKestun::AretFirmwareCheckInstalled() { return bool(AretFirmwareCheck()); }
 void TKestun::SetAretFirmwareCheck(std::function<bool()> check) { AretFirmwareCheck() = std::move(check); }
 
 namespace {
@@ -990,6 +1001,7 @@ std::function<bool(bool, bool)> &AddStationToDbFn() {
 }
 }  // namespace
 
+bool TKestun::AddStationToDbInstalled() { return bool(AddStationToDbFn()); }
 void TKestun::SetAddStationToDb(std::function<bool(bool dbOpenAndNotEmpty, bool readConfig)> fn) {
   AddStationToDbFn() = std::move(fn);
 }
@@ -1148,7 +1160,9 @@ bool TKestun::FormKeyDown(QKeyEvent *e) {
       LogAdrStav = 1;
       CDruhAdr_->hide();
     } else {
-      LogAdrBuf = LogAdrBuf * 10 + digit;
+      // Digits that would overflow the number are dropped (a serial number
+      // has at most nine).
+      if (LogAdrBuf <= (std::numeric_limits<qint32>::max() - digit) / 10) LogAdrBuf = LogAdrBuf * 10 + digit;
       LogAdrIndex = LogAdrIndex + 1 > 6 ? 0 : LogAdrIndex + 1;
     }
     DocasneLog_->setText(QString::number(LogAdrBuf));

@@ -712,6 +712,7 @@ std::function<void()> &buildFretRoutine() {
 }
 }  // namespace
 
+bool TMapInteraction::BuildFretRoutineInstalled() { return bool(buildFretRoutine()); }
 void TMapInteraction::SetBuildFretRoutine(std::function<void()> routine) {
   buildFretRoutine() = std::move(routine);
 }

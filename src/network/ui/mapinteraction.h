@@ -93,6 +93,7 @@ class TMapInteraction : public QObject {
   // install; without one it does nothing.
   void VytvoreniPRETClick();
   static void SetBuildFretRoutine(std::function<void()> routine);
+  static bool BuildFretRoutineInstalled();
   // A station's pixel at the current scale, in map coordinates.
   QPoint StationPixelNow(int n) const;
 

@@ -64,6 +64,7 @@ const QString kDbrFilter = QStringLiteral("*.dbr (*.dbr *.DBR)");
 
 }  // namespace
 
+bool TNetworkFiles::OpenParamsFromDatabaseInstalled() { return bool(OpenParams()); }
 void TNetworkFiles::SetOpenParamsFromDatabase(OpenParamsFn fn) { OpenParams() = std::move(fn); }
 
 TNetworkFiles::TNetworkFiles(TKestun *main) : QObject(main), w_(main) {
@@ -123,6 +124,8 @@ void TNetworkFiles::OtevreniDBF() {
   if (w_->OpenNetwork()) {
     for (QLabel *icon : w_->ObrazStanice_) icon->setProperty("shape", 0);  // every icon redrawn
     w_->ZaklPopis_->setCurrentIndex(Stations().Count() > 0 ? 0 : -1);
+    // The combo shows station 1: it is the current one, also after a close.
+    if (Stations().Count() > 0) w_->SetCurrentStation(1);
     core::SaveIniConfig();
     w_->GenerateMapView();
     w_->Cont_->show();

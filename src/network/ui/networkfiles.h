@@ -38,6 +38,7 @@ class TNetworkFiles : public QObject {
   // installed by the station parameters subsystem.
   using OpenParamsFn = std::function<void(int record, bool newStation)>;
   static void SetOpenParamsFromDatabase(OpenParamsFn fn);
+  static bool OpenParamsFromDatabaseInstalled();
 
  private:
   void SaveOpenNetwork();

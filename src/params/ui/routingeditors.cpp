@@ -11,6 +11,7 @@ TRoutingEditors &editors() {
 }
 }  // namespace
 
+const TRoutingEditors &CurrentRoutingEditors() { return editors(); }
 void SetRoutingEditors(TRoutingEditors e) { editors() = std::move(e); }
 
 bool EditRoutingParam(const TEditPar &par, bool fromStation, bool &routingChanged) {

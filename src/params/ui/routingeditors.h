@@ -20,6 +20,7 @@ struct TRoutingEditors {
   std::function<void()> StoreRoutingTables;
 };
 void SetRoutingEditors(TRoutingEditors editors);
+const TRoutingEditors &CurrentRoutingEditors();
 
 // A ROUTETAB or IDROUTETAB row of the port of the page shown: the blocks,
 // lengths, port and module are kept and put back around the editor. True

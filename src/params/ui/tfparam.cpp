@@ -21,9 +21,11 @@
 #include <cmath>
 #include <memory>
 
+#include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/globprom.h"
 #include "core/helpfile.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
@@ -46,6 +48,7 @@
 #include "params/moduletable.h"
 #include "params/paramformat.h"
 #include "params/paramimport.h"
+#include "params/parfile.h"
 #include "params/portprotocol.h"
 #include "params/seznamparametru.h"
 #include "params/stationclock.h"
@@ -63,6 +66,7 @@
 #include "params/ui/tfprepbut.h"
 #include "params/ui/tfradbut.h"
 #include "params/ui/tftablist.h"
+#include "params/ui/tfvybmod.h"
 #include "params/ui/tfvybprot.h"
 #include "params/ui/tfzadrtc.h"
 #include "params/ui/tstringgrid1.h"
@@ -189,6 +193,24 @@ TfParam::TfParam(QWidget *parent)
   }
   // Every sheet starts hidden; the fills and the mode show what applies.
   for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it) pages_.Visible[it.key()] = false;
+  // A station whose module id the module table lacks: the user picks its type.
+  pages_.ChooseModuleType = [] {
+    const int entry = ChooseModuleType(0);
+    return ModuleChosen ? entry : 0;
+  };
+  // The duplicate-IA guard knows the open network's addresses.
+  InitWorkList();
+  // Unknown keys of the description files read while the editor is open are
+  // listed, and saved as "SyntaxErr.txt" in the program folder at its end.
+  if (!ParSyntaxErrors) ParSyntaxErrors.emplace();
+  connect(this, &QObject::destroyed, [] {
+    if (ParSyntaxErrors && !ParSyntaxErrors->isEmpty()) {
+      if (SaveParSyntaxErrors(core::ProgramDir))
+        core::CoreLog(core::TranslateText(QStringLiteral("Unknown keys in parameter files: ")) +
+                      QString::number(ParSyntaxErrors->size()) + QStringLiteral(" (SyntaxErr.txt)"));
+    }
+    ParSyntaxErrors.reset();
+  });
   LoadFeatures();
 
   cVyberPar_->addItems(
@@ -726,6 +748,17 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     NazevVFChange();
     return true;
   }
+  if (grid->Rows().TypRadku[size_t(row)] == rgAdresy && name.startsWith(u"GridCom")) {
+    // The port's address list; the pages and the extended configuration
+    // follow what it changed.
+    if (!ShowAddressList(name.mid(7).toInt())) return false;
+    BylaZmena = true;
+    refillForGrid(grid);
+    FillAddressPage(pages_);
+    applyPages();
+    UpdateExtConfigAddresses();
+    return true;
+  }
   if (grid->Rows().TypRadku[size_t(row)] != rgNormal) return false;
   TEditPar *par = grid->Rows().RowParam(row);
   if (!par) return false;
@@ -1141,8 +1174,10 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
 
 namespace params {
 
+const TBcEditors &CurrentBcEditors() { return bcEditors(); }
 void SetBcEditors(TBcEditors editors) { bcEditors() = std::move(editors); }
 
+const TExtConfigHooks &CurrentExtConfigHooks() { return extConfigHooks(); }
 void SetExtConfigHooks(TExtConfigHooks hooks) { extConfigHooks() = std::move(hooks); }
 
 void TfParam::UpdateExtConfigAddresses() {
@@ -1150,6 +1185,7 @@ void TfParam::UpdateExtConfigAddresses() {
     extConfigHooks().UpdateExtConfigAddresses(*ec);
 }
 
+bool ReloadRoutingTablesInstalled() { return bool(reloadRoutingTables()); }
 void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables() = std::move(reload); }
 
 void RefreshMainWindowNetwork(int station) {

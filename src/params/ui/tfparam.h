@@ -182,6 +182,7 @@ class TfParam : public QDialog {
 // The routing subsystem's reload of the image's routing tables, run before
 // a configuration goes to the station; installed at start-up.
 void SetReloadRoutingTables(std::function<void()> reload);
+bool ReloadRoutingTablesInstalled();
 
 // The block configuration editors of the extended configuration windows,
 // installed at start-up. EditUniBcBlock edits the block in place and
@@ -192,6 +193,7 @@ struct TBcEditors {
   std::function<std::optional<TStanConfData>(const TStanConfData &block)> EditOpenVpnBlock;
 };
 void SetBcEditors(TBcEditors editors);
+const TBcEditors &CurrentBcEditors();
 
 // The extended configuration side of the editor's one-record database,
 // installed at start-up: the window of a port, and keeping the database in
@@ -202,6 +204,7 @@ struct TExtConfigHooks {
   std::function<void(network::TDBXML &db)> UpdateExtConfigAddresses;
 };
 void SetExtConfigHooks(TExtConfigHooks hooks);
+const TExtConfigHooks &CurrentExtConfigHooks();
 
 // Reopens the network in the main window and redraws the map, with
 // Station (from 1, 0 none) as the current station. Nothing without it.

@@ -1,5 +1,6 @@
 #include "params/ui/tftablist.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -81,6 +82,10 @@ TfTabList &TabListWindow() {
 
 void ShowDifferenceList(const QString &fileName, const QString &header) {
   TfTabList &w = TabListWindow();
+  // Opened from a modal window (the editor), the list belongs to it: else
+  // it opens behind the editor and takes no input while the editor runs.
+  if (QWidget *owner = QApplication::activeModalWidget(); owner && owner != &w && w.parentWidget() != owner)
+    w.setParent(owner, w.windowFlags() | Qt::Window);
   w.Soubor = fileName;
   w.Hlavicka = header;
   w.AKtivace();

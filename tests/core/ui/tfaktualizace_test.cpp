@@ -1,4 +1,4 @@
-// The update check against a local HTTP server (python3 -m http.server).
+// The update check against a local HTTP server (Python's file server).
 #include "core/ui/tfaktualizace.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/update.h"
+#include "support/httpserver.h"
 #include "support/modalanswer.h"
 #include "support/recordingwaits.h"
 #include "support/scripteddialogs.h"
@@ -41,24 +42,11 @@ class UpdateCheck : public ::testing::Test {
     program = dir.filePath(QStringLiteral("program"));
     QDir().mkpath(root + QStringLiteral("/files"));
     QDir().mkpath(program + QStringLiteral("/KONFIG"));
-    server.setProgram(QStringLiteral("python3"));
-    server.setArguments({QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
-                         QStringLiteral("0"), QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                         QStringLiteral("--directory"), root});
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start();
-    ASSERT_TRUE(server.waitForStarted());
-    QByteArray out;
-    const QRegularExpression port(QStringLiteral("port (\\d+)"));
-    QRegularExpressionMatch m;
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-      out += server.readAll();
-      m = port.match(QString::fromLatin1(out));
-      return m.hasMatch();
-    }));
+    const int port = server.Start(root);
+    ASSERT_GT(port, 0) << server.Output().toStdString();
     savedSettings = Settings;
     savedProgramDir = ProgramDir;
-    Settings.kAktuServer = QStringLiteral("http://127.0.0.1:") + m.captured(1);
+    Settings.kAktuServer = QStringLiteral("http://127.0.0.1:") + QString::number(port);
     Settings.kAktuTimeout = 20;
     Settings.kProxyHost.clear();
     Settings.Adresare.KONFIG = QStringLiteral("KONFIG");
@@ -67,8 +55,7 @@ class UpdateCheck : public ::testing::Test {
     ProgramSwitches.EndTavrim = false;
   }
   void TearDown() override {
-    server.kill();
-    server.waitForFinished();
+    server.Stop();
     Settings = savedSettings;
     ProgramDir = savedProgramDir;
     QCoreApplication::setApplicationVersion(QString());
@@ -137,7 +124,7 @@ class UpdateCheck : public ::testing::Test {
 
   QTemporaryDir dir;
   QString root, program;
-  QProcess server;
+  testsupport::LocalHttpServer server;
   QObject watchers;
   FCFG savedSettings;
   QString savedProgramDir;

@@ -44,6 +44,7 @@ class KestunLinkTest : public kestuntest::LinkedWindowTest {
     // the link's resettable state).
     qlink::SnPathMode = false;
     qlink::FirstTempRow = 0;
+    qlink::TempConnectedCount = 0;
     qlink::ReselectPending = false;
     LinkedWindowTest::SetUp();
   }

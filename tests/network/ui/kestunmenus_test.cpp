@@ -433,6 +433,7 @@ class DuplicateLoginTest : public kestuntest::LinkedWindowTest {
   void SetUp() override {
     qlink::SnPathMode = false;
     qlink::FirstTempRow = 0;
+    qlink::TempConnectedCount = 0;
     qlink::ReselectPending = false;
     LinkedWindowTest::SetUp();
   }

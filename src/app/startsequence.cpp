@@ -1,0 +1,452 @@
+#include "app/startsequence.h"
+
+#include <typeinfo>
+
+#include "core/centraldb.h"
+#include "core/corelog.h"
+#include "core/dialoghost.h"
+#include "core/eventsounds.h"
+#include "core/helpfile.h"
+#include "core/linkview.h"
+#include "core/networkview.h"
+#include "core/paramsview.h"
+#include "core/settingsfile.h"
+#include "core/startup.h"
+#include "core/ui/fvybertypsite.h"
+#include "core/ui/soundplayer.h"
+#include "core/ui/tfaktualizace.h"
+#include "core/ui/tfnastav.h"
+#include "core/ui/waitwindows.h"
+#include "core/waits.h"
+#include "diag/neighbourtable.h"
+#include "diag/ui/diagfunctions.h"
+#include "diag/ui/journalfunctions.h"
+#include "diag/ui/measurefunctions.h"
+#include "diag/ui/monitorfunctions.h"
+#include "diag/ui/tfcyklping.h"
+#include "diag/ui/tfviewlog.h"
+#include "diag/ui/tfzurnal.h"
+#include "extconf/extconfig.h"
+#include "extconf/ui/tfextkonfigprot.h"
+#include "extconf/ui/tfopenvpn.h"
+#include "link/connectedstations.h"
+#include "link/connection.h"
+#include "link/komun.h"
+#include "link/linkmachinery.h"
+#include "link/linkstate.h"
+#include "link/linktick.h"
+#include "link/linkviewimpl.h"
+#include "link/moncom.h"
+#include "link/packetnames.h"
+#include "link/portsettings.h"
+#include "link/programlog.h"
+#include "link/receiveparser.h"
+#include "link/requestengine.h"
+#include "link/serviceportlist.h"
+#include "link/ui/tfheslosit.h"
+#include "link/ui/tfkomunform.h"
+#include "link/ui/tfmoncom.h"
+#include "link/ui/tfnascom.h"
+#include "link/ui/tformqel98packet.h"
+#include "link/ui/tfterm1.h"
+#include "link/ui/tfterm2.h"
+#include "link/ui/tfterm3.h"
+#include "maintenance/loaderdefinitions.h"
+#include "maintenance/mysqlclient.h"
+#include "maintenance/servicerecords.h"
+#include "maintenance/tmydb.h"
+#include "maintenance/ui/centralentries.h"
+#include "maintenance/ui/tfladovac.h"
+#include "maintenance/ui/tfqelevid.h"
+#include "network/bulkdownload.h"
+#include "network/moduleaddrs.h"
+#include "network/networkmodel.h"
+#include "network/oldparamsview.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
+#include "network/ui/tfstazpar.h"
+#include "network/ui/vybsit.h"
+#include "params/checkwritereply.h"
+#include "params/configread.h"
+#include "params/configwrite.h"
+#include "params/dbstore.h"
+#include "params/installation.h"
+#include "params/moduleaddrsource.h"
+#include "params/moduledifferences.h"
+#include "params/moduletable.h"
+#include "params/networkmoduleinfo.h"
+#include "params/oldparams.h"
+#include "params/paramservices.h"
+#include "params/ui/functionentries.h"
+#include "params/ui/routingeditors.h"
+#include "params/ui/tfadrvse.h"
+#include "params/ui/tfeditadr.h"
+#include "params/ui/tfinstal.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tfprocres.h"
+#include "params/ui/tfrozdilmod.h"
+#include "params/ui/tfvybmod.h"
+#include "params/ui/writewaits.h"
+#include "routing/ui/routingentries.h"
+#include "routing/ui/tfdretab.h"
+#include "routing/ui/tftabsou.h"
+
+namespace app {
+
+namespace {
+
+const core::StartupWindow kWindows[] = {
+    {1, "Kestun",
+     [] {
+       auto *main = new network::TKestun;
+       maintenance::ReadLoaderDefinitions();  // part of the main window's creation
+       return static_cast<QWidget *>(main);
+     },
+     true},
+    {2, "VybSit", [] { return network::VybSitFormCreate(); }, false},
+    {12, "fMonCom", [] { return static_cast<QWidget *>(new qlink::TfMonCom); }, true},
+    {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
+    {33, "fTerm1", [] { return static_cast<QWidget *>(new qlink::TfTerm1); }, true},
+    {34, "fTerm2", [] { return static_cast<QWidget *>(new qlink::TfTerm2); }, true},
+    {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
+    {42, "fTerm3", [] { return static_cast<QWidget *>(new qlink::TfTerm3); }, true},
+    {49, "FormQel98Packet", [] { return static_cast<QWidget *>(new qlink::TFormQel98Packet); }, true},
+};
+
+// What the main window's menus open in the other subsystems.
+void InstallMainWindowRoutines() {
+  using network::TKestun;
+  TKestun::SetMenuRoutine(QStringLiteral("MResetStanice"), &params::ShowResetDialog);
+  TKestun::SetMenuRoutine(QStringLiteral("MAutoDetRychGSM"), &qlink::SendGsmAutobaudRequest);
+  TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
+  // The stations selected on the map pinged one after another.
+  TKestun::SetMenuRoutine(QStringLiteral("mCyklPing"), &diag::ShowCyclicPing);
+  // The service records keep a station's journal and show it again.
+  maintenance::SetServiceJournal({&diag::ReadJournalRawForService, &diag::ShowServiceJournal});
+}
+
+// What the port dialog starts after Ok and behind its "Network access"
+// buttons.
+void InstallPortDialogRoutines() {
+  qlink::TfNasCom::OnActivateLogin = [] {
+    if (qlink::ConnectionHooks.StationEnrol) qlink::ConnectionHooks.StationEnrol();
+  };
+  qlink::TfNasCom::OnNetworkAccess = [](QWidget *) {
+    qlink::ShowNetworkPasswordDialog();
+    if (network::Kestun) network::Kestun->NastaveniMenu();
+  };
+}
+
+template <class View, class Base>
+bool Installed(View &current) {
+  return typeid(current) != typeid(Base);
+}
+
+}  // namespace
+
+void InitializeModules() {
+  core::RegisterCoreModules();
+  qlink::RegisterPacketNamesModule();
+  core::RegisterModule(core::modKomun, QStringLiteral("uKomun"), &qlink::ResetState);
+  maintenance::RegisterStartupModules();
+  core::InitializeModules();
+}
+
+void InstallHooks() {
+  qlink::InstallLinkView();
+  network::InstallStationTablesView();
+  params::InstallParamsView();
+  params::InstallNetworkModuleInfo();
+  params::InstallMainWindowFunctions();
+  params::InstallModuleAddrSource();
+  network::InstallBulkDownloadFunctions();
+  diag::InstallBulkNeighbourReader();
+  diag::InstallDiagFunctions();
+  diag::InstallJournalFunctions();
+  diag::InstallMeasureFunctions();
+  diag::InstallMonitorFunctions();
+  params::InstallInstallationFunction();
+  params::InstallModuleTypeChooser();
+  params::InstallLinkReplyServices();
+  params::InstallModuleDifferencesDialog();
+  params::InstallWriteWaits();
+  extconf::InstallExtConfigView();
+  extconf::InstallBcEditors();
+  extconf::InstallExtConfigWindows();
+  routing::InstallRoutingEntries();
+  routing::InstallAretEntries();
+  core::InstallWaitWindows();
+  core::InstallSoundPlayer();
+  maintenance::InstallCentralDb();
+  maintenance::InstallCentralEntries();
+  maintenance::InstallFirmwareUpload();
+  core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
+  core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
+  // A changed BIN folder gives the firmware files new paths.
+  core::SetLoaderDefinitionsReader([] { maintenance::ReadLoaderDefinitions(); });  // shows its own failure
+  InstallMainWindowRoutines();
+  InstallPortDialogRoutines();
+}
+
+std::span<const core::StartupWindow> StartupWindowRows() { return kWindows; }
+
+const std::vector<HookRow> &HookTable() {
+  using K = HookKind;
+  static const std::vector<HookRow> rows = [] {
+    std::vector<HookRow> r;
+    auto row = [&r](const char *name, std::function<bool()> installed, K kind = K::Required,
+                    const char *reason = "") {
+      r.push_back({QString::fromLatin1(name), std::move(installed), kind, reason});
+    };
+    auto fn = [](const auto &f) { return bool(f); };
+    const char *const unbuiltRf = "RF calibration window not built";
+    const char *const unbuiltField = "TELOD and PLCNET windows not built";
+
+    // The link's connection machine.
+    const auto &c = qlink::ConnectionHooks;
+    row("ConnectionHooks.DataKestun", [&c] { return c.DataKestun != nullptr; });
+    row("ConnectionHooks.SendFrame", [&c, fn] { return fn(c.SendFrame); });
+    row("ConnectionHooks.WriteLog", [&c, fn] { return fn(c.WriteLog); });
+    row("ConnectionHooks.StatusText", [&c, fn] { return fn(c.StatusText); });
+    row("ConnectionHooks.SetStatusText", [&c, fn] { return fn(c.SetStatusText); });
+    row("ConnectionHooks.SerialPortOpen", [&c, fn] { return fn(c.SerialPortOpen); });
+    row("ConnectionHooks.TerminalVisible", [&c, fn] { return fn(c.TerminalVisible); });
+    row("ConnectionHooks.TcpClientExists", [&c, fn] { return fn(c.TcpClientExists); });
+    row("ConnectionHooks.TcpClientState", [&c, fn] { return fn(c.TcpClientState); });
+    row("ConnectionHooks.TcpClientWait", [&c, fn] { return fn(c.TcpClientWait); });
+    row("ConnectionHooks.RestartTcpClient", [&c, fn] { return fn(c.RestartTcpClient); });
+    row("ConnectionHooks.FindModule", [&c, fn] { return fn(c.FindModule); });
+    row("ConnectionHooks.ModuleCount", [&c, fn] { return fn(c.ModuleCount); });
+    row("ConnectionHooks.ModuleRadioName", [&c, fn] { return fn(c.ModuleRadioName); });
+    row("ConnectionHooks.RefreshStationIcons", [&c, fn] { return fn(c.RefreshStationIcons); });
+    row("ConnectionHooks.ClearTypedAddress", [&c, fn] { return fn(c.ClearTypedAddress); });
+    row("ConnectionHooks.AddressingIsIa", [&c, fn] { return fn(c.AddressingIsIa); });
+    row("ConnectionHooks.SetTimeGaugeText", [&c, fn] { return fn(c.SetTimeGaugeText); });
+    row("ConnectionHooks.FunctionActive", [&c, fn] { return fn(c.FunctionActive); });
+    row("ConnectionHooks.SelectStationBySn", [&c, fn] { return fn(c.SelectStationBySn); });
+    row("ConnectionHooks.StationComboHasSelection", [&c, fn] { return fn(c.StationComboHasSelection); });
+    row("ConnectionHooks.NetworkTypeChanged", [&c, fn] { return fn(c.NetworkTypeChanged); });
+    row("ConnectionHooks.StationEnrol", [&c, fn] { return fn(c.StationEnrol); });
+
+    // The link's 55 ms tick.
+    const auto &t = qlink::LinkTickHooks;
+    row("LinkTickHooks.SerialOpen", [&t, fn] { return fn(t.SerialOpen); });
+    row("LinkTickHooks.ModemStatus", [&t, fn] { return fn(t.ModemStatus); });
+    row("LinkTickHooks.SerialLost", [&t, fn] { return fn(t.SerialLost); });
+    row("LinkTickHooks.TempStationConnected", [&t, fn] { return fn(t.TempStationConnected); });
+    row("LinkTickHooks.RemoveMainTemporaryStation", [&t, fn] { return fn(t.RemoveMainTemporaryStation); });
+    row("LinkTickHooks.ShowModemLines", [&t, fn] { return fn(t.ShowModemLines); });
+    row("LinkTickHooks.PaintPortButton", [&t, fn] { return fn(t.PaintPortButton); });
+    row("LinkTickHooks.ShowMessage", [&t, fn] { return fn(t.ShowMessage); });
+    row("LinkTickHooks.ShowCapture", [&t, fn] { return fn(t.ShowCapture); });
+
+    // The receive parser.
+    const auto &p = qlink::ReceiveParserHooks;
+    row("ReceiveParserHooks.RunConnectionStateMachine", [&p, fn] { return fn(p.RunConnectionStateMachine); });
+    row("ReceiveParserHooks.SendFrame", [&p, fn] { return fn(p.SendFrame); });
+    row("ReceiveParserHooks.WriteLog", [&p, fn] { return fn(p.WriteLog); });
+    row("ReceiveParserHooks.GetLogContext", [&p, fn] { return fn(p.GetLogContext); });
+    row("ReceiveParserHooks.SetSrcDstSockets", [&p, fn] { return fn(p.SetSrcDstSockets); });
+    row("ReceiveParserHooks.EngineReceiveData", [&p, fn] { return fn(p.EngineReceiveData); });
+    row("ReceiveParserHooks.QueueIdentification", [&p, fn] { return fn(p.QueueIdentification); });
+    row("ReceiveParserHooks.ServiceMessage", [&p, fn] { return fn(p.ServiceMessage); });
+    row("ReceiveParserHooks.PlaySoundAck", [&p, fn] { return fn(p.PlaySoundAck); });
+    row("ReceiveParserHooks.CopyToTerminalAscii", [&p, fn] { return fn(p.CopyToTerminalAscii); });
+    row("ReceiveParserHooks.TerminalMessageType", [&p, fn] { return fn(p.TerminalMessageType); });
+    row(
+        "ReceiveParserHooks.StepRfCalibration", [&p, fn] { return fn(p.StepRfCalibration); },
+        K::WaitingForWindow, unbuiltRf);
+    row(
+        "ReceiveParserHooks.HandleCalibrationSamples", [&p, fn] { return fn(p.HandleCalibrationSamples); },
+        K::WaitingForWindow, unbuiltRf);
+    row("ReceiveParserHooks.ObsluhaMonitoring", [&p, fn] { return fn(p.ObsluhaMonitoring); });
+    row("ReceiveParserHooks.MonitoringOverLink", [&p, fn] { return fn(p.MonitoringOverLink); });
+
+    // The terminal window's items that live above the link.
+    const auto &term = qlink::TerminalHooks;
+    row(
+        "TerminalHooks.ShowTelod", [&term, fn] { return fn(term.ShowTelod); }, K::WaitingForWindow,
+        unbuiltField);
+    row(
+        "TerminalHooks.ShowPlcnetWindow", [&term, fn] { return fn(term.ShowPlcnetWindow); },
+        K::WaitingForWindow, unbuiltField);
+    row("TerminalHooks.SetMonitoringMode", [&term, fn] { return fn(term.SetMonitoringMode); });
+
+    // The configuration write's waits, the editor's stores and editors.
+    row("WriteWaitHooks.Modal", [fn] { return fn(params::CurrentWriteWaitHooks().Modal); });
+    row("WriteWaitHooks.ShowConnectionWait",
+        [fn] { return fn(params::CurrentWriteWaitHooks().ShowConnectionWait); });
+    row("WriteWaitHooks.ConnectionWaitEnded",
+        [fn] { return fn(params::CurrentWriteWaitHooks().ConnectionWaitEnded); });
+    row("WriteWaitHooks.CloseConnectionWait",
+        [fn] { return fn(params::CurrentWriteWaitHooks().CloseConnectionWait); });
+    row("TableStores.SaveRelayTable", [fn] { return fn(params::CurrentTableStores().SaveRelayTable); });
+    row("TableStores.SaveRoutingTables", [fn] { return fn(params::CurrentTableStores().SaveRoutingTables); });
+    row("RoutingEditors.EditRoutingTable",
+        [fn] { return fn(params::CurrentRoutingEditors().EditRoutingTable); });
+    row("RoutingEditors.EditStationRoutingTable",
+        [fn] { return fn(params::CurrentRoutingEditors().EditStationRoutingTable); });
+    row("RoutingEditors.EditRoutingTableId",
+        [fn] { return fn(params::CurrentRoutingEditors().EditRoutingTableId); });
+    row("RoutingEditors.StoreRoutingTables",
+        [fn] { return fn(params::CurrentRoutingEditors().StoreRoutingTables); });
+    row("BcEditors.EditUniBcBlock", [fn] { return fn(params::CurrentBcEditors().EditUniBcBlock); });
+    row("BcEditors.EditOpenVpnBlock", [fn] { return fn(params::CurrentBcEditors().EditOpenVpnBlock); });
+    row("ExtConfigHooks.OpenExtConfig", [fn] { return fn(params::CurrentExtConfigHooks().OpenExtConfig); });
+    row("ExtConfigHooks.ResetExtConfigProtocol",
+        [fn] { return fn(params::CurrentExtConfigHooks().ResetExtConfigProtocol); });
+    row("ExtConfigHooks.UpdateExtConfigAddresses",
+        [fn] { return fn(params::CurrentExtConfigHooks().UpdateExtConfigAddresses); });
+    row("BulkStationAccess.ReadStatistics", [fn] { return fn(network::BulkStationAccess().ReadStatistics); });
+    row("BulkStationAccess.ReadConfiguration",
+        [fn] { return fn(network::BulkStationAccess().ReadConfiguration); });
+    row("BulkStationAccess.ReadNeighbours", [fn] { return fn(network::BulkStationAccess().ReadNeighbours); });
+    row("ServiceJournal.read", [fn] { return fn(maintenance::ServiceJournal().read); });
+    row("ServiceJournal.show", [fn] { return fn(maintenance::ServiceJournal().show); });
+
+    // Views and single routines installed through their setters.
+    row("CentralDbFactory", &core::CentralDbFactoryInstalled);
+    row("LogWriter", &core::LogWriterInstalled);
+    row("DialogHost", [] { return core::CurrentDialogHost() != nullptr; });
+    row("SoundPlayer", &core::SoundPlayerInstalled);
+    row("HelpOpener", &core::HelpOpenerInstalled);
+    row("LinkView", &core::LinkViewInstalled);
+    row("NetworkView", &core::NetworkViewInstalled);
+    row("ParamsView", &core::ParamsViewInstalled);
+    row(
+        "ResStringLoader", [] { return true; }, K::BuiltInDefault,
+        "the built-in resource strings; the dictionary installs its own while it is loaded");
+    row("NetworkTypeChooser", &core::NetworkTypeChooserInstalled);
+    row("CommandLinePortHook", &core::CommandLinePortHookInstalled);
+    row(
+        "InstallerStarter", [] { return true; }, K::BuiltInDefault,
+        "starts the installer itself; tests record it");
+    row("ConfigFilesChangedHook", &core::ConfigFilesChangedHookInstalled);
+    row("ModuleTimeoutHook", &core::ModuleTimeoutHookInstalled);
+    row("StationIconsChangedHook", &core::StationIconsChangedHookInstalled);
+    row("LoaderDefinitionsReader", &core::LoaderDefinitionsReaderInstalled);
+    row(
+        "DelayClock", [] { return true; }, K::BuiltInDefault, "the link's own clock once the link is up");
+    row("WaitWindows", &core::WaitWindowsInstalled);
+    row("StationMapHost", [] { return qlink::CurrentStationMapHost() != nullptr; });
+    row("TerminalView",
+        [] { return Installed<qlink::TerminalView, qlink::TerminalView>(qlink::CurrentTerminalView()); });
+    row("PortStatusView", &qlink::PortStatusViewInstalled);
+    row("LogWindowView", &qlink::LogWindowViewInstalled);
+    row("LogContextView", [] {
+      qlink::LogContextView *current = qlink::SetLogContextView(nullptr);
+      qlink::SetLogContextView(current);
+      return current != nullptr;
+    });
+    row("TimeGaugeView", &qlink::TimeGaugeViewInstalled);
+    row("ModuleTimeoutLookup", &qlink::ModuleTimeoutLookupInstalled);
+    row("WriteReplyChecker", &qlink::WriteReplyCheckerInstalled);
+    row(
+        "RslpClock", [] { return true; }, K::BuiltInDefault, "the monotonic clock; tests step their own");
+    row("ServicePortListFactory", &qlink::ServicePortListFactoryInstalled);
+    row("ModuleAddrSource", &network::ModuleAddrSourceInstalled);
+    row("NetworkModuleInfo", &network::NetworkModuleInfoInstalled);
+    row("SelectNetworkNumber", &network::SelectNetworkNumberInstalled);
+    row("PictureCheck", &network::PictureCheckInstalled);
+    row("OldParamsView", [] {
+      return Installed<network::OldParamsView, network::OldParamsView>(network::CurrentOldParamsView());
+    });
+    row("AretLinkSource", &network::TKestun::AretLinkSourceInstalled);
+    row("AddStationToDb", &network::TKestun::AddStationToDbInstalled, K::WaitingForWindow,
+        "adding the connected station to the database is not built; \"Insert to database\" is greyed");
+    row("AretFirmwareCheck", &network::TKestun::AretFirmwareCheckInstalled);
+    row("RelayTableTextSource", &network::TKestun::RelayTableTextSourceInstalled);
+    row("MonitorFileName", &network::TKestun::MonitorFileNameInstalled);
+    row("BuildFretRoutine", &network::TMapInteraction::BuildFretRoutineInstalled);
+    row("OpenParamsFromDatabase", &network::TNetworkFiles::OpenParamsFromDatabaseInstalled);
+    row("ExtConfigView", [] {
+      return Installed<params::ExtConfigView, params::ExtConfigView>(params::CurrentExtConfigView());
+    });
+    row("ExtConfigSender", &params::ExtConfigSenderInstalled);
+    row("WriteWaitHooks", [fn] { return fn(params::CurrentWriteWaitHooks().Modal); });
+    row("TableStores", [fn] { return fn(params::CurrentTableStores().SaveRelayTable); });
+    row("StationInstaller", [fn] { return fn(params::CurrentStationInstaller()); });
+    row("ModuleDifferencesDialog", &params::ModuleDifferencesDialogInstalled);
+    row("RoutingEditors", [fn] { return fn(params::CurrentRoutingEditors().EditRoutingTable); });
+    row("RelayTableEditor", &params::HasRelayTableEditor);
+    row(
+        "StationNameFields", [] { return params::CurrentStationNameFields() != nullptr; }, K::WhileOpen,
+        "the editor's database page while it is open");
+    row("ReloadRoutingTables", &params::ReloadRoutingTablesInstalled);
+    row("BcEditors", [fn] { return fn(params::CurrentBcEditors().EditUniBcBlock); });
+    row("ExtConfigHooks", [fn] { return fn(params::CurrentExtConfigHooks().OpenExtConfig); });
+    row("ServiceJournal", [fn] { return fn(maintenance::ServiceJournal().read); });
+    row("BulkStationAccess", [fn] { return fn(network::BulkStationAccess().ReadStatistics); });
+
+    // Main-window items whose window is not built: greyed.
+    row(
+        "MenuRoutine:KalibraceVF1",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("KalibraceVF1")); }, K::WaitingForWindow,
+        "RF level calibration window not built");
+    row(
+        "MenuRoutine:MCasAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MCasAna")); },
+        K::WaitingForWindow, "time analysis window not built");
+    row(
+        "MenuRoutine:MSpekAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MSpekAna")); },
+        K::WaitingForWindow, "spectral analysis window not built");
+    row(
+        "MenuRoutine:MEEPROMQel92",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MEEPROMQel92")); }, K::WaitingForWindow,
+        "EEPROM editor not built");
+    row(
+        "MenuRoutine:MNastavPEVIX",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MNastavPEVIX")); }, K::WaitingForWindow,
+        "service cable test mode not built");
+    row(
+        "MenuRoutine:MPlcnet", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MPlcnet")); },
+        K::WaitingForWindow, "PLCNET window not built");
+    row(
+        "MenuRoutine:MTelodSlave",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MTelodSlave")); }, K::WaitingForWindow,
+        "Telod window not built");
+    row(
+        "MenuRoutine:MnModbusTCP",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MnModbusTCP")); }, K::WaitingForWindow,
+        "Modbus meter read-out not built");
+    row(
+        "MenuRoutine:MnModbusRTU",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MnModbusRTU")); }, K::WaitingForWindow,
+        "Modbus meter read-out not built");
+    row(
+        "MenuRoutine:MZaradSIM", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradSIM")); },
+        K::WaitingForWindow, "SIM register line-up not built");
+    row(
+        "MenuRoutine:MZaradDoQelEvid",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradDoQelEvid")); },
+        K::WaitingForWindow, "SIM register line-up not built");
+
+    // Functions the dispatcher runs itself.
+    row(
+        "Function:7", [] { return true; }, K::BuiltInDefault,
+        "the dispatcher turns map clicks into link drawing");
+    row(
+        "Function:11", [] { return true; }, K::BuiltInDefault,
+        "the route is traced by picking stations on the map");
+
+    // Items that open a chosen file in another subsystem's viewer.
+    row("MenuFileRoutine:Monitoring1",
+        [] { return network::TKestun::HasMenuFileRoutine(QStringLiteral("Monitoring1")); });
+    row("MenuFileRoutine:MZobrazSousedi",
+        [] { return network::TKestun::HasMenuFileRoutine(QStringLiteral("MZobrazSousedi")); });
+
+    // Single handler properties of windows and of the link.
+    row("OnStatusPanel3", [fn] { return fn(qlink::OnStatusPanel3); });
+    row("OnNetworkAccess", [fn] { return fn(qlink::TfNasCom::OnNetworkAccess); });
+    row("OnActivateLogin", [fn] { return fn(qlink::TfNasCom::OnActivateLogin); });
+    row("OnChooseOldModuleType", [fn] { return fn(params::OnChooseOldModuleType); });
+    row(
+        "OnMonitoring", [fn] { return qlink::fKomun && fn(qlink::fKomun->OnMonitoring); }, K::WhileOpen,
+        "the monitoring window while it monitors");
+    return r;
+  }();
+  return rows;
+}
+
+}  // namespace app
