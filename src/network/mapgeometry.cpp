@@ -39,7 +39,9 @@ TMapLayout ComputeStationPositions(const TMapLayoutInput &in) {
          bottom = net.MapCornerLat2;
   const bool mapPlacement = in.MapShown && !net.MapZeroCorner;
   if (!mapPlacement) {
-    const qint64 dx = (maxX - minX) / 10;
+    // One station, or all on one meridian: a margin as for one latitude,
+    // else the station sits on the map's left edge, half cut off.
+    const qint64 dx = maxX == minX ? 100 : (maxX - minX) / 10;
     const qint64 dy = maxY == minY ? 100 : (maxY - minY) / 10;
     left = minX - dx;
     right = maxX + dx;

@@ -313,8 +313,11 @@ TEST_F(NetworkTest, StationPositionsByGridOnePointAndShift) {
   core::Settings.kUseShift = false;
   in.Container = QSize(400, 400);
   l = ComputeStationPositions(in);
-  EXPECT_EQ(l.Right - l.Left, 10);
+  // Stations on one point get a margin both ways: drawn in the middle,
+  // not cut in half at the left edge.
+  EXPECT_EQ(l.Right - l.Left, 200);
   EXPECT_EQ(l.Top - l.Bottom, 200);
+  EXPECT_EQ(l.Pixel[0], QPoint(200, 200));
   EXPECT_EQ(l.Pixel[0], l.Pixel[1]);
   core::Settings.kUseShift = true;
   const TMapLayout shifted = ComputeStationPositions(in);

@@ -311,6 +311,10 @@ void TfParam::applyPages() {
     if (pages_.Captions.contains(it.key())) tabs->setTabText(index, pages_.Captions.value(it.key()));
     if (pages_.Visible.contains(it.key())) tabs->setTabVisible(index, pages_.Visible.value(it.key()));
   }
+  // Without Ethernet port pages the global grid takes the whole page.
+  bool ethPorts = false;
+  for (int i = 0; i < PanelyEthPorty_->count(); ++i) ethPorts = ethPorts || PanelyEthPorty_->isTabVisible(i);
+  PanelyEthPorty_->setVisible(ethPorts);
   StatusBar3_->setText(pages_.StatusHint);
   updateImportButton();
   StatusBar2_->setText(FillRecords().UnsupportedParamList.isEmpty()

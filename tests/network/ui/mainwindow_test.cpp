@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -43,7 +44,7 @@ namespace {
 // C but C not B, D and E joined by cable, F without an IA in the network.
 QList<Station> LinkedNetwork() {
   return kestuntest::RadioAndCableNetwork()
-         << Station{S("F"), S("Foreign"), 16, {{0x4321, 6, 0}}, S("16.10.00"), S("49.10.00")};
+         << Station{S("F"), S("Foreign"), 16, {{0x4321, 6, 0}}, S("16.10.00"), S("49.10.00"), {}, 0, {}, 0};
 }
 
 class MainWindowTest : public kestuntest::NetworkWindowTest {
@@ -158,6 +159,48 @@ TEST_F(MainWindowTest, DispatcherChecksTheLinkBeforeItStartsAFunction) {
   w->findChild<QAction *>(S("hFce71"))->trigger();
   EXPECT_EQ(w->Interaction()->MapMouseMode, network::mmLink);
   EXPECT_EQ(dialogs.messages.size(), 2);
+}
+
+// A station chosen in the combo or typed into the number edit becomes the
+// current one and its icon is redrawn as such.
+TEST_F(MainWindowTest, ComboAndTypedNumberMakeTheStationCurrentAndRedrawTheIcons) {
+  auto w = Start();
+  auto shape = [&](int n) { return w->StationIcon(n)->property("shape").toInt(); };
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  StationTables.TypedAddressActive = true;
+  combo->setCurrentIndex(2);
+  emit combo->activated(2);
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+  EXPECT_FALSE(StationTables.TypedAddressActive);
+  EXPECT_EQ(shape(3), 2);  // current
+  EXPECT_EQ(shape(1), 1);
+
+  auto *number = w->findChild<QLineEdit *>(S("ModifikovanyObjekt"));
+  ASSERT_NE(number, nullptr);
+  number->selectAll();
+  QTest::keyClicks(number, S("5"));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 5);
+  EXPECT_EQ(combo->currentIndex(), 4);
+  EXPECT_EQ(shape(5), 2);
+  EXPECT_EQ(shape(3), 1);
+  number->selectAll();
+  QTest::keyClicks(number, S("99"));  // no such station: nothing changes
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 5);
+}
+
+// A station function with no current station says so.
+TEST_F(MainWindowTest, StationFunctionWithoutACurrentStationSaysSo) {
+  auto w = Start();
+  int runs = 0;
+  TKestun::SetFunctionRoutine(1, [&] { ++runs; });
+  StationTables.ModifikovanyObjekt = 0;
+  auto *functions = w->findChild<QComboBox *>(S("CSeznamFunkci"));
+  functions->setCurrentIndex(0);
+  QTest::mouseClick(w->findChild<QPushButton *>(S("IkonaStartStop")), Qt::LeftButton);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("No station selected."));
+  EXPECT_EQ(runs, 0);
+  EXPECT_FALSE(core::FunctionRunning);
 }
 
 }  // namespace
