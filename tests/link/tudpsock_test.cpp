@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QUdpSocket>
 #include <cerrno>
 #include <functional>
 
@@ -226,18 +227,33 @@ TEST(TUDPSock, ReopenAndPortChanges) {
   ASSERT_TRUE(a.OpenUDP());  // closes and binds again
   EXPECT_EQ(a.BoundPort(), freePort);
 
-  // A second socket cannot take the same port.
-  TUDPSock other;
-  int err = 0;
-  other.OnError = [&](QObject *, int e) { err = e; };
-  other.SetLocalPort(freePort);
-  EXPECT_FALSE(other.OpenUDP());
-  EXPECT_EQ(err, EADDRINUSE);
+  // The port is opened for address reuse: a second program that does the
+  // same (as the stations do) shares it.
+  TUDPSock shared;
+  shared.SetLocalPort(freePort);
+  EXPECT_TRUE(shared.OpenUDP());
+  shared.CloseUDP();
 
   a.SetLocalPort(freePort);  // same value: nothing happens
   EXPECT_EQ(a.BoundPort(), freePort);
   a.SetLocalPort(0);  // changed while bound: reopened on the new port
   EXPECT_TRUE(a.Bound());
   EXPECT_NE(a.BoundPort(), freePort);
+}
+
+// A program that holds the port for itself keeps ours out: the error and
+// its reason are reported.
+TEST(TUDPSock, PortHeldExclusivelyByAnotherSocketFails) {
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+  TUDPSock other;
+  int err = 0;
+  other.OnError = [&](QObject *, int e) { err = e; };
+  other.SetLocalPort(holder.localPort());
+  EXPECT_FALSE(other.OpenUDP());
+  EXPECT_EQ(err, EADDRINUSE);
+  EXPECT_FALSE(other.BindError().isEmpty());
+  holder.close();
   EXPECT_TRUE(other.OpenUDP());
+  EXPECT_TRUE(other.BindError().isEmpty());
 }

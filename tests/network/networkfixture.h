@@ -16,14 +16,16 @@ struct Addr {
   quint8 route;
 };
 
+// Every member has its initializer, so a table row may leave off the ones
+// at its end.
 struct Station {
-  QString shortcut, name;
+  QString shortcut{}, name{};
   qint32 sn = 0;
-  QList<Addr> addrs;
-  QString lon, lat;  // "DD.MM.SS"
-  QString posun;     // "x/y"
+  QList<Addr> addrs{};
+  QString lon{}, lat{};  // "DD.MM.SS"
+  QString posun{};       // "x/y"
   int module = 0;
-  QByteArray relay;  // relay bytes of the record of relayNa; empty: none
+  QByteArray relay{};  // relay bytes of the record of relayNa; empty: none
   quint16 relayNa = 0;
 };
 

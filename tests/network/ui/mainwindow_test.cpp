@@ -44,7 +44,7 @@ namespace {
 // C but C not B, D and E joined by cable, F without an IA in the network.
 QList<Station> LinkedNetwork() {
   return kestuntest::RadioAndCableNetwork()
-         << Station{S("F"), S("Foreign"), 16, {{0x4321, 6, 0}}, S("16.10.00"), S("49.10.00"), {}, 0, {}, 0};
+         << Station{S("F"), S("Foreign"), 16, {{0x4321, 6, 0}}, S("16.10.00"), S("49.10.00")};
 }
 
 class MainWindowTest : public kestuntest::NetworkWindowTest {

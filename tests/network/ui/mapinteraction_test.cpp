@@ -636,6 +636,18 @@ TEST_F(NetworkFilesTest, SaveAsAsksBeforeOverwritingAndKeepsTheHistoryOrder) {
   EXPECT_EQ(Stations().Count(), 0);
 }
 
+// After "&Close" and opening the network again its first station is the
+// current one, as the combo shows.
+TEST_F(NetworkFilesTest, ReopenedNetworkHasACurrentStation) {
+  Action("MZavrit")->trigger();
+  EXPECT_FALSE(StationTables.ModifikovanyObjekt.value_or(0) >= 1);
+  dialogs.answerFile(net);
+  Action("OtevriExist")->trigger();
+  ASSERT_TRUE(w->NetworkOpen());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 0);
+}
+
 TEST_F(NetworkFilesTest, MissingHistoryEntryOffersItsRemoval) {
   const QString gone = dir.filePath(S("Gone.DBR"));
   core::Settings.Hist[0] = gone;
