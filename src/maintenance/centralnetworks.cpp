@@ -158,7 +158,9 @@ bool TakeCentralStations(TMyDB &db, network::TDBXML &target, quint16 na,
         const QByteArray section = name.left(dot), field = name.mid(dot + 1);
         if (IsSynchronizedField(section, field)) target.SetPol(section, field, r.value(1));
       }
-      target.SetTimeStamp(timestamp);
+      // A station the central database holds no time stamp for is as new
+      // as this copy.
+      target.SetTimeStamp(timestamp.isEmpty() ? network::NowTimeStamp() : timestamp);
       status(QStringLiteral("ID = ") + QString::number(id));
     }
   } else {

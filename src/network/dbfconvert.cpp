@@ -14,6 +14,7 @@
 #include "core/networkview.h"
 #include "core/translate.h"
 #include "core/waits.h"
+#include "network/dbarchive.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 
@@ -559,6 +560,16 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error)
   TDbfTable table;
   if (!table.Load(dbfPath, &why)) return failed(why, why);
   const QString target = fi.dir().filePath(fi.completeBaseName() + QStringLiteral(".DBR"));
+  // A network made from this table earlier may have been edited since: it
+  // is replaced only when the user says so, and kept as ".BAK" then.
+  const bool replacing = QFileInfo::exists(target);
+  if (replacing &&
+      !core::AskYesNo(core::TranslateText(QStringLiteral("The network file %1 exists already. "
+                                                         "Replace it by a new conversion of %2?"))
+                          .arg(QFileInfo(target).fileName(), fi.fileName()))) {
+    if (dbrPath) *dbrPath = target;
+    return true;
+  }
   QTemporaryDir temp;
   if (!temp.isValid()) {
     why = QStringLiteral("No temporary folder: %1").arg(temp.errorString());
@@ -618,7 +629,14 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error)
       Fail(error, db.LastError());
       return false;
     }
-    if (!CopyDbfFile(built, target, &why)) return failed(why, why);
+    if (replacing) {
+      if (!ReplaceFileKeepingBackup(
+              target, ChangeFileExt(target, QStringLiteral(".BAK")),
+              [&built](const QString &tmp, QString &err) { return CopyDbfFile(built, tmp, &err); }, why))
+        return failed(why, why);
+    } else if (!CopyDbfFile(built, target, &why)) {
+      return failed(why, why);
+    }
     if (tableChanged && !table.Save(dbfPath, &why)) core::CoreLog(QStringLiteral("DBF not repaired: ") + why);
   } catch (const std::exception &e) {
     why = QString::fromUtf8(e.what());

@@ -215,21 +215,41 @@ bool CatchAll(const QByteArray &relay) {
 
 }  // namespace
 
+QStringList DamagedRelayRecords;
+
+namespace {
+// Count, flags, NA (2), relay bytes up to the closing FF 80, check byte: the
+// count is the number of relay bytes and all bytes add up to 0. Anything
+// after the check byte is ignored; an empty result is a damaged record.
+QByteArray validRelayRecord(const QByteArray &r) {
+  const qsizetype end = r.indexOf(QByteArray("\xFF\x80", 2), 4);
+  if (end < 4 || end + 2 >= r.size()) return {};
+  const QByteArray rec = r.left(end + 3);
+  quint8 sum = 0;
+  for (char c : rec) sum = quint8(sum + quint8(c));
+  return rec.size() == quint8(rec[0]) + 5 && sum == 0 ? rec : QByteArray();
+}
+}  // namespace
+
 std::vector<std::optional<QByteArray>> LoadStationRelayBytes(TDBXML &dbf) {
   std::vector<std::optional<QByteArray>> result;
+  DamagedRelayRecords.clear();
   const quint16 activeNa = Net().ActiveNa;
   for (dbf.First(); !dbf.Eof(); dbf.Next()) {
     std::optional<QByteArray> found;
     QStringList names, values;
     dbf.VyberSeznam("RT", names, values);
-    for (const QString &v : values) {
-      const QByteArray rec = QByteArray::fromHex(v.trimmed().toLatin1());
-      // count, flags, NA (2), relay bytes, "Se", check byte
-      if (rec.size() < 7) continue;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+      const QByteArray rec = validRelayRecord(QByteArray::fromHex(values[i].trimmed().toLatin1()));
+      if (rec.isEmpty()) {
+        DamagedRelayRecords << core::TranslateText(QStringLiteral("Damaged relay table record")) + u' ' +
+                                   names[i] + QStringLiteral(" - ") + QString::number(result.size() + 1);
+        continue;
+      }
       const quint16 na = quint16(quint8(rec[2]) << 8 | quint8(rec[3]));
-      if (na != activeNa) continue;
+      if (na != activeNa || found) continue;
+      // The relay bytes without the closing "Se" and the check byte.
       found = rec.mid(4, rec.size() - 7);
-      break;
     }
     result.push_back(found);
   }
@@ -291,7 +311,7 @@ void BuildLinkMatrices(const std::vector<std::optional<QByteArray>> &relayBytes)
 }
 
 void CheckAsymmetricLinks() {
-  SeznamChybSpoju.clear();
+  SeznamChybSpoju = DamagedRelayRecords;
   const int count = std::min<int>({Net().MapStationCount, Stations().Count(), MaxLinkStations});
   const TLinkMatrix &m = ActiveLinkMatrix();
   const QString head = core::TranslateText(QStringLiteral("Asymetric path between"));

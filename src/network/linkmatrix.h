@@ -33,12 +33,15 @@ TLinkMatrix &ActiveLinkMatrix();
 
 // The findings of CheckAsymmetricLinks (`SeznamChybSpoju`).
 extern QStringList SeznamChybSpoju;
+extern QStringList DamagedRelayRecords;
 
 // Relay tokens as they follow a 0xFF byte.
 enum TRelayToken : quint8 { tokSe = 0x80, tokRe, tokCe, tokPe, tokVe, tokAe, tokDe };
 
 // The relay bytes of each station's record of the active NA (section RT of
 // its database record), station n at index n - 1; none without a record.
+// Records that fail their length or check byte are skipped and listed in
+// DamagedRelayRecords, which heads the error list.
 std::vector<std::optional<QByteArray>> LoadStationRelayBytes(TDBXML &dbf);
 
 // Clears and rebuilds both matrices from the relay bytes of the stations of

@@ -180,9 +180,25 @@ bool ReadCorner(const QString &text, qint64 &value) {
   return true;
 }
 
+// A picture name as stored, possibly made on another system: "\"
+// separators and any letter case; a folder that does not exist here leaves
+// the name to be found beside the network file. The stored name when
+// nothing is found.
+QString ResolveMapPicture(const QString &stored, const QString &networkFile) {
+  if (stored.trimmed().isEmpty()) return stored;
+  QString name = stored.trimmed();
+  name.replace(u'\\', u'/');
+  const QString found = core::FindPathCaseInsensitive(name);
+  if (QFileInfo(found).isFile()) return found;
+  const QString beside =
+      core::FindPathCaseInsensitive(QFileInfo(networkFile).absolutePath() + u'/' + name.section(u'/', -1));
+  if (QFileInfo(beside).isFile()) return beside;
+  return stored;
+}
+
 void ReadMap(TDBXML &dbf, TNetworkState &n) {
   n.MapValid = n.MapZeroCorner = false;
-  n.MapPictureFile = dbf.GetGlob("MAPA", "Jmeno");
+  n.MapPictureFile = ResolveMapPicture(dbf.GetGlob("MAPA", "Jmeno"), dbf.TableName());
   if (n.MapPictureFile.isEmpty() || !core::FileHasData(n.MapPictureFile)) return;
   qint64 v[4];
   for (int i = 0; i < 4; ++i) {
@@ -194,8 +210,13 @@ void ReadMap(TDBXML &dbf, TNetworkState &n) {
   n.MapCornerLat1 = RoundEven(double(v[1]) * LatLonRatio);
   n.MapCornerLon2 = qint32(v[2]);
   n.MapCornerLat2 = RoundEven(double(v[3]) * LatLonRatio);
+  // A file that is no picture: the network opens without its map, which
+  // the map setting can then repair.
+  if (pictureCheck && !pictureCheck(n.MapPictureFile)) {
+    core::ShowError(core::TranslateText(QStringLiteral("Invalid format.")) + u' ' + n.MapPictureFile);
+    return;
+  }
   n.MapValid = true;
-  if (pictureCheck && !pictureCheck(n.MapPictureFile)) throw DatabaseError();
   n.MapZeroCorner = n.MapCornerText[0] == u"00.00.00";
 }
 

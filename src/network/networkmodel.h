@@ -163,6 +163,8 @@ bool SelectNetworkNumberInstalled();
 using PictureCheckFn = std::function<bool(const QString &file)>;
 void SetPictureCheck(PictureCheckFn fn);
 bool PictureCheckInstalled();
+// The map picture a stored name stands for (see networkmodel.cpp).
+QString ResolveMapPicture(const QString &stored, const QString &networkFile);
 
 // Loads the database into the model and the tables; the configuration's
 // AktuDbf names it when Dbf's table is not yet set. False after "Database

@@ -137,13 +137,14 @@ bool EncodeAddrTable() {
   }
   TAddrFormat f;
   if (!GetAddrFormat(moduleId(), f)) return false;
-  const int width = f.NaSize + f.IaSize + 1;
+  // Without a route mask an entry has no route byte.
+  const int width = f.NaSize + f.IaSize + (f.RouteMask != 0 ? 1 : 0);
   int pos = adr1->Pozice;
   for (int i = 1; i <= ModuleAddrCount() && pos + width - 1 <= BasicConfigBlockSize; ++i, pos += width) {
     quint8 *b = BasicConfigBlock.data() + pos - 1;
     putBytes(b, StationImage.AddrNa[size_t(i)], f.NaSize);
     putBytes(b + f.NaSize, StationImage.AddrIa[size_t(i)], f.IaSize);
-    b[f.NaSize + f.IaSize] = StationImage.AddrRoute[size_t(i)];
+    if (f.RouteMask != 0) b[f.NaSize + f.IaSize] = StationImage.AddrRoute[size_t(i)];
   }
   return true;
 }

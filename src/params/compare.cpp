@@ -506,6 +506,7 @@ bool CompareAndReport(network::TDBXML &db, network::TDBXML *extConf) {
 bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf) {
   if (rec <= 0) return false;
   const TImageSnapshot station = TakeImageSnapshot();
+  const bool fromRecord = DbStoreState().ImageFromRecord;
   db.First();
   db.MoveBy(rec - 1);
   int module = 0;
@@ -521,6 +522,7 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
   DbPortConfigBlocks = PortConfigBlocks;
   const TProm98 loaded = StationImage;
   RestoreImageSnapshot(station);
+  DbStoreState().ImageFromRecord = fromRecord;
   StationImage.DbBasicLength = loaded.BasicLength;
   StationImage.DbExtendedLength = loaded.ExtendedLength;
   StationImage.DbPortLength = loaded.PortLength;

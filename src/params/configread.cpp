@@ -13,6 +13,7 @@
 #include "link/requestengine.h"
 #include "network/stationtables.h"
 #include "params/bcstorage.h"
+#include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "params/portprotocol.h"
@@ -417,6 +418,8 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
   qlink::TLinkState &st = qlink::State();
   quint16 &activeNa = network::Net().ActiveNa;
   if (activeNa == 0) activeNa = qlink::ActiveConnectedStation().NA;
+  StationImage.RelayCount = 1;  // only the station's own table until an installation adds others
+  DbStoreState().ImageFromRecord = false;
 
   TInfoBC info;
   core::Pole2048 request{};

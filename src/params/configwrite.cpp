@@ -201,6 +201,14 @@ bool BuildFirstWriteRequest(core::Pole2048 &request, quint16 &pos, QString &disa
     TConfigBlockBytes basic{}, extended{};
     quint16 basicLen = 0, extLen = 0;
     BuildWriteBlocks(basic, basicLen, extended, extLen);
+    // Descriptions without write positions give an empty basic section: the
+    // station would take nothing, so nothing is sent.
+    if (basicLen == 0) {
+      if (error)
+        *error = core::TranslateText(
+            QStringLiteral("The module description gives no parameter a write position; nothing to store."));
+      return false;
+    }
     ApplyWriteFixups(basic, extended, com);
 
     InitWriteRequest(request, pos);

@@ -30,16 +30,96 @@ void fail(QString *error, const QString &text) {
   if (error) *error = text;
 }
 
-// One field per description of the block, its value as stored text.
+// One field per description of the block that ends inside it, its value as
+// stored text. The record is stamped only when a value really changes (the
+// station clock parameters do not count).
 void writeSection(network::TDBXML &db, const QByteArray &section, int file, TOdkudBuf block, quint16 len) {
-  db.DelSekce(section);
-  db.SetPol(section, "DELKA", QString::number(len));
+  QList<QPair<QByteArray, QString>> fields;
+  bool changed = false;
   for (TEditPar &par : ParamFile(file)->Par) {
     if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig()) continue;
+    if (par.Pozice + par.Delka - 1 > len) continue;
     QString text;
     ParamStoreText(par, text);
-    db.SetPol(section, par.JmenoPar.toLatin1(), text);
+    const QByteArray name = par.JmenoPar.toLatin1();
+    if (name != "CAS1" && name != "CAS4" && name != "CAS7" &&
+        (!db.PolExist(section, name) || db.GetPol(section, name) != text))
+      changed = true;
+    fields.append({name, text});
   }
+  // A caller that stamps nothing (a bulk rewrite) keeps it so.
+  const bool stamp = network::DbStampOnChange;
+  network::DbStampOnChange = stamp && changed;
+  db.DelSekce(section);
+  db.SetPol(section, "DELKA", QString::number(len));
+  for (const auto &[name, text] : std::as_const(fields)) db.SetPol(section, name, text);
+  network::DbStampOnChange = stamp;
+}
+
+bool sameBytes(const quint8 *a, const quint8 *b, int n) { return std::equal(a, a + n, b); }
+
+bool sameRelayTable(const TRelayRec &a, const TRelayRec &b) {
+  return a.Flags == b.Flags && a.Count == b.Count &&
+         sameBytes(a.Data.data() + 1, b.Data.data() + 1, qMin<int>(a.Count, int(a.Data.size()) - 1));
+}
+
+bool sameRouteTable(const TDataST1 &a, const TDataST1 &b) {
+  return a.Delka == b.Delka && sameBytes(a.Data.data() + 1, b.Data.data() + 1, qMin<int>(a.Delka, 255));
+}
+
+// Which parts of the image differ from what the target record holds: the
+// record is loaded into the image aside and compared. A record of another
+// module differs everywhere.
+struct TChangedParts {
+  bool Vf = true, Ex = true, Relay = true, Routing = true;
+  std::array<bool, PortConfigBlockCount + 1> Port{};
+};
+
+TChangedParts changedParts(network::TDBXML &target) {
+  TChangedParts c;
+  c.Port.fill(true);
+  // The relay table goes into the record's own list: the entries of the
+  // other network addresses stay as they are.
+  const QList<QByteArray> routes = RoutingTableList;
+  LoadRecordTables(target);
+  ValidateRelayRecords();
+  RoutingTableList = routes;
+  // Only an image loaded from a record is compared with it; a station's is
+  // stored whole.
+  int module = 0;
+  if (!DbStoreState().ImageFromRecord || !target.GetModuleId(module) || module == 0 ||
+      module != BasicConfigBlock[ModuleTypeIdByte - 1])
+    return c;
+  const TImageSnapshot edited = TakeImageSnapshot();
+  const QList<QByteArray> relays = RelayTableList;
+  const bool shown = core::ProgramSwitches.PovolitHlaseni;
+  core::ProgramSwitches.PovolitHlaseni = false;
+  const bool loaded = LoadImageFromDb(target, true, nullptr);
+  core::ProgramSwitches.PovolitHlaseni = shown;
+  const TImageSnapshot stored = TakeImageSnapshot();
+  RestoreImageSnapshot(edited);
+  RelayTableList = relays;
+  RoutingTableList = routes;
+  if (!loaded) return c;
+  const TProm98 &e = edited.StationImage, &s = stored.StationImage;
+  c.Vf = e.BasicLength != s.BasicLength ||
+         !sameBytes(edited.BasicConfigBlock.data(), stored.BasicConfigBlock.data(), e.BasicLength);
+  c.Ex = e.ExtendedLength != s.ExtendedLength ||
+         !sameBytes(edited.ExtendedConfigBlock.data(), stored.ExtendedConfigBlock.data(), e.ExtendedLength);
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  for (int n = 1; n <= PortConfigBlockCount; ++n) {
+    const int len = qMin<int>(e.PortLength[size_t(n)], PortConfigBlockSize);
+    // A port's protocol id lives in the basic or extended block.
+    c.Port[size_t(n)] = c.Vf || c.Ex || e.PortLength[size_t(n)] != s.PortLength[size_t(n)] ||
+                        !sameBytes(edited.PortConfigBlocks[size_t(n - 1)].data(),
+                                   stored.PortConfigBlocks[size_t(n - 1)].data(), len);
+  }
+  c.Relay = !sameRelayTable(e.RelayTables[1], s.RelayTables[1]);
+  c.Routing = false;
+  for (int n = 1; n <= qMin(com + eth, PortConfigBlockCount); ++n)
+    if (!sameRouteTable(e.RouteTables[size_t(n)], s.RouteTables[size_t(n)])) c.Routing = true;
+  return c;
 }
 }  // namespace
 
@@ -48,7 +128,7 @@ TDbStoreState &DbStoreState() {
   return state;
 }
 
-bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *error) {
+bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *error, bool vf, bool ex) {
   QString name;
   int file = 0;
   const bool found =
@@ -63,10 +143,20 @@ bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *er
   }
   const quint8 section = ParamSection;
   ParamSection = 0;
-  writeSection(db, "VF", file, bufModem, lenVf);
-  writeSection(db, "EX", file, bufE, lenEx);
+  // Block configuration items live among the parameters of "VF": a
+  // rewrite keeps them.
+  QStringList names, values;
+  if (vf) db.VyberSeznam("VF", names, values);
+  if (vf) writeSection(db, "VF", file, bufModem, lenVf);
+  const bool stamp = network::DbStampOnChange;
+  network::DbStampOnChange = false;
+  for (int i = 0; i < names.size(); ++i) {
+    const TEditPar *par = FindParam(file, names[i]);
+    if (par && par->IsBlockConfig()) db.SetPol("VF", names[i].toLatin1(), values[i]);
+  }
+  network::DbStampOnChange = stamp;
+  if (ex) writeSection(db, "EX", file, bufE, lenEx);
   ParamSection = section;
-  network::DbStampOnChange = true;
   return true;
 }
 
@@ -101,6 +191,9 @@ const TTableStores &CurrentTableStores() { return tableStores(); }
 void SetTableStores(TTableStores stores) { tableStores() = std::move(stores); }
 
 bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extConf, QString *error) {
+  // Only what differs from the record is rewritten, so an unchanged save
+  // leaves the record (and its time stamp) as it was.
+  const TChangedParts changed = changedParts(target);
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   for (int n = 1; n <= qMin(com + eth, PortConfigBlockCount); ++n) {
@@ -110,16 +203,27 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
       if (!kept.isEmpty()) extConf->SetPol(section, "EXTCONF", kept);
     }
     const QString keptHere = target.GetPol(section, "EXTCONF");
-    if (!SavePortParamsToDb(target, n, StationImage.PortLength[size_t(n)], error)) return false;
     const QString ext = extConf ? extConf->GetPol(section, "EXTCONF") : keptHere;
-    if (!ext.isEmpty()) target.SetPol(section, "EXTCONF", ext);
+    if (changed.Port[size_t(n)]) {
+      if (!SavePortParamsToDb(target, n, StationImage.PortLength[size_t(n)], error)) return false;
+      // Put back after the rewrite; a stamp only when it really changed.
+      const bool stamp = network::DbStampOnChange;
+      network::DbStampOnChange = stamp && ext != keptHere;
+      if (!ext.isEmpty()) target.SetPol(section, "EXTCONF", ext);
+      network::DbStampOnChange = stamp;
+    } else if (!ext.isEmpty() && ext != keptHere) {
+      target.SetPol(section, "EXTCONF", ext);
+    }
   }
-  if (!SaveVfExToDb(target, StationImage.BasicLength, StationImage.ExtendedLength, error)) return false;
+  if ((changed.Vf || changed.Ex) && !SaveVfExToDb(target, StationImage.BasicLength,
+                                                  StationImage.ExtendedLength, error, changed.Vf, changed.Ex))
+    return false;
   SaveBcToDb(target);
   const TTableStores &stores = tableStores();
-  if (stores.SaveRelayTable && core::ModuleHasRouteTable(BasicConfigBlock[ModuleTypeIdByte - 1]))
+  if (changed.Relay && stores.SaveRelayTable &&
+      core::ModuleHasRouteTable(BasicConfigBlock[ModuleTypeIdByte - 1]))
     stores.SaveRelayTable(target);
-  if (stores.SaveRoutingTables) stores.SaveRoutingTables(target);
+  if (changed.Routing && stores.SaveRoutingTables) stores.SaveRoutingTables(target);
   if (postIt && !target.Post()) {
     fail(error, T("Network database not saved."));
     return false;
@@ -147,8 +251,10 @@ bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error
   if (!db.GetModuleId(module) || module == 0) return true;
   QStringList missing;
   const TImageSnapshot kept = TakeImageSnapshot();
+  const bool fromRecord = DbStoreState().ImageFromRecord;
   if (!LoadImageFromDb(db, false, &missing)) {
     RestoreImageSnapshot(kept);
+    DbStoreState().ImageFromRecord = fromRecord;
     return true;  // the loader has said why; the record is left as it is
   }
   int com = 0, eth = 0;
@@ -171,6 +277,7 @@ bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error
     ok = ok && SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, error);
   }
   RestoreImageSnapshot(kept);
+  DbStoreState().ImageFromRecord = fromRecord;
   return ok;
 }
 

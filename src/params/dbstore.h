@@ -20,13 +20,17 @@ struct TDbStoreState {
   quint16 MatchedDbStation = 0;  // record of the station read last; 0 none
   bool DifferencesFound = false;
   bool RoutingDifferencesFound = false;
+  // The image was loaded from a database record (not read from a station):
+  // storing it back rewrites only what was changed since.
+  bool ImageFromRecord = false;
 };
 TDbStoreState &DbStoreState();
 
 // Rewrites "VF" and "EX" of the current record: "DELKA" and one field per
 // parameter of the module's file. False (nothing stored) when the file is
 // missing or broken.
-bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *error);
+bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *error, bool vf = true,
+                  bool ex = true);
 // Rewrites "P<port>" from the port's block by its protocol's file.
 bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *error);
 // The whole image into the current record; ExtConf keeps the ports'

@@ -3,10 +3,14 @@
 #include <QFileInfo>
 #include <cmath>
 
+#include "core/conversions.h"
 #include "core/dialoghost.h"
+#include "core/globprom.h"
 #include "core/translate.h"
 #include "link/connection.h"
+#include "network/networkmodel.h"
 #include "network/tdbxml.h"
+#include "params/dbstore.h"
 #include "params/moduletable.h"
 #include "params/paramconversions.h"
 #include "params/paramformat.h"
@@ -226,13 +230,15 @@ void DecodeAddrTable() {
   if (!moduleFile(file, name)) return;
   const TEditPar *adr1 = FindParam(file, QStringLiteral("ADR1"));
   if (!adr1) return paramMissing(QStringLiteral("ADR1"), QFileInfo(name).fileName());
-  const int width = format.NaSize + format.IaSize + 1;
+  // Without a route mask an entry has no route byte.
+  const bool routed = format.RouteMask != 0;
+  const int width = format.NaSize + format.IaSize + (routed ? 1 : 0);
   int pos = adr1->Pozice;
   for (int i = 1; i <= StationImage.AddrCount && pos + width - 1 <= BasicConfigBlockSize; ++i, pos += width) {
     const quint8 *b = BasicConfigBlock.data() + pos - 1;
     StationImage.AddrNa[size_t(i)] = quint16(getBytes(b, format.NaSize));
     StationImage.AddrIa[size_t(i)] = quint16(getBytes(b + format.NaSize, format.IaSize));
-    StationImage.AddrRoute[size_t(i)] = b[format.NaSize + format.IaSize];
+    StationImage.AddrRoute[size_t(i)] = routed ? b[format.NaSize + format.IaSize] : 0;
   }
 }
 
@@ -256,7 +262,8 @@ bool WriteAddrTableFromDb(network::TDBXML &db) {
   }
   const int entry = FindModuleEntry(moduleId());
   const int count = entry > 0 ? qMin<int>(ModuleTable[size_t(entry - 1)].numaddr, MaxAddrEntries) : 0;
-  const int width = format.NaSize + format.IaSize + 1;
+  const bool routed = format.RouteMask != 0;
+  const int width = format.NaSize + format.IaSize + (routed ? 1 : 0);
   int pos = adr1->Pozice;
   for (int n = 1; n <= count && pos + width - 1 <= BasicConfigBlockSize; ++n, pos += width) {
     const QByteArray k = QByteArray::number(n);
@@ -265,7 +272,7 @@ bool WriteAddrTableFromDb(network::TDBXML &db) {
     quint8 *b = BasicConfigBlock.data() + pos - 1;
     putBytes(b, na.left(4).toUInt(nullptr, 16), format.NaSize);
     putBytes(b + format.NaSize, quint32(hexSuffixToInt(db.GetPol("VF", "LADR" + k))), format.IaSize);
-    b[format.NaSize + format.IaSize] = quint8(hexSuffixToInt(db.GetPol("VF", "ROUTTAB" + k)));
+    if (routed) b[format.NaSize + format.IaSize] = quint8(hexSuffixToInt(db.GetPol("VF", "ROUTTAB" + k)));
   }
   return true;
 }
@@ -440,6 +447,32 @@ void loadSection(network::TDBXML &db, const QByteArray &section, int file, TOdku
 
 }  // namespace
 
+int GetBlockLength(int fileIndex, TOdkudBuf block) {
+  int len = 0;
+  if (const TSeznamParametru *f = ParamFile(fileIndex))
+    for (const TEditPar &par : f->Par)
+      if (par.OdkudBuf == block && !par.IsBlockConfig() && par.LabelNode == 0)
+        len = qMax(len, par.Pozice + par.Delka - 1);
+  return qMin(len, BasicConfigBlockSize);
+}
+
+quint16 RecordNa(network::TDBXML &db) {
+  QString text = db.GetPol("VF", "ADR1").trimmed().toUpper();
+  if (text.endsWith(u'H')) text.chop(1);
+  return quint16(text.left(4).toUInt(nullptr, 16));
+}
+
+void LoadRecordTables(network::TDBXML &db) {
+  const auto read = [&db](const QByteArray &section, QList<QByteArray> &list) {
+    list.clear();
+    QStringList names, values;
+    db.VyberSeznam(section, names, values);
+    for (const QString &v : std::as_const(values)) list.append(core::HexToBinary(v.trimmed().toLatin1()));
+  };
+  read("RT", RelayTableList);
+  read("ST", RoutingTableList);
+}
+
 bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
   BasicConfigBlock.fill(0);
   ExtendedConfigBlock.fill(0);
@@ -455,8 +488,14 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
     ParamSection = section;
     return false;
   }
-  StationImage.BasicLength = BasicConfigBlockSize;
-  StationImage.ExtendedLength = ExtendedConfigBlockSize;
+  // The lengths follow from the description, whatever the record says.
+  StationImage.BasicLength = quint16(GetBlockLength(file, bufModem));
+  StationImage.ExtendedLength = quint16(GetBlockLength(file, bufE));
+  StationImage.RelayCount = 1;
+  DbStoreState().ImageFromRecord = true;
+  // A stored value outside its limits is shown as stored, never zeroed.
+  const bool testFormat = core::ProgramSwitches.TestFormatu;
+  core::ProgramSwitches.TestFormatu = false;
   loadSection(db, "VF", file, bufModem, missing);
   loadSection(db, "EX", file, bufE, missing);
   BasicConfigBlock[ModuleTypeIdByte - 1] = ok ? quint8(id) : BasicConfigBlock[ModuleTypeIdByte - 1];
@@ -479,8 +518,12 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
     StationImage.PortLength[size_t(port)] = quint16(lastPos);
     loadSection(db, QByteArray("P") + QByteArray::number(port), protoFile, bufCom, missing);
   }
+  core::ProgramSwitches.TestFormatu = testFormat;
   ParamSection = section;
-  LoadRelayTableToImage(quint16(hexSuffixToInt(db.GetPol("VF", "ADR1") + u'H')));
+  LoadRecordTables(db);
+  quint16 na = network::Net().ActiveNa;
+  if (na == 0) na = RecordNa(db);
+  LoadRelayTableToImage(na);
   LoadRoutingTablesToImage();
   return true;
 }

@@ -59,5 +59,13 @@ int MoveImportedValues(TParamGrid &grid);
 // without a field in the record gets its default and is listed in Missing
 // ("VF:NAME", "P2:NAME").
 bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing);
+// The largest end position (Pozice + Delka - 1) of the file's parameters
+// in the block; 0 when it has none.
+int GetBlockLength(int fileIndex, TOdkudBuf block);
+// The record's own NA: "ADR1" of "VF", as up to four hex digits ("1234H").
+quint16 RecordNa(network::TDBXML &db);
+// The record's relay ("RT") and routing ("ST") records into RelayTableList
+// and RoutingTableList, as stored.
+void LoadRecordTables(network::TDBXML &db);
 
 }  // namespace params

@@ -442,6 +442,9 @@ TInstallOutcome InstallStation(TStationRun &r) {
     stored = WriteOnce(r, why, again);
   }
   core::ProgramSwitches.DotazNaModul = askModule;
+  // The other networks' tables went with this write only; the next write
+  // of any station sends its own table alone.
+  StationImage.RelayCount = 1;
   if (!stored) return Ended(false, why.isEmpty() ? Tr(u"No writing confirmation.") : why, !why.isEmpty());
 
   // 9. Stored: the record belongs to this station.

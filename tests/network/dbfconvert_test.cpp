@@ -332,6 +332,42 @@ TEST_F(DbfConversion, ConvertsStationsMapSettingsAndTables) {
   EXPECT_FALSE(db.PolExist("RT", "RT1"));
 }
 
+TEST_F(DbfConversion, AnExistingNetworkIsReplacedOnlyWhenTheUserSaysSo) {
+  DbfFixture f = Make(testsupport::CurrentLayoutSpec());
+  ASSERT_TRUE(f.ok());
+  ASSERT_TRUE(f.Add({{"NAZEV", "Jediny"}}));
+  const QString target = dir.filePath(u"NET.DBR"_s);
+  const auto write = [](const QString &file, const QByteArray &bytes) {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  };
+  const auto read = [](const QString &file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+  };
+  write(target, "edited since");
+  // No: the network made earlier stays and is the one opened.
+  dialogs.answerMessage(core::mbNo);
+  QString dbr;
+  ASSERT_TRUE(ConvertDbfNetwork(path, &dbr));
+  EXPECT_EQ(dbr, target);
+  EXPECT_EQ(read(target), QByteArray("edited since"));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].kind, core::MsgKind::Question);
+  EXPECT_FALSE(QFile::exists(dir.filePath(u"NET.BAK"_s)));
+  // Yes: converted again, the earlier file kept as the backup.
+  dialogs.answerMessage(core::mbYes);
+  ASSERT_TRUE(ConvertDbfNetwork(path, &dbr));
+  EXPECT_EQ(read(dir.filePath(u"NET.BAK"_s)), QByteArray("edited since"));
+  TDBXML db;
+  db.SetTableName(dbr);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 1);
+  db.First();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), u"Jediny"_s);
+}
+
 TEST_F(DbfConversion, MapItemsNeedTheirSemicolonAndAnEmptyTableGivesOnlyGlobals) {
   DbfFixture f = Make(testsupport::CurrentLayoutSpec());
   ASSERT_TRUE(f.ok());

@@ -50,7 +50,7 @@ inline void AddStation(network::TDBXML &db, const Station &s) {
     db.SetSevatAddr(e + 1, s.addrs[e].na, s.addrs[e].ia, s.addrs[e].route);
   if (!s.relay.isEmpty()) {
     QByteArray rec;
-    rec.append(char(s.relay.size() + 3));
+    rec.append(char(s.relay.size() + 2));  // the relay bytes and the closing FF 80
     rec.append(char(0));
     rec.append(char(s.relayNa >> 8));
     rec.append(char(s.relayNa & 0xFF));
@@ -58,7 +58,7 @@ inline void AddStation(network::TDBXML &db, const Station &s) {
     rec += Tok(0x80);
     quint8 sum = 0;
     for (char c : rec) sum = quint8(sum + quint8(c));
-    rec.append(char(sum));
+    rec.append(char(quint8(-sum)));  // all bytes add up to 0
     db.SetPol("RT", "RT1", QString::fromLatin1(rec.toHex().toUpper()));
   }
 }

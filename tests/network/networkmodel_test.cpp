@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -177,6 +179,58 @@ TEST_F(NetworkTest, MapCornersNeedAPictureAndEightCharacters) {
   ASSERT_TRUE(ReadNetwork(*std::make_unique<TDBXML>()));
 }
 
+TEST_F(NetworkTest, MapPictureOfAnotherSystemIsFoundAndABadOneIsLeftOut) {
+  // A picture check as the program installs one: here "BM" marks a picture.
+  SetPictureCheck([](const QString &file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(2) == "BM";
+  });
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Maps")));
+  const auto writePicture = [this](const QString &name, const QByteArray &bytes) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  };
+  writePicture(QStringLiteral("Maps/Region.bmp"), "BM picture");
+  writePicture(QStringLiteral("Beside.BMP"), "BM picture");
+  writePicture(QStringLiteral("broken.bmp"), "no picture");
+  struct Case {
+    QString stored;
+    bool valid;
+    QString found;
+  } cases[] = {
+      {dir.filePath(QStringLiteral("MAPS/region.BMP")), true,
+       dir.filePath(QStringLiteral("Maps/Region.bmp"))},
+      {dir.path() + QStringLiteral("\\Maps\\Region.bmp"), true,
+       dir.filePath(QStringLiteral("Maps/Region.bmp"))},
+      {QStringLiteral("C:\\Mapy\\beside.bmp"), true, dir.filePath(QStringLiteral("Beside.BMP"))},
+      {dir.filePath(QStringLiteral("broken.bmp")), false, dir.filePath(QStringLiteral("broken.bmp"))},
+  };
+  for (const Case &c : cases) {
+    dialogs.messages.clear();
+    TDBXML net;
+    net.SetTableName(dir.filePath(QStringLiteral("p%1.DBR").arg(++files)));
+    net.SetActive(true);
+    net.Add();
+    net.SetPol("ZM", "NAZEV", S("A"));
+    net.SetGlob("MAPA", "Jmeno", c.stored);
+    net.SetGlob("MAPA", "Mapa1", S("16.00.00"));
+    net.SetGlob("MAPA", "Mapa2", S("50.00.00"));
+    net.SetGlob("MAPA", "Mapa3", S("17.00.00"));
+    net.SetGlob("MAPA", "Mapa4", S("49.00.00"));
+    ASSERT_TRUE(net.Save());
+    // The network opens in every case; only a bad picture is left out.
+    ASSERT_TRUE(ReadNetwork(net)) << c.stored.toStdString();
+    EXPECT_EQ(Net().DbStationCount, 1);
+    EXPECT_EQ(Net().MapValid, c.valid) << c.stored.toStdString();
+    EXPECT_EQ(QFileInfo(Net().MapPictureFile).canonicalFilePath(), QFileInfo(c.found).canonicalFilePath());
+    bool said = false;
+    for (const auto &m : dialogs.messages) said = said || m.text.startsWith(S("Invalid format."));
+    EXPECT_EQ(said, !c.valid);
+  }
+  SetPictureCheck({});
+}
+
 TEST_F(NetworkTest, DuplicateSerialsAndInterfaceAddressesAreReported) {
   Station a{S("A"), S("A"), 5, {{0x1234, 1, 0}}};
   Station b{S("B"), S("B"), 5, {{0x1234, 1, 0}}};
@@ -270,6 +324,31 @@ TEST_F(LinkTest, StationsWithoutTablesHearEveryone) {
   core::Settings.ParObec.kSpojeRetrTab = 0;
   EXPECT_TRUE(AllStationsLinked());
   EXPECT_TRUE(PlanLinkLines(3).empty()) << "a full mesh draws nothing";
+}
+
+TEST_F(LinkTest, DamagedRelayRecordIsListedAndDrawsNoLink) {
+  core::Settings.ParObec.kSpojeRetrTab = 0;
+  const quint16 na = 0x1234;
+  QList<Station> s{{S("A"), S("A"), 1, {{na, 1, 0}}, {}, {}, {}, 0, Tok(tokPe) + Ias({2}), na},
+                   {S("B"), S("B"), 2, {{na, 2, 0}}, {}, {}, {}, 0, Tok(tokPe) + Ias({1}), na}};
+  ASSERT_TRUE(Load(s));
+  BuildLinkMatrices(*db);
+  EXPECT_EQ(RelayPathMatrix(1, 2), 1);
+  EXPECT_TRUE(DamagedRelayRecords.isEmpty());
+  // The records as stored: count, flags, NA, FF 83 IA FF 80, check byte.
+  db->First();
+  EXPECT_EQ(db->GetPol("RT", "RT1"), S("05001234FF8302FF80B2"));
+  // A wrong check byte, and a count that does not match the record.
+  for (const char *bad : {"05001234FF8302FF80B3", "06001234FF8302FF80B1"}) {
+    db->First();
+    db->SetPol("RT", "RT1", QString::fromLatin1(bad));
+    BuildLinkMatrices(*db);
+    EXPECT_EQ(RelayPathMatrix(1, 2), 0) << bad;
+    EXPECT_EQ(RelayPathMatrix(2, 1), 1) << bad;
+    ASSERT_EQ(DamagedRelayRecords.size(), 1) << bad;
+    EXPECT_TRUE(SeznamChybSpoju.contains(DamagedRelayRecords[0]));
+    EXPECT_TRUE(DamagedRelayRecords[0].contains(S("RT1")));
+  }
 }
 
 TEST_F(LinkTest, ModuleFourteenGetsMirroredEntries) {
@@ -396,6 +475,19 @@ QList<Station> SampleStations() {
 }
 
 }  // namespace
+
+TEST_F(NetworkTest, ShippedSampleNetworkHasValidRelayRecordsAndLinks) {
+  const QString file = dir.filePath(QStringLiteral("Shipped.DBR"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(QX_SOURCE_DIR "/data/Sample.DBR"), file));
+  TDBXML sample;
+  sample.SetTableName(file);
+  ASSERT_TRUE(ReadNetwork(sample));
+  ASSERT_EQ(Net().DbStationCount, 20);
+  core::Settings.ParObec.kSpojeRetrTab = 0;
+  BuildLinkMatrices(sample);
+  EXPECT_TRUE(DamagedRelayRecords.isEmpty()) << DamagedRelayRecords.join(u'\n').toStdString();
+  EXPECT_FALSE(PlanLinkLines(20).empty());
+}
 
 TEST_F(NetworkTest, SampleNetworkLoadsWithItsLinks) {
   const QByteArray target = qgetenv("QX_SAMPLE_NETWORK");

@@ -4,6 +4,7 @@
 
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
+#include "network/tdbxml.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
 #include "sampleconfig_test.h"
@@ -84,6 +85,42 @@ TEST_F(AddrTable, CompactedTableEncodesAndDecodesBack) {
     EXPECT_EQ(StationImage.AddrIa[size_t(i)], before.AddrIa[size_t(i)]) << i;
     EXPECT_EQ(StationImage.AddrRoute[size_t(i)], before.AddrRoute[size_t(i)]) << i;
   }
+}
+
+TEST_F(AddrTable, EntriesWithoutRouteByteAreFourBytes) {
+  // Addressing type 3: NA and IA of two bytes each, no route byte.
+  ModuleTable[size_t(FindModuleEntry(24) - 1)].typaddr = 3;
+  setModule(24);
+  ASSERT_EQ(ModuleAddrCount(), 3);
+  BasicConfigBlock[23] = 0xAB;  // position 24, just after the three entries
+  StationImage.AddrNa = {0, 0x0123, 0x0789, 0x8200};
+  StationImage.AddrIa = {0, 0x0456, 0x0ABC, 0};
+  StationImage.AddrRoute = {0, 5, 6, 0};
+  ASSERT_TRUE(EncodeAddrTable());
+  const QByteArray table(reinterpret_cast<const char *>(BasicConfigBlock.data()) + 11, 13);
+  EXPECT_EQ(table.toHex(' '), QByteArray("01 23 04 56 07 89 0a bc 82 00 00 00 ab"));
+
+  StationImage.AddrNa = {};
+  StationImage.AddrIa = {};
+  StationImage.AddrRoute = {0, 9, 9, 9};
+  DecodeAddrTable();
+  EXPECT_EQ(StationImage.AddrNa[2], 0x0789);
+  EXPECT_EQ(StationImage.AddrIa[2], 0x0ABC);
+  EXPECT_EQ(StationImage.AddrRoute[2], 0);
+
+  // From a record: the same widths.
+  network::TDBXML db;
+  db.SetActive(true);
+  db.Add();
+  db.SetPol("VF", "ADR1", "1111H");
+  db.SetPol("VF", "LADR1", "2");
+  db.SetPol("VF", "ADR2", "3333H");
+  db.SetPol("VF", "LADR2", "4");
+  db.SetPol("VF", "ROUTTAB2", "1");
+  ASSERT_TRUE(WriteAddrTableFromDb(db));
+  const QByteArray fromDb(reinterpret_cast<const char *>(BasicConfigBlock.data()) + 11, 9);
+  EXPECT_EQ(fromDb.toHex(' '), QByteArray("11 11 00 02 33 33 00 04 00"));
+  EXPECT_EQ(BasicConfigBlock[23], 0xAB);
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ class Compare : public SampleConfig {
     db.SetPol("VF", "MODUL", "24");
     db.SetSevatAddr(1, 0x8001, 5, 0);
     ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    DbStoreState().ImageFromRecord = false;  // stored whole, as a station read is
     QString error;
     ASSERT_TRUE(SaveImageToDb(false, db, nullptr, &error)) << error.toStdString();
     ResetImageState();

@@ -228,7 +228,10 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   EXPECT_EQ(db.GetPol("VF", "KANAL"), u"7"_s);
   EXPECT_EQ(db.GetPol("VF", "ADRUNI"), u"1234"_s);  // from UNI_ADR
   EXPECT_EQ(db.GetPol("VF", "KMITOCET"), u"433125"_s);
-  EXPECT_EQ(db.GetPol("VF", "ADR1"), u"820105FEH"_s);
+  // The first address entry: NA, IA and the route byte with bits 0-1 changed.
+  EXPECT_EQ(db.GetPol("VF", "ADR1"), u"8201H"_s);
+  EXPECT_EQ(db.GetPol("VF", "LADR1"), u"5"_s);
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), u"254"_s);
   EXPECT_EQ(db.GetPol("EX", "DELKA"), u"2"_s);
   EXPECT_EQ(db.GetPol("P1", "DELKA"), u"5"_s);
   EXPECT_EQ(db.GetPol("P1", "ZPOZDENI"), u"20"_s);

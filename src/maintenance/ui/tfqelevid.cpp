@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "core/waits.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/tflogsql.h"
+#include "network/dbarchive.h"
 #include "network/networkfiles.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -460,29 +462,36 @@ void TfQelEvid::TakeSelectedNetworks() {
         }
       }
       if (cancel) break;
-      QFile::remove(file);
     }
-    network::TDBXML *target = nullptr;
-    if (one) {
-      if (!main || !main->Files()->ZalozeniSiteZQELEVID(name)) continue;
-      target = &network::Dbf1;
-    } else {
-      DBXML->SetActive(false);
-      DBXML->Clear();
-      DBXML->SetTableName(file);
-      DBXML->SetActive(true);
-      target = DBXML.get();
-    }
+    // The network is built aside; the local file is replaced (its old
+    // contents kept as ".BAK") only when the central read succeeded.
     QString number = numbers[i].trimmed();
     if (number.endsWith(u'H') || number.endsWith(u'h')) number.chop(1);
     const quint16 na = NetworkNa(numbers[i]);
     network::Net().ActiveNa = na;
-    TakeCentralStations(*MyDB, *target, na, status);
-    if (!target->Save()) AddStatusLine(target->LastError());
-    if (one) {
+    QTemporaryDir aside;
+    network::TDBXML built;
+    built.SetTableName(aside.filePath(QFileInfo(file).fileName()));
+    built.SetActive(true);
+    QString why;
+    bool taken = aside.isValid() && built.Active() && TakeCentralStations(*MyDB, built, na, status);
+    taken = taken && built.Save();
+    if (taken)
+      taken = network::ReplaceFileKeepingBackup(
+          file, network::ChangeFileExt(file, QStringLiteral(".BAK")),
+          [&built](const QString &tmp, QString &err) {
+            return network::CopyNetworkFile(built.TableName(), tmp, &err);
+          },
+          why);
+    if (!taken) {
+      AddStatusLine(Tr("Network not taken: ") + name + u' ' + (why.isEmpty() ? built.LastError() : why));
+      continue;
+    }
+    if (one && main) {
+      core::Settings.AktuDbf = file;
+      network::Dbf1.SetActive(false);
+      network::Dbf1.SetTableName(file);
       main->Files()->OtevreniDBF();
-    } else {
-      DBXML->SetActive(false);
     }
     if (!WriteSynchroLog(*MyDB, core::ProgramSwitches.JmenoPrihlaseneho, 1, number, name, QString())) {
       AddStatusLine(QStringLiteral("Chyba - nelze přidat záznamy."));

@@ -146,6 +146,7 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   MAnteny_->setObjectName(QStringLiteral("MAnteny"));
   MAnteny_->setCheckable(true);
   connect(MAnteny_, &QAction::toggled, this, [this](bool on) {
+    core::Settings.kAnteny = on;
     ZrusUhly();
     if (on) DoplnUhly();
   });
@@ -1025,6 +1026,11 @@ void TMapInteraction::stInfoClick() {
 // --- antenna lobes
 
 bool TMapInteraction::LobesShown() const { return MAnteny_->isChecked(); }
+
+void TMapInteraction::SetLobesShown(bool on) {
+  const QSignalBlocker quiet(MAnteny_);
+  MAnteny_->setChecked(on);
+}
 
 void TMapInteraction::DoplnUhly() {
   const TAntennaTypes &types = AntennaTypes();

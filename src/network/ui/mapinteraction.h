@@ -133,6 +133,8 @@ class TMapInteraction : public QObject {
 
   // --- antenna lobes
   bool LobesShown() const;
+  // The check mark alone (at open; the lobes are drawn by the caller).
+  void SetLobesShown(bool on);
   void DoplnUhly();
   void ZrusUhly();
 

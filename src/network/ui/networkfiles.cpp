@@ -130,6 +130,7 @@ void TNetworkFiles::OtevreniDBF() {
     w_->GenerateMapView();
     w_->Cont_->show();
     w_->SetNetworkOpen(true);
+    map->SetLobesShown(core::Settings.kAnteny);
     if (map->LobesShown()) {
       map->ZrusUhly();
       map->DoplnUhly();

@@ -90,6 +90,9 @@ void SortDatabase(int kind) {
   form.StopUzivatelem = false;
   core::RunForm(form);
   if (!form.StopUzivatelem && Kestun) {
+    // The sorted file is read again, so the map and the next save keep the
+    // order.
+    Dbf1.SetActive(false);
     Kestun->ReleaseLinkLines();
     if (Kestun->OpenNetwork()) Kestun->GenerateMapView();
   }

@@ -21,6 +21,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
 
 namespace network {
 
@@ -84,6 +85,10 @@ QWidget *VybSitFormCreate() {
       progress("Drawing stations...");
       main->Cont()->show();
       main->SetNetworkOpen(true);
+      if (TMapInteraction *map = main->Interaction()) {
+        map->SetLobesShown(core::Settings.kAnteny);
+        if (map->LobesShown()) map->DoplnUhly();
+      }
     }
     QApplication::restoreOverrideCursor();
   } else {

@@ -16,6 +16,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "network/stationtables.h"
+#include "params/addrtable.h"
 #include "params/bcstorage.h"
 #include "params/configread.h"
 #include "params/dbstore.h"
@@ -278,6 +279,9 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
   dbPage_->ParamVFOk = false;
   int module = 0;
   QStringList missing;
+  // The tables of the record shown before are no default for this one.
+  StationImage.RelayTables = {};
+  StationImage.RouteTables = {};
   if (db.GetModuleId(module) && module != 0 && LoadImageFromDb(db, true, &missing)) {
     Q_UNUSED(showDiffs);  // the database-mode grids keep no station values to compare with
     dbPage_->ParamVFOk = true;
@@ -317,12 +321,9 @@ bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
   db.Edit();
   if (dbPage_->ParamVFOk) {
     if (!SaveImageToDb(false, db, dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr, error)) return false;
-  } else if (TParamGrid *grid = pages_.Grid(QStringLiteral("GridAdrDbf"))) {
-    QList<std::array<QString, 3>> rows;
-    const controls::StringGridModel *c = grid->Cells();
-    for (int r = 1; r < c->RowCount() && r <= MaxAddrEntries; ++r)
-      rows.append({c->Cell(0, r), c->Cell(1, r), c->Cell(2, r)});
+  } else if (const QList<std::array<QString, 3>> rows = DbAddressRows(); rows != dbPage_->ShownAddressRows) {
     SaveDbAddressRows(db, rows);
+    dbPage_->ShownAddressRows = rows;
   }
   if (postIt && !db.Post()) {
     if (error) *error = T("Network database not saved.");
@@ -331,9 +332,42 @@ bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
   return true;
 }
 
+namespace {
+// Everything the current record holds, to tell whether a store changed it.
+QStringList recordContent(network::TDBXML &db) {
+  QStringList all{db.GetTimeStamp()}, sections;
+  db.VyberSeznamSekci(sections);
+  for (const QString &section : std::as_const(sections)) {
+    QStringList names, values;
+    db.VyberSeznam(section.toLatin1(), names, values);
+    all << section << names << values;
+  }
+  return all;
+}
+}  // namespace
+
+QList<std::array<QString, 3>> TfParam::DbAddressRows() {
+  QList<std::array<QString, 3>> rows;
+  if (TParamGrid *grid = pages_.Grid(QStringLiteral("GridAdrDbf"))) {
+    const controls::StringGridModel *c = grid->Cells();
+    for (int r = 1; r < c->RowCount() && r <= MaxAddrEntries; ++r)
+      rows.append({c->Cell(0, r), c->Cell(1, r), c->Cell(2, r)});
+  }
+  return rows;
+}
+
 void TfParam::MoveToDbRecord(network::TDBXML &db, int step) {
   BylaZmena = true;
-  if (dbPage_->SaveRecordFieldsToDb(db) && !db.Post()) core::ShowError(db.LastError());
+  // The record's parameters are stored too, not only the page's fields;
+  // the file is saved only when the record changed.
+  const QStringList before = recordContent(db);
+  if (dbPage_->ParamVFOk) EncodeAddrTable();
+  QString error;
+  if (!SaveEditorToDb(db, false, &error)) {
+    core::ShowError(error);
+  } else if (recordContent(db) != before && !db.Post()) {
+    core::ShowError(db.LastError());
+  }
   const int count = db.Count();
   if (count == 0) return;
   int pos = db.StationIndex() + 1;

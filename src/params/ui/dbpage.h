@@ -3,7 +3,9 @@
 // fields (name, shortcut, position, height, antenna, date, remarks), shown
 // from the record and written back field by field when they changed.
 
+#include <QList>
 #include <QWidget>
+#include <array>
 
 #include "network/tdbxml.h"
 #include "params/ui/tfeditadr.h"
@@ -40,6 +42,9 @@ class TDbPage : public QWidget, public StationNameFields {
 
   // The shown record has a module and its parameters were loaded.
   bool ParamVFOk = true;
+  // Rows of the database address grid as the record showed them; rows left
+  // as they were are not stored again.
+  QList<std::array<QString, 3>> ShownAddressRows;
   // Edits are tracked only while True.
   bool SledovatModifikaci = true;
   // The one-record database of the edited station's ports and their

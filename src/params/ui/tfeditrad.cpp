@@ -9,6 +9,9 @@
 
 #include "core/conversions.h"
 #include "core/ui/forms.h"
+#include "params/seznamparametru.h"
+#include "params/stationimage.h"
+#include "params/storeparamvalue.h"
 
 namespace params {
 
@@ -45,9 +48,48 @@ void TfEditRad::Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxL
 
 QString TfEditRad::Value() const { return eHodnota_->text(); }
 
+namespace {
+
+// The typed text into the parameter and, when it has one, its appended
+// parameter. False when a part lies outside its range; a BCD main part
+// already stored then stays stored.
+bool storeTyped(const TEditPar &par, int fileIndex, int appendIndex, QString text) {
+  bool error = false;
+  if (par.Format != zText && par.Format != zChar) {
+    const qsizetype comma = text.indexOf(u',');
+    if (comma >= 0) text[comma] = u'.';
+  }
+  if (par.Format == zBcd && par.Delka > 3) text = text.leftJustified(2 * par.Delka, u'F');
+  if (par.JmenoAppend.isEmpty()) {
+    StoreParamValue(text, par, error);
+    return !error;
+  }
+  const TSeznamParametru *file = ParamFile(fileIndex);
+  if (appendIndex < 1 || !file || appendIndex > file->PocetParam()) return true;  // nothing to store into
+  const TEditPar &appended = file->Par[appendIndex - 1];
+  if (par.Format == zBcd) {
+    const int first = 2 * par.Delka + (text.contains(u'.') ? 1 : 0);
+    text = text.leftJustified(first + 2 * appended.Delka, u'0');
+    StoreParamValue(text.left(first), par, error);
+    if (!error) StoreParamValue(text.mid(first), appended, error);
+    return !error;
+  }
+  StoreParamValue(text.left(par.Delka - 1), par, error);
+  if (!error && appended.Pozice + appended.Delka - 1 <= StationImage.ExtendedLength)
+    StoreParamValue(text.mid(par.Delka - 1), appended, error);
+  return !error;
+}
+
+}  // namespace
+
 void TfEditRad::Button1Click() {
-  // A free value is taken as typed; a parameter of a loaded file would be
-  // checked against its range and stored here.
+  // A free value is taken as typed; a parameter's value is stored here and
+  // the dialog stays open while it is out of range.
+  if (AIdxRam >= 0 && !storeTyped(Par, AIdxRam, IdxAppend, eHodnota_->text().left(255))) {
+    ShowRangeError(Par);
+    eHodnota_->setFocus();
+    return;
+  }
   AkceOk = true;
   accept();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The "Edit configuration" dialog in which the user types one parameter
-// value. So far it serves free values (file index -1): whatever is typed, up
-// to the maximum length, is accepted unchanged. Checking and storing a
-// value of a loaded parameter file come with the parameter editor.
+// value. A free value (file index -1) is accepted unchanged, up to the
+// maximum length; a parameter of a loaded file is stored by "&Ok" (with its
+// appended parameter), which refuses a value outside its range.
 
 #include "params/ui/valuedialog.h"
 

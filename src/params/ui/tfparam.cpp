@@ -215,10 +215,8 @@ TfParam::TfParam(QWidget *parent)
 
   cVyberPar_->addItems(
       {QStringLiteral("basic"), QStringLiteral("extended"), QStringLiteral("expert"), QStringLiteral("all")});
-  {
-    const int mask = ParamSelectionMask();
-    cVyberPar_->setCurrentIndex(mask >= 7 ? 3 : mask >= 3 ? (mask >= 4 ? 2 : 1) : 0);
-  }
+  // The level is kept as the options dialog keeps it.
+  cVyberPar_->setCurrentIndex(core::GetParameterSelection());
   connect(cVyberPar_, &QComboBox::activated, this, &TfParam::cVyberParChange);
   butParHelp_->setVisible(false);
   connect(butParHelp_, &QPushButton::clicked, this, &TfParam::butParHelpClick);
@@ -237,6 +235,11 @@ TfParam::TfParam(QWidget *parent)
   // "&Use DBF" put the record's values into the blocks.
   connect(&TabListWindow(), &TfTabList::DbfUsed, this, [this] {
     BylaZmena = true;
+    // The compared record is the current one: its addresses and block
+    // configurations go with its values.
+    DecodeAddrTable();
+    if (network::Dbf1.Count() > 0 && !network::Dbf1.Eof()) LoadBcFromDb(BcInfo, network::Dbf1);
+    NastavTlacRozdilu(false);
     FillAllPages(false);
   });
   butZavrit_->setText(QStringLiteral("&Close"));
@@ -358,6 +361,7 @@ void TfParam::ShowDatabaseRecord(const QString &text, const QString &details) {
 
 void TfParam::ShowDatabaseAddresses(network::TDBXML &db) {
   FillDbAddressPage(pages_, db);
+  dbPage_->ShownAddressRows = DbAddressRows();
   pages_.Visible[QStringLiteral("tlacAdrDbf")] = true;
   applyPages();
   NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacAdrDbf")));
@@ -559,8 +563,7 @@ void TfParam::butRetrTabClick() {
 }
 
 void TfParam::cVyberParChange() {
-  static const char *const masks[] = {"  1", "  3", "  7", "255"};
-  core::Settings.ParObec.VyberStr = QString::fromLatin1(masks[qBound(0, cVyberPar_->currentIndex(), 3)]);
+  core::SetParameterSelection(qBound(0, cVyberPar_->currentIndex(), 3));
   FillAllPages(false);
 }
 
@@ -574,14 +577,14 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
       int width = 0;
       TEditPar copy = par;
       ParamValueText(copy, text, width);
-      if (!EditParamValue(par, fileIdx, 0, width, text)) return false;
-      bool error = false;
-      StoreParamValue(text, par, error);
-      if (error) {
-        core::ShowError(tr("Valid range is ") + par.StrMin + QStringLiteral("..") + par.StrMax);
-        return false;
+      // The dialog stores the value (and the appended part) itself.
+      int appended = 0;
+      if (!par.JmenoAppend.isEmpty()) {
+        TEditPar found;
+        if (!FindParamByNameUpper(fileIdx, par.JmenoAppend, appended, found))
+          core::ShowError(tr("Appended parameter not found."));
       }
-      return true;
+      return EditParamValue(par, fileIdx, appended, width, text);
     }
     case eTecka:
       return EditEnumByRadio(par);
@@ -1134,7 +1137,19 @@ void TfParam::refillAfterImport(bool basic, int port) {
 
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   QStringList missing;
+  // Nothing of the station read or opened before may reach this record.
+  StationImage.FeatureLength = 0;
+  FillRecords().ClockParamPos = 0;
+  ClearBcInfo(BcInfo);
+  StationImage.RelayTables = {};
+  StationImage.RouteTables = {};
   const bool loaded = LoadImageFromDb(db, true, &missing);
+  if (loaded) {
+    LoadBcFromDb(BcInfo, db);
+    StationImage.ReadBasicBlock = BasicConfigBlock;
+    StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+    StationImage.ReadPortBlocks = PortConfigBlocks;
+  }
   TfParam form(parent);
   form.Pages().NetworkOpen = true;
   form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));

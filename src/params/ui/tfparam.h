@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -43,6 +45,8 @@ class TfParam : public QDialog {
   void ShowDatabaseRecord(const QString &text, const QString &details = QString());
   // The second address page with the addresses stored in the record.
   void ShowDatabaseAddresses(network::TDBXML &db);
+  // NA, IA and port of the database address grid's rows 1..20.
+  QList<std::array<QString, 3>> DbAddressRows();
 
   TParamPages &Pages() { return pages_; }
   TStringGrid1 *GridByName(const QString &name) const { return grids_.value(name); }

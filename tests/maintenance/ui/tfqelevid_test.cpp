@@ -165,6 +165,25 @@ TEST_F(CentralSelection, OneNetworkBecomesTheMainWindowsNetwork) {
   EXPECT_EQ(Records(file), 2);
 }
 
+TEST_F(CentralSelection, AFailedTakeLeavesTheLocalFileAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  grid->setCurrentCell(0, 0);  // Sit, 1A2BH
+  Click("butVyber");
+  const QString file = QDir(dir.path()).filePath(S("Sit.DBR"));
+  ASSERT_EQ(Records(file), 2);
+  const QList<QByteArray> log = LastLog();
+  {
+    TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE parametry")));
+  }
+  dialogs.answerMessage(core::mbYes);  // overwrite the local file
+  Click("butVyber");
+  EXPECT_EQ(Records(file), 2);
+  EXPECT_TRUE(Status().contains(S("Network not taken: Sit"))) << Status().toStdString();
+  EXPECT_EQ(LastLog(), log);  // nothing logged as taken
+}
+
 TEST_F(CentralSelection, SeveralNetworksAskBeforeOverwritingEachFile) {
   ASSERT_NO_FATAL_FAILURE(Open());
   for (const char *name : {"Sit.DBR", "Druha.DBR", "xTest.DBR"}) {

@@ -10,6 +10,9 @@
 #include <QTest>
 #include <functional>
 
+#include "params/samplestation_test.h"
+#include "params/seznamparametru.h"
+#include "params/stationimage.h"
 #include "support/modalanswer.h"
 
 using namespace params;
@@ -80,6 +83,37 @@ TEST(EditParamValue, EmptyEntryIsAcceptedAndCancelOrEscKeepTheText) {
   });
   EXPECT_FALSE(EditParamValue(par, -1, 0, 16, text));
   EXPECT_EQ(text, QStringLiteral("key"));
+}
+
+class EditStoredValue : public paramstest::SampleModules {};
+
+TEST_F(EditStoredValue, OutOfRangeKeepsTheDialogOpenUntilAValueFits) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 24;
+  int file = 0;
+  QString name;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 24, file, true));
+  const TEditPar *gap = FindParam(file, QStringLiteral("MEZERACOM1"));  // 0..5000, two bytes at 105
+  ASSERT_NE(gap, nullptr);
+  QString text = QStringLiteral("10");
+  bool stayedOpen = false;
+  whenDialogShows([&](TfEditRad *d) {
+    QLineEdit *value = part<QLineEdit>(d, "eHodnota");
+    value->clear();
+    QTest::keyClicks(value, QStringLiteral("6000"));
+    QTest::mouseClick(part<QPushButton>(d, "Button1"), Qt::LeftButton);
+    stayedOpen = d->isVisible();
+    EXPECT_EQ(BasicConfigBlock[104], 0);  // nothing stored
+    EXPECT_EQ(BasicConfigBlock[105], 0);
+    value->clear();
+    QTest::keyClicks(value, QStringLiteral("4000"));
+    QTest::mouseClick(part<QPushButton>(d, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditParamValue(*gap, file, 0, 8, text));
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Valid range is 0..5000"));
+  EXPECT_EQ(BasicConfigBlock[104], 4000 >> 8);
+  EXPECT_EQ(BasicConfigBlock[105], 4000 & 0xFF);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/helpfile.h"
+#include "core/obecunit.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
@@ -269,6 +271,23 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsListed) {
   EXPECT_TRUE(OpenParamsFromDatabase(db));
   EXPECT_TRUE(listed);
   EXPECT_TRUE(opened);
+}
+
+TEST_F(ParamEditor, ParameterLevelIsKeptAsTheOptionsKeepIt) {
+  core::SetParameterSelection(2);  // "expert" in the options
+  TfParam form;
+  auto *level = form.findChild<QComboBox *>(QStringLiteral("cVyberPar"));
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(level->currentIndex(), 2);
+  // Chosen in the editor: the mask the options dialog reads.
+  for (int kind : {1, 2, 3, 0}) {
+    level->setCurrentIndex(kind);
+    emit level->activated(kind);
+    EXPECT_EQ(core::GetParameterSelection(), kind);
+  }
+  level->setCurrentIndex(2);
+  emit level->activated(2);
+  EXPECT_EQ(QString(core::Settings.ParObec.VyberStr).trimmed(), QStringLiteral("31"));
 }
 
 TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {

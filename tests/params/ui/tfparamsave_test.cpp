@@ -15,6 +15,7 @@
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/compare.h"
+#include "params/configwrite.h"
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
@@ -22,6 +23,7 @@
 #include "params/ui/tfparam.h"
 #include "params/ui/tftablist.h"
 #include "params/ui/tstringgrid1.h"
+#include "support/scripteddialogs.h"
 
 using namespace params;
 using namespace paramstest;
@@ -46,6 +48,7 @@ class ParamSave : public SampleConfig {
     db.SetPol("VF", "MODUL", "24");
     db.SetSevatAddr(1, 0x8001, 5, 0);
     ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    DbStoreState().ImageFromRecord = false;  // stored whole, as a station read is
     QString error;
     ASSERT_TRUE(SaveImageToDb(true, db, nullptr, &error)) << error.toStdString();
     ResetImageState();
@@ -140,6 +143,68 @@ TEST_F(ParamSave, StationModeSaveWritesTheStationAndItsMatchedRecord) {
   EXPECT_EQ(recordFrequency(), edited.trimmed());
   // Station and record agree again: nothing left to show.
   EXPECT_FALSE(form.findChild<QPushButton *>(QStringLiteral("butAdrRozdil"))->isEnabled());
+}
+
+TEST_F(ParamSave, SampleSetWriteCarriesTheEditAndTheRecordKeepsItsAddresses) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::State().TargetIa = link.sim.config.IA;
+  link.sim.setStatusReplies(1, 6, {0});
+  ReadModuleId = 24;
+  editFrequency();  // 433200 kHz
+  DbStoreState().MatchedDbStation = 1;
+  {
+    TfParam form;
+    form.NastaveniOvlPrvku(false);
+    form.FillAllPages(false);
+    click(form, "tlDoDBF");
+  }
+  QByteArray write;
+  for (const auto &r : link.sim.requests)
+    if (r.cls() == 1 && r.code() == 6) write = r.frame.data;
+  // 01 06, the read stamp, then the basic section: 10, its length, the bytes
+  // from write position 1.
+  ASSERT_GT(write.size(), 6 + 54);
+  EXPECT_EQ(quint8(write[4]), 0x10);
+  EXPECT_GE(quint8(write[5]), 54);
+  EXPECT_EQ(write.mid(6 + 51, 3).toHex(' '), QByteArray("43 32 00"));
+  // The address table from position 12: NA 8001, IA 0005, route 0.
+  EXPECT_EQ(write.mid(6 + 11, 5).toHex(' '), QByteArray("80 01 00 05 00"));
+
+  // Two saves of the record: its addresses stay.
+  for (int round = 0; round < 2; ++round) {
+    TfParam form;
+    form.SetDatabase(&network::Dbf1);
+    form.NastaveniOvlPrvku(true);
+    form.FillAllPages(false);
+    click(form, "tlDoDBF");
+    network::TDBXML &db = network::Dbf1;
+    db.First();
+    EXPECT_EQ(db.GetPol("VF", "ADR1").trimmed(), QStringLiteral("8001H")) << round;
+    EXPECT_EQ(db.GetPol("VF", "LADR1").trimmed(), QStringLiteral("5")) << round;
+    EXPECT_EQ(db.GetPol("VF", "ROUTTAB1").trimmed(), QStringLiteral("0")) << round;
+    EXPECT_EQ(db.GetPol("VF", "KMITOCET").trimmed(), edited.trimmed()) << round;
+    ResetImageState();
+    ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    EXPECT_EQ(StationImage.AddrNa[1], 0x8001);
+    EXPECT_EQ(StationImage.AddrIa[1], 5);
+  }
+}
+
+TEST_F(ParamSave, WriteWithoutAnyWritePositionIsRefused) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::State().TargetIa = link.sim.config.IA;
+  link.sim.setStatusReplies(1, 6, {0});
+  ReadModuleId = 24;
+  for (TEditPar &par : ParamFile(fileOf("QX300B.PAR"))->Par) par.Ulozeni = 0;
+  testsupport::ScriptedDialogs dialogs;
+  quint16 result = 0;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteFailed);
+  int writes = 0;
+  for (const auto &r : link.sim.requests) writes += r.cls() == 1 && r.code() == 6;
+  EXPECT_EQ(writes, 0);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
 }
 
 TEST_F(ParamSave, DiffListsTheChangedParameterAndUseDbfRefillsThePages) {
