@@ -1,6 +1,7 @@
 #include "core/settingsfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1015,6 +1016,49 @@ void ParseIniFile(FCFG &config, const QByteArray &bytes) {
   }
 }
 
+namespace {
+
+// A save's temporary: Path + this + six characters. Distinct from the
+// names the user or the reader give files beside it (".unread").
+constexpr char kTempSuffix[] = ".tmp.";
+
+// The temporary of a save is locked while the save runs; a killed save's
+// lock went with it.
+int makeLockedTemp(QByteArray &name, const QString &path) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    name = QFile::encodeName(path) + kTempSuffix + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // created with mode 0600
+    if (fd < 0) return -1;
+    // A cleaner may have taken the new file for a leftover before the lock:
+    // then the name no longer leads to it and another is made.
+    struct stat mine, named;
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(name.constData(), &named) == 0 &&
+        mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
+      return fd;
+    ::close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+}  // namespace
+
+void RemoveLeftoverTemps(const QString &path) {
+  const QFileInfo info(path);
+  const QFileInfoList found =
+      QDir(info.absolutePath())
+          .entryInfoList({info.fileName() + QString::fromLatin1(kTempSuffix) + QStringLiteral("??????")},
+                         QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo &f : found) {
+    const QByteArray name = QFile::encodeName(f.absoluteFilePath());
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // Locked: a save still running, in this program or another.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(name.constData());
+    ::close(fd);
+  }
+}
+
 bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error) {
   auto fail = [error](const QString &why) {
     if (error) *error = why;
@@ -1022,10 +1066,9 @@ bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error
   };
   const QFileInfo info(path);
   const QString dir = info.absolutePath();
-  QByteArray tmpl = QFile::encodeName(info.absoluteFilePath()) + ".XXXXXX";
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);  // created with mode 0600
+  QByteArray tmpName;
+  const int fd = makeLockedTemp(tmpName, info.absoluteFilePath());
   if (fd < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-  const QByteArray tmpName = tmpl;
   auto discard = [&](int err) {
     ::unlink(tmpName.constData());
     return fail(QString::fromLocal8Bit(std::strerror(err)));
@@ -1035,10 +1078,15 @@ bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error
     ::close(fd);
     return discard(err);
   }
-  if (::close(fd) != 0) return discard(errno);
-  if (::rename(tmpName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0)
-    return discard(errno);
+  if (::rename(tmpName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return discard(err);
+  }
+  ::close(fd);
   syncFolder(dir);
+  // What killed saves of this file left behind.
+  RemoveLeftoverTemps(info.absoluteFilePath());
   return true;
 }
 
@@ -1133,6 +1181,9 @@ void LoadIniConfig() {
 void StartConfig() {
   const QString ini = configPath(kIniName);
   const QString bak = configPath(kBakName);
+  // A killed save's temporary holds the settings, passwords included.
+  RemoveLeftoverTemps(ini);
+  RemoveLeftoverTemps(bak);
   FileBytes iniRead = readSettingsBytes(ini);
   QStringList notes;  // what the user is told before anything is asked
 

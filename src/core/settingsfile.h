@@ -85,5 +85,9 @@ void ParseIniFile(FCFG &config, const QByteArray &bytes);
 // to disk before it is renamed over Path; mode 0600. False with a reason in
 // Error when anything fails; Path is then untouched.
 bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error = nullptr);
+// Removes the temporaries that killed WriteFileSafely saves of Path left
+// behind (Path + ".tmp." + six characters); a save still running keeps its
+// own.
+void RemoveLeftoverTemps(const QString &path);
 
 }  // namespace core

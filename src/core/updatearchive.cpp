@@ -3,9 +3,11 @@
 #include <zip.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryDir>
+#include <cstdio>
 #include <memory>
 
 namespace core {
@@ -54,23 +56,40 @@ QString ArchiveFirstEntry(const QString &zipFile) {
   return EntryName(z.get(), 0);
 }
 
-bool ExtractArchive(const QString &zipFile, const QString &folder, QString *error) {
+namespace {
+
+// Deeper or longer names are no part of any update package.
+constexpr int kMaxNameLength = 1024;
+constexpr int kMaxNameDepth = 32;
+
+// Writes every entry under Root, which is new and empty. Nothing is
+// written unless every name and the declared sizes pass.
+bool Unpack(zip_t *z, const QString &root, const TArchiveLimits &limits, QString *error) {
   auto fail = [&](const QString &why) {
     if (error) *error = why;
     return false;
   };
-  ZipPtr z = OpenArchive(zipFile, error);
-  if (!z) return false;
-  const zip_int64_t count = zip_get_num_entries(z.get(), 0);
-  // Every name is checked before anything is written.
+  const zip_int64_t count = zip_get_num_entries(z, 0);
+  if (count > limits.MaxEntries)
+    return fail(
+        QStringLiteral("Too many entries in archive: %1 (at most %2)").arg(count).arg(limits.MaxEntries));
+  qint64 declared = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
-    const QString name = EntryName(z.get(), zip_uint64_t(i));
-    if (!SafeArchiveEntryName(name)) return fail(QStringLiteral("Unsafe entry name in archive: ") + name);
+    const QString name = EntryName(z, zip_uint64_t(i));
+    if (!SafeArchiveEntryName(name) || name.size() > kMaxNameLength || name.count(u'/') > kMaxNameDepth)
+      return fail(QStringLiteral("Unsafe entry name in archive: ") + name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(z, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+      return fail(name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(z)));
+    if (st.size > zip_uint64_t(limits.MaxTotalBytes - declared))
+      return fail(QStringLiteral("Archive too large unpacked (at most %1 bytes)").arg(limits.MaxTotalBytes));
+    declared += qint64(st.size);
   }
-  QDir target(folder);
-  if (!target.exists() && !QDir().mkpath(folder)) return fail(QStringLiteral("Cannot create ") + folder);
+  const QDir target(root);
+  qint64 written = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
-    QString name = EntryName(z.get(), zip_uint64_t(i));
+    QString name = EntryName(z, zip_uint64_t(i));
     name.replace(u'\\', u'/');
     const QString path = target.filePath(name);
     if (name.endsWith(u'/')) {
@@ -78,22 +97,98 @@ bool ExtractArchive(const QString &zipFile, const QString &folder, QString *erro
       continue;
     }
     if (!QDir().mkpath(QFileInfo(path).path())) return fail(QStringLiteral("Cannot create ") + path);
-    zip_file_t *zf = zip_fopen_index(z.get(), zip_uint64_t(i), 0);
-    if (!zf) return fail(name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(z.get())));
-    // A link already lying at the target is replaced, never followed.
-    if (QFileInfo(path).isSymLink()) QFile::remove(path);
-    QSaveFile out(path);
-    bool ok = out.open(QIODevice::WriteOnly);
+    zip_file_t *zf = zip_fopen_index(z, zip_uint64_t(i), 0);
+    if (!zf) return fail(name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(z)));
+    QFile out(path);
+    bool ok = !QFileInfo(path).isSymLink() && out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     char buf[65536];
     while (ok) {
       const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
       if (n < 0) ok = false;
       if (n <= 0) break;
+      written += n;
+      // The declared sizes are the archive's word; the bytes are counted too.
+      if (written > limits.MaxTotalBytes) {
+        zip_fclose(zf);
+        return fail(
+            QStringLiteral("Archive too large unpacked (at most %1 bytes)").arg(limits.MaxTotalBytes));
+      }
       ok = out.write(buf, n) == n;
     }
     zip_fclose(zf);
-    if (!ok || !out.commit()) return fail(QStringLiteral("Cannot write ") + path);
+    if (!ok || !out.flush()) return fail(QStringLiteral("Cannot write ") + path);
   }
+  return true;
+}
+
+// The files and folders under Root, relative to it, folders before what
+// they hold.
+QStringList TreeBelow(const QString &root, QDir::Filters kind) {
+  QStringList out;
+  QDirIterator it(root, kind | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) out << QDir(root).relativeFilePath(it.next());
+  out.sort();
+  return out;
+}
+
+}  // namespace
+
+bool ExtractArchiveToNewFolder(const QString &zipFile, const QString &parent, const QString &prefix,
+                               const TArchiveLimits &limits, QString &newFolder, QString *error) {
+  newFolder.clear();
+  ZipPtr z = OpenArchive(zipFile, error);
+  if (!z) return false;
+  if (!QDir().mkpath(parent)) {
+    if (error) *error = QStringLiteral("Cannot create ") + parent;
+    return false;
+  }
+  QTemporaryDir fresh(QDir(parent).filePath(prefix + QStringLiteral("XXXXXX")));
+  if (!fresh.isValid()) {
+    if (error) *error = QStringLiteral("Cannot create a folder in ") + parent;
+    return false;
+  }
+  if (!Unpack(z.get(), fresh.path(), limits, error)) return false;  // the folder goes with `fresh`
+  fresh.setAutoRemove(false);
+  newFolder = fresh.path();
+  return true;
+}
+
+bool ExtractArchive(const QString &zipFile, const QString &folder, QString *error,
+                    const TArchiveLimits &limits) {
+  auto fail = [&](const QString &why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QString target = QDir(folder).absolutePath();
+  QString staged;
+  const QString parent = QFileInfo(target).path();
+  if (!ExtractArchiveToNewFolder(zipFile, parent, u'.' + QFileInfo(target).fileName() + u'-', limits, staged,
+                                 error))
+    return false;
+  struct Remove {
+    QString path;
+    ~Remove() { QDir(path).removeRecursively(); }
+  } removeStaged{staged};
+  // Whatever the archive holds must fit what lies in the folder already:
+  // no file over a folder, no folder over a file.
+  const QStringList dirs = TreeBelow(staged, QDir::Dirs);
+  const QStringList files = TreeBelow(staged, QDir::Files);
+  const QDir to(target);
+  for (const QString &d : dirs)
+    if (QFileInfo f(to.filePath(d)); f.exists() && !f.isDir())
+      return fail(QStringLiteral("Cannot create ") + f.filePath());
+  for (const QString &name : files)
+    if (QFileInfo f(to.filePath(name)); f.isDir() && !f.isSymLink())
+      return fail(QStringLiteral("Cannot write ") + f.filePath());
+  if (!QDir().mkpath(target)) return fail(QStringLiteral("Cannot create ") + folder);
+  for (const QString &d : dirs)
+    if (!QDir().mkpath(to.filePath(d))) return fail(QStringLiteral("Cannot create ") + to.filePath(d));
+  // rename() replaces a file or a link lying at the target, never follows it.
+  for (const QString &name : files)
+    if (std::rename(QFile::encodeName(QDir(staged).filePath(name)).constData(),
+                    QFile::encodeName(to.filePath(name)).constData()) != 0)
+      return fail(QStringLiteral("Cannot write ") + to.filePath(name));
   return true;
 }
 

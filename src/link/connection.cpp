@@ -394,7 +394,7 @@ void RunConnectionStateMachine() {
           RefreshRequest = true;
           State().ConnectEvent[0] = 1;
           ServiceAnnounced = false;
-          Log(QStringLiteral("Identification acknowledge received") + GetIdentText(1));
+          Log(QStringLiteral("Identification acknowledge received ") + GetIdentText(1));
         }
         State().ConnectAttempts = 0;
         State().ConnectionState = 3;
@@ -436,7 +436,7 @@ void RunConnectionStateMachine() {
           ++State().ConnectedCount;
           ShowConnectingCount();
           StoreIdentification(State().ConnectedCount);
-          Log(QStringLiteral("Identification acknowledge received") + GetIdentText(State().ConnectedCount));
+          Log(QStringLiteral("Identification acknowledge received ") + GetIdentText(State().ConnectedCount));
           if (listOpen)
             AddServicePortStation(State().ConnectedCount, State().ConnectedStations[State().ConnectedCount]);
         }

@@ -1,6 +1,8 @@
 #include "maintenance/loaderdefinitions.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include "core/conversions.h"
 #include "core/converterror.h"
@@ -10,6 +12,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/translate.h"
+#include "core/updatearchive.h"
 #include "maintenance/maintenancestate.h"
 
 namespace maintenance {
@@ -91,7 +94,8 @@ void ReadKeyword(const QString &token, TDataLdr &r) {
 
 }  // namespace
 
-void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &r) {
+void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &r,
+                     QStringList *refused) {
   r.SeznamPovBloku = {};
   r.SeznamPovBloku.Pocet = 3;
   r.SeznamPovBloku.Blok[1] = 128;
@@ -103,6 +107,14 @@ void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDat
   r.Potvrzovani = QByteArrayLiteral("YN");
   r.LoadPovolen = true;
   r.MainPovolen = true;
+  // The file comes with the configuration package: a name reaching out of
+  // the firmware folder is dropped and its part not loaded.
+  bool mainRefused = false, loadRefused = false;
+  auto refuse = [&](const QString &name, QString &path, bool &flag) {
+    if (refused) refused->append(name);
+    path.clear();
+    flag = true;
+  };
   const QList<QByteArray> tokens = Tokens(line);
   for (int k = 0; k < tokens.size(); ++k) {
     const QString t = core::FromCp1250(tokens[k]);
@@ -112,6 +124,7 @@ void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDat
         break;
       case 1:
         r.JmenoMain = firmwareFolder + t;
+        if (!core::SafeArchiveEntryName(t)) refuse(t, r.JmenoMain, mainRefused);
         break;
       case 2:
         r.PocAdrMain = HexAddress(t);
@@ -121,6 +134,7 @@ void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDat
         break;
       case 4:
         r.JmenoLoad = firmwareFolder + t;
+        if (!core::SafeArchiveEntryName(t)) refuse(t, r.JmenoLoad, loadRefused);
         break;
       case 5:
         r.PocAdrLoad = HexAddress(t);
@@ -136,11 +150,12 @@ void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDat
         break;
     }
   }
-  if (r.PocAdrMain == 0 && r.KoncAdrMain == 0) r.MainPovolen = false;
-  if (r.PocAdrLoad == 0 && r.KoncAdrLoad == 0) r.LoadPovolen = false;
+  if ((r.PocAdrMain == 0 && r.KoncAdrMain == 0) || mainRefused) r.MainPovolen = false;
+  if ((r.PocAdrLoad == 0 && r.KoncAdrLoad == 0) || loadRefused) r.LoadPovolen = false;
 }
 
-bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolder, QString *error) {
+bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolder, QString *error,
+                               QStringList *refused) {
   LoaderDefinitionCount = 0;
   if (!core::FileHasData(file)) return true;
   QFile f(file);
@@ -167,7 +182,7 @@ bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolde
     i = end + 1;
     // Past a hundred lines the last slot is read again: the last line wins.
     if (LoaderDefinitionCount < MaxLoaderDefinitions) ++LoaderDefinitionCount;
-    ParseLoaderLine(line, firmwareFolder, LoaderDefinitions[size_t(LoaderDefinitionCount)]);
+    ParseLoaderLine(line, firmwareFolder, LoaderDefinitions[size_t(LoaderDefinitionCount)], refused);
   }
   return true;
 }
@@ -177,7 +192,16 @@ bool ReadLoaderDefinitions(QString *error) {
   const QString firmware = core::NormalizeDir(core::Settings.Adresare.Lad);
   const QString file = core::FindPathCaseInsensitive(config + QStringLiteral("DefFile.LDR"));
   QString why;
-  if (ReadLoaderDefinitionsFrom(file, firmware, &why)) return true;
+  QStringList refused;
+  const bool read = ReadLoaderDefinitionsFrom(file, firmware, &why, &refused);
+  if (!refused.isEmpty()) {
+    const QString text =
+        core::TranslateText(QStringLiteral("Firmware names outside the firmware folder are ignored: ")) +
+        refused.join(QStringLiteral(", ")) + QStringLiteral(" (") + QDir::toNativeSeparators(file) + u')';
+    core::CoreLog(text);
+    core::ShowWarning(text);
+  }
+  if (read) return true;
   const QString text = core::TranslateText(QStringLiteral("Loader definitions not read: ")) + why;
   core::CoreLog(text);
   core::ShowError(text);

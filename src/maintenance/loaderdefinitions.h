@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace maintenance {
@@ -38,16 +39,21 @@ constexpr int MaxLoaderDefinitions = 100;
 // Sets the record's options to their defaults and reads one line into it.
 // Type, files, addresses and name keep what the record held where the line
 // has no token for them. Files are joined to `firmwareFolder` (with its
-// trailing "/"; empty: the bare name).
-void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &record);
+// trailing "/"; empty: the bare name). A file name that would leave that
+// folder (absolute or with "..") is dropped, its part disabled, and the name
+// added to `refused`.
+void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &record,
+                     QStringList *refused = nullptr);
 
 // Rebuilds LoaderDefinitions from "DefFile.LDR" in the configuration
 // folder; firmware files lie in the firmware folder. A missing or empty file
 // leaves the table empty and is no error; a file that cannot be read is
 // logged and shown, and gives False with the reason.
 bool ReadLoaderDefinitions(QString *error = nullptr);
-// The same from a named file, without a message.
-bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolder, QString *error = nullptr);
+// The same from a named file, without a message; refused firmware names go
+// to `refused`.
+bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolder, QString *error = nullptr,
+                               QStringList *refused = nullptr);
 
 // The first definition of the station type. `typeName` is "Unknown" unless
 // one is found; `found` receives a copy and `index` its 1-based place.

@@ -92,7 +92,8 @@ QList<QByteArray> ParseServiceQueue(const QByteArray &text, QByteArray *damaged)
     const qsizetype blank = text.indexOf(' ', i);
     bool ok = false;
     const qint64 n = blank < 0 ? 0 : text.mid(i, blank - i).trimmed().toLongLong(&ok);
-    if (!ok || n <= 0) {
+    // The length comes from the file: one past the end marks a damaged entry.
+    if (!ok || n <= 0 || n > text.size() - (blank + 1)) {
       if (damaged) *damaged = text.mid(i);
       break;
     }
@@ -125,6 +126,8 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     }
   }
   kept += damaged;
+  if (!damaged.isEmpty())
+    status(QStringLiteral("Damaged entry kept in ") + QDir::toNativeSeparators(fileName));
   if (kept.isEmpty()) {
     QFile::remove(fileName);
   } else if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(kept) != kept.size()) {

@@ -59,10 +59,13 @@ void RemoveQuietly(const QString &path) { ::unlink(QFile::encodeName(path).const
 
 // A save that was killed leaves its new file behind; one older than a few
 // minutes belongs to no save still running and goes.
+// The ZIP library writes through a temporary of its own beside the file it
+// closes, which adds a second suffix.
 void RemoveStaleTemps(const QString &dir, const QString &base) {
   const QDateTime limit = QDateTime::currentDateTime().addSecs(-600);
   const QString pattern = QStringLiteral(".") + base + QStringLiteral(".??????");
-  const QFileInfoList stale = QDir(dir).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+  const QFileInfoList stale = QDir(dir).entryInfoList({pattern, pattern + QStringLiteral(".??????")},
+                                                      QDir::Files | QDir::Hidden | QDir::System);
   for (const QFileInfo &f : stale) {
     if (f.lastModified() < limit) RemoveQuietly(f.filePath());
   }

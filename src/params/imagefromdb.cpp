@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/conversions.h"
+#include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/globprom.h"
 #include "core/translate.h"
@@ -62,6 +63,17 @@ quint32 getBytes(const quint8 *b, int n) {
   return v;
 }
 
+// A description may write a decimal kind's INIT as any number of its
+// language ("0x64", "64H", "0b101"); the value editor reads decimals only.
+QString initText(const TEditPar &par) {
+  const QString t = par.StrInit.trimmed();
+  const bool other = t.endsWith(u'H', Qt::CaseInsensitive) ||
+                     (t.size() > 2 && t[0] == u'0' && QStringLiteral("xXbB").contains(t[1]));
+  if ((par.Format == zD || par.Format == zsD) && other)
+    if (const std::optional<double> v = StrToNumber(t)) return QString::number(*v, 'g', 17);
+  return par.StrInit;
+}
+
 bool storeDefault(const TEditPar &par) {
   switch (par.Format) {
     case zH:
@@ -76,7 +88,7 @@ bool storeDefault(const TEditPar &par) {
     case zHodMin:
       if (par.Zobrazit) {
         bool error = false;
-        StoreParamValue(par.StrInit, par, error);
+        StoreParamValue(initText(par), par, error);
         return !error;
       }
       SetParamNumber(par, par.Init);
@@ -130,7 +142,14 @@ void SetParamFromText(const TEditPar &par, int fileIndex, const QString &input) 
     case zVycet: {
       bool found = false;
       int index = 0;
-      FindEnumValue(par, qint64(text.trimmed().toDouble()), found, index);
+      // A stored or imported number past the 64-bit range names no item; refuse it
+      // before the conversion (text that is no number still reads as 0).
+      const double value = text.trimmed().toDouble();
+      if (!(value > -0x1p63 && value < 0x1p63)) {
+        core::CoreLog(tr("Value out of range") + QStringLiteral(": ") + par.JmenoPar + u'=' + text.trimmed());
+        return;
+      }
+      FindEnumValue(par, qint64(value), found, index);
       if (found) SetEnumIndex(par, index);
       return;
     }

@@ -27,6 +27,7 @@ using network::TOldBlocks;
 bool ReadParBlocks(const QString &path, TParFileType type, const QString &keyword, TVlastnostiPar &state,
                    const std::function<bool(const TEditPar &)> &each) {
   OpenParFile(path, state);
+  state.Restricted = true;
   while (!state.chyba) {
     bool found = false;
     FindParBlock(keyword, state, found);

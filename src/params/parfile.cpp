@@ -30,11 +30,15 @@ QString trimLow(const QString &s) {
   return s.mid(b, e - b);
 }
 
+// Room for what the file holds, not for the cap: read() sizes its buffer
+// to the count it is given.
+QByteArray readCapped(QFile &f) { return f.read(qBound<qint64>(0, f.size(), MaxParFileBytes)); }
+
 bool readTextFile(const QString &path, TParTextFile &file) {
   file = TParTextFile();
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.read(MaxParFileBytes);
+  const QByteArray bytes = readCapped(f);
   file.Lines = core::FromCp1250(bytes).split(u'\n');
   // A final line end does not start another line.
   if (!file.Lines.isEmpty() && file.Lines.last().isEmpty()) file.Lines.removeLast();
@@ -255,7 +259,9 @@ class BlockReader {
       const QString key = trimLow(rest.left(eq)).toUpper();
       if (key.isEmpty()) return fail();
       QString after = rest.mid(eq + 1);
-      const auto it = keyTable().constFind(key);
+      auto it = keyTable().constFind(key);
+      if (st_.Restricted && it != keyTable().cend() && unknownWhenRestricted(it.value()))
+        it = keyTable().cend();
       if (it != keyTable().cend()) {
         const Key k = it.value();
         if (k == kName) {
@@ -281,10 +287,50 @@ class BlockReader {
       const QString value = trimLow(after.left(semi));
       rest = after.mid(semi + 1);
       if (it == keyTable().cend()) {
-        AddParSyntaxError(st_);
+        if (!st_.Restricted) AddParSyntaxError(st_);
         continue;
       }
-      if (!apply(it.value(), value)) return fail();
+      if (!apply(it.value(), value) || (st_.Restricted && beyondRestricted(it.value()))) return fail();
+    }
+  }
+
+  // The smaller vocabulary of the defaults reader for old records: these
+  // keys are unknown to it, and the words below are syntax errors.
+  static bool unknownWhenRestricted(Key k) {
+    switch (k) {
+      case kBcType:
+      case kBcMainId:
+      case kBcItemPos:
+      case kBcItemLenChrs:
+      case kBcItemNr:
+      case kBcItemNrChrs:
+      case kEth:
+      case kHelpCnt:
+      case kLabelNode:
+      case kLabelRef:
+      case kPortType:
+      case kStructNode:
+      case kStructRef:
+      case kTypProt:
+      case kTimeout:
+        return true;
+      default:
+        return false;
+    }
+  }
+  bool beyondRestricted(Key k) const {
+    switch (k) {
+      case kEdit:
+        return par_.FormaEdit == eMac || par_.FormaEdit == eHodMin;
+      case kFormat:
+      case kFormatE:
+        return par_.Format == zCharStr || par_.Format == zDLMS || par_.Format == zHodMin;
+      case kFunction:
+        return par_.Funkce == 3 || par_.Funkce == 4;
+      case kWindow:
+        return par_.okno == oETH0 || par_.okno == oOpenVpn || par_.okno == oUni;
+      default:
+        return false;
     }
   }
 
@@ -930,7 +976,7 @@ void LoadLangPar() {
   LangParTexts.clear();
   QFile f(ParConfigPath(QStringLiteral("Lang.par")));
   if (!f.open(QIODevice::ReadOnly)) return;
-  QStringList lines = core::FromCp1250(f.read(MaxParFileBytes)).split(u'\n');
+  QStringList lines = core::FromCp1250(readCapped(f)).split(u'\n');
   lines.sort(Qt::CaseInsensitive);
   for (QString line : lines) {
     line.truncate(255);

@@ -27,6 +27,9 @@ struct TVlastnostiPar : core::ParReadPosition {
   TParTextFile LogNormal;
   TParTextFile LogInc;
   bool chyba = false;
+  // The defaults reader of old records: a smaller vocabulary, unknown keys
+  // skipped without a note.
+  bool Restricted = false;
 };
 
 // A file larger than this is read up to it.

@@ -74,14 +74,10 @@ bool ReadAretLines(const QString &file, QStringList &lines, QString *error) {
     if (error) *error = file + QStringLiteral(": ") + f.errorString();
     return false;
   }
-  const QByteArray data = f.readAll();
-  if (data.isEmpty()) return true;
-  for (QByteArray line : data.split('\n')) {
-    if (line.endsWith('\r')) line.chop(1);
-    lines << core::FromCp1250(line);
-  }
-  if (data.endsWith('\n')) lines.removeLast();
-  return true;
+  QString why;
+  if (SplitAretText(f.readAll(), lines, &why)) return true;
+  if (error) *error = file + QStringLiteral(": ") + why;
+  return false;
 }
 
 bool WriteAretLines(const QString &file, const QStringList &lines, bool append, QString *error) {

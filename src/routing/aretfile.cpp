@@ -30,13 +30,17 @@ struct TEntry {
 };
 
 // "dest:via:state:level" entries separated by ","; blanks do not matter.
-std::vector<TEntry> ParseEntries(const QString &line) {
+// Walks the line without keeping a string per field.
+std::vector<TEntry> ParseEntries(QStringView line) {
   std::vector<TEntry> entries;
-  for (const QString &item : line.split(u',', Qt::SkipEmptyParts)) {
-    const QStringList f = item.split(u':');
-    if (f.size() < 4) continue;
-    entries.push_back({core::TextToInt(f[0].trimmed()), core::TextToInt(f[1].trimmed()),
-                       core::TextToInt(f[2].trimmed()), core::TextToInt(f[3].trimmed())});
+  for (const QStringView item : line.tokenize(u',', Qt::SkipEmptyParts)) {
+    int f[4] = {};
+    int n = 0;
+    for (const QStringView field : item.tokenize(u':')) {
+      if (n < 4) f[n] = core::TextToInt(field.trimmed().toString());
+      ++n;
+    }
+    if (n >= 4) entries.push_back({f[0], f[1], f[2], f[3]});
   }
   return entries;
 }
@@ -53,10 +57,23 @@ bool InMatrix(int p) { return p >= 1 && p <= network::MaxLinkStations; }
 
 }  // namespace
 
-void CollectCableLinks(const QStringList &lines) {
+namespace {
+
+// Each line's entries, parsed once for every pass over the file.
+using TParsedLines = std::vector<std::vector<TEntry>>;
+
+TParsedLines ParseAllEntries(const QStringList &lines) {
+  TParsedLines parsed;
+  parsed.reserve(size_t(lines.size()));
+  for (const QString &line : lines) parsed.push_back(ParseEntries(line));
+  return parsed;
+}
+
+void CollectCableLinks(const QStringList &lines, const TParsedLines &parsed) {
   CableLinks.clear();
   int station = -1;  // none: outside a station block
-  for (const QString &line : lines) {
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString &line = lines[i];
     if (line.startsWith(u"LOG")) {
       station = BlockNumber(line);
       continue;
@@ -66,11 +83,15 @@ void CollectCableLinks(const QStringList &lines) {
       continue;
     }
     if (station < 0) continue;
-    for (const TEntry &e : ParseEntries(line))
+    for (const TEntry &e : parsed[size_t(i)])
       if (e.Level == 10 && int(CableLinks.size()) < MaxCableLinks)
         CableLinks.push_back({quint16(station), quint16(e.Via), quint16(e.Dest), quint8(e.Stat), false});
   }
 }
+
+}  // namespace
+
+void CollectCableLinks(const QStringList &lines) { CollectCableLinks(lines, ParseAllEntries(lines)); }
 
 bool ParseCableLine(const QString &line, quint16 activeNa, quint16 &port, std::vector<quint16> &neighbours) {
   neighbours.clear();
@@ -120,7 +141,8 @@ void ConfirmCableLinks(const QStringList &lines) {
 bool LoadAretLinks(const QStringList &lines) {
   if (network::Net().MapStationCount >= 256) return false;
   AretMatrix.Clear();
-  CollectCableLinks(lines);
+  const TParsedLines parsed = ParseAllEntries(lines);
+  CollectCableLinks(lines, parsed);
   ConfirmCableLinks(lines);
 
   enum { Seek, Entries, After, Cable } state = Seek;
@@ -147,7 +169,7 @@ bool LoadAretLinks(const QStringList &lines) {
         [[fallthrough]];
       case Entries: {
         const int r = Position(s);
-        for (const TEntry &e : ParseEntries(line)) {
+        for (const TEntry &e : parsed[size_t(i)]) {
           if (e.Dest != e.Via) continue;
           const int c = Position(e.Dest);
           if (!r || !c || !InMatrix(r) || !InMatrix(c)) continue;
@@ -184,12 +206,29 @@ bool LoadAretLinks(const QString &fileName, QString *error) {
     return false;
   }
   QStringList lines;
-  for (QByteArray line : f.readAll().split('\n')) {
-    if (line.endsWith('\r')) line.chop(1);
-    lines.append(core::FromCp1250(line));
-  }
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  if (!SplitAretText(f.readAll(), lines, error)) return false;
   return LoadAretLinks(lines);
+}
+
+bool SplitAretText(const QByteArray &data, QStringList &lines, QString *error) {
+  lines.clear();
+  qsizetype start = 0;
+  int number = 0;
+  while (start < data.size()) {
+    qsizetype end = data.indexOf('\n', start);
+    if (end < 0) end = data.size();
+    ++number;
+    qsizetype length = end - start;
+    if (length > 0 && data[end - 1] == '\r') --length;
+    if (length > MaxAretLineLength) {
+      lines.clear();
+      if (error) *error = QStringLiteral("Line %1 is too long.").arg(number);
+      return false;
+    }
+    lines.append(core::FromCp1250(data.mid(start, length)));
+    start = end + 1;
+  }
+  return true;
 }
 
 std::vector<TAretLine> PlanAretLines(int mapCount, int dbCount) {

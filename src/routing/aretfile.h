@@ -37,6 +37,15 @@ extern std::vector<TCableLink> CableLinks;
 // A larger file is not an ARET text file of any network.
 constexpr qint64 MaxAretFileSize = 16 * 1024 * 1024;
 
+// Longer than any real line: 255 entries of "dest:via:state:level" with room
+// for blanks.
+constexpr qsizetype MaxAretLineLength = 16 * 1024;
+
+// The file's lines without their "\r\n" (the last one may lack it). False,
+// with no lines and the reason in error, when a line is past
+// MaxAretLineLength.
+bool SplitAretText(const QByteArray &data, QStringList &lines, QString *error = nullptr);
+
 // Fills AretMatrix and CableLinks from the file. False, with nothing
 // changed, when the map shows 256 or more stations or the file cannot be
 // read (the reason in error).

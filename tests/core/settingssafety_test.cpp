@@ -4,14 +4,18 @@
 // (SaveIniConfig) in a program folder of its own, and looks at what the user
 // was told and what the two files hold afterwards.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <random>
 
 #include "core/corelog.h"
 #include "core/fcfg.h"
@@ -318,3 +322,42 @@ TEST_F(SettingsSafety, UserIsToldWhenBothFilesAreUnusableAndTheSettingsReset) {
 }
 
 }  // namespace
+
+TEST_F(SettingsSafety, KilledSavesLeaveNoTemporaryPastTheNextStart) {
+  firstRunWithOwnSettings();
+  const std::string saved = ini();
+  auto temps = [this] {
+    return QDir(dir.path())
+        .entryList({QStringLiteral("Tavrim.ini.tmp.*"), QStringLiteral("Tavrim.bak.tmp.*")},
+                   QDir::Files | QDir::Hidden);
+  };
+  // Saves killed at random points, over and over.
+  std::mt19937 random(36);
+  for (int round = 0; round < 200; ++round) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) SaveIniConfig();
+    }
+    ::usleep(useconds_t(random() % 3000));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  // One left by a save whose program died, one of a save still running.
+  writeFile(path("Tavrim.ini.tmp.dead00"), "[CONFIG]\r\nMySqlPassword=secret\r\n");
+  const int running =
+      ::open(QFile::encodeName(path("Tavrim.bak.tmp.alive0")).constData(), O_CREAT | O_RDWR, 0600);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  ASSERT_GE(temps().size(), 2);
+
+  Settings = FCFG{};
+  StartConfig();
+  EXPECT_EQ(temps(), QStringList{QStringLiteral("Tavrim.bak.tmp.alive0")});
+  EXPECT_EQ(ini(), saved);
+  EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("mycompany.apn"));
+  ::close(running);
+  // The next save takes the one whose save has ended.
+  ASSERT_TRUE(SaveIniConfig());
+  EXPECT_TRUE(temps().isEmpty());
+}

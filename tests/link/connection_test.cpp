@@ -151,7 +151,7 @@ TEST_F(ConnectionTest, SerialLinkIdentifiesItsModem) {
   EXPECT_EQ(e.IA, 5);
   EXPECT_EQ(
       log.last(),
-      QStringLiteral("Identification acknowledge receivedIA=5,SN=4198512,Net=0012,COM=1,FW=02130A81,TYP=7"));
+      QStringLiteral("Identification acknowledge received IA=5,SN=4198512,Net=0012,COM=1,FW=02130A81,TYP=7"));
   ShowConnectionStatus(false);
   EXPECT_EQ(status, QStringLiteral("M-4198512 COM1 NA:0012 IA:5 FW(u):130A01"));
 

@@ -204,3 +204,33 @@ TEST_F(LoaderFile, ReadFromTheConfigurationFolderWithFirmwareFilesInTheirFolder)
   ASSERT_FALSE(dialogs.messages.isEmpty());
   core::Settings.Adresare = saved;
 }
+
+TEST_F(LoaderFile, FirmwareNamesStayInsideTheFirmwareFolder) {
+  const auto saved = core::Settings.Adresare;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"Konfig"_s));
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"Lad"_s));
+  Write(u"Konfig/DefFile.LDR"_s,
+        "21 ../../../../etc/passwd 8000 3FFFF sub/L21.BIN 1000 7FFF TYPE21\r\n"
+        "22 M22.BIN 8000 3FFFF /etc/shadow 1000 7FFF TYPE22\r\n"
+        "23 ..\\x.bin 8000 3FFFF a/../../y.bin 1000 7FFF TYPE23\r\n");
+  core::Settings.Adresare.KONFIG = dir.filePath(u"Konfig"_s);
+  core::Settings.Adresare.Lad = dir.filePath(u"Lad"_s);
+  testsupport::ScriptedDialogs dialogs;
+  EXPECT_TRUE(ReadLoaderDefinitions());
+  ASSERT_EQ(LoaderDefinitionCount, 3);
+  const TDataLdr &a = LoaderDefinitions[1], &b = LoaderDefinitions[2], &c = LoaderDefinitions[3];
+  // The refused part is neither named nor loaded; the other part stays.
+  EXPECT_TRUE(a.JmenoMain.isEmpty());
+  EXPECT_FALSE(a.MainPovolen);
+  EXPECT_EQ(a.JmenoLoad, dir.filePath(u"Lad/sub/L21.BIN"_s));
+  EXPECT_TRUE(a.LoadPovolen);
+  EXPECT_EQ(b.JmenoMain, dir.filePath(u"Lad/M22.BIN"_s));
+  EXPECT_TRUE(b.MainPovolen);
+  EXPECT_TRUE(b.JmenoLoad.isEmpty());
+  EXPECT_FALSE(b.LoadPovolen);
+  EXPECT_FALSE(c.MainPovolen || c.LoadPovolen);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  for (const char *name : {"../../../../etc/passwd", "/etc/shadow", "..\\x.bin", "a/../../y.bin"})
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromLatin1(name))) << name;
+  core::Settings.Adresare = saved;
+}

@@ -92,6 +92,25 @@ TEST(ServiceQueue, EntriesFollowEachOtherWithoutBreaks) {
   EXPECT_FALSE(QueueServiceStatement(dir.filePath(u"no/such/folder/x.Ofl"_s), "X"));
 }
 
+TEST(ServiceQueue, LengthPastTheEndIsADamagedEntry) {
+  const QByteArray good = "6 SELECT";
+  for (const QByteArray &length : {QByteArray("9223372036854775807"), QByteArray("9223372036854775806"),
+                                   QByteArray("24"), QByteArray("-3"), QByteArray("99999999999999999999")}) {
+    SCOPED_TRACE(length.constData());
+    const QByteArray bad = length + " INSERT INTO x VALUES(1)";
+    QByteArray damaged;
+    const QList<QByteArray> statements = ParseServiceQueue(good + bad, &damaged);
+    ASSERT_EQ(statements.size(), 1);
+    EXPECT_EQ(statements[0], "SELECT");
+    EXPECT_EQ(damaged, bad);
+  }
+  // The exact length is still a whole entry.
+  QByteArray damaged;
+  EXPECT_EQ(ParseServiceQueue("23 INSERT INTO x VALUES(1)", &damaged),
+            QList<QByteArray>{"INSERT INTO x VALUES(1)"});
+  EXPECT_TRUE(damaged.isEmpty());
+}
+
 class ServiceTransfer : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -402,12 +402,15 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   EXPECT_FALSE(nowhere.Save());
 
   // What a killed save left behind goes with the next save once it is old.
+  // The ZIP library's own temporary adds a second suffix.
   testsupport::WriteFile(Path(".net.DBR.AbC123"), "old");
+  testsupport::WriteFile(Path(".net.DBR.AbC124.dEf456"), "old, of the ZIP library");
   testsupport::WriteFile(Path(".net.DBR.XyZ789"), "running");
-  QFile leftover(Path(".net.DBR.AbC123"));
-  ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
-  leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
-  leftover.close();
+  for (const char *name : {".net.DBR.AbC123", ".net.DBR.AbC124.dEf456"}) {
+    QFile leftover(Path(name));
+    ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
+    leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+  }
   db.Clear();
   ASSERT_TRUE(db.Save());
   EXPECT_EQ(Entries(), QStringList({S(".net.DBR.XyZ789"), S("net.BAK"), S("net.DBR")}));
@@ -477,6 +480,18 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
     }
   }
   EXPECT_GT(lastGen, 3) << "the child saved now and then";
+
+  // Once they are old, the next save removes what the killed ones left.
+  for (const QString &name : Entries()) {
+    QFile f(Path(name.toUtf8().constData()));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+  }
+  TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_TRUE(db.Save());
+  EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/corelog.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "network/tdbxml.h"
@@ -14,6 +15,7 @@
 #include "support/scripteddialogs.h"
 
 using namespace params;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -59,6 +61,9 @@ TEST_F(ImageFromDb, RecordWithMissingFieldsTakesTheDefaultsAndListsThem) {
   EXPECT_TRUE(missing.contains(QStringLiteral("VF:KANAL")));
   EXPECT_FALSE(missing.contains(QStringLiteral("VF:VYKON")));
   EXPECT_EQ(missing.count(QStringLiteral("VF:KANAL")), 1);
+  // "Reply time-out" INIT=0x64, MULTI=10: 100 ms, stored as 10.
+  EXPECT_TRUE(missing.contains(QStringLiteral("VF:TIMEOUTRF")));
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 59, 2), QByteArray("00 0a"));
   // Port 1 runs the transparent protocol: its delay from the record, the
   // rest from defaults.
   EXPECT_EQ(bytes(PortConfigBlocks[0].data(), 5), QByteArray("00 32 0d 01 00"));
@@ -133,6 +138,17 @@ TEST_F(ImageFromDb, TextsOfEachKind) {
   EXPECT_EQ(BasicConfigBlock[309], 1);
   SetParamFromText(en, 0, QStringLiteral("?"));  // reads as 0
   EXPECT_EQ(BasicConfigBlock[309], 0);
+  // Numbers past the 64-bit range are refused with a line naming the field.
+  QStringList log;
+  core::SetLogWriter([&log](const QString &line) { log << line; });
+  en.JmenoPar = QStringLiteral("VYKON");
+  BasicConfigBlock[309] = 1;
+  for (const QString &huge : {u"99999999999999999999"_s, u"-1e30"_s, u"9223372036854775808"_s, u"inf"_s})
+    SetParamFromText(en, 0, huge);
+  core::SetLogWriter(nullptr);
+  EXPECT_EQ(BasicConfigBlock[309], 1);
+  ASSERT_EQ(log.size(), 4);
+  EXPECT_TRUE(log[0].contains(u"VYKON=99999999999999999999"_s)) << log[0].toStdString();
 
   TEditPar dec;
   dec.Format = zD;

@@ -66,6 +66,37 @@ TEST_F(OldDefaults, InitValuesArePlacedByFormat) {
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"Syntactic error in file"_s));
 }
 
+TEST_F(OldDefaults, TheSmallerVocabularySkipsNewKeysAndStopsAtNewWords) {
+  write(u"ListMod.PAR"_s,
+        "MODUL\n MODNAME=T; IDMOD=7; RFFILE=T.PAR; COM=1; TYPADDR=1; NUMADDR=1; TYPRET=AUTO;\nEND\n");
+  TVlastnostiPar st;
+  ASSERT_TRUE(LoadModuleTable(st));
+  ParSyntaxErrors.emplace();
+  // Keys of newer files are skipped without a note.
+  write(u"T.PAR"_s,
+        "PARAMETR A;\n POZICE=10; FORMAT=DEC; BCTYPE=1; LABELREF=2; TIMEOUT=5; NOSUCHKEY=1; INIT=7;\nEND\n");
+  TOldBlocks b;
+  b.Basic[47] = 7;
+  ASSERT_TRUE(LoadOldBlockDefaults(b, bufModem, false));
+  EXPECT_EQ(b.Basic[9], 7);
+  EXPECT_TRUE(ParSyntaxErrors->isEmpty()) << ParSyntaxErrors->join(u'|').toStdString();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  // Words of newer files stop the reading with the syntax-error message.
+  for (const char *line : {" EDIT=MAC;", " FORMAT=CHARSTR;", " FUNKCE=EXTCONF;", " OKNO=ETH0;"}) {
+    SCOPED_TRACE(line);
+    write(u"T.PAR"_s, QByteArray("PARAMETR A;\n POZICE=10; INIT=7;\n") + line + "\nEND\n");
+    dialogs.messages.clear();
+    TOldBlocks c;
+    c.Basic[47] = 7;
+    EXPECT_FALSE(LoadOldBlockDefaults(c, bufModem, false));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"Syntactic error in file"_s));
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith(u" at line 3."_s))
+        << dialogs.messages[0].text.toStdString();
+  }
+  ParSyntaxErrors.reset();
+}
+
 TEST_F(OldDefaults, MissingModuleFileAndUnknownProtocol) {
   write(u"ListMod.PAR"_s, "MODUL\n MODNAME=T; IDMOD=7; RFFILE=NOFILE.PAR; COM=1;\nEND\n");
   write(u"LISTCOM.PAR"_s, "PROTOKOL\n NAME=P; ID=9; FILE=P9.PAR;\nEND\n");

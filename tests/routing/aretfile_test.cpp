@@ -1,8 +1,13 @@
 #include "routing/aretfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -17,6 +22,38 @@ using namespace routing;
 namespace {
 
 QString S(const char *s) { return QString::fromUtf8(s); }
+
+// KiB of the process's resident set: the current one or its peak.
+long StatusKib(const char *key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::string(key).size()));
+  return -1;
+}
+
+// Runs work in a child process and returns how far its resident set grew
+// (MiB), or -1 when the child failed.
+long PeakGrowthMib(const std::function<void()> &work) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    { std::ofstream("/proc/self/clear_refs") << "5"; }  // restart the peak here
+    const long before = StatusKib("VmRSS:");
+    work();
+    const long growth = (StatusKib("VmHWM:") - before) / 1024;
+    (void)!write(fds[1], &growth, sizeof growth);
+    _exit(0);
+  }
+  close(fds[1]);
+  long growth = -1;
+  if (read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
+}
 
 // Five stations of NA 0001 with IAs 5, 12, 7, 9, 20 at positions 1..5.
 class AretFileTest : public ::testing::Test {
@@ -132,6 +169,40 @@ TEST_F(AretFileTest, ReadsTheFileAndReportsAMissingOne) {
   QString error;
   EXPECT_FALSE(LoadAretLinks(dir.filePath(S("none.COP")), &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(AretFileTest, ALineLongerThanAnyEntryListIsRefusedWithoutBlowingUp) {
+  // One line at the size cap: refused quickly, with memory near the file's size.
+  const QString huge = dir.filePath(S("Huge.COP"));
+  QByteArray text = "LOG 5\r\n";
+  for (int i = 0; i < 8'000'000; ++i) text += "5:";
+  ASSERT_LE(text.size(), MaxAretFileSize);
+  testsupport::WriteFile(huge, text);
+  text.clear();
+  text.squeeze();
+  const long growth = PeakGrowthMib([&] {
+    QString error;
+    if (LoadAretLinks(huge, &error) || error != S("Line 2 is too long.")) _exit(1);
+  });
+  ASSERT_GE(growth, 0) << "the load succeeded or gave another reason";
+  EXPECT_LT(growth, 160);
+
+  // The longest real line still loads; one character more refuses the file.
+  QByteArray entries = " 12:12:0:70";
+  while (entries.size() < MaxAretLineLength - 1) entries += ' ';
+  entries += ',';
+  ASSERT_EQ(entries.size(), MaxAretLineLength);
+  QStringList lines;
+  ASSERT_TRUE(SplitAretText("LOG 5,x\r\n" + entries + "\r\n", lines));
+  ASSERT_TRUE(LoadAretLinks(lines));
+  EXPECT_EQ(AretMatrix(1, 2), aretRadio);
+  QString error;
+  EXPECT_FALSE(SplitAretText("LOG 5,x\n" + entries + " \n", lines, &error));
+  EXPECT_TRUE(lines.isEmpty());
+  EXPECT_EQ(error, S("Line 2 is too long."));
+  // Line ends and a missing last break read as before.
+  ASSERT_TRUE(SplitAretText("A\r\n\r\nB", lines));
+  EXPECT_EQ(lines, (QStringList{S("A"), S(""), S("B")}));
 }
 
 }  // namespace

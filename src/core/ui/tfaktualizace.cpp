@@ -13,10 +13,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <cstdio>
 
 #include "core/corelog.h"
 #include "core/cp1250.h"
@@ -257,38 +259,81 @@ void TfAktualizace::ProgramUpdate() {
   const QString chosen = FileDialog(r);
   if (chosen.isEmpty()) return;
   const QFileInfo target(chosen);
+  const QString folder = target.absolutePath();
   ListBox1->addItem(Tr("Downloading Quendrax installation..."));
-  if (!Download(GetInstallerName(), target.absolutePath(), target.fileName()) ||
+  // The archive arrives in a fresh folder of its own and takes the chosen
+  // name only once its checksum, when the page lists one, matches.
+  QDir().mkpath(folder);
+  QTemporaryDir incoming(QDir(folder).filePath(QStringLiteral(".download-XXXXXX")));
+  if (!incoming.isValid()) {
+    ShowError(Tr("Cannot write ") + folder);
+    return;
+  }
+  if (!Download(GetInstallerName(), incoming.path(), target.fileName()) ||
       HttpReceivedBytes != qint64(ZjistenaDelkaKestunu))
     return;
+  const QString arrived = QDir(incoming.path()).filePath(target.fileName());
+  const QString listed = ServerInfo.Sha256For(GetInstallerName());
+  if (!listed.isEmpty() && listed.compare(FileSha256(arrived), Qt::CaseInsensitive) != 0) {
+    CoreLog(QStringLiteral("Installation file refused, checksum differs from the update page: ") + chosen);
+    ListBox1->addItem(Tr("The installation file does not match its checksum."));
+    ShowError(Tr("The installation file does not match its checksum on the update page.") + u'\n' +
+              Tr("It was neither saved nor started."));
+    return;
+  }
+  if (std::rename(QFile::encodeName(arrived).constData(),
+                  QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+    ShowError(Tr("Cannot write ") + target.absoluteFilePath());
+    return;
+  }
   ListBox1->addItem(Tr("Done"));
   butKonec->setText(Tr("&Quit"));
-  const QString folder = target.absolutePath();
   if (AskYes(Tr("Installation file ") + target.fileName() + Tr(" of program Quendrax is saved to :") + u'\n' +
-             folder + u'.' + u'\n' + Tr("Do you want to stop Quendrax and start installation?"))) {
-    // Only an archive whose checksum the update page lists is started.
-    const QString listed = ServerInfo.Sha256For(GetInstallerName());
-    const bool trusted = !listed.isEmpty() && listed == FileSha256(target.absoluteFilePath());
+             folder + u'.' + u'\n' + Tr("Do you want to stop Quendrax and start installation?")) &&
+      (!listed.isEmpty() || UnverifiedInstallerMayStart(target.absoluteFilePath()))) {
     ShowWait(Tr("Wait please.."));
-    QString error;
-    const bool extracted = ExtractArchive(target.absoluteFilePath(), folder, &error);
+    QString error, unpacked;
+    // A folder of its own: the archive never lands on the program's files.
+    const bool extracted =
+        ExtractArchiveToNewFolder(target.absoluteFilePath(), folder, target.completeBaseName() + u'-',
+                                  InstallerLimits, unpacked, &error);
     HideWait();
     if (!extracted) {
       CoreLog(error);
       ShowError(Tr("Extraction error in configuration files."));
     } else {
-      const QString installer = QDir(folder).filePath(ArchiveFirstEntry(target.absoluteFilePath()));
-      if (trusted && Starter()(installer)) {
+      const QString installer = QDir(unpacked).filePath(ArchiveFirstEntry(target.absoluteFilePath()));
+      if (Starter()(installer)) {
         ProgramSwitches.EndTavrim = true;
       } else {
-        CoreLog(QStringLiteral("Installer not started, checksum not confirmed: ") + installer);
-        ShowWarning(Tr("The installation could not be checked, so it was not started.") + u'\n' +
-                    Tr("It is unpacked to:") + u'\n' + installer);
+        CoreLog(QStringLiteral("Installer not started: ") + installer);
+        ShowWarning(Tr("The installation could not be started.") + u'\n' + Tr("It is unpacked to:") + u'\n' +
+                    installer);
       }
     }
   }
   SaveListVersion();
   accept();
+}
+
+bool UnverifiedInstallerMayStart(const QString &archive) {
+  // Without a listed checksum only https vouches for where the file came
+  // from, and the user decides.
+  if (!Settings.kAktuServer.trimmed().startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
+    CoreLog(QStringLiteral("Installer not started, no checksum over plain http: ") + archive);
+    ShowWarning(
+        Tr("The update page lists no checksum for the installation file and the server is not reached "
+           "over https, so the installation cannot be verified and is not started.") +
+        u'\n' + Tr("The installation file is saved to:") + u'\n' + archive);
+    return false;
+  }
+  MessageRequest r;
+  r.kind = MsgKind::Warning;
+  r.text = Tr("The update page lists no checksum for the installation file, so it cannot be verified.") +
+           u'\n' + Tr("Do you want to start it anyway?");
+  r.buttons = mbYes | mbNo;
+  r.defaultButton = mbNo;
+  return MessageBox(r) == mbYes;
 }
 
 void TfAktualizace::ConfigUpdate() {

@@ -89,6 +89,11 @@ extern QPointer<TfAktualizace> fAktualizace;
 // The whole check; Announce shows its outcome also when there is nothing new.
 void CheckForUpdates(bool announce);
 
+// An installation archive whose checksum the update page does not list:
+// never started when the server is reached over plain http (the user is
+// told why); over https the user is asked, No being the default.
+bool UnverifiedInstallerMayStart(const QString &archive);
+
 // Starts the installer (the first entry of a checked archive); True when it
 // started. The default opens it as the desktop does; tests install their own.
 using InstallerStarter = std::function<bool(const QString &path)>;

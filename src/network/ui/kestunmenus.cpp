@@ -750,7 +750,22 @@ void TKestun::Vbrmapy1Click() {
   corners.X2 = Net().MapCornerText[2];
   corners.Y2 = Net().MapCornerText[3];
   const quint16 shown = core::Settings.ParObec.ZobrazitMapu;
-  if (!ChooseMapSettings(picture, corners)) return;
+  // "Place station to map": the corners are the positions of the outermost
+  // stations, so each station stands on the picture where it lies.
+  const auto references = [this](std::array<QString, 4> &p) {
+    const int outer[4] = {layout_.WestStation, layout_.NorthStation, layout_.EastStation,
+                          layout_.SouthStation};
+    if (!networkOpen_) return false;
+    if (!Dbf1.Active()) Dbf1.SetActive(true);
+    for (size_t k = 0; k < 4; ++k) {
+      if (outer[k] < 1 || outer[k] > Net().DbStationCount) return false;
+      Dbf1.First();
+      Dbf1.MoveBy(outer[k] - 1);
+      p[k] = GetStationField(Dbf1, k % 2 == 0 ? "POLOHA_VD" : "POLOHA_SS");
+    }
+    return true;
+  };
+  if (!ChooseMapSettings(picture, corners, references)) return;
   if (!networkOpen_) {
     core::Settings.ParObec.ZobrazitMapu = shown;  // the "show" box counts only for an open network
     return;

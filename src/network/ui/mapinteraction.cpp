@@ -272,6 +272,11 @@ bool TMapInteraction::StationEvent(int station, QObject *watched, QEvent *event)
       auto *e = static_cast<QContextMenuEvent *>(event);
       if (MapMouseMode == mmMove) return true;
       const int n = station;
+      // Only a database station has a record to show.
+      if (QAction *info = MenuStanice_->findChild<QAction *>(QStringLiteral("stInfo"))) {
+        info->setText(Tr("Station info ") + Shortcut(n));
+        info->setEnabled(w_->NetworkOpen() && n >= 1 && n <= Net().DbStationCount);
+      }
       stMove_->setEnabled(n >= 1);
       stVratit_->setEnabled(n >= 1 && n <= Net().DbStationCount &&
                             (Stations().Station(n).ShiftX != 0 || Stations().Station(n).ShiftY != 0));

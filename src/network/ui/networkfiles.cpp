@@ -110,10 +110,24 @@ void TNetworkFiles::DropSnPath() {
   w_->RemoveSnPathLines();
 }
 
+namespace {
+
+// The history holds each network in one form: its absolute path, a relative
+// name taken from the program folder, where the program resolves it.
+QString historyPath(const QString &path) {
+  if (path.trimmed().isEmpty()) return path;
+  const QString base = core::ProgramDir.isEmpty() ? QDir::currentPath() : core::ProgramDir;
+  return QDir::cleanPath(QDir(base).absoluteFilePath(path));
+}
+
+}  // namespace
+
 void TNetworkFiles::UpdateHistory(const QString &previous) {
   const QString current = core::Settings.AktuDbf;
   core::RemoveRecentFile(current);
-  if (current != previous && !previous.isEmpty()) core::AddRecentFile(previous);
+  core::RemoveRecentFile(historyPath(current));
+  if (!previous.isEmpty() && historyPath(current) != historyPath(previous))
+    core::AddRecentFile(historyPath(previous));
   NaplnMenuHistorii();
 }
 
@@ -261,7 +275,7 @@ void TNetworkFiles::menuZavrit() {
   if (s.AktuDbf == u" " || !core::FileHasData(s.AktuDbf)) return;
   SaveOpenNetwork();
   w_->SetNetworkOpen(false);
-  core::AddRecentFile(s.AktuDbf);
+  core::AddRecentFile(historyPath(s.AktuDbf));
   NaplnMenuHistorii();
   s.AktuDbf = QStringLiteral(" ");
   s.PocUniCesta = 0;
@@ -294,7 +308,7 @@ void TNetworkFiles::MUlozitJakoClick() {
     core::ShowError(error);
     return;
   }
-  core::AddRecentFile(s.AktuDbf);
+  core::AddRecentFile(historyPath(s.AktuDbf));
   NaplnMenuHistorii();
   s.AktuDbf = chosen;
   Dbf1.SetTableName(chosen);

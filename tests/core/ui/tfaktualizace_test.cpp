@@ -217,56 +217,6 @@ TEST_F(UpdateCheck, MissingFilesOnTheServerEndTheCheckWithTheRepeatQuestion) {
   EXPECT_EQ(fAktualizace, nullptr);
 }
 
-TEST_F(UpdateCheck, TheInstallerStartsOnlyWhenItsChecksumIsListed) {
-  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
-  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh"), QStringLiteral("data.bin")});
-  const QString sha = FileSha256(root + QStringLiteral("/files/instal_e.zip"));
-  for (const bool listed : {true, false}) {
-    SCOPED_TRACE(listed);
-    Page("2.2", "2.0", 0, listed ? sha : QString(64, u'0'));
-    ProgramSwitches.EndTavrim = false;
-    QStringList started;
-    SetInstallerStarter([&](const QString &path) {
-      started << path;
-      return true;
-    });
-    const QString target = dir.filePath(QStringLiteral("dl%1/instal_e.zip").arg(listed));
-    QDir().mkpath(QFileInfo(target).path());
-    testsupport::ScriptedDialogs dialogs;
-    testsupport::RecordingWaits waits;
-    dialogs.answerFile(target);
-    dialogs.answerMessage(mbYes);
-    QString offer;
-    bool waitOverOffer = true;
-    WhenShown([&](TfAktualizace *w) {
-      waitOverOffer = waits.visible;
-      offer = w->findChild<QLabel *>(QStringLiteral("labText"))->text();
-      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
-    });
-    CheckForUpdates(true);
-    EXPECT_EQ(offer, QStringLiteral("New version of Quendrax is available.\nAre you sure to update?"));
-    // The check's wait is closed before the offer; unpacking has its own.
-    EXPECT_FALSE(waitOverOffer);
-    EXPECT_EQ(waits.events, (QStringList{QStringLiteral("Checking new version..."), QStringLiteral("-"),
-                                         QStringLiteral("Wait please.."), QStringLiteral("-")}));
-    ASSERT_EQ(dialogs.fileRequests.size(), 1);
-    EXPECT_EQ(dialogs.fileRequests[0].fileName, QStringLiteral("instal_e.zip"));
-    EXPECT_EQ(ReadAll(QFileInfo(target).path() + QStringLiteral("/setup.sh")), QByteArray("setup.sh"));
-    ASSERT_GE(dialogs.messages.size(), 1);
-    EXPECT_TRUE(
-        dialogs.messages[0].text.startsWith(QStringLiteral("Installation file instal_e.zip of program")));
-    if (listed) {
-      EXPECT_EQ(started, QStringList{QFileInfo(target).path() + QStringLiteral("/setup.sh")});
-      EXPECT_TRUE(ProgramSwitches.EndTavrim);
-    } else {
-      EXPECT_TRUE(started.isEmpty());
-      EXPECT_FALSE(ProgramSwitches.EndTavrim);
-      ASSERT_EQ(dialogs.messages.size(), 2);
-      EXPECT_TRUE(dialogs.messages[1].text.contains(QFileInfo(target).path() + QStringLiteral("/setup.sh")));
-    }
-  }
-}
-
 TEST_F(UpdateCheck, CancelOfTheProgramOfferTurnsToTheConfigurationOffer) {
   Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
   Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});

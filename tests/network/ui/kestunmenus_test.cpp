@@ -505,6 +505,41 @@ TEST_F(MenusTest, MapSettingsAreStoredWithTheNetworkAndTheMapRedrawn) {
   EXPECT_EQ(Stations().Count(), 5);
 }
 
+TEST_F(MenusTest, PlaceStationToMapTakesTheCornersFromTheOutermostStations) {
+  Start();
+  // Alpha (16.00.00, 49.00.00) is the western and southern station, Gamma
+  // (16.20.00, 49.00.00) the eastern and Delta (16.00.00, 49.10.00) the
+  // northern one. Beta (16.10.00, 49.05.00) lies halfway both ways, so it
+  // stands at the middle of the picture; Epsilon (16.20.00, 49.10.00) at
+  // its right upper corner.
+  dialogs.answerFile(S(QX_SOURCE_DIR "/data/bmp/Bitmap3.bmp"));
+  testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
+    d->findChild<QRadioButton *>(S("TypPouziti1"))->setChecked(true);
+    auto *typed = d->findChild<QLineEdit *>(S("ePoloha_VD1"));
+    typed->clear();
+    QTest::keyClicks(typed, S("155000"));  // typed corners do not count here
+    d->findChild<QCheckBox *>(S("Zobrazit"))->setChecked(true);
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  Item("Vbrmapy1")->trigger();
+  EXPECT_EQ(core::Settings.kPouzitiMapy, 1);
+  EXPECT_EQ(QStringList(std::begin(Net().MapCornerText), std::end(Net().MapCornerText)),
+            (QStringList{S("16.00.00"), S("49.10.00"), S("16.20.00"), S("49.00.00")}));
+  const QSize image = w->Cont()->Content()->size();
+  ASSERT_GT(image.width(), 0);
+  auto at = [&](int n, double fx, double fy) {
+    const QPoint p = w->Interaction()->StationPixelNow(n);
+    EXPECT_NEAR(p.x(), fx * image.width(), 1.0) << n;
+    EXPECT_NEAR(p.y(), fy * image.height(), 1.0) << n;
+  };
+  at(2, 0.5, 0.5);
+  at(1, 0, 1);
+  at(4, 0, 0);
+  at(5, 1, 0);
+  at(3, 1, 1);
+}
+
 TEST_F(MenusTest, FretDisplaySwitchAndStationShiftRedrawTheLinks) {
   Start();
   core::Settings.StavCar = core::CaryRetrTab;

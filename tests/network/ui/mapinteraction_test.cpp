@@ -418,6 +418,22 @@ TEST_F(MapTest, InfoShowsTheCurrentStationsRecord) {
   EXPECT_TRUE(shown);
 }
 
+TEST_F(MapTest, StationPopupNamesTheStationAndOffersInfoForDatabaseStationsOnly) {
+  auto popupOn = [this](int n) {
+    QLabel *icon = w->StationIcon(n);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(4, 4), icon->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(icon, &e);
+    auto *menu = w->findChild<QMenu *>(S("MenuStanice"));
+    EXPECT_TRUE(menu->isVisible());
+    menu->hide();
+    return std::make_pair(Action("stInfo")->text(), Action("stInfo")->isEnabled());
+  };
+  EXPECT_EQ(popupOn(2), std::make_pair(S("Station info B"), true));
+  map->ZpracujStaniciLog(77);  // no station has IA 77: a temporary one
+  ASSERT_EQ(w->TempStationIndex(), 6);
+  EXPECT_EQ(popupOn(6), std::make_pair(S("Station info 77"), false));
+}
+
 TEST_F(MapTest, ReferencePointsWriteTheMapCorners) {
   const QPoint p1(100, 100), p2(300, 200);
   auto answer = [](const char *lon, const char *lat) {
@@ -646,6 +662,20 @@ TEST_F(NetworkFilesTest, ReopenedNetworkHasACurrentStation) {
   ASSERT_TRUE(w->NetworkOpen());
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
   EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 0);
+}
+
+TEST_F(NetworkFilesTest, TheHistoryHoldsOneFormOfEachPath) {
+  // The open network under a name relative to the program folder, as the
+  // default settings give it, and already known by its absolute path.
+  const QString oldCurrent = QDir::currentPath();
+  core::ProgramDir = dir.path() + u'/';
+  QDir::setCurrent(dir.path());
+  core::Settings.AktuDbf = QFileInfo(net).fileName();
+  core::Settings.Hist[0] = net;
+  Action("MZavrit")->trigger();
+  QDir::setCurrent(oldCurrent);
+  EXPECT_EQ(core::Settings.Hist[0], net);
+  EXPECT_TRUE(core::Settings.Hist[1].isEmpty()) << core::Settings.Hist[1].toStdString();
 }
 
 TEST_F(NetworkFilesTest, MissingHistoryEntryOffersItsRemoval) {
