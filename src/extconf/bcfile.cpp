@@ -1,5 +1,7 @@
 #include "extconf/bcfile.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -15,6 +17,17 @@
 namespace extconf {
 
 namespace {
+// Block configurations may hold private keys and shared secrets: their
+// files are created readable by the owner only.
+class OwnerOnlyFiles {
+ public:
+  OwnerOnlyFiles() : old_(::umask(077)) {}
+  ~OwnerOnlyFiles() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
 QByteArray sectionOf(const params::TStanConfData &block) {
   return (block.BcSubsId() & 0xFF) != 0 ? QByteArray("P1") : QByteArray("VF");
 }
@@ -43,6 +56,7 @@ bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString
         if (!name.isEmpty()) db.SetPol(section, name.toLatin1(), value);
       }
     }
+  const OwnerOnlyFiles ownerOnly;
   if (db.Save()) return true;
   if (error) *error = db.LastError();
   return false;

@@ -331,7 +331,12 @@ void TExtConfTransfer::TdTimerTimer() {
     return;
   }
   if (!packet.NewPacket) return;
-  const bool ack = packet.Delka >= 4 && packet.Data[0] == 0x01 && packet.Data[1] == 0x32 &&
+  // Only the station written to acknowledges (by the IA written to, or the
+  // station's own target IA).
+  const quint16 to = FrontaVyslZprav[IdxVyslZpravy].AdrKam;
+  const bool fromStation = packetFromTarget() || (core::Settings.DruhAdresovani != core::Uni &&
+                                                  (packet.SrcLargeLog == to || packet.SrcLog == to));
+  const bool ack = fromStation && packet.Delka >= 4 && packet.Data[0] == 0x01 && packet.Data[1] == 0x32 &&
                    packet.Data[2] == WordCountH && packet.Data[3] == WordCountL;
   if (!ack) return;
   packet.NewPacket = 0;

@@ -360,6 +360,19 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   const QList<QByteArray> tries = sent(0x32);
   ASSERT_EQ(tries.size(), 3);
   for (const QByteArray &t : tries) EXPECT_EQ(t, H("0132") + QByteArray(17, '\0') + H("0002aabb"));
+
+  // A right acknowledgement from a station that was not written to counts for nothing.
+  link->sim.requests.clear();
+  link->sim.setHandler(1, 0x32, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    return H("0132") + r.frame.data.mid(19, 2);
+  });
+  qlink::State().TargetIa = 9;
+  EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
+  EXPECT_EQ(sent(0x32).size(), 3);
+  qlink::State().TargetIa = link->sim.config.IA;
+  link->sim.requests.clear();
+  EXPECT_TRUE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
+  EXPECT_EQ(sent(0x32).size(), 1);
 }
 
 // The whole configuration read of a station whose port 1 runs the meter

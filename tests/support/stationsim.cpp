@@ -426,6 +426,12 @@ void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
     }
   }
   if (behaviour.silent) return;
+  if (dataPacketHandler_ && !r.oldRadio && r.frame.kind() == DataKind && !(r.frame.header & Response)) {
+    if (confirmed && behaviour.acknowledge) send(channel, Ack(0), 0);
+    if (const std::optional<QByteArray> out = dataPacketHandler_(r.frame.data))
+      sendReply(channel, buildDataPacket(r, *out));
+    return;
+  }
   // Requests 1/9 and 1/11 are answered by the acknowledgement alone, so it
   // goes out even where the confirmation bit is clear (UDP).
   const bool ackOnly =
@@ -604,6 +610,42 @@ void StationSim::sendRaw(const QByteArray &bytes) {
 
 void StationSim::sendRaw(SimTransport transport, const QByteArray &bytes) {
   if (const int id = channelFor(transport)) writeNow(id, bytes);
+}
+
+}  // namespace testsupport
+
+// --- data packets for a peer behind the station ---------------------------
+
+namespace testsupport {
+
+QByteArray StationSim::buildDataPacket(const SimRequest &request, const QByteArray &data) const {
+  const Frame &q = request.frame;
+  Frame f;
+  f.header = quint8(WithCrc | DataKind);
+  f.address.mode = q.address.mode;
+  switch (q.address.mode) {
+    case NetBase:
+      f.address.dest = q.address.src;
+      f.address.src = quint16(config.IA & 0xFF);
+      break;
+    case NetLarge:
+      f.address.dest = q.address.src;
+      f.address.src = config.IA;
+      break;
+    case NetExt:
+      f.address.destNet = q.address.srcNet;
+      f.address.dest = q.address.src;
+      f.address.srcNet = config.NA;
+      f.address.src = quint16(config.IA & 0xFF);
+      break;
+    case SnPath:
+      f.address.path = QList<quint32>(q.address.path.rbegin(), q.address.path.rend());
+      f.address.hop = 1;
+      break;
+  }
+  f.data = data;
+  const QByteArray wire = Encode(f);
+  return encrypts(request.transport) ? EncryptFrame(wire, config.AesKey) : wire;
 }
 
 }  // namespace testsupport

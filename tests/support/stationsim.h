@@ -197,6 +197,16 @@ class StationSim : public QObject {
   using RawHook = std::function<bool(SimTransport, const QByteArray &bytes, QByteArray &send)>;
   void setRawHook(RawHook hook) { rawHook_ = std::move(hook); }
 
+  // --- data packets for a peer behind the station --------------------
+  // Each data packet (kind 0) the program sends has its data handed to the
+  // handler, as a station hands it to the device on its port; what the
+  // handler returns goes back as a data packet from this station (nullopt:
+  // nothing). Without a handler data packets are answered as before.
+  using DataPacketHandler = std::function<std::optional<QByteArray>(const QByteArray &data)>;
+  void setDataPacketHandler(DataPacketHandler handler) { dataPacketHandler_ = std::move(handler); }
+  // The data packet this station sends back to Request.
+  QByteArray buildDataPacket(const SimRequest &request, const QByteArray &data) const;
+
   // How the station answers; applies until changed.
   struct Behaviour {
     bool silent = false;      // neither acknowledge nor reply
@@ -273,6 +283,7 @@ class StationSim : public QObject {
   QHash<quint16, Handler> handlers_;
   FrameHook frameHook_;
   RawHook rawHook_;
+  DataPacketHandler dataPacketHandler_;
 };
 
 }  // namespace testsupport

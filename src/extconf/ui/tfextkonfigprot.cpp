@@ -4,18 +4,23 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 
+#include "controls/ui/tnumedit.h"
 #include "core/conversions.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -25,6 +30,8 @@
 #include "core/ui/waitwindows.h"
 #include "extconf/extconfig.h"
 #include "extconf/extconfnode.h"
+#include "extconf/meters.h"
+#include "extconf/ui/meterdialogs.h"
 #include "link/linkstate.h"
 #include "network/tdbxml.h"
 #include "params/ui/tfparam.h"
@@ -76,7 +83,8 @@ TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
       PageControl1_(core::Named<QStackedWidget>(this, u"PageControl1")),
       gridModel_(new QStandardItemModel(this)),
       butZavrit_(core::Named<QPushButton>(this, u"butZavrit")),
-      butZrusit_(core::Named<QPushButton>(this, u"butZrusit")) {
+      butZrusit_(core::Named<QPushButton>(this, u"butZrusit")),
+      popmenu_(core::Named<QMenu>(this, u"popmenu")) {
   setObjectName(QStringLiteral("fExtKonfigProt"));
   setWindowTitle(QStringLiteral("external protocol configuration"));
   Tree_->setHeaderHidden(true);
@@ -136,9 +144,31 @@ TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
     v->addLayout(b);
   }
   connect(Button1_, &QPushButton::clicked, this, &TfExtKonfigProt::Button1Click);
+  buildMeterPages(pages[2], pages[3], pages[4]);
+  MPridatMeric_ = popmenu_->addAction(QStringLiteral("Add meter"));
+  MPridatMeric_->setObjectName(QStringLiteral("MPridatMeric"));
+  MSmazMeric_ = popmenu_->addAction(QStringLiteral("Delete meter"));
+  MSmazMeric_->setObjectName(QStringLiteral("MSmazMeric"));
+  connect(MPridatMeric_, &QAction::triggered, this, &TfExtKonfigProt::MPridatMericClick);
+  connect(MSmazMeric_, &QAction::triggered, this, &TfExtKonfigProt::MSmazMericClick);
+  Tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(Tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+    QTreeWidgetItem *node = Tree_->itemAt(pos);
+    if (node) Tree_->setCurrentItem(node);
+    UpdatePopupMenu();
+    if (!node) {
+      MPridatMeric_->setVisible(false);
+      MSmazMeric_->setVisible(false);
+    }
+    ShowNodeEditor();
+    if (MPridatMeric_->isVisible() || MSmazMeric_->isVisible())
+      popmenu_->popup(Tree_->viewport()->mapToGlobal(pos));
+  });
   for (QWidget *e : std::initializer_list<QWidget *>{EditString_, ComboBoxBoolean_, EditUInt8_, eStr_,
-                                                     eJmenoSouboruOsvetl_})
+                                                     eJmenoSouboruOsvetl_, eAdresa1_, eAdresa2_, eOfset_,
+                                                     eSkupina_, eAdresa_, NumEdit7_})
     e->installEventFilter(this);
+  for (QWidget *e : cfgEdits_) e->installEventFilter(this);
 
   butZavrit_->setText(QStringLiteral("&Ok"));
   butZrusit_->setText(QStringLiteral("Cancel"));
@@ -208,7 +238,17 @@ void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
     AddTreeNode(portNode, T("Name of protocol") + QStringLiteral(" : ") + ProtocolIdName(e.ProtId), name);
     RawExtCfg[size_t(port)] = e.Data;
     if (Struct != 0) {
-      if (e.ProtId == 69) {
+      if (e.ProtId == 61) {
+        quint16 count = 0;
+        QList<TMeterRecord> meters;
+        QString why;
+        if (!DecodeMeterBlock(e.Data, count, meters, &why)) core::ShowError(why);
+        // What arrived whole is shown and stored again; a cut block counts only those.
+        PocetMericu[size_t(port)] = int(meters.size());
+        AddTreeNode(portNode, T("Number of meters : ") + QString::number(PocetMericu[size_t(port)]),
+                    {2, 0, port, 61, 0});
+        for (int i = 0; i < meters.size(); ++i) AddMeterNodes(portNode, port, i + 1, meters[i]);
+      } else if (e.ProtId == 69) {
         DecodeSmsConfig(e.Data, ExIobExtCfg[size_t(port)]);
         addSmsNodes(portNode, port);
       } else if (e.ProtId == 2915) {
@@ -371,6 +411,43 @@ void TfExtKonfigProt::ShowNodeEditor() {
       focus = eStr_;
       break;
     }
+    case 2:
+      ShowMeterPanel(node);
+      focus = eAdresa1_;
+      break;
+    case 4: {
+      QTreeWidgetItem *meter = meterOf(node);
+      const int type = NodeData(meter).Value;
+      UzJeZapisDoStromu = false;
+      if (d.Kind == 5) {
+        const quint16 address = ParseMeterAddress(value, type);
+        if (IsGrmMeter(type)) {
+          PageControl1_->setCurrentIndex(3);
+          eSkupina_->setValue(address >> 8);
+          eAdresa_->setValue(address & 0xFF);
+          focus = eSkupina_;
+          break;
+        }
+        ShowValuePage(T("Meter address : "), false, address, false);
+      } else if (d.Kind == 6) {
+        ShowValuePage(T("Meter offset"), true, MeterHexValue(value) & 0xFFFF, false);
+        node->setText(0, SetNodeValue(node->text(0), MeterHexText(MeterHexValue(value) & 0xFFFF)));
+      } else if (d.Kind == 10 && type == MeterWater) {
+        ShowValuePage(T("Counter state"), false, MeterDecimalValue(value), true);
+        node->setText(0, SetNodeValue(node->text(0), QString::number(qint32(MeterDecimalValue(value)))));
+      } else if (d.Kind >= 10 && d.Kind <= 15 && type == MeterHcalc) {
+        const int k = d.Kind - 10;
+        const bool hex = HcalcValueIsHex(k);
+        const quint16 v = quint16(hex ? MeterHexValue(value) : MeterDecimalValue(value));
+        ShowValuePage(T(HcalcValueCaption(k)), hex, v, false);
+        node->setText(0, SetNodeValue(node->text(0), hex ? MeterHexText(v) : QString::number(v)));
+      } else {
+        PageControl1_->setCurrentIndex(0);
+        break;
+      }
+      focus = NumEdit7_;
+      break;
+    }
     case 9: {
       QTreeWidgetItem *portNode = portNodeOf(node);
       // The port's "File name" node: the tree's third node.
@@ -411,6 +488,13 @@ void TfExtKonfigProt::commitEditor(QObject *editor) {
     EditUInt8Exit();
   else if ((editor == eStr_ && page == 8) || (editor == eJmenoSouboruOsvetl_ && page == 9))
     eStrExit();
+  else if (page == 2 && (editor == eAdresa1_ || editor == eAdresa2_ || editor == eOfset_ ||
+                         std::find(cfgEdits_.begin(), cfgEdits_.end(), editor) != cfgEdits_.end()))
+    eAdresa1Exit();
+  else if (page == 3 && (editor == eSkupina_ || editor == eAdresa_))
+    eSkupinaExit();
+  else if (page == 4 && editor == NumEdit7_)
+    NumEdit7Exit();
 }
 
 void TfExtKonfigProt::EditStringExit() {
@@ -541,6 +625,21 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
     if (d.Port < 1 || d.Port > 3) continue;
     Transfer.PortNr = quint8(d.Port);
     switch (d.ProtID) {
+      case 61:
+        if (Struct != 0) {
+          QByteArray block;
+          QString why;
+          if (EncodeMeterTree(Tree_->topLevelItem(i), block, &why)) {
+            StoreExtConf(block);
+          } else {
+            core::ShowError(why);
+            flag = false;
+            closeAtEnd = false;
+          }
+        } else if (!RawExtCfg[size_t(d.Port)].isEmpty()) {
+          StoreExtConf(RawExtCfg[size_t(d.Port)]);
+        }
+        break;
       case 69:
         if (Struct != 0) StoreExtConf(EncodeSmsConfig(Struct, ExIobExtCfg[size_t(d.Port)]));
         break;
@@ -571,7 +670,7 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
         }
         break;
       default:
-        // Meter lists are kept as they came.
+        // Blocks without a decoder are kept as they came.
         if (!RawExtCfg[size_t(d.Port)].isEmpty()) StoreExtConf(RawExtCfg[size_t(d.Port)]);
         break;
     }
@@ -624,6 +723,320 @@ void TfExtKonfigProt::reject() {
   const bool allowed = PovolitZavreniOkna;
   PovolitZavreniOkna = true;
   if (allowed) QDialog::reject();
+}
+
+// --- protocol 61: the meter list
+
+void TfExtKonfigProt::buildMeterPages(QWidget *t3, QWidget *t4, QWidget *t5) {
+  const auto edit = [](QWidget *parent, QStringView name, int lo, int hi, bool hex) {
+    auto *e = core::Named<controls::TNumEdit>(parent, name);
+    e->setMinValue(lo);
+    e->setMaxValue(hi);
+    e->setHex(hex);
+    e->setAllowEmpty(false);
+    return e;
+  };
+  const auto hLabel = [](QWidget *parent, QStringView name) {
+    auto *l = core::Named<QLabel>(parent, name);
+    l->setText(QStringLiteral("H"));
+    return l;
+  };
+  // T3: the meter.
+  labAdresa1_ = core::Named<QLabel>(t3, u"labAdresa1");
+  labAdresa2_ = core::Named<QLabel>(t3, u"labAdresa2");
+  labAdresa2_->setText(QStringLiteral("Address"));
+  eAdresa1_ = edit(t3, u"eAdresa1", 0, 0xFFFF, false);
+  eAdresa2_ = edit(t3, u"eAdresa2", 0, 0xFF, false);
+  auto *labOfset = core::Named<QLabel>(t3, u"labOfset");
+  labOfset->setText(QStringLiteral("Offset"));
+  eOfset_ = edit(t3, u"eOfset", 0, 0xFFFF, true);
+  labOfsetH_ = hLabel(t3, u"labOfsetH");
+  groupCfg_ = core::Named<QGroupBox>(t3, u"GroupBox1");
+  groupCfg_->setTitle(QStringLiteral("Additional configuration"));
+  auto *g = new QGridLayout(groupCfg_);
+  for (int i = 0; i < 6; ++i) {
+    cfgLabels_[size_t(i)] = core::Named<QLabel>(groupCfg_, QStringLiteral("labCfg%1").arg(i + 1));
+    cfgEdits_[size_t(i)] = edit(groupCfg_, QStringLiteral("NumEdit%1").arg(i + 1), 0, 0xFFFF, false);
+    cfgH_[size_t(i)] = hLabel(groupCfg_, QStringLiteral("labCfgH%1").arg(i + 1));
+    g->addWidget(cfgLabels_[size_t(i)], i, 0);
+    g->addWidget(cfgEdits_[size_t(i)], i, 1);
+    g->addWidget(cfgH_[size_t(i)], i, 2);
+  }
+  auto *grid = new QGridLayout;
+  grid->addWidget(labAdresa1_, 0, 0);
+  grid->addWidget(eAdresa1_, 0, 1);
+  grid->addWidget(labAdresa2_, 1, 0);
+  grid->addWidget(eAdresa2_, 1, 1);
+  grid->addWidget(labOfset, 2, 0);
+  grid->addWidget(eOfset_, 2, 1);
+  grid->addWidget(labOfsetH_, 2, 2);
+  auto *v3 = new QVBoxLayout(t3);
+  v3->addLayout(grid);
+  v3->addWidget(groupCfg_);
+  v3->addStretch(1);
+  // T4: group and address of a GRM meter.
+  auto *labSkupina = core::Named<QLabel>(t4, u"labSkupina");
+  labSkupina->setText(QStringLiteral("Group"));
+  auto *labAdresa = core::Named<QLabel>(t4, u"labAdresa");
+  labAdresa->setText(QStringLiteral("Address"));
+  eSkupina_ = edit(t4, u"eSkupina", 0, 0xFF, false);
+  eAdresa_ = edit(t4, u"eAdresa", 0, 0xFF, false);
+  auto *g4 = new QGridLayout;
+  g4->addWidget(labSkupina, 0, 0);
+  g4->addWidget(eSkupina_, 0, 1);
+  g4->addWidget(labAdresa, 1, 0);
+  g4->addWidget(eAdresa_, 1, 1);
+  auto *v4 = new QVBoxLayout(t4);
+  v4->addLayout(g4);
+  v4->addStretch(1);
+  connect(eAdresa_, &controls::TNumEdit::OnChange, this, [this] { UzJeZapisDoStromu = false; });
+  // T5: one value.
+  Label10_ = core::Named<QLabel>(t5, u"Label10");
+  NumEdit7_ = edit(t5, u"NumEdit7", 0, 0xFFFF, false);
+  Label11_ = hLabel(t5, u"Label11");
+  auto *h5 = new QHBoxLayout;
+  h5->addWidget(NumEdit7_, 1);
+  h5->addWidget(Label11_);
+  auto *v5 = new QVBoxLayout(t5);
+  v5->addWidget(Label10_);
+  v5->addLayout(h5);
+  v5->addStretch(1);
+}
+
+void TfExtKonfigProt::AddMeterNodes(QTreeWidgetItem *portNode, int port, int i, const TMeterRecord &r) {
+  const TExtConfNodeData base{3, r.Type, port, 61, 0};
+  const auto data = [&base](quint8 kind) {
+    TExtConfNodeData d = base;
+    d.Kind = kind;
+    return d;
+  };
+  const QString sep = QStringLiteral(" : ");
+  QTreeWidgetItem *meter = AddTreeNode(portNode, T("Meter ") + QString::number(i), base);
+  AddTreeNode(meter, T("Length of configuration : ") + QString::number(r.Length), data(22));
+  AddTreeNode(meter, T("Meter type : ") + MeterTreeTypeName(r.Type), data(4));
+  AddTreeNode(meter, T("Meter address : ") + MeterAddressText(r.Type, r.Address), data(5));
+  QTreeWidgetItem *offset = AddTreeNode(meter, T("OffsetX : ") + MeterHexText(r.Offset), data(6));
+  if (r.Type >= 1 && r.Type <= MeterTypeCount)
+    offset->setToolTip(0, T("Default value : ") + MeterHexText(MeterTypeTable(r.Type).Offset));
+  if (r.Length > 6 && r.Type == MeterHcalc) {
+    QTreeWidgetItem *cfg = AddTreeNode(meter, QStringLiteral("CFG"), data(9));
+    for (int k = 0; k < 6; ++k) {
+      const quint16 v = r.Hcalc[size_t(k)];
+      AddTreeNode(cfg,
+                  T(HcalcValueCaption(k)) + sep + (HcalcValueIsHex(k) ? MeterHexText(v) : QString::number(v)),
+                  data(quint8(10 + k)));
+    }
+    cfg->setExpanded(true);
+  } else if (r.Length > 6 && r.Type == MeterWater) {
+    QTreeWidgetItem *cfg = AddTreeNode(meter, QStringLiteral("CFG"), data(9));
+    AddTreeNode(cfg, T("Counter state") + sep + QString::number(qint32(r.Counter)), data(10));
+    cfg->setExpanded(true);
+  }
+  meter->setExpanded(true);
+}
+
+QTreeWidgetItem *TfExtKonfigProt::meterOf(QTreeWidgetItem *node) const {
+  while (node && NodeData(node).Kind != 3) node = node->parent();
+  return node;
+}
+
+QTreeWidgetItem *TfExtKonfigProt::meterChild(QTreeWidgetItem *meter, int kind) const {
+  if (!meter) return nullptr;
+  QTreeWidgetItemIterator it(meter);
+  for (++it; *it; ++it) {
+    if (meterOf(*it) != meter) break;
+    if (NodeData(*it).Kind == kind) return *it;
+  }
+  return nullptr;
+}
+
+void TfExtKonfigProt::UpdatePopupMenu() {
+  MPridatMeric_->setVisible(false);
+  MSmazMeric_->setVisible(false);
+  QTreeWidgetItem *node = Tree_->currentItem();
+  if (!node) return;
+  const TExtConfNodeData d = NodeData(node);
+  if (d.Port < 1 || d.Port > 3 || d.ProtID != 61) return;
+  const int n = PocetMericu[size_t(d.Port)];
+  // Only a decoded list has its count node to keep.
+  bool decoded = false;
+  if (QTreeWidgetItem *port = portNodeOf(node))
+    for (int i = 0; i < port->childCount(); ++i) decoded = decoded || NodeData(port->child(i)).Kind == 2;
+  if (d.Kind == 0 && decoded && n < MaxMetersPerPort) MPridatMeric_->setVisible(true);
+  if (d.Kind == 3 && n >= 1) MSmazMeric_->setVisible(true);
+}
+
+void TfExtKonfigProt::SetMeterCountText(QTreeWidgetItem *node, int n) {
+  if (node && node->text(0).contains(T("Number of meters : ")))
+    node->setText(0, SetNodeValue(node->text(0), QString::number(n)));
+}
+
+void TfExtKonfigProt::AddMeter(int type, int port) {
+  if (type < 1 || type > MeterTypeCount || port < 1 || port > 3) return;
+  QTreeWidgetItem *portNode = nullptr;
+  for (int i = 0; i < Tree_->topLevelItemCount(); ++i)
+    if (NodeData(Tree_->topLevelItem(i)).Port == port) portNode = Tree_->topLevelItem(i);
+  if (!portNode || PocetMericu[size_t(port)] >= MaxMetersPerPort) return;
+  const int n = ++PocetMericu[size_t(port)];
+  AddMeterNodes(portNode, port, n, DefaultMeterRecord(type));
+  for (int i = 0; i < portNode->childCount(); ++i)
+    if (NodeData(portNode->child(i)).Kind == 2) SetMeterCountText(portNode->child(i), n);
+}
+
+void TfExtKonfigProt::MPridatMericClick() {
+  QTreeWidgetItem *node = Tree_->currentItem();
+  if (!node) return;
+  const int port = NodeData(node).Port;
+  AddMeter(SelectMeterType(), port);
+}
+
+void TfExtKonfigProt::MSmazMericClick() {
+  QTreeWidgetItem *meter = meterOf(Tree_->currentItem());
+  if (!meter) return;
+  const int port = NodeData(meter).Port;
+  QTreeWidgetItem *portNode = portNodeOf(meter);
+  if (port < 1 || port > 3 || !portNode || PocetMericu[size_t(port)] < 1) return;
+  const int n = --PocetMericu[size_t(port)];
+  for (int i = 0; i < portNode->childCount(); ++i)
+    if (NodeData(portNode->child(i)).Kind == 2) SetMeterCountText(portNode->child(i), n);
+  if (edited_ && meterOf(edited_) == meter) edited_ = nullptr;
+  delete meter;
+  RenumberMeters(port);
+  ShowNodeEditor();
+}
+
+void TfExtKonfigProt::RenumberMeters(int port) {
+  int n = 0;
+  QTreeWidgetItemIterator it(Tree_);
+  for (; *it; ++it) {
+    const TExtConfNodeData d = NodeData(*it);
+    if (d.Kind == 3 && d.Port == port && d.ProtID == 61)
+      (*it)->setText(0, T("Meter ") + QString::number(++n));
+  }
+}
+
+void TfExtKonfigProt::ShowMeterPanel(QTreeWidgetItem *meter) {
+  const int type = NodeData(meter).Value;
+  const auto value = [&](int kind) {
+    QTreeWidgetItem *n = meterChild(meter, kind);
+    return n ? NodeValue(n->text(0)) : QString();
+  };
+  const quint16 address = ParseMeterAddress(value(5), type);
+  const bool grm = IsGrmMeter(type);
+  labAdresa1_->setText(grm ? QStringLiteral("Group") : QStringLiteral("Address"));
+  labAdresa2_->setVisible(grm);
+  eAdresa2_->setVisible(grm);
+  eAdresa1_->setMaxValue(grm ? 0xFF : 0xFFFF);
+  eAdresa1_->setValue(grm ? address >> 8 : address);
+  eAdresa2_->setValue(address & 0xFF);
+  eOfset_->setValue(int(MeterHexValue(value(6)) & 0xFFFF));
+  const int shown = type == MeterHcalc ? 6 : type == MeterWater ? 1 : 0;
+  groupCfg_->setVisible(shown > 0);
+  for (int i = 0; i < 6; ++i) {
+    const bool on = i < shown;
+    controls::TNumEdit *e = cfgEdits_[size_t(i)];
+    const bool hex = type == MeterHcalc && HcalcValueIsHex(i);
+    cfgLabels_[size_t(i)]->setVisible(on);
+    e->setVisible(on);
+    cfgH_[size_t(i)]->setVisible(on && hex);
+    if (!on) continue;
+    if (type == MeterWater) {
+      cfgLabels_[size_t(i)]->setText(QStringLiteral("Counter state"));
+      e->setMinValue(std::numeric_limits<int>::min());
+      e->setMaxValue(std::numeric_limits<int>::max());
+      e->setHex(false);
+      e->setValue(qint32(MeterDecimalValue(value(10))));
+    } else {
+      cfgLabels_[size_t(i)]->setText(QString::fromUtf8(HcalcValueCaption(i)));
+      e->setMinValue(0);
+      e->setMaxValue(0xFFFF);
+      e->setHex(hex);
+      const QString t = value(10 + i);
+      e->setValue(int(hex ? MeterHexValue(t) : MeterDecimalValue(t)) & 0xFFFF);
+    }
+  }
+}
+
+void TfExtKonfigProt::ShowValuePage(const QString &caption, bool hex, qint64 value, bool wide) {
+  PageControl1_->setCurrentIndex(4);
+  Label10_->setText(caption);
+  Label11_->setVisible(hex);
+  NumEdit7_->setHex(hex);
+  NumEdit7_->setMinValue(wide ? std::numeric_limits<int>::min() : 0);
+  NumEdit7_->setMaxValue(wide ? std::numeric_limits<int>::max() : 0xFFFF);
+  NumEdit7_->setValue(int(wide ? qint32(quint32(value)) : value));
+}
+
+void TfExtKonfigProt::eAdresa1Exit() {
+  ByloKeyDown = false;
+  QTreeWidgetItem *meter = meterOf(edited_);
+  if (!meter || meter != edited_) return;
+  const int type = NodeData(meter).Value;
+  if (QTreeWidgetItem *n = meterChild(meter, 5)) {
+    const quint16 address = IsGrmMeter(type) ? quint16(eAdresa1_->Value() * 256 + eAdresa2_->Value())
+                                             : quint16(eAdresa1_->Value());
+    n->setText(0, SetNodeValue(n->text(0), MeterAddressText(type, address)));
+  }
+  if (QTreeWidgetItem *n = meterChild(meter, 6))
+    n->setText(0, SetNodeValue(n->text(0), MeterHexText(quint16(eOfset_->Value()))));
+  const int shown = type == MeterHcalc ? 6 : type == MeterWater ? 1 : 0;
+  for (int i = 0; i < shown; ++i) {
+    QTreeWidgetItem *n = meterChild(meter, 10 + i);
+    if (!n) continue;
+    const int v = cfgEdits_[size_t(i)]->Value();
+    const QString text =
+        type == MeterHcalc && HcalcValueIsHex(i) ? MeterHexText(quint16(v)) : QString::number(v);
+    n->setText(0, SetNodeValue(n->text(0), text));
+  }
+}
+
+void TfExtKonfigProt::eSkupinaExit() {
+  if (UzJeZapisDoStromu || !edited_) return;
+  const int a = eAdresa_->Value();
+  edited_->setText(
+      0, SetNodeValue(edited_->text(0),
+                      QStringLiteral("%1-%2").arg((eSkupina_->Value() + a / 256) % 256).arg(a % 256)));
+  UzJeZapisDoStromu = true;
+}
+
+void TfExtKonfigProt::NumEdit7Exit() {
+  UzJeZapisDoStromu = true;
+  if (!edited_) return;
+  const TExtConfNodeData d = NodeData(edited_);
+  const int type = NodeData(meterOf(edited_)).Value;
+  const qint32 v = NumEdit7_->Value();
+  QString text = QString::number(quint16(v));
+  if (d.Kind == 6 || (type == MeterHcalc && (d.Kind == 10 || d.Kind == 12 || d.Kind == 14)))
+    text = MeterHexText(quint16(v));
+  else if (d.Kind == 10 && type == MeterWater)
+    text = QString::number(v);
+  edited_->setText(0, SetNodeValue(edited_->text(0), text));
+}
+
+bool TfExtKonfigProt::EncodeMeterTree(QTreeWidgetItem *portNode, QByteArray &block, QString *error) {
+  const int port = NodeData(portNode).Port;
+  QList<TMeterRecord> meters;
+  for (int i = 0; i < portNode->childCount(); ++i) {
+    QTreeWidgetItem *meter = portNode->child(i);
+    if (NodeData(meter).Kind != 3) continue;
+    TMeterRecord r;
+    r.Type = quint16(NodeData(meter).Value);
+    const auto value = [&](int kind) {
+      QTreeWidgetItem *n = meterChild(meter, kind);
+      return n ? NodeValue(n->text(0)) : QString();
+    };
+    r.Address = ParseMeterAddress(value(5), r.Type);
+    r.Offset = quint16(MeterHexValue(value(6)));
+    if (r.Type == MeterHcalc)
+      for (int k = 0; k < 6; ++k)
+        r.Hcalc[size_t(k)] =
+            quint16(HcalcValueIsHex(k) ? MeterHexValue(value(10 + k)) : MeterDecimalValue(value(10 + k)));
+    if (r.Type == MeterWater) r.Counter = quint32(MeterDecimalValue(value(10)));
+    meters << r;
+  }
+  // The count the port shows is the number of meter nodes.
+  if (port >= 1 && port <= 3) PocetMericu[size_t(port)] = int(meters.size());
+  return EncodeMeterBlock(meters, block, error);
 }
 
 void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {

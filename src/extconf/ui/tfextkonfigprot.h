@@ -9,6 +9,7 @@
 #include <array>
 
 #include "extconf/extconftransfer.h"
+#include "extconf/meters.h"
 #include "extconf/smsalarms.h"
 #include "extconf/switchtimes.h"
 #include "extconf/ui/iecpage.h"
@@ -23,6 +24,12 @@ class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QAction;
+class QGroupBox;
+class QMenu;
+
+namespace controls {
+class TNumEdit;
+}
 
 namespace network {
 class TDBXML;
@@ -60,6 +67,19 @@ class TfExtKonfigProt : public QDialog {
   // The rows of the day grid.
   QStandardItemModel *SwitchingModel() const { return gridModel_; }
 
+  // Protocol 61: the meter list.
+  void AddMeterNodes(QTreeWidgetItem *portNode, int port, int i, const TMeterRecord &record);
+  void AddMeter(int type, int port);
+  void MPridatMericClick();
+  void MSmazMericClick();
+  void SetMeterCountText(QTreeWidgetItem *node, int n);
+  void RenumberMeters(int port);
+  void UpdatePopupMenu();
+  // The block of the port's meters as the tree holds them.
+  bool EncodeMeterTree(QTreeWidgetItem *portNode, QByteArray &block, QString *error);
+  QMenu *PopupMenu() const { return popmenu_; }
+  std::array<int, 4> PocetMericu{};  // [1..3]
+
   TExtConfTransfer Transfer;  // module data, Dbf, PortNr, ProtID, the read machine
   bool ZobrazOkno = false;
   bool ShowMeModal = false;
@@ -88,6 +108,14 @@ class TfExtKonfigProt : public QDialog {
   void EditUInt8Exit();
   void eStrExit();
   int alarmOfParent(const QTreeWidgetItem *node) const;
+  void buildMeterPages(QWidget *t3, QWidget *t4, QWidget *t5);
+  void ShowMeterPanel(QTreeWidgetItem *meter);
+  void ShowValuePage(const QString &caption, bool hex, qint64 value, bool wide);
+  void eAdresa1Exit();
+  void eSkupinaExit();
+  void NumEdit7Exit();
+  QTreeWidgetItem *meterChild(QTreeWidgetItem *meter, int kind) const;
+  QTreeWidgetItem *meterOf(QTreeWidgetItem *node) const;
   QTreeWidgetItem *portNodeOf(QTreeWidgetItem *node) const;
 
   QTreeWidget *Tree_;
@@ -99,6 +127,14 @@ class TfExtKonfigProt : public QDialog {
   QStandardItemModel *gridModel_;
   QPushButton *Button1_, *butZavrit_, *butZrusit_;
   TIecPage *iec_;
+  // Meter pages: T3 the meter, T4 a GRM address, T5 one value.
+  QLabel *labAdresa1_, *labAdresa2_, *Label10_, *Label11_, *labOfsetH_;
+  controls::TNumEdit *eAdresa1_, *eAdresa2_, *eOfset_, *eSkupina_, *eAdresa_, *NumEdit7_;
+  QGroupBox *groupCfg_;
+  std::array<QLabel *, 6> cfgLabels_{}, cfgH_{};
+  std::array<controls::TNumEdit *, 6> cfgEdits_{};
+  QMenu *popmenu_;
+  QAction *MPridatMeric_, *MSmazMeric_;
   std::array<QTreeWidgetItem *, 4> ItemIEC{};
   QTreeWidgetItem *edited_ = nullptr;  // the node whose editor is shown
   QString baseCaption_;

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -160,6 +161,9 @@ TEST_F(OpenVpn, ExportedValuesComeBackThroughImport) {
     QTest::keyClicks(port, S("1300"));
     dialogs.answerFile(name);
     QTest::mouseClick(f->findChild<QPushButton *>(S("butExport")), Qt::LeftButton);
+    // Keys and secrets: readable by the owner only.
+    EXPECT_EQ(QFileInfo(name).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
     port->selectAll();
     QTest::keyClicks(port, S("1400"));
     dialogs.answerFile(name);

@@ -1,0 +1,190 @@
+#include "extconf/iodatalog.h"
+
+#include <QFile>
+
+#include "core/settingsfile.h"
+#include "core/translate.h"
+#include "extconf/inidocument.h"
+
+namespace extconf {
+
+namespace {
+QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+quint32 be(const char *p, int n) {
+  quint32 v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | quint8(p[i]);
+  return v;
+}
+
+void putBe(QByteArray &out, quint32 v, int n) {
+  for (int s = (n - 1) * 8; s >= 0; s -= 8) out.append(char(v >> s));
+}
+
+// A history file is small; anything far beyond 5000 sections of 30 keys is not one.
+constexpr qint64 MaxHistoryFile = 32 << 20;
+
+// The keys of a record's section, in the order of the record.
+struct Field {
+  const char *Key;
+  qint64 (*Get)(const TIoDataRecord &);
+  void (*Set)(TIoDataRecord &, qint64);
+};
+#define QX_U32(name)                                                                                         \
+  {                                                                                                          \
+#name, [](const TIoDataRecord &r) { return qint64(qint32(r.name)); },                                    \
+                                                                       [](TIoDataRecord & r,                 \
+                                                                          qint64 v) { r.name = quint32(v); } \
+  }
+#define QX_U16(name)                                                                                    \
+  {                                                                                                     \
+#name, [](const TIoDataRecord &r) { return qint64(r.name); }, [](TIoDataRecord & r,                 \
+                                                                     qint64 v) { r.name = quint16(v); } \
+  }
+#define QX_S16(name)                                                                                   \
+  {                                                                                                    \
+#name, [](const TIoDataRecord &r) { return qint64(r.name); }, [](TIoDataRecord & r,                \
+                                                                     qint64 v) { r.name = qint16(v); } \
+  }
+#define QX_CIO(i)                                                          \
+  {                                                                        \
+    "CIO" #i, [](const TIoDataRecord &r) { return qint64(r.CIO[i - 1]); }, \
+        [](TIoDataRecord &r, qint64 v) { r.CIO[i - 1] = quint16(v); }      \
+  }
+const Field kFields[] = {
+    QX_U32(Time),     QX_U16(Alarms),   QX_U16(DC),       QX_U16(BIN),      QX_S16(AN0),      QX_S16(AN1),
+    QX_U32(CNT0),     QX_U16(CNT0FAct), QX_U16(CNT0FAvg), QX_U16(CNT0FMin), QX_U16(CNT0FMax), QX_U32(CNT1),
+    QX_U16(CNT1FAct), QX_U16(CNT1FAvg), QX_U16(CNT1FMin), QX_U16(CNT1FMax), QX_U16(AC),       QX_S16(Temp),
+    QX_CIO(1),        QX_CIO(2),        QX_CIO(3),        QX_CIO(4),        QX_CIO(5),
+};
+#undef QX_U32
+#undef QX_U16
+#undef QX_S16
+#undef QX_CIO
+}  // namespace
+
+TIoDataRecord DecodeIoRecord(const char *p) {
+  TIoDataRecord r;
+  r.ID = be(p, 4);
+  r.Time = be(p + 4, 4);
+  r.Alarms = quint16(be(p + 8, 2));
+  r.DC = quint16(be(p + 10, 2));
+  const quint16 bin = quint16(be(p + 12, 2));
+  r.BIN = bin & 0x7FFF;
+  r.PlatnostCio = bin & 0x8000;
+  r.AN0 = qint16(be(p + 14, 2));
+  r.AN1 = qint16(be(p + 16, 2));
+  r.CNT0 = be(p + 18, 4);
+  r.CNT0FAct = quint16(be(p + 22, 2));
+  r.CNT0FAvg = quint16(be(p + 24, 2));
+  r.CNT0FMin = quint16(be(p + 26, 2));
+  r.CNT0FMax = quint16(be(p + 28, 2));
+  r.CNT1 = be(p + 30, 4);
+  r.CNT1FAct = quint16(be(p + 34, 2));
+  r.CNT1FAvg = quint16(be(p + 36, 2));
+  r.CNT1FMin = quint16(be(p + 38, 2));
+  r.CNT1FMax = quint16(be(p + 40, 2));
+  r.AC = quint16(be(p + 42, 2));
+  r.Temp = qint16(be(p + 44, 2));
+  for (int i = 0; i < 5; ++i) r.CIO[size_t(i)] = quint16(be(p + 46 + 2 * i, 2));
+  return r;
+}
+
+QByteArray IoReadRequest(quint16 first, quint16 count) {
+  QByteArray out("\x01\x38", 2);
+  putBe(out, first, 2);
+  putBe(out, count, 2);
+  return out;
+}
+
+QByteArray IoWriteRequest(quint32 cnt1, quint32 cnt2, quint8 output) {
+  QByteArray out("\x01\x39", 2);
+  putBe(out, cnt1, 4);
+  putBe(out, cnt2, 4);
+  out.append(char(output));
+  return out;
+}
+
+bool ParseIoReadReply(const QByteArray &data, int room, TIoReadReply &reply, QString *error) {
+  reply = {};
+  const auto fail = [error](const char *why) {
+    if (error) *error = T(why);
+    return false;
+  };
+  if (data.size() < 8) return fail("The I/O data answer is too short.");
+  const char *p = data.constData();
+  reply.Groups = quint16(be(p + 4, 2));
+  reply.GroupLength = quint16(be(p + 6, 2));
+  qsizetype at = 8;
+  for (int g = 0; g < reply.Groups; ++g) {
+    for (int read = 0; read < reply.GroupLength; read += IoRecordSize) {
+      if (data.size() - at < IoRecordSize)
+        return fail("The I/O data answer holds fewer records than it says.");
+      if (reply.Records.size() >= room)
+        return fail("The I/O log holds 5000 records; further records are ignored.");
+      reply.Records << DecodeIoRecord(p + at);
+      at += IoRecordSize;
+    }
+  }
+  if (data.size() - at >= 8) {
+    reply.LastID = be(p + at, 4);
+    reply.LastTime = be(p + at + 4, 4);
+  }
+  return true;
+}
+
+bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, bool merge, QString *error) {
+  TIniDocument doc;
+  if (merge) {
+    QFile f(path);
+    if (f.exists()) {
+      if (!f.open(QIODevice::ReadOnly) || f.size() > MaxHistoryFile) {
+        if (error) *error = T("File ") + path + T(" cannot be read: ") + f.errorString();
+        return false;
+      }
+      doc.Parse(f.readAll());
+    }
+  }
+  for (const TIoDataRecord &r : records) {
+    const QString section = QString::number(r.ID);
+    doc.ClearSection(section);
+    for (const Field &f : kFields)
+      doc.SetValue(section, QString::fromLatin1(f.Key), QString::number(f.Get(r)));
+    doc.SetValue(section, QStringLiteral("PlatnostCio"),
+                 r.PlatnostCio ? QStringLiteral("1") : QStringLiteral("0"));
+  }
+  return core::WriteFileSafely(path, doc.Text(), error);
+}
+
+bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut, QString *error) {
+  records.clear();
+  if (cut) *cut = false;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || f.size() > MaxHistoryFile) {
+    if (error) *error = T("File ") + path + T(" cannot be read: ") + f.errorString();
+    return false;
+  }
+  TIniDocument doc;
+  doc.Parse(f.readAll());
+  const auto number = [](const QString &text, qint64 def) {
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    return ok ? v : def;
+  };
+  for (const QString &section : doc.Sections()) {
+    if (records.size() >= MaxIoRecords) {
+      if (cut) *cut = true;
+      break;
+    }
+    TIoDataRecord r;
+    r.ID = quint32(number(section, 0));
+    // Values beyond a field's width keep their low bits, as the station's own words would.
+    for (const Field &fd : kFields) fd.Set(r, number(doc.Value(section, QString::fromLatin1(fd.Key)), 0));
+    r.BIN &= 0x7FFF;
+    r.PlatnostCio = number(doc.Value(section, QStringLiteral("PlatnostCio")), 1) != 0;
+    records << r;
+  }
+  return true;
+}
+
+}  // namespace extconf

@@ -1,0 +1,476 @@
+#include "extconf/ui/tfdatalog.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/conversions.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/textformats.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "core/waits.h"
+#include "extconf/fieldlink.h"
+#include "link/linkstate.h"
+#include "link/requestengine.h"
+#include "params/ui/tfparam.h"
+
+namespace extconf {
+
+namespace {
+QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+// Alarm panels by bit of the alarm word.
+constexpr const char *kAlarmNames[16] = {"AlarmBin0",  "AlarmBin1",  "AlarmBin2",  "AlarmBin3",
+                                         "AlarmAnLo0", "AlarmAnHi0", "AlarmAnLo1", "AlarmAnHi1",
+                                         "AlarmPrut0", "AlarmPrut1", "AlarmCio1",  "AlarmCio2",
+                                         "AlarmCio3",  "AlarmCio4",  "AlarmCio5",  "AlarmNapajeni220"};
+constexpr const char *kEdits[] = {"eNapajeni", "eNapajeni220", "eTeplota",     "eAn0",        "eAn1",
+                                  "eCio1",     "eCio2",        "eCio3",        "eCio4",       "eCio5",
+                                  "eStavCnt0", "ePrutok0",     "ePrutokPrum0", "ePrutokMax0", "ePrutokMin0",
+                                  "eStavCnt1", "ePrutok1",     "ePrutokPrum1", "ePrutokMax1", "ePrutokMin1"};
+
+QString fixed2(double v) { return QString::asprintf("%.2f", v); }
+}  // namespace
+
+TfCounterSetting::TfCounterSetting(const QString &caption, const QString &value, QWidget *parent)
+    : QDialog(parent), eHodnota_(core::Named<QLineEdit>(this, u"eHodnota")) {
+  setObjectName(QStringLiteral("fCounterSetting"));
+  setWindowTitle(caption);
+  eHodnota_->setText(value);
+  eHodnota_->selectAll();
+  auto *label = core::Named<QLabel>(this, u"labPrompt");
+  label->setText(QStringLiteral("New state"));
+  auto *ok = core::Named<QPushButton>(this, u"butOk");
+  auto *cancel = core::Named<QPushButton>(this, u"butCancel");
+  ok->setText(QStringLiteral("OK"));
+  cancel->setText(QStringLiteral("Cancel"));
+  ok->setDefault(true);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  auto *v = new QVBoxLayout(this);
+  v->addWidget(label);
+  v->addWidget(eHodnota_);
+  auto *h = new QHBoxLayout;
+  h->addStretch(1);
+  h->addWidget(ok);
+  h->addWidget(cancel);
+  v->addLayout(h);
+}
+
+QString TfCounterSetting::Value() const { return eHodnota_->text(); }
+
+TfDataLog::TfDataLog(QWidget *parent)
+    : QDialog(parent),
+      Timer1_(new QTimer(this)),
+      Hist_(core::Named<QListWidget>(this, u"Hist")),
+      StatusBar1_(core::Named<QStatusBar>(this, u"StatusBar1")),
+      status_(new QLabel(StatusBar1_)),
+      butAktual_(core::Named<QPushButton>(this, u"butAktual")),
+      butCyklicky_(core::Named<QPushButton>(this, u"butCyklicky")),
+      butPrvnich10_(core::Named<QPushButton>(this, u"butPrvnich10")),
+      butDalsich10_(core::Named<QPushButton>(this, u"butDalsich10")),
+      butSetCNT0_(core::Named<QPushButton>(this, u"butSetCNT0")),
+      butSetCNT1_(core::Named<QPushButton>(this, u"butSetCNT1")),
+      butZapOut_(core::Named<QPushButton>(this, u"butZapOut")),
+      butVypOut_(core::Named<QPushButton>(this, u"butVypOut")),
+      butUlozHist_(core::Named<QPushButton>(this, u"butUlozHist")),
+      butNactiHist_(core::Named<QPushButton>(this, u"butNactiHist")),
+      butParamerty_(core::Named<QPushButton>(this, u"butParamerty")),
+      butKonec_(core::Named<QPushButton>(this, u"butKonec")),
+      ImIndikaceOut_(core::Named<QLabel>(this, u"ImIndikaceOut")) {
+  setObjectName(QStringLiteral("fDataLog"));
+  setWindowTitle(QStringLiteral("DA4"));
+  status_->setObjectName(QStringLiteral("StatusPanel3"));
+  StatusBar1_->addWidget(status_, 1);
+  const std::pair<QPushButton *, const char *> captions[] = {{butAktual_, "&One shot"},
+                                                             {butCyklicky_, "Cyclic"},
+                                                             {butPrvnich10_, "&First 10"},
+                                                             {butDalsich10_, "&Next 10"},
+                                                             {butSetCNT0_, "Setting"},
+                                                             {butSetCNT1_, "Setting"},
+                                                             {butZapOut_, "On "},
+                                                             {butVypOut_, "OFF"},
+                                                             {butUlozHist_, "Save"},
+                                                             {butNactiHist_, "Load"},
+                                                             {butParamerty_, "Configuration"},
+                                                             {butKonec_, "&Quit"}};
+  for (const auto &[b, text] : captions) {
+    b->setText(QString::fromUtf8(text));
+    b->setAutoDefault(false);
+  }
+  auto *values = new QGridLayout;
+  int row = 0;
+  for (const char *name : kEdits) {
+    QLineEdit *e = core::Named<QLineEdit>(this, QString::fromLatin1(name));
+    e->setReadOnly(true);
+    edits_ << e;
+    values->addWidget(new QLabel(QString::fromLatin1(name).mid(1), this), row / 2, (row % 2) * 2);
+    values->addWidget(e, row / 2, (row % 2) * 2 + 1);
+    ++row;
+  }
+  auto *images = new QHBoxLayout;
+  for (int i = 0; i < 4; ++i) {
+    ImStavBin_[size_t(i)] = core::Named<QLabel>(this, QStringLiteral("ImStavBin%1").arg(i));
+    images->addWidget(ImStavBin_[size_t(i)]);
+  }
+  for (int i = 0; i < 5; ++i) {
+    ImCio_[size_t(i)] = core::Named<QLabel>(this, QStringLiteral("ImCio%1").arg(i + 1));
+    images->addWidget(ImCio_[size_t(i)]);
+  }
+  images->addWidget(ImIndikaceOut_);
+  auto *alarmRow = new QGridLayout;
+  for (int i = 0; i < 16; ++i) {
+    alarms_[size_t(i)] = core::Named<QLabel>(this, QString::fromLatin1(kAlarmNames[i]));
+    alarms_[size_t(i)]->setText(QStringLiteral("ALARM"));
+    alarms_[size_t(i)]->setStyleSheet(QStringLiteral("color: red"));
+    alarmRow->addWidget(alarms_[size_t(i)], i / 8, i % 8);
+  }
+  const auto group = [this](const char *title, std::initializer_list<QWidget *> widgets) {
+    auto *g = new QGroupBox(QString::fromUtf8(title), this);
+    auto *h = new QHBoxLayout(g);
+    for (QWidget *w : widgets) h->addWidget(w);
+    return g;
+  };
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(group("Read new value", {butAktual_, butCyklicky_}));
+  buttons->addWidget(group("Read history", {butPrvnich10_, butDalsich10_}));
+  buttons->addWidget(group("CNT1", {butSetCNT0_}));
+  buttons->addWidget(group("CNT2", {butSetCNT1_}));
+  buttons->addWidget(group("Set output", {butZapOut_, butVypOut_}));
+  auto *bottom = new QHBoxLayout;
+  bottom->addWidget(butUlozHist_);
+  bottom->addWidget(butNactiHist_);
+  bottom->addWidget(butParamerty_);
+  bottom->addStretch(1);
+  bottom->addWidget(butKonec_);
+  auto *histLabel = core::Named<QLabel>(this, u"labHist");
+  histLabel->setText(QStringLiteral("History"));
+  auto *body = new QHBoxLayout;
+  auto *left = new QVBoxLayout;
+  left->addLayout(images);
+  left->addLayout(alarmRow);
+  left->addLayout(values);
+  body->addLayout(left, 3);
+  auto *right = new QVBoxLayout;
+  right->addWidget(histLabel);
+  right->addWidget(Hist_, 1);
+  body->addLayout(right, 2);
+  auto *layout = new QVBoxLayout(this);
+  layout->addLayout(body, 1);
+  layout->addLayout(buttons);
+  layout->addLayout(bottom);
+  layout->addWidget(StatusBar1_);
+
+  connect(butAktual_, &QPushButton::clicked, this, &TfDataLog::butAktualClick);
+  connect(butCyklicky_, &QPushButton::clicked, this, &TfDataLog::butCyklickyClick);
+  connect(butPrvnich10_, &QPushButton::clicked, this, &TfDataLog::butPrvnich10Click);
+  connect(butDalsich10_, &QPushButton::clicked, this, &TfDataLog::butDalsich10Click);
+  connect(butSetCNT0_, &QPushButton::clicked, this, [this] { butSetCntClick(0); });
+  connect(butSetCNT1_, &QPushButton::clicked, this, [this] { butSetCntClick(1); });
+  connect(butZapOut_, &QPushButton::clicked, this, [this] { butOutClick(true); });
+  connect(butVypOut_, &QPushButton::clicked, this, [this] { butOutClick(false); });
+  connect(butUlozHist_, &QPushButton::clicked, this, &TfDataLog::butUlozHistClick);
+  connect(butNactiHist_, &QPushButton::clicked, this, &TfDataLog::butNactiHistClick);
+  connect(butParamerty_, &QPushButton::clicked, this, [] { params::OpenParamsFromStation(); });
+  connect(butKonec_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Hist_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+    const int n = Hist_->row(item) + 1;
+    if (n != VybranyZaznam) {
+      VybranyZaznam = n;
+      ShowRecord();
+    }
+  });
+
+  butSetCNT0_->setEnabled(false);
+  butSetCNT1_->setEnabled(false);
+  butDalsich10_->setEnabled(false);
+  setPicture(ImIndikaceOut_, "ImNevycteny");
+  Timer1_->setInterval(55);
+  connect(Timer1_, &QTimer::timeout, this, &TfDataLog::Timer1Timer);
+  Timer1_->start();
+  resize(900, 560);
+}
+
+QLineEdit *TfDataLog::edit(const char *name) { return findChild<QLineEdit *>(QString::fromLatin1(name)); }
+
+void TfDataLog::setPicture(QLabel *label, const char *picture) {
+  // The picture's name stays on the label, for whoever looks at it.
+  label->setProperty("picture", QString::fromLatin1(picture));
+  const QString p = QString::fromLatin1(picture);
+  label->setText(p == u"ImStavDinOn" ? QStringLiteral("●")
+                 : p == u"ImVypnuty" ? QStringLiteral("○")
+                                     : QStringLiteral("?"));
+}
+
+void TfDataLog::setStatus(const QString &text) { status_->setText(text); }
+QString TfDataLog::StatusText() const { return status_->text(); }
+
+void TfDataLog::ClearDisplay() {
+  for (QLabel *l : ImStavBin_) l->hide();
+  for (QLabel *l : alarms_) l->hide();
+  for (QLabel *l : ImCio_) l->hide();
+  for (QLineEdit *e : edits_) e->clear();
+}
+
+void TfDataLog::ShowRecord() {
+  if (VybranyZaznam < 1 || VybranyZaznam > Zaznam.size()) return;
+  const TIoDataRecord &r = Zaznam[VybranyZaznam - 1];
+  for (QLabel *l : ImCio_) l->show();
+  if (r.Time == 0) {
+    for (QLineEdit *e : edits_) e->setText(QStringLiteral("---"));
+    for (QLabel *l : ImCio_) setPicture(l, "ImNevycteny");
+    return;
+  }
+  butSetCNT0_->setEnabled(true);
+  butSetCNT1_->setEnabled(true);
+  for (int i = 0; i < 4; ++i) {
+    // Binary inputs are active low.
+    ImStavBin_[size_t(i)]->show();
+    setPicture(ImStavBin_[size_t(i)], (r.BIN >> i) & 1 ? "ImVypnuty" : "ImStavDinOn");
+  }
+  edit("eNapajeni")->setText(fixed2(r.DC / 100.0));
+  edit("eNapajeni220")->setText(fixed2(r.AC / 100.0));
+  edit("eTeplota")->setText(fixed2(r.Temp / 10.0));
+  edit("eAn0")->setText(QString::number(r.AN0));
+  edit("eAn1")->setText(QString::number(r.AN1));
+  for (int i = 0; i < 5; ++i)
+    edit(QStringLiteral("eCio%1").arg(i + 1).toLatin1().constData())
+        ->setText(QString::number(r.CIO[size_t(i)]));
+  edit("eStavCnt0")->setText(QString::number(r.CNT0));
+  edit("ePrutok0")->setText(QString::number(r.CNT0FAct));
+  edit("ePrutokPrum0")->setText(QString::number(r.CNT0FAvg));
+  edit("ePrutokMin0")->setText(QString::number(r.CNT0FMin));
+  edit("ePrutokMax0")->setText(QString::number(r.CNT0FMax));
+  edit("eStavCnt1")->setText(QString::number(r.CNT1));
+  edit("ePrutok1")->setText(QString::number(r.CNT1FAct));
+  edit("ePrutokPrum1")->setText(QString::number(r.CNT1FAvg));
+  edit("ePrutokMin1")->setText(QString::number(r.CNT1FMin));
+  edit("ePrutokMax1")->setText(QString::number(r.CNT1FMax));
+  for (int b = 0; b < 16; ++b) alarms_[size_t(b)]->setVisible((r.Alarms >> b) & 1);
+  for (int i = 0; i < 5; ++i)
+    setPicture(ImCio_[size_t(i)], (r.BIN >> (10 + i)) & 1 ? "ImStavDinOn" : "ImVypnuty");
+}
+
+void TfDataLog::ShowHistoryList() {
+  ShowRecord();
+  const auto line = [](const TIoDataRecord &r) {
+    return core::UnixTimeToText(qint32(r.Time)) + (r.PlatnostCio ? QStringLiteral("  Cio") : QString());
+  };
+  if (Vsechno) {
+    Hist_->clear();
+    for (const TIoDataRecord &r : Zaznam) Hist_->addItem(line(r));
+    Hist_->setCurrentRow(Hist_->count() - 1);
+  } else if (VybranyZaznam >= 1 && VybranyZaznam <= Zaznam.size()) {
+    Hist_->addItem(line(Zaznam[VybranyZaznam - 1]));
+    Hist_->setCurrentRow(0);
+  }
+}
+
+bool TfDataLog::send(const QByteArray &data) {
+  if (!SendServicePacketToTarget(data)) {
+    setStatus(T("Data request not sent"));
+    return false;
+  }
+  Time0_.start();
+  qlink::State().LastQel98Packet.NewPacket = 0;
+  IdZprava1 = quint8(data[0]);
+  IdZprava2 = quint8(data[1]);
+  setStatus(T("Data request send"));
+  return true;
+}
+
+void TfDataLog::ReadRecords(quint16 first, quint16 count) {
+  if (!Cyklicky) ClearDisplay();
+  if (send(IoReadRequest(first, count)))
+    Stav = 1;
+  else
+    Stav = 0;
+}
+
+void TfDataLog::SendWrite() { Stav = send(IoWriteRequest(NewCNT0, NewCNT1, NewDOUT)) ? 2 : 0; }
+
+void TfDataLog::butAktualClick() {
+  Zaznam.clear();
+  VybranyZaznam = 1;
+  Vsechno = false;
+  Hist_->clear();
+  Cyklicky = false;
+  ReadRecords(0xFFFF, 1);
+}
+
+void TfDataLog::butCyklickyClick() {
+  if (Cyklicky) {
+    Cyklicky = false;
+    butCyklicky_->setText(T("Cyclic"));
+    for (QPushButton *b : {butAktual_, butPrvnich10_, butDalsich10_}) b->setEnabled(true);
+    Stav = 0;
+    return;
+  }
+  for (QPushButton *b : {butAktual_, butPrvnich10_, butDalsich10_}) b->setEnabled(false);
+  Zaznam.clear();
+  VybranyZaznam = 1;
+  Vsechno = false;
+  Hist_->clear();
+  Cyklicky = true;
+  ReadRecords(0xFFFF, 1);
+  butCyklicky_->setText(T("Stop"));
+}
+
+void TfDataLog::butPrvnich10Click() {
+  Zaznam.clear();
+  VybranyZaznam = 1;
+  Vsechno = true;
+  Hist_->clear();
+  PocatecniIndex = 0;
+  Cyklicky = false;
+  ReadRecords(0, 10);
+}
+
+void TfDataLog::butDalsich10Click() {
+  PocatecniIndex = quint16(PocatecniIndex + 10);
+  ReadRecords(PocatecniIndex, 10);
+}
+
+void TfDataLog::butSetCntClick(int counter) {
+  QString def = QStringLiteral("0");
+  if (VybranyZaznam >= 1 && VybranyZaznam <= Zaznam.size())
+    def = QString::number(counter == 0 ? Zaznam[VybranyZaznam - 1].CNT0 : Zaznam[VybranyZaznam - 1].CNT1);
+  TfCounterSetting d(T(counter == 0 ? "Counter CNT1 setting" : "Counter CNT2 setting"), def, this);
+  const QString answer = core::RunForm(d) == QDialog::Accepted ? d.Value() : def;
+  if (answer == def) return;
+  const quint32 v = quint32(core::TextToInt(answer));
+  NewCNT0 = counter == 0 ? v : IoCounterUnchanged;
+  NewCNT1 = counter == 1 ? v : IoCounterUnchanged;
+  NewDOUT = IoOutputUnchanged;
+  SendWrite();
+}
+
+void TfDataLog::butOutClick(bool on) {
+  NewCNT0 = NewCNT1 = IoCounterUnchanged;
+  NewDOUT = on ? 1 : 0;
+  SendWrite();
+}
+
+void TfDataLog::Timer1Timer() {
+  auto &st = qlink::State();
+  if (Stav == 1 || Stav == 2) {
+    const qint64 diff = Time0_.elapsed();
+    const qint64 timeout = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str());
+    if (timeout > 0)
+      qlink::ShowGaugeProgress(int(qMax<qint64>(0, qRound64((timeout - diff) * 100.0 / timeout))));
+    if (timeout < diff) {
+      Stav = 0;
+      setStatus(T("No answer"));
+      return;
+    }
+    qlink::TLastQel98Packet &p = st.LastQel98Packet;
+    if (!p.NewPacket) return;
+    const QByteArray data = PacketData(p);
+    const bool fits = PacketFromStation(p, st.TargetIa) && data.size() > (Stav == 1 ? 4 : 2) &&
+                      quint8(data[0]) == IdZprava1 && quint8(data[1]) == IdZprava2;
+    p.NewPacket = 0;
+    if (!fits) return;
+    if (Stav == 1) {
+      setStatus(T("Data OK"));
+      TIoReadReply reply;
+      QString why;
+      const bool whole = ParseIoReadReply(data, MaxIoRecords - int(Zaznam.size()), reply, &why);
+      if (Vsechno && reply.Groups < 10) Vsechno = false;
+      Zaznam += reply.Records;
+      LastID = reply.LastID;
+      LastTime = reply.LastTime;
+      if (!whole) setStatus(why);
+      ShowHistoryList();
+      if (Vsechno) butDalsich10_->setEnabled(true);
+      if (Cyklicky) {
+        Stav = 3;
+        setStatus(T("Pause.."));
+        Time0_.start();
+      } else {
+        Stav = 0;
+      }
+      return;
+    }
+    Stav = 0;
+    if (quint8(data[2]) != 0) {
+      setStatus(T("Data store error"));
+    } else if (NewCNT0 != IoCounterUnchanged) {
+      edit("eStavCnt0")->setText(QString::number(NewCNT0));
+      setStatus(T("Data stored"));
+    } else if (NewCNT1 != IoCounterUnchanged) {
+      edit("eStavCnt1")->setText(QString::number(NewCNT1));
+      setStatus(T("Data stored"));
+    } else if (NewDOUT == 1) {
+      setStatus(T("Output was set"));
+      setPicture(ImIndikaceOut_, "ImStavDinOn");
+    } else if (NewDOUT == 0) {
+      setStatus(T("Output was reset"));
+      setPicture(ImIndikaceOut_, "ImVypnuty");
+    }
+    return;
+  }
+  if (Stav == 3 && Time0_.elapsed() >= core::TextToInt(core::Settings.ParObec.ProdlevaZprav.str())) {
+    Zaznam.clear();
+    VybranyZaznam = 1;
+    Hist_->clear();
+    ReadRecords(0xFFFF, 1);
+  }
+}
+
+void TfDataLog::butUlozHistClick() {
+  core::FileRequest request;
+  request.mode = core::FileRequest::Save;
+  request.folder = core::Settings.Adresare.STA;
+  request.filter = QStringLiteral("*.da4 (*.da4)");
+  QString name = core::FileDialog(request);
+  if (name.isEmpty()) return;
+  if (!name.contains(u'.')) name += QStringLiteral(".da4");
+  bool merge = false;
+  if (QFileInfo(name).size() > 0) {
+    if (!core::AskYesNo(T("File ") + name + T(" exist. Add log to origin file?"))) return;
+    merge = true;
+  }
+  QString why;
+  if (!SaveIoHistory(name, Zaznam, merge, &why)) core::ShowError(why);
+}
+
+void TfDataLog::butNactiHistClick() {
+  core::FileRequest request;
+  request.mode = core::FileRequest::Open;
+  request.folder = core::Settings.Adresare.STA;
+  request.filter = QStringLiteral("*.da4 (*.da4)");
+  const QString name = core::FileDialog(request);
+  if (name.isEmpty()) return;
+  QList<TIoDataRecord> records;
+  bool cut = false;
+  QString why;
+  if (!LoadIoHistory(name, records, &cut, &why)) {
+    core::ShowError(why);
+    return;
+  }
+  if (cut) core::ShowWarning(T("The I/O log holds 5000 records; further records are ignored."));
+  Zaznam = records;
+  VybranyZaznam = 1;
+  Vsechno = true;
+  ShowHistoryList();
+}
+
+void ShowIoDataWindow() {
+  TfDataLog w;
+  w.ClearDisplay();
+  core::RunForm(w);
+}
+
+}  // namespace extconf

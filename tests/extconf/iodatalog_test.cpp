@@ -1,0 +1,176 @@
+// The EX-IOB I/O log: its records and messages against the byte table of
+// the description, and the ".da4" history read back by Python's
+// configparser as an independent reader.
+#include "extconf/iodatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace extconf;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+// A record as the station sends it: ID, Time, Alarms, DC, BIN, AN0, AN1,
+// CNT0 + 4 flows, CNT1 + 4 flows, AC, Temp, CIO1..5.
+QByteArray Record(quint32 id, quint32 time, quint16 bin = 0x8001, quint16 temp = 0xFF9C) {
+  QByteArray r;
+  const auto put = [&r](quint32 v, int n) {
+    for (int s = (n - 1) * 8; s >= 0; s -= 8) r.append(char(v >> s));
+  };
+  put(id, 4);
+  put(time, 4);
+  put(0x8005, 2);  // alarms BIN1, AN1 low, AC
+  put(1234, 2);    // DC 12.34 V
+  put(bin, 2);
+  put(0xFFFE, 2);  // AN0 -2
+  put(300, 2);
+  put(0xFFFFFFF0, 4);  // CNT0
+  for (int i = 0; i < 4; ++i) put(10 + i, 2);
+  put(77, 4);  // CNT1
+  for (int i = 0; i < 4; ++i) put(20 + i, 2);
+  put(23012, 2);  // AC 230.12 V
+  put(temp, 2);
+  for (int i = 0; i < 5; ++i) put(100 + i, 2);
+  EXPECT_EQ(r.size(), 56);
+  return r;
+}
+
+TEST(IoDataLog, MessagesAndRecordFields) {
+  EXPECT_EQ(IoReadRequest(0xFFFF, 1), H("0138ffff0001"));
+  EXPECT_EQ(IoReadRequest(10, 10), H("0138000a000a"));
+  EXPECT_EQ(IoWriteRequest(1000, IoCounterUnchanged, IoOutputUnchanged), H("0139000003e8ffffffffff"));
+  EXPECT_EQ(IoWriteRequest(IoCounterUnchanged, IoCounterUnchanged, 1), H("0139ffffffffffffffff01"));
+
+  const QByteArray bytes = Record(7, 1700000000);
+  const TIoDataRecord r = DecodeIoRecord(bytes.constData());
+  EXPECT_EQ(r.ID, 7u);
+  EXPECT_EQ(r.Time, 1700000000u);
+  EXPECT_EQ(r.Alarms, 0x8005);
+  EXPECT_EQ(r.DC, 1234);
+  EXPECT_EQ(r.BIN, 0x0001);
+  EXPECT_TRUE(r.PlatnostCio);
+  EXPECT_EQ(r.AN0, -2);
+  EXPECT_EQ(r.AN1, 300);
+  EXPECT_EQ(r.CNT0, 0xFFFFFFF0u);
+  EXPECT_EQ(r.CNT0FMax, 13);
+  EXPECT_EQ(r.CNT1, 77u);
+  EXPECT_EQ(r.CNT1FAct, 20);
+  EXPECT_EQ(r.AC, 23012);
+  EXPECT_EQ(r.Temp, -100);
+  EXPECT_EQ(r.CIO[4], 104);
+}
+
+TEST(IoDataLog, GroupsOfRecordsAreCountedAgainstTheReceivedBytes) {
+  const auto reply = [](quint16 g, quint16 b, int records) {
+    QByteArray d = H("01380000");
+    d.append(char(g >> 8)).append(char(g)).append(char(b >> 8)).append(char(b));
+    for (int i = 0; i < records; ++i) d += Record(quint32(i + 1), 1000 + quint32(i));
+    return d + H("0000002a00000400");
+  };
+  struct Case {
+    quint16 g, b;
+    int sent, room;
+    bool whole;
+    int records;
+  };
+  const Case cases[] = {
+      {3, 56, 3, 5000, true, 3},                                                         // a record per group
+      {3, 112, 6, 5000, true, 6},                                                        // two per group
+      {0, 56, 0, 5000, true, 0},  {2, 0, 0, 5000, true, 0}, {4, 56, 2, 5000, false, 2},  // fewer than it says
+      {3, 56, 3, 2, false, 2},                                                           // the log is full
+  };
+  for (const Case &c : cases) {
+    TIoReadReply r;
+    QString why;
+    EXPECT_EQ(ParseIoReadReply(reply(c.g, c.b, c.sent), c.room, r, &why), c.whole) << c.g << "/" << c.b;
+    EXPECT_EQ(r.Records.size(), c.records) << c.g << "/" << c.b;
+    EXPECT_EQ(why.isEmpty(), c.whole);
+    if (c.whole && c.sent) {
+      EXPECT_EQ(r.LastID, 42u);
+      EXPECT_EQ(r.LastTime, 1024u);
+    }
+  }
+  TIoReadReply r;
+  EXPECT_FALSE(ParseIoReadReply(H("013800"), 10, r));
+}
+
+// Python's configparser over the file: section names and values.
+QString Python(const QString &file, const QString &code) {
+  QProcess p;
+  p.start(u"python3"_s, {u"-c"_s,
+                         u"import configparser,sys\n"
+                         "c=configparser.ConfigParser()\n"
+                         "c.optionxform=str\n"
+                         "c.read(sys.argv[1])\n"_s +
+                             code,
+                         file});
+  if (!p.waitForFinished(30000)) return u"python did not finish"_s;
+  return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+TEST(IoDataLog, HistoryFileMergesByIdAndReadsBack) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(u"log.da4"_s);
+  // A file with five other IDs, one of which is saved again.
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(
+      "[900]\r\nTime=5\r\n\r\n[901]\r\nTime=6\r\n[902]\r\nTime=7\r\n[903]\r\nTime=8\r\n[904]\r\nTime=9\r\n");
+  f.close();
+  QList<TIoDataRecord> records;
+  for (int i = 0; i < 10; ++i)
+    records << DecodeIoRecord(Record(quint32(1 + i), quint32(1000 + i)).constData());
+  QString why;
+  ASSERT_TRUE(SaveIoHistory(name, records, true, &why)) << why.toStdString();
+  EXPECT_EQ(Python(name, u"print(','.join(c.sections()))"_s), u"900,901,902,903,904,1,2,3,4,5,6,7,8,9,10"_s);
+  EXPECT_EQ(
+      Python(name,
+             u"s=c['3'];print(s['Time'],s['AN0'],s['CNT0'],s['Temp'],s['BIN'],s['PlatnostCio'],s['CIO5'])"_s),
+      u"1002 -2 -16 -100 1 1 104"_s);
+  EXPECT_EQ(Python(name, u"print(len(c['3']))"_s), u"24"_s);
+
+  // Saved again with a changed record: its section in its place, the rest kept.
+  records[2].Temp = 215;
+  records.resize(3);
+  ASSERT_TRUE(SaveIoHistory(name, records, true, &why));
+  EXPECT_EQ(Python(name, u"print(len(c.sections()), c['3']['Temp'], c['900']['Time'])"_s), u"15 215 5"_s);
+
+  QList<TIoDataRecord> back;
+  ASSERT_TRUE(LoadIoHistory(name, back, nullptr, &why));
+  ASSERT_EQ(back.size(), 15);
+  EXPECT_EQ(back[0].ID, 900u);
+  EXPECT_EQ(back[0].Time, 5u);
+  EXPECT_TRUE(back[0].PlatnostCio);  // missing key: valid
+  EXPECT_EQ(back[7], records[2]);
+
+  // Without merging the file holds only the records.
+  ASSERT_TRUE(SaveIoHistory(name, records, false, &why));
+  EXPECT_EQ(Python(name, u"print(','.join(c.sections()))"_s), u"1,2,3"_s);
+}
+
+TEST(IoDataLog, LoadKeepsAtMostTheLogsRecords) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(u"big.da4"_s);
+  QByteArray text;
+  for (int i = 0; i < MaxIoRecords + 3; ++i)
+    text += "[" + QByteArray::number(i) + "]\nTime=1\nCNT1=-1\nTemp=40000\n";
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+  f.close();
+  QList<TIoDataRecord> back;
+  bool cut = false;
+  ASSERT_TRUE(LoadIoHistory(name, back, &cut));
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(back.size(), MaxIoRecords);
+  EXPECT_EQ(back[1].CNT1, 0xFFFFFFFFu);  // written as a signed 32-bit number
+  EXPECT_FALSE(LoadIoHistory(dir.filePath(u"missing.da4"_s), back));
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+// The EX-IOB I/O data window against the station simulator over UDP:
+// records read with 01 38, counters and the output set with 01 39, answers
+// from another station ignored, and the history saved into a file that
+// holds other IDs.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "extconf/iodatalog.h"
+#include "extconf/ui/tfdatalog.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using namespace extconf;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+// A record as the description lays it out (big-endian).
+QByteArray Record(quint32 id, quint32 time, quint16 bin, quint16 temp, quint32 cnt0 = 5) {
+  QByteArray r;
+  const auto put = [&r](quint32 v, int n) {
+    for (int s = (n - 1) * 8; s >= 0; s -= 8) r.append(char(v >> s));
+  };
+  put(id, 4);
+  put(time, 4);
+  put(0x0021, 2);  // alarms: BIN1, AN1 high
+  put(1234, 2);    // DC
+  put(bin, 2);
+  put(0xFFF6, 2);  // AN0 -10
+  put(7, 2);
+  put(cnt0, 4);
+  for (int i = 0; i < 4; ++i) put(i, 2);
+  put(9, 4);
+  for (int i = 0; i < 4; ++i) put(i, 2);
+  put(23000, 2);
+  put(temp, 2);
+  for (int i = 0; i < 5; ++i) put(i, 2);
+  return r;
+}
+
+QByteArray ReadReply(quint16 groups, const QList<QByteArray> &records) {
+  QByteArray d = H("01380000");
+  d.append(char(groups >> 8)).append(char(groups)).append(char(0)).append(char(56));
+  for (const QByteArray &r : records) d += r;
+  return d + H("0000000100000002");
+}
+
+class IoDataWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    link = std::make_unique<testsupport::LiveLink>();
+    ASSERT_TRUE(link->startUdp());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+    core::Settings.ParObec.ProdlevaZprav = QStringLiteral("100");
+    terminal = std::make_unique<qlink::TMonCom>();
+    qlink::State().TargetIa = link->sim.config.IA;
+  }
+  void TearDown() override {
+    terminal.reset();
+    link.reset();
+  }
+  QList<QByteArray> sent(quint8 code) const {
+    QList<QByteArray> out;
+    for (const auto &r : link->requestsOf(code)) out << r.frame.data;
+    return out;
+  }
+  static bool waitStatus(TfDataLog *w, const QString &text) {
+    return QTest::qWaitFor([&] { return w->StatusText() == text; }, 10000);
+  }
+  static QString picture(TfDataLog *w, const char *name) {
+    return w->findChild<QLabel *>(QString::fromLatin1(name))->property("picture").toString();
+  }
+  static QString edit(TfDataLog *w, const char *name) {
+    return w->findChild<QLineEdit *>(QString::fromLatin1(name))->text();
+  }
+
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<qlink::TMonCom> terminal;
+  testsupport::ScriptedDialogs dialogs;
+  QTemporaryDir dir;
+};
+
+TEST_F(IoDataWindow, NewestRecordHistoryCountersAndOutput) {
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    if (r.frame.data == H("0138ffff0001")) return ReadReply(1, {Record(50, 1700000000, 0x8001, 0xFF9C)});
+    // Three of the ten asked for: the end of the log.
+    return ReadReply(3,
+                     {Record(1, 1700000001, 0x000F, 250), Record(2, 0, 0, 0), Record(3, 1700000003, 0, 1)});
+  });
+  link->sim.setHandler(1, 0x39, [](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    return QByteArray(H("0139")) + char(r.frame.data.size() == 11 ? 0 : 1);
+  });
+  testsupport::AnswerModal<TfDataLog>(
+      [this](TfDataLog *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
+        ASSERT_TRUE(waitStatus(w, u"Data OK"_s));
+        EXPECT_EQ(edit(w, "eTeplota"), u"-10.00"_s);
+        EXPECT_EQ(edit(w, "eNapajeni"), u"12.34"_s);
+        EXPECT_EQ(edit(w, "eNapajeni220"), u"230.00"_s);
+        EXPECT_EQ(edit(w, "eAn0"), u"-10"_s);
+        EXPECT_EQ(picture(w, "ImStavBin0"), u"ImVypnuty"_s);  // active low
+        EXPECT_EQ(picture(w, "ImStavBin1"), u"ImStavDinOn"_s);
+        EXPECT_TRUE(w->findChild<QLabel *>(u"AlarmBin0"_s)->isVisibleTo(w));
+        EXPECT_TRUE(w->findChild<QLabel *>(u"AlarmAnHi0"_s)->isVisibleTo(w));
+        EXPECT_FALSE(w->findChild<QLabel *>(u"AlarmAnLo0"_s)->isVisibleTo(w));
+        auto *hist = w->findChild<QListWidget *>(u"Hist"_s);
+        ASSERT_EQ(hist->count(), 1);
+        EXPECT_TRUE(hist->item(0)->text().endsWith(u"  Cio"_s));
+
+        // First 10 answered with three: history mode ends at once.
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 3; }, 10000));
+        EXPECT_FALSE(w->findChild<QPushButton *>(u"butDalsich10"_s)->isEnabled());
+        EXPECT_EQ(hist->count(), 1);
+        EXPECT_EQ(edit(w, "eTeplota"), u"25.00"_s);
+        // The empty record shows dashes.
+        hist->addItem(u"x"_s);
+        hist->addItem(u"y"_s);
+        QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(1)).center());
+        EXPECT_EQ(edit(w, "eStavCnt0"), u"---"_s);
+
+        // Counter CNT1 to 500; the output on.
+        testsupport::AnswerModal<TfCounterSetting>([](TfCounterSetting *d) {
+          auto *e = d->findChild<QLineEdit *>(u"eHodnota"_s);
+          EXPECT_EQ(e->text(), u"5"_s);
+          e->selectAll();
+          QTest::keyClicks(e, u"500"_s);
+          QTest::keyClick(e, Qt::Key_Return);
+        });
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butSetCNT0"_s), Qt::LeftButton);
+        ASSERT_TRUE(waitStatus(w, u"Data stored"_s));
+        EXPECT_EQ(edit(w, "eStavCnt0"), u"500"_s);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butZapOut"_s), Qt::LeftButton);
+        ASSERT_TRUE(waitStatus(w, u"Output was set"_s));
+        EXPECT_EQ(picture(w, "ImIndikaceOut"), u"ImStavDinOn"_s);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
+      },
+      60000);
+  ShowIoDataWindow();
+  const QList<QByteArray> writes = sent(0x39);
+  ASSERT_EQ(writes.size(), 2);
+  EXPECT_EQ(writes[0], H("0139000001f4ffffffffff"));
+  EXPECT_EQ(writes[1], H("0139ffffffffffffffff01"));
+  const QList<QByteArray> reads = sent(0x38);
+  ASSERT_EQ(reads.size(), 2);
+  EXPECT_EQ(reads[1], H("01380000000a"));
+}
+
+TEST_F(IoDataWindow, AnswerFromAnotherStationIsIgnored) {
+  link->sim.setHandler(1, 0x38, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    // Another station's reply in place of the target's.
+    const quint16 own = link->sim.config.IA;
+    link->sim.config.IA = quint16(own + 1);
+    link->sim.sendRaw(
+        testsupport::SimTransport::Udp,
+        link->sim.buildMessage(ReadReply(1, {Record(9, 1, 0, 0)}), testsupport::SimTransport::Udp));
+    link->sim.config.IA = own;
+    return std::nullopt;
+  });
+  testsupport::AnswerModal<TfDataLog>(
+      [](TfDataLog *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
+        EXPECT_TRUE(waitStatus(w, u"No answer"_s));
+        EXPECT_TRUE(w->Zaznam.isEmpty());
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+}
+
+TEST_F(IoDataWindow, CyclicReadingRepeatsUntilStopped) {
+  int answered = 0;
+  link->sim.setHandler(1, 0x38, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    ++answered;
+    return ReadReply(1, {Record(quint32(answered), 1700000000, 0, 0)});
+  });
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        auto *cyclic = w->findChild<QPushButton *>(u"butCyklicky"_s);
+        QTest::mouseClick(cyclic, Qt::LeftButton);
+        EXPECT_EQ(cyclic->text(), u"Stop"_s);
+        EXPECT_FALSE(w->findChild<QPushButton *>(u"butAktual"_s)->isEnabled());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered >= 3; }, 20000));
+        QTest::mouseClick(cyclic, Qt::LeftButton);
+        EXPECT_EQ(w->Stav, 0);
+        EXPECT_TRUE(w->findChild<QPushButton *>(u"butAktual"_s)->isEnabled());
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+}
+
+TEST_F(IoDataWindow, SaveAddsToAFileWithOtherIdsAndLoadShowsIt) {
+  const QString name = dir.filePath(u"log.da4"_s);
+  QList<TIoDataRecord> others;
+  for (int i = 0; i < 5; ++i) {
+    TIoDataRecord r;
+    r.ID = quint32(100 + i);
+    r.Time = 1;
+    others << r;
+  }
+  ASSERT_TRUE(SaveIoHistory(name, others, false));
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QList<QByteArray> ten;
+    for (int i = 0; i < 10; ++i) ten << Record(quint32(i + 1), 1700000000 + quint32(i), 0, 0);
+    QByteArray d = ReadReply(10, ten);
+    return d;
+  });
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 10; }, 10000));
+        EXPECT_TRUE(w->findChild<QPushButton *>(u"butDalsich10"_s)->isEnabled());
+        EXPECT_EQ(w->findChild<QListWidget *>(u"Hist"_s)->count(), 10);
+        dialogs.answerFile(name);
+        dialogs.answerMessage(core::mbYes);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozHist"_s), Qt::LeftButton);
+        dialogs.answerFile(name);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butNactiHist"_s), Qt::LeftButton);
+        EXPECT_EQ(w->Zaznam.size(), 15);
+        EXPECT_EQ(w->findChild<QListWidget *>(u"Hist"_s)->count(), 15);
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages[0].text.contains(u"Add log to origin file?"_s));
+}
+
+}  // namespace

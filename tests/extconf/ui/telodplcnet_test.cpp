@@ -1,0 +1,403 @@
+// TELOD and PLCNET through the link: a scripted unit on a pty pair answers
+// the TELOD query (its CRC checked by the simulator's own codec) and reads
+// and writes PLC memory for raw PLCNET frames; the UDP station simulator
+// carries encapsulated PLCNET frames and the TELOD slave table.
+#include <gtest/gtest.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "controls/ui/tnumedit.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "extconf/ui/tfplcnet.h"
+#include "extconf/ui/tftelod.h"
+#include "link/linkviewimpl.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using namespace extconf;
+using namespace Qt::StringLiterals;
+namespace sc = testsupport::simcodec;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+// A frame from the TELOD side: from logical address Src to 0.
+QByteArray TelodAnswerFrame(quint8 src, const QByteArray &data) {
+  sc::Frame f;
+  f.header = sc::WithCrc | sc::Response;
+  f.address.mode = sc::NetBase;
+  f.address.dest = 0;
+  f.address.src = src;
+  f.data = data;
+  return sc::Encode(f);
+}
+
+class TelodWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    link = std::make_unique<testsupport::LiveLink>();
+    ASSERT_TRUE(link->startPty());
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+    link->sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &send) {
+      if (r.frame.kind() != sc::DataKind || !(r.frame.header & sc::Response)) return false;
+      queries << r.wire;  // seen here only with a good CRC
+      if (answerFrom >= 0) send = TelodAnswerFrame(quint8(answerFrom), answer);
+      return true;
+    });
+  }
+  void TearDown() override { link.reset(); }
+
+  static void send(TfTelod *w, int ia, const QString &instruction, int type) {
+    auto *ar = w->findChild<controls::TNumEdit *>(u"eAR"_s);
+    auto *instr = w->findChild<controls::TNumEdit *>(u"eAdrTelod"_s);
+    ar->setText(QString::number(ia));
+    instr->setText(instruction);
+    w->findChild<QRadioButton *>(u"rTyp%1"_s.arg(type))->setChecked(true);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton);
+  }
+  static QString state(TfTelod *w) { return w->findChild<QLabel *>(u"labStav"_s)->text(); }
+
+  std::unique_ptr<testsupport::LiveLink> link;
+  testsupport::ScriptedDialogs dialogs;
+  QList<QByteArray> queries;
+  int answerFrom = 5;
+  QByteArray answer = H("090012ab");
+};
+
+TEST_F(TelodWindow, QueryAnsweredTimedOutAndAnswerOfAnotherUnitIgnored) {
+  testsupport::AnswerModal<TfTelod>(
+      [this](TfTelod *w) {
+        send(w, 5, u"777"_s, 4);
+        EXPECT_EQ(state(w), u"Data OK"_s);
+        EXPECT_EQ(w->findChild<QLineEdit *>(u"eCitac"_s)->text(), u"0012AB"_s);
+        EXPECT_TRUE(w->findChild<QLineEdit *>(u"eCitac"_s)->isEnabled());
+        EXPECT_TRUE(w->findChild<QLineEdit *>(u"eVstup"_s)->text().isEmpty());
+
+        answer = H("4000");
+        send(w, 5, u"10"_s, 0);
+        EXPECT_EQ(state(w), u"Communication error between station and TELOD (40)"_s);
+
+        answerFrom = 6;  // another unit's station answers
+        send(w, 5, u"10"_s, 0);
+        EXPECT_EQ(state(w), u"Timeout"_s);
+        answerFrom = -1;
+        send(w, 7, u"1"_s, 2);
+        EXPECT_EQ(state(w), u"Timeout"_s);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+      },
+      30000);
+  ShowTelod();
+  ASSERT_EQ(queries.size(), 4);
+  EXPECT_EQ(queries[0].left(9), H("6dab38000205009777"));
+  EXPECT_EQ(queries[3].left(9), H("6dab38000207002001"));
+  // The history, kept in the settings (the same query once).
+  EXPECT_EQ(core::Settings.PocetHistTelod, 3);
+  EXPECT_EQ(core::Settings.HistTelod[0].str(), u"5,777,4"_s);
+  EXPECT_EQ(core::Settings.HistTelod[1].str(), u"5,10,0"_s);
+
+  // Opened again: the last entry in the edits; a double click sends it.
+  answerFrom = 5;
+  answer = H("08a5");
+  testsupport::AnswerModal<TfTelod>(
+      [](TfTelod *w) {
+        auto *list = w->findChild<QListWidget *>(u"ListHist"_s);
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->currentRow(), 2);
+        EXPECT_EQ(w->findChild<controls::TNumEdit *>(u"eAR"_s)->text(), u"7"_s);
+        const QPoint at = list->visualItemRect(list->item(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(w->findChild<QLineEdit *>(u"eVstup"_s)->text(), u"A5"_s);
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      30000);
+  ShowTelod();
+  EXPECT_EQ(queries.last().left(9), H("6dab38000205009777"));
+}
+
+TEST(TelodSlaveTable, ReadFromTheStationAndShown) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  testsupport::ScriptedDialogs dialogs;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+  qlink::State().TargetIa = link.sim.config.IA;
+  link.sim.setAnswer(1, 0x1C,
+                     H("011c0202"
+                       "123400000001"
+                       "0019deadbeef"));
+  TelodSlaveTable table;
+  ASSERT_TRUE(ReadTelodSlaveTable(table));
+  EXPECT_EQ(link.requestsOf(0x1C).size(), 1);
+  TfRadSlave w;
+  w.FillTelodSlaveGrid(table);
+  EXPECT_TRUE(w.findChild<QCheckBox *>(u"chAktivni"_s)->isChecked());
+  EXPECT_FALSE(w.findChild<QCheckBox *>(u"chNastaven"_s)->isChecked());
+  EXPECT_EQ(w.findChild<QLineEdit *>(u"ePocPovelu"_s)->text(), u"2"_s);
+  auto *grid = w.findChild<QTableWidget *>(u"Grid"_s);
+  ASSERT_EQ(grid->rowCount(), 2);
+  const QStringList row0{u"Input"_s, u"000091"_s, u"5"_s, u"00000001"_s};
+  const QStringList row1{u"Counter"_s, u"000000"_s, u"6"_s, u"DEADBEEF"_s};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(grid->item(0, c)->text(), row0[c]);
+    EXPECT_EQ(grid->item(1, c)->text(), row1[c]);
+  }
+  // "&Repeat" with a station that no longer answers keeps what is shown.
+  link.sim.clearAnswers();
+  link.sim.behaviour.silent = true;
+  QTest::mouseClick(w.findChild<QPushButton *>(u"butOpakovat"_s), Qt::LeftButton);
+  EXPECT_EQ(grid->rowCount(), 2);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, u"TELOD Slave table no answered"_s);
+}
+
+// --- PLCNET
+
+// PLC memory behind the link: answers reads and writes of PLCNET frames.
+struct Plc {
+  quint8 address = 5;
+  quint8 answerSource = 5;
+  QByteArray memory = QByteArray(64, '\0');  // area 2
+  QList<QByteArray> frames;
+  bool silent = false;
+
+  // The answer to one whole frame (empty: none).
+  QByteArray answer(const QByteArray &f) {
+    frames << f;
+    if (silent || f.size() < 10 || quint8(f[4]) != address) return {};
+    if (quint8(f[6]) == 0x6C) {
+      QByteArray data;
+      for (int i = 8; i + 3 < f.size() - 2; i += 4) {
+        const int off = quint8(f[i + 1]) | quint8(f[i + 2]) << 8;
+        data += memory.mid(off, quint8(f[i + 3]));
+      }
+      QByteArray a = H("68");
+      const int l = 3 + int(data.size());
+      a.append(char(l)).append(char(l)).append(char(0x68));
+      a.append(char(f[5])).append(char(answerSource)).append(char(0x08)).append(data);
+      quint8 sum = 0;
+      for (int i = 4; i < a.size(); ++i) sum = quint8(sum + quint8(a[i]));
+      return a + char(sum) + char(0x16);
+    }
+    if (quint8(f[6]) == 0x63) {
+      const int off = quint8(f[9]) | quint8(f[10]) << 8;
+      memory.replace(off, quint8(f[11]), f.mid(12, quint8(f[11])));
+      return H("e5");
+    }
+    return {};
+  }
+};
+
+QString Sbx(QTemporaryDir &dir, const QByteArray &utf8) {
+  const QString name = dir.filePath(u"vars.sbx"_s);
+  QProcess p;
+  p.setStandardOutputFile(name);
+  p.start(u"iconv"_s, {u"-f"_s, u"UTF-8"_s, u"-t"_s, u"WINDOWS-1250"_s});
+  p.write(utf8);
+  p.closeWriteChannel();
+  EXPECT_TRUE(p.waitForFinished(30000));
+  return name;
+}
+
+class Plcnet : public ::testing::Test {
+ protected:
+  void startRaw() {
+    link = std::make_unique<testsupport::LiveLink>();
+    ASSERT_TRUE(link->startPty());
+    qlink::InstallLinkView();  // raw frames go out through the link's view
+    common();
+    core::Settings.kPlcnetBalitPevix = 0;
+    link->sim.setRawHook([this](testsupport::SimTransport, const QByteArray &bytes, QByteArray &send) {
+      if (buffer.isEmpty() && !bytes.startsWith('\x68')) return false;
+      buffer += bytes;
+      while (buffer.size() >= 6 && buffer.size() >= quint8(buffer[1]) + 6) {
+        const int n = quint8(buffer[1]) + 6;
+        send += plc.answer(buffer.left(n));
+        buffer.remove(0, n);
+      }
+      return true;
+    });
+  }
+  void startEncapsulated() {
+    link = std::make_unique<testsupport::LiveLink>();
+    ASSERT_TRUE(link->startUdp());
+    common();
+    terminal = std::make_unique<qlink::TMonCom>();
+    core::Settings.kPlcnetBalitPevix = 1;
+    core::Settings.Adresa_AR_Stanice = link->sim.config.IA;
+    link->sim.setDataPacketHandler([this](const QByteArray &data) -> std::optional<QByteArray> {
+      const QByteArray a = plc.answer(data);
+      if (a.isEmpty()) return std::nullopt;
+      return a;
+    });
+  }
+  void common() {
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+    core::Settings.ParObec.ProdlevaZprav = QStringLiteral("50");
+    core::Settings.Adresa_Slave_Plcnet = 5;
+    core::Settings.JmenoSBX = Sbx(dir,
+                                  "Teplota, I, 1, 2, 10, WORD, 1;\n"
+                                  "Čerpadlo, O, 1, 2, 12, BIT, 3, 1, FILE=1;\n"
+                                  "Počet, O, 1, 2, 14, INT, 1;\n"
+                                  "Poznámka bez středníku\n");
+    plc.memory[10] = char(0x34);
+    plc.memory[11] = char(0x12);
+    plc.memory[12] = char(0x81);
+  }
+  void TearDown() override {
+    terminal.reset();
+    link.reset();
+  }
+
+  static QTableWidget *grid(TfPLCNET *w) { return w->findChild<QTableWidget *>(u"Grid"_s); }
+  static void clickRead(TfPLCNET *w) {
+    QHeaderView *h = grid(w)->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(3) + 5, 5));
+  }
+  static void write(TfPLCNET *w, int row, const QString &value) {
+    auto *g = grid(w);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, 1)).center());
+    auto *edit = w->findChild<controls::TNumEdit *>(u"NumEdit1"_s);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, value);
+    QTest::keyClick(edit, Qt::Key_Return);
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<qlink::TMonCom> terminal;
+  testsupport::ScriptedDialogs dialogs;
+  QTemporaryDir dir;
+  QByteArray buffer;
+  Plc plc;
+};
+
+TEST_F(Plcnet, RawReadBitWriteAndForeignSource) {
+  startRaw();
+  testsupport::AnswerModal<TfPLCNET>(
+      [this](TfPLCNET *w) {
+        EXPECT_EQ(w->windowTitle(), core::Settings.JmenoSBX);
+        auto *g = grid(w);
+        ASSERT_EQ(g->rowCount(), 4);
+        EXPECT_EQ(g->item(1, 1)->text(), u"Čerpadlo"_s);
+        EXPECT_EQ(g->item(1, 2)->text(), u"OUT"_s);
+        EXPECT_EQ(g->item(1, 5)->text(), u"1"_s);
+        EXPECT_TRUE(g->item(3, 1)->text().isEmpty());
+        clickRead(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->item(0, 3)->text() == u"4660"_s; }, 10000));
+        EXPECT_EQ(g->item(1, 3)->text(), u"0"_s);
+        EXPECT_EQ(g->item(2, 3)->text(), u"0"_s);
+
+        // Bit 3 on: the byte is read first, then written with the bit set.
+        write(w, 1, u"1"_s);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w->StavKomun == 0 && quint8(plc.memory[12]) == 0x89; }, 10000));
+        EXPECT_EQ(g->item(1, 3)->text(), u"1"_s);
+        write(w, 2, u"-2"_s);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w->StavKomun == 0 && plc.memory.mid(14, 2) == H("feff"); }, 10000));
+
+        // An input row takes no value.
+        write(w, 0, u"77"_s);
+        EXPECT_TRUE(w->findChild<controls::TNumEdit *>(u"NumEdit1"_s)->text() != u"77"_s);
+        EXPECT_TRUE(g->item(0, 4)->text().isEmpty());
+
+        // A read answered by another source is not taken.
+        plc.answerSource = 9;
+        plc.memory[10] = 1;
+        clickRead(w);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->StatusText() == QString::fromUtf8("Nepřišla odpověď."); },
+                                    10000));
+        EXPECT_EQ(g->item(0, 3)->text(), u"4660"_s);
+        w->reject();
+      },
+      60000);
+  ShowPlcnetWindow();
+  // Read of all, read of the bit's byte, bit write, INT write, read, in this order.
+  ASSERT_GE(plc.frames.size(), 5);
+  EXPECT_EQ(plc.frames[0].mid(4, 8), H("057f6c0b020a0006"));
+  EXPECT_EQ(plc.frames[1].mid(4, 8), H("057f6c0b020c0001"));
+  EXPECT_EQ(plc.frames[2].mid(4, 9), H("057f630c020c000189"));
+  EXPECT_EQ(plc.frames[3].mid(4, 10), H("057f630c020e0002feff"));
+  EXPECT_EQ(core::Settings.Adresa_Slave_Plcnet, 5);
+}
+
+TEST_F(Plcnet, EncapsulatedInDataPacketsAndCyclic) {
+  startEncapsulated();
+  testsupport::AnswerModal<TfPLCNET>(
+      [this](TfPLCNET *w) {
+        EXPECT_TRUE(w->findChild<QCheckBox *>(u"chPEVIX"_s)->isChecked());
+        auto *g = grid(w);
+        auto *cyclic = w->findChild<QPushButton *>(u"butStop"_s);
+        QTest::mouseClick(cyclic, Qt::LeftButton);
+        EXPECT_EQ(cyclic->text(), u"Stop"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->PocUspechu >= 2; }, 20000));
+        EXPECT_EQ(g->item(0, 3)->text(), u"4660"_s);
+        // A write during cyclic reading goes between two reads.
+        write(w, 2, u"300"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plc.memory.mid(14, 2) == H("2c01"); }, 10000));
+        const int before = w->PocUspechu;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->PocUspechu > before; }, 10000));
+        QTest::mouseClick(cyclic, Qt::LeftButton);
+        EXPECT_EQ(cyclic->text(), u"Cyclic"_s);
+        EXPECT_EQ(w->StavKomun, 0);
+        w->reject();
+      },
+      60000);
+  ShowPlcnetWindow();
+}
+
+TEST_F(Plcnet, FileOfElevenAreasIsRefused) {
+  startRaw();
+  QByteArray text;
+  for (int a = 1; a <= 11; ++a)
+    text += "V" + QByteArray::number(a) + ", O, 1, " + QByteArray::number(a) + ", 0, BYTE, 1;\n";
+  const QString eleven = dir.filePath(u"eleven.sbx"_s);
+  QFile f(eleven);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+  f.close();
+  testsupport::AnswerModal<TfPLCNET>(
+      [&](TfPLCNET *w) {
+        dialogs.answerFile(eleven);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butSoubor"_s), Qt::LeftButton);
+        EXPECT_EQ(grid(w)->rowCount(), 4);  // the loaded file stays
+        w->reject();
+      },
+      30000);
+  const QString before = core::Settings.JmenoSBX;
+  ShowPlcnetWindow();
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages.last().text.contains(u"10"_s));
+  EXPECT_EQ(core::Settings.JmenoSBX, before);
+}
+
+TEST_F(Plcnet, MissingRememberedFileShowsAnEmptyGrid) {
+  startRaw();
+  core::Settings.JmenoSBX = dir.filePath(u"gone.sbx"_s);
+  testsupport::AnswerModal<TfPLCNET>([](TfPLCNET *w) {
+    EXPECT_EQ(w->windowTitle(), u"fPLCNET"_s);
+    EXPECT_EQ(grid(w)->rowCount(), 0);
+    w->reject();
+  });
+  ShowPlcnetWindow();
+}
+
+}  // namespace
