@@ -30,8 +30,12 @@
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
 #include "extconf/extconfig.h"
+#include "extconf/ui/tfdatalog.h"
 #include "extconf/ui/tfextkonfigprot.h"
+#include "extconf/ui/tfextkonfigprot2.h"
 #include "extconf/ui/tfopenvpn.h"
+#include "extconf/ui/tfplcnet.h"
+#include "extconf/ui/tftelod.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
@@ -115,6 +119,13 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MResetStanice"), &params::ShowResetDialog);
   TKestun::SetMenuRoutine(QStringLiteral("MAutoDetRychGSM"), &qlink::SendGsmAutobaudRequest);
   TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
+  TKestun::SetMenuRoutine(QStringLiteral("MnModbusTCP"), [] { extconf::CreateMeterDataWindow(true); });
+  TKestun::SetMenuRoutine(QStringLiteral("MnModbusRTU"), [] { extconf::CreateMeterDataWindow(false); });
+  TKestun::SetMenuRoutine(QStringLiteral("MTelodSlave"), &extconf::ShowTelodSlaveTable);
+  TKestun::SetMenuRoutine(QStringLiteral("MPlcnet"), &extconf::ShowPlcnetWindow);
+  TKestun::SetMenuRoutine(QStringLiteral("MDataEX_IOB"), &extconf::ShowIoDataWindow);
+  qlink::TerminalHooks.ShowTelod = &extconf::ShowTelod;
+  qlink::TerminalHooks.ShowPlcnetWindow = &extconf::ShowPlcnetWindow;
   // The service records keep a station's journal and show it again.
   maintenance::SetServiceJournal({&diag::ReadJournalRawForService, &diag::ShowServiceJournal});
 }
