@@ -27,8 +27,12 @@
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
 #include "extconf/extconfig.h"
+#include "extconf/ui/tfdatalog.h"
 #include "extconf/ui/tfextkonfigprot.h"
+#include "extconf/ui/tfextkonfigprot2.h"
 #include "extconf/ui/tfopenvpn.h"
+#include "extconf/ui/tfplcnet.h"
+#include "extconf/ui/tftelod.h"
 #include "link/connectedstations.h"
 #include "link/connection.h"
 #include "link/komun.h"
@@ -123,6 +127,14 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
   // The stations selected on the map pinged one after another.
   TKestun::SetMenuRoutine(QStringLiteral("mCyklPing"), &diag::ShowCyclicPing);
+  // Field protocols through stations.
+  TKestun::SetMenuRoutine(QStringLiteral("MnModbusTCP"), [] { extconf::CreateMeterDataWindow(true); });
+  TKestun::SetMenuRoutine(QStringLiteral("MnModbusRTU"), [] { extconf::CreateMeterDataWindow(false); });
+  TKestun::SetMenuRoutine(QStringLiteral("MTelodSlave"), &extconf::ShowTelodSlaveTable);
+  TKestun::SetMenuRoutine(QStringLiteral("MPlcnet"), &extconf::ShowPlcnetWindow);
+  TKestun::SetMenuRoutine(QStringLiteral("MDataEX_IOB"), &extconf::ShowIoDataWindow);
+  qlink::TerminalHooks.ShowTelod = &extconf::ShowTelod;
+  qlink::TerminalHooks.ShowPlcnetWindow = &extconf::ShowPlcnetWindow;
   // The service records keep a station's journal and show it again.
   maintenance::SetServiceJournal({&diag::ReadJournalRawForService, &diag::ShowServiceJournal});
 }
@@ -202,7 +214,6 @@ const std::vector<HookRow> &HookTable() {
     };
     auto fn = [](const auto &f) { return bool(f); };
     const char *const unbuiltRf = "RF calibration window not built";
-    const char *const unbuiltField = "TELOD and PLCNET windows not built";
 
     // The link's connection machine.
     const auto &c = qlink::ConnectionHooks;
@@ -266,12 +277,8 @@ const std::vector<HookRow> &HookTable() {
 
     // The terminal window's items that live above the link.
     const auto &term = qlink::TerminalHooks;
-    row(
-        "TerminalHooks.ShowTelod", [&term, fn] { return fn(term.ShowTelod); }, K::WaitingForWindow,
-        unbuiltField);
-    row(
-        "TerminalHooks.ShowPlcnetWindow", [&term, fn] { return fn(term.ShowPlcnetWindow); },
-        K::WaitingForWindow, unbuiltField);
+    row("TerminalHooks.ShowTelod", [&term, fn] { return fn(term.ShowTelod); });
+    row("TerminalHooks.ShowPlcnetWindow", [&term, fn] { return fn(term.ShowPlcnetWindow); });
     row("TerminalHooks.SetMonitoringMode", [&term, fn] { return fn(term.SetMonitoringMode); });
 
     // The configuration write's waits, the editor's stores and editors.
@@ -400,27 +407,23 @@ const std::vector<HookRow> &HookTable() {
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MNastavPEVIX")); }, K::WaitingForWindow,
         "service cable test mode not built");
     row(
-        "MenuRoutine:MPlcnet", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MPlcnet")); },
-        K::WaitingForWindow, "PLCNET window not built");
-    row(
-        "MenuRoutine:MTelodSlave",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MTelodSlave")); }, K::WaitingForWindow,
-        "Telod window not built");
-    row(
-        "MenuRoutine:MnModbusTCP",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MnModbusTCP")); }, K::WaitingForWindow,
-        "Modbus meter read-out not built");
-    row(
-        "MenuRoutine:MnModbusRTU",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MnModbusRTU")); }, K::WaitingForWindow,
-        "Modbus meter read-out not built");
-    row(
         "MenuRoutine:MZaradSIM", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradSIM")); },
         K::WaitingForWindow, "SIM register line-up not built");
     row(
         "MenuRoutine:MZaradDoQelEvid",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradDoQelEvid")); },
         K::WaitingForWindow, "SIM register line-up not built");
+
+    // Field protocols through stations.
+    row("MenuRoutine:MPlcnet", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MPlcnet")); });
+    row("MenuRoutine:MTelodSlave",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MTelodSlave")); });
+    row("MenuRoutine:MnModbusTCP",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MnModbusTCP")); });
+    row("MenuRoutine:MnModbusRTU",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MnModbusRTU")); });
+    row("MenuRoutine:MDataEX_IOB",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MDataEX_IOB")); });
 
     // Functions the dispatcher runs itself.
     row(

@@ -130,6 +130,26 @@ TEST_F(TelodWindow, QueryAnsweredTimedOutAndAnswerOfAnotherUnitIgnored) {
       30000);
   ShowTelod();
   EXPECT_EQ(queries.last().left(9), H("6dab38000205009777"));
+
+  // A full history: the oldest entry goes, the same query is not added again;
+  // stored lines of two or four fields are not shown.
+  for (int i = 0; i < 20; ++i) core::Settings.HistTelod[size_t(i)] = u"%1,1,0"_s.arg(i + 10);
+  core::Settings.HistTelod[5] = u"5,777,4"_s;
+  core::Settings.HistTelod[19] = u"5,777"_s;
+  core::Settings.PocetHistTelod = 20;
+  testsupport::AnswerModal<TfTelod>(
+      [](TfTelod *w) {
+        auto *list = w->findChild<QListWidget *>(u"ListHist"_s);
+        ASSERT_EQ(list->count(), 19);
+        list->addItem(u"99\t1\tDigital output"_s);
+        send(w, 5, u"777"_s, 4);
+        EXPECT_EQ(list->count(), 19);
+        EXPECT_EQ(list->item(0)->text(), u"11\t1\tBinary/Analogue input"_s);
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      30000);
+  ShowTelod();
+  EXPECT_EQ(core::Settings.PocetHistTelod, 19);
 }
 
 TEST(TelodSlaveTable, ReadFromTheStationAndShown) {
