@@ -2,6 +2,9 @@
 set -euo pipefail
 QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QX_BUILD=${QX_BUILD:-$QX_ROOT/build}
+# Paths inside the tree count relative to it, so a clone elsewhere on the
+# same machine compiles from the same cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$QX_ROOT}
 
 # Installs what scripts/packages.txt lists and is missing. Skipped while the
 # list is the one last found complete (its hash stamped in the build folder).
