@@ -88,7 +88,8 @@ TEST_F(MainWindowTest, OpensTheLastNetworkWithItsStationsAndLinks) {
   EXPECT_EQ(lines, want);
   EXPECT_EQ(w->LinkLineNames.size(), 3);
   controls::TLine *oneWay = w->Cont()->FindLine(S("spoj00020003"));
-  EXPECT_EQ(oneWay->ControlSrc(), w->StationIcon(2));
+  EXPECT_EQ(oneWay->property("mapSrc").toInt(), 2);
+  EXPECT_EQ(oneWay->P1(), w->Interaction()->StationPixelNow(2));
   EXPECT_EQ(oneWay->PenStyleSrc(), Qt::SolidLine) << "B has the entry";
   EXPECT_EQ(oneWay->PenStyleDest(), Qt::DotLine);
   EXPECT_NE(w->StationIcon(1)->pos(), w->StationIcon(3)->pos());
