@@ -348,6 +348,11 @@ void TKestun::BuildForm() {
   Image1_->hide();
   stations_ = new TStationLayer(Cont_->Content());
   connect(stations_, &TStationLayer::IconMoved, this, &TKestun::AlignLinkLines);
+  stations_->SetHintSource([](int n) {
+    const TStationRecord &r = Stations().Station(n);
+    return r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' + Tr("SN") + u'=' +
+           QString::number(r.Serial) + u')';
+  });
   ImKulicka_ = core::Named<QLabel>(Cont_->Content(), u"ImKulicka");
   ImKulicka_->hide();
   Memo1_ = core::Named<QPlainTextEdit>(Cont_->Content(), u"Memo1");
@@ -656,7 +661,6 @@ void TKestun::PlaceStationIcons() {
 
 void TKestun::UpdateStationLabels() {
   const int kind = core::Settings.ParObec.ZobrZkratky;
-  const QString sn = Tr("SN");
   stations_->BeginBulk();
   for (int n = 1; n <= stations_->Count(); ++n) {
     const TStationRecord &r = Stations().Station(n);
@@ -664,10 +668,8 @@ void TKestun::UpdateStationLabels() {
       stations_->SetLabelText(n, kind == 1 ? r.Shortcut.trimmed().left(7) : QStringLiteral("IA:") + r.IaText);
       stations_->SetLabelVisible(n, stations_->Station(n).IconVisible);
     }
-    stations_->SetHint(n,
-                       r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' + sn + u'=' +
-                           QString::number(r.Serial) + u')',
-                       stations_->Station(n).HintMs);
+    // The plain hint is made when shown; a hint with the relay table goes.
+    if (!stations_->Station(n).Hint.isEmpty()) stations_->SetHint(n, QString(), stations_->Station(n).HintMs);
   }
   stations_->EndBulk();
 }

@@ -237,8 +237,9 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
     if (type == QEvent::ToolTip) {
       auto *help = static_cast<QHelpEvent *>(event);
       const TMapStationView &v = w_->stations_->Station(station);
-      if (station >= 1 && !v.Hint.isEmpty())
-        QToolTip::showText(help->globalPos(), v.Hint, content, v.Icon, v.HintMs);
+      const QString hint = station >= 1 ? w_->stations_->HintText(station) : QString();
+      if (!hint.isEmpty())
+        QToolTip::showText(help->globalPos(), hint, content, v.Icon, v.HintMs);
       else
         QToolTip::hideText();
       return true;

@@ -156,6 +156,7 @@ void TStationLayer::SetPicture(int n, const QPixmap &picture, int shape) {
   TMapStationView &s = stations_[size_t(n - 1)];
   DirtyStation(n);
   s.Picture = picture;
+  s.HasPicture = !picture.isNull();
   s.Shape = shape;
   DirtyStation(n);
   Sync(n);
@@ -218,6 +219,11 @@ void TStationLayer::PutLabelUnderIcon(int n) {
   if (!Has(n)) return;
   const QRect icon = stations_[size_t(n - 1)].Icon;
   SetLabelPos(n, QPoint(icon.left(), icon.top() + icon.height()));
+}
+
+QString TStationLayer::HintText(int n) const {
+  const TMapStationView &s = Station(n);
+  return s.Hint.isEmpty() && hintSource_ && Has(n) ? hintSource_(n) : s.Hint;
 }
 
 void TStationLayer::SetHint(int n, const QString &hint, int durationMs) {
@@ -300,8 +306,7 @@ const QPixmap &TStationLayer::LabelPicture(int i) {
 void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
   for (int i = 0; i < Count(); ++i) {
     const TMapStationView &s = stations_[size_t(i)];
-    if (s.IconVisible && !s.Picture.isNull() && s.Icon.intersects(area))
-      p.drawPixmap(s.Icon.topLeft(), s.Picture);
+    if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
     if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area))
       p.drawPixmap(s.LabelPos, LabelPicture(i));
   }
@@ -349,7 +354,7 @@ void TStationLayer::Sync(int n) {
       h->setPixmap(s.Picture);
       h->setGeometry(s.Icon);
       h->setProperty("shape", s.Shape);
-      h->setToolTip(s.Hint);
+      h->setToolTip(HintText(n));
       h->setToolTipDuration(s.HintMs);
       h->setEnabled(!locked_);
       h->setVisible(s.IconVisible);

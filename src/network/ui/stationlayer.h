@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -30,7 +31,8 @@ namespace network {
 struct TMapStationView {
   QRect Icon;       // in canvas coordinates
   QPixmap Picture;  // the icon's shape
-  int Shape = 0;    // the drawn shape 1..7; anything else is drawn anew
+  bool HasPicture = false;
+  int Shape = 0;  // the drawn shape 1..7; anything else is drawn anew
   bool IconVisible = false;
   QPoint LabelPos;
   QString LabelText;
@@ -38,7 +40,7 @@ struct TMapStationView {
   bool LabelVisible = false;
   QColor LabelBg{Qt::white};
   QColor LabelFg{Qt::black};
-  QString Hint;
+  QString Hint;  // empty: the layer's hint source gives it
   int HintMs = -1;
   QPixmap Lobe;  // 32 x 32 centred on the icon; none when null
   QRect LabelRect() const { return {LabelPos, LabelSize}; }
@@ -73,6 +75,9 @@ class TStationLayer : public QObject {
   void SetLabelColours(int n, const QColor &background, const QColor &text);
   void PutLabelUnderIcon(int n);
   void SetHint(int n, const QString &hint, int durationMs = -1);
+  // The hint of a station without one of its own, made when it is shown.
+  void SetHintSource(std::function<QString(int)> source) { hintSource_ = std::move(source); }
+  QString HintText(int n) const;
   void SetLobe(int n, const QPixmap &lobe);
   void ClearLobes();
   // While a station is moved the icons take no clicks of their own.
@@ -124,6 +129,7 @@ class TStationLayer : public QObject {
   std::vector<TMapStationView> stations_;
   std::vector<QPixmap> labelCache_;
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
+  std::function<QString(int)> hintSource_;
   bool locked_ = false;
   int bulk_ = 0;
   bool anyLobe_ = false;

@@ -50,6 +50,10 @@ class MainWindowTest : public kestuntest::NetworkWindowTest {
  protected:
   void SetUp() override {
     NetworkWindowTest::SetUp();
+    // Each test's first start asks: no choice is remembered from another test
+    // (an answer armed for a question never asked would fail a later test).
+    Net().RememberedNaList.clear();
+    Net().ChosenNaIndex = 0;
     WriteNetworkAndSettings(QStringLiteral("Linked.DBR"), LinkedNetwork());
   }
   // The network has two NAs: the first start asks which one.
