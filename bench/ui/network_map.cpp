@@ -1,16 +1,49 @@
-// The main window's map: a full repaint and the update after one station is
-// moved (its link lines follow), for 255 stations with about 1,000 radio
-// links and for 1,000 stations (icons only: no link lines above 255).
+// The main window's map for the 20-station sample network and for generated
+// networks of 1,000, 2,000 and 4,000 stations:
+// - the start: the main window made, the network loaded and drawn, the
+//   window shown and painted, up to the message loop; `x_sample` is the time
+//   against the sample's in the same run (target: at most 2 at 4,000);
+// - a full repaint of the view and one station moved with the mouse (the
+//   icon, its label and its lines follow, and what changed is painted);
+//   target for each: at most 8 ms at 4,000 stations.
 #include <benchmark/benchmark.h>
 
-#include <QLabel>
+#include <QElapsedTimer>
+#include <QMouseEvent>
 
 #include "controls/ui/tline.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/stationlayer.h"
 #include "network_mapfixture.h"
 
 namespace {
 
 using benchnet::Map;
+
+double &SampleStartNs() {
+  static double ns = 0;
+  return ns;
+}
+
+void BM_MapStart(benchmark::State &state) {
+  const int stations = int(state.range(0));
+  Map map(stations, false);
+  double spent = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    map.Start();
+    spent += double(t.nsecsElapsed());
+    ++runs;
+    state.PauseTiming();
+    map.Stop();
+    state.ResumeTiming();
+  }
+  const double mean = spent / std::max(runs, 1);
+  if (stations == benchnet::SampleStations) SampleStartNs() = mean;
+  if (SampleStartNs() > 0) state.counters["x_sample"] = mean / SampleStartNs();
+}
 
 void BM_MapRepaint(benchmark::State &state) {
   Map map(int(state.range(0)));
@@ -18,33 +51,36 @@ void BM_MapRepaint(benchmark::State &state) {
   for (auto _ : state) map.Paint();
 }
 
-// The area a move makes dirty: the icon before and after, and every line
-// that follows it.
-QRect Dirty(network::TKestun &w, QLabel *icon) {
-  QRect r = icon->geometry();
-  for (controls::TLine *line : w.Cont()->Lines())
-    if (line->ControlSrc() == icon || line->ControlDest() == icon)
-      r |= QRect(line->P1(), line->P2()).normalized().adjusted(-4, -4, 4, 4);
-  return r;
-}
-
-// The move, the lines following it, and the repaint of what it changed.
+// The station under the move follows the mouse; the window paints what
+// changed, as its next repaint would.
 void BM_MapStationMoved(benchmark::State &state) {
   Map map(int(state.range(0)));
-  QLabel *icon = map.window->StationIcon(1);
-  QWidget *content = map.window->Cont()->Content();
+  network::TKestun &w = *map.window;
+  QWidget *content = w.Cont()->Content();
+  network::StationTables.ModifikovanyObjekt = 1;
+  w.Interaction()->StartStationMove();
+  const QPoint start = w.Interaction()->StationPixelNow(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
   int step = 0;
   for (auto _ : state) {
-    const QRect before = Dirty(*map.window, icon);
-    icon->move(icon->pos() + QPoint(step % 2 ? -5 : 5, 3 * (step % 2 ? -1 : 1)));
+    const QPoint to = start + QPoint(step % 2 ? -5 : 5, step % 2 ? -3 : 3);
     ++step;
-    const QRect dirty = before | Dirty(*map.window, icon);
-    QPainter p(&map.canvas);
-    content->render(&p, dirty.topLeft(), QRegion(dirty));
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(content->mapToGlobal(to)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(content, &move);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
   }
+  w.Interaction()->CancelStationMove();
 }
 
 }  // namespace
 
-BENCHMARK(BM_MapRepaint)->Arg(255)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapStationMoved)->Arg(255)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapStart)->Arg(20)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapRepaint)->Arg(20)->Arg(255)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapStationMoved)
+    ->Arg(20)
+    ->Arg(255)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);

@@ -1,12 +1,17 @@
 #pragma once
-// The main window over a generated network for the map benchmarks: stations
-// spread over a degree, each linked to its next four below 256 stations
-// (icons only above: no link lines there).
+// The main window over a network for the map benchmarks, loaded the way the
+// program's start loads it: the 20-station sample network (argument 20) or
+// a generated one of stations spread over about a degree, each with its own
+// interface address; below 256 stations each is linked to its next four (no
+// link lines above). The icons are the program's own pictures.
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cmath>
 #include <memory>
 
 #include "controls/ui/tlinecontainer.h"
@@ -17,8 +22,11 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/vybsit.h"
 
 namespace benchnet {
+
+constexpr int SampleStations = 20;
 
 inline void EnsureApp() {
   static QApplication *app = [] {
@@ -31,55 +39,80 @@ inline void EnsureApp() {
   (void)app;
 }
 
+inline QString Dms(qint64 seconds) {
+  return QStringLiteral("%1.%2.%3")
+      .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+      .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The network file for `stations` stations in `dir`.
+inline QString WriteNetwork(const QString &dir, int stations) {
+  const QString file = QDir(dir).filePath(QStringLiteral("Bench.DBR"));
+  if (stations == SampleStations) {
+    QFile::remove(file);
+    QFile::copy(QStringLiteral(QX_SOURCE_DIR "/data/Sample.DBR"), file);
+    QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return file;
+  }
+  // A grid of about 3:2 over a degree of longitude and 40 minutes of
+  // latitude, each station a little off its grid point.
+  const int cols = int(std::ceil(std::sqrt(stations * 1.5)));
+  const int rows = (stations + cols - 1) / cols;
+  QList<testnet::Station> list;
+  for (int i = 1; i <= stations; ++i) {
+    testnet::Station s;
+    s.shortcut = QStringLiteral("S%1").arg(i);
+    s.name = s.shortcut;
+    s.sn = 100000 + i;
+    s.addrs = {{0x1234, quint16(i), 0}};
+    const int c = (i - 1) % cols, r = (i - 1) / cols;
+    s.lon = Dms(16 * 3600 + c * 3600 / cols + i * 7 % 5);
+    s.lat = Dms(49 * 3600 + r * 2400 / std::max(rows, 1) + i * 13 % 5);
+    if (stations <= network::MaxLinkStations) {
+      s.relay = testnet::Tok(network::tokPe);
+      for (int k = 1; k <= 4; ++k) s.relay.append(char((i - 1 + k) % stations + 1));
+      s.relayNa = 0x1234;
+    }
+    list.append(s);
+  }
+  testnet::WriteNetwork(file, list);
+  return file;
+}
+
 struct Map {
   QTemporaryDir dir;
+  QString file;
   std::unique_ptr<network::TKestun> window;
   QImage canvas;
 
-  explicit Map(int stations) {
+  explicit Map(int stations, bool load = true) {
     EnsureApp();
     core::SetConfigFolder(dir.path());
-    QList<testnet::Station> list;
-    for (int i = 1; i <= stations; ++i) {
-      testnet::Station s;
-      s.shortcut = QStringLiteral("S%1").arg(i);
-      s.name = s.shortcut;
-      s.sn = i;
-      s.addrs = {{0x1234, quint16(i), 0}};
-      s.lon = QStringLiteral("16.%1.%2")
-                  .arg(i % 50, 2, 10, QLatin1Char('0'))
-                  .arg(i * 7 % 60, 2, 10, QLatin1Char('0'));
-      s.lat = QStringLiteral("49.%1.%2")
-                  .arg(i / 50 * 2, 2, 10, QLatin1Char('0'))
-                  .arg(i * 13 % 60, 2, 10, QLatin1Char('0'));
-      if (stations <= network::MaxLinkStations) {
-        s.relay = testnet::Tok(network::tokPe);
-        for (int k = 1; k <= 4; ++k) s.relay.append(char((i - 1 + k) % stations + 1));
-        s.relayNa = 0x1234;
-      }
-      list.append(s);
-    }
-    const QString file = dir.filePath(QStringLiteral("Bench.DBR"));
-    testnet::WriteNetwork(file, list);
-    core::Settings.AktuDbf = file;
+    file = WriteNetwork(dir.path(), stations);
+    if (load) Start();
+  }
+  // The start: the main window, the network loaded into it as the
+  // network-selection window's creation does, shown and painted.
+  void Start() {
+    QDir::setCurrent(QStringLiteral(QX_SOURCE_DIR "/data"));  // the icons' default folder
     window = std::make_unique<network::TKestun>();
     core::Settings.AktuDbf = file;  // the window read its own settings file
     core::Settings.StavCar = core::CaryRetrTab;
     core::Settings.ParObec.kSpojeRetrTab = 1;
     window->resize(1280, 900);
-    network::Dbf1.SetActive(false);
-    network::Dbf1.SetTableName(file);
-    window->OpenNetwork();
-    window->SetNetworkOpen(true);
+    delete network::VybSitFormCreate();
     window->show();
-    window->GenerateMapView();
     QApplication::processEvents();
     canvas = QImage(window->Cont()->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
   }
-  ~Map() {
+  void Stop() {
     window.reset();
     network::Dbf1.SetActive(false);
     network::ClearNetwork();
+  }
+  ~Map() {
+    Stop();
     core::SetConfigFolder(QString());
   }
   void Paint() {

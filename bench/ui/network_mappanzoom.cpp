@@ -1,7 +1,8 @@
 // Panning and zooming the main window's map: one scale step of the scale
 // combo (100% <-> 300%) or one 50-pixel pan at 300%, each with the repaint of
-// the view, for 255 stations with about 1,000 radio links and for 1,000
-// stations. Each step must stay under 16 ms.
+// the view, for the 20-station sample, 255 stations with about 1,000 radio
+// links, and 1,000, 2,000 and 4,000 stations. Each step must stay under 8 ms
+// at 4,000 stations.
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
@@ -58,5 +59,5 @@ void BM_MapPanStep(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_MapZoomStep)->Arg(255)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapPanStep)->Arg(255)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapZoomStep)->Arg(20)->Arg(255)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapPanStep)->Arg(20)->Arg(255)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/conversions.h"
+#include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
@@ -156,8 +157,9 @@ void SetStationField(TDBXML &dbf, const QByteArray &name, const QString &value) 
 
 namespace {
 
-struct DatabaseError : std::runtime_error {
-  DatabaseError() : std::runtime_error("database") {}
+// Why the network was refused; the reason goes to the program log.
+struct DatabaseError {
+  QString reason;
 };
 
 bool ValidNa(quint16 na) { return na != 0 && na != 0xFFFF && na != 0x8200; }
@@ -246,11 +248,12 @@ bool ReadNetwork(TDBXML &dbf) {
   dbf.First();
   bool naStepSkipped = false;
   try {
-    if (!dbf.Active()) throw DatabaseError();
+    if (!dbf.Active())
+      throw DatabaseError{QStringLiteral("the file could not be read or is damaged: ") + dbf.LastError()};
     ReadMap(dbf, n);
     n.AnyStationPositioned = false;
     for (; !dbf.Eof(); dbf.Next()) {
-      if (int(rows.size()) >= MaxStations) throw DatabaseError();
+      if (int(rows.size()) >= MaxStations) throw DatabaseError{QStringLiteral("more than 4096 records")};
       TStationRecord r;
       const int station = int(rows.size()) + 1;
       n.DbStationCount = quint16(station);
@@ -291,7 +294,8 @@ bool ReadNetwork(TDBXML &dbf) {
         if (ValidNa(na) && !naList.contains(na) && naList.size() < MaxNaCount) naList.append(na);
         entries.push_back({na, ia, core::IsAddressAllowed(ia, protocol[size_t(port)])});
         if (ValidNa(na)) {
-          if (n.AddressEntryCount() >= MaxAddressEntries) throw DatabaseError();
+          if (n.AddressEntryCount() >= MaxAddressEntries)
+            throw DatabaseError{QStringLiteral("more than 12288 address entries")};
           n.AddressEntryIa.append(ia);
           n.AddressEntryNa.append(na);
           n.AddressEntryStation.append(quint16(station));
@@ -330,7 +334,8 @@ bool ReadNetwork(TDBXML &dbf) {
         QStringList ias;
         for (const HeldEntry &e : held[s]) {
           if (e.Na != n.ActiveNa || !e.Allowed) continue;
-          if (n.ActiveNaIaList.size() >= MaxAddressEntries) throw DatabaseError();
+          if (n.ActiveNaIaList.size() >= MaxAddressEntries)
+            throw DatabaseError{QStringLiteral("more than 12288 interface addresses in the active network")};
           n.ActiveNaIaList.append(e.Ia);
           r.Ias.append(e.Ia);
           ias.append(QString::number(e.Ia));
@@ -341,9 +346,10 @@ bool ReadNetwork(TDBXML &dbf) {
       }
     }
     n.MapStationCount = quint16(rows.size());
-  } catch (const DatabaseError &) {
+  } catch (const DatabaseError &e) {
     dbf.SetActive(false);
     Stations().SetAll(std::move(rows));
+    core::CoreLog(QStringLiteral("Database error: ") + dbf.TableName() + QStringLiteral(": ") + e.reason);
     core::ShowError(core::TranslateText(QStringLiteral("Database error.")));
     return false;
   }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "core/corelog.h"
 #include "core/fcfg.h"
 #include "core/obecunit.h"
 #include "network/functionlist.h"
@@ -229,6 +231,69 @@ TEST_F(NetworkTest, MapPictureOfAnotherSystemIsFoundAndABadOneIsLeftOut) {
     EXPECT_EQ(said, !c.valid);
   }
   SetPictureCheck({});
+}
+
+// A refused network keeps the one message, tells the log why and which
+// file, and leaves the file as it was.
+TEST_F(NetworkTest, RefusedNetworkLogsTheReasonAndLeavesTheFile) {
+  QStringList log;
+  core::SetLogWriter([&](const QString &line) { log.append(line); });
+  auto many = [](int stations, int entries) {
+    QList<Station> list;
+    for (int i = 1; i <= stations; ++i) {
+      Station s;
+      s.shortcut = s.name = QStringLiteral("S%1").arg(i);
+      s.sn = i;
+      for (int e = 0; e < entries; ++e) s.addrs.append({0x1234, quint16(i * 20 + e), 0});
+      list.append(s);
+    }
+    return list;
+  };
+  struct Case {
+    const char *name;
+    QList<Station> stations;
+    QByteArray raw;  // written as it stands instead of a network
+    const char *reason;
+  } cases[] = {
+      {"big.DBR", many(5000, 1), {}, "more than 4096 records"},
+      {"addresses.DBR", many(650, 19), {}, "more than 12288 address entries"},
+      {"damaged.DBR", {}, QByteArray("PK\x03\x04 not really a zip archive"), "could not be read"},
+  };
+  for (const Case &c : cases) {
+    const QString file = dir.filePath(S(c.name));
+    if (c.raw.isEmpty()) {
+      ASSERT_TRUE(testnet::WriteNetwork(file, c.stations));
+    } else {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.raw);
+    }
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    before.close();
+    const QDateTime stamp = QFileInfo(file).lastModified();
+    log.clear();
+    dialogs.messages.clear();
+    TDBXML net;
+    net.SetTableName(file);
+    EXPECT_FALSE(ReadNetwork(net)) << c.name;
+    EXPECT_FALSE(net.Active());
+    // (The file's own reader may have told why first.)
+    ASSERT_FALSE(dialogs.messages.isEmpty()) << c.name;
+    EXPECT_EQ(dialogs.messages.last().text, S("Database error."));
+    const QStringList refused = log.filter(S("Database error"));
+    ASSERT_EQ(refused.size(), 1) << c.name;
+    EXPECT_TRUE(refused[0].contains(file)) << refused[0].toStdString();
+    EXPECT_TRUE(refused[0].contains(S(c.reason))) << refused[0].toStdString();
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes) << c.name;
+    EXPECT_EQ(QFileInfo(file).lastModified(), stamp);
+    EXPECT_FALSE(
+        QFileInfo::exists(QFileInfo(file).path() + u'/' + QFileInfo(file).completeBaseName() + S(".BAK")));
+  }
+  core::SetLogWriter({});
 }
 
 TEST_F(NetworkTest, DuplicateSerialsAndInterfaceAddressesAreReported) {

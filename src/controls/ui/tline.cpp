@@ -23,6 +23,13 @@ TLine::TLine(QWidget *parent, int x1, int y1, int x2, int y2) : TLine(parent) {
 
 // ---------------------------------------------------------------- points
 
+void TLine::SetPoints(QPoint p1, QPoint p2) {
+  if (controlSrc_ || controlDest_ || (p1 == p1_ && p2 == p2_)) return;
+  p1_ = p1;
+  p2_ = p2;
+  Changed();
+}
+
 void TLine::SetX1(int v) {
   if (controlSrc_ || v == p1_.x()) return;
   p1_.setX(v);

@@ -31,6 +31,8 @@ class TLine : public QWidget {
   void SetY1(int v);
   void SetX2(int v);
   void SetY2(int v);
+  // Both ends at once, drawn once; for a line joined to no controls.
+  void SetPoints(QPoint p1, QPoint p2);
 
   QColor Color() const { return color_; }
   QColor ColorSrc() const { return colorSrc_; }

@@ -63,6 +63,7 @@
 #include "network/ui/kestunlink.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
+#include "network/ui/stationlayer.h"
 
 namespace network {
 
@@ -349,6 +350,13 @@ void TKestun::BuildForm() {
   Image1_->move(0, 0);
   Image1_->setEnabled(false);
   Image1_->hide();
+  stations_ = new TStationLayer(Cont_->Content());
+  connect(stations_, &TStationLayer::IconMoved, this, &TKestun::AlignLinkLines);
+  stations_->SetHintSource([](int n) {
+    const TStationRecord &r = Stations().Station(n);
+    return r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' + Tr("SN") + u'=' +
+           QString::number(r.Serial) + u')';
+  });
   ImKulicka_ = core::Named<QLabel>(Cont_->Content(), u"ImKulicka");
   ImKulicka_->hide();
   Memo1_ = core::Named<QPlainTextEdit>(Cont_->Content(), u"Memo1");
@@ -589,37 +597,20 @@ bool TKestun::MapShown() const { return Net().MapValid && core::Settings.ParObec
 
 void TKestun::CreateStationImages() {
   const int count = Net().MapStationCount;
+  const QSize size = TypTvaru_[0].isNull() ? QSize(26, 32) : TypTvaru_[0].size();
+  stations_->BeginBulk();
+  stations_->SetCount(count);
   for (int n = IconCount_ + 1; n <= count; ++n) {
-    auto *icon = new QLabel(Cont_->Content());
-    icon->setObjectName(QStringLiteral("ObrazStanice%1").arg(n));
-    icon->setPixmap(ShapeFor(n));
-    icon->resize(TypTvaru_[0].isNull() ? QSize(26, 32) : TypTvaru_[0].size());
-    icon->installEventFilter(this);
-    icon->setMouseTracking(true);  // the hint is refreshed as the pointer comes over
-    auto *label = new QLabel(Cont_->Content());
-    label->setObjectName(QStringLiteral("LabelStanice%1").arg(n));
-    label->installEventFilter(this);
-    if (size_t(n) > ObrazStanice_.size()) {
-      ObrazStanice_.push_back(icon);
-      LabelStanice_.push_back(label);
-    } else {
-      ObrazStanice_[size_t(n - 1)] = icon;
-      LabelStanice_[size_t(n - 1)] = label;
-    }
+    stations_->Reset(n);
+    stations_->SetIconRect(n, QRect(QPoint(0, 0), size));
+    stations_->SetPicture(n, ShapeFor(n), 0);
   }
-  // Stations past the network (a smaller network opened) go away.
-  while (int(ObrazStanice_.size()) > count) {
-    delete ObrazStanice_.back();
-    delete LabelStanice_.back();
-    ObrazStanice_.pop_back();
-    LabelStanice_.pop_back();
-  }
+  stations_->EndBulk();
   IconCount_ = count;
 }
 
-QLabel *TKestun::StationIcon(int n) const {
-  return n >= 1 && n <= int(ObrazStanice_.size()) ? ObrazStanice_[size_t(n - 1)] : nullptr;
-}
+QLabel *TKestun::StationIcon(int n) const { return stations_->IconHandle(n); }
+QLabel *TKestun::StationLabelHandle(int n) const { return stations_->LabelHandle(n); }
 
 void TKestun::ComputeLayout() {
   // The window may not be shown yet: its layout places the canvas first.
@@ -647,7 +638,7 @@ void TKestun::RefreshMap() {
       Image1_->setPixmap(picture);
       butZobrazMapu_->setEnabled(true);
       Image1_->setVisible(core::Settings.ParObec.ZobrazitMapu != 0);
-      Image1_->lower();
+      stations_->Restack(Image1_);
     } else {
       Image1_->hide();
       butZobrazMapu_->setEnabled(false);
@@ -661,14 +652,13 @@ void TKestun::PlaceStationIcons() {
   const bool shown = MapShown();
   const bool labels = core::Settings.ParObec.ZobrZkratky == 1 || core::Settings.ParObec.ZobrZkratky == 2;
   int outside = 0;
-  for (int n = 1; n <= int(ObrazStanice_.size()) && size_t(n) <= layout_.Pixel.size(); ++n) {
-    QLabel *icon = ObrazStanice_[size_t(n - 1)];
-    QLabel *label = LabelStanice_[size_t(n - 1)];
+  stations_->BeginBulk();
+  for (int n = 1; n <= stations_->Count() && size_t(n) <= layout_.Pixel.size(); ++n) {
     QPoint p = layout_.Pixel[size_t(n - 1)];
     if (shown) {
       if (p.x() < 0 || p.y() < 0 || p.x() > layout_.Image.width() || p.y() > layout_.Image.height()) {
-        icon->hide();
-        label->hide();
+        stations_->SetIconVisible(n, false);
+        stations_->SetLabelVisible(n, false);
         ++outside;
         continue;
       }
@@ -676,27 +666,28 @@ void TKestun::PlaceStationIcons() {
       p.rx() = std::max(p.x(), 0);
       p.ry() = std::max(p.y(), 0);
     }
-    icon->move(Image1_->x() + p.x() - icon->width() / 2, Image1_->y() + p.y() - icon->height() / 2);
-    label->move(icon->x(), icon->y() + icon->height());
-    icon->show();
-    label->setVisible(labels);
+    stations_->MoveIconCentre(n, Image1_->pos() + p);
+    stations_->PutLabelUnderIcon(n);
+    stations_->SetIconVisible(n, true);
+    stations_->SetLabelVisible(n, labels);
   }
+  stations_->EndBulk();
   panels_[4]->setText(Tr("Out of map:") + QString::number(outside));
 }
 
 void TKestun::UpdateStationLabels() {
   const int kind = core::Settings.ParObec.ZobrZkratky;
-  for (int n = 1; n <= int(ObrazStanice_.size()); ++n) {
+  stations_->BeginBulk();
+  for (int n = 1; n <= stations_->Count(); ++n) {
     const TStationRecord &r = Stations().Station(n);
-    QLabel *label = LabelStanice_[size_t(n - 1)];
     if (kind == 1 || kind == 2) {
-      label->setText(kind == 1 ? r.Shortcut.trimmed().left(7) : QStringLiteral("IA:") + r.IaText);
-      label->adjustSize();
-      label->setVisible(ObrazStanice_[size_t(n - 1)]->isVisible());
+      stations_->SetLabelText(n, kind == 1 ? r.Shortcut.trimmed().left(7) : QStringLiteral("IA:") + r.IaText);
+      stations_->SetLabelVisible(n, stations_->Station(n).IconVisible);
     }
-    ObrazStanice_[size_t(n - 1)]->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() +
-                                             u',' + Tr("SN") + u'=' + QString::number(r.Serial) + u')');
+    // The plain hint is made when shown; a hint with the relay table goes.
+    if (!stations_->Station(n).Hint.isEmpty()) stations_->SetHint(n, QString(), stations_->Station(n).HintMs);
   }
+  stations_->EndBulk();
 }
 
 std::function<QString(int)> &relayTextSource() {
@@ -710,20 +701,20 @@ void TKestun::SetRelayTableTextSource(std::function<QString(int)> source) {
 }
 
 void TKestun::UpdateStationHint(int n) {
-  if (n < 1 || n > int(ObrazStanice_.size())) return;
+  if (!stations_->Has(n)) return;
   const TStationRecord &r = Stations().Station(n);
   const int kind = core::Settings.ParObec.ZobrZkratky;
-  QLabel *label = LabelStanice_[size_t(n - 1)];
   if (kind == 1 || kind == 2) {
-    label->setText(kind == 1 ? r.Shortcut.trimmed().left(7) : QStringLiteral("IA:") + r.IaText);
-    label->adjustSize();
-    label->setVisible(ObrazStanice_[size_t(n - 1)]->isVisible());
+    stations_->SetLabelText(n, kind == 1 ? r.Shortcut.trimmed().left(7) : QStringLiteral("IA:") + r.IaText);
+    stations_->SetLabelVisible(n, stations_->Station(n).IconVisible);
   }
   const QString relay = relayTextSource() ? relayTextSource()(n) : QString();
-  QLabel *icon = ObrazStanice_[size_t(n - 1)];
-  icon->setToolTip(r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' + Tr("SN") + u'=' +
-                   QString::number(r.Serial) + u')' + relay);
-  icon->setToolTipDuration(relay.size() <= 9 ? 5000 : relay.size() >= 50 ? 20000 : 10000);
+  stations_->SetHint(n,
+                     r.Name.trimmed() + QStringLiteral(" (") + r.Shortcut.trimmed() + u',' + Tr("SN") + u'=' +
+                         QString::number(r.Serial) + u')' + relay,
+                     relay.size() <= 9    ? 5000
+                     : relay.size() >= 50 ? 20000
+                                          : 10000);
 }
 
 void TKestun::ApplyLine(const TLinkLineSpec &spec) {
@@ -755,8 +746,7 @@ void TKestun::ApplyLine(const TLinkLineSpec &spec) {
       line->SetThick(1);
       break;
   }
-  line->SetControlSrc(StationIcon(spec.From));
-  line->SetControlDest(StationIcon(spec.To));
+  JoinLine(line, spec.From, spec.To);
   line->setVisible(!(HideOneWayLinks && spec.Kind == TLinkKind::OneWay));
 }
 
@@ -777,10 +767,25 @@ void TKestun::GenerateConnections(bool bySerial) {
   BringIconsToFront();
 }
 
-void TKestun::BringIconsToFront() {
-  for (size_t i = 0; i < ObrazStanice_.size(); ++i) {
-    ObrazStanice_[i]->raise();
-    LabelStanice_[i]->raise();
+void TKestun::BringIconsToFront() { stations_->Restack(Image1_); }
+
+void TKestun::JoinLine(controls::TLine *line, int from, int to) {
+  line->setProperty("mapSrc", from);
+  line->setProperty("mapDest", to);
+  line->SetPoints(stations_->IconCentre(from), stations_->IconCentre(to));
+}
+
+void TKestun::AlignLinkLines(int n) {
+  for (controls::TLine *line : Cont_->Lines()) {
+    const int from = line->property("mapSrc").toInt(), to = line->property("mapDest").toInt();
+    if (from < 1 || to < 1 || (n && from != n && to != n)) continue;
+    // A line whose station left the map goes with it.
+    if (!stations_->Has(from) || !stations_->Has(to)) {
+      LinkLineNames.removeAll(line->objectName());
+      delete line;
+      continue;
+    }
+    line->SetPoints(stations_->IconCentre(from), stations_->IconCentre(to));
   }
 }
 
@@ -869,26 +874,7 @@ void TKestun::CSeznamFunkciDblClick() {
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {
-  if (interaction_ && interaction_->SwallowMove(event)) return true;
-  const QEvent::Type type = event->type();
-  if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease ||
-      type == QEvent::ContextMenu)
-    for (size_t i = 0; interaction_ && i < ObrazStanice_.size(); ++i)
-      if ((watched == ObrazStanice_[i] || watched == LabelStanice_[i]) &&
-          interaction_->StationEvent(int(i) + 1, watched, event))
-        return true;
-  if (event->type() == QEvent::MouseButtonDblClick && !core::FunctionRunning) {
-    for (size_t i = 0; i < ObrazStanice_.size(); ++i)
-      if (watched == ObrazStanice_[i] || watched == LabelStanice_[i]) {
-        SetCurrentStation(int(i) + 1);
-        CSeznamFunkciDblClick();
-        return true;
-      }
-  }
-  if (event->type() == QEvent::MouseButtonPress) {
-    for (size_t i = 0; i < ObrazStanice_.size(); ++i)
-      if (watched == ObrazStanice_[i] || watched == LabelStanice_[i]) SetCurrentStation(int(i) + 1);
-  }
+  // The stations' mouse input reaches the map's handlers through the canvas.
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -939,39 +925,19 @@ int TKestun::DbNaIaCount() const { return int(Net().ActiveNaIaList.size()); }
 void TKestun::SetNaIaCount(int count) {
   if (count < Net().ActiveNaIaList.size()) Net().ActiveNaIaList.resize(count);
 }
-QRect TKestun::StationImage(int i) const {
-  const QLabel *l = StationIcon(i + 1);
-  return l ? l->geometry() : QRect();
-}
-void TKestun::SetStationImagePos(int i, int left, int top) {
-  if (QLabel *l = StationIcon(i + 1)) l->move(left, top);
-}
-QRect TKestun::StationLabel(int i) const {
-  return i >= 0 && size_t(i) < LabelStanice_.size() ? LabelStanice_[size_t(i)]->geometry() : QRect();
-}
+QRect TKestun::StationImage(int i) const { return stations_->Station(i + 1).Icon; }
+void TKestun::SetStationImagePos(int i, int left, int top) { stations_->MoveIcon(i + 1, QPoint(left, top)); }
+QRect TKestun::StationLabel(int i) const { return stations_->Station(i + 1).LabelRect(); }
 void TKestun::SetStationLabelPos(int i, int left, int top) {
-  if (i >= 0 && size_t(i) < LabelStanice_.size()) LabelStanice_[size_t(i)]->move(left, top);
+  stations_->SetLabelPos(i + 1, QPoint(left, top));
 }
-QString TKestun::StationLabelText(int i) const {
-  return i >= 0 && size_t(i) < LabelStanice_.size() ? LabelStanice_[size_t(i)]->text() : QString();
-}
-void TKestun::SetStationLabelText(int i, const QString &text) {
-  if (i >= 0 && size_t(i) < LabelStanice_.size()) {
-    LabelStanice_[size_t(i)]->setText(text);
-    LabelStanice_[size_t(i)]->adjustSize();
-  }
-}
-bool TKestun::StationImageVisible(int i) const {
-  const QLabel *l = StationIcon(i + 1);
-  return l && l->isVisibleTo(Cont_->Content());
-}
-bool TKestun::StationLabelVisible(int i) const {
-  return i >= 0 && size_t(i) < LabelStanice_.size() &&
-         LabelStanice_[size_t(i)]->isVisibleTo(Cont_->Content());
-}
+QString TKestun::StationLabelText(int i) const { return stations_->Station(i + 1).LabelText; }
+void TKestun::SetStationLabelText(int i, const QString &text) { stations_->SetLabelText(i + 1, text); }
+bool TKestun::StationImageVisible(int i) const { return stations_->Station(i + 1).IconVisible; }
+bool TKestun::StationLabelVisible(int i) const { return stations_->Station(i + 1).LabelVisible; }
 void TKestun::SetStationVisible(int i, bool image, bool label) {
-  if (QLabel *l = StationIcon(i + 1)) l->setVisible(image);
-  if (i >= 0 && size_t(i) < LabelStanice_.size()) LabelStanice_[size_t(i)]->setVisible(label);
+  stations_->SetIconVisible(i + 1, image);
+  stations_->SetLabelVisible(i + 1, label);
 }
 qint32 TKestun::SerialOf(int i) const { return Stations().Station(i + 1).Serial; }
 void TKestun::SetSerialOf(int i, qint32 sn) {
@@ -991,7 +957,7 @@ bool TKestun::ShowStationLabels() const { return core::Settings.ParObec.ZobrZkra
 void TKestun::ZruseniDocasnePripojeneStanice(bool obnovit) {
   const int t = tempStation_;
   if (t == 0) return;
-  const int last = std::min(ComboCount(), int(ObrazStanice_.size()));
+  const int last = std::min(ComboCount(), stations_->Count());
   tempStation_ = 0;
   if (t < 1 || t > last) return;
   SetSerialOf(t - 1, 0);

@@ -43,6 +43,7 @@ namespace network {
 
 class TMapInteraction;
 class TNetworkFiles;
+class TStationLayer;
 
 class TKestun : public QMainWindow,
                 public qlink::TStationMapHost,
@@ -86,7 +87,15 @@ class TKestun : public QMainWindow,
   void SetNetworkOpen(bool open);
   bool NetworkOpen() const { return networkOpen_; }
   controls::TLineContainer *Cont() const { return Cont_; }
-  QLabel *StationIcon(int n) const;  // n from 1
+  // A widget standing for station n's icon or label (n from 1), made on
+  // demand; the map itself draws the stations without widgets.
+  QLabel *StationIcon(int n) const;
+  QLabel *StationLabelHandle(int n) const;
+  TStationLayer *StationLayer() const { return stations_; }
+  // The lines that end at station n (0: every line) follow its icon.
+  void AlignLinkLines(int n = 0);
+  // A line from station `from` to station `to`, kept on their icons' centres.
+  void JoinLine(controls::TLine *line, int from, int to);
   QStringList LinkLineNames;
 
   // One step of the serial link protocol exchange the communication window
@@ -330,8 +339,7 @@ class TKestun : public QMainWindow,
   QToolButton *butSmazARET_ = nullptr;
 
   std::array<QAction *, FunctionIdCount> hotFce_{};
-  std::vector<QLabel *> ObrazStanice_;  // station n at n - 1
-  std::vector<QLabel *> LabelStanice_;
+  TStationLayer *stations_ = nullptr;  // icons, labels and lobes of the stations
   std::array<QPixmap, 7> TypTvaru_;
   int IconCount_ = 0;
   TMapLayout layout_;

@@ -65,6 +65,7 @@
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
 #include "network/ui/smalldialogs.h"
+#include "network/ui/stationlayer.h"
 #include "network/ui/tfhleddbf.h"
 #include "network/ui/tftrideni.h"
 
@@ -625,8 +626,7 @@ void TKestun::DrawAretLines() {
     line->SetShowArrowSrc(l.ArrowSrc);
     line->SetShowArrowDest(l.ArrowDest);
     line->setToolTip(l.Hint);
-    line->SetControlSrc(StationIcon(l.From));
-    line->SetControlDest(StationIcon(l.To));
+    JoinLine(line, l.From, l.To);
     line->show();
   }
 }
@@ -733,7 +733,9 @@ void TKestun::MPopisStanicZadneClick() {
 }
 
 void TKestun::NeviditelneZkratky() {
-  for (QLabel *l : LabelStanice_) l->hide();
+  stations_->BeginBulk();
+  for (int n = 1; n <= stations_->Count(); ++n) stations_->SetLabelVisible(n, false);
+  stations_->EndBulk();
 }
 
 void TKestun::PrepinacZobrazitMapu() {
@@ -1111,10 +1113,10 @@ bool TKestun::FormKeyDown(QKeyEvent *e) {
   const int key = e->key();
   const auto mods = e->modifiers();
   if (key == Qt::Key_Space) {
-    for (int n = 1; n <= int(LabelStanice_.size()); ++n) {
-      LabelStanice_[size_t(n - 1)]->setText(QStringLiteral("IA:") + Stations().Station(n).IaText);
-      LabelStanice_[size_t(n - 1)]->adjustSize();
-    }
+    stations_->BeginBulk();
+    for (int n = 1; n <= stations_->Count(); ++n)
+      stations_->SetLabelText(n, QStringLiteral("IA:") + Stations().Station(n).IaText);
+    stations_->EndBulk();
     return true;
   }
   if (key == Qt::Key_Menu || (key == Qt::Key_F10 && (mods & Qt::ShiftModifier))) {
@@ -1126,31 +1128,33 @@ bool TKestun::FormKeyDown(QKeyEvent *e) {
       }
     } else {
       const int n = StationTables.ModifikovanyObjekt.value_or(0);
-      if (QLabel *icon = StationIcon(n); icon && n <= Stations().Count())
-        interaction_->MenuStanice()->popup(icon->mapToGlobal(QPoint(icon->width() / 2, icon->height() / 2)));
+      if (stations_->Has(n) && n <= Stations().Count())
+        interaction_->MenuStanice()->popup(Cont_->Content()->mapToGlobal(stations_->IconCentre(n)));
     }
     return true;
   }
   if (interaction_ && interaction_->MapMouseMode == mmMove) {
     const int step = (mods & Qt::ShiftModifier) ? 1 : 10;
     const int n = StationTables.ModifikovanyObjekt.value_or(0);
-    QLabel *icon = StationIcon(n);
+    auto nudge = [&](QPoint d) {
+      if (stations_->Has(n)) stations_->MoveIcon(n, stations_->Station(n).Icon.topLeft() + d);
+    };
     switch (key) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
         interaction_->FinishStationMove();
         return true;
       case Qt::Key_Left:
-        if (icon) icon->move(icon->pos() + QPoint(-step, 0));
+        nudge(QPoint(-step, 0));
         return true;
       case Qt::Key_Right:
-        if (icon) icon->move(icon->pos() + QPoint(step, 0));
+        nudge(QPoint(step, 0));
         return true;
       case Qt::Key_Up:
-        if (icon) icon->move(icon->pos() + QPoint(0, -step));
+        nudge(QPoint(0, -step));
         return true;
       case Qt::Key_Down:
-        if (icon) icon->move(icon->pos() + QPoint(0, step));
+        nudge(QPoint(0, step));
         return true;
       default:
         break;

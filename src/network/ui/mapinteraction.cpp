@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <algorithm>
 
 #include "controls/ui/tline.h"
@@ -44,6 +45,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/smalldialogs.h"
+#include "network/ui/stationlayer.h"
 #include "network/ui/tfdialkab.h"
 
 namespace network {
@@ -51,30 +53,6 @@ namespace network {
 namespace {
 
 QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
-
-// Fills a station label with its background colour before the label draws
-// its text. Neither a style sheet (slow to paint a thousand times) nor an
-// opaque filled background (every opaque label is cut out of the region of
-// the others) keeps a full map's repaint short.
-class TLabelBackground : public QObject {
- public:
-  using QObject::QObject;
-  static void Set(QLabel *label, const QColor &bg, const QColor &text) {
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, text);  // in every state
-    label->setPalette(pal);
-    label->setProperty("mapBackground", bg);
-    label->update();
-  }
-  bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() == QEvent::Paint) {
-      auto *label = static_cast<QWidget *>(watched);
-      const QVariant bg = label->property("mapBackground");
-      if (bg.isValid()) QPainter(label).fillRect(label->rect(), bg.value<QColor>());
-    }
-    return false;
-  }
-};
 
 // A picture larger than this many pixels is not made; the scale steps down.
 constexpr qint64 MaxPicturePixels = qint64(1) << 26;
@@ -98,7 +76,6 @@ bool NetworkFileOpen() {
 
 TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
   setObjectName(QStringLiteral("MapInteraction"));
-  labelBackground_ = new TLabelBackground(this);
   QWidget *content = w_->Cont_->Content();
   content->setMouseTracking(true);
   content->installEventFilter(this);
@@ -201,8 +178,7 @@ int TMapInteraction::SelectedFunctionId() const {
 }
 
 QPoint TMapInteraction::StationPixelNow(int n) const {
-  QLabel *icon = w_->StationIcon(n);
-  return icon ? icon->pos() + QPoint(icon->width() / 2, icon->height() / 2) : QPoint();
+  return w_->stations_->Has(n) ? w_->stations_->IconCentre(n) : QPoint();
 }
 
 void TMapInteraction::RedrawLinks() {
@@ -233,6 +209,51 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
     return true;
   }
   if (watched != content && watched != w_->Image1_ && watched != w_->Cont_->viewport()) return false;
+  // The stations are drawn on the canvas: the station under the point takes
+  // what its icon or label would have taken.
+  // What reaches the scroll box's viewport lies beside the canvas.
+  const QEvent::Type type = event->type();
+  if (watched != w_->Cont_->viewport() &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ||
+       type == QEvent::MouseButtonDblClick || type == QEvent::ContextMenu || type == QEvent::ToolTip)) {
+    QPoint at;
+    if (type == QEvent::ContextMenu)
+      at = ToMap(watched, static_cast<QContextMenuEvent *>(event)->pos());
+    else if (type == QEvent::ToolTip)
+      at = ToMap(watched, static_cast<QHelpEvent *>(event)->pos());
+    else
+      at = ToMap(watched, static_cast<QMouseEvent *>(event)->position());
+    const int station = w_->stations_->StationAt(at, type == QEvent::ToolTip);
+    if (type == QEvent::MouseMove) {
+      // The hand over a station; elsewhere the canvas's own cursor.
+      const bool hand = station >= 1 && (MapMouseMode == mmNormal || MapMouseMode == mmLink ||
+                                         MapMouseMode == mmLinkFirstChosen);
+      if (hand != content->testAttribute(Qt::WA_SetCursor)) {
+        if (hand)
+          content->setCursor(Qt::PointingHandCursor);
+        else
+          content->unsetCursor();
+      }
+    }
+    if (type == QEvent::ToolTip) {
+      auto *help = static_cast<QHelpEvent *>(event);
+      const TMapStationView &v = w_->stations_->Station(station);
+      const QString hint = station >= 1 ? w_->stations_->HintText(station) : QString();
+      if (!hint.isEmpty())
+        QToolTip::showText(help->globalPos(), hint, content, v.Icon, v.HintMs);
+      else
+        QToolTip::hideText();
+      return true;
+    }
+    if (type == QEvent::MouseButtonDblClick && station >= 1) {
+      if (!core::FunctionRunning) {
+        w_->SetCurrentStation(station);
+        w_->CSeznamFunkciDblClick();
+      }
+      return true;
+    }
+    if (station >= 1 && !w_->stations_->Locked()) return StationEvent(station, watched, event);
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress:
       MouseDown(0, static_cast<QMouseEvent *>(event), true);
@@ -475,24 +496,21 @@ void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
   SetScroll({0, 0});
   const auto &pixels = w_->layout_.Pixel;
   QWidget *content = w_->Cont_->Content();
+  TStationLayer *layer = w_->stations_;
   content->setUpdatesEnabled(false);
-  bulkMove_ = true;
-  for (int n = 1; n <= int(w_->ObrazStanice_.size()) && size_t(n) <= pixels.size(); ++n) {
-    QLabel *icon = w_->ObrazStanice_[size_t(n - 1)];
-    QLabel *label = w_->LabelStanice_[size_t(n - 1)];
-    const QPoint p(RoundHalfEven(pixels[size_t(n - 1)].x() * MapScale),
-                   RoundHalfEven(pixels[size_t(n - 1)].y() * MapScale));
-    icon->move(p.x() - icon->width() / 2, p.y() - icon->height() / 2);
-    label->move(icon->x(), icon->y() + icon->height());
+  // One repaint and one alignment of the lines at the end.
+  layer->BeginBulk();
+  for (int n = 1; n <= layer->Count() && size_t(n) <= pixels.size(); ++n) {
+    layer->MoveIconCentre(n, QPoint(RoundHalfEven(pixels[size_t(n - 1)].x() * MapScale),
+                                    RoundHalfEven(pixels[size_t(n - 1)].y() * MapScale)));
+    layer->PutLabelUnderIcon(n);
   }
   w_->UpdateStationLabels();
-  bulkMove_ = false;
+  layer->EndBulk();
   // The canvas fills its scroll box; a larger picture sets its least size.
-  // The icons' moves were not followed: every line is aligned once here.
   content->setMinimumSize(image);
   content->resize(image);
   w_->Image1_->resize(image);
-  w_->Cont_->AlignControls(nullptr);
   // The scroll bars take the new size now, before the scroll positions.
   QCoreApplication::sendPostedEvents(w_->Cont_->viewport(), QEvent::LayoutRequest);
   QCoreApplication::sendPostedEvents(w_->Cont_, QEvent::LayoutRequest);
@@ -545,7 +563,7 @@ void TMapInteraction::ObnovaMeritka() {
 
 void TMapInteraction::RedrawAllStationIcons() {
   shapes_ = {};
-  for (QLabel *icon : w_->ObrazStanice_) icon->setProperty("shape", 255);
+  for (int n = 1; n <= w_->stations_->Count(); ++n) w_->stations_->SetShape(n, 255);
   RefreshStationIcons();
 }
 
@@ -555,50 +573,56 @@ void TMapInteraction::RefreshStationIcons() {
   int second = 0;
   (void)link;
   AktuLogHint();
-  for (int n = 1; n <= int(w_->ObrazStanice_.size()) && n <= 1000; ++n) {
+  TStationLayer *layer = w_->stations_;
+  const int count = std::min(layer->Count(), 1000);
+  std::vector<int> shapes(size_t(count) + 1, 0);
+  int changed = 0;
+  for (int n = 1; n <= count; ++n) {
     const TStationRecord &r = Stations().Station(n);
     const bool connected = core::IsStationConnected(n);
-    int shape;
+    int &shape = shapes[size_t(n)];
     if (n == current || r.Selected)
       shape = connected ? 6 : (r.Serial < 1 ? 4 : 2);
     else
       shape = connected ? 5 : (r.Serial < 1 ? 3 : 1);
     if (n == second) shape = 7;
-    QLabel *icon = w_->ObrazStanice_[size_t(n - 1)];
-    QLabel *label = w_->LabelStanice_[size_t(n - 1)];
-    if (icon->property("shape").toInt() == shape) continue;
-    icon->setProperty("shape", shape);
+    if (layer->Station(n).Shape != shape) ++changed;
+  }
+  // Many at once are painted in one go; a few only where they are.
+  const bool bulk = changed > 16;
+  if (bulk) layer->BeginBulk();
+  for (int n = 1; n <= count; ++n) {
+    const int shape = shapes[size_t(n)];
+    if (layer->Station(n).Shape == shape) continue;
     QPixmap &pm = shapes_[size_t(shape - 1)];
     if (pm.isNull() && !w_->TypTvaru_[size_t(shape - 1)].isNull()) {
       pm = w_->TypTvaru_[size_t(shape - 1)];
       pm.setMask(pm.createMaskFromColor(Qt::white));
     }
     if (!pm.isNull()) {
-      const QPoint centre = icon->geometry().center();
-      icon->setPixmap(pm);
-      icon->resize(pm.size());
-      icon->move(centre - QPoint(pm.width() / 2, pm.height() / 2));
+      const QPoint centre = layer->IconCentre(n);
+      layer->SetIconRect(n, QRect(centre - QPoint(pm.width() / 2, pm.height() / 2), pm.size()));
+      layer->SetPicture(n, pm, shape);
+    } else {
+      layer->SetShape(n, shape);
     }
     static const char *const colours[] = {"black", "red", "green", "purple", "blue"};
     const int code = w_->FrequencyCode(n);
     const QString fg =
         code >= 1 && code <= 5 ? QString::fromLatin1(colours[code - 1]) : QStringLiteral("maroon");
-    if (!label->property("mapBackground").isValid()) label->installEventFilter(labelBackground_);
     if (shape == 2 || shape == 4 || shape == 6)
-      TLabelBackground::Set(label, Qt::red, Qt::yellow);
+      layer->SetLabelColours(n, Qt::red, Qt::yellow);
     else if (shape == 7)
-      TLabelBackground::Set(label, QColor(0xC0, 0xC0, 0xC0), Qt::black);  // silver
+      layer->SetLabelColours(n, QColor(0xC0, 0xC0, 0xC0), Qt::black);  // silver
     else
-      TLabelBackground::Set(label, Qt::white, QColor(fg));
-    label->move(icon->x(), icon->y() + icon->height());
+      layer->SetLabelColours(n, Qt::white, QColor(fg));
+    layer->PutLabelUnderIcon(n);
   }
+  if (bulk) layer->EndBulk();
 }
 
 void TMapInteraction::LockForMove(bool lock) {
-  for (size_t i = 0; i < w_->ObrazStanice_.size(); ++i) {
-    w_->ObrazStanice_[i]->setEnabled(!lock);
-    w_->LabelStanice_[i]->setEnabled(!lock);
-  }
+  w_->stations_->SetLocked(lock);
   w_->ZaklPopis_->setEnabled(!lock);
   w_->CSeznamFunkci_->setEnabled(!lock);
   w_->CDruhAdr_->setEnabled(!lock);
@@ -608,7 +632,7 @@ void TMapInteraction::LockForMove(bool lock) {
 
 void TMapInteraction::StartStationMove() {
   const int n = StationTables.ModifikovanyObjekt.value_or(0);
-  if (n < 1 || !w_->StationIcon(n) || MapMouseMode == mmMove) return;
+  if (!w_->stations_->Has(n) || MapMouseMode == mmMove) return;
   movedStation_ = n;
   SavedMapMouseMode = MapMouseMode;
   MapMouseMode = mmMove;
@@ -617,13 +641,8 @@ void TMapInteraction::StartStationMove() {
 }
 
 void TMapInteraction::MoveIconTo(int n, QPoint p) {
-  QLabel *icon = w_->StationIcon(n);
-  if (!icon) return;
-  icon->move(p.x() - icon->width() / 2, p.y() - icon->height() / 2);
-  if (QWidget *lobe = FindMapControl(w_->Cont_, LobePictureName(n))) {
-    lobe->move(icon->x() + icon->width() / 2 - 16, icon->y() + icon->height() / 2 - 16);
-    lobe->setEnabled(false);
-  }
+  // The lobe is drawn around the icon and follows it.
+  w_->stations_->MoveIconCentre(n, p);
 }
 
 void TMapInteraction::FinishStationMove() {
@@ -631,9 +650,8 @@ void TMapInteraction::FinishStationMove() {
   const int n = movedStation_;
   LockForMove(false);
   MapMouseMode = mmNormal;
-  QLabel *icon = w_->StationIcon(n);
-  if (icon) {
-    w_->LabelStanice_[size_t(n - 1)]->move(icon->x(), icon->y() + icon->height());
+  if (w_->stations_->Has(n)) {
+    w_->stations_->PutLabelUnderIcon(n);
     const QPoint now = StationPixelNow(n);
     const QPoint d = ShiftDelta(moveStart_, now, w_->Image1_->size());
     Stations().Update(n, [&](TStationRecord &r) {
@@ -654,8 +672,7 @@ void TMapInteraction::CancelStationMove() {
   if (MapMouseMode != mmMove) return;
   MoveIconTo(movedStation_, moveStart_);
   LockForMove(false);
-  if (QLabel *icon = w_->StationIcon(movedStation_))
-    w_->LabelStanice_[size_t(movedStation_ - 1)]->move(icon->x(), icon->y() + icon->height());
+  w_->stations_->PutLabelUnderIcon(movedStation_);
   w_->ZaklPopis_->setFocus();
   w_->BringIconsToFront();
   MapMouseMode = SavedMapMouseMode;
@@ -676,7 +693,7 @@ void TMapInteraction::StoreStationShift(int n) {
 
 void TMapInteraction::RestoreStation() {
   const int n = StationTables.ModifikovanyObjekt.value_or(0);
-  if (n < 1 || !w_->StationIcon(n)) return;
+  if (!w_->stations_->Has(n)) return;
   const TStationRecord &r = Stations().Station(n);
   if (r.ShiftX == 0 && r.ShiftY == 0) return;
   const QSize image = w_->Image1_->size();
@@ -684,8 +701,7 @@ void TMapInteraction::RestoreStation() {
   p -= QPoint(RoundHalfEven(r.ShiftX * image.width() / 1000.0),
               RoundHalfEven(r.ShiftY * image.height() / 1000.0));
   MoveIconTo(n, p);
-  QLabel *icon = w_->StationIcon(n);
-  w_->LabelStanice_[size_t(n - 1)]->move(icon->x(), icon->y() + icon->height());
+  w_->stations_->PutLabelUnderIcon(n);
   Stations().Update(n, [](TStationRecord &s) { s.ShiftX = s.ShiftY = 0; });
   w_->SetStationPixel(n - 1, QPoint(RoundHalfEven(p.x() / MapScale), RoundHalfEven(p.y() / MapScale)));
   if (n <= Net().DbStationCount) StoreStationShift(n);
@@ -898,10 +914,9 @@ void TMapInteraction::ZpracujStaniciLog(qint32 nyni) {
     Net().ActiveNaIaList.append(quint16(bySerial ? 0 : nyni));
     if (bySerial) w_->SetSerialOf(row, nyni);
     w_->SetStationPixel(row, QPoint(RoundHalfEven(x / MapScale), RoundHalfEven(y / MapScale)));
-    QLabel *icon = w_->StationIcon(row + 1);
-    icon->move(x - icon->width() / 2, y - icon->height() / 2);
+    w_->stations_->MoveIconCentre(row + 1, QPoint(x, y));
     w_->SetStationLabelText(row, text);
-    w_->LabelStanice_[size_t(row)]->move(icon->x(), icon->y() + icon->height());
+    w_->stations_->PutLabelUnderIcon(row + 1);
     w_->SetStationVisible(row, true, true);
   }
   w_->SetCurrentStation(w_->tempStation_);
@@ -1039,12 +1054,12 @@ void TMapInteraction::SetLobesShown(bool on) {
 
 void TMapInteraction::DoplnUhly() {
   const TAntennaTypes &types = AntennaTypes();
-  QWidget *content = w_->Cont_->Content();
+  TStationLayer *layer = w_->stations_;
   if (!Dbf1.Active()) Dbf1.SetActive(true);
-  const int count = std::min<int>(Net().DbStationCount, int(w_->ObrazStanice_.size()));
-  for (int n = 1; n <= count; ++n) {
-    Dbf1.First();
-    Dbf1.MoveBy(n - 1);
+  const int count = std::min<int>(Net().DbStationCount, layer->Count());
+  layer->BeginBulk();
+  Dbf1.First();
+  for (int n = 1; n <= count && !Dbf1.Eof(); ++n, Dbf1.Next()) {
     const int t = FindAntennaType(types, GetStationField(Dbf1, "TYP_ANTENY"));
     if (t < 0) continue;
     const int h = LobeHalfWidth(types.SeznamVyzarAnten.value(t));
@@ -1058,29 +1073,14 @@ void TMapInteraction::DoplnUhly() {
       for (int a : LobeAngles(GetStationField(Dbf1, "SMER_ANTEN")))
         painter.drawPie(QRect(0, 0, 31, 31), (a - h) * 16, 2 * h * 16);
     }
-    QLabel *icon = w_->ObrazStanice_[size_t(n - 1)];
-    auto *lobe = new QLabel(content);
-    lobe->setObjectName(LobePictureName(n));
-    lobe->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lobe->setPixmap(pm);
-    lobe->setGeometry(icon->x() + icon->width() / 2 - 16, icon->y() + icon->height() / 2 - 16, 32, 32);
-    lobe->setVisible(icon->isVisible());
-    lobe->lower();
-    w_->Image1_->lower();
-    icon->raise();
-    w_->LabelStanice_[size_t(n - 1)]->raise();
+    layer->SetLobe(n, pm);
   }
-  const QHash<QString, QWidget *> controls = MapControlsByName(w_->Cont_);
-  for (const QString &name : std::as_const(w_->LinkLineNames))
-    if (QWidget *line = controls.value(name)) line->raise();
+  layer->EndBulk();
+  // Back to front: the map, the lobes, the lines, the icons.
   w_->BringIconsToFront();
 }
 
-void TMapInteraction::ZrusUhly() {
-  // One pass over the canvas instead of a search per station.
-  const QHash<QString, QWidget *> controls = MapControlsByName(w_->Cont_);
-  for (int n = 1; n <= int(w_->ObrazStanice_.size()); ++n) delete controls.value(LobePictureName(n));
-}
+void TMapInteraction::ZrusUhly() { w_->stations_->ClearLobes(); }
 
 QHash<QString, QWidget *> MapControlsByName(controls::TLineContainer *container) {
   QHash<QString, QWidget *> byName;

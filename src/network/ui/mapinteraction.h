@@ -51,11 +51,6 @@ class TMapInteraction : public QObject {
   // The main window passes the events of icons and labels here first; True
   // when handled.
   bool StationEvent(int station, QObject *watched, QEvent *event);
-  // While the whole map is placed anew, the icons' single moves are not
-  // followed by the lines; they are aligned once at the end.
-  bool SwallowMove(const QEvent *event) const {
-    return bulkMove_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize);
-  }
 
   int MapMouseMode = mmNormal;
   int SavedMapMouseMode = mmNormal;
@@ -171,9 +166,7 @@ class TMapInteraction : public QObject {
   int movedStation_ = 0;
   TMapRefPoint refPoint_[2];
   QPoint puvodniScrol_;
-  bool bulkMove_ = false;
   std::array<QPixmap, 7> shapes_;  // the icon shapes, white see-through
-  QObject *labelBackground_;       // paints the station labels' backgrounds
 };
 
 // The first control on the map canvas whose name is exactly `name`; null

@@ -28,6 +28,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/mapinteraction.h"
+#include "network/ui/stationlayer.h"
 
 namespace network {
 
@@ -136,7 +137,7 @@ void TNetworkFiles::OtevreniDBF() {
   TMapInteraction *map = w_->Interaction();
   Dbf1.SetActive(false);
   if (w_->OpenNetwork()) {
-    for (QLabel *icon : w_->ObrazStanice_) icon->setProperty("shape", 0);  // every icon redrawn
+    for (int n = 1; n <= w_->stations_->Count(); ++n) w_->stations_->SetShape(n, 0);  // every icon redrawn
     w_->ZaklPopis_->setCurrentIndex(Stations().Count() > 0 ? 0 : -1);
     // The combo shows station 1: it is the current one, also after a close.
     if (Stations().Count() > 0) w_->SetCurrentStation(1);
@@ -260,10 +261,9 @@ bool TNetworkFiles::ZalozeniSiteZQELEVID(const QString &jmeno) {
 void TNetworkFiles::menuZavrit() {
   TMapInteraction *map = w_->Interaction();
   if (map->LobesShown()) map->ZrusUhly();
-  for (size_t i = 0; i < w_->ObrazStanice_.size(); ++i) {
-    w_->ObrazStanice_[i]->hide();
-    w_->LabelStanice_[i]->hide();
-  }
+  w_->stations_->BeginBulk();
+  for (int n = 1; n <= w_->stations_->Count(); ++n) w_->SetStationVisible(n - 1, false, false);
+  w_->stations_->EndBulk();
   qlink::RemoveTemporaryStations();
   w_->RemoveSnPathLines();
   w_->ReleaseLinkLines();

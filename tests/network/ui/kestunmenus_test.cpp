@@ -217,7 +217,7 @@ TEST_F(MenusTest, OneWayLinksHideAndShow) {
 
 TEST_F(MenusTest, StationLabelKinds) {
   Start();
-  QLabel *label = w->findChild<QLabel *>(S("LabelStanice2"));
+  QLabel *label = w->StationLabelHandle(2);
   Item("MPopisStanicAR")->trigger();
   EXPECT_EQ(core::Settings.ParObec.ZobrZkratky, 2);
   EXPECT_EQ(label->text(), S("IA:2"));
@@ -264,7 +264,7 @@ TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
   QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
   w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-  EXPECT_EQ(w->findChild<QLabel *>(S("LabelStanice1"))->text(), S("IA:1"));
+  EXPECT_EQ(w->StationLabelText(0), S("IA:1"));
   w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(runs, 1);

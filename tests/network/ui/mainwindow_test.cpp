@@ -51,6 +51,10 @@ class MainWindowTest : public kestuntest::NetworkWindowTest {
  protected:
   void SetUp() override {
     NetworkWindowTest::SetUp();
+    // Each test's first start asks: no choice is remembered from another test
+    // (an answer armed for a question never asked would fail a later test).
+    Net().RememberedNaList.clear();
+    Net().ChosenNaIndex = 0;
     WriteNetworkAndSettings(QStringLiteral("Linked.DBR"), LinkedNetwork());
   }
   // The network has two NAs: the first start asks which one.
@@ -89,7 +93,8 @@ TEST_F(MainWindowTest, OpensTheLastNetworkWithItsStationsAndLinks) {
   EXPECT_EQ(lines, want);
   EXPECT_EQ(w->LinkLineNames.size(), 3);
   controls::TLine *oneWay = w->Cont()->FindLine(S("spoj00020003"));
-  EXPECT_EQ(oneWay->ControlSrc(), w->StationIcon(2));
+  EXPECT_EQ(oneWay->property("mapSrc").toInt(), 2);
+  EXPECT_EQ(oneWay->P1(), w->Interaction()->StationPixelNow(2));
   EXPECT_EQ(oneWay->PenStyleSrc(), Qt::SolidLine) << "B has the entry";
   EXPECT_EQ(oneWay->PenStyleDest(), Qt::DotLine);
   EXPECT_NE(w->StationIcon(1)->pos(), w->StationIcon(3)->pos());

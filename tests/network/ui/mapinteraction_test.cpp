@@ -13,10 +13,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
@@ -34,6 +36,7 @@
 #include "network/ui/kestunfixture.h"
 #include "network/ui/networkfiles.h"
 #include "network/ui/smalldialogs.h"
+#include "network/ui/stationlayer.h"
 #include "network/ui/tfdialkab.h"
 #include "network/ui/vybsit.h"
 #include "support/modalanswer.h"
@@ -117,6 +120,44 @@ TEST_F(MapTest, ClicksMakeStationsCurrentAndCtrlClicksSelect) {
   EXPECT_EQ(selected(), (QList<int>{1, 3}));
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
   EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 0);
+}
+
+// The canvas draws the stations; where one is drawn, the canvas answers for
+// it: clicks on its icon or label, the hint, the station popup.
+TEST_F(MapTest, CanvasDrawsTheStationsAndAnswersForThem) {
+  EXPECT_TRUE(
+      content->findChildren<QLabel *>(QRegularExpression(S("^(ObrazStanice|LabelStanice)"))).isEmpty())
+      << "no widget per station";
+  TStationLayer *layer = w->StationLayer();
+  ASSERT_EQ(layer->Count(), 5);
+  EXPECT_EQ(layer->StationAt(Centre(4)), 4);
+  EXPECT_EQ(layer->StationAt({-5, -5}), 0);
+  QTest::mouseClick(content, Qt::LeftButton, {}, Centre(4));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 4);
+  QTest::mouseClick(content, Qt::LeftButton, {}, layer->Station(3).LabelRect().center());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+  EXPECT_EQ(layer->Station(3).Shape, 2) << "current";
+
+  QHelpEvent help(QEvent::ToolTip, Centre(1), content->mapToGlobal(Centre(1)));
+  QApplication::sendEvent(content, &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), S("Alpha (A,SN=11)"));
+  QToolTip::hideText();
+
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, Centre(2), content->mapToGlobal(Centre(2)));
+  QApplication::sendEvent(content, &menu);
+  EXPECT_TRUE(map->MenuStanice()->isVisible());
+  EXPECT_FALSE(map->MenuPlocha()->isVisible());
+  map->MenuStanice()->hide();
+
+  // A double click starts the selected function on that station (which
+  // is not connected here).
+  ChooseFunction(1);
+  QTest::mouseDClick(content, Qt::LeftButton, {}, Centre(5));
+  QTest::mouseRelease(content, Qt::LeftButton, {}, Centre(5));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 5);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, S("Station is not connected."));
 }
 
 TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
@@ -229,22 +270,27 @@ TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
 TEST_F(MapTest, StationLabelsShowTheirStateInColour) {
   QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);  // current: red with yellow text
   QApplication::processEvents();
-  auto colours = [](QLabel *label) {
-    const QImage im = label->grab().toImage();
+  // What the canvas shows where the label is.
+  auto colours = [this](int n) {
+    const QImage im = content->grab(w->StationLayer()->Station(n).LabelRect()).toImage();
     QSet<QRgb> seen;
     for (int y = 0; y < im.height(); ++y)
       for (int x = 0; x < im.width(); ++x) seen.insert(im.pixel(x, y) & 0xFFFFFF);
     return seen;
   };
-  QLabel *current = w->findChild<QLabel *>(S("LabelStanice2"));
-  ASSERT_FALSE(current->text().isEmpty());
-  QSet<QRgb> c = colours(current);
+  // The text's small letters are smoothed: yellow is any strong yellow.
+  auto yellow = [](const QSet<QRgb> &c) {
+    return std::any_of(c.begin(), c.end(),
+                       [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 160 && qBlue(p) < 90; });
+  };
+  ASSERT_FALSE(w->StationLabelText(1).isEmpty());
+  QSet<QRgb> c = colours(2);
   EXPECT_TRUE(c.contains(0xFF0000));
-  EXPECT_TRUE(c.contains(0xFFFF00)) << "text";
-  c = colours(w->findChild<QLabel *>(S("LabelStanice3")));  // plain: white
+  EXPECT_TRUE(yellow(c)) << "text";
+  c = colours(3);  // plain: white
   EXPECT_TRUE(c.contains(0xFFFFFF));
   EXPECT_FALSE(c.contains(0xFF0000));
-  EXPECT_FALSE(c.contains(0xFFFF00));
+  EXPECT_FALSE(yellow(c));
 }
 
 TEST_F(MapTest, DrawingALinkAsksAndEntersBothMatrices) {
@@ -355,24 +401,41 @@ TEST_F(MapTest, AntennaLobesForStationsWithAKnownType) {
   Dbf1.SetActive(false);
   Dbf1.SetActive(true);
   Action("MAnteny")->setChecked(true);
-  auto *lobe = content->findChild<QLabel *>(S("UHEL0001"));
-  ASSERT_NE(lobe, nullptr);
-  EXPECT_EQ(lobe->geometry().center() + QPoint(1, 1), Centre(1));
-  EXPECT_EQ(content->findChild<QLabel *>(S("UHEL0002")), nullptr);
-  const QImage pie = lobe->pixmap().toImage();
+  TStationLayer *layer = w->StationLayer();
+  const TMapStationView &one = layer->Station(1);
+  ASSERT_FALSE(one.Lobe.isNull());
+  EXPECT_EQ(one.LobeRect().center() + QPoint(1, 1), Centre(1));
+  EXPECT_TRUE(layer->Station(2).Lobe.isNull());
+  const QImage pie = one.Lobe.toImage();
   EXPECT_GT(qAlpha(pie.pixel(28, 16)), 0) << "east lobe";
   EXPECT_GT(qAlpha(pie.pixel(3, 16)), 0) << "west lobe";
   EXPECT_EQ(qAlpha(pie.pixel(16, 3)), 0) << "nothing north";
-  // Stacking, back to front: the lobe, the listed lines, the icons.
-  EXPECT_EQ(FindMapControl(w->Cont(), S("UHEL0001")), lobe);
-  EXPECT_EQ(FindMapControl(w->Cont(), S("uhel0001")), nullptr);  // names match exactly
+  // The canvas shows it east of the icon, and no more once the lobes go.
+  const QRect around = one.LobeRect();
+  auto blueEast = [&] {
+    QApplication::processEvents();
+    const QImage im = content->grab(around).toImage();
+    int n = 0;
+    for (int y = 4; y < 28; ++y)
+      for (int x = 29; x < 32; ++x) {
+        const QRgb p = im.pixel(x, y);
+        if (qBlue(p) > qRed(p) + 20 && qBlue(p) > qGreen(p) + 20) ++n;
+      }
+    return n;
+  };
+  const int withLobe = blueEast();
+  EXPECT_GT(withLobe, 10);
+  // Stacking, back to front: the lobes, the listed lines, the icons.
+  EXPECT_EQ(FindMapControl(w->Cont(), S("spoj00010002")), w->Cont()->FindLine(S("spoj00010002")));
+  EXPECT_EQ(FindMapControl(w->Cont(), S("SPOJ00010002")), nullptr);  // names match exactly
   QWidget *line = FindMapControl(w->Cont(), S("spoj00010002"));
   ASSERT_NE(line, nullptr);
   const QObjectList order = content->children();
-  EXPECT_LT(order.indexOf(lobe), order.indexOf(line));
-  EXPECT_LT(order.indexOf(line), order.indexOf(w->StationIcon(1)));
+  EXPECT_LT(order.indexOf(layer->LobeLayer()), order.indexOf(line));
+  EXPECT_LT(order.indexOf(line), order.indexOf(layer->IconLayer()));
   Action("MAnteny")->setChecked(false);
-  EXPECT_EQ(content->findChild<QLabel *>(S("UHEL0001")), nullptr);
+  EXPECT_TRUE(layer->Station(1).Lobe.isNull());
+  EXPECT_LT(blueEast(), withLobe);
 }
 
 TEST_F(MapTest, InfoShowsTheCurrentStationsRecord) {

@@ -1,0 +1,140 @@
+#pragma once
+// The stations of the map as data painted by the canvas: every station's
+// icon, label and antenna lobe is a record here, drawn where it is exposed,
+// not a widget of its own, so a network of thousands of stations opens and
+// repaints quickly. Two see-through layers lie on the map's canvas: the
+// lobes just above the map picture (behind the link lines) and the icons
+// with their labels above everything. The mouse passes through both to the
+// canvas, whose handlers ask StationAt which station is hit.
+//
+// A single station can still be addressed as a widget: IconHandle and
+// LabelHandle make, on demand, a label that mirrors the station's icon or
+// label (place, picture, text, colours, hint, visibility) and lets the mouse
+// through to the canvas. The program itself makes none.
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QPainter;
+class QWidget;
+
+namespace network {
+
+struct TMapStationView {
+  QRect Icon;       // in canvas coordinates
+  QPixmap Picture;  // the icon's shape
+  bool HasPicture = false;
+  int Shape = 0;  // the drawn shape 1..7; anything else is drawn anew
+  bool IconVisible = false;
+  QPoint LabelPos;
+  QString LabelText;
+  QSize LabelSize;
+  bool LabelVisible = false;
+  QColor LabelBg{Qt::white};
+  QColor LabelFg{Qt::black};
+  QString Hint;  // empty: the layer's hint source gives it
+  int HintMs = -1;
+  QPixmap Lobe;  // 32 x 32 centred on the icon; none when null
+  QRect LabelRect() const { return {LabelPos, LabelSize}; }
+  QRect LobeRect() const {
+    return {Icon.left() + Icon.width() / 2 - 16, Icon.top() + Icon.height() / 2 - 16, 32, 32};
+  }
+};
+
+class TStationLayer : public QObject {
+  Q_OBJECT
+ public:
+  // The layers become children of the canvas and follow its size.
+  explicit TStationLayer(QWidget *canvas);
+  ~TStationLayer() override;
+
+  int Count() const { return int(stations_.size()); }
+  // Stations past the count go; new ones start hidden with no picture.
+  void SetCount(int count);
+  bool Has(int n) const { return n >= 1 && n <= Count(); }
+  const TMapStationView &Station(int n) const;  // n from 1; an empty view outside
+
+  void SetIconRect(int n, const QRect &r);
+  void MoveIcon(int n, QPoint topLeft);
+  void MoveIconCentre(int n, QPoint centre);
+  QPoint IconCentre(int n) const;
+  void SetPicture(int n, const QPixmap &picture, int shape);
+  void SetShape(int n, int shape);  // only the mark, the picture stays
+  void SetIconVisible(int n, bool visible);
+  void SetLabelText(int n, const QString &text);
+  void SetLabelPos(int n, QPoint topLeft);
+  void SetLabelVisible(int n, bool visible);
+  void SetLabelColours(int n, const QColor &background, const QColor &text);
+  void PutLabelUnderIcon(int n);
+  void SetHint(int n, const QString &hint, int durationMs = -1);
+  // The hint of a station without one of its own, made when it is shown.
+  void SetHintSource(std::function<QString(int)> source) { hintSource_ = std::move(source); }
+  QString HintText(int n) const;
+  void SetLobe(int n, const QPixmap &lobe);
+  void ClearLobes();
+  // While a station is moved the icons take no clicks of their own.
+  void SetLocked(bool locked);
+  bool Locked() const { return locked_; }
+
+  // Many changes at once: one repaint at the end instead of one per station.
+  void BeginBulk();
+  void EndBulk();
+
+  // The topmost station whose visible icon (or, unless iconsOnly, label)
+  // holds the point of the canvas; 0 when none.
+  int StationAt(QPoint p, bool iconsOnly = false) const;
+
+  // The icons and labels in front of everything else on the canvas, the
+  // lobes right behind the lines (above the map picture `back`).
+  void Restack(QWidget *back);
+  QWidget *LobeLayer() const { return lobes_; }
+  QWidget *IconLayer() const { return icons_; }
+
+  // Widgets standing for one station, made when first asked for.
+  QLabel *IconHandle(int n);
+  QLabel *LabelHandle(int n);
+
+  // Painting, for the two layers.
+  void PaintIcons(QPainter &p, const QRect &area);
+  void PaintLobes(QPainter &p, const QRect &area);
+
+  // Resets station n to a new, hidden station.
+  void Reset(int n);
+
+ signals:
+  // An icon changed its place: the lines that end at it follow (0: every
+  // station, after a bulk change).
+  void IconMoved(int n);
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+ private:
+  void DirtyStation(int n);
+  void Sync(int n);
+  const QPixmap &LabelPicture(int i);
+
+  QWidget *canvas_;
+  QWidget *lobes_;
+  QWidget *icons_;
+  QFont labelFont_;
+  std::vector<TMapStationView> stations_;
+  std::vector<QPixmap> labelCache_;
+  std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
+  std::function<QString(int)> hintSource_;
+  bool locked_ = false;
+  int bulk_ = 0;
+  bool anyLobe_ = false;
+  bool movedInBulk_ = false;
+  bool bulkDirty_ = false;
+};
+
+}  // namespace network
