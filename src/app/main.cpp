@@ -14,7 +14,6 @@
 #include "core/singleinstance.h"
 #include "core/startup.h"
 #include "core/ui/application.h"
-#include "core/ui/fvybertypsite.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
 #include "core/ui/widgetdialoghost.h"
@@ -58,7 +57,6 @@ int main(int argc, char **argv) {
     });
   } else {
     core::SetDialogHost(&windowDialogs);
-    core::SetNetworkTypeChooser(&core::ShowNetworkTypeDialog);
   }
 
   app::InitializeModules();

@@ -167,6 +167,8 @@ void InitializeModules() {
 }
 
 void InstallHooks() {
+  // The network type is asked in a dialog unless the start chose otherwise.
+  if (!core::NetworkTypeChooserInstalled()) core::SetNetworkTypeChooser(&core::ShowNetworkTypeDialog);
   qlink::InstallLinkView();
   network::InstallStationTablesView();
   params::InstallParamsView();
@@ -398,6 +400,21 @@ const std::vector<HookRow> &HookTable() {
     row(
         "MenuRoutine:MSpekAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MSpekAna")); },
         K::WaitingForWindow, "spectral analysis window not built");
+    row(
+        "MenuRoutine:MZobrCasAna",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZobrCasAna")); }, K::WaitingForWindow,
+        "time analysis window not built");
+    row(
+        "MenuRoutine:MSpektAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MSpektAna")); },
+        K::WaitingForWindow, "spectral analysis window not built");
+    row(
+        "MenuRoutine:MDataEX_IOB",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MDataEX_IOB")); }, K::WaitingForWindow,
+        "EX-IOB I/O window not built");
+    row(
+        "MenuRoutine:MLadovaniEX_IOB",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MLadovaniEX_IOB")); },
+        K::WaitingForWindow, "EX-IOB firmware programming not built");
     row(
         "MenuRoutine:MEEPROMQel92",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MEEPROMQel92")); }, K::WaitingForWindow,

@@ -81,12 +81,12 @@ inline quint32 SnFromPathBytes(quint8 b0, quint8 b1, quint8 b2) {
 // The address part of a frame.
 struct TFrameAddress {
   TAddrMode Mode = amNetBase;
-  quint16 Dest = 0;           // DestLog (low byte used) or DestLargeLog
-  quint16 Src = 0;            // SrcLog or SrcLargeLog
-  quint16 DestNet = 0;        // amNetExt
-  quint16 SrcNet = 0;         // amNetExt
-  quint8 HopIndex = 1;        // amUni: low nibble of the count byte
-  std::vector<quint32> Path;  // amUni: serial numbers, first to last
+  quint16 Dest = 0;             // DestLog (low byte used) or DestLargeLog
+  quint16 Src = 0;              // SrcLog or SrcLargeLog
+  quint16 DestNet = 0;          // amNetExt
+  quint16 SrcNet = 0;           // amNetExt
+  quint8 HopIndex = 1;          // amUni: low nibble of the count byte
+  std::vector<quint32> Path{};  // amUni: serial numbers, first to last
 
   friend bool operator==(const TFrameAddress &, const TFrameAddress &) = default;
 };

@@ -30,12 +30,15 @@ class StartSequence : public ::testing::Test {
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigFolder(dir.path());
+    // As the program with its dialogs answered: the network type is not asked.
+    core::SetNetworkTypeChooser([] { return quint8(1); });
     app::InitializeModules();
     app::InstallHooks();
   }
   void TearDown() override {
     windows.reset();
     core::FinalizeModules();
+    core::SetNetworkTypeChooser({});
     core::SetConfigFolder(QString());
     network::ClearNetwork();
     network::StationTables.Clear();

@@ -161,7 +161,9 @@ TEST_F(MonitorDecoder, DataLinesAndForms) {
     d.FeedBytes(RadioFrame(ShortHeader(0x00, 0, 1, c.bytes, 0x00A1, 1, 2, 3, 2), len,
                            QByteArray(c.bytes, 'x'), 1, 1));
     EXPECT_EQ(k.list.size(), 1 + c.dataLines) << c.bytes;
-    if (c.dataLines) EXPECT_EQ(k.list[1].size(), 102);
+    if (c.dataLines) {
+      EXPECT_EQ(k.list[1].size(), 102);
+    }
   }
 }
 

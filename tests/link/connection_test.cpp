@@ -174,7 +174,7 @@ TEST_F(ConnectionTest, IdentificationTable) {
     const char *status;
   } cases[] = {{0x0012, 0x0105, 0x81, 7, "M-4198512 COM2 NA:0012 IA:261 FW(u):130A01"},
                {0x8001, 0x42, 0x05, 7, "M-4198512 COM2 NA:8001 IA:66 FW:130A05"},
-               {0x0012, 5, 0x00, 9, "???-4198512 COM2 NA:0012 IA:5 FW:130A00"}};
+               {0x0012, 5, 0x00, 9, "??\?-4198512 COM2 NA:0012 IA:5 FW:130A00"}};
   for (const auto &c : cases) {
     kestun.blocks.clear();
     QByteArray b = Ident(4198512, c.na, c.ia, 1, c.flags);

@@ -102,7 +102,9 @@ class KomunTest : public ::testing::Test {
     core::Settings.ParPrenos.UdpPort = 0;
     komun = std::make_unique<TfKomun>();
     komun->UDPSocket->SetLocalPort(0);
-    if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+    if (!komun->UDPSocket->Bound()) {
+      ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+    }
     komun->UDPSocket->SetRemotePort(sim.udpPort());
   }
   void send(QByteArray bytes, quint32 targetIp = 0, bool configured = false) {
@@ -489,7 +491,9 @@ TEST_F(KomunTest, DatagramsOfTwoStationsStayApart) {
   core::Settings.ParPrenos.UdpPort = 0;
   komun = std::make_unique<TfKomun>();
   komun->UDPSocket->SetLocalPort(0);
-  if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+  if (!komun->UDPSocket->Bound()) {
+    ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+  }
   for (StationSim *s : {&sim, &second}) {
     komun->UDPSocket->SetRemotePort(s->udpPort());
     send(request("hello"), s == &sim ? 0x7F000002 : 0x7F000003);

@@ -115,7 +115,9 @@ TEST_F(LinkMachineryTest, TwoUdpModemsGiveTwoEntries) {
   pp.UdpPort = 0;  // the program's own end on a free port
   komun = std::make_unique<TfKomun>();
   komun->UDPSocket->SetLocalPort(0);
-  if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+  if (!komun->UDPSocket->Bound()) {
+    ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+  }
   komun->UDPSocket->SetRemoteHostIP(0xFFFFFFFF);
   komun->UDPSocket->SetRemotePort(port);
   InstallConnectionMachinery(*komun);

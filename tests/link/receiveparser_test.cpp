@@ -218,7 +218,9 @@ TEST_F(ReceiveParserTest, ReplyChecks) {
     } else {
       EXPECT_TRUE(log.isEmpty());
     }
-    if (!c.checkNumber) EXPECT_EQ(State().AckState[2], 3);
+    if (!c.checkNumber) {
+      EXPECT_EQ(State().AckState[2], 3);
+    }
   }
 }
 

@@ -174,7 +174,9 @@ TEST_F(NetworkTest, MapCornersNeedAPictureAndEightCharacters) {
     net.Save();
     ASSERT_TRUE(ReadNetwork(net));
     EXPECT_EQ(Net().MapValid, c.valid) << c.corner1;
-    if (c.valid) EXPECT_EQ(Net().MapZeroCorner, QByteArray(c.corner1) == "00.00.00");
+    if (c.valid) {
+      EXPECT_EQ(Net().MapZeroCorner, QByteArray(c.corner1) == "00.00.00");
+    }
   }
   EXPECT_EQ(Net().MapCornerLat1, qint32(std::nearbyint(50.0 * 3600000 * LatLonRatio)));
   picture.resize(0);

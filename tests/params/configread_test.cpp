@@ -168,7 +168,9 @@ TEST_F(ConfigDecode, BlockConfigurationRecords) {
     decode(reply(section(0x10, basicOf(24)) + c.sections), relay);
     EXPECT_EQ(info.Vysledek, c.state) << c.sections.toHex().constData();
     EXPECT_EQ(BcReadResultText(info), QString::fromLatin1(c.text));
-    if (c.state == bcInfoHotovo) EXPECT_EQ(info.PocetHotovychBc, 1);
+    if (c.state == bcInfoHotovo) {
+      EXPECT_EQ(info.PocetHotovychBc, 1);
+    }
   }
   // A good block is kept framed as sent; a bad one gets its defaults.
   fresh();

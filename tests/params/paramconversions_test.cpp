@@ -66,7 +66,9 @@ TEST(ParamConversions, DecimalCheck) {
     QString t = U(c.text);
     double v = -1;
     EXPECT_EQ(TryStrToFloatParam(t, v, c.sign, c.exponent), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   QString t = U("3,5");
   double v = 0;

@@ -35,8 +35,8 @@ struct Address {
   quint16 src = 0;   // SrcLog, or SrcLargeLog
   quint16 destNet = 0;
   quint16 srcNet = 0;
-  quint8 hop = 1;       // low nibble of the path count byte
-  QList<quint32> path;  // serial numbers, source end first
+  quint8 hop = 1;         // low nibble of the path count byte
+  QList<quint32> path{};  // serial numbers, source end first
   bool operator==(const Address &) const = default;
 };
 

@@ -55,7 +55,9 @@ class TerminalTest : public ::testing::Test {
     core::Settings.ParPrenos.UdpIP = kLoopback;
     komun = std::make_unique<TfKomun>();
     komun->UDPSocket->SetLocalPort(0);
-    if (!komun->UDPSocket->Bound()) ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+    if (!komun->UDPSocket->Bound()) {
+      ASSERT_TRUE(komun->UDPSocket->OpenUDP());
+    }
     komun->UDPSocket->SetRemotePort(sim.udpPort());
     term = std::make_unique<TfMonCom>();
     // Lets the simulator know where the program is.
