@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +45,17 @@ QStringList recordContent(network::TDBXML &db) {
     for (int i = 0; i < names.size(); ++i) all << section + u'.' + names[i] + u'=' + values[i];
   }
   return all;
+}
+
+// What one list holds and the other does not, for a failure's message.
+std::string difference(const QStringList &a, const QStringList &b) {
+  QStringList out;
+  for (const QString &l : a)
+    if (!b.contains(l)) out << u'+' + l;
+  for (const QString &l : b)
+    if (!a.contains(l)) out << u'-' + l;
+  if (out.isEmpty()) out << QStringLiteral("(order)");
+  return out.join(u' ').toStdString();
 }
 
 QList<QStringList> allRecords(network::TDBXML &db) {
@@ -117,6 +129,13 @@ class RecordRoundTrip : public paramstest::SampleModules {
   static void click(TfParam &form, const char *name) {
     auto *button = form.findChild<QPushButton *>(QString::fromLatin1(name));
     ASSERT_NE(button, nullptr) << name;
+    // A button on a page of the editor: that page is brought up first.
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+    QWidget *stack =
+        tabs ? tabs->findChild<QWidget *>(QStringLiteral("qt_tabwidget_stackedwidget")) : nullptr;
+    QWidget *page = button;
+    while (page && page->parentWidget() != stack) page = page->parentWidget();
+    if (page && stack) tabs->setCurrentWidget(page);
     ASSERT_TRUE(button->isEnabled()) << name;
     QTest::mouseClick(button, Qt::LeftButton);
   }
@@ -203,6 +222,7 @@ class FullRecord : public RecordRoundTrip {
     ASSERT_TRUE(d.PreassignPar(file, true));
     QStringList pairs{QStringLiteral("ALARMVSTUPY_M1=0x002A")};
     ASSERT_TRUE(d.SetParam1(QStringLiteral("ALARMVSTUPY_M1"), true, &pairs));
+    ASSERT_TRUE(d.AddFrame());
     // Stored whole, as a record that came from a station read is.
     QString error;
     ASSERT_TRUE(SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, &error))
@@ -248,7 +268,8 @@ TEST_F(FullRecord, SavedUnchangedEverySectionAndTheTimeStampStay) {
     openRecord(n, [](TfParam &form) { click(form, "tlDoDBF"); });
     network::Dbf1.First();
     network::Dbf1.MoveBy(n - 1);
-    EXPECT_EQ(recordContent(network::Dbf1), before[n - 1]) << "record " << n;
+    const QStringList after = recordContent(network::Dbf1);
+    EXPECT_EQ(after, before[n - 1]) << "record " << n << ": " << difference(after, before[n - 1]);
   }
   // The stored value outside its limits was shown as stored, not as 0.
   EXPECT_EQ(fieldOf(1, "VF", "MEZERACOM1"), QStringLiteral("6000"));
@@ -257,8 +278,7 @@ TEST_F(FullRecord, SavedUnchangedEverySectionAndTheTimeStampStay) {
 TEST_F(FullRecord, AnEditStoredOnNextKeepsTheOtherTables) {
   const QStringList before = allRecords(network::Dbf1)[0];
   openRecord(1, [](TfParam &form) {
-    const TEditPar *par = nullptr;
-    for (int f = 1; f <= ParamFileCount && !par; ++f) par = FindParam(f, QStringLiteral("KANAL"));
+    const TEditPar *par = FindParam(FindModuleFile(), QStringLiteral("KANAL"));
     ASSERT_NE(par, nullptr);
     SetParamFromText(*par, par->IdxRam, QStringLiteral("17"));
     click(form, "tlNasled");
@@ -274,7 +294,7 @@ TEST_F(FullRecord, AnEditStoredOnNextKeepsTheOtherTables) {
     l->removeFirst();  // the time stamp
     l->removeIf([](const QString &f) { return f.startsWith(u"VF.KANAL="); });
   }
-  EXPECT_EQ(after, expected);
+  EXPECT_EQ(after, expected) << difference(after, expected);
   // The file holds it too.
   openNetwork(network::Dbf1.TableName());
   EXPECT_EQ(fieldOf(1, "VF", "KANAL"), QStringLiteral("17"));
