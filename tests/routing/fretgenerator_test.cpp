@@ -34,8 +34,6 @@ struct Net {
   }
 };
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
-
 }  // namespace
 
 TEST(FretComposition, TablesOfTheWorkedNetworks) {

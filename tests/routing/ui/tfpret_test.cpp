@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "core/globprom.h"
 #include "core/ui/textviewer.h"
@@ -90,6 +93,23 @@ TEST_F(BuildFretWindow, CancelStoresNothing) {
     QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
   });
   BuildFret();
+  network::Dbf1.First();
+  EXPECT_FALSE(network::Dbf1.PolExist("RT", "RT1"));
+}
+
+TEST_F(BuildFretWindow, CancelDuringTheBuildEndsItAndShowsNothing) {
+  bool clicked = false;
+  QTimer::singleShot(0, [&clicked] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *f = qobject_cast<TfPRET *>(w); f && f->isVisible()) {
+        QTest::mouseClick(f->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+        clicked = true;
+      }
+  });
+  BuildFret();
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(core::fView && core::fView->isVisible());  // no table shown
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Retrtab.txt"))));
   network::Dbf1.First();
   EXPECT_FALSE(network::Dbf1.PolExist("RT", "RT1"));
 }
