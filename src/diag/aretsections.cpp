@@ -103,15 +103,22 @@ QString NetworkCheckReportName(const QString &aretFile) {
 
 QStringList NetworkCheckDifferences(const network::TLinkMatrix &matrix,
                                     const std::vector<TCheckStation> &stations, int source,
-                                    const TAretSections &aret) {
+                                    const TAretSections &aret,
+                                    const std::function<bool(int done, int total)> &step, bool *cancelled) {
   QStringList out;
+  if (cancelled) *cancelled = false;
   const int count = int(stations.size()) - 1;
   if (source < 1 || source > count) return out;
+  routing::TFirstHopSearch search(matrix, count);
   for (int r = 1; r <= count; ++r) {
+    if (step && !step(r - 1, count)) {
+      if (cancelled) *cancelled = true;
+      return out;
+    }
     if (r == source) continue;
     for (const auto &[a, b] : {std::pair{source, r}, std::pair{r, source}}) {
       routing::TFirstHops path;
-      if (!routing::SearchFirstHops(a, b, matrix, count, path)) continue;
+      if (!search.Search(a, b, path)) continue;
       const int project = path.Minimal + 1;
       const int ia = stations[size_t(a)].Ia, ib = stations[size_t(b)].Ia;
       // An IA above 255 cannot be named in the file: such a pair is not checked.

@@ -65,9 +65,14 @@ struct TCheckStation {
 // directions (Source, R) then (R, Source) that the matrix connects, whose
 // reported hop count is above the project's. The first line is
 // "Od - DoProjekt/ARET"; empty when every path is as in the project.
+// Step, when given, is told the stations done of the total before each
+// station and ends the check by returning False (Cancelled is then set and
+// the lines found so far are returned).
 QStringList NetworkCheckDifferences(const network::TLinkMatrix &matrix,
                                     const std::vector<TCheckStation> &stations, int source,
-                                    const TAretSections &aret);
+                                    const TAretSections &aret,
+                                    const std::function<bool(int done, int total)> &step = {},
+                                    bool *cancelled = nullptr);
 
 // The lines of "Urovne.txt" after its header, and whether the file broke
 // the syntax (a section number outside 1..255, an entry with destination

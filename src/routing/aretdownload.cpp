@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 
 #include "core/conversions.h"
 #include "core/cp1250.h"
@@ -31,12 +32,6 @@ QString Hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char(
 // The number after a block line's first four characters, up to the first ",".
 int BlockNumber(const QString &line) { return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed()); }
 bool IsHeaderOf(const QString &line, int lc) { return line.startsWith(u"LOG") && BlockNumber(line) == lc; }
-
-bool HoldsEntry(const QString &line, int dest) {
-  for (const QString &item : line.split(u',', Qt::SkipEmptyParts))
-    if (core::TextToInt(item.section(u':', 0, 0).trimmed()) == dest) return true;
-  return false;
-}
 
 QString DerivedName(const QString &extension) {
   const QString folder = core::NormalizeDir(core::Settings.Adresare.ARET);
@@ -202,15 +197,18 @@ void TAretDownload::DecodeAretReply(bool fromFile) {
   for (int k = 1; k <= MaxLC && lc == 0; ++k)
     if (Stat[k] == 0 && Lev[k] == 0) lc = k;
   if (lc == 0) return;
-  if (!ZaznamLogAdr(quint16(lc), Header)) return;
+  TAretEntries entries;
+  for (int k = 1; k <= MaxLC; ++k) {
+    if (Stat[k] == 255) continue;
+    if (Lev[k] == 10) KabelExistuje = true;
+    entries.append(
+        {quint8(k), core::IntToPadded(k, 3) + u':' + N(Pres[k]) + u':' + N(Stat[k]) + u':' + N(Lev[k])});
+  }
+  if (!StoreTable(quint16(lc), Header, entries)) return;
   const bool list = !LCZapsano[lc];
   if (list) add2(QStringLiteral("LOG ") + N(lc) + u',' + AretHeaderText(Header));
   QString memo;
-  for (int k = 1; k <= MaxLC; ++k) {
-    if (Stat[k] == 255) continue;
-    const QString e = core::IntToPadded(k, 3) + u':' + N(Pres[k]) + u':' + N(Stat[k]) + u':' + N(Lev[k]);
-    if (Lev[k] == 10) KabelExistuje = true;
-    if (!ZaznamDoPres(quint8(lc), quint8(k), e)) return;
+  for (const auto &[k, e] : std::as_const(entries)) {
     if (!memo.isEmpty()) memo += u',';
     memo += e.rightJustified(15, u' ');
     if (memo.size() >= 60) {
@@ -242,7 +240,12 @@ QString TAretDownload::DecodeCableReply(quint16 lc, const QByteArray &reply) {
       port.NbIa[size_t(j)] = Word(reply, at + 10 + 4 * j);
       const quint16 na = port.NbNa[size_t(j)], ia = port.NbIa[size_t(j)];
       if (na == 0 || ia == 0 || na == 0x8200) continue;
-      if (!neighbours.isEmpty() && na == activeNa && port.IA == AR_PresCojeKabel) AR_PrvniKabel = quint8(ia);
+      // The peer at the other end of the cable: a neighbour after the first
+      // one when the port lists several, else the only one (a
+      // point-to-point cable); never the port itself.
+      if (na == activeNa && port.IA == AR_PresCojeKabel && ia != port.IA &&
+          (!neighbours.isEmpty() || AR_PrvniKabel == 0))
+        AR_PrvniKabel = quint8(ia);
       neighbours << Hex4(na) + u'/' + N(ia);
     }
     if (!neighbours.isEmpty())
@@ -348,6 +351,42 @@ bool TAretDownload::ZaznamLogAdr(quint16 lc, quint8 flag) {
   return true;
 }
 
+namespace {
+
+// Adds to the block of MainLog every entry whose destination the block
+// does not hold yet, in order, each to the block's last entry line while
+// that is shorter than 50 characters, else on a line of its own. An entry
+// once stored keeps its values. False when nothing was added.
+bool addEntries(QStringList &lines, quint16 mainLog, const TAretEntries &entries) {
+  int header = -1;
+  for (int i = 0; i < lines.size() && header < 0; ++i)
+    if (IsHeaderOf(lines[i], mainLog)) header = i;
+  if (header < 0) return false;
+  int end = header + 1;  // the terminating line or the end
+  while (end < lines.size() && !lines[end].startsWith(u"LOG") && !lines[end].startsWith(u"CAB")) ++end;
+  std::array<bool, 256> held{};
+  for (int i = header + 1; i < end; ++i)
+    for (const QString &item : lines[i].split(u',', Qt::SkipEmptyParts)) {
+      const int dest = core::TextToInt(item.section(u':', 0, 0).trimmed());
+      if (dest >= 0 && dest <= 255) held[size_t(dest)] = true;
+    }
+  bool added = false;
+  for (const auto &[dest, s] : entries) {
+    if (held[dest]) continue;
+    held[dest] = true;
+    if (end > header + 1 && lines[end - 1].size() < 50) {
+      lines[end - 1] += u',' + s;
+    } else {
+      lines.insert(end, s);
+      ++end;
+    }
+    added = true;
+  }
+  return added;
+}
+
+}  // namespace
+
 bool TAretDownload::ZaznamDoPres(quint8 mainLog, quint8 inLog, const QString &s) {
   QStringList lines;
   QString error;
@@ -356,32 +395,48 @@ bool TAretDownload::ZaznamDoPres(quint8 mainLog, quint8 inLog, const QString &s)
     return false;
   }
   QCoreApplication::processEvents();
-  int header = -1;
-  for (int i = 0; i < lines.size() && header < 0; ++i)
-    if (IsHeaderOf(lines[i], mainLog)) header = i;
-  if (header < 0) return true;
-  int end = header + 1;  // the terminating line or the end
-  while (end < lines.size() && !lines[end].startsWith(u"LOG") && !lines[end].startsWith(u"CAB")) ++end;
-  for (int i = header + 1; i < end; ++i)
-    if (HoldsEntry(lines[i], inLog)) return true;  // an entry keeps its first values
-  if (end > header + 1 && lines[end - 1].size() < 50)
-    lines[end - 1] += u',' + s;
-  else
-    lines.insert(end, s);
+  if (!addEntries(lines, mainLog, {{inLog, s}})) return true;
   return replaceCop(lines);
+}
+
+bool TAretDownload::StoreTable(quint16 lc, quint8 flag, const TAretEntries &entries) {
+  QStringList lines;
+  QString error;
+  if (!ReadAretLines(GetCopFileName(), lines, &error)) {
+    IoError = error;
+    return false;
+  }
+  QCoreApplication::processEvents();
+  bool headed = false;
+  for (const QString &l : std::as_const(lines))
+    if (IsHeaderOf(l, lc)) headed = true;
+  const QString header = QStringLiteral("LOG ") + N(lc) + u',' + AretHeaderText(flag);
+  if (!headed) lines << header;
+  if (addEntries(lines, lc, entries)) return replaceCop(lines);
+  if (headed) return true;
+  // Only the header is new: appended as the block header alone would be.
+  if (!WriteAretLines(GetCopFileName(), {header}, true, &error)) {
+    IoError = error;
+    return false;
+  }
+  return true;
 }
 
 bool TAretDownload::replaceCop(const QStringList &lines) {
   const QString cop = GetCopFileName();
-  // Beside the text file, so the rename that replaces it stays in one folder.
+  // Beside the text file, so the rename that replaces it stays in one
+  // folder; the rename replaces the old file in one step, so an
+  // interruption leaves either the old text or the new one.
   const QString work = QFileInfo(cop).dir().filePath(QStringLiteral("ARETPOM.TXT"));
   QString error;
   if (!WriteAretLines(work, lines, false, &error)) {
     IoError = error;
     return false;
   }
-  QFile::remove(cop);
-  if (!QFile::rename(work, cop) && !(QFile::copy(work, cop) && QFile::remove(work))) {
+  std::error_code failed;
+  std::filesystem::rename(std::filesystem::path(QFile::encodeName(work).toStdString()),
+                          std::filesystem::path(QFile::encodeName(cop).toStdString()), failed);
+  if (failed) {
     IoError = cop + QStringLiteral(": ") + T("cannot be written");
     return false;
   }
@@ -481,15 +536,18 @@ void TAretDownload::DecodeRouteReply(quint8 x, quint8 to, bool fromFile) {
   }
   const QString header = QStringLiteral("LOG ") + N(x) + u',' + AretHeaderText(Header);
   WriteAretLines(RecordFileName(), {header}, true);
-  if (!ZaznamLogAdr(x, Header)) return;
+  TAretEntries entries;
+  for (int k = 1; k <= MaxLC; ++k) {
+    if (Stat[k] == 255) continue;
+    entries.append(
+        {quint8(k), (core::IntToPadded(k, 3) + u':' + N(Pres[k]) + u':' + N(Stat[k]) + u':' + N(Lev[k]))
+                        .rightJustified(15, u' ')});
+  }
+  if (!StoreTable(x, Header, entries)) return;
   const bool list = !LCZapsano[x];
   if (list) add2(header);
   QString memo;
-  for (int k = 1; k <= MaxLC; ++k) {
-    if (Stat[k] == 255) continue;
-    const QString e = (core::IntToPadded(k, 3) + u':' + N(Pres[k]) + u':' + N(Stat[k]) + u':' + N(Lev[k]))
-                          .rightJustified(15, u' ');
-    if (!ZaznamDoPres(x, quint8(k), e)) return;
+  for (const auto &[k, e] : std::as_const(entries)) {
     if (!memo.isEmpty()) memo += u',';
     memo += e;
     if (memo.size() >= 60) {

@@ -25,6 +25,9 @@ constexpr int MaxCablePorts = 15;
 constexpr int CablePortSize = 44;
 constexpr quint8 AretControl = 0x19;
 
+// Entries of one table for the ARET text file: destination and entry text.
+using TAretEntries = QList<std::pair<quint8, QString>>;
+
 struct TCablePort {
   quint16 NA = 0, IA = 0;
   quint32 SN = 0;
@@ -84,6 +87,9 @@ class TAretDownload {
   bool StartAretText(int function, quint16 sourceIa, quint16 targetIa);
   bool ZaznamLogAdr(quint16 lc, quint8 flag);
   bool ZaznamDoPres(quint8 mainLog, quint8 inLog, const QString &s);
+  // A whole table: the block header of lc when missing, then every entry
+  // as ZaznamDoPres stores it, the text file rewritten once.
+  bool StoreTable(quint16 lc, quint8 flag, const TAretEntries &entries);
 
   // --- network runs (the caller has prepared the text file)
   void RunNeighbours(quint16 targetIa);

@@ -1,5 +1,8 @@
 #include "routing/arettrace.h"
 
+#include <QSet>
+#include <optional>
+
 #include "core/conversions.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
@@ -264,6 +267,122 @@ TTraceMode PlanAretTrace(QStringList lines, int currentStation, TTracePlan &plan
     }
   }
   return head.Mode;
+}
+
+}  // namespace routing
+
+namespace routing {
+
+namespace {
+
+QList<int> StationIas(int position) {
+  QList<int> out;
+  for (const QString &p : core::GetStationIaText(position).split(u',', Qt::SkipEmptyParts))
+    if (!p.trimmed().isEmpty()) out << core::TextToInt(p.trimmed());
+  return out;
+}
+
+}  // namespace
+
+bool StationHasIa(int position, int ia) {
+  if (position < 1 || position > 4096) return false;
+  return StationIas(position).contains(ia);
+}
+
+struct TAretHints::Block {
+  int Number = 0;
+  std::vector<TEntry> Entries;
+};
+
+TAretHints::TAretHints(const QStringList &lines) {
+  for (const QString &line : lines) {
+    if (EndsBlock(line)) {
+      blocks_.push_back({BlockNumber(line), {}});
+      continue;
+    }
+    if (blocks_.empty()) continue;
+    for (const TEntry &e : Entries(line)) blocks_.back().Entries.push_back(e);
+  }
+}
+
+TAretHints::~TAretHints() = default;
+
+bool TAretHints::FindDirectEntry(int a, int b, int &stat, int &lev) const {
+  const QList<int> own = StationIas(a), other = StationIas(b);
+  for (const Block &block : blocks_) {
+    if (!own.contains(block.Number)) continue;
+    for (const TEntry &e : block.Entries)
+      if (e.Via == e.Dest && other.contains(e.Dest)) {
+        stat = e.Stat;
+        lev = e.Level;
+        return true;
+      }
+  }
+  return false;
+}
+
+bool TAretHints::FindViaEntry(int a, int b, int &lev) const {
+  const int own = core::GetStationIa(a), via = core::GetStationIa(b);
+  for (const Block &block : blocks_) {
+    if (block.Number != own) continue;
+    for (const TEntry &e : block.Entries)
+      if (e.Via == via) {
+        lev = e.Level;
+        return true;
+      }
+  }
+  return false;
+}
+
+QString TAretHints::PairHint(int a, int b) const {
+  const QString lev = core::TranslateText(QStringLiteral(" Lev="));
+  auto text = [&](int x, int y) {
+    int stat = 255, level = 0;
+    if (FindDirectEntry(x, y, stat, level))
+      return QStringLiteral(" Stat=") + QString::number(stat) + lev + u'-' + QString::number(level) +
+             QStringLiteral("dBm");
+    if (FindViaEntry(x, y, level))
+      return QStringLiteral(" Stat=?") + lev + u'-' + QString::number(level) + QStringLiteral("dBm");
+    return QStringLiteral(" -------------");
+  };
+  return core::GetStationShortcut(a).trimmed() + u':' + text(a, b) + u'\n' +
+         core::GetStationShortcut(b).trimmed() + u':' + text(b, a);
+}
+
+QHash<QPair<int, int>, QString> TAretHints::LineHints(const std::vector<QPair<int, int>> &drawn,
+                                                      int dbCount) const {
+  QHash<QPair<int, int>, QString> hints;
+  QSet<QPair<int, int>> lines(drawn.begin(), drawn.end());
+  // The line of a pair is the one named in that order, else the other.
+  auto lineOf = [&](int a, int b) -> std::optional<QPair<int, int>> {
+    if (lines.contains({a, b})) return QPair<int, int>{a, b};
+    if (lines.contains({b, a})) return QPair<int, int>{b, a};
+    return std::nullopt;
+  };
+  const int n = qMin(dbCount, 255);
+  for (int j = 1; j <= n; ++j)
+    for (int k = 1; k <= n; ++k)
+      if (j != k && AretMatrix(j, k) != 0)
+        if (const auto line = lineOf(j, k)) hints[*line] = PairHint(j, k);
+  // A confirmed cable link shows its own state instead.
+  for (const TCableLink &c : CableLinks) {
+    const int r = Position(c.Via), d = Position(c.Dest);
+    if (c.Confirmed && r && d && lines.contains({r, d})) hints[{r, d}].clear();
+  }
+  for (const TCableLink &c : CableLinks) {
+    const int r = Position(c.Via), d = Position(c.Dest);
+    if (!c.Confirmed || !r || !d) continue;
+    const auto line = lineOf(r, d);
+    if (!line) continue;
+    const QString text = core::GetStationShortcut(r).trimmed() + QStringLiteral(": ") +
+                         QStringLiteral(" Stat=") + QString::number(c.Stat);
+    QString &hint = hints[*line];
+    if (hint.isEmpty())
+      hint = text;
+    else if (!hint.contains(text))
+      hint += u'\n' + text;
+  }
+  return hints;
 }
 
 }  // namespace routing

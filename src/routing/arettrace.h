@@ -4,6 +4,8 @@
 // the routes from one to all, or the whole network) and so which lines
 // the map draws, each with its hint.
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -60,5 +62,38 @@ bool CableLegGrey(int stat);
 // file that asks for every link (the link matrix draws those).
 // currentStation is the main window's current station position.
 TTraceMode PlanAretTrace(QStringList lines, int currentStation, TTracePlan &plan);
+
+}  // namespace routing
+
+namespace routing {
+
+// True when ia is one of the IAs of the station at database position
+// `position` in the active network.
+bool StationHasIa(int position, int ia);
+
+// The hints of the whole-network view, from the ARET text file's lines
+// (read once; a station's blocks are those whose header names one of its
+// IAs).
+class TAretHints {
+ public:
+  explicit TAretHints(const QStringList &lines);
+  ~TAretHints();
+  // The first direct entry (destination equal to its via) of a's blocks for
+  // one of b's IAs: its state and level; False when none.
+  bool FindDirectEntry(int a, int b, int &stat, int &lev) const;
+  // The first entry of the blocks of a's first IA whose via is b's first
+  // IA: its level; False when none.
+  bool FindViaEntry(int a, int b, int &lev) const;
+  // "A1: Stat=3 Lev=-70dBm" over "B2: -------------": what each side
+  // reports of the other.
+  QString PairHint(int a, int b) const;
+  // The hint of each drawn line (From, To) of the whole-network view: the
+  // pair hints, and the confirmed cable links of CableLinks.
+  QHash<QPair<int, int>, QString> LineHints(const std::vector<QPair<int, int>> &drawn, int dbCount) const;
+
+ private:
+  struct Block;
+  std::vector<Block> blocks_;
+};
 
 }  // namespace routing

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <cmath>
 
 #include "core/cp1250.h"
@@ -61,6 +62,7 @@ int CollectModuleKind(network::TDBXML &db) { return qlink::GetModuleKind(db.GetB
 bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, int n, quint16 activeNa,
                      const QString &folder, QString *error) {
   FretRecordStation.clear();
+  Cancelled = false;
   n = qBound(0, n, MaxFretStations);
   TFretGenerator g;
   g.RetrGenInit(n);
@@ -75,8 +77,10 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
   }
   g.RetrGenPrepare();
 
-  QFile text(QDir(folder).filePath(QString::fromLatin1(FretTextFile)));
-  QFile records(QDir(folder).filePath(QString::fromLatin1(FretRecordFile)));
+  // Written whole or not at all: a cancelled or failed build keeps the
+  // files of the last one.
+  QSaveFile text(QDir(folder).filePath(QString::fromLatin1(FretTextFile)));
+  QSaveFile records(QDir(folder).filePath(QString::fromLatin1(FretRecordFile)));
   if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       !records.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
     if (error) *error = T("File can not be created") + u' ' + (text.isOpen() ? records : text).fileName();
@@ -96,13 +100,24 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
     from = k;
     QString line;
     QByteArray bytes;
-    const int r = g.RetrGenRoute(k, callback, line, bytes);
-    if (r == 0) {
-      done += n;
-      if (Progress) Progress(total > 0 ? qMin(100, int(std::lround(done * 100 / total))) : 100);
+    const int r = g.RetrGenRoute(k, callback, line, bytes, Stopped);
+    if (r < 0) {
+      Cancelled = true;
+      FretRecordStation.clear();
+      text.cancelWriting();
+      records.cancelWriting();
+      return false;
+    }
+    done += n;
+    if (Progress) Progress(total > 0 ? qMin(100, int(std::lround(done * 100 / total))) : 100);
+    if (r == 0 && bytes.size() > MaxRelayBytes) {
+      // The record cannot hold it; a cut table would lose its end token.
+      if (Message)
+        Message(T("Error: relay table too long for") + u' ' + shortcut(k) + u' ' + u'(' +
+                QString::number(bytes.size()) + u' ' + T("bytes") + u')');
+    } else if (r == 0) {
       written = written && text.write(core::ToCp1250(line) + "\r\n") >= 0;
       QByteArray record(FretRecordSize, '\0');
-      bytes = bytes.left(255);
       record[0] = char(bytes.size());
       record.replace(1, bytes.size(), bytes);
       written = written && records.write(record) == FretRecordSize;
@@ -111,7 +126,7 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
       Message(T("Error: ambiguous link from") + u' ' + shortcut(k) + T(" to ") + shortcut(r));
     }
   }
-  written = written && text.flush() && records.flush();
+  written = written && text.commit() && records.commit();
   if (!written && error) *error = T("File can not be created") + u' ' + records.fileName();
   return written;
 }

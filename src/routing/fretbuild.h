@@ -34,13 +34,18 @@ class TFretBuild {
   std::function<void(int from, int to)> ShowPair;  // also processes window messages
   std::function<void(int percent)> Progress;
   std::function<void(const QString &)> Message;
+  // Asked between pairs; True ends the build.
+  std::function<bool()> Stopped;
 
   // Computes the tables of stations 1..N of Db from Matrix into the two
-  // files of Folder. False with the reason when a file cannot be written.
+  // files of Folder. False with the reason when a file cannot be written;
+  // False with Cancelled set, the files left as they were, when Stopped
+  // ended it.
   bool Run(network::TDBXML &db, const network::TLinkMatrix &matrix, int n, quint16 activeNa,
            const QString &folder, QString *error);
   // Station of each record of the record file, in file order.
   QList<int> FretRecordStation;
+  bool Cancelled = false;
 };
 
 // Every record of the record file into its station's relay-table records

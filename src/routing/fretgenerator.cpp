@@ -10,114 +10,70 @@ namespace routing {
 
 namespace {
 
-constexpr int MaxPaths = 255;
-
-struct Search {
-  const network::TLinkMatrix &m;
-  int n;
-  int target;
-  std::vector<std::vector<int>> neighbours;  // two-way links, ascending
-  std::vector<bool> onPath;
-  QList<QPair<int, int>> found;  // first hop, intermediates
-  bool cut = false;
-
-  void walk(int at, int firstHop, int depth) {
-    for (int next : neighbours[size_t(at)]) {
-      if (cut) return;
-      if (onPath[size_t(next)]) continue;
-      if (next == target) {
-        found.append({firstHop == 0 ? next : firstHop, depth});
-        if (found.size() >= MaxPaths) cut = true;
-        continue;
-      }
-      onPath[size_t(next)] = true;
-      walk(next, firstHop == 0 ? next : firstHop, depth + 1);
-      onPath[size_t(next)] = false;
-    }
-  }
-};
-
-bool linked(const network::TLinkMatrix &m, int a, int b) { return m(a, b) != 0 && m(b, a) != 0; }
-
-// Sequences x1..xL of stations, each consecutive pair of k, x1..xL, j
-// linked both ways, in counting order.
-void bounded(const network::TLinkMatrix &m, int n, int k, int j, int len, QList<int> &firsts) {
-  std::vector<int> x(size_t(len) + 1, 0);
-  std::function<void(int, int)> step = [&](int level, int prev) {
-    for (int s = 1; s <= n; ++s) {
-      if (!linked(m, prev, s)) continue;
-      x[size_t(level)] = s;
-      if (level == len) {
-        if (linked(m, s, j)) firsts.append(x[1]);
-      } else {
-        step(level + 1, s);
-      }
-    }
-  };
-  step(1, k);
-}
+constexpr quint16 Unreached = 0xFFFF;
+constexpr quint32 PathCap = 1u << 30;
+constexpr int MaxCandidates = 255;
 
 }  // namespace
 
-bool SearchFirstHops(int from, int to, const network::TLinkMatrix &m, int n, TFirstHops &out) {
-  out = {};
-  n = qBound(0, n, MaxFretStations);
-  if (from < 1 || from > n || to < 1 || to > n || from == to) return false;
-  if (linked(m, from, to)) {
-    out.Candidates = {to};
-    out.Count = 1;
-    return true;
-  }
-  Search s{m, n, to, {}, {}, {}, false};
-  s.neighbours.resize(size_t(n) + 1);
-  for (int a = 1; a <= n; ++a)
-    for (int b = 1; b <= n; ++b)
-      if (a != b && linked(m, a, b)) s.neighbours[size_t(a)].push_back(b);
-  // Unreachable targets fail at once instead of walking every path.
-  std::vector<bool> seen(size_t(n) + 1, false);
-  std::vector<int> queue{from};
-  seen[size_t(from)] = true;
-  for (size_t i = 0; i < queue.size(); ++i)
-    for (int b : s.neighbours[size_t(queue[i])])
-      if (!seen[size_t(b)]) seen[size_t(b)] = true, queue.push_back(b);
-  if (!seen[size_t(to)]) return false;
+TFirstHopSearch::TFirstHopSearch(const network::TLinkMatrix &m, int n)
+    : n_(qBound(0, n, MaxFretStations)), neighbours_(size_t(n_) + 1), targets_(size_t(n_) + 1) {
+  for (int a = 1; a <= n_; ++a)
+    for (int b = 1; b <= n_; ++b)
+      if (a != b && m(a, b) != 0 && m(b, a) != 0) neighbours_[size_t(a)].push_back(b);
+}
 
-  s.onPath.assign(size_t(n) + 1, false);
-  s.onPath[size_t(from)] = true;
-  s.walk(from, 0, 0);
-  if (!s.cut) {
-    if (s.found.isEmpty()) return false;
-    int minimal = s.found[0].second;
-    for (const auto &p : s.found) minimal = qMin(minimal, p.second);
-    for (const auto &p : s.found)
-      if (p.second == minimal) out.Candidates.append(p.first);
-    out.Minimal = minimal;
-    out.Count = int(out.Candidates.size());
-    for (int i = 1; i < out.Candidates.size(); ++i)
-      if (out.Candidates[i] == out.Candidates[i - 1]) {
-        out.Count = 1;
-        break;
+const TFirstHopSearch::Target &TFirstHopSearch::target(int to) {
+  std::unique_ptr<Target> &slot = targets_[size_t(to)];
+  if (slot) return *slot;
+  slot = std::make_unique<Target>();
+  Target &t = *slot;
+  t.Dist.assign(size_t(n_) + 1, Unreached);
+  t.Paths.assign(size_t(n_) + 1, 0);
+  std::vector<int> queue{to};
+  queue.reserve(size_t(n_));
+  t.Dist[size_t(to)] = 0;
+  t.Paths[size_t(to)] = 1;
+  for (size_t i = 0; i < queue.size(); ++i) {
+    const int a = queue[i];
+    for (int b : neighbours_[size_t(a)]) {
+      if (t.Dist[size_t(b)] == Unreached) {
+        t.Dist[size_t(b)] = quint16(t.Dist[size_t(a)] + 1);
+        queue.push_back(b);
       }
-  } else {
-    bool any = false;
-    for (int len = 2; len <= 4 && !any; ++len) {
-      QList<int> firsts;
-      bounded(m, n, from, to, len, firsts);
-      if (!firsts.isEmpty()) {
-        out.Candidates = firsts;
-        out.Count = int(firsts.size());
-        out.Minimal = len;
-        any = true;
-      }
+      if (t.Dist[size_t(b)] == t.Dist[size_t(a)] + 1)
+        t.Paths[size_t(b)] = qMin(PathCap, t.Paths[size_t(b)] + t.Paths[size_t(a)]);
     }
-    if (!any) return false;
   }
-  if (out.Count > 1) {
-    bool same = true;
-    for (int c : std::as_const(out.Candidates)) same = same && c == out.Candidates[0];
-    if (same) out.Count = 1;
+  return t;
+}
+
+// Every shortest path from From to To is simple, and those through a
+// neighbour x are exactly the shortest paths from x to To (none of them can
+// pass From), so the walk of all simple paths would record x once per such
+// path, right after the other candidates below x.
+bool TFirstHopSearch::Search(int from, int to, TFirstHops &out) {
+  out = {};
+  if (from < 1 || from > n_ || to < 1 || to > n_ || from == to) return false;
+  const Target &t = target(to);
+  const quint16 d = t.Dist[size_t(from)];
+  if (d == Unreached) return false;
+  bool repeated = false;
+  for (int x : neighbours_[size_t(from)]) {
+    if (t.Dist[size_t(x)] + 1 != d) continue;
+    const quint32 paths = t.Paths[size_t(x)];
+    repeated = repeated || paths > 1;
+    const qsizetype room = qMax<qsizetype>(1, MaxCandidates - out.Candidates.size());
+    for (qsizetype i = 0; i < qMin<qsizetype>(qsizetype(paths), room); ++i) out.Candidates.append(x);
   }
+  out.Minimal = d - 1;
+  out.Count = repeated ? 1 : int(out.Candidates.size());
   return true;
+}
+
+bool SearchFirstHops(int from, int to, const network::TLinkMatrix &m, int n, TFirstHops &out) {
+  TFirstHopSearch search(m, n);
+  return search.Search(from, to, out);
 }
 
 bool FindRoutePath(int from, int to, const network::TLinkMatrix &m, TFirstHops &out) {
@@ -125,6 +81,7 @@ bool FindRoutePath(int from, int to, const network::TLinkMatrix &m, TFirstHops &
 }
 
 void TFretGenerator::RetrGenInit(int n) {
+  search_.reset();
   N = qBound(0, n, MaxFretStations);
   M.Clear();
   A.fill(true);
@@ -132,7 +89,9 @@ void TFretGenerator::RetrGenInit(int n) {
 }
 
 void TFretGenerator::RetrGenAddLink(int a, int b, quint8 value) {
-  if (a >= 1 && a <= MaxFretStations && b >= 1 && b <= MaxFretStations) M(a, b) = value;
+  if (a < 1 || a > MaxFretStations || b < 1 || b > MaxFretStations) return;
+  M(a, b) = value;
+  search_.reset();
 }
 
 void TFretGenerator::RetrGenAddStation(int s, const QList<quint8> &ias, const QList<quint8> &ports,
@@ -148,6 +107,7 @@ void TFretGenerator::RetrGenAddStation(int s, const QList<quint8> &ias, const QL
 }
 
 void TFretGenerator::RetrGenPrepare() {
+  search_.reset();
   Flat.clear();
   First.fill(0);
   for (int s = 1; s <= N; ++s)
@@ -157,15 +117,18 @@ void TFretGenerator::RetrGenPrepare() {
     }
 }
 
-int TFretGenerator::RetrGenRoute(int k, const Callback &callback, QString &text, QByteArray &bytes) {
+int TFretGenerator::RetrGenRoute(int k, const Callback &callback, QString &text, QByteArray &bytes,
+                                 const std::function<bool()> &stop) {
   text.clear();
   bytes.clear();
+  if (!search_) search_ = std::make_unique<TFirstHopSearch>(M, N);
   int w = 0;
   for (int j = 1; j <= N; ++j) {
     if (j == k || Count[size_t(j)] == 0) continue;
+    if (stop && stop()) return -1;
     if (callback) callback(1, j);
     TFirstHops hops;
-    if (!SearchFirstHops(k, j, M, N, hops)) {
+    if (!search_->Search(k, j, hops)) {
       hops.Count = 0;
       if (callback) callback(2, j);
     }

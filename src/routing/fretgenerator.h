@@ -15,6 +15,8 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "network/linkmatrix.h"
 
@@ -31,7 +33,38 @@ struct TFirstHops {
   int Minimal = 0;
   int Count = 0;
 };
-// The first-hop search from From to To over the matrix's first N stations.
+
+// The first-hop search over the two-way links of the matrix's first N
+// stations. The neighbour lists are built once; for each target the
+// breadth-first distances and the number of shortest paths from every
+// station are computed on first use and kept, so a whole build costs one
+// search per target.
+//
+// The candidates are the neighbours of From that lie on a shortest path,
+// ascending, each repeated once per shortest path through it (the order in
+// which a depth-first walk of every simple path meets them); the list is
+// kept to 255 entries, every such neighbour at least once. Two equal
+// neighbours in a row make the count 1, the first candidate standing.
+class TFirstHopSearch {
+ public:
+  TFirstHopSearch(const network::TLinkMatrix &m, int n);
+  bool Search(int from, int to, TFirstHops &out);
+  int Stations() const { return n_; }
+
+ private:
+  struct Target {
+    std::vector<quint16> Dist;   // Unreached for none
+    std::vector<quint32> Paths;  // saturating
+  };
+  const Target &target(int to);
+
+  int n_;
+  std::vector<std::vector<int>> neighbours_;  // two-way links, ascending
+  std::vector<std::unique_ptr<Target>> targets_;
+};
+
+// The first-hop search from From to To over the matrix's first N stations
+// (one pair; callers with many pairs keep a TFirstHopSearch).
 bool SearchFirstHops(int from, int to, const network::TLinkMatrix &m, int n, TFirstHops &out);
 // The same with N the network's station count.
 bool FindRoutePath(int from, int to, const network::TLinkMatrix &m, TFirstHops &out);
@@ -46,8 +79,10 @@ class TFretGenerator {
   void RetrGenAddStation(int s, const QList<quint8> &ias, const QList<quint8> &ports, int kind);
   void RetrGenPrepare();
   // 0 with k's table in Text and Bytes; else the first target whose first
-  // hop is ambiguous (k gets no table).
-  int RetrGenRoute(int k, const Callback &callback, QString &text, QByteArray &bytes);
+  // hop is ambiguous (k gets no table). -1, without a table, when Stop
+  // says so before a target is searched.
+  int RetrGenRoute(int k, const Callback &callback, QString &text, QByteArray &bytes,
+                   const std::function<bool()> &stop = {});
 
   // The address relay map of k: map[x] = x direct, another IA the relay, 0 none.
   std::array<quint8, 256> BuildRelayIaMap(int k) const;
@@ -67,6 +102,8 @@ class TFretGenerator {
 
  private:
   bool twoWay(int a, int b) const { return M(a, b) != 0 && M(b, a) != 0; }
+  // Built from M at the first route after the links changed.
+  std::unique_ptr<TFirstHopSearch> search_;
 };
 
 }  // namespace routing

@@ -13,19 +13,14 @@ namespace routing {
 
 namespace {
 
-constexpr int MaxTableData = 255;
-
-void put(QByteArray &data, int v) {
-  if (data.size() < MaxTableData) data.append(char(v));
-}
+// Composition keeps every byte; a table that ends up too long for a port
+// is refused before anything is written, never cut.
+void put(QByteArray &data, int v) { data.append(char(v)); }
 void putAddress(QByteArray &data, int v) {
   put(data, v);
   if (v == 255) put(data, 0xFF);
 }
-void insertAt(QByteArray &data, int index, const QByteArray &bytes) {
-  if (data.size() + bytes.size() > MaxTableData) return;
-  data.insert(index, bytes);
-}
+void insertAt(QByteArray &data, int index, const QByteArray &bytes) { data.insert(index, bytes); }
 QByteArray addressBytes(int v) { return v == 255 ? QByteArray("\xFF\xFF", 2) : QByteArray(1, char(v)); }
 
 int textToInt(const QString &text) {
@@ -59,6 +54,9 @@ struct TIdWalk {
 
 QByteArray ExtractTableData(const QByteArray &record) {
   if (record.size() < 3) return {};
+  // A composed table too long for its count byte lives only in memory
+  // until it is shortened; its data run up to the ID.
+  if (record.size() > MaxRoutingTable + 3) return record.mid(2, record.size() - 4);
   const int count = quint8(record[0]);
   return record.mid(2, qMax(0, count - 1));
 }
@@ -189,10 +187,10 @@ QStringList CheckIntervalOverlap(const QByteArray &data, int id) {
 
 QByteArray BuildGeneratorRecord(int port, int id, const QByteArray &data) {
   QByteArray r;
-  r.append(char(data.size() + 1));
+  r.append(char(quint8(data.size() + 1)));
   r.append(char(port));
-  for (int i = 0; i < data.size() && r.size() <= 254; ++i) r.append(data[i]);
-  if (r.size() <= 254) r.append(char(id));
+  r.append(data);
+  r.append(char(id));
   r.append(char(CheckByte(r)));
   return r;
 }
@@ -497,6 +495,12 @@ void TRoutingGenerator::Compose(bool useStoredId) {
   DataST = ComposeTableData(Interval(), id, toAll, ComposeRows(), current);
   if (current < 0) return;
   SeznamChyb = CheckIntervalOverlap(DataST, id);
+  if (DataST.size() + 1 > MaxRoutingTable) SeznamChyb << TooLongText(id, int(DataST.size()) + 1);
+}
+
+QString TooLongText(int id, int size) {
+  return QStringLiteral("Routing table too long (ID=") + QString::number(id) + QStringLiteral("): ") +
+         QString::number(size) + QStringLiteral(" bytes, at most ") + QString::number(MaxRoutingTable);
 }
 
 void TRoutingGenerator::StoreTablesOfId() {
@@ -556,18 +560,36 @@ int TRoutingGenerator::FirstRowOfSelectedId() const {
   return 1;
 }
 
-void TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, params::TSmerTab *image,
-                                    const std::function<void(int)> &progress) {
-  const network::TZalozkaXML mark = db.GetBookmark();
-  if (!db.Active()) db.SetActive(true);
-  for (db.First(); !db.Eof(); db.Next()) db.DelSekce("ST");
-  SetFilter(true);
-  StoreTablesOfId();
+bool TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, params::TSmerTab *image,
+                                    const std::function<void(int)> &progress, QString *error) {
+  // Every ID is composed on a copy first, so that a table too long for a
+  // port leaves the window and the database as they were.
+  TRoutingGenerator next = *this;
+  next.SetFilter(true);
+  next.StoreTablesOfId();
   for (int i = 1; i <= MaxRoutingId; ++i) {
-    SetSelectedId(i);
-    StoreTablesOfId();
+    next.SetSelectedId(i);
+    next.StoreTablesOfId();
     if (progress) progress((i * 100 + MaxRoutingId / 2) / MaxRoutingId);
   }
+  QStringList tooLong;
+  QSet<int> reported;
+  for (const TRoutingRow &e : next.Radek) {
+    const int size = int(ExtractTableData(e.ST).size()) + 1;
+    if (e.ST.isEmpty() || size <= MaxRoutingTable || reported.contains(e.ID)) continue;
+    reported.insert(e.ID);
+    tooLong << TooLongText(e.ID, size);
+  }
+  if (!tooLong.isEmpty()) {
+    if (error) *error = tooLong.join(u'\n') + u'\n' + QStringLiteral("Nothing was written.");
+    return false;
+  }
+  *this = std::move(next);
+
+  const network::TZalozkaXML mark = db.GetBookmark();
+  if (!db.Active()) db.SetActive(true);
+  // Only stations with rows get a new section "ST"; the others (no module,
+  // no address of the network) keep theirs.
   size_t k = 0;
   while (k < Radek.size()) {
     const int station = Radek[k].Veta;
@@ -598,6 +620,7 @@ void TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, pa
     params::RoutingTableList = keep;
   }
   db.GotoBookmark(mark);
+  return true;
 }
 
 bool TRoutingGenerator::TablesChanged() const {

@@ -24,6 +24,11 @@ namespace routing {
 
 constexpr int MaxRoutingRows = 61440;
 constexpr int MaxRoutingId = 32;
+// Table bytes of one port, N to the ID.
+constexpr int MaxRoutingTable = 255;
+
+// "Routing table too long (ID=3): 312 bytes, at most 255".
+QString TooLongText(int id, int size);
 
 struct TRoutingRow {
   quint16 Sit = 0;  // NA
@@ -42,7 +47,7 @@ QByteArray ExtractTableData(const QByteArray &record);
 // Appends (Merge False) or merges into the group of IA (Merge True, the
 // "To all" list) the items of Text: numbers separated by blanks or commas,
 // "a-b" ranges, three digits at most, modulo 256, 255 as FF FF. Data is the
-// table data from N on (at most 255 bytes are kept).
+// table data from N on; nothing is cut.
 void ParseAddressList(QByteArray &data, int ia, const QString &text, bool merge);
 
 // One station row of the grid as composition reads it.
@@ -60,7 +65,8 @@ QByteArray ComposeTableData(int n, int id, const QString &toAll, const QList<TCo
 // "Interval overlap on IA…" for every pair of destinations sharing addresses.
 QStringList CheckIntervalOverlap(const QByteArray &data, int id);
 
-// [data size + 1][port][data][id][check byte], cut as a routing record is.
+// [data size + 1][port][data][id][check byte]; the caller keeps the table
+// (data and ID) within MaxRoutingTable.
 QByteArray BuildGeneratorRecord(int port, int id, const QByteArray &data);
 // The record of a port without a table: 04 port 01 FF 90 00 check byte.
 QByteArray EmptyPortRecord(int port);
@@ -122,10 +128,12 @@ class TRoutingGenerator {
   // The first row (from 1) of the selected ID; 1 when none.
   int FirstRowOfSelectedId() const;
   int Interval() const { return MainInterval == 0 ? 1 : MainInterval; }
-  // Ok: every ID recomposed, section "ST" of every station rewritten; the
-  // tables of SelectedStation (1-based position) go into Image too.
-  void GenerateAll(network::TDBXML &db, int selectedStation, params::TSmerTab *image,
-                   const std::function<void(int percent)> &progress);
+  // Ok: every ID recomposed, section "ST" of every station with rows
+  // rewritten; the tables of SelectedStation (1-based position) go into
+  // Image too. False, with nothing changed and the reason in Error, when a
+  // composed table would not fit a port.
+  bool GenerateAll(network::TDBXML &db, int selectedStation, params::TSmerTab *image,
+                   const std::function<void(int percent)> &progress, QString *error = nullptr);
   bool TablesChanged() const;
 
  private:

@@ -35,7 +35,9 @@ QByteArray BuildRoutingRecord(int port) {
   QByteArray r;
   r.append(char(t.Delka));
   r.append(char(port));
-  for (int i = 1; i <= t.Delka && r.size() <= 254; ++i) r.append(char(t.Data[size_t(i)]));
+  // Every table byte: a table of 254 or 255 bytes makes a record of up to
+  // 258 bytes, which reads back whole; a cut one would lose its ID.
+  for (int i = 1; i <= t.Delka; ++i) r.append(char(t.Data[size_t(i)]));
   r.append(char(CheckByte(r)));
   return r;
 }

@@ -22,7 +22,7 @@ namespace routing {
 // Section "ST" of the current record into RoutingTableList, in field order.
 void LoadRoutingTablesFromDb(network::TDBXML &db);
 void LoadRoutingTablesFromDb();
-// The record of the image's working table of Port (cut at 256 bytes).
+// The record of the image's working table of Port, every table byte kept.
 QByteArray BuildRoutingRecord(int port);
 // The records of every port of the edited module into RoutingTableList.
 void LoadRoutingTablesFromImage();

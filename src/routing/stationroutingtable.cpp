@@ -144,6 +144,9 @@ void ApplyRoutingTableId(params::TDataST1 &t, int chosen, int old, bool fromStat
     // No table to carry the ID: the empty table gets it.
     t.Data[1] = 0x01, t.Data[2] = 0xFF, t.Data[3] = 0x90;
     t.Delka = 4;
+  } else if (t.Delka >= 3 && t.Data[size_t(t.Delka - 2)] == 0xFF && t.Data[size_t(t.Delka - 1)] == 0x90) {
+    // The table already ends with an ID (any value, 10..32 included): it
+    // is replaced, never followed by a second one.
   } else if (t.Data[t.Delka] >= 10 && t.Delka < 255) {
     ++t.Delka;
   }

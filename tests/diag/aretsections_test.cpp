@@ -96,6 +96,39 @@ TEST(NetworkCheck, EveryPathAsInTheProjectGivesNoLines) {
   EXPECT_TRUE(diag::NetworkCheckDifferences(f.m, f.st, 9, a).isEmpty());
 }
 
+TEST(NetworkCheck, StopsBetweenStationsWhenAskedAndChecksAMeshWhole) {
+  CheckFixture f;
+  const TAretSections a = TAretSections::FromLines(L({"LOG 10", "20:20:2:1,30:20:4:1,40:20:5:1"}));
+  QList<std::pair<int, int>> steps;
+  bool cancelled = false;
+  const QStringList some = diag::NetworkCheckDifferences(
+      f.m, f.st, 1, a,
+      [&](int done, int total) {
+        steps.append({done, total});
+        return done < 3;
+      },
+      &cancelled);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(steps, (QList<std::pair<int, int>>{{0, 5}, {1, 5}, {2, 5}, {3, 5}}));
+  // Stations 2 and 3 were checked before the stop.
+  EXPECT_EQ(some, L({"Od - DoProjekt/ARET", "S2-S1:\t   1/---", "S1-S3:\t   2/4", "S3-S1:\t   2/---"}));
+
+  // A grid of 255 stations, 16 to a row, against a file without sections:
+  // every other station is listed, both ways.
+  network::TLinkMatrix grid;
+  std::vector<diag::TCheckStation> st{{}};
+  for (int p = 1; p <= 255; ++p) st.push_back({p, QStringLiteral("G%1").arg(p)});
+  for (int p = 1; p <= 255; ++p) {
+    if (p % 16 != 0 && p + 1 <= 255) grid(p, p + 1) = grid(p + 1, p) = 1;
+    if (p + 16 <= 255) grid(p, p + 16) = grid(p + 16, p) = 1;
+  }
+  cancelled = true;
+  const QStringList all = diag::NetworkCheckDifferences(grid, st, 1, TAretSections(), {}, &cancelled);
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(all.size(), 1 + 2 * 254);
+  EXPECT_TRUE(all.contains(QStringLiteral("G1-G255:\t  29/---")));
+}
+
 TEST(NetworkLevels, PairsWithBothSidesAndMissingReturnLevels) {
   const TAretSections a = TAretSections::FromLines(L({
       "LOG 2",

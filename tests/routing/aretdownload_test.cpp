@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -185,6 +187,27 @@ TEST_F(AretFiles, EntryLineGrowsToFiftyCharacters) {
   const QStringList before = Lines(cop());
   ASSERT_TRUE(d.ZaznamDoPres(4, 7, S("  7:2:1:60")));
   EXPECT_EQ(Lines(cop()), before);
+}
+
+TEST_F(AretFiles, ATableIsStoredInOneRewriteOfTheTextFile) {
+  ASSERT_TRUE(WriteAretLines(cop(), {S("TRACE ALL"), S("LOG 9,h"), S("  1:1:1:60"), S("CAB 9")}, false));
+  // IA 12 answers for itself and lists 10..19: a line takes entries while
+  // it is shorter than 50 characters, so five make a line.
+  QList<std::array<int, 3>> entries(9, None);
+  for (int k = 10; k <= 19; ++k) entries << std::array<int, 3>{k, 1, 70};
+  entries[11] = {0, 0, 0};
+  decode(AretReply(0, entries));
+  EXPECT_EQ(Lines(cop()), (QStringList{S("TRACE ALL"), S("LOG 9,h"), S("  1:1:1:60"), S("CAB 9"),
+                                       S("LOG 12,Unknown=0,Changes=0,Age=0"),
+                                       S(" 10:10:1:70, 11:11:1:70, 12:0:0:0, 13:13:1:70, 14:14:1:70"),
+                                       S(" 15:15:1:70, 16:16:1:70, 17:17:1:70, 18:18:1:70, 19:19:1:70")}));
+  EXPECT_FALSE(QFile::exists(dir.filePath(S("ARET/ARETPOM.TXT"))));
+  // The same table again adds nothing and leaves the file alone.
+  const QDateTime written = QFileInfo(cop()).lastModified();
+  const qint64 size = QFileInfo(cop()).size();
+  decode(AretReply(0, entries));
+  EXPECT_EQ(QFileInfo(cop()).size(), size);
+  EXPECT_EQ(QFileInfo(cop()).lastModified(), written);
 }
 
 TEST_F(AretFiles, TraceLineNamesTheFunction) {
@@ -414,6 +437,34 @@ TEST_F(AretRuns, RouteWalkStopsAtTheStepLimitOnALoop) {
   d.WalkPass(5, 8);
   // Two radio requests, then the file serves the loop until the limit.
   EXPECT_EQ(asked, (QList<quint16>{5, 6}));
+}
+
+TEST_F(AretRuns, RouteWalkCrossesAPointToPointCable) {
+  // 5 reaches 8 over its cable port 20, whose only peer is 6; 6 hears 8 by
+  // radio, and reaches 5 back over its port 21.
+  core::Settings.DruhAdresovani = core::SitZnamaAdr;
+  tables[5] = AretReply(0, {None, None, None, None, {0, 0, 0}, {20, 1, 10}, None, {20, 1, 10}});
+  tables[6] = AretReply(0, {None, None, None, None, {21, 1, 10}, {0, 0, 0}, None, {8, 2, 70}});
+  tables[8] = AretReply(0, {None, None, None, None, {6, 2, 70}, {6, 2, 70}, None, {0, 0, 0}});
+  QList<quint16> cableAsked;
+  link->sim.setHandler(1, 0x35, [&cableAsked](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const quint16 ia = r.frame.address.dest;
+    cableAsked << ia;
+    if (ia == 5) return CableReply({{0x0001, 20, 111, {{0x0001, 6}}}});
+    if (ia == 6) return CableReply({{0x0001, 21, 222, {{0x0001, 5}}}});
+    return std::nullopt;
+  });
+  ASSERT_TRUE(d.StartAretText(11, 5, 8));
+  d.RunBetweenTwo(5, 8);
+  // Over the cable to 6, which hears 8; back from 8 through 6 and its cable
+  // to 5, both tables then coming from the download file.
+  EXPECT_EQ(asked, (QList<quint16>{5, 6, 8}));
+  EXPECT_EQ(cableAsked, (QList<quint16>{5, 6}));
+  EXPECT_EQ(d.AR_PrvniKabel, 5);
+  const QStringList cop = Lines(GetCopFileName());
+  EXPECT_TRUE(cop.contains(S("CAB 5")));
+  EXPECT_TRUE(cop.contains(S("0001/20:111,0001/6")));
+  EXPECT_TRUE(cop.contains(S("LOG 6,Unknown=0,Changes=0,Age=0")));
 }
 
 TEST(CompleteAret, RecordsTwoALine) {

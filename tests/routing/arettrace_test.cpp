@@ -145,3 +145,68 @@ TEST_F(AretTrace, NeighboursAndTheirColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole-network view: A (5) and B (9) hear each other, A hears C (30)
+// while C names A only as a relay, E (13, 14) reports D (12) under its
+// second IA, and A's cable port 5 reaches E.
+const char *const WholeNetwork[] = {
+    "TRACE ALL",
+    "LOG 5,Unknown=0",
+    "  5:0:0:0,  9:9:2:61, 30:30:3:72, 13:5:1:10",
+    "LOG 9,Unknown=0",
+    "  9:0:0:0,  5:5:1:63",
+    "LOG 30,Unknown=0",
+    " 30:0:0:0,  9:5:4:80",
+    "LOG 14,Unknown=0",
+    " 14:0:0:0, 12:12:2:55",
+    "CAB 5",
+    "0001/5:777,0001/13",
+};
+
+QStringList WholeNetworkLines() {
+  QStringList out;
+  for (const char *l : WholeNetwork) out << S(l);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(AretTrace, WholeNetworkPairHintsFromDirectAndViaEntries) {
+  EXPECT_TRUE(StationHasIa(5, 14));
+  EXPECT_TRUE(StationHasIa(5, 13));
+  EXPECT_FALSE(StationHasIa(5, 12));
+  EXPECT_FALSE(StationHasIa(0, 5));
+
+  const TAretHints hints(WholeNetworkLines());
+  int stat = 0, lev = 0;
+  ASSERT_TRUE(hints.FindDirectEntry(1, 2, stat, lev));
+  EXPECT_EQ(stat, 2);
+  EXPECT_EQ(lev, 61);
+  EXPECT_FALSE(hints.FindDirectEntry(3, 1, stat, lev));  // C names A only as a relay
+  ASSERT_TRUE(hints.FindViaEntry(3, 1, lev));
+  EXPECT_EQ(lev, 80);
+  ASSERT_TRUE(hints.FindDirectEntry(5, 4, stat, lev));  // a block under E's second IA
+  EXPECT_EQ(lev, 55);
+
+  EXPECT_EQ(hints.PairHint(1, 2), S("A: Stat=2 Lev=-61dBm\nB: Stat=1 Lev=-63dBm"));
+  EXPECT_EQ(hints.PairHint(1, 3), S("A: Stat=3 Lev=-72dBm\nC: Stat=? Lev=-80dBm"));
+  EXPECT_EQ(hints.PairHint(1, 4), S("A: -------------\nD: -------------"));
+}
+
+TEST_F(AretTrace, WholeNetworkLineHintsAndConfirmedCables) {
+  const QStringList lines = WholeNetworkLines();
+  ASSERT_TRUE(LoadAretLinks(lines));
+  std::vector<QPair<int, int>> drawn;
+  for (const TAretLine &l : PlanAretLines(5, 5)) drawn.push_back({l.From, l.To});
+  EXPECT_EQ(drawn, (std::vector<QPair<int, int>>{{1, 2}, {1, 3}, {1, 5}, {4, 5}}));
+  const auto hints = TAretHints(lines).LineHints(drawn, 5);
+  // B's side is the later of the pair: its hint stands.
+  EXPECT_EQ(hints.value({1, 2}), S("B: Stat=1 Lev=-63dBm\nA: Stat=2 Lev=-61dBm"));
+  EXPECT_EQ(hints.value({1, 3}), S("A: Stat=3 Lev=-72dBm\nC: Stat=? Lev=-80dBm"));
+  EXPECT_EQ(hints.value({4, 5}), S("E: Stat=2 Lev=-55dBm\nD: -------------"));
+  // The cable from A to E shows its own state only.
+  EXPECT_EQ(hints.value({1, 5}), S("A:  Stat=1"));
+  AretMatrix.Clear();
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -129,4 +130,56 @@ TEST_F(FretBuild, AmbiguousAndMissingPathsAreListed) {
   ASSERT_TRUE(build.Run(db, sq, 4, 0x8001, dir.path(), &error));
   EXPECT_TRUE(messages.contains(u"Path not found from S1 to S4"_qs));
   EXPECT_EQ(build.FretRecordStation, (QList<int>{1, 2, 3, 4}));
+}
+
+TEST_F(FretBuild, CancelBetweenPairsKeepsTheFilesOfTheLastBuild) {
+  QString error;
+  ASSERT_TRUE(build.Run(db, m, 4, 0x8001, dir.path(), &error));
+  const QByteArray text = file("Retrtab.txt"), records = file("Retr.tx1");
+  int asked = 0;
+  build.Stopped = [&] { return ++asked > 3; };
+  network::TLinkMatrix other = m;
+  other(1, 3) = other(3, 1) = 1;  // tables that would differ
+  EXPECT_FALSE(build.Run(db, other, 4, 0x8001, dir.path(), &error));
+  EXPECT_TRUE(build.Cancelled);
+  EXPECT_EQ(asked, 4);  // stopped at the fourth pair
+  EXPECT_TRUE(build.FretRecordStation.isEmpty());
+  EXPECT_EQ(file("Retrtab.txt"), text);
+  EXPECT_EQ(file("Retr.tx1"), records);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{u"Retr.tx1"_qs, u"Retrtab.txt"_qs}));
+}
+
+TEST_F(FretBuild, ARelayTableTooLongForItsRecordIsRefusedNotCut) {
+  // Station 1 with 65 neighbours, one station behind each: 64 groups
+  // "Ce v x" and "Ve v" make 261 relay bytes, more than a record holds.
+  network::TDBXML big;
+  big.SetTableName(dir.filePath(QStringLiteral("big.dbr")));
+  big.SetActive(true);
+  const int hubs = 65, n = 1 + 2 * hubs;
+  for (int s = 1; s <= n; ++s) {
+    big.Add();
+    big.SetPol("VF", "MODUL", "1");
+    big.SetPol("VF", "ADR1", "8001H");
+    big.SetPol("VF", "LADR1", QByteArray::number(s));
+    big.SetPol("VF", "ROUTTAB1", "0");
+  }
+  network::TLinkMatrix star;
+  for (int h = 2; h <= 1 + hubs; ++h) {
+    star(1, h) = star(h, 1) = 1;
+    star(h, h + hubs) = star(h + hubs, h) = 1;
+  }
+  build.Shortcut = [](int s) { return QStringLiteral("S%1").arg(s); };
+  QString error;
+  ASSERT_TRUE(build.Run(big, star, n, 0x8001, dir.path(), &error));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_EQ(messages[0], u"Error: relay table too long for S1 (261 bytes)"_qs);
+  EXPECT_EQ(build.FretRecordStation.size(), n - 1);
+  EXPECT_EQ(build.FretRecordStation.first(), 2);
+  // Every record written is whole: it ends with its end token.
+  const QByteArray records = file("Retr.tx1");
+  ASSERT_EQ(records.size(), (n - 1) * FretRecordSize);
+  for (int r = 0; r < n - 1; ++r) {
+    const int count = quint8(records[r * FretRecordSize]);
+    EXPECT_EQ(records.mid(r * FretRecordSize + 1 + count - 2, 2), H("ff80")) << r;
+  }
 }

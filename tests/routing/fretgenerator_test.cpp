@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace routing;
 
 namespace {
@@ -31,8 +33,6 @@ struct Net {
         text, bytes);
   }
 };
-
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
 
 }  // namespace
 
@@ -153,4 +153,159 @@ TEST(FretFirstHop, PortLinksRelayThroughTheOwnPortAddress) {
   // Station 2 reaches both others directly.
   EXPECT_EQ(g.RetrGenRoute(2, {}, text, bytes), 0);
   EXPECT_EQ(text, u"Re,5,De");
+}
+
+namespace {
+
+// The first-hop search as the walk of every simple path: neighbours in
+// ascending order, each found path recording its first hop and its
+// intermediates; the walk gives up after 255 paths (Cut). Kept here as the
+// reference the distance search must agree with wherever the walk ends.
+struct Exhaustive {
+  const network::TLinkMatrix &m;
+  int n, target;
+  std::vector<std::vector<int>> nb;
+  std::vector<bool> onPath;
+  QList<QPair<int, int>> found;
+  bool cut = false;
+
+  Exhaustive(const network::TLinkMatrix &m, int n, int target)
+      : m(m), n(n), target(target), nb(size_t(n) + 1), onPath(size_t(n) + 1, false) {
+    for (int a = 1; a <= n; ++a)
+      for (int b = 1; b <= n; ++b)
+        if (a != b && m(a, b) != 0 && m(b, a) != 0) nb[size_t(a)].push_back(b);
+  }
+  void walk(int at, int first, int depth) {
+    for (int next : nb[size_t(at)]) {
+      if (cut) return;
+      if (onPath[size_t(next)]) continue;
+      if (next == target) {
+        found.append({first == 0 ? next : first, depth});
+        if (found.size() >= 255) cut = true;
+        continue;
+      }
+      onPath[size_t(next)] = true;
+      walk(next, first == 0 ? next : first, depth + 1);
+      onPath[size_t(next)] = false;
+    }
+  }
+  // False when there is no path; Cut tells whether the walk finished.
+  bool run(int from, TFirstHops &out) {
+    out = {};
+    onPath[size_t(from)] = true;
+    walk(from, 0, 0);
+    if (found.isEmpty()) return false;
+    int minimal = found[0].second;
+    for (const auto &p : std::as_const(found)) minimal = qMin(minimal, p.second);
+    for (const auto &p : std::as_const(found))
+      if (p.second == minimal) out.Candidates.append(p.first);
+    out.Minimal = minimal;
+    out.Count = int(out.Candidates.size());
+    for (int i = 1; i < out.Candidates.size(); ++i)
+      if (out.Candidates[i] == out.Candidates[i - 1]) out.Count = 1;
+    return true;
+  }
+};
+
+}  // namespace
+
+TEST(FretFirstHop, DistanceSearchAgreesWithTheWalkOfEveryPath) {
+  std::mt19937 rng(20261213);
+  int compared = 0, cut = 0, ambiguous = 0, repeated = 0;
+  for (int net = 0; net < 3000; ++net) {
+    const int n = 2 + int(rng() % 11);  // 2..12 stations
+    const int density = 10 + int(rng() % 70);
+    network::TLinkMatrix m;
+    for (int a = 1; a <= n; ++a)
+      for (int b = a + 1; b <= n; ++b) {
+        if (int(rng() % 100) >= density) continue;
+        // Radio, port links either way, and now and then one direction only.
+        const int kind = int(rng() % 10);
+        m(a, b) = kind == 0 ? quint8(0x32) : 1;
+        if (kind != 1) m(b, a) = kind == 2 ? quint8(0x12) : 1;
+      }
+    if (rng() % 4 == 0) m(1, 1) = 1;  // a self link is never usable
+    TFirstHopSearch search(m, n);
+    for (int from = 1; from <= n; ++from)
+      for (int to = 1; to <= n; ++to) {
+        if (from == to) continue;
+        Exhaustive walk(m, n, to);
+        TFirstHops expected, got;
+        const bool reachable = walk.run(from, expected);
+        const bool found = search.Search(from, to, got);
+        if (walk.cut) {
+          ++cut;
+          // Past the cut the walk proves only that a path exists.
+          EXPECT_TRUE(found);
+          continue;
+        }
+        ++compared;
+        ASSERT_EQ(found, reachable) << net << ' ' << from << "->" << to;
+        if (!found) continue;
+        ASSERT_EQ(got.Candidates, expected.Candidates) << net << ' ' << from << "->" << to;
+        ASSERT_EQ(got.Count, expected.Count);
+        ASSERT_EQ(got.Minimal, expected.Minimal);
+        // The one-pair form is the same routine.
+        TFirstHops single;
+        ASSERT_TRUE(SearchFirstHops(from, to, m, n, single));
+        ASSERT_EQ(single.Candidates, got.Candidates);
+        ambiguous += got.Count > 1;
+        repeated += got.Candidates.size() > 1 && got.Count == 1;
+      }
+  }
+  // The nets exercise every rule, and the walk finishes on most pairs.
+  EXPECT_GT(compared, 50000);
+  EXPECT_GT(ambiguous, 1000);
+  EXPECT_GT(repeated, 1000);
+  EXPECT_GT(cut, 0);
+}
+
+TEST(FretFirstHop, MeshesAndGridsAreSearchedWithoutWalkingEveryPath) {
+  // A 15 x 17 grid: first hops toward a far corner, where the number of
+  // shortest paths is huge; the repeats stop at 255 entries and every
+  // candidate neighbour still appears.
+  const int w = 15, h = 17, n = w * h;
+  network::TLinkMatrix m;
+  auto at = [&](int x, int y) { return y * w + x + 1; };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x + 1 < w) m(at(x, y), at(x + 1, y)) = m(at(x + 1, y), at(x, y)) = 1;
+      if (y + 1 < h) m(at(x, y), at(x, y + 1)) = m(at(x, y + 1), at(x, y)) = 1;
+    }
+  TFirstHopSearch search(m, n);
+  TFirstHops hops;
+  ASSERT_TRUE(search.Search(at(0, 0), at(w - 1, h - 1), hops));
+  EXPECT_EQ(hops.Minimal, w + h - 3);
+  EXPECT_EQ(hops.Count, 1);  // many shortest paths through the first neighbour
+  EXPECT_EQ(hops.Candidates.first(), at(1, 0));
+  EXPECT_EQ(hops.Candidates.size(), 256);
+  EXPECT_TRUE(hops.Candidates.contains(at(0, 1)));
+  // Along the edge there is one shortest path: one candidate.
+  ASSERT_TRUE(search.Search(at(0, 0), at(5, 0), hops));
+  EXPECT_EQ(hops.Candidates, (QList<int>{at(1, 0)}));
+  EXPECT_EQ(hops.Count, 1);
+  // A diagonal neighbour has two shortest paths through two neighbours.
+  ASSERT_TRUE(search.Search(at(3, 3), at(4, 4), hops));
+  EXPECT_EQ(hops.Candidates, (QList<int>{at(4, 3), at(3, 4)}));
+  EXPECT_EQ(hops.Count, 2);
+
+  // Every pair of the grid is searched, none reported without a path.
+  for (int a = 1; a <= n; ++a)
+    for (int b = 1; b <= n; ++b)
+      if (a != b) {
+        ASSERT_TRUE(search.Search(a, b, hops)) << a << "->" << b;
+      }
+}
+
+TEST(FretFirstHop, RouteStopsBetweenTargetsWhenAsked) {
+  Net chain({1, 2, 3, 4, 5}, {{1, 2}, {2, 3}, {3, 4}, {4, 5}});
+  int asked = 0;
+  const int r = chain.g.RetrGenRoute(
+      1, [&](int kind, int) { asked += kind == 1; }, chain.text, chain.bytes, [&] { return asked >= 2; });
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(chain.text.isEmpty());
+  // Not stopped: the table of the chain's end.
+  EXPECT_EQ(chain.g.RetrGenRoute(1, {}, chain.text, chain.bytes, [] { return false; }), 0);
+  EXPECT_EQ(chain.text, u"Re,1,Ve,2");
 }

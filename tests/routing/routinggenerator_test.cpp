@@ -240,3 +240,83 @@ TEST_F(RoutingGeneratorDb, PortsDuplicatesHighIasAndEmptyRecords) {
   EXPECT_EQ(db.GetPol("ST", "ST1"), core::BytesToHexText(EmptyPortRecord(2)));
   EXPECT_TRUE(g.TablesChanged());  // the selected ID 0 is composed again
 }
+
+TEST_F(RoutingGeneratorDb, ASharedTableTooLongForAPortIsRefusedAndNothingIsWritten) {
+  // 76 stations of ID 2, each with an exception range of its own: the
+  // shared table needs N, 76 groups "FF 91 ia a FF 92 b" and FF 90, then
+  // the ID: 536 bytes.
+  auto &n = network::Net();
+  for (int s = 4; s <= 76; ++s) {
+    db.Append();
+    db.SetPol("VF", "MODUL", QStringLiteral("6"));
+    db.SetPol("VF", "ADR1", "1234");
+    db.SetPol("VF", "LADR1", QString::number(4 + s));
+    db.SetPol("VF", "ROUTTAB1", "1");
+    n.AddressEntryIa << quint16(4 + s);
+    n.AddressEntryNa << 0x1234;
+    n.AddressEntryStation << quint16(s);
+    n.AddressEntryPort << 2;
+  }
+  QStringList stored;
+  for (int s = 1; s <= 76; ++s) {
+    QByteArray table = hex("04ff91");
+    table.append(char(4 + s)).append(char(2 * s)).append("\xff\x92", 2).append(char(2 * s + 1));
+    table.append(hex("ff9002"));
+    store(s, table);
+    stored << db.GetPol("ST", "ST1");
+  }
+  params::TDataST1 edited;
+  edited.Delka = 4;
+  edited.Data[1] = 4, edited.Data[2] = 0xFF, edited.Data[3] = 0x90, edited.Data[4] = 2;
+  TRoutingGenerator g;
+  g.BuildRows(db, 2, edited, {});
+  ASSERT_EQ(g.Radek.size(), 76u);
+  g.Refresh();
+  g.CurrentRow = 2;
+  g.Compose(false);
+  // The composed table is shown whole and flagged.
+  EXPECT_EQ(g.DataST.size(), 1 + 76 * 7 + 2);
+  EXPECT_TRUE(g.SeznamChyb.contains(TooLongText(2, 536)));
+
+  params::TSmerTab image{};
+  params::TSmerTab before = image;
+  QString error;
+  EXPECT_FALSE(g.GenerateAll(db, 1, &image, {}, &error));
+  EXPECT_EQ(error, u"Routing table too long (ID=2): 536 bytes, at most 255\nNothing was written."_s);
+  for (int s = 1; s <= 76; ++s) {
+    db.First();
+    db.MoveBy(s - 1);
+    EXPECT_EQ(db.GetPol("ST", "ST1"), stored[s - 1]) << s;
+  }
+  EXPECT_EQ(image[2].Delka, before[2].Delka);
+  EXPECT_FALSE(g.TablesChanged());  // the window keeps what it showed
+
+  // Split into IDs 2, 3 and 4 of 35, 35 and 6 stations, every table fits.
+  for (int r = 2; r < g.Grid.size(); ++r)
+    if (g.Grid[r].Element >= 35) g.SetRowId(r, g.Grid[r].Element >= 70 ? 4 : 3);
+  EXPECT_TRUE(g.GenerateAll(db, 1, &image, {}, &error)) << error.toStdString();
+  db.First();
+  const QByteArray first = core::HexToBinary(db.GetPol("ST", "ST1").toLatin1());
+  EXPECT_EQ(quint8(first[0]), 1 + 35 * 7 + 2 + 1);
+  EXPECT_EQ(first.size(), quint8(first[0]) + 3);
+}
+
+TEST_F(RoutingGeneratorDb, StationsWithoutRowsKeepTheirTables) {
+  store(1, hex("04ff910528ff9002"));
+  store(3, hex("04ff910711ff9002"));
+  db.First();
+  db.MoveBy(2);
+  db.SetPol("VF", "MODUL", "0");  // no module: no row
+  const QString kept = db.GetPol("ST", "ST1");
+  TRoutingGenerator g;
+  g.BuildRows(db, 2, params::TDataST1{}, {});
+  ASSERT_EQ(g.Radek.size(), 2u);
+  g.Refresh();
+  params::TSmerTab image{};
+  ASSERT_TRUE(g.GenerateAll(db, 0, &image, {}));
+  db.First();
+  db.MoveBy(2);
+  EXPECT_EQ(db.GetPol("ST", "ST1"), kept);
+  db.First();
+  EXPECT_NE(db.GetPol("ST", "ST1"), QString());
+}

@@ -67,6 +67,22 @@ TEST_F(RoutingRecords, ImageTablesGoToSectionStAndBack) {
   EXPECT_EQ(FindRoutingRecordIndex(4), -1);
 }
 
+TEST_F(RoutingRecords, AFullTableIsStoredWholeAndReadsBack) {
+  // N, FF 91 05, 248 addresses, FF 90, ID 7: 255 table bytes.
+  QByteArray table = hex("04ff9105");
+  for (int a = 1; a <= 248; ++a) table.append(char(a));
+  table.append(hex("ff9007"));
+  ASSERT_EQ(table.size(), 255);
+  setPortTable(1, table);
+  const QByteArray record = BuildRoutingRecord(1);
+  ASSERT_EQ(record.size(), 258);
+  EXPECT_EQ(record.mid(2, 255), table);
+  SaveRoutingTablesToDb(db);
+  QByteArray back;
+  EXPECT_EQ(FindPortRoutingRecord(db, 1, back), 7);
+  EXPECT_EQ(back, record);
+}
+
 TEST_F(RoutingRecords, PortRecordLookupSkipsHighIdsAndMissingSections) {
   QByteArray record;
   EXPECT_EQ(FindPortRoutingRecord(db, 1, record), 0);  // no section ST

@@ -69,13 +69,26 @@ TEST(RoutingTableId, OpeningIdAndOkRules) {
     t.append(char(id));
     return true;
   };
-  // From a station: the ID goes in place, or after an ID of 10 and more.
-  params::TDataST1 t = table(hex("04ff9002"));
-  ApplyRoutingTableId(t, 4, 2, true, other);
-  EXPECT_EQ(bytesOf(t), hex("04ff9004"));
-  t = table(hex("04ff900c"));
-  ApplyRoutingTableId(t, 4, 0, true, other);
-  EXPECT_EQ(bytesOf(t), hex("04ff900c04"));
+  // From a station: the ID goes in place, also over an ID of 10 and more
+  // (a second ID would leave FF 90 third from the end); a table without an
+  // ID after FF 90 gets one.
+  const struct {
+    const char *before;
+    int old;
+    const char *after;
+  } station[] = {
+      {"04ff9002", 2, "04ff9004"},
+      {"04ff900c", 0, "04ff9004"},
+      {"04ff9120 0b0cff9020", 0, "04ff91200b0cff9004"},
+      {"04ff90", 0, "04ff9004"},
+      {"04ff91050c", 0, "04ff91050c04"},
+  };
+  params::TDataST1 t;
+  for (const auto &c : station) {
+    t = table(hex(c.before));
+    ApplyRoutingTableId(t, 4, c.old, true, other);
+    EXPECT_EQ(bytesOf(t), hex(c.after)) << c.before;
+  }
   EXPECT_EQ(calls, 0);
   // The same ID: nothing changes.
   t = table(hex("04ff9003"));

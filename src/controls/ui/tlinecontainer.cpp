@@ -2,6 +2,8 @@
 
 #include <QChildEvent>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include "controls/ui/tline.h"
 
@@ -67,6 +69,30 @@ void TLineContainer::ControlRemoved(QObject *control) {
   }
 }
 
+TLine *TLineContainer::LineAt(QPoint pos) const {
+  const QList<TLine *> lines = Lines();
+  const QObjectList &order = content_->children();
+  TLine *best = nullptr;
+  qsizetype bestIndex = -1;
+  for (TLine *line : lines) {
+    if (!line->isVisible() || line->toolTip().isEmpty() || !line->HitTest(pos)) continue;
+    const qsizetype index = order.indexOf(line);
+    if (index > bestIndex) {
+      best = line;
+      bestIndex = index;
+    }
+  }
+  return best;
+}
+
+bool TLineContainer::ShowLineHint(QHelpEvent *event) {
+  TLine *line = LineAt(event->pos());
+  if (!line) return false;
+  QToolTip::showText(event->globalPos(), line->toolTip(), content_, line->geometry(),
+                     line->toolTipDuration());
+  return true;
+}
+
 bool TLineContainer::eventFilter(QObject *watched, QEvent *event) {
   if (watched == content_) {
     switch (event->type()) {
@@ -79,6 +105,12 @@ bool TLineContainer::eventFilter(QObject *watched, QEvent *event) {
       case QEvent::ChildRemoved:
         linesKnown_ = false;
         ControlRemoved(static_cast<QChildEvent *>(event)->child());
+        break;
+      case QEvent::ToolTip:
+        // Lines drawn over the map let the mouse through to what lies
+        // below, so their hints never reach them; the area shows the hint
+        // of the topmost line near the pointer instead.
+        if (ShowLineHint(static_cast<QHelpEvent *>(event))) return true;
         break;
       default:
         break;

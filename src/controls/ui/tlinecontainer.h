@@ -5,6 +5,8 @@
 
 #include <QScrollArea>
 
+class QHelpEvent;
+
 namespace controls {
 
 class TLine;
@@ -31,11 +33,16 @@ class TLineContainer : public QScrollArea {
   // null, every line.
   void AlignControls(QWidget *control);
 
+  // The topmost shown line with a hint that a point of the content hits;
+  // null when none.
+  TLine *LineAt(QPoint pos) const;
+
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void ControlRemoved(QObject *control);
+  bool ShowLineHint(QHelpEvent *event);
 
   QWidget *content_ = nullptr;
   bool deleteUnconnected_ = false;

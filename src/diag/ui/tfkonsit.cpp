@@ -1,11 +1,13 @@
 #include "diag/ui/tfkonsit.h"
 
-#include <QFile>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include "core/cp1250.h"
@@ -31,7 +33,13 @@ TfKonSit::TfKonSit(QWidget *parent) : QWidget(parent, Qt::Window) {
   setWindowTitle(S(u"Network check"));
   for (QLineEdit *e : {Edit1, Edit2, Edit3}) e->setReadOnly(true);
   Button1->setText(S(u"&Quit"));
-  connect(Button1, &QPushButton::clicked, this, &QWidget::close);
+  connect(Button1, &QPushButton::clicked, this, [this] {
+    if (running_)
+      stop_ = true;
+    else
+      close();
+  });
+  ProgressBar1->hide();
   auto *g = new QGridLayout(this);
   g->addWidget(new QLabel(S(u"ARET file"), this), 0, 0);
   g->addWidget(Edit1, 0, 1, 1, 2);
@@ -42,6 +50,7 @@ TfKonSit::TfKonSit(QWidget *parent) : QWidget(parent, Qt::Window) {
   g->addWidget(new QLabel(S(u"Fm-To"), this), 3, 0);
   g->addWidget(new QLabel(S(u"Project/ARET"), this), 3, 1);
   g->addWidget(Okno, 4, 0, 1, 3);
+  g->addWidget(ProgressBar1, 5, 0, 1, 2);
   g->addWidget(Button1, 5, 2, Qt::AlignRight);
   g->setColumnStretch(2, 1);
   // The list's tab stop sits at 200 pixels, under "Project/ARET".
@@ -58,6 +67,11 @@ void TfKonSit::keyPressEvent(QKeyEvent *event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+void TfKonSit::closeEvent(QCloseEvent *event) {
+  stop_ = stop_ || running_;
+  QWidget::closeEvent(event);
 }
 
 void TfKonSit::addLine(const QString &line) {
@@ -83,8 +97,9 @@ bool TfKonSit::Check(const QString &aretFile, int source) {
   Edit2->setText(date);
   Edit3->setText(shortcut);
 
-  QFile report(NetworkCheckReportName(aretFile));
-  if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // The report replaces the old one only when the check runs to its end.
+  QSaveFile report(NetworkCheckReportName(aretFile));
+  if (!report.open(QIODevice::WriteOnly)) {
     core::ShowError(core::TranslateText(S(u"File not written: ")) + report.fileName());
     return true;
   }
@@ -94,7 +109,36 @@ bool TfKonSit::Check(const QString &aretFile, int source) {
   const int count = core::CurrentNetworkView().DbStationCount();
   std::vector<TCheckStation> stations(size_t(count) + 1);
   for (int p = 1; p <= count; ++p) stations[size_t(p)] = {core::GetStationIa(p), core::GetStationShortcut(p)};
-  const QStringList diff = NetworkCheckDifferences(network::ActiveLinkMatrix(), stations, source, aret);
+  running_ = true;
+  stop_ = false;
+  Button1->setText(core::TranslateText(S(u"&Cancel")));
+  ProgressBar1->setValue(0);
+  ProgressBar1->show();
+  QElapsedTimer served;
+  served.start();
+  bool cancelled = false;
+  const QStringList diff = NetworkCheckDifferences(
+      network::ActiveLinkMatrix(), stations, source, aret,
+      [&](int done, int total) {
+        // Window messages a few times a second, and once at the start.
+        if (done == 0 || served.elapsed() >= 40) {
+          ProgressBar1->setValue(total > 0 ? done * 100 / total : 100);
+          QCoreApplication::processEvents();
+          served.restart();
+        }
+        return !stop_;
+      },
+      &cancelled);
+  running_ = false;
+  ProgressBar1->hide();
+  Button1->setText(core::TranslateText(S(u"&Quit")));
+  if (cancelled) {
+    for (const QString &l : diff) addLine(l);
+    addLine(QString());
+    addLine(S(u"  network checking cancelled"));
+    report.cancelWriting();
+    return true;
+  }
   for (const QString &l : diff) addLine(l);
   if (diff.isEmpty()) addLine(S(u"All path is as from project"));
   lines << (diff.isEmpty() ? QStringList{S(u"All path is as from project")} : diff);
@@ -103,7 +147,7 @@ bool TfKonSit::Check(const QString &aretFile, int source) {
 
   QByteArray bytes;
   for (const QString &l : lines) bytes += core::ToCp1250(l) + "\r\n";
-  if (report.write(bytes) != bytes.size() || !report.flush())
+  if (report.write(bytes) != bytes.size() || !report.commit())
     core::ShowError(core::TranslateText(S(u"File not written: ")) + report.fileName());
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ class TfKonSit : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
 
  private:
   void addLine(const QString &line);
@@ -33,6 +35,10 @@ class TfKonSit : public QWidget {
   QLineEdit *Edit3 = core::Named<QLineEdit>(this, u"Edit3");
   QListWidget *Okno = core::Named<QListWidget>(this, u"Okno");
   QPushButton *Button1 = core::Named<QPushButton>(this, u"Button1");
+  QProgressBar *ProgressBar1 = core::Named<QProgressBar>(this, u"ProgressBar1");
+  // While a check runs Button1 reads "&Cancel" and ends it between stations.
+  bool running_ = false;
+  bool stop_ = false;
 };
 
 // The window for the whole run, created at first use.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,23 +102,37 @@ void TfPRET::BuildFret(const QString &folder) {
 
   TFretBuild build;
   build.Shortcut = [](int s) { return core::GetStationShortcut(s); };
-  build.ShowPair = [this](int from, int to) {
+  // A pair takes microseconds: the labels and window messages are served
+  // a few times a second, which keeps "&Cancel" live without slowing the build.
+  QElapsedTimer shown;
+  shown.start();
+  auto serve = [&shown](bool force) {
+    if (!force && shown.elapsed() < 40) return false;
+    QCoreApplication::processEvents();
+    shown.restart();
+    return true;
+  };
+  build.ShowPair = [this, &serve, &shown](int from, int to) {
     VychoziIndexOd = from;
+    if (shown.elapsed() < 40) return;
     LabelZkratkaOd_->setText(core::GetStationShortcut(from));
     LabelZkratkaDo_->setText(core::GetStationShortcut(to));
-    QCoreApplication::processEvents();
+    serve(true);
   };
-  build.Progress = [this](int p) {
+  build.Progress = [this, &serve](int p) {
     ProgressBar1_->setValue(p);
-    QCoreApplication::processEvents();
+    serve(false);
   };
+  build.Stopped = [this] { return StopPRET; };
   build.Message = [this](const QString &text) { List_->addItem(text); };
   core::TranslateForm(this);
   show();
   LabelKudy_->hide();
+  QCoreApplication::processEvents();  // the window drawn, "&Cancel" live from the start
   QString error;
   const bool built = build.Run(network::Dbf1, matrix, n, net.ActiveNa, folder, &error);
   hide();
+  if (build.Cancelled) return;
   if (!built) {
     core::ShowError(error);
     return;

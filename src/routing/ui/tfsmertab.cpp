@@ -341,10 +341,23 @@ void TfSmerTab::OkClick() {
   QCoreApplication::processEvents();
   PovolenaZmena = false;
   const int selected = network::StationTables.ModifikovanyObjekt.value_or(0);
-  gen_.GenerateAll(network::Dbf1, selected, &params::StationImage.RouteTables, [this](int percent) {
-    ProgressBar1_->setValue(percent);
-    QCoreApplication::processEvents();
-  });
+  QString error;
+  const bool generated = gen_.GenerateAll(
+      network::Dbf1, selected, &params::StationImage.RouteTables,
+      [this](int percent) {
+        ProgressBar1_->setValue(percent);
+        QCoreApplication::processEvents();
+      },
+      &error);
+  if (!generated) {
+    PanWait_->hide();
+    StatusBar_->show();
+    Tabulka_->show();
+    eFiltrID_->show();
+    PovolenaZmena = true;
+    core::ShowError(error);
+    return;
+  }
   AVysledek = true;
   accept();
 }

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "controls/ui/tstringgrid.h"
+#include "core/dialoghost.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
@@ -40,7 +42,8 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
       butPridat_(core::Named<QPushButton>(this, u"butPridat")),
       butOdebrat_(core::Named<QPushButton>(this, u"butOdebrat")),
       butOk_(core::Named<QPushButton>(this, u"butOk")),
-      butStorno_(core::Named<QPushButton>(this, u"butStorno")) {
+      butStorno_(core::Named<QPushButton>(this, u"butStorno")),
+      lTooLong_(core::Named<QLabel>(this, u"lTooLong")) {
   setObjectName(QStringLiteral("fST_Stanice"));
   setWindowTitle(QStringLiteral("Routing table"));
   eAR_ = core::Named<QSpinBox>(Seznam_->viewport(), u"eAR");
@@ -87,6 +90,9 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   auto *main = new QVBoxLayout(this);
   main->addLayout(top);
   main->addWidget(Seznam_, 1);
+  lTooLong_->setStyleSheet(QStringLiteral("color: red;"));
+  lTooLong_->hide();
+  main->addWidget(lTooLong_);
   main->addLayout(gridButtons);
   resize(560, 420);
 
@@ -106,8 +112,14 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   connect(butPridat_, &QPushButton::clicked, this, [this] { AddIaClick(); });
   connect(butOdebrat_, &QPushButton::clicked, this, [this] { RemoveIaClick(); });
   connect(butOk_, &QPushButton::clicked, this, [this] {
+    // An edit that did not fit is refused, whether it came from the grid
+    // or the hex field; nothing is cut.
+    if (TooLong == 0) EncodeStationTable();
+    if (TooLong > 0) {
+      core::ShowError(lTooLong_->text());
+      return;
+    }
     Ok = true;
-    EncodeStationTable();
     accept();
   });
   connect(butStorno_, &QPushButton::clicked, this, &QDialog::reject);
@@ -166,10 +178,20 @@ void TfST_Stanice::EncodeStationTable() {
   QList<TStationTableRow> rows;
   for (int r = 1; r <= PocetZaznamu && r < Seznam_->RowCount(); ++r)
     rows.append({Seznam_->Cells(0, r), Seznam_->Cells(2, r)});
-  // The table space is 255 bytes: what does not fit is cut.
-  const QByteArray bytes = routing::EncodeStationTable(ePocAdr_->value(), rows, eID_->value()).left(255);
+  const QByteArray bytes = routing::EncodeStationTable(ePocAdr_->value(), rows, eID_->value());
+  SetTooLong(bytes.size() > 255 ? int(bytes.size()) : 0);
+  if (TooLong > 0) return;
   for (int i = 0; i < bytes.size(); ++i) AST.Data[size_t(i + 1)] = quint8(bytes[i]);
   AST.Delka = quint8(bytes.size());
+}
+
+void TfST_Stanice::SetTooLong(int size) {
+  TooLong = size;
+  lTooLong_->setVisible(size > 0);
+  if (size > 0)
+    lTooLong_->setText(core::TranslateText(QStringLiteral("The routing table does not fit:")) + u' ' +
+                       QString::number(size) + u' ' + core::TranslateText(QStringLiteral("bytes, at most")) +
+                       QStringLiteral(" 255."));
 }
 
 void TfST_Stanice::ShowStationTableHex() {
@@ -206,7 +228,9 @@ void TfST_Stanice::ShowDatabaseTableHex() {
 
 void TfST_Stanice::eStanChange() {
   if (!PovolitZmenuStan) return;
-  const QByteArray bytes = HexPairsToBytes(eStan_->text()).left(255);
+  const QByteArray bytes = HexPairsToBytes(eStan_->text());
+  SetTooLong(bytes.size() > 255 ? int(bytes.size()) : 0);
+  if (TooLong > 0) return;
   for (int i = 0; i < bytes.size(); ++i) AST.Data[size_t(i + 1)] = quint8(bytes[i]);
   AST.Delka = quint8(bytes.size());
   const bool was = PovolitZmenu;

@@ -7,6 +7,7 @@
 
 #include "params/stationimage.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -51,6 +52,10 @@ class TfST_Stanice : public QDialog {
   int PocetZaznamu = 0;
   int OldRow = 0;
   bool PovolitZmenuStan = false;
+  // Size of the last edit when it did not fit the table space (the table
+  // then keeps its last fitting bytes and Ok is refused); 0 otherwise.
+  int TooLong = 0;
+  void SetTooLong(int size);
 
   QSpinBox *ePocAdr_;
   QSpinBox *eID_;
@@ -62,6 +67,7 @@ class TfST_Stanice : public QDialog {
   QPushButton *butOdebrat_;
   QPushButton *butOk_;
   QPushButton *butStorno_;
+  QLabel *lTooLong_;
 };
 
 // Edits the image's working table of Port; True when closed with Ok (the

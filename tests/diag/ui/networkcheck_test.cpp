@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -144,3 +147,32 @@ TEST_F(NetworkCheckTest, LevelsErrors) {
 }
 
 }  // namespace
+
+TEST_F(NetworkCheckTest, CancelDuringTheCheckStopsItAndKeepsTheLastReport) {
+  const QString aret = writeAret("NET.a03", "LOG 1\n2:2:1:1,3:2:9:1\n");
+  const QString report = dir.filePath(S("NET.K03"));
+  {
+    QFile old(report);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("last report\r\n");
+  }
+  diag::TfKonSit *w = diag::KonSitWindow();
+  auto *button = w->findChild<QPushButton *>(S("Button1"));
+  QString during;
+  // Clicked as soon as the check lets window messages in.
+  QTimer::singleShot(0, [&] {
+    during = button->text();
+    QTest::mouseClick(button, Qt::LeftButton);
+  });
+  EXPECT_TRUE(w->Check(aret, 1));
+  EXPECT_EQ(during, S("&Cancel"));
+  EXPECT_EQ(button->text(), S("&Quit"));
+  EXPECT_TRUE(w->isVisible());  // the click ended the check, not the window
+  const QStringList shown = Items(w->findChild<QListWidget *>(S("Okno")));
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.last(), S("  network checking cancelled"));
+  EXPECT_EQ(Read(report), QByteArray("last report\r\n"));
+  // Quit closes the window once the check is over.
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_FALSE(w->isVisible());
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,7 @@
 #include "routing/ui/tfidsmertab.h"
 #include "routing/ui/tfststanice.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 
 using namespace routing;
 
@@ -204,6 +206,41 @@ TEST_F(RoutingEditors, StationRoutingTableGridHexAndDatabaseColumn) {
   EXPECT_EQ(port(2), hex("04ff9004"));
 }
 
+TEST_F(RoutingEditors, StationRoutingTableOverTheTableSpaceIsRefused) {
+  setPort(2, hex("04ff9105111eff9003"));
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::AnswerModal<TfST_Stanice>([&dialogs](TfST_Stanice *d) {
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    auto *stan = child<QLineEdit>(d, "eStan");
+    auto *warning = child<QLabel>(d, "lTooLong");
+    EXPECT_FALSE(warning->isVisible());
+    // 1..252 after IA 5: N, FF 91 05, 252 addresses, FF 90, ID = 259 bytes.
+    QStringList many;
+    for (int a = 1; a <= 252; ++a) many << QString::number(a);
+    grid->Model()->setData(grid->Model()->index(1, 2), many.join(u' '));
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_TRUE(warning->text().contains(u"259"));
+    EXPECT_EQ(stan->text(), u"04 FF 91 05 11 1E FF 90 03");  // the table keeps what fitted
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(u"259"));
+    // 248 addresses fit exactly: 255 bytes.
+    many = many.mid(0, 248);
+    grid->Model()->setData(grid->Model()->index(1, 2), many.join(u' '));
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_TRUE(stan->text().endsWith(u"F7 F8 FF 90 03"));
+    // Hex too long for the table is refused as well.
+    retype(stan, QStringLiteral("01 ").repeated(256).trimmed());
+    EXPECT_TRUE(warning->isVisible());
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9105111eff9003"));
+}
+
 TEST_F(RoutingEditors, StationRoutingTableShowsTheMatchingRecordsTable) {
   network::Dbf1.Clear();
   network::Dbf1.SetActive(true);
@@ -230,7 +267,7 @@ TEST_F(RoutingEditors, IdDialogFromStationAndFromDatabase) {
     QTest::keyClick(spin, Qt::Key_Return);
   });
   EXPECT_TRUE(EditRoutingTableId(1, true));
-  EXPECT_EQ(port(1), hex("04ff900c04"));
+  EXPECT_EQ(port(1), hex("04ff9004"));
 
   // From the database: another station's table with that ID.
   network::Dbf1.Clear();

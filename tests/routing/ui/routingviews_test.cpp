@@ -149,6 +149,28 @@ TEST_F(RoutingGeneratorWindow, CancelKeepsTablesAndStationsWithoutModuleAreAsked
   EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91052811ff9002"))));
 }
 
+TEST_F(RoutingGeneratorWindow, OkRefusesATableTooLongForAPortAndKeepsTheWindow) {
+  const int messagesBefore = int(dialogs.messages.size());
+  testsupport::AnswerModal<TfSmerTab>([&](TfSmerTab *d) {
+    auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+    auto *model = grid->model();
+    QStringList many;
+    for (int a = 100; a < 350; ++a) many << QString::number(a % 256 == 255 ? 1 : a % 256);
+    grid->setCurrentIndex(model->index(3, 4));
+    model->setData(model->index(3, 4), many.join(u' '));
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(grid->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), messagesBefore + 1);
+    EXPECT_TRUE(dialogs.messages.last().text.startsWith(u"Routing table too long (ID=2): "_s));
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
+  });
+  bool changed = false;
+  EXPECT_FALSE(EditRoutingTable(2, changed));
+  EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91052811ff9002"))));
+  EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002"))));
+}
+
 // The neighbour table window over a fake reader of the link.
 class NeighbourWindow : public ::testing::Test {
  protected:

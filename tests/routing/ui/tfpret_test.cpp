@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <random>
 
 #include "core/globprom.h"
 #include "core/ui/textviewer.h"
@@ -92,4 +96,70 @@ TEST_F(BuildFretWindow, CancelStoresNothing) {
   BuildFret();
   network::Dbf1.First();
   EXPECT_FALSE(network::Dbf1.PolExist("RT", "RT1"));
+}
+
+TEST_F(BuildFretWindow, CancelDuringTheBuildEndsItAndShowsNothing) {
+  bool clicked = false;
+  QTimer::singleShot(0, [&clicked] {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *f = qobject_cast<TfPRET *>(w); f && f->isVisible()) {
+        QTest::mouseClick(f->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+        clicked = true;
+      }
+  });
+  BuildFret();
+  EXPECT_TRUE(clicked);
+  EXPECT_FALSE(core::fView && core::fView->isVisible());  // no table shown
+  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Retrtab.txt"))));
+  network::Dbf1.First();
+  EXPECT_FALSE(network::Dbf1.PolExist("RT", "RT1"));
+}
+
+TEST_F(BuildFretWindow, AMeshOf255StationsIsBuiltWithoutFalseMissingPaths) {
+  // A random tree keeps the 255 stations connected; random links bring the
+  // mean degree to 4. IAs 1..254, the last station sharing IA 1.
+  const int n = 255;
+  QStringList rows;
+  QList<int> serials;
+  for (int s = 1; s <= n; ++s) rows << QStringLiteral("M%1\tMesh\t%1").arg(s), serials << s;
+  net.setRows(rows, serials);
+  network::Net().DbStationCount = n;
+  network::Dbf1.Clear();
+  network::Dbf1.SetActive(true);
+  for (int s = 1; s <= n; ++s) {
+    network::Dbf1.Add();
+    network::Dbf1.SetPol("VF", "MODUL", "1");
+    network::Dbf1.SetPol("VF", "ADR1", "8001H");
+    network::Dbf1.SetPol("VF", "LADR1", QByteArray::number((s - 1) % 254 + 1));
+    network::Dbf1.SetPol("VF", "ROUTTAB1", "0");
+  }
+  network::RelayLinkMatrix.Clear();
+  std::mt19937 rng(255);
+  int links = 0;
+  auto link = [&](int a, int b) {
+    if (a == b || network::RelayLinkMatrix(a, b)) return;
+    network::RelayLinkMatrix(a, b) = network::RelayLinkMatrix(b, a) = 1;
+    ++links;
+  };
+  for (int s = 2; s <= n; ++s) link(int(rng() % unsigned(s - 1)) + 1, s);
+  while (links < 2 * n) link(int(rng() % n) + 1, int(rng() % n) + 1);
+
+  QStringList listed;
+  testsupport::AnswerModal<TfPRET>([&listed](TfPRET *w) {
+    EXPECT_EQ(w->findChild<QProgressBar *>(u"ProgressBar1"_qs)->value(), 100);
+    auto *list = w->findChild<QListWidget *>(u"List"_qs);
+    for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+  });
+  BuildFret();
+  // Every station reaches every other: no "Path not found"; the stations
+  // with two equally short ways are named.
+  EXPECT_FALSE(listed.isEmpty());
+  for (const QString &l : std::as_const(listed))
+    EXPECT_TRUE(l.startsWith(u"Error: ambiguous link from M"_qs)) << l.toStdString();
+  const QByteArray text = [&] {
+    QFile f(dir.filePath(QStringLiteral("Retrtab.txt")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }();
+  EXPECT_EQ(text.count("\r\n") + listed.size(), n);
 }

@@ -1,0 +1,72 @@
+// Hints of lines that let the mouse through, as the map draws its ARET
+// links: the real pointer resting on such a line shows its hint on a real
+// X display; resting beside it shows none.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "controls/ui/tline.h"
+#include "controls/ui/tlinecontainer.h"
+
+using namespace controls;
+
+namespace {
+
+template <class Pred>
+bool Eventually(Pred done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QTest::qWait(20);
+  return done();
+}
+
+void PointerTo(QPoint global) {
+  QCursor::setPos(global);
+  Eventually([global] { return QCursor::pos() == global; }, 1000);
+}
+
+}  // namespace
+
+TEST(LineHint, ShownWhileThePointerRestsOnATransparentLine) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  QWidget window;
+  auto *box = new QVBoxLayout(&window);
+  auto *area = new TLineContainer;
+  box->addWidget(area);
+  window.resize(420, 320);
+  auto *a = new QLabel(QStringLiteral("A"), area->Content());
+  auto *b = new QLabel(QStringLiteral("B"), area->Content());
+  a->setGeometry(20, 20, 20, 20);
+  b->setGeometry(320, 220, 20, 20);
+  auto *line = new TLine(area->Content());
+  line->setEnabled(false);
+  line->setAttribute(Qt::WA_TransparentForMouseEvents);
+  line->SetColor(Qt::red);
+  line->SetThick(1);
+  line->SetControlSrc(a);
+  line->SetControlDest(b);
+  const QString hint = QStringLiteral("A: Stat=2 Lev=-61dBm\nB: Stat=1 Lev=-63dBm");
+  line->setToolTip(hint);
+  window.move(40, 40);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  line->Reattach();
+  ASSERT_EQ(area->LineAt(QPoint(180, 130)), line);
+
+  // Beside the line: no hint.
+  PointerTo(area->Content()->mapToGlobal(QPoint(300, 40)));
+  QTest::qWait(1500);
+  EXPECT_FALSE(QToolTip::isVisible());
+
+  // On it: the line's hint.
+  PointerTo(area->Content()->mapToGlobal(QPoint(180, 130)));
+  EXPECT_TRUE(Eventually([&] { return QToolTip::isVisible() && QToolTip::text() == hint; }, 5000));
+  QToolTip::hideText();
+}
