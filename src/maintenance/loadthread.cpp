@@ -54,7 +54,8 @@ TLoadThread::~TLoadThread() {
 
 void TLoadThread::run() {
   while (!isInterruptionRequested()) {
-    msleep(2);
+    // The next block of a batch goes out at once; only waits poll.
+    if (state_ != 5) msleep(2);
     RizeniLadovani();
   }
 }
@@ -866,6 +867,8 @@ void TLoadThread::RizeniLadovani() {
       if (last) {
         pocBloku_ = 0;
         state_ = 6;
+      } else if (gNepotvrzovat_) {
+        NastavStav(5);  // nothing to wait for: the next block follows
       } else {
         state_ = 20;
         blockAckTimeout_ = qlink::GetReplyTimeout(druhAdresovani_, qlink::State().TargetIa);
