@@ -121,15 +121,19 @@ QStringList NetworkCheckDifferences(const network::TLinkMatrix &matrix,
       if (!search.Search(a, b, path)) continue;
       const int project = path.Minimal + 1;
       const int ia = stations[size_t(a)].Ia, ib = stations[size_t(b)].Ia;
-      // An IA above 255 cannot be named in the file: such a pair is not checked.
-      if (ia < 1 || ia > 255 || ib < 1 || ib > 255) continue;
-      const int h = aret.Hops(ia, ib);
+      // An IA above 255 cannot be named in the file: such a pair is listed
+      // as not checked, so the report never calls it as planned.
+      const bool beyond = ia > 255 || ib > 255;
+      if (!beyond && (ia < 1 || ib < 1)) continue;
+      const int h = beyond ? 255 : aret.Hops(ia, ib);
       // One hop more than the project's path is still as planned.
-      if (h <= project + 1) continue;
+      if (!beyond && h <= project + 1) continue;
       if (out.isEmpty()) out << QStringLiteral("Od - DoProjekt/ARET");
       out << stations[size_t(a)].Shortcut + u'-' + stations[size_t(b)].Shortcut + u':' + u'\t' +
                  QString::number(project).rightJustified(4) + u'/' +
-                 (h == 255 ? QStringLiteral("---") : QString::number(h));
+                 (beyond     ? QStringLiteral("not checked (IA above 255)")
+                  : h == 255 ? QStringLiteral("---")
+                             : QString::number(h));
     }
   }
   return out;

@@ -45,6 +45,8 @@ QString BerErrorsLine(const TBerResult &r) {
 QString BerRateLine(const TBerResult &r) { return QStringLiteral("Ber              :") + r.Ber; }
 
 quint8 RequestBer(quint16 from, quint16 to, TBerResult &result) {
+  result = {};
+  if (to > BerMaxIa) return BerIaOutOfRange;
   auto &st = qlink::State();
   core::Pole2048 data{};
   data[1] = 0x01;

@@ -278,7 +278,8 @@ QStringList StoredJournalLines(const QStringList &logLines, const QString &name)
   bool inBlock = false;
   for (const QString &line : logLines) {
     if (line.startsWith(u"Station journal ")) {
-      inBlock = line.startsWith(prefix);
+      // The name ends at the ", " before the shortcut: "A1" is not "A10".
+      inBlock = line == prefix || line.startsWith(prefix + S(u", "));
       continue;
     }
     if (inBlock && !line.isEmpty()) out << line;

@@ -14,7 +14,9 @@ bool SendTransmissionRequest(quint8 code) {
   core::Pole2048 data{};
   data[1] = 0x01;
   data[2] = code;
-  qlink::SendRequestNoWait(data, 2, st.TargetIa);
+  // The acknowledge is the only answer: over UDP the station sends it only
+  // when the request asks for it.
+  qlink::SendConfirmedRequestNoWait(data, 2, st.TargetIa);
   st.AckState[0] = 0;
   st.ReplyTimer = 0;
   while (st.ReplyTimer <= 1000 && st.AckState[0] == 0) {

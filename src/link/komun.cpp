@@ -65,6 +65,9 @@ TfKomun::TfKomun(QObject *parent) : QObject(parent) {
 
   com = new TCOMPort(this);
   com->SetPollingDelay(20);
+  // Bytes are read as they arrive: a 20 ms poll would add up to 20 ms to
+  // every answer, which sets the pace of the firmware upload.
+  com->SetReadMode(rmThread);
   com->OnReceiveData = [this](QObject *s, const quint8 *d, quint32 n) { comReceiveData(s, d, n); };
 
   UDPSocket = new TUDPSock(this);

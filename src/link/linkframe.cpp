@@ -225,6 +225,7 @@ TFrameScan ScanLinkFrame(std::span<const quint8> b) {
 namespace {
 
 std::optional<qint32> SelectedStationSerial() {
+  if (State().TargetSn > 0) return State().TargetSn;
   const core::NetworkView &v = core::CurrentNetworkView();
   const std::optional<qint32> pos = v.ModifikovanyObjekt();
   if (!pos || *pos < 0 || *pos > 4096) return std::nullopt;

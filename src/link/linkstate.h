@@ -68,6 +68,9 @@ constexpr int MaxConnectedStations = 254;
 struct TLinkState {
   // --- pending request (written by the request side, read by the parser)
   quint16 TargetIa = 0;
+  // With serial-number addressing: a station other than the map's selected
+  // one that a run (the multi-station upload) talks to; 0 uses the map's.
+  qint32 TargetSn = 0;
   quint8 MessageNumber = 0;      // 0..7
   quint8 RequestAddressing = 0;  // 0 network addressing, 1 serial-number path
   quint16 RequestTarget = 0;

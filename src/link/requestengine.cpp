@@ -479,15 +479,18 @@ quint8 SendRequest(bool evaluate, quint8 mode, quint16 address, const core::Pole
   return result;
 }
 
-void SendRequestNoWait(const core::Pole2048 &data, int length, quint16 address) {
+namespace {
+
+void sendRequestNoWait(const core::Pole2048 &data, int length, quint16 address, bool keepConfirm) {
   TLinkState &st = State();
   const quint8 mode = quint8(core::Settings.DruhAdresovani);
   length = std::clamp(length, 0, MaxFrameData);
   core::Pole2048 frame{};
   frame[1] = FrameSync1;
   frame[2] = FrameSync2;
-  frame[3] =
-      RequestHeader(CtrlServiceRequest, core::Settings.ParPrenos.TypPortu, mode, core::UseLargeAddressing());
+  // Port type 0 keeps the confirmation bit that UDP otherwise drops.
+  frame[3] = RequestHeader(CtrlServiceRequest, keepConfirm ? 0 : core::Settings.ParPrenos.TypPortu, mode,
+                           core::UseLargeAddressing());
   st.RequestAddressing = EffectiveAddressing(mode);
   quint16 next = 0;
   quint32 ip = 0;
@@ -505,6 +508,16 @@ void SendRequestNoWait(const core::Pole2048 &data, int length, quint16 address) 
   frame[size_t(++st.SendLength)] = quint8(crc);
   quint16 sendLength = st.SendLength;
   SendFrame(frame, sendLength, false, ip);
+}
+
+}  // namespace
+
+void SendRequestNoWait(const core::Pole2048 &data, int length, quint16 address) {
+  sendRequestNoWait(data, length, address, false);
+}
+
+void SendConfirmedRequestNoWait(const core::Pole2048 &data, int length, quint16 address) {
+  sendRequestNoWait(data, length, address, true);
 }
 
 // --- requests answered by a radio packet

@@ -64,6 +64,10 @@ quint8 SendRequestOnce(bool evaluate, quint8 mode, quint16 address, core::Pole20
 // Builds and sends a service request with the addressing kind of the
 // settings and returns at once; the caller waits for the reply itself.
 void SendRequestNoWait(const core::Pole2048 &data, int length, quint16 address);
+// The same with the confirmation bit set also on UDP, where requests are
+// otherwise sent without it: for requests whose only answer is the link
+// acknowledge.
+void SendConfirmedRequestNoWait(const core::Pole2048 &data, int length, quint16 address);
 
 // Sends Data[1..Length] to the selected station (TargetIa, or its serial
 // number with serial-number addressing) and waits for the answering packet

@@ -1,6 +1,7 @@
 #include "maintenance/centralnetworks.h"
 
 #include <QSet>
+#include <cstdlib>
 
 #include "core/conversions.h"
 #include "core/cp1250.h"
@@ -179,6 +180,15 @@ bool WriteSynchroLog(TMyDB &db, const QString &author, int kod, const QString &s
                        EscapeSql(B(sitCislo)) + "\",\"" + EscapeSql(B(sitJmeno)) + "\",\"" +
                        EscapeSql(B(popis)) + "\",NOW())";
   return db.ExecQuery(q);
+}
+
+QString ServerTimeQuestion(qint64 pc, qint64 server) {
+  const qint64 difference = pc - server;
+  if (std::llabs(difference) <= MaxServerTimeDifference) return {};
+  return QStringLiteral("Čas vašeho počítače se liší od času na serveru o %1 sekund (%2). ")
+             .arg(std::llabs(difference))
+             .arg(difference > 0 ? QStringLiteral("PC napřed") : QStringLiteral("PC pozadu")) +
+         QStringLiteral("Opravte čas počítače. Chcete přesto pokračovat?");
 }
 
 }  // namespace maintenance

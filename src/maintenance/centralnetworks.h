@@ -44,6 +44,12 @@ bool SelectRows(TMyDB &db, const QByteArray &query, QList<QList<QByteArray>> &ro
                 const std::function<void(const QString &)> &status);
 
 // Whether a central row of that section and field belongs in a local record.
+// The PC's and the server's UTC seconds: empty while they differ by at
+// most MaxServerTimeDifference, else the question whether to go on (the PC
+// clock is never set from the server).
+constexpr qint64 MaxServerTimeDifference = 600;
+QString ServerTimeQuestion(qint64 pc, qint64 server);
+
 bool IsSynchronizedField(const QByteArray &section, const QByteArray &field);
 
 // Appends to `target` every central station of the network address, with

@@ -54,7 +54,8 @@ TLoadThread::~TLoadThread() {
 
 void TLoadThread::run() {
   while (!isInterruptionRequested()) {
-    msleep(2);
+    // The next block of a batch goes out at once; only waits poll.
+    if (state_ != 5) msleep(2);
     RizeniLadovani();
   }
 }
@@ -85,7 +86,12 @@ void TLoadThread::showMessage(const QString &t) {
   sync([&] {
     if (OnShowMessage) OnShowMessage(t);
   });
+  renewClock();
 }
+
+// The time a modal call or an idle pause took is not waiting time of the
+// station: catching it up would time the next wait out at once.
+void TLoadThread::renewClock() { tickMark_ = clock_.elapsed(); }
 
 void TLoadThread::addLine(const QString &t) {
   sync([&] {
@@ -234,8 +240,14 @@ void TLoadThread::sendLoaderFrame(const QByteArray &data, bool confirm) {
     core::Pole2048 buf{};
     const int n = qMin<int>(int(data.size()), int(buf.size()) - 1);
     std::copy_n(data.constData(), n, buf.begin() + 1);
+    // With serial-number addressing the path leads to the run's station,
+    // which in a multi-station run is not the map's selected one.
+    qlink::TLinkState &st = qlink::State();
+    const qint32 before = st.TargetSn;
+    if (druhAdresovani_ == 1 && selectedSn_ > 0) st.TargetSn = selectedSn_;
     qlink::SendFrameToSelected(buf, quint16(n), confirm);
-    messageNumber_ = qlink::State().MessageNumber;
+    st.TargetSn = before;
+    messageNumber_ = st.MessageNumber;
   });
 }
 
@@ -331,6 +343,7 @@ TVystupStejneDatum TLoadThread::rozhodnutiJakDal() {
   sync([&] {
     if (OnSameDate) answer = OnSameDate(v, file);
   });
+  renewClock();
   return answer;
 }
 
@@ -349,6 +362,19 @@ bool TLoadThread::maxError() const { return numError_ >= maxOpak_ + 1; }
 void TLoadThread::NastavStav(int state) {
   numError_ = 0;
   state_ = state;  // last: the state publishes what was set before it
+}
+
+void TLoadThread::returnToMain() {
+  if (BitRezOf(status_) == 1) {
+    druhRezimu_ = rMain;
+    infoBox(Tx("Return to normal mode"));
+    sendMode(rMain);
+    stateTimer_ = 0;
+    NastavStav(21);
+  } else {
+    state_ = 0;
+    zavriInfo();
+  }
 }
 
 void TLoadThread::restartFromErase() {
@@ -555,7 +581,10 @@ QString TLoadThread::now() const {
 // --- the clock
 
 void TLoadThread::clockStep() {
-  if (state_ == 0) return;
+  if (state_ == 0) {
+    renewClock();
+    return;
+  }
   if (clock_.elapsed() - tickMark_ >= 100) {
     tickMark_ += 100;
     stateTimer_ += 100;
@@ -638,8 +667,9 @@ void TLoadThread::RizeniLadovani() {
     case 100:
       zobrazPocetChyb();
       sendStatus();
-      NastavStav(101);
-      numError_ = 0;
+      // NumError keeps counting across the retries: a silent station is
+      // given up after them.
+      state_ = 101;
       stateTimer_ = 0;
       infoBox(Tx("Expecting status."));
       return;
@@ -688,7 +718,8 @@ void TLoadThread::RizeniLadovani() {
       return;
     case 1:
       ladovaniOk_ = false;
-      NastavStav(2);
+      bezPostupu_ = 0;
+      state_ = 2;  // NumError counts the retries of the mode request
       stateTimer_ = 0;
       adresaA1_ = pocAdresa_;
       updateIndikace(false);
@@ -723,8 +754,9 @@ void TLoadThread::RizeniLadovani() {
           znameDatum_ = true;
         }
         if (rezimLadovani_ == Zrusit) {
-          state_ = 0;
-          zavriInfo();
+          // A station switched to its loader goes back to its main
+          // firmware, or it would stay out of service.
+          returnToMain();
           return;
         }
         stateTimer_ = 0;
@@ -765,16 +797,7 @@ void TLoadThread::RizeniLadovani() {
         } else
           rezimLadovani_ = OdZacatku;
         if (rezimLadovani_ == Zrusit) {
-          if (BitRezOf(status_) == 1) {
-            druhRezimu_ = rMain;
-            infoBox(Tx("Return to normal mode"));
-            sendMode(rMain);
-            stateTimer_ = 0;
-            NastavStav(21);
-          } else {
-            state_ = 0;
-            zavriInfo();
-          }
+          returnToMain();
           return;
         }
         if (rezimLadovani_ == PouzeKontrola) {
@@ -844,6 +867,8 @@ void TLoadThread::RizeniLadovani() {
       if (last) {
         pocBloku_ = 0;
         state_ = 6;
+      } else if (gNepotvrzovat_) {
+        NastavStav(5);  // nothing to wait for: the next block follows
       } else {
         state_ = 20;
         blockAckTimeout_ = qlink::GetReplyTimeout(druhAdresovani_, qlink::State().TargetIa);
@@ -881,6 +906,7 @@ void TLoadThread::RizeniLadovani() {
     case 6:
       if (receiveLoaderAnswer(answer)) {
         numError_ = 0;
+        const quint32 batchFrom = adresaA1_;
         const bool complete = souborHotov(answer);
         const bool rejected = BitLadOf(status_) == 1 && adresaA1_ == pocAdresa_;
         updateAdresa();
@@ -901,8 +927,28 @@ void TLoadThread::RizeniLadovani() {
             infoBox(Tx("Upload check in progress"));
             NastavStav(7);
           }
-        } else
+        } else if (adresaA1_ <= batchFrom) {
+          // The station took nothing of the batch (e.g. blocks outside its
+          // range): sending it again for ever would never end the run.
+          incPocetChyb();
+          const QString text = Tx("Station does not accept the programming blocks.");
+          qlink::WriteLog(text + u' ' + core::LongToHex(adresaA1_) + qlink::LogContext());
+          addLine(text);
+          if (++bezPostupu_ >= maxOpak_ + 1) {
+            state_ = 0;
+            closeImageFile();
+            zavriInfo();
+            if (PocetVybranych > 1)
+              fail(text);
+            else
+              showMessage(text);
+            return;
+          }
           state_ = 5;
+        } else {
+          bezPostupu_ = 0;
+          state_ = 5;
+        }
         updateIndikace(false);
         return;
       }

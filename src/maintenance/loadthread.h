@@ -128,6 +128,8 @@ class TLoadThread : public QThread {
   bool souborHotov(const QByteArray &d);
   bool maxError() const;
   void restartFromErase();
+  void returnToMain();
+  void renewClock();
   void reportPartOrder();
   bool openImageFile();
   void closeImageFile();
@@ -157,6 +159,7 @@ class TLoadThread : public QThread {
   bool oneSecond_ = false;
   QElapsedTimer clock_;
   int numError_ = 0, pocStartuOdZacatku_ = 0;
+  int bezPostupu_ = 0;  // batches in a row after which the address did not advance
   std::atomic<int> pocetChyb_{0};
   int doKonce_ = 0, sek_ = 0, min_ = 0;
   bool jedineZacatku_ = false, jakOdZacatku_ = false, znameDatum_ = false, ladovaniOk_ = false;

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
 #include "core/translate.h"
+#include "maintenance/servicerecords.h"
 #include "maintenance/tmydb.h"
 #include "network/tdbxml.h"
 
@@ -77,11 +79,28 @@ QByteArray ServiceQueueEntry(const QByteArray &statement) {
   return QByteArray::number(statement.size()) + ' ' + statement;
 }
 
+namespace {
+
+// The queue is replaced whole or not at all: a failed write never leaves a
+// cut entry that would spoil the ones after it.
+bool saveQueue(const QString &fileName, const QByteArray &bytes) {
+  QSaveFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  return f.write(bytes) == bytes.size() && f.commit();
+}
+
+}  // namespace
+
 bool QueueServiceStatement(const QString &fileName, const QByteArray &statement) {
-  QFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-  const QByteArray entry = ServiceQueueEntry(statement);
-  return f.write(entry) == entry.size() && f.flush();
+  QByteArray bytes;
+  QFile old(fileName);
+  if (old.exists()) {
+    if (!old.open(QIODevice::ReadOnly)) return false;
+    bytes = old.readAll();
+    if (old.error() != QFileDevice::NoError) return false;
+    old.close();
+  }
+  return saveQueue(fileName, bytes + ServiceQueueEntry(statement));
 }
 
 QList<QByteArray> ParseServiceQueue(const QByteArray &text, QByteArray *damaged) {
@@ -116,7 +135,17 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   const QList<QByteArray> statements = ParseServiceQueue(text, &damaged);
   for (const QByteArray &statement : statements) {
     ++r.Attempts;
-    if (db.ExecQuery(statement)) {
+    // Only the program's own service record inserts run, written again
+    // from their values; anything else put into the file is kept but never
+    // executed.
+    const std::optional<QByteArray> insert = RebuildQueuedInsert(statement);
+    if (!insert) {
+      status(core::TranslateText(QStringLiteral("Not a service record, not transferred: ")) +
+             QString::fromLatin1(statement.left(60)));
+      kept += ServiceQueueEntry(statement);
+      continue;
+    }
+    if (db.ExecQuery(*insert)) {
       ++r.Sent;
       const quint32 id = db.GetLastInsertID();
       if (r.Sent == 1) r.FirstId = id;
@@ -130,7 +159,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     status(QStringLiteral("Damaged entry kept in ") + QDir::toNativeSeparators(fileName));
   if (kept.isEmpty()) {
     QFile::remove(fileName);
-  } else if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(kept) != kept.size()) {
+  } else if (!saveQueue(fileName, kept)) {
     status(core::TranslateText(QStringLiteral("Data can not save to local disc")));
   }
   return r;

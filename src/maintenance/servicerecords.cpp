@@ -1,5 +1,7 @@
 #include "maintenance/servicerecords.h"
 
+#include <optional>
+
 #include "core/conversions.h"
 #include "core/cp1250.h"
 #include "core/fcfg.h"
@@ -12,6 +14,57 @@ namespace maintenance {
 namespace {
 QByteArray N(qint64 v) { return QByteArray::number(v); }
 TServiceJournal journalAccess;
+
+const char kInsertHead[] =
+    "INSERT INTO STATIONS "
+    "(MES_DATE,UNI_ADDR,NET_ADDR1,NET_ADDR2,NET_ADDR3,NET_ADDR4,NET_ADDR5,NET_ADDR6,"
+    "NET_ADDR7,NET_ADDR8,NET_ADDR9,AR1,AR2,AR3,AR4,AR5,AR6,AR7,AR8,AR9,PARAMS,EXTCONF,STAT_AIR,STAT_"
+    "PORT,"
+    "LOG,NOTES) VALUES (";
+constexpr int kInsertNumbers = 19;  // UNI_ADDR, NET_ADDR1..9, AR1..9
+constexpr int kInsertTexts = 6;     // PARAMS .. NOTES
+
+QByteArray quoted(const QByteArray &text) { return '\'' + EscapeSql(text) + '\''; }
+
+// A quoted value as EscapeSql writes it, from `i` on; `i` ends after it.
+std::optional<QByteArray> unquote(const QByteArray &s, qsizetype &i) {
+  if (i >= s.size() || s[i] != '\'') return std::nullopt;
+  QByteArray out;
+  for (++i; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '\'') {
+      ++i;
+      return out;
+    }
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= s.size()) return std::nullopt;
+    switch (s[i]) {
+      case '0':
+        out += '\0';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'Z':
+        out += '\x1A';
+        break;
+      case '\\':
+      case '\'':
+      case '"':
+        out += s[i];
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;  // unterminated
+}
 }  // namespace
 
 void SetServiceJournal(TServiceJournal journal) { journalAccess = std::move(journal); }
@@ -29,13 +82,36 @@ QByteArray ServiceInsertStatement(const TServiceCheckIn &d) {
   v.append(blob(d.StatAir, "STAT_AIR"));
   v.append(blob(d.StatPort, "STAT_PORT"));
   v.append(d.Journal ? blob(*d.Journal, "ZURNAL") : QByteArray("''"));
-  v.append('\'' + EscapeSql(core::ToCp1250(d.Notes)) + '\'');
-  return "INSERT INTO STATIONS "
-         "(MES_DATE,UNI_ADDR,NET_ADDR1,NET_ADDR2,NET_ADDR3,NET_ADDR4,NET_ADDR5,NET_ADDR6,"
-         "NET_ADDR7,NET_ADDR8,NET_ADDR9,AR1,AR2,AR3,AR4,AR5,AR6,AR7,AR8,AR9,PARAMS,EXTCONF,STAT_AIR,STAT_"
-         "PORT,"
-         "LOG,NOTES) VALUES (" +
-         v.join(",") + ")";
+  v.append(quoted(core::ToCp1250(d.Notes)));
+  return kInsertHead + v.join(",") + ")";
+}
+
+std::optional<QByteArray> RebuildQueuedInsert(const QByteArray &statement) {
+  const QByteArray head(kInsertHead);
+  if (!statement.startsWith(head) || !statement.startsWith(head + "NOW(),")) return std::nullopt;
+  qsizetype i = head.size() + 6;
+  QList<QByteArray> v = {"NOW()"};
+  // The values are taken apart and written again by this program: nothing
+  // of the file's text reaches the server but numbers and escaped texts.
+  for (int n = 0; n < kInsertNumbers; ++n) {
+    const qsizetype comma = statement.indexOf(',', i);
+    if (comma < 0) return std::nullopt;
+    bool ok = false;
+    const qint64 value = statement.mid(i, comma - i).toLongLong(&ok);
+    if (!ok || statement.mid(i, comma - i) != N(value)) return std::nullopt;
+    v.append(N(value));
+    i = comma + 1;
+  }
+  for (int n = 0; n < kInsertTexts; ++n) {
+    const std::optional<QByteArray> text = unquote(statement, i);
+    if (!text) return std::nullopt;
+    v.append(quoted(*text));
+    const char next = i < statement.size() ? statement[i] : '\0';
+    if (next != (n + 1 < kInsertTexts ? ',' : ')')) return std::nullopt;
+    ++i;
+  }
+  if (i != statement.size()) return std::nullopt;
+  return kInsertHead + v.join(",") + ")";
 }
 
 QByteArray ServiceFirstRowsQuery() {

@@ -29,6 +29,9 @@ struct TServiceCheckIn {
 };
 
 QByteArray ServiceInsertStatement(const TServiceCheckIn &d);
+// A queued statement of that shape written again from its values (escaped
+// by this program); none for anything else, which is never run.
+std::optional<QByteArray> RebuildQueuedInsert(const QByteArray &statement);
 // The first 100 rows by ID.
 QByteArray ServiceFirstRowsQuery();
 // Rows of a condition (" WHERE …" or empty), ordered by ID when asked.

@@ -26,6 +26,16 @@ TMyDB::~TMyDB() { Disconnect(); }
 void TMyDB::Disconnect() {
   if (mysql_ && MySql()) MySql()->mysql_close(mysql_);
   mysql_ = nullptr;
+  failText_.clear();
+}
+
+bool TMyDB::failed() {
+  // The error text outlives the handle, which is closed: a failed client is
+  // not connected, and the next Connect starts afresh.
+  const QString text = GetErrorText();
+  Disconnect();
+  failText_ = text;
+  return false;
 }
 
 bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
@@ -48,7 +58,10 @@ bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByt
     }
   }
   mysql_ = api->mysql_init(nullptr);
-  if (!mysql_) return false;
+  if (!mysql_) {
+    failText_ = QStringLiteral("MySQL client could not be initialised");
+    return false;
+  }
   const unsigned int timeout = unsigned(qMax(1, myTout));
   api->mysql_options(mysql_, kOptConnectTimeout, &timeout);
   api->mysql_options(mysql_, kOptReadTimeout, &timeout);
@@ -56,10 +69,10 @@ bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByt
   api->mysql_options(mysql_, kOptSetCharsetName, "cp1250");
   if (myComp) api->mysql_options(mysql_, kOptCompress, nullptr);
   if (!api->mysql_real_connect(mysql_, host.constData(), myUser.constData(), myPass.constData(), nullptr,
-                               port, socket.isEmpty() ? nullptr : socket.constData(), 0)) {
-    return false;  // the client keeps its error for GetErrorText
-  }
-  return api->mysql_select_db(mysql_, myDbName.constData()) == 0;
+                               port, socket.isEmpty() ? nullptr : socket.constData(), 0))
+    return failed();
+  if (api->mysql_select_db(mysql_, myDbName.constData()) != 0) return failed();
+  return true;
 }
 
 bool TMyDB::ExecQuery(const QByteArray &query) {
@@ -106,6 +119,7 @@ quint32 TMyDB::GetLastInsertID() {
 
 QString TMyDB::GetErrorText() {
   const MySqlApi *api = MySql();
+  if (!mysql_ && !failText_.isEmpty()) return failText_;
   if (!api || !mysql_) return QStringLiteral("MySQL server has gone away");
   const char *e = api->mysql_error(mysql_);
   if (!e) return QStringLiteral("MySQL server has gone away");

@@ -23,10 +23,12 @@ class TMyDB : public core::CentralDbClient {
   // Disconnects when connected, connects (compressed when MyComp) and
   // selects the database. MyTout in seconds. A host of the form
   // "name:port" overrides MyPort, and a host that is a path names the
-  // server's local socket. False on any failure, without a message.
+  // server's local socket. False on any failure, without a message; the
+  // client is then not connected and GetErrorText tells why.
   bool Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
                const QByteArray &myPass, bool myComp, const QByteArray &myDbName);
   void Disconnect();
+  // True only after a successful Connect (the database selected).
   bool Connected() const { return mysql_ != nullptr; }
 
   // Pings the server up to five times until it answers, then runs Query.
@@ -50,7 +52,10 @@ class TMyDB : public core::CentralDbClient {
   bool StoreRows(QList<QStringList> &rows) override;
 
  private:
+  bool failed();
+
   MYSQL *mysql_ = nullptr;
+  QString failText_;  // why the last Connect failed
 };
 
 // Lets the core's windows make central database clients.

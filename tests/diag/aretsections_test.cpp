@@ -129,6 +129,17 @@ TEST(NetworkCheck, StopsBetweenStationsWhenAskedAndChecksAMeshWhole) {
   EXPECT_TRUE(all.contains(QStringLiteral("G1-G255:\t  29/---")));
 }
 
+TEST(NetworkCheck, PairsWithAnIaAbove255AreListedAsNotChecked) {
+  CheckFixture f;
+  f.m(3, 4) = f.m(4, 3) = f.m(1, 5) = f.m(5, 1) = 0;
+  f.st[3].Ia = 300;  // the file cannot name it; 300 taken as a byte would be 44
+  const TAretSections a = TAretSections::FromLines(
+      L({"LOG 20", "10:10:1:1,44:44:1:1", "LOG 10", "20:20:1:1", "LOG 44", "20:20:1:1"}));
+  EXPECT_EQ(diag::NetworkCheckDifferences(f.m, f.st, 2, a),
+            L({"Od - DoProjekt/ARET", "S2-S3:\t   1/not checked (IA above 255)",
+               "S3-S2:\t   1/not checked (IA above 255)"}));
+}
+
 TEST(NetworkLevels, PairsWithBothSidesAndMissingReturnLevels) {
   const TAretSections a = TAretSections::FromLines(L({
       "LOG 2",

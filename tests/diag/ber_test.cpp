@@ -49,7 +49,7 @@ class BerRequest : public ::testing::Test {
   testsupport::LiveLink link;
 };
 
-TEST_F(BerRequest, AsksTheTransmitterWithTheReceiversLowByte) {
+TEST_F(BerRequest, AsksTheTransmitterWithTheReceiversByte) {
   link.sim.setHandler(1, 0x1B, [&](const testsupport::SimRequest &) {
     // The wait is the long one while the request is pending.
     EXPECT_TRUE(diag::IsBerMeasuring());
@@ -57,7 +57,12 @@ TEST_F(BerRequest, AsksTheTransmitterWithTheReceiversLowByte) {
     return std::optional<QByteArray>(QByteArray::fromHex("011b00000083"));
   });
   diag::TBerResult r;
-  EXPECT_EQ(diag::RequestBer(1, 0x0105, r), 0);
+  // A receiver above 255 does not fit the byte: refused, nothing sent
+  // (its low byte would measure towards another station).
+  EXPECT_EQ(diag::RequestBer(1, 0x0105, r), diag::BerIaOutOfRange);
+  EXPECT_FALSE(r.Valid);
+  EXPECT_TRUE(link.requestsOf(0x1B).isEmpty());
+  EXPECT_EQ(diag::RequestBer(1, 5, r), 0);
   EXPECT_FALSE(diag::IsBerMeasuring());
   EXPECT_TRUE(r.Valid);
   EXPECT_EQ(r.Errors, 4u);

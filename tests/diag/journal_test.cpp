@@ -173,7 +173,10 @@ TEST(JournalList, StoredBlocksOfTheStation) {
                            S("00000\tother"),
                            S("Station journal Pump house, P2 (IA=3)"),
                            S("00000\tx")};
-  EXPECT_EQ(StoredJournalLines(log, S(" Pump ")), (QStringList{S("00000\tx"), S("00001\ty"), S("00000\tx")}));
+  // The name matches whole: "Pump house" is another station.
+  EXPECT_EQ(StoredJournalLines(log, S(" Pump ")), (QStringList{S("00000\tx"), S("00001\ty")}));
+  EXPECT_EQ(StoredJournalLines(log, S("Pump house")), QStringList{S("00000\tx")});
+  EXPECT_TRUE(StoredJournalLines(log, S("Pum")).isEmpty());
   EXPECT_TRUE(StoredJournalLines(log, S("None")).isEmpty());
   EXPECT_EQ(JournalLogBlock(S("Station journal A"), {S("1"), S("2")}),
             QByteArray("\r\nStation journal A\r\n1\r\n2\r\n"));

@@ -36,6 +36,16 @@ TEST(CentralNetworkList, QueryAndRows) {
   EXPECT_EQ(NetworkNa(u"123456H"_s), 0x1234);
 }
 
+TEST(CentralNetworkList, ServerTimeBeyondTheLimitIsAskedAboutNotSet) {
+  EXPECT_TRUE(ServerTimeQuestion(1000000, 1000000).isEmpty());
+  EXPECT_TRUE(ServerTimeQuestion(1000600, 1000000).isEmpty());
+  EXPECT_TRUE(ServerTimeQuestion(1000000, 1000600).isEmpty());
+  const QString ahead = ServerTimeQuestion(1000601, 1000000);
+  EXPECT_TRUE(ahead.contains(QStringLiteral(" 601 sekund (PC napřed)"))) << ahead.toStdString();
+  EXPECT_TRUE(ahead.endsWith(QStringLiteral("Chcete přesto pokračovat?")));
+  EXPECT_TRUE(ServerTimeQuestion(1000000, 1090000).contains(QStringLiteral(" 90000 sekund (PC pozadu)")));
+}
+
 TEST(CentralNetworkList, SynchronisedSections) {
   for (const char *s : {"ZM", "VF", "EX", "RT", "ST", "P1", "P15"})
     EXPECT_TRUE(IsSynchronizedField(s, "X")) << s;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include "core/fcfg.h"
 #include "link/livelink.h"
@@ -165,6 +166,11 @@ TEST_F(Upload, SameDateAsksAndCancelStops) {
   EXPECT_EQ(questions.first(), Stejne);
   EXPECT_EQ(loader.erases, 0);
   EXPECT_FALSE(loader.subCommands.contains(0xA6));
+  // The station, switched to its loader for the MAIN part, is sent back to
+  // its main firmware: it stays in service.
+  EXPECT_EQ(loader.subCommands.count(0xA2), 2);
+  EXPECT_FALSE(loader.runsLoader);
+  EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(Upload, SilentLoaderGivesAClearFailure) {
@@ -302,4 +308,109 @@ TEST(FwLog, OkResultsMarkStationsDone) {
   EXPECT_EQ(done, (QVector<bool>{false, true, true, false, true}));
   EXPECT_EQ(FwIdLine(100, S("A1"), S("One"), 1, S("T")).size(), 47 + 8 + 2);
   EXPECT_EQ(FwIdLine(5, S("A"), S("B"), 0, S("T")), S("5 A B").leftJustified(47) + S("AR=     ") + S(" T"));
+}
+
+namespace {
+
+// The ".FW" log as lines without their ends.
+QStringList fwLog(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  QStringList rows = QString::fromLatin1(f.readAll()).split(u'\n');
+  for (QString &r : rows) r.remove(u'\r');
+  if (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast();
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(Upload, MultiStationRunGivesUpASilentStationAndGoesOn) {
+  struct Case {
+    const char *name;
+    int silentFrom;  // requests of the second station answered before it falls silent
+    const char *result;
+  };
+  const Case cases[] = {{"silent to status", 0, " ERROR No status. "},
+                        {"silent to mode", 1, " ERROR Could not switch mode "}};
+  for (const Case &c : cases) {
+    testsupport::FakeNetwork network;
+    network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2"), S("A3\tThree\t3")}, {0x400101, 0x400202, 0x400303});
+    network.selected = {1, 1, 1};
+    QFile::remove(link.dir.filePath(S("NET.FW")));
+    loader.answerAsAddressed = true;
+    int toSecond = 0;
+    link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+      // The second station answers its first `silentFrom` loader requests only.
+      return r.cls() == 1 && r.code() == 0x0A && r.frame.address.dest == 2 && toSecond++ >= c.silentFrom;
+    });
+    lines.clear();
+    makeThread(3);
+    ASSERT_TRUE(thread->PrepareMultiRun(3));
+    ASSERT_TRUE(statusRead());
+    thread->Start(false);
+    ASSERT_TRUE(WaitUntil([&] { return fwLog(link.dir.filePath(S("NET.FW"))).size() >= 6; }, 30000))
+        << c.name << lines.join(u'\n').toStdString();
+    thread.reset();
+    link.sim.setFrameHook({});
+    const QStringList rows = fwLog(link.dir.filePath(S("NET.FW")));
+    EXPECT_TRUE(rows[0].startsWith(S("4194561 A1 One"))) << c.name;
+    EXPECT_TRUE(rows[1].startsWith(S(" OK Firmware successfully updated. "))) << c.name;
+    EXPECT_TRUE(rows[2].startsWith(S("4194818 A2 Two"))) << c.name;
+    EXPECT_TRUE(rows[3].startsWith(S(c.result))) << c.name << rows[3].toStdString();
+    EXPECT_TRUE(rows[4].startsWith(S("4195075 A3 Three"))) << c.name;
+    EXPECT_TRUE(rows[5].startsWith(S(" OK Firmware successfully updated. "))) << c.name;
+  }
+}
+
+TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
+  // The station's flash range ends before the image does: the second batch
+  // is refused and the address stays.
+  loader.mainRange = {0x8000, 0x8200};
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 15000)) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(messages.first(), S("Station does not accept the programming blocks."));
+  testsupport::Pump(300);
+  EXPECT_EQ(thread->LoaderState(), 0);
+  // Two batches at 0x8200 (MaxOpak 1 + 1), nothing after them.
+  EXPECT_EQ(loader.blockAddresses.count(0x8200u), 2);
+  EXPECT_FALSE(loader.subCommands.contains(0xA6));
+}
+
+TEST_F(Upload, IdlePauseDoesNotTimeTheNextWaitOut) {
+  core::Settings.ParLadovani.TimeOutLad = S("2000");
+  link.sim.behaviour.delayMs = 300;
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  testsupport::Pump(4000);  // the user looks at the window
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 20000)) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(loader.subCommands.count(0xA2), 1);
+  EXPECT_FALSE(lines.contains(S("Missing acknowledge to set mode")));
+  EXPECT_EQ(loader.erases, 1);
+}
+
+TEST_F(Upload, SerialNumberAddressingReachesEveryRunStation) {
+  core::Settings.DruhAdresovani = core::Uni;
+  testsupport::FakeNetwork network;
+  network.setRows({S("A1\tOne\t1"), S("A2\tTwo\t2")}, {0x412345, 0x423456});
+  network.selected = {1, 1};
+  network.modifikovany = 1;  // the map's selected station is the first
+  makeThread(2);
+  ASSERT_TRUE(thread->PrepareMultiRun(2));
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return fwLog(link.dir.filePath(S("NET.FW"))).size() >= 4; }, 20000))
+      << lines.join(u'\n').toStdString();
+  thread.reset();
+  const QStringList rows = fwLog(link.dir.filePath(S("NET.FW")));
+  EXPECT_TRUE(rows[1].startsWith(S(" OK Firmware successfully updated. "))) << rows[1].toStdString();
+  EXPECT_TRUE(rows[2].startsWith(S("4338774 A2 Two"))) << rows[2].toStdString();
+  EXPECT_TRUE(rows[3].startsWith(S(" OK Firmware successfully updated. "))) << rows[3].toStdString();
+  QSet<quint32> targets;
+  for (const testsupport::SimRequest &r : link.sim.requests)
+    if (r.cls() == 1 && r.code() == 0x0A && !r.frame.address.path.isEmpty())
+      targets << (r.frame.address.path.last() & 0x1FFFFF);
+  EXPECT_EQ(targets, (QSet<quint32>{0x012345, 0x023456}));
 }

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "maintenance/centralregistry.h"
+#include "maintenance/servicerecords.h"
 #include "network/tdbxml.h"
 
 using namespace maintenance;
@@ -111,6 +112,7 @@ TEST(ServiceQueue, LengthPastTheEndIsADamagedEntry) {
   EXPECT_TRUE(damaged.isEmpty());
 }
 
+// The transfer into a private STATIONS table of the test's own session.
 class ServiceTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,9 +120,34 @@ class ServiceTransfer : public ::testing::Test {
     server = testsupport::TestMariaDb();
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(centraltest::Connect(db, *server));
-    ASSERT_TRUE(
-        db.ExecQuery(QByteArray("CREATE TEMPORARY TABLE ST (ID INT AUTO_INCREMENT PRIMARY KEY, V TEXT)")));
+    QByteArray create =
+        "CREATE TEMPORARY TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
+    for (int i = 1; i <= 9; ++i)
+      create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
+    // NOTES is short, so a long note fails the way a full disk would.
+    create +=
+        ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,"
+        "NOTES VARCHAR(20))";
+    ASSERT_TRUE(db.ExecQuery(create)) << db.GetErrorText().toStdString();
+    ASSERT_TRUE(db.ExecQuery(QByteArray("SET SESSION sql_mode = 'STRICT_ALL_TABLES'")));
     file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  }
+  static QByteArray Record(const QString &notes, quint32 serial = 4194561) {
+    TServiceCheckIn d;
+    d.VyrCislo = serial;
+    d.Na[0] = 0x8001;
+    d.Ia[0] = 7;
+    d.Params = QByteArray::fromHex("0102ff00");
+    d.Notes = notes;
+    return ServiceInsertStatement(d);
+  }
+  QStringList Notes() {
+    QStringList out;
+    EXPECT_TRUE(db.ExecQuery(QByteArray("SELECT NOTES FROM STATIONS ORDER BY ID")));
+    MYSQL_RES *r = db.StoreResult();
+    while (auto row = db.FetchRow(r)) out << QString::fromLatin1(row->value(0));
+    db.FreeMyResult(r);
+    return out;
   }
   const testsupport::MariaDbServer *server = nullptr;
   TMyDB db;
@@ -131,27 +158,29 @@ class ServiceTransfer : public ::testing::Test {
 };
 
 TEST_F(ServiceTransfer, AFailedStatementStaysInTheFileForNextTime) {
-  for (const char *q : {"INSERT INTO ST (V) VALUES ('a')", "INSERT INTO NO_TABLE (V) VALUES ('b')",
-                        "INSERT INTO ST (V) VALUES ('c')"})
+  const QByteArray tooLong = Record(u"a note much longer than twenty"_s);
+  for (const QByteArray &q : {Record(u"a"_s), tooLong, Record(u"it's \\ \"ok\""_s)})
     ASSERT_TRUE(QueueServiceStatement(file, q));
   const TTransferResult r = TransferServiceQueue(db, true, file, status);
   EXPECT_EQ(r.Attempts, 3);
   EXPECT_EQ(r.Sent, 2);
   EXPECT_EQ(r.FirstId, 1u);
   ASSERT_EQ(lines.size(), 1);
-  EXPECT_TRUE(lines[0].startsWith(u"Error: "_s) && lines[0].contains(u"NO_TABLE"_s));
-  EXPECT_EQ(ReadFile(file), "37 INSERT INTO NO_TABLE (V) VALUES ('b')");
+  EXPECT_TRUE(lines[0].startsWith(u"Error: "_s)) << lines[0].toStdString();
+  EXPECT_EQ(ReadFile(file), ServiceQueueEntry(tooLong));
+  // Quotes and backslashes of the notes arrive as they were typed.
+  EXPECT_EQ(Notes(), (QStringList{u"a"_s, u"it's \\ \"ok\""_s}));
 
   // Without a connection nothing changes; once all went in the file goes.
   EXPECT_EQ(TransferServiceQueue(db, false, file, status).Attempts, 0);
-  EXPECT_EQ(ReadFile(file), "37 INSERT INTO NO_TABLE (V) VALUES ('b')");
-  ASSERT_TRUE(db.ExecQuery(QByteArray("CREATE TEMPORARY TABLE NO_TABLE (V TEXT)")));
+  EXPECT_EQ(ReadFile(file), ServiceQueueEntry(tooLong));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("ALTER TABLE STATIONS MODIFY NOTES TEXT")));
   EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
   EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(ServiceTransfer, ADamagedRemainderEndsTheWalkAndIsKept) {
-  ASSERT_TRUE(QueueServiceStatement(file, "INSERT INTO ST (V) VALUES ('a')"));
+  ASSERT_TRUE(QueueServiceStatement(file, Record(u"a"_s)));
   {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::Append));
@@ -160,4 +189,53 @@ TEST_F(ServiceTransfer, ADamagedRemainderEndsTheWalkAndIsKept) {
   const TTransferResult r = TransferServiceQueue(db, true, file, status);
   EXPECT_EQ(r.Sent, 1);
   EXPECT_EQ(ReadFile(file), "this has no length at all");
+}
+
+TEST_F(ServiceTransfer, ForeignStatementsInTheQueueAreNeverRun) {
+  ASSERT_TRUE(db.ExecQuery(QByteArray("CREATE TEMPORARY TABLE KEEP (V INT)")));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("INSERT INTO KEEP VALUES (1)")));
+  const QByteArray good = Record(u"good"_s);
+  const QByteArray head = good.left(good.indexOf("VALUES (") + 8);
+  const QList<QByteArray> foreign = {
+      "DELETE FROM KEEP",
+      "INSERT INTO KEEP VALUES (2)",
+      // The right head with a second statement, or an expression, in the values.
+      good.left(good.size() - 1) + "); DELETE FROM KEEP; -- )",
+      head + "NOW(),(SELECT COUNT(*) FROM KEEP),0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,'','','','','',''",
+      head + "NOW(),1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,'','','','','','x' 'y')",
+      good + " ",
+  };
+  for (const QByteArray &q : foreign) ASSERT_TRUE(QueueServiceStatement(file, q));
+  ASSERT_TRUE(QueueServiceStatement(file, good));
+  const TTransferResult r = TransferServiceQueue(db, true, file, status);
+  EXPECT_EQ(r.Sent, 1);
+  EXPECT_EQ(Notes(), QStringList{u"good"_s});
+  ASSERT_TRUE(db.ExecQuery(QByteArray("SELECT COUNT(*) FROM KEEP")));
+  MYSQL_RES *res = db.StoreResult();
+  EXPECT_EQ(db.FetchRow(res).value_or(QList<QByteArray>{}).value(0), "1");
+  db.FreeMyResult(res);
+  EXPECT_EQ(lines.count(), foreign.size());
+  for (const QString &l : lines) EXPECT_TRUE(l.startsWith(u"Not a service record, not transferred: "_s));
+  // Refused entries stay in the file, untouched.
+  QByteArray kept;
+  for (const QByteArray &q : foreign) kept += ServiceQueueEntry(q);
+  EXPECT_EQ(ReadFile(file), kept);
+}
+
+TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {
+  TServiceCheckIn d;
+  d.VyrCislo = 12;
+  d.Na = {1, 2, 3, 4, 5, 6, 7, 8, -9};
+  d.StatAir = QByteArray(300, '\x7f');
+  d.Journal = QByteArray("j");
+  d.Notes = u"tab\there, 'quote' and \\"_s;
+  const QByteArray q = ServiceInsertStatement(d);
+  const std::optional<QByteArray> again = RebuildQueuedInsert(q);
+  ASSERT_TRUE(again.has_value());
+  // The same values: rebuilt once more it does not change.
+  EXPECT_EQ(RebuildQueuedInsert(*again), again);
+  EXPECT_TRUE(again->startsWith("INSERT INTO STATIONS (MES_DATE,UNI_ADDR,"));
+  EXPECT_TRUE(again->contains(",12,1,2,3,4,5,6,7,8,-9,0,"));
+  EXPECT_FALSE(RebuildQueuedInsert(q.left(q.size() - 1)).has_value());
+  EXPECT_FALSE(RebuildQueuedInsert(QByteArray(q).replace(",12,", ",012,")).has_value());
 }

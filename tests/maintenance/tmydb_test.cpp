@@ -74,3 +74,31 @@ TEST_F(CentralDb, FailuresGiveFalseAndNeverShowThePassword) {
   EXPECT_EQ(never.GetErrorText(), QStringLiteral("MySQL server has gone away"));
   EXPECT_EQ(never.StoreResult(), nullptr);
 }
+
+TEST_F(CentralDb, AFailedConnectIsNotConnectedAndACorrectedOneIs) {
+  struct Case {
+    const char *name;
+    QByteArray host;
+    int port;
+    QByteArray database;
+  };
+  const Case cases[] = {
+      {"closed port", B(server->host), 1, B(server->db)},
+      {"missing database", B(server->host), server->port, "no_such_database"},
+  };
+  for (const Case &c : cases) {
+    TMyDB db;
+    EXPECT_FALSE(db.Connect(c.host, c.port, 5, B(server->user), B(server->password), false, c.database))
+        << c.name;
+    EXPECT_FALSE(db.Connected()) << c.name;
+    // Why it failed stays readable after the handle is gone.
+    EXPECT_NE(db.GetErrorText(), QStringLiteral("MySQL server has gone away")) << c.name;
+    EXPECT_FALSE(db.GetErrorText().isEmpty()) << c.name;
+    // The corrected connection works on the same client.
+    EXPECT_TRUE(db.Connect(B(server->host), server->port, 5, B(server->user), B(server->password), false,
+                           B(server->db)))
+        << c.name << db.GetErrorText().toStdString();
+    EXPECT_TRUE(db.Connected()) << c.name;
+    EXPECT_TRUE(db.ExecQuery(QByteArray("SELECT 1"))) << c.name;
+  }
+}

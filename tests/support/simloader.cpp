@@ -17,7 +17,7 @@ void put32(QByteArray &d, quint32 v) {
 
 }  // namespace
 
-SimLoader::SimLoader(StationSim &sim) {
+SimLoader::SimLoader(StationSim &sim) : sim_(sim) {
   sim.setHandler(1, 0x0A, [this](const SimRequest &r) { return handle(r); });
 }
 
@@ -64,6 +64,13 @@ std::optional<QByteArray> SimLoader::handle(const SimRequest &r) {
   if (d.size() < 3) return std::nullopt;
   const quint8 sub = quint8(d[2]);
   subCommands << sub;
+  if (answerAsAddressed) {
+    const simcodec::Address &a = r.frame.address;
+    const quint32 to =
+        a.mode == simcodec::SnPath ? (a.path.isEmpty() ? 0 : a.path.last() & 0x1FFFFF) : a.dest;
+    if (silentStations.contains(to)) return std::nullopt;
+    if (a.mode != simcodec::SnPath) sim_.config.IA = quint16(to);
+  }
   if (silentFrom >= 0 && count_++ >= silentFrom) return std::nullopt;
   switch (sub) {
     case 0xA0:  // a type of more than 4 bits needs the long layout

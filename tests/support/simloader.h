@@ -38,6 +38,11 @@ class SimLoader {
   QByteArray access = QByteArray::fromHex("C0DEFACE");
   int silentFrom = -1;  // requests from this count on stay unanswered
   int rejectEnds = 0;   // so many end requests report an error
+  // Several stations behind one loader: answers come from the station a
+  // request is addressed to (its IA, or the path's last serial number);
+  // requests to these IAs or serial numbers stay unanswered.
+  bool answerAsAddressed = false;
+  QList<quint32> silentStations;
 
   // What arrived, in order.
   QList<quint8> subCommands;
@@ -58,6 +63,7 @@ class SimLoader {
   quint16 statusWord() const;
   Range current() const { return runsLoader ? mainRange : loaderRange; }
 
+  StationSim &sim_;
   QMap<quint32, quint8> flash_;
   bool lastEndBad_ = false;
   int count_ = 0;

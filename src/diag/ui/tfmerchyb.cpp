@@ -90,7 +90,9 @@ void TfMerChyb::MeasureBitErrorRate(quint16 berFrom, quint16 berTo) {
   TBerResult r;
   const quint8 result = RequestBer(berFrom, berTo, r);
   Button1->setText(T("&Quit"));
-  if (result != 0)
+  if (result == BerIaOutOfRange)
+    Label3->setText(T("Bit error rate can be measured only towards IA 1 to 255."));
+  else if (result != 0)
     Label3->setText(T("Comm. error"));
   else if (!r.Valid)
     Label3->setText(T("Invalid data"));

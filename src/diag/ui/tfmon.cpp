@@ -233,6 +233,10 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
   connect(Timer1, &QTimer::timeout, this, &TfMon::Timer1Timer);
+  flushTimer_ = new QTimer(this);
+  flushTimer_->setSingleShot(true);
+  flushTimer_->setInterval(50);
+  connect(flushTimer_, &QTimer::timeout, this, &TfMon::FlushListLines);
   Timer2 = new QTimer(this);
   Timer2->setInterval(200);
   connect(Timer2, &QTimer::timeout, this, &TfMon::Timer2Timer);
@@ -268,6 +272,7 @@ bool TfMon::event(QEvent *e) {
 }
 
 void TfMon::EraseClick() {
+  pendingLines_.clear();
   List->clear();
   PocRadkuMon = 0;
   eCisloRadku->setText(u"0"_s);
@@ -275,13 +280,30 @@ void TfMon::EraseClick() {
 
 void TfMon::AddMonitorLine(const QString &text) {
   ++PocRadkuMon;
+  // Lines go into the list once per tick, with one scroll: scrolling for
+  // every line costs more the longer the list is.
+  pendingLines_.append(text);
+  if (!flushTimer_->isActive()) flushTimer_->start();
+}
+
+void TfMon::FlushListLines() {
+  flushTimer_->stop();
+  if (pendingLines_.isEmpty()) return;
   eCisloRadku->setText(QString::number(PocRadkuMon));
-  if (List->count() >= MaxListLines) {
-    for (int i = 0; i < 100; ++i) delete List->takeItem(0);
+  // The view follows the end only while its last line is the current one.
+  const bool follow = List->currentRow() == List->count() - 1;
+  const int over = int(List->count() + pendingLines_.size()) - MaxListLines;
+  if (over > 0) {
+    // The oldest lines go in whole hundreds, in one step.
+    const int drop = qMin(int(List->count()), (over + 99) / 100 * 100);
+    List->model()->removeRows(0, drop);
+    if (pendingLines_.size() > MaxListLines)
+      pendingLines_ = pendingLines_.mid(pendingLines_.size() - MaxListLines);
     qlink::WriteLog(u"Monitoring window-Overflow"_s);
   }
-  List->addItem(text);
-  if (List->currentRow() == List->count() - 2) {
+  List->addItems(pendingLines_);
+  pendingLines_.clear();
+  if (follow) {
     List->setCurrentRow(List->count() - 1);
     List->scrollToBottom();
   }
@@ -443,6 +465,7 @@ void TfMon::ObsluhaMonitoring() {
 
 void TfMon::MonitoringVF(bool aQelMon) {
   FModQelMon = aQelMon;
+  pendingLines_.clear();
   List->clear();
   PocRadkuMon = 0;
   eCisloRadku->setText(u"0"_s);
@@ -505,6 +528,7 @@ void TfMon::MonitoringVF(bool aQelMon) {
   if (qlink::fKomun) qlink::fKomun->OnMonitoring = nullptr;
   SetMonitoringMode(0);
   Timer1->stop();
+  FlushListLines();
   FTXTMon.flush();
   FTXTMon.close();
 }

@@ -45,6 +45,8 @@ class TfMon : public QDialog {
   // What the communication window hands over while monitoring runs.
   void ObsluhaMonitoring();
   void AddMonitorLine(const QString &text);
+  // Puts the lines added since the last tick into the list.
+  void FlushListLines();
   void UpdateMonitoredStation(quint16 net, quint16 ia, quint8 level);
 
   TMonitorDecoder Decoder;
@@ -86,6 +88,8 @@ class TfMon : public QDialog {
   QLabel *Panel0, *Panel1;
   QPushButton *Panel2, *Panel3;
   QTimer *Timer1, *Timer2;
+  QTimer *flushTimer_;
+  QStringList pendingLines_;
   QElapsedTimer start_;
   QFile FTXTMon;
   bool inRemote_ = false;

@@ -47,7 +47,9 @@ TfPricWD::~TfPricWD() {
 }
 
 bool TfPricWD::event(QEvent *e) {
-  if (e->type() == QEvent::WindowDeactivate) WatchdogWindowActive = false;
+  // Only closing drops the answer; one that arrives while another window
+  // has the focus is still shown and logged.
+  if (e->type() == QEvent::Hide) WatchdogWindowActive = false;
   return QDialog::event(e);
 }
 

@@ -174,8 +174,11 @@ void TfStavPrip::OknoStavPripojeniGPRS() {
     QCoreApplication::processEvents();
     quint32 word = 0;
     if (RequestConnectionState() && self) {
-      const auto &rb = qlink::State().ReplyBuffer;
-      const QByteArray answer(reinterpret_cast<const char *>(&rb[1]), qlink::ReplyBufferSize);
+      // Only this reply's bytes: beyond its length the buffer holds an
+      // older reply's.
+      const auto &st = qlink::State();
+      const QByteArray answer(reinterpret_cast<const char *>(&st.ReplyBuffer[1]),
+                              qBound(0, int(st.ReplyLength), qlink::ReplyBufferSize));
       if (GprsStateWord(answer, word)) {
         const TGprsState s = DecodeGprsState(word);
         showState(word, s);

@@ -87,8 +87,10 @@ void TfStPort::ApplyPortStatAnswer() {
   for (int p = 4; p <= MaxPorts; ++p) setPortVisible(p, false);
   if (SeriesMode(flags)) {
     VyberVsechZprav = true;
-    // The first group counts as received, so a later group missing right
-    // after it is asked for again too.
+    // A new series: marks of an earlier one (before Repeat) would hide a
+    // group lost this time. The first group counts as received, so a later
+    // group missing right after it is asked for again too.
+    PrijatyPort.fill(false);
     for (int p = 1; p <= 3; ++p) PrijatyPort[size_t(p)] = true;
   } else {
     core::ProgramSwitches.PlneniObecPrijPovoleno = true;

@@ -22,6 +22,7 @@
 #include "diag/ber.h"
 #include "diag/ui/tfstat.h"
 #include "link/linkstate.h"
+#include "link/programlog.h"
 #include "params/compare.h"
 #include "params/configread.h"
 #include "params/configwrite.h"
@@ -248,10 +249,31 @@ void TfTestRad::Timer1Timer() {
   const quint8 step = Stav;
   if (step == 0) return;
   Stav = 0;
+  runStep(step);
+  // From state 3 on the station holds the test configuration; a failed
+  // step must not leave it so (it may not be reachable with it).
+  if (Stav == 0 && step >= 3 && step <= 10) restoreAfterFailure();
+}
+
+void TfTestRad::restoreAfterFailure() {
+  progress(T("Test failed, restoring the configuration after test..."));
+  const bool ok = loadFile(core::Settings.ParTestRad.cSouborPoTestu) && writeConfig();
+  qlink::WriteLog(ok ? T("Radio link test failed; configuration after test restored in IA ") +
+                           QString::number(VychoziAR)
+                     : T("Radio link test failed; configuration after test NOT restored in IA ") +
+                           QString::number(VychoziAR));
+}
+
+void TfTestRad::runStep(quint8 step) {
   const quint16 second = core::Settings.ParTestRad.cAdrProtistanice;
   auto &st = qlink::State();
   switch (step) {
     case 1:
+      // The bit error rate request names its receiver by one byte.
+      if (VychoziAR > BerMaxIa || second > BerMaxIa) {
+        progress(T("Bit error rate can be measured only towards IA 1 to 255."));
+        return;
+      }
       progress(T("Setting default configuration..."));
       st.TargetIa = VychoziAR;
       if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) {

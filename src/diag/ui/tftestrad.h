@@ -50,6 +50,8 @@ class TfTestRad : public QDialog {
   bool pingTest();
   bool loadFile(const QString &name);
   bool writeConfig();
+  void runStep(quint8 step);
+  void restoreAfterFailure();
   void chooseFile(QLineEdit *edit);
   void saveProtocolFile();
 

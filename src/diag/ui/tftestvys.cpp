@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "diag/testtransmission.h"
@@ -52,6 +53,7 @@ TfTestVys::TfTestVys(QWidget *parent) : QDialog(parent) {
 TfTestVys::~TfTestVys() = default;
 
 void TfTestVys::Prepare() {
+  mayTransmit_ = false;
   Label1->clear();
   tlacBezModulace->setEnabled(true);
   tlacSModulaci->setEnabled(true);
@@ -63,6 +65,10 @@ void TfTestVys::run(quint8 code) {
     for (QPushButton *b : {tlacBezModulace, tlacSModulaci, tlacStop}) b->setEnabled(false);
   Label1->setText(T("Message sent, waiting for answer..."));
   const bool ack = SendTransmissionRequest(code);
+  // A start whose acknowledge was lost may still have keyed the
+  // transmitter: S&top stays available until a stop is acknowledged.
+  if (code != TxStop) mayTransmit_ = true;
+  if (code == TxStop && ack) mayTransmit_ = false;
   auto starts = [this](bool on) {
     tlacBezModulace->setEnabled(on);
     tlacSModulaci->setEnabled(on);
@@ -76,12 +82,14 @@ void TfTestVys::run(quint8 code) {
       } else {
         Label1->setText(T("Message for transmission without modulation did not confirmaet"));
         starts(true);
+        tlacStop->setEnabled(true);
       }
       break;
     case TxWithModulation:
       Label1->setText(ack ? T("Message for transmission with modulation sent.")
                           : T("Message for transmission with modulation does not confirmed."));
       starts(!ack);
+      tlacStop->setEnabled(true);
       break;
     default:
       if (ack) {
@@ -92,6 +100,19 @@ void TfTestVys::run(quint8 code) {
       }
       break;
   }
+}
+
+void TfTestVys::reject() {
+  if (mayTransmit_) {
+    core::MessageRequest q;
+    q.kind = core::MsgKind::Question;
+    q.caption = windowTitle();
+    q.text = T("The transmitter may still be on. Stop the transmission?");
+    q.buttons = core::mbYes | core::mbNo;
+    q.defaultButton = core::mbYes;
+    if (core::MessageBox(q) == core::mbYes) run(TxStop);
+  }
+  QDialog::reject();
 }
 
 void ShowTestTransmission() {

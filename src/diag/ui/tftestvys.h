@@ -18,9 +18,14 @@ class TfTestVys : public QDialog {
 
   // The menu's opening: status cleared, start buttons on, stop off.
   void Prepare();
+  // Esc, "&Quit" and the close box: a transmitter that may be on is
+  // offered a stop first.
+  void reject() override;
 
  private:
   void run(quint8 code);
+
+  bool mayTransmit_ = false;  // a start went out and no stop was acknowledged
 
   QLabel *Label1 = core::Named<QLabel>(this, u"Label1");
   QPushButton *tlacBezModulace = core::Named<QPushButton>(this, u"tlacBezModulace");

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "controls/ui/tnumedit.h"
@@ -54,6 +55,13 @@ network::TKestun *MainWindow() {
   return nullptr;
 }
 
+// The journal window shown from the records, when it is open.
+bool JournalWindowOpen() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->objectName() == QStringLiteral("fZurnal") && w->isVisible()) return true;
+  return false;
+}
+
 // The one open service window.
 QPointer<TfEvidServis> openWindow;
 
@@ -61,6 +69,10 @@ QPointer<TfEvidServis> openWindow;
 void LockMainWindow(bool lock) {
   if (network::TKestun *main = MainWindow()) {
     if (main->menuBar()) network::TKestun::EnableMainMenuByTag(main->menuBar(), lock ? 2 : 1);
+    // Toolbar, station choice, function list and map too: nothing else may
+    // talk to the station while its record is open.
+    if (QWidget *central = main->centralWidget()) central->setEnabled(!lock);
+    for (QToolBar *bar : main->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly)) bar->setEnabled(!lock);
   }
   core::FunctionRunning = lock;
   core::ServiceRecordMode = lock;
@@ -278,7 +290,8 @@ bool TfEvidServis::CheckIn() {
     AddLine(Tr("Checking statistics..."));
     Timer1_->start();
     QByteArray rf;
-    const bool ok = diag::ReadStatistics(0, rf);
+    // The extended statistics (81 04 04): "Stat...RF" shows them later.
+    const bool ok = diag::ReadStatistics(4, rf);
     quint16 ia = 0;
     core::GetTargetIa(ia);
     EndStep(ok);
@@ -311,11 +324,14 @@ void TfEvidServis::Insert() {
   Data.Notes = Memo1_->toPlainText();
   const QByteArray statement = ServiceInsertStatement(Data);
   if (chRezim_->currentIndex() == 1) {
-    butVlozit_->setEnabled(false);
-    if (QueueServiceStatement(ServiceQueueFileName(), statement))
+    // Only a stored record ends the check-in; after a failed write the
+    // data stay for another try.
+    if (QueueServiceStatement(ServiceQueueFileName(), statement)) {
+      butVlozit_->setEnabled(false);
       AddLine(Tr("Station data saved to local disc"), true);
-    else
+    } else {
       AddLine(Tr("Data can not save to local disc"), true);
+    }
     return;
   }
   AddLine(Tr("Connecting SQL..."));
@@ -539,6 +555,11 @@ void TfEvidServis::Transfer() {
 }
 
 void TfEvidServis::closeEvent(QCloseEvent *event) {
+  if (JournalWindowOpen()) {
+    core::ShowInfo(Tr("Close the journal window first."));
+    event->ignore();
+    return;
+  }
   core::Settings.ParObec.kRezimEvid = chRezim_->currentIndex();
   LockMainWindow(false);
   QDialog::closeEvent(event);

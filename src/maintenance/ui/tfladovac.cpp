@@ -26,6 +26,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "link/connection.h"
 #include "link/linkstate.h"
 #include "link/linktick.h"
 #include "link/moncom.h"
@@ -192,27 +193,17 @@ void TfNasLad::DialogNasLad(const TLoaderLimits &l, int indexDatLDR) {
                                                                 : int(delka_->buttons().size()) - 1;
     delka_->button(i)->setChecked(true);
   }
-  if (core::TextToInt(p.LadPocBloku.str()) > l.MaxBloku) {
-    p.LadPocBloku = QString::number(l.MaxBloku).left(3);
-    ePocetBloku_->setValue(l.MaxBloku);
-  }
-  if (core::TextToInt(p.TimeOutLad.str()) < l.MinTimeOut) {
-    p.TimeOutLad = QString::number(l.MinTimeOut).left(5);
-    eTimeOut_->setValue(l.MinTimeOut);
-  }
+  // The limits show in the controls only; the settings change on "&Ok"
+  // alone, so Cancel leaves them (and the type's limit) as they were.
+  if (core::TextToInt(p.LadPocBloku.str()) > l.MaxBloku) ePocetBloku_->setValue(l.MaxBloku);
+  if (core::TextToInt(p.TimeOutLad.str()) < l.MinTimeOut) eTimeOut_->setValue(l.MinTimeOut);
   if (!l.Potvrzovani.contains('Y') || !l.Potvrzovani.contains('N')) {
     chPotvrdLad_->setEnabled(false);
-    if (!l.Potvrzovani.contains('Y')) {
-      chPotvrdLad_->setChecked(false);
-      p.PotvrdLad = QStringLiteral("0");
-    } else {
-      chPotvrdLad_->setChecked(true);
-      p.PotvrdLad = QStringLiteral("1");
-    }
+    chPotvrdLad_->setChecked(l.Potvrzovani.contains('Y'));
   }
   eMaxOpak_->setValue(p.MaxOpak);
-  core::RunForm(*this);
-  // The typed time-out becomes the type's limit for this program run.
+  if (core::RunForm(*this) != QDialog::Accepted) return;
+  // The stored time-out becomes the type's limit for this program run.
   if (IndexDatLDR >= 1 && IndexDatLDR <= MaxLoaderDefinitions)
     LoaderDefinitions[size_t(IndexDatLDR)].MinTimeOut = eTimeOut_->value();
 }
@@ -474,6 +465,8 @@ void TfLadovac::Ladovani() {
   qlink::State().RequestClass = 0;
   qlink::State().RequestCode = 0;
   core::FunctionRunning = false;
+  // The station may have restarted into new firmware: identify it again.
+  if (qlink::ConnectionHooks.StationEnrol) qlink::ConnectionHooks.StationEnrol();
 }
 
 void RunFirmwareUpload() {

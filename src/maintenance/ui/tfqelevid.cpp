@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -19,8 +18,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cmath>
-#include <ctime>
 
 #include "core/conversions.h"
 #include "core/cp1250.h"
@@ -289,26 +286,14 @@ bool TfQelEvid::CheckServerTime() {
   if (!ReadServerTime(server)) return false;
   const qint64 pc = QDateTime::currentSecsSinceEpoch();
   AddStatusLine(QStringLiteral("UTC PC      : ") + UtcText(pc));
-  if (std::llabs(pc - server) <= 600) {
+  const QString question = ServerTimeQuestion(pc, server);
+  if (question.isEmpty()) {
     AddStatusLine(QStringLiteral("Čas ok"));
     return true;
   }
-  if (!core::AskYesNo(QStringLiteral("Čas vašeho počítač se liší od času na serveru o více než ") +
-                      QStringLiteral("600") + QStringLiteral(" sekund") + QStringLiteral(". ") +
-                      QStringLiteral("Chcete čas vašeho počítače opravit?")))
-    return false;
-  QElapsedTimer ticks;
-  ticks.start();
-  if (!ReadServerTime(server)) return false;
-  const qint64 correction = std::llround(double(ticks.elapsed()) / 1000.0 / 2.0);
-  AddStatusLine(QStringLiteral("korekce ") + QString::number(correction));
-  timespec now{};
-  now.tv_sec = time_t(server + correction);
-  if (clock_settime(CLOCK_REALTIME, &now) == 0)
-    AddStatusLine(QStringLiteral("Čas PC byl úspěšně nastaven."));
-  else
-    AddStatusLine(QStringLiteral("Chyba při nastavení času."));
-  return true;
+  // A database value never sets the PC clock: the user is told and decides.
+  AddStatusLine(question);
+  return core::AskYesNo(question);
 }
 
 void TfQelEvid::LoadNetworkList() {

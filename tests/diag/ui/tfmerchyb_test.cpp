@@ -50,6 +50,18 @@ TEST_F(BerWindow, ShowsTheResultAndStaysOpen) {
   EXPECT_EQ(link.sim.requests.last().frame.data, QByteArray::fromHex("011b02"));
 }
 
+TEST_F(BerWindow, ReceiverAbove255IsRefusedUnsent) {
+  // IA 300 would go out as 44 and measure another station.
+  link.sim.setAnswer(1, 0x1B, QByteArray::fromHex("011b00000080"));
+  const int before = int(link.sim.requests.size());
+  diag::MeasureBitErrorRate(1, 300);
+  EXPECT_EQ(result(), S("Bit error rate can be measured only towards IA 1 to 255."));
+  EXPECT_EQ(link.sim.requests.size(), before);
+  // 255 still goes out as it is.
+  diag::MeasureBitErrorRate(1, 255);
+  EXPECT_EQ(link.sim.requests.last().frame.data, QByteArray::fromHex("011bff"));
+}
+
 TEST_F(BerWindow, ClosingDuringTheWaitGivesCommError) {
   link.sim.behaviour.silent = true;
   QTimer::singleShot(300, [] {

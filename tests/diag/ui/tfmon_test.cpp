@@ -180,13 +180,19 @@ TEST(MonitorWindow, ListFollowsTheTrafficUntilAnEarlierLineIsSelected) {
   auto *list = w.findChild<QListWidget *>(S("List"));
   w.AddMonitorLine(S("a"));
   w.AddMonitorLine(S("b"));
+  EXPECT_EQ(list->count(), 0);  // lines wait for the next tick
+  QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 5000);
   EXPECT_EQ(list->currentRow(), 1);
+  EXPECT_EQ(w.findChild<QLineEdit *>(S("eCisloRadku"))->text(), S("2"));
   list->setCurrentRow(0);
   w.AddMonitorLine(S("c"));
+  w.FlushListLines();
   EXPECT_EQ(list->currentRow(), 0);
   list->setCurrentRow(2);
   w.AddMonitorLine(S("d"));
+  w.FlushListLines();
   EXPECT_EQ(list->currentRow(), 3);
+  EXPECT_EQ(list->item(3)->text(), S("d"));
   // Status texts: a second run starts from zero.
   w.GMonSec = 3725;
   w.Decoder.ChannelAirTime = 372.5;
@@ -199,6 +205,20 @@ TEST(MonitorWindow, ListFollowsTheTrafficUntilAnEarlierLineIsSelected) {
 }  // namespace
 
 namespace {
+
+TEST(MonitorWindow, AFullListDropsItsOldestLinesInHundreds) {
+  diag::TfMon w;
+  auto *list = w.findChild<QListWidget *>(S("List"));
+  for (int i = 0; i < 99990; ++i) w.AddMonitorLine(QString::number(i));
+  w.FlushListLines();
+  ASSERT_EQ(list->count(), 99990);
+  for (int i = 99990; i < 100010; ++i) w.AddMonitorLine(QString::number(i));
+  w.FlushListLines();
+  ASSERT_EQ(list->count(), 99910);
+  EXPECT_EQ(list->item(0)->text(), S("100"));
+  EXPECT_EQ(list->item(list->count() - 1)->text(), S("100009"));
+  EXPECT_EQ(list->currentRow(), list->count() - 1);
+}
 
 TEST(MonitorWindow, StationPageNamesSortsAndSaves) {
   QTemporaryDir dir;

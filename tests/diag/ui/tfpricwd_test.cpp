@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include "link/livelink.h"
 #include "support/fakeviews.h"
@@ -69,6 +70,20 @@ TEST_F(WatchdogWindow, ShowsAndLogsTheCauses) {
   EXPECT_FALSE(w->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(w.isNull());
+}
+
+TEST_F(WatchdogWindow, AnswerArrivingWhileAnotherWindowHasTheFocusIsShown) {
+  link.sim.setAnswer(1, 0x20, QByteArray::fromHex("012002000000000000000000000000000000"));
+  link.sim.behaviour.delayMs = 300;
+  QTimer::singleShot(100, [] {
+    QEvent away(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(diag::fPricWD, &away);
+  });
+  diag::ShowWatchdogCauses();
+  ASSERT_NE(diag::fPricWD, nullptr);
+  ASSERT_FALSE(diag::fPricWD->Lines().isEmpty());
+  EXPECT_EQ(diag::fPricWD->Lines().first(), S("Number of RESET :2"));
+  EXPECT_TRUE(sta().contains("Number of RESET :2"));
 }
 
 TEST_F(WatchdogWindow, NoAnswerIsACommunicationErrorAndNothingIsLogged) {

@@ -84,6 +84,27 @@ TEST_F(GprsStateWindow, PollsListsChangesAndLogsThem) {
   EXPECT_EQ(lines[16], QByteArray(77, '-') + '\r');
 }
 
+TEST_F(GprsStateWindow, AShortReplyShowsNoStateOfAnOlderOne) {
+  // An older reply left a state word with "Dupl" in the buffer.
+  auto &rb = qlink::State().ReplyBuffer;
+  const quint32 stale = 1u << 19 | 1u << 17 | 1u << 18;
+  for (int i = 0; i < 4; ++i) rb[size_t(1 + 67 + i)] = quint8(stale >> (24 - 8 * i));
+  int asked = 0;
+  diag::TfStavPrip *w = diag::StavPripWindow();
+  link.sim.setHandler(0x81, 0x04, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (++asked >= 3) {
+      w->close();
+      return std::nullopt;
+    }
+    return StatAnswer(0).left(40);  // too short to hold the state word
+  });
+  w->OknoStavPripojeniGPRS();
+  EXPECT_GE(asked, 3);
+  EXPECT_TRUE(sta().isEmpty());
+  EXPECT_NE(w->FlagText(S("Dupl")), S("X"));
+  EXPECT_TRUE(w->Events().isEmpty());
+}
+
 TEST_F(GprsStateWindow, ASilentStationWritesNoLog) {
   int asked = 0;
   diag::TfStavPrip *w = diag::StavPripWindow();

@@ -89,6 +89,21 @@ TEST_F(PortStatWindow, SeriesIsCollectedAndAMissingGroupAskedForAgain) {
   EXPECT_EQ(sta().count("Port 4\r\n"), 1);
 }
 
+TEST_F(PortStatWindow, RepeatAsksAgainForAGroupLostThisTime) {
+  link.sim.config.PortStats.Ports = 15;
+  testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 4000));
+    ASSERT_EQ(link.requestsOf(0x13).size(), 1);  // the whole series came
+    // The repeated series loses ports 4-6.
+    link.sim.config.PortStats.SkipGroups = {1};
+    QTest::mouseClick(w->findChild<QPushButton *>(S("tlacOpak")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x13).size() >= 3; }, 4000));
+    EXPECT_EQ(link.requestsOf(0x13)[2].frame.data, QByteArray::fromHex("01134c"));  // group 1
+    w->reject();
+  });
+  diag::StatistikaPort();
+}
+
 TEST_F(PortStatWindow, SilentStationOpensNothingAndAStoredAnswerSendsNothing) {
   link.sim.behaviour.silent = true;
   diag::TfStPort form;

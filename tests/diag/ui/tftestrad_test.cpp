@@ -136,6 +136,45 @@ TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
   EXPECT_TRUE(text.endsWith("Repeated messages: 0\r\n"));
 }
 
+TEST_F(RadioLinkTestWindow, FailureAfterTheTestConfigurationRestoresTheStation) {
+  link.sim.setAnswer(1, 0x1B, QByteArray::fromHex("011b00"));  // too short: the BER step fails
+  QStringList shown;
+  testsupport::AnswerModal<diag::TfTestRad>(
+      [&](diag::TfTestRad *w) {
+        auto *list = w->findChild<QListWidget *>(S("List"));
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() >= 2 && w->Stav == 0; }, 20000))
+            << items(list).join(u'\n').toStdString();
+        testsupport::Pump(300);
+        shown = items(list);
+        w->reject();
+      },
+      30000);
+  diag::ShowRadioLinkTest();
+  // The test configuration, then the one for after the test.
+  ASSERT_EQ(writes.size(), 2) << shown.join(u'\n').toStdString();
+  EXPECT_TRUE(shown.contains(S("Test failed, restoring the configuration after test...")));
+  EXPECT_EQ(shown.count(S("Configuration saved to station.")), 2);
+  EXPECT_EQ(codes().count("011b"), 1);
+}
+
+TEST_F(RadioLinkTestWindow, SecondStationAbove255IsRefusedBeforeAnyWrite) {
+  core::Settings.ParTestRad.cAdrProtistanice = 300;
+  testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() >= 1; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(w->Stav, 0);
+    EXPECT_EQ(items(list), QStringList{S("Bit error rate can be measured only towards IA 1 to 255.")});
+    w->reject();
+  });
+  const int before = int(link.sim.requests.size());
+  diag::ShowRadioLinkTest();
+  EXPECT_TRUE(writes.isEmpty());
+  EXPECT_EQ(link.sim.requests.size(), before);
+}
+
 TEST_F(RadioLinkTestWindow, StopsWhereAStepFails) {
   core::Settings.ParTestRad.cSouborTest = QDir(link.dir.path()).filePath(S("missing.rf"));
   testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {

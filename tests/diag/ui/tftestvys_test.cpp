@@ -8,15 +8,17 @@
 
 #include "link/livelink.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 
 namespace {
 
 using testsupport::S;
 
-class TestTransmissionWindow : public ::testing::Test {
+// The window against the simulated station on the serial line and over UDP.
+class TestTransmissionWindow : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(link.startPty());
+    ASSERT_TRUE(GetParam() ? link.startUdp() : link.startPty());
     qlink::State().TargetIa = 0;
   }
   static QPushButton *button(QWidget *w, const char *name) {
@@ -27,12 +29,20 @@ class TestTransmissionWindow : public ::testing::Test {
             button(w, "tlacStop")->isEnabled()};
   }
   static QString status(QWidget *w) { return w->findChild<QLabel *>(S("Label1"))->text(); }
+  QList<QByteArray> sent() const {
+    QList<QByteArray> out;
+    for (const auto &r : link.sim.requests)
+      if (r.cls() == 1 && r.code() >= 0x14 && r.code() <= 0x16) out << r.frame.data;
+    return out;
+  }
 
   testsupport::LiveLink link;
+  testsupport::ScriptedDialogs dialogs;
 };
 
-TEST_F(TestTransmissionWindow, StartsAndStopsOnAcknowledgedRequests) {
+TEST_P(TestTransmissionWindow, StartsAndStopsOnAcknowledgedRequests) {
   bool shown = false;
+  dialogs.answerMessage(core::mbYes);  // stop the transmitter on closing
   testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
     shown = true;
     EXPECT_TRUE(status(w).isEmpty());
@@ -50,23 +60,30 @@ TEST_F(TestTransmissionWindow, StartsAndStopsOnAcknowledgedRequests) {
   });
   diag::ShowTestTransmission();
   EXPECT_TRUE(shown);
-  QList<QByteArray> sent;
-  for (const auto &r : link.sim.requests) sent << r.frame.data;
-  EXPECT_EQ(sent, (QList<QByteArray>{QByteArray::fromHex("0115"), QByteArray::fromHex("0116"),
-                                     QByteArray::fromHex("0114")}));
+  EXPECT_EQ(sent(), (QList<QByteArray>{QByteArray::fromHex("0115"), QByteArray::fromHex("0116"),
+                                       QByteArray::fromHex("0114"), QByteArray::fromHex("0116")}));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("The transmitter may still be on. Stop the transmission?"));
+  // Every request asks for the acknowledge, on UDP too.
+  for (const auto &r : link.sim.requests)
+    if (r.cls() == 1 && r.code() >= 0x14 && r.code() <= 0x16) {
+      EXPECT_TRUE(r.frame.header & testsupport::simcodec::Confirm) << int(r.code());
+    }
 }
 
-TEST_F(TestTransmissionWindow, UnacknowledgedRequests) {
+TEST_P(TestTransmissionWindow, UnacknowledgedRequestsKeepStop) {
+  dialogs.answerMessage(core::mbNo);
   testsupport::AnswerModal<diag::TfTestVys>(
       [&](diag::TfTestVys *w) {
         link.sim.behaviour.acknowledge = false;
         link.sim.behaviour.silent = true;
         QTest::mouseClick(button(w, "tlacBezModulace"), Qt::LeftButton);
         EXPECT_EQ(status(w), S("Message for transmission without modulation did not confirmaet"));
-        EXPECT_EQ(enabled(w), (QList<bool>{true, true, false}));
+        // The request may have keyed the transmitter all the same.
+        EXPECT_EQ(enabled(w), (QList<bool>{true, true, true}));
         QTest::mouseClick(button(w, "tlacSModulaci"), Qt::LeftButton);
         EXPECT_EQ(status(w), S("Message for transmission with modulation does not confirmed."));
-        EXPECT_EQ(enabled(w), (QList<bool>{true, true, false}));
+        EXPECT_EQ(enabled(w), (QList<bool>{true, true, true}));
         // Started, then a stop that is not acknowledged can be repeated.
         link.sim.behaviour = {};
         QTest::mouseClick(button(w, "tlacSModulaci"), Qt::LeftButton);
@@ -78,6 +95,20 @@ TEST_F(TestTransmissionWindow, UnacknowledgedRequests) {
       },
       15000);
   diag::ShowTestTransmission();
+  // Asked on closing; "No" sends nothing more.
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(sent().size(), 4);
 }
+
+TEST_P(TestTransmissionWindow, ClosingWithoutAStartAsksNothing) {
+  testsupport::AnswerModal<diag::TfTestVys>(
+      [&](diag::TfTestVys *w) { QTest::mouseClick(button(w, "Button1"), Qt::LeftButton); });
+  diag::ShowTestTransmission();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(sent().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, TestTransmissionWindow, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "Udp" : "Pty"; });
 
 }  // namespace

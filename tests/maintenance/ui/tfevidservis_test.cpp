@@ -324,9 +324,22 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
     EXPECT_TRUE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
     EXPECT_TRUE(lines.contains(u"Checking journal...Can not determine"_s));  // no journal window here
 
+    // The extended RF statistics are stored, the ones "Stat...RF" shows.
+    QList<QByteArray> statistics;
+    for (const auto &r : link->sim.requests)
+      if (r.cls() == 0x81 && r.code() == 0x04) statistics << r.frame.data.toHex();
+    EXPECT_EQ(statistics, QList<QByteArray>{"810404"});
+
     w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(1);
     QDir::setCurrent(work.path());  // the read goes back to the program's folder
+    // A queue that cannot be written keeps the check-in for another try.
+    ASSERT_TRUE(QDir(work.path()).mkdir(u"SERVICE_SQL.Ofl"_s));
     QTest::mouseClick(w.findChild<QPushButton *>(u"butVlozit"_s), Qt::LeftButton);
+    EXPECT_EQ(list->item(list->count() - 1)->text(), u"Data can not save to local disc"_s);
+    EXPECT_TRUE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+    ASSERT_TRUE(QDir(work.path()).rmdir(u"SERVICE_SQL.Ofl"_s));
+    QTest::mouseClick(w.findChild<QPushButton *>(u"butVlozit"_s), Qt::LeftButton);
+    EXPECT_FALSE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
     QFile queue(work.filePath(u"SERVICE_SQL.Ofl"_s));
     ASSERT_TRUE(queue.open(QIODevice::ReadOnly))
         << list->item(list->count() - 1)->text().toStdString() << " " << ServiceQueueFileName().toStdString();

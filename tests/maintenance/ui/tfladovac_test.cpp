@@ -17,6 +17,7 @@
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "link/connection.h"
 #include "link/linktick.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
@@ -91,7 +92,11 @@ TEST_F(UploadWindow, StartUploadsAndQuitHandsTheLinkBack) {
         QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
       },
       15000);
+  // Closing enrols the connected station again, once the link is back.
+  QList<bool> enrolledWhileOwned;
+  qlink::ConnectionHooks.StationEnrol = [&] { enrolledWhileOwned << qlink::State().LoaderOwnsPort; };
   window.Ladovani();
+  EXPECT_EQ(enrolledWhileOwned, QList<bool>{false});
   EXPECT_TRUE(ownedWhileShown);
   EXPECT_EQ(panel, S("Upload OK."));
   EXPECT_EQ(type, S("TYPE21"));
@@ -138,9 +143,22 @@ TEST_F(UploadWindow, SettingsDialogKeepsToTheDefinition) {
     QTest::mouseClick(child<QPushButton>(w, "Button2"), Qt::LeftButton);
   });
   dialog.DialogNasLad(LimitsOf(d), 1);
-  EXPECT_EQ(core::Settings.ParLadovani.TimeOutLad.str(), S("5000"));  // cancelled
-  EXPECT_EQ(core::Settings.ParLadovani.PotvrdLad.str(), S("0"));
-  EXPECT_EQ(LoaderDefinitions[1].MinTimeOut, 2000);  // the type's limit now
+  // Cancel changes nothing: neither the settings nor the type's limit.
+  EXPECT_EQ(core::Settings.ParLadovani.TimeOutLad.str(), S("5000"));
+  EXPECT_EQ(core::Settings.ParLadovani.PotvrdLad.str(), S("1"));
+  EXPECT_EQ(core::Settings.ParLadovani.LadPocBloku.str(), S("32"));
+  EXPECT_EQ(LoaderDefinitions[1].MinTimeOut, 3000);
+  // A type without a time-out limit shows its 99999, and Cancel keeps the
+  // time-out the user had.
+  TDataLdr open = d;
+  open.MinTimeOut = 99999;
+  testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {
+    EXPECT_EQ(child<QSpinBox>(w, "eTimeOut")->value(), 99999);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  dialog.DialogNasLad(LimitsOf(open), 1);
+  EXPECT_EQ(core::Settings.ParLadovani.TimeOutLad.str(), S("5000"));
+  EXPECT_EQ(LoaderDefinitions[1].MinTimeOut, 3000);
   // Ok stores the choices.
   d = LoaderDefinitions[1];
   testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {

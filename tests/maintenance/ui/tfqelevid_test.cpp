@@ -12,18 +12,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "maintenance/centralregistry.h"
+#include "maintenance/ui/tfevidservis.h"
 #include "network/networkmodel.h"
 #include "network/tdbxml.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 
 using namespace maintenance;
 using testsupport::S;
@@ -140,6 +144,58 @@ TEST_F(CentralSelection, ListsSortsAndChoosesNetworks) {
   QTest::keyClick(filter, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() == 1; }, 5000));
   EXPECT_EQ(Cell(grid, 0, 1), S("Druha"));
+}
+
+TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) {
+  const QString good = core::Settings.ParQelEvid.kQelEvidHostname;
+  core::Settings.ParQelEvid.kQelEvidHostname = server->host + S(":1");  // nothing listens there
+  window = std::make_unique<TfQelEvid>(w.get());
+  window->show();
+  grid = window->findChild<QTableWidget *>(S("Grid"));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Status().split(u'\n').size() >= 2; }, 15000));
+  QTest::qWait(300);
+  EXPECT_FALSE(Status().split(u'\n').contains(S("Connected"))) << Status().toStdString();
+  EXPECT_FALSE(window->PripojenoSQL);
+  EXPECT_EQ(grid->rowCount(), 0);
+  // The host corrected, reloading connects and lists the networks.
+  core::Settings.ParQelEvid.kQelEvidHostname = good;
+  QTest::keyClick(window->findChild<QLineEdit *>(S("eFiltr")), Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() > 0; }, 15000)) << Status().toStdString();
+  EXPECT_TRUE(window->PripojenoSQL);
+  EXPECT_TRUE(Status().split(u'\n').contains(S("Connected")));
+}
+
+// The service records lock the whole main window, not only its menu, and
+// stay open while their journal window is.
+TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
+  testsupport::ScriptedDialogs dialogs;
+  auto *bar = w->findChild<QToolBar *>(S("ToolBar1"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(w->centralWidget()->isEnabled());
+  CheckOutServicedStation();
+  TfEvidServis *records = nullptr;
+  for (QWidget *t : QApplication::topLevelWidgets())
+    if (auto *r = qobject_cast<TfEvidServis *>(t); r && r->isVisible()) records = r;
+  ASSERT_NE(records, nullptr);
+  EXPECT_FALSE(w->centralWidget()->isEnabled());
+  EXPECT_FALSE(bar->isEnabled());
+  EXPECT_TRUE(records->isEnabled());
+  {
+    QWidget journal;
+    journal.setObjectName(S("fZurnal"));
+    journal.show();
+    dialogs.answerMessage(core::mbOk);
+    records->close();
+    EXPECT_TRUE(records->isVisible());
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages.last().text, S("Close the journal window first."));
+  }
+  QPointer<TfEvidServis> gone = records;
+  records->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
+  EXPECT_TRUE(w->centralWidget()->isEnabled());
+  EXPECT_TRUE(bar->isEnabled());
 }
 
 TEST_F(CentralSelection, OneNetworkBecomesTheMainWindowsNetwork) {

@@ -1,0 +1,84 @@
+// The monitoring window under a long run: a recorded local stream of
+// 100,000 radio frames decoded into the window, shown offscreen, one list
+// tick (and one repaint) per chunk of 2,500 frames, about 45 KB: the
+// window's 50 ms tick at a stream of 1 MB/s. Counters: the cost per line of the last 10,000
+// lines against the first 10,000 (flat when it stays near 1) and the stream
+// rate in MB/s.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QWindow>
+
+#include "core/crcstep.h"
+#include "diag/ui/tfmon.h"
+
+namespace {
+
+void EnsureApp() {
+  static QApplication *app = [] {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "diag_bench";
+    static char *argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+QByteArray WithCrc16(QByteArray b) {
+  const quint8 zeros[2] = {0, 0};
+  quint16 crc = core::Crc16Update(0xFFFF, reinterpret_cast<const quint8 *>(b.constData()), size_t(b.size()));
+  crc = core::Crc16Update(crc, zeros, 2);
+  b.append(char(crc >> 8)).append(char(crc));
+  return b;
+}
+
+// A short data frame of network 00A1 from station Tx, as the local stream
+// carries it: start, header with its CRC, level, quality.
+QByteArray LocalFrame(quint8 tx, quint8 level) {
+  QByteArray h = QByteArray::fromHex("0000080000a105");
+  h.append(char(tx)).append(char(0)).append(char(tx));
+  return QByteArray::fromHex("3333a55a") + WithCrc16(h) + QByteArray(1, char(level)) + QByteArray(1, char(3));
+}
+
+void BM_MonitoringStreamIntoTheWindow(benchmark::State &state) {
+  EnsureApp();
+  constexpr int Frames = 100000, Block = 10000, Chunk = 2500;
+  QByteArray chunk;
+  for (int i = 0; i < Chunk; ++i) chunk += LocalFrame(quint8(1 + i % 200), quint8(40 + i % 60));
+  double ratio = 0, rate = 0;
+  for (auto _ : state) {
+    diag::TfMon w;
+    w.show();
+    QElapsedTimer wait;
+    wait.start();
+    while ((!w.windowHandle() || !w.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto *list = w.findChild<QListWidget *>(QStringLiteral("List"));
+    qint64 first = 0, last = 0, bytes = 0;
+    QElapsedTimer all;
+    all.start();
+    for (int done = 0; done < Frames; done += Chunk) {
+      QElapsedTimer t;
+      t.start();
+      w.Decoder.FeedBytes(chunk);
+      w.FlushListLines();  // the list's tick
+      QCoreApplication::processEvents();
+      const qint64 ns = t.nsecsElapsed();
+      if (done < Block) first += ns;
+      if (done >= Frames - Block) last += ns;
+      bytes += chunk.size();
+    }
+    const double seconds = double(all.nsecsElapsed()) / 1e9;
+    ratio = double(last) / double(qMax<qint64>(1, first));
+    rate = double(bytes) / 1e6 / seconds;
+    benchmark::DoNotOptimize(list->count());
+  }
+  state.counters["last_to_first"] = ratio;
+  state.counters["MB_per_s"] = rate;
+}
+BENCHMARK(BM_MonitoringStreamIntoTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
