@@ -290,12 +290,13 @@ class BlockReader {
         if (!st_.Restricted) AddParSyntaxError(st_);
         continue;
       }
-      if (!apply(it.value(), value) || (st_.Restricted && beyondRestricted(it.value()))) return fail();
+      if (!apply(it.value(), value)) return fail();
     }
   }
 
-  // The smaller vocabulary of the defaults reader for old records: these
-  // keys are unknown to it, and the words below are syntax errors.
+  // Keys the defaults reader of old records does not know: skipped there
+  // without a note. The words of newer module files (MAC, ETH0, BC...) stay
+  // readable, since the module files in use have them.
   static bool unknownWhenRestricted(Key k) {
     switch (k) {
       case kBcType:
@@ -318,22 +319,6 @@ class BlockReader {
         return false;
     }
   }
-  bool beyondRestricted(Key k) const {
-    switch (k) {
-      case kEdit:
-        return par_.FormaEdit == eMac || par_.FormaEdit == eHodMin;
-      case kFormat:
-      case kFormatE:
-        return par_.Format == zCharStr || par_.Format == zDLMS || par_.Format == zHodMin;
-      case kFunction:
-        return par_.Funkce == 3 || par_.Funkce == 4;
-      case kWindow:
-        return par_.okno == oETH0 || par_.okno == oOpenVpn || par_.okno == oUni;
-      default:
-        return false;
-    }
-  }
-
   bool number(const QString &v, qint64 &out) {
     const auto n = roundedNumber(v);
     if (!n) return false;

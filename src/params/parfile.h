@@ -27,8 +27,8 @@ struct TVlastnostiPar : core::ParReadPosition {
   TParTextFile LogNormal;
   TParTextFile LogInc;
   bool chyba = false;
-  // The defaults reader of old records: a smaller vocabulary, unknown keys
-  // skipped without a note.
+  // The defaults reader of old records: the keys it does not use, and
+  // unknown ones, are skipped without a note.
   bool Restricted = false;
 };
 

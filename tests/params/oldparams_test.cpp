@@ -66,7 +66,7 @@ TEST_F(OldDefaults, InitValuesArePlacedByFormat) {
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"Syntactic error in file"_s));
 }
 
-TEST_F(OldDefaults, TheSmallerVocabularySkipsNewKeysAndStopsAtNewWords) {
+TEST_F(OldDefaults, KeysOfNewerFilesAreSkippedWithoutANote) {
   write(u"ListMod.PAR"_s,
         "MODUL\n MODNAME=T; IDMOD=7; RFFILE=T.PAR; COM=1; TYPADDR=1; NUMADDR=1; TYPRET=AUTO;\nEND\n");
   TVlastnostiPar st;
@@ -81,19 +81,15 @@ TEST_F(OldDefaults, TheSmallerVocabularySkipsNewKeysAndStopsAtNewWords) {
   EXPECT_EQ(b.Basic[9], 7);
   EXPECT_TRUE(ParSyntaxErrors->isEmpty()) << ParSyntaxErrors->join(u'|').toStdString();
   EXPECT_TRUE(dialogs.messages.isEmpty());
-  // Words of newer files stop the reading with the syntax-error message.
-  for (const char *line : {" EDIT=MAC;", " FORMAT=CHARSTR;", " FUNKCE=EXTCONF;", " OKNO=ETH0;"}) {
-    SCOPED_TRACE(line);
-    write(u"T.PAR"_s, QByteArray("PARAMETR A;\n POZICE=10; INIT=7;\n") + line + "\nEND\n");
-    dialogs.messages.clear();
-    TOldBlocks c;
-    c.Basic[47] = 7;
-    EXPECT_FALSE(LoadOldBlockDefaults(c, bufModem, false));
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"Syntactic error in file"_s));
-    EXPECT_TRUE(dialogs.messages[0].text.endsWith(u" at line 3."_s))
-        << dialogs.messages[0].text.toStdString();
-  }
+  // Words of the module files in use are read, their defaults placed.
+  write(u"T.PAR"_s,
+        "PARAMETR A;\n POZICE=10; FORMAT=DEC; INIT=7; OKNO=ETH0;\nEND\n"
+        "PARAMETR M;\n POZICE=20; DELKA=6; FORMAT=MAC; EDIT=MAC; INIT=0;\nEND\n");
+  TOldBlocks c;
+  c.Basic[47] = 7;
+  EXPECT_TRUE(LoadOldBlockDefaults(c, bufModem, false));
+  EXPECT_EQ(c.Basic[9], 7);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
   ParSyntaxErrors.reset();
 }
 
