@@ -33,7 +33,7 @@ bool SortDatabase(TDBXML &db, int kind, const std::function<void(int)> &progress
 // every non-empty criterion, visiting at most DbStationCount stations from
 // station 1 or from the one after Current, wrapping; 0 when none.
 struct TSearchCriteria {
-  QString Name, Shortcut, Ia, Serial;
+  QString Name{}, Shortcut{}, Ia{}, Serial{};
   bool FromNext = false;
   bool CaseSensitive = false;
   bool Empty() const { return Name.isEmpty() && Shortcut.isEmpty() && Ia.isEmpty() && Serial.isEmpty(); }

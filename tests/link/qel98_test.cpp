@@ -462,10 +462,6 @@ TEST(Qel98Engine, DestroyedWithPacketsWaitingForDelivery) {
 // component, the station simulator answers on the other end.
 namespace {
 
-QByteArray Wire(const TByteBuffer &b) {
-  return QByteArray(reinterpret_cast<const char *>(b.DataPtr()), qsizetype(b.Length()));
-}
-
 struct PtyLink {
   testsupport::StationSim station;
   TCOMPort port;
