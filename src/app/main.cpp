@@ -117,6 +117,8 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
   // The service records keep a station's journal and show it again.
   maintenance::SetServiceJournal({&diag::ReadJournalRawForService, &diag::ShowServiceJournal});
+  // "Directories" reads the loader table again when its folders change.
+  core::SetLoaderDefinitionsReader([] { maintenance::ReadLoaderDefinitions(); });
 }
 
 }  // namespace
