@@ -100,6 +100,29 @@ TEST_F(MonitorDecoder, RadioFrameGivesItsLineDataAndStation) {
   EXPECT_EQ(cap.file.size(), 4);
 }
 
+// Bytes written out by hand, the header CRC worked out apart from the
+// program (0x1021, preset FFFF, two zero bytes fed): the decoder stands on
+// its own, not on the helpers above.
+TEST_F(MonitorDecoder, LiteralFrameBytes) {
+  const QByteArray frame = QByteArray::fromHex(
+      "3333a55a"
+      "0000080000a105070007"
+      "5324"
+      "50"
+      "03");
+  dec.FeedBytes(frame);
+  ASSERT_EQ(cap.list.size(), 1);
+  EXPECT_TRUE(cap.list[0].startsWith(u" 00A1    5   7   0   7 DATA  1    0 ----"_s))
+      << cap.list[0].toStdString();
+  ASSERT_EQ(cap.heard.size(), 1);
+  EXPECT_EQ(cap.heard[0], std::make_tuple(quint16(0x00A1), quint16(7), quint8(0x50)));
+  // One bit off in the CRC: the frame is not taken.
+  QByteArray bad = frame;
+  bad[14] = char(bad[14] ^ 0x01);
+  dec.FeedBytes(bad);
+  EXPECT_EQ(cap.heard.size(), 1);
+}
+
 TEST_F(MonitorDecoder, StartSequences) {
   const QByteArray body = ShortHeader(0x00, 0x00, 1, 0, 0x00A1, 1, 2, 3, 2) + QByteArray::fromHex("5005");
   struct Case {

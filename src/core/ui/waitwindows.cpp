@@ -478,11 +478,14 @@ void TOknoAdresare::store() {
 }
 
 void EditDirectories() {
-  const QString ladBefore = Settings.Adresare.Lad;
+  const QString ladBefore = Settings.Adresare.Lad, konfigBefore = Settings.Adresare.KONFIG;
   TOknoAdresare d;
   d.Load();
   RunForm(d);
-  if (Settings.Adresare.Lad != ladBefore && loaderReader) loaderReader();
+  // The loader table lives in the configuration folder and names files of
+  // the firmware folder: either change reads it again.
+  const bool moved = Settings.Adresare.Lad != ladBefore || Settings.Adresare.KONFIG != konfigBefore;
+  if (moved && loaderReader) loaderReader();
 }
 
 bool LoaderDefinitionsReaderInstalled() { return bool(loaderReader); }

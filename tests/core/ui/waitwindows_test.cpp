@@ -180,6 +180,17 @@ TEST_F(WaitWindowsTest, DirectoriesAreStoredAndSavedOnOkOnly) {
   QFile ini(dir.filePath(QStringLiteral("Tavrim.ini")));
   ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
   EXPECT_TRUE(ini.readAll().contains("AdresarLadovani=FIRMWARE"));
+  ini.close();
+  // The configuration folder holds the loader table: it is read again too.
+  testsupport::AnswerModal<TOknoAdresare>([](TOknoAdresare *d) {
+    auto *e = d->findChild<QLineEdit *>(QStringLiteral("eAdrKonfig"));
+    e->selectAll();
+    QTest::keyClicks(e, QStringLiteral("CONF2"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bOk")), Qt::LeftButton);
+  });
+  EditDirectories();
+  EXPECT_EQ(Settings.Adresare.KONFIG, QStringLiteral("CONF2"));
+  EXPECT_EQ(loaderReads, 2);
 
   SetLoaderDefinitionsReader(nullptr);
   SetConfigFolder(QString());
