@@ -79,6 +79,7 @@ TDbPage::TDbPage(QWidget *parent)
       ePoznamka_(core::Named<QLineEdit>(this, u"ePoznamka")),
       tlPred_(core::Named<QPushButton>(this, u"tlPred")),
       tlNasled_(core::Named<QPushButton>(this, u"tlNasled")),
+      butModul_(core::Named<QPushButton>(this, u"butModul")),
       lDatabase_(core::Named<QLabel>(this, u"lDatabase")),
       lDatabaseDetails_(core::Named<QLabel>(this, u"lDatabaseDetails")) {
   eHlavniNazev_->setReadOnly(true);
@@ -154,6 +155,13 @@ TDbPage::TDbPage(QWidget *parent)
   head->addWidget(tlNasled_);
   box->addLayout(head);
   box->addLayout(grid);
+  butModul_->setText(QStringLiteral("Modul ???"));
+  {
+    auto *moduleRow = new QHBoxLayout;
+    moduleRow->addWidget(butModul_);
+    moduleRow->addStretch(1);
+    box->addLayout(moduleRow);
+  }
   box->addWidget(lDatabase_);
   box->addWidget(lDatabaseDetails_);
   box->addStretch(1);
@@ -186,6 +194,22 @@ QString TDbPage::Name() const { return eNazev_->text(); }
 void TDbPage::SetName(const QString &text) { eNazev_->setText(text); }
 QString TDbPage::Shortcut() const { return eZkratka_->text(); }
 void TDbPage::SetShortcut(const QString &text) { eZkratka_->setText(text); }
+
+void TDbPage::ClearForNewStation() {
+  for (QLineEdit *e : {eZkratka_, eNazev_, ePoloha_ss_, ePoloha_vd_, eNadm_vyska_, eTYP_ANTENY_, eVYS_ANTENY_,
+                       eSMER_ANTEN_, eDevPort_, ePoznamka_})
+    e->clear();
+}
+
+bool TDbPage::FieldsChanged() const {
+  const auto blanks = [](QString t) { return t.remove(u' '); };
+  return eZkratka_->text() != ZkratkaOld || eNazev_->text() != NazevOld ||
+         blanks(ePoloha_vd_->text()) != blanks(PolohaVDOld) ||
+         blanks(ePoloha_ss_->text()) != blanks(PolohaSSOld) || eNadm_vyska_->text() != NadmVysOld ||
+         eTYP_ANTENY_->text() != TypAntenyOld || eVYS_ANTENY_->text() != VysAntenyOld ||
+         eSMER_ANTEN_->text() != SmerAntenyOld || eDatum_->text() != DatumOld ||
+         ePoznamka_->text() != PoznOld;
+}
 
 void TDbPage::TakeShownTexts() {
   ZkratkaOld = eZkratka_->text();
@@ -281,6 +305,11 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
   if (db.GetModuleId(module) && module != 0 && LoadImageFromDb(db, true, &missing)) {
     Q_UNUSED(showDiffs);  // the database-mode grids keep no station values to compare with
     dbPage_->ParamVFOk = true;
+    {
+      QStringList basic, ports;
+      for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+      SetMissingParams(basic, ports);
+    }
     pages_.Visible[QStringLiteral("tlacAdrDbf")] = false;
     if (loadBc) LoadBcFromDb(BcInfo, db);
     if (keepLoaded) {

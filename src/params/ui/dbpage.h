@@ -29,6 +29,8 @@ class TDbPage : public QWidget, public StationNameFields {
   void ShowRecordFields(network::TDBXML &db);
   // The changed fields into the current record; True when one was written.
   bool SaveRecordFieldsToDb(network::TDBXML &db);
+  // A station just added: every field but the date emptied.
+  void ClearForNewStation();
   // Every last-shown text taken again from its control.
   void TakeShownTexts();
   QString StationName() const;
@@ -37,6 +39,9 @@ class TDbPage : public QWidget, public StationNameFields {
   QLabel *SummaryDetails() const { return lDatabaseDetails_; }
   QPushButton *PriorButton() const { return tlPred_; }
   QPushButton *NextButton() const { return tlNasled_; }
+  QPushButton *ModuleButton() const { return butModul_; }
+  // A field differs from the text shown last (positions without blanks).
+  bool FieldsChanged() const;
 
   // The shown record has a module and its parameters were loaded.
   bool ParamVFOk = true;
@@ -85,6 +90,7 @@ class TDbPage : public QWidget, public StationNameFields {
   QLineEdit *ePoznamka_;
   QPushButton *tlPred_;
   QPushButton *tlNasled_;
+  QPushButton *butModul_;
   QLabel *lDatabase_;
   QLabel *lDatabaseDetails_;
   bool watching_ = false;
