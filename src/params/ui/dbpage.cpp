@@ -1,5 +1,6 @@
 #include "params/ui/dbpage.h"
 
+#include <QDate>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -194,6 +195,32 @@ QString TDbPage::Name() const { return eNazev_->text(); }
 void TDbPage::SetName(const QString &text) { eNazev_->setText(text); }
 QString TDbPage::Shortcut() const { return eZkratka_->text(); }
 void TDbPage::SetShortcut(const QString &text) { eZkratka_->setText(text); }
+
+namespace {
+// 3.7.2021 and 03.07.2021 are the same day.
+bool sameDate(const QString &a, const QString &b) {
+  const QDate x = QDate::fromString(a.trimmed(), QStringLiteral("d.M.yyyy"));
+  const QDate y = QDate::fromString(b.trimmed(), QStringLiteral("d.M.yyyy"));
+  return x.isValid() && x == y;
+}
+}  // namespace
+
+bool TDbPage::DiffersFromRecord(network::TDBXML &db) const {
+  if (db.Count() == 0 || db.Eof()) return false;
+  const auto differs = [&](const char *field, const QString &value, bool trimmed = false) {
+    const QString stored = db.GetPol("ZM", field);
+    return (trimmed ? stored.trimmed() : stored) != value;
+  };
+  const auto blanks = [](QString t) { return t.remove(u' '); };
+  const QString date = eDatum_->displayText().trimmed();
+  return differs("NAZEV", eNazev_->text(), true) || differs("ZKRATKA", eZkratka_->text(), true) ||
+         blanks(db.GetPol("ZM", "POLOHA_VD")) != blanks(CoordStoreText(ePoloha_vd_->displayText())) ||
+         blanks(db.GetPol("ZM", "POLOHA_SS")) != blanks(CoordStoreText(ePoloha_ss_->displayText())) ||
+         differs("NADM_VYSKA", eNadm_vyska_->text()) || differs("TYP_ANTENY", eTYP_ANTENY_->text(), true) ||
+         differs("VYS_ANTENY", eVYS_ANTENY_->text()) || differs("SMER_ANTEN", eSMER_ANTEN_->text()) ||
+         (DateStoreAllowed(date) && differs("DATUM", date) && !sameDate(db.GetPol("ZM", "DATUM"), date)) ||
+         differs("POZNAMKA", ePoznamka_->text(), true);
+}
 
 void TDbPage::ClearForNewStation() {
   for (QLineEdit *e : {eZkratka_, eNazev_, ePoloha_ss_, ePoloha_vd_, eNadm_vyska_, eTYP_ANTENY_, eVYS_ANTENY_,

@@ -42,6 +42,8 @@ class TDbPage : public QWidget, public StationNameFields {
   QPushButton *ModuleButton() const { return butModul_; }
   // A field differs from the text shown last (positions without blanks).
   bool FieldsChanged() const;
+  // Saving the fields would change the record.
+  bool DiffersFromRecord(network::TDBXML &db) const;
 
   // The shown record has a module and its parameters were loaded.
   bool ParamVFOk = true;

@@ -1,5 +1,7 @@
 #include "params/ui/functionentries.h"
 
+#include <QComboBox>
+
 #include "core/dialoghost.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
@@ -23,6 +25,14 @@ void OpenRecord(int record, bool newStation = false) {
   network::Dbf1.First();
   network::Dbf1.MoveBy(record - 1);
   OpenParamsFromDatabase(network::Dbf1, network::Kestun, newStation);
+}
+
+// The record of the station combo's row (from 1).
+int comboRecord() {
+  if (network::Kestun)
+    if (auto *combo = network::Kestun->findChild<QComboBox *>(QStringLiteral("ZaklPopis")))
+      return combo->currentIndex() + 1;
+  return network::StationTables.ZaklPopisItemIndex + 1;
 }
 
 // Function 2 on a network without stations: the first station is made.
@@ -74,8 +84,7 @@ void InstallMainWindowFunctions() {
       return;
     }
     AddRecordOnActivate = false;
-    const int record = network::StationTables.ZaklPopisItemIndex + 1;
-    if (record >= 1 && record <= count) OpenRecord(record);
+    OpenRecord(comboRecord());
   });
   // A network just created opens its first record as a new station.
   network::TNetworkFiles::SetOpenParamsFromDatabase(
@@ -83,7 +92,7 @@ void InstallMainWindowFunctions() {
   // The station popup's "Add a database item": the editor on the current
   // station appends the new record when it shows.
   network::TKestun::SetMenuRoutine(QStringLiteral("MPridejStanici"), [] {
-    const int record = network::StationTables.ZaklPopisItemIndex + 1;
+    const int record = comboRecord();
     if (record < 1 || record > network::Net().DbStationCount) return;
     AddRecordOnActivate = true;
     OpenRecord(record);

@@ -636,7 +636,9 @@ bool TfParam::HasUnsavedChanges() {
       if (PortConfigBlocks[size_t(p - 1)] != StationImage.ReadPortBlocks[size_t(p - 1)]) return true;
   }
   if (!jeDbf_) return false;
-  if (dbPage_->FieldsChanged()) return true;
+  // Compared with the record itself: an activation of the window takes the
+  // shown texts as the old ones again, which must not hide an edit.
+  if (dbPage_->FieldsChanged() || dbPage_->DiffersFromRecord(recordDb())) return true;
   return ZmenaSmerTab;
 }
 
