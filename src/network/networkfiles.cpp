@@ -51,6 +51,8 @@ QString WithDbrExtension(const QString &name) {
 
 QString ShortDateText(const QDate &date) { return QLocale::system().toString(date, QLocale::ShortFormat); }
 
+QString RecordDateText(const QDate &date) { return date.toString(QStringLiteral("d.M.yyyy")); }
+
 bool CreateNetworkFile(TDBXML &dbf, QString &file, const QDate &date, QString *error, const QString &name,
                        const QString &shortcut) {
   file = WithDbrExtension(file);
@@ -66,7 +68,7 @@ bool CreateNetworkFile(TDBXML &dbf, QString &file, const QDate &date, QString *e
   dbf.Append();
   dbf.First();
   dbf.Edit();
-  SetStationField(dbf, "DATUM", ShortDateText(date));
+  SetStationField(dbf, "DATUM", RecordDateText(date));
   if (!name.isNull()) SetStationField(dbf, "NAZEV", name);
   if (!shortcut.isNull()) SetStationField(dbf, "ZKRATKA", shortcut);
   const bool ok = SaveDb(dbf, error);

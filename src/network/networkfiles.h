@@ -16,8 +16,11 @@ bool IsSafeNetworkName(const QString &name);
 // The name with ".DBR" appended unless it already ends so (in any case).
 QString WithDbrExtension(const QString &name);
 
-// The date as the program writes DATUM: the short date format.
+// The date in the system's short date format (reports, file dates).
 QString ShortDateText(const QDate &date);
+// The date as a station record's DATUM holds it: day, month and year
+// joined by full stops, which is how the record is read back.
+QString RecordDateText(const QDate &date);
 
 // Makes `file` (".DBR" appended when missing) a new network of one record
 // whose DATUM is `date`, and leaves `dbf` closed on it. A file already there

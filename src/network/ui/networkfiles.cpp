@@ -54,7 +54,8 @@ QString ChooseFile(core::FileRequest::Mode mode, const QString &filter) {
   QDir::setCurrent(core::ProgramDir);
   core::FileRequest r;
   r.mode = mode;
-  r.folder = core::Settings.Adresare.DBF;
+  // A database folder that does not exist must not be proposed as a name.
+  r.folder = core::NormalizeDir(core::Settings.Adresare.DBF);
   r.filter = filter;
   const QString chosen = core::FileDialog(r);
   QDir::setCurrent(core::ProgramDir);
@@ -243,6 +244,40 @@ void TNetworkFiles::VlastniZalozeniNoveSite(QString jmeno) {
   w_->SetCurrentStation(1);
   if (OpenParams()) OpenParams()(1, true);
   UpdateHistory(previous);
+}
+
+bool TNetworkFiles::VytvoreniSiteSvs(QString jmeno, const QString &jmenoStan, const QString &zkratkaStan,
+                                     const std::function<bool(TDBXML &)> &fillRecord) {
+  auto &s = core::Settings;
+  const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
+  qlink::RemoveTemporaryStations();
+  w_->ZruseniDocasnePripojeneStanice(false);
+  s.StavCar = core::CaryZadne;
+  s.ParObec.ZobrazitMapu = 0;
+  QString error;
+  if (!CreateNetworkFile(Dbf1, jmeno, QDate::currentDate(), &error, jmenoStan, zkratkaStan)) {
+    core::CoreLog(Tr("Network not created: ") + error);  // already shown
+    return false;
+  }
+  Dbf1.SetActive(true);
+  Dbf1.First();
+  Dbf1.Edit();
+  if (fillRecord && !fillRecord(Dbf1)) {
+    Dbf1.SetActive(false);
+    return false;
+  }
+  if (!Dbf1.Save()) {
+    core::ShowError(Dbf1.LastError());
+    Dbf1.SetActive(false);
+    return false;
+  }
+  Dbf1.SetActive(false);
+  s.AktuDbf = jmeno;
+  OtevreniDBF();
+  w_->Interaction()->RefreshStationIcons();
+  w_->SetCurrentStation(1);
+  UpdateHistory(previous);
+  return true;
 }
 
 bool TNetworkFiles::ZalozeniSiteZQELEVID(const QString &jmeno) {

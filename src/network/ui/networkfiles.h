@@ -12,6 +12,7 @@ class QAction;
 namespace network {
 
 class TKestun;
+class TDBXML;
 
 class TNetworkFiles : public QObject {
   Q_OBJECT
@@ -26,6 +27,13 @@ class TNetworkFiles : public QObject {
   void OtevriExistClick();
   void Nov2Click();
   void VlastniZalozeniNoveSite(QString jmeno);
+  // A network of one station in the file `jmeno` (".DBR" appended when
+  // missing; a file there is kept as ".BAK"): the record gets today's date,
+  // the name and the shortcut, then FillRecord stores the station into it.
+  // The network is opened and its station made current. False (shown)
+  // when the file cannot be made.
+  bool VytvoreniSiteSvs(QString jmeno, const QString &jmenoStan, const QString &zkratkaStan,
+                        const std::function<bool(TDBXML &)> &fillRecord);
   // An empty network named by the central database, in the database folder.
   bool ZalozeniSiteZQELEVID(const QString &jmeno);
   void menuZavrit();

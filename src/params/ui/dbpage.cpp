@@ -1,5 +1,6 @@
 #include "params/ui/dbpage.h"
 
+#include <QDate>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -80,6 +81,7 @@ TDbPage::TDbPage(QWidget *parent)
       ePoznamka_(core::Named<QLineEdit>(this, u"ePoznamka")),
       tlPred_(core::Named<QPushButton>(this, u"tlPred")),
       tlNasled_(core::Named<QPushButton>(this, u"tlNasled")),
+      butModul_(core::Named<QPushButton>(this, u"butModul")),
       lDatabase_(core::Named<QLabel>(this, u"lDatabase")),
       lDatabaseDetails_(core::Named<QLabel>(this, u"lDatabaseDetails")) {
   eHlavniNazev_->setReadOnly(true);
@@ -155,6 +157,13 @@ TDbPage::TDbPage(QWidget *parent)
   head->addWidget(tlNasled_);
   box->addLayout(head);
   box->addLayout(grid);
+  butModul_->setText(QStringLiteral("Modul ???"));
+  {
+    auto *moduleRow = new QHBoxLayout;
+    moduleRow->addWidget(butModul_);
+    moduleRow->addStretch(1);
+    box->addLayout(moduleRow);
+  }
   box->addWidget(lDatabase_);
   box->addWidget(lDatabaseDetails_);
   box->addStretch(1);
@@ -187,6 +196,48 @@ QString TDbPage::Name() const { return eNazev_->text(); }
 void TDbPage::SetName(const QString &text) { eNazev_->setText(text); }
 QString TDbPage::Shortcut() const { return eZkratka_->text(); }
 void TDbPage::SetShortcut(const QString &text) { eZkratka_->setText(text); }
+
+namespace {
+// 3.7.2021 and 03.07.2021 are the same day.
+bool sameDate(const QString &a, const QString &b) {
+  const QDate x = QDate::fromString(a.trimmed(), QStringLiteral("d.M.yyyy"));
+  const QDate y = QDate::fromString(b.trimmed(), QStringLiteral("d.M.yyyy"));
+  return x.isValid() && x == y;
+}
+}  // namespace
+
+bool TDbPage::DiffersFromRecord(network::TDBXML &db) const {
+  if (db.Count() == 0 || db.Eof()) return false;
+  const auto differs = [&](const char *field, const QString &value, bool trimmed = false) {
+    const QString stored = db.GetPol("ZM", field);
+    return (trimmed ? stored.trimmed() : stored) != value;
+  };
+  const auto blanks = [](QString t) { return t.remove(u' '); };
+  const QString date = eDatum_->displayText().trimmed();
+  return differs("NAZEV", eNazev_->text(), true) || differs("ZKRATKA", eZkratka_->text(), true) ||
+         blanks(db.GetPol("ZM", "POLOHA_VD")) != blanks(CoordStoreText(ePoloha_vd_->displayText())) ||
+         blanks(db.GetPol("ZM", "POLOHA_SS")) != blanks(CoordStoreText(ePoloha_ss_->displayText())) ||
+         differs("NADM_VYSKA", eNadm_vyska_->text()) || differs("TYP_ANTENY", eTYP_ANTENY_->text(), true) ||
+         differs("VYS_ANTENY", eVYS_ANTENY_->text()) || differs("SMER_ANTEN", eSMER_ANTEN_->text()) ||
+         (DateStoreAllowed(date) && differs("DATUM", date) && !sameDate(db.GetPol("ZM", "DATUM"), date)) ||
+         differs("POZNAMKA", ePoznamka_->text(), true);
+}
+
+void TDbPage::ClearForNewStation() {
+  for (QLineEdit *e : {eZkratka_, eNazev_, ePoloha_ss_, ePoloha_vd_, eNadm_vyska_, eTYP_ANTENY_, eVYS_ANTENY_,
+                       eSMER_ANTEN_, eDevPort_, ePoznamka_})
+    e->clear();
+}
+
+bool TDbPage::FieldsChanged() const {
+  const auto blanks = [](QString t) { return t.remove(u' '); };
+  return eZkratka_->text() != ZkratkaOld || eNazev_->text() != NazevOld ||
+         blanks(ePoloha_vd_->text()) != blanks(PolohaVDOld) ||
+         blanks(ePoloha_ss_->text()) != blanks(PolohaSSOld) || eNadm_vyska_->text() != NadmVysOld ||
+         eTYP_ANTENY_->text() != TypAntenyOld || eVYS_ANTENY_->text() != VysAntenyOld ||
+         eSMER_ANTEN_->text() != SmerAntenyOld || eDatum_->text() != DatumOld ||
+         ePoznamka_->text() != PoznOld;
+}
 
 void TDbPage::TakeShownTexts() {
   ZkratkaOld = eZkratka_->text();
@@ -285,6 +336,11 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
   if (db.GetModuleId(module) && module != 0 && LoadImageFromDb(db, true, &missing)) {
     Q_UNUSED(showDiffs);  // the database-mode grids keep no station values to compare with
     dbPage_->ParamVFOk = true;
+    {
+      QStringList basic, ports;
+      for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+      SetMissingParams(basic, ports);
+    }
     pages_.Visible[QStringLiteral("tlacAdrDbf")] = false;
     if (loadBc) LoadBcFromDb(BcInfo, db);
     if (keepLoaded) {

@@ -31,6 +31,8 @@ class TDbPage : public QWidget, public StationNameFields {
   void ShowRecordFields(network::TDBXML &db);
   // The changed fields into the current record; True when one was written.
   bool SaveRecordFieldsToDb(network::TDBXML &db);
+  // A station just added: every field but the date emptied.
+  void ClearForNewStation();
   // Every last-shown text taken again from its control.
   void TakeShownTexts();
   QString StationName() const;
@@ -39,6 +41,11 @@ class TDbPage : public QWidget, public StationNameFields {
   QLabel *SummaryDetails() const { return lDatabaseDetails_; }
   QPushButton *PriorButton() const { return tlPred_; }
   QPushButton *NextButton() const { return tlNasled_; }
+  QPushButton *ModuleButton() const { return butModul_; }
+  // A field differs from the text shown last (positions without blanks).
+  bool FieldsChanged() const;
+  // Saving the fields would change the record.
+  bool DiffersFromRecord(network::TDBXML &db) const;
 
   // The shown record has a module and its parameters were loaded.
   bool ParamVFOk = true;
@@ -90,6 +97,7 @@ class TDbPage : public QWidget, public StationNameFields {
   QLineEdit *ePoznamka_;
   QPushButton *tlPred_;
   QPushButton *tlNasled_;
+  QPushButton *butModul_;
   QLabel *lDatabase_;
   QLabel *lDatabaseDetails_;
   bool watching_ = false;

@@ -255,6 +255,7 @@ TfParam::TfParam(QWidget *parent)
     info->setContentsMargins(4, 2, 4, 2);
     info->addWidget(eHlavniNazev_, 1);
   }
+  addRecordButtons();
   ProgressBar1_->setRange(0, 100);
   ProgressBar1_->setValue(0);
   ProgressBar1_->setTextVisible(false);
@@ -270,6 +271,16 @@ TfParam::TfParam(QWidget *parent)
   top->addWidget(butParHelp_);
   top->addWidget(butRetrTab_);
   top->addWidget(butAdrRozdil_);
+  {
+    auto *init = core::Named<QPushButton>(this, u"butInit");
+    init->setText(QStringLiteral("&Init"));
+    connect(init, &QPushButton::clicked, this, &TfParam::Button24Click);
+    top->addWidget(init);
+    auto *text = core::Named<QPushButton>(this, u"butSoubor");
+    text->setText(QStringLiteral("text"));
+    connect(text, &QPushButton::clicked, this, &TfParam::butSouborClick);
+    top->addWidget(text);
+  }
   top->addWidget(tlDoDBF_);
   top->addWidget(butZavrit_);
   auto *status = new QHBoxLayout;
@@ -285,6 +296,10 @@ TfParam::TfParam(QWidget *parent)
   layout->addWidget(NazevVF_, 1);
   layout->addLayout(status);
   addFileButtons();
+  connect(dbPage_->ModuleButton(), &QPushButton::clicked, this, &TfParam::butModulClick);
+  // The two status panels show their lists when clicked.
+  StatusBar1_->installEventFilter(this);
+  StatusBar2_->installEventFilter(this);
   resize(940, 600);
   setMinimumSize(560, 400);
   applyPages();
@@ -318,13 +333,8 @@ void TfParam::applyPages() {
   bool ethPorts = false;
   for (int i = 0; i < PanelyEthPorty_->count(); ++i) ethPorts = ethPorts || PanelyEthPorty_->isTabVisible(i);
   PanelyEthPorty_->setVisible(ethPorts);
-  StatusBar3_->setText(pages_.StatusHint);
   updateImportButton();
-  StatusBar2_->setText(FillRecords().UnsupportedParamList.isEmpty()
-                           ? QString()
-                           : tr("Not supported in FW: ") +
-                                 QString::number(FillRecords().UnsupportedParamList.size() +
-                                                 FillRecords().UnsupportedPortParamList.size()));
+  updateStatusPanels();
   for (TStringGrid1 *grid : std::as_const(grids_)) {
     grid->resizeColumnsToContents();
     // Column 0 keeps room for the differs-from-default mark at its right edge.
@@ -349,7 +359,7 @@ void TfParam::FillAllPages(bool storeAsRead) {
   for (int port = 1; port <= com + eth && port <= PortConfigBlockCount; ++port)
     FillComPortPage(pages_, port, storeAsRead);
   FillAddressPage(pages_);
-  StatusBar1_->setText(QStringLiteral("NA %1H").arg(pages_.ActiveNa, 4, 16, QLatin1Char('0')).toUpper());
+  naText_ = QStringLiteral("NA %1H").arg(pages_.ActiveNa, 4, 16, QLatin1Char('0')).toUpper();
   applyPages();
   NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
 }
@@ -463,6 +473,7 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
       return false;
     }
     takeAsRead();
+    dbPage_->TakeShownTexts();
     SetProgress(100);
     core::ShowTimedMessage(tr("Configuration is saved to file."), 1000);
     SetProgress(0);
@@ -511,13 +522,17 @@ void TfParam::TakeOverNetworkAddress() {
   if (na == 0 || na == 0x8200 || na == 0xFFFF || na == network::Net().ActiveNa) return;
   network::Net().ActiveNa = na;
   pages_.ActiveNa = na;
-  StatusBar1_->setText(QStringLiteral("NA %1H").arg(na, 4, 16, QLatin1Char('0')).toUpper());
+  naText_ = QStringLiteral("NA %1H").arg(na, 4, 16, QLatin1Char('0')).toUpper();
   FillAddressPage(pages_);
   applyPages();
   RefreshMapAfterClose = RefreshMapAfterClose || network::Net().DbStationCount > 0;
 }
 
 void TfParam::butAdrRozdilClick() {
+  if (jeDbf_) {
+    SearchRecord();
+    return;
+  }
   const quint16 matched = DbStoreState().MatchedDbStation;
   if (jeDbf_ || matched == 0 || matched > network::Dbf1.Count()) return;
   // Compared again so that the list shows the values as edited now.
@@ -900,6 +915,8 @@ void TfParam::addFileButtons() {
                          {"Button26", "Im&port", [this] { Button26Click(); }}});
     group("Protocols - all", {{"butExportEthPort", "E&xport", [this] { ExportPortConfig(shownPort()); }},
                               {"butImportEthPort", "Impor&t", [this] { ImportPortConfig(shownPort()); }}});
+    group("Protocol", {{"butProtEthPridat", "Add", [this] { butProtEthPridatClick(); }},
+                       {"butEthOdebrat", "Remove", [this] { butEthOdebratClick(); }}});
     group("Selective import", {{"Button27", "Load", [this] { LoadPortSelectiveImport(shownPort()); }},
                                {"butVybratSelImpEth", "Select", select},
                                {"butPresunImportEth", "Move", move}});
@@ -1135,7 +1152,7 @@ void TfParam::refillAfterImport(bool basic, int port) {
   applyPages();
 }
 
-bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
+bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStation) {
   QStringList missing;
   // Nothing of the station read or opened before may reach this record.
   StationImage.FeatureLength = 0;
@@ -1143,7 +1160,12 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
   ClearBcInfo(BcInfo);
   StationImage.RelayTables = {};
   StationImage.RouteTables = {};
-  const bool loaded = LoadImageFromDb(db, true, &missing);
+  // A record without a known module type shows its stored addresses until
+  // the module button gives it one.
+  int module = 0;
+  const bool hasModule = db.GetModuleId(module) && module != 0 && FindModuleEntry(quint32(module)) > 0;
+  const bool loaded = hasModule && LoadImageFromDb(db, true, &missing);
+  if (!hasModule) BasicConfigBlock[ModuleTypeIdByte - 1] = 0;
   if (loaded) {
     LoadBcFromDb(BcInfo, db);
     StationImage.ReadBasicBlock = BasicConfigBlock;
@@ -1151,6 +1173,10 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
     StationImage.ReadPortBlocks = PortConfigBlocks;
   }
   TfParam form(parent);
+  form.Pages().ChooseModuleType = [] {
+    const int chosen = ChooseModuleType(0);
+    return ModuleChosen ? chosen : 0;
+  };
   form.Pages().NetworkOpen = true;
   form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));
   form.SetDatabase(&db);
@@ -1178,13 +1204,23 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent) {
     form.FillAllPages(false);
     QStringList basic, ports;
     for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+    form.SetMissingParams(basic, ports);
     ShowMissingParams(basic, ports);
   } else {
     // Without the module's description only the stored addresses can be shown.
     form.ShowDatabaseAddresses(db);
   }
+  // Changes are counted from the record as loaded.
+  StationImage.ReadBasicBlock = BasicConfigBlock;
+  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+  StationImage.ReadPortBlocks = PortConfigBlocks;
+  form.OpenedOnRecord(newStation);
+  if (AddRecordOnActivate) {
+    AddRecordOnActivate = false;
+    QTimer::singleShot(0, &form, [&form] { form.AddStationInEditor(); });
+  }
   core::RunForm(form);
-  if (form.RefreshMapAfterClose && &db == &network::Dbf1)
+  if ((form.RefreshMapAfterClose || form.BylaZmena) && &db == &network::Dbf1)
     RefreshMainWindowNetwork(network::StationTables.ZaklPopisItemIndex + 1);
   return loaded;
 }

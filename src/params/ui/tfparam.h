@@ -36,6 +36,7 @@ class TDbPage;
 class TfParam : public QDialog {
  public:
   explicit TfParam(QWidget *parent = nullptr);
+  ~TfParam() override;
 
   // Fills every page from the station image (StoreAsRead after a read).
   void FillAllPages(bool storeAsRead);
@@ -101,6 +102,47 @@ class TfParam : public QDialog {
   void StopStationClock();
   void Timer1Timer();
 
+  // --- database records, module type, closing, initialisation, print-out
+  // (stationrecords.cpp, printout.cpp)
+  void sNavigPrvniClick();
+  void sNavigPredClick();
+  void sNavigDalsiClick();
+  void sNavigPosledniClick();
+  // A new record after the shown one, with the module's defaults, then its
+  // address; "Duplicate" copies the marked parameters of the station shown
+  // before.
+  void sNavigPlusClick();
+  void sNavigSmazClick();
+  void SearchRecord();
+  // Run once when the main window's "Add a database item" opened the editor.
+  void AddStationInEditor();
+  void ShowRecordPosition();
+  void ApplyDuplicateValues();
+  // Database mode set up after the record was shown: the record buttons,
+  // the module button and, for a record just added, its module type and
+  // address.
+  void OpenedOnRecord(bool newStation);
+  void butModulClick();
+  void VyberModuluRucne();
+  bool HasUnsavedChanges();
+  // False keeps the window open.
+  bool FormCloseQuery();
+  void done(int r) override;
+  // "&Init": every parameter back to its initial value, the serial number kept.
+  void Button24Click();
+  void butProtEthPridatClick();
+  void butEthOdebratClick();
+  // "text": the configuration shown as a text file.
+  void butSouborClick();
+  QByteArray BuildPrintOut();
+  // The parameters the record lacks or has in excess, counted in the first
+  // status panel and listed by a click on it.
+  void SetMissingParams(const QStringList &basic, const QStringList &ports);
+  void StatusBarClick();
+  void StatusBarPanels1Click();
+  void PrintStationBlock(QByteArray &out);
+  void PrintAddressBlock(QByteArray &out);
+
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
   bool ZmenaSmerTab = false;  // routing tables changed
@@ -154,6 +196,18 @@ class TfParam : public QDialog {
   // the active one.
   void TakeOverNetworkAddress();
   void SetProgress(int percent);
+  void addRecordButtons();
+  void showRecordButtons(bool shown);
+  network::TDBXML &recordDb();
+  bool storeShownRecord();
+  void addNewRecord(bool offerDuplicate);
+  void changeModuleType(int cur, int chosen);
+  void updateModuleButton();
+  bool initDone_ = false;
+  void updateStatusPanels();
+  bool eventFilter(QObject *watched, QEvent *event) override;
+  QStringList missingBasic_, missingPorts_;
+  QString naText_;
 
   QTabWidget *NazevVF_;
   QTabWidget *PanelyEthPorty_ = nullptr;
@@ -219,7 +273,24 @@ void RefreshMainWindowNetwork(int station);
 // nothing opens when the station does not answer or the user quits the
 // serial-number question.
 void OpenParamsFromStation();
-// Opens the editor on the current record of the database.
-bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr);
+// Opens the editor on the current record of the database; a new station
+// (a record just added) is first given its module type and address.
+bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr, bool newStation = false);
+
+// The main window's "Add a database item": the editor appends a record when
+// it is shown.
+extern bool AddRecordOnActivate;
+// The network reopened and the map redrawn, the network database on
+// record Station again.
+void ReloadNetworkView(int station);
+// A record after the current one of Db with today's date and a place near
+// the map's corner and, when the module type is known, the module's
+// defaults; the record stays current and is not saved.
+bool InsertNewStationRecord(TfParam *editor, network::TDBXML &db);
+// The station on the link (read, or by its address alone) as a new record
+// of the open network, or as a new network of its own. False only when the
+// reading failed.
+bool AddStationToDb(bool append, bool fromStation);
+QString StripBlanks(const QString &text);
 
 }  // namespace params

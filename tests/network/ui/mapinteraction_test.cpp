@@ -665,7 +665,7 @@ TEST_F(NetworkFilesTest, CreateNewNetworkGivesOneDatedRecordAndOpensTheEditor) {
   db.SetActive(true);
   ASSERT_EQ(db.Count(), 1);
   db.First();
-  EXPECT_EQ(GetStationField(db, "DATUM"), ShortDateText(QDate::currentDate()));
+  EXPECT_EQ(GetStationField(db, "DATUM"), RecordDateText(QDate::currentDate()));
   EXPECT_EQ(core::Settings.Hist[0], net);  // the old network is the newest entry
   EXPECT_EQ(Action("MOt0")->text(), S("&0 ") + net);
   EXPECT_TRUE(Action("MOt0")->isVisible());

@@ -1,0 +1,826 @@
+// The editor's record operations in database mode (first, last, new,
+// erase, search), the module type button, the close question, "&Init",
+// the Ethernet protocol buttons, and the station's adding to the network
+// from the main window.
+#include "params/stationrecords.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+#include "controls/ui/tnumedit.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "core/globprom.h"
+#include "core/obecunit.h"
+#include "core/singleinstance.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "core/ui/textviewer.h"
+#include "core/waits.h"
+#include "link/linkstate.h"
+#include "network/networkfiles.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
+#include "network/ui/tfhleddbf.h"
+#include "params/addrtable.h"
+#include "params/compare.h"
+#include "params/configread.h"
+#include "params/configwrite.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/portprotocol.h"
+#include "params/protocolchoice.h"
+#include "params/stationimage.h"
+#include "params/ui/dbpage.h"
+#include "params/ui/tfeditadr.h"
+#include "params/ui/tfeditgroup.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tfvybmod.h"
+#include "params/ui/tfvybprot.h"
+#include "params/ui/tstringgrid1.h"
+
+namespace params {
+
+bool AddRecordOnActivate = false;
+
+namespace {
+
+// Station n (from 1) current in the main window: its number and its combo row.
+void selectStation(int n) {
+  network::StationTables.ModifikovanyObjekt = n;
+  network::StationTables.ZaklPopisItemIndex = n - 1;
+  if (!network::Kestun) return;
+  if (auto *number = network::Kestun->findChild<controls::TNumEdit *>(QStringLiteral("ModifikovanyObjekt")))
+    number->setValue(n);
+  if (auto *combo = network::Kestun->findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
+      combo && combo->currentIndex() != n - 1)
+    combo->setCurrentIndex(n - 1);
+}
+
+QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+
+quint8 &moduleByte() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
+
+int modulePortCount(int entry) {
+  if (entry < 1 || entry > ModuleCount) return 0;
+  return ModuleTable[size_t(entry - 1)].com + ModuleTable[size_t(entry - 1)].eth;
+}
+
+TMapCorners mapCorners() {
+  TMapCorners m;
+  const network::TNetworkState &net = network::Net();
+  m.Lon1 = net.MapCornerLon1;
+  m.Lon2 = net.MapCornerLon2;
+  m.Lat1 = net.MapCornerLat1;
+  m.Lat2 = net.MapCornerLat2;
+  m.Ratio = core::LatLonRatio;
+  if (network::Kestun)
+    if (auto *picture = network::Kestun->findChild<QWidget *>(QStringLiteral("Image1"))) {
+      m.Width = picture->width();
+      m.Height = picture->height();
+    }
+  return m;
+}
+
+void writeDateAndPosition(network::TDBXML &db) {
+  QString lat, lon;
+  InitialMapPosition(mapCorners(), lat, lon);
+  db.SetPol("ZM", "DATUM", network::RecordDateText(QDate::currentDate()));
+  db.SetPol("ZM", "POLOHA_SS", lat);
+  db.SetPol("ZM", "POLOHA_VD", lon);
+}
+
+// The defaults of the current module type in the blocks: basic, extended
+// and the serial ports; the serial number stays 0.
+void fillModuleDefaults(bool keepSerial) {
+  const std::array<quint8, 3> serial = {BasicConfigBlock[8], BasicConfigBlock[9], BasicConfigBlock[10]};
+  BasicConfigBlock[8] = BasicConfigBlock[9] = BasicConfigBlock[10] = 0;
+  int lenVf = 0, lenEx = 0;
+  const quint8 section = ParamSection;
+  // The module type stays what it is, whatever its description's default.
+  const quint8 module = moduleByte();
+  FillBlockDefaults(bufModem, lenVf, true);
+  FillBlockDefaults(bufE, lenEx, true);
+  moduleByte() = module;
+  CurrentModuleIndex = FindModuleIndex(moduleByte());
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  for (int n = 1; n <= com && n <= PortConfigBlockCount; ++n) {
+    int len = 0;
+    PortConfigBlocks[size_t(n - 1)].fill(0);
+    if (FillPortProtocolDefaults(n, len, true)) StationImage.PortLength[size_t(n)] = quint16(len);
+  }
+  for (int i = 0; i < 3; ++i) BasicConfigBlock[size_t(8 + i)] = keepSerial ? serial[size_t(i)] : 0;
+  DecodeAddrTable();
+  StationImage.BasicLength = quint16(lenVf);
+  StationImage.ExtendedLength = quint16(lenEx);
+  ParamSection = section;
+}
+
+}  // namespace
+
+// --- the station record of a new station
+
+void ReloadNetworkView(int station) {
+  network::TDBXML &db = network::Dbf1;
+  RefreshMainWindowNetwork(station);
+  if (!db.Active() && !db.TableName().isEmpty()) db.SetActive(true);
+  if (db.Active() && station >= 1 && station <= db.Count()) {
+    db.First();
+    db.MoveBy(station - 1);
+  }
+}
+
+bool InsertNewStationRecord(TfParam *editor, network::TDBXML &db) {
+  db.Insert();
+  db.Edit();
+  writeDateAndPosition(db);
+  const bool moduleKnown = editor ? editor->DbPage()->ParamVFOk : FindModuleEntry(moduleByte()) > 0;
+  if (!moduleKnown) {
+    if (editor)
+      if (TParamGrid *grid = editor->Pages().Grid(QStringLiteral("GridAdrDbf")))
+        grid->Cells()->setRowCount(1);
+    return true;
+  }
+  fillModuleDefaults(false);
+  if (editor) {
+    for (int w = 0; w <= 3; ++w) FillParamGrid(editor->Pages(), w, false);
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    for (int n = 1; n <= com && n <= PortConfigBlockCount; ++n) FillComPortPage(editor->Pages(), n, false);
+  }
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  QString error;
+  bool ok = true;
+  for (int n = 1; n <= com && n <= PortConfigBlockCount; ++n)
+    ok = SavePortParamsToDb(db, n, StationImage.PortLength[size_t(n)], &error) && ok;
+  ok = SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, &error) && ok;
+  if (!ok && !error.isEmpty()) core::ShowError(error);
+  return ok;
+}
+
+bool AddStationToDb(bool append, bool fromStation) {
+  network::TDBXML &db = network::Dbf1;
+  // An open network with stations is added to, whatever state its database is in.
+  append = append || (network::Kestun && network::Kestun->NetworkOpen() &&
+                      network::Net().DbStationCount > 0 && !db.TableName().isEmpty());
+  auto &s = core::Settings;
+  qint64 address = qlink::State().TargetIa;
+  if (network::Kestun && network::Kestun->LogAdrBuf > 65535 &&
+      (address == 0 || network::Kestun->TempStationIndex() > 0))
+    address = network::Kestun->LogAdrBuf;
+  network::TDBXML ec;
+  if (fromStation) {
+    if (address > 65535) {
+      if (network::Kestun)
+        if (auto *combo = network::Kestun->findChild<QComboBox *>(QStringLiteral("CDruhAdr")))
+          combo->setCurrentIndex(1);
+      s.PocUniCesta = 0;
+      s.DruhAdresovani = core::Uni;
+    }
+    if (!ReadConfigFromStation(quint8(s.DruhAdresovani), true, s.kPovolCistExtCfg ? &ec : nullptr))
+      return false;
+  } else {
+    moduleByte() = 0;
+  }
+  const QString serial = QString::number(GetImageSerialNumber());
+  const quint16 activeNa = network::Net().ActiveNa;
+  const auto fill = [&](network::TDBXML &target) {
+    writeDateAndPosition(target);
+    target.SetPol("ZM", "NAZEV", serial);
+    target.SetPol("ZM", "ZKRATKA", serial);
+    if (!fromStation) {
+      WriteAddressOnlyRecord(target, address, activeNa);
+      return true;
+    }
+    QString error;
+    if (SaveImageToDb(false, target, ec.Active() ? &ec : nullptr, &error)) return true;
+    core::ShowError(error);
+    return false;
+  };
+  if (append) {
+    if (!db.Active()) db.SetActive(true);
+    db.Append();
+    db.Edit();
+    if (!fill(db)) return true;
+    if (!db.Post()) {
+      core::ShowError(db.LastError());
+      return true;
+    }
+    const int last = db.Count();
+    ReloadNetworkView(last);
+    if (network::Kestun) {
+      selectStation(network::Net().DbStationCount);
+      if (auto *map = network::Kestun->Interaction()) map->RefreshStationIcons();
+    }
+    return true;
+  }
+  // No network with stations: a new network of this station alone.
+  const QString folder = core::NormalizeDir(s.Adresare.DBF);
+  const QString name =
+      (folder.isEmpty() ? core::ProgramFolderWithSlash() : folder) + serial + QStringLiteral(".DBR");
+  const bool networkOpen = !s.AktuDbf.trimmed().isEmpty() && core::FileHasData(s.AktuDbf);
+  if (QFileInfo::exists(name) && ((networkOpen && network::Net().DbStationCount > 0) || !networkOpen) &&
+      !core::AskYesNo(tr("File ") + name + tr(" exists. Are you sure to overwrite?")))
+    return true;
+  if (!network::Kestun || !network::Kestun->Files()) return true;
+  network::Kestun->Files()->VytvoreniSiteSvs(name, serial, serial, fill);
+  return true;
+}
+
+// --- the editor's record operations
+
+void TfParam::addRecordButtons() {
+  auto *info = qobject_cast<QHBoxLayout *>(gInfo_->layout());
+  struct B {
+    const char *name, *text, *hint;
+    void (TfParam::*click)();
+  };
+  const B buttons[] = {{"sNavigPrvni", "|<", "Go to first item", &TfParam::sNavigPrvniClick},
+                       {"sNavigPred", "<", "Previous station", &TfParam::sNavigPredClick},
+                       {"sNavigDalsi", ">", "Go to next item", &TfParam::sNavigDalsiClick},
+                       {"sNavigPosledni", ">|", "Go to last item", &TfParam::sNavigPosledniClick},
+                       {"sNavigPlus", "+", "New station", &TfParam::sNavigPlusClick},
+                       {"sNavigSmaz", "-", "Erase station", &TfParam::sNavigSmazClick}};
+  for (const B &b : buttons) {
+    auto *button = core::Named<QToolButton>(gInfo_, QString::fromLatin1(b.name));
+    button->setText(QString::fromLatin1(b.text));
+    button->setToolTip(QString::fromLatin1(b.hint));
+    button->setVisible(false);
+    connect(button, &QToolButton::clicked, this, b.click);
+    if (info) info->addWidget(button);
+  }
+}
+
+void TfParam::showRecordButtons(bool shown) {
+  for (const char *name :
+       {"sNavigPrvni", "sNavigPred", "sNavigDalsi", "sNavigPosledni", "sNavigPlus", "sNavigSmaz"})
+    if (auto *b = gInfo_->findChild<QToolButton *>(QString::fromLatin1(name))) b->setVisible(shown);
+}
+
+network::TDBXML &TfParam::recordDb() { return db_ ? *db_ : network::Dbf1; }
+
+void TfParam::OpenedOnRecord(bool newStation) {
+  network::TDBXML &db = recordDb();
+  showRecordButtons(true);
+  butAdrRozdil_->setEnabled(true);
+  pages_.Visible[QStringLiteral("tlacVyr")] = false;
+  if (auto *init = findChild<QPushButton *>(QStringLiteral("butInit"))) init->setEnabled(true);
+  ShowRecordPosition();
+  updateModuleButton();
+  applyPages();
+  if (!newStation) return;
+  BylaZmena = true;
+  dbPage_->ClearForNewStation();
+  if (db.Count() == 1) VyberModuluRucne();
+  StationImage.ReadBasicBlock = BasicConfigBlock;
+  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+  StationImage.ReadPortBlocks = PortConfigBlocks;
+  if (dbPage_->ParamVFOk) {
+    EditAddressOffer().OfferDuplicate = db.Count() > 1;
+    EditAddressOffer().BasicPageVisible = true;
+    if (EditAddress(true, 0, 0)) refillAfterAddressChange();
+  }
+  TStringGrid1 *addresses = grids_.value(QStringLiteral("GridAdr"));
+  if (db.Count() == 1 && addresses && addresses->RowCount() >= 2) {
+    const QString ia = addresses->Model()->Cell(3, 1).trimmed();
+    if (!ia.isEmpty()) {
+      dbPage_->SetShortcut(ia);
+      dbPage_->SetName(ia);
+      core::SetStationShortcut(1, ia);
+      core::SetStationName(1, ia);
+    }
+  }
+  NazevVF_->setCurrentWidget(dbPage_);
+}
+
+void TfParam::ShowRecordPosition() {
+  network::TDBXML &db = recordDb();
+  const int current = db.Count() > 0 && !db.Eof() ? db.StationIndex() + 1 : 0;
+  gInfo_->setTitle(tr("Index/total") + u' ' + QString::number(current) + u'/' + QString::number(db.Count()));
+  gInfo_->setVisible(true);
+  if (&db == &network::Dbf1 && network::Kestun && current > 0 && current <= network::Net().DbStationCount) {
+    selectStation(current);
+    if (auto *map = network::Kestun->Interaction()) map->RefreshStationIcons();
+  }
+}
+
+void TfParam::sNavigPrvniClick() {
+  network::TDBXML &db = recordDb();
+  if (db.Count() == 0) return;
+  MoveToDbRecord(db, 1 - (db.StationIndex() + 1));
+  ShowRecordPosition();
+}
+
+void TfParam::sNavigPosledniClick() {
+  network::TDBXML &db = recordDb();
+  if (db.Count() == 0) return;
+  MoveToDbRecord(db, db.Count() - (db.StationIndex() + 1));
+  ShowRecordPosition();
+}
+
+void TfParam::sNavigPredClick() {
+  MoveToDbRecord(recordDb(), -1);
+  ShowRecordPosition();
+}
+
+void TfParam::sNavigDalsiClick() {
+  MoveToDbRecord(recordDb(), 1);
+  ShowRecordPosition();
+}
+
+bool TfParam::storeShownRecord() {
+  network::TDBXML &db = recordDb();
+  if (db.Count() == 0 || db.Eof()) return true;
+  EncodeAddrTable();
+  QString error;
+  if (SaveEditorToDb(db, true, &error)) return true;
+  core::ShowError(error);
+  return false;
+}
+
+void TfParam::addNewRecord(bool offerDuplicate) {
+  network::TDBXML &db = recordDb();
+  BylaZmena = true;
+  const int current = db.Count() == 0 ? 0 : db.StationIndex() + 1;
+  if (db.Count() > 0 && !db.Eof()) {
+    db.First();
+    db.MoveBy(current - 1);
+  }
+  const TConfigBlockBytes before = BasicConfigBlock;
+  InsertNewStationRecord(this, db);
+  if (!db.Post()) {
+    core::ShowError(db.LastError());
+    return;
+  }
+  const int added = current + 1;
+  if (&db == &network::Dbf1) {
+    if (network::Kestun) {
+      network::Kestun->RemoveSnPathLines();
+      network::Kestun->ReleaseLinkLines();
+    }
+    ReloadNetworkView(added);
+  }
+  db.First();
+  db.MoveBy(added - 1);
+  // The station shown before stays the reference of the duplication.
+  const TConfigBlockBytes refBasic = StationImage.ReadBasicBlock;
+  const TConfigBlockBytes refExt = StationImage.ReadExtendedBlock;
+  const TPortConfigBlocks refPorts = StationImage.ReadPortBlocks;
+  Q_UNUSED(before);
+  ShowDbRecordInEditor(db, false, false, !offerDuplicate);
+  StationImage.ReadBasicBlock = refBasic;
+  StationImage.ReadExtendedBlock = refExt;
+  StationImage.ReadPortBlocks = refPorts;
+  ShowRecordPosition();
+  EditAddressOffer().OfferDuplicate = offerDuplicate && db.Count() > 1;
+  EditAddressOffer().BasicPageVisible = dbPage_->ParamVFOk;
+  if (!dbPage_->ParamVFOk) return;  // a record without module keeps its address rows
+  if (EditAddress(true, 0, 0)) {
+    if (EditAddressOffer().DuplicateTicked && dbPage_->ParamVFOk) ApplyDuplicateValues();
+    refillAfterAddressChange();
+  }
+  EncodeAddrTable();
+  QString error;
+  if (!SaveEditorToDb(db, true, &error)) core::ShowError(error);
+  StationImage.ReadBasicBlock = BasicConfigBlock;
+  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+  StationImage.ReadPortBlocks = PortConfigBlocks;
+  dbPage_->TakeShownTexts();
+  if (&db == &network::Dbf1) ReloadNetworkView(added);
+}
+
+void TfParam::ApplyDuplicateValues() {
+  const TFillRecords &rec = FillRecords();
+  for (int i = 1; i <= StationImage.BasicLength && i <= BasicConfigBlockSize; ++i)
+    if (rec.BasicPosDuplic[size_t(i)] == 1)
+      BasicConfigBlock[size_t(i - 1)] = StationImage.ReadBasicBlock[size_t(i - 1)];
+  for (int i = 1; i <= StationImage.ExtendedLength && i <= ExtendedConfigBlockSize; ++i)
+    if (rec.ExtPosDuplic[size_t(i)] == 1)
+      ExtendedConfigBlock[size_t(i - 1)] = StationImage.ReadExtendedBlock[size_t(i - 1)];
+  for (int p = 1; p <= PortConfigBlockCount; ++p)
+    for (int j = 1; j <= PortConfigBlockSize; ++j)
+      if (rec.PortPosDuplic[size_t(p)][size_t(j)] == 1)
+        PortConfigBlocks[size_t(p - 1)][size_t(j - 1)] =
+            StationImage.ReadPortBlocks[size_t(p - 1)][size_t(j - 1)];
+  FillAllPages(false);
+}
+
+void TfParam::sNavigPlusClick() {
+  if (!storeShownRecord()) return;
+  addNewRecord(true);
+}
+
+void TfParam::AddStationInEditor() { addNewRecord(false); }
+
+void TfParam::sNavigSmazClick() {
+  network::TDBXML &db = recordDb();
+  if (db.Count() == 0 || db.Eof()) return;
+  const QString name = dbPage_->Name(), shortcut = dbPage_->Shortcut();
+  if (!core::AskYesNo(tr("Delete station?") + u' ' + name + QStringLiteral(" (") + shortcut +
+                      QStringLiteral(")?")))
+    return;
+  const quint32 sn = quint32(db.GetPol("VF", "ADRUNI").trimmed().toUInt());
+  const int current = db.StationIndex() + 1;
+  db.Delete();
+  if (!db.Save()) core::ShowError(db.LastError());
+  BylaZmena = true;
+  auto &s = core::Settings;
+  for (int i = 0; sn != 0 && i < s.PocUniCesta && i < int(s.UniCesta.size()); ++i)
+    if (quint32(s.UniCesta[size_t(i)]) == sn) s.PocUniCesta = 0;
+  const int count = db.Count();
+  const int shown = qMin(current, count);
+  if (&db == &network::Dbf1) {
+    if (network::Kestun) network::Kestun->ReleaseLinkLines();
+    ReloadNetworkView(shown);
+  }
+  if (count > 0) {
+    db.First();
+    db.MoveBy(shown - 1);
+    ShowDbRecordInEditor(db, false, true, true);
+  } else {
+    setWindowTitle(tr("Edit - database is empty"));
+    eHlavniNazev_->clear();
+  }
+  ShowRecordPosition();
+}
+
+void TfParam::SearchRecord() {
+  const int found = network::SearchStation();
+  network::TDBXML &db = recordDb();
+  if (found <= 0 || found > db.Count()) return;
+  if (!storeShownRecord()) return;
+  BylaZmena = true;
+  db.First();
+  db.MoveBy(found - 1);
+  ShowDbRecordInEditor(db, false, true, true);
+  ShowRecordPosition();
+}
+
+// --- the module type
+
+void TfParam::butModulClick() {
+  ShowAllModules = true;
+  VyberModuluRucne();
+}
+
+void TfParam::VyberModuluRucne() {
+  network::TDBXML &db = recordDb();
+  if (db.Count() == 0 || db.Eof()) return;
+  if (!dbPage_->ParamVFOk) {
+    // No module type yet: the chosen one makes the record editable.
+    const int chosen = ChooseModuleType(0);
+    if (!ModuleChosen || chosen < 1 || chosen > ModuleCount) return;
+    db.Edit();
+    db.SetPol("VF", "MODUL", QString::number(ModuleTable[size_t(chosen - 1)].idmod.PoleId[0]));
+    // The address rows typed so far are the record's addresses.
+    SaveEditorToDb(db, false, nullptr);
+    moduleByte() = ModuleTable[size_t(chosen - 1)].idmod.PoleId[0];
+    QStringList missing;
+    LoadImageFromDb(db, true, &missing);
+    if (db.GetPol("VF", "DELKA").trimmed().isEmpty()) {
+      // A record that held no parameters takes the module's defaults.
+      const std::array<quint16, MaxAddrEntries + 1> na = StationImage.AddrNa, ia = StationImage.AddrIa;
+      const auto route = StationImage.AddrRoute;
+      const quint8 count = StationImage.AddrCount;
+      fillModuleDefaults(false);
+      StationImage.AddrNa = na;
+      StationImage.AddrIa = ia;
+      StationImage.AddrRoute = route;
+      StationImage.AddrCount = count;
+      WriteAddrTableFromDb(db);
+      DecodeAddrTable();
+    }
+    dbPage_->ParamVFOk = true;
+    pages_.Visible[QStringLiteral("tlacAdrDbf")] = false;
+    pages_.Visible[QStringLiteral("tlacAdresy")] = true;
+    FillAllPages(false);
+    QString error;
+    EncodeAddrTable();
+    if (!SaveEditorToDb(db, true, &error)) core::ShowError(error);
+    dbPage_->OwnEcDbf.Clear();
+    CurrentExtConfigView().WriteModulePortsToDbxml(dbPage_->OwnEcDbf, false, true);
+    BylaZmena = true;
+    updateModuleButton();
+    NazevVFChange();
+    return;
+  }
+  const int cur = FindModuleIndex(moduleByte());
+  const int chosen = ChooseModuleType(cur);
+  if (ModuleChosen && chosen >= 1 && chosen <= ModuleCount && chosen != cur &&
+      (core::Settings.ParObec.kVynechatDotazModul ||
+       core::AskYesNo(tr("Are you sure to change module type? All incompatible parameters will be set to "
+                         "initiate values.")))) {
+    changeModuleType(cur, chosen);
+  }
+  updateModuleButton();
+  NazevVFChange();
+}
+
+void TfParam::changeModuleType(int cur, int chosen) {
+  const bool quiet = core::Settings.ParObec.kVynechatDotazModul;
+  const int oldPorts = modulePortCount(cur), newPorts = modulePortCount(chosen);
+  if (newPorts < oldPorts)
+    core::ShowInfo(tr("This operation cause port reduction") + u'\n' + tr("Previously :") +
+                   QString::number(oldPorts) + u'\n' + tr("Now         :") + QString::number(newPorts));
+  // The addresses survive the conversion.
+  const auto na = StationImage.AddrNa, ia = StationImage.AddrIa;
+  auto route = StationImage.AddrRoute;
+  const quint8 count = StationImage.AddrCount;
+  const TModuleEntry &oldEntry = ModuleTable[size_t(cur - 1)];
+  const TModuleEntry &newEntry = ModuleTable[size_t(chosen - 1)];
+  const quint8 newId = newEntry.idmod.PoleId[0];
+  bool compatible = false;
+  for (int i = 0; i < oldEntry.Kompatib.PocetModulu && i < MaxCompatible; ++i)
+    compatible = compatible || newEntry.HasId(oldEntry.Kompatib.Modul[size_t(i)]);
+  for (int i = 0; i < newEntry.Kompatib.PocetModulu && i < MaxCompatible; ++i)
+    compatible = compatible || oldEntry.HasId(newEntry.Kompatib.Modul[size_t(i)]);
+  // Incompatible parameters take the new module's initial values.
+  const TConfigBlockBytes oldBasic = BasicConfigBlock, oldExtended = ExtendedConfigBlock;
+  moduleByte() = newId;
+  CurrentModuleIndex = chosen;
+  if (!compatible) {
+    fillModuleDefaults(true);
+    moduleByte() = newId;
+  }
+  // Each port keeps a protocol the new module offers on it.
+  const int com = newEntry.com;
+  for (int j = 1; j <= newPorts && j <= PortConfigBlockCount; ++j) {
+    bool extended = false;
+    const int pos = GetPortProtocolPos(j, extended);
+    if (pos <= 0) continue;
+    const TConfigBlockBytes &was = extended ? oldExtended : oldBasic;
+    const quint16 id =
+        pos < BasicConfigBlockSize ? quint16(was[size_t(pos - 1)] << 8 | was[size_t(pos)]) : 0xFFFF;
+    bool allowed = id == 0xFFFF;
+    QList<TProtocolChoice> offered;
+    if (!allowed && SuitableProtocols(j, offered))
+      for (const TProtocolChoice &c : std::as_const(offered)) allowed = allowed || c.Id == id;
+    quint8 *block = extended ? ExtendedConfigBlock.data() : BasicConfigBlock.data();
+    if (allowed) {
+      block[pos - 1] = quint8(id >> 8);
+      block[pos] = quint8(id);
+      continue;
+    }
+    if (!quiet) {
+      const QString name = ProtocolName(id);
+      core::ShowInfo(name.isEmpty()
+                         ? tr("Error:at port ") + QString::number(j) + tr(" is unknown protocol.")
+                         : tr("Protocol") + u' ' + name + u' ' + tr("on port") + u' ' + QString::number(j) +
+                               u' ' + tr("not supported by selected module."));
+    }
+    const quint16 replacement = j > com ? 0xFFFF : 0x0009;
+    block[pos - 1] = quint8(replacement >> 8);
+    block[pos] = quint8(replacement);
+    int len = 0;
+    if (j <= com && FillPortProtocolDefaults(j, len, true)) StationImage.PortLength[size_t(j)] = quint16(len);
+  }
+  TAddrFormat format;
+  if (GetAddrFormat(newId, format))
+    for (int i = 1; i <= count && i <= MaxAddrEntries; ++i)
+      route[size_t(i)] = quint8(route[size_t(i)] & (format.RouteMask | 0xF0));
+  StationImage.AddrNa = na;
+  StationImage.AddrIa = ia;
+  StationImage.AddrRoute = route;
+  StationImage.AddrCount = quint8(qMin<int>(count, ModuleAddrCount()));
+  EncodeAddrTable();
+  FillAllPages(false);
+  QString error;
+  if (!SaveEditorToDb(recordDb(), true, &error)) core::ShowError(error);
+  dbPage_->OwnEcDbf.Clear();
+  CurrentExtConfigView().WriteModulePortsToDbxml(dbPage_->OwnEcDbf, false, true);
+  BylaZmena = true;
+}
+
+void TfParam::updateModuleButton() {
+  const int entry = FindModuleEntry(moduleByte());
+  dbPage_->ModuleButton()->setText(QStringLiteral("Modul ") + (dbPage_->ParamVFOk && entry > 0
+                                                                   ? ModuleTable[size_t(entry - 1)].modname
+                                                                   : QStringLiteral("???")));
+}
+
+// --- closing
+
+QString StripBlanks(const QString &text) {
+  QString out = text;
+  out.remove(u' ');
+  return out;
+}
+
+bool TfParam::HasUnsavedChanges() {
+  if (moduleByte() == 0) return false;
+  const int entry = FindModuleEntry(moduleByte());
+  if (entry >= 1 && entry <= 64) {
+    if (BasicConfigBlock != StationImage.ReadBasicBlock) return true;
+    if (ExtendedConfigBlock != StationImage.ReadExtendedBlock) return true;
+    const int com = ModuleTable[size_t(entry - 1)].com;
+    for (int p = 1; p <= 6 && p <= com; ++p)
+      if (PortConfigBlocks[size_t(p - 1)] != StationImage.ReadPortBlocks[size_t(p - 1)]) return true;
+  }
+  if (!jeDbf_) return false;
+  // Compared with the record itself: an activation of the window takes the
+  // shown texts as the old ones again, which must not hide an edit.
+  if (dbPage_->FieldsChanged() || dbPage_->DiffersFromRecord(recordDb())) return true;
+  return ZmenaSmerTab;
+}
+
+bool TfParam::FormCloseQuery() {
+  if (BylaEditace) {
+    BylaEditace = false;
+    return false;
+  }
+  if (core::ServiceRecordMode) return true;
+  if (jeDbf_) {
+    if (recordDb().Count() == 0 || recordDb().Eof() || !HasUnsavedChanges()) return true;
+    core::MessageRequest ask;
+    ask.kind = core::MsgKind::Question;
+    ask.text = tr("Save changes?");
+    ask.buttons = core::mbYes | core::mbNo | core::mbCancel;
+    ask.defaultButton = core::mbYes;
+    const int answer = core::MessageBox(ask);
+    if (answer == core::mbCancel) return false;
+    if (answer == core::mbYes) AkceUlozit();
+    return true;
+  }
+  const quint16 matched = DbStoreState().MatchedDbStation;
+  int result = 0;
+  if (HasUnsavedChanges() && core::AskYesNo(tr("Save changes?"))) {
+    SaveToStation(matched, result);
+  } else if (matched != 0 && (DbStoreState().DifferencesFound || DbStoreState().RoutingDifferencesFound) &&
+             core::AskYesNo(tr("Missing or invalid configuration in database.") + QStringLiteral("\n\r") +
+                            tr("Start of update?"))) {
+    network::TDBXML &db = network::Dbf1;
+    if (!db.Active()) db.SetActive(true);
+    if (matched <= db.Count()) {
+      db.First();
+      db.MoveBy(matched - 1);
+      db.Edit();
+      QString error;
+      if (!SaveImageToDb(true, db, ecDbf(), &error))
+        core::ShowError(error);
+      else
+        RefreshMapAfterClose = true;
+    }
+  }
+  if (result == WriteModuleChangeNotAllowed) core::ShowError(tr("Invalid module type parameters to write."));
+  return true;
+}
+
+void TfParam::done(int r) {
+  if (!FormCloseQuery()) return;
+  QDialog::done(r);
+}
+
+// --- status panels
+
+// The syntax-error list is saved and ended when the window is destroyed.
+TfParam::~TfParam() = default;
+
+void TfParam::SetMissingParams(const QStringList &basic, const QStringList &ports) {
+  missingBasic_ = basic;
+  missingPorts_ = ports;
+  updateStatusPanels();
+}
+
+void TfParam::updateStatusPanels() {
+  const qsizetype n = missingBasic_.size() + missingPorts_.size();
+  StatusBar1_->setText(n <= 0 ? QString()
+                              : tr("Number of missing and added parameters : ") + QString::number(n));
+  // An emptied list leaves the last count shown.
+  if (ParSyntaxErrors && !ParSyntaxErrors->isEmpty())
+    StatusBar2_->setText(tr("Syntax error(s):") + QString::number(ParSyntaxErrors->size()));
+  QStringList third;
+  if (!naText_.isEmpty()) third << naText_;
+  const TFillRecords &rec = FillRecords();
+  if (!rec.UnsupportedParamList.isEmpty())
+    third << tr("Not supported in FW: ") +
+                 QString::number(rec.UnsupportedParamList.size() + rec.UnsupportedPortParamList.size());
+  if (!pages_.StatusHint.isEmpty()) third << pages_.StatusHint;
+  StatusBar3_->setText(third.join(QStringLiteral("   ")));
+}
+
+void TfParam::StatusBarClick() {
+  if (!missingBasic_.isEmpty() || !missingPorts_.isEmpty()) ShowMissingParams(missingBasic_, missingPorts_);
+}
+
+void TfParam::StatusBarPanels1Click() {
+  if (!ParSyntaxErrors) return;
+  const QString folder = core::ProgramFolderWithSlash();
+  if (SaveParSyntaxErrors(folder))
+    core::ViewTextFile(folder + QStringLiteral("SyntaxErr.txt"), tr("Syntax error list"));
+}
+
+bool TfParam::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == StatusBar1_) StatusBarClick();
+    if (watched == StatusBar2_) StatusBarPanels1Click();
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// --- "&Init"
+
+void TfParam::Button24Click() {
+  const quint8 section = ParamSection;
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  if (!core::AskYesNo(tr("Are you sure to initiate parameters?"))) return;
+  const std::array<quint8, 3> serial = {BasicConfigBlock[8], BasicConfigBlock[9], BasicConfigBlock[10]};
+  int lenVf = 0, lenEx = 0;
+  const quint8 module = moduleByte();
+  FillBlockDefaults(bufModem, lenVf, true);
+  FillBlockDefaults(bufE, lenEx, true);
+  moduleByte() = module;
+  std::array<int, PortConfigBlockCount + 1> lengths{};
+  for (int n = 1; n <= PortConfigBlockCount && n <= com + eth; ++n) {
+    PortConfigBlocks[size_t(n - 1)].fill(0);
+    FillPortProtocolDefaults(n, lengths[size_t(n)], true);
+  }
+  for (int i = 0; i < 3; ++i) BasicConfigBlock[size_t(8 + i)] = serial[size_t(i)];
+  DecodeAddrTable();
+  StationImage.BasicLength = quint16(lenVf);
+  StationImage.ExtendedLength = quint16(lenEx);
+  for (int n = 1; n <= com && n <= PortConfigBlockCount; ++n)
+    StationImage.PortLength[size_t(n)] = quint16(lengths[size_t(n)]);
+  FillAllPages(false);
+  ParamSection = section;
+  if (jeDbf_ && com + eth > 0) {
+    network::TDBXML &db = recordDb();
+    db.Edit();
+    for (int n = 1; n <= com + eth && n <= PortConfigBlockCount; ++n) {
+      const QByteArray sec = "P" + QByteArray::number(n);
+      if (network::TDBXML *ec = ecDbf()) ec->SetPol(sec, "EXTCONF", QString());
+      if (!db.Eof()) {
+        db.SetPol(sec, "EXTCONF", QString());
+        db.AddPolHexSum(sec, "EXTCONF");
+      }
+    }
+  }
+  StationImage.ReadBasicBlock = BasicConfigBlock;
+  StationImage.ReadExtendedBlock = ExtendedConfigBlock;
+  StationImage.ReadPortBlocks = PortConfigBlocks;
+  BylaZmena = true;
+  initDone_ = true;
+}
+
+// --- Ethernet protocols
+
+void TfParam::butProtEthPridatClick() {
+  ParamSection = 10;
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  for (int n = com + 1; n <= com + eth && n <= PortConfigBlockCount; ++n) {
+    if (StationImage.PortLength[size_t(n)] != 0 && GetPortProtocolId(n) != 0xFFFF) continue;
+    const quint16 before = GetPortProtocolId(n);
+    SelectPortProtocol(n, true, &pages_);
+    if (GetPortProtocolId(n) != before) {
+      BylaZmena = true;
+      FillEthPortPage(pages_, n);
+      pages_.Visible[QStringLiteral("tlacEth%1").arg(n - com)] = true;
+    }
+    UpdateProtocolHelpButton();
+    FillAddressPage(pages_);
+    applyPages();
+    return;
+  }
+}
+
+void TfParam::butEthOdebratClick() {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  const int n = com + PanelyEthPorty_->currentIndex() + 1;
+  if (n <= com || n > com + eth || n > PortConfigBlockCount) return;
+  StationImage.PortLength[size_t(n)] = 0;
+  bool extended = false;
+  const int pos = GetPortProtocolPos(n, extended);
+  if (pos > 0) {
+    quint8 *block = extended ? ExtendedConfigBlock.data() : BasicConfigBlock.data();
+    block[pos - 1] = 0xFF;
+    block[pos] = 0xFF;
+  }
+  RemoveAddressesOfPort(n);
+  FillEthPortPage(pages_, n);
+  BylaZmena = true;
+  FillAddressPage(pages_);
+  applyPages();
+}
+
+}  // namespace params

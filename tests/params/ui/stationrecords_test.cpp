@@ -1,0 +1,413 @@
+// The network's stations made and changed through the windows: a new
+// network given its first station, the close question, the station on the
+// link put into the network over UDP, the record buttons, "&Init" and the
+// text print-out.
+#include "params/stationrecords.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "link/linkviewimpl.h"
+#include "link/livelink.h"
+#include "network/networkfiles.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
+#include "params/dbstore.h"
+#include "params/moduletable.h"
+#include "params/paramwindowfill.h"
+#include "params/parfile.h"
+#include "params/stationimage.h"
+#include "params/ui/functionentries.h"
+#include "params/ui/tfeditadr.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tfvybmod.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/testutil.h"
+
+using testsupport::S;
+using namespace params;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void retype(QLineEdit *e, const QString &text) {
+  e->setFocus();
+  e->selectAll();
+  QTest::keyClick(e, Qt::Key_Delete);
+  QTest::keyClicks(e, text);
+}
+
+void click(QWidget *parent, const char *name) {
+  auto *b = parent->findChild<QAbstractButton *>(QString::fromLatin1(name));
+  ASSERT_NE(b, nullptr) << name;
+  QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void chooseModule(const QString &modname) {
+  testsupport::AnswerModal<TfVybMod>([modname](TfVybMod *d) {
+    auto *list = d->findChild<QListWidget *>(S("ListBox1"));
+    const auto items = list->findItems(modname, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << modname.toStdString();
+    list->setCurrentItem(items.first());
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+}
+
+class StationRecordsTest : public kestuntest::LinkedWindowTest {
+ protected:
+  void SetUp() override {
+    LinkedWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.DBF = dir.path();
+    core::Settings.ParObec.kTypSite = 0;
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
+    params::ResetImageState();
+    qlink::InstallLinkView();
+    network::InstallStationTablesView();
+    params::InstallMainWindowFunctions();
+  }
+  void TearDown() override {
+    network::TKestun::SetFunctionRoutine(1, {});
+    network::TKestun::SetFunctionRoutine(2, {});
+    network::TKestun::SetMenuRoutine(S("MPridejStanici"), {});
+    network::TKestun::SetAddStationToDb({});
+    network::TNetworkFiles::SetOpenParamsFromDatabase({});
+    network::Dbf1.Clear();
+    LinkedWindowTest::TearDown();
+    params::ClearModuleTable();
+    params::ResetImageState();
+    params::ResetFillRecords();
+    network::ClearNetwork();
+    network::StationTables.Clear();
+    core::SetConfigDefaults();
+  }
+  // A network of one QX-100 station (IA 5 in network 8001) opened in the window.
+  QString openNetwork(const std::function<void(network::TDBXML &)> &extra = {}) {
+    const QString path = dir.filePath(S("Net.DBR"));
+    network::TDBXML db;
+    db.SetTableName(path);
+    db.SetActive(true);
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Hill");
+    db.SetPol("ZM", "ZKRATKA", "H1");
+    db.SetPol("ZM", "DATUM", "3.7.2021");
+    db.SetPol("VF", "MODUL", "1");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "5");
+    db.SetPol("VF", "ROUTTAB1", "0");
+    // The rest of the parameters at their defaults, as a saved station has them.
+    bool changed = false;
+    QString error;
+    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "5");
+    db.SetPol("VF", "ROUTTAB1", "0");
+    if (extra) extra(db);
+    EXPECT_TRUE(db.Save());
+    bool created = false;
+    window->Files()->OteviraniExistDBF(path, created);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(network::Net().DbStationCount, 1);
+    return path;
+  }
+  testsupport::ViewsRemovedAtEnd views;
+};
+
+TEST_F(StationRecordsTest, NewNetworkGetsAnEditableFirstStationThatSurvivesReopening) {
+  const QString file = dir.filePath(S("Fresh.DBR"));
+  dialogs.answerFile(file);
+  chooseModule(S("QX-100"));
+  testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) {
+    d->findChild<QLineEdit *>(S("eCisSite"))->setText(S("8001"));
+    d->findChild<QLineEdit *>(S("eLogCis"))->setText(S("7"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  int basicRows = 0;
+  QString moduleCaption, shortcut;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    basicRows = f->GridByName(S("GridVF"))->RowCount();
+    moduleCaption = f->findChild<QPushButton *>(S("butModul"))->text();
+    shortcut = f->findChild<QLineEdit *>(S("eZkratka"))->text();
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Hill top"));
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
+  window->findChild<QAction *>(S("Nov2"))->trigger();
+  QTest::qWait(50);
+
+  EXPECT_GT(basicRows, 5) << "the chosen type's parameters are shown";
+  EXPECT_EQ(moduleCaption, S("Modul QX-100"));
+  EXPECT_EQ(shortcut, S("7")) << "the first station is named by its IA";
+  for (const auto &m : dialogs.messages)
+    EXPECT_FALSE(m.text.contains(S("Invalid date")) || m.text.contains(S("not found")))
+        << m.text.toStdString();
+
+  network::TDBXML db;
+  db.SetTableName(file);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 1);
+  db.First();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Hill top"));
+  EXPECT_EQ(db.GetPol("ZM", "DATUM"), QDate::currentDate().toString(S("d.M.yyyy")));
+  EXPECT_EQ(db.GetPol("VF", "MODUL").trimmed(), S("1"));
+  EXPECT_EQ(db.GetPol("VF", "MEZERACOM1").trimmed(), S("10")) << "the module's defaults";
+
+  // Function 2 opens the station again, with what was stored; Close closes.
+  int opened = 0;
+  QString name, caption;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    ++opened;
+    name = f->findChild<QLineEdit *>(S("eNazev"))->text();
+    caption = f->findChild<QPushButton *>(S("butModul"))->text();
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  QTest::qWait(100);
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(name, S("Hill top"));
+  EXPECT_EQ(caption, S("Modul QX-100"));
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing opens again after Close";
+}
+
+TEST_F(StationRecordsTest, ClosingAsksAboutChangesNoKeepsTheFileYesStores) {
+  const QString path = openNetwork();
+  const QByteArray before = readAll(path);
+  const auto editAndClose = [&](int answer) {
+    dialogs.answerMessage(answer);
+    testsupport::AnswerModal<TfParam>([](TfParam *f) {
+      retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
+      click(f, "butZavrit");
+    });
+    window->StartFunctionById(2);
+  };
+  editAndClose(core::mbNo);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, S("Save changes?"));
+  EXPECT_EQ(readAll(path), before) << "No leaves the file as it was";
+
+  // Nothing changed: no question.
+  const int asked = int(dialogs.messages.size());
+  testsupport::AnswerModal<TfParam>([](TfParam *f) { click(f, "butZavrit"); });
+  window->StartFunctionById(2);
+  EXPECT_EQ(dialogs.messages.size(), asked);
+
+  editAndClose(core::mbYes);
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  db.First();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Valley"));
+}
+
+TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAddress) {
+  openNetwork();
+  QByteArray basic(120, '\0');
+  basic[8] = 0x00, basic[9] = 0x12, basic[10] = 0x67;    // serial number 4711
+  basic[47] = 1;                                         // QX-100
+  basic[51] = 0x43, basic[52] = 0x31, basic[53] = 0x25;  // 433.125 MHz
+  basic[98] = 0x00, basic[99] = 0x09;                    // port 1 transparent
+  basic[104] = 0x01, basic[105] = 0xF4;                  // character gap 500 ms
+  const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) +
+                           basic + QByteArray::fromHex("21050009000A0D") + QByteArray::fromHex("A0");
+  link->sim.setAnswer(1, 5, reply);
+
+  window->Interaction()->ZpracujStaniciLog(77);
+  ASSERT_GT(network::StationTables.ModifikovanyObjekt.value_or(0), network::Net().DbStationCount);
+  window->StationPopupShown();
+  QAction *insert = window->findChild<QAction *>(S("MPridatCiziDoDBF"));
+  ASSERT_NE(insert, nullptr);
+  EXPECT_TRUE(insert->isEnabled());
+  window->findChild<QAction *>(S("MPridatSCtenim"))->trigger();
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+
+  EXPECT_EQ(network::Net().DbStationCount, 2);
+  network::TDBXML db;
+  db.SetTableName(core::Settings.AktuDbf);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 2);
+  db.Last();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("4711"));
+  EXPECT_EQ(db.GetPol("ZM", "ZKRATKA").trimmed(), S("4711"));
+  EXPECT_EQ(db.GetPol("VF", "MODUL").trimmed(), S("1"));
+  EXPECT_EQ(db.GetPol("VF", "ADRUNI").trimmed(), S("4711"));
+  EXPECT_EQ(db.GetPol("VF", "MEZERACOM1").trimmed(), S("500"));
+  EXPECT_TRUE(db.GetPol("VF", "KMITOCET").contains(S("433"))) << db.GetPol("VF", "KMITOCET").toStdString();
+  EXPECT_EQ(db.GetPol("P1", "ZPOZDENI").trimmed(), S("10"));
+  EXPECT_EQ(db.GetPol("ZM", "DATUM"), QDate::currentDate().toString(S("d.M.yyyy")));
+
+  // By address only: the IA typed on the map.
+  window->Interaction()->ZpracujStaniciLog(37);
+  window->StationPopupShown();
+  window->findChild<QAction *>(S("MPridatBezCteni"))->trigger();
+  db.SetActive(false);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 3);
+  db.Last();
+  EXPECT_EQ(db.GetPol("VF", "ADR1"),
+            QStringLiteral("%1").arg(network::Net().ActiveNa, 4, 16, QLatin1Char('0')).toUpper());
+  EXPECT_EQ(db.GetPol("VF", "LADR1").trimmed(), S("37"));
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), S("0"));
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("37"));
+  EXPECT_EQ(network::Net().DbStationCount, 3);
+}
+
+TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
+  const QString path = openNetwork();
+  // "Add a database item" on the station: a record with the module's
+  // defaults and the address typed.
+  testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) {
+    d->findChild<QLineEdit *>(S("eCisSite"))->setText(S("8001"));
+    d->findChild<QLineEdit *>(S("eLogCis"))->setText(S("9"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  QString position;
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QTest::qWait(50);
+        position = f->findChild<QGroupBox *>(S("gInfo"))->title();
+        retype(f->findChild<QLineEdit *>(S("eNazev")), S("Second"));
+        click(f, "tlDoDBF");
+        click(f, "butZavrit");
+      },
+      10000);
+  window->Interaction()->RefreshStationIcons();
+  QTest::mouseClick(window->StationIcon(1), Qt::LeftButton);
+  window->StationPopupShown();
+  QAction *add = window->findChild<QAction *>(S("MPridejStanici"));
+  ASSERT_TRUE(add->isEnabled());
+  add->trigger();
+  EXPECT_EQ(position, S("Index/total 2/2"));
+  EXPECT_EQ(network::Net().DbStationCount, 2);
+  {
+    network::TDBXML db;
+    db.SetTableName(path);
+    db.SetActive(true);
+    ASSERT_EQ(db.Count(), 2);
+    db.Last();
+    EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Second"));
+    EXPECT_EQ(db.GetPol("VF", "MODUL").trimmed(), S("1"));
+  }
+
+  // Walk and erase: the first record is erased, the map follows.
+  QStringList names;
+  dialogs.answerMessage(core::mbYes);  // "Delete station?"
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigPosledni");
+    names << f->findChild<QLineEdit *>(S("eNazev"))->text();
+    click(f, "sNavigPrvni");
+    names << f->findChild<QLineEdit *>(S("eNazev"))->text();
+    click(f, "sNavigSmaz");
+    names << f->findChild<QLineEdit *>(S("eNazev"))->text();
+    names << f->findChild<QGroupBox *>(S("gInfo"))->title();
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(names, (QStringList{S("Second"), S("Hill"), S("Second"), S("Index/total 1/1")}));
+  EXPECT_EQ(network::Net().DbStationCount, 1);
+  EXPECT_TRUE(dialogs.messages.last().text.startsWith(S("Delete station? Hill (H1)")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationRecordsTest, InitSetsTheDefaultsKeepsTheSerialNumberAndEmptiesExtendedConfigurations) {
+  const QString path = openNetwork([](network::TDBXML &db) {
+    db.SetPol("VF", "ADRUNI", "4711");
+    db.SetPol("VF", "MEZERACOM1", "500");
+    db.SetPol("VF", "KMITOCET", "440000");
+    db.SetPol("P1", "EXTCONF", "0102FD");
+  });
+  bool fileChanged = true;
+  const QByteArray before = readAll(path);
+  dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    QTest::qWait(20);
+    click(f, "butInit");
+    fileChanged = readAll(path) != before;
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(dialogs.messages.first().text, S("Are you sure to initiate parameters?"));
+  EXPECT_FALSE(fileChanged) << "Init alone stores nothing";
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  db.First();
+  EXPECT_EQ(db.GetPol("VF", "KMITOCET").trimmed(), S("433125"));
+  EXPECT_EQ(db.GetPol("VF", "ADRUNI").trimmed(), S("4711"));
+  EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StationRecordsTest, TextPrintOutStartsWithTheRecordAndItsAddressesThenTheTables) {
+  const QString path = openNetwork([](network::TDBXML &db) {
+    db.SetPol("ZM", "POLOHA_SS", "50.02.05N");
+    db.SetPol("ZM", "POLOHA_VD", "14.25.30E");
+    db.SetPol("ZM", "NADM_VYSKA", "320");
+    db.SetPol("ZM", "TYP_ANTENY", "Yagi");
+    db.SetPol("ZM", "VYS_ANTENY", "12");
+    db.SetPol("ZM", "SMER_ANTEN", "270");
+    db.SetPol("ZM", "POZNAMKA", "Roof");
+  });
+  bool fileChanged = false;
+  const QByteArray before = readAll(path);
+  const QString out = dir.filePath(S("station.TXT"));
+  dialogs.answerFile(out);
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "butSoubor");
+    fileChanged = readAll(path) != before;
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_FALSE(fileChanged);
+  ASSERT_EQ(dialogs.fileRequests.size(), 1);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  const QByteArray text = readAll(out);
+  const QByteArray head = readAll(QStringLiteral(QX_SOURCE_DIR "/tests/params/ui/data/printout_head.txt"));
+  ASSERT_FALSE(head.isEmpty());
+  EXPECT_EQ(text.left(head.size()), head) << text.left(300).toHex(' ').toStdString();
+  // Then the tables: both serial ports of the QX-100, no Ethernet port, no
+  // factory table in database mode; blocks apart by one empty line.
+  const qsizetype port1 = text.indexOf("\r\n\r\nPort protocol configuration 1\r\n");
+  const qsizetype port2 = text.indexOf("\r\n\r\nPort protocol configuration 2\r\n");
+  EXPECT_GT(port1, head.size());
+  EXPECT_GT(port2, port1);
+  EXPECT_EQ(text.indexOf("Port protocol configuration 3"), -1);
+  EXPECT_EQ(text.indexOf("Factory configuration"), -1);
+  EXPECT_TRUE(text.endsWith("\r\n") && !text.endsWith("\r\n\r\n"));
+}
+
+}  // namespace
