@@ -278,7 +278,6 @@ TEST_F(ConfigWrite, SavedRecordLoadsBackAsTheImage) {
       << dialogs_.messages.value(0).text.toStdString();
   EXPECT_TRUE(QFile::exists(db.TableName()));
   const TConfigBlockBytes basic = BasicConfigBlock, extended = ExtendedConfigBlock;
-  const TPortConfigBlocks ports = PortConfigBlocks;
 
   db.First();
   EXPECT_EQ(db.GetPol("P1", "EXTCONF"), u"kept"_qs);

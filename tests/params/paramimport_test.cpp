@@ -266,8 +266,9 @@ TEST_F(ParamImport, XrfRoundTripFillsMissingParametersWithDefaults) {
     EXPECT_FALSE(db.PolExist("VF", "ADRUNI"));  // the factory window stays out
     EXPECT_TRUE(db.PolExist("VF", "KMITOCET"));
   }
-  if (const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint")); !xmllint.isEmpty())
+  if (const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint")); !xmllint.isEmpty()) {
     EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), file}), 0);
+  }
 
   const QString freq = frequency();
   setFrequency("440000");
