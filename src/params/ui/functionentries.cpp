@@ -29,10 +29,11 @@ void OpenRecord(int record, bool newStation = false) {
 
 // The record of the station combo's row (from 1).
 int comboRecord() {
+  if (network::StationTables.ZaklPopisItemIndex >= 0) return network::StationTables.ZaklPopisItemIndex + 1;
   if (network::Kestun)
     if (auto *combo = network::Kestun->findChild<QComboBox *>(QStringLiteral("ZaklPopis")))
       return combo->currentIndex() + 1;
-  return network::StationTables.ZaklPopisItemIndex + 1;
+  return 0;
 }
 
 // Function 2 on a network without stations: the first station is made.
@@ -67,7 +68,7 @@ void InstallMainWindowFunctions() {
   network::TKestun::SetFunctionRoutine(2, [] {
     network::TKestun *main = network::Kestun;
     if (!main) return;
-    if (!main->NetworkOpen() || network::Dbf1.TableName().isEmpty()) {
+    if (!main->NetworkOpen() && network::Dbf1.Count() == 0 && network::Net().DbStationCount == 0) {
       bool created = false;
       if (!main->Files() || !main->Files()->OpenNetworkDialog(created) || created) return;
       network::StationTables.ModifikovanyObjekt = 1;

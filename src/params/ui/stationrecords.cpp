@@ -662,11 +662,20 @@ bool TfParam::FormCloseQuery() {
   }
   const quint16 matched = DbStoreState().MatchedDbStation;
   int result = 0;
-  if (HasUnsavedChanges() && core::AskYesNo(tr("Save changes?"))) {
+  // Nothing goes to the station or the record without an explicit Yes.
+  const auto ask = [](const QString &text) {
+    core::MessageRequest r;
+    r.kind = core::MsgKind::Question;
+    r.text = text;
+    r.buttons = core::mbYes | core::mbNo;
+    r.defaultButton = core::mbNo;
+    return core::MessageBox(r) == core::mbYes;
+  };
+  if (HasUnsavedChanges() && ask(tr("Save changes?"))) {
     SaveToStation(matched, result);
   } else if (matched != 0 && (DbStoreState().DifferencesFound || DbStoreState().RoutingDifferencesFound) &&
-             core::AskYesNo(tr("Missing or invalid configuration in database.") + QStringLiteral("\n\r") +
-                            tr("Start of update?"))) {
+             ask(tr("Missing or invalid configuration in database.") + QStringLiteral("\n\r") +
+                 tr("Start of update?"))) {
     network::TDBXML &db = network::Dbf1;
     if (!db.Active()) db.SetActive(true);
     if (matched <= db.Count()) {
