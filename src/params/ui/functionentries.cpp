@@ -20,7 +20,9 @@ namespace {
 
 // The editor on database record `record` (from 1) of the open network.
 void OpenRecord(int record, bool newStation = false) {
-  if (!network::Dbf1.Active() && !network::Dbf1.TableName().isEmpty()) network::Dbf1.SetActive(true);
+  // A closed network file is opened again; records held in memory stay.
+  if (!network::Dbf1.Active() && network::Dbf1.Count() == 0 && !network::Dbf1.TableName().isEmpty())
+    network::Dbf1.SetActive(true);
   if (record < 1 || record > network::Dbf1.Count()) return;
   network::Dbf1.First();
   network::Dbf1.MoveBy(record - 1);

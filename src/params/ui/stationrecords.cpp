@@ -74,7 +74,7 @@ void selectStation(int n) {
     combo->setCurrentIndex(n - 1);
 }
 
-QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+QString Tx(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
 
 quint8 &moduleByte() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
@@ -239,7 +239,7 @@ bool AddStationToDb(bool append, bool fromStation) {
       (folder.isEmpty() ? core::ProgramFolderWithSlash() : folder) + serial + QStringLiteral(".DBR");
   const bool networkOpen = !s.AktuDbf.trimmed().isEmpty() && core::FileHasData(s.AktuDbf);
   if (QFileInfo::exists(name) && ((networkOpen && network::Net().DbStationCount > 0) || !networkOpen) &&
-      !core::AskYesNo(tr("File ") + name + tr(" exists. Are you sure to overwrite?")))
+      !core::AskYesNo(Tx("File ") + name + Tx(" exists. Are you sure to overwrite?")))
     return true;
   if (!network::Kestun || !network::Kestun->Files()) return true;
   network::Kestun->Files()->VytvoreniSiteSvs(name, serial, serial, fill);
@@ -315,7 +315,7 @@ void TfParam::OpenedOnRecord(bool newStation) {
 void TfParam::ShowRecordPosition() {
   network::TDBXML &db = recordDb();
   const int current = db.Count() > 0 && !db.Eof() ? db.StationIndex() + 1 : 0;
-  gInfo_->setTitle(tr("Index/total") + u' ' + QString::number(current) + u'/' + QString::number(db.Count()));
+  gInfo_->setTitle(Tx("Index/total") + u' ' + QString::number(current) + u'/' + QString::number(db.Count()));
   gInfo_->setVisible(true);
   if (&db == &network::Dbf1 && network::Kestun && current > 0 && current <= network::Net().DbStationCount) {
     selectStation(current);
@@ -435,7 +435,7 @@ void TfParam::sNavigSmazClick() {
   network::TDBXML &db = recordDb();
   if (db.Count() == 0 || db.Eof()) return;
   const QString name = dbPage_->Name(), shortcut = dbPage_->Shortcut();
-  if (!core::AskYesNo(tr("Delete station?") + u' ' + name + QStringLiteral(" (") + shortcut +
+  if (!core::AskYesNo(Tx("Delete station?") + u' ' + name + QStringLiteral(" (") + shortcut +
                       QStringLiteral(")?")))
     return;
   const quint32 sn = quint32(db.GetPol("VF", "ADRUNI").trimmed().toUInt());
@@ -457,7 +457,7 @@ void TfParam::sNavigSmazClick() {
     db.MoveBy(shown - 1);
     ShowDbRecordInEditor(db, false, true, true);
   } else {
-    setWindowTitle(tr("Edit - database is empty"));
+    setWindowTitle(Tx("Edit - database is empty"));
     eHlavniNazev_->clear();
   }
   ShowRecordPosition();
@@ -527,7 +527,7 @@ void TfParam::VyberModuluRucne() {
   const int chosen = ChooseModuleType(cur);
   if (ModuleChosen && chosen >= 1 && chosen <= ModuleCount && chosen != cur &&
       (core::Settings.ParObec.kVynechatDotazModul ||
-       core::AskYesNo(tr("Are you sure to change module type? All incompatible parameters will be set to "
+       core::AskYesNo(Tx("Are you sure to change module type? All incompatible parameters will be set to "
                          "initiate values.")))) {
     changeModuleType(cur, chosen);
   }
@@ -539,8 +539,8 @@ void TfParam::changeModuleType(int cur, int chosen) {
   const bool quiet = core::Settings.ParObec.kVynechatDotazModul;
   const int oldPorts = modulePortCount(cur), newPorts = modulePortCount(chosen);
   if (newPorts < oldPorts)
-    core::ShowInfo(tr("This operation cause port reduction") + u'\n' + tr("Previously :") +
-                   QString::number(oldPorts) + u'\n' + tr("Now         :") + QString::number(newPorts));
+    core::ShowInfo(Tx("This operation cause port reduction") + u'\n' + Tx("Previously :") +
+                   QString::number(oldPorts) + u'\n' + Tx("Now         :") + QString::number(newPorts));
   // The addresses survive the conversion.
   const auto na = StationImage.AddrNa, ia = StationImage.AddrIa;
   auto route = StationImage.AddrRoute;
@@ -583,9 +583,9 @@ void TfParam::changeModuleType(int cur, int chosen) {
     if (!quiet) {
       const QString name = ProtocolName(id);
       core::ShowInfo(name.isEmpty()
-                         ? tr("Error:at port ") + QString::number(j) + tr(" is unknown protocol.")
-                         : tr("Protocol") + u' ' + name + u' ' + tr("on port") + u' ' + QString::number(j) +
-                               u' ' + tr("not supported by selected module."));
+                         ? Tx("Error:at port ") + QString::number(j) + Tx(" is unknown protocol.")
+                         : Tx("Protocol") + u' ' + name + u' ' + Tx("on port") + u' ' + QString::number(j) +
+                               u' ' + Tx("not supported by selected module."));
     }
     const quint16 replacement = j > com ? 0xFFFF : 0x0009;
     block[pos - 1] = quint8(replacement >> 8);
@@ -652,7 +652,7 @@ bool TfParam::FormCloseQuery() {
     if (recordDb().Count() == 0 || recordDb().Eof() || !HasUnsavedChanges()) return true;
     core::MessageRequest ask;
     ask.kind = core::MsgKind::Question;
-    ask.text = tr("Save changes?");
+    ask.text = Tx("Save changes?");
     ask.buttons = core::mbYes | core::mbNo | core::mbCancel;
     ask.defaultButton = core::mbYes;
     const int answer = core::MessageBox(ask);
@@ -671,11 +671,11 @@ bool TfParam::FormCloseQuery() {
     r.defaultButton = core::mbNo;
     return core::MessageBox(r) == core::mbYes;
   };
-  if (HasUnsavedChanges() && ask(tr("Save changes?"))) {
+  if (HasUnsavedChanges() && ask(Tx("Save changes?"))) {
     SaveToStation(matched, result);
   } else if (matched != 0 && (DbStoreState().DifferencesFound || DbStoreState().RoutingDifferencesFound) &&
-             ask(tr("Missing or invalid configuration in database.") + QStringLiteral("\n\r") +
-                 tr("Start of update?"))) {
+             ask(Tx("Missing or invalid configuration in database.") + QStringLiteral("\n\r") +
+                 Tx("Start of update?"))) {
     network::TDBXML &db = network::Dbf1;
     if (!db.Active()) db.SetActive(true);
     if (matched <= db.Count()) {
@@ -689,7 +689,7 @@ bool TfParam::FormCloseQuery() {
         RefreshMapAfterClose = true;
     }
   }
-  if (result == WriteModuleChangeNotAllowed) core::ShowError(tr("Invalid module type parameters to write."));
+  if (result == WriteModuleChangeNotAllowed) core::ShowError(Tx("Invalid module type parameters to write."));
   return true;
 }
 
@@ -712,15 +712,15 @@ void TfParam::SetMissingParams(const QStringList &basic, const QStringList &port
 void TfParam::updateStatusPanels() {
   const qsizetype n = missingBasic_.size() + missingPorts_.size();
   StatusBar1_->setText(n <= 0 ? QString()
-                              : tr("Number of missing and added parameters : ") + QString::number(n));
+                              : Tx("Number of missing and added parameters : ") + QString::number(n));
   // An emptied list leaves the last count shown.
   if (ParSyntaxErrors && !ParSyntaxErrors->isEmpty())
-    StatusBar2_->setText(tr("Syntax error(s):") + QString::number(ParSyntaxErrors->size()));
+    StatusBar2_->setText(Tx("Syntax error(s):") + QString::number(ParSyntaxErrors->size()));
   QStringList third;
   if (!naText_.isEmpty()) third << naText_;
   const TFillRecords &rec = FillRecords();
   if (!rec.UnsupportedParamList.isEmpty())
-    third << tr("Not supported in FW: ") +
+    third << Tx("Not supported in FW: ") +
                  QString::number(rec.UnsupportedParamList.size() + rec.UnsupportedPortParamList.size());
   if (!pages_.StatusHint.isEmpty()) third << pages_.StatusHint;
   StatusBar3_->setText(third.join(QStringLiteral("   ")));
@@ -734,7 +734,7 @@ void TfParam::StatusBarPanels1Click() {
   if (!ParSyntaxErrors) return;
   const QString folder = core::ProgramFolderWithSlash();
   if (SaveParSyntaxErrors(folder))
-    core::ViewTextFile(folder + QStringLiteral("SyntaxErr.txt"), tr("Syntax error list"));
+    core::ViewTextFile(folder + QStringLiteral("SyntaxErr.txt"), Tx("Syntax error list"));
 }
 
 bool TfParam::eventFilter(QObject *watched, QEvent *event) {
@@ -751,7 +751,7 @@ void TfParam::Button24Click() {
   const quint8 section = ParamSection;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
-  if (!core::AskYesNo(tr("Are you sure to initiate parameters?"))) return;
+  if (!core::AskYesNo(Tx("Are you sure to initiate parameters?"))) return;
   const std::array<quint8, 3> serial = {BasicConfigBlock[8], BasicConfigBlock[9], BasicConfigBlock[10]};
   int lenVf = 0, lenEx = 0;
   const quint8 module = moduleByte();
