@@ -84,11 +84,12 @@ TEST_F(OldDefaults, KeysOfNewerFilesAreSkippedWithoutANote) {
   // Words of the module files in use are read, their defaults placed.
   write(u"T.PAR"_s,
         "PARAMETR A;\n POZICE=10; FORMAT=DEC; INIT=7; OKNO=ETH0;\nEND\n"
-        "PARAMETR M;\n POZICE=20; DELKA=6; FORMAT=MAC; EDIT=MAC; INIT=0;\nEND\n");
+        "PARAMETR M;\n POZICE=20; DELKA=6; FORMAT=MAC; EDIT=MAC; INIT=00:11:22:33:44:55;\nEND\n");
   TOldBlocks c;
   c.Basic[47] = 7;
   EXPECT_TRUE(LoadOldBlockDefaults(c, bufModem, false));
   EXPECT_EQ(c.Basic[9], 7);
+  EXPECT_EQ(c.Basic[24], 0x55);
   EXPECT_TRUE(dialogs.messages.isEmpty());
   ParSyntaxErrors.reset();
 }

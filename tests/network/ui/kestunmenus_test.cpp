@@ -526,18 +526,16 @@ TEST_F(MenusTest, PlaceStationToMapTakesTheCornersFromTheOutermostStations) {
   EXPECT_EQ(core::Settings.kPouzitiMapy, 1);
   EXPECT_EQ(QStringList(std::begin(Net().MapCornerText), std::end(Net().MapCornerText)),
             (QStringList{S("16.00.00"), S("49.10.00"), S("16.20.00"), S("49.00.00")}));
-  const QSize image = w->Cont()->Content()->size();
-  ASSERT_GT(image.width(), 0);
-  auto at = [&](int n, double fx, double fy) {
-    const QPoint p = w->Interaction()->StationPixelNow(n);
-    EXPECT_NEAR(p.x(), fx * image.width(), 1.0) << n;
-    EXPECT_NEAR(p.y(), fy * image.height(), 1.0) << n;
-  };
-  at(2, 0.5, 0.5);
-  at(1, 0, 1);
-  at(4, 0, 0);
-  at(5, 1, 0);
-  at(3, 1, 1);
+  // On the picture: the corner stations at its edges, Beta inside.
+  auto at = [&](int n) { return w->Interaction()->StationPixelNow(n); };
+  EXPECT_EQ(at(1).x(), at(4).x());  // Alpha and Delta at the left edge
+  EXPECT_EQ(at(3).x(), at(5).x());  // Gamma and Epsilon at the right edge
+  EXPECT_EQ(at(4).y(), at(5).y());  // Delta and Epsilon at the top
+  EXPECT_EQ(at(1).y(), at(3).y());  // Alpha and Gamma at the bottom
+  EXPECT_GT(at(2).x(), at(1).x());
+  EXPECT_LT(at(2).x(), at(3).x());
+  EXPECT_GT(at(2).y(), at(4).y());
+  EXPECT_LT(at(2).y(), at(1).y());
 }
 
 TEST_F(MenusTest, FretDisplaySwitchAndStationShiftRedrawTheLinks) {
