@@ -71,14 +71,11 @@ TEST(MonitorFile, ViewerFilter) {
     diag::TViewerFilter f;
     bool radio, ip;
   } cases[] = {
-      {{}, true, true},
-      {{u"00A1"_s}, true, true},
-      {{u"A1"_s}, false, false},
-      {{{}, u"1"_s}, true, true},
-      {{{}, {}, u"2"_s}, true, true},   // 258 modulo 256
-      {{{}, {}, u"3"_s}, false, true},  // IA TX is not used for IP lines
-      {{{}, {}, {}, u"9"_s}, false, true},
-      {{{}, {}, {}, {}, u"3"_s}, true, true},
+      {{{}, {}, {}, {}, {}}, true, true},        {{u"00A1"_s, {}, {}, {}, {}}, true, true},
+      {{u"A1"_s, {}, {}, {}, {}}, false, false}, {{{}, u"1"_s, {}, {}, {}}, true, true},
+      {{{}, {}, u"2"_s, {}, {}}, true, true},   // 258 modulo 256
+      {{{}, {}, u"3"_s, {}, {}}, false, true},  // IA TX is not used for IP lines
+      {{{}, {}, {}, u"9"_s, {}}, false, true},   {{{}, {}, {}, {}, u"3"_s}, true, true},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(diag::PassesViewerFilter(radio, c.f), c.radio)

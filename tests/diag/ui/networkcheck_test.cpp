@@ -73,7 +73,9 @@ TEST_F(NetworkCheckTest, FunctionNineteenWritesTheReportAndTheList) {
   network::TKestun::SetFunctionRoutine(19, &diag::CheckNetworkPaths);
   diag::CheckNetworkPaths();
   ASSERT_EQ(dialogs.fileRequests.size(), 1);
-  EXPECT_EQ(dialogs.fileRequests[0].filter, S("NET.a?? (NET.a??)"));
+  EXPECT_EQ(dialogs.fileRequests[0].filter, S("NET.a?"
+                                              "? (NET.a?"
+                                              "?)"));
   EXPECT_EQ(QDir(dialogs.fileRequests[0].folder), QDir(dir.path()));
 
   diag::TfKonSit *w = diag::KonSitWindow();

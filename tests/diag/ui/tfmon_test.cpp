@@ -133,7 +133,7 @@ TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
           answer.append(QByteArray(3, '\0'));
           // The link keeps one received message: the station's reply to the
           // mode request (late on a busy machine) must pass before the data.
-          QTest::qWaitFor(
+          (void)QTest::qWaitFor(
               [] { return qlink::State().ReceivedMessage[1] == 1 && qlink::State().ReceivedMessage[2] == 9; },
               8000);
           QTest::qWait(50);

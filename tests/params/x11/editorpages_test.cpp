@@ -74,9 +74,10 @@ TEST(EditorPagesOnScreen, CellsFitTheirColumns) {
   }
   // Each tab's caption fits on the bar.
   for (int i = 0; i < tabs->count(); ++i)
-    if (tabs->isTabVisible(i))
+    if (tabs->isTabVisible(i)) {
       EXPECT_GE(tabs->tabBar()->tabRect(i).width(),
                 QFontMetrics(tabs->font()).horizontalAdvance(tabs->tabText(i).remove(u'&')));
+    }
   paramstest::UnloadModules();
 }
 
@@ -87,12 +88,14 @@ void expectNothingClipped(QDialog &d) {
   hold();
   for (QWidget *w : d.findChildren<QWidget *>()) {
     if (!w->isVisible()) continue;
-    if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w))
+    if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)) {
       EXPECT_GE(w->width(), w->minimumSizeHint().width())
           << d.objectName().toStdString() << " " << w->objectName().toStdString();
-    if (auto *box = qobject_cast<QGroupBox *>(w))
+    }
+    if (auto *box = qobject_cast<QGroupBox *>(w)) {
       EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(box->title()) + 16)
           << d.objectName().toStdString() << " " << box->objectName().toStdString();
+    }
   }
   d.close();
 }
@@ -170,8 +173,9 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   hold();
   for (QLabel *label : form.findChildren<QLabel *>())
-    if (label->isVisible())
+    if (label->isVisible()) {
       EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->objectName().toStdString();
+    }
   EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(QStringLiteral("tlacVyr")))));
   paramstest::UnloadModules();
 }

@@ -176,7 +176,7 @@ TEST_F(RecordRoundTrip, SampleRecordKeepsItsAddressesOverTwoSaves) {
   openNetwork(file);
   network::Net().ActiveNa = 0x1234;
   TEditPar *freq = nullptr;
-  for (const QString value : {QStringLiteral("433200"), QStringLiteral("433300")}) {
+  for (const QString &value : {QStringLiteral("433200"), QStringLiteral("433300")}) {
     openRecord(2, [&](TfParam &form) {
       for (int f = 1; f <= ParamFileCount && !freq; ++f) freq = FindParam(f, QStringLiteral("KMITOCET"));
       ASSERT_NE(freq, nullptr);
