@@ -62,6 +62,7 @@ const std::map<QString, const char *> kNotHooks = {
     {S("OnPressStart"), "the upload thread's events, bound by the upload window"},
     {S("OnClearLog"), "the upload thread's events, bound by the upload window"},
     {S("View"), "one ARET download's view, given by the window that runs it"},
+    {S("HintSource"), "the map's station layer, given its hint texts by the main window"},
 };
 
 // The hook names the sources declare: the fields of the hook structures,
