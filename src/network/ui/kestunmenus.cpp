@@ -342,10 +342,11 @@ void TKestun::BuildMenus() {
   routed(service, "NastavARETDBF", "Set to ARET");
   routed(service, "NastavPRETDBF", "Set to FRET");
   service->addSeparator();
-  routed(service, "MPlcnet", "Plcnet");
+  routed(service, "MPlcnet", "Plcnet")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
   routed(service, "MnModbusTCP", "Modbus TCP", [] { return Reachable() && Target(); });
   routed(service, "MnModbusRTU", "Modbus RTU", [] { return Reachable() && Target(); });
-  routed(service, "MTelodSlave", "Telod slave instruction table");
+  routed(service, "MTelodSlave", "Telod slave instruction table")
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   routed(service, "MDataEX_IOB", "DA4", Target);
   routed(service, "MLadovaniEX_IOB", "Programming EX-IOB firmware", Target);
   routed(service, "MEEPROMQel92", "Read Qel92 EEPROM");

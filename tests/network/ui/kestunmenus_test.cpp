@@ -231,6 +231,21 @@ TEST_F(MenusTest, StationLabelKinds) {
   EXPECT_FALSE(label->isHidden());
 }
 
+TEST_F(MenusTest, TelodAndPlcnetItemsHaveTheirShortcuts) {
+  Start();
+  int telod = 0, plcnet = 0;
+  TKestun::SetMenuRoutine(S("MTelodSlave"), [&] { ++telod; });
+  TKestun::SetMenuRoutine(S("MPlcnet"), [&] { ++plcnet; });
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QTest::keyClick(w.get(), Qt::Key_I, Qt::ControlModifier);
+  EXPECT_EQ(telod, 1);
+  QTest::keyClick(w.get(), Qt::Key_4, Qt::ControlModifier);
+  EXPECT_EQ(plcnet, 1);
+  TKestun::SetMenuRoutine(S("MTelodSlave"), {});
+  TKestun::SetMenuRoutine(S("MPlcnet"), {});
+}
+
 TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   Start();
   QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
