@@ -363,8 +363,7 @@ const std::vector<HookRow> &HookTable() {
       return Installed<network::OldParamsView, network::OldParamsView>(network::CurrentOldParamsView());
     });
     row("AretLinkSource", &network::TKestun::AretLinkSourceInstalled);
-    row("AddStationToDb", &network::TKestun::AddStationToDbInstalled, K::WaitingForWindow,
-        "adding the connected station to the database is not built; \"Insert to database\" is greyed");
+    row("AddStationToDb", &network::TKestun::AddStationToDbInstalled);
     row("AretFirmwareCheck", &network::TKestun::AretFirmwareCheckInstalled);
     row("RelayTableTextSource", &network::TKestun::RelayTableTextSourceInstalled);
     row("MonitorFileName", &network::TKestun::MonitorFileNameInstalled);
