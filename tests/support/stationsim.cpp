@@ -31,6 +31,30 @@ void PutNaIa(QByteArray &b, quint16 na, quint16 ia) {
   else
     b.append(char(ia));
 }
+// The answer goes back to the request's source, from this station; along a
+// path the target station comes first.
+void answerAddress(Address &a, const Address &q, const StationConfig &config) {
+  switch (q.mode) {
+    case NetBase:
+      a.dest = q.src;
+      a.src = quint16(config.IA & 0xFF);
+      break;
+    case NetLarge:
+      a.dest = q.src;
+      a.src = config.IA;
+      break;
+    case NetExt:
+      a.destNet = q.srcNet;
+      a.dest = q.src;
+      a.srcNet = config.NA;
+      a.src = quint16(config.IA & 0xFF);
+      break;
+    case SnPath:
+      a.path = QList<quint32>(q.path.rbegin(), q.path.rend());
+      a.hop = 1;
+      break;
+  }
+}
 }  // namespace
 
 StationSim::StationSim(QObject *parent) : QObject(parent) {
@@ -512,27 +536,7 @@ QByteArray StationSim::buildReply(const SimRequest &request, const QByteArray &r
   f.header = quint8(Response | WithCrc | q.kind());
   f.number = quint8((q.number + behaviour.messageNumberDelta) & 7);
   f.address.mode = q.address.mode;
-  switch (q.address.mode) {
-    case NetBase:
-      f.address.dest = q.address.src;
-      f.address.src = quint16(config.IA & 0xFF);
-      break;
-    case NetLarge:
-      f.address.dest = q.address.src;
-      f.address.src = config.IA;
-      break;
-    case NetExt:
-      f.address.destNet = q.address.srcNet;
-      f.address.dest = q.address.src;
-      f.address.srcNet = config.NA;
-      f.address.src = quint16(config.IA & 0xFF);
-      break;
-    case SnPath:
-      // Back along the path: the target station comes first.
-      f.address.path = QList<quint32>(q.address.path.rbegin(), q.address.path.rend());
-      f.address.hop = 1;
-      break;
-  }
+  answerAddress(f.address, q.address, config);
   f.data = replyData;
   const QByteArray wire = Encode(f);
   return encrypts(request.transport) ? EncryptFrame(wire, config.AesKey) : wire;
@@ -623,26 +627,7 @@ QByteArray StationSim::buildDataPacket(const SimRequest &request, const QByteArr
   Frame f;
   f.header = quint8(WithCrc | DataKind);
   f.address.mode = q.address.mode;
-  switch (q.address.mode) {
-    case NetBase:
-      f.address.dest = q.address.src;
-      f.address.src = quint16(config.IA & 0xFF);
-      break;
-    case NetLarge:
-      f.address.dest = q.address.src;
-      f.address.src = config.IA;
-      break;
-    case NetExt:
-      f.address.destNet = q.address.srcNet;
-      f.address.dest = q.address.src;
-      f.address.srcNet = config.NA;
-      f.address.src = quint16(config.IA & 0xFF);
-      break;
-    case SnPath:
-      f.address.path = QList<quint32>(q.address.path.rbegin(), q.address.path.rend());
-      f.address.hop = 1;
-      break;
-  }
+  answerAddress(f.address, q.address, config);
   f.data = data;
   const QByteArray wire = Encode(f);
   return encrypts(request.transport) ? EncryptFrame(wire, config.AesKey) : wire;
