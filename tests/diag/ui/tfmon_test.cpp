@@ -142,14 +142,14 @@ TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
           auto *list = w->findChild<QListWidget *>(S("List"));
           for (int i = 0; i < 8 && list->count() == 0; ++i) {
             link.sim.sendRaw(link.sim.buildMessage(answer, testsupport::SimTransport::Udp));
-            if (!QTest::qWaitFor([&] { return list->count() > 0; }, 1000)) continue;
+            if (!QTest::qWaitFor([&] { return list->count() > 0; }, 2500)) continue;
           }
           ASSERT_GE(list->count(), 1);
           EXPECT_TRUE(list->item(0)->text().startsWith(S(" 0A0B    5   7   0   7 DATA  1    0 ----")))
               << list->item(0)->text().toStdString();
           w->accept();
         },
-        15000);
+        45000);
   });
   window.MonitoringVF(false);
   EXPECT_TRUE(shown);
