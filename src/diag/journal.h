@@ -29,13 +29,13 @@ struct TJournalDescriptions {
   void SetFormatLines(const QStringList &lines);
 };
 
-// `FindJournalName`: the name part (starting with its blank) of the first
+// The name part (starting with its blank) of the first
 // description line that begins with Code; False when none does.
 bool FindJournalName(const QStringList &listKod, const QString &code, QString &name);
-// `FormatJournalField`: the value of one field specification over Data,
+// The value of one field specification over Data,
 // whose consumed bytes are removed; False only for a reserved (RES) field.
 bool FormatJournalField(const QString &spec, QByteArray &data, QString &value);
-// `DecodeJournalData`: the data column of a record with a described code;
+// The data column of a record with a described code;
 // Name loses its parameter list when the data were decoded by it.
 QString DecodeJournalData(const TJournalDescriptions &d, const QString &code, const QByteArray &data,
                           QString &name);
@@ -80,7 +80,7 @@ QString UsedMemoryText(quint16 used);
 
 // The index before the first tab of a journal line; 0 when not a number.
 int JournalLineIndex(const QString &line);
-// `MergeJournalPage`: replaces the lines of List whose indexes fall in the
+// Replaces the lines of List whose indexes fall in the
 // page's index range by the page and keeps List ordered, without repeats.
 void MergeJournalPage(QStringList &list, const QStringList &page);
 // Adds Lines to List ordered by text, ignoring repeats.
@@ -98,7 +98,7 @@ struct TDateFilter {
   bool Active = false;
   int From = 0, To = 0;  // year * 10000 + month * 100 + day
 };
-// `ParseDateFilter`: False when a day part is not a number.
+// False when a day part is not a number.
 bool ParseDateFilter(const QString &text, TDateFilter &out);
 
 struct TJournalGroup {
@@ -111,10 +111,10 @@ std::vector<TJournalGroup> BuildGroupTable(const QStringList &listKod);
 // "All" followed by the subgroups directly under the group's first heading.
 std::vector<TJournalGroup> BuildSubgroupTable(const QStringList &listKod, quint8 groupCode);
 
-// `PassesGroupFilter`: Group and Subgroup are entries of the tables, null
+// Group and Subgroup are entries of the tables, null
 // for "All".
 bool PassesGroupFilter(const QString &code, const TJournalGroup *group, const TJournalGroup *subgroup);
-// `SortJournalByTime`: orders List by the record time, repeats dropped;
+// Orders List by the record time, repeats dropped;
 // time texts come back as "dd.mm.yyyy h:mm:ss".
 void SortJournalByTime(QStringList &list);
 
