@@ -38,8 +38,6 @@ function(qx_subsystem_tests name)
   if(QX_UI)
     target_compile_definitions(${name}_tests PRIVATE QX_TEST_GUI=1)
   endif()
-  target_compile_definitions(${name}_tests PRIVATE QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                             QX_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
                                   FIXTURES_REQUIRED "${A_FIXTURES}")
@@ -54,8 +52,7 @@ function(qx_subsystem_tests name)
       add_executable(${name}_x11_tests ${x11_src} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
       target_link_libraries(${name}_x11_tests PRIVATE ${libs} qx_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
       target_include_directories(${name}_x11_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-      target_compile_definitions(${name}_x11_tests PRIVATE QX_TEST_GUI=1 QX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-                                 QX_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      target_compile_definitions(${name}_x11_tests PRIVATE QX_TEST_GUI=1)
       gtest_discover_tests(${name}_x11_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11 RESOURCE_LOCK xdisplay
                            TIMEOUT 300)

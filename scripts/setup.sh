@@ -5,6 +5,9 @@ QX_BUILD=${QX_BUILD:-$QX_ROOT/build}
 # Paths inside the tree count relative to it, so a clone elsewhere on the
 # same machine compiles from the same cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$QX_ROOT}
+# Nor does the build folder's own path enter the cache key (it only names
+# files in the debug information).
+export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 
 # Installs what scripts/packages.txt lists and is missing. Skipped while the
 # list is the one last found complete (its hash stamped in the build folder).

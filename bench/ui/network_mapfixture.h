@@ -23,6 +23,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/vybsit.h"
+#include "support/sourcedir.h"
 
 namespace benchnet {
 
@@ -51,7 +52,7 @@ inline QString WriteNetwork(const QString &dir, int stations) {
   const QString file = QDir(dir).filePath(QStringLiteral("Bench.DBR"));
   if (stations == SampleStations) {
     QFile::remove(file);
-    QFile::copy(QStringLiteral(QX_SOURCE_DIR "/data/Sample.DBR"), file);
+    QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), file);
     QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     return file;
   }
@@ -95,7 +96,7 @@ struct Map {
   // The start: the main window, the network loaded into it as the
   // network-selection window's creation does, shown and painted.
   void Start() {
-    QDir::setCurrent(QStringLiteral(QX_SOURCE_DIR "/data"));  // the icons' default folder
+    QDir::setCurrent(qxtest::SourcePath("/data"));  // the icons' default folder
     window = std::make_unique<network::TKestun>();
     core::Settings.AktuDbf = file;  // the window read its own settings file
     core::Settings.StavCar = core::CaryRetrTab;

@@ -25,6 +25,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "support/sourcedir.h"
 #include "support/testutil.h"
 
 namespace {
@@ -78,7 +79,7 @@ std::set<QString> DeclaredHooks() {
       S(R"(std::function<.*>\s+(On[A-Z]\w*)\s*;|\b\w+Handler\s+(On[A-Z]\w*)\s*;|)"
         R"(\bT\w*Event\s+(On[A-Z]\w*)\s*;)"));
   std::set<QString> names;
-  QDirIterator it(S(QX_SOURCE_DIR "/src"), {S("*.h")}, QDir::Files, QDirIterator::Subdirectories);
+  QDirIterator it(qxtest::SourcePath("/src"), {S("*.h")}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     QFile f(it.next());
     if (!f.open(QIODevice::ReadOnly)) continue;

@@ -12,6 +12,7 @@
 
 #include "network/linkmatrix.h"
 #include "network/networkfixture.h"
+#include "support/sourcedir.h"
 #include "support/testutil.h"
 
 using testnet::Ias;
@@ -34,10 +35,10 @@ void CopyTree(const QString &from, const QString &to) {
 TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
   QTemporaryDir folder, runtime;
   const QString exe = folder.filePath(QStringLiteral("Quendrax"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QX_PROGRAM), exe));
+  ASSERT_TRUE(QFile::copy((qxtest::BinaryDir() + QStringLiteral("/bin/Quendrax")), exe));
   QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  CopyTree(QStringLiteral(QX_SOURCE_DIR "/data/config"), folder.filePath(QStringLiteral("KONFIG")));
-  CopyTree(QStringLiteral(QX_SOURCE_DIR "/data/bmp"), folder.filePath(QStringLiteral("bmp")));
+  CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
+  CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
 
   const quint16 na = 0x2345;
   using network::tokCe;

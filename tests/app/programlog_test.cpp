@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/sourcedir.h"
+
 namespace {
 
 constexpr int kTimeoutMs = 30000;
@@ -40,7 +42,7 @@ TEST(ProgramLog, HeaderAtStartAndQuitProgramAtExit) {
   QTemporaryDir folder, runtime;
   ASSERT_TRUE(folder.isValid() && runtime.isValid());
   const QString exe = folder.filePath(QStringLiteral("Quendrax"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QX_PROGRAM), exe));
+  ASSERT_TRUE(QFile::copy((qxtest::BinaryDir() + QStringLiteral("/bin/Quendrax")), exe));
   QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
   for (int run = 1; run <= 2; ++run) {

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/cp1250.h"
+#include "support/sourcedir.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kTimeoutMs = 30000;
 
 QString installProgram(const QTemporaryDir &folder) {
   const QString exe = folder.filePath(QStringLiteral("Quendrax"));
-  EXPECT_TRUE(QFile::copy(QStringLiteral(QX_PROGRAM), exe));
+  EXPECT_TRUE(QFile::copy((qxtest::BinaryDir() + QStringLiteral("/bin/Quendrax")), exe));
   QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   return exe;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <cstdlib>
 
+#include "support/sourcedir.h"
+
 namespace testsupport {
 
 struct MariaDbServer {
@@ -19,8 +21,8 @@ struct MariaDbServer {
 
 inline const MariaDbServer *TestMariaDb() {
   static const MariaDbServer *server = []() -> const MariaDbServer * {
-    const QByteArray dir = QX_BINARY_DIR "/mariadb-test";
-    const QByteArray script = QX_SOURCE_DIR "/tests/support/mariadb-server.sh";
+    const QByteArray dir = (qxtest::BinaryDir() + QStringLiteral("/mariadb-test")).toUtf8();
+    const QByteArray script = qxtest::SourcePath("/tests/support/mariadb-server.sh").toUtf8();
     if (!QFile::exists(QString::fromUtf8(dir + "/server.env"))) {
       if (std::system(("sh '" + script + "' start '" + dir + "'").constData()) != 0) return nullptr;
       static const QByteArray stop = "sh '" + script + "' stop '" + dir + "'";

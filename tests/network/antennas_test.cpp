@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include "support/sourcedir.h"
+
 using namespace network;
 using namespace Qt::StringLiterals;
 
@@ -21,7 +23,7 @@ TEST(AntennaFile, LinesGiveTypeAndPatternAndBrokenLinesAreSkipped) {
 }
 
 TEST(AntennaFile, ShippedSampleReads) {
-  QFile f(QStringLiteral(QX_SOURCE_DIR "/data/config/ANTENY.TXT"));
+  QFile f(qxtest::SourcePath("/data/config/ANTENY.TXT"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const TAntennaTypes t = ParseAntennaTypes(f.readAll());
   ASSERT_EQ(t.SeznamTypAnten.size(), 6);

@@ -17,6 +17,7 @@
 #include "network/mapgeometry.h"
 #include "network/networkfixture.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 
 using namespace network;
 using testnet::Addr;
@@ -545,7 +546,7 @@ QList<Station> SampleStations() {
 
 TEST_F(NetworkTest, ShippedSampleNetworkHasValidRelayRecordsAndLinks) {
   const QString file = dir.filePath(QStringLiteral("Shipped.DBR"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QX_SOURCE_DIR "/data/Sample.DBR"), file));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), file));
   TDBXML sample;
   sample.SetTableName(file);
   ASSERT_TRUE(ReadNetwork(sample));

@@ -14,6 +14,7 @@
 #include "params/parfiles_test.h"
 #include "params/stationimage.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 
 using namespace params;
 using namespace Qt::StringLiterals;
@@ -197,7 +198,7 @@ class OldConversion : public ParFolder {
  protected:
   void SetUp() override {
     ParFolder::SetUp();
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
     TVlastnostiPar st;
     ASSERT_TRUE(LoadModuleTable(st));
     InstallOldParamsView();

@@ -3,6 +3,7 @@
 #include <QDirIterator>
 
 #include "parfiles_test.h"
+#include "support/sourcedir.h"
 
 using namespace params;
 using namespace paramstest;
@@ -171,7 +172,7 @@ class SampleSet : public ParFolder {
  protected:
   void SetUp() override {
     ParFolder::SetUp();
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
   }
   const TSeznamParametru &file(const QString &name, TParFileType type) {
     int index = 0;

@@ -7,6 +7,7 @@
 
 #include "params/stationimage.h"
 #include "parfiles_test.h"
+#include "support/sourcedir.h"
 
 namespace paramstest {
 
@@ -14,7 +15,7 @@ class SampleConfig : public ParFolder {
  protected:
   void SetUp() override {
     ParFolder::SetUp();
-    const QDir from(QStringLiteral(QX_SOURCE_DIR "/data/config"));
+    const QDir from(qxtest::SourcePath("/data/config"));
     for (const QString &name : from.entryList(QDir::Files))
       ASSERT_TRUE(QFile::copy(from.filePath(name), dir_.filePath(name)));
     params::TVlastnostiPar state;

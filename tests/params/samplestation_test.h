@@ -13,12 +13,13 @@
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 
 namespace paramstest {
 
 // Settings and state reset, the parameter files, the station image and the
 // fill records cleared, and the module table of folder loaded.
-inline void LoadModules(const QString &folder = QStringLiteral(QX_SOURCE_DIR "/data/config")) {
+inline void LoadModules(const QString &folder = qxtest::SourcePath("/data/config")) {
   core::SetConfigDefaults();
   core::ResetState();
   core::Settings.Adresare.KONFIG = folder;

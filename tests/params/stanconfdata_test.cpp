@@ -2,6 +2,7 @@
 #include "params/stanconfdata.h"
 
 #include "parfiles_test.h"
+#include "support/sourcedir.h"
 
 using namespace params;
 using namespace paramstest;
@@ -215,7 +216,7 @@ TEST_F(BlockConfigTree, StructuresAndFramesRoundTrip) {
 }
 
 TEST_F(BlockConfigTree, DefaultsOfTheSampleSet) {
-  core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+  core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
   int ix = 0;
   ASSERT_TRUE(FindOrLoadParFile(ParConfigPath(QStringLiteral("QX300B.PAR")), ModuleParFile, ix));
   ASSERT_FALSE(ParamFile(ix)->Chyba);

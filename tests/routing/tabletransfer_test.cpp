@@ -19,6 +19,7 @@
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 #include "support/simconfig.h"
+#include "support/sourcedir.h"
 
 using namespace routing;
 
@@ -37,7 +38,7 @@ class TableTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
     link = std::make_unique<testsupport::LiveLink>();
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
     params::ParamFiles.clear();
     params::ParamFileCount = 0;
     params::ClearModuleTable();

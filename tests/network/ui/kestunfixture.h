@@ -21,6 +21,7 @@
 #include "network/ui/kestun.h"
 #include "network/ui/vybsit.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 #include "support/testutil.h"
 
 namespace kestuntest {
@@ -102,7 +103,7 @@ class NetworkWindowTest : public ::testing::Test {
                                const QString &extra = QString()) {
     net = dir.filePath(file);
     ASSERT_TRUE(testnet::WriteNetwork(net, stations));
-    const QString bmp = QStringLiteral(QX_SOURCE_DIR "/data/bmp/");
+    const QString bmp = qxtest::SourcePath("/data/bmp/");
     testsupport::WriteFile(
         dir.filePath(QStringLiteral("Tavrim.ini")),
         (QStringLiteral("AktuDBF=%1\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\nZobrZkratky=1\n"

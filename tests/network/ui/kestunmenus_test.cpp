@@ -32,6 +32,7 @@
 #include "network/ui/mapinteraction.h"
 #include "network/ui/smalldialogs.h"
 #include "support/modalanswer.h"
+#include "support/sourcedir.h"
 
 using namespace network;
 
@@ -490,7 +491,7 @@ namespace {
 
 TEST_F(MenusTest, MapSettingsAreStoredWithTheNetworkAndTheMapRedrawn) {
   Start();
-  const QString picture = S(QX_SOURCE_DIR "/data/bmp/Bitmap3.bmp");
+  const QString picture = qxtest::SourcePath("/data/bmp/Bitmap3.bmp");
   dialogs.answerFile(picture);
   testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
     QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
@@ -527,7 +528,7 @@ TEST_F(MenusTest, PlaceStationToMapTakesTheCornersFromTheOutermostStations) {
   // northern one. Beta (16.10.00, 49.05.00) lies halfway both ways, so it
   // stands at the middle of the picture; Epsilon (16.20.00, 49.10.00) at
   // its right upper corner.
-  dialogs.answerFile(S(QX_SOURCE_DIR "/data/bmp/Bitmap3.bmp"));
+  dialogs.answerFile(qxtest::SourcePath("/data/bmp/Bitmap3.bmp"));
   testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
     QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
     d->findChild<QRadioButton *>(S("TypPouziti1"))->setChecked(true);

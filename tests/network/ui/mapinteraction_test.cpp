@@ -41,6 +41,7 @@
 #include "network/ui/vybsit.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 #include "support/testutil.h"
 
 using namespace network;
@@ -56,8 +57,9 @@ class MapTest : public kestuntest::NetworkWindowTest {
  protected:
   void SetUp() override {
     NetworkWindowTest::SetUp();
-    ASSERT_NO_FATAL_FAILURE(WriteNetworkAndSettings(S("Map.DBR"), kestuntest::RadioAndCableNetwork(),
-                                                    S("AdresarKONFIG=" QX_SOURCE_DIR "/data/config\n")));
+    ASSERT_NO_FATAL_FAILURE(
+        WriteNetworkAndSettings(S("Map.DBR"), kestuntest::RadioAndCableNetwork(),
+                                S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\n")));
     ASSERT_NO_FATAL_FAILURE(StartWindow(w));
     ASSERT_TRUE(w->NetworkOpen());
     map = w->Interaction();

@@ -24,6 +24,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 
 using testsupport::S;
 
@@ -36,7 +37,7 @@ class ConfigurationFunctionTest : public kestuntest::LinkedWindowTest {
   void SetUp() override {
     LinkedWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
     params::TVlastnostiPar state;
     ASSERT_TRUE(params::LoadModuleTable(state));
     qlink::InstallLinkView();

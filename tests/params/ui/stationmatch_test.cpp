@@ -29,6 +29,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/simconfig.h"
+#include "support/sourcedir.h"
 
 using testsupport::S;
 
@@ -41,7 +42,7 @@ class StationMatch : public kestuntest::LinkedWindowTest {
   void SetUp() override {
     LinkedWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    core::Settings.Adresare.KONFIG = S(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
     core::Settings.Adresare.Sestavy = dir.filePath(S("reports"));
     params::TVlastnostiPar state;
     ASSERT_TRUE(params::LoadModuleTable(state));

@@ -44,6 +44,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 #include "support/testutil.h"
 
 using testsupport::S;
@@ -84,7 +85,7 @@ class StationRecordsTest : public kestuntest::LinkedWindowTest {
   void SetUp() override {
     LinkedWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
     core::Settings.Adresare.DBF = dir.path();
     core::Settings.ParObec.kTypSite = 0;
     params::TVlastnostiPar state;
@@ -396,7 +397,7 @@ TEST_F(StationRecordsTest, TextPrintOutStartsWithTheRecordAndItsAddressesThenThe
   ASSERT_EQ(dialogs.fileRequests.size(), 1);
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   const QByteArray text = readAll(out);
-  const QByteArray head = readAll(QStringLiteral(QX_SOURCE_DIR "/tests/params/ui/data/printout_head.txt"));
+  const QByteArray head = readAll(qxtest::SourcePath("/tests/params/ui/data/printout_head.txt"));
   ASSERT_FALSE(head.isEmpty());
   EXPECT_EQ(text.left(head.size()), head) << text.left(300).toHex(' ').toStdString();
   // Then the tables: both serial ports of the QX-100, no Ethernet port, no

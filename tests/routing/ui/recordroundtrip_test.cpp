@@ -30,6 +30,7 @@
 #include "params/ui/tfparam.h"
 #include "routing/relaytables.h"
 #include "routing/routingtables.h"
+#include "support/sourcedir.h"
 
 using namespace params;
 
@@ -152,7 +153,7 @@ class RecordRoundTrip : public paramstest::SampleModules {
 
 TEST_F(RecordRoundTrip, EverySampleRecordSavedUnchangedStaysAsStored) {
   const QString file = dir_.filePath(QStringLiteral("Sample.DBR"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QX_SOURCE_DIR "/data/Sample.DBR"), file));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), file));
   QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
   openNetwork(file);
   network::Net().ActiveNa = 0x1234;
@@ -171,7 +172,7 @@ TEST_F(RecordRoundTrip, EverySampleRecordSavedUnchangedStaysAsStored) {
 
 TEST_F(RecordRoundTrip, SampleRecordKeepsItsAddressesOverTwoSaves) {
   const QString file = dir_.filePath(QStringLiteral("Sample.DBR"));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(QX_SOURCE_DIR "/data/Sample.DBR"), file));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), file));
   QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
   openNetwork(file);
   network::Net().ActiveNa = 0x1234;

@@ -23,6 +23,7 @@
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/simconfig.h"
+#include "support/sourcedir.h"
 
 using namespace routing;
 
@@ -37,7 +38,7 @@ TEST(SaveTablesWindow, NoStationShowsNoWindow) {
 
 TEST(SaveTablesWindow, RelayTableToTheSelectedStation) {
   testsupport::LiveLink link;
-  core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+  core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
   params::ClearModuleTable();
   params::TVlastnostiPar state;
   ASSERT_TRUE(params::LoadModuleTable(state));
