@@ -23,7 +23,6 @@ class QTimer;
 namespace maintenance {
 
 class TfEX_IOB : public QDialog {
-  Q_OBJECT
  public:
   explicit TfEX_IOB(QWidget *parent = nullptr);
 
