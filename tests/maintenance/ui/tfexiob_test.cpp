@@ -139,6 +139,33 @@ TEST_F(ExIobWindow, ProgramsTheFileAndItReadsBackEqual) {
   EXPECT_EQ(core::Settings.kSouborEX_IOB, file);
 }
 
+TEST_F(ExIobWindow, TheFileIsChosenInTheFirmwareFolderAndKept) {
+  core::Settings.Adresare.Lad = link.dir.path();
+  core::Settings.kSouborEX_IOB.clear();
+  const QString chosen = link.dir.filePath(S("new"));
+  dialogs.answerFile(chosen);
+  testsupport::AnswerModal<TfEX_IOB>([](TfEX_IOB *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butSoubor")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+  });
+  ShowExIobProgramming();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1);
+  EXPECT_TRUE(dialogs.fileRequests[0].folder.startsWith(link.dir.path()));
+  EXPECT_TRUE(dialogs.fileRequests[0].filter.contains(S("*.hex")));
+  EXPECT_EQ(core::Settings.kSouborEX_IOB, chosen + S(".hex"));
+
+  // A file that is not there is named as missing; nothing is sent.
+  dialogs.answerMessage(core::mbOk);
+  testsupport::AnswerModal<TfEX_IOB>([](TfEX_IOB *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  ShowExIobProgramming();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Programming file does not exist."));
+  EXPECT_TRUE(link.requestsOf(0x37).isEmpty());
+}
+
 TEST_F(ExIobWindow, AFileWithABadLineIsRefusedBeforeAnythingIsSent) {
   QByteArray text = HexText(Firmware());
   const int third = int(text.indexOf('\n', text.indexOf('\n') + 1)) + 1;
