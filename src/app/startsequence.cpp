@@ -60,6 +60,7 @@
 #include "maintenance/servicerecords.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralentries.h"
+#include "maintenance/ui/tfexiob.h"
 #include "maintenance/ui/tfladovac.h"
 #include "maintenance/ui/tfqelevid.h"
 #include "network/bulkdownload.h"
@@ -133,6 +134,7 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MTelodSlave"), &extconf::ShowTelodSlaveTable);
   TKestun::SetMenuRoutine(QStringLiteral("MPlcnet"), &extconf::ShowPlcnetWindow);
   TKestun::SetMenuRoutine(QStringLiteral("MDataEX_IOB"), &extconf::ShowIoDataWindow);
+  TKestun::SetMenuRoutine(QStringLiteral("MLadovaniEX_IOB"), &maintenance::ShowExIobProgramming);
   qlink::TerminalHooks.ShowTelod = &extconf::ShowTelod;
   qlink::TerminalHooks.ShowPlcnetWindow = &extconf::ShowPlcnetWindow;
   // The service records keep a station's journal and show it again.
@@ -411,10 +413,6 @@ const std::vector<HookRow> &HookTable() {
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MDataEX_IOB")); }, K::WaitingForWindow,
         "EX-IOB I/O window not built");
     row(
-        "MenuRoutine:MLadovaniEX_IOB",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MLadovaniEX_IOB")); },
-        K::WaitingForWindow, "EX-IOB firmware programming not built");
-    row(
         "MenuRoutine:MEEPROMQel92",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MEEPROMQel92")); }, K::WaitingForWindow,
         "EEPROM editor not built");
@@ -440,6 +438,8 @@ const std::vector<HookRow> &HookTable() {
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MnModbusRTU")); });
     row("MenuRoutine:MDataEX_IOB",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MDataEX_IOB")); });
+    row("MenuRoutine:MLadovaniEX_IOB",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MLadovaniEX_IOB")); });
 
     // Functions the dispatcher runs itself.
     row(

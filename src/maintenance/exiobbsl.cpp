@@ -1,0 +1,173 @@
+#include "maintenance/exiobbsl.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cctype>
+
+#include "core/translate.h"
+
+namespace maintenance {
+
+namespace {
+
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+QString LineError(int line, const QString &what) {
+  return Tr("Programming file, line %1: ").arg(line) + what;
+}
+
+}  // namespace
+
+quint16 BslChecksum(const QByteArray &bytes) {
+  quint16 x = 0;
+  for (qsizetype i = 0; i < bytes.size(); i += 2) {
+    const quint16 lo = quint8(bytes[i]);
+    const quint16 hi = i + 1 < bytes.size() ? quint8(bytes[i + 1]) : 0;
+    x ^= quint16(lo | (hi << 8));
+  }
+  return quint16(~x);
+}
+
+QByteArray BslFrame(quint8 command, quint16 address, quint16 count, const QByteArray &data) {
+  const quint8 l = quint8(data.size() + 4);
+  QByteArray f;
+  f.append(char(BslDataHeader)).append(char(command)).append(char(l)).append(char(l));
+  f.append(char(address & 0xFF)).append(char(address >> 8));
+  f.append(char(count & 0xFF)).append(char(count >> 8));
+  f += data;
+  const quint16 ck = BslChecksum(f);
+  f.append(char(ck & 0xFF)).append(char(ck >> 8));
+  return f;
+}
+
+QByteArray BslMassErase() { return BslFrame(0x18, 0, 0); }
+QByteArray BslPassword() { return BslFrame(0x10, 0, 0, QByteArray(32, char(0xFF))); }
+QByteArray BslReadVersion() { return BslFrame(0x14, 0x0FF0, 16); }
+QByteArray BslWriteBlock(quint16 address, const QByteArray &data) {
+  return BslFrame(0x12, address, quint16(data.size()), data);
+}
+QByteArray BslReadBlock(quint16 address, quint16 count) { return BslFrame(0x14, address, count); }
+
+QByteArray BslRequest(TBslSub sub, const QByteArray &frame) {
+  QByteArray d;
+  d.append(char(0x01)).append(char(0x37)).append(char(sub));
+  if (sub == TBslSub::Frame) d += frame;
+  return d;
+}
+
+TBslVersion ParseBslVersion(const QByteArray &answer, QString &text) {
+  text.clear();
+  if (answer.size() != 25) return TBslVersion::BadLength;
+  text = QString::asprintf("%02X%02X", quint8(answer[17]), quint8(answer[18]));
+  if (text == QLatin1String("0161")) return TBslVersion::V161;
+  if (text == QLatin1String("0110")) return TBslVersion::V110;
+  return TBslVersion::Unsupported;
+}
+
+TBlockCheck VerifyBlock(const QByteArray &answer, quint16 blockLength, const QByteArray &blockData) {
+  if (answer.size() < 7 || quint8(answer[5]) != blockLength || quint8(answer[6]) != blockLength)
+    return TBlockCheck::Length;
+  // A short answer cannot hold the block.
+  if (answer.size() < 7 + blockData.size()) return TBlockCheck::Data;
+  return answer.mid(7, blockData.size()) == blockData ? TBlockCheck::Ok : TBlockCheck::Data;
+}
+
+bool ParseHexText(const QByteArray &text, THexFile &file, QString *error) {
+  file = THexFile{};
+  const auto fail = [error](const QString &why) {
+    if (error) *error = why;
+    return false;
+  };
+  const QList<QByteArray> lines = text.split('\n');
+  bool ended = false;
+  quint32 upper = 0;  // from extended-address records
+  for (int i = 0; i < lines.size(); ++i) {
+    const int lineNo = i + 1;
+    const QByteArray line = lines[i].trimmed();
+    if (line.isEmpty()) continue;
+    if (ended) return fail(LineError(lineNo, Tr("data after the end record.")));
+    const QByteArray hex = line.mid(1);
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    bool isHex = line[0] == ':' && hex.size() % 2 == 0 && hex.size() >= 10;
+    for (char c : hex) isHex = isHex && std::isxdigit(static_cast<unsigned char>(c));
+    if (!isHex || bytes.size() != quint8(bytes[0]) + 5)
+      return fail(LineError(lineNo, Tr("not an Intel HEX record.")));
+    quint8 sum = 0;
+    for (char b : bytes) sum = quint8(sum + quint8(b));
+    if (sum != 0) return fail(LineError(lineNo, Tr("wrong checksum.")));
+    THexRecord r;
+    r.line = lineNo;
+    r.type = quint8(bytes[3]);
+    r.address = quint16((quint8(bytes[1]) << 8) | quint8(bytes[2]));
+    r.data = bytes.mid(4, quint8(bytes[0]));
+    switch (r.type) {
+      case 0:
+        if (upper != 0 || r.address + r.data.size() > 0x10000)
+          return fail(LineError(lineNo, Tr("addresses above FFFF are not supported.")));
+        file.dataBytes += int(r.data.size());
+        file.data << r;
+        break;
+      case 1:
+        ended = true;
+        break;
+      case 2:
+      case 4:
+        if (r.data.size() != 2) return fail(LineError(lineNo, Tr("not an Intel HEX record.")));
+        upper = quint32((quint8(r.data[0]) << 8) | quint8(r.data[1]));
+        break;
+      case 3:
+      case 5:
+        break;  // where execution starts: nothing to program
+      default:
+        return fail(
+            LineError(lineNo, Tr("unsupported record type %1.").arg(r.type, 2, 16, QLatin1Char('0'))));
+    }
+  }
+  if (!ended) return fail(Tr("The programming file has no end record."));
+  if (file.dataBytes == 0) return fail(Tr("The programming file holds no data."));
+  return true;
+}
+
+bool ReadHexFile(const QString &path, THexFile &file, QString *error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = Tr("Programming file could not be read: ") + f.errorString();
+    return false;
+  }
+  return ParseHexText(f.readAll(), file, error);
+}
+
+THexBlock THexBlockReader::Next() {
+  THexBlock block;
+  const QList<THexRecord> &recs = file_.data;
+  // Past lines that are used up or hold nothing.
+  while (record_ < recs.size() && offset_ >= recs[record_].data.size()) {
+    ++record_;
+    offset_ = 0;
+  }
+  if (record_ >= recs.size()) {
+    end_ = true;
+    return block;
+  }
+  block.address = quint16(recs[record_].address + offset_);
+  for (;;) {
+    const THexRecord &r = recs[record_];
+    const int n = std::min<int>(BslMaxBlock - int(block.data.size()), int(r.data.size()) - offset_);
+    block.data += r.data.mid(offset_, n);
+    offset_ += n;
+    taken_ += n;
+    if (offset_ < r.data.size() || block.data.size() >= BslMaxBlock || taken_ >= file_.dataBytes) break;
+    // The line is used up: the next one goes on in this block only when it
+    // follows a full 16-byte line directly.
+    if (record_ + 1 >= recs.size()) break;
+    const THexRecord &next = recs[record_ + 1];
+    ++record_;
+    offset_ = 0;
+    if (r.data.size() != 16 || next.address != r.address + 16) break;
+  }
+  if (taken_ >= file_.dataBytes) end_ = true;
+  if (block.data.size() % 2) block.data.append(char(0));
+  return block;
+}
+
+}  // namespace maintenance

@@ -1,0 +1,343 @@
+#include "maintenance/ui/tfexiob.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/conversions.h"
+#include "core/dialoghost.h"
+#include "core/eventsounds.h"
+#include "core/fcfg.h"
+#include "core/fileutils.h"
+#include "core/globprom.h"
+#include "core/networkview.h"
+#include "core/obecunit.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "link/requestengine.h"
+
+namespace maintenance {
+
+namespace {
+QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+bool IsAck(const qlink::TBufPevix &p) { return p.Delka == 4 && p.Data[3] == BslAck; }
+bool IsDataFrame(const qlink::TBufPevix &p) { return p.Delka > 4 && p.Data[3] == BslDataHeader; }
+}  // namespace
+
+TfEX_IOB::TfEX_IOB(QWidget *parent)
+    : QDialog(parent),
+      Memo1_(core::Named<QPlainTextEdit>(this, u"Memo1")),
+      butStart_(core::Named<QPushButton>(this, u"butStart")),
+      butKonec_(core::Named<QPushButton>(this, u"butKonec")),
+      butSoubor_(core::Named<QPushButton>(this, u"butSoubor")),
+      eSoubor_(core::Named<QLineEdit>(this, u"eSoubor")),
+      Pravitko_(core::Named<QProgressBar>(this, u"Pravitko")),
+      Label1_(core::Named<QLabel>(this, u"Label1")),
+      Timer1_(new QTimer(this)) {
+  setObjectName(QStringLiteral("fEX_IOB"));
+  setWindowTitle(QStringLiteral("Programming EX-IOB firmware"));
+  butStart_->setText(QStringLiteral("&Start"));
+  butKonec_->setText(QStringLiteral("&Quit"));
+  butSoubor_->setText(QStringLiteral("File"));
+  Label1_->setText(QStringLiteral("State"));
+  for (QPushButton *b : {butStart_, butKonec_, butSoubor_}) b->setAutoDefault(false);
+  Memo1_->setReadOnly(true);
+  Pravitko_->setRange(0, 100);
+  Pravitko_->setValue(0);
+
+  auto *file = new QHBoxLayout;
+  file->addWidget(eSoubor_, 1);
+  file->addWidget(butSoubor_);
+  auto *gauge = new QHBoxLayout;
+  gauge->addWidget(Label1_);
+  gauge->addWidget(Pravitko_, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(butStart_);
+  buttons->addWidget(butKonec_);
+  auto *v = new QVBoxLayout(this);
+  v->addLayout(file);
+  v->addWidget(Memo1_, 1);
+  v->addLayout(gauge);
+  v->addLayout(buttons);
+  resize(520, 380);
+
+  connect(butStart_, &QPushButton::clicked, this, &TfEX_IOB::butStartClick);
+  connect(butSoubor_, &QPushButton::clicked, this, &TfEX_IOB::butSouborClick);
+  connect(butKonec_, &QPushButton::clicked, this, &QDialog::reject);
+  Timer1_->setObjectName(QStringLiteral("Timer1"));
+  Timer1_->setInterval(100);
+  connect(Timer1_, &QTimer::timeout, this, &TfEX_IOB::Timer1Timer);
+  Timer1_->start();
+}
+
+QString TfEX_IOB::Progress() const { return Memo1_->toPlainText(); }
+
+void TfEX_IOB::showEvent(QShowEvent *event) {
+  eSoubor_->setText(core::Settings.kSouborEX_IOB);
+  const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
+  setWindowTitle(T("Programming EX-IOB firmware") + QStringLiteral(" : ") + core::GetStationName(row));
+  QDialog::showEvent(event);
+}
+
+void TfEX_IOB::hideEvent(QHideEvent *event) {
+  core::Settings.kSouborEX_IOB = eSoubor_->text();
+  QDialog::hideEvent(event);
+}
+
+// Closing during a run ends the wait for the board at once; the board
+// stays in its loader, as after a failed run.
+void TfEX_IOB::reject() {
+  if (Stav != 0) {
+    core::StopRequest = true;
+    Stav = 0;
+  }
+  Timer1_->stop();
+  QDialog::reject();
+}
+
+void TfEX_IOB::List(const QString &line) { Memo1_->appendPlainText(line); }
+
+void TfEX_IOB::butSouborClick() {
+  core::FileRequest request;
+  request.mode = core::FileRequest::Open;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.Lad);
+  request.filter = QStringLiteral("*.hex (*.hex)");
+  QString name = core::FileDialog(request);
+  if (name.isEmpty()) return;
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".hex");
+  eSoubor_->setText(name);
+}
+
+void TfEX_IOB::butStartClick() {
+  if (Stav != 0) return;
+  const QString path = eSoubor_->text();
+  if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    core::ShowError(T("Programming file does not exist."));
+    return;
+  }
+  // The whole file is checked before the board is touched: a bad line
+  // found half-way would leave the board erased.
+  QString error;
+  if (!ReadHexFile(path, hex_, &error)) {
+    List(error);
+    core::ShowError(error);
+    return;
+  }
+  core::Settings.kSouborEX_IOB = path;
+  butStart_->setEnabled(false);
+  CasMax = core::TextToIntDef(core::Settings.ParObec.TimeOutPrijem, 0);
+  reader_.reset();
+  NaprogramovanoZnaku = 0;
+  Pravitko_->setValue(0);
+  List(T("Programming start.."));
+  Stav = 1;
+}
+
+void TfEX_IOB::SendBslFrame(TBslSub sub, const QByteArray &frame) {
+  Timer1_->stop();
+  const QByteArray bytes = BslRequest(sub, frame);
+  core::Pole2048 data{};
+  for (qsizetype i = 0; i < bytes.size(); ++i) data[size_t(i + 1)] = quint8(bytes[i]);
+  PrijDataPevix = qlink::TBufPevix{};
+  PrislaDataPevix = qlink::SendRequestAndWaitPacket(data, quint16(bytes.size()), PrijDataPevix);
+  // Closed while waiting: nothing more is sent.
+  if (Stav != 0) Timer1_->start();
+}
+
+QByteArray TfEX_IOB::Answer() const {
+  const int n = std::clamp(PrijDataPevix.Delka, 0, int(PrijDataPevix.Data.size()));
+  return QByteArray(reinterpret_cast<const char *>(PrijDataPevix.Data.data()), n);
+}
+
+void TfEX_IOB::RenewTimeGauge() {
+  const qint64 elapsed = Time0.isValid() ? Time0.elapsed() : 0;
+  const int p =
+      CasMax <= 0 ? 100 : int(std::lround(std::min<double>(100.0, 100.0 * double(elapsed) / double(CasMax))));
+  if (p == OldPomer) return;
+  OldPomer = p;
+  qlink::ShowGaugeProgress(100 - p);
+  qlink::ShowGaugeText(QStringLiteral("TimeOut:") +
+                       QString::number(std::max<qint64>(0, CasMax - elapsed) / 1000));
+}
+
+void TfEX_IOB::ShowProgramGauge() {
+  if (hex_.dataBytes <= 0) return;
+  Pravitko_->setValue(
+      std::min(100, int(std::lround(double(NaprogramovanoZnaku) * 100.0 / double(hex_.dataBytes)))));
+}
+
+bool TfEX_IOB::CheckBslAnswer(QString &error) {
+  const qlink::TBufPevix &p = PrijDataPevix;
+  bool valid = false;
+  switch (Stav) {
+    case 2:
+    case 3:
+    case 4:
+    case 11:
+    case 14:
+      valid = IsAck(p);
+      break;
+    case 5:
+      if (IsDataFrame(p)) {
+        QString text;
+        switch (ParseBslVersion(Answer(), text)) {
+          case TBslVersion::V161:
+          case TBslVersion::V110:
+            NovaVerzeCPU = text == QLatin1String("0161");
+            List(T("BSL ver. : ") + text);
+            valid = true;
+            break;
+          case TBslVersion::Unsupported:
+            error = T("Unsupported revision") + u' ' + text;
+            return false;
+          case TBslVersion::BadLength:
+            error = T("Data error revision");
+            return false;
+        }
+      }
+      break;
+    case 13:
+      if (IsDataFrame(p)) {
+        switch (VerifyBlock(Answer(), quint16(block_.data.size()), block_.data)) {
+          case TBlockCheck::Ok:
+            valid = true;
+            break;
+          case TBlockCheck::Length:
+            error = T("Invalid response verification length.");
+            return false;
+          case TBlockCheck::Data:
+            error = T("Invalid verification data.");
+            return false;
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  if (valid) {
+    core::PlaySoundAnswer();
+    return true;
+  }
+  if (p.Delka == 4) {
+    if (p.Data[3] == BslNak)
+      error = T("Programming command not done.");
+    else if (p.Data[3] == BslTimeout)
+      error = T("Programming timeout.");
+    else
+      error = T("Unknown programming error.");
+  } else {
+    error = T("Invalid programming response format.");
+  }
+  return false;
+}
+
+void TfEX_IOB::Finish(const QString &line) {
+  Stav = 0;
+  butStart_->setEnabled(true);
+  List(line);
+}
+
+void TfEX_IOB::WriteNextBlock() {
+  block_ = reader_->Next();
+  if (block_.data.isEmpty()) {  // nothing left: the loader is left
+    Stav = 14;
+    SendBslFrame(TBslSub::Leave);
+    return;
+  }
+  if (NaprogramovanoZnaku == 0) List(T("Transfering block.."));
+  Stav = 11;
+  SendBslFrame(TBslSub::Frame, BslWriteBlock(block_.address, block_.data));
+}
+
+void TfEX_IOB::Timer1Timer() {
+  if (Stav == 0) return;
+  if (Stav == 1) {
+    Stav = 2;
+    OldPomer = 0;
+    Time0.start();
+    SendBslFrame(TBslSub::Enter);
+    return;
+  }
+  if (!PrislaDataPevix) {
+    Finish(T("No answer to programming start."));
+    return;
+  }
+  RenewTimeGauge();
+  // Every answer that came is final: examining the same wrong answer again
+  // would only wait for ever.
+  QString error;
+  if (!CheckBslAnswer(error)) {
+    Finish(error);
+    return;
+  }
+  const int was = Stav;
+  OldPomer = 0;
+  Time0.start();
+  switch (was) {
+    case 2:
+      Stav = 3;
+      Timer1_->setInterval(300);
+      List(T("Erase memory.."));
+      SendBslFrame(TBslSub::Frame, BslMassErase());
+      break;
+    case 3:
+      Stav = 4;
+      reader_.emplace(hex_);
+      NaprogramovanoZnaku = 0;
+      SendBslFrame(TBslSub::Frame, BslPassword());
+      break;
+    case 4:
+      Timer1_->setInterval(50);
+      Stav = 5;
+      List(T("CPU detection.."));
+      SendBslFrame(TBslSub::Frame, BslReadVersion());
+      break;
+    case 5:
+      if (!NovaVerzeCPU) {
+        // Version 1.10 can only be programmed with the chip maker's patch
+        // loaded first, and this program does not carry it.
+        Finish(
+            T("Bootstrap loader version 1.10 needs a patch that this program does not have. "
+              "Programming stopped; the board stays in its bootstrap loader."));
+        return;
+      }
+      WriteNextBlock();
+      break;
+    case 11:
+      Stav = 13;
+      SendBslFrame(TBslSub::Frame, BslReadBlock(block_.address, quint16(block_.data.size())));
+      break;
+    case 13:
+      NaprogramovanoZnaku += int(block_.data.size());
+      ShowProgramGauge();
+      if (reader_->AtEnd()) {
+        Stav = 14;
+        SendBslFrame(TBslSub::Leave);
+      } else {
+        WriteNextBlock();
+      }
+      break;
+    case 14:
+      Finish(T("Done."));
+      break;
+    default:
+      Finish(T("Invalid programming response format."));
+      break;
+  }
+}
+
+void ShowExIobProgramming() {
+  TfEX_IOB w;
+  core::RunForm(w);
+}
+
+}  // namespace maintenance

@@ -1,0 +1,186 @@
+// The bootstrap loader frames of the EX-IOB board against their published
+// bytes, the Intel HEX file check, and how lines are joined into blocks.
+#include "maintenance/exiobbsl.h"
+
+#include <gtest/gtest.h>
+
+using namespace maintenance;
+
+namespace {
+
+QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+
+// One Intel HEX line: count, address, type, data, two's complement sum.
+QByteArray HexLine(quint16 address, const QByteArray &data, quint8 type = 0) {
+  QByteArray b;
+  b.append(char(data.size())).append(char(address >> 8)).append(char(address)).append(char(type));
+  b += data;
+  quint8 sum = 0;
+  for (char c : b) sum = quint8(sum + quint8(c));
+  b.append(char(quint8(-sum)));
+  return ':' + b.toHex().toUpper() + "\r\n";
+}
+const QByteArray kEnd = ":00000001FF\r\n";
+
+QByteArray Bytes(int n, int seed) {
+  QByteArray d;
+  for (int i = 0; i < n; ++i) d.append(char((seed + i * 3) & 0xFF));
+  return d;
+}
+
+struct Line {
+  quint16 address;
+  int length;
+};
+
+QList<THexBlock> Blocks(const QList<Line> &lines) {
+  QByteArray text;
+  for (const Line &l : lines) text += HexLine(l.address, Bytes(l.length, l.address));
+  text += kEnd;
+  THexFile file;
+  QString error;
+  EXPECT_TRUE(ParseHexText(text, file, &error)) << error.toStdString();
+  THexBlockReader reader(file);
+  QList<THexBlock> out;
+  while (!reader.AtEnd() && out.size() < 1000) {
+    THexBlock b = reader.Next();
+    if (!b.data.isEmpty()) out << b;
+  }
+  EXPECT_EQ(reader.Taken(), file.dataBytes);
+  return out;
+}
+
+}  // namespace
+
+TEST(ExIobBsl, FramesCarryTheLoadersBytes) {
+  EXPECT_EQ(BslMassErase(), H("80180404000000007BE3"));
+  EXPECT_EQ(BslReadVersion(), H("80140404F00F10009BE0"));
+  EXPECT_EQ(BslFrame(0x1A, 0x0C22, 0), H("801A0404220C000059ED"));
+  EXPECT_EQ(BslFrame(0x1A, 0x0220, 0), H("801A0404200200005BE3"));
+  EXPECT_EQ(BslReadBlock(0x0220, 0xC2), H("801404042002C20099ED"));
+  // 36 bytes follow the header: 32 of 0xFF cancel out in the XOR.
+  EXPECT_EQ(BslPassword(), H("8010242400000000") + QByteArray(32, char(0xFF)) + H("5BCB"));
+  EXPECT_EQ(BslWriteBlock(0xC000, H("0102")), H("8012060600C00200") + H("0102") + H("7A29"));
+  EXPECT_EQ(BslRequest(TBslSub::Enter), H("013701"));
+  EXPECT_EQ(BslRequest(TBslSub::Frame, H("8018")), H("0137038018"));
+}
+
+TEST(ExIobBsl, VersionAndReadBackAnswers) {
+  QByteArray version = H("013703"
+                         "80001010") +
+                       QByteArray(16, 0) + H("0000");
+  version[17] = 0x01;
+  version[18] = 0x61;
+  QString text;
+  EXPECT_EQ(ParseBslVersion(version, text), TBslVersion::V161);
+  EXPECT_EQ(text, QStringLiteral("0161"));
+  version[18] = 0x10;
+  EXPECT_EQ(ParseBslVersion(version, text), TBslVersion::V110);
+  version[18] = char(0xAB);
+  EXPECT_EQ(ParseBslVersion(version, text), TBslVersion::Unsupported);
+  EXPECT_EQ(text, QStringLiteral("01AB"));
+  EXPECT_EQ(ParseBslVersion(version.left(24), text), TBslVersion::BadLength);
+
+  const QByteArray block = H("11223344");
+  EXPECT_EQ(VerifyBlock(H("01370380000404112233440000"), 4, block), TBlockCheck::Ok);
+  EXPECT_EQ(VerifyBlock(H("01370380000404112233450000"), 4, block), TBlockCheck::Data);
+  EXPECT_EQ(VerifyBlock(H("01370380000204112233440000"), 4, block), TBlockCheck::Length);
+  EXPECT_EQ(VerifyBlock(H("013703800004041122"), 4, block), TBlockCheck::Data);  // cut short
+}
+
+TEST(ExIobBsl, LinesJoinIntoBlocks) {
+  struct Case {
+    const char *name;
+    QList<Line> lines;
+    QList<Line> blocks;  // address, length
+  } cases[] = {
+      {"twenty 16-byte lines", {}, {{0xC000, 128}, {0xC080, 128}, {0xC100, 64}}},
+      {"a 10-byte line ends its block",
+       {{0xC000, 16}, {0xC010, 16}, {0xC020, 10}, {0xC02A, 16}},
+       {{0xC000, 42}, {0xC02A, 16}}},
+      {"a 15-byte line is padded", {{0xC000, 15}}, {{0xC000, 16}}},
+      {"8 bytes, then a line 16 further", {{0xC000, 8}, {0xC010, 16}}, {{0xC000, 8}, {0xC010, 16}}},
+      {"a 200-byte line is split", {{0xD000, 200}}, {{0xD000, 128}, {0xD080, 72}}},
+      {"a gap after a full line", {{0xC000, 16}, {0xC020, 16}}, {{0xC000, 16}, {0xC020, 16}}},
+      {"a line split over a full block",
+       {{0xC000, 16},
+        {0xC010, 16},
+        {0xC020, 16},
+        {0xC030, 16},
+        {0xC040, 16},
+        {0xC050, 16},
+        {0xC060, 16},
+        {0xC070, 8},
+        {0xC078, 16}},
+       {{0xC000, 120}, {0xC078, 16}}},
+      {"the last block of a full run goes on in the next",
+       {{0xC000, 16},
+        {0xC010, 16},
+        {0xC020, 16},
+        {0xC030, 16},
+        {0xC040, 16},
+        {0xC050, 16},
+        {0xC060, 16},
+        {0xC070, 16},
+        {0xC080, 16}},
+       {{0xC000, 128}, {0xC080, 16}}},
+  };
+  for (int i = 0; i < 20; ++i) cases[0].lines << Line{quint16(0xC000 + 16 * i), 16};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QList<THexBlock> blocks = Blocks(c.lines);
+    ASSERT_EQ(blocks.size(), c.blocks.size());
+    // The blocks together hold the lines' bytes at their addresses.
+    QByteArray image(0x10000, char(0xEE)), expected(0x10000, char(0xEE));
+    for (const Line &l : c.lines) expected.replace(l.address, l.length, Bytes(l.length, l.address));
+    for (int b = 0; b < blocks.size(); ++b) {
+      EXPECT_EQ(blocks[b].address, c.blocks[b].address) << b;
+      EXPECT_EQ(blocks[b].data.size(), c.blocks[b].length) << b;
+      EXPECT_LE(blocks[b].data.size(), 128);
+      image.replace(blocks[b].address, blocks[b].data.size(), blocks[b].data);
+    }
+    if (c.lines.size() == 1 && c.lines[0].length == 15) {
+      EXPECT_EQ(blocks[0].data.right(1), H("00"));
+      expected[0xC00F] = 0;
+    }
+    EXPECT_EQ(image, expected);
+  }
+}
+
+TEST(ExIobBsl, BadFilesAreRefusedNamingTheLine) {
+  const QByteArray good = HexLine(0xC000, Bytes(16, 1));
+  QByteArray badSum = HexLine(0xC010, Bytes(16, 2));
+  badSum[badSum.size() - 3] = badSum[badSum.size() - 3] == '0' ? '1' : '0';
+  struct Case {
+    QByteArray text;
+    const char *expected;  // empty: accepted
+  } cases[] = {
+      {good + good + badSum + kEnd, "line 3: wrong checksum"},
+      {good + "C000000102\r\n" + kEnd, "line 2: not an Intel HEX record"},
+      {good + ":10C00000ZZ\r\n" + kEnd, "line 2: not an Intel HEX record"},
+      {good + HexLine(0xC000, Bytes(15, 1)).replace(":0F", ":10") + kEnd, "line 2: not an Intel HEX record"},
+      {good, "no end record"},
+      {good + kEnd + good, "line 3: data after the end record"},
+      {good + kEnd + kEnd, "line 3: data after the end record"},
+      {HexLine(0, H("0000"), 6) + good + kEnd, "line 1: unsupported record type 06"},
+      {HexLine(0xFFF8, Bytes(16, 1)) + kEnd, "line 1: addresses above FFFF"},
+      {HexLine(0, H("0001"), 4) + good + kEnd, "line 2: addresses above FFFF"},
+      {kEnd, "holds no data"},
+      {HexLine(0, H("0000"), 4) + good + HexLine(0, H("0000C000"), 3) + "\r\n" + kEnd + "\n\n", ""},
+  };
+  for (const Case &c : cases) {
+    THexFile file;
+    QString error;
+    const bool ok = ParseHexText(c.text, file, &error);
+    SCOPED_TRACE(c.text.toStdString());
+    if (*c.expected == 0) {
+      EXPECT_TRUE(ok) << error.toStdString();
+      EXPECT_EQ(file.dataBytes, 16);
+      ASSERT_EQ(file.data.size(), 1);
+      EXPECT_EQ(file.data[0].line, 2);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
+    }
+  }
+}

@@ -1,0 +1,217 @@
+// The EX-IOB programming window over a live UDP link to a station whose
+// board runs a simulated MSP430 bootstrap loader: a file programmed and
+// read back equal, a bad file refused before anything is sent, version
+// 1.10 stopped, and the board's refusals and silence ending the run.
+
+#include "maintenance/ui/tfexiob.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+#include "support/simbsl.h"
+#include "support/testutil.h"
+
+using namespace maintenance;
+using testsupport::S;
+
+namespace {
+
+QByteArray HexLine(quint16 address, const QByteArray &data, quint8 type = 0) {
+  QByteArray b;
+  b.append(char(data.size())).append(char(address >> 8)).append(char(address)).append(char(type));
+  b += data;
+  quint8 sum = 0;
+  for (char c : b) sum = quint8(sum + quint8(c));
+  b.append(char(quint8(-sum)));
+  return ':' + b.toHex().toUpper() + "\r\n";
+}
+
+QByteArray Bytes(int n, int seed) {
+  QByteArray d;
+  for (int i = 0; i < n; ++i) d.append(char((seed * 7 + i * 13) & 0xFF));
+  return d;
+}
+
+// Address -> data of one line each.
+using Image = QList<std::pair<quint16, QByteArray>>;
+
+Image Firmware() {
+  Image img;
+  for (int i = 0; i < 20; ++i) img.append({quint16(0xC000 + 16 * i), Bytes(16, i)});
+  img.append({0xC140, Bytes(10, 50)});   // ends its block
+  img.append({0xC14A, Bytes(15, 51)});   // padded with 00
+  img.append({0xD000, Bytes(200, 52)});  // split over two blocks
+  img.append({0xFFE0, Bytes(32, 53)});   // the vectors
+  return img;
+}
+
+QByteArray HexText(const Image &img) {
+  QByteArray text;
+  for (const auto &[a, d] : img) text += HexLine(a, d);
+  return text + ":00000001FF\r\n";
+}
+
+class ExIobWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.ParObec.TimeOutPrijem = S("1500");
+    core::Settings.ParObec.ProdlevaZprav = S("100");
+    qlink::State().TargetIa = link.sim.config.IA;
+    terminal = std::make_unique<qlink::TMonCom>();
+    bsl.attach(link.sim);
+  }
+  void TearDown() override { terminal.reset(); }
+
+  QString writeHex(const QByteArray &text) {
+    const QString path = link.dir.filePath(S("board.hex"));
+    testsupport::WriteFile(path, text);
+    return path;
+  }
+
+  // Opens the window, starts the run with a click and waits for Until in
+  // its progress lines; returns those lines.
+  QString run(const QString &file, const QString &until) {
+    core::Settings.kSouborEX_IOB = file;
+    QString progress;
+    testsupport::AnswerModal<TfEX_IOB>(
+        [&](TfEX_IOB *w) {
+          EXPECT_EQ(w->findChild<QLineEdit *>(S("eSoubor"))->text(), file);
+          QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+          EXPECT_TRUE(QTest::qWaitFor([&] { return w->Progress().contains(until); }, 30000))
+              << until.toStdString();
+          progress = w->Progress();
+          EXPECT_EQ(w->State(), 0);
+          EXPECT_TRUE(w->findChild<QPushButton *>(S("butStart"))->isEnabled());
+          QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+        },
+        40000);
+    ShowExIobProgramming();
+    return progress;
+  }
+
+  testsupport::LiveLink link;
+  std::unique_ptr<qlink::TMonCom> terminal;
+  testsupport::SimBsl bsl;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(ExIobWindow, ProgramsTheFileAndItReadsBackEqual) {
+  const Image img = Firmware();
+  const QString file = writeHex(HexText(img));
+  int gauge = -1;
+  core::Settings.kSouborEX_IOB = file;
+  testsupport::AnswerModal<TfEX_IOB>(
+      [&](TfEX_IOB *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->Progress().contains(S("Done.")); }, 30000));
+        gauge = w->findChild<QProgressBar *>(S("Pravitko"))->value();
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      40000);
+  ShowExIobProgramming();
+
+  EXPECT_EQ(gauge, 100);
+  EXPECT_EQ(bsl.badFrames, 0);
+  EXPECT_FALSE(bsl.inLoader);
+  EXPECT_EQ(bsl.subs.first(), 1);
+  EXPECT_EQ(bsl.subs.last(), 2);
+  // Erase, password, version, then every block written and read back:
+  // 128 and 128 of the 16-byte lines, their last 64 with the 10-byte line
+  // that follows them directly, the padded 15-byte line, 128 + 72 of the
+  // long line, the vectors.
+  QList<quint8> expected{0x18, 0x10, 0x14};
+  for (int i = 0; i < 7; ++i) expected << 0x12 << 0x14;
+  EXPECT_EQ(bsl.commands, expected);
+  for (const auto &[a, d] : img) EXPECT_EQ(bsl.read(a, int(d.size())), d) << std::hex << a;
+  EXPECT_EQ(bsl.read(0xC159, 1), QByteArray(1, 0));           // the padding
+  EXPECT_EQ(bsl.read(0xC15A, 2), QByteArray(2, char(0xFF)));  // erased beyond
+  EXPECT_EQ(core::Settings.kSouborEX_IOB, file);
+}
+
+TEST_F(ExIobWindow, TheFileIsChosenInTheFirmwareFolderAndKept) {
+  core::Settings.Adresare.Lad = link.dir.path();
+  core::Settings.kSouborEX_IOB.clear();
+  const QString chosen = link.dir.filePath(S("new"));
+  dialogs.answerFile(chosen);
+  testsupport::AnswerModal<TfEX_IOB>([](TfEX_IOB *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butSoubor")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+  });
+  ShowExIobProgramming();
+  ASSERT_EQ(dialogs.fileRequests.size(), 1);
+  EXPECT_TRUE(dialogs.fileRequests[0].folder.startsWith(link.dir.path()));
+  EXPECT_TRUE(dialogs.fileRequests[0].filter.contains(S("*.hex")));
+  EXPECT_EQ(core::Settings.kSouborEX_IOB, chosen + S(".hex"));
+
+  // A file that is not there is named as missing; nothing is sent.
+  dialogs.answerMessage(core::mbOk);
+  testsupport::AnswerModal<TfEX_IOB>([](TfEX_IOB *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  ShowExIobProgramming();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Programming file does not exist."));
+  EXPECT_TRUE(link.requestsOf(0x37).isEmpty());
+}
+
+TEST_F(ExIobWindow, AFileWithABadLineIsRefusedBeforeAnythingIsSent) {
+  QByteArray text = HexText(Firmware());
+  const int third = int(text.indexOf('\n', text.indexOf('\n') + 1)) + 1;
+  text[third + 9] = text[third + 9] == 'A' ? 'B' : 'A';  // a data digit of line 3
+  const QString file = writeHex(text);
+  const QString progress = run(file, S("line 3"));
+  EXPECT_TRUE(progress.contains(S("wrong checksum"))) << progress.toStdString();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(S("line 3")));
+  EXPECT_TRUE(link.requestsOf(0x37).isEmpty());
+  EXPECT_FALSE(progress.contains(S("Programming start..")));
+}
+
+TEST_F(ExIobWindow, Version110StopsInTheLoader) {
+  testsupport::SimBsl old(testsupport::SimBsl::V110);
+  old.attach(link.sim);
+  const QString progress = run(writeHex(HexText(Firmware())), S("Programming stopped"));
+  EXPECT_TRUE(progress.contains(S("BSL ver. : 0110"))) << progress.toStdString();
+  EXPECT_TRUE(progress.contains(S("version 1.10 needs a patch")));
+  EXPECT_EQ(old.commands, (QList<quint8>{0x18, 0x10, 0x14}));
+  EXPECT_TRUE(old.inLoader);
+  EXPECT_FALSE(old.subs.contains(2));
+}
+
+TEST_F(ExIobWindow, TheBoardsRefusalsAndSilenceEndTheRun) {
+  struct Case {
+    const char *name;
+    std::function<void(testsupport::SimBsl &)> fault;
+    const char *text;
+  } cases[] = {
+      {"write refused", [](testsupport::SimBsl &b) { b.refuseWrite = 3; }, "Programming command not done."},
+      // Read 1 is the version; read 3 the second block.
+      {"read back differs", [](testsupport::SimBsl &b) { b.corruptRead = 3; }, "Invalid verification data."},
+      {"no answer", [](testsupport::SimBsl &b) { b.silent = true; }, "No answer to programming start."},
+  };
+  const QString file = writeHex(HexText(Firmware()));
+  core::Settings.ParObec.TimeOutPrijem = S("700");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::SimBsl board;
+    c.fault(board);
+    board.attach(link.sim);
+    const QString progress = run(file, S(c.text));
+    EXPECT_FALSE(progress.contains(S("Done."))) << progress.toStdString();
+    EXPECT_FALSE(board.subs.contains(2));
+  }
+}
+
+}  // namespace
