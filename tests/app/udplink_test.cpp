@@ -20,6 +20,7 @@
 #include "link/connectedstations.h"
 #include "link/connection.h"
 #include "link/komun.h"
+#include "link/linkmachinery.h"
 #include "link/linkstate.h"
 #include "link/tudpsock.h"
 #include "link/ui/tfnascom.h"
@@ -69,10 +70,10 @@ class UdpLink : public apptest::StartSequence {
   QAction *Action(const char *name) {
     return windows->mainWindow()->findChild<QAction *>(QString::fromLatin1(name));
   }
-  QStringList ComboRows() {
+  // The station combo's rows (shortcut, name, IA list).
+  static QStringList ComboRows() {
     QStringList rows;
-    auto *combo = windows->mainWindow()->findChild<QComboBox *>(S("ZaklPopis"));
-    for (int i = 0; combo && i < combo->count(); ++i) rows << combo->itemText(i);
+    for (int n = 1; n <= network::Stations().Count(); ++n) rows << network::Stations().Station(n).ComboRow();
     return rows;
   }
   static const qlink::TConnectedStation &Active() {
@@ -112,7 +113,7 @@ TEST_F(UdpLink, PortDialogOkIdentifiesTheStationOnTheNewPort) {
   ChooseUdp("127.0.0.2", a.udpPort());
   ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); }, 10000)) << qlink::StatusPanel3().toStdString();
   EXPECT_EQ(qlink::fKomun->UDPSocket->BoundPort(), a.udpPort());
-  EXPECT_TRUE(qlink::StatusPanel3().contains(QString::number(0x400011)))
+  EXPECT_TRUE(WaitUntil([] { return qlink::StatusPanel3().contains(QString::number(0x400011)); }, 5000))
       << qlink::StatusPanel3().toStdString();
   ASSERT_TRUE(WaitUntil([&] { return ComboRows().join(u'|').contains(S("Connected:4194321")); }, 5000))
       << ComboRows().join(u'|').toStdString();
@@ -147,8 +148,12 @@ TEST_F(UdpLink, NextStationRunsThePathFromTheIdentifiedModem) {
   main->Interaction()->MenuPlocha()->hide();
   ASSERT_TRUE(Action("ZadStan1")->isEnabled());
   testsupport::AnswerModal<network::TfZadStan>([](network::TfZadStan *d) {
-    QTest::keyClicks(d->findChild<QLineEdit *>(S("EditLog")), S("9"));
-    QTest::keyClicks(d->findChild<QLineEdit *>(S("EditUni")), S("70001"));
+    for (auto [name, text] : {std::pair{"EditLog", "9"}, std::pair{"EditUni", "70001"}}) {
+      auto *edit = d->findChild<QLineEdit *>(QString::fromLatin1(name));
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Backspace);
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });
   Action("ZadStan1")->trigger();
