@@ -122,7 +122,6 @@ class TMapInteraction : public QObject {
   // temporary station for it (row IA: typedIa); the serial-number path then
   // runs from the connected station to it.
   void ZpracujStaniciUni(qint32 nyniUni, const QString &typedIa = QString());
-  TfZadStan *ZadStan() const { return ZadStan_; }
   qint32 MinulaUniAdresa = 0;  // the last serial number from the dialog
 
   // --- addressing kind
