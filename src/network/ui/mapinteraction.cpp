@@ -101,6 +101,8 @@ TMapInteraction::TMapInteraction(TKestun *main) : QObject(main), w_(main) {
       add(MenuPlocha_, "MZrusitPosledniUNI", "Delete last SN", &TMapInteraction::MZrusitPosledniUNIClick);
   MZrusitUNI_ =
       add(MenuPlocha_, "MZrusitUNI", "Delete complete SN path", &TMapInteraction::ResetSerialNumberPath);
+  ZadStan1_ = add(MenuPlocha_, "ZadStan1", "Next station", &TMapInteraction::ZadStanClick);
+  ZadStan_ = new TfZadStan(w_);
   MenuPlocha_->addSeparator();
   MNavratVsech_ =
       add(MenuPlocha_, "MNavratVsech", "Restore all station", &TMapInteraction::MNavratVsechClick);
@@ -626,6 +628,7 @@ void TMapInteraction::LockForMove(bool lock) {
   w_->ZaklPopis_->setEnabled(!lock);
   w_->CSeznamFunkci_->setEnabled(!lock);
   w_->CDruhAdr_->setEnabled(!lock);
+  ZadStan_->SetEditsEnabled(!lock);
   enter_->setEnabled(lock);
   enter2_->setEnabled(lock);
 }
@@ -766,6 +769,7 @@ void TMapInteraction::PopupAt(QPoint mapPos) {
   const bool path = core::Settings.DruhAdresovani == core::Uni && core::Settings.PocUniCesta >= 2;
   MZrusitPosledniUNI_->setEnabled(path);
   MZrusitUNI_->setEnabled(path);
+  ZadStan1_->setEnabled(core::Settings.DruhAdresovani == core::Uni);
 }
 
 void TMapInteraction::Oblast1Click() {
@@ -933,6 +937,77 @@ int StationOfSerial(qint32 sn) {
   return 0;
 }
 }  // namespace
+
+// --- "Next station"
+
+void TMapInteraction::ZadStanClick() {
+  if (core::RunForm(*ZadStan_) != QDialog::Accepted) return;
+  EditUniChange();
+}
+
+void TMapInteraction::EditUniChange() {
+  bool ok = false;
+  const qint32 sn = ZadStan_->UniText().toInt(&ok);
+  if (!ok || sn <= 0) {
+    core::ShowError(Tr("Station has invalid serial number."));
+    return;
+  }
+  if (sn == MinulaUniAdresa && w_->TempStationConnected()) return;
+  MinulaUniAdresa = sn;
+  ZpracujStaniciUni(sn, ZadStan_->LogText());
+}
+
+void TMapInteraction::ZpracujStaniciUni(qint32 nyni, const QString &typedIa) {
+  auto &s = core::Settings;
+  if (s.DruhAdresovani != core::Uni) return;
+  int found = 0;
+  for (int n = 1; n <= Stations().Count() && !found; ++n)
+    if (n != w_->tempStation_ && Stations().Station(n).Serial == nyni) found = n;
+  if (found) {
+    // A station of the map: the temporary one goes.
+    if (const int temp = w_->tempStation_; temp > 0) {
+      w_->ZruseniDocasnePripojeneStanice(false);
+      if (found > temp) --found;  // the stations behind it moved up
+    }
+    w_->SetCurrentStation(found);
+  } else {
+    // One temporary station, reused for the next serial number.
+    const QString sn = QString::number(nyni);
+    const QString ia = typedIa.trimmed().isEmpty() ? QStringLiteral("0") : typedIa.trimmed();
+    const QString row = sn + u'\t' + Tr("Station, SN=") + sn + u'\t' + ia;
+    int temp = w_->tempStation_;
+    if (temp >= 1 && temp <= Stations().Count()) {
+      w_->SetComboRow(temp - 1, row);
+    } else {
+      temp = w_->AddComboRow(row) + 1;
+      Net().MapStationCount = quint16(temp);
+      w_->CreateStationImages();
+      w_->tempStation_ = temp;
+    }
+    const QPoint at(200, 200);
+    w_->SetSerialOf(temp - 1, nyni);
+    w_->SetStationPixel(temp - 1, QPoint(RoundHalfEven(at.x() / MapScale), RoundHalfEven(at.y() / MapScale)));
+    w_->stations_->MoveIconCentre(temp, at);
+    w_->SetStationLabelText(temp - 1, sn);
+    w_->stations_->PutLabelUnderIcon(temp);
+    w_->SetStationVisible(temp - 1, true, true);
+    w_->SetCurrentStation(temp);
+  }
+  AktuSeznamIdxUniAdres();
+  // Requests go from the connected station to the chosen one by serial
+  // number; without a connected station there is no path to start.
+  const auto &link = qlink::State();
+  const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
+  w_->RemoveSnPathLines();
+  s.PocUniCesta = 0;
+  if (active.Valid) {
+    s.UniCesta[0] = active.SN;
+    s.UniCesta[1] = nyni;
+    s.PocUniCesta = 2;
+    w_->GenerateConnections(true);
+  }
+  RefreshStationIcons();
+}
 
 void TMapInteraction::Unicesta1Click() {
   auto &s = core::Settings;

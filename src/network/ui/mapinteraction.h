@@ -30,6 +30,7 @@ class TLineContainer;
 namespace network {
 
 class TKestun;
+class TfZadStan;
 
 // Map mouse modes.
 enum TMapMouseMode : int {
@@ -111,6 +112,18 @@ class TMapInteraction : public QObject {
   bool LogAdrMulti = false;    // a typed IA adds to the selection
   qint32 LogAdrBufMinule = 0;  // the last typed address
 
+  // --- "Next station" (serial-number addressing only)
+  // The canvas popup's "Next station": the dialog, then EditUniChange.
+  void ZadStanClick();
+  // The dialog's serial number, when it changed or no temporary station is
+  // shown, goes to ZpracujStaniciUni.
+  void EditUniChange();
+  // Makes the station with the serial number current, or shows one
+  // temporary station for it (row IA: typedIa); the serial-number path then
+  // runs from the connected station to it.
+  void ZpracujStaniciUni(qint32 nyniUni, const QString &typedIa = QString());
+  qint32 MinulaUniAdresa = 0;  // the last serial number from the dialog
+
   // --- addressing kind
   void CDruhAdrClick();
   void CDruhAdrDblClick();
@@ -157,7 +170,8 @@ class TMapInteraction : public QObject {
   QAction *VytvoreniPRET_ = nullptr;
   QAction *Oblast1_, *Smazatspoj1_, *Kabel1_, *MSmazVseNesymSpoje_, *Info2_, *MNavratVsech_, *OznaceniVse_;
   QAction *stMove_, *stVratit_, *MAnteny_;
-  QAction *Unicesta1_, *MZrusitPosledniUNI_, *MZrusitUNI_;
+  QAction *Unicesta1_, *MZrusitPosledniUNI_, *MZrusitUNI_, *ZadStan1_;
+  TfZadStan *ZadStan_;
   QRubberBand *zoomBand_ = nullptr;
   QShortcut *enter_, *enter2_;
   QPoint panStart_;

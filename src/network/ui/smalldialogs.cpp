@@ -110,6 +110,10 @@ TfZadStan::TfZadStan(QWidget *parent)
 
 QString TfZadStan::LogText() const { return EditLog_->text().trimmed(); }
 QString TfZadStan::UniText() const { return EditUni_->text().trimmed(); }
+void TfZadStan::SetEditsEnabled(bool on) {
+  EditLog_->setEnabled(on);
+  EditUni_->setEnabled(on);
+}
 
 void TfZadStan::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);

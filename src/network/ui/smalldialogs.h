@@ -47,6 +47,8 @@ class TfZadStan : public QDialog {
   explicit TfZadStan(QWidget *parent = nullptr);
   QString LogText() const;
   QString UniText() const;
+  // Off while a station is being moved on the map.
+  void SetEditsEnabled(bool on);
 
  protected:
   void showEvent(QShowEvent *event) override;

@@ -62,13 +62,13 @@ void TfParam::Button31Click() {
   const int entry = currentEntry(grids_.value(QStringLiteral("GridAdr")));
   if (entry == 0) return;
   EditAddressOffer().OfferDuplicate = false;
-  if (EditAddress(false, entry, 0)) refillAfterAddressChange();
+  if (EditAddress(false, entry, 0, grids_.value(QStringLiteral("GridAdr")))) refillAfterAddressChange();
 }
 
 void TfParam::Button32Click() {
   if (dataRows(grids_.value(QStringLiteral("GridAdr"))) >= ModuleAddrCount()) return;
   EditAddressOffer().OfferDuplicate = false;
-  if (EditAddress(true, 0, 0)) refillAfterAddressChange();
+  if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) refillAfterAddressChange();
 }
 
 void TfParam::butSmazAdresuClick() {

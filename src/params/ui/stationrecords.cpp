@@ -297,7 +297,7 @@ void TfParam::OpenedOnRecord(bool newStation) {
   if (dbPage_->ParamVFOk) {
     EditAddressOffer().OfferDuplicate = db.Count() > 1;
     EditAddressOffer().BasicPageVisible = true;
-    if (EditAddress(true, 0, 0)) refillAfterAddressChange();
+    if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) refillAfterAddressChange();
   }
   TStringGrid1 *addresses = grids_.value(QStringLiteral("GridAdr"));
   if (db.Count() == 1 && addresses && addresses->RowCount() >= 2) {
@@ -394,7 +394,7 @@ void TfParam::addNewRecord(bool offerDuplicate) {
   EditAddressOffer().OfferDuplicate = offerDuplicate && db.Count() > 1;
   EditAddressOffer().BasicPageVisible = dbPage_->ParamVFOk;
   if (!dbPage_->ParamVFOk) return;  // a record without module keeps its address rows
-  if (EditAddress(true, 0, 0)) {
+  if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) {
     if (EditAddressOffer().DuplicateTicked && dbPage_->ParamVFOk) ApplyDuplicateValues();
     refillAfterAddressChange();
   }

@@ -88,12 +88,12 @@ void TfAdrVse::butEditClick() {
   if (core::State().ServiceRecordMode) return;
   const int r = GridAdr_->Row();
   if (r < 1 || r > AdrRowEntry.size()) return;
-  if (EditAddress(false, AdrRowEntry[r - 1], 0)) FillAddressList();
+  if (EditAddress(false, AdrRowEntry[r - 1], 0, GridAdr_)) FillAddressList();
 }
 
 void TfAdrVse::Button32Click() {
   if (AdrRowEntry.size() >= ModuleAddrCount()) return;
-  if (EditAddress(true, 0, 0)) FillAddressList();
+  if (EditAddress(true, 0, 0, GridAdr_)) FillAddressList();
 }
 
 void TfAdrVse::Button33Click() {

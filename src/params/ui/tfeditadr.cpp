@@ -22,6 +22,7 @@
 #include "params/moduletable.h"
 #include "params/portprotocol.h"
 #include "params/stationimage.h"
+#include "params/ui/tstringgrid1.h"
 
 namespace params {
 
@@ -224,8 +225,14 @@ bool SetNamesFromAddresses() {
   return !list.isEmpty();
 }
 
-bool EditAddress(bool add, int entry, int port) {
+bool EditAddress(bool add, int entry, int port, const TStringGrid1 *addressGrid) {
   EditAddressOffer().DuplicateTicked = false;
+  // Column 3 of the address grid holds the IAs.
+  for (int r = 1; addressGrid && r < addressGrid->RowCount(); ++r) {
+    bool ok = false;
+    const uint ia = addressGrid->Cells(3, r).trimmed().toUInt(&ok);
+    if (ok && ia <= 0xFFFF && IsIaFree(quint16(ia))) PridejLogAdresuDoPracSeznamu(quint16(ia));
+  }
   TfEditAdr dialog;
   dialog.Prepare(add, entry, port);
   core::RunForm(dialog);

@@ -13,6 +13,8 @@ class QSpinBox;
 
 namespace params {
 
+class TStringGrid1;
+
 class TfEditAdr : public QDialog {
  public:
   explicit TfEditAdr(QWidget *parent = nullptr);
@@ -44,8 +46,10 @@ class TfEditAdr : public QDialog {
   int entry_ = 0;
 };
 
-// True when the dialog closed with Ok.
-bool EditAddress(bool add, int entry, int port);
+// True when the dialog closed with Ok. The IAs of the address grid the
+// editor shows join the working list first, so that the duplicate check
+// and the proposed IA know every address of the station.
+bool EditAddress(bool add, int entry, int port, const TStringGrid1 *addressGrid = nullptr);
 
 // The "Duplicate" offer of the dialog: shown when OfferDuplicate is set,
 // the network holds more than one station and the editor's basic page is

@@ -569,6 +569,74 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   EXPECT_EQ(w->Cont()->FindLine(S("uni00010003")), nullptr);
 }
 
+// "Next station" of the canvas popup in serial-number addressing: a serial
+// number no station has shows one temporary station, a known one selects
+// its station and removes the temporary one; either way the path runs from
+// the connected station to it.
+TEST_F(MapTest, NextStationSelectsBySerialNumber) {
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A is connected
+  link.ConnectedCount = 1;
+  link.ActiveStationIndex = 1;
+  auto path = [] {
+    const auto &s = core::Settings;
+    return QList<qint32>(s.UniCesta.begin(), s.UniCesta.begin() + s.PocUniCesta);
+  };
+  auto next = [&](const char *ia, const char *sn) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), content->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(content, &e);
+    QAction *item = Action("ZadStan1");
+    const bool enabled = item->isEnabled();
+    map->MenuPlocha()->hide();
+    if (!enabled) return false;
+    testsupport::AnswerModal<TfZadStan>([ia, sn](TfZadStan *d) {
+      auto *log = d->findChild<QLineEdit *>(S("EditLog"));
+      auto *uni = d->findChild<QLineEdit *>(S("EditUni"));
+      for (auto [edit, text] : {std::pair{log, ia}, std::pair{uni, sn}}) {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+      }
+      QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    });
+    item->trigger();
+    return true;
+  };
+  EXPECT_FALSE(next("9", "70001"));  // IA addressing: not offered
+  QTest::mouseDClick(w->findChild<QComboBox *>(S("CDruhAdr")), Qt::LeftButton);
+  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+
+  ASSERT_TRUE(next("9", "70001"));
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Net().MapStationCount, 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("70001\tStation, SN=70001\t9"));
+  EXPECT_EQ(Stations().Station(6).Serial, 70001);
+  EXPECT_EQ(w->StationLabelText(5), S("70001"));
+  EXPECT_TRUE(w->StationIcon(6)->isVisible());
+  EXPECT_EQ(Centre(6), QPoint(200, 200));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 6);
+  EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 5);
+  EXPECT_TRUE(Net().ActiveNaIaList.contains(9));
+  EXPECT_EQ(path(), (QList<qint32>{11, 70001}));
+
+  ASSERT_TRUE(next("", "70002"));  // another one: the same temporary station
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("70002\tStation, SN=70002\t0"));
+  EXPECT_EQ(path(), (QList<qint32>{11, 70002}));
+
+  ASSERT_TRUE(next("", "13"));  // C's serial number: C, and the temporary station goes
+  EXPECT_EQ(Stations().Count(), 5);
+  EXPECT_EQ(Net().MapStationCount, 5);
+  EXPECT_FALSE(w->StationIcon(6) && w->StationIcon(6)->isVisible());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
+  EXPECT_EQ(path(), (QList<qint32>{11, 13}));
+  EXPECT_NE(w->Cont()->FindLine(S("uni00010003")), nullptr);
+
+  ASSERT_TRUE(next("", ""));  // no serial number
+  EXPECT_EQ(dialogs.messages.last().text, S("Station has invalid serial number."));
+  EXPECT_EQ(Stations().Count(), 5);
+}
+
 TEST_F(MapTest, TypedAddressesSelectOrAddOneTemporaryStation) {
   auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
   map->ZpracujStaniciLog(77);  // no station has IA 77

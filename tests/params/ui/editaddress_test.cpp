@@ -191,4 +191,31 @@ TEST_F(EditAddressDialog, EditorAddressButtons) {
   EXPECT_TRUE(grid->Model()->Cell(0, 2).isEmpty());
 }
 
+// The editor's own addresses count as used even where the network does not
+// list them yet (a station read from the air): Add proposes past them and
+// refuses them.
+TEST_F(EditAddressDialog, EditorAddsItsOwnAddressesToTheUsedOnes) {
+  StationImage.AddrIa = {0, 3, 1, 1};  // the network lists 1, 2 and 5
+  TfParam form;
+  form.Pages().ActiveNa = 0x8001;
+  form.FillAllPages(false);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacAdresy"_qs));
+  ASSERT_EQ(form.GridByName(u"GridAdr"_qs)->Model()->Cell(3, 1), u"3"_qs);
+  QString proposed;
+  testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+    proposed = d->findChild<QLineEdit *>(u"eLogCis"_qs)->text();
+    type(d, "8001", "3");
+    EXPECT_TRUE(d->isVisible());
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+  });
+  QTest::mouseClick(form.findChild<QPushButton *>(u"Button32"_qs), Qt::LeftButton);
+  EXPECT_EQ(proposed, u"4"_qs);
+  ASSERT_FALSE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(dialogs_.messages.last().text, u"Interface address 3 exist yet."_qs);
+  EXPECT_EQ(StationImage.AddrIa[2], 1);  // nothing added
+}
+
 }  // namespace
