@@ -121,8 +121,8 @@ QString CentralIaList(const TCentralRows &rows, quint16 na) {
   return JoinIas(ias);
 }
 
-TNetworkSync::TNetworkSync(TMyDB &db, network::TDBXML &local, TSyncHooks hooks)
-    : db_(db), local_(local), hooks_(std::move(hooks)) {}
+TNetworkSync::TNetworkSync(TMyDB &db, network::TDBXML &local, TSyncCallbacks hooks)
+    : db_(db), local_(local), callbacks_(std::move(hooks)) {}
 
 bool TNetworkSync::exec(const QByteArray &q) {
   if (db_.ExecQuery(q)) return true;
@@ -136,7 +136,7 @@ void TNetworkSync::rollback() { db_.ExecQuery(QByteArray("ROLLBACK")); }
 bool TNetworkSync::readRows(const QByteArray &query, TCentralRows &rows) {
   rows.clear();
   QList<QList<QByteArray>> raw;
-  if (!SelectRows(db_, query, raw, hooks_.Status)) return false;
+  if (!SelectRows(db_, query, raw, callbacks_.Status)) return false;
   for (const QList<QByteArray> &r : std::as_const(raw)) rows.append({r.value(0), r.value(1)});
   return true;
 }
@@ -161,10 +161,10 @@ void TNetworkSync::UnlockCentralTables() {
 bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
   network::TDBXML &db = local_;
   if (!synchronise) Rows.clear();
-  if (!db.Active()) db.SetActive(true);
+  if (!db.Active() && !db.TableName().isEmpty()) db.SetActive(true);
   if (db.Count() == 0 || !db.Active()) {
-    if (hooks_.Warning)
-      hooks_.Warning(
+    if (callbacks_.Warning)
+      callbacks_.Warning(
           QStringLiteral("Operaci nelze provést. Lokální databáze neobsahuje žádné stanice. Je možné "
                          "provést nový výběr z centrální databáze."));
     return false;
@@ -216,7 +216,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
         TCentralRows all;
         QList<QList<QByteArray>> raw;
         const QByteArray q = SqlRowsOfStations(localIds);
-        if (!q.isEmpty() && !SelectRows(db_, q, raw, hooks_.Status)) {
+        if (!q.isEmpty() && !SelectRows(db_, q, raw, callbacks_.Status)) {
           error = true;
           continue;
         }
@@ -277,10 +277,11 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
           bool save = projectionForAllAnswer_;
           if (!projectionForAll_) {
             bool forAll = true;
-            save = hooks_.AskSaveForAll &&
-                   hooks_.AskSaveForAll(QStringLiteral("Projekční údaje v lokální a centrální databázi jsou "
-                                                       "odlišné. Chcete je přepsat v lokální databázi?"),
-                                        QStringLiteral("Provést pro všechny následující stanice"), forAll);
+            save =
+                callbacks_.AskSaveForAll &&
+                callbacks_.AskSaveForAll(QStringLiteral("Projekční údaje v lokální a centrální databázi jsou "
+                                                        "odlišné. Chcete je přepsat v lokální databázi?"),
+                                         QStringLiteral("Provést pro všechny následující stanice"), forAll);
             projectionForAll_ = forAll;
             projectionForAllAnswer_ = save;
           }
@@ -333,9 +334,9 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
         if (!synchronise) continue;
         bool consent = before.Direction == kToLocal || (before.Flags & kSyncReversed);
         if (!consent)
-          consent = hooks_.AskYesNo &&
-                    hooks_.AskYesNo(QStringLiteral("Centrální záznam o stanici je oproti předchozí "
-                                                   "situaci novější.Chcete provést synchronizaci?"));
+          consent = callbacks_.AskYesNo &&
+                    callbacks_.AskYesNo(QStringLiteral("Centrální záznam o stanici je oproti předchozí "
+                                                       "situaci novější.Chcete provést synchronizaci?"));
         if (!consent) continue;
         changed = true;
         db.DeleteParam();
@@ -353,7 +354,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
       // Not registered yet: a new ID, and its rows, in one transaction.
       int newId = 0;
       if (synchronise && before.Marked()) {
-        newId = int(GenerateStationId(db_, hooks_.Status));
+        newId = int(GenerateStationId(db_, callbacks_.Status));
         if (newId <= 0) {
           rollback();
           error = true;
@@ -395,7 +396,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
   // Central stations the local network lacks.
   status(QStringLiteral("Zjištění nových stanic centrální databáze..."));
   QList<QList<QByteArray>> ids;
-  if (!SelectRows(db_, SqlNetworkStationIds(ActiveNa), ids, hooks_.Status)) error = true;
+  if (!SelectRows(db_, SqlNetworkStationIds(ActiveNa), ids, callbacks_.Status)) error = true;
   for (const QList<QByteArray> &r : std::as_const(ids)) {
     const int id = core::TextToInt(r.value(0));
     if (id <= 0 || localIds_.contains(id)) continue;
@@ -435,7 +436,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
 
   UnlockCentralTables();
   network::DbStampOnChange = stamp;
-  if (synchronise && changed && hooks_.SaveAndReload) hooks_.SaveAndReload();
+  if (synchronise && changed && callbacks_.SaveAndReload) callbacks_.SaveAndReload();
   return !error;
 }
 
@@ -686,7 +687,7 @@ bool TNetworkSync::DetailSynchronize() {
   if (id <= 0 || !db.SelDevId(id)) return false;
   auto fail = [&](const QString &text) {
     status(text);
-    if (hooks_.Error) hooks_.Error(text);
+    if (callbacks_.Error) callbacks_.Error(text);
   };
   if (!LockCentralTables()) {
     fail(QStringLiteral("Synchronizaci nelze provést. Chyba při uzamykání SQL databáze"));

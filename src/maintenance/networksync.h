@@ -75,8 +75,8 @@ struct TShownDifference {
 QString LocalIaList(network::TDBXML &db, quint16 na);
 QString CentralIaList(const TCentralRows &rows, quint16 na);
 
-// What the pass asks of the window.
-struct TSyncHooks {
+// What the pass asks of the window that runs it.
+struct TSyncCallbacks {
   std::function<void(const QString &)> Status;
   std::function<bool(const QString &)> AskYesNo;
   // Question, check-box caption, for-all state in and out; True = save.
@@ -89,7 +89,7 @@ struct TSyncHooks {
 
 class TNetworkSync {
  public:
-  TNetworkSync(TMyDB &db, network::TDBXML &local, TSyncHooks hooks);
+  TNetworkSync(TMyDB &db, network::TDBXML &local, TSyncCallbacks hooks);
 
   // The log's author and network name, and the active network address.
   QString Author, NetworkName;
@@ -135,7 +135,7 @@ class TNetworkSync {
 
  private:
   void status(const QString &s) const {
-    if (hooks_.Status) hooks_.Status(s);
+    if (callbacks_.Status) callbacks_.Status(s);
   }
   bool readRows(const QByteArray &query, TCentralRows &rows);
   bool exec(const QByteArray &q);
@@ -148,7 +148,7 @@ class TNetworkSync {
 
   TMyDB &db_;
   network::TDBXML &local_;
-  TSyncHooks hooks_;
+  TSyncCallbacks callbacks_;
   QSet<int> localIds_;                // the local IDs met by the compare pass
   QMap<int, TCentralRows> bulkRows_;  // the rows the last pass read at once
   bool projectionForAll_ = false, projectionForAllAnswer_ = false;

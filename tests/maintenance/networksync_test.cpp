@@ -71,7 +71,7 @@ class NetworkSync : public ::testing::Test {
     local.SetActive(true);
     ASSERT_TRUE(local.Active());
     network::DbStampOnChange = false;
-    TSyncHooks hooks;
+    TSyncCallbacks hooks;
     hooks.Status = [this](const QString &s) { status << s; };
     hooks.AskYesNo = [this](const QString &q) {
       questions << q;

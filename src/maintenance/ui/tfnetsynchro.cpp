@@ -112,7 +112,7 @@ TfNetSynchro::TfNetSynchro(QWidget *parent)
   setObjectName(QStringLiteral("fQelEvid"));
   setWindowTitle(QStringLiteral("Synchronization of network with central database"));
 
-  TSyncHooks hooks;
+  TSyncCallbacks hooks;
   hooks.Status = [this](const QString &s) { AddStatusLine(s); };
   hooks.AskYesNo = [](const QString &q) { return core::AskYesNo(q); };
   hooks.AskSaveForAll = [](const QString &q, const QString &c, bool &all) {
