@@ -62,6 +62,7 @@
 #include "maintenance/ui/centralentries.h"
 #include "maintenance/ui/tfexiob.h"
 #include "maintenance/ui/tfladovac.h"
+#include "maintenance/ui/tfnetsynchro.h"
 #include "maintenance/ui/tfqelevid.h"
 #include "network/bulkdownload.h"
 #include "network/moduleaddrs.h"
@@ -126,6 +127,7 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MResetStanice"), &params::ShowResetDialog);
   TKestun::SetMenuRoutine(QStringLiteral("MAutoDetRychGSM"), &qlink::SendGsmAutobaudRequest);
   TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
+  TKestun::SetMenuRoutine(QStringLiteral("MZaradDoQelEvid"), &maintenance::ShowNetworkSynchronization);
   // The stations selected on the map pinged one after another.
   TKestun::SetMenuRoutine(QStringLiteral("mCyklPing"), &diag::ShowCyclicPing);
   // Field protocols through stations.
@@ -422,10 +424,6 @@ const std::vector<HookRow> &HookTable() {
         "service cable test mode not built");
     row(
         "MenuRoutine:MZaradSIM", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradSIM")); },
-        K::WaitingForWindow, "SIM register line-up not built");
-    row(
-        "MenuRoutine:MZaradDoQelEvid",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradDoQelEvid")); },
         K::WaitingForWindow, "SIM register line-up not built");
 
     // Field protocols through stations.

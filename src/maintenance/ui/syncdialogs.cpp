@@ -1,0 +1,126 @@
+#include "maintenance/ui/syncdialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/ui/forms.h"
+#include "network/ui/kestun.h"
+
+namespace maintenance {
+
+namespace {
+
+QWidget *MainWindow() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (qobject_cast<network::TKestun *>(w)) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+TfIdSynchro::TfIdSynchro(QWidget *parent)
+    : QDialog(parent),
+      eId_(core::Named<QLineEdit>(this, u"eId")),
+      butOk_(core::Named<QPushButton>(this, u"butOk")),
+      butCancel_(core::Named<QPushButton>(this, u"butCancel")) {
+  setObjectName(QStringLiteral("fIdSynchro"));
+  setWindowTitle(QStringLiteral("Change ID"));
+  eId_->setMaxLength(5);
+  eId_->setValidator(new QIntValidator(0, 65535, eId_));
+  butOk_->setText(QStringLiteral("&Ok"));
+  butOk_->setDefault(true);
+  butCancel_->setText(QStringLiteral("&Cancel"));
+  connect(butOk_, &QPushButton::clicked, this, [this] {
+    int id = 0;
+    if (!Id(id)) return;  // nothing typed: the dialog stays open
+    Ok = true;
+    accept();
+  });
+  connect(butCancel_, &QPushButton::clicked, this, &QDialog::reject);
+  auto *grid = new QGridLayout(this);
+  grid->addWidget(new QLabel(QStringLiteral("ID"), this), 0, 0);
+  grid->addWidget(eId_, 0, 1, 1, 2);
+  grid->addWidget(butOk_, 1, 1);
+  grid->addWidget(butCancel_, 1, 2);
+  resize(233, 101);
+}
+
+void TfIdSynchro::SetId(int id) { eId_->setText(QString::number(id)); }
+
+bool TfIdSynchro::Id(int &id) const {
+  bool ok = false;
+  const int v = eId_->text().trimmed().toInt(&ok);
+  if (!ok || v < 0 || v > 65535) return false;
+  id = v;
+  return true;
+}
+
+void TfIdSynchro::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  eId_->setFocus();
+  eId_->selectAll();
+}
+
+TfDotazVse::TfDotazVse(const QString &question, const QString &checkCaption, bool forAll, QWidget *parent)
+    : QDialog(parent),
+      Label1_(core::Named<QLabel>(this, u"Label1")),
+      butUlozit_(core::Named<QPushButton>(this, u"butUlozit")),
+      butNeukladat_(core::Named<QPushButton>(this, u"butNeukladat")),
+      chVse_(core::Named<QCheckBox>(this, u"chVse")) {
+  setObjectName(QStringLiteral("fDotazVse"));
+  setWindowTitle(QStringLiteral("Quendrax"));
+  auto *image = new QLabel(this);
+  image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(41, 41));
+  Label1_->setText(question);
+  Label1_->setWordWrap(true);
+  Label1_->setMinimumSize(322, 57);
+  butUlozit_->setText(QStringLiteral("&Save"));
+  butNeukladat_->setText(QStringLiteral("&Neukládat"));
+  chVse_->setText(checkCaption);
+  chVse_->setChecked(forAll);
+  connect(butUlozit_, &QPushButton::clicked, this, [this] {
+    Vysledek = true;
+    accept();
+  });
+  connect(butNeukladat_, &QPushButton::clicked, this, &QDialog::reject);
+  auto *text = new QHBoxLayout;
+  text->addWidget(image, 0, Qt::AlignTop);
+  text->addWidget(Label1_, 1);
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(chVse_);
+  buttons->addStretch();
+  buttons->addWidget(butUlozit_);
+  buttons->addWidget(butNeukladat_);
+  auto *top = new QVBoxLayout(this);
+  top->addLayout(text);
+  top->addLayout(buttons);
+  resize(419, 144);
+}
+
+bool TfDotazVse::ForAll() const { return chVse_->isChecked(); }
+
+bool ShowChangeIdDialog(int &id) {
+  TfIdSynchro dialog(MainWindow());
+  dialog.SetId(id);
+  core::RunForm(dialog);
+  if (dialog.Ok) dialog.Id(id);
+  return dialog.Ok;
+}
+
+bool AskSaveForAll(const QString &question, const QString &checkCaption, bool &forAll) {
+  TfDotazVse dialog(question, checkCaption, forAll, MainWindow());
+  core::RunForm(dialog);
+  forAll = dialog.ForAll();
+  return dialog.Vysledek;
+}
+
+}  // namespace maintenance

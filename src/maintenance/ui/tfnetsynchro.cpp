@@ -1,0 +1,448 @@
+#include "maintenance/ui/tfnetsynchro.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/conversions.h"
+#include "core/cp1250.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/translate.h"
+#include "core/ui/forms.h"
+#include "core/waits.h"
+#include "maintenance/centralnetworks.h"
+#include "maintenance/registrystatements.h"
+#include "maintenance/tmydb.h"
+#include "maintenance/ui/syncdialogs.h"
+#include "maintenance/ui/tflogsql.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
+
+namespace maintenance {
+
+namespace {
+
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+
+network::TKestun *MainWindow() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *main = qobject_cast<network::TKestun *>(w)) return main;
+  return nullptr;
+}
+
+// "2026-3-4 5:06:07": minutes and seconds with two digits.
+QString UtcText(qint64 secs) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+  return QStringLiteral("%1-%2-%3 %4:%5:%6")
+      .arg(t.date().year())
+      .arg(t.date().month())
+      .arg(t.date().day())
+      .arg(t.time().hour())
+      .arg(t.time().minute(), 2, 10, QLatin1Char('0'))
+      .arg(t.time().second(), 2, 10, QLatin1Char('0'));
+}
+
+QTableWidgetItem *Cell(const QString &text) {
+  auto *item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+  return item;
+}
+
+// The pictures of the four directions and of the mark.
+QString DirectionPicture(quint8 direction) {
+  switch (direction) {
+    case kToLocal:
+      return QStringLiteral("\u2190");  // central to local
+    case kToCentral:
+      return QStringLiteral("\u2192");  // local to central
+    case kSyncEqual:
+      return QStringLiteral("=");
+    default:
+      return QStringLiteral("?");
+  }
+}
+
+void SetUpGrid(QTableWidget *grid, const QStringList &titles, const QList<int> &widths) {
+  grid->setColumnCount(int(titles.size()));
+  grid->setHorizontalHeaderLabels(titles);
+  for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setDefaultSectionSize(16);
+}
+
+}  // namespace
+
+TfNetSynchro::TfNetSynchro(QWidget *parent)
+    : QDialog(parent),
+      MyDB(std::make_unique<TMyDB>()),
+      Pages_(core::Named<QStackedWidget>(this, u"PageControl1")),
+      TabSynchro_(core::Named<QWidget>(this, u"TabSynchro")),
+      DetailSynchroTabSheet_(core::Named<QWidget>(this, u"DetailSynchroTabSheet")),
+      GridSynchro_(core::Named<QTableWidget>(this, u"GridSynchro")),
+      DetailSynchroGrid_(core::Named<QTableWidget>(this, u"DetailSynchroGrid")),
+      ListZarad_(core::Named<QListWidget>(this, u"ListZarad")),
+      DetailSynchroList_(core::Named<QListWidget>(this, u"DetailSynchroList")),
+      butPorovnat_(core::Named<QPushButton>(this, u"butPorovnat")),
+      butSynchro_(core::Named<QPushButton>(this, u"butSynchro")),
+      butDetail_(core::Named<QPushButton>(this, u"butDetail")),
+      butVypSynchroVse_(core::Named<QPushButton>(this, u"butVypSynchroVse")),
+      Button2_(core::Named<QPushButton>(this, u"Button2")),
+      DetailSynchroButton_(core::Named<QPushButton>(this, u"DetailSynchroButton")),
+      CloseDetailSynchroButton_(core::Named<QPushButton>(this, u"CloseDetailSynchroButton")),
+      lbStationNames_(core::Named<QLabel>(this, u"lbStationNames")) {
+  setObjectName(QStringLiteral("fQelEvid"));
+  setWindowTitle(QStringLiteral("Synchronization of network with central database"));
+
+  TSyncCallbacks hooks;
+  hooks.Status = [this](const QString &s) { AddStatusLine(s); };
+  hooks.AskYesNo = [](const QString &q) { return core::AskYesNo(q); };
+  hooks.AskSaveForAll = [](const QString &q, const QString &c, bool &all) {
+    return AskSaveForAll(q, c, all);
+  };
+  hooks.Warning = [](const QString &t) { core::ShowWarning(t); };
+  hooks.Error = [](const QString &t) { core::ShowError(t); };
+  hooks.SaveAndReload = [this] { SaveAndReload(); };
+  Sync_ = std::make_unique<TNetworkSync>(*MyDB, network::Dbf1, std::move(hooks));
+
+  SetUpGrid(GridSynchro_,
+            {Tr("Local name"), Tr("IA"), Tr("Local time"), QStringLiteral("<=>"), Tr("Central time"),
+             Tr("IA"), Tr("Central name"), Tr("Remarks:"), Tr("ID"), QString()},
+            {152, 37, 110, 24, 105, 48, 126, 64, 56, 30});
+  SetUpGrid(
+      DetailSynchroGrid_,
+      {Tr("Parameter name"), Tr("Local database"), QStringLiteral("<=>"), Tr("Cental database"), Tr("Unit")},
+      {212, 128, 22, 119, 100});
+  GridSynchro_->setRowCount(1);
+  GridSynchro_->installEventFilter(this);
+  DetailSynchroGrid_->installEventFilter(this);
+  connect(GridSynchro_, &QTableWidget::cellPressed, this, &TfNetSynchro::GridPressed);
+  connect(GridSynchro_, &QTableWidget::cellDoubleClicked, this, [this] { Details(); });
+  connect(DetailSynchroGrid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
+    if (column != 2 || row < 0 || row >= Sync_->Shown.size()) return;
+    quint8 &d = Sync_->Shown[row].Direction;
+    if (d == kToLocal || d == kToCentral) d = d == kToLocal ? kToCentral : kToLocal;
+    FillDetailGrid();
+  });
+  connect(DetailSynchroGrid_, &QTableWidget::cellDoubleClicked, this, [this] { CloseDetails(); });
+
+  butPorovnat_->setText(Tr("Compare"));
+  butSynchro_->setText(Tr("Synchronize"));
+  butDetail_->setText(Tr("Details"));
+  butVypSynchroVse_->setText(QStringLiteral("Označit vše"));
+  Button2_->setText(Tr("Close"));
+  DetailSynchroButton_->setText(Tr("Synchronize"));
+  CloseDetailSynchroButton_->setText(Tr("Close"));
+  for (QPushButton *b : {butPorovnat_, butSynchro_, butDetail_, butVypSynchroVse_, Button2_,
+                         DetailSynchroButton_, CloseDetailSynchroButton_})
+    b->setAutoDefault(false);
+  butSynchro_->setEnabled(false);
+  butDetail_->setEnabled(false);
+  connect(butPorovnat_, &QPushButton::clicked, this, &TfNetSynchro::Compare);
+  connect(butSynchro_, &QPushButton::clicked, this, &TfNetSynchro::Synchronize);
+  connect(butDetail_, &QPushButton::clicked, this, &TfNetSynchro::Details);
+  connect(butVypSynchroVse_, &QPushButton::clicked, this, &TfNetSynchro::MarkAll);
+  connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(DetailSynchroButton_, &QPushButton::clicked, this, &TfNetSynchro::DetailSynchronize);
+  connect(CloseDetailSynchroButton_, &QPushButton::clicked, this, &TfNetSynchro::CloseDetails);
+
+  auto *synchroButtons = new QVBoxLayout;
+  for (QPushButton *b : {butPorovnat_, butSynchro_, butDetail_, butVypSynchroVse_, Button2_})
+    synchroButtons->addWidget(b);
+  synchroButtons->addStretch();
+  auto *synchroBottom = new QHBoxLayout;
+  synchroBottom->addWidget(ListZarad_, 1);
+  synchroBottom->addLayout(synchroButtons);
+  auto *synchro = new QVBoxLayout(TabSynchro_);
+  synchro->addWidget(GridSynchro_, 3);
+  synchro->addLayout(synchroBottom, 1);
+
+  auto *detailButtons = new QVBoxLayout;
+  detailButtons->addWidget(DetailSynchroButton_);
+  detailButtons->addWidget(CloseDetailSynchroButton_);
+  detailButtons->addStretch();
+  auto *detailBottom = new QHBoxLayout;
+  detailBottom->addWidget(DetailSynchroList_, 1);
+  detailBottom->addLayout(detailButtons);
+  auto *detail = new QVBoxLayout(DetailSynchroTabSheet_);
+  detail->addWidget(lbStationNames_);
+  detail->addWidget(DetailSynchroGrid_, 3);
+  detail->addLayout(detailBottom, 1);
+
+  Pages_->addWidget(TabSynchro_);
+  Pages_->addWidget(DetailSynchroTabSheet_);
+  Pages_->setCurrentWidget(TabSynchro_);
+  auto *top = new QVBoxLayout(this);
+  top->addWidget(Pages_);
+  resize(820, 560);
+}
+
+TfNetSynchro::~TfNetSynchro() {
+  // Local changes of the detail page are saved once the window goes.
+  if (NacistDatabazi) SaveAndReload();
+}
+
+void TfNetSynchro::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  GridSynchro_->setFocus();
+  QTimer::singleShot(0, this, &TfNetSynchro::Compare);
+}
+
+void TfNetSynchro::AddStatusLine(const QString &text) {
+  QListWidget *list = Pages_->currentWidget() == DetailSynchroTabSheet_ ? DetailSynchroList_ : ListZarad_;
+  list->addItem(text);
+  list->setCurrentRow(list->count() - 1);
+  list->repaint();
+}
+
+bool TfNetSynchro::ConnectCentral() {
+  const auto &p = core::Settings.ParQelEvid;
+  if (!MyDB->Connected()) {
+    AddStatusLine(Tr("Connecting to server.."));
+    QCoreApplication::processEvents();
+    if (!MyDB->Connect(core::ToCp1250(p.kQelEvidHostname), 3306, 30, core::ToCp1250(p.kQelEvidUzivatel),
+                       core::ToCp1250(p.kQelEvidHeslo), true, core::ToCp1250(p.kQelEvidJmenoSQLDB))) {
+      AddStatusLine(MyDB->GetErrorText());
+      PripojenoSQL = false;
+      return false;
+    }
+  }
+  PripojenoSQL = true;
+  AddStatusLine(Tr("Connected"));
+  if (!MyDB->ExecQuery(SqlCharacterSet())) {
+    AddStatusLine(MyDB->GetErrorText());
+    return false;
+  }
+  AddStatusLine(QString::fromLatin1(SqlCharacterSet()));
+  return true;
+}
+
+bool TfNetSynchro::ReadServerTime(qint64 &utc) {
+  AddStatusLine(Tr("Time findings.."));
+  QList<QList<QByteArray>> rows;
+  if (!SelectRows(*MyDB, SqlServerTime(), rows, [this](const QString &s) { AddStatusLine(s); })) return false;
+  utc = rows.isEmpty() ? 0 : core::TextToIntDef(rows.first().value(0), 0);
+  AddStatusLine(QStringLiteral("UTC server : ") + UtcText(utc));
+  return true;
+}
+
+bool TfNetSynchro::CheckServerTime() {
+  qint64 server = 0;
+  if (!ReadServerTime(server)) return false;
+  const qint64 pc = QDateTime::currentSecsSinceEpoch();
+  AddStatusLine(QStringLiteral("UTC PC      : ") + UtcText(pc));
+  const QString question = ServerTimeQuestion(pc, server);
+  if (question.isEmpty()) {
+    AddStatusLine(QStringLiteral("Čas ok"));
+    return true;
+  }
+  // A database value never sets the PC clock: the operator is told and
+  // decides whether to go on.
+  AddStatusLine(question);
+  return core::AskYesNo(question);
+}
+
+void TfNetSynchro::Compare() {
+  butPorovnat_->setEnabled(false);
+  butVypSynchroVse_->setEnabled(false);
+  if (ConnectCentral() && CheckServerTime()) {
+    Sync_->Author = core::ProgramSwitches.JmenoPrihlaseneho;
+    Sync_->NetworkName = QFileInfo(network::Dbf1.TableName()).completeBaseName();
+    Sync_->ActiveNa = network::Net().ActiveNa;
+    Sync_->CompareOrSynchronize(false);
+    FillGrid();
+    AddStatusLine(Tr("Done"));
+    butSynchro_->setEnabled(true);
+    butDetail_->setEnabled(true);
+  }
+  butPorovnat_->setEnabled(true);
+  butVypSynchroVse_->setEnabled(true);
+}
+
+void TfNetSynchro::Synchronize() {
+  const bool stamp = network::DbStampOnChange;
+  network::DbStampOnChange = false;
+  if (ConnectCentral() && CheckServerTime()) {
+    Sync_->CompareOrSynchronize(true);
+    Sync_->CompareOrSynchronize(false);
+    FillGrid();
+    AddStatusLine(Tr("Done"));
+  }
+  network::DbStampOnChange = stamp;
+}
+
+void TfNetSynchro::MarkAll() {
+  Sync_->MarkAll();
+  FillGrid();
+}
+
+void TfNetSynchro::FillGrid() {
+  const QList<TSyncRow> &rows = Sync_->Rows;
+  const int current = GridSynchro_->currentRow();
+  GridSynchro_->clearContents();
+  GridSynchro_->setRowCount(qMax(1, int(rows.size())));
+  for (int r = 0; r < rows.size(); ++r) {
+    const TSyncRow &s = rows[r];
+    const QString cells[] = {s.LocalName,           s.LocalIa,   s.LocalTime,   QString(),
+                             s.CentralTime,         s.CentralIa, s.CentralName, QString(),
+                             QString::number(s.Id), QString()};
+    for (int c = 0; c < 10; ++c) GridSynchro_->setItem(r, c, Cell(cells[c]));
+    PaintRow(r);
+  }
+  if (current >= 0 && current < GridSynchro_->rowCount()) GridSynchro_->setCurrentCell(current, 0);
+}
+
+void TfNetSynchro::PaintRow(int row) {
+  if (row < 0 || row >= Sync_->Rows.size()) return;
+  const TSyncState &s = Sync_->State(Sync_->Rows[row].Key);
+  QTableWidgetItem *dir = GridSynchro_->item(row, 3);
+  QTableWidgetItem *mark = GridSynchro_->item(row, 9);
+  if (!dir || !mark) return;
+  dir->setText(DirectionPicture(s.Direction));
+  dir->setTextAlignment(Qt::AlignCenter);
+  dir->setBackground(s.Projection && s.Direction < 2 ? QColor(255, 168, 168) : QColor(Qt::white));
+  mark->setText(s.Marked() ? QStringLiteral("\u2611") : QStringLiteral("\u2610"));
+  mark->setTextAlignment(Qt::AlignCenter);
+  mark->setBackground(QColor(Qt::white));
+}
+
+void TfNetSynchro::GridPressed(int row, int column) {
+  if (row < 0 || row >= Sync_->Rows.size()) return;
+  const TSyncRow r = Sync_->Rows[row];
+  if (!(Sync_->State(r.Key).Flags & kSyncMarkable)) return;
+  if (column == 3) {
+    if (Sync_->ReverseDirection(row)) PaintRow(row);
+  } else if (column == 8) {
+    if (r.LocalTime.isEmpty()) return;
+    int id = r.Id;
+    if (!ShowChangeIdDialog(id) || id == r.Id) return;
+    if (!Sync_->ChangeLocalId(r.Key, id) || !network::Dbf1.Save()) {
+      AddStatusLine(Tr("ID not changed: ") + network::Dbf1.LastError());
+      return;
+    }
+    Compare();
+  } else if (column == 9) {
+    Sync_->ToggleMark(row);
+    PaintRow(row);
+  }
+}
+
+void TfNetSynchro::Details() {
+  const int row = GridSynchro_->currentRow();
+  if (row < 0 || row >= Sync_->Rows.size()) return;
+  if (!Sync_->OpenDetails(Sync_->Rows[row].Id)) return;
+  lbStationNames_->setText(Tr("Local name") + QStringLiteral(": ") + Sync_->Rows[row].LocalName +
+                           QStringLiteral(" / ") + Tr("Central name") + QStringLiteral(": ") +
+                           Sync_->Rows[row].CentralName);
+  FillDetailGrid();
+  Pages_->setCurrentWidget(DetailSynchroTabSheet_);
+  DetailSynchroButton_->setEnabled(true);
+  DetailSynchroGrid_->setFocus();
+}
+
+void TfNetSynchro::FillDetailGrid() {
+  const QList<TShownDifference> &shown = Sync_->Shown;
+  const int current = DetailSynchroGrid_->currentRow();
+  DetailSynchroGrid_->clearContents();
+  DetailSynchroGrid_->setRowCount(qMax(1, int(shown.size())));
+  for (int r = 0; r < shown.size(); ++r) {
+    const TShownDifference &d = shown[r];
+    const QString cells[] = {d.Display, core::FromCp1250(d.Local), DirectionPicture(d.Direction),
+                             core::FromCp1250(d.Central), d.Unit};
+    for (int c = 0; c < 5; ++c) DetailSynchroGrid_->setItem(r, c, Cell(cells[c]));
+    DetailSynchroGrid_->item(r, 2)->setTextAlignment(Qt::AlignCenter);
+    DetailSynchroGrid_->item(r, 2)->setBackground(QColor(Qt::white));
+  }
+  if (current >= 0 && current < DetailSynchroGrid_->rowCount())
+    DetailSynchroGrid_->setCurrentCell(current, 0);
+}
+
+void TfNetSynchro::DetailSynchronize() {
+  if (!CheckServerTime()) return;
+  const bool done = Sync_->DetailSynchronize();
+  FillDetailGrid();
+  if (Sync_->LocalChanged) NacistDatabazi = true;
+  if (done) DetailSynchroButton_->setEnabled(false);
+  // The bulk row of the station: equal now, its times read again.
+  const int id = Sync_->DetailID;
+  for (int r = 0; r < Sync_->Rows.size(); ++r) {
+    TSyncRow &row = Sync_->Rows[r];
+    if (row.Id != id) continue;
+    TSyncState &s = Sync_->State(row.Key);
+    s.Flags = 0;
+    s.Direction = kSyncEqual;
+    if (network::Dbf1.SelDevId(id)) row.LocalTime = network::Dbf1.GetTimeStamp();
+    QList<QList<QByteArray>> ts;
+    if (SelectRows(*MyDB, SqlCentralTimestamp(id), ts, [this](const QString &t) { AddStatusLine(t); }) &&
+        !ts.isEmpty())
+      row.CentralTime = core::FromCp1250(ts.first().value(0));
+    if (QTableWidgetItem *i = GridSynchro_->item(r, 2)) i->setText(row.LocalTime);
+    if (QTableWidgetItem *i = GridSynchro_->item(r, 4)) i->setText(row.CentralTime);
+    PaintRow(r);
+  }
+  AddStatusLine(Tr("Done"));
+}
+
+void TfNetSynchro::CloseDetails() {
+  Pages_->setCurrentWidget(TabSynchro_);
+  GridSynchro_->setFocus();
+}
+
+void TfNetSynchro::SaveAndReload() {
+  network::TKestun *main = MainWindow();
+  if (!network::Dbf1.Save()) {
+    AddStatusLine(Tr("Network not saved: ") + network::Dbf1.LastError());
+    return;
+  }
+  NacistDatabazi = false;
+  if (!main) return;
+  main->Interaction()->UlozPuvodniScrol();
+  main->Files()->OtevreniDBF();
+  core::StopRequest = false;
+  main->Interaction()->ObnovaMeritka();
+}
+
+bool TfNetSynchro::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      if (watched == GridSynchro_) {
+        Details();
+        return true;
+      }
+      if (watched == DetailSynchroGrid_) {
+        CloseDetails();
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void ShowNetworkSynchronization() {
+  if (!EnsureCentralLogin()) return;
+  TfNetSynchro window(MainWindow());
+  core::RunForm(window);
+}
+
+}  // namespace maintenance

@@ -1,0 +1,442 @@
+// The network synchronisation against the real MariaDB server: a local
+// network and its central copy compared, synchronised and checked by
+// SELECT.
+#include "maintenance/networksync.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/cp1250.h"
+#include "core/fcfg.h"
+#include "maintenance/centralnetworks.h"
+#include "maintenance/centralregistry.h"
+#include "maintenance/registrystatements.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/seznamparametru.h"
+
+using namespace maintenance;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Fields = QList<std::pair<QByteArray, QByteArray>>;  // "SEC.FIELD", value
+
+// Quotes, a double quote and a backslash in one value.
+const QByteArray kAwkward = "it's \"q\" \\ back\\";
+
+class NetworkSync : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    for (const char *q :
+         {"DROP TABLE IF EXISTS parametry", "DROP TABLE IF EXISTS stanice",
+          "DROP TABLE IF EXISTS synchro_log",
+          "CREATE TABLE parametry (ID INT NOT NULL, nazev VARCHAR(64) NOT NULL, hodnota TEXT, "
+          "KEY (ID)) ENGINE=InnoDB",
+          "CREATE TABLE stanice (ID INT AUTO_INCREMENT PRIMARY KEY) ENGINE=InnoDB AUTO_INCREMENT=500",
+          "CREATE TABLE synchro_log (autor VARCHAR(40), kod INT, sit_cislo VARCHAR(10), "
+          "sit_jmeno VARCHAR(64), popis VARCHAR(128), datum DATETIME) ENGINE=InnoDB"})
+      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << db.GetErrorText().toStdString();
+
+    auto write = [&](const QString &name, const QByteArray &text) {
+      QFile f(dir.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(text).replace("\n", "\r\n"));
+    };
+    write(u"ListMod.PAR"_s,
+          "MODUL\n  MODNAME=Tee; RADNAME=T; IDMOD=7; RFFILE=T.PAR; COM=1; ETH=0; TYPADDR=1; NUMADDR=1;\nEND\n"
+          "MODUL\n  MODNAME=Narrow; RADNAME=N; IDMOD=38; RFFILE=N.PAR; COM=0; ETH=0; TYPADDR=1; "
+          "NUMADDR=1;\nEND\n");
+    write(u"T.PAR"_s, "PARAMETR VYKON;\n  TEXT_E=Power; POZICE=10;\nEND\n");
+    write(u"N.PAR"_s, "PARAMETR VYKON;\n  TEXT_E=Power; POZICE=10;\nEND\n");
+    core::SetConfigDefaults();
+    core::Settings.Adresare.KONFIG = dir.path();
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    params::ClearModuleTable();
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
+
+    local.SetTableName(dir.filePath(u"Sit.DBR"_s));
+    local.SetActive(true);
+    ASSERT_TRUE(local.Active());
+    network::DbStampOnChange = false;
+    TSyncCallbacks hooks;
+    hooks.Status = [this](const QString &s) { status << s; };
+    hooks.AskYesNo = [this](const QString &q) {
+      questions << q;
+      return yes;
+    };
+    hooks.AskSaveForAll = [this](const QString &q, const QString &, bool &forAll) {
+      questions << q;
+      forAll = true;
+      return saveProjection;
+    };
+    hooks.Warning = hooks.Error = [this](const QString &t) { boxes << t; };
+    hooks.SaveAndReload = [this] { ++reloads; };
+    sync = std::make_unique<TNetworkSync>(db, local, hooks);
+    sync->ActiveNa = 0x1A2B;
+    sync->NetworkName = u"Sit"_s;
+    sync->Author = u"Operátor"_s;
+  }
+  void TearDown() override {
+    network::DbStampOnChange = true;
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    params::ClearModuleTable();
+    core::SetConfigDefaults();
+  }
+
+  void AddLocal(int id, const QByteArray &ts, const Fields &fields) {
+    local.Append();
+    local.SetID(id);
+    local.SetTimeStamp(ts);
+    for (const auto &[name, value] : fields) {
+      const auto [s, f] = SplitRowName(name);
+      local.SetPol(s, f, value);
+    }
+  }
+  void AddCentral(int id, const Fields &rows) {
+    for (const auto &[name, value] : rows)
+      ASSERT_TRUE(db.ExecQuery("INSERT INTO parametry VALUES (" + QByteArray::number(id) + ",'" +
+                               EscapeSql(name) + "','" + EscapeSql(value) + "')"))
+          << db.GetErrorText().toStdString();
+  }
+  // A station's central rows as sorted "name=value".
+  QList<QByteArray> Central(int id) {
+    QList<QList<QByteArray>> rows;
+    EXPECT_TRUE(SelectRows(db, SqlStationRows(id), rows, [](const QString &) {}));
+    QList<QByteArray> out;
+    for (const auto &r : rows) out << r.value(0) + '=' + r.value(1);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  static QList<QByteArray> Sorted(const Fields &f) {
+    QList<QByteArray> out;
+    for (const auto &[n, v] : f) out << n + '=' + v;
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  QList<QList<QByteArray>> Log() {
+    QList<QList<QByteArray>> rows;
+    EXPECT_TRUE(SelectRows(db,
+                           "SELECT autor,kod,sit_cislo,sit_jmeno,popis FROM synchro_log ORDER BY kod,popis",
+                           rows, [](const QString &) {}));
+    return rows;
+  }
+  QList<int> RowIds() const {
+    QList<int> ids;
+    for (const TSyncRow &r : sync->Rows) ids << r.Id;
+    return ids;
+  }
+  quint8 Dir(const TSyncRow &r) { return sync->State(r.Key).Direction; }
+  bool SelectLocal(int id) { return local.SelDevId(id); }
+
+  // The network of the main scenario.
+  void BuildScenario() {
+    const Fields addr = {{"VF.ADR1", "1A2BH"}, {"VF.LADR1", "5"}};
+    // 10: changed on both sides, the local side newer.
+    local10 = {{"ZM.NAZEV", "Alpha'new"}, {"ZM.POZNAMKA", kAwkward}, {"VF.MODUL", "7"},
+               {"VF.ADR1", "1A2BH"},      {"VF.LADR1", "5"},         {"VF.VYKON", "5"}};
+    AddLocal(10, "2025-01-02 03:04:05", local10);
+    ASSERT_NO_FATAL_FAILURE(AddCentral(10, {{"TIMESTAMP", "2024-01-01 00:00:00"},
+                                            {"ZM.NAZEV", "Alpha"},
+                                            {"VF.MODUL", "7"},
+                                            {"VF.ADR1", "1A2BH"},
+                                            {"VF.LADR1", "5"},
+                                            {"VF.VYKON", "9"},
+                                            {"VF.STARE", "gone"}}));
+    // 11: the central side newer, with the awkward value.
+    AddLocal(11, "2024-01-01 00:00:00",
+             {{"ZM.NAZEV", "Beta"}, {"VF.MODUL", "7"}, {"VF.ADR1", "1A2BH"}, {"VF.LADR1", "6"}});
+    central11 = {{"TIMESTAMP", "2025-06-01 12:00:00"},
+                 {"ZM.NAZEV", "Beta"},
+                 {"ZM.POZNAMKA", kAwkward},
+                 {"VF.MODUL", "7"},
+                 {"VF.ADR1", "1A2BH"},
+                 {"VF.LADR1", "6"}};
+    ASSERT_NO_FATAL_FAILURE(AddCentral(11, central11));
+    // 12: a projection module; only its position differs, the local side
+    // newer.
+    AddLocal(12, "2025-02-02 00:00:00",
+             {{"ZM.NAZEV", "Gamma"},
+              {"ZM.POLOHA_VD", "16.00.00"},
+              {"VF.MODUL", "38"},
+              {"VF.ADR1", "1A2BH"},
+              {"VF.LADR1", "7"}});
+    ASSERT_NO_FATAL_FAILURE(AddCentral(12, {{"TIMESTAMP", "2024-02-02 00:00:00"},
+                                            {"ZM.NAZEV", "Gamma"},
+                                            {"ZM.POLOHA_VD", "17.00.00"},
+                                            {"VF.MODUL", "38"},
+                                            {"VF.ADR1", "1A2BH"},
+                                            {"VF.LADR1", "7"}}));
+    // 0: not registered yet.
+    AddLocal(0, "2025-03-03 00:00:00",
+             {{"ZM.NAZEV", "Fresh\"one"}, {"VF.MODUL", "7"}, {"VF.ADR1", "1A2BH"}, {"VF.LADR1", "8"}});
+    // 13: removed centrally.
+    AddLocal(13, "2024-01-01 00:00:00",
+             {{"ZM.NAZEV", "Removed"}, {"VF.MODUL", "7"}, {"VF.ADR1", "1A2BH"}, {"VF.LADR1", "9"}});
+    // 14: equal on both sides.
+    const Fields equal = {{"ZM.NAZEV", "Same"}, {"VF.MODUL", "7"}, {"VF.ADR1", "1A2BH"}, {"VF.LADR1", "10"}};
+    AddLocal(14, "2024-04-04 00:00:00", equal);
+    Fields central14 = equal;
+    central14.prepend({"TIMESTAMP", "2024-04-04 00:00:00"});
+    ASSERT_NO_FATAL_FAILURE(AddCentral(14, central14));
+    // 15: new in the centre; 16 belongs to another network.
+    central15 = {{"TIMESTAMP", "2025-05-05 05:05:05"},
+                 {"ZM.NAZEV", "New\\central"},
+                 {"VF.MODUL", "7"},
+                 {"VF.ADR2", "1A2BH"},
+                 {"VF.LADR2", "11"},
+                 {"ZP.ZARIZENI", "Q"},
+                 {"XX.JINE", "no"}};
+    ASSERT_NO_FATAL_FAILURE(AddCentral(15, central15));
+    ASSERT_NO_FATAL_FAILURE(AddCentral(16, {{"TIMESTAMP", "2025-05-05 05:05:05"},
+                                            {"ZM.NAZEV", "Elsewhere"},
+                                            {"VF.ADR1", "0099H"},
+                                            {"VF.LADR1", "1A2BH"}}));
+    (void)addr;
+  }
+
+  const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
+  TMyDB db;
+  QTemporaryDir dir;
+  network::TDBXML local;
+  std::unique_ptr<TNetworkSync> sync;
+  QStringList status, questions, boxes;
+  bool yes = true, saveProjection = true;
+  int reloads = 0;
+  Fields local10, central11, central15;
+};
+
+TEST_F(NetworkSync, ComparesEveryKindOfStationToItsRowAndDirection) {
+  ASSERT_NO_FATAL_FAILURE(BuildScenario());
+  ASSERT_TRUE(sync->CompareOrSynchronize(false)) << status.join(u'\n').toStdString();
+
+  // Local records in order (14 equal, not shown), then the new central one.
+  ASSERT_EQ(RowIds(), (QList<int>{10, 11, 12, 0, 13, 15}));
+  const QList<TSyncRow> &r = sync->Rows;
+  EXPECT_EQ(Dir(r[0]), kToCentral);
+  EXPECT_FALSE(sync->State(r[0].Key).Projection);
+  EXPECT_EQ(r[0].LocalName, u"Alpha'new"_s);
+  EXPECT_EQ(r[0].CentralName, u"Alpha"_s);
+  EXPECT_EQ(r[0].LocalIa, u"5"_s);
+  EXPECT_EQ(r[0].CentralIa, u"5"_s);
+  EXPECT_EQ(r[0].LocalTime, u"2025-01-02 03:04:05"_s);
+  EXPECT_EQ(r[0].CentralTime, u"2024-01-01 00:00:00"_s);
+  EXPECT_EQ(Dir(r[1]), kToLocal);
+  // Only projection data differ: shown to the local side, coloured.
+  EXPECT_EQ(Dir(r[2]), kToLocal);
+  EXPECT_TRUE(sync->State(r[2].Key).Projection);
+  EXPECT_EQ(Dir(r[3]), kToCentral);
+  EXPECT_EQ(r[3].LocalName, u"Fresh\"one"_s);
+  EXPECT_TRUE(r[3].CentralName.isEmpty());
+  EXPECT_EQ(Dir(r[4]), kToLocal);
+  EXPECT_EQ(r[4].LocalName, u"Removed"_s);
+  EXPECT_TRUE(r[4].CentralName.isEmpty());
+  EXPECT_TRUE(r[4].CentralTime.isEmpty());
+  EXPECT_EQ(Dir(r[5]), kToLocal);
+  EXPECT_TRUE(r[5].LocalName.isEmpty());
+  EXPECT_EQ(r[5].CentralName, u"New\\central"_s);
+  EXPECT_EQ(r[5].CentralIa, u"11"_s);
+  for (const TSyncRow &row : r) EXPECT_EQ(sync->State(row.Key).Flags, kSyncMarkable);
+  EXPECT_EQ(sync->State(TSyncKey{14, nullptr}).Direction, kSyncEqual);
+  // The compare wrote nothing.
+  EXPECT_TRUE(Log().isEmpty());
+  EXPECT_EQ(local.Count(), 6);
+  EXPECT_TRUE(status.contains(u"Zakmnutí tabulky parametry"_s));
+  EXPECT_TRUE(status.contains(u"Odemknutí tabulky parametry"_s));
+}
+
+TEST_F(NetworkSync, SynchronisesTheMarkedStationsBothWaysAndLogsThem) {
+  ASSERT_NO_FATAL_FAILURE(BuildScenario());
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  sync->MarkAll();
+  ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
+  EXPECT_EQ(reloads, 1);
+  // Stored direction 0 or a mark was consent enough: only the projection
+  // question was asked.
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_TRUE(questions[0].startsWith(u"Projekční údaje"_s));
+
+  // 10: the central rows are the local record's, VF.STARE gone.
+  Fields expected10 = local10;
+  expected10.prepend({"TIMESTAMP", "2025-01-02 03:04:05"});
+  EXPECT_EQ(Central(10), Sorted(expected10));
+  // 11: the local record is the central one, quotes and backslashes intact.
+  ASSERT_TRUE(SelectLocal(11));
+  EXPECT_EQ(local.GetPolBytes("ZM", "POZNAMKA"), kAwkward);
+  EXPECT_EQ(local.GetTimeStamp(), u"2025-06-01 12:00:00"_s);
+  // 12: the central position stays and was copied into the local record.
+  EXPECT_TRUE(Central(12).contains("ZM.POLOHA_VD=17.00.00"));
+  EXPECT_TRUE(Central(12).contains("TIMESTAMP=2025-02-02 00:00:00"));
+  ASSERT_TRUE(SelectLocal(12));
+  EXPECT_EQ(local.GetPolBytes("ZM", "POLOHA_VD"), "17.00.00");
+  // 0: registered under the ID table's next number.
+  ASSERT_TRUE(SelectLocal(500));
+  EXPECT_EQ(Central(500), Sorted({{"TIMESTAMP", "2025-03-03 00:00:00"},
+                                  {"ZM.NAZEV", "Fresh\"one"},
+                                  {"VF.MODUL", "7"},
+                                  {"VF.ADR1", "1A2BH"},
+                                  {"VF.LADR1", "8"}}));
+  // 13 removed; 15 added with its synchronised rows only.
+  EXPECT_FALSE(SelectLocal(13));
+  ASSERT_TRUE(SelectLocal(15));
+  EXPECT_EQ(local.GetPolBytes("ZM", "NAZEV"), "New\\central");
+  EXPECT_EQ(local.GetPolBytes("ZP", "ZARIZENI"), "Q");
+  EXPECT_FALSE(local.PolExist("XX", "JINE"));
+  EXPECT_EQ(local.GetTimeStamp(), u"2025-05-05 05:05:05"_s);
+  EXPECT_FALSE(SelectLocal(16));
+
+  const QList<QList<QByteArray>> log = Log();
+  const QByteArray author = core::ToCp1250(u"Operátor"_s);
+  ASSERT_EQ(log.size(), 3);
+  EXPECT_EQ(log[0], (QList<QByteArray>{author, "2", "1A2B", "Sit", "Alpha'new(10)"}));
+  EXPECT_EQ(log[1], (QList<QByteArray>{author, "2", "1A2B", "Sit", "Gamma(12)"}));
+  EXPECT_EQ(log[2], (QList<QByteArray>{author, "3", "1A2B", "Sit", "Fresh\"one(500)"}));
+
+  // Afterwards nothing differs.
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  EXPECT_TRUE(sync->Rows.isEmpty()) << RowIds().size();
+}
+
+TEST_F(NetworkSync, OnlyMarkedStationsAreTakenAndAStationNewSinceTheCompareIsNot) {
+  ASSERT_NO_FATAL_FAILURE(BuildScenario());
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  sync->ToggleMark(1);  // 11 only
+  // Between the passes a station appears centrally and 10 is removed there.
+  ASSERT_NO_FATAL_FAILURE(AddCentral(17, {{"TIMESTAMP", "2025-01-01 00:00:00"}, {"VF.ADR1", "1A2BH"}}));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("DELETE FROM parametry WHERE ID=10")));
+  sync->ToggleMark(0);  // 10: marked for upload
+  ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
+  ASSERT_TRUE(SelectLocal(11));
+  EXPECT_EQ(local.GetPolBytes("ZM", "POZNAMKA"), kAwkward);
+  // 10 was meant for upload: it is not deleted locally because it vanished.
+  EXPECT_TRUE(SelectLocal(10));
+  EXPECT_FALSE(SelectLocal(17));
+  EXPECT_FALSE(SelectLocal(15));
+  EXPECT_TRUE(SelectLocal(13));
+  EXPECT_FALSE(SelectLocal(500));
+}
+
+TEST_F(NetworkSync, AFailedInsertLeavesThatStationsCentralRowsUnchanged) {
+  ASSERT_NO_FATAL_FAILURE(BuildScenario());
+  ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TRIGGER IF EXISTS refuse_ten")));
+  ASSERT_TRUE(db.ExecQuery(QByteArray(
+      "CREATE TRIGGER refuse_ten BEFORE INSERT ON parametry FOR EACH ROW BEGIN IF NEW.ID = 10 THEN "
+      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'station 10 refused'; END IF; END")))
+      << db.GetErrorText().toStdString();
+  const QList<QByteArray> before = Central(10);
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  sync->MarkAll();
+  EXPECT_FALSE(sync->CompareOrSynchronize(true));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TRIGGER refuse_ten")));
+  EXPECT_EQ(Central(10), before);
+  EXPECT_TRUE(status.contains(u"Chyba - nelze přidat záznamy."_s));
+  EXPECT_TRUE(status.contains(u"station 10 refused"_s)) << status.join(u'\n').toStdString();
+  EXPECT_TRUE(Log().isEmpty());
+  // The error stopped the local records; the new central station still came.
+  ASSERT_TRUE(SelectLocal(11));
+  EXPECT_TRUE(local.GetPolBytes("ZM", "POZNAMKA").isEmpty());
+  EXPECT_TRUE(SelectLocal(15));
+  // The tables are unlocked again: another connection can write.
+  TMyDB other;
+  ASSERT_TRUE(centraltest::Connect(other, *server));
+  EXPECT_TRUE(other.ExecQuery(QByteArray("INSERT INTO parametry VALUES (99,'ZM.NAZEV','x')")));
+}
+
+TEST_F(NetworkSync, DetailPageCopiesEachParameterItsOwnWay) {
+  AddLocal(
+      20, "2025-01-01 00:00:00",
+      {{"ZM.NAZEV", "Delta"}, {"VF.MODUL", "7"}, {"VF.VYKON", "5"}, {"VF.ADR1", "1A2BH"}, {"VF.LADR1", "3"}});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(20, {{"TIMESTAMP", "2024-01-01 00:00:00"},
+                                          {"ZM.NAZEV", "Delta"},
+                                          {"ZM.POZNAMKA", kAwkward},
+                                          {"VF.MODUL", "7"},
+                                          {"VF.VYKON", "7"},
+                                          {"VF.ADR1", "1A2BH"},
+                                          {"VF.LADR1", "3"},
+                                          {"RT.RT2", "0102"}}));
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  ASSERT_TRUE(sync->OpenDetails(20));
+  QStringList names;
+  for (const TShownDifference &d : sync->Shown) names << d.Display + u'=' + QString::number(d.Direction);
+  // Missing locally: to the local side; differing: the newer (local) side.
+  EXPECT_EQ(names, (QStringList{u"POZNAMKA=0"_s, u"Power=1"_s, u"Relay table 2=0"_s}));
+  sync->Shown[2].Direction = kToCentral;  // the relay table is removed centrally
+  network::DbStampOnChange = true;
+  ASSERT_TRUE(sync->DetailSynchronize()) << status.join(u'\n').toStdString();
+  network::DbStampOnChange = false;
+  for (const TShownDifference &d : sync->Shown) EXPECT_EQ(d.Direction, kSyncEqual) << d.Display.toStdString();
+  const QList<QByteArray> central = Central(20);
+  EXPECT_TRUE(central.contains("VF.VYKON=5"));
+  EXPECT_FALSE(central.contains("RT.RT2=0102"));
+  EXPECT_FALSE(central.contains("TIMESTAMP=2024-01-01 00:00:00"));
+  ASSERT_TRUE(SelectLocal(20));
+  EXPECT_EQ(local.GetPolBytes("ZM", "POZNAMKA"), kAwkward);
+  EXPECT_TRUE(sync->LocalChanged);
+  const QList<QList<QByteArray>> log = Log();
+  ASSERT_EQ(log.size(), 1);
+  EXPECT_EQ(log[0].value(4), "Delta(20)");
+}
+
+TEST_F(NetworkSync, AFailedDetailInsertRollsBackItsDelete) {
+  AddLocal(21, "2025-01-01 00:00:00", {{"ZM.NAZEV", "Eps"}, {"VF.MODUL", "7"}, {"VF.VYKON", "5"}});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(
+      21, {{"TIMESTAMP", "2024-01-01 00:00:00"}, {"ZM.NAZEV", "Eps"}, {"VF.MODUL", "7"}, {"VF.VYKON", "7"}}));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TRIGGER IF EXISTS refuse_21")));
+  ASSERT_TRUE(db.ExecQuery(
+      QByteArray("CREATE TRIGGER refuse_21 BEFORE INSERT ON parametry FOR EACH ROW BEGIN IF NEW.ID = 21 THEN "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'no'; END IF; END")));
+  const QList<QByteArray> before = Central(21);
+  ASSERT_TRUE(sync->OpenDetails(21));
+  EXPECT_FALSE(sync->DetailSynchronize());
+  ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TRIGGER refuse_21")));
+  EXPECT_EQ(Central(21), before);
+  ASSERT_FALSE(boxes.isEmpty());
+  EXPECT_EQ(boxes.last(), u"Při práci s SQL databází došlo k chybě. Synchronizace nebyla dokončena"_s);
+}
+
+TEST_F(NetworkSync, ADifferentModuleTypeIsOneDifferenceThatMovesTheModuleSections) {
+  AddLocal(22, "2025-01-01 00:00:00",
+           {{"ZM.NAZEV", "Zeta"}, {"VF.MODUL", "7"}, {"VF.VYKON", "5"}, {"P1.RYCHLOST", "9600"}});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(22, {{"TIMESTAMP", "2024-01-01 00:00:00"},
+                                          {"ZM.NAZEV", "Zeta"},
+                                          {"VF.MODUL", "38"},
+                                          {"VF.VYKON", "1"},
+                                          {"EX.NECO", "x"},
+                                          {"P2.RYCHLOST", "1200"}}));
+  ASSERT_TRUE(sync->OpenDetails(22));
+  ASSERT_EQ(sync->Shown.size(), 1);
+  EXPECT_EQ(sync->Shown[0].Display, u"Typ modulu"_s);
+  EXPECT_EQ(sync->Shown[0].Local, "Tee");
+  EXPECT_EQ(sync->Shown[0].Central, "Narrow");
+  ASSERT_TRUE(sync->DetailSynchronize()) << status.join(u'\n').toStdString();
+  const QList<QByteArray> central = Central(22);
+  EXPECT_TRUE(central.contains("VF.MODUL=7"));
+  EXPECT_TRUE(central.contains("VF.VYKON=5"));
+  EXPECT_TRUE(central.contains("P1.RYCHLOST=9600"));
+  EXPECT_FALSE(central.contains("P2.RYCHLOST=1200"));
+  EXPECT_FALSE(central.contains("EX.NECO=x"));
+  EXPECT_TRUE(central.contains("ZM.NAZEV=Zeta"));
+}
+
+TEST(NetworkSyncRules, IaListsTakeOnlyTheActiveNetworksAddresses) {
+  const TCentralRows rows = {{"VF.ADR1", "1A2BH"}, {"VF.LADR1", "5"}, {"VF.ADR2", "0099H"},
+                             {"VF.LADR2", "6"},    {"VF.LADR3", "7"}, {"VF.ADR4", "1A2B"},
+                             {"VF.LADR4", "10H"}};
+  EXPECT_EQ(CentralIaList(rows, 0x1A2B), u"5,16"_s);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The synchronisation window over the main window's network and the real
+// MariaDB server, and its two small dialogs.
+#include "maintenance/ui/tfnetsynchro.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <cstdlib>
+
+#include "core/fcfg.h"
+#include "maintenance/centralnetworks.h"
+#include "maintenance/centralregistry.h"
+#include "maintenance/ui/syncdialogs.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+using namespace maintenance;
+using testsupport::S;
+
+namespace {
+
+class NetSynchroWindow : public kestuntest::NetworkWindowTest {
+ protected:
+  void SetUp() override {
+    NetworkWindowTest::SetUp();
+    ASSERT_TRUE(LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    for (const char *q :
+         {"DROP TABLE IF EXISTS parametry", "DROP TABLE IF EXISTS stanice",
+          "DROP TABLE IF EXISTS synchro_log",
+          "CREATE TABLE parametry (ID INT NOT NULL, nazev VARCHAR(64) NOT NULL, hodnota TEXT) ENGINE=InnoDB",
+          "CREATE TABLE stanice (ID INT AUTO_INCREMENT PRIMARY KEY) ENGINE=InnoDB",
+          "CREATE TABLE synchro_log (autor VARCHAR(40), kod INT, sit_cislo VARCHAR(10), "
+          "sit_jmeno VARCHAR(64), popis VARCHAR(128), datum DATETIME) ENGINE=InnoDB",
+          "INSERT INTO parametry VALUES (40,'TIMESTAMP','2025-05-05 05:05:05'),(40,'ZM.NAZEV','Omega'),"
+          "(40,'VF.ADR1','1234H'),(40,'VF.LADR1','9'),(40,'VF.MODUL','0')"})
+      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << db.GetErrorText().toStdString();
+    const QString extra =
+        QStringLiteral("QelEvidHostname=%1:%2\nQelEvidUzivatel=%3\nQelEvidHeslo=%4\nQelEvidJmenoSQLDB=%5\n")
+            .arg(server->host)
+            .arg(server->port)
+            .arg(server->user, server->password, server->db);
+    ASSERT_NO_FATAL_FAILURE(
+        WriteNetworkAndSettings(S("Local.DBR"), kestuntest::RadioAndCableNetwork(), extra));
+    // The local records carry IDs 31, 32, ...
+    {
+      network::TDBXML net;
+      net.SetTableName(this->net);
+      net.SetActive(true);
+      int id = 31;
+      for (net.First(); !net.Eof(); net.Next()) net.SetID(id++);
+      ASSERT_TRUE(net.Save());
+      localCount = net.Count();
+    }
+    ASSERT_NO_FATAL_FAILURE(StartWindow(w));
+    ASSERT_TRUE(w->NetworkOpen());
+  }
+  void TearDown() override {
+    window.reset();
+    w.reset();
+    lock.reset();
+    NetworkWindowTest::TearDown();
+  }
+  void Open() {
+    window = std::make_unique<TfNetSynchro>(w.get());
+    window->show();
+    grid = window->findChild<QTableWidget *>(S("GridSynchro"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Status().contains(S("Done")); }, 15000))
+        << Status().toStdString();
+  }
+  QString Status(const char *list = "ListZarad") const {
+    QStringList lines;
+    auto *l = window->findChild<QListWidget *>(S(list));
+    for (int i = 0; i < l->count(); ++i) lines.append(l->item(i)->text());
+    return lines.join(u'\n');
+  }
+  QString Cell(int r, int c) const { return grid->item(r, c) ? grid->item(r, c)->text() : QString(); }
+  void PressCell(int r, int c) {
+    const QRect rect = grid->visualRect(grid->model()->index(r, c));
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+  int FileRecords() {
+    network::TDBXML f;
+    f.SetTableName(net);
+    f.SetActive(true);
+    return f.Count();
+  }
+
+  const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
+  TMyDB db;
+  std::unique_ptr<network::TKestun> w;
+  std::unique_ptr<TfNetSynchro> window;
+  QTableWidget *grid = nullptr;
+  int localCount = 0;
+};
+
+TEST_F(NetSynchroWindow, ComparesWhenShownAndSynchronisesOnlyTheMarkedStation) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // Every local station is unknown centrally; Omega is new there.
+  ASSERT_EQ(grid->rowCount(), localCount + 1);
+  const int last = localCount;
+  EXPECT_EQ(Cell(last, 6), S("Omega"));
+  EXPECT_EQ(Cell(last, 5), S("9"));
+  EXPECT_EQ(Cell(last, 8), S("40"));
+  EXPECT_EQ(Cell(last, 3), S("\u2190"));
+  EXPECT_EQ(Cell(last, 9), S("\u2610"));
+  EXPECT_EQ(Cell(0, 8), S("31"));
+  EXPECT_TRUE(Cell(0, 6).isEmpty());
+  EXPECT_TRUE(window->findChild<QPushButton *>(S("butSynchro"))->isEnabled());
+
+  PressCell(last, 9);
+  EXPECT_EQ(Cell(last, 9), S("\u2611"));
+  QTest::mouseClick(window->findChild<QPushButton *>(S("butSynchro")), Qt::LeftButton);
+  // Omega is in the saved network; the unmarked local stations are kept.
+  EXPECT_EQ(FileRecords(), localCount + 1);
+  ASSERT_TRUE(network::Dbf1.SelDevId(40));
+  EXPECT_EQ(network::Dbf1.GetPol("ZM", "NAZEV"), S("Omega"));
+  ASSERT_EQ(grid->rowCount(), localCount);
+  for (int r = 0; r < grid->rowCount(); ++r) EXPECT_NE(Cell(r, 8), S("40"));
+}
+
+TEST_F(NetSynchroWindow, ChangingAnIdTiesTheRecordToItsCentralStationAndShowsItsDetails) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
+    auto *edit = d->findChild<QLineEdit *>(S("eId"));
+    EXPECT_EQ(edit->text(), S("31"));
+    QTest::keyClicks(edit, S("40"));  // the whole text was selected
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  });
+  PressCell(0, 8);
+  // The file holds the new ID; the compare ran again and pairs the two.
+  {
+    network::TDBXML f;
+    f.SetTableName(net);
+    f.SetActive(true);
+    EXPECT_TRUE(f.SelDevId(40));
+  }
+  ASSERT_EQ(grid->rowCount(), localCount);
+  EXPECT_EQ(Cell(0, 8), S("40"));
+  EXPECT_EQ(Cell(0, 6), S("Omega"));
+  const QString localName = Cell(0, 0);
+
+  grid->setCurrentCell(0, 0);
+  QTest::keyClick(grid, Qt::Key_Return);
+  auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
+  ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet"));
+  EXPECT_EQ(window->findChild<QLabel *>(S("lbStationNames"))->text(),
+            S("Local name: ") + localName + S(" / Central name: Omega"));
+  auto *detail = window->findChild<QTableWidget *>(S("DetailSynchroGrid"));
+  bool nameRow = false;
+  for (int r = 0; r < detail->rowCount(); ++r)
+    if (detail->item(r, 0) && detail->item(r, 0)->text() == S("NAZEV")) {
+      nameRow = true;
+      EXPECT_EQ(detail->item(r, 1)->text(), localName);
+      EXPECT_EQ(detail->item(r, 3)->text(), S("Omega"));
+    }
+  EXPECT_TRUE(nameRow);
+  // Lines now go to the page's own list.
+  window->AddStatusLine(S("on the detail page"));
+  EXPECT_TRUE(Status("DetailSynchroList").contains(S("on the detail page")));
+  EXPECT_FALSE(Status().contains(S("on the detail page")));
+  QTest::keyClick(detail, Qt::Key_Return);
+  EXPECT_EQ(pages->currentWidget()->objectName(), S("TabSynchro"));
+}
+
+TEST_F(NetSynchroWindow, AServerClockFarOffAsksAndNoStopsTheCompare) {
+  window = std::make_unique<TfNetSynchro>(w.get());
+  ASSERT_TRUE(window->ConnectCentral());
+  ASSERT_TRUE(window->Db().ExecQuery(QByteArray("SET timestamp=UNIX_TIMESTAMP()+700")));
+  dialogs.answerMessage(core::mbNo);
+  const int before = int(dialogs.messages.size());
+  EXPECT_FALSE(window->CheckServerTime());
+  ASSERT_EQ(dialogs.messages.size(), before + 1);
+  EXPECT_TRUE(dialogs.messages.last().text.startsWith(S("Čas vašeho počítače se liší od času na serveru")));
+  const qint64 pcBefore = QDateTime::currentSecsSinceEpoch();
+  ASSERT_TRUE(window->Db().ExecQuery(QByteArray("SET timestamp=DEFAULT")));
+  EXPECT_TRUE(window->CheckServerTime());
+  EXPECT_TRUE(Status().endsWith(S("Čas ok")));
+  // The PC clock was left alone.
+  EXPECT_LE(std::llabs(QDateTime::currentSecsSinceEpoch() - pcBefore), 60);
+}
+
+TEST(SyncDialogs, ChangeIdAndSaveForAllAnswer) {
+  int id = 12;
+  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
+    auto *edit = d->findChild<QLineEdit *>(S("eId"));
+    edit->clear();
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());  // an empty ID is not accepted
+    QTest::keyClicks(edit, S("700"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(ShowChangeIdDialog(id));
+  EXPECT_EQ(id, 12);
+
+  bool forAll = true;
+  testsupport::AnswerModal<TfDotazVse>([](TfDotazVse *d) {
+    EXPECT_EQ(d->findChild<QLabel *>(S("Label1"))->text(), S("Save?"));
+    QTest::mouseClick(d->findChild<QCheckBox *>(S("chVse")), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butNeukladat")), Qt::LeftButton);
+  });
+  EXPECT_FALSE(AskSaveForAll(S("Save?"), S("For all"), forAll));
+  EXPECT_FALSE(forAll);  // the box's state also with "Neukládat"
+  testsupport::AnswerModal<TfDotazVse>([](TfDotazVse *d) {
+    EXPECT_FALSE(d->findChild<QCheckBox *>(S("chVse"))->isChecked());
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(AskSaveForAll(S("Save?"), S("For all"), forAll));
+}
+
+}  // namespace
