@@ -14,6 +14,7 @@
 #include "core/fcfg.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "link/programlog.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/simregister.h"
 #include "maintenance/ui/tfzaradsim.h"
@@ -200,6 +201,9 @@ TEST_F(SimLineUp, TheCardIsLinedUpWithItsPinAsFourDigitsAndTheStationConfigured)
   EXPECT_TRUE(lines.contains(u"DNS connection is not established"_s)) << lines.join(u'|').toStdString();
   EXPECT_TRUE(lines.contains(u"Station is activated"_s));
   for (const QString &l : lines) EXPECT_FALSE(l.contains(u"0007"_s)) << l.toStdString();
+  QFile log(qlink::LogFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(log.readAll().contains("0007"));
 
   // The PIN went to the station as four digit characters.
   ASSERT_EQ(pins.size(), 1);
