@@ -406,6 +406,7 @@ bool TfZaradSIM::run() {
   v.GlobalDns = IpGlobalDNS;
   v.CisSitePing = CisSitePing;
   v.CardType = core::Settings.ParZaradSim.kTypKaret;
+  v.ParticularApn = core::Settings.kZvlastniAPN;
   TSimStationSteps steps(
       v, [this](const QString &t) { addLine(t); }, Stop);
   if (!steps.ConfigurationWrite(true)) return false;

@@ -1,6 +1,8 @@
 // The SIM line-up against the station simulator over UDP and the SIM
 // register on the real MariaDB server: the station configured for the
 // card, its PIN and SIM number, the card's row, the duplicate path.
+#include "maintenance/ui/simlineup.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -279,4 +281,50 @@ TEST_F(SimLineUp, TestConfigurationWritesNothingIntoTheRegister) {
   EXPECT_EQ(writes.size(), 2);
   EXPECT_EQ(Rows("SELECT SIM_NUMBER,ID_USER FROM IP_TAB"), (QList<QList<QByteArray>>{{"old", "5"}}));
   EXPECT_TRUE(Rows("SELECT REM FROM SIM_LOG").isEmpty());
+}
+
+TEST(SimConfigFields, TheCardsAddressAndTheApnMarkerFollowTheCardTypeAndTheParticularApn) {
+  const struct {
+    int cardType;
+    const char *particular;
+    bool first;
+    QByteArray ip, marker;
+  } cases[] = {
+      {1, "", true, QByteArray::fromHex("0A010203"), QByteArray::fromHex("0000")},
+      {0, "", true, QByteArray(4, '\0'), QByteArray::fromHex("0000")},  // card type 0: no address yet
+      {0, "", false, QByteArray::fromHex("0A010203"), QByteArray::fromHex("1111")},
+      {1, "internet", true, QByteArray(4, '\0'), QByteArray::fromHex("59D9")},
+      {1, "internet", false, QByteArray(4, '\0'), QByteArray::fromHex("1111")},  // marker on the first only
+      {1, "other", true, QByteArray::fromHex("0A010203"), QByteArray::fromHex("0000")},
+  };
+  for (const auto &c : cases) {
+    params::ResetImageState();
+    params::ExtendedConfigBlock[109] = params::ExtendedConfigBlock[110] = 0x11;
+    TSimStationValues v;
+    v.Ip = 0x0A010203;
+    v.DefApn = u"internet"_s;
+    v.GlobalDns = u"10.0.0.1"_s;
+    v.CisSitePing = 0x900B;
+    v.CardType = c.cardType;
+    v.ParticularApn = QString::fromLatin1(c.particular);
+    SetSimConfigFields(v, c.first);
+    const auto &b = params::BasicConfigBlock;
+    const auto &e = params::ExtendedConfigBlock;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.data()) + 26, 4), c.ip)
+        << c.cardType << c.particular;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(e.data()) + 109, 2), c.marker)
+        << c.cardType << c.particular << c.first;
+    EXPECT_EQ(b[11], 0x90);
+    EXPECT_EQ(b[211], 8);
+  }
+  // A 21-character APN fills its field; a longer one keeps its full length
+  // in the length byte and its first 21 characters.
+  params::ResetImageState();
+  TSimStationValues v;
+  v.DefApn = u"abcdefghijklmnopqrstuvwxyz"_s;
+  SetSimConfigFields(v, true);
+  EXPECT_EQ(params::BasicConfigBlock[211], 26);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()) + 212, 22),
+            QByteArray("abcdefghijklmnopqrstu") + '\0');
+  params::ResetImageState();
 }
