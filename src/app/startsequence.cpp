@@ -64,6 +64,7 @@
 #include "maintenance/ui/tfladovac.h"
 #include "maintenance/ui/tfnetsynchro.h"
 #include "maintenance/ui/tfqelevid.h"
+#include "maintenance/ui/tfzaradsim.h"
 #include "network/bulkdownload.h"
 #include "network/moduleaddrs.h"
 #include "network/networkmodel.h"
@@ -128,6 +129,7 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MAutoDetRychGSM"), &qlink::SendGsmAutobaudRequest);
   TKestun::SetMenuRoutine(QStringLiteral("MVyberCentral"), &maintenance::ShowCentralNetworkSelection);
   TKestun::SetMenuRoutine(QStringLiteral("MZaradDoQelEvid"), &maintenance::ShowNetworkSynchronization);
+  TKestun::SetMenuRoutine(QStringLiteral("MZaradSIM"), &maintenance::ShowSimLineUp);
   // The stations selected on the map pinged one after another.
   TKestun::SetMenuRoutine(QStringLiteral("mCyklPing"), &diag::ShowCyclicPing);
   // Field protocols through stations.
@@ -422,9 +424,10 @@ const std::vector<HookRow> &HookTable() {
         "MenuRoutine:MNastavPEVIX",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MNastavPEVIX")); }, K::WaitingForWindow,
         "service cable test mode not built");
-    row(
-        "MenuRoutine:MZaradSIM", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradSIM")); },
-        K::WaitingForWindow, "SIM register line-up not built");
+    row("MenuRoutine:MZaradSIM",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradSIM")); });
+    row("MenuRoutine:MZaradDoQelEvid",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradDoQelEvid")); });
 
     // Field protocols through stations.
     row("MenuRoutine:MPlcnet", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MPlcnet")); });

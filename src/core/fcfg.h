@@ -326,6 +326,9 @@ struct FCFG {
   TBarvyColorMon BarvyColorMon;
   qint32 kIdxUser = 0;
   QString AesKey;  // link encryption key: never written to the settings file
+  // SIM register line-up: the APN whose stations get the marker 59 D9 in
+  // the extended block; empty: none.
+  QString kZvlastniAPN;
 };
 
 // The one configuration of the program.

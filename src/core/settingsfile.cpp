@@ -589,6 +589,7 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Text(u"simHeslo", F(ParZaradSim.kHeslo)).Default(u"simreg"));
   k.push_back(Text(u"simUzivJmeno", F(ParZaradSim.kUzivJmeno)).Default(u"simreg"));
   k.push_back(Number(u"simCardTyp", F(ParZaradSim.kTypKaret)).Default(1));
+  k.push_back(Text(u"simZvlastniAPN", F(kZvlastniAPN)).Default(QString()));
   k.push_back(Text(u"EvSvsJmenoSQLDB", F(ParEvidServis.kEvSvsJmenoSQLDB)).Default(u"SERVICE"));
   k.push_back(Text(u"EvSvsHostname", F(ParEvidServis.kEvSvsHostname)).Default(u"localhost"));
   k.push_back(Text(u"EvSvsHeslo", F(ParEvidServis.kEvSvsHeslo)).Default(u"svcrec"));

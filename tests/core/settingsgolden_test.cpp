@@ -116,6 +116,7 @@ simJmenoSQLDatabaze=GPRS
 simHeslo=simreg
 simUzivJmeno=simreg
 simCardTyp=1
+simZvlastniAPN=
 EvSvsJmenoSQLDB=SERVICE
 EvSvsHostname=localhost
 EvSvsHeslo=svcrec

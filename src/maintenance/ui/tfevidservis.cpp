@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,20 +29,25 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/waits.h"
 #include "diag/portstatistics.h"
 #include "diag/statistics.h"
 #include "diag/ui/tfstat.h"
 #include "diag/ui/tfstport.h"
 #include "link/linkstate.h"
 #include "link/packetring.h"
+#include "maintenance/serviceconfig.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/tmydb.h"
 #include "network/networkmodel.h"
 #include "network/tdbxml.h"
 #include "network/ui/kestun.h"
+#include "network/ui/networkfiles.h"
 #include "params/configread.h"
+#include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/stationimage.h"
+#include "params/ui/tfparam.h"
 
 namespace maintenance {
 
@@ -196,9 +202,9 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   connect(butStatPort_, &QPushButton::clicked, this, &TfEvidServis::ShowStatPort);
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::close);
   connect(butZurnal_, &QPushButton::clicked, this, &TfEvidServis::ShowJournal);
-  // Stored configurations and network files are not offered here; the
-  // journal only where the journal window is there to show it.
-  butParam_->hide();
+  connect(butParam_, &QPushButton::clicked, this, &TfEvidServis::ShowConfiguration);
+  connect(butGenDBF_, &QPushButton::clicked, this, &TfEvidServis::MakeNetwork);
+  // The journal only where the journal window is there to show it.
   butZurnal_->setVisible(bool(ServiceJournal().show));
   butGenDBF_->hide();
   SetDataButtons(false);
@@ -223,7 +229,8 @@ void TfEvidServis::EndStep(bool ok) {
 }
 
 void TfEvidServis::SetDataButtons(bool on) {
-  for (QPushButton *b : {butStatVF_, butStatPort_, butUpdatePozn_, butVse_, butHledat_, butZurnal_})
+  for (QPushButton *b :
+       {butStatVF_, butStatPort_, butUpdatePozn_, butVse_, butHledat_, butZurnal_, butParam_, butGenDBF_})
     b->setEnabled(on);
 }
 
@@ -244,6 +251,7 @@ void TfEvidServis::PrepareCheckIn() {
   setWindowTitle(Tr("Check in station to service"));
   SetDataButtons(false);
   butVlozit_->setEnabled(false);
+  butGenDBF_->hide();
   gVlozit_->show();
 }
 
@@ -252,6 +260,7 @@ void TfEvidServis::PrepareCheckOut(bool transfer) {
   setWindowTitle(Tr("Checkout out serviced station"));
   gVlozit_->hide();
   SetDataButtons(false);
+  butGenDBF_->setVisible(!transfer);
   if (!transfer) {
     butVse_->setEnabled(true);
     butHledat_->setEnabled(true);
@@ -317,6 +326,7 @@ bool TfEvidServis::CheckIn() {
   butZurnal_->setEnabled(true);
   butStatVF_->setEnabled(true);
   butStatPort_->setEnabled(true);
+  butParam_->setEnabled(true);
   return true;
 }
 
@@ -533,6 +543,48 @@ void TfEvidServis::ShowStatPort() {
   diag::TfStPort window(this);
   core::TranslateForm(&window);
   window.ZjistiStatPortObecne(answer);
+}
+
+bool TfEvidServis::LoadStoredConfiguration() {
+  QByteArray stored, packed;
+  if (!ReadBlob("PARAMS", stored)) return false;
+  QString error;
+  if (!DecodeStoredConfiguration(stored, &error)) {
+    AddLine(error, true);
+    return false;
+  }
+  if (!ReadBlob("EXTCONF", packed)) return false;
+  UnpackExtConf(packed, *AEcDbf);
+  return true;
+}
+
+void TfEvidServis::ShowConfiguration() {
+  // At check-in the station image still holds what was read.
+  if (!CteniStanice && !LoadStoredConfiguration()) return;
+  params::OpenParamsFromServiceRecord(AEcDbf.get());
+}
+
+void TfEvidServis::MakeNetwork() {
+  const QTableWidgetItem *cell = Grid_->item(Grid_->currentRow(), 2);
+  const QString name = ServiceNetworkFileName(cell ? cell->text() : QString());
+  if (SelectedId() == 0 || name.isEmpty()) {
+    AddLine(Tr("The record has no serial number to name the network file."), true);
+    return;
+  }
+  if (QFileInfo::exists(name) &&
+      !core::AskYesNo(Tr("File ") + name + Tr(" exists. Are you sure to overwrite?")))
+    return;
+  if (!LoadStoredConfiguration()) return;
+  network::TKestun *main = MainWindow();
+  if (!main || !main->Files()) return;
+  const QString serial = QString::number(StoredSerialNumber());
+  network::TDBXML *ec = AEcDbf->Active() ? AEcDbf.get() : nullptr;
+  main->Files()->VytvoreniSiteSvs(name, serial, serial, [ec](network::TDBXML &target) {
+    QString error;
+    if (params::SaveImageToDb(false, target, ec, &error)) return true;
+    core::ShowError(error);
+    return false;
+  });
 }
 
 void TfEvidServis::Transfer() {

@@ -43,6 +43,11 @@ class TfEvidServis : public QDialog {
   void ShowStatRf();
   void ShowStatPort();
   void ShowJournal();
+  // "Configuration": the stored (or, at check-in, the read) configuration
+  // in the parameter editor.
+  void ShowConfiguration();
+  // "Make DBF": a network of this one station from the stored configuration.
+  void MakeNetwork();
 
   TServiceCheckIn Data;  // what the check-in read
   bool CteniStanice = false;
@@ -62,6 +67,8 @@ class TfEvidServis : public QDialog {
   void SetDataButtons(bool on);
   void ListCondition(const QByteArray &condition);
   bool ReadBlob(const QByteArray &column, QByteArray &data);
+  // PARAMS and EXTCONF of the selected row into the image and AEcDbf.
+  bool LoadStoredConfiguration();
   quint32 SelectedId() const;
   void AddGridRow(const QList<QByteArray> &row, bool append);
 

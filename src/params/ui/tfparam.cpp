@@ -1312,4 +1312,27 @@ void OpenParamsFromStation() {
   if (form.RefreshMapAfterClose) RefreshMainWindowNetwork(DbStoreState().MatchedDbStation);
 }
 
+void OpenParamsFromServiceRecord(network::TDBXML *confDb) {
+  const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
+  FillRecords().ClockParamPos = 0;
+  TfParam form;
+  if (confDb) form.SetEcDbf(confDb);
+  form.Pages().ActiveNa = network::Net().ActiveNa;
+  form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
+  form.FillAllPages(true);
+  MatchStationWithDb(current);  // the record is shown whatever the answer
+  form.ShowStationHeader(current);
+  form.NastaveniOvlPrvku(false);
+  // A stored configuration is only looked at: nothing imported, written or
+  // stored from here.
+  for (const char *name :
+       {"butImportCom1", "butImportCom2", "butImportCom3", "butInit", "tlDoDBF", "butAdrRozdil", "Button31",
+        "Button32", "butSmazAdresu", "butImportVF", "butImportCio"})
+    if (auto *w = form.findChild<QWidget *>(QString::fromLatin1(name))) w->hide();
+  form.StartStationClock();
+  core::RunForm(form);
+  form.StopStationClock();
+  form.SetEcDbf(nullptr);
+}
+
 }  // namespace params

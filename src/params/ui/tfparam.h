@@ -273,6 +273,12 @@ void RefreshMainWindowNetwork(int station);
 // nothing opens when the station does not answer or the user quits the
 // serial-number question.
 void OpenParamsFromStation();
+// The service records' stored configuration, which the caller has put into
+// the station image and the raw blocks, in the editor: compared with its
+// record of the open network, but with nothing that writes to a station or
+// the database. ConfDb, when given, is the one-record database of its
+// extended configurations and keeps what the editor put into it.
+void OpenParamsFromServiceRecord(network::TDBXML *confDb);
 // Opens the editor on the current record of the database; a new station
 // (a record just added) is first given its module type and address.
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent = nullptr, bool newStation = false);

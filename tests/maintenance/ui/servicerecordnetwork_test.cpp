@@ -1,0 +1,173 @@
+// A service record's stored configuration made into a one-station network
+// ("Make DBF") and shown in the parameter editor ("Configuration"), with
+// the main window and table STATIONS of the real MariaDB server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "maintenance/centralregistry.h"
+#include "maintenance/servicedata.h"
+#include "maintenance/servicerecords.h"
+#include "maintenance/ui/tfevidservis.h"
+#include "network/networkmodel.h"
+#include "network/tdbxml.h"
+#include "network/ui/kestun.h"
+#include "network/ui/kestunfixture.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/stationimage.h"
+#include "params/ui/tfparam.h"
+#include "support/modalanswer.h"
+
+using namespace maintenance;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The configuration reply of a QX-100 (module 1): serial number 4711,
+// 433.125 MHz, port 1 transparent with a character gap of 500 ms and a
+// port block whose delay is 10.
+QByteArray StoredReply() {
+  QByteArray basic(120, '\0');
+  basic[8] = 0x00, basic[9] = 0x12, basic[10] = 0x67;
+  basic[47] = 1;
+  basic[51] = 0x43, basic[52] = 0x31, basic[53] = 0x25;
+  basic[98] = 0x00, basic[99] = 0x09;
+  basic[104] = 0x01, basic[105] = char(0xF4);
+  return QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic +
+         QByteArray::fromHex("21050009000A0D") + QByteArray::fromHex("A0");
+}
+
+class ServiceRecordNetwork : public kestuntest::LinkedWindowTest {
+ protected:
+  void SetUp() override {
+    LinkedWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.DBF = dir.path();
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
+    params::ResetImageState();
+    ASSERT_TRUE(LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
+    TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    QByteArray create =
+        "CREATE TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
+    for (int i = 1; i <= 9; ++i)
+      create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
+    create +=
+        ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,"
+        "NOTES TEXT)";
+    ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")));
+    ASSERT_TRUE(db.ExecQuery(create)) << db.GetErrorText().toStdString();
+    TServiceCheckIn d;
+    d.VyrCislo = 4711;
+    d.Na = {0x8001};
+    d.Ia = {5};
+    d.Params = StoredReply();
+    d.ExtConf = QByteArray("\x01\x00\x07", 3) + "SMS;a'b";
+    d.Notes = u"stored"_s;
+    ASSERT_TRUE(db.ExecQuery(ServiceInsertStatement(d))) << db.GetErrorText().toStdString();
+    core::TParEvidServis &p = core::Settings.ParEvidServis;
+    p.kEvSvsHostname = server->host + u':' + QString::number(server->port);
+    p.kEvSvsUzivatel = server->user;
+    p.kEvSvsHeslo = server->password;
+    p.kEvSvsJmenoSQLDB = server->db;
+  }
+  void TearDown() override {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (qobject_cast<TfEvidServis *>(w)) w->close();
+    QApplication::processEvents();
+    network::Dbf1.Clear();
+    LinkedWindowTest::TearDown();
+    params::ClearModuleTable();
+    params::ResetImageState();
+    network::ClearNetwork();
+  }
+  TfEvidServis *Window() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *s = qobject_cast<TfEvidServis *>(w); s && s->isVisible()) return s;
+    return nullptr;
+  }
+  const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
+};
+
+}  // namespace
+
+TEST_F(ServiceRecordNetwork, MakeDbfMakesTheStoredStationANetworkOfItsOwn) {
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *make = w->findChild<QPushButton *>(u"butGenDBF"_s);
+  ASSERT_TRUE(make->isVisible());
+  ASSERT_TRUE(make->isEnabled());
+  QTest::mouseClick(make, Qt::LeftButton);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+
+  const QString file = dir.filePath(u"4711.DBR"_s);
+  ASSERT_TRUE(QFile::exists(file));
+  EXPECT_EQ(core::Settings.AktuDbf, file);
+  EXPECT_EQ(network::Net().DbStationCount, 1);
+  network::TDBXML db;
+  db.SetTableName(file);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 1);
+  db.First();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), u"4711"_s);
+  EXPECT_EQ(db.GetPol("ZM", "ZKRATKA").trimmed(), u"4711"_s);
+  EXPECT_EQ(db.GetPol("VF", "MODUL").trimmed(), u"1"_s);
+  EXPECT_EQ(db.GetPol("VF", "ADRUNI").trimmed(), u"4711"_s);
+  EXPECT_EQ(db.GetPol("VF", "MEZERACOM1").trimmed(), u"500"_s);
+  EXPECT_TRUE(db.GetPol("VF", "KMITOCET").contains(u"433"_s)) << db.GetPol("VF", "KMITOCET").toStdString();
+  EXPECT_EQ(db.GetPol("P1", "ZPOZDENI").trimmed(), u"10"_s);
+  EXPECT_EQ(db.GetPol("P1", "EXTCONF"), u"SMS;a'b"_s);
+  const QByteArray made = readAll(file);
+
+  // Made again: the existing file is asked about, and No keeps it.
+  dialogs.answerMessage(core::mbNo);
+  QTest::mouseClick(make, Qt::LeftButton);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, u"File "_s + file + u" exists. Are you sure to overwrite?"_s);
+  EXPECT_EQ(readAll(file), made);
+}
+
+TEST_F(ServiceRecordNetwork, ConfigurationShowsTheStoredRecordWithNothingThatWrites) {
+  CheckOutServicedStation();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  auto *conf = w->findChild<QPushButton *>(u"butParam"_s);
+  ASSERT_TRUE(conf->isVisible() && conf->isEnabled());
+  bool shown = false;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *editor) {
+    shown = true;
+    EXPECT_EQ(editor->windowTitle(), u"Station configuration"_s);
+    for (const char *name : {"tlDoDBF", "butInit", "butAdrRozdil", "Button31", "Button32", "butSmazAdresu"})
+      if (auto *b = editor->findChild<QWidget *>(QString::fromLatin1(name))) {
+        EXPECT_FALSE(b->isVisible()) << name;
+      }
+    editor->reject();
+  });
+  QTest::mouseClick(conf, Qt::LeftButton);
+  EXPECT_TRUE(shown);
+  // The image holds the stored station.
+  const auto &b = params::BasicConfigBlock;
+  EXPECT_EQ(quint32(b[8]) << 16 | quint32(b[9]) << 8 | b[10], 4711u);
+  EXPECT_EQ(b[params::ModuleTypeIdByte - 1], 1);
+}

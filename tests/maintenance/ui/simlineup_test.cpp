@@ -1,0 +1,330 @@
+// The SIM line-up against the station simulator over UDP and the SIM
+// register on the real MariaDB server: the station configured for the
+// card, its PIN and SIM number, the card's row, the duplicate path.
+#include "maintenance/ui/simlineup.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/fcfg.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "link/programlog.h"
+#include "maintenance/centralregistry.h"
+#include "maintenance/simregister.h"
+#include "maintenance/ui/tfzaradsim.h"
+#include "params/sampleconfig_test.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/simconfig.h"
+
+using namespace maintenance;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A GPRS station type whose description writes the fields of the line-up.
+const char kListMod[] =
+    "MODUL\n  MODNAME=QX-SIM; RADNAME=QG-SIM;\n  IDMOD=40; RFFILE=SIMGPRS.PAR;\n  COM=1; ETH=0; PORTTYPE=2;\n"
+    "  TYPADDR=0x83; NUMADDR=1; TYPNET=2; TYPRET=ZADNA;\nEND\n";
+const char kSimPar[] =
+    "PARAMETR ADRUNI;\n  TEXT=SN; TEXT_E=Serial number; POZICE=9; DELKA=3; FORMAT=DEC; EDIT=NO; "
+    "OKNO=MAN;\nEND\n"
+    "PARAMETR MODUL;\n  TEXT=Typ; TEXT_E=Module type; POZICE=48; FORMAT=DEC; EDIT=NO; OKNO=MAN;\nEND\n"
+    "PARAMETR CISSITE;\n  TEXT=Sit; TEXT_E=Ping network; POZICE=12; ULOZENI=12; DELKA=2; FORMAT=HEX;\nEND\n"
+    "PARAMETR IPADR;\n  TEXT=IP; TEXT_E=IP; POZICE=27; ULOZENI=27; DELKA=4; FORMAT=IP; EDIT=IP;\nEND\n"
+    "PARAMETR DNS1;\n  TEXT=DNS1; TEXT_E=DNS1; POZICE=31; ULOZENI=31; DELKA=4; FORMAT=IP; EDIT=IP;\nEND\n"
+    "PARAMETR DNS2;\n  TEXT=DNS2; TEXT_E=DNS2; POZICE=35; ULOZENI=35; DELKA=4; FORMAT=IP; EDIT=IP;\nEND\n"
+    "PARAMETR APNLEN;\n  TEXT=Delka; TEXT_E=APN length; POZICE=212; ULOZENI=212; DELKA=1; FORMAT=DEC;\nEND\n"
+    "PARAMETR APN;\n  TEXT=APN; TEXT_E=APN; POZICE=213; ULOZENI=213; DELKA=21; FORMAT=ASCII; "
+    "EDIT=ASCII;\nEND\n"
+    "PARAMETR EXMARK;\n  TEXT=Znacka; TEXT_E=Marker; ZDROJ=N; POZICE=110; ULOZENI=110; DELKA=2; FORMAT=HEX;\n"
+    "END\n";
+
+QByteArray StateAnswer(quint32 word) {
+  QByteArray a(80, '\0');
+  a[0] = char(0x81);
+  a[1] = 0x04;
+  for (int i = 0; i < 4; ++i) a[67 + i] = char(word >> (24 - 8 * i));
+  return a;
+}
+
+class SimLineUp : public paramstest::SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    if (HasFatalFailure()) return;
+    write(u"ListMod.PAR"_s, kListMod);
+    write(u"SIMGPRS.PAR"_s, kSimPar);
+    // The sample's table was read already: read again from the files.
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    params::ClearModuleTable();
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
+    ASSERT_TRUE(LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
+    TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    for (const char *q :
+         {"DROP TABLE IF EXISTS IP_TAB", "DROP TABLE IF EXISTS SIM_LOG", "DROP TABLE IF EXISTS USER_TAB",
+          "DROP TABLE IF EXISTS APN_STATE",
+          "CREATE TABLE IP_TAB (IP_ADDR INT UNSIGNED NOT NULL, IP_ADDR_TEXT VARCHAR(15), IP_LDNS "
+          "VARCHAR(15), "
+          "APN_ID INT, ID_USER INT, UNI_ADDR INT, MODUL_TYPE VARCHAR(20), INIT_DATE DATETIME, ACTIV_DATE "
+          "DATETIME, STOP_DATE DATETIME, MS_TYPE INT, TEL_NUMBER BIGINT, SIM_NUMBER VARCHAR(40), SIM_PIN "
+          "VARCHAR(4), CS1 INT, CS2 INT, CS3 INT, TRAF_TOUT INT, DATA_LIMIT INT, STAVSIM INT, STATE INT, "
+          "SEND_REPORT INT, ACCOUNTING_START INT, TARIF VARCHAR(40), UNIQUE KEY (IP_ADDR)) ENGINE=InnoDB",
+          "CREATE TABLE SIM_LOG (IP INT UNSIGNED, MES_DATE DATETIME, STAVSIM INT, ID_USER INT, DATA_LIMIT "
+          "INT, "
+          "TRAF_TOUT INT, REM VARCHAR(80), HOST VARCHAR(120), TARIF VARCHAR(40))",
+          "CREATE TABLE USER_TAB (ID_USER INT, NOTES VARCHAR(100))",
+          "CREATE TABLE APN_STATE (ID INT, APN VARCHAR(40))",
+          "INSERT INTO USER_TAB VALUES (5,'Alpha'),(9,'Beta')",
+          "INSERT INTO APN_STATE VALUES (3,'internet'),(4,'other')"})
+      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << " " << db.GetErrorText().toStdString();
+
+    link = std::make_unique<testsupport::LiveLink>();
+    core::Settings.Adresare.KONFIG = dir_.path();
+    ASSERT_TRUE(link->startUdp());
+    core::Settings.ParObec.TimeOutPrijem = u"600"_s;
+    core::Settings.ParObec.ProdlevaZprav = u"50"_s;
+    qlink::State().TargetIa = link->sim.config.IA;
+    cfg.basic = QByteArray(240, '\0');
+    cfg.basic[10] = 0x21;
+    cfg.basic[params::ModuleTypeIdByte - 1] = 40;
+    cfg.extended = QByteArray(120, '\0');
+    cfg.attach(link->sim);
+    terminal = std::make_unique<qlink::TMonCom>();
+
+    auto &s = core::Settings.ParZaradSim;
+    s.kJmenoHostname = server->host + u':' + QString::number(server->port);
+    s.kUzivJmeno = server->user;
+    s.kHeslo = server->password;
+    s.kJmenoSQLDatabaze = server->db;
+    s.kJmenoIpAdresa = u"10.1.2.3"_s;
+    s.kJmenoTelCis = u"420601"_s;
+    s.kJmenoSimPIN = u"7"_s;
+    s.kJmenoCS1 = u"6194"_s;
+    s.kJmenoTimeOut = u"720"_s;
+    s.kJmenoDataLimit = u"100"_s;
+    s.kJmenoHlasVyp = u"1"_s;
+    s.kJmenoPocUcObdobi = u"1"_s;
+    s.kJmenoStavSim = u"1"_s;
+    s.kJmenoUzivatel = u"1"_s;
+    s.kJmenoIpGlobal = u"10.0.0.1"_s;
+    s.kJmenoCisSitePing = u"900B"_s;
+    s.kJmenoAPN = u"internet"_s;
+    s.kTypKaret = 1;
+
+    link->sim.setHandler(1, 6, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      writes << r.frame.data;
+      return testsupport::StationSim::StatusReply(1, 6, 0);
+    });
+    link->sim.setHandler(1, 0x29, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      pins << r.frame.data;
+      return QByteArray::fromHex("012900");
+    });
+    link->sim.setHandler(1, 0x2A, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+      return QByteArray::fromHex("012A") + simNumber;
+    });
+    link->sim.setHandler(1, 0x28, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+      ++logouts;
+      return std::nullopt;  // the acknowledge is the answer
+    });
+    // Not yet in default mode, then default; not connected, then connected.
+    link->sim.setHandler(0x81, 0x04, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+      const quint32 w = states.size() > 1 ? states.takeFirst() : states.value(0);
+      return StateAnswer(w);
+    });
+  }
+  void TearDown() override {
+    terminal.reset();
+    link.reset();
+    SampleConfig::TearDown();
+  }
+  QStringList Lines(TfZaradSIM &w) {
+    auto *list = w.findChild<QListWidget *>(u"ListInfo"_s);
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+  }
+  QList<QList<QByteArray>> Rows(const char *query) {
+    TMyDB db;
+    QList<QList<QByteArray>> rows;
+    if (!centraltest::Connect(db, *server) || !db.ExecQuery(QByteArray(query))) return rows;
+    MYSQL_RES *r = db.StoreResult();
+    while (auto row = db.FetchRow(r)) rows << *row;
+    db.FreeMyResult(r);
+    return rows;
+  }
+  // Runs the line-up as the operator does: the form from the settings, a
+  // tariff typed, Continue.
+  QStringList Run() {
+    TfZaradSIM w;
+    EXPECT_TRUE(w.Prepare());
+    w.show();
+    QTest::keyClicks(w.findChild<QLineEdit *>(u"eTarif"_s), u"T'1"_s);
+    QTest::mouseClick(w.findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton);
+    const QStringList lines = Lines(w);
+    w.close();
+    return lines;
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<qlink::TMonCom> terminal;
+  testsupport::SimConfig cfg;
+  QList<QByteArray> writes, pins;
+  QByteArray simNumber = "8942001";
+  QList<quint32> states = {0x0103, 0x0000, 0x00010103, 0x00020000};
+  int logouts = 0;
+};
+
+}  // namespace
+
+TEST_F(SimLineUp, TheCardIsLinedUpWithItsPinAsFourDigitsAndTheStationConfigured) {
+  const QStringList lines = Run();
+  ASSERT_TRUE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
+  EXPECT_TRUE(lines.contains(u"SIM number : 8942001"_s));
+  EXPECT_TRUE(lines.contains(u"PIN registration OK"_s));
+  EXPECT_TRUE(lines.contains(u"DNS connection is not established"_s)) << lines.join(u'|').toStdString();
+  EXPECT_TRUE(lines.contains(u"Station is activated"_s));
+  for (const QString &l : lines) EXPECT_FALSE(l.contains(u"0007"_s)) << l.toStdString();
+  QFile log(qlink::LogFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(log.readAll().contains("0007"));
+
+  // The PIN went to the station as four digit characters.
+  ASSERT_EQ(pins.size(), 1);
+  EXPECT_EQ(pins[0], QByteArray("\x01\x29"
+                                "0007"));
+  EXPECT_GE(logouts, 2);
+
+  // Both writes carry the card's addressing; the layout is the message's.
+  ASSERT_EQ(writes.size(), 2);
+  for (const QByteArray &m : writes) {
+    ASSERT_GE(m.size(), 6 + 233) << m.toHex().toStdString();
+    ASSERT_GE(m.size(), 6 + 233);
+    EXPECT_EQ(m.left(6), QByteArray::fromHex("01065AA510E9"));  // 233 basic bytes
+    const QByteArray basic = m.mid(6, 233);
+    EXPECT_EQ(basic.mid(11, 2), QByteArray::fromHex("900B"));
+    EXPECT_EQ(basic.mid(26, 4), QByteArray::fromHex("0A010203"));
+    EXPECT_EQ(basic.mid(30, 8), QByteArray::fromHex("0A0000010A000001"));
+    EXPECT_EQ(quint8(basic[211]), 8);
+    EXPECT_EQ(basic.mid(212, 8), QByteArray("internet"));
+    const QByteArray rest = m.mid(6 + 233);
+    ASSERT_EQ(rest.left(2), QByteArray::fromHex("706F"));  // 111 extended bytes
+    EXPECT_EQ(rest.mid(2 + 109, 2), QByteArray::fromHex("0000"));
+    EXPECT_EQ(rest.mid(2 + 111), QByteArray::fromHex("21050009"
+                                                     "1E0200"));
+  }
+
+  const auto rows = Rows(
+      "SELECT IP_ADDR,IP_ADDR_TEXT,APN_ID,ID_USER,TEL_NUMBER,SIM_NUMBER,SIM_PIN,CS1,"
+      "STAVSIM,SEND_REPORT,TARIF FROM IP_TAB");
+  ASSERT_EQ(rows.size(), 1);
+  const QList<QByteArray> expected = {"167838211", "10.1.2.3", "3", "9", "420601", "8942001",
+                                      "0007",      "24980",    "1", "1", "T'1"};
+  EXPECT_EQ(rows[0], expected);
+  const auto logRows = Rows("SELECT IP,REM,TARIF FROM SIM_LOG");
+  ASSERT_EQ(logRows.size(), 1);
+  EXPECT_EQ(logRows[0].value(1), core::ToCp1250(u"nová"_s));
+  EXPECT_EQ(logRows[0].value(2), QByteArray("T'1"));
+}
+
+TEST_F(SimLineUp, ADuplicateIsReplacedAndAHostileSimNumberIsStoredAsText) {
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(
+      db.ExecQuery(QByteArray("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER) VALUES (167838211,'old'),"
+                              "(168430090,'other')")));
+  simNumber = "1'; DELETE FROM IP_TAB; --";
+  testsupport::AnswerModal<TfOtSim>([](TfOtSim *d) {
+    QTest::keyClicks(d->findChild<QLineEdit *>(u"ePoznLog"_s), u"swap 'x'"_s);
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butNahradit"_s), Qt::LeftButton);
+  });
+  const QStringList lines = Run();
+  ASSERT_TRUE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const QString &l) { return l.startsWith(u"Invalid data: Duplicate"_s); }));
+  const auto rows = Rows("SELECT IP_ADDR,SIM_NUMBER FROM IP_TAB ORDER BY IP_ADDR");
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0], (QList<QByteArray>{"167838211", "1'; DELETE FROM IP_TAB; --"}));
+  EXPECT_EQ(rows[1], (QList<QByteArray>{"168430090", "other"}));
+  const auto logRows = Rows("SELECT REM FROM SIM_LOG");
+  ASSERT_EQ(logRows.size(), 1);
+  EXPECT_EQ(logRows[0].value(0), QByteArray("swap 'x'"));
+}
+
+TEST_F(SimLineUp, TestConfigurationWritesNothingIntoTheRegister) {
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(
+      db.ExecQuery(QByteArray("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER) VALUES (167838211,'old',5)")));
+  testsupport::AnswerModal<TfOtSim>(
+      [](TfOtSim *d) { QTest::mouseClick(d->findChild<QPushButton *>(u"butTest"_s), Qt::LeftButton); });
+  const QStringList lines = Run();
+  ASSERT_TRUE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
+  EXPECT_EQ(writes.size(), 2);
+  EXPECT_EQ(Rows("SELECT SIM_NUMBER,ID_USER FROM IP_TAB"), (QList<QList<QByteArray>>{{"old", "5"}}));
+  EXPECT_TRUE(Rows("SELECT REM FROM SIM_LOG").isEmpty());
+}
+
+TEST(SimConfigFields, TheCardsAddressAndTheApnMarkerFollowTheCardTypeAndTheParticularApn) {
+  const struct {
+    int cardType;
+    const char *particular;
+    bool first;
+    QByteArray ip, marker;
+  } cases[] = {
+      {1, "", true, QByteArray::fromHex("0A010203"), QByteArray::fromHex("0000")},
+      {0, "", true, QByteArray(4, '\0'), QByteArray::fromHex("0000")},  // card type 0: no address yet
+      {0, "", false, QByteArray::fromHex("0A010203"), QByteArray::fromHex("1111")},
+      {1, "internet", true, QByteArray(4, '\0'), QByteArray::fromHex("59D9")},
+      {1, "internet", false, QByteArray(4, '\0'), QByteArray::fromHex("1111")},  // marker on the first only
+      {1, "other", true, QByteArray::fromHex("0A010203"), QByteArray::fromHex("0000")},
+  };
+  for (const auto &c : cases) {
+    params::ResetImageState();
+    params::ExtendedConfigBlock[109] = params::ExtendedConfigBlock[110] = 0x11;
+    TSimStationValues v;
+    v.Ip = 0x0A010203;
+    v.DefApn = u"internet"_s;
+    v.GlobalDns = u"10.0.0.1"_s;
+    v.CisSitePing = 0x900B;
+    v.CardType = c.cardType;
+    v.ParticularApn = QString::fromLatin1(c.particular);
+    SetSimConfigFields(v, c.first);
+    const auto &b = params::BasicConfigBlock;
+    const auto &e = params::ExtendedConfigBlock;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.data()) + 26, 4), c.ip)
+        << c.cardType << c.particular;
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(e.data()) + 109, 2), c.marker)
+        << c.cardType << c.particular << c.first;
+    EXPECT_EQ(b[11], 0x90);
+    EXPECT_EQ(b[211], 8);
+  }
+  // A 21-character APN fills its field; a longer one keeps its full length
+  // in the length byte and its first 21 characters.
+  params::ResetImageState();
+  TSimStationValues v;
+  v.DefApn = u"abcdefghijklmnopqrstuvwxyz"_s;
+  SetSimConfigFields(v, true);
+  EXPECT_EQ(params::BasicConfigBlock[211], 26);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()) + 212, 22),
+            QByteArray("abcdefghijklmnopqrstu") + '\0');
+  params::ResetImageState();
+}
