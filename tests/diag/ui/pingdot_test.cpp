@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <functional>
 
 #include "diag/diagstate.h"
 #include "diag/ui/tfping.h"
@@ -18,6 +19,20 @@
 namespace {
 
 using testsupport::S;
+
+class PlaceWatch : public QObject {
+ public:
+  explicit PlaceWatch(std::function<void()> seen) : seen_(std::move(seen)) {}
+
+ protected:
+  bool eventFilter(QObject *, QEvent *e) override {
+    if (e->type() == QEvent::Move || e->type() == QEvent::Resize) seen_();
+    return false;
+  }
+
+ private:
+  std::function<void()> seen_;
+};
 
 class PingDot : public kestuntest::LinkedWindowTest {
  protected:
@@ -61,22 +76,27 @@ class PingDot : public kestuntest::LinkedWindowTest {
 TEST_F(PingDot, TravelsToThePingedStationAndBackThenRests) {
   QLabel *dot = window->MapDot();
   const QPoint home(40, 40), target(340, 240);  // the icons' centres in the map
-  QList<QPoint> seen;                           // the dot's centre at each change
-  QList<int> states;
-  QTimer sampler;
-  QObject::connect(&sampler, &QTimer::timeout, [&] {
-    if (dot->isHidden()) return;
+  QList<QPoint> seen;                           // the dot's centre at each placement while shown
+  QList<int> states;                            // the animation's state after each tick
+  // Every placement moves or resizes the dot at once while it is shown.
+  PlaceWatch watch([&] {
+    // The animation's dots are at most 20 pixels wide; the 40 of the
+    // prepared dot is its place before the first send.
+    if (dot->isHidden() || dot->width() > 20) return;
     const QPoint c = dot->geometry().center() - window->MapOrigin();
     if (seen.isEmpty() || seen.last() != c) seen << c;
-    const int s = diag::State().MapDot.MapDotState;
-    if (states.isEmpty() || states.last() != s) states << s;
   });
-  sampler.start(5);
+  dot->installEventFilter(&watch);
   bool answered = false;
   testsupport::AnswerModal<diag::TfPing>(
       [&](diag::TfPing *w) {
         answered = true;
         EXPECT_FALSE(dot->isHidden());
+        // Runs after the ping window's own step on every tick.
+        QObject::connect(link->komun->Timer1, &QTimer::timeout, w, [&] {
+          const int s = diag::State().MapDot.MapDotState;
+          if (states.isEmpty() || states.last() != s) states << s;
+        });
         ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }, 15000));
         // Back at the start, then resting until the next ping.
         ASSERT_TRUE(
@@ -92,12 +112,12 @@ TEST_F(PingDot, TravelsToThePingedStationAndBackThenRests) {
   EXPECT_TRUE(dot->isHidden());
 
   // Out to the target, turned there, and home again to rest.
-  const QList<int> order{diag::DotGoingOut, diag::DotAtTarget, diag::DotComingBack};
+  const QList<int> order{diag::DotGoingOut, diag::DotAtTarget, diag::DotComingBack, diag::DotBackHome,
+                         diag::DotIdle};
   int next = 0;
   for (int st : states)
     if (next < order.size() && st == order[next]) ++next;
   EXPECT_EQ(next, order.size());
-  EXPECT_EQ(states.last(), diag::DotIdle);
   ASSERT_GE(seen.size(), 10);
   auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() <= 24; };
   EXPECT_TRUE(near(seen.first(), home)) << seen.first().x() << "," << seen.first().y();
