@@ -24,6 +24,7 @@
 #include "diag/ui/measurefunctions.h"
 #include "diag/ui/monitorfunctions.h"
 #include "diag/ui/tfcyklping.h"
+#include "diag/ui/tfgsmmer.h"
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
 #include "extconf/extconfig.h"
@@ -132,6 +133,8 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MZaradSIM"), &maintenance::ShowSimLineUp);
   // The stations selected on the map pinged one after another.
   TKestun::SetMenuRoutine(QStringLiteral("mCyklPing"), &diag::ShowCyclicPing);
+  // The GSM module of the station on the link measures its signal quality.
+  TKestun::SetMenuRoutine(QStringLiteral("MMereniGSM"), &diag::ShowGsmMeasurement);
   // Field protocols through stations.
   TKestun::SetMenuRoutine(QStringLiteral("MnModbusTCP"), [] { extconf::CreateMeterDataWindow(true); });
   TKestun::SetMenuRoutine(QStringLiteral("MnModbusRTU"), [] { extconf::CreateMeterDataWindow(false); });
@@ -393,6 +396,9 @@ const std::vector<HookRow> &HookTable() {
     row("ExtConfigHooks", [fn] { return fn(params::CurrentExtConfigHooks().OpenExtConfig); });
     row("ServiceJournal", [fn] { return fn(maintenance::ServiceJournal().read); });
     row("BulkStationAccess", [fn] { return fn(network::BulkStationAccess().ReadStatistics); });
+
+    row("MenuRoutine:MMereniGSM",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MMereniGSM")); });
 
     // Main-window items whose window is not built: greyed.
     row(

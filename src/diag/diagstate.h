@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include "diag/pinganimation.h"
+
 namespace diag {
 
 struct TDiagState {
@@ -14,6 +16,7 @@ struct TDiagState {
   bool PingSentFlag = false;      // read by the map animation
   bool PingAnsweredFlag = false;  // read by the map animation
   bool PingDetailsView = false;   // the ping window shows all its figures
+  TMapDotAnimation MapDot;        // the ping's dot on the map
 };
 
 TDiagState &State();

@@ -19,6 +19,7 @@
 #include "core/translate.h"
 #include "diag/diagstate.h"
 #include "diag/levelbars.h"
+#include "diag/ui/mapdot.h"
 #include "diag/ui/tfnasping.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
@@ -218,9 +219,14 @@ TfPing::TfPing(int row, QWidget *parent) : QDialog(parent), row_(row), ping_(std
   layout->addWidget(details_);
   layout->addLayout(buttons);
 
-  // The communication window's 55 ms tick steps the ping while this exists.
+  InitMapDot();
+  // The communication window's 55 ms tick steps the dot on the map and then
+  // the ping while this exists.
   if (qlink::fKomun && qlink::fKomun->Timer1)
-    connect(qlink::fKomun->Timer1, &QTimer::timeout, this, [this] { ping_->StepPing(); });
+    connect(qlink::fKomun->Timer1, &QTimer::timeout, this, [this] {
+      StepPingAnimation();
+      ping_->StepPing();
+    });
 }
 
 TfPing::~TfPing() = default;
@@ -334,7 +340,15 @@ void TfPing::Prepare() {
   ping_->PingBezi = true;
   ApplyPingView();
   const auto &active = qlink::ActiveConnectedStation();
+  // The dot's route: from the station the PC is on (map station 1 when the
+  // map lacks it) to the pinged one.
+  const quint16 home = core::FindStationBySn(active.SN);
+  ds.MapDot.SetRoute(home ? home : 1, quint16(row_));
+  ds.MapDot.MapDotState = DotIdle;
+  if (active.Valid && (core::Settings.DruhAdresovani == 1 || FirstIaOfRow(row_) != active.IA))
+    ShowMapDot(true);
   if (active.Valid && FirstIaOfRow(row_) == active.IA) ShowFarEndBar(false);
+  ds.MapDot.MapDotStep = 0;
   ping_->Cas0Ping = TPing::TickCount();
   ping_->SumarniDobaPingu = 0;
   ping_->ShowTestTime(0);
@@ -380,6 +394,7 @@ void ShowPing(int row) {
   form.Prepare();
   form.exec();
   form.Ping().WritePingLog();
+  ShowMapDot(false);
   State().PingState = 0;
   State().PingSentFlag = false;
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -358,6 +359,8 @@ void TKestun::BuildForm() {
            QString::number(r.Serial) + u')';
   });
   ImKulicka_ = core::Named<QLabel>(Cont_->Content(), u"ImKulicka");
+  ImKulicka_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ImKulicka_->resize(40, 40);
   ImKulicka_->hide();
   Memo1_ = core::Named<QPlainTextEdit>(Cont_->Content(), u"Memo1");
   Memo1_->setReadOnly(true);
@@ -768,6 +771,23 @@ void TKestun::GenerateConnections(bool bySerial) {
 }
 
 void TKestun::BringIconsToFront() { stations_->Restack(Image1_); }
+
+QPoint TKestun::MapOrigin() const { return Image1_->pos(); }
+
+void TKestun::SetMapDot(int diameter, const QColor &colour, QPoint topLeftInMap) {
+  const int d = std::max(diameter, 1);
+  QPixmap dot(d, d);
+  dot.fill(Qt::transparent);
+  QPainter p(&dot);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawEllipse(QRectF(0, 0, d, d));
+  p.end();
+  ImKulicka_->setPixmap(dot);
+  ImKulicka_->setGeometry(QRect(Image1_->pos() + topLeftInMap, QSize(d, d)));
+  ImKulicka_->raise();
+}
 
 void TKestun::JoinLine(controls::TLine *line, int from, int to) {
   line->setProperty("mapSrc", from);

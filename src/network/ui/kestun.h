@@ -20,6 +20,7 @@
 
 class QAction;
 class QActionGroup;
+class QColor;
 class QComboBox;
 class QKeyEvent;
 class QMenu;
@@ -92,6 +93,11 @@ class TKestun : public QMainWindow,
   QLabel *StationIcon(int n) const;
   QLabel *StationLabelHandle(int n) const;
   TStationLayer *StationLayer() const { return stations_; }
+  // The ping's dot (ImKulicka): a circle placed in the map picture's
+  // coordinates, above the station icons.
+  QLabel *MapDot() const { return ImKulicka_; }
+  QPoint MapOrigin() const;
+  void SetMapDot(int diameter, const QColor &colour, QPoint topLeftInMap);
   // The lines that end at station n (0: every line) follow its icon.
   void AlignLinkLines(int n = 0);
   // A line from station `from` to station `to`, kept on their icons' centres.

@@ -318,6 +318,7 @@ void TKestun::BuildMenus() {
   routed(service, "MStavPripojGPRS", "GPRS state", [] { return IpNetwork() && Reachable(); });
   AddItem(service, "MDuplicPrihlGprs", "Duplicate login", [this] { MDuplicPrihlGprsClick(); });
   routed(service, "MAutoDetRychGSM", "Automatic speed detection of GSM module");
+  routed(service, "MMereniGSM", "GSM signal quality measurement", ActiveConnectedInUse);
   routed(service, "MZaradSIM", "File up SIM card");
   service->addSeparator();
   routed(service, "MNastavPEVIX", "Set to PEVIX");

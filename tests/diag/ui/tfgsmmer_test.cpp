@@ -1,0 +1,186 @@
+#include "diag/ui/tfgsmmer.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include "core/derivedfiles.h"
+#include "link/livelink.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+
+namespace {
+
+using testsupport::S;
+
+// The station's GSM module: 01 23 with kind 1 (start), 2 (AT command) and
+// 3 (stop); answers carry the kind and a status byte before their text,
+// and two closing bytes the window leaves out.
+class GsmWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.Adresare.STA = link.dir.path();
+    core::Settings.ParObec.TimeOutPrijem = S("3000");
+    link.sim.setHandler(1, 0x23, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      const QByteArray d = r.frame.data;
+      const quint8 kind = d.size() > 2 ? quint8(d[2]) : 0;
+      kinds << kind;
+      QByteArray answer = QByteArray::fromHex("0123") + char(kind) + char(0);
+      if (kind == 1) {
+        if (!startAnswered) return std::nullopt;
+        return answer + (startOk ? "\r\nOK\r\n" : "\r\nNO CARRIER\r\n");
+      }
+      if (kind == 2) return answer + "+CSQ: " + QByteArray::number(17 + int(kinds.count(2)) - 1) + ",99\r\n";
+      if (kind == 3) return stopAnswered ? std::optional<QByteArray>(answer + "\r\nOK\r\n") : std::nullopt;
+      return std::nullopt;
+    });
+  }
+
+  QByteArray gsm() const {
+    QFile f(QDir(link.dir.path()).filePath(S("NODBF.GSM")));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QList<QByteArray> requests(quint8 kind) const {
+    QList<QByteArray> out;
+    for (const auto &r : link.requestsOf(0x23))
+      if (r.frame.data.size() > 2 && quint8(r.frame.data[2]) == kind) out << r.frame.data;
+    return out;
+  }
+  static void start(diag::TfGsmMer *w, const QString &phone, const QString &command, int delay) {
+    w->findChild<QSpinBox *>(S("eProdleva"))->setValue(delay);
+    auto *tel = w->findChild<QComboBox *>(S("cTelCis"));
+    tel->lineEdit()->selectAll();
+    QTest::keyClicks(tel->lineEdit(), phone);
+    auto *at = w->findChild<QComboBox *>(S("cAtCmd"));
+    at->lineEdit()->selectAll();
+    QTest::keyClicks(at->lineEdit(), command);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butZap")), Qt::LeftButton);
+  }
+  static QPushButton *button(diag::TfGsmMer *w, const char *name) {
+    return w->findChild<QPushButton *>(S(name));
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  QList<quint8> kinds;
+  bool startAnswered = true, startOk = true, stopAnswered = true;
+};
+
+TEST_F(GsmWindow, MeasuresUntilOffAndRecordsEachAnswer) {
+  // Histories: a known number further down moves to the top.
+  core::AddHistoryEntry(core::HistoryTelCis, S("+420111"));
+  core::AddHistoryEntry(core::HistoryTelCis, S("+420999"));
+  bool answered = false;
+  testsupport::AnswerModal<diag::TfGsmMer>(
+      [&](diag::TfGsmMer *w) {
+        answered = true;
+        EXPECT_EQ(w->windowTitle(), S("GSM signal quality measurement"));
+        EXPECT_FALSE(button(w, "butVyp")->isEnabled());
+        start(w, S("+420111"), S("AT+CSQ"), 0);
+        EXPECT_TRUE(button(w, "butVyp")->isEnabled());
+        EXPECT_FALSE(button(w, "butZap")->isEnabled());
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 3; }, 15000));
+        QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }, 15000));
+        EXPECT_TRUE(button(w, "butZap")->isEnabled());
+        EXPECT_FALSE(button(w, "butVyp")->isEnabled());
+        EXPECT_FALSE(w->SouborGsmOtevren());
+        const QString memo = w->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText();
+        EXPECT_TRUE(memo.contains(S("+CSQ: 17,99"))) << memo.toStdString();
+        QTest::mouseClick(button(w, "butKonec"), Qt::LeftButton);
+      },
+      30000);
+  diag::ShowGsmMeasurement();
+  ASSERT_TRUE(answered);
+
+  // The requests: start with the number, the command with CR LF, the stop.
+  ASSERT_EQ(requests(1).size(), 1);
+  EXPECT_EQ(requests(1)[0], QByteArray::fromHex("012301") + "+420111");
+  EXPECT_EQ(requests(2)[0], QByteArray::fromHex("012302") + "AT+CSQ\r\n");
+  ASSERT_EQ(requests(3).size(), 1);  // Quit after Off sends no second stop
+  EXPECT_EQ(requests(3)[0], QByteArray::fromHex("012303"));
+  EXPECT_EQ(kinds.last(), 3);
+
+  // The file: the two header lines and one line per answer.
+  const QList<QByteArray> lines = gsm().split('\n');
+  const int n = int(requests(2).size());
+  ASSERT_EQ(lines.size(), 2 + n + 1) << gsm().toStdString();
+  EXPECT_EQ(lines[0], "GSM signal quality measurement\r");
+  EXPECT_TRUE(lines[1].startsWith("Day : ")) << lines[1].toStdString();
+  for (int i = 0; i < n; ++i) EXPECT_EQ(lines[2 + i], "+CSQ: " + QByteArray::number(17 + i) + ",99\r");
+  EXPECT_EQ(lines.last(), "");
+
+  EXPECT_EQ(core::Settings.HistTelCis[0].str(), S("+420111"));
+  EXPECT_EQ(core::Settings.HistTelCis[1].str(), S("+420999"));
+  EXPECT_EQ(core::Settings.PocetHistTelCis, 2);
+  EXPECT_EQ(core::Settings.HistATCmd[0].str(), S("AT+CSQ"));
+  EXPECT_EQ(core::Settings.ProdlevaGsmMer.str(), S("0"));
+}
+
+TEST_F(GsmWindow, QuitSendsTheStopBeforeTheWindowGoes) {
+  bool answered = false;
+  testsupport::AnswerModal<diag::TfGsmMer>(
+      [&](diag::TfGsmMer *w) {
+        answered = true;
+        start(w, S("112"), S("AT+CSQ"), 1);
+        ASSERT_TRUE(
+            testsupport::WaitUntil([&] { return requests(2).size() >= 1 && w->GsmState() == 3; }, 15000));
+        QTest::mouseClick(button(w, "butKonec"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->isVisible(); }, 15000));
+        EXPECT_EQ(requests(3).size(), 1);
+      },
+      30000);
+  diag::ShowGsmMeasurement();
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(kinds.last(), 3);
+  EXPECT_EQ(requests(3).size(), 1);
+  // Closed while recording: the closing lines end the measurement.
+  EXPECT_TRUE(gsm().contains("\r\n+CSQ: 17,99\r\n")) << gsm().toStdString();
+  EXPECT_TRUE(gsm().endsWith(",99\r\n" + QByteArray(61, '-') + "\r\n\r\n")) << gsm().toStdString();
+}
+
+TEST_F(GsmWindow, StartRefusedOrUnansweredAndStopUnanswered) {
+  core::Settings.ParObec.TimeOutInst = S("600");  // the station on the link's reply time-out
+  startOk = false;
+  testsupport::AnswerModal<diag::TfGsmMer>(
+      [&](diag::TfGsmMer *w) {
+        auto *memo = w->findChild<QPlainTextEdit *>(S("Memo1"));
+        // Refused: the answer's text, the message, ready to start again.
+        start(w, S("112"), S("AT+CSQ"), 5);
+        EXPECT_TRUE(memo->toPlainText().endsWith(S("No answer for measurement request.")))
+            << memo->toPlainText().toStdString();
+        EXPECT_TRUE(memo->toPlainText().contains(S("NO CARRIER")));
+        EXPECT_TRUE(button(w, "butZap")->isEnabled());
+        EXPECT_FALSE(button(w, "butVyp")->isEnabled());
+        EXPECT_EQ(w->GsmState(), 0);
+        // Accepted, then a stop the station does not answer: said so, and
+        // Off tries it again.
+        startOk = true;
+        stopAnswered = false;
+        QTest::mouseClick(button(w, "butZap"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 1; }, 15000));
+        QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return memo->toPlainText().contains(S("No asnwer for measurement stop.")); }, 15000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }, 15000));
+        EXPECT_TRUE(w->SouborGsmOtevren());
+        stopAnswered = true;
+        QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->SouborGsmOtevren(); }, 15000));
+        EXPECT_EQ(requests(3).size(), 2);
+        w->reject();
+      },
+      30000);
+  diag::ShowGsmMeasurement();
+  EXPECT_EQ(requests(1).size(), 2);
+}
+
+}  // namespace
