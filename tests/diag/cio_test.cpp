@@ -306,6 +306,7 @@ TEST_F(CioCablePort, AddressesWithoutRouteByteAreFourBytesAndLeadToPortOne) {
     QByteArray reply(6 + 60, '\0');
     reply[0] = 1;
     reply[1] = 5;
+    reply[6 + 9 - 1] = 0x40, reply[6 + 10 - 1] = 0x01, reply[6 + 11 - 1] = 0x01;
     reply[6 + 48 - 1] = 38;
     const QByteArray block = QByteArray::fromHex(c.blockFrom12);
     reply.replace(6 + 12 - 1, block.size(), block);

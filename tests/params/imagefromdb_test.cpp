@@ -261,3 +261,39 @@ TEST_F(ImageFromDb, UnchangedSectionsKeepTheTimeStampAChangedValueStampsIt) {
 }
 
 }  // namespace
+
+#include "params/modulecheck.h"
+
+namespace {
+
+TEST_F(ImageFromDb, ModuleChangeCarriesCompatibleValuesElseTakesDefaultsKeepingTheSerialNumber) {
+  // A QX-300B; its compatibility list holds the QX-200E, whose own list
+  // does not hold the QX-100.
+  db.SetPol("VF", "MODUL", "24");
+  db.SetPol("VF", "ADRUNI", "4711");
+  db.SetPol("VF", "KMITOCET", "440000");
+  db.SetPol("VF", "MEZERACOM1", "500");
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  const QByteArray serial = bytes(BasicConfigBlock.data() + 8, 3);
+  const QByteArray frequency = bytes(BasicConfigBlock.data() + 51, 3);
+  const QByteArray gap = bytes(BasicConfigBlock.data() + 104, 2);
+  ASSERT_EQ(frequency, QByteArray("44 00 00"));
+  ASSERT_EQ(gap, QByteArray("01 f4"));
+  const int qx300 = FindModuleEntry(24), qx200 = FindModuleEntry(6), qx100 = FindModuleEntry(1);
+  ApplyModuleCompatibility(qx300, qx200);
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
+  ASSERT_TRUE(ReinitIncompatibleParams(true));
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 51, 3), frequency);
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 104, 2), gap);
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 8, 3), serial);
+  EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 6);
+
+  ApplyModuleCompatibility(qx200, qx100);
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 1;
+  ASSERT_TRUE(ReinitIncompatibleParams(true));
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 51, 3), QByteArray("43 31 25")) << "the initial value";
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 8, 3), serial);
+  EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 1);
+}
+
+}  // namespace

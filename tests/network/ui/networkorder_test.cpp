@@ -5,14 +5,17 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
 #include "network/networkmodel.h"
+#include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/tftrideni.h"
+#include "support/fakeviews.h"
 #include "support/modalanswer.h"
 
 using testsupport::S;
@@ -21,6 +24,11 @@ namespace {
 
 class NetworkOrder : public kestuntest::NetworkWindowTest {
  protected:
+  // The station list reaches the sort as in the program.
+  void SetUp() override {
+    NetworkWindowTest::SetUp();
+    network::InstallStationTablesView();
+  }
   void TearDown() override {
     w.reset();
     network::Dbf1.Clear();
@@ -48,6 +56,7 @@ class NetworkOrder : public kestuntest::NetworkWindowTest {
     return names;
   }
   std::unique_ptr<network::TKestun> w;
+  testsupport::ViewsRemovedAtEnd views;
 };
 
 TEST_F(NetworkOrder, SortByNameShowsTheOrderAndKeepsItAfterReopening) {
@@ -58,20 +67,24 @@ TEST_F(NetworkOrder, SortByNameShowsTheOrderAndKeepsItAfterReopening) {
   ASSERT_NO_FATAL_FAILURE(StartWindow(w));
   ASSERT_EQ(namesOnMap(), (QStringList{S("Zulu"), S("Alpha"), S("Mike")}));
 
-  testsupport::AnswerModal<network::TfTrideni>([](network::TfTrideni *d) {
+  QString said;
+  testsupport::AnswerModal<network::TfTrideni>([&](network::TfTrideni *d) {
     QTRY_VERIFY_WITH_TIMEOUT(d->AkceUkoncena, 10000);
+    said = d->findChild<QLabel *>(S("Label1"))->text();
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });
   auto *byName = w->findChild<QAction *>(S("MSetridNazvy"));
   ASSERT_NE(byName, nullptr);
+  ASSERT_TRUE(byName->isEnabled());
   byName->trigger();
+  EXPECT_EQ(said, S("Sorting by names of stations has been done"));
 
-  const QStringList sorted{S("Alpha"), S("Mike"), S("Zulu")};
+  const QStringList sorted{S("Alpha"), S("Mike"), S("Zulu")}, shortcuts{S("A"), S("M"), S("Z")};
   EXPECT_EQ(namesOnMap(), sorted);
   EXPECT_EQ(namesInFile(), sorted);
   QStringList combo = namesInCombo();
   ASSERT_EQ(combo.size(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(combo[i].contains(sorted[i])) << combo[i].toStdString();
+  EXPECT_EQ(combo, shortcuts);  // the combo shows the shortcuts
 
   // The network opened again in a new main window, as at the next start.
   w.reset();
@@ -81,7 +94,7 @@ TEST_F(NetworkOrder, SortByNameShowsTheOrderAndKeepsItAfterReopening) {
   EXPECT_EQ(namesOnMap(), sorted);
   combo = namesInCombo();
   ASSERT_EQ(combo.size(), 3);
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(combo[i].contains(sorted[i])) << combo[i].toStdString();
+  EXPECT_EQ(combo, shortcuts);  // the combo shows the shortcuts
   // A save of the reopened network keeps it.
   ASSERT_TRUE(network::Dbf1.Save());
   EXPECT_EQ(namesInFile(), sorted);

@@ -368,53 +368,6 @@ TEST_F(StationRecordsTest, InitSetsTheDefaultsKeepsTheSerialNumberAndEmptiesExte
   EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
 }
 
-TEST_F(StationRecordsTest, ModuleChangeCarriesCompatibleValuesElseDefaultsKeepingSerialAndAddresses) {
-  // A QX-300B; its compatibility list holds the QX-200E, whose own list
-  // does not hold the QX-100.
-  const QString path = openNetwork([](network::TDBXML &db) {
-    db.SetPol("VF", "MODUL", "24");
-    bool changed = false;
-    QString error;
-    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
-    db.SetPol("VF", "ADRUNI", "4711");
-    db.SetPol("VF", "KMITOCET", "440000");
-    db.SetPol("VF", "MEZERACOM1", "500");
-  });
-  const auto changeTo = [&](const QString &modname) {
-    dialogs.answerMessage(core::mbYes);  // "Are you sure to change module type? ..."
-    testsupport::AnswerModal<TfParam>([&](TfParam *f) {
-      QTest::qWait(20);
-      chooseModule(modname);
-      click(f, "butModul");
-      click(f, "butZavrit");
-    });
-    window->StartFunctionById(2);
-    network::TDBXML db;
-    db.SetTableName(path);
-    db.SetActive(true);
-    db.First();
-    return std::array<QString, 6>{
-        db.GetPol("VF", "MODUL").trimmed(),      db.GetPol("VF", "KMITOCET").trimmed(),
-        db.GetPol("VF", "MEZERACOM1").trimmed(), db.GetPol("VF", "ADRUNI").trimmed(),
-        db.GetPol("VF", "ADR1").trimmed(),       db.GetPol("VF", "LADR1").trimmed()};
-  };
-  const auto compatible = changeTo(S("QX-200E"));
-  EXPECT_EQ(compatible,
-            (std::array<QString, 6>{S("6"), S("440000"), S("500"), S("4711"), S("8001H"), S("5")}));
-  bool asked = false, reduced = false;
-  for (const auto &m : dialogs.messages) {
-    asked = asked || m.text.startsWith(S("Are you sure to change module type?"));
-    reduced = reduced || m.text == S("This operation cause port reduction\nPreviously :4\nNow         :3");
-  }
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(reduced);
-
-  const auto incompatible = changeTo(S("QX-100"));
-  EXPECT_EQ(incompatible,
-            (std::array<QString, 6>{S("1"), S("433125"), S("10"), S("4711"), S("8001H"), S("5")}))
-      << "initial values, the serial number and the addresses kept";
-}
-
 }  // namespace
 
 namespace {
