@@ -149,13 +149,16 @@ bool FindCioPorts(const quint8 *answer, int length, QList<int> &ports) {
   }
   const int entry = params::FindModuleEntry(moduleId);
   const int count = entry > 0 ? qMin<int>(params::ModuleTable[size_t(entry - 1)].numaddr, 20) : 0;
-  const int width = format.NaSize + format.IaSize + 1;
+  // Formats without a route byte reach every address through port 1.
+  const int width = format.NaSize + format.IaSize + (format.RouteMask != 0 ? 1 : 0);
   const qlink::TConnectedStation &cable = qlink::ActiveConnectedStation();
   bool found = false;
   int at = adr1->Pozice + 6;
   for (int k = 1; k <= count && !found && at + width - 1 <= length; ++k, at += width) {
     const quint16 na = quint16(bigEndian(answer + at, format.NaSize));
-    const int port = answer[at + format.NaSize + format.IaSize] + 1;
+    const int route =
+        format.RouteMask != 0 ? answer[at + format.NaSize + format.IaSize] & format.RouteMask : 0;
+    const int port = route + 1;
     if (na != cable.NA) continue;
     ports << port;
     if (cable.Port + 1 == port) found = true;

@@ -8,6 +8,7 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/globprom.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/waits.h"
@@ -268,7 +269,10 @@ void ListPortParams(int port, quint16 len, TCompareList &list) {
   const quint8 section = ParamSection;
   ParamSection = port > com ? 10 : quint8(port);
   StationImage.CurrentPort = quint8(port);
+  const bool localTimes = core::ProgramSwitches.RespektovatFormatCasu;
+  core::ProgramSwitches.RespektovatFormatCasu = false;
   listBlock("P" + QByteArray::number(port), file, bufCom, len, list);
+  core::ProgramSwitches.RespektovatFormatCasu = localTimes;
   ParamSection = section;
 }
 

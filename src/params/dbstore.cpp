@@ -177,7 +177,11 @@ bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *err
   const quint8 section = ParamSection;
   ParamSection = port > com ? 10 : quint8(port);
   StationImage.CurrentPort = quint8(port);
+  // Port times are stored in one fixed form, whatever the system's.
+  const bool localTimes = core::ProgramSwitches.RespektovatFormatCasu;
+  core::ProgramSwitches.RespektovatFormatCasu = false;
   writeSection(db, "P" + QByteArray::number(port), file, bufCom, len);
+  core::ProgramSwitches.RespektovatFormatCasu = localTimes;
   ParamSection = section;
   return true;
 }

@@ -204,6 +204,8 @@ void SetParamFromText(const TEditPar &par, int fileIndex, const QString &input) 
     StoreParamValue(text.mid(par.Delka - 1), appended, error);
 }
 
+bool StoreParamDefault(const TEditPar &par) { return storeDefault(par); }
+
 void SetDefaultRelayTable() {
   TRelayRec &own = StationImage.RelayTables[1];
   own.Count = 4;
@@ -452,11 +454,18 @@ void loadSection(network::TDBXML &db, const QByteArray &section, int file, TOdku
                  QStringList *missing) {
   TSeznamParametru *f = ParamFile(file);
   if (!f) return;
+  const bool port = section.startsWith('P');
   for (const TEditPar &par : std::as_const(f->Par)) {
     if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig()) continue;
     const QByteArray name = par.JmenoPar.toLatin1();
+    // A port's "INFO" is the station's own text: never taken from the
+    // record, nor counted as missing.
+    if (port && name == "INFO") continue;
     if (db.PolExist(section, name)) {
       SetParamFromText(par, file, db.GetPol(section, name));
+    } else if (section == "VF" && db.PolExist("EX", name)) {
+      // A basic parameter kept in "EX" still belongs to the basic block.
+      SetParamFromText(par, file, db.GetPol("EX", name));
     } else {
       storeDefault(par);
       if (missing) *missing << QString::fromLatin1(section) + u':' + par.JmenoPar;
@@ -522,6 +531,20 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
   DecodeAddrTable();
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
+  // An Ethernet port the record says nothing of has no protocol.
+  for (int k = 1; k <= eth; ++k) {
+    const QByteArray field = "SOFTFUNKCEEVP" + QByteArray::number(k);
+    if (db.PolExist("VF", field) || db.PolExist("EX", field)) continue;
+    bool extended = false;
+    const int pos = GetPortProtocolPos(com + k, extended);
+    if (pos <= 0 || pos >= BasicConfigBlockSize) {
+      core::ShowError(tr("Invalid position (0) SOFTFUNKCEEVP ") + QString::number(k));
+      continue;
+    }
+    auto &block = extended ? ExtendedConfigBlock : BasicConfigBlock;
+    block[size_t(pos - 1)] = 0xFF;
+    block[size_t(pos)] = 0xFF;
+  }
   const int last = allPorts ? PortConfigBlockCount : qMin(com + eth, PortConfigBlockCount);
   for (int port = 1; port <= last; ++port) {
     if (port > com + eth) continue;

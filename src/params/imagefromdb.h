@@ -31,6 +31,9 @@ bool FindParamByNameUpper(int fileIndex, const QString &name, int &index, TEditP
 // cannot be had.
 bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable);
 void SetDefaultRelayTable();
+// The description's initial value into its block; False when the value
+// could not be stored.
+bool StoreParamDefault(const TEditPar &par);
 
 void DecodeAddrTable();
 bool WriteAddrTableFromDb(network::TDBXML &db);

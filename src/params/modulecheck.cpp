@@ -142,6 +142,59 @@ bool CarryParamsOver(quint8 moduleId, bool fillDefaults) {
   return true;
 }
 
+void ApplyModuleCompatibility(int oldIdx, int newIdx) {
+  CarryTables() = {};
+  if (oldIdx < 1 || newIdx < 1 || oldIdx > ModuleCount || newIdx > ModuleCount) return;
+  const TModuleEntry &from = ModuleTable[size_t(oldIdx - 1)];
+  const TModuleEntry &to = ModuleTable[size_t(newIdx - 1)];
+  for (int i = 0; i < from.Kompatib.PocetModulu && i < MaxCompatible; ++i)
+    if (to.HasId(from.Kompatib.Modul[size_t(i)])) {
+      BuildCarryTables();
+      return;
+    }
+}
+
+bool ReinitIncompatibleParams(bool keepSerial) {
+  const quint8 module = BasicConfigBlock[ModuleTypeIdByte - 1];
+  QString path;
+  const int file = moduleFile(module, &path);
+  if (!file) {
+    core::ShowError(T("File not found ") + path + u'.');
+    return false;
+  }
+  const TConfigBlockBytes oldBasic = BasicConfigBlock;
+  const TConfigBlockBytes oldExtended = ExtendedConfigBlock;
+  // Nothing of the old layout survives unless a parameter carries it.
+  BasicConfigBlock.fill(0);
+  ExtendedConfigBlock.fill(0);
+  BasicConfigBlock[ModuleTypeIdByte - 1] = module;
+  const quint8 section = ParamSection;
+  ParamSection = 0;
+  for (const TEditPar &p : ParamFile(file)->Par) {
+    if ((p.OdkudBuf != bufModem && p.OdkudBuf != bufE) || p.IsBlockConfig() || p.LabelNode != 0) continue;
+    const bool basic = p.OdkudBuf == bufModem;
+    if (const TCarryEntry *e = findCarry(basic ? CarryTables().Basic : CarryTables().Extended, p.JmenoPar)) {
+      TConfigBlockBytes &target = basic ? BasicConfigBlock : ExtendedConfigBlock;
+      const TConfigBlockBytes &old = basic ? oldBasic : oldExtended;
+      for (int r = 1; r <= e->Delka && r <= p.Delka; ++r) {
+        const int to = p.Pozice + r - 2, from = e->Pozice + r - 2;
+        if (to >= 0 && to < BasicConfigBlockSize && from >= 0 && from < BasicConfigBlockSize)
+          target[size_t(to)] = old[size_t(from)];
+      }
+      continue;
+    }
+    StoreParamDefault(p);
+  }
+  // The description's own default for the module type never replaces it.
+  BasicConfigBlock[ModuleTypeIdByte - 1] = module;
+  if (keepSerial)
+    for (int i = 8; i <= 10; ++i) BasicConfigBlock[size_t(i)] = oldBasic[size_t(i)];
+  StationImage.BasicLength = quint16(GetBlockLength(file, bufModem));
+  StationImage.ExtendedLength = quint16(GetBlockLength(file, bufE));
+  ParamSection = section;
+  return true;
+}
+
 bool IsFeatureAllowed(quint16 id, int &index) {
   index = 0;
   const TFillRecords &f = FillRecords();

@@ -36,6 +36,18 @@ bool BuildCarryTables();
 // changed) when that file cannot be loaded.
 bool CarryParamsOver(quint8 moduleId, bool fillDefaults);
 
+// The carry tables for a change of the edited record's module type from
+// entry OldIdx to entry NewIdx (1-based; byte 48 still the old id): the
+// old module's parameters when its compatibility list holds the new
+// module, else empty.
+void ApplyModuleCompatibility(int oldIdx, int newIdx);
+// Rebuilds the basic and extended blocks for the module file of byte 48:
+// a parameter the carry tables name keeps its value (up to the shorter
+// length), every other one takes its initial value. The serial number
+// (bytes 9..11) stays when KeepSerial. False, nothing changed, when the
+// file cannot be had.
+bool ReinitIncompatibleParams(bool keepSerial);
+
 // Index is the feature number that decided (0 when none).
 bool IsFeatureAllowed(quint16 id, int &index);
 void NoteDisallowedFeature(quint16 id, QString &text);

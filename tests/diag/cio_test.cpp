@@ -272,6 +272,57 @@ TEST_F(CioCablePort, OtherwiseTellsWhichPortsWouldDo) {
   }
 }
 
+// A module whose addresses carry no route byte (QX-90, id 38): each entry is
+// NA (2 bytes) and IA (2 bytes), and every address leads to port 1.
+TEST_F(CioCablePort, AddressesWithoutRouteByteAreFourBytesAndLeadToPortOne) {
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("5000");
+  const int entry = params::FindModuleEntry(38);
+  ASSERT_GT(entry, 0);
+  struct Case {
+    int entries;
+    const char *blockFrom12;  // block bytes 12 onward
+    bool found;
+  } cases[] = {
+      // One entry; byte 16 is the next parameter's, not a route.
+      {1,
+       "80010005"
+       "02",
+       true},
+      // Two entries: the second starts at byte 16.
+      {2,
+       "82000001"
+       "80010007"
+       "03",
+       true},
+      {2,
+       "82000001"
+       "80020007"
+       "00",
+       false},
+  };
+  for (const Case &c : cases) {
+    params::ModuleTable[size_t(entry - 1)].numaddr = quint8(c.entries);
+    dialogs.messages.clear();
+    QByteArray reply(6 + 60, '\0');
+    reply[0] = 1;
+    reply[1] = 5;
+    reply[6 + 9 - 1] = 0x40, reply[6 + 10 - 1] = 0x01, reply[6 + 11 - 1] = 0x01;
+    reply[6 + 48 - 1] = 38;
+    const QByteArray block = QByteArray::fromHex(c.blockFrom12);
+    reply.replace(6 + 12 - 1, block.size(), block);
+    link.sim.setAnswer(1, 5, reply);
+    EXPECT_EQ(diag::CheckCioPort(), c.found) << c.blockFrom12;
+    if (c.found) {
+      EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+    } else {
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text,
+                QStringLiteral("Function is unavailable, on the port 1 private network address is not "
+                               "available 8001."));
+    }
+  }
+}
+
 TEST_F(CioCablePort, SilentCableStation) {
   link.sim.behaviour.silent = true;
   EXPECT_FALSE(diag::CheckCioPort());

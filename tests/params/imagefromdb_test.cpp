@@ -193,3 +193,107 @@ TEST_F(ImageFromDb, DatabaseAddressPageListsTheRecordsAddressesUpToTheFirstGap) 
 }
 
 }  // namespace
+
+#include "params/dbstore.h"
+
+namespace {
+
+TEST_F(ImageFromDb, BasicParameterKeptInExtendedSectionLoadsIntoTheBasicBlock) {
+  db.SetPol("VF", "MODUL", "6");
+  db.SetPol("EX", "VYKON", "3");
+  QStringList missing;
+  ASSERT_TRUE(LoadImageFromDb(db, false, &missing));
+  EXPECT_EQ(BasicConfigBlock[54], 3);
+  EXPECT_FALSE(missing.contains(QStringLiteral("VF:VYKON")));
+}
+
+TEST_F(ImageFromDb, EthernetPortWithoutItsProtocolFieldHasNone) {
+  db.SetPol("VF", "MODUL", "6");  // two serial ports, Ethernet port 3
+  // A description whose default names a protocol: the record's silence
+  // still means no protocol.
+  QString name;
+  int file = 0;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 6, file, true));
+  TEditPar *eth = FindParam(file, QStringLiteral("SOFTFUNKCEEVP1"));
+  ASSERT_NE(eth, nullptr);
+  ASSERT_EQ(eth->OdkudBuf, bufE);
+  eth->StrInit = QStringLiteral("0009H");
+  eth->Init = 9;
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  EXPECT_EQ(bytes(ExtendedConfigBlock.data() + eth->Pozice - 1, 2), QByteArray("ff ff"));
+  // A stored protocol stays.
+  db.SetPol("EX", "SOFTFUNKCEEVP1", "0020H");
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  EXPECT_EQ(bytes(ExtendedConfigBlock.data() + eth->Pozice - 1, 2), QByteArray("00 20"));
+}
+
+TEST_F(ImageFromDb, OnlyParametersEndingInsideTheBasicBlockAreStored) {
+  // SOFTFUNKCECOM1 lies at 99..100, BITRATECOM1 at 101.
+  struct Case {
+    quint16 length;
+    bool com1, bitrate;
+  } cases[] = {{98, false, false}, {100, true, false}, {101, true, true}};
+  for (const Case &c : cases) {
+    db.SetPol("VF", "MODUL", "6");
+    ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    DbStoreState().ImageFromRecord = false;
+    QString error;
+    ASSERT_TRUE(SaveVfExToDb(db, c.length, StationImage.ExtendedLength, &error)) << error.toStdString();
+    EXPECT_EQ(db.GetPol("VF", "DELKA"), QString::number(c.length));
+    EXPECT_EQ(db.PolExist("VF", "SOFTFUNKCECOM1"), c.com1) << c.length;
+    EXPECT_EQ(db.PolExist("VF", "BITRATECOM1"), c.bitrate) << c.length;
+    EXPECT_TRUE(db.PolExist("VF", "VYKON"));
+  }
+}
+
+TEST_F(ImageFromDb, UnchangedSectionsKeepTheTimeStampAChangedValueStampsIt) {
+  db.SetPol("VF", "MODUL", "6");
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  QString error;
+  ASSERT_TRUE(SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, &error));
+  ASSERT_TRUE(db.SetTimeStamp(QStringLiteral("2000-01-01 00:00:00")));
+  const QString stamp = db.GetTimeStamp();
+  ASSERT_TRUE(SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, &error));
+  EXPECT_EQ(db.GetTimeStamp(), stamp);
+  BasicConfigBlock[54] = BasicConfigBlock[54] == 3 ? 2 : 3;  // VYKON
+  ASSERT_TRUE(SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, &error));
+  EXPECT_NE(db.GetTimeStamp(), stamp);
+}
+
+}  // namespace
+
+#include "params/modulecheck.h"
+
+namespace {
+
+TEST_F(ImageFromDb, ModuleChangeCarriesCompatibleValuesElseTakesDefaultsKeepingTheSerialNumber) {
+  // A QX-300B; its compatibility list holds the QX-200E, whose own list
+  // does not hold the QX-100.
+  db.SetPol("VF", "MODUL", "24");
+  db.SetPol("VF", "ADRUNI", "4711");
+  db.SetPol("VF", "KMITOCET", "440000");
+  db.SetPol("VF", "MEZERACOM1", "500");
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  const QByteArray serial = bytes(BasicConfigBlock.data() + 8, 3);
+  const QByteArray frequency = bytes(BasicConfigBlock.data() + 51, 3);
+  const QByteArray gap = bytes(BasicConfigBlock.data() + 104, 2);
+  ASSERT_EQ(frequency, QByteArray("44 00 00"));
+  ASSERT_EQ(gap, QByteArray("01 f4"));
+  const int qx300 = FindModuleEntry(24), qx200 = FindModuleEntry(6), qx100 = FindModuleEntry(1);
+  ApplyModuleCompatibility(qx300, qx200);
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
+  ASSERT_TRUE(ReinitIncompatibleParams(true));
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 51, 3), frequency);
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 104, 2), gap);
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 8, 3), serial);
+  EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 6);
+
+  ApplyModuleCompatibility(qx200, qx100);
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 1;
+  ASSERT_TRUE(ReinitIncompatibleParams(true));
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 51, 3), QByteArray("43 31 25")) << "the initial value";
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 8, 3), serial);
+  EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 1);
+}
+
+}  // namespace

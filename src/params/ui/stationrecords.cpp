@@ -4,12 +4,14 @@
 // from the main window.
 #include "params/stationrecords.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +45,7 @@
 #include "params/configwrite.h"
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
+#include "params/modulecheck.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/portprotocol.h"
@@ -545,31 +548,25 @@ void TfParam::changeModuleType(int cur, int chosen) {
   const auto na = StationImage.AddrNa, ia = StationImage.AddrIa;
   auto route = StationImage.AddrRoute;
   const quint8 count = StationImage.AddrCount;
-  const TModuleEntry &oldEntry = ModuleTable[size_t(cur - 1)];
   const TModuleEntry &newEntry = ModuleTable[size_t(chosen - 1)];
   const quint8 newId = newEntry.idmod.PoleId[0];
-  bool compatible = false;
-  for (int i = 0; i < oldEntry.Kompatib.PocetModulu && i < MaxCompatible; ++i)
-    compatible = compatible || newEntry.HasId(oldEntry.Kompatib.Modul[size_t(i)]);
-  for (int i = 0; i < newEntry.Kompatib.PocetModulu && i < MaxCompatible; ++i)
-    compatible = compatible || oldEntry.HasId(newEntry.Kompatib.Modul[size_t(i)]);
-  // Incompatible parameters take the new module's initial values.
-  const TConfigBlockBytes oldBasic = BasicConfigBlock, oldExtended = ExtendedConfigBlock;
+  // The ports' protocols as the old layout holds them.
+  std::array<quint16, PortConfigBlockCount + 1> oldIds{};
+  oldIds.fill(0xFFFF);
+  for (int j = 1; j <= oldPorts && j <= PortConfigBlockCount; ++j) oldIds[size_t(j)] = GetPortProtocolId(j);
+  // Values the new module can take over keep theirs; the others, and all
+  // of an incompatible module, take the new module's initial values.
+  ApplyModuleCompatibility(cur, chosen);
   moduleByte() = newId;
   CurrentModuleIndex = chosen;
-  if (!compatible) {
-    fillModuleDefaults(true);
-    moduleByte() = newId;
-  }
+  ReinitIncompatibleParams(true);
   // Each port keeps a protocol the new module offers on it.
   const int com = newEntry.com;
   for (int j = 1; j <= newPorts && j <= PortConfigBlockCount; ++j) {
     bool extended = false;
     const int pos = GetPortProtocolPos(j, extended);
-    if (pos <= 0) continue;
-    const TConfigBlockBytes &was = extended ? oldExtended : oldBasic;
-    const quint16 id =
-        pos < BasicConfigBlockSize ? quint16(was[size_t(pos - 1)] << 8 | was[size_t(pos)]) : 0xFFFF;
+    if (pos <= 0 || pos >= BasicConfigBlockSize) continue;
+    const quint16 id = j <= oldPorts ? oldIds[size_t(j)] : GetPortProtocolId(j);
     bool allowed = id == 0xFFFF;
     QList<TProtocolChoice> offered;
     if (!allowed && SuitableProtocols(j, offered))
@@ -741,6 +738,31 @@ bool TfParam::eventFilter(QObject *watched, QEvent *event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     if (watched == StatusBar1_) StatusBarClick();
     if (watched == StatusBar2_) StatusBarPanels1Click();
+  }
+  if (watched == cVyberPar_) {
+    if (event->type() == QEvent::Enter) OpustenoCombocVyberPar = false;
+    if (event->type() == QEvent::Leave) OpustenoCombocVyberPar = true;
+    // The wheel turned elsewhere never changes the parameter level.
+    if (event->type() == QEvent::Wheel && OpustenoCombocVyberPar && !cVyberPar_->view()->isVisible()) {
+      event->accept();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    auto *grid = qobject_cast<TStringGrid1 *>(watched);
+    if (grid && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      const QString name = grid->objectName();
+      if (name == u"GridAdr") {
+        if (!core::ServiceRecordMode) Button31Click();
+      } else if (name != u"GridAdrDbf") {
+        // Enter edits the value; the window stays open for the next one.
+        BylaEditace = true;
+        GridVFDblClick(grid);
+        BylaEditace = false;
+      }
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -40,8 +40,20 @@ void TfEditRad::Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxL
   AIdxRam = idxRam;
   IdxAppend = idxAppend;
   // 0 means no limit, as it does for the edit this dialog was designed with.
+  eHodnota_->setInputMask(QString());
   eHodnota_->setMaxLength(maxLen > 0 ? maxLen : 32767);
-  eHodnota_->setText(core::TrimBlanks(text));
+  QString shown = core::TrimBlanks(text);
+  if (par.Format == zIP) {
+    // Each part three digits wide, under a mask of four such parts.
+    const QStringList parts = shown.split(u'.');
+    if (parts.size() == 4) {
+      QStringList padded;
+      for (const QString &part : parts) padded << part.trimmed().rightJustified(3, u'0');
+      shown = padded.join(u'.');
+    }
+    eHodnota_->setInputMask(QStringLiteral("999.999.999.999"));
+  }
+  eHodnota_->setText(shown);
   Hlavicka_->setTitle(Heading(par));
   Implic_->setText(DefaultValueText(par));
 }

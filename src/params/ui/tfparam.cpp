@@ -190,7 +190,9 @@ TfParam::TfParam(QWidget *parent)
     grid->ImageListImport = tick;
     grid->horizontalHeader()->setStretchLastSection(false);
     connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid] { GridVFDblClick(grid); });
+    grid->installEventFilter(this);
   }
+  cVyberPar_->installEventFilter(this);
   // Every sheet starts hidden; the fills and the mode show what applies.
   for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it) pages_.Visible[it.key()] = false;
   // A station whose module id the module table lacks: the user picks its type.

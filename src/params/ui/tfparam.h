@@ -145,6 +145,8 @@ class TfParam : public QDialog {
 
   bool BylaZmena = false;  // the configuration changed
   bool BylaEditace = false;
+  // The mouse is not over the parameter level choice.
+  bool OpustenoCombocVyberPar = true;
   bool ZmenaSmerTab = false;  // routing tables changed
   // A save rewrote the network file: the main window reloads it once the
   // editor is closed.

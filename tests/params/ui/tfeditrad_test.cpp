@@ -116,4 +116,27 @@ TEST_F(EditStoredValue, OutOfRangeKeepsTheDialogOpenUntilAValueFits) {
   EXPECT_EQ(BasicConfigBlock[105], 4000 & 0xFF);
 }
 
+TEST_F(EditStoredValue, AddressIsShownThreeDigitsAPartAndStoredAsTyped) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
+  int file = 0;
+  QString name;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 6, file, true));
+  const TEditPar *ip = FindParam(file, QStringLiteral("IPADR"));  // four bytes at 11 of the extended block
+  ASSERT_NE(ip, nullptr);
+  QString text = QStringLiteral("192.168.1.5");
+  QString shown;
+  whenDialogShows([&](TfEditRad *d) {
+    QLineEdit *value = part<QLineEdit>(d, "eHodnota");
+    shown = value->text();
+    value->selectAll();
+    QTest::keyClicks(value, QStringLiteral("010002003004"));
+    QTest::mouseClick(part<QPushButton>(d, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditParamValue(*ip, file, 0, 15, text));
+  EXPECT_EQ(shown, QStringLiteral("192.168.001.005"));
+  EXPECT_EQ(text, QStringLiteral("010.002.003.004"));
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(ExtendedConfigBlock.data() + ip->Pozice - 1), 4),
+            QByteArray::fromHex("0a020304"));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "controls/ui/tipedit.h"
 #include "core/cp1250.h"
@@ -26,6 +28,7 @@
 #include "params/stationimage.h"
 #include "params/ui/tfadrvse.h"
 #include "params/ui/tfedip.h"
+#include "params/ui/tfeditadr.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
 #include "params/ui/tfradbut.h"
@@ -288,6 +291,85 @@ TEST_F(ParamEditor, ParameterLevelIsKeptAsTheOptionsKeepIt) {
   level->setCurrentIndex(2);
   emit level->activated(2);
   EXPECT_EQ(QString(core::Settings.ParObec.VyberStr).trimmed(), QStringLiteral("31"));
+}
+
+TEST_F(ParamEditor, EnterEditsTheRowWheelElsewhereLeavesTheLevelEnterOnAnAddressEditsIt) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  const auto showPage = [&](const char *sheet) {
+    tabs->setCurrentWidget(form.findChild<QWidget *>(QString::fromLatin1(sheet)));
+  };
+
+  // Enter on the port speed row opens its list; the window stays open.
+  snapshot();
+  showPage("tlacVF");
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  vf->setFocus();
+  vf->setCurrentIndex(vf->Model()->index(rowOf(vf, QStringLiteral("BITRATECOM1")), 1));
+  int lists = 0;
+  testsupport::AnswerModal<TfListEd>([&](TfListEd *d) {
+    ++lists;
+    d->findChild<QListWidget *>(QStringLiteral("ListBox1"))->setCurrentRow(7);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  QTest::keyClick(vf, Qt::Key_Return);
+  EXPECT_EQ(lists, 1);
+  EXPECT_EQ(changed(), QStringList{QStringLiteral("B101:07")});
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.BylaEditace);
+
+  // Enter on the Ethernet page's IP address row opens the IP editor.
+  showPage("tETH");
+  TStringGrid1 *eth = form.GridByName(QStringLiteral("GridEthGlobal"));
+  eth->setFocus();
+  eth->setCurrentIndex(eth->Model()->index(rowOf(eth, QStringLiteral("IPADR")), 1));
+  int ips = 0;
+  testsupport::AnswerModal<TfEdIp>([&](TfEdIp *d) {
+    ++ips;
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+  });
+  QTest::keyClick(eth, Qt::Key_Enter);
+  EXPECT_EQ(ips, 1);
+  EXPECT_TRUE(form.isVisible());
+
+  // The wheel turned while the mouse is elsewhere leaves the level; over
+  // the choice it turns it.
+  auto *level = form.findChild<QComboBox *>(QStringLiteral("cVyberPar"));
+  level->setFocus();
+  const int before = level->currentIndex();
+  const auto wheel = [&](QWidget *target) {
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, before == 0 ? -120 : 120), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+  };
+  wheel(vf->viewport());
+  wheel(level);
+  EXPECT_EQ(level->currentIndex(), before);
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(level, &enter);
+  wheel(level);
+  EXPECT_NE(level->currentIndex(), before);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(level, &leave);
+
+  // Enter on an address row edits that address.
+  showPage("tlacAdresy");
+  TStringGrid1 *adr = form.GridByName(QStringLiteral("GridAdr"));
+  ASSERT_GT(adr->RowCount(), 1);
+  adr->setFocus();
+  adr->setCurrentIndex(adr->Model()->index(1, 0));
+  int addresses = 0;
+  testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+    ++addresses;
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+  });
+  QTest::keyClick(adr, Qt::Key_Return);
+  EXPECT_EQ(addresses, 1);
+  EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
