@@ -108,6 +108,7 @@ TfCasAna::TfCasAna(QWidget *parent) : QDialog(parent) {
   gTime->setRange(0, 10);
   gTime->setValue(0);
   gTime->setTextVisible(false);
+  for (QPushButton *b : {butStart, butUlozit, butKonec}) b->setAutoDefault(false);
   butStart->setText(QStringLiteral("Sta&rt"));
   butUlozit->setText(QStringLiteral("&Save"));
   butKonec->setText(QStringLiteral("&Quit"));

@@ -95,6 +95,7 @@ TfSpekAna::TfSpekAna(QWidget *parent) : QDialog(parent) {
   labZbyva->setText(QStringLiteral("Remaining time:"));
   labTime->setText(QStringLiteral("00:00:00"));
   gTime->setTextVisible(false);
+  for (QPushButton *b : {butStartStop, ButUlozit, butNastaveni, Button2}) b->setAutoDefault(false);
   butStartStop->setText(QStringLiteral("&Start"));
   ButUlozit->setText(QStringLiteral("Save"));
   butNastaveni->setText(QStringLiteral("Setting"));

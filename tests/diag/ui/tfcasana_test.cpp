@@ -16,7 +16,9 @@
 #include <QTimer>
 
 #include "diag/testmodeaccess.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
+#include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
@@ -29,6 +31,7 @@ class TimeAnalysisWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(link.startUdp());
+    qlink::InstallLinkView();
     core::Settings.BarGrafPing = {S("105"), S("90"), S("80"), S("70"), 0, 1};
     core::Settings.Adresare.STA = dir.path();
     core::ProgramDir = dir.path();
@@ -61,6 +64,7 @@ class TimeAnalysisWindow : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
   testsupport::ScriptedDialogs dialogs;
   QTimer stream;
@@ -97,7 +101,8 @@ TEST_F(TimeAnalysisWindow, ATenSecondRunIsSavedAndViewedAgain) {
   EXPECT_FALSE(qlink::State().TestModeLink);
   // Stream start, the keep-alive byte, the stop at the end and after closing.
   EXPECT_TRUE(received.startsWith(QByteArray("\x10\x35\x00", 3))) << received.toHex().toStdString();
-  EXPECT_TRUE(received.endsWith("\x0D\x0D")) << received.toHex().toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return received.endsWith("\x0D\x0D"); }))
+      << received.toHex().toStdString();
   ASSERT_EQ(saved.size(), 500);
   for (int i = 0; i < 500; ++i) {
     const int level = 130 - i % 90;  // raw b: 130 - b, above 120 counts as 120
