@@ -19,6 +19,7 @@
 #include "core/ui/waitwindows.h"
 #include "core/waits.h"
 #include "diag/neighbourtable.h"
+#include "diag/testmodeaccess.h"
 #include "diag/ui/diagfunctions.h"
 #include "diag/ui/journalfunctions.h"
 #include "diag/ui/measurefunctions.h"
@@ -406,19 +407,6 @@ const std::vector<HookRow> &HookTable() {
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("KalibraceVF1")); }, K::WaitingForWindow,
         "RF level calibration window not built");
     row(
-        "MenuRoutine:MCasAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MCasAna")); },
-        K::WaitingForWindow, "time analysis window not built");
-    row(
-        "MenuRoutine:MSpekAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MSpekAna")); },
-        K::WaitingForWindow, "spectral analysis window not built");
-    row(
-        "MenuRoutine:MZobrCasAna",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZobrCasAna")); }, K::WaitingForWindow,
-        "time analysis window not built");
-    row(
-        "MenuRoutine:MSpektAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MSpektAna")); },
-        K::WaitingForWindow, "spectral analysis window not built");
-    row(
         "MenuRoutine:MDataEX_IOB",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MDataEX_IOB")); }, K::WaitingForWindow,
         "EX-IOB I/O window not built");
@@ -434,6 +422,25 @@ const std::vector<HookRow> &HookTable() {
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradSIM")); });
     row("MenuRoutine:MZaradDoQelEvid",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradDoQelEvid")); });
+
+    // The time and spectral analyses and their viewers.
+    row("MenuRoutine:MCasAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MCasAna")); });
+    row("MenuRoutine:MSpekAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MSpekAna")); });
+    row("MenuRoutine:MZobrCasAna",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZobrCasAna")); });
+    row("MenuRoutine:MSpektAna",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MSpektAna")); });
+    // What the time analysis needs of the service cable's test mode.
+    const auto &tm = diag::TestModeAccess();
+    row(
+        "TestModeAccess.ReadStationEeprom", [&tm, fn] { return fn(tm.ReadStationEeprom); },
+        K::WaitingForWindow, "service cable test mode not built");
+    row(
+        "TestModeAccess.EepromByte", [&tm, fn] { return fn(tm.EepromByte); }, K::WaitingForWindow,
+        "service cable test mode not built");
+    row(
+        "TestModeAccess.NavratZTestModu", [&tm, fn] { return fn(tm.NavratZTestModu); }, K::WaitingForWindow,
+        "service cable test mode not built");
 
     // Field protocols through stations.
     row("MenuRoutine:MPlcnet", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MPlcnet")); });

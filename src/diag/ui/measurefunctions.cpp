@@ -2,10 +2,12 @@
 
 #include "core/obecunit.h"
 #include "diag/ui/tfatmer.h"
+#include "diag/ui/tfcasana.h"
 #include "diag/ui/tfcio.h"
 #include "diag/ui/tfdiagmodul.h"
 #include "diag/ui/tfkalibcio.h"
 #include "diag/ui/tfmerchyb.h"
+#include "diag/ui/tfspekana.h"
 #include "diag/ui/tftestrad.h"
 #include "diag/ui/tftestvys.h"
 #include "link/linkstate.h"
@@ -26,6 +28,16 @@ void InstallMeasureFunctions() {
   network::TKestun::SetMenuRoutine(QStringLiteral("MTestRad"), &ShowRadioLinkTest);
   network::TKestun::SetMenuRoutine(QStringLiteral("MKalibCio"), &ShowCioCalibration);
   network::TKestun::SetMenuRoutine(QStringLiteral("MMereniAT"), &ShowGprsSignalMeasurement);
+  // The analyses of the station on the cable and their saved files.
+  network::TKestun::SetMenuRoutine(QStringLiteral("MCasAna"), &StartTimeAnalysis);
+  network::TKestun::SetMenuRoutine(QStringLiteral("MZobrCasAna"), &ViewTimeAnalysisFile);
+  network::TKestun::SetMenuRoutine(QStringLiteral("MSpekAna"), [] {
+    quint16 ia = 0;
+    if (!core::GetTargetIa(ia)) return;
+    qlink::State().TargetIa = ia;
+    StartSpectralAnalysis();
+  });
+  network::TKestun::SetMenuRoutine(QStringLiteral("MSpektAna"), &ViewSpectralAnalysisFile);
   // Run by the main window after the second station was picked.
   network::TKestun::SetMenuRoutine(QStringLiteral("MChybovostOdKam"), [] {
     if (network::Kestun) MeasureBitErrorRate(network::Kestun->BerFrom, network::Kestun->BerTo);

@@ -1,0 +1,145 @@
+// The time analysis against the station simulator over UDP: test mode is
+// entered through the installed access (a fake here), the station streams
+// raw level bytes once it gets 0x10 0x35, the sampler thread takes them from
+// the receive queue, and the run's ".ANA" file is read back by the viewer.
+#include "diag/ui/tfcasana.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "diag/testmodeaccess.h"
+#include "link/linkviewimpl.h"
+#include "link/livelink.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+namespace {
+
+using testsupport::S;
+
+class TimeAnalysisWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(link.startUdp());
+    qlink::InstallLinkView();
+    core::Settings.BarGrafPing = {S("105"), S("90"), S("80"), S("70"), 0, 1};
+    core::Settings.Adresare.STA = dir.path();
+    core::ProgramDir = dir.path();
+    auto &tm = diag::TestModeAccess();
+    tm.ReadStationEeprom = [this] {
+      qlink::State().TestModeLink = true;
+      return eepromRead;
+    };
+    tm.EepromByte = [](int i) { return quint8(i == 23 ? 130 : i == 24 ? 100 : 0); };
+    tm.NavratZTestModu = [this] { ++leftTestMode; };
+    // The station in test mode: 0x10 0x35 starts the level stream (raw 0,
+    // 1, 2... one byte per sample), 0x0D stops it.
+    link.sim.setRawHook([this](testsupport::SimTransport, const QByteArray &bytes, QByteArray &) {
+      if (bytes.startsWith('\x6D')) return false;  // link frames go on as usual
+      received += bytes;
+      if (bytes.contains("\x10\x35")) stream.start(20);
+      if (bytes.contains('\x0D')) stream.stop();
+      return true;
+    });
+    QObject::connect(&stream, &QTimer::timeout, [this] {
+      QByteArray chunk;
+      for (int i = 0; i < 25; ++i) chunk.append(char(next++ % 90));
+      link.sim.sendRaw(testsupport::SimTransport::Udp, chunk);
+    });
+  }
+  void TearDown() override { diag::TestModeAccess() = {}; }
+  template <class W>
+  static W *child(QWidget *w, const char *name) {
+    return w->findChild<W *>(QString::fromLatin1(name));
+  }
+
+  QTemporaryDir dir;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  testsupport::ScriptedDialogs dialogs;
+  QTimer stream;
+  int next = 0;
+  QByteArray received;
+  bool eepromRead = true;
+  int leftTestMode = 0;
+};
+
+TEST_F(TimeAnalysisWindow, ATenSecondRunIsSavedAndViewedAgain) {
+  const QString path = dir.filePath(S("run.ANA"));
+  QByteArray saved;
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfCasAna>(
+      [&](diag::TfCasAna *w) {
+        shown = true;
+        EXPECT_TRUE(child<QRadioButton>(w, "rDobaMereni0")->isChecked());  // 10 s
+        auto *start = child<QPushButton>(w, "butStart");
+        QTest::mouseClick(start, Qt::LeftButton);
+        EXPECT_FALSE(child<QGroupBox>(w, "rDobaMereni")->isEnabled());
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Sampler()->Rezim() == 0; }, 15000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return start->text() == S("Sta&rt"); }));
+        EXPECT_EQ(child<QLineEdit>(w, "ePocVzorku")->text(), S("500"));
+        EXPECT_EQ(child<QLabel>(w, "labTime")->text(), S("0:10"));
+        saved = w->Samples();
+        dialogs.answerFile(path);
+        QTest::mouseClick(child<QPushButton>(w, "butUlozit"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(w, "butKonec"), Qt::LeftButton);
+      },
+      20000);
+  diag::StartTimeAnalysis();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(leftTestMode, 1);
+  EXPECT_FALSE(qlink::State().TestModeLink);
+  // Stream start, the keep-alive byte, the stop at the end and after closing.
+  EXPECT_TRUE(received.startsWith(QByteArray("\x10\x35\x00", 3))) << received.toHex().toStdString();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return received.endsWith("\x0D\x0D"); }))
+      << received.toHex().toStdString();
+  ASSERT_EQ(saved.size(), 500);
+  for (int i = 0; i < 500; ++i) {
+    const int level = 130 - i % 90;  // raw b: 130 - b, above 120 counts as 120
+    ASSERT_EQ(quint8(saved[i]), level > 120 ? 120 : level) << i;
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), saved);
+  f.close();
+  EXPECT_EQ(core::Settings.CasAna.Doba, 0);
+
+  // The viewer shows the file; two bytes that are no level are counted.
+  testsupport::WriteFile(path, saved + QByteArray::fromHex("ff80"));
+  dialogs.answerFile(path);
+  shown = false;
+  testsupport::AnswerModal<diag::TfCasAna>([&](diag::TfCasAna *w) {
+    shown = true;
+    EXPECT_EQ(child<QLineEdit>(w, "ePocVzorku")->text(), S("500"));
+    EXPECT_TRUE(child<QRadioButton>(w, "rDobaMereni0")->isChecked());
+    EXPECT_FALSE(child<QGroupBox>(w, "rDobaMereni")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "butStart")->isHidden());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ViewTimeAnalysisFile();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(S("2 bytes"))) << dialogs.messages[0].text.toStdString();
+}
+
+TEST_F(TimeAnalysisWindow, NoWindowWhenTestModeCannotBeEntered) {
+  eepromRead = false;
+  diag::StartTimeAnalysis();  // a window would fail the test: nothing answers it
+  EXPECT_EQ(leftTestMode, 0);
+  EXPECT_TRUE(received.isEmpty());
+  diag::TestModeAccess() = {};
+  diag::StartTimeAnalysis();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+}
+
+}  // namespace

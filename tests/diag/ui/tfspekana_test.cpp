@@ -1,0 +1,202 @@
+// The spectral analysis against the station simulator over UDP: the quick
+// read of the station's band, a sweep answered step by step, the ".SAN"
+// file it saves, and the viewer reading it back.
+#include "diag/ui/tfspekana.h"
+
+#include <gtest/gtest.h>
+
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "link/livelink.h"
+#include "params/moduletable.h"
+#include "params/seznamparametru.h"
+#include "params/ui/quickrfread.h"
+#include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
+
+namespace {
+
+using testsupport::S;
+
+// The station's answer to step K of a sweep from 435000 kHz by 25 kHz:
+// levels A, B, C = 60 + K, 65 + K, 70 + K.
+QByteArray Answer(int k, bool last) {
+  QByteArray a = QByteArray::fromHex("0126");
+  a.append(char(last ? 0 : 1));
+  const quint32 f = 435000000u + quint32(k) * 25000u;
+  a.append(char(f >> 24)).append(char(f >> 16)).append(char(f >> 8)).append(char(f));
+  a.append(char(60 + k)).append(char(65 + k)).append(char(70 + k));
+  return a;
+}
+
+class SpectralWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(link.startUdp());
+    core::Settings.BarGrafPing = {S("105"), S("90"), S("80"), S("70"), 0, 1};
+    core::Settings.Adresare.KONFIG = dir.path();
+    core::Settings.Adresare.STA = dir.path();
+    core::Settings.ParSpektAna = {390000, 440000, 12.5, 1, 12.5};
+    core::ProgramDir = dir.path();
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    params::ClearModuleTable();
+    params::TModuleEntry e;
+    e.RfFile = S("SPEK");
+    e.idmod.PoleId = {7};
+    e.idmod.PocetModulu = 1;
+    ASSERT_TRUE(params::AddModuleEntry(e));
+    testsupport::WriteFile(
+        dir.filePath(S("SPEK.PAR")),
+        "PARAMETR ZAKLKMITOCET;\r\n POZICE=20; DELKA=4; MEZE=(430,440);\r\nEND\r\n"
+        "PARAMETR KANROZTEC;\r\n POZICE=30; INIT=1; FORMAT=VYCET[12.5(1),25(2)];\r\nEND\r\n");
+    // The basic block: the serial number at 9..11, module 7 at 48, spacing item 2 at 30.
+    QByteArray basic(60, '\0');
+    basic[8] = 0x40, basic[9] = 0x01, basic[10] = 0x01;
+    basic[47] = 7;
+    basic[29] = 2;
+    link.sim.setAnswer(1, 5,
+                       QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic);
+    link.sim.setHandler(1, 0x26, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      requests << r.frame.data;
+      if (r.frame.data.size() > 2 && r.frame.data[2] == 1 && sweep > 0)
+        for (int k = 0; k < sweep; ++k)
+          QTimer::singleShot(150 * (k + 1), &link.sim, [this, r, k] {
+            link.sim.sendRaw(link.sim.buildReply(r, Answer(k, k == sweep - 1)));
+          });
+      return std::nullopt;
+    });
+  }
+  void TearDown() override {
+    params::ParamFiles.clear();
+    params::ParamFileCount = 0;
+    params::ClearModuleTable();
+  }
+  template <class W>
+  static W *child(QWidget *w, const char *name) {
+    return w->findChild<W *>(QString::fromLatin1(name));
+  }
+  static void Type(QAbstractSpinBox *box, const char *text) {
+    box->selectAll();
+    QTest::keyClicks(box, QString::fromLatin1(text));
+    QTest::keyClick(box, Qt::Key_Return);
+  }
+
+  QTemporaryDir dir;
+  testsupport::LiveLink link;
+  testsupport::ScriptedDialogs dialogs;
+  QList<QByteArray> requests;
+  int sweep = 5;
+};
+
+// Written from the file's description: Hz, level 1 (A), level 2 (C),
+// level 3 (B), CR LF.
+const char kGolden[] =
+    "435000000,60,70,65\r\n"
+    "435025000,61,71,66\r\n"
+    "435050000,62,72,67\r\n"
+    "435075000,63,73,68\r\n"
+    "435100000,64,74,69\r\n";
+
+TEST_F(SpectralWindow, SweepsTheBandAndSavesTheSamples) {
+  const QString path = dir.filePath(S("sweep.SAN"));
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfSpekAna>(
+      [&](diag::TfSpekAna *w) {
+        shown = true;
+        // A stored start below the station's band: the band and its spacing.
+        EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMin")->value(), 430000);
+        EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMax")->value(), 440000);
+        EXPECT_EQ(child<QDoubleSpinBox>(w, "eKrok")->value(), 25);
+        EXPECT_EQ(child<QSpinBox>(w, "ePocVzorku")->value(), 401);
+        Type(child<QDoubleSpinBox>(w, "eKmitMin"), "435000");
+        Type(child<QDoubleSpinBox>(w, "eKmitMax"), "435100");
+        EXPECT_EQ(child<QSpinBox>(w, "ePocVzorku")->value(), 5);
+        auto *save = child<QPushButton>(w, "ButUlozit");
+        EXPECT_FALSE(save->isEnabled());
+        QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
+        EXPECT_TRUE(w->Running());
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->Running(); }, 10000));
+        EXPECT_EQ(w->Samples().size(), 5);
+        EXPECT_TRUE(save->isEnabled());
+        dialogs.answerFile(path);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      20000);
+  diag::StartSpectralAnalysis();
+  ASSERT_TRUE(shown);
+  ASSERT_FALSE(requests.isEmpty());
+  EXPECT_EQ(requests[0], QByteArray::fromHex("0126 01 19ed92c0 19ef1960 000061a8 0001"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), QByteArray(kGolden));
+  EXPECT_EQ(core::Settings.ParSpektAna.PocKmit, 435000);
+  EXPECT_EQ(core::Settings.ParSpektAna.KoncKmit, 435100);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+
+  // The viewer reads it back; a line that is no sample is counted once.
+  testsupport::WriteFile(path, QByteArray(kGolden) + "435125000;1;2;3\r\n");
+  dialogs.answerFile(path);
+  shown = false;
+  testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
+    shown = true;
+    EXPECT_EQ(child<QSpinBox>(w, "ePocVzorku")->value(), 5);
+    EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMin")->value(), 435000);
+    EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMax")->value(), 435100);
+    EXPECT_EQ(child<QDoubleSpinBox>(w, "eKrok")->value(), 25);
+    EXPECT_TRUE(child<QPushButton>(w, "butStartStop")->isHidden());
+    EXPECT_EQ(w->Samples().size(), 5);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ViewSpectralAnalysisFile();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(S("1 lines"))) << dialogs.messages[0].text.toStdString();
+  // Viewing stores nothing.
+  EXPECT_EQ(core::Settings.ParSpektAna.KoncKmit, 435100);
+}
+
+TEST_F(SpectralWindow, ASilentStationEndsTheSweepWithTheTimeOut) {
+  sweep = 0;
+  core::Settings.ParObec.TimeOutInst = S("300");
+  core::Settings.ParSpektAna = {435000, 435100, 25, 1, 12.5};
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfSpekAna>(
+      [&](diag::TfSpekAna *w) {
+        shown = true;
+        QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }, 10000));
+        EXPECT_FALSE(w->Running());
+        EXPECT_TRUE(child<QPushButton>(w, "ButUlozit")->isEnabled());
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      20000);
+  diag::StartSpectralAnalysis();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(dialogs.messages[0].text, S("Timemout for receiving sample."));
+  // No stop goes out after a time-out; closing an idle window sends none either.
+  EXPECT_EQ(requests.size(), 1);
+}
+
+TEST_F(SpectralWindow, WithoutAnAnswerTheWindowDoesNotOpen) {
+  link.sim.behaviour.silent = true;
+  core::Settings.ParObec.TimeOutInst = S("300");
+  int min = 1, max = 2;
+  double spacing = 3;
+  EXPECT_FALSE(params::QuickReadRfChannel(min, max, spacing));
+  EXPECT_EQ(min, 1);
+  EXPECT_EQ(max, 2);
+  EXPECT_EQ(spacing, 3);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Missing configuration, function is canceled"));
+}
+
+}  // namespace
