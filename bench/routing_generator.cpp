@@ -18,6 +18,7 @@
 #include "params/parfile.h"
 #include "params/stationimage.h"
 #include "routing/routinggenerator.h"
+#include "support/sourcedir.h"
 
 using namespace routing;
 
@@ -32,7 +33,7 @@ void LoadSampleModules() {
   static char *argv[] = {name, nullptr};
   static QCoreApplication app(argc, argv);
   core::SetConfigDefaults();
-  core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+  core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
   params::ClearModuleTable();
   params::TVlastnostiPar state;
   if (!params::LoadModuleTable(state)) std::abort();

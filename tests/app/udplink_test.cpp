@@ -30,6 +30,7 @@
 #include "network/ui/mapinteraction.h"
 #include "network/ui/smalldialogs.h"
 #include "support/modalanswer.h"
+#include "support/sourcedir.h"
 #include "support/stationsim.h"
 #include "support/testutil.h"
 
@@ -65,7 +66,7 @@ class UdpLink : public apptest::StartSequence {
   void WriteSettings(const QString &more = QString()) {
     testsupport::WriteFile(
         dir.filePath(S("Tavrim.ini")),
-        (S("AdresarKONFIG=" QX_SOURCE_DIR "/data/config\nTimeOutUDP= 1000\n") + more).toUtf8());
+        (S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\n") + more).toUtf8());
   }
   QAction *Action(const char *name) {
     return windows->mainWindow()->findChild<QAction *>(QString::fromLatin1(name));

@@ -25,6 +25,7 @@
 #include "params/stationimage.h"
 #include "params/ui/tfparam.h"
 #include "support/modalanswer.h"
+#include "support/sourcedir.h"
 
 using namespace maintenance;
 using namespace Qt::StringLiterals;
@@ -55,7 +56,7 @@ class ServiceRecordNetwork : public kestuntest::LinkedWindowTest {
   void SetUp() override {
     LinkedWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    core::Settings.Adresare.KONFIG = QStringLiteral(QX_SOURCE_DIR "/data/config");
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
     core::Settings.Adresare.DBF = dir.path();
     params::TVlastnostiPar state;
     ASSERT_TRUE(params::LoadModuleTable(state));
