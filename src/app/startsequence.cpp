@@ -19,11 +19,13 @@
 #include "core/ui/waitwindows.h"
 #include "core/waits.h"
 #include "diag/neighbourtable.h"
+#include "diag/rfcalibration.h"
 #include "diag/ui/diagfunctions.h"
 #include "diag/ui/journalfunctions.h"
 #include "diag/ui/measurefunctions.h"
 #include "diag/ui/monitorfunctions.h"
 #include "diag/ui/tfcyklping.h"
+#include "diag/ui/tfkalibvf.h"
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
 #include "extconf/extconfig.h"
@@ -60,7 +62,9 @@
 #include "maintenance/servicerecords.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralentries.h"
+#include "maintenance/ui/tfeeprom.h"
 #include "maintenance/ui/tfladovac.h"
+#include "maintenance/ui/tfnaspevix.h"
 #include "maintenance/ui/tfqelevid.h"
 #include "network/bulkdownload.h"
 #include "network/moduleaddrs.h"
@@ -133,6 +137,10 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MTelodSlave"), &extconf::ShowTelodSlaveTable);
   TKestun::SetMenuRoutine(QStringLiteral("MPlcnet"), &extconf::ShowPlcnetWindow);
   TKestun::SetMenuRoutine(QStringLiteral("MDataEX_IOB"), &extconf::ShowIoDataWindow);
+  // The station on the service cable: test mode, its EEPROM, its RF level.
+  TKestun::SetMenuRoutine(QStringLiteral("MNastavPEVIX"), &maintenance::SetPevixBit);
+  TKestun::SetMenuRoutine(QStringLiteral("MEEPROMQel92"), &maintenance::ShowEepromEditor);
+  TKestun::SetMenuRoutine(QStringLiteral("KalibraceVF1"), &diag::StartRfCalibration);
   qlink::TerminalHooks.ShowTelod = &extconf::ShowTelod;
   qlink::TerminalHooks.ShowPlcnetWindow = &extconf::ShowPlcnetWindow;
   // The service records keep a station's journal and show it again.
@@ -196,6 +204,8 @@ void InstallHooks() {
   maintenance::InstallCentralDb();
   maintenance::InstallCentralEntries();
   maintenance::InstallFirmwareUpload();
+  maintenance::InstallTestMode();
+  diag::InstallRfCalibration();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
   core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
   // A changed BIN folder gives the firmware files new paths.
@@ -215,7 +225,6 @@ const std::vector<HookRow> &HookTable() {
       r.push_back({QString::fromLatin1(name), std::move(installed), kind, reason});
     };
     auto fn = [](const auto &f) { return bool(f); };
-    const char *const unbuiltRf = "RF calibration window not built";
 
     // The link's connection machine.
     const auto &c = qlink::ConnectionHooks;
@@ -268,12 +277,8 @@ const std::vector<HookRow> &HookTable() {
     row("ReceiveParserHooks.PlaySoundAck", [&p, fn] { return fn(p.PlaySoundAck); });
     row("ReceiveParserHooks.CopyToTerminalAscii", [&p, fn] { return fn(p.CopyToTerminalAscii); });
     row("ReceiveParserHooks.TerminalMessageType", [&p, fn] { return fn(p.TerminalMessageType); });
-    row(
-        "ReceiveParserHooks.StepRfCalibration", [&p, fn] { return fn(p.StepRfCalibration); },
-        K::WaitingForWindow, unbuiltRf);
-    row(
-        "ReceiveParserHooks.HandleCalibrationSamples", [&p, fn] { return fn(p.HandleCalibrationSamples); },
-        K::WaitingForWindow, unbuiltRf);
+    row("ReceiveParserHooks.StepRfCalibration", [&p, fn] { return fn(p.StepRfCalibration); });
+    row("ReceiveParserHooks.HandleCalibrationSamples", [&p, fn] { return fn(p.HandleCalibrationSamples); });
     row("ReceiveParserHooks.ObsluhaMonitoring", [&p, fn] { return fn(p.ObsluhaMonitoring); });
     row("ReceiveParserHooks.MonitoringOverLink", [&p, fn] { return fn(p.MonitoringOverLink); });
 
@@ -390,10 +395,6 @@ const std::vector<HookRow> &HookTable() {
 
     // Main-window items whose window is not built: greyed.
     row(
-        "MenuRoutine:KalibraceVF1",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("KalibraceVF1")); }, K::WaitingForWindow,
-        "RF level calibration window not built");
-    row(
         "MenuRoutine:MCasAna", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MCasAna")); },
         K::WaitingForWindow, "time analysis window not built");
     row(
@@ -415,20 +416,21 @@ const std::vector<HookRow> &HookTable() {
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MLadovaniEX_IOB")); },
         K::WaitingForWindow, "EX-IOB firmware programming not built");
     row(
-        "MenuRoutine:MEEPROMQel92",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MEEPROMQel92")); }, K::WaitingForWindow,
-        "EEPROM editor not built");
-    row(
-        "MenuRoutine:MNastavPEVIX",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MNastavPEVIX")); }, K::WaitingForWindow,
-        "service cable test mode not built");
-    row(
         "MenuRoutine:MZaradSIM", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradSIM")); },
         K::WaitingForWindow, "SIM register line-up not built");
     row(
         "MenuRoutine:MZaradDoQelEvid",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradDoQelEvid")); },
         K::WaitingForWindow, "SIM register line-up not built");
+
+    // The station on the service cable.
+    row("MenuRoutine:MNastavPEVIX",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MNastavPEVIX")); });
+    row("MenuRoutine:MEEPROMQel92",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MEEPROMQel92")); });
+    row("MenuRoutine:KalibraceVF1",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("KalibraceVF1")); });
+    row("TestModeRoutines", &diag::TestModeRoutinesInstalled);
 
     // Field protocols through stations.
     row("MenuRoutine:MPlcnet", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MPlcnet")); });
