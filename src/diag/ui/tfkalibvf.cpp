@@ -342,9 +342,11 @@ bool TfKalibVF::RunMessageCalibration() {
     } catch (const core::ConvertError &) {
     }
   }
-  sendMessage(TCalibrationMessage::Enter);
-  ds.RfCalibrationState = 1;
+  // The flag is cleared before the request leaves: a quick answer must not
+  // be wiped by the wait that follows.
   st.LastQel98Packet.NewPacket = 0;
+  ds.RfCalibrationState = 1;
+  sendMessage(TCalibrationMessage::Enter);
   while (ds.RfCalibrationState != 0 && ds.RfCalibrationState != 3 && qlink::fKomun) pump();
   if (ds.RfCalibrationState != 3) return false;
   prepare(enteredAdit_, enteredMulti_);
@@ -393,7 +395,8 @@ void TfKalibVF::Step() {
   }
   switch (s) {
     case 1:
-      startWait(2);
+      TimeCyk0.start();
+      ds.RfCalibrationState = 2;
       core::ShowWait(T("Entering calibration mode ..."));
       break;
     case 2: {

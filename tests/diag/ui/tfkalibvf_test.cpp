@@ -36,12 +36,14 @@ class MessageCalibration : public ::testing::Test {
     // The station reports its level, and a second station (IA 2) its own.
     reports.setInterval(60);
     QObject::connect(&reports, &QTimer::timeout, [this] {
+      // Each message with its own number, as a station counts them.
       const quint16 own = link.sim.config.IA;
       link.sim.sendRaw(SimTransport::Udp,
-                       link.sim.buildMessage(QByteArray("\x19", 1) + char(level), SimTransport::Udp));
+                       link.sim.buildMessage(QByteArray("\x19", 1) + char(level), SimTransport::Udp,
+                                             simcodec::ServiceKind, quint8(number++ & 7)));
       link.sim.config.IA = 2;
-      link.sim.sendRaw(SimTransport::Udp,
-                       link.sim.buildMessage(QByteArray("\x19\x0A", 2), SimTransport::Udp));
+      link.sim.sendRaw(SimTransport::Udp, link.sim.buildMessage(QByteArray("\x19\x0A", 2), SimTransport::Udp,
+                                                                simcodec::ServiceKind, quint8(number++ & 7)));
       link.sim.config.IA = own;
     });
   }
@@ -63,6 +65,7 @@ class MessageCalibration : public ::testing::Test {
   testsupport::ScriptedDialogs dialogs;
   QTimer reports;
   quint8 level = 0;
+  int number = 1;
 };
 
 void Measure(diag::TfKalibVF *w, quint8 &level, quint8 value, const char *button, const char *led) {

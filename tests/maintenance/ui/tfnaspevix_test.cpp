@@ -146,7 +146,12 @@ TEST_F(ServiceCableTestMode, StationThatNeverResetsIsCancelledWithoutAMessage) {
   st.answerY = false;
   QString shown;
   testsupport::ServiceCable::When(
-      [] { return maintenance::NasPevix().findChild<QLabel *>(S("Label1"))->text().startsWith(S("Reset")); },
+      [] {
+        return maintenance::NasPevix()
+            .findChild<QLabel *>(S("Label1"))
+            ->text()
+            .startsWith(S("Reset connected"));
+      },
       [&] {
         shown = maintenance::NasPevix().findChild<QLabel *>(S("Label1"))->text();
         QTest::mouseClick(maintenance::NasPevix().findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
