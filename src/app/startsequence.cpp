@@ -19,13 +19,14 @@
 #include "core/ui/waitwindows.h"
 #include "core/waits.h"
 #include "diag/neighbourtable.h"
-#include "diag/testmodeaccess.h"
+#include "diag/rfcalibration.h"
 #include "diag/ui/diagfunctions.h"
 #include "diag/ui/journalfunctions.h"
 #include "diag/ui/measurefunctions.h"
 #include "diag/ui/monitorfunctions.h"
 #include "diag/ui/tfcyklping.h"
 #include "diag/ui/tfgsmmer.h"
+#include "diag/ui/tfkalibvf.h"
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
 #include "extconf/extconfig.h"
@@ -62,8 +63,10 @@
 #include "maintenance/servicerecords.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralentries.h"
+#include "maintenance/ui/tfeeprom.h"
 #include "maintenance/ui/tfexiob.h"
 #include "maintenance/ui/tfladovac.h"
+#include "maintenance/ui/tfnaspevix.h"
 #include "maintenance/ui/tfnetsynchro.h"
 #include "maintenance/ui/tfqelevid.h"
 #include "maintenance/ui/tfzaradsim.h"
@@ -143,6 +146,10 @@ void InstallMainWindowRoutines() {
   TKestun::SetMenuRoutine(QStringLiteral("MPlcnet"), &extconf::ShowPlcnetWindow);
   TKestun::SetMenuRoutine(QStringLiteral("MDataEX_IOB"), &extconf::ShowIoDataWindow);
   TKestun::SetMenuRoutine(QStringLiteral("MLadovaniEX_IOB"), &maintenance::ShowExIobProgramming);
+  // The station on the service cable: test mode, its EEPROM, its RF level.
+  TKestun::SetMenuRoutine(QStringLiteral("MNastavPEVIX"), &maintenance::SetPevixBit);
+  TKestun::SetMenuRoutine(QStringLiteral("MEEPROMQel92"), &maintenance::ShowEepromEditor);
+  TKestun::SetMenuRoutine(QStringLiteral("KalibraceVF1"), &diag::StartRfCalibration);
   qlink::TerminalHooks.ShowTelod = &extconf::ShowTelod;
   qlink::TerminalHooks.ShowPlcnetWindow = &extconf::ShowPlcnetWindow;
   // The service records keep a station's journal and show it again.
@@ -206,6 +213,8 @@ void InstallHooks() {
   maintenance::InstallCentralDb();
   maintenance::InstallCentralEntries();
   maintenance::InstallFirmwareUpload();
+  maintenance::InstallTestMode();
+  diag::InstallRfCalibration();
   core::SetModuleTimeoutHook(&params::ApplyDefaultModuleTimeout);
   core::SetConfigFilesChangedHook([] { params::ParamFiles.clear(); });
   // A changed BIN folder gives the firmware files new paths.
@@ -225,7 +234,6 @@ const std::vector<HookRow> &HookTable() {
       r.push_back({QString::fromLatin1(name), std::move(installed), kind, reason});
     };
     auto fn = [](const auto &f) { return bool(f); };
-    const char *const unbuiltRf = "RF calibration window not built";
 
     // The link's connection machine.
     const auto &c = qlink::ConnectionHooks;
@@ -278,12 +286,8 @@ const std::vector<HookRow> &HookTable() {
     row("ReceiveParserHooks.PlaySoundAck", [&p, fn] { return fn(p.PlaySoundAck); });
     row("ReceiveParserHooks.CopyToTerminalAscii", [&p, fn] { return fn(p.CopyToTerminalAscii); });
     row("ReceiveParserHooks.TerminalMessageType", [&p, fn] { return fn(p.TerminalMessageType); });
-    row(
-        "ReceiveParserHooks.StepRfCalibration", [&p, fn] { return fn(p.StepRfCalibration); },
-        K::WaitingForWindow, unbuiltRf);
-    row(
-        "ReceiveParserHooks.HandleCalibrationSamples", [&p, fn] { return fn(p.HandleCalibrationSamples); },
-        K::WaitingForWindow, unbuiltRf);
+    row("ReceiveParserHooks.StepRfCalibration", [&p, fn] { return fn(p.StepRfCalibration); });
+    row("ReceiveParserHooks.HandleCalibrationSamples", [&p, fn] { return fn(p.HandleCalibrationSamples); });
     row("ReceiveParserHooks.ObsluhaMonitoring", [&p, fn] { return fn(p.ObsluhaMonitoring); });
     row("ReceiveParserHooks.MonitoringOverLink", [&p, fn] { return fn(p.MonitoringOverLink); });
 
@@ -401,23 +405,8 @@ const std::vector<HookRow> &HookTable() {
     row("MenuRoutine:MMereniGSM",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MMereniGSM")); });
 
-    // Main-window items whose window is not built: greyed.
-    row(
-        "MenuRoutine:KalibraceVF1",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("KalibraceVF1")); }, K::WaitingForWindow,
-        "RF level calibration window not built");
-    row(
-        "MenuRoutine:MDataEX_IOB",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MDataEX_IOB")); }, K::WaitingForWindow,
-        "EX-IOB I/O window not built");
-    row(
-        "MenuRoutine:MEEPROMQel92",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MEEPROMQel92")); }, K::WaitingForWindow,
-        "EEPROM editor not built");
-    row(
-        "MenuRoutine:MNastavPEVIX",
-        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MNastavPEVIX")); }, K::WaitingForWindow,
-        "service cable test mode not built");
+    row("MenuRoutine:MDataEX_IOB",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MDataEX_IOB")); });
     row("MenuRoutine:MZaradSIM",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZaradSIM")); });
     row("MenuRoutine:MZaradDoQelEvid",
@@ -430,17 +419,15 @@ const std::vector<HookRow> &HookTable() {
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MZobrCasAna")); });
     row("MenuRoutine:MSpektAna",
         [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MSpektAna")); });
-    // What the time analysis needs of the service cable's test mode.
-    const auto &tm = diag::TestModeAccess();
-    row(
-        "TestModeAccess.ReadStationEeprom", [&tm, fn] { return fn(tm.ReadStationEeprom); },
-        K::WaitingForWindow, "service cable test mode not built");
-    row(
-        "TestModeAccess.EepromByte", [&tm, fn] { return fn(tm.EepromByte); }, K::WaitingForWindow,
-        "service cable test mode not built");
-    row(
-        "TestModeAccess.NavratZTestModu", [&tm, fn] { return fn(tm.NavratZTestModu); }, K::WaitingForWindow,
-        "service cable test mode not built");
+
+    // The station on the service cable.
+    row("MenuRoutine:MNastavPEVIX",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MNastavPEVIX")); });
+    row("MenuRoutine:MEEPROMQel92",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MEEPROMQel92")); });
+    row("MenuRoutine:KalibraceVF1",
+        [] { return network::TKestun::HasMenuRoutine(QStringLiteral("KalibraceVF1")); });
+    row("TestModeRoutines", &diag::TestModeRoutinesInstalled);
 
     // Field protocols through stations.
     row("MenuRoutine:MPlcnet", [] { return network::TKestun::HasMenuRoutine(QStringLiteral("MPlcnet")); });

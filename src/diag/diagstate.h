@@ -17,6 +17,9 @@ struct TDiagState {
   bool PingAnsweredFlag = false;  // read by the map animation
   bool PingDetailsView = false;   // the ping window shows all its figures
   TMapDotAnimation MapDot;        // the ping's dot on the map
+  // --- RF level calibration
+  quint8 RfCalibrationState = 0;  // step of the calibration by messages, 0 idle
+  quint8 CalibrationPoint = 0;    // 1 or 2: the point the test-mode samples are averaged for
 };
 
 TDiagState &State();

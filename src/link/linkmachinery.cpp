@@ -109,7 +109,10 @@ void InstallConnectionMachinery(TfKomun &k) {
   k.PocMilisekund = 1;
 
   auto &p = ReceiveParserHooks;
+  const TReceiveParserHooks keptP = p;  // the calibration steps come from the window above
   p = {};
+  p.StepRfCalibration = keptP.StepRfCalibration;
+  p.HandleCalibrationSamples = keptP.HandleCalibrationSamples;
   p.RunConnectionStateMachine = RunConnectionStateMachine;
   p.SendFrame = [](const QByteArray &b) { Send(b, 0); };
   p.WriteLog = [](const QString &l) { WriteLog(l); };
@@ -177,7 +180,12 @@ void RemoveConnectionMachinery() {
     k->Timer1Duty = nullptr;
     k->Timer2Duty = nullptr;
   }
-  ReceiveParserHooks = {};
+  {
+    const TReceiveParserHooks kept = ReceiveParserHooks;
+    ReceiveParserHooks = {};
+    ReceiveParserHooks.StepRfCalibration = kept.StepRfCalibration;
+    ReceiveParserHooks.HandleCalibrationSamples = kept.HandleCalibrationSamples;
+  }
   ConnectionHooks.DataKestun = nullptr;
   ConnectionHooks.SendFrame = nullptr;
   ConnectionHooks.SerialPortOpen = nullptr;

@@ -133,9 +133,10 @@ struct TLinkState {
   SharedValue<bool> LoaderOwnsPort = false;  // the firmware upload owns the link
   SharedValue<bool> LoaderAckWatch = false;  // watch for 06 00 in received bytes
   SharedValue<quint8> LoaderAckState = 0;
-  bool TestModeLink = false;      // the service-cable window reads the queue raw
-  bool MonitoringActive = false;  // radio monitoring runs
-  bool FLinkou = false;           // ... over the locally connected station
+  bool TestModeLink = false;       // the service-cable window reads the queue raw
+  bool LevelStreamActive = false;  // ... and the RF calibration takes its level bytes
+  bool MonitoringActive = false;   // radio monitoring runs
+  bool FLinkou = false;            // ... over the locally connected station
 
   // --- packets decoded by the terminal's receive decoder
   TLastQel98Packet LastQel98Packet;

@@ -103,8 +103,22 @@ QString TCOMPort::DevicePath() const {
   return ComPortDevice(FPortNumber + 1, FConfigDir);
 }
 
+void TCOMPort::SetDevice(TSerialDevice *device) {
+  Disconnect();
+  FDevice = device;
+}
+
+void TCOMPort::DeviceReceived(const quint8 *data, quint32 size) {
+  if (FDevice && FDeviceOpen && size > 0 && OnReceiveData) OnReceiveData(this, data, size);
+}
+
 bool TCOMPort::Connect() {
   if (Connected()) return true;
+  if (FDevice) {
+    FDeviceOpen = FDevice->Open(DevicePath());
+    if (FDeviceOpen) ApplyComSettings();
+    return FDeviceOpen;
+  }
   auto port = std::make_unique<QSerialPort>();
   port->setPortName(DevicePath());
   // QSerialPort opens exclusively (lock file and TIOCEXCL).
@@ -129,6 +143,11 @@ bool TCOMPort::Connect() {
 }
 
 void TCOMPort::Disconnect() {
+  if (FDevice) {
+    if (FDeviceOpen) FDevice->Close();
+    FDeviceOpen = false;
+    return;
+  }
   if (!FHandle) return;
   FTimer->stop();
   FHandle->disconnect(this);
@@ -136,10 +155,16 @@ void TCOMPort::Disconnect() {
   FHandle.reset();
 }
 
-bool TCOMPort::Connected() const { return FHandle && FHandle->isOpen(); }
+bool TCOMPort::Connected() const { return FDevice ? FDeviceOpen : FHandle && FHandle->isOpen(); }
 
 void TCOMPort::ApplyComSettings() {
   if (!Connected()) return;
+  if (FDevice) {
+    FDevice->SetLineFormat(BaudRateValue(FBaudRate), FDataBits, FParity, FStopBits);
+    FDevice->SetDTR(FEnableDTROnOpen);
+    if (FHWHandshake != hhRTSCTS) FDevice->SetRTS(true);
+    return;
+  }
   QSerialPort &p = *FHandle;
   // Each step may be refused by a device that has no such line (a
   // pseudo-terminal has no modem lines); the others still apply.
@@ -165,19 +190,20 @@ void TCOMPort::ApplyComSettings() {
 }
 
 void TCOMPort::PurgeBuffers(bool rx, bool tx) {
-  if (!Connected()) return;
+  if (!Connected() || FDevice) return;
   if (rx) FHandle->clear(QSerialPort::Input);
   if (tx) FHandle->clear(QSerialPort::Output);
   FHandle->clearError();
 }
 
 void TCOMPort::Flush() {
-  if (!Connected()) return;
+  if (!Connected() || FDevice) return;
   serialio::Drain(int(FHandle->handle()));
 }
 
 quint16 TCOMPort::GetTxFreeSpace() {
   if (!Connected()) return 0;
+  if (FDevice) return FTxBufSize;
   const int queued = serialio::OutputQueued(int(FHandle->handle()));
   // Some devices (pseudo-terminals) cannot tell their queue; the write then
   // simply takes what the driver accepts.
@@ -188,6 +214,7 @@ quint16 TCOMPort::GetTxFreeSpace() {
 
 int TCOMPort::SendData(const void *data, quint32 size) {
   if (!Connected() || !data) return 0;
+  if (FDevice) return FDevice->Write(static_cast<const quint8 *>(data), size);
   const int fd = int(FHandle->handle());
   const auto *p = static_cast<const char *>(data);
   quint32 remaining = size;
@@ -213,18 +240,21 @@ int TCOMPort::SendData(const void *data, quint32 size) {
 
 void TCOMPort::ToggleDTR(bool state) {
   if (!Connected()) return;
+  if (FDevice) return FDevice->SetDTR(state);
   FHandle->setDataTerminalReady(state);
   FHandle->clearError();
 }
 
 void TCOMPort::ToggleRTS(bool state) {
   if (!Connected()) return;
+  if (FDevice) return FDevice->SetRTS(state);
   FHandle->setRequestToSend(state);
   FHandle->clearError();
 }
 
 int TCOMPort::GetStatus() {
   if (!Connected()) return 0;
+  if (FDevice) return FDevice->ModemStatus();
   const QSerialPort::PinoutSignals s = FHandle->pinoutSignals();
   FHandle->clearError();
   int bits = 0;
@@ -241,7 +271,7 @@ void TCOMPort::PollTick() {
 }
 
 void TCOMPort::DeliverReceived() {
-  if (!Connected()) return;
+  if (!Connected() || FDevice) return;
   const qint64 available = FHandle->bytesAvailable();
   if (available <= 0) return;
   const qint64 n = FHandle->read(FRxBuffer.data(), std::min<qint64>(available, FRxBuffer.size()));

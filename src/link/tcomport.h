@@ -69,6 +69,22 @@ struct TComPortEntry {
 // The serial devices present, with their COM names where they have one.
 QList<TComPortEntry> AvailableComPorts(const QString &configDir = QString());
 
+// The device under the component. Without one the component drives the real
+// serial port; tests put a scripted device in its place, since a
+// pseudo-terminal has no modem lines. The device hands what it receives to
+// TCOMPort::DeviceReceived.
+class TSerialDevice {
+ public:
+  virtual ~TSerialDevice() = default;
+  virtual bool Open(const QString &devicePath) = 0;
+  virtual void Close() = 0;
+  virtual void SetLineFormat(int baud, TDataBits data, TParity parity, TStopBits stop) = 0;
+  virtual int Write(const quint8 *data, quint32 size) = 0;
+  virtual void SetRTS(bool level) = 0;
+  virtual void SetDTR(bool level) = 0;
+  virtual int ModemStatus() = 0;  // CTS 0x10, DSR 0x20, RI 0x40, DCD 0x80
+};
+
 class TCOMPort : public QObject {
   Q_OBJECT
  public:
@@ -133,6 +149,12 @@ class TCOMPort : public QObject {
   // The device went away and the component closed it; cleared by Connect.
   bool LostByItself() const { return FLostByItself; }
 
+  // Puts a device in place of the serial port (nullptr: the serial port
+  // again); the port is closed first. Not owned.
+  void SetDevice(TSerialDevice *device);
+  // Bytes the device received, delivered as the serial port's are.
+  void DeviceReceived(const quint8 *data, quint32 size);
+
   // Number of polling ticks so far (lets tests watch the polling rate).
   quint64 PollTicks() const { return FPollTicks; }
 
@@ -161,6 +183,8 @@ class TCOMPort : public QObject {
   QString FConfigDir;
   quint64 FPollTicks = 0;
   bool FLostByItself = false;
+  TSerialDevice *FDevice = nullptr;
+  bool FDeviceOpen = false;
 };
 
 }  // namespace qlink

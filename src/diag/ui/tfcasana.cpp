@@ -22,7 +22,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/waits.h"
-#include "diag/testmodeaccess.h"
+#include "diag/rfcalibration.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
 
@@ -401,15 +401,15 @@ void TfCasAna::ShowLevels(const QByteArray &levels) {
 }
 
 void StartTimeAnalysis() {
-  TTestModeAccess &tm = TestModeAccess();
-  if (!tm.ReadStationEeprom || !tm.EepromByte) {
+  const TTestModeRoutines &tm = TestModeRoutines();
+  if (!tm.ReadStationEeprom || !tm.Eeprom) {
     core::ShowError(Tr(QStringLiteral("Service cable test mode is not available.")));
     return;
   }
   if (!tm.ReadStationEeprom()) return;
   {
     TfCasAna form(QApplication::activeWindow());
-    form.PrepareMeasuring(tm.EepromByte(23), tm.EepromByte(24));
+    form.PrepareMeasuring(tm.Eeprom()[23], tm.Eeprom()[24]);
     core::RunForm(form);
   }
   core::SendTestStreamEnd();

@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "diag/testmodeaccess.h"
+#include "diag/rfcalibration.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "support/fakeviews.h"
@@ -35,13 +35,17 @@ class TimeAnalysisWindow : public ::testing::Test {
     core::Settings.BarGrafPing = {S("105"), S("90"), S("80"), S("70"), 0, 1};
     core::Settings.Adresare.STA = dir.path();
     core::ProgramDir = dir.path();
-    auto &tm = diag::TestModeAccess();
+    diag::TTestModeRoutines tm;
     tm.ReadStationEeprom = [this] {
       qlink::State().TestModeLink = true;
       return eepromRead;
     };
-    tm.EepromByte = [](int i) { return quint8(i == 23 ? 130 : i == 24 ? 100 : 0); };
+    eeprom[23] = 130;
+    eeprom[24] = 100;
+    tm.Eeprom = [this]() -> std::array<quint8, 128> & { return eeprom; };
     tm.NavratZTestModu = [this] { ++leftTestMode; };
+    saved = diag::TestModeRoutines();
+    diag::SetTestModeRoutines(tm);
     // The station in test mode: 0x10 0x35 starts the level stream (raw 0,
     // 1, 2... one byte per sample), 0x0D stops it.
     link.sim.setRawHook([this](testsupport::SimTransport, const QByteArray &bytes, QByteArray &) {
@@ -57,7 +61,9 @@ class TimeAnalysisWindow : public ::testing::Test {
       link.sim.sendRaw(testsupport::SimTransport::Udp, chunk);
     });
   }
-  void TearDown() override { diag::TestModeAccess() = {}; }
+  void TearDown() override { diag::SetTestModeRoutines(saved); }
+  std::array<quint8, 128> eeprom{};
+  diag::TTestModeRoutines saved;
   template <class W>
   static W *child(QWidget *w, const char *name) {
     return w->findChild<W *>(QString::fromLatin1(name));
@@ -137,7 +143,7 @@ TEST_F(TimeAnalysisWindow, NoWindowWhenTestModeCannotBeEntered) {
   diag::StartTimeAnalysis();  // a window would fail the test: nothing answers it
   EXPECT_EQ(leftTestMode, 0);
   EXPECT_TRUE(received.isEmpty());
-  diag::TestModeAccess() = {};
+  diag::SetTestModeRoutines({});
   diag::StartTimeAnalysis();
   ASSERT_EQ(dialogs.messages.size(), 1);
 }

@@ -1,0 +1,76 @@
+#include "diag/rfcalibration.h"
+
+namespace diag {
+
+namespace {
+TTestModeRoutines &routines() {
+  static TTestModeRoutines r;
+  return r;
+}
+}  // namespace
+
+qint64 RoundRatioHalfEven(qint64 num, qint64 den) {
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  qint64 q = num / den;
+  qint64 r = num % den;
+  if (r < 0) {  // floor division
+    r += den;
+    --q;
+  }
+  // q <= num/den < q + 1; r/den is the fraction.
+  if (2 * r > den || (2 * r == den && (q % 2) != 0)) ++q;
+  return q;
+}
+
+int LevelMagnitude(quint8 raw, quint8 adit, quint8 multi) {
+  return int(RoundRatioHalfEven(qint64(adit) * 100 - qint64(raw) * multi, 100));
+}
+
+bool ComputeCalibrationConstants(int m1, int m2, int u1, int u2, quint8 &adit, quint8 &multi) {
+  if (u1 == u2) return false;
+  const qint64 d = qint64(u1) - u2;
+  multi = quint8(RoundRatioHalfEven(-100 * (qint64(m1) - m2), d) & 0xFF);
+  adit = quint8(RoundRatioHalfEven(qint64(m2) * u1 - qint64(m1) * u2, d) & 0xFF);
+  return true;
+}
+
+QByteArray CalibrationMessage(TCalibrationMessage kind, quint8 adit, quint8 multi) {
+  QByteArray m("\x01\x33", 2);
+  switch (kind) {
+    case TCalibrationMessage::Enter:
+      m.append(char(1)).append(char(0)).append(char(0));
+      break;
+    case TCalibrationMessage::Store:
+      m.append(char(1)).append(char(adit)).append(char(multi));
+      break;
+    case TCalibrationMessage::Leave:
+      m.append(char(0)).append(char(0)).append(char(0));
+      break;
+  }
+  return m;
+}
+
+QString CalibrationResultText(quint8 r) {
+  if (r == 1) return QStringLiteral("Calibration not done.");
+  if (r == 2) return QStringLiteral("No remote calibration.");
+  return QStringLiteral("Unspecified error.");
+}
+
+bool FromCalibratedStation(const qlink::TLastQel98Packet &p, quint16 targetIa, bool serialAddressing,
+                           quint32 serial) {
+  if (serialAddressing) return p.SrcUni == serial;
+  return p.SrcLargeLog == targetIa || p.SrcLog == targetIa;
+}
+
+void SetTestModeRoutines(TTestModeRoutines r) { routines() = std::move(r); }
+const TTestModeRoutines &TestModeRoutines() { return routines(); }
+bool TestModeRoutinesInstalled() {
+  const TTestModeRoutines &r = routines();
+  return r.ReadStationEeprom && r.SaveEeprom && r.Eeprom && r.LeaveTestMode && r.RestoreUserPort &&
+         r.WaitWithMessages && r.NavratZTestModu;
+}
+
+}  // namespace diag

@@ -1,0 +1,520 @@
+#include "diag/ui/tfkalibvf.h"
+
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "controls/ui/tnumedit.h"
+#include "core/conversions.h"
+#include "core/converterror.h"
+#include "core/dialoghost.h"
+#include "core/fcfg.h"
+#include "core/networkview.h"
+#include "core/translate.h"
+#include "core/ui/translateform.h"
+#include "core/ui/waitwindows.h"
+#include "core/waits.h"
+#include "diag/diagstate.h"
+#include "diag/rfcalibration.h"
+#include "link/komun.h"
+#include "link/linkstate.h"
+#include "link/receiveparser.h"
+#include "link/requestengine.h"
+
+namespace diag {
+
+namespace {
+
+QString T(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+
+QPointer<TfKalibVF> &instance() {
+  static QPointer<TfKalibVF> w;
+  return w;
+}
+
+void pump() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  QThread::msleep(1);
+}
+
+void sendRaw(const QByteArray &bytes) {
+  if (qlink::fKomun) qlink::fKomun->VysliJenBuffer(bytes);
+}
+
+void sendMessage(TCalibrationMessage kind, quint8 adit = 0, quint8 multi = 0) {
+  const QByteArray m = CalibrationMessage(kind, adit, multi);
+  core::Pole2048 data{};
+  for (int i = 0; i < m.size(); ++i) data[size_t(i + 1)] = quint8(m[i]);
+  qlink::SendRequestNoWait(data, int(m.size()), 0);
+}
+
+QLabel *label(QWidget *parent, const char *text) { return new QLabel(QString::fromLatin1(text), parent); }
+
+}  // namespace
+
+TfKalibVF::TfKalibVF(QWidget *parent)
+    : QDialog(parent),
+      eAdit(core::Named<controls::TNumEdit>(this, u"eAdit")),
+      eMulti(core::Named<controls::TNumEdit>(this, u"eMulti")),
+      eMereni1(core::Named<controls::TNumEdit>(this, u"eMereni1")),
+      eMereni2(core::Named<controls::TNumEdit>(this, u"eMereni2")) {
+  setObjectName(QStringLiteral("fKalibVF"));
+  setWindowTitle(QStringLiteral("RF calibration"));
+  for (controls::TNumEdit *e : {eAdit, eMulti}) {
+    e->setMinValue(0);
+    e->setMaxValue(255);
+  }
+  for (controls::TNumEdit *e : {eMereni1, eMereni2}) {
+    e->setMinValue(0);
+    e->setMaxValue(120);
+  }
+  for (QLineEdit *e : {eAditOld, eMultiOld, eHruba, eOkamzita}) e->setReadOnly(true);
+  for (QFrame *led : {LedMereni, Led1, Led2}) {
+    led->setFixedSize(14, 14);
+    led->setFrameShape(QFrame::Box);
+  }
+  butObnova->setText(QStringLiteral("<<<"));
+  butObnova->setToolTip(QStringLiteral("Restore original values"));
+  LedMereni->setToolTip(QStringLiteral("Measuring done signalization"));
+  Led1->setToolTip(QStringLiteral("Measured value indication"));
+  Led2->setToolTip(QStringLiteral("Measured value indication"));
+  butMereni1->setText(QStringLiteral("Meter 1"));
+  butMereni2->setText(QStringLiteral("Meter 2"));
+  butMereni1->setToolTip(QStringLiteral("Start metering"));
+  butMereni2->setToolTip(QStringLiteral("Start metering"));
+  butUlozit->setText(QStringLiteral("&Save"));
+  butDalsi->setText(QStringLiteral("&Next station"));
+  butKonec->setText(QStringLiteral("&Quit"));
+
+  auto *constants = new QGroupBox(QStringLiteral("Calibration constants"), this);
+  auto *cg = new QGridLayout(constants);
+  cg->addWidget(label(constants, "Adit"), 0, 1);
+  cg->addWidget(label(constants, "Multi"), 0, 2);
+  cg->addWidget(label(constants, "New"), 1, 0);
+  cg->addWidget(eAdit, 1, 1);
+  cg->addWidget(eMulti, 1, 2);
+  cg->addWidget(butObnova, 1, 3);
+  cg->addWidget(label(constants, "Original"), 2, 0);
+  cg->addWidget(eAditOld, 2, 1);
+  cg->addWidget(eMultiOld, 2, 2);
+  cg->addWidget(label(constants, "Measuring validation"), 3, 0, 1, 2);
+  cg->addWidget(LedMereni, 3, 2);
+
+  auto *instant = new QGroupBox(QStringLiteral("Instant value"), this);
+  auto *ig = new QGridLayout(instant);
+  ig->addWidget(label(instant, "Raw value"), 0, 0);
+  ig->addWidget(eHruba, 0, 1);
+  ig->addWidget(label(instant, "Calculated value"), 1, 0);
+  ig->addWidget(label(instant, "-"), 1, 1, Qt::AlignRight);
+  ig->addWidget(eOkamzita, 1, 2);
+  ig->addWidget(label(instant, "dBm"), 1, 3);
+
+  auto *measuring = new QGroupBox(QStringLiteral("Measuring"), this);
+  auto *mg = new QGridLayout(measuring);
+  mg->addWidget(label(measuring, "Level 1"), 0, 0);
+  mg->addWidget(label(measuring, "-"), 0, 1);
+  mg->addWidget(eMereni1, 0, 2);
+  mg->addWidget(label(measuring, "dBm"), 0, 3);
+  mg->addWidget(Led1, 0, 4);
+  mg->addWidget(butMereni1, 0, 5);
+  mg->addWidget(label(measuring, "Level 2"), 1, 0);
+  mg->addWidget(label(measuring, "-"), 1, 1);
+  mg->addWidget(eMereni2, 1, 2);
+  mg->addWidget(label(measuring, "dBm"), 1, 3);
+  mg->addWidget(Led2, 1, 4);
+  mg->addWidget(butMereni2, 1, 5);
+
+  auto *buttons = new QHBoxLayout;
+  buttons->addWidget(butUlozit);
+  buttons->addWidget(butDalsi);
+  buttons->addStretch();
+  buttons->addWidget(butKonec);
+  auto *layout = new QVBoxLayout(this);
+  layout->addWidget(constants);
+  layout->addWidget(instant);
+  layout->addWidget(measuring);
+  layout->addLayout(buttons);
+
+  connect(butMereni1, &QPushButton::clicked, this, [this] { MeterClick(1); });
+  connect(butMereni2, &QPushButton::clicked, this, [this] { MeterClick(2); });
+  connect(butUlozit, &QPushButton::clicked, this, &TfKalibVF::butUlozitClick);
+  connect(butObnova, &QPushButton::clicked, this, &TfKalibVF::butObnovaClick);
+  connect(butDalsi, &QPushButton::clicked, this, [this] {
+    opakovat = true;
+    accept();
+  });
+  connect(butKonec, &QPushButton::clicked, this, &QDialog::reject);
+  connect(eAdit, &controls::TNumEdit::OnChange, this, &TfKalibVF::eMultiChange);
+  connect(eMulti, &controls::TNumEdit::OnChange, this, &TfKalibVF::eMultiChange);
+  connect(eMereni1, &controls::TNumEdit::OnChange, this, &TfKalibVF::ShowMeterCaptions);
+  connect(eMereni2, &controls::TNumEdit::OnChange, this, &TfKalibVF::ShowMeterCaptions);
+}
+
+TfKalibVF::~TfKalibVF() = default;
+
+void TfKalibVF::setLed(QFrame *led, bool lit) {
+  led->setProperty("lit", lit);
+  led->setStyleSheet(lit ? QStringLiteral("background-color: lime;")
+                         : QStringLiteral("background-color: red;"));
+}
+
+void TfKalibVF::updateRestore() {
+  butObnova->setEnabled(eAdit->text() != eAditOld->text() || eMulti->text() != eMultiOld->text());
+}
+
+void TfKalibVF::prepare(quint8 adit, quint8 multi) {
+  ChangeEnabled = false;
+  Adit = adit;
+  Multi = multi;
+  eAdit->setValue(adit);
+  eMulti->setValue(multi);
+  eAditOld->setText(QString::number(adit));
+  eMultiOld->setText(QString::number(multi));
+  eMereni1->setValue(core::Settings.ParKalibrace.Mer1);
+  eMereni2->setValue(core::Settings.ParKalibrace.Mer2);
+  U1Zmereno = U2Zmereno = false;
+  PocetMereni = 0;
+  SumaUrovni = 0;
+  eHruba->clear();
+  eOkamzita->clear();
+  ShowMeterCaptions();
+  for (QFrame *led : {LedMereni, Led1, Led2}) setLed(led, false);
+  butObnova->setEnabled(false);
+  ChangeEnabled = true;
+}
+
+void TfKalibVF::ShowLevel(quint8 raw) {
+  eHruba->setText(QString::number(raw));
+  eOkamzita->setText(QString::number(LevelMagnitude(raw, Adit, Multi)));
+}
+
+void TfKalibVF::ShowMeterCaptions() {
+  auto caption = [](int value) {
+    QString text =
+        T("Measuring for") + QStringLiteral(" -") + QString::number(value) + QStringLiteral(" dBm");
+    if (text.size() >= 12) text.insert(12, u'&');
+    return text;
+  };
+  butMereni1->setText(caption(eMereni1->Value()));
+  butMereni2->setText(caption(eMereni2->Value()));
+}
+
+void TfKalibVF::ComputeCalibration() {
+  if (!U1Zmereno || !U2Zmereno) return;
+  quint8 adit = 0, multi = 0;
+  if (!ComputeCalibrationConstants(eMereni1->Value(), eMereni2->Value(), U1, U2, adit, multi)) {
+    core::ShowError(T("Both results of measuring is same, calibration could not be done."));
+    return;
+  }
+  Adit = adit;
+  Multi = multi;
+  eAdit->setValue(adit);
+  eMulti->setValue(multi);
+  setLed(LedMereni, true);
+  updateRestore();
+}
+
+void TfKalibVF::eMultiChange() {
+  if (!ChangeEnabled) return;
+  Adit = quint8(qBound(0, eAdit->Value(), 255));
+  Multi = quint8(qBound(0, eMulti->Value(), 255));
+  updateRestore();
+}
+
+void TfKalibVF::butObnovaClick() {
+  butObnova->setEnabled(false);
+  eAdit->setText(eAditOld->text());
+  eMulti->setText(eMultiOld->text());
+}
+
+void TfKalibVF::closeMeasuring() {
+  if (measuring_) {
+    measuring_->close();
+    measuring_->deleteLater();
+    measuring_ = nullptr;
+  }
+}
+
+void TfKalibVF::MeterClick(int point) {
+  PocetMereni = 0;
+  SumaUrovni = 0;
+  const int value = point == 1 ? eMereni1->Value() : eMereni2->Value();
+  core::ShowInfo(T("Set value ") + QStringLiteral(" -") + QString::number(value) + QStringLiteral(" dBm"));
+  PocetMereni = 0;
+  SumaUrovni = 0;
+  if (NovaKalibrace)
+    State().RfCalibrationState = quint8(point == 1 ? 30 : 31);
+  else
+    State().CalibrationPoint = quint8(point);
+  closeMeasuring();
+  measuring_ = new core::TFormError(this);
+  core::TranslateForm(measuring_);
+  measuring_->Execute(false, T("Measuring under progress"));
+}
+
+void TfKalibVF::pointDone(int point) {
+  const quint8 average = quint8(RoundRatioHalfEven(SumaUrovni, PocetMereni));
+  if (point == 1) {
+    U1Zmereno = true;
+    U1 = average;
+    setLed(Led1, true);
+  } else {
+    U2Zmereno = true;
+    U2 = average;
+    setLed(Led2, true);
+  }
+  closeMeasuring();
+  ComputeCalibration();
+}
+
+void TfKalibVF::addSample(quint8 raw, int point) {
+  SumaUrovni += raw;
+  ++PocetMereni;
+  if (PocetMereni < 5) return;
+  if (NovaKalibrace)
+    State().RfCalibrationState = 10;
+  else
+    State().CalibrationPoint = 0;
+  pointDone(point);
+}
+
+void TfKalibVF::butUlozitClick() {
+  if (NovaKalibrace) {
+    State().RfCalibrationState = 20;
+    return;
+  }
+  const TTestModeRoutines &r = TestModeRoutines();
+  if (!TestModeRoutinesInstalled()) return;
+  sendRaw(QByteArray(1, '\x0D'));
+  std::array<quint8, 128> &image = r.Eeprom();
+  image[23] = Adit;
+  image[24] = Multi;
+  // The write restarts the level stream itself, as it is on.
+  if (r.SaveEeprom())
+    core::ShowInfo(T("Calibration constants saved"));
+  else
+    core::ShowError(T("EEPROM write error."));
+}
+
+void TfKalibVF::RunTestModeCalibration() {
+  const TTestModeRoutines &r = TestModeRoutines();
+  if (!TestModeRoutinesInstalled()) return;
+  auto &st = qlink::State();
+  do {
+    opakovat = false;
+    if (!r.ReadStationEeprom()) break;
+    const std::array<quint8, 128> &image = r.Eeprom();
+    st.LevelStreamActive = true;
+    State().CalibrationPoint = 0;
+    prepare(image[23], image[24]);
+    sendRaw(QByteArray("\x10\x35", 2));
+    NovaKalibrace = false;
+    core::RunForm(*this);
+    closeMeasuring();
+    core::Settings.ParKalibrace.Mer1 = quint8(eMereni1->Value());
+    core::Settings.ParKalibrace.Mer2 = quint8(eMereni2->Value());
+    // Every way out stops the stream, leaves test mode and gives the user's
+    // port back.
+    st.LevelStreamActive = false;
+    State().CalibrationPoint = 0;
+    sendRaw(QByteArray(1, '\x0D'));
+    r.LeaveTestMode();
+    r.WaitWithMessages(150);
+    r.RestoreUserPort();
+    st.TestModeLink = false;
+  } while (opakovat);
+}
+
+bool TfKalibVF::RunMessageCalibration() {
+  auto &st = qlink::State();
+  auto &ds = State();
+  targetIa_ = st.TargetIa;
+  serialAddressing_ = core::Settings.DruhAdresovani == core::Uni;
+  serial_ = 0;
+  if (serialAddressing_) {
+    try {
+      serial_ = quint32(
+          core::CurrentNetworkView().StationSerial(core::CurrentNetworkView().StationComboItemIndex() + 1));
+    } catch (const core::ConvertError &) {
+    }
+  }
+  // The flag is cleared before the request leaves: a quick answer must not
+  // be wiped by the wait that follows.
+  st.LastQel98Packet.NewPacket = 0;
+  ds.RfCalibrationState = 1;
+  sendMessage(TCalibrationMessage::Enter);
+  while (ds.RfCalibrationState != 0 && ds.RfCalibrationState != 3 && qlink::fKomun) pump();
+  if (ds.RfCalibrationState != 3) return false;
+  prepare(enteredAdit_, enteredMulti_);
+  st.LastQel98Packet.NewPacket = 0;
+  TimeKalibWD.start();
+  ds.RfCalibrationState = 10;
+  NovaKalibrace = true;
+  core::RunForm(*this);
+  closeMeasuring();
+  return true;
+}
+
+void TfKalibVF::startWait(quint8 next) {
+  TimeCyk0.start();
+  qlink::State().LastQel98Packet.NewPacket = 0;
+  State().RfCalibrationState = next;
+}
+
+bool TfKalibVF::waitTimedOut() {
+  const qint64 limit = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str());
+  if (TimeCyk0.elapsed() < limit) return false;
+  State().RfCalibrationState = 0;
+  core::HideWait();
+  core::ShowError(T("Comm. error."));
+  return true;
+}
+
+bool TfKalibVF::packetFromStation() const {
+  return FromCalibratedStation(qlink::State().LastQel98Packet, targetIa_, serialAddressing_, serial_);
+}
+
+void TfKalibVF::Step() {
+  auto &ds = State();
+  auto &p = qlink::State().LastQel98Packet;
+  const quint8 s = ds.RfCalibrationState;
+  if (s == 0) return;
+  if (s == 10 || s == 30 || s == 31) {
+    if (!TimeKalibWD.isValid() || TimeKalibWD.elapsed() > 1000) {
+      ds.RfCalibrationState = 100;
+      closeMeasuring();
+      core::ShowError(T("Message sending from station is aborted, calibration can not execute."));
+      return;
+    }
+  } else if (s != 100) {
+    TimeKalibWD.start();
+  }
+  switch (s) {
+    case 1:
+      TimeCyk0.start();
+      ds.RfCalibrationState = 2;
+      core::ShowWait(T("Entering calibration mode ..."));
+      break;
+    case 2: {
+      if (waitTimedOut()) break;
+      if (!p.NewPacket) break;
+      // Only the station being calibrated counts, in every state.
+      if (!packetFromStation() || p.Delka < 3) break;
+      if (p.Data[0] == 0x01 && p.Data[1] == 0x33) {
+        if (p.Data[2] == 0) {
+          enteredAdit_ = p.Delka > 3 ? p.Data[3] : 0;
+          enteredMulti_ = p.Delka > 4 ? p.Data[4] : 0;
+          ds.RfCalibrationState = 3;
+          core::HideWait();
+        } else {
+          ds.RfCalibrationState = 0;
+          core::HideWait();
+          core::ShowError(T(CalibrationResultText(p.Data[2]).toLatin1().constData()));
+        }
+      } else if (p.Data[0] == 0x01 && p.Data[1] == 0x21) {
+        core::HideWait();
+        ds.RfCalibrationState = 0;
+        if (core::Settings.kKalibraceVF != 2) core::ShowError(T("Service error - function can not execute"));
+      }
+      break;
+    }
+    case 10:
+    case 30:
+    case 31: {
+      if (!p.NewPacket) break;
+      p.NewPacket = 0;
+      if (!packetFromStation() || p.Delka < 2 || p.Data[0] != 0x19) break;
+      TimeKalibWD.start();
+      const quint8 raw = p.Data[1];
+      ShowLevel(raw);
+      if (s != 10) addSample(raw, s == 30 ? 1 : 2);
+      break;
+    }
+    case 20:
+      sendMessage(TCalibrationMessage::Store, Adit, Multi);
+      startWait(21);
+      core::ShowWait(T("Waiting to store calibration"));
+      break;
+    case 40:
+      sendMessage(TCalibrationMessage::Leave);
+      startWait(41);
+      core::ShowWait(T("Ending calibration mode ..."));
+      break;
+    case 21:
+    case 41:
+      if (waitTimedOut()) break;
+      if (!p.NewPacket) break;
+      if (packetFromStation() && p.Delka >= 2 && p.Data[0] == 0x01 && p.Data[1] == 0x33) {
+        ds.RfCalibrationState = 0;
+        core::HideWait();
+      } else {
+        p.NewPacket = 0;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void TfKalibVF::HandleSamples() {
+  if (!qlink::State().LevelStreamActive) return;
+  while (qlink::HasReceivedData()) {
+    const quint8 raw = qlink::ReadReceivedByte();
+    ShowLevel(raw);
+    const quint8 point = State().CalibrationPoint;
+    if (point == 1 || point == 2) addSample(raw, point);
+  }
+}
+
+TfKalibVF &KalibVF() {
+  QPointer<TfKalibVF> &w = instance();
+  if (!w) {
+    w = new TfKalibVF;
+    core::TranslateForm(w);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, w, &QObject::deleteLater);
+  }
+  return *w;
+}
+
+void StartRfCalibration() {
+  TfKalibVF &w = KalibVF();
+  const int mode = core::Settings.kKalibraceVF;
+  if (mode == 0) {
+    w.RunTestModeCalibration();
+    return;
+  }
+  if (mode != 1 && mode != 2) return;
+  auto &ds = State();
+  do {
+    w.opakovat = false;
+    if (w.RunMessageCalibration()) {
+      ds.RfCalibrationState = 40;
+      // The next station's round waits until this one has left calibration.
+      if (w.opakovat)
+        while (ds.RfCalibrationState != 0 && qlink::fKomun) pump();
+    } else if (mode == 2) {
+      w.RunTestModeCalibration();
+    }
+  } while (w.opakovat);
+}
+
+void StepRfCalibration() {
+  if (State().RfCalibrationState == 0) return;
+  KalibVF().Step();
+}
+
+void HandleCalibrationSamples() {
+  if (!qlink::State().LevelStreamActive) return;
+  KalibVF().HandleSamples();
+}
+
+void InstallRfCalibration() {
+  qlink::ReceiveParserHooks.StepRfCalibration = &StepRfCalibration;
+  qlink::ReceiveParserHooks.HandleCalibrationSamples = &HandleCalibrationSamples;
+}
+
+}  // namespace diag

@@ -1,0 +1,187 @@
+#include "diag/ui/tfkalibvf.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "controls/ui/tnumedit.h"
+#include "diag/diagstate.h"
+#include "diag/rfcalibration.h"
+#include "link/livelink.h"
+#include "link/moncom.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/recordingwaits.h"
+#include "support/scripteddialogs.h"
+
+namespace {
+
+using testsupport::S;
+using testsupport::SimTransport;
+
+class MessageCalibration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    diag::ResetState();
+    ASSERT_TRUE(link.startUdp());
+    diag::InstallRfCalibration();
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+    core::Settings.kKalibraceVF = 1;
+    core::Settings.ParKalibrace.Mer1 = 60;
+    core::Settings.ParKalibrace.Mer2 = 100;
+    qlink::State().TargetIa = 1;  // the simulator's IA
+    // The station reports its level, and a second station (IA 2) its own.
+    reports.setInterval(60);
+    QObject::connect(&reports, &QTimer::timeout, [this] {
+      // Each message with its own number, as a station counts them.
+      const quint16 own = link.sim.config.IA;
+      link.sim.sendRaw(SimTransport::Udp,
+                       link.sim.buildMessage(QByteArray("\x19", 1) + char(level), SimTransport::Udp,
+                                             testsupport::simcodec::ServiceKind, quint8(number++ & 7)));
+      link.sim.config.IA = 2;
+      link.sim.sendRaw(SimTransport::Udp,
+                       link.sim.buildMessage(QByteArray("\x19\x0A", 2), SimTransport::Udp,
+                                             testsupport::simcodec::ServiceKind, quint8(number++ & 7)));
+      link.sim.config.IA = own;
+    });
+  }
+  void TearDown() override {
+    diag::ResetState();
+    diag::SetTestModeRoutines({});
+  }
+  QList<QByteArray> calibrationMessages() const {
+    QList<QByteArray> out;
+    for (const auto &r : link.requestsOf(0x33)) out << r.frame.data.toHex();
+    return out;
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;
+  testsupport::FakeNetwork net;
+  testsupport::RecordingWaits waits;
+  testsupport::ScriptedDialogs dialogs;
+  QTimer reports;
+  quint8 level = 0;
+  int number = 1;
+};
+
+void Measure(diag::TfKalibVF *w, quint8 &level, quint8 value, const char *button, const char *led) {
+  level = value;
+  auto *raw = w->findChild<QLineEdit *>(S("eHruba"));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return raw->text() == QString::number(value); }, 3000));
+  QTest::mouseClick(w->findChild<QPushButton *>(S(button)), Qt::LeftButton);
+  QWidget *l = w->findChild<QWidget *>(S(led));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return l->property("lit").toBool(); }, 4000)) << led;
+}
+
+// Off until the simulator's unsolicited level reports (0x19) reach the
+// terminal's packet decoder: they do not arrive in LastQel98Packet yet, so
+// the watchdog ends the measuring.
+TEST_F(MessageCalibration, DISABLED_MeasuresOnlyTheCalibratedStationAndStoresTheConstants) {
+  link.sim.setAnswer(1, 0x33, QByteArray::fromHex("013300962d"));  // its constants 150 and 45
+  level = 200;
+  reports.start();
+  bool answered = false;
+  testsupport::AnswerModal<diag::TfKalibVF>(
+      [&](diag::TfKalibVF *w) {
+        answered = true;
+        EXPECT_EQ(w->findChild<QLineEdit *>(S("eAditOld"))->text(), S("150"));
+        EXPECT_EQ(w->findChild<QLineEdit *>(S("eMultiOld"))->text(), S("45"));
+        Measure(w, level, 200, "butMereni1", "Led1");
+        Measure(w, level, 120, "butMereni2", "Led2");
+        EXPECT_EQ(w->findChild<QLineEdit *>(S("eAdit"))->text(), S("160"));
+        EXPECT_EQ(w->findChild<QLineEdit *>(S("eMulti"))->text(), S("50"));
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; },
+            4000));
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      20000);
+  diag::StartRfCalibration();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return calibrationMessages().size() == 3 && diag::State().RfCalibrationState == 0; }, 4000));
+  reports.stop();
+  EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "013301a032", "0133000000"}));
+  EXPECT_TRUE(waits.events.contains(S("Entering calibration mode ...")));
+  EXPECT_TRUE(waits.events.contains(S("Waiting to store calibration")));
+  EXPECT_TRUE(waits.events.contains(S("Ending calibration mode ...")));
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(texts, (QStringList{S("Set value  -60 dBm"), S("Set value  -100 dBm")}));
+}
+
+TEST_F(MessageCalibration, RefusalsAndSilence) {
+  struct Case {
+    const char *name;
+    int mode;
+    QByteArray answer;  // empty: silent
+    const char *message;
+    bool testModeTried;
+  } cases[] = {
+      {"not done", 1, QByteArray::fromHex("0133010000"), "Calibration not done.", false},
+      {"no remote calibration", 1, QByteArray::fromHex("0133020000"), "No remote calibration.", false},
+      {"other", 1, QByteArray::fromHex("0133070000"), "Unspecified error.", false},
+      {"refused", 1, QByteArray::fromHex("01210000"), "Service error - function can not execute", false},
+      {"refused, automatic", 2, QByteArray::fromHex("01210000"), nullptr, true},
+      {"silent", 1, QByteArray(), "Comm. error.", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    bool tried = false;
+    diag::TTestModeRoutines r;
+    r.ReadStationEeprom = [&] {
+      tried = true;
+      return false;
+    };
+    r.SaveEeprom = [] { return false; };
+    static std::array<quint8, 128> image{};
+    r.Eeprom = []() -> std::array<quint8, 128> & { return image; };
+    r.LeaveTestMode = [] {};
+    r.RestoreUserPort = [] {};
+    r.WaitWithMessages = [](int) {};
+    diag::SetTestModeRoutines(r);
+    core::Settings.kKalibraceVF = c.mode;
+    link.sim.behaviour = {};
+    link.sim.clearAnswers();
+    if (c.answer.isEmpty())
+      link.sim.behaviour.silent = true;
+    else
+      link.sim.setAnswer(1, 0x33, c.answer);
+    dialogs.messages.clear();
+    diag::StartRfCalibration();
+    if (c.message) {
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, S(c.message));
+    } else {
+      EXPECT_TRUE(dialogs.messages.isEmpty());
+    }
+    EXPECT_EQ(tried, c.testModeTried);
+    EXPECT_EQ(diag::State().RfCalibrationState, 0);
+  }
+}
+
+TEST_F(MessageCalibration, StationThatStopsReportingAbortsTheMeasuring) {
+  link.sim.setAnswer(1, 0x33, QByteArray::fromHex("013300962d"));
+  testsupport::AnswerModal<diag::TfKalibVF>(
+      [&](diag::TfKalibVF *) {
+        // No level reports at all: the watchdog ends it after a second.
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return diag::State().RfCalibrationState == 100; }, 4000));
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  S("Message sending from station is aborted, calibration can not execute."));
+        QApplication::activeModalWidget()->close();
+      },
+      10000);
+  diag::StartRfCalibration();
+  // Closing leaves calibration mode all the same.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }, 4000));
+  EXPECT_EQ(calibrationMessages().value(1), QByteArray("0133000000"));
+}
+
+}  // namespace

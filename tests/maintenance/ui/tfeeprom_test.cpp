@@ -1,0 +1,111 @@
+#include "maintenance/ui/tfeeprom.h"
+
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "controls/ui/tnumedit.h"
+#include "maintenance/ui/servicecable.h"
+#include "maintenance/ui/tfnaspevix.h"
+#include "support/modalanswer.h"
+
+namespace {
+
+using testsupport::S;
+using testsupport::SerialStation;
+
+controls::TNumEdit *Cell(QWidget *w, int byte) {
+  return w->findChild<controls::TNumEdit *>(S("NumEdit") + QString::number(byte + 1));
+}
+
+QPointer<maintenance::TfEEPROM> OpenedEditor() {
+  QPointer<maintenance::TfEEPROM> form;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *e = qobject_cast<maintenance::TfEEPROM *>(w)) form = e;
+  return form;
+}
+
+class EepromEditor : public ::testing::Test {
+ protected:
+  testsupport::ServiceCable cable;
+};
+
+TEST_F(EepromEditor, EditsAByteAndSavesWithoutTouchingTheChecksumCell) {
+  SerialStation &st = *cable.station;
+  const auto original = testsupport::Image(0x05);
+  st.eeprom = original;
+  bool answered = false;
+  testsupport::AnswerModal<maintenance::TfEEPROM>(
+      [&](maintenance::TfEEPROM *w) {
+        answered = true;
+        EXPECT_EQ(Cell(w, 0)->text(), S("00"));
+        EXPECT_EQ(Cell(w, 21)->text(), S("05"));
+        EXPECT_EQ(Cell(w, 23)->text(), S("96"));
+        EXPECT_EQ(Cell(w, 127)->text(),
+                  QStringLiteral("%1").arg(original[127], 2, 16, QLatin1Char('0')).toUpper());
+        // Byte 23 typed anew; typing into the checksum cell changes nothing.
+        controls::TNumEdit *b23 = Cell(w, 23);
+        b23->setFocus();
+        b23->selectAll();
+        QTest::keyClicks(b23, S("7a"));
+        EXPECT_EQ(b23->text(), S("7A"));
+        controls::TNumEdit *sum = Cell(w, 127);
+        const QString sumText = sum->text();
+        sum->setFocus();
+        QTest::keyClicks(sum, S("11"));
+        EXPECT_EQ(sum->text(), sumText);
+        QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }, 6000));
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      12000);
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }, 15000));
+  ASSERT_EQ(cable.dialogs.messages.size(), 1);
+  EXPECT_EQ(cable.dialogs.messages[0].text, S("EEPROM successfully saved."));
+
+  auto written = original;
+  written[23] = 0x7A;
+  const QByteArray load =
+      QByteArray::fromHex("1031") + QByteArray(reinterpret_cast<const char *>(written.data()), 128);
+  EXPECT_TRUE(st.rawCommands.contains(load));
+  EXPECT_EQ(st.eeprom[23], 0x7A);
+  EXPECT_EQ(st.programCount, 1);
+  // Closing left test mode and gave the user's port back.
+  EXPECT_TRUE(st.rawCommands.endsWith(QByteArray::fromHex("1037")));
+  EXPECT_FALSE(qlink::State().TestModeLink);
+  EXPECT_TRUE(cable.atUserPort());
+}
+
+TEST_F(EepromEditor, ClosingWithoutSavingLeavesTestMode) {
+  SerialStation &st = *cable.station;
+  st.eeprom = testsupport::Image(0x05);
+  bool answered = false;
+  testsupport::AnswerModal<maintenance::TfEEPROM>(
+      [&](maintenance::TfEEPROM *w) {
+        answered = true;
+        QTest::mouseClick(w->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+      },
+      12000);
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }, 15000));
+  EXPECT_EQ(st.rawCommands, QByteArray::fromHex("10341037"));
+  EXPECT_EQ(st.programCount, 0);
+  EXPECT_FALSE(st.testMode);
+  EXPECT_TRUE(cable.atUserPort());
+}
+
+TEST_F(EepromEditor, FailedReadNeverShowsTheEditor) {
+  SerialStation &st = *cable.station;
+  st.answerTestP = false;
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }, 10000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return OpenedEditor().isNull(); }, 3000));
+  EXPECT_EQ(cable.dialogs.messages[0].text, S("It is not possible to switch station to install mode."));
+  EXPECT_TRUE(cable.atUserPort());
+  EXPECT_FALSE(qlink::State().TestModeLink);
+}
+
+}  // namespace
