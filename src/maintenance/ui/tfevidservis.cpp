@@ -39,6 +39,7 @@
 #include "maintenance/serviceconfig.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/tmydb.h"
+#include "maintenance/ui/centralsession.h"
 #include "network/networkmodel.h"
 #include "network/tdbxml.h"
 #include "network/ui/kestun.h"
@@ -55,12 +56,6 @@ namespace {
 
 QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
 
-network::TKestun *MainWindow() {
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *main = qobject_cast<network::TKestun *>(w)) return main;
-  return nullptr;
-}
-
 // The journal window shown from the records, when it is open.
 bool JournalWindowOpen() {
   for (QWidget *w : QApplication::topLevelWidgets())
@@ -73,7 +68,7 @@ QPointer<TfEvidServis> openWindow;
 
 // The main window stays locked while the service window is open.
 void LockMainWindow(bool lock) {
-  if (network::TKestun *main = MainWindow()) {
+  if (network::TKestun *main = FindMainWindow()) {
     if (main->menuBar()) network::TKestun::EnableMainMenuByTag(main->menuBar(), lock ? 2 : 1);
     // Toolbar, station choice, function list and map too: nothing else may
     // talk to the station while its record is open.
@@ -575,7 +570,7 @@ void TfEvidServis::MakeNetwork() {
       !core::AskYesNo(Tr("File ") + name + Tr(" exists. Are you sure to overwrite?")))
     return;
   if (!LoadStoredConfiguration()) return;
-  network::TKestun *main = MainWindow();
+  network::TKestun *main = FindMainWindow();
   if (!main || !main->Files()) return;
   const QString serial = QString::number(StoredSerialNumber());
   network::TDBXML *ec = AEcDbf->Active() ? AEcDbf.get() : nullptr;
@@ -621,7 +616,7 @@ namespace {
 
 TfEvidServis *OpenWindow() {
   if (openWindow) openWindow->close();
-  auto *w = new TfEvidServis(MainWindow());
+  auto *w = new TfEvidServis(FindMainWindow());
   w->setAttribute(Qt::WA_DeleteOnClose);
   core::TranslateForm(w);
   openWindow = w;

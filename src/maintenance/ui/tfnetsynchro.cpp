@@ -25,6 +25,7 @@
 #include "maintenance/centralnetworks.h"
 #include "maintenance/registrystatements.h"
 #include "maintenance/tmydb.h"
+#include "maintenance/ui/centralsession.h"
 #include "maintenance/ui/syncdialogs.h"
 #include "maintenance/ui/tflogsql.h"
 #include "network/networkmodel.h"
@@ -39,24 +40,6 @@ namespace maintenance {
 namespace {
 
 QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
-
-network::TKestun *MainWindow() {
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *main = qobject_cast<network::TKestun *>(w)) return main;
-  return nullptr;
-}
-
-// "2026-3-4 5:06:07": minutes and seconds with two digits.
-QString UtcText(qint64 secs) {
-  const QDateTime t = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-  return QStringLiteral("%1-%2-%3 %4:%5:%6")
-      .arg(t.date().year())
-      .arg(t.date().month())
-      .arg(t.date().day())
-      .arg(t.time().hour())
-      .arg(t.time().minute(), 2, 10, QLatin1Char('0'))
-      .arg(t.time().second(), 2, 10, QLatin1Char('0'));
-}
 
 QTableWidgetItem *Cell(const QString &text) {
   auto *item = new QTableWidgetItem(text);
@@ -216,50 +199,11 @@ void TfNetSynchro::AddStatusLine(const QString &text) {
 }
 
 bool TfNetSynchro::ConnectCentral() {
-  const auto &p = core::Settings.ParQelEvid;
-  if (!MyDB->Connected()) {
-    AddStatusLine(Tr("Connecting to server.."));
-    QCoreApplication::processEvents();
-    if (!MyDB->Connect(core::ToCp1250(p.kQelEvidHostname), 3306, 30, core::ToCp1250(p.kQelEvidUzivatel),
-                       core::ToCp1250(p.kQelEvidHeslo), true, core::ToCp1250(p.kQelEvidJmenoSQLDB))) {
-      AddStatusLine(MyDB->GetErrorText());
-      PripojenoSQL = false;
-      return false;
-    }
-  }
-  PripojenoSQL = true;
-  AddStatusLine(Tr("Connected"));
-  if (!MyDB->ExecQuery(SqlCharacterSet())) {
-    AddStatusLine(MyDB->GetErrorText());
-    return false;
-  }
-  AddStatusLine(QString::fromLatin1(SqlCharacterSet()));
-  return true;
-}
-
-bool TfNetSynchro::ReadServerTime(qint64 &utc) {
-  AddStatusLine(Tr("Time findings.."));
-  QList<QList<QByteArray>> rows;
-  if (!SelectRows(*MyDB, SqlServerTime(), rows, [this](const QString &s) { AddStatusLine(s); })) return false;
-  utc = rows.isEmpty() ? 0 : core::TextToIntDef(rows.first().value(0), 0);
-  AddStatusLine(QStringLiteral("UTC server : ") + UtcText(utc));
-  return true;
+  return ConnectCentralDb(*MyDB, PripojenoSQL, [this](const QString &s) { AddStatusLine(s); });
 }
 
 bool TfNetSynchro::CheckServerTime() {
-  qint64 server = 0;
-  if (!ReadServerTime(server)) return false;
-  const qint64 pc = QDateTime::currentSecsSinceEpoch();
-  AddStatusLine(QStringLiteral("UTC PC      : ") + UtcText(pc));
-  const QString question = ServerTimeQuestion(pc, server);
-  if (question.isEmpty()) {
-    AddStatusLine(QStringLiteral("Čas ok"));
-    return true;
-  }
-  // A database value never sets the PC clock: the operator is told and
-  // decides whether to go on.
-  AddStatusLine(question);
-  return core::AskYesNo(question);
+  return CheckCentralServerTime(*MyDB, [this](const QString &s) { AddStatusLine(s); });
 }
 
 void TfNetSynchro::Compare() {
@@ -409,7 +353,7 @@ void TfNetSynchro::CloseDetails() {
 }
 
 void TfNetSynchro::SaveAndReload() {
-  network::TKestun *main = MainWindow();
+  network::TKestun *main = FindMainWindow();
   if (!network::Dbf1.Save()) {
     AddStatusLine(Tr("Network not saved: ") + network::Dbf1.LastError());
     return;
@@ -441,7 +385,7 @@ bool TfNetSynchro::eventFilter(QObject *watched, QEvent *event) {
 
 void ShowNetworkSynchronization() {
   if (!EnsureCentralLogin()) return;
-  TfNetSynchro window(MainWindow());
+  TfNetSynchro window(FindMainWindow());
   core::RunForm(window);
 }
 

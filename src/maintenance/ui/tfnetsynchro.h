@@ -51,7 +51,6 @@ class TfNetSynchro : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  bool ReadServerTime(qint64 &utc);
   void FillGrid();
   void PaintRow(int row);
   void FillDetailGrid();

@@ -29,6 +29,7 @@
 #include "core/ui/forms.h"
 #include "core/waits.h"
 #include "maintenance/tmydb.h"
+#include "maintenance/ui/centralsession.h"
 #include "maintenance/ui/tflogsql.h"
 #include "network/dbarchive.h"
 #include "network/networkfiles.h"
@@ -43,24 +44,6 @@ namespace maintenance {
 namespace {
 
 QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
-
-network::TKestun *MainWindow() {
-  for (QWidget *w : QApplication::topLevelWidgets())
-    if (auto *main = qobject_cast<network::TKestun *>(w)) return main;
-  return nullptr;
-}
-
-// "2026-3-4 5:06:07": minutes and seconds with two digits.
-QString UtcText(qint64 secs) {
-  const QDateTime t = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
-  return QStringLiteral("%1-%2-%3 %4:%5:%6")
-      .arg(t.date().year())
-      .arg(t.date().month())
-      .arg(t.date().day())
-      .arg(t.time().hour())
-      .arg(t.time().minute(), 2, 10, QLatin1Char('0'))
-      .arg(t.time().second(), 2, 10, QLatin1Char('0'));
-}
 
 QTableWidgetItem *Cell(const QString &text) {
   auto *item = new QTableWidgetItem(text);
@@ -116,7 +99,7 @@ class TfDialPrepis : public QDialog {
 }  // namespace
 
 ToDialSoubor AskOverwriteFile(const QString &question) {
-  TfDialPrepis dialog(question, MainWindow());
+  TfDialPrepis dialog(question, FindMainWindow());
   core::RunForm(dialog);
   return dialog.AVysledek;
 }
@@ -248,52 +231,11 @@ void TfQelEvid::AddStatusLine(const QString &text) {
 }
 
 bool TfQelEvid::ConnectCentral() {
-  const auto &p = core::Settings.ParQelEvid;
-  if (!MyDB->Connected()) {
-    AddStatusLine(Tr("Connecting to server.."));
-    QCoreApplication::processEvents();
-    MyDB->Connect(core::ToCp1250(p.kQelEvidHostname), 3306, 30, core::ToCp1250(p.kQelEvidUzivatel),
-                  core::ToCp1250(p.kQelEvidHeslo), true, core::ToCp1250(p.kQelEvidJmenoSQLDB));
-    if (!MyDB->Connected()) {
-      AddStatusLine(MyDB->GetErrorText());
-      PripojenoSQL = false;
-      return false;
-    }
-  }
-  PripojenoSQL = true;
-  AddStatusLine(Tr("Connected"));
-  const QByteArray charset = "SET CHARACTER SET cp1250_latin2";
-  if (!MyDB->ExecQuery(charset)) {
-    AddStatusLine(MyDB->GetErrorText());
-    return false;
-  }
-  AddStatusLine(QString::fromLatin1(charset));
-  return true;
-}
-
-bool TfQelEvid::ReadServerTime(qint64 &utc) {
-  AddStatusLine(Tr("Time findings.."));
-  QList<QList<QByteArray>> rows;
-  if (!SelectRows(*MyDB, "SELECT UNIX_TIMESTAMP()", rows, [this](const QString &s) { AddStatusLine(s); }))
-    return false;
-  utc = rows.isEmpty() ? 0 : core::TextToIntDef(rows.first().value(0), 0);
-  AddStatusLine(QStringLiteral("UTC server : ") + UtcText(utc));
-  return true;
+  return ConnectCentralDb(*MyDB, PripojenoSQL, [this](const QString &s) { AddStatusLine(s); });
 }
 
 bool TfQelEvid::CheckServerTime() {
-  qint64 server = 0;
-  if (!ReadServerTime(server)) return false;
-  const qint64 pc = QDateTime::currentSecsSinceEpoch();
-  AddStatusLine(QStringLiteral("UTC PC      : ") + UtcText(pc));
-  const QString question = ServerTimeQuestion(pc, server);
-  if (question.isEmpty()) {
-    AddStatusLine(QStringLiteral("Čas ok"));
-    return true;
-  }
-  // A database value never sets the PC clock: the user is told and decides.
-  AddStatusLine(question);
-  return core::AskYesNo(question);
+  return CheckCentralServerTime(*MyDB, [this](const QString &s) { AddStatusLine(s); });
 }
 
 void TfQelEvid::LoadNetworkList() {
@@ -413,7 +355,7 @@ void TfQelEvid::TakeSelectedNetworks() {
     numbers.append(CellText(Grid_, Grid_->currentRow(), 2));
   }
   const bool one = names.size() == 1;
-  network::TKestun *main = MainWindow();
+  network::TKestun *main = FindMainWindow();
   if (one && main) main->Files()->menuZavrit();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!names.isEmpty() && !MyDB->Connected()) ConnectCentral();
@@ -504,7 +446,7 @@ bool TfQelEvid::eventFilter(QObject *watched, QEvent *event) {
 
 void ShowCentralNetworkSelection() {
   if (!EnsureCentralLogin()) return;
-  TfQelEvid window(MainWindow());
+  TfQelEvid window(FindMainWindow());
   core::RunForm(window);
   // The filter and the option are kept for the next time.
   core::Settings.ParQelEvid.kQelEvidFiltr = window.findChild<QLineEdit *>(QStringLiteral("eFiltr"))->text();

@@ -49,7 +49,6 @@ class TfQelEvid : public QDialog {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  bool ReadServerTime(qint64 &utc);
   void AddChosen(int gridRow);
   void UpdateLabels();
   int ChosenCount() const;

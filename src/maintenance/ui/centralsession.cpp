@@ -1,0 +1,86 @@
+#include "maintenance/ui/centralsession.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QWidget>
+
+#include "core/conversions.h"
+#include "core/cp1250.h"
+#include "core/fcfg.h"
+#include "core/translate.h"
+#include "core/waits.h"
+#include "maintenance/centralnetworks.h"
+#include "maintenance/registrystatements.h"
+#include "maintenance/tmydb.h"
+#include "network/ui/kestun.h"
+
+namespace maintenance {
+
+namespace {
+QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+}  // namespace
+
+bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
+  const auto &p = core::Settings.ParQelEvid;
+  if (!db.Connected()) {
+    status(Tr("Connecting to server.."));
+    QCoreApplication::processEvents();
+    if (!db.Connect(core::ToCp1250(p.kQelEvidHostname), 3306, 30, core::ToCp1250(p.kQelEvidUzivatel),
+                    core::ToCp1250(p.kQelEvidHeslo), true, core::ToCp1250(p.kQelEvidJmenoSQLDB)) ||
+        !db.Connected()) {
+      status(db.GetErrorText());
+      connected = false;
+      return false;
+    }
+  }
+  connected = true;
+  status(Tr("Connected"));
+  if (!db.ExecQuery(SqlCharacterSet())) {
+    status(db.GetErrorText());
+    return false;
+  }
+  status(QString::fromLatin1(SqlCharacterSet()));
+  return true;
+}
+
+bool ReadCentralServerTime(TMyDB &db, qint64 &utc, const StatusLine &status) {
+  status(Tr("Time findings.."));
+  QList<QList<QByteArray>> rows;
+  if (!SelectRows(db, SqlServerTime(), rows, status)) return false;
+  utc = rows.isEmpty() ? 0 : core::TextToIntDef(rows.first().value(0), 0);
+  status(QStringLiteral("UTC server : ") + UtcText(utc));
+  return true;
+}
+
+bool CheckCentralServerTime(TMyDB &db, const StatusLine &status) {
+  qint64 server = 0;
+  if (!ReadCentralServerTime(db, server, status)) return false;
+  const qint64 pc = QDateTime::currentSecsSinceEpoch();
+  status(QStringLiteral("UTC PC      : ") + UtcText(pc));
+  const QString question = ServerTimeQuestion(pc, server);
+  if (question.isEmpty()) {
+    status(QStringLiteral("Čas ok"));
+    return true;
+  }
+  status(question);
+  return core::AskYesNo(question);
+}
+
+QString UtcText(qint64 secs) {
+  const QDateTime t = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+  return QStringLiteral("%1-%2-%3 %4:%5:%6")
+      .arg(t.date().year())
+      .arg(t.date().month())
+      .arg(t.date().day())
+      .arg(t.time().hour())
+      .arg(t.time().minute(), 2, 10, QLatin1Char('0'))
+      .arg(t.time().second(), 2, 10, QLatin1Char('0'));
+}
+
+network::TKestun *FindMainWindow() {
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *main = qobject_cast<network::TKestun *>(w)) return main;
+  return nullptr;
+}
+
+}  // namespace maintenance

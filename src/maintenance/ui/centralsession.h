@@ -1,0 +1,34 @@
+#pragma once
+// The steps every central-database window takes before its work: connect
+// with the saved login, set the character set, and compare the server's
+// clock with the PC's. Each step is reported as a status line.
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+namespace network {
+class TKestun;
+}
+
+namespace maintenance {
+
+class TMyDB;
+
+using StatusLine = std::function<void(const QString &)>;
+
+// Connects unless connected already; Connected tells whether the server
+// took the login. False on any failure, with the server's text reported.
+bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status);
+// Reads the server's clock (UTC seconds) into Utc.
+bool ReadCentralServerTime(TMyDB &db, qint64 &utc, const StatusLine &status);
+// Beyond the allowed difference the operator is asked whether to go on; a
+// database value never sets the PC clock.
+bool CheckCentralServerTime(TMyDB &db, const StatusLine &status);
+
+// "2026-3-4 5:06:07": minutes and seconds with two digits.
+QString UtcText(qint64 secs);
+// The program's main window, or null.
+network::TKestun *FindMainWindow();
+
+}  // namespace maintenance
