@@ -45,6 +45,18 @@ inline bool Connect(maintenance::TMyDB &db, const testsupport::MariaDbServer &s)
 // The registry tables have fixed names and CTest runs tests in parallel:
 // a test holds the server's named lock on its own connection while it uses
 // them.
+// A fresh service-record table STATIONS; False with the server's text on failure.
+inline bool CreateStationsTable(maintenance::TMyDB &db) {
+  QByteArray create =
+      "CREATE TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
+  for (int i = 1; i <= 9; ++i)
+    create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
+  create +=
+      ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,NOTES "
+      "TEXT)";
+  return db.ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")) && db.ExecQuery(create);
+}
+
 class RegistryLock {
  public:
   explicit RegistryLock(const testsupport::MariaDbServer &s) {

@@ -38,15 +38,7 @@ class ServiceRecords : public ::testing::Test {
     ASSERT_TRUE(lock->Held());
     TMyDB db;
     ASSERT_TRUE(centraltest::Connect(db, *server));
-    QByteArray create =
-        "CREATE TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
-    for (int i = 1; i <= 9; ++i)
-      create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
-    create +=
-        ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,NOTES "
-        "TEXT)";
-    ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")));
-    ASSERT_TRUE(db.ExecQuery(create)) << db.GetErrorText().toStdString();
+    ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
     core::TParEvidServis &p = core::Settings.ParEvidServis;
     p.kEvSvsHostname = server->host + u':' + QString::number(server->port);
     p.kEvSvsUzivatel = server->user;
