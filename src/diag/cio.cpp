@@ -177,29 +177,10 @@ void BuildCableConfigRead(core::Pole2048 &frame) {
 
 bool CheckCioPort() {
   qlink::TLinkState &st = qlink::State();
-  const quint8 addressing = st.RequestAddressing;
-  st.RequestClass = 0x01;
-  st.RequestCode = 0x05;
-  st.RequestAddressing = 0;
-  st.RequestTarget = 0;
   st.MatchFlags[0] = 0;
   core::Pole2048 frame{};
   BuildCableConfigRead(frame);
-  quint16 length = 12;
-  qlink::SendFrame(frame, length, false, 0);
-  st.LocalReplyFlags[0] = false;
-  st.LinkStateTimer = 0;
-  core::ShowWait(tr("Waiting for configuration..."));
-  const int timeout = core::TextToInt(core::Settings.ParObec.TimeOutInst.str());
-  while (!st.LocalReplyFlags[0] && st.LinkStateTimer <= timeout && !core::WaitAborted)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  core::WaitAborted = false;
-  core::HideWait();
-  st.RequestAddressing = addressing;
-  if (!st.LocalReplyFlags[0]) {
-    core::ShowError(tr("Missing configuration, function is canceled"));
-    return false;
-  }
+  if (!qlink::ReadLinkedConfiguration(frame, false)) return false;
   QList<int> ports;
   const int length2 = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
   if (FindCioPorts(st.ReceivedMessage.data(), length2, ports)) return true;

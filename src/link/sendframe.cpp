@@ -1,7 +1,14 @@
 #include "link/sendframe.h"
 
+#include <QCoreApplication>
+
+#include "core/conversions.h"
+#include "core/dialoghost.h"
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/translate.h"
+#include "core/waits.h"
 #include "link/komun.h"
 #include "link/linkcrypt.h"
 #include "link/linkframe.h"
@@ -57,6 +64,29 @@ bool SendDataPacket(quint16 destLog, const QString &text) {
   packet.AddressMode = TAddressMode::amNetBase;
   packet.DestLog = quint8(destLog);
   return engine->AsyncSendPacket(&packet) == rrOK;
+}
+
+bool ReadLinkedConfiguration(core::Pole2048 &frame, bool useConfiguredFormat) {
+  TLinkState &st = State();
+  const quint8 addressing = st.RequestAddressing;
+  st.RequestClass = 0x01;
+  st.RequestCode = 0x05;
+  st.RequestAddressing = 0;
+  st.RequestTarget = 0;
+  quint16 length = 12;
+  SendFrame(frame, length, useConfiguredFormat, 0);
+  st.LocalReplyFlags[0] = false;
+  st.LinkStateTimer = 0;
+  core::ShowWait(core::TranslateText(QStringLiteral("Waiting for configuration...")));
+  const int timeout = core::TextToInt(core::Settings.ParObec.TimeOutInst.str());
+  while (!st.LocalReplyFlags[0] && st.LinkStateTimer <= timeout && !core::WaitAborted)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  core::WaitAborted = false;
+  core::HideWait();
+  st.RequestAddressing = addressing;
+  if (st.LocalReplyFlags[0]) return true;
+  core::ShowError(core::TranslateText(QStringLiteral("Missing configuration, function is canceled")));
+  return false;
 }
 
 }  // namespace qlink

@@ -17,6 +17,12 @@ namespace qlink {
 // RequestPending. Nothing is written without the communication window.
 void SendFrame(core::Pole2048 &frame, quint16 &length, bool useConfiguredFormat, quint32 targetIp);
 
+// Sends the configuration read (01 05) built in Frame[1..12] to the station
+// on the link and waits, under the wait window, for its reply until the
+// install time-out or Cancel; the request's addressing is restored after.
+// False, with "Missing configuration…" shown, when no reply came.
+bool ReadLinkedConfiguration(core::Pole2048 &frame, bool useConfiguredFormat);
+
 // The bytes of Text (low byte of each character) as one data packet to the
 // station with logical address DestLog, through the terminal window's
 // engine. False when there is no terminal engine or the engine refused.

@@ -81,28 +81,9 @@ TRfChannel RfChannelFromReply(int fileIndex, const quint8 *reply, int replyLengt
 
 bool QuickReadRfChannel(int &minKhz, int &maxKhz, double &spacingKhz) {
   qlink::TLinkState &st = qlink::State();
-  const quint8 addressing = st.RequestAddressing;
-  st.RequestClass = 0x01;
-  st.RequestCode = 0x05;
-  st.RequestAddressing = 0;
-  st.RequestTarget = 0;
   core::Pole2048 frame{};
   BuildQuickRfReadFrame(frame, core::Settings.ParPrenos.TypPortu == 1);
-  quint16 length = 12;
-  qlink::SendFrame(frame, length, true, 0);
-  st.LocalReplyFlags[0] = false;
-  st.LinkStateTimer = 0;
-  core::ShowWait(Tr("Waiting for configuration..."));
-  const int timeout = core::TextToInt(core::Settings.ParObec.TimeOutInst.str());
-  while (!st.LocalReplyFlags[0] && st.LinkStateTimer <= timeout && !core::WaitAborted)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  core::WaitAborted = false;
-  core::HideWait();
-  st.RequestAddressing = addressing;
-  if (!st.LocalReplyFlags[0]) {
-    core::ShowError(Tr("Missing configuration, function is canceled"));
-    return false;
-  }
+  if (!qlink::ReadLinkedConfiguration(frame, true)) return false;
   const int replyLength = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
   const quint8 *reply = st.ReplyBuffer.data();
   BasicConfigBlock[ModuleTypeIdByte - 1] = replyLength >= 54 ? reply[54] : 0;
