@@ -42,9 +42,6 @@ inline bool Connect(maintenance::TMyDB &db, const testsupport::MariaDbServer &s)
   return db.Connect(s.host.toUtf8(), s.port, 10, s.user.toUtf8(), s.password.toUtf8(), false, s.db.toUtf8());
 }
 
-// The registry tables have fixed names and CTest runs tests in parallel:
-// a test holds the server's named lock on its own connection while it uses
-// them.
 // A fresh service-record table STATIONS; False with the server's text on failure.
 inline bool CreateStationsTable(maintenance::TMyDB &db) {
   QByteArray create =
@@ -57,10 +54,18 @@ inline bool CreateStationsTable(maintenance::TMyDB &db) {
   return db.ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")) && db.ExecQuery(create);
 }
 
+// The registry tables have fixed names and CTest runs tests in parallel:
+// a test holds the server's named lock on its own connection while it uses
+// them.
 class RegistryLock {
  public:
   explicit RegistryLock(const testsupport::MariaDbServer &s) {
-    if (!Connect(db_, s) || !db_.ExecQuery(QByteArray("SELECT GET_LOCK('qx_central_registry', 120)"))) return;
+    // Its own connection waits as long as the lock may: a loaded machine
+    // queues many tests behind it, longer than a statement's time-out.
+    if (!db_.Connect(s.host.toUtf8(), s.port, 280, s.user.toUtf8(), s.password.toUtf8(), false,
+                     s.db.toUtf8()) ||
+        !db_.ExecQuery(QByteArray("SELECT GET_LOCK('qx_central_registry', 270)")))
+      return;
     maintenance::MYSQL_RES *r = db_.StoreResult();
     if (auto row = db_.FetchRow(r)) held_ = row->value(0) == "1";
     db_.FreeMyResult(r);
