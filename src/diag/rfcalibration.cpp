@@ -59,7 +59,7 @@ QString CalibrationResultText(quint8 r) {
   return QStringLiteral("Unspecified error.");
 }
 
-bool FromCalibratedStation(const qlink::TLastQel98Packet &p, quint16 targetIa, bool serialAddressing,
+bool FromCalibratedStation(const qlink::TBufPevix &p, quint16 targetIa, bool serialAddressing,
                            quint32 serial) {
   if (serialAddressing) return p.SrcUni == serial;
   return p.SrcLargeLog == targetIa || p.SrcLog == targetIa;

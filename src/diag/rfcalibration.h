@@ -39,7 +39,7 @@ QString CalibrationResultText(quint8 r);
 // A decoded packet comes from the station being calibrated: by its serial
 // number with serial-number addressing, else by its large or short source
 // address.
-bool FromCalibratedStation(const qlink::TLastQel98Packet &p, quint16 targetIa, bool serialAddressing,
+bool FromCalibratedStation(const qlink::TBufPevix &p, quint16 targetIa, bool serialAddressing,
                            quint32 serial);
 
 // The service cable's test mode as the calibration by test mode uses it.

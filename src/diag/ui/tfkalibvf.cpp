@@ -246,10 +246,13 @@ void TfKalibVF::MeterClick(int point) {
   core::ShowInfo(T("Set value ") + QStringLiteral(" -") + QString::number(value) + QStringLiteral(" dBm"));
   PocetMereni = 0;
   SumaUrovni = 0;
-  if (NovaKalibrace)
+  if (NovaKalibrace) {
+    // Reports that waited while nobody measured do not count for the point.
+    dropPendingPackets();
     State().RfCalibrationState = quint8(point == 1 ? 30 : 31);
-  else
+  } else {
     State().CalibrationPoint = quint8(point);
+  }
   closeMeasuring();
   measuring_ = new core::TFormError(this);
   core::TranslateForm(measuring_);
@@ -344,13 +347,13 @@ bool TfKalibVF::RunMessageCalibration() {
   }
   // The flag is cleared before the request leaves: a quick answer must not
   // be wiped by the wait that follows.
-  st.LastQel98Packet.NewPacket = 0;
+  dropPendingPackets();
   ds.RfCalibrationState = 1;
   sendMessage(TCalibrationMessage::Enter);
   while (ds.RfCalibrationState != 0 && ds.RfCalibrationState != 3 && qlink::fKomun) pump();
   if (ds.RfCalibrationState != 3) return false;
   prepare(enteredAdit_, enteredMulti_);
-  st.LastQel98Packet.NewPacket = 0;
+  dropPendingPackets();
   TimeKalibWD.start();
   ds.RfCalibrationState = 10;
   NovaKalibrace = true;
@@ -361,7 +364,7 @@ bool TfKalibVF::RunMessageCalibration() {
 
 void TfKalibVF::startWait(quint8 next) {
   TimeCyk0.start();
-  qlink::State().LastQel98Packet.NewPacket = 0;
+  dropPendingPackets();
   State().RfCalibrationState = next;
 }
 
@@ -374,13 +377,26 @@ bool TfKalibVF::waitTimedOut() {
   return true;
 }
 
-bool TfKalibVF::packetFromStation() const {
-  return FromCalibratedStation(qlink::State().LastQel98Packet, targetIa_, serialAddressing_, serial_);
+void TfKalibVF::dropPendingPackets() {
+  qlink::State().LastQel98Packet.NewPacket = 0;
+  qlink::TBufPevix p;
+  while (qlink::HasReceivedPacket()) qlink::PopReceivedPacket(p);
+}
+
+// Only the station being calibrated counts, in every state; packets of
+// other stations are passed over.
+bool TfKalibVF::nextStationPacket(qlink::TBufPevix &p) {
+  qlink::State().LastQel98Packet.NewPacket = 0;
+  while (qlink::HasReceivedPacket()) {
+    qlink::PopReceivedPacket(p);
+    if (FromCalibratedStation(p, targetIa_, serialAddressing_, serial_)) return true;
+  }
+  return false;
 }
 
 void TfKalibVF::Step() {
   auto &ds = State();
-  auto &p = qlink::State().LastQel98Packet;
+  qlink::TBufPevix p;
   const quint8 s = ds.RfCalibrationState;
   if (s == 0) return;
   if (s == 10 || s == 30 || s == 31) {
@@ -399,41 +415,44 @@ void TfKalibVF::Step() {
       ds.RfCalibrationState = 2;
       core::ShowWait(T("Entering calibration mode ..."));
       break;
-    case 2: {
+    case 2:
       if (waitTimedOut()) break;
-      if (!p.NewPacket) break;
-      // Only the station being calibrated counts, in every state.
-      if (!packetFromStation() || p.Delka < 3) break;
-      if (p.Data[0] == 0x01 && p.Data[1] == 0x33) {
-        if (p.Data[2] == 0) {
-          enteredAdit_ = p.Delka > 3 ? p.Data[3] : 0;
-          enteredMulti_ = p.Delka > 4 ? p.Data[4] : 0;
-          ds.RfCalibrationState = 3;
+      while (ds.RfCalibrationState == 2 && nextStationPacket(p)) {
+        if (p.Delka < 3) continue;
+        if (p.Data[0] == 0x01 && p.Data[1] == 0x33) {
+          if (p.Data[2] == 0) {
+            enteredAdit_ = p.Delka > 3 ? p.Data[3] : 0;
+            enteredMulti_ = p.Delka > 4 ? p.Data[4] : 0;
+            ds.RfCalibrationState = 3;
+            core::HideWait();
+          } else {
+            ds.RfCalibrationState = 0;
+            core::HideWait();
+            core::ShowError(T(CalibrationResultText(p.Data[2]).toLatin1().constData()));
+          }
+        } else if (p.Data[0] == 0x01 && p.Data[1] == 0x21) {
           core::HideWait();
-        } else {
           ds.RfCalibrationState = 0;
-          core::HideWait();
-          core::ShowError(T(CalibrationResultText(p.Data[2]).toLatin1().constData()));
+          if (core::Settings.kKalibraceVF != 2)
+            core::ShowError(T("Service error - function can not execute"));
         }
-      } else if (p.Data[0] == 0x01 && p.Data[1] == 0x21) {
-        core::HideWait();
-        ds.RfCalibrationState = 0;
-        if (core::Settings.kKalibraceVF != 2) core::ShowError(T("Service error - function can not execute"));
       }
       break;
-    }
     case 10:
     case 30:
-    case 31: {
-      if (!p.NewPacket) break;
-      p.NewPacket = 0;
-      if (!packetFromStation() || p.Delka < 2 || p.Data[0] != 0x19) break;
-      TimeKalibWD.start();
-      const quint8 raw = p.Data[1];
-      ShowLevel(raw);
-      if (s != 10) addSample(raw, s == 30 ? 1 : 2);
+    case 31:
+      // A message box of the computation lets this run again inside; the
+      // state says whether the measuring still goes on.
+      while ((ds.RfCalibrationState == 10 || ds.RfCalibrationState == 30 || ds.RfCalibrationState == 31) &&
+             nextStationPacket(p)) {
+        if (p.Delka < 2 || p.Data[0] != 0x19) continue;
+        TimeKalibWD.start();
+        const quint8 raw = p.Data[1];
+        ShowLevel(raw);
+        const quint8 now = ds.RfCalibrationState;
+        if (now == 30 || now == 31) addSample(raw, now == 30 ? 1 : 2);
+      }
       break;
-    }
     case 20:
       sendMessage(TCalibrationMessage::Store, Adit, Multi);
       startWait(21);
@@ -447,12 +466,11 @@ void TfKalibVF::Step() {
     case 21:
     case 41:
       if (waitTimedOut()) break;
-      if (!p.NewPacket) break;
-      if (packetFromStation() && p.Delka >= 2 && p.Data[0] == 0x01 && p.Data[1] == 0x33) {
-        ds.RfCalibrationState = 0;
-        core::HideWait();
-      } else {
-        p.NewPacket = 0;
+      while (ds.RfCalibrationState == s && nextStationPacket(p)) {
+        if (p.Delka >= 2 && p.Data[0] == 0x01 && p.Data[1] == 0x33) {
+          ds.RfCalibrationState = 0;
+          core::HideWait();
+        }
       }
       break;
     default:

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "core/ui/forms.h"
+#include "link/packetring.h"
 
 namespace controls {
 class TNumEdit;
@@ -64,7 +65,10 @@ class TfKalibVF : public QDialog {
   void pointDone(int point);
   void startWait(quint8 next);
   bool waitTimedOut();
-  bool packetFromStation() const;
+  // Received packets are taken one by one from the ring, so that another
+  // station's message arriving in the same tick does not hide ours.
+  void dropPendingPackets();
+  bool nextStationPacket(qlink::TBufPevix &p);
   void setLed(QFrame *led, bool lit);
   void updateRestore();
   void closeMeasuring();

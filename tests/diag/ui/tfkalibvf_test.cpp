@@ -78,10 +78,9 @@ void Measure(diag::TfKalibVF *w, quint8 &level, quint8 value, const char *button
   EXPECT_TRUE(testsupport::WaitUntil([&] { return l->property("lit").toBool(); }, 4000)) << led;
 }
 
-// Off until the simulator's unsolicited level reports (0x19) reach the
-// terminal's packet decoder: they do not arrive in LastQel98Packet yet, so
-// the watchdog ends the measuring.
-TEST_F(MessageCalibration, DISABLED_MeasuresOnlyTheCalibratedStationAndStoresTheConstants) {
+// The second station's reports land right after each of ours, before the
+// 10 ms step looks: they must neither hide ours nor count.
+TEST_F(MessageCalibration, MeasuresOnlyTheCalibratedStationAndStoresTheConstants) {
   link.sim.setAnswer(1, 0x33, QByteArray::fromHex("013300962d"));  // its constants 150 and 45
   level = 200;
   reports.start();
@@ -143,6 +142,7 @@ TEST_F(MessageCalibration, RefusalsAndSilence) {
     static std::array<quint8, 128> image{};
     r.Eeprom = []() -> std::array<quint8, 128> & { return image; };
     r.LeaveTestMode = [] {};
+    r.NavratZTestModu = [] {};
     r.RestoreUserPort = [] {};
     r.WaitWithMessages = [](int) {};
     diag::SetTestModeRoutines(r);
