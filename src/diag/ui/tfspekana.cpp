@@ -339,15 +339,16 @@ void TfSpekAna::PlaceRulerFromPosition() {
 
 bool TfSpekAna::eventFilter(QObject *watched, QEvent *event) {
   if (watched == Pravitko) {
-    auto *me = static_cast<QMouseEvent *>(event);
+    // Cast only once the type is known: the filter sees every event.
+    const auto mouse = [event] { return static_cast<QMouseEvent *>(event); };
     switch (event->type()) {
       case QEvent::MouseButtonPress:
         PosunPovolen = true;
-        PuvOdchylkaMysiX = int(me->position().x());
+        PuvOdchylkaMysiX = int(mouse()->position().x());
         return true;
       case QEvent::MouseMove:
         if (PosunPovolen) {
-          const int x = Pravitko->mapToParent(me->position().toPoint()).x();
+          const int x = Pravitko->mapToParent(mouse()->position().toPoint()).x();
           Pravitko->move(x - Pravitko->width() / 2, Pravitko->y());
           ShowRulerPosition();
         }
