@@ -32,7 +32,7 @@ struct TJournalDescriptions {
 // The name part (starting with its blank) of the first
 // description line that begins with Code; False when none does.
 bool FindJournalName(const QStringList &listKod, const QString &code, QString &name);
-// The value of one field specification over Data,
+// The value of one field description (Spec) over Data,
 // whose consumed bytes are removed; False only for a reserved (RES) field.
 bool FormatJournalField(const QString &spec, QByteArray &data, QString &value);
 // The data column of a record with a described code;
