@@ -42,10 +42,12 @@ QString numbers(const std::bitset<256> &set) {
   return out.join(u' ');
 }
 
-// The walk of the elements of one ID shared by both input checks.
+// The walk of the elements of one ID shared by both input checks. Only the
+// table data of each element is kept; its destination sets are decoded
+// again when an address check needs them.
 struct TIdWalk {
   std::vector<int> Taken;
-  std::vector<TRoutingSets> Sets;
+  std::vector<QByteArray> Data;
   std::bitset<256> Common;
   bool Identical = true;
 };
@@ -164,18 +166,27 @@ QByteArray ComposeTableData(int n, int id, const QString &toAll, const QList<TCo
     if (!list.isEmpty()) ParseAddressList(data, textToInt(r.Ia), list, false);
   }
   if (currentIa < 0) return data;
-  ParseAddressList(data, currentIa, toAll.trimmed(), true);
-  put(data, 0xFF);
-  put(data, 0x90);
-  return data;
+  return FinishTableData(data, toAll, currentIa);
+}
+
+QByteArray FinishTableData(QByteArray groups, const QString &toAll, int currentIa) {
+  ParseAddressList(groups, currentIa, toAll.trimmed(), true);
+  put(groups, 0xFF);
+  put(groups, 0x90);
+  return groups;
 }
 
 QStringList CheckIntervalOverlap(const QByteArray &data, int id) {
   QStringList errors;
   const TRoutingSets sets = DecodeRoutingSets(data);
-  for (int c = 1; c <= 254; ++c)
-    for (int d = c + 1; d <= 255; ++d) {
-      if (sets[size_t(d)].none()) continue;
+  // Only destinations with addresses can share one; pairs stay in the
+  // order of the full scan.
+  std::vector<int> used;
+  for (int d = 1; d <= 255; ++d)
+    if (sets[size_t(d)].any()) used.push_back(d);
+  for (size_t i = 0; i < used.size(); ++i)
+    for (size_t j = i + 1; j < used.size(); ++j) {
+      const int c = used[i], d = used[j];
       const std::bitset<256> shared = sets[size_t(c)] & sets[size_t(d)];
       if (shared.none()) continue;
       errors << QStringLiteral("Interval overlap on IA") + QString::number(c) + QStringLiteral(" - ") +
@@ -283,21 +294,19 @@ namespace {
 
 TIdWalk walkId(const std::vector<TRoutingRow> &rows, int id, bool stopWhenUnrelated) {
   TIdWalk w;
-  QByteArray reference;
   for (int k = 0; k < int(rows.size()); ++k) {
     if (rows[size_t(k)].ID != id) continue;
-    const QByteArray data = ExtractTableData(rows[size_t(k)].ST);
-    TRoutingSets sets = DecodeRoutingSets(data);
-    const std::bitset<256> u = unionOf(sets);
+    QByteArray data = ExtractTableData(rows[size_t(k)].ST);
+    const std::bitset<256> u = unionOf(DecodeRoutingSets(data));
     w.Taken.push_back(k);
-    w.Sets.push_back(std::move(sets));
     if (w.Taken.size() == 1) {
       w.Common = u;
-      reference = data;
+      w.Data.push_back(std::move(data));
       continue;
     }
     w.Common &= u;
-    if (data != reference) w.Identical = false;
+    if (data != w.Data.front()) w.Identical = false;
+    w.Data.push_back(std::move(data));
     if (stopWhenUnrelated) {
       if (!w.Identical && w.Common.none()) break;
     } else if (w.Common.none()) {
@@ -307,19 +316,36 @@ TIdWalk walkId(const std::vector<TRoutingRow> &rows, int id, bool stopWhenUnrela
   return w;
 }
 
+// For every address, the lowest destination whose set holds it (0: none),
+// as FindDestinationOfAddress gives it.
+std::array<quint8, 256> destinationsOf(const QByteArray &data) {
+  const TRoutingSets sets = DecodeRoutingSets(data);
+  std::array<quint8, 256> dest{};
+  for (int d = 255; d >= 1; --d) {
+    const std::bitset<256> &s = sets[size_t(d)];
+    if (s.none()) continue;
+    for (int a = 0; a < 256; ++a)
+      if (s.test(size_t(a))) dest[size_t(a)] = quint8(d);
+  }
+  return dest;
+}
+
 }  // namespace
 
 void CheckTargetAddresses(const std::vector<TRoutingRow> &rows, int id, QStringList &errors) {
   const TIdWalk w = walkId(rows, id, false);
   if (w.Common.none() || w.Identical || w.Taken.size() < 2) return;
+  std::vector<std::array<quint8, 256>> dests;
+  dests.reserve(w.Data.size());
+  for (const QByteArray &data : w.Data) dests.push_back(destinationsOf(data));
   for (int x = 0; x < 256; ++x) {
     if (!w.Common.test(size_t(x))) continue;
-    std::vector<int> dest;
-    for (const TRoutingSets &s : w.Sets) dest.push_back(FindDestinationOfAddress(s, x));
-    if (std::all_of(dest.begin(), dest.end(), [&](int d) { return d == dest.front(); })) continue;
+    const quint8 first = dests.front()[size_t(x)];
+    if (std::all_of(dests.begin(), dests.end(), [&](const auto &d) { return d[size_t(x)] == first; }))
+      continue;
     for (size_t e = 0; e < w.Taken.size(); ++e) {
       const int ia = rows[size_t(w.Taken[e])].Log;
-      if (dest[e] != ia)
+      if (dests[e][size_t(x)] != ia)
         errors << QStringLiteral("Address of common target") + u' ' + QString::number(x) + u' ' +
                       QStringLiteral("There isn't behind own address") + u' ' + QString::number(ia) + u' ' +
                       QStringLiteral("(ID=") + QString::number(id) + u')';
@@ -439,16 +465,20 @@ void TRoutingGenerator::FillGrid() {
 
 void TRoutingGenerator::ShowTableExceptions() {
   const QString sel = QString::number(SelectedId);
+  // The first grid row of the selected ID for each IA a group may name.
+  std::array<int, 256> rowOfIa{};
+  for (int r = Grid.size() - 1; r >= 2; --r) {
+    if (Grid[r].Cells[3] != sel) continue;
+    bool ok = false;
+    const int ia = Grid[r].Cells[0].toInt(&ok);
+    if (ok && ia >= 0 && ia <= 255 && Grid[r].Cells[0] == QString::number(ia)) rowOfIa[size_t(ia)] = r;
+  }
   for (int g = 2; g < Grid.size(); ++g) {
     const TRoutingRow &e = Radek[size_t(Grid[g].Element)];
     if (e.ID != SelectedId) continue;
     for (const auto &[d, text] : RecordGroups(e.ST)) {
-      for (int r = 2; r < Grid.size(); ++r) {
-        if (Grid[r].Cells[0] == QString::number(d) && Grid[r].Cells[3] == sel) {
-          Grid[r].Cells[4] = MergeWords(Grid[r].Cells[4], text);
-          break;
-        }
-      }
+      const int r = rowOfIa[size_t(d)];
+      if (r > 0) Grid[r].Cells[4] = MergeWords(Grid[r].Cells[4], text);
     }
   }
 }
@@ -504,16 +534,24 @@ QString TooLongText(int id, int size) {
 }
 
 void TRoutingGenerator::StoreTablesOfId() {
-  const int keep = CurrentRow;
+  // Each row's table is the ID's station groups with the "To all" list
+  // merged into the row's own group: the groups are parsed once, and only
+  // the table composed last is checked, as the window shows that one.
   const QString stored = QString::number(StareId);
+  const QString toAll = Grid.size() > 1 ? Grid[1].Cells[4] : QString();
+  QByteArray groups;
+  int last = -1;
   for (int r = 2; r < Grid.size(); ++r) {
     if (Grid[r].Cells[3] != stored) continue;
-    CurrentRow = r;
-    Compose(true);
+    if (last < 0) groups = ComposeTableData(Interval(), StareId, toAll, ComposeRows(), -1);
+    last = r;
+    DataST = FinishTableData(groups, toAll, textToInt(Grid[r].Cells[0]));
     TRoutingRow &e = Radek[size_t(Grid[r].Element)];
     e.ST = BuildGeneratorRecord(e.CP, e.ID, DataST);
   }
-  CurrentRow = keep;
+  if (last < 0) return;
+  SeznamChyb = CheckIntervalOverlap(DataST, StareId);
+  if (DataST.size() + 1 > MaxRoutingTable) SeznamChyb << TooLongText(StareId, int(DataST.size()) + 1);
 }
 
 void TRoutingGenerator::SetFilter(bool selected) {
@@ -588,6 +626,7 @@ bool TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, pa
 
   const network::TZalozkaXML mark = db.GetBookmark();
   if (!db.Active()) db.SetActive(true);
+  const QByteArray stamp = network::NowTimeStamp();
   // Only stations with rows get a new section "ST"; the others (no module,
   // no address of the network) keep theirs.
   size_t k = 0;
@@ -616,7 +655,7 @@ bool TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, pa
     if (db.Eof()) continue;
     const QList<QByteArray> keep = params::RoutingTableList;
     params::RoutingTableList = list;
-    WriteRoutingListToDb(db);
+    WriteRoutingListToDb(db, stamp);
     params::RoutingTableList = keep;
   }
   db.GotoBookmark(mark);

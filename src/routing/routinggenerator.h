@@ -61,6 +61,9 @@ struct TComposeRow {
 // FF 90. CurrentIa < 0 (no station row current): N and the groups only.
 QByteArray ComposeTableData(int n, int id, const QString &toAll, const QList<TComposeRow> &rows,
                             int currentIa);
+// The station groups of ComposeTableData (CurrentIa < 0) completed for the
+// station with CurrentIa: the "To all" list merged and FF 90.
+QByteArray FinishTableData(QByteArray groups, const QString &toAll, int currentIa);
 
 // "Interval overlap on IA…" for every pair of destinations sharing addresses.
 QStringList CheckIntervalOverlap(const QByteArray &data, int id);

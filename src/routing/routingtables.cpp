@@ -50,10 +50,17 @@ void LoadRoutingTablesFromImage() {
     params::RoutingTableList.append(BuildRoutingRecord(p));
 }
 
-void WriteRoutingListToDb(network::TDBXML &db) {
+void WriteRoutingListToDb(network::TDBXML &db, const QByteArray &stampText) {
+  // One time stamp for the whole section: reading the clock for every
+  // field costs more than writing it.
+  const bool stamp = network::DbStampOnChange;
+  network::DbStampOnChange = false;
   db.DelSekce("ST");
   for (int i = 0; i < params::RoutingTableList.size(); ++i)
     db.SetPol("ST", stName(i + 1), hexText(params::RoutingTableList[i]));
+  network::DbStampOnChange = stamp;
+  if (stamp && !params::RoutingTableList.isEmpty())
+    db.SetTimeStamp(stampText.isEmpty() ? network::NowTimeStamp() : stampText);
 }
 
 void SaveRoutingTablesToDb(network::TDBXML &db) {

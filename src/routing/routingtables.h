@@ -26,8 +26,9 @@ void LoadRoutingTablesFromDb();
 QByteArray BuildRoutingRecord(int port);
 // The records of every port of the edited module into RoutingTableList.
 void LoadRoutingTablesFromImage();
-// RoutingTableList as fields ST1..STn of the current record.
-void WriteRoutingListToDb(network::TDBXML &db);
+// RoutingTableList as fields ST1..STn of the current record, stamped with
+// Stamp (the clock's time when empty).
+void WriteRoutingListToDb(network::TDBXML &db, const QByteArray &stamp = {});
 // The image's tables into section "ST"; the record's stamp is renewed only
 // when a stored text differs.
 void SaveRoutingTablesToDb(network::TDBXML &db);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bitset>
+#include <random>
+
 #include "core/conversions.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -132,6 +136,149 @@ TEST(RoutingInputChecks, IdenticalAndCommonTargetTables) {
                          u"Address of common target 40 There isn't behind own address 6 (ID=3)"_s}));
   // IDs above 15 are not checked.
   EXPECT_TRUE(CheckInputTables({row(5, 16, a), row(6, 16, b)}).isEmpty());
+}
+
+namespace {
+
+// The input checks as the rules state them, over the full destination sets.
+QStringList oracleInputChecks(const std::vector<TRoutingRow> &rows) {
+  QStringList errors;
+  struct Walk {
+    std::vector<int> taken;
+    std::vector<TRoutingSets> sets;
+    std::bitset<256> common;
+    bool identical = true;
+  };
+  auto walk = [&](int id, bool untilUnrelated) {
+    Walk w;
+    QByteArray reference;
+    for (int k = 0; k < int(rows.size()); ++k) {
+      if (rows[size_t(k)].ID != id) continue;
+      const QByteArray data = ExtractTableData(rows[size_t(k)].ST);
+      w.sets.push_back(DecodeRoutingSets(data));
+      std::bitset<256> u;
+      for (int d = 1; d <= 255; ++d) u |= w.sets.back()[size_t(d)];
+      w.taken.push_back(k);
+      if (w.taken.size() == 1) {
+        w.common = u;
+        reference = data;
+        continue;
+      }
+      w.common &= u;
+      if (data != reference) w.identical = false;
+      if (untilUnrelated ? !w.identical && w.common.none() : w.common.none()) break;
+    }
+    return w;
+  };
+  for (int id = 1; id <= 15; ++id) {
+    const Walk w = walk(id, false);
+    if (w.common.none() || w.identical || w.taken.size() < 2) continue;
+    for (int x = 0; x < 256; ++x) {
+      if (!w.common.test(size_t(x))) continue;
+      std::vector<int> d;
+      for (const TRoutingSets &s : w.sets) d.push_back(FindDestinationOfAddress(s, x));
+      if (std::count(d.begin(), d.end(), d.front()) == int(d.size())) continue;
+      for (size_t e = 0; e < d.size(); ++e)
+        if (d[e] != rows[size_t(w.taken[e])].Log)
+          errors << u"Address of common target %1 There isn't behind own address %2 (ID=%3)"_s.arg(x)
+                        .arg(rows[size_t(w.taken[e])].Log)
+                        .arg(id);
+    }
+  }
+  for (int id = 1; id <= 15; ++id) {
+    const Walk w = walk(id, true);
+    if (w.taken.size() >= 2 && !w.identical && w.common.none())
+      errors << u"For ID = %1 there aren't identical tables and there isn't common destination address"_s.arg(
+          id);
+  }
+  return errors;
+}
+
+// Every pair of destinations 1..255 sharing addresses, in scan order.
+QStringList oracleOverlap(const QByteArray &data, int id) {
+  const TRoutingSets sets = DecodeRoutingSets(data);
+  QStringList errors;
+  for (int c = 1; c <= 254; ++c)
+    for (int d = c + 1; d <= 255; ++d) {
+      const std::bitset<256> shared = sets[size_t(c)] & sets[size_t(d)];
+      if (sets[size_t(d)].none() || shared.none()) continue;
+      QStringList items;
+      for (int a = 0; a < 256; ++a)
+        if (shared.test(size_t(a))) items << QString::number(a);
+      errors << u"Interval overlap on IA%1 - %2 Station : %3 (ID=%4)"_s.arg(c)
+                    .arg(d)
+                    .arg(items.join(u' '))
+                    .arg(id);
+    }
+  return errors;
+}
+
+}  // namespace
+
+// Random small tables of a few IDs: the checks agree with a full scan, and
+// the tables stored for an ID are the ones composed for each of its rows.
+TEST(RoutingInputChecks, RandomTablesMatchAFullScan) {
+  std::mt19937 rng(28);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto address = [&] { return pick(0, 9) == 0 ? 255 : pick(1, 30); };
+  int overlaps = 0, inputErrors = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<TRoutingRow> rows;
+    const int count = pick(2, 8);
+    for (int i = 0; i < count; ++i) {
+      const int ia = pick(1, 12), id = pick(1, 3);
+      QByteArray table(1, char(pick(1, 4)));
+      QString list;
+      for (int g = pick(0, 3); g > 0; --g) {
+        table += QByteArray("\xFF\x91", 2) + char(pick(1, 12));
+        for (int a = pick(1, 4); a > 0; --a) {
+          const int v = address();
+          table += v == 255 ? QByteArray("\xFF\xFF", 2) : QByteArray(1, char(v));
+          if (v < 250 && pick(0, 3) == 0) table += QByteArray("\xFF\x92", 2) + char(v + pick(1, 5));
+        }
+      }
+      table += QByteArray("\xFF\x90", 2) + char(id);
+      rows.push_back(row(ia, id, table, i + 1));
+    }
+    const QStringList expected = oracleInputChecks(rows);
+    inputErrors += int(expected.size());
+    ASSERT_EQ(CheckInputTables(rows), expected) << round;
+    for (const TRoutingRow &r : rows) {
+      const QByteArray data = ExtractTableData(r.ST);
+      const QStringList overlap = oracleOverlap(data, r.ID);
+      overlaps += int(overlap.size());
+      ASSERT_EQ(CheckIntervalOverlap(data, r.ID), overlap) << round;
+    }
+
+    // The same rows in the generator's grid, with lists and a "To all" list.
+    TRoutingGenerator g;
+    g.Radek = rows;
+    g.MainInterval = 4;
+    g.SelectedId = g.StareId = quint8(rows.front().ID);
+    g.Refresh();
+    ASSERT_GE(g.Grid.size(), 3);
+    for (int r = 2; r < g.Grid.size(); ++r)
+      if (pick(0, 1)) g.Grid[r].Cells[4] = u"%1 %2-%3"_s.arg(pick(1, 30)).arg(pick(31, 40)).arg(pick(41, 60));
+    g.Grid[1].Cells[4] = pick(0, 1) ? u"%1 255"_s.arg(pick(1, 30)) : QString();
+    std::vector<QByteArray> composed(g.Radek.size());
+    for (int r = 2; r < g.Grid.size(); ++r) {
+      if (g.Grid[r].Cells[3] != QString::number(g.StareId)) continue;
+      g.CurrentRow = r;
+      g.Compose(true);
+      const TRoutingRow &e = g.Radek[size_t(g.Grid[r].Element)];
+      composed[size_t(g.Grid[r].Element)] = BuildGeneratorRecord(e.CP, e.ID, g.DataST);
+    }
+    const QStringList lastErrors = g.SeznamChyb;
+    g.CurrentRow = 1;
+    g.StoreTablesOfId();
+    for (size_t k = 0; k < g.Radek.size(); ++k)
+      if (!composed[k].isEmpty()) EXPECT_EQ(g.Radek[k].ST, composed[k]) << round << " row " << k;
+    EXPECT_EQ(g.SeznamChyb, lastErrors) << round;
+    EXPECT_EQ(g.CurrentRow, 1);
+  }
+  // The rounds exercise both kinds of findings.
+  EXPECT_GT(overlaps, 50);
+  EXPECT_GT(inputErrors, 50);
 }
 
 // The generator over a network database: three QX-200E stations with IA
