@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <random>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -177,4 +178,45 @@ TEST_F(NetworkCheckTest, CancelDuringTheCheckStopsItAndKeepsTheLastReport) {
   // Quit closes the window once the check is over.
   QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(NetworkCheckTest, CancelDuringTheCheckOfA255StationMeshStopsIt) {
+  // A random tree keeps the 255 stations connected; random links bring the
+  // mean degree to 4. The source's section names nobody, so every pair
+  // that is checked gives a line.
+  const int n = 255;
+  QStringList rows;
+  QList<qint32> serials;
+  for (int s = 1; s <= n; ++s) rows << S("M%1\tMesh\t%2").arg(s).arg((s - 1) % 254 + 1), serials << s;
+  net.setRows(rows, serials);
+  network::RelayLinkMatrix.Clear();
+  std::mt19937 rng(19);
+  int links = 0;
+  auto link = [&](int a, int b) {
+    if (a == b || network::RelayLinkMatrix(a, b)) return;
+    network::RelayLinkMatrix(a, b) = network::RelayLinkMatrix(b, a) = 1;
+    ++links;
+  };
+  for (int s = 2; s <= n; ++s) link(int(rng() % unsigned(s - 1)) + 1, s);
+  while (links < 2 * n) link(int(rng() % n) + 1, int(rng() % n) + 1);
+  const QString aret = writeAret("NET.a04", "LOG 1\n");
+
+  diag::TfKonSit *w = diag::KonSitWindow();
+  auto *button = w->findChild<QPushButton *>(S("Button1"));
+  auto *list = w->findChild<QListWidget *>(S("Okno"));
+  QTimer::singleShot(0, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+  EXPECT_TRUE(w->Check(aret, 1));
+  QStringList shown = Items(list);
+  ASSERT_FALSE(shown.isEmpty());
+  EXPECT_EQ(shown.last(), S("  network checking cancelled"));
+  EXPECT_LT(shown.size(), 2 * (n - 1)) << "the check stopped before its end";
+  EXPECT_FALSE(QFile::exists(dir.filePath(S("NET.K04"))));
+
+  // Not cancelled, the same mesh is checked whole: both ways for every
+  // station, no pair without a path.
+  EXPECT_TRUE(w->Check(aret, 1));
+  shown = Items(list);
+  ASSERT_EQ(shown.size(), 1 + 2 * (n - 1) + 2);
+  EXPECT_EQ(shown.last(), S("  network checking done"));
+  EXPECT_TRUE(QFile::exists(dir.filePath(S("NET.K04"))));
 }
