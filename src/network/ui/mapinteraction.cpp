@@ -241,8 +241,17 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
       auto *help = static_cast<QHelpEvent *>(event);
       const TMapStationView &v = w_->stations_->Station(station);
       const QString hint = station >= 1 ? w_->stations_->HintText(station) : QString();
-      if (!hint.isEmpty())
+      if (!hint.isEmpty()) {
         QToolTip::showText(help->globalPos(), hint, content, v.Icon, v.HintMs);
+        return true;
+      }
+      // Beside the stations, the hint of a link line under the pointer:
+      // the lines let the mouse through to the canvas.
+      const QPoint inContent =
+          watched == content ? help->pos() : static_cast<QWidget *>(watched)->mapTo(content, help->pos());
+      if (const controls::TLine *line = w_->Cont_->LineAt(inContent))
+        QToolTip::showText(help->globalPos(), line->toolTip(), content, line->geometry(),
+                           line->toolTipDuration());
       else
         QToolTip::hideText();
       return true;

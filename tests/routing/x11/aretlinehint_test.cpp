@@ -1,0 +1,88 @@
+// The map in ARET mode on a real X display: the real pointer resting on a
+// link line of the whole-network view brings up the line's hint, the two
+// stations' state and level toward each other.
+#include <gtest/gtest.h>
+
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QToolTip>
+
+#include "controls/ui/tline.h"
+#include "controls/ui/tlinecontainer.h"
+#include "core/obecunit.h"
+#include "network/ui/kestunfixture.h"
+#include "routing/aretfile.h"
+#include "routing/ui/tfdretab.h"
+
+namespace {
+
+template <class Pred>
+bool WaitFor(Pred done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QTest::qWait(10);
+  return done();
+}
+
+void PointerTo(QPoint global) {
+  QCursor::setPos(global);
+  WaitFor([global] { return QCursor::pos() == global; }, 1000);
+  QTest::qWait(50);
+}
+
+class AretMapOnDisplay : public kestuntest::NetworkWindowTest {
+ protected:
+  void TearDown() override {
+    QToolTip::hideText();
+    w.reset();
+    network::TKestun::SetAretLinkSource({});
+    NetworkWindowTest::TearDown();
+  }
+  std::unique_ptr<network::TKestun> w;
+};
+
+}  // namespace
+
+TEST_F(AretMapOnDisplay, HintComesUpOverAnAretLine) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  ASSERT_NO_FATAL_FAILURE(
+      WriteNetworkAndSettings(QStringLiteral("aret.DBR"), kestuntest::RadioAndCableNetwork()));
+  ASSERT_NO_FATAL_FAILURE(StartWindow(w));
+  network::InstallStationTablesView();        // as the program's start does
+  core::Settings.Adresare.ARET = dir.path();  // the ARET text file beside the network
+  // A and B hear each other; the whole-network view draws one line.
+  testsupport::WriteFile(dir.filePath(QStringLiteral("aret.COP")),
+                         "TRACE ALL\r\n"
+                         "LOG 1,Unknown=0,Changes=0,Age=0\r\n"
+                         "  1:0:0:0,  2:2:2:61\r\n"
+                         "LOG 2,Unknown=0,Changes=0,Age=0\r\n"
+                         "  2:0:0:0,  1:1:1:63\r\n");
+  routing::InstallAretEntries();
+  w->MZobrNicClick();  // the file is new: draw the links afresh
+  w->MZobrAutoClick();
+  controls::TLine *line = w->Cont()->FindLine(QStringLiteral("spoj00010002"));
+  ASSERT_NE(line, nullptr);
+  // The pair's hint as B reports it, B's view written last on the line.
+  const QString hint = QStringLiteral("B: Stat=1 Lev=-63dBm\nA: Stat=2 Lev=-61dBm");
+  EXPECT_EQ(line->toolTip(), hint);
+  EXPECT_TRUE(line->testAttribute(Qt::WA_TransparentForMouseEvents))
+      << "the stations under it stay clickable";
+
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QWidget *content = w->Cont()->Content();
+  // A point of the segment near its middle, away from the station icons.
+  const QPoint centre = line->geometry().center();
+  QPoint middle;
+  bool found = false;
+  for (int dy = -3; dy <= 3 && !found; ++dy)
+    for (int dx = -3; dx <= 3 && !found; ++dx)
+      if (w->Cont()->LineAt(centre + QPoint(dx, dy)) == line) middle = centre + QPoint(dx, dy), found = true;
+  ASSERT_TRUE(found) << "the line is hit near its middle";
+  PointerTo(content->mapToGlobal(QPoint(2, 2)));
+  EXPECT_FALSE(WaitFor([] { return QToolTip::isVisible(); }, 1500)) << "no line there";
+  PointerTo(content->mapToGlobal(middle));
+  ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));
+  EXPECT_EQ(QToolTip::text(), hint);
+}
