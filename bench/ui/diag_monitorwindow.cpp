@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <ctime>
@@ -66,6 +67,10 @@ void BM_MonitoringStreamIntoTheWindow(benchmark::State &state) {
   double ratio = 0, cpuRatio = 0, rate = 0;
   for (auto _ : state) {
     QTemporaryDir dir;
+    // The communication window starts the program log in the working folder.
+    const QString oldDir = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    auto back = qScopeGuard([&] { QDir::setCurrent(oldDir); });
     qlink::TfKomun komun;  // its receive queue
     diag::TfMon w;
     w.FLinkou = true;  // local monitoring: the handler reads the queue
