@@ -1,5 +1,8 @@
 #include "diag/monitordecoder.h"
 
+#include <QDateTime>
+#include <limits>
+
 #include "core/crcstep.h"
 #include "diag/splay.h"
 #include "link/aes128.h"
@@ -15,15 +18,105 @@ const QString IpColumnHeader =
 
 namespace {
 
-QString Hex2(quint8 b) { return u"%1"_s.arg(b, 2, 16, QChar(u'0')).toUpper(); }
-QString Dec(int v, int width) { return u"%1"_s.arg(v, width); }
+// A line is built into a fixed buffer and becomes a string once: the
+// decoder builds one per frame, and the temporaries of QString::arg cost
+// more than the decoding itself.
+class LineBuffer {
+ public:
+  int size() const { return n_; }
+  char16_t at(int i) const { return b_[i]; }
+  void clear() { n_ = 0; }
+  void add(char16_t c) {
+    if (n_ < Capacity) b_[n_++] = c;
+  }
+  void add(QStringView s) {
+    for (QChar c : s) add(c.unicode());
+  }
+  void ascii(const char *s) {
+    while (*s) add(char16_t(*s++));
+  }
+  void hex2(quint8 v) {
+    static constexpr char16_t digits[] = u"0123456789ABCDEF";
+    add(digits[v >> 4]);
+    add(digits[v & 15]);
+  }
+  // Right-aligned in Width characters, padded with Fill, never cut.
+  void dec(quint32 v, int width, char16_t fill = u' ') {
+    char16_t tmp[10];
+    int k = 0;
+    do {
+      tmp[k++] = char16_t(u'0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    for (int i = k; i < width; ++i) add(fill);
+    while (k > 0) add(tmp[--k]);
+  }
+  QString str() const { return QString(reinterpret_cast<const QChar *>(b_), n_); }
 
-QString TimeText(qint64 total) {
-  const qlonglong ms = total;
-  return u"%1:%2:%3.%4"_s.arg(ms / 3600000, 2, 10, QChar(u'0'))
-      .arg(ms / 60000 % 60, 2, 10, QChar(u'0'))
-      .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
-      .arg(ms % 1000, 3, 10, QChar(u'0'));
+ private:
+  static constexpr int Capacity = 256;
+  char16_t b_[Capacity];
+  int n_ = 0;
+};
+
+// hh:mm:ss.zzz; hours are not wrapped at 24.
+void AddTime(LineBuffer &b, qint64 ms) {
+  if (ms < 0) ms = 0;
+  b.dec(quint32(ms / 3600000), 2, u'0');
+  b.add(u':');
+  b.dec(quint32(ms / 60000 % 60), 2, u'0');
+  b.add(u':');
+  b.dec(quint32(ms / 1000 % 60), 2, u'0');
+  b.add(u'.');
+  b.dec(quint32(ms % 1000), 3, u'0');
+}
+
+QString TimeText(qint64 ms) {
+  LineBuffer b;
+  AddTime(b, ms);
+  return b.str();
+}
+
+// Milliseconds since local midnight, as QTime::currentTime gives them. The
+// local offset is looked up once per second of UTC: offsets change only at
+// whole seconds, and the lookup costs more than the rest of a line.
+qint64 LocalMsecsOfDay() {
+  static qint64 second = std::numeric_limits<qint64>::min();
+  static qint64 offsetMs = 0;
+  const qint64 utc = QDateTime::currentMSecsSinceEpoch();
+  const qint64 s = utc >= 0 ? utc / 1000 : (utc - 999) / 1000;
+  if (s != second) {
+    second = s;
+    offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(s * 1000).offsetFromUtc()) * 1000;
+  }
+  constexpr qint64 Day = 86400000;
+  return ((utc + offsetMs) % Day + Day) % Day;
+}
+
+void AddFrameTypeName(LineBuffer &b, quint8 control, quint8 flags, quint16 value, bool ipLine) {
+  b.add((control & 0x20) ? u'.' : u' ');
+  switch (control & 3) {
+    case 0:
+      return b.ascii("DATA");
+    case 1:
+      return b.ascii("SERV");
+    case 2:
+      return b.ascii((flags & 0xF0) == 0x10 ? "ERR " : "GENE");
+    default:
+      break;
+  }
+  switch ((control >> 3) & 3) {
+    case 0:
+      return b.ascii(ipLine ? "ACK " : "ACK_");
+    case 1:
+      return b.ascii("NAK ");
+    case 3:
+      return b.ascii("RES ");
+    default:
+      break;
+  }
+  static const char *const names[] = {"BEL ", "ENQ ", "REP ", "INF ", "EOC ", "BER "};
+  b.ascii(value >= 1 && value <= 6 ? names[value - 1] : "EXT ");
 }
 
 // A long radio header: service frames, and any other addressing form than
@@ -48,30 +141,9 @@ bool DataCheck(quint16 len, const quint8 *data, int length) {
 }
 
 QString FrameTypeName(quint8 control, quint8 flags, quint16 value, bool ipLine) {
-  QString name = (control & 0x20) ? u"."_s : u" "_s;
-  switch (control & 3) {
-    case 0:
-      return name + u"DATA"_s;
-    case 1:
-      return name + u"SERV"_s;
-    case 2:
-      return name + ((flags & 0xF0) == 0x10 ? u"ERR "_s : u"GENE"_s);
-    default:
-      break;
-  }
-  switch ((control >> 3) & 3) {
-    case 0:
-      return name + (ipLine ? u"ACK "_s : u"ACK_"_s);
-    case 1:
-      return name + u"NAK "_s;
-    case 3:
-      return name + u"RES "_s;
-    default:
-      break;
-  }
-  static const char16_t *const names[] = {u"BEL ", u"ENQ ", u"REP ", u"INF ", u"EOC ", u"BER "};
-  if (value >= 1 && value <= 6) return name + QString::fromUtf16(names[value - 1]);
-  return name + u"EXT "_s;
+  LineBuffer b;
+  AddFrameTypeName(b, control, flags, value, ipLine);
+  return b.str();
 }
 
 void TMonitorDecoder::Reset() {
@@ -111,9 +183,8 @@ void TMonitorDecoder::ColumnHeaderOnce(bool ip) {
   ZobrHlavicky = true;
 }
 
-QString TMonitorDecoder::NowText() const {
-  const QTime t = Out.Now ? Out.Now() : QTime::currentTime();
-  return TimeText(t.msecsSinceStartOfDay());
+qint64 TMonitorDecoder::NowMs() const {
+  return Out.Now ? Out.Now().msecsSinceStartOfDay() : LocalMsecsOfDay();
 }
 
 void TMonitorDecoder::RadioLine() {
@@ -147,8 +218,12 @@ void TMonitorDecoder::Step(quint8 b) {
     case 1:
       older_[size_t(hIdx_++)] = b;
       if (hIdx_ == 11) {
-        QString line;
-        for (quint8 x : older_) line += Hex2(x) + u' ';
+        LineBuffer b;
+        for (quint8 x : older_) {
+          b.hex2(x);
+          b.add(u' ');
+        }
+        const QString line = b.str();
         if (Out.ListLine) {
           Out.ListLine(line);
           Out.ListLine(QString());
@@ -309,36 +384,69 @@ bool TMonitorDecoder::FormatRadioHeaderLine(bool timeGiven, const QString &time,
     JeSit = false;
   bool filtered = false;
   quint8 tx = 0;
-  QString line;
+  LineBuffer line;
+  line.add(u' ');
   if (JeSit) {
-    const QString net = Hex2(h[4]) + Hex2(h[5]);
-    if (Options.NetFilter && net != Options.NetFilterText) filtered = true;
+    line.hex2(h[4]);
+    line.hex2(h[5]);
+    if (Options.NetFilter) {
+      const char16_t net[4] = {line.at(1), line.at(2), line.at(3), line.at(4)};
+      filtered = QStringView(net, 4) != Options.NetFilterText;
+    }
     tx = longHeader ? h[9] : h[7];
     const quint8 dst = longHeader ? h[14] : h[8];
     const quint8 src = longHeader ? h[17] : h[9];
-    line = u" "_s + net + u"  "_s + Dec(h[6], 3) + Dec(tx, 4) + Dec(dst, 4) + Dec(src, 4);
+    line.ascii("  ");
+    line.dec(h[6], 3);
+    line.dec(tx, 4);
+    line.dec(dst, 4);
+    line.dec(src, 4);
   } else {
-    line = u" "_s + Hex2(h[4]) + Hex2(h[5]) + Hex2(h[6]) + u"H   "_s + Hex2(h[7]) + Hex2(h[8]) + Hex2(h[9]) +
-           u"H     "_s;
+    line.hex2(h[4]);
+    line.hex2(h[5]);
+    line.hex2(h[6]);
+    line.ascii("H   ");
+    line.hex2(h[7]);
+    line.hex2(h[8]);
+    line.hex2(h[9]);
+    line.ascii("H     ");
   }
-  line +=
-      FrameTypeName(h[0], h[1], c, false) + u' ' + Dec(h[2] >> 3, 2) + u' ' + Dec(control2 ? 0 : c, 4) + u' ';
-  if (!remote && DelDataMon != 0)
-    line += control2 ? u"   0"_s : Dec(Len & 0x7FF, 4);
-  else
-    line += u"----"_s;
-  line += u' ' + (timeGiven ? time : NowText());
-  line += u' ' + Dec(Uroven, 3) + u' ' + Dec(DQ & 0x1F, 2) + u' ';
-  line += (kind == 3 ? u"-"_s : (h[0] & 0x10) ? u"Y"_s : u"N"_s) + u' ';
-  line += (kind == 3 ? u"-"_s : (h[0] & 0x08) ? u"Y"_s : u"N"_s) + u' ';
-  MarkPos = int(line.size());
-  if (!remote && c != 0 && (Len & 0x3000) == 0x1000) {
-    line += u'A';
+  AddFrameTypeName(line, h[0], h[1], c, false);
+  line.add(u' ');
+  line.dec(h[2] >> 3, 2);
+  line.add(u' ');
+  line.dec(control2 ? 0 : c, 4);
+  line.add(u' ');
+  if (!remote && DelDataMon != 0) {
+    if (control2)
+      line.ascii("   0");
+    else
+      line.dec(Len & 0x7FF, 4);
   } else {
-    line += u'-';
+    line.ascii("----");
+  }
+  line.add(u' ');
+  if (timeGiven)
+    line.add(time);
+  else
+    AddTime(line, NowMs());
+  line.add(u' ');
+  line.dec(Uroven, 3);
+  line.add(u' ');
+  line.dec(DQ & 0x1F, 2);
+  line.add(u' ');
+  line.add(kind == 3 ? u'-' : (h[0] & 0x10) ? u'Y' : u'N');
+  line.add(u' ');
+  line.add(kind == 3 ? u'-' : (h[0] & 0x08) ? u'Y' : u'N');
+  line.add(u' ');
+  MarkPos = line.size();
+  if (!remote && c != 0 && (Len & 0x3000) == 0x1000) {
+    line.add(u'A');
+  } else {
+    line.add(u'-');
     MarkPos = -1;
   }
-  line += u' ';
+  line.add(u' ');
   if (remote) {
     CRCHlavicky1 = HeaderCheck(h, 12);
     CRCHlavicky2 = longHeader ? HeaderCheck(h + 12, 12) : true;
@@ -347,9 +455,15 @@ bool TMonitorDecoder::FormatRadioHeaderLine(bool timeGiven, const QString &time,
   if (!CRCHlavicky1) flags |= 0x20;
   if (longHeader && !CRCHlavicky2) flags |= 0x10;
   if (!remote && !CRCDat) flags |= 0x01;
-  line += Hex2(flags) + u' ' + Hex2(h[1]) + u' ';
-  line += longHeader ? Dec(h[18] & 0x0F, 2) : u"--"_s;
-  Radek = line;
+  line.hex2(flags);
+  line.add(u' ');
+  line.hex2(h[1]);
+  line.add(u' ');
+  if (longHeader)
+    line.dec(h[18] & 0x0F, 2);
+  else
+    line.ascii("--");
+  Radek = line.str();
   const bool badCrc = !CRCHlavicky1 || (longHeader && !CRCHlavicky2);
   if (!badCrc) AddAirTime(c, DelkaHlavicek);
   const bool show = !(badCrc && !Options.ShowBadCrc) && !filtered;
@@ -365,37 +479,69 @@ bool TMonitorDecoder::FormatIpHeaderLine(const QString &time, bool remote) {
   TH_CTRL = (u[12] >> 3) & 3;
   const bool control2 = TH_PID == 3 && TH_CTRL == 2;
   JeSit = true;
+  LineBuffer line;
+  // a.b.c.d:port, at least 21 characters
   auto address = [&](int at) {
-    return u"%1.%2.%3.%4:%5"_s.arg(u[at])
-        .arg(u[at + 1])
-        .arg(u[at + 2])
-        .arg(u[at + 3])
-        .arg((u[at + 4] << 8) | u[at + 5])
-        .leftJustified(21);
+    const int begin = line.size();
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0) line.add(u'.');
+      line.dec(u[at + i], 0);
+    }
+    line.add(u':');
+    line.dec(quint32((u[at + 4] << 8) | u[at + 5]), 0);
+    while (line.size() - begin < 21) line.add(u' ');
   };
-  const QString net = Hex2(u[16]) + Hex2(u[17]);
-  const bool filtered = Options.NetFilter && net != Options.NetFilterText;
-  QString line = address(0) + u' ' + address(6) + u' ' + net + u' ' + Dec((u[18] << 8) | u[19], 5) + u' ' +
-                 Dec((u[20] << 8) | u[21], 5);
-  line += u' ' + FrameTypeName(u[12], u[13], o, true) + u' ' + Dec(u[14] >> 3, 2) + u' ' +
-          Dec(control2 ? 0 : o, 4) + u' ' + Dec(Len & 0x7FF, 4);
-  line += u' ' + (time.isEmpty() ? NowText() : time);
-  line += u' ' + Dec(Uroven, 3) + u"  "_s;
-  line += (TH_PID == 3 ? u"-"_s : (u[12] & 0x10) ? u"Y"_s : u"N"_s) + u' ';
-  line += (TH_PID == 3 ? u"-"_s : (u[12] & 0x08) ? u"Y"_s : u"N"_s) + u' ';
-  MarkPos = int(line.size());
+  address(0);
+  line.add(u' ');
+  address(6);
+  line.add(u' ');
+  const int netAt = line.size();
+  line.hex2(u[16]);
+  line.hex2(u[17]);
+  bool filtered = false;
+  if (Options.NetFilter) {
+    const char16_t net[4] = {line.at(netAt), line.at(netAt + 1), line.at(netAt + 2), line.at(netAt + 3)};
+    filtered = QStringView(net, 4) != Options.NetFilterText;
+  }
+  line.add(u' ');
+  line.dec(quint32((u[18] << 8) | u[19]), 5);
+  line.add(u' ');
+  line.dec(quint32((u[20] << 8) | u[21]), 5);
+  line.add(u' ');
+  AddFrameTypeName(line, u[12], u[13], o, true);
+  line.add(u' ');
+  line.dec(u[14] >> 3, 2);
+  line.add(u' ');
+  line.dec(control2 ? 0 : o, 4);
+  line.add(u' ');
+  line.dec(Len & 0x7FF, 4);
+  line.add(u' ');
+  if (time.isEmpty())
+    AddTime(line, NowMs());
+  else
+    line.add(time);
+  line.add(u' ');
+  line.dec(Uroven, 3);
+  line.ascii("  ");
+  line.add(TH_PID == 3 ? u'-' : (u[12] & 0x10) ? u'Y' : u'N');
+  line.add(u' ');
+  line.add(TH_PID == 3 ? u'-' : (u[12] & 0x08) ? u'Y' : u'N');
+  line.add(u' ');
+  MarkPos = line.size();
   if (o != 0 && (Len & 0x3000) == 0x1000) {
-    line += u'A';
+    line.add(u'A');
   } else {
-    line += u'-';
+    line.add(u'-');
     MarkPos = -1;
   }
-  line += u' ';
+  line.add(u' ');
   int flags = 0;
   if (!CRCHlavicky1) flags += 16;
   if (!CRCDat) flags += 1;
-  line += QString::number(flags) + u"- "_s + Hex2(u[13]);
-  Radek = line;
+  line.dec(quint32(flags), 0);
+  line.ascii("- ");
+  line.hex2(u[13]);
+  Radek = line.str();
   const bool badCrc = !CRCHlavicky1;
   if (!badCrc) AddAirTime(o, DelkaHlavicek);
   const bool show = !(badCrc && !Options.ShowBadCrc) && !filtered;
@@ -464,28 +610,29 @@ void TMonitorDecoder::DoplnData(bool decryptSucc) {
   } else {
     plain = QByteArray(reinterpret_cast<const char *>(DataMonitoring.data()), l);
   }
-  QString text;
+  LineBuffer text;
   for (char ch : std::as_const(plain)) {
-    text += Hex2(quint8(ch)) + u' ';
+    text.hex2(quint8(ch));
+    text.add(u' ');
     if (text.size() > 100) {
-      BothLines(text);
+      BothLines(text.str());
       text.clear();
     }
   }
-  if (!text.isEmpty()) BothLines(text);
+  if (text.size() > 0) BothLines(text.str());
 }
 
 QString TMonitorDecoder::RemoteTime(quint32 stamp) {
   const qint32 rel = qint32(stamp & 0x7FFFFFFF);
-  const QTime now = Out.Now ? Out.Now() : QTime::currentTime();
+  const qint64 now = NowMs();
   if (zaznamenatPrvniCas_) {
     zaznamenatPrvniCas_ = false;
-    prvniCasAbsMs_ = now.msecsSinceStartOfDay();
+    prvniCasAbsMs_ = now;
     prvniCasRel_ = rel;
     return TimeText(prvniCasAbsMs_);
   }
   if (rel > prvniCasRel_) return TimeText(prvniCasAbsMs_ + (rel - prvniCasRel_) / 1000);
-  return TimeText(now.msecsSinceStartOfDay());
+  return TimeText(now);
 }
 
 void TMonitorDecoder::RemoteAnswer(QByteArrayView m) {

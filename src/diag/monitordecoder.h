@@ -99,7 +99,8 @@ class TMonitorDecoder {
   void Display();
   void BothLines(const QString &text);
   void ColumnHeaderOnce(bool ip);
-  QString NowText() const;
+  // The PC clock: milliseconds since midnight.
+  qint64 NowMs() const;
   QString RemoteTime(quint32 stamp);
 
   int state_ = 0;

@@ -23,8 +23,9 @@ void StartLamp(TPopisSite &r) {
 }  // namespace
 
 int TMonitoredStations::UpdateMonitoredStation(quint16 net, quint16 ia, quint8 level) {
+  // A station has one row: it is added only when no row matches.
   int row = -1;
-  for (int i = 0; i < Rows.size(); ++i)
+  for (int i = 0; i < Rows.size() && row < 0; ++i)
     if (Rows[i].Sit == net && Rows[i].Ia == ia) row = i;
   if (row < 0) {
     if (Rows.size() >= MaxRows) return -1;

@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
@@ -245,7 +246,7 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   Decoder.Out.ListLine = [this](const QString &s) { AddMonitorLine(s); };
   Decoder.Out.FileLine = [this](const QString &s) { FileLine(s); };
   Decoder.Out.ColumnHeader = [this](const QString &s) { Label1->setText(s); };
-  Decoder.Out.StationHeard = [this](quint16 n, quint16 ia, quint8 l) { UpdateMonitoredStation(n, ia, l); };
+  Decoder.Out.StationHeard = [this](quint16 n, quint16 ia, quint8 l) { NoteStationHeard(n, ia, l); };
   Decoder.Out.Error = [](const QString &s) { core::ShowError(s); };
   Decoder.Out.Log = [](const QString &s) { qlink::WriteLog(s); };
   ClearStationTable();
@@ -288,6 +289,12 @@ void TfMon::AddMonitorLine(const QString &text) {
 
 void TfMon::FlushListLines() {
   flushTimer_->stop();
+  if (FTXTMon.isOpen()) FTXTMon.flush();
+  if (!dirtyRows_.empty()) {
+    for (int row : dirtyRows_)
+      if (row < Stations.Rows.size()) FillStationRow(row);
+    dirtyRows_.clear();
+  }
   if (pendingLines_.isEmpty()) return;
   eCisloRadku->setText(QString::number(PocRadkuMon));
   // The view follows the end only while its last line is the current one.
@@ -311,8 +318,9 @@ void TfMon::FlushListLines() {
 
 void TfMon::FileLine(const QString &text) {
   if (!FTXTMon.isOpen()) return;
-  FTXTMon.write(core::ToCp1250(text) + "\r\n");
-  FTXTMon.flush();
+  // Written out on the list's tick and when the run ends.
+  FTXTMon.write(core::ToCp1250(text));
+  FTXTMon.write("\r\n", 2);
 }
 
 QString TfMon::ChannelText() const {
@@ -355,12 +363,20 @@ void TfMon::Timer2Timer() {
 
 void TfMon::UpdateMonitoredStation(quint16 net, quint16 ia, quint8 level) {
   const int row = Stations.UpdateMonitoredStation(net, ia, level);
+  if (row >= 0) FillStationRow(row);
+}
+
+void TfMon::NoteStationHeard(quint16 net, quint16 ia, quint8 level) {
+  // The grid follows on the list's tick: a cell update per frame costs more
+  // than the frame's line.
+  const int row = Stations.UpdateMonitoredStation(net, ia, level);
   if (row < 0) return;
-  Grid->setRowCount(int(Stations.Rows.size()));
-  FillStationRow(row);
+  if (std::find(dirtyRows_.begin(), dirtyRows_.end(), row) == dirtyRows_.end()) dirtyRows_.push_back(row);
+  if (!flushTimer_->isActive()) flushTimer_->start();
 }
 
 void TfMon::FillStationRow(int row) {
+  if (Grid->rowCount() < Stations.Rows.size()) Grid->setRowCount(int(Stations.Rows.size()));
   const TPopisSite &r = Stations.Rows[row];
   auto set = [&](int col, const QString &text) {
     auto *item = Grid->item(row, col);
@@ -386,6 +402,7 @@ void TfMon::FillStationGrid() {
 
 void TfMon::ClearStationTable() {
   Stations.Clear();
+  dirtyRows_.clear();
   Grid->clearContents();
   Grid->setRowCount(1);
 }
@@ -442,13 +459,23 @@ void TfMon::ObsluhaMonitoring() {
   Decoder.Options.FastModule = qlink::ActiveConnectedStation().ModuleId == 4;
   auto &st = qlink::State();
   if (FLinkou) {
+    // Bytes are taken from the queue a block at a time; a message box of
+    // the decoder may run the event loop, and a call from there leaves the
+    // queue to this one, so the bytes keep their order.
+    if (inLocal_ || !qlink::fKomun) return;
+    inLocal_ = true;
+    QByteArray block;
     while (qlink::HasReceivedData()) {
       core::SendKeepAliveIfDue();
-      const quint8 b = qlink::ReadReceivedByte();
-      const bool split = st.SplitTimeoutFlag;
-      st.SplitTimeoutFlag = false;
-      Decoder.FeedByte(b, split);
+      block.clear();
+      qlink::fKomun->DataBuffer.TakeBytes(block, 4096);
+      for (char c : std::as_const(block)) {
+        const bool split = st.SplitTimeoutFlag;
+        st.SplitTimeoutFlag = false;
+        Decoder.FeedByte(quint8(c), split);
+      }
     }
+    inLocal_ = false;
     return;
   }
   if (inRemote_) return;
@@ -499,12 +526,8 @@ void TfMon::MonitoringVF(bool aQelMon) {
   }
 
   const QString path = MonitorFileName();
-  qint32 size = 0;
-  const bool exists = core::QueryFileSize(path, size);
-  FTXTMon.setFileName(exists ? core::FindPathCaseInsensitive(path) : path);
-  if (!FTXTMon.open(exists ? QIODevice::Append : QIODevice::WriteOnly)) {
-    core::ShowError(exists ? Tr(u"File "_s) + path + Tr(u".TXT could not be opened."_s)
-                           : Tr(u"File "_s) + path + Tr(u".TXT can not create."_s));
+  if (const QString error = OpenMonitorFile(path); !error.isEmpty()) {
+    core::ShowError(error);
     SetMonitoringMode(0);
     return;
   }
@@ -531,6 +554,15 @@ void TfMon::MonitoringVF(bool aQelMon) {
   FlushListLines();
   FTXTMon.flush();
   FTXTMon.close();
+}
+
+QString TfMon::OpenMonitorFile(const QString &path) {
+  qint32 size = 0;
+  const bool exists = core::QueryFileSize(path, size);
+  FTXTMon.setFileName(exists ? core::FindPathCaseInsensitive(path) : path);
+  if (FTXTMon.open(exists ? QIODevice::Append : QIODevice::WriteOnly)) return {};
+  return exists ? Tr(u"File "_s) + path + Tr(u".TXT could not be opened."_s)
+                : Tr(u"File "_s) + path + Tr(u".TXT can not create."_s);
 }
 
 TfMon &fMon() {

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <vector>
 
 #include "diag/monitordecoder.h"
 #include "diag/monitorstations.h"
@@ -48,6 +49,9 @@ class TfMon : public QDialog {
   // Puts the lines added since the last tick into the list.
   void FlushListLines();
   void UpdateMonitoredStation(quint16 net, quint16 ia, quint8 level);
+  // Opens the monitoring text file for appending (created when missing);
+  // the message to show, empty when it is open.
+  QString OpenMonitorFile(const QString &path);
 
   TMonitorDecoder Decoder;
   TMonitoredStations Stations;
@@ -76,6 +80,8 @@ class TfMon : public QDialog {
   void SaveClick();
   void EraseClick();
   void FileLine(const QString &text);
+  // A station heard by the decoder: the table now, its grid row on the tick.
+  void NoteStationHeard(quint16 net, quint16 ia, quint8 level);
 
   QTabWidget *PageControl1;
   QLabel *Label1;
@@ -93,6 +99,8 @@ class TfMon : public QDialog {
   QElapsedTimer start_;
   QFile FTXTMon;
   bool inRemote_ = false;
+  bool inLocal_ = false;
+  std::vector<int> dirtyRows_;
 };
 
 // The window of the program run (created on first use).

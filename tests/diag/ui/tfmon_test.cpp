@@ -220,6 +220,20 @@ TEST(MonitorWindow, AFullListDropsItsOldestLinesInHundreds) {
   EXPECT_EQ(list->currentRow(), list->count() - 1);
 }
 
+TEST(MonitorWindow, StationsHeardInTheStreamReachTheGridOnTheTick) {
+  diag::TfMon w;
+  auto *grid = w.findChild<QTableWidget *>(S("Grid"));
+  w.Decoder.FeedBytes(LocalFrame(7, 80) + LocalFrame(9, 60) + LocalFrame(7, 90));
+  w.FlushListLines();
+  ASSERT_EQ(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, 0)->text(), S("00A1"));
+  EXPECT_EQ(grid->item(0, 1)->text(), S("7"));
+  EXPECT_EQ(grid->item(0, 3)->text(), S("-90"));  // the last level heard
+  EXPECT_EQ(grid->item(0, 4)->text(), S("-80"));  // the best
+  EXPECT_EQ(grid->item(1, 1)->text(), S("9"));
+  EXPECT_EQ(w.findChild<QListWidget *>(S("List"))->count(), 3);
+}
+
 TEST(MonitorWindow, StationPageNamesSortsAndSaves) {
   QTemporaryDir dir;
   testsupport::ScriptedDialogs dialogs;

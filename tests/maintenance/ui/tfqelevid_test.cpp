@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,8 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "maintenance/centralregistry.h"
+#include "maintenance/tmydb.h"
+#include "maintenance/ui/centralsession.h"
 #include "maintenance/ui/tfevidservis.h"
 #include "network/networkmodel.h"
 #include "network/tdbxml.h"
@@ -296,3 +299,30 @@ TEST_F(CentralSelection, TheEntryKeepsTheFilterAndTheOptionForNextTime) {
   EXPECT_EQ(core::Settings.ParQelEvid.kQelEvidFiltr, S("new"));
   EXPECT_TRUE(core::Settings.ParQelEvid.kQelEvidVynechX);
 }
+
+namespace {
+
+// The server's clock far from the PC's: the operator is shown the
+// difference and decides; the PC clock stays as it was.
+TEST(CentralServerClock, ADifferenceBeyondTheLimitIsAskedAboutAndThePcClockStays) {
+  ASSERT_TRUE(LoadMySqlLibrary());
+  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
+  ASSERT_NE(server, nullptr);
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server)) << db.GetErrorText().toStdString();
+  // For this session only, the server's clock stands 5000 s ahead.
+  ASSERT_TRUE(db.ExecQuery(QByteArray("SET timestamp = UNIX_TIMESTAMP() + 5000")));
+  testsupport::ScriptedDialogs dialogs;
+  QStringList status;
+  const qint64 before = QDateTime::currentSecsSinceEpoch();
+  dialogs.answerMessage(core::mbNo);
+  EXPECT_FALSE(CheckCentralServerTime(db, [&](const QString &s) { status << s; }));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  const QString question = dialogs.messages[0].text;
+  EXPECT_TRUE(question.contains(S(" sekund (PC pozadu)"))) << question.toStdString();
+  EXPECT_TRUE(question.endsWith(S("Chcete přesto pokračovat?"))) << question.toStdString();
+  EXPECT_TRUE(status.contains(question));
+  EXPECT_LT(qAbs(QDateTime::currentSecsSinceEpoch() - before), 600);
+}
+
+}  // namespace
