@@ -271,8 +271,11 @@ TEST(RoutingInputChecks, RandomTablesMatchAFullScan) {
     const QStringList lastErrors = g.SeznamChyb;
     g.CurrentRow = 1;
     g.StoreTablesOfId();
-    for (size_t k = 0; k < g.Radek.size(); ++k)
-      if (!composed[k].isEmpty()) EXPECT_EQ(g.Radek[k].ST, composed[k]) << round << " row " << k;
+    for (size_t k = 0; k < g.Radek.size(); ++k) {
+      if (!composed[k].isEmpty()) {
+        EXPECT_EQ(g.Radek[k].ST, composed[k]) << round << " row " << k;
+      }
+    }
     EXPECT_EQ(g.SeznamChyb, lastErrors) << round;
     EXPECT_EQ(g.CurrentRow, 1);
   }
