@@ -446,6 +446,13 @@ TEST_F(StationRecordsTest, TextPrintOutStartsWithTheRecordAndItsAddressesThenThe
   EXPECT_EQ(text.indexOf("Port protocol configuration 3"), -1);
   EXPECT_EQ(text.indexOf("Factory configuration"), -1);
   EXPECT_TRUE(text.endsWith("\r\n") && !text.endsWith("\r\n\r\n"));
+  // The whole print-out of this QX-100 with its defaults: column widths of
+  // the longest name, value and default plus the comma and two blanks, the
+  // rule their sum plus 14 long, the values and defaults of the sample
+  // description files.
+  const QByteArray whole = readAll(qxtest::SourcePath("/tests/params/ui/data/printout_station.txt"));
+  ASSERT_FALSE(whole.isEmpty());
+  EXPECT_EQ(text, whole);
 }
 
 }  // namespace
