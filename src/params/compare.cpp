@@ -40,15 +40,28 @@ int moduleFile() {
              : 0;
 }
 
+// The module's description file for a listing; 0, after "File not found",
+// when it cannot be had.
+int listedModuleFile() {
+  QString name;
+  int index = 0;
+  if (FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], index, true))
+    return index;
+  core::ShowFileNotFound(name);
+  return 0;
+}
+
 void listBlock(const QByteArray &section, int file, TOdkudBuf block, quint16 len, TCompareList &list) {
   list = {};
-  list.Add(QString::fromLatin1(section) + QStringLiteral(".DELKA"), QString::number(len));
   TSeznamParametru *f = ParamFile(file);
   if (!f) return;
+  list.Add(QString::fromLatin1(section) + QStringLiteral(".DELKA"), QString::number(len));
   for (TEditPar &p : f->Par) {
     if (p.OdkudBuf != block || p.LabelNode != 0 || p.IsBlockConfig()) continue;
     QString text;
     ParamStoreText(p, text);
+    // A module id its description does not list: said once, listed as "?".
+    if (p.JmenoPar == u"MODUL" && text == u"?") core::ShowError(T("ERR - MODUL"));
     list.Add(QString::fromLatin1(section) + u'.' + p.JmenoPar, text);
   }
 }
@@ -248,14 +261,14 @@ void TCompareList::RemoveAt(int i) {
 void ListVfParams(quint16 len, TCompareList &list) {
   const quint8 section = ParamSection;
   ParamSection = 0;
-  listBlock("VF", moduleFile(), bufModem, len, list);
+  listBlock("VF", listedModuleFile(), bufModem, len, list);
   ParamSection = section;
 }
 
 void ListExParams(quint16 len, TCompareList &list) {
   const quint8 section = ParamSection;
   ParamSection = 0;
-  listBlock("EX", moduleFile(), bufE, len, list);
+  listBlock("EX", listedModuleFile(), bufE, len, list);
   ParamSection = section;
 }
 

@@ -38,6 +38,8 @@ std::optional<double> parseReal(QString text) {
 // A number in hexadecimal ("H" at the end, "$" or "0x" first), binary ("B"
 // at the end) or decimal notation.
 std::optional<double> parseAnyNotation(QString text) {
+  // The value dialog ends every number with a point.
+  if (text.endsWith(u'.') && !text.chopped(1).contains(u'.')) text.chop(1);
   const QString upper = text.toUpper();
   if (upper.startsWith(u'$')) return parseInteger(upper.mid(1), 16);
   if (upper.startsWith(u"0X")) return parseInteger(upper.mid(2), 16);
@@ -46,6 +48,12 @@ std::optional<double> parseAnyNotation(QString text) {
       !upper.contains(QRegularExpression(QStringLiteral("[2-9]"))))
     return parseInteger(upper.chopped(1), 2);
   return parseReal(text);
+}
+
+// Hex digits in upper case, without the point the value dialog appends.
+QString hexPart(const QString &text) {
+  const qsizetype point = text.indexOf(u'.');
+  return (point < 0 ? text : text.left(point)).toUpper();
 }
 
 bool inRange(const TEditPar &par, double v) {
@@ -104,7 +112,7 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
   switch (par.Format) {
     case zH:
       if (n > 3) {
-        QString digits = text.toUpper();
+        QString digits = hexPart(text);
         if (digits.endsWith(u'H')) digits.chop(1);
         if (digits.size() > 2 * n ||
             !QRegularExpression(QStringLiteral("^[0-9A-F]*$")).match(digits).hasMatch())
@@ -112,7 +120,7 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
         HexPairsToBytes(PadHexBytes(digits, n), b, n);
         return true;
       } else {
-        QString digits = text.toUpper();
+        QString digits = hexPart(text);
         if (digits.endsWith(u'H')) digits.chop(1);
         const auto v = parseInteger(digits, 16);
         return number(v ? std::optional<double>(double(*v) * multi) : std::nullopt, true);

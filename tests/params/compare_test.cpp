@@ -151,3 +151,49 @@ TEST_F(Compare, DatabaseCheckCompletesMissingParametersOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The module file's "MODUL" made a list that knows only module id 24.
+void listOnlyModule24(const QString &path) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QByteArray text = f.readAll();
+  f.close();
+  const QByteArray from = "POZICE=48; FORMAT=DEC;";
+  ASSERT_EQ(text.count(from), 1);
+  text.replace(from, "POZICE=48; FORMAT=LISTING[QX-300B(24)];");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text);
+}
+
+TEST_F(Compare, ListingSaysWhenTheModuleIdIsNotInItsList) {
+  listOnlyModule24(dir_.filePath(QStringLiteral("QX300B.PAR")));
+  TCompareList list;
+  setModule(24);
+  ListVfParams(100, list);
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(list.Values.value(list.Find(QStringLiteral("VF.MODUL"))), QStringLiteral("24"));
+
+  setModule(25);  // the same module type, an id its list lacks
+  ListVfParams(100, list);
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0].text, QStringLiteral("ERR - MODUL"));
+  EXPECT_EQ(list.Names.value(0), QStringLiteral("VF.DELKA"));
+  EXPECT_EQ(list.Values.value(list.Find(QStringLiteral("VF.MODUL"))), QStringLiteral("?"));
+  ListExParams(100, list);  // the extended block has no module id
+  EXPECT_EQ(dialogs_.messages.size(), 1);
+}
+
+TEST_F(Compare, ListingWithoutTheModuleFileSaysSoAndListsNothing) {
+  const QString path = dir_.filePath(QStringLiteral("QX300B.PAR"));
+  ASSERT_TRUE(QFile::remove(path));
+  setModule(24);
+  TCompareList list;
+  ListVfParams(100, list);
+  EXPECT_TRUE(list.Names.isEmpty());
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0].text, QStringLiteral("File not found ") + path + u'.');
+}
+
+}  // namespace

@@ -57,6 +57,12 @@ TEST_F(StoreValue, WritesEachKindAtItsPositionOnly) {
       {zHodMin, 2, 1, "12:30", "02 ee"},
       {zText, 5, 1, "ab", "02 61 62 20 20"},
       {zChar, 3, 1, "A", "41 20 30"},
+      // As the value dialog hands them over: a point after every number.
+      {zH, 2, 1, "000A.", "00 0a"},
+      {zH, 4, 1, "00000ABC.", "00 00 0a bc"},
+      {zD, 2, 1, "1000.", "03 e8"},
+      {zsD, 1, 1, "-2.", "fe"},
+      {zBcd, 3, 1, "433125.", "43 31 25"},
   };
   for (const Case &c : cases) {
     ResetImageState();

@@ -518,6 +518,9 @@ void TfParam::VyberModuluRucne() {
     FillAllPages(false);
     QString error;
     EncodeAddrTable();
+    // The record had no parameters of this type: all of them are stored,
+    // also those that only took their defaults.
+    DbStoreState().ImageFromRecord = false;
     if (!SaveEditorToDb(db, true, &error)) core::ShowError(error);
     dbPage_->OwnEcDbf.Clear();
     CurrentExtConfigView().WriteModulePortsToDbxml(dbPage_->OwnEcDbf, false, true);

@@ -4,7 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "core/conversions.h"
@@ -14,6 +17,15 @@
 #include "params/storeparamvalue.h"
 
 namespace params {
+
+QString PadBcdWithF(const QString &text, const TEditPar &par) {
+  return text.leftJustified(2 * par.Delka, u'F');
+}
+
+QString StripBcdPadding(const QString &text) {
+  const qsizetype f = text.indexOf(u'F');
+  return f < 0 ? text : text.left(f);
+}
 
 TfEditRad::TfEditRad(QWidget *parent)
     : TValueDialog(parent, QStringLiteral("fEditRad")),
@@ -41,9 +53,12 @@ void TfEditRad::Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxL
   IdxAppend = idxAppend;
   // 0 means no limit, as it does for the edit this dialog was designed with.
   eHodnota_->setInputMask(QString());
+  eHodnota_->setValidator(nullptr);
   eHodnota_->setMaxLength(maxLen > 0 ? maxLen : 32767);
   QString shown = core::TrimBlanks(text);
-  if (par.Format == zIP) {
+  if (par.Format == zText || par.Format == zChar) {
+    // Any characters, up to the length.
+  } else if (par.Format == zIP) {
     // Each part three digits wide, under a mask of four such parts.
     const QStringList parts = shown.split(u'.');
     if (parts.size() == 4) {
@@ -52,6 +67,23 @@ void TfEditRad::Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxL
       shown = padded.join(u'.');
     }
     eHodnota_->setInputMask(QStringLiteral("999.999.999.999"));
+  } else {
+    // A number: as many decimals as the value shows, written with the
+    // locale's decimal separator.
+    if (par.Format == zBcd && par.Delka > 3) shown = StripBcdPadding(shown);
+    const qsizetype point = shown.indexOf(u'.');
+    const int decimals = point < 0 ? 0 : int(shown.size() - point - 1);
+    const QString separator = QLocale().decimalPoint();
+    if (point >= 0) shown.replace(point, 1, separator);
+    if (par.Format != zH) {
+      bool ok = false;
+      QLocale().toDouble(shown, &ok);
+      if (!ok) shown = QStringLiteral("0");
+      QString pattern = QStringLiteral("[+-]?\\d*");
+      if (decimals > 0)
+        pattern += QStringLiteral("(%1\\d{0,%2})?").arg(QRegularExpression::escape(separator)).arg(decimals);
+      eHodnota_->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), eHodnota_));
+    }
   }
   eHodnota_->setText(shown);
   Hlavicka_->setTitle(Heading(par));
@@ -67,11 +99,15 @@ namespace {
 // already stored then stays stored.
 bool storeTyped(const TEditPar &par, int fileIndex, int appendIndex, QString text) {
   bool error = false;
-  if (par.Format != zText && par.Format != zChar) {
+  const bool number = par.Format != zText && par.Format != zChar;
+  const bool longBcd = par.Format == zBcd && par.Delka > 3;
+  if (number) {
     const qsizetype comma = text.indexOf(u',');
     if (comma >= 0) text[comma] = u'.';
   }
-  if (par.Format == zBcd && par.Delka > 3) text = text.leftJustified(2 * par.Delka, u'F');
+  if (par.Format == zH) text = text.rightJustified(2 * par.Delka, u'0');
+  if (number && !longBcd && !text.contains(u'.')) text += u'.';
+  if (longBcd) text = PadBcdWithF(text, par);
   if (par.JmenoAppend.isEmpty()) {
     StoreParamValue(text, par, error);
     return !error;

@@ -44,6 +44,11 @@ class TfEditRad : public TValueDialog {
   QPushButton *Button2_;
 };
 
+// A BCD text padded with "F" to two digits per byte, and cut at its first
+// "F" again.
+QString PadBcdWithF(const QString &text, const TEditPar &par);
+QString StripBcdPadding(const QString &text);
+
 // Shows the dialog modally for one value. True when the user confirmed; Text
 // then holds the entry. The dialog is released in every case.
 bool EditParamValue(const TEditPar &par, int fileIndex, int appendIndex, int maxLen, QString &text);

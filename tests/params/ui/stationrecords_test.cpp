@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -31,6 +32,7 @@
 #include "network/ui/kestunfixture.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
+#include "params/compare.h"
 #include "params/dbstore.h"
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
@@ -181,7 +183,13 @@ TEST_F(StationRecordsTest, NewNetworkGetsAnEditableFirstStationThatSurvivesReope
   EXPECT_EQ(db.GetPol("VF", "MODUL").trimmed(), S("1"));
   EXPECT_EQ(db.GetPol("VF", "MEZERACOM1").trimmed(), S("10")) << "the module's defaults";
 
-  // Function 2 opens the station again, with what was stored; Close closes.
+  // The network closed and opened again through the menu; function 2 opens
+  // the station with what was stored; Close closes.
+  window->findChild<QAction *>(S("MZavrit"))->trigger();
+  EXPECT_EQ(network::Net().DbStationCount, 0);
+  dialogs.answerFile(file);
+  window->findChild<QAction *>(S("OtevriExist"))->trigger();
+  EXPECT_EQ(network::Net().DbStationCount, 1);
   int opened = 0;
   QString name, caption;
   testsupport::AnswerModal<TfParam>([&](TfParam *f) {
@@ -263,6 +271,19 @@ TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAd
   EXPECT_TRUE(db.GetPol("VF", "KMITOCET").contains(S("433"))) << db.GetPol("VF", "KMITOCET").toStdString();
   EXPECT_EQ(db.GetPol("P1", "ZPOZDENI").trimmed(), S("10"));
   EXPECT_EQ(db.GetPol("ZM", "DATUM"), QDate::currentDate().toString(S("d.M.yyyy")));
+  // Every parameter of the record, section by section, against the
+  // configuration just read: the comparison the editor makes finds nothing
+  // (the relay table is stored by the routing tables, which this test
+  // program does not have, so only its line is left out).
+  core::Settings.Adresare.Sestavy = dir.path();
+  params::CompareWithDbRecord(db, 2, nullptr);
+  {
+    QFile report(params::DifferenceFilePath());
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(report.readAll()).split(S("\r\n"), Qt::SkipEmptyParts);
+    lines.removeIf([](const QString &l) { return l.startsWith(S("Retr. table length")); });
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+  }
 
   // By address only: the IA typed on the map.
   window->Interaction()->ZpracujStaniciLog(37);
@@ -334,6 +355,22 @@ TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
   EXPECT_EQ(names, (QStringList{S("Second"), S("Hill"), S("Second"), S("Index/total 1/1")}));
   EXPECT_EQ(network::Net().DbStationCount, 1);
   EXPECT_TRUE(dialogs.messages.last().text.startsWith(S("Delete station? Hill (H1)")));
+  // The map follows: one station left, the one that stayed.
+  auto *stations = window->findChild<QComboBox *>(S("ZaklPopis"));
+  ASSERT_NE(stations, nullptr);
+  // One database station, the one that stayed (shortcut 9), then the
+  // station on the link.
+  EXPECT_EQ(stations->count(), 2);
+  EXPECT_EQ(stations->itemText(0).trimmed(), S("9"));
+  for (int i = 0; i < stations->count(); ++i) EXPECT_NE(stations->itemText(i).trimmed(), S("H1"));
+  {
+    network::TDBXML db;
+    db.SetTableName(path);
+    db.SetActive(true);
+    ASSERT_EQ(db.Count(), 1);
+    db.First();
+    EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Second"));
+  }
 }
 
 }  // namespace
@@ -409,6 +446,157 @@ TEST_F(StationRecordsTest, TextPrintOutStartsWithTheRecordAndItsAddressesThenThe
   EXPECT_EQ(text.indexOf("Port protocol configuration 3"), -1);
   EXPECT_EQ(text.indexOf("Factory configuration"), -1);
   EXPECT_TRUE(text.endsWith("\r\n") && !text.endsWith("\r\n\r\n"));
+  // The whole print-out of this QX-100 with its defaults: column widths of
+  // the longest name, value and default plus the comma and two blanks, the
+  // rule their sum plus 14 long, the values and defaults of the sample
+  // description files.
+  const QByteArray whole = readAll(qxtest::SourcePath("/tests/params/ui/data/printout_station.txt"));
+  ASSERT_FALSE(whole.isEmpty());
+  EXPECT_EQ(text, whole);
+}
+
+}  // namespace
+
+namespace {
+
+// A field of the first record of the network file, without blanks.
+QString storedField(const QString &path, const char *section, const char *name) {
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  db.First();
+  return db.GetPol(section, name).trimmed();
+}
+
+// The record without any parameter section.
+void clearParams(network::TDBXML &db) {
+  for (int p = 1; p <= 15; ++p) db.DelSekce("P" + QByteArray::number(p));
+  db.DelSekce("EX");
+  db.DelSekce("VF");
+}
+
+// The tab of the page clicked.
+void showPage(TfParam *f, const char *page) {
+  auto *tabs = f->findChild<QTabWidget *>(S("NazevVF"));
+  ASSERT_NE(tabs, nullptr);
+  const int index = tabs->indexOf(f->findChild<QWidget *>(QString::fromLatin1(page)));
+  ASSERT_GE(index, 0) << page;
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(index).center());
+  ASSERT_EQ(tabs->currentIndex(), index) << page;
+}
+
+// The module button clicked on its page, the type chosen in the chooser.
+void changeModuleWithTheButton(TfParam *f, const QString &modname) {
+  showPage(f, "tlacObec");
+  chooseModule(modname);
+  click(f, "butModul");
+}
+
+TEST_F(StationRecordsTest, ModuleButtonChangesTheTypeCarryingCompatibleValuesOnly) {
+  // A QX-300B with a frequency, a character gap and a serial number of its own.
+  const QString path = openNetwork([](network::TDBXML &db) {
+    clearParams(db);
+    db.SetPol("VF", "MODUL", "24");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "5");
+    db.SetPol("VF", "ROUTTAB1", "0");
+    bool changed = false;
+    QString error;
+    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+    db.SetPol("VF", "ADRUNI", "4711");
+    db.SetPol("VF", "KMITOCET", "440000");
+    db.SetPol("VF", "MEZERACOM1", "500");
+    // The Ethernet port, of no listed protocol, as stored with its block.
+    db.SetPol("P4", "DELKA", "4");
+    for (const char *data : {"DATA1", "DATA2", "DATA3", "DATA4"}) db.SetPol("P4", data, "00H");
+  });
+  QStringList captions, listed;
+  QString afterCompatible[3];
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QTest::qWait(20);
+        captions << f->findChild<QPushButton *>(S("butModul"))->text();
+        // The QX-300B lists the QX-200E as compatible: the values stay.
+        dialogs.answerMessage(core::mbYes);  // "Are you sure to change module type? ..."
+        testsupport::AnswerModal<TfVybMod>([&](TfVybMod *d) {
+          auto *list = d->findChild<QListWidget *>(S("ListBox1"));
+          for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+          list->setCurrentItem(list->findItems(S("QX-200E"), Qt::MatchExactly).value(0));
+          QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+        });
+        showPage(f, "tlacObec");
+        click(f, "butModul");
+        captions << f->findChild<QPushButton *>(S("butModul"))->text();
+        click(f, "tlDoDBF");
+        afterCompatible[0] = storedField(path, "VF", "MODUL");
+        afterCompatible[1] = storedField(path, "VF", "KMITOCET");
+        afterCompatible[2] = storedField(path, "VF", "MEZERACOM1");
+        // The QX-200E does not list the QX-100: its initial values.
+        dialogs.answerMessage(core::mbYes);
+        changeModuleWithTheButton(f, S("QX-100"));
+        captions << f->findChild<QPushButton *>(S("butModul"))->text();
+        click(f, "tlDoDBF");
+        click(f, "butZavrit");
+      },
+      30000);
+  window->StartFunctionById(2);
+
+  EXPECT_EQ(captions, (QStringList{S("Modul QX-300B"), S("Modul QX-200E"), S("Modul QX-100")}));
+  EXPECT_TRUE(listed.contains(S("QX-90 GPRS"))) << "the button lists every type, also of other networks";
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(texts.count(S("Are you sure to change module type? All incompatible parameters will be set to "
+                          "initiate values.")),
+            2)
+      << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(S("This operation cause port reduction\nPreviously :4\nNow         :3")))
+      << texts.join(u'|').toStdString();
+  EXPECT_EQ(afterCompatible[0], S("6"));
+  EXPECT_EQ(afterCompatible[1], S("440000"));
+  EXPECT_EQ(afterCompatible[2], S("500"));
+  EXPECT_EQ(storedField(path, "VF", "MODUL"), S("1"));
+  EXPECT_EQ(storedField(path, "VF", "KMITOCET"), S("433125"));
+  EXPECT_EQ(storedField(path, "VF", "MEZERACOM1"), S("10"));
+  EXPECT_EQ(storedField(path, "VF", "ADRUNI"), S("4711")) << "the serial number stays";
+  EXPECT_EQ(storedField(path, "VF", "LADR1"), S("5")) << "the addresses stay";
+  EXPECT_FALSE(storedField(path, "P1", "DELKA").isEmpty());
+}
+
+TEST_F(StationRecordsTest, RecordWithoutOrWithAnUnknownModuleBecomesEditableAfterChoosing) {
+  for (const char *module : {"", "77"}) {
+    SCOPED_TRACE(module);
+    const QString path = openNetwork([module](network::TDBXML &db) {
+      clearParams(db);
+      if (*module) db.SetPol("VF", "MODUL", module);
+      db.SetPol("VF", "ADR1", "8001H");
+      db.SetPol("VF", "LADR1", "5");
+      db.SetPol("VF", "ROUTTAB1", "0");
+    });
+    QString before, after;
+    int rowsBefore = -1, rowsAfter = -1;
+    testsupport::AnswerModal<TfParam>(
+        [&](TfParam *f) {
+          QTest::qWait(20);
+          before = f->findChild<QPushButton *>(S("butModul"))->text();
+          rowsBefore = f->GridByName(S("GridVF"))->RowCount();
+          changeModuleWithTheButton(f, S("QX-100"));
+          after = f->findChild<QPushButton *>(S("butModul"))->text();
+          rowsAfter = f->GridByName(S("GridVF"))->RowCount();
+          click(f, "tlDoDBF");
+          click(f, "butZavrit");
+        },
+        30000);
+    window->StartFunctionById(2);
+    EXPECT_EQ(before, S("Modul ???"));
+    EXPECT_EQ(after, S("Modul QX-100"));
+    EXPECT_GT(rowsAfter, 5) << "the chosen type's parameters are shown (before: " << rowsBefore << ")";
+    EXPECT_EQ(storedField(path, "VF", "MODUL"), S("1"));
+    EXPECT_EQ(storedField(path, "VF", "MEZERACOM1"), S("10")) << "the module's defaults";
+    EXPECT_EQ(storedField(path, "VF", "LADR1"), S("5")) << "the address typed before stays";
+    EXPECT_FALSE(storedField(path, "P1", "DELKA").isEmpty());
+    window->findChild<QAction *>(S("MZavrit"))->trigger();
+    QFile::remove(path);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -86,6 +87,95 @@ TEST(EditParamValue, EmptyEntryIsAcceptedAndCancelOrEscKeepTheText) {
 }
 
 class EditStoredValue : public paramstest::SampleModules {};
+
+// A number of the basic block at 201, of the given kind and length.
+TEditPar numberParam(quint8 format, int len) {
+  TEditPar p;
+  p.JmenoPar = QStringLiteral("X");
+  p.Popis = QStringLiteral("Value");
+  p.Format = format;
+  p.Delka = quint8(len);
+  p.Pozice = 201;
+  p.PPozice = {TConfigBlock::Basic, 201};
+  p.Min = 0;
+  p.Max = 1e12;
+  p.StrMin = QStringLiteral("0");
+  p.StrMax = QStringLiteral("999999999999");
+  return p;
+}
+
+QByteArray storedAt201(int len) {
+  return QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data() + 200), len).toHex(' ');
+}
+
+// Types into the emptied value edit and presses Ok; what the edit showed
+// first and what it held when Ok was pressed.
+struct Typed {
+  QString shown, entered;
+};
+Typed typeAndOk(const TEditPar &par, QString text, const QString &keys, int maxLen = 16) {
+  Typed t;
+  whenDialogShows([&](TfEditRad *d) {
+    QLineEdit *value = part<QLineEdit>(d, "eHodnota");
+    t.shown = value->text();
+    value->selectAll();
+    QTest::keyClick(value, Qt::Key_Delete);
+    QTest::keyClicks(value, keys);
+    t.entered = value->text();
+    QTest::keyClick(value, Qt::Key_Return);
+  });
+  EXPECT_TRUE(EditParamValue(par, 1, 0, maxLen, text)) << keys.toStdString();
+  return t;
+}
+
+TEST_F(EditStoredValue, NumbersAreStoredFromTheirTypedText) {
+  struct Case {
+    quint8 format;
+    int len;
+    const char *shown;  // as the grid gives it
+    const char *keys;
+    const char *showsAs;
+    const char *bytes;
+  } cases[] = {
+      // Hexadecimal: filled with zeros on the left to two digits a byte.
+      {zH, 2, "0001", "A", "0001", "00 0a"},
+      {zH, 2, "0001", "1234", "0001", "12 34"},
+      {zH, 4, "00000001", "abc", "00000001", "00 00 0a bc"},
+      {zH, 1, "00", "F", "00", "0f"},
+      // Long BCD: shown without its "F" padding, stored with it.
+      {zBcd, 6, "12345", "12345", "12345", "12 34 5f ff ff ff"},
+      {zBcd, 6, "999FFFFFFFFF", "7", "999", "7f ff ff ff ff ff"},
+      // Decimals as the value shows them; more are not taken.
+      {zFloat, 4, "   2.500", "2.75", "2.500", "40 30 00 00"},
+      {zFloat, 4, "   2.500", "1.23456", "2.500", "3f 9d f3 b6"},
+      {zD, 2, "10", "300", "10", "01 2c"},
+      {zD, 2, "10", "3.5", "10", "00 23"},  // no decimals shown: the point is refused
+      // A value that is no number is shown as 0.
+      {zD, 2, "?", "7", "0", "00 07"},
+  };
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  for (const Case &c : cases) {
+    BasicConfigBlock.fill(0);
+    const Typed t =
+        typeAndOk(numberParam(c.format, c.len), QString::fromLatin1(c.shown), QString::fromLatin1(c.keys));
+    EXPECT_EQ(t.shown, QString::fromLatin1(c.showsAs)) << c.keys;
+    EXPECT_EQ(storedAt201(c.len), QByteArray(c.bytes)) << c.keys;
+  }
+  QLocale::setDefault(before);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(EditStoredValue, DecimalCommaLocaleShowsAndTakesACommaAndStoresThePoint) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  BasicConfigBlock.fill(0);
+  const Typed t = typeAndOk(numberParam(zFloat, 4), QStringLiteral("2.5"), QStringLiteral("2,75"));
+  QLocale::setDefault(before);
+  EXPECT_EQ(t.shown, QStringLiteral("2,5"));
+  EXPECT_EQ(t.entered, QStringLiteral("2,7"));           // one decimal, as shown
+  EXPECT_EQ(storedAt201(4), QByteArray("40 2c cc cd"));  // 2.7 as a single
+}
 
 TEST_F(EditStoredValue, OutOfRangeKeepsTheDialogOpenUntilAValueFits) {
   BasicConfigBlock[ModuleTypeIdByte - 1] = 24;
