@@ -302,6 +302,9 @@ void TKestun::BuildForm() {
   ZaklPopis_->setModel(&Stations());
   ZaklPopis_->setModelColumn(TNetworkModel::ColShortcut);
   ZaklPopis_->setFixedWidth(404);
+  // Its width is fixed: measuring thousands of rows for a size hint nobody
+  // uses would only slow every layout after a network is loaded.
+  ZaklPopis_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ModifikovanyObjekt_ = core::Named<controls::TNumEdit>(central, u"ModifikovanyObjekt");
   ModifikovanyObjekt_->setMaxValue(MaxStations);
   ModifikovanyObjekt_->setFixedWidth(60);

@@ -3,10 +3,12 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
+#include <algorithm>
 
 namespace network {
 
@@ -132,7 +134,7 @@ void TStationLayer::Reset(int n) {
   if (!Has(n)) return;
   DirtyStation(n);
   stations_[size_t(n - 1)] = TMapStationView();
-  labelCache_[size_t(n - 1)] = QPixmap();
+  labelCache_[size_t(n - 1)] = {};
   Sync(n);
 }
 
@@ -183,7 +185,7 @@ void TStationLayer::SetLabelText(int n, const QString &text) {
   DirtyStation(n);
   s.LabelText = text;
   s.LabelSize = text.isEmpty() ? QSize() : QFontMetrics(labelFont_).size(0, text);
-  labelCache_[size_t(n - 1)] = QPixmap();
+  labelCache_[size_t(n - 1)] = {};
   DirtyStation(n);
   Sync(n);
 }
@@ -210,7 +212,7 @@ void TStationLayer::SetLabelColours(int n, const QColor &background, const QColo
   if (s.LabelBg == background && s.LabelFg == text) return;
   s.LabelBg = background;
   s.LabelFg = text;
-  labelCache_[size_t(n - 1)] = QPixmap();
+  labelCache_[size_t(n - 1)] = {};
   DirtyStation(n);
   Sync(n);
 }
@@ -289,26 +291,56 @@ void TStationLayer::Restack(QWidget *back) {
   icons_->raise();
 }
 
-const QPixmap &TStationLayer::LabelPicture(int i) {
-  QPixmap &cached = labelCache_[size_t(i)];
-  if (cached.isNull()) {
+void TStationLayer::PrepareLabels(const QRect &area) {
+  // Each label on a new picture of its own would cost a painter apiece;
+  // the labels still missing are laid out in rows on one sheet instead.
+  constexpr int SheetWidth = 1024;
+  std::vector<int> missing;
+  std::vector<QRect> places;
+  int x = 0, y = 0, rowHeight = 0;
+  for (int i = 0; i < Count(); ++i) {
     const TMapStationView &s = stations_[size_t(i)];
-    cached = QPixmap(s.LabelSize);
-    cached.fill(s.LabelBg);
-    QPainter p(&cached);
-    p.setFont(labelFont_);
-    p.setPen(s.LabelFg);
-    p.drawText(QRect(QPoint(0, 0), s.LabelSize), Qt::AlignLeft | Qt::AlignVCenter, s.LabelText);
+    if (!s.LabelVisible || s.LabelSize.isEmpty() || labelCache_[size_t(i)].Sheet ||
+        !s.LabelRect().intersects(area))
+      continue;
+    const QSize size = s.LabelSize.boundedTo(QSize(SheetWidth, 1024));
+    if (x + size.width() > SheetWidth) {
+      x = 0;
+      y += rowHeight;
+      rowHeight = 0;
+    }
+    missing.push_back(i);
+    places.emplace_back(QPoint(x, y), size);
+    x += size.width();
+    rowHeight = std::max(rowHeight, size.height());
   }
-  return cached;
+  if (missing.empty()) return;
+  QImage sheet(SheetWidth, y + rowHeight, QImage::Format_ARGB32_Premultiplied);
+  sheet.fill(Qt::transparent);
+  {
+    QPainter p(&sheet);
+    p.setFont(labelFont_);
+    for (size_t k = 0; k < missing.size(); ++k) {
+      const TMapStationView &s = stations_[size_t(missing[k])];
+      p.setClipRect(places[k]);
+      p.fillRect(places[k], s.LabelBg);
+      p.setPen(s.LabelFg);
+      p.drawText(QRect(places[k].topLeft(), s.LabelSize), Qt::AlignLeft | Qt::AlignVCenter, s.LabelText);
+    }
+  }
+  auto shared = std::make_shared<const QPixmap>(QPixmap::fromImage(std::move(sheet)));
+  for (size_t k = 0; k < missing.size(); ++k) labelCache_[size_t(missing[k])] = {shared, places[k]};
 }
 
 void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
+  PrepareLabels(area);
   for (int i = 0; i < Count(); ++i) {
     const TMapStationView &s = stations_[size_t(i)];
     if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
-    if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area))
-      p.drawPixmap(s.LabelPos, LabelPicture(i));
+    if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area)) {
+      const TLabelSprite &label = labelCache_[size_t(i)];
+      if (label.Sheet) p.drawPixmap(s.LabelPos, *label.Sheet, label.Source);
+    }
   }
 }
 

@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -118,16 +119,22 @@ class TStationLayer : public QObject {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  // A label's picture: a piece of a sheet that holds many labels, drawn
+  // together by one painter when they are first shown.
+  struct TLabelSprite {
+    std::shared_ptr<const QPixmap> Sheet;
+    QRect Source;
+  };
   void DirtyStation(int n);
   void Sync(int n);
-  const QPixmap &LabelPicture(int i);
+  void PrepareLabels(const QRect &area);
 
   QWidget *canvas_;
   QWidget *lobes_;
   QWidget *icons_;
   QFont labelFont_;
   std::vector<TMapStationView> stations_;
-  std::vector<QPixmap> labelCache_;
+  std::vector<TLabelSprite> labelCache_;
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
   std::function<QString(int)> hintSource_;
   bool locked_ = false;
