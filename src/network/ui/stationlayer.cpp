@@ -315,8 +315,13 @@ void TStationLayer::PrepareLabels(const QRect &area) {
     rowHeight = std::max(rowHeight, size.height());
   }
   if (missing.empty()) return;
-  QImage sheet(SheetWidth, y + rowHeight, QImage::Format_ARGB32_Premultiplied);
-  sheet.fill(Qt::transparent);
+  // Only the labels' own places are ever shown: the rest is left unfilled.
+  // Opaque labels need no alpha, which also makes them quicker to draw.
+  bool opaque = true;
+  for (int i : missing) opaque = opaque && stations_[size_t(i)].LabelBg.alpha() == 255;
+  QImage sheet(SheetWidth, y + rowHeight,
+               opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+  if (!opaque) sheet.fill(Qt::transparent);
   {
     QPainter p(&sheet);
     p.setFont(labelFont_);
