@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QWidget>
 #include <algorithm>
 
@@ -134,7 +135,7 @@ void TStationLayer::Reset(int n) {
   if (!Has(n)) return;
   DirtyStation(n);
   stations_[size_t(n - 1)] = TMapStationView();
-  labelCache_[size_t(n - 1)] = {};
+  labelCache_[size_t(n - 1)] = QStaticText();
   Sync(n);
 }
 
@@ -185,7 +186,7 @@ void TStationLayer::SetLabelText(int n, const QString &text) {
   DirtyStation(n);
   s.LabelText = text;
   s.LabelSize = text.isEmpty() ? QSize() : QFontMetrics(labelFont_).size(0, text);
-  labelCache_[size_t(n - 1)] = {};
+  labelCache_[size_t(n - 1)] = QStaticText();
   DirtyStation(n);
   Sync(n);
 }
@@ -212,7 +213,6 @@ void TStationLayer::SetLabelColours(int n, const QColor &background, const QColo
   if (s.LabelBg == background && s.LabelFg == text) return;
   s.LabelBg = background;
   s.LabelFg = text;
-  labelCache_[size_t(n - 1)] = {};
   DirtyStation(n);
   Sync(n);
 }
@@ -291,60 +291,28 @@ void TStationLayer::Restack(QWidget *back) {
   icons_->raise();
 }
 
-void TStationLayer::PrepareLabels(const QRect &area) {
-  // Each label on a new picture of its own would cost a painter apiece;
-  // the labels still missing are laid out in rows on one sheet instead.
-  constexpr int SheetWidth = 1024;
-  std::vector<int> missing;
-  std::vector<QRect> places;
-  int x = 0, y = 0, rowHeight = 0;
-  for (int i = 0; i < Count(); ++i) {
-    const TMapStationView &s = stations_[size_t(i)];
-    if (!s.LabelVisible || s.LabelSize.isEmpty() || labelCache_[size_t(i)].Sheet ||
-        !s.LabelRect().intersects(area))
-      continue;
-    const QSize size = s.LabelSize.boundedTo(QSize(SheetWidth, 1024));
-    if (x + size.width() > SheetWidth) {
-      x = 0;
-      y += rowHeight;
-      rowHeight = 0;
-    }
-    missing.push_back(i);
-    places.emplace_back(QPoint(x, y), size);
-    x += size.width();
-    rowHeight = std::max(rowHeight, size.height());
-  }
-  if (missing.empty()) return;
-  // Only the labels' own places are ever shown: the rest is left unfilled.
-  // Opaque labels need no alpha, which also makes them quicker to draw.
-  bool opaque = true;
-  for (int i : missing) opaque = opaque && stations_[size_t(i)].LabelBg.alpha() == 255;
-  QImage sheet(SheetWidth, y + rowHeight,
-               opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-  if (!opaque) sheet.fill(Qt::transparent);
-  {
-    QPainter p(&sheet);
-    p.setFont(labelFont_);
-    for (size_t k = 0; k < missing.size(); ++k) {
-      const TMapStationView &s = stations_[size_t(missing[k])];
-      p.setClipRect(places[k]);
-      p.fillRect(places[k], s.LabelBg);
-      p.setPen(s.LabelFg);
-      p.drawText(QRect(places[k].topLeft(), s.LabelSize), Qt::AlignLeft | Qt::AlignVCenter, s.LabelText);
-    }
-  }
-  auto shared = std::make_shared<const QPixmap>(QPixmap::fromImage(std::move(sheet)));
-  for (size_t k = 0; k < missing.size(); ++k) labelCache_[size_t(missing[k])] = {shared, places[k]};
-}
-
 void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
-  PrepareLabels(area);
+  // A label is its background and its text laid out once: no picture of
+  // its own, so thousands of labels cost little memory and the first
+  // paint only lays out their texts.
+  p.setFont(labelFont_);
+  QColor pen;
   for (int i = 0; i < Count(); ++i) {
     const TMapStationView &s = stations_[size_t(i)];
     if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
     if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area)) {
-      const TLabelSprite &label = labelCache_[size_t(i)];
-      if (label.Sheet) p.drawPixmap(s.LabelPos, *label.Sheet, label.Source);
+      p.fillRect(s.LabelRect(), s.LabelBg);
+      QStaticText &text = labelCache_[size_t(i)];
+      if (text.text().isEmpty()) {
+        text.setText(s.LabelText);
+        text.setTextFormat(Qt::PlainText);
+        text.prepare(QTransform(), labelFont_);
+      }
+      if (pen != s.LabelFg) {
+        pen = s.LabelFg;
+        p.setPen(pen);
+      }
+      p.drawStaticText(s.LabelPos, text);
     }
   }
 }

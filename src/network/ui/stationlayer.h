@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -119,22 +120,15 @@ class TStationLayer : public QObject {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  // A label's picture: a piece of a sheet that holds many labels, drawn
-  // together by one painter when they are first shown.
-  struct TLabelSprite {
-    std::shared_ptr<const QPixmap> Sheet;
-    QRect Source;
-  };
   void DirtyStation(int n);
   void Sync(int n);
-  void PrepareLabels(const QRect &area);
 
   QWidget *canvas_;
   QWidget *lobes_;
   QWidget *icons_;
   QFont labelFont_;
   std::vector<TMapStationView> stations_;
-  std::vector<TLabelSprite> labelCache_;
+  std::vector<QStaticText> labelCache_;
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
   std::function<QString(int)> hintSource_;
   bool locked_ = false;
