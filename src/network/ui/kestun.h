@@ -35,7 +35,6 @@ class QToolButton;
 namespace controls {
 class TColorBtn;
 class TEnhGauge;
-class TLine;
 class TLineContainer;
 class TNumEdit;
 }  // namespace controls
