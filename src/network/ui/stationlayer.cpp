@@ -135,7 +135,7 @@ void TStationLayer::Reset(int n) {
   if (!Has(n)) return;
   DirtyStation(n);
   stations_[size_t(n - 1)] = TMapStationView();
-  labelCache_[size_t(n - 1)] = QStaticText();
+  labelCache_[size_t(n - 1)] = {};
   Sync(n);
 }
 
@@ -186,7 +186,7 @@ void TStationLayer::SetLabelText(int n, const QString &text) {
   DirtyStation(n);
   s.LabelText = text;
   s.LabelSize = text.isEmpty() ? QSize() : QFontMetrics(labelFont_).size(0, text);
-  labelCache_[size_t(n - 1)] = QStaticText();
+  labelCache_[size_t(n - 1)] = {};
   DirtyStation(n);
   Sync(n);
 }
@@ -302,17 +302,18 @@ void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
     if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
     if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area)) {
       p.fillRect(s.LabelRect(), s.LabelBg);
-      QStaticText &text = labelCache_[size_t(i)];
-      if (text.text().isEmpty()) {
-        text.setText(s.LabelText);
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), labelFont_);
+      TLabelText &label = labelCache_[size_t(i)];
+      if (!label.Ready) {
+        label.Text.setText(s.LabelText);
+        label.Text.setTextFormat(Qt::PlainText);
+        label.Text.prepare(QTransform(), labelFont_);
+        label.Ready = true;
       }
       if (pen != s.LabelFg) {
         pen = s.LabelFg;
         p.setPen(pen);
       }
-      p.drawStaticText(s.LabelPos, text);
+      p.drawStaticText(s.LabelPos, label.Text);
     }
   }
 }

@@ -128,7 +128,11 @@ class TStationLayer : public QObject {
   QWidget *icons_;
   QFont labelFont_;
   std::vector<TMapStationView> stations_;
-  std::vector<QStaticText> labelCache_;
+  struct TLabelText {
+    QStaticText Text;  // laid out when first painted
+    bool Ready = false;
+  };
+  std::vector<TLabelText> labelCache_;
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
   std::function<QString(int)> hintSource_;
   bool locked_ = false;
