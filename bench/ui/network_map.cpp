@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 
-#include "controls/ui/tline.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/stationlayer.h"
 #include "network_mapfixture.h"
@@ -25,6 +24,8 @@ double &SampleStartNs() {
   return ns;
 }
 
+// Only the window's part of the start, in a warm process: not the measure of
+// the program's start (BM_ProgramStart, network_programstart.cpp).
 void BM_MapStart(benchmark::State &state) {
   const int stations = int(state.range(0));
   Map map(stations, false);
@@ -47,7 +48,7 @@ void BM_MapStart(benchmark::State &state) {
 
 void BM_MapRepaint(benchmark::State &state) {
   Map map(int(state.range(0)));
-  state.counters["lines"] = double(map.window->LinkLineNames.size());
+  state.counters["lines"] = double(map.window->LinkLineNames().size());
   for (auto _ : state) map.Paint();
 }
 

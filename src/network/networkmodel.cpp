@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -246,6 +247,9 @@ bool ReadNetwork(TDBXML &dbf) {
 
   dbf.SetActive(true);
   dbf.First();
+  // One row per record: grown once, not record by record.
+  rows.reserve(size_t(std::clamp(dbf.Count(), 0, MaxStations)));
+  held.reserve(rows.capacity());
   bool naStepSkipped = false;
   try {
     if (!dbf.Active())

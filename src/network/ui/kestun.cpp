@@ -32,7 +32,6 @@
 
 #include "controls/ui/tcolorbtn.h"
 #include "controls/ui/tenhgauge.h"
-#include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
 #include "controls/ui/tnumedit.h"
 #include "core/dialoghost.h"
@@ -62,6 +61,7 @@
 #include "network/stationtables.h"
 #include "network/ui/fstan.h"
 #include "network/ui/kestunlink.h"
+#include "network/ui/linklayer.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
 #include "network/ui/stationlayer.h"
@@ -302,6 +302,9 @@ void TKestun::BuildForm() {
   ZaklPopis_->setModel(&Stations());
   ZaklPopis_->setModelColumn(TNetworkModel::ColShortcut);
   ZaklPopis_->setFixedWidth(404);
+  // Its width is fixed: measuring thousands of rows for a size hint nobody
+  // uses would only slow every layout after a network is loaded.
+  ZaklPopis_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   ModifikovanyObjekt_ = core::Named<controls::TNumEdit>(central, u"ModifikovanyObjekt");
   ModifikovanyObjekt_->setMaxValue(MaxStations);
   ModifikovanyObjekt_->setFixedWidth(60);
@@ -352,6 +355,7 @@ void TKestun::BuildForm() {
   Image1_->setEnabled(false);
   Image1_->hide();
   stations_ = new TStationLayer(Cont_->Content());
+  links_ = new TLinkLayer(Cont_->Content(), [this](int n) { return stations_->IconCentre(n); });
   connect(stations_, &TStationLayer::IconMoved, this, &TKestun::AlignLinkLines);
   stations_->SetHintSource([](int n) {
     const TStationRecord &r = Stations().Station(n);
@@ -721,36 +725,30 @@ void TKestun::UpdateStationHint(int n) {
 }
 
 void TKestun::ApplyLine(const TLinkLineSpec &spec) {
-  controls::TLine *line = Cont_->FindLine(spec.Name);
-  if (!line) {
-    line = new controls::TLine(Cont_->Content());
-    line->setObjectName(spec.Name);
-    LinkLineNames.append(spec.Name);
-  }
-  line->setEnabled(false);
-  line->setAttribute(Qt::WA_TransparentForMouseEvents);
-  line->setProperty("Tag", spec.Tag);
+  TMapLine &line = links_->Line(spec.Name);
+  line.Tag = spec.Tag;
+  line.StyleSrc = line.StyleDest = Qt::SolidLine;
   switch (spec.Kind) {
     case TLinkKind::Radio:
     case TLinkKind::Cable:
-      line->SetColor(Qt::red);
-      line->SetThick(spec.Thick);
+      line.Color = line.ColorSrc = line.ColorDest = Qt::red;
+      line.Thick = line.ThickSrc = line.ThickDest = spec.Thick;
       break;
     case TLinkKind::OneWay:
-      line->SetColor(Qt::gray);
-      line->SetThick(spec.Thick);
-      line->SetThickSrc(spec.SolidAtSrc ? spec.Thick : 1);
-      line->SetThickDest(spec.SolidAtSrc ? 1 : spec.Thick);
-      line->SetPenStyleSrc(spec.SolidAtSrc ? Qt::SolidLine : Qt::DotLine);
-      line->SetPenStyleDest(spec.SolidAtSrc ? Qt::DotLine : Qt::SolidLine);
+      line.Color = line.ColorSrc = line.ColorDest = Qt::gray;
+      line.Thick = spec.Thick;
+      line.ThickSrc = spec.SolidAtSrc ? spec.Thick : 1;
+      line.ThickDest = spec.SolidAtSrc ? 1 : spec.Thick;
+      line.StyleSrc = spec.SolidAtSrc ? Qt::SolidLine : Qt::DotLine;
+      line.StyleDest = spec.SolidAtSrc ? Qt::DotLine : Qt::SolidLine;
       break;
     case TLinkKind::SnPathLeg:
-      line->SetColor(Qt::green);
-      line->SetThick(1);
+      line.Color = line.ColorSrc = line.ColorDest = Qt::green;
+      line.Thick = line.ThickSrc = line.ThickDest = 1;
       break;
   }
-  JoinLine(line, spec.From, spec.To);
-  line->setVisible(!(HideOneWayLinks && spec.Kind == TLinkKind::OneWay));
+  links_->SetVisible(line, !(HideOneWayLinks && spec.Kind == TLinkKind::OneWay));
+  links_->Join(line, spec.From, spec.To);
 }
 
 void TKestun::GenerateConnections(bool bySerial) {
@@ -770,7 +768,10 @@ void TKestun::GenerateConnections(bool bySerial) {
   BringIconsToFront();
 }
 
-void TKestun::BringIconsToFront() { stations_->Restack(Image1_); }
+void TKestun::BringIconsToFront() {
+  stations_->Restack(Image1_);
+  links_->Layer()->stackUnder(stations_->IconLayer());
+}
 
 QPoint TKestun::MapOrigin() const { return Image1_->pos(); }
 
@@ -789,38 +790,16 @@ void TKestun::SetMapDot(int diameter, const QColor &colour, QPoint topLeftInMap)
   ImKulicka_->raise();
 }
 
-void TKestun::JoinLine(controls::TLine *line, int from, int to) {
-  line->setProperty("mapSrc", from);
-  line->setProperty("mapDest", to);
-  line->SetPoints(stations_->IconCentre(from), stations_->IconCentre(to));
-}
+void TKestun::AlignLinkLines(int n) { links_->Follow(n, stations_->Count()); }
 
-void TKestun::AlignLinkLines(int n) {
-  for (controls::TLine *line : Cont_->Lines()) {
-    const int from = line->property("mapSrc").toInt(), to = line->property("mapDest").toInt();
-    if (from < 1 || to < 1 || (n && from != n && to != n)) continue;
-    // A line whose station left the map goes with it.
-    if (!stations_->Has(from) || !stations_->Has(to)) {
-      LinkLineNames.removeAll(line->objectName());
-      delete line;
-      continue;
-    }
-    line->SetPoints(stations_->IconCentre(from), stations_->IconCentre(to));
-  }
-}
+QStringList TKestun::LinkLineNames() const { return links_->Names(); }
 
-void TKestun::ReleaseLinkLines() {
-  if (LinkLineNames.isEmpty()) return;
-  for (const QString &name : std::as_const(LinkLineNames)) delete Cont_->FindLine(name);
-  LinkLineNames.clear();
-}
+const TMapLine *TKestun::LinkLine(const QString &name) const { return links_->Find(name); }
+
+void TKestun::ReleaseLinkLines() { links_->Clear(); }
 
 void TKestun::RemoveSnPathLines() {
-  for (controls::TLine *line : Cont_->Lines())
-    if (line->property("Tag").toInt() == 2) {
-      LinkLineNames.removeAll(line->objectName());
-      delete line;
-    }
+  links_->RemoveIf([](const TMapLine &l) { return l.Tag == 2; });
 }
 
 void TKestun::RestoreSelection() {

@@ -35,7 +35,6 @@ class QToolButton;
 namespace controls {
 class TColorBtn;
 class TEnhGauge;
-class TLine;
 class TLineContainer;
 class TNumEdit;
 }  // namespace controls
@@ -45,6 +44,8 @@ namespace network {
 class TMapInteraction;
 class TNetworkFiles;
 class TStationLayer;
+class TLinkLayer;
+struct TMapLine;
 
 class TKestun : public QMainWindow,
                 public qlink::TStationMapHost,
@@ -100,9 +101,10 @@ class TKestun : public QMainWindow,
   void SetMapDot(int diameter, const QColor &colour, QPoint topLeftInMap);
   // The lines that end at station n (0: every line) follow its icon.
   void AlignLinkLines(int n = 0);
-  // A line from station `from` to station `to`, kept on their icons' centres.
-  void JoinLine(controls::TLine *line, int from, int to);
-  QStringList LinkLineNames;
+  // The link lines, painted by the canvas; each found by its name.
+  TLinkLayer *LinkLayer() const { return links_; }
+  QStringList LinkLineNames() const;
+  const TMapLine *LinkLine(const QString &name) const;
 
   // One step of the serial link protocol exchange the communication window
   // starts (RslpSessionState 1); every 55 ms.
@@ -346,6 +348,7 @@ class TKestun : public QMainWindow,
 
   std::array<QAction *, FunctionIdCount> hotFce_{};
   TStationLayer *stations_ = nullptr;  // icons, labels and lobes of the stations
+  TLinkLayer *links_ = nullptr;        // the link lines
   std::array<QPixmap, 7> TypTvaru_;
   int IconCount_ = 0;
   TMapLayout layout_;

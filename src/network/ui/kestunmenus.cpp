@@ -30,7 +30,6 @@
 #include <limits>
 #include <map>
 
-#include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
 #include "controls/ui/tnumedit.h"
 #include "core/conversions.h"
@@ -62,6 +61,7 @@
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "network/ui/kestun.h"
+#include "network/ui/linklayer.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
 #include "network/ui/smalldialogs.h"
@@ -609,42 +609,35 @@ void TKestun::DrawAretLines() {
   const QColor grey(128, 128, 128);
   for (const TRouteLine &l : src.Lines()) {
     if (l.From == l.To) continue;
-    const QString name = LinkLineName("spoj", l.From, l.To);
-    controls::TLine *line = Cont_->FindLine(name);
-    if (!line) {
-      line = new controls::TLine(Cont_->Content());
-      line->setObjectName(name);
-      LinkLineNames.append(name);
-    }
-    line->setEnabled(false);
-    line->setAttribute(Qt::WA_TransparentForMouseEvents);
-    line->setProperty("Tag", 1);
-    line->SetColor(l.GreySrc ? grey : QColor(Qt::red));
-    line->SetColorSrc(l.GreySrc ? grey : QColor(Qt::red));
-    line->SetColorDest(l.GreyDest ? grey : QColor(Qt::red));
-    line->SetThickSrc(l.ThickSrc);
-    line->SetThickDest(l.ThickDest);
-    line->SetArrowOffset(10);
-    line->SetShowArrowSrc(l.ArrowSrc);
-    line->SetShowArrowDest(l.ArrowDest);
-    line->setToolTip(l.Hint);
-    JoinLine(line, l.From, l.To);
-    line->show();
+    TMapLine &line = links_->Line(LinkLineName("spoj", l.From, l.To));
+    line.Tag = 1;
+    line.Color = line.ColorSrc = l.GreySrc ? grey : QColor(Qt::red);
+    line.ColorDest = l.GreyDest ? grey : QColor(Qt::red);
+    line.StyleSrc = line.StyleDest = Qt::SolidLine;
+    line.ThickSrc = l.ThickSrc;
+    line.ThickDest = l.ThickDest;
+    line.Thick = (l.ThickSrc + l.ThickDest) / 2;
+    line.ArrowOffset = 10;
+    line.ArrowSrc = l.ArrowSrc;
+    line.ArrowDest = l.ArrowDest;
+    line.Hint = l.Hint;
+    links_->SetVisible(line, true);
+    links_->Join(line, l.From, l.To);
   }
 }
 
 void TKestun::HideAsymmetricLinks() {
   HideOneWayLinks = true;
-  for (const QString &name : std::as_const(LinkLineNames))
-    if (controls::TLine *line = Cont_->FindLine(name); line && (line->property("Tag").toInt() & 0x80))
-      line->hide();
+  links_->ForEach([this](TMapLine &line) {
+    if (line.Tag & 0x80) links_->SetVisible(line, false);
+  });
 }
 
 void TKestun::ShowAsymmetricLinks() {
   HideOneWayLinks = false;
-  for (const QString &name : std::as_const(LinkLineNames))
-    if (controls::TLine *line = Cont_->FindLine(name); line && (line->property("Tag").toInt() & 0x80))
-      line->show();
+  links_->ForEach([this](TMapLine &line) {
+    if (line.Tag & 0x80) links_->SetVisible(line, true);
+  });
 }
 
 void TKestun::RedrawLinksKeepingView() {

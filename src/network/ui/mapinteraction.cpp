@@ -23,7 +23,6 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
 #include "controls/ui/tnumedit.h"
 #include "core/conversions.h"
@@ -44,6 +43,7 @@
 #include "network/stationinfo.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/linklayer.h"
 #include "network/ui/smalldialogs.h"
 #include "network/ui/stationlayer.h"
 #include "network/ui/tfdialkab.h"
@@ -241,17 +241,10 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
       auto *help = static_cast<QHelpEvent *>(event);
       const TMapStationView &v = w_->stations_->Station(station);
       const QString hint = station >= 1 ? w_->stations_->HintText(station) : QString();
-      if (!hint.isEmpty()) {
+      if (!hint.isEmpty())
         QToolTip::showText(help->globalPos(), hint, content, v.Icon, v.HintMs);
-        return true;
-      }
-      // Beside the stations, the hint of a link line under the pointer:
-      // the lines let the mouse through to the canvas.
-      const QPoint inContent =
-          watched == content ? help->pos() : static_cast<QWidget *>(watched)->mapTo(content, help->pos());
-      if (const controls::TLine *line = w_->Cont_->LineAt(inContent))
-        QToolTip::showText(help->globalPos(), line->toolTip(), content, line->geometry(),
-                           line->toolTipDuration());
+      else if (const TMapLine *line = w_->links_->LineAt(at))
+        QToolTip::showText(help->globalPos(), line->Hint, content, line->Bounds, line->HintMs);
       else
         QToolTip::hideText();
       return true;
@@ -788,12 +781,8 @@ void TMapInteraction::Oblast1Click() {
 
 void TMapInteraction::RemoveLinkLine(int a, int b) {
   for (const QString &name : {LinkLineName("spoj", std::min(a, b), std::max(a, b)),
-                              LinkLineName("spoj", std::max(a, b), std::min(a, b))}) {
-    if (controls::TLine *line = w_->Cont_->FindLine(name)) {
-      w_->LinkLineNames.removeAll(name);
-      delete line;
-    }
-  }
+                              LinkLineName("spoj", std::max(a, b), std::min(a, b))})
+    w_->links_->Remove(name);
 }
 
 namespace {

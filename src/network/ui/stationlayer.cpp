@@ -3,10 +3,13 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QWidget>
+#include <algorithm>
 
 namespace network {
 
@@ -132,7 +135,7 @@ void TStationLayer::Reset(int n) {
   if (!Has(n)) return;
   DirtyStation(n);
   stations_[size_t(n - 1)] = TMapStationView();
-  labelCache_[size_t(n - 1)] = QPixmap();
+  labelCache_[size_t(n - 1)] = {};
   Sync(n);
 }
 
@@ -183,7 +186,7 @@ void TStationLayer::SetLabelText(int n, const QString &text) {
   DirtyStation(n);
   s.LabelText = text;
   s.LabelSize = text.isEmpty() ? QSize() : QFontMetrics(labelFont_).size(0, text);
-  labelCache_[size_t(n - 1)] = QPixmap();
+  labelCache_[size_t(n - 1)] = {};
   DirtyStation(n);
   Sync(n);
 }
@@ -210,7 +213,6 @@ void TStationLayer::SetLabelColours(int n, const QColor &background, const QColo
   if (s.LabelBg == background && s.LabelFg == text) return;
   s.LabelBg = background;
   s.LabelFg = text;
-  labelCache_[size_t(n - 1)] = QPixmap();
   DirtyStation(n);
   Sync(n);
 }
@@ -289,26 +291,30 @@ void TStationLayer::Restack(QWidget *back) {
   icons_->raise();
 }
 
-const QPixmap &TStationLayer::LabelPicture(int i) {
-  QPixmap &cached = labelCache_[size_t(i)];
-  if (cached.isNull()) {
-    const TMapStationView &s = stations_[size_t(i)];
-    cached = QPixmap(s.LabelSize);
-    cached.fill(s.LabelBg);
-    QPainter p(&cached);
-    p.setFont(labelFont_);
-    p.setPen(s.LabelFg);
-    p.drawText(QRect(QPoint(0, 0), s.LabelSize), Qt::AlignLeft | Qt::AlignVCenter, s.LabelText);
-  }
-  return cached;
-}
-
 void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
+  // A label is its background and its text laid out once: no picture of
+  // its own, so thousands of labels cost little memory and the first
+  // paint only lays out their texts.
+  p.setFont(labelFont_);
+  QColor pen;
   for (int i = 0; i < Count(); ++i) {
     const TMapStationView &s = stations_[size_t(i)];
     if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
-    if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area))
-      p.drawPixmap(s.LabelPos, LabelPicture(i));
+    if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area)) {
+      p.fillRect(s.LabelRect(), s.LabelBg);
+      TLabelText &label = labelCache_[size_t(i)];
+      if (!label.Ready) {
+        label.Text.setText(s.LabelText);
+        label.Text.setTextFormat(Qt::PlainText);
+        label.Text.prepare(QTransform(), labelFont_);
+        label.Ready = true;
+      }
+      if (pen != s.LabelFg) {
+        pen = s.LabelFg;
+        p.setPen(pen);
+      }
+      p.drawStaticText(s.LabelPos, label.Text);
+    }
   }
 }
 

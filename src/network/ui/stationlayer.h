@@ -18,8 +18,10 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -120,14 +122,17 @@ class TStationLayer : public QObject {
  private:
   void DirtyStation(int n);
   void Sync(int n);
-  const QPixmap &LabelPicture(int i);
 
   QWidget *canvas_;
   QWidget *lobes_;
   QWidget *icons_;
   QFont labelFont_;
   std::vector<TMapStationView> stations_;
-  std::vector<QPixmap> labelCache_;
+  struct TLabelText {
+    QStaticText Text;  // laid out when first painted
+    bool Ready = false;
+  };
+  std::vector<TLabelText> labelCache_;
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
   std::function<QString(int)> hintSource_;
   bool locked_ = false;

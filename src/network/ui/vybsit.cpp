@@ -98,7 +98,7 @@ QWidget *VybSitFormCreate() {
   main->RestoreSelection();
   if (qEnvironmentVariableIsSet("QX_REPORT_STARTUP")) {
     // What the start-up load drew, for the end-to-end tests.
-    QStringList lines = main->LinkLineNames;
+    QStringList lines = main->LinkLineNames();
     lines.sort();
     std::fprintf(stderr, "network: %d stations, NA %04X, lines %s\n", int(Net().MapStationCount),
                  Net().ActiveNa, qPrintable(lines.join(u',')));

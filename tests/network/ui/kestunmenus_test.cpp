@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,8 +17,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
-#include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -29,6 +30,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
+#include "network/ui/linklayer.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/smalldialogs.h"
 #include "support/modalanswer.h"
@@ -71,7 +73,7 @@ class MenusTest : public kestuntest::NetworkWindowTest {
   QAction *Item(const char *name) { return w->findChild<QAction *>(S(name)); }
   QStringList LineNames() {
     QStringList names;
-    for (controls::TLine *l : w->Cont()->Lines()) names << l->objectName();
+    names = w->LinkLineNames();
     names.sort();
     return names;
   }
@@ -182,20 +184,45 @@ TEST_F(MenusTest, LinkDisplayModes) {
                               },
                               [] {
                                 TKestun::TRouteLine l;
-                                l.From = 1, l.To = 3, l.GreyDest = true, l.ArrowDest = true;
+                                l.From = 1, l.To = 3, l.GreyDest = true, l.ArrowDest = true,
+                                l.Hint = S("A - C: 12");
                                 return std::vector<TKestun::TRouteLine>{l};
                               }});
   Item("MZobrAuto")->trigger();
   EXPECT_EQ(LineNames(), QStringList{S("spoj00010003")});
-  controls::TLine *line = w->Cont()->FindLine(S("spoj00010003"));
-  EXPECT_EQ(line->ColorSrc(), QColor(Qt::red));
-  EXPECT_EQ(line->ColorDest(), QColor(128, 128, 128));
-  EXPECT_TRUE(line->ShowArrowDest());
-  EXPECT_FALSE(line->ShowArrowSrc());
+  const network::TMapLine *line = w->LinkLine(S("spoj00010003"));
+  EXPECT_EQ(line->ColorSrc, QColor(Qt::red));
+  EXPECT_EQ(line->ColorDest, QColor(128, 128, 128));
+  EXPECT_TRUE(line->ArrowDest);
+  EXPECT_FALSE(line->ArrowSrc);
+  // The canvas paints it, red at the source half and grey at the other, and
+  // shows its hint where the pointer rests on it.
+  QWidget *content = w->Cont()->Content();
+  QApplication::processEvents();
+  const QImage im = content->grab().toImage();
+  auto colourAround = [&](QPoint at, const QColor &want) {
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (im.pixelColor(at + QPoint(dx, dy)) == want) return true;
+    return false;
+  };
+  const QPoint along = line->P2 - line->P1;
+  EXPECT_TRUE(colourAround(line->P1 + along * 0.3, Qt::red));
+  EXPECT_FALSE(colourAround(line->P1 + along * 0.3, QColor(128, 128, 128)));
+  EXPECT_TRUE(colourAround(line->P1 + along * 0.7, QColor(128, 128, 128)));
+  const QPoint onLine = line->P1 + along * 0.4;
+  QHelpEvent help(QEvent::ToolTip, onLine, content->mapToGlobal(onLine));
+  QApplication::sendEvent(content, &help);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), S("A - C: 12"));
+  const QPoint offLine = onLine + QPoint(0, 12);
+  QHelpEvent away(QEvent::ToolTip, offLine, content->mapToGlobal(offLine));
+  QApplication::sendEvent(content, &away);
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) << "no hint beside the line";
   EXPECT_TRUE(w->findChild<QToolButton *>(S("ButRetr"))->isHidden());
   Item("MZobrAuto")->trigger();
   EXPECT_EQ(loads, 1) << "chosen twice: the lines are not built again";
-  EXPECT_EQ(w->Cont()->FindLine(S("spoj00010003")), line);
+  EXPECT_EQ(w->LinkLine(S("spoj00010003")), line);
   Item("MZobrPevne")->trigger();
   EXPECT_EQ(LineNames(), relayLines);
 }
@@ -203,17 +230,17 @@ TEST_F(MenusTest, LinkDisplayModes) {
 TEST_F(MenusTest, OneWayLinksHideAndShow) {
   Start();
   core::Settings.StavCar = core::CaryRetrTab;
-  controls::TLine *oneWay = w->Cont()->FindLine(S("spoj00020003"));
+  const network::TMapLine *oneWay = w->LinkLine(S("spoj00020003"));
   ASSERT_TRUE(oneWay);
   Item("MJednosmerneSpoje")->trigger();
   EXPECT_TRUE(oneWay->isHidden());
-  EXPECT_FALSE(w->Cont()->FindLine(S("spoj00010002"))->isHidden());
+  EXPECT_FALSE(w->LinkLine(S("spoj00010002"))->isHidden());
   // Drawn again while hidden: the one-way line comes back hidden.
   w->ReleaseLinkLines();
   w->GenerateConnections(false);
-  EXPECT_TRUE(w->Cont()->FindLine(S("spoj00020003"))->isHidden());
+  EXPECT_TRUE(w->LinkLine(S("spoj00020003"))->isHidden());
   Item("MJednosmerneSpoje")->trigger();
-  EXPECT_FALSE(w->Cont()->FindLine(S("spoj00020003"))->isHidden());
+  EXPECT_FALSE(w->LinkLine(S("spoj00020003"))->isHidden());
 }
 
 TEST_F(MenusTest, StationLabelKinds) {

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -26,6 +25,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
+#include "network/ui/linklayer.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/vybsit.h"
 #include "support/modalanswer.h"
@@ -86,17 +86,17 @@ TEST_F(MainWindowTest, OpensTheLastNetworkWithItsStationsAndLinks) {
   EXPECT_EQ(combo->itemText(5), NoIaShortcut);
 
   QMap<QString, std::pair<int, int>> lines;  // name: tag, thickness
-  for (controls::TLine *l : w->Cont()->Lines())
-    lines[l->objectName()] = {l->property("Tag").toInt(), l->Thick()};
+  for (const QString &name : w->LinkLineNames())
+    lines[name] = {w->LinkLine(name)->Tag, w->LinkLine(name)->Thick};
   const QMap<QString, std::pair<int, int>> want{
       {S("spoj00010002"), {1, 1}}, {S("spoj00020003"), {128, 1}}, {S("spoj00040005"), {1, 3}}};
   EXPECT_EQ(lines, want);
-  EXPECT_EQ(w->LinkLineNames.size(), 3);
-  controls::TLine *oneWay = w->Cont()->FindLine(S("spoj00020003"));
-  EXPECT_EQ(oneWay->property("mapSrc").toInt(), 2);
-  EXPECT_EQ(oneWay->P1(), w->Interaction()->StationPixelNow(2));
-  EXPECT_EQ(oneWay->PenStyleSrc(), Qt::SolidLine) << "B has the entry";
-  EXPECT_EQ(oneWay->PenStyleDest(), Qt::DotLine);
+  EXPECT_EQ(w->LinkLineNames().size(), 3);
+  const network::TMapLine *oneWay = w->LinkLine(S("spoj00020003"));
+  EXPECT_EQ(oneWay->From, 2);
+  EXPECT_EQ(oneWay->P1, w->Interaction()->StationPixelNow(2));
+  EXPECT_EQ(oneWay->StyleSrc, Qt::SolidLine) << "B has the entry";
+  EXPECT_EQ(oneWay->StyleDest, Qt::DotLine);
   EXPECT_NE(w->StationIcon(1)->pos(), w->StationIcon(3)->pos());
   EXPECT_LT(w->StationIcon(1)->x(), w->StationIcon(3)->x()) << "west on the left";
   EXPECT_GT(w->StationIcon(1)->y(), w->StationIcon(4)->y()) << "north on top";

@@ -20,7 +20,6 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -34,6 +33,7 @@
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
+#include "network/ui/linklayer.h"
 #include "network/ui/networkfiles.h"
 #include "network/ui/smalldialogs.h"
 #include "network/ui/stationlayer.h"
@@ -242,14 +242,14 @@ TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
   EXPECT_NEAR(inView.y(), int((centre.y() - a.y()) * s), 2);
   // Icons follow the scale, and the lines the icons.
   EXPECT_NEAR(Centre(1).x(), w->StationPixel(0).x() * s, 1);
-  controls::TLine *ab = w->Cont()->FindLine(S("spoj00010002"));
+  const network::TMapLine *ab = w->LinkLine(S("spoj00010002"));
   ASSERT_NE(ab, nullptr);
   auto centreOf = [](QWidget *icon) {
     const QRect r = icon->geometry();
     return QPoint(r.left() + r.width() / 2, r.top() + r.height() / 2);
   };
-  EXPECT_EQ(ab->P1(), centreOf(w->StationIcon(1)));
-  EXPECT_EQ(ab->P2(), centreOf(w->StationIcon(2)));
+  EXPECT_EQ(ab->P1, centreOf(w->StationIcon(1)));
+  EXPECT_EQ(ab->P2, centreOf(w->StationIcon(2)));
 
   // Zoomed, a drag pans.
   const int before = h->value();
@@ -264,9 +264,9 @@ TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
   w->findChild<QComboBox *>(S("Velikost"))->setCurrentIndex(ScaleItem100);
   EXPECT_EQ(map->MapScale, 1.0);
   EXPECT_EQ(Centre(1), w->StationPixel(0));
-  EXPECT_EQ(ab->P1(), centreOf(w->StationIcon(1)));
-  EXPECT_EQ(ab->P2(), centreOf(w->StationIcon(2)));
-  EXPECT_TRUE(ab->geometry().contains(QRect(ab->P1(), ab->P2()).normalized()));
+  EXPECT_EQ(ab->P1, centreOf(w->StationIcon(1)));
+  EXPECT_EQ(ab->P2, centreOf(w->StationIcon(2)));
+  EXPECT_TRUE(ab->Bounds.contains(QRect(ab->P1, ab->P2).normalized()));
 }
 
 TEST_F(MapTest, StationLabelsShowTheirStateInColour) {
@@ -313,7 +313,7 @@ TEST_F(MapTest, DrawingALinkAsksAndEntersBothMatrices) {
     EXPECT_EQ((*m)(1, 3), 1);
     EXPECT_EQ((*m)(3, 1), 1);
   }
-  EXPECT_NE(w->Cont()->FindLine(S("spoj00010003")), nullptr);
+  EXPECT_NE(w->LinkLine(S("spoj00010003")), nullptr);
 
   // No: nothing changes, the mode goes back to drawing.
   dialogs.answerMessage(core::mbNo);
@@ -330,13 +330,13 @@ TEST_F(MapTest, DrawingALinkAsksAndEntersBothMatrices) {
   EXPECT_EQ(dialogs.messages.last().text, S("Delete link A - C ?"));
   EXPECT_EQ(RelayPathMatrix(1, 3), 0);
   EXPECT_EQ(RelayLinkMatrix(3, 1), 0);
-  EXPECT_EQ(w->Cont()->FindLine(S("spoj00010003")), nullptr);
+  EXPECT_EQ(w->LinkLine(S("spoj00010003")), nullptr);
 }
 
 TEST_F(MapTest, DeletingAsymmetricLinksLeavesNone) {
   ASSERT_EQ(RelayPathMatrix(2, 3), 1);
   ASSERT_EQ(RelayPathMatrix(3, 2), 0);
-  ASSERT_NE(w->Cont()->FindLine(S("spoj00020003")), nullptr);
+  ASSERT_NE(w->LinkLine(S("spoj00020003")), nullptr);
   map->PopupAt({10, 10});
   ASSERT_TRUE(Action("MSmazVseNesymSpoje")->isEnabled());
   dialogs.answerMessage(core::mbNo);
@@ -349,8 +349,8 @@ TEST_F(MapTest, DeletingAsymmetricLinksLeavesNone) {
     for (int j = 1; j <= 5; ++j)
       for (TLinkMatrix *m : {&RelayLinkMatrix, &RelayPathMatrix})
         EXPECT_FALSE(((*m)(i, j) == 1) != ((*m)(j, i) == 1)) << i << "," << j;
-  EXPECT_EQ(w->Cont()->FindLine(S("spoj00020003")), nullptr);
-  EXPECT_NE(w->Cont()->FindLine(S("spoj00010002")), nullptr);
+  EXPECT_EQ(w->LinkLine(S("spoj00020003")), nullptr);
+  EXPECT_NE(w->LinkLine(S("spoj00010002")), nullptr);
   EXPECT_TRUE(SeznamChybSpoju.isEmpty());
   EXPECT_TRUE(w->findChild<QWidget *>(S("butChyby"))->isHidden());
 }
@@ -373,9 +373,9 @@ TEST_F(MapTest, CableOnALinkStoresTheChosenPorts) {
     EXPECT_EQ((*m)(1, 2), 0x12);
     EXPECT_EQ((*m)(2, 1), 0x12);  // B has nothing checked: port 1
   }
-  controls::TLine *line = w->Cont()->FindLine(S("spoj00010002"));
+  const network::TMapLine *line = w->LinkLine(S("spoj00010002"));
   ASSERT_NE(line, nullptr);
-  EXPECT_EQ(line->Thick(), 3);
+  EXPECT_EQ(line->Thick, 3);
 
   // Opened again, the stored ports are preselected; Cancel changes nothing.
   dialogs.answerMessage(core::mbYes);
@@ -427,14 +427,13 @@ TEST_F(MapTest, AntennaLobesForStationsWithAKnownType) {
   };
   const int withLobe = blueEast();
   EXPECT_GT(withLobe, 10);
-  // Stacking, back to front: the lobes, the listed lines, the icons.
-  EXPECT_EQ(FindMapControl(w->Cont(), S("spoj00010002")), w->Cont()->FindLine(S("spoj00010002")));
-  EXPECT_EQ(FindMapControl(w->Cont(), S("SPOJ00010002")), nullptr);  // names match exactly
-  QWidget *line = FindMapControl(w->Cont(), S("spoj00010002"));
-  ASSERT_NE(line, nullptr);
+  // Stacking, back to front: the lobes, the link lines, the icons.
+  ASSERT_NE(w->LinkLine(S("spoj00010002")), nullptr);
+  EXPECT_EQ(w->LinkLine(S("SPOJ00010002")), nullptr);  // names match exactly
+  QWidget *lines = w->LinkLayer()->Layer();
   const QObjectList order = content->children();
-  EXPECT_LT(order.indexOf(layer->LobeLayer()), order.indexOf(line));
-  EXPECT_LT(order.indexOf(line), order.indexOf(layer->IconLayer()));
+  EXPECT_LT(order.indexOf(layer->LobeLayer()), order.indexOf(lines));
+  EXPECT_LT(order.indexOf(lines), order.indexOf(layer->IconLayer()));
   Action("MAnteny")->setChecked(false);
   EXPECT_TRUE(layer->Station(1).Lobe.isNull());
   EXPECT_LT(blueEast(), withLobe);
@@ -550,7 +549,7 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   Action("Unicesta1")->trigger();
   Action("Unicesta1")->trigger();  // already in the path
   EXPECT_EQ(path(), (QList<qint32>{11, 13, 15}));
-  EXPECT_NE(w->Cont()->FindLine(S("uni00030005")), nullptr);
+  EXPECT_NE(w->LinkLine(S("uni00030005")), nullptr);
 
   Stations().Update(4, [](TStationRecord &r) { r.Serial = 0; });
   QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
@@ -563,10 +562,10 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   Action("MZrusitPosledniUNI")->trigger();
   EXPECT_EQ(path(), (QList<qint32>{11, 13}));
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
-  EXPECT_EQ(w->Cont()->FindLine(S("uni00030005")), nullptr);
+  EXPECT_EQ(w->LinkLine(S("uni00030005")), nullptr);
   Action("MZrusitUNI")->trigger();
   EXPECT_TRUE(path().isEmpty());
-  EXPECT_EQ(w->Cont()->FindLine(S("uni00010003")), nullptr);
+  EXPECT_EQ(w->LinkLine(S("uni00010003")), nullptr);
 }
 
 // "Next station" of the canvas popup in serial-number addressing: a serial
@@ -630,7 +629,7 @@ TEST_F(MapTest, NextStationSelectsBySerialNumber) {
   EXPECT_FALSE(w->StationIcon(6) && w->StationIcon(6)->isVisible());
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
   EXPECT_EQ(path(), (QList<qint32>{11, 13}));
-  EXPECT_NE(w->Cont()->FindLine(S("uni00010003")), nullptr);
+  EXPECT_NE(w->LinkLine(S("uni00010003")), nullptr);
 
   ASSERT_TRUE(next("", ""));  // no serial number
   EXPECT_EQ(dialogs.messages.last().text, S("Station has invalid serial number."));

@@ -1,17 +1,19 @@
-// The map on a real X display: the station hint comes up where the real
-// pointer rests on a station the canvas draws, and a large network is drawn
-// whole. With QX_SCREENSHOT_DIR set, each test leaves a picture of the
-// screen there.
+// The map on a real X display: the station and line hints come up where the
+// real pointer rests on a station or a line the canvas draws, and a large
+// network is drawn whole. With QX_SCREENSHOT_DIR set, each test leaves a
+// picture of the screen there.
 #include <gtest/gtest.h>
 
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QScreen>
 #include <QTest>
 #include <QToolTip>
 
 #include "controls/ui/tlinecontainer.h"
 #include "network/ui/kestunfixture.h"
+#include "network/ui/linklayer.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/stationlayer.h"
 
@@ -107,4 +109,35 @@ TEST_F(MapOnDisplay, FourThousandStationsAreDrawnWhole) {
     }
   EXPECT_GT(coloured, 0) << "an icon picture at the last station";
   Screenshot("map-4000");
+}
+
+TEST_F(MapOnDisplay, HintComesUpOverALinkLineOfTheCanvas) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  ASSERT_NO_FATAL_FAILURE(
+      WriteNetworkAndSettings(QStringLiteral("line.DBR"), kestuntest::RadioAndCableNetwork()));
+  ASSERT_NO_FATAL_FAILURE(StartWindow(w));
+  // A traced route from A to C with its hint.
+  const QString cop = dir.filePath(QStringLiteral("line.COP"));
+  QFile f(cop);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("TRACE\r\n");
+  f.close();
+  network::TKestun::SetAretLinkSource({[cop] { return cop; }, [](const QString &) { return true; },
+                                       [] {
+                                         network::TKestun::TRouteLine l;
+                                         l.From = 1, l.To = 3, l.ArrowDest = true;
+                                         l.Hint = QStringLiteral("A - C level 7");
+                                         return std::vector<network::TKestun::TRouteLine>{l};
+                                       }});
+  w->findChild<QAction *>(QStringLiteral("MZobrAuto"))->trigger();
+  network::TKestun::SetAretLinkSource({});
+  const network::TMapLine *line = w->LinkLine(QStringLiteral("spoj00010003"));
+  ASSERT_NE(line, nullptr);
+  w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  QWidget *content = w->Cont()->Content();
+  PointerTo(content->mapToGlobal(line->P1 + (line->P2 - line->P1) * 0.4));
+  ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }));
+  EXPECT_EQ(QToolTip::text(), u"A - C level 7"_qs);
+  Screenshot("map-line-hint");
 }

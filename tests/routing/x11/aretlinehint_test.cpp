@@ -8,10 +8,10 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
 #include "core/obecunit.h"
 #include "network/ui/kestunfixture.h"
+#include "network/ui/linklayer.h"
 #include "routing/aretfile.h"
 #include "routing/ui/tfdretab.h"
 
@@ -61,25 +61,18 @@ TEST_F(AretMapOnDisplay, HintComesUpOverAnAretLine) {
   routing::InstallAretEntries();
   w->MZobrNicClick();  // the file is new: draw the links afresh
   w->MZobrAutoClick();
-  controls::TLine *line = w->Cont()->FindLine(QStringLiteral("spoj00010002"));
+  const network::TMapLine *line = w->LinkLine(QStringLiteral("spoj00010002"));
   ASSERT_NE(line, nullptr);
   // The pair's hint as B reports it, B's view written last on the line.
   const QString hint = QStringLiteral("B: Stat=1 Lev=-63dBm\nA: Stat=2 Lev=-61dBm");
-  EXPECT_EQ(line->toolTip(), hint);
-  EXPECT_TRUE(line->testAttribute(Qt::WA_TransparentForMouseEvents))
-      << "the stations under it stay clickable";
+  EXPECT_EQ(line->Hint, hint);
 
   w->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
   QWidget *content = w->Cont()->Content();
   // A point of the segment near its middle, away from the station icons.
-  const QPoint centre = line->geometry().center();
-  QPoint middle;
-  bool found = false;
-  for (int dy = -3; dy <= 3 && !found; ++dy)
-    for (int dx = -3; dx <= 3 && !found; ++dx)
-      if (w->Cont()->LineAt(centre + QPoint(dx, dy)) == line) middle = centre + QPoint(dx, dy), found = true;
-  ASSERT_TRUE(found) << "the line is hit near its middle";
+  const QPoint middle = (line->P1 + line->P2) / 2;
+  ASSERT_EQ(w->LinkLayer()->LineAt(middle), line) << "the line is hit near its middle";
   PointerTo(content->mapToGlobal(QPoint(2, 2)));
   EXPECT_FALSE(WaitFor([] { return QToolTip::isVisible(); }, 1500)) << "no line there";
   PointerTo(content->mapToGlobal(middle));
