@@ -104,7 +104,7 @@ TEST_P(TestTransmissionWindow, ClosingWithoutAStartAsksNothing) {
   testsupport::AnswerModal<diag::TfTestVys>(
       [&](diag::TfTestVys *w) { QTest::mouseClick(button(w, "Button1"), Qt::LeftButton); });
   diag::ShowTestTransmission();
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
   EXPECT_TRUE(sent().isEmpty());
 }
 
