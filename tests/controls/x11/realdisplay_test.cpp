@@ -19,18 +19,14 @@
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tlistboxex.h"
 #include "controls/ui/tmacedit.h"
+#include "support/realpointer.h"
 
 using namespace controls;
 
 namespace {
-template <class Pred>
-bool WaitFor(Pred done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QTest::qWait(10);
-  return done();
-}
 
+using testsupport::PointerTo;
+using testsupport::WaitFor;
 // Lets ms pass and answers whether held stayed true all along.
 template <class Pred>
 bool Holds(Pred held, int ms) {
@@ -51,12 +47,6 @@ bool ShowAt(QWidget &w, QPoint where) {
 }
 
 // Puts the real pointer somewhere, as a user would, and lets the events in.
-void PointerTo(QPoint global) {
-  QCursor::setPos(global);
-  WaitFor([global] { return QCursor::pos() == global; }, 1000);
-  QTest::qWait(50);
-}
-
 void Screenshot(const char *name) {
   const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
   if (dir.isEmpty()) return;

@@ -16,22 +16,12 @@
 #include "network/ui/linklayer.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/stationlayer.h"
+#include "support/realpointer.h"
 
 namespace {
 
-template <class Pred>
-bool WaitFor(Pred done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QTest::qWait(10);
-  return done();
-}
-
-void PointerTo(QPoint global) {
-  QCursor::setPos(global);
-  WaitFor([global] { return QCursor::pos() == global; }, 1000);
-  QTest::qWait(50);
-}
+using testsupport::PointerTo;
+using testsupport::WaitFor;
 
 void Screenshot(const char *name) {
   const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
