@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <memory>
 
 #include "core/cp1250.h"
 #include "core/crcstep.h"
@@ -131,23 +134,39 @@ TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
           answer +=
               WithCrc16(QByteArray::fromHex("000008000a0b05070007")) + QByteArray::fromHex("4603000003e8");
           answer.append(QByteArray(3, '\0'));
-          // The link keeps one received message: the station's reply to the
-          // mode request (late on a busy machine) must pass before the data.
-          (void)QTest::qWaitFor(
-              [] { return qlink::State().ReceivedMessage[1] == 1 && qlink::State().ReceivedMessage[2] == 9; },
-              8000);
-          QTest::qWait(50);
-          // Sent again while nothing shows: on a loaded machine a late reply
-          // to the mode request can still take the link's one message slot.
+          // Driven by a timer of the window's own loop, never by a wait in
+          // here: the window may be found while a remote poll of its own
+          // runs the event loop, and that poll must end for answers to count.
           auto *list = w->findChild<QListWidget *>(S("List"));
-          for (int i = 0; i < 8 && list->count() == 0; ++i) {
+          auto *driver = new QTimer(w);
+          auto clock = std::make_shared<QElapsedTimer>();
+          auto sent = std::make_shared<int>(0);
+          clock->start();
+          driver->setInterval(500);
+          QObject::connect(driver, &QTimer::timeout, w, [this, w, list, driver, clock, sent, answer] {
+            if (list->count() > 0) {
+              driver->stop();
+              EXPECT_TRUE(list->item(0)->text().startsWith(S(" 0A0B    5   7   0   7 DATA  1    0 ----")))
+                  << list->item(0)->text().toStdString();
+              w->accept();
+              return;
+            }
+            // The link keeps one received message: the station's reply to
+            // the mode request (late on a busy machine) passes before the
+            // data, and the data is sent again while nothing shows.
+            const bool modeAnswered =
+                qlink::State().ReceivedMessage[1] == 1 && qlink::State().ReceivedMessage[2] == 9;
+            if (*sent == 0 && !modeAnswered && clock->elapsed() < 8000) return;
+            if (*sent == 60) {
+              driver->stop();
+              ADD_FAILURE() << "no line for the remote answer";
+              w->reject();
+              return;
+            }
+            ++*sent;
             link.sim.sendRaw(link.sim.buildMessage(answer, testsupport::SimTransport::Udp));
-            if (!QTest::qWaitFor([&] { return list->count() > 0; }, 2500)) continue;
-          }
-          ASSERT_GE(list->count(), 1);
-          EXPECT_TRUE(list->item(0)->text().startsWith(S(" 0A0B    5   7   0   7 DATA  1    0 ----")))
-              << list->item(0)->text().toStdString();
-          w->accept();
+          });
+          driver->start();
         },
         45000);
   });
