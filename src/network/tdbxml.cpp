@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <vector>
 
 #include "core/conversions.h"
@@ -70,6 +72,23 @@ bool HexBytes(const QByteArray &text, std::vector<quint8> &bytes) {
 }
 
 QByteArray Numbered(const char *name, int n) { return QByteArray(name) + QByteArray::number(n); }
+
+// The same name kept on the stack, for lookups made for every address slot
+// of every station while a network opens.
+class NumberedName {
+ public:
+  NumberedName(const char *name, int n) {
+    const int len = std::snprintf(buf_, sizeof buf_, "%s%d", name, n);
+    view_ = QByteArray::fromRawData(buf_, std::clamp(len, 0, int(sizeof buf_) - 1));
+  }
+  NumberedName(const NumberedName &) = delete;
+  NumberedName &operator=(const NumberedName &) = delete;
+  const QByteArray &Get() const { return view_; }
+
+ private:
+  char buf_[32];
+  QByteArray view_;
+};
 
 }  // namespace
 
@@ -595,14 +614,14 @@ bool TDBXML::SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route) {
 }
 
 bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
-  QByteArray text = GetPolBytes(kVf, Numbered("ADR", addrNr));
+  QByteArray text = GetPolBytes(kVf, NumberedName("ADR", addrNr).Get());
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) text.chop(1);
   qint64 v = 0;
   if (text.startsWith("0x") || text.startsWith("0X") || !WholeNumber(text, 16, v)) return false;
   na = quint16(v);
-  if (!HexOrDecimal(GetPolBytes(kVf, Numbered("LADR", addrNr)), v)) return false;
+  if (!HexOrDecimal(GetPolBytes(kVf, NumberedName("LADR", addrNr).Get()), v)) return false;
   ia = quint16(v);
-  if (!HexOrDecimal(GetPolBytes(kVf, Numbered("ROUTTAB", addrNr)), v)) return false;
+  if (!HexOrDecimal(GetPolBytes(kVf, NumberedName("ROUTTAB", addrNr).Get()), v)) return false;
   route = quint8(v);
   return true;
 }

@@ -77,13 +77,17 @@ class TXmlDocument {
 
  private:
   friend class TXmlNode;
-  static constexpr int kChunk = 512;
-  struct Chunk {
-    alignas(TXmlNode) std::byte data[sizeof(TXmlNode) * kChunk];
+  // Elements come from blocks that double in size; see NewNode.
+  struct Block {
+    TXmlNode *Nodes = nullptr;
+    int Capacity = 0;
+    void *Base = nullptr;  // what was mapped or allocated
+    size_t Bytes = 0;      // mapped length; 0 when allocated with malloc
   };
   TXmlNode *NewNode(const QByteArray &name);
-  std::vector<std::unique_ptr<Chunk>> chunks_;
-  int usedInLast_ = kChunk;
+  void AddBlock();
+  std::vector<Block> blocks_;
+  int usedInLast_ = 0;
   TXmlNode *root_ = nullptr;
   QList<QByteArray> sources_;
 };
