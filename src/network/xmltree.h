@@ -15,6 +15,30 @@ namespace network {
 
 class TXmlDocument;
 
+// The attributes of an element. Only hand-made files have any, so the list
+// is made only for an element that has one: an element stays small.
+class TXmlAttributes {
+ public:
+  using Item = QPair<QByteArray, QByteArray>;
+  TXmlAttributes() = default;
+  TXmlAttributes(const TXmlAttributes &other) { *this = other; }
+  TXmlAttributes &operator=(const TXmlAttributes &other) {
+    if (this != &other) list_ = other.isEmpty() ? nullptr : std::make_unique<QList<Item>>(*other.list_);
+    return *this;
+  }
+  bool isEmpty() const { return !list_ || list_->isEmpty(); }
+  qsizetype size() const { return list_ ? list_->size() : 0; }
+  void append(const Item &item) {
+    if (!list_) list_ = std::make_unique<QList<Item>>();
+    list_->append(item);
+  }
+  const Item *begin() const { return list_ ? list_->constData() : nullptr; }
+  const Item *end() const { return list_ ? list_->constData() + list_->size() : nullptr; }
+
+ private:
+  std::unique_ptr<QList<Item>> list_;
+};
+
 // One element. Elements live in their document, which frees them all at
 // once; a removed element stays allocated until then.
 class TXmlNode {
@@ -27,7 +51,7 @@ class TXmlNode {
 
   QByteArray Name;
   QByteArray Value;
-  QList<QPair<QByteArray, QByteArray>> Attributes;  // only those read from a file
+  TXmlAttributes Attributes;  // only those read from a file
 
   TXmlNode *Parent() const { return parent_; }
   int ChildCount() const { return int(children_.size()); }
