@@ -39,6 +39,8 @@ class TArrayOfSevatAddr : public TPersistent {
   int Add(const TSevatAddr &value);
   int Count() const { return int(FItems.size()); }
   void Clear() { FItems.clear(); }
+  // Room for Count entries, so filling a list does not regrow it.
+  void Reserve(int count) { FItems.reserve(count); }
   bool ValidIndex(int index) const { return index >= 0 && index < Count(); }
 
   // Sets Value.NA to 0x8200 first; invalid Ix: message box

@@ -1,6 +1,7 @@
 #include "network/dbarchive.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
@@ -71,6 +73,21 @@ void RemoveStaleTemps(const QString &dir, const QString &base) {
   }
 }
 
+// A large network's text is megabytes written once while inflating it;
+// fresh memory touched page by page is slow, so the whole huge pages
+// inside the buffer are asked for as such before it is written.
+void AskHugePages(char *p, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)size;
+#endif
+}
+
 // zlib's own default level; libzip's default would be the slowest one.
 constexpr zip_uint32_t kDeflateLevel = 6;
 
@@ -98,6 +115,7 @@ bool ReadFirstZipEntry(const QString &path, QByteArray &data, bool &hasEntry, QS
       ok = false;
     } else if (zip_file_t *zf = zip_fopen_index(za, 0, 0)) {
       data.resize(qsizetype(st.size));
+      AskHugePages(data.data(), size_t(data.size()));
       qint64 got = 0;
       while (got < qint64(st.size)) {
         const zip_int64_t n = zip_fread(zf, data.data() + got, zip_uint64_t(qint64(st.size) - got));

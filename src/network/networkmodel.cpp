@@ -223,6 +223,23 @@ void ReadMap(TDBXML &dbf, TNetworkState &n) {
   n.MapZeroCorner = n.MapCornerText[0] == u"00.00.00";
 }
 
+constexpr int kAddressSlots = 20;
+
+// The numbered field names of a record, made once for all records.
+struct FieldNames {
+  std::array<QByteArray, MaxStationPorts + 1> Protocol;
+  std::array<QByteArray, kAddressSlots + 1> Adr, Ladr, Route;
+  FieldNames() {
+    for (int p = 1; p <= MaxStationPorts; ++p) Protocol[size_t(p)] = "SOFTFUNKCECOM" + QByteArray::number(p);
+    for (int e = 1; e <= kAddressSlots; ++e) {
+      const QByteArray num = QByteArray::number(e);
+      Adr[size_t(e)] = "ADR" + num;
+      Ladr[size_t(e)] = "LADR" + num;
+      Route[size_t(e)] = "ROUTTAB" + num;
+    }
+  }
+};
+
 struct HeldEntry {
   quint16 Na, Ia;
   bool Allowed;
@@ -245,6 +262,7 @@ bool ReadNetwork(TDBXML &dbf) {
   if (QFileInfo(dbf.TableName()).suffix().toUpper() == u"DBF")
     return false;  // old tables are converted elsewhere
 
+  static const FieldNames names;
   dbf.SetActive(true);
   dbf.First();
   // One row per record: grown once, not record by record.
@@ -276,7 +294,7 @@ bool ReadNetwork(TDBXML &dbf) {
 
       std::array<quint16, MaxStationPorts + 1> protocol{};
       for (int p = 1; p <= MaxStationPorts; ++p) {
-        const QByteArray field = "SOFTFUNKCECOM" + QByteArray::number(p);
+        const QByteArray &field = names.Protocol[size_t(p)];
         if (!dbf.PolExist("VF", field)) break;
         protocol[size_t(p)] = quint16(core::TextToInt(dbf.GetPol("VF", field)));
       }
@@ -285,12 +303,11 @@ bool ReadNetwork(TDBXML &dbf) {
       if (com == 2) protocol[3] = protocol[1];
 
       std::vector<HeldEntry> entries;
-      for (int e = 1; e <= 20; ++e) {
-        const QByteArray num = QByteArray::number(e);
-        if (!dbf.PolExist("VF", "ADR" + num)) break;
-        const quint16 na = core::Hex4ToWord(dbf.GetPol("VF", "ADR" + num));
-        const quint16 ia = quint16(core::HexSuffixToInt(dbf.GetPol("VF", "LADR" + num)));
-        const quint8 route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", "ROUTTAB" + num)));
+      for (int e = 1; e <= kAddressSlots; ++e) {
+        if (!dbf.PolExist("VF", names.Adr[size_t(e)])) break;
+        const quint16 na = core::Hex4ToWord(dbf.GetPol("VF", names.Adr[size_t(e)]));
+        const quint16 ia = quint16(core::HexSuffixToInt(dbf.GetPol("VF", names.Ladr[size_t(e)])));
+        const quint8 route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", names.Route[size_t(e)])));
         quint8 mask = 0;
         if (!ModuleInfo().RouteMask(module, mask)) mask = ModuleInfo().PortMask(module);
         const int port = (route & mask) + 1;

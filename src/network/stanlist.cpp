@@ -18,6 +18,7 @@ bool TStation::LoadStationFromDbf(TDBXML &dbf) {
   FSN = dbf.GetPol("VF", "ADRUNI").toInt(&ok);
   if (!ok) FSN = 0;
   const int n = GetModuleAddrCount(module);
+  FSevatAddr.Reserve(n);
   for (int i = 1; i <= n; ++i) {
     core::TSevatAddr a;
     if (!dbf.GetSevatAddr(i, a.NA, a.IA, a.Route)) core::InitNaIaRecord(a);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/fileutils.h"
 #include "core/textformats.h"
 #include "network/dbarchive.h"
+#include "network/moduleaddrs.h"
 #include "network/stationtables.h"
 
 namespace network {
@@ -70,6 +73,21 @@ bool HexBytes(const QByteArray &text, std::vector<quint8> &bytes) {
 }
 
 QByteArray Numbered(const char *name, int n) { return QByteArray(name) + QByteArray::number(n); }
+
+// The names of the address fields of one slot, made once: they are looked
+// up for every address slot of every station while a network opens.
+enum AddressField { kAdrField, kLadrField, kRouteField };
+QByteArray AddressFieldName(AddressField field, int n) {
+  static const char *const kNames[] = {"ADR", "LADR", "ROUTTAB"};
+  static const auto table = [] {
+    std::array<std::array<QByteArray, MaxStationAddrs + 1>, 3> t;
+    for (int f = 0; f < 3; ++f)
+      for (int i = 1; i <= MaxStationAddrs; ++i) t[size_t(f)][size_t(i)] = Numbered(kNames[f], i);
+    return t;
+  }();
+  if (n >= 1 && n <= MaxStationAddrs) return table[size_t(field)][size_t(n)];
+  return Numbered(kNames[field], n);
+}
 
 }  // namespace
 
@@ -595,14 +613,14 @@ bool TDBXML::SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route) {
 }
 
 bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
-  QByteArray text = GetPolBytes(kVf, Numbered("ADR", addrNr));
+  QByteArray text = GetPolBytes(kVf, AddressFieldName(kAdrField, addrNr));
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) text.chop(1);
   qint64 v = 0;
   if (text.startsWith("0x") || text.startsWith("0X") || !WholeNumber(text, 16, v)) return false;
   na = quint16(v);
-  if (!HexOrDecimal(GetPolBytes(kVf, Numbered("LADR", addrNr)), v)) return false;
+  if (!HexOrDecimal(GetPolBytes(kVf, AddressFieldName(kLadrField, addrNr)), v)) return false;
   ia = quint16(v);
-  if (!HexOrDecimal(GetPolBytes(kVf, Numbered("ROUTTAB", addrNr)), v)) return false;
+  if (!HexOrDecimal(GetPolBytes(kVf, AddressFieldName(kRouteField, addrNr)), v)) return false;
   route = quint8(v);
   return true;
 }

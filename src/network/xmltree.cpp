@@ -1,25 +1,72 @@
 #include "network/xmltree.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
 namespace network {
 
-TXmlNode *TXmlDocument::NewNode(const QByteArray &name) {
-  if (usedInLast_ == kChunk) {
-    chunks_.push_back(std::unique_ptr<Chunk>(new Chunk));  // left uninitialised
-    usedInLast_ = 0;
+namespace {
+
+constexpr int kSmallBlocks[] = {256, 512};
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kLargeBlock = 4 * kHugePage;
+
+}  // namespace
+
+// A large network has tens of thousands of elements, megabytes that are
+// all written once while reading. Touching fresh memory page by page is
+// slow, so past two small heap blocks (all a small network needs) the
+// elements go to large mappings on huge-page boundaries that ask for huge
+// pages; only the part of a mapping that is written is ever backed.
+void TXmlDocument::AddBlock() {
+  Block b;
+  const size_t small = blocks_.size() < std::size(kSmallBlocks) ? size_t(kSmallBlocks[blocks_.size()]) : 0;
+#ifdef MADV_HUGEPAGE
+  if (!small) {
+    void *base =
+        mmap(nullptr, kLargeBlock + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base != MAP_FAILED) {
+      const auto start = (reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1);
+      madvise(reinterpret_cast<void *>(start), kLargeBlock, MADV_HUGEPAGE);
+      b.Base = base;
+      b.Bytes = kLargeBlock + kHugePage;
+      b.Nodes = reinterpret_cast<TXmlNode *>(start);
+      b.Capacity = int(kLargeBlock / sizeof(TXmlNode));
+    }
   }
-  void *place = chunks_.back()->data + sizeof(TXmlNode) * size_t(usedInLast_++);
-  return new (place) TXmlNode(TXmlNode::Key{}, this, name);
+#endif
+  if (!b.Nodes) {
+    b.Capacity = small ? int(small) : int(kLargeBlock / sizeof(TXmlNode));
+    b.Base = ::operator new(sizeof(TXmlNode) * size_t(b.Capacity), std::align_val_t(alignof(TXmlNode)));
+    b.Nodes = static_cast<TXmlNode *>(b.Base);
+  }
+  blocks_.push_back(b);
+  usedInLast_ = 0;
+}
+
+TXmlNode *TXmlDocument::NewNode(const QByteArray &name) {
+  if (blocks_.empty() || usedInLast_ == blocks_.back().Capacity) AddBlock();
+  return new (blocks_.back().Nodes + usedInLast_++) TXmlNode(TXmlNode::Key{}, this, name);
 }
 
 TXmlDocument::~TXmlDocument() {
-  for (size_t c = 0; c < chunks_.size(); ++c) {
-    const int n = c + 1 == chunks_.size() ? usedInLast_ : kChunk;
-    auto *nodes = reinterpret_cast<TXmlNode *>(chunks_[c]->data);
-    for (int i = 0; i < n; ++i) nodes[i].~TXmlNode();
+  for (size_t c = 0; c < blocks_.size(); ++c) {
+    const Block &b = blocks_[c];
+    const int n = c + 1 == blocks_.size() ? usedInLast_ : b.Capacity;
+    for (int i = 0; i < n; ++i) b.Nodes[i].~TXmlNode();
+#ifdef MADV_HUGEPAGE
+    if (b.Bytes) {
+      munmap(b.Base, b.Bytes);
+      continue;
+    }
+#endif
+    ::operator delete(b.Base, std::align_val_t(alignof(TXmlNode)));
   }
 }
 

@@ -15,6 +15,30 @@ namespace network {
 
 class TXmlDocument;
 
+// The attributes of an element. Only hand-made files have any, so the list
+// is made only for an element that has one: an element stays small.
+class TXmlAttributes {
+ public:
+  using Item = QPair<QByteArray, QByteArray>;
+  TXmlAttributes() = default;
+  TXmlAttributes(const TXmlAttributes &other) { *this = other; }
+  TXmlAttributes &operator=(const TXmlAttributes &other) {
+    if (this != &other) list_ = other.isEmpty() ? nullptr : std::make_unique<QList<Item>>(*other.list_);
+    return *this;
+  }
+  bool isEmpty() const { return !list_ || list_->isEmpty(); }
+  qsizetype size() const { return list_ ? list_->size() : 0; }
+  void append(const Item &item) {
+    if (!list_) list_ = std::make_unique<QList<Item>>();
+    list_->append(item);
+  }
+  const Item *begin() const { return list_ ? list_->constData() : nullptr; }
+  const Item *end() const { return list_ ? list_->constData() + list_->size() : nullptr; }
+
+ private:
+  std::unique_ptr<QList<Item>> list_;
+};
+
 // One element. Elements live in their document, which frees them all at
 // once; a removed element stays allocated until then.
 class TXmlNode {
@@ -27,7 +51,7 @@ class TXmlNode {
 
   QByteArray Name;
   QByteArray Value;
-  QList<QPair<QByteArray, QByteArray>> Attributes;  // only those read from a file
+  TXmlAttributes Attributes;  // only those read from a file
 
   TXmlNode *Parent() const { return parent_; }
   int ChildCount() const { return int(children_.size()); }
@@ -77,13 +101,17 @@ class TXmlDocument {
 
  private:
   friend class TXmlNode;
-  static constexpr int kChunk = 512;
-  struct Chunk {
-    alignas(TXmlNode) std::byte data[sizeof(TXmlNode) * kChunk];
+  // Elements come from blocks that double in size; see NewNode.
+  struct Block {
+    TXmlNode *Nodes = nullptr;
+    int Capacity = 0;
+    void *Base = nullptr;  // what was mapped or allocated
+    size_t Bytes = 0;      // mapped length; 0 when allocated with malloc
   };
   TXmlNode *NewNode(const QByteArray &name);
-  std::vector<std::unique_ptr<Chunk>> chunks_;
-  int usedInLast_ = kChunk;
+  void AddBlock();
+  std::vector<Block> blocks_;
+  int usedInLast_ = 0;
   TXmlNode *root_ = nullptr;
   QList<QByteArray> sources_;
 };

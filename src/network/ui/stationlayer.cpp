@@ -303,17 +303,16 @@ void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
     if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area)) {
       p.fillRect(s.LabelRect(), s.LabelBg);
       TLabelText &label = labelCache_[size_t(i)];
-      if (!label.Ready) {
-        label.Text.setText(s.LabelText);
-        label.Text.setTextFormat(Qt::PlainText);
-        label.Text.prepare(QTransform(), labelFont_);
-        label.Ready = true;
+      if (!label.Text) {
+        label.Text.emplace(s.LabelText);
+        label.Text->setTextFormat(Qt::PlainText);
+        label.Text->prepare(QTransform(), labelFont_);
       }
       if (pen != s.LabelFg) {
         pen = s.LabelFg;
         p.setPen(pen);
       }
-      p.drawStaticText(s.LabelPos, label.Text);
+      p.drawStaticText(s.LabelPos, *label.Text);
     }
   }
 }

@@ -22,6 +22,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -129,8 +130,9 @@ class TStationLayer : public QObject {
   QFont labelFont_;
   std::vector<TMapStationView> stations_;
   struct TLabelText {
-    QStaticText Text;  // laid out when first painted
-    bool Ready = false;
+    // Made and laid out when first painted: thousands of stations cost no
+    // text objects until then.
+    std::optional<QStaticText> Text;
   };
   std::vector<TLabelText> labelCache_;
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
