@@ -10,6 +10,7 @@
 #include <QStaticText>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace network {
 
@@ -61,10 +62,27 @@ const TMapStationView &EmptyView() {
 
 }  // namespace
 
+TLabelMeasure::TLabelMeasure(const QFont &font)
+    : font_(font), metrics_(font), lineHeight_(QFontMetrics(font).size(0, QStringLiteral("X")).height()) {}
+
+QSize TLabelMeasure::Size(const QString &text) const {
+  if (text.isEmpty()) return {};
+  // A text of printable Latin characters is one line in the font itself,
+  // so its advance, rounded up, is the width a full layout gives, at a
+  // fraction of the cost; anything else (tabs, line breaks, other scripts
+  // that may need another font) is laid out.
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0x17F) return QFontMetrics(font_).size(0, text);
+  }
+  return {int(std::ceil(metrics_.horizontalAdvance(text))), lineHeight_};
+}
+
 TStationLayer::TStationLayer(QWidget *canvas) : QObject(canvas), canvas_(canvas) {
   setObjectName(QStringLiteral("StationLayer"));
   labelFont_ = canvas->font();
   labelFont_.setPointSize(8);
+  measure_ = std::make_unique<TLabelMeasure>(labelFont_);
   lobes_ = new TLayerWidget(canvas, this, true);
   icons_ = new TLayerWidget(canvas, this, false);
   canvas->installEventFilter(this);
@@ -182,10 +200,13 @@ void TStationLayer::SetIconVisible(int n, bool visible) {
 void TStationLayer::SetLabelText(int n, const QString &text) {
   if (!Has(n)) return;
   TMapStationView &s = stations_[size_t(n - 1)];
-  if (s.LabelText == text && !s.LabelSize.isEmpty()) return;
+  if (s.LabelText == text && s.measure_) return;
   DirtyStation(n);
   s.LabelText = text;
-  s.LabelSize = text.isEmpty() ? QSize() : QFontMetrics(labelFont_).size(0, text);
+  // Measured when first needed: a network's thousands of labels are set
+  // at its opening, long before most of them are drawn or hit.
+  s.measure_ = measure_.get();
+  s.labelSized_ = false;
   labelCache_[size_t(n - 1)] = {};
   DirtyStation(n);
   Sync(n);
@@ -300,7 +321,7 @@ void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
   for (int i = 0; i < Count(); ++i) {
     const TMapStationView &s = stations_[size_t(i)];
     if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
-    if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area)) {
+    if (s.LabelVisible && !s.LabelText.isEmpty() && s.LabelRect().intersects(area)) {
       p.fillRect(s.LabelRect(), s.LabelBg);
       TLabelText &label = labelCache_[size_t(i)];
       if (!label.Text) {
