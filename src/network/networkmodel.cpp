@@ -14,6 +14,7 @@
 #include "core/obecunit.h"
 #include "core/textformats.h"
 #include "core/translate.h"
+#include "network/stanlist.h"
 #include "network/tdbxml.h"
 
 namespace network {
@@ -149,7 +150,8 @@ void ClearNetwork() {
 }
 
 QString GetStationField(TDBXML &dbf, const QByteArray &name) {
-  return dbf.GetPol(name == "ZARIZENI" ? QByteArray("ZP") : QByteArray("ZM"), name);
+  static const QByteArray zp("ZP"), zm("ZM");
+  return dbf.GetPol(name == "ZARIZENI" ? zp : zm, name);
 }
 
 void SetStationField(TDBXML &dbf, const QByteArray &name, const QString &value) {
@@ -247,7 +249,7 @@ struct HeldEntry {
 
 }  // namespace
 
-bool ReadNetwork(TDBXML &dbf) {
+bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) {
   TNetworkState &n = Net();
   n.DbStationCount = 0;
   n.AddressEntryIa.clear();
@@ -268,6 +270,10 @@ bool ReadNetwork(TDBXML &dbf) {
   // One row per record: grown once, not record by record.
   rows.reserve(size_t(std::clamp(dbf.Count(), 0, MaxStations)));
   held.reserve(rows.capacity());
+  if (stations) {
+    stations->clear();
+    stations->reserve(rows.capacity());
+  }
   bool naStepSkipped = false;
   try {
     if (!dbf.Active())
@@ -288,7 +294,8 @@ bool ReadNetwork(TDBXML &dbf) {
       r.Lon = ParseDms(GetStationField(dbf, "POLOHA_VD"));
       r.Lat = ParseDms(GetStationField(dbf, "POLOHA_SS"));
       if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
-      r.Serial = core::TextToInt(dbf.GetPol("VF", "ADRUNI"));
+      const QString serialText = dbf.GetPol("VF", "ADRUNI");
+      r.Serial = core::TextToInt(serialText);
       const quint8 module = dbf.GetByte("VF", "MODUL");
       r.Module = module;
 
@@ -324,6 +331,7 @@ bool ReadNetwork(TDBXML &dbf) {
         }
       }
       held.push_back(std::move(entries));
+      if (stations) stations->push_back(StationOfRecord(dbf, r.Shortcut, r.Name, serialText));
       rows.push_back(std::move(r));
     }
 
@@ -352,17 +360,18 @@ bool ReadNetwork(TDBXML &dbf) {
       n.ActiveNaIaList.clear();
       for (size_t s = 0; s < rows.size(); ++s) {
         TStationRecord &r = rows[s];
-        QStringList ias;
+        QString ias;
         for (const HeldEntry &e : held[s]) {
           if (e.Na != n.ActiveNa || !e.Allowed) continue;
           if (n.ActiveNaIaList.size() >= MaxAddressEntries)
             throw DatabaseError{QStringLiteral("more than 12288 interface addresses in the active network")};
           n.ActiveNaIaList.append(e.Ia);
           r.Ias.append(e.Ia);
-          ias.append(QString::number(e.Ia));
+          if (!ias.isEmpty()) ias += u',';
+          ias += QString::number(e.Ia);
         }
         r.IaCount = quint8(std::min<qsizetype>(r.Ias.size(), 255));
-        r.IaText = ias.isEmpty() ? QStringLiteral("---") : ias.join(u',');
+        r.IaText = ias.isEmpty() ? QStringLiteral("---") : ias;
         if (ias.isEmpty()) r.Shortcut = NoIaShortcut;
       }
     }

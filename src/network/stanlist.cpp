@@ -11,11 +11,17 @@ namespace network {
 // --- TStation ---
 
 bool TStation::LoadStationFromDbf(TDBXML &dbf) {
+  return LoadStationFromDbf(dbf, dbf.GetPol("ZM", "ZKRATKA"), dbf.GetPol("ZM", "NAZEV"),
+                            dbf.GetPol("VF", "ADRUNI"));
+}
+
+bool TStation::LoadStationFromDbf(TDBXML &dbf, const QString &shortName, const QString &name,
+                                  const QString &serialText) {
   int module = 0;
   dbf.GetModuleId(module);
   FModuleId = module;
   bool ok = false;
-  FSN = dbf.GetPol("VF", "ADRUNI").toInt(&ok);
+  FSN = serialText.toInt(&ok);
   if (!ok) FSN = 0;
   const int n = GetModuleAddrCount(module);
   FSevatAddr.Reserve(n);
@@ -24,8 +30,8 @@ bool TStation::LoadStationFromDbf(TDBXML &dbf) {
     if (!dbf.GetSevatAddr(i, a.NA, a.IA, a.Route)) core::InitNaIaRecord(a);
     SetStationAddr(i, a);
   }
-  FShortName = dbf.GetPol("ZM", "ZKRATKA");
-  FName = dbf.GetPol("ZM", "NAZEV");
+  FShortName = shortName;
+  FName = name;
   return true;
 }
 
@@ -238,6 +244,22 @@ bool LoadStationsFromDbf(TStanList &list, TDBXML &dbf, TStationTypeSet removeTyp
     list.AddItem(std::move(s));
   }
   return true;
+}
+
+std::unique_ptr<TStation> StationOfRecord(TDBXML &dbf, const QString &shortName, const QString &name,
+                                          const QString &serialText) {
+  auto s = std::make_unique<TStation>();
+  s->LoadStationFromDbf(dbf, shortName, name, serialText);
+  s->FStanType = stDbf;
+  s->FDbf = &dbf;
+  s->FDbfPos = dbf.StationIndex();
+  return s;
+}
+
+void AssignDbfStations(TStanList &list, std::vector<std::unique_ptr<TStation>> stations,
+                       TStationTypeSet removeTypes) {
+  list.RemoveByStationType(removeTypes);
+  for (auto &s : stations) list.AddItem(std::move(s));
 }
 
 }  // namespace network

@@ -42,6 +42,10 @@ class TStation {
   // From the current record of Dbf: module, serial number, the module's
   // number of addresses (a failed read gives the empty entry), names.
   bool LoadStationFromDbf(TDBXML &dbf);
+  // The same with the record's ZM.ZKRATKA, ZM.NAZEV and VF.ADRUNI texts
+  // already read by the caller.
+  bool LoadStationFromDbf(TDBXML &dbf, const QString &shortName, const QString &name,
+                          const QString &serialText);
   // Pads the list with empty entries up to Index (from 1), then stores Addr
   // there with Valid from IsValidNaIa.
   void SetStationAddr(int index, core::TSevatAddr addr);
@@ -132,5 +136,15 @@ class TArrayOfColDesc : public core::TPersistent {
 // the stations of RemoveTypes lost those types; the database is left at its
 // end.
 bool LoadStationsFromDbf(TStanList &list, TDBXML &dbf, TStationTypeSet removeTypes);
+
+// One station of the current record of Dbf as LoadStationsFromDbf makes it,
+// for a reader that walks the records anyway (ReadNetwork); the texts are
+// the record's ZM.ZKRATKA, ZM.NAZEV and VF.ADRUNI.
+std::unique_ptr<TStation> StationOfRecord(TDBXML &dbf, const QString &shortName, const QString &name,
+                                          const QString &serialText);
+// The stations so made, in record order, as the list's database stations,
+// after the stations of RemoveTypes lost those types.
+void AssignDbfStations(TStanList &list, std::vector<std::unique_ptr<TStation>> stations,
+                       TStationTypeSet removeTypes);
 
 }  // namespace network

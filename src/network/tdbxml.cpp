@@ -388,6 +388,15 @@ QByteArray TDBXML::GetPolBytes(const QByteArray &sekce, const QByteArray &s) {
   return QByteArray(v.constData(), v.size());
 }
 
+QByteArray TDBXML::FieldView(const QByteArray &sekce, const QByteArray &name) const {
+  if (!AktuNode) {
+    Message("ERR-XML 478");
+    return {};
+  }
+  const TXmlNode *field = FindField(sekce, name);
+  return field ? RecoverNP(field->Value) : QByteArray();
+}
+
 QString TDBXML::GetPol(const QByteArray &sekce, const QByteArray &s) {
   if (!AktuNode) {
     Message("ERR-XML 478");
@@ -613,14 +622,15 @@ bool TDBXML::SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route) {
 }
 
 bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
-  QByteArray text = GetPolBytes(kVf, AddressFieldName(kAdrField, addrNr));
+  // The texts are read at once: no copies of them out of the document.
+  QByteArray text = FieldView(kVf, AddressFieldName(kAdrField, addrNr));
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) text.chop(1);
   qint64 v = 0;
   if (text.startsWith("0x") || text.startsWith("0X") || !WholeNumber(text, 16, v)) return false;
   na = quint16(v);
-  if (!HexOrDecimal(GetPolBytes(kVf, AddressFieldName(kLadrField, addrNr)), v)) return false;
+  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kLadrField, addrNr)), v)) return false;
   ia = quint16(v);
-  if (!HexOrDecimal(GetPolBytes(kVf, AddressFieldName(kRouteField, addrNr)), v)) return false;
+  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kRouteField, addrNr)), v)) return false;
   route = quint8(v);
   return true;
 }
@@ -634,7 +644,7 @@ bool TDBXML::DelSevatAddr(int addrNr) {
 
 bool TDBXML::GetModuleId(int &moduleId) {
   moduleId = 0;
-  const QByteArray text = GetPolBytes(kVf, QByteArrayLiteral("MODUL"));
+  const QByteArray text = FieldView(kVf, QByteArrayLiteral("MODUL"));
   if (text.isEmpty()) return false;
   qint64 v = 0;
   // A damaged record must not stop the caller: no module.

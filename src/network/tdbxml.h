@@ -146,6 +146,9 @@ class TDBXML {
   TXmlNode *FirstStation() const;
   TXmlNode *NewRecord();
   TXmlNode *FindField(const QByteArray &sekce, const QByteArray &name) const;
+  // GetPolBytes's value, which may still refer to the document's text: only
+  // to be read at once.
+  QByteArray FieldView(const QByteArray &sekce, const QByteArray &name) const;
   void StampNow();
   bool SaveTree(const TXmlNode &root);
   bool SaveFailed(const QString &why);

@@ -575,10 +575,12 @@ bool TKestun::OpenNetwork() {
     Dbf1.SetActive(false);
     Dbf1.SetTableName(dbr);
   }
-  if (!ReadNetwork(Dbf1)) return false;
+  // The station list's entries come from the same pass over the records.
+  std::vector<std::unique_ptr<TStation>> listed;
+  if (!ReadNetwork(Dbf1, &listed)) return false;
   GenerujSkupinyKmitoctu();
   if (!fStan) fStan = new TfStan(this);
-  fStan->AssignFromDbf(Dbf1, stDbf | stTemp);
+  fStan->AssignStations(std::move(listed), stDbf | stTemp);
   if (Net().ActiveNa) fStan->SetActiveNa(Net().ActiveNa);
   MVyberAdresy_->setEnabled(Net().NaChoiceEnabled);
   MUlozitJako_->setEnabled(true);
