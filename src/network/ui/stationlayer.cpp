@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "network/freshmemory.h"
+
 namespace network {
 
 namespace {
@@ -116,6 +118,14 @@ void TStationLayer::SetCount(int count) {
     DirtyStation(n);
     if (iconHandles_.size() >= size_t(n)) delete iconHandles_[size_t(n - 1)].data();
     if (labelHandles_.size() >= size_t(n)) delete labelHandles_[size_t(n - 1)].data();
+  }
+  if (size_t(count) > stations_.capacity()) {
+    stations_.reserve(size_t(count));
+    labelCache_.reserve(size_t(count));
+    BackFreshMemory(stations_.data() + stations_.size(),
+                    (stations_.capacity() - stations_.size()) * sizeof(TMapStationView));
+    BackFreshMemory(labelCache_.data() + labelCache_.size(),
+                    (labelCache_.capacity() - labelCache_.size()) * sizeof(TLabelText));
   }
   stations_.resize(size_t(count));
   labelCache_.resize(size_t(count));
