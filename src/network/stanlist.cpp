@@ -1,6 +1,7 @@
 #include "network/stanlist.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/dialoghost.h"
 #include "network/moduleaddrs.h"
@@ -25,9 +26,15 @@ bool TStation::LoadStationFromDbf(TDBXML &dbf, const QString &shortName, const Q
   if (!ok) FSN = 0;
   const int n = GetModuleAddrCount(module);
   FSevatAddr.Reserve(n);
+  std::array<TSevatAddrRead, MaxStationAddrs> read;
+  dbf.GetSevatAddrs(n, read.data());
   for (int i = 1; i <= n; ++i) {
     core::TSevatAddr a;
-    if (!dbf.GetSevatAddr(i, a.NA, a.IA, a.Route)) core::InitNaIaRecord(a);
+    const TSevatAddrRead &r = read[size_t(i - 1)];
+    if (r.Ok)
+      a = {r.NA, r.IA, r.Route, false};
+    else
+      core::InitNaIaRecord(a);
     SetStationAddr(i, a);
   }
   FShortName = shortName;

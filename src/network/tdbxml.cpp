@@ -621,18 +621,84 @@ bool TDBXML::SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route) {
   return false;
 }
 
-bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
-  // The texts are read at once: no copies of them out of the document.
-  QByteArray text = FieldView(kVf, AddressFieldName(kAdrField, addrNr));
+namespace {
+
+// An address entry's NA text: hex, with or without a trailing "H".
+bool ParseAddrNa(QByteArray text, quint16 &na) {
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) text.chop(1);
   qint64 v = 0;
   if (text.startsWith("0x") || text.startsWith("0X") || !WholeNumber(text, 16, v)) return false;
   na = quint16(v);
+  return true;
+}
+
+// Which address field a name is: 0 ADR, 1 LADR, 2 ROUTTAB, with its entry
+// number written as AddressFieldName writes it; -1 for any other name.
+int AddressFieldOf(const QByteArray &name, int &nr) {
+  static const QByteArray kPrefixes[] = {"ADR", "LADR", "ROUTTAB"};
+  for (int f = 0; f < 3; ++f) {
+    const QByteArray &prefix = kPrefixes[f];
+    if (!name.startsWith(prefix)) continue;
+    const qsizetype digits = name.size() - prefix.size();
+    if (digits < 1 || digits > 2 || name[prefix.size()] == '0') return -1;
+    nr = 0;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') return -1;
+      nr = nr * 10 + (name[i] - '0');
+    }
+    return f;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
+  // The texts are read at once: no copies of them out of the document.
+  if (!ParseAddrNa(FieldView(kVf, AddressFieldName(kAdrField, addrNr)), na)) return false;
+  qint64 v = 0;
   if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kLadrField, addrNr)), v)) return false;
   ia = quint16(v);
   if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kRouteField, addrNr)), v)) return false;
   route = quint8(v);
   return true;
+}
+
+void TDBXML::GetSevatAddrs(int count, TSevatAddrRead *out) {
+  count = std::clamp(count, 0, MaxStationAddrs);
+  for (int i = 0; i < count; ++i) out[i] = {};
+  if (!AktuNode) {
+    for (int i = 0; i < count; ++i) Message("ERR-XML 478");  // as GetSevatAddr for each
+    return;
+  }
+  // The first field of each name in the section, in the order FindField
+  // searches (depth first), found in one walk.
+  std::array<const TXmlNode *, 3 * MaxStationAddrs> fields{};
+  const auto walk = [&](const TXmlNode &node, const auto &self) -> void {
+    for (int c = 0; c < node.ChildCount(); ++c) {
+      const TXmlNode *child = node.Child(c);
+      int nr = 0;
+      const int f = AddressFieldOf(child->Name, nr);
+      if (f >= 0 && nr >= 1 && nr <= count && !fields[size_t(f * MaxStationAddrs + nr - 1)])
+        fields[size_t(f * MaxStationAddrs + nr - 1)] = child;
+      if (child->HasChildren()) self(*child, self);
+    }
+  };
+  if (const TXmlNode *sec = AktuNode->FindDescendant(kVf)) walk(*sec, walk);
+  const auto value = [&](int f, int i) {
+    const TXmlNode *field = fields[size_t(f * MaxStationAddrs + i)];
+    return field ? RecoverNP(field->Value) : QByteArray();
+  };
+  for (int i = 0; i < count; ++i) {
+    TSevatAddrRead &a = out[i];
+    qint64 ia = 0, route = 0;
+    if (!ParseAddrNa(value(kAdrField, i), a.NA) || !HexOrDecimal(value(kLadrField, i), ia) ||
+        !HexOrDecimal(value(kRouteField, i), route))
+      continue;
+    a.IA = quint16(ia);
+    a.Route = quint8(route);
+    a.Ok = true;
+  }
 }
 
 bool TDBXML::DelSevatAddr(int addrNr) {

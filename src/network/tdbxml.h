@@ -23,6 +23,13 @@ struct TZalozkaXML {
   int Pos = -1;
 };
 
+// One address entry as GetSevatAddr reads it; Ok says it was read.
+struct TSevatAddrRead {
+  quint16 NA = 0, IA = 0;
+  quint8 Route = 0;
+  bool Ok = false;
+};
+
 // The local time as "Y-MM-DD hh:mm:ss".
 QByteArray NowTimeStamp();
 
@@ -125,6 +132,9 @@ class TDBXML {
   // ADRn (NA, four hex digits and "H"; NA 0 as 0x8200), LADRn, ROUTTABn.
   bool SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route);
   bool GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route);
+  // Entries 1..Count (at most 20) into Out[0..Count - 1], each as
+  // GetSevatAddr reads it, with one walk of the section for all of them.
+  void GetSevatAddrs(int count, TSevatAddrRead *out);
   bool DelSevatAddr(int addrNr);
   // VF.MODUL; False (ModuleId 0) when empty or not a number.
   bool GetModuleId(int &moduleId);
