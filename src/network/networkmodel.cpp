@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "core/conversions.h"
@@ -14,6 +15,7 @@
 #include "core/obecunit.h"
 #include "core/textformats.h"
 #include "core/translate.h"
+#include "network/freshmemory.h"
 #include "network/stanlist.h"
 #include "network/tdbxml.h"
 
@@ -150,7 +152,7 @@ void ClearNetwork() {
 }
 
 QString GetStationField(TDBXML &dbf, const QByteArray &name) {
-  static const QByteArray zp("ZP"), zm("ZM");
+  static const QByteArray zp = QByteArrayLiteral("ZP"), zm = QByteArrayLiteral("ZM");
   return dbf.GetPol(name == "ZARIZENI" ? zp : zm, name);
 }
 
@@ -229,6 +231,11 @@ constexpr int kAddressSlots = 20;
 
 // The numbered field names of a record, made once for all records.
 struct FieldNames {
+  const QByteArray Vf = QByteArrayLiteral("VF"), Zkratka = QByteArrayLiteral("ZKRATKA"),
+                   Nazev = QByteArrayLiteral("NAZEV"), Kmitocet = QByteArrayLiteral("KMITOCET"),
+                   Posun = QByteArrayLiteral("POSUN"), PolohaVd = QByteArrayLiteral("POLOHA_VD"),
+                   PolohaSs = QByteArrayLiteral("POLOHA_SS"), Adruni = QByteArrayLiteral("ADRUNI"),
+                   Modul = QByteArrayLiteral("MODUL");
   std::array<QByteArray, MaxStationPorts + 1> Protocol;
   std::array<QByteArray, kAddressSlots + 1> Adr, Ladr, Route;
   FieldNames() {
@@ -259,7 +266,9 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
   n.SeznamKmitocet.clear();
   QList<quint16> naList;
   std::vector<TStationRecord> rows;
-  std::vector<std::vector<HeldEntry>> held;
+  // Every station's entries in one list; station s's start at heldStart[s].
+  std::vector<HeldEntry> held;
+  std::vector<size_t> heldStart;
 
   if (QFileInfo(dbf.TableName()).suffix().toUpper() == u"DBF")
     return false;  // old tables are converted elsewhere
@@ -269,7 +278,10 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
   dbf.First();
   // One row per record: grown once, not record by record.
   rows.reserve(size_t(std::clamp(dbf.Count(), 0, MaxStations)));
+  BackFreshMemory(rows.data(), rows.capacity() * sizeof(TStationRecord));
   held.reserve(rows.capacity());
+  heldStart.reserve(rows.capacity() + 1);
+  n.SeznamKmitocet.reserve(qsizetype(rows.capacity()));
   if (stations) {
     stations->clear();
     stations->reserve(rows.capacity());
@@ -285,42 +297,42 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       TStationRecord r;
       const int station = int(rows.size()) + 1;
       n.DbStationCount = quint16(station);
-      r.Shortcut = GetStationField(dbf, "ZKRATKA");
-      r.Name = GetStationField(dbf, "NAZEV");
+      r.Shortcut = GetStationField(dbf, names.Zkratka);
+      r.Name = GetStationField(dbf, names.Nazev);
       r.IaText = QStringLiteral(" ");
-      r.Kmitocet = dbf.GetPol("VF", "KMITOCET").trimmed();
+      r.Kmitocet = dbf.GetPol(names.Vf, names.Kmitocet).trimmed();
       n.SeznamKmitocet.append(r.Kmitocet);
-      core::SplitSlashPair(GetStationField(dbf, "POSUN").left(9), r.ShiftX, r.ShiftY);
-      r.Lon = ParseDms(GetStationField(dbf, "POLOHA_VD"));
-      r.Lat = ParseDms(GetStationField(dbf, "POLOHA_SS"));
+      core::SplitSlashPair(GetStationField(dbf, names.Posun).left(9), r.ShiftX, r.ShiftY);
+      r.Lon = ParseDms(GetStationField(dbf, names.PolohaVd));
+      r.Lat = ParseDms(GetStationField(dbf, names.PolohaSs));
       if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
-      const QString serialText = dbf.GetPol("VF", "ADRUNI");
+      const QString serialText = dbf.GetPol(names.Vf, names.Adruni);
       r.Serial = core::TextToInt(serialText);
-      const quint8 module = dbf.GetByte("VF", "MODUL");
+      const quint8 module = dbf.GetByte(names.Vf, names.Modul);
       r.Module = module;
 
       std::array<quint16, MaxStationPorts + 1> protocol{};
       for (int p = 1; p <= MaxStationPorts; ++p) {
         const QByteArray &field = names.Protocol[size_t(p)];
-        if (!dbf.PolExist("VF", field)) break;
-        protocol[size_t(p)] = quint16(core::TextToInt(dbf.GetPol("VF", field)));
+        if (!dbf.PolExist(names.Vf, field)) break;
+        protocol[size_t(p)] = quint16(core::TextToInt(dbf.GetPol(names.Vf, field)));
       }
       const int com = ModuleInfo().ModuleCom(module);
       if (com == 1) protocol[2] = protocol[3] = protocol[1];
       if (com == 2) protocol[3] = protocol[1];
 
-      std::vector<HeldEntry> entries;
+      heldStart.push_back(held.size());
       for (int e = 1; e <= kAddressSlots; ++e) {
-        if (!dbf.PolExist("VF", names.Adr[size_t(e)])) break;
-        const quint16 na = core::Hex4ToWord(dbf.GetPol("VF", names.Adr[size_t(e)]));
-        const quint16 ia = quint16(core::HexSuffixToInt(dbf.GetPol("VF", names.Ladr[size_t(e)])));
-        const quint8 route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", names.Route[size_t(e)])));
+        if (!dbf.PolExist(names.Vf, names.Adr[size_t(e)])) break;
+        const quint16 na = core::Hex4ToWord(dbf.GetPol(names.Vf, names.Adr[size_t(e)]));
+        const quint16 ia = quint16(core::HexSuffixToInt(dbf.GetPol(names.Vf, names.Ladr[size_t(e)])));
+        const quint8 route = quint8(core::HexSuffixToInt(dbf.GetPol(names.Vf, names.Route[size_t(e)])));
         quint8 mask = 0;
         if (!ModuleInfo().RouteMask(module, mask)) mask = ModuleInfo().PortMask(module);
         const int port = (route & mask) + 1;
         if (port > MaxStationPorts) continue;
         if (ValidNa(na) && !naList.contains(na) && naList.size() < MaxNaCount) naList.append(na);
-        entries.push_back({na, ia, core::IsAddressAllowed(ia, protocol[size_t(port)])});
+        held.push_back({na, ia, core::IsAddressAllowed(ia, protocol[size_t(port)])});
         if (ValidNa(na)) {
           if (n.AddressEntryCount() >= MaxAddressEntries)
             throw DatabaseError{QStringLiteral("more than 12288 address entries")};
@@ -330,7 +342,6 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
           n.AddressEntryPort.append(quint8(port));
         }
       }
-      held.push_back(std::move(entries));
       if (stations) stations->push_back(StationOfRecord(dbf, r.Shortcut, r.Name, serialText));
       rows.push_back(std::move(r));
     }
@@ -361,7 +372,8 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       for (size_t s = 0; s < rows.size(); ++s) {
         TStationRecord &r = rows[s];
         QString ias;
-        for (const HeldEntry &e : held[s]) {
+        for (size_t h = heldStart[s]; h < (s + 1 < heldStart.size() ? heldStart[s + 1] : held.size()); ++h) {
+          const HeldEntry &e = held[h];
           if (e.Na != n.ActiveNa || !e.Allowed) continue;
           if (n.ActiveNaIaList.size() >= MaxAddressEntries)
             throw DatabaseError{QStringLiteral("more than 12288 interface addresses in the active network")};
@@ -418,19 +430,29 @@ QStringList DuplicateAddressMessages() {
   }
   if (bestI) messages.append(SerialDuplicateText(bestJ, bestI));
 
-  QStringList ias;
-  for (quint16 ia : Net().ActiveNaIaList) ias.append(QString::number(ia));
-  ias.sort();
-  for (qsizetype k = 1; k < ias.size(); ++k) {
-    if (ias[k] != ias[k - 1]) continue;
-    const quint16 ia = quint16(ias[k].toUInt());
+  // The IAs in the order of their decimal texts, without making the texts:
+  // the digits, left-aligned in a number, order as the texts do.
+  const auto textOrder = [](quint16 ia) {
+    char digits[8];
+    const int n = std::snprintf(digits, sizeof digits, "%u", unsigned(ia));
+    quint64 key = 0;
+    for (int i = 0; i < 8; ++i) key = key << 8 | (i < n ? quint8(digits[i]) : 0);
+    return key;
+  };
+  std::vector<std::pair<quint64, quint16>> ias;
+  ias.reserve(size_t(Net().ActiveNaIaList.size()));
+  for (quint16 ia : Net().ActiveNaIaList) ias.emplace_back(textOrder(ia), ia);
+  std::sort(ias.begin(), ias.end());
+  for (size_t k = 1; k < ias.size(); ++k) {
+    if (ias[k].second != ias[k - 1].second) continue;
+    const quint16 ia = ias[k].second;
     QStringList holders;
     for (int n = 1; n <= Net().DbStationCount && n <= int(rows.size()); ++n)
       if (rows[size_t(n - 1)].Ias.contains(ia)) holders.append(rows[size_t(n - 1)].Shortcut);
     if (holders.isEmpty()) continue;
-    messages.append(core::TranslateText(QStringLiteral("Duplicate interface address")) + u' ' + ias[k] +
-                    u' ' + core::TranslateText(QStringLiteral("detected in")) + u' ' + holders.join(u',') +
-                    u'.');
+    messages.append(core::TranslateText(QStringLiteral("Duplicate interface address")) + u' ' +
+                    QString::number(ia) + u' ' + core::TranslateText(QStringLiteral("detected in")) + u' ' +
+                    holders.join(u',') + u'.');
   }
   return messages;
 }
