@@ -16,6 +16,7 @@
 #include "core/fileutils.h"
 #include "core/textformats.h"
 #include "network/dbarchive.h"
+#include "network/dbprefetch.h"
 #include "network/moduleaddrs.h"
 #include "network/stationtables.h"
 
@@ -131,6 +132,17 @@ void TDBXML::SetActive(bool active) {
     DBOtevrena = true;
     FEditEnable = false;
     return;
+  }
+  if (FCreateZip) {
+    // Read in advance at start-up (see dbprefetch.h).
+    if (std::unique_ptr<TXmlDocument> ready = TakePrefetchedNetwork(FFileName)) {
+      XML = std::move(ready);
+      FUnreadableFile.clear();
+      First();
+      DBOtevrena = true;
+      FEditEnable = false;
+      return;
+    }
   }
   QByteArray text;
   QString why;
