@@ -231,11 +231,11 @@ constexpr int kAddressSlots = 20;
 
 // The numbered field names of a record, made once for all records.
 struct FieldNames {
-  const QByteArray Vf = QByteArrayLiteral("VF"), Zkratka = QByteArrayLiteral("ZKRATKA"),
-                   Nazev = QByteArrayLiteral("NAZEV"), Kmitocet = QByteArrayLiteral("KMITOCET"),
-                   Posun = QByteArrayLiteral("POSUN"), PolohaVd = QByteArrayLiteral("POLOHA_VD"),
-                   PolohaSs = QByteArrayLiteral("POLOHA_SS"), Adruni = QByteArrayLiteral("ADRUNI"),
-                   Modul = QByteArrayLiteral("MODUL");
+  const QByteArray Vf = QByteArrayLiteral("VF"), Zm = QByteArrayLiteral("ZM"),
+                   Zkratka = QByteArrayLiteral("ZKRATKA"), Nazev = QByteArrayLiteral("NAZEV"),
+                   Kmitocet = QByteArrayLiteral("KMITOCET"), Posun = QByteArrayLiteral("POSUN"),
+                   PolohaVd = QByteArrayLiteral("POLOHA_VD"), PolohaSs = QByteArrayLiteral("POLOHA_SS"),
+                   Adruni = QByteArrayLiteral("ADRUNI"), Modul = QByteArrayLiteral("MODUL");
   std::array<QByteArray, MaxStationPorts + 1> Protocol;
   std::array<QByteArray, kAddressSlots + 1> Adr, Ladr, Route;
   FieldNames() {
@@ -297,25 +297,27 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       TStationRecord r;
       const int station = int(rows.size()) + 1;
       n.DbStationCount = quint16(station);
-      r.Shortcut = GetStationField(dbf, names.Zkratka);
-      r.Name = GetStationField(dbf, names.Nazev);
+      // The record's two sections, found once for all its fields.
+      const TXmlNode *zm = dbf.Section(names.Zm), *vf = dbf.Section(names.Vf);
+      r.Shortcut = TDBXML::SectionPol(zm, names.Zkratka);
+      r.Name = TDBXML::SectionPol(zm, names.Nazev);
       r.IaText = QStringLiteral(" ");
-      r.Kmitocet = dbf.GetPol(names.Vf, names.Kmitocet).trimmed();
+      r.Kmitocet = TDBXML::SectionPol(vf, names.Kmitocet).trimmed();
       n.SeznamKmitocet.append(r.Kmitocet);
-      core::SplitSlashPair(GetStationField(dbf, names.Posun).left(9), r.ShiftX, r.ShiftY);
-      r.Lon = ParseDms(GetStationField(dbf, names.PolohaVd));
-      r.Lat = ParseDms(GetStationField(dbf, names.PolohaSs));
+      core::SplitSlashPair(TDBXML::SectionPol(zm, names.Posun).left(9), r.ShiftX, r.ShiftY);
+      r.Lon = ParseDms(TDBXML::SectionPol(zm, names.PolohaVd));
+      r.Lat = ParseDms(TDBXML::SectionPol(zm, names.PolohaSs));
       if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
-      const QString serialText = dbf.GetPol(names.Vf, names.Adruni);
+      const QString serialText = TDBXML::SectionPol(vf, names.Adruni);
       r.Serial = core::TextToInt(serialText);
-      const quint8 module = dbf.GetByte(names.Vf, names.Modul);
+      const quint8 module = TDBXML::SectionByte(vf, names.Modul);
       r.Module = module;
 
       std::array<quint16, MaxStationPorts + 1> protocol{};
       for (int p = 1; p <= MaxStationPorts; ++p) {
         const QByteArray &field = names.Protocol[size_t(p)];
-        if (!dbf.PolExist(names.Vf, field)) break;
-        protocol[size_t(p)] = quint16(core::TextToInt(dbf.GetPol(names.Vf, field)));
+        if (!TDBXML::SectionHas(vf, field)) break;
+        protocol[size_t(p)] = quint16(core::TextToInt(TDBXML::SectionPol(vf, field)));
       }
       const int com = ModuleInfo().ModuleCom(module);
       if (com == 1) protocol[2] = protocol[3] = protocol[1];
@@ -323,10 +325,10 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
 
       heldStart.push_back(held.size());
       for (int e = 1; e <= kAddressSlots; ++e) {
-        if (!dbf.PolExist(names.Vf, names.Adr[size_t(e)])) break;
-        const quint16 na = core::Hex4ToWord(dbf.GetPol(names.Vf, names.Adr[size_t(e)]));
-        const quint16 ia = quint16(core::HexSuffixToInt(dbf.GetPol(names.Vf, names.Ladr[size_t(e)])));
-        const quint8 route = quint8(core::HexSuffixToInt(dbf.GetPol(names.Vf, names.Route[size_t(e)])));
+        if (!TDBXML::SectionHas(vf, names.Adr[size_t(e)])) break;
+        const quint16 na = core::Hex4ToWord(TDBXML::SectionPol(vf, names.Adr[size_t(e)]));
+        const quint16 ia = quint16(core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Ladr[size_t(e)])));
+        const quint8 route = quint8(core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Route[size_t(e)])));
         quint8 mask = 0;
         if (!ModuleInfo().RouteMask(module, mask)) mask = ModuleInfo().PortMask(module);
         const int port = (route & mask) + 1;

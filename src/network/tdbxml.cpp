@@ -400,6 +400,25 @@ QByteArray TDBXML::GetPolBytes(const QByteArray &sekce, const QByteArray &s) {
   return QByteArray(v.constData(), v.size());
 }
 
+const TXmlNode *TDBXML::Section(const QByteArray &sekce) const {
+  return AktuNode ? AktuNode->FindDescendant(sekce) : nullptr;
+}
+
+QString TDBXML::SectionPol(const TXmlNode *section, const QByteArray &name) {
+  const TXmlNode *field = section ? section->FindDescendant(name) : nullptr;
+  return field ? core::FromCp1250(RecoverNP(field->Value)) : QString();
+}
+
+quint8 TDBXML::SectionByte(const TXmlNode *section, const QByteArray &name) {
+  const TXmlNode *field = section ? section->FindDescendant(name) : nullptr;
+  qint64 v = 0;
+  return field && WholeNumber(RecoverNP(field->Value), 10, v) ? quint8(v) : 0;
+}
+
+bool TDBXML::SectionHas(const TXmlNode *section, const QByteArray &name) {
+  return section && section->FindDescendant(name);
+}
+
 QByteArray TDBXML::FieldView(const QByteArray &sekce, const QByteArray &name) const {
   if (!AktuNode) {
     Message("ERR-XML 478");

@@ -132,6 +132,13 @@ class TDBXML {
   // ADRn (NA, four hex digits and "H"; NA 0 as 0x8200), LADRn, ROUTTABn.
   bool SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route);
   bool GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route);
+  // Many fields of one record: the current record's section as the field
+  // operations find it (null without one), and its fields read as GetPol,
+  // GetByte and PolExist read them. Valid until the tree changes.
+  const TXmlNode *Section(const QByteArray &sekce) const;
+  static QString SectionPol(const TXmlNode *section, const QByteArray &name);
+  static quint8 SectionByte(const TXmlNode *section, const QByteArray &name);
+  static bool SectionHas(const TXmlNode *section, const QByteArray &name);
   // Entries 1..Count (at most 20) into Out[0..Count - 1], each as
   // GetSevatAddr reads it, with one walk of the section for all of them.
   void GetSevatAddrs(int count, TSevatAddrRead *out);
