@@ -408,6 +408,54 @@ TEST_F(DbTest, AddressEntriesReadAtOnceAsOneByOne) {
   EXPECT_FALSE(two[1].Ok);
 }
 
+// Child lists grow, take insertions and removals, and stay in order across
+// the document's blocks, also in its copy.
+TEST(XmlTree, ChildListsKeepTheirOrder) {
+  TXmlDocument doc;
+  TXmlNode *root = doc.NewRoot("TAVRIM");
+  std::vector<QByteArray> expected;
+  for (int i = 0; i < 3000; ++i) {  // lists of many sizes fill several blocks
+    TXmlNode *rec = root->AppendChild("R" + QByteArray::number(i));
+    for (int k = 0; k < i % 23; ++k)
+      rec->AppendChild("F" + QByteArray::number(k))->Value = QByteArray::number(i);
+    expected.push_back(rec->Name);
+  }
+  TXmlNode *first = root->InsertChild(0, "FIRST");
+  expected.insert(expected.begin(), "FIRST");
+  root->InsertChild(1500, "MIDDLE");
+  expected.insert(expected.begin() + 1500, "MIDDLE");
+  TXmlNode *gone = root->Child(10);
+  root->RemoveChild(gone);
+  expected.erase(expected.begin() + 10);
+  EXPECT_EQ(gone->Parent(), nullptr);
+  EXPECT_EQ(gone->IndexInParent(), -1);
+
+  const auto check = [&](const TXmlNode *r) {
+    ASSERT_EQ(r->ChildCount(), int(expected.size()));
+    for (int i = 0; i < r->ChildCount(); ++i) {
+      ASSERT_EQ(r->Child(i)->Name, expected[size_t(i)]) << i;
+      ASSERT_EQ(r->Child(i)->IndexInParent(), i);
+    }
+    const TXmlNode *rec = r->FindDescendant("R2999");
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->ChildCount(), 2999 % 23);
+    EXPECT_EQ(rec->Child(rec->ChildCount() - 1)->Name, "F" + QByteArray::number(2999 % 23 - 1));
+    EXPECT_EQ(rec->FindDescendant("F3")->Value, "2999");
+  };
+  check(root);
+  EXPECT_EQ(first->NextSibling()->Name, "R0");
+  EXPECT_EQ(root->Child(1500)->PriorSibling()->Name, "MIDDLE");  // one before it went
+  const std::unique_ptr<TXmlDocument> copy = doc.Clone();
+  check(copy->Root());
+
+  TXmlNode *rec = root->FindDescendant("R22");
+  rec->ClearChildren();
+  EXPECT_FALSE(rec->HasChildren());
+  rec->AppendChild("AGAIN");
+  EXPECT_EQ(rec->ChildCount(), 1);
+  EXPECT_EQ(rec->Child(0)->Name, "AGAIN");
+}
+
 TEST_F(DbTest, ModuleAndProtocolIds) {
   db.Add();
   int module = -1;
