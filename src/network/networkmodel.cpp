@@ -281,7 +281,11 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
   BackFreshMemory(rows.data(), rows.capacity() * sizeof(TStationRecord));
   held.reserve(rows.capacity());
   heldStart.reserve(rows.capacity() + 1);
+  // Lists of one entry or more per station, each made once at its size.
   n.SeznamKmitocet.reserve(qsizetype(rows.capacity()));
+  for (QList<quint16> *list : {&n.AddressEntryIa, &n.AddressEntryNa, &n.AddressEntryStation})
+    list->reserve(qsizetype(rows.capacity()));
+  n.AddressEntryPort.reserve(qsizetype(rows.capacity()));
   if (stations) {
     stations->clear();
     stations->reserve(rows.capacity());
@@ -371,6 +375,7 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
     if (!naStepSkipped) {
       n.ActiveNa = count > 0 ? naList[choice - 1] : 0;
       n.ActiveNaIaList.clear();
+      n.ActiveNaIaList.reserve(n.AddressEntryIa.size());
       for (size_t s = 0; s < rows.size(); ++s) {
         TStationRecord &r = rows[s];
         QString ias;
