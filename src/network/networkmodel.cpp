@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <stdexcept>
 
 #include "core/conversions.h"
@@ -286,16 +288,25 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
   for (QList<quint16> *list : {&n.AddressEntryIa, &n.AddressEntryNa, &n.AddressEntryStation})
     list->reserve(qsizetype(rows.capacity()));
   n.AddressEntryPort.reserve(qsizetype(rows.capacity()));
-  if (stations) {
-    stations->clear();
-    stations->reserve(rows.capacity());
-  }
+  std::future<std::vector<std::unique_ptr<TStation>>> listed;
+  if (stations) stations->clear();
   bool naStepSkipped = false;
   try {
     if (!dbf.Active())
       throw DatabaseError{QStringLiteral("the file could not be read or is damaged: ") + dbf.LastError()};
     ReadMap(dbf, n);
     n.AnyStationPositioned = false;
+    // The station list's entries are made from the same records on another
+    // thread meanwhile: both only read the tree, which nothing changes
+    // while the network is read.
+    if (stations) {
+      std::vector<const TXmlNode *> records;
+      records.reserve(rows.capacity());
+      for (dbf.First(); !dbf.Eof() && int(records.size()) < MaxStations; dbf.Next())
+        records.push_back(dbf.GetAktuNode());
+      dbf.First();
+      listed = std::async(std::launch::async, StationsOfRecords, std::ref(dbf), std::move(records));
+    }
     for (; !dbf.Eof(); dbf.Next()) {
       if (int(rows.size()) >= MaxStations) throw DatabaseError{QStringLiteral("more than 4096 records")};
       TStationRecord r;
@@ -348,9 +359,10 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
           n.AddressEntryPort.append(quint8(port));
         }
       }
-      if (stations) stations->push_back(StationOfRecord(dbf, r.Shortcut, r.Name, serialText));
       rows.push_back(std::move(r));
     }
+
+    if (listed.valid()) *stations = listed.get();
 
     // NA choice
     const int count = int(naList.size());
@@ -396,6 +408,7 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
     }
     n.MapStationCount = quint16(rows.size());
   } catch (const DatabaseError &e) {
+    if (listed.valid()) listed.wait();  // done with the tree before anything else runs
     dbf.SetActive(false);
     Stations().SetAll(std::move(rows));
     core::CoreLog(QStringLiteral("Database error: ") + dbf.TableName() + QStringLiteral(": ") + e.reason);

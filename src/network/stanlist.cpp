@@ -42,6 +42,35 @@ bool TStation::LoadStationFromDbf(TDBXML &dbf, const QString &shortName, const Q
   return true;
 }
 
+bool TStation::LoadStationFromRecord(const TXmlNode *record) {
+  static const QByteArray vf = QByteArrayLiteral("VF"), zm = QByteArrayLiteral("ZM"),
+                          adruni = QByteArrayLiteral("ADRUNI"), zkratka = QByteArrayLiteral("ZKRATKA"),
+                          nazev = QByteArrayLiteral("NAZEV");
+  int module = 0;
+  TDBXML::RecordModuleId(record, module);
+  FModuleId = module;
+  bool ok = false;
+  FSN = TDBXML::SectionPol(record->FindDescendant(vf), adruni).toInt(&ok);
+  if (!ok) FSN = 0;
+  const int n = GetModuleAddrCount(module);
+  FSevatAddr.Reserve(n);
+  std::array<TSevatAddrRead, MaxStationAddrs> read;
+  TDBXML::RecordSevatAddrs(record, n, read.data());
+  for (int i = 1; i <= n; ++i) {
+    core::TSevatAddr a;
+    const TSevatAddrRead &r = read[size_t(i - 1)];
+    if (r.Ok)
+      a = {r.NA, r.IA, r.Route, false};
+    else
+      core::InitNaIaRecord(a);
+    SetStationAddr(i, a);
+  }
+  const TXmlNode *names = record->FindDescendant(zm);
+  FShortName = TDBXML::SectionPol(names, zkratka);
+  FName = TDBXML::SectionPol(names, nazev);
+  return true;
+}
+
 void TStation::SetStationAddr(int index, core::TSevatAddr addr) {
   if (index < 1) return;
   while (FSevatAddr.Count() < index) {
@@ -253,14 +282,19 @@ bool LoadStationsFromDbf(TStanList &list, TDBXML &dbf, TStationTypeSet removeTyp
   return true;
 }
 
-std::unique_ptr<TStation> StationOfRecord(TDBXML &dbf, const QString &shortName, const QString &name,
-                                          const QString &serialText) {
-  auto s = std::make_unique<TStation>();
-  s->LoadStationFromDbf(dbf, shortName, name, serialText);
-  s->FStanType = stDbf;
-  s->FDbf = &dbf;
-  s->FDbfPos = dbf.StationIndex();
-  return s;
+std::vector<std::unique_ptr<TStation>> StationsOfRecords(TDBXML &dbf,
+                                                         const std::vector<const TXmlNode *> &records) {
+  std::vector<std::unique_ptr<TStation>> stations;
+  stations.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    auto s = std::make_unique<TStation>();
+    s->LoadStationFromRecord(records[i]);
+    s->FStanType = stDbf;
+    s->FDbf = &dbf;
+    s->FDbfPos = int(i);
+    stations.push_back(std::move(s));
+  }
+  return stations;
 }
 
 void AssignDbfStations(TStanList &list, std::vector<std::unique_ptr<TStation>> stations,

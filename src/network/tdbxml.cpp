@@ -696,12 +696,19 @@ bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
 }
 
 void TDBXML::GetSevatAddrs(int count, TSevatAddrRead *out) {
-  count = std::clamp(count, 0, MaxStationAddrs);
-  for (int i = 0; i < count; ++i) out[i] = {};
   if (!AktuNode) {
-    for (int i = 0; i < count; ++i) Message("ERR-XML 478");  // as GetSevatAddr for each
+    for (int i = 0; i < std::clamp(count, 0, MaxStationAddrs); ++i) {
+      out[i] = {};
+      Message("ERR-XML 478");  // as GetSevatAddr for each
+    }
     return;
   }
+  RecordSevatAddrs(AktuNode, count, out);
+}
+
+void TDBXML::RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead *out) {
+  count = std::clamp(count, 0, MaxStationAddrs);
+  for (int i = 0; i < count; ++i) out[i] = {};
   // The first field of each name in the section, in the order FindField
   // searches (depth first), found in one walk.
   std::array<const TXmlNode *, 3 * MaxStationAddrs> fields{};
@@ -715,7 +722,7 @@ void TDBXML::GetSevatAddrs(int count, TSevatAddrRead *out) {
       if (child->HasChildren()) self(*child, self);
     }
   };
-  if (const TXmlNode *sec = AktuNode->FindDescendant(kVf)) walk(*sec, walk);
+  if (const TXmlNode *sec = record->FindDescendant(kVf)) walk(*sec, walk);
   const auto value = [&](int f, int i) {
     const TXmlNode *field = fields[size_t(f * MaxStationAddrs + i)];
     return field ? RecoverNP(field->Value) : QByteArray();
@@ -741,7 +748,18 @@ bool TDBXML::DelSevatAddr(int addrNr) {
 
 bool TDBXML::GetModuleId(int &moduleId) {
   moduleId = 0;
-  const QByteArray text = FieldView(kVf, QByteArrayLiteral("MODUL"));
+  if (!AktuNode) {
+    Message("ERR-XML 478");
+    return false;
+  }
+  return RecordModuleId(AktuNode, moduleId);
+}
+
+bool TDBXML::RecordModuleId(const TXmlNode *record, int &moduleId) {
+  moduleId = 0;
+  const TXmlNode *section = record->FindDescendant(kVf);
+  const TXmlNode *field = section ? section->FindDescendant(QByteArrayLiteral("MODUL")) : nullptr;
+  const QByteArray text = field ? RecoverNP(field->Value) : QByteArray();
   if (text.isEmpty()) return false;
   qint64 v = 0;
   // A damaged record must not stop the caller: no module.

@@ -139,6 +139,11 @@ class TDBXML {
   static QString SectionPol(const TXmlNode *section, const QByteArray &name);
   static quint8 SectionByte(const TXmlNode *section, const QByteArray &name);
   static bool SectionHas(const TXmlNode *section, const QByteArray &name);
+  // GetModuleId and GetSevatAddrs of a given record, which need not be
+  // the current one: records can be read on another thread while nothing
+  // changes the tree.
+  static bool RecordModuleId(const TXmlNode *record, int &moduleId);
+  static void RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead *out);
   // Entries 1..Count (at most 20) into Out[0..Count - 1], each as
   // GetSevatAddr reads it, with one walk of the section for all of them.
   void GetSevatAddrs(int count, TSevatAddrRead *out);
