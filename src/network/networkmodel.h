@@ -171,8 +171,8 @@ QString ResolveMapPicture(const QString &stored, const QString &networkFile);
 // Loads the database into the model and the tables; the configuration's
 // AktuDbf names it when Dbf's table is not yet set. False after "Database
 // error." (or for an old DBF table, which is not read here). With Stations,
-// the same pass over the records also makes the station list's entries
-// (see AssignDbfStations), so the list needs no walk of its own.
+// the station list's entries are made from the same records as well, on
+// another thread meanwhile (see StationsOfRecords, AssignDbfStations).
 bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations = nullptr);
 
 // The warnings of an opened network: the first pair of stations sharing a

@@ -12,17 +12,11 @@ namespace network {
 // --- TStation ---
 
 bool TStation::LoadStationFromDbf(TDBXML &dbf) {
-  return LoadStationFromDbf(dbf, dbf.GetPol("ZM", "ZKRATKA"), dbf.GetPol("ZM", "NAZEV"),
-                            dbf.GetPol("VF", "ADRUNI"));
-}
-
-bool TStation::LoadStationFromDbf(TDBXML &dbf, const QString &shortName, const QString &name,
-                                  const QString &serialText) {
   int module = 0;
   dbf.GetModuleId(module);
   FModuleId = module;
   bool ok = false;
-  FSN = serialText.toInt(&ok);
+  FSN = dbf.GetPol("VF", "ADRUNI").toInt(&ok);
   if (!ok) FSN = 0;
   const int n = GetModuleAddrCount(module);
   FSevatAddr.Reserve(n);
@@ -37,8 +31,8 @@ bool TStation::LoadStationFromDbf(TDBXML &dbf, const QString &shortName, const Q
       core::InitNaIaRecord(a);
     SetStationAddr(i, a);
   }
-  FShortName = shortName;
-  FName = name;
+  FShortName = dbf.GetPol("ZM", "ZKRATKA");
+  FName = dbf.GetPol("ZM", "NAZEV");
   return true;
 }
 

@@ -43,10 +43,6 @@ class TStation {
   // From the current record of Dbf: module, serial number, the module's
   // number of addresses (a failed read gives the empty entry), names.
   bool LoadStationFromDbf(TDBXML &dbf);
-  // The same with the record's ZM.ZKRATKA, ZM.NAZEV and VF.ADRUNI texts
-  // already read by the caller.
-  bool LoadStationFromDbf(TDBXML &dbf, const QString &shortName, const QString &name,
-                          const QString &serialText);
   // The same from a given record of the database's tree, read without its
   // cursor (see TDBXML::RecordModuleId).
   bool LoadStationFromRecord(const TXmlNode *record);

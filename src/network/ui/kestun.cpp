@@ -581,7 +581,7 @@ bool TKestun::OpenNetwork() {
     Dbf1.SetActive(false);
     Dbf1.SetTableName(dbr);
   }
-  // The station list's entries come from the same pass over the records.
+  // The station list's entries are made while the records are read.
   std::vector<std::unique_ptr<TStation>> listed;
   if (!ReadNetwork(Dbf1, &listed)) return false;
   GenerujSkupinyKmitoctu();
