@@ -4,6 +4,9 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <future>
 #include <stdexcept>
 
 #include "core/conversions.h"
@@ -14,6 +17,8 @@
 #include "core/obecunit.h"
 #include "core/textformats.h"
 #include "core/translate.h"
+#include "network/freshmemory.h"
+#include "network/stanlist.h"
 #include "network/tdbxml.h"
 
 namespace network {
@@ -149,7 +154,8 @@ void ClearNetwork() {
 }
 
 QString GetStationField(TDBXML &dbf, const QByteArray &name) {
-  return dbf.GetPol(name == "ZARIZENI" ? QByteArray("ZP") : QByteArray("ZM"), name);
+  static const QByteArray zp = QByteArrayLiteral("ZP"), zm = QByteArrayLiteral("ZM");
+  return dbf.GetPol(name == "ZARIZENI" ? zp : zm, name);
 }
 
 void SetStationField(TDBXML &dbf, const QByteArray &name, const QString &value) {
@@ -227,6 +233,11 @@ constexpr int kAddressSlots = 20;
 
 // The numbered field names of a record, made once for all records.
 struct FieldNames {
+  const QByteArray Vf = QByteArrayLiteral("VF"), Zm = QByteArrayLiteral("ZM"),
+                   Zkratka = QByteArrayLiteral("ZKRATKA"), Nazev = QByteArrayLiteral("NAZEV"),
+                   Kmitocet = QByteArrayLiteral("KMITOCET"), Posun = QByteArrayLiteral("POSUN"),
+                   PolohaVd = QByteArrayLiteral("POLOHA_VD"), PolohaSs = QByteArrayLiteral("POLOHA_SS"),
+                   Adruni = QByteArrayLiteral("ADRUNI"), Modul = QByteArrayLiteral("MODUL");
   std::array<QByteArray, MaxStationPorts + 1> Protocol;
   std::array<QByteArray, kAddressSlots + 1> Adr, Ladr, Route;
   FieldNames() {
@@ -247,7 +258,7 @@ struct HeldEntry {
 
 }  // namespace
 
-bool ReadNetwork(TDBXML &dbf) {
+bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) {
   TNetworkState &n = Net();
   n.DbStationCount = 0;
   n.AddressEntryIa.clear();
@@ -257,7 +268,9 @@ bool ReadNetwork(TDBXML &dbf) {
   n.SeznamKmitocet.clear();
   QList<quint16> naList;
   std::vector<TStationRecord> rows;
-  std::vector<std::vector<HeldEntry>> held;
+  // Every station's entries in one list; station s's start at heldStart[s].
+  std::vector<HeldEntry> held;
+  std::vector<size_t> heldStart;
 
   if (QFileInfo(dbf.TableName()).suffix().toUpper() == u"DBF")
     return false;  // old tables are converted elsewhere
@@ -267,53 +280,76 @@ bool ReadNetwork(TDBXML &dbf) {
   dbf.First();
   // One row per record: grown once, not record by record.
   rows.reserve(size_t(std::clamp(dbf.Count(), 0, MaxStations)));
+  BackFreshMemory(rows.data(), rows.capacity() * sizeof(TStationRecord));
   held.reserve(rows.capacity());
+  heldStart.reserve(rows.capacity() + 1);
+  // Lists of one entry or more per station, each made once at its size.
+  n.SeznamKmitocet.reserve(qsizetype(rows.capacity()));
+  for (QList<quint16> *list : {&n.AddressEntryIa, &n.AddressEntryNa, &n.AddressEntryStation})
+    list->reserve(qsizetype(rows.capacity()));
+  n.AddressEntryPort.reserve(qsizetype(rows.capacity()));
+  std::future<std::vector<std::unique_ptr<TStation>>> listed;
+  if (stations) stations->clear();
   bool naStepSkipped = false;
   try {
     if (!dbf.Active())
       throw DatabaseError{QStringLiteral("the file could not be read or is damaged: ") + dbf.LastError()};
     ReadMap(dbf, n);
     n.AnyStationPositioned = false;
+    // The station list's entries are made from the same records on another
+    // thread meanwhile: both only read the tree, which nothing changes
+    // while the network is read.
+    if (stations) {
+      std::vector<const TXmlNode *> records;
+      records.reserve(rows.capacity());
+      for (dbf.First(); !dbf.Eof() && int(records.size()) < MaxStations; dbf.Next())
+        records.push_back(dbf.GetAktuNode());
+      dbf.First();
+      listed = std::async(std::launch::async, StationsOfRecords, std::ref(dbf), std::move(records));
+    }
     for (; !dbf.Eof(); dbf.Next()) {
       if (int(rows.size()) >= MaxStations) throw DatabaseError{QStringLiteral("more than 4096 records")};
       TStationRecord r;
       const int station = int(rows.size()) + 1;
       n.DbStationCount = quint16(station);
-      r.Shortcut = GetStationField(dbf, "ZKRATKA");
-      r.Name = GetStationField(dbf, "NAZEV");
+      // The record's two sections, found once for all its fields.
+      const TXmlNode *zm = dbf.Section(names.Zm), *vf = dbf.Section(names.Vf);
+      r.Shortcut = TDBXML::SectionPol(zm, names.Zkratka);
+      r.Name = TDBXML::SectionPol(zm, names.Nazev);
       r.IaText = QStringLiteral(" ");
-      r.Kmitocet = dbf.GetPol("VF", "KMITOCET").trimmed();
+      r.Kmitocet = TDBXML::SectionPol(vf, names.Kmitocet).trimmed();
       n.SeznamKmitocet.append(r.Kmitocet);
-      core::SplitSlashPair(GetStationField(dbf, "POSUN").left(9), r.ShiftX, r.ShiftY);
-      r.Lon = ParseDms(GetStationField(dbf, "POLOHA_VD"));
-      r.Lat = ParseDms(GetStationField(dbf, "POLOHA_SS"));
+      core::SplitSlashPair(TDBXML::SectionPol(zm, names.Posun).left(9), r.ShiftX, r.ShiftY);
+      r.Lon = ParseDms(TDBXML::SectionPol(zm, names.PolohaVd));
+      r.Lat = ParseDms(TDBXML::SectionPol(zm, names.PolohaSs));
       if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
-      r.Serial = core::TextToInt(dbf.GetPol("VF", "ADRUNI"));
-      const quint8 module = dbf.GetByte("VF", "MODUL");
+      const QString serialText = TDBXML::SectionPol(vf, names.Adruni);
+      r.Serial = core::TextToInt(serialText);
+      const quint8 module = TDBXML::SectionByte(vf, names.Modul);
       r.Module = module;
 
       std::array<quint16, MaxStationPorts + 1> protocol{};
       for (int p = 1; p <= MaxStationPorts; ++p) {
         const QByteArray &field = names.Protocol[size_t(p)];
-        if (!dbf.PolExist("VF", field)) break;
-        protocol[size_t(p)] = quint16(core::TextToInt(dbf.GetPol("VF", field)));
+        if (!TDBXML::SectionHas(vf, field)) break;
+        protocol[size_t(p)] = quint16(core::TextToInt(TDBXML::SectionPol(vf, field)));
       }
       const int com = ModuleInfo().ModuleCom(module);
       if (com == 1) protocol[2] = protocol[3] = protocol[1];
       if (com == 2) protocol[3] = protocol[1];
 
-      std::vector<HeldEntry> entries;
+      heldStart.push_back(held.size());
       for (int e = 1; e <= kAddressSlots; ++e) {
-        if (!dbf.PolExist("VF", names.Adr[size_t(e)])) break;
-        const quint16 na = core::Hex4ToWord(dbf.GetPol("VF", names.Adr[size_t(e)]));
-        const quint16 ia = quint16(core::HexSuffixToInt(dbf.GetPol("VF", names.Ladr[size_t(e)])));
-        const quint8 route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", names.Route[size_t(e)])));
+        if (!TDBXML::SectionHas(vf, names.Adr[size_t(e)])) break;
+        const quint16 na = core::Hex4ToWord(TDBXML::SectionPol(vf, names.Adr[size_t(e)]));
+        const quint16 ia = quint16(core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Ladr[size_t(e)])));
+        const quint8 route = quint8(core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Route[size_t(e)])));
         quint8 mask = 0;
         if (!ModuleInfo().RouteMask(module, mask)) mask = ModuleInfo().PortMask(module);
         const int port = (route & mask) + 1;
         if (port > MaxStationPorts) continue;
         if (ValidNa(na) && !naList.contains(na) && naList.size() < MaxNaCount) naList.append(na);
-        entries.push_back({na, ia, core::IsAddressAllowed(ia, protocol[size_t(port)])});
+        held.push_back({na, ia, core::IsAddressAllowed(ia, protocol[size_t(port)])});
         if (ValidNa(na)) {
           if (n.AddressEntryCount() >= MaxAddressEntries)
             throw DatabaseError{QStringLiteral("more than 12288 address entries")};
@@ -323,9 +359,10 @@ bool ReadNetwork(TDBXML &dbf) {
           n.AddressEntryPort.append(quint8(port));
         }
       }
-      held.push_back(std::move(entries));
       rows.push_back(std::move(r));
     }
+
+    if (listed.valid()) *stations = listed.get();
 
     // NA choice
     const int count = int(naList.size());
@@ -350,24 +387,28 @@ bool ReadNetwork(TDBXML &dbf) {
     if (!naStepSkipped) {
       n.ActiveNa = count > 0 ? naList[choice - 1] : 0;
       n.ActiveNaIaList.clear();
+      n.ActiveNaIaList.reserve(n.AddressEntryIa.size());
       for (size_t s = 0; s < rows.size(); ++s) {
         TStationRecord &r = rows[s];
-        QStringList ias;
-        for (const HeldEntry &e : held[s]) {
+        QString ias;
+        for (size_t h = heldStart[s]; h < (s + 1 < heldStart.size() ? heldStart[s + 1] : held.size()); ++h) {
+          const HeldEntry &e = held[h];
           if (e.Na != n.ActiveNa || !e.Allowed) continue;
           if (n.ActiveNaIaList.size() >= MaxAddressEntries)
             throw DatabaseError{QStringLiteral("more than 12288 interface addresses in the active network")};
           n.ActiveNaIaList.append(e.Ia);
           r.Ias.append(e.Ia);
-          ias.append(QString::number(e.Ia));
+          if (!ias.isEmpty()) ias += u',';
+          ias += QString::number(e.Ia);
         }
         r.IaCount = quint8(std::min<qsizetype>(r.Ias.size(), 255));
-        r.IaText = ias.isEmpty() ? QStringLiteral("---") : ias.join(u',');
+        r.IaText = ias.isEmpty() ? QStringLiteral("---") : ias;
         if (ias.isEmpty()) r.Shortcut = NoIaShortcut;
       }
     }
     n.MapStationCount = quint16(rows.size());
   } catch (const DatabaseError &e) {
+    if (listed.valid()) listed.wait();  // done with the tree before anything else runs
     dbf.SetActive(false);
     Stations().SetAll(std::move(rows));
     core::CoreLog(QStringLiteral("Database error: ") + dbf.TableName() + QStringLiteral(": ") + e.reason);
@@ -409,19 +450,29 @@ QStringList DuplicateAddressMessages() {
   }
   if (bestI) messages.append(SerialDuplicateText(bestJ, bestI));
 
-  QStringList ias;
-  for (quint16 ia : Net().ActiveNaIaList) ias.append(QString::number(ia));
-  ias.sort();
-  for (qsizetype k = 1; k < ias.size(); ++k) {
-    if (ias[k] != ias[k - 1]) continue;
-    const quint16 ia = quint16(ias[k].toUInt());
+  // The IAs in the order of their decimal texts, without making the texts:
+  // the digits, left-aligned in a number, order as the texts do.
+  const auto textOrder = [](quint16 ia) {
+    char digits[8];
+    const int n = std::snprintf(digits, sizeof digits, "%u", unsigned(ia));
+    quint64 key = 0;
+    for (int i = 0; i < 8; ++i) key = key << 8 | (i < n ? quint8(digits[i]) : 0);
+    return key;
+  };
+  std::vector<std::pair<quint64, quint16>> ias;
+  ias.reserve(size_t(Net().ActiveNaIaList.size()));
+  for (quint16 ia : Net().ActiveNaIaList) ias.emplace_back(textOrder(ia), ia);
+  std::sort(ias.begin(), ias.end());
+  for (size_t k = 1; k < ias.size(); ++k) {
+    if (ias[k].second != ias[k - 1].second) continue;
+    const quint16 ia = ias[k].second;
     QStringList holders;
     for (int n = 1; n <= Net().DbStationCount && n <= int(rows.size()); ++n)
       if (rows[size_t(n - 1)].Ias.contains(ia)) holders.append(rows[size_t(n - 1)].Shortcut);
     if (holders.isEmpty()) continue;
-    messages.append(core::TranslateText(QStringLiteral("Duplicate interface address")) + u' ' + ias[k] +
-                    u' ' + core::TranslateText(QStringLiteral("detected in")) + u' ' + holders.join(u',') +
-                    u'.');
+    messages.append(core::TranslateText(QStringLiteral("Duplicate interface address")) + u' ' +
+                    QString::number(ia) + u' ' + core::TranslateText(QStringLiteral("detected in")) + u' ' +
+                    holders.join(u',') + u'.');
   }
   return messages;
 }

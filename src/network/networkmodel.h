@@ -9,11 +9,13 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace network {
 
 class TDBXML;
+class TStation;
 
 constexpr int MaxStations = 4096;
 constexpr int MaxAddressEntries = 12288;
@@ -168,8 +170,10 @@ QString ResolveMapPicture(const QString &stored, const QString &networkFile);
 
 // Loads the database into the model and the tables; the configuration's
 // AktuDbf names it when Dbf's table is not yet set. False after "Database
-// error." (or for an old DBF table, which is not read here).
-bool ReadNetwork(TDBXML &dbf);
+// error." (or for an old DBF table, which is not read here). With Stations,
+// the station list's entries are made from the same records as well, on
+// another thread meanwhile (see StationsOfRecords, AssignDbfStations).
+bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations = nullptr);
 
 // The warnings of an opened network: the first pair of stations sharing a
 // serial number, and each repeated IA of the active network address with

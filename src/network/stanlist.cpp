@@ -1,6 +1,7 @@
 #include "network/stanlist.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/dialoghost.h"
 #include "network/moduleaddrs.h"
@@ -19,13 +20,48 @@ bool TStation::LoadStationFromDbf(TDBXML &dbf) {
   if (!ok) FSN = 0;
   const int n = GetModuleAddrCount(module);
   FSevatAddr.Reserve(n);
+  std::array<TSevatAddrRead, MaxStationAddrs> read;
+  dbf.GetSevatAddrs(n, read.data());
   for (int i = 1; i <= n; ++i) {
     core::TSevatAddr a;
-    if (!dbf.GetSevatAddr(i, a.NA, a.IA, a.Route)) core::InitNaIaRecord(a);
+    const TSevatAddrRead &r = read[size_t(i - 1)];
+    if (r.Ok)
+      a = {r.NA, r.IA, r.Route, false};
+    else
+      core::InitNaIaRecord(a);
     SetStationAddr(i, a);
   }
   FShortName = dbf.GetPol("ZM", "ZKRATKA");
   FName = dbf.GetPol("ZM", "NAZEV");
+  return true;
+}
+
+bool TStation::LoadStationFromRecord(const TXmlNode *record) {
+  static const QByteArray vf = QByteArrayLiteral("VF"), zm = QByteArrayLiteral("ZM"),
+                          adruni = QByteArrayLiteral("ADRUNI"), zkratka = QByteArrayLiteral("ZKRATKA"),
+                          nazev = QByteArrayLiteral("NAZEV");
+  int module = 0;
+  TDBXML::RecordModuleId(record, module);
+  FModuleId = module;
+  bool ok = false;
+  FSN = TDBXML::SectionPol(record->FindDescendant(vf), adruni).toInt(&ok);
+  if (!ok) FSN = 0;
+  const int n = GetModuleAddrCount(module);
+  FSevatAddr.Reserve(n);
+  std::array<TSevatAddrRead, MaxStationAddrs> read;
+  TDBXML::RecordSevatAddrs(record, n, read.data());
+  for (int i = 1; i <= n; ++i) {
+    core::TSevatAddr a;
+    const TSevatAddrRead &r = read[size_t(i - 1)];
+    if (r.Ok)
+      a = {r.NA, r.IA, r.Route, false};
+    else
+      core::InitNaIaRecord(a);
+    SetStationAddr(i, a);
+  }
+  const TXmlNode *names = record->FindDescendant(zm);
+  FShortName = TDBXML::SectionPol(names, zkratka);
+  FName = TDBXML::SectionPol(names, nazev);
   return true;
 }
 
@@ -238,6 +274,27 @@ bool LoadStationsFromDbf(TStanList &list, TDBXML &dbf, TStationTypeSet removeTyp
     list.AddItem(std::move(s));
   }
   return true;
+}
+
+std::vector<std::unique_ptr<TStation>> StationsOfRecords(TDBXML &dbf,
+                                                         const std::vector<const TXmlNode *> &records) {
+  std::vector<std::unique_ptr<TStation>> stations;
+  stations.reserve(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    auto s = std::make_unique<TStation>();
+    s->LoadStationFromRecord(records[i]);
+    s->FStanType = stDbf;
+    s->FDbf = &dbf;
+    s->FDbfPos = int(i);
+    stations.push_back(std::move(s));
+  }
+  return stations;
+}
+
+void AssignDbfStations(TStanList &list, std::vector<std::unique_ptr<TStation>> stations,
+                       TStationTypeSet removeTypes) {
+  list.RemoveByStationType(removeTypes);
+  for (auto &s : stations) list.AddItem(std::move(s));
 }
 
 }  // namespace network

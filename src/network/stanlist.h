@@ -16,6 +16,7 @@
 namespace network {
 
 class TDBXML;
+class TXmlNode;
 
 enum TStationType { stDbf = 1, stCon = 2, stTemp = 4 };
 using TStationTypeSet = int;  // a set of TStationType flags
@@ -42,6 +43,9 @@ class TStation {
   // From the current record of Dbf: module, serial number, the module's
   // number of addresses (a failed read gives the empty entry), names.
   bool LoadStationFromDbf(TDBXML &dbf);
+  // The same from a given record of the database's tree, read without its
+  // cursor (see TDBXML::RecordModuleId).
+  bool LoadStationFromRecord(const TXmlNode *record);
   // Pads the list with empty entries up to Index (from 1), then stores Addr
   // there with Valid from IsValidNaIa.
   void SetStationAddr(int index, core::TSevatAddr addr);
@@ -132,5 +136,15 @@ class TArrayOfColDesc : public core::TPersistent {
 // the stations of RemoveTypes lost those types; the database is left at its
 // end.
 bool LoadStationsFromDbf(TStanList &list, TDBXML &dbf, TStationTypeSet removeTypes);
+
+// The stations of the given records of Dbf's tree (Records[i] is record
+// number i), each as LoadStationsFromDbf makes it; reads only, so it may
+// run on another thread while nothing changes the tree.
+std::vector<std::unique_ptr<TStation>> StationsOfRecords(TDBXML &dbf,
+                                                         const std::vector<const TXmlNode *> &records);
+// The stations so made, in record order, as the list's database stations,
+// after the stations of RemoveTypes lost those types.
+void AssignDbfStations(TStanList &list, std::vector<std::unique_ptr<TStation>> stations,
+                       TStationTypeSet removeTypes);
 
 }  // namespace network

@@ -16,6 +16,7 @@
 #include "core/fileutils.h"
 #include "core/textformats.h"
 #include "network/dbarchive.h"
+#include "network/dbprefetch.h"
 #include "network/moduleaddrs.h"
 #include "network/stationtables.h"
 
@@ -131,6 +132,17 @@ void TDBXML::SetActive(bool active) {
     DBOtevrena = true;
     FEditEnable = false;
     return;
+  }
+  if (FCreateZip) {
+    // Read in advance at start-up (see dbprefetch.h).
+    if (std::unique_ptr<TXmlDocument> ready = TakePrefetchedNetwork(FFileName)) {
+      XML = std::move(ready);
+      FUnreadableFile.clear();
+      First();
+      DBOtevrena = true;
+      FEditEnable = false;
+      return;
+    }
   }
   QByteArray text;
   QString why;
@@ -388,6 +400,34 @@ QByteArray TDBXML::GetPolBytes(const QByteArray &sekce, const QByteArray &s) {
   return QByteArray(v.constData(), v.size());
 }
 
+const TXmlNode *TDBXML::Section(const QByteArray &sekce) const {
+  return AktuNode ? AktuNode->FindDescendant(sekce) : nullptr;
+}
+
+QString TDBXML::SectionPol(const TXmlNode *section, const QByteArray &name) {
+  const TXmlNode *field = section ? section->FindDescendant(name) : nullptr;
+  return field ? core::FromCp1250(RecoverNP(field->Value)) : QString();
+}
+
+quint8 TDBXML::SectionByte(const TXmlNode *section, const QByteArray &name) {
+  const TXmlNode *field = section ? section->FindDescendant(name) : nullptr;
+  qint64 v = 0;
+  return field && WholeNumber(RecoverNP(field->Value), 10, v) ? quint8(v) : 0;
+}
+
+bool TDBXML::SectionHas(const TXmlNode *section, const QByteArray &name) {
+  return section && section->FindDescendant(name);
+}
+
+QByteArray TDBXML::FieldView(const QByteArray &sekce, const QByteArray &name) const {
+  if (!AktuNode) {
+    Message("ERR-XML 478");
+    return {};
+  }
+  const TXmlNode *field = FindField(sekce, name);
+  return field ? RecoverNP(field->Value) : QByteArray();
+}
+
 QString TDBXML::GetPol(const QByteArray &sekce, const QByteArray &s) {
   if (!AktuNode) {
     Message("ERR-XML 478");
@@ -612,17 +652,91 @@ bool TDBXML::SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route) {
   return false;
 }
 
-bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
-  QByteArray text = GetPolBytes(kVf, AddressFieldName(kAdrField, addrNr));
+namespace {
+
+// An address entry's NA text: hex, with or without a trailing "H".
+bool ParseAddrNa(QByteArray text, quint16 &na) {
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) text.chop(1);
   qint64 v = 0;
   if (text.startsWith("0x") || text.startsWith("0X") || !WholeNumber(text, 16, v)) return false;
   na = quint16(v);
-  if (!HexOrDecimal(GetPolBytes(kVf, AddressFieldName(kLadrField, addrNr)), v)) return false;
+  return true;
+}
+
+// Which address field a name is: 0 ADR, 1 LADR, 2 ROUTTAB, with its entry
+// number written as AddressFieldName writes it; -1 for any other name.
+int AddressFieldOf(const QByteArray &name, int &nr) {
+  static const QByteArray kPrefixes[] = {"ADR", "LADR", "ROUTTAB"};
+  for (int f = 0; f < 3; ++f) {
+    const QByteArray &prefix = kPrefixes[f];
+    if (!name.startsWith(prefix)) continue;
+    const qsizetype digits = name.size() - prefix.size();
+    if (digits < 1 || digits > 2 || name[prefix.size()] == '0') return -1;
+    nr = 0;
+    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') return -1;
+      nr = nr * 10 + (name[i] - '0');
+    }
+    return f;
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
+  // The texts are read at once: no copies of them out of the document.
+  if (!ParseAddrNa(FieldView(kVf, AddressFieldName(kAdrField, addrNr)), na)) return false;
+  qint64 v = 0;
+  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kLadrField, addrNr)), v)) return false;
   ia = quint16(v);
-  if (!HexOrDecimal(GetPolBytes(kVf, AddressFieldName(kRouteField, addrNr)), v)) return false;
+  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kRouteField, addrNr)), v)) return false;
   route = quint8(v);
   return true;
+}
+
+void TDBXML::GetSevatAddrs(int count, TSevatAddrRead *out) {
+  if (!AktuNode) {
+    for (int i = 0; i < std::clamp(count, 0, MaxStationAddrs); ++i) {
+      out[i] = {};
+      Message("ERR-XML 478");  // as GetSevatAddr for each
+    }
+    return;
+  }
+  RecordSevatAddrs(AktuNode, count, out);
+}
+
+void TDBXML::RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead *out) {
+  count = std::clamp(count, 0, MaxStationAddrs);
+  for (int i = 0; i < count; ++i) out[i] = {};
+  // The first field of each name in the section, in the order FindField
+  // searches (depth first), found in one walk.
+  std::array<const TXmlNode *, 3 * MaxStationAddrs> fields{};
+  const auto walk = [&](const TXmlNode &node, const auto &self) -> void {
+    for (int c = 0; c < node.ChildCount(); ++c) {
+      const TXmlNode *child = node.Child(c);
+      int nr = 0;
+      const int f = AddressFieldOf(child->Name, nr);
+      if (f >= 0 && nr >= 1 && nr <= count && !fields[size_t(f * MaxStationAddrs + nr - 1)])
+        fields[size_t(f * MaxStationAddrs + nr - 1)] = child;
+      if (child->HasChildren()) self(*child, self);
+    }
+  };
+  if (const TXmlNode *sec = record->FindDescendant(kVf)) walk(*sec, walk);
+  const auto value = [&](int f, int i) {
+    const TXmlNode *field = fields[size_t(f * MaxStationAddrs + i)];
+    return field ? RecoverNP(field->Value) : QByteArray();
+  };
+  for (int i = 0; i < count; ++i) {
+    TSevatAddrRead &a = out[i];
+    qint64 ia = 0, route = 0;
+    if (!ParseAddrNa(value(kAdrField, i), a.NA) || !HexOrDecimal(value(kLadrField, i), ia) ||
+        !HexOrDecimal(value(kRouteField, i), route))
+      continue;
+    a.IA = quint16(ia);
+    a.Route = quint8(route);
+    a.Ok = true;
+  }
 }
 
 bool TDBXML::DelSevatAddr(int addrNr) {
@@ -634,7 +748,18 @@ bool TDBXML::DelSevatAddr(int addrNr) {
 
 bool TDBXML::GetModuleId(int &moduleId) {
   moduleId = 0;
-  const QByteArray text = GetPolBytes(kVf, QByteArrayLiteral("MODUL"));
+  if (!AktuNode) {
+    Message("ERR-XML 478");
+    return false;
+  }
+  return RecordModuleId(AktuNode, moduleId);
+}
+
+bool TDBXML::RecordModuleId(const TXmlNode *record, int &moduleId) {
+  moduleId = 0;
+  const TXmlNode *section = record->FindDescendant(kVf);
+  const TXmlNode *field = section ? section->FindDescendant(QByteArrayLiteral("MODUL")) : nullptr;
+  const QByteArray text = field ? RecoverNP(field->Value) : QByteArray();
   if (text.isEmpty()) return false;
   qint64 v = 0;
   // A damaged record must not stop the caller: no module.

@@ -23,6 +23,13 @@ struct TZalozkaXML {
   int Pos = -1;
 };
 
+// One address entry as GetSevatAddr reads it; Ok says it was read.
+struct TSevatAddrRead {
+  quint16 NA = 0, IA = 0;
+  quint8 Route = 0;
+  bool Ok = false;
+};
+
 // The local time as "Y-MM-DD hh:mm:ss".
 QByteArray NowTimeStamp();
 
@@ -125,6 +132,21 @@ class TDBXML {
   // ADRn (NA, four hex digits and "H"; NA 0 as 0x8200), LADRn, ROUTTABn.
   bool SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route);
   bool GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route);
+  // Many fields of one record: the current record's section as the field
+  // operations find it (null without one), and its fields read as GetPol,
+  // GetByte and PolExist read them. Valid until the tree changes.
+  const TXmlNode *Section(const QByteArray &sekce) const;
+  static QString SectionPol(const TXmlNode *section, const QByteArray &name);
+  static quint8 SectionByte(const TXmlNode *section, const QByteArray &name);
+  static bool SectionHas(const TXmlNode *section, const QByteArray &name);
+  // GetModuleId and GetSevatAddrs of a given record, which need not be
+  // the current one: records can be read on another thread while nothing
+  // changes the tree.
+  static bool RecordModuleId(const TXmlNode *record, int &moduleId);
+  static void RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead *out);
+  // Entries 1..Count (at most 20) into Out[0..Count - 1], each as
+  // GetSevatAddr reads it, with one walk of the section for all of them.
+  void GetSevatAddrs(int count, TSevatAddrRead *out);
   bool DelSevatAddr(int addrNr);
   // VF.MODUL; False (ModuleId 0) when empty or not a number.
   bool GetModuleId(int &moduleId);
@@ -146,6 +168,9 @@ class TDBXML {
   TXmlNode *FirstStation() const;
   TXmlNode *NewRecord();
   TXmlNode *FindField(const QByteArray &sekce, const QByteArray &name) const;
+  // GetPolBytes's value, which may still refer to the document's text: only
+  // to be read at once.
+  QByteArray FieldView(const QByteArray &sekce, const QByteArray &name) const;
   void StampNow();
   bool SaveTree(const TXmlNode &root);
   bool SaveFailed(const QString &why);

@@ -24,23 +24,53 @@ constexpr size_t kLargeBlock = 4 * kHugePage;
 // slow, so past two small heap blocks (all a small network needs) the
 // elements go to large mappings on huge-page boundaries that ask for huge
 // pages; only the part of a mapping that is written is ever backed.
+namespace {
+
+// A large block on huge-page boundaries that asks for huge pages; only the
+// part of it that is written is ever backed. Null when it cannot be had.
+void *MapLarge(size_t bytes, void *&base, size_t &mapped) {
+#ifdef MADV_HUGEPAGE
+  void *m = mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  const auto start = (reinterpret_cast<uintptr_t>(m) + kHugePage - 1) & ~(kHugePage - 1);
+  madvise(reinterpret_cast<void *>(start), bytes, MADV_HUGEPAGE);
+  base = m;
+  mapped = bytes + kHugePage;
+  return reinterpret_cast<void *>(start);
+#else
+  (void)bytes;
+  (void)base;
+  (void)mapped;
+  return nullptr;
+#endif
+}
+
+void FreeBlockMemory(void *base, size_t mapped) {
+#ifdef MADV_HUGEPAGE
+  if (mapped) {
+    munmap(base, mapped);
+    return;
+  }
+#endif
+  ::operator delete(base, std::align_val_t(alignof(TXmlNode)));
+}
+
+}  // namespace
+
+// A large network has tens of thousands of elements, megabytes that are
+// all written once while reading. Touching fresh memory page by page is
+// slow, so past two small heap blocks (all a small network needs) the
+// elements go to large mappings on huge-page boundaries that ask for huge
+// pages; only the part of a mapping that is written is ever backed.
 void TXmlDocument::AddBlock() {
   Block b;
   const size_t small = blocks_.size() < std::size(kSmallBlocks) ? size_t(kSmallBlocks[blocks_.size()]) : 0;
-#ifdef MADV_HUGEPAGE
   if (!small) {
-    void *base =
-        mmap(nullptr, kLargeBlock + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base != MAP_FAILED) {
-      const auto start = (reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1);
-      madvise(reinterpret_cast<void *>(start), kLargeBlock, MADV_HUGEPAGE);
-      b.Base = base;
-      b.Bytes = kLargeBlock + kHugePage;
-      b.Nodes = reinterpret_cast<TXmlNode *>(start);
+    if (void *start = MapLarge(kLargeBlock, b.Base, b.Bytes)) {
+      b.Nodes = static_cast<TXmlNode *>(start);
       b.Capacity = int(kLargeBlock / sizeof(TXmlNode));
     }
   }
-#endif
   if (!b.Nodes) {
     b.Capacity = small ? int(small) : int(kLargeBlock / sizeof(TXmlNode));
     b.Base = ::operator new(sizeof(TXmlNode) * size_t(b.Capacity), std::align_val_t(alignof(TXmlNode)));
@@ -48,6 +78,30 @@ void TXmlDocument::AddBlock() {
   }
   blocks_.push_back(b);
   usedInLast_ = 0;
+}
+
+TXmlNode **TXmlDocument::NewPointers(int count) {
+  const size_t bytes = sizeof(TXmlNode *) * size_t(count);
+  // Block sizes as for the elements: two small ones, then large mappings.
+  const size_t smallBytes[] = {2048, 16384};
+  if (pointerBlocks_.empty() || pointersUsed_ + bytes > pointerBlocks_.back().Size) {
+    const size_t next = pointerBlocks_.size();
+    const size_t want = std::max(next < std::size(smallBytes) ? smallBytes[next] : kLargeBlock, bytes);
+    PointerBlock b;
+    void *start = want >= kLargeBlock ? MapLarge(want, b.Base, b.Bytes) : nullptr;
+    if (!start) {
+      b.Bytes = 0;
+      b.Base = ::operator new(want, std::align_val_t(alignof(TXmlNode)));
+      start = b.Base;
+    }
+    b.Start = static_cast<char *>(start);
+    b.Size = want;
+    pointerBlocks_.push_back(b);
+    pointersUsed_ = 0;
+  }
+  auto *p = reinterpret_cast<TXmlNode **>(pointerBlocks_.back().Start + pointersUsed_);
+  pointersUsed_ += bytes;
+  return p;
 }
 
 TXmlNode *TXmlDocument::NewNode(const QByteArray &name) {
@@ -60,14 +114,9 @@ TXmlDocument::~TXmlDocument() {
     const Block &b = blocks_[c];
     const int n = c + 1 == blocks_.size() ? usedInLast_ : b.Capacity;
     for (int i = 0; i < n; ++i) b.Nodes[i].~TXmlNode();
-#ifdef MADV_HUGEPAGE
-    if (b.Bytes) {
-      munmap(b.Base, b.Bytes);
-      continue;
-    }
-#endif
-    ::operator delete(b.Base, std::align_val_t(alignof(TXmlNode)));
+    FreeBlockMemory(b.Base, b.Bytes);
   }
+  for (const PointerBlock &b : pointerBlocks_) FreeBlockMemory(b.Base, b.Bytes);
 }
 
 TXmlNode *TXmlDocument::NewRoot(const QByteArray &name) {
@@ -81,17 +130,26 @@ std::unique_ptr<TXmlDocument> TXmlDocument::Clone() const {
     TXmlNode *r = copy->NewRoot(QByteArray(root_->Name.constData(), root_->Name.size()));
     r->Value = QByteArray(root_->Value.constData(), root_->Value.size());
     r->Attributes = root_->Attributes;
-    for (TXmlNode *c : root_->children_) r->AppendCopy(*c);
+    for (int i = 0; i < root_->childCount_; ++i) r->AppendCopy(*root_->children_[i]);
   }
   return copy;
+}
+
+void TXmlNode::ReserveChildren(int count) {
+  if (count <= childCapacity_) return;
+  const int capacity = std::max({count, 2 * childCapacity_, 8});
+  TXmlNode **place = doc_->NewPointers(capacity);
+  if (childCount_) std::memcpy(place, children_, sizeof(TXmlNode *) * size_t(childCount_));
+  children_ = place;
+  childCapacity_ = capacity;
 }
 
 TXmlNode *TXmlNode::AppendChild(const QByteArray &name) {
   TXmlNode *child = doc_->NewNode(name);
   child->parent_ = this;
-  child->indexHint_ = int(children_.size());
-  if (children_.empty()) children_.reserve(8);  // spares the first few regrowths
-  children_.push_back(child);
+  child->indexHint_ = childCount_;
+  ReserveChildren(childCount_ + 1);
+  children_[childCount_++] = child;
   return child;
 }
 
@@ -99,7 +157,10 @@ TXmlNode *TXmlNode::InsertChild(int index, const QByteArray &name) {
   TXmlNode *child = doc_->NewNode(name);
   child->parent_ = this;
   child->indexHint_ = index;
-  children_.insert(children_.begin() + index, child);
+  ReserveChildren(childCount_ + 1);
+  std::memmove(children_ + index + 1, children_ + index, sizeof(TXmlNode *) * size_t(childCount_ - index));
+  children_[index] = child;
+  ++childCount_;
   return child;
 }
 
@@ -110,23 +171,24 @@ TXmlNode *TXmlNode::AppendCopy(const TXmlNode &source) {
   TXmlNode *copy = AppendChild(here ? source.Name : QByteArray(source.Name.constData(), source.Name.size()));
   copy->Value = here ? source.Value : QByteArray(source.Value.constData(), source.Value.size());
   copy->Attributes = source.Attributes;
-  copy->children_.reserve(source.children_.size());
-  for (const TXmlNode *c : source.children_) copy->AppendCopy(*c);
+  copy->ReserveChildren(source.childCount_);
+  for (int i = 0; i < source.childCount_; ++i) copy->AppendCopy(*source.children_[i]);
   return copy;
 }
 
 void TXmlNode::RemoveChild(TXmlNode *child) {
   const int i = child->IndexInParent();
   if (i >= 0 && child->parent_ == this) {
-    children_.erase(children_.begin() + i);
+    std::memmove(children_ + i, children_ + i + 1, sizeof(TXmlNode *) * size_t(childCount_ - i - 1));
+    --childCount_;
     child->parent_ = nullptr;
   }
 }
 
 int TXmlNode::IndexInParent() const {
   if (!parent_) return -1;
-  const auto &sib = parent_->children_;
-  const int n = int(sib.size());
+  TXmlNode *const *sib = parent_->children_;
+  const int n = parent_->childCount_;
   // The hint is right unless siblings were inserted or removed before it.
   if (indexHint_ >= 0 && indexHint_ < n && sib[size_t(indexHint_)] == this) return indexHint_;
   for (int i = 0; i < n; ++i) {
@@ -155,9 +217,10 @@ TXmlNode *TXmlNode::PriorSibling() const {
 }
 
 TXmlNode *TXmlNode::FindDescendant(const QByteArray &name) const {
-  for (TXmlNode *c : children_) {
+  for (int i = 0; i < childCount_; ++i) {
+    TXmlNode *c = children_[i];
     if (c->Name == name) return c;
-    if (!c->children_.empty()) {
+    if (c->childCount_) {
       if (TXmlNode *found = c->FindDescendant(name)) return found;
     }
   }

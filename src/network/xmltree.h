@@ -54,9 +54,9 @@ class TXmlNode {
   TXmlAttributes Attributes;  // only those read from a file
 
   TXmlNode *Parent() const { return parent_; }
-  int ChildCount() const { return int(children_.size()); }
-  TXmlNode *Child(int i) const { return children_[size_t(i)]; }
-  bool HasChildren() const { return !children_.empty(); }
+  int ChildCount() const { return childCount_; }
+  TXmlNode *Child(int i) const { return children_[i]; }
+  bool HasChildren() const { return childCount_ > 0; }
 
   TXmlNode *AppendChild(const QByteArray &name);
   TXmlNode *InsertChild(int index, const QByteArray &name);
@@ -64,7 +64,7 @@ class TXmlNode {
   // copied out of its text.
   TXmlNode *AppendCopy(const TXmlNode &source);
   void RemoveChild(TXmlNode *child);
-  void ClearChildren() { children_.clear(); }
+  void ClearChildren() { childCount_ = 0; }
 
   int IndexInParent() const;
   TXmlNode *NextSibling() const;
@@ -79,7 +79,14 @@ class TXmlNode {
   TXmlDocument *doc_;
   TXmlNode *parent_ = nullptr;
   mutable int indexHint_ = 0;
-  std::vector<TXmlNode *> children_;
+  // The children's pointers live in the document with the elements: a
+  // large file has tens of thousands of lists, which as allocations of
+  // their own would each touch fresh memory. A list that grows moves to a
+  // larger place; the old one stays unused until the document goes.
+  int childCount_ = 0;
+  int childCapacity_ = 0;
+  TXmlNode **children_ = nullptr;
+  void ReserveChildren(int count);
 };
 
 // Owns the elements of one tree, and the texts it was read from: names and
@@ -110,8 +117,20 @@ class TXmlDocument {
   };
   TXmlNode *NewNode(const QByteArray &name);
   void AddBlock();
+  // Room for Count child pointers.
+  TXmlNode **NewPointers(int count);
   std::vector<Block> blocks_;
   int usedInLast_ = 0;
+  // The places of the child lists, in blocks that grow as the element
+  // blocks do.
+  struct PointerBlock {
+    char *Start = nullptr;
+    size_t Size = 0;
+    void *Base = nullptr;  // what was mapped or allocated
+    size_t Bytes = 0;      // mapped length; 0 when allocated
+  };
+  std::vector<PointerBlock> pointerBlocks_;
+  size_t pointersUsed_ = 0;
   TXmlNode *root_ = nullptr;
   QList<QByteArray> sources_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "network/moduleaddrs.h"
+#include "network/networkmodel.h"
 #include "network/tdbxml.h"
 #include "support/scripteddialogs.h"
 
@@ -119,6 +120,62 @@ TEST(StationList, WithoutModuleTableEveryAddressEntryIsRead) {
   LoadStationsFromDbf(list, db, 0);
   EXPECT_EQ(list.Item(0)->StationAddrCount(), MaxStationAddrs);
   EXPECT_EQ(list.GetNrOfNA(), 3);
+}
+
+TEST(StationList, NetworkReadMakesTheStationsTheListsOwnWalkMakes) {
+  // The station list's entries made during the network's read must be
+  // those of a walk of its own, odd address fields included.
+  FakeModules modules;
+  testsupport::ScriptedDialogs dialogs;
+  TDBXML db;
+  db.SetActive(true);
+  AddRecord(db, {"A", "Alpha", "5", "1001", {{0x100, 1}}});
+  db.SetPol("VF", "ADR3", "0200H");  // no ADR2: the list still reads what its module has
+  db.SetPol("VF", "LADR2", "12H");
+  AddRecord(db, {"B&", "B\xc4\x9bta <x>", "junk", " 42", {{0x100, 2}}});
+  db.SetPol("VF", "ADR1", "0x100");  // refused by the list, read by the network
+  AddRecord(db, {"C", "Gamma", "300", "x", {{0x100, 3}}});
+  db.SetPol("VF", "ROUTTAB1", "zz");
+  AddRecord(db, {"D", "", "5", "2147483648", {{0x100, 4}, {0x8200, 5}}});
+  db.SetPol("VF", "LADR2", "7h");
+  AddRecord(db, {" E ", "Epsilon", "", "", {}});
+
+  TStanList own;
+  ASSERT_TRUE(LoadStationsFromDbf(own, db, stDbf));
+  std::vector<std::unique_ptr<TStation>> made;
+  ASSERT_TRUE(ReadNetwork(db, &made));
+  TStanList fromRead;
+  AssignDbfStations(fromRead, std::move(made), stDbf);
+
+  ASSERT_EQ(fromRead.Count(), own.Count());
+  for (int i = 0; i < own.Count(); ++i) {
+    SCOPED_TRACE(i);
+    const TStation &a = *own.Item(i), &b = *fromRead.Item(i);
+    EXPECT_EQ(b.ShortName(), a.ShortName());
+    EXPECT_EQ(b.Name(), a.Name());
+    EXPECT_EQ(b.SN(), a.SN());
+    EXPECT_EQ(b.ModuleId(), a.ModuleId());
+    EXPECT_EQ(b.FStanType, a.FStanType);
+    EXPECT_EQ(b.FDbf, a.FDbf);
+    EXPECT_EQ(b.FDbfPos, a.FDbfPos);
+    ASSERT_EQ(b.StationAddrCount(), a.StationAddrCount());
+    for (int k = 0; k < a.StationAddrCount(); ++k) {
+      const core::TSevatAddr &x = *a.GetStationAddrPtr(k), &y = *b.GetStationAddrPtr(k);
+      EXPECT_EQ(std::tuple(y.NA, y.IA, y.Route, y.Valid), std::tuple(x.NA, x.IA, x.Route, x.Valid)) << k;
+    }
+  }
+  // What the list reads, stated: station B's "0x100" is no address, its
+  // serial " 42" is 42; station C's module is 300 (the map keeps its low
+  // byte) and its route no number.
+  EXPECT_EQ(own.Item(1)->SN(), 42);
+  EXPECT_FALSE(own.Item(1)->GetStationAddrPtr(0)->Valid);
+  EXPECT_EQ(own.Item(1)->ShortName(), S("B&"));
+  EXPECT_EQ(own.Item(1)->Name(), S("B\xc4\x9bta <x>"));
+  EXPECT_EQ(own.Item(2)->ModuleId(), 300);
+  EXPECT_FALSE(own.Item(2)->GetStationAddrPtr(0)->Valid);
+  EXPECT_EQ(own.Item(3)->GetStationAddrPtr(1)->IA, 7);
+  EXPECT_EQ(fromRead.GetNrOfNA(), own.GetNrOfNA());
+  ClearNetwork();
 }
 
 TEST(StationList, RemoveByStationType) {

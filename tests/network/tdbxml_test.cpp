@@ -4,7 +4,9 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <tuple>
 
+#include "network/moduleaddrs.h"
 #include "network/stationtables.h"
 #include "support/scripteddialogs.h"
 
@@ -328,6 +330,12 @@ TEST_F(DbTest, StationAddresses) {
     EXPECT_EQ(na, c.na) << c.adr;
     EXPECT_EQ(ia, c.ia) << c.ladr;
     EXPECT_EQ(route, c.route) << c.rout;
+    TSevatAddrRead all[3];
+    db.GetSevatAddrs(3, all);
+    EXPECT_EQ(all[2].Ok, c.ok) << c.adr << " " << c.ladr << " " << c.rout;
+    if (c.ok) {
+      EXPECT_EQ(std::tuple(all[2].NA, all[2].IA, all[2].Route), std::tuple(c.na, c.ia, c.route));
+    }
   }
   quint16 na, ia;
   quint8 route;
@@ -336,6 +344,116 @@ TEST_F(DbTest, StationAddresses) {
   EXPECT_TRUE(db.DelSevatAddr(2));
   EXPECT_TRUE(db.PolExist("VF", "ADR2"));
   EXPECT_FALSE(db.GetSevatAddr(2, na, ia, route));
+}
+
+// All entries read at once are those read one by one, in a record whose
+// fields stand where FindField's search order matters.
+TEST_F(DbTest, AddressEntriesReadAtOnceAsOneByOne) {
+  db.Add();
+  TXmlNode *rec = db.GetAktuNode();
+  const auto field = [](TXmlNode *sec, const char *name, const char *value) {
+    sec->AppendChild(name)->Value = value;
+  };
+  TXmlNode *zm = rec->AppendChild("ZM");
+  field(zm, "NAZEV", "x");
+  TXmlNode *vf = rec->AppendChild("VF");
+  field(vf, "ADRUNI", "7");
+  field(vf, "ADR01", "0001H");  // not entry 1
+  field(vf, "ADR1", "0100H");
+  field(vf, "LADR1", "5");
+  field(vf, "ROUTTAB1", "1");
+  field(vf, "ADR1", "0999H");  // a second ADR1: the first counts
+  TXmlNode *other = vf->AppendChild("OTHER");
+  field(other, "ADR2", "0200H");  // found inside another field, as FindField finds it
+  field(vf, "LADR2", "&#49;&#50;");
+  field(vf, "ROUTTAB2", "2");
+  field(vf, "ADR2", "0222H");
+  field(vf, "ADR3", "0300H");
+  field(vf, "LADR3", "3");  // no ROUTTAB3
+  field(vf, "ADR20", "2000H");
+  field(vf, "LADR20", "14H");
+  field(vf, "ROUTTAB20", "20");
+  field(vf, "ADR21", "2100H");
+  field(vf, "LADR21", "1");
+  field(vf, "ROUTTAB21", "1");
+
+  TSevatAddrRead all[MaxStationAddrs];
+  db.GetSevatAddrs(MaxStationAddrs, all);
+  for (int n = 1; n <= MaxStationAddrs; ++n) {
+    quint16 na = 0, ia = 0;
+    quint8 route = 0;
+    const bool ok = db.GetSevatAddr(n, na, ia, route);
+    EXPECT_EQ(all[n - 1].Ok, ok) << n;
+    if (ok) {
+      EXPECT_EQ(std::tuple(all[n - 1].NA, all[n - 1].IA, all[n - 1].Route), std::tuple(na, ia, route)) << n;
+    }
+  }
+  EXPECT_EQ(std::tuple(all[0].Ok, all[0].NA, all[0].IA), std::tuple(true, quint16(0x100), quint16(5)));
+  EXPECT_EQ(std::tuple(all[1].Ok, all[1].NA, all[1].IA), std::tuple(true, quint16(0x200), quint16(12)));
+  EXPECT_FALSE(all[2].Ok);
+  EXPECT_EQ(std::tuple(all[19].Ok, all[19].IA, all[19].Route), std::tuple(true, quint16(0x14), quint8(20)));
+
+  // Fewer entries asked for: the later ones are not looked at.
+  TSevatAddrRead two[2];
+  db.GetSevatAddrs(2, two);
+  EXPECT_TRUE(two[1].Ok);
+
+  // A section VF inside ZM is the one FindField finds first.
+  TXmlNode *inner = zm->AppendChild("VF");
+  field(inner, "ADR1", "0AAAH");
+  field(inner, "LADR1", "9");
+  field(inner, "ROUTTAB1", "0");
+  db.GetSevatAddrs(2, two);
+  EXPECT_EQ(std::tuple(two[0].Ok, two[0].NA), std::tuple(true, quint16(0xAAA)));
+  EXPECT_FALSE(two[1].Ok);
+}
+
+// Child lists grow, take insertions and removals, and stay in order across
+// the document's blocks, also in its copy.
+TEST(XmlTree, ChildListsKeepTheirOrder) {
+  TXmlDocument doc;
+  TXmlNode *root = doc.NewRoot("TAVRIM");
+  std::vector<QByteArray> expected;
+  for (int i = 0; i < 3000; ++i) {  // lists of many sizes fill several blocks
+    TXmlNode *rec = root->AppendChild("R" + QByteArray::number(i));
+    for (int k = 0; k < i % 23; ++k)
+      rec->AppendChild("F" + QByteArray::number(k))->Value = QByteArray::number(i);
+    expected.push_back(rec->Name);
+  }
+  TXmlNode *first = root->InsertChild(0, "FIRST");
+  expected.insert(expected.begin(), "FIRST");
+  root->InsertChild(1500, "MIDDLE");
+  expected.insert(expected.begin() + 1500, "MIDDLE");
+  TXmlNode *gone = root->Child(10);
+  root->RemoveChild(gone);
+  expected.erase(expected.begin() + 10);
+  EXPECT_EQ(gone->Parent(), nullptr);
+  EXPECT_EQ(gone->IndexInParent(), -1);
+
+  const auto check = [&](const TXmlNode *r) {
+    ASSERT_EQ(r->ChildCount(), int(expected.size()));
+    for (int i = 0; i < r->ChildCount(); ++i) {
+      ASSERT_EQ(r->Child(i)->Name, expected[size_t(i)]) << i;
+      ASSERT_EQ(r->Child(i)->IndexInParent(), i);
+    }
+    const TXmlNode *rec = r->FindDescendant("R2999");
+    ASSERT_NE(rec, nullptr);
+    ASSERT_EQ(rec->ChildCount(), 2999 % 23);
+    EXPECT_EQ(rec->Child(rec->ChildCount() - 1)->Name, "F" + QByteArray::number(2999 % 23 - 1));
+    EXPECT_EQ(rec->FindDescendant("F3")->Value, "2999");
+  };
+  check(root);
+  EXPECT_EQ(first->NextSibling()->Name, "R0");
+  EXPECT_EQ(root->Child(1500)->PriorSibling()->Name, "MIDDLE");  // one before it went
+  const std::unique_ptr<TXmlDocument> copy = doc.Clone();
+  check(copy->Root());
+
+  TXmlNode *rec = root->FindDescendant("R22");
+  rec->ClearChildren();
+  EXPECT_FALSE(rec->HasChildren());
+  rec->AppendChild("AGAIN");
+  EXPECT_EQ(rec->ChildCount(), 1);
+  EXPECT_EQ(rec->Child(0)->Name, "AGAIN");
 }
 
 TEST_F(DbTest, ModuleAndProtocolIds) {

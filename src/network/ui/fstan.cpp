@@ -127,6 +127,12 @@ bool TfStan::AssignFromDbf(TDBXML &dbf, TStationTypeSet removeTypes) {
   return ok;
 }
 
+void TfStan::AssignStations(std::vector<std::unique_ptr<TStation>> stations, TStationTypeSet removeTypes) {
+  model_->Refresh();
+  AssignDbfStations(FStanList, std::move(stations), removeTypes);
+  model_->Refresh();
+}
+
 bool TfStan::SetActiveNa(quint16 na) {
   const bool ok = FStanList.SetActiveNa(na);
   model_->Refresh();

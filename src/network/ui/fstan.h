@@ -50,6 +50,8 @@ class TfStan : public QDialog {
 
   // Drops the stations of RemoveTypes and loads every record of Dbf.
   bool AssignFromDbf(TDBXML &dbf, TStationTypeSet removeTypes);
+  // The same with the records' stations already made (ReadNetwork).
+  void AssignStations(std::vector<std::unique_ptr<TStation>> stations, TStationTypeSet removeTypes);
   bool SetActiveNa(quint16 na);
   int GetSel() const { return FSelStan; }
   // Rejected at once, without showing the window, while the list is empty;

@@ -56,6 +56,7 @@
 #include "link/rslp.h"
 #include "link/tcomport.h"
 #include "network/dbfconvert.h"
+#include "network/dbprefetch.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -120,6 +121,11 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   const QString programDir = QCoreApplication::applicationDirPath();
   QDir::setCurrent(programDir);
   core::ProgramDir = programDir + u'/';
+  // The last network's file is read on a worker thread while the windows
+  // are made; the network-selection window's load then takes it.
+  const QString lastNetwork = core::FindPathCaseInsensitive(core::Settings.AktuDbf);
+  if (Dbf1.CreateZip() && QFileInfo(lastNetwork).suffix().compare(u"DBF", Qt::CaseInsensitive) != 0)
+    PrefetchNetworkFile(lastNetwork);
 
   // The program's own menu comes first.
   QMenu *program = menuBar()->addMenu(QStringLiteral("&Program"));
@@ -575,10 +581,12 @@ bool TKestun::OpenNetwork() {
     Dbf1.SetActive(false);
     Dbf1.SetTableName(dbr);
   }
-  if (!ReadNetwork(Dbf1)) return false;
+  // The station list's entries are made while the records are read.
+  std::vector<std::unique_ptr<TStation>> listed;
+  if (!ReadNetwork(Dbf1, &listed)) return false;
   GenerujSkupinyKmitoctu();
   if (!fStan) fStan = new TfStan(this);
-  fStan->AssignFromDbf(Dbf1, stDbf | stTemp);
+  fStan->AssignStations(std::move(listed), stDbf | stTemp);
   if (Net().ActiveNa) fStan->SetActiveNa(Net().ActiveNa);
   MVyberAdresy_->setEnabled(Net().NaChoiceEnabled);
   MUlozitJako_->setEnabled(true);

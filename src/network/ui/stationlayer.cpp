@@ -10,6 +10,9 @@
 #include <QStaticText>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
+
+#include "network/freshmemory.h"
 
 namespace network {
 
@@ -61,10 +64,27 @@ const TMapStationView &EmptyView() {
 
 }  // namespace
 
+TLabelMeasure::TLabelMeasure(const QFont &font)
+    : font_(font), metrics_(font), lineHeight_(QFontMetrics(font).size(0, QStringLiteral("X")).height()) {}
+
+QSize TLabelMeasure::Size(const QString &text) const {
+  if (text.isEmpty()) return {};
+  // A text of printable Latin characters is one line in the font itself,
+  // so its advance, rounded up, is the width a full layout gives, at a
+  // fraction of the cost; anything else (tabs, line breaks, other scripts
+  // that may need another font) is laid out.
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0x17F) return QFontMetrics(font_).size(0, text);
+  }
+  return {int(std::ceil(metrics_.horizontalAdvance(text))), lineHeight_};
+}
+
 TStationLayer::TStationLayer(QWidget *canvas) : QObject(canvas), canvas_(canvas) {
   setObjectName(QStringLiteral("StationLayer"));
   labelFont_ = canvas->font();
   labelFont_.setPointSize(8);
+  measure_ = std::make_unique<TLabelMeasure>(labelFont_);
   lobes_ = new TLayerWidget(canvas, this, true);
   icons_ = new TLayerWidget(canvas, this, false);
   canvas->installEventFilter(this);
@@ -98,6 +118,14 @@ void TStationLayer::SetCount(int count) {
     DirtyStation(n);
     if (iconHandles_.size() >= size_t(n)) delete iconHandles_[size_t(n - 1)].data();
     if (labelHandles_.size() >= size_t(n)) delete labelHandles_[size_t(n - 1)].data();
+  }
+  if (size_t(count) > stations_.capacity()) {
+    stations_.reserve(size_t(count));
+    labelCache_.reserve(size_t(count));
+    BackFreshMemory(stations_.data() + stations_.size(),
+                    (stations_.capacity() - stations_.size()) * sizeof(TMapStationView));
+    BackFreshMemory(labelCache_.data() + labelCache_.size(),
+                    (labelCache_.capacity() - labelCache_.size()) * sizeof(TLabelText));
   }
   stations_.resize(size_t(count));
   labelCache_.resize(size_t(count));
@@ -182,10 +210,13 @@ void TStationLayer::SetIconVisible(int n, bool visible) {
 void TStationLayer::SetLabelText(int n, const QString &text) {
   if (!Has(n)) return;
   TMapStationView &s = stations_[size_t(n - 1)];
-  if (s.LabelText == text && !s.LabelSize.isEmpty()) return;
+  if (s.LabelText == text && s.measure_) return;
   DirtyStation(n);
   s.LabelText = text;
-  s.LabelSize = text.isEmpty() ? QSize() : QFontMetrics(labelFont_).size(0, text);
+  // Measured when first needed: a network's thousands of labels are set
+  // at its opening, long before most of them are drawn or hit.
+  s.measure_ = measure_.get();
+  s.labelSized_ = false;
   labelCache_[size_t(n - 1)] = {};
   DirtyStation(n);
   Sync(n);
@@ -300,7 +331,7 @@ void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
   for (int i = 0; i < Count(); ++i) {
     const TMapStationView &s = stations_[size_t(i)];
     if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
-    if (s.LabelVisible && !s.LabelSize.isEmpty() && s.LabelRect().intersects(area)) {
+    if (s.LabelVisible && !s.LabelText.isEmpty() && s.LabelRect().intersects(area)) {
       p.fillRect(s.LabelRect(), s.LabelBg);
       TLabelText &label = labelCache_[size_t(i)];
       if (!label.Text) {

@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -31,6 +32,21 @@ class QWidget;
 
 namespace network {
 
+// Measures label texts in one font; a station's label is measured when its
+// size is first needed, not when its text is set.
+class TLabelMeasure {
+ public:
+  explicit TLabelMeasure(const QFont &font);
+  // What a one-line layout of the text in the font needs (QFontMetrics::size
+  // with no flags); empty for an empty text.
+  QSize Size(const QString &text) const;
+
+ private:
+  QFont font_;
+  QFontMetricsF metrics_;
+  int lineHeight_;
+};
+
 struct TMapStationView {
   QRect Icon;       // in canvas coordinates
   QPixmap Picture;  // the icon's shape
@@ -39,17 +55,29 @@ struct TMapStationView {
   bool IconVisible = false;
   QPoint LabelPos;
   QString LabelText;
-  QSize LabelSize;
   bool LabelVisible = false;
   QColor LabelBg{Qt::white};
   QColor LabelFg{Qt::black};
   QString Hint;  // empty: the layer's hint source gives it
   int HintMs = -1;
   QPixmap Lobe;  // 32 x 32 centred on the icon; none when null
-  QRect LabelRect() const { return {LabelPos, LabelSize}; }
+  QSize LabelSize() const {
+    if (!labelSized_) {
+      labelSize_ = measure_ && !LabelText.isEmpty() ? measure_->Size(LabelText) : QSize();
+      labelSized_ = true;
+    }
+    return labelSize_;
+  }
+  QRect LabelRect() const { return {LabelPos, LabelSize()}; }
   QRect LobeRect() const {
     return {Icon.left() + Icon.width() / 2 - 16, Icon.top() + Icon.height() / 2 - 16, 32, 32};
   }
+
+ private:
+  friend class TStationLayer;
+  const TLabelMeasure *measure_ = nullptr;
+  mutable QSize labelSize_;
+  mutable bool labelSized_ = false;
 };
 
 class TStationLayer : public QObject {
@@ -128,6 +156,7 @@ class TStationLayer : public QObject {
   QWidget *lobes_;
   QWidget *icons_;
   QFont labelFont_;
+  std::unique_ptr<TLabelMeasure> measure_;
   std::vector<TMapStationView> stations_;
   struct TLabelText {
     // Made and laid out when first painted: thousands of stations cost no

@@ -162,6 +162,36 @@ TEST_F(MapTest, CanvasDrawsTheStationsAndAnswersForThem) {
   EXPECT_EQ(dialogs.messages.last().text, S("Station is not connected."));
 }
 
+// A label's box is measured when first needed, by a quicker way for plain
+// texts: it must be the box a full layout of the text gives, whatever the
+// text.
+TEST(StationLayerLabels, BoxesAreThoseOfAFullLayout) {
+  QWidget canvas;
+  canvas.resize(400, 300);
+  TStationLayer layer(&canvas);
+  QFont font = canvas.font();
+  font.setPointSize(8);
+  const QFontMetrics full(font);
+  const QStringList texts = {
+      S("S1"),           S("IA:1,22,333"),  S("W.A.M."),  S("fi ff Tj"),   S("a b"),
+      S(" lead"),        S("&x"),           S("a\tb"),    S("two\nlines"), S("\u0160\u0165\u011b\u017e"),
+      S("\u2020\u20ac"), S("\u05d0\u05d1"), S("x\u0301"), S("-------"),    S("IA:---")};
+  layer.SetCount(int(texts.size()));
+  for (int i = 0; i < texts.size(); ++i) {
+    layer.SetLabelText(i + 1, texts[i]);
+    layer.SetLabelPos(i + 1, QPoint(3, 4 + i));
+  }
+  for (int i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(texts[i].toStdString());
+    EXPECT_EQ(layer.Station(i + 1).LabelRect(), QRect(QPoint(3, 4 + i), full.size(0, texts[i])));
+  }
+  // A new text is measured anew; no text, no box.
+  layer.SetLabelText(1, S("S1000"));
+  EXPECT_EQ(layer.Station(1).LabelSize(), full.size(0, S("S1000")));
+  layer.SetLabelText(1, QString());
+  EXPECT_TRUE(layer.Station(1).LabelSize().isEmpty());
+}
+
 TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
   QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
   const QPoint start = Centre(2);

@@ -1,0 +1,14 @@
+#pragma once
+// Opening a large network writes megabytes of memory never touched before.
+// On some machines every first touch of a page is a costly fault; backing a
+// large buffer in one call before it is written is much cheaper.
+
+#include <cstddef>
+
+namespace network {
+
+// Backs the whole pages inside [p, p + bytes) at once; nothing for small
+// ranges or where the system cannot.
+void BackFreshMemory(void *p, size_t bytes);
+
+}  // namespace network
