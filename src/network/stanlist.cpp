@@ -22,15 +22,7 @@ bool TStation::LoadStationFromDbf(TDBXML &dbf) {
   FSevatAddr.Reserve(n);
   std::array<TSevatAddrRead, MaxStationAddrs> read;
   dbf.GetSevatAddrs(n, read.data());
-  for (int i = 1; i <= n; ++i) {
-    core::TSevatAddr a;
-    const TSevatAddrRead &r = read[size_t(i - 1)];
-    if (r.Ok)
-      a = {r.NA, r.IA, r.Route, false};
-    else
-      core::InitNaIaRecord(a);
-    SetStationAddr(i, a);
-  }
+  SetStationAddrs(n, read.data());
   FShortName = dbf.GetPol("ZM", "ZKRATKA");
   FName = dbf.GetPol("ZM", "NAZEV");
   return true;
@@ -50,19 +42,23 @@ bool TStation::LoadStationFromRecord(const TXmlNode *record) {
   FSevatAddr.Reserve(n);
   std::array<TSevatAddrRead, MaxStationAddrs> read;
   TDBXML::RecordSevatAddrs(record, n, read.data());
+  SetStationAddrs(n, read.data());
+  const TXmlNode *names = record->FindDescendant(zm);
+  FShortName = TDBXML::SectionPol(names, zkratka);
+  FName = TDBXML::SectionPol(names, nazev);
+  return true;
+}
+
+void TStation::SetStationAddrs(int n, const TSevatAddrRead *read) {
   for (int i = 1; i <= n; ++i) {
     core::TSevatAddr a;
-    const TSevatAddrRead &r = read[size_t(i - 1)];
+    const TSevatAddrRead &r = read[i - 1];
     if (r.Ok)
       a = {r.NA, r.IA, r.Route, false};
     else
       core::InitNaIaRecord(a);
     SetStationAddr(i, a);
   }
-  const TXmlNode *names = record->FindDescendant(zm);
-  FShortName = TDBXML::SectionPol(names, zkratka);
-  FName = TDBXML::SectionPol(names, nazev);
-  return true;
 }
 
 void TStation::SetStationAddr(int index, core::TSevatAddr addr) {

@@ -17,6 +17,7 @@ namespace network {
 
 class TDBXML;
 class TXmlNode;
+struct TSevatAddrRead;
 
 enum TStationType { stDbf = 1, stCon = 2, stTemp = 4 };
 using TStationTypeSet = int;  // a set of TStationType flags
@@ -55,6 +56,9 @@ class TStation {
   bool GetStationIaList(core::TArrayOfWord *list, quint16 na) const;
 
  private:
+  // Addresses 1..n from what was read; a failed read gives the empty entry.
+  void SetStationAddrs(int n, const TSevatAddrRead *read);
+
   QString FShortName;
   QString FName;
   int FModuleId = -1;
