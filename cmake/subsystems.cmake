@@ -1,3 +1,8 @@
+# The headers nearly every source of a kind reads, compiled once per target.
+set(QX_PCH_LOGIC <QByteArray> <QFile> <QList> <QObject> <QString> <QStringList> <array> <functional> <vector>)
+set(QX_PCH_UI ${QX_PCH_LOGIC} <QApplication> <QDialog> <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QPushButton>
+              <QTimer> <QVBoxLayout> <QWidget>)
+
 # Logic and window targets of one subsystem.
 #   qx_subsystem(NAME DEPENDS <lower subsystems> LIBS <extra logic libs> UI_LIBS <extra ui libs>)
 function(qx_subsystem name)
@@ -6,6 +11,7 @@ function(qx_subsystem name)
   file(GLOB logic_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_library(${name} STATIC ${logic_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   target_link_libraries(${name} PUBLIC qx_flags Qt6::Core Qt6::Network ${A_DEPENDS} ${A_LIBS})
+  target_precompile_headers(${name} PRIVATE ${QX_PCH_LOGIC})
   if(QX_UI)
     file(GLOB ui_src CONFIGURE_DEPENDS ${dir}/ui/*.cpp ${dir}/ui/*.h)
     add_library(${name}_ui STATIC ${ui_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -14,7 +20,18 @@ function(qx_subsystem name)
       list(APPEND ui_deps ${d}_ui)
     endforeach()
     target_link_libraries(${name}_ui PUBLIC ${name} ${ui_deps} Qt6::Gui Qt6::Widgets ${A_UI_LIBS})
+    target_precompile_headers(${name}_ui PRIVATE ${QX_PCH_UI})
   endif()
+endfunction()
+
+# A test executable's own sources compile unoptimised: they are mostly
+# GoogleTest's macros, which take nearly twice as long to compile optimised,
+# and run in no time either way. The code under test keeps the build's flags.
+function(qx_test_build target)
+  target_compile_options(${target} PRIVATE -O0)
+  # Core headers only: the logic tests share the executable with the window
+  # tests, and must not see window headers they did not include.
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${QX_PCH_LOGIC} <QDir> <QTemporaryDir> <QTimer>)
 endfunction()
 
 # One GoogleTest executable per subsystem: tests/<name>/*.cpp, plus
@@ -35,6 +52,7 @@ function(qx_subsystem_tests name)
   add_executable(${name}_tests ${src} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
   target_link_libraries(${name}_tests PRIVATE ${libs} qx_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  qx_test_build(${name}_tests)
   if(QX_UI)
     target_compile_definitions(${name}_tests PRIVATE QX_TEST_GUI=1)
   endif()
@@ -52,6 +70,7 @@ function(qx_subsystem_tests name)
       add_executable(${name}_x11_tests ${x11_src} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
       target_link_libraries(${name}_x11_tests PRIVATE ${libs} qx_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
       target_include_directories(${name}_x11_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      qx_test_build(${name}_x11_tests)
       target_compile_definitions(${name}_x11_tests PRIVATE QX_TEST_GUI=1)
       gtest_discover_tests(${name}_x11_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11 RESOURCE_LOCK xdisplay

@@ -8,6 +8,10 @@ export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$QX_ROOT}
 # Nor does the build folder's own path enter the cache key (it only names
 # files in the debug information).
 export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The targets read their common headers precompiled; ccache caches such
+# compilations only when told the header's macros and time stamps may be
+# taken as they are.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 # Installs what scripts/packages.txt lists and is missing. Skipped while the
 # list is the one last found complete (its hash stamped in the build folder).
