@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "network/freshmemory.h"
+
 namespace network {
 
 namespace {
@@ -75,24 +77,16 @@ void RemoveStaleTemps(const QString &dir, const QString &base) {
 
 // A large network's text is megabytes written once while inflating it;
 // fresh memory touched page by page is slow, so the whole huge pages
-// inside the buffer are asked for as such before it is written.
+// inside the buffer are asked for as such, and the whole buffer backed,
+// before it is written.
 void AskHugePages(char *p, size_t size) {
 #ifdef MADV_HUGEPAGE
   constexpr uintptr_t kHuge = uintptr_t(2) << 20;
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + size) & ~(kHuge - 1);
   if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-  // The rest is backed in one call rather than a fault per page.
-  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
-  const uintptr_t last = (reinterpret_cast<uintptr_t>(p) + size) & ~(page - 1);
-  if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE);
 #endif
-#else
-  (void)p;
-  (void)size;
-#endif
+  BackFreshMemory(p, size);
 }
 
 // zlib's own default level; libzip's default would be the slowest one.
