@@ -99,7 +99,9 @@ class LiveLink {
  private:
   bool connect() {
     qlink::InstallConnectionMachinery(*komun);
-    const bool ok = WaitUntil([] { return qlink::State().ConnectionState == 3; }, 5000);
+    // A UDP round waits a second for answers and starts over when none came
+    // in time; on a loaded machine that can take a few rounds.
+    const bool ok = WaitUntil([] { return qlink::State().ConnectionState == 3; }, 15000);
     sim.requests.clear();
     return ok;
   }
