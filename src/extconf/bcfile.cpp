@@ -1,7 +1,5 @@
 #include "extconf/bcfile.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -9,25 +7,16 @@
 
 #include "core/dialoghost.h"
 #include "core/fileutils.h"
+#include "core/settingsfile.h"
 #include "core/translate.h"
 #include "network/tdbxml.h"
+#include "network/xmltree.h"
 #include "params/bcstorage.h"
 #include "params/seznamparametru.h"
 
 namespace extconf {
 
 namespace {
-// Block configurations may hold private keys and shared secrets: their
-// files are created readable by the owner only.
-class OwnerOnlyFiles {
- public:
-  OwnerOnlyFiles() : old_(::umask(077)) {}
-  ~OwnerOnlyFiles() { ::umask(old_); }
-
- private:
-  mode_t old_;
-};
-
 QByteArray sectionOf(const params::TStanConfData &block) {
   return (block.BcSubsId() & 0xFF) != 0 ? QByteArray("P1") : QByteArray("VF");
 }
@@ -56,10 +45,10 @@ bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString
         if (!name.isEmpty()) db.SetPol(section, name.toLatin1(), value);
       }
     }
-  const OwnerOnlyFiles ownerOnly;
-  if (db.Save()) return true;
-  if (error) *error = db.LastError();
-  return false;
+  // Block configurations may hold private keys and shared secrets: the
+  // file is written readable by the owner only (the temporary it is
+  // written through is made so before it holds anything).
+  return core::WriteFileSafely(fileName, network::WriteXmlText(*db.Root(), true), error);
 }
 
 bool BcInstanceExists(network::TDBXML &db, const QByteArray &section, int mpfIx, int instance,

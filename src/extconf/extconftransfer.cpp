@@ -230,14 +230,16 @@ bool TExtConfTransfer::RequestNextIecPart(bool &more) {
   return true;
 }
 
+bool TExtConfTransfer::currentStationSent() const {
+  const std::optional<qint32> n = core::CurrentNetworkView().ModifikovanyObjekt();
+  return n && qint64(qlink::State().LastQel98Packet.SrcUni) == core::CurrentNetworkView().StationSerial(*n);
+}
+
 bool TExtConfTransfer::packetFromTarget() const {
   const qlink::TLinkState &st = qlink::State();
   const qlink::TLastQel98Packet &p = st.LastQel98Packet;
   if (st.TargetIa == 0) return true;
-  if (core::Settings.DruhAdresovani == core::Uni) {
-    const std::optional<qint32> n = core::CurrentNetworkView().ModifikovanyObjekt();
-    return n && qint64(p.SrcUni) == core::CurrentNetworkView().StationSerial(*n);
-  }
+  if (core::Settings.DruhAdresovani == core::Uni) return currentStationSent();
   return p.SrcLargeLog == st.TargetIa || p.SrcLog == st.TargetIa;
 }
 
@@ -332,10 +334,12 @@ void TExtConfTransfer::TdTimerTimer() {
   }
   if (!packet.NewPacket) return;
   // Only the station written to acknowledges (by the IA written to, or the
-  // station's own target IA).
+  // station's own target IA); no target set widens that to no other station.
   const quint16 to = FrontaVyslZprav[IdxVyslZpravy].AdrKam;
-  const bool fromStation = packetFromTarget() || (core::Settings.DruhAdresovani != core::Uni &&
-                                                  (packet.SrcLargeLog == to || packet.SrcLog == to));
+  const bool fromStation =
+      (qlink::State().TargetIa != 0 && packetFromTarget()) ||
+      (core::Settings.DruhAdresovani == core::Uni ? currentStationSent()
+                                                  : packet.SrcLargeLog == to || packet.SrcLog == to);
   const bool ack = fromStation && packet.Delka >= 4 && packet.Data[0] == 0x01 && packet.Data[1] == 0x32 &&
                    packet.Data[2] == WordCountH && packet.Data[3] == WordCountL;
   if (!ack) return;

@@ -97,6 +97,8 @@ class TExtConfTransfer : public QObject {
  private:
   qint64 elapsedMs() const { return clock_.elapsed(); }
   bool packetFromTarget() const;
+  // With serial-number addressing: the last packet came from the main window's current station.
+  bool currentStationSent() const;
   void sendTo(const QByteArray &message, quint16 ia);
   QElapsedTimer clock_;
   int continuations_ = 0;

@@ -3,6 +3,7 @@
 // written in the order it holds, for history files. Windows-1250, CR LF.
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -11,7 +12,11 @@ namespace extconf {
 
 class TIniDocument {
  public:
-  void Parse(const QByteArray &bytes);
+  // Reads the text. With MaxSections >= 0 reading stops at the first
+  // section past that many (Cut() then tells); with Keys given, other keys
+  // are skipped. Names are matched without regard to case.
+  void Parse(const QByteArray &bytes, qsizetype maxSections = -1, const QStringList &keys = {});
+  bool Cut() const { return cut_; }
   QByteArray Text() const;
   QStringList Sections() const;
   bool HasSection(const QString &section) const;
@@ -26,10 +31,15 @@ class TIniDocument {
   struct Section {
     QString Name;
     QList<QPair<QString, QString>> Keys;
+    QHash<QString, qsizetype> KeyAt;  // folded key -> its place in Keys
   };
   Section *find(const QString &name);
   const Section *find(const QString &name) const;
+  Section &add(const QString &name);
+  static void set(Section &s, const QString &key, const QString &value);
   QList<Section> sections_;
+  QHash<QString, qsizetype> sectionAt_;  // folded name -> its place in sections_
+  bool cut_ = false;
 };
 
 }  // namespace extconf

@@ -164,18 +164,17 @@ bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut
     if (error) *error = T("File ") + path + T(" cannot be read: ") + f.errorString();
     return false;
   }
+  QStringList keys{QStringLiteral("PlatnostCio")};
+  for (const Field &fd : kFields) keys << QString::fromLatin1(fd.Key);
   TIniDocument doc;
-  doc.Parse(f.readAll());
+  doc.Parse(f.readAll(), MaxIoRecords, keys);
+  if (cut) *cut = doc.Cut();
   const auto number = [](const QString &text, qint64 def) {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
     return ok ? v : def;
   };
   for (const QString &section : doc.Sections()) {
-    if (records.size() >= MaxIoRecords) {
-      if (cut) *cut = true;
-      break;
-    }
     TIoDataRecord r;
     r.ID = quint32(number(section, 0));
     // Values beyond a field's width keep their low bits, as the station's own words would.

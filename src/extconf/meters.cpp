@@ -59,13 +59,19 @@ QString MeterAddressText(int type, quint16 address) {
 }
 
 quint16 ParseMeterAddress(const QString &text, int type) {
+  // A number in 0..Max, else -1.
+  const auto part = [](const QString &t, int max) {
+    bool ok = false;
+    const uint v = t.trimmed().toUInt(&ok);
+    return ok && v <= uint(max) ? int(v) : -1;
+  };
   if (IsGrmMeter(type)) {
     const qsizetype dash = text.indexOf(u'-');
     if (dash < 0) return 0;
-    const qint64 group = MeterDecimalValue(text.left(dash)), address = MeterDecimalValue(text.mid(dash + 1));
-    return quint16(group * 256 + address);
+    const int group = part(text.left(dash), 0xFF), address = part(text.mid(dash + 1), 0xFF);
+    return group < 0 || address < 0 ? 0 : quint16(group << 8 | address);
   }
-  return quint16(MeterDecimalValue(text));
+  return quint16(qMax(0, part(text, 0xFFFF)));
 }
 
 quint32 MeterHexValue(const QString &text) {
@@ -124,6 +130,7 @@ bool DecodeMeterBlock(const QByteArray &block, quint16 &count, QList<TMeterRecor
       return fail(
           core::TranslateText(QStringLiteral("The meter list holds fewer meters than its count says.")));
     const qsizetype next = c.Pos + rest;
+    r.Raw = bytes.mid(c.Pos - 8, 8 + rest);
     if (r.Type == MeterHcalc && rest >= 12) {
       for (int k = 0; k < 6; ++k) r.Hcalc[size_t(k)] = quint16(BufGetWord(c) / kHcalcFactor[k]);
     } else if (r.Type == MeterWater && rest >= 4) {
@@ -137,20 +144,58 @@ bool DecodeMeterBlock(const QByteArray &block, quint16 &count, QList<TMeterRecor
   return true;
 }
 
+namespace {
+// The record's fields as decoded from Raw alone.
+bool rawFields(const QByteArray &raw, TMeterRecord &r) {
+  QByteArray block("\x01\x00\x01", 3);
+  block += raw;
+  quint16 count = 0;
+  QList<TMeterRecord> one;
+  if (!DecodeMeterBlock(block, count, one) || one.size() != 1) return false;
+  r = one[0];
+  return true;
+}
+
+bool sameFields(const TMeterRecord &a, const TMeterRecord &b) {
+  return a.Type == b.Type && a.Address == b.Address && a.Offset == b.Offset && a.Hcalc == b.Hcalc &&
+         a.Counter == b.Counter;
+}
+
+quint16 rawWord(const QByteArray &raw, qsizetype at) {
+  return quint16(quint8(raw[at]) << 8 | quint8(raw[at + 1]));
+}
+}  // namespace
+
 bool EncodeMeterBlock(const QList<TMeterRecord> &meters, QByteArray &block, QString *error) {
   block.clear();
   block.append(char(0x01));
   block.append(char(meters.size() >> 8)).append(char(meters.size()));
   const auto word = [&block](quint32 v) { block.append(char(v >> 8)).append(char(v)); };
   for (const TMeterRecord &r : meters) {
-    const TMeterType t = MeterTypeTable(r.Type);
-    word(t.Length);
+    TMeterRecord was;
+    const bool read = !r.Raw.isEmpty() && rawFields(r.Raw, was);
+    if (read && sameFields(r, was)) {
+      block += r.Raw;
+      continue;
+    }
+    // A record of the same type as read keeps its length and what lies
+    // past the fields written here.
+    const bool keep = read && was.Type == r.Type;
+    const qsizetype start = block.size();
+    word(keep ? rawWord(r.Raw, 0) : MeterTypeTable(r.Type).Length);
     word(r.Type);
     word(r.Address);
     word(r.Offset);
-    if (r.Type == MeterHcalc) {
+    const int rest = keep ? int(r.Raw.size()) - 8
+                          : (r.Type == MeterHcalc   ? 12
+                             : r.Type == MeterWater ? 4
+                                                    : 0);
+    if (r.Type == MeterHcalc && rest >= 12) {
       for (int k = 0; k < 6; ++k) {
-        const quint32 stored = quint32(r.Hcalc[size_t(k)]) * kHcalcFactor[k];
+        const size_t i = size_t(k);
+        // An unchanged count stays as stored, also when it is no multiple of its factor.
+        const quint32 stored = keep && r.Hcalc[i] == was.Hcalc[i] ? rawWord(r.Raw, 8 + 2 * k)
+                                                                  : quint32(r.Hcalc[i]) * kHcalcFactor[k];
         if (stored > 0xFFFF) {
           if (error)
             *error = core::TranslateText(QString::fromUtf8(kHcalcCaptions[k])) +
@@ -159,10 +204,11 @@ bool EncodeMeterBlock(const QList<TMeterRecord> &meters, QByteArray &block, QStr
         }
         word(stored);
       }
-    } else if (r.Type == MeterWater) {
+    } else if (r.Type == MeterWater && rest >= 4) {
       word(r.Counter >> 16);
       word(r.Counter & 0xFFFF);
     }
+    if (keep) block += r.Raw.mid(block.size() - start);
   }
   return true;
 }

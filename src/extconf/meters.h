@@ -58,6 +58,10 @@ struct TMeterRecord {
   quint16 Offset = 0;
   std::array<quint16, 6> Hcalc{};  // user address, user variables, ... (counts divided)
   quint32 Counter = 0;             // water meter
+  // The record as the block held it, from its length word on; empty for a
+  // new meter. A record whose fields still read as these bytes is written
+  // back as them.
+  QByteArray Raw;
 };
 
 // A new meter of the type with the catalogue's defaults.
@@ -68,8 +72,11 @@ TMeterRecord DefaultMeterRecord(int type);
 // reason) when the block ends inside a record or a record is malformed.
 bool DecodeMeterBlock(const QByteArray &block, quint16 &count, QList<TMeterRecord> &meters,
                       QString *error = nullptr);
-// The block: structure byte 1, the count, the records as the catalogue
-// sizes them. False (with the reason) when a count does not fit its field.
+// The block: structure byte 1, the count, the records. A record read from
+// a block and left unchanged is written as it was read; a changed one keeps
+// its own length and the bytes past its known fields, and HCALC counts not
+// changed keep their stored value; a new one is sized by the catalogue.
+// False (with the reason) when a count does not fit its field.
 bool EncodeMeterBlock(const QList<TMeterRecord> &meters, QByteArray &block, QString *error = nullptr);
 
 }  // namespace extconf

@@ -1,6 +1,9 @@
 #include "extconf/plcnet.h"
 
+#include <QRegularExpression>
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/cp1250.h"
@@ -20,10 +23,18 @@ constexpr TypeRow kTypes[] = {{TTypProm::pBit, "BIT", 1},   {TTypProm::pByte, "B
                               {TTypProm::pWord, "WORD", 2}, {TTypProm::pDINT, "DINT", 4},
                               {TTypProm::pInt, "INT", 2},   {TTypProm::pFloat, "FLOAT", 4}};
 
-int number(const QString &text, int def) {
+// A decimal field: Def when the text is no number; false when it is a
+// number outside Lo..Hi (also one too long for any integer).
+bool rangedNumber(const QString &text, int def, int lo, int hi, int &out) {
   bool ok = false;
-  const int v = text.toInt(&ok);
-  return ok ? v : def;
+  const qlonglong v = text.toLongLong(&ok);
+  if (ok) {
+    out = int(std::clamp<qlonglong>(v, lo, hi));
+    return v >= lo && v <= hi;
+  }
+  static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+  out = def;
+  return !digits.match(text).hasMatch();
 }
 
 // A "FILE=..." field.
@@ -80,8 +91,9 @@ QStringList SplitSbxLine(const QString &text) {
   return fields;
 }
 
-TParam ParseSbxLine(const QString &line) {
+TParam ParseSbxLine(const QString &line, QString *error) {
   TParam p;
+  if (error) error->clear();
   const qsizetype semi = line.indexOf(u';');
   // A line without ";" is no variable: an empty row.
   if (semi < 0) return p;
@@ -90,13 +102,21 @@ TParam ParseSbxLine(const QString &line) {
   if (f.size() < 6) return p;
   p.Jmeno = f[0];
   p.Smer = f[1].compare(u"I", Qt::CaseInsensitive) == 0 ? TSmer::sIn : TSmer::sOut;
-  p.DestAddr = quint8(number(f[2], 1));
-  p.Oblast = quint8(number(f[3], 2));
-  const int offset = number(f[4], 0);
-  p.Offset = offset >= 0 && offset <= 0xFFFF ? quint16(offset) : 0;
   p.Typ = TypPromFromName(f[5]);
+  // A variable of known type is read and written at these numbers, so one
+  // out of its range is refused rather than cut to another address.
+  const bool known = p.Typ != TTypProm::pNeznam;
+  const auto field = [&](const QString &text, int def, int hi, const char *what) {
+    int v = def;
+    if (!rangedNumber(text, def, 0, hi, v) && known && error && error->isEmpty())
+      *error = T(what).arg(text).arg(hi);
+    return v;
+  };
+  p.DestAddr = quint8(field(f[2], 1, 255, "the destination address %1 is not within 0 to %2"));
+  p.Oblast = quint8(field(f[3], 2, 255, "the area %1 is not within 0 to %2"));
+  p.Offset = quint16(field(f[4], 0, 0x10000 - TypPromSize(p.Typ), "the offset %1 is not within 0 to %2"));
   if (p.Typ == TTypProm::pBit) {
-    p.CisBitu = quint8(number(f.value(6), 0));
+    p.CisBitu = quint8(field(f.value(6), 0, 7, "the bit number %1 is not within 0 to %2"));
     p.Viditelnost = f.value(7) == u"1";
     if (isFileField(f.value(8))) readFileValue(f.value(8), p);
   } else {
@@ -118,7 +138,13 @@ bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error
       ++dropped;
       continue;
     }
-    out << ParseSbxLine(core::FromCp1250(line));
+    QString why;
+    out << ParseSbxLine(core::FromCp1250(line), &why);
+    if (!why.isEmpty()) {
+      if (error)
+        *error = T("Line %1 of the variable file (%2): %3.").arg(out.size()).arg(out.last().Jmeno, why);
+      return false;
+    }
   }
   QList<quint8> areas;
   for (const TParam &p : out)
@@ -136,7 +162,7 @@ bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error
 
 QList<TPlcnetArea> PlcnetAreas(const QList<TParam> &params) {
   QList<TPlcnetArea> areas;
-  QList<int> ends;  // end offset (exclusive) of each area
+  QList<int> ends;  // end offset (exclusive) of each area, in int: it may be 65536
   for (const TParam &p : params) {
     if (p.Typ == TTypProm::pNeznam) continue;
     qsizetype i = 0;
@@ -149,7 +175,7 @@ QList<TPlcnetArea> PlcnetAreas(const QList<TParam> &params) {
     areas[i].MinOffset = qMin(areas[i].MinOffset, p.Offset);
     ends[i] = qMax(ends[i], p.Offset + TypPromSize(p.Typ));
   }
-  for (qsizetype i = 0; i < areas.size(); ++i) areas[i].PocetByte = quint16(ends[i] - areas[i].MinOffset);
+  for (qsizetype i = 0; i < areas.size(); ++i) areas[i].PocetByte = ends[i] - areas[i].MinOffset;
   return areas;
 }
 
@@ -191,8 +217,12 @@ QByteArray PlcnetWriteFrame(quint8 dest, quint8 src, quint8 area, quint16 offset
 
 QByteArray PlcnetValueBytes(const TParam &p, double value, quint8 original) {
   QByteArray out;
-  const auto le = [&out](quint32 v, int n) {
-    for (int i = 0; i < n; ++i) out.append(char(v >> (8 * i)));
+  // N bytes of the value, which is first brought into what N bytes hold
+  // signed or unsigned (a value that is no number as 0).
+  const auto le = [&out, value](int n) {
+    const double lo = -std::ldexp(1.0, 8 * n - 1), hi = std::ldexp(1.0, 8 * n) - 1;
+    const qint64 whole = std::isnan(value) ? 0 : qint64(std::clamp(value, lo, hi));
+    for (int i = 0; i < n; ++i) out.append(char(quint64(whole) >> (8 * i)));
   };
   switch (p.Typ) {
     case TTypProm::pBit: {
@@ -201,20 +231,20 @@ QByteArray PlcnetValueBytes(const TParam &p, double value, quint8 original) {
       break;
     }
     case TTypProm::pByte:
-      le(quint32(qint64(value)), 1);
+      le(1);
       break;
     case TTypProm::pWord:
     case TTypProm::pInt:
-      le(quint32(qint64(value)), 2);
+      le(2);
       break;
     case TTypProm::pDINT:
-      le(quint32(qint64(value)), 4);
+      le(4);
       break;
     case TTypProm::pFloat: {
       const float f = float(value);
       quint32 bits = 0;
       std::memcpy(&bits, &f, 4);
-      le(bits, 4);
+      for (int i = 0; i < 4; ++i) out.append(char(bits >> (8 * i)));
       break;
     }
     default:

@@ -45,10 +45,12 @@ int TypPromSize(TTypProm t);
 QString DescribePlcnetParam(const TParam &p);
 
 QStringList SplitSbxLine(const QString &text);
-TParam ParseSbxLine(const QString &line);
+// Error (when given) gets why a variable of known type cannot be used: a
+// number outside its field.
+TParam ParseSbxLine(const QString &line, QString *error = nullptr);
 
 // The lines of a file (Windows-1250). False with the reason when the file
-// needs more than 10 areas; lines beyond 255 variables are dropped and
+// needs more than 10 areas or a line has a number out of range; lines beyond 255 variables are dropped and
 // reported in Warning.
 bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error = nullptr,
                   QString *warning = nullptr);
@@ -56,7 +58,7 @@ bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error
 struct TPlcnetArea {
   quint8 Oblast = 0;
   quint16 MinOffset = 0xFFFF;
-  quint16 PocetByte = 0;  // bytes read from MinOffset
+  int PocetByte = 0;  // bytes read from MinOffset
 };
 // The areas of a read of all variables of known type, in first-seen
 // order; each covers the whole of every variable in it.

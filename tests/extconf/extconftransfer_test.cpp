@@ -373,6 +373,16 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   link->sim.requests.clear();
   EXPECT_TRUE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
   EXPECT_EQ(sent(0x32).size(), 1);
+
+  // With no target station set, only the station written to acknowledges.
+  ASSERT_NE(link->sim.config.IA, 6);
+  qlink::State().TargetIa = 0;
+  link->sim.requests.clear();
+  EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
+  EXPECT_EQ(sent(0x32).size(), 3);
+  link->sim.requests.clear();
+  EXPECT_TRUE(SendExtConfig(2, link->sim.config.IA, 61, QStringLiteral("010002AABB")));
+  EXPECT_EQ(sent(0x32).size(), 1);
 }
 
 // The whole configuration read of a station whose port 1 runs the meter

@@ -173,4 +173,46 @@ TEST(IoDataLog, LoadKeepsAtMostTheLogsRecords) {
   EXPECT_FALSE(LoadIoHistory(dir.filePath(u"missing.da4"_s), back));
 }
 
+// Files far beyond what the log holds: many sections, and one section with
+// many foreign keys among its own. Both read in file order, the extra
+// sections cut, the foreign keys ignored, a repeated section merged.
+TEST(IoDataLog, LoadReadsLargeFilesInFileOrder) {
+  QTemporaryDir dir;
+  const QString many = dir.filePath(u"many.da4"_s);
+  QByteArray text = "[7]\nTime=70\n";
+  for (int i = 128000; i > 0; --i) {
+    text += "[" + QByteArray::number(i) + "]\n";
+    if (i == 127990) text += "[7]\nTEMP=-5\n";  // the same section again, later and in other case
+  }
+  QFile f(many);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(text);
+  f.close();
+  QList<TIoDataRecord> back;
+  bool cut = false;
+  ASSERT_TRUE(LoadIoHistory(many, back, &cut));
+  EXPECT_TRUE(cut);
+  ASSERT_EQ(back.size(), MaxIoRecords);
+  EXPECT_EQ(back[0].ID, 7u);
+  EXPECT_EQ(back[0].Time, 70u);
+  EXPECT_EQ(back[0].Temp, -5);
+  EXPECT_EQ(back[1].ID, 128000u);
+  EXPECT_EQ(back.last().ID, quint32(128000 - MaxIoRecords + 2));
+
+  const QString wide = dir.filePath(u"wide.da4"_s);
+  text = "[3]\nCNT0=11\n";
+  for (int i = 0; i < 128000; ++i) text += "k" + QByteArray::number(i) + "=1\n";
+  text += "cnt0=12\nAC=23000\n[4]\nTime=9\n";
+  QFile g(wide);
+  ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+  g.write(text);
+  g.close();
+  ASSERT_TRUE(LoadIoHistory(wide, back, &cut));
+  EXPECT_FALSE(cut);
+  ASSERT_EQ(back.size(), 2);
+  EXPECT_EQ(back[0].CNT0, 12u);  // the last of a repeated key
+  EXPECT_EQ(back[0].AC, 23000);
+  EXPECT_EQ(back[1].Time, 9u);
+}
+
 }  // namespace

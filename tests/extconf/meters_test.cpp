@@ -53,6 +53,27 @@ TEST(MeterCatalogue, AddressAndValueTexts) {
   EXPECT_EQ(ParseMeterAddress(u"217"_s, 11), 0);  // no "-"
   EXPECT_EQ(ParseMeterAddress(u"529"_s, 1), 529);
   EXPECT_EQ(ParseMeterAddress(u"abc"_s, 1), 0);
+  // Group and address are one byte each, a plain address one word; any
+  // other number does not convert.
+  const struct {
+    const char *text;
+    int type;
+    quint16 address;
+  } cases[] = {{"255-255", 3, 0xFFFF},
+               {" 0 - 7 ", 11, 7},
+               {"256-1", 3, 0},
+               {"1-256", 3, 0},
+               {"-1-5", 3, 0},
+               {"1--5", 11, 0},
+               {"99999999999999999-1", 3, 0},
+               {"1-99999999999999999", 3, 0},
+               {"1-2-3", 3, 0},
+               {"65535", 1, 65535},
+               {"65536", 1, 0},
+               {"-1", 5, 0},
+               {"99999999999999999999", 1, 0}};
+  for (const auto &c : cases)
+    EXPECT_EQ(ParseMeterAddress(QString::fromLatin1(c.text), c.type), c.address) << c.text;
   EXPECT_EQ(MeterHexText(0x544), u"0544H"_s);
   EXPECT_EQ(MeterHexValue(u"0544H"_s), 0x544u);
   EXPECT_EQ(MeterHexValue(u"zz"_s), 0u);
@@ -83,6 +104,51 @@ TEST(MeterBlock, DecodesAndEncodesTheDescriptionsBlocksUnchanged) {
     ASSERT_TRUE(EncodeMeterBlock(meters, again)) << c.name;
     EXPECT_EQ(again.toHex(), block.toHex()) << c.name;
   }
+}
+
+// Records outside the catalogue's form: read and written back unchanged,
+// then with one field edited.
+TEST(MeterBlock, RecordsKeepTheirOwnBytes) {
+  const struct {
+    const char *name;
+    const char *hex;
+    int edit;  // 0 address, 1 "Number of user var."
+    const char *edited;
+  } cases[] = {
+      {"type 25", "0100010006001900010040", 0, "0100010006001900070040"},
+      {"type 0", "0100010006000000010040", 0, "0100010006000000070040"},
+      {"type 1, 4 bytes more", "010001000A000100010034DEADBEEF", 0, "010001000A000100070034DEADBEEF"},
+      {"HCALC, counts no multiple", "01000100120002000101000544000505800015072400 19", 0,
+       "01000100120002000701000544000505800015072400 19"},
+      {"HCALC, one count edited", "01000100120002000101000544000505800015072400 19", 1,
+       "01000100120002000101000544002805800015072400 19"},
+      {"HCALC, no configuration", "0100010006000200010100", 0, "0100010006000200070100"},
+      {"HCALC, 2 bytes more", "01000100140002000101000544003C058001A4072400 18 AABB", 0,
+       "01000100140002000701000544003C058001A4072400 18 AABB"},
+      {"water, no counter", "01000100060009000500 04", 0, "01000100060009000700 04"},
+  };
+  for (const auto &c : cases) {
+    const auto bytes = [](const char *hex) { return H(QByteArray(hex).replace(' ', "").constData()); };
+    quint16 count = 0;
+    QList<TMeterRecord> meters;
+    ASSERT_TRUE(DecodeMeterBlock(bytes(c.hex), count, meters)) << c.name;
+    QByteArray again;
+    ASSERT_TRUE(EncodeMeterBlock(meters, again)) << c.name;
+    EXPECT_EQ(again.toHex(), bytes(c.hex).toHex()) << c.name;
+    ASSERT_TRUE(DecodeMeterBlock(again, count, meters)) << c.name;
+    if (c.edit == 0) meters[0].Address = 7;
+    if (c.edit == 1) meters[0].Hcalc[1] = 10;
+    ASSERT_TRUE(EncodeMeterBlock(meters, again)) << c.name;
+    EXPECT_EQ(again.toHex(), bytes(c.edited).toHex()) << c.name;
+  }
+  // A meter whose type is changed is a new record of the catalogue.
+  quint16 count = 0;
+  QList<TMeterRecord> meters;
+  ASSERT_TRUE(DecodeMeterBlock(H("010001000A000100010034DEADBEEF"), count, meters));
+  meters[0].Type = 3;
+  QByteArray again;
+  ASSERT_TRUE(EncodeMeterBlock(meters, again));
+  EXPECT_EQ(again.toHex(), QByteArray("0100010006000300010034"));
 }
 
 TEST(MeterBlock, HcalcCountsShownDivided) {

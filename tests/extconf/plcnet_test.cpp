@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <limits>
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
@@ -177,6 +178,87 @@ TEST(PlcnetFrames, ReadAnswerDealtToTheAreas) {
   p[4].HodnotaCOP2 = 9;
   DecodePlcnetRead(answer.left(20), areas, p);
   EXPECT_EQ(p[4].HodnotaCOP2, 9);
+}
+
+// A number outside its field (destination and area 0..255, a variable
+// inside the 64 KiB area, bit 0..7) would address another variable: the
+// file is refused, naming the line. Texts that are no number keep their
+// defaults; lines of no known type are never read nor written.
+TEST(PlcnetFile, OutOfRangeNumbersRefuseTheFileNamingTheLine) {
+  const struct {
+    const char *line;
+    bool ok;
+  } cases[] = {
+      {"X, O, 256, 2, 0, WORD, 1;", false},
+      {"X, O, 99999999999, 2, 0, WORD, 1;", false},
+      {"X, O, 1, -5, 0, WORD, 1;", false},
+      {"X, O, 1, 256, 0, WORD, 1;", false},
+      {"X, O, 1, 2, 70000, WORD, 1;", false},
+      {"X, O, 1, 2, -1, BYTE, 1;", false},
+      {"X, O, 1, 2, 65535, WORD, 1;", false},
+      {"X, O, 1, 2, 65533, DINT, 1;", false},
+      {"X, O, 1, 2, 0, BIT, 8;", false},
+      {"X, O, 1, 2, 0, BIT, 300;", false},
+      {"X, O, 1, 2, 0, BIT, -1;", false},
+      {"X, O, 255, 255, 65534, WORD, 1;", true},
+      {"X, O, 0, 0, 65535, BYTE, 1;", true},
+      {"X, O, 1, 2, 65532, DINT, 1;", true},
+      {"X, O, 1, 2, 0, BIT, 7;", true},
+      {"X, O, 256, 300, 70000, WORD32, 1;", true},  // unknown type: an empty row
+  };
+  for (const auto &c : cases) {
+    QList<TParam> p;
+    QString why;
+    const QByteArray text = "A, I, 1, 2, 0, BYTE, 1;\n" + QByteArray(c.line) + "\n";
+    EXPECT_EQ(ParseSbxText(text, p, &why), c.ok) << c.line;
+    if (!c.ok) {
+      EXPECT_TRUE(p.isEmpty()) << c.line;
+      EXPECT_TRUE(why.contains(u"2"_s) && why.contains(u"X"_s)) << why.toStdString();
+    } else {
+      EXPECT_EQ(p.size(), 2) << c.line;
+    }
+  }
+}
+
+// The bytes of an area are counted in int: a variable at the area's start
+// and one at its end need the whole area, far beyond one request.
+TEST(PlcnetFrames, AreaSpanningTheWholeRangeIsTooLargeToRead) {
+  QList<TParam> p;
+  ASSERT_TRUE(ParseSbxText("A, I, 1, 2, 0, BYTE, 1;\nB, I, 1, 2, 65532, DINT, 1;\n", p));
+  const QList<TPlcnetArea> areas = PlcnetAreas(p);
+  ASSERT_EQ(areas.size(), 1);
+  EXPECT_EQ(areas[0].PocetByte, 65536);
+  EXPECT_GT(PlcnetTotalBytes(areas), MaxPlcnetBytes);
+}
+
+// Values beyond a type's range (also far beyond any integer, and not a
+// number) give the nearest value the type holds.
+TEST(PlcnetFrames, ValuesOutsideTheTypeSaturate) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    TTypProm typ;
+    double value;
+    const char *hex;
+  } cases[] = {
+      {TTypProm::pByte, 1e300, "ff"},
+      {TTypProm::pByte, -1e300, "80"},
+      {TTypProm::pByte, 300, "ff"},
+      {TTypProm::pByte, -1, "ff"},
+      {TTypProm::pWord, 1e19, "ffff"},
+      {TTypProm::pInt, -inf, "0080"},
+      {TTypProm::pWord, 65535, "ffff"},
+      {TTypProm::pInt, -32768, "0080"},
+      {TTypProm::pDINT, 1e300, "ffffffff"},
+      {TTypProm::pDINT, -1e300, "00000080"},
+      {TTypProm::pDINT, nan, "00000000"},
+      {TTypProm::pDINT, -2, "feffffff"},
+      {TTypProm::pDINT, 4294967295.0, "ffffffff"},
+  };
+  for (const auto &c : cases) {
+    TParam v;
+    v.Typ = c.typ;
+    EXPECT_EQ(PlcnetValueBytes(v, c.value, 0).toHex(), QByteArray(c.hex)) << c.value;
+  }
 }
 
 }  // namespace

@@ -36,10 +36,29 @@ constexpr const char *kAlarmNames[16] = {"AlarmBin0",  "AlarmBin1",  "AlarmBin2"
                                          "AlarmAnLo0", "AlarmAnHi0", "AlarmAnLo1", "AlarmAnHi1",
                                          "AlarmPrut0", "AlarmPrut1", "AlarmCio1",  "AlarmCio2",
                                          "AlarmCio3",  "AlarmCio4",  "AlarmCio5",  "AlarmNapajeni220"};
-constexpr const char *kEdits[] = {"eNapajeni", "eNapajeni220", "eTeplota",     "eAn0",        "eAn1",
-                                  "eCio1",     "eCio2",        "eCio3",        "eCio4",       "eCio5",
-                                  "eStavCnt0", "ePrutok0",     "ePrutokPrum0", "ePrutokMax0", "ePrutokMin0",
-                                  "eStavCnt1", "ePrutok1",     "ePrutokPrum1", "ePrutokMax1", "ePrutokMin1"};
+// The value edits and what their labels say.
+constexpr std::pair<const char *, const char *> kEdits[] = {
+    {"eNapajeni", "DC supply [V]"},
+    {"eNapajeni220", "AC supply [V]"},
+    {"eTeplota", "Temperature [°C]"},
+    {"eAn0", "AN1"},
+    {"eAn1", "AN2"},
+    {"eCio1", "CIO1"},
+    {"eCio2", "CIO2"},
+    {"eCio3", "CIO3"},
+    {"eCio4", "CIO4"},
+    {"eCio5", "CIO5"},
+    {"eStavCnt0", "CNT1 state"},
+    {"ePrutok0", "CNT1 flow"},
+    {"ePrutokPrum0", "CNT1 average flow"},
+    {"ePrutokMax0", "CNT1 maximum flow"},
+    {"ePrutokMin0", "CNT1 minimum flow"},
+    {"eStavCnt1", "CNT2 state"},
+    {"ePrutok1", "CNT2 flow"},
+    {"ePrutokPrum1", "CNT2 average flow"},
+    {"ePrutokMax1", "CNT2 maximum flow"},
+    {"ePrutokMin1", "CNT2 minimum flow"},
+};
 
 QString fixed2(double v) { return QString::asprintf("%.2f", v); }
 }  // namespace
@@ -112,11 +131,13 @@ TfDataLog::TfDataLog(QWidget *parent)
   }
   auto *values = new QGridLayout;
   int row = 0;
-  for (const char *name : kEdits) {
+  for (const auto &[name, text] : kEdits) {
     QLineEdit *e = core::Named<QLineEdit>(this, QString::fromLatin1(name));
     e->setReadOnly(true);
     edits_ << e;
-    values->addWidget(new QLabel(QString::fromLatin1(name).mid(1), this), row / 2, (row % 2) * 2);
+    auto *label = new QLabel(T(text), this);
+    label->setBuddy(e);
+    values->addWidget(label, row / 2, (row % 2) * 2);
     values->addWidget(e, row / 2, (row % 2) * 2 + 1);
     ++row;
   }
@@ -129,7 +150,13 @@ TfDataLog::TfDataLog(QWidget *parent)
     ImCio_[size_t(i)] = core::Named<QLabel>(this, QStringLiteral("ImCio%1").arg(i + 1));
     images->addWidget(ImCio_[size_t(i)]);
   }
+  images->addStretch(1);
   images->addWidget(ImIndikaceOut_);
+  // Each indicator says what it shows before its state.
+  for (int i = 0; i < 4; ++i)
+    ImStavBin_[size_t(i)]->setProperty("caption", QStringLiteral("BIN%1").arg(i + 1));
+  for (int i = 0; i < 5; ++i) ImCio_[size_t(i)]->setProperty("caption", QStringLiteral("CIO%1").arg(i + 1));
+  ImIndikaceOut_->setProperty("caption", T("Output"));
   auto *alarmRow = new QGridLayout;
   for (int i = 0; i < 16; ++i) {
     alarms_[size_t(i)] = core::Named<QLabel>(this, QString::fromLatin1(kAlarmNames[i]));
@@ -209,9 +236,10 @@ void TfDataLog::setPicture(QLabel *label, const char *picture) {
   // The picture's name stays on the label, for whoever looks at it.
   label->setProperty("picture", QString::fromLatin1(picture));
   const QString p = QString::fromLatin1(picture);
-  label->setText(p == u"ImStavDinOn" ? QStringLiteral("●")
-                 : p == u"ImVypnuty" ? QStringLiteral("○")
-                                     : QStringLiteral("?"));
+  const QString state = p == u"ImStavDinOn" ? QStringLiteral("●")
+                        : p == u"ImVypnuty" ? QStringLiteral("○")
+                                            : T("not read");
+  label->setText(label->property("caption").toString() + QStringLiteral(": ") + state);
 }
 
 void TfDataLog::setStatus(const QString &text) { status_->setText(text); }

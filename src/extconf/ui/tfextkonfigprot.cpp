@@ -42,7 +42,9 @@ namespace {
 QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
 
 constexpr int KindRole = Qt::UserRole, ValueRole = Qt::UserRole + 1, PortRole = Qt::UserRole + 2,
-              ProtRole = Qt::UserRole + 3, HintRole = Qt::UserRole + 4;
+              ProtRole = Qt::UserRole + 3, HintRole = Qt::UserRole + 4,
+              // A meter node: the record's bytes as read (none for a new meter).
+    RawRole = Qt::UserRole + 5;
 
 QString yesNo(bool yes) { return yes ? T("Yes") : T("No"); }
 
@@ -630,6 +632,14 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
           QByteArray block;
           QString why;
           if (EncodeMeterTree(Tree_->topLevelItem(i), block, &why)) {
+            // Unedited, the block is kept as it came (also its structure byte).
+            const QByteArray &raw = RawExtCfg[size_t(d.Port)];
+            quint16 count = 0;
+            QList<TMeterRecord> read;
+            QByteArray again;
+            if (!raw.isEmpty() && DecodeMeterBlock(raw, count, read) && EncodeMeterBlock(read, again) &&
+                again == block)
+              block = raw;
             StoreExtConf(block);
           } else {
             core::ShowError(why);
@@ -812,6 +822,7 @@ void TfExtKonfigProt::AddMeterNodes(QTreeWidgetItem *portNode, int port, int i, 
   };
   const QString sep = QStringLiteral(" : ");
   QTreeWidgetItem *meter = AddTreeNode(portNode, T("Meter ") + QString::number(i), base);
+  meter->setData(0, RawRole, r.Raw);
   AddTreeNode(meter, T("Length of configuration : ") + QString::number(r.Length), data(22));
   AddTreeNode(meter, T("Meter type : ") + MeterTreeTypeName(r.Type), data(4));
   AddTreeNode(meter, T("Meter address : ") + MeterAddressText(r.Type, r.Address), data(5));
@@ -1020,6 +1031,7 @@ bool TfExtKonfigProt::EncodeMeterTree(QTreeWidgetItem *portNode, QByteArray &blo
     QTreeWidgetItem *meter = portNode->child(i);
     if (NodeData(meter).Kind != 3) continue;
     TMeterRecord r;
+    r.Raw = meter->data(0, RawRole).toByteArray();
     r.Type = quint16(NodeData(meter).Value);
     const auto value = [&](int kind) {
       QTreeWidgetItem *n = meterChild(meter, kind);

@@ -240,4 +240,36 @@ TEST_F(IoDataWindow, SaveAddsToAFileWithOtherIdsAndLoadShowsIt) {
   EXPECT_TRUE(dialogs.messages[0].text.contains(u"Add log to origin file?"_s));
 }
 
+// What the window shows a person: each value edit has a label that says
+// what it holds (not the edit's own name), and the indicators name what
+// they show; no label is a bare "?".
+TEST_F(IoDataWindow, LabelsSayWhatTheValuesAre) {
+  TfDataLog w;
+  const QList<QLabel *> labels = w.findChildren<QLabel *>();
+  int edits = 0;
+  for (QLineEdit *e : w.findChildren<QLineEdit *>()) {
+    if (!e->objectName().startsWith(u'e') || e->objectName() == u"eHodnota"_s) continue;
+    ++edits;
+    const QLabel *label = nullptr;
+    for (QLabel *l : labels)
+      if (l->buddy() == e) label = l;
+    ASSERT_TRUE(label) << e->objectName().toStdString();
+    EXPECT_FALSE(label->text().isEmpty());
+    EXPECT_NE(label->text(), e->objectName().mid(1)) << e->objectName().toStdString();
+  }
+  EXPECT_EQ(edits, 20);
+  const auto text = [&w](const char *name) {
+    return w.findChild<QLabel *>(QString::fromLatin1(name))->text();
+  };
+  EXPECT_EQ(text("ImIndikaceOut"), u"Output: not read"_s);
+  for (QLabel *l : labels) EXPECT_NE(l->text().trimmed(), u"?"_s) << l->objectName().toStdString();
+  const QStringList shown = [&] {
+    QStringList out;
+    for (QLabel *l : labels) out << l->text();
+    return out;
+  }();
+  for (const char *expected : {"DC supply [V]", "AC supply [V]", "CNT2 average flow"})
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected;
+}
+
 }  // namespace

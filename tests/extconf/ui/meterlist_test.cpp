@@ -167,6 +167,19 @@ TEST_F(MeterList, HcalcAndWaterMeterValuesKeepTheirForms) {
                                          "000a000900050004ffffffff"));
 }
 
+// Reading a port's configuration stores what was read as it came: meters
+// of no known type, records with bytes of their own, counts no multiple of
+// their factor, and the structure byte.
+TEST_F(MeterList, ReadingStoresTheBlockAsItCame) {
+  for (const char *hex : {"0100010006001900010040", "0100020006000000010040000A000100010034DEADBEEF",
+                          "0100010012000200010100054400050580001507240019", "0100010006000200010100",
+                          "0200010006000302110040"}) {
+    store(H(hex));
+    OpenExtConfig(3, db, false);
+    EXPECT_EQ(stored().toHex(), QByteArray(hex).toLower()) << hex;
+  }
+}
+
 TEST_F(MeterList, AddAndDeleteMetersRenumber) {
   store(
       H("010003"
