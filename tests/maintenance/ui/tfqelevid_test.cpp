@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -175,6 +178,20 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
   auto *bar = w->findChild<QToolBar *>(S("ToolBar1"));
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(w->centralWidget()->isEnabled());
+  // The main menu's commands that can be chosen now.
+  const auto enabledCommands = [this] {
+    QStringList names;
+    for (QAction *a : w->menuBar()->findChildren<QAction *>())
+      if (!a->menu() && !a->isSeparator() && a->isEnabled()) names << a->objectName() + a->text();
+    for (QMenu *m : w->menuBar()->findChildren<QMenu *>())
+      for (QAction *a : m->actions())
+        if (!a->menu() && !a->isSeparator() && a->isEnabled()) names << a->objectName() + a->text();
+    names.sort();
+    names.removeDuplicates();
+    return names;
+  };
+  const QStringList commands = enabledCommands();
+  ASSERT_GT(commands.size(), 20);
   CheckOutServicedStation();
   TfEvidServis *records = nullptr;
   for (QWidget *t : QApplication::topLevelWidgets())
@@ -183,6 +200,7 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
   EXPECT_FALSE(w->centralWidget()->isEnabled());
   EXPECT_FALSE(bar->isEnabled());
   EXPECT_TRUE(records->isEnabled());
+  EXPECT_EQ(enabledCommands(), QStringList());
   {
     QWidget journal;
     journal.setObjectName(S("fZurnal"));
@@ -199,6 +217,7 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
   EXPECT_TRUE(gone.isNull());
   EXPECT_TRUE(w->centralWidget()->isEnabled());
   EXPECT_TRUE(bar->isEnabled());
+  EXPECT_EQ(enabledCommands(), commands) << "every command enabled before is again";
 }
 
 TEST_F(CentralSelection, OneNetworkBecomesTheMainWindowsNetwork) {
