@@ -149,6 +149,10 @@ void RemoveTemporaryStations() {
   if (h->TempStationIndex() > 0) h->SetTempStationIndex(h->StationCount());
 }
 
+void TemporaryRowRemoved(int row) {
+  if (TempConnectedCount > 0 && FirstTempRow > row) --FirstTempRow;
+}
+
 void RefreshConnectedStations() {
   const quint8 before = quint8(ActiveConnectedStation().IA & 0xFF);
   AddConnectedStationsToMap();

@@ -67,6 +67,9 @@ extern bool ReselectPending;
 
 void AddConnectedStationsToMap();
 void RemoveTemporaryStations();
+// The main window removed the station of this combo row (0-based): the
+// temporary stations behind it moved up by one.
+void TemporaryRowRemoved(int row);
 void RefreshConnectedStations();
 void FindFreeMapPosition(int &x, int &y, int &count);
 void NextMapPosition(int &x, int &y);

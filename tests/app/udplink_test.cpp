@@ -186,13 +186,15 @@ TEST_F(UdpLink, MixedModemListKeepsTheDatabaseRowsAndRemovesTheTemporaryStation)
   ASSERT_TRUE(testnet::WriteNetwork(
       net, {{S("A"), S("Alpha"), 0x400031, {{na, 1, 0}}, S("16.00.00"), S("49.00.00")},
             {S("B"), S("Beta"), 0x400040, {{na, 2, 0}}, S("16.10.00"), S("49.05.00")}}));
-  // UDP to the broadcast address; the program's own end on a free port.
+  // UDP to a broadcast address; the program's own end on a free port. The
+  // loopback's broadcast address reaches both stations on any host, with or
+  // without a route for 255.255.255.255.
   WriteSettings(S("AktuDBF=%1\nRS232=1,0,0,0,0,0,4294967295,0,0,0\n").arg(net));
   CreateWindows();
   const QStringList dbRows = ComboRows();
   ASSERT_EQ(dbRows.size(), 2);
   ASSERT_TRUE(qlink::fKomun->UDPSocket->Bound());
-  qlink::fKomun->UDPSocket->SetRemoteHostIP(0xFFFFFFFF);
+  qlink::fKomun->UDPSocket->SetRemoteHostIP(QHostAddress(S("127.255.255.255")).toIPv4Address());
   qlink::fKomun->UDPSocket->SetRemotePort(port);
 
   auto enrol = [&] {
@@ -205,10 +207,8 @@ TEST_F(UdpLink, MixedModemListKeepsTheDatabaseRowsAndRemovesTheTemporaryStation)
         10000);
   };
   enrol();
-  const bool both = identified(2);
-  if (!both && known.requests.isEmpty() && unknown.requests.isEmpty())
-    GTEST_SKIP() << "no broadcast route on this host";
-  ASSERT_TRUE(both) << int(qlink::State().ConnectedCount);
+  ASSERT_TRUE(identified(2)) << int(qlink::State().ConnectedCount) << " stations; requests seen "
+                             << known.requests.size() << ", " << unknown.requests.size();
   ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 3; }, 5000))
       << ComboRows().join(u'|').toStdString();
   EXPECT_EQ(ComboRows().mid(0, 2), dbRows);
@@ -226,5 +226,74 @@ TEST_F(UdpLink, MixedModemListKeepsTheDatabaseRowsAndRemovesTheTemporaryStation)
   ASSERT_TRUE(WaitUntil([&] { return ComboRows() == dbRows; }, 5000)) << ComboRows().join(u'|').toStdString();
   EXPECT_FALSE(qlink::SnPathMode);
 }
+
+// The main window's typed temporary station and an unknown modem's share the
+// rows behind the network's own; whichever came first, removing both (station
+// enrol, port dialog Ok) and finding the modem again leaves the combo and the
+// map with the same stations: the two database ones, the modem once, the
+// typed station once.
+enum class Restart { Enrol, PortOk };
+class UdpTempRows : public UdpLink, public ::testing::WithParamInterface<std::tuple<bool, Restart>> {};
+
+TEST_P(UdpTempRows, TypedAndConnectedTemporaryStationsStayInStep) {
+  const auto [typedFirst, restart] = GetParam();
+  StationSim modem;
+  Identity(modem, 0x400032, 9);
+  ASSERT_TRUE(modem.startUdp(0, QHostAddress(S("127.0.0.2"))));
+  const QString net = dir.filePath(S("Temp.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(
+      net, {{S("A"), S("Alpha"), 0x400031, {{0x2345, 1, 0}}, S("16.00.00"), S("49.00.00")},
+            {S("B"), S("Beta"), 0x400040, {{0x2345, 2, 0}}, S("16.10.00"), S("49.05.00")}}));
+  WriteSettings(S("AktuDBF=%1\n").arg(net));
+  CreateWindows();
+  auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(ComboRows().size(), 2);
+  const QString modemRow = S("Connected:") + QString::number(0x400032);
+  const auto rowsText = [] { return ComboRows().join(u'|').toStdString(); };
+
+  if (typedFirst) {
+    modem.behaviour.silent = true;
+    ChooseUdp("127.0.0.2", modem.udpPort());
+    main->Interaction()->ZpracujStaniciLog(77);
+    ASSERT_EQ(ComboRows().size(), 3);
+    modem.behaviour.silent = false;
+  } else {
+    ChooseUdp("127.0.0.2", modem.udpPort());
+  }
+  ASSERT_TRUE(
+      WaitUntil([&] { return IdentifiedAs(0x400032) && ComboRows().filter(modemRow).size() == 1; }, 15000))
+      << rowsText();
+  if (!typedFirst) main->Interaction()->ZpracujStaniciLog(77);
+  ASSERT_EQ(ComboRows().size(), 4) << rowsText();
+
+  if (restart == Restart::Enrol) {
+    ASSERT_TRUE(qlink::ConnectionHooks.StationEnrol);
+    qlink::ConnectionHooks.StationEnrol();
+  } else {
+    ChooseUdp("127.0.0.2", modem.udpPort());
+  }
+  // Right after the restart only the network's stations are left.
+  EXPECT_EQ(ComboRows().size(), 2) << rowsText();
+  EXPECT_EQ(main->StationCount(), 2);
+  ASSERT_TRUE(WaitUntil([&] { return IdentifiedAs(0x400032) && ComboRows().size() >= 4; }, 15000))
+      << rowsText();
+  const QStringList rows = ComboRows();
+  ASSERT_EQ(rows.size(), 4) << rowsText();
+  EXPECT_EQ(rows.filter(modemRow).size(), 1) << rowsText();
+  EXPECT_EQ(rows.filter(S("Station, IA=77")).size(), 1) << rowsText();
+  EXPECT_EQ(main->StationCount(), 4);
+  for (int i = 0; i < main->StationCount(); ++i) EXPECT_TRUE(main->StationImageVisible(i)) << i;
+  const int typed = main->TempStationIndex();
+  ASSERT_TRUE(typed == 3 || typed == 4) << typed;
+  EXPECT_TRUE(rows[typed - 1].contains(S("IA=77"))) << rowsText();
+  const int modemAt = typed == 3 ? 4 : 3;
+  EXPECT_TRUE(rows[modemAt - 1].contains(modemRow)) << rowsText();
+  EXPECT_EQ(main->SerialOf(modemAt - 1), 0x400032);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, UdpTempRows,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(Restart::Enrol, Restart::PortOk)));
 
 }  // namespace
