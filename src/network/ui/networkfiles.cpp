@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QToolButton>
 #include <utility>
 
@@ -379,7 +380,7 @@ void TNetworkFiles::MVyberAdresyClick() {
   if (Stations().Count() == 0) return;
   TMapInteraction *map = w_->Interaction();
   map->UlozPuvodniScrol();
-  const QPoint scroll = map->Scroll();
+  const QPoint scroll(w_->ScrollX(), w_->ScrollY());
   w_->UlozAktuCombo();
   Net().AskNetworkChoice = true;
   qlink::RemoveTemporaryStations();
@@ -398,7 +399,8 @@ void TNetworkFiles::MVyberAdresyClick() {
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
   if (current >= 1 && current <= Stations().Count()) w_->SetCurrentStation(current);
   map->ObnovaMeritka();
-  map->SetScroll(scroll);
+  w_->Cont_->horizontalScrollBar()->setValue(scroll.x());
+  w_->Cont_->verticalScrollBar()->setValue(scroll.y());
 }
 
 void TNetworkFiles::NaplnMenuHistorii() {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -254,8 +255,10 @@ TEST_F(MainWindowTest, SelectNetNumberKeepsTheViewAndTheTypedStation) {
   scale->setCurrentIndex(7);  // 300%
   const double mapScale = w->Interaction()->MapScale;
   ASSERT_EQ(mapScale, 3.0);
-  w->Interaction()->SetScroll({60, 40});
-  const QPoint scroll = w->Interaction()->Scroll();
+  QScrollBar *h = w->Cont()->horizontalScrollBar(), *v = w->Cont()->verticalScrollBar();
+  h->setValue(60);
+  v->setValue(40);
+  const QPoint scroll(h->value(), v->value());
   ASSERT_NE(scroll, QPoint());
   w->Interaction()->ZpracujStaniciLog(77);  // nobody has IA 77
   ASSERT_EQ(combo->count(), dbRows + 1);
@@ -273,7 +276,7 @@ TEST_F(MainWindowTest, SelectNetNumberKeepsTheViewAndTheTypedStation) {
   EXPECT_EQ(combo->currentIndex(), dbRows);
   EXPECT_EQ(scale->currentIndex(), 7);
   EXPECT_EQ(w->Interaction()->MapScale, mapScale);
-  EXPECT_EQ(w->Interaction()->Scroll(), scroll);
+  EXPECT_EQ(QPoint(h->value(), v->value()), scroll);
   EXPECT_EQ(w->Interaction()->StationPixelNow(3), w->StationPixel(2) * 3) << "icons drawn at the kept scale";
 }
 
