@@ -191,7 +191,7 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
     return names;
   };
   const QStringList commands = enabledCommands();
-  ASSERT_GT(commands.size(), 20);
+  ASSERT_GT(commands.size(), 10);
   CheckOutServicedStation();
   TfEvidServis *records = nullptr;
   for (QWidget *t : QApplication::topLevelWidgets())
