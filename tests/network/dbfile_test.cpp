@@ -279,12 +279,13 @@ TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
   EXPECT_EQ(db.Count(), 0);
   EXPECT_EQ(db.StationIndex(), -1);
   EXPECT_FALSE(QFile::exists(Path("net.DBR"))) << "opening writes nothing";
-  ASSERT_TRUE(db.Save());
+  const mode_t mask = umask(0022);  // the usual one, which lets others read
+  const bool saved = db.Save();
+  umask(mask);
+  ASSERT_TRUE(saved);
   EXPECT_EQ(Entries(), QStringList({S("net.DBR")}));
   const QByteArray v1 = ReadAll(Path("net.DBR"));
-  const mode_t mask = umask(0022);
   EXPECT_EQ(Mode(Path("net.DBR")), 0600u) << "a new file holds station keys: the owner's only";
-  umask(mask);
   ::chmod(QFile::encodeName(Path("net.DBR")).constData(), 0640);
 
   db.Append();
