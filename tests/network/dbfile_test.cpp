@@ -517,6 +517,7 @@ TEST_F(DbFileTest, OpeningRemovesOldLeftoversOfKilledSaves) {
     QFile f(Path(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("partial");
+    f.flush();
     f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs), QFileDevice::FileModificationTime);
   };
   make(".net.DBR.Ab12Cd", 3600);

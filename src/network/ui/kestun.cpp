@@ -590,6 +590,9 @@ bool TKestun::OpenNetwork() {
   // The station list's entries are made while the records are read.
   std::vector<std::unique_ptr<TStation>> listed;
   if (!ReadNetwork(Dbf1, &listed)) return false;
+  // The list holds the file's stations only now, whatever was added before.
+  qlink::TemporaryStationsDropped();
+  tempStation_ = 0;
   GenerujSkupinyKmitoctu();
   if (!fStan) fStan = new TfStan(this);
   fStan->AssignStations(std::move(listed), stDbf | stTemp);

@@ -181,13 +181,15 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
   // The main menu's commands that can be chosen now.
   const auto enabledCommands = [this] {
     QStringList names;
-    for (QAction *a : w->menuBar()->findChildren<QAction *>())
-      if (!a->menu() && !a->isSeparator() && a->isEnabled()) names << a->objectName() + a->text();
-    for (QMenu *m : w->menuBar()->findChildren<QMenu *>())
-      for (QAction *a : m->actions())
-        if (!a->menu() && !a->isSeparator() && a->isEnabled()) names << a->objectName() + a->text();
-    names.sort();
-    names.removeDuplicates();
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+      for (QAction *a : actions) {
+        if (a->menu())
+          walk(a->menu()->actions());
+        else if (!a->isSeparator() && a->isEnabled())
+          names << a->objectName() + a->text();
+      }
+    };
+    walk(w->menuBar()->actions());
     return names;
   };
   const QStringList commands = enabledCommands();

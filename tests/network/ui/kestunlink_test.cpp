@@ -30,6 +30,7 @@
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/mapinteraction.h"
+#include "network/ui/vybsit.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -193,6 +194,7 @@ class TemporaryRowsTest : public ::testing::TestWithParam<bool> {
               {S("B"), S("Beta"), 12, {{0x2345, 2, 0}}, S("16.10.00"), S("49.05.00")}}));
     testsupport::WriteFile(dir.filePath(S("Tavrim.ini")), (S("AktuDBF=") + net + u'\n').toUtf8());
     window = std::make_unique<network::TKestun>();
+    delete network::VybSitFormCreate();  // opens the network, as at start
     const QString opened = core::Settings.AktuDbf;
     core::Settings = linkSettings;  // the window read its own settings file
     core::Settings.AktuDbf = opened;
@@ -200,6 +202,7 @@ class TemporaryRowsTest : public ::testing::TestWithParam<bool> {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(window->NetworkOpen());
+    qlink::RefreshConnectedStations();  // as after opening a network over UDP
   }
   void TearDown() override {
     window.reset();

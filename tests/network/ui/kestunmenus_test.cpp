@@ -320,11 +320,18 @@ TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
 TEST_F(MenusTest, CaptionAndMenuLockByTag) {
   Start();
   EXPECT_EQ(w->windowTitle(), S("Quendrax - net.DBR (1234)"));
+  // The main menu's commands that can be chosen.
   const auto enabledLeaves = [this] {
     QStringList names;
-    for (QAction *a : w->findChildren<QAction *>())
-      if (!a->menu() && !a->isSeparator() && !a->associatedObjects().isEmpty() && a->isEnabled())
-        names << a->objectName();
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+      for (QAction *a : actions) {
+        if (a->menu())
+          walk(a->menu()->actions());
+        else if (!a->isSeparator() && a->isEnabled())
+          names << a->objectName();
+      }
+    };
+    walk(w->menuBar()->actions());
     return names;
   };
   Item("Statistika1")->setEnabled(false);
@@ -695,7 +702,7 @@ TEST_F(MenusTest, BulkFunctionsStartOnlyFromANetworkStation) {
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (auto *d = qobject_cast<TfStazPar *>(QApplication::activeModalWidget())) {
       opened << d->windowTitle();
-      d->reject();
+      static_cast<QDialog *>(d)->reject();
     }
   });
   watch.start();

@@ -26,6 +26,7 @@
 #include "core/settingsfile.h"
 #include "core/ui/tfnastav.h"
 #include "link/linkstate.h"
+#include "link/linkviewimpl.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
 #include "network/networkfixture.h"
@@ -39,6 +40,7 @@
 #include "network/ui/stationlayer.h"
 #include "network/ui/tfdialkab.h"
 #include "network/ui/vybsit.h"
+#include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
@@ -882,6 +884,9 @@ TEST_F(BigMapTest, StationsAboveAThousandChangeShape) {
   ASSERT_NO_FATAL_FAILURE(StartWindow(w));
   TStationLayer *layer = w->StationLayer();
   ASSERT_EQ(layer->Count(), 1500);
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  InstallStationTablesView();
   auto &link = qlink::State();
   link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1300, 0, 0, 101300};
   link.ConnectedStations[2] = qlink::TConnectedStation{true, 0x1234, 1400, 0, 0, 101400};
@@ -907,10 +912,11 @@ TEST_F(BigMapTest, StationsAboveAThousandChangeShape) {
   link.ConnectedStations[2].Valid = false;
   w->Interaction()->RefreshStationIcons();
   EXPECT_EQ(layer->Station(1400).Shape, 5) << "no longer the second one";
-  // A click on such a station makes it current and draws it so.
-  QTest::mouseClick(w->Cont()->Content(), Qt::LeftButton, {}, w->Interaction()->StationPixelNow(1450));
-  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1450);
-  EXPECT_EQ(layer->Station(1450).Shape, 2);
+  // A click on such a station makes it current and draws it so (the last
+  // one lies on top of its neighbours).
+  QTest::mouseClick(w->Cont()->Content(), Qt::LeftButton, {}, w->Interaction()->StationPixelNow(1500));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1500);
+  EXPECT_EQ(layer->Station(1500).Shape, 2);
 }
 
 }  // namespace
