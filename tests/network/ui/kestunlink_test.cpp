@@ -184,6 +184,12 @@ class TemporaryRowsTest : public ::testing::TestWithParam<bool> {
     qlink::FirstTempRow = 0;
     qlink::TempConnectedCount = 0;
     qlink::ReselectPending = false;
+    network::ClearNetwork();
+    network::StationTables.Clear();
+    network::Net().RememberedNaList.clear();
+    network::Net().ChosenNaIndex = 0;
+    qlink::InstallLinkView();
+    network::InstallStationTablesView();  // a modem on the map is found there
     core::SetConfigFolder(dir.path());
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(link->startUdp());
@@ -221,6 +227,7 @@ class TemporaryRowsTest : public ::testing::TestWithParam<bool> {
     return rows;
   }
 
+  testsupport::ViewsRemovedAtEnd views;
   QTemporaryDir dir;
   std::unique_ptr<testsupport::LiveLink> link;
   std::unique_ptr<network::TKestun> window;
