@@ -149,6 +149,16 @@ void RemoveTemporaryStations() {
   if (h->TempStationIndex() > 0) h->SetTempStationIndex(h->StationCount());
 }
 
+void TemporaryRowRemoved(int row) {
+  if (TempConnectedCount > 0 && FirstTempRow > row) --FirstTempRow;
+}
+
+void TemporaryStationsDropped() {
+  SnPathMode = false;
+  FirstTempRow = 0;
+  TempConnectedCount = 0;
+}
+
 void RefreshConnectedStations() {
   const quint8 before = quint8(ActiveConnectedStation().IA & 0xFF);
   AddConnectedStationsToMap();

@@ -67,6 +67,12 @@ extern bool ReselectPending;
 
 void AddConnectedStationsToMap();
 void RemoveTemporaryStations();
+// The main window removed the station of this combo row (0-based): the
+// temporary stations behind it moved up by one.
+void TemporaryRowRemoved(int row);
+// The main window read its station list anew from the network file: no
+// temporary station is on it any more.
+void TemporaryStationsDropped();
 void RefreshConnectedStations();
 void FindFreeMapPosition(int &x, int &y, int &count);
 void NextMapPosition(int &x, int &y);

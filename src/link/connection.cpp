@@ -76,8 +76,16 @@ quint8 RequestControl() { return OnUdp() ? 0x09 : 0x19; }
 QString Hex2(quint8 v) { return core::ByteToHex(v); }
 QString Hex4(quint16 v) { return Hex2(quint8(v >> 8)) + Hex2(quint8(v)); }
 
+// The dots show that the wait goes on; past a few they start again, so the
+// text never runs into the status bar's next field.
+constexpr int MaxWaitingDots = 8;
 void DotWhileWaiting() {
-  if (State().LinkStateTimer % 300 == 0) SetStatus(Status() + QStringLiteral("."));
+  if (State().LinkStateTimer % 300 != 0) return;
+  QString s = Status();
+  qsizetype dots = 0;
+  while (dots < s.size() && s[s.size() - 1 - dots] == u'.') ++dots;
+  if (dots >= MaxWaitingDots) s.chop(dots);
+  SetStatus(s + QStringLiteral("."));
 }
 
 }  // namespace

@@ -44,13 +44,6 @@ QString MakeTempBeside(const QString &dir, const QString &base, mode_t mode) {
   return QFile::decodeName(tmpl);
 }
 
-// What a newly created file gets: read and write for all, less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 bool SyncPath(const QString &path, bool directory) {
   const int fd = ::open(QFile::encodeName(path).constData(), directory ? O_RDONLY | O_DIRECTORY : O_RDONLY);
   if (fd < 0) return false;
@@ -178,8 +171,9 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
   const QByteArray target = QFile::encodeName(path);
   struct stat st;
   const bool exists = ::lstat(target.constData(), &st) == 0;
-  // The new file keeps the old one's permissions.
-  const QString tmp = MakeTempBeside(dir, info.fileName(), exists ? st.st_mode & 07777 : NewFileMode());
+  // The new file keeps the old one's permissions; a network file holds the
+  // stations' keys, so a file made now is the owner's only.
+  const QString tmp = MakeTempBeside(dir, info.fileName(), exists ? st.st_mode & 07777 : 0600);
   if (tmp.isEmpty()) {
     error = QStringLiteral("cannot create a file in %1: %2").arg(dir, SysError());
     return false;
@@ -217,9 +211,14 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
     return false;
   }
   SyncPath(dir, true);
-  RemoveStaleTemps(dir, info.fileName());
-  RemoveStaleTemps(dir, QFileInfo(backupPath).fileName());
+  RemoveStaleSaveTemps(path, backupPath);
   return true;
+}
+
+void RemoveStaleSaveTemps(const QString &path, const QString &backupPath) {
+  const QFileInfo info(path);
+  RemoveStaleTemps(info.absolutePath(), info.fileName());
+  RemoveStaleTemps(QFileInfo(backupPath).absolutePath(), QFileInfo(backupPath).fileName());
 }
 
 }  // namespace network

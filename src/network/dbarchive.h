@@ -35,4 +35,8 @@ using FileWriter = std::function<bool(const QString &tempPath, QString &error)>;
 bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, const FileWriter &write,
                               QString &error);
 
+// Removes what saves of Path killed long enough ago left beside it and its
+// backup; a save still running elsewhere keeps its files.
+void RemoveStaleSaveTemps(const QString &path, const QString &backupPath);
+
 }  // namespace network

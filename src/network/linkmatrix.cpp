@@ -61,15 +61,24 @@ struct TBuild {
     list.back().Ia = ia;
     return list.back();
   }
-  // The port of station n that carries ia in the active NA; 0 when none.
+  // The port of station n that carries ia in the active NA; 0 after saying
+  // why there is none.
   int PortOf(int n, quint16 ia) const {
     const TNetworkState &net = Net();
+    const int module = Stations().Station(n).Module;
     for (int e = 0; e < net.AddressEntryCount(); ++e)
       if (net.AddressEntryStation[e] == n && net.AddressEntryNa[e] == net.ActiveNa &&
           net.AddressEntryIa[e] == ia) {
+        quint8 mask = 0;
+        if (!ModuleInfo().RouteMask(module, mask)) {
+          core::ShowError(core::TranslateText(QStringLiteral("Type of addressing can not be detected.")));
+          return 0;
+        }
         const int port = net.AddressEntryPort.value(e);
-        return port <= ModuleInfo().PortCount(Stations().Station(n).Module) ? port : 0;
+        if (port <= ModuleInfo().PortCount(module)) return port;
+        break;
       }
+    core::ShowError(core::TranslateText(QStringLiteral("Port matching IA was not found.")));
     return 0;
   }
   void Parse(int a, const QByteArray &bytes, bool directed);
@@ -169,10 +178,7 @@ void TBuild::ResolveCables() {
     for (TRelayGroup &g : groups[size_t(i)]) {
       if (g.Used) continue;
       const int portI = PortOf(i, g.Ia);
-      if (!portI) {
-        core::ShowError(core::TranslateText(QStringLiteral("Port matching IA was not found.")));
-        continue;
-      }
+      if (!portI) continue;
       int bestStation = 0;
       TRelayGroup *best = nullptr;
       int bestSize = 0;
@@ -195,10 +201,7 @@ void TBuild::ResolveCables() {
       }
       if (!best) continue;
       const int portO = PortOf(bestStation, best->Ia);
-      if (!portO) {
-        core::ShowError(core::TranslateText(QStringLiteral("Port matching IA was not found.")));
-        continue;
-      }
+      if (!portO) continue;
       for (TLinkMatrix *m : {&RelayLinkMatrix, &RelayPathMatrix}) {
         (*m)(i, bestStation) = quint8(portI * 16 + 2);
         (*m)(bestStation, i) = quint8(portO * 16 + 2);

@@ -126,6 +126,8 @@ void TDBXML::SetActive(bool active) {
   FLastError.clear();
   AktuNode = nullptr;
   AktuPos = -1;
+  // Opening the network at start tidies after a save that was killed.
+  if (!FFileName.isEmpty()) RemoveStaleSaveTemps(FFileName, ChangeFileExt(FFileName, QStringLiteral(".BAK")));
   if (!QFileInfo::exists(FFileName)) {
     XML = NewSkeleton();
     FUnreadableFile.clear();

@@ -186,13 +186,15 @@ TEST_F(UdpLink, MixedModemListKeepsTheDatabaseRowsAndRemovesTheTemporaryStation)
   ASSERT_TRUE(testnet::WriteNetwork(
       net, {{S("A"), S("Alpha"), 0x400031, {{na, 1, 0}}, S("16.00.00"), S("49.00.00")},
             {S("B"), S("Beta"), 0x400040, {{na, 2, 0}}, S("16.10.00"), S("49.05.00")}}));
-  // UDP to the broadcast address; the program's own end on a free port.
+  // UDP to a broadcast address; the program's own end on a free port. The
+  // loopback's broadcast address reaches both stations on any host, with or
+  // without a route for 255.255.255.255.
   WriteSettings(S("AktuDBF=%1\nRS232=1,0,0,0,0,0,4294967295,0,0,0\n").arg(net));
   CreateWindows();
   const QStringList dbRows = ComboRows();
   ASSERT_EQ(dbRows.size(), 2);
   ASSERT_TRUE(qlink::fKomun->UDPSocket->Bound());
-  qlink::fKomun->UDPSocket->SetRemoteHostIP(0xFFFFFFFF);
+  qlink::fKomun->UDPSocket->SetRemoteHostIP(QHostAddress(S("127.255.255.255")).toIPv4Address());
   qlink::fKomun->UDPSocket->SetRemotePort(port);
 
   auto enrol = [&] {
@@ -205,10 +207,8 @@ TEST_F(UdpLink, MixedModemListKeepsTheDatabaseRowsAndRemovesTheTemporaryStation)
         10000);
   };
   enrol();
-  const bool both = identified(2);
-  if (!both && known.requests.isEmpty() && unknown.requests.isEmpty())
-    GTEST_SKIP() << "no broadcast route on this host";
-  ASSERT_TRUE(both) << int(qlink::State().ConnectedCount);
+  ASSERT_TRUE(identified(2)) << int(qlink::State().ConnectedCount) << " stations; requests seen "
+                             << known.requests.size() << ", " << unknown.requests.size();
   ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 3; }, 5000))
       << ComboRows().join(u'|').toStdString();
   EXPECT_EQ(ComboRows().mid(0, 2), dbRows);

@@ -208,6 +208,24 @@ TEST_F(ConnectionTest, NoAnswerRepeatsTheIdentification) {
   EXPECT_FALSE(State().ConnectedStations[1].Valid);
 }
 
+// The dots of a long wait never grow into the status bar's next field.
+TEST_F(ConnectionTest, WaitingDotsStayWithinTheirField) {
+  Steps(2);
+  ASSERT_EQ(State().ConnectionState, 2);
+  status = QStringLiteral("Connecting modem");
+  QStringList seen;
+  for (int i = 0; i < 40; ++i) {
+    State().LinkStateTimer = 300;
+    RunConnectionStateMachine();
+    ASSERT_EQ(State().ConnectionState, 2);
+    seen << status;
+  }
+  EXPECT_EQ(seen[0], QStringLiteral("Connecting modem."));
+  EXPECT_EQ(seen[7], QStringLiteral("Connecting modem........"));
+  EXPECT_EQ(seen[8], QStringLiteral("Connecting modem.")) << "starts again";
+  for (const QString &t : seen) EXPECT_LE(t.size(), 24) << t.toStdString();
+}
+
 TEST_F(ConnectionTest, ServiceMessageEndsTheWaitWithoutANewEntry) {
   Steps(2);
   ASSERT_EQ(State().ConnectionState, 2);

@@ -279,12 +279,13 @@ TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
   EXPECT_EQ(db.Count(), 0);
   EXPECT_EQ(db.StationIndex(), -1);
   EXPECT_FALSE(QFile::exists(Path("net.DBR"))) << "opening writes nothing";
-  ASSERT_TRUE(db.Save());
+  const mode_t mask = umask(0022);  // the usual one, which lets others read
+  const bool saved = db.Save();
+  umask(mask);
+  ASSERT_TRUE(saved);
   EXPECT_EQ(Entries(), QStringList({S("net.DBR")}));
   const QByteArray v1 = ReadAll(Path("net.DBR"));
-  const mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(Mode(Path("net.DBR")), 0666 & ~mask) << "a plain new file";
+  EXPECT_EQ(Mode(Path("net.DBR")), 0600u) << "a new file holds station keys: the owner's only";
   ::chmod(QFile::encodeName(Path("net.DBR")).constData(), 0640);
 
   db.Append();
@@ -292,6 +293,7 @@ TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
   ASSERT_TRUE(db.Post());
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
   EXPECT_EQ(Mode(Path("net.DBR")), 0640u) << "kept from the old file";
+  EXPECT_EQ(Mode(Path("net.BAK")), 0640u) << "the old file itself";
   EXPECT_EQ(ReadAll(Path("net.BAK")), v1);
   const QByteArray v2 = ReadAll(Path("net.DBR"));
 
@@ -487,9 +489,13 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
   }
+  const QStringList left = Entries();
   TDBXML db;
   db.SetTableName(path);
   db.SetActive(true);
+  EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}))
+      << "opening the network at the next start, before any save; left were "
+      << left.join(u' ').toStdString();
   ASSERT_TRUE(db.Save());
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
 }
@@ -497,6 +503,34 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
 }  // namespace
 
 namespace {
+
+// What killed saves left beside the network goes when the network is next
+// opened, once old enough that no save still running can own it.
+TEST_F(DbFileTest, OpeningRemovesOldLeftoversOfKilledSaves) {
+  {
+    TDBXML db;
+    db.SetTableName(Path("net.DBR"));
+    db.SetActive(true);
+    ASSERT_TRUE(db.Save());
+  }
+  const auto make = [this](const char *name, qint64 ageSecs) {
+    QFile f(Path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("partial");
+    f.flush();
+    f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs), QFileDevice::FileModificationTime);
+  };
+  make(".net.DBR.Ab12Cd", 3600);
+  make(".net.DBR.Ab12Cd.Zz99Yy", 3600);  // the ZIP library's own temporary
+  make(".net.BAK.Ef34Gh", 3600);
+  make(".net.DBR.Ij56Kl", 5);  // a save running now
+  make(".other.DBR.Mn78Op", 3600);
+  TDBXML db;
+  db.SetTableName(Path("net.DBR"));
+  db.SetActive(true);
+  ASSERT_TRUE(db.Active());
+  EXPECT_EQ(Entries(), QStringList({S(".net.DBR.Ij56Kl"), S(".other.DBR.Mn78Op"), S("net.DBR")}));
+}
 
 TEST_F(DbFileTest, AddRecAppendsCopiesWithFreshInterfaceAddresses) {
   TDBXML db;

@@ -377,6 +377,49 @@ TEST_F(LinkTest, RadioOneWayAndCableLinesFromRelayTables) {
   EXPECT_EQ(PlanLinkLines(5).size(), 3u);
 }
 
+// A cable pair is drawn only where both ports can be told: a module whose
+// addressing the module table does not define, or an IA on no port the
+// module has, is said and leaves the pair out.
+TEST_F(LinkTest, CablePairNeedsKnownPortsOnBothSides) {
+  class Modules : public NetworkModuleInfo {
+   public:
+    bool RouteMask(int moduleId, quint8 &mask) const override {
+      mask = 7;
+      return moduleId != 9;
+    }
+    int PortCount(int moduleId) const override { return moduleId == 2 ? 2 : MaxStationPorts; }
+  } modules;
+  SetNetworkModuleInfo(&modules);
+  core::Settings.ParObec.kSpojeRetrTab = 0;
+  const quint16 na = 0x1234;
+  struct Case {
+    const char *name;
+    int moduleD;
+    const char *message;
+  };
+  for (const Case &c :
+       {Case{"known", 0, nullptr}, Case{"unknown addressing", 9, "Type of addressing can not be detected."},
+        Case{"port beyond the module", 2, "Port matching IA was not found."}}) {
+    SCOPED_TRACE(c.name);
+    dialogs.messages.clear();
+    QList<Station> s{
+        {S("D"), S("D"), 14, {{na, 4, 2}}, {}, {}, {}, c.moduleD, Tok(tokCe) + Ias({4, 5}), na},
+        {S("E"), S("E"), 15, {{na, 5, 1}}, {}, {}, {}, 0, Tok(tokCe) + Ias({5, 4}), na},
+    };
+    ASSERT_TRUE(Load(s));
+    BuildLinkMatrices(*db);
+    if (!c.message) {
+      EXPECT_TRUE(dialogs.messages.isEmpty());
+      EXPECT_EQ(RelayPathMatrix(1, 2), 3 * 16 + 2);
+      continue;
+    }
+    EXPECT_EQ(RelayPathMatrix(1, 2), 0);
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_EQ(dialogs.messages[0].text, S(c.message));
+  }
+  SetNetworkModuleInfo(nullptr);
+}
+
 TEST_F(LinkTest, StationsWithoutTablesHearEveryone) {
   const quint16 na = 0x1234;
   QList<Station> s{{S("A"), S("A"), 1, {{na, 1, 0}}},

@@ -378,10 +378,16 @@ void TKestun::BuildForm() {
   Memo1_->hide();
   setCentralWidget(central);
 
-  static const int widths[] = {140, 120, 150, 340, 80, 50};
+  int widths[] = {140, 120, 150, 340, 80, 50};
   for (size_t i = 0; i < panels_.size(); ++i) {
     panels_[i] = new QLabel(this);
     panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    if (i == 0) {
+      // The mouse position: both coordinates with their labels, in this font.
+      const QString widest =
+          QStringLiteral("00°00'00''") + Tr("lat ") + QStringLiteral("000°00'00''") + Tr("lon ");
+      widths[0] = std::max(widths[0], panels_[0]->fontMetrics().horizontalAdvance(widest) + 8);
+    }
     panels_[i]->setFixedWidth(widths[i]);
     statusBar()->addWidget(panels_[i]);
   }
@@ -584,6 +590,9 @@ bool TKestun::OpenNetwork() {
   // The station list's entries are made while the records are read.
   std::vector<std::unique_ptr<TStation>> listed;
   if (!ReadNetwork(Dbf1, &listed)) return false;
+  // The list holds the file's stations only now, whatever was added before.
+  qlink::TemporaryStationsDropped();
+  tempStation_ = 0;
   GenerujSkupinyKmitoctu();
   if (!fStan) fStan = new TfStan(this);
   fStan->AssignStations(std::move(listed), stDbf | stTemp);
@@ -980,6 +989,7 @@ void TKestun::ZruseniDocasnePripojeneStanice(bool obnovit) {
     SetStationVisible(k - 1, StationImageVisible(k), StationLabelVisible(k));
   }
   DeleteComboRow(last - 1);
+  qlink::TemporaryRowRemoved(t - 1);
   SetStationVisible(last - 1, false, false);
   SetStationCount(std::max(0, StationCount() - 1));
   SetNaIaCount(std::max(0, DbNaIaCount() - 1));

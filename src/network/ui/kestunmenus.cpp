@@ -1247,10 +1247,22 @@ void TKestun::AktuZobrJmenoSit() {
                  QStringLiteral("%1").arg(Net().ActiveNa, 4, 16, QLatin1Char('0')).toUpper() + u')');
 }
 
+// Mask 1 releases a lock: each item gets back the state it had when the lock
+// was taken, as most items carry no tag and would stay disabled otherwise.
+// Any other mask takes the lock; a lock taken again keeps the first states.
 void TKestun::EnableMainMenuByTag(QMenuBar *menu, int mask) {
+  static const char *const before = "EnabledBeforeLock";
+  const bool release = (mask & 1) != 0;
   std::function<void(QAction *)> apply = [&](QAction *a) {
     const bool sub = a->menu() && !a->menu()->actions().isEmpty();
-    a->setEnabled((mask & a->property("Tag").toInt()) != 0 || sub);
+    if (release) {
+      const QVariant was = a->property(before);
+      if (was.isValid()) a->setEnabled(was.toBool());
+      a->setProperty(before, QVariant());
+    } else {
+      if (!a->property(before).isValid()) a->setProperty(before, a->isEnabled());
+      a->setEnabled((mask & a->property("Tag").toInt()) != 0 || sub);
+    }
     if (a->menu())
       for (QAction *c : a->menu()->actions()) apply(c);
   };

@@ -573,12 +573,19 @@ void TMapInteraction::RedrawAllStationIcons() {
 
 void TMapInteraction::RefreshStationIcons() {
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
+  // With several stations on the link, the second one in its list has a
+  // shape of its own.
   const auto &link = qlink::State();
   int second = 0;
-  (void)link;
+  if (link.ConnectedCount >= 2 && link.ConnectedStations[2].Valid) {
+    const qint32 sn = link.ConnectedStations[2].SN;
+    if (sn != 0 && !(link.ConnectedStations[1].Valid && link.ConnectedStations[1].SN == sn))
+      second = core::FindStationBySn(sn);
+  }
   AktuLogHint();
+  // Every station the layer holds, however many: the canvas draws them all.
   TStationLayer *layer = w_->stations_;
-  const int count = std::min(layer->Count(), 1000);
+  const int count = layer->Count();
   std::vector<int> shapes(size_t(count) + 1, 0);
   int changed = 0;
   for (int n = 1; n <= count; ++n) {

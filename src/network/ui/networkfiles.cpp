@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QToolButton>
+#include <utility>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/corelog.h"
@@ -50,10 +52,11 @@ bool Ask(const QString &text) {
   return core::MessageBox(r) == core::mbYes;
 }
 
-QString ChooseFile(core::FileRequest::Mode mode, const QString &filter) {
+QString ChooseFile(core::FileRequest::Mode mode, const QString &filter, const QString &caption = QString()) {
   QDir::setCurrent(core::ProgramDir);
   core::FileRequest r;
   r.mode = mode;
+  r.caption = caption;
   // A database folder that does not exist must not be proposed as a name.
   r.folder = core::NormalizeDir(core::Settings.Adresare.DBF);
   r.filter = filter;
@@ -184,10 +187,30 @@ void TNetworkFiles::OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova)
   Net().AskNetworkChoice = true;
   if (map->LobesShown()) map->ZrusUhly();
   w_->ReleaseLinkLines();
+  RestoreLinksAfterNewNetwork();
   OtevreniDBF();
   w_->Cont_->show();
   UpdateHistory(previous);
   map->RefreshStationIcons();
+}
+
+// A new network starts with no links shown; the network opened after it
+// shows its links again as they were shown before, unless a display mode
+// was chosen meanwhile.
+void TNetworkFiles::HideLinksOfNewNetwork() {
+  auto &s = core::Settings;
+  if (s.StavCar != core::CaryZadne) linkModeBeforeNew_ = s.StavCar;
+  s.StavCar = core::CaryZadne;
+  if (w_->MZobrNic_) w_->MZobrNic_->setChecked(true);
+}
+
+void TNetworkFiles::RestoreLinksAfterNewNetwork() {
+  auto &s = core::Settings;
+  const int before = std::exchange(linkModeBeforeNew_, -1);
+  if (before < 0 || s.StavCar != core::CaryZadne) return;
+  s.StavCar = core::TStavCar(before);
+  if (s.StavCar == core::CaryRetrTab && w_->MZobrPevne_) w_->MZobrPevne_->setChecked(true);
+  if (s.StavCar == core::CaryARET && w_->MZobrAuto_) w_->MZobrAuto_->setChecked(true);
 }
 
 bool TNetworkFiles::OpenNetworkDialog(bool &vytvorenaNova) {
@@ -211,7 +234,8 @@ void TNetworkFiles::OtevriExistClick() {
 }
 
 void TNetworkFiles::Nov2Click() {
-  const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter);
+  // The save dialog names what it is for: the file it asks for is made now.
+  const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter, Tr("Create new network"));
   if (chosen.isEmpty()) return;
   if (core::FileHasData(chosen)) {
     core::ShowError(Tr("File ") + chosen + Tr(" exist yet."));
@@ -231,7 +255,7 @@ void TNetworkFiles::VlastniZalozeniNoveSite(QString jmeno) {
   Dbf1.Clear();
   qlink::RemoveTemporaryStations();
   w_->ZruseniDocasnePripojeneStanice(false);
-  s.StavCar = core::CaryZadne;
+  HideLinksOfNewNetwork();
   s.ParObec.ZobrazitMapu = 0;
   QString error;
   if (!CreateNetworkFile(Dbf1, jmeno, QDate::currentDate(), &error)) {
@@ -252,7 +276,7 @@ bool TNetworkFiles::VytvoreniSiteSvs(QString jmeno, const QString &jmenoStan, co
   const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
   qlink::RemoveTemporaryStations();
   w_->ZruseniDocasnePripojeneStanice(false);
-  s.StavCar = core::CaryZadne;
+  HideLinksOfNewNetwork();
   s.ParObec.ZobrazitMapu = 0;
   QString error;
   if (!CreateNetworkFile(Dbf1, jmeno, QDate::currentDate(), &error, jmenoStan, zkratkaStan)) {
@@ -354,16 +378,29 @@ void TNetworkFiles::MUlozitJakoClick() {
 
 void TNetworkFiles::MVyberAdresyClick() {
   if (Stations().Count() == 0) return;
-  const int current = StationTables.ModifikovanyObjekt.value_or(0);
+  TMapInteraction *map = w_->Interaction();
+  map->UlozPuvodniScrol();
+  const QPoint scroll(w_->ScrollX(), w_->ScrollY());
+  w_->UlozAktuCombo();
   Net().AskNetworkChoice = true;
   qlink::RemoveTemporaryStations();
   w_->ReleaseLinkLines();
+  // The typed station goes with the old records and comes back by its IA, so
+  // that its number never points at a station the reload put there.
+  const bool hadTemp = w_->TempStationConnected();
+  if (hadTemp) w_->ZruseniDocasnePripojeneStanice(false);
   w_->Cont_->hide();
   OtevreniDBF();
   w_->Cont_->show();
-  w_->Interaction()->RefreshStationIcons();
+  map->RefreshStationIcons();
   w_->GenerateConnections(true);
+  w_->ObnovAktuCombo();
+  if (hadTemp) w_->ZpracujStaniciLog();
+  const int current = StationTables.ModifikovanyObjekt.value_or(0);
   if (current >= 1 && current <= Stations().Count()) w_->SetCurrentStation(current);
+  map->ObnovaMeritka();
+  w_->Cont_->horizontalScrollBar()->setValue(scroll.x());
+  w_->Cont_->verticalScrollBar()->setValue(scroll.y());
 }
 
 void TNetworkFiles::NaplnMenuHistorii() {

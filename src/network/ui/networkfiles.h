@@ -52,8 +52,12 @@ class TNetworkFiles : public QObject {
   void SaveOpenNetwork();
   void DropSnPath();
   void UpdateHistory(const QString &previous);
+  void HideLinksOfNewNetwork();
+  void RestoreLinksAfterNewNetwork();
 
   TKestun *w_;
+  // The link display mode a network creation switched off; -1 none.
+  int linkModeBeforeNew_ = -1;
   QAction *Nov2_, *OtevriExist_, *Konec1_;
   std::array<QAction *, 10> MOt_{};
 };

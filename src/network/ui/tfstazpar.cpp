@@ -17,6 +17,7 @@
 #include "core/ui/forms.h"
 #include "core/waits.h"
 #include "network/networkmodel.h"
+#include "network/stationtables.h"
 #include "network/ui/kestun.h"
 
 namespace network {
@@ -239,8 +240,23 @@ void RunBulkDownload(TTypStazeni kind) {
 }  // namespace network
 
 namespace network {
+namespace {
+// The bulk functions start from a station of the network itself, one that
+// the link can address; a temporary station is neither.
+bool BulkStartStationOk() {
+  const int n = StationTables.ModifikovanyObjekt.value_or(0);
+  if (n < 1 || n > Net().DbStationCount) return false;
+  quint16 ia = 0;
+  return core::GetTargetIa(ia);
+}
+}  // namespace
+
 void InstallBulkDownloadFunctions() {
-  TKestun::SetFunctionRoutine(17, [] { RunBulkDownload(stazPar); });
-  TKestun::SetFunctionRoutine(18, [] { RunBulkDownload(stazStat); });
+  TKestun::SetFunctionRoutine(17, [] {
+    if (BulkStartStationOk()) RunBulkDownload(stazPar);
+  });
+  TKestun::SetFunctionRoutine(18, [] {
+    if (BulkStartStationOk()) RunBulkDownload(stazStat);
+  });
 }
 }  // namespace network

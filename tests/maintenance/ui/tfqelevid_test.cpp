@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -175,6 +178,22 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
   auto *bar = w->findChild<QToolBar *>(S("ToolBar1"));
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(w->centralWidget()->isEnabled());
+  // The main menu's commands that can be chosen now.
+  const auto enabledCommands = [this] {
+    QStringList names;
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+      for (QAction *a : actions) {
+        if (a->menu())
+          walk(a->menu()->actions());
+        else if (!a->isSeparator() && a->isEnabled())
+          names << a->objectName() + a->text();
+      }
+    };
+    walk(w->menuBar()->actions());
+    return names;
+  };
+  const QStringList commands = enabledCommands();
+  ASSERT_GT(commands.size(), 10);
   CheckOutServicedStation();
   TfEvidServis *records = nullptr;
   for (QWidget *t : QApplication::topLevelWidgets())
@@ -183,6 +202,7 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
   EXPECT_FALSE(w->centralWidget()->isEnabled());
   EXPECT_FALSE(bar->isEnabled());
   EXPECT_TRUE(records->isEnabled());
+  EXPECT_EQ(enabledCommands(), QStringList());
   {
     QWidget journal;
     journal.setObjectName(S("fZurnal"));
@@ -199,6 +219,7 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
   EXPECT_TRUE(gone.isNull());
   EXPECT_TRUE(w->centralWidget()->isEnabled());
   EXPECT_TRUE(bar->isEnabled());
+  EXPECT_EQ(enabledCommands(), commands) << "every command enabled before is again";
 }
 
 TEST_F(CentralSelection, OneNetworkBecomesTheMainWindowsNetwork) {

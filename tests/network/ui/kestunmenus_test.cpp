@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -33,6 +34,7 @@
 #include "network/ui/linklayer.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/smalldialogs.h"
+#include "network/ui/tfstazpar.h"
 #include "support/modalanswer.h"
 #include "support/sourcedir.h"
 
@@ -313,15 +315,36 @@ TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
   EXPECT_EQ(runs, 1);
 }
 
+// The lock leaves only submenus open; its release gives every item back the
+// state it had, the program's items carrying no tag.
 TEST_F(MenusTest, CaptionAndMenuLockByTag) {
   Start();
   EXPECT_EQ(w->windowTitle(), S("Quendrax - net.DBR (1234)"));
-  QAction *stats = Item("Statistika1");
-  stats->setProperty("Tag", 4);
-  TKestun::EnableMainMenuByTag(w->menuBar(), 4);
-  EXPECT_TRUE(stats->isEnabled());
-  EXPECT_FALSE(Item("Teststanic1")->isEnabled());
+  // The main menu's commands that can be chosen.
+  const auto enabledLeaves = [this] {
+    QStringList names;
+    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
+      for (QAction *a : actions) {
+        if (a->menu())
+          walk(a->menu()->actions());
+        else if (!a->isSeparator() && a->isEnabled())
+          names << a->objectName();
+      }
+    };
+    walk(w->menuBar()->actions());
+    return names;
+  };
+  Item("Statistika1")->setEnabled(false);
+  const QStringList before = enabledLeaves();
+  ASSERT_GT(before.size(), 10);
+  ASSERT_TRUE(before.contains(S("Teststanic1")));
+  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
+  EXPECT_EQ(enabledLeaves(), QStringList());
   EXPECT_TRUE(w->findChild<QMenu *>(S("menuZobrazit"))->menuAction()->isEnabled()) << "it has sub-items";
+  TKestun::EnableMainMenuByTag(w->menuBar(), 2);  // a second lock keeps the first states
+  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  EXPECT_EQ(enabledLeaves(), before);
+  EXPECT_FALSE(Item("Statistika1")->isEnabled());
 }
 
 TEST_F(MenusTest, ViewsOfStoredFiles) {
@@ -665,6 +688,33 @@ TEST_F(MenusTest, InsertToDatabaseOffersItselfForStationsBeyondTheDatabase) {
   EXPECT_EQ(Stations().Station(1).Selected, 0);
   EXPECT_EQ(w->findChild<QComboBox *>(S("CSeznamFunkci"))->currentIndex(), 2);
   TKestun::SetAddStationToDb({});
+}
+
+// Download configuration and the test of all stations start only from a
+// station of the network: a typed temporary station opens no bulk window.
+TEST_F(MenusTest, BulkFunctionsStartOnlyFromANetworkStation) {
+  Start();
+  Connect();
+  InstallBulkDownloadFunctions();
+  QStringList opened;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto *d = qobject_cast<TfStazPar *>(QApplication::activeModalWidget())) {
+      opened << d->windowTitle();
+      static_cast<QDialog *>(d)->reject();
+    }
+  });
+  watch.start();
+  w->Interaction()->ZpracujStaniciLog(77);  // nobody has IA 77
+  ASSERT_EQ(StationTables.ModifikovanyObjekt, w->TempStationIndex());
+  for (int id : {17, 18}) w->StartFunctionById(id);
+  EXPECT_EQ(opened, QStringList());
+  EXPECT_FALSE(core::FunctionRunning);
+
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  w->StartFunctionById(18);
+  EXPECT_EQ(opened, QStringList{S("Test of all stations")});
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -27,9 +29,11 @@
 #include "network/ui/kestunfixture.h"
 #include "network/ui/linklayer.h"
 #include "network/ui/mapinteraction.h"
+#include "network/ui/networkfiles.h"
 #include "network/ui/vybsit.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 #include "support/testutil.h"
 
 using namespace network;
@@ -238,6 +242,87 @@ TEST_F(MainWindowTest, SerialLinkExchangeEndsByTimeOutOnADeadPort) {
   EXPECT_EQ(w->Rslp(), nullptr);
   EXPECT_FALSE(qlink::RslpModeUsed);
   qlink::fKomun = nullptr;
+}
+
+// "Select net number" reloads the network for the same number: the map keeps
+// its scale and scroll position, and the typed temporary station comes back
+// once, by its IA, as the current station.
+TEST_F(MainWindowTest, SelectNetNumberKeepsTheViewAndTheTypedStation) {
+  auto w = Start();
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  const int dbRows = combo->count();
+  scale->setCurrentIndex(7);  // 300%
+  const double mapScale = w->Interaction()->MapScale;
+  ASSERT_EQ(mapScale, 3.0);
+  QScrollBar *h = w->Cont()->horizontalScrollBar(), *v = w->Cont()->verticalScrollBar();
+  h->setValue(60);
+  v->setValue(40);
+  const QPoint scroll(h->value(), v->value());
+  ASSERT_NE(scroll, QPoint());
+  w->Interaction()->ZpracujStaniciLog(77);  // nobody has IA 77
+  ASSERT_EQ(combo->count(), dbRows + 1);
+  ASSERT_EQ(w->TempStationIndex(), dbRows + 1);
+
+  testsupport::AnswerModal<TVybSit>(
+      [](TVybSit *d) { QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton); });
+  w->findChild<QAction *>(S("MVyberAdresy"))->trigger();
+  QStringList rows;
+  for (int i = 0; i < combo->count(); ++i) rows << combo->itemText(i);
+  EXPECT_EQ(combo->count(), dbRows + 1) << rows.join(u'|').toStdString();
+  EXPECT_EQ(rows.filter(S("77")).size(), 1) << rows.join(u'|').toStdString();
+  EXPECT_EQ(w->TempStationIndex(), dbRows + 1);
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, dbRows + 1);
+  EXPECT_EQ(combo->currentIndex(), dbRows);
+  EXPECT_EQ(scale->currentIndex(), 7);
+  EXPECT_EQ(w->Interaction()->MapScale, mapScale);
+  EXPECT_EQ(QPoint(h->value(), v->value()), scroll);
+  EXPECT_EQ(w->Interaction()->StationPixelNow(3), w->StationPixel(2) * 3) << "icons drawn at the kept scale";
+}
+
+// A new network shows no links; the network opened after it shows all the
+// links its file holds again, as they were at start, whichever function the
+// combo shows.
+using SampleNetworkTest = kestuntest::NetworkWindowTest;
+TEST_F(SampleNetworkTest, LinksComeBackWhenANetworkIsOpenedAfterCreatingOne) {
+  const QString sample = dir.filePath(S("Sample.DBR"));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), sample));
+  testsupport::WriteFile(
+      dir.filePath(S("Tavrim.ini")),
+      (S("AktuDBF=%1\nZobrazeniCar=1\nConRetrTab=0\nIdxVybrFunkce=1\n").arg(sample)).toUtf8());
+  std::unique_ptr<TKestun> w;
+  ASSERT_NO_FATAL_FAILURE(StartWindow(w));
+  const auto lines = [&w] {
+    QStringList names = w->LinkLineNames();
+    names.sort();
+    return names;
+  };
+  const QStringList atStart = lines();
+  ASSERT_GT(atStart.size(), 5);
+
+  int editorOpened = 0;
+  TNetworkFiles::SetOpenParamsFromDatabase([&](int, bool) { ++editorOpened; });  // and left at once
+  dialogs.answerFile(dir.filePath(S("Walk1.DBR")));
+  w->findChild<QAction *>(S("Nov2"))->trigger();
+  TNetworkFiles::SetOpenParamsFromDatabase({});
+  ASSERT_EQ(editorOpened, 1);
+  ASSERT_FALSE(dialogs.fileRequests.isEmpty());
+  EXPECT_EQ(dialogs.fileRequests.last().caption, S("Create new network"));
+  ASSERT_EQ(Stations().Count(), 1);
+  EXPECT_TRUE(lines().isEmpty());
+  EXPECT_TRUE(w->findChild<QAction *>(S("MZobrNic"))->isChecked());
+
+  dialogs.answerFile(sample);
+  w->findChild<QAction *>(S("OtevriExist"))->trigger();
+  ASSERT_EQ(Stations().Count(), 20);
+  EXPECT_EQ(lines(), atStart);
+  EXPECT_TRUE(w->findChild<QAction *>(S("MZobrPevne"))->isChecked());
+
+  // Nothing, then Fixed, from the menu: the same lines again.
+  w->findChild<QAction *>(S("MZobrNic"))->trigger();
+  EXPECT_TRUE(lines().isEmpty());
+  w->findChild<QAction *>(S("MZobrPevne"))->trigger();
+  EXPECT_EQ(lines(), atStart);
 }
 
 }  // namespace

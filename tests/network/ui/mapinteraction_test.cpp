@@ -26,6 +26,7 @@
 #include "core/settingsfile.h"
 #include "core/ui/tfnastav.h"
 #include "link/linkstate.h"
+#include "link/linkviewimpl.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
 #include "network/networkfixture.h"
@@ -39,6 +40,7 @@
 #include "network/ui/stationlayer.h"
 #include "network/ui/tfdialkab.h"
 #include "network/ui/vybsit.h"
+#include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
@@ -241,6 +243,17 @@ TEST_F(MapTest, AddressingComboSwitchesTheAddressingKind) {
   QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
   EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->toolTip(),
             S("Shortcut:B, NameBeta, Modem Interface address (IA):2"));
+}
+
+// The mouse position shows both coordinates with their labels, whole.
+TEST_F(MapTest, MousePositionFitsItsField) {
+  QTest::mouseMove(content, {60, 60});
+  auto *panel = w->findChild<QLabel *>(S("StatusPanel0"));
+  ASSERT_NE(panel, nullptr);
+  const QString text = panel->text();
+  ASSERT_TRUE(text.contains(S("lat ")) && text.endsWith(S("lon "))) << text.toStdString();
+  EXPECT_LE(panel->fontMetrics().horizontalAdvance(text), panel->contentsRect().width())
+      << text.toStdString();
 }
 
 TEST_F(MapTest, ZoomRectangleFillsTheViewAndDragsPanOnlyWhenZoomed) {
@@ -851,6 +864,59 @@ TEST_F(NetworkFilesTest, MissingHistoryEntryOffersItsRemoval) {
   EXPECT_TRUE(core::Settings.Hist[0].isEmpty());
   EXPECT_FALSE(Action("MOt0")->isVisible());
   EXPECT_EQ(core::Settings.AktuDbf, net);
+}
+
+// On a network of more than a thousand stations the stations at the end
+// change shape as those at the start do: current, selected, connected and the
+// second connected station.
+using BigMapTest = kestuntest::NetworkWindowTest;
+TEST_F(BigMapTest, StationsAboveAThousandChangeShape) {
+  QList<Station> big;
+  for (int n = 1; n <= 1500; ++n)
+    big << Station{S("S%1").arg(n),
+                   S("Station %1").arg(n),
+                   100000 + n,
+                   {{0x1234, quint16(n), 0}},
+                   S("16.%1.00").arg(n % 60, 2, 10, QLatin1Char('0')),
+                   S("49.%1.00").arg(n / 60, 2, 10, QLatin1Char('0'))};
+  ASSERT_NO_FATAL_FAILURE(WriteNetworkAndSettings(S("Big.DBR"), big));
+  std::unique_ptr<TKestun> w;
+  ASSERT_NO_FATAL_FAILURE(StartWindow(w));
+  TStationLayer *layer = w->StationLayer();
+  ASSERT_EQ(layer->Count(), 1500);
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  InstallStationTablesView();
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1300, 0, 0, 101300};
+  link.ConnectedStations[2] = qlink::TConnectedStation{true, 0x1234, 1400, 0, 0, 101400};
+  link.ConnectedCount = 2;
+  link.ActiveStationIndex = 1;
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  const auto choose = [combo](int n) {
+    combo->setCurrentIndex(n - 1);
+    emit combo->activated(n - 1);
+  };
+  choose(1200);
+  Stations().Update(1100, [](TStationRecord &r) { r.Selected = 1; });
+  w->Interaction()->RefreshStationIcons();
+  EXPECT_EQ(layer->Station(1200).Shape, 2) << "current";
+  EXPECT_EQ(layer->Station(1100).Shape, 2) << "selected";
+  EXPECT_EQ(layer->Station(1300).Shape, 5) << "connected";
+  EXPECT_EQ(layer->Station(1400).Shape, 7) << "second connected";
+  EXPECT_EQ(layer->Station(1499).Shape, 1);
+  Stations().Update(1100, [](TStationRecord &r) { r.Selected = 0; });
+  choose(1300);
+  EXPECT_EQ(layer->Station(1300).Shape, 6) << "current and connected";
+  EXPECT_EQ(layer->Station(1200).Shape, 1);
+  link.ConnectedStations[2].Valid = false;
+  w->Interaction()->RefreshStationIcons();
+  EXPECT_EQ(layer->Station(1400).Shape, 5) << "no longer the second one";
+  // A click on such a station makes it current and draws it so (the last
+  // one lies on top of its neighbours).
+  QTest::mouseClick(w->Cont()->Content(), Qt::LeftButton, {}, w->Interaction()->StationPixelNow(1500));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 1500);
+  EXPECT_EQ(layer->Station(1500).Shape, 2);
 }
 
 }  // namespace
