@@ -84,8 +84,12 @@ namespace {
 // The queue is replaced whole or not at all: a failed write never leaves a
 // cut entry that would spoil the ones after it.
 bool saveQueue(const QString &fileName, const QByteArray &bytes) {
+  const bool fresh = !QFile::exists(fileName);
   QSaveFile f(fileName);
   if (!f.open(QIODevice::WriteOnly)) return false;
+  // It holds the stations' configurations read back: a new queue is the
+  // owner's only, an existing one keeps the mode it was given.
+  if (fresh && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
   return f.write(bytes) == bytes.size() && f.commit();
 }
 

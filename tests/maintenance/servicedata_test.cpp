@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include "maintenance/centralregistry.h"
 #include "maintenance/servicerecords.h"
 #include "network/tdbxml.h"
@@ -91,6 +93,29 @@ TEST(ServiceQueue, EntriesFollowEachOtherWithoutBreaks) {
   EXPECT_EQ(ParseServiceQueue(ReadFile(file) + "garbage text!", &damaged).size(), 2);
   EXPECT_EQ(damaged, "garbage text!");
   EXPECT_FALSE(QueueServiceStatement(dir.filePath(u"no/such/folder/x.Ofl"_s), "X"));
+}
+
+TEST(ServiceQueue, ANewQueueIsTheOwnersOnlyAndAnOldOneKeepsItsMode) {
+  // The queue carries the stations' configurations read back.
+  const mode_t oldMask = ::umask(022);
+  QTemporaryDir dir;
+  const QString fresh = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  ASSERT_TRUE(QueueServiceStatement(fresh, "INSERT INTO STATIONS (A) VALUES (1)"));
+  ASSERT_TRUE(QueueServiceStatement(fresh, "INSERT INTO STATIONS (A) VALUES (2)"));
+  const QString shared = dir.filePath(u"shared.Ofl"_s);
+  {
+    QFile f(shared);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+  ASSERT_TRUE(QueueServiceStatement(shared, "INSERT INTO STATIONS (A) VALUES (1)"));
+  ::umask(oldMask);
+  auto mode = [](const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  EXPECT_EQ(mode(fresh), 0600);
+  EXPECT_EQ(mode(shared), 0640);
 }
 
 TEST(ServiceQueue, LengthPastTheEndIsADamagedEntry) {

@@ -365,7 +365,10 @@ void TfQelEvid::TakeSelectedNetworks() {
     if (name.isEmpty()) continue;
     // A name from the central database never leaves the database folder.
     if (!network::IsSafeNetworkName(name)) {
-      AddStatusLine(Tr("Invalid network name: ") + name);
+      QString shown = name;
+      for (QChar &c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u'?';
+      AddStatusLine(Tr("Invalid network name: ") + shown);
       continue;
     }
     const QString file = core::NormalizeDir(core::Settings.Adresare.DBF) + name + QStringLiteral(".DBR");

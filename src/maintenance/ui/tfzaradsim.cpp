@@ -462,12 +462,23 @@ bool TfZaradSIM::insertCard(bool &test) {
     return true;
   }
   if (question.Vystup != 1) return false;
-  if (!db.ExecQuery(SimDeleteStatement(c.Ip))) {
-    addLine(Tr("Record is not deleted"));
+  // The old row goes only together with the new one's arrival: a refused
+  // insert leaves the card registered as it was.
+  if (!db.ExecQuery(QByteArray("START TRANSACTION"))) {
+    addLine(Tr("Invalid data: ") + db.GetErrorText());
     return false;
   }
-  if (!db.ExecQuery(SimInsertStatement(c))) {
+  if (!db.ExecQuery(SimDeleteStatement(c.Ip))) {
+    addLine(Tr("Record is not deleted"));
+    db.ExecQuery(QByteArray("ROLLBACK"));
+    return false;
+  }
+  if (!db.ExecQuery(SimInsertStatement(c)) || !db.ExecQuery(QByteArray("COMMIT"))) {
     addLine(Tr("Invalid data: ") + db.GetErrorText());
+    db.ExecQuery(QByteArray("ROLLBACK"));
+    addLine(Tr("Record is not replaced"));
+    logged(QStringLiteral("Not replaced: ") + question.Remark());
+    ShowCardRow();
     return false;
   }
   addLine(Tr("Record added to database"));
