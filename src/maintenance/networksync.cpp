@@ -306,7 +306,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
           for (const QByteArray &f : LocalFieldNames(db, sec))
             fields.append({sec, f, db.GetPolBytes(sec, f)});
         }
-        const QByteArray insert = SqlBulkInsert(id, localTime, fields, keepProjection, centralModule);
+        const QByteArray insert = SqlBulkInsert(db_, id, localTime, fields, keepProjection, centralModule);
         if (!insert.isEmpty() && !db_.ExecQuery(insert)) {
           const QString why = db_.GetErrorText();
           rollback();
@@ -371,7 +371,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
         const QByteArray sec = core::ToCp1250(s);
         for (const QByteArray &f : LocalFieldNames(db, sec)) fields.append({sec, f, db.GetPolBytes(sec, f)});
       }
-      const QByteArray insert = SqlBulkInsert(newId, localTime, fields, false, 0);
+      const QByteArray insert = SqlBulkInsert(db_, newId, localTime, fields, false, 0);
       if ((!insert.isEmpty() && !db_.ExecQuery(insert)) || !db_.ExecQuery(QByteArray("COMMIT"))) {
         // The record keeps ID 0 and is registered at the next run.
         const QString why = db_.GetErrorText();
@@ -747,7 +747,7 @@ bool TNetworkSync::DetailSynchronize() {
     bool allPorts = false, handled = false;
     const QList<QByteArray> sections = sectionsOf(d->Name, allPorts, handled);
     for (const QByteArray &sec : sections) {
-      terms.append(DeleteTermSection(sec));
+      terms.append(DeleteTermSection(db_, sec));
       pushSection(sec);
     }
     if (allPorts) {
@@ -756,7 +756,7 @@ bool TNetworkSync::DetailSynchronize() {
     }
     if (handled) continue;
     const bool projection = IsProjectionRow(d->Name, centralModule);
-    if (!d->Central.isEmpty() && !projection) terms.append(DeleteTermRow(d->Name));
+    if (!d->Central.isEmpty() && !projection) terms.append(DeleteTermRow(db_, d->Name));
     if (!d->Local.isEmpty() && !inserted.contains(d->Name) && !projection) {
       inserted.insert(d->Name);
       groups.append({d->Name, d->Local});
@@ -765,7 +765,7 @@ bool TNetworkSync::DetailSynchronize() {
   bool failed = false;
   const bool wrote = !terms.isEmpty() || !groups.isEmpty();
   if (!terms.isEmpty() && !exec(SqlDetailDelete(id, terms))) failed = true;
-  if (!failed && !groups.isEmpty() && !exec(SqlDetailInsert(id, groups))) failed = true;
+  if (!failed && !groups.isEmpty() && !exec(SqlDetailInsert(db_, id, groups))) failed = true;
   // The delete and the insert stand or fall together.
   if (failed || !commit()) {
     rollback();

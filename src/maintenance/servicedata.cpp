@@ -142,7 +142,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     // Only the program's own service record inserts run, written again
     // from their values; anything else put into the file is kept but never
     // executed.
-    const std::optional<QByteArray> insert = RebuildQueuedInsert(statement);
+    const std::optional<QByteArray> insert = RebuildQueuedInsert(db, statement);
     if (!insert) {
       status(core::TranslateText(QStringLiteral("Not a service record, not transferred: ")) +
              QString::fromLatin1(statement.left(60)));

@@ -33,6 +33,11 @@ class TMyDB : public core::CentralDbClient {
 
   // Pings the server up to five times until it answers, then runs Query.
   bool ExecQuery(const QByteArray &query);
+  // The text as a quoted string literal for this connection's server,
+  // escaped by the client library, which follows the server's mode (quotes
+  // doubled under NO_BACKSLASH_ESCAPES). Without a connection a
+  // hexadecimal literal, which every mode reads alike.
+  QByteArray Quote(const QByteArray &text);
   MYSQL_RES *StoreResult();
   // The next row as column texts (a NULL column as an empty text); none at
   // the end.

@@ -255,12 +255,13 @@ TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {
   d.Journal = QByteArray("j");
   d.Notes = u"tab\there, 'quote' and \\"_s;
   const QByteArray q = ServiceInsertStatement(d);
-  const std::optional<QByteArray> again = RebuildQueuedInsert(q);
+  TMyDB offline;  // texts rebuilt as hexadecimal literals
+  const std::optional<QByteArray> again = RebuildQueuedInsert(offline, q);
   ASSERT_TRUE(again.has_value());
-  // The same values: rebuilt once more it does not change.
-  EXPECT_EQ(RebuildQueuedInsert(*again), again);
+  // The notes' own bytes, whatever the queue's escaping made of them.
+  EXPECT_TRUE(again->endsWith(",X'" + QByteArray("tab\there, 'quote' and \\").toHex() + "')"));
   EXPECT_TRUE(again->startsWith("INSERT INTO STATIONS (MES_DATE,UNI_ADDR,"));
   EXPECT_TRUE(again->contains(",12,1,2,3,4,5,6,7,8,-9,0,"));
-  EXPECT_FALSE(RebuildQueuedInsert(q.left(q.size() - 1)).has_value());
-  EXPECT_FALSE(RebuildQueuedInsert(QByteArray(q).replace(",12,", ",012,")).has_value());
+  EXPECT_FALSE(RebuildQueuedInsert(offline, q.left(q.size() - 1)).has_value());
+  EXPECT_FALSE(RebuildQueuedInsert(offline, QByteArray(q).replace(",12,", ",012,")).has_value());
 }

@@ -242,7 +242,7 @@ void TfQelEvid::LoadNetworkList() {
   if (!ConnectCentral() || !CheckServerTime()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QList<QList<QByteArray>> rows;
-  SelectRows(*MyDB, NetworkListQuery(eFiltr_->text(), chVynechatX_->isChecked()), rows,
+  SelectRows(*MyDB, NetworkListQuery(*MyDB, eFiltr_->text(), chVynechatX_->isChecked()), rows,
              [this](const QString &s) { AddStatusLine(s); });
   const QList<TCentralNetwork> list = NetworkListRows(rows);
   Grid_->clearContents();

@@ -439,12 +439,12 @@ bool TfZaradSIM::insertCard(bool &test) {
   addLine(Tr("SQL connection ok."));
   const TSimCard c = card();
   auto logged = [&](const QString &remark) {
-    if (!db.ExecQuery(SimLogStatement(c, remark, SimHostText()))) {
+    if (!db.ExecQuery(SimLogStatement(db, c, remark, SimHostText()))) {
       addLine(db.GetErrorText());
       addLine(Tr("Changes are not logged."));
     }
   };
-  if (db.ExecQuery(SimInsertStatement(c))) {
+  if (db.ExecQuery(SimInsertStatement(db, c))) {
     addLine(Tr("Record added to database"));
     logged(Q2("nová"));
     ShowCardRow();
@@ -473,7 +473,7 @@ bool TfZaradSIM::insertCard(bool &test) {
     db.ExecQuery(QByteArray("ROLLBACK"));
     return false;
   }
-  if (!db.ExecQuery(SimInsertStatement(c)) || !db.ExecQuery(QByteArray("COMMIT"))) {
+  if (!db.ExecQuery(SimInsertStatement(db, c)) || !db.ExecQuery(QByteArray("COMMIT"))) {
     addLine(Tr("Invalid data: ") + db.GetErrorText());
     db.ExecQuery(QByteArray("ROLLBACK"));
     addLine(Tr("Record is not replaced"));
