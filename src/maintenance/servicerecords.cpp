@@ -198,7 +198,8 @@ QStringList ServiceGridCells(const QList<QByteArray> &row) {
 
 bool ConnectServiceDb(TMyDB &db) {
   const core::TParEvidServis &p = core::Settings.ParEvidServis;
-  return db.Connect(core::ToCp1250(p.kEvSvsHostname), 3306, 30, core::ToCp1250(p.kEvSvsUzivatel),
+  const core::TDbServer server = core::SplitDbServer(p.kEvSvsHostname);
+  return db.Connect(core::ToCp1250(server.Host), server.Port, 30, core::ToCp1250(p.kEvSvsUzivatel),
                     core::ToCp1250(p.kEvSvsHeslo), true, core::ToCp1250(p.kEvSvsJmenoSQLDB));
 }
 

@@ -210,7 +210,8 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
 
 bool TfZaradSIM::connectDb(TMyDB &db) {
   const auto &s = core::Settings.ParZaradSim;
-  return db.Connect(Hostname, 3306, 30, s.kUzivJmeno, s.kHeslo, true, s.kJmenoSQLDatabaze);
+  const core::TDbServer server = core::SplitDbServer(Hostname);
+  return db.Connect(server.Host, server.Port, 30, s.kUzivJmeno, s.kHeslo, true, s.kJmenoSQLDatabaze);
 }
 
 bool TfZaradSIM::loadNames(TMyDB &db, const char *query, int limit, QList<TSimName> &out) {
