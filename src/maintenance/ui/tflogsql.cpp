@@ -75,7 +75,7 @@ void TfLogSql::Ok() {
     const QString reason = ReadError.isEmpty() ? core::TranslateText(QStringLiteral("No person is listed."))
                                                : ReadError;
     core::ShowError(core::TranslateText(QStringLiteral("The login database could not be read from ")) +
-                    core::DbServerText(core::Settings.ParQelEvid.kLoginSqlHostname) + u": " + reason);
+                    core::DbServerText(core::Settings.ParQelEvid.kLoginSqlHostname) + QStringLiteral(": ") + reason);
     return;
   }
   if (idx < 0 || idx >= Persons.size()) return;
