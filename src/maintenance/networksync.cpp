@@ -130,6 +130,19 @@ bool TNetworkSync::exec(const QByteArray &q) {
   return false;
 }
 
+bool RegistrationStored(TMyDB &db, int id) {
+  // Only a lost connection leaves the outcome open; an error the server
+  // answered means nothing was committed.
+  const unsigned int e = db.LastErrorNumber();
+  if (db.Connected() && e != 2006 && e != 2013) return false;
+  TMyDB probe;
+  if (!probe.ConnectLike(db)) return false;
+  QList<QList<QByteArray>> rows;
+  return SelectRows(probe, "SELECT COUNT(*) FROM parametry WHERE ID = " + QByteArray::number(id), rows,
+                    [](const QString &) {}) &&
+         !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
+}
+
 bool TNetworkSync::commit() { return exec("COMMIT"); }
 void TNetworkSync::rollback() { db_.ExecQuery(QByteArray("ROLLBACK")); }
 
@@ -372,7 +385,8 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
         for (const QByteArray &f : LocalFieldNames(db, sec)) fields.append({sec, f, db.GetPolBytes(sec, f)});
       }
       const QByteArray insert = SqlBulkInsert(db_, newId, localTime, fields, false, 0);
-      if ((!insert.isEmpty() && !db_.ExecQuery(insert)) || !db_.ExecQuery(QByteArray("COMMIT"))) {
+      const bool inserted = insert.isEmpty() || db_.ExecQuery(insert);
+      if (!(inserted && (db_.ExecQuery(QByteArray("COMMIT")) || RegistrationStored(db_, newId)))) {
         // The record keeps ID 0 and is registered at the next run.
         const QString why = db_.GetErrorText();
         rollback();

@@ -115,11 +115,15 @@ QByteArray ServiceInsertStatement(const TServiceCheckIn &d) {
   return kInsertHead + v.join(",") + ")";
 }
 
-std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &statement) {
+namespace {
+
+// The values of a queued insert: the numbers as written, the texts quoted
+// for `db`; none when the statement is not of that shape.
+std::optional<QList<QByteArray>> queuedValues(TMyDB &db, const QByteArray &statement) {
   const QByteArray head(kInsertHead);
   if (!statement.startsWith(head) || !statement.startsWith(head + "NOW(),")) return std::nullopt;
   qsizetype i = head.size() + 6;
-  QList<QByteArray> v = {"NOW()"};
+  QList<QByteArray> v;
   // The values are taken apart and written again by this program: nothing
   // of the file's text reaches the server but numbers and escaped texts.
   for (int n = 0; n < kInsertNumbers; ++n) {
@@ -140,7 +144,26 @@ std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &state
     ++i;
   }
   if (i != statement.size()) return std::nullopt;
-  return kInsertHead + v.join(",") + ")";
+  return v;
+}
+
+}  // namespace
+
+std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &statement) {
+  const std::optional<QList<QByteArray>> v = queuedValues(db, statement);
+  if (!v) return std::nullopt;
+  return kInsertHead + QByteArray("NOW(),") + v->join(",") + ")";
+}
+
+std::optional<QByteArray> QueuedInsertMatchQuery(TMyDB &db, const QByteArray &statement, int minutes) {
+  const std::optional<QList<QByteArray>> v = queuedValues(db, statement);
+  if (!v) return std::nullopt;
+  const QByteArray head(kInsertHead);
+  const QList<QByteArray> columns =
+      head.mid(head.indexOf('(') + 1, head.indexOf(')') - head.indexOf('(') - 1).split(',').mid(1);
+  QByteArray q = "SELECT ID FROM STATIONS WHERE MES_DATE >= NOW() - INTERVAL " + N(minutes) + " MINUTE";
+  for (qsizetype c = 0; c < columns.size() && c < v->size(); ++c) q += " AND " + columns[c] + " = " + v->at(c);
+  return q + " ORDER BY ID DESC LIMIT 1";
 }
 
 QByteArray ServiceFirstRowsQuery() {

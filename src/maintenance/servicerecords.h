@@ -33,6 +33,9 @@ QByteArray ServiceInsertStatement(const TServiceCheckIn &d);
 // A queued statement of that shape written again from its values, quoted
 // for the server of `db`; none for anything else, which is never run.
 std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &statement);
+// The query for the row such an insert stored within the last `minutes`
+// (every value equal); none for anything else.
+std::optional<QByteArray> QueuedInsertMatchQuery(TMyDB &db, const QByteArray &statement, int minutes);
 // The first 100 rows by ID.
 QByteArray ServiceFirstRowsQuery();
 // Rows of a condition (" WHERE …" or empty), ordered by ID when asked.

@@ -41,6 +41,7 @@ bool TMyDB::failed() {
 bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
                     const QByteArray &myPass, bool myComp, const QByteArray &myDbName) {
   Disconnect();
+  last_ = {myHost, myUser, myPass, myDbName, myPort, myTout, myComp};
   const MySqlApi *api = MySql();
   if (!api) return false;
   QByteArray host = myHost.trimmed();
@@ -73,6 +74,16 @@ bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByt
     return failed();
   if (api->mysql_select_db(mysql_, myDbName.constData()) != 0) return failed();
   return true;
+}
+
+bool TMyDB::ConnectLike(const TMyDB &other) {
+  const Params p = other.last_;
+  return Connect(p.host, p.port, p.tout, p.user, p.pass, p.comp, p.db);
+}
+
+unsigned int TMyDB::LastErrorNumber() {
+  const MySqlApi *api = MySql();
+  return api && mysql_ ? api->mysql_errno(mysql_) : 0;
 }
 
 bool TMyDB::ExecQuery(const QByteArray &query) {

@@ -28,6 +28,12 @@ class TMyDB : public core::CentralDbClient {
   bool Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
                const QByteArray &myPass, bool myComp, const QByteArray &myDbName);
   void Disconnect();
+  // Connects with the parameters of `other`'s last Connect: a second
+  // session to the same server and database.
+  bool ConnectLike(const TMyDB &other);
+  // The client's number of the last error (2006 and 2013: the connection
+  // was lost); 0 when none.
+  unsigned int LastErrorNumber();
   // True only after a successful Connect (the database selected).
   bool Connected() const { return mysql_ != nullptr; }
 
@@ -61,6 +67,11 @@ class TMyDB : public core::CentralDbClient {
 
   MYSQL *mysql_ = nullptr;
   QString failText_;  // why the last Connect failed
+  struct Params {
+    QByteArray host, user, pass, db;
+    int port = 0, tout = 0;
+    bool comp = false;
+  } last_;
 };
 
 // Lets the core's windows make central database clients.

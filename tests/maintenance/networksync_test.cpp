@@ -12,6 +12,7 @@
 #include "core/fcfg.h"
 #include "maintenance/centralnetworks.h"
 #include "maintenance/centralregistry.h"
+#include "maintenance/cuttingproxy.h"
 #include "maintenance/registrystatements.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
@@ -324,6 +325,35 @@ TEST_P(NetworkSyncModes, SynchronisesTheMarkedStationsBothWaysAndLogsThem) {
 
 INSTANTIATE_TEST_SUITE_P(ServerModes, NetworkSyncModes, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "NoBackslashEscapes" : "Default"; });
+
+TEST_F(NetworkSync, ARegistrationWhoseCommitAnswerWasLostIsKeptAndNotMadeTwice) {
+  ASSERT_NO_FATAL_FAILURE(BuildScenario());
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  sync->MarkAll();
+  // The pass runs through a line that loses the answer to the COMMIT of
+  // the new station's registration.
+  centraltest::CuttingProxy proxy(server->port, "VALUES(500,");
+  ASSERT_NE(proxy.port(), 0);
+  ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(), server->password.toUtf8(),
+                         false, server->db.toUtf8()));
+  EXPECT_FALSE(sync->CompareOrSynchronize(true));
+  ASSERT_TRUE(proxy.cut());
+  EXPECT_TRUE(SelectLocal(500));
+
+  // The next synchronisation, on a sound line, pairs it with its rows.
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(sync->CompareOrSynchronize(false)) << status.join(u'\n').toStdString();
+  sync->MarkAll();
+  ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
+  EXPECT_EQ(centraltest::Rows(db, "SELECT DISTINCT ID FROM parametry WHERE nazev='ZM.NAZEV' AND hodnota='Fresh\"one'"),
+            (QList<QList<QByteArray>>{{"500"}}));
+  EXPECT_EQ(Central(500), Sorted({{"TIMESTAMP", "2025-03-03 00:00:00"},
+                                  {"ZM.NAZEV", "Fresh\"one"},
+                                  {"VF.MODUL", "7"},
+                                  {"VF.ADR1", "1A2BH"},
+                                  {"VF.LADR1", "8"}}));
+  EXPECT_FALSE(SelectLocal(0));
+}
 
 TEST_F(NetworkSync, OnlyMarkedStationsAreTakenAndAStationNewSinceTheCompareIsNot) {
   ASSERT_NO_FATAL_FAILURE(BuildScenario());

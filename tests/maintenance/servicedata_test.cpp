@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "maintenance/centralregistry.h"
+#include "maintenance/cuttingproxy.h"
 #include "maintenance/servicerecords.h"
 #include "network/tdbxml.h"
 
@@ -245,6 +246,43 @@ TEST_F(ServiceTransfer, ForeignStatementsInTheQueueAreNeverRun) {
   QByteArray kept;
   for (const QByteArray &q : foreign) kept += ServiceQueueEntry(q);
   EXPECT_EQ(ReadFile(file), kept);
+}
+
+TEST(ServiceQueueTransfer, ARecordWhoseAnswerWasLostIsStoredOnce) {
+  ASSERT_TRUE(LoadMySqlLibrary());
+  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
+  ASSERT_NE(server, nullptr);
+  centraltest::RegistryLock lock(*server);
+  ASSERT_TRUE(lock.Held());
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  for (const QString &notes : {u"first"_s, u"second"_s, u"third"_s}) {
+    TServiceCheckIn d;
+    d.VyrCislo = 4194561;
+    d.Params = QByteArray::fromHex("0102ff00");
+    d.Notes = notes;
+    ASSERT_TRUE(QueueServiceStatement(file, ServiceInsertStatement(d)));
+  }
+  QStringList lines;
+  const auto status = [&](const QString &s) { lines << s; };
+  {
+    // The answer to the second insert is lost with the line.
+    centraltest::CuttingProxy proxy(server->port, "'second'", QByteArray());
+    ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(),
+                           server->password.toUtf8(), false, server->db.toUtf8()));
+    const TTransferResult r = TransferServiceQueue(db, true, file, status);
+    ASSERT_TRUE(proxy.cut());
+    EXPECT_EQ(r.Sent, 2) << lines.join(u'\n').toStdString();
+  }
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_EQ(centraltest::Rows(db, "SELECT NOTES FROM STATIONS ORDER BY ID"),
+            (QList<QList<QByteArray>>{{"first"}, {"second"}, {"third"}}));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE STATIONS")));
 }
 
 TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {
