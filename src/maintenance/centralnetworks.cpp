@@ -47,9 +47,9 @@ QByteArray NetworkListQuery(TMyDB &db, const QString &filter, bool skipX) {
   const QByteArray text = B(AsciiUpper(filter.trimmed()));
   if (!text.isEmpty()) {
     const QByteArray f = db.Quote('%' + text + '%');
-    condition = "(( UPPER(projekt)  LIKE " + f + ") OR ( UPPER(jmeno)    LIKE " + f + ") OR ( UPPER(cislo)    LIKE " +
-                f + ") OR ( UPPER(povoleni) LIKE " + f + ") OR ( UPPER(titul1)   LIKE " + f +
-                ") OR ( UPPER(kmitocet) LIKE " + f + "))";
+    condition = "(( UPPER(projekt)  LIKE " + f + ") OR ( UPPER(jmeno)    LIKE " + f +
+                ") OR ( UPPER(cislo)    LIKE " + f + ") OR ( UPPER(povoleni) LIKE " + f +
+                ") OR ( UPPER(titul1)   LIKE " + f + ") OR ( UPPER(kmitocet) LIKE " + f + "))";
   }
   if (skipX) {
     if (!condition.isEmpty()) condition += " AND ";
@@ -144,8 +144,8 @@ bool TakeCentralStations(TMyDB &db, network::TDBXML &target, quint16 na,
 bool WriteSynchroLog(TMyDB &db, const QString &author, int kod, const QString &sitCislo,
                      const QString &sitJmeno, const QString &popis) {
   const QByteArray q = "INSERT INTO synchro_log (autor,kod,sit_cislo,sit_jmeno,popis,datum) VALUES (" +
-                       db.Quote(B(author)) + "," + QByteArray::number(kod) + "," + db.Quote(B(sitCislo)) + "," +
-                       db.Quote(B(sitJmeno)) + "," + db.Quote(B(popis)) + ",NOW())";
+                       db.Quote(B(author)) + "," + QByteArray::number(kod) + "," + db.Quote(B(sitCislo)) +
+                       "," + db.Quote(B(sitJmeno)) + "," + db.Quote(B(popis)) + ",NOW())";
   return db.ExecQuery(q);
 }
 

@@ -140,7 +140,8 @@ QByteArray SqlDetailDelete(int id, const QList<QByteArray> &terms) {
 
 QByteArray SqlDetailInsert(TMyDB &db, int id, const QList<std::pair<QByteArray, QByteArray>> &rows) {
   QList<QByteArray> groups;
-  for (const auto &[name, value] : rows) groups.append(" (" + N(id) + "," + db.Quote(name) + "," + db.Quote(value) + ")");
+  for (const auto &[name, value] : rows)
+    groups.append(" (" + N(id) + "," + db.Quote(name) + "," + db.Quote(value) + ")");
   return "INSERT INTO parametry (id,nazev,hodnota) VALUES" + groups.join(",") + ";";
 }
 

@@ -162,7 +162,8 @@ std::optional<QByteArray> QueuedInsertMatchQuery(TMyDB &db, const QByteArray &st
   const QList<QByteArray> columns =
       head.mid(head.indexOf('(') + 1, head.indexOf(')') - head.indexOf('(') - 1).split(',').mid(1);
   QByteArray q = "SELECT ID FROM STATIONS WHERE MES_DATE >= NOW() - INTERVAL " + N(minutes) + " MINUTE";
-  for (qsizetype c = 0; c < columns.size() && c < v->size(); ++c) q += " AND " + columns[c] + " = " + v->at(c);
+  for (qsizetype c = 0; c < columns.size() && c < v->size(); ++c)
+    q += " AND " + columns[c] + " = " + v->at(c);
   return q + " ORDER BY ID DESC LIMIT 1";
 }
 
@@ -175,7 +176,8 @@ QByteArray ServiceRowsQuery(const QByteArray &condition, bool orderById) {
          (orderById ? " ORDER BY `ID` ASC " : "");
 }
 
-QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<int> na, std::optional<int> ia) {
+QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<int> na,
+                                std::optional<int> ia) {
   QList<QByteArray> parts;
   if (!serial.isEmpty()) parts.append(" UNI_ADDR = " + db.Quote(core::ToCp1250(serial)));
   auto anyOf = [](const char *column, int value) {
@@ -191,8 +193,8 @@ QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<
 QByteArray ServiceNotesQuery(quint32 id) { return "SELECT NOTES FROM STATIONS WHERE ID = " + N(id); }
 
 QByteArray ServiceNotesUpdate(TMyDB &db, quint32 id, const QString &notes) {
-  return "UPDATE STATIONS SET  NOTES = " + db.Quote(core::ToCp1250(notes)) + " " +
-         " WHERE ID = " + N(id) + " ";
+  return "UPDATE STATIONS SET  NOTES = " + db.Quote(core::ToCp1250(notes)) + " " + " WHERE ID = " + N(id) +
+         " ";
 }
 
 QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id) {

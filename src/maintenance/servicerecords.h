@@ -42,7 +42,8 @@ QByteArray ServiceFirstRowsQuery();
 QByteArray ServiceRowsQuery(const QByteArray &condition, bool orderById);
 // The Find condition of the filled fields, joined with " AND "; empty when
 // none is filled. The serial number is taken as a quoted text.
-QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<int> na, std::optional<int> ia);
+QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<int> na,
+                                std::optional<int> ia);
 QByteArray ServiceNotesQuery(quint32 id);
 QByteArray ServiceNotesUpdate(TMyDB &db, quint32 id, const QString &notes);
 QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id);

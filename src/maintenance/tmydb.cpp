@@ -99,8 +99,8 @@ QByteArray TMyDB::Quote(const QByteArray &text) {
   const MySqlApi *api = MySql();
   if (!api || !mysql_) return "X'" + text.toHex() + "'";
   QByteArray out(text.size() * 2 + 1, '\0');
-  const unsigned long n =
-      api->mysql_real_escape_string(mysql_, out.data(), text.constData(), static_cast<unsigned long>(text.size()));
+  const unsigned long n = api->mysql_real_escape_string(mysql_, out.data(), text.constData(),
+                                                        static_cast<unsigned long>(text.size()));
   if (n == static_cast<unsigned long>(-1)) return "X'" + text.toHex() + "'";
   out.truncate(qsizetype(n));
   return '\'' + out + '\'';

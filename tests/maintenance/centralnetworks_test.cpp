@@ -17,7 +17,8 @@ TEST(CentralNetworkList, QueryAndRows) {
   EXPECT_EQ(NetworkListQuery(offline, QString(), true),
             "SELECT projekt,jmeno,cislo,povoleni,titul1,kmitocet FROM site WHERE  (jmeno NOT LIKE \"x%\") ");
   const QByteArray q = NetworkListQuery(offline, u" ab\"c "_s, true);
-  EXPECT_TRUE(q.contains("WHERE (( UPPER(projekt)  LIKE X'254142224325') OR ( UPPER(jmeno)    LIKE X'254142224325')"))
+  EXPECT_TRUE(
+      q.contains("WHERE (( UPPER(projekt)  LIKE X'254142224325') OR ( UPPER(jmeno)    LIKE X'254142224325')"))
       << q.constData();
   EXPECT_TRUE(q.endsWith("( UPPER(kmitocet) LIKE X'254142224325')) AND  (jmeno NOT LIKE \"x%\") "));
 

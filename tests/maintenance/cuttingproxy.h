@@ -21,7 +21,10 @@ namespace centraltest {
 
 class CuttingProxy {
  public:
-  CuttingProxy(int upstreamPort, QByteArray marker, QByteArray then = QByteArray("\x03" "COMMIT", 7))
+  CuttingProxy(int upstreamPort, QByteArray marker,
+               QByteArray then = QByteArray("\x03"
+                                            "COMMIT",
+                                            7))
       : upstream_(upstreamPort), marker_(std::move(marker)), commit_(std::move(then)) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};

@@ -112,8 +112,8 @@ class NetworkSync : public ::testing::Test {
   }
   void AddCentral(int id, const Fields &rows) {
     for (const auto &[name, value] : rows)
-      ASSERT_TRUE(db.ExecQuery("INSERT INTO parametry VALUES (" + QByteArray::number(id) + "," + db.Quote(name) +
-                               "," + db.Quote(value) + ")"))
+      ASSERT_TRUE(db.ExecQuery("INSERT INTO parametry VALUES (" + QByteArray::number(id) + "," +
+                               db.Quote(name) + "," + db.Quote(value) + ")"))
           << db.GetErrorText().toStdString();
   }
   // A station's central rows as sorted "name=value".
@@ -270,7 +270,8 @@ class NetworkSyncModes : public NetworkSync, public ::testing::WithParamInterfac
 
 TEST_P(NetworkSyncModes, SynchronisesTheMarkedStationsBothWaysAndLogsThem) {
   if (GetParam())
-    ASSERT_TRUE(db.ExecQuery(QByteArray("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')")));
+    ASSERT_TRUE(
+        db.ExecQuery(QByteArray("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')")));
   ASSERT_NO_FATAL_FAILURE(BuildScenario());
   ASSERT_TRUE(sync->CompareOrSynchronize(false));
   sync->MarkAll();
@@ -334,8 +335,8 @@ TEST_F(NetworkSync, ARegistrationWhoseCommitAnswerWasLostIsKeptAndNotMadeTwice) 
   // the new station's registration.
   centraltest::CuttingProxy proxy(server->port, "VALUES(500,");
   ASSERT_NE(proxy.port(), 0);
-  ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(), server->password.toUtf8(),
-                         false, server->db.toUtf8()));
+  ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(),
+                         server->password.toUtf8(), false, server->db.toUtf8()));
   EXPECT_FALSE(sync->CompareOrSynchronize(true));
   ASSERT_TRUE(proxy.cut());
   EXPECT_TRUE(SelectLocal(500));
@@ -345,7 +346,8 @@ TEST_F(NetworkSync, ARegistrationWhoseCommitAnswerWasLostIsKeptAndNotMadeTwice) 
   ASSERT_TRUE(sync->CompareOrSynchronize(false)) << status.join(u'\n').toStdString();
   sync->MarkAll();
   ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
-  EXPECT_EQ(centraltest::Rows(db, "SELECT DISTINCT ID FROM parametry WHERE nazev='ZM.NAZEV' AND hodnota='Fresh\"one'"),
+  EXPECT_EQ(centraltest::Rows(
+                db, "SELECT DISTINCT ID FROM parametry WHERE nazev='ZM.NAZEV' AND hodnota='Fresh\"one'"),
             (QList<QList<QByteArray>>{{"500"}}));
   EXPECT_EQ(Central(500), Sorted({{"TIMESTAMP", "2025-03-03 00:00:00"},
                                   {"ZM.NAZEV", "Fresh\"one"},

@@ -3,11 +3,10 @@
 #include "maintenance/servicedata.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <sys/stat.h>
 
 #include "maintenance/centralregistry.h"
 #include "maintenance/cuttingproxy.h"

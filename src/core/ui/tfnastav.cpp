@@ -589,7 +589,8 @@ bool TfNastav::LoadApnList() {
   std::unique_ptr<CentralDbClient> db = NewCentralDbClient();
   const auto &sim = Settings.ParZaradSim;
   const TDbServer server = SplitDbServer(sim.kJmenoHostname);
-  if (db && db->Connect(server.Host, server.Port, 30, sim.kUzivJmeno, sim.kHeslo, true, sim.kJmenoSQLDatabaze)) {
+  if (db &&
+      db->Connect(server.Host, server.Port, 30, sim.kUzivJmeno, sim.kHeslo, true, sim.kJmenoSQLDatabaze)) {
     QList<QStringList> rows;
     if (db->ExecQuery(QStringLiteral("SELECT ID,APN FROM APN_STATE ")) && db->StoreRows(rows)) {
       for (const QStringList &row : rows) {

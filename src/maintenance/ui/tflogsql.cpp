@@ -72,10 +72,11 @@ void TfLogSql::Ok() {
   if (Persons.isEmpty()) {
     // Without the list nobody can log in: the operator is told where it
     // was looked for and why it failed.
-    const QString reason = ReadError.isEmpty() ? core::TranslateText(QStringLiteral("No person is listed."))
-                                               : ReadError;
+    const QString reason =
+        ReadError.isEmpty() ? core::TranslateText(QStringLiteral("No person is listed.")) : ReadError;
     core::ShowError(core::TranslateText(QStringLiteral("The login database could not be read from ")) +
-                    core::DbServerText(core::Settings.ParQelEvid.kLoginSqlHostname) + QStringLiteral(": ") + reason);
+                    core::DbServerText(core::Settings.ParQelEvid.kLoginSqlHostname) + QStringLiteral(": ") +
+                    reason);
     return;
   }
   if (idx < 0 || idx >= Persons.size()) return;

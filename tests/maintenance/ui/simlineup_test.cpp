@@ -276,10 +276,10 @@ TEST_F(SimLineUp, ARefusedReplacementKeepsTheOldRowAndLogsTheFailure) {
       db.ExecQuery(QByteArray("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER) VALUES (167838211,'old',5)")));
   // The first insert meets the duplicate; the one after the delete is
   // refused.
-  ASSERT_TRUE(db.ExecQuery(QByteArray(
-      "CREATE TRIGGER refuse_new BEFORE INSERT ON IP_TAB FOR EACH ROW "
-      "IF NOT EXISTS (SELECT 1 FROM IP_TAB WHERE IP_ADDR = NEW.IP_ADDR) THEN "
-      "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the register'; END IF")))
+  ASSERT_TRUE(db.ExecQuery(
+      QByteArray("CREATE TRIGGER refuse_new BEFORE INSERT ON IP_TAB FOR EACH ROW "
+                 "IF NOT EXISTS (SELECT 1 FROM IP_TAB WHERE IP_ADDR = NEW.IP_ADDR) THEN "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the register'; END IF")))
       << db.GetErrorText().toStdString();
   testsupport::AnswerModal<TfOtSim>([](TfOtSim *d) {
     QTest::keyClicks(d->findChild<QLineEdit *>(u"ePoznLog"_s), u"swap"_s);
@@ -290,7 +290,8 @@ TEST_F(SimLineUp, ARefusedReplacementKeepsTheOldRowAndLogsTheFailure) {
   EXPECT_TRUE(lines.contains(u"Invalid data: refused by the register"_s)) << lines.join(u'|').toStdString();
   EXPECT_EQ(Rows("SELECT IP_ADDR,SIM_NUMBER,ID_USER FROM IP_TAB"),
             (QList<QList<QByteArray>>{{"167838211", "old", "5"}}));
-  EXPECT_EQ(Rows("SELECT IP,REM FROM SIM_LOG"), (QList<QList<QByteArray>>{{"167838211", "Not replaced: swap"}}));
+  EXPECT_EQ(Rows("SELECT IP,REM FROM SIM_LOG"),
+            (QList<QList<QByteArray>>{{"167838211", "Not replaced: swap"}}));
 }
 
 TEST_F(SimLineUp, TestConfigurationWritesNothingIntoTheRegister) {

@@ -143,8 +143,8 @@ TEST_F(SqlLogin, WithoutTheDatabaseOkNamesTheServerAndTheReasonAndOnlyQuitEnds) 
     QString host, password, server, reason;
   } cases[] = {
       {p.kLoginSqlHostname, u"not-the-password"_s, p.kLoginSqlHostname, u"Access denied"_s},
-      {u"127.0.0.1:"_s + QString::number(closedPort), p.kLoginSqlHeslo, u"127.0.0.1:"_s + QString::number(closedPort),
-       u"Can't connect"_s},
+      {u"127.0.0.1:"_s + QString::number(closedPort), p.kLoginSqlHeslo,
+       u"127.0.0.1:"_s + QString::number(closedPort), u"Can't connect"_s},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.reason.toStdString());
