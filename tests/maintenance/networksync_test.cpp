@@ -269,9 +269,10 @@ TEST_F(NetworkSync, ComparesEveryKindOfStationToItsRowAndDirection) {
 class NetworkSyncModes : public NetworkSync, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NetworkSyncModes, SynchronisesTheMarkedStationsBothWaysAndLogsThem) {
-  if (GetParam())
+  if (GetParam()) {
     ASSERT_TRUE(
         db.ExecQuery(QByteArray("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')")));
+  }
   ASSERT_NO_FATAL_FAILURE(BuildScenario());
   ASSERT_TRUE(sync->CompareOrSynchronize(false));
   sync->MarkAll();
