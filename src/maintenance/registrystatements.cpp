@@ -132,7 +132,9 @@ QByteArray DeleteTermRow(TMyDB &db, const QByteArray &rowName) { return "nazev="
 QByteArray DeleteTermSection(TMyDB &db, const QByteArray &section) {
   return "nazev LIKE " + db.Quote(section + ".%");
 }
-QByteArray DeleteTermAllPorts() { return "nazev REGEXP '^P[0-9]+\\\\..*'"; }
+// "[.]" rather than an escaped dot: it reads the same whether or not the
+// server takes backslashes as escapes.
+QByteArray DeleteTermAllPorts() { return "nazev REGEXP '^P[0-9]+[.]'"; }
 
 QByteArray SqlDetailDelete(int id, const QList<QByteArray> &terms) {
   return "DELETE FROM parametry WHERE id=" + N(id) + " AND (" + QByteArrayList(terms).join(" OR ") + ");";
@@ -152,7 +154,7 @@ QByteArray SqlPortSection(int id, int port) {
 QByteArray SqlModuleSections(int id) {
   return "SELECT nazev,hodnota FROM parametry WHERE id=" + N(id) +
          " AND (nazev LIKE 'VF.%' OR nazev LIKE 'EX.%' OR nazev LIKE 'RT.%' OR nazev LIKE 'ST.%' OR nazev "
-         "REGEXP 'P[0-9]+\\\\..*');";
+         "REGEXP 'P[0-9]+[.]');";
 }
 
 QByteArray SqlCentralName(int id) {
