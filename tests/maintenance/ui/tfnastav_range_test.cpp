@@ -108,7 +108,8 @@ TEST(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed)
       ASSERT_NE(w, nullptr) << name;
       EXPECT_TRUE(w->isVisible()) << name;
       w->setFocus();
-      QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(w, Qt::Key_End);
+      for (int i = 0; i < 40; ++i) QTest::keyClick(w, Qt::Key_Backspace);
       QTest::keyClicks(w, text);
     };
     EXPECT_EQ(d.findChild<QSpinBox *>(QStringLiteral("eQelEvidPort"))->value(), 3306);
