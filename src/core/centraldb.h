@@ -23,6 +23,21 @@ class CentralDbClient {
   virtual QString GetErrorText() = 0;
 };
 
+// The servers' usual port, taken when a hostname setting names none.
+inline constexpr int DefaultCentralDbPort = 3306;
+
+// A hostname setting holds "host" or "host:port" (a name with more than one
+// ":" is an IPv6 address without a port).
+struct TDbServer {
+  QString Host;
+  int Port = DefaultCentralDbPort;
+};
+TDbServer SplitDbServer(const QString &setting);
+// The setting's text: the bare host for the usual port.
+QString JoinDbServer(const QString &host, int port);
+// "host:port" for messages.
+QString DbServerText(const QString &setting);
+
 using CentralDbFactory = std::function<std::unique_ptr<CentralDbClient>()>;
 void SetCentralDbFactory(CentralDbFactory factory);
 bool CentralDbFactoryInstalled();

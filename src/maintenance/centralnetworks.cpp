@@ -42,46 +42,14 @@ bool SelectRows(TMyDB &db, const QByteArray &query, QList<QList<QByteArray>> &ro
   return true;
 }
 
-QByteArray EscapeSql(const QByteArray &text) {
-  QByteArray out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '\0':
-        out += "\\0";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\'':
-        out += "\\'";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\x1A':
-        out += "\\Z";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-QByteArray NetworkListQuery(const QString &filter, bool skipX) {
+QByteArray NetworkListQuery(TMyDB &db, const QString &filter, bool skipX) {
   QByteArray condition;
-  const QByteArray f = EscapeSql(B(AsciiUpper(filter.trimmed())));
-  if (!f.isEmpty()) {
-    condition = "(( UPPER(projekt)  LIKE \"%" + f + "%\") OR ( UPPER(jmeno)    LIKE \"%" + f +
-                "%\") OR ( UPPER(cislo)    LIKE \"%" + f + "%\") OR ( UPPER(povoleni) LIKE \"%" + f +
-                "%\") OR ( UPPER(titul1)   LIKE \"%" + f + "%\") OR ( UPPER(kmitocet) LIKE \"%" + f + "%\"))";
+  const QByteArray text = B(AsciiUpper(filter.trimmed()));
+  if (!text.isEmpty()) {
+    const QByteArray f = db.Quote('%' + text + '%');
+    condition = "(( UPPER(projekt)  LIKE " + f + ") OR ( UPPER(jmeno)    LIKE " + f +
+                ") OR ( UPPER(cislo)    LIKE " + f + ") OR ( UPPER(povoleni) LIKE " + f +
+                ") OR ( UPPER(titul1)   LIKE " + f + ") OR ( UPPER(kmitocet) LIKE " + f + "))";
   }
   if (skipX) {
     if (!condition.isEmpty()) condition += " AND ";
@@ -175,10 +143,9 @@ bool TakeCentralStations(TMyDB &db, network::TDBXML &target, quint16 na,
 
 bool WriteSynchroLog(TMyDB &db, const QString &author, int kod, const QString &sitCislo,
                      const QString &sitJmeno, const QString &popis) {
-  const QByteArray q = "INSERT INTO synchro_log (autor,kod,sit_cislo,sit_jmeno,popis,datum) VALUES (\"" +
-                       EscapeSql(B(author)) + "\"," + QByteArray::number(kod) + ",\"" +
-                       EscapeSql(B(sitCislo)) + "\",\"" + EscapeSql(B(sitJmeno)) + "\",\"" +
-                       EscapeSql(B(popis)) + "\",NOW())";
+  const QByteArray q = "INSERT INTO synchro_log (autor,kod,sit_cislo,sit_jmeno,popis,datum) VALUES (" +
+                       db.Quote(B(author)) + "," + QByteArray::number(kod) + "," + db.Quote(B(sitCislo)) +
+                       "," + db.Quote(B(sitJmeno)) + "," + db.Quote(B(popis)) + ",NOW())";
   return db.ExecQuery(q);
 }
 

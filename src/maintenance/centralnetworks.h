@@ -16,14 +16,10 @@ namespace maintenance {
 
 class TMyDB;
 
-// Escapes quotes, backslashes and control bytes for a quoted SQL text, as
-// the client library's escaping does for a single-byte character set.
-QByteArray EscapeSql(const QByteArray &text);
-
 // The statement listing table `site`, with the filter text (trimmed, ASCII
 // letters upper-cased, matched anywhere in any column) and the option that
 // skips networks whose name begins with "x".
-QByteArray NetworkListQuery(const QString &filter, bool skipX);
+QByteArray NetworkListQuery(TMyDB &db, const QString &filter, bool skipX);
 
 struct TCentralNetwork {
   QString Projekt, Jmeno, Cislo, Povoleni, Titul1, Kmitocet;

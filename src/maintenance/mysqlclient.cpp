@@ -46,6 +46,7 @@ bool bindAll(void *h, MySqlApi &api, QStringList &missing) {
   QX_BIND(mysql_close);
   QX_BIND(mysql_num_fields);
   QX_BIND(mysql_fetch_lengths);
+  QX_BIND(mysql_real_escape_string);
 #undef QX_BIND
   return missing.isEmpty();
 }

@@ -32,6 +32,8 @@ struct MySqlApi {
   void (*mysql_close)(MYSQL *) = nullptr;
   unsigned int (*mysql_num_fields)(MYSQL_RES *) = nullptr;
   unsigned long *(*mysql_fetch_lengths)(MYSQL_RES *) = nullptr;
+  unsigned long (*mysql_real_escape_string)(MYSQL *, char *to, const char *from,
+                                            unsigned long length) = nullptr;
 };
 
 // File names tried in order.

@@ -130,6 +130,19 @@ bool TNetworkSync::exec(const QByteArray &q) {
   return false;
 }
 
+bool RegistrationStored(TMyDB &db, int id) {
+  // Only a lost connection leaves the outcome open; an error the server
+  // answered means nothing was committed.
+  const unsigned int e = db.LastErrorNumber();
+  if (db.Connected() && e != 2006 && e != 2013) return false;
+  TMyDB probe;
+  if (!probe.ConnectLike(db)) return false;
+  QList<QList<QByteArray>> rows;
+  return SelectRows(probe, "SELECT COUNT(*) FROM parametry WHERE ID = " + QByteArray::number(id), rows,
+                    [](const QString &) {}) &&
+         !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
+}
+
 bool TNetworkSync::commit() { return exec("COMMIT"); }
 void TNetworkSync::rollback() { db_.ExecQuery(QByteArray("ROLLBACK")); }
 
@@ -306,7 +319,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
           for (const QByteArray &f : LocalFieldNames(db, sec))
             fields.append({sec, f, db.GetPolBytes(sec, f)});
         }
-        const QByteArray insert = SqlBulkInsert(id, localTime, fields, keepProjection, centralModule);
+        const QByteArray insert = SqlBulkInsert(db_, id, localTime, fields, keepProjection, centralModule);
         if (!insert.isEmpty() && !db_.ExecQuery(insert)) {
           const QString why = db_.GetErrorText();
           rollback();
@@ -371,8 +384,9 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
         const QByteArray sec = core::ToCp1250(s);
         for (const QByteArray &f : LocalFieldNames(db, sec)) fields.append({sec, f, db.GetPolBytes(sec, f)});
       }
-      const QByteArray insert = SqlBulkInsert(newId, localTime, fields, false, 0);
-      if ((!insert.isEmpty() && !db_.ExecQuery(insert)) || !db_.ExecQuery(QByteArray("COMMIT"))) {
+      const QByteArray insert = SqlBulkInsert(db_, newId, localTime, fields, false, 0);
+      const bool inserted = insert.isEmpty() || db_.ExecQuery(insert);
+      if (!(inserted && (db_.ExecQuery(QByteArray("COMMIT")) || RegistrationStored(db_, newId)))) {
         // The record keeps ID 0 and is registered at the next run.
         const QString why = db_.GetErrorText();
         rollback();
@@ -747,7 +761,7 @@ bool TNetworkSync::DetailSynchronize() {
     bool allPorts = false, handled = false;
     const QList<QByteArray> sections = sectionsOf(d->Name, allPorts, handled);
     for (const QByteArray &sec : sections) {
-      terms.append(DeleteTermSection(sec));
+      terms.append(DeleteTermSection(db_, sec));
       pushSection(sec);
     }
     if (allPorts) {
@@ -756,7 +770,7 @@ bool TNetworkSync::DetailSynchronize() {
     }
     if (handled) continue;
     const bool projection = IsProjectionRow(d->Name, centralModule);
-    if (!d->Central.isEmpty() && !projection) terms.append(DeleteTermRow(d->Name));
+    if (!d->Central.isEmpty() && !projection) terms.append(DeleteTermRow(db_, d->Name));
     if (!d->Local.isEmpty() && !inserted.contains(d->Name) && !projection) {
       inserted.insert(d->Name);
       groups.append({d->Name, d->Local});
@@ -765,7 +779,7 @@ bool TNetworkSync::DetailSynchronize() {
   bool failed = false;
   const bool wrote = !terms.isEmpty() || !groups.isEmpty();
   if (!terms.isEmpty() && !exec(SqlDetailDelete(id, terms))) failed = true;
-  if (!failed && !groups.isEmpty() && !exec(SqlDetailInsert(id, groups))) failed = true;
+  if (!failed && !groups.isEmpty() && !exec(SqlDetailInsert(db_, id, groups))) failed = true;
   // The delete and the insert stand or fall together.
   if (failed || !commit()) {
     rollback();

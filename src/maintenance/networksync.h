@@ -87,6 +87,10 @@ struct TSyncCallbacks {
   std::function<void()> SaveAndReload;
 };
 
+// After a COMMIT whose answer never came: whether the rows of station `id`
+// are in the registry, asked over a second connection like `db`'s.
+bool RegistrationStored(TMyDB &db, int id);
+
 class TNetworkSync {
  public:
   TNetworkSync(TMyDB &db, network::TDBXML &local, TSyncCallbacks hooks);

@@ -106,18 +106,17 @@ QByteArray SqlBulkDelete(int id, bool keepProjection) {
   return q;
 }
 
-QByteArray SqlBulkInsert(int id, const QByteArray &timestamp, const QList<TRegistryField> &fields,
+QByteArray SqlBulkInsert(TMyDB &db, int id, const QByteArray &timestamp, const QList<TRegistryField> &fields,
                          bool keepProjection, int centralModule) {
   QList<QByteArray> groups;
   for (const QByteArray &section : BulkSections())
     for (const TRegistryField &f : fields) {
       if (f.Section != section) continue;
       if (keepProjection && section == "ZM" && IsProjectionField(f.Field, centralModule)) continue;
-      groups.append("(" + N(id) + ",'" + EscapeSql(section + '.' + f.Field) + "','" + EscapeSql(f.Value) +
-                    "')");
+      groups.append("(" + N(id) + "," + db.Quote(section + '.' + f.Field) + "," + db.Quote(f.Value) + ")");
     }
   if (groups.isEmpty()) return {};
-  groups.prepend("(" + N(id) + ",'TIMESTAMP','" + EscapeSql(timestamp) + "')");
+  groups.prepend("(" + N(id) + ",'TIMESTAMP'," + db.Quote(timestamp) + ")");
   return "INSERT INTO parametry (ID,nazev,hodnota) VALUES" + groups.join(",");
 }
 
@@ -129,20 +128,22 @@ QByteArray SqlTouchTimestamp(int id) {
   return "UPDATE parametry SET hodnota=NOW() WHERE id=" + N(id) + " AND nazev='TIMESTAMP';";
 }
 
-QByteArray DeleteTermRow(const QByteArray &rowName) { return "nazev='" + EscapeSql(rowName) + "'"; }
-QByteArray DeleteTermSection(const QByteArray &section) {
-  return "nazev LIKE '" + EscapeSql(section) + ".%'";
+QByteArray DeleteTermRow(TMyDB &db, const QByteArray &rowName) { return "nazev=" + db.Quote(rowName); }
+QByteArray DeleteTermSection(TMyDB &db, const QByteArray &section) {
+  return "nazev LIKE " + db.Quote(section + ".%");
 }
-QByteArray DeleteTermAllPorts() { return "nazev REGEXP '^P[0-9]+\\\\..*'"; }
+// "[.]" rather than an escaped dot: it reads the same whether or not the
+// server takes backslashes as escapes.
+QByteArray DeleteTermAllPorts() { return "nazev REGEXP '^P[0-9]+[.]'"; }
 
 QByteArray SqlDetailDelete(int id, const QList<QByteArray> &terms) {
   return "DELETE FROM parametry WHERE id=" + N(id) + " AND (" + QByteArrayList(terms).join(" OR ") + ");";
 }
 
-QByteArray SqlDetailInsert(int id, const QList<std::pair<QByteArray, QByteArray>> &rows) {
+QByteArray SqlDetailInsert(TMyDB &db, int id, const QList<std::pair<QByteArray, QByteArray>> &rows) {
   QList<QByteArray> groups;
   for (const auto &[name, value] : rows)
-    groups.append(" (" + N(id) + ",'" + EscapeSql(name) + "','" + EscapeSql(value) + "')");
+    groups.append(" (" + N(id) + "," + db.Quote(name) + "," + db.Quote(value) + ")");
   return "INSERT INTO parametry (id,nazev,hodnota) VALUES" + groups.join(",") + ";";
 }
 
@@ -153,7 +154,7 @@ QByteArray SqlPortSection(int id, int port) {
 QByteArray SqlModuleSections(int id) {
   return "SELECT nazev,hodnota FROM parametry WHERE id=" + N(id) +
          " AND (nazev LIKE 'VF.%' OR nazev LIKE 'EX.%' OR nazev LIKE 'RT.%' OR nazev LIKE 'ST.%' OR nazev "
-         "REGEXP 'P[0-9]+\\\\..*');";
+         "REGEXP 'P[0-9]+[.]');";
 }
 
 QByteArray SqlCentralName(int id) {

@@ -1,7 +1,7 @@
 #pragma once
 // The statements on the central registry tables (parametry, stanice,
 // synchro_log) and the rules that map a station record onto its rows.
-// Values are escaped before they are placed between quotes.
+// Values are quoted by the connection they are sent over.
 
 #include <QByteArray>
 #include <QList>
@@ -54,17 +54,17 @@ struct TRegistryField {
 };
 // S10: TIMESTAMP, then ZM, VF, EX, P1..P15, RT, ST. Empty when the record
 // has no field in these sections.
-QByteArray SqlBulkInsert(int id, const QByteArray &timestamp, const QList<TRegistryField> &fields,
+QByteArray SqlBulkInsert(TMyDB &db, int id, const QByteArray &timestamp, const QList<TRegistryField> &fields,
                          bool keepProjection, int centralModule);
 QByteArray SqlCentralTimestamp(int id);  // S11
 QByteArray SqlTouchTimestamp(int id);    // S12
 // S13: terms such as "nazev='ZM.NAZEV'", built by the three helpers.
-QByteArray DeleteTermRow(const QByteArray &rowName);
-QByteArray DeleteTermSection(const QByteArray &section);
+QByteArray DeleteTermRow(TMyDB &db, const QByteArray &rowName);
+QByteArray DeleteTermSection(TMyDB &db, const QByteArray &section);
 QByteArray DeleteTermAllPorts();
 QByteArray SqlDetailDelete(int id, const QList<QByteArray> &terms);
 // S14: (name, value) pairs.
-QByteArray SqlDetailInsert(int id, const QList<std::pair<QByteArray, QByteArray>> &rows);
+QByteArray SqlDetailInsert(TMyDB &db, int id, const QList<std::pair<QByteArray, QByteArray>> &rows);
 QByteArray SqlPortSection(int id, int port);  // S15, one port
 QByteArray SqlModuleSections(int id);         // S15, the module sections
 QByteArray SqlCentralName(int id);            // S16

@@ -84,8 +84,12 @@ namespace {
 // The queue is replaced whole or not at all: a failed write never leaves a
 // cut entry that would spoil the ones after it.
 bool saveQueue(const QString &fileName, const QByteArray &bytes) {
+  const bool fresh = !QFile::exists(fileName);
   QSaveFile f(fileName);
   if (!f.open(QIODevice::WriteOnly)) return false;
+  // It holds the stations' configurations read back: a new queue is the
+  // owner's only, an existing one keeps the mode it was given.
+  if (fresh && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
   return f.write(bytes) == bytes.size() && f.commit();
 }
 
@@ -122,6 +126,21 @@ QList<QByteArray> ParseServiceQueue(const QByteArray &text, QByteArray *damaged)
   return out;
 }
 
+bool QueuedRowStored(TMyDB &db, const QByteArray &statement, quint32 &id) {
+  const unsigned int e = db.LastErrorNumber();
+  if (db.Connected() && e != 2006 && e != 2013) return false;
+  TMyDB probe;
+  if (!probe.ConnectLike(db)) return false;
+  const std::optional<QByteArray> q = QueuedInsertMatchQuery(probe, statement, 10);
+  if (!q || !probe.ExecQuery(*q)) return false;
+  MYSQL_RES *result = probe.StoreResult();
+  const std::optional<QList<QByteArray>> row = probe.FetchRow(result);
+  probe.FreeMyResult(result);
+  if (!row) return false;
+  id = row->value(0).toUInt();
+  return true;
+}
+
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status) {
   TTransferResult r;
@@ -138,16 +157,21 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     // Only the program's own service record inserts run, written again
     // from their values; anything else put into the file is kept but never
     // executed.
-    const std::optional<QByteArray> insert = RebuildQueuedInsert(statement);
+    const std::optional<QByteArray> insert = RebuildQueuedInsert(db, statement);
     if (!insert) {
       status(core::TranslateText(QStringLiteral("Not a service record, not transferred: ")) +
              QString::fromLatin1(statement.left(60)));
       kept += ServiceQueueEntry(statement);
       continue;
     }
-    if (db.ExecQuery(*insert)) {
+    quint32 id = 0;
+    const bool sent = db.ExecQuery(*insert);
+    if (sent) id = db.GetLastInsertID();
+    // The answer lost with the connection: the row may be in already, and
+    // a second send would store it twice.
+    const bool stored = sent || QueuedRowStored(db, statement, id);
+    if (stored) {
       ++r.Sent;
-      const quint32 id = db.GetLastInsertID();
       if (r.Sent == 1) r.FirstId = id;
     } else {
       status(QStringLiteral("Error: ") + db.GetErrorText());

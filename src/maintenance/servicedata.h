@@ -57,6 +57,11 @@ struct TTransferResult {
 // none was queued), else rewritten with the failed entries. Without a
 // connection nothing is sent and the file stays. A damaged remainder stays
 // in the file too.
+// After an insert of the queue whose answer never came: whether its row is
+// in STATIONS (its ID into `id`), asked over a second connection like
+// `db`'s.
+bool QueuedRowStored(TMyDB &db, const QByteArray &statement, quint32 &id);
+
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status);
 

@@ -5,7 +5,6 @@
 #include "core/conversions.h"
 #include "core/cp1250.h"
 #include "core/fcfg.h"
-#include "maintenance/centralnetworks.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/tmydb.h"
 
@@ -24,9 +23,39 @@ const char kInsertHead[] =
 constexpr int kInsertNumbers = 19;  // UNI_ADDR, NET_ADDR1..9, AR1..9
 constexpr int kInsertTexts = 6;     // PARAMS .. NOTES
 
-QByteArray quoted(const QByteArray &text) { return '\'' + EscapeSql(text) + '\''; }
+// A text as the queue file writes it: between single quotes, with quotes,
+// backslashes and control bytes behind a backslash. The file's own form;
+// what reaches the server is quoted again by the connection.
+QByteArray queueText(const QByteArray &text) {
+  QByteArray out = "'";
+  for (const char c : text) {
+    switch (c) {
+      case '\0':
+        out += "\\0";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\x1A':
+        out += "\\Z";
+        break;
+      case '\\':
+      case '\'':
+      case '"':
+        out += '\\';
+        out += c;
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out + '\'';
+}
 
-// A quoted value as EscapeSql writes it, from `i` on; `i` ends after it.
+// A value as queueText writes it, from `i` on; `i` ends after it.
 std::optional<QByteArray> unquote(const QByteArray &s, qsizetype &i) {
   if (i >= s.size() || s[i] != '\'') return std::nullopt;
   QByteArray out;
@@ -82,15 +111,19 @@ QByteArray ServiceInsertStatement(const TServiceCheckIn &d) {
   v.append(blob(d.StatAir, "STAT_AIR"));
   v.append(blob(d.StatPort, "STAT_PORT"));
   v.append(d.Journal ? blob(*d.Journal, "ZURNAL") : QByteArray("''"));
-  v.append(quoted(core::ToCp1250(d.Notes)));
+  v.append(queueText(core::ToCp1250(d.Notes)));
   return kInsertHead + v.join(",") + ")";
 }
 
-std::optional<QByteArray> RebuildQueuedInsert(const QByteArray &statement) {
+namespace {
+
+// The values of a queued insert: the numbers as written, the texts quoted
+// for `db`; none when the statement is not of that shape.
+std::optional<QList<QByteArray>> queuedValues(TMyDB &db, const QByteArray &statement) {
   const QByteArray head(kInsertHead);
   if (!statement.startsWith(head) || !statement.startsWith(head + "NOW(),")) return std::nullopt;
   qsizetype i = head.size() + 6;
-  QList<QByteArray> v = {"NOW()"};
+  QList<QByteArray> v;
   // The values are taken apart and written again by this program: nothing
   // of the file's text reaches the server but numbers and escaped texts.
   for (int n = 0; n < kInsertNumbers; ++n) {
@@ -105,13 +138,33 @@ std::optional<QByteArray> RebuildQueuedInsert(const QByteArray &statement) {
   for (int n = 0; n < kInsertTexts; ++n) {
     const std::optional<QByteArray> text = unquote(statement, i);
     if (!text) return std::nullopt;
-    v.append(quoted(*text));
+    v.append(db.Quote(*text));
     const char next = i < statement.size() ? statement[i] : '\0';
     if (next != (n + 1 < kInsertTexts ? ',' : ')')) return std::nullopt;
     ++i;
   }
   if (i != statement.size()) return std::nullopt;
-  return kInsertHead + v.join(",") + ")";
+  return v;
+}
+
+}  // namespace
+
+std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &statement) {
+  const std::optional<QList<QByteArray>> v = queuedValues(db, statement);
+  if (!v) return std::nullopt;
+  return kInsertHead + QByteArray("NOW(),") + v->join(",") + ")";
+}
+
+std::optional<QByteArray> QueuedInsertMatchQuery(TMyDB &db, const QByteArray &statement, int minutes) {
+  const std::optional<QList<QByteArray>> v = queuedValues(db, statement);
+  if (!v) return std::nullopt;
+  const QByteArray head(kInsertHead);
+  const QList<QByteArray> columns =
+      head.mid(head.indexOf('(') + 1, head.indexOf(')') - head.indexOf('(') - 1).split(',').mid(1);
+  QByteArray q = "SELECT ID FROM STATIONS WHERE MES_DATE >= NOW() - INTERVAL " + N(minutes) + " MINUTE";
+  for (qsizetype c = 0; c < columns.size() && c < v->size(); ++c)
+    q += " AND " + columns[c] + " = " + v->at(c);
+  return q + " ORDER BY ID DESC LIMIT 1";
 }
 
 QByteArray ServiceFirstRowsQuery() {
@@ -123,9 +176,10 @@ QByteArray ServiceRowsQuery(const QByteArray &condition, bool orderById) {
          (orderById ? " ORDER BY `ID` ASC " : "");
 }
 
-QByteArray ServiceFindCondition(const QString &serial, std::optional<int> na, std::optional<int> ia) {
+QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<int> na,
+                                std::optional<int> ia) {
   QList<QByteArray> parts;
-  if (!serial.isEmpty()) parts.append(" UNI_ADDR = '" + EscapeSql(core::ToCp1250(serial)) + "'");
+  if (!serial.isEmpty()) parts.append(" UNI_ADDR = " + db.Quote(core::ToCp1250(serial)));
   auto anyOf = [](const char *column, int value) {
     QList<QByteArray> t;
     for (int i = 1; i <= 9; ++i) t.append(column + N(i) + " = " + N(value));
@@ -138,9 +192,9 @@ QByteArray ServiceFindCondition(const QString &serial, std::optional<int> na, st
 
 QByteArray ServiceNotesQuery(quint32 id) { return "SELECT NOTES FROM STATIONS WHERE ID = " + N(id); }
 
-QByteArray ServiceNotesUpdate(quint32 id, const QString &notes) {
-  return "UPDATE STATIONS SET  NOTES = '" + EscapeSql(core::ToCp1250(notes)) + "'" + " " +
-         " WHERE ID = " + N(id) + " ";
+QByteArray ServiceNotesUpdate(TMyDB &db, quint32 id, const QString &notes) {
+  return "UPDATE STATIONS SET  NOTES = " + db.Quote(core::ToCp1250(notes)) + " " + " WHERE ID = " + N(id) +
+         " ";
 }
 
 QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id) {
@@ -169,7 +223,8 @@ QStringList ServiceGridCells(const QList<QByteArray> &row) {
 
 bool ConnectServiceDb(TMyDB &db) {
   const core::TParEvidServis &p = core::Settings.ParEvidServis;
-  return db.Connect(core::ToCp1250(p.kEvSvsHostname), 3306, 30, core::ToCp1250(p.kEvSvsUzivatel),
+  const core::TDbServer server = core::SplitDbServer(p.kEvSvsHostname);
+  return db.Connect(core::ToCp1250(server.Host), server.Port, 30, core::ToCp1250(p.kEvSvsUzivatel),
                     core::ToCp1250(p.kEvSvsHeslo), true, core::ToCp1250(p.kEvSvsJmenoSQLDB));
 }
 

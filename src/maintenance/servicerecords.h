@@ -28,19 +28,24 @@ struct TServiceCheckIn {
   QString Notes;
 };
 
+// The statement as the offline queue keeps it.
 QByteArray ServiceInsertStatement(const TServiceCheckIn &d);
-// A queued statement of that shape written again from its values (escaped
-// by this program); none for anything else, which is never run.
-std::optional<QByteArray> RebuildQueuedInsert(const QByteArray &statement);
+// A queued statement of that shape written again from its values, quoted
+// for the server of `db`; none for anything else, which is never run.
+std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &statement);
+// The query for the row such an insert stored within the last `minutes`
+// (every value equal); none for anything else.
+std::optional<QByteArray> QueuedInsertMatchQuery(TMyDB &db, const QByteArray &statement, int minutes);
 // The first 100 rows by ID.
 QByteArray ServiceFirstRowsQuery();
 // Rows of a condition (" WHERE …" or empty), ordered by ID when asked.
 QByteArray ServiceRowsQuery(const QByteArray &condition, bool orderById);
 // The Find condition of the filled fields, joined with " AND "; empty when
 // none is filled. The serial number is taken as a quoted text.
-QByteArray ServiceFindCondition(const QString &serial, std::optional<int> na, std::optional<int> ia);
+QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<int> na,
+                                std::optional<int> ia);
 QByteArray ServiceNotesQuery(quint32 id);
-QByteArray ServiceNotesUpdate(quint32 id, const QString &notes);
+QByteArray ServiceNotesUpdate(TMyDB &db, quint32 id, const QString &notes);
 QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id);
 
 // The 22 grid cells of a result row: ID, date, serial number, "Yes"/"No"

@@ -5,14 +5,14 @@
 #include <QNetworkInterface>
 
 #include "core/cp1250.h"
-#include "maintenance/centralnetworks.h"
+#include "maintenance/tmydb.h"
 
 namespace maintenance {
 
 namespace {
 QByteArray N(qint64 v) { return QByteArray::number(v); }
-// A text as an escaped quoted SQL text.
-QByteArray Q(const QString &text) { return '\'' + EscapeSql(core::ToCp1250(text)) + '\''; }
+// A text as a quoted SQL text of the connection.
+QByteArray Q(TMyDB &db, const QString &text) { return db.Quote(core::ToCp1250(text)); }
 // Digits typed into a numeric edit; 0 when empty, so the statement stays whole.
 QByteArray Num(const QString &digits) {
   bool ok = false;
@@ -84,9 +84,9 @@ QString PaddedPin(const QString &pin) {
   return p.isEmpty() ? QString() : p.rightJustified(4, u'0');
 }
 
-QByteArray SimInsertStatement(const TSimCard &c) {
+QByteArray SimInsertStatement(TMyDB &db, const TSimCard &c) {
   const QList<QByteArray> v = {N(c.Ip),
-                               Q(SimIpText(c.Ip)),
+                               Q(db, SimIpText(c.Ip)),
                                N(c.ApnId),
                                "1",
                                "NULL",
@@ -94,8 +94,8 @@ QByteArray SimInsertStatement(const TSimCard &c) {
                                "NOW()",
                                "NULL",
                                Num(c.TelNumber),
-                               Q(c.SimNumber),
-                               Q(PaddedPin(c.Pin)),
+                               Q(db, c.SimNumber),
+                               Q(db, PaddedPin(c.Pin)),
                                N(c.CisSitePing),
                                "NULL",
                                "NULL",
@@ -105,7 +105,7 @@ QByteArray SimInsertStatement(const TSimCard &c) {
                                "0",
                                N(c.Report),
                                Num(c.AccountingStart),
-                               Q(c.Tariff)};
+                               Q(db, c.Tariff)};
   QByteArray s =
       "INSERT INTO IP_TAB (IP_ADDR,IP_ADDR_TEXT,APN_ID,ID_USER,UNI_ADDR,MODUL_TYPE,INIT_DATE,ACTIV_DATE,"
       "TEL_NUMBER,SIM_NUMBER,SIM_PIN,CS1,CS2,CS3,TRAF_TOUT,DATA_LIMIT,STAVSIM,STATE,SEND_REPORT,"
@@ -116,10 +116,10 @@ QByteArray SimInsertStatement(const TSimCard &c) {
 
 QByteArray SimDeleteStatement(quint32 ip) { return "DELETE FROM IP_TAB WHERE IP_ADDR = " + N(ip); }
 
-QByteArray SimLogStatement(const TSimCard &c, const QString &remark, const QString &host) {
+QByteArray SimLogStatement(TMyDB &db, const TSimCard &c, const QString &remark, const QString &host) {
   return "INSERT INTO SIM_LOG (IP,MES_DATE,STAVSIM,ID_USER,DATA_LIMIT,TRAF_TOUT,REM,HOST,TARIF) VALUES (" +
-         N(c.Ip) + ",NOW(),0,1," + Num(c.DataLimit) + "," + Num(c.TrafTout) + "," + Q(remark) + "," +
-         Q(host) + "," + Q(c.Tariff) + ")";
+         N(c.Ip) + ",NOW(),0,1," + Num(c.DataLimit) + "," + Num(c.TrafTout) + "," + Q(db, remark) + "," +
+         Q(db, host) + "," + Q(db, c.Tariff) + ")";
 }
 
 QByteArray SimDefaultsStatement(const TSimCard &c) {

@@ -13,6 +13,8 @@
 
 namespace maintenance {
 
+class TMyDB;
+
 // The SIM state names, index stored in STAVSIM.
 QStringList SimStateNames();
 // The state name of an index; "nedef" outside the list.
@@ -46,9 +48,9 @@ struct TSimCard {
   QString Tariff;
 };
 
-QByteArray SimInsertStatement(const TSimCard &c);
+QByteArray SimInsertStatement(TMyDB &db, const TSimCard &c);
 QByteArray SimDeleteStatement(quint32 ip);
-QByteArray SimLogStatement(const TSimCard &c, const QString &remark, const QString &host);
+QByteArray SimLogStatement(TMyDB &db, const TSimCard &c, const QString &remark, const QString &host);
 QByteArray SimDefaultsStatement(const TSimCard &c);
 QByteArray SimRowQuery(quint32 ip);
 inline constexpr char SimUsersQuery[] = "SELECT ID_USER,NOTES FROM USER_TAB ";

@@ -12,12 +12,16 @@ QByteArray Sha1Hex(const QByteArray &data) {
   return QCryptographicHash::hash(data, QCryptographicHash::Sha1).toHex();
 }
 
-QList<TSqlPerson> ReadSqlPersons(TMyDB &db) {
+QList<TSqlPerson> ReadSqlPersons(TMyDB &db, QString *error) {
   QList<TSqlPerson> persons;
+  if (error) error->clear();
   const core::TParQelEvid &p = core::Settings.ParQelEvid;
-  if (!db.Connect(core::ToCp1250(p.kLoginSqlHostname), 3306, 30, core::ToCp1250(p.kLoginSqlUzivatel),
-                  core::ToCp1250(p.kLoginSqlHeslo), true, core::ToCp1250(p.kLoginSqlJmenoDB)))
+  const core::TDbServer server = core::SplitDbServer(p.kLoginSqlHostname);
+  if (!db.Connect(core::ToCp1250(server.Host), server.Port, 30, core::ToCp1250(p.kLoginSqlUzivatel),
+                  core::ToCp1250(p.kLoginSqlHeslo), true, core::ToCp1250(p.kLoginSqlJmenoDB))) {
+    if (error) *error = db.GetErrorText();
     return persons;
+  }
   db.ExecQuery(QByteArray("SET CHARACTER SET cp1250_latin2"));
   if (db.ExecQuery(QByteArray("SELECT ID,CELEJMENO,HASH, FUNKCE FROM TD_PERSON ORDER BY CELEJMENO"))) {
     MYSQL_RES *result = db.StoreResult();
@@ -29,6 +33,8 @@ QList<TSqlPerson> ReadSqlPersons(TMyDB &db) {
       persons.append(person);
     }
     db.FreeMyResult(result);
+  } else if (error) {
+    *error = db.GetErrorText();
   }
   db.Disconnect();
   return persons;

@@ -21,8 +21,9 @@ struct TSqlPerson {
 };
 
 // Connects with the login account of Settings and reads table TD_PERSON,
-// ordered by name. Empty when the database cannot be reached or read.
-QList<TSqlPerson> ReadSqlPersons(TMyDB &db);
+// ordered by name. Empty when the database cannot be reached or read; the
+// client's reason then goes to `error`.
+QList<TSqlPerson> ReadSqlPersons(TMyDB &db, QString *error = nullptr);
 
 // Whether the password is the person's: the hash is compared exactly, so
 // a hash stored in upper case never matches.

@@ -41,6 +41,7 @@ bool TMyDB::failed() {
 bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
                     const QByteArray &myPass, bool myComp, const QByteArray &myDbName) {
   Disconnect();
+  last_ = {myHost, myUser, myPass, myDbName, myPort, myTout, myComp};
   const MySqlApi *api = MySql();
   if (!api) return false;
   QByteArray host = myHost.trimmed();
@@ -75,6 +76,16 @@ bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByt
   return true;
 }
 
+bool TMyDB::ConnectLike(const TMyDB &other) {
+  const Params p = other.last_;
+  return Connect(p.host, p.port, p.tout, p.user, p.pass, p.comp, p.db);
+}
+
+unsigned int TMyDB::LastErrorNumber() {
+  const MySqlApi *api = MySql();
+  return api && mysql_ ? api->mysql_errno(mysql_) : 0;
+}
+
 bool TMyDB::ExecQuery(const QByteArray &query) {
   const MySqlApi *api = MySql();
   if (!api || !mysql_) return false;
@@ -82,6 +93,17 @@ bool TMyDB::ExecQuery(const QByteArray &query) {
   for (int i = 0; i < 5 && !alive; ++i) alive = api->mysql_ping(mysql_) == 0;
   if (!alive) return false;
   return api->mysql_query(mysql_, query.constData()) == 0;
+}
+
+QByteArray TMyDB::Quote(const QByteArray &text) {
+  const MySqlApi *api = MySql();
+  if (!api || !mysql_) return "X'" + text.toHex() + "'";
+  QByteArray out(text.size() * 2 + 1, '\0');
+  const unsigned long n = api->mysql_real_escape_string(mysql_, out.data(), text.constData(),
+                                                        static_cast<unsigned long>(text.size()));
+  if (n == static_cast<unsigned long>(-1)) return "X'" + text.toHex() + "'";
+  out.truncate(qsizetype(n));
+  return '\'' + out + '\'';
 }
 
 MYSQL_RES *TMyDB::StoreResult() {

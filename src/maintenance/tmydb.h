@@ -28,11 +28,22 @@ class TMyDB : public core::CentralDbClient {
   bool Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
                const QByteArray &myPass, bool myComp, const QByteArray &myDbName);
   void Disconnect();
+  // Connects with the parameters of `other`'s last Connect: a second
+  // session to the same server and database.
+  bool ConnectLike(const TMyDB &other);
+  // The client's number of the last error (2006 and 2013: the connection
+  // was lost); 0 when none.
+  unsigned int LastErrorNumber();
   // True only after a successful Connect (the database selected).
   bool Connected() const { return mysql_ != nullptr; }
 
   // Pings the server up to five times until it answers, then runs Query.
   bool ExecQuery(const QByteArray &query);
+  // The text as a quoted string literal for this connection's server,
+  // escaped by the client library, which follows the server's mode (quotes
+  // doubled under NO_BACKSLASH_ESCAPES). Without a connection a
+  // hexadecimal literal, which every mode reads alike.
+  QByteArray Quote(const QByteArray &text);
   MYSQL_RES *StoreResult();
   // The next row as column texts (a NULL column as an empty text); none at
   // the end.
@@ -56,6 +67,11 @@ class TMyDB : public core::CentralDbClient {
 
   MYSQL *mysql_ = nullptr;
   QString failText_;  // why the last Connect failed
+  struct Params {
+    QByteArray host, user, pass, db;
+    int port = 0, tout = 0;
+    bool comp = false;
+  } last_;
 };
 
 // Lets the core's windows make central database clients.

@@ -42,6 +42,9 @@ bool IsSafeNetworkName(const QString &name) {
   const QString n = name.trimmed();
   if (n.isEmpty() || n.contains(u'/') || n.contains(u'\\') || n.contains(QStringLiteral(".."))) return false;
   if (QDir::isAbsolutePath(n) || (n.size() >= 2 && n[1] == u':')) return false;
+  // Control characters would end up in a file name and in the log.
+  for (const QChar c : name)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
   return true;
 }
 

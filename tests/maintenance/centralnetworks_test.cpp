@@ -11,15 +11,16 @@ using namespace maintenance;
 using namespace Qt::StringLiterals;
 
 TEST(CentralNetworkList, QueryAndRows) {
-  EXPECT_EQ(NetworkListQuery(u"  "_s, false),
+  TMyDB offline;  // not connected: texts go as hexadecimal literals
+  EXPECT_EQ(NetworkListQuery(offline, u"  "_s, false),
             "SELECT projekt,jmeno,cislo,povoleni,titul1,kmitocet FROM site");
-  EXPECT_EQ(NetworkListQuery(QString(), true),
+  EXPECT_EQ(NetworkListQuery(offline, QString(), true),
             "SELECT projekt,jmeno,cislo,povoleni,titul1,kmitocet FROM site WHERE  (jmeno NOT LIKE \"x%\") ");
-  const QByteArray q = NetworkListQuery(u" ab\"c "_s, true);
+  const QByteArray q = NetworkListQuery(offline, u" ab\"c "_s, true);
   EXPECT_TRUE(
-      q.contains("WHERE (( UPPER(projekt)  LIKE \"%AB\\\"C%\") OR ( UPPER(jmeno)    LIKE \"%AB\\\"C%\")"));
-  EXPECT_TRUE(q.endsWith("( UPPER(kmitocet) LIKE \"%AB\\\"C%\")) AND  (jmeno NOT LIKE \"x%\") "));
-  EXPECT_EQ(EscapeSql(QByteArray("a'b\\c\0d\n", 8)), QByteArray("a\\'b\\\\c\\0d\\n"));
+      q.contains("WHERE (( UPPER(projekt)  LIKE X'254142224325') OR ( UPPER(jmeno)    LIKE X'254142224325')"))
+      << q.constData();
+  EXPECT_TRUE(q.endsWith("( UPPER(kmitocet) LIKE X'254142224325')) AND  (jmeno NOT LIKE \"x%\") "));
 
   const QList<TCentralNetwork> rows = NetworkListRows({{"P", "Sit", "1A2BH", "ok", "T", "F"},
                                                        {"P", "SIT", "2222H", "", "", ""},

@@ -42,6 +42,16 @@ inline bool Connect(maintenance::TMyDB &db, const testsupport::MariaDbServer &s)
   return db.Connect(s.host.toUtf8(), s.port, 10, s.user.toUtf8(), s.password.toUtf8(), false, s.db.toUtf8());
 }
 
+// The result rows of a query; none when it failed.
+inline QList<QList<QByteArray>> Rows(maintenance::TMyDB &db, const char *query) {
+  QList<QList<QByteArray>> rows;
+  if (!db.ExecQuery(QByteArray(query))) return rows;
+  maintenance::MYSQL_RES *r = db.StoreResult();
+  while (auto row = db.FetchRow(r)) rows << *row;
+  db.FreeMyResult(r);
+  return rows;
+}
+
 // A fresh service-record table STATIONS; False with the server's text on failure.
 inline bool CreateStationsTable(maintenance::TMyDB &db) {
   QByteArray create =

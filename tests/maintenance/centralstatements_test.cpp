@@ -102,7 +102,7 @@ TEST_F(RegistryStatements, BulkRewriteKeepsZpAndCentralProjectionData) {
                                         {"ZM", "POLOHA_VD", "local"}, {"ZP", "ZARIZENI", "ignored"},
                                         {"VF", "ADR1", "1A2BH"},      {"ZM", "DATUM", "2025"}};
   ASSERT_TRUE(db.ExecQuery(SqlBulkDelete(7, true)));
-  const QByteArray insert = SqlBulkInsert(7, "2025-01-02 03:04:05", fields, true, 3);
+  const QByteArray insert = SqlBulkInsert(db, 7, "2025-01-02 03:04:05", fields, true, 3);
   // The sections go in their fixed order, TIMESTAMP first.
   EXPECT_TRUE(insert.startsWith(
       "INSERT INTO parametry (ID,nazev,hodnota) VALUES(7,'TIMESTAMP','2025-01-02 03:04:05'),"
@@ -117,20 +117,20 @@ TEST_F(RegistryStatements, BulkRewriteKeepsZpAndCentralProjectionData) {
   // Without the projection rule every ZM row is replaced; quotes and
   // backslashes survive.
   ASSERT_TRUE(db.ExecQuery(SqlBulkDelete(7, false)));
-  ASSERT_TRUE(db.ExecQuery(core::ToCp1250(QString::fromUtf8(SqlBulkInsert(7, "t", fields, false, 3)))));
+  ASSERT_TRUE(db.ExecQuery(core::ToCp1250(QString::fromUtf8(SqlBulkInsert(db, 7, "t", fields, false, 3)))));
   EXPECT_TRUE(Rows(7).contains(u"ZM.NAZEV=Nový 'q' \\"_s));
   EXPECT_TRUE(Rows(7).contains(u"ZM.POLOHA_VD=local"_s));
   // A record without synchronised fields inserts nothing.
-  EXPECT_TRUE(SqlBulkInsert(7, "t", {{"ZP", "ZARIZENI", "x"}}, false, 0).isEmpty());
+  EXPECT_TRUE(SqlBulkInsert(db, 7, "t", {{"ZP", "ZARIZENI", "x"}}, false, 0).isEmpty());
 }
 
 TEST_F(RegistryStatements, DetailStatementsDeleteInsertAndReadSections) {
-  ASSERT_TRUE(db.ExecQuery(SqlDetailInsert(9, {{"P12.X", "1"}, {"P1.Y", "it's"}, {"EX.Z", "3"}})));
+  ASSERT_TRUE(db.ExecQuery(SqlDetailInsert(db, 9, {{"P12.X", "1"}, {"P1.Y", "it's"}, {"EX.Z", "3"}})));
   EXPECT_EQ(Column(SqlPortSection(9, 12)), (QList<QByteArray>{"P12.X"}));
   EXPECT_EQ(Column(SqlModuleSections(9)).size(), 5);  // VF.ADR1, VF.LADR1, P12.X, P1.Y, EX.Z; no ZM
-  ASSERT_TRUE(db.ExecQuery(SqlDetailDelete(9, {DeleteTermAllPorts(), DeleteTermRow("VF.ADR1")})));
+  ASSERT_TRUE(db.ExecQuery(SqlDetailDelete(9, {DeleteTermAllPorts(), DeleteTermRow(db, "VF.ADR1")})));
   EXPECT_EQ(Rows(9), (QStringList{u"EX.Z=3"_s, u"VF.LADR1=1A2BH"_s, u"ZM.NAZEV=Other"_s}));
-  ASSERT_TRUE(db.ExecQuery(SqlDetailDelete(9, {DeleteTermSection("EX")})));
+  ASSERT_TRUE(db.ExecQuery(SqlDetailDelete(9, {DeleteTermSection(db, "EX")})));
   EXPECT_EQ(Column(SqlCentralName(9)), (QList<QByteArray>{"Other"}));
   EXPECT_EQ(Column(SqlCentralTimestamp(3)), (QList<QByteArray>{"2023-01-01 00:00:00"}));
   ASSERT_TRUE(db.ExecQuery(SqlTouchTimestamp(3)));

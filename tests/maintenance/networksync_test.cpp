@@ -12,6 +12,7 @@
 #include "core/fcfg.h"
 #include "maintenance/centralnetworks.h"
 #include "maintenance/centralregistry.h"
+#include "maintenance/cuttingproxy.h"
 #include "maintenance/registrystatements.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
@@ -28,6 +29,9 @@ using Fields = QList<std::pair<QByteArray, QByteArray>>;  // "SEC.FIELD", value
 
 // Quotes, a double quote and a backslash in one value.
 const QByteArray kAwkward = "it's \"q\" \\ back\\";
+// Ends a backslash-escaped literal early on a server without backslash
+// escapes, adds a row for another station and comments out the rest.
+const QByteArray kInjection = "a' ), (99, 0x5A4D2E4E415A4556, 0x70776E6564) #";
 
 class NetworkSync : public ::testing::Test {
  protected:
@@ -108,8 +112,8 @@ class NetworkSync : public ::testing::Test {
   }
   void AddCentral(int id, const Fields &rows) {
     for (const auto &[name, value] : rows)
-      ASSERT_TRUE(db.ExecQuery("INSERT INTO parametry VALUES (" + QByteArray::number(id) + ",'" +
-                               EscapeSql(name) + "','" + EscapeSql(value) + "')"))
+      ASSERT_TRUE(db.ExecQuery("INSERT INTO parametry VALUES (" + QByteArray::number(id) + "," +
+                               db.Quote(name) + "," + db.Quote(value) + ")"))
           << db.GetErrorText().toStdString();
   }
   // A station's central rows as sorted "name=value".
@@ -146,8 +150,9 @@ class NetworkSync : public ::testing::Test {
   void BuildScenario() {
     const Fields addr = {{"VF.ADR1", "1A2BH"}, {"VF.LADR1", "5"}};
     // 10: changed on both sides, the local side newer.
-    local10 = {{"ZM.NAZEV", "Alpha'new"}, {"ZM.POZNAMKA", kAwkward}, {"VF.MODUL", "7"},
-               {"VF.ADR1", "1A2BH"},      {"VF.LADR1", "5"},         {"VF.VYKON", "5"}};
+    local10 = {{"ZM.NAZEV", "Alpha'new"}, {"ZM.POZNAMKA", kAwkward}, {"ZM.ZKRATKA", kInjection},
+               {"VF.MODUL", "7"},         {"VF.ADR1", "1A2BH"},      {"VF.LADR1", "5"},
+               {"VF.VYKON", "5"}};
     AddLocal(10, "2025-01-02 03:04:05", local10);
     ASSERT_NO_FATAL_FAILURE(AddCentral(10, {{"TIMESTAMP", "2024-01-01 00:00:00"},
                                             {"ZM.NAZEV", "Alpha"},
@@ -259,7 +264,15 @@ TEST_F(NetworkSync, ComparesEveryKindOfStationToItsRowAndDirection) {
   EXPECT_TRUE(status.contains(u"Odemknutí tabulky parametry"_s));
 }
 
-TEST_F(NetworkSync, SynchronisesTheMarkedStationsBothWaysAndLogsThem) {
+// Run with the server's usual mode and with NO_BACKSLASH_ESCAPES, where
+// quotes are doubled instead.
+class NetworkSyncModes : public NetworkSync, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetworkSyncModes, SynchronisesTheMarkedStationsBothWaysAndLogsThem) {
+  if (GetParam()) {
+    ASSERT_TRUE(
+        db.ExecQuery(QByteArray("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')")));
+  }
   ASSERT_NO_FATAL_FAILURE(BuildScenario());
   ASSERT_TRUE(sync->CompareOrSynchronize(false));
   sync->MarkAll();
@@ -306,9 +319,43 @@ TEST_F(NetworkSync, SynchronisesTheMarkedStationsBothWaysAndLogsThem) {
   EXPECT_EQ(log[1], (QList<QByteArray>{author, "2", "1A2B", "Sit", "Gamma(12)"}));
   EXPECT_EQ(log[2], (QList<QByteArray>{author, "3", "1A2B", "Sit", "Fresh\"one(500)"}));
 
-  // Afterwards nothing differs.
+  // Afterwards nothing differs, and nothing else was written.
   ASSERT_TRUE(sync->CompareOrSynchronize(false));
   EXPECT_TRUE(sync->Rows.isEmpty()) << RowIds().size();
+  EXPECT_TRUE(Central(99).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerModes, NetworkSyncModes, ::testing::Values(false, true),
+                         [](const auto &info) { return info.param ? "NoBackslashEscapes" : "Default"; });
+
+TEST_F(NetworkSync, ARegistrationWhoseCommitAnswerWasLostIsKeptAndNotMadeTwice) {
+  ASSERT_NO_FATAL_FAILURE(BuildScenario());
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  sync->MarkAll();
+  // The pass runs through a line that loses the answer to the COMMIT of
+  // the new station's registration.
+  centraltest::CuttingProxy proxy(server->port, "VALUES(500,");
+  ASSERT_NE(proxy.port(), 0);
+  ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(),
+                         server->password.toUtf8(), false, server->db.toUtf8()));
+  EXPECT_FALSE(sync->CompareOrSynchronize(true));
+  ASSERT_TRUE(proxy.cut());
+  EXPECT_TRUE(SelectLocal(500));
+
+  // The next synchronisation, on a sound line, pairs it with its rows.
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(sync->CompareOrSynchronize(false)) << status.join(u'\n').toStdString();
+  sync->MarkAll();
+  ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
+  EXPECT_EQ(centraltest::Rows(
+                db, "SELECT DISTINCT ID FROM parametry WHERE nazev='ZM.NAZEV' AND hodnota='Fresh\"one'"),
+            (QList<QList<QByteArray>>{{"500"}}));
+  EXPECT_EQ(Central(500), Sorted({{"TIMESTAMP", "2025-03-03 00:00:00"},
+                                  {"ZM.NAZEV", "Fresh\"one"},
+                                  {"VF.MODUL", "7"},
+                                  {"VF.ADR1", "1A2BH"},
+                                  {"VF.LADR1", "8"}}));
+  EXPECT_FALSE(SelectLocal(0));
 }
 
 TEST_F(NetworkSync, OnlyMarkedStationsAreTakenAndAStationNewSinceTheCompareIsNot) {

@@ -3,11 +3,13 @@
 #include "maintenance/servicedata.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "maintenance/centralregistry.h"
+#include "maintenance/cuttingproxy.h"
 #include "maintenance/servicerecords.h"
 #include "network/tdbxml.h"
 
@@ -91,6 +93,29 @@ TEST(ServiceQueue, EntriesFollowEachOtherWithoutBreaks) {
   EXPECT_EQ(ParseServiceQueue(ReadFile(file) + "garbage text!", &damaged).size(), 2);
   EXPECT_EQ(damaged, "garbage text!");
   EXPECT_FALSE(QueueServiceStatement(dir.filePath(u"no/such/folder/x.Ofl"_s), "X"));
+}
+
+TEST(ServiceQueue, ANewQueueIsTheOwnersOnlyAndAnOldOneKeepsItsMode) {
+  // The queue carries the stations' configurations read back.
+  const mode_t oldMask = ::umask(022);
+  QTemporaryDir dir;
+  const QString fresh = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  ASSERT_TRUE(QueueServiceStatement(fresh, "INSERT INTO STATIONS (A) VALUES (1)"));
+  ASSERT_TRUE(QueueServiceStatement(fresh, "INSERT INTO STATIONS (A) VALUES (2)"));
+  const QString shared = dir.filePath(u"shared.Ofl"_s);
+  {
+    QFile f(shared);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0640), 0);
+  ASSERT_TRUE(QueueServiceStatement(shared, "INSERT INTO STATIONS (A) VALUES (1)"));
+  ::umask(oldMask);
+  auto mode = [](const QString &path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+  };
+  EXPECT_EQ(mode(fresh), 0600);
+  EXPECT_EQ(mode(shared), 0640);
 }
 
 TEST(ServiceQueue, LengthPastTheEndIsADamagedEntry) {
@@ -222,6 +247,43 @@ TEST_F(ServiceTransfer, ForeignStatementsInTheQueueAreNeverRun) {
   EXPECT_EQ(ReadFile(file), kept);
 }
 
+TEST(ServiceQueueTransfer, ARecordWhoseAnswerWasLostIsStoredOnce) {
+  ASSERT_TRUE(LoadMySqlLibrary());
+  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
+  ASSERT_NE(server, nullptr);
+  centraltest::RegistryLock lock(*server);
+  ASSERT_TRUE(lock.Held());
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  for (const QString &notes : {u"first"_s, u"second"_s, u"third"_s}) {
+    TServiceCheckIn d;
+    d.VyrCislo = 4194561;
+    d.Params = QByteArray::fromHex("0102ff00");
+    d.Notes = notes;
+    ASSERT_TRUE(QueueServiceStatement(file, ServiceInsertStatement(d)));
+  }
+  QStringList lines;
+  const auto status = [&](const QString &s) { lines << s; };
+  {
+    // The answer to the second insert is lost with the line.
+    centraltest::CuttingProxy proxy(server->port, "'second'", QByteArray());
+    ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(),
+                           server->password.toUtf8(), false, server->db.toUtf8()));
+    const TTransferResult r = TransferServiceQueue(db, true, file, status);
+    ASSERT_TRUE(proxy.cut());
+    EXPECT_EQ(r.Sent, 2) << lines.join(u'\n').toStdString();
+  }
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_EQ(centraltest::Rows(db, "SELECT NOTES FROM STATIONS ORDER BY ID"),
+            (QList<QList<QByteArray>>{{"first"}, {"second"}, {"third"}}));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE STATIONS")));
+}
+
 TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {
   TServiceCheckIn d;
   d.VyrCislo = 12;
@@ -230,12 +292,13 @@ TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {
   d.Journal = QByteArray("j");
   d.Notes = u"tab\there, 'quote' and \\"_s;
   const QByteArray q = ServiceInsertStatement(d);
-  const std::optional<QByteArray> again = RebuildQueuedInsert(q);
+  TMyDB offline;  // texts rebuilt as hexadecimal literals
+  const std::optional<QByteArray> again = RebuildQueuedInsert(offline, q);
   ASSERT_TRUE(again.has_value());
-  // The same values: rebuilt once more it does not change.
-  EXPECT_EQ(RebuildQueuedInsert(*again), again);
+  // The notes' own bytes, whatever the queue's escaping made of them.
+  EXPECT_TRUE(again->endsWith(",X'" + QByteArray("tab\there, 'quote' and \\").toHex() + "')"));
   EXPECT_TRUE(again->startsWith("INSERT INTO STATIONS (MES_DATE,UNI_ADDR,"));
   EXPECT_TRUE(again->contains(",12,1,2,3,4,5,6,7,8,-9,0,"));
-  EXPECT_FALSE(RebuildQueuedInsert(q.left(q.size() - 1)).has_value());
-  EXPECT_FALSE(RebuildQueuedInsert(QByteArray(q).replace(",12,", ",012,")).has_value());
+  EXPECT_FALSE(RebuildQueuedInsert(offline, q.left(q.size() - 1)).has_value());
+  EXPECT_FALSE(RebuildQueuedInsert(offline, QByteArray(q).replace(",12,", ",012,")).has_value());
 }

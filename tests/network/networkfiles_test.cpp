@@ -15,9 +15,10 @@ using namespace network;
 using namespace Qt::StringLiterals;
 
 TEST(NetworkNames, NamesFromOutsideStayInTheFolder) {
-  for (const char *bad : {"", "  ", "../x", "a/b", "a\\b", "..", "/etc/x", "C:net", "C:\\net"})
+  for (const char *bad : {"", "  ", "../x", "a/b", "a\\b", "..", "/etc/x", "C:net", "C:\\net", "a\x01b",
+                          "net\x1b[2Jx", "a\tb", "a\nb", "a\rb", "a\x7f"})
     EXPECT_FALSE(IsSafeNetworkName(QString::fromLatin1(bad))) << bad;
-  for (const char *good : {"Sit", "Net 2", "a.b"})
+  for (const char *good : {"Sit", "Net 2", "a.b", "S\xed\x9d"})
     EXPECT_TRUE(IsSafeNetworkName(QString::fromLatin1(good))) << good;
   EXPECT_EQ(WithDbrExtension(u"net.dbr"_s), QStringLiteral("net.dbr"));
   EXPECT_EQ(WithDbrExtension(u"net.DbR"_s), QStringLiteral("net.DbR"));

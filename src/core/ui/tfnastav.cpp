@@ -68,6 +68,21 @@ QGroupBox *Group(QWidget *parent, const char *name, const char *title) {
 
 QLabel *Caption(const char *text, QWidget *parent) { return new QLabel(QString::fromUtf8(text), parent); }
 
+// A database server's port, 1..65535.
+QSpinBox *PortEdit(QWidget *parent, QStringView name) {
+  auto *e = Named<QSpinBox>(parent, name);
+  e->setRange(1, 65535);
+  e->setValue(DefaultCentralDbPort);
+  return e;
+}
+
+// A hostname setting shown as its host and its port.
+void setServer(QLineEdit *host, QSpinBox *port, const QString &setting) {
+  const TDbServer s = SplitDbServer(setting);
+  host->setText(s.Host);
+  port->setValue(s.Port);
+}
+
 // A limit text as a spin value; a text that is not a decimal number shows 0.
 int LimitValue(const QString &text) {
   bool ok = false;
@@ -261,6 +276,8 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     f->addRow(Caption("APN", tabEvidSim), apn);
     f->addRow(QString(), ListAPN);
     f->addRow(Caption("Hostname", tabEvidSim), eHostnameZarSIM);
+    ePortZarSIM = PortEdit(tabEvidSim, u"ePortZarSIM");
+    f->addRow(Caption("Port", tabEvidSim), ePortZarSIM);
     f->addRow(Caption("SQL database name", tabEvidSim), eJmenoSQLZarSIM);
     f->addRow(Caption("Password", tabEvidSim), eHesloZarSIM);
     f->addRow(Caption("User name", tabEvidSim), eUzivJmenoSIM);
@@ -279,11 +296,28 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     eSvsHeslo->setEchoMode(QLineEdit::Password);
     eSvsUzivJmeno = Named<QLineEdit>(TabStanSvs, u"eSvsUzivJmeno");
     f->addRow(Caption("Hostname", TabStanSvs), eSvsHostname);
+    eSvsPort = PortEdit(TabStanSvs, u"eSvsPort");
+    f->addRow(Caption("Port", TabStanSvs), eSvsPort);
     f->addRow(Caption("SQL database name", TabStanSvs), eSvsJmenoSQL);
     f->addRow(Caption("Password", TabStanSvs), eSvsHeslo);
     f->addRow(Caption("User name", TabStanSvs), eSvsUzivJmeno);
   }
   PageControl1->addTab(TabStanSvs, QStringLiteral("Serviced station"));
+
+  // --- Central database
+  tabQelEvid = Named<QWidget>(nullptr, u"tabQelEvid");
+  {
+    auto *f = new QFormLayout(tabQelEvid);
+    eQelEvidHostname = Named<QLineEdit>(tabQelEvid, u"eQelEvidHostname");
+    eQelEvidPort = PortEdit(tabQelEvid, u"eQelEvidPort");
+    eLoginSqlHostname = Named<QLineEdit>(tabQelEvid, u"eLoginSqlHostname");
+    eLoginSqlPort = PortEdit(tabQelEvid, u"eLoginSqlPort");
+    f->addRow(Caption("Hostname", tabQelEvid), eQelEvidHostname);
+    f->addRow(Caption("Port", tabQelEvid), eQelEvidPort);
+    f->addRow(Caption("Login database hostname", tabQelEvid), eLoginSqlHostname);
+    f->addRow(Caption("Login database port", tabQelEvid), eLoginSqlPort);
+  }
+  PageControl1->addTab(tabQelEvid, QStringLiteral("Central database"));
 
   // --- Icons
   tabIkony = Named<QWidget>(nullptr, u"tabIkony");
@@ -419,12 +453,14 @@ void TfNastav::NaplnOvlPrvky() {
   eLogPinZarSIM->setText(sim.kJmenoLogPing);
   eCisSiteTestZarSIM->setText(sim.kJmenoCisSitePing);
   eAPNZarSIM->setText(sim.kJmenoAPN);
-  eHostnameZarSIM->setText(sim.kJmenoHostname);
+  setServer(eHostnameZarSIM, ePortZarSIM, sim.kJmenoHostname);
   eJmenoSQLZarSIM->setText(sim.kJmenoSQLDatabaze);
   eHesloZarSIM->setPassword(sim.kHeslo);
   eUzivJmenoSIM->setText(sim.kUzivJmeno);
   const auto &svs = Settings.ParEvidServis;
-  eSvsHostname->setText(svs.kEvSvsHostname);
+  setServer(eSvsHostname, eSvsPort, svs.kEvSvsHostname);
+  setServer(eQelEvidHostname, eQelEvidPort, Settings.ParQelEvid.kQelEvidHostname);
+  setServer(eLoginSqlHostname, eLoginSqlPort, Settings.ParQelEvid.kLoginSqlHostname);
   eSvsJmenoSQL->setText(svs.kEvSvsJmenoSQLDB);
   eSvsHeslo->setPassword(svs.kEvSvsHeslo);
   eSvsUzivJmeno->setText(svs.kEvSvsUzivatel);
@@ -552,8 +588,9 @@ bool TfNastav::LoadApnList() {
   PoleAPN.clear();
   std::unique_ptr<CentralDbClient> db = NewCentralDbClient();
   const auto &sim = Settings.ParZaradSim;
+  const TDbServer server = SplitDbServer(sim.kJmenoHostname);
   if (db &&
-      db->Connect(sim.kJmenoHostname, 3306, 30, sim.kUzivJmeno, sim.kHeslo, true, sim.kJmenoSQLDatabaze)) {
+      db->Connect(server.Host, server.Port, 30, sim.kUzivJmeno, sim.kHeslo, true, sim.kJmenoSQLDatabaze)) {
     QList<QStringList> rows;
     if (db->ExecQuery(QStringLiteral("SELECT ID,APN FROM APN_STATE ")) && db->StoreRows(rows)) {
       for (const QStringList &row : rows) {
@@ -653,12 +690,14 @@ void TfNastav::butOkClick() {
   sim.kJmenoLogPing = eLogPinZarSIM->text();
   sim.kJmenoCisSitePing = eCisSiteTestZarSIM->text();
   sim.kJmenoAPN = eAPNZarSIM->text();
-  sim.kJmenoHostname = eHostnameZarSIM->text();
+  sim.kJmenoHostname = JoinDbServer(eHostnameZarSIM->text(), ePortZarSIM->value());
   sim.kJmenoSQLDatabaze = eJmenoSQLZarSIM->text();
   sim.kHeslo = eHesloZarSIM->Password();
   sim.kUzivJmeno = eUzivJmenoSIM->text();
   auto &svs = Settings.ParEvidServis;
-  svs.kEvSvsHostname = eSvsHostname->text();
+  svs.kEvSvsHostname = JoinDbServer(eSvsHostname->text(), eSvsPort->value());
+  Settings.ParQelEvid.kQelEvidHostname = JoinDbServer(eQelEvidHostname->text(), eQelEvidPort->value());
+  Settings.ParQelEvid.kLoginSqlHostname = JoinDbServer(eLoginSqlHostname->text(), eLoginSqlPort->value());
   svs.kEvSvsJmenoSQLDB = eSvsJmenoSQL->text();
   svs.kEvSvsHeslo = eSvsHeslo->Password();
   svs.kEvSvsUzivatel = eSvsUzivJmeno->text();

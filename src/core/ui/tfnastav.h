@@ -123,10 +123,16 @@ class TfNastav : public QDialog {
   QPushButton *butVyberAPN = nullptr;
   QListWidget *ListAPN = nullptr;
   QLineEdit *eHostnameZarSIM = nullptr, *eJmenoSQLZarSIM = nullptr, *eUzivJmenoSIM = nullptr;
+  QSpinBox *ePortZarSIM = nullptr;
   controls::TPasswordEdit *eHesloZarSIM = nullptr;
   // Serviced station
   QLineEdit *eSvsHostname = nullptr, *eSvsJmenoSQL = nullptr, *eSvsUzivJmeno = nullptr;
+  QSpinBox *eSvsPort = nullptr;
   controls::TPasswordEdit *eSvsHeslo = nullptr;
+  // Central database and the login database of its operators
+  QWidget *tabQelEvid = nullptr;
+  QLineEdit *eQelEvidHostname = nullptr, *eLoginSqlHostname = nullptr;
+  QSpinBox *eQelEvidPort = nullptr, *eLoginSqlPort = nullptr;
   // Icons: Image1..Image5 and their buttons
   std::array<QLabel *, 5> Images{};
   std::array<QPushButton *, 5> IconButtons{};

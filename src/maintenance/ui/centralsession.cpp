@@ -25,7 +25,8 @@ bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
   if (!db.Connected()) {
     status(Tr("Connecting to server.."));
     QCoreApplication::processEvents();
-    if (!db.Connect(core::ToCp1250(p.kQelEvidHostname), 3306, 30, core::ToCp1250(p.kQelEvidUzivatel),
+    const core::TDbServer server = core::SplitDbServer(p.kQelEvidHostname);
+    if (!db.Connect(core::ToCp1250(server.Host), server.Port, 30, core::ToCp1250(p.kQelEvidUzivatel),
                     core::ToCp1250(p.kQelEvidHeslo), true, core::ToCp1250(p.kQelEvidJmenoSQLDB)) ||
         !db.Connected()) {
       status(db.GetErrorText());

@@ -347,7 +347,8 @@ void TfEvidServis::Insert() {
     return;
   }
   EndStep(true);
-  if (!db.ExecQuery(statement)) {
+  const std::optional<QByteArray> insert = RebuildQueuedInsert(db, statement);
+  if (!insert || !db.ExecQuery(*insert)) {
     AddLine(Tr("Error: ") + db.GetErrorText(), true);
     return;
   }
@@ -412,7 +413,7 @@ void TfEvidServis::Find(bool all) {
   std::optional<int> na, ia;
   if (!eAs_->text().trimmed().isEmpty()) na = eAs_->Value();
   if (!eAR_->text().trimmed().isEmpty()) ia = eAR_->Value();
-  QByteArray condition = all ? QByteArray() : ServiceFindCondition(serial, na, ia);
+  QByteArray condition = all ? QByteArray() : ServiceFindCondition(db, serial, na, ia);
   if (!condition.isEmpty()) condition = " WHERE " + condition;
   QList<QList<QByteArray>> rows;
   if (db.ExecQuery(ServiceRowsQuery(condition, true))) {
@@ -498,7 +499,7 @@ void TfEvidServis::ChangeNotes() {
     AddLine(db.GetErrorText(), true);
     return;
   }
-  EndStep(SelectedId() != 0 && db.ExecQuery(ServiceNotesUpdate(SelectedId(), Memo1_->toPlainText())));
+  EndStep(SelectedId() != 0 && db.ExecQuery(ServiceNotesUpdate(db, SelectedId(), Memo1_->toPlainText())));
 }
 
 bool TfEvidServis::ReadBlob(const QByteArray &column, QByteArray &data) {

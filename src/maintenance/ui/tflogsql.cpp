@@ -58,7 +58,7 @@ void TfLogSql::ReadPersons() {
   cJmenoUziv_->clear();
   {
     TMyDB db;
-    Persons = ReadSqlPersons(db);
+    Persons = ReadSqlPersons(db, &ReadError);
   }
   for (const TSqlPerson &p : Persons) cJmenoUziv_->addItem(p.Name);
   const int idx = core::Settings.kIdxUser;
@@ -69,6 +69,16 @@ void TfLogSql::ReadPersons() {
 void TfLogSql::Ok() {
   const int idx = cJmenoUziv_->currentIndex();
   core::Settings.kIdxUser = idx;
+  if (Persons.isEmpty()) {
+    // Without the list nobody can log in: the operator is told where it
+    // was looked for and why it failed.
+    const QString reason =
+        ReadError.isEmpty() ? core::TranslateText(QStringLiteral("No person is listed.")) : ReadError;
+    core::ShowError(core::TranslateText(QStringLiteral("The login database could not be read from ")) +
+                    core::DbServerText(core::Settings.ParQelEvid.kLoginSqlHostname) + QStringLiteral(": ") +
+                    reason);
+    return;
+  }
   if (idx < 0 || idx >= Persons.size()) return;
   if (SqlPasswordMatches(Persons[idx], PasswordEdit1_->Password())) {
     PrihlaseniOk = true;

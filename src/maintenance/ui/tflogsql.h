@@ -32,6 +32,7 @@ class TfLogSql : public QDialog {
   void Ok();
 
   QList<TSqlPerson> Persons;
+  QString ReadError;  // why no names could be read
   QComboBox *cJmenoUziv_;
   controls::TPasswordEdit *PasswordEdit1_;
   QPushButton *butOk_, *butStorno_;

@@ -326,7 +326,12 @@ void TfNetSynchro::DetailSynchronize() {
   const bool done = Sync_->DetailSynchronize();
   FillDetailGrid();
   if (Sync_->LocalChanged) NacistDatabazi = true;
-  if (done) DetailSynchroButton_->setEnabled(false);
+  if (!done) {
+    // The station keeps its mark and its direction for the next try.
+    AddStatusLine(Tr("Synchronization not finished"));
+    return;
+  }
+  DetailSynchroButton_->setEnabled(false);
   // The bulk row of the station: equal now, its times read again.
   const int id = Sync_->DetailID;
   for (int r = 0; r < Sync_->Rows.size(); ++r) {

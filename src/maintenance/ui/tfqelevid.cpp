@@ -242,7 +242,7 @@ void TfQelEvid::LoadNetworkList() {
   if (!ConnectCentral() || !CheckServerTime()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QList<QList<QByteArray>> rows;
-  SelectRows(*MyDB, NetworkListQuery(eFiltr_->text(), chVynechatX_->isChecked()), rows,
+  SelectRows(*MyDB, NetworkListQuery(*MyDB, eFiltr_->text(), chVynechatX_->isChecked()), rows,
              [this](const QString &s) { AddStatusLine(s); });
   const QList<TCentralNetwork> list = NetworkListRows(rows);
   Grid_->clearContents();
@@ -365,7 +365,10 @@ void TfQelEvid::TakeSelectedNetworks() {
     if (name.isEmpty()) continue;
     // A name from the central database never leaves the database folder.
     if (!network::IsSafeNetworkName(name)) {
-      AddStatusLine(Tr("Invalid network name: ") + name);
+      QString shown = name;
+      for (QChar &c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u'?';
+      AddStatusLine(Tr("Invalid network name: ") + shown);
       continue;
     }
     const QString file = core::NormalizeDir(core::Settings.Adresare.DBF) + name + QStringLiteral(".DBR");

@@ -210,7 +210,8 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
 
 bool TfZaradSIM::connectDb(TMyDB &db) {
   const auto &s = core::Settings.ParZaradSim;
-  return db.Connect(Hostname, 3306, 30, s.kUzivJmeno, s.kHeslo, true, s.kJmenoSQLDatabaze);
+  const core::TDbServer server = core::SplitDbServer(Hostname);
+  return db.Connect(server.Host, server.Port, 30, s.kUzivJmeno, s.kHeslo, true, s.kJmenoSQLDatabaze);
 }
 
 bool TfZaradSIM::loadNames(TMyDB &db, const char *query, int limit, QList<TSimName> &out) {
@@ -439,12 +440,12 @@ bool TfZaradSIM::insertCard(bool &test) {
   addLine(Tr("SQL connection ok."));
   const TSimCard c = card();
   auto logged = [&](const QString &remark) {
-    if (!db.ExecQuery(SimLogStatement(c, remark, SimHostText()))) {
+    if (!db.ExecQuery(SimLogStatement(db, c, remark, SimHostText()))) {
       addLine(db.GetErrorText());
       addLine(Tr("Changes are not logged."));
     }
   };
-  if (db.ExecQuery(SimInsertStatement(c))) {
+  if (db.ExecQuery(SimInsertStatement(db, c))) {
     addLine(Tr("Record added to database"));
     logged(Q2("nová"));
     ShowCardRow();
@@ -462,12 +463,23 @@ bool TfZaradSIM::insertCard(bool &test) {
     return true;
   }
   if (question.Vystup != 1) return false;
-  if (!db.ExecQuery(SimDeleteStatement(c.Ip))) {
-    addLine(Tr("Record is not deleted"));
+  // The old row goes only together with the new one's arrival: a refused
+  // insert leaves the card registered as it was.
+  if (!db.ExecQuery(QByteArray("START TRANSACTION"))) {
+    addLine(Tr("Invalid data: ") + db.GetErrorText());
     return false;
   }
-  if (!db.ExecQuery(SimInsertStatement(c))) {
+  if (!db.ExecQuery(SimDeleteStatement(c.Ip))) {
+    addLine(Tr("Record is not deleted"));
+    db.ExecQuery(QByteArray("ROLLBACK"));
+    return false;
+  }
+  if (!db.ExecQuery(SimInsertStatement(db, c)) || !db.ExecQuery(QByteArray("COMMIT"))) {
     addLine(Tr("Invalid data: ") + db.GetErrorText());
+    db.ExecQuery(QByteArray("ROLLBACK"));
+    addLine(Tr("Record is not replaced"));
+    logged(QStringLiteral("Not replaced: ") + question.Remark());
+    ShowCardRow();
     return false;
   }
   addLine(Tr("Record added to database"));

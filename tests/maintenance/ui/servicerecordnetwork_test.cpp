@@ -76,7 +76,8 @@ class ServiceRecordNetwork : public kestuntest::LinkedWindowTest {
     d.Params = StoredReply();
     d.ExtConf = QByteArray("\x01\x00\x07", 3) + "SMS;a'b";
     d.Notes = u"stored"_s;
-    ASSERT_TRUE(db.ExecQuery(ServiceInsertStatement(d))) << db.GetErrorText().toStdString();
+    ASSERT_TRUE(db.ExecQuery(RebuildQueuedInsert(db, ServiceInsertStatement(d)).value_or("")))
+        << db.GetErrorText().toStdString();
     core::TParEvidServis &p = core::Settings.ParEvidServis;
     p.kEvSvsHostname = server->host + u':' + QString::number(server->port);
     p.kEvSvsUzivatel = server->user;

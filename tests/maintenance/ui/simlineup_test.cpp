@@ -269,6 +269,31 @@ TEST_F(SimLineUp, ADuplicateIsReplacedAndAHostileSimNumberIsStoredAsText) {
   EXPECT_EQ(logRows[0].value(0), QByteArray("swap 'x'"));
 }
 
+TEST_F(SimLineUp, ARefusedReplacementKeepsTheOldRowAndLogsTheFailure) {
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  ASSERT_TRUE(
+      db.ExecQuery(QByteArray("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER) VALUES (167838211,'old',5)")));
+  // The first insert meets the duplicate; the one after the delete is
+  // refused.
+  ASSERT_TRUE(db.ExecQuery(
+      QByteArray("CREATE TRIGGER refuse_new BEFORE INSERT ON IP_TAB FOR EACH ROW "
+                 "IF NOT EXISTS (SELECT 1 FROM IP_TAB WHERE IP_ADDR = NEW.IP_ADDR) THEN "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the register'; END IF")))
+      << db.GetErrorText().toStdString();
+  testsupport::AnswerModal<TfOtSim>([](TfOtSim *d) {
+    QTest::keyClicks(d->findChild<QLineEdit *>(u"ePoznLog"_s), u"swap"_s);
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butNahradit"_s), Qt::LeftButton);
+  });
+  const QStringList lines = Run();
+  EXPECT_FALSE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
+  EXPECT_TRUE(lines.contains(u"Invalid data: refused by the register"_s)) << lines.join(u'|').toStdString();
+  EXPECT_EQ(Rows("SELECT IP_ADDR,SIM_NUMBER,ID_USER FROM IP_TAB"),
+            (QList<QList<QByteArray>>{{"167838211", "old", "5"}}));
+  EXPECT_EQ(Rows("SELECT IP,REM FROM SIM_LOG"),
+            (QList<QList<QByteArray>>{{"167838211", "Not replaced: swap"}}));
+}
+
 TEST_F(SimLineUp, TestConfigurationWritesNothingIntoTheRegister) {
   TMyDB db;
   ASSERT_TRUE(centraltest::Connect(db, *server));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -129,19 +130,42 @@ TEST_F(SqlLogin, AWrongPasswordIsRetriedAndTheRightOneLogsIn) {
   EXPECT_FALSE(ShowSqlLogin(name));
 }
 
-TEST_F(SqlLogin, WithoutTheDatabaseOkDoesNothingAndOnlyQuitEnds) {
-  testsupport::ScriptedDialogs dialogs;
-  core::Settings.ParQelEvid.kLoginSqlHeslo = u"not-the-password"_s;
-  testsupport::AnswerModal<TfLogSql>([](TfLogSql *d) {
-    EXPECT_EQ(d->findChild<QComboBox *>(u"cJmenoUziv"_s)->count(), 0);
-    QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
-    EXPECT_TRUE(d->isVisible());
-    QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
-  });
-  QString name = u"kept"_s;
-  EXPECT_FALSE(ShowSqlLogin(name));
-  EXPECT_EQ(name, u"kept"_s);
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+TEST_F(SqlLogin, WithoutTheDatabaseOkNamesTheServerAndTheReasonAndOnlyQuitEnds) {
+  // A port nobody listens on: the one a closed listener just had.
+  int closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    closedPort = probe.serverPort();
+  }
+  core::TParQelEvid &p = core::Settings.ParQelEvid;
+  const struct {
+    QString host, password, server, reason;
+  } cases[] = {
+      {p.kLoginSqlHostname, u"not-the-password"_s, p.kLoginSqlHostname, u"Access denied"_s},
+      {u"127.0.0.1:"_s + QString::number(closedPort), p.kLoginSqlHeslo,
+       u"127.0.0.1:"_s + QString::number(closedPort), u"Can't connect"_s},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.reason.toStdString());
+    testsupport::ScriptedDialogs dialogs;
+    p.kLoginSqlHostname = c.host;
+    p.kLoginSqlHeslo = c.password;
+    testsupport::AnswerModal<TfLogSql>([](TfLogSql *d) {
+      EXPECT_EQ(d->findChild<QComboBox *>(u"cJmenoUziv"_s)->count(), 0);
+      QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
+    });
+    QString name = u"kept"_s;
+    EXPECT_FALSE(ShowSqlLogin(name));
+    EXPECT_EQ(name, u"kept"_s);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    const QString text = dialogs.messages[0].text;
+    EXPECT_TRUE(text.contains(c.server)) << text.toStdString();
+    EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"not-the-password"_s));
+  }
 }
 
 TEST_F(SqlLogin, TheLoginIsAskedOncePerRunAndNotForTheTestDatabase) {

@@ -1,16 +1,22 @@
 // "Range" of the options dialog against the real MariaDB server.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 
 #include "core/fcfg.h"
 #include "core/ui/tfnastav.h"
+#include "maintenance/centralregistry.h"
 #include "maintenance/mariadbserver.h"
 #include "maintenance/tmydb.h"
+#include "maintenance/ui/centralsession.h"
+#include "maintenance/ui/tflogsql.h"
+#include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
 TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
@@ -29,8 +35,7 @@ TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
   maintenance::InstallCentralDb();
   const core::FCFG saved = core::Settings;
   auto &sim = core::Settings.ParZaradSim;
-  // The dialog connects on port 3306; the test server's own port comes
-  // with the host.
+  // The test server's own port comes with the host.
   sim.kJmenoHostname = server->host + u':' + QString::number(server->port);
   sim.kUzivJmeno = server->user;
   sim.kHeslo = server->password;
@@ -62,4 +67,78 @@ TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
   EXPECT_FALSE(list->isVisible());
   core::Settings = saved;
   core::SetCentralDbFactory({});
+}
+
+// The central and login databases' servers typed into the options dialog
+// reach the windows that connect to them, on the test server's own port.
+TEST(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed) {
+  ASSERT_TRUE(maintenance::LoadMySqlLibrary());
+  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(server->port, 3306);
+  centraltest::RegistryLock lock(*server);
+  ASSERT_TRUE(lock.Held());
+  {
+    maintenance::TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    for (const char *q : {"DROP TABLE IF EXISTS TD_PERSON",
+                          "CREATE TABLE TD_PERSON (ID VARCHAR(10), CELEJMENO VARCHAR(60), HASH CHAR(40), "
+                          "FUNKCE VARCHAR(20))",
+                          "INSERT INTO TD_PERSON VALUES ('A1','Adam',SHA1('A1x'),'')"})
+      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << db.GetErrorText().toStdString();
+  }
+  const core::FCFG saved = core::Settings;
+  core::TParQelEvid &p = core::Settings.ParQelEvid;
+  p.kQelEvidHostname = QStringLiteral("localhost");
+  p.kLoginSqlHostname = QStringLiteral("localhost");
+  p.kLoginSqlUzivatel = p.kQelEvidUzivatel = server->user;
+  p.kLoginSqlHeslo = p.kQelEvidHeslo = server->password;
+  p.kLoginSqlJmenoDB = p.kQelEvidJmenoSQLDB = server->db;
+
+  {
+    core::TfNastav d;
+    d.NaplnOvlPrvky();
+    d.show();
+    auto *pages = d.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    QWidget *tab = d.findChild<QWidget *>(QStringLiteral("tabQelEvid"));
+    ASSERT_NE(tab, nullptr);
+    pages->setCurrentWidget(tab);
+    auto type = [&](const char *name, const QString &text) {
+      QWidget *w = d.findChild<QWidget *>(QString::fromLatin1(name));
+      ASSERT_NE(w, nullptr) << name;
+      EXPECT_TRUE(w->isVisible()) << name;
+      w->setFocus();
+      QTest::keyClick(w, Qt::Key_End);
+      for (int i = 0; i < 40; ++i) QTest::keyClick(w, Qt::Key_Backspace);
+      QTest::keyClicks(w, text);
+    };
+    EXPECT_EQ(d.findChild<QSpinBox *>(QStringLiteral("eQelEvidPort"))->value(), 3306);
+    const QString port = QString::number(server->port);
+    type("eQelEvidHostname", server->host);
+    type("eQelEvidPort", port);
+    type("eLoginSqlHostname", server->host);
+    type("eLoginSqlPort", port);
+    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  }
+  const QString expected = server->host + u':' + QString::number(server->port);
+  EXPECT_EQ(p.kQelEvidHostname, expected);
+  EXPECT_EQ(p.kLoginSqlHostname, expected);
+
+  // The login box lists the person from that server.
+  testsupport::AnswerModal<maintenance::TfLogSql>([](maintenance::TfLogSql *d) {
+    auto *names = d->findChild<QComboBox *>(QStringLiteral("cJmenoUziv"));
+    EXPECT_EQ(names->count(), 1);
+    EXPECT_EQ(names->currentText(), QStringLiteral("Adam"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butStorno")), Qt::LeftButton);
+  });
+  QString name;
+  EXPECT_FALSE(maintenance::ShowSqlLogin(name));
+  // And the central database is reached on it.
+  maintenance::TMyDB central;
+  bool connected = false;
+  QStringList lines;
+  EXPECT_TRUE(maintenance::ConnectCentralDb(central, connected, [&](const QString &l) { lines << l; }))
+      << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(connected);
+  core::Settings = saved;
 }

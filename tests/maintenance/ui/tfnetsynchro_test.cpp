@@ -182,6 +182,40 @@ TEST_F(NetSynchroWindow, ChangingAnIdTiesTheRecordToItsCentralStationAndShowsIts
   EXPECT_EQ(pages->currentWidget()->objectName(), S("TabSynchro"));
 }
 
+TEST_F(NetSynchroWindow, AFailedDetailSynchronisationLeavesTheStationMarkedAndDifferent) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
+    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  });
+  PressCell(0, 8);
+  ASSERT_EQ(Cell(0, 8), S("40"));
+  const QString direction = Cell(0, 3);
+  PressCell(0, 9);
+  ASSERT_EQ(Cell(0, 9), S("\u2611"));
+  grid->setCurrentCell(0, 0);
+  QTest::keyClick(grid, Qt::Key_Return);
+  auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
+  ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet"));
+  // The central rows refuse every change from here on.
+  for (const char *q : {"CREATE TRIGGER refuse_insert BEFORE INSERT ON parametry FOR EACH ROW "
+                        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'",
+                        "CREATE TRIGGER refuse_delete BEFORE DELETE ON parametry FOR EACH ROW "
+                        "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"})
+    ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << db.GetErrorText().toStdString();
+  QTest::mouseClick(window->findChild<QPushButton *>(S("DetailSynchroButton")), Qt::LeftButton);
+  const QString lines = Status("DetailSynchroList");
+  EXPECT_FALSE(lines.endsWith(S("Done"))) << lines.toStdString();
+  EXPECT_TRUE(lines.contains(S("Synchronization not finished"))) << lines.toStdString();
+  EXPECT_TRUE(window->findChild<QPushButton *>(S("DetailSynchroButton"))->isEnabled());
+  QTest::mouseClick(window->findChild<QPushButton *>(S("CloseDetailSynchroButton")), Qt::LeftButton);
+  // Still marked, still the same way apart.
+  EXPECT_EQ(Cell(0, 9), S("\u2611"));
+  EXPECT_EQ(Cell(0, 3), direction);
+  EXPECT_EQ(centraltest::Rows(db, "SELECT hodnota FROM parametry WHERE ID=40 AND nazev='ZM.NAZEV'"),
+            (QList<QList<QByteArray>>{{"Omega"}}));
+}
+
 TEST_F(NetSynchroWindow, AServerClockFarOffAsksAndNoStopsTheCompare) {
   window = std::make_unique<TfNetSynchro>(w.get());
   ASSERT_TRUE(window->ConnectCentral());
