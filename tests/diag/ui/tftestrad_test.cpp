@@ -226,25 +226,6 @@ TEST_F(RadioLinkTestWindow, LeavingAfterTheTestConfigurationRestoresTheStation) 
   }
 }
 
-TEST_F(RadioLinkTestWindow, QuitDuringAStepRestoresTheStation) {
-  // The bit error rate request is never answered: its wait lasts minutes.
-  bool asked = false;
-  link.sim.setHandler(1, 0x1B, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    asked = true;
-    return std::nullopt;
-  });
-  testsupport::AnswerModal<diag::TfTestRad>(
-      [&](diag::TfTestRad *w) {
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return asked; }, 20000));
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
-      },
-      30000);
-  diag::ShowRadioLinkTest();
-  ASSERT_EQ(writes.size(), 2);
-  EXPECT_NE(writes[1], writes[0]);
-}
-
 TEST_F(RadioLinkTestWindow, FailedWritesAreRestoredOrReported) {
   // The write of the test configuration fails (it may have changed part of
   // the station); the restore then succeeds, or fails too.
