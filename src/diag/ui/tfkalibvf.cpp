@@ -13,6 +13,7 @@
 #include "core/converterror.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
@@ -22,6 +23,7 @@
 #include "diag/rfcalibration.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
+#include "link/programlog.h"
 #include "link/receiveparser.h"
 #include "link/requestengine.h"
 
@@ -348,6 +350,8 @@ bool TfKalibVF::RunMessageCalibration() {
   // The flag is cleared before the request leaves: a quick answer must not
   // be wiped by the wait that follows.
   dropPendingPackets();
+  enterFailure_ = TEnterFailure::None;
+  core::WaitAborted = false;
   ds.RfCalibrationState = 1;
   sendMessage(TCalibrationMessage::Enter);
   while (ds.RfCalibrationState != 0 && ds.RfCalibrationState != 3 && qlink::fKomun) pump();
@@ -372,8 +376,29 @@ bool TfKalibVF::waitTimedOut() {
   const qint64 limit = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str());
   if (TimeCyk0.elapsed() < limit) return false;
   State().RfCalibrationState = 0;
+  enterFailure_ = TEnterFailure::Reported;
   core::HideWait();
   core::ShowError(T("Comm. error."));
+  return true;
+}
+
+// Esc in the wait window, or closing it, ends the wait without a message.
+bool TfKalibVF::waitCancelled() {
+  if (!core::WaitAborted) return false;
+  core::WaitAborted = false;
+  const quint8 s = State().RfCalibrationState;
+  State().RfCalibrationState = 0;
+  core::HideWait();
+  if (s == 2) {
+    enterFailure_ = TEnterFailure::Cancelled;
+    // A late confirmation would leave the station in calibration mode.
+    sendMessage(TCalibrationMessage::Leave);
+    qlink::WriteLog(T("RF calibration: entering calibration mode cancelled"));
+  } else if (s == 21) {
+    qlink::WriteLog(T("RF calibration: waiting for the store cancelled, not confirmed by the station"));
+  } else {
+    qlink::WriteLog(T("RF calibration: waiting for the end of calibration mode cancelled"));
+  }
   return true;
 }
 
@@ -416,7 +441,7 @@ void TfKalibVF::Step() {
       core::ShowWait(T("Entering calibration mode ..."));
       break;
     case 2:
-      if (waitTimedOut()) break;
+      if (waitCancelled() || waitTimedOut()) break;
       while (ds.RfCalibrationState == 2 && nextStationPacket(p)) {
         if (p.Delka < 3) continue;
         if (p.Data[0] == 0x01 && p.Data[1] == 0x33) {
@@ -427,12 +452,14 @@ void TfKalibVF::Step() {
             core::HideWait();
           } else {
             ds.RfCalibrationState = 0;
+            enterFailure_ = TEnterFailure::Reported;
             core::HideWait();
             core::ShowError(T(CalibrationResultText(p.Data[2]).toLatin1().constData()));
           }
         } else if (p.Data[0] == 0x01 && p.Data[1] == 0x21) {
           core::HideWait();
           ds.RfCalibrationState = 0;
+          enterFailure_ = TEnterFailure::ServiceRefused;
           if (core::Settings.kKalibraceVF != 2)
             core::ShowError(T("Service error - function can not execute"));
         }
@@ -454,22 +481,32 @@ void TfKalibVF::Step() {
       }
       break;
     case 20:
+      core::WaitAborted = false;
       sendMessage(TCalibrationMessage::Store, Adit, Multi);
       startWait(21);
       core::ShowWait(T("Waiting to store calibration"));
       break;
     case 40:
+      core::WaitAborted = false;
       sendMessage(TCalibrationMessage::Leave);
       startWait(41);
       core::ShowWait(T("Ending calibration mode ..."));
       break;
     case 21:
     case 41:
-      if (waitTimedOut()) break;
+      if (waitCancelled() || waitTimedOut()) break;
       while (ds.RfCalibrationState == s && nextStationPacket(p)) {
         if (p.Delka >= 2 && p.Data[0] == 0x01 && p.Data[1] == 0x33) {
           ds.RfCalibrationState = 0;
           core::HideWait();
+          // A store the station refuses is not a stored calibration.
+          const quint8 r = p.Delka >= 3 ? p.Data[2] : 0;
+          if (r != 0) {
+            const QString text = T(CalibrationResultText(r).toLatin1().constData());
+            qlink::WriteLog(
+                (s == 21 ? T("RF calibration not stored: ") : T("RF calibration mode not ended: ")) + text);
+            if (s == 21) core::ShowError(text);
+          }
         }
       }
       break;
@@ -498,6 +535,20 @@ TfKalibVF &KalibVF() {
   return *w;
 }
 
+namespace {
+
+// The automatic mode tries the test-mode method after the message method,
+// but not after the user cancelled, and away from the service cable only
+// where no message has been shown yet: the test mode then says itself why
+// it cannot run, and the user gets one message.
+bool fallBackToTestMode(TfKalibVF::TEnterFailure failure) {
+  if (failure == TfKalibVF::TEnterFailure::Cancelled) return false;
+  if (core::Settings.ParPrenos.TypPortu == 0) return true;
+  return failure == TfKalibVF::TEnterFailure::ServiceRefused;
+}
+
+}  // namespace
+
 void StartRfCalibration() {
   TfKalibVF &w = KalibVF();
   const int mode = core::Settings.kKalibraceVF;
@@ -514,7 +565,7 @@ void StartRfCalibration() {
       // The next station's round waits until this one has left calibration.
       if (w.opakovat)
         while (ds.RfCalibrationState != 0 && qlink::fKomun) pump();
-    } else if (mode == 2) {
+    } else if (mode == 2 && fallBackToTestMode(w.EnterFailure())) {
       w.RunTestModeCalibration();
     }
   } while (w.opakovat);

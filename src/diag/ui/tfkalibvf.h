@@ -59,12 +59,18 @@ class TfKalibVF : public QDialog {
   quint8 U1 = 0, U2 = 0;
   bool opakovat = false;
 
+  // How the last enter ended when it did not: the automatic mode goes on
+  // with the test-mode method only where that makes sense.
+  enum class TEnterFailure { None, Cancelled, ServiceRefused, Reported };
+  TEnterFailure EnterFailure() const { return enterFailure_; }
+
  private:
   void prepare(quint8 adit, quint8 multi);
   void addSample(quint8 raw, int point);
   void pointDone(int point);
   void startWait(quint8 next);
   bool waitTimedOut();
+  bool waitCancelled();
   // Received packets are taken one by one from the ring, so that another
   // station's message arriving in the same tick does not hide ours.
   void dropPendingPackets();
@@ -97,6 +103,7 @@ class TfKalibVF : public QDialog {
   bool serialAddressing_ = false;
   quint32 serial_ = 0;
   quint8 enteredAdit_ = 0, enteredMulti_ = 0;
+  TEnterFailure enterFailure_ = TEnterFailure::None;
 };
 
 // The window, created on first use and kept until exit.

@@ -85,6 +85,9 @@ void TfKonSit::addLine(const QString &line) {
 
 bool TfKonSit::Check(const QString &aretFile, int source) {
   Okno->clear();
+  // Beyond 255 stations no path can be searched: refuse rather than report
+  // every path as planned.
+  if (!core::CheckStationLimits(false)) return true;
   TAretSections aret;
   if (!core::FileHasData(aretFile) || !aret.Load(aretFile)) return false;
   show();
@@ -164,6 +167,7 @@ TfKonSit *KonSitWindow() {
 void CheckNetworkPaths() {
   const int source = core::CurrentNetworkView().StationComboItemIndex() + 1;
   if (source < 1 || source > core::CurrentNetworkView().DbStationCount()) return;
+  if (!core::CheckStationLimits(false)) return;
   const QString pattern = AretFilePattern(core::Settings.AktuDbf);
   core::FileRequest request;
   request.caption = core::TranslateText(S(u"Open"));

@@ -163,6 +163,15 @@ void TfTestRad::changeEvent(QEvent *event) {
 void TfTestRad::done(int r) {
   storeSettings();
   Stop = true;
+  if (restoring_) return;  // closes when the restore is over
+  if (inStep_) {
+    // The step's wait ends on Stop/StopRequest; the window closes after it.
+    closing_ = true;
+    closeResult_ = r;
+    return;
+  }
+  Stav = 0;
+  if (holdsTestConfig_) restoreAfterTest(true);
   QDialog::done(r);
 }
 
@@ -247,21 +256,43 @@ bool TfTestRad::pingTest() {
 
 void TfTestRad::Timer1Timer() {
   const quint8 step = Stav;
-  if (step == 0) return;
+  if (step == 0 || inStep_ || restoring_) return;
   Stav = 0;
+  inStep_ = true;
   runStep(step);
-  // From state 3 on the station holds the test configuration; a failed
-  // step must not leave it so (it may not be reachable with it).
-  if (Stav == 0 && step >= 3 && step <= 10) restoreAfterFailure();
+  inStep_ = false;
+  if (closing_) {
+    closing_ = false;
+    done(closeResult_);
+    return;
+  }
+  // Once the test configuration is being written, a failed step must not
+  // leave the station so (it may not be reachable with it).
+  if (Stav == 0 && holdsTestConfig_) restoreAfterTest(false);
 }
 
-void TfTestRad::restoreAfterFailure() {
-  progress(T("Test failed, restoring the configuration after test..."));
+void TfTestRad::restoreAfterTest(bool leaving) {
+  restoring_ = true;
+  holdsTestConfig_ = false;
+  // Quit set StopRequest to cut the step's wait short; the restore's own
+  // requests must run.
+  core::StopRequest = false;
+  progress(leaving ? T("Test ended, restoring the configuration after test...")
+                   : T("Test failed, restoring the configuration after test..."));
   const bool ok = loadFile(core::Settings.ParTestRad.cSouborPoTestu) && writeConfig();
-  qlink::WriteLog(ok ? T("Radio link test failed; configuration after test restored in IA ") +
-                           QString::number(VychoziAR)
-                     : T("Radio link test failed; configuration after test NOT restored in IA ") +
-                           QString::number(VychoziAR));
+  const QString ia = QString::number(VychoziAR);
+  qlink::WriteLog((leaving ? T("Radio link test ended early") : T("Radio link test failed")) +
+                  (ok ? T("; configuration after test restored in IA ")
+                      : T("; configuration after test NOT restored in IA ")) +
+                  ia);
+  if (!ok) {
+    const QString text = T("The station (IA ") + ia + T(") still holds the test configuration.");
+    progress(text);
+    core::ShowError(text);
+  } else if (leaving) {
+    core::ShowInfo(T("Radio link test ended; the configuration after test was written to the station."));
+  }
+  restoring_ = false;
 }
 
 void TfTestRad::runStep(quint8 step) {
@@ -284,6 +315,8 @@ void TfTestRad::runStep(quint8 step) {
       if (loadFile(core::Settings.ParTestRad.cSouborTest)) Stav = 2;
       return;
     case 2:
+      // A failed write may already have changed part of the station.
+      holdsTestConfig_ = true;
       if (!writeConfig()) return;
       progress(T("Delay before measuring..."));
       Timer1->setInterval(3000);
@@ -319,6 +352,7 @@ void TfTestRad::runStep(quint8 step) {
       st.TargetIa = VychoziAR;
       progress(QString::fromUtf8("Prob\u00edh\u00e1 nastaven\u00ed na c\u00edlov\u00e9 parametry..."));
       if (!writeConfig()) return;
+      holdsTestConfig_ = false;
       QPalette p = panel_->palette();
       p.setColor(QPalette::Window, Qt::green);
       panel_->setPalette(p);

@@ -51,7 +51,9 @@ class TfTestRad : public QDialog {
   bool loadFile(const QString &name);
   bool writeConfig();
   void runStep(quint8 step);
-  void restoreAfterFailure();
+  // Writes the configuration for after the test back; tells the user when
+  // the station keeps the test configuration.
+  void restoreAfterTest(bool leaving);
   void chooseFile(QLineEdit *edit);
   void saveProtocolFile();
 
@@ -68,6 +70,11 @@ class TfTestRad : public QDialog {
   QPushButton *butKonec = core::Named<QPushButton>(this, u"butKonec");
   QTimer *Timer1 = core::Named<QTimer>(this, u"Timer1");
   TfStat *fStat = nullptr;
+  bool holdsTestConfig_ = false;  // from the test configuration's write to the final write
+  bool inStep_ = false;
+  bool restoring_ = false;
+  bool closing_ = false;  // closed during a step: closes when it returns
+  int closeResult_ = 0;
 };
 
 // The menu item "TestRad" on TargetIa: shows the window modally.

@@ -43,6 +43,17 @@ void showNotConnected() {
     qlink::ConnectionHooks.SetStatusText(T("Station is not connected"));
 }
 
+// Test mode speaks raw bytes on the serial port of the service cable; on
+// UDP or TCP they would go to a station far away, which the handshake would
+// reset. Nothing is sent there.
+bool OnServiceCable() {
+  if (core::Settings.ParPrenos.TypPortu == 0) return true;
+  core::ShowError(
+      T("Test mode needs the station on the service cable: choose the serial port as the "
+        "communication port."));
+  return false;
+}
+
 QPointer<TfNasPevix> &instance() {
   static QPointer<TfNasPevix> w;
   return w;
@@ -397,7 +408,11 @@ void RestoreUserPort() {
   if (!k) return;
   k->com->Disconnect();
   qlink::ApplyPortSettings(false);  // shows its own failure
-  if (core::Settings.ParPrenos.TypPortu == 0 && k->com->Connected()) showNotConnected();
+  if (core::Settings.ParPrenos.TypPortu == 0 && k->com->Connected()) {
+    showNotConnected();
+    // Test mode reset the station: the link identifies it again.
+    qlink::RestartIdentification();
+  }
 }
 
 void WaitWithMessages(int ms) {
@@ -407,6 +422,7 @@ void WaitWithMessages(int ms) {
 }
 
 void SetPevixBit() {
+  if (!OnServiceCable()) return;
   TfNasPevix &w = NasPevix();
   w.RunEeprom(false);
   // Every way out leaves test mode, also a cancelled or failed handshake.
@@ -417,6 +433,7 @@ void SetPevixBit() {
 }
 
 bool ReadStationEeprom() {
+  if (!OnServiceCable()) return false;
   TfNasPevix &w = NasPevix();
   if (w.RunEeprom(true)) return true;
   w.NavratZTestModu();

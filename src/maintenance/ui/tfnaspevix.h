@@ -90,14 +90,17 @@ TfNasPevix &NasPevix();
 
 // The Service menu's "Set to PEVIX": test mode, read, set the PEVIX bit,
 // write, program, verify, leave test mode and restore the user's port.
+// Refused with a message, nothing sent, unless the link is the serial port.
 void SetPevixBit();
 // Test mode and the EEPROM read into NasPevix().ObsahEEP; True leaves the
-// station in test mode (TestModeLink set), False has left it.
+// station in test mode (TestModeLink set), False has left it. Refused as
+// SetPevixBit is away from the serial port.
 bool ReadStationEeprom();
 // Closes the serial port, sets 2400 Bd 8N1 and opens the configured port
 // (COM1 to COM11 only).
 void ReopenPortAt2400();
-// Closes the serial port, applies the user's port settings and opens it again.
+// Closes the serial port, applies the user's port settings and opens it
+// again; on the serial transport the link then identifies the station anew.
 void RestoreUserPort();
 // Processes window messages until Ms milliseconds have passed.
 void WaitWithMessages(int ms);

@@ -220,3 +220,25 @@ TEST_F(NetworkCheckTest, CancelDuringTheCheckOfA255StationMeshStopsIt) {
   EXPECT_EQ(shown.last(), S("  network checking done"));
   EXPECT_TRUE(QFile::exists(dir.filePath(S("NET.K04"))));
 }
+
+TEST_F(NetworkCheckTest, NetworkOfMoreThan255StationsIsRefusedUnchecked) {
+  // Beyond 255 stations the link matrices hold nothing, so no pair could
+  // be checked: the check must say so instead of reporting every path good.
+  QStringList rows;
+  QList<qint32> serials;
+  for (int s = 1; s <= 300; ++s) rows << S("M%1\tMesh\t%2").arg(s).arg(s), serials << s;
+  net.setRows(rows, serials);
+  const QString aret = writeAret("NET.a06", "LOG 1\n2:2:1:1\n");
+  dialogs.answerFile(aret);
+  diag::CheckNetworkPaths();
+  EXPECT_TRUE(dialogs.fileRequests.isEmpty());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Function could not be done with more than 255 station."));
+
+  // Asked directly, the window refuses the same way and writes no report.
+  diag::TfKonSit *w = diag::KonSitWindow();
+  w->Check(aret, 1);
+  EXPECT_EQ(dialogs.messages.size(), 2);
+  EXPECT_FALSE(Items(w->findChild<QListWidget *>(S("Okno"))).contains(S("All path is as from project")));
+  EXPECT_FALSE(QFile::exists(dir.filePath(S("NET.K06"))));
+}

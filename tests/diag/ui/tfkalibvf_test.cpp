@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "controls/ui/tnumedit.h"
+#include "core/ui/waitwindows.h"
 #include "diag/diagstate.h"
 #include "diag/rfcalibration.h"
 #include "link/livelink.h"
@@ -21,6 +24,20 @@ namespace {
 
 using testsupport::S;
 using testsupport::SimTransport;
+
+// Notes, for every message, whether the wait window was still up under it.
+class DialogsOverWait : public testsupport::ScriptedDialogs {
+ public:
+  explicit DialogsOverWait(const testsupport::RecordingWaits &waits) : waits_(waits) {}
+  int messageBox(const core::MessageRequest &request) override {
+    underWait << waits_.visible;
+    return ScriptedDialogs::messageBox(request);
+  }
+  QList<bool> underWait;
+
+ private:
+  const testsupport::RecordingWaits &waits_;
+};
 
 class MessageCalibration : public ::testing::Test {
  protected:
@@ -63,7 +80,7 @@ class MessageCalibration : public ::testing::Test {
   qlink::TMonCom terminal;
   testsupport::FakeNetwork net;
   testsupport::RecordingWaits waits;
-  testsupport::ScriptedDialogs dialogs;
+  DialogsOverWait dialogs{waits};
   QTimer reports;
   quint8 level = 0;
   int number = 1;
@@ -129,6 +146,10 @@ TEST_F(MessageCalibration, RefusalsAndSilence) {
       {"refused", 1, QByteArray::fromHex("01210000"), "Service error - function can not execute", false},
       {"refused, automatic", 2, QByteArray::fromHex("01210000"), nullptr, true},
       {"silent", 1, QByteArray(), "Comm. error.", false},
+      // Away from the service cable the automatic mode does not stack the
+      // test mode's refusal on a message already shown.
+      {"not done, automatic", 2, QByteArray::fromHex("0133010000"), "Calibration not done.", false},
+      {"silent, automatic", 2, QByteArray(), "Comm. error.", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,10 +175,12 @@ TEST_F(MessageCalibration, RefusalsAndSilence) {
     else
       link.sim.setAnswer(1, 0x33, c.answer);
     dialogs.messages.clear();
+    dialogs.underWait.clear();
     diag::StartRfCalibration();
     if (c.message) {
       ASSERT_EQ(dialogs.messages.size(), 1);
       EXPECT_EQ(dialogs.messages[0].text, S(c.message));
+      EXPECT_FALSE(dialogs.underWait[0]);
     } else {
       EXPECT_TRUE(dialogs.messages.isEmpty());
     }
@@ -182,6 +205,88 @@ TEST_F(MessageCalibration, StationThatStopsReportingAbortsTheMeasuring) {
   // Closing leaves calibration mode all the same.
   EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }, 4000));
   EXPECT_EQ(calibrationMessages().value(1), QByteArray("0133000000"));
+}
+
+TEST_F(MessageCalibration, RefusedStoreIsShownAndLogged) {
+  // Enter accepted, store refused (2), leave refused (1).
+  QList<QByteArray> answers{QByteArray::fromHex("013300962d"), QByteArray::fromHex("0133020000"),
+                            QByteArray::fromHex("0133010000")};
+  link.sim.setHandler(1, 0x33, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return answers.isEmpty() ? std::nullopt : std::optional(answers.takeFirst());
+  });
+  level = 100;
+  reports.start();
+  testsupport::AnswerModal<diag::TfKalibVF>(
+      [&](diag::TfKalibVF *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; },
+            4000));
+        ASSERT_EQ(dialogs.messages.size(), 1);
+        EXPECT_EQ(dialogs.messages[0].text, S("No remote calibration."));
+        EXPECT_FALSE(dialogs.underWait[0]);
+        EXPECT_TRUE(w->isVisible());
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      20000);
+  diag::StartRfCalibration();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return diag::State().RfCalibrationState == 0; }, 4000));
+  reports.stop();
+  EXPECT_EQ(calibrationMessages().size(), 3);
+  EXPECT_EQ(dialogs.messages.size(), 1) << "the refused leave is logged, not shown";
+  QFile log(link.dir.filePath(S("TAVRIM.LOG")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString text = QString::fromLatin1(log.readAll());
+  EXPECT_TRUE(text.contains(S("No remote calibration."))) << text.toStdString();
+  EXPECT_TRUE(text.contains(S("Calibration not done."))) << text.toStdString();
+}
+
+// A station that does not answer the enter: the wait window's Esc, or
+// closing it, ends the wait at once, without a message and without the
+// test mode of the automatic method.
+TEST_F(MessageCalibration, EnterWaitCanBeCancelled) {
+  core::Settings.kKalibraceVF = 2;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
+  link.sim.setHandler(1, 0x33, [](const testsupport::SimRequest &) { return std::nullopt; });
+  bool tried = false;
+  diag::TTestModeRoutines r;
+  r.ReadStationEeprom = [&] {
+    tried = true;
+    return false;
+  };
+  r.SaveEeprom = [] { return false; };
+  static std::array<quint8, 128> image{};
+  r.Eeprom = []() -> std::array<quint8, 128> & { return image; };
+  r.LeaveTestMode = [] {};
+  r.NavratZTestModu = [] {};
+  r.RestoreUserPort = [] {};
+  r.WaitWithMessages = [](int) {};
+  diag::SetTestModeRoutines(r);
+  core::InstallWaitWindows();
+  for (const bool byEsc : {true, false}) {
+    SCOPED_TRACE(byEsc ? "Esc" : "close");
+    link.sim.requests.clear();
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([] { return core::CurrentWaitWindow() != nullptr; }, 4000));
+      core::TfWait *wait = core::CurrentWaitWindow();
+      shown = wait->findChild<QLabel *>(S("Label1"))->text();
+      if (byEsc)
+        QTest::keyClick(wait, Qt::Key_Escape);
+      else
+        wait->close();
+    });
+    diag::StartRfCalibration();
+    EXPECT_EQ(shown, S("Entering calibration mode ..."));
+    EXPECT_TRUE(core::CurrentWaitWindow() == nullptr || !core::CurrentWaitWindow()->isVisible());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_FALSE(tried);
+    EXPECT_EQ(diag::State().RfCalibrationState, 0);
+    // The station is told to leave, in case the enter reaches it late.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }, 4000));
+    EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "0133000000"}));
+  }
+  core::SetWaitWindows(nullptr);
 }
 
 }  // namespace

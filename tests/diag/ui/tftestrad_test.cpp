@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <functional>
 
 #include "link/livelink.h"
 #include "link/moncom.h"
@@ -188,6 +189,80 @@ TEST_F(RadioLinkTestWindow, StopsWhereAStepFails) {
   });
   diag::ShowRadioLinkTest();
   EXPECT_TRUE(writes.isEmpty());
+}
+
+// Every way out of a test that has written the test configuration writes the
+// configuration for after the test back and says so.
+TEST_F(RadioLinkTestWindow, LeavingAfterTheTestConfigurationRestoresTheStation) {
+  const struct {
+    const char *name;
+    std::function<void(diag::TfTestRad *)> leave;
+  } ways[] = {
+      {"Quit",
+       [](diag::TfTestRad *w) {
+         QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+       }},
+      {"Esc", [](diag::TfTestRad *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+      {"close", [](diag::TfTestRad *w) { w->close(); }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.name);
+    writes.clear();
+    dialogs.messages.clear();
+    testsupport::AnswerModal<diag::TfTestRad>(
+        [&](diag::TfTestRad *w) {
+          QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+          // Between steps: in the delay after the test configuration.
+          ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() == 1 && w->Stav == 3; }, 20000));
+          way.leave(w);
+        },
+        30000);
+    diag::ShowRadioLinkTest();
+    ASSERT_EQ(writes.size(), 2);
+    EXPECT_NE(writes[1], writes[0]) << "the test configuration, then the one for after the test";
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              S("Radio link test ended; the configuration after test was written to the station."));
+  }
+}
+
+TEST_F(RadioLinkTestWindow, FailedWritesAreRestoredOrReported) {
+  // The write of the test configuration fails (it may have changed part of
+  // the station); the restore then succeeds, or fails too.
+  for (const bool restoreFails : {false, true}) {
+    SCOPED_TRACE(restoreFails);
+    writes.clear();
+    dialogs.messages.clear();
+    link.sim.setHandler(1, 6, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      writes << r.frame.data;
+      return QByteArray::fromHex(writes.size() == 1 || restoreFails ? "010601" : "010600");
+    });
+    QStringList shown;
+    testsupport::AnswerModal<diag::TfTestRad>(
+        [&](diag::TfTestRad *w) {
+          auto *list = w->findChild<QListWidget *>(S("List"));
+          QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+          ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() >= 2 && w->Stav == 0; }, 20000))
+              << items(list).join(u'\n').toStdString();
+          testsupport::Pump(300);
+          shown = items(list);
+          w->reject();
+        },
+        30000);
+    diag::ShowRadioLinkTest();
+    ASSERT_EQ(writes.size(), 2) << shown.join(u'\n').toStdString();
+    EXPECT_NE(writes[1], writes[0]);
+    const QString stillInTest = S("The station (IA 1) still holds the test configuration.");
+    if (restoreFails) {
+      EXPECT_TRUE(shown.contains(stillInTest)) << shown.join(u'\n').toStdString();
+      bool told = false;
+      for (const auto &m : dialogs.messages) told = told || m.text.contains(stillInTest);
+      EXPECT_TRUE(told);
+    } else {
+      EXPECT_EQ(shown.last(), S("Configuration saved to station.")) << shown.join(u'\n').toStdString();
+      EXPECT_FALSE(shown.contains(stillInTest));
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
+#include "diag/rfcalibration.h"
+#include "diag/ui/tfkalibvf.h"
+#include "link/livelink.h"
 #include "maintenance/ui/servicecable.h"
 #include "support/modalanswer.h"
 
@@ -190,6 +194,77 @@ TEST_F(ServiceCableTestMode, PortAbove11CannotBeUsed) {
   maintenance::ReopenPortAt2400();
   EXPECT_TRUE(cable.station->open);
   EXPECT_EQ(cable.station->format.baud, 2400);
+}
+
+// Away from the serial port every test-mode user is refused before anything
+// leaves: the handshake's reset request would reach a station far away.
+TEST(TestModeOverUdp, IsRefusedWithoutSendingAnything) {
+  testsupport::LiveLink link;
+  testsupport::ScriptedDialogs dialogs;
+  ASSERT_TRUE(link.startUdp());
+  QByteArray raw;
+  link.sim.setRawHook([&](testsupport::SimTransport, const QByteArray &bytes, QByteArray &) {
+    raw += bytes;
+    return false;
+  });
+  link.sim.setAnswer(1, 0x33, QByteArray::fromHex("01210000"));  // no calibration by messages
+  maintenance::InstallTestMode();
+  diag::InstallRfCalibration();
+  const QString refused = S(
+      "Test mode needs the station on the service cable: choose the serial port as the communication port.");
+  const struct {
+    const char *name;
+    std::function<void()> run;
+  } users[] = {
+      {"Set to PEVIX", &maintenance::SetPevixBit},
+      {"EEPROM read", [] { EXPECT_FALSE(maintenance::ReadStationEeprom()); }},
+      {"RF calibration by test mode",
+       [] {
+         core::Settings.kKalibraceVF = 0;
+         diag::StartRfCalibration();
+       }},
+      {"RF calibration, automatic",
+       [] {
+         core::Settings.kKalibraceVF = 2;
+         diag::StartRfCalibration();
+       }},
+  };
+  for (const auto &user : users) {
+    SCOPED_TRACE(user.name);
+    link.sim.requests.clear();
+    raw.clear();
+    dialogs.messages.clear();
+    user.run();
+    testsupport::Pump(300);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, refused);
+    for (const auto &r : link.sim.requests) EXPECT_NE(r.frame.data.left(2).toHex(), QByteArray("010b"));
+    EXPECT_FALSE(raw.contains(QByteArray::fromHex("1037")));
+    EXPECT_FALSE(raw.contains(QByteArray::fromHex("1034")));
+    EXPECT_FALSE(qlink::State().TestModeLink);
+    EXPECT_FALSE(maintenance::NasPevix().isVisible());
+  }
+  diag::SetTestModeRoutines({});
+}
+
+TEST_F(ServiceCableTestMode, LeavingTestModeIdentifiesTheStationAgain) {
+  SerialStation &st = *cable.station;
+  st.eeprom = testsupport::Image(0x25);  // already set: nothing to write
+  bool seen = false;
+  QuitWhen("PEVIX is already set.", &seen);
+  maintenance::SetPevixBit();
+  ASSERT_TRUE(seen);
+  ASSERT_TRUE(cable.atUserPort());
+  // Back on the user's port the link asks the reset station who it is.
+  // (Its frame: data length 2, address 0, class 1, code 25.)
+  const QByteArray identification = QByteArray::fromHex("0200000119");
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        for (const SerialStation::Written &w : st.writes)
+          if (w.format.baud == 38400 && w.bytes.contains(identification)) return true;
+        return false;
+      },
+      5000));
 }
 
 }  // namespace
