@@ -250,12 +250,14 @@ TEST_F(ImageFromDb, FactoryParametersStayOutOfRecordsBothWaysButTheIdentityField
   db.SetPol("VF", "MODUL", "6");
   db.SetPol("VF", "ADRUNI", "4711");
   ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
-  int file = 0;
-  ASSERT_TRUE(FindOrLoadParFile(ParConfigPath(u"QX300B.PAR"_s), ModuleParFile, file));
   // The transmitter power made a factory parameter.
-  TEditPar *power = FindParam(file, u"VYKON"_s);
-  ASSERT_NE(power, nullptr);
-  power->okno = oVyr;
+  int made = 0;
+  for (int file = 1; file <= ParamFileCount; ++file)
+    if (TEditPar *power = FindParam(file, u"VYKON"_s)) {
+      power->okno = oVyr;
+      ++made;
+    }
+  ASSERT_GT(made, 0);
   QString error;
   ASSERT_TRUE(SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, &error));
   EXPECT_FALSE(db.PolExist("VF", "VYKON"));

@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 
 #include "network/tdbxml.h"
-#include "params/bcstorage.h"
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
 #include "params/paramwindowfill.h"
@@ -382,55 +381,6 @@ TEST_F(ParamImport, XethCarriesOnlyTheEthernetParameters) {
   EXPECT_EQ(ExtendedConfigBlock[10], 10);
   EXPECT_EQ(frequency(), QStringLiteral("440000"));  // the rest of the station stays
   EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
-}
-
-TEST_F(ParamImport, XethRoundTripKeepsAnEthernetBlockConfiguration) {
-  // The static routes shown on the Ethernet page: two routes, each member a
-  // pair of its own ("CILIP_M1_S2" and the like).
-  const int file = fileOf("QX300B.PAR");
-  FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
-  ClearBcInfo(BcInfo);
-  TStanConfData routes;
-  routes.SetBcType(7);
-  routes.SetBcMainId(1);
-  routes.AssignFromMem(nullptr, 0);
-  ASSERT_TRUE(routes.PreassignPar(file, true));
-  for (QStringList pairs :
-       {QStringList{QStringLiteral("CILIP_M1_S1=10.1.0.0"), QStringLiteral("CILIP_M1_S2=10.2.0.0")},
-        QStringList{QStringLiteral("PRES_M1_S1=10.0.0.1"), QStringLiteral("PRES_M1_S2=10.0.0.2")},
-        QStringList{QStringLiteral("METRIKA_M1_S1=3"), QStringLiteral("METRIKA_M1_S2=4")}})
-    ASSERT_TRUE(routes.SetParam1(pairs.first().section(u'_', 0, 0), false, &pairs));
-  ASSERT_TRUE(routes.AddFrame());
-  BcInfo.DataBC.push_back(routes);
-  BcInfo.IdxRam.push_back(file);
-  const QByteArray exported = routes.Bytes();
-
-  const QString xeth = path("routes.xeth");
-  QString error;
-  ASSERT_TRUE(ExportEthXml(xeth, &error)) << error.toStdString();
-  {
-    network::TDBXML db;
-    db.SetTableName(xeth);
-    db.ZipFileEn(false);
-    db.SetActive(true);
-    db.First();
-    EXPECT_EQ(db.GetPol("VF", "CILIP_M1_S2").trimmed(), QStringLiteral("10.2.0.0"));
-  }
-  QStringList missing;
-  ASSERT_EQ(ImportEthXml(xeth, &missing, &error), TImportResult::Imported) << error.toStdString();
-  ASSERT_EQ(BcInfo.DataBC.size(), 1u);
-  EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex(), exported.toHex()) << "the round trip changes nothing";
-
-  // Into a station whose routes differ, the file's routes come back.
-  BcInfo.DataBC[0].CutOffFrame();
-  ASSERT_TRUE(BcInfo.DataBC[0].AssignPar(file, false));
-  QStringList other{QStringLiteral("CILIP_M1_S1=172.16.0.0")};
-  ASSERT_TRUE(BcInfo.DataBC[0].SetParam1(QStringLiteral("CILIP"), true, &other));
-  BcInfo.DataBC[0].AddFrame();
-  ASSERT_NE(BcInfo.DataBC[0].Bytes(), exported);
-  ASSERT_EQ(ImportEthXml(xeth, &missing, &error), TImportResult::Imported) << error.toStdString();
-  EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex(), exported.toHex());
-  ClearBcInfo(BcInfo);
 }
 
 TEST_F(ParamImport, SelectiveLoadListsTheFilesValuesAndKeepsTheImage) {

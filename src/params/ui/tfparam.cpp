@@ -1204,17 +1204,20 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   {
     const int entry = FindModuleEntry(BasicConfigBlock[ModuleTypeIdByte - 1]);
     QStringList details;
-    details << tr("Module") + QStringLiteral(": ") +
-                   (entry > 0 ? ModuleTable[size_t(entry - 1)].modname : db.GetPol("VF", "MODUL").trimmed());
+    // Only what the record holds: no bare "Module:" or "()".
+    const QString module =
+        entry > 0 ? ModuleTable[size_t(entry - 1)].modname : db.GetPol("VF", "MODUL").trimmed();
+    if (!module.isEmpty()) details << tr("Module") + QStringLiteral(": ") + module;
     for (int n = 1; n <= MaxAddrEntries && db.PolExist("VF", "ADR" + QByteArray::number(n)); ++n)
       details << QStringLiteral("NA/IA %1: ").arg(n) +
                      db.GetPol("VF", "ADR" + QByteArray::number(n)).trimmed() + u'/' +
                      db.GetPol("VF", "LADR" + QByteArray::number(n)).trimmed();
     if (db.PolExist("VF", "KMITOCET"))
       details << tr("Radio frequency") + QStringLiteral(": ") + db.GetPol("VF", "KMITOCET");
-    form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
-                                db.GetPol("ZM", "ZKRATKA").trimmed() + u')',
-                            details.join(u'\n'));
+    const QString name = db.GetPol("ZM", "NAZEV").trimmed(), shortcut = db.GetPol("ZM", "ZKRATKA").trimmed();
+    form.ShowDatabaseRecord(
+        shortcut.isEmpty() ? name : (name + QStringLiteral(" (") + shortcut + u')').trimmed(),
+        details.join(u'\n'));
   }
   form.DbPage()->ShowRecordFields(db);
   form.DbPage()->ParamVFOk = loaded;

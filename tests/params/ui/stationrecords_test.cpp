@@ -411,8 +411,8 @@ TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
   auto *stations = window->findChild<QComboBox *>(S("ZaklPopis"));
   ASSERT_NE(stations, nullptr);
   // One database station, the one that stayed (shortcut 9), then the
-  // station on the link.
-  EXPECT_EQ(stations->count(), 2);
+  // station on the link, back once it has enrolled again.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return stations->count() == 2; }, 15000));
   EXPECT_EQ(stations->itemText(0).trimmed(), S("9"));
   for (int i = 0; i < stations->count(); ++i) EXPECT_NE(stations->itemText(i).trimmed(), S("H1"));
   {

@@ -25,6 +25,7 @@
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/portprotocol.h"
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -435,6 +436,29 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   EXPECT_EQ(tabText(form, "tlacCom1"), QStringLiteral("Port&1:Modbus RTU"));
   EXPECT_GT(rowOf(com1, QStringLiteral("MBTIMEOUT")), 0);
   EXPECT_EQ(form.GridByName(QStringLiteral("GridAdr"))->Cells(5, 1), QStringLiteral("Modbus RTU"));
+}
+
+TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAgain) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // The first Ethernet port is port 3 (Modbus TCP); address 2 goes through it.
+  ASSERT_EQ(GetPortProtocolId(3), 0x0020);
+  QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butEthOdebrat")), Qt::LeftButton);
+  EXPECT_EQ(GetPortProtocolId(3), 0xFFFF);
+  EXPECT_EQ(StationImage.PortLength[3], 0);
+  for (int i = 1; i <= MaxAddrEntries; ++i)
+    EXPECT_FALSE(StationImage.AddrIa[size_t(i)] == 9 && StationImage.AddrRoute[size_t(i)] == 0x02) << i;
+
+  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(list->row(list->findItems(QStringLiteral("Modbus TCP"), Qt::MatchExactly).value(0)));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butProtEthPridat")), Qt::LeftButton);
+  EXPECT_EQ(GetPortProtocolId(3), 0x0020);
+  EXPECT_GT(StationImage.PortLength[3], 0);
 }
 
 TEST_F(ParamEditor, ImportedValuesMoveThroughTheirPagesDescriptions) {
