@@ -318,6 +318,7 @@ const std::vector<HookRow> &HookTable() {
     row("BcEditors.EditUniBcBlock", [fn] { return fn(params::CurrentBcEditors().EditUniBcBlock); });
     row("BcEditors.EditOpenVpnBlock", [fn] { return fn(params::CurrentBcEditors().EditOpenVpnBlock); });
     row("ExtConfigHooks.OpenExtConfig", [fn] { return fn(params::CurrentExtConfigHooks().OpenExtConfig); });
+    row("ExtConfigHooks.FetchExtConfig", [fn] { return fn(params::CurrentExtConfigHooks().FetchExtConfig); });
     row("ExtConfigHooks.ResetExtConfigProtocol",
         [fn] { return fn(params::CurrentExtConfigHooks().ResetExtConfigProtocol); });
     row("ExtConfigHooks.UpdateExtConfigAddresses",

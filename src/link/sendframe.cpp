@@ -1,6 +1,8 @@
 #include "link/sendframe.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "core/conversions.h"
 #include "core/dialoghost.h"
@@ -79,8 +81,20 @@ bool ReadLinkedConfiguration(core::Pole2048 &frame, bool useConfiguredFormat) {
   st.LinkStateTimer = 0;
   core::ShowWait(core::TranslateText(QStringLiteral("Waiting for configuration...")));
   const int timeout = core::TextToInt(core::Settings.ParObec.TimeOutInst.str());
-  while (!st.LocalReplyFlags[0] && st.LinkStateTimer <= timeout && !core::WaitAborted)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Sleeps between events rather than polling them; the flags that end the
+  // wait are looked at every 10 ms.
+  const auto waiting = [&] {
+    return !st.LocalReplyFlags[0] && st.LinkStateTimer <= timeout && !core::WaitAborted;
+  };
+  if (waiting()) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (!waiting()) loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+  }
   core::WaitAborted = false;
   core::HideWait();
   st.RequestAddressing = addressing;

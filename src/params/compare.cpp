@@ -57,7 +57,7 @@ void listBlock(const QByteArray &section, int file, TOdkudBuf block, quint16 len
   if (!f) return;
   list.Add(QString::fromLatin1(section) + QStringLiteral(".DELKA"), QString::number(len));
   for (TEditPar &p : f->Par) {
-    if (p.OdkudBuf != block || p.LabelNode != 0 || p.IsBlockConfig()) continue;
+    if (p.OdkudBuf != block || p.LabelNode != 0 || p.IsBlockConfig() || !p.KeptInRecord()) continue;
     QString text;
     ParamStoreText(p, text);
     // A module id its description does not list: said once, listed as "?".

@@ -37,7 +37,7 @@ void writeSection(network::TDBXML &db, const QByteArray &section, int file, TOdk
   QList<QPair<QByteArray, QString>> fields;
   bool changed = false;
   for (TEditPar &par : ParamFile(file)->Par) {
-    if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig()) continue;
+    if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig() || !par.KeptInRecord()) continue;
     if (par.Pozice + par.Delka - 1 > len) continue;
     QString text;
     ParamStoreText(par, text);

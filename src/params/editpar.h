@@ -172,6 +172,10 @@ struct TEditPar {
   // The defaults a block starts from; the time-out follows the settings.
   static TEditPar Defaults();
   bool IsBlockConfig() const { return BcType != 65535; }
+  // Whether a station record holds the parameter: factory parameters never
+  // do, except the module type and the serial number, by which the network
+  // knows the record.
+  bool KeptInRecord() const { return okno != oVyr || JmenoPar == u"MODUL" || JmenoPar == u"ADRUNI"; }
 };
 
 }  // namespace params

@@ -456,7 +456,7 @@ void loadSection(network::TDBXML &db, const QByteArray &section, int file, TOdku
   if (!f) return;
   const bool port = section.startsWith('P');
   for (const TEditPar &par : std::as_const(f->Par)) {
-    if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig()) continue;
+    if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig() || !par.KeptInRecord()) continue;
     const QByteArray name = par.JmenoPar.toLatin1();
     // A port's "INFO" is the station's own text: never taken from the
     // record, nor counted as missing.

@@ -429,6 +429,17 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
   return TImportResult::Imported;
 }
 
+// Whether a field is one of the pairs of the parameter Name (its name and a
+// value suffix such as "_M1_S2").
+static bool FieldOfParam(const QString &field, const QString &name) {
+  const QString f = field.trimmed().toUpper(), n = name.toUpper();
+  if (!f.startsWith(n)) return false;
+  const QString rest = f.mid(n.size());
+  QString suffix;
+  TPostfixDesc desc;
+  return rest.isEmpty() || (ParsePostfix(rest, suffix, desc) && suffix == rest);
+}
+
 bool ExportEthXml(const QString &fileName, QString *error) {
   int file = 0;
   if (!moduleFile(file, error)) return false;
@@ -493,12 +504,22 @@ TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QStrin
       if (d.BcType() != row.BcType) continue;
       const int mpf = i < BcInfo.IdxRam.size() ? BcInfo.IdxRam[i] : file;
       if (d.Framed()) d.CutOffFrame();
-      if (d.AssignPar(mpf, false))
+      if (d.AssignPar(mpf, false)) {
+        // The fields the export wrote: the block's own section, each
+        // parameter under its name with the value's suffix.
+        QString sec;
+        d.GetDbSecName(sec);
+        QStringList names, values;
+        db.VyberSeznam(sec.toLatin1(), names, values);
         for (const TEditPar &p : ParamFile(mpf)->Par) {
           if (p.BcType != row.BcType || p.Funkce != 0) continue;
-          QStringList pair{p.JmenoPar + u'=' + db.GetPol("VF", p.JmenoPar.toLatin1()).trimmed()};
-          d.SetParam1(p.JmenoPar, true, &pair);
+          QStringList pairs;
+          for (qsizetype k = 0; k < names.size(); ++k)
+            if (FieldOfParam(names[k], p.JmenoPar)) pairs << names[k].trimmed() + u'=' + values[k].trimmed();
+          if (pairs.isEmpty()) pairs << p.JmenoPar + u'=' + db.GetPol("VF", p.JmenoPar.toLatin1()).trimmed();
+          d.SetParam1(p.JmenoPar, true, &pairs);
         }
+      }
       d.AddFrame();
       break;
     }

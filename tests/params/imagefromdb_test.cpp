@@ -246,6 +246,32 @@ TEST_F(ImageFromDb, OnlyParametersEndingInsideTheBasicBlockAreStored) {
   }
 }
 
+TEST_F(ImageFromDb, FactoryParametersStayOutOfRecordsBothWaysButTheIdentityFieldsStay) {
+  db.SetPol("VF", "MODUL", "6");
+  db.SetPol("VF", "ADRUNI", "4711");
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  // The transmitter power made a factory parameter.
+  int made = 0;
+  for (int file = 1; file <= ParamFileCount; ++file)
+    if (TEditPar *power = FindParam(file, u"VYKON"_s)) {
+      power->okno = oVyr;
+      ++made;
+    }
+  ASSERT_GT(made, 0);
+  QString error;
+  ASSERT_TRUE(SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, &error));
+  EXPECT_FALSE(db.PolExist("VF", "VYKON"));
+  EXPECT_EQ(db.GetPol("VF", "MODUL").trimmed(), u"6"_s);
+  EXPECT_EQ(db.GetPol("VF", "ADRUNI").trimmed(), u"4711"_s);
+
+  db.SetPol("VF", "VYKON", "4");
+  QStringList missing;
+  ASSERT_TRUE(LoadImageFromDb(db, false, &missing));
+  EXPECT_NE(BasicConfigBlock[54], 4) << "a factory value is never taken from a record";
+  EXPECT_FALSE(missing.contains(u"VF:VYKON"_s));
+  EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 6);
+}
+
 TEST_F(ImageFromDb, UnchangedSectionsKeepTheTimeStampAChangedValueStampsIt) {
   db.SetPol("VF", "MODUL", "6");
   ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));

@@ -1097,6 +1097,7 @@ void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
 void InstallExtConfigWindows() {
   params::TExtConfigHooks hooks;
   hooks.OpenExtConfig = [](int port, network::TDBXML &db) { OpenExtConfig(port, db, true); };
+  hooks.FetchExtConfig = [](int port, network::TDBXML &db) { OpenExtConfig(port, db, false); };
   // The new protocol's default block in place of the old one.
   hooks.ResetExtConfigProtocol = [](network::TDBXML &db, int port) {
     WritePortExtConfToDbxml(db, true, true, port);

@@ -312,6 +312,7 @@ network::TDBXML *TfParam::ecDbf() const { return dbPage_->EcDbf->Active() ? dbPa
 void TfParam::ShowEditStationTitle() { setWindowTitle(core::TranslateText(QStringLiteral("Edit station"))); }
 
 void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {
+  initDone_ = false;
   StationImage.FeatureLength = 0;
   FillRecords().ClockParamPos = 0;
   pages_.Visible[QStringLiteral("tlacVlastnosti")] = false;

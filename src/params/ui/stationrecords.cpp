@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tnumedit.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -31,6 +32,7 @@
 #include "core/ui/textviewer.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
+#include "link/ui/tfmoncom.h"
 #include "network/networkfiles.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -627,6 +629,8 @@ QString StripBlanks(const QString &text) {
 
 bool TfParam::HasUnsavedChanges() {
   if (moduleByte() == 0) return false;
+  // "&Init" takes its blocks as the reference copies; it is a change all the same.
+  if (initDone_) return true;
   const int entry = FindModuleEntry(moduleByte());
   if (entry >= 1 && entry <= 64) {
     if (BasicConfigBlock != StationImage.ReadBasicBlock) return true;
@@ -671,8 +675,9 @@ bool TfParam::FormCloseQuery() {
     r.defaultButton = core::mbNo;
     return core::MessageBox(r) == core::mbYes;
   };
-  if (HasUnsavedChanges() && ask(Tx("Save changes?"))) {
-    SaveToStation(matched, result);
+  // A changed configuration is offered for saving instead of the repair.
+  if (HasUnsavedChanges()) {
+    if (ask(Tx("Save changes?"))) SaveToStation(matched, result);
   } else if (matched != 0 && (DbStoreState().DifferencesFound || DbStoreState().RoutingDifferencesFound) &&
              ask(Tx("Missing or invalid configuration in database.") + QStringLiteral("\n\r") +
                  Tx("Start of update?"))) {
@@ -691,6 +696,13 @@ bool TfParam::FormCloseQuery() {
   }
   if (result == WriteModuleChangeNotAllowed) core::ShowError(Tx("Invalid module type parameters to write."));
   return true;
+}
+
+void TfParam::mouseDoubleClickEvent(QMouseEvent *event) {
+  QDialog::mouseDoubleClickEvent(event);
+  if (!qlink::fMonCom) return;
+  if (auto *traffic = qlink::fMonCom->findChild<controls::TComDisplay *>(QStringLiteral("ComMon")))
+    traffic->Clear();
 }
 
 void TfParam::done(int r) {

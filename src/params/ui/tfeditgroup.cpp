@@ -50,6 +50,7 @@ void TfEditGroup::Button1Click() {
 
 TfChybParam::TfChybParam(QWidget *parent)
     : QDialog(parent),
+      lExplanation_(core::Named<QLabel>(this, u"lExplanation")),
       Label1_(core::Named<QLabel>(this, u"Label1")),
       ListPort_(core::Named<QListWidget>(this, u"ListPort")),
       Label2_(core::Named<QLabel>(this, u"Label2")),
@@ -57,6 +58,9 @@ TfChybParam::TfChybParam(QWidget *parent)
       Button1_(core::Named<QPushButton>(this, u"Button1")) {
   setObjectName(QStringLiteral("fChybParam"));
   setWindowTitle(QStringLiteral("List of missing and added parameters"));
+  lExplanation_->setText(QStringLiteral(
+      "Parameters the record lacks (now at their initial values) or holds beyond the description:"));
+  lExplanation_->setWordWrap(true);
   Label1_->setText(QStringLiteral("Port parameters"));
   Label2_->setText(QStringLiteral("Basic and extended configuration"));
   Button1_->setText(QStringLiteral("&Ok"));
@@ -66,6 +70,7 @@ TfChybParam::TfChybParam(QWidget *parent)
   buttons->addStretch(1);
   buttons->addWidget(Button1_);
   auto *layout = new QVBoxLayout(this);
+  layout->addWidget(lExplanation_);
   layout->addWidget(Label1_);
   layout->addWidget(ListPort_, 1);
   layout->addWidget(Label2_);

@@ -36,6 +36,7 @@ class TfChybParam : public QDialog {
   void Prepare(const QStringList &basic, const QStringList &ports);
 
  private:
+  QLabel *lExplanation_;
   QLabel *Label1_;
   QListWidget *ListPort_;
   QLabel *Label2_;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/converterror.h"
 #include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -31,6 +32,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
+#include "link/connection.h"
 #include "link/linkstate.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
@@ -454,7 +456,8 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
       byte = map[size_t(a)] ? quint8(byte | bit) : quint8(byte & ~bit);
     }
   }
-  const auto takeAsRead = [] {
+  const auto takeAsRead = [this] {
+    initDone_ = false;
     StationImage.ReadBasicBlock = BasicConfigBlock;
     StationImage.ReadExtendedBlock = ExtendedConfigBlock;
     StationImage.ReadPortBlocks = PortConfigBlocks;
@@ -957,6 +960,17 @@ void leaveImport(TStringGrid1 *grid) {
   grid->setExistImport(false);
 }
 
+// A station's port whose protocol carries an extended configuration that was
+// not read yet gets it now, without its window; false when it is still not there.
+bool haveExtConfigOf(int port, network::TDBXML *ec) {
+  if (!CurrentExtConfigView().HasExtConfig(GetPortProtocolId(port))) return true;
+  if (!ec) return false;
+  const QByteArray section = "P" + QByteArray::number(port);
+  if (ec->GetPol(section, "EXTCONF").trimmed().isEmpty() && extConfigHooks().FetchExtConfig)
+    extConfigHooks().FetchExtConfig(port, *ec);
+  return !ec->GetPol(section, "EXTCONF").trimmed().isEmpty();
+}
+
 void showMissing(const QStringList &missing) {
   QStringList basic, ports;
   for (const QString &m : missing) (m.startsWith(u'P') ? ports : basic) << QStringLiteral("(D) ") + m;
@@ -1035,6 +1049,10 @@ int TfParam::shownPort() const {
 void TfParam::ExportPortConfig(int port) {
   const QString name = askFile(true, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
+  if (name.endsWith(u".xsc") && !jeDbf_ && !haveExtConfigOf(port, ecDbf())) {
+    core::ShowError(tr("The extended configuration of the port could not be read; nothing was exported."));
+    return;
+  }
   QString error;
   QByteArray bytes;
   const bool ok = name.endsWith(u".xsc")
@@ -1186,17 +1204,20 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   {
     const int entry = FindModuleEntry(BasicConfigBlock[ModuleTypeIdByte - 1]);
     QStringList details;
-    details << tr("Module") + QStringLiteral(": ") +
-                   (entry > 0 ? ModuleTable[size_t(entry - 1)].modname : db.GetPol("VF", "MODUL").trimmed());
+    // Only what the record holds: no bare "Module:" or "()".
+    const QString module =
+        entry > 0 ? ModuleTable[size_t(entry - 1)].modname : db.GetPol("VF", "MODUL").trimmed();
+    if (!module.isEmpty()) details << tr("Module") + QStringLiteral(": ") + module;
     for (int n = 1; n <= MaxAddrEntries && db.PolExist("VF", "ADR" + QByteArray::number(n)); ++n)
       details << QStringLiteral("NA/IA %1: ").arg(n) +
                      db.GetPol("VF", "ADR" + QByteArray::number(n)).trimmed() + u'/' +
                      db.GetPol("VF", "LADR" + QByteArray::number(n)).trimmed();
     if (db.PolExist("VF", "KMITOCET"))
       details << tr("Radio frequency") + QStringLiteral(": ") + db.GetPol("VF", "KMITOCET");
-    form.ShowDatabaseRecord(db.GetPol("ZM", "NAZEV").trimmed() + QStringLiteral(" (") +
-                                db.GetPol("ZM", "ZKRATKA").trimmed() + u')',
-                            details.join(u'\n'));
+    const QString name = db.GetPol("ZM", "NAZEV").trimmed(), shortcut = db.GetPol("ZM", "ZKRATKA").trimmed();
+    form.ShowDatabaseRecord(
+        shortcut.isEmpty() ? name : (name + QStringLiteral(" (") + shortcut + u')').trimmed(),
+        details.join(u'\n'));
   }
   form.DbPage()->ShowRecordFields(db);
   form.DbPage()->ParamVFOk = loaded;
@@ -1206,8 +1227,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
     form.FillAllPages(false);
     QStringList basic, ports;
     for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+    // Counted on the status panel; its click lists them.
     form.SetMissingParams(basic, ports);
-    ShowMissingParams(basic, ports);
   } else {
     // Without the module's description only the stored addresses can be shown.
     form.ShowDatabaseAddresses(db);
@@ -1217,13 +1238,38 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   StationImage.ReadExtendedBlock = ExtendedConfigBlock;
   StationImage.ReadPortBlocks = PortConfigBlocks;
   form.OpenedOnRecord(newStation);
+  // The first station of a new network whose type choice was cancelled is
+  // not made: the network stays empty and no editor opens.
+  if (newStation && db.Count() == 1 && !form.DbPage()->ParamVFOk) {
+    db.First();
+    db.Delete();
+    if (!db.TableName().isEmpty() && !db.Save()) core::ShowError(db.LastError());
+    if (&db == &network::Dbf1) RefreshMainWindowNetwork(0);
+    return false;
+  }
   if (AddRecordOnActivate) {
     AddRecordOnActivate = false;
     QTimer::singleShot(0, &form, [&form] { form.AddStationInEditor(); });
   }
+  // The serial-number path as map positions, to be read back after a reopening.
+  core::SnPathToIndexes();
+  const qint32 firstSn = core::Settings.UniCesta[0];
   core::RunForm(form);
-  if ((form.RefreshMapAfterClose || form.BylaZmena) && &db == &network::Dbf1)
+  if ((form.RefreshMapAfterClose || form.BylaZmena) && &db == &network::Dbf1) {
     RefreshMainWindowNetwork(network::StationTables.ZaklPopisItemIndex + 1);
+    auto &s = core::Settings;
+    try {
+      core::IndexesToSnPath();
+    } catch (const core::ConvertError &) {
+      s.PocUniCesta = 0;
+    }
+    if (s.PocUniCesta > 0 && s.UniCesta[0] != firstSn) {
+      s.PocUniCesta = 0;
+      if (network::Kestun) network::Kestun->RemoveSnPathLines();
+    }
+    if ((s.ParPrenos.TypPortu == 1 || s.ParPrenos.TypPortu == 2) && qlink::ConnectionHooks.StationEnrol)
+      qlink::ConnectionHooks.StationEnrol();
+  }
   return loaded;
 }
 
@@ -1307,6 +1353,9 @@ void OpenParamsFromStation() {
   const bool show = MatchStationWithDb(current);
   form.ShowStationHeader(current);
   form.NastaveniOvlPrvku(false);
+  // Initialising is offered only while the station is there to take it.
+  if (auto *init = form.findChild<QPushButton *>(QStringLiteral("butInit")))
+    init->setEnabled(core::IsIaConnected(qlink::State().TargetIa));
   form.StartStationClock();
   if (show) core::RunForm(form);
   form.StopStationClock();

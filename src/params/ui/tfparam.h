@@ -128,6 +128,8 @@ class TfParam : public QDialog {
   // False keeps the window open.
   bool FormCloseQuery();
   void done(int r) override;
+  // A double click on the form clears the terminal's traffic display.
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
   // "&Init": every parameter back to its initial value, the serial number kept.
   void Button24Click();
   void butProtEthPridatClick();
@@ -260,6 +262,8 @@ const TBcEditors &CurrentBcEditors();
 // line after a port's protocol or the addresses changed.
 struct TExtConfigHooks {
   std::function<void(int port, network::TDBXML &db)> OpenExtConfig;
+  // The same read without the window: the port's configuration into db.
+  std::function<void(int port, network::TDBXML &db)> FetchExtConfig;
   std::function<void(network::TDBXML &db, int port)> ResetExtConfigProtocol;
   std::function<void(network::TDBXML &db)> UpdateExtConfigAddresses;
 };

@@ -1,5 +1,7 @@
 #include "params/ui/valuedialog.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +19,18 @@ namespace params {
 TValueDialog::TValueDialog(QWidget *parent, const QString &name) : QDialog(parent) {
   setObjectName(name);
   setWindowTitle(QStringLiteral("Edit configuration"));
+}
+
+void TValueDialog::changeEvent(QEvent *event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowTitleChange) return;
+  // The title bar's font is larger than the dialog's and its buttons take
+  // their share: room for both.
+  QFont title = font();
+  title.setBold(true);
+  title.setPointSizeF(title.pointSizeF() * 1.25);
+  const int need = QFontMetrics(title).horizontalAdvance(windowTitle()) + 140;
+  if (minimumWidth() < need) setMinimumWidth(need);
 }
 
 void TValueDialog::LayOut(std::initializer_list<TBodyItem> body, QPushButton *ok, QPushButton *cancel,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -104,18 +105,15 @@ TEST_F(ConfigurationFunctionTest, EditDatabaseOpensTheEditorOnTheStationsRecord)
   network::StationTables.ZaklPopisItemIndex = 1;  // the second combo row
 
   QString shown;
-  bool missingListed = false;  // the record lacks most fields: they are listed first
-  testsupport::AnswerModal<params::TfChybParam>([&](params::TfChybParam *d) {
-    missingListed = true;
-    d->accept();
-  });
+  bool missingListed = false;  // the record lacks most fields: counted, not popped up
   testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    missingListed = QApplication::activeModalWidget() != f;
     shown = f->findChild<QLabel *>(S("lDatabase"))->text();
     QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
   });
   window->StartFunctionById(2);
 
-  EXPECT_TRUE(missingListed);
+  EXPECT_FALSE(missingListed);
   EXPECT_EQ(shown, S("Second (S2)"));
   EXPECT_TRUE(link->requestsOf(5).isEmpty());  // nothing asked of the station
   EXPECT_FALSE(core::FunctionRunning);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -36,6 +37,11 @@ using testsupport::S;
 namespace {
 
 constexpr quint16 kNa = 0x1234;
+
+QByteArray fileBytes(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class StationMatch : public kestuntest::LinkedWindowTest {
  protected:
@@ -99,6 +105,7 @@ class StationMatch : public kestuntest::LinkedWindowTest {
     bool editor = false;
     QString title, info;
     bool diff = false;
+    bool init = false;
   };
   Shown open(int current) {
     network::StationTables.ModifikovanyObjekt = current;
@@ -110,6 +117,7 @@ class StationMatch : public kestuntest::LinkedWindowTest {
           shown.title = f->windowTitle();
           shown.info = f->findChild<QGroupBox *>(S("gInfo"))->title();
           shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
+          shown.init = f->findChild<QPushButton *>(S("butInit"))->isEnabled();
           f->accept();
         },
         20000);
@@ -151,6 +159,54 @@ TEST_F(StationMatch, MatchesWithoutAQuestionWhenSerialAndCurrentStationAgree) {
   for (const auto &m : dialogs.messages)
     if (!m.text.startsWith(S("Missing or invalid configuration in database.")))
       ADD_FAILURE() << m.text.toStdString();
+}
+
+TEST_F(StationMatch, InitIsOfferedOnlyWhileTheStationIsOnTheConnectedList) {
+  station(1002, 2);
+  auto &st = qlink::State();
+  for (bool connected : {true, false}) {
+    SCOPED_TRACE(connected ? "connected" : "not connected");
+    st.ConnectedStations[1].IA = connected ? link->sim.config.IA : quint16(link->sim.config.IA + 1);
+    st.ConnectedCount = 1;
+    const Shown shown = open(2);
+    ASSERT_TRUE(shown.editor);
+    EXPECT_EQ(shown.init, connected);
+  }
+}
+
+TEST_F(StationMatch, ClosingUnchangedOffersToRepairTheRecordNoKeepsItYesRewritesIt) {
+  station(1002, 2);
+  const QByteArray before = fileBytes(net);
+  for (int answer : {core::mbNo, core::mbYes}) {
+    SCOPED_TRACE(answer == core::mbYes ? "Yes" : "No");
+    dialogs.messages.clear();
+    dialogs.answerMessage(answer);
+    ASSERT_TRUE(open(2).editor);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              S("Missing or invalid configuration in database.\n\rStart of update?"));
+    if (answer == core::mbNo) {
+      EXPECT_EQ(fileBytes(net), before);
+    }
+  }
+  // The record now holds the station's parameters.
+  EXPECT_FALSE(network::Stations().Station(2).Kmitocet.isEmpty());
+}
+
+TEST_F(StationMatch, ClosingAfterAChangeAsksToSaveInsteadOfTheRepair) {
+  station(1002, 2);
+  dialogs.answerMessage(core::mbNo);
+  network::StationTables.ModifikovanyObjekt = 2;
+  qlink::State().TargetIa = link->sim.config.IA;
+  testsupport::AnswerModal<params::TfParam>(
+      [&](params::TfParam *f) {
+        params::BasicConfigBlock[54] ^= 1;  // the transmitter power
+        QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+      },
+      20000);
+  params::OpenParamsFromStation();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("Save changes?"));
 }
 
 TEST_F(StationMatch, MatchedRecordIsComparedAndItsDifferencesReported) {

@@ -18,10 +18,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "link/connection.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "network/networkfiles.h"
@@ -206,6 +208,31 @@ TEST_F(StationRecordsTest, NewNetworkGetsAnEditableFirstStationThatSurvivesReope
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing opens again after Close";
 }
 
+TEST_F(StationRecordsTest, NewNetworkCancelledAtTheStationTypeMakesNoStationAndNoEditor) {
+  const QString file = dir.filePath(S("Cancelled.DBR"));
+  dialogs.answerFile(file);
+  testsupport::AnswerModal<TfVybMod>([](TfVybMod *d) { d->reject(); });
+  // Any editor that opens is noted and closed, so the test cannot hang.
+  int editors = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto *f = dynamic_cast<TfParam *>(QApplication::activeModalWidget())) {
+      ++editors;
+      f->reject();
+    }
+  });
+  watch.start(10);
+  window->findChild<QAction *>(S("Nov2"))->trigger();
+  QTest::qWait(50);
+  watch.stop();
+  EXPECT_EQ(editors, 0);
+  EXPECT_EQ(network::Net().DbStationCount, 0);
+  network::TDBXML db;
+  db.SetTableName(file);
+  db.SetActive(true);
+  EXPECT_EQ(db.Count(), 0) << "no \"-------\" station stored";
+}
+
 TEST_F(StationRecordsTest, ClosingAsksAboutChangesNoKeepsTheFileYesStores) {
   const QString path = openNetwork();
   const QByteArray before = readAll(path);
@@ -234,6 +261,31 @@ TEST_F(StationRecordsTest, ClosingAsksAboutChangesNoKeepsTheFileYesStores) {
   db.SetActive(true);
   db.First();
   EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Valley"));
+}
+
+TEST_F(StationRecordsTest, ADatabaseCloseAfterAChangeEnrolsTheStationAgainAndKeepsAValidPath) {
+  openNetwork([](network::TDBXML &db) { db.SetPol("VF", "ADRUNI", "4711"); });
+  ASSERT_EQ(core::Settings.ParPrenos.TypPortu, 1);  // UDP
+  const auto enrol = qlink::ConnectionHooks.StationEnrol;
+  int enrolled = 0;
+  qlink::ConnectionHooks.StationEnrol = [&] { ++enrolled; };
+  core::Settings.UniCesta[0] = 4711;
+  core::Settings.PocUniCesta = 1;
+
+  testsupport::AnswerModal<TfParam>([](TfParam *f) { click(f, "butZavrit"); });
+  window->StartFunctionById(2);
+  EXPECT_EQ(enrolled, 0) << "nothing changed";
+
+  dialogs.answerMessage(core::mbYes);  // "Save changes?"
+  testsupport::AnswerModal<TfParam>([](TfParam *f) {
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(enrolled, 1);
+  EXPECT_EQ(core::Settings.PocUniCesta, 1) << "the path's station is still the first";
+  EXPECT_EQ(core::Settings.UniCesta[0], 4711);
+  qlink::ConnectionHooks.StationEnrol = enrol;
 }
 
 TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAddress) {
@@ -359,8 +411,8 @@ TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
   auto *stations = window->findChild<QComboBox *>(S("ZaklPopis"));
   ASSERT_NE(stations, nullptr);
   // One database station, the one that stayed (shortcut 9), then the
-  // station on the link.
-  EXPECT_EQ(stations->count(), 2);
+  // station on the link, back once it has enrolled again.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return stations->count() == 2; }, 15000));
   EXPECT_EQ(stations->itemText(0).trimmed(), S("9"));
   for (int i = 0; i < stations->count(); ++i) EXPECT_NE(stations->itemText(i).trimmed(), S("H1"));
   {
@@ -403,6 +455,37 @@ TEST_F(StationRecordsTest, InitSetsTheDefaultsKeepsTheSerialNumberAndEmptiesExte
   db.First();
   EXPECT_EQ(db.GetPol("VF", "KMITOCET").trimmed(), S("433125"));
   EXPECT_EQ(db.GetPol("VF", "ADRUNI").trimmed(), S("4711"));
+  EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
+}
+
+TEST_F(StationRecordsTest, InitThenCloseAsksToSaveNoKeepsTheFileYesStoresTheDefaults) {
+  const QString path = openNetwork([](network::TDBXML &db) {
+    db.SetPol("VF", "KMITOCET", "440000");
+    db.SetPol("P1", "EXTCONF", "0102FD");
+  });
+  const QByteArray before = readAll(path);
+  const auto initAndClose = [&](int answer) {
+    dialogs.messages.clear();
+    dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
+    dialogs.answerMessage(answer);
+    testsupport::AnswerModal<TfParam>([](TfParam *f) {
+      QTest::qWait(20);
+      click(f, "butInit");
+      click(f, "butZavrit");
+    });
+    window->StartFunctionById(2);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(dialogs.messages.last().text, S("Save changes?"));
+  };
+  initAndClose(core::mbNo);
+  EXPECT_EQ(readAll(path), before) << "No leaves the file as it was";
+
+  initAndClose(core::mbYes);
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  db.First();
+  EXPECT_EQ(db.GetPol("VF", "KMITOCET").trimmed(), S("433125"));
   EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
 }
 

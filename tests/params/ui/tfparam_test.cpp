@@ -14,15 +14,18 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tipedit.h"
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/helpfile.h"
 #include "core/obecunit.h"
+#include "link/ui/tfmoncom.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
+#include "params/portprotocol.h"
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -245,7 +248,7 @@ TEST_F(ParamEditor, EditorsChangeExactlyTheirBytes) {
   EXPECT_TRUE(changed().isEmpty());
 }
 
-TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsListed) {
+TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsCountedAndListedOnAClick) {
   network::TDBXML db;
   db.Add();
   db.SetPol("ZM", "NAZEV", "Station A");
@@ -254,26 +257,48 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsListed) {
   db.SetPol("VF", "BITRATECOM1", "7");
   db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
   bool listed = false, opened = false;
-  testsupport::AnswerModal<TfChybParam>([&](TfChybParam *d) {
-    auto *ext = d->findChild<QListWidget *>(QStringLiteral("ListExt"));
-    auto *port = d->findChild<QListWidget *>(QStringLiteral("ListPort"));
-    listed = !ext->findItems(QStringLiteral("VF:VYKON"), Qt::MatchExactly).isEmpty() &&
-             !port->findItems(QStringLiteral("P1:ZPOZDENI"), Qt::MatchExactly).isEmpty() &&
-             ext->findItems(QStringLiteral("VF:BITRATECOM1"), Qt::MatchExactly).isEmpty();
-    QTest::keyClick(d, Qt::Key_Escape);
-    testsupport::AnswerModal<TfParam>([&](TfParam *form) {
-      TStringGrid1 *vf = form->GridByName(QStringLiteral("GridVF"));
-      opened = vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))) == u"115200" &&
-               vf->Cells(1, rowOf(vf, QStringLiteral("VYKON"))) == u"1 W";  // its default
-      EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabase"))->text(),
-                QStringLiteral("Station A (SA)"));
-      EXPECT_EQ(form->GridByName(QStringLiteral("GridCom1"))->Cells(1, 2), QStringLiteral("Transparent"));
-      QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("butZavrit")), Qt::LeftButton);
+  int listShown = 0;
+  QString panel;
+  testsupport::AnswerModal<TfParam>([&](TfParam *form) {
+    TStringGrid1 *vf = form->GridByName(QStringLiteral("GridVF"));
+    opened = vf->Cells(1, rowOf(vf, QStringLiteral("BITRATECOM1"))) == u"115200" &&
+             vf->Cells(1, rowOf(vf, QStringLiteral("VYKON"))) == u"1 W";  // its default
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabase"))->text(),
+              QStringLiteral("Station A (SA)"));
+    EXPECT_EQ(form->GridByName(QStringLiteral("GridCom1"))->Cells(1, 2), QStringLiteral("Transparent"));
+    panel = form->findChild<QLabel *>(QStringLiteral("StatusBar1"))->text();
+    // Nothing popped up at the opening; a click on the panel lists them.
+    testsupport::AnswerModal<TfChybParam>([&](TfChybParam *d) {
+      ++listShown;
+      auto *ext = d->findChild<QListWidget *>(QStringLiteral("ListExt"));
+      auto *port = d->findChild<QListWidget *>(QStringLiteral("ListPort"));
+      listed = !ext->findItems(QStringLiteral("VF:VYKON"), Qt::MatchExactly).isEmpty() &&
+               !port->findItems(QStringLiteral("P1:ZPOZDENI"), Qt::MatchExactly).isEmpty() &&
+               ext->findItems(QStringLiteral("VF:BITRATECOM1"), Qt::MatchExactly).isEmpty();
+      QTest::keyClick(d, Qt::Key_Escape);
     });
+    QTest::mouseClick(form->findChild<QLabel *>(QStringLiteral("StatusBar1")), Qt::LeftButton);
+    QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("butZavrit")), Qt::LeftButton);
   });
   EXPECT_TRUE(OpenParamsFromDatabase(db));
-  EXPECT_TRUE(listed);
   EXPECT_TRUE(opened);
+  EXPECT_EQ(listShown, 1);
+  EXPECT_TRUE(listed);
+  EXPECT_TRUE(panel.startsWith(QStringLiteral("Number of missing and added parameters : ")))
+      << panel.toStdString();
+  EXPECT_GT(panel.section(u':', -1).trimmed().toInt(), 2);
+}
+
+TEST_F(ParamEditor, DoubleClickOnTheFormClearsTheTerminalTraffic) {
+  qlink::TfMonCom terminal;
+  ASSERT_EQ(qlink::fMonCom, &terminal);
+  auto *traffic = terminal.findChild<controls::TComDisplay *>(QStringLiteral("ComMon"));
+  ASSERT_NE(traffic, nullptr);
+  traffic->AppendChars("AT\r\n", 4);
+  ASSERT_EQ(traffic->Count(), 4);
+  TfParam form;
+  QTest::mouseDClick(&form, Qt::LeftButton);
+  EXPECT_EQ(traffic->Count(), 0);
 }
 
 TEST_F(ParamEditor, ParameterLevelIsKeptAsTheOptionsKeepIt) {
@@ -411,6 +436,29 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   EXPECT_EQ(tabText(form, "tlacCom1"), QStringLiteral("Port&1:Modbus RTU"));
   EXPECT_GT(rowOf(com1, QStringLiteral("MBTIMEOUT")), 0);
   EXPECT_EQ(form.GridByName(QStringLiteral("GridAdr"))->Cells(5, 1), QStringLiteral("Modbus RTU"));
+}
+
+TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAgain) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  // The first Ethernet port is port 3 (Modbus TCP); address 2 goes through it.
+  ASSERT_EQ(GetPortProtocolId(3), 0x0020);
+  QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butEthOdebrat")), Qt::LeftButton);
+  EXPECT_EQ(GetPortProtocolId(3), 0xFFFF);
+  EXPECT_EQ(StationImage.PortLength[3], 0);
+  for (int i = 1; i <= MaxAddrEntries; ++i)
+    EXPECT_FALSE(StationImage.AddrIa[size_t(i)] == 9 && StationImage.AddrRoute[size_t(i)] == 0x02) << i;
+
+  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(list->row(list->findItems(QStringLiteral("Modbus TCP"), Qt::MatchExactly).value(0)));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butProtEthPridat")), Qt::LeftButton);
+  EXPECT_EQ(GetPortProtocolId(3), 0x0020);
+  EXPECT_GT(StationImage.PortLength[3], 0);
 }
 
 TEST_F(ParamEditor, ImportedValuesMoveThroughTheirPagesDescriptions) {

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/dialoghost.h"
 #include "network/tdbxml.h"
+#include "params/configread.h"
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
 #include "params/sampleconfig_test.h"
@@ -28,9 +30,8 @@ class ParamFiles : public paramstest::SampleConfig {
     rec.Add();
     rec.SetPol("VF", "MODUL", "24");
     rec.SetSevatAddr(1, 0x8001, 5, 0);
+    // The block lengths as the load gives them: exports must take them.
     ASSERT_TRUE(LoadImageFromDb(rec, false, nullptr));
-    StationImage.BasicLength = 130;
-    StationImage.ExtendedLength = 20;
     freq = FindParam(fileOf("QX300B.PAR"), QStringLiteral("KMITOCET"));
     ASSERT_NE(freq, nullptr);
     form = std::make_unique<TfParam>();
@@ -139,6 +140,57 @@ TEST_F(ParamFiles, BrokenFileIsReportedAndChangesNothing) {
     EXPECT_EQ(BasicConfigBlock, before);
     EXPECT_FALSE(form->GridByName(QStringLiteral("GridVF"))->ExistImport());
   }
+}
+
+// A station's port whose extended configuration was not read yet: the .xsc
+// export reads it first, without its window, or writes nothing.
+TEST_F(ParamFiles, XscExportOfAStationFetchesTheMissingExtendedConfiguration) {
+  struct AllCarryOne : ExtConfigView {
+    bool HasExtConfig(quint16) const override { return true; }
+  } view;
+  SetExtConfigView(&view);
+  const TExtConfigHooks saved = CurrentExtConfigHooks();
+  QList<int> fetched;
+  QString answer;
+  TExtConfigHooks hooks = saved;
+  hooks.OpenExtConfig = [](int, network::TDBXML &) { ADD_FAILURE() << "no window for an export"; };
+  hooks.FetchExtConfig = [&](int port, network::TDBXML &db) {
+    fetched << port;
+    if (!answer.isEmpty()) db.SetPol("P" + QByteArray::number(port), "EXTCONF", answer);
+  };
+  SetExtConfigHooks(hooks);
+  network::TDBXML ec;
+  ec.SetActive(true);
+  ec.Add();
+  form->SetEcDbf(&ec);
+
+  const QString silent = dir_.filePath(QStringLiteral("silent.xsc"));
+  dialogs_.answerFile(silent);
+  click("butExportCom1");
+  EXPECT_EQ(fetched, QList<int>{1});
+  ASSERT_EQ(dialogs_.messages.size(), 1) << "the station did not give it: said so";
+  EXPECT_FALSE(QFile::exists(silent)) << "no file without it";
+
+  answer = QStringLiteral("0102FD");
+  const QString file = dir_.filePath(QStringLiteral("port1.xsc"));
+  dialogs_.answerFile(file);
+  click("butExportCom1");
+  EXPECT_EQ(fetched, (QList<int>{1, 1}));
+  network::TDBXML out;
+  out.SetTableName(file);
+  out.ZipFileEn(false);
+  out.SetActive(true);
+  out.First();
+  EXPECT_EQ(out.GetPol("P1", "EXTCONF"), QStringLiteral("0102FD"));
+
+  // Already there: not read again.
+  dialogs_.answerFile(file);
+  dialogs_.answerMessage(core::mbYes);  // overwrite
+  click("butExportCom1");
+  EXPECT_EQ(fetched.size(), 2);
+  form->SetEcDbf(nullptr);
+  SetExtConfigHooks(saved);
+  SetExtConfigView(nullptr);
 }
 
 // The "&Date/Time" page runs the clock read with the configuration.
