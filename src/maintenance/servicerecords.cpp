@@ -12,7 +12,7 @@
 namespace maintenance {
 
 namespace {
-QByteArray N(qint64 v) { return QByteArray::number(v); }
+QByteArray Num(qint64 v) { return QByteArray::number(v); }
 TServiceJournal journalAccess;
 
 const char kInsertHead[] =
@@ -71,9 +71,9 @@ void SetServiceJournal(TServiceJournal journal) { journalAccess = std::move(jour
 const TServiceJournal &ServiceJournal() { return journalAccess; }
 
 QByteArray ServiceInsertStatement(const TServiceCheckIn &d) {
-  QList<QByteArray> v = {"NOW()", N(d.VyrCislo)};
-  for (int na : d.Na) v.append(N(na));
-  for (int ia : d.Ia) v.append(N(ia));
+  QList<QByteArray> v = {"NOW()", Num(d.VyrCislo)};
+  for (int na : d.Na) v.append(Num(na));
+  for (int ia : d.Ia) v.append(Num(ia));
   auto blob = [](const QByteArray &data, const char *name) {
     return '\'' + EncodeServiceBlob(data, name) + '\'';
   };
@@ -98,8 +98,8 @@ std::optional<QByteArray> RebuildQueuedInsert(const QByteArray &statement) {
     if (comma < 0) return std::nullopt;
     bool ok = false;
     const qint64 value = statement.mid(i, comma - i).toLongLong(&ok);
-    if (!ok || statement.mid(i, comma - i) != N(value)) return std::nullopt;
-    v.append(N(value));
+    if (!ok || statement.mid(i, comma - i) != Num(value)) return std::nullopt;
+    v.append(Num(value));
     i = comma + 1;
   }
   for (int n = 0; n < kInsertTexts; ++n) {
@@ -128,7 +128,7 @@ QByteArray ServiceFindCondition(const QString &serial, std::optional<int> na, st
   if (!serial.isEmpty()) parts.append(" UNI_ADDR = '" + EscapeSql(core::ToCp1250(serial)) + "'");
   auto anyOf = [](const char *column, int value) {
     QList<QByteArray> t;
-    for (int i = 1; i <= 9; ++i) t.append(column + N(i) + " = " + N(value));
+    for (int i = 1; i <= 9; ++i) t.append(column + Num(i) + " = " + Num(value));
     return " (" + t.join(" OR ") + ") ";
   };
   if (na) parts.append(anyOf("NET_ADDR", *na));
@@ -136,15 +136,15 @@ QByteArray ServiceFindCondition(const QString &serial, std::optional<int> na, st
   return parts.join(" AND ");
 }
 
-QByteArray ServiceNotesQuery(quint32 id) { return "SELECT NOTES FROM STATIONS WHERE ID = " + N(id); }
+QByteArray ServiceNotesQuery(quint32 id) { return "SELECT NOTES FROM STATIONS WHERE ID = " + Num(id); }
 
 QByteArray ServiceNotesUpdate(quint32 id, const QString &notes) {
   return "UPDATE STATIONS SET  NOTES = '" + EscapeSql(core::ToCp1250(notes)) + "'" + " " +
-         " WHERE ID = " + N(id) + " ";
+         " WHERE ID = " + Num(id) + " ";
 }
 
 QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id) {
-  return "SELECT " + column + " FROM STATIONS WHERE ID = " + N(id);
+  return "SELECT " + column + " FROM STATIONS WHERE ID = " + Num(id);
 }
 
 QStringList ServiceGridHeader() {
