@@ -3,6 +3,38 @@ set(QX_PCH_LOGIC <QByteArray> <QFile> <QList> <QObject> <QString> <QStringList> 
 set(QX_PCH_UI ${QX_PCH_LOGIC} <QApplication> <QDialog> <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QPushButton>
               <QTimer> <QVBoxLayout> <QWidget>)
 
+# Unity build: sources compiled in groups of QX_UNITY_SIZE, one compiler run
+# a group, so each group reads and instantiates the common headers once, about
+# a third of the compiling of separate sources. A library holds one kind of
+# source; a test executable's groups are named <kind><n> and never mix kinds
+# (logic and window tests apart), so the layer check still sees what each
+# logic group included.
+set(QX_UNITY_SIZE 8 CACHE STRING "Sources a unity group compiles together (0: no unity build)")
+function(qx_unity_groups target kind)
+  if(NOT QX_UNITY_SIZE)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A file-local fixture used as a test's base reads, to gcc, as a type of a
+  # header once its source is included by the group's source.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  set(i 0)
+  foreach(f IN LISTS ARGN)
+    if(f MATCHES "\\.cpp$")
+      math(EXPR g "${i} / ${QX_UNITY_SIZE}")
+      set_property(SOURCE ${f} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${kind}${g}")
+      math(EXPR i "${i} + 1")
+    endif()
+  endforeach()
+endfunction()
+
+# A library's sources in unity batches of QX_UNITY_SIZE.
+function(qx_unity_batches target)
+  if(QX_UNITY_SIZE)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QX_UNITY_SIZE})
+  endif()
+endfunction()
+
 # Logic and window targets of one subsystem.
 #   qx_subsystem(NAME DEPENDS <lower subsystems> LIBS <extra logic libs> UI_LIBS <extra ui libs>)
 function(qx_subsystem name)
@@ -10,11 +42,13 @@ function(qx_subsystem name)
   set(dir ${CMAKE_SOURCE_DIR}/src/${name})
   file(GLOB logic_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   add_library(${name} STATIC ${logic_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  qx_unity_batches(${name})
   target_link_libraries(${name} PUBLIC qx_flags Qt6::Core Qt6::Network ${A_DEPENDS} ${A_LIBS})
   target_precompile_headers(${name} PRIVATE ${QX_PCH_LOGIC})
   if(QX_UI)
     file(GLOB ui_src CONFIGURE_DEPENDS ${dir}/ui/*.cpp ${dir}/ui/*.h)
     add_library(${name}_ui STATIC ${ui_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    qx_unity_batches(${name}_ui)
     set(ui_deps)
     foreach(d IN LISTS A_DEPENDS)
       list(APPEND ui_deps ${d}_ui)
@@ -40,6 +74,8 @@ function(qx_subsystem_tests name)
   cmake_parse_arguments(A "" "" "LIBS;FIXTURES" ${ARGN})
   set(dir ${CMAKE_SOURCE_DIR}/tests/${name})
   file(GLOB src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(logic_src ${src})
+  set(ui_src)
   set(libs ${name})
   if(QX_UI)
     file(GLOB ui_src CONFIGURE_DEPENDS ${dir}/ui/*.cpp ${dir}/ui/*.h)
@@ -50,6 +86,8 @@ function(qx_subsystem_tests name)
     return()
   endif()
   add_executable(${name}_tests ${src} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
+  qx_unity_groups(${name}_tests logic ${logic_src})
+  qx_unity_groups(${name}_tests ui ${ui_src})
   target_link_libraries(${name}_tests PRIVATE ${libs} qx_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   qx_test_build(${name}_tests)
@@ -68,6 +106,7 @@ function(qx_subsystem_tests name)
     file(GLOB x11_src CONFIGURE_DEPENDS ${dir}/x11/*.cpp ${dir}/x11/*.h)
     if(x11_src)
       add_executable(${name}_x11_tests ${x11_src} ${CMAKE_SOURCE_DIR}/tests/support/testmain.cpp)
+      qx_unity_groups(${name}_x11_tests x11 ${x11_src})
       target_link_libraries(${name}_x11_tests PRIVATE ${libs} qx_testsupport ${A_LIBS} GTest::gtest GTest::gmock)
       target_include_directories(${name}_x11_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
       qx_test_build(${name}_x11_tests)

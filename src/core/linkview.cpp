@@ -14,12 +14,12 @@ class NoLink : public LinkView {
   void SendFrame(const QByteArray &) override {}
 };
 
-NoLink g_none;
-LinkView *g_view = nullptr;
+NoLink g_noLink;
+LinkView *g_linkView = nullptr;
 }  // namespace
 
-void SetLinkView(LinkView *view) { g_view = view; }
-bool LinkViewInstalled() { return g_view != nullptr; }
-LinkView &CurrentLinkView() { return g_view ? *g_view : g_none; }
+void SetLinkView(LinkView *view) { g_linkView = view; }
+bool LinkViewInstalled() { return g_linkView != nullptr; }
+LinkView &CurrentLinkView() { return g_linkView ? *g_linkView : g_noLink; }
 
 }  // namespace core

@@ -21,12 +21,12 @@ class EmptyNetwork : public NetworkView {
   bool TypedAddressActive() const override { return false; }
 };
 
-EmptyNetwork g_empty;
-NetworkView *g_view = nullptr;
+EmptyNetwork g_emptyNetwork;
+NetworkView *g_networkView = nullptr;
 }  // namespace
 
-void SetNetworkView(NetworkView *view) { g_view = view; }
-bool NetworkViewInstalled() { return g_view != nullptr; }
-NetworkView &CurrentNetworkView() { return g_view ? *g_view : g_empty; }
+void SetNetworkView(NetworkView *view) { g_networkView = view; }
+bool NetworkViewInstalled() { return g_networkView != nullptr; }
+NetworkView &CurrentNetworkView() { return g_networkView ? *g_networkView : g_emptyNetwork; }
 
 }  // namespace core

@@ -11,12 +11,12 @@ class NoParams : public ParamsView {
   QString SectionParamName(bool, int) const override { return QString(); }
 };
 
-NoParams g_none;
-ParamsView *g_view = nullptr;
+NoParams g_noParams;
+ParamsView *g_paramsView = nullptr;
 }  // namespace
 
-void SetParamsView(ParamsView *view) { g_view = view; }
-bool ParamsViewInstalled() { return g_view != nullptr; }
-ParamsView &CurrentParamsView() { return g_view ? *g_view : g_none; }
+void SetParamsView(ParamsView *view) { g_paramsView = view; }
+bool ParamsViewInstalled() { return g_paramsView != nullptr; }
+ParamsView &CurrentParamsView() { return g_paramsView ? *g_paramsView : g_noParams; }
 
 }  // namespace core

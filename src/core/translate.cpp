@@ -33,7 +33,7 @@ class DictionaryTranslator : public QTranslator {
   bool isEmpty() const override { return false; }
 };
 
-struct State {
+struct DictionaryState {
   QMutex lock;
   // Folded key -> translation of its first entry in the file.
   QHash<QString, QString> dictionary;
@@ -44,8 +44,8 @@ struct State {
   std::unique_ptr<DictionaryTranslator> translator;
 };
 
-State &state() {
-  static State s;
+DictionaryState &dictionaryState() {
+  static DictionaryState s;
   return s;
 }
 
@@ -199,7 +199,7 @@ bool LoadDictionary(const QString &path) {
     QString key = NormalizeKey(l1);
     if (!dict.contains(key)) dict.insert(std::move(key), std::move(l2));
   });
-  State &s = state();
+  DictionaryState &s = dictionaryState();
   QMutexLocker locker(&s.lock);
   s.dictionary = std::move(dict);
   return ok;
@@ -212,7 +212,7 @@ bool LoadUnknownTexts(const QString &path) {
     seen.insert(l1);
     list.append({std::move(l1), std::move(l2)});
   });
-  State &s = state();
+  DictionaryState &s = dictionaryState();
   QMutexLocker locker(&s.lock);
   s.unknown = std::move(list);
   s.unknownSeen = std::move(seen);
@@ -222,7 +222,7 @@ bool LoadUnknownTexts(const QString &path) {
 bool SaveUnknownTexts(const QString &path) {
   QByteArray data;
   {
-    State &s = state();
+    DictionaryState &s = dictionaryState();
     QMutexLocker locker(&s.lock);
     for (const TDictionary &e : s.unknown) {
       data += ToCp1250(QuoteText(e.L1) + u',');
@@ -240,7 +240,7 @@ bool SaveUnknownTexts(const QString &path) {
 }
 
 QList<TDictionary> UnknownTexts() {
-  State &s = state();
+  DictionaryState &s = dictionaryState();
   QMutexLocker locker(&s.lock);
   return s.unknown;
 }
@@ -248,7 +248,7 @@ QList<TDictionary> UnknownTexts() {
 QString TranslateText(const QString &text) {
   if (text.isEmpty()) return text;
   const QString key = NormalizeKey(text);
-  State &s = state();
+  DictionaryState &s = dictionaryState();
   QMutexLocker locker(&s.lock);
   const auto it = s.dictionary.constFind(key);
   if (it != s.dictionary.constEnd()) return it.value();
@@ -265,7 +265,7 @@ QString LoadTranslatedResString(int id) { return TranslateText(ResStringText(id)
 void HookLoadResString() {
   SetResStringLoader(&LoadTranslatedResString);
   if (!QCoreApplication::instance()) return;
-  State &s = state();
+  DictionaryState &s = dictionaryState();
   QMutexLocker locker(&s.lock);
   if (s.translator) return;
   s.translator = std::make_unique<DictionaryTranslator>();
@@ -275,7 +275,7 @@ void HookLoadResString() {
 
 void ReleaseTranslation() {
   SetResStringLoader({});
-  State &s = state();
+  DictionaryState &s = dictionaryState();
   std::unique_ptr<DictionaryTranslator> translator;
   {
     QMutexLocker locker(&s.lock);

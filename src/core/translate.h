@@ -23,6 +23,11 @@ struct TDictionary {
 // An empty translation in the dictionary turns the text into an empty text.
 QString TranslateText(const QString &text);
 
+// The translation of a text written in the source.
+inline QString Tr(const char *utf8) { return TranslateText(QString::fromUtf8(utf8)); }
+inline QString Tr(const char16_t *text) { return TranslateText(QString::fromUtf16(text)); }
+inline QString Tr(const QString &text) { return TranslateText(text); }
+
 // Key folding: one character for each character (the length never changes);
 // plain ASCII stays, the Czech accented letters become their base letters,
 // other accented Latin letters become "_".

@@ -10,7 +10,7 @@
 namespace diag {
 
 namespace {
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 }  // namespace
 
 TCioCalibration DecodeCioCalibration(quint16 w, quint8 moduleType) {
@@ -21,14 +21,14 @@ TCioCalibration DecodeCioCalibration(quint16 w, quint8 moduleType) {
     const bool error = w & (0x4000 >> i);
     if (error) r.Valid = false;
     lines << QStringLiteral("Bit ") + QString::number(i) + QStringLiteral("  :  ") +
-                 (error ? T("Error") : T("ok"));
+                 (error ? Tr("Error") : Tr("ok"));
   }
   const quint16 mask = moduleType == 14 ? 0x7000 : 0x7C00;
   if (w & mask) {
-    lines << T("Calibration error.");
+    lines << Tr("Calibration error.");
     r.Valid = false;
   } else {
-    lines << T("Calibration constant ") + QStringLiteral(": ") + QString::number(w & ~mask & 0xFFFF);
+    lines << Tr("Calibration constant ") + QStringLiteral(": ") + QString::number(w & ~mask & 0xFFFF);
   }
   r.Lines = lines.join(u'\n');
   return r;

@@ -7,6 +7,7 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "link/linkstate.h"
 #include "link/sendframe.h"
@@ -14,7 +15,7 @@
 namespace diag {
 
 namespace {
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 }  // namespace
 
 // The ping's frame builder reads the length from here; the title it sets

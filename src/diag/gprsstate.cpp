@@ -6,20 +6,20 @@ namespace diag {
 
 namespace {
 
-QString T(const char16_t *s) { return core::TranslateText(QString::fromUtf16(s)); }
+using core::Tr;
 
-QString GatText(bool on) { return on ? T(u"GSMAT protocol active") : T(u"GSMAT protocol is not active"); }
+QString GatText(bool on) { return on ? Tr(u"GSMAT protocol active") : Tr(u"GSMAT protocol is not active"); }
 QString DnsText(bool on) {
-  return on ? T(u"DNS connection is not established") : T(u"DNS connection established");
+  return on ? Tr(u"DNS connection is not established") : Tr(u"DNS connection established");
 }
-QString ActText(bool on) { return on ? T(u"Station is not activated") : T(u"Station is activated"); }
+QString ActText(bool on) { return on ? Tr(u"Station is not activated") : Tr(u"Station is activated"); }
 QString SendText(bool on) {
-  return on ? T(u"Waiting for AT command transmission") : T(u"No waiting for AT command transmission");
+  return on ? Tr(u"Waiting for AT command transmission") : Tr(u"No waiting for AT command transmission");
 }
 QString RespText(bool on) {
-  return on ? T(u"Waiting for AT command answer") : T(u"No waiting for AT command answer");
+  return on ? Tr(u"Waiting for AT command answer") : Tr(u"No waiting for AT command answer");
 }
-QString DuplText() { return T(u"Invalid connection - duplicate address"); }
+QString DuplText() { return Tr(u"Invalid connection - duplicate address"); }
 
 }  // namespace
 
@@ -33,98 +33,98 @@ bool GprsStateWord(const QByteArray &answer, quint32 &word) {
 QString PppStateText(int code) {
   switch (code) {
     case 0:
-      return T(u"PPP connection established");
+      return Tr(u"PPP connection established");
     case 1:
-      return T(u"Waiting for IPCP");
+      return Tr(u"Waiting for IPCP");
     case 2:
-      return T(u"Waiting for PAP");
+      return Tr(u"Waiting for PAP");
     case 3:
-      return T(u"Waiting for LCP");
+      return Tr(u"Waiting for LCP");
     case 4:
-      return T(u"Waiting for PPP connection");
+      return Tr(u"Waiting for PPP connection");
     case 8:
-      return T(u"Waiting for serial connection");
+      return Tr(u"Waiting for serial connection");
     case 10:
-      return T(u"GSM signal measuring");
+      return Tr(u"GSM signal measuring");
     case 12:
-      return T(u"PPP connection is not established");
+      return Tr(u"PPP connection is not established");
     case 16:
-      return T(u"Terminating PPP connection");
+      return Tr(u"Terminating PPP connection");
     case 20:
-      return T(u"Off - line mode");
+      return Tr(u"Off - line mode");
     default:
-      return T(u"Unknown state");
+      return Tr(u"Unknown state");
   }
 }
 
 QString SerialStateText(int code) {
   switch (code) {
     case 0:
-      return T(u"Serial connection established");
+      return Tr(u"Serial connection established");
     case 3:
-      return T(u"AT+CMGF");
+      return Tr(u"AT+CMGF");
     case 4:
-      return T(u"Dialing phone number");
+      return Tr(u"Dialing phone number");
     case 5:
-      return T(u"ATE0");
+      return Tr(u"ATE0");
     case 6:
-      return T(u"Waiting for multiplex mode start");
+      return Tr(u"Waiting for multiplex mode start");
     case 7:
-      return T(u"AT+CMUX");
+      return Tr(u"AT+CMUX");
     case 8:
-      return T(u"Modem configuration 2");
+      return Tr(u"Modem configuration 2");
     case 10:
-      return T(u"PDP context activation");
+      return Tr(u"PDP context activation");
     case 11:
-      return T(u"GPRS Attach");
+      return Tr(u"GPRS Attach");
     case 12:
-      return T(u"GPRS settings");
+      return Tr(u"GPRS settings");
     case 13:
-      return T(u"AT+COPS?");
+      return Tr(u"AT+COPS?");
     case 14:
-      return T(u"AT+COPS=");
+      return Tr(u"AT+COPS=");
     case 15:
-      return T(u"AT+CSQ");
+      return Tr(u"AT+CSQ");
     case 16:
-      return T(u"Getting SIM card number");
+      return Tr(u"Getting SIM card number");
     case 17:
-      return T(u"Entering PIN");
+      return Tr(u"Entering PIN");
     case 18:
-      return T(u"Registering into GSM network");
+      return Tr(u"Registering into GSM network");
     case 19:
-      return T(u"Getting GPRS firmware version");
+      return Tr(u"Getting GPRS firmware version");
     case 20:
-      return T(u"Modem configuration 1");
+      return Tr(u"Modem configuration 1");
     case 21:
-      return T(u"AT+IPR");
+      return Tr(u"AT+IPR");
     case 24:
-      return T(u"Closing previous PPP connection");
+      return Tr(u"Closing previous PPP connection");
     case 28:
-      return T(u"Reset");
+      return Tr(u"Reset");
     case 30:
-      return T(u"CTS signal is blocked");
+      return Tr(u"CTS signal is blocked");
     case 31:
-      return T(u"GSM signal measuring");
+      return Tr(u"GSM signal measuring");
     case 32:
-      return T(u"Serial line initialization");
+      return Tr(u"Serial line initialization");
     case 36:
-      return T(u"Serial connection is not established");
+      return Tr(u"Serial connection is not established");
     case 48:
-      return T(u"ATO");
+      return Tr(u"ATO");
     case 50:
-      return T(u"AT+CMGD");
+      return Tr(u"AT+CMGD");
     case 52:
-      return T(u"AT+CMGL");
+      return Tr(u"AT+CMGL");
     case 54:
-      return T(u"AT+CMGS - part 3");
+      return Tr(u"AT+CMGS - part 3");
     case 55:
-      return T(u"AT+CMGS - part 2");
+      return Tr(u"AT+CMGS - part 2");
     case 56:
-      return T(u"AT+CMGS - part 1");
+      return Tr(u"AT+CMGS - part 1");
     case 60:
-      return T(u"+++ - off-line mode");
+      return Tr(u"+++ - off-line mode");
     default:
-      return T(u"Unknown state");
+      return Tr(u"Unknown state");
   }
 }
 
@@ -159,7 +159,7 @@ QStringList GprsInitialStateLines(const TGprsState &s) {
   QStringList out{GatText(s.Gat)};
   if (s.Dupl) out << DuplText();
   out << DnsText(s.Dns) << ActText(s.Act) << SendText(s.Send) << RespText(s.Resp)
-      << (s.Roaming ? T(u"Roaming enabled") : T(u"Roaming disabled")) << s.Ppp << s.Serial;
+      << (s.Roaming ? Tr(u"Roaming enabled") : Tr(u"Roaming disabled")) << s.Ppp << s.Serial;
   return out;
 }
 

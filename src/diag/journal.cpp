@@ -9,13 +9,14 @@
 #include "core/cp1250.h"
 #include "core/fileutils.h"
 #include "core/textformats.h"
+#include "core/textliterals.h"
 #include "diag/statistics.h"
 
 namespace diag {
 
 namespace {
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 
 // A description file holds a few hundred lines; a larger one is not one.
 constexpr qint64 MaxDescriptionFileSize = 4 * 1024 * 1024;

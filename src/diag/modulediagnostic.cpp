@@ -4,13 +4,14 @@
 #include <QLocale>
 
 #include "core/conversions.h"
+#include "core/textliterals.h"
 #include "diag/stafile.h"
 
 namespace diag {
 
 namespace {
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 QString num(double v, int width, int decimals) {
   return QString::number(v, 'f', decimals).rightJustified(width);
 }

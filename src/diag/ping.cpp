@@ -12,6 +12,7 @@
 #include "core/fcfg.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "diag/diagstate.h"
 #include "diag/stafile.h"
@@ -26,7 +27,7 @@ namespace diag {
 
 namespace {
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 QString Right(const QString &s, int w) { return s.rightJustified(w, u' '); }
 QString Fixed(double v, int width, int decimals) { return Right(QString::number(v, 'f', decimals), width); }
 int Round(double x) { return int(std::nearbyint(x)); }  // halves to even

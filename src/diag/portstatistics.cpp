@@ -9,6 +9,7 @@
 #include "core/fcfg.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "diag/stafile.h"
 #include "link/linkstate.h"
@@ -18,7 +19,7 @@ namespace diag {
 
 namespace {
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 
 const char16_t *const kRowLabels[PortRows] = {
     u"Tx Mesg", u"Tx ACK Mesg", u"Repeat Mesg", u"Mesg Failed", u"Rx NAK",   u"Acknow Tout",

@@ -19,8 +19,8 @@ namespace diag {
 
 namespace {
 
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
-QString notFound(const QString &name) { return T("File ") + name + T(" not found!") + u'.'; }
+using core::Tr;
+QString notFound(const QString &name) { return Tr("File ") + name + Tr(" not found!") + u'.'; }
 
 // The ping's frame builder asks its length here; nothing is shown.
 class QuietPingDisplay : public TPingDisplay {
@@ -63,7 +63,7 @@ bool LoadTestConfigFile(const QString &name, QString &error) {
     case TFileCheck::TooLong:
       return false;  // no progress line, as the stored setting is at fault
     case TFileCheck::Invalid:
-      error = T("Invalid file type.");
+      error = Tr("Invalid file type.");
       return false;
     case TFileCheck::Ok:
       break;
@@ -93,7 +93,7 @@ bool ExamineTestConfigFile(const QString &name, QString &error) {
       return false;
     case TFileCheck::TooLong:
     case TFileCheck::Invalid:
-      error = T("Invalid file type.");
+      error = Tr("Invalid file type.");
       return false;
     case TFileCheck::Ok:
       break;
@@ -119,10 +119,10 @@ QStringList BuildProtocol(const TProtocolInput &in) {
                        QStringLiteral("Repeated messages: ") + diff(c[1].Repeated, c[0].Repeated)};
   };
   QStringList l;
-  l << T("Measuring file") << QString() << T("Serial number  :") + QString::number(in.Serial)
-    << T("Date and time  :") + in.DateTime << QString() << T("Bit error rate 2nd station:") + in.Ber1
-    << T("Bit error rate from 2nd station : ") + in.Ber2 << QString() << T("Tested station");
-  l << block(in.Tested) << QString() << T("2nd station") << block(in.Second);
+  l << Tr("Measuring file") << QString() << Tr("Serial number  :") + QString::number(in.Serial)
+    << Tr("Date and time  :") + in.DateTime << QString() << Tr("Bit error rate 2nd station:") + in.Ber1
+    << Tr("Bit error rate from 2nd station : ") + in.Ber2 << QString() << Tr("Tested station");
+  l << block(in.Tested) << QString() << Tr("2nd station") << block(in.Second);
   return l;
 }
 

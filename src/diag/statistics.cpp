@@ -10,6 +10,7 @@
 #include "core/cp1250.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "diag/stafile.h"
 #include "params/moduletable.h"
@@ -18,7 +19,7 @@ namespace diag {
 
 namespace {
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 QString Fixed(double v, int width, int decimals) {
   return QString::number(v, 'f', decimals).rightJustified(width, u' ');
 }

@@ -19,7 +19,7 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 void putWord(QByteArray &b, quint16 v) { b.append(char(v >> 8)).append(char(v)); }
 quint16 wordAt(const QByteArray &b, qsizetype i) {
@@ -70,13 +70,13 @@ bool BuildExtConfWriteMessages(quint16 protId, const QByteArray &block, QList<QB
   const QByteArray head("\x01\x32", 2);
   switch (protId) {
     case 61:
-      if (block.size() < 3) return refuse(T("Extended configuration is too short."));
+      if (block.size() < 3) return refuse(Tr("Extended configuration is too short."));
       messages << head + QByteArray(17, '\0') + block.mid(1);
       break;
     case 68: {
-      if (block.size() < 7) return refuse(T("Extended configuration is too short."));
+      if (block.size() < 7) return refuse(Tr("Extended configuration is too short."));
       const quint16 total = wordAt(block, 1);
-      if (total == 0 || block.size() < 7 + total) return refuse(T("Extended configuration is damaged."));
+      if (total == 0 || block.size() < 7 + total) return refuse(Tr("Extended configuration is damaged."));
       for (int offset = 0; offset < total;) {
         const int part = qMin(total - offset, MaxIecPartLength);
         QByteArray m = head + block.left(3);
@@ -96,16 +96,16 @@ bool BuildExtConfWriteMessages(quint16 protId, const QByteArray &block, QList<QB
       break;
     }
     default:
-      return refuse(T("Protocol has no extended configuration."));
+      return refuse(Tr("Protocol has no extended configuration."));
   }
   if (messages.size() > MaxTxQueue) {
     messages.clear();
-    return refuse(T("Extended configuration is too long to be sent."));
+    return refuse(Tr("Extended configuration is too long to be sent."));
   }
   for (const QByteArray &m : messages)
     if (m.size() > MaxWriteMessageLength) {
       messages.clear();
-      return refuse(T("Extended configuration is too long to be sent."));
+      return refuse(Tr("Extended configuration is too long to be sent."));
     }
   return true;
 }
@@ -250,7 +250,7 @@ void TExtConfTransfer::RdTimerTimer() {
     Stav = 2;
     clock_.restart();
     packet.NewPacket = 0;
-    core::ShowWait(T("Waiting for protocol external configuration.."));
+    core::ShowWait(Tr("Waiting for protocol external configuration.."));
     return;
   }
   if (Stav != 2 || ConfigDone) return;
@@ -262,7 +262,7 @@ void TExtConfTransfer::RdTimerTimer() {
   if (replyTimeoutMs() <= elapsedMs()) {
     Stav = 0;
     core::HideWait();
-    if (core::ProgramSwitches.PovolitHlaseni) core::ShowError(T("Comm. error."));
+    if (core::ProgramSwitches.PovolitHlaseni) core::ShowError(Tr("Comm. error."));
     ConfigDone = true;
     return;
   }
@@ -275,7 +275,7 @@ void TExtConfTransfer::RdTimerTimer() {
   core::HideWait();
   if (quint8(data[1]) == 0x21) {
     ConfigDone = true;
-    core::ShowError(T("Unsupported function"));
+    core::ShowError(Tr("Unsupported function"));
     return;
   }
   QList<TExtConfEntry> entries;
@@ -292,7 +292,7 @@ void TExtConfTransfer::RdTimerTimer() {
   if (more) {
     clock_.restart();
     packet.NewPacket = 0;
-    core::ShowWait(T("Waiting for protocol external configuration.."));
+    core::ShowWait(Tr("Waiting for protocol external configuration.."));
     return;
   }
   ConfigRes = true;
@@ -314,7 +314,7 @@ void TExtConfTransfer::TdTimerTimer() {
     StavVysilani = 2;
     packet.NewPacket = 0;
     clock_.restart();
-    if (TryNr == 1) core::ShowWait(T("Transfer to station") + QStringLiteral(".."));
+    if (TryNr == 1) core::ShowWait(Tr("Transfer to station") + QStringLiteral(".."));
     return;
   }
   if (StavVysilani != 2) return;

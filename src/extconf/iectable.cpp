@@ -7,7 +7,7 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 // Big-endian field of N bytes at Pos; a field past the end reads as 0.
 quint32 takeBE(const QByteArray &b, qsizetype &pos, int n) {
@@ -67,7 +67,7 @@ void DecodeIecPart(TIecTable &table, const QByteArray &part, bool &complete, QSt
   const auto fail = [&](const char *why) {
     complete = false;
     block.clear();
-    if (error) *error = T(why);
+    if (error) *error = Tr(why);
   };
   if (IecCrc32(payload, 1) != 0) return fail("CRC error");
   qsizetype p = 0;
@@ -178,22 +178,22 @@ QString EquationErrorText(int error) {
   switch (error) {
     case eqSourceOpen:
     case eqTargetOpen:
-      return T("Character missing \"[\"");
+      return Tr("Character missing \"[\"");
     case eqSourceClose:
     case eqTargetClose:
-      return T("Character missing \"]\"");
+      return Tr("Character missing \"]\"");
     case eqSourceMissing:
-      return T("Operand missing or not found in IOA 101 list");
+      return Tr("Operand missing or not found in IOA 101 list");
     case eqSourceIndex:
-      return T("Operand index for (IOA101) exceeds 255");
+      return Tr("Operand index for (IOA101) exceeds 255");
     case eqOperator:
-      return T("Operator missing or unknown");
+      return Tr("Operator missing or unknown");
     case eqTargetMissing:
-      return T("Operand missing or not found in IOA 104 list");
+      return Tr("Operand missing or not found in IOA 104 list");
     case eqTargetIndex:
-      return T("Operand index for (IOA104) exceeds 255");
+      return Tr("Operand index for (IOA104) exceeds 255");
     case eqNoTarget:
-      return T("Equation must end with \"=\" and its target");
+      return Tr("Equation must end with \"=\" and its target");
     default:
       return {};
   }
@@ -439,7 +439,7 @@ bool ReadIecTableText(const QByteArray &fileBytes, TIecTable &table, QStringList
     for (int f = 0; f < 4; ++f) {
       const qsizetype comma = rest.indexOf(u',');
       if (comma < 0) {
-        if (error) *error = T("Line ") + QString::number(i + 1) + T(" - missing delimiter.");
+        if (error) *error = Tr("Line ") + QString::number(i + 1) + Tr(" - missing delimiter.");
         return false;
       }
       fields << rest.left(comma).trimmed();

@@ -9,7 +9,7 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 quint32 be(const char *p, int n) {
   quint32 v = 0;
@@ -108,7 +108,7 @@ QByteArray IoWriteRequest(quint32 cnt1, quint32 cnt2, quint8 output) {
 bool ParseIoReadReply(const QByteArray &data, int room, TIoReadReply &reply, QString *error) {
   reply = {};
   const auto fail = [error](const char *why) {
-    if (error) *error = T(why);
+    if (error) *error = Tr(why);
     return false;
   };
   if (data.size() < 8) return fail("The I/O data answer is too short.");
@@ -139,7 +139,7 @@ bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, boo
     QFile f(path);
     if (f.exists()) {
       if (!f.open(QIODevice::ReadOnly) || f.size() > MaxHistoryFile) {
-        if (error) *error = T("File ") + path + T(" cannot be read: ") + f.errorString();
+        if (error) *error = Tr("File ") + path + Tr(" cannot be read: ") + f.errorString();
         return false;
       }
       doc.Parse(f.readAll());
@@ -161,7 +161,7 @@ bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut
   if (cut) *cut = false;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly) || f.size() > MaxHistoryFile) {
-    if (error) *error = T("File ") + path + T(" cannot be read: ") + f.errorString();
+    if (error) *error = Tr("File ") + path + Tr(" cannot be read: ") + f.errorString();
     return false;
   }
   QStringList keys{QStringLiteral("PlatnostCio")};

@@ -12,16 +12,16 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
-struct TypeRow {
+struct PlcTypeRow {
   TTypProm Typ;
   const char *Name;
   int Size;
 };
-constexpr TypeRow kTypes[] = {{TTypProm::pBit, "BIT", 1},   {TTypProm::pByte, "BYTE", 1},
-                              {TTypProm::pWord, "WORD", 2}, {TTypProm::pDINT, "DINT", 4},
-                              {TTypProm::pInt, "INT", 2},   {TTypProm::pFloat, "FLOAT", 4}};
+constexpr PlcTypeRow kPlcTypes[] = {{TTypProm::pBit, "BIT", 1},   {TTypProm::pByte, "BYTE", 1},
+                                    {TTypProm::pWord, "WORD", 2}, {TTypProm::pDINT, "DINT", 4},
+                                    {TTypProm::pInt, "INT", 2},   {TTypProm::pFloat, "FLOAT", 4}};
 
 // A decimal field: Def when the text is no number; false when it is a
 // number outside Lo..Hi (also one too long for any integer).
@@ -54,20 +54,20 @@ bool isFileField(const QString &f) { return f.left(4).toUpper() == u"FILE"; }
 }  // namespace
 
 QString TypPromName(TTypProm t) {
-  for (const TypeRow &r : kTypes)
+  for (const PlcTypeRow &r : kPlcTypes)
     if (r.Typ == t) return QString::fromLatin1(r.Name);
   return QStringLiteral("Neznamy");
 }
 
 TTypProm TypPromFromName(const QString &name) {
   const QString n = name.toUpper();
-  for (const TypeRow &r : kTypes)
+  for (const PlcTypeRow &r : kPlcTypes)
     if (n == QLatin1String(r.Name)) return r.Typ;
   return TTypProm::pNeznam;
 }
 
 int TypPromSize(TTypProm t) {
-  for (const TypeRow &r : kTypes)
+  for (const PlcTypeRow &r : kPlcTypes)
     if (r.Typ == t) return r.Size;
   return 1;
 }
@@ -151,11 +151,12 @@ bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error
     if (p.Typ != TTypProm::pNeznam && !areas.contains(p.Oblast)) areas << p.Oblast;
   if (areas.size() > MaxPlcnetAreas) {
     if (error)
-      *error = T("The variable file uses more than 10 memory areas; PLCNET reads at most 10 in one request.");
+      *error =
+          Tr("The variable file uses more than 10 memory areas; PLCNET reads at most 10 in one request.");
     return false;
   }
   if (dropped && warning)
-    *warning = T("The variable file holds more than 255 variables; the lines after the 255th are ignored.");
+    *warning = Tr("The variable file holds more than 255 variables; the lines after the 255th are ignored.");
   params = out;
   return true;
 }

@@ -9,7 +9,7 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 }  // namespace
 
 QString SwitchRegisterLabel(int i) {
@@ -75,10 +75,10 @@ bool EncodeSwitchingConfig(const TOsvetlExtCFG &record, QByteArray &block, QStri
     return false;
   };
   const QByteArray name = core::ToCp1250(record.JmenoSouboru);
-  if (name.size() > 255) return refuse(T("File name is too long."));
+  if (name.size() > 255) return refuse(Tr("File name is too long."));
   for (int i = 1; i <= SwitchRegisters; ++i)
     if (core::ToCp1250(record.ParamAlarm[size_t(i)]).size() > 255)
-      return refuse(T("Register code is too long: ") + SwitchRegisterLabel(i));
+      return refuse(Tr("Register code is too long: ") + SwitchRegisterLabel(i));
   QByteArray b;
   b.append('\x01').append('\0').append(char(name.size())).append(name);
   b.append('\x02').append('\x02').append('\xDC');
@@ -89,15 +89,15 @@ bool EncodeSwitchingConfig(const TOsvetlExtCFG &record, QByteArray &block, QStri
     const int da = (n.HodZap * 60 + n.MinZap) - (p.HodZap * 60 + p.MinZap);
     const int db = (n.HodVyp * 60 + n.MinVyp) - (p.HodVyp * 60 + p.MinVyp);
     if (da < -128 || da > 127 || db < -128 || db > 127)
-      return refuse(T("Switching times of day ") + DayOfYearText(d) +
-                    T(" differ from the day before by more than 127 minutes."));
+      return refuse(Tr("Switching times of day ") + DayOfYearText(d) +
+                    Tr(" differ from the day before by more than 127 minutes."));
     b.append(char(da)).append(char(db));
   }
   for (int i = 1; i <= SwitchRegisters; ++i) {
     const QByteArray code = core::ToCp1250(record.ParamAlarm[size_t(i)]);
     b.append(char(i + 2)).append('\0').append(char(code.size())).append(code);
   }
-  if (b.size() > capacity) return refuse(T("Extended configuration is too long."));
+  if (b.size() > capacity) return refuse(Tr("Extended configuration is too long."));
   block = b;
   return true;
 }

@@ -8,7 +8,7 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 QString hex2(quint8 b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
 
 // Trimmed of characters below 0x21 and cut to 5.
@@ -53,11 +53,12 @@ TelodAnswer DecodeTelodAnswer(const QByteArray &m) {
       break;
     case 0x40:
       a.Kind = TelodAnswerKind::CommError;
-      a.Text = T("Communication error between station and TELOD") + QStringLiteral(" (") + hex2(first) + u')';
+      a.Text =
+          Tr("Communication error between station and TELOD") + QStringLiteral(" (") + hex2(first) + u')';
       break;
     default:
       a.Kind = TelodAnswerKind::Unexpected;
-      a.Text = T("Unexpected type") + QStringLiteral(" (") + hex2(first) + u')';
+      a.Text = Tr("Unexpected type") + QStringLiteral(" (") + hex2(first) + u')';
       break;
   }
   return a;
@@ -83,7 +84,7 @@ QString TelodHistoryItem(const QString &line, const QStringList &captions) {
 bool DecodeTelodSlaveTable(const QByteArray &m, TelodSlaveTable &table, QString *error) {
   table = {};
   if (m.size() < 4 || quint8(m[0]) != 0x01 || quint8(m[1]) != 0x1C) {
-    if (error) *error = T("TELOD Slave table no answered");
+    if (error) *error = Tr("TELOD Slave table no answered");
     return false;
   }
   table.AutoReading = quint8(m[2]) & 2;
@@ -92,7 +93,7 @@ bool DecodeTelodSlaveTable(const QByteArray &m, TelodSlaveTable &table, QString 
   for (int i = 0; i < table.Count; ++i) {
     const int at = 4 + 6 * i;
     if (at + 6 > m.size()) {
-      if (error) *error = T("The TELOD slave table holds fewer commands than it says.");
+      if (error) *error = Tr("The TELOD slave table holds fewer commands than it says.");
       return true;
     }
     const quint16 w = quint16(quint8(m[at]) << 8 | quint8(m[at + 1]));
@@ -110,13 +111,13 @@ bool DecodeTelodSlaveTable(const QByteArray &m, TelodSlaveTable &table, QString 
 QString TelodCommandTypeText(quint8 type) {
   switch (type) {
     case 0:
-      return T("Input");
+      return Tr("Input");
     case 1:
-      return T("Counter");
+      return Tr("Counter");
     case 2:
-      return T("Output");
+      return Tr("Output");
     default:
-      return T("Unknown");
+      return Tr("Unknown");
   }
 }
 

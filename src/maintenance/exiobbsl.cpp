@@ -10,7 +10,7 @@ namespace maintenance {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 QString LineError(int line, const QString &what) {
   return Tr("Programming file, line %1: ").arg(line) + what;

@@ -24,7 +24,7 @@ void put32(QByteArray &d, quint32 v) {
 quint16 get16(const QByteArray &d, int i) { return quint16(quint8(d[i]) << 8 | quint8(d[i + 1])); }
 quint32 get32(const QByteArray &d, int i) { return quint32(get16(d, i)) << 16 | get16(d, i + 2); }
 
-QString Tx(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 // Fills address and date from the given places (the access word too when
 // `heslo` is not negative and the answer holds it).
@@ -79,13 +79,13 @@ TStatusTexts StatusWordTexts(quint16 s) {
   static const char *const phase[] = {"Standby", "Preparing", "in progress", "Reserved"};
   TStatusTexts t;
   const int len = (s >> 10) & 3;
-  t.Sektor = len == 0 ? Tx(sector[0]) : QString::fromLatin1(sector[len]) + Tx(" bytes");
-  t.Povel = Tx(command[(s >> 8) & 3]);
-  t.Lad = BitLadOf(s) ? Tx("Error") : Tx("ok");
-  t.Blok = Tx(block[BlokOf(s)]);
-  t.Faze = Tx(phase[FazeOf(s)]);
-  t.Heslo = (s >> 1) & 1 ? Tx("Error") : Tx("ok");
-  t.Rezim = BitRezOf(s) ? Tx("Loader") : Tx("Main");
+  t.Sektor = len == 0 ? Tr(sector[0]) : QString::fromLatin1(sector[len]) + Tr(" bytes");
+  t.Povel = Tr(command[(s >> 8) & 3]);
+  t.Lad = BitLadOf(s) ? Tr("Error") : Tr("ok");
+  t.Blok = Tr(block[BlokOf(s)]);
+  t.Faze = Tr(phase[FazeOf(s)]);
+  t.Heslo = (s >> 1) & 1 ? Tr("Error") : Tr("ok");
+  t.Rezim = BitRezOf(s) ? Tr("Loader") : Tr("Main");
   return t;
 }
 

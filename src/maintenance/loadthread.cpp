@@ -26,7 +26,7 @@ namespace maintenance {
 
 namespace {
 
-QString Tx(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 const char kOutOfNetwork[] = "Station out of network.";
 const char kInvalidSn[] = "Station has invalid serial number.";
@@ -100,13 +100,13 @@ void TLoadThread::addLine(const QString &t) {
 }
 
 void TLoadThread::infoBox(const QString &t) {
-  const bool ok = t == Tx("Upload OK.") || t == Tx("Upload check - OK");
+  const bool ok = t == Tr("Upload OK.") || t == Tr("Upload check - OK");
   display([&](TDataVlakna &d) {
     d.StatusBarText = ok ? QString() : t;
     d.StatusOk = ok;
-    d.Panel1Text = ok ? t : Tx("Do not switch off station power!");
+    d.Panel1Text = ok ? t : Tr("Do not switch off station power!");
   });
-  if (ok) qlink::WriteLog(Tx("FW has been uploaded into the station"));
+  if (ok) qlink::WriteLog(Tr("FW has been uploaded into the station"));
 }
 
 void TLoadThread::zavriInfo() {
@@ -222,11 +222,11 @@ void TLoadThread::caption() {
   sync([&] {
     const int row = aktuIndex_ > 0 ? aktuIndex_ : core::CurrentNetworkView().StationComboItemIndex() + 1;
     if (row <= 0) return;
-    text = Tx("Upload firmware") + u':' + core::GetStationName(row).trimmed() + QStringLiteral(" (") +
+    text = Tr("Upload firmware") + u':' + core::GetStationName(row).trimmed() + QStringLiteral(" (") +
            core::GetStationShortcut(row).trimmed() + QStringLiteral(", AR=") + core::GetStationIaText(row) +
            u')';
   });
-  if (text.isEmpty()) text = Tx("Upload firmware");
+  if (text.isEmpty()) text = Tr("Upload firmware");
   display([&](TDataVlakna &d) { d.MainCaption = text; });
 }
 
@@ -367,7 +367,7 @@ void TLoadThread::NastavStav(int state) {
 void TLoadThread::returnToMain() {
   if (BitRezOf(status_) == 1) {
     druhRezimu_ = rMain;
-    infoBox(Tx("Return to normal mode"));
+    infoBox(Tr("Return to normal mode"));
     sendMode(rMain);
     stateTimer_ = 0;
     NastavStav(21);
@@ -380,7 +380,7 @@ void TLoadThread::returnToMain() {
 void TLoadThread::restartFromErase() {
   NastavStav(4);
   incPocetChyb();
-  addLine(Tx("Upload error at the end of file"));
+  addLine(Tr("Upload error at the end of file"));
   sendErase();
   stateTimer_ = 0;
 }
@@ -389,7 +389,7 @@ void TLoadThread::reportPartOrder() {
   zavriInfo();
   const bool loaderFirst =
       (coLadovat_ == 3 && loaderLogging_ == 1) || (coLadovat_ == 0 && loaderLogging_ == 2) || coLadovat_ == 1;
-  const QString text = loaderFirst ? Tx("Upload LOADER part first") : Tx("Upload MAIN part first");
+  const QString text = loaderFirst ? Tr("Upload LOADER part first") : Tr("Upload MAIN part first");
   if (PocetVybranych > 1)
     fail(text);
   else
@@ -401,7 +401,7 @@ bool TLoadThread::openImageFile() {
   image_.setFileName(jmenoAktu_);
   velikostSouboru_ = quint32(core::GetFileSizeOrZero(jmenoAktu_));
   if (!image_.open(QIODevice::ReadOnly)) {
-    qlink::WriteLog(Tx("BIN file open error.") + u' ' + jmenoAktu_ + u' ' + image_.errorString());
+    qlink::WriteLog(Tr("BIN file open error.") + u' ' + jmenoAktu_ + u' ' + image_.errorString());
     return false;
   }
   return true;
@@ -483,11 +483,11 @@ bool TLoadThread::ZjistiInfoOSouborech() {
   bool result = false;
   sync([&] {
     if (maintenance::LoaderDefinitionCount == 0) {
-      if (OnShowMessage) OnShowMessage(Tx("File not found DEFFILE.LDR"));
+      if (OnShowMessage) OnShowMessage(Tr("File not found DEFFILE.LDR"));
       return;
     }
     if (!RefreshDefinition()) {
-      if (OnShowMessage) OnShowMessage(Tx("Type of station not found in DEFFILE.LDR"));
+      if (OnShowMessage) OnShowMessage(Tr("Type of station not found in DEFFILE.LDR"));
       return;
     }
     ApplyLoaderLimits(limits_);
@@ -506,7 +506,7 @@ bool TLoadThread::ZjistiInfoOSouborech() {
       QString names;
       if (!mainOk) names += souborMain_;
       if (!loadOk) names += u' ' + souborLoad_;
-      if (OnShowMessage) OnShowMessage(Tx("Missing firmware file(s).") + QStringLiteral(" (") + names + u')');
+      if (OnShowMessage) OnShowMessage(Tr("Missing firmware file(s).") + QStringLiteral(" (") + names + u')');
       return;
     }
     // An image larger than its flash range would be written over the
@@ -518,7 +518,7 @@ bool TLoadThread::ZjistiInfoOSouborech() {
       tooLarge += (tooLarge.isEmpty() ? QString() : QStringLiteral(" ")) + souborLoad_;
     if (!tooLarge.isEmpty()) {
       if (OnShowMessage)
-        OnShowMessage(Tx("Firmware file is larger than its flash range.") + QStringLiteral(" (") + tooLarge +
+        OnShowMessage(Tr("Firmware file is larger than its flash range.") + QStringLiteral(" (") + tooLarge +
                       u')');
       return;
     }
@@ -545,11 +545,11 @@ bool TLoadThread::ZjistiInfoOSouborech() {
 
 void TLoadThread::Start(bool fromOrigin) {
   display([&](TDataVlakna &d) {
-    d.Panel1Text = Tx("Do not switch off station power!");
+    d.Panel1Text = Tr("Do not switch off station power!");
     d.StatusOk = false;
     d.tlacStartEnabled = d.tlacOdZacEnabled = d.tlacNastavEnabled = false;
   });
-  qlink::WriteLog(Tx("Start of FW uploading"));
+  qlink::WriteLog(Tr("Start of FW uploading"));
   if (SmazatMemo && OnClearLog) OnClearLog();
   pocetChyb_ = 0;
   zobrazPocetChyb();
@@ -633,7 +633,7 @@ void TLoadThread::nextStation() {
     sync([&] { PocatecniAktivace(); });
   } else {
     state_ = 0;
-    addLine(Tx("End of multiple programming FW"));
+    addLine(Tr("End of multiple programming FW"));
   }
 }
 
@@ -671,7 +671,7 @@ void TLoadThread::RizeniLadovani() {
       // given up after them.
       state_ = 101;
       stateTimer_ = 0;
-      infoBox(Tx("Expecting status."));
+      infoBox(Tr("Expecting status."));
       return;
     case 101:
       if (receiveLoaderAnswer(answer)) {
@@ -686,7 +686,7 @@ void TLoadThread::RizeniLadovani() {
           ZakazAkci = true;
           buttons(false, true);
           if (PocetVybranych > 1 && (stisknutoStart_ || stisknutoOdZac_))
-            fail(Tx("Missing firmware file(s)."));
+            fail(Tr("Missing firmware file(s)."));
           return;
         }
         updateJmenoSouboru(jmenoAktu_);
@@ -707,11 +707,11 @@ void TLoadThread::RizeniLadovani() {
         state_ = 0;
         buttons(false, true);
         zavriInfo();
-        addLine(Tx("No answer to status request"));
+        addLine(Tr("No answer to status request"));
         if (PocetVybranych <= 1)
-          showMessage(Tx("No answer to status request"));
+          showMessage(Tr("No answer to status request"));
         else if (maxError())
-          fail(Tx("No status."));
+          fail(Tr("No status."));
         else
           state_ = 100;
       }
@@ -726,7 +726,7 @@ void TLoadThread::RizeniLadovani() {
       znameDatum_ = false;
       setPart(loaderLogging_);
       sendMode(druhRezimu_);
-      infoBox(Tx("Mode setting."));
+      infoBox(Tr("Mode setting."));
       return;
     case 2:
       if (receiveLoaderAnswer(answer)) {
@@ -734,14 +734,14 @@ void TLoadThread::RizeniLadovani() {
         if (type != 0x23 && type != 0x27) return;
         zavriInfo();
         rezimLadovani_ = OdZacatku;
-        infoBox(Tx("Upload in progress..."));
+        infoBox(Tr("Upload in progress..."));
         NastavStav(3);
         vyhodnoceniRezimu(answer);
         const quint8 want = druhRezimu_ == rMain ? 0 : 1;
         if (BitRezOf(status_) != want) {
           state_ = 0;
           reportPartOrder();
-          qlink::WriteLog(Tx("Can not set mode.") + qlink::LogContext());
+          qlink::WriteLog(Tr("Can not set mode.") + qlink::LogContext());
           return;
         }
         znameDatum_ = false;
@@ -760,18 +760,18 @@ void TLoadThread::RizeniLadovani() {
           return;
         }
         stateTimer_ = 0;
-        if (rezimLadovani_ == PouzeKontrola) infoBox(Tx("Upload check in progress"));
+        if (rezimLadovani_ == PouzeKontrola) infoBox(Tr("Upload check in progress"));
         return;
       }
       if (stateTimer_ > casMax_) {
         zavriInfo();
         incPocetChyb();
-        qlink::WriteLog(Tx("Missing acknowledge to set mode") + qlink::LogContext());
-        addLine(Tx("Missing acknowledge to set mode"));
+        qlink::WriteLog(Tr("Missing acknowledge to set mode") + qlink::LogContext());
+        addLine(Tr("Missing acknowledge to set mode"));
         if (PocetVybranych > 1) {
           ++numError_;
           if (maxError()) {
-            fail(Tx("Could not switch mode"));
+            fail(Tr("Could not switch mode"));
             return;
           }
           state_ = 1;
@@ -803,7 +803,7 @@ void TLoadThread::RizeniLadovani() {
         if (rezimLadovani_ == PouzeKontrola) {
           openImageFile();
           updateAdresa();
-          infoBox(Tx("Upload check in progress"));
+          infoBox(Tr("Upload check in progress"));
           sendEnd();
           NastavStav(7);
           casMax_ += 10000;
@@ -813,7 +813,7 @@ void TLoadThread::RizeniLadovani() {
       } else
         rezimLadovani_ = OdZacatku;
       sendErase();
-      infoBox(Tx("Erasing FLASH."));
+      infoBox(Tr("Erasing FLASH."));
       stateTimer_ = 0;
       return;
     }
@@ -832,10 +832,10 @@ void TLoadThread::RizeniLadovani() {
       if (stateTimer_ > casMax_) {
         incPocetChyb();
         ++numError_;
-        qlink::WriteLog(Tx("Missing acknowledge to FLASH erase") + qlink::LogContext());
-        addLine(Tx("Missing acknowledge to FLASH erase"));
+        qlink::WriteLog(Tr("Missing acknowledge to FLASH erase") + qlink::LogContext());
+        addLine(Tr("Missing acknowledge to FLASH erase"));
         if (PocetVybranych > 1 && maxError()) {
-          fail(Tx("Could not erase FLASH."));
+          fail(Tr("Could not erase FLASH."));
           return;
         }
         sendErase();
@@ -855,14 +855,14 @@ void TLoadThread::RizeniLadovani() {
       qlink::State().AckState[0] = 0;
       if (!sendBlock()) {
         state_ = 0;
-        qlink::WriteLog(Tx("Invalid reading address") + qlink::LogContext());
+        qlink::WriteLog(Tr("Invalid reading address") + qlink::LogContext());
         if (PocetVybranych > 1)
-          fail(Tx("BIN file open error."));
+          fail(Tr("BIN file open error."));
         else
-          showMessage(Tx("Invalid reading address"));
+          showMessage(Tr("Invalid reading address"));
         return;
       }
-      infoBox(Tx("Upload in progress..."));
+      infoBox(Tr("Upload in progress..."));
       stateTimer_ = 0;
       if (last) {
         pocBloku_ = 0;
@@ -883,21 +883,21 @@ void TLoadThread::RizeniLadovani() {
       if (stateTimer_ > blockAckTimeout_) {
         updateIndikace(false);
         incPocetChyb();
-        qlink::WriteLog(Tx("Missing acknowledge,block repeated") + qlink::LogContext());
-        addLine(Tx("Missing acknowledge,block repeated"));
+        qlink::WriteLog(Tr("Missing acknowledge,block repeated") + qlink::LogContext());
+        addLine(Tr("Missing acknowledge,block repeated"));
         ++numError_;
         if (PocetVybranych > 1 && maxError()) {
-          fail(Tx("No acknowledged programming block."));
+          fail(Tr("No acknowledged programming block."));
           return;
         }
         qlink::State().AckState[0] = 0;
         if (!sendBlock()) {
           state_ = 0;
-          qlink::WriteLog(Tx("Invalid reading address") + qlink::LogContext());
+          qlink::WriteLog(Tr("Invalid reading address") + qlink::LogContext());
           if (PocetVybranych > 1)
-            fail(Tx("BIN file open error."));
+            fail(Tr("BIN file open error."));
           else
-            showMessage(Tx("Invalid reading address"));
+            showMessage(Tr("Invalid reading address"));
           return;
         }
         stateTimer_ = 0;
@@ -919,19 +919,19 @@ void TLoadThread::RizeniLadovani() {
         if (complete) {
           stateTimer_ = 0;
           if (limits_.CheckTimeOut > 0) {
-            infoBox(Tx("Upload check in progress"));
+            infoBox(Tr("Upload check in progress"));
             NastavStav(62);
             casMax_ = roundEven(double(vyslano_) / 1000.0) * limits_.CheckTimeOut;
           } else {
             sendEnd();
-            infoBox(Tx("Upload check in progress"));
+            infoBox(Tr("Upload check in progress"));
             NastavStav(7);
           }
         } else if (adresaA1_ <= batchFrom) {
           // The station took nothing of the batch (e.g. blocks outside its
           // range): sending it again for ever would never end the run.
           incPocetChyb();
-          const QString text = Tx("Station does not accept the programming blocks.");
+          const QString text = Tr("Station does not accept the programming blocks.");
           qlink::WriteLog(text + u' ' + core::LongToHex(adresaA1_) + qlink::LogContext());
           addLine(text);
           if (++bezPostupu_ >= maxOpak_ + 1) {
@@ -955,18 +955,18 @@ void TLoadThread::RizeniLadovani() {
       if (stateTimer_ > casMax_) {
         ++numError_;
         if (PocetVybranych > 1 && maxError()) {
-          fail(Tx("No acknowledged programming block."));
+          fail(Tr("No acknowledged programming block."));
           return;
         }
         state_ = 51;
         incPocetChyb();
-        qlink::WriteLog(Tx("Missing acknowledge to program block") + qlink::LogContext());
-        addLine(Tx("Missing acknowledge to program block"));
+        qlink::WriteLog(Tr("Missing acknowledge to program block") + qlink::LogContext());
+        addLine(Tr("Missing acknowledge to program block"));
       }
       return;
     case 51:
       state_ = 6;
-      infoBox(Tx("Expecting status."));
+      infoBox(Tr("Expecting status."));
       sendStatus();
       stateTimer_ = 0;
       return;
@@ -974,7 +974,7 @@ void TLoadThread::RizeniLadovani() {
       if (stateTimer_ > casMax_) {
         sendEnd();
         stateTimer_ = 0;
-        infoBox(Tx("Upload check in progress"));
+        infoBox(Tr("Upload check in progress"));
         NastavStav(7);
         casMax_ = timeOutLad_;
       }
@@ -1005,25 +1005,25 @@ void TLoadThread::RizeniLadovani() {
           if (konec_) {
             updateCasDoKonce();
             const bool check = rezimLadovani_ == PouzeKontrola;
-            infoBox(check ? Tx("Upload check - OK") : Tx("Upload OK."));
+            infoBox(check ? Tr("Upload check - OK") : Tr("Upload OK."));
             core::PlaySoundEnd();
             pocetChyb_ = 0;
             sek_ = min_ = 0;
             if (PocetVybranych > 1)
-              succeed(check ? Tx("Firmware successfully checked.") : Tx("Firmware successfully updated."));
+              succeed(check ? Tr("Firmware successfully checked.") : Tr("Firmware successfully updated."));
           }
           return;
         }
         if (PocetVybranych > 1) {
-          addLine(Tx("File compared - CRC error"));
+          addLine(Tr("File compared - CRC error"));
           if (++pocStartuOdZacatku_ >= 3)
-            fail(Tx("Error at the end of programming."));
+            fail(Tr("Error at the end of programming."));
           else
             restartFromErase();
         } else if (rezimLadovani_ == PouzeKontrola)
-          showMessage(Tx("File compared - CRC error"));
+          showMessage(Tr("File compared - CRC error"));
         else {
-          qlink::WriteLog(Tx("Upload terminated - error") + qlink::LogContext());
+          qlink::WriteLog(Tr("Upload terminated - error") + qlink::LogContext());
           restartFromErase();
         }
         return;
@@ -1033,9 +1033,9 @@ void TLoadThread::RizeniLadovani() {
         zavriInfo();
         incPocetChyb();
         ++numError_;
-        addLine(Tx("Missing end of upload"));
+        addLine(Tr("Missing end of upload"));
         if (PocetVybranych > 1 && maxError()) {
-          fail(Tx("No answer to end of programming."));
+          fail(Tr("No answer to end of programming."));
           return;
         }
         sendEnd();
@@ -1059,9 +1059,9 @@ void TLoadThread::RizeniLadovani() {
         return;
       }
       if (stateTimer_ > casMax_) {
-        qlink::WriteLog(Tx("No response to mode request (state=21)") + qlink::LogContext());
+        qlink::WriteLog(Tr("No response to mode request (state=21)") + qlink::LogContext());
         incPocetChyb();
-        addLine(Tx("No response to mode request (state=21)"));
+        addLine(Tr("No response to mode request (state=21)"));
         druhRezimu_ = rMain;
         sendMode(rMain);
         stateTimer_ = 0;
@@ -1152,7 +1152,7 @@ int TLoadThread::najdiOd(int from, quint16 &ia) {
     auto record = [&](const char *text) {
       if (!prvniKolo_) return;
       idRadek_ = genIdRadek(n);
-      idVysledek_ = Tx(text);
+      idVysledek_ = Tr(text);
       provedZaznamProt();
     };
     if (v.StationSerial(n) <= 0) {

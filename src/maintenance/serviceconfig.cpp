@@ -17,7 +17,7 @@
 namespace maintenance {
 
 namespace {
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 // Class, code, the two stamp bytes and at least one section header.
 constexpr int kMinReply = 6;

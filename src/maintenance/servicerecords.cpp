@@ -11,7 +11,7 @@
 namespace maintenance {
 
 namespace {
-QByteArray N(qint64 v) { return QByteArray::number(v); }
+QByteArray Num(qint64 v) { return QByteArray::number(v); }
 TServiceJournal journalAccess;
 
 const char kInsertHead[] =
@@ -100,9 +100,9 @@ void SetServiceJournal(TServiceJournal journal) { journalAccess = std::move(jour
 const TServiceJournal &ServiceJournal() { return journalAccess; }
 
 QByteArray ServiceInsertStatement(const TServiceCheckIn &d) {
-  QList<QByteArray> v = {"NOW()", N(d.VyrCislo)};
-  for (int na : d.Na) v.append(N(na));
-  for (int ia : d.Ia) v.append(N(ia));
+  QList<QByteArray> v = {"NOW()", Num(d.VyrCislo)};
+  for (int na : d.Na) v.append(Num(na));
+  for (int ia : d.Ia) v.append(Num(ia));
   auto blob = [](const QByteArray &data, const char *name) {
     return '\'' + EncodeServiceBlob(data, name) + '\'';
   };
@@ -131,8 +131,8 @@ std::optional<QList<QByteArray>> queuedValues(TMyDB &db, const QByteArray &state
     if (comma < 0) return std::nullopt;
     bool ok = false;
     const qint64 value = statement.mid(i, comma - i).toLongLong(&ok);
-    if (!ok || statement.mid(i, comma - i) != N(value)) return std::nullopt;
-    v.append(N(value));
+    if (!ok || statement.mid(i, comma - i) != Num(value)) return std::nullopt;
+    v.append(Num(value));
     i = comma + 1;
   }
   for (int n = 0; n < kInsertTexts; ++n) {
@@ -161,7 +161,7 @@ std::optional<QByteArray> QueuedInsertMatchQuery(TMyDB &db, const QByteArray &st
   const QByteArray head(kInsertHead);
   const QList<QByteArray> columns =
       head.mid(head.indexOf('(') + 1, head.indexOf(')') - head.indexOf('(') - 1).split(',').mid(1);
-  QByteArray q = "SELECT ID FROM STATIONS WHERE MES_DATE >= NOW() - INTERVAL " + N(minutes) + " MINUTE";
+  QByteArray q = "SELECT ID FROM STATIONS WHERE MES_DATE >= NOW() - INTERVAL " + Num(minutes) + " MINUTE";
   for (qsizetype c = 0; c < columns.size() && c < v->size(); ++c)
     q += " AND " + columns[c] + " = " + v->at(c);
   return q + " ORDER BY ID DESC LIMIT 1";
@@ -182,7 +182,7 @@ QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<
   if (!serial.isEmpty()) parts.append(" UNI_ADDR = " + db.Quote(core::ToCp1250(serial)));
   auto anyOf = [](const char *column, int value) {
     QList<QByteArray> t;
-    for (int i = 1; i <= 9; ++i) t.append(column + N(i) + " = " + N(value));
+    for (int i = 1; i <= 9; ++i) t.append(column + Num(i) + " = " + Num(value));
     return " (" + t.join(" OR ") + ") ";
   };
   if (na) parts.append(anyOf("NET_ADDR", *na));
@@ -190,15 +190,15 @@ QByteArray ServiceFindCondition(TMyDB &db, const QString &serial, std::optional<
   return parts.join(" AND ");
 }
 
-QByteArray ServiceNotesQuery(quint32 id) { return "SELECT NOTES FROM STATIONS WHERE ID = " + N(id); }
+QByteArray ServiceNotesQuery(quint32 id) { return "SELECT NOTES FROM STATIONS WHERE ID = " + Num(id); }
 
 QByteArray ServiceNotesUpdate(TMyDB &db, quint32 id, const QString &notes) {
-  return "UPDATE STATIONS SET  NOTES = " + db.Quote(core::ToCp1250(notes)) + " " + " WHERE ID = " + N(id) +
+  return "UPDATE STATIONS SET  NOTES = " + db.Quote(core::ToCp1250(notes)) + " " + " WHERE ID = " + Num(id) +
          " ";
 }
 
 QByteArray ServiceBlobQuery(const QByteArray &column, quint32 id) {
-  return "SELECT " + column + " FROM STATIONS WHERE ID = " + N(id);
+  return "SELECT " + column + " FROM STATIONS WHERE ID = " + Num(id);
 }
 
 QStringList ServiceGridHeader() {

@@ -10,14 +10,14 @@
 namespace maintenance {
 
 namespace {
-QByteArray N(qint64 v) { return QByteArray::number(v); }
+QByteArray SimNum(qint64 v) { return QByteArray::number(v); }
 // A text as a quoted SQL text of the connection.
 QByteArray Q(TMyDB &db, const QString &text) { return db.Quote(core::ToCp1250(text)); }
 // Digits typed into a numeric edit; 0 when empty, so the statement stays whole.
 QByteArray Num(const QString &digits) {
   bool ok = false;
   const qint64 v = digits.trimmed().toLongLong(&ok);
-  return ok ? N(v) : QByteArray("0");
+  return ok ? SimNum(v) : QByteArray("0");
 }
 QString Text(const QByteArray &b) { return core::FromCp1250(b); }
 QString Na(const QByteArray &b) {
@@ -85,9 +85,9 @@ QString PaddedPin(const QString &pin) {
 }
 
 QByteArray SimInsertStatement(TMyDB &db, const TSimCard &c) {
-  const QList<QByteArray> v = {N(c.Ip),
+  const QList<QByteArray> v = {SimNum(c.Ip),
                                Q(db, SimIpText(c.Ip)),
-                               N(c.ApnId),
+                               SimNum(c.ApnId),
                                "1",
                                "NULL",
                                "NULL",
@@ -96,14 +96,14 @@ QByteArray SimInsertStatement(TMyDB &db, const TSimCard &c) {
                                Num(c.TelNumber),
                                Q(db, c.SimNumber),
                                Q(db, PaddedPin(c.Pin)),
-                               N(c.CisSitePing),
+                               SimNum(c.CisSitePing),
                                "NULL",
                                "NULL",
                                Num(c.TrafTout),
                                Num(c.DataLimit),
-                               N(c.State),
+                               SimNum(c.State),
                                "0",
-                               N(c.Report),
+                               SimNum(c.Report),
                                Num(c.AccountingStart),
                                Q(db, c.Tariff)};
   QByteArray s =
@@ -114,25 +114,25 @@ QByteArray SimInsertStatement(TMyDB &db, const TSimCard &c) {
   return s + ")";
 }
 
-QByteArray SimDeleteStatement(quint32 ip) { return "DELETE FROM IP_TAB WHERE IP_ADDR = " + N(ip); }
+QByteArray SimDeleteStatement(quint32 ip) { return "DELETE FROM IP_TAB WHERE IP_ADDR = " + SimNum(ip); }
 
 QByteArray SimLogStatement(TMyDB &db, const TSimCard &c, const QString &remark, const QString &host) {
   return "INSERT INTO SIM_LOG (IP,MES_DATE,STAVSIM,ID_USER,DATA_LIMIT,TRAF_TOUT,REM,HOST,TARIF) VALUES (" +
-         N(c.Ip) + ",NOW(),0,1," + Num(c.DataLimit) + "," + Num(c.TrafTout) + "," + Q(db, remark) + "," +
+         SimNum(c.Ip) + ",NOW(),0,1," + Num(c.DataLimit) + "," + Num(c.TrafTout) + "," + Q(db, remark) + "," +
          Q(db, host) + "," + Q(db, c.Tariff) + ")";
 }
 
 QByteArray SimDefaultsStatement(const TSimCard &c) {
-  return "UPDATE IP_TAB SET UNI_ADDR = NULL,ID_USER =   " + N(c.UserId) +
-         ",MODUL_TYPE = NULL,ACTIV_DATE = NULL,CS1 = " + N(c.FirstNa) +
-         ",CS2 = NULL,CS3 = NULL,STAVSIM = " + N(c.State) + " WHERE IP_ADDR = " + N(c.Ip);
+  return "UPDATE IP_TAB SET UNI_ADDR = NULL,ID_USER =   " + SimNum(c.UserId) +
+         ",MODUL_TYPE = NULL,ACTIV_DATE = NULL,CS1 = " + SimNum(c.FirstNa) +
+         ",CS2 = NULL,CS3 = NULL,STAVSIM = " + SimNum(c.State) + " WHERE IP_ADDR = " + SimNum(c.Ip);
 }
 
 QByteArray SimRowQuery(quint32 ip) {
   return "SELECT IP_ADDR,IP_ADDR_TEXT,IP_LDNS,APN_ID,ID_USER,UNI_ADDR,MODUL_TYPE,INIT_DATE,ACTIV_DATE,"
          "STOP_DATE,MS_TYPE,TEL_NUMBER,SIM_NUMBER,SIM_PIN,CS1,CS2,CS3,TRAF_TOUT,DATA_LIMIT,STAVSIM,STATE,"
          "SEND_REPORT,ACCOUNTING_START,TARIF FROM IP_TAB WHERE IP_ADDR = " +
-         N(ip);
+         SimNum(ip);
 }
 
 QString SimHostText() {

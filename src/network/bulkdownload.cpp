@@ -23,7 +23,7 @@ namespace network {
 
 namespace {
 
-QString Tr(const QString &text) { return core::TranslateText(text); }
+using core::Tr;
 
 constexpr int kBlockSize = 125;
 constexpr int kFirstBlock = 3;

@@ -10,7 +10,7 @@
 namespace network {
 
 namespace {
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 QString Two(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 }  // namespace
 

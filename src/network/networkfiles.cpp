@@ -15,7 +15,7 @@
 namespace network {
 
 namespace {
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 bool SaveDb(TDBXML &dbf, QString *error) {
   if (!dbf.Save()) {  // the database has shown why

@@ -177,7 +177,7 @@ TDms ParseDms(const QString &text) {
   return {p[0], p[1], p[2]};
 }
 
-qint32 RoundEven(double v) { return qint32(std::nearbyint(v)); }
+qint32 RoundToEven(double v) { return qint32(std::nearbyint(v)); }
 
 // A map corner text: exactly 8 characters after cutting to 8.
 bool ReadCorner(const QString &text, qint64 &value) {
@@ -216,9 +216,9 @@ void ReadMap(TDBXML &dbf, TNetworkState &n) {
     n.MapCornerText[i] = text.left(8);
   }
   n.MapCornerLon1 = qint32(v[0]);
-  n.MapCornerLat1 = RoundEven(double(v[1]) * LatLonRatio);
+  n.MapCornerLat1 = RoundToEven(double(v[1]) * LatLonRatio);
   n.MapCornerLon2 = qint32(v[2]);
-  n.MapCornerLat2 = RoundEven(double(v[3]) * LatLonRatio);
+  n.MapCornerLat2 = RoundToEven(double(v[3]) * LatLonRatio);
   // A file that is no picture: the network opens without its map, which
   // the map setting can then repair.
   if (pictureCheck && !pictureCheck(n.MapPictureFile)) {

@@ -14,10 +14,10 @@
 namespace params {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
-quint8 moduleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
+using core::Tr;
+quint8 addressModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 int addrType() {
-  const int e = FindModuleIndex(moduleId());
+  const int e = FindModuleIndex(addressModuleId());
   return e >= 1 ? ModuleTable[size_t(e - 1)].typaddr : 0;
 }
 void putBytes(quint8 *b, quint32 v, int n) {
@@ -86,7 +86,7 @@ void OdeberLogAdresuZPracSeznamu(quint16 ia) {
 }
 
 int ModuleAddrCount() {
-  const int e = FindModuleIndex(moduleId());
+  const int e = FindModuleIndex(addressModuleId());
   return e >= 1 ? qMin<int>(ModuleTable[size_t(e - 1)].numaddr, MaxAddrEntries) : 0;
 }
 
@@ -125,18 +125,18 @@ void CompactAddrTable() {
 bool EncodeAddrTable() {
   QString name;
   int file = 0;
-  if (!FindOrLoadModuleParFile(ModuleParFile, name, moduleId(), file, true)) {
-    core::ShowError(T("File can not be loaded") + u' ' + name);
+  if (!FindOrLoadModuleParFile(ModuleParFile, name, addressModuleId(), file, true)) {
+    core::ShowError(Tr("File can not be loaded") + u' ' + name);
     return false;
   }
   const TEditPar *adr1 = FindParam(file, QStringLiteral("ADR1"));
   if (!adr1) {
-    core::ShowError(T("Parameter") + u' ' + QStringLiteral("ADR1") + T("Is is not possible to find in file") +
-                    u' ' + QFileInfo(name).fileName());
+    core::ShowError(Tr("Parameter") + u' ' + QStringLiteral("ADR1") +
+                    Tr("Is is not possible to find in file") + u' ' + QFileInfo(name).fileName());
     return false;
   }
   TAddrFormat f;
-  if (!GetAddrFormat(moduleId(), f)) return false;
+  if (!GetAddrFormat(addressModuleId(), f)) return false;
   // Without a route mask an entry has no route byte.
   const int width = f.NaSize + f.IaSize + (f.RouteMask != 0 ? 1 : 0);
   int pos = adr1->Pozice;
@@ -152,7 +152,7 @@ bool EncodeAddrTable() {
 bool BuildAddressList(QList<TAddrListRow> &rows) {
   rows.clear();
   TAddrFormat f;
-  if (FindModuleIndex(moduleId()) < 1 || !GetAddrFormat(moduleId(), f)) return false;
+  if (FindModuleIndex(addressModuleId()) < 1 || !GetAddrFormat(addressModuleId(), f)) return false;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   const TRelayRec &relay = StationImage.RelayTables[1];
@@ -183,7 +183,7 @@ bool BuildAddressList(QList<TAddrListRow> &rows) {
 void RemoveAddressEntry(int j) {
   if (j < 1 || j > MaxAddrEntries) return;
   TAddrFormat f;
-  if (!GetAddrFormat(moduleId(), f)) return;
+  if (!GetAddrFormat(addressModuleId(), f)) return;
   OdeberLogAdresuZPracSeznamu(StationImage.AddrIa[size_t(j)]);
   StationImage.AddrIa[size_t(j)] = quint16((StationImage.AddrRoute[size_t(j)] & f.RouteMask) + 1);
   StationImage.AddrNa[size_t(j)] = 0x8200;

@@ -18,7 +18,7 @@ namespace params {
 
 namespace {
 QByteArray B(const QString &s) { return s.toLatin1(); }
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 }  // namespace
 
 void ClearBcInfo(TInfoBC &info) {
@@ -97,7 +97,7 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
     int fileIdx = 0;
     if (!FindPortProtocolFile(n, path, name) || !core::FileHasData(path) ||
         !FindOrLoadParFile(path, ProtoParFile, fileIdx)) {
-      core::ShowInfo(T("Protocol file not found."));
+      core::ShowInfo(Tr("Protocol file not found."));
       continue;
     }
     TSeznamParametru *file = ParamFile(fileIdx);
@@ -371,27 +371,27 @@ bool FindBcResult(const QList<TVysledkyUlozBc> &results, quint16 bcType, quint8 
 QString BcErrorText(quint8 code) {
   switch (code) {
     case 2:
-      return T("Unknown type of block configuration.");
+      return Tr("Unknown type of block configuration.");
     case 3:
-      return T("Block configuration: memory allocation error.");
+      return Tr("Block configuration: memory allocation error.");
     case 4:
-      return T("Block configuration: file open error.");
+      return Tr("Block configuration: file open error.");
     case 5:
-      return T("Block configuration: file status error.");
+      return Tr("Block configuration: file status error.");
     case 6:
-      return T("Block configuration: file read error.");
+      return Tr("Block configuration: file read error.");
     case 7:
-      return T("Block configuration: file write error.");
+      return Tr("Block configuration: file write error.");
     case 8:
-      return T("Block configuration: not enough space for operation.");
+      return Tr("Block configuration: not enough space for operation.");
     case 9:
-      return T("Block configuration: parameter value conversion error.");
+      return Tr("Block configuration: parameter value conversion error.");
     case 10:
-      return T("Block configuration: CRC error.");
+      return Tr("Block configuration: CRC error.");
     case 14:
-      return T("Erroneous value of position in block configuration required.");
+      return Tr("Erroneous value of position in block configuration required.");
     default:
-      return T("Unspecified error of block configuration system.");
+      return Tr("Unspecified error of block configuration system.");
   }
 }
 

@@ -25,14 +25,14 @@
 namespace params {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 QString pad(const QString &text, int width) { return text.leftJustified(width, u' '); }
 QString line3(const QString &what, const QString &station, const QString &db) {
   return what + u'\t' + station + u'\t' + db;
 }
 
-int moduleFile() {
+int comparedModuleFile() {
   QString name;
   int index = 0;
   return FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], index, true)
@@ -61,7 +61,7 @@ void listBlock(const QByteArray &section, int file, TOdkudBuf block, quint16 len
     QString text;
     ParamStoreText(p, text);
     // A module id its description does not list: said once, listed as "?".
-    if (p.JmenoPar == u"MODUL" && text == u"?") core::ShowError(T("ERR - MODUL"));
+    if (p.JmenoPar == u"MODUL" && text == u"?") core::ShowError(Tr("ERR - MODUL"));
     list.Add(QString::fromLatin1(section) + u'.' + p.JmenoPar, text);
   }
 }
@@ -297,11 +297,11 @@ QString DifferenceFilePath() {
   return QDir(dir).filePath(QStringLiteral("Rozdily.txt"));
 }
 
-QString YesNoText(bool value) { return value ? T("Yes") : T("No"); }
+QString YesNoText(bool value) { return value ? Tr("Yes") : Tr("No"); }
 
 QByteArray GetFirmwareVersion() {
   QByteArray v(3, '\0');
-  const int file = moduleFile();
+  const int file = comparedModuleFile();
   const TEditPar *p = file ? FindParam(file, QStringLiteral("VERZEFW")) : nullptr;
   if (!p) return v;
   const TConfigBlockBytes &b = p->OdkudBuf == bufE ? ExtendedConfigBlock : BasicConfigBlock;
@@ -379,24 +379,24 @@ void CompareAddressEntries(const TAddrSide &station, const TAddrSide &db, QStrin
     for (int k = 0; k < both; ++k) {
       const int a = s[k], b = d[k];
       if (station.Na[size_t(a)] != db.Na[size_t(b)])
-        lines << line3(T("Network address"), na(station.Na[size_t(a)], port), na(db.Na[size_t(b)], port));
+        lines << line3(Tr("Network address"), na(station.Na[size_t(a)], port), na(db.Na[size_t(b)], port));
       if (station.Ia[size_t(a)] != db.Ia[size_t(b)])
-        lines << line3(T("Interface address"), ia(station.Ia[size_t(a)], port), ia(db.Ia[size_t(b)], port));
+        lines << line3(Tr("Interface address"), ia(station.Ia[size_t(a)], port), ia(db.Ia[size_t(b)], port));
     }
     for (int k = both; k < s.size(); ++k) {
-      lines << line3(T("Network address"), na(station.Na[size_t(s[k])], port), dash);
-      lines << line3(T("Interface address"), ia(station.Ia[size_t(s[k])], port), dash);
+      lines << line3(Tr("Network address"), na(station.Na[size_t(s[k])], port), dash);
+      lines << line3(Tr("Interface address"), ia(station.Ia[size_t(s[k])], port), dash);
     }
     for (int k = both; k < d.size(); ++k) {
-      lines << line3(T("Network address"), dash, na(db.Na[size_t(d[k])], port));
-      lines << line3(T("Interface address"), dash, ia(db.Ia[size_t(d[k])], port));
+      lines << line3(Tr("Network address"), dash, na(db.Na[size_t(d[k])], port));
+      lines << line3(Tr("Interface address"), dash, ia(db.Ia[size_t(d[k])], port));
     }
   }
 }
 
 bool CompareStationWithDb(network::TDBXML &db, QStringList &lines) {
   lines.clear();
-  const int file = moduleFile();
+  const int file = comparedModuleFile();
   if (!file) return false;
   bool diff = false;
   TAddrSide stAddr, dbAddr;
@@ -427,7 +427,7 @@ bool CompareStationWithDb(network::TDBXML &db, QStringList &lines) {
     if (!FindPortProtocolFile(n, path, stName)) continue;
     const QString dbName = dbProtocolName(n);
     if (stName != dbName) {
-      lines << line3(pad(T("Port protocol ") + QString::number(n), 50), pad(stName, 10), pad(dbName, 10));
+      lines << line3(pad(Tr("Port protocol ") + QString::number(n), 50), pad(stName, 10), pad(dbName, 10));
       diff = true;
       continue;
     }
@@ -448,14 +448,14 @@ void CompareRelayTables(QStringList &lines) {
   const TRelayRec &s = StationImage.RelayTables[1];
   const TRelayRec &d = StationImage.DbRelayTables[1];
   if (s.Count != d.Count) {
-    lines << line3(pad(T("Retr. table length"), 50), pad(QString::number(s.Count), 10),
+    lines << line3(pad(Tr("Retr. table length"), 50), pad(QString::number(s.Count), 10),
                    pad(QString::number(d.Count), 10));
     return;
   }
   if (s.Count != 0 && !std::equal(s.Data.begin() + 1, s.Data.begin() + 1 + s.Count, d.Data.begin() + 1))
-    lines << T("Relay table content");
+    lines << Tr("Relay table content");
   if ((s.Flags ^ d.Flags) & 0x10)
-    lines << line3(pad(T("Automatic table"), 50), pad(YesNoText(s.Flags & 0x10), 10),
+    lines << line3(pad(Tr("Automatic table"), 50), pad(YesNoText(s.Flags & 0x10), 10),
                    pad(YesNoText(d.Flags & 0x10), 10));
 }
 
@@ -468,12 +468,12 @@ void CompareRoutingTables(QStringList &lines) {
     const TDataST1 &s = StationImage.RouteTables[size_t(n)];
     const TDataST1 &d = StationImage.DbRouteTables[size_t(n)];
     if (s.Delka != d.Delka) {
-      lines << line3(pad(T("Port routing table length ") + QString::number(n), 50),
+      lines << line3(pad(Tr("Port routing table length ") + QString::number(n), 50),
                      pad(QString::number(s.Delka), 10), pad(QString::number(d.Delka), 10));
       DbStoreState().RoutingDifferencesFound = true;
     } else if (s.Delka != 0 &&
                !std::equal(s.Data.begin() + 1, s.Data.begin() + 1 + s.Delka, d.Data.begin() + 1)) {
-      lines << T("Routing table content");
+      lines << Tr("Routing table content");
       DbStoreState().RoutingDifferencesFound = true;
     }
   }
@@ -489,15 +489,15 @@ void CompareExtConf(network::TDBXML &db, network::TDBXML *extConf, QStringList &
     const QString theirs = extConf->GetPol(section, "EXTCONF");
     if (db.PolExist(section, "EXTCONF")) {
       if (extConf->PolExist(section, "EXTCONF") && db.GetPol(section, "EXTCONF") != theirs)
-        lines << T("Difference in data of external configuration (port) ") + QString::number(n);
+        lines << Tr("Difference in data of external configuration (port) ") + QString::number(n);
     } else if (!theirs.isEmpty()) {
-      lines << T("Data of external configuration (port) are missing in database ") + QString::number(n);
+      lines << Tr("Data of external configuration (port) are missing in database ") + QString::number(n);
     }
   }
 }
 
 bool CompareAndReport(network::TDBXML &db, network::TDBXML *extConf) {
-  core::ShowWait(T("Compare with DBF ..."));
+  core::ShowWait(Tr("Compare with DBF ..."));
   QStringList lines;
   DbStoreState().RoutingDifferencesFound = false;
   bool diff = CompareStationWithDb(db, lines);
@@ -514,7 +514,7 @@ bool CompareAndReport(network::TDBXML &db, network::TDBXML *extConf) {
   QByteArray text;
   for (const QString &l : lines) text += core::ToCp1250(l) + "\r\n";
   const bool saved = f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
-  if (!saved) core::ShowError(T("Error by saving \"Rozdily.txt\"."));
+  if (!saved) core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
   DbStoreState().DifferencesFound = diff;
   if (text.isEmpty()) DbStoreState().DifferencesFound = DbStoreState().RoutingDifferencesFound = false;
   return diff || DbStoreState().RoutingDifferencesFound || !text.isEmpty();
@@ -554,7 +554,7 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
           core::ToCp1250(QStringLiteral("Modul \t%1\t0").arg(BasicConfigBlock[ModuleTypeIdByte - 1])) +
           "\r\n";
       if (!(f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit()))
-        core::ShowError(T("Error by saving \"Rozdily.txt\"."));
+        core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
     }
     DbStoreState().DifferencesFound = true;
     answer = true;

@@ -25,7 +25,7 @@ namespace {
 ExtConfigView defaultExtView;
 ExtConfigView *extView = &defaultExtView;
 
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 
 constexpr quint8 ConfigControl = 0x19;
 }  // namespace
@@ -208,7 +208,7 @@ TDecodeResult DecodeConfigSections(const quint8 *r, int replyLength, quint16 &po
       pos = quint16(pos + 2 + len);
     } else if (hi == 0x20 && n >= 1) {
       if (len < 2) {
-        core::ShowInfo(T("Invalid protocol length") + QString::number(n) + u'.');
+        core::ShowInfo(Tr("Invalid protocol length") + QString::number(n) + u'.');
         StationImage.PortLength[n] = 0;
       } else {
         StationImage.PortLength[n] = quint16(len - 2);
@@ -312,7 +312,7 @@ int portFile(int port) {
   int file = 0;
   if (!FindPortProtocolFile(port, path, name) || !core::FileHasData(path) ||
       !FindOrLoadParFile(path, ProtoParFile, file)) {
-    core::ShowInfo(T("Protocol file not found."));
+    core::ShowInfo(Tr("Protocol file not found."));
     return 0;
   }
   if (ParamFile(file)->Chyba) {
@@ -373,9 +373,9 @@ int CountBcConfigurations() {
 QString BcReadResultText(const TInfoBC &info) {
   switch (info.Vysledek) {
     case bctInfoChybaCRC:
-      return T("Block configuration: CRC error.");
+      return Tr("Block configuration: CRC error.");
     case bcInfoChybaIdx:
-      return T("Unexpected parameter position in configuration block in received message.");
+      return Tr("Unexpected parameter position in configuration block in received message.");
     case bcChybaStatus:
       return BcErrorText(info.Stav);
     default:
@@ -396,7 +396,7 @@ bool ask(quint8 addressing, const core::Pole2048 &request, int length, bool show
   const quint8 result =
       qlink::SendRequest(true, addressing, st.TargetIa, request, quint16(length), ConfigControl);
   if (result == qlink::NoReply) {
-    if (showMessages && !core::StopRequest) core::ShowError(T("Comm. error."));
+    if (showMessages && !core::StopRequest) core::ShowError(Tr("Comm. error."));
     return false;
   }
   bool known = false, ok = false;
@@ -516,7 +516,7 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
         failures = ok && bcProgress(info) != before ? 0 : failures + 1;
         if (failures >= MaxBcReadFailures) {
           // Answered, but the transfer went nowhere: still a failed read.
-          if (ok && showMessages && !core::StopRequest) core::ShowError(T("Comm. error."));
+          if (ok && showMessages && !core::StopRequest) core::ShowError(Tr("Comm. error."));
           ok = false;
           break;
         }

@@ -40,7 +40,7 @@ namespace params {
 namespace {
 constexpr quint8 WriteControl = 0x19;
 
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 int editedModuleFile() {
   QString name;
@@ -57,7 +57,7 @@ bool putSection(core::Pole2048 &r, quint16 &pos, quint8 tag, const quint8 *body,
   const int total = len + int(head.size());
   if (total > 255) {
     if (error)
-      *error = T("Configuration section is too long to be written: ") +
+      *error = Tr("Configuration section is too long to be written: ") +
                QStringLiteral("%1 (%2 bytes)").arg(tag, 2, 16, QLatin1Char('0')).arg(total);
     return false;
   }
@@ -89,7 +89,7 @@ TWriteWaitHooks &waitHooks() {
   return hooks;
 }
 
-QString continueHint() { return T("If reset is over, press Continue, wait otherwise."); }
+QString continueHint() { return Tr("If reset is over, press Continue, wait otherwise."); }
 
 // The connected station with this serial number (from 1); 0 for none.
 quint32 connectedIndexOf(qint32 serial) {
@@ -124,7 +124,7 @@ bool sendWrite(const core::Pole2048 &request, quint16 length, bool showCommError
   }
   ok = false;
   if (reply == qlink::NoReply) {
-    if (showCommError) core::ShowError(T("Comm. error."));
+    if (showCommError) core::ShowError(Tr("Comm. error."));
     result = 0xFF;
     return false;
   }
@@ -274,7 +274,7 @@ bool BuildFirstWriteRequest(core::Pole2048 &request, quint16 &pos, QString &disa
     if (extLen > 0 && !putSection(request, pos, 0x70, extended.data(), extLen, error)) return false;
     return true;
   } catch (const core::ConvertError &) {
-    if (error) *error = T("Configuration does not fit into one write request.");
+    if (error) *error = Tr("Configuration does not fit into one write request.");
     return false;
   }
 }
@@ -294,7 +294,7 @@ bool CheckBlockResults(QString &text) {
   for (const TStanConfData &d : BcInfo.DataBC) {
     quint8 status = 0;
     if (!FindBcResult(results, d.BcType(), quint8(d.BcSubsId()), status)) {
-      text = T("Block configuration save error.");
+      text = Tr("Block configuration save error.");
       return false;
     }
     if (status != 0) {
@@ -331,14 +331,14 @@ bool WaitForStationConnection(const QString &text, quint32 ms, const std::functi
 
 bool ReconnectAfterUdpReset(qint32 &serial) {
   if (waitHooks().Modal)
-    waitHooks().Modal(T("Waiting for station reset finish before reconnection via UDP service port.") + u' ' +
-                          continueHint(),
+    waitHooks().Modal(Tr("Waiting for station reset finish before reconnection via UDP service port.") +
+                          u' ' + continueHint(),
                       10000);
   qlink::TLinkState &st = qlink::State();
   serial = qlink::ActiveConnectedStation().SN;
   qlink::RestartIdentification();
   const qint64 udpTimeout = core::TextToInt(core::Settings.ParObec.TimeOutUDP.str());
-  WaitForStationConnection(T("Waiting for station connection."),
+  WaitForStationConnection(Tr("Waiting for station connection."),
                            quint32(std::clamp<qint64>(2 * udpTimeout, 0, 600000)),
                            [] { return qlink::State().ConnectionState == 3; });
   const quint32 index = st.ConnectionState == 3 ? connectedIndexOf(serial) : 0;
@@ -358,24 +358,24 @@ int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected) {
     if (!prepared) {
       prepared = true;
       if (core::Settings.DruhAdresovani == core::Uni) {
-        core::ShowError(T("Function can not be completed using SNA."));
+        core::ShowError(Tr("Function can not be completed using SNA."));
         return WriteExtConfigSna;
       }
       QString name;
       int file = 0;
       if (!FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true)) {
-        core::ShowError(T("File not found ") + name + u'.' + T("The operation can not be finished"));
+        core::ShowError(Tr("File not found ") + name + u'.' + Tr("The operation can not be finished"));
         return WriteFailed;
       }
       if (!stationReconnected) {
         if (waitHooks().Modal)
-          waitHooks().Modal(T("Waiting for station reset finish before sending data of external confi") +
+          waitHooks().Modal(Tr("Waiting for station reset finish before sending data of external confi") +
                                 u' ' + continueHint(),
                             10000);
         if (qlink::State().ConnectionState != 3) {
           const qint64 ms = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()) + 2000;
           WaitForStationConnection(
-              T("Waiting for station connection."), quint32(std::clamp<qint64>(ms, 0, 600000)),
+              Tr("Waiting for station connection."), quint32(std::clamp<qint64>(ms, 0, 600000)),
               [] { return qlink::State().ConnectionState == 3 || qlink::ActiveConnectedStation().Valid; });
         }
       }
@@ -398,8 +398,8 @@ int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected) {
     if (!found) return WriteExtConfigFailed;
     text.chop(2);
     if (!extSender() || !extSender()(n, ia, id, text)) {
-      core::ShowError(T("Error while saving data of external configuration.") + u' ' +
-                      T("The operation can not be finished"));
+      core::ShowError(Tr("Error while saving data of external configuration.") + u' ' +
+                      Tr("The operation can not be finished"));
       return WriteExtConfigFailed;
     }
   }
@@ -414,7 +414,7 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
   const quint8 edited = BasicConfigBlock[ModuleTypeIdByte - 1];
   if (IsStationModuleCompatible(ReadModuleId)) {
     if (edited != ReadModuleId && core::ProgramSwitches.DotazNaModul &&
-        !core::AskYesNo(T("Invalid module type parameters, continue anyway?"))) {
+        !core::AskYesNo(Tr("Invalid module type parameters, continue anyway?"))) {
       result = 0xFE;
       return WriteModuleRefused;
     }
@@ -478,7 +478,7 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
   const bool udpReset = core::Settings.ParPrenos.TypPortu == 1 && writtenStationConnected();
   qint32 serial = 0;
   if (udpReset && !ReconnectAfterUdpReset(serial)) {
-    const QString text = T("The station has not connected again after its reset.");
+    const QString text = Tr("The station has not connected again after its reset.");
     core::ShowError(text);
     qlink::WriteLog(text + qlink::LogContext());
     return WriteFailed;
@@ -490,8 +490,8 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
     if (sent != WriteOk) return sent;
   }
   if (!disallowed.isEmpty())
-    core::ShowText(disallowed + u' ' + T("not allowed.") + u' ' +
-                   T(" The protocol must be turned on in \"Modem properties\" tab."));
+    core::ShowText(disallowed + u' ' + Tr("not allowed.") + u' ' +
+                   Tr(" The protocol must be turned on in \"Modem properties\" tab."));
   core::PlaySoundAnswer();
   if (stationNo > 0) {
     network::TDBXML &db = network::Dbf1;
@@ -499,11 +499,11 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
     db.MoveBy(stationNo - 1);
     QString saveError;
     if (!SaveImageToDb(true, db, extDb && extDb->Active() ? extDb : nullptr, &saveError)) {
-      core::ShowError(T("Configuration has been stored to station") + u'\n' + saveError);
+      core::ShowError(Tr("Configuration has been stored to station") + u'\n' + saveError);
       return WriteFailed;
     }
     DbStoreState().DifferencesFound = false;
-    const QString text = T("Configuration has been stored to station and database");
+    const QString text = Tr("Configuration has been stored to station and database");
     qlink::WriteLog(text + qlink::LogContext());
     if (showStored) core::ShowTimedMessage(text, 1500);
   } else {
@@ -534,7 +534,7 @@ bool BuildFactoryBlock(QByteArray &data) {
   QByteArray out(256, '\0');
   for (const TFillRecords::Factory &f : FillRecords().FactoryParamList) {
     if (f.Ulozeni == 0) {
-      core::ShowError(T("Parameter has zero position."));
+      core::ShowError(Tr("Parameter has zero position."));
       return false;
     }
     for (int i = 0; i < f.Delka && f.Ulozeni - 1 + i < out.size(); ++i)
@@ -569,7 +569,7 @@ bool WriteFactoryWindow() {
   const quint8 reply =
       qlink::SendRequest(false, core::Settings.DruhAdresovani, st.TargetIa, request, pos, WriteControl);
   if (reply == qlink::NoReply) {
-    core::ShowError(T("Comm. error."));
+    core::ShowError(Tr("Comm. error."));
     return false;
   }
   bool ok = false;
@@ -583,7 +583,7 @@ bool WriteFactoryWindow() {
       core::ShowError(saveError);
       return false;
     }
-    qlink::WriteLog(T("Configuration has been stored to station and database") + qlink::LogContext());
+    qlink::WriteLog(Tr("Configuration has been stored to station and database") + qlink::LogContext());
   }
   return true;
 }

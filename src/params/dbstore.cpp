@@ -24,7 +24,7 @@
 namespace params {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 void fail(QString *error, const QString &text) {
   if (error) *error = text;
@@ -134,11 +134,11 @@ bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *er
   const bool found =
       FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], file, true);
   if (!found) {
-    fail(error, T("File not found ") + name + u'.');
+    fail(error, Tr("File not found ") + name + u'.');
     return false;
   }
   if (ParamFile(file)->Chyba) {
-    fail(error, T("Syntax error in file ") + name + u'.');
+    fail(error, Tr("Syntax error in file ") + name + u'.');
     return false;
   }
   const quint8 section = ParamSection;
@@ -166,12 +166,12 @@ bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *err
   EditedModulePorts(com, eth);
   QString path, protocol;
   if (!FindPortProtocolFile(port, path, protocol)) {
-    fail(error, T("File not found ") + path + u'.');
+    fail(error, Tr("File not found ") + path + u'.');
     return false;
   }
   int file = 0;
   if (!FindOrLoadParFile(path, ProtoParFile, file)) {
-    fail(error, T("Protocol file not found."));
+    fail(error, Tr("Protocol file not found."));
     return false;
   }
   const quint8 section = ParamSection;
@@ -229,7 +229,7 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
     stores.SaveRelayTable(target);
   if (changed.Routing && stores.SaveRoutingTables) stores.SaveRoutingTables(target);
   if (postIt && !target.Post()) {
-    fail(error, T("Network database not saved."));
+    fail(error, Tr("Network database not saved."));
     return false;
   }
   return true;
@@ -243,7 +243,7 @@ bool SaveVfExToMatchedRecord(QString *error) {
   db.MoveBy(rec - 1);
   if (!SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, error)) return false;
   if (!db.Post()) {
-    fail(error, T("Network database not saved."));
+    fail(error, Tr("Network database not saved."));
     return false;
   }
   return true;
@@ -286,14 +286,14 @@ bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error
 }
 
 int CheckConfigurationDatabase(network::TDBXML &db, QString *error) {
-  core::ShowWait(T("Configuration database checking..."));
+  core::ShowWait(Tr("Configuration database checking..."));
   int completed = 0;
   for (db.First(); !db.Eof(); db.Next()) {
     bool changed = false;
     if (!CompleteDbRecordDefaults(db, changed, error) || !changed) continue;
     if (!db.Post()) {
       core::HideWait();
-      fail(error, T("Network database not saved."));
+      fail(error, Tr("Network database not saved."));
       return -1;
     }
     ++completed;
@@ -357,7 +357,7 @@ void BuildFwUpdateHints(quint8 moduleKind, const QString &version, const QList<q
       for (quint16 id : ids) {
         if (FwHintFlag(e, r, id) != 1) continue;
         if (id == 0xFFFF) {
-          basic = T("For correct operation of the station, regarding basic parameters,");
+          basic = Tr("For correct operation of the station, regarding basic parameters,");
         } else if (const QString name = ProtocolNameById(id); !name.isEmpty()) {
           if (!protocols.isEmpty()) protocols += u',';
           protocols += name;
@@ -367,7 +367,7 @@ void BuildFwUpdateHints(quint8 moduleKind, const QString &version, const QList<q
   }
   QString text = basic;
   if (!protocols.isEmpty()) {
-    QString more = T("For correct operation of the station, regarding protocol parameters,");
+    QString more = Tr("For correct operation of the station, regarding protocol parameters,");
     if (!basic.isEmpty()) {
       text += QStringLiteral(" a ") + more;
     } else {
@@ -376,7 +376,7 @@ void BuildFwUpdateHints(quint8 moduleKind, const QString &version, const QList<q
     }
     text += u' ' + protocols;
   }
-  if (!text.isEmpty()) hints << text + T(" the FW must be updated to latest version.");
+  if (!text.isEmpty()) hints << text + Tr(" the FW must be updated to latest version.");
 }
 
 void ShowFwUpdateHints() {

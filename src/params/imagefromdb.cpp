@@ -31,11 +31,11 @@ namespace {
 
 QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
 
-quint8 moduleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
+quint8 imageModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
 bool moduleFile(int &index, QString &name) {
   name.clear();
-  if (FindOrLoadModuleParFile(ModuleParFile, name, moduleId(), index, true)) return true;
+  if (FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), index, true)) return true;
   core::ShowError(tr("File can not be loaded") + u' ' + QFileInfo(name).fileName());
   return false;
 }
@@ -219,7 +219,7 @@ bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
   ParamSection = 0;
   int file = 0;
   QString name;
-  if (!FindOrLoadModuleParFile(ModuleParFile, name, moduleId(), file, true)) {
+  if (!FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), file, true)) {
     core::ShowError(tr("File not found ") + name + u'.');
     ParamSection = section;
     return false;
@@ -242,10 +242,10 @@ bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
 
 void DecodeAddrTable() {
   for (int i = 1; i <= MaxAddrEntries; ++i) StationImage.AddrNa[size_t(i)] = 0x8200;
-  const int entry = FindModuleEntry(moduleId());
+  const int entry = FindModuleEntry(imageModuleId());
   StationImage.AddrCount = entry > 0 ? qMin<int>(ModuleTable[size_t(entry - 1)].numaddr, MaxAddrEntries) : 0;
   TAddrFormat format;
-  if (!GetAddrFormat(moduleId(), format)) return;
+  if (!GetAddrFormat(imageModuleId(), format)) return;
   int file = 0;
   QString name;
   if (!moduleFile(file, name)) return;
@@ -275,13 +275,13 @@ bool WriteAddrTableFromDb(network::TDBXML &db) {
   if (quint8 *b = ConfigBytes({TConfigBlock::Basic, uni->Pozice}, 3))
     putBytes(b, db.GetPol("VF", "ADRUNI").trimmed().toUInt(), 3);
   TAddrFormat format;
-  if (!GetAddrFormat(moduleId(), format)) return false;
+  if (!GetAddrFormat(imageModuleId(), format)) return false;
   const TEditPar *adr1 = FindParam(file, QStringLiteral("ADR1"));
   if (!adr1) {
     paramMissing(QStringLiteral("ADR1"), QFileInfo(name).fileName());
     return false;
   }
-  const int entry = FindModuleEntry(moduleId());
+  const int entry = FindModuleEntry(imageModuleId());
   const int count = entry > 0 ? qMin<int>(ModuleTable[size_t(entry - 1)].numaddr, MaxAddrEntries) : 0;
   const bool routed = format.RouteMask != 0;
   const int width = format.NaSize + format.IaSize + (routed ? 1 : 0);
@@ -299,7 +299,7 @@ bool WriteAddrTableFromDb(network::TDBXML &db) {
 }
 
 bool WriteFrequencyFromDb(network::TDBXML &db) {
-  if (qlink::GetModuleKind(moduleId()) != 1) return true;
+  if (qlink::GetModuleKind(imageModuleId()) != 1) return true;
   bool ok = false;
   const double mhz = db.GetPol("VF", "KMITOCET").trimmed().toDouble(&ok);
   const qint64 khz = ok ? std::llround(mhz * 1000) : -1;
@@ -356,7 +356,7 @@ void LoadRelayTableToImage(quint16 activeNa) {
   if (!found && own.Count < 4) {
     own.Count = 4;
     std::copy(DefaultRelayTable.cbegin(), DefaultRelayTable.cend(), own.Data.begin() + 1);
-    const int entry = FindModuleEntry(moduleId());
+    const int entry = FindModuleEntry(imageModuleId());
     const bool automatic = entry > 0 && ModuleTable[size_t(entry - 1)].TypRetrTab == tabAuto;
     own.Flags = automatic ? quint8(own.Flags | 0x10) : quint8(0x10);
   }
@@ -429,8 +429,8 @@ void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
     const int route = hexSuffixToInt(db.GetPol("VF", "ROUTTAB" + k));
     TAddrFormat format;
     int com = 0, eth = 0;
-    const int entry = FindModuleEntry(moduleId());
-    if (entry == 0 || !GetAddrFormat(moduleId(), format)) return;  // the row count stays as it was
+    const int entry = FindModuleEntry(imageModuleId());
+    if (entry == 0 || !GetAddrFormat(imageModuleId(), format)) return;  // the row count stays as it was
     EditedModulePorts(com, eth);
     const int port = (route & format.RouteMask) + 1;
     if (port < 1 || port > com + eth || na == 0 || na == 0xFFFF || na == 0x8200) continue;

@@ -39,7 +39,7 @@ namespace params {
 
 namespace {
 
-QString Tr(const char16_t *text) { return core::TranslateText(QString::fromUtf16(text)); }
+using core::Tr;
 
 QString DateTimeText(const QDateTime &now) {
   const QLocale locale;

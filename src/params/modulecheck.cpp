@@ -18,7 +18,7 @@
 namespace params {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 int moduleFile(quint32 moduleId, QString *path = nullptr) {
   QString name;
@@ -63,7 +63,7 @@ bool BuildCarryTables() {
   QString path;
   const int file = moduleFile(BasicConfigBlock[ModuleTypeIdByte - 1], &path);
   if (!file) {
-    core::ShowError(T("File not found ") + path + u'.');
+    core::ShowError(Tr("File not found ") + path + u'.');
     return false;
   }
   for (const TEditPar &p : ParamFile(file)->Par) {
@@ -79,7 +79,7 @@ bool CarryParamsOver(quint8 moduleId, bool fillDefaults) {
   QString path;
   const int file = moduleFile(moduleId, &path);
   if (!file) {
-    core::ShowError(T("File not found ") + path + u'.');
+    core::ShowError(Tr("File not found ") + path + u'.');
     return false;
   }
   const TConfigBlockBytes oldBasic = BasicConfigBlock;
@@ -138,7 +138,7 @@ bool CarryParamsOver(quint8 moduleId, bool fillDefaults) {
   BasicConfigBlock[ModuleTypeIdByte - 1] = moduleId;
   ParamSection = section;
   if (!failed.isEmpty())
-    core::ShowError(T("Default value is not an item of the list: ") + failed.join(QStringLiteral(", ")));
+    core::ShowError(Tr("Default value is not an item of the list: ") + failed.join(QStringLiteral(", ")));
   return true;
 }
 
@@ -159,7 +159,7 @@ bool ReinitIncompatibleParams(bool keepSerial) {
   QString path;
   const int file = moduleFile(module, &path);
   if (!file) {
-    core::ShowError(T("File not found ") + path + u'.');
+    core::ShowError(Tr("File not found ") + path + u'.');
     return false;
   }
   const TConfigBlockBytes oldBasic = BasicConfigBlock;
@@ -234,7 +234,7 @@ QString WriteStartLogText() {
 void LogWriteStart() { qlink::WriteLog(WriteStartLogText()); }
 
 void LogStoreDone(bool showIt) {
-  const QString text = T("Configuration has been stored to station");
+  const QString text = Tr("Configuration has been stored to station");
   qlink::WriteLog(text + qlink::LogContext());
   if (showIt) core::ShowTimedMessage(text, 1500);
 }

@@ -20,7 +20,7 @@ namespace params {
 
 namespace {
 
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 constexpr int RfSlot = 254;
 constexpr int RfMaxFile = 510;
@@ -32,14 +32,14 @@ TImportResult bad(QString *error, const QString &why) {
   return TImportResult::Bad;
 }
 
-quint8 moduleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
+quint8 importModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
 // The module's description file, and the import masks of its parameters
 // refreshed from it (the grids leave the same masks).
 bool moduleFile(int &file, QString *error) {
   QString name;
-  if (!FindOrLoadModuleParFile(ModuleParFile, name, moduleId(), file, true)) {
-    if (error) *error = T("File not found ") + name + u'.';
+  if (!FindOrLoadModuleParFile(ModuleParFile, name, importModuleId(), file, true)) {
+    if (error) *error = Tr("File not found ") + name + u'.';
     return false;
   }
   QList<TGridRow> rows;
@@ -68,7 +68,7 @@ bool portExists(int port, QString *error) {
   EditedModulePorts(com, eth);
   bool ext = false;
   if (port < 1 || port > com + eth || port > PortConfigBlockCount || GetPortProtocolPos(port, ext) == 0) {
-    if (error) *error = T("The station has no port ") + QString::number(port) + u'.';
+    if (error) *error = Tr("The station has no port ") + QString::number(port) + u'.';
     return false;
   }
   return true;
@@ -87,7 +87,7 @@ bool openXml(network::TDBXML &db, const QString &fileName, QString *error) {
   db.SetActive(true);
   if (!db.Active() || db.Count() == 0) {
     if (error)
-      *error = T("File ") + QFileInfo(fileName).fileName() + T(" is not a configuration file.") +
+      *error = Tr("File ") + QFileInfo(fileName).fileName() + Tr(" is not a configuration file.") +
                (db.LastError().isEmpty() ? QString() : u' ' + db.LastError());
     return false;
   }
@@ -172,8 +172,8 @@ void blockDefaults(TConfigBlockBytes &basic, TConfigBlockBytes &extended) {
 // blocks. Nothing is changed unless the whole file is acceptable.
 TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
   if (file.isEmpty() || file.size() > RfMaxFile)
-    return bad(error, T("The file has ") + QString::number(file.size()) +
-                          T(" bytes; a configuration file has 1 to 510."));
+    return bad(error, Tr("The file has ") + QString::number(file.size()) +
+                          Tr(" bytes; a configuration file has 1 to 510."));
   int moduleFileIndex = 0;
   if (!moduleFile(moduleFileIndex, error)) return TImportResult::Bad;
   const int rawLimit = kind == TRfKind::Basic ? OldRfLimit - 1 : OldCioLimit;
@@ -183,7 +183,7 @@ TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
   };
   const auto refuse = [error] {
     if (error)
-      *error = T("Station in imported file differentiates from actual parameters. Import is not possible?");
+      *error = Tr("Station in imported file differentiates from actual parameters. Import is not possible?");
     return TImportResult::ModuleDiffers;
   };
   if (file.size() <= rawLimit) {
@@ -195,12 +195,12 @@ TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
   }
   QByteArray basic, extended;
   if (!UnpackRfRecord(file, 0, basic))
-    return bad(error, T("The basic configuration record of the file is damaged."));
+    return bad(error, Tr("The basic configuration record of the file is damaged."));
   if (!moduleOk(basic)) return refuse();
   const int second = basic.size() < 252 ? RfSlot : basic.size() + 3;
   const bool hasSecond = file.size() > second;
   if (hasSecond && !UnpackRfRecord(file, second, extended))
-    return bad(error, T("The extended configuration record of the file is damaged."));
+    return bad(error, Tr("The extended configuration record of the file is damaged."));
   for (int p = 1; p <= basic.size(); ++p)
     if (basicByteAllowed(p, kind)) BasicConfigBlock[size_t(p - 1)] = quint8(basic[p - 1]);
   for (int p = 1; p <= extended.size(); ++p)
@@ -212,11 +212,11 @@ TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
 TImportResult takeScc(int port, const QByteArray &file, QString *error) {
   if (!portExists(port, error)) return TImportResult::Bad;
   if (file.size() < 10 || file.size() > 309)
-    return bad(error, T("The file has ") + QString::number(file.size()) +
-                          T(" bytes; a port configuration file has 10 to 309."));
+    return bad(error, Tr("The file has ") + QString::number(file.size()) +
+                          Tr(" bytes; a port configuration file has 10 to 309."));
   const int h = headerLength(port);
   if (file.size() - h > PortConfigBlockSize)
-    return bad(error, T("The port configuration in the file is too long."));
+    return bad(error, Tr("The port configuration in the file is too long."));
   std::copy(file.begin(), file.begin() + h, headerAt(port));
   auto &block = PortConfigBlocks[size_t(port - 1)];
   block.fill(0);
@@ -242,7 +242,7 @@ QByteArray protocolKey(int port) {
 }  // namespace
 
 bool ModuleIdMatches(quint8 id) {
-  const int entry = FindModuleEntry(moduleId());
+  const int entry = FindModuleEntry(importModuleId());
   return entry > 0 && ModuleTable[size_t(entry - 1)].HasId(id);
 }
 
@@ -272,7 +272,7 @@ bool UnpackRfRecord(const QByteArray &file, int offset, QByteArray &data) {
 bool BuildRfFile(QByteArray &out, QString *error) {
   const int l1 = StationImage.BasicLength, l2 = StationImage.ExtendedLength;
   if (l1 > 255 || l2 > 255) {
-    if (error) *error = T("The configuration is too long for this file format; use the XML form.");
+    if (error) *error = Tr("The configuration is too long for this file format; use the XML form.");
     return false;
   }
   out = PackRfRecord(BasicConfigBlock, l1);
@@ -329,7 +329,7 @@ static bool loadVfExFile(network::TDBXML &db, const QString &fileName, int &file
   if (!moduleFile(file, error)) return false;
   if (!openXml(db, fileName, error)) return false;
   if (!db.PolExist("VF", "DELKA") && !db.PolExist("EX", "DELKA")) {
-    bad(error, T("File ") + QFileInfo(fileName).fileName() + what);
+    bad(error, Tr("File ") + QFileInfo(fileName).fileName() + what);
     return false;
   }
   TConfigBlockBytes basicDefaults{}, extDefaults{};
@@ -346,7 +346,7 @@ static bool loadVfExFile(network::TDBXML &db, const QString &fileName, int &file
 TImportResult ImportVfExXml(const QString &fileName, QStringList *missing, QString *error) {
   int file = 0;
   network::TDBXML db;
-  if (!loadVfExFile(db, fileName, file, T(" holds no basic configuration."), -1, missing, error))
+  if (!loadVfExFile(db, fileName, file, Tr(" holds no basic configuration."), -1, missing, error))
     return TImportResult::Bad;
   return TImportResult::Imported;
 }
@@ -389,7 +389,7 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
   const qint32 id =
       db.PolExist("VF", "IDPROT") ? core::HexSuffixToInt(db.GetPol("VF", "IDPROT").trimmed()) : 0;
   if (id < 0 || id > 0xFFFF)
-    return bad(error, T("File ") + QFileInfo(fileName).fileName() + T(" holds no valid protocol id."));
+    return bad(error, Tr("File ") + QFileInfo(fileName).fileName() + Tr(" holds no valid protocol id."));
   const TImageSnapshot keep = TakeImageSnapshot();
   quint8 *header = headerAt(port);
   header[0] = quint8(id >> 8);
@@ -400,7 +400,7 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
   int file = 0;
   if (!FindPortProtocolFile(port, path, name) || !FindOrLoadParFile(path, ProtoParFile, file)) {
     RestoreImageSnapshot(keep);
-    return bad(error, T("Protocol file not found."));
+    return bad(error, Tr("Protocol file not found."));
   }
   const quint8 oldSection = ParamSection;
   PortConfigBlocks[size_t(port - 1)].fill(0);
@@ -420,7 +420,7 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
   ParamSection = oldSection;
   StationImage.PortLength[size_t(port)] = quint16(lastPos);
   if (ecDbf) {
-    ecDbf->SetPol("VF", "MODUL", QString::number(moduleId()));
+    ecDbf->SetPol("VF", "MODUL", QString::number(importModuleId()));
     ecDbf->SetPol("VF", protocolKey(port), QString::number(GetPortProtocolId(port)));
     const QString ext = db.GetPol(section, "EXTCONF").trimmed();
     if (!ext.isEmpty()) ecDbf->SetPol(section, "EXTCONF", ext);
@@ -448,7 +448,7 @@ bool ExportEthXml(const QString &fileName, QString *error) {
     if (error) *error = db.LastError();
     return false;
   }
-  db.SetPol("VF", "MODUL", QString::number(moduleId()));
+  db.SetPol("VF", "MODUL", QString::number(importModuleId()));
   TCompareList list;
   ListVfParams(StationImage.BasicLength, list);
   QSet<QString> skip = namesOfWindow(file, bufModem, oETH0, false);
@@ -494,7 +494,7 @@ bool ExportEthXml(const QString &fileName, QString *error) {
 TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QString *error) {
   int file = 0;
   network::TDBXML db;
-  if (!loadVfExFile(db, fileName, file, T(" holds no Ethernet configuration."), oETH0, missing, error))
+  if (!loadVfExFile(db, fileName, file, Tr(" holds no Ethernet configuration."), oETH0, missing, error))
     return TImportResult::Bad;
   const TSeznamParametru *f = ParamFile(file);
   for (const TEditPar &row : f->Par) {
@@ -569,14 +569,15 @@ TImportResult LoadPortSelective(int port, const QByteArray &file, QStringList &v
 bool ReadImportFile(const QString &path, qint64 minSize, qint64 maxSize, QByteArray &bytes, QString *error) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = T("File ") + path + T(" cannot be read: ") + f.errorString();
+    if (error) *error = Tr("File ") + path + Tr(" cannot be read: ") + f.errorString();
     return false;
   }
   const qint64 size = f.size();
   if (size < minSize || size > maxSize) {
     if (error)
-      *error = T("File ") + QFileInfo(path).fileName() + T(" has ") + QString::number(size) + T(" bytes; ") +
-               QString::number(minSize) + u'-' + QString::number(maxSize) + T(" are expected.");
+      *error = Tr("File ") + QFileInfo(path).fileName() + Tr(" has ") + QString::number(size) +
+               Tr(" bytes; ") + QString::number(minSize) + u'-' + QString::number(maxSize) +
+               Tr(" are expected.");
     return false;
   }
   bytes = f.read(maxSize);

@@ -32,7 +32,7 @@ bool fileHasData(const QString &path) {
   return info.isFile() && info.size() > 0;
 }
 
-quint8 moduleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
+quint8 shownModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
 bool unitShown(quint8 format, bool withText) {
   switch (format) {
@@ -179,7 +179,7 @@ int ParamSelectionMask() {
 }
 
 QString GetModuleParPath(TParamPages *pages, bool mayAsk) {
-  int entry = FindModuleEntry(moduleId());
+  int entry = FindModuleEntry(shownModuleId());
   if (entry == 0 && mayAsk && pages && pages->ChooseModuleType) {
     entry = pages->ChooseModuleType();
     if (entry >= 1 && entry <= ModuleCount)
@@ -284,7 +284,7 @@ void PutRowsIntoGrid(TParamGrid &grid, const QList<TGridRow> &rows, bool markUns
 bool CheckSymbolRate(TParamPages &pages, int fileIndex) {
   pages.StatusHint.clear();
   static const QList<int> ids{6, 24, 38, 56, 70, 88};
-  if (!ids.contains(moduleId())) return false;
+  if (!ids.contains(shownModuleId())) return false;
   TEditPar *spacing = FindParam(fileIndex, QStringLiteral("KANROZTEC"));
   TEditPar *rate = FindParam(fileIndex, QStringLiteral("SYMRYCHLOST"));
   if (!spacing || !rate) return false;
@@ -375,7 +375,7 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   }
   setHeadings(*grid, window == 0 && grid->ExistImport());
   if (window == 3) {
-    const int id = moduleId();
+    const int id = shownModuleId();
     pages.Captions[QStringLiteral("tETH")] =
         (id == 6 || id == 38 || id == 70) ? QStringLiteral("TCP/IP") : QStringLiteral("Ethernet");
   }
@@ -497,10 +497,11 @@ void addPortTypeRow(QList<TGridRow> &rows, const QString &prefix, int port, int 
   row.Name = prefix + tr("Port type");
   row.Kind = rgPortType;
   if (ethernet) {
-    row.Value = (moduleId() == 6 || moduleId() == 38) ? QStringLiteral("N/A") : QStringLiteral("ETH");
+    row.Value =
+        (shownModuleId() == 6 || shownModuleId() == 38) ? QStringLiteral("N/A") : QStringLiteral("ETH");
   } else if (TEditPar *par = FindParam(moduleFile, QStringLiteral("PORTTYPE%1").arg(port))) {
     row.Value = displayText(*par);
-  } else if (!GetPortTypeName(moduleId(), port, row.Value)) {
+  } else if (!GetPortTypeName(shownModuleId(), port, row.Value)) {
     row.Value = QStringLiteral("RS232");
   }
   rows << row;
@@ -536,7 +537,7 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
   TFillRecords &rec = FillRecords();
   rows.clear();
   TAddrFormat format;
-  if (!GetAddrFormat(moduleId(), format)) return false;
+  if (!GetAddrFormat(shownModuleId(), format)) return false;
   int found = 0;
   for (int i = 1; i <= MaxAddrEntries; ++i) {
     const quint16 na = StationImage.AddrNa[size_t(i)];
@@ -568,7 +569,7 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
 
   QString moduleName;
   int moduleFile = 0;
-  if (!FindOrLoadModuleParFile(ModuleParFile, moduleName, moduleId(), moduleFile, true)) {
+  if (!FindOrLoadModuleParFile(ModuleParFile, moduleName, shownModuleId(), moduleFile, true)) {
     core::ShowError(tr("File can not be loaded") + u' ' + QFileInfo(moduleName).fileName());
     return false;
   }
@@ -633,7 +634,7 @@ bool FillComPortPage(TParamPages &pages, int port, bool storeAsRead) {
   pages.Visible[QStringLiteral("tETH")] = eth > 0;
   for (int i = 0; i < 6; ++i)
     if (i >= com || i == port - 1) pages.Visible[QStringLiteral("tlacCom%1").arg(i + 1)] = false;
-  const int entry = FindModuleEntry(moduleId());
+  const int entry = FindModuleEntry(shownModuleId());
   pages.Visible[QStringLiteral("tlacCio")] = entry > 0 && ModuleTable[size_t(entry - 1)].ioport != 0;
   ParamSection = quint8(port);
   StationImage.CurrentPort = quint8(port);
@@ -731,10 +732,10 @@ void FillAddressPage(TParamPages &pages) {
                 u' ' + tr("Protocol")});
   c->setRow(1, {});
   TAddrFormat format;
-  if (!GetAddrFormat(moduleId(), format)) return;
+  if (!GetAddrFormat(shownModuleId(), format)) return;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
-  const int entry = FindModuleEntry(moduleId());
+  const int entry = FindModuleEntry(shownModuleId());
   const int count = entry > 0 ? qMin<int>(ModuleTable[size_t(entry - 1)].numaddr, MaxAddrEntries) : 0;
   int row = 0;
   for (int i = 1; i <= count; ++i) {

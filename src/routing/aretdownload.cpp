@@ -25,13 +25,17 @@ namespace routing {
 
 namespace {
 
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 QString N(int v) { return QString::number(v); }
 QString Hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
 
 // The number after a block line's first four characters, up to the first ",".
-int BlockNumber(const QString &line) { return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed()); }
-bool IsHeaderOf(const QString &line, int lc) { return line.startsWith(u"LOG") && BlockNumber(line) == lc; }
+int DownloadBlockNumber(const QString &line) {
+  return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed());
+}
+bool IsHeaderOf(const QString &line, int lc) {
+  return line.startsWith(u"LOG") && DownloadBlockNumber(line) == lc;
+}
 
 QString DerivedName(const QString &extension) {
   const QString folder = core::NormalizeDir(core::Settings.Adresare.ARET);
@@ -51,7 +55,7 @@ QString GetDtaFileName() { return DerivedName(QStringLiteral(".DTA")); }
 
 QString AretHeaderText(quint8 flag) {
   return QStringLiteral("Unknown=") + ((flag & 0x20) ? u'1' : u'0') + QStringLiteral(",Changes=") +
-         ((flag & 0x40) ? u'1' : u'0') + u',' + T("Age") + u'=' + N(flag & 0x1F);
+         ((flag & 0x40) ? u'1' : u'0') + u',' + Tr("Age") + u'=' + N(flag & 0x1F);
 }
 
 // The route walk's record file: in the working folder, which is the
@@ -105,7 +109,7 @@ bool TAretDownload::ZjistiAutoRetab(quint8 adresovani, quint16 lc) {
   add1(line);
   const quint8 result = qlink::SendRequest(true, adresovani, lc, request, 4, AretControl);
   if (result != 0) {
-    setLast1(line + T("..error"));
+    setLast1(line + Tr("..error"));
     return false;
   }
   setLast1(line + QStringLiteral("..OK"));
@@ -148,7 +152,7 @@ bool TAretDownload::ZjistiKabelyZpravou0135(quint8 adresovani, quint16 lc) {
         ok = true;
         break;
       }
-      setLast1(line + T("..error"));
+      setLast1(line + Tr("..error"));
       // The station does not know the request: no point in asking again.
       if (st.ReceivedMessage[1] == 0x01 && st.ReceivedMessage[2] == 0x21) return false;
       if (!core::WaitAborted && !core::StopRequest) pauseAfterFailure();
@@ -437,7 +441,7 @@ bool TAretDownload::replaceCop(const QStringList &lines) {
   std::filesystem::rename(std::filesystem::path(QFile::encodeName(work).toStdString()),
                           std::filesystem::path(QFile::encodeName(cop).toStdString()), failed);
   if (failed) {
-    IoError = cop + QStringLiteral(": ") + T("cannot be written");
+    IoError = cop + QStringLiteral(": ") + Tr("cannot be written");
     return false;
   }
   return true;

@@ -13,12 +13,12 @@ namespace routing {
 
 namespace {
 
-struct TEntry {
+struct TTraceEntry {
   int Dest = 0, Via = 0, Stat = 0, Level = 0;
 };
 
-std::vector<TEntry> Entries(const QString &line) {
-  std::vector<TEntry> out;
+std::vector<TTraceEntry> Entries(const QString &line) {
+  std::vector<TTraceEntry> out;
   for (const QString &item : line.split(u',', Qt::SkipEmptyParts)) {
     const QStringList f = item.split(u':');
     if (f.size() < 4) continue;
@@ -29,13 +29,15 @@ std::vector<TEntry> Entries(const QString &line) {
 }
 
 bool EndsBlock(const QString &line) { return line.startsWith(u"LOG") || line.startsWith(u"CAB"); }
-int BlockNumber(const QString &line) { return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed()); }
-int Position(int ia) { return ia >= 1 && ia <= 0xFFFF ? core::FindStationByIa(quint16(ia)) : 0; }
+int TraceBlockNumber(const QString &line) {
+  return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed());
+}
+int TracePosition(int ia) { return ia >= 1 && ia <= 0xFFFF ? core::FindStationByIa(quint16(ia)) : 0; }
 
 // The state of the block's first entry for x; 255 when it has none.
 int FindEntryInBlock(const QStringList &lines, int x, int first) {
   for (int i = first; i < lines.size() && !EndsBlock(lines[i]); ++i)
-    for (const TEntry &e : Entries(lines[i]))
+    for (const TTraceEntry &e : Entries(lines[i]))
       if (e.Dest == x) return e.Stat;
   return 255;
 }
@@ -62,7 +64,7 @@ void DrawTracedPath(const std::vector<TPathLeg> &path, TTracePlan &plan) {
 void DrawCableLinks(TTracePlan &plan) {
   for (const TCableLink &c : CableLinks) {
     if (!c.Confirmed) continue;
-    const int from = Position(c.Station), to = Position(c.Dest);
+    const int from = TracePosition(c.Station), to = TracePosition(c.Dest);
     if (!from || !to) continue;
     const QString hint = core::TranslateText(QStringLiteral("Cable:")) + core::GetStationShortcut(from) +
                          QStringLiteral(": Stat=") + QString::number(c.Stat);
@@ -116,7 +118,7 @@ int FindStationBlock(const QStringList &lines, int ia) {
     const QString &line = lines[i];
     if (line.contains(u"LOG")) {
       header = i;
-      if (BlockNumber(line) == ia) return i;
+      if (TraceBlockNumber(line) == ia) return i;
       continue;
     }
     if (line.startsWith(u"CAB")) {
@@ -124,7 +126,7 @@ int FindStationBlock(const QStringList &lines, int ia) {
       continue;
     }
     if (header < 0) continue;
-    for (const TEntry &e : Entries(line))
+    for (const TTraceEntry &e : Entries(line))
       if (e.Dest == ia && e.Stat == 0 && e.Level == 0) return header;
   }
   return -1;
@@ -132,20 +134,20 @@ int FindStationBlock(const QStringList &lines, int ia) {
 
 std::vector<TPathLeg> WalkRoute(const QStringList &lines, int a, int b) {
   std::vector<TPathLeg> path;
-  const int r = Position(a);
+  const int r = TracePosition(a);
   if (r == 0) return path;
   path.push_back({r, 255, 0});
   int cur = a;
   for (int round = 0; round < 5000 && path.size() < 255; ++round) {
     const int header = FindStationBlock(lines, cur);
     if (header < 0) break;
-    const TEntry *found = nullptr;
-    std::vector<TEntry> entries;
+    const TTraceEntry *found = nullptr;
+    std::vector<TTraceEntry> entries;
     int v = 0;
     for (int i = header + 1; i < lines.size() && !EndsBlock(lines[i]) && !found; ++i) {
       entries = Entries(lines[i]);
-      for (const TEntry &e : entries)
-        if (e.Dest == b && (v = Position(e.Via)) != 0) {
+      for (const TTraceEntry &e : entries)
+        if (e.Dest == b && (v = TracePosition(e.Via)) != 0) {
           found = &e;
           break;
         }
@@ -162,7 +164,7 @@ std::vector<TPathLeg> WalkRoute(const QStringList &lines, int a, int b) {
           link = &c;
           break;
         }
-      const int peer = link ? Position(link->Dest) : 0;
+      const int peer = link ? TracePosition(link->Dest) : 0;
       if (peer < 1 || peer > 255) break;
       via = link->Dest;
       v = peer;
@@ -234,12 +236,12 @@ TTraceMode PlanAretTrace(QStringList lines, int currentStation, TTracePlan &plan
       break;
     case TTraceMode::Neighbours: {
       CableLinks.clear();
-      const int source = Position(head.Source);
+      const int source = TracePosition(head.Source);
       const int header = source ? FindStationBlock(lines, head.Source) : -1;
       if (header < 0) break;
       for (int i = header + 1; i < lines.size() && !EndsBlock(lines[i]); ++i)
-        for (const TEntry &e : Entries(lines[i])) {
-          const int p = e.Via == e.Dest ? Position(e.Dest) : 0;
+        for (const TTraceEntry &e : Entries(lines[i])) {
+          const int p = e.Via == e.Dest ? TracePosition(e.Dest) : 0;
           if (p && p != source) {
             const bool grey = RadioLegGrey(e.Stat);
             plan.DrawRouteLink(source, p, grey, LegHint(source, e.Stat, e.Level), true, false, 1, 1, grey);
@@ -291,17 +293,17 @@ bool StationHasIa(int position, int ia) {
 
 struct TAretHints::Block {
   int Number = 0;
-  std::vector<TEntry> Entries;
+  std::vector<TTraceEntry> Entries;
 };
 
 TAretHints::TAretHints(const QStringList &lines) {
   for (const QString &line : lines) {
     if (EndsBlock(line)) {
-      blocks_.push_back({BlockNumber(line), {}});
+      blocks_.push_back({TraceBlockNumber(line), {}});
       continue;
     }
     if (blocks_.empty()) continue;
-    for (const TEntry &e : Entries(line)) blocks_.back().Entries.push_back(e);
+    for (const TTraceEntry &e : Entries(line)) blocks_.back().Entries.push_back(e);
   }
 }
 
@@ -311,7 +313,7 @@ bool TAretHints::FindDirectEntry(int a, int b, int &stat, int &lev) const {
   const QList<int> own = StationIas(a), other = StationIas(b);
   for (const Block &block : blocks_) {
     if (!own.contains(block.Number)) continue;
-    for (const TEntry &e : block.Entries)
+    for (const TTraceEntry &e : block.Entries)
       if (e.Via == e.Dest && other.contains(e.Dest)) {
         stat = e.Stat;
         lev = e.Level;
@@ -325,7 +327,7 @@ bool TAretHints::FindViaEntry(int a, int b, int &lev) const {
   const int own = core::GetStationIa(a), via = core::GetStationIa(b);
   for (const Block &block : blocks_) {
     if (block.Number != own) continue;
-    for (const TEntry &e : block.Entries)
+    for (const TTraceEntry &e : block.Entries)
       if (e.Via == via) {
         lev = e.Level;
         return true;
@@ -366,11 +368,11 @@ QHash<QPair<int, int>, QString> TAretHints::LineHints(const std::vector<QPair<in
         if (const auto line = lineOf(j, k)) hints[*line] = PairHint(j, k);
   // A confirmed cable link shows its own state instead.
   for (const TCableLink &c : CableLinks) {
-    const int r = Position(c.Via), d = Position(c.Dest);
+    const int r = TracePosition(c.Via), d = TracePosition(c.Dest);
     if (c.Confirmed && r && d && lines.contains({r, d})) hints[{r, d}].clear();
   }
   for (const TCableLink &c : CableLinks) {
-    const int r = Position(c.Via), d = Position(c.Dest);
+    const int r = TracePosition(c.Via), d = TracePosition(c.Dest);
     if (!c.Confirmed || !r || !d) continue;
     const auto line = lineOf(r, d);
     if (!line) continue;

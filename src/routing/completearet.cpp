@@ -7,7 +7,7 @@
 namespace routing {
 
 namespace {
-quint8 At(const QByteArray &b, int i) { return i >= 0 && i < b.size() ? quint8(b[i]) : 0; }
+quint8 ByteAt(const QByteArray &b, int i) { return i >= 0 && i < b.size() ? quint8(b[i]) : 0; }
 QString Triple(int via, int stat, int value) {
   return QString::number(via) + u':' + QString::number(stat) + u':' + QString::number(value);
 }
@@ -24,17 +24,17 @@ QString CompleteAretRecord(int dest, int via1, int stat1, int value1, int via2, 
 }
 
 QStringList CompleteAretLines(const QByteArray &reply) {
-  QStringList lines{AretHeaderText(At(reply, 5))};
+  QStringList lines{AretHeaderText(ByteAt(reply, 5))};
   std::array<quint8, 256> value{};
-  const int pairs = At(reply, 6);
+  const int pairs = ByteAt(reply, 6);
   int pos = 7;
-  for (int i = 0; i < pairs; ++i, pos += 2) value[At(reply, pos)] = At(reply, pos + 1);
-  const int records = At(reply, pos++);
+  for (int i = 0; i < pairs; ++i, pos += 2) value[ByteAt(reply, pos)] = ByteAt(reply, pos + 1);
+  const int records = ByteAt(reply, pos++);
   QString line;
   for (int r = 0; r < records; ++r, pos += 5) {
-    const int via1 = At(reply, pos + 1), via2 = At(reply, pos + 3);
-    const QString text = CompleteAretRecord(At(reply, pos), via1, At(reply, pos + 2), value[via1], via2,
-                                            At(reply, pos + 4), value[via2]);
+    const int via1 = ByteAt(reply, pos + 1), via2 = ByteAt(reply, pos + 3);
+    const QString text = CompleteAretRecord(ByteAt(reply, pos), via1, ByteAt(reply, pos + 2), value[via1],
+                                            via2, ByteAt(reply, pos + 4), value[via2]);
     if (line.isEmpty()) {
       line = text;
     } else {

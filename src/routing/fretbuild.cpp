@@ -19,7 +19,7 @@ namespace routing {
 
 namespace {
 
-QString T(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 // A number, hexadecimal when it ends with "H"; the valid prefix counts.
 int hexSuffixToInt(const QString &text) {
@@ -83,7 +83,7 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
   QSaveFile records(QDir(folder).filePath(QString::fromLatin1(FretRecordFile)));
   if (!text.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
       !records.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    if (error) *error = T("File can not be created") + u' ' + (text.isOpen() ? records : text).fileName();
+    if (error) *error = Tr("File can not be created") + u' ' + (text.isOpen() ? records : text).fileName();
     return false;
   }
   const double total = double(n) * n - n;
@@ -92,7 +92,7 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
   int from = 0;
   const auto callback = [&](int kind, int j) {
     if (kind == 1 && ShowPair) ShowPair(from, j);
-    if (kind == 2 && Message) Message(T("Path not found from ") + shortcut(from) + T(" to ") + shortcut(j));
+    if (kind == 2 && Message) Message(Tr("Path not found from ") + shortcut(from) + Tr(" to ") + shortcut(j));
   };
   bool written = true;
   for (int k = 1; k <= n; ++k) {
@@ -113,8 +113,8 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
     if (r == 0 && bytes.size() > MaxRelayBytes) {
       // The record cannot hold it; a cut table would lose its end token.
       if (Message)
-        Message(T("Error: relay table too long for") + u' ' + shortcut(k) + u' ' + u'(' +
-                QString::number(bytes.size()) + u' ' + T("bytes") + u')');
+        Message(Tr("Error: relay table too long for") + u' ' + shortcut(k) + u' ' + u'(' +
+                QString::number(bytes.size()) + u' ' + Tr("bytes") + u')');
     } else if (r == 0) {
       written = written && text.write(core::ToCp1250(line) + "\r\n") >= 0;
       QByteArray record(FretRecordSize, '\0');
@@ -123,11 +123,11 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
       written = written && records.write(record) == FretRecordSize;
       if (FretRecordStation.size() < 255) FretRecordStation << k;
     } else if (Message) {
-      Message(T("Error: ambiguous link from") + u' ' + shortcut(k) + T(" to ") + shortcut(r));
+      Message(Tr("Error: ambiguous link from") + u' ' + shortcut(k) + Tr(" to ") + shortcut(r));
     }
   }
   written = written && text.commit() && records.commit();
-  if (!written && error) *error = T("File can not be created") + u' ' + records.fileName();
+  if (!written && error) *error = Tr("File can not be created") + u' ' + records.fileName();
   return written;
 }
 
@@ -135,7 +135,7 @@ bool StoreFretToDb(const QString &recordFile, const QList<int> &recordStation, n
                    quint16 activeNa, int dbStationCount, QString *error) {
   QFile file(recordFile);
   if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = T("File can not be loaded") + u' ' + recordFile;
+    if (error) *error = Tr("File can not be loaded") + u' ' + recordFile;
     return false;
   }
   const QByteArray all = file.readAll();

@@ -25,7 +25,7 @@ int tokenCode(QStringView word) {
   return -1;
 }
 
-QByteArray hexText(const QByteArray &bytes) { return core::BytesToHexText(bytes).toLatin1(); }
+QByteArray relayHexText(const QByteArray &bytes) { return core::BytesToHexText(bytes).toLatin1(); }
 
 QByteArray rtName(int i) { return "RT" + QByteArray::number(i); }
 
@@ -134,14 +134,14 @@ void SaveRelayTablesToDb(bool putFirst, network::TDBXML &db) {
   const QList<QByteArray> &list = params::RelayTableList;
   network::DbStampOnChange = false;
   for (int i = 0; i < list.size(); ++i) {
-    if (db.GetPolBytes("RT", rtName(i + 1)) != hexText(list[i])) {
+    if (db.GetPolBytes("RT", rtName(i + 1)) != relayHexText(list[i])) {
       network::DbStampOnChange = true;
       break;
     }
   }
   db.DelSekce("RT");
   for (int j = 0; j < list.size(); ++j) {
-    const QByteArray text = hexText(list[j]);
+    const QByteArray text = relayHexText(list[j]);
     if (db.GetPolBytes("RT", rtName(j + 1)) != text) db.SetPol("RT", rtName(j + 1), text);
   }
   network::DbStampOnChange = true;

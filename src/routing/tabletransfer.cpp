@@ -28,7 +28,7 @@ namespace routing {
 
 namespace {
 
-QString T(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 params::TProm98 &image() { return params::StationImage; }
 
@@ -128,7 +128,7 @@ bool sendWrite(const core::Pole2048 &request, int length) {
     quint16 code = 0;
     params::CheckWriteReply(reply, ok, false, code, false);
   }
-  if (!ok) qlink::WriteLog(T("Comm. error."));
+  if (!ok) qlink::WriteLog(Tr("Comm. error."));
   return ok;
 }
 
@@ -138,7 +138,7 @@ bool SendRoutingTables(int ports) {
   core::Pole2048 request{};
   const int length = BuildRoutingWriteRequest(request, ports);
   if (length == 0) {
-    qlink::WriteLog(T("Routing table too long."));
+    qlink::WriteLog(Tr("Routing table too long."));
     return false;
   }
   const bool ok = sendWrite(request, length);
@@ -150,7 +150,7 @@ bool SendRelayTable(quint8 flags, quint16 na, const QByteArray &relayBytes) {
   core::Pole2048 request{};
   const int length = BuildRelayWriteRequest(request, flags, na, relayBytes);
   if (length == 0) {
-    qlink::WriteLog(T("Relay table too long."));
+    qlink::WriteLog(Tr("Relay table too long."));
     return false;
   }
   if (!sendWrite(request, length)) return false;
@@ -189,7 +189,7 @@ bool TTableTransfer::serveStation(int s) {
   const int iaPos = core::FindIaInAddrList(s);
   qlink::State().TargetIa = iaPos >= 1 && iaPos <= net.NaIaCount() ? net.ActiveNaIa(iaPos - 1) : 0;
   bool readOk = false, written = false;
-  add(T("Station configuration ") + core::GetStationDisplayText(s));
+  add(Tr("Station configuration ") + core::GetStationDisplayText(s));
   core::SkipStation = false;
   if (DataRetrTab) {
     for (int attempt = 0; attempt < 3 && !readOk && !ByloEsc && !core::SkipStation; ++attempt) {
@@ -216,23 +216,23 @@ bool TTableTransfer::serveStation(int s) {
     if (readOk) CopyRequestedFlags();
   }
   if (view_.SetFunctionState) view_.SetFunctionState(percent(double(visited_) / total_ / 2));
-  append(readOk ? T("...Done") : T("...Error"));
+  append(readOk ? Tr("...Done") : Tr("...Error"));
   if (readOk && !ByloEsc) {
     core::SkipStation = false;
-    add(T("Transfer to station") + u' ' + core::GetStationDisplayText(s));
+    add(Tr("Transfer to station") + u' ' + core::GetStationDisplayText(s));
     if (DataRetrTab) {
       for (int attempt = 0; attempt < 3 && !written && !ByloEsc; ++attempt) {
         gotoRecord(s);
         written = SendRelayTableFromDb(db_);
         if (written) core::PlaySoundAnswer();
       }
-      append(written ? T("...OK") : T("...error"));
+      append(written ? Tr("...OK") : Tr("...error"));
     } else if (RoutingTablesUnchanged()) {
       written = true;
     } else {
       for (int attempt = 0; attempt < 3 && !written && !ByloEsc; ++attempt)
         written = SendRoutingTables(ports_);
-      append(written ? T("...OK") : T("...error"));
+      append(written ? Tr("...OK") : Tr("...error"));
     }
   }
   return readOk && written;
@@ -249,11 +249,11 @@ void TTableTransfer::UlozVseSmerTabSt(bool vsechny) {
   if (vsechny) {
     total = core::CountSelectedStations();
     if (total == 0) {
-      core::ShowInfo(T("No station."));
+      core::ShowInfo(Tr("No station."));
       return;
     }
     if (core::Settings.DruhAdresovani == core::Uni && total > 1) {
-      core::ShowInfo(T("Function can not be completed using SNA."));
+      core::ShowInfo(Tr("Function can not be completed using SNA."));
       return;
     }
     core::NextSelectedStationRow(row, atEnd);
@@ -303,18 +303,18 @@ void TTableTransfer::summary(bool vsechny, int successes) {
     }
     if (ByloEsc) return;
     if (view_.SetFunctionState) view_.SetFunctionState(100);
-    const QString heading = DataRetrTab ? T("Relay tables have not been stored to:")
-                                        : T("Routing tables have not been stored to:");
+    const QString heading = DataRetrTab ? Tr("Relay tables have not been stored to:")
+                                        : Tr("Routing tables have not been stored to:");
     qlink::WriteLog(heading + u' ' + list);
     add(heading);
     for (int s : std::as_const(Failures)) add(core::GetStationDisplayText(s));
   } else if (successes > 0) {
     QString message;
     if (vsechny)
-      message = DataRetrTab ? T("Relay tables have been saved to all stations")
-                            : T("Routing tables have been stored to all stations");
+      message = DataRetrTab ? Tr("Relay tables have been saved to all stations")
+                            : Tr("Routing tables have been stored to all stations");
     else
-      message = DataRetrTab ? T("Relay table has just been saved.") : T("Routing table has been stored");
+      message = DataRetrTab ? Tr("Relay table has just been saved.") : Tr("Routing table has been stored");
     message = message.left(80);
     core::PlaySoundEnd();
     if (view_.SetFunctionState) view_.SetFunctionState(100);

@@ -7,13 +7,14 @@
 #include "core/converterror.h"
 #include "core/tavrimtypes.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace core;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::hex;
 
 TArrayOfByte bytes(const char *h) {
   TArrayOfByte a;

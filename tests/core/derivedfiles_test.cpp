@@ -19,7 +19,7 @@ using namespace core;
 
 namespace {
 
-QByteArray readFile(const QString &path) {
+QByteArray readOrMissing(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
@@ -80,7 +80,7 @@ TEST_F(DerivedFiles, CopyTextFileWritesEveryLineWithCrLf) {
   WriteFile(path("src"), "a\r\nb\nc\rd\xE8\n\ne");
   WriteFile(path("dst"), "old content that is longer than the copy");
   EXPECT_TRUE(CopyTextFile(path("src"), path("dst")));
-  EXPECT_EQ(readFile(path("dst")), QByteArray("a\r\nb\r\nc\r\nd\xE8\r\n\r\ne\r\n"));
+  EXPECT_EQ(readOrMissing(path("dst")), QByteArray("a\r\nb\r\nc\r\nd\xE8\r\n\r\ne\r\n"));
 
   WriteFile(path("empty"), {});
   EXPECT_TRUE(CopyTextFile(path("empty"), path("new")));  // nothing to copy is no failure

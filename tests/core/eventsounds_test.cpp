@@ -8,12 +8,13 @@
 #include <functional>
 
 #include "core/fcfg.h"
+#include "support/testutil.h"
 
 using namespace core;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 class EventSounds : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "core/fcfg.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace core;
 using testsupport::FakeLink;
@@ -16,7 +17,7 @@ using testsupport::FakeParams;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 class ObecUnit : public ::testing::Test {
  protected:

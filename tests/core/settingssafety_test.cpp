@@ -28,12 +28,12 @@ using namespace core;
 namespace {
 
 // As a string, so that a failed comparison shows the lines that differ.
-std::string readFile(const QString &path) {
+std::string readText(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
-void writeFile(const QString &path, const QByteArray &data) {
+void writeBytes(const QString &path, const QByteArray &data) {
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
   f.write(data);
@@ -81,8 +81,8 @@ class SettingsSafety : public ::testing::Test {
     ResetState();
   }
   QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
-  std::string ini() const { return readFile(path("Tavrim.ini")); }
-  std::string bak() const { return readFile(path("Tavrim.bak")); }
+  std::string ini() const { return readText(path("Tavrim.ini")); }
+  std::string bak() const { return readText(path("Tavrim.bak")); }
 
   // A new user's first run: the type question, a few settings of their own
   // (histories included), and the save when the program closes.
@@ -145,8 +145,8 @@ TEST_F(SettingsSafety, SettingsFileCutShortTakesTheRestFromTheBackup) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    writeFile(path("Tavrim.ini"), saved.left(c.cut));
-    writeFile(path("Tavrim.bak"), saved);
+    writeBytes(path("Tavrim.ini"), saved.left(c.cut));
+    writeBytes(path("Tavrim.bak"), saved);
     dialogs.messages.clear();
 
     Settings = FCFG{};
@@ -174,8 +174,8 @@ TEST_F(SettingsSafety, ValuesOfTheSettingsFileWinOverTheBackup) {
   Settings.AktuDbf = QStringLiteral("newer.xml");
   ASSERT_TRUE(SaveIniConfig());
   const QByteArray newer = QByteArray::fromStdString(ini());
-  writeFile(path("Tavrim.bak"), older);
-  writeFile(path("Tavrim.ini"), newer.left(newer.indexOf("simJmenoAPN=")));
+  writeBytes(path("Tavrim.bak"), older);
+  writeBytes(path("Tavrim.ini"), newer.left(newer.indexOf("simJmenoAPN=")));
 
   Settings = FCFG{};
   StartConfig();
@@ -189,7 +189,7 @@ TEST_F(SettingsSafety, CompleteFileIsReadAsItStandsAndNobodyIsTold) {
   QByteArray edited = QByteArray::fromStdString(ini());
   edited.replace("TimeDelayReset=12345", "TimeDelayReset=500");
   edited.replace("Ladovani=0,4,0,5000,0,7\r\n", "Ladovani=0,4,0,5000,0,9");  // edited by hand, no line break
-  writeFile(path("Tavrim.ini"), edited);
+  writeBytes(path("Tavrim.ini"), edited);
   Settings = FCFG{};
   StartConfig();
   EXPECT_EQ(Settings.ParObec.TimeDelayReset, 500);
@@ -246,8 +246,8 @@ TEST_F(SettingsSafety, OnlyRegularFilesAreReadAndAnOversizedOneIsKept) {
     if (c.fifo)
       ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini")).constData(), 0600), 0);
     else
-      writeFile(path("Tavrim.ini"), c.content);
-    writeFile(path("Tavrim.bak"), saved);
+      writeBytes(path("Tavrim.ini"), c.content);
+    writeBytes(path("Tavrim.bak"), saved);
     dialogs.messages.clear();
 
     nextRun();  // would hang on a FIFO opened for reading
@@ -259,17 +259,17 @@ TEST_F(SettingsSafety, OnlyRegularFilesAreReadAndAnOversizedOneIsKept) {
     EXPECT_EQ(ini(), saved.toStdString());
     EXPECT_EQ(bak(), saved.toStdString());
     if (!c.fifo) {
-      EXPECT_EQ(readFile(path("Tavrim.ini.unread")),
+      EXPECT_EQ(readText(path("Tavrim.ini.unread")),
                 oversized.toStdString());  // neither half-read nor overwritten
       EXPECT_TRUE(told().contains(QStringLiteral("Tavrim.ini.unread"))) << told().toStdString();
     }
   }
 
   // An oversized backup is kept aside as well before the save replaces it.
-  writeFile(path("Tavrim.bak"), oversized);
+  writeBytes(path("Tavrim.bak"), oversized);
   dialogs.messages.clear();
   nextRun();
-  EXPECT_EQ(readFile(path("Tavrim.bak.unread")), oversized.toStdString());
+  EXPECT_EQ(readText(path("Tavrim.bak.unread")), oversized.toStdString());
   EXPECT_TRUE(told().contains(QStringLiteral("Tavrim.bak.unread"))) << told().toStdString();
   EXPECT_EQ(bak(), saved.toStdString());
 
@@ -299,8 +299,8 @@ TEST_F(SettingsSafety, UserIsToldWhenBothFilesAreUnusableAndTheSettingsReset) {
     if (c.fifoIni)
       ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini")).constData(), 0600), 0);
     else
-      writeFile(path("Tavrim.ini"), c.ini);
-    if (!c.bak.isEmpty() || !c.fifoIni) writeFile(path("Tavrim.bak"), c.bak);
+      writeBytes(path("Tavrim.ini"), c.ini);
+    if (!c.bak.isEmpty() || !c.fifoIni) writeBytes(path("Tavrim.bak"), c.bak);
     dialogs.messages.clear();
     asked = 0;
     Settings = FCFG{};
@@ -344,7 +344,7 @@ TEST_F(SettingsSafety, KilledSavesLeaveNoTemporaryPastTheNextStart) {
     ::waitpid(pid, nullptr, 0);
   }
   // One left by a save whose program died, one of a save still running.
-  writeFile(path("Tavrim.ini.tmp.dead00"), "[CONFIG]\r\nMySqlPassword=secret\r\n");
+  writeBytes(path("Tavrim.ini.tmp.dead00"), "[CONFIG]\r\nMySqlPassword=secret\r\n");
   const int running =
       ::open(QFile::encodeName(path("Tavrim.bak.tmp.alive0")).constData(), O_CREAT | O_RDWR, 0600);
   ASSERT_GE(running, 0);

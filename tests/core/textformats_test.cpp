@@ -9,12 +9,13 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace core;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 struct SwitchGuard {
   ~SwitchGuard() { ProgramSwitches.RespektovatFormatCasu = true; }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testutil.h"
+
 namespace {
 
 using namespace diag;
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 TEST(GprsState, DecodesTheWord) {
   QByteArray answer(71, '\0');

@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "support/testutil.h"
+
 namespace {
 
 using namespace diag;
 
-QString S(const char *s) { return QString::fromUtf8(s); }
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
+using testsupport::S;
 
 quint32 Packed(int y, int mo, int d, int h, int mi, int s) {
   return quint32(y) << 26 | quint32(mo) << 22 | quint32(d) << 17 | quint32(h) << 12 | quint32(mi) << 6 |

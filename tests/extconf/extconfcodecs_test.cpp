@@ -8,12 +8,13 @@
 #include "extconf/extconfnode.h"
 #include "extconf/smsalarms.h"
 #include "extconf/switchtimes.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 TEST(BlockCursor, ShortBlocksAreNeverOverrun) {
   QByteArray one = H("7f");

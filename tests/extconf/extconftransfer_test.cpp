@@ -16,12 +16,13 @@
 #include "params/sampleconfig_test.h"
 #include "support/scripteddialogs.h"
 #include "support/simconfig.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 QString Hx(const QByteArray &b) { return QString::fromLatin1(b.toHex().toUpper()); }
 
 TEST(ExtConfStorage, DefaultBlocksAndTheirCheckBytes) {

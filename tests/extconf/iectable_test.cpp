@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "extconf/extconfig.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 TIecTable sampleTable() {
   TIecTable t;

@@ -9,12 +9,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/testutil.h"
+
 using namespace extconf;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // A record as the station sends it: ID, Time, Alarms, DC, BIN, AN0, AN1,
 // CNT0 + 4 flows, CNT1 + 4 flows, AC, Temp, CIO1..5.

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testutil.h"
+
 using namespace extconf;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 TEST(MeterCatalogue, EveryTypeAndItsDefaults) {
   struct Row {

@@ -8,12 +8,14 @@
 #include <QProcess>
 #include <limits>
 
+#include "support/testutil.h"
+
 using namespace extconf;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // The text in Windows-1250, as iconv makes it.
 QByteArray Cp1250(const QByteArray &utf8) {

@@ -5,13 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "support/simcodec.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 TEST(Telod, QueryFrameAndItsCrc) {
   const QByteArray f = TelodQueryFrame(5, 0x90, 0x777);

@@ -10,7 +10,7 @@
 using namespace qlink;
 
 namespace {
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::hex;
 }  // namespace
 
 // FIPS-197 Appendix B and Appendix C.1, both directions, keys in either case.

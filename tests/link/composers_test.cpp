@@ -7,12 +7,13 @@
 #include "link/moncom.h"
 #include "link/packetring.h"
 #include "support/simcodec.h"
+#include "support/testutil.h"
 
 using namespace qlink;
 namespace sc = testsupport::simcodec;
 
 namespace {
-QByteArray hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::hex;
 QByteArray withCrc(QByteArray f) {
   const quint16 c = sc::Crc16(f);
   return f + char(c >> 8) + char(c & 0xFF);

@@ -13,12 +13,13 @@
 #include "link/serviceportlist.h"
 #include "receivequeuefake.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace qlink;
 
 namespace {
 
-QByteArray Hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::Hex;
 
 struct IdentQueue : TIdentQueue {
   std::deque<std::pair<QByteArray, quint32>> blocks;

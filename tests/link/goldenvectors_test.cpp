@@ -11,12 +11,13 @@
 #include "link/packet.h"
 #include "link/qel98codec.h"
 #include "support/simcodec.h"
+#include "support/testutil.h"
 
 namespace sim = testsupport::simcodec;
 
 namespace {
 
-QByteArray Hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::Hex;
 
 struct LinkVector {
   const char *name;

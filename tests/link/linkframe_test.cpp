@@ -11,12 +11,13 @@
 #include "link/linkviewimpl.h"
 #include "link/udpserviceports.h"
 #include "support/fakeviews.h"
+#include "support/testutil.h"
 
 using namespace qlink;
 
 namespace {
 
-QByteArray Hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::Hex;
 
 TFrameParse Parse(const QByteArray &bytes) { return ParseLinkFrame(ByteSpan(bytes)); }
 

@@ -9,13 +9,14 @@
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "receivequeuefake.h"
+#include "support/testutil.h"
 
 using namespace qlink;
 using testsupport::FakeReceiveQueue;
 
 namespace {
 
-QByteArray Hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::Hex;
 
 class ReceiveParserTest : public ::testing::Test {
  protected:

@@ -19,7 +19,7 @@ using namespace qlink;
 
 namespace {
 
-QByteArray Hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::Hex;
 
 // A clock the test moves by hand.
 struct FakeClock {

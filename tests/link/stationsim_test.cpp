@@ -28,7 +28,7 @@ namespace sim = testsupport::simcodec;
 
 namespace {
 
-QByteArray Hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::Hex;
 
 QByteArray Request(quint8 header, quint8 msg, const QByteArray &data, sim::Address address = {}) {
   sim::Frame f;

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testutil.h"
+
 using namespace maintenance;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // One Intel HEX line: count, address, type, data, two's complement sum.
 QByteArray HexLine(quint16 address, const QByteArray &data, quint8 type = 0) {

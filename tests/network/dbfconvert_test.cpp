@@ -10,6 +10,7 @@
 #include "network/dbffixture.h"
 #include "network/tdbxml.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace network;
 using namespace Qt::StringLiterals;
@@ -18,7 +19,7 @@ using testsupport::OldFrame;
 
 namespace {
 
-QByteArray Hex(const char *h) { return QByteArray::fromHex(h); }
+using testsupport::Hex;
 
 TEST(DbfTable, KeepsBinaryFieldsByteForByteAndRejectsDamagedFiles) {
   TDbfTable t = TDbfTable::WithFields({{"NAME", 'C', 5}, {"BIN", 'C', 6}});

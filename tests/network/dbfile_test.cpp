@@ -27,7 +27,7 @@ using testsupport::S;
 
 namespace {
 
-QByteArray ReadAll(const QString &path) {
+QByteArray ReadOrMark(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
@@ -108,7 +108,7 @@ TEST_F(DbFileTest, PlainFileHasTheExactLayout) {
       "      </ZM>\r\n"
       "    </Station>\r\n"
       "  </TAVRIM>\r\n";
-  EXPECT_EQ(ReadAll(Path("one.xrf")), want);
+  EXPECT_EQ(ReadOrMark(Path("one.xrf")), want);
   EXPECT_EQ(db.XmlText(), want.mid(want.indexOf('\n') + 1));
 
   TDBXML back;
@@ -145,7 +145,7 @@ TEST_F(DbFileTest, ZippedNetworkIsValidXmlAndReadsBack) {
       << out.data();
   EXPECT_EQ(Shell(QStringLiteral("unzip -Z -v %1").arg(q), &out), 0);
   EXPECT_TRUE(out.contains("compression method:                             deflated")) << out.data();
-  const QByteArray zip = ReadAll(Path("Síť.DBR"));
+  const QByteArray zip = ReadOrMark(Path("Síť.DBR"));
   EXPECT_EQ(zip.count(core::ToCp1250(S("Síť.xml"))), 2) << "local and central header";
   EXPECT_EQ(zip.mid(4, 6).toHex(), "140000000800") << "version 20, no flags, deflate";
 
@@ -284,7 +284,7 @@ TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
   umask(mask);
   ASSERT_TRUE(saved);
   EXPECT_EQ(Entries(), QStringList({S("net.DBR")}));
-  const QByteArray v1 = ReadAll(Path("net.DBR"));
+  const QByteArray v1 = ReadOrMark(Path("net.DBR"));
   EXPECT_EQ(Mode(Path("net.DBR")), 0600u) << "a new file holds station keys: the owner's only";
   ::chmod(QFile::encodeName(Path("net.DBR")).constData(), 0640);
 
@@ -294,12 +294,12 @@ TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
   EXPECT_EQ(Mode(Path("net.DBR")), 0640u) << "kept from the old file";
   EXPECT_EQ(Mode(Path("net.BAK")), 0640u) << "the old file itself";
-  EXPECT_EQ(ReadAll(Path("net.BAK")), v1);
-  const QByteArray v2 = ReadAll(Path("net.DBR"));
+  EXPECT_EQ(ReadOrMark(Path("net.BAK")), v1);
+  const QByteArray v2 = ReadOrMark(Path("net.DBR"));
 
   db.SetPol("ZM", "NAZEV", "third");
   ASSERT_TRUE(db.Save());
-  EXPECT_EQ(ReadAll(Path("net.BAK")), v2);
+  EXPECT_EQ(ReadOrMark(Path("net.BAK")), v2);
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")}));
 
   // Active False only marks it closed; True again does not read the file.
@@ -318,7 +318,7 @@ TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
   good.SetTableName(Path("good.DBR"));
   Fill(good, 20, 10);
   ASSERT_TRUE(good.Save());
-  const QByteArray archive = ReadAll(Path("good.DBR"));
+  const QByteArray archive = ReadOrMark(Path("good.DBR"));
   QByteArray flipped = archive;
   for (int i = 60; i < 120; ++i) flipped[i] = char(flipped[i] ^ 0x5A);
 
@@ -360,7 +360,7 @@ TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
     EXPECT_TRUE(db.LastError().contains(S("not saved over"))) << c.name;
     db.Clear();
     EXPECT_FALSE(db.Save()) << c.name;
-    EXPECT_EQ(ReadAll(path), c.bytes) << c.name;
+    EXPECT_EQ(ReadOrMark(path), c.bytes) << c.name;
     EXPECT_FALSE(QFile::exists(Path("bad.BAK"))) << c.name;
 
     // Saved under another name it is written.
@@ -376,8 +376,8 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   Fill(db, 3, 5);
   ASSERT_TRUE(db.Save());
   ASSERT_TRUE(db.Save());
-  const QByteArray file = ReadAll(Path("net.DBR"));
-  const QByteArray bak = ReadAll(Path("net.BAK"));
+  const QByteArray file = ReadOrMark(Path("net.DBR"));
+  const QByteArray bak = ReadOrMark(Path("net.BAK"));
   Fill(db, 400, 20, 7);  // far beyond the size limit below
 
   struct rlimit old;
@@ -395,8 +395,8 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, db.LastError());
   EXPECT_TRUE(db.LastError().contains(Path("net.DBR"))) << db.LastError().toStdString();
-  EXPECT_EQ(ReadAll(Path("net.DBR")), file);
-  EXPECT_EQ(ReadAll(Path("net.BAK")), bak);
+  EXPECT_EQ(ReadOrMark(Path("net.DBR")), file);
+  EXPECT_EQ(ReadOrMark(Path("net.BAK")), bak);
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")})) << "no temporary file left";
 
   TDBXML nowhere;

@@ -8,15 +8,13 @@
 #include "network/tdbxml.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace network;
 
 namespace {
 
-QByteArray ReadAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::ReadAll;
 
 class DbSortTest : public ::testing::Test {
  protected:

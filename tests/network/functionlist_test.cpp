@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/testutil.h"
+
 using namespace network;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 TEST(MenuVisibility, ItemsFollowTheNetworkType) {
   struct Row {

@@ -18,6 +18,7 @@
 #include "network/networkfixture.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
+#include "support/testutil.h"
 
 using namespace network;
 using testnet::Addr;
@@ -27,7 +28,7 @@ using testnet::Tok;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 class NetworkTest : public ::testing::Test {
  protected:

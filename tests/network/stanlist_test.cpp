@@ -6,12 +6,13 @@
 #include "network/networkmodel.h"
 #include "network/tdbxml.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace network;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 // Module 5 has two addresses, every other id one.
 class FakeModules : public ModuleAddrSource {

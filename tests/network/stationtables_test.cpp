@@ -6,12 +6,13 @@
 #include "core/obecunit.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace network;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 class StationTablesTest : public ::testing::Test {
  protected:

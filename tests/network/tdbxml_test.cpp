@@ -9,12 +9,13 @@
 #include "network/moduleaddrs.h"
 #include "network/stationtables.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace network;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 // The raw (stored) value of a field of the current record.
 QByteArray Stored(TDBXML &db, const char *sec, const char *name) {

@@ -14,6 +14,7 @@
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
 #include "support/simconfig.h"
+#include "support/testutil.h"
 
 using namespace params;
 using namespace paramstest;
@@ -21,7 +22,7 @@ using testsupport::SimConfig;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // A QX-100 (module 1, two serial ports): port 1 Transparent, port 2 Modbus.
 SimConfig Qx100Station(quint8 channel) {

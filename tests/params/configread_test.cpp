@@ -11,6 +11,7 @@
 #include "params/portprotocol.h"
 #include "sampleconfig_test.h"
 #include "support/simconfig.h"
+#include "support/testutil.h"
 
 using namespace params;
 using namespace paramstest;
@@ -18,7 +19,7 @@ using testsupport::SimConfig;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 QByteArray block(const TConfigBlockBytes &b, int n) {
   return QByteArray(reinterpret_cast<const char *>(b.data()), n);

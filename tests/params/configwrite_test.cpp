@@ -21,13 +21,14 @@
 #include "params/paramwindowfill.h"
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
+#include "support/testutil.h"
 
 using namespace params;
 using namespace paramstest;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // Module 70: two serial ports; write positions differ from read positions.
 const char *WriteModulePar = R"(

@@ -16,6 +16,7 @@
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
 #include "support/simconfig.h"
+#include "support/testutil.h"
 
 using namespace params;
 using namespace paramstest;
@@ -23,7 +24,7 @@ using testsupport::SimConfig;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // A QX-100 (module 1, two serial ports, both Transparent) with its serial
 // number in bytes 9-11 and radio channel Channel.

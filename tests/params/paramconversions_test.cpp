@@ -6,12 +6,13 @@
 #include "core/dialoghost.h"
 #include "params/stationimage.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace params;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+using testsupport::U;
 
 template <int N, class F>
 QByteArray bytesOf(F f) {

@@ -9,12 +9,13 @@
 #include "core/globprom.h"
 #include "params/paramconversions.h"
 #include "params/stationimage.h"
+#include "support/testutil.h"
 
 using namespace params;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+using testsupport::U;
 
 class ParamFormat : public ::testing::Test {
  protected:

@@ -21,7 +21,7 @@ using namespace params;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 class ParamImport : public paramstest::SampleConfig {
  protected:

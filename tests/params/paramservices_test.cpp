@@ -6,12 +6,13 @@
 #include "core/obecunit.h"
 #include "core/paramsview.h"
 #include "support/fakeviews.h"
+#include "support/testutil.h"
 
 using namespace params;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 TModuleEntry module(std::initializer_list<quint32> ids, const char *radio, quint8 com, quint8 eth,
                     qint32 timeout = 0, bool own = false) {

@@ -3,13 +3,14 @@
 
 #include "parfiles_test.h"
 #include "support/sourcedir.h"
+#include "support/testutil.h"
 
 using namespace params;
 using namespace paramstest;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::hex;
 
 TStanConfData bc(quint16 type, quint16 mainId, quint16 subsId, const QByteArray &bytes = {}) {
   TStanConfData d;

@@ -19,12 +19,13 @@
 #include "routing/completearet.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 // An ARET reply as a station sends it: class, code, two bytes, n, header,
 // then via, state and level of IA 1..n.

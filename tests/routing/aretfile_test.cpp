@@ -21,7 +21,7 @@ using namespace routing;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 // KiB of the process's resident set: the current one or its peak.
 long StatusKib(const char *key) {

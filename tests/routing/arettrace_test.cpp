@@ -8,12 +8,13 @@
 #include "network/networkmodel.h"
 #include "routing/aretfile.h"
 #include "support/fakeviews.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 TEST(AretTraceLine, ModeAndStations) {
   struct Case {

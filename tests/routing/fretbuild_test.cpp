@@ -10,12 +10,13 @@
 #include "network/tdbxml.h"
 #include "params/imagefromdb.h"
 #include "params/samplestation_test.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // Three QX-100 stations in network 8001: IAs 1, 5, 7, a line 1-2-3; a
 // fourth station has no address in the network.

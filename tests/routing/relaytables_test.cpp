@@ -10,12 +10,13 @@
 #include "params/imagefromdb.h"
 #include "params/stationimage.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::hex;
 
 void setImageTable(quint8 flags, const QByteArray &bytes) {
   params::TRelayRec &t = params::StationImage.RelayTables[1];

@@ -14,13 +14,14 @@
 #include "params/samplestation_test.h"
 #include "params/stationimage.h"
 #include "routing/relaytables.h"
+#include "support/testutil.h"
 
 using namespace routing;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::hex;
 QString spaced(const QByteArray &b) { return QString::fromLatin1(b.toHex(' ').toUpper()); }
 
 // A record of Port carrying the table bytes (ID included).

@@ -9,12 +9,13 @@
 #include "params/imagefromdb.h"
 #include "params/samplestation_test.h"
 #include "params/stationimage.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::hex;
 
 void setPortTable(int port, const QByteArray &bytes) {
   params::TDataST1 &t = params::StationImage.RouteTables[size_t(port)];

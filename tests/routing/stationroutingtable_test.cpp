@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "params/stationimage.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::hex;
 
 params::TDataST1 table(const QByteArray &bytes) {
   params::TDataST1 t;

@@ -20,12 +20,13 @@
 #include "support/scripteddialogs.h"
 #include "support/simconfig.h"
 #include "support/sourcedir.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QByteArray H(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::H;
 
 // A record's hex text with its check byte (computed here on its own).
 QByteArray withCheck(const QByteArray &bytes) {

@@ -37,5 +37,17 @@ inline void WriteFile(const QString &path, const QByteArray &data) {
 }
 
 inline QString S(const char *utf8) { return QString::fromUtf8(utf8); }
+inline QString U(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// Bytes from hex digits (spaces between bytes allowed).
+inline QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+inline QByteArray Hex(const char *hex) { return QByteArray::fromHex(hex); }
+inline QByteArray hex(const char *hex) { return QByteArray::fromHex(hex); }
+
+// A file's bytes; empty when it cannot be read.
+inline QByteArray ReadAll(const QString &path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 }  // namespace testsupport

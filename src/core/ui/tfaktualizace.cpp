@@ -56,7 +56,7 @@ std::function<void()> &ConfigFilesChanged() {
   return hook;
 }
 
-QString Tr(const char *text) { return TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 bool AskYes(const QString &text) {
   MessageRequest r;

@@ -25,7 +25,7 @@
 namespace diag {
 
 namespace {
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 }  // namespace
 
 TfATMer::TfATMer(QWidget *parent) : QDialog(parent) {
@@ -73,7 +73,7 @@ void TfATMer::RunAtMeasurement(bool first) {
   if (result == qlink::NoReply) {
     if (!core::StopRequest) {
       Memo1->clear();
-      core::ShowError(T("Comm. error."));
+      core::ShowError(Tr("Comm. error."));
     }
     if (first) {
       hide();
@@ -135,9 +135,9 @@ void ShowGprsSignalMeasurement() {
     name = core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1);
   } catch (const core::ConvertError &) {
   }
-  form.setWindowTitle(T("GPRS receive signal strength measuring ") + name);
+  form.setWindowTitle(Tr("GPRS receive signal strength measuring ") + name);
   form.show();
-  form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(T("Waiting for data ..."));
+  form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(Tr("Waiting for data ..."));
   if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
   params::DecodeAddrTable();
   form.RunAtMeasurement(true);

@@ -30,7 +30,7 @@ namespace diag {
 
 namespace {
 
-QString Tr(const QString &s) { return core::TranslateText(s); }
+using core::Tr;
 
 constexpr int GraphWidth = 600;
 constexpr int GraphHeight = 270;

@@ -11,6 +11,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/tfnastav.h"
 #include "link/linkstate.h"
@@ -32,8 +33,8 @@ const char16_t *const kRawNames[CioInputCount] = {u"eUni1S", u"eUni2S", u"eUni3S
 const char16_t *const kValueNames[CioInputCount] = {u"eUNI1v", u"eUNI2v", u"eUNI3v", u"eUNI4v",
                                                     u"eUNI5v", u"e12Vv",  u"e230Vv", u"eTEMPv"};
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
-QString T(const char16_t *s) { return core::TranslateText(S(s)); }
+using core::S;
+using core::Tr;
 
 }  // namespace
 
@@ -159,7 +160,7 @@ void TfCio::start(bool write) {
     Timer1->start(200);
     return;
   }
-  LInfo->setText(write ? T(u"Periodic write in progress...") : T(u"Periodic read in progress..."));
+  LInfo->setText(write ? Tr(u"Periodic write in progress...") : Tr(u"Periodic read in progress..."));
   Akce->setEnabled(false);
   butCteni->setEnabled(false);
   butZapis->setEnabled(false);
@@ -237,7 +238,7 @@ void TfCio::KomunikaceCIO() {
   butKonec->setEnabled(true);
   butStop->setEnabled(false);
   const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
-  setWindowTitle(T(u"Station CIO control") + u':' + core::GetStationName(row).trimmed() +
+  setWindowTitle(Tr(u"Station CIO control") + u':' + core::GetStationName(row).trimmed() +
                  QStringLiteral(" (") + core::GetStationShortcut(row).trimmed() + u')');
   Akce->setEnabled(true);
   exec();

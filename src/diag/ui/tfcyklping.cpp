@@ -9,6 +9,7 @@
 
 #include "core/conversions.h"
 #include "core/fcfg.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 
 namespace diag {
@@ -16,7 +17,7 @@ namespace diag {
 bool CyclicPingActive = false;
 
 namespace {
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 }  // namespace
 
 TfCyklPing::TfCyklPing(QWidget *parent) : QDialog(parent) {

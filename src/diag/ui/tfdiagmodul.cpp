@@ -13,6 +13,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "core/waits.h"
@@ -23,8 +24,8 @@ namespace diag {
 
 namespace {
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
-QString T(const char16_t *s) { return core::TranslateText(S(s)); }
+using core::S;
+using core::Tr;
 
 struct TRow {
   const char16_t *label, *edit, *caption, *unit;
@@ -102,7 +103,7 @@ void TfDiagModul::Timer1Timer() {
       TimeCyk0.start();
       st.LastQel98Packet.NewPacket = 0;
       core::WaitAborted = false;
-      core::ShowWait(T(u"Waiting for radio module diagnostic.."));
+      core::ShowWait(Tr(u"Waiting for radio module diagnostic.."));
       break;
     }
     case 2:
@@ -120,7 +121,7 @@ void TfDiagModul::Timer1Timer() {
       if (TimeDiff >= t) {
         Stav = 0;
         core::HideWait();
-        core::ShowError(T(u"Comm. error."));
+        core::ShowError(Tr(u"Comm. error."));
         if (first) release();
         return;
       }
@@ -146,7 +147,7 @@ void TfDiagModul::Timer1Timer() {
       Stav = 0;
       core::HideWait();
       if (p.Data[1] == 0x21) {
-        core::ShowError(T(u"Unsupported function"));
+        core::ShowError(Tr(u"Unsupported function"));
         if (first) release();
         return;
       }
@@ -193,7 +194,7 @@ void TfDiagModul::LogModuleDiagnostic() {
   const int index = view.StationComboItemIndex();
   const QString station =
       index >= 0 && index < view.StationComboCount() ? view.StationComboItem(index) : QString();
-  WriteModuleDiagLog(T(u"radio module diagnostic"), station, labels, texts);
+  WriteModuleDiagLog(Tr(u"radio module diagnostic"), station, labels, texts);
 }
 
 TfDiagModul *ShowRadioModuleDiagnostic() {

@@ -23,7 +23,7 @@ namespace diag {
 
 namespace {
 
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 
 // Text goes to the top of a history list: new ones are inserted, one
 // further down is moved up; the oldest of 20 drops out.
@@ -163,7 +163,7 @@ void TfGsmMer::butZapClick() {
   if (!answered || !GsmStartAccepted(st.ReplyBuffer.data(), length)) {
     butVyp->setEnabled(false);
     butZap->setEnabled(true);
-    memoLine(T("No answer for measurement request."));
+    memoLine(Tr("No answer for measurement request."));
     if (quitting_) {
       quitting_ = false;
       done(QDialog::Rejected);
@@ -178,7 +178,7 @@ void TfGsmMer::butZapClick() {
   if (!file_.Open(path, QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
                   &error)) {
     qlink::WriteLog(QStringLiteral("GSM file ") + path + QStringLiteral(" not opened: ") + error);
-    memoLine(T("File ") + path + T(" could not be opened: ") + error);
+    memoLine(Tr("File ") + path + Tr(" could not be opened: ") + error);
   }
   gsmState_ = quitting_ ? 4 : 1;
 }
@@ -262,7 +262,7 @@ void TfGsmMer::ObsluhaStavuGsm() {
         butZap->setEnabled(true);
         file_.Close(quitting_);
       } else {
-        memoLine(T("No asnwer for measurement stop."));
+        memoLine(Tr("No asnwer for measurement stop."));
         qlink::WriteLog(QStringLiteral("GSM measurement: no answer for the stop"));
       }
       if (quitting_) {

@@ -14,7 +14,7 @@
 namespace diag {
 
 namespace {
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 }  // namespace
 
 TfKalibCio::TfKalibCio(QWidget *parent) : QDialog(parent) {
@@ -56,11 +56,11 @@ void TfKalibCio::Prepare() {
 }
 
 void TfKalibCio::Button1Click() {
-  Label1->setText(T("Waiting for station answer"));
+  Label1->setText(Tr("Waiting for station answer"));
   Label2->clear();
   quint16 w = 0;
   if (RequestCioCalibration(w) != 0) {
-    Label1->setText(T("Comm. error."));
+    Label1->setText(Tr("Comm. error."));
     return;
   }
   const auto &st = qlink::State();
@@ -69,7 +69,7 @@ void TfKalibCio::Button1Click() {
       a >= 1 && a <= quint32(qlink::MaxConnectedStations) ? st.ConnectedStations[a].ModuleId : 0;
   const TCioCalibration r = DecodeCioCalibration(w, type);
   Label2->setText(r.Lines);
-  Label1->setText(r.Valid ? T("Calibration done. ") : T("Invalid calibration"));
+  Label1->setText(r.Valid ? Tr("Calibration done. ") : Tr("Invalid calibration"));
 }
 
 void ShowCioCalibration() {

@@ -31,7 +31,7 @@ namespace diag {
 
 namespace {
 
-QString T(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 QPointer<TfKalibVF> &instance() {
   static QPointer<TfKalibVF> w;
@@ -197,7 +197,7 @@ void TfKalibVF::ShowLevel(quint8 raw) {
 void TfKalibVF::ShowMeterCaptions() {
   auto caption = [](int value) {
     QString text =
-        T("Measuring for") + QStringLiteral(" -") + QString::number(value) + QStringLiteral(" dBm");
+        Tr("Measuring for") + QStringLiteral(" -") + QString::number(value) + QStringLiteral(" dBm");
     if (text.size() >= 12) text.insert(12, u'&');
     return text;
   };
@@ -209,7 +209,7 @@ void TfKalibVF::ComputeCalibration() {
   if (!U1Zmereno || !U2Zmereno) return;
   quint8 adit = 0, multi = 0;
   if (!ComputeCalibrationConstants(eMereni1->Value(), eMereni2->Value(), U1, U2, adit, multi)) {
-    core::ShowError(T("Both results of measuring is same, calibration could not be done."));
+    core::ShowError(Tr("Both results of measuring is same, calibration could not be done."));
     return;
   }
   Adit = adit;
@@ -245,7 +245,7 @@ void TfKalibVF::MeterClick(int point) {
   PocetMereni = 0;
   SumaUrovni = 0;
   const int value = point == 1 ? eMereni1->Value() : eMereni2->Value();
-  core::ShowInfo(T("Set value ") + QStringLiteral(" -") + QString::number(value) + QStringLiteral(" dBm"));
+  core::ShowInfo(Tr("Set value ") + QStringLiteral(" -") + QString::number(value) + QStringLiteral(" dBm"));
   PocetMereni = 0;
   SumaUrovni = 0;
   if (NovaKalibrace) {
@@ -258,7 +258,7 @@ void TfKalibVF::MeterClick(int point) {
   closeMeasuring();
   measuring_ = new core::TFormError(this);
   core::TranslateForm(measuring_);
-  measuring_->Execute(false, T("Measuring under progress"));
+  measuring_->Execute(false, Tr("Measuring under progress"));
 }
 
 void TfKalibVF::pointDone(int point) {
@@ -300,9 +300,9 @@ void TfKalibVF::butUlozitClick() {
   image[24] = Multi;
   // The write restarts the level stream itself, as it is on.
   if (r.SaveEeprom())
-    core::ShowInfo(T("Calibration constants saved"));
+    core::ShowInfo(Tr("Calibration constants saved"));
   else
-    core::ShowError(T("EEPROM write error."));
+    core::ShowError(Tr("EEPROM write error."));
 }
 
 void TfKalibVF::RunTestModeCalibration() {
@@ -378,7 +378,7 @@ bool TfKalibVF::waitTimedOut() {
   State().RfCalibrationState = 0;
   enterFailure_ = TEnterFailure::Reported;
   core::HideWait();
-  core::ShowError(T("Comm. error."));
+  core::ShowError(Tr("Comm. error."));
   return true;
 }
 
@@ -428,7 +428,7 @@ void TfKalibVF::Step() {
     if (!TimeKalibWD.isValid() || TimeKalibWD.elapsed() > 1000) {
       ds.RfCalibrationState = 100;
       closeMeasuring();
-      core::ShowError(T("Message sending from station is aborted, calibration can not execute."));
+      core::ShowError(Tr("Message sending from station is aborted, calibration can not execute."));
       return;
     }
   } else if (s != 100) {
@@ -438,7 +438,7 @@ void TfKalibVF::Step() {
     case 1:
       TimeCyk0.start();
       ds.RfCalibrationState = 2;
-      core::ShowWait(T("Entering calibration mode ..."));
+      core::ShowWait(Tr("Entering calibration mode ..."));
       break;
     case 2:
       if (waitCancelled() || waitTimedOut()) break;
@@ -454,14 +454,14 @@ void TfKalibVF::Step() {
             ds.RfCalibrationState = 0;
             enterFailure_ = TEnterFailure::Reported;
             core::HideWait();
-            core::ShowError(T(CalibrationResultText(p.Data[2]).toLatin1().constData()));
+            core::ShowError(Tr(CalibrationResultText(p.Data[2]).toLatin1().constData()));
           }
         } else if (p.Data[0] == 0x01 && p.Data[1] == 0x21) {
           core::HideWait();
           ds.RfCalibrationState = 0;
           enterFailure_ = TEnterFailure::ServiceRefused;
           if (core::Settings.kKalibraceVF != 2)
-            core::ShowError(T("Service error - function can not execute"));
+            core::ShowError(Tr("Service error - function can not execute"));
         }
       }
       break;
@@ -484,13 +484,13 @@ void TfKalibVF::Step() {
       core::WaitAborted = false;
       sendMessage(TCalibrationMessage::Store, Adit, Multi);
       startWait(21);
-      core::ShowWait(T("Waiting to store calibration"));
+      core::ShowWait(Tr("Waiting to store calibration"));
       break;
     case 40:
       core::WaitAborted = false;
       sendMessage(TCalibrationMessage::Leave);
       startWait(41);
-      core::ShowWait(T("Ending calibration mode ..."));
+      core::ShowWait(Tr("Ending calibration mode ..."));
       break;
     case 21:
     case 41:

@@ -16,6 +16,7 @@
 #include "core/fileutils.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "diag/aretsections.h"
@@ -25,7 +26,7 @@
 namespace diag {
 
 namespace {
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 }  // namespace
 
 TfKonSit::TfKonSit(QWidget *parent) : QWidget(parent, Qt::Window) {

@@ -19,7 +19,7 @@ namespace diag {
 
 namespace {
 
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 
 QString shortcutOf(quint16 ia) {
   try {
@@ -68,7 +68,7 @@ TfMerChyb::~TfMerChyb() = default;
 void TfMerChyb::changeEvent(QEvent *event) {
   if (event->type() == QEvent::ActivationChange) {
     if (isActiveWindow())
-      Label3->setText(T("BER under progress, wait..."));
+      Label3->setText(Tr("BER under progress, wait..."));
     else if (IsBerMeasuring())
       core::StopRequest = true;  // leaving the window cancels the wait
   }
@@ -81,21 +81,21 @@ void TfMerChyb::done(int r) {
 }
 
 void TfMerChyb::MeasureBitErrorRate(quint16 berFrom, quint16 berTo) {
-  Button1->setText(T("&Cancel"));
+  Button1->setText(Tr("&Cancel"));
   eZkratkaOd->setText(shortcutOf(berFrom));
   eZkratkaDo->setText(shortcutOf(berTo));
-  Label3->setText(T("BER under progress, wait..."));
+  Label3->setText(Tr("BER under progress, wait..."));
   show();
   raise();
   TBerResult r;
   const quint8 result = RequestBer(berFrom, berTo, r);
-  Button1->setText(T("&Quit"));
+  Button1->setText(Tr("&Quit"));
   if (result == BerIaOutOfRange)
-    Label3->setText(T("Bit error rate can be measured only towards IA 1 to 255."));
+    Label3->setText(Tr("Bit error rate can be measured only towards IA 1 to 255."));
   else if (result != 0)
-    Label3->setText(T("Comm. error"));
+    Label3->setText(Tr("Comm. error"));
   else if (!r.Valid)
-    Label3->setText(T("Invalid data"));
+    Label3->setText(Tr("Invalid data"));
   else
     Label3->setText(BerErrorsLine(r) + u'\n' + BerRateLine(r));
 }

@@ -44,7 +44,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Tr(const QString &s) { return core::TranslateText(s); }
+using core::Tr;
 
 QFont FixedFont() {
   QFont f(u"Courier New"_s);

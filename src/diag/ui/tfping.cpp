@@ -16,6 +16,7 @@
 #include "core/converterror.h"
 #include "core/fcfg.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "diag/diagstate.h"
 #include "diag/levelbars.h"
@@ -27,7 +28,7 @@
 namespace diag {
 
 namespace {
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 constexpr int kBarLeft = 20;  // the scale starts 20 pixels into the ruler
 constexpr int kBarHeight = 14;
 

@@ -9,6 +9,7 @@
 #include "core/fcfg.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "diag/stafile.h"
@@ -21,7 +22,7 @@ TfPricWD *fPricWD = nullptr;
 bool WatchdogWindowActive = false;
 
 namespace {
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 constexpr quint8 WatchdogControl = 0x19;
 }  // namespace
 

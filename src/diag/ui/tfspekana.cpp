@@ -28,7 +28,7 @@ namespace diag {
 
 namespace {
 
-QString Tr(const QString &s) { return core::TranslateText(s); }
+using core::Tr;
 
 constexpr int ImageWidth = 720;
 constexpr int ImageHeight = 400;

@@ -14,6 +14,7 @@
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "link/programlog.h"
 
@@ -21,9 +22,9 @@ namespace diag {
 
 namespace {
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 
-QFont FixedFont() {
+QFont StatFixedFont() {
   QFont f(QStringLiteral("Courier New"));
   f.setStyleHint(QFont::Monospace);
   f.setPointSize(9);
@@ -46,7 +47,7 @@ QLineEdit *TfStat::readOnlyEdit(QWidget *parent, const QString &name) {
   auto *e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setReadOnly(true);
-  e->setFont(FixedFont());
+  e->setFont(StatFixedFont());
   e->setFocusPolicy(Qt::NoFocus);
   return e;
 }
@@ -54,7 +55,7 @@ QLineEdit *TfStat::readOnlyEdit(QWidget *parent, const QString &name) {
 TfStat::TfStat(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fStat"));
   setWindowTitle(QStringLiteral("fStat"));
-  const int charW = QFontMetrics(FixedFont()).horizontalAdvance(u'0');
+  const int charW = QFontMetrics(StatFixedFont()).horizontalAdvance(u'0');
 
   // --- header
   auto *head = new QGridLayout;

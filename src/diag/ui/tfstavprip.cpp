@@ -14,6 +14,7 @@
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "core/waits.h"
@@ -24,7 +25,7 @@
 namespace diag {
 
 namespace {
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 constexpr quint8 StateControl = 0x19;
 }  // namespace
 

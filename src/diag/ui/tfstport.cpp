@@ -8,11 +8,12 @@
 
 #include "core/eventsounds.h"
 #include "core/globprom.h"
+#include "core/textliterals.h"
 
 namespace diag {
 
 namespace {
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 }  // namespace
 
 TfStPort::TfStPort(QWidget *parent) : QDialog(parent) {

@@ -32,7 +32,7 @@ namespace diag {
 
 namespace {
 
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 
 }  // namespace
 
@@ -203,27 +203,27 @@ bool TfTestRad::writeConfig() {
   qlink::State().TargetIa = VychoziAR;
   quint16 result = 0;
   if (params::WriteConfigToStation(0, false, true, result, false, nullptr) != params::WriteOk) {
-    progress(T("Error saving station configuration."));
+    progress(Tr("Error saving station configuration."));
     return false;
   }
-  progress(T("Configuration saved to station."));
+  progress(Tr("Configuration saved to station."));
   return true;
 }
 
 bool TfTestRad::measureBer(quint16 from, quint16 to, QString &result) {
   TBerResult r;
   if (RequestBer(from, to, r) != 0) {
-    result = T("Comm. error");
+    result = Tr("Comm. error");
     progress(result);
     return false;
   }
   if (!r.Valid) {
-    result = T("Invalid data");
+    result = Tr("Invalid data");
     progress(result);
     return true;
   }
-  const QString errors = T("Nr of err. :") + u' ' + QString::number(r.Errors);
-  const QString rate = T("Ber              :") + r.Ber;
+  const QString errors = Tr("Nr of err. :") + u' ' + QString::number(r.Errors);
+  const QString rate = Tr("Ber              :") + r.Ber;
   progress(errors);
   progress(rate);
   result = errors + u' ' + rate;
@@ -232,7 +232,7 @@ bool TfTestRad::measureBer(quint16 from, quint16 to, QString &result) {
 
 bool TfTestRad::readCounters(quint16 ia, TLinkCounters &c) {
   qlink::State().TargetIa = ia;
-  progress(T("Waiting for statistics from ") + QString::number(ia));
+  progress(Tr("Waiting for statistics from ") + QString::number(ia));
   if (!fStat->ZjistiStat(0) || !CountersFromStatistics(fStat->DataStat, c)) return false;
   progress(QStringLiteral("%1 %2 %3").arg(c.Sent).arg(c.NotSent).arg(c.Repeated));
   return true;
@@ -245,10 +245,10 @@ bool TfTestRad::pingTest() {
   int count = 0;
   bool answered = false;
   do {
-    progress(T("Testing PING sent to IA=") + QString::number(st.TargetIa) + QStringLiteral(".."));
+    progress(Tr("Testing PING sent to IA=") + QString::number(st.TargetIa) + QStringLiteral(".."));
     ++count;
     answered = PingOnce(Stop);
-    progress(answered ? T("PING ok") : T("No answer to PING"));
+    progress(answered ? Tr("PING ok") : Tr("No answer to PING"));
   } while (count < core::Settings.ParTestRad.cPocTestZprav && !Stop);
   st.TargetIa = saved;
   return answered;
@@ -277,20 +277,20 @@ void TfTestRad::restoreAfterTest(bool leaving) {
   // Quit set StopRequest to cut the step's wait short; the restore's own
   // requests must run.
   core::StopRequest = false;
-  progress(leaving ? T("Test ended, restoring the configuration after test...")
-                   : T("Test failed, restoring the configuration after test..."));
+  progress(leaving ? Tr("Test ended, restoring the configuration after test...")
+                   : Tr("Test failed, restoring the configuration after test..."));
   const bool ok = loadFile(core::Settings.ParTestRad.cSouborPoTestu) && writeConfig();
   const QString ia = QString::number(VychoziAR);
-  qlink::WriteLog((leaving ? T("Radio link test ended early") : T("Radio link test failed")) +
-                  (ok ? T("; configuration after test restored in IA ")
-                      : T("; configuration after test NOT restored in IA ")) +
+  qlink::WriteLog((leaving ? Tr("Radio link test ended early") : Tr("Radio link test failed")) +
+                  (ok ? Tr("; configuration after test restored in IA ")
+                      : Tr("; configuration after test NOT restored in IA ")) +
                   ia);
   if (!ok) {
-    const QString text = T("The station (IA ") + ia + T(") still holds the test configuration.");
+    const QString text = Tr("The station (IA ") + ia + Tr(") still holds the test configuration.");
     progress(text);
     core::ShowError(text);
   } else if (leaving) {
-    core::ShowInfo(T("Radio link test ended; the configuration after test was written to the station."));
+    core::ShowInfo(Tr("Radio link test ended; the configuration after test was written to the station."));
   }
   restoring_ = false;
 }
@@ -302,13 +302,13 @@ void TfTestRad::runStep(quint8 step) {
     case 1:
       // The bit error rate request names its receiver by one byte.
       if (VychoziAR > BerMaxIa || second > BerMaxIa) {
-        progress(T("Bit error rate can be measured only towards IA 1 to 255."));
+        progress(Tr("Bit error rate can be measured only towards IA 1 to 255."));
         return;
       }
-      progress(T("Setting default configuration..."));
+      progress(Tr("Setting default configuration..."));
       st.TargetIa = VychoziAR;
       if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) {
-        progress(T("Can not read station configuration."));
+        progress(Tr("Can not read station configuration."));
         return;
       }
       params::ReadModuleId = params::BasicConfigBlock[params::ModuleTypeIdByte - 1];
@@ -318,18 +318,18 @@ void TfTestRad::runStep(quint8 step) {
       // A failed write may already have changed part of the station.
       holdsTestConfig_ = true;
       if (!writeConfig()) return;
-      progress(T("Delay before measuring..."));
+      progress(Tr("Delay before measuring..."));
       Timer1->setInterval(3000);
       Stav = 3;
       return;
     case 3:
       Timer1->setInterval(100);
-      progress(T("Measuring bit error rate from ") + QString::number(VychoziAR) + T(" to ") +
+      progress(Tr("Measuring bit error rate from ") + QString::number(VychoziAR) + Tr(" to ") +
                QString::number(second));
       if (measureBer(VychoziAR, second, Counters.Ber1)) Stav = 4;
       return;
     case 4:
-      progress(T("Measuring bit error rate from ") + QString::number(second) + T(" to ") +
+      progress(Tr("Measuring bit error rate from ") + QString::number(second) + Tr(" to ") +
                QString::number(VychoziAR));
       if (measureBer(second, VychoziAR, Counters.Ber2)) Stav = 5;
       return;
@@ -356,7 +356,7 @@ void TfTestRad::runStep(quint8 step) {
       QPalette p = panel_->palette();
       p.setColor(QPalette::Window, Qt::green);
       panel_->setPalette(p);
-      panel_->setText(T("End of test"));
+      panel_->setText(Tr("End of test"));
       Counters.Serial = params::GetImageSerialNumber();
       Counters.DateTime = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
       Prot->clear();
@@ -392,10 +392,10 @@ void TfTestRad::saveProtocolFile() {
   req.filter = QStringLiteral("*.* (*)");
   const QString name = core::FileDialog(req);
   if (name.isEmpty()) return;
-  if (QFileInfo::exists(name) && !core::AskYesNo(T("File ") + name + T(" exist, overwrite?"))) return;
+  if (QFileInfo::exists(name) && !core::AskYesNo(Tr("File ") + name + Tr(" exist, overwrite?"))) return;
   QFile f(name);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    core::ShowError(T("File ") + name + T(" can not be created.") + u' ' + f.errorString());
+    core::ShowError(Tr("File ") + name + Tr(" can not be created.") + u' ' + f.errorString());
     return;
   }
   QByteArray out;

@@ -13,7 +13,7 @@
 namespace diag {
 
 namespace {
-QString T(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 }  // namespace
 
 TfTestVys::TfTestVys(QWidget *parent) : QDialog(parent) {
@@ -63,7 +63,7 @@ void TfTestVys::Prepare() {
 void TfTestVys::run(quint8 code) {
   if (code != TxStop)
     for (QPushButton *b : {tlacBezModulace, tlacSModulaci, tlacStop}) b->setEnabled(false);
-  Label1->setText(T("Message sent, waiting for answer..."));
+  Label1->setText(Tr("Message sent, waiting for answer..."));
   const bool ack = SendTransmissionRequest(code);
   // A start whose acknowledge was lost may still have keyed the
   // transmitter: S&top stays available until a stop is acknowledged.
@@ -77,26 +77,26 @@ void TfTestVys::run(quint8 code) {
   switch (code) {
     case TxWithoutModulation:
       if (ack) {
-        Label1->setText(T("Message for transmission without modulation sent."));
+        Label1->setText(Tr("Message for transmission without modulation sent."));
         tlacStop->setEnabled(true);
       } else {
-        Label1->setText(T("Message for transmission without modulation did not confirmaet"));
+        Label1->setText(Tr("Message for transmission without modulation did not confirmaet"));
         starts(true);
         tlacStop->setEnabled(true);
       }
       break;
     case TxWithModulation:
-      Label1->setText(ack ? T("Message for transmission with modulation sent.")
-                          : T("Message for transmission with modulation does not confirmed."));
+      Label1->setText(ack ? Tr("Message for transmission with modulation sent.")
+                          : Tr("Message for transmission with modulation does not confirmed."));
       starts(!ack);
       tlacStop->setEnabled(true);
       break;
     default:
       if (ack) {
-        Label1->setText(T("Message for switch of transmission sent."));
+        Label1->setText(Tr("Message for switch of transmission sent."));
         starts(true);
       } else {
-        Label1->setText(T("Message for swith off transmission did not confirmed"));
+        Label1->setText(Tr("Message for swith off transmission did not confirmed"));
       }
       break;
   }
@@ -107,7 +107,7 @@ void TfTestVys::reject() {
     core::MessageRequest q;
     q.kind = core::MsgKind::Question;
     q.caption = windowTitle();
-    q.text = T("The transmitter may still be on. Stop the transmission?");
+    q.text = Tr("The transmitter may still be on. Stop the transmission?");
     q.buttons = core::mbYes | core::mbNo;
     q.defaultButton = core::mbYes;
     if (core::MessageBox(q) == core::mbYes) run(TxStop);

@@ -13,6 +13,7 @@
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "core/waits.h"
@@ -22,7 +23,7 @@
 namespace diag {
 
 namespace {
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
+using core::S;
 }  // namespace
 
 TfUrovne::TfUrovne(QWidget *parent) : QDialog(parent) {

@@ -31,7 +31,7 @@ namespace diag {
 using namespace Qt::StringLiterals;
 
 namespace {
-QString Tr(const QString &s) { return core::TranslateText(s); }
+using core::Tr;
 }  // namespace
 
 // --- model

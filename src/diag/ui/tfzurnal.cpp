@@ -23,6 +23,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "core/waits.h"
@@ -38,8 +39,8 @@ bool JournalReadDone = true;
 
 namespace {
 
-QString S(const char16_t *s) { return QString::fromUtf16(s); }
-QString Tr(const char16_t *s) { return core::TranslateText(S(s)); }
+using core::S;
+using core::Tr;
 
 // A journal log file of this size is not read for the stored view.
 constexpr qint64 MaxJournalLogSize = 64 * 1024 * 1024;

@@ -27,7 +27,7 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 // A type list or table file is a few kilobytes; anything far larger is not one.
 constexpr qint64 MaxTextFile = 1 << 20;
@@ -166,13 +166,13 @@ void TIecPage::LoadIecTypes() {
       core::FindPathCaseInsensitive(core::NormalizeDir(core::Settings.Adresare.KONFIG) + u"IEC10XDB.PAR"_qs);
   InfoIEC.clear();
   if (!QFile::exists(name)) {
-    core::ShowError(T("File not found ") + QDir::toNativeSeparators(name) + u'.');
+    core::ShowError(Tr("File not found ") + QDir::toNativeSeparators(name) + u'.');
     return;
   }
   QByteArray bytes;
   QString why;
   if (!readSmallFile(name, bytes, &why)) {
-    core::ShowError(T("File ") + name + T(" cannot be read: ") + why);
+    core::ShowError(Tr("File ") + name + Tr(" cannot be read: ") + why);
     return;
   }
   InfoIEC = ParseIecTypes(bytes);
@@ -441,7 +441,7 @@ void TIecPage::butIECVlozitClick() {
 
 void TIecPage::butIECSmazClick() {
   const int at = GridIEC_->currentIndex().row() + 1;
-  if (at < 1 || AktuCisloPortu < 1 || !core::AskYesNo(T("Are you sure to delete record?"))) return;
+  if (at < 1 || AktuCisloPortu < 1 || !core::AskYesNo(Tr("Are you sure to delete record?"))) return;
   filling_ = true;
   hideEditors();
   TIecTable &t = IEC[size_t(AktuCisloPortu)];
@@ -473,7 +473,7 @@ void TIecPage::butVlozitRovniciClick() {
 
 void TIecPage::butSmazatRovniciClick() {
   const QModelIndex at = GridRovnice_->currentIndex();
-  if (!at.isValid() || !core::AskYesNo(T("Really want to delete the equation?"))) return;
+  if (!at.isValid() || !core::AskYesNo(Tr("Really want to delete the equation?"))) return;
   if (equationModel_->rowCount() == 1)
     equationModel_->item(0)->setText(QString());
   else
@@ -488,7 +488,7 @@ bool TIecPage::CompileEquations() {
     int error = 0;
     compiled << CompileEquation(t, equationModel_->item(row)->text(), error);
     if (error) {
-      core::ShowError(T("Error at line") + QString::number(row + 1) + QStringLiteral(":\n") +
+      core::ShowError(Tr("Error at line") + QString::number(row + 1) + QStringLiteral(":\n") +
                       EquationErrorText(error));
       GridRovnice_->setCurrentIndex(equationModel_->index(row, 0));
       return false;
@@ -544,7 +544,7 @@ bool TIecPage::ImportIecTable(const QString &fileName) {
   QByteArray bytes;
   QString why;
   if (!readSmallFile(fileName, bytes, &why)) {
-    core::ShowError(T("File ") + fileName + T(" cannot be read: ") + why);
+    core::ShowError(Tr("File ") + fileName + Tr(" cannot be read: ") + why);
     return false;
   }
   QStringList rows;
@@ -572,9 +572,9 @@ void TIecPage::butExportClick() {
   const QString name = core::FileDialog(request);
   QDir::setCurrent(core::ProgramDir);
   if (name.isEmpty()) return;
-  if (QFile::exists(name) && !core::AskYesNo(T("File ") + name + T(" exist, overwrite?"))) return;
+  if (QFile::exists(name) && !core::AskYesNo(Tr("File ") + name + Tr(" exist, overwrite?"))) return;
   QString why;
-  if (!ExportIecTable(name, &why)) core::ShowError(T("File ") + name + T(" cannot be written: ") + why);
+  if (!ExportIecTable(name, &why)) core::ShowError(Tr("File ") + name + Tr(" cannot be written: ") + why);
 }
 
 void TIecPage::butImportClick() {
@@ -587,7 +587,7 @@ void TIecPage::butImportClick() {
   QDir::setCurrent(core::ProgramDir);
   if (name.isEmpty()) return;
   if (!QFile::exists(name)) {
-    core::ShowError(T("File ") + name + T(" not found!"));
+    core::ShowError(Tr("File ") + name + Tr(" not found!"));
     return;
   }
   ImportIecTable(name);

@@ -29,7 +29,7 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 // Alarm panels by bit of the alarm word.
 constexpr const char *kAlarmNames[16] = {"AlarmBin0",  "AlarmBin1",  "AlarmBin2",  "AlarmBin3",
@@ -308,14 +308,14 @@ void TfDataLog::ShowHistoryList() {
 
 bool TfDataLog::send(const QByteArray &data) {
   if (!SendServicePacketToTarget(data)) {
-    setStatus(T("Data request not sent"));
+    setStatus(Tr("Data request not sent"));
     return false;
   }
   Time0_.start();
   qlink::State().LastQel98Packet.NewPacket = 0;
   IdZprava1 = quint8(data[0]);
   IdZprava2 = quint8(data[1]);
-  setStatus(T("Data request send"));
+  setStatus(Tr("Data request send"));
   return true;
 }
 
@@ -341,7 +341,7 @@ void TfDataLog::butAktualClick() {
 void TfDataLog::butCyklickyClick() {
   if (Cyklicky) {
     Cyklicky = false;
-    butCyklicky_->setText(T("Cyclic"));
+    butCyklicky_->setText(Tr("Cyclic"));
     for (QPushButton *b : {butAktual_, butPrvnich10_, butDalsich10_}) b->setEnabled(true);
     Stav = 0;
     return;
@@ -353,7 +353,7 @@ void TfDataLog::butCyklickyClick() {
   Hist_->clear();
   Cyklicky = true;
   ReadRecords(0xFFFF, 1);
-  butCyklicky_->setText(T("Stop"));
+  butCyklicky_->setText(Tr("Stop"));
 }
 
 void TfDataLog::butPrvnich10Click() {
@@ -375,7 +375,7 @@ void TfDataLog::butSetCntClick(int counter) {
   QString def = QStringLiteral("0");
   if (VybranyZaznam >= 1 && VybranyZaznam <= Zaznam.size())
     def = QString::number(counter == 0 ? Zaznam[VybranyZaznam - 1].CNT0 : Zaznam[VybranyZaznam - 1].CNT1);
-  TfCounterSetting d(T(counter == 0 ? "Counter CNT1 setting" : "Counter CNT2 setting"), def, this);
+  TfCounterSetting d(Tr(counter == 0 ? "Counter CNT1 setting" : "Counter CNT2 setting"), def, this);
   const QString answer = core::RunForm(d) == QDialog::Accepted ? d.Value() : def;
   if (answer == def) return;
   const quint32 v = quint32(core::TextToInt(answer));
@@ -400,7 +400,7 @@ void TfDataLog::Timer1Timer() {
       qlink::ShowGaugeProgress(int(qMax<qint64>(0, qRound64((timeout - diff) * 100.0 / timeout))));
     if (timeout < diff) {
       Stav = 0;
-      setStatus(T("No answer"));
+      setStatus(Tr("No answer"));
       return;
     }
     qlink::TLastQel98Packet &p = st.LastQel98Packet;
@@ -411,7 +411,7 @@ void TfDataLog::Timer1Timer() {
     p.NewPacket = 0;
     if (!fits) return;
     if (Stav == 1) {
-      setStatus(T("Data OK"));
+      setStatus(Tr("Data OK"));
       TIoReadReply reply;
       QString why;
       const bool whole = ParseIoReadReply(data, MaxIoRecords - int(Zaznam.size()), reply, &why);
@@ -424,7 +424,7 @@ void TfDataLog::Timer1Timer() {
       if (Vsechno) butDalsich10_->setEnabled(true);
       if (Cyklicky) {
         Stav = 3;
-        setStatus(T("Pause.."));
+        setStatus(Tr("Pause.."));
         Time0_.start();
       } else {
         Stav = 0;
@@ -433,18 +433,18 @@ void TfDataLog::Timer1Timer() {
     }
     Stav = 0;
     if (quint8(data[2]) != 0) {
-      setStatus(T("Data store error"));
+      setStatus(Tr("Data store error"));
     } else if (NewCNT0 != IoCounterUnchanged) {
       edit("eStavCnt0")->setText(QString::number(NewCNT0));
-      setStatus(T("Data stored"));
+      setStatus(Tr("Data stored"));
     } else if (NewCNT1 != IoCounterUnchanged) {
       edit("eStavCnt1")->setText(QString::number(NewCNT1));
-      setStatus(T("Data stored"));
+      setStatus(Tr("Data stored"));
     } else if (NewDOUT == 1) {
-      setStatus(T("Output was set"));
+      setStatus(Tr("Output was set"));
       setPicture(ImIndikaceOut_, "ImStavDinOn");
     } else if (NewDOUT == 0) {
-      setStatus(T("Output was reset"));
+      setStatus(Tr("Output was reset"));
       setPicture(ImIndikaceOut_, "ImVypnuty");
     }
     return;
@@ -467,7 +467,7 @@ void TfDataLog::butUlozHistClick() {
   if (!name.contains(u'.')) name += QStringLiteral(".da4");
   bool merge = false;
   if (QFileInfo(name).size() > 0) {
-    if (!core::AskYesNo(T("File ") + name + T(" exist. Add log to origin file?"))) return;
+    if (!core::AskYesNo(Tr("File ") + name + Tr(" exist. Add log to origin file?"))) return;
     merge = true;
   }
   QString why;
@@ -488,7 +488,7 @@ void TfDataLog::butNactiHistClick() {
     core::ShowError(why);
     return;
   }
-  if (cut) core::ShowWarning(T("The I/O log holds 5000 records; further records are ignored."));
+  if (cut) core::ShowWarning(Tr("The I/O log holds 5000 records; further records are ignored."));
   Zaznam = records;
   VybranyZaznam = 1;
   Vsechno = true;

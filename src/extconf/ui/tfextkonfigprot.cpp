@@ -39,14 +39,14 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 constexpr int KindRole = Qt::UserRole, ValueRole = Qt::UserRole + 1, PortRole = Qt::UserRole + 2,
               ProtRole = Qt::UserRole + 3, HintRole = Qt::UserRole + 4,
               // A meter node: the record's bytes as read (none for a new meter).
     RawRole = Qt::UserRole + 5;
 
-QString yesNo(bool yes) { return yes ? T("Yes") : T("No"); }
+QString yesNo(bool yes) { return yes ? Tr("Yes") : Tr("No"); }
 
 // Pages of PageControl1 by node kind.
 int pageOfKind(int kind) {
@@ -237,7 +237,7 @@ void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
     QTreeWidgetItem *portNode = AddTreeNode(nullptr, QStringLiteral("Port%1").arg(port), base);
     TExtConfNodeData name = base;
     name.Kind = 1;
-    AddTreeNode(portNode, T("Name of protocol") + QStringLiteral(" : ") + ProtocolIdName(e.ProtId), name);
+    AddTreeNode(portNode, Tr("Name of protocol") + QStringLiteral(" : ") + ProtocolIdName(e.ProtId), name);
     RawExtCfg[size_t(port)] = e.Data;
     if (Struct != 0) {
       if (e.ProtId == 61) {
@@ -247,7 +247,7 @@ void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
         if (!DecodeMeterBlock(e.Data, count, meters, &why)) core::ShowError(why);
         // What arrived whole is shown and stored again; a cut block counts only those.
         PocetMericu[size_t(port)] = int(meters.size());
-        AddTreeNode(portNode, T("Number of meters : ") + QString::number(PocetMericu[size_t(port)]),
+        AddTreeNode(portNode, Tr("Number of meters : ") + QString::number(PocetMericu[size_t(port)]),
                     {2, 0, port, 61, 0});
         for (int i = 0; i < meters.size(); ++i) AddMeterNodes(portNode, port, i + 1, meters[i]);
       } else if (e.ProtId == 69) {
@@ -257,7 +257,7 @@ void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
         DecodeSwitchingConfig(e.Data, OsvetlExtCfg[size_t(port)]);
         addSwitchingNodes(portNode, port);
       } else if (e.ProtId == 68 && Struct != 0x02) {
-        setWindowTitle(windowTitle() + u' ' + T("Bad protocol format for IEC101/104 Telemetry."));
+        setWindowTitle(windowTitle() + u' ' + Tr("Bad protocol format for IEC101/104 Telemetry."));
       } else if (e.ProtId == 68) {
         bool complete = false;
         QString why;
@@ -295,7 +295,7 @@ void TfExtKonfigProt::ShowIecRecords(int port) {
   }
   const TIecTable &t = iec_->IEC[size_t(port)];
   QTreeWidgetItem *node =
-      AddTreeNode(portNode, T("Number of records : ") + QString::number(t.PocZaznamu), {8, 0, port, 68, 0});
+      AddTreeNode(portNode, Tr("Number of records : ") + QString::number(t.PocZaznamu), {8, 0, port, 68, 0});
   ItemIEC[size_t(port)] = node;
   for (int i = 1; i <= t.PocZaznamu; ++i) {
     const TIecRecord &r = t.Zaznam[size_t(i)];
@@ -314,22 +314,22 @@ void TfExtKonfigProt::addSmsNodes(QTreeWidgetItem *portNode, int port) {
   const TExIobExtCfg &r = ExIobExtCfg[size_t(port)];
   const auto data = [port](quint8 kind) { return TExtConfNodeData{kind, 0, port, 69, 0}; };
   const QString sep = QStringLiteral(" : ");
-  QTreeWidgetItem *info = AddTreeNode(portNode, T("Information SMS"), data(22));
-  AddTreeNode(info, T("Enable sending") + sep + yesNo(r.SMSEnabled), data(17));
+  QTreeWidgetItem *info = AddTreeNode(portNode, Tr("Information SMS"), data(22));
+  AddTreeNode(info, Tr("Enable sending") + sep + yesNo(r.SMSEnabled), data(17));
   if (Struct > 1)
-    AddTreeNode(info, T("Transmition limitation [s]") + sep + QString::number(r.SMSTxBlock), data(18));
+    AddTreeNode(info, Tr("Transmition limitation [s]") + sep + QString::number(r.SMSTxBlock), data(18));
   for (int i = 1; i <= SmsPhoneCount; ++i)
-    AddTreeNode(info, T("Phone number") + QStringLiteral(" %1").arg(i) + sep + r.SMSAlarmPhone[size_t(i)],
+    AddTreeNode(info, Tr("Phone number") + QStringLiteral(" %1").arg(i) + sep + r.SMSAlarmPhone[size_t(i)],
                 data(16));
-  AddTreeNode(info, T("Object name") + sep + r.SMSObjectName, data(16));
-  AddTreeNode(info, T("Alarm issue name") + sep + r.SMSAlarmState[1], data(16));
-  AddTreeNode(info, T("Alarm termination name") + sep + r.SMSAlarmState[2], data(16));
+  AddTreeNode(info, Tr("Object name") + sep + r.SMSObjectName, data(16));
+  AddTreeNode(info, Tr("Alarm issue name") + sep + r.SMSAlarmState[1], data(16));
+  AddTreeNode(info, Tr("Alarm termination name") + sep + r.SMSAlarmState[2], data(16));
   for (int k = 1; k <= SmsAlarmCount; ++k) {
-    QTreeWidgetItem *alarm = AddTreeNode(info, T(SmsAlarmText(k).toUtf8().constData()), data(22));
-    AddTreeNode(alarm, T("Alarm name") + sep + r.SMSAlarmName[size_t(k)], data(16));
+    QTreeWidgetItem *alarm = AddTreeNode(info, Tr(SmsAlarmText(k).toUtf8().constData()), data(22));
+    AddTreeNode(alarm, Tr("Alarm name") + sep + r.SMSAlarmName[size_t(k)], data(16));
     for (int j = 1; j <= SmsPhoneCount; ++j)
       AddTreeNode(alarm,
-                  T("Send to phone number") + QStringLiteral(" %1").arg(j) + sep +
+                  Tr("Send to phone number") + QStringLiteral(" %1").arg(j) + sep +
                       yesNo(r.SMSAlarmMask[size_t(j)] & (1u << (k - 1))),
                   data(17));
   }
@@ -339,9 +339,9 @@ void TfExtKonfigProt::addSmsNodes(QTreeWidgetItem *portNode, int port) {
 void TfExtKonfigProt::addSwitchingNodes(QTreeWidgetItem *portNode, int port) {
   const TOsvetlExtCFG &r = OsvetlExtCfg[size_t(port)];
   const auto data = [port](quint8 kind) { return TExtConfNodeData{kind, 0, port, 2915, 0}; };
-  AddTreeNode(portNode, T("File name") + QStringLiteral(" : ") + r.JmenoSouboru, data(19));
+  AddTreeNode(portNode, Tr("File name") + QStringLiteral(" : ") + r.JmenoSouboru, data(19));
   AddTreeNode(portNode, QString::fromUtf8("Zapínací a vypínací časy"), data(20));
-  QTreeWidgetItem *regs = AddTreeNode(portNode, T("Registry"), data(22));
+  QTreeWidgetItem *regs = AddTreeNode(portNode, Tr("Registry"), data(22));
   const QFontMetrics fm(Tree_->font());
   // Blanks keep the codes in one column, wide enough for the longest label.
   int column = 144;
@@ -364,7 +364,7 @@ QTreeWidgetItem *TfExtKonfigProt::portNodeOf(QTreeWidgetItem *node) const {
 int TfExtKonfigProt::alarmOfParent(const QTreeWidgetItem *node) const {
   const QString label = node && node->parent() ? NodeLabel(node->parent()->text(0)) : QString();
   for (int k = 1; k < SmsAlarmCount; ++k)
-    if (label == T(SmsAlarmText(k).toUtf8().constData())) return k;
+    if (label == Tr(SmsAlarmText(k).toUtf8().constData())) return k;
   return SmsAlarmCount;
 }
 
@@ -396,7 +396,7 @@ void TfExtKonfigProt::ShowNodeEditor() {
       break;
     case 6:
       LabelBoolean_->setText(label);
-      ComboBoxBoolean_->setCurrentIndex(value == T("Yes") ? 1 : 0);
+      ComboBoxBoolean_->setCurrentIndex(value == Tr("Yes") ? 1 : 0);
       focus = ComboBoxBoolean_;
       break;
     case 7:
@@ -430,18 +430,18 @@ void TfExtKonfigProt::ShowNodeEditor() {
           focus = eSkupina_;
           break;
         }
-        ShowValuePage(T("Meter address : "), false, address, false);
+        ShowValuePage(Tr("Meter address : "), false, address, false);
       } else if (d.Kind == 6) {
-        ShowValuePage(T("Meter offset"), true, MeterHexValue(value) & 0xFFFF, false);
+        ShowValuePage(Tr("Meter offset"), true, MeterHexValue(value) & 0xFFFF, false);
         node->setText(0, SetNodeValue(node->text(0), MeterHexText(MeterHexValue(value) & 0xFFFF)));
       } else if (d.Kind == 10 && type == MeterWater) {
-        ShowValuePage(T("Counter state"), false, MeterDecimalValue(value), true);
+        ShowValuePage(Tr("Counter state"), false, MeterDecimalValue(value), true);
         node->setText(0, SetNodeValue(node->text(0), QString::number(qint32(MeterDecimalValue(value)))));
       } else if (d.Kind >= 10 && d.Kind <= 15 && type == MeterHcalc) {
         const int k = d.Kind - 10;
         const bool hex = HcalcValueIsHex(k);
         const quint16 v = quint16(hex ? MeterHexValue(value) : MeterDecimalValue(value));
-        ShowValuePage(T(HcalcValueCaption(k)), hex, v, false);
+        ShowValuePage(Tr(HcalcValueCaption(k)), hex, v, false);
         node->setText(0, SetNodeValue(node->text(0), hex ? MeterHexText(v) : QString::number(v)));
       } else {
         PageControl1_->setCurrentIndex(0);
@@ -507,17 +507,17 @@ void TfExtKonfigProt::EditStringExit() {
   const QString text = EditString_->text();
   node->setText(0, SetNodeValue(node->text(0), text));
   const QString label = NodeLabel(node->text(0));
-  if (label == T("Object name")) {
+  if (label == Tr("Object name")) {
     r.SMSObjectName = text;
-  } else if (label == T("Alarm issue name")) {
+  } else if (label == Tr("Alarm issue name")) {
     r.SMSAlarmState[1] = text;
-  } else if (label == T("Alarm termination name")) {
+  } else if (label == Tr("Alarm termination name")) {
     r.SMSAlarmState[2] = text;
-  } else if (label == T("Alarm name")) {
+  } else if (label == Tr("Alarm name")) {
     r.SMSAlarmName[size_t(alarmOfParent(node))] = text;
   } else {
     for (int i = 1; i <= SmsPhoneCount; ++i)
-      if (label == T("Phone number") + QStringLiteral(" %1").arg(i)) r.SMSAlarmPhone[size_t(i)] = text;
+      if (label == Tr("Phone number") + QStringLiteral(" %1").arg(i)) r.SMSAlarmPhone[size_t(i)] = text;
   }
   UzJeZapisDoStromu = true;
 }
@@ -530,12 +530,12 @@ void TfExtKonfigProt::ComboBoxBooleanExit() {
   const bool yes = ComboBoxBoolean_->currentIndex() == 1;
   node->setText(0, SetNodeValue(node->text(0), yesNo(yes)));
   const QString label = NodeLabel(node->text(0));
-  if (label == T("Enable sending")) {
+  if (label == Tr("Enable sending")) {
     r.SMSEnabled = yes;
     return;
   }
   for (int j = 1; j <= SmsPhoneCount; ++j)
-    if (label == T("Send to phone number") + QStringLiteral(" %1").arg(j)) {
+    if (label == Tr("Send to phone number") + QStringLiteral(" %1").arg(j)) {
       const quint16 bit = quint16(1u << (alarmOfParent(node) - 1));
       r.SMSAlarmMask[size_t(j)] =
           yes ? quint16(r.SMSAlarmMask[size_t(j)] | bit) : quint16(r.SMSAlarmMask[size_t(j)] & ~bit);
@@ -549,13 +549,13 @@ void TfExtKonfigProt::EditUInt8Exit() {
   bool ok = false;
   const int v = EditUInt8_->text().trimmed().toInt(&ok);
   if (!ok || v < 0) {
-    core::ShowError(T("'") + EditUInt8_->text() + T("' is not a valid integer value"));
+    core::ShowError(Tr("'") + EditUInt8_->text() + Tr("' is not a valid integer value"));
     return;
   }
   if (v > 255) return;
   node->setText(0, SetNodeValue(node->text(0), EditUInt8_->text().trimmed()));
   UzJeZapisDoStromu = true;
-  if (NodeLabel(node->text(0)) == T("Transmition limitation [s]"))
+  if (NodeLabel(node->text(0)) == Tr("Transmition limitation [s]"))
     ExIobExtCfg[size_t(d.Port)].SMSTxBlock = quint8(v);
 }
 
@@ -593,13 +593,13 @@ void TfExtKonfigProt::Button1Click() {
   if (name.isEmpty()) return;
   QFile file(name);
   if (!file.open(QIODevice::ReadOnly)) {
-    core::ShowError(T("File ") + name + T(" cannot be read: ") + file.errorString());
+    core::ShowError(Tr("File ") + name + Tr(" cannot be read: ") + file.errorString());
     return;
   }
   // A switching-times list is a few kilobytes; anything far larger is not one.
   const QByteArray bytes = file.read(1 << 20);
   if (file.error() != QFileDevice::NoError) {
-    core::ShowError(T("File ") + name + T(" cannot be read: ") + file.errorString());
+    core::ShowError(Tr("File ") + name + Tr(" cannot be read: ") + file.errorString());
     return;
   }
   TOsvetlExtCFG &r = OsvetlExtCfg[size_t(port)];
@@ -821,26 +821,26 @@ void TfExtKonfigProt::AddMeterNodes(QTreeWidgetItem *portNode, int port, int i, 
     return d;
   };
   const QString sep = QStringLiteral(" : ");
-  QTreeWidgetItem *meter = AddTreeNode(portNode, T("Meter ") + QString::number(i), base);
+  QTreeWidgetItem *meter = AddTreeNode(portNode, Tr("Meter ") + QString::number(i), base);
   meter->setData(0, RawRole, r.Raw);
-  AddTreeNode(meter, T("Length of configuration : ") + QString::number(r.Length), data(22));
-  AddTreeNode(meter, T("Meter type : ") + MeterTreeTypeName(r.Type), data(4));
-  AddTreeNode(meter, T("Meter address : ") + MeterAddressText(r.Type, r.Address), data(5));
-  QTreeWidgetItem *offset = AddTreeNode(meter, T("OffsetX : ") + MeterHexText(r.Offset), data(6));
+  AddTreeNode(meter, Tr("Length of configuration : ") + QString::number(r.Length), data(22));
+  AddTreeNode(meter, Tr("Meter type : ") + MeterTreeTypeName(r.Type), data(4));
+  AddTreeNode(meter, Tr("Meter address : ") + MeterAddressText(r.Type, r.Address), data(5));
+  QTreeWidgetItem *offset = AddTreeNode(meter, Tr("OffsetX : ") + MeterHexText(r.Offset), data(6));
   if (r.Type >= 1 && r.Type <= MeterTypeCount)
-    offset->setToolTip(0, T("Default value : ") + MeterHexText(MeterTypeTable(r.Type).Offset));
+    offset->setToolTip(0, Tr("Default value : ") + MeterHexText(MeterTypeTable(r.Type).Offset));
   if (r.Length > 6 && r.Type == MeterHcalc) {
     QTreeWidgetItem *cfg = AddTreeNode(meter, QStringLiteral("CFG"), data(9));
     for (int k = 0; k < 6; ++k) {
       const quint16 v = r.Hcalc[size_t(k)];
       AddTreeNode(cfg,
-                  T(HcalcValueCaption(k)) + sep + (HcalcValueIsHex(k) ? MeterHexText(v) : QString::number(v)),
+                  Tr(HcalcValueCaption(k)) + sep + (HcalcValueIsHex(k) ? MeterHexText(v) : QString::number(v)),
                   data(quint8(10 + k)));
     }
     cfg->setExpanded(true);
   } else if (r.Length > 6 && r.Type == MeterWater) {
     QTreeWidgetItem *cfg = AddTreeNode(meter, QStringLiteral("CFG"), data(9));
-    AddTreeNode(cfg, T("Counter state") + sep + QString::number(qint32(r.Counter)), data(10));
+    AddTreeNode(cfg, Tr("Counter state") + sep + QString::number(qint32(r.Counter)), data(10));
     cfg->setExpanded(true);
   }
   meter->setExpanded(true);
@@ -878,7 +878,7 @@ void TfExtKonfigProt::UpdatePopupMenu() {
 }
 
 void TfExtKonfigProt::SetMeterCountText(QTreeWidgetItem *node, int n) {
-  if (node && node->text(0).contains(T("Number of meters : ")))
+  if (node && node->text(0).contains(Tr("Number of meters : ")))
     node->setText(0, SetNodeValue(node->text(0), QString::number(n)));
 }
 
@@ -922,7 +922,7 @@ void TfExtKonfigProt::RenumberMeters(int port) {
   for (; *it; ++it) {
     const TExtConfNodeData d = NodeData(*it);
     if (d.Kind == 3 && d.Port == port && d.ProtID == 61)
-      (*it)->setText(0, T("Meter ") + QString::number(++n));
+      (*it)->setText(0, Tr("Meter ") + QString::number(++n));
   }
 }
 
@@ -1072,9 +1072,9 @@ void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
     if (core::Settings.DruhAdresovani == core::Uni &&
         !core::ShowWaitDlgModal(
             QString(),
-            T("Data of external configuration can be received via SNA. But transmiting is "
+            Tr("Data of external configuration can be received via SNA. But transmiting is "
               "impossible the same way. Continue?"),
-            T("Yes"), 0, nullptr, nullptr, T("No")))
+            Tr("Yes"), 0, nullptr, nullptr, Tr("No")))
       return;
     w.Transfer.OnAnswer = [&w](const QList<TExtConfEntry> &entries) { w.DecodeAnswer(entries); };
     w.Transfer.OnIecBlockData = [&w, port] {

@@ -27,11 +27,11 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
-constexpr int KindRole = Qt::UserRole, TypeRole = Qt::UserRole + 1;
+using core::Tr;
+constexpr int ItemKindRole = Qt::UserRole, ItemTypeRole = Qt::UserRole + 1;
 const QString kWriteOnly = QStringLiteral(" (write only ) ");
-int kindOf(const QTreeWidgetItem *n) { return n ? n->data(0, KindRole).toInt() : -1; }
-int typeOf(const QTreeWidgetItem *n) { return n ? n->data(0, TypeRole).toInt() : 0; }
+int kindOf(const QTreeWidgetItem *n) { return n ? n->data(0, ItemKindRole).toInt() : -1; }
+int typeOf(const QTreeWidgetItem *n) { return n ? n->data(0, ItemTypeRole).toInt() : 0; }
 }  // namespace
 
 TfExtKonfigProt2::TfExtKonfigProt2(QWidget *parent)
@@ -79,32 +79,34 @@ TfExtKonfigProt2::TfExtKonfigProt2(QWidget *parent)
 QTreeWidgetItem *TfExtKonfigProt2::addNode(QTreeWidgetItem *parent, const QString &text, int kind, int type) {
   auto *n = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(Tree_);
   n->setText(0, text);
-  n->setData(0, KindRole, kind);
-  n->setData(0, TypeRole, type);
+  n->setData(0, ItemKindRole, kind);
+  n->setData(0, ItemTypeRole, type);
   return n;
 }
 
 QTreeWidgetItem *TfExtKonfigProt2::AddMeterSubtree(int number, int type, quint16 address) {
   const QString sep = QStringLiteral(" : ");
-  QTreeWidgetItem *meter = addNode(ItemMeric_, T("Meter ") + QString::number(number), 3, type);
-  addNode(meter, T("Meter type : ") + MeterTreeTypeName(type), 4, type);
-  addNode(meter, T("Meter address : ") + MeterAddressText(type, address), 5, type);
+  QTreeWidgetItem *meter = addNode(ItemMeric_, Tr("Meter ") + QString::number(number), 3, type);
+  addNode(meter, Tr("Meter type : ") + MeterTreeTypeName(type), 4, type);
+  addNode(meter, Tr("Meter address : ") + MeterAddressText(type, address), 5, type);
   const TMeterType t = MeterTypeTable(type);
-  QTreeWidgetItem *offset = addNode(meter, T("OffsetX") + kWriteOnly + sep + MeterHexText(t.Offset), 6, type);
+  QTreeWidgetItem *offset =
+      addNode(meter, Tr("OffsetX") + kWriteOnly + sep + MeterHexText(t.Offset), 6, type);
   if (type >= 1 && type <= MeterTypeCount)
-    offset->setToolTip(0, T("Default value : ") + MeterHexText(t.Offset));
+    offset->setToolTip(0, Tr("Default value : ") + MeterHexText(t.Offset));
   if (t.Length > 6) {
     QTreeWidgetItem *cfg = addNode(meter, QStringLiteral("CFG"), 9, type);
     if (type == MeterHcalc) {
       for (int k = 0; k < 6; ++k) {
         const quint16 v = HcalcDefaultConfig[size_t(k)];
         addNode(cfg,
-                T(HcalcValueCaption(k)) + kWriteOnly + sep +
+                Tr(HcalcValueCaption(k)) + kWriteOnly + sep +
                     (HcalcValueIsHex(k) ? MeterHexText(v) : QString::number(v)),
                 10 + k, type);
       }
     } else if (type == MeterWater) {
-      addNode(cfg, T("Counter state") + kWriteOnly + sep + QString::number(WaterMeterDefaultCount), 10, type);
+      addNode(cfg, Tr("Counter state") + kWriteOnly + sep + QString::number(WaterMeterDefaultCount), 10,
+              type);
     }
   }
   meter->setExpanded(true);
@@ -116,27 +118,27 @@ void TfExtKonfigProt2::BuildMeterDataTree(const TMeterDataReply &r) {
   Tree_->clear();
   const QString sep = QStringLiteral(" : ");
   ItemMeric_ = addNode(nullptr, QStringLiteral("IA : ") + QString::number(qlink::State().TargetIa), 0, 0);
-  addNode(ItemMeric_, T("Name of protocol : ") + QStringLiteral("Rovizoz"), 1, 0);
-  addNode(ItemMeric_, T("Time: ") + core::UnixTimeToText(qint32(r.Time)), 22, 0);
-  addNode(ItemMeric_, T("Alarm : ") + MeterHexText(r.Alarm), 22, 0);
-  addNode(ItemMeric_, T("Historical records : ") + QString::number(r.Historical), 22, 0);
-  addNode(ItemMeric_, T("Number of meters : ") + QString::number(r.Count), 2, 0);
+  addNode(ItemMeric_, Tr("Name of protocol : ") + QStringLiteral("Rovizoz"), 1, 0);
+  addNode(ItemMeric_, Tr("Time: ") + core::UnixTimeToText(qint32(r.Time)), 22, 0);
+  addNode(ItemMeric_, Tr("Alarm : ") + MeterHexText(r.Alarm), 22, 0);
+  addNode(ItemMeric_, Tr("Historical records : ") + QString::number(r.Historical), 22, 0);
+  addNode(ItemMeric_, Tr("Number of meters : ") + QString::number(r.Count), 2, 0);
   PocetMericu = r.Count;
   int j = 0;
   for (const TMeterData &m : r.Meters) {
     QTreeWidgetItem *meter = AddMeterSubtree(++j, m.Type, m.Address);
-    addNode(meter, T("State : ") + MeterHexText(m.State), 22, m.Type);
-    QTreeWidgetItem *values = addNode(meter, T("Values"), 22, m.Type);
+    addNode(meter, Tr("State : ") + MeterHexText(m.State), 22, m.Type);
+    QTreeWidgetItem *values = addNode(meter, Tr("Values"), 22, m.Type);
     for (int k = 1; k <= m.Values.size(); ++k)
-      addNode(values, T("Value ") + QString::number(k) + sep + MeterValueText(m.Type, k, m.Values[k - 1]), 22,
-              m.Type);
+      addNode(values, Tr("Value ") + QString::number(k) + sep + MeterValueText(m.Type, k, m.Values[k - 1]),
+              22, m.Type);
   }
   Tree_->expandAll();
   for (int i = 0; i < ItemMeric_->childCount(); ++i) {
     QTreeWidgetItem *meter = ItemMeric_->child(i);
     if (kindOf(meter) != 3) continue;
     for (int k = 0; k < meter->childCount(); ++k)
-      if (meter->child(k)->text(0) == T("Values")) meter->child(k)->setExpanded(false);
+      if (meter->child(k)->text(0) == Tr("Values")) meter->child(k)->setExpanded(false);
   }
   Tree_->setUpdatesEnabled(true);
 }
@@ -154,13 +156,13 @@ void TfExtKonfigProt2::Timer1Timer() {
   if (Stav == 1) {
     if (!SendDataPacketTo(st.TargetIa, MeterDataRequest(ModbusTcp, unit))) {
       finish();
-      core::ShowError(T("Comm. error."));
+      core::ShowError(Tr("Comm. error."));
       return;
     }
     timeCyk0_.start();
     st.LastQel98Packet.NewPacket = 0;
     Stav = 2;
-    core::ShowWait(T("Waiting for protocol external configuration.."));
+    core::ShowWait(Tr("Waiting for protocol external configuration.."));
     return;
   }
   if (Stav != 2) return;
@@ -174,7 +176,7 @@ void TfExtKonfigProt2::Timer1Timer() {
     qlink::ShowGaugeProgress(int(qMax<qint64>(0, qRound64((timeout - diff) * 100.0 / timeout))));
   if (diff > timeout) {
     finish();
-    core::ShowError(T("Comm. error."));
+    core::ShowError(Tr("Comm. error."));
     return;
   }
   qlink::TLastQel98Packet &p = st.LastQel98Packet;
@@ -186,7 +188,7 @@ void TfExtKonfigProt2::Timer1Timer() {
   finish();
   const TMeterDataReply reply = ParseMeterDataReply(data, ModbusTcp);
   BuildMeterDataTree(reply);
-  if (reply.Cut) core::ShowWarning(T("The meter data ended before all its meters and values arrived."));
+  if (reply.Cut) core::ShowWarning(Tr("The meter data ended before all its meters and values arrived."));
   core::RunForm(*this);
 }
 
@@ -249,17 +251,17 @@ void TfExtKonfigProt2::EditNode(QTreeWidgetItem *node) {
       return;
     }
     qint64 v = address;
-    if (EditMeterValue(T("Meter address : "), false, v)) set(node, QString::number(quint16(v)));
+    if (EditMeterValue(Tr("Meter address : "), false, v)) set(node, QString::number(quint16(v)));
   } else if (kind == 6) {
     qint64 v = MeterHexValue(value) & 0xFFFF;
-    if (EditMeterValue(T("Meter offset"), true, v)) set(node, MeterHexText(quint16(v)));
+    if (EditMeterValue(Tr("Meter offset"), true, v)) set(node, MeterHexText(quint16(v)));
   } else if (kind == 10 && type == MeterWater) {
     qint64 v = MeterDecimalValue(value);
-    if (EditMeterValue(T("Counter state"), false, v, true)) set(node, QString::number(quint32(v)));
+    if (EditMeterValue(Tr("Counter state"), false, v, true)) set(node, QString::number(quint32(v)));
   } else if (kind >= 10 && kind <= 15 && type == MeterHcalc) {
     const bool hex = HcalcValueIsHex(kind - 10);
     qint64 v = hex ? MeterHexValue(value) & 0xFFFF : MeterDecimalValue(value) & 0xFFFF;
-    if (EditMeterValue(T(HcalcValueCaption(kind - 10)), hex, v))
+    if (EditMeterValue(Tr(HcalcValueCaption(kind - 10)), hex, v))
       set(node, hex ? MeterHexText(quint16(v)) : QString::number(quint16(v)));
   }
 }
@@ -286,7 +288,7 @@ void TfExtKonfigProt2::RenumberMeters() {
   int n = 0;
   for (int i = 0; i < ItemMeric_->childCount(); ++i)
     if (kindOf(ItemMeric_->child(i)) == 3)
-      ItemMeric_->child(i)->setText(0, T("Meter ") + QString::number(++n));
+      ItemMeric_->child(i)->setText(0, Tr("Meter ") + QString::number(++n));
 }
 
 void CreateMeterDataWindow(bool tcp) {

@@ -31,7 +31,7 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 qint64 replyTimeout() { return core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()); }
 constexpr qint64 MaxSbxFile = 1 << 20;
 }  // namespace
@@ -161,7 +161,7 @@ bool TfPLCNET::LoadSbxFile(const QString &fileName) {
   QFile f(fileName);
   if (!f.exists()) return false;
   if (!f.open(QIODevice::ReadOnly) || f.size() > MaxSbxFile) {
-    core::ShowError(T("File ") + fileName + T(" cannot be read: ") + f.errorString());
+    core::ShowError(Tr("File ") + fileName + Tr(" cannot be read: ") + f.errorString());
     return false;
   }
   QList<TParam> params;
@@ -283,14 +283,14 @@ void TfPLCNET::butStopClick() {
   if (!CyklickeCteniAktivni) {
     StavKomun = 1;
     Cyklicky = true;
-    butStop_->setText(T("Stop"));
+    butStop_->setText(Tr("Stop"));
     CyklickeCteniAktivni = true;
     PocPokusu = PocUspechu = 0;
     showCounters();
     for (QLabel *l : {LPokusu_, labSlash_, LUspech_, lZtrac_, labLost_}) l->show();
   } else {
     CyklickeCteniAktivni = false;
-    butStop_->setText(T("Cyclic"));
+    butStop_->setText(Tr("Cyclic"));
     StavKomun = 0;
     Cyklicky = false;
   }
@@ -371,7 +371,7 @@ bool TfPLCNET::sendReadAll() {
   areas_ = PlcnetAreas(Param);
   if (areas_.isEmpty()) return false;
   if (PlcnetTotalBytes(areas_) > MaxPlcnetBytes) {
-    core::ShowError(T("The maximum count of characters in protocol Plcnet is reached."));
+    core::ShowError(Tr("The maximum count of characters in protocol Plcnet is reached."));
     return false;
   }
   return sendFrame(PlcnetReadFrame(Plcnet_Adresa_Cil, Plcnet_Adresa_Zdroj, areas_));

@@ -39,11 +39,11 @@
 namespace extconf {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 constexpr const char *kQueryTypes[5] = {"Binary/Analogue input", "Counter inputs", "Digital output",
                                         "Bin./anal. input (immed. val.)", "Counter input (immed. val.)"};
 
-qint64 replyTimeout() { return core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()); }
+qint64 telodReplyTimeout() { return core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()); }
 
 // The message the parser delivered came from logical address Ia.
 bool receivedFrom(quint16 ia) {
@@ -190,7 +190,7 @@ void TfTelod::takeItem(int row) {
 
 void TfTelod::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  butStart_->setText(T("&Send"));
+  butStart_->setText(Tr("&Send"));
   Beh = ZastavenoRucne = false;
   for (QLineEdit *e : {eVstup_, eCitac_, eVystup_}) {
     e->clear();
@@ -244,16 +244,16 @@ void TfTelod::SendTelodQuery() {
   st.ReplyLength = 0;
   st.MessageReceived = false;
   core::StopRequest = false;
-  const qint64 timeout = replyTimeout();
+  const qint64 timeout = telodReplyTimeout();
   QElapsedTimer timer;
   timer.start();
   Bar_->setValue(100);
-  labStav_->setText(T("Waiting for data... (Stop..<ESC>)"));
+  labStav_->setText(Tr("Waiting for data... (Stop..<ESC>)"));
   setLabelColour(labStav_, palette().color(QPalette::WindowText));
   for (QLineEdit *e : {eVstup_, eCitac_, eVystup_}) e->setEnabled(false);
   const QColor face = palette().color(QPalette::Button);
   for (QLabel *l : {lVstup_, lCitac_, lVystup_}) setLabelColour(l, face);
-  butStart_->setText(T("S&top"));
+  butStart_->setText(Tr("S&top"));
   ZastavenoRucne = false;
   Beh = true;
   bool received = false;
@@ -272,17 +272,17 @@ void TfTelod::SendTelodQuery() {
     if (elapsed > timeout || core::StopRequest) break;
   }
   Beh = false;
-  butStart_->setText(T("&Send"));
+  butStart_->setText(Tr("&Send"));
   if (ZastavenoRucne) {
     labStav_->clear();
     return;
   }
   if (!received) {
-    labStav_->setText(T("Timeout"));
+    labStav_->setText(Tr("Timeout"));
     setLabelColour(labStav_, Qt::red);
     return;
   }
-  labStav_->setText(T("Data OK"));
+  labStav_->setText(Tr("Data OK"));
   setLabelColour(labStav_, Qt::darkGreen);
   const int n = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
   const QByteArray message(reinterpret_cast<const char *>(&st.ReceivedMessage[1]), n);
@@ -398,7 +398,7 @@ bool ReadTelodSlaveTable(TelodSlaveTable &table) {
   timer.start();
   core::ShowWait(core::TranslateText(QStringLiteral("Waiting for TELOD Slave table...")));
   bool arrived = false;
-  const qint64 timeout = replyTimeout();
+  const qint64 timeout = telodReplyTimeout();
   while (timer.elapsed() <= timeout) {
     slice(5);
     if (!st.RadioSlaveAnswerFlag) continue;

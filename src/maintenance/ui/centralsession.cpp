@@ -17,7 +17,7 @@
 namespace maintenance {
 
 namespace {
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 }  // namespace
 
 bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {

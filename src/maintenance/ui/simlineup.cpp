@@ -22,7 +22,7 @@
 namespace maintenance {
 
 namespace {
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 constexpr quint8 WriteControl = 0x19;
 constexpr int Attempts = 4;
 constexpr int MessageAttempts = 3;

@@ -16,7 +16,7 @@ namespace maintenance {
 
 namespace {
 
-QString T(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 // Cells shown on a silver background.
 bool silverCell(int i) {
@@ -94,9 +94,9 @@ void TfEEPROM::Button1Click() {
   TfNasPevix &w = NasPevix();
   for (int i = 0; i < 128; ++i) w.ObsahEEP[size_t(i)] = quint8(cells_[size_t(i)]->Value() & 0xFF);
   if (w.UlozeniEEPROM())
-    core::ShowInfo(T("EEPROM successfully saved."));
+    core::ShowInfo(Tr("EEPROM successfully saved."));
   else
-    core::ShowError(T("Write EEPROM error."));
+    core::ShowError(Tr("Write EEPROM error."));
 }
 
 void ShowEepromEditor() {

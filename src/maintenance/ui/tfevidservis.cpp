@@ -54,7 +54,7 @@ namespace maintenance {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 // The journal window shown from the records, when it is open.
 bool JournalWindowOpen() {

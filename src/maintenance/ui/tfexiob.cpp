@@ -26,7 +26,7 @@
 namespace maintenance {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 bool IsAck(const qlink::TBufPevix &p) { return p.Delka == 4 && p.Data[3] == BslAck; }
 bool IsDataFrame(const qlink::TBufPevix &p) { return p.Delka > 4 && p.Data[3] == BslDataHeader; }
@@ -84,7 +84,7 @@ QString TfEX_IOB::Progress() const { return Memo1_->toPlainText(); }
 void TfEX_IOB::showEvent(QShowEvent *event) {
   eSoubor_->setText(core::Settings.kSouborEX_IOB);
   const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
-  setWindowTitle(T("Programming EX-IOB firmware") + QStringLiteral(" : ") + core::GetStationName(row));
+  setWindowTitle(Tr("Programming EX-IOB firmware") + QStringLiteral(" : ") + core::GetStationName(row));
   QDialog::showEvent(event);
 }
 
@@ -121,7 +121,7 @@ void TfEX_IOB::butStartClick() {
   if (Stav != 0) return;
   const QString path = eSoubor_->text();
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
-    core::ShowError(T("Programming file does not exist."));
+    core::ShowError(Tr("Programming file does not exist."));
     return;
   }
   // The whole file is checked before the board is touched: a bad line
@@ -138,7 +138,7 @@ void TfEX_IOB::butStartClick() {
   reader_.reset();
   NaprogramovanoZnaku = 0;
   Pravitko_->setValue(0);
-  List(T("Programming start.."));
+  List(Tr("Programming start.."));
   Stav = 1;
 }
 
@@ -193,14 +193,14 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
           case TBslVersion::V161:
           case TBslVersion::V110:
             NovaVerzeCPU = text == QLatin1String("0161");
-            List(T("BSL ver. : ") + text);
+            List(Tr("BSL ver. : ") + text);
             valid = true;
             break;
           case TBslVersion::Unsupported:
-            error = T("Unsupported revision") + u' ' + text;
+            error = Tr("Unsupported revision") + u' ' + text;
             return false;
           case TBslVersion::BadLength:
-            error = T("Data error revision");
+            error = Tr("Data error revision");
             return false;
         }
       }
@@ -212,10 +212,10 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
             valid = true;
             break;
           case TBlockCheck::Length:
-            error = T("Invalid response verification length.");
+            error = Tr("Invalid response verification length.");
             return false;
           case TBlockCheck::Data:
-            error = T("Invalid verification data.");
+            error = Tr("Invalid verification data.");
             return false;
         }
       }
@@ -229,13 +229,13 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
   }
   if (p.Delka == 4) {
     if (p.Data[3] == BslNak)
-      error = T("Programming command not done.");
+      error = Tr("Programming command not done.");
     else if (p.Data[3] == BslTimeout)
-      error = T("Programming timeout.");
+      error = Tr("Programming timeout.");
     else
-      error = T("Unknown programming error.");
+      error = Tr("Unknown programming error.");
   } else {
-    error = T("Invalid programming response format.");
+    error = Tr("Invalid programming response format.");
   }
   return false;
 }
@@ -253,7 +253,7 @@ void TfEX_IOB::WriteNextBlock() {
     SendBslFrame(TBslSub::Leave);
     return;
   }
-  if (NaprogramovanoZnaku == 0) List(T("Transfering block.."));
+  if (NaprogramovanoZnaku == 0) List(Tr("Transfering block.."));
   Stav = 11;
   SendBslFrame(TBslSub::Frame, BslWriteBlock(block_.address, block_.data));
 }
@@ -268,7 +268,7 @@ void TfEX_IOB::Timer1Timer() {
     return;
   }
   if (!PrislaDataPevix) {
-    Finish(T("No answer to programming start."));
+    Finish(Tr("No answer to programming start."));
     return;
   }
   RenewTimeGauge();
@@ -286,7 +286,7 @@ void TfEX_IOB::Timer1Timer() {
     case 2:
       Stav = 3;
       Timer1_->setInterval(300);
-      List(T("Erase memory.."));
+      List(Tr("Erase memory.."));
       SendBslFrame(TBslSub::Frame, BslMassErase());
       break;
     case 3:
@@ -298,7 +298,7 @@ void TfEX_IOB::Timer1Timer() {
     case 4:
       Timer1_->setInterval(50);
       Stav = 5;
-      List(T("CPU detection.."));
+      List(Tr("CPU detection.."));
       SendBslFrame(TBslSub::Frame, BslReadVersion());
       break;
     case 5:
@@ -306,8 +306,8 @@ void TfEX_IOB::Timer1Timer() {
         // Version 1.10 can only be programmed with the chip maker's patch
         // loaded first, and this program does not carry it.
         Finish(
-            T("Bootstrap loader version 1.10 needs a patch that this program does not have. "
-              "Programming stopped; the board stays in its bootstrap loader."));
+            Tr("Bootstrap loader version 1.10 needs a patch that this program does not have. "
+               "Programming stopped; the board stays in its bootstrap loader."));
         return;
       }
       WriteNextBlock();
@@ -327,10 +327,10 @@ void TfEX_IOB::Timer1Timer() {
       }
       break;
     case 14:
-      Finish(T("Done."));
+      Finish(Tr("Done."));
       break;
     default:
-      Finish(T("Invalid programming response format."));
+      Finish(Tr("Invalid programming response format."));
       break;
   }
 }

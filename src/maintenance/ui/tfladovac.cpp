@@ -39,7 +39,7 @@ namespace maintenance {
 
 namespace {
 
-QString Tx(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 QLineEdit *readOnly(QWidget *parent, QStringView name) {
   auto *e = core::Named<QLineEdit>(parent, name);
@@ -95,10 +95,10 @@ TfOtLad::TfOtLad(QWidget *parent) : QDialog(parent) {
 TVystupStejneDatum TfOtLad::BoxStejneDatum(TVyslDatum vysl, const QString &file) {
   ZvolenoOk = false;
   if (vysl == Stejne) {
-    Label1_->setText(Tx("File ") + file + Tx(" has the same date as file in station."));
+    Label1_->setText(Tr("File ") + file + Tr(" has the same date as file in station."));
     cPouzeKontrola_->setChecked(true);
   } else if (vysl == Nove) {
-    Label1_->setText(Tx("File ") + file + Tx("in station is newer. Upload?"));
+    Label1_->setText(Tr("File ") + file + Tr("in station is newer. Upload?"));
   } else {
     return Zrusit;
   }
@@ -446,7 +446,7 @@ void TfLadovac::Ladovani() {
   t.PocetVybranych = selected;
   if (selected >= 2) {
     if (!t.PrepareMultiRun(selected)) {
-      core::ShowInfo(Tx("No station found."));
+      core::ShowInfo(Tr("No station found."));
       return;
     }
   }

@@ -24,7 +24,7 @@ namespace maintenance {
 
 namespace {
 
-QString T(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 const char *const kNotPossible = "It is not possible to switch station to install mode.";
 
@@ -40,7 +40,7 @@ void sendRaw(const QByteArray &bytes) {
 
 void showNotConnected() {
   if (qlink::ConnectionHooks.SetStatusText)
-    qlink::ConnectionHooks.SetStatusText(T("Station is not connected"));
+    qlink::ConnectionHooks.SetStatusText(Tr("Station is not connected"));
 }
 
 // Test mode speaks raw bytes on the serial port of the service cable; on
@@ -108,8 +108,8 @@ bool TfNasPevix::TestStav(bool &ByloStorno) {
   AStorno = false;
   wasActive_ = false;
   RezimTestStav = 10;
-  Button1->setText(T("&Cancel"));
-  setStatus(T("Reseting..."));
+  Button1->setText(Tr("&Cancel"));
+  setStatus(Tr("Reseting..."));
   QElapsedTimer start;
   start.start();
   setModal(false);
@@ -145,12 +145,12 @@ bool TfNasPevix::TestStav(bool &ByloStorno) {
           if (qlink::HasReceivedData() && qlink::ReadReceivedByte() == 'Y') ByloY = true;
           if (!resetShown && start.elapsed() > 2000) {
             resetShown = true;
-            setStatus(T("Reset connected station") + u'\n' + T("(switch off and on or") + u'\n' +
-                      T("disconnect and connect service cable)"));
+            setStatus(Tr("Reset connected station") + u'\n' + Tr("(switch off and on or") + u'\n' +
+                      Tr("disconnect and connect service cable)"));
           }
         }
         if (ByloY) {
-          setStatus(T("Wait please..."));
+          setStatus(Tr("Wait please..."));
           RezimTestStav = 2;
         }
         break;
@@ -203,14 +203,14 @@ bool TfNasPevix::RunEeprom(bool readOnly) {
   const bool inTestMode = TestStav(cancelled);
   if (!cancelled) {
     if (!inTestMode) {
-      core::ShowError(T(kNotPossible));
+      core::ShowError(Tr(kNotPossible));
       st.TestModeLink = false;
     } else {
       PrijStr.clear();
       Rizeni = 2;
-      setStatus(T("Wait please..."));
+      setStatus(Tr("Wait please..."));
       Timer1->start(55);
-      Button1->setText(T(readOnly ? "&Cancel" : "&Quit"));
+      Button1->setText(Tr(readOnly ? "&Cancel" : "&Quit"));
       AStorno = false;
       setModal(true);
       core::RunForm(*this);
@@ -257,13 +257,13 @@ void TfNasPevix::Timer1Timer() {
       }
       if (!PrislaEEP) {
         if (++TimeOut > 36) {
-          setStatus(T(kNotPossible));
+          setStatus(Tr(kNotPossible));
           st.TestModeLink = false;
           Rizeni = 0;
           Timer1->stop();
         }
       } else if (!SumaEEPOk()) {
-        setStatus(T("Invalid EEPROM checksum."));
+        setStatus(Tr("Invalid EEPROM checksum."));
         st.TestModeLink = false;
         Rizeni = 0;
         Timer1->stop();
@@ -273,8 +273,8 @@ void TfNasPevix::Timer1Timer() {
         Timer1->stop();
         QDialog::accept();
       } else if (ObsahEEP[PevixByte] & PevixBit) {
-        setStatus(T("PEVIX is already set."));
-        Button1->setText(T("&Quit"));
+        setStatus(Tr("PEVIX is already set."));
+        Button1->setText(Tr("&Quit"));
         Rizeni = 0;
         Timer1->stop();
       } else {
@@ -318,16 +318,16 @@ void TfNasPevix::Timer1Timer() {
         Timer1->stop();
         if (VeriEEPOk()) {
           UlozeniEEP = true;
-          setStatus(T("PEVIX is set"));
+          setStatus(Tr("PEVIX is set"));
         } else {
-          setStatus(T("Invalid EEPROM verification."));
+          setStatus(Tr("Invalid EEPROM verification."));
         }
         endWrite();
       } else if (++TimeOut > 54) {
         Rizeni = 0;
         Timer1->stop();
         closeErrorWindow();
-        setStatus(T(kNotPossible));
+        setStatus(Tr(kNotPossible));
         endWrite();
       }
       break;
@@ -349,7 +349,7 @@ bool TfNasPevix::UlozeniEEPROM() {
   core::TFormError wait;
   core::TranslateForm(&wait);
   errorWindow_ = &wait;
-  wait.Execute(true, T("Saving EEPROM. Wait please..."));
+  wait.Execute(true, Tr("Saving EEPROM. Wait please..."));
   errorWindow_ = nullptr;
   if (Rizeni != 0) {
     // The wait was closed before the write ended: stop it there.

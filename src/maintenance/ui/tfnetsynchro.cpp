@@ -39,9 +39,9 @@ namespace maintenance {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
-QTableWidgetItem *Cell(const QString &text) {
+QTableWidgetItem *SyncCell(const QString &text) {
   auto *item = new QTableWidgetItem(text);
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
   return item;
@@ -250,7 +250,7 @@ void TfNetSynchro::FillGrid() {
     const QString cells[] = {s.LocalName,           s.LocalIa,   s.LocalTime,   QString(),
                              s.CentralTime,         s.CentralIa, s.CentralName, QString(),
                              QString::number(s.Id), QString()};
-    for (int c = 0; c < 10; ++c) GridSynchro_->setItem(r, c, Cell(cells[c]));
+    for (int c = 0; c < 10; ++c) GridSynchro_->setItem(r, c, SyncCell(cells[c]));
     PaintRow(r);
   }
   if (current >= 0 && current < GridSynchro_->rowCount()) GridSynchro_->setCurrentCell(current, 0);
@@ -313,7 +313,7 @@ void TfNetSynchro::FillDetailGrid() {
     const TShownDifference &d = shown[r];
     const QString cells[] = {d.Display, core::FromCp1250(d.Local), DirectionPicture(d.Direction),
                              core::FromCp1250(d.Central), d.Unit};
-    for (int c = 0; c < 5; ++c) DetailSynchroGrid_->setItem(r, c, Cell(cells[c]));
+    for (int c = 0; c < 5; ++c) DetailSynchroGrid_->setItem(r, c, SyncCell(cells[c]));
     DetailSynchroGrid_->item(r, 2)->setTextAlignment(Qt::AlignCenter);
     DetailSynchroGrid_->item(r, 2)->setBackground(QColor(Qt::white));
   }

@@ -43,7 +43,7 @@ namespace maintenance {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 QTableWidgetItem *Cell(const QString &text) {
   auto *item = new QTableWidgetItem(text);

@@ -32,7 +32,7 @@ namespace maintenance {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 QString Q2(const char *text) { return QString::fromUtf8(text); }
 constexpr int MaxUsers = 10000;
 constexpr int MaxApns = 1000;

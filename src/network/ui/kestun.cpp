@@ -78,7 +78,7 @@ std::map<int, std::function<void()>> &Routines() {
   return routines;
 }
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 const char *const kScales[] = {"30%",  "50%",  "70%",  "100%", "150%", "200%", "250%", "300%", "350%",
                                "400%", "450%", "500%", "550%", "600%", "700%", "800%", "User"};

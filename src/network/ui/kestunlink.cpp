@@ -34,7 +34,7 @@ namespace network {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 // Any function that addresses one station by its IA: the station password
 // is stored the same way.

@@ -73,7 +73,7 @@ namespace network {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 std::map<QString, std::function<void()>> &MenuRoutines() {
   static std::map<QString, std::function<void()>> routines;

@@ -52,7 +52,7 @@ namespace network {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 // A picture larger than this many pixels is not made; the scale steps down.
 constexpr qint64 MaxPicturePixels = qint64(1) << 26;

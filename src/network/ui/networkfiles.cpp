@@ -36,14 +36,14 @@ namespace network {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 TNetworkFiles::OpenParamsFn &OpenParams() {
   static TNetworkFiles::OpenParamsFn fn;
   return fn;
 }
 
-bool Ask(const QString &text) {
+bool AskDefaultNo(const QString &text) {
   core::MessageRequest r;
   r.kind = core::MsgKind::Question;
   r.text = text;
@@ -359,7 +359,8 @@ void TNetworkFiles::MUlozitJakoClick() {
   if (!core::FileHasData(s.AktuDbf)) return;
   const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter);
   if (chosen.isEmpty()) return;
-  if (QFileInfo::exists(chosen) && !Ask(Tr("File ") + chosen + Tr(" exists. Overwrite anyway?"))) return;
+  if (QFileInfo::exists(chosen) && !AskDefaultNo(Tr("File ") + chosen + Tr(" exists. Overwrite anyway?")))
+    return;
   SaveOpenNetwork();
   QString error;
   if (!CopyNetworkFile(s.AktuDbf, chosen, &error)) {
@@ -418,7 +419,7 @@ void TNetworkFiles::OpenHistoryEntry(int k) {
   const QString path = core::Settings.Hist[size_t(k)];
   if (path.trimmed().isEmpty()) return;
   if (!core::FileHasData(path)) {
-    if (Ask(Tr("File not found ") + path + u'.' + Tr(" Remove from recent file history?"))) {
+    if (AskDefaultNo(Tr("File not found ") + path + u'.' + Tr(" Remove from recent file history?"))) {
       core::RemoveRecentFile(path);
       NaplnMenuHistorii();
     }

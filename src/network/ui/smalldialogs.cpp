@@ -28,7 +28,7 @@ namespace network {
 
 namespace {
 
-QString Tr(const char16_t *text) { return core::TranslateText(QString::fromUtf16(text)); }
+using core::Tr;
 
 // "&Ok" and "&Cancel" under the form.
 QHBoxLayout *OkCancel(QDialog *d, QPushButton *ok, QPushButton *cancel) {

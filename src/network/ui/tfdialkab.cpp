@@ -16,7 +16,7 @@
 namespace network {
 
 namespace {
-QString Tr(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 }  // namespace
 
 TfDialKab::TfDialKab(QWidget *parent) : QDialog(parent) {

@@ -24,7 +24,7 @@ namespace network {
 
 namespace {
 
-QString Tr(const char16_t *text) { return core::TranslateText(QString::fromUtf16(text)); }
+using core::Tr;
 
 // The main window's station combo, when the main window exists.
 QComboBox *StationCombo() {

@@ -19,7 +19,7 @@
 namespace network {
 
 namespace {
-QString Tr(const char16_t *text) { return core::TranslateText(QString::fromUtf16(text)); }
+using core::Tr;
 }  // namespace
 
 TfTrideni::TfTrideni(QWidget *parent)

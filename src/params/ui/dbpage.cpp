@@ -36,7 +36,7 @@ QList<TDbPage *> &openPages() {
   return pages;
 }
 
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 
 // The masked date as the record holds it: day and month of one or two
 // digits, the year of four; anything else is not a date.
@@ -270,7 +270,7 @@ void TDbPage::ShowRecordFields(network::TDBXML &db) {
     eDatum_->setText(shown);
   } else {
     eDatum_->clear();
-    core::ShowError(T("Invalid date format"));
+    core::ShowError(Tr("Invalid date format"));
   }
   ePoznamka_->setText(db.GetPol("ZM", "POZNAMKA").trimmed());
   TakeShownTexts();
@@ -383,7 +383,7 @@ bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
     dbPage_->ShownAddressRows = rows;
   }
   if (postIt && !db.Post()) {
-    if (error) *error = T("Network database not saved.");
+    if (error) *error = Tr("Network database not saved.");
     return false;
   }
   return true;

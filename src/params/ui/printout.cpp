@@ -28,7 +28,7 @@ namespace params {
 
 namespace {
 
-QString Tx(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 void line(QByteArray &out, const QString &text) { out += core::ToCp1250(text) + "\r\n"; }
 
@@ -65,7 +65,7 @@ void TfParam::PrintStationBlock(QByteArray &out) {
 }
 
 void TfParam::PrintAddressBlock(QByteArray &out) {
-  line(out, Tx("Addresses"));
+  line(out, Tr("Addresses"));
   TStringGrid1 *grid = grids_.value(QStringLiteral("GridAdr"));
   if (!grid) return;
   const controls::StringGridModel *cells = grid->Model();
@@ -109,11 +109,11 @@ void TfParam::butSouborClick() {
   QDir::setCurrent(core::ProgramDir);
   if (name.isEmpty()) return;
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".TXT");
-  if (core::FileHasData(name) && !core::AskYesNo(Tx("File ") + name + Tx(" exist, overwrite?"))) return;
+  if (core::FileHasData(name) && !core::AskYesNo(Tr("File ") + name + Tr(" exist, overwrite?"))) return;
   const QByteArray text = BuildPrintOut();
   QSaveFile file(name);
   if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-    core::ShowError(Tx("File ") + name + Tx(" cannot be written: ") + file.errorString());
+    core::ShowError(Tr("File ") + name + Tr(" cannot be written: ") + file.errorString());
   QDir::setCurrent(core::ProgramDir);
 }
 

@@ -21,7 +21,7 @@ namespace params {
 
 namespace {
 
-QString Tr(const char *s) { return core::TranslateText(QString::fromLatin1(s)); }
+using core::Tr;
 
 // The number an item's text spells ("12.5", "12.5 kHz"); false when none.
 bool SpelledNumber(const QString &text, double &value) {

@@ -79,7 +79,7 @@ void selectStation(int n) {
     combo->setCurrentIndex(n - 1);
 }
 
-QString Tx(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 quint8 &moduleByte() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 
@@ -244,7 +244,7 @@ bool AddStationToDb(bool append, bool fromStation) {
       (folder.isEmpty() ? core::ProgramFolderWithSlash() : folder) + serial + QStringLiteral(".DBR");
   const bool networkOpen = !s.AktuDbf.trimmed().isEmpty() && core::FileHasData(s.AktuDbf);
   if (QFileInfo::exists(name) && ((networkOpen && network::Net().DbStationCount > 0) || !networkOpen) &&
-      !core::AskYesNo(Tx("File ") + name + Tx(" exists. Are you sure to overwrite?")))
+      !core::AskYesNo(Tr("File ") + name + Tr(" exists. Are you sure to overwrite?")))
     return true;
   if (!network::Kestun || !network::Kestun->Files()) return true;
   network::Kestun->Files()->VytvoreniSiteSvs(name, serial, serial, fill);
@@ -320,7 +320,7 @@ void TfParam::OpenedOnRecord(bool newStation) {
 void TfParam::ShowRecordPosition() {
   network::TDBXML &db = recordDb();
   const int current = db.Count() > 0 && !db.Eof() ? db.StationIndex() + 1 : 0;
-  gInfo_->setTitle(Tx("Index/total") + u' ' + QString::number(current) + u'/' + QString::number(db.Count()));
+  gInfo_->setTitle(Tr("Index/total") + u' ' + QString::number(current) + u'/' + QString::number(db.Count()));
   gInfo_->setVisible(true);
   if (&db == &network::Dbf1 && network::Kestun && current > 0 && current <= network::Net().DbStationCount) {
     selectStation(current);
@@ -440,7 +440,7 @@ void TfParam::sNavigSmazClick() {
   network::TDBXML &db = recordDb();
   if (db.Count() == 0 || db.Eof()) return;
   const QString name = dbPage_->Name(), shortcut = dbPage_->Shortcut();
-  if (!core::AskYesNo(Tx("Delete station?") + u' ' + name + QStringLiteral(" (") + shortcut +
+  if (!core::AskYesNo(Tr("Delete station?") + u' ' + name + QStringLiteral(" (") + shortcut +
                       QStringLiteral(")?")))
     return;
   const quint32 sn = quint32(db.GetPol("VF", "ADRUNI").trimmed().toUInt());
@@ -462,7 +462,7 @@ void TfParam::sNavigSmazClick() {
     db.MoveBy(shown - 1);
     ShowDbRecordInEditor(db, false, true, true);
   } else {
-    setWindowTitle(Tx("Edit - database is empty"));
+    setWindowTitle(Tr("Edit - database is empty"));
     eHlavniNazev_->clear();
   }
   ShowRecordPosition();
@@ -535,7 +535,7 @@ void TfParam::VyberModuluRucne() {
   const int chosen = ChooseModuleType(cur);
   if (ModuleChosen && chosen >= 1 && chosen <= ModuleCount && chosen != cur &&
       (core::Settings.ParObec.kVynechatDotazModul ||
-       core::AskYesNo(Tx("Are you sure to change module type? All incompatible parameters will be set to "
+       core::AskYesNo(Tr("Are you sure to change module type? All incompatible parameters will be set to "
                          "initiate values.")))) {
     changeModuleType(cur, chosen);
   }
@@ -547,8 +547,8 @@ void TfParam::changeModuleType(int cur, int chosen) {
   const bool quiet = core::Settings.ParObec.kVynechatDotazModul;
   const int oldPorts = modulePortCount(cur), newPorts = modulePortCount(chosen);
   if (newPorts < oldPorts)
-    core::ShowInfo(Tx("This operation cause port reduction") + u'\n' + Tx("Previously :") +
-                   QString::number(oldPorts) + u'\n' + Tx("Now         :") + QString::number(newPorts));
+    core::ShowInfo(Tr("This operation cause port reduction") + u'\n' + Tr("Previously :") +
+                   QString::number(oldPorts) + u'\n' + Tr("Now         :") + QString::number(newPorts));
   // The addresses survive the conversion.
   const auto na = StationImage.AddrNa, ia = StationImage.AddrIa;
   auto route = StationImage.AddrRoute;
@@ -585,9 +585,9 @@ void TfParam::changeModuleType(int cur, int chosen) {
     if (!quiet) {
       const QString name = ProtocolName(id);
       core::ShowInfo(name.isEmpty()
-                         ? Tx("Error:at port ") + QString::number(j) + Tx(" is unknown protocol.")
-                         : Tx("Protocol") + u' ' + name + u' ' + Tx("on port") + u' ' + QString::number(j) +
-                               u' ' + Tx("not supported by selected module."));
+                         ? Tr("Error:at port ") + QString::number(j) + Tr(" is unknown protocol.")
+                         : Tr("Protocol") + u' ' + name + u' ' + Tr("on port") + u' ' + QString::number(j) +
+                               u' ' + Tr("not supported by selected module."));
     }
     const quint16 replacement = j > com ? 0xFFFF : 0x0009;
     block[pos - 1] = quint8(replacement >> 8);
@@ -656,7 +656,7 @@ bool TfParam::FormCloseQuery() {
     if (recordDb().Count() == 0 || recordDb().Eof() || !HasUnsavedChanges()) return true;
     core::MessageRequest ask;
     ask.kind = core::MsgKind::Question;
-    ask.text = Tx("Save changes?");
+    ask.text = Tr("Save changes?");
     ask.buttons = core::mbYes | core::mbNo | core::mbCancel;
     ask.defaultButton = core::mbYes;
     const int answer = core::MessageBox(ask);
@@ -677,10 +677,10 @@ bool TfParam::FormCloseQuery() {
   };
   // A changed configuration is offered for saving instead of the repair.
   if (HasUnsavedChanges()) {
-    if (ask(Tx("Save changes?"))) SaveToStation(matched, result);
+    if (ask(Tr("Save changes?"))) SaveToStation(matched, result);
   } else if (matched != 0 && (DbStoreState().DifferencesFound || DbStoreState().RoutingDifferencesFound) &&
-             ask(Tx("Missing or invalid configuration in database.") + QStringLiteral("\n\r") +
-                 Tx("Start of update?"))) {
+             ask(Tr("Missing or invalid configuration in database.") + QStringLiteral("\n\r") +
+                 Tr("Start of update?"))) {
     network::TDBXML &db = network::Dbf1;
     if (!db.Active()) db.SetActive(true);
     if (matched <= db.Count()) {
@@ -694,7 +694,7 @@ bool TfParam::FormCloseQuery() {
         RefreshMapAfterClose = true;
     }
   }
-  if (result == WriteModuleChangeNotAllowed) core::ShowError(Tx("Invalid module type parameters to write."));
+  if (result == WriteModuleChangeNotAllowed) core::ShowError(Tr("Invalid module type parameters to write."));
   return true;
 }
 
@@ -724,15 +724,15 @@ void TfParam::SetMissingParams(const QStringList &basic, const QStringList &port
 void TfParam::updateStatusPanels() {
   const qsizetype n = missingBasic_.size() + missingPorts_.size();
   StatusBar1_->setText(n <= 0 ? QString()
-                              : Tx("Number of missing and added parameters : ") + QString::number(n));
+                              : Tr("Number of missing and added parameters : ") + QString::number(n));
   // An emptied list leaves the last count shown.
   if (ParSyntaxErrors && !ParSyntaxErrors->isEmpty())
-    StatusBar2_->setText(Tx("Syntax error(s):") + QString::number(ParSyntaxErrors->size()));
+    StatusBar2_->setText(Tr("Syntax error(s):") + QString::number(ParSyntaxErrors->size()));
   QStringList third;
   if (!naText_.isEmpty()) third << naText_;
   const TFillRecords &rec = FillRecords();
   if (!rec.UnsupportedParamList.isEmpty())
-    third << Tx("Not supported in FW: ") +
+    third << Tr("Not supported in FW: ") +
                  QString::number(rec.UnsupportedParamList.size() + rec.UnsupportedPortParamList.size());
   if (!pages_.StatusHint.isEmpty()) third << pages_.StatusHint;
   StatusBar3_->setText(third.join(QStringLiteral("   ")));
@@ -746,7 +746,7 @@ void TfParam::StatusBarPanels1Click() {
   if (!ParSyntaxErrors) return;
   const QString folder = core::ProgramFolderWithSlash();
   if (SaveParSyntaxErrors(folder))
-    core::ViewTextFile(folder + QStringLiteral("SyntaxErr.txt"), Tx("Syntax error list"));
+    core::ViewTextFile(folder + QStringLiteral("SyntaxErr.txt"), Tr("Syntax error list"));
 }
 
 bool TfParam::eventFilter(QObject *watched, QEvent *event) {
@@ -788,7 +788,7 @@ void TfParam::Button24Click() {
   const quint8 section = ParamSection;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
-  if (!core::AskYesNo(Tx("Are you sure to initiate parameters?"))) return;
+  if (!core::AskYesNo(Tr("Are you sure to initiate parameters?"))) return;
   const std::array<quint8, 3> serial = {BasicConfigBlock[8], BasicConfigBlock[9], BasicConfigBlock[10]};
   int lenVf = 0, lenEx = 0;
   const quint8 module = moduleByte();

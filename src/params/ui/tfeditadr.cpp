@@ -29,7 +29,7 @@ namespace params {
 namespace {
 StationNameFields *nameFields = nullptr;
 
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper(); }
 int portCount() {
   int com = 0, eth = 0;
@@ -142,19 +142,19 @@ void TfEditAdr::NastavPovolRozsahy() {
 void TfEditAdr::Button1Click() {
   const quint16 na = HexTextToWord(eCisSite_->text());
   if (!IsValidNa(na) || eCisSite_->text().trimmed().isEmpty()) {
-    core::ShowError(T("Network address out of range."));
+    core::ShowError(Tr("Network address out of range."));
     eCisSite_->setFocus();
     return;
   }
   const quint16 ia = quint16(eLogCis_->text().trimmed().toUInt());
   if (!IsValidIa(ia, na)) {
-    core::ShowError(T("Interface address out of range."));
+    core::ShowError(Tr("Interface address out of range."));
     eLogCis_->setFocus();
     return;
   }
   const quint16 activeNa = network::Net().ActiveNa;
   if (na == activeNa && ia != PuvodniLogCislo && !IsIaFree(ia)) {
-    core::ShowError(T("Interface address ") + QString::number(ia) + T(" exist yet."));
+    core::ShowError(Tr("Interface address ") + QString::number(ia) + Tr(" exist yet."));
     eLogCis_->setFocus();
     return;
   }

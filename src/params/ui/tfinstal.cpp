@@ -25,7 +25,7 @@
 namespace params {
 
 namespace {
-QString Tr(const char16_t *text) { return core::TranslateText(QString::fromUtf16(text)); }
+using core::Tr;
 QString PercentText(int v) { return QStringLiteral("%1 %").arg(v, 3); }
 }  // namespace
 

@@ -24,7 +24,7 @@
 namespace params {
 
 namespace {
-QString Tr(const char16_t *text) { return core::TranslateText(QString::fromUtf16(text)); }
+using core::Tr;
 }  // namespace
 
 TfProcRes::TfProcRes(QWidget *parent)

@@ -36,7 +36,7 @@
 namespace routing {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 }  // namespace
 
 TfDRetab::TfDRetab(QWidget *parent)
@@ -104,7 +104,7 @@ bool TfDRetab::startRun(int function, quint16 sourceIa) {
   if (!core::CheckStationLimits(false)) return false;
   if (function == 9 || function == 10) download_.ZalohaDatKabelu.clear();
   if (function == 9 && qlink::State().TargetIa > 254) {
-    core::ShowError(T("Interface address out of range"));
+    core::ShowError(Tr("Interface address out of range"));
     return false;
   }
   download_.ZadostiOKabel.fill(false);
@@ -115,7 +115,7 @@ bool TfDRetab::startRun(int function, quint16 sourceIa) {
   UvodZobrazeni();
   show();
   raise();
-  Button4_->setText(T("&Cancel"));
+  Button4_->setText(Tr("&Cancel"));
   core::StopRequest = false;
   core::SkipStation = false;
   const quint16 target = network::Kestun ? network::Kestun->TraceTargetIa : 0;
@@ -131,8 +131,8 @@ void TfDRetab::endRun(int function) {
     qlink::WriteLog(download_.IoError);
     core::ShowError(download_.IoError);
   }
-  Memo1_->appendPlainText(T("Done"));
-  Button4_->setText(T("&Quit"));
+  Memo1_->appendPlainText(Tr("Done"));
+  Button4_->setText(Tr("&Quit"));
   core::SkipStation = false;
   QDir::setCurrent(core::ProgramDir);
   // The route trace of functions 9 and 10 is drawn with the ARET links.
@@ -173,7 +173,7 @@ void TfDRetab::VlastniHledaniMeziDvema(quint8 logOd, quint8 logDo) {
   UvodZobrazeni();
   show();
   raise();
-  Button4_->setText(T("&Cancel"));
+  Button4_->setText(Tr("&Cancel"));
   download_.IoError.clear();
   if (download_.StartAretText(11, logOd, logDo)) {
     if (network::Kestun) network::Kestun->ReleaseLinkLines();
@@ -183,9 +183,9 @@ void TfDRetab::VlastniHledaniMeziDvema(quint8 logOd, quint8 logDo) {
     qlink::WriteLog(download_.IoError);
     core::ShowError(download_.IoError);
   }
-  Memo1_->appendPlainText(T("Done"));
+  Memo1_->appendPlainText(Tr("Done"));
   ZaverecneZobrazeni();
-  Button4_->setText(T("&Quit"));
+  Button4_->setText(Tr("&Quit"));
 }
 
 void TraceRouteBetweenPicked() {
@@ -226,7 +226,7 @@ void TfDRetab::SmazatARET() {
   if (core::Settings.StavCar == core::CaryARET && network::Kestun) network::Kestun->ReleaseLinkLines();
   EraseAretFiles(download_);
   if (network::Kestun)
-    if (QAction *a = network::Kestun->MenuItem(QStringLiteral("MSouborARET"))) a->setText(T("ARET: "));
+    if (QAction *a = network::Kestun->MenuItem(QStringLiteral("MSouborARET"))) a->setText(Tr("ARET: "));
 }
 
 void TfDRetab::Button1Click() {
@@ -241,7 +241,7 @@ void TfDRetab::Button1Click() {
   const QString chosen = core::FileDialog(request);
   const QString cop = GetCopFileName();
   if (!chosen.isEmpty() && core::FileHasData(cop)) {
-    if (!core::FileHasData(chosen) || core::AskYesNo(T("Overwrite file ") + chosen + u'?')) {
+    if (!core::FileHasData(chosen) || core::AskYesNo(Tr("Overwrite file ") + chosen + u'?')) {
       QString error;
       if (!core::CopyTextFile(cop, chosen, &error)) core::ShowError(error);
     }

@@ -28,7 +28,7 @@
 namespace routing {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromUtf8(text)); }
+using core::Tr;
 }  // namespace
 
 TfKompletARET::TfKompletARET(QWidget *parent)
@@ -80,7 +80,7 @@ bool TfKompletARET::ReadCompleteAret() {
   request[4] = quint8(na);
   const qlink::TLinkState &st = qlink::State();
   if (qlink::SendRequest(true, core::Settings.DruhAdresovani, st.TargetIa, request, 4, AretControl) != 0) {
-    core::ShowError(T("Comm. error."));
+    core::ShowError(Tr("Comm. error."));
     return false;
   }
   const int length = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
@@ -97,7 +97,7 @@ void TfKompletARET::Button1Click() {
   QString file = core::FileDialog(request);
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".txt");
-  if (QFile::exists(file) && !core::AskYesNo(T("File ") + file + T(" exist, overwrite?"))) return;
+  if (QFile::exists(file) && !core::AskYesNo(Tr("File ") + file + Tr(" exist, overwrite?"))) return;
   QFile f(file);
   QByteArray out;
   for (QTextBlock b = Memo1_->document()->begin(); b.isValid(); b = b.next())

@@ -34,7 +34,7 @@
 namespace routing {
 
 namespace {
-QString T(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 }  // namespace
 
 TfPRET::TfPRET(QWidget *parent)
@@ -139,8 +139,8 @@ void TfPRET::BuildFret(const QString &folder) {
   }
   butUlozit_->setEnabled(true);
   core::ViewTextFile(QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
-                     T("Network relay table ") + core::WordToHex(net.ActiveNa));
-  StatusBar_->showMessage(T("Done"));
+                     Tr("Network relay table ") + core::WordToHex(net.ActiveNa));
+  StatusBar_->showMessage(Tr("Done"));
   ProgressBar1_->setValue(100);
   StatusBar_->setStyleSheet(QStringLiteral("background-color: lime;"));
   core::PlaySoundEnd();

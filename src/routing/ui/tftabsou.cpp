@@ -40,7 +40,7 @@ namespace routing {
 
 namespace {
 
-QString Tr(const char *text) { return core::TranslateText(QString::fromLatin1(text)); }
+using core::Tr;
 
 QComboBox *StationCombo() {
   return network::Kestun ? network::Kestun->findChild<QComboBox *>(QStringLiteral("ZaklPopis")) : nullptr;

@@ -18,7 +18,7 @@ using namespace controls;
 
 namespace {
 
-struct PaintCounter : QObject {
+struct GridPaintCounter : QObject {
   int paints = 0;
   bool eventFilter(QObject *, QEvent *e) override {
     if (e->type() == QEvent::Paint) ++paints;
@@ -207,7 +207,7 @@ TEST(TColorBtnUi, ColourFrameAndDoubleClick) {
   QImage img = b->grab().toImage();
   EXPECT_EQ(img.pixelColor(40, 12), QColor(200, 30, 30));
 
-  PaintCounter counter;
+  GridPaintCounter counter;
   b->installEventFilter(&counter);
   QCoreApplication::processEvents();
   counter.paints = 0;

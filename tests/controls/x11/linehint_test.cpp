@@ -13,6 +13,7 @@
 
 #include "controls/ui/tline.h"
 #include "controls/ui/tlinecontainer.h"
+#include "support/realpointer.h"
 
 using namespace controls;
 
@@ -26,10 +27,7 @@ bool Eventually(Pred done, int ms) {
   return done();
 }
 
-void PointerTo(QPoint global) {
-  QCursor::setPos(global);
-  Eventually([global] { return QCursor::pos() == global; }, 1000);
-}
+using testsupport::PointerTo;
 
 }  // namespace
 

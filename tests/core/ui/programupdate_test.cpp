@@ -46,10 +46,7 @@ const char *kServer =
     "print('port', s.server_address[1], flush=True)\n"
     "s.serve_forever()\n";
 
-QByteArray ReadAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::ReadAll;
 
 // Every file below Root with its content.
 QMap<QString, QByteArray> Files(const QString &root) {

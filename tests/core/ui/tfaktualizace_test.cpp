@@ -29,10 +29,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-QByteArray ReadAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::ReadAll;
 
 class UpdateCheck : public ::testing::Test {
  protected:

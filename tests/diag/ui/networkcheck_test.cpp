@@ -17,10 +17,11 @@
 #include "network/ui/kestun.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 QStringList Items(QListWidget *list) {
   QStringList out;

@@ -30,13 +30,14 @@
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // Module 24: three serial ports and an Ethernet port.
 class ExtConfWindow : public paramstest::SampleConfig {

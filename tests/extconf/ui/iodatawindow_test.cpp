@@ -20,13 +20,14 @@
 #include "link/moncom.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // A record as the description lays it out (big-endian).
 QByteArray Record(quint32 id, quint32 time, quint16 bin, quint16 temp, quint32 cnt0 = 5) {

@@ -35,13 +35,14 @@
 #include "link/moncom.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // The registers of the station's meter data: time, alarm, historical
 // records, N and the meter records (type, address, L, state, values).

@@ -26,13 +26,14 @@
 #include "params/sampleconfig_test.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 class MeterList : public paramstest::SampleConfig {
  protected:

@@ -31,7 +31,7 @@ using testsupport::S;
 
 namespace {
 
-const char kPar[] =
+const char kVpnPar[] =
     "PARAMETR OPENVPN;\r\n  TEXT_E=OpenVPN; FUNKCE=BC; BCTYPE=9;\r\nEND\r\n"
     "PARAMETR OpenVpnEnable;\r\n  BCTYPE=9; POZICE=1; FORMAT=DEC; LEN=1; OKNO=OPENVPN; INIT=1;\r\nEND\r\n"
     "PARAMETR OpenVpnProtocol;\r\n  BCTYPE=9; POZICE=2; FORMAT=DEC; LEN=1; OKNO=OPENVPN; INIT=0;\r\nEND\r\n"
@@ -70,7 +70,7 @@ class OpenVpn : public ::testing::Test {
     core::Settings.Adresare.KONFIG = dir.path();
     params::ParamFiles.clear();
     params::ParamFileCount = 0;
-    testsupport::WriteFile(dir.filePath(S("VPN.PAR")), QByteArray(kPar));
+    testsupport::WriteFile(dir.filePath(S("VPN.PAR")), QByteArray(kVpnPar));
     ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("VPN.PAR")), params::ModuleParFile, file));
     block.SetBcType(9);
     block.SetBcMainId(1);

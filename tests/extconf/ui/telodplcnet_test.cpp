@@ -29,6 +29,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
@@ -36,7 +37,7 @@ namespace sc = testsupport::simcodec;
 
 namespace {
 
-QByteArray H(const char *hex) { return QByteArray::fromHex(hex); }
+using testsupport::H;
 
 // A frame from the TELOD side: from logical address Src to 0.
 QByteArray TelodAnswerFrame(quint8 src, const QByteArray &data) {

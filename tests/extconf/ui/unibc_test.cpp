@@ -26,7 +26,7 @@ using testsupport::S;
 
 namespace {
 
-const char kPar[] =
+const char kRoutesPar[] =
     "PARAMETR TRASY;\r\n  TEXT_E=Static routes; FUNKCE=BC; BCTYPE=7;\r\nEND\r\n"
     "PARAMETR TRASA;\r\n  TEXT_E=Route; BCTYPE=7; POZICE=1; STRUCTNODE=1; BCITEMNR=0; "
     "BCITEMNRCHRS=1;\r\nEND\r\n"
@@ -42,7 +42,7 @@ class UniBc : public ::testing::Test {
     core::Settings.Adresare.KONFIG = dir.path();
     params::ParamFiles.clear();
     params::ParamFileCount = 0;
-    testsupport::WriteFile(dir.filePath(S("ROUTES.PAR")), QByteArray(kPar));
+    testsupport::WriteFile(dir.filePath(S("ROUTES.PAR")), QByteArray(kRoutesPar));
     ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("ROUTES.PAR")), params::ModuleParFile, file));
     block.SetBcType(7);
     block.SetBcMainId(1);

@@ -10,12 +10,13 @@
 
 #include "network/tdbxml.h"
 #include "support/modalanswer.h"
+#include "support/testutil.h"
 
 using namespace network;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 void Fill(TDBXML &db) {
   db.SetActive(true);

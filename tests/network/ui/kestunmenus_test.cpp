@@ -37,17 +37,15 @@
 #include "network/ui/tfstazpar.h"
 #include "support/modalanswer.h"
 #include "support/sourcedir.h"
+#include "support/testutil.h"
 
 using namespace network;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
-QByteArray ReadAll(const QString &path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testsupport::ReadAll;
 
 class MenusTest : public kestuntest::NetworkWindowTest {
  protected:

@@ -34,7 +34,7 @@ using namespace params;
 
 namespace {
 
-void hold() {
+void holdPage() {
   const int ms = qEnvironmentVariableIntValue("QX_HOLD_MS");
   if (ms > 0) QTest::qWait(ms);
 }
@@ -56,7 +56,7 @@ TEST(EditorPagesOnScreen, CellsFitTheirColumns) {
     if (!tabs->isTabVisible(i)) continue;
     tabs->setCurrentIndex(i);
     QTest::qWait(50);
-    hold();
+    holdPage();
     for (TStringGrid1 *grid : tabs->widget(i)->findChildren<TStringGrid1 *>()) {
       if (!grid->isVisible()) continue;
       const QFontMetrics fm(grid->font());
@@ -85,7 +85,7 @@ TEST(EditorPagesOnScreen, CellsFitTheirColumns) {
 void expectNothingClipped(QDialog &d) {
   d.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-  hold();
+  holdPage();
   for (QWidget *w : d.findChildren<QWidget *>()) {
     if (!w->isVisible()) continue;
     if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)) {
@@ -171,7 +171,7 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
   tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacObec")));
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-  hold();
+  holdPage();
   for (QLabel *label : form.findChildren<QLabel *>())
     if (label->isVisible()) {
       EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->objectName().toStdString();

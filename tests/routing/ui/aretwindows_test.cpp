@@ -20,12 +20,13 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QString S(const char *s) { return QString::fromUtf8(s); }
+using testsupport::S;
 
 QStringList MemoLines(QWidget *w, const char *name) {
   return w->findChild<QPlainTextEdit *>(S(name))->toPlainText().split(u'\n');

@@ -24,12 +24,13 @@
 #include "routing/ui/tfststanice.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace routing;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::hex;
 
 void setRelay(quint8 flags, const QByteArray &bytes) {
   params::TRelayRec &t = params::StationImage.RelayTables[1];

@@ -30,13 +30,14 @@
 #include "routing/ui/tftabsou.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/testutil.h"
 
 using namespace routing;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+using testsupport::hex;
 
 QByteArray record(int port, const QByteArray &table) {
   QByteArray r;
