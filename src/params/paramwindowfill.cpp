@@ -626,7 +626,7 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
       for (int p = qMax<int>(par.Pozice, 1); p <= end && p <= PortConfigBlockSize; ++p)
         rec.PortPosDuplic[size_t(port)][size_t(p)] = par.duplic;
       last = qMax(last, end);
-      if (!ethernet && end > StationImage.PortLength[size_t(port)]) {
+      if (end > StationImage.PortLength[size_t(port)]) {
         notSupported = true;
         const QString entry = tr("Port") + QString::number(port) + u':' + par.Popis;
         if (par.LabelNode == 0 && !rec.UnsupportedPortParamList.contains(entry))

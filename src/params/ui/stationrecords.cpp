@@ -396,7 +396,22 @@ void TfParam::addNewRecord(bool offerDuplicate) {
   ShowRecordPosition();
   EditAddressOffer().OfferDuplicate = offerDuplicate && db.Count() > 1;
   EditAddressOffer().BasicPageVisible = dbPage_->ParamVFOk;
-  if (!dbPage_->ParamVFOk) return;  // a record without module keeps its address rows
+  if (!dbPage_->ParamVFOk) {
+    // Without a module description the address goes to the record's own
+    // address rows.
+    if (EditAddress(true, 0, 0, nullptr)) {
+      const TEditAddressOffer &a = EditAddressOffer();
+      controls::StringGridModel *rows = pages_.Grid(QStringLiteral("GridAdrDbf"))->Cells();
+      if (rows->RowCount() < 2) rows->setRowCount(2);
+      rows->setRow(1, {QStringLiteral("%1").arg(a.Na, 4, 16, QLatin1Char('0')).toUpper(),
+                       QString::number(a.Ia), QString::number(a.Port)});
+      QString error;
+      if (!SaveEditorToDb(db, true, &error)) core::ShowError(error);
+      dbPage_->TakeShownTexts();
+      if (&db == &network::Dbf1) ReloadNetworkView(added);
+    }
+    return;
+  }
   if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) {
     if (EditAddressOffer().DuplicateTicked && dbPage_->ParamVFOk) ApplyDuplicateValues();
     refillAfterAddressChange();
@@ -824,7 +839,7 @@ void TfParam::butProtEthPridatClick() {
   for (int n = com + 1; n <= com + eth && n <= PortConfigBlockCount; ++n) {
     if (StationImage.PortLength[size_t(n)] != 0 && GetPortProtocolId(n) != 0xFFFF) continue;
     const quint16 before = GetPortProtocolId(n);
-    SelectPortProtocol(n, true, &pages_);
+    SelectPortProtocol(n, true, &pages_, !jeDbf_);
     if (GetPortProtocolId(n) != before) {
       BylaZmena = true;
       FillEthPortPage(pages_, n);
