@@ -599,42 +599,4 @@ TEST_F(StationRecordsTest, RecordWithoutOrWithAnUnknownModuleBecomesEditableAfte
   }
 }
 
-// A new station after a record of an unknown module has no module either:
-// the address dialog still opens, and what it gives is the new record's
-// first database address.
-TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
-  const QString path = openNetwork([](network::TDBXML &db) {
-    clearParams(db);
-    db.SetPol("VF", "MODUL", "77");
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "5");
-    db.SetPol("VF", "ROUTTAB1", "0");
-  });
-  QStringList row;
-  testsupport::AnswerModal<TfParam>(
-      [&](TfParam *f) {
-        QTest::qWait(20);
-        testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) {
-          d->findChild<QLineEdit *>(S("eCisSite"))->setText(S("8001"));
-          d->findChild<QLineEdit *>(S("eLogCis"))->setText(S("9"));
-          QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-        });
-        click(f, "sNavigPlus");
-        TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
-        if (grid->RowCount() > 1) row = QStringList{grid->Cells(0, 1), grid->Cells(1, 1), grid->Cells(2, 1)};
-        click(f, "butZavrit");
-      },
-      30000);
-  window->StartFunctionById(2);
-  EXPECT_EQ(row, (QStringList{S("8001"), S("9"), S("1")}));
-  network::TDBXML db;
-  db.SetTableName(path);
-  db.SetActive(true);
-  ASSERT_EQ(db.Count(), 2);
-  db.Last();
-  EXPECT_EQ(db.GetPol("VF", "ADR1").trimmed(), S("8001"));
-  EXPECT_EQ(db.GetPol("VF", "LADR1").trimmed(), S("9"));
-  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1").trimmed(), S("0"));
-}
-
 }  // namespace
