@@ -127,6 +127,8 @@ TEST_F(StationHint, SetToAretGivesAStationWithoutATableTheDefaultNotItsNeighbour
   network::Dbf1.SetPol(
       "RT", "RT1",
       core::BytesToHexText(routing::BuildRelayRecord(0x1234, QByteArray("\xFF\x83\x02\xFF\x80", 5), 0)));
+  // The other stations have no relay record.
+  for (network::Dbf1.Next(); !network::Dbf1.Eof(); network::Dbf1.Next()) network::Dbf1.DelSekce("RT");
   for (const char *routine : {"NastavARETDBF", "NastavPRETDBF"}) {
     SCOPED_TRACE(routine);
     ASSERT_TRUE(network::TKestun::RunMenuRoutine(QString::fromLatin1(routine)));
@@ -140,7 +142,7 @@ TEST_F(StationHint, SetToAretGivesAStationWithoutATableTheDefaultNotItsNeighbour
       ASSERT_GE(record.size(), 5) << "station " << station;
       // The relay bytes between the four header bytes and the check byte.
       const QByteArray relay = record.mid(4, record.size() - 5);
-      EXPECT_EQ(relay.toHex(' ').toUpper(), ++station == 1 ? "FF 83 02 FF 80" : "FF 86 FF 80")
+      EXPECT_EQ(relay.toHex(' ').toUpper(), QByteArray(++station == 1 ? "FF 83 02 FF 80" : "FF 86 FF 80"))
           << "station " << station;
     }
     EXPECT_EQ(station, network::Net().DbStationCount);
