@@ -98,7 +98,13 @@ bool NetworkModuleInfo::RouteMask(int, quint8 &mask) const {
   mask = 7;
   return true;
 }
-quint8 NetworkModuleInfo::PortMask(int) const { return 7; }
+quint8 NetworkModuleInfo::PortMask(int moduleId) const {
+  // The smallest all-ones mask that numbers every port of the module from 0.
+  const int total = PortCount(moduleId);
+  quint8 mask = 1;
+  for (int limit = 2; total > limit && mask < 0x7F; limit *= 2) mask = quint8(mask * 2 + 1);
+  return mask;
+}
 int NetworkModuleInfo::PortCount(int) const { return MaxStationPorts; }
 bool NetworkModuleInfo::ProtocolList(QList<Protocol> &) const { return false; }
 

@@ -94,6 +94,9 @@ TChangedParts changedParts(network::TDBXML &target) {
   const QList<QByteArray> relays = RelayTableList;
   const bool shown = core::ProgramSwitches.PovolitHlaseni;
   core::ProgramSwitches.PovolitHlaseni = false;
+  // A record without a relay record of its own gets the default table, not
+  // the edited one that the loading would otherwise keep.
+  StationImage.RelayTables[1] = {};
   const bool loaded = LoadImageFromDb(target, true, nullptr);
   core::ProgramSwitches.PovolitHlaseni = shown;
   const TImageSnapshot stored = TakeImageSnapshot();

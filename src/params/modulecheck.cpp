@@ -214,6 +214,19 @@ void NoteDisallowedFeature(quint16 id, QString &text) {
   text += FillRecords().FeatureTable[size_t(index)].Popis;
 }
 
+bool ProtokolPovolen(int prot, bool fromStation) {
+  int index = 0;
+  return !fromStation || prot < 0 || prot > 0xFFFF || IsFeatureAllowed(quint16(prot), index);
+}
+
+QString DisallowedProtocolText(int prot, bool fromStation) {
+  if (ProtokolPovolen(prot, fromStation)) return {};
+  int index = 0;
+  IsFeatureAllowed(quint16(prot), index);
+  return FillRecords().FeatureTable[size_t(index)].Popis + u' ' + T("not allowed.") + u' ' +
+         T(" The protocol must be turned on in \"Modem properties\" tab.");
+}
+
 QString WriteStartLogText() {
   QString address;
   const core::FCFG &s = core::Settings;

@@ -51,6 +51,13 @@ bool ReinitIncompatibleParams(bool keepSerial);
 // Index is the feature number that decided (0 when none).
 bool IsFeatureAllowed(quint16 id, int &index);
 void NoteDisallowedFeature(quint16 id, QString &text);
+// Whether protocol Prot may be chosen for a port: every protocol for a
+// database record; for a station's configuration, none whose gating
+// feature the station has switched off.
+bool ProtokolPovolen(int prot, bool fromStation);
+// The warning naming the switched-off feature protocol Prot needs; empty
+// when it may be chosen.
+QString DisallowedProtocolText(int prot, bool fromStation);
 
 // "Store configuration to station" with the log context and the address.
 QString WriteStartLogText();

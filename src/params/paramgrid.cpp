@@ -174,6 +174,7 @@ TCellPaint TParamGrid::PaintCell(int col, int row, bool selected, bool fixed, bo
     } else {
       selectedColours(inGroup);
     }
+    if (col == 1 && !fixed && inRows && OutOfLimits[size_t(row)]) p.Text = GridRed;
     return p;
   }
   // The import mark column.

@@ -46,6 +46,8 @@ class TParamGrid {
   std::vector<bool> PovolenaEditace = std::vector<bool>(GridMaxRows);
   std::vector<TypRadkuGrid> TypRadku = std::vector<TypRadkuGrid>(GridMaxRows, rgNormal);
   std::vector<bool> ImportVybran = std::vector<bool>(GridMaxRows);
+  // The row's value was stored outside its limits: shown as stored, in red.
+  std::vector<bool> OutOfLimits = std::vector<bool>(GridMaxRows);
   QString TFile;
   QStringList ASeznamImportJmen;
   QStringList ASeznamImportHodnot;  // entry n - 1 belongs to row n

@@ -8,8 +8,10 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/globprom.h"
 #include "core/translate.h"
 #include "params/moduletable.h"
+#include "params/paramconversions.h"
 #include "params/paramformat.h"
 #include "params/parfile.h"
 #include "params/portprotocol.h"
@@ -48,6 +50,39 @@ bool unitShown(quint8 format, bool withText) {
     default:
       return false;
   }
+}
+
+// A value kept as stored although it lies outside the description's limits
+// (a database record may hold one): stored back with the range check on, it
+// would be refused. Only the kinds the range check covers; the bytes stay.
+bool outOfLimits(TEditPar &par) {
+  if (par.LabelNode != 0 || par.IsBlockConfig() || !par.Zobrazit || par.BitMaska != 255) return false;
+  switch (par.Format) {
+    case zH:
+      if (par.Delka > 3) return false;
+      break;
+    case zD:
+    case zB:
+    case zsD:
+    case zBcd:
+      break;
+    default:
+      return false;
+  }
+  quint8 *b = ConfigBytes(AdjustedParamPos(par), par.Delka);
+  if (!b) return false;
+  const QByteArray kept(reinterpret_cast<const char *>(b), par.Delka);
+  QString text;
+  ParamStoreText(par, text);
+  if (par.Format != zBcd) text.replace(u',', u'.');
+  bool &check = core::ProgramSwitches.TestFormatu;
+  const bool wasOn = check;
+  check = true;
+  bool error = false;
+  StoreParamValue(text, par, error);
+  check = wasOn;
+  std::copy(kept.cbegin(), kept.cend(), b);
+  return error;
 }
 
 QString enumDefault(const TEditPar &par) {
@@ -244,6 +279,7 @@ bool CollectWindowRows(int window, int fileIndex, QList<TGridRow> &rows) {
     row.Value = displayText(par);
     row.Link = {fileIndex, quint16(k), false};
     row.NotSupported = notSupported;
+    row.OutOfLimits = !notSupported && outOfLimits(par);
     row.UnderLabel = par.LabelRef != 0;
     row.IsLabel = par.LabelNode != 0;
     row.Unit = unitShown(par.Format, true) ? par.Jednotka.left(10) : QString();
@@ -278,6 +314,7 @@ void PutRowsIntoGrid(TParamGrid &grid, const QList<TGridRow> &rows, bool markUns
     grid.PovolenaEditace[size_t(r)] = editable;
     grid.TypRadku[size_t(r)] = row.Kind;
     grid.ImportVybran[size_t(r)] = false;
+    grid.OutOfLimits[size_t(r)] = row.OutOfLimits && row.Kind == rgNormal && !blank;
   }
 }
 
@@ -590,7 +627,7 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
       for (int p = qMax<int>(par.Pozice, 1); p <= end && p <= PortConfigBlockSize; ++p)
         rec.PortPosDuplic[size_t(port)][size_t(p)] = par.duplic;
       last = qMax(last, end);
-      if (!ethernet && end > StationImage.PortLength[size_t(port)]) {
+      if (end > StationImage.PortLength[size_t(port)]) {
         notSupported = true;
         const QString entry = tr("Port") + QString::number(port) + u':' + par.Popis;
         if (par.LabelNode == 0 && !rec.UnsupportedPortParamList.contains(entry))
@@ -605,6 +642,7 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
       row.Value = displayText(par);
       row.Link = {protoFile, quint16(k), false};
       row.NotSupported = notSupported;
+      row.OutOfLimits = !notSupported && outOfLimits(par);
       row.UnderLabel = par.LabelRef != 0;
       row.IsLabel = par.LabelNode != 0;
       if (par.Funkce == 1) rec.RoutingTableParamShown = true;

@@ -46,7 +46,8 @@ struct TGridRow {
   TypRadkuGrid Kind = rgNormal;
   bool Editable = false;
   bool NotSupported = false;
-  bool UnderLabel = false;  // the description has a LabelRef
+  bool OutOfLimits = false;  // the value lies outside the description's limits
+  bool UnderLabel = false;   // the description has a LabelRef
   bool IsLabel = false;
 };
 

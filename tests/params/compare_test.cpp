@@ -2,6 +2,7 @@
 #include "params/compare.h"
 
 #include <QFile>
+#include <functional>
 
 #include "core/cp1250.h"
 #include "core/fcfg.h"
@@ -85,6 +86,43 @@ TEST_F(Compare, OneParameterAndOneRelayEntryGiveExactlyTheirLines) {
   // The station image is what it was before the comparison.
   EXPECT_EQ(BasicConfigBlock, station.BasicConfigBlock);
   EXPECT_EQ(StationImage.RelayTables[1].Data, station.StationImage.RelayTables[1].Data);
+}
+
+// Station and record share a relay and a routing table of their own (not
+// the defaults): only a changed byte gives a line.
+TEST_F(Compare, SharedRealTablesGiveNoLineAndAChangedByteItsContentLine) {
+  struct Case {
+    const char *name;
+    std::function<void()> change;
+    QStringList lines;
+  };
+  const Case cases[] = {
+      {"same", [] {}, {}},
+      {"relay byte",
+       [] { StationImage.RelayTables[1].Data[3] = 0x03; },
+       {QStringLiteral("Relay table content")}},
+      {"routing byte",
+       [] { StationImage.RouteTables[1].Data[4] = 0x02; },
+       {QStringLiteral("Routing table content")}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    recordAndStation();
+    // Relay record of NA 8001: count, flags, NA, FF 83 02 08 09 FF 80, check.
+    db.SetPol("RT", "RT1", "07008001FF83020809FF8064");
+    // Routing record of port 1: count, port, 01 FF 90 01, check.
+    db.SetPol("ST", "ST1", "040101FF90016A");
+    ResetImageState();
+    ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+    DbStoreState().ImageFromRecord = false;
+    ASSERT_EQ(StationImage.RelayTables[1].Count, 7);
+    ASSERT_EQ(StationImage.RouteTables[1].Delka, 4);
+    c.change();
+    EXPECT_EQ(CompareWithDbRecord(db, 1, nullptr), !c.lines.isEmpty());
+    EXPECT_EQ(text(report()), text(c.lines));
+    db.DelSekce("RT");
+    db.DelSekce("ST");
+  }
 }
 
 TEST_F(Compare, RecordWithoutModuleGivesTheModuleLine) {

@@ -217,6 +217,56 @@ TEST_F(InstallFromDb, StationEqualToItsRecordIsNotWritten) {
       << outcome.Text.toStdString() << " " << memo.join(u'|').toStdString() << differences().toStdString();
 }
 
+// Station and record hold the same relay table and routing table of port 1,
+// neither the default: nothing is written. A station whose tables differ
+// from the record's in one byte is written, and the report names the table.
+TEST_F(InstallFromDb, StationAndRecordWithTheSameRealTablesAreIdentical) {
+  struct Case {
+    const char *name;
+    QByteArray relay, route;  // the station's
+    QString line;             // expected in the report; empty: identical
+  };
+  const Case cases[] = {
+      {"same", H("ff83020809ff80"), H("01ff9001"), QString()},
+      {"relay byte", H("ff83030809ff80"), H("01ff9001"), QStringLiteral("Relay table content")},
+      {"routing byte", H("ff83020809ff80"), H("01ff9002"), QStringLiteral("Routing table content")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    writes.clear();
+    stations[11] = Qx100(4001, 7);
+    stations[11].relays[0x8001] = {0x00, 0x8001, H("ff83020809ff80")};
+    stations[11].routes[1] = H("01ff9001");
+    qlink::State().TargetIa = 11;
+    QString error;
+    ASSERT_TRUE(ReadConfigurationIntoRecord(1, error)) << error.toStdString();
+    // The record's tables as the table stores keep them: count, flags, NA,
+    // the bytes and a check byte; count, port, the bytes and a check byte.
+    network::TDBXML &db = network::Dbf1;
+    db.First();
+    db.DelSekce("RT");
+    db.DelSekce("ST");
+    db.SetPol("RT", "RT1", "07008001FF83020809FF8064");
+    db.SetPol("ST", "ST1", "040101FF90016A");
+    ASSERT_TRUE(db.Save());
+
+    stations[11].relays[0x8001].bytes = c.relay;
+    stations[11].routes[1] = c.route;
+    qlink::State().TargetIa = 11;
+    dialogs_.answerMessage(core::mbNo);
+    const TInstallOutcome outcome = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
+    if (c.line.isEmpty()) {
+      EXPECT_TRUE(writes[11].isEmpty());
+      EXPECT_EQ(outcome.Text, QStringLiteral("RF, port, retr. and rout. table are identical."))
+          << outcome.Text.toStdString() << " " << differences().toStdString();
+    } else {
+      EXPECT_EQ(writes[11].size(), 1);
+      EXPECT_TRUE(differences().split(QStringLiteral("\r\n")).contains(c.line))
+          << differences().toStdString();
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

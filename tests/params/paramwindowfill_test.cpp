@@ -162,4 +162,31 @@ TEST(SymbolRate, NarrowSpacingTakesTheLowRateAndAWideOneOnlyHints) {
   core::SetConfigDefaults();
 }
 
+// A value stored outside its limits (0 to 5000 here) is shown as stored,
+// its value drawn in red; a value within them, or the name, is not; the
+// bytes stay as they were.
+TEST_F(WindowFill, ValueOutsideItsLimitsIsShownAsStoredAndMarked) {
+  for (const int stored : {6000, 5000}) {
+    SCOPED_TRACE(stored);
+    BasicConfigBlock[104] = quint8(stored >> 8);  // MEZERACOM1, 2 bytes at 105
+    BasicConfigBlock[105] = quint8(stored);
+    const TConfigBlockBytes before = BasicConfigBlock;
+    TParamPages pages;
+    controls::StringGridModel cells;
+    TParamGrid grid(&cells);
+    pages.Grids.insert(QStringLiteral("GridVF"), &grid);
+    ASSERT_TRUE(FillParamGrid(pages, 0, false));
+    int row = -1;
+    for (int r = 1; r < cells.RowCount(); ++r)
+      if (const TEditPar *par = grid.RowParam(r); par && par->JmenoPar == u"MEZERACOM1") row = r;
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(cells.Cell(1, row), QString::number(stored));
+    EXPECT_EQ(grid.OutOfLimits[size_t(row)], stored > 5000);
+    const quint32 valueText = grid.PaintCell(1, row, false, false, false, false).Text;
+    EXPECT_EQ(valueText == GridRed, stored > 5000);
+    EXPECT_NE(grid.PaintCell(0, row, false, false, false, false).Text, GridRed);
+    EXPECT_EQ(BasicConfigBlock, before);
+  }
+}
+
 }  // namespace

@@ -836,7 +836,7 @@ void TfParam::butProtEthPridatClick() {
   for (int n = com + 1; n <= com + eth && n <= PortConfigBlockCount; ++n) {
     if (StationImage.PortLength[size_t(n)] != 0 && GetPortProtocolId(n) != 0xFFFF) continue;
     const quint16 before = GetPortProtocolId(n);
-    SelectPortProtocol(n, true, &pages_);
+    SelectPortProtocol(n, true, &pages_, !jeDbf_);
     if (GetPortProtocolId(n) != before) {
       BylaZmena = true;
       FillEthPortPage(pages_, n);

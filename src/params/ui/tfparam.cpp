@@ -194,6 +194,15 @@ TfParam::TfParam(QWidget *parent)
     connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid] { GridVFDblClick(grid); });
     grid->installEventFilter(this);
   }
+  // A click in the mark column of a feature's row switches the feature.
+  TStringGrid1 *features = grids_.value(QStringLiteral("GridVlastnosti"));
+  connect(features, &QAbstractItemView::clicked, this, [this, features](const QModelIndex &at) {
+    if (at.column() == 1 && at.row() > 0) {
+      ToggleFeatureOfRow(pages_, at.row());
+      BylaZmena = true;
+    }
+    features->viewport()->update();
+  });
   cVyberPar_->installEventFilter(this);
   // Every sheet starts hidden; the fills and the mode show what applies.
   for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it) pages_.Visible[it.key()] = false;
@@ -636,6 +645,21 @@ bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {
 }
 
 bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
+  // Whatever the special editors do to the blocks, their lengths, the port
+  // and the section, the editor's image is as it was afterwards.
+  struct Kept {
+    TConfigBlockBytes basic = BasicConfigBlock, extended = ExtendedConfigBlock;
+    quint16 basicLength = StationImage.BasicLength, extendedLength = StationImage.ExtendedLength;
+    quint8 port = StationImage.CurrentPort, section = ParamSection;
+    ~Kept() {
+      BasicConfigBlock = basic;
+      ExtendedConfigBlock = extended;
+      StationImage.BasicLength = basicLength;
+      StationImage.ExtendedLength = extendedLength;
+      StationImage.CurrentPort = port;
+      ParamSection = section;
+    }
+  } kept;
   if (par.Funkce == 3) {
     network::TDBXML &ec = *dbPage_->EcDbf;
     if (core::Settings.kPovolCistExtCfg)
@@ -658,7 +682,6 @@ bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
   const int port = shownPort();
   QWidget *page = NazevVF_->currentWidget();
   const int s = page && page->objectName().startsWith(u"tlacCom") ? port : 0;
-  const quint8 oldPort = StationImage.CurrentPort;
   StationImage.CurrentPort = quint8(port);
   size_t i = 0;
   while (i < BcInfo.DataBC.size() &&
@@ -705,7 +728,6 @@ bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
     --BcInfo.CelkemBCKonfiguraci;
     --BcInfo.PocetHotovychBc;
   }
-  StationImage.CurrentPort = oldPort;
   return false;
 }
 
@@ -753,19 +775,14 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
   if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
   const QString name = grid->objectName();
   selectSection(grid);
-  if (name == u"GridVlastnosti") {
-    ToggleFeatureOfRow(pages_, row);
-    grid->viewport()->update();
-    BylaZmena = true;
-    return true;
-  }
+  if (name == u"GridVlastnosti") return false;  // a single click switches a feature
   if (grid->Rows().TypRadku[size_t(row)] == rgProtokol) {
     // The protocol of the grid's port.
     int com = 0, eth = 0;
     EditedModulePorts(com, eth);
     const int port = name.startsWith(u"GridCom") ? name.mid(7).toInt() : com + name.mid(7).toInt();
     const quint16 before = GetPortProtocolId(port);
-    SelectPortProtocol(port, false, &pages_);
+    SelectPortProtocol(port, false, &pages_, !jeDbf_);
     if (GetPortProtocolId(port) == before) return false;
     BylaZmena = true;
     if (network::TDBXML *ec = ecDbf(); ec && extConfigHooks().ResetExtConfigProtocol)

@@ -8,6 +8,7 @@
 #include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "params/modulecheck.h"
 #include "params/portprotocol.h"
 
 namespace params {
@@ -35,10 +36,11 @@ TfVybProt::TfVybProt(QWidget *parent)
   resize(320, 300);
 }
 
-void TfVybProt::Prepare(int port, bool add, TParamPages *pages) {
+void TfVybProt::Prepare(int port, bool add, TParamPages *pages, bool fromStation) {
   EditovanyPort = port;
   Pridat = add;
   pages_ = pages;
+  fromStation_ = fromStation;
   AIdProt = -1;
   SuitableProtocols(port, items_);
   VardelExist = ProtocolUsedOnPorts(QStringLiteral("Vardel"));
@@ -62,13 +64,15 @@ void TfVybProt::Button1Click() {
     accept();
     return;
   }
+  if (const QString warning = DisallowedProtocolText(chosen.Id, fromStation_); !warning.isEmpty())
+    core::ShowWarning(warning);
   AIdProt = ApplyPortProtocol(EditovanyPort, chosen.Id, pages_);
   accept();
 }
 
-int SelectPortProtocol(int port, bool add, TParamPages *pages) {
+int SelectPortProtocol(int port, bool add, TParamPages *pages, bool fromStation) {
   TfVybProt dialog;
-  dialog.Prepare(port, add, pages);
+  dialog.Prepare(port, add, pages, fromStation);
   core::RunForm(dialog);
   return dialog.AIdProt;
 }

@@ -16,7 +16,9 @@ class TParamPages;
 class TfVybProt : public QDialog {
  public:
   explicit TfVybProt(QWidget *parent = nullptr);
-  void Prepare(int port, bool add, TParamPages *pages);
+  // FromStation: the configuration was read from a station, whose switched
+  // off features are named when a protocol needs one.
+  void Prepare(int port, bool add, TParamPages *pages, bool fromStation = false);
 
   int EditovanyPort = 0;
   bool Pridat = false;
@@ -32,9 +34,12 @@ class TfVybProt : public QDialog {
   QPushButton *Button2_;
   QList<TProtocolChoice> items_;
   TParamPages *pages_ = nullptr;
+  bool fromStation_ = false;
 };
 
-// The chosen protocol id, -1 when none was applied.
-int SelectPortProtocol(int port, bool add, TParamPages *pages = nullptr);
+// The chosen protocol id, -1 when none was applied. From a station, a
+// protocol whose feature the station has not switched on is named in a
+// warning first; the choice stands all the same.
+int SelectPortProtocol(int port, bool add, TParamPages *pages = nullptr, bool fromStation = false);
 
 }  // namespace params

@@ -58,6 +58,7 @@ void TStringGrid1::Clear() {
   rows_.PovolenaEditace.assign(GridMaxRows, false);
   rows_.TypRadku.assign(GridMaxRows, rgNormal);
   rows_.ImportVybran.assign(GridMaxRows, false);
+  rows_.OutOfLimits.assign(GridMaxRows, false);
 }
 
 void TStringGrid1::setExistImport(bool on) {

@@ -35,6 +35,9 @@ void SetRelayKindOfAllStations(bool automatic) {
   const quint16 na = network::Net().ActiveNa;
   for (db.First(); !db.Eof(); db.Next()) {
     LoadRelayTablesFromDb(db);
+    // Each record starts from its own table: one without a relay record gets
+    // the default, never the table of the record before it.
+    params::StationImage.RelayTables[1] = {};
     params::LoadRelayTableToImage(na);
     quint8 &flags = params::StationImage.RelayTables[1].Flags;
     flags = automatic ? quint8(flags | 0x10) : quint8(flags & ~0x10);

@@ -91,6 +91,16 @@ class ParamEditor : public paramstest::SampleModules {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
   }
+  // Clicks a cell of the grid on its page.
+  static void clickCell(TfParam &form, TStringGrid1 *grid, int row, int col) {
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+    QWidget *w = grid;
+    while (w && w->parentWidget() != tabs->findChild<QWidget *>(QStringLiteral("qt_tabwidget_stackedwidget")))
+      w = w->parentWidget();
+    if (w) tabs->setCurrentWidget(w);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(row, col)).center());
+  }
   // Bytes that changed since the snapshot, as "B" or "E" + position + ":" + value.
   QStringList changed() const {
     QStringList out;
@@ -459,6 +469,118 @@ TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAg
   QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butProtEthPridat")), Qt::LeftButton);
   EXPECT_EQ(GetPortProtocolId(3), 0x0020);
   EXPECT_GT(StationImage.PortLength[3], 0);
+// The station supports "Protocol Modbus RTU" (feature 2) but has it switched
+// off. Choosing Modbus RTU for port 1 names the feature, from a station only,
+// and the choice stands. A click in the mark column of the feature's row
+// switches it on (a click on its name does nothing), and then nothing is said.
+TEST_F(ParamEditor, ProtocolWhoseFeatureIsOffIsNamedForAStationOnly) {
+  StationImage.FeatureLength = 32;
+  FeatureBlock[31] = 0x04;  // supported map, feature 2; the enabled map is all off
+  const TImageSnapshot start = TakeImageSnapshot();
+  struct Case {
+    const char *name;
+    bool database;
+    bool switchOn;
+    bool warned;
+  };
+  const Case cases[] = {
+      {"station", false, false, true},
+      {"station, feature switched on", false, true, false},
+      {"database record", true, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RestoreImageSnapshot(start);
+    dialogs.messages.clear();
+    TfParam form;
+    form.NastaveniOvlPrvku(c.database);
+    form.FillAllPages(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString feature = FillRecords().FeatureTable[2].Popis;
+    ASSERT_TRUE(feature.endsWith(u"Modbus RTU")) << feature.toStdString();
+    if (c.switchOn) {
+      TStringGrid1 *features = form.GridByName(QStringLiteral("GridVlastnosti"));
+      ASSERT_EQ(features->Cells(0, 1), feature);
+      clickCell(form, features, 1, 0);
+      EXPECT_TRUE(features->Cells(1, 1).isEmpty());
+      EXPECT_FALSE(FillRecords().EnabledFeatureMap[2]);
+      clickCell(form, features, 1, 1);
+      EXPECT_FALSE(features->Cells(1, 1).isEmpty());
+      EXPECT_TRUE(FillRecords().EnabledFeatureMap[2]);
+    }
+    testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+      auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+      list->setCurrentRow(
+          list->row(list->findItems(QStringLiteral("Modbus RTU"), Qt::MatchExactly).value(0)));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+    doubleClickRow(form, form.GridByName(QStringLiteral("GridCom1")), 2);
+    EXPECT_EQ(BasicConfigBlock[99], 0x01);  // Modbus RTU all the same
+    QStringList texts;
+    for (const core::MessageRequest &m : std::as_const(dialogs.messages)) texts << m.text;
+    const QString warning =
+        feature +
+        QStringLiteral(" not allowed.  The protocol must be turned on in \"Modem properties\" tab.");
+    EXPECT_EQ(texts, c.warned ? QStringList{warning} : QStringList()) << texts.join(u'|').toStdString();
+  }
+}
+
+// An external configuration row's editor that works on the image leaves
+// the editor's blocks, their lengths, the port and the section as they were.
+TEST_F(ParamEditor, SpecialRowEditorLeavesTheImageAsItWas) {
+  TfParam form;
+  form.FillAllPages(true);
+  ParamSection = 2;
+  StationImage.CurrentPort = 2;
+  const TImageSnapshot before = TakeImageSnapshot();
+  const TExtConfigHooks installed = CurrentExtConfigHooks();
+  bool opened = false;
+  TExtConfigHooks hooks;
+  hooks.OpenExtConfig = [&](int, network::TDBXML &) {
+    opened = true;
+    BasicConfigBlock[60] ^= 0xFF;
+    ExtendedConfigBlock[5] ^= 0xFF;
+    StationImage.BasicLength = 7;
+    StationImage.ExtendedLength = 9;
+    StationImage.CurrentPort = 5;
+    ParamSection = 10;
+  };
+  SetExtConfigHooks(hooks);
+  TEditPar par;
+  par.FormaEdit = eSpec;
+  par.Funkce = 3;
+  EXPECT_FALSE(form.EditSpecialParam(par, 1));
+  SetExtConfigHooks(installed);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(BasicConfigBlock, before.BasicConfigBlock);
+  EXPECT_EQ(ExtendedConfigBlock, before.ExtendedConfigBlock);
+  EXPECT_EQ(StationImage.BasicLength, before.StationImage.BasicLength);
+  EXPECT_EQ(StationImage.ExtendedLength, before.StationImage.ExtendedLength);
+  EXPECT_EQ(StationImage.CurrentPort, 2);
+  EXPECT_EQ(ParamSection, 2);
+}
+
+// The Ethernet port's block came back 3 bytes long: its parameter at byte 4
+// is shown marked, not editable and listed, and gets its default; the block
+// keeps the length the station gave.
+TEST_F(ParamEditor, EthernetPortRowBeyondItsBlockIsMarkedNotSupported) {
+  StationImage.PortLength[3] = 3;
+  TfParam form;
+  form.FillAllPages(true);
+  TStringGrid1 *eth1 = form.GridByName(QStringLiteral("GridEth1"));
+  const int beyond = rowOf(eth1, QStringLiteral("SPOJENI"));
+  const int within = rowOf(eth1, QStringLiteral("UNITID"));
+  ASSERT_GT(beyond, 0);
+  ASSERT_GT(within, 0);
+  EXPECT_TRUE(eth1->Cells(0, beyond).endsWith(QStringLiteral("(Not supported in FW)")));
+  EXPECT_FALSE(eth1->Rows().PovolenaEditace[size_t(beyond)]);
+  EXPECT_FALSE(eth1->Cells(0, within).endsWith(QStringLiteral("(Not supported in FW)")));
+  EXPECT_TRUE(eth1->Rows().PovolenaEditace[size_t(within)]);
+  EXPECT_EQ(FillRecords().UnsupportedPortParamList.filter(QStringLiteral("Port3:")),
+            QStringList{QStringLiteral("Port3:") + eth1->Rows().RowParam(beyond)->Popis});
+  EXPECT_EQ(PortConfigBlocks[2][3], 4);  // its default
+  EXPECT_EQ(StationImage.PortLength[3], 3);
 }
 
 TEST_F(ParamEditor, ImportedValuesMoveThroughTheirPagesDescriptions) {

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,10 +28,13 @@
 #include "params/seznamparametru.h"
 #include "params/stanconfdata.h"
 #include "params/stationimage.h"
+#include "params/ui/tfadrvse.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfparam.h"
 #include "routing/relaytables.h"
 #include "routing/routingtables.h"
+#include "routing/ui/tfeditret.h"
+#include "support/modalanswer.h"
 #include "support/sourcedir.h"
 
 using namespace params;
@@ -314,6 +319,49 @@ TEST_F(FullRecord, TheSecondRecordGetsNoBlockConfigurationOfTheFirst) {
   network::Dbf1.Next();
   EXPECT_EQ(recordContent(network::Dbf1), second);
   EXPECT_FALSE(network::Dbf1.PolExist("VF", "ALARMVSTUPY_M1"));
+}
+
+// Record 2 has no relay record of its own: what the relay table editor
+// made of its default table is stored as its record all the same.
+TEST_F(FullRecord, ARelayTableEditedOnARecordWithoutOneIsStored) {
+  struct Case {
+    const char *name;
+    bool automatic;
+    QString hexTyped;  // empty: the table stays as shown
+    QString stored;
+  };
+  // Count, flags, NA, the relay bytes, a check byte that makes the sum 0.
+  const Case cases[] = {
+      {"fixed table typed", false, QStringLiteral("FF 83 02 08 09 FF 80"),
+       QStringLiteral("07001234FF83020809FF809F")},
+      {"only the kind switched to fixed", false, QString(), QStringLiteral("04001234FF86FF80B2")},
+  };
+  params::SetRelayTableEditor(&routing::EditRelayTable);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    openRecord(2, [&](TfParam &form) {
+      testsupport::AnswerModal<routing::TfEditRet>([&](routing::TfEditRet *d) {
+        QTest::mouseClick(d->findChild<QRadioButton *>(c.automatic ? u"ButAuto"_qs : u"ButPevna"_qs),
+                          Qt::LeftButton, {}, QPoint(4, 4));
+        if (!c.hexTyped.isEmpty()) {
+          auto *hex = d->findChild<QLineEdit *>(u"Edit2"_qs);
+          hex->selectAll();
+          QTest::keyClick(hex, Qt::Key_Delete);
+          QTest::keyClicks(hex, c.hexTyped);
+        }
+        QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+      });
+      click(form, "butRetrTab");
+      click(form, "tlDoDBF");
+    });
+    EXPECT_EQ(fieldOf(2, "RT", "RT1"), c.stored);
+    // Record 1 keeps its own.
+    EXPECT_EQ(fieldOf(1, "RT", "RT1"), QStringLiteral("07001234FF83020809FF809F"));
+    network::Dbf1.First();
+    network::Dbf1.Next();
+    network::Dbf1.DelSekce("RT");
+  }
+  params::SetRelayTableEditor({});
 }
 
 }  // namespace

@@ -116,3 +116,35 @@ TEST_F(StationHint, SetToAretAndBackMarksEveryStationsRelayTable) {
   saved.First();
   EXPECT_TRUE(saved.GetPol("RT", "RT1").startsWith(u"0500"_qs)) << saved.GetPol("RT", "RT1").toStdString();
 }
+
+TEST_F(StationHint, SetToAretGivesAStationWithoutATableTheDefaultNotItsNeighbours) {
+  WriteNetworkAndSettings(QStringLiteral("own.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  routing::InstallRoutingEntries();
+  network::Dbf1.SetActive(true);
+  network::Dbf1.First();
+  network::Dbf1.SetPol(
+      "RT", "RT1",
+      core::BytesToHexText(routing::BuildRelayRecord(0x1234, QByteArray("\xFF\x83\x02\xFF\x80", 5), 0)));
+  // The other stations have no relay record.
+  for (network::Dbf1.Next(); !network::Dbf1.Eof(); network::Dbf1.Next()) network::Dbf1.DelSekce("RT");
+  for (const char *routine : {"NastavARETDBF", "NastavPRETDBF"}) {
+    SCOPED_TRACE(routine);
+    ASSERT_TRUE(network::TKestun::RunMenuRoutine(QString::fromLatin1(routine)));
+    network::TDBXML saved;
+    saved.SetTableName(network::Dbf1.TableName());
+    saved.SetActive(true);
+    ASSERT_TRUE(saved.Active());
+    int station = 0;
+    for (saved.First(); !saved.Eof(); saved.Next()) {
+      const QByteArray record = QByteArray::fromHex(saved.GetPol("RT", "RT1").toLatin1());
+      ASSERT_GE(record.size(), 5) << "station " << station;
+      // The relay bytes between the four header bytes and the check byte.
+      const QByteArray relay = record.mid(4, record.size() - 5);
+      EXPECT_EQ(relay.toHex(' ').toUpper(), QByteArray(++station == 1 ? "FF 83 02 FF 80" : "FF 86 FF 80"))
+          << "station " << station;
+    }
+    EXPECT_EQ(station, network::Net().DbStationCount);
+  }
+}
