@@ -469,6 +469,8 @@ TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAg
   QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butProtEthPridat")), Qt::LeftButton);
   EXPECT_EQ(GetPortProtocolId(3), 0x0020);
   EXPECT_GT(StationImage.PortLength[3], 0);
+}
+
 // The station supports "Protocol Modbus RTU" (feature 2) but has it switched
 // off. Choosing Modbus RTU for port 1 names the feature, from a station only,
 // and the choice stands. A click in the mark column of the feature's row
