@@ -148,7 +148,7 @@ TEST_F(UpdateArchive, AFailingOrOversizedPackageLeavesTheFolderAsItWas) {
   QDir().mkpath(elsewhere);
   ASSERT_TRUE(QFile::link(elsewhere, konfig + S("/LNK")));
   const QMap<QString, QByteArray> withLink = Tree(konfig);
-  for (const QString name : {S("LNK/e"), S("LNK\\e"), S("LNK/sub/e")}) {
+  for (const QString &name : {S("LNK/e"), S("LNK\\e"), S("LNK/sub/e")}) {
     SCOPED_TRACE(name.toStdString());
     MakeZip(zip("link.zip"), {{S("ListMod.PAR"), "new"}, {name, "y"}});
     QString error;

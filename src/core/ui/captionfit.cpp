@@ -39,8 +39,11 @@ int CaptionWidth(const QString &caption) {
 }
 
 void KeepCaptionVisible(QWidget *w) {
-  if (!w || w->findChild<CaptionKeeper *>(QString(), Qt::FindDirectChildrenOnly)) return;
-  w->installEventFilter(new CaptionKeeper(w));
+  static const QString name = QStringLiteral("qx_captionKeeper");
+  if (!w || w->findChild<QObject *>(name, Qt::FindDirectChildrenOnly)) return;
+  auto *keeper = new CaptionKeeper(w);
+  keeper->setObjectName(name);
+  w->installEventFilter(keeper);
   Fit(w);
 }
 

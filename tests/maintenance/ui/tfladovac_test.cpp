@@ -152,7 +152,7 @@ TEST_F(UploadWindow, SettingsDialogKeepsToTheDefinition) {
   // had, and Ok keeps it or what was typed: never the limit itself.
   TDataLdr open = d;
   open.MinTimeOut = 99999;
-  for (const QString typed : {QString(), S("7000")}) {
+  for (const QString &typed : {QString(), S("7000")}) {
     testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {
       auto *timeout = child<QSpinBox>(w, "eTimeOut");
       EXPECT_EQ(timeout->value(), 5000);
