@@ -29,6 +29,8 @@ struct MessageRequest {
   QString text;
   int buttons = mbOk;
   int defaultButton = mbOk;
+  // A long question: the box at least 600 x 260, its text 400 x 150.
+  bool large = false;
 };
 
 struct FileRequest {

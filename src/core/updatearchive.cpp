@@ -76,7 +76,9 @@ bool Unpack(zip_t *z, const QString &root, const TArchiveLimits &limits, QString
   qint64 declared = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const QString name = EntryName(z, zip_uint64_t(i));
-    if (!SafeArchiveEntryName(name) || name.size() > kMaxNameLength || name.count(u'/') > kMaxNameDepth)
+    // Both separators make folders, so both count towards the depth.
+    if (!SafeArchiveEntryName(name) || name.size() > kMaxNameLength ||
+        name.count(u'/') + name.count(u'\\') > kMaxNameDepth)
       return fail(QStringLiteral("Unsafe entry name in archive: ") + name);
     zip_stat_t st;
     zip_stat_init(&st);
@@ -175,8 +177,10 @@ bool ExtractArchive(const QString &zipFile, const QString &folder, QString *erro
   const QStringList dirs = TreeBelow(staged, QDir::Dirs);
   const QStringList files = TreeBelow(staged, QDir::Files);
   const QDir to(target);
+  // A link already lying where the package has a folder would take its
+  // files elsewhere (QFileInfo looks at the link itself, as lstat does).
   for (const QString &d : dirs)
-    if (QFileInfo f(to.filePath(d)); f.exists() && !f.isDir())
+    if (QFileInfo f(to.filePath(d)); f.isSymLink() || (f.exists() && !f.isDir()))
       return fail(QStringLiteral("Cannot create ") + f.filePath());
   for (const QString &name : files)
     if (QFileInfo f(to.filePath(name)); f.isDir() && !f.isSymLink())

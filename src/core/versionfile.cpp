@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "core/conversions.h"
@@ -48,6 +49,11 @@ quint32 VersionToInt(const QString &version) {
   return result;
 }
 
+bool Sha256Matches(const QString &listed, const QString &actual) {
+  static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+  return hex.match(listed).hasMatch() && listed.compare(actual, Qt::CaseInsensitive) == 0;
+}
+
 QString TVersionInfo::Sha256For(const QString &fileName) const {
   for (const auto &p : Sha256)
     if (p.first == fileName.toLower()) return p.second;
@@ -81,9 +87,15 @@ TVersionInfo ParseVersionLines(const QStringList &lines, const QString &suffix,
       const int v = next.trimmed().toInt(&ok, 10);
       info.ParVersion = ok ? v : 0;
       havePar = true;
-    } else if (line.contains(u"<dt>SHA256 ") && hasNext) {
+    } else if (line.contains(u"<dt>SHA256 ")) {
       const QString name = Between(line, u"<dt>SHA256 ", u"</dt>").trimmed().toLower();
-      info.Sha256.append({name, next.trimmed().toLower()});
+      // The value on the same line after the name, else on the next line.
+      const qsizetype close = line.indexOf(u"</dt>");
+      const QString rest = close < 0 ? QString() : line.mid(close);
+      const QString value =
+          (rest.contains(u"<dd>") ? Between(rest, u"<dd>", u"</dd>") : next).trimmed().toLower();
+      // An empty entry lists nothing; a later one for the name may.
+      if (!name.isEmpty() && !value.isEmpty()) info.Sha256.append({name, value});
     }
     if (line.contains(kFirmwareStart)) {
       list = 1;

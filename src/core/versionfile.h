@@ -51,11 +51,17 @@ struct TVersionInfo {
   quint32 Minimum = 0;
   qint32 ParVersion = 0;
   bool Valid = false;
-  // SHA-256 values listed for downloadable files ("<dt>SHA256 name</dt>"),
-  // keyed by the lower-case file name.
+  // SHA-256 values listed for downloadable files ("<dt>SHA256 name</dt>"
+  // and "<dd>value</dd>" on the same or the next line), keyed by the
+  // lower-case file name; empty values are not listed.
   QList<QPair<QString, QString>> Sha256;
+  // The first value listed for the file; empty when none is.
   QString Sha256For(const QString &fileName) const;
 };
+
+// A listed checksum vouches for a file only when it is exactly 64 hex
+// digits and equals the file's (case aside).
+bool Sha256Matches(const QString &listed, const QString &actual);
 
 // The reading of "version.htm" over its lines. Suffix is the edition's
 // suffix of the two program keys. With Firmware the firmware list is

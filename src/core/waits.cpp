@@ -83,6 +83,7 @@ bool AskYesNo(const QString &text) {
   r.text = text;
   r.buttons = mbYes | mbNo;
   r.defaultButton = mbYes;
+  r.large = text.count(u'\n') > 2;
   return MessageBox(r) == mbYes;  // Esc answers No
 }
 

@@ -1,5 +1,6 @@
 #include "maintenance/exiobbsl.h"
 
+#include <QBitArray>
 #include <QFile>
 #include <algorithm>
 #include <cctype>
@@ -43,6 +44,7 @@ QByteArray BslFrame(quint8 command, quint16 address, quint16 count, const QByteA
 QByteArray BslMassErase() { return BslFrame(0x18, 0, 0); }
 QByteArray BslPassword() { return BslFrame(0x10, 0, 0, QByteArray(32, char(0xFF))); }
 QByteArray BslReadVersion() { return BslFrame(0x14, 0x0FF0, 16); }
+QByteArray BslTxVersion() { return BslFrame(0x1E, 0, 0); }
 QByteArray BslWriteBlock(quint16 address, const QByteArray &data) {
   return BslFrame(0x12, address, quint16(data.size()), data);
 }
@@ -78,12 +80,17 @@ bool ParseHexText(const QByteArray &text, THexFile &file, QString *error) {
     if (error) *error = why;
     return false;
   };
-  const QList<QByteArray> lines = text.split('\n');
+  if (text.size() > MaxHexFileBytes) return fail(Tr("The programming file is too large for a 64 KB image."));
+  QBitArray used(0x10000);  // a flash byte can be written only once
   bool ended = false;
   quint32 upper = 0;  // from extended-address records
-  for (int i = 0; i < lines.size(); ++i) {
-    const int lineNo = i + 1;
-    const QByteArray line = lines[i].trimmed();
+  int lineNo = 0;
+  for (qsizetype from = 0; from < text.size();) {
+    qsizetype to = text.indexOf('\n', from);
+    if (to < 0) to = text.size();
+    const QByteArray line = text.mid(from, to - from).trimmed();
+    from = to + 1;
+    ++lineNo;
     if (line.isEmpty()) continue;
     if (ended) return fail(LineError(lineNo, Tr("data after the end record.")));
     const QByteArray hex = line.mid(1);
@@ -104,6 +111,13 @@ bool ParseHexText(const QByteArray &text, THexFile &file, QString *error) {
       case 0:
         if (upper != 0 || r.address + r.data.size() > 0x10000)
           return fail(LineError(lineNo, Tr("addresses above FFFF are not supported.")));
+        for (int a = r.address; a < r.address + r.data.size(); ++a) {
+          if (used.testBit(a))
+            return fail(
+                LineError(lineNo, Tr("address %1 is given twice.")
+                                      .arg(QString::number(a, 16).rightJustified(4, u'0').toUpper())));
+          used.setBit(a);
+        }
         file.dataBytes += int(r.data.size());
         file.data << r;
         break;
@@ -134,7 +148,12 @@ bool ReadHexFile(const QString &path, THexFile &file, QString *error) {
     if (error) *error = Tr("Programming file could not be read: ") + f.errorString();
     return false;
   }
-  return ParseHexText(f.readAll(), file, error);
+  if (f.size() > MaxHexFileBytes) {
+    file = THexFile{};
+    if (error) *error = Tr("The programming file is too large for a 64 KB image.");
+    return false;
+  }
+  return ParseHexText(f.read(MaxHexFileBytes + 1), file, error);
 }
 
 THexBlock THexBlockReader::Next() {

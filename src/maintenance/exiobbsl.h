@@ -29,13 +29,17 @@ QByteArray BslMassErase();
 // The password of a freshly erased device: its 32 vector bytes, all 0xFF.
 QByteArray BslPassword();
 QByteArray BslReadVersion();  // 16 bytes at 0x0FF0
+// The loader's own version command: the same 16 bytes without the
+// password, so before anything is erased. Loaders from 1.50 on know it;
+// an older one refuses it.
+QByteArray BslTxVersion();
 QByteArray BslWriteBlock(quint16 address, const QByteArray &data);
 QByteArray BslReadBlock(quint16 address, quint16 count);
 // The data bytes of the 01 37 request: class, code, sub-command, frame.
 QByteArray BslRequest(TBslSub sub, const QByteArray &frame = {});
 
-// The loader's version from the answer to BslReadVersion (the whole
-// answer from its class byte): its text is the bytes at 0x0FFA and 0x0FFB
+// The loader's version from the answer to BslReadVersion or BslTxVersion
+// (the whole answer from its class byte): its text is the bytes at 0x0FFA and 0x0FFB
 // as four upper-case hex digits.
 enum class TBslVersion { V161, V110, Unsupported, BadLength };
 TBslVersion ParseBslVersion(const QByteArray &answer, QString &text);
@@ -58,10 +62,16 @@ struct THexFile {
   int dataBytes = 0;
 };
 
-// Reads and checks the whole file: every line a record with a correct
-// checksum, data records and one end record last; start-address records
-// are ignored and extended-address records accepted only when they keep
-// the addresses below 64 KB. False with the reason (naming the line).
+// The largest file a 64 KB image can make: every byte on a line of its
+// own (15 characters with CR LF), with room for the other records.
+constexpr qsizetype MaxHexFileBytes = 1024 * 1024;
+
+// Reads and checks the whole file, line by line: every line a record with
+// a correct checksum, data records and one end record last; start-address
+// records are ignored and extended-address records accepted only when they
+// keep the addresses below 64 KB. An address given by two data records is
+// refused, as is a file larger than MaxHexFileBytes. False with the reason
+// (naming the line).
 bool ParseHexText(const QByteArray &text, THexFile &file, QString *error);
 bool ReadHexFile(const QString &path, THexFile &file, QString *error);
 

@@ -90,6 +90,31 @@ TEST(Update, VersionPageGivesVersionsChecksumsAndFirmwareListPerEdition) {
                    .Valid);
 }
 
+TEST(Update, ChecksumLinesOnOneOrTwoLinesAndOnlyFullValuesMatch) {
+  const QString sum = QStringLiteral("0123456789abcdef").repeated(4);
+  const QString page = QStringLiteral(
+                           "<dt>SHA256 KestunPar.zip</dt><dd> %1 </dd>\n"
+                           "<dt>SHA256 instal.zip</dt><dd></dd>\n"
+                           "<dt>SHA256 instal.zip</dt>\n<dd>%2</dd>\n"
+                           "<dt>SHA256 instal_e.zip</dt>\n<dd></dd>\n"
+                           "<dt>SHA256 instal_e.zip</dt>\n")
+                           .arg(sum.toUpper(), sum);
+  const TVersionInfo info = ParseVersionLines(page.split(u'\n'), QString());
+  EXPECT_EQ(info.Sha256For(QStringLiteral("kestunpar.zip")), sum);  // on one line
+  EXPECT_EQ(info.Sha256For(QStringLiteral("instal.zip")), sum);     // the empty entry skipped
+  EXPECT_TRUE(info.Sha256For(QStringLiteral("instal_e.zip")).isEmpty());
+
+  struct Case {
+    QString listed;
+    bool matches;
+  } cases[] = {
+      {sum, true},         {sum.toUpper(), true}, {sum.left(63), false}, {sum.left(63) + u'g', false},
+      {sum + u'0', false}, {QString(), false},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Sha256Matches(c.listed, sum), c.matches) << c.listed.toStdString();
+  EXPECT_FALSE(Sha256Matches(QString(), QString()));
+}
+
 TEST(Update, MissingVersionFileIsNotValidAndKeepsTheFirmwareList) {
   FirmwareVersions = {{1, QStringLiteral("kept")}};
   EXPECT_FALSE(ParseVersionFile(true, QStringLiteral("/nonexistent/version.htm")).Valid);

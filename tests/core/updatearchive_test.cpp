@@ -107,8 +107,9 @@ TEST_F(UpdateArchive, APackageGoesInWholeOverwritingAndLeavesNoStagingBehind) {
 TEST_F(UpdateArchive, AFailingOrOversizedPackageLeavesTheFolderAsItWas) {
   const QMap<QString, QByteArray> before = Tree(konfig);
   const TArchiveLimits small{4, 1000};
-  QString deep;
+  QString deep, deepBack;
   for (int i = 0; i < 40; ++i) deep += S("d/");
+  for (int i = 0; i < 40; ++i) deepBack += S("d\\");
   struct Case {
     const char *what;
     TEntries entries;
@@ -124,6 +125,9 @@ TEST_F(UpdateArchive, AFailingOrOversizedPackageLeavesTheFolderAsItWas) {
        S("Too many entries")},
       {"too large", {{S("ListMod.PAR"), "new"}, {S("big"), QByteArray(200'000, 'z')}}, S("too large")},
       {"too deep", {{S("ListMod.PAR"), "new"}, {deep + S("f"), "x"}}, S("Unsafe entry name")},
+      {"too deep, written with \\",
+       {{S("ListMod.PAR"), "new"}, {deepBack + S("f"), "x"}},
+       S("Unsafe entry name")},
       {"outside", {{S("ListMod.PAR"), "new"}, {S("../x"), "x"}}, S("Unsafe entry name")},
   };
   for (const Case &c : cases) {
@@ -137,6 +141,21 @@ TEST_F(UpdateArchive, AFailingOrOversizedPackageLeavesTheFolderAsItWas) {
     EXPECT_EQ(
         QDir(dir.filePath(S("program"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{S("KONFIG")});
+  }
+
+  // A link in the folder to a folder elsewhere is never written through.
+  const QString elsewhere = dir.filePath(S("elsewhere"));
+  QDir().mkpath(elsewhere);
+  ASSERT_TRUE(QFile::link(elsewhere, konfig + S("/LNK")));
+  const QMap<QString, QByteArray> withLink = Tree(konfig);
+  for (const QString &name : {S("LNK/e"), S("LNK\\e"), S("LNK/sub/e")}) {
+    SCOPED_TRACE(name.toStdString());
+    MakeZip(zip("link.zip"), {{S("ListMod.PAR"), "new"}, {name, "y"}});
+    QString error;
+    EXPECT_FALSE(ExtractArchive(zip("link.zip"), konfig, &error));
+    EXPECT_TRUE(error.contains(S("LNK"))) << error.toStdString();
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    EXPECT_EQ(Tree(konfig), withLink);
   }
 }
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include "support/testutil.h"
 
 using namespace maintenance;
@@ -57,6 +60,8 @@ QList<THexBlock> Blocks(const QList<Line> &lines) {
 TEST(ExIobBsl, FramesCarryTheLoadersBytes) {
   EXPECT_EQ(BslMassErase(), H("80180404000000007BE3"));
   EXPECT_EQ(BslReadVersion(), H("80140404F00F10009BE0"));
+  // The loader's own version command, which needs no password.
+  EXPECT_EQ(BslTxVersion(), H("801E0404000000007BE5"));
   EXPECT_EQ(BslFrame(0x1A, 0x0C22, 0), H("801A0404220C000059ED"));
   EXPECT_EQ(BslFrame(0x1A, 0x0220, 0), H("801A0404200200005BE3"));
   EXPECT_EQ(BslReadBlock(0x0220, 0xC2), H("801404042002C20099ED"));
@@ -168,6 +173,12 @@ TEST(ExIobBsl, BadFilesAreRefusedNamingTheLine) {
       {HexLine(0xFFF8, Bytes(16, 1)) + kEnd, "line 1: addresses above FFFF"},
       {HexLine(0, H("0001"), 4) + good + kEnd, "line 2: addresses above FFFF"},
       {kEnd, "holds no data"},
+      // A flash byte can be written once: a repeated or overlapping line
+      // would be programmed over itself.
+      {good + good + kEnd, "line 2: address C000 is given twice"},
+      {good + HexLine(0xC008, Bytes(16, 2)) + kEnd, "line 2: address C008 is given twice"},
+      {HexLine(0xC008, Bytes(16, 2)) + HexLine(0xC000, Bytes(9, 2)) + kEnd,
+       "line 2: address C008 is given twice"},
       {HexLine(0, H("0000"), 4) + good + HexLine(0, H("0000C000"), 3) + "\r\n" + kEnd + "\n\n", ""},
   };
   for (const Case &c : cases) {
@@ -185,4 +196,32 @@ TEST(ExIobBsl, BadFilesAreRefusedNamingTheLine) {
       EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
     }
   }
+}
+
+// No programming file can be larger than a 64 KB image written one data
+// byte a line; anything bigger is refused before it is read into memory.
+TEST(ExIobBsl, OversizedFilesAreRefusedUnread) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("big.hex"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  const QByteArray newlines(1 << 20, '\n');
+  for (int i = 0; i < 32; ++i) f.write(newlines);
+  f.close();
+  THexFile file;
+  QString error;
+  EXPECT_FALSE(ReadHexFile(path, file, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
+  EXPECT_FALSE(ParseHexText(QByteArray(2 << 20, '\n') + kEnd, file, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("too large"))) << error.toStdString();
+
+  // The largest file a 64 KB image makes: every byte on its own line.
+  QByteArray full;
+  for (int a = 0; a < 0x10000; ++a) full += HexLine(quint16(a), QByteArray(1, char(a)));
+  full += kEnd;
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(full);
+  f.close();
+  EXPECT_TRUE(ReadHexFile(path, file, &error)) << error.toStdString();
+  EXPECT_EQ(file.dataBytes, 0x10000);
 }

@@ -19,7 +19,7 @@ quint16 Check(const QByteArray &b, int count) {
 
 }  // namespace
 
-SimBsl::SimBsl(Version version) : memory(0x10000, char(0)) {
+SimBsl::SimBsl(Version version) : memory(0x10000, char(0)), version_(version) {
   // An old firmware in flash, its vectors included.
   for (int a = 0x1000; a < 0x10000; ++a) memory[a] = char(0x30 + (a % 7));
   memory[0x0FFA] = char(0x01);
@@ -88,6 +88,14 @@ QByteArray SimBsl::frameAnswer(const QByteArray &f) {
       out.append(char(0x80)).append(char(0)).append(char(count)).append(char(count));
       out += memory.mid(address, count);
       if (reads_ == corruptRead && count > 0) out[4 + count - 1] = char(out[4 + count - 1] ^ 0x01);
+      const quint16 ck = Check(out, int(out.size()));
+      return out.append(char(ck & 0xFF)).append(char(ck >> 8));
+    }
+    case 0x1E: {  // the loader's version: from 1.50 on, with no password
+      if (version_ == V110) return QByteArray(1, kNak);
+      QByteArray out;
+      out.append(char(0x80)).append(char(0)).append(char(16)).append(char(16));
+      out += memory.mid(0x0FF0, 16);
       const quint16 ck = Check(out, int(out.size()));
       return out.append(char(ck & 0xFF)).append(char(ck >> 8));
     }

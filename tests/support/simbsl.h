@@ -12,7 +12,9 @@
 // 0xFF). Frames are 80 Cmd L L A-lo A-hi N-lo N-hi data CK-lo CK-hi, with
 // L = data + 4 and CK the complement of the XOR of the little-endian
 // words; a bad checksum or a malformed frame is refused. Every command
-// but the mass erase needs the password: the 32 bytes at 0xFFE0.
+// but the mass erase and the version command (1E, 16 bytes from 0x0FF0)
+// needs the password: the 32 bytes at 0xFFE0. Loader 1.10 does not know
+// the version command and refuses it.
 //
 // Usage:
 //   SimBsl bsl(SimBsl::V110);
@@ -52,6 +54,7 @@ class SimBsl {
 
  private:
   QByteArray frameAnswer(const QByteArray &frame);
+  Version version_;
   int writes_ = 0, reads_ = 0;
 };
 

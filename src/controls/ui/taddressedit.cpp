@@ -222,9 +222,10 @@ bool TAddressEdit::eventFilter(QObject *watched, QEvent *event) {
       auto *ke = static_cast<QKeyEvent *>(event);
       return fieldKeyDown(fi, ke) || fieldKeyPress(fi, ke);
     }
-    if (event->type() == QEvent::FocusIn && fi == 0) {
+    if (event->type() == QEvent::FocusIn) {
       const auto reason = static_cast<QFocusEvent *>(event)->reason();
-      if (reason != Qt::MouseFocusReason) fields_[0]->selectAll();
+      if (reason == Qt::MouseFocusReason) advancedTo_ = -1;
+      if (fi == 0 && reason != Qt::MouseFocusReason) fields_[0]->selectAll();
     }
     return false;
   }
@@ -246,6 +247,10 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
   const int last = int(fields_.size()) - 1;
   QLineEdit *f = fields_[i];
   const int caret = f->hasSelectedText() ? f->selectionStart() : f->cursorPosition();
+  // The field was just entered by the automatic advance and nothing was
+  // typed into it yet.
+  const bool justAdvanced = advancedTo_ == i;
+  advancedTo_ = -1;
   const bool keypadPoint =
       (event->modifiers() & Qt::KeypadModifier) && (key == Qt::Key_Period || key == Qt::Key_Comma);
   switch (key) {
@@ -268,7 +273,8 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
       }
       return false;
     case Qt::Key_Backspace:
-      if (i > 0 && caret == 0) {
+      // A selection is deleted in its own field.
+      if (i > 0 && caret == 0 && !f->hasSelectedText()) {
         QLineEdit *prev = fields_[i - 1];
         focusField(i - 1, false);
         QString t = prev->text();
@@ -282,7 +288,9 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
       break;
   }
   if (keypadPoint || key == Qt::Key_Period || key == Qt::Key_Space) {
-    if (i < last && !f->text().isEmpty()) focusField(i + 1, true);
+    // After three digits the caret has moved on already: the dot the user
+    // types next belongs to that step, as in "127.0.0.1".
+    if (!justAdvanced && i < last && !f->text().isEmpty()) focusField(i + 1, true);
     return true;  // neither character is ever typed into a field
   }
   return false;
@@ -338,8 +346,10 @@ void TAddressEdit::fieldChange(int i) {
   }
   const int last = int(fields_.size()) - 1;
   if (quiet_ == 0 && i < last && t.size() == layout_.advanceAfter && f->cursorPosition() == t.size() &&
-      f->hasFocus())
+      f->hasFocus()) {
     focusField(i + 1, true);
+    advancedTo_ = i + 1;
+  }
   emit OnChange();
 }
 

@@ -91,7 +91,8 @@ class TAddressEdit : public QWidget {
   QList<QLineEdit *> fields_;
   QList<QLabel *> separators_;
   bool readOnly_ = false;
-  int quiet_ = 0;  // a programmatic change: the caret does not move on
+  int quiet_ = 0;        // a programmatic change: the caret does not move on
+  int advancedTo_ = -1;  // the field the caret moved on to by itself
 };
 
 }  // namespace controls

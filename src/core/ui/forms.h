@@ -10,6 +10,7 @@
 #include <QStringView>
 #include <utility>
 
+#include "core/ui/captionfit.h"
 #include "core/ui/translateform.h"
 
 namespace core {
@@ -23,9 +24,11 @@ W *Named(QWidget *parent, QStringView name) {
   return w;
 }
 
-// Translates the form and shows it modally; the form's result code.
+// Translates the form and shows it modally, wide enough for its whole
+// caption; the form's result code.
 inline int RunForm(QDialog &form) {
   TranslateForm(&form);
+  KeepCaptionVisible(&form);
   return form.exec();
 }
 

@@ -274,7 +274,7 @@ void TfAktualizace::ProgramUpdate() {
     return;
   const QString arrived = QDir(incoming.path()).filePath(target.fileName());
   const QString listed = ServerInfo.Sha256For(GetInstallerName());
-  if (!listed.isEmpty() && listed.compare(FileSha256(arrived), Qt::CaseInsensitive) != 0) {
+  if (!listed.isEmpty() && !Sha256Matches(listed, FileSha256(arrived))) {
     CoreLog(QStringLiteral("Installation file refused, checksum differs from the update page: ") + chosen);
     ListBox1->addItem(Tr("The installation file does not match its checksum."));
     ShowError(Tr("The installation file does not match its checksum on the update page.") + u'\n' +
@@ -316,10 +316,16 @@ void TfAktualizace::ProgramUpdate() {
   accept();
 }
 
+namespace {
+bool ServerOverHttps() {
+  return Settings.kAktuServer.trimmed().startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+}  // namespace
+
 bool UnverifiedInstallerMayStart(const QString &archive) {
   // Without a listed checksum only https vouches for where the file came
   // from, and the user decides.
-  if (!Settings.kAktuServer.trimmed().startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)) {
+  if (!ServerOverHttps()) {
     CoreLog(QStringLiteral("Installer not started, no checksum over plain http: ") + archive);
     ShowWarning(
         Tr("The update page lists no checksum for the installation file and the server is not reached "
@@ -336,14 +342,39 @@ bool UnverifiedInstallerMayStart(const QString &archive) {
   return MessageBox(r) == mbYes;
 }
 
+bool ConfigPackageMayInstall(const QString &archive, const QString &listed) {
+  if (!listed.isEmpty()) {
+    if (Sha256Matches(listed, FileSha256(archive))) return true;
+    CoreLog(QStringLiteral("Configuration package refused, checksum differs from the update page: ") +
+            archive);
+    ShowError(Tr("The configuration files do not match their checksum on the update page.") + u'\n' +
+              Tr("They were not installed."));
+    return false;
+  }
+  if (ServerOverHttps()) return true;
+  CoreLog(QStringLiteral("Configuration package not installed, no checksum over plain http: ") + archive);
+  ShowWarning(
+      Tr("The update page lists no checksum for the configuration files and the server is not reached "
+         "over https, so they cannot be verified and are not installed."));
+  return false;
+}
+
 void TfAktualizace::ConfigUpdate() {
   ListBox1->addItem(Tr("Downloading of configuration files..."));
   const QString temp = UpdateProgramFolder() + QString::fromUtf16(UpdateTempFolderName);
   const QString package = QString::fromUtf16(ConfigPackageName);
   if (!Download(package, temp, package) || HttpReceivedBytes != qint64(ZjistenaDelkaParu)) return;
+  const QString archive = QDir(temp).filePath(package);
+  // The package holds what the parameter editor writes to stations: it
+  // goes in only when its origin is vouched for.
+  if (!ConfigPackageMayInstall(archive, ServerInfo.Sha256For(package))) {
+    QFile::remove(archive);
+    ListBox1->addItem(Tr("The configuration files were not installed."));
+    return;
+  }
   if (ConfigFilesChanged()) ConfigFilesChanged()();
   QString error;
-  if (!ExtractArchive(QDir(temp).filePath(package), UpdateConfigFolder(), &error)) {
+  if (!ExtractArchive(archive, UpdateConfigFolder(), &error)) {
     CoreLog(error);
     ListBox1->addItem(Tr("Extraction error in configuration files."));
     return;

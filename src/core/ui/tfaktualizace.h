@@ -94,6 +94,11 @@ void CheckForUpdates(bool announce);
 // told why); over https the user is asked, No being the default.
 bool UnverifiedInstallerMayStart(const QString &archive);
 
+// The downloaded configuration package: installed when the checksum the
+// update page lists for it matches, or when none is listed and the server
+// is reached over https. Otherwise the user is told why and False.
+bool ConfigPackageMayInstall(const QString &archive, const QString &listed);
+
 // Starts the installer (the first entry of a checked archive); True when it
 // started. The default opens it as the desktop does; tests install their own.
 using InstallerStarter = std::function<bool(const QString &path)>;

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QSpacerItem>
+
+#include "core/ui/captionfit.h"
 
 namespace core {
 
@@ -16,6 +21,28 @@ constexpr ButtonMap kButtons[] = {
     {mbNo, QMessageBox::No},         {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
     {mbIgnore, QMessageBox::Ignore},
 };
+
+// The box sizes itself to its text and buttons; a spacer over its whole
+// grid makes it at least wide enough for its caption and, for a large
+// question, 600 x 260 with room for the text of 400 x 150.
+void SizeMessageBox(QMessageBox &box, const MessageRequest &r) {
+  auto *grid = qobject_cast<QGridLayout *>(box.layout());
+  if (!grid) return;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  grid->getContentsMargins(&left, &top, &right, &bottom);
+  int width = CaptionWidth(box.windowTitle());
+  int height = 0;
+  if (r.large) {
+    width = qMax(width, 600);
+    height = 260;
+    if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+      label->setMinimumSize(400, 150);
+  }
+  grid->addItem(new QSpacerItem(qMax(0, width - left - right), qMax(0, height - top - bottom),
+                                QSizePolicy::Minimum, QSizePolicy::Minimum),
+                0, 0, grid->rowCount(), grid->columnCount());
+}
+
 }  // namespace
 
 int WidgetDialogHost::messageBox(const MessageRequest &r) {
@@ -43,6 +70,7 @@ int WidgetDialogHost::messageBox(const MessageRequest &r) {
   box.setStandardButtons(buttons);
   for (const auto &b : kButtons)
     if (r.defaultButton == b.ours) box.setDefaultButton(b.qt);
+  SizeMessageBox(box, r);
   const int pressed = box.exec();
   for (const auto &b : kButtons)
     if (pressed == b.qt) return b.ours;

@@ -73,7 +73,10 @@ QByteArray SimWriteMessage(int connectedPort) {
   m.append(char(0x70)).append(char(extLen));
   m.append(reinterpret_cast<const char *>(ext.data()), extLen);
   // The connected port as transparent: protocol 00 09, then its three
-  // bytes; the length counts what follows it.
+  // bytes. The length byte counts what follows it, as in every port
+  // section (block length + 2 for the protocol id): 3 + 2. The length of
+  // the port's block as read from the station would claim bytes that are
+  // not in the message, and the station would take the section as bad.
   const QByteArray port = QByteArray::fromHex("0009") + QByteArray("\x1E\x02\x00", 3);
   m.append(char(0x20 + (connectedPort + 1))).append(char(port.size()));
   m.append(port);

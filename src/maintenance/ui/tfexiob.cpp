@@ -30,6 +30,10 @@ using core::Tr;
 
 bool IsAck(const qlink::TBufPevix &p) { return p.Delka == 4 && p.Data[3] == BslAck; }
 bool IsDataFrame(const qlink::TBufPevix &p) { return p.Delka > 4 && p.Data[3] == BslDataHeader; }
+
+// Asking the loader its version before the erase; the numbers 1 to 14
+// keep the steps of the run after it.
+constexpr int StavVerzePredVymazem = 15;
 }  // namespace
 
 TfEX_IOB::TfEX_IOB(QWidget *parent)
@@ -178,6 +182,38 @@ void TfEX_IOB::ShowProgramGauge() {
 bool TfEX_IOB::CheckBslAnswer(QString &error) {
   const qlink::TBufPevix &p = PrijDataPevix;
   bool valid = false;
+  if (Stav == StavVerzePredVymazem) {
+    // Only a 1.61 loader can be programmed. One older than 1.50 does not
+    // know the version command; 1.10 among them would need the patch.
+    QString text;
+    if (IsDataFrame(p)) {
+      switch (ParseBslVersion(Answer(), text)) {
+        case TBslVersion::V161:
+          List(Tr("BSL ver. : ") + text);
+          core::PlaySoundAnswer();
+          return true;
+        case TBslVersion::V110:
+          List(Tr("BSL ver. : ") + text);
+          break;
+        case TBslVersion::Unsupported:
+          List(Tr("Unsupported revision") + u' ' + text);
+          break;
+        case TBslVersion::BadLength:
+          List(Tr("Data error revision"));
+          break;
+      }
+    } else if (p.Delka == 4 && p.Data[3] == BslNak) {
+      List(
+          Tr("The bootstrap loader is older than version 1.61; version 1.10 needs a patch that "
+            "this program does not have."));
+    } else if (p.Delka == 4 && p.Data[3] == BslTimeout) {
+      List(Tr("Programming timeout."));
+    } else {
+      List(Tr("Invalid programming response format."));
+    }
+    error = Tr("Programming stopped before the erase; the board keeps its firmware.");
+    return false;
+  }
   switch (Stav) {
     case 2:
     case 3:
@@ -192,8 +228,7 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
         switch (ParseBslVersion(Answer(), text)) {
           case TBslVersion::V161:
           case TBslVersion::V110:
-            NovaVerzeCPU = text == QLatin1String("0161");
-            List(Tr("BSL ver. : ") + text);
+            NovaVerzeCPU = text == QLatin1String("0161");  // listed before the erase
             valid = true;
             break;
           case TBslVersion::Unsupported:
@@ -276,6 +311,8 @@ void TfEX_IOB::Timer1Timer() {
   // would only wait for ever.
   QString error;
   if (!CheckBslAnswer(error)) {
+    // Nothing is erased yet: the board goes back to its own firmware.
+    if (Stav == StavVerzePredVymazem) SendBslFrame(TBslSub::Leave);
     Finish(error);
     return;
   }
@@ -284,6 +321,11 @@ void TfEX_IOB::Timer1Timer() {
   Time0.start();
   switch (was) {
     case 2:
+      Stav = StavVerzePredVymazem;
+      List(Tr("CPU detection.."));
+      SendBslFrame(TBslSub::Frame, BslTxVersion());
+      break;
+    case StavVerzePredVymazem:
       Stav = 3;
       Timer1_->setInterval(300);
       List(Tr("Erase memory.."));
@@ -298,16 +340,15 @@ void TfEX_IOB::Timer1Timer() {
     case 4:
       Timer1_->setInterval(50);
       Stav = 5;
-      List(Tr("CPU detection.."));
       SendBslFrame(TBslSub::Frame, BslReadVersion());
       break;
     case 5:
+      // The version was 1.61 before the erase; a loader that now says 1.10
+      // cannot be programmed without the chip maker's patch.
       if (!NovaVerzeCPU) {
-        // Version 1.10 can only be programmed with the chip maker's patch
-        // loaded first, and this program does not carry it.
         Finish(
             Tr("Bootstrap loader version 1.10 needs a patch that this program does not have. "
-               "Programming stopped; the board stays in its bootstrap loader."));
+              "Programming stopped; the board stays in its bootstrap loader."));
         return;
       }
       WriteNextBlock();

@@ -2,8 +2,10 @@
 // "Programming EX-IOB firmware": an Intel HEX file is written into the
 // MSP430 of a station's EX-IOB board through the board's bootstrap loader,
 // whose frames travel in 01 37 requests to the station. A 100 ms timer
-// steps the run: enter the loader, erase, password, version, then every
-// block is written and read back, and the loader is left.
+// steps the run: enter the loader, ask its version (a loader that cannot
+// be programmed is left before anything is erased), erase, password,
+// version, then every block is written and read back, and the loader is
+// left.
 
 #include <QByteArray>
 #include <QDialog>

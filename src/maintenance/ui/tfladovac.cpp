@@ -196,7 +196,10 @@ void TfNasLad::DialogNasLad(const TLoaderLimits &l, int indexDatLDR) {
   // The limits show in the controls only; the settings change on "&Ok"
   // alone, so Cancel leaves them (and the type's limit) as they were.
   if (core::TextToInt(p.LadPocBloku.str()) > l.MaxBloku) ePocetBloku_->setValue(l.MaxBloku);
-  if (core::TextToInt(p.TimeOutLad.str()) < l.MinTimeOut) eTimeOut_->setValue(l.MinTimeOut);
+  // The type's time-out is a ceiling, as before the upload: a type without
+  // one (99999) leaves the user's time-out as it is.
+  if (l.MinTimeOut > 0 && core::TextToInt(p.TimeOutLad.str()) > l.MinTimeOut)
+    eTimeOut_->setValue(l.MinTimeOut);
   if (!l.Potvrzovani.contains('Y') || !l.Potvrzovani.contains('N')) {
     chPotvrdLad_->setEnabled(false);
     chPotvrdLad_->setChecked(l.Potvrzovani.contains('Y'));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QLabel>
 #include <QSignalSpy>
@@ -124,6 +125,34 @@ TEST(TIPEditUi, TypingStopsAt255AndMovesOn) {
   f0->clear();
   QTest::keyClick(f0, Qt::Key_X);
   EXPECT_EQ(f0->text(), u"7");
+}
+
+// Keys go where the focus is, as the user's keyboard sends them.
+void Type(const QString &keys) {
+  for (QChar c : keys) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+TEST(TIPEditUi, AnAddressTypedOverTheSelectedFirstFieldIsTakenAsTyped) {
+  AddrWindow<TIPEdit> w;
+  ASSERT_TRUE(ShowActive(w.window));
+  w.edit->setText(QStringLiteral("255.255.255.255"));
+  w.edit->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(w.edit->field(0)->selectedText(), u"255");
+  Type(QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(w.edit->Text(), u"127.0.0.1");
+
+  // Retyping a whole address, dots typed after every field.
+  w.edit->setFocus(Qt::TabFocusReason);
+  Type(QStringLiteral("10.1.200.3"));
+  EXPECT_EQ(w.edit->Text(), u"10.1.200.3");
+
+  // Backspace deletes the selected last field and nothing of the others.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(Fields(*w.edit), QStringList({u"10"_qs, u"1"_qs, u"200"_qs, QString()}));
+  EXPECT_TRUE(w.edit->field(3)->hasFocus());
+  Type(QStringLiteral("9"));
+  EXPECT_EQ(w.edit->Text(), u"10.1.200.9");
 }
 
 TEST(TIPEditUi, PastedValueAbove255IsCutWithAMessage) {

@@ -62,13 +62,15 @@ class UpdateCheck : public ::testing::Test {
 
   // A version page: the English keys carry Latest/Minimum; the keys without
   // suffix always announce a far newer program, which must not be used.
-  void Page(const char *latest, const char *minimum, int par, const QString &sha = QString()) {
+  void Page(const char *latest, const char *minimum, int par, const QString &sha = QString(),
+            const QByteArray &extra = {}) {
     QByteArray page = "<html><dl>\r\n<dt>TAVRIMAKT</dt>\r\n<dd>9.9.9.9</dd>\r\n<dt>TAVRIMAKT_E</dt>\r\n<dd>";
     page += latest;
     page += "</dd>\r\n<dt>TAVRIMMIN_E</dt>\r\n<dd>";
     page += minimum;
     page += "</dd>\r\n<dt>PAR</dt>\r\n<dd>" + QByteArray::number(par) + "</dd>\r\n";
     if (!sha.isEmpty()) page += "<dt>SHA256 instal_e.zip</dt>\r\n<dd>" + sha.toLatin1() + "</dd>\r\n";
+    page += extra;
     page +=
         "</dl>\r\n<p>Aktualni verze firmware</p>\r\n<dl>\r\n<dt>33 modem</dt>\r\n<dd>FW "
         "4.0</dd>\r\n</dl>\r\n";
@@ -90,6 +92,12 @@ class UpdateCheck : public ::testing::Test {
               QStringList{QStringLiteral("-q"), root + QStringLiteral("/files/") + zipName} + entries);
     ASSERT_TRUE(zip.waitForFinished(10000));
     ASSERT_EQ(zip.exitCode(), 0);
+  }
+
+  // The checksum line of a package on the server, name and value on one line.
+  QByteArray SumLine(const QString &zipName) {
+    return "<dt>SHA256 " + zipName.toLatin1() + "</dt><dd>" +
+           FileSha256(root + QStringLiteral("/files/") + zipName).toLatin1() + "</dd>\r\n";
   }
 
   // Acts on the update window once it is shown; a window the action
@@ -130,9 +138,9 @@ class UpdateCheck : public ::testing::Test {
 }  // namespace
 
 TEST_F(UpdateCheck, OffersNewerConfigurationFilesAndUnpacksThemIntoTheConfigurationFolder) {
-  Page("2.1.0.5", "2.0", 57);
   Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR"), QStringLiteral("MOD/Modem.par")});
   Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  Page("2.1.0.5", "2.0", 57, QString(), SumLine(QStringLiteral("KestunPar.zip")));
   testsupport::ScriptedDialogs dialogs;
   QString offer;
   bool closed = false;
@@ -161,10 +169,10 @@ TEST_F(UpdateCheck, OffersNewerConfigurationFilesAndUnpacksThemIntoTheConfigurat
 }
 
 TEST_F(UpdateCheck, RefusesAPackageThatReachesOutsideTheConfigurationFolder) {
-  Page("2.1.0.5", "2.0", 3);
   // Made from inside "pkg/a": the entry "../x" points at "pkg/x".
   Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR"), QStringLiteral("../x")});
   Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  Page("2.1.0.5", "2.0", 3, QString(), SumLine(QStringLiteral("KestunPar.zip")));
   testsupport::ScriptedDialogs dialogs;
   QStringList lines;
   WhenShown([&](TfAktualizace *w) {
@@ -177,6 +185,48 @@ TEST_F(UpdateCheck, RefusesAPackageThatReachesOutsideTheConfigurationFolder) {
   EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/ListMod.PAR")));
   EXPECT_FALSE(QFile::exists(program + QStringLiteral("/x")));
   EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/version.htm")));
+}
+
+// The configuration files decide what the parameter editor writes to
+// stations: a wrong checksum, or none over plain http, installs nothing.
+TEST_F(UpdateCheck, ConfigurationFilesWithoutAMatchingChecksumAreNotInstalled) {
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  struct Case {
+    const char *name;
+    QByteArray listed;
+    const char *message;
+  } cases[] = {
+      {"wrong", "<dt>SHA256 KestunPar.zip</dt><dd>" + QByteArray(64, '0') + "</dd>\r\n",
+       "do not match their checksum"},
+      {"cut short", SumLine(QStringLiteral("KestunPar.zip")).replace("</dd>", "").chopped(3) + "</dd>\r\n",
+       "do not match their checksum"},
+      {"none over http", {}, "not reached over https"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Page("2.1.0.5", "2.0", 57, QString(), c.listed);
+    testsupport::ScriptedDialogs dialogs;
+    QStringList lines;
+    WhenShown([&](TfAktualizace *w) {
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butAno")), Qt::LeftButton);
+      lines = listLines(w);
+      QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("butKonec")), Qt::LeftButton);
+    });
+    CheckForUpdates(false);
+    EXPECT_EQ(lines.value(lines.size() - 1), QStringLiteral("The configuration files were not installed."));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromUtf8(c.message)))
+        << dialogs.messages[0].text.toStdString();
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/ListMod.PAR")));
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/version.htm")));
+    EXPECT_FALSE(QFile::exists(program + QStringLiteral("/TempTavrimWWW/KestunPar.zip")));
+  }
+  // Over https the server vouches for a package without a listed checksum.
+  Settings.kAktuServer = QStringLiteral("https://updates.example");
+  testsupport::ScriptedDialogs dialogs;
+  EXPECT_TRUE(ConfigPackageMayInstall(root + QStringLiteral("/files/KestunPar.zip"), QString()));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(UpdateCheck, ServerMinimumAboveItsLatestNeverOffersConfigurationFiles) {
@@ -221,7 +271,8 @@ TEST_F(UpdateCheck, CancelOfTheProgramOfferTurnsToTheConfigurationOffer) {
   // 2.1.0.9 makes it follow the configuration files at once.
   for (const bool needed : {false, true}) {
     SCOPED_TRACE(needed);
-    Page("2.2", needed ? "2.1.0.9" : "2.0", needed ? 9 : 8);
+    Page("2.2", needed ? "2.1.0.9" : "2.0", needed ? 9 : 8, QString(),
+         SumLine(QStringLiteral("KestunPar.zip")));
     QFile::remove(program + QStringLiteral("/KONFIG/ListMod.PAR"));
     testsupport::ScriptedDialogs dialogs;  // the installer's save dialog is cancelled
     QStringList offers;

@@ -228,6 +228,8 @@ TEST_F(SimLineUp, TheCardIsLinedUpWithItsPinAsFourDigitsAndTheStationConfigured)
     const QByteArray rest = m.mid(6 + 233);
     ASSERT_EQ(rest.left(2), QByteArray::fromHex("706F"));  // 111 extended bytes
     EXPECT_EQ(rest.mid(2 + 109, 2), QByteArray::fromHex("0000"));
+    // Port 1's section: its length counts the protocol id and the three
+    // bytes of the port's block that follow.
     EXPECT_EQ(rest.mid(2 + 111), QByteArray::fromHex("21050009"
                                                      "1E0200"));
   }

@@ -1,7 +1,8 @@
 // The EX-IOB programming window over a live UDP link to a station whose
 // board runs a simulated MSP430 bootstrap loader: a file programmed and
-// read back equal, a bad file refused before anything is sent, version
-// 1.10 stopped, and the board's refusals and silence ending the run.
+// read back equal, a bad file refused before anything is sent, a loader
+// it cannot program refused before the erase, and the board's refusals
+// and silence ending the run.
 
 #include "maintenance/ui/tfexiob.h"
 
@@ -126,11 +127,12 @@ TEST_F(ExIobWindow, ProgramsTheFileAndItReadsBackEqual) {
   EXPECT_FALSE(bsl.inLoader);
   EXPECT_EQ(bsl.subs.first(), 1);
   EXPECT_EQ(bsl.subs.last(), 2);
-  // Erase, password, version, then every block written and read back:
+  // Its version, erase, password, version, then every block written and
+  // read back:
   // 128 and 128 of the 16-byte lines, their last 64 with the 10-byte line
   // that follows them directly, the padded 15-byte line, 128 + 72 of the
   // long line, the vectors.
-  QList<quint8> expected{0x18, 0x10, 0x14};
+  QList<quint8> expected{0x1E, 0x18, 0x10, 0x14};
   for (int i = 0; i < 7; ++i) expected << 0x12 << 0x14;
   EXPECT_EQ(bsl.commands, expected);
   for (const auto &[a, d] : img) EXPECT_EQ(bsl.read(a, int(d.size())), d) << std::hex << a;
@@ -179,15 +181,32 @@ TEST_F(ExIobWindow, AFileWithABadLineIsRefusedBeforeAnythingIsSent) {
   EXPECT_FALSE(progress.contains(S("Programming start..")));
 }
 
-TEST_F(ExIobWindow, Version110StopsInTheLoader) {
-  testsupport::SimBsl old(testsupport::SimBsl::V110);
-  old.attach(link.sim);
-  const QString progress = run(writeHex(HexText(Firmware())), S("Programming stopped"));
-  EXPECT_TRUE(progress.contains(S("BSL ver. : 0110"))) << progress.toStdString();
-  EXPECT_TRUE(progress.contains(S("version 1.10 needs a patch")));
-  EXPECT_EQ(old.commands, (QList<quint8>{0x18, 0x10, 0x14}));
-  EXPECT_TRUE(old.inLoader);
-  EXPECT_FALSE(old.subs.contains(2));
+// The loader is asked for its version before the erase: a board this
+// program cannot finish is left as it was, running its own firmware.
+TEST_F(ExIobWindow, ALoaderItCannotProgramIsRefusedBeforeTheErase) {
+  struct Case {
+    const char *name;
+    testsupport::SimBsl::Version version;
+    quint8 versionLow;  // the byte at 0x0FFB
+    const char *text;
+  } cases[] = {
+      {"1.10", testsupport::SimBsl::V110, 0x10, "needs a patch"},
+      {"1.30", testsupport::SimBsl::V161, 0x30, "Unsupported revision 0130"},
+  };
+  const QString file = writeHex(HexText(Firmware()));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::SimBsl board(c.version);
+    board.memory[0x0FFB] = char(c.versionLow);
+    board.attach(link.sim);
+    const QByteArray before = board.memory;
+    const QString progress = run(file, S("Programming stopped"));
+    EXPECT_TRUE(progress.contains(S(c.text))) << progress.toStdString();
+    EXPECT_FALSE(progress.contains(S("Erase memory.."))) << progress.toStdString();
+    EXPECT_FALSE(board.commands.contains(0x18));
+    EXPECT_EQ(board.memory, before);
+    EXPECT_FALSE(board.inLoader);
+  }
 }
 
 TEST_F(ExIobWindow, TheBoardsRefusalsAndSilenceEndTheRun) {

@@ -138,7 +138,7 @@ TEST_F(UploadWindow, SettingsDialogKeepsToTheDefinition) {
     EXPECT_EQ(child<QSpinBox>(w, "ePocetBloku")->value(), 16);
     EXPECT_EQ(child<QSpinBox>(w, "ePocetBloku")->maximum(), 16);
     auto *timeout = child<QSpinBox>(w, "eTimeOut");
-    EXPECT_EQ(timeout->value(), 5000);  // not below the limit of 3000
+    EXPECT_EQ(timeout->value(), 3000);  // the type's limit is the most it waits
     timeout->setValue(2000);
     QTest::mouseClick(child<QPushButton>(w, "Button2"), Qt::LeftButton);
   });
@@ -148,17 +148,24 @@ TEST_F(UploadWindow, SettingsDialogKeepsToTheDefinition) {
   EXPECT_EQ(core::Settings.ParLadovani.PotvrdLad.str(), S("1"));
   EXPECT_EQ(core::Settings.ParLadovani.LadPocBloku.str(), S("32"));
   EXPECT_EQ(LoaderDefinitions[1].MinTimeOut, 3000);
-  // A type without a time-out limit shows its 99999, and Cancel keeps the
-  // time-out the user had.
+  // A type without a time-out limit (99999) shows the time-out the user
+  // had, and Ok keeps it or what was typed: never the limit itself.
   TDataLdr open = d;
   open.MinTimeOut = 99999;
-  testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {
-    EXPECT_EQ(child<QSpinBox>(w, "eTimeOut")->value(), 99999);
-    QTest::keyClick(w, Qt::Key_Escape);
-  });
-  dialog.DialogNasLad(LimitsOf(open), 1);
-  EXPECT_EQ(core::Settings.ParLadovani.TimeOutLad.str(), S("5000"));
-  EXPECT_EQ(LoaderDefinitions[1].MinTimeOut, 3000);
+  for (const QString &typed : {QString(), S("7000")}) {
+    testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {
+      auto *timeout = child<QSpinBox>(w, "eTimeOut");
+      EXPECT_EQ(timeout->value(), 5000);
+      if (!typed.isEmpty()) {
+        timeout->selectAll();
+        QTest::keyClicks(timeout, typed);
+      }
+      QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
+    });
+    dialog.DialogNasLad(LimitsOf(open), 2);
+    EXPECT_EQ(core::Settings.ParLadovani.TimeOutLad.str(), typed.isEmpty() ? S("5000") : typed);
+  }
+  core::Settings.ParLadovani.TimeOutLad = S("5000");
   // Ok stores the choices.
   d = LoaderDefinitions[1];
   testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {

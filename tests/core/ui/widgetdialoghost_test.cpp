@@ -1,0 +1,108 @@
+// The real message boxes and forms: long questions open large, and no
+// caption is cut by a window narrower than its title bar needs.
+#include "core/ui/widgetdialoghost.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/dialoghost.h"
+#include "core/ui/forms.h"
+#include "core/waits.h"
+#include "support/modalanswer.h"
+
+using namespace core;
+
+namespace {
+
+// What a title bar needs besides the caption: the window's icon and its
+// three buttons.
+constexpr int kDecoration = 150;
+
+int TitleTextWidth(const QString &caption) {
+  QFont f = QApplication::font("QMdiSubWindowTitleBar");
+  f.setBold(true);
+  return QFontMetrics(f).horizontalAdvance(caption);
+}
+
+class RealDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { previous = SetDialogHost(&host); }
+  void TearDown() override { SetDialogHost(previous); }
+  WidgetDialogHost host;
+  DialogHost *previous = nullptr;
+};
+
+// The size and text label of the message box AskYesNo opens, answered Yes.
+struct Seen {
+  QSize box, label;
+  QString caption;
+};
+Seen AskAndLook(const QString &text) {
+  Seen seen;
+  testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
+    seen.box = box->size();
+    seen.caption = box->windowTitle();
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) seen.label = label->size();
+    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+  });
+  EXPECT_TRUE(AskYesNo(text));
+  return seen;
+}
+
+}  // namespace
+
+TEST_F(RealDialogs, AQuestionOfMoreThanThreeLinesOpensLarge) {
+  const Seen large = AskAndLook(QStringLiteral("one\ntwo\nthree\nfour"));
+  EXPECT_GE(large.box.width(), 600);
+  EXPECT_GE(large.box.height(), 260);
+  EXPECT_GE(large.label.width(), 400);
+  EXPECT_GE(large.label.height(), 150);
+  const Seen normal = AskAndLook(QStringLiteral("one\ntwo\nthree"));
+  EXPECT_LT(normal.box.width(), 600);
+  EXPECT_LT(normal.label.height(), 150);
+}
+
+TEST_F(RealDialogs, CaptionsAreNeverCut) {
+  // A short question in a box captioned with the program's title.
+  const Seen yes = AskAndLook(QStringLiteral("Quit?"));
+  EXPECT_EQ(yes.caption, QStringLiteral("Quendrax"));
+  EXPECT_GE(yes.box.width(), TitleTextWidth(yes.caption) + kDecoration);
+  int infoWidth = 0;
+  testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
+    infoWidth = box->width();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  ShowInfo(QStringLiteral("Done."), QStringLiteral("Quendrax"));
+  EXPECT_GE(infoWidth, TitleTextWidth(QStringLiteral("Quendrax")) + kDecoration);
+
+  // A small form, its caption set as it is shown.
+  class Small : public QDialog {
+   public:
+    Small() {
+      auto *v = new QVBoxLayout(this);
+      v->addWidget(new QPushButton(QStringLiteral("&Ok"), this));
+    }
+
+   protected:
+    void showEvent(QShowEvent *e) override {
+      setWindowTitle(QStringLiteral("Edit configuration : a rather long station name"));
+      QDialog::showEvent(e);
+    }
+  };
+  int width = 0;
+  QString caption;
+  testsupport::AnswerModal<Small>([&](Small *d) {
+    width = d->width();
+    caption = d->windowTitle();
+    d->accept();
+  });
+  RunForm<Small>();
+  EXPECT_GE(width, TitleTextWidth(caption) + kDecoration) << caption.toStdString();
+}
