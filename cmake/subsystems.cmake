@@ -15,8 +15,8 @@ function(qx_unity_groups target kind)
     return()
   endif()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # A file-local fixture used as a test's base reads, to gcc, as a type of a
-  # header once its source is included by the group's source.
+  # A file-local type used by a class (a test's fixture, a member) reads, to
+  # gcc, as a type of a header once its source is included by the group's.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set(i 0)
   foreach(f IN LISTS ARGN)
@@ -32,6 +32,7 @@ endfunction()
 function(qx_unity_batches target)
   if(QX_UNITY_SIZE)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QX_UNITY_SIZE})
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
