@@ -109,7 +109,7 @@ TParam ParseSbxLine(const QString &line, QString *error) {
   const auto field = [&](const QString &text, int def, int hi, const char *what) {
     int v = def;
     if (!rangedNumber(text, def, 0, hi, v) && known && error && error->isEmpty())
-      *error = T(what).arg(text).arg(hi);
+      *error = Tr(what).arg(text).arg(hi);
     return v;
   };
   p.DestAddr = quint8(field(f[2], 1, 255, "the destination address %1 is not within 0 to %2"));
@@ -142,7 +142,7 @@ bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error
     out << ParseSbxLine(core::FromCp1250(line), &why);
     if (!why.isEmpty()) {
       if (error)
-        *error = T("Line %1 of the variable file (%2): %3.").arg(out.size()).arg(out.last().Jmeno, why);
+        *error = Tr("Line %1 of the variable file (%2): %3.").arg(out.size()).arg(out.last().Jmeno, why);
       return false;
     }
   }

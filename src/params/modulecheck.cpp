@@ -223,8 +223,8 @@ QString DisallowedProtocolText(int prot, bool fromStation) {
   if (ProtokolPovolen(prot, fromStation)) return {};
   int index = 0;
   IsFeatureAllowed(quint16(prot), index);
-  return FillRecords().FeatureTable[size_t(index)].Popis + u' ' + T("not allowed.") + u' ' +
-         T(" The protocol must be turned on in \"Modem properties\" tab.");
+  return FillRecords().FeatureTable[size_t(index)].Popis + u' ' + Tr("not allowed.") + u' ' +
+         Tr(" The protocol must be turned on in \"Modem properties\" tab.");
 }
 
 QString WriteStartLogText() {

@@ -393,11 +393,11 @@ bool TfKalibVF::waitCancelled() {
     enterFailure_ = TEnterFailure::Cancelled;
     // A late confirmation would leave the station in calibration mode.
     sendMessage(TCalibrationMessage::Leave);
-    qlink::WriteLog(T("RF calibration: entering calibration mode cancelled"));
+    qlink::WriteLog(Tr("RF calibration: entering calibration mode cancelled"));
   } else if (s == 21) {
-    qlink::WriteLog(T("RF calibration: waiting for the store cancelled, not confirmed by the station"));
+    qlink::WriteLog(Tr("RF calibration: waiting for the store cancelled, not confirmed by the station"));
   } else {
-    qlink::WriteLog(T("RF calibration: waiting for the end of calibration mode cancelled"));
+    qlink::WriteLog(Tr("RF calibration: waiting for the end of calibration mode cancelled"));
   }
   return true;
 }
@@ -502,9 +502,9 @@ void TfKalibVF::Step() {
           // A store the station refuses is not a stored calibration.
           const quint8 r = p.Delka >= 3 ? p.Data[2] : 0;
           if (r != 0) {
-            const QString text = T(CalibrationResultText(r).toLatin1().constData());
+            const QString text = Tr(CalibrationResultText(r).toLatin1().constData());
             qlink::WriteLog(
-                (s == 21 ? T("RF calibration not stored: ") : T("RF calibration mode not ended: ")) + text);
+                (s == 21 ? Tr("RF calibration not stored: ") : Tr("RF calibration mode not ended: ")) + text);
             if (s == 21) core::ShowError(text);
           }
         }

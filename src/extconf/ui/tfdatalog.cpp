@@ -135,7 +135,7 @@ TfDataLog::TfDataLog(QWidget *parent)
     QLineEdit *e = core::Named<QLineEdit>(this, QString::fromLatin1(name));
     e->setReadOnly(true);
     edits_ << e;
-    auto *label = new QLabel(T(text), this);
+    auto *label = new QLabel(Tr(text), this);
     label->setBuddy(e);
     values->addWidget(label, row / 2, (row % 2) * 2);
     values->addWidget(e, row / 2, (row % 2) * 2 + 1);
@@ -156,7 +156,7 @@ TfDataLog::TfDataLog(QWidget *parent)
   for (int i = 0; i < 4; ++i)
     ImStavBin_[size_t(i)]->setProperty("caption", QStringLiteral("BIN%1").arg(i + 1));
   for (int i = 0; i < 5; ++i) ImCio_[size_t(i)]->setProperty("caption", QStringLiteral("CIO%1").arg(i + 1));
-  ImIndikaceOut_->setProperty("caption", T("Output"));
+  ImIndikaceOut_->setProperty("caption", Tr("Output"));
   auto *alarmRow = new QGridLayout;
   for (int i = 0; i < 16; ++i) {
     alarms_[size_t(i)] = core::Named<QLabel>(this, QString::fromLatin1(kAlarmNames[i]));
@@ -238,7 +238,7 @@ void TfDataLog::setPicture(QLabel *label, const char *picture) {
   const QString p = QString::fromLatin1(picture);
   const QString state = p == u"ImStavDinOn" ? QStringLiteral("●")
                         : p == u"ImVypnuty" ? QStringLiteral("○")
-                                            : T("not read");
+                                            : Tr("not read");
   label->setText(label->property("caption").toString() + QStringLiteral(": ") + state);
 }
 

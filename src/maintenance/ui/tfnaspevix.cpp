@@ -49,7 +49,7 @@ void showNotConnected() {
 bool OnServiceCable() {
   if (core::Settings.ParPrenos.TypPortu == 0) return true;
   core::ShowError(
-      T("Test mode needs the station on the service cable: choose the serial port as the "
+      Tr("Test mode needs the station on the service cable: choose the serial port as the "
         "communication port."));
   return false;
 }
