@@ -162,7 +162,7 @@ TEST(ExIobBsl, BadFilesAreRefusedNamingTheLine) {
     QByteArray text;
     const char *expected;  // empty: accepted
   } cases[] = {
-      {good + good + badSum + kEnd, "line 3: wrong checksum"},
+      {good + HexLine(0xC020, Bytes(16, 3)) + badSum + kEnd, "line 3: wrong checksum"},
       {good + "C000000102\r\n" + kEnd, "line 2: not an Intel HEX record"},
       {good + ":10C00000ZZ\r\n" + kEnd, "line 2: not an Intel HEX record"},
       {good + HexLine(0xC000, Bytes(15, 1)).replace(":0F", ":10") + kEnd, "line 2: not an Intel HEX record"},
