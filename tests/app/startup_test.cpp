@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
+constexpr int kProcessTimeoutMs = 30000;
 
 QString installProgram(const QTemporaryDir &folder) {
   const QString exe = folder.filePath(QStringLiteral("Quendrax"));
@@ -41,7 +41,7 @@ class ProgramRun {
   ~ProgramRun() {
     if (process.state() != QProcess::NotRunning) {
       process.kill();
-      process.waitForFinished(kTimeoutMs);
+      process.waitForFinished(kProcessTimeoutMs);
     }
   }
 
@@ -49,7 +49,7 @@ class ProgramRun {
   // timed out first.
   bool waitForMessageLoop() {
     while (!errors().contains("message loop after")) {
-      if (clock.elapsed() > kTimeoutMs || process.state() == QProcess::NotRunning) return false;
+      if (clock.elapsed() > kProcessTimeoutMs || process.state() == QProcess::NotRunning) return false;
       process.waitForReadyRead(100);
     }
     loopReachedMs = clock.elapsed();
@@ -58,12 +58,12 @@ class ProgramRun {
   // Ends the program as the desktop does at log-out, and waits for its end.
   bool endOrderly() {
     process.terminate();
-    const bool ended = process.waitForFinished(kTimeoutMs);
+    const bool ended = process.waitForFinished(kProcessTimeoutMs);
     errors();
     return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
   }
   bool waitForEnd() {
-    const bool ended = process.waitForFinished(kTimeoutMs);
+    const bool ended = process.waitForFinished(kProcessTimeoutMs);
     errors();
     return ended;
   }
