@@ -31,7 +31,9 @@ std::vector<TTraceEntry> Entries(const QString &line) {
 }
 
 bool EndsBlock(const QString &line) { return line.startsWith(u"LOG") || line.startsWith(u"CAB"); }
-int TraceBlockNumber(const QString &line) { return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed()); }
+int TraceBlockNumber(const QString &line) {
+  return core::TextToInt(line.mid(4).section(u',', 0, 0).trimmed());
+}
 int TracePosition(int ia) { return ia >= 1 && ia <= 0xFFFF ? core::FindStationByIa(quint16(ia)) : 0; }
 
 // The state of the block's first entry for x; 255 when it has none.

@@ -46,7 +46,7 @@ QString AmbiguousLinkText(int from, int to, const network::TLinkMatrix &matrix, 
             through.join(QStringLiteral(", ")) + u'.';
   return text + u' ' +
          Tr("Add or remove a link so that one path is the shortest, then build again; until then the station "
-           "keeps its table.");
+            "keeps its table.");
 }
 
 void CollectStationPorts(network::TDBXML &db, quint16 activeNa, QList<quint8> &ias, QList<quint8> &ports) {

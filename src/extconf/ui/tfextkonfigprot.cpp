@@ -833,9 +833,9 @@ void TfExtKonfigProt::AddMeterNodes(QTreeWidgetItem *portNode, int port, int i, 
     QTreeWidgetItem *cfg = AddTreeNode(meter, QStringLiteral("CFG"), data(9));
     for (int k = 0; k < 6; ++k) {
       const quint16 v = r.Hcalc[size_t(k)];
-      AddTreeNode(cfg,
-                  Tr(HcalcValueCaption(k)) + sep + (HcalcValueIsHex(k) ? MeterHexText(v) : QString::number(v)),
-                  data(quint8(10 + k)));
+      AddTreeNode(
+          cfg, Tr(HcalcValueCaption(k)) + sep + (HcalcValueIsHex(k) ? MeterHexText(v) : QString::number(v)),
+          data(quint8(10 + k)));
     }
     cfg->setExpanded(true);
   } else if (r.Length > 6 && r.Type == MeterWater) {
@@ -1073,7 +1073,7 @@ void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
         !core::ShowWaitDlgModal(
             QString(),
             Tr("Data of external configuration can be received via SNA. But transmiting is "
-              "impossible the same way. Continue?"),
+               "impossible the same way. Continue?"),
             Tr("Yes"), 0, nullptr, nullptr, Tr("No")))
       return;
     w.Transfer.OnAnswer = [&w](const QList<TExtConfEntry> &entries) { w.DecodeAnswer(entries); };

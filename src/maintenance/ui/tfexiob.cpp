@@ -205,7 +205,7 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
     } else if (p.Delka == 4 && p.Data[3] == BslNak) {
       List(
           Tr("The bootstrap loader is older than version 1.61; version 1.10 needs a patch that "
-            "this program does not have."));
+             "this program does not have."));
     } else if (p.Delka == 4 && p.Data[3] == BslTimeout) {
       List(Tr("Programming timeout."));
     } else {
@@ -348,7 +348,7 @@ void TfEX_IOB::Timer1Timer() {
       if (!NovaVerzeCPU) {
         Finish(
             Tr("Bootstrap loader version 1.10 needs a patch that this program does not have. "
-              "Programming stopped; the board stays in its bootstrap loader."));
+               "Programming stopped; the board stays in its bootstrap loader."));
         return;
       }
       WriteNextBlock();

@@ -50,7 +50,7 @@ bool OnServiceCable() {
   if (core::Settings.ParPrenos.TypPortu == 0) return true;
   core::ShowError(
       Tr("Test mode needs the station on the service cable: choose the serial port as the "
-        "communication port."));
+         "communication port."));
   return false;
 }
 

@@ -149,9 +149,10 @@ void TfPRET::BuildFret(const QString &folder) {
   butUlozit_->setEnabled(true);
   // The table words explained above the lines: one line per station, its
   // own IA after "Re".
-  core::ViewTextFile(QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
-                     Tr("Network relay table ") + core::WordToHex(net.ActiveNa),
-                     Tr("Per station: Re own IA, Pe direct, Ce via, Ve other via, Ae range, De other direct"));
+  core::ViewTextFile(
+      QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
+      Tr("Network relay table ") + core::WordToHex(net.ActiveNa),
+      Tr("Per station: Re own IA, Pe direct, Ce via, Ve other via, Ae range, De other direct"));
   if (build.WithoutTable > 0) {
     // Stations were left without a table: the bar keeps the share that was
     // made, and the run ends red.
