@@ -408,11 +408,7 @@ void RestoreUserPort() {
   if (!k) return;
   k->com->Disconnect();
   qlink::ApplyPortSettings(false);  // shows its own failure
-  if (core::Settings.ParPrenos.TypPortu == 0 && k->com->Connected()) {
-    showNotConnected();
-    // Test mode reset the station: the link identifies it again.
-    qlink::RestartIdentification();
-  }
+  if (core::Settings.ParPrenos.TypPortu == 0 && k->com->Connected()) showNotConnected();
 }
 
 void WaitWithMessages(int ms) {
