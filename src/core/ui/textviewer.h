@@ -36,7 +36,7 @@ class TfView : public QDialog {
   void keyPressEvent(QKeyEvent *event) override;
 
  private:
-  friend void ViewTextFile(const QString &fileName, const QString &caption, const QString &heading);
+  friend void ViewTextFile(const QString &fileName, const QString &caption);
 
   QLabel *labStaniceMOn = nullptr;
   QLabel *labHlavMon = nullptr;
@@ -48,8 +48,7 @@ class TfView : public QDialog {
 extern QPointer<TfView> fView;
 
 // Shows the file (found from the program folder) under the caption, or
-// "File <name> not found!" when it is missing or empty. The heading, when
-// given, stands in the grid's fixed top row.
-void ViewTextFile(const QString &fileName, const QString &caption, const QString &heading = QString());
+// "File <name> not found!" when it is missing or empty.
+void ViewTextFile(const QString &fileName, const QString &caption);
 
 }  // namespace core

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/dialoghost.h"
 #include "core/translate.h"
@@ -29,7 +30,9 @@ void TValueDialog::changeEvent(QEvent *event) {
   QFont title = font();
   title.setBold(true);
   title.setPointSizeF(title.pointSizeF() * 1.25);
-  const int need = QFontMetrics(title).horizontalAdvance(windowTitle()) + 140;
+  // A minimum set here replaces the one the layout gives: keep the larger.
+  const int need =
+      std::max(QFontMetrics(title).horizontalAdvance(windowTitle()) + 140, minimumSizeHint().width());
   if (minimumWidth() < need) setMinimumWidth(need);
 }
 

@@ -6,7 +6,6 @@
 #include <QDialog>
 
 class QButtonGroup;
-class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -24,7 +23,6 @@ class TfMatPRET : public QDialog {
   controls::TStringGrid *Grid() const { return Grid_; }
 
  private:
-  QLabel *labMatice_;  // which matrix is shown
   controls::TStringGrid *Grid_;
 };
 
