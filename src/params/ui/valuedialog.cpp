@@ -1,7 +1,5 @@
 #include "params/ui/valuedialog.h"
 
-#include <QEvent>
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,7 +7,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "core/dialoghost.h"
 #include "core/translate.h"
@@ -20,20 +17,6 @@ namespace params {
 TValueDialog::TValueDialog(QWidget *parent, const QString &name) : QDialog(parent) {
   setObjectName(name);
   setWindowTitle(QStringLiteral("Edit configuration"));
-}
-
-void TValueDialog::changeEvent(QEvent *event) {
-  QDialog::changeEvent(event);
-  if (event->type() != QEvent::WindowTitleChange) return;
-  // The title bar's font is larger than the dialog's and its buttons take
-  // their share: room for both.
-  QFont title = font();
-  title.setBold(true);
-  title.setPointSizeF(title.pointSizeF() * 1.25);
-  // A minimum set here replaces the one the layout gives: keep the larger.
-  const int need =
-      std::max(QFontMetrics(title).horizontalAdvance(windowTitle()) + 140, minimumSizeHint().width());
-  if (minimumWidth() < need) setMinimumWidth(need);
 }
 
 void TValueDialog::LayOut(std::initializer_list<TBodyItem> body, QPushButton *ok, QPushButton *cancel,

@@ -34,9 +34,6 @@ class TValueDialog : public QDialog {
   // What Ok does; Cancel and Esc only reject.
   virtual void Button1Click() = 0;
 
-  // The dialog stays wide enough for its (translated) caption.
-  void changeEvent(QEvent *event) override;
-
   // The dialog's body above the Ok/Cancel row; a widget with a stretch
   // takes the spare height.
   struct TBodyItem {
