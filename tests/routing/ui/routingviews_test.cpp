@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include "core/conversions.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/translate.h"
 #include "network/bulkdownload.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
@@ -24,6 +27,7 @@
 #include "params/imagefromdb.h"
 #include "params/samplestation_test.h"
 #include "params/stationimage.h"
+#include "routing/aretfile.h"
 #include "routing/relaytables.h"
 #include "routing/ui/tfmatpret.h"
 #include "routing/ui/tfsmertab.h"
@@ -309,6 +313,63 @@ TEST(LinkViews, FretMatrixErrorsAndServiceView) {
   });
   ShowServiceView();
   network::Dbf1.Clear();
+}
+
+TEST(LinkViews, BothMatrixWindowsSayWhichMatrixTheyShowAndEveryColumnCanBeRead) {
+  testsupport::FakeNetwork network;
+  network.setRows({u"Pumpa12\tPump\t5"_s, u"Vodojem3\tTank\t6"_s}, {100, 200});
+  network::RelayLinkMatrix.Clear();
+  network::RelayLinkMatrix(1, 2) = network::RelayLinkMatrix(2, 1) = 1;
+  AretMatrix.Clear();
+  QString relayText, aretText;
+  testsupport::AnswerModal<TfMatPRET>([&relayText](TfMatPRET *d) {
+    relayText = d->findChild<QLabel *>(u"labMatice"_s)->text();
+    const QFontMetrics metrics(d->Grid()->font());
+    for (int c = 1; c <= 2; ++c)
+      EXPECT_GT(d->Grid()->ColWidths(c), metrics.horizontalAdvance(d->Grid()->Cells(c, 0))) << c;
+    EXPECT_GT(d->Grid()->ColWidths(0), metrics.horizontalAdvance(u"Vodojem3"_s));
+    d->reject();
+  });
+  ShowFretMatrix(1);
+  testsupport::AnswerModal<TfMatPRET>([&aretText](TfMatPRET *d) {
+    aretText = d->findChild<QLabel *>(u"labMatice"_s)->text();
+    EXPECT_EQ(d->windowTitle(), u"FRET matrix"_s);
+    EXPECT_EQ(d->Grid()->Cells(2, 1), u"00"_s);
+    d->reject();
+  });
+  ShowFretMatrix(2);
+  EXPECT_TRUE(relayText.startsWith(u"Links of the stations' relay tables"_s)) << relayText.toStdString();
+  EXPECT_FALSE(relayText.contains(u"None"_s));
+  EXPECT_TRUE(aretText.startsWith(u"Links reported in the ARET text file"_s)) << aretText.toStdString();
+  // Nothing loaded yet: the zeros are explained.
+  EXPECT_TRUE(aretText.contains(u"no ARET text file has been shown on the map yet"_s));
+  network::RelayLinkMatrix.Clear();
+}
+
+TEST(LinkViews, ServiceViewLabelsGoThroughTheDictionary) {
+  QTemporaryDir dir;
+  const QString dct = dir.filePath(u"q.dct"_s);
+  {
+    QFile f(dct);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"Smerovaci tabulka\"\r\n \"Routing table\"\r\n\"Service\"\r\n \"Servis\"\r\n");
+  }
+  ASSERT_TRUE(core::LoadDictionary(dct));
+  network::Dbf1.Clear();
+  network::Dbf1.SetActive(true);
+  QStringList labels;
+  QString title;
+  testsupport::AnswerModal<TfServis>([&](TfServis *d) {
+    title = d->windowTitle();
+    for (const QLabel *l : d->findChildren<QLabel *>()) labels << l->text();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowServiceView();
+  core::ReleaseTranslation();
+  network::Dbf1.Clear();
+  EXPECT_EQ(title, u"Servis"_s);
+  EXPECT_TRUE(labels.contains(u"Routing table"_s)) << labels.join(u", "_s).toStdString();
+  EXPECT_FALSE(labels.contains(u"Smerovaci tabulka"_s));
 }
 
 TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {
