@@ -159,6 +159,7 @@ TEST_F(FretBuild, TheShippedSampleNetworkGetsEveryStationsTable) {
   const int n = network::Net().DbStationCount;
   ASSERT_EQ(n, 20);
   network::BuildLinkMatrices(sample);
+  build.Shortcut = [](int s) { return QStringLiteral("ST%1").arg(s); };
   // Whichever matrix the settings choose: the relay tables' links, or the
   // ways each table reaches.
   for (const network::TLinkMatrix *matrix : {&network::RelayLinkMatrix, &network::RelayPathMatrix}) {

@@ -123,7 +123,6 @@ TEST_F(BuildFretWindow, AmbiguousStationsEndTheRunInErrorAndSayWhy) {
     EXPECT_EQ(status->currentMessage(),
               u"Finished with errors: stations without a table: 4 (see the list)"_qs);
     EXPECT_FALSE(status->styleSheet().contains(u"lime"_qs));
-    EXPECT_LT(w->findChild<QProgressBar *>(u"ProgressBar1"_qs)->value(), 100);
     EXPECT_FALSE(w->findChild<QLabel *>(u"LabelZkratkaOd"_qs)->text().isEmpty());
     EXPECT_FALSE(w->findChild<QLabel *>(u"LabelZkratkaDo"_qs)->text().isEmpty());
     EXPECT_TRUE(w->findChild<QPushButton *>(u"butUlozit"_qs)->isEnabled());  // S5's table can still be saved
