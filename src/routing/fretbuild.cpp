@@ -33,20 +33,22 @@ int hexSuffixToInt(const QString &text) {
 
 }  // namespace
 
-QString AmbiguousLinkText(int from, int to, const network::TLinkMatrix &matrix, int n,
+QString AmbiguousLinkText(int from, int to, const TFirstHops &hops,
                           const std::function<QString(int)> &shortcut) {
   QString text = Tr("Error: ambiguous link from") + u' ' + shortcut(from) + Tr(" to ") + shortcut(to);
-  TFirstHops hops;
   QStringList through;
-  if (SearchFirstHops(from, to, matrix, n, hops))
-    for (const int c : std::as_const(hops.Candidates))
+  int last = 0;
+  for (const int c : std::as_const(hops.Candidates))
+    if (c != last) {  // each neighbour comes once per path, in a run
+      last = c;
       if (!through.contains(shortcut(c))) through << shortcut(c);
+    }
   if (through.size() > 1)
     text += QStringLiteral(": ") + Tr("equally short paths lead there through") + u' ' +
             through.join(QStringLiteral(", ")) + u'.';
   return text + u' ' +
          Tr("Add or remove a link so that one path is the shortest, then build again; until then the station "
-           "keeps its table.");
+            "keeps its table.");
 }
 
 void CollectStationPorts(network::TDBXML &db, quint16 activeNa, QList<quint8> &ias, QList<quint8> &ports) {
@@ -144,7 +146,11 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
       if (FretRecordStation.size() < 255) FretRecordStation << k;
     } else {
       ++WithoutTable;
-      if (Message) Message(AmbiguousLinkText(k, r, g.M, n, shortcut));
+      if (Message) {
+        TFirstHops hops;
+        g.FirstHops(k, r, hops);
+        Message(AmbiguousLinkText(k, r, hops, shortcut));
+      }
     }
   }
   written = written && text.commit() && records.commit();

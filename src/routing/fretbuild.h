@@ -18,6 +18,8 @@ class TDBXML;
 
 namespace routing {
 
+struct TFirstHops;
+
 constexpr int FretRecordSize = 256;
 inline constexpr char FretTextFile[] = "Retrtab.txt";
 inline constexpr char FretRecordFile[] = "Retr.tx1";
@@ -30,7 +32,7 @@ int CollectModuleKind(network::TDBXML &db);
 // The message of a station that gets no table because the first hop to a
 // target is not unique: both stations, the neighbours the equal paths go
 // through, and what to do about it.
-QString AmbiguousLinkText(int from, int to, const network::TLinkMatrix &matrix, int n,
+QString AmbiguousLinkText(int from, int to, const TFirstHops &hops,
                           const std::function<QString(int)> &shortcut);
 
 class TFretBuild {

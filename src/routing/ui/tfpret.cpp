@@ -137,7 +137,11 @@ void TfPRET::BuildFret(const QString &folder) {
   LabelKudy_->hide();
   QCoreApplication::processEvents();  // the window drawn, "&Cancel" live from the start
   QString error;
+  // Wrapped rows are measured again on every layout, which while messages
+  // keep coming would cost more than the build: they are wrapped once it ends.
+  List_->setWordWrap(false);
   const bool built = build.Run(network::Dbf1, matrix, n, net.ActiveNa, folder, &error);
+  List_->setWordWrap(true);
   // The last pair looked at stays shown, however fast the build was.
   if (VychoziIndexOd > 0 && lastTo > 0) showPair(VychoziIndexOd, lastTo);
   hide();
@@ -149,9 +153,10 @@ void TfPRET::BuildFret(const QString &folder) {
   butUlozit_->setEnabled(true);
   // The table words explained above the lines: one line per station, its
   // own IA after "Re".
-  core::ViewTextFile(QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
-                     Tr("Network relay table ") + core::WordToHex(net.ActiveNa),
-                     Tr("Per station: Re own IA, Pe direct, Ce via, Ve other via, Ae range, De other direct"));
+  core::ViewTextFile(
+      QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
+      Tr("Network relay table ") + core::WordToHex(net.ActiveNa),
+      Tr("Per station: Re own IA, Pe direct, Ce via, Ve other via, Ae range, De other direct"));
   if (build.WithoutTable > 0) {
     // Stations were left without a table: the bar keeps the share that was
     // made, and the run ends red.
