@@ -323,19 +323,23 @@ TEST(LinkViews, BothMatrixWindowsSayWhichMatrixTheyShowAndEveryColumnCanBeRead) 
   AretMatrix.Clear();
   QString relayText, aretText;
   testsupport::AnswerModal<TfMatPRET>([&relayText](TfMatPRET *d) {
-    relayText = d->findChild<QLabel *>(u"labMatice"_s)->text();
+    const auto *label = d->findChild<QLabel *>(u"labMatice"_s);
+    ASSERT_TRUE(label);
+    relayText = label->text();
     const QFontMetrics metrics(d->Grid()->font());
     for (int c = 1; c <= 2; ++c)
       EXPECT_GT(d->Grid()->ColWidths(c), metrics.horizontalAdvance(d->Grid()->Cells(c, 0))) << c;
     EXPECT_GT(d->Grid()->ColWidths(0), metrics.horizontalAdvance(u"Vodojem3"_s));
-    d->reject();
+    QTest::keyClick(d, Qt::Key_Escape);
   });
   ShowFretMatrix(1);
   testsupport::AnswerModal<TfMatPRET>([&aretText](TfMatPRET *d) {
-    aretText = d->findChild<QLabel *>(u"labMatice"_s)->text();
+    const auto *label = d->findChild<QLabel *>(u"labMatice"_s);
+    ASSERT_TRUE(label);
+    aretText = label->text();
     EXPECT_EQ(d->windowTitle(), u"FRET matrix"_s);
     EXPECT_EQ(d->Grid()->Cells(2, 1), u"00"_s);
-    d->reject();
+    QTest::keyClick(d, Qt::Key_Escape);
   });
   ShowFretMatrix(2);
   EXPECT_TRUE(relayText.startsWith(u"Links of the stations' relay tables"_s)) << relayText.toStdString();
