@@ -29,6 +29,7 @@
 #include "params/stationimage.h"
 #include "routing/aretfile.h"
 #include "routing/relaytables.h"
+#include "routing/routinggenerator.h"
 #include "routing/ui/tfmatpret.h"
 #include "routing/ui/tfsmertab.h"
 #include "routing/ui/tftabsou.h"
@@ -174,6 +175,34 @@ TEST_F(RoutingGeneratorWindow, OkRefusesATableTooLongForAPortAndKeepsTheWindow) 
   EXPECT_FALSE(EditRoutingTable(2, changed));
   EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91052811ff9002"))));
   EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002"))));
+}
+
+TEST_F(RoutingGeneratorWindow, OkKeepsTheStoredTableOfAPortWithoutARow) {
+  // Station 1 also carries IA 300 on its port 1: no row can be made for
+  // it, so the table stored for that port (ID 3) stays as it is.
+  network::Dbf1.First();
+  network::Dbf1.SetPol("VF", "ADR2", "1234");
+  network::Dbf1.SetPol("VF", "LADR2", "300");
+  network::Dbf1.SetPol("VF", "ROUTTAB2", "0");
+  network::Dbf1.SetPol("ST", "ST2", "080104FF910C28FF90039D");
+  auto &n = network::Net();
+  n.AddressEntryIa << 300;
+  n.AddressEntryNa << 0x1234;
+  n.AddressEntryStation << 1;
+  n.AddressEntryPort << 1;
+  testsupport::AnswerModal<TfSmerTab>(
+      [](TfSmerTab *d) { QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton); });
+  bool changed = false;
+  EXPECT_TRUE(EditRoutingTable(2, changed));
+  network::Dbf1.First();
+  QStringList names, values;
+  network::Dbf1.VyberSeznam("ST", names, values);
+  EXPECT_TRUE(values.contains(u"080104FF910C28FF90039D"_s)) << values.join(u' ').toStdString();
+  EXPECT_FALSE(values.contains(core::BytesToHexText(EmptyPortRecord(1)))) << values.join(u' ').toStdString();
+  // The other stations have nothing stored for port 1: it gets the empty table.
+  network::Dbf1.Next();
+  network::Dbf1.VyberSeznam("ST", names, values);
+  EXPECT_TRUE(values.contains(core::BytesToHexText(EmptyPortRecord(1)))) << values.join(u' ').toStdString();
 }
 
 // The neighbour table window over a fake reader of the link.
