@@ -1,7 +1,8 @@
 // Fixed relay tables of whole networks (what "Build FRET" computes: every
 // station's first hops and table) for trees, grids and random meshes of
 // mean degree 4 with 64, 128 and 255 stations, with the complexity fitted
-// over the three sizes; and storing a downloaded ARET of 100 stations with
+// over the three sizes; the whole Build FRET run of a 255-station mesh with
+// its messages and files; and storing a downloaded ARET of 100 stations with
 // 100 entries each into the ARET text and download files.
 #include <benchmark/benchmark.h>
 
@@ -14,9 +15,14 @@
 #include <set>
 
 #include "core/fcfg.h"
+#include "network/tdbxml.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
 #include "routing/aretdownload.h"
 #include "routing/aretfile.h"
+#include "routing/fretbuild.h"
 #include "routing/fretgenerator.h"
+#include "support/sourcedir.h"
 
 using namespace routing;
 
@@ -117,6 +123,49 @@ void BM_FirstHopsAllPairsGrid(benchmark::State &state) { AllPairs(state, Grid); 
 void BM_FirstHopsAllPairsMesh(benchmark::State &state) { AllPairs(state, Mesh); }
 BENCHMARK(BM_FirstHopsAllPairsGrid)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_FirstHopsAllPairsMesh)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark::kMillisecond)->Complexity();
+
+// What "Build FRET" runs over a network database of a 255-station random
+// mesh (QX-200E, one address each on port 2): the input collected from the
+// database, every station's table or its error message (most stations of a
+// mesh have two equally short ways somewhere, so most get a message naming
+// the neighbours of those ways), and both files written.
+void BM_FretBuildRunMesh255(benchmark::State &state) {
+  static int argc = 1;
+  static char name[] = "routing_bench";
+  static char *argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  core::SetConfigDefaults();
+  core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
+  params::ClearModuleTable();
+  params::TVlastnostiPar modules;
+  if (!params::LoadModuleTable(modules)) std::abort();
+  const int n = 255;
+  network::TDBXML db;
+  db.SetActive(true);
+  for (int s = 1; s <= n; ++s) {
+    db.Append();
+    db.SetPol("VF", "MODUL", QStringLiteral("6"));
+    db.SetPol("VF", "ADR1", QStringLiteral("8001H"));
+    db.SetPol("VF", "LADR1", QString::number((s - 1) % 254 + 1));
+    db.SetPol("VF", "ROUTTAB1", QStringLiteral("1"));
+  }
+  network::TLinkMatrix m;
+  for (const auto &[a, b] : Links(Mesh, n)) m(a, b) = m(b, a) = 1;
+  QTemporaryDir dir;
+  QStringList messages;
+  TFretBuild build;
+  build.Shortcut = [](int s) { return QStringLiteral("M%1").arg(s); };
+  build.Message = [&messages](const QString &text) { messages << text; };
+  for (auto _ : state) {
+    messages.clear();
+    QString error;
+    if (!build.Run(db, m, n, 0x8001, dir.path(), &error)) state.SkipWithError("build failed");
+  }
+  state.counters["tables"] = double(build.FretRecordStation.size());
+  state.counters["messages"] = double(messages.size());
+  params::ClearModuleTable();
+}
+BENCHMARK(BM_FretBuildRunMesh255)->Unit(benchmark::kMillisecond);
 
 // 100 stations, IAs 1..100, each answering with 100 entries (itself and
 // 99 others): the text file grows to 100 blocks, the download file to 100

@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
+#include <algorithm>
 
 #include "core/conversions.h"
 #include "core/cp1250.h"
@@ -117,6 +120,10 @@ bool ParseCableLine(const QString &line, quint16 activeNa, quint16 &port, std::v
 
 void ConfirmCableLinks(const QStringList &lines) {
   const quint16 activeNa = network::Net().ActiveNa;
+  // The links of each (station, port) pair, so a cable line looks at its own only.
+  QHash<QPair<int, int>, std::vector<size_t>> byPort;
+  for (size_t k = 0; k < CableLinks.size(); ++k)
+    byPort[{CableLinks[k].Station, CableLinks[k].Via}].push_back(k);
   int station = -1;
   for (const QString &line : lines) {
     if (line.startsWith(u"CAB")) {
@@ -131,10 +138,12 @@ void ConfirmCableLinks(const QStringList &lines) {
     quint16 port = 0;
     std::vector<quint16> neighbours;
     if (!ParseCableLine(line, activeNa, port, neighbours) || neighbours.empty()) continue;
-    for (TCableLink &c : CableLinks)
-      if (c.Station == station && c.Via == port &&
-          std::find(neighbours.begin(), neighbours.end(), c.Dest) != neighbours.end())
-        c.Confirmed = true;
+    const auto links = byPort.constFind({station, port});
+    if (links == byPort.constEnd()) continue;
+    for (const size_t k : *links) {
+      TCableLink &c = CableLinks[k];
+      if (std::find(neighbours.begin(), neighbours.end(), c.Dest) != neighbours.end()) c.Confirmed = true;
+    }
   }
 }
 
@@ -145,6 +154,13 @@ bool LoadAretLinks(const QStringList &lines) {
   CollectCableLinks(lines, parsed);
   ConfirmCableLinks(lines);
 
+  // A station is looked up by IA once per load, not once per entry.
+  QHash<int, int> positions;
+  auto position = [&positions](int ia) {
+    auto it = positions.find(ia);
+    if (it == positions.end()) it = positions.insert(ia, Position(ia));
+    return *it;
+  };
   enum { Seek, Entries, After, Cable } state = Seek;
   int s = 0;
   for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -168,10 +184,10 @@ bool LoadAretLinks(const QStringList &lines) {
         }
         [[fallthrough]];
       case Entries: {
-        const int r = Position(s);
+        const int r = position(s);
         for (const TEntry &e : parsed[size_t(i)]) {
           if (e.Dest != e.Via) continue;
-          const int c = Position(e.Dest);
+          const int c = position(e.Dest);
           if (!r || !c || !InMatrix(r) || !InMatrix(c)) continue;
           AretMatrix(r, c) |= aretRadio;
           if (e.Stat > RadioThreshold()) AretMatrix(r, c) |= aretWeak;
@@ -183,7 +199,7 @@ bool LoadAretLinks(const QStringList &lines) {
   }
   for (const TCableLink &c : CableLinks) {
     if (!c.Confirmed) continue;
-    const int r = Position(c.Via), col = Position(c.Dest);
+    const int r = position(c.Via), col = position(c.Dest);
     if (!r || !col || !InMatrix(r) || !InMatrix(col)) continue;
     AretMatrix(r, col) |= aretCable;
     if (c.Stat > CableThreshold()) AretMatrix(r, col) |= aretWeak;
@@ -225,7 +241,14 @@ bool SplitAretText(const QByteArray &data, QStringList &lines, QString *error) {
       if (error) *error = QStringLiteral("Line %1 is too long.").arg(number);
       return false;
     }
-    lines.append(core::FromCp1250(data.mid(start, length)));
+    if (length > 0 && lines.size() == MaxAretLines) {
+      lines.clear();
+      if (error)
+        *error =
+            QStringLiteral("More lines than an ARET text file of 255 stations holds (%1).").arg(MaxAretLines);
+      return false;
+    }
+    if (length > 0) lines.append(core::FromCp1250(data.mid(start, length)));
     start = end + 1;
   }
   return true;

@@ -30,6 +30,7 @@ struct TCableLink {
   quint16 Dest = 0;
   quint8 Stat = 0;
   bool Confirmed = false;  // the station's cable data names Dest on port Via
+  bool operator==(const TCableLink &) const = default;
 };
 constexpr int MaxCableLinks = 10000;
 extern std::vector<TCableLink> CableLinks;
@@ -41,9 +42,16 @@ constexpr qint64 MaxAretFileSize = 16 * 1024 * 1024;
 // for blanks.
 constexpr qsizetype MaxAretLineLength = 16 * 1024;
 
-// The file's lines without their "\r\n" (the last one may lack it). False,
-// with no lines and the reason in error, when a line is past
-// MaxAretLineLength.
+// The most lines 255 stations can report: the trace line, a block per
+// station (its header and at most 64 entry lines, as an entry line takes at
+// least four entries of at most 15 characters before the next one starts
+// and a table has at most 255), and a cable block per station (its header
+// and one line per cable port, at most 15).
+constexpr qsizetype MaxAretLines = 1 + 255 * (1 + 64) + 255 * (1 + 15);
+
+// The file's lines without their "\r\n" (the last one may lack it), empty
+// lines left out. False, with no lines and the reason in error, when a line
+// is past MaxAretLineLength or there are more than MaxAretLines.
 bool SplitAretText(const QByteArray &data, QStringList &lines, QString *error = nullptr);
 
 // Fills AretMatrix and CableLinks from the file. False, with nothing

@@ -1,12 +1,14 @@
 #include "routing/arettrace.h"
 
 #include <QSet>
+#include <algorithm>
 #include <optional>
 
 #include "core/conversions.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
+#include "network/networkmodel.h"
 #include "routing/aretfile.h"
 
 namespace routing {
@@ -296,9 +298,24 @@ struct TAretHints::Block {
   std::vector<TTraceEntry> Entries;
 };
 
+// What the hints read of one station, gathered on first use.
+struct TAretHints::Station {
+  QList<int> Ias;
+  int FirstIa = 0;
+  QString Shortcut;  // trimmed
+  bool DirectBuilt = false;
+  // The first direct entry of the station's blocks for each destination
+  // IA: its place in file order, state and level.
+  struct Hit {
+    int Order = 0, Stat = 0, Lev = 0;
+  };
+  QHash<int, Hit> Direct;
+};
+
 TAretHints::TAretHints(const QStringList &lines) {
   for (const QString &line : lines) {
     if (EndsBlock(line)) {
+      blocksOf_[TraceBlockNumber(line)].push_back(int(blocks_.size()));
       blocks_.push_back({TraceBlockNumber(line), {}});
       continue;
     }
@@ -309,46 +326,75 @@ TAretHints::TAretHints(const QStringList &lines) {
 
 TAretHints::~TAretHints() = default;
 
+TAretHints::Station &TAretHints::station(int position) const {
+  auto it = stations_.find(position);
+  if (it != stations_.end()) return *it->second;
+  auto s = std::make_unique<Station>();
+  s->Ias = StationIas(position);
+  s->FirstIa = core::GetStationIa(position);
+  s->Shortcut = core::GetStationShortcut(position).trimmed();
+  return *stations_.emplace(position, std::move(s)).first->second;
+}
+
 bool TAretHints::FindDirectEntry(int a, int b, int &stat, int &lev) const {
-  const QList<int> own = StationIas(a), other = StationIas(b);
-  for (const Block &block : blocks_) {
-    if (!own.contains(block.Number)) continue;
-    for (const TTraceEntry &e : block.Entries)
-      if (e.Via == e.Dest && other.contains(e.Dest)) {
-        stat = e.Stat;
-        lev = e.Level;
-        return true;
+  Station &x = station(a);
+  if (!x.DirectBuilt) {
+    x.DirectBuilt = true;
+    // x's blocks are those under any of its IAs, taken in file order.
+    std::vector<int> mine;
+    for (const int ia : std::as_const(x.Ias))
+      if (const auto it = blocksOf_.find(ia); it != blocksOf_.end())
+        mine.insert(mine.end(), it->second.begin(), it->second.end());
+    std::sort(mine.begin(), mine.end());
+    mine.erase(std::unique(mine.begin(), mine.end()), mine.end());
+    int order = 0;
+    for (const int k : mine)
+      for (const TTraceEntry &e : blocks_[size_t(k)].Entries) {
+        if (e.Via == e.Dest && !x.Direct.contains(e.Dest)) x.Direct.insert(e.Dest, {order, e.Stat, e.Level});
+        ++order;
       }
   }
-  return false;
+  const Station::Hit *first = nullptr;
+  for (const int ia : std::as_const(station(b).Ias))
+    if (const auto it = x.Direct.constFind(ia);
+        it != x.Direct.constEnd() && (!first || it->Order < first->Order))
+      first = &*it;
+  if (!first) return false;
+  stat = first->Stat;
+  lev = first->Lev;
+  return true;
 }
 
 bool TAretHints::FindViaEntry(int a, int b, int &lev) const {
-  const int own = core::GetStationIa(a), via = core::GetStationIa(b);
-  for (const Block &block : blocks_) {
-    if (block.Number != own) continue;
-    for (const TTraceEntry &e : block.Entries)
-      if (e.Via == via) {
-        lev = e.Level;
-        return true;
-      }
+  const int own = station(a).FirstIa, via = station(b).FirstIa;
+  auto levels = viaLevels_.find(own);
+  if (levels == viaLevels_.end()) {
+    // The first level of each via in the blocks of that IA.
+    QHash<int, int> first;
+    if (const auto it = blocksOf_.find(own); it != blocksOf_.end())
+      for (const int k : it->second)
+        for (const TTraceEntry &e : blocks_[size_t(k)].Entries)
+          if (!first.contains(e.Via)) first.insert(e.Via, e.Level);
+    levels = viaLevels_.emplace(own, std::move(first)).first;
   }
-  return false;
+  const auto found = levels->second.constFind(via);
+  if (found == levels->second.constEnd()) return false;
+  lev = *found;
+  return true;
 }
 
 QString TAretHints::PairHint(int a, int b) const {
-  const QString lev = core::TranslateText(QStringLiteral(" Lev="));
+  if (lev_.isNull()) lev_ = core::TranslateText(QStringLiteral(" Lev="));
   auto text = [&](int x, int y) {
     int stat = 255, level = 0;
     if (FindDirectEntry(x, y, stat, level))
-      return QStringLiteral(" Stat=") + QString::number(stat) + lev + u'-' + QString::number(level) +
+      return QStringLiteral(" Stat=") + QString::number(stat) + lev_ + u'-' + QString::number(level) +
              QStringLiteral("dBm");
     if (FindViaEntry(x, y, level))
-      return QStringLiteral(" Stat=?") + lev + u'-' + QString::number(level) + QStringLiteral("dBm");
+      return QStringLiteral(" Stat=?") + lev_ + u'-' + QString::number(level) + QStringLiteral("dBm");
     return QStringLiteral(" -------------");
   };
-  return core::GetStationShortcut(a).trimmed() + u':' + text(a, b) + u'\n' +
-         core::GetStationShortcut(b).trimmed() + u':' + text(b, a);
+  return station(a).Shortcut + u':' + text(a, b) + u'\n' + station(b).Shortcut + u':' + text(b, a);
 }
 
 QHash<QPair<int, int>, QString> TAretHints::LineHints(const std::vector<QPair<int, int>> &drawn,
@@ -367,13 +413,21 @@ QHash<QPair<int, int>, QString> TAretHints::LineHints(const std::vector<QPair<in
       if (j != k && AretMatrix(j, k) != 0)
         if (const auto line = lineOf(j, k)) hints[*line] = PairHint(j, k);
   // A confirmed cable link shows its own state instead.
+  QHash<int, int> positions;
+  auto position = [&positions](int ia) {
+    auto it = positions.find(ia);
+    if (it == positions.end()) it = positions.insert(ia, TracePosition(ia));
+    return *it;
+  };
   for (const TCableLink &c : CableLinks) {
-    const int r = TracePosition(c.Via), d = TracePosition(c.Dest);
-    if (c.Confirmed && r && d && lines.contains({r, d})) hints[{r, d}].clear();
+    if (!c.Confirmed) continue;
+    const int r = position(c.Via), d = position(c.Dest);
+    if (r && d && lines.contains({r, d})) hints[{r, d}].clear();
   }
   for (const TCableLink &c : CableLinks) {
-    const int r = TracePosition(c.Via), d = TracePosition(c.Dest);
-    if (!c.Confirmed || !r || !d) continue;
+    if (!c.Confirmed) continue;
+    const int r = position(c.Via), d = position(c.Dest);
+    if (!r || !d) continue;
     const auto line = lineOf(r, d);
     if (!line) continue;
     const QString text = core::GetStationShortcut(r).trimmed() + QStringLiteral(": ") +
@@ -385,6 +439,70 @@ QHash<QPair<int, int>, QString> TAretHints::LineHints(const std::vector<QPair<in
       hint += u'\n' + text;
   }
   return hints;
+}
+
+namespace {
+
+// Everything the whole-network hints read: the text, the link matrix and
+// cable links loaded from it, and the stations.
+struct THintSource {
+  QStringList Lines;
+  QByteArray Matrix;
+  std::vector<TCableLink> Cables;
+  QStringList Stations;
+  int Db = 0, Map = 0;
+  quint16 Na = 0;
+  QString Lev;
+  bool operator==(const THintSource &) const = default;
+};
+
+THintSource CurrentHintSource(const QStringList &lines) {
+  const core::NetworkView &view = core::CurrentNetworkView();
+  THintSource s;
+  s.Lines = lines;
+  s.Matrix = QByteArray(reinterpret_cast<const char *>(&AretMatrix.m), sizeof AretMatrix.m);
+  s.Cables = CableLinks;
+  for (int i = 0; i < view.StationComboCount(); ++i) s.Stations << view.StationComboItem(i);
+  s.Db = network::Net().DbStationCount;
+  s.Map = view.MapStationCount();
+  s.Na = network::Net().ActiveNa;
+  s.Lev = core::TranslateText(QStringLiteral(" Lev="));
+  return s;
+}
+
+}  // namespace
+
+std::vector<TAretViewLine> AretViewLines(const QStringList &lines, int currentStation) {
+  std::vector<TAretViewLine> out;
+  TTracePlan plan;
+  if (PlanAretTrace(lines, currentStation, plan) != TTraceMode::WholeNetwork) {
+    for (const TTraceLine &l : plan.Visible())
+      out.push_back(
+          {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest, l.Hint});
+    return out;
+  }
+  const network::TNetworkState &net = network::Net();
+  const std::vector<TAretLine> drawn = PlanAretLines(net.MapStationCount, net.DbStationCount);
+  // The hints of a whole network take a while to build; the map redraws
+  // often, mostly over the same file, so they are kept for what they were
+  // built from.
+  static THintSource builtFrom;
+  static QHash<QPair<int, int>, QString> hints;
+  static bool built = false;
+  THintSource now = CurrentHintSource(lines);
+  if (!built || !(now == builtFrom)) {
+    std::vector<QPair<int, int>> pairs;
+    pairs.reserve(drawn.size());
+    for (const TAretLine &l : drawn) pairs.push_back({l.From, l.To});
+    hints = TAretHints(lines).LineHints(pairs, net.DbStationCount);
+    builtFrom = std::move(now);
+    built = true;
+  }
+  out.reserve(drawn.size());
+  for (const TAretLine &l : drawn)
+    out.push_back({l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest,
+                   hints.value({l.From, l.To})});
+  return out;
 }
 
 }  // namespace routing

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace routing {
@@ -93,7 +95,27 @@ class TAretHints {
 
  private:
   struct Block;
+  struct Station;
+  Station &station(int position) const;
+
   std::vector<Block> blocks_;
+  std::unordered_map<int, std::vector<int>> blocksOf_;  // header number: its blocks in file order
+  mutable std::unordered_map<int, std::unique_ptr<Station>> stations_;
+  mutable std::unordered_map<int, QHash<int, int>> viaLevels_;  // header number: via -> first level
+  mutable QString lev_;
 };
+
+// One line of the map's ARET view with its hint.
+struct TAretViewLine {
+  int From = 0, To = 0;
+  bool GreySrc = false, GreyDest = false, ArrowSrc = false, ArrowDest = false;
+  int ThickSrc = 1, ThickDest = 1;
+  QString Hint;
+};
+// What the map's ARET mode draws for the ARET text file's lines, after
+// LoadAretLinks of the same file: the trace the file asks for, or every
+// link with the whole-network hints. Those hints are kept for the text and
+// network they were built from, so redrawing the same file builds none.
+std::vector<TAretViewLine> AretViewLines(const QStringList &lines, int currentStation);
 
 }  // namespace routing

@@ -33,6 +33,24 @@ int hexSuffixToInt(const QString &text) {
 
 }  // namespace
 
+QString AmbiguousLinkText(int from, int to, const TFirstHops &hops,
+                          const std::function<QString(int)> &shortcut) {
+  QString text = Tr("Error: ambiguous link from") + u' ' + shortcut(from) + Tr(" to ") + shortcut(to);
+  QStringList through;
+  int last = 0;
+  for (const int c : std::as_const(hops.Candidates))
+    if (c != last) {  // each neighbour comes once per path, in a run
+      last = c;
+      if (!through.contains(shortcut(c))) through << shortcut(c);
+    }
+  if (through.size() > 1)
+    text += QStringLiteral(": ") + Tr("equally short paths lead there through") + u' ' +
+            through.join(QStringLiteral(", ")) + u'.';
+  return text + u' ' +
+         Tr("Add or remove a link so that one path is the shortest, then build again; until then the station "
+            "keeps its table.");
+}
+
 void CollectStationPorts(network::TDBXML &db, quint16 activeNa, QList<quint8> &ias, QList<quint8> &ports) {
   ias.clear();
   ports.clear();
@@ -63,6 +81,7 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
                      const QString &folder, QString *error) {
   FretRecordStation.clear();
   Cancelled = false;
+  WithoutTable = Unreachable = 0;
   n = qBound(0, n, MaxFretStations);
   TFretGenerator g;
   g.RetrGenInit(n);
@@ -92,7 +111,9 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
   int from = 0;
   const auto callback = [&](int kind, int j) {
     if (kind == 1 && ShowPair) ShowPair(from, j);
-    if (kind == 2 && Message) Message(Tr("Path not found from ") + shortcut(from) + Tr(" to ") + shortcut(j));
+    if (kind != 2) return;
+    ++Unreachable;
+    if (Message) Message(Tr("Path not found from ") + shortcut(from) + Tr(" to ") + shortcut(j));
   };
   bool written = true;
   for (int k = 1; k <= n; ++k) {
@@ -112,6 +133,7 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
     if (Progress) Progress(total > 0 ? qMin(100, int(std::lround(done * 100 / total))) : 100);
     if (r == 0 && bytes.size() > MaxRelayBytes) {
       // The record cannot hold it; a cut table would lose its end token.
+      ++WithoutTable;
       if (Message)
         Message(Tr("Error: relay table too long for") + u' ' + shortcut(k) + u' ' + u'(' +
                 QString::number(bytes.size()) + u' ' + Tr("bytes") + u')');
@@ -122,8 +144,13 @@ bool TFretBuild::Run(network::TDBXML &db, const network::TLinkMatrix &matrix, in
       record.replace(1, bytes.size(), bytes);
       written = written && records.write(record) == FretRecordSize;
       if (FretRecordStation.size() < 255) FretRecordStation << k;
-    } else if (Message) {
-      Message(Tr("Error: ambiguous link from") + u' ' + shortcut(k) + Tr(" to ") + shortcut(r));
+    } else {
+      ++WithoutTable;
+      if (Message) {
+        TFirstHops hops;
+        g.FirstHops(k, r, hops);
+        Message(AmbiguousLinkText(k, r, hops, shortcut));
+      }
     }
   }
   written = written && text.commit() && records.commit();

@@ -18,6 +18,8 @@ class TDBXML;
 
 namespace routing {
 
+struct TFirstHops;
+
 constexpr int FretRecordSize = 256;
 inline constexpr char FretTextFile[] = "Retrtab.txt";
 inline constexpr char FretRecordFile[] = "Retr.tx1";
@@ -26,6 +28,12 @@ inline constexpr char FretRecordFile[] = "Retr.tx1";
 // and the ports that carry them (at most 15).
 void CollectStationPorts(network::TDBXML &db, quint16 activeNa, QList<quint8> &ias, QList<quint8> &ports);
 int CollectModuleKind(network::TDBXML &db);
+
+// The message of a station that gets no table because the first hop to a
+// target is not unique: both stations, the neighbours the equal paths go
+// through, and what to do about it.
+QString AmbiguousLinkText(int from, int to, const TFirstHops &hops,
+                          const std::function<QString(int)> &shortcut);
 
 class TFretBuild {
  public:
@@ -46,6 +54,10 @@ class TFretBuild {
   // Station of each record of the record file, in file order.
   QList<int> FretRecordStation;
   bool Cancelled = false;
+  // Stations that got no table (an ambiguous first hop or a table too
+  // long), and targets that could not be reached.
+  int WithoutTable = 0;
+  int Unreachable = 0;
 };
 
 // Every record of the record file into its station's relay-table records

@@ -154,6 +154,11 @@ int TFretGenerator::RetrGenRoute(int k, const Callback &callback, QString &text,
   return 0;
 }
 
+bool TFretGenerator::FirstHops(int from, int to, TFirstHops &out) {
+  if (!search_) search_ = std::make_unique<TFirstHopSearch>(M, N);
+  return search_->Search(from, to, out);
+}
+
 std::array<quint8, 256> TFretGenerator::BuildRelayIaMap(int k) const {
   std::array<quint8, 256> map{};
   for (int i = 1; i <= N; ++i) {

@@ -83,6 +83,9 @@ class TFretGenerator {
   // says so before a target is searched.
   int RetrGenRoute(int k, const Callback &callback, QString &text, QByteArray &bytes,
                    const std::function<bool()> &stop = {});
+  // The first hops from one station to another over the model, from the
+  // searches the routes already made.
+  bool FirstHops(int from, int to, TFirstHops &out);
 
   // The address relay map of k: map[x] = x direct, another IA the relay, 0 none.
   std::array<quint8, 256> BuildRelayIaMap(int k) const;

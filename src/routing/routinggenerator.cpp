@@ -1,6 +1,7 @@
 #include "routing/routinggenerator.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include "core/textformats.h"
 #include "network/networkmodel.h"
@@ -650,10 +651,18 @@ bool TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, pa
         for (int i = 1; i <= t.Delka; ++i) t.Data[size_t(i)] = quint8(record[i + 1]);
       }
     }
-    for (int p = 1; p <= 15; ++p)
-      if (!used[p]) list << EmptyPortRecord(p);
     if (db.Eof()) continue;
     const QList<QByteArray> keep = params::RoutingTableList;
+    // A port without a row (an IA above 254, no address fields) keeps the
+    // table stored for it; only a port with nothing stored gets the empty one.
+    LoadRoutingTablesFromDb(db);
+    const QList<QByteArray> stored = params::RoutingTableList;
+    for (int p = 1; p <= 15; ++p) {
+      if (used[p]) continue;
+      const auto old = std::find_if(stored.begin(), stored.end(),
+                                    [p](const QByteArray &r) { return r.size() >= 2 && quint8(r[1]) == p; });
+      list << (old != stored.end() ? *old : EmptyPortRecord(p));
+    }
     params::RoutingTableList = list;
     WriteRoutingListToDb(db, stamp);
     params::RoutingTableList = keep;

@@ -549,7 +549,10 @@ TEST(FunctionList, OfferedFunctionsByNetworkType) {
 namespace {
 
 // The sample network shipped with the program: 20 stations around a centre
-// station, radio links along two rings, one one-way link and one cable pair.
+// station, an open inner ring (1..8) with the outer stations hanging on it,
+// some on two neighbouring ring stations, one one-way link and one cable
+// pair. Every two stations are joined by one shortest way, so "Build FRET"
+// makes every station's table.
 // With QX_SAMPLE_NETWORK set the file is written there (to refresh data/).
 QList<Station> SampleStations() {
   const quint16 na = 0x1234;
@@ -578,10 +581,25 @@ QList<Station> SampleStations() {
     s.append(st);
   }
   auto link = [&](int a, std::initializer_list<int> heard) { s[a - 1].relay = Tok(tokPe) + Ias(heard); };
-  for (int i = 1; i <= 8; ++i) link(i, {i % 8 + 1, (i + 6) % 8 + 1, 8 + i});
-  for (int i = 9; i <= 18; ++i) link(i, {i == 9 ? 18 : i - 1, i + 1, i - 8 <= 8 ? i - 8 : 8});
-  s[17].relay = Tok(tokPe) + Ias({17, 10});  // hears 10, which does not list it: one way
-  s[18].relay = Tok(tokCe) + Ias({19, 20});  // 19 and 20 joined by cable
+  link(1, {2, 9, 10});
+  link(2, {1, 3, 10, 11, 12});
+  link(3, {2, 4, 12, 13});
+  link(4, {3, 5, 14, 15});
+  link(5, {4, 6, 15, 16});
+  link(6, {5, 7, 16, 17});
+  link(7, {6, 8, 18, 19});
+  link(8, {7});
+  link(9, {1});
+  link(10, {1, 2});
+  link(11, {2});
+  link(12, {2, 3});
+  link(13, {3});
+  link(14, {4});
+  link(15, {4, 5});
+  link(16, {5, 6});
+  link(17, {6});
+  link(18, {7, 6});                                                  // 6 does not list 18: one way
+  s[18].relay = Tok(tokPe) + Ias({7}) + Tok(tokCe) + Ias({19, 20});  // 19 and 20 joined by cable
   s[19].relay = Tok(tokCe) + Ias({20, 19});
   return s;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -200,9 +201,72 @@ TEST_F(AretFileTest, ALineLongerThanAnyEntryListIsRefusedWithoutBlowingUp) {
   EXPECT_FALSE(SplitAretText("LOG 5,x\n" + entries + " \n", lines, &error));
   EXPECT_TRUE(lines.isEmpty());
   EXPECT_EQ(error, S("Line 2 is too long."));
-  // Line ends and a missing last break read as before.
-  ASSERT_TRUE(SplitAretText("A\r\n\r\nB", lines));
-  EXPECT_EQ(lines, (QStringList{S("A"), S(""), S("B")}));
+  // Line ends and a missing last break read as before; empty lines carry
+  // nothing and are left out.
+  ASSERT_TRUE(SplitAretText("A\r\n\r\n\nB", lines));
+  EXPECT_EQ(lines, (QStringList{S("A"), S("B")}));
+  ASSERT_TRUE(SplitAretText("\r\nA\r\n\r\n", lines));
+  EXPECT_EQ(lines, QStringList{S("A")});
+}
+
+TEST_F(AretFileTest, ManyShortLinesAreSkippedOrRefusedWithinBoundedMemory) {
+  // 16 MiB of line breaks: no line at all, read with memory near the file's size.
+  const QString breaks = dir.filePath(S("Breaks.COP"));
+  testsupport::WriteFile(breaks, QByteArray(MaxAretFileSize, '\n'));
+  long growth = PeakGrowthMib([&] {
+    QString error;
+    if (!LoadAretLinks(breaks, &error)) _exit(1);
+  });
+  ASSERT_GE(growth, 0) << "the file of empty lines was refused";
+  EXPECT_LT(growth, 96);
+
+  // 16 MiB of block headers: far more lines than 255 stations can report.
+  const QString headers = dir.filePath(S("Headers.COP"));
+  QByteArray text;
+  while (text.size() + 6 <= MaxAretFileSize) text += "LOG 5\n";
+  testsupport::WriteFile(headers, text);
+  text.clear();
+  text.squeeze();
+  const QString expected =
+      S("More lines than an ARET text file of 255 stations holds (%1).").arg(MaxAretLines);
+  growth = PeakGrowthMib([&] {
+    QString error;
+    if (LoadAretLinks(headers, &error) || error != expected) _exit(1);
+  });
+  ASSERT_GE(growth, 0) << "the load succeeded or gave another reason";
+  EXPECT_LT(growth, 96);
+
+  // The largest file 255 stations make still reads; one line more does not.
+  QByteArray full;
+  for (qsizetype i = 0; i < MaxAretLines; ++i) full += "LOG 5\r\n";
+  QStringList lines;
+  ASSERT_TRUE(SplitAretText(full, lines));
+  EXPECT_EQ(lines.size(), MaxAretLines);
+  QString error;
+  EXPECT_FALSE(SplitAretText(full + "CAB 5", lines, &error));
+  EXPECT_TRUE(lines.isEmpty());
+  EXPECT_EQ(error, expected);
+}
+
+TEST_F(AretFileTest, CableLinksAreConfirmedForTheirOwnStationAndPortOnly) {
+  // Station 5 reaches 9 and 20 over its port 5 and 12 over its port 7;
+  // station 12 reports the same pair of IAs on its own port 7.
+  const QStringList lines = {S("TRACE ALL"),
+                             S("LOG 5,x"),
+                             S("  9:5:2:10, 20:5:0:10, 12:7:1:10,  9:5:3:10"),
+                             S("LOG 12,x"),
+                             S("  9:7:0:10"),
+                             S("CAB 5"),
+                             S("0001/7:1,0001/9"),
+                             S("0001/5:2,0001/9,0001/20"),
+                             S("CAB 12"),
+                             S("0001/5:3,0001/9")};
+  ASSERT_TRUE(LoadAretLinks(lines));
+  std::vector<std::tuple<int, int, int, bool>> got;
+  for (const TCableLink &c : CableLinks) got.emplace_back(c.Station, c.Via, c.Dest, c.Confirmed);
+  EXPECT_EQ(got,
+            (std::vector<std::tuple<int, int, int, bool>>{
+                {5, 5, 9, true}, {5, 5, 20, true}, {5, 7, 12, false}, {5, 5, 9, true}, {12, 7, 9, false}}));
 }
 
 }  // namespace

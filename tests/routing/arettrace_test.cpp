@@ -211,3 +211,45 @@ TEST_F(AretTrace, WholeNetworkLineHintsAndConfirmedCables) {
   EXPECT_EQ(hints.value({1, 5}), S("A:  Stat=1"));
   AretMatrix.Clear();
 }
+
+namespace {
+
+QString HintOf(const std::vector<TAretViewLine> &lines, int from, int to) {
+  for (const TAretViewLine &l : lines)
+    if (l.From == from && l.To == to) return l.Hint;
+  return S("(no line)");
+}
+
+}  // namespace
+
+TEST_F(AretTrace, WholeNetworkViewKeepsItsHintsOnlyWhileTextAndStationsStay) {
+  network::Net().MapStationCount = network::Net().DbStationCount = 5;
+  QStringList lines = WholeNetworkLines();
+  ASSERT_TRUE(LoadAretLinks(lines));
+  const auto first = AretViewLines(lines, 0);
+  ASSERT_EQ(first.size(), 4u);
+  EXPECT_EQ(HintOf(first, 1, 2), S("B: Stat=1 Lev=-63dBm\nA: Stat=2 Lev=-61dBm"));
+  EXPECT_EQ(HintOf(first, 1, 5), S("A:  Stat=1"));
+  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 2), HintOf(first, 1, 2));
+
+  // A station renamed: the hints name it anew.
+  net.combo[0] = S("Alpha\tOne\t5");
+  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 2), S("B: Stat=1 Lev=-63dBm\nAlpha: Stat=2 Lev=-61dBm"));
+  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 5), S("Alpha:  Stat=1"));
+
+  // Another text: B now reports A at another level.
+  lines[4] = S("  9:0:0:0,  5:5:1:68");
+  ASSERT_TRUE(LoadAretLinks(lines));
+  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 2), S("B: Stat=1 Lev=-68dBm\nAlpha: Stat=2 Lev=-61dBm"));
+
+  // A trace of two stations draws its own lines, and the whole view after
+  // it is still right.
+  QStringList trace = lines;
+  trace[0] = S("TRACE AR=5 AR=9");
+  ASSERT_TRUE(LoadAretLinks(trace));
+  EXPECT_EQ(AretViewLines(trace, 0).size(), 1u);
+  ASSERT_TRUE(LoadAretLinks(lines));
+  EXPECT_EQ(HintOf(AretViewLines(lines, 0), 1, 2), S("B: Stat=1 Lev=-68dBm\nAlpha: Stat=2 Lev=-61dBm"));
+  AretMatrix.Clear();
+  network::Net().MapStationCount = network::Net().DbStationCount = 0;
+}

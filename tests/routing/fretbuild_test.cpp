@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "network/linkmatrix.h"
+#include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/imagefromdb.h"
 #include "params/samplestation_test.h"
+#include "support/sourcedir.h"
 #include "support/testutil.h"
 
 using namespace routing;
@@ -118,10 +121,21 @@ TEST_F(FretBuild, AmbiguousAndMissingPathsAreListed) {
   link(3, 4);
   QString error;
   ASSERT_TRUE(build.Run(db, sq, 4, 0x8001, dir.path(), &error));
+  // Each names both stations, the neighbours of the equal ways, and what to do.
+  const QString advice =
+      u" Add or remove a link so that one path is the shortest, then build again; until then the station "
+      u"keeps "
+      "its table."_qs;
   EXPECT_EQ(
       messages,
-      (QStringList{u"Error: ambiguous link from S1 to S4"_qs, u"Error: ambiguous link from S2 to S3"_qs,
-                   u"Error: ambiguous link from S3 to S2"_qs, u"Error: ambiguous link from S4 to S1"_qs}));
+      (QStringList{
+          u"Error: ambiguous link from S1 to S4: equally short paths lead there through S2, S3."_qs + advice,
+          u"Error: ambiguous link from S2 to S3: equally short paths lead there through S1, S4."_qs + advice,
+          u"Error: ambiguous link from S3 to S2: equally short paths lead there through S1, S4."_qs + advice,
+          u"Error: ambiguous link from S4 to S1: equally short paths lead there through S2, S3."_qs +
+              advice}));
+  EXPECT_EQ(build.WithoutTable, 4);
+  EXPECT_EQ(build.Unreachable, 0);
   EXPECT_TRUE(build.FretRecordStation.isEmpty());
   EXPECT_TRUE(file("Retrtab.txt").isEmpty());
 
@@ -131,6 +145,32 @@ TEST_F(FretBuild, AmbiguousAndMissingPathsAreListed) {
   ASSERT_TRUE(build.Run(db, sq, 4, 0x8001, dir.path(), &error));
   EXPECT_TRUE(messages.contains(u"Path not found from S1 to S4"_qs));
   EXPECT_EQ(build.FretRecordStation, (QList<int>{1, 2, 3, 4}));
+  EXPECT_EQ(build.WithoutTable, 0);
+  EXPECT_EQ(build.Unreachable, 6);  // 1, 2 and 3 to 4; 4 to 1, 2 and 3
+}
+
+TEST_F(FretBuild, TheShippedSampleNetworkGetsEveryStationsTable) {
+  const QString copy = dir.filePath(QStringLiteral("Sample.DBR"));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), copy));
+  network::InstallStationTablesView();
+  network::TDBXML sample;
+  sample.SetTableName(copy);
+  ASSERT_TRUE(network::ReadNetwork(sample));
+  const int n = network::Net().DbStationCount;
+  ASSERT_EQ(n, 20);
+  network::BuildLinkMatrices(sample);
+  build.Shortcut = [](int s) { return QStringLiteral("ST%1").arg(s); };
+  // Whichever matrix the settings choose: the relay tables' links, or the
+  // ways each table reaches.
+  for (const network::TLinkMatrix *matrix : {&network::RelayLinkMatrix, &network::RelayPathMatrix}) {
+    messages.clear();
+    QString error;
+    ASSERT_TRUE(build.Run(sample, *matrix, n, network::Net().ActiveNa, dir.path(), &error))
+        << error.toStdString();
+    EXPECT_EQ(messages, QStringList()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(build.FretRecordStation.size(), n);
+  }
+  network::ClearNetwork();
 }
 
 TEST_F(FretBuild, CancelBetweenPairsKeepsTheFilesOfTheLastBuild) {

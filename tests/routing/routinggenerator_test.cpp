@@ -471,3 +471,40 @@ TEST_F(RoutingGeneratorDb, StationsWithoutRowsKeepTheirTables) {
   db.First();
   EXPECT_NE(db.GetPol("ST", "ST1"), QString());
 }
+
+TEST_F(RoutingGeneratorDb, APortWithoutARowKeepsItsStoredTable) {
+  // Station 1 also carries IA 300 on port 1: no row can be made for it, so
+  // the table stored for port 1 (ID 3) must survive "&Ok".
+  auto &n = network::Net();
+  n.AddressEntryIa.insert(1, 300);
+  n.AddressEntryNa.insert(1, 0x1234);
+  n.AddressEntryStation.insert(1, 1);
+  n.AddressEntryPort.insert(1, 1);
+  db.First();
+  db.SetPol("VF", "ADR2", "1234");
+  db.SetPol("VF", "LADR2", "300");
+  db.SetPol("VF", "ROUTTAB2", "0");  // port 1
+  store(1, hex("04ff910528ff9002"));
+  const QByteArray port1 = hex("080104ff910c28ff90039d");
+  db.SetPol("ST", "ST2", core::BytesToHexText(port1));
+
+  TRoutingGenerator g;
+  QStringList messages;
+  g.BuildRows(db, 2, params::TDataST1{}, [&](const QString &m) { messages << m; });
+  ASSERT_EQ(g.Radek.size(), 3u);
+  EXPECT_EQ(messages, QStringList{u"The station has got the interface address (300) greater than 254"_s});
+  g.Refresh();
+  params::TSmerTab image{};
+  ASSERT_TRUE(g.GenerateAll(db, 0, &image, {}));
+
+  db.First();
+  QStringList names, values;
+  db.VyberSeznam("ST", names, values);
+  QList<QByteArray> records;
+  for (const QString &v : std::as_const(values)) records << core::HexToBinary(v.toLatin1());
+  ASSERT_EQ(records.size(), 15);
+  EXPECT_EQ(quint8(records[0][1]), 2);  // the row's port first
+  EXPECT_TRUE(records.contains(port1)) << values.join(u' ').toStdString();
+  EXPECT_FALSE(records.contains(EmptyPortRecord(1)));
+  EXPECT_TRUE(records.contains(EmptyPortRecord(3)));  // nothing stored there: empty as before
+}

@@ -120,7 +120,7 @@ void TfView::Aktivace() {
   ShowRecordHeader();
 }
 
-void ViewTextFile(const QString &fileName, const QString &caption) {
+void ViewTextFile(const QString &fileName, const QString &caption, const QString &heading) {
   QDir::setCurrent(UpdateProgramFolder());
   const QString name = FindPathCaseInsensitive(fileName);
   if (!FileHasData(name)) {
@@ -135,6 +135,7 @@ void ViewTextFile(const QString &fileName, const QString &caption) {
   fView->Soubor = name;
   fView->Grid->setRowCount(2);
   fView->Grid->setCells(0, 1, QString());
+  fView->Grid->setCells(0, 0, heading);
   fView->Hlavicka = caption;
   fView->Aktivace();
   if (QWidget *main = fView->parentWidget()) {

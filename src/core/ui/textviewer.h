@@ -36,7 +36,7 @@ class TfView : public QDialog {
   void keyPressEvent(QKeyEvent *event) override;
 
  private:
-  friend void ViewTextFile(const QString &fileName, const QString &caption);
+  friend void ViewTextFile(const QString &fileName, const QString &caption, const QString &heading);
 
   QLabel *labStaniceMOn = nullptr;
   QLabel *labHlavMon = nullptr;
@@ -48,7 +48,8 @@ class TfView : public QDialog {
 extern QPointer<TfView> fView;
 
 // Shows the file (found from the program folder) under the caption, or
-// "File <name> not found!" when it is missing or empty.
-void ViewTextFile(const QString &fileName, const QString &caption);
+// "File <name> not found!" when it is missing or empty. The heading, when
+// given, stands in the grid's fixed top row.
+void ViewTextFile(const QString &fileName, const QString &caption, const QString &heading = QString());
 
 }  // namespace core

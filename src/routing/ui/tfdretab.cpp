@@ -264,23 +264,10 @@ std::vector<network::TKestun::TRouteLine> AretMapLines() {
   std::vector<network::TKestun::TRouteLine> out;
   QStringList lines;
   if (!ReadAretLines(GetCopFileName(), lines)) return out;
-  TTracePlan plan;
   const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
-  if (PlanAretTrace(lines, current, plan) == TTraceMode::WholeNetwork) {
-    const std::vector<TAretLine> drawn =
-        PlanAretLines(network::Net().MapStationCount, network::Net().DbStationCount);
-    std::vector<QPair<int, int>> pairs;
-    for (const TAretLine &l : drawn) pairs.push_back({l.From, l.To});
-    const QHash<QPair<int, int>, QString> hints =
-        TAretHints(lines).LineHints(pairs, network::Net().DbStationCount);
-    for (const TAretLine &l : drawn)
-      out.push_back({l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest,
-                     hints.value({l.From, l.To})});
-  } else {
-    for (const TTraceLine &l : plan.Visible())
-      out.push_back(
-          {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest, l.Hint});
-  }
+  for (const TAretViewLine &l : AretViewLines(lines, current))
+    out.push_back(
+        {l.From, l.To, l.GreySrc, l.GreyDest, l.ArrowSrc, l.ArrowDest, l.ThickSrc, l.ThickDest, l.Hint});
   return out;
 }
 

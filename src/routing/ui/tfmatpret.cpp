@@ -1,6 +1,7 @@
 #include "routing/ui/tfmatpret.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "controls/ui/tstringgrid.h"
@@ -26,14 +28,18 @@ namespace routing {
 bool AsymmetricLinksHidden = false;
 
 TfMatPRET::TfMatPRET(QWidget *parent)
-    : QDialog(parent), Grid_(core::Named<controls::TStringGrid>(this, u"Grid")) {
+    : QDialog(parent),
+      labMatice_(core::Named<QLabel>(this, u"labMatice")),
+      Grid_(core::Named<controls::TStringGrid>(this, u"Grid")) {
   setObjectName(QStringLiteral("fMatPRET"));
   setWindowTitle(QStringLiteral("FRET matrix"));
+  labMatice_->setWordWrap(true);
   Grid_->setFixedCols(1);
   Grid_->setFixedRows(1);
   Grid_->setDefaultRowHeight(16);
   auto *main = new QVBoxLayout(this);
-  main->addWidget(Grid_);
+  main->addWidget(labMatice_);
+  main->addWidget(Grid_, 1);
   resize(700, 500);
 }
 
@@ -41,18 +47,41 @@ void ShowFretMatrix(int which) {
   const int n = qMin<int>(core::CurrentNetworkView().DbStationCount(), network::MaxLinkStations);
   if (n == 0) return;
   TfMatPRET form;
+  const network::TLinkMatrix &m = which == 1 ? network::RelayLinkMatrix : AretMatrix;
+  // Both menu items open a window of the same title: the line above the
+  // grid says which matrix it is.
+  bool empty = true;
+  for (int r = 1; r <= n && empty; ++r)
+    for (int c = 1; c <= n && empty; ++c) empty = m(r, c) == 0;
+  QString what = which == 1 ? QStringLiteral(
+                                  "Links of the stations' relay tables (row: from, column: to; "
+                                  "01 radio, x2 cable on port x)")
+                            : QStringLiteral(
+                                  "Links reported in the ARET text file (row: from, column: to; "
+                                  "01 radio, 04 weak, 80 cable)");
+  if (empty)
+    what += u'\n' + (which == 1 ? QStringLiteral("No station's relay table names a link.")
+                                : QStringLiteral("None: no ARET text file has been shown on the map yet, "
+                                                 "or it reports no link."));
+  form.findChild<QLabel *>(QStringLiteral("labMatice"))->setText(what);
+
   controls::TStringGrid *g = form.Grid();
   g->setColCount(n + 1);
   g->setRowCount(n + 1);
-  for (int c = 0; c <= n; ++c) g->setColWidths(c, 32);
-  g->setColWidths(0, 64);
   g->setCells(0, 0, QStringLiteral("---"));
-  const network::TLinkMatrix &m = which == 1 ? network::RelayLinkMatrix : AretMatrix;
+  // A column as wide as its station's shortcut, so every column can be told.
+  const QFontMetrics metrics(g->font());
+  const int pad = 2 * g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 8;
+  int rowHeads = metrics.horizontalAdvance(QStringLiteral("---")) + pad;
   for (int i = 1; i <= n; ++i) {
     const QString shortcut = core::GetStationShortcut(i);
     g->setCells(i, 0, shortcut);
     g->setCells(0, i, shortcut);
+    const int width = metrics.horizontalAdvance(shortcut.trimmed()) + pad;
+    g->setColWidths(i, qMax(32, width));
+    rowHeads = qMax(rowHeads, width);
   }
+  g->setColWidths(0, qMax(64, rowHeads));
   for (int r = 1; r <= n; ++r)
     for (int c = 1; c <= n; ++c)
       g->setCells(c, r, QStringLiteral("%1").arg(m(r, c), 2, 16, QLatin1Char('0')).toUpper());

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QButtonGroup;
+class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,6 +24,7 @@ class TfMatPRET : public QDialog {
   controls::TStringGrid *Grid() const { return Grid_; }
 
  private:
+  QLabel *labMatice_;  // which matrix is shown
   controls::TStringGrid *Grid_;
 };
 

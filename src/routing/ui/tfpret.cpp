@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/conversions.h"
+#include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
@@ -75,7 +76,8 @@ TfPRET::TfPRET(QWidget *parent)
   main->addWidget(List_, 1);
   main->addLayout(buttons);
   main->addWidget(StatusBar_);
-  resize(480, 360);
+  List_->setWordWrap(true);  // the messages say what to do: shown whole
+  resize(600, 400);
   connect(Button1_, &QPushButton::clicked, this, [this] {
     StopPRET = true;
     close();
@@ -112,11 +114,16 @@ void TfPRET::BuildFret(const QString &folder) {
     shown.restart();
     return true;
   };
-  build.ShowPair = [this, &serve, &shown](int from, int to) {
-    VychoziIndexOd = from;
-    if (shown.elapsed() < 40) return;
+  int lastTo = 0;
+  auto showPair = [this](int from, int to) {
     LabelZkratkaOd_->setText(core::GetStationShortcut(from));
     LabelZkratkaDo_->setText(core::GetStationShortcut(to));
+  };
+  build.ShowPair = [this, &serve, &shown, &lastTo, &showPair](int from, int to) {
+    VychoziIndexOd = from;
+    lastTo = to;
+    if (shown.elapsed() < 40) return;
+    showPair(from, to);
     serve(true);
   };
   build.Progress = [this, &serve](int p) {
@@ -130,7 +137,13 @@ void TfPRET::BuildFret(const QString &folder) {
   LabelKudy_->hide();
   QCoreApplication::processEvents();  // the window drawn, "&Cancel" live from the start
   QString error;
+  // Wrapped rows are measured again on every layout, which while messages
+  // keep coming would cost more than the build: they are wrapped once it ends.
+  List_->setWordWrap(false);
   const bool built = build.Run(network::Dbf1, matrix, n, net.ActiveNa, folder, &error);
+  List_->setWordWrap(true);
+  // The last pair looked at stays shown, however fast the build was.
+  if (VychoziIndexOd > 0 && lastTo > 0) showPair(VychoziIndexOd, lastTo);
   hide();
   if (build.Cancelled) return;
   if (!built) {
@@ -138,11 +151,28 @@ void TfPRET::BuildFret(const QString &folder) {
     return;
   }
   butUlozit_->setEnabled(true);
-  core::ViewTextFile(QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
-                     Tr("Network relay table ") + core::WordToHex(net.ActiveNa));
-  StatusBar_->showMessage(Tr("Done"));
-  ProgressBar1_->setValue(100);
-  StatusBar_->setStyleSheet(QStringLiteral("background-color: lime;"));
+  // The table words explained above the lines: one line per station, its
+  // own IA after "Re".
+  core::ViewTextFile(
+      QDir(folder).filePath(QStringLiteral("RetrTab.txt")),
+      Tr("Network relay table ") + core::WordToHex(net.ActiveNa),
+      Tr("Per station: Re own IA, Pe direct, Ce via, Ve other via, Ae range, De other direct"));
+  if (build.WithoutTable > 0) {
+    // Stations were left without a table: the bar keeps the share that was
+    // made, and the run ends red.
+    StatusBar_->showMessage(Tr("Finished with errors: stations without a table: ") +
+                            QString::number(build.WithoutTable) + Tr(" (see the list)"));
+    StatusBar_->setStyleSheet(QStringLiteral("background-color: #ff8080;"));
+    core::CoreLog(Tr("Build FRET: stations without a table: ") + QString::number(build.WithoutTable));
+  } else if (build.Unreachable > 0) {
+    StatusBar_->showMessage(Tr("Done, but some stations cannot be reached (see the list)"));
+    ProgressBar1_->setValue(100);
+    StatusBar_->setStyleSheet(QStringLiteral("background-color: yellow;"));
+  } else {
+    StatusBar_->showMessage(Tr("Done"));
+    ProgressBar1_->setValue(100);
+    StatusBar_->setStyleSheet(QStringLiteral("background-color: lime;"));
+  }
   core::PlaySoundEnd();
   exec();
   if (!ByloOk) return;

@@ -194,7 +194,8 @@ TEST_F(RecordRoundTrip, SampleRecordKeepsItsAddressesOverTwoSaves) {
     EXPECT_EQ(fieldOf(2, "VF", "LADR1"), QStringLiteral("2"));
     EXPECT_EQ(fieldOf(2, "VF", "ROUTTAB1"), QStringLiteral("0"));
     EXPECT_EQ(fieldOf(2, "VF", "ADRUNI"), QStringLiteral("50002"));
-    EXPECT_EQ(fieldOf(2, "RT", "RT1"), QStringLiteral("07001234FF8303010AFF80A4"));
+    // Its relay record: 9 relay bytes, flags 0, NA 1234, "Pe 1 3 10 11 12 Se", checksum.
+    EXPECT_EQ(fieldOf(2, "RT", "RT1"), QStringLiteral("09001234FF8301030A0B0CFF808B"));
   }
 }
 

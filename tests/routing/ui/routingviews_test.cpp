@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,6 +19,7 @@
 #include "core/conversions.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/translate.h"
 #include "network/bulkdownload.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
@@ -24,7 +27,9 @@
 #include "params/imagefromdb.h"
 #include "params/samplestation_test.h"
 #include "params/stationimage.h"
+#include "routing/aretfile.h"
 #include "routing/relaytables.h"
+#include "routing/routinggenerator.h"
 #include "routing/ui/tfmatpret.h"
 #include "routing/ui/tfsmertab.h"
 #include "routing/ui/tftabsou.h"
@@ -172,6 +177,34 @@ TEST_F(RoutingGeneratorWindow, OkRefusesATableTooLongForAPortAndKeepsTheWindow) 
   EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002"))));
 }
 
+TEST_F(RoutingGeneratorWindow, OkKeepsTheStoredTableOfAPortWithoutARow) {
+  // Station 1 also carries IA 300 on its port 1: no row can be made for
+  // it, so the table stored for that port (ID 3) stays as it is.
+  network::Dbf1.First();
+  network::Dbf1.SetPol("VF", "ADR2", "1234");
+  network::Dbf1.SetPol("VF", "LADR2", "300");
+  network::Dbf1.SetPol("VF", "ROUTTAB2", "0");
+  network::Dbf1.SetPol("ST", "ST2", "080104FF910C28FF90039D");
+  auto &n = network::Net();
+  n.AddressEntryIa << 300;
+  n.AddressEntryNa << 0x1234;
+  n.AddressEntryStation << 1;
+  n.AddressEntryPort << 1;
+  testsupport::AnswerModal<TfSmerTab>(
+      [](TfSmerTab *d) { QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton); });
+  bool changed = false;
+  EXPECT_TRUE(EditRoutingTable(2, changed));
+  network::Dbf1.First();
+  QStringList names, values;
+  network::Dbf1.VyberSeznam("ST", names, values);
+  EXPECT_TRUE(values.contains(u"080104FF910C28FF90039D"_s)) << values.join(u' ').toStdString();
+  EXPECT_FALSE(values.contains(core::BytesToHexText(EmptyPortRecord(1)))) << values.join(u' ').toStdString();
+  // The other stations have nothing stored for port 1: it gets the empty table.
+  network::Dbf1.Next();
+  network::Dbf1.VyberSeznam("ST", names, values);
+  EXPECT_TRUE(values.contains(core::BytesToHexText(EmptyPortRecord(1)))) << values.join(u' ').toStdString();
+}
+
 // The neighbour table window over a fake reader of the link.
 class NeighbourWindow : public ::testing::Test {
  protected:
@@ -309,6 +342,67 @@ TEST(LinkViews, FretMatrixErrorsAndServiceView) {
   });
   ShowServiceView();
   network::Dbf1.Clear();
+}
+
+TEST(LinkViews, BothMatrixWindowsSayWhichMatrixTheyShowAndEveryColumnCanBeRead) {
+  testsupport::FakeNetwork network;
+  network.setRows({u"Pumpa12\tPump\t5"_s, u"Vodojem3\tTank\t6"_s}, {100, 200});
+  network::RelayLinkMatrix.Clear();
+  network::RelayLinkMatrix(1, 2) = network::RelayLinkMatrix(2, 1) = 1;
+  AretMatrix.Clear();
+  QString relayText, aretText;
+  testsupport::AnswerModal<TfMatPRET>([&relayText](TfMatPRET *d) {
+    const auto *label = d->findChild<QLabel *>(u"labMatice"_s);
+    ASSERT_TRUE(label);
+    relayText = label->text();
+    const QFontMetrics metrics(d->Grid()->font());
+    for (int c = 1; c <= 2; ++c)
+      EXPECT_GT(d->Grid()->ColWidths(c), metrics.horizontalAdvance(d->Grid()->Cells(c, 0))) << c;
+    EXPECT_GT(d->Grid()->ColWidths(0), metrics.horizontalAdvance(u"Vodojem3"_s));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowFretMatrix(1);
+  testsupport::AnswerModal<TfMatPRET>([&aretText](TfMatPRET *d) {
+    const auto *label = d->findChild<QLabel *>(u"labMatice"_s);
+    ASSERT_TRUE(label);
+    aretText = label->text();
+    EXPECT_EQ(d->windowTitle(), u"FRET matrix"_s);
+    EXPECT_EQ(d->Grid()->Cells(2, 1), u"00"_s);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowFretMatrix(2);
+  EXPECT_TRUE(relayText.startsWith(u"Links of the stations' relay tables"_s)) << relayText.toStdString();
+  EXPECT_FALSE(relayText.contains(u"None"_s));
+  EXPECT_TRUE(aretText.startsWith(u"Links reported in the ARET text file"_s)) << aretText.toStdString();
+  // Nothing loaded yet: the zeros are explained.
+  EXPECT_TRUE(aretText.contains(u"no ARET text file has been shown on the map yet"_s));
+  network::RelayLinkMatrix.Clear();
+}
+
+TEST(LinkViews, ServiceViewLabelsGoThroughTheDictionary) {
+  QTemporaryDir dir;
+  const QString dct = dir.filePath(u"q.dct"_s);
+  {
+    QFile f(dct);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"Smerovaci tabulka\"\r\n \"Routing table\"\r\n\"Service\"\r\n \"Servis\"\r\n");
+  }
+  ASSERT_TRUE(core::LoadDictionary(dct));
+  network::Dbf1.Clear();
+  network::Dbf1.SetActive(true);
+  QStringList labels;
+  QString title;
+  testsupport::AnswerModal<TfServis>([&](TfServis *d) {
+    title = d->windowTitle();
+    for (const QLabel *l : d->findChildren<QLabel *>()) labels << l->text();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowServiceView();
+  core::ReleaseTranslation();
+  network::Dbf1.Clear();
+  EXPECT_EQ(title, u"Servis"_s);
+  EXPECT_TRUE(labels.contains(u"Routing table"_s)) << labels.join(u", "_s).toStdString();
+  EXPECT_FALSE(labels.contains(u"Smerovaci tabulka"_s));
 }
 
 TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <random>
 
+#include "controls/ui/tstringgrid.h"
 #include "core/globprom.h"
 #include "core/ui/textviewer.h"
 #include "network/linkmatrix.h"
@@ -74,15 +76,73 @@ TEST_F(BuildFretWindow, SaveStoresEveryStationsTable) {
     EXPECT_EQ(w->findChild<QStatusBar *>(u"StatusBar"_qs)->currentMessage(), u"Done");
     EXPECT_EQ(w->findChild<QListWidget *>(u"List"_qs)->count(), 0);
     EXPECT_FALSE(w->findChild<QWidget *>(u"LabelKudy"_qs)->isVisible());
+    // The last pair looked at: S3's table, its last target S2.
+    EXPECT_EQ(w->findChild<QLabel *>(u"LabelZkratkaOd"_qs)->text(), u"S3");
+    EXPECT_EQ(w->findChild<QLabel *>(u"LabelZkratkaDo"_qs)->text(), u"S2");
     QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozit"_qs), Qt::LeftButton);
   });
   BuildFret();
   ASSERT_TRUE(core::fView);
   EXPECT_EQ(core::fView->windowTitle(), u"Network relay table 8001");
+  // The viewer's top row explains the words of the lines.
+  auto *grid = core::fView->findChild<controls::TStringGrid *>(u"Grid"_qs);
+  ASSERT_TRUE(grid);
+  EXPECT_TRUE(grid->Cells(0, 0).startsWith(u"Per station: Re own IA, Pe direct"_qs))
+      << grid->Cells(0, 0).toStdString();
+  EXPECT_EQ(grid->Cells(0, 1), u"Re,1,Ve,5"_qs);
   network::Dbf1.First();
   EXPECT_EQ(network::Dbf1.GetPol("RT", "RT1"), u"05008001FF8405FF8073");
   network::Dbf1.Next();
   EXPECT_EQ(network::Dbf1.GetPol("RT", "RT1"), u"04008001FF86FF8077");
+}
+
+TEST_F(BuildFretWindow, AmbiguousStationsEndTheRunInErrorAndSayWhy) {
+  // A square S1-S2-S4-S3-S1: the opposite corner is reached through either
+  // neighbour, so no station gets a table; S5 hangs on S4 and has one.
+  net.setRows({u"S1\tOne\t1"_qs, u"S2\tTwo\t2"_qs, u"S3\tThree\t3"_qs, u"S4\tFour\t4"_qs, u"S5\tFive\t5"_qs},
+              {1, 2, 3, 4, 5});
+  network::Net().DbStationCount = 5;
+  network::Dbf1.Clear();
+  network::Dbf1.SetActive(true);
+  for (int ia = 1; ia <= 5; ++ia) {
+    network::Dbf1.Add();
+    network::Dbf1.SetPol("VF", "MODUL", "1");
+    network::Dbf1.SetPol("VF", "ADR1", "8001H");
+    network::Dbf1.SetPol("VF", "LADR1", QByteArray::number(ia));
+    network::Dbf1.SetPol("VF", "ROUTTAB1", "0");
+  }
+  network::RelayLinkMatrix.Clear();
+  const std::pair<int, int> links[] = {{1, 2}, {1, 3}, {2, 4}, {3, 4}, {4, 5}};
+  for (const auto &[a, b] : links) network::RelayLinkMatrix(a, b) = network::RelayLinkMatrix(b, a) = 1;
+
+  QStringList listed;
+  testsupport::AnswerModal<TfPRET>([&listed](TfPRET *w) {
+    auto *list = w->findChild<QListWidget *>(u"List"_qs);
+    for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+    auto *status = w->findChild<QStatusBar *>(u"StatusBar"_qs);
+    EXPECT_EQ(status->currentMessage(),
+              u"Finished with errors: stations without a table: 4 (see the list)"_qs);
+    EXPECT_FALSE(status->styleSheet().contains(u"lime"_qs));
+    EXPECT_FALSE(w->findChild<QLabel *>(u"LabelZkratkaOd"_qs)->text().isEmpty());
+    EXPECT_FALSE(w->findChild<QLabel *>(u"LabelZkratkaDo"_qs)->text().isEmpty());
+    EXPECT_TRUE(w->findChild<QPushButton *>(u"butUlozit"_qs)->isEnabled());  // S5's table can still be saved
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+  });
+  BuildFret();
+  ASSERT_EQ(listed.size(), 4);
+  const QString advice =
+      u" Add or remove a link so that one path is the shortest, then build again; until then the station "
+      u"keeps "
+      "its table."_qs;
+  EXPECT_EQ(
+      listed[0],
+      u"Error: ambiguous link from S1 to S4: equally short paths lead there through S2, S3."_qs + advice);
+  EXPECT_EQ(
+      listed[1],
+      u"Error: ambiguous link from S2 to S3: equally short paths lead there through S1, S4."_qs + advice);
+  EXPECT_EQ(
+      listed[3],
+      u"Error: ambiguous link from S4 to S1: equally short paths lead there through S2, S3."_qs + advice);
 }
 
 TEST_F(BuildFretWindow, CancelStoresNothing) {
