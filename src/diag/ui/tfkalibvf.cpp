@@ -1,6 +1,7 @@
 #include "diag/ui/tfkalibvf.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "core/waits.h"
 #include "diag/diagstate.h"
 #include "diag/rfcalibration.h"
+#include "link/connection.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -55,6 +57,28 @@ void sendMessage(TCalibrationMessage kind, quint8 adit = 0, quint8 multi = 0) {
 }
 
 QLabel *label(QWidget *parent, const char *text) { return new QLabel(QString::fromLatin1(text), parent); }
+
+// Test mode begins with a reset of the station on the service cable. Back on
+// the user's port the link asks who is there again; the calibration waits
+// for that one attempt to end, so that no identification is still on its
+// way when a following test-mode round takes the port.
+void identifyAfterTestMode() {
+  if (core::Settings.ParPrenos.TypPortu != 0 || !qlink::fKomun) return;
+  auto &st = qlink::State();
+  qlink::RestartIdentification();
+  // The machine's own time-out for the answer, and a little for its ticks.
+  const qint64 limit = core::TextToInt(core::Settings.ParObec.TimeOutInst.str()) + 1000;
+  QElapsedTimer clock;
+  clock.start();
+  bool asked = false;
+  while (clock.elapsed() < limit && qlink::fKomun && st.ConnectionState != 3) {
+    pump();
+    if (st.ConnectionState == 2)
+      asked = true;
+    else if (asked)
+      break;  // not answered: the link goes on as for any station that is not connected
+  }
+}
 
 }  // namespace
 
@@ -311,7 +335,10 @@ void TfKalibVF::RunTestModeCalibration() {
   auto &st = qlink::State();
   do {
     opakovat = false;
-    if (!r.ReadStationEeprom()) break;
+    if (!r.ReadStationEeprom()) {
+      identifyAfterTestMode();
+      break;
+    }
     const std::array<quint8, 128> &image = r.Eeprom();
     st.LevelStreamActive = true;
     State().CalibrationPoint = 0;
@@ -331,6 +358,7 @@ void TfKalibVF::RunTestModeCalibration() {
     r.WaitWithMessages(150);
     r.RestoreUserPort();
     st.TestModeLink = false;
+    identifyAfterTestMode();
   } while (opakovat);
 }
 

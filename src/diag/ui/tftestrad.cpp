@@ -163,13 +163,15 @@ void TfTestRad::changeEvent(QEvent *event) {
 void TfTestRad::done(int r) {
   storeSettings();
   Stop = true;
-  if (restoring_) return;  // closes when the restore is over
-  if (inStep_) {
-    // The step's wait ends on Stop/StopRequest; the window closes after it.
+  if (inStep_ || restoring_) {
+    // A step's wait ends on Stop/StopRequest, a restore runs to its end; the
+    // window closes after them.
+    if (inStep_) core::StopRequest = true;
     closing_ = true;
     closeResult_ = r;
     return;
   }
+  closing_ = false;
   Stav = 0;
   if (holdsTestConfig_) restoreAfterTest(true);
   QDialog::done(r);
@@ -255,20 +257,23 @@ bool TfTestRad::pingTest() {
 }
 
 void TfTestRad::Timer1Timer() {
+  if (inStep_) {
+    // Every request of a step clears the stop request as it starts: while
+    // the window waits to close, each one is cut short again.
+    if (closing_) core::StopRequest = true;
+    return;
+  }
   const quint8 step = Stav;
-  if (step == 0 || inStep_ || restoring_) return;
+  if (step == 0 || restoring_) return;
   Stav = 0;
   inStep_ = true;
   runStep(step);
   inStep_ = false;
-  if (closing_) {
-    closing_ = false;
-    done(closeResult_);
-    return;
-  }
   // Once the test configuration is being written, a failed step must not
-  // leave the station so (it may not be reachable with it).
-  if (Stav == 0 && holdsTestConfig_) restoreAfterTest(false);
+  // leave the station so (it may not be reachable with it). Leaving
+  // restores it too.
+  if (!closing_ && Stav == 0 && holdsTestConfig_) restoreAfterTest(false);
+  if (closing_) done(closeResult_);
 }
 
 void TfTestRad::restoreAfterTest(bool leaving) {

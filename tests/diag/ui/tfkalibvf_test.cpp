@@ -13,8 +13,10 @@
 #include "core/ui/waitwindows.h"
 #include "diag/diagstate.h"
 #include "diag/rfcalibration.h"
+#include "link/linkmachinery.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "link/portsettings.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/recordingwaits.h"
@@ -86,6 +88,24 @@ class MessageCalibration : public ::testing::Test {
   int number = 1;
 };
 
+// Test mode that cannot be entered (as away from the service cable); notes
+// that it was tried.
+void InstallUnreachableTestMode(bool &tried) {
+  diag::TTestModeRoutines r;
+  r.ReadStationEeprom = [&tried] {
+    tried = true;
+    return false;
+  };
+  r.SaveEeprom = [] { return false; };
+  static std::array<quint8, 128> image{};
+  r.Eeprom = []() -> std::array<quint8, 128> & { return image; };
+  r.LeaveTestMode = [] {};
+  r.NavratZTestModu = [] {};
+  r.RestoreUserPort = [] {};
+  r.WaitWithMessages = [](int) {};
+  diag::SetTestModeRoutines(r);
+}
+
 void Measure(diag::TfKalibVF *w, quint8 &level, quint8 value, const char *button, const char *led) {
   level = value;
   auto *raw = w->findChild<QLineEdit *>(S("eHruba"));
@@ -154,19 +174,7 @@ TEST_F(MessageCalibration, RefusalsAndSilence) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     bool tried = false;
-    diag::TTestModeRoutines r;
-    r.ReadStationEeprom = [&] {
-      tried = true;
-      return false;
-    };
-    r.SaveEeprom = [] { return false; };
-    static std::array<quint8, 128> image{};
-    r.Eeprom = []() -> std::array<quint8, 128> & { return image; };
-    r.LeaveTestMode = [] {};
-    r.NavratZTestModu = [] {};
-    r.RestoreUserPort = [] {};
-    r.WaitWithMessages = [](int) {};
-    diag::SetTestModeRoutines(r);
+    InstallUnreachableTestMode(tried);
     core::Settings.kKalibraceVF = c.mode;
     link.sim.behaviour = {};
     link.sim.clearAnswers();
@@ -249,19 +257,7 @@ TEST_F(MessageCalibration, EnterWaitCanBeCancelled) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
   link.sim.setHandler(1, 0x33, [](const testsupport::SimRequest &) { return std::nullopt; });
   bool tried = false;
-  diag::TTestModeRoutines r;
-  r.ReadStationEeprom = [&] {
-    tried = true;
-    return false;
-  };
-  r.SaveEeprom = [] { return false; };
-  static std::array<quint8, 128> image{};
-  r.Eeprom = []() -> std::array<quint8, 128> & { return image; };
-  r.LeaveTestMode = [] {};
-  r.NavratZTestModu = [] {};
-  r.RestoreUserPort = [] {};
-  r.WaitWithMessages = [](int) {};
-  diag::SetTestModeRoutines(r);
+  InstallUnreachableTestMode(tried);
   core::InstallWaitWindows();
   for (const bool byEsc : {true, false}) {
     SCOPED_TRACE(byEsc ? "Esc" : "close");
@@ -287,6 +283,116 @@ TEST_F(MessageCalibration, EnterWaitCanBeCancelled) {
     EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "0133000000"}));
   }
   core::SetWaitWindows(nullptr);
+}
+
+// Over UDP the automatic calibration of a station that refuses the
+// messages goes on with test mode, which cannot run there and sends
+// nothing: the link stays as it was, connected, and is not asked again.
+TEST_F(MessageCalibration, OverUdpTheStationStaysConnected) {
+  core::Settings.kKalibraceVF = 2;
+  link.sim.setAnswer(1, 0x33, QByteArray::fromHex("01210000"));
+  bool tried = false;
+  InstallUnreachableTestMode(tried);
+  ASSERT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 2000));
+  diag::StartRfCalibration();
+  testsupport::Pump(500);
+  EXPECT_TRUE(tried);
+  EXPECT_EQ(qlink::State().ConnectionState, 3);
+  EXPECT_TRUE(qlink::StatusPanel3().contains(S(" IA:"))) << qlink::StatusPanel3().toStdString();
+  EXPECT_TRUE(link.requestsOf(0x0B).isEmpty()) << "no reset";
+  EXPECT_TRUE(link.requestsOf(0x19).isEmpty()) << "no identification";
+}
+
+// The calibration by test mode on the service cable. The routines stand in
+// for the cable's test mode, which begins with a reset of the station and
+// ends on the user's port with "Station is not connected".
+class TestModeCalibration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    diag::ResetState();
+    ASSERT_TRUE(link.startPty());
+    diag::InstallRfCalibration();
+    core::Settings.kKalibraceVF = 0;
+    core::Settings.ParKalibrace.Mer1 = 60;
+    core::Settings.ParKalibrace.Mer2 = 100;
+    diag::TTestModeRoutines r;
+    r.ReadStationEeprom = [this] {
+      ++rounds;
+      askedBefore = int(link.requestsOf(0x19).size());
+      qlink::State().TestModeLink = true;
+      if (enters) return true;
+      backOnUserPort();  // leaves test mode itself
+      qlink::State().TestModeLink = false;
+      return false;
+    };
+    r.SaveEeprom = [] { return false; };
+    r.Eeprom = [this]() -> std::array<quint8, 128> & { return image; };
+    r.LeaveTestMode = [] {};
+    r.NavratZTestModu = [] {};
+    r.RestoreUserPort = [this] { backOnUserPort(); };
+    r.WaitWithMessages = [](int ms) { testsupport::Pump(ms); };
+    diag::SetTestModeRoutines(r);
+  }
+  void TearDown() override {
+    diag::ResetState();
+    diag::SetTestModeRoutines({});
+  }
+  void backOnUserPort() {
+    askedInTestMode += int(link.requestsOf(0x19).size()) - askedBefore;
+    qlink::ApplyPortSettings(false);
+    qlink::ConnectionHooks.SetStatusText(S("Station is not connected"));
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;
+  testsupport::FakeNetwork net;
+  testsupport::ScriptedDialogs dialogs;
+  std::array<quint8, 128> image{};
+  bool enters = true;
+  int rounds = 0;
+  int askedBefore = 0;
+  int askedInTestMode = 0;
+};
+
+// After the reset the link asks the station who it is, once per round and
+// only on the user's port; the calibration returns with the station
+// connected and nothing of that still going on.
+TEST_F(TestModeCalibration, TheResetStationIsIdentifiedAgain) {
+  for (const bool entered : {true, false}) {
+    SCOPED_TRACE(entered ? "calibrated" : "test mode not entered");
+    enters = entered;
+    rounds = 0;
+    askedInTestMode = 0;
+    link.sim.requests.clear();
+    int windows = 0;
+    if (entered) {
+      // "Next station" once, then Quit: two rounds.
+      testsupport::AnswerModal<diag::TfKalibVF>(
+          [&](diag::TfKalibVF *w) {
+            ++windows;
+            QTest::mouseClick(w->findChild<QPushButton *>(S("butDalsi")), Qt::LeftButton);
+            testsupport::AnswerModal<diag::TfKalibVF>(
+                [&](diag::TfKalibVF *again) {
+                  ++windows;
+                  QTest::mouseClick(again->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+                },
+                15000);
+          },
+          15000);
+    }
+    diag::StartRfCalibration();
+    EXPECT_EQ(rounds, entered ? 2 : 1);
+    EXPECT_EQ(windows, entered ? 2 : 0);
+    EXPECT_EQ(askedInTestMode, 0) << "asked while the port was the test mode's";
+    EXPECT_EQ(link.requestsOf(0x19).size(), rounds);
+    EXPECT_EQ(qlink::State().ConnectionState, 3);
+    // The status bar follows on the link's next tick.
+    EXPECT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 2000))
+        << qlink::StatusPanel3().toStdString();
+    testsupport::Pump(1000);
+    EXPECT_EQ(link.requestsOf(0x19).size(), rounds) << "nothing more asked afterwards";
+  }
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 #include "link/livelink.h"
@@ -82,6 +85,24 @@ class RadioLinkTestWindow : public ::testing::Test {
     f.write(bytes);
     return path;
   }
+  // Starts the test and closes the window once both configurations are
+  // written and the test has stopped; gives the progress list then.
+  QStringList runUntilTwoWrites() {
+    QStringList shown;
+    testsupport::AnswerModal<diag::TfTestRad>(
+        [&](diag::TfTestRad *w) {
+          auto *list = w->findChild<QListWidget *>(S("List"));
+          QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+          ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() >= 2 && w->Stav == 0; }, 20000))
+              << items(list).join(u'\n').toStdString();
+          testsupport::Pump(300);
+          shown = items(list);
+          w->reject();
+        },
+        30000);
+    diag::ShowRadioLinkTest();
+    return shown;
+  }
   QList<QByteArray> codes() const {
     QList<QByteArray> out;
     for (const auto &r : link.sim.requests) out << r.frame.data.left(2).toHex();
@@ -139,19 +160,7 @@ TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
 
 TEST_F(RadioLinkTestWindow, FailureAfterTheTestConfigurationRestoresTheStation) {
   link.sim.setAnswer(1, 0x1B, QByteArray::fromHex("011b00"));  // too short: the BER step fails
-  QStringList shown;
-  testsupport::AnswerModal<diag::TfTestRad>(
-      [&](diag::TfTestRad *w) {
-        auto *list = w->findChild<QListWidget *>(S("List"));
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() >= 2 && w->Stav == 0; }, 20000))
-            << items(list).join(u'\n').toStdString();
-        testsupport::Pump(300);
-        shown = items(list);
-        w->reject();
-      },
-      30000);
-  diag::ShowRadioLinkTest();
+  const QStringList shown = runUntilTwoWrites();
   // The test configuration, then the one for after the test.
   ASSERT_EQ(writes.size(), 2) << shown.join(u'\n').toStdString();
   EXPECT_TRUE(shown.contains(S("Test failed, restoring the configuration after test...")));
@@ -192,7 +201,9 @@ TEST_F(RadioLinkTestWindow, StopsWhereAStepFails) {
 }
 
 // Every way out of a test that has written the test configuration writes the
-// configuration for after the test back and says so.
+// configuration for after the test back and says so: between steps, and
+// while a step waits for the bit error rate, whose reply may take 400 s and
+// is cut short at once.
 TEST_F(RadioLinkTestWindow, LeavingAfterTheTestConfigurationRestoresTheStation) {
   const struct {
     const char *name;
@@ -205,24 +216,58 @@ TEST_F(RadioLinkTestWindow, LeavingAfterTheTestConfigurationRestoresTheStation) 
       {"Esc", [](diag::TfTestRad *w) { QTest::keyClick(w, Qt::Key_Escape); }},
       {"close", [](diag::TfTestRad *w) { w->close(); }},
   };
-  for (const auto &way : ways) {
-    SCOPED_TRACE(way.name);
-    writes.clear();
-    dialogs.messages.clear();
-    testsupport::AnswerModal<diag::TfTestRad>(
-        [&](diag::TfTestRad *w) {
-          QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-          // Between steps: in the delay after the test configuration.
-          ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() == 1 && w->Stav == 3; }, 20000));
-          way.leave(w);
-        },
-        30000);
-    diag::ShowRadioLinkTest();
-    ASSERT_EQ(writes.size(), 2);
-    EXPECT_NE(writes[1], writes[0]) << "the test configuration, then the one for after the test";
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_EQ(dialogs.messages[0].text,
-              S("Radio link test ended; the configuration after test was written to the station."));
+  for (const bool duringStep : {false, true}) {
+    if (duringStep)
+      link.sim.setHandler(1, 0x1B, [](const testsupport::SimRequest &) { return std::nullopt; });
+    for (const auto &way : ways) {
+      SCOPED_TRACE(std::string(way.name) + (duringStep ? " during the BER wait" : " between steps"));
+      writes.clear();
+      dialogs.messages.clear();
+      link.sim.requests.clear();
+      bool waitedOut = false;
+      QTimer rescue;  // ends a wait that ignored the user, so the test goes on
+      rescue.setInterval(100);
+      QObject::connect(&rescue, &QTimer::timeout, [] { core::StopRequest = true; });
+      // The user acts while the step's wait runs, as the window's events
+      // are handled inside it.
+      QTimer watch;
+      watch.setInterval(20);
+      QElapsedTimer asked;
+      QPointer<diag::TfTestRad> shown;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!shown) return;
+        if (duringStep) {
+          if (!asked.isValid() && codes().contains("011b")) asked.start();
+          if (!asked.isValid() || asked.elapsed() < 200) return;  // well inside the wait for the reply
+        } else if (!(writes.size() == 1 && shown->Stav == 3)) {
+          return;  // in the delay after the test configuration
+        }
+        watch.stop();
+        way.leave(shown);
+        QTimer::singleShot(15000, &rescue, [&] {
+          if (shown && shown->isVisible()) {
+            waitedOut = true;
+            rescue.start();
+          }
+        });
+      });
+      testsupport::AnswerModal<diag::TfTestRad>(
+          [&](diag::TfTestRad *w) {
+            shown = w;
+            QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+            watch.start();
+          },
+          60000);
+      diag::ShowRadioLinkTest();
+      rescue.stop();
+      EXPECT_FALSE(waitedOut) << "the window stayed until the reply's time-out";
+      ASSERT_EQ(writes.size(), 2);
+      EXPECT_NE(writes[1], writes[0]) << "the test configuration, then the one for after the test";
+      EXPECT_EQ(codes().count("011b"), duringStep ? 1 : 0) << "nothing measured after leaving";
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text,
+                S("Radio link test ended; the configuration after test was written to the station."));
+    }
   }
 }
 
@@ -237,19 +282,7 @@ TEST_F(RadioLinkTestWindow, FailedWritesAreRestoredOrReported) {
       writes << r.frame.data;
       return QByteArray::fromHex(writes.size() == 1 || restoreFails ? "010601" : "010600");
     });
-    QStringList shown;
-    testsupport::AnswerModal<diag::TfTestRad>(
-        [&](diag::TfTestRad *w) {
-          auto *list = w->findChild<QListWidget *>(S("List"));
-          QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-          ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() >= 2 && w->Stav == 0; }, 20000))
-              << items(list).join(u'\n').toStdString();
-          testsupport::Pump(300);
-          shown = items(list);
-          w->reject();
-        },
-        30000);
-    diag::ShowRadioLinkTest();
+    const QStringList shown = runUntilTwoWrites();
     ASSERT_EQ(writes.size(), 2) << shown.join(u'\n').toStdString();
     EXPECT_NE(writes[1], writes[0]);
     const QString stillInTest = S("The station (IA 1) still holds the test configuration.");
