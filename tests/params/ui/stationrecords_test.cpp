@@ -114,7 +114,8 @@ class StationRecordsTest : public kestuntest::LinkedWindowTest {
     network::StationTables.Clear();
     core::SetConfigDefaults();
   }
-  // A network of one QX-100 station (IA 5 in network 8001) opened in the window.
+  // A network of one QX-100 station (IA 5 in network 8001), and whatever
+  // extra adds, opened in the window.
   QString openNetwork(const std::function<void(network::TDBXML &)> &extra = {}) {
     const QString path = dir.filePath(S("Net.DBR"));
     network::TDBXML db;
@@ -140,7 +141,7 @@ class StationRecordsTest : public kestuntest::LinkedWindowTest {
     bool created = false;
     window->Files()->OteviraniExistDBF(path, created);
     EXPECT_FALSE(created);
-    EXPECT_EQ(network::Net().DbStationCount, 1);
+    EXPECT_EQ(network::Net().DbStationCount, db.Count());
     return path;
   }
   testsupport::ViewsRemovedAtEnd views;
@@ -286,6 +287,52 @@ TEST_F(StationRecordsTest, ADatabaseCloseAfterAChangeEnrolsTheStationAgainAndKee
   EXPECT_EQ(core::Settings.PocUniCesta, 1) << "the path's station is still the first";
   EXPECT_EQ(core::Settings.UniCesta[0], 4711);
   qlink::ConnectionHooks.StationEnrol = enrol;
+}
+
+// The path runs over the second of three stations; erasing the first moves
+// the third to the second position, so the path's first serial number is no
+// longer the one it had: the path is dropped, not turned to another station.
+TEST_F(StationRecordsTest, ADatabaseCloseDropsASerialPathWhoseFirstStationMoved) {
+  openNetwork([](network::TDBXML &db) {
+    db.SetPol("VF", "ADRUNI", "4711");
+    for (int n : {2, 3}) {
+      db.Add();
+      db.SetPol("ZM", "NAZEV", QString::number(n));
+      db.SetPol("ZM", "ZKRATKA", QString::number(n));
+      db.SetPol("VF", "MODUL", "1");
+      db.SetPol("VF", "ADRUNI", QString::number(4710 + n));
+      db.SetPol("VF", "ADR1", "8001H");
+      db.SetPol("VF", "LADR1", QString::number(5 + n));
+      db.SetPol("VF", "ROUTTAB1", "0");
+    }
+  });
+  ASSERT_EQ(network::Net().DbStationCount, 3);
+  auto &s = core::Settings;
+  s.UniCesta[0] = 4712;
+  s.UniCesta[1] = 4713;
+  s.PocUniCesta = 2;
+  // Nothing moves: the path stays.
+  testsupport::AnswerModal<TfParam>([](TfParam *f) {
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
+    click(f, "butZavrit");
+  });
+  dialogs.answerMessage(core::mbYes);  // "Save changes?"
+  window->StartFunctionById(2);
+  EXPECT_EQ(s.PocUniCesta, 2);
+  EXPECT_EQ(s.UniCesta[0], 4712);
+
+  dialogs.answerMessage(core::mbYes);  // "Delete station?"
+  QString erased;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigPrvni");
+    erased = f->findChild<QLineEdit *>(S("eNazev"))->text();
+    click(f, "sNavigSmaz");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(erased, S("Valley"));
+  EXPECT_EQ(network::Net().DbStationCount, 2);
+  EXPECT_EQ(s.PocUniCesta, 0) << "the path's first station is another one now";
 }
 
 TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAddress) {
