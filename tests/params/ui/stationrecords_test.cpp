@@ -729,4 +729,65 @@ TEST_F(StationRecordsTest, RecordWithoutOrWithAnUnknownModuleBecomesEditableAfte
   }
 }
 
+// A new station after a record of an unknown module has no module either:
+// the address dialog still opens and checks what is typed, and the address
+// it gives is the new record's first database address. Cancelled, the new
+// record stays without an address.
+TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
+  const QString path = openNetwork([](network::TDBXML &db) {
+    clearParams(db);
+    db.SetPol("VF", "MODUL", "77");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "5");
+    db.SetPol("VF", "ROUTTAB1", "0");
+  });
+  QStringList row;
+  int refusedOpen = 0;
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QTest::qWait(20);
+        testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+          auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
+          retype(d->findChild<QLineEdit *>(S("eCisSite")), S("8001"));
+          retype(ia, S("5"));  // station 1's
+          QTest::keyClick(ia, Qt::Key_Return);
+          refusedOpen += d->isVisible() ? 1 : 0;
+          retype(ia, S("9"));
+          QTest::keyClick(ia, Qt::Key_Return);
+        });
+        click(f, "sNavigPlus");
+        TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
+        if (grid->RowCount() > 1) row = QStringList{grid->Cells(0, 1), grid->Cells(1, 1), grid->Cells(2, 1)};
+        // The next new station may not take the IA just given.
+        testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+          auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
+          retype(ia, S("9"));
+          QTest::keyClick(ia, Qt::Key_Return);
+          refusedOpen += d->isVisible() ? 1 : 0;
+          QTest::keyClick(d, Qt::Key_Escape);
+        });
+        click(f, "sNavigPlus");
+        click(f, "butZavrit");
+      },
+      30000);
+  window->StartFunctionById(2);
+  EXPECT_EQ(refusedOpen, 2);
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_TRUE(texts.contains(S("Interface address 5 exist yet."))) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(S("Interface address 9 exist yet."))) << texts.join(u'|').toStdString();
+  EXPECT_EQ(row, (QStringList{S("8001"), S("9"), S("1")}));
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 3);
+  db.First();
+  db.Next();
+  EXPECT_EQ(db.GetPol("VF", "ADR1").trimmed(), S("8001"));
+  EXPECT_EQ(db.GetPol("VF", "LADR1").trimmed(), S("9"));
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1").trimmed(), S("0"));
+  db.Next();
+  EXPECT_FALSE(db.PolExist("VF", "ADR1")) << "a cancelled dialog gives no address";
+}
+
 }  // namespace
