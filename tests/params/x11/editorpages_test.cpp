@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 
@@ -164,8 +165,9 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
   ASSERT_TRUE(LoadImageFromDb(db, true, nullptr));
   TfParam form;
   form.NastaveniOvlPrvku(true);
-  form.ShowDatabaseRecord(QStringLiteral("Water tower north (WTN)"),
-                          QStringLiteral("Module: QX-200E\nNA/IA 1: 8201H/5"));
+  form.ShowDatabaseRecord(
+      QStringLiteral("Water tower north (WTN)"),
+      QStringLiteral("Module: QX-200E\nNA/IA 1: 8201H/5\nNA/IA 2: 8202H/6\nRadio frequency: 433125"));
   form.FillAllPages(false);
   auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
   tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacObec")));
@@ -177,6 +179,15 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
       EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->objectName().toStdString();
     }
   EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(QStringLiteral("tlacVyr")))));
+  // Every field keeps its height at the window's first size and at smaller
+  // ones: the page scrolls rather than squeezing the fields.
+  for (const QSize size : {form.size(), QSize(1000, 700), QSize(800, 500)}) {
+    form.resize(size);
+    QTest::qWait(50);
+    for (QLineEdit *edit : form.findChild<QWidget *>(QStringLiteral("tlacObec"))->findChildren<QLineEdit *>())
+      EXPECT_GE(edit->height(), edit->minimumSizeHint().height())
+          << edit->objectName().toStdString() << " at " << size.width() << "x" << size.height();
+  }
   paramstest::UnloadModules();
 }
 
