@@ -266,6 +266,10 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsCountedAndListedOnACl
   db.SetPol("VF", "MODUL", "1");
   db.SetPol("VF", "BITRATECOM1", "7");
   db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+  db.SetPol("VF", "ADR1", "8201H");
+  db.SetPol("VF", "LADR1", "5");
+  db.SetPol("VF", "ADR2", "0000H");  // no address
+  db.SetPol("VF", "LADR2", "0");
   bool listed = false, opened = false;
   int listShown = 0;
   QString panel;
@@ -275,6 +279,8 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsCountedAndListedOnACl
              vf->Cells(1, rowOf(vf, QStringLiteral("VYKON"))) == u"1 W";  // its default
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabase"))->text(),
               QStringLiteral("Station A (SA)"));
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabaseDetails"))->text(),
+              QStringLiteral("Module: QX-100\nNA/IA 1: 8201H/5"));
     EXPECT_EQ(form->GridByName(QStringLiteral("GridCom1"))->Cells(1, 2), QStringLiteral("Transparent"));
     panel = form->findChild<QLabel *>(QStringLiteral("StatusBar1"))->text();
     // Nothing popped up at the opening; a click on the panel lists them.
