@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -179,9 +180,20 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
       EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->objectName().toStdString();
     }
   EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(QStringLiteral("tlacVyr")))));
+  // The basic page opens on its first row, and its scroll bar says so.
+  const QSize first = form.size();
+  form.resize(first.width(), 420);
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  for (QWidget *w = vf; w; w = w->parentWidget())
+    if (tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
+  QTest::qWait(50);
+  ASSERT_GT(vf->verticalScrollBar()->maximum(), 0) << "a page longer than the window";
+  EXPECT_EQ(vf->rowAt(0), 0);
+  EXPECT_EQ(vf->verticalScrollBar()->value(), vf->verticalScrollBar()->minimum());
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacObec")));
   // Every field keeps its height at the window's first size and at smaller
   // ones: the page scrolls rather than squeezing the fields.
-  for (const QSize size : {form.size(), QSize(1000, 700), QSize(800, 500)}) {
+  for (const QSize size : {first, QSize(1000, 700), QSize(800, 500)}) {
     form.resize(size);
     QTest::qWait(50);
     for (QLineEdit *edit : form.findChild<QWidget *>(QStringLiteral("tlacObec"))->findChildren<QLineEdit *>())
