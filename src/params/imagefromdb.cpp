@@ -558,7 +558,10 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
     for (const TEditPar &par : std::as_const(ParamFile(protoFile)->Par))
       if (par.OdkudBuf == bufCom) lastPos = qMax(lastPos, par.Pozice + par.Delka - 1);
     StationImage.PortLength[size_t(port)] = quint16(lastPos);
-    loadSection(db, QByteArray("P") + QByteArray::number(port), protoFile, bufCom, missing);
+    // A port of no protocol holds nothing: the placeholders describing it
+    // are never stored, so they are not missing either.
+    const bool free = GetPortProtocolId(port) == 0xFFFF;
+    loadSection(db, QByteArray("P") + QByteArray::number(port), protoFile, bufCom, free ? nullptr : missing);
   }
   core::ProgramSwitches.TestFormatu = testFormat;
   ParamSection = section;

@@ -227,6 +227,23 @@ TEST_F(ImageFromDb, EthernetPortWithoutItsProtocolFieldHasNone) {
   EXPECT_EQ(bytes(ExtendedConfigBlock.data() + eth->Pozice - 1, 2), QByteArray("00 20"));
 }
 
+// A record the program has completed lacks nothing when loaded again; its
+// Ethernet port has no protocol, so there is nothing of it to store.
+TEST_F(ImageFromDb, CompletedRecordWithAFreeEthernetPortListsNothingMissing) {
+  db.SetPol("VF", "MODUL", "24");  // three serial ports and an Ethernet port
+  db.SetPol("VF", "ADR1", "1234H");
+  db.SetPol("VF", "LADR1", "1");
+  db.SetPol("VF", "ROUTTAB1", "0");
+  bool changed = false;
+  QString error;
+  ASSERT_TRUE(CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(db.GetPol("EX", "SOFTFUNKCEEVP1").trimmed(), u"FFFFH"_s);
+  QStringList missing;
+  ASSERT_TRUE(LoadImageFromDb(db, true, &missing));
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+}
+
 TEST_F(ImageFromDb, OnlyParametersEndingInsideTheBasicBlockAreStored) {
   // SOFTFUNKCECOM1 lies at 99..100, BITRATECOM1 at 101.
   struct Case {

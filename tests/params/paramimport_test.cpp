@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include "network/tdbxml.h"
+#include "params/bcstorage.h"
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
 #include "params/paramwindowfill.h"
@@ -381,6 +382,56 @@ TEST_F(ParamImport, XethCarriesOnlyTheEthernetParameters) {
   EXPECT_EQ(ExtendedConfigBlock[10], 10);
   EXPECT_EQ(frequency(), QStringLiteral("440000"));  // the rest of the station stays
   EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+}
+
+TEST_F(ParamImport, XethRoundTripKeepsAnEthernetBlockConfiguration) {
+  // The static routes shown on the Ethernet page: a counted list of route
+  // structures (destination, mask, gateway, metric), so every value has a
+  // pair of its own such as "CILIP_M1_S2".
+  const int file = fileOf("QX300B.PAR");
+  FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
+  const auto routesBlock = [&](const QByteArray &data) {
+    TStanConfData d;
+    d.SetBcType(7);
+    d.SetBcMainId(1);
+    d.SetBcSubsId(0);
+    d.AssignFromMem(data.constData(), quint32(data.size()));
+    EXPECT_TRUE(d.AddFrame());
+    return d;
+  };
+  // Two routes: 10.1.0.0/255.255.0.0 via 10.0.0.1 metric 3, and
+  // 10.2.0.0/255.255.255.0 via 10.0.0.2 metric 4.
+  const QByteArray two = H("02 0a010000 ffff0000 0a000001 03 0a020000 ffffff00 0a000002 04");
+  ClearBcInfo(BcInfo);
+  BcInfo.DataBC.push_back(routesBlock(two));
+  BcInfo.IdxRam.push_back(file);
+  const QByteArray framed = BcInfo.DataBC[0].Bytes();
+
+  const QString xeth = path("routes.xeth");
+  QString error;
+  ASSERT_TRUE(ExportEthXml(xeth, &error)) << error.toStdString();
+  {
+    network::TDBXML db;
+    db.SetTableName(xeth);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    EXPECT_EQ(db.GetPol("VF", "CILIP_M1_S2").trimmed(), QStringLiteral("10.2.0.0"));
+    EXPECT_EQ(db.GetPol("VF", "CILMASKA_M1_S1").trimmed(), QStringLiteral("255.255.0.0"));
+    EXPECT_EQ(db.GetPol("VF", "PRES_M1_S1").trimmed(), QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(db.GetPol("VF", "METRIKA_M1_S2").trimmed(), QStringLiteral("4"));
+  }
+  QStringList missing;
+  ASSERT_EQ(ImportEthXml(xeth, &missing, &error), TImportResult::Imported) << error.toStdString();
+  ASSERT_EQ(BcInfo.DataBC.size(), 1u);
+  EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), framed.toHex().toStdString())
+      << "the round trip changes nothing";
+
+  // Into a station with one other route, the file's two routes come back.
+  BcInfo.DataBC[0] = routesBlock(H("01 ac100000 ffff0000 ac100001 01"));
+  ASSERT_EQ(ImportEthXml(xeth, &missing, &error), TImportResult::Imported) << error.toStdString();
+  EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), framed.toHex().toStdString());
+  ClearBcInfo(BcInfo);
 }
 
 TEST_F(ParamImport, SelectiveLoadListsTheFilesValuesAndKeepsTheImage) {

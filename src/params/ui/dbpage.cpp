@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -150,7 +151,11 @@ TDbPage::TDbPage(QWidget *parent)
   line(labPoznamka_, ePoznamka_);
   grid->setColumnStretch(3, 1);
 
-  auto *box = new QVBoxLayout(this);
+  // The record's fields scroll when the window is lower than they need,
+  // rather than being squeezed below a usable height.
+  auto *content = new QWidget;
+  auto *box = new QVBoxLayout(content);
+  box->setContentsMargins(0, 0, 0, 0);
   auto *head = new QHBoxLayout;
   head->addWidget(tlPred_);
   head->addWidget(eHlavniNazev_, 1);
@@ -167,6 +172,13 @@ TDbPage::TDbPage(QWidget *parent)
   box->addWidget(lDatabase_);
   box->addWidget(lDatabaseDetails_);
   box->addStretch(1);
+  auto *scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("sbObec"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(content);
+  auto *page = new QVBoxLayout(this);
+  page->addWidget(scroll);
   openPages().append(this);
   SetStationNameFields(this);
 }

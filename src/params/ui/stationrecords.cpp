@@ -398,7 +398,23 @@ void TfParam::addNewRecord(bool offerDuplicate) {
   ShowRecordPosition();
   EditAddressOffer().OfferDuplicate = offerDuplicate && db.Count() > 1;
   EditAddressOffer().BasicPageVisible = dbPage_->ParamVFOk;
-  if (!dbPage_->ParamVFOk) return;  // a record without module keeps its address rows
+  if (!dbPage_->ParamVFOk) {
+    // Without a module description the address goes to the record's own
+    // address rows.
+    TParamGrid *addresses = pages_.Grid(QStringLiteral("GridAdrDbf"));
+    if (addresses && EditAddress(true, 0, 0, nullptr)) {
+      const TEditAddressOffer &a = EditAddressOffer();
+      controls::StringGridModel *rows = addresses->Cells();
+      if (rows->RowCount() < 2) rows->setRowCount(2);
+      rows->setRow(1, {QStringLiteral("%1").arg(a.Na, 4, 16, QLatin1Char('0')).toUpper(),
+                       QString::number(a.Ia), QString::number(a.Port)});
+      QString error;
+      if (!SaveEditorToDb(db, true, &error)) core::ShowError(error);
+      dbPage_->TakeShownTexts();
+      if (&db == &network::Dbf1) ReloadNetworkView(added);
+    }
+    return;
+  }
   if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) {
     if (EditAddressOffer().DuplicateTicked && dbPage_->ParamVFOk) ApplyDuplicateValues();
     refillAfterAddressChange();

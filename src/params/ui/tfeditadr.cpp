@@ -158,6 +158,19 @@ void TfEditAdr::Button1Click() {
     eLogCis_->setFocus();
     return;
   }
+  TEditAddressOffer &offer = EditAddressOffer();
+  offer.Na = na;
+  offer.Ia = ia;
+  offer.Port = eCisPortu_->value();
+  // A station of no known module has no address table to take it: the
+  // caller keeps the address as the dialog gave it.
+  if (FindModuleEntry(BasicConfigBlock[ModuleTypeIdByte - 1]) == 0) {
+    if (Pridani) PridejLogAdresuDoPracSeznamu(ia);
+    offer.DuplicateTicked = false;
+    VystupOk = true;
+    accept();
+    return;
+  }
   TAddrFormat f;
   if (!GetAddrFormat(BasicConfigBlock[ModuleTypeIdByte - 1], f)) return;
   const quint8 port = quint8(eCisPortu_->value() - 1);
@@ -181,7 +194,7 @@ void TfEditAdr::Button1Click() {
   CompactAddrTable();
   EncodeAddrTable();
   SetNamesFromAddresses();
-  EditAddressOffer().DuplicateTicked = !cDuplic_->isHidden() && cDuplic_->isChecked();
+  offer.DuplicateTicked = !cDuplic_->isHidden() && cDuplic_->isChecked();
   VystupOk = true;
   accept();
 }

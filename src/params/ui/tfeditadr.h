@@ -58,6 +58,9 @@ struct TEditAddressOffer {
   bool OfferDuplicate = false;
   bool BasicPageVisible = false;
   bool DuplicateTicked = false;
+  // The address last confirmed.
+  quint16 Na = 0, Ia = 0;
+  int Port = 0;
 };
 TEditAddressOffer &EditAddressOffer();
 

@@ -1225,10 +1225,14 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
     const QString module =
         entry > 0 ? ModuleTable[size_t(entry - 1)].modname : db.GetPol("VF", "MODUL").trimmed();
     if (!module.isEmpty()) details << tr("Module") + QStringLiteral(": ") + module;
-    for (int n = 1; n <= MaxAddrEntries && db.PolExist("VF", "ADR" + QByteArray::number(n)); ++n)
-      details << QStringLiteral("NA/IA %1: ").arg(n) +
-                     db.GetPol("VF", "ADR" + QByteArray::number(n)).trimmed() + u'/' +
+    for (int n = 1; n <= MaxAddrEntries && db.PolExist("VF", "ADR" + QByteArray::number(n)); ++n) {
+      const QString na = db.GetPol("VF", "ADR" + QByteArray::number(n)).trimmed();
+      // An entry of no address (0000, 8200 or FFFF) is not one of the station's.
+      const quint16 value = quint16(QString(na).remove(u'H').remove(u'h').toUInt(nullptr, 16));
+      if (value == 0 || value == 0x8200 || value == 0xFFFF) continue;
+      details << QStringLiteral("NA/IA %1: ").arg(n) + na + u'/' +
                      db.GetPol("VF", "LADR" + QByteArray::number(n)).trimmed();
+    }
     if (db.PolExist("VF", "KMITOCET"))
       details << tr("Radio frequency") + QStringLiteral(": ") + db.GetPol("VF", "KMITOCET");
     const QString name = db.GetPol("ZM", "NAZEV").trimmed(), shortcut = db.GetPol("ZM", "ZKRATKA").trimmed();

@@ -114,7 +114,8 @@ class StationRecordsTest : public kestuntest::LinkedWindowTest {
     network::StationTables.Clear();
     core::SetConfigDefaults();
   }
-  // A network of one QX-100 station (IA 5 in network 8001) opened in the window.
+  // A network of one QX-100 station (IA 5 in network 8001), and whatever
+  // extra adds, opened in the window.
   QString openNetwork(const std::function<void(network::TDBXML &)> &extra = {}) {
     const QString path = dir.filePath(S("Net.DBR"));
     network::TDBXML db;
@@ -140,7 +141,7 @@ class StationRecordsTest : public kestuntest::LinkedWindowTest {
     bool created = false;
     window->Files()->OteviraniExistDBF(path, created);
     EXPECT_FALSE(created);
-    EXPECT_EQ(network::Net().DbStationCount, 1);
+    EXPECT_EQ(network::Net().DbStationCount, db.Count());
     return path;
   }
   testsupport::ViewsRemovedAtEnd views;
@@ -286,6 +287,52 @@ TEST_F(StationRecordsTest, ADatabaseCloseAfterAChangeEnrolsTheStationAgainAndKee
   EXPECT_EQ(core::Settings.PocUniCesta, 1) << "the path's station is still the first";
   EXPECT_EQ(core::Settings.UniCesta[0], 4711);
   qlink::ConnectionHooks.StationEnrol = enrol;
+}
+
+// The path runs over the second of three stations; erasing the first moves
+// the third to the second position, so the path's first serial number is no
+// longer the one it had: the path is dropped, not turned to another station.
+TEST_F(StationRecordsTest, ADatabaseCloseDropsASerialPathWhoseFirstStationMoved) {
+  openNetwork([](network::TDBXML &db) {
+    db.SetPol("VF", "ADRUNI", "4711");
+    for (int n : {2, 3}) {
+      db.Add();
+      db.SetPol("ZM", "NAZEV", QString::number(n));
+      db.SetPol("ZM", "ZKRATKA", QString::number(n));
+      db.SetPol("VF", "MODUL", "1");
+      db.SetPol("VF", "ADRUNI", QString::number(4710 + n));
+      db.SetPol("VF", "ADR1", "8001H");
+      db.SetPol("VF", "LADR1", QString::number(5 + n));
+      db.SetPol("VF", "ROUTTAB1", "0");
+    }
+  });
+  ASSERT_EQ(network::Net().DbStationCount, 3);
+  auto &s = core::Settings;
+  s.UniCesta[0] = 4712;
+  s.UniCesta[1] = 4713;
+  s.PocUniCesta = 2;
+  // Nothing moves: the path stays.
+  testsupport::AnswerModal<TfParam>([](TfParam *f) {
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
+    click(f, "butZavrit");
+  });
+  dialogs.answerMessage(core::mbYes);  // "Save changes?"
+  window->StartFunctionById(2);
+  EXPECT_EQ(s.PocUniCesta, 2);
+  EXPECT_EQ(s.UniCesta[0], 4712);
+
+  dialogs.answerMessage(core::mbYes);  // "Delete station?"
+  QString erased;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigPrvni");
+    erased = f->findChild<QLineEdit *>(S("eNazev"))->text();
+    click(f, "sNavigSmaz");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(erased, S("Valley"));
+  EXPECT_EQ(network::Net().DbStationCount, 2);
+  EXPECT_EQ(s.PocUniCesta, 0) << "the path's first station is another one now";
 }
 
 TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAddress) {
@@ -680,6 +727,67 @@ TEST_F(StationRecordsTest, RecordWithoutOrWithAnUnknownModuleBecomesEditableAfte
     window->findChild<QAction *>(S("MZavrit"))->trigger();
     QFile::remove(path);
   }
+}
+
+// A new station after a record of an unknown module has no module either:
+// the address dialog still opens and checks what is typed, and the address
+// it gives is the new record's first database address. Cancelled, the new
+// record stays without an address.
+TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
+  const QString path = openNetwork([](network::TDBXML &db) {
+    clearParams(db);
+    db.SetPol("VF", "MODUL", "77");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "5");
+    db.SetPol("VF", "ROUTTAB1", "0");
+  });
+  QStringList row;
+  int refusedOpen = 0;
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QTest::qWait(20);
+        testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+          auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
+          retype(d->findChild<QLineEdit *>(S("eCisSite")), S("8001"));
+          retype(ia, S("5"));  // station 1's
+          QTest::keyClick(ia, Qt::Key_Return);
+          refusedOpen += d->isVisible() ? 1 : 0;
+          retype(ia, S("9"));
+          QTest::keyClick(ia, Qt::Key_Return);
+        });
+        click(f, "sNavigPlus");
+        TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
+        if (grid->RowCount() > 1) row = QStringList{grid->Cells(0, 1), grid->Cells(1, 1), grid->Cells(2, 1)};
+        // The next new station may not take the IA just given.
+        testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+          auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
+          retype(ia, S("9"));
+          QTest::keyClick(ia, Qt::Key_Return);
+          refusedOpen += d->isVisible() ? 1 : 0;
+          QTest::keyClick(d, Qt::Key_Escape);
+        });
+        click(f, "sNavigPlus");
+        click(f, "butZavrit");
+      },
+      30000);
+  window->StartFunctionById(2);
+  EXPECT_EQ(refusedOpen, 2);
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_TRUE(texts.contains(S("Interface address 5 exist yet."))) << texts.join(u'|').toStdString();
+  EXPECT_TRUE(texts.contains(S("Interface address 9 exist yet."))) << texts.join(u'|').toStdString();
+  EXPECT_EQ(row, (QStringList{S("8001"), S("9"), S("1")}));
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 3);
+  db.First();
+  db.Next();
+  EXPECT_EQ(db.GetPol("VF", "ADR1").trimmed(), S("8001"));
+  EXPECT_EQ(db.GetPol("VF", "LADR1").trimmed(), S("9"));
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1").trimmed(), S("0"));
+  db.Next();
+  EXPECT_FALSE(db.PolExist("VF", "ADR1")) << "a cancelled dialog gives no address";
 }
 
 }  // namespace

@@ -266,6 +266,10 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsCountedAndListedOnACl
   db.SetPol("VF", "MODUL", "1");
   db.SetPol("VF", "BITRATECOM1", "7");
   db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+  db.SetPol("VF", "ADR1", "8201H");
+  db.SetPol("VF", "LADR1", "5");
+  db.SetPol("VF", "ADR2", "0000H");  // no address
+  db.SetPol("VF", "LADR2", "0");
   bool listed = false, opened = false;
   int listShown = 0;
   QString panel;
@@ -275,6 +279,8 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsCountedAndListedOnACl
              vf->Cells(1, rowOf(vf, QStringLiteral("VYKON"))) == u"1 W";  // its default
     EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabase"))->text(),
               QStringLiteral("Station A (SA)"));
+    EXPECT_EQ(form->findChild<QLabel *>(QStringLiteral("lDatabaseDetails"))->text(),
+              QStringLiteral("Module: QX-100\nNA/IA 1: 8201H/5"));
     EXPECT_EQ(form->GridByName(QStringLiteral("GridCom1"))->Cells(1, 2), QStringLiteral("Transparent"));
     panel = form->findChild<QLabel *>(QStringLiteral("StatusBar1"))->text();
     // Nothing popped up at the opening; a click on the panel lists them.
@@ -682,6 +688,141 @@ TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Frequency out of grid. Are you sure to used it?"));
   EXPECT_EQ(stored(), 44000000u);  // put onto the grid
   paramstest::UnloadModules();
+}
+
+// Parameters continued by an appended one: one typed value fills both, each
+// in its own form; an appended name the file lacks stores nothing.
+class AppendedParams : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto write = [&](const char *name, const char *text) {
+      QFile f(dir_.filePath(QString::fromLatin1(name)));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(
+          core::ToCp1250(QString::fromLatin1(text).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))));
+    };
+    write("ListMod.PAR",
+          "MODUL\n  MODNAME=A; RADNAME=A; IDMOD=9; RFFILE=APP.PAR; COM=0; ETH=0;\n  TYPADDR=1; "
+          "NUMADDR=1;\nEND\n");
+    write("LISTCOM.PAR", "PROTOKOL\n  NAME=Transparent; ID=9; FILE=TRANSP.PAR; TYPPROT=SERLINE;\nEND\n");
+    write(
+        "APP.PAR",
+        "PARAMETR CISLO;\n  TEXT_E=Device number; POZICE=64; DELKA=4; FORMAT=BCD; EDIT=LINE; "
+        "APPEND=CISLO2; LIMITS=(0,99999999); INIT=0;\nEND\n"
+        "PARAMETR CISLO2;\n  TEXT_E=Device number end; POZICE=68; DELKA=2; FORMAT=BCD; EDIT=LINE; "
+        "LIMITS=(0,5000); INIT=0;\nEND\n"
+        "PARAMETR POPIS;\n  TEXT_E=Label; ZDROJ=N; POZICE=40; DELKA=9; FORMAT=ASCII; EDIT=ASCII; "
+        "APPEND=popis2;\nEND\n"
+        "PARAMETR POPIS2;\n  TEXT_E=Label end; ZDROJ=N; POZICE=49; DELKA=9; FORMAT=ASCII; EDIT=ASCII;\nEND\n"
+        "PARAMETR ODKAZ;\n  TEXT_E=Linked; POZICE=70; DELKA=2; FORMAT=DEC; EDIT=LINE; APPEND=NIKDE; "
+        "INIT=0;\nEND\n");
+    ASSERT_NO_FATAL_FAILURE(paramstest::LoadModules(dir_.path()));
+    BasicConfigBlock[ModuleTypeIdByte - 1] = 9;
+    StationImage.BasicLength = 100;
+    StationImage.ExtendedLength = 100;
+  }
+  void TearDown() override { paramstest::UnloadModules(); }
+
+  // Double-clicks the value of the parameter's row, on whichever page it is.
+  static void editRow(TfParam &form, const QString &name) {
+    for (TStringGrid1 *grid : form.findChildren<TStringGrid1 *>())
+      for (int r = 1; r < grid->RowCount(); ++r)
+        if (const TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == name) {
+          auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+          for (QWidget *w = grid; w; w = w->parentWidget())
+            if (tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
+          const QPoint at = grid->visualRect(grid->Model()->index(r, 1)).center();
+          QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+          QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+          return;
+        }
+    ADD_FAILURE() << "no row of " << name.toStdString();
+  }
+  // Types the text into the value dialog; Enter, then Esc when it stayed open.
+  static void typeValue(const QString &text, bool *stayedOpen = nullptr) {
+    testsupport::AnswerModal<TfEditRad>([text, stayedOpen](TfEditRad *d) {
+      auto *edit = d->findChild<QLineEdit *>(QStringLiteral("eHodnota"));
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      QTest::keyClicks(edit, text);
+      QTest::keyClick(edit, Qt::Key_Return);
+      if (stayedOpen) *stayedOpen = d->isVisible();
+      if (d->isVisible()) QTest::keyClick(d, Qt::Key_Escape);
+    });
+  }
+  static std::string bytes(const TConfigBlockBytes &block, int pos, int len) {
+    return QByteArray(reinterpret_cast<const char *>(block.data() + pos - 1), len).toHex(' ').toStdString();
+  }
+
+  QTemporaryDir dir_;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(AppendedParams, BcdValueFillsBothParametersAndARefusedEndKeepsTheStoredStart) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const struct {
+    const char *typed, *stored;
+  } cases[] = {
+      {"123456784321", "12 34 56 78 43 21"},  // eight digits, then the appended four
+      {"12345", "12 34 5f ff 00 00"},         // the start filled with F, the end with 0
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    typeValue(QString::fromLatin1(c.typed));
+    editRow(form, QStringLiteral("CISLO"));
+    EXPECT_EQ(bytes(BasicConfigBlock, 64, 6), c.stored);
+  }
+  // 9999 is beyond the end's limit: the range message, the dialog stays
+  // open, and after Esc the start already stored stays.
+  bool stayedOpen = false;
+  typeValue(QStringLiteral("876543219999"), &stayedOpen);
+  editRow(form, QStringLiteral("CISLO"));
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, QStringLiteral("Valid range is 0..99999999"))
+      << "the start's limits, also for the end";
+  EXPECT_EQ(bytes(BasicConfigBlock, 64, 6), "87 65 43 21 00 00");
+}
+
+TEST_F(AppendedParams, TextFillsItsParameterLessOneCharacterAndTheRestWithinTheExtendedBlock) {
+  // A text is its length byte and its characters padded with blanks. The
+  // appended text ends at 57: stored within an extended block of 100, left
+  // alone in one of 50.
+  const struct {
+    quint16 extendedLength;
+    const char *end;
+  } cases[] = {{100, "04 49 4a 4b 4c 20 20 20 20"}, {50, "00 00 00 00 00 00 00 00 00"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.extendedLength);
+    ExtendedConfigBlock.fill(0);
+    StationImage.ExtendedLength = c.extendedLength;
+    TfParam form;
+    form.FillAllPages(true);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    typeValue(QStringLiteral("ABCDEFGHIJKL"));
+    editRow(form, QStringLiteral("POPIS"));
+    EXPECT_EQ(bytes(ExtendedConfigBlock, 40, 9), "08 41 42 43 44 45 46 47 48");
+    EXPECT_EQ(bytes(ExtendedConfigBlock, 49, 9), c.end);
+  }
+}
+
+TEST_F(AppendedParams, MissingAppendedParameterIsNamedAndNothingIsStored) {
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const qsizetype before = dialogs.messages.size();
+  bool stayedOpen = true;
+  typeValue(QStringLiteral("77"), &stayedOpen);
+  editRow(form, QStringLiteral("ODKAZ"));
+  EXPECT_FALSE(stayedOpen) << "Ok closes the dialog as accepted";
+  ASSERT_GT(dialogs.messages.size(), before);
+  EXPECT_EQ(dialogs.messages[before].text, QStringLiteral("Appended parameter not found."));
+  EXPECT_EQ(bytes(BasicConfigBlock, 70, 2), "00 00");
 }
 
 }  // namespace

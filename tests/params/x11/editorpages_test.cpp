@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -164,8 +166,9 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
   ASSERT_TRUE(LoadImageFromDb(db, true, nullptr));
   TfParam form;
   form.NastaveniOvlPrvku(true);
-  form.ShowDatabaseRecord(QStringLiteral("Water tower north (WTN)"),
-                          QStringLiteral("Module: QX-200E\nNA/IA 1: 8201H/5"));
+  form.ShowDatabaseRecord(
+      QStringLiteral("Water tower north (WTN)"),
+      QStringLiteral("Module: QX-200E\nNA/IA 1: 8201H/5\nNA/IA 2: 8202H/6\nRadio frequency: 433125"));
   form.FillAllPages(false);
   auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
   tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacObec")));
@@ -177,6 +180,26 @@ TEST(EditorPagesOnScreen, DatabaseRecordPage) {
       EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->objectName().toStdString();
     }
   EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(QStringLiteral("tlacVyr")))));
+  // The basic page opens on its first row, and its scroll bar says so.
+  const QSize first = form.size();
+  form.resize(first.width(), 420);
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  for (QWidget *w = vf; w; w = w->parentWidget())
+    if (tabs->indexOf(w) >= 0) tabs->setCurrentWidget(w);
+  QTest::qWait(50);
+  ASSERT_GT(vf->verticalScrollBar()->maximum(), 0) << "a page longer than the window";
+  EXPECT_EQ(vf->rowAt(0), 0);
+  EXPECT_EQ(vf->verticalScrollBar()->value(), vf->verticalScrollBar()->minimum());
+  tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacObec")));
+  // Every field keeps its height at the window's first size and at smaller
+  // ones: the page scrolls rather than squeezing the fields.
+  for (const QSize size : {first, QSize(1000, 700), QSize(800, 500)}) {
+    form.resize(size);
+    QTest::qWait(50);
+    for (QLineEdit *edit : form.findChild<QWidget *>(QStringLiteral("tlacObec"))->findChildren<QLineEdit *>())
+      EXPECT_GE(edit->height(), edit->minimumSizeHint().height())
+          << edit->objectName().toStdString() << " at " << size.width() << "x" << size.height();
+  }
   paramstest::UnloadModules();
 }
 
