@@ -22,6 +22,7 @@
 #include "routing/aretfile.h"
 #include "routing/fretbuild.h"
 #include "routing/fretgenerator.h"
+#include "samplemodules.h"
 #include "support/sourcedir.h"
 
 using namespace routing;
@@ -130,15 +131,7 @@ BENCHMARK(BM_FirstHopsAllPairsMesh)->Arg(64)->Arg(128)->Arg(255)->Unit(benchmark
 // mesh have two equally short ways somewhere, so most get a message naming
 // the neighbours of those ways), and both files written.
 void BM_FretBuildRunMesh255(benchmark::State &state) {
-  static int argc = 1;
-  static char name[] = "routing_bench";
-  static char *argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  core::SetConfigDefaults();
-  core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
-  params::ClearModuleTable();
-  params::TVlastnostiPar modules;
-  if (!params::LoadModuleTable(modules)) std::abort();
+  qxbench::LoadSampleModules();
   const int n = 255;
   network::TDBXML db;
   db.SetActive(true);

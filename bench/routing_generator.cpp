@@ -18,6 +18,7 @@
 #include "params/parfile.h"
 #include "params/stationimage.h"
 #include "routing/routinggenerator.h"
+#include "samplemodules.h"
 #include "support/sourcedir.h"
 
 using namespace routing;
@@ -26,18 +27,6 @@ namespace {
 
 constexpr int kIds = 8;
 constexpr int kPort = 2;
-
-void LoadSampleModules() {
-  static int argc = 1;
-  static char name[] = "routing_bench";
-  static char *argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  core::SetConfigDefaults();
-  core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
-  params::ClearModuleTable();
-  params::TVlastnostiPar state;
-  if (!params::LoadModuleTable(state)) std::abort();
-}
 
 // Station s: NA 1234 with IA s (the 255th, whose IA would be above 254,
 // in NA 1235 with IA 1). Its stored table of ID (s - 1) mod 8 + 1 holds
@@ -51,7 +40,7 @@ struct Network {
   static int Id(int s) { return (s - 1) % kIds + 1; }
 
   explicit Network(int count) : n(count) {
-    LoadSampleModules();
+    qxbench::LoadSampleModules();
     network::ClearNetwork();
     auto &net = network::Net();
     db.SetActive(true);

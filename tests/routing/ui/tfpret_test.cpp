@@ -45,11 +45,7 @@ class BuildFretWindow : public paramstest::SampleModules {
     network::Dbf1.SetActive(true);
     const int ias[] = {1, 5, 7};
     for (int ia : ias) {
-      network::Dbf1.Add();
-      network::Dbf1.SetPol("VF", "MODUL", "1");
-      network::Dbf1.SetPol("VF", "ADR1", "8001H");
-      network::Dbf1.SetPol("VF", "LADR1", QByteArray::number(ia));
-      network::Dbf1.SetPol("VF", "ROUTTAB1", "0");
+      AddStation(ia);
     }
     network::RelayLinkMatrix.Clear();
     network::RelayLinkMatrix(1, 2) = network::RelayLinkMatrix(2, 1) = 1;
@@ -63,6 +59,14 @@ class BuildFretWindow : public paramstest::SampleModules {
     network::RelayLinkMatrix.Clear();
     params::RelayTableList.clear();
     SampleModules::TearDown();
+  }
+  // A record of module 1 with one address, NA 8001H and the given IA, on port 1.
+  static void AddStation(int ia) {
+    network::Dbf1.Add();
+    network::Dbf1.SetPol("VF", "MODUL", "1");
+    network::Dbf1.SetPol("VF", "ADR1", "8001H");
+    network::Dbf1.SetPol("VF", "LADR1", QByteArray::number(ia));
+    network::Dbf1.SetPol("VF", "ROUTTAB1", "0");
   }
   QTemporaryDir dir;
   testsupport::FakeNetwork net;
@@ -105,11 +109,7 @@ TEST_F(BuildFretWindow, AmbiguousStationsEndTheRunInErrorAndSayWhy) {
   network::Dbf1.Clear();
   network::Dbf1.SetActive(true);
   for (int ia = 1; ia <= 5; ++ia) {
-    network::Dbf1.Add();
-    network::Dbf1.SetPol("VF", "MODUL", "1");
-    network::Dbf1.SetPol("VF", "ADR1", "8001H");
-    network::Dbf1.SetPol("VF", "LADR1", QByteArray::number(ia));
-    network::Dbf1.SetPol("VF", "ROUTTAB1", "0");
+    AddStation(ia);
   }
   network::RelayLinkMatrix.Clear();
   const std::pair<int, int> links[] = {{1, 2}, {1, 3}, {2, 4}, {3, 4}, {4, 5}};
@@ -187,11 +187,7 @@ TEST_F(BuildFretWindow, AMeshOf255StationsIsBuiltWithoutFalseMissingPaths) {
   network::Dbf1.Clear();
   network::Dbf1.SetActive(true);
   for (int s = 1; s <= n; ++s) {
-    network::Dbf1.Add();
-    network::Dbf1.SetPol("VF", "MODUL", "1");
-    network::Dbf1.SetPol("VF", "ADR1", "8001H");
-    network::Dbf1.SetPol("VF", "LADR1", QByteArray::number((s - 1) % 254 + 1));
-    network::Dbf1.SetPol("VF", "ROUTTAB1", "0");
+    AddStation((s - 1) % 254 + 1);
   }
   network::RelayLinkMatrix.Clear();
   std::mt19937 rng(255);
