@@ -8,11 +8,6 @@
 
 namespace qlink {
 
-bool SnPathMode = false;
-int FirstTempRow = 0;
-int TempConnectedCount = 0;
-bool ReselectPending = false;
-
 namespace {
 TStationMapHost *&Host() {
   static TStationMapHost *h = nullptr;

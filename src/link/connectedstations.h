@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "link/linkstate.h"
+
 namespace qlink {
 
 // What these routines read and change of the main window. Map stations are
@@ -60,10 +62,11 @@ class TStationMapHost {
 void SetStationMapHost(TStationMapHost *host);
 TStationMapHost *CurrentStationMapHost();
 
-extern bool SnPathMode;
-extern int FirstTempRow;
-extern int TempConnectedCount;  // temporary connected stations on the map
-extern bool ReselectPending;
+// Members of the link's state, so that ResetState starts them afresh too.
+inline bool &SnPathMode = State().SnPathMode;
+inline int &FirstTempRow = State().FirstTempRow;
+inline int &TempConnectedCount = State().TempConnectedCount;  // temporary connected stations on the map
+inline bool &ReselectPending = State().ReselectPending;
 
 void AddConnectedStationsToMap();
 void RemoveTemporaryStations();

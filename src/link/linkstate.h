@@ -138,6 +138,13 @@ struct TLinkState {
   bool MonitoringActive = false;   // radio monitoring runs
   bool FLinkou = false;            // ... over the locally connected station
 
+  // --- temporary stations the link put on the main window's map
+  // (connectedstations.h)
+  bool SnPathMode = false;
+  int FirstTempRow = 0;        // combo row of the first of them
+  int TempConnectedCount = 0;  // how many are on the map
+  bool ReselectPending = false;
+
   // --- packets decoded by the terminal's receive decoder
   TLastQel98Packet LastQel98Packet;
   TPacketRing PacketRing;

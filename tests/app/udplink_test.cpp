@@ -42,20 +42,6 @@ using testsupport::WaitUntil;
 
 class UdpLink : public apptest::StartSequence {
  protected:
-  void SetUp() override {
-    // Temporary stations an earlier test's modem left behind.
-    qlink::SnPathMode = false;
-    qlink::FirstTempRow = 0;
-    qlink::TempConnectedCount = 0;
-    qlink::ReselectPending = false;
-    apptest::StartSequence::SetUp();
-  }
-  void TearDown() override {
-    apptest::StartSequence::TearDown();
-    qlink::SnPathMode = false;
-    qlink::FirstTempRow = 0;
-    qlink::TempConnectedCount = 0;
-  }
   static void Identity(StationSim &sim, quint32 sn, quint16 ia) {
     sim.config.SN = sn;
     sim.config.NA = 0x2345;

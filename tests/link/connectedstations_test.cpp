@@ -124,10 +124,6 @@ class ConnectedStationsTest : public ::testing::Test {
     oldConfig = core::ConfigFolder();
     core::SetConfigFolder(dir.path());  // the settings file is written here
     ResetState();
-    SnPathMode = false;
-    FirstTempRow = 0;
-    TempConnectedCount = 0;
-    ReselectPending = false;
     core::Settings.Rastr = {0, 50, 40};
     SetStationMapHost(&map);
     core::SetNetworkView(&network);
@@ -136,7 +132,6 @@ class ConnectedStationsTest : public ::testing::Test {
     SetStationMapHost(nullptr);
     core::SetNetworkView(nullptr);
     ResetState();
-    SnPathMode = false;
     core::SetConfigFolder(oldConfig);
   }
   void Connect(std::initializer_list<qint32> sns) {

@@ -39,6 +39,9 @@ class NetworkTest : public ::testing::Test {
     Net().RememberedNaList.clear();
     Net().ChosenNaIndex = 0;
     Net().AskNetworkChoice = false;
+    // The data layer alone: a window test before may have left the picture
+    // check that the network selection installs.
+    SetPictureCheck({});
     SetSelectNetworkNumber([this](const QList<quint16> &nas) {
       ++asked;
       lastNas = nas;

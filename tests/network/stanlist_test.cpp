@@ -126,6 +126,9 @@ TEST(StationList, WithoutModuleTableEveryAddressEntryIsRead) {
 TEST(StationList, NetworkReadMakesTheStationsTheListsOwnWalkMakes) {
   // The station list's entries made during the network's read must be
   // those of a walk of its own, odd address fields included.
+  // The network number is the first without asking: a window test before
+  // may have left the network selection's question installed.
+  SetSelectNetworkNumber({});
   FakeModules modules;
   testsupport::ScriptedDialogs dialogs;
   TDBXML db;

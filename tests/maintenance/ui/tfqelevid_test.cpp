@@ -32,6 +32,7 @@
 #include "network/tdbxml.h"
 #include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
+#include "support/menucommands.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
@@ -178,20 +179,7 @@ TEST_F(CentralSelection, ServiceRecordsLockTheMainWindow) {
   auto *bar = w->findChild<QToolBar *>(S("ToolBar1"));
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(w->centralWidget()->isEnabled());
-  // The main menu's commands that can be chosen now.
-  const auto enabledCommands = [this] {
-    QStringList names;
-    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
-      for (QAction *a : actions) {
-        if (a->menu())
-          walk(a->menu()->actions());
-        else if (!a->isSeparator() && a->isEnabled())
-          names << a->objectName() + a->text();
-      }
-    };
-    walk(w->menuBar()->actions());
-    return names;
-  };
+  const auto enabledCommands = [this] { return testsupport::EnabledMenuCommands(w->menuBar()); };
   const QStringList commands = enabledCommands();
   ASSERT_GT(commands.size(), 10);
   CheckOutServicedStation();

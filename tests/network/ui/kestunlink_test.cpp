@@ -44,15 +44,6 @@ namespace {
 
 class KestunLinkTest : public kestuntest::LinkedWindowTest {
  protected:
-  void SetUp() override {
-    // Temporary stations an earlier test's modem left behind (not part of
-    // the link's resettable state).
-    qlink::SnPathMode = false;
-    qlink::FirstTempRow = 0;
-    qlink::TempConnectedCount = 0;
-    qlink::ReselectPending = false;
-    LinkedWindowTest::SetUp();
-  }
   QLabel *panel3() const { return window->findChild<QLabel *>(S("StatusPanel3")); }
   void trigger(const char *action) {
     QAction *a = window->findChild<QAction *>(QString::fromLatin1(action));
@@ -182,10 +173,6 @@ TEST_F(KestunLinkTest, StationPasswordNeedsAConnectedStation) {
 class TemporaryRowsTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    qlink::SnPathMode = false;
-    qlink::FirstTempRow = 0;
-    qlink::TempConnectedCount = 0;
-    qlink::ReselectPending = false;
     network::ClearNetwork();
     network::StationTables.Clear();
     network::Net().RememberedNaList.clear();
@@ -220,10 +207,6 @@ class TemporaryRowsTest : public ::testing::TestWithParam<bool> {
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigFolder(QString());
-    qlink::SnPathMode = false;
-    qlink::FirstTempRow = 0;
-    qlink::TempConnectedCount = 0;
-    qlink::ReselectPending = false;
   }
   static QStringList Rows() {
     QStringList rows;
@@ -275,9 +258,6 @@ TEST_P(TemporaryRowsTest, TypedAndConnectedTemporaryStationsStayInStep) {
   EXPECT_EQ(window->SerialOf(modemAt - 1), qint32(link->sim.config.SN));
 }
 
-// Passes alone and beside the link and map tests; in the whole executable a
-// test before it leaves a state in which the network does not open, not yet
-// found, so it runs only when asked for (--gtest_also_run_disabled_tests).
-INSTANTIATE_TEST_SUITE_P(DISABLED_BothOrders, TemporaryRowsTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(BothOrders, TemporaryRowsTest, ::testing::Bool());
 
 }  // namespace

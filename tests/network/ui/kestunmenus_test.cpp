@@ -35,6 +35,7 @@
 #include "network/ui/mapinteraction.h"
 #include "network/ui/smalldialogs.h"
 #include "network/ui/tfstazpar.h"
+#include "support/menucommands.h"
 #include "support/modalanswer.h"
 #include "support/sourcedir.h"
 #include "support/testutil.h"
@@ -318,20 +319,7 @@ TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
 TEST_F(MenusTest, CaptionAndMenuLockByTag) {
   Start();
   EXPECT_EQ(w->windowTitle(), S("Quendrax - net.DBR (1234)"));
-  // The main menu's commands that can be chosen.
-  const auto enabledLeaves = [this] {
-    QStringList names;
-    std::function<void(const QList<QAction *> &)> walk = [&](const QList<QAction *> &actions) {
-      for (QAction *a : actions) {
-        if (a->menu())
-          walk(a->menu()->actions());
-        else if (!a->isSeparator() && a->isEnabled())
-          names << a->objectName();
-      }
-    };
-    walk(w->menuBar()->actions());
-    return names;
-  };
+  const auto enabledLeaves = [this] { return testsupport::EnabledMenuCommands(w->menuBar()); };
   Item("Statistika1")->setEnabled(false);
   const QStringList before = enabledLeaves();
   ASSERT_GT(before.size(), 10);
@@ -492,16 +480,7 @@ TEST_F(MenusTest, PevixListIsSavedAsTextWithAnEmptyLastLine) {
 
 namespace {
 
-class DuplicateLoginTest : public kestuntest::LinkedWindowTest {
- protected:
-  void SetUp() override {
-    qlink::SnPathMode = false;
-    qlink::FirstTempRow = 0;
-    qlink::TempConnectedCount = 0;
-    qlink::ReselectPending = false;
-    LinkedWindowTest::SetUp();
-  }
-};
+class DuplicateLoginTest : public kestuntest::LinkedWindowTest {};
 
 TEST_F(DuplicateLoginTest, AnswerBitSevenTellsWhetherTheLoginWasDone) {
   ASSERT_TRUE(qlink::State().ConnectedStations[qlink::State().ActiveStationIndex].Valid);

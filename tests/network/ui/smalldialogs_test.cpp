@@ -71,10 +71,12 @@ TEST(SortWindow, SortsTheOpenNetworkFileAndSaysSo) {
   QTemporaryDir dir;
   testsupport::FakeNetwork net;
   testsupport::ScriptedDialogs dialogs;
-  const QString path = dir.filePath(QStringLiteral("net.xml"));
+  // A network file as the program keeps it (zipped): the program's table
+  // is never switched to plain XML, and the tests after this one read
+  // zipped networks through it.
+  const QString path = dir.filePath(QStringLiteral("net.DBR"));
   {
     TDBXML db;
-    db.ZipFileEn(false);
     db.SetTableName(path);
     db.SetActive(true);
     db.Edit();
@@ -87,7 +89,6 @@ TEST(SortWindow, SortsTheOpenNetworkFileAndSaysSo) {
   net.setRows({QStringLiteral("Z\tZulu\t1"), QStringLiteral("A\tAlpha\t2")}, {1, 2});
   core::Settings.AktuDbf = path;
   Dbf1.SetActive(false);
-  Dbf1.ZipFileEn(false);
   QString label;
   testsupport::AnswerModal<TfTrideni>([&](TfTrideni *d) {
     QTRY_VERIFY_WITH_TIMEOUT(d->AkceUkoncena, 3000);
@@ -97,7 +98,6 @@ TEST(SortWindow, SortsTheOpenNetworkFileAndSaysSo) {
   SortDatabase(1);
   EXPECT_EQ(label, QStringLiteral("Sorting by names of stations has been done"));
   TDBXML check;
-  check.ZipFileEn(false);
   check.SetTableName(path);
   check.SetActive(true);
   check.First();
