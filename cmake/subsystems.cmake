@@ -69,6 +69,33 @@ function(qx_test_build target)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${QX_PCH_LOGIC} <QDir> <QTemporaryDir> <QTimer>)
 endfunction()
 
+# How ctest runs a GoogleTest executable's offscreen tests. QX_TEST_SHARDS 0:
+# each test in a process of its own (what `ctest -R <test>` wants). N > 0:
+# the executable in N processes, GoogleTest dealing its tests out among them;
+# a sanitizer executable takes about a third of a second to start, which is
+# most of what a short test costs, so a whole run is far cheaper this way.
+# Each shard writes its GoogleTest report to <build>/gtest/ for the count.
+set(QX_TEST_SHARDS 0 CACHE STRING "Processes per test executable (0: one per test)")
+function(qx_add_gtests target)
+  cmake_parse_arguments(A "" "" "FIXTURES" ${ARGN})
+  if(NOT QX_TEST_SHARDS)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
+                                    FIXTURES_REQUIRED "${A_FIXTURES}")
+    return()
+  endif()
+  math(EXPR last "${QX_TEST_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(report ${CMAKE_BINARY_DIR}/gtest/${target}-${i}.json)
+    add_test(NAME ${target}/shard${i} COMMAND $<TARGET_FILE:${target}> --gtest_output=json:${report})
+    # A shard holds many tests, and GoogleTest has no time limit of its own.
+    set_tests_properties(
+      ${target}/shard${i}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${QX_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
+                 TIMEOUT 1500 FIXTURES_REQUIRED "${A_FIXTURES}")
+  endforeach()
+endfunction()
+
 # One GoogleTest executable per subsystem: tests/<name>/*.cpp, plus
 # tests/<name>/ui/*.cpp when the windows are built.
 function(qx_subsystem_tests name)
@@ -95,9 +122,7 @@ function(qx_subsystem_tests name)
   if(QX_UI)
     target_compile_definitions(${name}_tests PRIVATE QX_TEST_GUI=1)
   endif()
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
-                                  FIXTURES_REQUIRED "${A_FIXTURES}")
+  qx_add_gtests(${name}_tests FIXTURES "${A_FIXTURES}")
 
   # What only a real display shows (windows that take the pointer, real
   # fonts, hint positions): tests/<name>/x11/*.cpp, one executable run on an

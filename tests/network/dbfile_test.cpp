@@ -454,6 +454,9 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QX_NETDB_SAVE_LOOP"), path);
+    // The child runs the one test it is named, whichever shard of the run this is.
+    env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbSaveLoop.Child")});
     ASSERT_TRUE(child.waitForStarted());
