@@ -1,5 +1,15 @@
 #include "diag/rfcalibration.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "core/conversions.h"
+#include "core/fcfg.h"
+#include "link/connection.h"
+#include "link/komun.h"
+#include "link/linkstate.h"
+
 namespace diag {
 
 namespace {
@@ -71,6 +81,25 @@ bool TestModeRoutinesInstalled() {
   const TTestModeRoutines &r = routines();
   return r.ReadStationEeprom && r.SaveEeprom && r.Eeprom && r.LeaveTestMode && r.RestoreUserPort &&
          r.WaitWithMessages && r.NavratZTestModu;
+}
+
+void IdentifyAfterTestMode() {
+  if (core::Settings.ParPrenos.TypPortu != 0 || !qlink::fKomun) return;
+  auto &st = qlink::State();
+  qlink::RestartIdentification();
+  // The machine's own time-out for the answer, and a little for its ticks.
+  const qint64 limit = core::TextToInt(core::Settings.ParObec.TimeOutInst.str()) + 1000;
+  QElapsedTimer clock;
+  clock.start();
+  bool asked = false;
+  while (clock.elapsed() < limit && qlink::fKomun && st.ConnectionState != 3) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(1);
+    if (st.ConnectionState == 2)
+      asked = true;
+    else if (asked)
+      break;  // not answered: the link goes on as for any station that is not connected
+  }
 }
 
 }  // namespace diag

@@ -63,4 +63,10 @@ void SetTestModeRoutines(TTestModeRoutines routines);
 const TTestModeRoutines &TestModeRoutines();
 bool TestModeRoutinesInstalled();
 
+// Test mode begins with a reset of the station on the service cable. Back on
+// the user's serial port the link asks once who is there, and this returns
+// when that attempt has ended, so that no identification is still on its way
+// when a following test-mode round takes the port. Nothing on other ports.
+void IdentifyAfterTestMode();
+
 }  // namespace diag

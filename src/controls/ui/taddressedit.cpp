@@ -226,6 +226,19 @@ bool TAddressEdit::eventFilter(QObject *watched, QEvent *event) {
       const auto reason = static_cast<QFocusEvent *>(event)->reason();
       if (reason == Qt::MouseFocusReason) advancedTo_ = -1;
       if (fi == 0 && reason != Qt::MouseFocusReason) fields_[0]->selectAll();
+      // The press that brought the focus comes next.
+      clickedInto_ = reason == Qt::MouseFocusReason ? fi : -1;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+      // A field clicked into from elsewhere is selected whole, so that what
+      // is typed replaces it: the caret placed in a full field would take no
+      // digit. A further click places the caret as usual.
+      const bool select = clickedInto_ == fi && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+      clickedInto_ = -1;
+      if (select) {
+        fields_[fi]->selectAll();
+        return true;
+      }
     }
     return false;
   }

@@ -91,8 +91,9 @@ class TAddressEdit : public QWidget {
   QList<QLineEdit *> fields_;
   QList<QLabel *> separators_;
   bool readOnly_ = false;
-  int quiet_ = 0;        // a programmatic change: the caret does not move on
-  int advancedTo_ = -1;  // the field the caret moved on to by itself
+  int quiet_ = 0;         // a programmatic change: the caret does not move on
+  int advancedTo_ = -1;   // the field the caret moved on to by itself
+  int clickedInto_ = -1;  // the field the pointer just gave the focus to
 };
 
 }  // namespace controls

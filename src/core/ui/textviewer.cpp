@@ -45,7 +45,9 @@ TfView::TfView(QWidget *parent) : QDialog(parent) {
   Grid->setRowCount(2);
   Grid->setFixedCols(0);
   Grid->setFixedRows(1);
-  Grid->setDefaultRowHeight(16);
+  // A whole line of the font and a pixel above and below it: a fixed
+  // height would cut the descenders, and commas would read as full stops.
+  Grid->setDefaultRowHeight(qMax(16, QFontMetrics(fixed).lineSpacing() + 2));
   Grid->setShowGrid(false);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -57,9 +59,10 @@ TfView::TfView(QWidget *parent) : QDialog(parent) {
 void TfView::PlaceGrid(bool monitoring) {
   labStaniceMOn->setVisible(monitoring);
   labHlavMon->setVisible(monitoring);
-  const int top = monitoring ? 45 : 5;
-  labStaniceMOn->setGeometry(8, 6, width() - 16, 16);
-  labHlavMon->setGeometry(8, 24, width() - 16, 16);
+  const int line = qMax(16, labHlavMon->fontMetrics().lineSpacing());
+  const int top = monitoring ? qMax(45, 2 * line + 13) : 5;
+  labStaniceMOn->setGeometry(8, 6, width() - 16, line);
+  labHlavMon->setGeometry(8, 8 + line, width() - 16, line);
   Grid->setGeometry(5, top, width() - 10, height() - top - 5);
   Grid->setColWidths(0, qMax(20, Grid->width() - 40));
 }

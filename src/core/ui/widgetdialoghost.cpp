@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <QTreeView>
 
 #include "core/ui/captionfit.h"
 
@@ -43,6 +46,20 @@ void SizeMessageBox(QMessageBox &box, const MessageRequest &r) {
                 0, 0, grid->rowCount(), grid->columnCount());
 }
 
+// Qt's own file dialog lists its columns at fixed widths that cut a long
+// date or file type in the middle. Size, type and date are kept as wide as
+// their texts, the name takes the rest of a view wide enough for all four.
+void FitFileDialogColumns(QFileDialog &dialog) {
+  auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
+  if (!view) return;  // the platform's own dialog
+  QHeaderView *header = view->header();
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(40);
+  for (int c = 1; c < header->count(); ++c) header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
+  dialog.resize(qMax(dialog.width(), 760), qMax(dialog.height(), 440));
+}
+
 }  // namespace
 
 int WidgetDialogHost::messageBox(const MessageRequest &r) {
@@ -78,18 +95,37 @@ int WidgetDialogHost::messageBox(const MessageRequest &r) {
 }
 
 QString WidgetDialogHost::fileDialog(const FileRequest &r) {
-  QWidget *parent = QApplication::activeWindow();
   QString start = r.folder;
   if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
+  QFileDialog dialog(QApplication::activeWindow(), r.caption);
   switch (r.mode) {
     case FileRequest::Open:
-      return QFileDialog::getOpenFileName(parent, r.caption, start, r.filter);
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+      break;
     case FileRequest::Save:
-      return QFileDialog::getSaveFileName(parent, r.caption, start, r.filter);
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      break;
     case FileRequest::Folder:
-      return QFileDialog::getExistingDirectory(parent, r.caption, r.folder);
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly);
+      start = r.folder;
+      break;
   }
-  return QString();
+  if (r.mode != FileRequest::Folder && !r.filter.isEmpty()) dialog.setNameFilter(r.filter);
+  // As the static functions do: a start naming a file opens its folder with
+  // the file chosen.
+  const QFileInfo info(start);
+  if (!start.isEmpty() && !info.isDir()) {
+    dialog.setDirectory(info.absolutePath());
+    dialog.selectFile(info.fileName());
+  } else if (!start.isEmpty()) {
+    dialog.setDirectory(start);
+  }
+  FitFileDialogColumns(dialog);
+  if (dialog.exec() != QDialog::Accepted) return QString();
+  return dialog.selectedFiles().value(0);
 }
 
 }  // namespace core

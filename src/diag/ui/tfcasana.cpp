@@ -406,7 +406,10 @@ void StartTimeAnalysis() {
     core::ShowError(Tr(QStringLiteral("Service cable test mode is not available.")));
     return;
   }
-  if (!tm.ReadStationEeprom()) return;
+  if (!tm.ReadStationEeprom()) {
+    IdentifyAfterTestMode();
+    return;
+  }
   {
     TfCasAna form(QApplication::activeWindow());
     form.PrepareMeasuring(tm.Eeprom()[23], tm.Eeprom()[24]);
@@ -415,6 +418,7 @@ void StartTimeAnalysis() {
   core::SendTestStreamEnd();
   if (tm.NavratZTestModu) tm.NavratZTestModu();
   qlink::State().TestModeLink = false;
+  IdentifyAfterTestMode();
 }
 
 void ViewTimeAnalysisFile() {

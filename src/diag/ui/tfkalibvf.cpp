@@ -58,28 +58,6 @@ void sendMessage(TCalibrationMessage kind, quint8 adit = 0, quint8 multi = 0) {
 
 QLabel *label(QWidget *parent, const char *text) { return new QLabel(QString::fromLatin1(text), parent); }
 
-// Test mode begins with a reset of the station on the service cable. Back on
-// the user's port the link asks who is there again; the calibration waits
-// for that one attempt to end, so that no identification is still on its
-// way when a following test-mode round takes the port.
-void identifyAfterTestMode() {
-  if (core::Settings.ParPrenos.TypPortu != 0 || !qlink::fKomun) return;
-  auto &st = qlink::State();
-  qlink::RestartIdentification();
-  // The machine's own time-out for the answer, and a little for its ticks.
-  const qint64 limit = core::TextToInt(core::Settings.ParObec.TimeOutInst.str()) + 1000;
-  QElapsedTimer clock;
-  clock.start();
-  bool asked = false;
-  while (clock.elapsed() < limit && qlink::fKomun && st.ConnectionState != 3) {
-    pump();
-    if (st.ConnectionState == 2)
-      asked = true;
-    else if (asked)
-      break;  // not answered: the link goes on as for any station that is not connected
-  }
-}
-
 }  // namespace
 
 TfKalibVF::TfKalibVF(QWidget *parent)
@@ -336,7 +314,7 @@ void TfKalibVF::RunTestModeCalibration() {
   do {
     opakovat = false;
     if (!r.ReadStationEeprom()) {
-      identifyAfterTestMode();
+      IdentifyAfterTestMode();
       break;
     }
     const std::array<quint8, 128> &image = r.Eeprom();
@@ -358,7 +336,7 @@ void TfKalibVF::RunTestModeCalibration() {
     r.WaitWithMessages(150);
     r.RestoreUserPort();
     st.TestModeLink = false;
-    identifyAfterTestMode();
+    IdentifyAfterTestMode();
   } while (opakovat);
 }
 

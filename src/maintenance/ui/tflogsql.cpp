@@ -23,7 +23,7 @@ TfLogSql::TfLogSql(QWidget *parent)
       butOk_(core::Named<QPushButton>(this, u"butOk")),
       butStorno_(core::Named<QPushButton>(this, u"butStorno")) {
   setObjectName(QStringLiteral("fLogSql"));
-  setWindowTitle(QStringLiteral("Přihlášení"));
+  setWindowTitle(QStringLiteral("Login"));
   PasswordEdit1_->setEchoMode(QLineEdit::Password);
   cJmenoUziv_->setMinimumWidth(220);
   butOk_->setText(QStringLiteral("&Ok"));

@@ -1,5 +1,5 @@
 #pragma once
-// "Přihlášení": the operator picks a person of the central login database
+// "Login": the operator picks a person of the central login database
 // and types the password before the central registry may be used.
 
 #include <QDialog>

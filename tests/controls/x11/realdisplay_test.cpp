@@ -8,8 +8,10 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -55,7 +57,69 @@ void Screenshot(const char *name) {
                                                        QLatin1String(name) + QStringLiteral(".png"));
 }
 
+// Clicks and keys as the X server delivers them: xdotool drives the
+// server's own pointer and keyboard.
+bool XdoTool(const QStringList &args) {
+  const bool ok = QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+  QTest::qWait(150);  // the events reach the program
+  return ok;
+}
+bool ClickAt(QWidget *w, QPoint p) {
+  PointerTo(w->mapToGlobal(p));
+  return XdoTool({QStringLiteral("click"), QStringLiteral("1")});
+}
+bool TypeKeys(const QString &keys) {
+  return XdoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), keys});
+}
+bool PressKeys(const QStringList &keys) { return XdoTool(QStringList{QStringLiteral("key")} + keys); }
+
 }  // namespace
+
+// The pointer clicks into the full first field of an address that holds
+// something, and the user types a new address over it. The press that gives
+// the focus also places the caret.
+TEST(RealDisplay, AnAddressTypedAfterAClickIntoTheFirstFieldIsTakenAsTyped) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+  QWidget w;
+  auto *box = new QVBoxLayout(&w);
+  auto *other = new QLineEdit;
+  auto *ip = new TIPEdit;
+  box->addWidget(other);
+  box->addWidget(ip);
+  ASSERT_TRUE(ShowAt(w, QPoint(40, 40)));
+  QLineEdit *f0 = ip->field(0);
+  const int mid = f0->height() / 2;
+  for (const int x : {3, f0->width() / 2, f0->width() - 3}) {  // before, in and after the digits
+    SCOPED_TRACE(x);
+    ip->setText(QStringLiteral("255.255.255.255"));
+    other->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return other->hasFocus(); }));
+    ASSERT_TRUE(ClickAt(f0, QPoint(x, mid)));
+    ASSERT_TRUE(WaitFor([&] { return f0->hasFocus(); }));
+    ASSERT_TRUE(TypeKeys(QStringLiteral("127.0.0.2")));
+    EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"127.0.0.2"; }, 2000)) << ip->Text().toStdString();
+  }
+  Screenshot("ipedit_typed_after_click");
+
+  // Backspace after the click clears that field and nothing of the others.
+  other->setFocus();
+  ASSERT_TRUE(WaitFor([&] { return other->hasFocus(); }));
+  ASSERT_TRUE(ClickAt(f0, QPoint(f0->width() - 3, mid)));
+  ASSERT_TRUE(PressKeys({QStringLiteral("BackSpace")}));
+  EXPECT_EQ(f0->text(), QString());
+  EXPECT_EQ(ip->field(1)->text(), u"0");
+  ASSERT_TRUE(TypeKeys(QStringLiteral("10")));
+  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.0.0.2"; }, 2000)) << ip->Text().toStdString();
+
+  // End, then Backspace: the last field's digit goes, nothing of the others.
+  ip->setText(QStringLiteral("10.1.200.3"));
+  ASSERT_TRUE(PressKeys({QStringLiteral("End"), QStringLiteral("BackSpace")}));
+  EXPECT_TRUE(ip->field(3)->hasFocus());
+  EXPECT_EQ(ip->field(3)->text(), QString());
+  ASSERT_TRUE(TypeKeys(QStringLiteral("9")));
+  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.1.200.9"; }, 2000)) << ip->Text().toStdString();
+}
 
 TEST(RealDisplay, AddressEditsShowEveryDigitAtALineEditsHeight) {
   ASSERT_EQ(QGuiApplication::platformName(), u"xcb");

@@ -77,3 +77,26 @@ TEST(TextViewer, TwoRecordMonitoringFileShowsTheRecordHeadersAboveTheGrid) {
   EXPECT_FALSE(v.isVisible());
   delete fView;
 }
+
+// Commas and the other descenders stay whole: every line of the grid and
+// both record labels are at least as high as a line of their font.
+TEST(TextViewer, RowsAndLabelsHoldAWholeLineOfTheirFont) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("relay.mon"));
+  testsupport::WriteFile(file,
+                         "MOnitoring at station nr. : 7\r\nRe,17,Pe,18\r\nRe,17,Pe,18,Ve,16\r\ngjpqy,\r\n");
+  testsupport::RecordingWaits waits;
+  ViewTextFile(file, QStringLiteral("Relay table"));
+  ASSERT_TRUE(fView);
+  auto *grid = fView->findChild<controls::TEnhStringGrid *>(QStringLiteral("Grid"));
+  ASSERT_TRUE(grid);
+  const int line = QFontMetrics(grid->font()).lineSpacing();
+  for (int r = 0; r < grid->RowCount(); ++r) EXPECT_GE(grid->rowHeight(r), line) << r;
+  for (const char *name : {"labStaniceMOn", "labHlavMon"}) {
+    auto *label = fView->findChild<QLabel *>(QString::fromLatin1(name));
+    ASSERT_TRUE(label);
+    EXPECT_GE(label->height(), QFontMetrics(label->font()).lineSpacing()) << name;
+    EXPECT_LE(label->geometry().bottom(), grid->y()) << name;
+  }
+  delete fView;
+}

@@ -6,16 +6,21 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "core/dialoghost.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
 #include "support/modalanswer.h"
+#include "support/testutil.h"
 
 using namespace core;
 
@@ -105,4 +110,59 @@ TEST_F(RealDialogs, CaptionsAreNeverCut) {
   });
   RunForm<Small>();
   EXPECT_GE(width, TitleTextWidth(caption) + kDecoration) << caption.toStdString();
+}
+
+// The file dialog's detail list: size, type and date show whole, and the
+// name column keeps room for its names.
+TEST_F(RealDialogs, FileDialogColumnsHoldTheirWholeTexts) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bmp")));
+  // A network file is a zip archive inside: its type is a long text.
+  testsupport::WriteFile(dir.filePath(QStringLiteral("Sample.DBR")),
+                         QByteArray("PK\x03\x04", 4) + QByteArray(1060, '\0'));
+  testsupport::WriteFile(dir.filePath(QStringLiteral("notes.txt")), "a,b\r\n");
+  // A display's font is often larger than the one the dialog's fixed
+  // widths were made for.
+  const QFont before = QApplication::font();
+  QFont large = before;
+  large.setPointSizeF(before.pointSizeF() * 1.4);
+  QApplication::setFont(large);
+  QStringList cut;
+  int rows = 0;
+  testsupport::AnswerModal<QFileDialog>([&](QFileDialog *d) {
+    auto *view = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_TRUE(view);
+    d->setViewMode(QFileDialog::Detail);
+    const auto loaded = [&] { return view->model()->rowCount(view->rootIndex()) == 3; };
+    ASSERT_TRUE(QTest::qWaitFor(loaded, 5000));
+    const auto fits = [&](QStringList *out) {
+      bool all = true;
+      const QFontMetrics fm = view->fontMetrics();
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+          const QModelIndex i = view->model()->index(r, c, view->rootIndex());
+          const QString text = i.data().toString();
+          // The cell's margins, and the icon in front of the name.
+          const int need = fm.horizontalAdvance(text) + 6 + (c == 0 ? view->iconSize().width() + 8 : 0);
+          if (view->columnWidth(c) < need) {
+            all = false;
+            if (out)
+              *out << text + u'@' + QString::number(view->columnWidth(c)) + u'<' + QString::number(need);
+          }
+        }
+      return all;
+    };
+    (void)QTest::qWaitFor([&] { return fits(nullptr); }, 2000);  // the columns follow the list
+    fits(&cut);
+    rows = view->model()->rowCount(view->rootIndex());
+    d->reject();
+  });
+  FileRequest req;
+  req.folder = dir.path();
+  req.caption = QStringLiteral("Open");
+  req.filter = QStringLiteral("All files (*)");
+  EXPECT_EQ(FileDialog(req), QString());
+  QApplication::setFont(before);
+  EXPECT_EQ(rows, 3);
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(u", ").toStdString();
 }

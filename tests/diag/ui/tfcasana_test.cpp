@@ -16,8 +16,13 @@
 #include <QTimer>
 
 #include "diag/rfcalibration.h"
+#include "link/connection.h"
+#include "link/linkmachinery.h"
+#include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
+#include "link/moncom.h"
+#include "link/portsettings.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -146,6 +151,71 @@ TEST_F(TimeAnalysisWindow, NoWindowWhenTestModeCannotBeEntered) {
   diag::SetTestModeRoutines({});
   diag::StartTimeAnalysis();
   ASSERT_EQ(dialogs.messages.size(), 1);
+}
+
+// On the serial port: the cable's test mode resets the station and ends on
+// the user's port with "Station is not connected". The routines stand in for
+// the cable.
+class TimeAnalysisOnTheCable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(link.startPty());
+    saved = diag::TestModeRoutines();
+    diag::TTestModeRoutines tm;
+    tm.ReadStationEeprom = [this] {
+      askedBefore = int(link.requestsOf(0x19).size());
+      qlink::State().TestModeLink = true;
+      if (enters) return true;
+      backOnUserPort();  // leaves test mode itself
+      qlink::State().TestModeLink = false;
+      return false;
+    };
+    tm.Eeprom = [this]() -> std::array<quint8, 128> & { return eeprom; };
+    tm.NavratZTestModu = [this] { backOnUserPort(); };
+    diag::SetTestModeRoutines(tm);
+  }
+  void TearDown() override { diag::SetTestModeRoutines(saved); }
+  void backOnUserPort() {
+    askedInTestMode += int(link.requestsOf(0x19).size()) - askedBefore;
+    qlink::ApplyPortSettings(false);
+    qlink::ConnectionHooks.SetStatusText(S("Station is not connected"));
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  qlink::TMonCom terminal;
+  testsupport::ScriptedDialogs dialogs;
+  diag::TTestModeRoutines saved;
+  std::array<quint8, 128> eeprom{};
+  bool enters = true;
+  int askedBefore = 0;
+  int askedInTestMode = 0;
+};
+
+// After the reset the link asks the station who it is, once and only on the
+// user's port; the analysis returns with the station connected.
+TEST_F(TimeAnalysisOnTheCable, TheResetStationIsIdentifiedAgain) {
+  for (const bool entered : {true, false}) {
+    SCOPED_TRACE(entered ? "analysis window shown" : "test mode not entered");
+    enters = entered;
+    askedInTestMode = 0;
+    link.sim.requests.clear();
+    bool shown = false;
+    if (entered)
+      testsupport::AnswerModal<diag::TfCasAna>([&](diag::TfCasAna *w) {
+        shown = true;
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+      });
+    diag::StartTimeAnalysis();
+    EXPECT_EQ(shown, entered);
+    EXPECT_EQ(askedInTestMode, 0) << "asked while the port was the test mode's";
+    EXPECT_EQ(link.requestsOf(0x19).size(), 1);
+    EXPECT_EQ(qlink::State().ConnectionState, 3);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 2000))
+        << qlink::StatusPanel3().toStdString();
+    testsupport::Pump(1000);
+    EXPECT_EQ(link.requestsOf(0x19).size(), 1) << "nothing more asked afterwards";
+  }
 }
 
 }  // namespace
