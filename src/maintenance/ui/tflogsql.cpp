@@ -23,7 +23,7 @@ TfLogSql::TfLogSql(QWidget *parent)
       butOk_(core::Named<QPushButton>(this, u"butOk")),
       butStorno_(core::Named<QPushButton>(this, u"butStorno")) {
   setObjectName(QStringLiteral("fLogSql"));
-  setWindowTitle(QStringLiteral("Login"));
+  setWindowTitle(QStringLiteral("Přihlášení"));
   PasswordEdit1_->setEchoMode(QLineEdit::Password);
   cJmenoUziv_->setMinimumWidth(220);
   butOk_->setText(QStringLiteral("&Ok"));

@@ -1,5 +1,5 @@
 #pragma once
-// "Login": the operator picks a person of the central login database
+// "Přihlášení": the operator picks a person of the central login database
 // and types the password before the central registry may be used.
 
 #include <QDialog>

@@ -123,7 +123,7 @@ TfQelEvid::TfQelEvid(QWidget *parent)
       ListVyber_(core::Named<QListWidget>(this, u"ListVyber")),
       Timer2_(core::Named<QTimer>(this, u"Timer2")) {
   setObjectName(QStringLiteral("fQelEvid"));
-  setWindowTitle(QStringLiteral("Selection of networks from the central database"));
+  setWindowTitle(QStringLiteral("Výběr sítí z centrální databáze"));
 
   auto setUp = [](QTableWidget *grid, const QStringList &titles, const QList<int> &widths) {
     grid->setColumnCount(int(titles.size()));
@@ -156,7 +156,7 @@ TfQelEvid::TfQelEvid(QWidget *parent)
   connect(Grid_, &QTableWidget::cellDoubleClicked, this, [this] { AddCurrent(); });
   Grid_->installEventFilter(this);
 
-  chVynechatX_->setText(QStringLiteral("Skip networks beginning with x...."));
+  chVynechatX_->setText(QStringLiteral("Vynechat sítě začínající x...."));
   eFiltr_->setText(core::Settings.ParQelEvid.kQelEvidFiltr);
   chVynechatX_->setChecked(core::Settings.ParQelEvid.kQelEvidVynechX);
   connect(eFiltr_, &QLineEdit::returnPressed, this, [this] { Stav = 1; });

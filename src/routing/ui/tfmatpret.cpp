@@ -150,7 +150,7 @@ TfServis::TfServis(QWidget *parent) : QDialog(parent) {
   const struct {
     const char16_t *name;
     const char *label;
-  } memos[] = {{u"memoSmerTab", "Routing table"},
+  } memos[] = {{u"memoSmerTab", "Smerovaci tabulka"},
                {u"memoParam", "PARAM"},
                {u"memoCom1", "Com1"},
                {u"memoCom2", "Com2"},

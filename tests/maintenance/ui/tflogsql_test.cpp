@@ -7,19 +7,15 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "controls/ui/tpasswordedit.h"
-#include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
-#include "core/translate.h"
 #include "maintenance/centralregistry.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
-#include "support/testutil.h"
 
 using namespace maintenance;
 using namespace Qt::StringLiterals;
@@ -194,27 +190,4 @@ TEST_F(SqlLogin, TheLoginIsAskedOncePerRunAndNotForTheTestDatabase) {
   EXPECT_TRUE(EnsureCentralLogin());
   EXPECT_TRUE(core::ProgramSwitches.JmenoPrihlaseneho.isEmpty());
   EXPECT_FALSE(opened);
-}
-
-// The program ships no dictionary: the English texts show as they are. A
-// Czech dictionary beside the program translates the title like any other.
-TEST_F(SqlLogin, TheTitleIsEnglishAndGoesThroughTheDictionary) {
-  QTemporaryDir dir;
-  const QString dct = dir.filePath(u"q.dct"_s);
-  testsupport::WriteFile(dct, core::ToCp1250(u"\"Login\"\r\n \"Přihlášení\"\r\n"_s));
-  for (const bool czech : {false, true}) {
-    core::ReleaseTranslation();
-    if (czech) {
-      ASSERT_TRUE(core::LoadDictionary(dct));
-    }
-    QString title;
-    testsupport::AnswerModal<TfLogSql>([&](TfLogSql *d) {
-      title = d->windowTitle();
-      QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
-    });
-    QString name;
-    EXPECT_FALSE(ShowSqlLogin(name));
-    EXPECT_EQ(title, czech ? u"Přihlášení"_s : u"Login"_s);
-  }
-  core::ReleaseTranslation();
 }

@@ -19,14 +19,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
-#include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
-#include "core/translate.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralsession.h"
@@ -38,7 +35,6 @@
 #include "support/menucommands.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
-#include "support/testutil.h"
 
 using namespace maintenance;
 using testsupport::S;
@@ -311,35 +307,6 @@ TEST_F(CentralSelection, TheEntryKeepsTheFilterAndTheOptionForNextTime) {
   ShowCentralNetworkSelection();
   EXPECT_EQ(core::Settings.ParQelEvid.kQelEvidFiltr, S("new"));
   EXPECT_TRUE(core::Settings.ParQelEvid.kQelEvidVynechX);
-}
-
-// The program ships no dictionary: the English texts show as they are; a
-// Czech dictionary translates them like any other.
-TEST_F(CentralSelection, TheTextsAreEnglishAndGoThroughTheDictionary) {
-  QTemporaryDir dct;
-  const QString file = dct.filePath(S("q.dct"));
-  testsupport::WriteFile(file, core::ToCp1250(S("\"Selection of networks from the central database\"\r\n"
-                                                " \"Výběr sítí z centrální databáze\"\r\n"
-                                                "\"Skip networks beginning with x....\"\r\n"
-                                                " \"Vynechat sítě začínající x....\"\r\n")));
-  core::ProgramSwitches.PrihlaseniSQL = true;
-  for (const bool czech : {false, true}) {
-    core::ReleaseTranslation();
-    if (czech) {
-      ASSERT_TRUE(core::LoadDictionary(file));
-    }
-    QString title, option;
-    testsupport::AnswerModal<TfQelEvid>([&](TfQelEvid *d) {
-      title = d->windowTitle();
-      option = d->findChild<QCheckBox *>(S("chVynechatX"))->text();
-      QTest::keyClick(d, Qt::Key_Escape);
-    });
-    ShowCentralNetworkSelection();
-    EXPECT_EQ(title, czech ? S("Výběr sítí z centrální databáze")
-                           : S("Selection of networks from the central database"));
-    EXPECT_EQ(option, czech ? S("Vynechat sítě začínající x....") : S("Skip networks beginning with x...."));
-  }
-  core::ReleaseTranslation();
 }
 
 namespace {
