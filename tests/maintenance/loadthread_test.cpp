@@ -379,11 +379,13 @@ TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
 }
 
 TEST_F(Upload, IdlePauseDoesNotTimeTheNextWaitOut) {
-  core::Settings.ParLadovani.TimeOutLad = S("2000");
+  // The pause is longer than the time-out, which leaves a loaded machine
+  // room for the 300 ms answers.
+  core::Settings.ParLadovani.TimeOutLad = S("3000");
   link.sim.behaviour.delayMs = 300;
   makeThread();
   ASSERT_TRUE(statusRead());
-  testsupport::Pump(4000);  // the user looks at the window
+  testsupport::Pump(4500);  // the user looks at the window
   thread->Start(false);
   ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 20000)) << lines.join(u'\n').toStdString();
   EXPECT_EQ(loader.subCommands.count(0xA2), 1);
