@@ -340,3 +340,22 @@ TEST_F(ImageFromDb, ModuleChangeCarriesCompatibleValuesElseTakesDefaultsKeepingT
 }
 
 }  // namespace
+
+TEST_F(ImageFromDb, EveryStationOfTheShippedSampleNetworkLoadsWithNothingMissing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("Sample.DBR"));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), file));
+  network::TDBXML sample;
+  sample.SetTableName(file);
+  sample.SetActive(true);
+  ASSERT_TRUE(sample.Active());
+  ASSERT_EQ(sample.Count(), 20);
+  int record = 0;
+  for (sample.First(); !sample.Eof(); sample.Next()) {
+    ++record;
+    QStringList missing;
+    ASSERT_TRUE(LoadImageFromDb(sample, true, &missing)) << record;
+    EXPECT_TRUE(missing.isEmpty()) << "record " << record << ": " << missing.join(u' ').toStdString();
+  }
+}
