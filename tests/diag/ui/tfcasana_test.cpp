@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "cabletestmode.h"
 #include "diag/rfcalibration.h"
 #include "link/connection.h"
 #include "link/linkmachinery.h"
@@ -156,40 +157,21 @@ TEST_F(TimeAnalysisWindow, NoWindowWhenTestModeCannotBeEntered) {
 // On the serial port: the cable's test mode resets the station and ends on
 // the user's port with "Station is not connected". The routines stand in for
 // the cable.
-class TimeAnalysisOnTheCable : public ::testing::Test {
+class TimeAnalysisOnTheCable : public diagtest::CableTestMode {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startPty());
     saved = diag::TestModeRoutines();
     diag::TTestModeRoutines tm;
-    tm.ReadStationEeprom = [this] {
-      askedBefore = int(link.requestsOf(0x19).size());
-      qlink::State().TestModeLink = true;
-      if (enters) return true;
-      backOnUserPort();  // leaves test mode itself
-      qlink::State().TestModeLink = false;
-      return false;
-    };
+    tm.ReadStationEeprom = [this] { return enterTestMode(); };
     tm.Eeprom = [this]() -> std::array<quint8, 128> & { return eeprom; };
     tm.NavratZTestModu = [this] { backOnUserPort(); };
     diag::SetTestModeRoutines(tm);
   }
   void TearDown() override { diag::SetTestModeRoutines(saved); }
-  void backOnUserPort() {
-    askedInTestMode += int(link.requestsOf(0x19).size()) - askedBefore;
-    qlink::ApplyPortSettings(false);
-    qlink::ConnectionHooks.SetStatusText(S("Station is not connected"));
-  }
 
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::LiveLink link;
-  qlink::TMonCom terminal;
-  testsupport::ScriptedDialogs dialogs;
   diag::TTestModeRoutines saved;
   std::array<quint8, 128> eeprom{};
-  bool enters = true;
-  int askedBefore = 0;
-  int askedInTestMode = 0;
 };
 
 // After the reset the link asks the station who it is, once and only on the

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "cabletestmode.h"
 #include "controls/ui/tnumedit.h"
 #include "core/ui/waitwindows.h"
 #include "diag/diagstate.h"
@@ -306,7 +307,7 @@ TEST_F(MessageCalibration, OverUdpTheStationStaysConnected) {
 // The calibration by test mode on the service cable. The routines stand in
 // for the cable's test mode, which begins with a reset of the station and
 // ends on the user's port with "Station is not connected".
-class TestModeCalibration : public ::testing::Test {
+class TestModeCalibration : public diagtest::CableTestMode {
  protected:
   void SetUp() override {
     diag::ResetState();
@@ -318,12 +319,7 @@ class TestModeCalibration : public ::testing::Test {
     diag::TTestModeRoutines r;
     r.ReadStationEeprom = [this] {
       ++rounds;
-      askedBefore = int(link.requestsOf(0x19).size());
-      qlink::State().TestModeLink = true;
-      if (enters) return true;
-      backOnUserPort();  // leaves test mode itself
-      qlink::State().TestModeLink = false;
-      return false;
+      return enterTestMode();
     };
     r.SaveEeprom = [] { return false; };
     r.Eeprom = [this]() -> std::array<quint8, 128> & { return image; };
@@ -337,22 +333,10 @@ class TestModeCalibration : public ::testing::Test {
     diag::ResetState();
     diag::SetTestModeRoutines({});
   }
-  void backOnUserPort() {
-    askedInTestMode += int(link.requestsOf(0x19).size()) - askedBefore;
-    qlink::ApplyPortSettings(false);
-    qlink::ConnectionHooks.SetStatusText(S("Station is not connected"));
-  }
 
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::LiveLink link;
-  qlink::TMonCom terminal;
   testsupport::FakeNetwork net;
-  testsupport::ScriptedDialogs dialogs;
   std::array<quint8, 128> image{};
-  bool enters = true;
   int rounds = 0;
-  int askedBefore = 0;
-  int askedInTestMode = 0;
 };
 
 // After the reset the link asks the station who it is, once per round and
