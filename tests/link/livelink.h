@@ -70,8 +70,11 @@ class LiveLink {
 
   bool startPty() {
     if (!sim.startPty()) return false;
-    core::Settings.ParPrenos.TypPortu = 0;
+    // Made on the TCP setting, which opens nothing yet: on the serial one the
+    // link would first open the machine's own COM1, which another test may hold.
+    core::Settings.ParPrenos.TypPortu = 2;
     komun = std::make_unique<qlink::TfKomun>();
+    core::Settings.ParPrenos.TypPortu = 0;
     komun->com->SetDevicePath(sim.ptyDevice());
     qlink::ApplyPortSettings(false);
     if (!komun->com->Connected()) return false;
