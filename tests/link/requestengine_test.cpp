@@ -239,7 +239,10 @@ TEST_F(RequestTest, InvalidPasswordIsRepeatedWithFreshCodes) {
     codes.insert(r.frame.data.mid(2, 8));
     numbers.insert(r.frame.number);
   }
-  EXPECT_GE(codes.size(), 5);  // a fresh code each time (a repeat is very unlikely)
+  // A fresh code each time, drawn from 97 round counts: six draws repeat one
+  // now and then (about one run in a hundred gives fewer than five codes),
+  // but fewer than three only about once in three million runs.
+  EXPECT_GE(codes.size(), 3);
   EXPECT_GT(numbers.size(), 1);
 
   sim().requests.clear();
