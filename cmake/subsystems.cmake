@@ -2,6 +2,40 @@
 set(QX_PCH_LOGIC <QByteArray> <QFile> <QList> <QObject> <QString> <QStringList> <array> <functional> <vector>)
 set(QX_PCH_UI ${QX_PCH_LOGIC} <QApplication> <QDialog> <QHBoxLayout> <QKeyEvent> <QLabel> <QLineEdit> <QPushButton>
               <QTimer> <QVBoxLayout> <QWidget>)
+# A test's own sources: GoogleTest's header beside the logic's.
+set(QX_PCH_TEST <gtest/gtest.h> ${QX_PCH_LOGIC} <QDir> <QTemporaryDir> <QTimer>)
+
+# Reads the precompiled headers of one kind (LOGIC, UI, TEST). With gcc they
+# are made once a kind, by a target of their own that has nothing else to
+# compile and the flags of that kind, and every target of the kind reads
+# that copy: each copy took as long to make as a unity group takes to
+# compile. gcc refuses a copy made with other flags (-Winvalid-pch, an error
+# with QX_WERROR), so a mismatch cannot pass unseen. clang checks the
+# macros of the command line more strictly, so its targets keep a copy each.
+function(qx_pch target kind)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_precompile_headers(${target} PRIVATE ${QX_PCH_${kind}})
+    return()
+  endif()
+  string(TOLOWER "qx_pch_${kind}" host)
+  if(NOT TARGET ${host})
+    add_library(${host} STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${host} PRIVATE qx_flags Qt6::Core Qt6::Network)
+    if(kind STREQUAL "UI")
+      target_link_libraries(${host} PRIVATE Qt6::Gui Qt6::Widgets)
+    elseif(kind STREQUAL "TEST")
+      target_link_libraries(${host} PRIVATE GTest::gtest)
+      target_compile_options(${host} PRIVATE -O0)
+      if(QX_UI)
+        target_link_libraries(${host} PRIVATE Qt6::Gui Qt6::Widgets Qt6::Test)
+        target_compile_definitions(${host} PRIVATE QX_TEST_GUI=1)
+      endif()
+    endif()
+    target_precompile_headers(${host} PRIVATE ${QX_PCH_${kind}})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
 
 # Unity build: sources compiled in groups of QX_UNITY_SIZE, one compiler run
 # a group, so each group reads and instantiates the common headers once, about
@@ -45,7 +79,7 @@ function(qx_subsystem name)
   add_library(${name} STATIC ${logic_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   qx_unity_batches(${name})
   target_link_libraries(${name} PUBLIC qx_flags Qt6::Core Qt6::Network ${A_DEPENDS} ${A_LIBS})
-  target_precompile_headers(${name} PRIVATE ${QX_PCH_LOGIC})
+  qx_pch(${name} LOGIC)
   if(QX_UI)
     file(GLOB ui_src CONFIGURE_DEPENDS ${dir}/ui/*.cpp ${dir}/ui/*.h)
     add_library(${name}_ui STATIC ${ui_src} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
@@ -55,7 +89,7 @@ function(qx_subsystem name)
       list(APPEND ui_deps ${d}_ui)
     endforeach()
     target_link_libraries(${name}_ui PUBLIC ${name} ${ui_deps} Qt6::Gui Qt6::Widgets ${A_UI_LIBS})
-    target_precompile_headers(${name}_ui PRIVATE ${QX_PCH_UI})
+    qx_pch(${name}_ui UI)
   endif()
 endfunction()
 
@@ -66,7 +100,7 @@ function(qx_test_build target)
   target_compile_options(${target} PRIVATE -O0)
   # Core headers only: the logic tests share the executable with the window
   # tests, and must not see window headers they did not include.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${QX_PCH_LOGIC} <QDir> <QTemporaryDir> <QTimer>)
+  qx_pch(${target} TEST)
 endfunction()
 
 # How ctest runs a GoogleTest executable's offscreen tests. QX_TEST_SHARDS 0:
