@@ -5,18 +5,14 @@ set(QX_PCH_UI ${QX_PCH_LOGIC} <QApplication> <QDialog> <QHBoxLayout> <QKeyEvent>
 # A test's own sources: GoogleTest's header beside the logic's.
 set(QX_PCH_TEST <gtest/gtest.h> ${QX_PCH_LOGIC} <QDir> <QTemporaryDir> <QTimer>)
 
-# Reads the precompiled headers of one kind (LOGIC, UI, TEST). With gcc they
-# are made once a kind, by a target of their own that has nothing else to
+# Reads the precompiled headers of one kind (LOGIC, UI, TEST). They are
+# made once a kind, by a target of their own that has nothing else to
 # compile and the flags of that kind, and every target of the kind reads
 # that copy: each copy took as long to make as a unity group takes to
-# compile. gcc refuses a copy made with other flags (-Winvalid-pch, an error
-# with QX_WERROR), so a mismatch cannot pass unseen. clang checks the
-# macros of the command line more strictly, so its targets keep a copy each.
+# compile. The compiler refuses a copy made with a macro of another value
+# (gcc: -Winvalid-pch, an error with QX_WERROR; clang: an error), so a
+# mismatch cannot pass unseen.
 function(qx_pch target kind)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_precompile_headers(${target} PRIVATE ${QX_PCH_${kind}})
-    return()
-  endif()
   string(TOLOWER "qx_pch_${kind}" host)
   if(NOT TARGET ${host})
     add_library(${host} STATIC ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)

@@ -237,65 +237,65 @@ const std::vector<HookRow> &HookTable() {
 
     // The link's connection machine.
     const auto &c = qlink::ConnectionHooks;
-    row("ConnectionHooks.DataKestun", [&c] { return c.DataKestun != nullptr; });
-    row("ConnectionHooks.SendFrame", [&c, fn] { return fn(c.SendFrame); });
-    row("ConnectionHooks.WriteLog", [&c, fn] { return fn(c.WriteLog); });
-    row("ConnectionHooks.StatusText", [&c, fn] { return fn(c.StatusText); });
-    row("ConnectionHooks.SetStatusText", [&c, fn] { return fn(c.SetStatusText); });
-    row("ConnectionHooks.SerialPortOpen", [&c, fn] { return fn(c.SerialPortOpen); });
-    row("ConnectionHooks.TerminalVisible", [&c, fn] { return fn(c.TerminalVisible); });
-    row("ConnectionHooks.TcpClientExists", [&c, fn] { return fn(c.TcpClientExists); });
-    row("ConnectionHooks.TcpClientState", [&c, fn] { return fn(c.TcpClientState); });
-    row("ConnectionHooks.TcpClientWait", [&c, fn] { return fn(c.TcpClientWait); });
-    row("ConnectionHooks.RestartTcpClient", [&c, fn] { return fn(c.RestartTcpClient); });
-    row("ConnectionHooks.FindModule", [&c, fn] { return fn(c.FindModule); });
-    row("ConnectionHooks.ModuleCount", [&c, fn] { return fn(c.ModuleCount); });
-    row("ConnectionHooks.ModuleRadioName", [&c, fn] { return fn(c.ModuleRadioName); });
-    row("ConnectionHooks.RefreshStationIcons", [&c, fn] { return fn(c.RefreshStationIcons); });
-    row("ConnectionHooks.ClearTypedAddress", [&c, fn] { return fn(c.ClearTypedAddress); });
-    row("ConnectionHooks.AddressingIsIa", [&c, fn] { return fn(c.AddressingIsIa); });
-    row("ConnectionHooks.SetTimeGaugeText", [&c, fn] { return fn(c.SetTimeGaugeText); });
-    row("ConnectionHooks.FunctionActive", [&c, fn] { return fn(c.FunctionActive); });
-    row("ConnectionHooks.SelectStationBySn", [&c, fn] { return fn(c.SelectStationBySn); });
-    row("ConnectionHooks.StationComboHasSelection", [&c, fn] { return fn(c.StationComboHasSelection); });
-    row("ConnectionHooks.NetworkTypeChanged", [&c, fn] { return fn(c.NetworkTypeChanged); });
-    row("ConnectionHooks.StationEnrol", [&c, fn] { return fn(c.StationEnrol); });
+    row("ConnectionHooks.DataKestun", [&] { return c.DataKestun != nullptr; });
+    row("ConnectionHooks.SendFrame", [&, fn] { return fn(c.SendFrame); });
+    row("ConnectionHooks.WriteLog", [&, fn] { return fn(c.WriteLog); });
+    row("ConnectionHooks.StatusText", [&, fn] { return fn(c.StatusText); });
+    row("ConnectionHooks.SetStatusText", [&, fn] { return fn(c.SetStatusText); });
+    row("ConnectionHooks.SerialPortOpen", [&, fn] { return fn(c.SerialPortOpen); });
+    row("ConnectionHooks.TerminalVisible", [&, fn] { return fn(c.TerminalVisible); });
+    row("ConnectionHooks.TcpClientExists", [&, fn] { return fn(c.TcpClientExists); });
+    row("ConnectionHooks.TcpClientState", [&, fn] { return fn(c.TcpClientState); });
+    row("ConnectionHooks.TcpClientWait", [&, fn] { return fn(c.TcpClientWait); });
+    row("ConnectionHooks.RestartTcpClient", [&, fn] { return fn(c.RestartTcpClient); });
+    row("ConnectionHooks.FindModule", [&, fn] { return fn(c.FindModule); });
+    row("ConnectionHooks.ModuleCount", [&, fn] { return fn(c.ModuleCount); });
+    row("ConnectionHooks.ModuleRadioName", [&, fn] { return fn(c.ModuleRadioName); });
+    row("ConnectionHooks.RefreshStationIcons", [&, fn] { return fn(c.RefreshStationIcons); });
+    row("ConnectionHooks.ClearTypedAddress", [&, fn] { return fn(c.ClearTypedAddress); });
+    row("ConnectionHooks.AddressingIsIa", [&, fn] { return fn(c.AddressingIsIa); });
+    row("ConnectionHooks.SetTimeGaugeText", [&, fn] { return fn(c.SetTimeGaugeText); });
+    row("ConnectionHooks.FunctionActive", [&, fn] { return fn(c.FunctionActive); });
+    row("ConnectionHooks.SelectStationBySn", [&, fn] { return fn(c.SelectStationBySn); });
+    row("ConnectionHooks.StationComboHasSelection", [&, fn] { return fn(c.StationComboHasSelection); });
+    row("ConnectionHooks.NetworkTypeChanged", [&, fn] { return fn(c.NetworkTypeChanged); });
+    row("ConnectionHooks.StationEnrol", [&, fn] { return fn(c.StationEnrol); });
 
     // The link's 55 ms tick.
     const auto &t = qlink::LinkTickHooks;
-    row("LinkTickHooks.SerialOpen", [&t, fn] { return fn(t.SerialOpen); });
-    row("LinkTickHooks.ModemStatus", [&t, fn] { return fn(t.ModemStatus); });
-    row("LinkTickHooks.SerialLost", [&t, fn] { return fn(t.SerialLost); });
-    row("LinkTickHooks.TempStationConnected", [&t, fn] { return fn(t.TempStationConnected); });
-    row("LinkTickHooks.RemoveMainTemporaryStation", [&t, fn] { return fn(t.RemoveMainTemporaryStation); });
-    row("LinkTickHooks.ShowModemLines", [&t, fn] { return fn(t.ShowModemLines); });
-    row("LinkTickHooks.PaintPortButton", [&t, fn] { return fn(t.PaintPortButton); });
-    row("LinkTickHooks.ShowMessage", [&t, fn] { return fn(t.ShowMessage); });
-    row("LinkTickHooks.ShowCapture", [&t, fn] { return fn(t.ShowCapture); });
+    row("LinkTickHooks.SerialOpen", [&, fn] { return fn(t.SerialOpen); });
+    row("LinkTickHooks.ModemStatus", [&, fn] { return fn(t.ModemStatus); });
+    row("LinkTickHooks.SerialLost", [&, fn] { return fn(t.SerialLost); });
+    row("LinkTickHooks.TempStationConnected", [&, fn] { return fn(t.TempStationConnected); });
+    row("LinkTickHooks.RemoveMainTemporaryStation", [&, fn] { return fn(t.RemoveMainTemporaryStation); });
+    row("LinkTickHooks.ShowModemLines", [&, fn] { return fn(t.ShowModemLines); });
+    row("LinkTickHooks.PaintPortButton", [&, fn] { return fn(t.PaintPortButton); });
+    row("LinkTickHooks.ShowMessage", [&, fn] { return fn(t.ShowMessage); });
+    row("LinkTickHooks.ShowCapture", [&, fn] { return fn(t.ShowCapture); });
 
     // The receive parser.
     const auto &p = qlink::ReceiveParserHooks;
-    row("ReceiveParserHooks.RunConnectionStateMachine", [&p, fn] { return fn(p.RunConnectionStateMachine); });
-    row("ReceiveParserHooks.SendFrame", [&p, fn] { return fn(p.SendFrame); });
-    row("ReceiveParserHooks.WriteLog", [&p, fn] { return fn(p.WriteLog); });
-    row("ReceiveParserHooks.GetLogContext", [&p, fn] { return fn(p.GetLogContext); });
-    row("ReceiveParserHooks.SetSrcDstSockets", [&p, fn] { return fn(p.SetSrcDstSockets); });
-    row("ReceiveParserHooks.EngineReceiveData", [&p, fn] { return fn(p.EngineReceiveData); });
-    row("ReceiveParserHooks.QueueIdentification", [&p, fn] { return fn(p.QueueIdentification); });
-    row("ReceiveParserHooks.ServiceMessage", [&p, fn] { return fn(p.ServiceMessage); });
-    row("ReceiveParserHooks.PlaySoundAck", [&p, fn] { return fn(p.PlaySoundAck); });
-    row("ReceiveParserHooks.CopyToTerminalAscii", [&p, fn] { return fn(p.CopyToTerminalAscii); });
-    row("ReceiveParserHooks.TerminalMessageType", [&p, fn] { return fn(p.TerminalMessageType); });
-    row("ReceiveParserHooks.StepRfCalibration", [&p, fn] { return fn(p.StepRfCalibration); });
-    row("ReceiveParserHooks.HandleCalibrationSamples", [&p, fn] { return fn(p.HandleCalibrationSamples); });
-    row("ReceiveParserHooks.ObsluhaMonitoring", [&p, fn] { return fn(p.ObsluhaMonitoring); });
-    row("ReceiveParserHooks.MonitoringOverLink", [&p, fn] { return fn(p.MonitoringOverLink); });
+    row("ReceiveParserHooks.RunConnectionStateMachine", [&, fn] { return fn(p.RunConnectionStateMachine); });
+    row("ReceiveParserHooks.SendFrame", [&, fn] { return fn(p.SendFrame); });
+    row("ReceiveParserHooks.WriteLog", [&, fn] { return fn(p.WriteLog); });
+    row("ReceiveParserHooks.GetLogContext", [&, fn] { return fn(p.GetLogContext); });
+    row("ReceiveParserHooks.SetSrcDstSockets", [&, fn] { return fn(p.SetSrcDstSockets); });
+    row("ReceiveParserHooks.EngineReceiveData", [&, fn] { return fn(p.EngineReceiveData); });
+    row("ReceiveParserHooks.QueueIdentification", [&, fn] { return fn(p.QueueIdentification); });
+    row("ReceiveParserHooks.ServiceMessage", [&, fn] { return fn(p.ServiceMessage); });
+    row("ReceiveParserHooks.PlaySoundAck", [&, fn] { return fn(p.PlaySoundAck); });
+    row("ReceiveParserHooks.CopyToTerminalAscii", [&, fn] { return fn(p.CopyToTerminalAscii); });
+    row("ReceiveParserHooks.TerminalMessageType", [&, fn] { return fn(p.TerminalMessageType); });
+    row("ReceiveParserHooks.StepRfCalibration", [&, fn] { return fn(p.StepRfCalibration); });
+    row("ReceiveParserHooks.HandleCalibrationSamples", [&, fn] { return fn(p.HandleCalibrationSamples); });
+    row("ReceiveParserHooks.ObsluhaMonitoring", [&, fn] { return fn(p.ObsluhaMonitoring); });
+    row("ReceiveParserHooks.MonitoringOverLink", [&, fn] { return fn(p.MonitoringOverLink); });
 
     // The terminal window's items that live above the link.
     const auto &term = qlink::TerminalHooks;
-    row("TerminalHooks.ShowTelod", [&term, fn] { return fn(term.ShowTelod); });
-    row("TerminalHooks.ShowPlcnetWindow", [&term, fn] { return fn(term.ShowPlcnetWindow); });
-    row("TerminalHooks.SetMonitoringMode", [&term, fn] { return fn(term.SetMonitoringMode); });
+    row("TerminalHooks.ShowTelod", [&, fn] { return fn(term.ShowTelod); });
+    row("TerminalHooks.ShowPlcnetWindow", [&, fn] { return fn(term.ShowPlcnetWindow); });
+    row("TerminalHooks.SetMonitoringMode", [&, fn] { return fn(term.SetMonitoringMode); });
 
     // The configuration write's waits, the editor's stores and editors.
     row("WriteWaitHooks.Modal", [fn] { return fn(params::CurrentWriteWaitHooks().Modal); });

@@ -204,7 +204,6 @@ class tRSLP {
   quint16 RecCrc = 0;
   int RecLen = 0;
   int RecPN = 0;
-  quint8 RecCrcHi = 0;
 };
 
 // The communication window's serial port and receive queue. While the link

@@ -71,7 +71,7 @@ class TKestun : public QMainWindow,
   bool OpenNetwork();
   void GenerateMapView();
   void RefreshMap();
-  void CreateStationImages();
+  void CreateStationImages() override;
   void PlaceStationIcons();
   void GenerateConnections(bool bySerial) override;
   void ReleaseLinkLines();

@@ -22,7 +22,7 @@ class TfEdMac : public TValueDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  void Button1Click();
+  void Button1Click() override;
 
   QGroupBox *Hlavicka_;
   QLabel *Label2_;

@@ -105,7 +105,7 @@ TEST_F(IoDataWindow, NewestRecordHistoryCountersAndOutput) {
     return QByteArray(H("0139")) + char(r.frame.data.size() == 11 ? 0 : 1);
   });
   testsupport::AnswerModal<TfDataLog>(
-      [this](TfDataLog *w) {
+      [](TfDataLog *w) {
         QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
         ASSERT_TRUE(waitStatus(w, u"Data OK"_s));
         EXPECT_EQ(edit(w, "eTeplota"), u"-10.00"_s);

@@ -323,9 +323,9 @@ TEST(MeterDialogs, GrmRecordAndWaterCounter) {
   ASSERT_TRUE(EditMeterRecord(11, address, offset, cfg));
   EXPECT_EQ(address, 0x0304);
 
-  for (const auto &[text, shown] : {std::pair{u"-1"_s, u"-1"_s}, std::pair{u"abc"_s, u"0"_s}}) {
+  for (const auto &[text, expected] : {std::pair{u"-1"_s, u"-1"_s}, std::pair{u"abc"_s, u"0"_s}}) {
     std::array<QString, 6> water{text};
-    testsupport::AnswerModal<TfEditMeric>([shown](TfEditMeric *d) {
+    testsupport::AnswerModal<TfEditMeric>([shown = expected](TfEditMeric *d) {
       auto *e = d->findChild<controls::TNumEdit *>(u"NumEdit1"_s);
       EXPECT_TRUE(e->isVisibleTo(d));
       EXPECT_FALSE(e->Hex());
@@ -335,7 +335,7 @@ TEST(MeterDialogs, GrmRecordAndWaterCounter) {
       QTest::keyClick(d, Qt::Key_Return);
     });
     ASSERT_TRUE(EditMeterRecord(9, address, offset, water));
-    EXPECT_EQ(water[0], shown);
+    EXPECT_EQ(water[0], expected);
   }
 }
 

@@ -52,7 +52,7 @@ TEST_F(FirmwareCheck, OldFirmwareAsksForTheFormat) {
   const std::pair<const char *, bool> answers[] = {{"Button1", true}, {"Button2", false}};
   for (const auto &[button, old] : answers) {
     OldAretFormat = !old;
-    testsupport::AnswerModal<TfFW_ARET>([button](TfFW_ARET *d) {
+    testsupport::AnswerModal<TfFW_ARET>([button = button](TfFW_ARET *d) {
       EXPECT_EQ(d->windowTitle(), S("Incompatible firmware in station"));
       QTest::mouseClick(d->findChild<QPushButton *>(S(button)), Qt::LeftButton);
     });

@@ -239,7 +239,7 @@ TEST_F(NeighbourWindow, SelectedStationRunFillsGridAndLogSortsAndShowsTheFile) {
       hex("0125"
           "123405 8ab3 01 c5 06"
           "000102 1000 00 00 00")};
-  testsupport::AnswerModal<TfTabSou>([this](TfTabSou *d) {
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
     auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
     for (int i = 0; i < 300 && grid->Cells(3, 2).isEmpty(); ++i) QTest::qWait(10);  // started by the timer
     EXPECT_EQ(grid->Cells(3, 2), u"0001"_s);
