@@ -23,6 +23,7 @@
 #include "link/programlog.h"
 #include "link/sendframe.h"
 #include "support/ptypair.h"
+#include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 #include "support/stationsim.h"
 #include "support/testutil.h"
@@ -463,6 +464,7 @@ TEST_F(KomunTest, LogHeaderLogWindowAndQuitProgram) {
 }
 
 TEST_F(KomunTest, CoreSendsReachTheTransport) {
+  testsupport::ViewsRemovedAtEnd views;
   startUdp();
   InstallLinkView();
   QByteArray raw;
