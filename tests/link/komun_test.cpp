@@ -22,6 +22,7 @@
 #include "link/portsettings.h"
 #include "link/programlog.h"
 #include "link/sendframe.h"
+#include "support/fakeviews.h"
 #include "support/ptypair.h"
 #include "support/scripteddialogs.h"
 #include "support/stationsim.h"
@@ -463,6 +464,7 @@ TEST_F(KomunTest, LogHeaderLogWindowAndQuitProgram) {
 }
 
 TEST_F(KomunTest, CoreSendsReachTheTransport) {
+  testsupport::ViewsRemovedAtEnd views;
   startUdp();
   InstallLinkView();
   QByteArray raw;

@@ -32,6 +32,7 @@ class LiveLink {
     qlink::ResetState();
     core::ResetState();
     qlink::ResetReceiveState();
+    qlink::ResetConnectionState();
     core::Settings = core::FCFG{};
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
     core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
@@ -54,6 +55,7 @@ class LiveLink {
     qlink::ResetState();
     core::ResetState();
     qlink::ResetReceiveState();
+    qlink::ResetConnectionState();
   }
 
   bool startUdp() {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "network/stationtables.h"
 #include "params/stationimage.h"
 #include "parfiles_test.h"
 #include "support/sourcedir.h"
@@ -24,6 +25,11 @@ class SampleConfig : public ParFolder {
   }
   void TearDown() override {
     params::ResetImageState();
+    // Several of these tests keep the network file as plain XML; the program
+    // always writes it zipped, and so must the tests after them.
+    network::Dbf1.Clear();
+    network::Dbf1.SetTableName(QString());
+    network::Dbf1.ZipFileEn(true);
     ParFolder::TearDown();
   }
   // The file index of a loaded description file.

@@ -11,6 +11,8 @@
 #include "core/linkview.h"
 #include "core/networkview.h"
 #include "core/paramsview.h"
+#include "core/settingsfile.h"
+#include "core/waits.h"
 
 namespace testsupport {
 
@@ -115,6 +117,11 @@ struct ViewsRemovedAtEnd {
     core::SetNetworkView(nullptr);
     core::SetLinkView(nullptr);
     core::SetParamsView(nullptr);
+    // The link's view comes with its delay clock and command-line port; left
+    // behind, the clock would time a later test's waits on the link's 100 ms
+    // counter, which steps only while a link runs.
+    core::SetDelayClock(nullptr);
+    core::SetCommandLinePortHook({});
   }
 };
 

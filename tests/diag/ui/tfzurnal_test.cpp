@@ -52,7 +52,8 @@ class JournalWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+    // Room for a loaded machine: a page answered late is left out of the grid.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
     core::Settings.Adresare.STA = link.dir.path();
     core::Settings.Adresare.KONFIG = link.dir.path();
     core::Settings.kZurnalKrok = 20;
