@@ -51,8 +51,9 @@ class PingDot : public kestuntest::LinkedWindowTest {
     qlink::State().TargetIa = 2;
     link->sim.config.PingFarSn = 0x400102;
     link->sim.config.PingFarIa = 2;
-    // The reply is late, so the dot reaches the pinged station first.
-    link->sim.behaviour.delayMs = 1500;
+    // The reply is late, so the dot reaches the pinged station first, even
+    // when a loaded machine lets the animation's ticks run late.
+    link->sim.behaviour.delayMs = 3000;
     window->resize(700, 500);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
