@@ -423,7 +423,6 @@ void TKestun::BuildForm() {
     SetCurrentStation(n);
     if (interaction_) interaction_->RefreshStationIcons();
   });
-  connect(CSeznamFunkci_, &QComboBox::activated, this, [](int) {});
   connect(IkonaStartStop_, &QPushButton::clicked, this, [this] {
     if (core::FunctionRunning) {
       core::StopRequest = true;
