@@ -2,6 +2,7 @@
 // EX-IOB programming files (Intel HEX) from outside: any text reads without
 // a crash; a file that is taken keeps its data below 64 KB, and the blocks
 // handed out for writing lie there too, even, and hold every data byte.
+// The same text as a loader patch file is taken only as 194 bytes.
 #include <QByteArray>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,10 @@ using namespace maintenance;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size > 262144) return 0;
   const QByteArray text(reinterpret_cast<const char *>(data), qsizetype(size));
+  QByteArray patch;
+  QString patchError;
+  const bool patchTaken = ParseBslPatch(text, patch, &patchError);
+  if (patchTaken ? patch.size() != BslPatchSize : !patch.isEmpty() || patchError.isEmpty()) std::abort();
   THexFile file;
   QString error;
   if (!ParseHexText(text, file, &error)) {

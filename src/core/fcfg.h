@@ -277,6 +277,7 @@ struct FCFG {
   TAdresare Adresare;
   QString JmenoSBX;
   QString kSouborEX_IOB;
+  QString kSouborPatchEX_IOB;  // the chip maker's patch for EX-IOB loaders 1.10
   TParLadovani ParLadovani;
   TStavCar StavCar = CaryZadne;
   TParKalibrace ParKalibrace;

@@ -564,6 +564,7 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Text(u"AdresareSestavy", F(Adresare.Sestavy)).Default(u"TXT"));
   k.push_back(Text(u"JmenoSBX", F(JmenoSBX)).Default(QString()));
   k.push_back(Text(u"FileEX_IOB", F(kSouborEX_IOB)).Default(QString()));
+  k.push_back(Text(u"FilePatchEX_IOB", F(kSouborPatchEX_IOB)).Default(QString()));
   k.push_back(Text(u"IkonaNormal", F(IkonaNormal)).DefaultBy([] { return startFolderIcon(1); }));
   k.push_back(Number(u"PouzitiMapy", F(kPouzitiMapy)).Default(2));
   k.push_back(Number(u"IdxUser", F(kIdxUser)).Default(-1));

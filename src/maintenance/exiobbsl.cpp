@@ -49,6 +49,7 @@ QByteArray BslWriteBlock(quint16 address, const QByteArray &data) {
   return BslFrame(0x12, address, quint16(data.size()), data);
 }
 QByteArray BslReadBlock(quint16 address, quint16 count) { return BslFrame(0x14, address, count); }
+QByteArray BslLoadPc(quint16 address) { return BslFrame(0x1A, address, 0); }
 
 QByteArray BslRequest(TBslSub sub, const QByteArray &frame) {
   QByteArray d;
@@ -154,6 +155,85 @@ bool ReadHexFile(const QString &path, THexFile &file, QString *error) {
     return false;
   }
   return ParseHexText(f.read(MaxHexFileBytes + 1), file, error);
+}
+
+namespace {
+
+// How the published patch begins and ends: enough to tell it from any other
+// file the user might name, without carrying the patch itself.
+const QByteArray &PatchHead() {
+  static const QByteArray b = QByteArray::fromHex("31401A020943B0122A0E");
+  return b;
+}
+const QByteArray &PatchTail() {
+  static const QByteArray b = QByteArray::fromHex("BF23E2B30802BC233041");
+  return b;
+}
+
+QString Spaced(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+
+}  // namespace
+
+bool ParseBslPatch(const QByteArray &content, QByteArray &patch, QString *error) {
+  patch.clear();
+  const auto fail = [error](const QString &why) {
+    if (error) *error = why;
+    return false;
+  };
+  QByteArray bytes;
+  if (content.startsWith(':')) {
+    THexFile hex;
+    QString why;
+    if (!ParseHexText(content, hex, &why)) return fail(Tr("The patch file is not a valid HEX file: ") + why);
+    int low = 0x10000, high = -1;
+    for (const THexRecord &r : hex.data) {
+      low = std::min(low, int(r.address));
+      high = std::max(high, int(r.address + r.data.size()) - 1);
+    }
+    const auto word = [](int a) { return QString::number(a, 16).rightJustified(4, u'0').toUpper(); };
+    if (low < BslPatchAddress || high >= BslPatchAddress + BslPatchSize)
+      return fail(
+          Tr("The patch file must hold the patch at addresses %1 to %2 and nothing else; "
+             "it holds data from %3 to %4.")
+              .arg(word(BslPatchAddress), word(BslPatchAddress + BslPatchSize - 1), word(low), word(high)));
+    // No address is given twice, so a full count leaves no gap.
+    if (hex.dataBytes != BslPatchSize)
+      return fail(
+          Tr("The patch must hold %1 bytes; the patch file holds %2.").arg(BslPatchSize).arg(hex.dataBytes));
+    bytes = QByteArray(BslPatchSize, char(0));
+    for (const THexRecord &r : hex.data) bytes.replace(r.address - BslPatchAddress, r.data.size(), r.data);
+  } else {
+    if (content.size() != BslPatchSize)
+      return fail(
+          Tr("The patch must hold %1 bytes; the patch file holds %2.").arg(BslPatchSize).arg(content.size()));
+    bytes = content;
+  }
+  if (!bytes.startsWith(PatchHead()))
+    return fail(
+        Tr("The patch file does not begin as the patch for loader 1.10 does (%1).").arg(Spaced(PatchHead())));
+  if (!bytes.endsWith(PatchTail()))
+    return fail(
+        Tr("The patch file does not end as the patch for loader 1.10 does (%1).").arg(Spaced(PatchTail())));
+  patch = bytes;
+  return true;
+}
+
+bool ReadBslPatch(const QString &path, QByteArray &patch, QString *error) {
+  patch.clear();
+  QFile f(path);
+  if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+    if (error)
+      *error = path.isEmpty() ? Tr("No patch file is named.")
+                              : Tr("The patch file could not be read: ") + f.errorString();
+    return false;
+  }
+  // A wrong file, however large, is not read whole.
+  if (f.size() > MaxHexFileBytes) {
+    if (error)
+      *error = Tr("The patch must hold %1 bytes; the patch file holds %2.").arg(BslPatchSize).arg(f.size());
+    return false;
+  }
+  return ParseBslPatch(f.read(MaxHexFileBytes + 1), patch, error);
 }
 
 THexBlock THexBlockReader::Next() {

@@ -35,6 +35,7 @@ QByteArray BslReadVersion();  // 16 bytes at 0x0FF0
 QByteArray BslTxVersion();
 QByteArray BslWriteBlock(quint16 address, const QByteArray &data);
 QByteArray BslReadBlock(quint16 address, quint16 count);
+QByteArray BslLoadPc(quint16 address);
 // The data bytes of the 01 37 request: class, code, sub-command, frame.
 QByteArray BslRequest(TBslSub sub, const QByteArray &frame = {});
 
@@ -47,6 +48,23 @@ TBslVersion ParseBslVersion(const QByteArray &answer, QString &text);
 // The read-back answer against the block written.
 enum class TBlockCheck { Ok, Length, Data };
 TBlockCheck VerifyBlock(const QByteArray &answer, quint16 blockLength, const QByteArray &blockData);
+
+// --- The patch a version 1.10 loader needs before it can write flash
+
+// The chip maker publishes it; the user keeps it in a file of its own. It is
+// written into RAM at BslPatchAddress after the loader was restarted at
+// BslRestartPc, and the program counter is loaded with BslPatchAddress
+// before every block.
+constexpr int BslPatchSize = 194;
+constexpr quint16 BslPatchAddress = 0x0220;
+constexpr quint16 BslRestartPc = 0x0C22;
+
+// The patch from a file's content: its 194 bytes raw, or an Intel HEX file
+// (the first character a colon) holding those bytes at BslPatchAddress and
+// nothing else. Either way they must begin and end as the published patch
+// does. False with the reason (size, start, end or address).
+bool ParseBslPatch(const QByteArray &content, QByteArray &patch, QString *error);
+bool ReadBslPatch(const QString &path, QByteArray &patch, QString *error);
 
 // --- Intel HEX
 

@@ -139,7 +139,7 @@ TEST_F(SettingsFileTest, FirstStartAsksTheTypeAndWritesEveryKeyToFileAndBackup) 
   EXPECT_FALSE(ini.contains("\r\n\r\n"));
 
   QStringList keys = keysOf(ini);
-  EXPECT_EQ(keys.size(), 181);
+  EXPECT_EQ(keys.size(), 182);
   EXPECT_TRUE(ini.contains("\r\nActual_DATE=0\r\nActualServer=\r\nActualTimeout=60\r\n"));
   EXPECT_EQ(QStringList(keys).removeDuplicates(), 0);
   // A few keys whose spelling the file format fixes, in their order.

@@ -91,6 +91,7 @@ AdresarZvuky=SOUND
 AdresareSestavy=TXT
 JmenoSBX=
 FileEX_IOB=
+FilePatchEX_IOB=
 IkonaNormal=/bmp/Bitmap1.bmp
 PouzitiMapy=2
 IdxUser=-1

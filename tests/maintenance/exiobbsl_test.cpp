@@ -62,9 +62,13 @@ TEST(ExIobBsl, FramesCarryTheLoadersBytes) {
   EXPECT_EQ(BslReadVersion(), H("80140404F00F10009BE0"));
   // The loader's own version command, which needs no password.
   EXPECT_EQ(BslTxVersion(), H("801E0404000000007BE5"));
-  EXPECT_EQ(BslFrame(0x1A, 0x0C22, 0), H("801A0404220C000059ED"));
-  EXPECT_EQ(BslFrame(0x1A, 0x0220, 0), H("801A0404200200005BE3"));
-  EXPECT_EQ(BslReadBlock(0x0220, 0xC2), H("801404042002C20099ED"));
+  EXPECT_EQ(BslLoadPc(BslRestartPc), H("801A0404220C000059ED"));
+  EXPECT_EQ(BslLoadPc(BslPatchAddress), H("801A0404200200005BE3"));
+  EXPECT_EQ(BslReadBlock(BslPatchAddress, BslPatchSize), H("801404042002C20099ED"));
+  const QByteArray patchWrite = BslWriteBlock(BslPatchAddress, QByteArray(194, char(0x11)));
+  EXPECT_EQ(patchWrite.left(8), H("8012C6C62002C200"));
+  EXPECT_EQ(patchWrite.mid(8, 194), QByteArray(194, char(0x11)));
+  EXPECT_EQ(patchWrite.size(), 8 + 194 + 2);
   // 36 bytes follow the header: 32 of 0xFF cancel out in the XOR.
   EXPECT_EQ(BslPassword(), H("8010242400000000") + QByteArray(32, char(0xFF)) + H("5BCB"));
   EXPECT_EQ(BslWriteBlock(0xC000, H("0102")), H("8012060600C00200") + H("0102") + H("7A29"));
@@ -224,4 +228,81 @@ TEST(ExIobBsl, OversizedFilesAreRefusedUnread) {
   f.close();
   EXPECT_TRUE(ReadHexFile(path, file, &error)) << error.toStdString();
   EXPECT_EQ(file.dataBytes, 0x10000);
+}
+
+namespace {
+
+// A made-up patch: the published one's first and last ten bytes around a
+// filler.
+QByteArray MadeUpPatch() { return H("31401A020943B0122A0E") + Bytes(174, 0x5A) + H("BF23E2B30802BC233041"); }
+
+QByteArray PatchHex(const QByteArray &patch, quint16 address, int lineLength = 16) {
+  QByteArray text;
+  for (int i = 0; i < patch.size(); i += lineLength)
+    text += HexLine(quint16(address + i), patch.mid(i, lineLength));
+  return text + kEnd;
+}
+
+}  // namespace
+
+TEST(ExIobBsl, PatchFilesAreTakenRawOrAsHexAt0220) {
+  const QByteArray patch = MadeUpPatch();
+  ASSERT_EQ(patch.size(), 194);
+  QByteArray wrongStart = patch, wrongEnd = patch;
+  wrongStart[0] = char(0x30);
+  wrongEnd[193] = char(0x40);
+  struct Case {
+    const char *name;
+    QByteArray content;
+    const char *expected;  // empty: accepted
+  } cases[] = {
+      {"raw", patch, ""},
+      {"HEX in 16-byte lines", PatchHex(patch, 0x0220), ""},
+      {"HEX in one line, then a start address",
+       PatchHex(patch, 0x0220, 194).replace(kEnd, HexLine(0, H("00000220"), 5) + kEnd), ""},
+      {"193 bytes", patch.left(10) + patch.mid(11), "must hold 194 bytes; the patch file holds 193"},
+      {"195 bytes", patch + H("00"), "holds 195"},
+      {"empty", QByteArray(), "holds 0"},
+      {"wrong start", wrongStart, "does not begin as the patch for loader 1.10 does (31 40 1A 02"},
+      {"wrong end", wrongEnd, "does not end as the patch for loader 1.10 does (BF 23 E2"},
+      {"HEX at 0230", PatchHex(patch, 0x0230),
+       "at addresses 0220 to 02E1 and nothing else; it holds data from 0230 to 02F1"},
+      {"HEX at 0210", PatchHex(patch, 0x0210), "from 0210 to 02D1"},
+      {"HEX with more data", PatchHex(patch, 0x0220).prepend(HexLine(0xC000, H("0102"))),
+       "from 0220 to C001"},
+      {"HEX of 193 bytes", PatchHex(patch.left(193), 0x0220), "holds 193"},
+      {"HEX with a gap",
+       PatchHex(patch.left(100), 0x0220).replace(kEnd, "") + PatchHex(patch.mid(102), 0x0220 + 102),
+       "holds 192"},
+      {"HEX with a wrong start", PatchHex(wrongStart, 0x0220), "does not begin"},
+      {"HEX with a bad line", PatchHex(patch, 0x0220).replace(":10023000", ":10023001"),
+       "not a valid HEX file: Programming file, line 2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QByteArray out("left over");
+    QString error;
+    const bool ok = ParseBslPatch(c.content, out, &error);
+    if (*c.expected == 0) {
+      EXPECT_TRUE(ok) << error.toStdString();
+      EXPECT_EQ(out, patch);
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_TRUE(out.isEmpty());
+      EXPECT_TRUE(error.contains(QString::fromUtf8(c.expected))) << error.toStdString();
+    }
+  }
+
+  // From files: the same bytes, and a name that leads nowhere.
+  QTemporaryDir dir;
+  const QString raw = dir.filePath(QStringLiteral("patch.bin"));
+  testsupport::WriteFile(raw, patch);
+  QByteArray out;
+  QString error;
+  EXPECT_TRUE(ReadBslPatch(raw, out, &error)) << error.toStdString();
+  EXPECT_EQ(out, patch);
+  EXPECT_FALSE(ReadBslPatch(dir.filePath(QStringLiteral("none.bin")), out, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("could not be read"))) << error.toStdString();
+  EXPECT_FALSE(ReadBslPatch(QString(), out, &error));
+  EXPECT_TRUE(error.contains(QStringLiteral("No patch file"))) << error.toStdString();
 }

@@ -39,6 +39,7 @@ std::optional<QByteArray> SimBsl::answer(const QByteArray &request) {
     case 1:
       inLoader = true;
       unlocked = false;
+      restarted_ = patchRuns_ = false;
       return reply + kAck;
     case 2:
       inLoader = false;
@@ -61,6 +62,9 @@ QByteArray SimBsl::frameAnswer(const QByteArray &f) {
   const int address = Word(f, 4), count = Word(f, 6);
   const QByteArray data = f.mid(8, quint8(f[2]) - 4);
   commands << cmd;
+  // The patch serves the one frame that follows its program counter load.
+  const bool patched = patchRuns_;
+  patchRuns_ = false;
   switch (cmd) {
     case 0x18:  // mass erase
       memory.replace(0x1000, 0xF000, QByteArray(0xF000, char(0xFF)));
@@ -74,7 +78,7 @@ QByteArray SimBsl::frameAnswer(const QByteArray &f) {
       const bool ram = address >= 0x0200 && address + count <= 0x0A00;
       const bool flash = address >= 0x1000 && address + count <= 0x10000;
       if (!unlocked || count != data.size() || count % 2 || address % 2 || !(ram || flash) ||
-          writes_ == refuseWrite)
+          (flash && version_ == V110 && !patched) || writes_ == refuseWrite)
         return QByteArray(1, kNak);
       for (int i = 0; i < count; ++i)
         memory[address + i] = flash ? char(quint8(memory[address + i]) & quint8(data[i])) : data[i];
@@ -100,7 +104,22 @@ QByteArray SimBsl::frameAnswer(const QByteArray &f) {
       return out.append(char(ck & 0xFF)).append(char(ck >> 8));
     }
     case 0x1A:  // load program counter
-      return QByteArray(1, unlocked ? kAck : kNak);
+      if (!unlocked || !data.isEmpty()) return QByteArray(1, kNak);
+      if (version_ == V110) {
+        if (address == 0x0C22) {
+          memory.replace(0x0200, 0x0800, QByteArray(0x0800, char(0)));
+          restarted_ = true;
+          unlocked = false;
+        } else if (address == 0x0220 && restarted_ &&
+                   memory.mid(0x0220, 10) == QByteArray::fromHex("31401A020943B0122A0E") &&
+                   memory.mid(0x0220 + 184, 10) == QByteArray::fromHex("BF23E2B30802BC233041")) {
+          patchRuns_ = true;
+        } else {
+          return QByteArray(1, kNak);
+        }
+      }
+      pcLoads << quint16(address);
+      return QByteArray(1, kAck);
     default:
       return QByteArray(1, kNak);
   }

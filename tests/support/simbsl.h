@@ -16,6 +16,14 @@
 // needs the password: the 32 bytes at 0xFFE0. Loader 1.10 does not know
 // the version command and refuses it.
 //
+// Loader 1.10 writes flash only through the patch (1A = load program
+// counter): loading 0x0C22 restarts the loader, which clears its RAM and
+// wants the password again; the patch is then written to RAM at 0x0220,
+// and loading 0x0220 is taken only after that restart and with a patch
+// there that begins and ends as the published one. It makes the very next
+// frame, when that is a write, able to write flash; any flash write
+// without it is refused.
+//
 // Usage:
 //   SimBsl bsl(SimBsl::V110);
 //   bsl.attach(sim);
@@ -45,6 +53,7 @@ class SimBsl {
   bool unlocked = false;   // the right password came since the loader started
   QList<quint8> subs;      // sub-commands received
   QList<quint8> commands;  // BSL commands of well-formed frames
+  QList<quint16> pcLoads;  // addresses of the 1A frames acknowledged
   int badFrames = 0;       // refused for checksum or layout
   // Faults to script: the n-th write (from 1) refused; the n-th read
   // answered with one byte changed; no answer at all.
@@ -56,6 +65,8 @@ class SimBsl {
   QByteArray frameAnswer(const QByteArray &frame);
   Version version_;
   int writes_ = 0, reads_ = 0;
+  bool restarted_ = false;  // 1.10: the program counter was loaded with 0x0C22
+  bool patchRuns_ = false;  // 1.10: 0x0220 was loaded for this frame
 };
 
 }  // namespace testsupport

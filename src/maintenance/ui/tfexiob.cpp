@@ -1,6 +1,8 @@
 #include "maintenance/ui/tfexiob.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,12 @@ bool IsDataFrame(const qlink::TBufPevix &p) { return p.Delka > 4 && p.Data[3] ==
 // Asking the loader its version before the erase; the numbers 1 to 14
 // keep the steps of the run after it.
 constexpr int StavVerzePredVymazem = 15;
+
+QString NeedsPatchText() {
+  return Tr(
+      "Bootstrap loader 1.10 needs a patch: save the chip maker's patch for it as a file and name "
+      "that file in \"Loader 1.10 patch\" of this window.");
+}
 }  // namespace
 
 TfEX_IOB::TfEX_IOB(QWidget *parent)
@@ -42,7 +50,10 @@ TfEX_IOB::TfEX_IOB(QWidget *parent)
       butStart_(core::Named<QPushButton>(this, u"butStart")),
       butKonec_(core::Named<QPushButton>(this, u"butKonec")),
       butSoubor_(core::Named<QPushButton>(this, u"butSoubor")),
+      butPatch110_(core::Named<QPushButton>(this, u"butPatch110")),
       eSoubor_(core::Named<QLineEdit>(this, u"eSoubor")),
+      ePatch110_(core::Named<QLineEdit>(this, u"ePatch110")),
+      lPatch110_(core::Named<QLabel>(this, u"lPatch110")),
       Pravitko_(core::Named<QProgressBar>(this, u"Pravitko")),
       Label1_(core::Named<QLabel>(this, u"Label1")),
       Timer1_(new QTimer(this)) {
@@ -51,15 +62,22 @@ TfEX_IOB::TfEX_IOB(QWidget *parent)
   butStart_->setText(QStringLiteral("&Start"));
   butKonec_->setText(QStringLiteral("&Quit"));
   butSoubor_->setText(QStringLiteral("File"));
+  butPatch110_->setText(QStringLiteral("Patch"));
+  lPatch110_->setText(QStringLiteral("Loader 1.10 patch"));
+  lPatch110_->setBuddy(ePatch110_);
   Label1_->setText(QStringLiteral("State"));
-  for (QPushButton *b : {butStart_, butKonec_, butSoubor_}) b->setAutoDefault(false);
+  for (QPushButton *b : {butStart_, butKonec_, butSoubor_, butPatch110_}) b->setAutoDefault(false);
   Memo1_->setReadOnly(true);
   Pravitko_->setRange(0, 100);
   Pravitko_->setValue(0);
 
-  auto *file = new QHBoxLayout;
-  file->addWidget(eSoubor_, 1);
-  file->addWidget(butSoubor_);
+  auto *file = new QGridLayout;
+  file->addWidget(eSoubor_, 0, 0, 1, 2);
+  file->addWidget(butSoubor_, 0, 2);
+  file->addWidget(lPatch110_, 1, 0);
+  file->addWidget(ePatch110_, 1, 1);
+  file->addWidget(butPatch110_, 1, 2);
+  file->setColumnStretch(1, 1);
   auto *gauge = new QHBoxLayout;
   gauge->addWidget(Label1_);
   gauge->addWidget(Pravitko_, 1);
@@ -76,6 +94,7 @@ TfEX_IOB::TfEX_IOB(QWidget *parent)
 
   connect(butStart_, &QPushButton::clicked, this, &TfEX_IOB::butStartClick);
   connect(butSoubor_, &QPushButton::clicked, this, &TfEX_IOB::butSouborClick);
+  connect(butPatch110_, &QPushButton::clicked, this, &TfEX_IOB::butPatch110Click);
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::reject);
   Timer1_->setObjectName(QStringLiteral("Timer1"));
   Timer1_->setInterval(100);
@@ -87,6 +106,7 @@ QString TfEX_IOB::Progress() const { return Memo1_->toPlainText(); }
 
 void TfEX_IOB::showEvent(QShowEvent *event) {
   eSoubor_->setText(core::Settings.kSouborEX_IOB);
+  ePatch110_->setText(core::Settings.kSouborPatchEX_IOB);
   const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
   setWindowTitle(Tr("Programming EX-IOB firmware") + QStringLiteral(" : ") + core::GetStationName(row));
   QDialog::showEvent(event);
@@ -94,6 +114,7 @@ void TfEX_IOB::showEvent(QShowEvent *event) {
 
 void TfEX_IOB::hideEvent(QHideEvent *event) {
   core::Settings.kSouborEX_IOB = eSoubor_->text();
+  core::Settings.kSouborPatchEX_IOB = ePatch110_->text();
   QDialog::hideEvent(event);
 }
 
@@ -121,6 +142,35 @@ void TfEX_IOB::butSouborClick() {
   eSoubor_->setText(name);
 }
 
+// The patch is a file of its own, raw or Intel HEX, kept wherever the user
+// saved it.
+void TfEX_IOB::butPatch110Click() {
+  core::FileRequest request;
+  request.mode = core::FileRequest::Open;
+  const QFileInfo current(ePatch110_->text());
+  request.folder = !ePatch110_->text().isEmpty() && current.dir().exists()
+                       ? current.absolutePath()
+                       : core::NormalizeDir(core::Settings.Adresare.Lad);
+  request.filter = QStringLiteral("Patch (*.bin *.hex);;All files (*)");
+  const QString name = core::FileDialog(request);
+  if (name.isEmpty()) return;
+  ePatch110_->setText(name);
+  core::Settings.kSouborPatchEX_IOB = name;
+}
+
+// Read when a loader older than 1.50 answers, so a board that does not need
+// it is never held up by it; refused before anything is erased.
+bool TfEX_IOB::LoadPatch() {
+  QString why;
+  if (ReadBslPatch(ePatch110_->text(), patch_, &why)) {
+    List(Tr("Patch for loader 1.10: ") + ePatch110_->text());
+    return true;
+  }
+  List(why);
+  List(NeedsPatchText());
+  return false;
+}
+
 void TfEX_IOB::butStartClick() {
   if (Stav != 0) return;
   const QString path = eSoubor_->text();
@@ -140,6 +190,7 @@ void TfEX_IOB::butStartClick() {
   butStart_->setEnabled(false);
   CasMax = core::TextToIntDef(core::Settings.ParObec.TimeOutPrijem, 0);
   reader_.reset();
+  patch_.clear();
   NaprogramovanoZnaku = 0;
   Pravitko_->setValue(0);
   List(Tr("Programming start.."));
@@ -183,8 +234,9 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
   const qlink::TBufPevix &p = PrijDataPevix;
   bool valid = false;
   if (Stav == StavVerzePredVymazem) {
-    // Only a 1.61 loader can be programmed. One older than 1.50 does not
-    // know the version command; 1.10 among them would need the patch.
+    // A 1.61 loader can be programmed as it is. One older than 1.50 does
+    // not know the version command; it is taken for 1.10, which needs the
+    // patch, and the version read after the erase must confirm it.
     QString text;
     if (IsDataFrame(p)) {
       switch (ParseBslVersion(Answer(), text)) {
@@ -194,6 +246,10 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
           return true;
         case TBslVersion::V110:
           List(Tr("BSL ver. : ") + text);
+          if (LoadPatch()) {
+            core::PlaySoundAnswer();
+            return true;
+          }
           break;
         case TBslVersion::Unsupported:
           List(Tr("Unsupported revision") + u' ' + text);
@@ -203,9 +259,11 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
           break;
       }
     } else if (p.Delka == 4 && p.Data[3] == BslNak) {
-      List(
-          Tr("The bootstrap loader is older than version 1.61; version 1.10 needs a patch that "
-             "this program does not have."));
+      List(Tr("The bootstrap loader is older than version 1.50."));
+      if (LoadPatch()) {
+        core::PlaySoundAnswer();
+        return true;
+      }
     } else if (p.Delka == 4 && p.Data[3] == BslTimeout) {
       List(Tr("Programming timeout."));
     } else {
@@ -218,6 +276,10 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
     case 2:
     case 3:
     case 4:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
     case 11:
     case 14:
       valid = IsAck(p);
@@ -228,7 +290,10 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
         switch (ParseBslVersion(Answer(), text)) {
           case TBslVersion::V161:
           case TBslVersion::V110:
-            NovaVerzeCPU = text == QLatin1String("0161");  // listed before the erase
+            NovaVerzeCPU = text == QLatin1String("0161");
+            // A 1.61 loader told its version before the erase; an older one
+            // could not.
+            if (!NovaVerzeCPU) List(Tr("BSL ver. : ") + text);
             valid = true;
             break;
           case TBslVersion::Unsupported:
@@ -238,6 +303,16 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
             error = Tr("Data error revision");
             return false;
         }
+      }
+      break;
+    case 9:
+      // Running a patch that did not arrive whole could write anything.
+      if (IsDataFrame(p)) {
+        if (VerifyBlock(Answer(), quint16(patch_.size()), patch_) != TBlockCheck::Ok) {
+          error = Tr("The patch read back differs from the patch sent; nothing was programmed.");
+          return false;
+        }
+        valid = true;
       }
       break;
     case 13:
@@ -343,14 +418,36 @@ void TfEX_IOB::Timer1Timer() {
       SendBslFrame(TBslSub::Frame, BslReadVersion());
       break;
     case 5:
-      // The version was 1.61 before the erase; a loader that now says 1.10
-      // cannot be programmed without the chip maker's patch.
-      if (!NovaVerzeCPU) {
-        Finish(
-            Tr("Bootstrap loader version 1.10 needs a patch that this program does not have. "
-               "Programming stopped; the board stays in its bootstrap loader."));
+      if (NovaVerzeCPU) {
+        WriteNextBlock();
+        break;
+      }
+      // A loader that said 1.61 before the erase and now says 1.10 still
+      // gets the patch when there is one.
+      if (patch_.isEmpty() && !LoadPatch()) {
+        Finish(Tr("Programming stopped; the board stays in its bootstrap loader."));
         return;
       }
+      Stav = 6;
+      SendBslFrame(TBslSub::Frame, BslLoadPc(BslRestartPc));
+      break;
+    case 6:  // the loader restarted: it wants the password again
+      Stav = 7;
+      SendBslFrame(TBslSub::Frame, BslPassword());
+      break;
+    case 7:
+      Stav = 8;
+      SendBslFrame(TBslSub::Frame, BslWriteBlock(BslPatchAddress, patch_));
+      break;
+    case 8:
+      Stav = 9;
+      SendBslFrame(TBslSub::Frame, BslReadBlock(BslPatchAddress, quint16(patch_.size())));
+      break;
+    case 9:
+      Stav = 10;
+      SendBslFrame(TBslSub::Frame, BslLoadPc(BslPatchAddress));
+      break;
+    case 10:
       WriteNextBlock();
       break;
     case 11:
@@ -363,8 +460,11 @@ void TfEX_IOB::Timer1Timer() {
       if (reader_->AtEnd()) {
         Stav = 14;
         SendBslFrame(TBslSub::Leave);
-      } else {
+      } else if (NovaVerzeCPU) {
         WriteNextBlock();
+      } else {  // the patch runs before every block
+        Stav = 10;
+        SendBslFrame(TBslSub::Frame, BslLoadPc(BslPatchAddress));
       }
       break;
     case 14:

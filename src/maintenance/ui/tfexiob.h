@@ -5,7 +5,8 @@
 // steps the run: enter the loader, ask its version (a loader that cannot
 // be programmed is left before anything is erased), erase, password,
 // version, then every block is written and read back, and the loader is
-// left.
+// left. A version 1.10 loader first gets the chip maker's patch, read from
+// the file the user names, and runs it before every block.
 
 #include <QByteArray>
 #include <QDialog>
@@ -30,6 +31,7 @@ class TfEX_IOB : public QDialog {
 
   void butStartClick();
   void butSouborClick();
+  void butPatch110Click();
   void Timer1Timer();
   int State() const { return Stav; }
   QString Progress() const;  // the lines of Memo1
@@ -43,6 +45,7 @@ class TfEX_IOB : public QDialog {
   void SendBslFrame(TBslSub sub, const QByteArray &frame = {});
   bool CheckBslAnswer(QString &error);
   void WriteNextBlock();
+  bool LoadPatch();
   void Finish(const QString &line);
   void List(const QString &line);
   void RenewTimeGauge();
@@ -57,13 +60,15 @@ class TfEX_IOB : public QDialog {
   std::optional<THexBlockReader> reader_;
   THexBlock block_;
   bool NovaVerzeCPU = false;
+  QByteArray patch_;  // for a 1.10 loader, read when one answers
   int NaprogramovanoZnaku = 0;
   bool PrislaDataPevix = false;
   qlink::TBufPevix PrijDataPevix{};
 
   QPlainTextEdit *Memo1_;
-  QPushButton *butStart_, *butKonec_, *butSoubor_;
-  QLineEdit *eSoubor_;
+  QPushButton *butStart_, *butKonec_, *butSoubor_, *butPatch110_;
+  QLineEdit *eSoubor_, *ePatch110_;
+  QLabel *lPatch110_;
   QProgressBar *Pravitko_;
   QLabel *Label1_;
   QTimer *Timer1_;

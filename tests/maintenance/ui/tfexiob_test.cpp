@@ -1,8 +1,9 @@
 // The EX-IOB programming window over a live UDP link to a station whose
 // board runs a simulated MSP430 bootstrap loader: a file programmed and
 // read back equal, a bad file refused before anything is sent, a loader
-// it cannot program refused before the erase, and the board's refusals
-// and silence ending the run.
+// it cannot program refused before the erase, a 1.10 loader programmed
+// through the patch file the user names, and the board's refusals and
+// silence ending the run.
 
 #include "maintenance/ui/tfexiob.h"
 
@@ -62,6 +63,19 @@ QByteArray HexText(const Image &img) {
   return text + ":00000001FF\r\n";
 }
 
+// A made-up patch for loader 1.10: the published one's first and last ten
+// bytes around a filler.
+QByteArray MadeUpPatch() {
+  return QByteArray::fromHex("31401A020943B0122A0E") + Bytes(174, 90) +
+         QByteArray::fromHex("BF23E2B30802BC233041");
+}
+
+Image PatchImage(const QByteArray &patch, quint16 address) {
+  Image img;
+  for (int i = 0; i < patch.size(); i += 16) img.append({quint16(address + i), patch.mid(i, 16)});
+  return img;
+}
+
 class ExIobWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,11 +85,15 @@ class ExIobWindow : public ::testing::Test {
     qlink::State().TargetIa = link.sim.config.IA;
     terminal = std::make_unique<qlink::TMonCom>();
     bsl.attach(link.sim);
+    core::Settings.kSouborPatchEX_IOB.clear();
   }
-  void TearDown() override { terminal.reset(); }
+  void TearDown() override {
+    terminal.reset();
+    core::Settings.kSouborPatchEX_IOB.clear();
+  }
 
-  QString writeHex(const QByteArray &text) {
-    const QString path = link.dir.filePath(S("board.hex"));
+  QString writeHex(const QByteArray &text, const char *name = "board.hex") {
+    const QString path = link.dir.filePath(S(name));
     testsupport::WriteFile(path, text);
     return path;
   }
@@ -88,6 +106,7 @@ class ExIobWindow : public ::testing::Test {
     testsupport::AnswerModal<TfEX_IOB>(
         [&](TfEX_IOB *w) {
           EXPECT_EQ(w->findChild<QLineEdit *>(S("eSoubor"))->text(), file);
+          EXPECT_EQ(w->findChild<QLineEdit *>(S("ePatch110"))->text(), core::Settings.kSouborPatchEX_IOB);
           QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
           EXPECT_TRUE(QTest::qWaitFor([&] { return w->Progress().contains(until); }, 30000))
               << until.toStdString();
@@ -156,6 +175,20 @@ TEST_F(ExIobWindow, TheFileIsChosenInTheFirmwareFolderAndKept) {
   EXPECT_TRUE(dialogs.fileRequests[0].filter.contains(S("*.hex")));
   EXPECT_EQ(core::Settings.kSouborEX_IOB, chosen + S(".hex"));
 
+  // The patch is chosen the same way, and kept as chosen: a raw patch may
+  // have any extension.
+  const QString patch = link.dir.filePath(S("bsl110.txt"));
+  dialogs.answerFile(patch);
+  testsupport::AnswerModal<TfEX_IOB>([](TfEX_IOB *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butPatch110")), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+  });
+  ShowExIobProgramming();
+  ASSERT_EQ(dialogs.fileRequests.size(), 2);
+  EXPECT_TRUE(dialogs.fileRequests[1].folder.startsWith(link.dir.path()));
+  EXPECT_EQ(core::Settings.kSouborPatchEX_IOB, patch);
+  EXPECT_EQ(core::Settings.kSouborEX_IOB, chosen + S(".hex"));
+
   // A file that is not there is named as missing; nothing is sent.
   dialogs.answerMessage(core::mbOk);
   testsupport::AnswerModal<TfEX_IOB>([](TfEX_IOB *w) {
@@ -182,31 +215,99 @@ TEST_F(ExIobWindow, AFileWithABadLineIsRefusedBeforeAnythingIsSent) {
 }
 
 // The loader is asked for its version before the erase: a board this
-// program cannot finish is left as it was, running its own firmware.
+// program cannot finish is left as it was, running its own firmware. A 1.10
+// loader cannot be finished without a valid patch file.
 TEST_F(ExIobWindow, ALoaderItCannotProgramIsRefusedBeforeTheErase) {
+  const QByteArray patch = MadeUpPatch();
+  const QString shortPatch = writeHex(patch.left(193), "short.bin");
+  const QString movedPatch = writeHex(HexText(PatchImage(patch, 0x0240)), "moved.hex");
   struct Case {
     const char *name;
     testsupport::SimBsl::Version version;
     quint8 versionLow;  // the byte at 0x0FFB
+    QString patchFile;
     const char *text;
   } cases[] = {
-      {"1.10", testsupport::SimBsl::V110, 0x10, "needs a patch"},
-      {"1.30", testsupport::SimBsl::V161, 0x30, "Unsupported revision 0130"},
+      {"1.10, no patch named", testsupport::SimBsl::V110, 0x10, QString(), "No patch file is named"},
+      {"1.10, no patch file", testsupport::SimBsl::V110, 0x10, link.dir.filePath(S("none.bin")),
+       "The patch file could not be read"},
+      {"1.10, 193 bytes", testsupport::SimBsl::V110, 0x10, shortPatch, "holds 193"},
+      {"1.10, HEX at 0240", testsupport::SimBsl::V110, 0x10, movedPatch, "from 0240 to 0301"},
+      {"1.30", testsupport::SimBsl::V161, 0x30, QString(), "Unsupported revision 0130"},
   };
   const QString file = writeHex(HexText(Firmware()));
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    core::Settings.kSouborPatchEX_IOB = c.patchFile;
     testsupport::SimBsl board(c.version);
     board.memory[0x0FFB] = char(c.versionLow);
     board.attach(link.sim);
     const QByteArray before = board.memory;
     const QString progress = run(file, S("Programming stopped"));
     EXPECT_TRUE(progress.contains(S(c.text))) << progress.toStdString();
+    if (c.version == testsupport::SimBsl::V110)
+      EXPECT_TRUE(progress.contains(S("needs a patch")) && progress.contains(S("\"Loader 1.10 patch\"")))
+          << progress.toStdString();
     EXPECT_FALSE(progress.contains(S("Erase memory.."))) << progress.toStdString();
     EXPECT_FALSE(board.commands.contains(0x18));
     EXPECT_EQ(board.memory, before);
     EXPECT_FALSE(board.inLoader);
   }
+}
+
+// A 1.10 loader restarts at 0C22, takes the password again, gets the patch
+// written to 0220 and read back, and runs it before every block.
+TEST_F(ExIobWindow, ALoader110IsProgrammedThroughThePatch) {
+  const QByteArray patch = MadeUpPatch();
+  const Image img = Firmware();
+  const QString file = writeHex(HexText(img));
+  struct Case {
+    const char *name;
+    QString patchFile;
+  } cases[] = {
+      {"raw", writeHex(patch, "bsl110.bin")},
+      {"HEX", writeHex(HexText(PatchImage(patch, 0x0220)), "bsl110.hex")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    core::Settings.kSouborPatchEX_IOB = c.patchFile;
+    testsupport::SimBsl board(testsupport::SimBsl::V110);
+    board.attach(link.sim);
+    const QString progress = run(file, S("Done."));
+    EXPECT_TRUE(progress.contains(S("BSL ver. : 0110"))) << progress.toStdString();
+    EXPECT_EQ(board.badFrames, 0);
+    EXPECT_FALSE(board.inLoader);
+    // Its version (refused), erase, password, version; restart, password,
+    // the patch and its read-back; then the 7 blocks, each after the
+    // patch's program counter load.
+    QList<quint8> expected{0x1E, 0x18, 0x10, 0x14, 0x1A, 0x10, 0x12, 0x14};
+    for (int i = 0; i < 7; ++i) expected << 0x1A << 0x12 << 0x14;
+    EXPECT_EQ(board.commands, expected);
+    QList<quint16> pcLoads{0x0C22};
+    for (int i = 0; i < 7; ++i) pcLoads << 0x0220;
+    EXPECT_EQ(board.pcLoads, pcLoads);
+    EXPECT_EQ(board.read(0x0220, 194), patch);
+    for (const auto &[a, d] : img) EXPECT_EQ(board.read(a, int(d.size())), d) << std::hex << a;
+    EXPECT_EQ(board.read(0xC15A, 2), QByteArray(2, char(0xFF)));
+  }
+  EXPECT_EQ(core::Settings.kSouborPatchEX_IOB, cases[1].patchFile);
+}
+
+// The patch that came back is not the one sent: running it could write
+// anything, so the run ends with the board erased and nothing programmed.
+TEST_F(ExIobWindow, APatchThatReadsBackOtherwiseEndsTheRun) {
+  core::Settings.kSouborPatchEX_IOB = writeHex(MadeUpPatch(), "bsl110.bin");
+  const QString file = writeHex(HexText(Firmware()));
+  testsupport::SimBsl board(testsupport::SimBsl::V110);
+  board.corruptRead = 2;  // read 1 is the version
+  board.attach(link.sim);
+  const QString progress = run(file, S("The patch read back differs"));
+  EXPECT_FALSE(progress.contains(S("Transfering block.."))) << progress.toStdString();
+  EXPECT_FALSE(progress.contains(S("Done."))) << progress.toStdString();
+  EXPECT_EQ(board.commands, (QList<quint8>{0x1E, 0x18, 0x10, 0x14, 0x1A, 0x10, 0x12, 0x14}));
+  EXPECT_EQ(board.pcLoads, QList<quint16>{0x0C22});
+  EXPECT_EQ(board.read(0x1000, 0xF000), QByteArray(0xF000, char(0xFF)));
+  EXPECT_FALSE(board.subs.contains(2));
 }
 
 TEST_F(ExIobWindow, TheBoardsRefusalsAndSilenceEndTheRun) {
