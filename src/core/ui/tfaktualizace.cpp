@@ -142,7 +142,10 @@ void TfAktualizace::TimerTick() {
         Stav = 0;
         const QString why = HTTPThread->LastError();
         if (!why.isEmpty()) CoreLog(PrijimanySoubor + QStringLiteral(": ") + why);
-        if (AskYes(Tr("Updating is not seccessful, are you want to repeat?")))
+        // The reason, when there is one, so the user can tell whether a
+        // repeat may help.
+        const QString question = Tr("Updating is not seccessful, are you want to repeat?");
+        if (AskYes(why.isEmpty() ? question : why + u'\n' + question))
           Stav = 1;
         else
           butKonecClick();

@@ -306,3 +306,23 @@ TEST_F(UpdateCheck, CancelOfTheProgramOfferTurnsToTheConfigurationOffer) {
     EXPECT_EQ(fAktualizace, nullptr);
   }
 }
+
+TEST_F(UpdateCheck, AnOversizedVersionPageIsRefusedWithItsReasonAndLeavesNoPage) {
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  // A page that would offer configuration files, padded past its limit.
+  Page("2.1.0.5", "2.0", 57, QString(), QByteArray(VersionPageMaxBytes, ' ') + "\r\n");
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.answerMessage(mbNo);
+  bool shown = false;
+  NeverShown(shown);
+  CheckForUpdates(true);
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("version.htm is larger than 1 MiB and was refused\n"
+                                                     "Updating is not seccessful, are you want to repeat?"));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/TempTavrimWWW/version.htm")));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/version.htm")));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/ListMod.PAR")));
+  EXPECT_EQ(fAktualizace, nullptr);
+}
