@@ -1042,9 +1042,6 @@ int makeLockedTemp(QByteArray &name, const QString &path) {
   return -1;
 }
 
-}  // namespace
-
-namespace {
 // What saves of older versions left: Path + "." + six characters of
 // mkstemp's, never locked. Six lower-case letters are a word someone chose
 // (the reader's "Tavrim.ini.unread", a user's "backup") and stay.
@@ -1059,6 +1056,7 @@ bool isOldStyleTemp(QStringView suffix) {
   }
   return random;
 }
+
 }  // namespace
 
 void RemoveLeftoverTemps(const QString &path) {
