@@ -10,7 +10,7 @@ int AutoAnswerDialogHost::messageBox(const MessageRequest &request) {
   return request.defaultButton != mbNone ? request.defaultButton : mbOk;
 }
 
-QString AutoAnswerDialogHost::fileDialog(const FileRequest &request) {
+QString AutoAnswerDialogHost::fileDialog(const FileRequest &request, QString *) {
   std::fprintf(out_, "file dialog: %s\n", request.caption.toUtf8().constData());
   std::fflush(out_);
   return QString();

@@ -14,7 +14,7 @@ class AutoAnswerDialogHost : public DialogHost {
  public:
   explicit AutoAnswerDialogHost(std::FILE *out = stderr) : out_(out) {}
   int messageBox(const MessageRequest &request) override;
-  QString fileDialog(const FileRequest &request) override;
+  QString fileDialog(const FileRequest &request, QString *chosenFilter) override;
 
  private:
   std::FILE *out_;

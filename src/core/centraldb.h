@@ -26,16 +26,19 @@ class CentralDbClient {
 // The servers' usual port, taken when a hostname setting names none.
 inline constexpr int DefaultCentralDbPort = 3306;
 
-// A hostname setting holds "host" or "host:port" (a name with more than one
-// ":" is an IPv6 address without a port).
+// A hostname setting holds "host" or "host:port"; an IPv6 address is
+// written "[address]:port", or bare without a port (a bare name with more
+// than one ":" is an address without a port, as older files hold it).
 struct TDbServer {
-  QString Host;
+  QString Host;  // without brackets
   int Port = DefaultCentralDbPort;
+  bool PortGiven = false;  // the setting names a port
 };
 TDbServer SplitDbServer(const QString &setting);
-// The setting's text: the bare host for the usual port.
+// The setting's text for a host and a port: the bare host for the usual
+// port. A port written into Host is replaced by Port.
 QString JoinDbServer(const QString &host, int port);
-// "host:port" for messages.
+// "host:port" (or "[address]:port") for messages.
 QString DbServerText(const QString &setting);
 
 using CentralDbFactory = std::function<std::unique_ptr<CentralDbClient>()>;

@@ -47,8 +47,9 @@ class DialogHost {
   // Returns the pressed button; Esc answers mbCancel, or mbNo when there is
   // no Cancel button.
   virtual int messageBox(const MessageRequest &request) = 0;
-  // Returns the chosen path, empty when cancelled.
-  virtual QString fileDialog(const FileRequest &request) = 0;
+  // Returns the chosen path, empty when cancelled; ChosenFilter gets the
+  // filter the user left selected (empty: the request's first).
+  virtual QString fileDialog(const FileRequest &request, QString *chosenFilter) = 0;
 };
 
 // Installs the host (not owned); nullptr removes it. Returns the previous one.
@@ -60,6 +61,14 @@ int MessageBox(const MessageRequest &request);
 void ShowInfo(const QString &text, const QString &caption = QString());
 void ShowWarning(const QString &text, const QString &caption = QString());
 void ShowError(const QString &text, const QString &caption = QString());
+// The chosen path; a name saved without an ending gets the chosen filter's.
 QString FileDialog(const FileRequest &request);
+
+// The ending a save filter gives a name: ".txt" of "Text (*.txt *.TXT)"
+// (its first pattern "*.ending"); empty for "All files (*)" and "*.*". Of
+// several filters (";;") the first.
+QString FilterEnding(const QString &filter);
+// Path with the filter's ending unless its name already has one.
+QString WithFilterEnding(const QString &path, const QString &filter);
 
 }  // namespace core

@@ -35,12 +35,19 @@ struct Transfer {
   bool keepBody = false;
   QStringList headers;
   const std::atomic<bool> *abort = nullptr;
+  bool tooLarge = false;  // the kept body outgrew its limit
 };
 
 size_t OnBody(char *data, size_t size, size_t n, void *user) {
   auto *t = static_cast<Transfer *>(user);
   const size_t len = size * n;
   HttpReceivedBytes += qint64(len);
+  // Whoever answers for the server could send without end: the page stops
+  // at its limit, and returning short makes libcurl stop receiving.
+  if (t->keepBody && t->body.size() + qint64(len) > VersionPageMaxBytes) {
+    t->tooLarge = true;
+    return 0;
+  }
   if (t->out && t->out->write(data, qint64(len)) != qint64(len)) return 0;
   if (t->keepBody) t->body.append(data, qsizetype(len));
   return len;
@@ -203,6 +210,9 @@ void THTTPThread::DoGet() {
     error = out.errorString();
   }
   UpdateDownloadRunning = false;
+  if (t.tooLarge)
+    error =
+        QStringLiteral("%1 is larger than %2 MiB and was refused").arg(name).arg(VersionPageMaxBytes >> 20);
   if (error.isEmpty() && code == 200 && !abort_) {
     if (!out.commit()) error = out.errorString();
   } else {

@@ -1043,20 +1043,40 @@ int makeLockedTemp(QByteArray &name, const QString &path) {
   return -1;
 }
 
+// What saves of older versions left: Path + "." + six characters of
+// mkstemp's, never locked. Six lower-case letters are a word someone chose
+// (the reader's "Tavrim.ini.unread", a user's "backup") and stay.
+bool isOldStyleTemp(QStringView suffix) {
+  if (suffix.size() != 6) return false;
+  bool random = false;
+  for (const QChar c : suffix) {
+    const char16_t u = c.unicode();
+    const bool lower = u >= u'a' && u <= u'z';
+    if (!lower && !(u >= u'A' && u <= u'Z') && !(u >= u'0' && u <= u'9')) return false;
+    random = random || !lower;
+  }
+  return random;
+}
+
 }  // namespace
 
 void RemoveLeftoverTemps(const QString &path) {
   const QFileInfo info(path);
-  const QFileInfoList found =
-      QDir(info.absolutePath())
-          .entryInfoList({info.fileName() + QString::fromLatin1(kTempSuffix) + QStringLiteral("??????")},
-                         QDir::Files | QDir::Hidden | QDir::System);
-  for (const QFileInfo &f : found) {
-    const QByteArray name = QFile::encodeName(f.absoluteFilePath());
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const QDir dir(info.absolutePath());
+  const QString base = info.fileName();
+  const QString ours = base + QString::fromLatin1(kTempSuffix);
+  const QStringList names = dir.entryList({ours + QStringLiteral("??????"), base + QStringLiteral(".??????")},
+                                          QDir::Files | QDir::Hidden | QDir::System);
+  for (const QString &n : names) {
+    if (!n.startsWith(ours) && !isOldStyleTemp(QStringView(n).mid(base.size() + 1))) continue;
+    const QByteArray name = QFile::encodeName(dir.filePath(n));
+    // Non-blocking: a FIFO of that name must not hold up the start.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
+    struct stat st;
     // Locked: a save still running, in this program or another.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(name.constData());
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(name.constData());
     ::close(fd);
   }
 }

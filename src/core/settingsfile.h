@@ -86,8 +86,8 @@ void ParseIniFile(FCFG &config, const QByteArray &bytes);
 // Error when anything fails; Path is then untouched.
 bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error = nullptr);
 // Removes the temporaries that killed WriteFileSafely saves of Path left
-// behind (Path + ".tmp." + six characters); a save still running keeps its
-// own.
+// behind (Path + ".tmp." + six characters, and Path + "." + six random
+// characters from older versions); a save still running keeps its own.
 void RemoveLeftoverTemps(const QString &path);
 
 }  // namespace core

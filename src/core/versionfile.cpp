@@ -123,12 +123,15 @@ TVersionInfo ParseVersionLines(const QStringList &lines, const QString &suffix,
   return info;
 }
 
-bool ReadTextLines(const QString &fileName, QStringList &lines) {
+bool ReadTextLines(const QString &fileName, QStringList &lines, qint64 maxBytes) {
   lines.clear();
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly)) return false;
-  const QByteArray bytes = f.readAll();
+  // One byte past the limit tells a file that is too long, whatever its
+  // size says.
+  const QByteArray bytes = maxBytes < 0 ? f.readAll() : f.read(maxBytes + 1);
   if (f.error() != QFileDevice::NoError) return false;
+  if (maxBytes >= 0 && bytes.size() > maxBytes) return false;
   QString text = FromCp1250(bytes);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(u'\r', u'\n');
@@ -139,7 +142,7 @@ bool ReadTextLines(const QString &fileName, QStringList &lines) {
 
 TVersionInfo ParseVersionFile(bool fillFirmware, const QString &fileName) {
   QStringList lines;
-  if (!ReadTextLines(fileName, lines)) return {};
+  if (!ReadTextLines(fileName, lines, VersionPageMaxBytes)) return {};
   QList<TFirmwareVersion> list;
   TVersionInfo info = ParseVersionLines(lines, EditionSuffix(), fillFirmware ? &list : nullptr);
   if (fillFirmware) FirmwareVersions = list;

@@ -14,6 +14,10 @@ namespace core {
 // Both tables keep at most this many entries; the rest of a file is ignored.
 constexpr int FirmwareTableCapacity = 255;
 
+// A real "version.htm" is a few KB; a longer one, downloaded or saved, is
+// refused rather than read into memory.
+constexpr qint64 VersionPageMaxBytes = 1024 * 1024;
+
 struct TFirmwareVersion {
   quint8 Kod = 0;  // firmware id
   QString FW;      // description
@@ -69,12 +73,14 @@ bool Sha256Matches(const QString &listed, const QString &actual);
 TVersionInfo ParseVersionLines(const QStringList &lines, const QString &suffix,
                                QList<TFirmwareVersion> *firmware = nullptr);
 
-// The lines of an 8-bit text file; False when it cannot be read.
-bool ReadTextLines(const QString &fileName, QStringList &lines);
+// The lines of an 8-bit text file; False when it cannot be read or, with
+// MaxBytes, holds more than that.
+bool ReadTextLines(const QString &fileName, QStringList &lines, qint64 maxBytes = -1);
 
 // The file as above with EditionSuffix(); with FillFirmware the firmware
-// list replaces FirmwareVersions. A missing or unreadable file gives Valid
-// False (and leaves FirmwareVersions as it was).
+// list replaces FirmwareVersions. A missing or unreadable file, or one
+// longer than VersionPageMaxBytes, gives Valid False (and leaves
+// FirmwareVersions as it was).
 TVersionInfo ParseVersionFile(bool fillFirmware, const QString &fileName);
 
 // The firmware history of the lines.

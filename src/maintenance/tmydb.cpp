@@ -13,9 +13,13 @@ enum : int {
   kOptConnectTimeout = 0,
   kOptCompress = 1,
   kOptSetCharsetName = 7,
+  kOptProtocol = 9,
   kOptReadTimeout = 11,
   kOptWriteTimeout = 12,
 };
+
+// The client library's protocol for kOptProtocol.
+constexpr unsigned int kProtocolTcp = 1;
 
 }  // namespace
 
@@ -46,17 +50,14 @@ bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByt
   if (!api) return false;
   QByteArray host = myHost.trimmed();
   QByteArray socket;
-  unsigned int port = unsigned(myPort);
+  unsigned int port = unsigned(qMax(0, myPort));
   if (host.startsWith('/')) {
     socket = host;
     host = "localhost";
-  } else if (const qsizetype colon = host.lastIndexOf(':'); colon > 0 && host.count(':') == 1) {
-    bool ok = false;
-    const uint p = host.mid(colon + 1).toUInt(&ok);
-    if (ok && p > 0 && p < 65536) {
-      port = p;
-      host.truncate(colon);
-    }
+  } else {
+    const core::TDbServer server = core::SplitDbServer(core::FromCp1250(host));
+    host = core::ToCp1250(server.Host);
+    if (server.PortGiven) port = unsigned(server.Port);
   }
   mysql_ = api->mysql_init(nullptr);
   if (!mysql_) {
@@ -69,6 +70,9 @@ bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByt
   api->mysql_options(mysql_, kOptWriteTimeout, &timeout);
   api->mysql_options(mysql_, kOptSetCharsetName, "cp1250");
   if (myComp) api->mysql_options(mysql_, kOptCompress, nullptr);
+  // The library takes "localhost" for its local socket and ignores the
+  // port; a port asks for the server that listens on it.
+  if (socket.isEmpty() && port != 0) api->mysql_options(mysql_, kOptProtocol, &kProtocolTcp);
   if (!api->mysql_real_connect(mysql_, host.constData(), myUser.constData(), myPass.constData(), nullptr,
                                port, socket.isEmpty() ? nullptr : socket.constData(), 0))
     return failed();

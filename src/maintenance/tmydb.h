@@ -22,9 +22,10 @@ class TMyDB : public core::CentralDbClient {
 
   // Disconnects when connected, connects (compressed when MyComp) and
   // selects the database. MyTout in seconds. A host of the form
-  // "name:port" overrides MyPort, and a host that is a path names the
-  // server's local socket. False on any failure, without a message; the
-  // client is then not connected and GetErrorText tells why.
+  // "name:port" or "[address]:port" overrides MyPort; a port is reached
+  // over TCP, "localhost" too. A host that is a path names the server's
+  // local socket. False on any failure, without a message; the client is
+  // then not connected and GetErrorText tells why.
   bool Connect(const QByteArray &myHost, int myPort, int myTout, const QByteArray &myUser,
                const QByteArray &myPass, bool myComp, const QByteArray &myDbName);
   void Disconnect();

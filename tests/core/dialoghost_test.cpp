@@ -31,3 +31,39 @@ TEST(DialogHost, WithoutHostTheDefaultAnswerIsTaken) {
   EXPECT_TRUE(FileDialog({}).isEmpty());
   SetDialogHost(old);
 }
+
+// A name saved without an ending gets the chosen filter's, so that the
+// dialog that opens it again lists it.
+TEST(DialogHost, ASavedNameWithoutAnEndingGetsTheChosenFiltersOne) {
+  const struct {
+    const char *typed, *filter, *chosen, *saved;
+  } cases[] = {
+      {"/d/Walk2", "*.DBR (*.DBR *.dbr)", "", "/d/Walk2.DBR"},
+      {"/d/Walk2.DBR", "*.DBR (*.DBR *.dbr)", "", "/d/Walk2.DBR"},
+      {"/d/Walk2.dbr", "*.DBR (*.DBR *.dbr)", "", "/d/Walk2.dbr"},
+      {"/d/notes.log", "*.txt (*.txt);;* (*)", "", "/d/notes.log"},  // an ending of its own stays
+      {"/d/notes", "*.txt (*.txt);;* (*)", "", "/d/notes.txt"},
+      {"/d/notes", "*.txt (*.txt);;* (*)", "* (*)", "/d/notes"},  // all files chosen
+      {"/d/notes", "Text files (*.txt);;All files (*)", "All files (*)", "/d/notes"},
+      {"/d/notes", "Text files (*.txt);;All files (*)", "Text files (*.txt)", "/d/notes.txt"},
+      {"/d/notes", "*.* (*)", "", "/d/notes"},
+      {"/d/inst", "*.zip", "", "/d/inst.zip"},  // patterns without a name
+      {"/d/net", "NET.a* (NET.a*)", "", "/d/net"},
+      {"/d/Walk2.", "*.DBR (*.DBR)", "", "/d/Walk2.DBR"},
+      {"/d.x/Walk2", "*.DBR (*.DBR)", "", "/d.x/Walk2.DBR"},  // a dot in the folder is not an ending
+      {"Walk2", "*.ANA (*.ANA)", "", "Walk2.ANA"},
+  };
+  testsupport::ScriptedDialogs d;
+  for (const auto &c : cases) {
+    d.answerFile(QString::fromUtf8(c.typed), QString::fromUtf8(c.chosen));
+    FileRequest r;
+    r.mode = FileRequest::Save;
+    r.filter = QString::fromUtf8(c.filter);
+    EXPECT_EQ(FileDialog(r), QString::fromUtf8(c.saved)) << c.typed << " " << c.filter << " " << c.chosen;
+  }
+  // Opening takes the name as it is.
+  d.answerFile(QStringLiteral("/d/Walk2"));
+  FileRequest open;
+  open.filter = QStringLiteral("*.DBR (*.DBR *.dbr)");
+  EXPECT_EQ(FileDialog(open), QStringLiteral("/d/Walk2"));
+}

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <functional>
 
+#include "core/centraldb.h"
 #include "core/corelog.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -687,3 +688,63 @@ TEST(GlobProm, OneCallResetsTheWholeCoreState) {
 }
 
 }  // namespace
+
+// A database server setting: "host:port", and "[address]:port" for an IPv6
+// address; a bare name with several ":" is an address without a port, as
+// older files hold it.
+TEST(DbServerSetting, HostsAndPortsIpv6IncludedSurviveTheSettingsFile) {
+  const struct {
+    const char *setting, *host;
+    int port;
+    bool given;
+    const char *text;  // for messages
+  } read[] = {
+      {"db.example", "db.example", 3306, false, "db.example:3306"},
+      {" db.example:3310 ", "db.example", 3310, true, "db.example:3310"},
+      {"fe80::5", "fe80::5", 3306, false, "[fe80::5]:3306"},
+      {"[::1]:3307", "::1", 3307, true, "[::1]:3307"},
+      {"[::1]", "::1", 3306, false, "[::1]:3306"},
+      {"[::1]:0", "[::1]:0", 3306, false, nullptr},  // not a port: kept as it stands
+      {"db:70000", "db:70000", 3306, false, nullptr},
+  };
+  for (const auto &c : read) {
+    const TDbServer s = SplitDbServer(QString::fromLatin1(c.setting));
+    EXPECT_EQ(s.Host, QString::fromLatin1(c.host)) << c.setting;
+    EXPECT_EQ(s.Port, c.port) << c.setting;
+    EXPECT_EQ(s.PortGiven, c.given) << c.setting;
+    if (c.text)
+      EXPECT_EQ(DbServerText(QString::fromLatin1(c.setting)), QString::fromLatin1(c.text)) << c.setting;
+  }
+
+  const struct {
+    const char *host;
+    int port;
+    const char *setting;
+  } written[] = {
+      {"::1", 3307, "[::1]:3307"},
+      {"::1", 3306, "::1"},
+      {"db", 3310, "db:3310"},
+      {"[::1]:3307", 3306, "::1"},
+      {"db:3310", 3311, "db:3311"},
+      {"localhost", 3306, "localhost"},
+      {"fe80::5%eth0", 3400, "[fe80::5%eth0]:3400"},
+  };
+  for (const auto &c : written) {
+    const QString setting = JoinDbServer(QString::fromLatin1(c.host), c.port);
+    EXPECT_EQ(setting, QString::fromLatin1(c.setting)) << c.host << " " << c.port;
+    // Through the file and back, host and port as they were.
+    FCFG config;
+    SetConfigDefaults(config);
+    config.ParQelEvid.kQelEvidHostname = config.ParQelEvid.kLoginSqlHostname = setting;
+    config.ParEvidServis.kEvSvsHostname = config.ParZaradSim.kJmenoHostname = setting;
+    FCFG back;
+    SetConfigDefaults(back);
+    ParseIniFile(back, FormatIniFile(config));
+    for (const QString &s : {back.ParQelEvid.kQelEvidHostname, back.ParQelEvid.kLoginSqlHostname,
+                             back.ParEvidServis.kEvSvsHostname, back.ParZaradSim.kJmenoHostname}) {
+      const TDbServer server = SplitDbServer(s);
+      EXPECT_EQ(server.Host, SplitDbServer(QString::fromLatin1(c.host)).Host) << c.host;
+      EXPECT_EQ(server.Port, c.port) << c.host;
+    }
+  }
+}

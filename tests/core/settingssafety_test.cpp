@@ -361,3 +361,42 @@ TEST_F(SettingsSafety, KilledSavesLeaveNoTemporaryPastTheNextStart) {
   ASSERT_TRUE(SaveIniConfig());
   EXPECT_TRUE(temps().isEmpty());
 }
+
+// Older versions saved through Path + "." + six random characters, without a
+// lock; what their killed saves left holds the settings, passwords too.
+TEST_F(SettingsSafety, TemporariesOfOlderVersionsGoAtTheStartAndChosenNamesStay) {
+  firstRunWithOwnSettings();
+  const std::string saved = ini();
+  const QByteArray secret = "QelEvidHeslo=secret\r\n";
+  const struct {
+    const char *name;
+    bool removed;
+  } files[] = {
+      {"Tavrim.ini.AbC123", true}, {"Tavrim.bak.XyZ789", true},   {"Tavrim.ini.0a1b2c", true},
+      {"Tavrim.bak.QWERTY", true}, {"Tavrim.ini.unread", false},  {"Tavrim.bak.backup", false},
+      {"Tavrim.ini.AbC12", false}, {"Tavrim.ini.AbC1234", false}, {"Tavrim.ini.Ab-123", false},
+      {"Other.ini.AbC123", false},
+  };
+  for (const auto &f : files) writeBytes(path(f.name), secret + f.name);
+  // Special files of such a name neither hold up the start nor go.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini.Fifo01")).constData(), 0600), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(path("Other.ini.AbC123")).constData(),
+                      QFile::encodeName(path("Tavrim.bak.Link01")).constData()),
+            0);
+
+  Settings = FCFG{};
+  StartConfig();
+  for (const auto &f : files) {
+    EXPECT_EQ(!QFileInfo::exists(path(f.name)), f.removed) << f.name;
+    if (!f.removed) EXPECT_EQ(readText(path(f.name)), (secret + f.name).toStdString()) << f.name;
+  }
+  EXPECT_TRUE(QFileInfo(path("Tavrim.ini.Fifo01")).exists());
+  EXPECT_TRUE(QFileInfo(path("Tavrim.bak.Link01")).isSymLink());
+  EXPECT_EQ(ini(), saved);
+  EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("mycompany.apn"));
+
+  // A save takes them too.
+  writeBytes(path("Tavrim.ini.ZZ9zz9"), secret);
+  ASSERT_TRUE(SaveIniConfig());
+  EXPECT_FALSE(QFileInfo::exists(path("Tavrim.ini.ZZ9zz9")));
+}

@@ -294,3 +294,64 @@ TEST(Update, OnlyHttpAndHttpsAddressesAreFetched) {
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("got.htm"))));
   EXPECT_FALSE(thread.LastError().isEmpty());
 }
+
+// The update page is a few KB; one past its limit, from the server or saved,
+// is refused and never read whole into memory.
+TEST(Update, AVersionPageOverItsLimitIsRefusedDownloadedOrSaved) {
+  // A valid page padded with lines to Size bytes.
+  auto page = [](qint64 size) {
+    QByteArray p =
+        "<dt>TAVRIMAKT_E</dt>\n<dd>2.2</dd>\n<dt>TAVRIMMIN_E</dt>\n<dd>2.0</dd>\n<dt>PAR</dt>\n<dd>5</dd>\n";
+    const QByteArray filler(63, 'x');
+    while (p.size() + 64 <= size) p += filler + '\n';
+    return p + QByteArray(size - p.size(), '\n');
+  };
+  QTemporaryDir dir;
+  QDir().mkpath(dir.filePath(QStringLiteral("files")));
+  testsupport::LocalHttpServer server;
+  const int port = server.Start(dir.path());
+  ASSERT_GT(port, 0) << server.Output().toStdString();
+  THttpSettings s;
+  s.BaseAddress = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  s.GetTimeoutSeconds = 120;
+  THTTPThread thread(s);
+  thread.start();
+
+  const struct {
+    const char *what;
+    qint64 size;
+    bool taken;
+  } cases[] = {
+      {"at the limit", VersionPageMaxBytes, true},
+      {"one byte over", VersionPageMaxBytes + 1, false},
+      {"far over", 16 * VersionPageMaxBytes, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray body = page(c.size);
+    ASSERT_EQ(body.size(), c.size);
+    WriteFile(dir.filePath(QStringLiteral("files/version.htm")), body);
+    const QString saved = dir.filePath(QStringLiteral("saved.htm"));
+    QFile::remove(saved);
+    HttpReceivedBytes = 0;
+    thread.RequestGet(QStringLiteral("version.htm"), dir.path(), QStringLiteral("saved.htm"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 120000));
+    EXPECT_EQ(QFile::exists(saved), c.taken);
+    EXPECT_EQ(thread.LastError().isEmpty(), c.taken) << thread.LastError().toStdString();
+    if (c.taken) {
+      EXPECT_EQ(thread.ListVersion().size(), body.count('\n'));
+      EXPECT_TRUE(ParseVersionFile(false, saved).Valid);
+      continue;
+    }
+    EXPECT_TRUE(thread.LastError().contains(QStringLiteral("larger than 1 MiB")))
+        << thread.LastError().toStdString();
+    // Receiving stopped at the limit, not at the end of the page.
+    EXPECT_LT(HttpReceivedBytes, 2 * VersionPageMaxBytes);
+    // The same page saved by other means is not read either.
+    WriteFile(saved, body);
+    FirmwareVersions = {{1, QStringLiteral("kept")}};
+    EXPECT_FALSE(ParseVersionFile(true, saved).Valid);
+    EXPECT_EQ(FirmwareVersions.size(), 1);
+  }
+  FirmwareVersions.clear();
+}

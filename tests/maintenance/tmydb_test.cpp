@@ -102,3 +102,27 @@ TEST_F(CentralDb, AFailedConnectIsNotConnectedAndACorrectedOneIs) {
     EXPECT_TRUE(db.ExecQuery(QByteArray("SELECT 1"))) << c.name;
   }
 }
+
+// "localhost" is the default host of every database setting; the library
+// would take it for its local socket and ignore the port the user set.
+TEST_F(CentralDb, LocalhostWithAPortIsReachedOnThatPort) {
+  const QByteArray port = QByteArray::number(server->port);
+  const struct {
+    const char *what;
+    QByteArray host;
+    int port;
+  } cases[] = {
+      {"port given apart", "localhost", server->port},
+      {"port in the host", "localhost:" + port, 3306},
+      {"address in brackets", "[127.0.0.1]:" + port, 3306},
+  };
+  for (const auto &c : cases) {
+    TMyDB db;
+    EXPECT_TRUE(db.Connect(c.host, c.port, 10, B(server->user), B(server->password), false, B(server->db)))
+        << c.what << ": " << db.GetErrorText().toStdString();
+    QList<QStringList> rows;
+    ASSERT_TRUE(db.ExecQuery(QStringLiteral("SELECT @@port"))) << c.what;
+    ASSERT_TRUE(db.StoreRows(rows)) << c.what;
+    EXPECT_EQ(rows, (QList<QStringList>{{QString::fromLatin1(port)}})) << c.what;
+  }
+}

@@ -12,9 +12,12 @@ int ScriptedDialogs::messageBox(const core::MessageRequest &request) {
   return request.defaultButton != core::mbNone ? request.defaultButton : core::mbOk;
 }
 
-QString ScriptedDialogs::fileDialog(const core::FileRequest &request) {
+QString ScriptedDialogs::fileDialog(const core::FileRequest &request, QString *chosenFilter) {
   fileRequests.append(request);
-  return fileAnswers_.isEmpty() ? QString() : fileAnswers_.takeFirst();
+  if (fileAnswers_.isEmpty()) return QString();
+  const QString filter = filterAnswers_.takeFirst();
+  if (chosenFilter) *chosenFilter = filter;
+  return fileAnswers_.takeFirst();
 }
 
 }  // namespace testsupport

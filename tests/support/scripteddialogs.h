@@ -15,10 +15,14 @@ class ScriptedDialogs : public core::DialogHost {
   ~ScriptedDialogs();  // puts the previous host back
 
   void answerMessage(int button) { messageAnswers_.append(button); }
-  void answerFile(const QString &path) { fileAnswers_.append(path); }
+  // Filter: the one the user leaves selected; empty, the request's first.
+  void answerFile(const QString &path, const QString &filter = QString()) {
+    fileAnswers_.append(path);
+    filterAnswers_.append(filter);
+  }
 
   int messageBox(const core::MessageRequest &request) override;
-  QString fileDialog(const core::FileRequest &request) override;
+  QString fileDialog(const core::FileRequest &request, QString *chosenFilter) override;
 
   QList<core::MessageRequest> messages;
   QList<core::FileRequest> fileRequests;
@@ -26,7 +30,7 @@ class ScriptedDialogs : public core::DialogHost {
  private:
   core::DialogHost *previous_ = nullptr;
   QList<int> messageAnswers_;
-  QList<QString> fileAnswers_;
+  QList<QString> fileAnswers_, filterAnswers_;
 };
 
 }  // namespace testsupport

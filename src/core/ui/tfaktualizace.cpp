@@ -142,7 +142,10 @@ void TfAktualizace::TimerTick() {
         Stav = 0;
         const QString why = HTTPThread->LastError();
         if (!why.isEmpty()) CoreLog(PrijimanySoubor + QStringLiteral(": ") + why);
-        if (AskYes(Tr("Updating is not seccessful, are you want to repeat?")))
+        // The reason, when there is one, so the user can tell whether a
+        // repeat may help.
+        const QString question = Tr("Updating is not seccessful, are you want to repeat?");
+        if (AskYes(why.isEmpty() ? question : why + u'\n' + question))
           Stav = 1;
         else
           butKonecClick();
@@ -351,7 +354,20 @@ bool ConfigPackageMayInstall(const QString &archive, const QString &listed) {
               Tr("They were not installed."));
     return false;
   }
-  if (ServerOverHttps()) return true;
+  if (ServerOverHttps()) {
+    // As for the installer: https vouches only for where the package came
+    // from, and the user decides.
+    MessageRequest r;
+    r.kind = MsgKind::Warning;
+    r.text =
+        Tr("The update page lists no checksum for the configuration files, so they cannot be verified.") +
+        u'\n' + Tr("Do you want to install them anyway?");
+    r.buttons = mbYes | mbNo;
+    r.defaultButton = mbNo;
+    if (MessageBox(r) == mbYes) return true;
+    CoreLog(QStringLiteral("Configuration package not installed, no checksum and not confirmed: ") + archive);
+    return false;
+  }
   CoreLog(QStringLiteral("Configuration package not installed, no checksum over plain http: ") + archive);
   ShowWarning(
       Tr("The update page lists no checksum for the configuration files and the server is not reached "

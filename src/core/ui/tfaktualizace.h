@@ -95,8 +95,9 @@ void CheckForUpdates(bool announce);
 bool UnverifiedInstallerMayStart(const QString &archive);
 
 // The downloaded configuration package: installed when the checksum the
-// update page lists for it matches, or when none is listed and the server
-// is reached over https. Otherwise the user is told why and False.
+// update page lists for it matches, or when none is listed, the server is
+// reached over https and the user says yes (No being the default).
+// Otherwise the user is told why and False.
 bool ConfigPackageMayInstall(const QString &archive, const QString &listed);
 
 // Starts the installer (the first entry of a checked archive); True when it

@@ -83,6 +83,21 @@ void setServer(QLineEdit *host, QSpinBox *port, const QString &setting) {
   port->setValue(s.Port);
 }
 
+// A port typed with the host moves to the port field, where the user sees
+// the port that will be used.
+void takeTypedPort(QLineEdit *host, QSpinBox *port) {
+  const TDbServer s = SplitDbServer(host->text());
+  if (!s.PortGiven) return;
+  host->setText(s.Host);
+  port->setValue(s.Port);
+}
+
+// The setting of a host field and its port field.
+QString serverSetting(QLineEdit *host, QSpinBox *port) {
+  takeTypedPort(host, port);
+  return JoinDbServer(host->text(), port->value());
+}
+
 // A limit text as a spin value; a text that is not a decimal number shows 0.
 int LimitValue(const QString &text) {
   bool ok = false;
@@ -310,12 +325,26 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     auto *f = new QFormLayout(tabQelEvid);
     eQelEvidHostname = Named<QLineEdit>(tabQelEvid, u"eQelEvidHostname");
     eQelEvidPort = PortEdit(tabQelEvid, u"eQelEvidPort");
+    eQelEvidJmenoSQL = Named<QLineEdit>(tabQelEvid, u"eQelEvidJmenoSQL");
+    eQelEvidHeslo = Named<controls::TPasswordEdit>(tabQelEvid, u"eQelEvidHeslo");
+    eQelEvidHeslo->setEchoMode(QLineEdit::Password);
+    eQelEvidUzivJmeno = Named<QLineEdit>(tabQelEvid, u"eQelEvidUzivJmeno");
     eLoginSqlHostname = Named<QLineEdit>(tabQelEvid, u"eLoginSqlHostname");
     eLoginSqlPort = PortEdit(tabQelEvid, u"eLoginSqlPort");
+    eLoginSqlJmenoSQL = Named<QLineEdit>(tabQelEvid, u"eLoginSqlJmenoSQL");
+    eLoginSqlHeslo = Named<controls::TPasswordEdit>(tabQelEvid, u"eLoginSqlHeslo");
+    eLoginSqlHeslo->setEchoMode(QLineEdit::Password);
+    eLoginSqlUzivJmeno = Named<QLineEdit>(tabQelEvid, u"eLoginSqlUzivJmeno");
     f->addRow(Caption("Hostname", tabQelEvid), eQelEvidHostname);
     f->addRow(Caption("Port", tabQelEvid), eQelEvidPort);
+    f->addRow(Caption("SQL database name", tabQelEvid), eQelEvidJmenoSQL);
+    f->addRow(Caption("Password", tabQelEvid), eQelEvidHeslo);
+    f->addRow(Caption("User name", tabQelEvid), eQelEvidUzivJmeno);
     f->addRow(Caption("Login database hostname", tabQelEvid), eLoginSqlHostname);
     f->addRow(Caption("Login database port", tabQelEvid), eLoginSqlPort);
+    f->addRow(Caption("Login database name", tabQelEvid), eLoginSqlJmenoSQL);
+    f->addRow(Caption("Login database password", tabQelEvid), eLoginSqlHeslo);
+    f->addRow(Caption("Login database user name", tabQelEvid), eLoginSqlUzivJmeno);
   }
   PageControl1->addTab(tabQelEvid, QStringLiteral("Central database"));
 
@@ -395,6 +424,13 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   }
   PageControl1->addTab(TabSheet2, QStringLiteral("Sound"));
 
+  const std::pair<QLineEdit *, QSpinBox *> servers[] = {{eHostnameZarSIM, ePortZarSIM},
+                                                        {eSvsHostname, eSvsPort},
+                                                        {eQelEvidHostname, eQelEvidPort},
+                                                        {eLoginSqlHostname, eLoginSqlPort}};
+  for (const auto &[host, port] : servers)
+    connect(host, &QLineEdit::editingFinished, this, [h = host, p = port] { takeTypedPort(h, p); });
+
   butOk = Named<QPushButton>(this, u"butOk");
   butOk->setText(QStringLiteral("&Ok"));
   butOk->setDefault(true);
@@ -461,6 +497,13 @@ void TfNastav::NaplnOvlPrvky() {
   setServer(eSvsHostname, eSvsPort, svs.kEvSvsHostname);
   setServer(eQelEvidHostname, eQelEvidPort, Settings.ParQelEvid.kQelEvidHostname);
   setServer(eLoginSqlHostname, eLoginSqlPort, Settings.ParQelEvid.kLoginSqlHostname);
+  const auto &qel = Settings.ParQelEvid;
+  eQelEvidJmenoSQL->setText(qel.kQelEvidJmenoSQLDB);
+  eQelEvidHeslo->setPassword(qel.kQelEvidHeslo);
+  eQelEvidUzivJmeno->setText(qel.kQelEvidUzivatel);
+  eLoginSqlJmenoSQL->setText(qel.kLoginSqlJmenoDB);
+  eLoginSqlHeslo->setPassword(qel.kLoginSqlHeslo);
+  eLoginSqlUzivJmeno->setText(qel.kLoginSqlUzivatel);
   eSvsJmenoSQL->setText(svs.kEvSvsJmenoSQLDB);
   eSvsHeslo->setPassword(svs.kEvSvsHeslo);
   eSvsUzivJmeno->setText(svs.kEvSvsUzivatel);
@@ -690,14 +733,21 @@ void TfNastav::butOkClick() {
   sim.kJmenoLogPing = eLogPinZarSIM->text();
   sim.kJmenoCisSitePing = eCisSiteTestZarSIM->text();
   sim.kJmenoAPN = eAPNZarSIM->text();
-  sim.kJmenoHostname = JoinDbServer(eHostnameZarSIM->text(), ePortZarSIM->value());
+  sim.kJmenoHostname = serverSetting(eHostnameZarSIM, ePortZarSIM);
   sim.kJmenoSQLDatabaze = eJmenoSQLZarSIM->text();
   sim.kHeslo = eHesloZarSIM->Password();
   sim.kUzivJmeno = eUzivJmenoSIM->text();
   auto &svs = Settings.ParEvidServis;
-  svs.kEvSvsHostname = JoinDbServer(eSvsHostname->text(), eSvsPort->value());
-  Settings.ParQelEvid.kQelEvidHostname = JoinDbServer(eQelEvidHostname->text(), eQelEvidPort->value());
-  Settings.ParQelEvid.kLoginSqlHostname = JoinDbServer(eLoginSqlHostname->text(), eLoginSqlPort->value());
+  svs.kEvSvsHostname = serverSetting(eSvsHostname, eSvsPort);
+  auto &qel = Settings.ParQelEvid;
+  qel.kQelEvidHostname = serverSetting(eQelEvidHostname, eQelEvidPort);
+  qel.kQelEvidJmenoSQLDB = eQelEvidJmenoSQL->text();
+  qel.kQelEvidHeslo = eQelEvidHeslo->Password();
+  qel.kQelEvidUzivatel = eQelEvidUzivJmeno->text();
+  qel.kLoginSqlHostname = serverSetting(eLoginSqlHostname, eLoginSqlPort);
+  qel.kLoginSqlJmenoDB = eLoginSqlJmenoSQL->text();
+  qel.kLoginSqlHeslo = eLoginSqlHeslo->Password();
+  qel.kLoginSqlUzivatel = eLoginSqlUzivJmeno->text();
   svs.kEvSvsJmenoSQLDB = eSvsJmenoSQL->text();
   svs.kEvSvsHeslo = eSvsHeslo->Password();
   svs.kEvSvsUzivatel = eSvsUzivJmeno->text();

@@ -133,6 +133,9 @@ class TfNastav : public QDialog {
   QWidget *tabQelEvid = nullptr;
   QLineEdit *eQelEvidHostname = nullptr, *eLoginSqlHostname = nullptr;
   QSpinBox *eQelEvidPort = nullptr, *eLoginSqlPort = nullptr;
+  QLineEdit *eQelEvidJmenoSQL = nullptr, *eQelEvidUzivJmeno = nullptr, *eLoginSqlJmenoSQL = nullptr,
+            *eLoginSqlUzivJmeno = nullptr;
+  controls::TPasswordEdit *eQelEvidHeslo = nullptr, *eLoginSqlHeslo = nullptr;
   // Icons: Image1..Image5 and their buttons
   std::array<QLabel *, 5> Images{};
   std::array<QPushButton *, 5> IconButtons{};

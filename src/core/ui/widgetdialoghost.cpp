@@ -94,7 +94,7 @@ int WidgetDialogHost::messageBox(const MessageRequest &r) {
   return (r.buttons & mbCancel) ? mbCancel : ((r.buttons & mbNo) ? mbNo : mbOk);
 }
 
-QString WidgetDialogHost::fileDialog(const FileRequest &r) {
+QString WidgetDialogHost::fileDialog(const FileRequest &r, QString *chosenFilter) {
   QString start = r.folder;
   if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
   QFileDialog dialog(QApplication::activeWindow(), r.caption);
@@ -114,6 +114,13 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r) {
       break;
   }
   if (r.mode != FileRequest::Folder && !r.filter.isEmpty()) dialog.setNameFilter(r.filter);
+  if (r.mode == FileRequest::Save) {
+    // The dialog adds the selected filter's ending itself, so that its own
+    // overwrite question names the file that will be written.
+    auto suffix = [&dialog](const QString &filter) { dialog.setDefaultSuffix(FilterEnding(filter).mid(1)); };
+    suffix(dialog.selectedNameFilter());
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, suffix);
+  }
   // As the static functions do: a start naming a file opens its folder with
   // the file chosen.
   const QFileInfo info(start);
@@ -125,6 +132,7 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r) {
   }
   FitFileDialogColumns(dialog);
   if (dialog.exec() != QDialog::Accepted) return QString();
+  if (chosenFilter) *chosenFilter = dialog.selectedNameFilter();
   return dialog.selectedFiles().value(0);
 }
 

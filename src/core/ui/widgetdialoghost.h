@@ -7,7 +7,7 @@ namespace core {
 class WidgetDialogHost : public DialogHost {
  public:
   int messageBox(const MessageRequest &request) override;
-  QString fileDialog(const FileRequest &request) override;
+  QString fileDialog(const FileRequest &request, QString *chosenFilter) override;
 };
 
 }  // namespace core

@@ -65,7 +65,7 @@ QString ChooseFile(core::FileRequest::Mode mode, const QString &filter, const QS
   return chosen;
 }
 
-const QString kDbrFilter = QStringLiteral("*.dbr (*.dbr *.DBR)");
+const QString kDbrFilter = QStringLiteral("*.DBR (*.DBR *.dbr)");
 
 }  // namespace
 

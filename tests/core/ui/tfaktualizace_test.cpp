@@ -222,11 +222,25 @@ TEST_F(UpdateCheck, ConfigurationFilesWithoutAMatchingChecksumAreNotInstalled) {
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/version.htm")));
     EXPECT_FALSE(QFile::exists(program + QStringLiteral("/TempTavrimWWW/KestunPar.zip")));
   }
-  // Over https the server vouches for a package without a listed checksum.
+  // Over https a package without a listed checksum goes in only on the
+  // user's yes; No is the default.
   Settings.kAktuServer = QStringLiteral("https://updates.example");
-  testsupport::ScriptedDialogs dialogs;
-  EXPECT_TRUE(ConfigPackageMayInstall(root + QStringLiteral("/files/KestunPar.zip"), QString()));
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  const struct {
+    const char *what;
+    int answer;  // mbNone: the default button
+    bool installed;
+  } answers[] = {{"yes", mbYes, true}, {"no", mbNo, false}, {"default", mbNone, false}};
+  for (const auto &a : answers) {
+    SCOPED_TRACE(a.what);
+    testsupport::ScriptedDialogs dialogs;
+    if (a.answer != mbNone) dialogs.answerMessage(a.answer);
+    EXPECT_EQ(ConfigPackageMayInstall(root + QStringLiteral("/files/KestunPar.zip"), QString()), a.installed);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].buttons, mbYes | mbNo);
+    EXPECT_EQ(dialogs.messages[0].defaultButton, mbNo);
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("cannot be verified")))
+        << dialogs.messages[0].text.toStdString();
+  }
 }
 
 TEST_F(UpdateCheck, ServerMinimumAboveItsLatestNeverOffersConfigurationFiles) {
@@ -305,4 +319,24 @@ TEST_F(UpdateCheck, CancelOfTheProgramOfferTurnsToTheConfigurationOffer) {
     }
     EXPECT_EQ(fAktualizace, nullptr);
   }
+}
+
+TEST_F(UpdateCheck, AnOversizedVersionPageIsRefusedWithItsReasonAndLeavesNoPage) {
+  Package(QStringLiteral("KestunPar.zip"), {QStringLiteral("ListMod.PAR")});
+  Package(QStringLiteral("instal_e.zip"), {QStringLiteral("setup.sh")});
+  // A page that would offer configuration files, padded past its limit.
+  Page("2.1.0.5", "2.0", 57, QString(), QByteArray(VersionPageMaxBytes, ' ') + "\r\n");
+  testsupport::ScriptedDialogs dialogs;
+  dialogs.answerMessage(mbNo);
+  bool shown = false;
+  NeverShown(shown);
+  CheckForUpdates(true);
+  EXPECT_FALSE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("version.htm is larger than 1 MiB and was refused\n"
+                                                     "Updating is not seccessful, are you want to repeat?"));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/TempTavrimWWW/version.htm")));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/version.htm")));
+  EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/ListMod.PAR")));
+  EXPECT_EQ(fAktualizace, nullptr);
 }

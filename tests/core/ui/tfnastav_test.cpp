@@ -265,3 +265,73 @@ TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
   FakeApnDb::queryOk = true;
   SetCentralDbFactory({});
 }
+
+// Each database server as host and port: an IPv6 address keeps its port, a
+// port typed with the host goes to the port field, and what older files
+// hold reads as before. The central and login accounts are edited here too.
+TEST_F(OptionsDialogTest, DatabaseServersKeepTheirPortsAndTheCentralAccountsAreEdited) {
+  Settings.ParEvidServis.kEvSvsHostname = QStringLiteral("fe80::5");  // as an older file holds it
+  Settings.ParQelEvid.kQelEvidHeslo = QStringLiteral("old-central");
+  Open();
+  d.activateWindow();  // Tab moves the focus only in the active window
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  auto *pages = W<QTabWidget>("PageControl1");
+  auto type = [&](const char *name, const QString &text) {
+    QWidget *w = W<QWidget>(name);
+    pages->setCurrentWidget(w->parentWidget());
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_End);
+    for (int i = 0; i < 40; ++i) QTest::keyClick(w, Qt::Key_Backspace);
+    QTest::keyClicks(w, text);
+    QTest::keyClick(w, Qt::Key_Tab);  // leaves the field
+  };
+  EXPECT_EQ(W<QLineEdit>("eSvsHostname")->text(), QStringLiteral("fe80::5"));
+  EXPECT_EQ(W<QSpinBox>("eSvsPort")->value(), 3306);
+  type("eQelEvidHostname", QStringLiteral("::1"));
+  type("eQelEvidPort", QStringLiteral("3307"));
+  type("eLoginSqlHostname", QStringLiteral("db.example:3310"));
+  EXPECT_EQ(W<QLineEdit>("eLoginSqlHostname")->text(), QStringLiteral("db.example"));
+  EXPECT_EQ(W<QSpinBox>("eLoginSqlPort")->value(), 3310);
+  for (const char *name : {"eQelEvidHeslo", "eLoginSqlHeslo"})
+    EXPECT_EQ(W<QLineEdit>(name)->echoMode(), QLineEdit::Password) << name;
+  EXPECT_EQ(W<controls::TPasswordEdit>("eQelEvidHeslo")->Password(), QStringLiteral("old-central"));
+  type("eQelEvidJmenoSQL", QStringLiteral("registry"));
+  type("eQelEvidUzivJmeno", QStringLiteral("operator"));
+  type("eQelEvidHeslo", QStringLiteral("c3ntral pass"));
+  type("eLoginSqlJmenoSQL", QStringLiteral("people"));
+  type("eLoginSqlUzivJmeno", QStringLiteral("reader"));
+  type("eLoginSqlHeslo", QStringLiteral("l0gin"));
+  // Return in a host field holding a port: Ok, with that port.
+  QWidget *sim = W<QWidget>("eHostnameZarSIM");
+  pages->setCurrentWidget(sim->parentWidget());
+  sim->setFocus();
+  QTest::keyClick(sim, Qt::Key_End);
+  for (int i = 0; i < 40; ++i) QTest::keyClick(sim, Qt::Key_Backspace);
+  QTest::keyClicks(sim, QStringLiteral("[fd00::7]:3320"));
+  QTest::keyClick(sim, Qt::Key_Return);
+  ASSERT_TRUE(d.Ok);
+
+  const TParQelEvid &q = Settings.ParQelEvid;
+  EXPECT_EQ(q.kQelEvidHostname, QStringLiteral("[::1]:3307"));
+  EXPECT_EQ(q.kLoginSqlHostname, QStringLiteral("db.example:3310"));
+  EXPECT_EQ(Settings.ParEvidServis.kEvSvsHostname, QStringLiteral("fe80::5"));
+  EXPECT_EQ(Settings.ParZaradSim.kJmenoHostname, QStringLiteral("[fd00::7]:3320"));
+  EXPECT_EQ(q.kQelEvidJmenoSQLDB, QStringLiteral("registry"));
+  EXPECT_EQ(q.kQelEvidUzivatel, QStringLiteral("operator"));
+  EXPECT_EQ(q.kQelEvidHeslo, QStringLiteral("c3ntral pass"));
+  EXPECT_EQ(q.kLoginSqlJmenoDB, QStringLiteral("people"));
+  EXPECT_EQ(q.kLoginSqlUzivatel, QStringLiteral("reader"));
+  EXPECT_EQ(q.kLoginSqlHeslo, QStringLiteral("l0gin"));
+
+  // Through the settings file and into the dialog again.
+  const FCFG stored = Settings;
+  SetConfigDefaults();
+  ParseIniFile(Settings, FormatIniFile(stored));
+  Open();
+  EXPECT_EQ(W<QLineEdit>("eQelEvidHostname")->text(), QStringLiteral("::1"));
+  EXPECT_EQ(W<QSpinBox>("eQelEvidPort")->value(), 3307);
+  EXPECT_EQ(W<QLineEdit>("eHostnameZarSIM")->text(), QStringLiteral("fd00::7"));
+  EXPECT_EQ(W<QSpinBox>("ePortZarSIM")->value(), 3320);
+  EXPECT_EQ(W<controls::TPasswordEdit>("eLoginSqlHeslo")->Password(), QStringLiteral("l0gin"));
+  EXPECT_EQ(W<QLineEdit>("eLoginSqlJmenoSQL")->text(), QStringLiteral("people"));
+}

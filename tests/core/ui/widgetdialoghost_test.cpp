@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -165,4 +167,47 @@ TEST_F(RealDialogs, FileDialogColumnsHoldTheirWholeTexts) {
   QApplication::setFont(before);
   EXPECT_EQ(rows, 3);
   EXPECT_TRUE(cut.isEmpty()) << cut.join(u", ").toStdString();
+}
+
+// The real save dialog gives a typed name the selected filter's ending
+// itself, so that its own overwrite question names the file to be written.
+TEST_F(RealDialogs, TheSaveDialogGivesATypedNameTheSelectedFiltersEnding) {
+  QTemporaryDir dir;
+  testsupport::WriteFile(dir.filePath(QStringLiteral("Walk2.DBR")), "old");
+  QString asked;
+  const auto saveAs = [&](const QString &typed, const QString &filter) {
+    testsupport::AnswerModal<QFileDialog>(
+        [&, typed, filter](QFileDialog *d) {
+          if (!filter.isEmpty()) {
+            auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            ASSERT_TRUE(types);
+            const int i = types->findText(filter);
+            types->setCurrentIndex(i);
+            emit types->activated(i);
+            emit types->textActivated(filter);
+          }
+          auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+          ASSERT_TRUE(name);
+          // An existing file: the dialog asks, and No keeps it open.
+          testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
+            asked = box->text();
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+          });
+          QTest::keyClicks(name, typed);
+          QTest::keyClick(name, Qt::Key_Return);
+          if (d->isVisible()) d->reject();
+        },
+        30000);
+    FileRequest req;
+    req.mode = FileRequest::Save;
+    req.folder = dir.path();
+    req.filter = QStringLiteral("Networks (*.DBR *.dbr);;All files (*)");
+    return FileDialog(req);
+  };
+  EXPECT_EQ(saveAs(QStringLiteral("Fresh"), QString()), dir.filePath(QStringLiteral("Fresh.DBR")));
+  EXPECT_EQ(saveAs(QStringLiteral("plain"), QStringLiteral("All files (*)")),
+            dir.filePath(QStringLiteral("plain")));
+  EXPECT_TRUE(asked.isEmpty());
+  EXPECT_EQ(saveAs(QStringLiteral("Walk2"), QString()), QString());
+  EXPECT_TRUE(asked.contains(QStringLiteral("Walk2.DBR"))) << asked.toStdString();
 }

@@ -19,19 +19,26 @@
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
+namespace {
+// The SIM register's APN list on the test server.
+void MakeApnTable(const testsupport::MariaDbServer &server) {
+  maintenance::TMyDB db;
+  ASSERT_TRUE(db.Connect(server.host.toUtf8(), server.port, 10, server.user.toUtf8(),
+                         server.password.toUtf8(), false, server.db.toUtf8()));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS APN_STATE")));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("CREATE TABLE APN_STATE (ID INT, APN VARCHAR(120))")));
+  ASSERT_TRUE(db.ExecQuery(QByteArray(
+      "INSERT INTO APN_STATE VALUES (1,'internet.t-mobile.cz'),(2,'private.o2'),(3,'m2m.vodafone')")));
+}
+}  // namespace
+
 TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
   ASSERT_TRUE(maintenance::LoadMySqlLibrary());
   const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
   ASSERT_NE(server, nullptr);
-  {
-    maintenance::TMyDB db;
-    ASSERT_TRUE(db.Connect(server->host.toUtf8(), server->port, 10, server->user.toUtf8(),
-                           server->password.toUtf8(), false, server->db.toUtf8()));
-    ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS APN_STATE")));
-    ASSERT_TRUE(db.ExecQuery(QByteArray("CREATE TABLE APN_STATE (ID INT, APN VARCHAR(120))")));
-    ASSERT_TRUE(db.ExecQuery(QByteArray(
-        "INSERT INTO APN_STATE VALUES (1,'internet.t-mobile.cz'),(2,'private.o2'),(3,'m2m.vodafone')")));
-  }
+  centraltest::RegistryLock lock(*server);  // the table is shared with the test below
+  ASSERT_TRUE(lock.Held());
+  ASSERT_NO_FATAL_FAILURE(MakeApnTable(*server));
   maintenance::InstallCentralDb();
   const core::FCFG saved = core::Settings;
   auto &sim = core::Settings.ParZaradSim;
@@ -141,4 +148,96 @@ TEST(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed)
       << lines.join(u'\n').toStdString();
   EXPECT_TRUE(connected);
   core::Settings = saved;
+}
+
+// The walk of a new user: every server keeps its default host "localhost";
+// only the ports and the accounts are set, in the dialog alone.
+TEST(OptionsDialogServers, LocalhostWithOnlyThePortAndTheAccountsTypedReachesEveryDatabase) {
+  ASSERT_TRUE(maintenance::LoadMySqlLibrary());
+  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
+  ASSERT_NE(server, nullptr);
+  ASSERT_NE(server->port, 3306);
+  centraltest::RegistryLock lock(*server);
+  ASSERT_TRUE(lock.Held());
+  ASSERT_NO_FATAL_FAILURE(MakeApnTable(*server));
+  {
+    maintenance::TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    for (const char *q : {"DROP TABLE IF EXISTS TD_PERSON",
+                          "CREATE TABLE TD_PERSON (ID VARCHAR(10), CELEJMENO VARCHAR(60), HASH CHAR(40), "
+                          "FUNKCE VARCHAR(20))",
+                          "INSERT INTO TD_PERSON VALUES ('B2','Berta',SHA1('B2y'),'')"})
+      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << db.GetErrorText().toStdString();
+  }
+  const core::FCFG saved = core::Settings;
+  core::SetConfigDefaults();
+  core::TParQelEvid &p = core::Settings.ParQelEvid;
+  ASSERT_EQ(p.kQelEvidHostname, QStringLiteral("localhost"));
+  ASSERT_EQ(p.kLoginSqlHostname, QStringLiteral("localhost"));
+  ASSERT_EQ(core::Settings.ParZaradSim.kJmenoHostname, QStringLiteral("localhost"));
+  maintenance::InstallCentralDb();
+  testsupport::ScriptedDialogs dialogs;
+  {
+    core::TfNastav d;
+    d.NaplnOvlPrvky();
+    d.show();
+    auto *pages = d.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    auto type = [&](const char *name, const QString &text) {
+      QWidget *w = d.findChild<QWidget *>(QString::fromLatin1(name));
+      ASSERT_NE(w, nullptr) << name;
+      pages->setCurrentWidget(w->parentWidget());
+      EXPECT_TRUE(w->isVisible()) << name;
+      w->setFocus();
+      QTest::keyClick(w, Qt::Key_End);
+      for (int i = 0; i < 40; ++i) QTest::keyClick(w, Qt::Key_Backspace);
+      QTest::keyClicks(w, text);
+    };
+    const QString port = QString::number(server->port);
+    for (const char *prefix : {"eQelEvid", "eLoginSql"}) {
+      const QByteArray f(prefix);
+      ASSERT_NO_FATAL_FAILURE(type((f + "Port").constData(), port));
+      ASSERT_NO_FATAL_FAILURE(type((f + "JmenoSQL").constData(), server->db));
+      ASSERT_NO_FATAL_FAILURE(type((f + "UzivJmeno").constData(), server->user));
+      ASSERT_NO_FATAL_FAILURE(type((f + "Heslo").constData(), server->password));
+    }
+    ASSERT_NO_FATAL_FAILURE(type("ePortZarSIM", port));
+    ASSERT_NO_FATAL_FAILURE(type("eJmenoSQLZarSIM", server->db));
+    ASSERT_NO_FATAL_FAILURE(type("eUzivJmenoSIM", server->user));
+    ASSERT_NO_FATAL_FAILURE(type("eHesloZarSIM", server->password));
+    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    ASSERT_TRUE(d.Ok);
+
+    // The SIM register's APN list, from the dialog shown again.
+    d.NaplnOvlPrvky();
+    d.show();
+    pages->setCurrentIndex(1);
+    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("butVyberAPN")), Qt::LeftButton);
+    EXPECT_EQ(d.findChild<QListWidget *>(QStringLiteral("ListAPN"))->count(), 3);
+    d.reject();
+  }
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  const QString expected = QStringLiteral("localhost:") + QString::number(server->port);
+  EXPECT_EQ(p.kQelEvidHostname, expected);
+  EXPECT_EQ(p.kLoginSqlHostname, expected);
+  EXPECT_EQ(p.kQelEvidHeslo, server->password);
+  EXPECT_EQ(p.kLoginSqlJmenoDB, server->db);
+
+  // The login box lists the person of that server.
+  testsupport::AnswerModal<maintenance::TfLogSql>([](maintenance::TfLogSql *d) {
+    auto *names = d->findChild<QComboBox *>(QStringLiteral("cJmenoUziv"));
+    EXPECT_EQ(names->count(), 1);
+    EXPECT_EQ(names->currentText(), QStringLiteral("Berta"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butStorno")), Qt::LeftButton);
+  });
+  QString name;
+  EXPECT_FALSE(maintenance::ShowSqlLogin(name));
+  // And the central database is reached with its account.
+  maintenance::TMyDB central;
+  bool connected = false;
+  QStringList lines;
+  EXPECT_TRUE(maintenance::ConnectCentralDb(central, connected, [&](const QString &l) { lines << l; }))
+      << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(connected);
+  core::Settings = saved;
+  core::SetCentralDbFactory({});
 }

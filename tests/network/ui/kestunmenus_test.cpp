@@ -459,6 +459,20 @@ TEST_F(MenusTest, PortSwitchingGoesRoundSerialUdpTcp) {
   EXPECT_EQ(port.TypPortu, 1);
 }
 
+// A name typed without an ending is saved as text, unless "*" was chosen.
+TEST_F(MenusTest, PevixSaveGivesATypedNameTheTextEnding) {
+  Start();
+  qlink::TfMonCom terminal;
+  terminal.findChild<QListWidget *>(S("ListPevix"))->addItems({S("only")});
+  dialogs.answerFile(dir.filePath(S("pevix2")));
+  Item("MUlozPEVIX")->trigger();
+  EXPECT_EQ(ReadAll(dir.filePath(S("pevix2.txt"))), QByteArray("only\r\n\r\n"));
+  EXPECT_FALSE(QFile::exists(dir.filePath(S("pevix2"))));
+  dialogs.answerFile(dir.filePath(S("plain")), S("* (*)"));
+  Item("MUlozPEVIX")->trigger();
+  EXPECT_EQ(ReadAll(dir.filePath(S("plain"))), QByteArray("only\r\n\r\n"));
+}
+
 TEST_F(MenusTest, PevixListIsSavedAsTextWithAnEmptyLastLine) {
   Start();
   qlink::TfMonCom terminal;
