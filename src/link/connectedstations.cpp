@@ -1,5 +1,7 @@
 #include "link/connectedstations.h"
 
+#include <algorithm>
+
 #include "core/fcfg.h"
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
@@ -67,7 +69,7 @@ void AddConnectedStationsToMap() {
     if (found != 0 && found <= h->DbCount()) {
       // Links by serial number once no temporary station is shown any more.
       SnPathMode = false;
-      if (pathModeOnEntry && TempConnectedCount == 0) {
+      if (pathModeOnEntry && TempConnectedRows.empty()) {
         h->GenerateConnections(true);
         ForgetPath();
       }
@@ -77,8 +79,7 @@ void AddConnectedStationsToMap() {
     const QString self = QStringLiteral("Self   ");
     const int row = h->AddComboRow(self + QLatin1Char('\t') + QStringLiteral("Connected:") +
                                    QString::number(e.SN) + QLatin1Char('\t') + QString::number(e.IA));
-    if (TempConnectedCount == 0) FirstTempRow = row;
-    ++TempConnectedCount;
+    TempConnectedRows.push_back(row);
     h->SetNaIaCount(h->DbNaIaCount() + 1);
     h->SetStationCount(h->StationCount() + 1);
     h->CreateStationImages();
@@ -97,7 +98,7 @@ void AddConnectedStationsToMap() {
     FindFreeMapPosition(x, y, count);
   }
   // Temporary stations still shown keep the mode, so that they are removed.
-  if (TempConnectedCount > 0) SnPathMode = true;
+  if (!TempConnectedRows.empty()) SnPathMode = true;
   for (int i = 0; i < h->StationCount(); ++i) h->SetStationVisible(i, true, h->ShowStationLabels());
   if (ActiveConnectedStation().Valid && ReselectPending) {
     h->ZpracujStaniciLog();
@@ -109,49 +110,46 @@ void AddConnectedStationsToMap() {
 void RemoveTemporaryStations() {
   TStationMapHost *h = Host();
   if (!h || !SnPathMode) return;
-  // Exactly the stations that were added go, never a database station.
-  const int added = TempConnectedCount;
-  if (added == 0) {
-    SnPathMode = false;
-    return;
-  }
-  if (h->TempStationConnected() && h->TempStationIndex() - 1 >= added + FirstTempRow) {
-    // The main window's own temporary station takes the place of the first
-    // connected one.
-    const int from = h->TempStationIndex() - 1;
-    const int to = FirstTempRow;
-    h->SetSerialOf(to, h->SerialOf(from));
-    h->SetComboRow(to, h->ComboRow(from));
-    h->SetStationPixel(to, h->StationPixel(from));
-    const QRect img = h->StationImage(from);
-    const QRect label = h->StationLabel(from);
-    h->SetStationImagePos(to, img.left(), img.top());
-    h->SetStationLabelPos(to, label.left(), label.top());
-    h->SetStationLabelText(to, h->StationLabelText(from));
-    h->SetStationVisible(to, h->StationImageVisible(from), h->StationLabelVisible(from));
-    h->SetTempStationIndex(h->TempStationIndex() - added + 1);
-  }
-  for (int k = 0; k < added && h->StationCount() > h->DbCount(); ++k) {
-    if (FirstTempRow < h->ComboCount()) h->DeleteComboRow(FirstTempRow);
-    // The temporary stations are the last ones on the map.
-    const int i = h->StationCount() - 1;
-    h->SetStationVisible(i, false, false);
-    h->SetSerialOf(i, 0);
-    h->SetStationCount(h->StationCount() - 1);
-  }
+  // Exactly the rows the link added go, the last first, so the rows before
+  // stay where they are; never a database station, nor the main window's
+  // own temporary station, which moves up in their place.
+  const std::vector<int> rows = TempConnectedRows;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+    if (*row >= h->DbCount()) RemoveMapStation(*row);
+  TempConnectedRows.clear();
   SnPathMode = false;
-  TempConnectedCount = 0;
-  if (h->TempStationIndex() > 0) h->SetTempStationIndex(h->StationCount());
 }
 
-void TemporaryRowRemoved(int row) {
-  if (TempConnectedCount > 0 && FirstTempRow > row) --FirstTempRow;
+void RemoveMapStation(int row) {
+  TStationMapHost *h = Host();
+  if (!h) return;
+  const int last = std::min(h->ComboCount(), h->StationCount()) - 1;
+  if (row < 0 || row > last) return;
+  for (int k = row + 1; k <= last; ++k) {
+    h->SetSerialOf(k - 1, h->SerialOf(k));
+    h->SetComboRow(k - 1, h->ComboRow(k));
+    h->SetStationPixel(k - 1, h->StationPixel(k));
+    const QRect img = h->StationImage(k);
+    const QRect label = h->StationLabel(k);
+    h->SetStationImagePos(k - 1, img.left(), img.top());
+    h->SetStationLabelPos(k - 1, label.left(), label.top());
+    h->SetStationLabelText(k - 1, h->StationLabelText(k));
+    h->SetStationVisible(k - 1, h->StationImageVisible(k), h->StationLabelVisible(k));
+  }
+  h->SetSerialOf(last, 0);
+  h->DeleteComboRow(last);
+  h->SetStationVisible(last, false, false);
+  h->SetStationCount(h->StationCount() - 1);
+  std::vector<int> &rows = TempConnectedRows;
+  rows.erase(std::remove(rows.begin(), rows.end(), row), rows.end());
+  for (int &r : rows)
+    if (r > row) --r;
+  if (h->TempStationIndex() - 1 > row) h->SetTempStationIndex(h->TempStationIndex() - 1);
 }
 
 void TemporaryStationsDropped() {
   SnPathMode = false;
-  FirstTempRow = 0;
-  TempConnectedCount = 0;
+  TempConnectedRows.clear();
 }
 
 void RefreshConnectedStations() {

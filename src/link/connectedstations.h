@@ -64,15 +64,18 @@ TStationMapHost *CurrentStationMapHost();
 
 // Members of the link's state, so that ResetState starts them afresh too.
 inline bool &SnPathMode = State().SnPathMode;
-inline int &FirstTempRow = State().FirstTempRow;
-inline int &TempConnectedCount = State().TempConnectedCount;  // temporary connected stations on the map
+inline std::vector<int> &TempConnectedRows =
+    State().TempConnectedRows;  // rows of temporary connected stations
 inline bool &ReselectPending = State().ReselectPending;
 
 void AddConnectedStationsToMap();
+// Removes exactly the temporary stations the link added, wherever they
+// stand; the main window's own temporary station stays and is followed.
 void RemoveTemporaryStations();
-// The main window removed the station of this combo row (0-based): the
-// temporary stations behind it moved up by one.
-void TemporaryRowRemoved(int row);
+// Removes the map station of this combo row (from 0): the stations behind it
+// move up by one, with their rows, icons and labels, and the temporary
+// stations' rows (the link's and the main window's) follow.
+void RemoveMapStation(int row);
 // The main window read its station list anew from the network file: no
 // temporary station is on it any more.
 void TemporaryStationsDropped();

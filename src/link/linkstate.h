@@ -18,6 +18,7 @@
 #include <QtGlobal>
 #include <array>
 #include <atomic>
+#include <vector>
 
 #include "link/packetring.h"
 
@@ -141,8 +142,9 @@ struct TLinkState {
   // --- temporary stations the link put on the main window's map
   // (connectedstations.h)
   bool SnPathMode = false;
-  int FirstTempRow = 0;        // combo row of the first of them
-  int TempConnectedCount = 0;  // how many are on the map
+  // Their combo rows (from 0, ascending); the main window's own temporary
+  // station may stand among them.
+  std::vector<int> TempConnectedRows;
   bool ReselectPending = false;
 
   // --- packets decoded by the terminal's receive decoder

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -53,6 +54,34 @@ bool SyncPath(const QString &path, bool directory) {
 }
 
 void RemoveQuietly(const QString &path) { ::unlink(QFile::encodeName(path).constData()); }
+
+// The file a path names once its symbolic links are followed: a network
+// file reached through a link is saved where the link leads, so the link
+// stays one and the file it names gets the new contents. The file need not
+// exist. Empty, with errno set, when the links lead round in a circle.
+QByteArray SaveTarget(const QByteArray &path) {
+  QByteArray p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    QByteArray to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(p.constData(), to.data(), size_t(to.size()));
+    if (n <= 0 || n >= to.size()) return {};
+    to.truncate(qsizetype(n));
+    // A relative target is relative to the link's folder; joined as it
+    // stands, the system resolves any ".." the way it would for the link.
+    if (!to.startsWith('/')) to.prepend(p.left(p.lastIndexOf('/') + 1));
+    p = to;
+  }
+  errno = ELOOP;
+  return {};
+}
+
+// The folder of a path as the system reads it ("." for a bare name).
+QString FolderOf(const QString &path) {
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
 
 // A save that was killed leaves its new file behind; one older than a few
 // minutes belongs to no save still running and goes.
@@ -166,14 +195,20 @@ QString ChangeFileExt(const QString &path, const QString &ext) {
 
 bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, const FileWriter &write,
                               QString &error) {
-  const QFileInfo info(path);
-  const QString dir = info.absolutePath();
-  const QByteArray target = QFile::encodeName(path);
+  const QByteArray target = SaveTarget(QFile::encodeName(path));
+  if (target.isEmpty()) {
+    error = QStringLiteral("cannot follow the links of %1: %2").arg(path, SysError());
+    return false;
+  }
+  const QString file = QFile::decodeName(target);
+  const QString dir = FolderOf(file);
   struct stat st;
   const bool exists = ::lstat(target.constData(), &st) == 0;
   // The new file keeps the old one's permissions; a network file holds the
-  // stations' keys, so a file made now is the owner's only.
-  const QString tmp = MakeTempBeside(dir, info.fileName(), exists ? st.st_mode & 07777 : 0600);
+  // stations' keys, so a file made now, or one in the place of something
+  // that was no regular file, is the owner's only.
+  const mode_t mode = exists && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0600;
+  const QString tmp = MakeTempBeside(dir, QFileInfo(file).fileName(), mode);
   if (tmp.isEmpty()) {
     error = QStringLiteral("cannot create a file in %1: %2").arg(dir, SysError());
     return false;
@@ -187,15 +222,17 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
     RemoveQuietly(tmp);
     return false;
   }
+  const QString bakDir = FolderOf(backupPath);
   if (exists) {
-    // The backup is made beside the new file and renamed into place, so the
-    // old backup is only replaced once the new one is complete.
-    const QString bakTmp = MakeTempBeside(dir, QFileInfo(backupPath).fileName(), 0600);
+    // The backup is made beside its place and renamed into it, so the old
+    // backup is only replaced once the new one is complete. It is the old
+    // file itself (a second name for it) or, across file systems, a copy.
+    const QString bakTmp = MakeTempBeside(bakDir, QFileInfo(backupPath).fileName(), 0600);
     bool made = false;
     if (!bakTmp.isEmpty()) {
       RemoveQuietly(bakTmp);
       made = ::link(target.constData(), QFile::encodeName(bakTmp).constData()) == 0;
-      if (!made) made = QFile::copy(path, bakTmp) && SyncPath(bakTmp, false);
+      if (!made) made = QFile::copy(file, bakTmp) && SyncPath(bakTmp, false);
     }
     if (!made ||
         ::rename(QFile::encodeName(bakTmp).constData(), QFile::encodeName(backupPath).constData()) != 0) {
@@ -206,17 +243,20 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
     }
   }
   if (::rename(QFile::encodeName(tmp).constData(), target.constData()) != 0) {
-    error = QStringLiteral("cannot replace %1: %2").arg(path, SysError());
+    error = QStringLiteral("cannot replace %1: %2").arg(file, SysError());
     RemoveQuietly(tmp);
     return false;
   }
   SyncPath(dir, true);
+  if (bakDir != dir) SyncPath(bakDir, true);
   RemoveStaleSaveTemps(path, backupPath);
   return true;
 }
 
 void RemoveStaleSaveTemps(const QString &path, const QString &backupPath) {
-  const QFileInfo info(path);
+  // A save writes beside the file the links lead to.
+  const QByteArray target = SaveTarget(QFile::encodeName(path));
+  const QFileInfo info(target.isEmpty() ? path : QFile::decodeName(target));
   RemoveStaleTemps(info.absolutePath(), info.fileName());
   RemoveStaleTemps(QFileInfo(backupPath).absolutePath(), QFileInfo(backupPath).fileName());
 }

@@ -36,6 +36,11 @@ bool KeepAsBackup(const QString &file, QString *error) {
   core::ShowError(*error);
   return false;
 }
+// C0, DEL and C1: a text of the central database in Windows-1250 decodes
+// its unassigned bytes (0x81, 0x83, 0x88, 0x90, 0x98) to C1 controls.
+bool IsControlCharacter(QChar c) {
+  return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+}
 }  // namespace
 
 bool IsSafeNetworkName(const QString &name) {
@@ -44,8 +49,15 @@ bool IsSafeNetworkName(const QString &name) {
   if (QDir::isAbsolutePath(n) || (n.size() >= 2 && n[1] == u':')) return false;
   // Control characters would end up in a file name and in the log.
   for (const QChar c : name)
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    if (IsControlCharacter(c)) return false;
   return true;
+}
+
+QString ShownNetworkName(const QString &name) {
+  QString shown = name;
+  for (QChar &c : shown)
+    if (IsControlCharacter(c)) c = u'?';
+  return shown;
 }
 
 QString WithDbrExtension(const QString &name) {
@@ -82,7 +94,7 @@ bool CreateNetworkFile(TDBXML &dbf, QString &file, const QDate &date, QString *e
 bool CreateEmptyNetworkFile(TDBXML &dbf, const QString &folder, const QString &name, QString *file,
                             QString *error) {
   if (!IsSafeNetworkName(name)) {
-    const QString why = Tr("Invalid network name: ") + name;
+    const QString why = Tr("Invalid network name: ") + ShownNetworkName(name);
     if (error) *error = why;
     core::ShowError(why);
     return false;

@@ -9,9 +9,12 @@ namespace network {
 class TDBXML;
 
 // A name that stays inside the folder it is joined to: not empty, no path
-// separator, no "..", not absolute. Names from outside the program (the
-// central database) must pass before they become a file name.
+// separator, no "..", not absolute, no control character. Names from
+// outside the program (the central database) must pass before they become a
+// file name.
 bool IsSafeNetworkName(const QString &name);
+// The name as a message may show it: every control character a "?".
+QString ShownNetworkName(const QString &name);
 
 // The name with ".DBR" appended unless it already ends so (in any case).
 QString WithDbrExtension(const QString &name);

@@ -11,11 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/startfixture.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
+#include "core/ui/textviewer.h"
+#include "core/ui/tfnastav.h"
 #include "core/ui/windowtable.h"
 #include "link/connectedstations.h"
 #include "link/connection.h"
@@ -24,11 +27,14 @@
 #include "link/linkstate.h"
 #include "link/tudpsock.h"
 #include "link/ui/tfnascom.h"
+#include "network/linkmatrix.h"
 #include "network/networkfixture.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/smalldialogs.h"
+#include "network/ui/tftrideni.h"
+#include "routing/ui/tfpret.h"
 #include "support/modalanswer.h"
 #include "support/sourcedir.h"
 #include "support/stationsim.h"
@@ -212,5 +218,192 @@ TEST_F(UdpLink, MixedModemListKeepsTheDatabaseRowsAndRemovesTheTemporaryStation)
   ASSERT_TRUE(WaitUntil([&] { return ComboRows() == dbRows; }, 5000)) << ComboRows().join(u'|').toStdString();
   EXPECT_FALSE(qlink::SnPathMode);
 }
+
+}  // namespace
+
+namespace {
+
+// Modems the open network lacks are the link's temporary stations; a station
+// typed by its interface address is the main window's own. Each path that
+// takes the link's stations off the map and puts them back removes and
+// restores exactly its own rows: afterwards the combo and the map hold the
+// same stations, the typed station once and still the main window's, the
+// modem on the link once, and the current station is still the one chosen.
+class TemporaryStations : public UdpLink {
+ protected:
+  void SetUp() override {
+    UdpLink::SetUp();
+    Identity(first, 0x400051, 51);
+    Identity(second, 0x400052, 52);
+    // The network's own address: the link asks no alias, whose answer would
+    // make the modem the current station at a moment of its own.
+    const quint16 na = 0x8001;
+    first.config.NA = second.config.NA = na;
+    first.config.Ip = QHostAddress(S("127.0.0.2"));
+    second.config.Ip = QHostAddress(S("127.0.0.3"));
+    ASSERT_TRUE(first.startUdp(0, QHostAddress(QHostAddress::AnyIPv4)));
+    port = first.udpPort();
+    const QString net = dir.filePath(S("Temp.DBR"));
+    ASSERT_TRUE(testnet::WriteNetwork(
+        net, {{S("B"), S("Beta"), 0x400061, {{na, 2, 0}}, S("16.10.00"), S("49.05.00")},
+              {S("A"), S("Alpha"), 0x400062, {{na, 1, 0}}, S("16.00.00"), S("49.00.00")}}));
+    WriteSettings(S("AktuDBF=%1\nRS232=1,0,0,0,0,0,4294967295,0,0,0\nZobrazeniCar=1\n").arg(net));
+    CreateWindows();
+    main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(ComboRows().size(), 2);
+    ASSERT_TRUE(qlink::fKomun->UDPSocket->Bound());
+    qlink::fKomun->UDPSocket->SetRemoteHostIP(QHostAddress(S("127.255.255.255")).toIPv4Address());
+    qlink::fKomun->UDPSocket->SetRemotePort(port);
+    ASSERT_TRUE(qlink::ConnectionHooks.StationEnrol);
+    qlink::ConnectionHooks.StationEnrol();
+    ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400051); }, 10000))
+        << qlink::StatusPanel3().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Count(Modem(first)) == 1; }, 15000)) << Text();
+  }
+  static QString Modem(const StationSim &sim) { return S("Connected:") + QString::number(sim.config.SN); }
+  static int Count(const QString &part) { return int(ComboRows().filter(part).size()); }
+  static std::string Text() { return ComboRows().join(u'|').toStdString(); }
+  // The second modem announces itself while the first one's row is shown.
+  void SecondModemAnnounces() {
+    ASSERT_TRUE(second.startUdp(port, QHostAddress(QHostAddress::AnyIPv4)));
+    second.setUdpPeer(QHostAddress(QHostAddress::LocalHost), qlink::fKomun->UDPSocket->BoundPort());
+    second.sendServiceMessage(testsupport::SimTransport::Udp);
+    ASSERT_TRUE(WaitUntil([&] { return Count(Modem(second)) == 1; }, 15000)) << Text();
+  }
+  int Current() const { return network::StationTables.ModifikovanyObjekt.value_or(0); }
+  // The map as the combo: every row a station with its icon shown, the typed
+  // station once and the main window's, and each modem of Modems once,
+  // carrying its serial number.
+  void ExpectInStep(const QList<const StationSim *> &modems) {
+    const QStringList rows = ComboRows();
+    EXPECT_EQ(rows.size(), 3 + modems.size()) << Text();
+    EXPECT_EQ(main->StationCount(), rows.size());
+    EXPECT_EQ(main->findChild<QComboBox *>(S("ZaklPopis"))->count(), rows.size());
+    for (int i = 0; i < main->StationCount(); ++i) EXPECT_TRUE(main->StationImageVisible(i)) << i;
+    EXPECT_EQ(rows.filter(S("Station, IA=77")).size(), 1) << Text();
+    const int typed = main->TempStationIndex();
+    ASSERT_TRUE(typed >= 1 && typed <= rows.size()) << typed;
+    EXPECT_TRUE(rows[typed - 1].contains(S("IA=77"))) << Text();
+    EXPECT_EQ(rows.filter(S("Connected:")).size(), modems.size()) << Text();
+    for (const StationSim *m : modems) {
+      ASSERT_EQ(Count(Modem(*m)), 1) << Text();
+      for (int row = 0; row < rows.size(); ++row)
+        if (rows[row].contains(Modem(*m))) EXPECT_EQ(main->SerialOf(row), qint32(m->config.SN));
+    }
+    EXPECT_GE(Current(), 1);
+    EXPECT_LE(Current(), rows.size());
+  }
+  // The interleaved rows: the first modem, the typed station, the second modem.
+  void Interleave() {
+    main->Interaction()->ZpracujStaniciLog(77);
+    ASSERT_NO_FATAL_FAILURE(SecondModemAnnounces());
+    ASSERT_EQ(ComboRows().size(), 5) << Text();
+    ASSERT_TRUE(ComboRows()[2].contains(Modem(first))) << Text();
+    ASSERT_TRUE(ComboRows()[3].contains(S("IA=77"))) << Text();
+    ASSERT_TRUE(ComboRows()[4].contains(Modem(second))) << Text();
+    ASSERT_EQ(main->TempStationIndex(), 4);
+    // The announced modem became the current station; typed again, the
+    // typed station is.
+    main->Interaction()->ZpracujStaniciLog(77);
+    ASSERT_EQ(ComboRows().size(), 5) << Text();
+    ASSERT_EQ(Current(), 4);
+  }
+
+  StationSim first, second;
+  quint16 port = 0;
+  network::TKestun *main = nullptr;
+};
+
+// The FRET display switch, "Use station shift" and a new map grid in
+// "&Properties" take the link's stations off the map, redraw it and put the
+// modem on the link back.
+TEST_F(TemporaryStations, InterleavedRowsSurviveTheFretSwitchStationShiftAndGrid) {
+  ASSERT_NO_FATAL_FAILURE(Interleave());
+  QTest::mouseClick(main->findChild<QToolButton *>(S("butRetr2")), Qt::LeftButton);
+  ASSERT_EQ(core::Settings.ParObec.kSpojeRetrTab, 1);
+  // The first modem is no longer the one on the link: it goes; the second
+  // one (which announced itself) comes back.
+  ExpectInStep({&second});
+  EXPECT_EQ(Current(), main->TempStationIndex());
+
+  Action("MPouzitPosuny")->trigger();
+  ExpectInStep({&second});
+  EXPECT_EQ(Current(), main->TempStationIndex());
+
+  bool changed = false;
+  testsupport::AnswerModal<core::TfNastav>([&](core::TfNastav *d) {
+    auto *gridX = d->findChild<QLineEdit *>(S("eRastrX"));
+    ASSERT_NE(gridX, nullptr);
+    gridX->setText(QString::number(core::Settings.Rastr.x + 20));
+    changed = true;
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  });
+  main->menuCinnostProgAction->trigger();
+  ASSERT_TRUE(changed);
+  ExpectInStep({&second});
+  EXPECT_EQ(Current(), main->TempStationIndex());
+
+  // The typed station is still the main window's: the next address typed
+  // takes its row.
+  main->Interaction()->ZpracujStaniciLog(78);
+  EXPECT_EQ(Count(S("IA=78")), 1) << Text();
+  EXPECT_EQ(Count(S("IA=77")), 0) << Text();
+  EXPECT_EQ(ComboRows().size(), 4) << Text();
+}
+
+// Build FRET's Ok stores the tables, redraws the map and puts the modem on
+// the link back.
+TEST_F(TemporaryStations, InterleavedRowsSurviveBuildFretOk) {
+  ASSERT_NO_FATAL_FAILURE(Interleave());
+  const QString programDir = core::ProgramDir;
+  core::ProgramDir = dir.path() + u'/';  // RetrTab.txt goes there
+  network::RelayLinkMatrix(1, 2) = network::RelayLinkMatrix(2, 1) = 1;
+  network::RelayPathMatrix(1, 2) = network::RelayPathMatrix(2, 1) = 1;
+  bool built = false;
+  testsupport::AnswerModal<routing::TfPRET>([&](routing::TfPRET *d) {
+    built = true;
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+  });
+  main->Interaction()->VytvoreniPRETClick();
+  core::ProgramDir = programDir;
+  if (core::fView) core::fView->close();
+  ASSERT_TRUE(built) << dialogs.messages.size();
+  ExpectInStep({&second});
+}
+
+class SortWithTemporaryStations : public TemporaryStations, public ::testing::WithParamInterface<bool> {};
+
+// "Sort by" reads the sorted network again: the modem on the link and the
+// typed station come back, whichever stood first, and the typed station
+// stays the current one.
+TEST_P(SortWithTemporaryStations, SortByKeepsTheModemAndTheTypedStation) {
+  if (GetParam()) {
+    // The typed station before the modem's row.
+    qlink::RemoveTemporaryStations();
+    main->Interaction()->ZpracujStaniciLog(77);
+    qlink::AddConnectedStationsToMap();
+  } else {
+    main->Interaction()->ZpracujStaniciLog(77);
+  }
+  ASSERT_EQ(ComboRows().size(), 4) << Text();
+  ASSERT_EQ(Current(), main->TempStationIndex());
+  bool sorted = false;
+  testsupport::AnswerModal<network::TfTrideni>([&](network::TfTrideni *d) {
+    QTRY_VERIFY_WITH_TIMEOUT(d->AkceUkoncena, 10000);
+    sorted = true;
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  Action("MSetridNazvy")->trigger();
+  ASSERT_TRUE(sorted);
+  const QStringList rows = ComboRows();
+  ASSERT_GE(rows.size(), 2) << Text();
+  EXPECT_TRUE(rows[0].startsWith(S("A\t"))) << Text();
+  EXPECT_TRUE(rows[1].startsWith(S("B\t"))) << Text();
+  ExpectInStep({&first});
+  EXPECT_EQ(Current(), main->TempStationIndex());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, SortWithTemporaryStations, ::testing::Bool());
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST_F(ConnectedStationsTest, UnknownStationsBecomeTemporaryAndGoAgain) {
   AddConnectedStationsToMap();
   ASSERT_EQ(map.count, 2);
   EXPECT_EQ(map.combo[1], QStringLiteral("Self   \tConnected:4194305\t5"));
-  EXPECT_EQ(FirstTempRow, 1);
+  EXPECT_EQ(TempConnectedRows, std::vector<int>{1});
   EXPECT_EQ(map.stations[1].labelText, QStringLiteral("Self   "));
   EXPECT_EQ(map.stations[1].pixel, QPoint(105, 40));  // one grid step + 5 to the right
   EXPECT_EQ(map.stations[1].image.topLeft(), QPoint(105 - 16, 40 - 16));
@@ -229,7 +229,7 @@ TEST_F(ConnectedStationsTest, MixedListRemovesOnlyTheTemporaryStation) {
   Connect({0xA, 0x400001});
   AddConnectedStationsToMap();
   ASSERT_EQ(map.count, 4);
-  EXPECT_EQ(FirstTempRow, 3);
+  EXPECT_EQ(TempConnectedRows, std::vector<int>{3});
   EXPECT_TRUE(SnPathMode);
   AddConnectedStationsToMap();  // a second refresh: found by its own serial
   EXPECT_EQ(map.count, 4);
@@ -264,5 +264,52 @@ TEST_F(ConnectedStationsTest, RestartKeepsTheMainWindowsOwnTemporaryStation) {
   EXPECT_EQ(map.combo, (QStringList{QStringLiteral("S111\tname\t1"), QStringLiteral("Typed\t\t9")}));
   EXPECT_EQ(map.stations[1].sn, 777);
   EXPECT_EQ(map.stations[1].labelText, QStringLiteral("777"));
+  EXPECT_EQ(map.tempIndex, 2);
+}
+
+// The main window's typed station between two modems found at different
+// times: the removal takes the modems' rows wherever they stand, the typed
+// station moves up with its icon and label and stays the main window's, and
+// the modems come back behind it.
+TEST_F(ConnectedStationsTest, TypedStationBetweenConnectedOnesStaysAndIsFollowed) {
+  map.AddDbStation(111, {300, 300});
+  Connect({0x400001});
+  AddConnectedStationsToMap();
+  map.combo << QStringLiteral("77\tStation, IA=77\t77");
+  map.SetStationCount(3);
+  map.stations[2] = {{200, 100, 32, 32}, {200, 132, 40, 12}, QStringLiteral("77"), true, true, 0, {216, 116}};
+  map.tempConnected = true;
+  map.tempIndex = 3;
+  Connect({0x400001, 0x400002});
+  AddConnectedStationsToMap();
+  ASSERT_EQ(map.combo.size(), 4);
+  ASSERT_TRUE(map.combo[3].contains(QStringLiteral("Connected:4194306")));
+  EXPECT_EQ(TempConnectedRows, (std::vector<int>{1, 3}));
+
+  RemoveTemporaryStations();
+  EXPECT_EQ(map.combo,
+            (QStringList{QStringLiteral("S111\tname\t1"), QStringLiteral("77\tStation, IA=77\t77")}));
+  EXPECT_EQ(map.count, 2);
+  EXPECT_EQ(map.tempIndex, 2);
+  const FakeMap::Station &typed = map.stations[1];
+  EXPECT_EQ(typed.labelText, QStringLiteral("77"));
+  EXPECT_EQ(typed.sn, 0);
+  EXPECT_EQ(typed.pixel, QPoint(216, 116));
+  EXPECT_EQ(typed.image.topLeft(), QPoint(200, 100));
+  EXPECT_EQ(typed.label.topLeft(), QPoint(200, 132));
+  EXPECT_TRUE(typed.imageVisible);
+  for (int i : {2, 3}) {
+    EXPECT_FALSE(map.stations[size_t(i)].imageVisible) << i;
+    EXPECT_EQ(map.stations[size_t(i)].sn, 0) << i;
+  }
+  EXPECT_TRUE(TempConnectedRows.empty());
+  EXPECT_FALSE(SnPathMode);
+
+  AddConnectedStationsToMap();
+  ASSERT_EQ(map.combo.size(), 4);
+  EXPECT_EQ(map.combo[1], QStringLiteral("77\tStation, IA=77\t77"));
+  EXPECT_EQ(map.stations[2].sn, 0x400001);
+  EXPECT_EQ(map.stations[3].sn, 0x400002);
+  EXPECT_EQ(TempConnectedRows, (std::vector<int>{2, 3}));
   EXPECT_EQ(map.tempIndex, 2);
 }

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -311,6 +312,99 @@ TEST_F(DbFileTest, SavingKeepsThePreviousVersionAsBackup) {
   EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("unsaved"));
   EXPECT_EQ(ChangeFileExt(S("/a.b/net"), S(".BAK")), S("/a.b/net.BAK"));
   EXPECT_EQ(ChangeFileExt(S("/a/net.v2.dbr"), S(".BAK")), S("/a/net.v2.BAK"));
+}
+
+// A network file reached through a symbolic link is saved where the link
+// leads: the link stays a link, the file it names gets the new contents and
+// keeps its permissions, and the backup is the old contents in a file of its
+// own. Whatever the umask, nothing becomes readable to others.
+TEST_F(DbFileTest, SavingThroughASymbolicLinkWritesTheFileItNames) {
+  QTemporaryDir elsewhere;
+  struct Case {
+    const char *name;
+    bool absolute;
+    bool dangling;
+  } cases[] = {{"relative", false, false}, {"absolute", true, false}, {"dangling", false, true}};
+  int round = 0;
+  for (const Case &c : cases) {
+    for (const mode_t mask : {mode_t(0022), mode_t(0002)}) {
+      SCOPED_TRACE(testing::Message() << c.name << " umask " << std::oct << mask);
+      const QString tag = S("%1").arg(++round);
+      // The link in links<n>/, the file in data<n>/ (beside it, or in another folder).
+      const QString links = Path("links") + tag;
+      const QString data = (c.absolute ? elsewhere.path() + u'/' : dir.path() + u'/') + S("data") + tag;
+      ASSERT_TRUE(QDir().mkpath(links));
+      ASSERT_TRUE(QDir().mkpath(data));
+      const QString real = data + S("/real.DBR");
+      const QString link = links + S("/net.DBR");
+      const QString pointed = c.absolute ? real : S("../data") + tag + S("/real.DBR");
+      QByteArray old;
+      if (!c.dangling) {
+        TDBXML first;
+        first.SetTableName(real);
+        Fill(first, 2, 5);
+        ASSERT_TRUE(first.Save());
+        ::chmod(QFile::encodeName(real).constData(), 0640);
+        old = ReadOrMark(real);
+      }
+      ASSERT_EQ(::symlink(QFile::encodeName(pointed).constData(), QFile::encodeName(link).constData()), 0);
+
+      TDBXML db;
+      db.SetTableName(link);
+      db.SetActive(true);
+      ASSERT_TRUE(db.Active());
+      ASSERT_EQ(db.Count(), c.dangling ? 0 : 2);
+      db.Append();
+      db.SetPol("ZM", "NAZEV", "added");
+      const mode_t before = ::umask(mask);
+      const bool saved = db.Save();
+      ::umask(before);
+      ASSERT_TRUE(saved) << db.LastError().toStdString();
+
+      EXPECT_TRUE(QFileInfo(link).isSymLink());
+      char to[4096];
+      const ssize_t n = ::readlink(QFile::encodeName(link).constData(), to, sizeof to);
+      EXPECT_EQ(QFile::decodeName(QByteArray(to, int(std::max<ssize_t>(n, 0)))), pointed);
+      EXPECT_FALSE(QFileInfo(real).isSymLink());
+      EXPECT_EQ(Mode(real), c.dangling ? 0600u : 0640u);
+      TDBXML back;
+      back.SetTableName(real);
+      back.SetActive(true);
+      ASSERT_TRUE(back.Active());
+      EXPECT_EQ(back.Count(), c.dangling ? 1 : 3);
+      back.Last();
+      EXPECT_EQ(back.GetPol("ZM", "NAZEV"), S("added"));
+
+      const QString bak = links + S("/net.BAK");
+      if (c.dangling) {
+        EXPECT_FALSE(QFileInfo::exists(bak));
+      } else {
+        EXPECT_FALSE(QFileInfo(bak).isSymLink());
+        EXPECT_TRUE(QFileInfo(bak).isFile());
+        EXPECT_EQ(ReadOrMark(bak), old);
+        EXPECT_EQ(Mode(bak), 0640u);
+      }
+      // Nothing else is left in either folder, and nothing is the others'.
+      const QStringList linkFiles = QDir(links).entryList(
+          QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      EXPECT_EQ(linkFiles,
+                c.dangling ? QStringList{S("net.DBR")} : QStringList({S("net.BAK"), S("net.DBR")}));
+      EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                QStringList{S("real.DBR")});
+      for (const QString &f : {real, bak})
+        if (QFileInfo::exists(f)) EXPECT_EQ(Mode(f) & 0007u, 0u) << f.toStdString();
+    }
+  }
+
+  // Links that lead round in a circle save nothing and say why.
+  const QString loop = Path("loop.DBR");
+  ASSERT_EQ(::symlink("loop.DBR", QFile::encodeName(loop).constData()), 0);
+  testsupport::ScriptedDialogs dialogs;
+  TDBXML circle;
+  circle.SetTableName(loop);
+  circle.Add();
+  EXPECT_FALSE(circle.Save());
+  EXPECT_TRUE(QFileInfo(loop).isSymLink());
 }
 
 TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {

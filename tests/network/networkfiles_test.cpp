@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "core/cp1250.h"
 #include "network/cableconnections.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
@@ -19,7 +21,28 @@ TEST(NetworkNames, NamesFromOutsideStayInTheFolder) {
                           "net\x1b[2Jx", "a\tb", "a\nb", "a\rb", "a\x7f"})
     EXPECT_FALSE(IsSafeNetworkName(QString::fromLatin1(bad))) << bad;
   for (const char *good : {"Sit", "Net 2", "a.b", "S\xed\x9d"})
-    EXPECT_TRUE(IsSafeNetworkName(QString::fromLatin1(good))) << good;
+    EXPECT_TRUE(IsSafeNetworkName(core::FromCp1250(QByteArray(good)))) << good;
+  // Names as the central database sends them, in Windows-1250: its
+  // unassigned bytes decode to C1 controls.
+  for (const char *bad : {"a\x81"
+                          "b",
+                          "\x83", "x\x88", "\x90y", "Net\x98"}) {
+    const QString name = core::FromCp1250(QByteArray(bad));
+    EXPECT_FALSE(IsSafeNetworkName(name)) << bad;
+    EXPECT_FALSE(ShownNetworkName(name).contains(QRegularExpression(u"[\\x00-\\x1f\\x7f-\\x9f]"_s))) << bad;
+  }
+  for (const char *good : {"\x80"
+                           "uro",
+                           "S\x9a"
+                           "e",
+                           "\xa0"
+                           "x",
+                           "Z\x9f"})
+    EXPECT_TRUE(IsSafeNetworkName(core::FromCp1250(QByteArray(good)))) << good;
+  EXPECT_EQ(ShownNetworkName(core::FromCp1250("a\x90"
+                                              "b\x1b"
+                                              "c")),
+            u"a?b?c"_s);
   EXPECT_EQ(WithDbrExtension(u"net.dbr"_s), QStringLiteral("net.dbr"));
   EXPECT_EQ(WithDbrExtension(u"net.DbR"_s), QStringLiteral("net.DbR"));
   EXPECT_EQ(WithDbrExtension(u"net"_s), QStringLiteral("net.DBR"));

@@ -365,10 +365,7 @@ void TfQelEvid::TakeSelectedNetworks() {
     if (name.isEmpty()) continue;
     // A name from the central database never leaves the database folder.
     if (!network::IsSafeNetworkName(name)) {
-      QString shown = name;
-      for (QChar &c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = u'?';
-      AddStatusLine(Tr("Invalid network name: ") + shown);
+      AddStatusLine(Tr("Invalid network name: ") + network::ShownNetworkName(name));
       continue;
     }
     const QString file = core::NormalizeDir(core::Settings.Adresare.DBF) + name + QStringLiteral(".DBR");

@@ -226,9 +226,8 @@ void TKestun::menuCinnostProg() {
   core::OptionsDialog()->DialogCinnostProgramu();
   const bool gridChanged = grid.Povolen != s.Rastr.Povolen || grid.x != s.Rastr.x || grid.y != s.Rastr.y;
   if (!gridChanged && relayKind == s.ParObec.kSpojeRetrTab) return;
-  // The map is placed and its links drawn anew.
+  // The map is placed and its links drawn anew; the typed station stays.
   qlink::RemoveTemporaryStations();
-  tempStation_ = 0;
   if (relayKind != s.ParObec.kSpojeRetrTab) ReleaseLinkLines();
   RefreshMap();
   GenerateConnections(false);
@@ -975,22 +974,8 @@ void TKestun::ZruseniDocasnePripojeneStanice(bool obnovit) {
   const int last = std::min(ComboCount(), stations_->Count());
   tempStation_ = 0;
   if (t < 1 || t > last) return;
-  SetSerialOf(t - 1, 0);
   // The stations after it (connected ones) move up by one.
-  for (int k = t; k < last; ++k) {
-    SetSerialOf(k - 1, SerialOf(k));
-    SetComboRow(k - 1, ComboRow(k));
-    SetStationPixel(k - 1, StationPixel(k));
-    const QRect icon = StationImage(k), label = StationLabel(k);
-    SetStationImagePos(k - 1, icon.left(), icon.top());
-    SetStationLabelPos(k - 1, label.left(), label.top());
-    SetStationLabelText(k - 1, StationLabelText(k));
-    SetStationVisible(k - 1, StationImageVisible(k), StationLabelVisible(k));
-  }
-  DeleteComboRow(last - 1);
-  qlink::TemporaryRowRemoved(t - 1);
-  SetStationVisible(last - 1, false, false);
-  SetStationCount(std::max(0, StationCount() - 1));
+  qlink::RemoveMapStation(t - 1);
   SetNaIaCount(std::max(0, DbNaIaCount() - 1));
   if (StationCount() > 0) SetCurrentStation(StationCount());
   AktuSeznamIdxUniAdres();

@@ -640,9 +640,42 @@ void TKestun::ShowAsymmetricLinks() {
   });
 }
 
+TKestun::TKeptStation TKestun::KeepCurrentStation() const {
+  TKeptStation k;
+  k.Number = StationTables.ModifikovanyObjekt.value_or(0);
+  if (k.Number < 1) k.Number = ZaklPopis_->currentIndex() + 1;
+  k.Typed = k.Number >= 1 && k.Number == tempStation_;
+  if (!k.Typed && k.Number > Net().DbStationCount) k.Serial = Stations().Station(k.Number).Serial;
+  return k;
+}
+
+void TKestun::RestoreCurrentStation(const TKeptStation &kept) {
+  int n = kept.Number;
+  if (kept.Typed && tempStation_ > 0) {
+    n = tempStation_;
+  } else if (kept.Serial != 0) {
+    for (int m = Net().DbStationCount + 1; m <= Stations().Count(); ++m)
+      if (Stations().Station(m).Serial == kept.Serial) n = m;
+  }
+  n = std::min(n, Stations().Count());
+  if (n >= 1) SetCurrentStation(n);
+}
+
+void TKestun::ReopenNetworkKeepingTemporaries() {
+  const TKeptStation current = KeepCurrentStation();
+  const bool typed = tempStation_ > 0;
+  ReleaseLinkLines();
+  qlink::RemoveTemporaryStations();
+  // Reads the file, draws the map and puts the connected stations back.
+  files_->OtevreniDBF();
+  if (typed) ZpracujStaniciLog();
+  RestoreCurrentStation(current);
+  if (interaction_) interaction_->RefreshStationIcons();
+}
+
 void TKestun::RedrawLinksKeepingView() {
   const QPoint scroll(ScrollX(), ScrollY());
-  const int row = ZaklPopis_->currentIndex();
+  const TKeptStation current = KeepCurrentStation();
   qlink::RemoveTemporaryStations();
   ReleaseLinkLines();
   RefreshMap();
@@ -655,7 +688,8 @@ void TKestun::RedrawLinksKeepingView() {
   Cont_->horizontalScrollBar()->setValue(scroll.x());
   Cont_->verticalScrollBar()->setValue(scroll.y());
   qlink::AddConnectedStationsToMap();
-  if (row >= 0 && row < ZaklPopis_->count()) ZaklPopis_->setCurrentIndex(row);
+  RestoreCurrentStation(current);
+  if (interaction_) interaction_->RefreshStationIcons();
 }
 
 void TKestun::SetFretDisplay(int a) {
@@ -668,8 +702,7 @@ void TKestun::SetFretDisplay(int a) {
 void TKestun::MPouzitPosunyClick() {
   auto &s = core::Settings;
   s.kUseShift = MPouzitPosuny_->isChecked();
-  qlink::RemoveTemporaryStations();
-  tempStation_ = 0;
+  // The typed station stays on the map and the main window's.
   RedrawLinksKeepingView();
 }
 

@@ -89,13 +89,9 @@ void SortDatabase(int kind) {
   form.AkceUkoncena = false;
   form.StopUzivatelem = false;
   core::RunForm(form);
-  if (!form.StopUzivatelem && Kestun) {
-    // The sorted file is read again, so the map and the next save keep the
-    // order.
-    Dbf1.SetActive(false);
-    Kestun->ReleaseLinkLines();
-    if (Kestun->OpenNetwork()) Kestun->GenerateMapView();
-  }
+  // The sorted file is read again, so the map and the next save keep the
+  // order.
+  if (!form.StopUzivatelem && Kestun) Kestun->ReopenNetworkKeepingTemporaries();
 }
 
 }  // namespace network
