@@ -18,8 +18,8 @@ namespace core {
 QRect FitFrameIntoArea(QRect frame, const QRect &area);
 
 // Puts Window at a saved place, the whole frame on the screen the place is
-// on (or the nearest one). A window not shown yet is fitted again once its
-// frame is known, unless it was moved or sized meanwhile.
+// on (or the nearest one). A window not shown yet is fitted into its screen
+// again once the window manager has framed it.
 void RestoreWindowPlace(QWidget *window, QPoint framePos, QSize size);
 
 // Centres Window's frame over Owner's, on Owner's screen. Nothing happens
