@@ -118,11 +118,12 @@ const core::StartupWindow kWindows[] = {
      },
      true},
     {2, "VybSit", [] { return network::VybSitFormCreate(); }, false},
-    {12, "fMonCom", [] { return static_cast<QWidget *>(new qlink::TfMonCom); }, true},
+    // The terminal and the log open over the main window, their owner.
+    {12, "fMonCom", [] { return static_cast<QWidget *>(new qlink::TfMonCom(network::Kestun)); }, true},
     {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
     {33, "fTerm1", [] { return static_cast<QWidget *>(new qlink::TfTerm1); }, true},
     {34, "fTerm2", [] { return static_cast<QWidget *>(new qlink::TfTerm2); }, true},
-    {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog); }, true},
+    {35, "fViewLog", [] { return static_cast<QWidget *>(new diag::TfViewLog(network::Kestun)); }, true},
     {42, "fTerm3", [] { return static_cast<QWidget *>(new qlink::TfTerm3); }, true},
     {49, "FormQel98Packet", [] { return static_cast<QWidget *>(new qlink::TFormQel98Packet); }, true},
 };

@@ -11,6 +11,7 @@
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhgauge.h"
 #include "core/fcfg.h"
+#include "diag/ui/tfviewlog.h"
 #include "link/connection.h"
 #include "link/komun.h"
 #include "link/linkmachinery.h"
@@ -108,6 +109,18 @@ TEST_P(Wiring, TcpEventsRepaintThePortButton) {
   EXPECT_NE(button->palette().color(QPalette::ButtonText), QColor(Qt::black));
   qlink::ClientSocketConnect(client);
   EXPECT_EQ(button->palette().color(QPalette::ButtonText), QColor(Qt::black));
+}
+
+// The terminal and the LOG window belong to the main window, over which
+// they open; they stay windows of their own.
+TEST_P(Wiring, TerminalAndLogAreOwnedByTheMainWindow) {
+  CreateWindows(GetParam());
+  ASSERT_NE(qlink::fMonCom, nullptr);
+  ASSERT_NE(diag::fViewLog, nullptr);
+  for (QWidget *w : {static_cast<QWidget *>(qlink::fMonCom), static_cast<QWidget *>(diag::fViewLog)}) {
+    EXPECT_EQ(w->parentWidget(), windows->mainWindow()) << w->objectName().toStdString();
+    EXPECT_TRUE(w->isWindow()) << w->objectName().toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherWindowOrder, Wiring, ::testing::Bool());

@@ -62,6 +62,7 @@ TAddressEdit::TAddressEdit(const Layout &layout, QWidget *parent) : QWidget(pare
     f->installEventFilter(this);
     connect(f, &QLineEdit::textChanged, this, [this, i] { fieldChange(i); });
     fields_.append(f);
+    showSelection(f, false);
     if (i + 1 < layout_.fields) {
       auto *s = new QLabel(QString(layout_.separator), panel_);
       s->setAlignment(Qt::AlignCenter);
@@ -200,6 +201,22 @@ void TAddressEdit::setColor(const QColor &color) {
     p.setColor(QPalette::Window, color);
     w->setPalette(p);
   }
+  for (QLineEdit *f : fields_) showSelection(f, f->hasFocus());
+}
+
+void TAddressEdit::showSelection(QLineEdit *f, bool show) {
+  // The first field keeps a selection while the focus is elsewhere, ready
+  // for the focus to come back; shown then, it would look as if the keys
+  // went there. So a field without the focus paints its selection as plain
+  // text, as the platform's own edits do.
+  const QPalette shown = panel_->palette();
+  QPalette p = f->palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::Highlight, shown.color(group, show ? QPalette::Highlight : QPalette::Base));
+    p.setColor(group, QPalette::HighlightedText,
+               shown.color(group, show ? QPalette::HighlightedText : QPalette::Text));
+  }
+  f->setPalette(p);
 }
 
 void TAddressEdit::focusField(int i, bool selectAll) {
@@ -222,7 +239,9 @@ bool TAddressEdit::eventFilter(QObject *watched, QEvent *event) {
       auto *ke = static_cast<QKeyEvent *>(event);
       return fieldKeyDown(fi, ke) || fieldKeyPress(fi, ke);
     }
+    if (event->type() == QEvent::FocusOut) showSelection(fields_[fi], false);
     if (event->type() == QEvent::FocusIn) {
+      showSelection(fields_[fi], true);
       const auto reason = static_cast<QFocusEvent *>(event)->reason();
       if (reason == Qt::MouseFocusReason) advancedTo_ = -1;
       if (fi == 0 && reason != Qt::MouseFocusReason) fields_[0]->selectAll();
@@ -286,17 +305,17 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
       }
       return false;
     case Qt::Key_Backspace:
-      // A selection is deleted in its own field.
-      if (i > 0 && caret == 0 && !f->hasSelectedText()) {
+      // Backspace deletes within its own field: at the field's start it does
+      // nothing, so that repeated presses never eat into the fields before.
+      // Only right after the caret moved on by itself does it belong to the
+      // field just typed, as the dot does.
+      if (justAdvanced && i > 0) {
         QLineEdit *prev = fields_[i - 1];
         focusField(i - 1, false);
-        QString t = prev->text();
-        t.chop(1);
-        prev->setText(t);
-        prev->setCursorPosition(int(t.size()));
+        prev->backspace();
         return true;
       }
-      return false;
+      return caret == 0 && !f->hasSelectedText();
     default:
       break;
   }

@@ -81,6 +81,7 @@ class TAddressEdit : public QWidget {
   bool fieldKeyPress(int i, QKeyEvent *event);
   void fieldChange(int i);
   void focusField(int i, bool selectAll);
+  void showSelection(QLineEdit *f, bool show);
 
   Layout layout_;
   // Measured from the font: the layout's widths are the least they get.

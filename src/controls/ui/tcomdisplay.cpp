@@ -331,6 +331,7 @@ bool TComDisplay::eventFilter(QObject *watched, QEvent *event) {
 void TComDisplay::SetCharsOnRow(int value) {
   cap_.SetCharsOnRow(value);
   Recount();
+  updateGeometry();
   viewport()->update();
 }
 
@@ -379,12 +380,14 @@ void TComDisplay::SetMonitorPorts(TMonitorPorts value) {
 void TComDisplay::SetDisplayColumns(TDisplayColumns value) {
   displayColumns_ = value;
   Recount();
+  updateGeometry();
   viewport()->update();
 }
 
 void TComDisplay::SetAutoSize(bool value) {
   autoSize_ = value;
   Recount();
+  updateGeometry();
   viewport()->update();
 }
 
@@ -418,6 +421,7 @@ void TComDisplay::SetWrapCharacter(int value) {
 void TComDisplay::SetAutoCharsOnRow(bool value) {
   autoCharsOnRow_ = value;
   Recount();
+  updateGeometry();
   viewport()->update();
 }
 
@@ -778,10 +782,35 @@ void TComDisplay::focusOutEvent(QFocusEvent *event) {
   QAbstractScrollArea::focusOutEvent(event);
 }
 
+QSize TComDisplay::sizeHint() const {
+  const QSize hint = QAbstractScrollArea::sizeHint();
+  if (autoCharsOnRow_) return hint;
+  // Wide enough for a whole row of both columns in this font.
+  const QFontMetrics fm(font());
+  const TComMetrics m = CountComMetrics(fm.height(), fm.horizontalAdvance(QStringLiteral("MMMM")),
+                                        rowSpacing_, rowLevel_, monitorPorts_);
+  const int n = cap_.CharsOnRow();
+  int row = 0;
+  switch (displayColumns_) {
+    case dcHex:
+      row = m.HexWidth * n + 10;
+      break;
+    case dcAscii:
+      row = m.AsciiWidth * n + 10;
+      break;
+    default:
+      row = (autoSize_ ? m.HexWidth * n + 10 : section_) + m.AsciiWidth * n + 2;
+      break;
+  }
+  const int scrollBar = verticalScrollBar()->sizeHint().width();
+  return QSize(qMax(hint.width(), row + scrollBar + 2 * frameWidth()), hint.height());
+}
+
 void TComDisplay::changeEvent(QEvent *event) {
   if (event->type() == QEvent::FontChange) {
     glyphsReady_ = false;
     Recount();
+    updateGeometry();
     viewport()->update();
   }
   QAbstractScrollArea::changeEvent(event);

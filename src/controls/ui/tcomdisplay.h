@@ -155,6 +155,9 @@ class TComDisplay : public QAbstractScrollArea {
 
   // --- geometry, for the owner and for tests
   QHeaderView *Header() const { return header_; }
+  // With a fixed number of bytes a row, as wide as a whole row needs.
+  QSize sizeHint() const override;
+
   int HexWidth() const { return metrics_.HexWidth; }
   int AsciiWidth() const { return metrics_.AsciiWidth; }
   int RowHeight() const { return metrics_.RowHeight; }

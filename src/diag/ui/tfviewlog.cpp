@@ -4,10 +4,12 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "core/cp1250.h"
+#include "core/ui/windowplace.h"
 
 namespace diag {
 
@@ -20,7 +22,7 @@ constexpr int InitialRows = 5;
 constexpr qint64 MaxLoadedLog = 32 * 1024 * 1024;
 }  // namespace
 
-TfViewLog::TfViewLog(QWidget *parent) : QWidget(parent) {
+TfViewLog::TfViewLog(QWidget *parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("fViewLog"));
   setWindowTitle(QStringLiteral("LOG"));
   model_ = new QStandardItemModel(InitialRows, 1, this);
@@ -36,6 +38,11 @@ TfViewLog::TfViewLog(QWidget *parent) : QWidget(parent) {
   QFont fixed(QStringLiteral("Fixedsys"));
   fixed.setStyleHint(QFont::Monospace);
   Grid->setFont(fixed);
+  Grid->setTextElideMode(Qt::ElideNone);
+  // One column: scrolled by the pixel, or a line wider than the window
+  // could never be scrolled to.
+  Grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  Grid->viewport()->installEventFilter(this);
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(Grid);
   resize(640, 400);
@@ -49,6 +56,11 @@ TfViewLog::~TfViewLog() {
 }
 
 void TfViewLog::setRowText(int row, const QString &text) {
+  const int width = Grid->fontMetrics().horizontalAdvance(text);
+  if (width > widest_) {
+    widest_ = width;
+    fitColumn();
+  }
   auto *item = new QStandardItem(text);
   item->setEditable(false);
   model_->setItem(row, 0, item);
@@ -81,6 +93,15 @@ void TfViewLog::ShowProgramLog() {
   raise();
 }
 
+void TfViewLog::showEvent(QShowEvent *event) {
+  // Opened the first time over the main window, later where it was left.
+  if (!placed_) {
+    placed_ = true;
+    core::PlaceOverOwner(this, parentWidget());
+  }
+  QWidget::showEvent(event);
+}
+
 void TfViewLog::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_Escape) {
     close();
@@ -89,9 +110,16 @@ void TfViewLog::keyPressEvent(QKeyEvent *event) {
   QWidget::keyPressEvent(event);
 }
 
-void TfViewLog::resizeEvent(QResizeEvent *event) {
-  QWidget::resizeEvent(event);
-  Grid->setColumnWidth(0, qMax(40, Grid->width() - 40));
+bool TfViewLog::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == Grid->viewport() && event->type() == QEvent::Resize) fitColumn();
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfViewLog::fitColumn() {
+  // The whole width of the window, and wider for a line that needs more:
+  // that line is then scrolled to, never cut.
+  const int margins = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1) + 2;
+  Grid->setColumnWidth(0, qMax(Grid->viewport()->width(), widest_ + margins));
 }
 
 void ShowProgramLog() {

@@ -30,12 +30,16 @@ class TfViewLog : public QWidget, public qlink::LogWindowView {
   QString Soubor;  // the log file last loaded
 
  protected:
+  void showEvent(QShowEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
-  void resizeEvent(QResizeEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void setRowText(int row, const QString &text);
+  void fitColumn();
   QStandardItemModel *model_ = nullptr;
+  bool placed_ = false;  // put over the main window at its first showing
+  int widest_ = 0;       // the widest line shown, in pixels
 };
 
 // The LOG window while it exists.

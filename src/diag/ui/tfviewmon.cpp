@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -25,6 +24,7 @@
 #include "core/fileutils.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/windowplace.h"
 
 namespace diag {
 
@@ -222,15 +222,11 @@ TfViewMon::TfViewMon(QWidget *parent) : QDialog(parent) {
   // Geometry of the last use, pulled back onto the desktop.
   resize(900, 600);
   const auto &g = core::Settings.kOknoViewMon;
-  QRect area = QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect();
   int w = g.X != 0 ? g.X : width(), h = g.Y != 0 ? g.Y : height();
-  int x = g.PosX, y = g.PosY;
-  if (area.isValid()) {
-    x = qMax(area.left(), qMin(x, area.right() - w));
-    y = qMax(area.top(), qMin(y, area.bottom() - h));
-  }
-  if (g.X != 0) move(x, y);
-  resize(w, h);
+  if (g.X != 0)
+    core::RestoreWindowPlace(this, QPoint(g.PosX, g.PosY), QSize(w, h));
+  else
+    resize(w, h);
   if (g.Panel1Y >= 10) Splitter->setSizes({g.Panel1Y, qMax(100, h - g.Panel1Y)});
 }
 

@@ -26,6 +26,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
@@ -502,7 +503,8 @@ bool TfZurnal::LoadStoredJournal(const QString &name) {
 void TfZurnal::showEvent(QShowEvent *event) {
   Pravitko->setValue(0);
   const auto &p = core::Settings.ParPosZurnal;
-  if (p.Width > 0 && p.Height > 0) setGeometry(p.Left, p.Top, p.Width, p.Height);
+  if (p.Width > 0 && p.Height > 0)
+    core::RestoreWindowPlace(this, QPoint(p.Left, p.Top), QSize(p.Width, p.Height));
   QDialog::showEvent(event);
 }
 

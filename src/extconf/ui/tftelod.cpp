@@ -394,13 +394,24 @@ bool ReadTelodSlaveTable(TelodSlaveTable &table) {
   qlink::SendRequestNoWait(data, 2, ia);
   // The answer 01 1C is marked by the link's receive parser.
   st.RadioSlaveAnswerFlag = false;
+  st.ErrorReplyFlag = false;
+  core::WaitAborted = false;
   QElapsedTimer timer;
   timer.start();
   core::ShowWait(core::TranslateText(QStringLiteral("Waiting for TELOD Slave table...")));
-  bool arrived = false;
+  bool arrived = false, refused = false;
   const qint64 timeout = telodReplyTimeout();
-  while (timer.elapsed() <= timeout) {
+  while (timer.elapsed() <= timeout && !core::WaitAborted) {
     slice(5);
+    if (st.ErrorReplyFlag) {
+      // The station's refusal (1/33) ends the wait; one from another
+      // station does not.
+      st.ErrorReplyFlag = false;
+      if (receivedFrom(ia) || core::Settings.DruhAdresovani == core::Uni) {
+        refused = true;
+        break;
+      }
+    }
     if (!st.RadioSlaveAnswerFlag) continue;
     st.RadioSlaveAnswerFlag = false;
     if (!receivedFrom(ia) && core::Settings.DruhAdresovani != core::Uni) continue;
@@ -412,8 +423,13 @@ bool ReadTelodSlaveTable(TelodSlaveTable &table) {
     arrived = true;
     break;
   }
+  const bool left = core::WaitAborted;
+  core::WaitAborted = false;
   core::HideWait();
-  if (!arrived) core::ShowError(core::TranslateText(QStringLiteral("TELOD Slave table no answered")));
+  if (refused)
+    core::ShowError(core::TranslateText(QStringLiteral("Unsupported function")));
+  else if (!arrived && !left)
+    core::ShowError(core::TranslateText(QStringLiteral("TELOD Slave table no answered")));
   return arrived;
 }
 

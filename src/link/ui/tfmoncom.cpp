@@ -17,6 +17,7 @@
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/tterminal.h"
 #include "core/fcfg.h"
+#include "core/ui/windowplace.h"
 #include "link/composers.h"
 #include "link/linkstate.h"
 #include "link/linktick.h"
@@ -146,7 +147,8 @@ TfMonCom::TfMonCom(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   top->addLayout(buttons);
   top->addWidget(StatusBar);
   setMinimumSize(700, 180);
-  resize(820, 420);
+  // Wide enough that a row of the traffic shows whole, characters and all.
+  resize(qMax(820, sizeHint().width()), 420);
 
   connect(Button1, &QPushButton::clicked, this, &TfMonCom::Erase);
   connect(Button2, &QPushButton::clicked, this, &QWidget::hide);
@@ -222,6 +224,11 @@ void TfMonCom::Erase() {
 }
 
 void TfMonCom::showEvent(QShowEvent *event) {
+  // Opened the first time over the main window, later where it was left.
+  if (!placed_) {
+    placed_ = true;
+    core::PlaceOverOwner(this, parentWidget());
+  }
   QWidget::showEvent(event);
   Edit1->move(ComMon->pos() + QPoint(20, 20));
   Edit1->lower();

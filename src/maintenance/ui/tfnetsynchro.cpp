@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -72,6 +74,25 @@ void SetUpGrid(QTableWidget *grid, const QStringList &titles, const QList<int> &
   grid->verticalHeader()->setDefaultSectionSize(16);
 }
 
+// The width a column needs for Text in the grid's font: the item view's
+// text margins on both sides and the grid line.
+int SyncColumnWidthFor(const QTableWidget *grid, const QString &text) {
+  const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+  return grid->fontMetrics().horizontalAdvance(text) + 2 * margin + 2;
+}
+
+// The widest time stamp a time column shows: its form with the font's
+// widest digit.
+QString WidestTimeStamp(const QFontMetrics &fm) {
+  QChar widest = u'0';
+  for (QChar d : QStringLiteral("0123456789"))
+    if (fm.horizontalAdvance(d) > fm.horizontalAdvance(widest)) widest = d;
+  QString stamp = QStringLiteral("0000-00-00 00:00:00");
+  for (QChar &c : stamp)
+    if (c.isDigit()) c = widest;
+  return stamp;
+}
+
 }  // namespace
 
 TfNetSynchro::TfNetSynchro(QWidget *parent)
@@ -110,6 +131,10 @@ TfNetSynchro::TfNetSynchro(QWidget *parent)
             {Tr("Local name"), Tr("IA"), Tr("Local time"), QStringLiteral("<=>"), Tr("Central time"),
              Tr("IA"), Tr("Central name"), Tr("Remarks:"), Tr("ID"), QString()},
             {152, 37, 110, 24, 105, 48, 126, 64, 56, 30});
+  // The local and central times are whole in the font the grid has here.
+  const int stampWidth = SyncColumnWidthFor(GridSynchro_, WidestTimeStamp(GridSynchro_->fontMetrics()));
+  for (int column : {2, 4})
+    GridSynchro_->setColumnWidth(column, qMax(GridSynchro_->columnWidth(column), stampWidth));
   SetUpGrid(
       DetailSynchroGrid_,
       {Tr("Parameter name"), Tr("Local database"), QStringLiteral("<=>"), Tr("Cental database"), Tr("Unit")},
@@ -175,7 +200,13 @@ TfNetSynchro::TfNetSynchro(QWidget *parent)
   Pages_->setCurrentWidget(TabSynchro_);
   auto *top = new QVBoxLayout(this);
   top->addWidget(Pages_);
-  resize(820, 560);
+  // Wide enough for every column of the grid.
+  int columns = 0;
+  for (int c = 0; c < GridSynchro_->columnCount(); ++c) columns += GridSynchro_->columnWidth(c);
+  const int margin = style()->pixelMetric(QStyle::PM_LayoutLeftMargin);
+  const int around =
+      GridSynchro_->verticalScrollBar()->sizeHint().width() + 2 * GridSynchro_->frameWidth() + 4 * margin;
+  resize(qMax(820, columns + around), 560);
 }
 
 TfNetSynchro::~TfNetSynchro() {

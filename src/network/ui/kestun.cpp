@@ -48,6 +48,7 @@
 #include "core/ui/textviewer.h"
 #include "core/ui/tfaktualizace.h"
 #include "core/ui/tfnastav.h"
+#include "core/ui/windowplace.h"
 #include "core/update.h"
 #include "core/versionfile.h"
 #include "link/komun.h"
@@ -211,6 +212,7 @@ TKestun::~TKestun() {
   s.IdxVybrFunkce = quint8(CSeznamFunkci_->currentIndex() + 1);
   RemoveSnPathLines();
   ReleaseLinkLines();
+  // The frame's corner and the inside's size: what the start puts back.
   s.ParPosWin.Left = x();
   s.ParPosWin.Top = y();
   s.ParPosWin.Width = width();
@@ -440,14 +442,14 @@ void TKestun::BuildForm() {
 }
 
 void TKestun::PlaceWindow() {
-  const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+  // The place kept at the end of the last run, on the screen; without one
+  // the window takes the work area.
   auto &pos = core::Settings.ParPosWin;
   if (pos.Left || pos.Top || pos.Width || pos.Height) {
-    if (pos.Width + pos.Left >= area.width()) pos.Left = area.width() - pos.Width;
-    if (pos.Height + pos.Top >= area.height()) pos.Top = area.height() - pos.Height;
-    setGeometry(pos.Left, pos.Top, pos.Width, pos.Height);
+    core::RestoreWindowPlace(this, QPoint(pos.Left, pos.Top), QSize(pos.Width, pos.Height));
   } else {
-    setGeometry(area);
+    const QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    core::RestoreWindowPlace(this, area.topLeft(), area.size());
   }
   pos.PovolitUlozeni = true;
 }

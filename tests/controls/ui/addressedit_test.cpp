@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -105,10 +106,13 @@ TEST(TIPEditUi, TypingStopsAt255AndMovesOn) {
   QTest::keyClick(w.edit->field(2), Qt::Key_Period);
   EXPECT_TRUE(w.edit->field(2)->hasFocus());
 
-  // Backspace at the start of a field eats the previous field's last digit.
+  // Backspace at the start of a field stays there.
   QTest::keyClick(w.edit->field(2), Qt::Key_Backspace);
+  EXPECT_TRUE(w.edit->field(2)->hasFocus());
+  EXPECT_EQ(f1->text(), u"1");
+  QTest::keyClick(w.edit->field(2), Qt::Key_Left);
   EXPECT_TRUE(f1->hasFocus());
-  EXPECT_EQ(f1->text(), QString());
+  QTest::keyClick(f1, Qt::Key_Left);
   QTest::keyClick(f1, Qt::Key_Left);
   EXPECT_TRUE(f0->hasFocus());
   EXPECT_EQ(f0->cursorPosition(), 3);
@@ -153,6 +157,79 @@ TEST(TIPEditUi, AnAddressTypedOverTheSelectedFirstFieldIsTakenAsTyped) {
   EXPECT_TRUE(w.edit->field(3)->hasFocus());
   Type(QStringLiteral("9"));
   EXPECT_EQ(w.edit->Text(), u"10.1.200.9");
+}
+
+// Backspace deletes within the field it is typed in, never into the field
+// before: End and three Backspaces empty the last field only.
+TEST(TIPEditUi, BackspaceStaysInItsField) {
+  AddrWindow<TIPEdit> w;
+  ASSERT_TRUE(ShowActive(w.window));
+  w.edit->setText(QStringLiteral("127.0.0.1"));
+  w.edit->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+  EXPECT_EQ(Fields(*w.edit), QStringList({u"127"_qs, u"0"_qs, u"0"_qs, QString()}));
+  EXPECT_TRUE(w.edit->field(3)->hasFocus());
+
+  // In the middle of a field it deletes before the caret, and stops at the
+  // field's start.
+  QLineEdit *f0 = w.edit->field(0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+  f0->setCursorPosition(2);
+  for (int i = 0; i < 4; ++i) QTest::keyClick(f0, Qt::Key_Backspace);
+  EXPECT_EQ(f0->text(), u"7");
+  EXPECT_TRUE(f0->hasFocus());
+  Type(QStringLiteral("12"));
+  EXPECT_EQ(f0->text(), u"127");
+
+  // Right after three digits moved the caret on, Backspace takes back the
+  // last digit typed.
+  f0->selectAll();
+  Type(QStringLiteral("192"));
+  ASSERT_TRUE(w.edit->field(1)->hasFocus());
+  QTest::keyClick(w.edit->field(1), Qt::Key_Backspace);
+  EXPECT_TRUE(f0->hasFocus());
+  EXPECT_EQ(f0->text(), u"19");
+  QTest::keyClick(f0, Qt::Key_Backspace);
+  EXPECT_EQ(f0->text(), u"1");
+  EXPECT_EQ(w.edit->field(1)->text(), u"0");
+}
+
+// A selection shows only in the field that has the focus: a field that
+// looks ready for typing is the one the keys go to.
+TEST(TIPEditUi, SelectionShowsOnlyWithTheFocus) {
+  AddrWindow<TIPEdit> w;
+  auto *other = w.window.findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(ShowActive(w.window));
+  other->setFocus();
+  w.edit->setText(QStringLiteral("10.1.2.3"));  // selects the first field
+  QLineEdit *f0 = w.edit->field(0);
+  ASSERT_TRUE(f0->hasSelectedText());
+  const auto highlighted = [](QLineEdit *f) {
+    const QImage img = f->grab().toImage();
+    const QPalette p = QApplication::palette(f);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, y);
+        if (c == p.color(QPalette::Active, QPalette::Highlight).rgb() ||
+            c == p.color(QPalette::Inactive, QPalette::Highlight).rgb())
+          ++n;
+      }
+    return n;
+  };
+  EXPECT_EQ(highlighted(f0), 0) << "selected, but the keys go elsewhere";
+  w.edit->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(f0->hasFocus());
+  EXPECT_GT(highlighted(f0), 0);
+  other->setFocus();
+  EXPECT_EQ(highlighted(f0), 0);
+  // Another colour keeps the selection hidden.
+  w.edit->setColor(Qt::yellow);
+  EXPECT_EQ(highlighted(f0), 0);
+  w.edit->setFocus(Qt::TabFocusReason);
+  EXPECT_GT(highlighted(f0), 0);
 }
 
 TEST(TIPEditUi, PastedValueAbove255IsCutWithAMessage) {

@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,10 +18,13 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/ui/waitwindows.h"
+#include "core/waits.h"
 #include "extconf/ui/tfplcnet.h"
 #include "extconf/ui/tftelod.h"
 #include "link/linkviewimpl.h"
@@ -186,6 +190,48 @@ TEST(TelodSlaveTable, ReadFromTheStationAndShown) {
   EXPECT_EQ(grid->rowCount(), 2);
   ASSERT_FALSE(dialogs.messages.isEmpty());
   EXPECT_EQ(dialogs.messages.last().text, u"TELOD Slave table no answered"_s);
+}
+
+// The station refuses the slave table request: the wait ends at once with
+// the station's answer; and Esc in the wait window leaves a wait for a
+// station that stays silent. Neither waits out the time-out.
+TEST(TelodSlaveTable, ARefusalOrEscEndsTheWait) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  testsupport::ScriptedDialogs dialogs;
+  core::InstallWaitWindows();
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
+  qlink::State().TargetIa = link.sim.config.IA;
+  link.sim.setAnswer(1, 0x1C, testsupport::StationSim::ErrorReply(0x84));
+  QElapsedTimer t;
+  t.start();
+  TelodSlaveTable table;
+  EXPECT_FALSE(ReadTelodSlaveTable(table));
+  EXPECT_LT(t.elapsed(), 30000);
+  EXPECT_FALSE(core::CurrentWaitWindow() && core::CurrentWaitWindow()->isVisible());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, u"Unsupported function"_s);
+
+  // Esc as soon as the wait window is up and the request has gone out.
+  link.sim.clearAnswers();
+  link.sim.behaviour.silent = true;
+  QTimer press;
+  press.setInterval(20);
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    core::TfWait *wait = core::CurrentWaitWindow();
+    if (!wait || !wait->isVisible() || link.requestsOf(0x1C).size() < 2) return;
+    press.stop();
+    QTest::keyClick(wait, Qt::Key_Escape);
+  });
+  press.start();
+  t.restart();
+  EXPECT_FALSE(ReadTelodSlaveTable(table));
+  EXPECT_LT(t.elapsed(), 30000);
+  EXPECT_FALSE(press.isActive()) << "the wait ended before Esc";
+  EXPECT_FALSE(core::WaitAborted);
+  EXPECT_EQ(dialogs.messages.size(), 1) << "leaving the wait is not reported";
+  core::HideWait();
+  core::SetWaitWindows(nullptr);
 }
 
 // --- PLCNET

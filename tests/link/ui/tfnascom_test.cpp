@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -104,6 +105,42 @@ TEST_F(NasComTest, ShowsTheStoredSettingsAndTheMatchingProfile) {
   core::Settings.ParPrenos.BOX0 = 5;
   auto other = open();
   EXPECT_EQ(other->cProfil->currentIndex(), -1);
+}
+
+// Pixels of the selection colour a field paints.
+int NasComSelectionPixels(QLineEdit *f) {
+  const QImage img = f->grab().toImage();
+  const QPalette p = QApplication::palette(f);
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y);
+      n += c == p.color(QPalette::Active, QPalette::Highlight).rgb() ||
+           c == p.color(QPalette::Inactive, QPalette::Highlight).rgb();
+    }
+  return n;
+}
+
+// Choosing UDP shows the address with its first octet selected; the octet
+// looks ready for typing only when the keys go there.
+TEST_F(NasComTest, AfterChoosingUdpOnlyTheFieldWithTheFocusLooksReady) {
+  auto d = open();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  QAbstractButton *udp = d->rTypPortuGroup->button(1);
+  QTest::mouseClick(udp, Qt::LeftButton, {}, QPoint(8, udp->height() / 2));
+  ASSERT_TRUE(d->pUDP->isVisible());
+  for (int i = 0; i < d->eUDPIP->fieldCount(); ++i) {
+    QLineEdit *f = d->eUDPIP->field(i);
+    if (!f->hasFocus()) EXPECT_EQ(NasComSelectionPixels(f), 0) << "octet " << i;
+  }
+  // A click into the first octet and typing replace the address.
+  QLineEdit *f0 = d->eUDPIP->field(0);
+  QTest::mouseClick(f0, Qt::LeftButton, {}, f0->rect().center());
+  ASSERT_TRUE(f0->hasFocus());
+  EXPECT_GT(NasComSelectionPixels(f0), 0);
+  for (QChar c : QStringLiteral("127.0.0.2")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("127.0.0.2"));
 }
 
 TEST_F(NasComTest, ProfilesSwitchAddDeleteAndCancel) {

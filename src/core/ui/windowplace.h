@@ -1,0 +1,29 @@
+#pragma once
+// Where top-level windows open: at a saved place, brought back onto a
+// screen, or over the window that owns them.
+//
+// A place is the top left corner of the window's frame (QWidget::pos) and
+// the size of its inside (QWidget::size): what a window gives back is what
+// it is put at again, whatever frame the window manager draws round it.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace core {
+
+// Frame moved into Area, and cut to Area's size where it is larger.
+QRect FitFrameIntoArea(QRect frame, const QRect &area);
+
+// Puts Window at a saved place, the whole frame on the screen the place is
+// on (or the nearest one). A window not shown yet is fitted into its screen
+// again once the window manager has framed it.
+void RestoreWindowPlace(QWidget *window, QPoint framePos, QSize size);
+
+// Centres Window's frame over Owner's, on Owner's screen. Nothing happens
+// without an owner that is shown.
+void PlaceOverOwner(QWidget *window, const QWidget *owner);
+
+}  // namespace core

@@ -1,0 +1,156 @@
+// The journal and LOG windows on a real X display under a window manager
+// that frames them: where they open and what of their text shows. With
+// QX_SCREENSHOT_DIR set, each test leaves a picture of the screen there.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "core/fcfg.h"
+#include "diag/ui/tfviewlog.h"
+#include "diag/ui/tfzurnal.h"
+#include "link/komun.h"
+#include "link/linkstate.h"
+#include "link/programlog.h"
+#include "support/realpointer.h"
+#include "support/windowmanager.h"
+
+namespace {
+
+using testsupport::WaitFor;
+
+void Screenshot(const char *name) {
+  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QTest::qWait(200);  // the last paint reaches the server
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' +
+                                                       QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// Shown, framed by the window manager, and no longer moving.
+bool ShownAndSettled(QWidget &w) {
+  if (!QTest::qWaitForWindowExposed(&w)) return false;
+  if (!WaitFor([&] { return w.frameGeometry() != w.geometry(); })) return false;
+  QRect last;
+  return WaitFor([&] {
+    const QRect now = w.frameGeometry();
+    const bool same = now == last;
+    last = now;
+    QTest::qWait(100);
+    return same;
+  });
+}
+
+class DiagWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+    ASSERT_TRUE(wm.Start()) << "openbox";
+    area = QGuiApplication::primaryScreen()->availableGeometry();
+  }
+  void TearDown() override { core::Settings = core::FCFG{}; }
+  // A stand-in for the main window, framed, away from the screen's corner.
+  void ShowOwner(QWidget &owner) {
+    owner.setWindowTitle(QStringLiteral("Quendrax"));
+    owner.resize(900, 640);
+    owner.move(area.topLeft() + QPoint(250, 180));
+    owner.show();
+    ASSERT_TRUE(ShownAndSettled(owner));
+  }
+  testsupport::WindowManager wm;
+  QRect area;
+};
+
+}  // namespace
+
+// Opened, moved by the user and closed three times: each opening comes up
+// where the last one was left, and a place off the screen comes back on it.
+TEST_F(DiagWindows, JournalReopensWhereItWasLeft) {
+  QWidget owner;
+  ASSERT_NO_FATAL_FAILURE(ShowOwner(owner));
+  core::Settings.ParPosZurnal = {0, 0, 0, 0};
+  QRect left;
+  for (int opening = 1; opening <= 3; ++opening) {
+    SCOPED_TRACE(opening);
+    diag::TfZurnal journal;
+    journal.show();
+    ASSERT_TRUE(ShownAndSettled(journal));
+    if (opening == 1) {
+      journal.move(area.topLeft() + QPoint(300, 200));
+      ASSERT_TRUE(WaitFor([&] { return journal.pos() == area.topLeft() + QPoint(300, 200); }));
+      left = journal.frameGeometry();
+    } else {
+      EXPECT_EQ(journal.frameGeometry(), left);
+    }
+    journal.close();
+  }
+  Screenshot("journal");
+
+  for (const QRect &kept :
+       {QRect(-1, -20, 600, 400), QRect(-400, 3000, 600, 400), QRect(40, 30, 5000, 4000)}) {
+    SCOPED_TRACE(kept.x());
+    core::Settings.ParPosZurnal = {kept.x(), kept.y(), kept.width(), kept.height()};
+    diag::TfZurnal journal;
+    journal.show();
+    ASSERT_TRUE(ShownAndSettled(journal));
+    EXPECT_TRUE(area.contains(journal.frameGeometry()))
+        << journal.frameGeometry().x() << "," << journal.frameGeometry().y();
+    journal.close();
+  }
+}
+
+// The LOG window opens over its owner, the main window, and later where the
+// user left it; its lines are whole.
+TEST_F(DiagWindows, LogOpensOverTheMainWindowWithItsLinesWhole) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(QStringLiteral("TAVRIM.LOG"));
+  QFile f(name);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(
+      "02.03.2026 10:11:12 Identification acknowledge received from station 12 (SN 50001), module 24\r\n"
+      "02.03.2026 10:11:13 Quit program\r\n");
+  f.close();
+  qlink::SetLogFileName(name);
+  qlink::TfKomun komun;
+  QWidget owner;
+  ASSERT_NO_FATAL_FAILURE(ShowOwner(owner));
+  diag::TfViewLog log(&owner);
+  diag::ShowProgramLog();
+  ASSERT_TRUE(ShownAndSettled(log));
+  const QPoint off = log.frameGeometry().center() - owner.frameGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 2) << "centred over the main window";
+  EXPECT_TRUE(area.contains(log.frameGeometry()));
+
+  // Every line of the log shows whole.
+  const QFontMetrics fm(log.Grid->font());
+  const QAbstractItemModel *m = log.Grid->model();
+  for (int r = 0; r < 2; ++r) {
+    const QString text = m->index(r, 0).data().toString();
+    const QRect cell = log.Grid->visualRect(m->index(r, 0));
+    EXPECT_LE(fm.horizontalAdvance(text) + 6, log.Grid->columnWidth(0)) << text.toStdString();
+    EXPECT_GE(cell.width(), log.Grid->viewport()->width()) << "the lines use the window's width";
+  }
+  // The longest line is wider than the window: it can be scrolled to.
+  QScrollBar *across = log.Grid->horizontalScrollBar();
+  EXPECT_TRUE(WaitFor([&] { return across->isVisible() && across->maximum() > 0; }));
+  across->setValue(across->maximum());
+  const QRect end = log.Grid->visualRect(m->index(0, 0));
+  EXPECT_LE(end.right(), log.Grid->viewport()->width() + 1) << "the line's end in the window";
+  Screenshot("log");
+
+  // Moved and closed, it opens there again.
+  log.move(area.topLeft() + QPoint(40, 60));
+  ASSERT_TRUE(WaitFor([&] { return log.pos() == area.topLeft() + QPoint(40, 60); }));
+  const QRect left = log.frameGeometry();
+  log.close();
+  diag::ShowProgramLog();
+  ASSERT_TRUE(ShownAndSettled(log));
+  EXPECT_EQ(log.frameGeometry(), left);
+  qlink::ResetState();
+}
