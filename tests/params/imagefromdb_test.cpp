@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include "core/corelog.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -359,3 +362,64 @@ TEST_F(ImageFromDb, EveryStationOfTheShippedSampleNetworkLoadsWithNothingMissing
     EXPECT_TRUE(missing.isEmpty()) << "record " << record << ": " << missing.join(u' ').toStdString();
   }
 }
+
+namespace {
+
+// The image stored into a record of a network file and loaded back from it.
+class StoredImage : public ImageFromDb {
+ protected:
+  // A QX-200E record with the initial values, in a new network file.
+  void newRecord() {
+    file.SetTableName(dir.filePath(QStringLiteral("net.DBR")));
+    file.SetActive(true);
+    file.Add();
+    file.SetPol("VF", "MODUL", "6");
+    ASSERT_TRUE(LoadImageFromDb(file, false, nullptr));
+    ASSERT_TRUE(SaveVfExToDb(file, StationImage.BasicLength, StationImage.ExtendedLength, nullptr));
+  }
+  // The image into the current record, the file saved, the record loaded
+  // back from the file.
+  void storeAndLoadBack() {
+    const int index = file.StationIndex();
+    ASSERT_TRUE(SaveVfExToDb(file, StationImage.BasicLength, StationImage.ExtendedLength, nullptr));
+    ASSERT_TRUE(file.Save());
+    network::TDBXML back;
+    back.SetTableName(file.TableName());
+    back.SetActive(true);
+    back.First();
+    back.MoveBy(index);
+    BasicConfigBlock.fill(0);
+    ExtendedConfigBlock.fill(0);
+    ASSERT_TRUE(LoadImageFromDb(back, false, nullptr));
+  }
+  // The values of the file's fields, as the file holds them.
+  QList<QByteArray> storedValues() const {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file.TableName()});
+    EXPECT_TRUE(unzip.waitForFinished());
+    QList<QByteArray> values;
+    for (const QByteArray &line : unzip.readAllStandardOutput().split('\n'))
+      if (!line.trimmed().startsWith('<')) values << line.trimmed();
+    return values;
+  }
+  QTemporaryDir dir;
+  network::TDBXML file;
+};
+
+TEST_F(StoredImage, PasswordWithBlanksAtItsEndsComesBackByteForByte) {
+  newRecord();
+  for (const char *password : {"ab ", " 7 ", "x y"}) {
+    SCOPED_TRACE(password);
+    // HESLO, 8 bytes from 63: its length, its characters, blanks.
+    const QByteArray text = QByteArray(password).leftJustified(7, ' ');
+    BasicConfigBlock[62] = quint8(qstrlen(password));
+    std::copy(text.begin(), text.end(), BasicConfigBlock.begin() + 63);
+    const TConfigBlockBytes image = BasicConfigBlock;
+    storeAndLoadBack();
+    EXPECT_EQ(bytes(BasicConfigBlock.data() + 62, 8), bytes(image.data() + 62, 8));
+    EXPECT_EQ(bytes(BasicConfigBlock.data(), StationImage.BasicLength),
+              bytes(image.data(), StationImage.BasicLength));
+  }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -786,6 +787,41 @@ TEST_F(StationRecordsTest, ClosingAsksAboutEveryEditWhateverTheModuleAndThePort)
     window->findChild<QAction *>(S("MZavrit"))->trigger();
     QFile::remove(path);
   }
+}
+
+// The XML text inside a zipped network file, taken out by unzip.
+QByteArray unzipped(const QString &path) {
+  QProcess unzip;
+  unzip.start(S("unzip"), {S("-p"), path});
+  return unzip.waitForFinished() && unzip.exitCode() == 0 ? unzip.readAllStandardOutput() : QByteArray();
+}
+
+// A station of the shipped sample opened in the editor and saved unchanged:
+// not a byte of the network's text changes.
+TEST_F(StationRecordsTest, UnchangedSaveOfASampleStationChangesNoByteOfTheNetwork) {
+  const QString path = dir.filePath(S("Sample.DBR"));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  const QByteArray before = unzipped(path);
+  ASSERT_FALSE(before.isEmpty());
+  bool created = false;
+  window->Files()->OteviraniExistDBF(path, created);
+  ASSERT_EQ(network::Net().DbStationCount, 20);
+  for (int station : {1, 20}) {
+    SCOPED_TRACE(station);
+    network::StationTables.ModifikovanyObjekt = station;
+    network::StationTables.ZaklPopisItemIndex = station - 1;
+    testsupport::AnswerModal<TfParam>(
+        [](TfParam *f) {
+          QTest::qWait(20);
+          click(f, "tlDoDBF");
+          click(f, "butZavrit");
+        },
+        30000);
+    window->StartFunctionById(2);
+    EXPECT_EQ(unzipped(path), before);
+  }
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
 TEST_F(StationRecordsTest, RecordWithoutOrWithAnUnknownModuleBecomesEditableAfterChoosing) {
