@@ -422,4 +422,35 @@ TEST_F(StoredImage, PasswordWithBlanksAtItsEndsComesBackByteForByte) {
   }
 }
 
+// A value that no item of its enumeration has cannot be written as text
+// that reads back: the record keeps what it held (nothing, when it held
+// nothing), no "?" is written, and the user is told which parameters they were.
+TEST_F(StoredImage, EnumerationValueNoItemHasKeepsTheRecordsValueAndIsNamed) {
+  newRecord();
+  ASSERT_EQ(file.GetPol("VF", "VYKON"), u"2"_s);
+  ASSERT_EQ(file.GetPol("VF", "KANROZTEC"), u"2"_s);
+  BasicConfigBlock[54] = 0x77;  // VYKON: items 0 to 4
+  BasicConfigBlock[55] = 9;     // KANROZTEC: items 0 to 2
+  BasicConfigBlock[52] = 0x55;  // the frequency, a value it can show
+  const TConfigBlockBytes image = BasicConfigBlock;
+  file.Add();  // a record without any parameter yet
+  file.SetPol("VF", "MODUL", "6");
+  ASSERT_TRUE(SaveVfExToDb(file, StationImage.BasicLength, StationImage.ExtendedLength, nullptr));
+  EXPECT_FALSE(file.PolExist("VF", "VYKON"));
+  EXPECT_FALSE(file.PolExist("VF", "KANROZTEC"));
+  file.First();
+  storeAndLoadBack();
+  EXPECT_EQ(file.GetPol("VF", "VYKON"), u"2"_s);
+  EXPECT_EQ(file.GetPol("VF", "KANROZTEC"), u"2"_s);
+  TConfigBlockBytes expected = image;
+  expected[54] = expected[55] = 2;  // as the record keeps them
+  EXPECT_EQ(bytes(BasicConfigBlock.data(), StationImage.BasicLength),
+            bytes(expected.data(), StationImage.BasicLength));
+  EXPECT_FALSE(storedValues().contains("?"));
+  ASSERT_EQ(dialogs.messages.size(), 2);  // one for each store
+  for (const auto &m : dialogs.messages)
+    EXPECT_TRUE(m.text.endsWith(u"the database keeps what it held: VF.VYKON, VF.KANROZTEC"_s))
+        << m.text.toStdString();
+}
+
 }  // namespace

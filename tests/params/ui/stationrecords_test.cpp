@@ -344,7 +344,9 @@ TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAd
   basic[47] = 1;                                         // QX-100
   basic[51] = 0x43, basic[52] = 0x31, basic[53] = 0x25;  // 433.125 MHz
   basic[98] = 0x00, basic[99] = 0x09;                    // port 1 transparent
+  basic[102] = 8, basic[103] = 1;                        // 8 data bits, 1 stop bit
   basic[104] = 0x01, basic[105] = 0xF4;                  // character gap 500 ms
+  basic[111] = 8, basic[112] = 1;                        // the same on port 2
   const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) +
                            basic + QByteArray::fromHex("21050009000A0D") + QByteArray::fromHex("A0");
   link->sim.setAnswer(1, 5, reply);
