@@ -551,20 +551,22 @@ bool TDBXML::SetTimeStamp(const QByteArray &s) {
 bool TDBXML::SetTimeStamp(const QString &s) { return SetTimeStamp(Bytes(s)); }
 
 QByteArray TDBXML::ReplaceNP(const QByteArray &src) {
-  bool plain = true;
-  for (char c : src) {
-    if (c == '&' || quint8(c) < 32) {
-      plain = false;
-      break;
-    }
-  }
+  // The reader trims a value's line, so blanks at the ends of a value go as
+  // escapes: a password that ends in a blank reads back as it was.
+  qsizetype lead = 0, trail = src.size();
+  while (lead < src.size() && src[lead] == ' ') ++lead;
+  while (trail > lead && src[trail - 1] == ' ') --trail;
+  bool plain = lead == 0 && trail == src.size();
+  for (qsizetype i = 0; plain && i < src.size(); ++i)
+    if (src[i] == '&' || quint8(src[i]) < 32) plain = false;
   if (plain) return src;
   QByteArray out;
   out.reserve(src.size() + 16);
-  for (char c : src) {
+  for (qsizetype i = 0; i < src.size(); ++i) {
+    const char c = src[i];
     if (c == '&') {
       out.append("&amp;");
-    } else if (quint8(c) < 32) {
+    } else if (quint8(c) < 32 || (c == ' ' && (i < lead || i >= trail))) {
       out.append("&#");
       out.append(QByteArray::number(int(quint8(c))));
       out.append(';');

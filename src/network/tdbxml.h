@@ -119,7 +119,8 @@ class TDBXML {
   bool SetTimeStamp(const QByteArray &s);
   bool SetTimeStamp(const QString &s);
 
-  // The value escapes: "&" as "&amp;", bytes below 32 as "&#n;".
+  // The value escapes: "&" as "&amp;", bytes below 32 and blanks at the
+  // ends of a value as "&#n;".
   static QByteArray ReplaceNP(const QByteArray &src);
   static QByteArray RecoverNP(const QByteArray &src);
 

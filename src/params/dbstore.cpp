@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
@@ -30,6 +31,18 @@ void fail(QString *error, const QString &text) {
   if (error) *error = text;
 }
 
+// Parameters met while storing whose value has no text that reads back.
+struct TKeptValues {
+  int depth = 0;
+  bool show = true;
+  QStringList names;
+};
+
+TKeptValues &keptValues() {
+  static TKeptValues values;
+  return values;
+}
+
 // One field per description of the block that ends inside it, its value as
 // stored text. The record is stamped only when a value really changes (the
 // station clock parameters do not count).
@@ -42,6 +55,12 @@ void writeSection(network::TDBXML &db, const QByteArray &section, int file, TOdk
     QString text;
     ParamStoreText(par, text);
     const QByteArray name = par.JmenoPar.toLatin1();
+    if (text == u"?" && par.Format != zText) {
+      keptValues().names << QString::fromLatin1(section + '.' + name);
+      const QString stored = db.GetPol(section, name);
+      if (!db.PolExist(section, name) || stored == u"?") continue;
+      text = stored;
+    }
     if (name != "CAS1" && name != "CAS4" && name != "CAS7" &&
         (!db.PolExist(section, name) || db.GetPol(section, name) != text))
       changed = true;
@@ -131,7 +150,24 @@ TDbStoreState &DbStoreState() {
   return state;
 }
 
+TKeptValuesReport::TKeptValuesReport(bool show) {
+  TKeptValues &k = keptValues();
+  if (k.depth++ == 0) k.show = show;
+}
+
+TKeptValuesReport::~TKeptValuesReport() {
+  TKeptValues &k = keptValues();
+  if (--k.depth > 0 || k.names.isEmpty()) return;
+  const QString text = Tr("The value of these parameters is not one their description knows; the database "
+                          "keeps what it held: ") +
+                       k.names.join(QStringLiteral(", "));
+  k.names.clear();
+  core::CoreLog(text);
+  if (k.show) core::ShowWarning(text);
+}
+
 bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *error, bool vf, bool ex) {
+  const TKeptValuesReport report;
   QString name;
   int file = 0;
   const bool found =
@@ -164,6 +200,7 @@ bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *er
 }
 
 bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *error) {
+  const TKeptValuesReport report;
   if (port < 1 || port > PortConfigBlockCount) return false;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -198,6 +235,7 @@ const TTableStores &CurrentTableStores() { return tableStores(); }
 void SetTableStores(TTableStores stores) { tableStores() = std::move(stores); }
 
 bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extConf, QString *error) {
+  const TKeptValuesReport report;
   // Only what differs from the record is rewritten, so an unchanged save
   // leaves the record (and its time stamp) as it was.
   const TChangedParts changed = changedParts(target);
@@ -289,6 +327,7 @@ bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error
 }
 
 int CheckConfigurationDatabase(network::TDBXML &db, QString *error) {
+  const TKeptValuesReport report;
   core::ShowWait(Tr("Configuration database checking..."));
   int completed = 0;
   for (db.First(); !db.Eof(); db.Next()) {

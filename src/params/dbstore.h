@@ -26,6 +26,19 @@ struct TDbStoreState {
 };
 TDbStoreState &DbStoreState();
 
+// A value the description cannot give as text (an enumeration value no item
+// has) would be stored as "?", which reads back as another value: the
+// record keeps what it held for it instead. While stores run inside one of
+// these, the parameters kept so are told once, when the outermost ends:
+// shown and logged, or (for a run nobody watches) only logged.
+class TKeptValuesReport {
+ public:
+  explicit TKeptValuesReport(bool show = true);
+  ~TKeptValuesReport();
+  TKeptValuesReport(const TKeptValuesReport &) = delete;
+  TKeptValuesReport &operator=(const TKeptValuesReport &) = delete;
+};
+
 // Rewrites "VF" and "EX" of the current record: "DELKA" and one field per
 // parameter of the module's file. False (nothing stored) when the file is
 // missing or broken.

@@ -637,6 +637,8 @@ TInstallOutcome InstallCurrentStation(int n, bool bulk, const std::function<void
 }
 
 bool ReadConfigurationIntoRecord(int row, QString &error) {
+  // The run goes on unattended: what a store keeps is only logged.
+  const TKeptValuesReport kept(false);
   // The station's external configurations come with its read.
   network::TDBXML extConf;
   extConf.SetActive(true);

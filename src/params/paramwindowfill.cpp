@@ -667,7 +667,12 @@ bool FillComPortPage(TParamPages &pages, int port, bool storeAsRead) {
   EditedModulePorts(com, eth);
   if (port > com) {
     ParamSection = 10;
-    return FillEthPortPage(pages, port);
+    // Rows beyond a short block take their defaults: the page as filled is
+    // the reference, as for a serial port.
+    const bool filled = FillEthPortPage(pages, port);
+    if (filled && storeAsRead && port <= PortConfigBlockCount)
+      StationImage.ReadPortBlocks[size_t(port - 1)] = PortConfigBlocks[size_t(port - 1)];
+    return filled;
   }
   pages.Visible[QStringLiteral("tETH")] = eth > 0;
   for (int i = 0; i < 6; ++i)

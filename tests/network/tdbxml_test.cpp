@@ -53,6 +53,10 @@ TEST_F(DbTest, ValuesAreEscapedWhenStoredAndRecoveredWhenRead) {
       {"a\tb\r\nc", "a&#9;b&#13;&#10;c", "a\tb\r\nc"},
       {"1 < 2 > 0 \"q\"", "1 < 2 > 0 \"q\"", "1 < 2 > 0 \"q\""},
       {"&#65;", "&amp;#65;", "&#65;"},
+      // Blanks at the ends, which the file's reader would trim.
+      {"0 ", "0&#32;", "0 "},
+      {" a b  ", "&#32;a b&#32;&#32;", " a b  "},
+      {"  ", "&#32;&#32;", "  "},
   };
   db.Add();
   for (const Case &c : cases) {

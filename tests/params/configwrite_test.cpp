@@ -21,6 +21,7 @@
 #include "params/paramwindowfill.h"
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
+#include "support/simconfig.h"
 #include "support/testutil.h"
 
 using namespace params;
@@ -239,6 +240,47 @@ TEST_F(ConfigWrite, VerdictsOfTheStation) {
       EXPECT_TRUE(dialogs_.messages[0].text.contains(QString::fromUtf8(c.message)))
           << dialogs_.messages[0].text.toStdString();
     }
+  }
+}
+
+// Two block configurations in one write: a station acknowledges the write
+// with a result for each block and the write is done; an acknowledgement
+// that holds the status alone says nothing of the blocks, so the write is
+// not taken as saved.
+TEST_F(ConfigWrite, EveryBlockWrittenNeedsItsResultInTheAcknowledgement) {
+  testsupport::SimConfig acknowledging;
+  struct Case {
+    const char *name;
+    bool results;
+    int returned;
+    const char *message;  // the one message shown; empty for none
+  } cases[] = {
+      {"a result for each block", true, WriteOk, ""},
+      {"the status alone", false, WriteFailed, "Block configuration save error."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetImageState();
+    station();
+    addBlock(100);
+    addBlock(60);
+    BcInfo.DataBC.back().SetBcType(7);
+    link->sim.requests.clear();
+    link->sim.clearAnswers();
+    dialogs_.messages.clear();
+    if (c.results)
+      acknowledging.attachWrites(link->sim);
+    else
+      link->sim.setStatusReplies(1, 6, {0});
+    quint16 result = 0;
+    EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), c.returned);
+    EXPECT_EQ(result, 0);
+    const QList<QByteArray> sent = writes();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(H("010000050100")) && sent[0].contains(H("010000070100")));
+    QStringList shown;
+    for (const auto &m : dialogs_.messages) shown << m.text;
+    EXPECT_EQ(shown, *c.message ? QStringList{QString::fromLatin1(c.message)} : QStringList());
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include "core/corelog.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -359,3 +362,95 @@ TEST_F(ImageFromDb, EveryStationOfTheShippedSampleNetworkLoadsWithNothingMissing
     EXPECT_TRUE(missing.isEmpty()) << "record " << record << ": " << missing.join(u' ').toStdString();
   }
 }
+
+namespace {
+
+// The image stored into a record of a network file and loaded back from it.
+class StoredImage : public ImageFromDb {
+ protected:
+  // A QX-200E record with the initial values, in a new network file.
+  void newRecord() {
+    file.SetTableName(dir.filePath(QStringLiteral("net.DBR")));
+    file.SetActive(true);
+    file.Add();
+    file.SetPol("VF", "MODUL", "6");
+    ASSERT_TRUE(LoadImageFromDb(file, false, nullptr));
+    ASSERT_TRUE(SaveVfExToDb(file, StationImage.BasicLength, StationImage.ExtendedLength, nullptr));
+  }
+  // The image into the current record, the file saved, the record loaded
+  // back from the file.
+  void storeAndLoadBack() {
+    const int index = file.StationIndex();
+    ASSERT_TRUE(SaveVfExToDb(file, StationImage.BasicLength, StationImage.ExtendedLength, nullptr));
+    ASSERT_TRUE(file.Save());
+    network::TDBXML back;
+    back.SetTableName(file.TableName());
+    back.SetActive(true);
+    back.First();
+    back.MoveBy(index);
+    BasicConfigBlock.fill(0);
+    ExtendedConfigBlock.fill(0);
+    ASSERT_TRUE(LoadImageFromDb(back, false, nullptr));
+  }
+  // The values of the file's fields, as the file holds them.
+  QList<QByteArray> storedValues() const {
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file.TableName()});
+    EXPECT_TRUE(unzip.waitForFinished());
+    QList<QByteArray> values;
+    for (const QByteArray &line : unzip.readAllStandardOutput().split('\n'))
+      if (!line.trimmed().startsWith('<')) values << line.trimmed();
+    return values;
+  }
+  QTemporaryDir dir;
+  network::TDBXML file;
+};
+
+TEST_F(StoredImage, PasswordWithBlanksAtItsEndsComesBackByteForByte) {
+  newRecord();
+  for (const char *password : {"ab ", " 7 ", "x y"}) {
+    SCOPED_TRACE(password);
+    // HESLO, 8 bytes from 63: its length, its characters, blanks.
+    const QByteArray text = QByteArray(password).leftJustified(7, ' ');
+    BasicConfigBlock[62] = quint8(qstrlen(password));
+    std::copy(text.begin(), text.end(), BasicConfigBlock.begin() + 63);
+    const TConfigBlockBytes image = BasicConfigBlock;
+    storeAndLoadBack();
+    EXPECT_EQ(bytes(BasicConfigBlock.data() + 62, 8), bytes(image.data() + 62, 8));
+    EXPECT_EQ(bytes(BasicConfigBlock.data(), StationImage.BasicLength),
+              bytes(image.data(), StationImage.BasicLength));
+  }
+}
+
+// A value that no item of its enumeration has cannot be written as text
+// that reads back: the record keeps what it held (nothing, when it held
+// nothing), no "?" is written, and the user is told which parameters they were.
+TEST_F(StoredImage, EnumerationValueNoItemHasKeepsTheRecordsValueAndIsNamed) {
+  newRecord();
+  ASSERT_EQ(file.GetPol("VF", "VYKON"), u"2"_s);
+  ASSERT_EQ(file.GetPol("VF", "KANROZTEC"), u"2"_s);
+  BasicConfigBlock[54] = 0x77;  // VYKON: items 0 to 4
+  BasicConfigBlock[55] = 9;     // KANROZTEC: items 0 to 2
+  BasicConfigBlock[52] = 0x55;  // the frequency, a value it can show
+  const TConfigBlockBytes image = BasicConfigBlock;
+  file.Add();  // a record without any parameter yet
+  file.SetPol("VF", "MODUL", "6");
+  ASSERT_TRUE(SaveVfExToDb(file, StationImage.BasicLength, StationImage.ExtendedLength, nullptr));
+  EXPECT_FALSE(file.PolExist("VF", "VYKON"));
+  EXPECT_FALSE(file.PolExist("VF", "KANROZTEC"));
+  file.First();
+  storeAndLoadBack();
+  EXPECT_EQ(file.GetPol("VF", "VYKON"), u"2"_s);
+  EXPECT_EQ(file.GetPol("VF", "KANROZTEC"), u"2"_s);
+  TConfigBlockBytes expected = image;
+  expected[54] = expected[55] = 2;  // as the record keeps them
+  EXPECT_EQ(bytes(BasicConfigBlock.data(), StationImage.BasicLength),
+            bytes(expected.data(), StationImage.BasicLength));
+  EXPECT_FALSE(storedValues().contains("?"));
+  ASSERT_EQ(dialogs.messages.size(), 2);  // one for each store
+  for (const auto &m : dialogs.messages)
+    EXPECT_TRUE(m.text.endsWith(u"the database keeps what it held: VF.VYKON, VF.KANROZTEC"_s))
+        << m.text.toStdString();
+}
+
+}  // namespace

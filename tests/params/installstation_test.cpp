@@ -35,7 +35,9 @@ SimConfig Qx100(quint32 serial, quint8 channel) {
   cfg.basic[47] = 1;
   cfg.basic[57] = char(channel);  // KANAL
   cfg.basic[99] = 9;
+  cfg.basic[102] = 8, cfg.basic[103] = 1;  // 8 data bits, 1 stop bit
   cfg.basic[108] = 9;
+  cfg.basic[111] = 8, cfg.basic[112] = 1;
   cfg.ports[1] = {9, H("00140d0100")};
   cfg.ports[2] = {9, H("00140d0100")};
   return cfg;

@@ -116,8 +116,8 @@ TEST_F(OldDefaults, MissingModuleFileAndUnknownProtocol) {
 
 // A converted record holds the texts the editor stores for the same bytes,
 // also where a plain number text would differ: scaled decimals keep their
-// decimals, 4-byte values are signed, BCD is scaled, a value that is no
-// item is "?".
+// decimals, 4-byte values are signed, BCD is scaled. A value that is no
+// item has no text that reads back: it is not stored, and the user is told.
 TEST_F(OldDefaults, StoredTextsAreTheEditorsOwn) {
   write(u"ListMod.PAR"_s,
         "MODUL\n MODNAME=T; IDMOD=7; RFFILE=T.PAR; COM=1; ETH=0; TYPADDR=3; NUMADDR=1; TYPNET=2;\nEND\n");
@@ -161,7 +161,9 @@ TEST_F(OldDefaults, StoredTextsAreTheEditorsOwn) {
 
   QString dbr, error;
   ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
-  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.endsWith(u"keeps what it held: VF.EN"_s))
+      << dialogs.messages[0].text.toStdString();
   EXPECT_EQ(BasicConfigBlock[47], 0x55);
   network::TDBXML db;
   db.SetTableName(dbr);
@@ -171,12 +173,13 @@ TEST_F(OldDefaults, StoredTextsAreTheEditorsOwn) {
     const char *section, *key, *text;
   } expected[] = {
       {"VF", "DELKA", "100"},  {"VF", "MODUL", "7"}, {"VF", "CENT", "1.00"},  {"VF", "BIG", "-2147483648"},
-      {"VF", "VER", "012.3"},  {"VF", "EN", "?"},    {"VF", "HX", "0A0B0CH"}, {"VF", "SD", "-2"},
+      {"VF", "VER", "012.3"},  {"VF", "EN", ""},     {"VF", "HX", "0A0B0CH"}, {"VF", "SD", "-2"},
       {"VF", "PROT", "0009H"}, {"EX", "DELKA", "2"}, {"EX", "HALF", "1.5"},   {"P1", "DELKA", "3"},
       {"P1", "PD", "3.00"},
   };
   for (const auto &e : expected)
     EXPECT_EQ(db.GetPol(e.section, e.key), QString::fromLatin1(e.text)) << e.section << "." << e.key;
+  EXPECT_FALSE(db.PolExist("VF", "EN"));
 
   // The same bytes in the editor's image give the same texts.
   ResetImageState();
@@ -188,7 +191,8 @@ TEST_F(OldDefaults, StoredTextsAreTheEditorsOwn) {
     if (par.OdkudBuf != bufModem) continue;
     QString text;
     ParamStoreText(par, text);
-    EXPECT_EQ(db.GetPol("VF", par.JmenoPar.toLatin1()), text) << par.JmenoPar.toStdString();
+    EXPECT_EQ(db.GetPol("VF", par.JmenoPar.toLatin1()), text == u"?" ? QString() : text)
+        << par.JmenoPar.toStdString();
   }
   ResetImageState();
 }

@@ -159,6 +159,12 @@ TEST_F(FretBuild, TheShippedSampleNetworkGetsEveryStationsTable) {
   const int n = network::Net().DbStationCount;
   ASSERT_EQ(n, 20);
   network::BuildLinkMatrices(sample);
+  // ST19 and ST20 are joined by a cable on their port 2 (route 1) and name
+  // their own address in their relay groups ("Ce,19,20" and "Ce,20,19"):
+  // each is entered as linked with itself, a link no path ever uses.
+  for (int s = 1; s <= n; ++s) EXPECT_EQ(network::RelayLinkMatrix(s, s), s >= 19 ? 1 : 0) << "ST" << s;
+  EXPECT_EQ(network::RelayLinkMatrix(19, 20), 0x22);
+  EXPECT_EQ(network::RelayLinkMatrix(20, 19), 0x22);
   build.Shortcut = [](int s) { return QStringLiteral("ST%1").arg(s); };
   // Whichever matrix the settings choose: the relay tables' links, or the
   // ways each table reaches.
@@ -169,6 +175,13 @@ TEST_F(FretBuild, TheShippedSampleNetworkGetsEveryStationsTable) {
         << error.toStdString();
     EXPECT_EQ(messages, QStringList()) << messages.join(u'\n').toStdString();
     EXPECT_EQ(build.FretRecordStation.size(), n);
+    if (matrix != &network::RelayLinkMatrix) continue;
+    // ST20 reaches everything over its cable, through its own port
+    // address; ST19 reaches ST20 over the cable and the rest through ST7.
+    const QList<QByteArray> lines = file("Retrtab.txt").split('\n');
+    ASSERT_GE(lines.size(), 20);
+    EXPECT_EQ(lines[18].trimmed(), "Re,19,Ce,19,20,Ve,7");
+    EXPECT_EQ(lines[19].trimmed(), "Re,20,Ve,20");
   }
   network::ClearNetwork();
 }

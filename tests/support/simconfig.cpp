@@ -99,6 +99,39 @@ QByteArray SimConfig::answer(const QByteArray &req) const {
   return out;
 }
 
+QByteArray SimConfig::writeAnswer(const QByteArray &req) const {
+  QByteArray out = QByteArray::fromHex("010600");
+  const auto at = [&req](int i) { return i < req.size() ? quint8(req[i]) : quint8(0); };
+  // Sections after 01 06 and the two stamp bytes: a tag and a length byte,
+  // a chunk 90 with two length bytes, the end marker A0.
+  for (int p = 4; p < req.size();) {
+    const quint8 tag = at(p);
+    if (tag == 0x90) {
+      const int len = at(p + 1) << 8 | at(p + 2);
+      QByteArray header = req.mid(p + 3, 10);
+      if (header.size() < 10) break;
+      const quint16 type = quint16(quint8(header[2]) << 8 | quint8(header[3]));
+      quint8 status = 0;
+      for (const Block &b : blocks)
+        if (b.type == type && b.mainId == quint8(header[4]) && b.subId == quint8(header[5]))
+          status = b.status;
+      header[1] = char(status);
+      out.append(char(0x90)).append(char(0x00)).append(char(header.size())).append(header);
+      p += 3 + len;
+    } else if (tag == 0xA0) {
+      break;
+    } else {
+      p += 2 + at(p + 1);
+    }
+  }
+  return out;
+}
+
+void SimConfig::attachWrites(StationSim &sim) {
+  sim.setHandler(
+      1, 6, [this](const SimRequest &r) -> std::optional<QByteArray> { return writeAnswer(r.frame.data); });
+}
+
 void SimConfig::attach(StationSim &sim) {
   sim.setHandler(1, 5,
                  [this](const SimRequest &r) -> std::optional<QByteArray> { return answer(r.frame.data); });

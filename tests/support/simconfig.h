@@ -9,6 +9,7 @@
 //   cfg.basic = ...; cfg.ports[1] = {0x0009, portBytes};
 //   cfg.blocks << SimConfig::Block{5, 1, 0, SimConfig::Frame(data)};
 //   cfg.attach(sim);   // the station answers 01 05 from cfg from now on
+//   cfg.attachWrites(sim);  // and acknowledges 01 06 block by block
 
 #include <QByteArray>
 #include <QList>
@@ -55,6 +56,14 @@ struct SimConfig {
   mutable QList<Item> itemsAsked;
 
   void attach(StationSim &sim);
+
+  // The acknowledgement of a configuration write's data (01 06 stamp
+  // sections): status 0 and, for each block configuration chunk it
+  // carried, the chunk's header echoed as that block's result (90 00 0A 01
+  // status type main sub offset count), the status 0 or the block's own.
+  QByteArray writeAnswer(const QByteArray &request) const;
+  // The station acknowledges configuration writes so from now on too.
+  void attachWrites(StationSim &sim);
 
   // 01 00 length data CRC-32 (0x04C11DB7 from all ones, augmented).
   static QByteArray Frame(const QByteArray &data);

@@ -644,21 +644,24 @@ QString StripBlanks(const QString &text) {
 }
 
 bool TfParam::HasUnsavedChanges() {
-  if (moduleByte() == 0) return false;
   // "&Init" takes its blocks as the reference copies; it is a change all the same.
-  if (initDone_) return true;
+  if (moduleByte() != 0 && initDone_) return true;
   const int entry = FindModuleEntry(moduleByte());
-  if (entry >= 1 && entry <= 64) {
+  if (moduleByte() != 0 && entry >= 1 && entry <= 64) {
     if (BasicConfigBlock != StationImage.ReadBasicBlock) return true;
     if (ExtendedConfigBlock != StationImage.ReadExtendedBlock) return true;
-    const int com = ModuleTable[size_t(entry - 1)].com;
-    for (int p = 1; p <= 6 && p <= com; ++p)
+    // Every port the module has, the Ethernet ones too.
+    const TModuleEntry &m = ModuleTable[size_t(entry - 1)];
+    for (int p = 1; p <= m.com + m.eth && p <= PortConfigBlockCount; ++p)
       if (PortConfigBlocks[size_t(p - 1)] != StationImage.ReadPortBlocks[size_t(p - 1)]) return true;
   }
   if (!jeDbf_) return false;
+  // A record without a module keeps its page fields and its address rows:
+  // they are compared whatever the module.
   // Compared with the record itself: an activation of the window takes the
   // shown texts as the old ones again, which must not hide an edit.
   if (dbPage_->FieldsChanged() || dbPage_->DiffersFromRecord(recordDb())) return true;
+  if (!dbPage_->ParamVFOk && DbAddressRows() != dbPage_->ShownAddressRows) return true;
   return ZmenaSmerTab;
 }
 

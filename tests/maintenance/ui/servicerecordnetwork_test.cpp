@@ -46,7 +46,9 @@ QByteArray StoredReply() {
   basic[47] = 1;
   basic[51] = 0x43, basic[52] = 0x31, basic[53] = 0x25;
   basic[98] = 0x00, basic[99] = 0x09;
+  basic[102] = 8, basic[103] = 1;  // 8 data bits, 1 stop bit
   basic[104] = 0x01, basic[105] = char(0xF4);
+  basic[111] = 8, basic[112] = 1;
   return QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic +
          QByteArray::fromHex("21050009000A0D") + QByteArray::fromHex("A0");
 }

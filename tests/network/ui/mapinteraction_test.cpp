@@ -215,7 +215,7 @@ TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
   EXPECT_EQ(map->MapMouseMode, mmNormal);
   EXPECT_EQ(Centre(2), target);
   EXPECT_EQ(PosunOpen(2), S(" 250/   0"));
-  EXPECT_EQ(Posun(2), S("250/   0"));  // the file's reader drops the leading blank
+  EXPECT_EQ(Posun(2), S(" 250/   0"));  // read back as written
   EXPECT_EQ(Stations().Station(2).ShiftX, 250);
   EXPECT_TRUE(w->StationIcon(1)->isEnabled());
   EXPECT_TRUE(w->findChild<QComboBox *>(S("ZaklPopis"))->isEnabled());
@@ -230,7 +230,7 @@ TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
   ASSERT_TRUE(Action("MNavratVsech")->isEnabled());
   Action("MNavratVsech")->trigger();
   for (int n = 1; n <= 5; ++n) EXPECT_EQ(PosunOpen(n), S(" 000/ 000")) << n;
-  EXPECT_EQ(Posun(5), S("000/ 000"));  // saved; the reader drops the leading blank
+  EXPECT_EQ(Posun(5), S(" 000/ 000"));  // saved, and read back as written
 }
 
 TEST_F(MapTest, AddressingComboSwitchesTheAddressingKind) {

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "core/obecunit.h"
+#include "link/connection.h"
 #include "link/linkviewimpl.h"
 #include "network/networkfixture.h"
 #include "network/networkmodel.h"
@@ -72,6 +73,14 @@ class StationMatch : public kestuntest::LinkedWindowTest {
         ADD_FAILURE() << m.text.toStdString();
     ASSERT_EQ(network::Net().DbStationCount, 3);
     ASSERT_EQ(network::Net().ActiveNa, kNa);
+    // The network just opened has the link ask the station for its address
+    // in that network; its answer rewrites the connected station's address,
+    // so a test may set the connected list only once it is in.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [] {
+          return qlink::LastActiveNa == kNa && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
+        },
+        15000));
     params::DbStoreState() = {};
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -42,6 +43,7 @@
 #include "params/stationimage.h"
 #include "params/ui/functionentries.h"
 #include "params/ui/tfeditadr.h"
+#include "params/ui/tfeditrad.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tfvybmod.h"
 #include "params/ui/tstringgrid1.h"
@@ -342,7 +344,9 @@ TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAd
   basic[47] = 1;                                         // QX-100
   basic[51] = 0x43, basic[52] = 0x31, basic[53] = 0x25;  // 433.125 MHz
   basic[98] = 0x00, basic[99] = 0x09;                    // port 1 transparent
+  basic[102] = 8, basic[103] = 1;                        // 8 data bits, 1 stop bit
   basic[104] = 0x01, basic[105] = 0xF4;                  // character gap 500 ms
+  basic[111] = 8, basic[112] = 1;                        // the same on port 2
   const QByteArray reply = QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) +
                            basic + QByteArray::fromHex("21050009000A0D") + QByteArray::fromHex("A0");
   link->sim.setAnswer(1, 5, reply);
@@ -690,6 +694,136 @@ TEST_F(StationRecordsTest, ModuleButtonChangesTheTypeCarryingCompatibleValuesOnl
   EXPECT_EQ(storedField(path, "VF", "ADRUNI"), S("4711")) << "the serial number stays";
   EXPECT_EQ(storedField(path, "VF", "LADR1"), S("5")) << "the addresses stay";
   EXPECT_FALSE(storedField(path, "P1", "DELKA").isEmpty());
+}
+
+// The row of a parameter in a grid of the editor.
+int rowOf(TStringGrid1 *grid, const char *name) {
+  for (int r = 1; r < grid->RowCount(); ++r)
+    if (const TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == QLatin1String(name)) return r;
+  return -1;
+}
+
+// Whatever was typed, on whatever page, is asked about at the close, and Yes
+// stores it: a record without a module (its name, its address rows) and a
+// value of an Ethernet port's page.
+TEST_F(StationRecordsTest, ClosingAsksAboutEveryEditWhateverTheModuleAndThePort) {
+  const auto withoutModule = [](network::TDBXML &db) {
+    clearParams(db);
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "5");
+    db.SetPol("VF", "ROUTTAB1", "0");
+  };
+  // A QX-300B (3 serial ports and one Ethernet port) whose Ethernet port,
+  // port 4, speaks Modbus TCP.
+  const auto withEthernetPort = [](network::TDBXML &db) {
+    clearParams(db);
+    db.SetPol("VF", "MODUL", "24");
+    db.SetPol("VF", "ADR1", "8001H");
+    db.SetPol("VF", "LADR1", "5");
+    db.SetPol("VF", "ROUTTAB1", "0");
+    bool changed = false;
+    QString error;
+    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+    db.SetPol("EX", "SOFTFUNKCEEVP1", "0020H");
+    db.SetPol("P4", "DELKA", "4");
+    db.SetPol("P4", "TCPPORT", "502");
+    db.SetPol("P4", "UNITID", "255");
+    db.SetPol("P4", "SPOJENI", "4");
+  };
+  struct Case {
+    const char *what;
+    std::function<void(network::TDBXML &)> record;
+    std::function<void(TfParam *)> edit;
+    const char *section, *field, *stored;
+  } cases[] = {
+      {"name of a record without module", withoutModule,
+       [](TfParam *f) {
+         showPage(f, "tlacObec");
+         retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
+       },
+       "ZM", "NAZEV", "Valley"},
+      // The grid takes no typing; its rows change as the address dialog
+      // of a new station changes them.
+      {"address row of a record without module", withoutModule,
+       [](TfParam *f) {
+         f->GridByName(S("GridAdrDbf"))->Model()->setRow(1, {S("8001"), S("6"), S("1")});
+       },
+       "VF", "LADR1", "6"},
+      {"value of an Ethernet port", withEthernetPort,
+       [](TfParam *f) {
+         showPage(f, "tETH");
+         auto *ports = f->findChild<QTabWidget *>(S("PanelyEthPorty"));
+         ports->setCurrentWidget(f->findChild<QWidget *>(S("tlacEth1")));
+         TStringGrid1 *grid = f->GridByName(S("GridEth1"));
+         const int row = rowOf(grid, "TCPPORT");
+         ASSERT_GT(row, 0);
+         testsupport::AnswerModal<TfEditRad>([](TfEditRad *d) {
+           auto *value = d->findChild<QLineEdit *>(S("eHodnota"));
+           retype(value, S("507"));
+           QTest::keyClick(value, Qt::Key_Return);
+         });
+         const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+         EXPECT_EQ(grid->Cells(1, row).trimmed(), S("507"));
+       },
+       "P4", "TCPPORT", "507"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = openNetwork(c.record);
+    dialogs.messages.clear();
+    dialogs.answerMessage(core::mbYes);  // "Save changes?"
+    testsupport::AnswerModal<TfParam>(
+        [&](TfParam *f) {
+          QTest::qWait(20);
+          c.edit(f);
+          click(f, "butZavrit");
+        },
+        30000);
+    window->StartFunctionById(2);
+    QStringList texts;
+    for (const auto &m : dialogs.messages) texts << m.text;
+    EXPECT_EQ(texts, QStringList{S("Save changes?")});
+    EXPECT_EQ(storedField(path, c.section, c.field), S(c.stored));
+    window->findChild<QAction *>(S("MZavrit"))->trigger();
+    QFile::remove(path);
+  }
+}
+
+// The XML text inside a zipped network file, taken out by unzip.
+QByteArray unzipped(const QString &path) {
+  QProcess unzip;
+  unzip.start(S("unzip"), {S("-p"), path});
+  return unzip.waitForFinished() && unzip.exitCode() == 0 ? unzip.readAllStandardOutput() : QByteArray();
+}
+
+// A station of the shipped sample opened in the editor and saved unchanged:
+// not a byte of the network's text changes.
+TEST_F(StationRecordsTest, UnchangedSaveOfASampleStationChangesNoByteOfTheNetwork) {
+  const QString path = dir.filePath(S("Sample.DBR"));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  const QByteArray before = unzipped(path);
+  ASSERT_FALSE(before.isEmpty());
+  bool created = false;
+  window->Files()->OteviraniExistDBF(path, created);
+  ASSERT_EQ(network::Net().DbStationCount, 20);
+  for (int station : {1, 20}) {
+    SCOPED_TRACE(station);
+    network::StationTables.ModifikovanyObjekt = station;
+    network::StationTables.ZaklPopisItemIndex = station - 1;
+    testsupport::AnswerModal<TfParam>(
+        [](TfParam *f) {
+          QTest::qWait(20);
+          click(f, "tlDoDBF");
+          click(f, "butZavrit");
+        },
+        30000);
+    window->StartFunctionById(2);
+    EXPECT_EQ(unzipped(path), before);
+  }
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
 TEST_F(StationRecordsTest, RecordWithoutOrWithAnUnknownModuleBecomesEditableAfterChoosing) {

@@ -574,8 +574,10 @@ TEST_F(ParamEditor, SpecialRowEditorLeavesTheImageAsItWas) {
 // keeps the length the station gave.
 TEST_F(ParamEditor, EthernetPortRowBeyondItsBlockIsMarkedNotSupported) {
   StationImage.PortLength[3] = 3;
+  StationImage.ReadPortBlocks = PortConfigBlocks;  // as read
   TfParam form;
   form.FillAllPages(true);
+  EXPECT_FALSE(form.HasUnsavedChanges()) << "a default shown is no edit";
   TStringGrid1 *eth1 = form.GridByName(QStringLiteral("GridEth1"));
   const int beyond = rowOf(eth1, QStringLiteral("SPOJENI"));
   const int within = rowOf(eth1, QStringLiteral("UNITID"));
