@@ -130,17 +130,48 @@ bool TNetworkSync::exec(const QByteArray &q) {
   return false;
 }
 
-bool RegistrationStored(TMyDB &db, int id) {
-  // Only a lost connection leaves the outcome open; an error the server
-  // answered means nothing was committed.
+namespace {
+// The server answered the statement with an error: it was not carried
+// out. Errors of the client itself (the line lost, no answer) leave that
+// open.
+bool ServerRefused(TMyDB &db) {
   const unsigned int e = db.LastErrorNumber();
-  if (db.Connected() && e != 2006 && e != 2013) return false;
-  TMyDB probe;
-  if (!probe.ConnectLike(db)) return false;
-  QList<QList<QByteArray>> rows;
-  return SelectRows(probe, "SELECT COUNT(*) FROM parametry WHERE ID = " + QByteArray::number(id), rows,
-                    [](const QString &) {}) &&
-         !rows.isEmpty() && rows.first().value(0).toLongLong() > 0;
+  return db.Connected() && e != 0 && (e < 2000 || e >= 3000);
+}
+}  // namespace
+
+bool TNetworkSync::resolvePendingRegistrations(bool &changed) {
+  network::TDBXML &db = local_;
+  for (db.First(); !db.Eof(); db.Next()) {
+    const int pending = db.GetPendingID();
+    if (pending <= 0) continue;
+    if (db.GetID() > 0) {
+      db.SetPendingID(0);
+      changed = true;
+      continue;
+    }
+    // The lock is held: the session that sent the COMMIT has ended, and its
+    // outcome is final.
+    QList<QList<QByteArray>> rows;
+    if (!SelectRows(db_, SqlStationRowCount(pending), rows, callbacks_.Status) || rows.isEmpty())
+      return false;
+    if (rows.first().value(0).toLongLong() > 0) {
+      db.SetID(pending);
+      status(QStringLiteral("ID = ") + QString::number(pending));
+    }
+    db.SetPendingID(0);
+    changed = true;
+  }
+  return true;
+}
+
+bool TNetworkSync::keepPending(int id) {
+  network::TDBXML &db = local_;
+  db.SetPendingID(id);
+  if (db.TableName().isEmpty() || db.Save()) return true;
+  db.SetPendingID(0);
+  status(db.LastError());
+  return false;
 }
 
 bool TNetworkSync::commit() { return exec("COMMIT"); }
@@ -182,16 +213,21 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
                          "provést nový výběr z centrální databáze."));
     return false;
   }
-  QList<int> localIds;
-  for (db.First(); !db.Eof(); db.Next())
-    if (db.GetID() > 0) localIds << db.GetID();
-
   bool error = false, changed = false;
   if (!synchronise) {
     localIds_.clear();
     States.clear();
   }
   if (!LockCentralTables()) return false;
+  // A registration whose COMMIT answer was lost is settled before anything
+  // is written again.
+  if (!resolvePendingRegistrations(changed)) {
+    UnlockCentralTables();
+    return false;
+  }
+  QList<int> localIds;
+  for (db.First(); !db.Eof(); db.Next())
+    if (db.GetID() > 0) localIds << db.GetID();
   const bool stamp = network::DbStampOnChange;
   if (synchronise) network::DbStampOnChange = false;
   projectionForAll_ = false;
@@ -385,9 +421,19 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
         for (const QByteArray &f : LocalFieldNames(db, sec)) fields.append({sec, f, db.GetPolBytes(sec, f)});
       }
       const QByteArray insert = SqlBulkInsert(db_, newId, localTime, fields, false, 0);
-      const bool inserted = insert.isEmpty() || db_.ExecQuery(insert);
-      if (!(inserted && (db_.ExecQuery(QByteArray("COMMIT")) || RegistrationStored(db_, newId)))) {
-        // The record keeps ID 0 and is registered at the next run.
+      bool committed = false;
+      if (insert.isEmpty() || db_.ExecQuery(insert)) {
+        // The ID is in the network file before the COMMIT goes: when its
+        // answer is lost, the next run asks for it instead of registering
+        // the station again.
+        changed = true;
+        if (keepPending(newId)) {
+          committed = db_.ExecQuery(QByteArray("COMMIT"));
+          if (!committed && ServerRefused(db_)) db.SetPendingID(0);
+        }
+      }
+      if (!committed) {
+        // The record keeps ID 0 and is settled or registered at the next run.
         const QString why = db_.GetErrorText();
         rollback();
         status(QStringLiteral("Chyba - nelze přidat záznamy."));
@@ -395,6 +441,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
         error = true;
         continue;
       }
+      db.SetPendingID(0);
       db.SetID(newId);
       changed = true;
       localIds_.insert(newId);

@@ -87,10 +87,6 @@ struct TSyncCallbacks {
   std::function<void()> SaveAndReload;
 };
 
-// After a COMMIT whose answer never came: whether the rows of station `id`
-// are in the registry, asked over a second connection like `db`'s.
-bool RegistrationStored(TMyDB &db, int id);
-
 class TNetworkSync {
  public:
   TNetworkSync(TMyDB &db, network::TDBXML &local, TSyncCallbacks hooks);
@@ -147,6 +143,13 @@ class TNetworkSync {
   void rollback();
   int stationDirection(int id);
   bool writeStationLog(int id);
+  // With the tables locked: each record that holds the ID of a registration
+  // whose outcome was unknown takes it when its rows are stored, or drops
+  // it. False when the registry could not be asked.
+  bool resolvePendingRegistrations(bool &changed);
+  // The current record keeps the ID it is being registered under, saved to
+  // its network file; False when the file could not be saved.
+  bool keepPending(int id);
   void compareSection(const QByteArray &section, int port, int fileIndex, QList<TDifference> &out,
                       const QMap<QByteArray, QByteArray> &central, QList<QByteArray> &pending);
 

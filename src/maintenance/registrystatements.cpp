@@ -161,6 +161,8 @@ QByteArray SqlCentralName(int id) {
   return "SELECT hodnota FROM parametry WHERE ID=" + N(id) + " AND nazev=\"ZM.NAZEV\"";
 }
 
+QByteArray SqlStationRowCount(int id) { return "SELECT COUNT(*) FROM parametry WHERE ID=" + N(id); }
+
 quint32 GenerateStationId(TMyDB &db, const std::function<void(const QString &)> &status) {
   status(QStringLiteral("Generování unikátního ID .."));
   if (!db.ExecQuery(SqlNewStationId())) {

@@ -68,6 +68,8 @@ QByteArray SqlDetailInsert(TMyDB &db, int id, const QList<std::pair<QByteArray, 
 QByteArray SqlPortSection(int id, int port);  // S15, one port
 QByteArray SqlModuleSections(int id);         // S15, the module sections
 QByteArray SqlCentralName(int id);            // S16
+// How many rows station `id` has.
+QByteArray SqlStationRowCount(int id);
 // S17 is WriteSynchroLog and S18 NetworkListQuery (centralnetworks.h).
 
 // S3 with its report lines: the new ID, 0 on failure (the server's text

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QUuid>
 #include <algorithm>
 #include <cstring>
 
@@ -41,6 +42,25 @@ QByteArray DecodeServiceBlob(const QByteArray &text) {
     }
   }
   return out;
+}
+
+QByteArray ServiceBlobWithContentId(const QByteArray &blob, const QByteArray &id) {
+  const QByteArray line = QByteArray(ServiceContentIdField) + id + ">\r\n";
+  const qsizetype end = blob.indexOf("\r\n\r\n");
+  // Without a header the whole text was data: it gets one of its own.
+  if (end < 0) return line + "\r\n" + blob;
+  return blob.left(end + 2) + line + blob.mid(end + 2);
+}
+
+QByteArray ServiceBlobContentId(const QByteArray &blob) {
+  const qsizetype end = blob.indexOf("\r\n\r\n");
+  if (end < 0) return {};
+  const QByteArray head = "\r\n" + blob.left(end + 2);
+  const qsizetype at = head.indexOf("\r\n" + QByteArray(ServiceContentIdField));
+  if (at < 0) return {};
+  const qsizetype from = at + 2 + QByteArray(ServiceContentIdField).size(),
+                  close = head.indexOf(">\r\n", from);
+  return close < 0 ? QByteArray() : head.mid(from, close - from);
 }
 
 QByteArray PackExtConf(network::TDBXML &db, int portCount) {
@@ -126,20 +146,7 @@ QList<QByteArray> ParseServiceQueue(const QByteArray &text, QByteArray *damaged)
   return out;
 }
 
-bool QueuedRowStored(TMyDB &db, const QByteArray &statement, quint32 &id) {
-  const unsigned int e = db.LastErrorNumber();
-  if (db.Connected() && e != 2006 && e != 2013) return false;
-  TMyDB probe;
-  if (!probe.ConnectLike(db)) return false;
-  const std::optional<QByteArray> q = QueuedInsertMatchQuery(probe, statement, 10);
-  if (!q || !probe.ExecQuery(*q)) return false;
-  MYSQL_RES *result = probe.StoreResult();
-  const std::optional<QList<QByteArray>> row = probe.FetchRow(result);
-  probe.FreeMyResult(result);
-  if (!row) return false;
-  id = row->value(0).toUInt();
-  return true;
-}
+QByteArray NewServiceQueueKey() { return QUuid::createUuid().toByteArray(QUuid::WithoutBraces); }
 
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status) {
@@ -150,9 +157,36 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   if (!f.open(QIODevice::ReadOnly)) return r;
   const QByteArray text = f.readAll();
   f.close();
-  QByteArray kept, damaged;
-  const QList<QByteArray> statements = ParseServiceQueue(text, &damaged);
-  for (const QByteArray &statement : statements) {
+  QByteArray damaged;
+  QList<QByteArray> statements = ParseServiceQueue(text, &damaged);
+  // Each record carries a key of its own into its row, written to the file
+  // before anything is sent. A record that may have gone in already (it had
+  // its key when read) is looked up by it first: an answer lost with the
+  // line never stores a record twice, and an identical record is never
+  // taken for it.
+  QList<bool> mayBeStored;
+  bool keyed = false;
+  for (QByteArray &statement : statements) {
+    const bool hasKey = !QueuedInsertKey(statement).isEmpty();
+    mayBeStored.append(hasKey);
+    if (hasKey) continue;
+    if (const std::optional<QByteArray> withKey = WithQueuedInsertKey(statement, NewServiceQueueKey())) {
+      statement = *withKey;
+      keyed = true;
+    }
+  }
+  auto wholeFile = [&](const QList<QByteArray> &entries) {
+    QByteArray out;
+    for (const QByteArray &e : entries) out += ServiceQueueEntry(e);
+    return out + damaged;
+  };
+  if (keyed && !saveQueue(fileName, wholeFile(statements))) {
+    status(core::TranslateText(QStringLiteral("Data can not save to local disc")));
+    return r;
+  }
+  QList<QByteArray> kept;
+  for (qsizetype n = 0; n < statements.size(); ++n) {
+    const QByteArray &statement = statements[n];
     ++r.Attempts;
     // Only the program's own service record inserts run, written again
     // from their values; anything else put into the file is kept but never
@@ -161,29 +195,44 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     if (!insert) {
       status(core::TranslateText(QStringLiteral("Not a service record, not transferred: ")) +
              QString::fromLatin1(statement.left(60)));
-      kept += ServiceQueueEntry(statement);
+      kept.append(statement);
       continue;
     }
     quint32 id = 0;
-    const bool sent = db.ExecQuery(*insert);
-    if (sent) id = db.GetLastInsertID();
-    // The answer lost with the connection: the row may be in already, and
-    // a second send would store it twice.
-    const bool stored = sent || QueuedRowStored(db, statement, id);
+    bool stored = false, failed = false;
+    if (mayBeStored[n]) {
+      const std::optional<QByteArray> lookup = QueuedInsertLookup(db, statement);
+      if (lookup && db.ExecQuery(*lookup)) {
+        MYSQL_RES *result = db.StoreResult();
+        const std::optional<QList<QByteArray>> row = db.FetchRow(result);
+        db.FreeMyResult(result);
+        if (row) {
+          stored = true;
+          id = row->value(0).toUInt();
+        }
+      } else {
+        failed = true;
+      }
+    }
+    if (!stored && !failed && db.ExecQuery(*insert)) {
+      stored = true;
+      id = db.GetLastInsertID();
+    }
     if (stored) {
       ++r.Sent;
       if (r.Sent == 1) r.FirstId = id;
     } else {
+      // Its key stays with it: whether a lost answer stored it is asked
+      // at the next transfer.
       status(QStringLiteral("Error: ") + db.GetErrorText());
-      kept += ServiceQueueEntry(statement);
+      kept.append(statement);
     }
   }
-  kept += damaged;
   if (!damaged.isEmpty())
     status(QStringLiteral("Damaged entry kept in ") + QDir::toNativeSeparators(fileName));
-  if (kept.isEmpty()) {
+  if (kept.isEmpty() && damaged.isEmpty()) {
     QFile::remove(fileName);
-  } else if (!saveQueue(fileName, kept)) {
+  } else if (!saveQueue(fileName, wholeFile(kept))) {
     status(core::TranslateText(QStringLiteral("Data can not save to local disc")));
   }
   return r;

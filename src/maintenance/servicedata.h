@@ -25,6 +25,12 @@ QByteArray EncodeServiceBlob(const QByteArray &data, const QByteArray &name);
 // Everything up to the first empty line is dropped; characters outside the
 // alphabet count as 0; at most MaxServiceBlob bytes.
 QByteArray DecodeServiceBlob(const QByteArray &text);
+inline constexpr char ServiceContentIdField[] = "Content-ID: <";
+// The blob with a "Content-ID: <id>" line at the end of its header, which
+// decoding drops with the rest of the header; and the id a blob carries
+// (empty when none).
+QByteArray ServiceBlobWithContentId(const QByteArray &blob, const QByteArray &id);
+QByteArray ServiceBlobContentId(const QByteArray &blob);
 
 // One entry per port 1..portCount (15 at most) whose record holds
 // P<n>.EXTCONF: port byte, big-endian length, the 8-bit text.
@@ -56,13 +62,12 @@ struct TTransferResult {
 // `status` as "Error: " lines. The file is deleted when all went in (or
 // none was queued), else rewritten with the failed entries. Without a
 // connection nothing is sent and the file stays. A damaged remainder stays
-// in the file too.
-// After an insert of the queue whose answer never came: whether its row is
-// in STATIONS (its ID into `id`), asked over a second connection like
-// `db`'s.
-bool QueuedRowStored(TMyDB &db, const QByteArray &statement, quint32 &id);
-
+// in the file too. Each record of the program's own gets a key in its
+// PARAMS header, kept in the file before it is sent: a record that may
+// have been stored already is looked up by its key, never sent twice.
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status);
+// A new key for a queued record.
+QByteArray NewServiceQueueKey();
 
 }  // namespace maintenance

@@ -117,13 +117,18 @@ QByteArray ServiceInsertStatement(const TServiceCheckIn &d) {
 
 namespace {
 
-// The values of a queued insert: the numbers as written, the texts quoted
-// for `db`; none when the statement is not of that shape.
-std::optional<QList<QByteArray>> queuedValues(TMyDB &db, const QByteArray &statement) {
+// A queued insert of the program's own shape, taken apart: the numbers as
+// written and the texts as they are.
+struct TQueuedInsert {
+  QList<QByteArray> Numbers;  // UNI_ADDR, NET_ADDR1..9, AR1..9
+  QList<QByteArray> Texts;    // PARAMS, EXTCONF, STAT_AIR, STAT_PORT, LOG, NOTES
+};
+
+std::optional<TQueuedInsert> parseQueued(const QByteArray &statement) {
   const QByteArray head(kInsertHead);
-  if (!statement.startsWith(head) || !statement.startsWith(head + "NOW(),")) return std::nullopt;
+  if (!statement.startsWith(head + "NOW(),")) return std::nullopt;
   qsizetype i = head.size() + 6;
-  QList<QByteArray> v;
+  TQueuedInsert v;
   // The values are taken apart and written again by this program: nothing
   // of the file's text reaches the server but numbers and escaped texts.
   for (int n = 0; n < kInsertNumbers; ++n) {
@@ -132,13 +137,13 @@ std::optional<QList<QByteArray>> queuedValues(TMyDB &db, const QByteArray &state
     bool ok = false;
     const qint64 value = statement.mid(i, comma - i).toLongLong(&ok);
     if (!ok || statement.mid(i, comma - i) != Num(value)) return std::nullopt;
-    v.append(Num(value));
+    v.Numbers.append(Num(value));
     i = comma + 1;
   }
   for (int n = 0; n < kInsertTexts; ++n) {
     const std::optional<QByteArray> text = unquote(statement, i);
     if (!text) return std::nullopt;
-    v.append(db.Quote(*text));
+    v.Texts.append(*text);
     const char next = i < statement.size() ? statement[i] : '\0';
     if (next != (n + 1 < kInsertTexts ? ',' : ')')) return std::nullopt;
     ++i;
@@ -147,24 +152,53 @@ std::optional<QList<QByteArray>> queuedValues(TMyDB &db, const QByteArray &state
   return v;
 }
 
+// The statement as the queue file keeps it: blob texts between quotes as
+// they are (they hold no quote), the notes escaped.
+QByteArray queuedStatement(const TQueuedInsert &v) {
+  QList<QByteArray> out = {"NOW()"};
+  out += v.Numbers;
+  for (qsizetype n = 0; n < v.Texts.size(); ++n) {
+    const QByteArray &t = v.Texts[n];
+    const bool plain = n + 1 < v.Texts.size() && !t.contains('\'') && !t.contains('\\') &&
+                       !t.contains('\0') && !t.contains('\x1A');
+    out.append(plain ? '\'' + t + '\'' : queueText(t));
+  }
+  return kInsertHead + out.join(",") + ")";
+}
+
 }  // namespace
 
 std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &statement) {
-  const std::optional<QList<QByteArray>> v = queuedValues(db, statement);
+  const std::optional<TQueuedInsert> v = parseQueued(statement);
   if (!v) return std::nullopt;
-  return kInsertHead + QByteArray("NOW(),") + v->join(",") + ")";
+  QList<QByteArray> out = v->Numbers;
+  for (const QByteArray &t : v->Texts) out.append(db.Quote(t));
+  return kInsertHead + QByteArray("NOW(),") + out.join(",") + ")";
 }
 
-std::optional<QByteArray> QueuedInsertMatchQuery(TMyDB &db, const QByteArray &statement, int minutes) {
-  const std::optional<QList<QByteArray>> v = queuedValues(db, statement);
+QByteArray QueuedInsertKey(const QByteArray &statement) {
+  const std::optional<TQueuedInsert> v = parseQueued(statement);
+  return v ? ServiceBlobContentId(v->Texts.first()) : QByteArray();
+}
+
+std::optional<QByteArray> WithQueuedInsertKey(const QByteArray &statement, const QByteArray &key) {
+  std::optional<TQueuedInsert> v = parseQueued(statement);
   if (!v) return std::nullopt;
-  const QByteArray head(kInsertHead);
-  const QList<QByteArray> columns =
-      head.mid(head.indexOf('(') + 1, head.indexOf(')') - head.indexOf('(') - 1).split(',').mid(1);
-  QByteArray q = "SELECT ID FROM STATIONS WHERE MES_DATE >= NOW() - INTERVAL " + Num(minutes) + " MINUTE";
-  for (qsizetype c = 0; c < columns.size() && c < v->size(); ++c)
-    q += " AND " + columns[c] + " = " + v->at(c);
-  return q + " ORDER BY ID DESC LIMIT 1";
+  v->Texts[0] = ServiceBlobWithContentId(v->Texts[0], key);
+  return queuedStatement(*v);
+}
+
+std::optional<QByteArray> QueuedInsertLookup(TMyDB &db, const QByteArray &statement) {
+  const std::optional<TQueuedInsert> v = parseQueued(statement);
+  if (!v) return std::nullopt;
+  const QByteArray &params = v->Texts.first();
+  const QByteArray key = ServiceBlobContentId(params);
+  if (key.isEmpty()) return std::nullopt;
+  // The header up to the key's line is stored as it stands.
+  const QByteArray line = "\r\n" + QByteArray(ServiceContentIdField) + key + '>';
+  const QByteArray head = params.left(("\r\n" + params).indexOf(line) + line.size() - 2);
+  return "SELECT ID FROM STATIONS WHERE UNI_ADDR = " + v->Numbers.first() + " AND LEFT(PARAMS, " +
+         Num(head.size()) + ") = " + db.Quote(head) + " ORDER BY ID LIMIT 1";
 }
 
 QByteArray ServiceFirstRowsQuery() {

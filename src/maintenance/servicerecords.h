@@ -33,9 +33,14 @@ QByteArray ServiceInsertStatement(const TServiceCheckIn &d);
 // A queued statement of that shape written again from its values, quoted
 // for the server of `db`; none for anything else, which is never run.
 std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &statement);
-// The query for the row such an insert stored within the last `minutes`
-// (every value equal); none for anything else.
-std::optional<QByteArray> QueuedInsertMatchQuery(TMyDB &db, const QByteArray &statement, int minutes);
+// The key a queued insert carries in its PARAMS header (the row is stored
+// with it); empty when it has none or is not of that shape.
+QByteArray QueuedInsertKey(const QByteArray &statement);
+// The queued insert with `key` in its PARAMS header; none for anything else.
+std::optional<QByteArray> WithQueuedInsertKey(const QByteArray &statement, const QByteArray &key);
+// The query for the ID of the row stored with the insert's key; none
+// without a key.
+std::optional<QByteArray> QueuedInsertLookup(TMyDB &db, const QByteArray &statement);
 // The first 100 rows by ID.
 QByteArray ServiceFirstRowsQuery();
 // Rows of a condition (" WHERE …" or empty), ordered by ID when asked.

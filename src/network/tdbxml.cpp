@@ -27,6 +27,7 @@ namespace {
 const QByteArray kStation = QByteArrayLiteral("Station");
 const QByteArray kId = QByteArrayLiteral("ID");
 const QByteArray kTimeStamp = QByteArrayLiteral("TIMESTAMP");
+const QByteArray kPendingId = QByteArrayLiteral("PENDING_ID");
 const QByteArray kParamGlob = QByteArrayLiteral("PARAM_GLOB");
 const QByteArray kVf = QByteArrayLiteral("VF");
 const QByteArray kEx = QByteArrayLiteral("EX");
@@ -525,6 +526,38 @@ void TDBXML::SetID(int id) {
   }
   TXmlNode *node = AktuNode->FindDescendant(kId);
   if (!node) node = AktuNode->AppendChild(kId);
+  node->Value = QByteArray::number(id);
+}
+
+namespace {
+// A child of the record itself, never a field of a section.
+int RecordChildIndex(const TXmlNode *record, const QByteArray &name) {
+  for (int i = 0; i < record->ChildCount(); ++i)
+    if (record->Child(i)->Name == name && !record->Child(i)->HasChildren()) return i;
+  return -1;
+}
+}  // namespace
+
+int TDBXML::GetPendingID() {
+  if (!AktuNode) return 0;
+  const int i = RecordChildIndex(AktuNode, kPendingId);
+  qint64 v = 0;
+  return i >= 0 && WholeNumber(AktuNode->Child(i)->Value, 10, v) && v > 0 && v <= INT_MAX ? int(v) : 0;
+}
+
+void TDBXML::SetPendingID(int id) {
+  if (!AktuNode) return;
+  const int i = RecordChildIndex(AktuNode, kPendingId);
+  if (id <= 0) {
+    if (i >= 0) AktuNode->RemoveChild(AktuNode->Child(i));
+    return;
+  }
+  TXmlNode *node = i >= 0 ? AktuNode->Child(i) : nullptr;
+  if (!node) {
+    // Beside ID and TIMESTAMP, ahead of the sections.
+    const int ts = RecordChildIndex(AktuNode, kTimeStamp), at = RecordChildIndex(AktuNode, kId);
+    node = AktuNode->InsertChild(std::max(ts, at) + 1, kPendingId);
+  }
   node->Value = QByteArray::number(id);
 }
 

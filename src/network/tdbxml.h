@@ -118,6 +118,11 @@ class TDBXML {
   QString GetTimeStamp();
   bool SetTimeStamp(const QByteArray &s);
   bool SetTimeStamp(const QString &s);
+  // The central ID the record's registration was sent under while its
+  // outcome is unknown; 0 when none. An element beside ID, not a section:
+  // no pass copies or compares it, and the save keeps it.
+  int GetPendingID();
+  void SetPendingID(int id);  // 0 removes it
 
   // The value escapes: "&" as "&amp;", bytes below 32 and blanks at the
   // ends of a value as "&#n;".

@@ -10,6 +10,7 @@
 #include "maintenance/mariadbserver.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/tmydb.h"
+#include "support/testwatchdog.h"
 
 namespace centraltest {
 
@@ -71,7 +72,10 @@ class RegistryLock {
  public:
   explicit RegistryLock(const testsupport::MariaDbServer &s) {
     // Its own connection waits as long as the lock may: a loaded machine
-    // queues many tests behind it, longer than a statement's time-out.
+    // queues many tests behind it, longer than a statement's time-out. The
+    // wait is not the test's own time. The lock goes with the connection,
+    // also when the test's process ends.
+    testsupport::WatchdogPause pause;
     if (!db_.Connect(s.host.toUtf8(), s.port, 280, s.user.toUtf8(), s.password.toUtf8(), false,
                      s.db.toUtf8()) ||
         !db_.ExecQuery(QByteArray("SELECT GET_LOCK('qx_central_registry', 270)")))

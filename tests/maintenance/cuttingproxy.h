@@ -1,9 +1,14 @@
 #pragma once
-// A TCP relay on loopback in front of the test MariaDB server that loses
-// one answer: once the client has sent `marker` and then `then` (a COMMIT
-// unless told otherwise; empty: the marker's own statement), the server's
-// reply is dropped and both sides are closed, as a broken line would leave
-// them. Later connections are relayed as they are.
+// A TCP relay on loopback in front of the test MariaDB server that breaks
+// the line once, where the plan says: once the client has sent `marker`
+// (its `occurrence`-th time) and then `then` (a COMMIT unless told
+// otherwise; empty: the marker's own statement), either that request never
+// reaches the server, or the server's reply to it is lost. Both sides are
+// then closed, as a broken line leaves them; or only the client's side,
+// with the server's session kept open (still holding its locks) until
+// ReleaseServerSide, as a broken cable leaves it until the server notices.
+// Later connections are relayed as they are, or, while the line stays down,
+// closed at once.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -13,19 +18,28 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace centraltest {
 
+struct CutPlan {
+  QByteArray marker;
+  int occurrence = 1;
+  QByteArray then = QByteArray(
+      "\x03"
+      "COMMIT",
+      7);
+  enum class Lost { Reply, Request } lost = Lost::Reply;
+  bool halfOpen = false;       // the server's side stays open after the cut
+  bool lineStaysDown = false;  // connections after the cut are closed at once
+};
+
 class CuttingProxy {
  public:
-  CuttingProxy(int upstreamPort, QByteArray marker,
-               QByteArray then = QByteArray("\x03"
-                                            "COMMIT",
-                                            7))
-      : upstream_(upstreamPort), marker_(std::move(marker)), commit_(std::move(then)) {
+  CuttingProxy(int upstreamPort, CutPlan plan) : upstream_(upstreamPort), plan_(std::move(plan)) {
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -37,6 +51,12 @@ class CuttingProxy {
     port_ = ntohs(a.sin_port);
     acceptor_ = std::thread([this] { acceptLoop(); });
   }
+  // The reply to the COMMIT after `marker` is lost, both sides closed.
+  CuttingProxy(int upstreamPort, QByteArray marker,
+               QByteArray then = QByteArray("\x03"
+                                            "COMMIT",
+                                            7))
+      : CuttingProxy(upstreamPort, CutPlan{std::move(marker), 1, std::move(then)}) {}
   ~CuttingProxy() {
     stop_ = true;
     if (acceptor_.joinable()) acceptor_.join();
@@ -45,8 +65,13 @@ class CuttingProxy {
     ::close(listen_);
   }
   int port() const { return port_; }
-  // True once the reply to the COMMIT was dropped.
+  // True once the line was broken.
   bool cut() const { return cut_; }
+  // Closes the server's side of a half-open line: the server ends that
+  // session and frees what it held.
+  void ReleaseServerSide() { release_ = true; }
+  // Connections closed at once because the line stayed down.
+  int refused() const { return refused_; }
 
  private:
   static int connectTo(int port) {
@@ -67,6 +92,12 @@ class CuttingProxy {
       if (::poll(&p, 1, 100) <= 0) continue;
       const int client = ::accept(listen_, nullptr, nullptr);
       if (client < 0) continue;
+      if (cut_ && plan_.lineStaysDown) {
+        ++refused_;
+        ::shutdown(client, SHUT_RDWR);
+        ::close(client);
+        continue;
+      }
       const int server = connectTo(upstream_);
       if (server < 0) {
         ::close(client);
@@ -76,9 +107,30 @@ class CuttingProxy {
       relays_.emplace_back([this, client, server] { relay(client, server); });
     }
   }
+  // Counts the marker across reads and watches for `then` after the chosen
+  // occurrence; True once the chunk just added completes the trigger.
+  bool triggered(const char *data, ssize_t n) {
+    window_.append(data, n);
+    if (!sawMarker_) {
+      qsizetype from = 0, at;
+      while ((at = window_.indexOf(plan_.marker, from)) >= 0) {
+        from = at + plan_.marker.size();
+        if (++seen_ == plan_.occurrence) {
+          sawMarker_ = true;
+          window_ = window_.mid(from);
+          break;
+        }
+      }
+      if (!sawMarker_) {
+        window_ = window_.right(plan_.marker.size() - 1);
+        return false;
+      }
+    }
+    return plan_.then.isEmpty() || window_.contains(plan_.then);
+  }
   void relay(int client, int server) {
-    QByteArray sent;  // what the client sent since the marker
-    bool sawMarker = false, commitSent = false;
+    bool requestSent = false;  // the triggering request went to the server
+    bool brokeHere = false;
     char buf[65536];
     while (!stop_) {
       pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -86,23 +138,24 @@ class CuttingProxy {
       if (p[0].revents) {
         const ssize_t n = ::read(client, buf, sizeof buf);
         if (n <= 0) break;
-        if (!cut_ && !commitSent) {
-          sent.append(buf, n);
-          if (!sawMarker && sent.contains(marker_)) {
-            sawMarker = true;
-            sent = sent.mid(sent.indexOf(marker_) + marker_.size());
-          }
-          if (sawMarker && (commit_.isEmpty() || sent.contains(commit_))) commitSent = true;
-          if (!sawMarker) sent = sent.right(marker_.size());
+        bool trigger = false;
+        {
+          std::lock_guard<std::mutex> lock(streamMutex_);
+          trigger = !cut_ && !requestSent && triggered(buf, n);
+        }
+        if (trigger && plan_.lost == CutPlan::Lost::Request) {
+          cut_ = brokeHere = true;
+          break;
         }
         if (::write(server, buf, size_t(n)) != n) break;
+        requestSent = requestSent || trigger;
       }
       if (p[1].revents) {
         const ssize_t n = ::read(server, buf, sizeof buf);
         if (n <= 0) break;
-        if (commitSent) {
-          // The server has committed and answered; the answer is lost.
-          cut_ = true;
+        if (requestSent) {
+          // The server has run the request and answered; the answer is lost.
+          cut_ = brokeHere = true;
           break;
         }
         if (::write(client, buf, size_t(n)) != n) break;
@@ -110,12 +163,21 @@ class CuttingProxy {
     }
     ::shutdown(client, SHUT_RDWR);
     ::close(client);
+    if (brokeHere && plan_.halfOpen) {
+      // Nothing more reaches the server's session, and it does not know.
+      while (!stop_ && !release_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ::close(server);
   }
 
   int upstream_, listen_ = -1, port_ = 0;
-  QByteArray marker_, commit_;
-  std::atomic<bool> stop_{false}, cut_{false};
+  CutPlan plan_;
+  std::atomic<bool> stop_{false}, cut_{false}, release_{false};
+  std::atomic<int> refused_{0};
+  std::mutex streamMutex_;  // the client streams, counted as one
+  QByteArray window_;
+  int seen_ = 0;
+  bool sawMarker_ = false;
   std::thread acceptor_;
   std::mutex mutex_;
   std::vector<std::thread> relays_;

@@ -328,34 +328,101 @@ TEST_P(NetworkSyncModes, SynchronisesTheMarkedStationsBothWaysAndLogsThem) {
 INSTANTIATE_TEST_SUITE_P(ServerModes, NetworkSyncModes, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "NoBackslashEscapes" : "Default"; });
 
-TEST_F(NetworkSync, ARegistrationWhoseCommitAnswerWasLostIsKeptAndNotMadeTwice) {
-  ASSERT_NO_FATAL_FAILURE(BuildScenario());
-  ASSERT_TRUE(sync->CompareOrSynchronize(false));
-  sync->MarkAll();
-  // The pass runs through a line that loses the answer to the COMMIT of
-  // the new station's registration.
-  centraltest::CuttingProxy proxy(server->port, "VALUES(500,");
-  ASSERT_NE(proxy.port(), 0);
-  ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(),
-                         server->password.toUtf8(), false, server->db.toUtf8()));
-  EXPECT_FALSE(sync->CompareOrSynchronize(true));
-  ASSERT_TRUE(proxy.cut());
-  EXPECT_TRUE(SelectLocal(500));
+// The registration of "Fresh\"one" loses its COMMIT answer (`plan`); later
+// passes run on a sound line. It is stored under its first ID only.
+class NetworkSyncLostCommit : public NetworkSync {
+ protected:
+  // The first pass, through the broken line: the record stays unregistered,
+  // and its network file holds the ID it was sent under.
+  void RegisterThrough(centraltest::CutPlan plan) {
+    ASSERT_NO_FATAL_FAILURE(BuildScenario());
+    ASSERT_TRUE(sync->CompareOrSynchronize(false));
+    sync->MarkAll();
+    plan.marker = "VALUES(500,";
+    proxy = std::make_unique<centraltest::CuttingProxy>(server->port, plan);
+    ASSERT_NE(proxy->port(), 0);
+    ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy->port(), 10, server->user.toUtf8(),
+                           server->password.toUtf8(), false, server->db.toUtf8()));
+    EXPECT_FALSE(sync->CompareOrSynchronize(true));
+    ASSERT_TRUE(proxy->cut());
+    EXPECT_FALSE(SelectLocal(500));
+    network::TDBXML saved;
+    saved.SetTableName(dir.filePath(u"Sit.DBR"_s));
+    saved.SetActive(true);
+    bool found = false;
+    for (saved.First(); !saved.Eof(); saved.Next())
+      if (saved.GetPolBytes("ZM", "NAZEV") == "Fresh\"one") {
+        found = true;
+        EXPECT_EQ(saved.GetID(), 0);
+        EXPECT_EQ(saved.GetPendingID(), 500);
+      }
+    EXPECT_TRUE(found);
+  }
+  // Compare and synchronise on a sound line: the record is paired with the
+  // rows it stored, and nothing is registered again.
+  void ResolveOnASoundLine() {
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_TRUE(sync->CompareOrSynchronize(false)) << status.join(u'\n').toStdString();
+    if (SelectLocal(500)) {
+      EXPECT_EQ(local.GetPendingID(), 0);
+      EXPECT_EQ(local.GetPolBytes("ZM", "NAZEV"), "Fresh\"one");
+    } else {
+      ADD_FAILURE() << "the compare did not pair the record with ID 500";
+    }
+    for (const TSyncRow &r : sync->Rows) EXPECT_NE(r.LocalName, u"Fresh\"one"_s);
+    sync->MarkAll();
+    ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
+    EXPECT_EQ(centraltest::Rows(
+                  db, "SELECT DISTINCT ID FROM parametry WHERE nazev='ZM.NAZEV' AND hodnota='Fresh\"one'"),
+              (QList<QList<QByteArray>>{{"500"}}));
+    EXPECT_EQ(centraltest::Rows(db, "SELECT ID FROM stanice"), (QList<QList<QByteArray>>{{"500"}}));
+    EXPECT_EQ(Central(500), Sorted({{"TIMESTAMP", "2025-03-03 00:00:00"},
+                                    {"ZM.NAZEV", "Fresh\"one"},
+                                    {"VF.MODUL", "7"},
+                                    {"VF.ADR1", "1A2BH"},
+                                    {"VF.LADR1", "8"}}));
+    EXPECT_FALSE(SelectLocal(0));
+    ASSERT_TRUE(SelectLocal(500));
+    EXPECT_EQ(local.GetPendingID(), 0);
+  }
+  std::unique_ptr<centraltest::CuttingProxy> proxy;
+};
 
-  // The next synchronisation, on a sound line, pairs it with its rows.
+TEST_F(NetworkSyncLostCommit, WhileTheLineStaysDownNothingIsAskedAndTheNextRunPairsIt) {
+  centraltest::CutPlan plan;
+  plan.lineStaysDown = true;  // a second connection fails as well
+  ASSERT_NO_FATAL_FAILURE(RegisterThrough(plan));
+  ASSERT_NO_FATAL_FAILURE(ResolveOnASoundLine());
+}
+
+TEST_F(NetworkSyncLostCommit, AHalfOpenSessionHoldingTheLockIsWaitedOutNotWrittenAround) {
+  centraltest::CutPlan plan;
+  plan.halfOpen = true;  // the server's session lives on with LOCK TABLES
+  ASSERT_NO_FATAL_FAILURE(RegisterThrough(plan));
+  // While that session lives the tables stay locked: a pass cannot start,
+  // and writes nothing.
+  ASSERT_TRUE(db.Connect(server->host.toUtf8(), server->port, 3, server->user.toUtf8(),
+                         server->password.toUtf8(), false, server->db.toUtf8()));
+  EXPECT_FALSE(sync->CompareOrSynchronize(false));
+  proxy->ReleaseServerSide();
+  ASSERT_NO_FATAL_FAILURE(ResolveOnASoundLine());
+}
+
+TEST_F(NetworkSyncLostCommit, ARegistrationThatNeverCommittedIsMadeAgainUnderANewId) {
+  centraltest::CutPlan plan;
+  plan.lost = centraltest::CutPlan::Lost::Request;  // the COMMIT never arrives
+  plan.lineStaysDown = true;
+  ASSERT_NO_FATAL_FAILURE(RegisterThrough(plan));
   ASSERT_TRUE(centraltest::Connect(db, *server));
   ASSERT_TRUE(sync->CompareOrSynchronize(false)) << status.join(u'\n').toStdString();
   sync->MarkAll();
   ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
   EXPECT_EQ(centraltest::Rows(
                 db, "SELECT DISTINCT ID FROM parametry WHERE nazev='ZM.NAZEV' AND hodnota='Fresh\"one'"),
-            (QList<QList<QByteArray>>{{"500"}}));
-  EXPECT_EQ(Central(500), Sorted({{"TIMESTAMP", "2025-03-03 00:00:00"},
-                                  {"ZM.NAZEV", "Fresh\"one"},
-                                  {"VF.MODUL", "7"},
-                                  {"VF.ADR1", "1A2BH"},
-                                  {"VF.LADR1", "8"}}));
-  EXPECT_FALSE(SelectLocal(0));
+            (QList<QList<QByteArray>>{{"501"}}));
+  EXPECT_TRUE(Central(500).isEmpty());
+  ASSERT_TRUE(SelectLocal(501));
+  EXPECT_EQ(local.GetPendingID(), 0);
 }
 
 TEST_F(NetworkSync, OnlyMarkedStationsAreTakenAndAStationNewSinceTheCompareIsNot) {

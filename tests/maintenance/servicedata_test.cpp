@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "maintenance/centralregistry.h"
@@ -53,6 +55,18 @@ TEST(ServiceBlob, EncodesWithoutPaddingAndDecodesBack) {
   // Longer data are cut at the blob's limit.
   EXPECT_EQ(DecodeServiceBlob(EncodeServiceBlob(QByteArray(MaxServiceBlob + 7, 'x'), "LOG")).size(),
             MaxServiceBlob);
+}
+
+TEST(ServiceBlob, AContentIdInTheHeaderLeavesTheDataAsTheyWere) {
+  const QByteArray data = QByteArray::fromHex("00ff10");
+  for (const QByteArray &blob :
+       {EncodeServiceBlob(data, "PARAMS"), data.toBase64(QByteArray::OmitTrailingEquals)}) {
+    EXPECT_TRUE(ServiceBlobContentId(blob).isEmpty());
+    const QByteArray keyed = ServiceBlobWithContentId(blob, "k-1");
+    EXPECT_TRUE(keyed.contains("Content-ID: <k-1>\r\n")) << keyed.constData();
+    EXPECT_EQ(ServiceBlobContentId(keyed), "k-1");
+    EXPECT_EQ(DecodeServiceBlob(keyed), data);
+  }
 }
 
 TEST(ServiceBlob, ExtendedConfigurationsPackAndUnpackPerPort) {
@@ -192,16 +206,49 @@ TEST_F(ServiceTransfer, AFailedStatementStaysInTheFileForNextTime) {
   EXPECT_EQ(r.FirstId, 1u);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_TRUE(lines[0].startsWith(u"Error: "_s)) << lines[0].toStdString();
-  EXPECT_EQ(ReadFile(file), ServiceQueueEntry(tooLong));
+  // The failed record stays as it was queued, with the key it was sent
+  // under in its PARAMS header.
+  const QList<QByteArray> kept = ParseServiceQueue(ReadFile(file));
+  ASSERT_EQ(kept.size(), 1);
+  const QRegularExpressionMatch key =
+      QRegularExpression(u"\\r\\nContent-ID: <[^>\\r\\n]+>(?=\\r\\n)"_s).match(QString::fromLatin1(kept[0]));
+  ASSERT_TRUE(key.hasMatch()) << kept[0].left(300).toStdString();
+  EXPECT_EQ(QByteArray(kept[0]).remove(key.capturedStart(), key.capturedLength()), tooLong);
   // Quotes and backslashes of the notes arrive as they were typed.
   EXPECT_EQ(Notes(), (QStringList{u"a"_s, u"it's \\ \"ok\""_s}));
 
   // Without a connection nothing changes; once all went in the file goes.
+  const QByteArray before = ReadFile(file);
   EXPECT_EQ(TransferServiceQueue(db, false, file, status).Attempts, 0);
-  EXPECT_EQ(ReadFile(file), ServiceQueueEntry(tooLong));
+  EXPECT_EQ(ReadFile(file), before);
   ASSERT_TRUE(db.ExecQuery(QByteArray("ALTER TABLE STATIONS MODIFY NOTES TEXT")));
   EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
   EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(ServiceTransfer, ARecordStoredUnderItsKeyIsFoundAndNotSentAgain) {
+  // As the program writes it, and a hand-made one whose PARAMS has no header.
+  const QByteArray own = Record(u"own"_s);
+  QByteArray bare = Record(u"bare"_s);
+  bare.replace(EncodeServiceBlob(QByteArray::fromHex("0102ff00"), "PARAMS"), "AQL/AA");
+  for (const QByteArray &q : {own, bare}) {
+    SCOPED_TRACE(q.right(8).constData());
+    ASSERT_TRUE(db.ExecQuery(QByteArray("DELETE FROM STATIONS")));
+    // Stored once, its answer lost: the file still holds it, with its key.
+    const std::optional<QByteArray> keyed = WithQueuedInsertKey(q, NewServiceQueueKey());
+    ASSERT_TRUE(keyed.has_value());
+    ASSERT_TRUE(db.ExecQuery(*RebuildQueuedInsert(db, *keyed)));
+    const quint32 id = db.GetLastInsertID();
+    ASSERT_TRUE(QueueServiceStatement(file, *keyed));
+    // A record of the same content, not yet sent, is sent all the same.
+    ASSERT_TRUE(QueueServiceStatement(file, q));
+    const TTransferResult r = TransferServiceQueue(db, true, file, status);
+    EXPECT_EQ(r.Sent, 2);
+    EXPECT_EQ(r.FirstId, id);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(Notes().size(), 2);
+  }
+  EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
 }
 
 TEST_F(ServiceTransfer, ADamagedRemainderEndsTheWalkAndIsKept) {
@@ -247,41 +294,102 @@ TEST_F(ServiceTransfer, ForeignStatementsInTheQueueAreNeverRun) {
   EXPECT_EQ(ReadFile(file), kept);
 }
 
-TEST(ServiceQueueTransfer, ARecordWhoseAnswerWasLostIsStoredOnce) {
-  ASSERT_TRUE(LoadMySqlLibrary());
-  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
-  ASSERT_NE(server, nullptr);
-  centraltest::RegistryLock lock(*server);
-  ASSERT_TRUE(lock.Held());
-  TMyDB db;
-  ASSERT_TRUE(centraltest::Connect(db, *server));
-  ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
-  QTemporaryDir dir;
-  const QString file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
-  for (const QString &notes : {u"first"_s, u"second"_s, u"third"_s}) {
+// Transfers into the shared table STATIONS through a line that breaks.
+class ServiceQueueTransfer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    lock = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
+    file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  }
+  void TearDown() override {
+    if (centraltest::Connect(db, *server)) db.ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS"));
+  }
+  void Queue(const QString &notes) {
     TServiceCheckIn d;
     d.VyrCislo = 4194561;
-    d.Params = QByteArray::fromHex("0102ff00");
+    d.Params = params;
     d.Notes = notes;
     ASSERT_TRUE(QueueServiceStatement(file, ServiceInsertStatement(d)));
   }
-  QStringList lines;
-  const auto status = [&](const QString &s) { lines << s; };
-  {
-    // The answer to the second insert is lost with the line.
-    centraltest::CuttingProxy proxy(server->port, "'second'", QByteArray());
-    ASSERT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(),
+  TTransferResult TransferThrough(const centraltest::CutPlan &plan) {
+    centraltest::CuttingProxy proxy(server->port, plan);
+    EXPECT_TRUE(db.Connect(server->host.toUtf8(), proxy.port(), 10, server->user.toUtf8(),
                            server->password.toUtf8(), false, server->db.toUtf8()));
     const TTransferResult r = TransferServiceQueue(db, true, file, status);
-    ASSERT_TRUE(proxy.cut());
-    EXPECT_EQ(r.Sent, 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(proxy.cut());
+    return r;
   }
-  ASSERT_TRUE(centraltest::Connect(db, *server));
-  EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
+  TTransferResult TransferOnASoundLine() {
+    EXPECT_TRUE(centraltest::Connect(db, *server));
+    return TransferServiceQueue(db, true, file, status);
+  }
+  // The key in the PARAMS header of each queued record.
+  QList<QByteArray> QueuedKeys() {
+    QList<QByteArray> keys;
+    for (const QByteArray &q : ParseServiceQueue(ReadFile(file))) {
+      const qsizetype at = q.indexOf("\r\nContent-ID: <");
+      const qsizetype end = q.indexOf('>', at);
+      keys << (at < 0 || end < 0 ? QByteArray() : q.mid(at + 15, end - at - 15));
+    }
+    return keys;
+  }
+
+  const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<centraltest::RegistryLock> lock;
+  TMyDB db;
+  QTemporaryDir dir;
+  QString file;
+  QByteArray params = QByteArray::fromHex("0102ff00");
+  QStringList lines;
+  std::function<void(const QString &)> status = [this](const QString &s) { lines << s; };
+};
+
+TEST_F(ServiceQueueTransfer, ARecordWhoseAnswerWasLostIsStoredOnceThoughTheLineStaysDown) {
+  for (const QString &notes : {u"first"_s, u"second"_s, u"third"_s}) ASSERT_NO_FATAL_FAILURE(Queue(notes));
+  centraltest::CutPlan plan;
+  plan.marker = "'second'";
+  plan.then.clear();
+  plan.lineStaysDown = true;  // no second connection gets through either
+  EXPECT_EQ(TransferThrough(plan).Sent, 1) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(QueuedKeys().size(), 2);
+  const TTransferResult r = TransferOnASoundLine();
+  EXPECT_EQ(r.Attempts, 2);
+  EXPECT_EQ(r.Sent, 2) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(r.FirstId, 2u);
   EXPECT_FALSE(QFile::exists(file));
   EXPECT_EQ(centraltest::Rows(db, "SELECT NOTES FROM STATIONS ORDER BY ID"),
             (QList<QList<QByteArray>>{{"first"}, {"second"}, {"third"}}));
-  ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE STATIONS")));
+}
+
+TEST_F(ServiceQueueTransfer, IdenticalRecordsAreEachStoredOnce) {
+  // The same station checked in five times without a change.
+  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(Queue(u"same"_s));
+  centraltest::CutPlan plan;
+  plan.marker = "INSERT INTO STATIONS";
+  plan.occurrence = 2;
+  plan.then.clear();
+  plan.lost = centraltest::CutPlan::Lost::Request;  // the second never reaches the server
+  EXPECT_EQ(TransferThrough(plan).Sent, 1) << lines.join(u'\n').toStdString();
+  const QList<QByteArray> keys = QueuedKeys();
+  ASSERT_EQ(keys.size(), 4);
+  EXPECT_EQ(QSet<QByteArray>(keys.begin(), keys.end()).size(), 4);
+  EXPECT_FALSE(keys.contains(QByteArray()));
+
+  const TTransferResult r = TransferOnASoundLine();
+  EXPECT_EQ(r.Sent, 4) << lines.join(u'\n').toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+  const auto rows = centraltest::Rows(db, "SELECT NOTES, PARAMS FROM STATIONS ORDER BY ID");
+  ASSERT_EQ(rows.size(), 5);
+  for (const auto &row : rows) {
+    EXPECT_EQ(row.value(0), "same");
+    EXPECT_EQ(DecodeServiceBlob(row.value(1)), params);
+  }
 }
 
 TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {

@@ -48,6 +48,10 @@ const char kSimPar[] =
     "PARAMETR EXMARK;\n  TEXT=Znacka; TEXT_E=Marker; ZDROJ=N; POZICE=110; ULOZENI=110; DELKA=2; FORMAT=HEX;\n"
     "END\n";
 
+// The duplicate question comes only after the station steps of the run,
+// which take long on a loaded machine.
+constexpr int kQuestionMs = 150000;
+
 QByteArray StateAnswer(quint32 word) {
   QByteArray a(80, '\0');
   a[0] = char(0x81);
@@ -254,10 +258,12 @@ TEST_F(SimLineUp, ADuplicateIsReplacedAndAHostileSimNumberIsStoredAsText) {
       db.ExecQuery(QByteArray("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER) VALUES (167838211,'old'),"
                               "(168430090,'other')")));
   simNumber = "1'; DELETE FROM IP_TAB; --";
-  testsupport::AnswerModal<TfOtSim>([](TfOtSim *d) {
-    QTest::keyClicks(d->findChild<QLineEdit *>(u"ePoznLog"_s), u"swap 'x'"_s);
-    QTest::mouseClick(d->findChild<QPushButton *>(u"butNahradit"_s), Qt::LeftButton);
-  });
+  testsupport::AnswerModal<TfOtSim>(
+      [](TfOtSim *d) {
+        QTest::keyClicks(d->findChild<QLineEdit *>(u"ePoznLog"_s), u"swap 'x'"_s);
+        QTest::mouseClick(d->findChild<QPushButton *>(u"butNahradit"_s), Qt::LeftButton);
+      },
+      kQuestionMs);
   const QStringList lines = Run();
   ASSERT_TRUE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
   EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
@@ -283,10 +289,12 @@ TEST_F(SimLineUp, ARefusedReplacementKeepsTheOldRowAndLogsTheFailure) {
                  "IF NOT EXISTS (SELECT 1 FROM IP_TAB WHERE IP_ADDR = NEW.IP_ADDR) THEN "
                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused by the register'; END IF")))
       << db.GetErrorText().toStdString();
-  testsupport::AnswerModal<TfOtSim>([](TfOtSim *d) {
-    QTest::keyClicks(d->findChild<QLineEdit *>(u"ePoznLog"_s), u"swap"_s);
-    QTest::mouseClick(d->findChild<QPushButton *>(u"butNahradit"_s), Qt::LeftButton);
-  });
+  testsupport::AnswerModal<TfOtSim>(
+      [](TfOtSim *d) {
+        QTest::keyClicks(d->findChild<QLineEdit *>(u"ePoznLog"_s), u"swap"_s);
+        QTest::mouseClick(d->findChild<QPushButton *>(u"butNahradit"_s), Qt::LeftButton);
+      },
+      kQuestionMs);
   const QStringList lines = Run();
   EXPECT_FALSE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
   EXPECT_TRUE(lines.contains(u"Invalid data: refused by the register"_s)) << lines.join(u'|').toStdString();
@@ -302,7 +310,8 @@ TEST_F(SimLineUp, TestConfigurationWritesNothingIntoTheRegister) {
   ASSERT_TRUE(
       db.ExecQuery(QByteArray("INSERT INTO IP_TAB (IP_ADDR,SIM_NUMBER,ID_USER) VALUES (167838211,'old',5)")));
   testsupport::AnswerModal<TfOtSim>(
-      [](TfOtSim *d) { QTest::mouseClick(d->findChild<QPushButton *>(u"butTest"_s), Qt::LeftButton); });
+      [](TfOtSim *d) { QTest::mouseClick(d->findChild<QPushButton *>(u"butTest"_s), Qt::LeftButton); },
+      kQuestionMs);
   const QStringList lines = Run();
   ASSERT_TRUE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
   EXPECT_EQ(writes.size(), 2);
