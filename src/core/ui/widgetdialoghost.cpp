@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include "core/ui/captionfit.h"
+#include "core/ui/forms.h"
 
 namespace core {
 
@@ -63,7 +64,7 @@ void FitFileDialogColumns(QFileDialog &dialog) {
 }  // namespace
 
 int WidgetDialogHost::messageBox(const MessageRequest &r) {
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(core::DialogOwner());
   switch (r.kind) {
     case MsgKind::Information:
       box.setIcon(QMessageBox::Information);
@@ -97,7 +98,7 @@ int WidgetDialogHost::messageBox(const MessageRequest &r) {
 QString WidgetDialogHost::fileDialog(const FileRequest &r) {
   QString start = r.folder;
   if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
-  QFileDialog dialog(QApplication::activeWindow(), r.caption);
+  QFileDialog dialog(core::DialogOwner(), r.caption);
   switch (r.mode) {
     case FileRequest::Open:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -18,6 +18,7 @@
 
 #include "core/dialoghost.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitwindows.h"
 #include "core/waits.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
@@ -165,4 +166,39 @@ TEST_F(RealDialogs, FileDialogColumnsHoldTheirWholeTexts) {
   QApplication::setFont(before);
   EXPECT_EQ(rows, 3);
   EXPECT_TRUE(cut.isEmpty()) << cut.join(u", ").toStdString();
+}
+
+// A message box or file dialog raised while a wait window is the active one
+// stays open when the wait ends under it, and answers as usual.
+TEST_F(RealDialogs, ADialogRaisedOverAWaitOutlivesTheWait) {
+  InstallWaitWindows();
+  const auto overWait = [](const std::function<void()> &ask) {
+    ShowWait(QStringLiteral("Reading"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(CurrentWaitWindow()));
+    ask();
+  };
+  bool answered = false;
+  testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
+    HideWait();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    answered = true;
+    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+  });
+  overWait([] { EXPECT_TRUE(AskYesNo(QStringLiteral("Go on?"))); });
+  EXPECT_TRUE(answered);
+
+  answered = false;
+  testsupport::AnswerModal<QFileDialog>([&](QFileDialog *d) {
+    HideWait();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    answered = true;
+    d->reject();
+  });
+  overWait([] {
+    FileRequest r;
+    r.caption = QStringLiteral("Open");
+    EXPECT_EQ(FileDialog(r), QString());
+  });
+  EXPECT_TRUE(answered);
+  SetWaitWindows(nullptr);
 }
