@@ -331,6 +331,17 @@ TEST_F(MenusTest, CaptionAndMenuLockByTag) {
   TKestun::EnableMainMenuByTag(w->menuBar(), 1);
   EXPECT_EQ(enabledLeaves(), before);
   EXPECT_FALSE(Item("Statistika1")->isEnabled());
+
+  // What the program changes while the lock holds waits for the release.
+  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
+  Item("Statistika1")->setEnabled(true);
+  TKestun::SetMenuItemEnabled(Item("Teststanic1"), false);
+  EXPECT_EQ(enabledLeaves(), QStringList());
+  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  EXPECT_TRUE(Item("Statistika1")->isEnabled());
+  EXPECT_FALSE(Item("Teststanic1")->isEnabled());
+  TKestun::SetMenuItemEnabled(Item("Teststanic1"), true);  // unlocked: at once
+  EXPECT_TRUE(Item("Teststanic1")->isEnabled());
 }
 
 TEST_F(MenusTest, ViewsOfStoredFiles) {
