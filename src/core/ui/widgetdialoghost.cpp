@@ -61,10 +61,20 @@ void FitFileDialogColumns(QFileDialog &dialog) {
   dialog.resize(qMax(dialog.width(), 760), qMax(dialog.height(), 440));
 }
 
+// The dialogs belong to the main window. Raised over a window that stays on
+// top (a wait, the service records), one would open behind it: it stays on
+// top too.
+void KeepAboveActiveWindow(QDialog &dialog) {
+  const QWidget *active = QApplication::activeWindow();
+  if (active && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 }  // namespace
 
 int WidgetDialogHost::messageBox(const MessageRequest &r) {
   QMessageBox box(core::DialogOwner());
+  KeepAboveActiveWindow(box);
   switch (r.kind) {
     case MsgKind::Information:
       box.setIcon(QMessageBox::Information);
@@ -99,6 +109,7 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r) {
   QString start = r.folder;
   if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
   QFileDialog dialog(core::DialogOwner(), r.caption);
+  KeepAboveActiveWindow(dialog);
   switch (r.mode) {
     case FileRequest::Open:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);

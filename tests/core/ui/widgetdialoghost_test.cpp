@@ -169,7 +169,8 @@ TEST_F(RealDialogs, FileDialogColumnsHoldTheirWholeTexts) {
 }
 
 // A message box or file dialog raised while a wait window is the active one
-// stays open when the wait ends under it, and answers as usual.
+// stays on top like the wait, not to open behind it; it stays open when the
+// wait ends under it and answers as usual.
 TEST_F(RealDialogs, ADialogRaisedOverAWaitOutlivesTheWait) {
   InstallWaitWindows();
   const auto overWait = [](const std::function<void()> &ask) {
@@ -179,6 +180,7 @@ TEST_F(RealDialogs, ADialogRaisedOverAWaitOutlivesTheWait) {
   };
   bool answered = false;
   testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     HideWait();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     answered = true;
@@ -189,6 +191,7 @@ TEST_F(RealDialogs, ADialogRaisedOverAWaitOutlivesTheWait) {
 
   answered = false;
   testsupport::AnswerModal<QFileDialog>([&](QFileDialog *d) {
+    EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     HideWait();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     answered = true;
