@@ -1258,7 +1258,7 @@ void TKestun::SetMenuItemEnabled(QAction *item, bool on) {
   if (item->property(kEnabledBeforeLock).isValid())
     item->setProperty(kEnabledBeforeLock, on);
   else
-    item->setEnabled(on);
+    item->setEnabled(on);  // not locked, or hidden: nothing to choose until shown
 }
 
 // Mask 1 releases a lock: each item gets back the state it had when the lock
@@ -1266,7 +1266,8 @@ void TKestun::SetMenuItemEnabled(QAction *item, bool on) {
 // Any other mask takes the lock; a lock taken again keeps the first states.
 // While the lock holds, an item the program enables (a network opened
 // meanwhile) keeps its locked state, and the new one is what the release
-// gives back.
+// gives back. A hidden item reads as disabled whatever it was given, so the
+// lock leaves it alone until it is shown.
 void TKestun::EnableMainMenuByTag(QMenuBar *menu, int mask) {
   const bool release = (mask & 1) != 0;
   // The lock's watch on the items; it ends with the lock.
@@ -1286,8 +1287,8 @@ void TKestun::EnableMainMenuByTag(QMenuBar *menu, int mask) {
       a->setProperty(kEnabledBeforeLock, QVariant());
       a->setProperty(kEnabledWhileLocked, QVariant());
     } else {
-      if (!a->property(kEnabledBeforeLock).isValid()) {
-        a->setProperty(kEnabledBeforeLock, a->isEnabled());
+      if (!a->property(kEnabledWhileLocked).isValid()) {
+        if (a->isVisible()) a->setProperty(kEnabledBeforeLock, a->isEnabled());
         QObject::connect(a, &QAction::enabledChanged, watch, [a](bool on) {
           const bool held = a->property(kEnabledWhileLocked).toBool();
           if (on == held) return;
@@ -1297,7 +1298,7 @@ void TKestun::EnableMainMenuByTag(QMenuBar *menu, int mask) {
       }
       const bool on = (mask & a->property("Tag").toInt()) != 0 || sub;
       a->setProperty(kEnabledWhileLocked, on);
-      a->setEnabled(on);
+      if (a->property(kEnabledBeforeLock).isValid()) a->setEnabled(on);
     }
     if (a->menu())
       for (QAction *c : a->menu()->actions()) apply(c);

@@ -221,7 +221,12 @@ TEST_F(ServiceRecordNetwork, EveryWayOutUnlocksTheMainWindow) {
       EXPECT_TRUE(w.isNull()) << what;
       unlocked(what.c_str());
       const QStringList after = commands();
-      for (const QString &c : before) EXPECT_TRUE(after.contains(c)) << what << ": " << c.toStdString();
+      // Every command is back, but for a recent network that is now the
+      // open one and has left the list.
+      for (const QString &c : before) {
+        const QAction *item = window->findChild<QAction *>(c);
+        EXPECT_TRUE(after.contains(c) || (item && !item->isVisible())) << what << ": " << c.toStdString();
+      }
       EXPECT_EQ(after.contains(u"MZavrit"_s), makeDbf) << what;
       EXPECT_EQ(after.contains(u"MUlozitJako"_s), makeDbf) << what;
     }

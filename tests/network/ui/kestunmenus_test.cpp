@@ -342,6 +342,23 @@ TEST_F(MenusTest, CaptionAndMenuLockByTag) {
   EXPECT_FALSE(Item("Teststanic1")->isEnabled());
   TKestun::SetMenuItemEnabled(Item("Teststanic1"), true);  // unlocked: at once
   EXPECT_TRUE(Item("Teststanic1")->isEnabled());
+
+  // An item hidden on a radio network is there again, enabled, on a GPRS
+  // network chosen after a lock; shown during one, it stays locked.
+  QAction *gprs = Item("MDuplicPrihlGprs");
+  ASSERT_FALSE(gprs->isVisible());
+  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
+  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  auto *types = w->findChild<QComboBox *>(S("cTypSite"));
+  emit types->activated(1);
+  ASSERT_TRUE(gprs->isVisible());
+  EXPECT_TRUE(gprs->isEnabled());
+  emit types->activated(0);
+  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
+  emit types->activated(1);
+  EXPECT_FALSE(gprs->isEnabled());
+  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  EXPECT_TRUE(gprs->isEnabled());
 }
 
 TEST_F(MenusTest, ViewsOfStoredFiles) {
