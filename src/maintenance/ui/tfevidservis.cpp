@@ -310,13 +310,12 @@ bool TfEvidServis::ReadStation() {
     QByteArray rf;
     // The extended statistics (81 04 04): "Stat...RF" shows them later.
     bool refused = false;
-    const bool ok = diag::ReadStatistics(4, rf, &refused);
-    if (left_) return false;
+    const bool ok = diag::ReadStatistics(4, rf, &refused) && !left_;
     quint16 ia = 0;
-    core::GetTargetIa(ia);
+    if (!left_) core::GetTargetIa(ia);
     EndStep(ok);
     if (!ok) {
-      AddLine(refused ? Tr("Unsupported function") : Tr("Comm. error."), true);
+      if (!left_) AddLine(refused ? Tr("Unsupported function") : Tr("Comm. error."), true);
       return false;
     }
     Data.StatAir = rf;
@@ -336,7 +335,10 @@ bool TfEvidServis::ReadStation() {
   AddLine(Tr("Checking journal..."));
   Data.Journal.reset();
   if (ServiceJournal().read) Data.Journal = ServiceJournal().read();
-  if (left_) return false;
+  if (left_) {
+    AppendToLast(QStringLiteral(" nok"));
+    return false;
+  }
   AppendToLast(Data.Journal ? QStringLiteral(" ok") : Tr("Can not determine"));
   AddLine(Tr("Using button INSERT data into database"));
   butVlozit_->setEnabled(true);
