@@ -64,7 +64,8 @@ void WritePortStatLog(const QString &caption, const QList<TPortShown> &ports);
 // selected station.
 QString PortStatCaption();
 
-// Sends 0x01 0x13 0x3C and waits for the answering packet.
+// Sends 0x01 0x13 0x3C and waits for the answering packet; a refusal
+// leaves the station's refusal in Answer (qlink::IsRefusalPacket).
 bool ReadPortStatistics(qlink::TBufPevix &answer);
 // Asks for one group without waiting (the series brings it).
 void RequestPortGroup(int group);

@@ -248,13 +248,15 @@ bool WriteStatistics(const TStatDecoded &d, const QString &stationLine, const QS
 
 namespace diag {
 
-bool ReadStatistics(int type, QByteArray &data) {
+bool ReadStatistics(int type, QByteArray &data, bool *refused) {
   core::Pole2048 request{};
   request[1] = 0x81;
   request[2] = 0x04;
   request[3] = quint8(type);
   qlink::TBufPevix packet;
-  if (!qlink::SendRequestAndWaitPacket(request, 3, packet)) return false;
+  const bool ok = qlink::SendRequestAndWaitPacket(request, 3, packet);
+  if (refused) *refused = !ok && qlink::IsRefusalPacket(packet);
+  if (!ok) return false;
   const int n = std::clamp<int>(packet.Delka, 0, int(packet.Data.size()));
   data = QByteArray(reinterpret_cast<const char *>(packet.Data.data()), n);
   return true;

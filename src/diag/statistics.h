@@ -83,7 +83,8 @@ bool WriteStatistics(const TStatDecoded &d, const QString &stationLine, const QS
 namespace diag {
 
 // Sends 0x81, 0x04, Type to TargetIa and waits for the answering packet;
-// True with its message data (class first) in Data.
-bool ReadStatistics(int type, QByteArray &data);
+// True with its message data (class first) in Data. Refused, when given,
+// tells whether the station refused the request.
+bool ReadStatistics(int type, QByteArray &data, bool *refused = nullptr);
 
 }  // namespace diag

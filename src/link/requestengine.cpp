@@ -567,7 +567,7 @@ bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPe
   SendFrameToSelected(data, length, true);
   const std::optional<qint32> selected = selectedSerial();
 
-  bool matched = false;
+  bool matched = false, refused = false;
   QTimer pulse;
   pulse.setInterval(10);
   for (;;) {
@@ -578,19 +578,34 @@ bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPe
     gaugeProgress(int(100 - used));
     ShowGaugeText(QStringLiteral("TimeOut:") + QString::number(timedOut ? 0 : (timeout - elapsed) / 1000));
     if (HasReceivedPacket()) {
-      PopReceivedPacket(packet);
+      TBufPevix received;
+      PopReceivedPacket(received);
       const bool fromTarget = EffectiveAddressing(mode) == 1
-                                  ? selected && packet.SrcUni == quint32(*selected)
-                                  : packet.SrcLargeLog == st.TargetIa || packet.SrcLog == st.TargetIa;
-      if (packet.PIN == st.MessageNumber && packet.Data[0] == cls && packet.Data[1] == code && fromTarget) {
-        core::PlaySoundAnswer();
-        matched = true;
+                                  ? selected && received.SrcUni == quint32(*selected)
+                                  : received.SrcLargeLog == st.TargetIa || received.SrcLog == st.TargetIa;
+      if (received.PIN == st.MessageNumber && fromTarget) {
+        if (received.Data[0] == cls && received.Data[1] == code) {
+          packet = received;
+          core::PlaySoundAnswer();
+          matched = true;
+        } else if (IsRefusalPacket(received)) {
+          // The station will not answer this request: no use waiting on.
+          packet = received;
+          refused = true;
+        }
       }
     }
-    if (matched || timedOut || core::StopRequest) break;
+    if (matched || refused || timedOut || core::StopRequest) break;
   }
+  if (refused)
+    ShowGaugeText(QStringLiteral("Error(") + hex2(packet.Data[2]) + QStringLiteral(") ") +
+                  errorKindText(packet.Data[2]));
   st.WaitingForReply[0] = 0;
   return matched;
+}
+
+bool IsRefusalPacket(const TBufPevix &packet) {
+  return packet.Delka >= 2 && packet.Data[0] == 0x01 && packet.Data[1] == 0x21;
 }
 
 }  // namespace qlink

@@ -71,8 +71,13 @@ void SendConfirmedRequestNoWait(const core::Pole2048 &data, int length, quint16 
 
 // Sends Data[1..Length] to the selected station (TargetIa, or its serial
 // number with serial-number addressing) and waits for the answering packet
-// in the terminal window's packet ring; True with it in Packet.
+// in the terminal window's packet ring; True with it in Packet. The
+// station's refusal of the request ends the wait at once: False with the
+// refusal in Packet. Packet is otherwise left as it was.
 bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPevix &packet);
+// A station's refusal: the error reply (class 1, code 0x21) with its kind
+// in the third byte.
+bool IsRefusalPacket(const TBufPevix &packet);
 // The frame of that request, with the confirmation bit when Confirm.
 void SendFrameToSelected(const core::Pole2048 &data, quint16 length, bool confirm);
 

@@ -24,6 +24,11 @@ W *Named(QWidget *parent, QStringView name) {
   return w;
 }
 
+// The window a dialog opened now belongs to: the main window, which lives
+// for the whole run (none before it exists). Never the active window: that
+// may be a wait window, and releasing the wait would take the dialog along.
+QWidget *DialogOwner();
+
 // Translates the form and shows it modally, wide enough for its whole
 // caption; the form's result code.
 inline int RunForm(QDialog &form) {

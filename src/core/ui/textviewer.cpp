@@ -131,7 +131,7 @@ void ViewTextFile(const QString &fileName, const QString &caption, const QString
     return;
   }
   if (!fView) {
-    fView = new TfView(QApplication::activeWindow());
+    fView = new TfView(core::DialogOwner());
     fView->setAttribute(Qt::WA_DeleteOnClose, false);
     TranslateForm(fView);
   }

@@ -318,8 +318,9 @@ void TFormError::Execute(bool modalni, const QString &msg) {
   bCancel_->move((width - bCancel_->width()) / 2, buttonTop);
   setFixedSize(width, buttonTop + bCancel_->height() + 12);
   setWindowTitle(ProgramTitle());
-  // Centred over the main window (the active one), else on the screen.
-  const QWidget *over = QApplication::activeWindow();
+  // Centred over the main window, not over a wait that may be active, else
+  // on the screen.
+  const QWidget *over = DialogOwner();
   const QRect area = over && over != this
                          ? over->frameGeometry()
                          : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));

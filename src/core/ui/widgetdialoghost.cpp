@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include "core/ui/captionfit.h"
+#include "core/ui/forms.h"
 
 namespace core {
 
@@ -60,10 +61,20 @@ void FitFileDialogColumns(QFileDialog &dialog) {
   dialog.resize(qMax(dialog.width(), 760), qMax(dialog.height(), 440));
 }
 
+// The dialogs belong to the main window. Raised over a window that stays on
+// top (a wait, the service records), one would open behind it: it stays on
+// top too.
+void KeepAboveActiveWindow(QDialog &dialog) {
+  const QWidget *active = QApplication::activeWindow();
+  if (active && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 }  // namespace
 
 int WidgetDialogHost::messageBox(const MessageRequest &r) {
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(core::DialogOwner());
+  KeepAboveActiveWindow(box);
   switch (r.kind) {
     case MsgKind::Information:
       box.setIcon(QMessageBox::Information);
@@ -97,7 +108,8 @@ int WidgetDialogHost::messageBox(const MessageRequest &r) {
 QString WidgetDialogHost::fileDialog(const FileRequest &r, QString *chosenFilter) {
   QString start = r.folder;
   if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
-  QFileDialog dialog(QApplication::activeWindow(), r.caption);
+  QFileDialog dialog(core::DialogOwner(), r.caption);
+  KeepAboveActiveWindow(dialog);
   switch (r.mode) {
     case FileRequest::Open:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -13,6 +13,7 @@
 #include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "diag/atmeasure.h"
 #include "diag/stafile.h"
@@ -127,7 +128,7 @@ void ShowGprsSignalMeasurement() {
   quint16 ia = 0;
   if (!core::GetTargetIa(ia)) return;
   qlink::State().TargetIa = ia;
-  TfATMer form(QApplication::activeWindow());
+  TfATMer form(core::DialogOwner());
   core::TranslateForm(&form);
   core::StopRequest = false;
   QString name;

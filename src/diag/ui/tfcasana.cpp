@@ -21,6 +21,7 @@
 #include "core/linkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/waits.h"
 #include "diag/rfcalibration.h"
 #include "link/komun.h"
@@ -411,7 +412,7 @@ void StartTimeAnalysis() {
     return;
   }
   {
-    TfCasAna form(QApplication::activeWindow());
+    TfCasAna form(core::DialogOwner());
     form.PrepareMeasuring(tm.Eeprom()[23], tm.Eeprom()[24]);
     core::RunForm(form);
   }
@@ -446,7 +447,7 @@ void ViewTimeAnalysisFile() {
   if (skipped > 0)
     core::ShowWarning(QString::number(skipped) +
                       Tr(QStringLiteral(" bytes of the file are no level and were skipped.")));
-  TfCasAna form(QApplication::activeWindow());
+  TfCasAna form(core::DialogOwner());
   form.ShowLevels(levels);
   core::RunForm(form);
 }

@@ -13,6 +13,7 @@
 #include "core/obecunit.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/tfnastav.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
@@ -253,7 +254,7 @@ void TfCio::done(int r) {
 }
 
 void KomunikaceCIO() {
-  TfCio form(QApplication::activeWindow());
+  TfCio form(core::DialogOwner());
   core::TranslateForm(&form);
   form.KomunikaceCIO();
 }

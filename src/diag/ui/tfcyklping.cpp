@@ -11,6 +11,7 @@
 #include "core/fcfg.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 
 namespace diag {
 
@@ -135,7 +136,7 @@ void TfCyklPing::changeEvent(QEvent *event) {
 }
 
 void ShowCyclicPing() {
-  TfCyklPing form(QApplication::activeWindow());
+  TfCyklPing form(core::DialogOwner());
   core::TranslateForm(&form);
   form.Run().FillList();
   form.SelectRow(1);

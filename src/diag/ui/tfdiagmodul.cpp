@@ -15,6 +15,7 @@
 #include "core/obecunit.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
@@ -198,7 +199,7 @@ void TfDiagModul::LogModuleDiagnostic() {
 }
 
 TfDiagModul *ShowRadioModuleDiagnostic() {
-  auto *form = new TfDiagModul(QApplication::activeWindow());
+  auto *form = new TfDiagModul(core::DialogOwner());
   core::TranslateForm(form);
   form->IndexCile = core::CurrentNetworkView().StationComboItemIndex() + 1;
   return form;

@@ -14,6 +14,7 @@
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -276,7 +277,7 @@ void TfGsmMer::ObsluhaStavuGsm() {
 }
 
 void ShowGsmMeasurement() {
-  TfGsmMer form(QApplication::activeWindow());
+  TfGsmMer form(core::DialogOwner());
   core::RunForm(form);
 }
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "diag/ciocalibration.h"
 #include "link/linkstate.h"
@@ -73,7 +74,7 @@ void TfKalibCio::Button1Click() {
 }
 
 void ShowCioCalibration() {
-  TfKalibCio form(QApplication::activeWindow());
+  TfKalibCio form(core::DialogOwner());
   core::TranslateForm(&form);
   form.Prepare();
   form.exec();

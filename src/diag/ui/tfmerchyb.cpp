@@ -12,6 +12,7 @@
 #include "core/globprom.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "diag/ber.h"
 
@@ -103,7 +104,7 @@ void TfMerChyb::MeasureBitErrorRate(quint16 berFrom, quint16 berTo) {
 TfMerChyb *MerChybWindow() {
   static QPointer<TfMerChyb> window;
   if (!window) {
-    window = new TfMerChyb(QApplication::activeWindow());
+    window = new TfMerChyb(core::DialogOwner());
     core::TranslateForm(window);
   }
   return window;

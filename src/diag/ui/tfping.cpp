@@ -18,6 +18,7 @@
 #include "core/obecunit.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "diag/diagstate.h"
 #include "diag/levelbars.h"
 #include "diag/ui/mapdot.h"
@@ -390,7 +391,7 @@ void TfPing::done(int r) {
 
 void ShowPing(int row) {
   // Translated as created, before the figures fill it.
-  TfPing form(row, QApplication::activeWindow());
+  TfPing form(row, core::DialogOwner());
   core::TranslateForm(&form);
   form.Prepare();
   form.exec();

@@ -18,6 +18,7 @@
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/waits.h"
 #include "diag/ui/tfnasping.h"
 #include "link/linkstate.h"
@@ -540,7 +541,7 @@ void StartSpectralAnalysis() {
   int bandMin = 0, bandMax = 0;
   double spacing = 0;
   if (!params::QuickReadRfChannel(bandMin, bandMax, spacing)) return;
-  TfSpekAna form(QApplication::activeWindow());
+  TfSpekAna form(core::DialogOwner());
   form.PrepareMeasuring(bandMin, bandMax, spacing);
   core::RunForm(form);
 }
@@ -565,7 +566,7 @@ void ViewSpectralAnalysisFile() {
   if (skipped > 0)
     core::ShowWarning(QString::number(skipped) +
                       Tr(QStringLiteral(" lines of the file are no sample and were skipped.")));
-  TfSpekAna form(QApplication::activeWindow());
+  TfSpekAna form(core::DialogOwner());
   form.ShowSamples(samples);
   core::RunForm(form);
 }

@@ -16,6 +16,7 @@
 #include "core/globprom.h"
 #include "core/textliterals.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "link/programlog.h"
 
 namespace diag {
@@ -293,7 +294,7 @@ void TfStat::Timer1Timer() {
 }
 
 void Statistika(int kind) {
-  TfStat form(QApplication::activeWindow());
+  TfStat form(core::DialogOwner());
   core::TranslateForm(&form);
   form.Statistika(kind);
 }

@@ -9,6 +9,7 @@
 #include "core/eventsounds.h"
 #include "core/globprom.h"
 #include "core/textliterals.h"
+#include "core/ui/forms.h"
 
 namespace diag {
 
@@ -168,7 +169,7 @@ void TfStPort::ZjistiStatPortObecne(const qlink::TBufPevix &answer) {
 }
 
 void StatistikaPort() {
-  TfStPort form(QApplication::activeWindow());
+  TfStPort form(core::DialogOwner());
   core::TranslateForm(&form);
   form.StatistikaPort();
 }

@@ -17,6 +17,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "core/waits.h"
 #include "diag/ber.h"
@@ -409,7 +410,7 @@ void TfTestRad::saveProtocolFile() {
 }
 
 void ShowRadioLinkTest() {
-  TfTestRad form(QApplication::activeWindow());
+  TfTestRad form(core::DialogOwner());
   core::RunForm(form);
 }
 

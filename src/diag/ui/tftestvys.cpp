@@ -7,6 +7,7 @@
 
 #include "core/dialoghost.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "diag/testtransmission.h"
 
@@ -116,7 +117,7 @@ void TfTestVys::reject() {
 }
 
 void ShowTestTransmission() {
-  TfTestVys form(QApplication::activeWindow());
+  TfTestVys form(core::DialogOwner());
   core::TranslateForm(&form);
   form.Prepare();
   form.exec();

@@ -206,7 +206,7 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   butVlozit_->setEnabled(false);
 }
 
-TfEvidServis::~TfEvidServis() = default;
+TfEvidServis::~TfEvidServis() { Leave(); }
 
 void TfEvidServis::AddLine(const QString &text, bool select) {
   const bool follow = List_->count() == 0 || List_->currentRow() == List_->count() - 1;
@@ -263,11 +263,25 @@ void TfEvidServis::PrepareCheckOut(bool transfer) {
 }
 
 bool TfEvidServis::CheckIn() {
+  // Closed while a step waits, the window stays until the check-in has
+  // returned; it is released then.
+  const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  checkingIn_ = true;
+  left_ = false;
+  const bool ok = ReadStation();
+  checkingIn_ = false;
+  setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+  if (left_ && deleteOnClose) deleteLater();
+  return ok && !left_;
+}
+
+bool TfEvidServis::ReadStation() {
   AddLine(Tr("Getting configuration"));
   Timer1_->start();
   AEcDbf->Clear();
   AEcDbf->Append();
-  if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, AEcDbf.get())) {
+  if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, AEcDbf.get()) || left_) {
     EndStep(false);
     return false;
   }
@@ -295,17 +309,23 @@ bool TfEvidServis::CheckIn() {
     Timer1_->start();
     QByteArray rf;
     // The extended statistics (81 04 04): "Stat...RF" shows them later.
-    const bool ok = diag::ReadStatistics(4, rf);
+    bool refused = false;
+    const bool ok = diag::ReadStatistics(4, rf, &refused) && !left_;
     quint16 ia = 0;
-    core::GetTargetIa(ia);
+    if (!left_) core::GetTargetIa(ia);
     EndStep(ok);
-    if (!ok) return false;
+    if (!ok) {
+      if (!left_) AddLine(refused ? Tr("Unsupported function") : Tr("Comm. error."), true);
+      return false;
+    }
     Data.StatAir = rf;
     AddLine(Tr("Checking port statistics..."));
     Timer1_->start();
     qlink::TBufPevix port;
-    if (!diag::ReadPortStatistics(port)) {
+    if (!diag::ReadPortStatistics(port) || left_) {
       EndStep(false);
+      if (!left_)
+        AddLine(qlink::IsRefusalPacket(port) ? Tr("Unsupported function") : Tr("Comm. error."), true);
       return false;
     }
     EndStep(true);
@@ -315,6 +335,10 @@ bool TfEvidServis::CheckIn() {
   AddLine(Tr("Checking journal..."));
   Data.Journal.reset();
   if (ServiceJournal().read) Data.Journal = ServiceJournal().read();
+  if (left_) {
+    AppendToLast(QStringLiteral(" nok"));
+    return false;
+  }
   AppendToLast(Data.Journal ? QStringLiteral(" ok") : Tr("Can not determine"));
   AddLine(Tr("Using button INSERT data into database"));
   butVlozit_->setEnabled(true);
@@ -602,15 +626,46 @@ void TfEvidServis::Transfer() {
     AddLine(Tr("Remaining") + QString::number(r.Attempts - r.Sent) + Tr(" station(s)"), true);
 }
 
+void TfEvidServis::LockMain() {
+  locked_ = true;
+  LockMainWindow(true);
+}
+
+bool TfEvidServis::MayClose() {
+  if (!JournalWindowOpen()) return true;
+  core::ShowInfo(Tr("Close the journal window first."));
+  return false;
+}
+
+// Every way out ends here (Quit, Esc, the close box, done, the
+// destructor): a check-in step that waits stops, and the main window is
+// unlocked once.
+void TfEvidServis::Leave() {
+  core::Settings.ParObec.kRezimEvid = chRezim_->currentIndex();
+  if (checkingIn_ && !left_) {
+    left_ = true;
+    core::StopRequest = true;
+    core::WaitAborted = true;
+  }
+  if (!locked_) return;
+  locked_ = false;
+  LockMainWindow(false);
+}
+
 void TfEvidServis::closeEvent(QCloseEvent *event) {
-  if (JournalWindowOpen()) {
-    core::ShowInfo(Tr("Close the journal window first."));
+  if (!MayClose()) {
     event->ignore();
     return;
   }
-  core::Settings.ParObec.kRezimEvid = chRezim_->currentIndex();
-  LockMainWindow(false);
+  Leave();
   QDialog::closeEvent(event);
+}
+
+void TfEvidServis::done(int result) {
+  // Esc and reject() come here without a close event.
+  if (isVisible() && !MayClose()) return;
+  Leave();
+  QDialog::done(result);
 }
 
 namespace {
@@ -631,7 +686,7 @@ void CheckInServicedStation() {
   if (!core::GetTargetIa(ia)) return;
   TfEvidServis *w = OpenWindow();
   w->PrepareCheckIn();
-  LockMainWindow(true);
+  w->LockMain();
   w->show();
   w->CheckIn();
 }
@@ -639,7 +694,7 @@ void CheckInServicedStation() {
 void CheckOutServicedStation() {
   TfEvidServis *w = OpenWindow();
   w->PrepareCheckOut(false);
-  LockMainWindow(true);
+  w->LockMain();
   w->show();
   w->ListFirstRows();
 }
@@ -651,7 +706,7 @@ void TransferOfflineServiceData() {
   }
   TfEvidServis *w = OpenWindow();
   w->PrepareCheckOut(true);
-  LockMainWindow(true);
+  w->LockMain();
   w->show();
   w->Transfer();
 }

@@ -32,7 +32,7 @@ class TfEvidServis : public QDialog {
   ~TfEvidServis() override;
 
   // Reads the target station; False when a read failed (the window stays
-  // with Insert disabled).
+  // with Insert disabled) or the window was left meanwhile.
   bool CheckIn();
   void ListFirstRows();
   void Find(bool all);
@@ -56,11 +56,18 @@ class TfEvidServis : public QDialog {
   // Button states of the three uses.
   void PrepareCheckIn();
   void PrepareCheckOut(bool transfer);
+  // Locks the main window until this window is left, whichever way.
+  void LockMain();
 
  protected:
   void closeEvent(QCloseEvent *event) override;
+  void done(int result) override;
 
  private:
+  bool ReadStation();
+  // False, after saying why, while the journal window is open.
+  bool MayClose();
+  void Leave();
   void AddLine(const QString &text, bool select = false);
   void EndStep(bool ok);
   void AppendToLast(const QString &text);
@@ -73,6 +80,9 @@ class TfEvidServis : public QDialog {
   void AddGridRow(const QList<QByteArray> &row, bool append);
 
   int OldRow = -1;
+  bool locked_ = false;      // this window holds the main window's lock
+  bool checkingIn_ = false;  // a check-in step runs
+  bool left_ = false;        // the window was left during the check-in
   std::unique_ptr<network::TDBXML> AEcDbf;
   QTableWidget *Grid_;
   QListWidget *List_;

@@ -477,7 +477,7 @@ void RunFirmwareUpload() {
   quint16 ia = 0;
   if (core::GetTargetIa(ia)) {
     qlink::State().TargetIa = ia;
-    TfLadovac window(QApplication::activeWindow());
+    TfLadovac window(core::DialogOwner());
     window.Ladovani();
   }
   qlink::CarrierWatch = true;

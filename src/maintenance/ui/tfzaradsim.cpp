@@ -617,7 +617,7 @@ void ShowSimLineUp() {
   const quint8 type = qlink::MonCom ? qlink::MonCom->TypZpravyTerm : 0;
   if (qlink::MonCom) qlink::MonCom->TypZpravyTerm = 3;
   {
-    TfZaradSIM window(QApplication::activeWindow());
+    TfZaradSIM window(core::DialogOwner());
     window.Prepare();
     core::RunForm(window);
   }

@@ -567,12 +567,12 @@ void TKestun::SetCurrentStation(int n) {
 
 void TKestun::SetNetworkOpen(bool open) {
   networkOpen_ = open;
-  MUlozitJako_->setEnabled(open);
-  MZavrit_->setEnabled(open);
+  SetMenuItemEnabled(MUlozitJako_, open);
+  SetMenuItemEnabled(MZavrit_, open);
   if (!open) {
     Image1_->move(0, 0);
     Cont_->show();
-    MVyberAdresy_->setEnabled(false);
+    SetMenuItemEnabled(MVyberAdresy_, false);
   }
 }
 
@@ -597,9 +597,9 @@ bool TKestun::OpenNetwork() {
   if (!fStan) fStan = new TfStan(this);
   fStan->AssignStations(std::move(listed), stDbf | stTemp);
   if (Net().ActiveNa) fStan->SetActiveNa(Net().ActiveNa);
-  MVyberAdresy_->setEnabled(Net().NaChoiceEnabled);
-  MUlozitJako_->setEnabled(true);
-  MZavrit_->setEnabled(true);
+  SetMenuItemEnabled(MVyberAdresy_, Net().NaChoiceEnabled);
+  SetMenuItemEnabled(MUlozitJako_, true);
+  SetMenuItemEnabled(MZavrit_, true);
   AktuZobrJmenoSit();
   CreateStationImages();
   for (const QString &m : DuplicateAddressMessages()) core::ShowWarning(m);

@@ -223,6 +223,9 @@ class TKestun : public QMainWindow,
   // Locks the menu for another window's work: an item stays enabled when its
   // tag shares a bit with the mask or it has sub-items.
   static void EnableMainMenuByTag(QMenuBar *menu, int mask);
+  // Enables or disables a main menu item; while the menu is locked the state
+  // is kept for the release and the item stays locked.
+  static void SetMenuItemEnabled(QAction *item, bool on);
   bool UlozenStavCombo = false;
   int IoldCSeznamMist = -1;
   int IoldMofifObjekt = 0;

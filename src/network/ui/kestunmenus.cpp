@@ -1280,21 +1280,58 @@ void TKestun::AktuZobrJmenoSit() {
                  QStringLiteral("%1").arg(Net().ActiveNa, 4, 16, QLatin1Char('0')).toUpper() + u')');
 }
 
+namespace {
+// The state an item had when the lock was taken, or the program gave it
+// since, and the state the lock holds it in.
+const char *const kEnabledBeforeLock = "EnabledBeforeLock";
+const char *const kEnabledWhileLocked = "EnabledWhileLocked";
+}  // namespace
+
+void TKestun::SetMenuItemEnabled(QAction *item, bool on) {
+  if (item->property(kEnabledBeforeLock).isValid())
+    item->setProperty(kEnabledBeforeLock, on);
+  else
+    item->setEnabled(on);  // not locked, or hidden: nothing to choose until shown
+}
+
 // Mask 1 releases a lock: each item gets back the state it had when the lock
 // was taken, as most items carry no tag and would stay disabled otherwise.
 // Any other mask takes the lock; a lock taken again keeps the first states.
+// While the lock holds, an item the program enables (a network opened
+// meanwhile) keeps its locked state, and the new one is what the release
+// gives back. A hidden item reads as disabled whatever it was given, so the
+// lock leaves it alone until it is shown.
 void TKestun::EnableMainMenuByTag(QMenuBar *menu, int mask) {
-  static const char *const before = "EnabledBeforeLock";
   const bool release = (mask & 1) != 0;
+  // The lock's watch on the items; it ends with the lock.
+  auto *watch = menu->findChild<QObject *>(QStringLiteral("qxMenuLock"), Qt::FindDirectChildrenOnly);
+  if (release) {
+    delete watch;
+    watch = nullptr;
+  } else if (!watch) {
+    watch = new QObject(menu);
+    watch->setObjectName(QStringLiteral("qxMenuLock"));
+  }
   std::function<void(QAction *)> apply = [&](QAction *a) {
     const bool sub = a->menu() && !a->menu()->actions().isEmpty();
     if (release) {
-      const QVariant was = a->property(before);
+      const QVariant was = a->property(kEnabledBeforeLock);
       if (was.isValid()) a->setEnabled(was.toBool());
-      a->setProperty(before, QVariant());
+      a->setProperty(kEnabledBeforeLock, QVariant());
+      a->setProperty(kEnabledWhileLocked, QVariant());
     } else {
-      if (!a->property(before).isValid()) a->setProperty(before, a->isEnabled());
-      a->setEnabled((mask & a->property("Tag").toInt()) != 0 || sub);
+      if (!a->property(kEnabledWhileLocked).isValid()) {
+        if (a->isVisible()) a->setProperty(kEnabledBeforeLock, a->isEnabled());
+        QObject::connect(a, &QAction::enabledChanged, watch, [a](bool on) {
+          const bool held = a->property(kEnabledWhileLocked).toBool();
+          if (on == held) return;
+          a->setProperty(kEnabledBeforeLock, on);
+          a->setEnabled(held);
+        });
+      }
+      const bool on = (mask & a->property("Tag").toInt()) != 0 || sub;
+      a->setProperty(kEnabledWhileLocked, on);
+      if (a->property(kEnabledBeforeLock).isValid()) a->setEnabled(on);
     }
     if (a->menu())
       for (QAction *c : a->menu()->actions()) apply(c);

@@ -328,8 +328,8 @@ void TNetworkFiles::menuZavrit() {
   w_->ReleaseLinkLines();
   w_->butZobrazMapu_->setEnabled(false);
   w_->setWindowTitle(QStringLiteral("Quendrax"));
-  w_->MUlozitJako_->setEnabled(false);
-  w_->MZavrit_->setEnabled(false);
+  TKestun::SetMenuItemEnabled(w_->MUlozitJako_, false);
+  TKestun::SetMenuItemEnabled(w_->MZavrit_, false);
   auto &s = core::Settings;
   if (s.AktuDbf == u" " || !core::FileHasData(s.AktuDbf)) return;
   SaveOpenNetwork();

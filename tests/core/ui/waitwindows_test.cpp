@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -128,6 +129,24 @@ TEST_F(WaitWindowsTest, ErrorWindowWidensToItsMessage) {
   TFormError modal;
   modal.Execute(true, QStringLiteral("Modal error"));
   EXPECT_FALSE(modal.isVisible());
+}
+
+// The error window comes up over the main window, also while a wait that
+// is elsewhere on the screen is the active window.
+TEST_F(WaitWindowsTest, ErrorWindowIsCentredOverTheMainWindowNotOverTheWait) {
+  QMainWindow main;
+  main.setGeometry(700, 500, 500, 400);
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+  ShowWait(QStringLiteral("Reading"));
+  TfWait *wait = CurrentWaitWindow();
+  wait->move(20, 20);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wait));
+  TFormError error;
+  error.Execute(false, QStringLiteral("Error"));
+  const QPoint centre = error.frameGeometry().center();
+  EXPECT_NEAR(centre.x(), main.frameGeometry().center().x(), 2);
+  EXPECT_NEAR(centre.y(), main.frameGeometry().center().y(), 2);
 }
 
 TEST_F(WaitWindowsTest, AboutAndSupportWindows) {

@@ -20,6 +20,7 @@
 
 #include "core/dialoghost.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitwindows.h"
 #include "core/waits.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
@@ -210,4 +211,42 @@ TEST_F(RealDialogs, TheSaveDialogGivesATypedNameTheSelectedFiltersEnding) {
   EXPECT_TRUE(asked.isEmpty());
   EXPECT_EQ(saveAs(QStringLiteral("Walk2"), QString()), QString());
   EXPECT_TRUE(asked.contains(QStringLiteral("Walk2.DBR"))) << asked.toStdString();
+}
+
+// A message box or file dialog raised while a wait window is the active one
+// stays on top like the wait, not to open behind it; it stays open when the
+// wait ends under it and answers as usual.
+TEST_F(RealDialogs, ADialogRaisedOverAWaitOutlivesTheWait) {
+  InstallWaitWindows();
+  const auto overWait = [](const std::function<void()> &ask) {
+    ShowWait(QStringLiteral("Reading"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(CurrentWaitWindow()));
+    ask();
+  };
+  bool answered = false;
+  testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    HideWait();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    answered = true;
+    QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+  });
+  overWait([] { EXPECT_TRUE(AskYesNo(QStringLiteral("Go on?"))); });
+  EXPECT_TRUE(answered);
+
+  answered = false;
+  testsupport::AnswerModal<QFileDialog>([&](QFileDialog *d) {
+    EXPECT_TRUE(d->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    HideWait();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    answered = true;
+    d->reject();
+  });
+  overWait([] {
+    FileRequest r;
+    r.caption = QStringLiteral("Open");
+    EXPECT_EQ(FileDialog(r), QString());
+  });
+  EXPECT_TRUE(answered);
+  SetWaitWindows(nullptr);
 }

@@ -3,11 +3,16 @@
 // the main window and table STATIONS of the real MariaDB server.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QWindow>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -24,6 +29,7 @@
 #include "params/parfile.h"
 #include "params/stationimage.h"
 #include "params/ui/tfparam.h"
+#include "support/menucommands.h"
 #include "support/modalanswer.h"
 #include "support/sourcedir.h"
 
@@ -166,4 +172,90 @@ TEST_F(ServiceRecordNetwork, ConfigurationShowsTheStoredRecordWithNothingThatWri
   const auto &b = params::BasicConfigBlock;
   EXPECT_EQ(quint32(b[8]) << 16 | quint32(b[9]) << 8 | b[10], 4711u);
   EXPECT_EQ(b[params::ModuleTypeIdByte - 1], 1);
+}
+
+// Every way out of the records window unlocks the main window, also after
+// "Make DBF" opened a network meanwhile: while the window is open nothing of
+// the main menu can be chosen, and afterwards its commands are those of the
+// network then open. While the journal window is open no way out closes it.
+TEST_F(ServiceRecordNetwork, EveryWayOutUnlocksTheMainWindow) {
+  window->show();
+  auto *bar = window->findChild<QToolBar *>(u"ToolBar1"_s);
+  ASSERT_NE(bar, nullptr);
+  const auto commands = [this] { return testsupport::EnabledMenuCommands(window->menuBar()); };
+  const auto unlocked = [&](const char *what) {
+    EXPECT_TRUE(window->centralWidget()->isEnabled()) << what;
+    EXPECT_TRUE(bar->isEnabled()) << what;
+    EXPECT_FALSE(core::FunctionRunning) << what;
+    EXPECT_FALSE(core::ServiceRecordMode) << what;
+  };
+  const struct {
+    const char *what;
+    std::function<void(TfEvidServis *)> leave;
+  } exits[] = {
+      {"Esc",
+       [](TfEvidServis *w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape); }},
+      {"Quit",
+       [](TfEvidServis *w) {
+         QTest::mouseClick(w->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
+       }},
+      {"close box", [](TfEvidServis *w) { w->windowHandle()->close(); }},
+      {"reject", [](TfEvidServis *w) { w->reject(); }},
+  };
+  for (const bool makeDbf : {false, true}) {
+    for (const auto &e : exits) {
+      const std::string what = std::string(e.what) + (makeDbf ? " after Make DBF" : "");
+      if (QAction *close = window->findChild<QAction *>(u"MZavrit"_s); close->isEnabled()) close->trigger();
+      const QStringList before = commands();
+      ASSERT_FALSE(before.contains(u"MZavrit"_s)) << what << ": no network open";
+      CheckOutServicedStation();
+      QPointer<TfEvidServis> w = Window();
+      ASSERT_FALSE(w.isNull()) << what;
+      EXPECT_EQ(commands(), QStringList()) << what;
+      if (makeDbf) {
+        dialogs.answerMessage(core::mbYes);  // the file of an earlier round is overwritten
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butGenDBF"_s), Qt::LeftButton);
+        ASSERT_TRUE(window->NetworkOpen()) << what;
+        EXPECT_EQ(commands(), QStringList()) << what << ": the new network leaves the menu locked";
+      }
+      e.leave(w);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      EXPECT_TRUE(w.isNull()) << what;
+      unlocked(what.c_str());
+      const QStringList after = commands();
+      // Every command is back, but for a recent network that is now the
+      // open one and has left the list.
+      for (const QString &c : before) {
+        const QAction *item = window->findChild<QAction *>(c);
+        EXPECT_TRUE(after.contains(c) || (item && !item->isVisible())) << what << ": " << c.toStdString();
+      }
+      EXPECT_EQ(after.contains(u"MZavrit"_s), makeDbf) << what;
+      EXPECT_EQ(after.contains(u"MUlozitJako"_s), makeDbf) << what;
+    }
+  }
+
+  // The journal window open: every way out is refused and says why.
+  CheckOutServicedStation();
+  QPointer<TfEvidServis> w = Window();
+  ASSERT_FALSE(w.isNull());
+  {
+    QWidget journal;
+    journal.setObjectName(u"fZurnal"_s);
+    journal.show();
+    for (const auto &e : exits) {
+      dialogs.messages.clear();
+      e.leave(w);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      ASSERT_FALSE(w.isNull()) << e.what;
+      EXPECT_TRUE(w->isVisible()) << e.what;
+      EXPECT_TRUE(core::ServiceRecordMode) << e.what;
+      EXPECT_EQ(commands(), QStringList()) << e.what;
+      ASSERT_FALSE(dialogs.messages.isEmpty()) << e.what;
+      EXPECT_EQ(dialogs.messages.last().text, u"Close the journal window first."_s) << e.what;
+    }
+  }
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull());
+  unlocked("after the journal window");
 }

@@ -7,13 +7,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
@@ -252,6 +256,7 @@ TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
 
 // --- check-in against the station simulator
 
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "params/sampleconfig_test.h"
@@ -346,4 +351,119 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
     w.close();
   }
   QDir::setCurrent(oldDir);
+}
+
+namespace {
+
+QStringList ListLines(const TfEvidServis &w) {
+  auto *list = w.findChild<QListWidget *>(u"List"_s);
+  QStringList lines;
+  for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+  return lines;
+}
+
+}  // namespace
+
+// A station that refuses one of the statistics requests ends the check-in on
+// that step at once, with the reason, and nothing is left to insert; one
+// that does not answer ends it at the time-out the same way.
+TEST_F(ServiceCheckIn, ARefusedOrUnansweredStatisticsStepEndsTheCheckInWithItsReason) {
+  const auto answerRf = [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    return link->sim.statisticsReply(quint8(r.frame.data.size() > 2 ? r.frame.data[2] : 0));
+  };
+  const auto refuse = [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return testsupport::StationSim::ErrorReply(0x84);
+  };
+  const auto silent = [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return std::nullopt;
+  };
+  const struct {
+    const char *what;
+    testsupport::StationSim::Handler rf, port;
+    QString timeout, step, reason;
+  } cases[] = {
+      {"RF statistics refused", refuse, answerRf, u"99999"_s, u"Checking statistics..."_s,
+       u"Unsupported function"_s},
+      {"port statistics refused", answerRf, refuse, u"99999"_s, u"Checking port statistics..."_s,
+       u"Unsupported function"_s},
+      {"port statistics unanswered", answerRf, silent, u"600"_s, u"Checking port statistics..."_s,
+       u"Comm. error."_s},
+  };
+  for (const auto &c : cases) {
+    core::Settings.ParObec.TimeOutPrijem = c.timeout;
+    core::Settings.ParObec.TimeOutInst = c.timeout;
+    link->sim.setHandler(0x81, 0x04, c.rf);
+    link->sim.setHandler(0x01, 0x13, c.port);
+    TfEvidServis w;
+    w.PrepareCheckIn();
+    w.show();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(w.CheckIn()) << c.what;
+    EXPECT_LT(clock.elapsed(), 50000) << c.what << ": the refusal ends the wait, not its time-out";
+    const QStringList lines = ListLines(w);
+    ASSERT_GE(lines.size(), 2) << c.what;
+    const QString step = lines[lines.size() - 2];
+    EXPECT_TRUE(step.startsWith(c.step) && step.endsWith(u" nok"_s))
+        << c.what << ": " << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.last(), c.reason) << c.what;
+    EXPECT_FALSE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled()) << c.what;
+    w.close();
+  }
+  core::Settings.ParObec.TimeOutPrijem = u"600"_s;
+  core::Settings.ParObec.TimeOutInst = u"600"_s;
+}
+
+// Esc, Quit or the window's close box while a step waits for the station
+// ends that wait and the check-in, releases the window and unlocks the main
+// window.
+TEST_F(ServiceCheckIn, LeavingTheWindowDuringAStepEndsTheCheckIn) {
+  testsupport::FakeNetwork network;
+  network.setRows({u"S1\tSimulated\t1"_s}, {qint32(link->sim.config.SN)});
+  network.modifikovany = 1;
+  qlink::InstallLinkView();
+  core::Settings.ParObec.TimeOutPrijem = u"99999"_s;
+  core::Settings.ParObec.TimeOutInst = u"99999"_s;
+  link->sim.setHandler(0x01, 0x13,
+                       [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  const struct {
+    const char *what;
+    std::function<void(TfEvidServis *)> leave;
+  } exits[] = {
+      {"Esc",
+       [](TfEvidServis *w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape); }},
+      {"Quit",
+       [](TfEvidServis *w) {
+         QTest::mouseClick(w->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
+       }},
+      {"close box", [](TfEvidServis *w) { w->windowHandle()->close(); }},
+  };
+  for (const auto &e : exits) {
+    QPointer<TfEvidServis> seen;
+    bool left = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget *t : QApplication::topLevelWidgets())
+        if (auto *w = qobject_cast<TfEvidServis *>(t); w && w->isVisible() && !seen) {
+          const QStringList lines = ListLines(*w);
+          if (lines.isEmpty() || !lines.last().startsWith(u"Checking port statistics"_s)) return;
+          seen = w;
+          left = true;
+          poll.stop();
+          e.leave(w);
+        }
+    });
+    poll.start();
+    QElapsedTimer clock;
+    clock.start();
+    CheckInServicedStation();
+    poll.stop();
+    EXPECT_LT(clock.elapsed(), 50000) << e.what << ": leaving ends the wait, not its time-out";
+    ASSERT_TRUE(left) << e.what << ": the step was reached";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(seen.isNull()) << e.what << ": the window is released";
+    EXPECT_FALSE(core::FunctionRunning) << e.what;
+    EXPECT_FALSE(core::ServiceRecordMode) << e.what;
+  }
 }

@@ -331,6 +331,34 @@ TEST_F(MenusTest, CaptionAndMenuLockByTag) {
   TKestun::EnableMainMenuByTag(w->menuBar(), 1);
   EXPECT_EQ(enabledLeaves(), before);
   EXPECT_FALSE(Item("Statistika1")->isEnabled());
+
+  // What the program changes while the lock holds waits for the release.
+  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
+  Item("Statistika1")->setEnabled(true);
+  TKestun::SetMenuItemEnabled(Item("Teststanic1"), false);
+  EXPECT_EQ(enabledLeaves(), QStringList());
+  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  EXPECT_TRUE(Item("Statistika1")->isEnabled());
+  EXPECT_FALSE(Item("Teststanic1")->isEnabled());
+  TKestun::SetMenuItemEnabled(Item("Teststanic1"), true);  // unlocked: at once
+  EXPECT_TRUE(Item("Teststanic1")->isEnabled());
+
+  // An item hidden on a radio network is there again, enabled, on a GPRS
+  // network chosen after a lock; shown during one, it stays locked.
+  QAction *gprs = Item("MDuplicPrihlGprs");
+  ASSERT_FALSE(gprs->isVisible());
+  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
+  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  auto *types = w->findChild<QComboBox *>(S("cTypSite"));
+  emit types->activated(1);
+  ASSERT_TRUE(gprs->isVisible());
+  EXPECT_TRUE(gprs->isEnabled());
+  emit types->activated(0);
+  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
+  emit types->activated(1);
+  EXPECT_FALSE(gprs->isEnabled());
+  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  EXPECT_TRUE(gprs->isEnabled());
 }
 
 TEST_F(MenusTest, ViewsOfStoredFiles) {

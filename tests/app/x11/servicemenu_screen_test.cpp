@@ -1,0 +1,112 @@
+// Windows of the Service menu on a real X display, opened with the mouse
+// from the main window that the program's own start sequence builds and
+// wires. With QX_SCREENSHOT_DIR set, each test leaves a picture of the
+// screen there.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+
+#include "app/startfixture.h"
+#include "core/ui/waitwindows.h"
+#include "maintenance/ui/tfzaradsim.h"
+#include "support/modalanswer.h"
+#include "support/realpointer.h"
+#include "support/testutil.h"
+
+namespace {
+
+using testsupport::WaitFor;
+
+void Screenshot(const char *name) {
+  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QTest::qWait(200);  // the last paint reaches the server
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' +
+                                                       QLatin1String(name) + QStringLiteral(".png"));
+}
+
+class ServiceMenuOnDisplay : public apptest::StartSequence {
+ protected:
+  void TearDown() override {
+    main = nullptr;
+    StartSequence::TearDown();
+  }
+  // The program's windows, the main one shown and active.
+  void Start(const QByteArray &settings) {
+    testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")), settings);
+    CreateWindows();
+    main = windows->mainWindow();
+    ASSERT_NE(main, nullptr);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  }
+  // Chooses the network type with the mouse in the main window's combo.
+  void ChooseNetworkType(const QString &text) {
+    auto *types = main->findChild<QComboBox *>(QStringLiteral("cTypSite"));
+    ASSERT_NE(types, nullptr);
+    const int index = types->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    QTest::mouseClick(types, Qt::LeftButton);
+    QAbstractItemView *list = types->view();
+    ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
+    // The list takes no click until a double click's time has passed.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    const QRect item = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_TRUE(
+        WaitFor([types, index] { return types->currentIndex() == index && !types->view()->isVisible(); }));
+  }
+  // Opens the menu bar's menu and clicks its item, both with the mouse.
+  void ChooseFromMenu(const char *menuName, const char *itemName) {
+    auto *bar = main->findChild<QMenuBar *>();
+    auto *menu = main->findChild<QMenu *>(QString::fromLatin1(menuName));
+    auto *item = main->findChild<QAction *>(QString::fromLatin1(itemName));
+    ASSERT_TRUE(bar && menu && item) << menuName << " " << itemName;
+    ASSERT_TRUE(item->isVisible() && item->isEnabled()) << itemName;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  }
+
+  QWidget *main = nullptr;
+};
+
+}  // namespace
+
+// "File up SIM card" of a GPRS network opens over the wait window it shows
+// while it connects to the SIM register, and closes with Esc; the main
+// window lives on.
+TEST_F(ServiceMenuOnDisplay, FileUpSimCardOpensAndCloses) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  // A SIM register where nothing listens: the window opens all the same.
+  ASSERT_NO_FATAL_FAILURE(Start("simJmenoHostname=127.0.0.1:1\n"));
+  ASSERT_NO_FATAL_FAILURE(ChooseNetworkType(QStringLiteral("GPRS network")));
+  bool shown = false;
+  testsupport::AnswerModal<maintenance::TfZaradSIM>(
+      [&](maintenance::TfZaradSIM *w) {
+        shown = true;
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("SIM card line up into database"));
+        EXPECT_EQ(core::CurrentWaitWindow(), nullptr) << "the wait is over once the window is up";
+        Screenshot("sim-line-up");
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+      },
+      60000);
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu("menuServis", "MZaradSIM"));
+  EXPECT_TRUE(WaitFor([&] { return shown; }, 60000));
+  EXPECT_TRUE(WaitFor([] {
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (qobject_cast<maintenance::TfZaradSIM *>(t)) return false;
+    return true;
+  }));
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, QStringLiteral("No connection to SQL"));
+  EXPECT_TRUE(main->isVisible());
+}
