@@ -1,5 +1,6 @@
 #include "network/mapgeometry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -16,7 +17,9 @@ int RoundEven(double v) { return int(std::nearbyint(v)); }
 TMapLayout ComputeStationPositions(const TMapLayoutInput &in) {
   const TNetworkState &net = Net();
   const auto &rows = Stations().Rows();
-  const int count = std::min<int>(net.MapStationCount, int(rows.size()));
+  // Only the database's stations have a position; the temporary ones behind
+  // them are placed by whoever adds them.
+  const int count = std::min({int(net.DbStationCount), int(net.MapStationCount), int(rows.size())});
   TMapLayout out;
   out.Container = in.Container;
   out.Pixel.assign(size_t(count), QPoint());

@@ -26,8 +26,8 @@ struct TMapLayout {
   std::vector<bool> Unshifted;  // station n at n - 1
 };
 
-// The stations' pixels on the map picture from the network model, the map
-// corners and the grid and shift settings.
+// The database stations' pixels on the map picture from the network model,
+// the map corners and the grid and shift settings.
 TMapLayout ComputeStationPositions(const TMapLayoutInput &in);
 
 enum class TLinkKind { Radio, Cable, OneWay, SnPathLeg };

@@ -352,6 +352,35 @@ TEST_F(TemporaryStations, InterleavedRowsSurviveTheFretSwitchStationShiftAndGrid
   EXPECT_EQ(ComboRows().size(), 4) << Text();
 }
 
+// Resizing the main window lays the database stations out again on the new
+// canvas; the modem on the link and the typed station have no geographic
+// position and stay at the free places they were given, apart.
+TEST_F(TemporaryStations, WindowResizeLeavesTheTemporaryStationsWhereTheyWerePut) {
+  main->Interaction()->ZpracujStaniciLog(77);
+  const QStringList rows = ComboRows();
+  ASSERT_EQ(rows.size(), 4) << Text();
+  ASSERT_TRUE(rows[2].contains(Modem(first))) << Text();
+  ASSERT_EQ(main->TempStationIndex(), 4);
+  const QPoint modem = main->StationImage(2).center(), typed = main->StationImage(3).center();
+  ASSERT_NE(modem, typed);
+
+  main->resize(700, 500);
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  for (const QSize size : {QSize(1000, 760), QSize(640, 480)}) {
+    SCOPED_TRACE(size.width());
+    const QPoint database = main->StationImage(0).center();
+    main->resize(size);
+    // The database stations moved with the canvas: the layout ran.
+    ASSERT_TRUE(WaitUntil([&] { return main->StationImage(0).center() != database; }, 5000));
+    EXPECT_EQ(main->StationImage(2).center(), modem);
+    EXPECT_EQ(main->StationImage(3).center(), typed);
+    EXPECT_TRUE(main->StationImageVisible(2));
+    EXPECT_TRUE(main->StationImageVisible(3));
+  }
+  EXPECT_EQ(ComboRows(), rows);
+}
+
 // Build FRET's Ok stores the tables, redraws the map and puts the modem on
 // the link back.
 TEST_F(TemporaryStations, InterleavedRowsSurviveBuildFretOk) {

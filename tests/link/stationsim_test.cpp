@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QNetworkDatagram>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <functional>
@@ -378,6 +379,61 @@ TEST(StationSim, AnswersOverThePseudoTerminal) {
   EXPECT_EQ(reply.frame.number, 2);
   EXPECT_EQ(reply.frame.data, Hex("010500"));
   EXPECT_EQ(sim.requests.at(0).transport, SimTransport::Pty);
+}
+
+// A station announces itself in the addressing of its network: extended
+// addressing carries NA and IA, while a large network's address
+// (0x0001-0x3FFF, 0x6000-0x7FFE) cannot stand in it and goes in large
+// addressing with the IA in two bytes. The program's radio engine takes
+// either frame.
+TEST(StationSim, ServiceMessageInTheAddressingOfItsNetwork) {
+  struct Case {
+    quint16 na, ia;
+    QByteArray wire;
+    qlink::TAddressMode mode;
+  };
+  const Case cases[] = {
+      {0x8001, 0x01, Hex("6DAB 49 000B 0000 00 8001 01 010C 00 07 401070 0213 0A 01 A13F"),
+       qlink::TAddressMode::amNetExt},
+      {0x2345, 0x0123, Hex("6DAB 89 000B 0000 0123 010C 00 07 401070 0213 0A 01 A151"),
+       qlink::TAddressMode::amNetLarge},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.na);
+    StationSim sim;
+    sim.config.SN = 0x401070;
+    sim.config.NA = c.na;
+    sim.config.IA = c.ia;
+    ASSERT_TRUE(sim.startUdp());
+    QUdpSocket program;
+    ASSERT_TRUE(program.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QByteArray got;
+    QObject::connect(&program, &QUdpSocket::readyRead, [&] {
+      while (program.hasPendingDatagrams()) got += program.receiveDatagram().data();
+    });
+    sim.setUdpPeer(QHostAddress(QHostAddress::LocalHost), program.localPort());
+    sim.sendServiceMessage(SimTransport::Udp);
+    ASSERT_TRUE(WaitUntil([&] { return got.size() >= c.wire.size(); }));
+    EXPECT_EQ(got.toHex(' '), c.wire.toHex(' '));
+
+    qlink::TQel98 engine;
+    std::vector<std::unique_ptr<qlink::TPacket>> received;
+    engine.OnReceivePacket = [&](qlink::TQel98 *, std::unique_ptr<qlink::TPacket> p) {
+      received.push_back(std::move(p));
+    };
+    engine.ReceiveData(got);
+    ASSERT_TRUE(WaitUntil([&] { return !received.empty(); }));
+    const qlink::TPacket &p = *received[0];
+    ASSERT_TRUE(dynamic_cast<const qlink::TServicePacket *>(&p));
+    EXPECT_EQ(p.AddressMode, c.mode);
+    if (c.mode == qlink::TAddressMode::amNetExt) {
+      EXPECT_EQ(p.SrcNet, c.na);
+      EXPECT_EQ(p.SrcLog, c.ia);
+    } else {
+      EXPECT_EQ(p.SrcLargeLog, c.ia);
+    }
+    EXPECT_EQ(p.DataLen(), 11);
+  }
 }
 
 TEST(StationSim, AnswersOverUdp) {

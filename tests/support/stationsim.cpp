@@ -547,9 +547,18 @@ QByteArray StationSim::buildMessage(const QByteArray &data, SimTransport transpo
   Frame f;
   f.header = quint8(WithCrc | (kind & 3));
   f.number = number;
-  f.address.mode = NetExt;
-  f.address.srcNet = config.NA;
-  f.address.src = quint16(config.IA & 0xFF);
+  // A large network's address cannot stand in extended addressing (a
+  // receiver drops such a frame): its stations send in large addressing,
+  // with the IA in two bytes.
+  const quint16 na = config.NA;
+  if ((na >= 0x0001 && na <= 0x3FFF) || (na >= 0x6000 && na <= 0x7FFE)) {
+    f.address.mode = NetLarge;
+    f.address.src = config.IA;
+  } else {
+    f.address.mode = NetExt;
+    f.address.srcNet = na;
+    f.address.src = quint16(config.IA & 0xFF);
+  }
   f.data = data;
   const QByteArray wire = Encode(f);
   return encrypts(transport) ? EncryptFrame(wire, config.AesKey) : wire;

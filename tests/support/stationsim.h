@@ -223,7 +223,9 @@ class StationSim : public QObject {
   // UDP or TCP) the station would send to a request with these data.
   QByteArray buildReply(const SimRequest &request, const QByteArray &replyData) const;
   // A frame from this station in NetExt addressing: SrcNet/SrcLog = NA/IA,
-  // DestNet/DestLog 0, no response bit. Encrypted as replies are.
+  // DestNet/DestLog 0, no response bit; in a large network (NA 0x0001-0x3FFF,
+  // 0x6000-0x7FFE) in NetLarge addressing: SrcLargeLog = IA, DestLargeLog 0.
+  // Encrypted as replies are.
   QByteArray buildMessage(const QByteArray &data, SimTransport transport, quint8 kind = simcodec::ServiceKind,
                           quint8 number = 0) const;
 

@@ -644,7 +644,14 @@ void TKestun::ComputeLayout() {
   in.Container = Cont_->viewport()->size();
   in.MapShown = MapShown();
   if (!TypTvaru_[0].isNull()) in.IconSize = TypTvaru_[0].size();
+  // A modem on the link or a typed address has no geographic position: it
+  // keeps the free place it was given.
+  const std::vector<QPoint> before = std::move(layout_.Pixel);
   layout_ = ComputeStationPositions(in);
+  for (size_t i = layout_.Pixel.size(); i < size_t(Net().MapStationCount); ++i) {
+    layout_.Pixel.push_back(i < before.size() ? before[i] : QPoint());
+    layout_.Unshifted.push_back(true);
+  }
   Cont_->Content()->resize(layout_.Image);
   Image1_->resize(layout_.Image);
 }
