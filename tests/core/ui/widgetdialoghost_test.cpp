@@ -176,9 +176,9 @@ TEST_F(RealDialogs, TheSaveDialogGivesATypedNameTheSelectedFiltersEnding) {
   QTemporaryDir dir;
   testsupport::WriteFile(dir.filePath(QStringLiteral("Walk2.DBR")), "old");
   QString asked;
-  const auto saveAs = [&](const QString &typed, const QString &filter) {
+  const auto saveAs = [&](const QString &typed, const QString &filter, bool existing) {
     testsupport::AnswerModal<QFileDialog>(
-        [&, typed, filter](QFileDialog *d) {
+        [&, typed, filter, existing](QFileDialog *d) {
           if (!filter.isEmpty()) {
             auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
             ASSERT_TRUE(types);
@@ -190,10 +190,11 @@ TEST_F(RealDialogs, TheSaveDialogGivesATypedNameTheSelectedFiltersEnding) {
           auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
           ASSERT_TRUE(name);
           // An existing file: the dialog asks, and No keeps it open.
-          testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
-            asked = box->text();
-            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
-          });
+          if (existing)
+            testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
+              asked = box->text();
+              QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+            });
           QTest::keyClicks(name, typed);
           QTest::keyClick(name, Qt::Key_Return);
           if (d->isVisible()) d->reject();
@@ -205,11 +206,11 @@ TEST_F(RealDialogs, TheSaveDialogGivesATypedNameTheSelectedFiltersEnding) {
     req.filter = QStringLiteral("Networks (*.DBR *.dbr);;All files (*)");
     return FileDialog(req);
   };
-  EXPECT_EQ(saveAs(QStringLiteral("Fresh"), QString()), dir.filePath(QStringLiteral("Fresh.DBR")));
-  EXPECT_EQ(saveAs(QStringLiteral("plain"), QStringLiteral("All files (*)")),
+  EXPECT_EQ(saveAs(QStringLiteral("Fresh"), QString(), false), dir.filePath(QStringLiteral("Fresh.DBR")));
+  EXPECT_EQ(saveAs(QStringLiteral("plain"), QStringLiteral("All files (*)"), false),
             dir.filePath(QStringLiteral("plain")));
   EXPECT_TRUE(asked.isEmpty());
-  EXPECT_EQ(saveAs(QStringLiteral("Walk2"), QString()), QString());
+  EXPECT_EQ(saveAs(QStringLiteral("Walk2"), QString(), true), QString());
   EXPECT_TRUE(asked.contains(QStringLiteral("Walk2.DBR"))) << asked.toStdString();
 }
 
