@@ -825,6 +825,12 @@ void FindParBlock(const QString &keyword, TVlastnostiPar &state, bool &found) {
       }
       // Inclusion has one level: an include inside an included file
       // replaces it.
+      if (!state.JeInclude) state.IncludeChain.clear();
+      if (state.IncludeChain.contains(path)) {
+        state.chyba = true;
+        return;
+      }
+      state.IncludeChain.append(path);
       state.JmenoInc = path;
       readTextFile(path, state.LogInc);
       state.JeInclude = true;

@@ -26,6 +26,9 @@ struct TVlastnostiPar : core::ParReadPosition {
   QString JmenoParametru;
   TParTextFile LogNormal;
   TParTextFile LogInc;
+  // The files included since the main file was last read: one that comes
+  // again would be read forever.
+  QStringList IncludeChain;
   bool chyba = false;
   // The defaults reader of old records: the keys it does not use, and
   // unknown ones, are skipped without a note.

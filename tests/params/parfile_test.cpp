@@ -243,6 +243,34 @@ TEST_F(ParReader, IncludedFilesCountTheirOwnLines) {
   EXPECT_TRUE(dialogs_.messages[0].text.endsWith(U("NONE.INC.")));
 }
 
+// Included files that include each other end as an error at the include
+// line instead of reading on forever; the main file may include a file again.
+TEST_F(ParReader, IncludedFilesThatIncludeEachOtherAreAnError) {
+  struct Case {
+    const char *a, *b;
+  } cases[] = {
+      {"PARAMETR B;\nPOZICE=5;\nEND\nINCLUDE A.INC;\n", ""},
+      {"INCLUDE B.INC;\nPARAMETR B;\nPOZICE=5;\nEND\n", "PARAMETR D;\nPOZICE=6;\nEND\nINCLUDE A.INC;\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.a);
+    write(QStringLiteral("A.INC"), c.a);
+    write(QStringLiteral("B.INC"), c.b);
+    write(QStringLiteral("main.par"), "INCLUDE A.INC;\nPARAMETR C;\nPOZICE=9;\nEND\n");
+    TVlastnostiPar st;
+    load(QStringLiteral("main.par"), &st);
+    EXPECT_TRUE(st.chyba);
+    EXPECT_TRUE(st.JeInclude);
+    EXPECT_EQ(QFileInfo(st.JmenoInc).fileName(), c.b[0] ? U("B.INC") : U("A.INC"));
+  }
+  write(QStringLiteral("A.INC"), "PARAMETR B;\nPOZICE=5;\nEND\n");
+  write(QStringLiteral("main.par"), "INCLUDE A.INC;\nPARAMETR C;\nPOZICE=9;\nEND\nINCLUDE A.INC;\n");
+  TVlastnostiPar st;
+  const TSeznamParametru *f = load(QStringLiteral("main.par"), &st);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->PocetParam(), 2);  // the second B is a duplicate
+}
+
 TEST_F(ParReader, MissingMainFile) {
   TVlastnostiPar st;
   OpenParFile(dir_.filePath(QStringLiteral("gone.par")), st);
