@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
@@ -61,8 +62,17 @@ TfNasCom::TfNasCom(QWidget *parent) : QDialog(parent) {
     b->setObjectName(QStringLiteral("rTypPortu%1").arg(i));
     rTypPortuGroup->addButton(b, i);
     typeRow->addWidget(b);
+    b->installEventFilter(this);
   }
-  connect(rTypPortuGroup, &QButtonGroup::idClicked, this, [this] { ShowPortPanel(); });
+  connect(rTypPortuGroup, &QButtonGroup::idClicked, this, [this](int type) {
+    ShowPortPanel();
+    // A click on UDP or TCP means an address is to be typed next; the
+    // arrow keys leave the focus on the port types.
+    if (std::exchange(typeClicked_, false)) {
+      if (type == 1) eUDPIP->setFocus(Qt::OtherFocusReason);
+      if (type == 2) eTCPIP->setFocus(Qt::OtherFocusReason);
+    }
+  });
 
   // The three panels share one place; only the chosen transport's shows.
   pCom = named(new QWidget(this), "pCom");
@@ -274,6 +284,12 @@ void TfNasCom::FormActivate() {
   chRychlostVolitelna->setChecked(cfg.RychlostPortuVolitelna);
   ShowPortPanel();
   LoadProfiles();
+}
+
+bool TfNasCom::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::MouseButtonRelease && rTypPortuGroup->buttons().contains(watched))
+    typeClicked_ = true;
+  return QDialog::eventFilter(watched, event);
 }
 
 void TfNasCom::ShowPortPanel() {

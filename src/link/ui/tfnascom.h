@@ -80,6 +80,7 @@ class TfNasCom : public QDialog {
 
  protected:
   void showEvent(QShowEvent *event) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void FormActivate();
@@ -99,6 +100,7 @@ class TfNasCom : public QDialog {
   void setPortType(int type);
 
   bool activated_ = false;
+  bool typeClicked_ = false;  // the port type was chosen with the mouse
   int quiet_ = 0;
 };
 

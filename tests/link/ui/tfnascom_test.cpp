@@ -121,26 +121,35 @@ int NasComSelectionPixels(QLineEdit *f) {
   return n;
 }
 
-// Choosing UDP shows the address with its first octet selected; the octet
-// looks ready for typing only when the keys go there.
-TEST_F(NasComTest, AfterChoosingUdpOnlyTheFieldWithTheFocusLooksReady) {
+// A click on UDP hands the keys to its address, the first octet selected;
+// an octet looks ready for typing only where the keys go. Moving through the
+// port types with the arrow keys leaves the focus on them.
+TEST_F(NasComTest, ClickingAnAddressTypeHandsTheKeysToItsAddress) {
   auto d = open();
   d->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
   QAbstractButton *udp = d->rTypPortuGroup->button(1);
   QTest::mouseClick(udp, Qt::LeftButton, {}, QPoint(8, udp->height() / 2));
   ASSERT_TRUE(d->pUDP->isVisible());
-  for (int i = 0; i < d->eUDPIP->fieldCount(); ++i) {
-    QLineEdit *f = d->eUDPIP->field(i);
-    if (!f->hasFocus()) EXPECT_EQ(NasComSelectionPixels(f), 0) << "octet " << i;
-  }
-  // A click into the first octet and typing replace the address.
   QLineEdit *f0 = d->eUDPIP->field(0);
-  QTest::mouseClick(f0, Qt::LeftButton, {}, f0->rect().center());
   ASSERT_TRUE(f0->hasFocus());
   EXPECT_GT(NasComSelectionPixels(f0), 0);
+  for (int i = 1; i < d->eUDPIP->fieldCount(); ++i)
+    EXPECT_EQ(NasComSelectionPixels(d->eUDPIP->field(i)), 0) << "octet " << i;
   for (QChar c : QStringLiteral("127.0.0.2")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
   EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("127.0.0.2"));
+
+  QAbstractButton *com = d->rTypPortuGroup->button(0);
+  QTest::mouseClick(com, Qt::LeftButton, {}, QPoint(8, com->height() / 2));
+  ASSERT_TRUE(com->hasFocus());
+  for (int i = 0; i < d->eUDPIP->fieldCount(); ++i)
+    EXPECT_EQ(NasComSelectionPixels(d->eUDPIP->field(i)), 0) << "octet " << i;
+  QTest::keyClick(com, Qt::Key_Right);
+  EXPECT_TRUE(d->pUDP->isVisible());
+  EXPECT_TRUE(udp->hasFocus());
+  QTest::keyClick(udp, Qt::Key_Right);
+  EXPECT_TRUE(d->pTCP->isVisible());
+  EXPECT_TRUE(d->rTypPortuGroup->button(2)->hasFocus());
 }
 
 TEST_F(NasComTest, ProfilesSwitchAddDeleteAndCancel) {
