@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QTreeView>
+#include <QWindow>
 
 #include "core/ui/captionfit.h"
 #include "core/ui/forms.h"
@@ -61,13 +62,19 @@ void FitFileDialogColumns(QFileDialog &dialog) {
   dialog.resize(qMax(dialog.width(), 760), qMax(dialog.height(), 440));
 }
 
-// The dialogs belong to the main window. Raised over a window that stays on
-// top (a wait, the service records), one would open behind it: it stays on
-// top too.
+// The dialogs belong to the main window, but the window manager stacks one
+// over the window it was raised from: belonging to the main window alone,
+// it would raise the main window over that one. Raised over a window that
+// stays on top (a wait, the service records), it stays on top too.
 void KeepAboveActiveWindow(QDialog &dialog) {
   const QWidget *active = QApplication::activeWindow();
-  if (active && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+  if (!active) return;
+  if (active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+  if (active != dialog.parentWidget() && active->windowHandle()) {
+    dialog.winId();
+    dialog.windowHandle()->setTransientParent(active->windowHandle());
+  }
 }
 
 }  // namespace
