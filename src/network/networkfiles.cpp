@@ -121,7 +121,11 @@ bool CopyNetworkFile(const QString &from, const QString &to, QString *error) {
     return false;
   }
   QSaveFile out(to);
-  if (!out.open(QIODevice::WriteOnly)) {
+  // A file it replaces keeps its mode; a new one holds the station keys and
+  // is the owner's alone.
+  const bool fresh = !QFileInfo(to).isFile();
+  if (!out.open(QIODevice::WriteOnly) ||
+      (fresh && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
     if (error) *error = out.errorString();
     return false;
   }

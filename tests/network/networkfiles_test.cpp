@@ -1,6 +1,7 @@
 #include "network/networkfiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -88,6 +89,32 @@ TEST(NetworkFiles, CentralDatabaseNamesAreCheckedAndCopiesReplaceWhole) {
   EXPECT_EQ(a.readAll(), b.readAll());
   EXPECT_FALSE(CopyNetworkFile(dir.filePath(u"missing.dbr"_s), dir.filePath(u"Copy2.dbr"_s)));
   EXPECT_FALSE(QFile::exists(dir.filePath(u"Copy2.dbr"_s)));
+}
+
+// A copy holds the station keys: a new one is the owner's alone, whatever
+// the umask; a file it replaces keeps its mode.
+TEST(NetworkFiles, ACopyIsReadableByItsOwnerAloneOrKeepsTheModeOfWhatItReplaces) {
+  QTemporaryDir dir;
+  const QString from = dir.filePath(u"From.DBR"_s), fresh = dir.filePath(u"Fresh.DBR"_s),
+                kept = dir.filePath(u"Kept.DBR"_s);
+  for (const QString &f : {from, kept}) {
+    QFile out(f);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("PK");
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+  for (mode_t mask : {mode_t(022), mode_t(002)}) {
+    const mode_t old = ::umask(mask);
+    QFile::remove(fresh);
+    EXPECT_TRUE(CopyNetworkFile(from, fresh));
+    EXPECT_TRUE(CopyNetworkFile(from, kept));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "umask " << mask;
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "umask " << mask;
+  }
 }
 
 TEST(CableConnection, PortsOfTheActiveNetworkInEntryOrder) {
