@@ -3,6 +3,7 @@
 // a window's frame shows: where a window is put, and where it comes back.
 // It runs while the object lives.
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -76,5 +77,63 @@ class WindowManager {
   QTemporaryDir home_;
   QProcess process_;
 };
+
+// The window's frame as the X server has it; a null rectangle while the
+// window manager has not framed it. Qt's frameGeometry() keeps the frame
+// margins it last read, and reads them again only when the window itself
+// is configured: read while the manager was still framing or unframing the
+// window, they stay wrong after the window was shown or shown again.
+inline QRect ScreenFrame(const QWidget &w) {
+  const QString id = QString::number(w.winId());
+  QProcess info, extents;
+  info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+  extents.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+  if (!info.waitForFinished(10000) || !extents.waitForFinished(10000)) return {};
+  const QByteArray text = info.readAllStandardOutput();
+  const auto field = [&text](const char *name) {
+    const qsizetype at = text.indexOf(name);
+    if (at < 0) return -1;
+    const qsizetype from = text.indexOf(':', at) + 1;
+    return text.mid(from, text.indexOf('\n', from) - from).trimmed().toInt();
+  };
+  // Left, right, top, bottom.
+  const QByteArray e = extents.readAllStandardOutput();
+  const QList<QByteArray> m = e.mid(e.indexOf('=') + 1).split(',');
+  if (!e.contains('=') || m.size() != 4) return {};
+  const int left = m[0].trimmed().toInt(), right = m[1].trimmed().toInt();
+  const int top = m[2].trimmed().toInt(), bottom = m[3].trimmed().toInt();
+  const int width = field("Width:"), height = field("Height:");
+  if (width <= 0 || height <= 0 || left + right + top + bottom == 0) return {};
+  return QRect(field("Absolute upper-left X:") - left, field("Absolute upper-left Y:") - top,
+               width + left + right, height + top + bottom);
+}
+
+// Shown, framed by the window manager, and no longer moving.
+inline bool ShownAndSettled(QWidget &w) {
+  if (!QTest::qWaitForWindowExposed(&w)) return false;
+  QRect last;
+  return WaitFor(
+      [&] {
+        const QRect now = ScreenFrame(w);
+        const bool same = !now.isNull() && now == last;
+        last = now;
+        if (!same) QTest::qWait(100);
+        return same;
+      },
+      30000);
+}
+
+// Moves a shown, framed and settled window's frame to FramePos (and sizes
+// its inside to Size, unless empty) and waits until the window manager has
+// put it there: a window hidden while its move is still under way comes
+// back wherever the manager was.
+inline bool MovedByWindowManager(QWidget &w, QPoint framePos, QSize size = {}) {
+  const QRect frame = ScreenFrame(w);
+  if (frame.isNull()) return false;
+  const QSize margins = frame.size() - w.size();
+  w.move(framePos);
+  if (!size.isEmpty()) w.resize(size);
+  return WaitFor([&] { return ScreenFrame(w) == QRect(framePos, w.size() + margins); }, 30000);
+}
 
 }  // namespace testsupport
