@@ -22,6 +22,7 @@
 #include "core/fcfg.h"
 #include "link/ui/aeskeydialog.h"
 #include "link/ui/tfpridprofil.h"
+#include "support/paintedpixels.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -107,20 +108,6 @@ TEST_F(NasComTest, ShowsTheStoredSettingsAndTheMatchingProfile) {
   EXPECT_EQ(other->cProfil->currentIndex(), -1);
 }
 
-// Pixels of the selection colour a field paints.
-int NasComSelectionPixels(QLineEdit *f) {
-  const QImage img = f->grab().toImage();
-  const QPalette p = QApplication::palette(f);
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QRgb c = img.pixel(x, y);
-      n += c == p.color(QPalette::Active, QPalette::Highlight).rgb() ||
-           c == p.color(QPalette::Inactive, QPalette::Highlight).rgb();
-    }
-  return n;
-}
-
 // Choosing UDP shows the address with its first octet selected; the octet
 // looks ready for typing only when the keys go there.
 TEST_F(NasComTest, AfterChoosingUdpOnlyTheFieldWithTheFocusLooksReady) {
@@ -132,13 +119,13 @@ TEST_F(NasComTest, AfterChoosingUdpOnlyTheFieldWithTheFocusLooksReady) {
   ASSERT_TRUE(d->pUDP->isVisible());
   for (int i = 0; i < d->eUDPIP->fieldCount(); ++i) {
     QLineEdit *f = d->eUDPIP->field(i);
-    if (!f->hasFocus()) EXPECT_EQ(NasComSelectionPixels(f), 0) << "octet " << i;
+    if (!f->hasFocus()) EXPECT_EQ(testsupport::SelectionPixels(f), 0) << "octet " << i;
   }
   // A click into the first octet and typing replace the address.
   QLineEdit *f0 = d->eUDPIP->field(0);
   QTest::mouseClick(f0, Qt::LeftButton, {}, f0->rect().center());
   ASSERT_TRUE(f0->hasFocus());
-  EXPECT_GT(NasComSelectionPixels(f0), 0);
+  EXPECT_GT(testsupport::SelectionPixels(f0), 0);
   for (QChar c : QStringLiteral("127.0.0.2")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
   EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("127.0.0.2"));
 }
