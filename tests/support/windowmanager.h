@@ -2,6 +2,10 @@
 // A stacking window manager (openbox) on the test's X display, for what only
 // a window's frame shows: where a window is put, and where it comes back.
 // It runs while the object lives.
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -123,17 +127,49 @@ inline bool ShownAndSettled(QWidget &w) {
       30000);
 }
 
-// Moves a shown, framed and settled window's frame to FramePos (and sizes
-// its inside to Size, unless empty) and waits until the window manager has
-// put it there: a window hidden while its move is still under way comes
-// back wherever the manager was.
+// Moves a shown, framed and settled window as the user would, its frame to
+// FramePos and its inside to Size (unchanged when empty), and waits until
+// the window manager has put it there and the program has had its answer:
+// a window hidden while its move is under way comes back wherever the
+// manager was, and one closed before the answer keeps the frame Qt read
+// last. Placed by its inside, which leans on no frame margins of Qt's.
 inline bool MovedByWindowManager(QWidget &w, QPoint framePos, QSize size = {}) {
   const QRect frame = ScreenFrame(w);
   if (frame.isNull()) return false;
   const QSize margins = frame.size() - w.size();
-  w.move(framePos);
-  if (!size.isEmpty()) w.resize(size);
-  return WaitFor([&] { return ScreenFrame(w) == QRect(framePos, w.size() + margins); }, 30000);
+  const QPoint offset = w.geometry().topLeft() - frame.topLeft();
+  // The answer: a ConfigureNotify, which the manager sends itself for a
+  // move, with the inside's place on the screen, and the server for a new
+  // size, with the inside's place in the frame.
+  class Answer : public QAbstractNativeEventFilter {
+   public:
+    explicit Answer(xcb_window_t window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+      const auto *e = static_cast<const xcb_generic_event_t *>(message);
+      if (type != "xcb_generic_event_t" || (e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+      const auto *c = static_cast<const xcb_configure_notify_event_t *>(message);
+      if (c->window != window_) return false;
+      at = QRect(c->x, c->y, c->width, c->height);
+      fromManager = e->response_type & 0x80;
+      return false;
+    }
+    bool Took(const QRect &inside) const {
+      return at.size() == inside.size() && (!fromManager || at.topLeft() == inside.topLeft());
+    }
+    QRect at;
+    bool fromManager = false;
+
+   private:
+    xcb_window_t window_;
+  } answer(xcb_window_t(w.winId()));
+  QCoreApplication::instance()->installNativeEventFilter(&answer);
+  w.setGeometry(QRect(framePos + offset, size.isEmpty() ? w.size() : size));
+  const QRect inside = w.geometry();  // no smaller than the window's least size
+  const bool moved = WaitFor(
+      [&] { return answer.Took(inside) && ScreenFrame(w) == QRect(framePos, inside.size() + margins); },
+      30000);
+  QCoreApplication::instance()->removeNativeEventFilter(&answer);
+  return moved;
 }
 
 }  // namespace testsupport
