@@ -60,6 +60,16 @@ void ExpectLoginListsAndCentralReached(const QString &person) {
       << lines.join(u'\n').toStdString();
   EXPECT_TRUE(connected);
 }
+
+// The central and login servers on the test server's own port, not the
+// default one.
+class OptionsDialogServers : public centraltest::CentralDbTest<> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(CentralDbTest::SetUp());
+    ASSERT_NE(server->port, 3306);
+  }
+};
 }  // namespace
 
 TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
@@ -108,13 +118,7 @@ TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
 
 // The central and login databases' servers typed into the options dialog
 // reach the windows that connect to them, on the test server's own port.
-TEST(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed) {
-  ASSERT_TRUE(maintenance::LoadMySqlLibrary());
-  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
-  ASSERT_NE(server, nullptr);
-  ASSERT_NE(server->port, 3306);
-  centraltest::RegistryLock lock(*server);
-  ASSERT_TRUE(lock.Held());
+TEST_F(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed) {
   ASSERT_NO_FATAL_FAILURE(MakePersonTable(*server, "('A1','Adam',SHA1('A1x'),'')"));
   const core::FCFG saved = core::Settings;
   core::TParQelEvid &p = core::Settings.ParQelEvid;
@@ -159,13 +163,7 @@ TEST(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed)
 
 // The walk of a new user: every server keeps its default host "localhost";
 // only the ports and the accounts are set, in the dialog alone.
-TEST(OptionsDialogServers, LocalhostWithOnlyThePortAndTheAccountsTypedReachesEveryDatabase) {
-  ASSERT_TRUE(maintenance::LoadMySqlLibrary());
-  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
-  ASSERT_NE(server, nullptr);
-  ASSERT_NE(server->port, 3306);
-  centraltest::RegistryLock lock(*server);
-  ASSERT_TRUE(lock.Held());
+TEST_F(OptionsDialogServers, LocalhostWithOnlyThePortAndTheAccountsTypedReachesEveryDatabase) {
   ASSERT_NO_FATAL_FAILURE(MakeApnTable(*server));
   ASSERT_NO_FATAL_FAILURE(MakePersonTable(*server, "('B2','Berta',SHA1('B2y'),'')"));
   const core::FCFG saved = core::Settings;
