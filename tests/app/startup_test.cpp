@@ -168,9 +168,9 @@ TEST_F(ProgramStart, TwoInstallationFoldersBothRun) {
   QTemporaryDir otherFolder;
   const QString otherExe = installProgram(otherFolder);
   ProgramRun first(exe, runtime.path());
-  ASSERT_TRUE(first.waitForMessageLoop());
+  ASSERT_TRUE(first.waitForMessageLoop()) << first.errors().constData();
   ProgramRun second(otherExe, runtime.path());
   ASSERT_TRUE(second.waitForMessageLoop()) << second.errors().constData();
-  EXPECT_TRUE(first.endOrderly());
-  EXPECT_TRUE(second.endOrderly());
+  EXPECT_TRUE(first.endOrderly()) << first.errors().constData();
+  EXPECT_TRUE(second.endOrderly()) << second.errors().constData();
 }

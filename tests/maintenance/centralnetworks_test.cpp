@@ -61,20 +61,12 @@ TEST(CentralNetworkList, SynchronisedSections) {
 namespace {
 
 // The registry tables with two stations of network 1A2B and one of 0099.
-class CentralRegistry : public ::testing::Test {
+class CentralRegistry : public centraltest::CentralDbTest<> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
-    ASSERT_TRUE(centraltest::Connect(db, *server)) << db.GetErrorText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(CentralDbTest::SetUp());
     ASSERT_NO_FATAL_FAILURE(centraltest::FillRegistry(db));
   }
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
-  TMyDB db;
   QStringList status;
   std::function<void(const QString &)> report = [this](const QString &s) { status.append(s); };
 };

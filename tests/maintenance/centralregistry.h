@@ -94,4 +94,25 @@ class RegistryLock {
   bool held_ = false;
 };
 
+// What a test of the shared tables starts with, after Base's own start: the
+// client library, the test server, the registry's lock held while the test
+// runs, and a connection of the test's own.
+template <class Base = ::testing::Test>
+class CentralDbTest : public Base {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Base::SetUp());
+    ASSERT_TRUE(maintenance::LoadMySqlLibrary());
+    server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    lock = std::make_unique<RegistryLock>(*server);
+    ASSERT_TRUE(lock->Held());
+    ASSERT_TRUE(Connect(db, *server)) << db.GetErrorText().toStdString();
+  }
+
+  const testsupport::MariaDbServer *server = nullptr;
+  std::unique_ptr<RegistryLock> lock;
+  maintenance::TMyDB db;
+};
+
 }  // namespace centraltest

@@ -11,15 +11,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class RegistryStatements : public ::testing::Test {
+class RegistryStatements : public centraltest::CentralDbTest<> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
-    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_NO_FATAL_FAILURE(CentralDbTest::SetUp());
     ASSERT_NO_FATAL_FAILURE(centraltest::FillRegistry(db));
   }
   // The rows of a station as "name=value", sorted.
@@ -38,9 +33,6 @@ class RegistryStatements : public ::testing::Test {
     for (const auto &r : rows) out.append(r.value(0));
     return out;
   }
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
-  TMyDB db;
 };
 
 }  // namespace

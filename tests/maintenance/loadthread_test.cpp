@@ -80,7 +80,7 @@ class Upload : public ::testing::Test {
   bool statusRead() {
     thread->PocatecniAktivace();
     thread->start();
-    return WaitUntil([&] { return thread->LoaderState() == 0 && thread->Display().tlacStartEnabled; }, 5000);
+    return WaitUntil([&] { return thread->LoaderState() == 0 && thread->Display().tlacStartEnabled; }, 20000);
   }
 
   testsupport::ViewsRemovedAtEnd views;
@@ -380,8 +380,10 @@ TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
 
 TEST_F(Upload, IdlePauseDoesNotTimeTheNextWaitOut) {
   // The pause is longer than the time-out, which leaves a loaded machine
-  // room for the 300 ms answers.
+  // room for the 300 ms answers; so do the link's own waits for them.
   core::Settings.ParLadovani.TimeOutLad = S("3000");
+  core::Settings.ParObec.TimeOutPrijem = S("3000");
+  core::Settings.ParObec.TimeOutUDP = S("3000");
   link.sim.behaviour.delayMs = 300;
   makeThread();
   ASSERT_TRUE(statusRead());

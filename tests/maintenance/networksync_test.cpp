@@ -33,15 +33,10 @@ const QByteArray kAwkward = "it's \"q\" \\ back\\";
 // escapes, adds a row for another station and comments out the rest.
 const QByteArray kInjection = "a' ), (99, 0x5A4D2E4E415A4556, 0x70776E6564) #";
 
-class NetworkSync : public ::testing::Test {
+class NetworkSync : public centraltest::CentralDbTest<> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
-    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_NO_FATAL_FAILURE(CentralDbTest::SetUp());
     for (const char *q :
          {"DROP TABLE IF EXISTS parametry", "DROP TABLE IF EXISTS stanice",
           "DROP TABLE IF EXISTS synchro_log",
@@ -213,9 +208,6 @@ class NetworkSync : public ::testing::Test {
     (void)addr;
   }
 
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
-  TMyDB db;
   QTemporaryDir dir;
   network::TDBXML local;
   std::unique_ptr<TNetworkSync> sync;

@@ -295,15 +295,10 @@ TEST_F(ServiceTransfer, ForeignStatementsInTheQueueAreNeverRun) {
 }
 
 // Transfers into the shared table STATIONS through a line that breaks.
-class ServiceQueueTransfer : public ::testing::Test {
+class ServiceQueueTransfer : public centraltest::CentralDbTest<> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
-    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_NO_FATAL_FAILURE(CentralDbTest::SetUp());
     ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
     file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
   }
@@ -340,9 +335,6 @@ class ServiceQueueTransfer : public ::testing::Test {
     return keys;
   }
 
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
-  TMyDB db;
   QTemporaryDir dir;
   QString file;
   QByteArray params = QByteArray::fromHex("0102ff00");

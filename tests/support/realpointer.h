@@ -1,9 +1,13 @@
 #pragma once
 // Waiting on a real display: conditions that come true through the event
-// loop, and the real pointer moved to a place and left resting there.
+// loop, and the real pointer moved to a place and left resting there; a
+// picture of the screen for a person to look at.
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPoint>
+#include <QScreen>
+#include <QString>
 #include <QTest>
 
 namespace testsupport {
@@ -23,5 +27,16 @@ inline void PointerTo(QPoint global) {
   WaitFor([global] { return QCursor::pos() == global; }, 1000);
   QTest::qWait(50);
 }
+
+// With QX_SCREENSHOT_DIR set, leaves a picture of the whole screen there
+// as <name>.png.
+inline void Screenshot(const QString &name) {
+  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QTest::qWait(200);  // the last paint reaches the server
+  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' + name +
+                                                       QStringLiteral(".png"));
+}
+inline void Screenshot(const char *name) { Screenshot(QString::fromLatin1(name)); }
 
 }  // namespace testsupport

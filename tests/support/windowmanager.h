@@ -2,7 +2,12 @@
 // A stacking window manager (openbox) on the test's X display, for what only
 // a window's frame shows: where a window is put, and where it comes back.
 // It runs while the object lives.
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QProcess>
+#include <QRect>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
@@ -76,5 +81,95 @@ class WindowManager {
   QTemporaryDir home_;
   QProcess process_;
 };
+
+// The window's frame as the X server has it; a null rectangle while the
+// window manager has not framed it. Qt's frameGeometry() keeps the frame
+// margins it last read, and reads them again only when the window itself
+// is configured: read while the manager was still framing or unframing the
+// window, they stay wrong after the window was shown or shown again.
+inline QRect ScreenFrame(const QWidget &w) {
+  const QString id = QString::number(w.winId());
+  QProcess info, extents;
+  info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+  extents.start(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_FRAME_EXTENTS")});
+  if (!info.waitForFinished(10000) || !extents.waitForFinished(10000)) return {};
+  const QByteArray text = info.readAllStandardOutput();
+  const auto field = [&text](const char *name) {
+    const qsizetype at = text.indexOf(name);
+    if (at < 0) return -1;
+    const qsizetype from = text.indexOf(':', at) + 1;
+    return text.mid(from, text.indexOf('\n', from) - from).trimmed().toInt();
+  };
+  // Left, right, top, bottom.
+  const QByteArray e = extents.readAllStandardOutput();
+  const QList<QByteArray> m = e.mid(e.indexOf('=') + 1).split(',');
+  if (!e.contains('=') || m.size() != 4) return {};
+  const int left = m[0].trimmed().toInt(), right = m[1].trimmed().toInt();
+  const int top = m[2].trimmed().toInt(), bottom = m[3].trimmed().toInt();
+  const int width = field("Width:"), height = field("Height:");
+  if (width <= 0 || height <= 0 || left + right + top + bottom == 0) return {};
+  return QRect(field("Absolute upper-left X:") - left, field("Absolute upper-left Y:") - top,
+               width + left + right, height + top + bottom);
+}
+
+// Shown, framed by the window manager, and no longer moving.
+inline bool ShownAndSettled(QWidget &w) {
+  if (!QTest::qWaitForWindowExposed(&w)) return false;
+  QRect last;
+  return WaitFor(
+      [&] {
+        const QRect now = ScreenFrame(w);
+        const bool same = !now.isNull() && now == last;
+        last = now;
+        if (!same) QTest::qWait(100);
+        return same;
+      },
+      30000);
+}
+
+// Moves a shown, framed and settled window as the user would, its frame to
+// FramePos and its inside to Size (unchanged when empty), and waits until
+// the window manager has put it there and the program has had its answer:
+// a window hidden while its move is under way comes back wherever the
+// manager was, and one closed before the answer keeps the frame Qt read
+// last. Placed by its inside, which leans on no frame margins of Qt's.
+inline bool MovedByWindowManager(QWidget &w, QPoint framePos, QSize size = {}) {
+  const QRect frame = ScreenFrame(w);
+  if (frame.isNull()) return false;
+  const QSize margins = frame.size() - w.size();
+  const QPoint offset = w.geometry().topLeft() - frame.topLeft();
+  // The answer: a ConfigureNotify, which the manager sends itself for a
+  // move, with the inside's place on the screen, and the server for a new
+  // size, with the inside's place in the frame.
+  class Answer : public QAbstractNativeEventFilter {
+   public:
+    explicit Answer(xcb_window_t window) : window_(window) {}
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+      const auto *e = static_cast<const xcb_generic_event_t *>(message);
+      if (type != "xcb_generic_event_t" || (e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+      const auto *c = static_cast<const xcb_configure_notify_event_t *>(message);
+      if (c->window != window_) return false;
+      at = QRect(c->x, c->y, c->width, c->height);
+      fromManager = e->response_type & 0x80;
+      return false;
+    }
+    bool Took(const QRect &inside) const {
+      return at.size() == inside.size() && (!fromManager || at.topLeft() == inside.topLeft());
+    }
+    QRect at;
+    bool fromManager = false;
+
+   private:
+    xcb_window_t window_;
+  } answer(xcb_window_t(w.winId()));
+  QCoreApplication::instance()->installNativeEventFilter(&answer);
+  w.setGeometry(QRect(framePos + offset, size.isEmpty() ? w.size() : size));
+  const QRect inside = w.geometry();  // no smaller than the window's least size
+  const bool moved = WaitFor(
+      [&] { return answer.Took(inside) && ScreenFrame(w) == QRect(framePos, inside.size() + margins); },
+      30000);
+  QCoreApplication::instance()->removeNativeEventFilter(&answer);
+  return moved;
+}
 
 }  // namespace testsupport

@@ -21,15 +21,8 @@
 
 namespace {
 
+using testsupport::Screenshot;
 using testsupport::WaitFor;
-
-void Screenshot(const char *name) {
-  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(200);  // the last paint reaches the server
-  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' +
-                                                       QLatin1String(name) + QStringLiteral(".png"));
-}
 
 class ServiceMenuOnDisplay : public apptest::StartSequence {
  protected:

@@ -11,6 +11,7 @@
 #include "controls/ui/showwindow.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tmacedit.h"
+#include "support/paintedpixels.h"
 #include "support/scripteddialogs.h"
 
 using namespace controls;
@@ -206,30 +207,17 @@ TEST(TIPEditUi, SelectionShowsOnlyWithTheFocus) {
   w.edit->setText(QStringLiteral("10.1.2.3"));  // selects the first field
   QLineEdit *f0 = w.edit->field(0);
   ASSERT_TRUE(f0->hasSelectedText());
-  const auto highlighted = [](QLineEdit *f) {
-    const QImage img = f->grab().toImage();
-    const QPalette p = QApplication::palette(f);
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-      for (int x = 0; x < img.width(); ++x) {
-        const QRgb c = img.pixel(x, y);
-        if (c == p.color(QPalette::Active, QPalette::Highlight).rgb() ||
-            c == p.color(QPalette::Inactive, QPalette::Highlight).rgb())
-          ++n;
-      }
-    return n;
-  };
-  EXPECT_EQ(highlighted(f0), 0) << "selected, but the keys go elsewhere";
+  EXPECT_EQ(testsupport::SelectionPixels(f0), 0) << "selected, but the keys go elsewhere";
   w.edit->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(f0->hasFocus());
-  EXPECT_GT(highlighted(f0), 0);
+  EXPECT_GT(testsupport::SelectionPixels(f0), 0);
   other->setFocus();
-  EXPECT_EQ(highlighted(f0), 0);
+  EXPECT_EQ(testsupport::SelectionPixels(f0), 0);
   // Another colour keeps the selection hidden.
   w.edit->setColor(Qt::yellow);
-  EXPECT_EQ(highlighted(f0), 0);
+  EXPECT_EQ(testsupport::SelectionPixels(f0), 0);
   w.edit->setFocus(Qt::TabFocusReason);
-  EXPECT_GT(highlighted(f0), 0);
+  EXPECT_GT(testsupport::SelectionPixels(f0), 0);
 }
 
 TEST(TIPEditUi, PastedValueAbove255IsCutWithAMessage) {

@@ -28,6 +28,7 @@ using namespace controls;
 namespace {
 
 using testsupport::PointerTo;
+using testsupport::Screenshot;
 using testsupport::WaitFor;
 // Lets ms pass and answers whether held stayed true all along.
 template <class Pred>
@@ -46,15 +47,6 @@ bool ShowAt(QWidget &w, QPoint where) {
   w.show();
   w.activateWindow();
   return QTest::qWaitForWindowExposed(&w) && QTest::qWaitForWindowActive(&w);
-}
-
-// Puts the real pointer somewhere, as a user would, and lets the events in.
-void Screenshot(const char *name) {
-  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(100);  // the last paint reaches the server
-  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' +
-                                                       QLatin1String(name) + QStringLiteral(".png"));
 }
 
 // Clicks and keys as the X server delivers them: xdotool drives the

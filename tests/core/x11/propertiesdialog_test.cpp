@@ -16,16 +16,11 @@
 
 #include "core/fcfg.h"
 #include "core/ui/tfnastav.h"
+#include "support/realpointer.h"
 
 namespace {
 
-void Screenshot(const QString &name) {
-  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(200);  // the last paint reaches the server
-  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' + name +
-                                                       QStringLiteral(".png"));
-}
+using testsupport::Screenshot;
 
 TEST(PropertiesOnScreen, EveryPageShowsItsFieldsWhole) {
   const core::FCFG saved = core::Settings;

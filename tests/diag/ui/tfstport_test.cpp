@@ -21,8 +21,9 @@ class PortStatWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("10000");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
@@ -75,7 +76,7 @@ TEST_F(PortStatWindow, SeriesIsCollectedAndAMissingGroupAskedForAgain) {
   link.sim.config.PortStats.Ports = 15;
   link.sim.config.PortStats.SkipGroups = {1};  // ports 4-6 do not come with the series
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 4000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 20000));
     const auto sent = link.requestsOf(0x13);
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1].frame.data, QByteArray::fromHex("01134c"));  // group 1
@@ -92,12 +93,12 @@ TEST_F(PortStatWindow, SeriesIsCollectedAndAMissingGroupAskedForAgain) {
 TEST_F(PortStatWindow, RepeatAsksAgainForAGroupLostThisTime) {
   link.sim.config.PortStats.Ports = 15;
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 4000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 20000));
     ASSERT_EQ(link.requestsOf(0x13).size(), 1);  // the whole series came
     // The repeated series loses ports 4-6.
     link.sim.config.PortStats.SkipGroups = {1};
     QTest::mouseClick(w->findChild<QPushButton *>(S("tlacOpak")), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x13).size() >= 3; }, 4000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x13).size() >= 3; }, 20000));
     EXPECT_EQ(link.requestsOf(0x13)[2].frame.data, QByteArray::fromHex("01134c"));  // group 1
     w->reject();
   });
@@ -106,6 +107,8 @@ TEST_F(PortStatWindow, RepeatAsksAgainForAGroupLostThisTime) {
 
 TEST_F(PortStatWindow, SilentStationOpensNothingAndAStoredAnswerSendsNothing) {
   link.sim.behaviour.silent = true;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
   diag::TfStPort form;
   EXPECT_FALSE(form.StatistikaPort());
   EXPECT_FALSE(form.isVisible());

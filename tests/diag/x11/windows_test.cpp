@@ -23,29 +23,10 @@
 
 namespace {
 
+using testsupport::ScreenFrame;
+using testsupport::Screenshot;
+using testsupport::ShownAndSettled;
 using testsupport::WaitFor;
-
-void Screenshot(const char *name) {
-  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(200);  // the last paint reaches the server
-  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' +
-                                                       QLatin1String(name) + QStringLiteral(".png"));
-}
-
-// Shown, framed by the window manager, and no longer moving.
-bool ShownAndSettled(QWidget &w) {
-  if (!QTest::qWaitForWindowExposed(&w)) return false;
-  if (!WaitFor([&] { return w.frameGeometry() != w.geometry(); })) return false;
-  QRect last;
-  return WaitFor([&] {
-    const QRect now = w.frameGeometry();
-    const bool same = now == last;
-    last = now;
-    QTest::qWait(100);
-    return same;
-  });
-}
 
 class DiagWindows : public ::testing::Test {
  protected:
@@ -82,11 +63,10 @@ TEST_F(DiagWindows, JournalReopensWhereItWasLeft) {
     journal.show();
     ASSERT_TRUE(ShownAndSettled(journal));
     if (opening == 1) {
-      journal.move(area.topLeft() + QPoint(300, 200));
-      ASSERT_TRUE(WaitFor([&] { return journal.pos() == area.topLeft() + QPoint(300, 200); }));
-      left = journal.frameGeometry();
+      ASSERT_TRUE(testsupport::MovedByWindowManager(journal, area.topLeft() + QPoint(300, 200)));
+      left = ScreenFrame(journal);
     } else {
-      EXPECT_EQ(journal.frameGeometry(), left);
+      EXPECT_EQ(ScreenFrame(journal), left);
     }
     journal.close();
   }
@@ -99,8 +79,8 @@ TEST_F(DiagWindows, JournalReopensWhereItWasLeft) {
     diag::TfZurnal journal;
     journal.show();
     ASSERT_TRUE(ShownAndSettled(journal));
-    EXPECT_TRUE(area.contains(journal.frameGeometry()))
-        << journal.frameGeometry().x() << "," << journal.frameGeometry().y();
+    const QRect frame = ScreenFrame(journal);
+    EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
     journal.close();
   }
 }
@@ -123,9 +103,9 @@ TEST_F(DiagWindows, LogOpensOverTheMainWindowWithItsLinesWhole) {
   diag::TfViewLog log(&owner);
   diag::ShowProgramLog();
   ASSERT_TRUE(ShownAndSettled(log));
-  const QPoint off = log.frameGeometry().center() - owner.frameGeometry().center();
+  const QPoint off = ScreenFrame(log).center() - ScreenFrame(owner).center();
   EXPECT_LE(off.manhattanLength(), 2) << "centred over the main window";
-  EXPECT_TRUE(area.contains(log.frameGeometry()));
+  EXPECT_TRUE(area.contains(ScreenFrame(log)));
 
   // Every line of the log shows whole.
   const QFontMetrics fm(log.Grid->font());
@@ -145,12 +125,11 @@ TEST_F(DiagWindows, LogOpensOverTheMainWindowWithItsLinesWhole) {
   Screenshot("log");
 
   // Moved and closed, it opens there again.
-  log.move(area.topLeft() + QPoint(40, 60));
-  ASSERT_TRUE(WaitFor([&] { return log.pos() == area.topLeft() + QPoint(40, 60); }));
-  const QRect left = log.frameGeometry();
+  ASSERT_TRUE(testsupport::MovedByWindowManager(log, area.topLeft() + QPoint(40, 60)));
+  const QRect left = ScreenFrame(log);
   log.close();
   diag::ShowProgramLog();
   ASSERT_TRUE(ShownAndSettled(log));
-  EXPECT_EQ(log.frameGeometry(), left);
+  EXPECT_EQ(ScreenFrame(log), left);
   qlink::ResetState();
 }

@@ -22,6 +22,7 @@
 #include "core/fcfg.h"
 #include "link/ui/aeskeydialog.h"
 #include "link/ui/tfpridprofil.h"
+#include "support/paintedpixels.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -107,20 +108,6 @@ TEST_F(NasComTest, ShowsTheStoredSettingsAndTheMatchingProfile) {
   EXPECT_EQ(other->cProfil->currentIndex(), -1);
 }
 
-// Pixels of the selection colour a field paints.
-int NasComSelectionPixels(QLineEdit *f) {
-  const QImage img = f->grab().toImage();
-  const QPalette p = QApplication::palette(f);
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) {
-      const QRgb c = img.pixel(x, y);
-      n += c == p.color(QPalette::Active, QPalette::Highlight).rgb() ||
-           c == p.color(QPalette::Inactive, QPalette::Highlight).rgb();
-    }
-  return n;
-}
-
 // A click on UDP hands the keys to its address, the first octet selected;
 // an octet looks ready for typing only where the keys go. Moving through the
 // port types with the arrow keys leaves the focus on them.
@@ -133,9 +120,9 @@ TEST_F(NasComTest, ClickingAnAddressTypeHandsTheKeysToItsAddress) {
   ASSERT_TRUE(d->pUDP->isVisible());
   QLineEdit *f0 = d->eUDPIP->field(0);
   ASSERT_TRUE(f0->hasFocus());
-  EXPECT_GT(NasComSelectionPixels(f0), 0);
+  EXPECT_GT(testsupport::SelectionPixels(f0), 0);
   for (int i = 1; i < d->eUDPIP->fieldCount(); ++i)
-    EXPECT_EQ(NasComSelectionPixels(d->eUDPIP->field(i)), 0) << "octet " << i;
+    EXPECT_EQ(testsupport::SelectionPixels(d->eUDPIP->field(i)), 0) << "octet " << i;
   for (QChar c : QStringLiteral("127.0.0.2")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
   EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("127.0.0.2"));
 
@@ -143,7 +130,7 @@ TEST_F(NasComTest, ClickingAnAddressTypeHandsTheKeysToItsAddress) {
   QTest::mouseClick(com, Qt::LeftButton, {}, QPoint(8, com->height() / 2));
   ASSERT_TRUE(com->hasFocus());
   for (int i = 0; i < d->eUDPIP->fieldCount(); ++i)
-    EXPECT_EQ(NasComSelectionPixels(d->eUDPIP->field(i)), 0) << "octet " << i;
+    EXPECT_EQ(testsupport::SelectionPixels(d->eUDPIP->field(i)), 0) << "octet " << i;
   QTest::keyClick(com, Qt::Key_Right);
   EXPECT_TRUE(d->pUDP->isVisible());
   EXPECT_TRUE(udp->hasFocus());

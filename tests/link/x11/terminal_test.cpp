@@ -16,29 +16,9 @@
 
 namespace {
 
-using testsupport::WaitFor;
-
-void Screenshot(const char *name) {
-  const QByteArray dir = qgetenv("QX_SCREENSHOT_DIR");
-  if (dir.isEmpty()) return;
-  QTest::qWait(200);  // the last paint reaches the server
-  QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(dir) + u'/' +
-                                                       QLatin1String(name) + QStringLiteral(".png"));
-}
-
-// Shown, framed by the window manager, and no longer moving.
-bool ShownAndSettled(QWidget &w) {
-  if (!QTest::qWaitForWindowExposed(&w)) return false;
-  if (!WaitFor([&] { return w.frameGeometry() != w.geometry(); })) return false;
-  QRect last;
-  return WaitFor([&] {
-    const QRect now = w.frameGeometry();
-    const bool same = now == last;
-    last = now;
-    QTest::qWait(100);
-    return same;
-  });
-}
+using testsupport::ScreenFrame;
+using testsupport::Screenshot;
+using testsupport::ShownAndSettled;
 
 }  // namespace
 
@@ -70,9 +50,9 @@ TEST(TerminalOnDisplay, OpensOverTheMainWindowWithItsRowsWhole) {
     display->AppendStreams(bytes.constData(), attrs.constData(), nullptr, int(bytes.size()));
     qlink::ShowTerminalWindow(false);
     ASSERT_TRUE(ShownAndSettled(terminal));
-    const QPoint off = terminal.frameGeometry().center() - owner.frameGeometry().center();
+    const QPoint off = ScreenFrame(terminal).center() - ScreenFrame(owner).center();
     EXPECT_LE(off.manhattanLength(), 2) << "centred over the main window";
-    EXPECT_TRUE(area.contains(terminal.frameGeometry()));
+    EXPECT_TRUE(area.contains(ScreenFrame(terminal)));
 
     ASSERT_TRUE(display->isVisible());
     const QRect ascii = display->AsciiRect();
@@ -82,13 +62,12 @@ TEST(TerminalOnDisplay, OpensOverTheMainWindowWithItsRowsWhole) {
     Screenshot("terminal");
 
     // Moved and hidden with Quit, it opens there again.
-    terminal.move(area.topLeft() + QPoint(30, 40));
-    ASSERT_TRUE(WaitFor([&] { return terminal.pos() == area.topLeft() + QPoint(30, 40); }));
-    const QRect left = terminal.frameGeometry();
+    ASSERT_TRUE(testsupport::MovedByWindowManager(terminal, area.topLeft() + QPoint(30, 40)));
+    const QRect left = ScreenFrame(terminal);
     terminal.hide();
     qlink::ShowTerminalWindow(false);
     ASSERT_TRUE(ShownAndSettled(terminal));
-    EXPECT_EQ(terminal.frameGeometry(), left);
+    EXPECT_EQ(ScreenFrame(terminal), left);
   }
   qlink::ResetState();
   core::Settings = core::FCFG{};

@@ -20,6 +20,7 @@
 #include "maintenance/centralregistry.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/servicerecords.h"
+#include "maintenance/ui/recordsexits.h"
 #include "maintenance/ui/tfevidservis.h"
 #include "network/networkmodel.h"
 #include "network/tdbxml.h"
@@ -189,19 +190,8 @@ TEST_F(ServiceRecordNetwork, EveryWayOutUnlocksTheMainWindow) {
     EXPECT_FALSE(core::FunctionRunning) << what;
     EXPECT_FALSE(core::ServiceRecordMode) << what;
   };
-  const struct {
-    const char *what;
-    std::function<void(TfEvidServis *)> leave;
-  } exits[] = {
-      {"Esc",
-       [](TfEvidServis *w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape); }},
-      {"Quit",
-       [](TfEvidServis *w) {
-         QTest::mouseClick(w->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
-       }},
-      {"close box", [](TfEvidServis *w) { w->windowHandle()->close(); }},
-      {"reject", [](TfEvidServis *w) { w->reject(); }},
-  };
+  auto exits = recordstest::RecordsWindowExits();
+  exits.push_back({"reject", [](TfEvidServis *w) { w->reject(); }});
   for (const bool makeDbf : {false, true}) {
     for (const auto &e : exits) {
       const std::string what = std::string(e.what) + (makeDbf ? " after Make DBF" : "");

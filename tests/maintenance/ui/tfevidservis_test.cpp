@@ -24,6 +24,7 @@
 #include "core/globprom.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/servicedata.h"
+#include "maintenance/ui/recordsexits.h"
 #include "support/scripteddialogs.h"
 
 using namespace maintenance;
@@ -426,18 +427,7 @@ TEST_F(ServiceCheckIn, LeavingTheWindowDuringAStepEndsTheCheckIn) {
   core::Settings.ParObec.TimeOutInst = u"99999"_s;
   link->sim.setHandler(0x01, 0x13,
                        [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
-  const struct {
-    const char *what;
-    std::function<void(TfEvidServis *)> leave;
-  } exits[] = {
-      {"Esc",
-       [](TfEvidServis *w) { QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape); }},
-      {"Quit",
-       [](TfEvidServis *w) {
-         QTest::mouseClick(w->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
-       }},
-      {"close box", [](TfEvidServis *w) { w->windowHandle()->close(); }},
-  };
+  const auto exits = recordstest::RecordsWindowExits();
   for (const auto &e : exits) {
     QPointer<TfEvidServis> seen;
     bool left = false;

@@ -30,6 +30,46 @@ void MakeApnTable(const testsupport::MariaDbServer &server) {
   ASSERT_TRUE(db.ExecQuery(QByteArray(
       "INSERT INTO APN_STATE VALUES (1,'internet.t-mobile.cz'),(2,'private.o2'),(3,'m2m.vodafone')")));
 }
+
+// The login database's table of people, with one row.
+void MakePersonTable(const testsupport::MariaDbServer &server, const char *row) {
+  maintenance::TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, server));
+  for (const QByteArray &q : {QByteArray("DROP TABLE IF EXISTS TD_PERSON"),
+                              QByteArray("CREATE TABLE TD_PERSON (ID VARCHAR(10), CELEJMENO VARCHAR(60), "
+                                         "HASH CHAR(40), FUNKCE VARCHAR(20))"),
+                              QByteArray("INSERT INTO TD_PERSON VALUES ") + row})
+    ASSERT_TRUE(db.ExecQuery(q)) << q.constData() << db.GetErrorText().toStdString();
+}
+
+// The login box lists Person, the one person of the login server the
+// settings name; the central database is reached with the settings.
+void ExpectLoginListsAndCentralReached(const QString &person) {
+  testsupport::AnswerModal<maintenance::TfLogSql>([person](maintenance::TfLogSql *d) {
+    auto *names = d->findChild<QComboBox *>(QStringLiteral("cJmenoUziv"));
+    EXPECT_EQ(names->count(), 1);
+    EXPECT_EQ(names->currentText(), person);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butStorno")), Qt::LeftButton);
+  });
+  QString name;
+  EXPECT_FALSE(maintenance::ShowSqlLogin(name));
+  maintenance::TMyDB central;
+  bool connected = false;
+  QStringList lines;
+  EXPECT_TRUE(maintenance::ConnectCentralDb(central, connected, [&](const QString &l) { lines << l; }))
+      << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(connected);
+}
+
+// The central and login servers on the test server's own port, not the
+// default one.
+class OptionsDialogServers : public centraltest::CentralDbTest<> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(CentralDbTest::SetUp());
+    ASSERT_NE(server->port, 3306);
+  }
+};
 }  // namespace
 
 TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
@@ -78,22 +118,8 @@ TEST(OptionsDialogRange, ListsTheApnRowsOfTheSimRegisterDatabase) {
 
 // The central and login databases' servers typed into the options dialog
 // reach the windows that connect to them, on the test server's own port.
-TEST(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed) {
-  ASSERT_TRUE(maintenance::LoadMySqlLibrary());
-  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
-  ASSERT_NE(server, nullptr);
-  ASSERT_NE(server->port, 3306);
-  centraltest::RegistryLock lock(*server);
-  ASSERT_TRUE(lock.Held());
-  {
-    maintenance::TMyDB db;
-    ASSERT_TRUE(centraltest::Connect(db, *server));
-    for (const char *q : {"DROP TABLE IF EXISTS TD_PERSON",
-                          "CREATE TABLE TD_PERSON (ID VARCHAR(10), CELEJMENO VARCHAR(60), HASH CHAR(40), "
-                          "FUNKCE VARCHAR(20))",
-                          "INSERT INTO TD_PERSON VALUES ('A1','Adam',SHA1('A1x'),'')"})
-      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << db.GetErrorText().toStdString();
-  }
+TEST_F(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed) {
+  ASSERT_NO_FATAL_FAILURE(MakePersonTable(*server, "('A1','Adam',SHA1('A1x'),'')"));
   const core::FCFG saved = core::Settings;
   core::TParQelEvid &p = core::Settings.ParQelEvid;
   p.kQelEvidHostname = QStringLiteral("localhost");
@@ -131,44 +157,15 @@ TEST(OptionsDialogServers, TheCentralAndLoginServersAreSetWithTheirPortsAndUsed)
   EXPECT_EQ(p.kQelEvidHostname, expected);
   EXPECT_EQ(p.kLoginSqlHostname, expected);
 
-  // The login box lists the person from that server.
-  testsupport::AnswerModal<maintenance::TfLogSql>([](maintenance::TfLogSql *d) {
-    auto *names = d->findChild<QComboBox *>(QStringLiteral("cJmenoUziv"));
-    EXPECT_EQ(names->count(), 1);
-    EXPECT_EQ(names->currentText(), QStringLiteral("Adam"));
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butStorno")), Qt::LeftButton);
-  });
-  QString name;
-  EXPECT_FALSE(maintenance::ShowSqlLogin(name));
-  // And the central database is reached on it.
-  maintenance::TMyDB central;
-  bool connected = false;
-  QStringList lines;
-  EXPECT_TRUE(maintenance::ConnectCentralDb(central, connected, [&](const QString &l) { lines << l; }))
-      << lines.join(u'\n').toStdString();
-  EXPECT_TRUE(connected);
+  ExpectLoginListsAndCentralReached(QStringLiteral("Adam"));
   core::Settings = saved;
 }
 
 // The walk of a new user: every server keeps its default host "localhost";
 // only the ports and the accounts are set, in the dialog alone.
-TEST(OptionsDialogServers, LocalhostWithOnlyThePortAndTheAccountsTypedReachesEveryDatabase) {
-  ASSERT_TRUE(maintenance::LoadMySqlLibrary());
-  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
-  ASSERT_NE(server, nullptr);
-  ASSERT_NE(server->port, 3306);
-  centraltest::RegistryLock lock(*server);
-  ASSERT_TRUE(lock.Held());
+TEST_F(OptionsDialogServers, LocalhostWithOnlyThePortAndTheAccountsTypedReachesEveryDatabase) {
   ASSERT_NO_FATAL_FAILURE(MakeApnTable(*server));
-  {
-    maintenance::TMyDB db;
-    ASSERT_TRUE(centraltest::Connect(db, *server));
-    for (const char *q : {"DROP TABLE IF EXISTS TD_PERSON",
-                          "CREATE TABLE TD_PERSON (ID VARCHAR(10), CELEJMENO VARCHAR(60), HASH CHAR(40), "
-                          "FUNKCE VARCHAR(20))",
-                          "INSERT INTO TD_PERSON VALUES ('B2','Berta',SHA1('B2y'),'')"})
-      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << db.GetErrorText().toStdString();
-  }
+  ASSERT_NO_FATAL_FAILURE(MakePersonTable(*server, "('B2','Berta',SHA1('B2y'),'')"));
   const core::FCFG saved = core::Settings;
   core::SetConfigDefaults();
   core::TParQelEvid &p = core::Settings.ParQelEvid;
@@ -222,22 +219,7 @@ TEST(OptionsDialogServers, LocalhostWithOnlyThePortAndTheAccountsTypedReachesEve
   EXPECT_EQ(p.kQelEvidHeslo, server->password);
   EXPECT_EQ(p.kLoginSqlJmenoDB, server->db);
 
-  // The login box lists the person of that server.
-  testsupport::AnswerModal<maintenance::TfLogSql>([](maintenance::TfLogSql *d) {
-    auto *names = d->findChild<QComboBox *>(QStringLiteral("cJmenoUziv"));
-    EXPECT_EQ(names->count(), 1);
-    EXPECT_EQ(names->currentText(), QStringLiteral("Berta"));
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butStorno")), Qt::LeftButton);
-  });
-  QString name;
-  EXPECT_FALSE(maintenance::ShowSqlLogin(name));
-  // And the central database is reached with its account.
-  maintenance::TMyDB central;
-  bool connected = false;
-  QStringList lines;
-  EXPECT_TRUE(maintenance::ConnectCentralDb(central, connected, [&](const QString &l) { lines << l; }))
-      << lines.join(u'\n').toStdString();
-  EXPECT_TRUE(connected);
+  ExpectLoginListsAndCentralReached(QStringLiteral("Berta"));
   core::Settings = saved;
   core::SetCentralDbFactory({});
 }

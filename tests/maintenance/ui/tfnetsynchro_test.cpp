@@ -32,16 +32,10 @@ using testsupport::S;
 
 namespace {
 
-class NetSynchroWindow : public kestuntest::NetworkWindowTest {
+class NetSynchroWindow : public centraltest::CentralDbTest<kestuntest::NetworkWindowTest> {
  protected:
   void SetUp() override {
-    NetworkWindowTest::SetUp();
-    ASSERT_TRUE(LoadMySqlLibrary());
-    server = testsupport::TestMariaDb();
-    ASSERT_NE(server, nullptr);
-    lock = std::make_unique<centraltest::RegistryLock>(*server);
-    ASSERT_TRUE(lock->Held());
-    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_NO_FATAL_FAILURE(CentralDbTest::SetUp());
     for (const char *q :
          {"DROP TABLE IF EXISTS parametry", "DROP TABLE IF EXISTS stanice",
           "DROP TABLE IF EXISTS synchro_log",
@@ -104,9 +98,6 @@ class NetSynchroWindow : public kestuntest::NetworkWindowTest {
     return f.Count();
   }
 
-  const testsupport::MariaDbServer *server = nullptr;
-  std::unique_ptr<centraltest::RegistryLock> lock;
-  TMyDB db;
   std::unique_ptr<network::TKestun> w;
   std::unique_ptr<TfNetSynchro> window;
   QTableWidget *grid = nullptr;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using testsupport::WaitFor;
+using testsupport::ScreenFrame;
 
 class MainWindowPlace : public kestuntest::NetworkWindowTest {
  protected:
@@ -29,17 +29,7 @@ class MainWindowPlace : public kestuntest::NetworkWindowTest {
     w = std::make_unique<network::TKestun>();
     delete network::VybSitFormCreate();
     w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    ASSERT_TRUE(WaitFor([this] { return w->frameGeometry() != w->geometry(); })) << "no frame";
-    // Settled: nothing moves any more.
-    QRect last;
-    ASSERT_TRUE(WaitFor([&] {
-      const QRect now = w->frameGeometry();
-      const bool same = now == last;
-      last = now;
-      QTest::qWait(100);
-      return same;
-    }));
+    ASSERT_TRUE(testsupport::ShownAndSettled(*w)) << "not framed, or still moving";
   }
   // A normal end: closed, then destroyed, which keeps the place.
   void Quit() {
@@ -67,7 +57,7 @@ TEST_F(MainWindowPlace, StaysWhereItWasFromRunToRun) {
   ASSERT_NO_FATAL_FAILURE(
       WriteNetworkAndSettings(QStringLiteral("run.DBR"), kestuntest::RadioAndCableNetwork()));
   ASSERT_NO_FATAL_FAILURE(Start());
-  const QRect first = w->frameGeometry();
+  const QRect first = ScreenFrame(*w);
   EXPECT_TRUE(area.contains(first)) << "the work area, frame and all";
   QString kept;
   for (int run = 2; run <= 3; ++run) {
@@ -77,7 +67,7 @@ TEST_F(MainWindowPlace, StaysWhereItWasFromRunToRun) {
     if (!kept.isEmpty()) EXPECT_EQ(saved, kept);
     kept = saved;
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(w->frameGeometry(), first);
+    EXPECT_EQ(ScreenFrame(*w), first);
   }
   const QStringList parts = kept.split(u',');
   ASSERT_EQ(parts.size(), 4) << kept.toStdString();
@@ -86,13 +76,11 @@ TEST_F(MainWindowPlace, StaysWhereItWasFromRunToRun) {
   EXPECT_GE(w->menuBar()->mapToGlobal(QPoint(0, 0)).y(), area.top());
 
   // Moved by the user, the window comes back there.
-  w->move(area.topLeft() + QPoint(120, 70));
-  w->resize(700, 500);
-  ASSERT_TRUE(WaitFor([&] { return w->frameGeometry().topLeft() == area.topLeft() + QPoint(120, 70); }));
-  const QRect moved = w->frameGeometry();
+  ASSERT_TRUE(testsupport::MovedByWindowManager(*w, area.topLeft() + QPoint(120, 70), QSize(700, 500)));
+  const QRect moved = ScreenFrame(*w);
   Quit();
   ASSERT_NO_FATAL_FAILURE(Start());
-  EXPECT_EQ(w->frameGeometry(), moved);
+  EXPECT_EQ(ScreenFrame(*w), moved);
 }
 
 // Kept places off the screen, partly or wholly: the window comes up whole
@@ -111,9 +99,9 @@ TEST_F(MainWindowPlace, AKeptPlaceOffTheScreenIsBroughtBack) {
         WriteNetworkAndSettings(QStringLiteral("off.DBR"), kestuntest::RadioAndCableNetwork(),
                                 QStringLiteral("MainWinPos=%1\n").arg(QLatin1String(c.place))));
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_TRUE(area.contains(w->frameGeometry()))
-        << w->frameGeometry().x() << "," << w->frameGeometry().y() << " " << w->frameGeometry().width() << "x"
-        << w->frameGeometry().height();
+    const QRect frame = ScreenFrame(*w);
+    EXPECT_TRUE(area.contains(frame))
+        << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
     Quit();
   }
 }

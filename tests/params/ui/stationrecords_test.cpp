@@ -609,6 +609,18 @@ void clearParams(network::TDBXML &db) {
   db.DelSekce("VF");
 }
 
+// A QX-300B at IA 5 with every parameter at its default.
+void qx300bRecord(network::TDBXML &db) {
+  clearParams(db);
+  db.SetPol("VF", "MODUL", "24");
+  db.SetPol("VF", "ADR1", "8001H");
+  db.SetPol("VF", "LADR1", "5");
+  db.SetPol("VF", "ROUTTAB1", "0");
+  bool changed = false;
+  QString error;
+  EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+}
+
 // The tab of the page clicked.
 void showPage(TfParam *f, const char *page) {
   auto *tabs = f->findChild<QTabWidget *>(S("NazevVF"));
@@ -629,14 +641,7 @@ void changeModuleWithTheButton(TfParam *f, const QString &modname) {
 TEST_F(StationRecordsTest, ModuleButtonChangesTheTypeCarryingCompatibleValuesOnly) {
   // A QX-300B with a frequency, a character gap and a serial number of its own.
   const QString path = openNetwork([](network::TDBXML &db) {
-    clearParams(db);
-    db.SetPol("VF", "MODUL", "24");
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "5");
-    db.SetPol("VF", "ROUTTAB1", "0");
-    bool changed = false;
-    QString error;
-    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+    qx300bRecord(db);
     db.SetPol("VF", "ADRUNI", "4711");
     db.SetPol("VF", "KMITOCET", "440000");
     db.SetPol("VF", "MEZERACOM1", "500");
@@ -716,14 +721,7 @@ TEST_F(StationRecordsTest, ClosingAsksAboutEveryEditWhateverTheModuleAndThePort)
   // A QX-300B (3 serial ports and one Ethernet port) whose Ethernet port,
   // port 4, speaks Modbus TCP.
   const auto withEthernetPort = [](network::TDBXML &db) {
-    clearParams(db);
-    db.SetPol("VF", "MODUL", "24");
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "5");
-    db.SetPol("VF", "ROUTTAB1", "0");
-    bool changed = false;
-    QString error;
-    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+    qx300bRecord(db);
     db.SetPol("EX", "SOFTFUNKCEEVP1", "0020H");
     db.SetPol("P4", "DELKA", "4");
     db.SetPol("P4", "TCPPORT", "502");
