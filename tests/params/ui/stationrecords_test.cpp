@@ -58,6 +58,21 @@ using namespace params;
 
 namespace {
 
+// A station of Module at IA 5 in network 8001, every other parameter at its
+// default.
+void defaultRecordAtIa5(network::TDBXML &db, const char *module) {
+  db.SetPol("VF", "MODUL", module);
+  db.SetPol("VF", "ADR1", "8001H");
+  db.SetPol("VF", "LADR1", "5");
+  db.SetPol("VF", "ROUTTAB1", "0");
+  bool changed = false;
+  QString error;
+  EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+  db.SetPol("VF", "ADR1", "8001H");
+  db.SetPol("VF", "LADR1", "5");
+  db.SetPol("VF", "ROUTTAB1", "0");
+}
+
 QByteArray readAll(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -127,17 +142,8 @@ class StationRecordsTest : public kestuntest::LinkedWindowTest {
     db.SetPol("ZM", "NAZEV", "Hill");
     db.SetPol("ZM", "ZKRATKA", "H1");
     db.SetPol("ZM", "DATUM", "3.7.2021");
-    db.SetPol("VF", "MODUL", "1");
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "5");
-    db.SetPol("VF", "ROUTTAB1", "0");
     // The rest of the parameters at their defaults, as a saved station has them.
-    bool changed = false;
-    QString error;
-    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
-    db.SetPol("VF", "ADR1", "8001H");
-    db.SetPol("VF", "LADR1", "5");
-    db.SetPol("VF", "ROUTTAB1", "0");
+    defaultRecordAtIa5(db, "1");
     if (extra) extra(db);
     EXPECT_TRUE(db.Save());
     bool created = false;
@@ -612,13 +618,7 @@ void clearParams(network::TDBXML &db) {
 // A QX-300B at IA 5 with every parameter at its default.
 void qx300bRecord(network::TDBXML &db) {
   clearParams(db);
-  db.SetPol("VF", "MODUL", "24");
-  db.SetPol("VF", "ADR1", "8001H");
-  db.SetPol("VF", "LADR1", "5");
-  db.SetPol("VF", "ROUTTAB1", "0");
-  bool changed = false;
-  QString error;
-  EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+  defaultRecordAtIa5(db, "24");
 }
 
 // The tab of the page clicked.
