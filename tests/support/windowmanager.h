@@ -37,7 +37,10 @@ class WindowManager {
   bool Start() {
     if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) return false;
     if (!home_.isValid()) return false;
-    const QByteArray before = CheckWindow();
+    // The mark a manager of an earlier test left on the root window goes,
+    // and a new one can have the same window id.
+    QProcess::execute(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-remove"),
+                                                QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
     // Its settings and cache in a folder of its own.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home_.path());
@@ -50,8 +53,7 @@ class WindowManager {
     const bool up = WaitFor(
         [&] {
           if (process_.state() != QProcess::Running) return false;
-          const QByteArray now = CheckWindow();
-          return now.contains("window id") && now != before;
+          return CheckWindow().contains("window id");
         },
         20000);
     // It frames new windows: a window shown while it was still starting

@@ -1,5 +1,8 @@
 #include "core/ui/windowplace.h"
 
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QMargins>
@@ -8,7 +11,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace core {
 
@@ -52,14 +57,65 @@ bool Exposed(const QWidget *w) { return w->windowHandle() && w->windowHandle()->
 
 // Puts the frame at Frame; Margins is the frame the window gets.
 void ApplyFrame(QWidget *w, const QRect &frame, const QMargins &m) {
-  w->resize(frame.size().shrunkBy(m).expandedTo(QSize(1, 1)));
-  if (!w->testAttribute(Qt::WA_WState_Created) || !FrameMarginsOf(w).isNull()) {
-    w->move(frame.topLeft());  // Qt counts the frame itself
+  const QSize inside = frame.size().shrunkBy(m).expandedTo(QSize(1, 1));
+  if (!m.isNull()) {
+    // The inside where the frame leaves it: leans on no margins of Qt's,
+    // which are stale while the window manager is still framing.
+    w->setGeometry(QRect(frame.topLeft() + QPoint(m.left(), m.top()), inside));
   } else {
-    // Created, but its frame is not known yet: a move would place the
-    // inside there and the frame above it.
-    w->move(frame.topLeft() + QPoint(m.left(), m.top()));
+    // No frame known: the window manager puts the frame's corner there.
+    w->resize(inside);
+    w->move(frame.topLeft());
   }
+}
+
+// A window's frame as the X display has it, with the margins round its
+// inside; none on another platform, or while no window manager has framed
+// it. Qt's own frame margins are read once after each configure, and read
+// while the manager is still framing the window they stay wrong.
+struct DisplayFrame {
+  QRect frame;
+  QMargins margins;
+};
+
+std::optional<DisplayFrame> FrameOnDisplay(const QWidget *w) {
+  auto *x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !w->windowHandle() || !w->testAttribute(Qt::WA_WState_Created)) return std::nullopt;
+  xcb_connection_t *c = x11->connection();
+  if (!c) return std::nullopt;
+  const auto window = xcb_window_t(w->winId());
+  // The frame is the window's ancestor that is a child of the root.
+  xcb_window_t top = window, root = XCB_NONE;
+  for (int depth = 0; depth < 16; ++depth) {
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+    if (!tree) return std::nullopt;
+    const xcb_window_t parent = tree->parent;
+    root = tree->root;
+    std::free(tree);
+    if (parent == root || parent == XCB_NONE) break;
+    top = parent;
+  }
+  if (top == window) return std::nullopt;
+  xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+  xcb_get_geometry_reply_t *in = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  xcb_translate_coordinates_reply_t *at =
+      xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+  std::optional<DisplayFrame> result;
+  if (g && in && at) {
+    const qreal ratio = w->devicePixelRatioF() > 0 ? w->devicePixelRatioF() : 1.0;
+    const auto scaled = [ratio](int v) { return qRound(v / ratio); };
+    const QRect frame(scaled(g->x), scaled(g->y), scaled(g->width + 2 * g->border_width),
+                      scaled(g->height + 2 * g->border_width));
+    const QRect inside(scaled(at->dst_x), scaled(at->dst_y), scaled(in->width), scaled(in->height));
+    const QMargins m(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                     frame.bottom() - inside.bottom());
+    if (m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && !m.isNull())
+      result = DisplayFrame{frame, m};
+  }
+  std::free(g);
+  std::free(in);
+  std::free(at);
+  return result;
 }
 
 QRect FittedFrame(QPoint framePos, QSize size, const QMargins &m) {
@@ -68,31 +124,49 @@ QRect FittedFrame(QPoint framePos, QSize size, const QMargins &m) {
 }
 
 // Fits a window placed before its frame was known into its screen again
-// once it is shown, with the frame the window manager gave it: its first
-// paint comes after that.
+// once the window manager has framed it: the frame comes with the first
+// paint or, on a busy machine, a while after it, and the manager may frame
+// a window without moving its inside, which then gets no event. So it looks
+// now and then for the first seconds after showing. Without a window
+// manager no frame ever comes, and nothing is changed.
 class RefitWhenFramed : public QObject {
  public:
-  explicit RefitWhenFramed(QWidget *w) : QObject(w), window_(w) { w->installEventFilter(this); }
+  explicit RefitWhenFramed(QWidget *w) : QObject(w), window_(w) {
+    w->installEventFilter(this);
+    check_.setSingleShot(true);
+    connect(&check_, &QTimer::timeout, this, &RefitWhenFramed::refit);
+  }
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
     if (watched != window_ || event->type() != QEvent::Paint) return false;
     window_->removeEventFilter(this);
-    // Not from inside the paint.
-    QTimer::singleShot(0, this, [this] {
-      if (QWidget *w = window_) {
-        const QMargins m = FrameMarginsOf(w);
-        const QRect now = w->frameGeometry();
-        const QRect frame = FitFrameIntoArea(now, AreaFor(now));
-        if (!m.isNull() && frame != now) ApplyFrame(w, frame, m);
-      }
-      deleteLater();
-    });
+    QTimer::singleShot(10000, this, [this] { deleteLater(); });
+    check_.start(0);  // not from inside the paint
     return false;
   }
 
  private:
+  void refit() {
+    QWidget *w = window_;
+    if (!w || !w->isVisible()) return;
+    std::optional<DisplayFrame> shown = FrameOnDisplay(w);
+    if (!shown && QGuiApplication::platformName() != u"xcb") {
+      // Elsewhere Qt's own frame is all there is.
+      const QMargins m = FrameMarginsOf(w);
+      if (!m.isNull()) shown = DisplayFrame{w->frameGeometry(), m};
+    }
+    if (!shown) {
+      if (QGuiApplication::platformName() == u"xcb") check_.start(50);
+      return;
+    }
+    const QRect frame = FitFrameIntoArea(shown->frame, AreaFor(shown->frame));
+    if (frame != shown->frame) ApplyFrame(w, frame, shown->margins);
+    deleteLater();
+  }
+
   QPointer<QWidget> window_;
+  QTimer check_;
 };
 
 }  // namespace
