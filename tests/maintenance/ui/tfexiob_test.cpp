@@ -80,7 +80,12 @@ class ExIobWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = S("1500");
+    // Long enough for a loaded machine: a board that answers is never
+    // waited out, and the test of silence sets a short one of its own. Nor
+    // does the link send a frame again while its answer is on the way,
+    // which the board would count as a second command.
+    core::Settings.ParObec.TimeOutPrijem = S("5000");
+    core::Settings.ParObec.TimeOutUDP = S("5000");
     core::Settings.ParObec.ProdlevaZprav = S("100");
     qlink::State().TargetIa = link.sim.config.IA;
     terminal = std::make_unique<qlink::TMonCom>();
@@ -109,7 +114,8 @@ class ExIobWindow : public ::testing::Test {
           EXPECT_EQ(w->findChild<QLineEdit *>(S("ePatch110"))->text(), core::Settings.kSouborPatchEX_IOB);
           QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
           EXPECT_TRUE(QTest::qWaitFor([&] { return w->Progress().contains(until); }, 30000))
-              << until.toStdString();
+              << until.toStdString() << " in:\n"
+              << w->Progress().toStdString();
           progress = w->Progress();
           EXPECT_EQ(w->State(), 0);
           EXPECT_TRUE(w->findChild<QPushButton *>(S("butStart"))->isEnabled());
@@ -322,11 +328,11 @@ TEST_F(ExIobWindow, TheBoardsRefusalsAndSilenceEndTheRun) {
       {"no answer", [](testsupport::SimBsl &b) { b.silent = true; }, "No answer to programming start."},
   };
   const QString file = writeHex(HexText(Firmware()));
-  core::Settings.ParObec.TimeOutPrijem = S("700");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::SimBsl board;
     c.fault(board);
+    core::Settings.ParObec.TimeOutPrijem = board.silent ? S("700") : S("5000");
     board.attach(link.sim);
     const QString progress = run(file, S(c.text));
     EXPECT_FALSE(progress.contains(S("Done."))) << progress.toStdString();
