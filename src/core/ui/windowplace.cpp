@@ -200,4 +200,21 @@ void PlaceOverOwner(QWidget *window, const QWidget *owner) {
   ApplyFrame(window, FitFrameIntoArea(frame, area), m);
 }
 
+void PlaceOverParentWhenFirstShown(QWidget *window) {
+  if (!window) return;
+  class FirstShow : public QObject {
+   public:
+    explicit FirstShow(QWidget *w) : QObject(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+      if (event->type() != QEvent::Show || watched != parent()) return false;
+      auto *w = static_cast<QWidget *>(watched);
+      w->removeEventFilter(this);
+      PlaceOverOwner(w, w->parentWidget());
+      deleteLater();
+      return false;
+    }
+  };
+  new FirstShow(window);
+}
+
 }  // namespace core

@@ -26,4 +26,8 @@ void RestoreWindowPlace(QWidget *window, QPoint framePos, QSize size);
 // without an owner that is shown.
 void PlaceOverOwner(QWidget *window, const QWidget *owner);
 
+// Puts Window over its parent when it is first shown; later showings find
+// it where the user left it.
+void PlaceOverParentWhenFirstShown(QWidget *window);
+
 }  // namespace core

@@ -46,6 +46,8 @@ TfViewLog::TfViewLog(QWidget *parent) : QWidget(parent, Qt::Window) {
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(Grid);
   resize(640, 400);
+  // Opened the first time over the main window, later where it was left.
+  core::PlaceOverParentWhenFirstShown(this);
   fViewLog = this;
   qlink::SetLogWindowView(this);
 }
@@ -91,15 +93,6 @@ void TfViewLog::ShowProgramLog() {
   }
   show();
   raise();
-}
-
-void TfViewLog::showEvent(QShowEvent *event) {
-  // Opened the first time over the main window, later where it was left.
-  if (!placed_) {
-    placed_ = true;
-    core::PlaceOverOwner(this, parentWidget());
-  }
-  QWidget::showEvent(event);
 }
 
 void TfViewLog::keyPressEvent(QKeyEvent *event) {

@@ -30,7 +30,6 @@ class TfViewLog : public QWidget, public qlink::LogWindowView {
   QString Soubor;  // the log file last loaded
 
  protected:
-  void showEvent(QShowEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -38,8 +37,7 @@ class TfViewLog : public QWidget, public qlink::LogWindowView {
   void setRowText(int row, const QString &text);
   void fitColumn();
   QStandardItemModel *model_ = nullptr;
-  bool placed_ = false;  // put over the main window at its first showing
-  int widest_ = 0;       // the widest line shown, in pixels
+  int widest_ = 0;  // the widest line shown, in pixels
 };
 
 // The LOG window while it exists.

@@ -149,6 +149,8 @@ TfMonCom::TfMonCom(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   setMinimumSize(700, 180);
   // Wide enough that a row of the traffic shows whole, characters and all.
   resize(qMax(820, sizeHint().width()), 420);
+  // Opened the first time over the main window, later where it was left.
+  core::PlaceOverParentWhenFirstShown(this);
 
   connect(Button1, &QPushButton::clicked, this, &TfMonCom::Erase);
   connect(Button2, &QPushButton::clicked, this, &QWidget::hide);
@@ -224,11 +226,6 @@ void TfMonCom::Erase() {
 }
 
 void TfMonCom::showEvent(QShowEvent *event) {
-  // Opened the first time over the main window, later where it was left.
-  if (!placed_) {
-    placed_ = true;
-    core::PlaceOverOwner(this, parentWidget());
-  }
   QWidget::showEvent(event);
   Edit1->move(ComMon->pos() + QPoint(20, 20));
   Edit1->lower();

@@ -61,7 +61,6 @@ class TfMonCom : public QWidget {
 
   TMonCom *engines_ = nullptr;
   quint8 VyslatZnak = 0;
-  bool placed_ = false;  // put over the main window at its first showing
 
   QWidget *Panel1;
   controls::TComDisplay *ComMon;
