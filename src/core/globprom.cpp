@@ -12,6 +12,21 @@ TCoreState &State() {
 
 void ResetState() { State() = TCoreState{}; }
 
+void TFunctionHold::Take() {
+  if (taken_) return;
+  taken_ = true;
+  ++State().FunctionHolds;
+  FunctionRunning = true;
+}
+
+void TFunctionHold::Release() {
+  if (!taken_) return;
+  taken_ = false;
+  // A state reset meanwhile (tests) has dropped every hold already.
+  if (State().FunctionHolds > 0) --State().FunctionHolds;
+  FunctionRunning = State().FunctionHolds > 0;
+}
+
 namespace {
 // Resource strings of the function list, in function id order.
 const char16_t *const kFunctionNames[FunctionCount] = {
@@ -46,6 +61,7 @@ void InitGlobProm() {
   st.StopRequest = false;
   st.SkipStation = false;
   st.FunctionRunning = false;
+  st.FunctionHolds = 0;
   st.WaitAborted = false;
   st.WaitEndedByUser = false;
   st.ServiceRecordMode = false;

@@ -40,6 +40,7 @@ struct TCoreState {
   bool StopRequest = false;        // Stop / Cancel of the running function; polled by long operations
   bool SkipStation = false;        // "Next" of the bulk windows
   bool FunctionRunning = false;    // a function of the main window's list is running
+  int FunctionHolds = 0;           // TFunctionHold objects taken (FunctionRunning while any is)
   bool WaitAborted = false;        // Esc in the wait window
   bool WaitEndedByUser = false;    // Enter in the wait window
   bool ServiceRecordMode = false;  // editors work on the service record
@@ -81,6 +82,25 @@ inline TSouradniceMapy &SouradniceMapy = State().SouradniceMapy;
 inline std::array<QString, FunctionCount> &FunctionNames = State().FunctionNames;
 inline QList<TFirmwareVersion> &FirmwareVersions = State().FirmwareVersions;
 inline QList<TFwHistoryEntry> &FirmwareHistory = State().FirmwareHistory;
+
+// A hold on the main window's functions, taken by the function that runs and
+// by every window or reader that no function may start under. FunctionRunning
+// stays set while any hold is taken, and each holder gives back only its own:
+// a reader that takes and releases a hold inside a window that holds one
+// leaves that window's lock standing.
+class TFunctionHold {
+ public:
+  TFunctionHold() = default;
+  ~TFunctionHold() { Release(); }
+  TFunctionHold(const TFunctionHold &) = delete;
+  TFunctionHold &operator=(const TFunctionHold &) = delete;
+  void Take();
+  void Release();
+  bool Taken() const { return taken_; }
+
+ private:
+  bool taken_ = false;
+};
 
 // Start-up of the shared state (one of the program's unit initialisations):
 // loads the function names, translated, and gives the flags their initial

@@ -46,19 +46,6 @@ using core::Tr;
 // A journal log file of this size is not read for the stored view.
 constexpr qint64 MaxJournalLogSize = 64 * 1024 * 1024;
 
-// The main window's station choice, function list and map stay locked
-// while the on-line journal is open.
-void LockMainWindow(bool lock) {
-  static const char16_t *names[] = {u"ZaklPopis", u"CSeznamFunkci", u"CDruhAdr",     u"IkonaStartStop",
-                                    u"Velikost",  u"Cont",          u"butZobrazMapu"};
-  for (QWidget *top : QApplication::topLevelWidgets()) {
-    if (top->objectName() != u"Kestun") continue;
-    for (const char16_t *n : names)
-      if (QWidget *w = top->findChild<QWidget *>(S(n))) w->setEnabled(!lock);
-  }
-  core::FunctionRunning = lock;
-}
-
 QString CaptionOfSelected() {
   const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
   return S(u"Station journal ") + core::GetStationName(row) + S(u", ") + core::GetStationShortcutIaText(row);
@@ -186,6 +173,18 @@ TfZurnal::TfZurnal(QWidget *parent) : QDialog(parent), model_(new TJournalGridMo
 
 TfZurnal::~TfZurnal() {
   if (fZurnal == this) fZurnal = nullptr;
+}
+
+void TfZurnal::LockMainWindow() {
+  static const char16_t *names[] = {u"ZaklPopis", u"CSeznamFunkci", u"CDruhAdr",     u"IkonaStartStop",
+                                    u"Velikost",  u"Cont",          u"butZobrazMapu"};
+  QList<QWidget *> controls;
+  for (QWidget *top : QApplication::topLevelWidgets()) {
+    if (top->objectName() != u"Kestun") continue;
+    for (const char16_t *n : names)
+      if (QWidget *w = top->findChild<QWidget *>(S(n))) controls.append(w);
+  }
+  mainLock_.Take(controls);
 }
 
 void TfZurnal::fillFromSettings() {
@@ -538,7 +537,7 @@ void TfZurnal::closeEvent(QCloseEvent *event) {
     }
     List.clear();
     ListDilci.clear();
-    LockMainWindow(false);
+    UnlockMainWindow();
     Timer1->start();
   }
   s.ParPosZurnal = {x(), y(), width(), height()};
@@ -555,7 +554,7 @@ void ShowJournal(bool onLine) {
       fZurnal = new TfZurnal;
       core::TranslateForm(fZurnal);
     }
-    LockMainWindow(true);
+    fZurnal->LockMainWindow();
   }
   if (!fZurnal) return;
   TfZurnal *w = fZurnal;
@@ -603,7 +602,7 @@ bool ReadJournalForService() {
   w->Prepare(true);
   w->AktuGridPovolen = true;
   w->OnLine = true;
-  LockMainWindow(true);
+  w->LockMainWindow();
   return w->ReadJournalPages(0, JournalAllRecords, true);
 }
 
@@ -612,9 +611,8 @@ std::optional<QByteArray> ReadJournalRawForService() {
   QByteArray raw;
   if (fZurnal) {
     raw = fZurnal->DataSurova;
-    delete fZurnal;  // never shown: nothing to store on close
+    delete fZurnal;  // never shown: nothing to store on close; its lock goes with it
   }
-  LockMainWindow(false);
   if (!ok) return std::nullopt;
   return raw;
 }

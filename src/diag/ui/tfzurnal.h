@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/ui/forms.h"
+#include "core/ui/mainwindowlock.h"
 #include "diag/journal.h"
 
 namespace diag {
@@ -81,6 +82,11 @@ class TfZurnal : public QDialog {
   int CurrentRow() const;
   void SetCurrentRow(int row);
   QString StatusText() const { return Label1->text(); }
+  // The main window's station choice, function list and map stay locked
+  // while the journal is read or shown on-line; the window gives back only
+  // its own lock, when it closes or goes.
+  void LockMainWindow();
+  void UnlockMainWindow() { mainLock_.Release(); }
 
  protected:
   void closeEvent(QCloseEvent *event) override;
@@ -97,6 +103,7 @@ class TfZurnal : public QDialog {
   void fillFromSettings();
 
   TJournalGridModel *model_;
+  core::TMainWindowLock mainLock_;
   QPushButton *butZacatel = core::Named<QPushButton>(this, u"butZacatel");
   QPushButton *butXKrokMinus = core::Named<QPushButton>(this, u"butXKrokMinus");
   QPushButton *ButXKrokPlus = core::Named<QPushButton>(this, u"ButXKrokPlus");

@@ -66,19 +66,6 @@ bool JournalWindowOpen() {
 // The one open service window.
 QPointer<TfEvidServis> openWindow;
 
-// The main window stays locked while the service window is open.
-void LockMainWindow(bool lock) {
-  if (network::TKestun *main = FindMainWindow()) {
-    if (main->menuBar()) network::TKestun::EnableMainMenuByTag(main->menuBar(), lock ? 2 : 1);
-    // Toolbar, station choice, function list and map too: nothing else may
-    // talk to the station while its record is open.
-    if (QWidget *central = main->centralWidget()) central->setEnabled(!lock);
-    for (QToolBar *bar : main->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly)) bar->setEnabled(!lock);
-  }
-  core::FunctionRunning = lock;
-  core::ServiceRecordMode = lock;
-}
-
 }  // namespace
 
 TfEvidServis::TfEvidServis(QWidget *parent)
@@ -626,9 +613,21 @@ void TfEvidServis::Transfer() {
     AddLine(Tr("Remaining") + QString::number(r.Attempts - r.Sent) + Tr(" station(s)"), true);
 }
 
+// The main window stays locked while the service window is open: its menu
+// but for the items of tag 2, and the toolbar, station choice, function
+// list and map, as nothing else may talk to the station while its record is
+// open.
 void TfEvidServis::LockMain() {
-  locked_ = true;
-  LockMainWindow(true);
+  if (mainLock_.Taken()) return;
+  QList<QWidget *> controls;
+  network::TKestun *main = FindMainWindow();
+  if (main) {
+    if (main->menuBar()) network::TKestun::EnableMainMenuByTag(main->menuBar(), 2);
+    if (QWidget *central = main->centralWidget()) controls.append(central);
+    for (QToolBar *bar : main->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly)) controls.append(bar);
+  }
+  mainLock_.Take(controls);
+  core::ServiceRecordMode = true;
 }
 
 bool TfEvidServis::MayClose() {
@@ -647,9 +646,11 @@ void TfEvidServis::Leave() {
     core::StopRequest = true;
     core::WaitAborted = true;
   }
-  if (!locked_) return;
-  locked_ = false;
-  LockMainWindow(false);
+  if (!mainLock_.Taken()) return;
+  if (network::TKestun *main = FindMainWindow(); main && main->menuBar())
+    network::TKestun::EnableMainMenuByTag(main->menuBar(), 1);
+  mainLock_.Release();
+  core::ServiceRecordMode = false;
 }
 
 void TfEvidServis::closeEvent(QCloseEvent *event) {

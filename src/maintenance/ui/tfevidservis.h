@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "core/ui/mainwindowlock.h"
 #include "maintenance/servicerecords.h"
 
 class QComboBox;
@@ -80,9 +81,9 @@ class TfEvidServis : public QDialog {
   void AddGridRow(const QList<QByteArray> &row, bool append);
 
   int OldRow = -1;
-  bool locked_ = false;      // this window holds the main window's lock
-  bool checkingIn_ = false;  // a check-in step runs
-  bool left_ = false;        // the window was left during the check-in
+  core::TMainWindowLock mainLock_;  // this window's lock on the main window
+  bool checkingIn_ = false;         // a check-in step runs
+  bool left_ = false;               // the window was left during the check-in
   std::unique_ptr<network::TDBXML> AEcDbf;
   QTableWidget *Grid_;
   QListWidget *List_;

@@ -848,7 +848,7 @@ void TKestun::EndFunction() {
   activeFunction_ = 0;
   AkceStop_->setEnabled(false);
   AkceStart_->setEnabled(true);
-  core::FunctionRunning = false;
+  functionHold_.Release();
   IkonaStartStop_->setToolTip(Tr("Function start"));
   ZakazaniTlacitek(false);
 }
@@ -876,7 +876,7 @@ void TKestun::CSeznamFunkciDblClick() {
     case TDispatchCheck::Run:
       break;
   }
-  core::FunctionRunning = true;
+  functionHold_.Take();
   AkceStop_->setEnabled(true);
   AkceStart_->setEnabled(false);
   activeFunction_ = id;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/globprom.h"
 #include "link/connectedstations.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
@@ -371,6 +372,7 @@ class TKestun : public QMainWindow,
   QList<TFunctionItem> functions_;
   THotKeyTexts hotKeys_;
   int activeFunction_ = 0;
+  core::TFunctionHold functionHold_;  // the running function's hold on the main window
   int tempStation_ = 0;
   bool networkOpen_ = false;
 };

@@ -922,7 +922,8 @@ void TKestun::MDuplicPrihlGprsClick() {
   IkonaStartStop_->setStyleSheet(QStringLiteral("background-color: red"));
   IkonaStartStop_->setToolTip(Tr("Function stop"));
   CSeznamFunkci_->setEnabled(false);
-  core::FunctionRunning = true;
+  core::TFunctionHold running;
+  running.Take();
   core::ShowWait(Tr("DNS login request sent, waiting for answer ..."));
   auto &link = qlink::State();
   link.TargetIa = 0;
@@ -942,7 +943,7 @@ void TKestun::MDuplicPrihlGprsClick() {
   IkonaStartStop_->setStyleSheet(QStringLiteral("background-color: lime"));
   IkonaStartStop_->setToolTip(Tr("Function start"));
   CSeznamFunkci_->setEnabled(true);
-  core::FunctionRunning = false;
+  running.Release();
   link.CheckMessageNumber = true;
 }
 

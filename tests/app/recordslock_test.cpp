@@ -1,0 +1,181 @@
+// The service records window over the running program: a check-in on a
+// station that answers its journal, read through the hook the start
+// sequence installs, leaves the main window locked until the window closes.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHostAddress>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "app/startfixture.h"
+#include "controls/ui/tipedit.h"
+#include "controls/ui/tnumedit.h"
+#include "core/globprom.h"
+#include "link/connectedstations.h"
+#include "link/linkmachinery.h"
+#include "link/linkstate.h"
+#include "link/ui/tfnascom.h"
+#include "maintenance/ui/tfevidservis.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "support/menucommands.h"
+#include "support/modalanswer.h"
+#include "support/simconfig.h"
+#include "support/sourcedir.h"
+#include "support/stationsim.h"
+#include "support/testutil.h"
+
+namespace {
+
+using testsupport::S;
+using testsupport::WaitUntil;
+
+class RecordsLock : public apptest::StartSequence {
+ protected:
+  QAction *Command(const char *name) {
+    return windows->mainWindow()->findChild<QAction *>(QString::fromLatin1(name));
+  }
+  // "&Communication port": UDP to the station, Ok.
+  void ConnectUdp(quint16 port) {
+    testsupport::AnswerModal<qlink::TfNasCom>([port](qlink::TfNasCom *d) {
+      QTest::mouseClick(d->findChild<QRadioButton *>(S("rTypPortu1")), Qt::LeftButton);
+      d->findChild<controls::TIPEdit *>(S("eUDPIP"))->setLong(QHostAddress(S("127.0.0.2")).toIPv4Address());
+      auto *edit = d->findChild<controls::TNumEdit *>(S("eUDPPort"));
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::number(port));
+      QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    });
+    Command("Com1")->trigger();
+  }
+  static maintenance::TfEvidServis *RecordsWindow() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *r = qobject_cast<maintenance::TfEvidServis *>(w); r && r->isVisible()) return r;
+    return nullptr;
+  }
+  static QStringList Lines(const maintenance::TfEvidServis *w) {
+    QStringList out;
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+  }
+};
+
+// A station with a configuration, statistics and a journal of 30 records.
+// The records window holds the lock through the whole check-in: the journal
+// read takes and gives back a lock of its own inside it. While the window
+// is open, Enter on the main window starts nothing, and no control of it
+// can be used; closing the window gives everything back.
+TEST_F(RecordsLock, TheMainWindowStaysLockedAfterACheckInThatReadsTheJournal) {
+  testsupport::StationSim sim;
+  sim.config.SN = 0x01E240;
+  sim.config.NA = 0x2345;
+  sim.config.IA = 11;
+  sim.config.ModuleId = 24;
+  sim.config.PortStats.Ports = 2;
+  testsupport::SimConfig cfg;
+  cfg.basic = QByteArray(60, '\0');
+  cfg.basic[8] = 0x01;  // serial number 0x01E240
+  cfg.basic[9] = char(0xE2);
+  cfg.basic[10] = 0x40;
+  cfg.basic[47] = 24;  // module type
+  cfg.attach(sim);
+  // The journal read 01 27: start and count asked; the answer carries the
+  // total, the memory size, the start and the records (8 bytes each).
+  int journalReads = 0;
+  sim.setHandler(1, 0x27, [&journalReads](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const QByteArray d = r.frame.data;
+    if (d.size() < 6) return std::nullopt;
+    ++journalReads;
+    const int total = 30, start = quint8(d[2]) << 8 | quint8(d[3]), count = quint8(d[4]) << 8 | quint8(d[5]);
+    const int n = qMax(0, qMin(count, total - start));
+    QByteArray a = QByteArray::fromHex("0127");
+    for (int v : {total, 1000, start, n}) a += char(v >> 8), a += char(v);
+    for (int i = start; i < start + n; ++i) a += QByteArray::fromHex("00000000810202") + char(i);
+    return a;
+  });
+  ASSERT_TRUE(sim.startUdp(0, QHostAddress(S("127.0.0.2"))));
+  testsupport::WriteFile(
+      dir.filePath(S("Tavrim.ini")),
+      (S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n"))
+          .toUtf8());
+  CreateWindows();
+  auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
+  ASSERT_NE(main, nullptr);
+  main->show();
+  ConnectUdp(sim.udpPort());
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        const auto &link = qlink::State();
+        return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid &&
+               network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
+      },
+      10000))
+      << qlink::StatusPanel3().toStdString();
+
+  // Service > Check in station under service: it runs to its end here.
+  Command("MPrijDoSevisu")->trigger();
+  QPointer<maintenance::TfEvidServis> records = RecordsWindow();
+  ASSERT_FALSE(records.isNull());
+  const QStringList lines = Lines(records);
+  ASSERT_EQ(lines.value(lines.size() - 1), S("Using button INSERT data into database"))
+      << lines.join(u'|').toStdString();
+  const QString journalLine = lines.value(lines.size() - 2);
+  EXPECT_TRUE(journalLine.startsWith(S("Checking journal")) && journalLine.endsWith(S(" ok")))
+      << lines.join(u'|').toStdString();
+  EXPECT_GT(journalReads, 0);
+
+  const QStringList controls = {S("ZaklPopis"), S("CSeznamFunkci"), S("CDruhAdr"),     S("IkonaStartStop"),
+                                S("Velikost"),  S("Cont"),          S("butZobrazMapu")};
+  const auto locked = [&](const char *when) {
+    EXPECT_TRUE(core::FunctionRunning) << when;
+    EXPECT_TRUE(core::ServiceRecordMode) << when;
+    EXPECT_FALSE(main->centralWidget()->isEnabled()) << when;
+    for (const QString &name : controls)
+      if (auto *w = main->findChild<QWidget *>(name))
+        EXPECT_FALSE(w->isEnabled()) << when << ": " << name.toStdString();
+  };
+  locked("after the check-in");
+
+  // Enter on the main window, the station's configuration chosen: no
+  // function starts, so no window opens and nothing is asked of the station.
+  auto *functions = main->findChild<QComboBox *>(S("CSeznamFunkci"));
+  ASSERT_NE(functions, nullptr);
+  functions->setCurrentIndex(0);
+  const qsizetype asked = sim.requests.size();
+  QStringList opened;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&opened, &records] {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == records) return;
+    opened << QString::fromLatin1(modal->metaObject()->className());
+    modal->close();
+  });
+  watch.start(20);
+  QTest::keyClick(main, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  watch.stop();
+  EXPECT_TRUE(opened.isEmpty()) << "opened: " << opened.join(u' ').toStdString();
+  EXPECT_EQ(sim.requests.size(), asked) << "a request reached the station";
+  locked("after Enter on the main window");
+
+  records->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(records.isNull());
+  EXPECT_FALSE(core::FunctionRunning);
+  EXPECT_FALSE(core::ServiceRecordMode);
+  EXPECT_TRUE(main->centralWidget()->isEnabled());
+  for (const QString &name : controls) {
+    auto *w = main->findChild<QWidget *>(name);
+    // The map button stays as the network has it: without a map, disabled.
+    if (w && name != S("butZobrazMapu")) EXPECT_TRUE(w->isEnabled()) << name.toStdString();
+  }
+}
+
+}  // namespace
