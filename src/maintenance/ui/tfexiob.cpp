@@ -171,6 +171,30 @@ bool TfEX_IOB::LoadPatch() {
   return false;
 }
 
+// Such a loader is taken for 1.10, but its version can be read only once
+// the erase has unlocked its memory: any other old loader is refused then,
+// with the board already erased. The user decides before anything is lost.
+bool TfEX_IOB::ConfirmEraseOfOldLoader() {
+  List(
+      Tr("Its version is checked only after the erase; only loader 1.10 can be programmed through the "
+         "patch."));
+  core::MessageRequest ask;
+  ask.kind = core::MsgKind::Question;
+  ask.caption = windowTitle();
+  ask.text = Tr("The board's bootstrap loader is older than version 1.50. Its version can be checked only "
+                "after the erase, and only loader 1.10 can be programmed through the patch: a board with "
+                "another loader is left erased.") +
+             u'\n' + Tr("Erase the board and program it?");
+  ask.buttons = core::mbYes | core::mbNo;
+  ask.defaultButton = core::mbNo;
+  // The answer may take long: the timer must not examine the same answer
+  // again meanwhile.
+  Timer1_->stop();
+  const bool yes = core::MessageBox(ask) == core::mbYes;
+  if (Stav != 0) Timer1_->start();
+  return yes;
+}
+
 void TfEX_IOB::butStartClick() {
   if (Stav != 0) return;
   const QString path = eSoubor_->text();
@@ -262,7 +286,7 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
       List(Tr("The bootstrap loader is older than version 1.50."));
       if (LoadPatch()) {
         core::PlaySoundAnswer();
-        return true;
+        if (ConfirmEraseOfOldLoader()) return true;
       }
     } else if (p.Delka == 4 && p.Data[3] == BslTimeout) {
       List(Tr("Programming timeout."));
@@ -385,7 +409,9 @@ void TfEX_IOB::Timer1Timer() {
   // Every answer that came is final: examining the same wrong answer again
   // would only wait for ever.
   QString error;
-  if (!CheckBslAnswer(error)) {
+  const bool valid = CheckBslAnswer(error);
+  if (Stav == 0) return;  // closed while the user was asked
+  if (!valid) {
     // Nothing is erased yet: the board goes back to its own firmware.
     if (Stav == StavVerzePredVymazem) SendBslFrame(TBslSub::Leave);
     Finish(error);

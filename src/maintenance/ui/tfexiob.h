@@ -3,10 +3,11 @@
 // MSP430 of a station's EX-IOB board through the board's bootstrap loader,
 // whose frames travel in 01 37 requests to the station. A 100 ms timer
 // steps the run: enter the loader, ask its version (a loader that cannot
-// be programmed is left before anything is erased), erase, password,
-// version, then every block is written and read back, and the loader is
-// left. A version 1.10 loader first gets the chip maker's patch, read from
-// the file the user names, and runs it before every block.
+// be programmed is left before anything is erased; one too old to tell is
+// erased only when the user agrees), erase, password, version, then every
+// block is written and read back, and the loader is left. A version 1.10
+// loader first gets the chip maker's patch, read from the file the user
+// names, and runs it before every block.
 
 #include <QByteArray>
 #include <QDialog>
@@ -46,6 +47,7 @@ class TfEX_IOB : public QDialog {
   bool CheckBslAnswer(QString &error);
   void WriteNextBlock();
   bool LoadPatch();
+  bool ConfirmEraseOfOldLoader();
   void Finish(const QString &line);
   void List(const QString &line);
   void RenewTimeGauge();

@@ -214,7 +214,8 @@ bool TfZaradSIM::connectDb(TMyDB &db) {
   return db.Connect(server.Host, server.Port, 30, s.kUzivJmeno, s.kHeslo, true, s.kJmenoSQLDatabaze);
 }
 
-bool TfZaradSIM::loadNames(TMyDB &db, const char *query, int limit, QList<TSimName> &out) {
+bool TfZaradSIM::loadNames(TMyDB &db, const char *query, const QString &table, int limit,
+                           QList<TSimName> &out) {
   out.clear();
   if (!db.ExecQuery(QByteArray(query))) {
     core::HideWait();
@@ -226,7 +227,12 @@ bool TfZaradSIM::loadNames(TMyDB &db, const char *query, int limit, QList<TSimNa
   while (auto row = db.FetchRow(result)) rows.append(*row);
   db.FreeMyResult(result);
   out = SimNames(rows, limit);
-  return !out.isEmpty();
+  if (out.isEmpty()) {
+    core::HideWait();
+    core::ShowError(Tr("The SIM register has no rows in table ") + table);
+    return false;
+  }
+  return true;
 }
 
 bool TfZaradSIM::Prepare() {
@@ -255,14 +261,15 @@ bool TfZaradSIM::Prepare() {
   cStavSim_->setCurrentIndex(-1);
 
   TMyDB db;
-  bool loaded = connectDb(db);
-  if (loaded)
-    loaded =
-        loadNames(db, SimUsersQuery, MaxUsers, PoleUziv) && loadNames(db, SimApnsQuery, MaxApns, PoleAPN);
+  const bool connected = connectDb(db);
+  // A failed load has told its own reason already: the server answered.
+  const bool loaded = connected &&
+                      loadNames(db, SimUsersQuery, QStringLiteral("USER_TAB"), MaxUsers, PoleUziv) &&
+                      loadNames(db, SimApnsQuery, QStringLiteral("APN_STATE"), MaxApns, PoleAPN);
   core::HideWait();
-  if (!loaded) {
+  if (!connected) {
     core::ShowError(Tr("No connection to SQL"));
-  } else {
+  } else if (loaded) {
     bool found = false;
     for (const TSimName &a : PoleAPN) found = found || a.Name == DefAPN;
     if (!found) {

@@ -66,7 +66,8 @@ class TfZaradSIM : public QDialog {
 
  private:
   bool connectDb(TMyDB &db);
-  bool loadNames(TMyDB &db, const char *query, int limit, QList<TSimName> &out);
+  // False when the query failed or found no row; the user is told which.
+  bool loadNames(TMyDB &db, const char *query, const QString &table, int limit, QList<TSimName> &out);
   void checkInput();
   bool inputValid() const;
   void setInputsEnabled(bool on);

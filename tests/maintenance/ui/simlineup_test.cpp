@@ -23,6 +23,7 @@
 #include "params/sampleconfig_test.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 #include "support/simconfig.h"
 
 using namespace maintenance;
@@ -317,6 +318,48 @@ TEST_F(SimLineUp, TestConfigurationWritesNothingIntoTheRegister) {
   EXPECT_EQ(writes.size(), 2);
   EXPECT_EQ(Rows("SELECT SIM_NUMBER,ID_USER FROM IP_TAB"), (QList<QList<QByteArray>>{{"old", "5"}}));
   EXPECT_TRUE(Rows("SELECT REM FROM SIM_LOG").isEmpty());
+}
+
+// Opening the window: "No connection to SQL" only when the server was not
+// reached; a load that failed on a reached server names its own reason, once.
+TEST_F(SimLineUp, AFailedLoadIsShownOnceWithItsOwnReason) {
+  const QString password = core::Settings.ParZaradSim.kHeslo;
+  const struct {
+    const char *name;
+    QList<const char *> statements;  // run before opening; the cases build on each other
+    bool wrongPassword;
+    const char *message;
+  } cases[] = {
+      {"not reached", {}, true, "No connection to SQL"},
+      {"no tables", {"DROP TABLE USER_TAB", "DROP TABLE APN_STATE"}, false, "USER_TAB' doesn't exist"},
+      {"no APN table",
+       {"CREATE TABLE USER_TAB (ID_USER INT, NOTES VARCHAR(100))", "INSERT INTO USER_TAB VALUES (5,'Alpha')"},
+       false,
+       "APN_STATE' doesn't exist"},
+      {"no APN rows",
+       {"CREATE TABLE APN_STATE (ID INT, APN VARCHAR(40))"},
+       false,
+       "The SIM register has no rows in table APN_STATE"},
+  };
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server));
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char *q : c.statements)
+      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << " " << db.GetErrorText().toStdString();
+    core::Settings.ParZaradSim.kHeslo = c.wrongPassword ? password + u'x' : password;
+    testsupport::ScriptedDialogs dialogs;
+    {
+      TfZaradSIM w;
+      EXPECT_FALSE(w.Prepare());
+    }
+    QStringList texts;
+    for (const core::MessageRequest &m : dialogs.messages) texts << m.text;
+    EXPECT_EQ(texts.size(), 1) << texts.join(u'|').toStdString();
+    if (texts.isEmpty()) continue;
+    EXPECT_TRUE(texts[0].contains(QLatin1String(c.message))) << texts[0].toStdString();
+    EXPECT_EQ(dialogs.messages[0].kind, core::MsgKind::Error);
+  }
 }
 
 TEST(SimConfigFields, TheCardsAddressAndTheApnMarkerFollowTheCardTypeAndTheParticularApn) {

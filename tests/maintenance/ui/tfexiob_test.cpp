@@ -2,8 +2,8 @@
 // board runs a simulated MSP430 bootstrap loader: a file programmed and
 // read back equal, a bad file refused before anything is sent, a loader
 // it cannot program refused before the erase, a 1.10 loader programmed
-// through the patch file the user names, and the board's refusals and
-// silence ending the run.
+// through the patch file the user names once the user agrees to its
+// erase, and the board's refusals and silence ending the run.
 
 #include "maintenance/ui/tfexiob.h"
 
@@ -126,6 +126,19 @@ class ExIobWindow : public ::testing::Test {
     return progress;
   }
 
+  // A loader that refuses the version command cannot be told from 1.10
+  // before the erase: the user is asked, with No as the default.
+  void expectEraseQuestion(int count) {
+    ASSERT_EQ(dialogs.messages.size(), count);
+    const core::MessageRequest &m = dialogs.messages.last();
+    EXPECT_EQ(m.kind, core::MsgKind::Question);
+    EXPECT_EQ(m.buttons, core::mbYes | core::mbNo);
+    EXPECT_EQ(m.defaultButton, core::mbNo);
+    EXPECT_TRUE(m.text.contains(S("older than version 1.50")) && m.text.contains(S("after the erase")) &&
+                m.text.contains(S("only loader 1.10")))
+        << m.text.toStdString();
+  }
+
   testsupport::LiveLink link;
   std::unique_ptr<qlink::TMonCom> terminal;
   testsupport::SimBsl bsl;
@@ -164,6 +177,7 @@ TEST_F(ExIobWindow, ProgramsTheFileAndItReadsBackEqual) {
   EXPECT_EQ(bsl.read(0xC159, 1), QByteArray(1, 0));           // the padding
   EXPECT_EQ(bsl.read(0xC15A, 2), QByteArray(2, char(0xFF)));  // erased beyond
   EXPECT_EQ(core::Settings.kSouborEX_IOB, file);
+  EXPECT_TRUE(dialogs.messages.isEmpty());  // a loader that tells its version is not asked about
 }
 
 TEST_F(ExIobWindow, TheFileIsChosenInTheFirmwareFolderAndKept) {
@@ -259,6 +273,46 @@ TEST_F(ExIobWindow, ALoaderItCannotProgramIsRefusedBeforeTheErase) {
     EXPECT_EQ(board.memory, before);
     EXPECT_FALSE(board.inLoader);
   }
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// A loader that refuses the version command and is not 1.10 shows its
+// version only after the erase: the board is erased only when the user says
+// so.
+TEST_F(ExIobWindow, AnOldLoaderIsErasedOnlyWhenTheUserAgrees) {
+  core::Settings.kSouborPatchEX_IOB = writeHex(MadeUpPatch(), "bsl110.bin");
+  const QString file = writeHex(HexText(Firmware()));
+  struct Case {
+    const char *name;
+    int answer;
+    const char *until;
+  } cases[] = {
+      {"No", core::mbNo, "Programming stopped before the erase"},
+      {"Yes", core::mbYes, "Unsupported revision 0130"},
+  };
+  int asked = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::SimBsl board(testsupport::SimBsl::V110);
+    board.memory[0x0FFB] = char(0x30);
+    board.attach(link.sim);
+    const QByteArray before = board.memory;
+    dialogs.answerMessage(c.answer);
+    const QString progress = run(file, S(c.until));
+    expectEraseQuestion(++asked);
+    EXPECT_TRUE(progress.contains(S("older than version 1.50.")) && progress.contains(S("after the erase")))
+        << progress.toStdString();
+    if (c.answer == core::mbNo) {
+      EXPECT_FALSE(progress.contains(S("Erase memory.."))) << progress.toStdString();
+      EXPECT_EQ(board.commands, QList<quint8>{0x1E});
+      EXPECT_EQ(board.memory, before);
+      EXPECT_EQ(board.subs, (QList<quint8>{1, 3, 2}));  // back to its own firmware
+    } else {
+      EXPECT_EQ(board.commands, (QList<quint8>{0x1E, 0x18, 0x10, 0x14}));
+      EXPECT_EQ(board.read(0x1000, 0xF000), QByteArray(0xF000, char(0xFF)));
+      EXPECT_FALSE(board.subs.contains(2));
+    }
+  }
 }
 
 // A 1.10 loader restarts at 0C22, takes the password again, gets the patch
@@ -279,7 +333,9 @@ TEST_F(ExIobWindow, ALoader110IsProgrammedThroughThePatch) {
     core::Settings.kSouborPatchEX_IOB = c.patchFile;
     testsupport::SimBsl board(testsupport::SimBsl::V110);
     board.attach(link.sim);
+    dialogs.answerMessage(core::mbYes);
     const QString progress = run(file, S("Done."));
+    expectEraseQuestion(int(&c - cases) + 1);
     EXPECT_TRUE(progress.contains(S("BSL ver. : 0110"))) << progress.toStdString();
     EXPECT_EQ(board.badFrames, 0);
     EXPECT_FALSE(board.inLoader);
@@ -307,6 +363,7 @@ TEST_F(ExIobWindow, APatchThatReadsBackOtherwiseEndsTheRun) {
   testsupport::SimBsl board(testsupport::SimBsl::V110);
   board.corruptRead = 2;  // read 1 is the version
   board.attach(link.sim);
+  dialogs.answerMessage(core::mbYes);
   const QString progress = run(file, S("The patch read back differs"));
   EXPECT_FALSE(progress.contains(S("Transfering block.."))) << progress.toStdString();
   EXPECT_FALSE(progress.contains(S("Done."))) << progress.toStdString();
