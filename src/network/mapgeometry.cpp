@@ -37,6 +37,8 @@ TMapLayout ComputeStationPositions(const TMapLayoutInput &in) {
     if (ys[size_t(i)] > maxY) maxY = ys[size_t(i)], out.NorthStation = n;
   }
   if (count == 0) minX = maxX = minY = maxY = 0;
+  out.Count = count;
+  out.MinX = minX, out.MaxX = maxX, out.MinY = minY, out.MaxY = maxY;
 
   qint64 left = net.MapCornerLon1, top = net.MapCornerLat1, right = net.MapCornerLon2,
          bottom = net.MapCornerLat2;

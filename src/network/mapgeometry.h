@@ -21,6 +21,10 @@ struct TMapLayout {
   QSize Image;      // the map picture's size
   int FittedWidth = 0, FittedHeight = 0;
   qint64 Left = 0, Top = 0, Right = 0, Bottom = 0;  // corners used
+  // The database stations laid out and their extent (latitudes scaled as
+  // the corners); all 0 without stations.
+  int Count = 0;
+  qint64 MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
   int WestStation = 0, SouthStation = 0, EastStation = 0, NorthStation = 0;
   std::vector<QPoint> Pixel;    // station n at n - 1
   std::vector<bool> Unshifted;  // station n at n - 1

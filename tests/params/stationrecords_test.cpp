@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 
+#include "network/mapgeometry.h"
 #include "network/tdbxml.h"
 
 using namespace params;
@@ -32,6 +33,47 @@ TEST(InitialMapPosition, ThirteenPixelsFromTheUpperLeftCorner) {
   InitialMapPosition(map, lat, lon);
   EXPECT_EQ(lon, QStringLiteral("50.00.00"));
   EXPECT_EQ(lat, QStringLiteral("49.10.00"));
+}
+
+// A map drawn without a picture: the corners are those the layout fitted to
+// the stations, 16°05'00"..16°15'00" E and 49°00'00"..49°06'00" N, with a
+// tenth of the extent as margin. Latitudes times 1.585714: 279719949.6 and
+// 280290806.64 give 279719950 and 280290807; the margin 57085: top 280347892,
+// bottom 279662865 (685027 high); the margin 60000: left 57840000, right
+// 58560000 (720000 wide).
+TEST(InitialMapPosition, WithoutAPictureThirteenPixelsInButWithinTheStations) {
+  network::TMapLayout layout;
+  layout.Count = 3;
+  layout.Left = 57840000, layout.Right = 58560000;
+  layout.Top = 280347892, layout.Bottom = 279662865;
+  layout.MinX = 57900000, layout.MaxX = 58500000;
+  layout.MinY = 279719950, layout.MaxY = 280290807;
+  struct Case {
+    const char *what;
+    int width, height;  // the fitted map
+    const char *lat, *lon;
+  } cases[] = {
+      // 13 px = 65000 east: 16°05'05". 13 x 685027 / 137 = 65003 south:
+      // 280282889 / 1.585714 = 176755006.9, 176755" = 49°05'55".
+      {"small map: 13 px in lies among the stations", 144, 137, "49.05.55", "16.05.05"},
+      // 13 px = 13000 east (16°04'13") and 13000 south (49°06'28") lie in
+      // the margin: the westmost and northmost stations' 16°05'00", 49°06'00".
+      {"large map: 13 px in lies in the margin", 720, 685, "49.06.00", "16.05.00"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    layout.FittedWidth = c.width;
+    layout.FittedHeight = c.height;
+    QString lat, lon;
+    InitialMapPosition(CornersOfStationMap(layout), lat, lon);
+    EXPECT_EQ(lat.toStdString(), c.lat);
+    EXPECT_EQ(lon.toStdString(), c.lon);
+  }
+  // No station to place by: no position.
+  QString lat, lon;
+  InitialMapPosition(CornersOfStationMap(network::TMapLayout{}), lat, lon);
+  EXPECT_EQ(lat, QStringLiteral("00.00.00"));
+  EXPECT_EQ(lon, QStringLiteral("00.00.00"));
 }
 
 TEST(AddressOnlyRecord, AnInterfaceAddressOrASerialNumber) {

@@ -90,6 +90,8 @@ class TKestun : public QMainWindow,
   void BringIconsToFront();
   void RestoreSelection();
   bool MapShown() const;
+  // The database stations' places and the corners as the map was last drawn.
+  const TMapLayout &MapLayout() const { return layout_; }
   void SetNetworkOpen(bool open);
   bool NetworkOpen() const { return networkOpen_; }
   controls::TLineContainer *Cont() const { return Cont_; }

@@ -91,6 +91,12 @@ int modulePortCount(int entry) {
 TMapCorners mapCorners() {
   TMapCorners m;
   const network::TNetworkState &net = network::Net();
+  // Without a picture placing it, the map is fitted to its stations: the
+  // corners it was drawn with. A network without stations has none.
+  if (network::Kestun && !(network::Kestun->MapShown() && !net.MapZeroCorner))
+    return network::Kestun->NetworkOpen() && net.DbStationCount > 0
+               ? CornersOfStationMap(network::Kestun->MapLayout())
+               : m;
   m.Lon1 = net.MapCornerLon1;
   m.Lon2 = net.MapCornerLon2;
   m.Lat1 = net.MapCornerLat1;

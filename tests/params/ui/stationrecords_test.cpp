@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <climits>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -408,6 +410,76 @@ TEST_F(StationRecordsTest, ConnectedStationIsInsertedWithItsConfigurationAndByAd
   EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), S("0"));
   EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("37"));
   EXPECT_EQ(network::Net().DbStationCount, 3);
+}
+
+// "dd.mm.ss" in arc seconds; -1 for anything else.
+int arcSecondsOfRecordText(const QString &text) {
+  const QStringList p = text.trimmed().split(u'.');
+  bool ok[3] = {};
+  const int v = p.size() == 3 ? p[0].toInt(&ok[0]) * 3600 + p[1].toInt(&ok[1]) * 60 + p[2].toInt(&ok[2]) : -1;
+  return ok[0] && ok[1] && ok[2] ? v : -1;
+}
+
+// The sample network has no map picture: the map is fitted to its
+// stations. A typed station inserted by its address lands at the upper-left
+// of the stations, so the map keeps its extent and no station moves, in the
+// window and in the file.
+TEST_F(StationRecordsTest, TypedStationInsertedWithoutAMapPictureLiesAmongTheStationsAndMovesNone) {
+  const QString path = dir.filePath(S("Sample.DBR"));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  window->resize(900, 700);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  bool created = false;
+  window->Files()->OteviraniExistDBF(path, created);
+  ASSERT_EQ(network::Net().DbStationCount, 20);
+  ASSERT_FALSE(network::Net().MapValid);
+  const auto iconAt = [this](int i) { return window->StationImage(i).center(); };
+  const auto icons = [&] {
+    QStringList r;
+    for (int i = 0; i < 20; ++i) r << QStringLiteral("%1,%2").arg(iconAt(i).x()).arg(iconAt(i).y());
+    return r.join(u' ').toStdString();
+  };
+  const std::string before = icons();
+  // ST09 east, ST14 west, ST11 north.
+  const QPoint east = iconAt(8), west = iconAt(13), north = iconAt(10);
+  ASSERT_GT(east.x() - west.x(), 300) << "the sample is drawn across the map";
+
+  window->Interaction()->ZpracujStaniciLog(77);
+  ASSERT_GT(network::StationTables.ModifikovanyObjekt.value_or(0), 20);
+  window->StationPopupShown();
+  window->findChild<QAction *>(S("MPridatBezCteni"))->trigger();
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  ASSERT_EQ(network::Net().DbStationCount, 21);
+
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 21);
+  int minLat = INT_MAX, maxLat = -1, minLon = INT_MAX, maxLon = -1;
+  for (int i = 0; i < 20; ++i) {
+    const int lat = arcSecondsOfRecordText(db.GetPol("ZM", "POLOHA_SS"));
+    const int lon = arcSecondsOfRecordText(db.GetPol("ZM", "POLOHA_VD"));
+    minLat = std::min(minLat, lat), maxLat = std::max(maxLat, lat);
+    minLon = std::min(minLon, lon), maxLon = std::max(maxLon, lon);
+    db.Next();
+  }
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), S("77"));
+  const QString latText = db.GetPol("ZM", "POLOHA_SS"), lonText = db.GetPol("ZM", "POLOHA_VD");
+  const int lat = arcSecondsOfRecordText(latText), lon = arcSecondsOfRecordText(lonText);
+  EXPECT_TRUE(lat >= minLat && lat <= maxLat) << latText.toStdString();
+  EXPECT_TRUE(lon >= minLon && lon <= maxLon) << lonText.toStdString();
+
+  EXPECT_EQ(icons(), before);
+  // At the westmost station's x and the northmost one's y.
+  const QPoint added = iconAt(20);
+  EXPECT_EQ(added, QPoint(west.x(), north.y())) << added.x() << ',' << added.y();
+  // Opened again, the map is the same.
+  window->Files()->OteviraniExistDBF(path, created);
+  ASSERT_EQ(network::Net().DbStationCount, 21);
+  EXPECT_EQ(icons(), before);
+  EXPECT_EQ(iconAt(20), added);
 }
 
 TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
