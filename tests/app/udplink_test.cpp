@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QMenu>
@@ -399,6 +400,73 @@ TEST_F(TemporaryStations, InterleavedRowsSurviveBuildFretOk) {
   if (core::fView) core::fView->close();
   ASSERT_TRUE(built) << dialogs.messages.size();
   ExpectInStep({&second});
+}
+
+// The sample network, a modem it lacks on the link and a station typed by
+// its address, the current one. Build FRET's Save redraws the map, and so
+// does each FRET switch after it: the typed station stays the current one,
+// in the combo and in the number beside it, and the modem stays on the map.
+TEST_F(UdpLink, BuildFretSaveAndTheFretSwitchAfterItKeepTheTypedStationCurrent) {
+  StationSim modem;
+  modem.config.SN = 50099;
+  modem.config.NA = 0x1234;  // the sample's own: no alias is asked
+  modem.config.IA = 21;
+  modem.config.ModuleId = 24;
+  ASSERT_TRUE(modem.startUdp(0, QHostAddress(S("127.0.0.2"))));
+  const QString sample = dir.filePath(S("Sample.DBR"));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), sample));
+  WriteSettings(S("AktuDBF=%1\nZobrazeniCar=1\n").arg(sample));
+  CreateWindows();
+  auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
+  ASSERT_NE(main, nullptr);
+  ASSERT_EQ(ComboRows().size(), 20);
+  ChooseUdp("127.0.0.2", modem.udpPort());
+  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(50099); }, 10000)) << qlink::StatusPanel3().toStdString();
+  ASSERT_TRUE(WaitUntil([] { return ComboRows().filter(S("Connected:50099")).size() == 1; }, 5000))
+      << ComboRows().join(u'|').toStdString();
+  main->Interaction()->ZpracujStaniciLog(77);
+
+  auto *combo = main->findChild<QComboBox *>(S("ZaklPopis"));
+  auto *number = main->findChild<controls::TNumEdit *>(S("ModifikovanyObjekt"));
+  const auto typedIsCurrent = [&](const char *after) {
+    SCOPED_TRACE(after);
+    const QStringList rows = ComboRows();
+    EXPECT_EQ(rows.size(), 22) << rows.join(u'|').toStdString();
+    EXPECT_EQ(rows.filter(S("Connected:50099")).size(), 1) << rows.join(u'|').toStdString();
+    const int typed = main->TempStationIndex();
+    ASSERT_TRUE(typed > 20 && typed <= rows.size()) << typed;
+    EXPECT_TRUE(rows[typed - 1].contains(S("IA=77"))) << rows[typed - 1].toStdString();
+    EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), typed);
+    EXPECT_EQ(combo->currentIndex(), typed - 1);
+    EXPECT_EQ(combo->currentText(), S("77"));
+    EXPECT_EQ(number->Value(), typed);
+  };
+  typedIsCurrent("typed");
+
+  const QString programDir = core::ProgramDir;
+  core::ProgramDir = dir.path() + u'/';  // RetrTab.txt goes there
+  bool saved = false;
+  testsupport::AnswerModal<routing::TfPRET>([&](routing::TfPRET *d) {
+    saved = true;
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+  });
+  main->Interaction()->VytvoreniPRETClick();
+  core::ProgramDir = programDir;
+  if (core::fView) core::fView->close();
+  ASSERT_TRUE(saved) << dialogs.messages.size();
+  typedIsCurrent("Build FRET saved");
+
+  // The switch shows the other kind of links and back, each time redrawn.
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    const int kind = core::Settings.ParObec.kSpojeRetrTab;
+    QToolButton *shown = main->findChild<QToolButton *>(S("ButRetr"));
+    if (!shown->isVisibleTo(main)) shown = main->findChild<QToolButton *>(S("butRetr2"));
+    ASSERT_TRUE(shown->isVisibleTo(main));
+    QTest::mouseClick(shown, Qt::LeftButton);
+    ASSERT_NE(core::Settings.ParObec.kSpojeRetrTab, kind);
+    typedIsCurrent("FRET switch");
+  }
 }
 
 class SortWithTemporaryStations : public TemporaryStations, public ::testing::WithParamInterface<bool> {};

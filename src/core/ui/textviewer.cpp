@@ -35,6 +35,10 @@ TfView::TfView(QWidget *parent) : QDialog(parent) {
   setModal(false);
   resize(640, 460);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  labHlavicka = Named<QLabel>(this, u"labHlavicka");
+  labHlavicka->setFont(fixed);
+  labHlavicka->setWordWrap(true);
+  labHlavicka->hide();
   labStaniceMOn = Named<QLabel>(this, u"labStaniceMOn");
   labStaniceMOn->setFont(fixed);
   labHlavMon = Named<QLabel>(this, u"labHlavMon");
@@ -60,10 +64,21 @@ void TfView::PlaceGrid(bool monitoring) {
   labStaniceMOn->setVisible(monitoring);
   labHlavMon->setVisible(monitoring);
   const int line = qMax(16, labHlavMon->fontMetrics().lineSpacing());
-  const int top = monitoring ? qMax(45, 2 * line + 13) : 5;
-  labStaniceMOn->setGeometry(8, 6, width() - 16, line);
-  labHlavMon->setGeometry(8, 8 + line, width() - 16, line);
-  Grid->setGeometry(5, top, width() - 10, height() - top - 5);
+  // The heading takes as many lines as the window's width leaves it, so
+  // that all of it shows; the rest moves down below it.
+  const bool heading = !labHlavicka->text().isEmpty();
+  labHlavicka->setVisible(heading);
+  Grid->setRowHidden(0, heading);  // the empty top row would stand under it
+  int head = 0;
+  if (heading) {
+    const int h = labHlavicka->heightForWidth(width() - 16);
+    labHlavicka->setGeometry(8, 6, width() - 16, h);
+    head = h + 4;
+  }
+  const int top = head + (monitoring ? qMax(45, 2 * line + 13) : 5);
+  labStaniceMOn->setGeometry(8, head + 6, width() - 16, line);
+  labHlavMon->setGeometry(8, head + 8 + line, width() - 16, line);
+  Grid->setGeometry(5, top, width() - 10, qMax(0, height() - top - 5));
   Grid->setColWidths(0, qMax(20, Grid->width() - 40));
 }
 
@@ -138,7 +153,7 @@ void ViewTextFile(const QString &fileName, const QString &caption, const QString
   fView->Soubor = name;
   fView->Grid->setRowCount(2);
   fView->Grid->setCells(0, 1, QString());
-  fView->Grid->setCells(0, 0, heading);
+  fView->labHlavicka->setText(heading);
   fView->Hlavicka = caption;
   fView->Aktivace();
   if (QWidget *main = fView->parentWidget()) {

@@ -38,6 +38,7 @@ class TfView : public QDialog {
  private:
   friend void ViewTextFile(const QString &fileName, const QString &caption, const QString &heading);
 
+  QLabel *labHlavicka = nullptr;  // the caller's heading, above the grid
   QLabel *labStaniceMOn = nullptr;
   QLabel *labHlavMon = nullptr;
   controls::TEnhStringGrid *Grid = nullptr;
@@ -49,7 +50,7 @@ extern QPointer<TfView> fView;
 
 // Shows the file (found from the program folder) under the caption, or
 // "File <name> not found!" when it is missing or empty. The heading, when
-// given, stands in the grid's fixed top row.
+// given, stands above the grid, wrapped at the window's width.
 void ViewTextFile(const QString &fileName, const QString &caption, const QString &heading = QString());
 
 }  // namespace core

@@ -35,6 +35,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "core/waits.h"
 
 namespace core {
@@ -124,6 +125,7 @@ TfNastav *OptionsDialog() {
   if (!Instance()) {
     Instance() = new TfNastav;
     TranslateForm(Instance());
+    CentreOnScreenWhenShown(Instance());
   }
   return Instance();
 }

@@ -200,6 +200,31 @@ void PlaceOverOwner(QWidget *window, const QWidget *owner) {
   ApplyFrame(window, FitFrameIntoArea(frame, area), m);
 }
 
+void CentreOnScreenWhenShown(QWidget *window) {
+  if (!window) return;
+  // Qt centres a dialog when it is shown by moving its frame's corner, but a
+  // window the window manager has never framed has no frame yet, so the
+  // first showing put the inside where the frame belongs, a title bar
+  // higher than every later one. Placed by its inside, it needs no frame.
+  class EveryShow : public QObject {
+   public:
+    explicit EveryShow(QWidget *w) : QObject(w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+      if (event->type() != QEvent::Show || event->spontaneous() || watched != parent()) return false;
+      auto *w = static_cast<QWidget *>(watched);
+      QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+      if (!screen) return false;
+      const QRect area = screen->availableGeometry();
+      const QMargins m = EstimatedFrameMargins(w);
+      const QRect inside(area.x() + area.width() / 2 - w->width() / 2,
+                         area.y() + area.height() / 2 - w->height() / 2, w->width(), w->height());
+      ApplyFrame(w, FitFrameIntoArea(inside.marginsAdded(m), area), m);
+      return false;
+    }
+  };
+  new EveryShow(window);
+}
+
 void PlaceOverParentWhenFirstShown(QWidget *window) {
   if (!window) return;
   class FirstShow : public QObject {

@@ -30,4 +30,9 @@ void PlaceOverOwner(QWidget *window, const QWidget *owner);
 // it where the user left it.
 void PlaceOverParentWhenFirstShown(QWidget *window);
 
+// Centres Window's inside on its screen every time it is shown, its frame
+// kept on the screen: where Qt centres a dialog without an owner once the
+// window manager has framed it, and now the first showing too.
+void CentreOnScreenWhenShown(QWidget *window);
+
 }  // namespace core

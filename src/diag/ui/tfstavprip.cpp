@@ -17,6 +17,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -211,6 +212,7 @@ TfStavPrip *StavPripWindow() {
   if (!window) {
     window = new TfStavPrip;
     core::TranslateForm(window);
+    core::CentreOnScreenWhenShown(window);
   }
   return window;
 }

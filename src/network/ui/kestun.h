@@ -80,6 +80,17 @@ class TKestun : public QMainWindow,
   // The network file read again (after a sort): the map drawn anew with the
   // connected stations and the typed station back, the current station kept.
   void ReopenNetworkKeepingTemporaries();
+  // The current station across taking the temporary stations off the map
+  // and putting them back: the typed station and a connected one by what
+  // they are, a station of the network by its number. Restoring makes it
+  // current in the combo and the number edit too.
+  struct TKeptStation {
+    int Number = 0;
+    bool Typed = false;
+    qint32 Serial = 0;
+  };
+  TKeptStation KeepCurrentStation() const;
+  void RestoreCurrentStation(const TKeptStation &kept);
   void UpdateStationLabels();
   // Station n's label and hint, the hint with its relay table text.
   void UpdateStationHint(int n);
@@ -308,16 +319,6 @@ class TKestun : public QMainWindow,
   void BuildToolBar();
   void ApplyMenuRoutines();
   void RedrawLinksKeepingView();
-  // The current station across taking the temporary stations off the map
-  // and putting them back: the typed station and a connected one by what
-  // they are, a station of the network by its number.
-  struct TKeptStation {
-    int Number = 0;
-    bool Typed = false;
-    qint32 Serial = 0;
-  };
-  TKeptStation KeepCurrentStation() const;
-  void RestoreCurrentStation(const TKeptStation &kept);
   void DrawAretLines();
   int FunctionNamesWidth() const;
   QAction *AddItem(QMenu *menu, const char *name, const char *caption, std::function<void()> handler = {});

@@ -27,7 +27,6 @@
 #include "link/linkstate.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
-#include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/mapinteraction.h"
 #include "routing/fretbuild.h"
@@ -178,7 +177,11 @@ void TfPRET::BuildFret(const QString &folder) {
   if (!ByloOk) return;
 
   network::TKestun *k = network::Kestun;
+  // The station the user had stays current: the typed one or the modem on
+  // the link by what it is, whatever rows the redraw gives them.
+  network::TKestun::TKeptStation current;
   if (k) {
+    current = k->KeepCurrentStation();
     k->Interaction()->UlozPuvodniScrol();
     qlink::RemoveTemporaryStations();
     k->ReleaseLinkLines();
@@ -191,10 +194,8 @@ void TfPRET::BuildFret(const QString &folder) {
     k->GenerateConnections(false);
     if (core::Settings.DruhAdresovani == core::Uni) k->GenerateConnections(true);
     qlink::AddConnectedStationsToMap();
-    if (qlink::ActiveConnectedStation().Valid) {
-      network::StationTables.ModifikovanyObjekt = 1;
-      k->Interaction()->RefreshStationIcons();
-    }
+    k->RestoreCurrentStation(current);
+    k->Interaction()->RefreshStationIcons();
     k->Interaction()->ObnovaMeritka();
   }
 }

@@ -52,10 +52,25 @@ TEST(TextViewer, TwoRecordMonitoringFileShowsTheRecordHeadersAboveTheGrid) {
   EXPECT_EQ(labStaniceMOn->text(), QStringLiteral("MOnitoring at station nr. : 101"));
   EXPECT_EQ(labHlavMon->text(), QStringLiteral("Time     Src  Dst  Data"));
 
-  // A plain file afterwards: no labels, empty lines kept.
+  // A plain file with a heading: the heading above the lines.
   const QString txt = dir.filePath(QStringLiteral("stat.txt"));
   testsupport::WriteFile(txt, "a\r\n\r\nb\r\n");
+  auto *heading = v.findChild<QLabel *>(QStringLiteral("labHlavicka"));
+  ASSERT_TRUE(heading);
+  // One wider than the window wraps, all its lines above the grid.
+  const QString words = QStringLiteral("Per line: one letter, which stands for itself.").repeated(4);
+  ViewTextFile(txt, QStringLiteral("Statistics"), words);
+  EXPECT_TRUE(heading->isVisible());
+  EXPECT_EQ(heading->text(), words);
+  const QRect need = QFontMetrics(heading->font())
+                         .boundingRect(QRect(0, 0, heading->width(), 10000), Qt::TextWordWrap, words);
+  EXPECT_GE(need.height(), 2 * QFontMetrics(heading->font()).lineSpacing());
+  EXPECT_LE(need.height(), heading->height());
+  EXPECT_LE(heading->geometry().right(), v.width());
+  EXPECT_GT(grid->y(), heading->geometry().bottom());
+  // The same file without one: no labels, empty lines kept.
   ViewTextFile(txt, QStringLiteral("Statistics"));
+  EXPECT_FALSE(heading->isVisible());
   EXPECT_FALSE(labHlavMon->isVisible());
   EXPECT_FALSE(labStaniceMOn->isVisible());
   EXPECT_EQ(grid->RowCount(), 4);

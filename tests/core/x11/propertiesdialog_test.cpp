@@ -1,5 +1,6 @@
 // The options dialog on a real display: on every page each label, button,
-// edit and group shows its text whole, and the dialog fits the screen. With
+// edit and group shows its text whole, and the dialog fits the screen; under
+// a window manager it opens at the same place every time. With
 // QX_SCREENSHOT_DIR set, each page leaves a picture of the screen there.
 #include <gtest/gtest.h>
 
@@ -16,7 +17,9 @@
 
 #include "core/fcfg.h"
 #include "core/ui/tfnastav.h"
+#include "support/modalanswer.h"
 #include "support/realpointer.h"
+#include "support/windowmanager.h"
 
 namespace {
 
@@ -64,6 +67,44 @@ TEST(PropertiesOnScreen, EveryPageShowsItsFieldsWhole) {
   }
   d.reject();
   core::Settings = saved;
+}
+
+// "&Properties" opened three times while the main window is shown: the
+// dialog's frame comes up at the same place each time, the first time too,
+// before the window manager has ever framed it.
+TEST(PropertiesOnScreen, OpensAtTheSamePlaceEveryTime) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  testsupport::WindowManager wm;
+  ASSERT_TRUE(wm.Start()) << "openbox";
+  const core::FCFG saved = core::Settings;
+  core::SetConfigDefaults();
+  core::DestroyOptionsDialog();  // a dialog never shown yet
+  QWidget owner;                 // a stand-in for the main window
+  owner.setWindowTitle(QStringLiteral("Quendrax"));
+  owner.resize(900, 640);
+  owner.move(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(250, 180));
+  owner.show();
+  ASSERT_TRUE(testsupport::ShownAndSettled(owner));
+  QList<QRect> frames, insides;
+  for (int opening = 1; opening <= 3; ++opening) {
+    testsupport::AnswerModal<core::TfNastav>([&](core::TfNastav *d) {
+      if (testsupport::ShownAndSettled(*d)) {
+        frames << testsupport::ScreenFrame(*d);
+        insides << d->geometry();
+      }
+      d->reject();
+    });
+    core::OptionsDialog()->DialogCinnostProgramu();
+  }
+  core::DestroyOptionsDialog();
+  core::Settings = saved;
+  ASSERT_EQ(frames.size(), 3);
+  for (int i = 1; i < 3; ++i)
+    EXPECT_EQ(frames[i], frames[0]) << "opening " << i + 1 << " at " << frames[i].x() << "," << frames[i].y()
+                                    << ", the first at " << frames[0].x() << "," << frames[0].y();
+  // Its inside in the middle of the screen.
+  const QPoint off = insides[0].center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+  EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
 }
 
 }  // namespace

@@ -11,12 +11,15 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "core/fcfg.h"
+#include "diag/ui/tfstavprip.h"
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
+#include "link/livelink.h"
 #include "link/programlog.h"
 #include "support/realpointer.h"
 #include "support/windowmanager.h"
@@ -132,4 +135,40 @@ TEST_F(DiagWindows, LogOpensOverTheMainWindowWithItsLinesWhole) {
   ASSERT_TRUE(ShownAndSettled(log));
   EXPECT_EQ(ScreenFrame(log), left);
   qlink::ResetState();
+}
+
+// "GPRS state" opened three times: its frame comes up at the same place each
+// time, the first time too, before the window manager has ever framed it.
+TEST_F(DiagWindows, GprsStateOpensAtTheSamePlaceEveryTime) {
+  QWidget owner;
+  ASSERT_NO_FATAL_FAILURE(ShowOwner(owner));
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.ProdlevaZprav = QStringLiteral("100");
+  core::Settings.Adresare.STA = link.dir.path();
+  link.sim.setHandler(0x81, 0x04,
+                      [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  delete diag::StavPripWindow();  // a window never shown yet
+  diag::TfStavPrip *w = diag::StavPripWindow();
+  QList<QRect> frames, insides;
+  for (int opening = 1; opening <= 3; ++opening) {
+    QTimer::singleShot(0, w, [&] {
+      if (ShownAndSettled(*w)) {
+        frames << ScreenFrame(*w);
+        insides << w->geometry();
+      }
+      w->close();
+    });
+    diag::ShowGprsState();
+    ASSERT_FALSE(w->isVisible());
+  }
+  delete w;
+  ASSERT_EQ(frames.size(), 3);
+  for (int i = 1; i < 3; ++i)
+    EXPECT_EQ(frames[i], frames[0]) << "opening " << i + 1 << " at " << frames[i].x() << "," << frames[i].y()
+                                    << ", the first at " << frames[0].x() << "," << frames[0].y();
+  // Its inside in the middle of the screen.
+  const QPoint off = insides[0].center() - area.center();
+  EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
 }

@@ -88,11 +88,13 @@ TEST_F(BuildFretWindow, SaveStoresEveryStationsTable) {
   BuildFret();
   ASSERT_TRUE(core::fView);
   EXPECT_EQ(core::fView->windowTitle(), u"Network relay table 8001");
-  // The viewer's top row explains the words of the lines.
+  // The heading above the lines explains their words.
+  auto *heading = core::fView->findChild<QLabel *>(u"labHlavicka"_qs);
+  ASSERT_TRUE(heading);
+  EXPECT_TRUE(heading->text().startsWith(u"Per station: Re own IA, Pe direct"_qs))
+      << heading->text().toStdString();
   auto *grid = core::fView->findChild<controls::TStringGrid *>(u"Grid"_qs);
   ASSERT_TRUE(grid);
-  EXPECT_TRUE(grid->Cells(0, 0).startsWith(u"Per station: Re own IA, Pe direct"_qs))
-      << grid->Cells(0, 0).toStdString();
   EXPECT_EQ(grid->Cells(0, 1), u"Re,1,Ve,5"_qs);
   network::Dbf1.First();
   EXPECT_EQ(network::Dbf1.GetPol("RT", "RT1"), u"05008001FF8405FF8073");
