@@ -213,6 +213,14 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
                          "provést nový výběr z centrální databáze."));
     return false;
   }
+  // A pass saves the network more than once (a registration's ID before
+  // its COMMIT, then the result); the backup stays the network as it was
+  // before the pass.
+  struct BackupHold {
+    network::TDBXML &db;
+    explicit BackupHold(network::TDBXML &d) : db(d) { db.HoldBackup(true); }
+    ~BackupHold() { db.HoldBackup(false); }
+  } backupHold(db);
   bool error = false, changed = false;
   if (!synchronise) {
     localIds_.clear();

@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/translate.h"
 #include "maintenance/servicerecords.h"
@@ -160,16 +161,13 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   QByteArray damaged;
   QList<QByteArray> statements = ParseServiceQueue(text, &damaged);
   // Each record carries a key of its own into its row, written to the file
-  // before anything is sent. A record that may have gone in already (it had
-  // its key when read) is looked up by it first: an answer lost with the
-  // line never stores a record twice, and an identical record is never
-  // taken for it.
-  QList<bool> mayBeStored;
+  // before anything is sent, and is only ever sent as an insert that stores
+  // nothing once a row holds that key: an answer lost with the line, or a
+  // request that reaches the server after the client gave up, never stores
+  // a record twice, and an identical record is never taken for it.
   bool keyed = false;
   for (QByteArray &statement : statements) {
-    const bool hasKey = !QueuedInsertKey(statement).isEmpty();
-    mayBeStored.append(hasKey);
-    if (hasKey) continue;
+    if (!QueuedInsertKey(statement).isEmpty()) continue;
     if (const std::optional<QByteArray> withKey = WithQueuedInsertKey(statement, NewServiceQueueKey())) {
       statement = *withKey;
       keyed = true;
@@ -185,13 +183,12 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     return r;
   }
   QList<QByteArray> kept;
-  for (qsizetype n = 0; n < statements.size(); ++n) {
-    const QByteArray &statement = statements[n];
+  for (const QByteArray &statement : std::as_const(statements)) {
     ++r.Attempts;
     // Only the program's own service record inserts run, written again
     // from their values; anything else put into the file is kept but never
     // executed.
-    const std::optional<QByteArray> insert = RebuildQueuedInsert(db, statement);
+    const std::optional<QByteArray> insert = QueuedInsertOnce(db, statement);
     if (!insert) {
       status(core::TranslateText(QStringLiteral("Not a service record, not transferred: ")) +
              QString::fromLatin1(statement.left(60)));
@@ -199,9 +196,13 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
       continue;
     }
     quint32 id = 0;
-    bool stored = false, failed = false;
-    if (mayBeStored[n]) {
-      const std::optional<QByteArray> lookup = QueuedInsertLookup(db, statement);
+    bool stored = false;
+    if (db.ExecQuery(*insert)) {
+      id = db.GetLastInsertID();
+      stored = id != 0;
+      // Nothing inserted: an earlier attempt stored it; its row tells the ID.
+      // Until that is read the record stays queued.
+      const std::optional<QByteArray> lookup = stored ? std::nullopt : QueuedInsertLookup(db, statement);
       if (lookup && db.ExecQuery(*lookup)) {
         MYSQL_RES *result = db.StoreResult();
         const std::optional<QList<QByteArray>> row = db.FetchRow(result);
@@ -210,20 +211,14 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
           stored = true;
           id = row->value(0).toUInt();
         }
-      } else {
-        failed = true;
       }
-    }
-    if (!stored && !failed && db.ExecQuery(*insert)) {
-      stored = true;
-      id = db.GetLastInsertID();
     }
     if (stored) {
       ++r.Sent;
       if (r.Sent == 1) r.FirstId = id;
     } else {
-      // Its key stays with it: whether a lost answer stored it is asked
-      // at the next transfer.
+      // Its key stays with it: an attempt that went in after all is found
+      // by it at the next transfer.
       status(QStringLiteral("Error: ") + db.GetErrorText());
       kept.append(statement);
     }

@@ -63,8 +63,9 @@ struct TTransferResult {
 // none was queued), else rewritten with the failed entries. Without a
 // connection nothing is sent and the file stays. A damaged remainder stays
 // in the file too. Each record of the program's own gets a key in its
-// PARAMS header, kept in the file before it is sent: a record that may
-// have been stored already is looked up by its key, never sent twice.
+// PARAMS header, kept in the file before it is sent, and is stored only
+// when no row holds that key yet: whatever copy of it reaches the server,
+// and whenever, the record is stored once.
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status);
 // A new key for a queued record.

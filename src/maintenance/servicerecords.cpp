@@ -166,14 +166,44 @@ QByteArray queuedStatement(const TQueuedInsert &v) {
   return kInsertHead + out.join(",") + ")";
 }
 
+// The values as the server of `db` reads them, NOW() first.
+QByteArray quotedValues(TMyDB &db, const TQueuedInsert &v) {
+  QList<QByteArray> out = {"NOW()"};
+  out += v.Numbers;
+  for (const QByteArray &t : v.Texts) out.append(db.Quote(t));
+  return out.join(",");
+}
+
+// The condition that finds the row stored with the key of `v`; none
+// without a key. The header up to the key's line is stored as it stands.
+std::optional<QByteArray> keyCondition(TMyDB &db, const TQueuedInsert &v) {
+  const QByteArray &params = v.Texts.first();
+  const QByteArray key = ServiceBlobContentId(params);
+  if (key.isEmpty()) return std::nullopt;
+  const QByteArray line = "\r\n" + QByteArray(ServiceContentIdField) + key + '>';
+  const QByteArray head = params.left(("\r\n" + params).indexOf(line) + line.size() - 2);
+  return "UNI_ADDR = " + v.Numbers.first() + " AND LEFT(PARAMS, " + Num(head.size()) +
+         ") = " + db.Quote(head);
+}
+
 }  // namespace
 
 std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &statement) {
   const std::optional<TQueuedInsert> v = parseQueued(statement);
   if (!v) return std::nullopt;
-  QList<QByteArray> out = v->Numbers;
-  for (const QByteArray &t : v->Texts) out.append(db.Quote(t));
-  return kInsertHead + QByteArray("NOW(),") + out.join(",") + ")";
+  return kInsertHead + quotedValues(db, *v) + ")";
+}
+
+std::optional<QByteArray> QueuedInsertOnce(TMyDB &db, const QByteArray &statement) {
+  const std::optional<TQueuedInsert> v = parseQueued(statement);
+  if (!v) return std::nullopt;
+  const std::optional<QByteArray> stored = keyCondition(db, *v);
+  if (!stored) return std::nullopt;
+  // The same columns, filled by a SELECT that gives no row once the key
+  // is stored.
+  const QByteArray head(kInsertHead);
+  return head.left(head.indexOf(" VALUES (")) + " SELECT " + quotedValues(db, *v) +
+         " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM STATIONS WHERE " + *stored + ")";
 }
 
 QByteArray QueuedInsertKey(const QByteArray &statement) {
@@ -191,14 +221,9 @@ std::optional<QByteArray> WithQueuedInsertKey(const QByteArray &statement, const
 std::optional<QByteArray> QueuedInsertLookup(TMyDB &db, const QByteArray &statement) {
   const std::optional<TQueuedInsert> v = parseQueued(statement);
   if (!v) return std::nullopt;
-  const QByteArray &params = v->Texts.first();
-  const QByteArray key = ServiceBlobContentId(params);
-  if (key.isEmpty()) return std::nullopt;
-  // The header up to the key's line is stored as it stands.
-  const QByteArray line = "\r\n" + QByteArray(ServiceContentIdField) + key + '>';
-  const QByteArray head = params.left(("\r\n" + params).indexOf(line) + line.size() - 2);
-  return "SELECT ID FROM STATIONS WHERE UNI_ADDR = " + v->Numbers.first() + " AND LEFT(PARAMS, " +
-         Num(head.size()) + ") = " + db.Quote(head) + " ORDER BY ID LIMIT 1";
+  const std::optional<QByteArray> stored = keyCondition(db, *v);
+  if (!stored) return std::nullopt;
+  return "SELECT ID FROM STATIONS WHERE " + *stored + " ORDER BY ID LIMIT 1";
 }
 
 QByteArray ServiceFirstRowsQuery() {

@@ -194,7 +194,7 @@ QString ChangeFileExt(const QString &path, const QString &ext) {
 }
 
 bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, const FileWriter &write,
-                              QString &error) {
+                              QString &error, bool makeBackup) {
   const QByteArray target = SaveTarget(QFile::encodeName(path));
   if (target.isEmpty()) {
     error = QStringLiteral("cannot follow the links of %1: %2").arg(path, SysError());
@@ -223,7 +223,7 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
     return false;
   }
   const QString bakDir = FolderOf(backupPath);
-  if (exists) {
+  if (exists && makeBackup) {
     // The backup is made beside its place and renamed into it, so the old
     // backup is only replaced once the new one is complete. It is the old
     // file itself (a second name for it) or, across file systems, a copy.

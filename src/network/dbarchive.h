@@ -30,10 +30,11 @@ QString ChangeFileExt(const QString &path, const QString &ext);
 // new file is written and flushed to disk first, then the current file (when
 // there is one) becomes the backup BackupPath, and the new file is renamed
 // over Path. At every moment Path holds either the old or the new contents.
-// When writing fails nothing is touched; False with the reason.
+// When writing fails nothing is touched; False with the reason. Without
+// MakeBackup the backup stays as it is and the current file simply goes.
 using FileWriter = std::function<bool(const QString &tempPath, QString &error)>;
 bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, const FileWriter &write,
-                              QString &error);
+                              QString &error, bool makeBackup = true);
 
 // Removes what saves of Path killed long enough ago left beside it and its
 // backup; a save still running elsewhere keeps its files.

@@ -198,6 +198,11 @@ void TDBXML::SetActive(bool active) {
 
 bool TDBXML::Save() { return SaveTree(*XML->Root()); }
 
+void TDBXML::HoldBackup(bool hold) {
+  FHoldBackup = hold;
+  FBackupHeldFor.clear();
+}
+
 bool TDBXML::SaveFailed(const QString &why) {
   FLastError = why;
   core::CoreLog(why);
@@ -215,6 +220,7 @@ bool TDBXML::SaveTree(const TXmlNode &root) {
   const bool zip = FCreateZip;
   const QByteArray entryName = Bytes(ChangeFileExt(QFileInfo(FFileName).fileName(), QStringLiteral(".xml")));
   QString why;
+  const bool makeBackup = !FHoldBackup || FBackupHeldFor != FFileName;
   const bool ok = ReplaceFileKeepingBackup(
       FFileName, ChangeFileExt(FFileName, QStringLiteral(".BAK")),
       [&](const QString &tmp, QString &err) {
@@ -227,8 +233,9 @@ bool TDBXML::SaveTree(const TXmlNode &root) {
         }
         return true;
       },
-      why);
+      why, makeBackup);
   if (!ok) return SaveFailed(QStringLiteral("The network file %1 cannot be saved: %2.").arg(FFileName, why));
+  if (FHoldBackup) FBackupHeldFor = FFileName;
   FLastError.clear();
   return true;
 }

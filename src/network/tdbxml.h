@@ -66,6 +66,10 @@ class TDBXML {
   // reason is shown and kept in LastError, and the result is False.
   bool Save();
   bool Post() { return Save(); }
+  // While held, only the first save of the file makes the backup; the
+  // saves after it leave that backup as it is, so it keeps the file as it
+  // was before the first of them.
+  void HoldBackup(bool hold);
 
   TXmlNode *GetAktuNode() const { return AktuNode; }
   TXmlNode *Root() const { return XML->Root(); }
@@ -191,6 +195,9 @@ class TDBXML {
   QString FLastError;
   // The file whose opening failed: it is not written over.
   QString FUnreadableFile;
+  bool FHoldBackup = false;
+  // The file whose backup was made while it was held.
+  QString FBackupHeldFor;
 };
 
 }  // namespace network

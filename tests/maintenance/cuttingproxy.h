@@ -7,6 +7,9 @@
 // then closed, as a broken line leaves them; or only the client's side,
 // with the server's session kept open (still holding its locks) until
 // ReleaseServerSide, as a broken cable leaves it until the server notices.
+// Or the request reaches the server late: its first bytes at once, the rest
+// held until HandOverHeld, as TCP hands over what was sent into an outage
+// once the line is back, whether or not the client still waits for it.
 // Later connections are relayed as they are, or, while the line stays down,
 // closed at once.
 
@@ -32,7 +35,7 @@ struct CutPlan {
       "\x03"
       "COMMIT",
       7);
-  enum class Lost { Reply, Request } lost = Lost::Reply;
+  enum class Lost { Reply, Request, Late } lost = Lost::Reply;
   bool halfOpen = false;       // the server's side stays open after the cut
   bool lineStaysDown = false;  // connections after the cut are closed at once
 };
@@ -72,6 +75,12 @@ class CuttingProxy {
   void ReleaseServerSide() { release_ = true; }
   // Connections closed at once because the line stayed down.
   int refused() const { return refused_; }
+  // Hands a late request's held bytes to the server.
+  void HandOverHeld() { handOver_ = true; }
+  // True once the held bytes went to the server and it answered them.
+  bool heldAnswered() const { return heldAnswered_; }
+  // True once the hand-over is over, answered or not.
+  bool handedOver() const { return handedOver_; }
 
  private:
   static int connectTo(int port) {
@@ -143,6 +152,18 @@ class CuttingProxy {
           std::lock_guard<std::mutex> lock(streamMutex_);
           trigger = !cut_ && !requestSent && triggered(buf, n);
         }
+        if (trigger && plan_.lost == CutPlan::Lost::Late) {
+          // The marker and a part of what follows it go now: the server has
+          // begun reading the request.
+          const QByteArray chunk(buf, n);
+          const qsizetype at = chunk.indexOf(plan_.marker);
+          const qsizetype from = at < 0 ? 0 : at + plan_.marker.size();
+          const qsizetype split = from + (n - from) / 2;
+          if (::write(server, buf, size_t(split)) != split) break;
+          cut_ = true;
+          holdThenHandOver(client, server, chunk.mid(split));
+          return;
+        }
         if (trigger && plan_.lost == CutPlan::Lost::Request) {
           cut_ = brokeHere = true;
           break;
@@ -170,9 +191,40 @@ class CuttingProxy {
     ::close(server);
   }
 
+  // Keeps what the client sends until HandOverHeld, then gives it to the
+  // server and waits for its answer, which goes nowhere.
+  void holdThenHandOver(int client, int server, QByteArray held) {
+    bool clientOpen = true;
+    char buf[65536];
+    while (!stop_ && !handOver_) {
+      if (!clientOpen) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      pollfd p{client, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = ::read(client, buf, sizeof buf);
+      if (n > 0) held.append(buf, n);
+      clientOpen = n > 0;
+    }
+    ::shutdown(client, SHUT_RDWR);
+    ::close(client);
+    if (!stop_ && ::send(server, held.constData(), size_t(held.size()), MSG_NOSIGNAL) == held.size()) {
+      for (int waited = 0; !stop_ && waited < 1200; ++waited) {
+        pollfd p{server, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        heldAnswered_ = ::read(server, buf, sizeof buf) > 0;
+        break;
+      }
+    }
+    ::close(server);
+    handedOver_ = true;
+  }
+
   int upstream_, listen_ = -1, port_ = 0;
   CutPlan plan_;
-  std::atomic<bool> stop_{false}, cut_{false}, release_{false};
+  std::atomic<bool> stop_{false}, cut_{false}, release_{false}, handOver_{false}, heldAnswered_{false},
+      handedOver_{false};
   std::atomic<int> refused_{0};
   std::mutex streamMutex_;  // the client streams, counted as one
   QByteArray window_;

@@ -82,7 +82,10 @@ class NetworkSync : public centraltest::CentralDbTest<> {
       return saveProjection;
     };
     hooks.Warning = hooks.Error = [this](const QString &t) { boxes << t; };
-    hooks.SaveAndReload = [this] { ++reloads; };
+    hooks.SaveAndReload = [this] {
+      ++reloads;
+      if (saveOnReload) EXPECT_TRUE(local.Save()) << local.LastError().toStdString();
+    };
     sync = std::make_unique<TNetworkSync>(db, local, hooks);
     sync->ActiveNa = 0x1A2B;
     sync->NetworkName = u"Sit"_s;
@@ -212,7 +215,7 @@ class NetworkSync : public centraltest::CentralDbTest<> {
   network::TDBXML local;
   std::unique_ptr<TNetworkSync> sync;
   QStringList status, questions, boxes;
-  bool yes = true, saveProjection = true;
+  bool yes = true, saveProjection = true, saveOnReload = false;
   int reloads = 0;
   Fields local10, central11, central15;
 };
@@ -416,6 +419,55 @@ TEST_F(NetworkSyncLostCommit, ARegistrationThatNeverCommittedIsMadeAgainUnderANe
   ASSERT_TRUE(SelectLocal(501));
   EXPECT_EQ(local.GetPendingID(), 0);
 }
+
+// A pass that registers one or two stations saves the network before each
+// registration's COMMIT and once more at its end, as the window does.
+class NetworkSyncBackup : public NetworkSync, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NetworkSyncBackup, AfterAPassTheBackupIsTheNetworkAsItWasBeforeIt) {
+  ASSERT_NO_FATAL_FAILURE(BuildScenario());
+  if (GetParam() == 2)
+    AddLocal(0, "2025-03-04 00:00:00",
+             {{"ZM.NAZEV", "Second"}, {"VF.MODUL", "7"}, {"VF.ADR1", "1A2BH"}, {"VF.LADR1", "12"}});
+  const QString file = dir.filePath(u"Sit.DBR"_s), backup = dir.filePath(u"Sit.BAK"_s);
+  auto bytes = [](const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  };
+  // An older backup than the file the pass starts from.
+  ASSERT_TRUE(local.Save());
+  local.First();
+  local.SetPol("ZM", "POZNAMKA", QByteArray("before the pass"));
+  ASSERT_TRUE(local.Save());
+  const QByteArray before = bytes(file);
+  ASSERT_NE(bytes(backup), before);
+
+  saveOnReload = true;
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  sync->MarkAll();
+  ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
+  EXPECT_EQ(reloads, 1);
+  EXPECT_TRUE(SelectLocal(500));
+  EXPECT_EQ(SelectLocal(501), GetParam() == 2);
+  // Opened as a network, the backup shows the mid-pass state it may hold.
+  int pending = 0;
+  network::TDBXML kept;
+  kept.SetTableName(backup);
+  kept.SetActive(true);
+  for (kept.First(); !kept.Eof(); kept.Next()) pending += kept.GetPendingID() > 0;
+  EXPECT_TRUE(bytes(backup) == before)
+      << "the backup (" << bytes(backup).size() << " bytes, " << pending
+      << " pending IDs) is not the network as it was before the pass (" << before.size() << " bytes)";
+  const QByteArray after = bytes(file);
+  EXPECT_NE(after, before);
+
+  // A save of its own makes the backup as it always does.
+  ASSERT_TRUE(local.Save());
+  EXPECT_TRUE(bytes(backup) == after) << "a save after the pass kept the old backup";
+}
+
+INSTANTIATE_TEST_SUITE_P(NewStations, NetworkSyncBackup, ::testing::Values(1, 2),
+                         [](const auto &info) { return info.param == 1 ? "One" : "Two"; });
 
 TEST_F(NetworkSync, OnlyMarkedStationsAreTakenAndAStationNewSinceTheCompareIsNot) {
   ASSERT_NO_FATAL_FAILURE(BuildScenario());

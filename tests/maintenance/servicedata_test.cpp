@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <chrono>
+#include <thread>
 
 #include "maintenance/centralregistry.h"
 #include "maintenance/cuttingproxy.h"
@@ -324,6 +327,28 @@ class ServiceQueueTransfer : public centraltest::CentralDbTest<> {
     EXPECT_TRUE(centraltest::Connect(db, *server));
     return TransferServiceQueue(db, true, file, status);
   }
+  // Connects straight to the server or through a relay's port, in the
+  // server's usual mode or with NO_BACKSLASH_ESCAPES.
+  void ConnectTo(TMyDB &client, int port, int timeout, bool noBackslashEscapes) {
+    ASSERT_TRUE(client.Connect(server->host.toUtf8(), port, timeout, server->user.toUtf8(),
+                               server->password.toUtf8(), false, server->db.toUtf8()))
+        << client.GetErrorText().toStdString();
+    if (noBackslashEscapes)
+      ASSERT_TRUE(
+          client.ExecQuery(QByteArray("SET SESSION sql_mode = CONCAT(@@sql_mode, ',NO_BACKSLASH_ESCAPES')")));
+  }
+  // How many rows hold each key in their PARAMS header, and the notes of
+  // every row.
+  QMap<QByteArray, int> StoredKeys(QStringList *notes = nullptr) {
+    QMap<QByteArray, int> keys;
+    const QRegularExpression field(u"\\r\\nContent-ID: <([^>\\r\\n]+)>\\r\\n"_s);
+    for (const auto &row : centraltest::Rows(db, "SELECT PARAMS, NOTES FROM STATIONS ORDER BY ID")) {
+      const QRegularExpressionMatch m = field.match(QString::fromLatin1(row.value(0)));
+      ++keys[m.hasMatch() ? m.captured(1).toLatin1() : QByteArray()];
+      if (notes) *notes << QString::fromLatin1(row.value(1));
+    }
+    return keys;
+  }
   // The key in the PARAMS header of each queued record.
   QList<QByteArray> QueuedKeys() {
     QList<QByteArray> keys;
@@ -382,6 +407,132 @@ TEST_F(ServiceQueueTransfer, IdenticalRecordsAreEachStoredOnce) {
     EXPECT_EQ(row.value(0), "same");
     EXPECT_EQ(DecodeServiceBlob(row.value(1)), params);
   }
+}
+
+// The request of one record reaches the server only after the client gave
+// up on it and the next transfer, on a sound line, stored the records.
+TEST_F(ServiceQueueTransfer, AnInsertThatReachesTheServerLateStoresNothing) {
+  const struct {
+    int held;  // which insert of the five comes late
+    bool noBackslashEscapes;
+  } rounds[] = {{1, false}, {3, true}, {5, false}};
+  const QString note = u"it's \\ \"same\""_s;
+  for (const auto &round : rounds) {
+    SCOPED_TRACE(testing::Message() << "insert " << round.held
+                                    << (round.noBackslashEscapes ? ", NO_BACKSLASH_ESCAPES" : ""));
+    ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
+    QFile::remove(file);
+    lines.clear();
+    for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(Queue(note));
+
+    centraltest::CutPlan plan;
+    plan.marker = "INSERT INTO STATIONS";
+    plan.occurrence = round.held;
+    plan.then.clear();
+    plan.lost = centraltest::CutPlan::Lost::Late;
+    centraltest::CuttingProxy proxy(server->port, plan);
+    TMyDB client;
+    // The client gives up after 3 s; the server waits for the rest of the
+    // request far longer than the test holds it.
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(client, proxy.port(), 3, round.noBackslashEscapes));
+    ASSERT_TRUE(client.ExecQuery(QByteArray("SET SESSION net_read_timeout = 600")));
+    EXPECT_EQ(TransferServiceQueue(client, true, file, status).Sent, round.held - 1)
+        << lines.join(u'\n').toStdString();
+    ASSERT_TRUE(proxy.cut());
+    client.Disconnect();
+
+    TMyDB next;
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(next, server->port, 10, round.noBackslashEscapes));
+    EXPECT_EQ(TransferServiceQueue(next, true, file, status).Sent, 5 - (round.held - 1))
+        << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+
+    proxy.HandOverHeld();
+    for (int i = 0; i < 1200 && !proxy.handedOver(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(proxy.heldAnswered()) << "the server never answered the late request";
+    QStringList notes;
+    const QMap<QByteArray, int> keys = StoredKeys(&notes);
+    EXPECT_EQ(notes.size(), 5);
+    EXPECT_EQ(keys.size(), 5);
+    EXPECT_FALSE(keys.contains(QByteArray()));
+    for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+    for (const QString &n : notes) EXPECT_EQ(n, note);
+  }
+}
+
+// Another copy of a record's insert runs at the moment the transfer sends
+// it, in a transaction of its own: the transfer waits for it and finds its
+// row, or the server picks the transfer as the victim of their deadlock and
+// the record stays queued until the next one finds the row.
+TEST_F(ServiceQueueTransfer, ACopyRunningAtTheSameMomentLeavesOneRow) {
+  for (const bool deadlock : {false, true}) {
+    SCOPED_TRACE(deadlock ? "deadlock" : "wait");
+    ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
+    ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS WEIGHT")));
+    ASSERT_TRUE(db.ExecQuery(QByteArray("CREATE TABLE WEIGHT (V INT) ENGINE=InnoDB")));
+    QFile::remove(file);
+    lines.clear();
+    TServiceCheckIn d;
+    d.VyrCislo = 4194561;
+    d.Params = params;
+    d.Notes = u"copy"_s;
+    const std::optional<QByteArray> keyed =
+        WithQueuedInsertKey(ServiceInsertStatement(d), NewServiceQueueKey());
+    ASSERT_TRUE(keyed.has_value());
+    ASSERT_TRUE(QueueServiceStatement(file, *keyed));
+
+    TMyDB other;
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(other, server->port, 120, false));
+    const std::optional<QByteArray> copy = QueuedInsertOnce(other, *keyed);
+    ASSERT_TRUE(copy.has_value());
+    ASSERT_TRUE(other.ExecQuery(QByteArray("START TRANSACTION")));
+    if (deadlock) {
+      // The other transaction has written more, so the transfer's is the one
+      // the server undoes; it holds a share of the table's end first.
+      ASSERT_TRUE(other.ExecQuery(QByteArray("INSERT INTO WEIGHT VALUES (1),(2),(3),(4),(5),(6),(7),(8)")));
+      ASSERT_EQ(centraltest::Rows(other, "SELECT COUNT(*) FROM STATIONS LOCK IN SHARE MODE").size(), 1);
+    } else {
+      ASSERT_TRUE(other.ExecQuery(*copy)) << other.GetErrorText().toStdString();
+    }
+    const quint32 id = deadlock ? 0 : other.GetLastInsertID();
+
+    TMyDB mine;
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(mine, server->port, 120, false));
+    TTransferResult r;
+    std::thread transfer([&] { r = TransferServiceQueue(mine, true, file, status); });
+    // The transfer's insert has waited a while for the other transaction.
+    bool waiting = false;
+    for (int i = 0; i < 600 && !waiting; ++i) {
+      waiting =
+          !centraltest::Rows(db,
+                             "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO "
+                             "STATIONS%' AND TIME >= 1")
+               .isEmpty();
+      if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(waiting);
+    quint32 copyId = id;
+    if (deadlock) {
+      EXPECT_TRUE(other.ExecQuery(*copy)) << other.GetErrorText().toStdString();
+      copyId = other.GetLastInsertID();
+    }
+    EXPECT_TRUE(other.ExecQuery(QByteArray("COMMIT")));
+    transfer.join();
+    ASSERT_NE(copyId, 0u);
+    if (deadlock) {
+      EXPECT_EQ(r.Sent, 0);
+      EXPECT_EQ(lines.size(), 1);
+      EXPECT_TRUE(lines.value(0).contains(u"Deadlock"_s)) << lines.value(0).toStdString();
+      EXPECT_EQ(QueuedKeys().size(), 1);
+      r = TransferServiceQueue(mine, true, file, status);
+    }
+    EXPECT_EQ(r.Sent, 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(r.FirstId, copyId);
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(StoredKeys(), (QMap<QByteArray, int>{{QueuedInsertKey(*keyed), 1}}));
+  }
+  EXPECT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS WEIGHT")));
 }
 
 TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {
