@@ -32,26 +32,44 @@ void ShowInfo(const QString &text, const QString &caption) { show(MsgKind::Infor
 void ShowWarning(const QString &text, const QString &caption) { show(MsgKind::Warning, text, caption); }
 void ShowError(const QString &text, const QString &caption) { show(MsgKind::Error, text, caption); }
 
-QString FilterEnding(const QString &filter) {
-  QString first = filter.section(QStringLiteral(";;"), 0, 0).trimmed();
-  // "Name (patterns)", or the patterns alone.
-  const qsizetype open = first.lastIndexOf(u'('), close = first.lastIndexOf(u')');
-  if (open >= 0 && close > open) first = first.mid(open + 1, close - open - 1);
-  const QString pattern = first.split(u' ', Qt::SkipEmptyParts).value(0);
-  if (!pattern.startsWith(QStringLiteral("*.")) || pattern.size() < 3) return QString();
-  const QString ending = pattern.mid(1);
-  for (const QChar c : ending.mid(1))
-    if (c == u'*' || c == u'?' || c == u'[') return QString();
-  return ending;
+namespace {
+// The patterns of one filter: "Name (patterns)", or the patterns alone.
+QStringList filterPatterns(const QString &filter) {
+  QString patterns = filter.trimmed();
+  const qsizetype open = patterns.lastIndexOf(u'('), close = patterns.lastIndexOf(u')');
+  if (open >= 0 && close > open) patterns = patterns.mid(open + 1, close - open - 1);
+  return patterns.split(u' ', Qt::SkipEmptyParts);
 }
 
-QString WithFilterEnding(const QString &path, const QString &filter) {
-  const QString ending = FilterEnding(filter);
+// "*.ending" with no wildcard after its first character.
+bool isEndingPattern(const QString &pattern) {
+  if (!pattern.startsWith(QStringLiteral("*.")) || pattern.size() < 3) return false;
+  for (const QChar c : QStringView(pattern).mid(2))
+    if (c == u'*' || c == u'?' || c == u'[') return false;
+  return true;
+}
+}  // namespace
+
+QString FilterEnding(const QString &filter) {
+  const QString pattern = filterPatterns(filter.section(QStringLiteral(";;"), 0, 0)).value(0);
+  return isEndingPattern(pattern) ? pattern.mid(1) : QString();
+}
+
+QString WithFilterEnding(const QString &path, const QString &filters, const QString &chosen) {
+  const QString ending = FilterEnding(chosen.isEmpty() ? filters : chosen);
   const QString name = path.section(u'/', -1);
   if (ending.isEmpty() || name.isEmpty()) return path;
+  // A name with an ending one of the offered filters lists stays as it is,
+  // in either case: "walk.dbr", or "x.xrf" when ".rf" is chosen. Any other
+  // dot is part of the name ("walk.v2").
+  for (const QString &filter : (filters + QStringLiteral(";;") + chosen).split(QStringLiteral(";;")))
+    for (const QString &pattern : filterPatterns(filter))
+      if (isEndingPattern(pattern) && name.size() > pattern.size() - 1 &&
+          name.endsWith(QStringView(pattern).mid(1), Qt::CaseInsensitive))
+        return path;
   // "Walk2." asks for an ending as much as "Walk2" does.
   if (name.endsWith(u'.')) return path + ending.mid(1);
-  return name.lastIndexOf(u'.') > 0 ? path : path + ending;
+  return path + ending;
 }
 
 QString FileDialog(const FileRequest &request) {
@@ -61,7 +79,7 @@ QString FileDialog(const FileRequest &request) {
   if (request.mode != FileRequest::Save || path.isEmpty()) return path;
   // A name typed without its ending would not be listed by the filter that
   // opens it again.
-  return WithFilterEnding(path, chosenFilter.isEmpty() ? request.filter : chosenFilter);
+  return WithFilterEnding(path, request.filter, chosenFilter);
 }
 
 }  // namespace core

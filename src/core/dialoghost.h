@@ -68,7 +68,8 @@ QString FileDialog(const FileRequest &request);
 // (its first pattern "*.ending"); empty for "All files (*)" and "*.*". Of
 // several filters (";;") the first.
 QString FilterEnding(const QString &filter);
-// Path with the filter's ending unless its name already has one.
-QString WithFilterEnding(const QString &path, const QString &filter);
+// Path with the ending of the Chosen filter (empty: the first of Filters)
+// unless its name already ends with an ending one of Filters lists.
+QString WithFilterEnding(const QString &path, const QString &filters, const QString &chosen = QString());
 
 }  // namespace core

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QSet>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <type_traits>
 #include <vector>
 
@@ -1043,19 +1045,71 @@ int makeLockedTemp(QByteArray &name, const QString &path) {
   return -1;
 }
 
-// What saves of older versions left: Path + "." + six characters of
-// mkstemp's, never locked. Six lower-case letters are a word someone chose
-// (the reader's "Tavrim.ini.unread", a user's "backup") and stay.
-bool isOldStyleTemp(QStringView suffix) {
+// Opens a leftover candidate without following a link or waiting on a
+// FIFO; -1 for anything but a regular file of this user.
+int openOwnRegularFile(const QByteArray &name, struct stat &st) {
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void removeLeftover(const QByteArray &name, const QString &why) {
+  if (::unlink(name.constData()) == 0)
+    CoreLog(QStringLiteral("Removed %1: %2").arg(QFile::decodeName(name), why));
+}
+
+// Older versions saved the settings through Path + "." + six characters of
+// mkstemp's, mode 0600 and never locked; a killed save left that file
+// behind, passwords included. A name a person gives a copy runs in words and
+// numbers ("BACKUP", "201224", "Copy01", "2024v1") and changes between lower
+// case, capitals and digits at most twice; six random characters change
+// three times or more in about seven names of ten. The other leftovers stay:
+// a leftover kept costs room, a copy taken costs the user's settings.
+bool isOldStyleTempName(QStringView suffix) {
   if (suffix.size() != 6) return false;
-  bool random = false;
+  int changes = 0, last = -1;
   for (const QChar c : suffix) {
     const char16_t u = c.unicode();
-    const bool lower = u >= u'a' && u <= u'z';
-    if (!lower && !(u >= u'A' && u <= u'Z') && !(u >= u'0' && u <= u'9')) return false;
-    random = random || !lower;
+    const int kind = u >= u'a' && u <= u'z'   ? 0
+                     : u >= u'A' && u <= u'Z' ? 1
+                     : u >= u'0' && u <= u'9' ? 2
+                                              : -1;
+    if (kind < 0) return false;
+    if (last >= 0 && kind != last) ++changes;
+    last = kind;
   }
-  return random;
+  return changes >= 3;
+}
+
+// A save of an older version still running elsewhere writes its file
+// within moments; one unchanged this long belongs to no running save.
+constexpr time_t kOldTempAge = 10 * 60;
+
+// The old-style leftovers of a settings file (Path is Tavrim.ini or
+// Tavrim.bak in the configuration folder, never a file the user named).
+void removeOlderVersionsTemps(const QString &path) {
+  const QFileInfo info(path);
+  const QDir dir(info.absolutePath());
+  const QString base = info.fileName();
+  const time_t now = ::time(nullptr);
+  for (const QString &n : dir.entryList({base + QStringLiteral(".??????")},
+                                        QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
+    if (!isOldStyleTempName(QStringView(n).mid(base.size() + 1))) continue;
+    const QByteArray name = QFile::encodeName(dir.filePath(n));
+    struct stat st;
+    const int fd = openOwnRegularFile(name, st);
+    if (fd < 0) continue;
+    if ((st.st_mode & 07777) == 0600 && st.st_mtime <= now - kOldTempAge)
+      removeLeftover(name,
+                     QStringLiteral("the temporary file of a settings save of an older version that did "
+                                    "not end (mode 600, unchanged since %1)")
+                         .arg(QDateTime::fromSecsSinceEpoch(st.st_mtime).toString(Qt::ISODate)));
+    ::close(fd);
+  }
 }
 
 }  // namespace
@@ -1063,20 +1117,16 @@ bool isOldStyleTemp(QStringView suffix) {
 void RemoveLeftoverTemps(const QString &path) {
   const QFileInfo info(path);
   const QDir dir(info.absolutePath());
-  const QString base = info.fileName();
-  const QString ours = base + QString::fromLatin1(kTempSuffix);
-  const QStringList names = dir.entryList({ours + QStringLiteral("??????"), base + QStringLiteral(".??????")},
-                                          QDir::Files | QDir::Hidden | QDir::System);
-  for (const QString &n : names) {
-    if (!n.startsWith(ours) && !isOldStyleTemp(QStringView(n).mid(base.size() + 1))) continue;
+  const QString ours = info.fileName() + QString::fromLatin1(kTempSuffix);
+  for (const QString &n : dir.entryList({ours + QStringLiteral("??????")},
+                                        QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
     const QByteArray name = QFile::encodeName(dir.filePath(n));
-    // Non-blocking: a FIFO of that name must not hold up the start.
-    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) continue;
     struct stat st;
+    const int fd = openOwnRegularFile(name, st);
+    if (fd < 0) continue;
     // Locked: a save still running, in this program or another.
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      ::unlink(name.constData());
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      removeLeftover(name, QStringLiteral("the temporary file of a save that did not end"));
     ::close(fd);
   }
 }
@@ -1204,8 +1254,10 @@ void StartConfig() {
   const QString ini = configPath(kIniName);
   const QString bak = configPath(kBakName);
   // A killed save's temporary holds the settings, passwords included.
-  RemoveLeftoverTemps(ini);
-  RemoveLeftoverTemps(bak);
+  for (const QString &file : {ini, bak}) {
+    RemoveLeftoverTemps(file);
+    removeOlderVersionsTemps(file);
+  }
   FileBytes iniRead = readSettingsBytes(ini);
   QStringList notes;  // what the user is told before anything is asked
 

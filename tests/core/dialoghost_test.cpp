@@ -32,7 +32,7 @@ TEST(DialogHost, WithoutHostTheDefaultAnswerIsTaken) {
   SetDialogHost(old);
 }
 
-// A name saved without an ending gets the chosen filter's, so that the
+// A name saved without the chosen filter's ending gets it, so that the
 // dialog that opens it again lists it.
 TEST(DialogHost, ASavedNameWithoutAnEndingGetsTheChosenFiltersOne) {
   const struct {
@@ -41,7 +41,17 @@ TEST(DialogHost, ASavedNameWithoutAnEndingGetsTheChosenFiltersOne) {
       {"/d/Walk2", "*.DBR (*.DBR *.dbr)", "", "/d/Walk2.DBR"},
       {"/d/Walk2.DBR", "*.DBR (*.DBR *.dbr)", "", "/d/Walk2.DBR"},
       {"/d/Walk2.dbr", "*.DBR (*.DBR *.dbr)", "", "/d/Walk2.dbr"},
-      {"/d/notes.log", "*.txt (*.txt);;* (*)", "", "/d/notes.log"},  // an ending of its own stays
+      {"/d/Walk2.dbr", "*.DBR (*.DBR)", "", "/d/Walk2.dbr"},        // the ending in other case
+      {"/d/walk.v2", "*.DBR (*.DBR *.dbr)", "", "/d/walk.v2.DBR"},  // a dot of the name's own
+      {"/d/walk.v2", "*.DBR (*.DBR *.dbr)", "*.DBR (*.DBR *.dbr)", "/d/walk.v2.DBR"},
+      {"/d/plant.2024.11", "*.da4 (*.da4)", "", "/d/plant.2024.11.da4"},
+      {"/d/qx-1.2", "*.zip", "", "/d/qx-1.2.zip"},
+      {"/d/notes.log", "*.txt (*.txt);;* (*)", "", "/d/notes.log.txt"},
+      {"/d/notes.log", "*.txt (*.txt);;* (*)", "* (*)", "/d/notes.log"},
+      {"/d/notes.log", "*.* (*)", "", "/d/notes.log"},
+      // An ending another offered filter lists stays: the caller writes that form.
+      {"/d/vf.xrf", "*.rf (*.rf);;*.xrf (*.xrf)", "*.rf (*.rf)", "/d/vf.xrf"},
+      {"/d/vf.v2", "*.rf (*.rf);;*.xrf (*.xrf)", "*.xrf (*.xrf)", "/d/vf.v2.xrf"},
       {"/d/notes", "*.txt (*.txt);;* (*)", "", "/d/notes.txt"},
       {"/d/notes", "*.txt (*.txt);;* (*)", "* (*)", "/d/notes"},  // all files chosen
       {"/d/notes", "Text files (*.txt);;All files (*)", "All files (*)", "/d/notes"},
@@ -59,7 +69,7 @@ TEST(DialogHost, ASavedNameWithoutAnEndingGetsTheChosenFiltersOne) {
     FileRequest r;
     r.mode = FileRequest::Save;
     r.filter = QString::fromUtf8(c.filter);
-    EXPECT_EQ(FileDialog(r), QString::fromUtf8(c.saved)) << c.typed << " " << c.filter << " " << c.chosen;
+    EXPECT_EQ(FileDialog(r).toStdString(), c.saved) << c.typed << " " << c.filter << " " << c.chosen;
   }
   // Opening takes the name as it is.
   d.answerFile(QStringLiteral("/d/Walk2"));

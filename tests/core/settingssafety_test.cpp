@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
+#include <ctime>
 #include <random>
 
 #include "core/corelog.h"
@@ -362,41 +364,76 @@ TEST_F(SettingsSafety, KilledSavesLeaveNoTemporaryPastTheNextStart) {
   EXPECT_TRUE(temps().isEmpty());
 }
 
-// Older versions saved through Path + "." + six random characters, without a
-// lock; what their killed saves left holds the settings, passwords too.
+// Older versions saved through Path + "." + six random characters, mode
+// 0600, without a lock; what their killed saves left holds the settings,
+// passwords too. A copy the user keeps beside the settings under a name of
+// their own is no such file, even with the same mode and age.
 TEST_F(SettingsSafety, TemporariesOfOlderVersionsGoAtTheStartAndChosenNamesStay) {
   firstRunWithOwnSettings();
   const std::string saved = ini();
   const QByteArray secret = "QelEvidHeslo=secret\r\n";
+  constexpr int hour = 3600;
   const struct {
     const char *name;
+    mode_t mode;
+    int age;  // seconds since it was last written
     bool removed;
   } files[] = {
-      {"Tavrim.ini.AbC123", true}, {"Tavrim.bak.XyZ789", true},   {"Tavrim.ini.0a1b2c", true},
-      {"Tavrim.bak.QWERTY", true}, {"Tavrim.ini.unread", false},  {"Tavrim.bak.backup", false},
-      {"Tavrim.ini.AbC12", false}, {"Tavrim.ini.AbC1234", false}, {"Tavrim.ini.Ab-123", false},
-      {"Other.ini.AbC123", false},
+      // Left by older versions' saves.
+      {"Tavrim.ini.AbC123", 0600, hour, true},
+      {"Tavrim.bak.XyZ789", 0600, hour, true},
+      {"Tavrim.ini.0a1b2c", 0600, hour, true},
+      {"Tavrim.ini.aB3xQ9", 0600, 2 * hour, true},
+      // Names a person gives a copy.
+      {"Tavrim.ini.BACKUP", 0600, hour, false},
+      {"Tavrim.ini.201224", 0600, hour, false},
+      {"Tavrim.ini.2024v1", 0600, hour, false},
+      {"Tavrim.bak.QWERTY", 0600, hour, false},
+      {"Tavrim.bak.Copy01", 0600, hour, false},
+      {"Tavrim.ini.unread", 0600, hour, false},
+      {"Tavrim.bak.backup", 0600, hour, false},
+      // A random-looking name without the other marks of an old temporary.
+      {"Tavrim.ini.Ab1Cd2", 0644, hour, false},
+      {"Tavrim.ini.Ab1Cd3", 0400, hour, false},
+      {"Tavrim.ini.Qw3Er4", 0600, 0, false},  // a save of an older version running now
+      {"Tavrim.ini.Qw3Er5", 0600, 5 * 60, false},
+      // Not the shape of one.
+      {"Tavrim.ini.AbC12", 0600, hour, false},
+      {"Tavrim.ini.AbC1234", 0600, hour, false},
+      {"Tavrim.ini.Ab-123", 0600, hour, false},
+      {"Other.ini.AbC123", 0600, hour, false},
   };
-  for (const auto &f : files) writeBytes(path(f.name), secret + f.name);
+  const auto plant = [this](const char *name, const QByteArray &text, mode_t mode, int age) {
+    writeBytes(path(name), text);
+    const QByteArray file = QFile::encodeName(path(name));
+    ASSERT_EQ(::chmod(file.constData(), mode), 0) << name;
+    const struct timeval when[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
+    ASSERT_EQ(::utimes(file.constData(), when), 0) << name;
+  };
+  for (const auto &f : files) plant(f.name, secret + f.name, f.mode, f.age);
   // Special files of such a name neither hold up the start nor go.
-  ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini.Fifo01")).constData(), 0600), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini.fIfO01")).constData(), 0600), 0);
   ASSERT_EQ(::symlink(QFile::encodeName(path("Other.ini.AbC123")).constData(),
-                      QFile::encodeName(path("Tavrim.bak.Link01")).constData()),
+                      QFile::encodeName(path("Tavrim.bak.lInK01")).constData()),
             0);
+  // Another user's file of that shape stays (only root can make one here).
+  plant("Tavrim.ini.Ow1Nr2", secret, 0600, hour);
+  const bool otherOwner =
+      ::geteuid() == 0 &&
+      ::chown(QFile::encodeName(path("Tavrim.ini.Ow1Nr2")).constData(), 65534, 65534) == 0;
 
   Settings = FCFG{};
   StartConfig();
+  const QString logged = log.join(u'\n');
   for (const auto &f : files) {
     EXPECT_EQ(!QFileInfo::exists(path(f.name)), f.removed) << f.name;
+    // Each removal is logged with the file's name; a file kept is not named.
+    EXPECT_EQ(logged.contains(path(f.name) + u':'), f.removed) << f.name << "\n" << logged.toStdString();
     if (!f.removed) EXPECT_EQ(readText(path(f.name)), (secret + f.name).toStdString()) << f.name;
   }
-  EXPECT_TRUE(QFileInfo(path("Tavrim.ini.Fifo01")).exists());
-  EXPECT_TRUE(QFileInfo(path("Tavrim.bak.Link01")).isSymLink());
+  EXPECT_TRUE(QFileInfo(path("Tavrim.ini.fIfO01")).exists());
+  EXPECT_TRUE(QFileInfo(path("Tavrim.bak.lInK01")).isSymLink());
+  if (otherOwner) EXPECT_TRUE(QFileInfo::exists(path("Tavrim.ini.Ow1Nr2")));
   EXPECT_EQ(ini(), saved);
   EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("mycompany.apn"));
-
-  // A save takes them too.
-  writeBytes(path("Tavrim.ini.ZZ9zz9"), secret);
-  ASSERT_TRUE(SaveIniConfig());
-  EXPECT_FALSE(QFileInfo::exists(path("Tavrim.ini.ZZ9zz9")));
 }

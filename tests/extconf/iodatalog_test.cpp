@@ -4,10 +4,13 @@
 #include "extconf/iodatalog.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "support/testutil.h"
 
@@ -154,6 +157,33 @@ TEST(IoDataLog, HistoryFileMergesByIdAndReadsBack) {
   // Without merging the file holds only the records.
   ASSERT_TRUE(SaveIoHistory(name, records, false, &why));
   EXPECT_EQ(Python(name, u"print(','.join(c.sections()))"_s), u"1,2,3"_s);
+}
+
+// A log saved under a name of the user's own leaves the user's other files
+// beside it alone, whatever their names, mode and age; only the temporary of
+// a killed save of this very file goes.
+TEST(IoDataLog, SavingALogLeavesTheFilesBesideItAlone) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(u"plant.da4"_s);
+  const QStringList kept = {u"plant.da4.Copy01"_s, u"plant.da4.2024v1"_s, u"plant.da4.OLDONE"_s,
+                            u"plant.da4.backup"_s, u"plant.da4.aB3xQ9"_s};
+  const QString leftover = name + u".tmp.Ab12Cd"_s;
+  const time_t hourAgo = ::time(nullptr) - 3600;
+  for (const QString &file : kept + QStringList{leftover}) {
+    const QString path = file.startsWith(u'/') ? file : dir.filePath(file);
+    testsupport::WriteFile(path, "[1]\r\nTime=5\r\n");
+    // As a save of an older version would have left it.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    const struct timeval when[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), when), 0);
+  }
+  const QList<TIoDataRecord> records = {DecodeIoRecord(Record(7, 1000).constData())};
+  QString why;
+  ASSERT_TRUE(SaveIoHistory(name, records, false, &why)) << why.toStdString();
+  for (const QString &file : kept)
+    EXPECT_EQ(testsupport::ReadAll(dir.filePath(file)), QByteArray("[1]\r\nTime=5\r\n"))
+        << file.toStdString();
+  EXPECT_FALSE(QFile::exists(leftover));
 }
 
 TEST(IoDataLog, LoadKeepsAtMostTheLogsRecords) {

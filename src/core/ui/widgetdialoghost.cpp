@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QTreeView>
@@ -112,10 +113,38 @@ int WidgetDialogHost::messageBox(const MessageRequest &r) {
   return (r.buttons & mbCancel) ? mbCancel : ((r.buttons & mbNo) ? mbNo : mbOk);
 }
 
+namespace {
+// The dialog adds the selected filter's ending only to a name without a dot;
+// a name such as "walk.v2" gets it from FileDialog afterwards. It gets it
+// here before the dialog looks for an existing file, so that the overwrite
+// question names the file that will be written.
+class EndingSaveDialog : public QFileDialog {
+ public:
+  EndingSaveDialog(QWidget *parent, const QString &caption, const QString &filters)
+      : QFileDialog(parent, caption), filters_(filters) {}
+
+ protected:
+  void accept() override {
+    auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const QStringList files = selectedFiles();
+    if (acceptMode() == AcceptSave && edit && !edit->text().isEmpty() && files.size() == 1 &&
+        !QFileInfo(files[0]).isDir()) {
+      const QString named = WithFilterEnding(files[0], filters_, selectedNameFilter());
+      if (named.size() > files[0].size() && named.startsWith(files[0]))
+        edit->setText(edit->text() + named.mid(files[0].size()));
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  QString filters_;
+};
+}  // namespace
+
 QString WidgetDialogHost::fileDialog(const FileRequest &r, QString *chosenFilter) {
   QString start = r.folder;
   if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
-  QFileDialog dialog(core::DialogOwner(), r.caption);
+  EndingSaveDialog dialog(core::DialogOwner(), r.caption, r.filter);
   KeepAboveActiveWindow(dialog);
   switch (r.mode) {
     case FileRequest::Open:

@@ -212,6 +212,14 @@ TEST_F(RealDialogs, TheSaveDialogGivesATypedNameTheSelectedFiltersEnding) {
   EXPECT_TRUE(asked.isEmpty());
   EXPECT_EQ(saveAs(QStringLiteral("Walk2"), QString(), true), QString());
   EXPECT_TRUE(asked.contains(QStringLiteral("Walk2.DBR"))) << asked.toStdString();
+  // A name with a dot of its own: the same question, of the file with the ending.
+  testsupport::WriteFile(dir.filePath(QStringLiteral("walk.v2.DBR")), "old");
+  asked.clear();
+  EXPECT_EQ(saveAs(QStringLiteral("walk.v2"), QString(), true).toStdString(), "");
+  EXPECT_TRUE(asked.contains(QStringLiteral("walk.v2.DBR"))) << asked.toStdString();
+  EXPECT_EQ(testsupport::ReadAll(dir.filePath(QStringLiteral("walk.v2.DBR"))), QByteArray("old"));
+  EXPECT_EQ(saveAs(QStringLiteral("walk.v3"), QString(), false).toStdString(),
+            dir.filePath(QStringLiteral("walk.v3.DBR")).toStdString());
 }
 
 // A message box or file dialog raised while a wait window is the active one

@@ -827,29 +827,32 @@ TEST_F(NetworkFilesTest, SaveAsAsksBeforeOverwritingAndKeepsTheHistoryOrder) {
   EXPECT_EQ(Stations().Count(), 0);
 }
 
-// A name typed without ".DBR": saved with it, so that Open lists the file.
+// A name typed without ".DBR", or with a dot of its own: saved with it, so
+// that Open lists the file.
 TEST_F(NetworkFilesTest, SaveAsGivesATypedNameTheNetworkEnding) {
-  const QString typed = dir.filePath(S("Walk2"));
-  dialogs.answerFile(typed);
-  Action("MUlozitJako")->trigger();
-  const QString saved = typed + S(".DBR");
-  EXPECT_EQ(core::Settings.AktuDbf, saved);
-  EXPECT_FALSE(QFile::exists(typed));
-  EXPECT_TRUE(w->windowTitle().startsWith(S("Quendrax - Walk2.DBR ("))) << w->windowTitle().toStdString();
-  {
+  for (const QString &name : {S("Walk2"), S("walk.v2")}) {
+    const QString typed = dir.filePath(name);
+    dialogs.answerFile(typed);
+    Action("MUlozitJako")->trigger();
+    const QString saved = typed + S(".DBR");
+    EXPECT_EQ(core::Settings.AktuDbf, saved);
+    EXPECT_FALSE(QFile::exists(typed));
+    EXPECT_TRUE(w->windowTitle().startsWith(S("Quendrax - ") + name + S(".DBR (")))
+        << w->windowTitle().toStdString();
     TDBXML db;
     db.SetTableName(saved);
     db.SetActive(true);
     EXPECT_EQ(db.Count(), 5);
   }
-  // Closed, then Open: its filter lists the file.
+  // Closed, then Open: its filter lists the files.
   Action("MZavrit")->trigger();
   Action("OtevriExist")->trigger();  // cancelled
   ASSERT_FALSE(dialogs.fileRequests.isEmpty());
   const QString filter = dialogs.fileRequests.last().filter.section(S(";;"), 0, 0);
   const QStringList patterns = filter.mid(filter.indexOf(u'(') + 1).chopped(1).split(u' ');
-  EXPECT_TRUE(QDir(dir.path()).entryList(patterns, QDir::Files).contains(S("Walk2.DBR")))
-      << filter.toStdString();
+  const QStringList listed = QDir(dir.path()).entryList(patterns, QDir::Files);
+  EXPECT_TRUE(listed.contains(S("Walk2.DBR")) && listed.contains(S("walk.v2.DBR")))
+      << filter.toStdString() << ": " << listed.join(u' ').toStdString();
 }
 
 // After "&Close" and opening the network again its first station is the
