@@ -14,6 +14,7 @@
 // of a [1..N] array is unused.
 
 #include <QByteArray>
+#include <QList>
 #include <QRecursiveMutex>
 #include <QtGlobal>
 #include <array>
@@ -65,6 +66,7 @@ struct TConnectedStation {
 
 constexpr int ReplyBufferSize = 4000;
 constexpr int MaxConnectedStations = 254;
+constexpr int MaxSpectrumAnswers = 1000;
 
 struct TLinkState {
   // --- pending request (written by the request side, read by the parser)
@@ -107,6 +109,11 @@ struct TLinkState {
   bool ErrorReplyFlag = false;
   bool RadioSlaveAnswerFlag = false;
   bool SpectrumAnswerFlag = false;
+  // The spectral samples (class 1 code 0x26, class byte first) in the order
+  // they came: a sweep's steps can come closer together than the window
+  // looks, and ReceivedMessage keeps only the last message. At most
+  // MaxSpectrumAnswers, the oldest going first.
+  QList<QByteArray> SpectrumAnswers;
   TFt12Frame Ft12Frame;
   bool SplitTimeoutFlag = false;
 

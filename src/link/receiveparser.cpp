@@ -179,7 +179,13 @@ bool FinishFrame(quint32 ip) {
       if (m[2] == 39) State().JournalAnswerFlag = true;
       if (m[2] == 33) State().ErrorReplyFlag = true;
       if (m[2] == 28) State().RadioSlaveAnswerFlag = true;
-      if (m[2] == 38) State().SpectrumAnswerFlag = true;
+      if (m[2] == 38) {
+        State().SpectrumAnswerFlag = true;
+        auto &answers = State().SpectrumAnswers;
+        if (answers.size() >= MaxSpectrumAnswers) answers.removeFirst();
+        answers.append(
+            QByteArray(reinterpret_cast<const char *>(&m[1]), qMin<int>(RxDataCount, ReplyBufferSize)));
+      }
     }
     State().MessageReceived = true;
     if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 13) State().LocalReplyFlags[1] = true;

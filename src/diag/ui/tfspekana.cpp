@@ -366,6 +366,7 @@ bool TfSpekAna::eventFilter(QObject *watched, QEvent *event) {
 
 void TfSpekAna::SendSpectralRequest(bool start) {
   qlink::State().SpectrumAnswerFlag = false;
+  qlink::State().SpectrumAnswers.clear();
   const QByteArray request = BuildSpectralRequest(start, eKmitMin->value(), eKmitMax->value(), eKrok->value(),
                                                   quint16(eDelkaVzorku->value()));
   core::Pole2048 data{};
@@ -403,30 +404,10 @@ void TfSpekAna::butStartStopClick() {
 
 void TfSpekAna::Timer1Timer() {
   qlink::TLinkState &st = qlink::State();
-  TSpectralSample s;
-  bool last = false;
-  if (st.SpectrumAnswerFlag) {
+  if (!st.SpectrumAnswers.isEmpty()) {
     st.SpectrumAnswerFlag = false;
-    if (!DecodeSpectralAnswer(st.ReceivedMessage.data() + 1, qlink::ReplyBufferSize, s, last)) return;
-    CasMereni0 = clock_.elapsed();
-    ++PocetKroku;
-    const int count = ePocVzorku->value();
-    quint32 remaining = 0;
-    if (count - PocetKroku > 0)
-      remaining = quint32(
-          std::lround((count - PocetKroku) * (double(CasMereni0 - StartTimeMereni) / PocetKroku) / 1000));
-    if (remaining != MinulyCasDoKonce) CasDoKonce = MinulyCasDoKonce = remaining;
-    if (last) Finish(true);
-    if (DataUlozeni.size() < SpectralMaxSamples)
-      DataUlozeni.append(s);
-    else
-      DataUlozeni.last() = s;
-    const double bottom = double(std::llround(eKmitMin->value())) * 1000;
-    const double top = double(std::llround(eKmitMax->value())) * 1000;
-    DrawSpectralSample(top, bottom, s, PocetKroku, count);
-    if (count == 1) DrawSpectralSample(top, bottom, s, count, count);
-    if (double(s.Frequency) == eKmitMax->value() * 1000) core::PlaySoundEnd();
-    gTime->setValue(qMin(gTime->maximum(), gTime->value() + 1));
+    // Every step that came since the last look, in order; none after the last.
+    while (!KonecMereni && !st.SpectrumAnswers.isEmpty()) TakeSample(st.SpectrumAnswers.takeFirst());
     return;
   }
   if (KonecMereni) return;
@@ -435,6 +416,33 @@ void TfSpekAna::Timer1Timer() {
     Finish(true);
     core::ShowError(Tr(QStringLiteral("Timemout for receiving sample.")));
   }
+}
+
+void TfSpekAna::TakeSample(const QByteArray &answer) {
+  TSpectralSample s;
+  bool last = false;
+  if (!DecodeSpectralAnswer(reinterpret_cast<const quint8 *>(answer.constData()), int(answer.size()), s,
+                            last))
+    return;
+  CasMereni0 = clock_.elapsed();
+  ++PocetKroku;
+  const int count = ePocVzorku->value();
+  quint32 remaining = 0;
+  if (count - PocetKroku > 0)
+    remaining = quint32(
+        std::lround((count - PocetKroku) * (double(CasMereni0 - StartTimeMereni) / PocetKroku) / 1000));
+  if (remaining != MinulyCasDoKonce) CasDoKonce = MinulyCasDoKonce = remaining;
+  if (last) Finish(true);
+  if (DataUlozeni.size() < SpectralMaxSamples)
+    DataUlozeni.append(s);
+  else
+    DataUlozeni.last() = s;
+  const double bottom = double(std::llround(eKmitMin->value())) * 1000;
+  const double top = double(std::llround(eKmitMax->value())) * 1000;
+  DrawSpectralSample(top, bottom, s, PocetKroku, count);
+  if (count == 1) DrawSpectralSample(top, bottom, s, count, count);
+  if (double(s.Frequency) == eKmitMax->value() * 1000) core::PlaySoundEnd();
+  gTime->setValue(qMin(gTime->maximum(), gTime->value() + 1));
 }
 
 void TfSpekAna::Timer2Timer() {

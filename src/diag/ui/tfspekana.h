@@ -52,6 +52,8 @@ class TfSpekAna : public QDialog {
 
  private:
   void SendSpectralRequest(bool start);
+  // One step's answer, class byte first.
+  void TakeSample(const QByteArray &answer);
   void ParamsChanged(bool fromCount);
   void DrawFrequencyAxis();
   void DrawLevelAxis();

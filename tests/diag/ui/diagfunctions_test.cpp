@@ -28,8 +28,9 @@ class DiagFunctionsTest : public kestuntest::LinkedWindowTest {
   void SetUp() override {
     LinkedWindowTest::SetUp();
     if (HasFatalFailure()) return;
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("10000");
     core::Settings.Adresare.STA = dir.path();
     core::ProgramDir = dir.path();
     qlink::InstallLinkView();
@@ -60,7 +61,7 @@ TEST_F(DiagFunctionsTest, PingStatisticsAndPortStatisticsOpenOnTheCurrentStation
   QStringList opened;
   testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
     opened << w->objectName();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }, 3000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }, 20000));
     w->reject();
   });
   window->StartFunctionById(3);

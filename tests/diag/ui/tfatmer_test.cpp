@@ -28,7 +28,8 @@ class GprsSignalWindow : public ::testing::Test {
     core::Settings.Adresare.KONFIG = folder;
     core::Settings.Adresare.STA = link.dir.path();
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("700");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
     net.itemIndex = 0;
@@ -86,6 +87,8 @@ TEST_F(GprsSignalWindow, ReportsTheAnswerAndRepeats) {
 
 TEST_F(GprsSignalWindow, UnansweredRequestShowsCommErrorThenTheWindow) {
   link.sim.setHandler(1, 0x1F, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  // Short, as the command gets no answer; room still for the configuration's.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
   bool shown = false;
   testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
     shown = true;

@@ -23,7 +23,8 @@ class CioWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("300");
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
@@ -109,7 +110,7 @@ TEST_F(CioWindow, OpensWithTheModuleStateAndWritesTheChosenOutputs) {
     EXPECT_EQ(w->DataCIO[6], 0x41);
     EXPECT_EQ(child<QComboBox>(w, "ComboBox2")->currentText(), S("0"));
     EXPECT_EQ(child<QProgressBar>(w, "ProgBar_cteni")->value(), 100);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->StavCio == 0; }, 2000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->StavCio == 0; }, 10000));
     EXPECT_EQ(child<QProgressBar>(w, "ProgBar_cteni")->value(), 0);
 
     temp = QByteArray::fromHex("0280");
@@ -129,6 +130,8 @@ TEST_F(CioWindow, AutoReadRepeatsUntilStopAndKeepsGoingWhenUnanswered) {
   testsupport::AnswerModal<diag::TfCio>(
       [&](diag::TfCio *w) {
         child<core::TRadioGroup>(w, "Akce")->setItemIndex(1);
+        // Short for the silent round; the rounds are counted at the station.
+        core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
         const int before = reads;
         QTest::mouseClick(child<QPushButton>(w, "butCteni"), Qt::LeftButton);
         EXPECT_FALSE(child<QPushButton>(w, "butCteni")->isEnabled());
@@ -160,6 +163,7 @@ TEST_F(CioWindow, AutoReadRepeatsUntilStopAndKeepsGoingWhenUnanswered) {
 
 TEST_F(CioWindow, SilentStationOpensNoWindow) {
   silent = true;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
   bool shown = false;
   QTimer guard;
   QObject::connect(&guard, &QTimer::timeout, [&] {

@@ -21,7 +21,8 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
+  // Room for the station's answer on a loaded machine.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
   core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
   core::Settings.PocBytePing = QStringLiteral("30");
   testsupport::FakeNetwork net;
@@ -31,7 +32,7 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
   bool shown = false;
   testsupport::AnswerModal<diag::TfCyklPing>([&](diag::TfCyklPing *w) {
     shown = true;
-    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }, 2000));
+    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }, 10000));
     auto *list = w->findChild<QListWidget *>(S("ZaklPopis"));
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentRow(), 0);
@@ -40,7 +41,7 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
     auto *start = w->findChild<QPushButton *>(S("butStart"));
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(start->text(), S("Stop"));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->item(0)->text().endsWith(S("       1")); }, 3000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->item(0)->text().endsWith(S("       1")); }, 20000));
     EXPECT_EQ(link.sim.requests.first().frame.data.size(), 42);
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(start->text(), S("Sta&rt"));

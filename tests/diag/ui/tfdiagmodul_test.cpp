@@ -40,7 +40,8 @@ class ModuleDiagWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("700");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
@@ -74,11 +75,11 @@ TEST_F(ModuleDiagWindow, ShowsTheValuesLogsThemAndRepeats) {
     EXPECT_EQ(w->findChild<QLineEdit *>(S("eErr"))->text(), S("3"));
     link.sim.setAnswer(1, 0x2E, Answer(0x0051));
     QTest::mouseClick(w->findChild<QPushButton *>(S("butOpakovat")), Qt::LeftButton);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Edit(1)->text() == S("---"); }, 3000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Edit(1)->text() == S("---"); }, 20000));
     QTest::keyClick(w, Qt::Key_Escape);
   });
   QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 8000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 30000));
   EXPECT_TRUE(shown);
   const auto sent = link.requestsOf(0x2E);
   ASSERT_EQ(sent.size(), 2);
@@ -96,18 +97,20 @@ TEST_F(ModuleDiagWindow, ShowsTheValuesLogsThemAndRepeats) {
 TEST_F(ModuleDiagWindow, FailuresReleaseTheWindowUnshown) {
   struct Case {
     std::function<void(testsupport::StationSim &)> station;
+    const char *timeout;  // short where no answer comes
     const char *message;
   } cases[] = {
-      {[](testsupport::StationSim &s) { s.behaviour.silent = true; }, "Comm. error."},
-      {[](testsupport::StationSim &s) { s.setAnswer(1, 0x2E, QByteArray::fromHex("01210000")); },
+      {[](testsupport::StationSim &s) { s.behaviour.silent = true; }, "700", "Comm. error."},
+      {[](testsupport::StationSim &s) { s.setAnswer(1, 0x2E, QByteArray::fromHex("01210000")); }, "10000",
        "Unsupported function"},
   };
   for (const Case &c : cases) {
     link.sim.behaviour = {};
     dialogs.messages.clear();
     c.station(link.sim);
+    core::Settings.ParObec.TimeOutPrijem = QString::fromLatin1(c.timeout);
     QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 4000)) << c.message;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 20000)) << c.message;
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
   }

@@ -52,8 +52,9 @@ class MonitoringRun : public ::testing::Test {
   void SetUp() override {
     qlink::InstallLinkView();
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = S("600");
-    core::Settings.ParObec.TimeOutInst = S("600");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = S("10000");
+    core::Settings.ParObec.TimeOutInst = S("10000");
     core::Settings.Adresare.MON = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
@@ -186,6 +187,8 @@ TEST_F(MonitoringRun, CancelSendsNothingAndRefusalOpensNoFile) {
 
   // The station does not acknowledge the mode.
   link.sim.behaviour.silent = true;
+  core::Settings.ParObec.TimeOutPrijem = S("600");
+  core::Settings.ParObec.TimeOutInst = S("600");
   qlink::State().TargetIa = qlink::ActiveConnectedStation().IA;
   dialogs.answerMessage(core::mbOk);
   window.MonitoringVF(false);

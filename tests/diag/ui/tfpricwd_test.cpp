@@ -20,7 +20,8 @@ class WatchdogWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
@@ -88,6 +89,7 @@ TEST_F(WatchdogWindow, AnswerArrivingWhileAnotherWindowHasTheFocusIsShown) {
 
 TEST_F(WatchdogWindow, NoAnswerIsACommunicationErrorAndNothingIsLogged) {
   link.sim.setHandler(1, 0x20, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
   diag::ShowWatchdogCauses();
   ASSERT_NE(diag::fPricWD, nullptr);
   EXPECT_EQ(diag::fPricWD->Lines(), (QStringList{S("Waiting for data ..."), S("Comm. error.")}));

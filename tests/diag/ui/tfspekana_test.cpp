@@ -40,6 +40,8 @@ class SpectralWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(link.startUdp());
+    // Room for the station's answers on a loaded machine.
+    core::Settings.ParObec.TimeOutInst = S("10000");
     core::Settings.BarGrafPing = {S("105"), S("90"), S("80"), S("70"), 0, 1};
     core::Settings.Adresare.KONFIG = dir.path();
     core::Settings.Adresare.STA = dir.path();
@@ -68,7 +70,7 @@ class SpectralWindow : public ::testing::Test {
       requests << r.frame.data;
       if (r.frame.data.size() > 2 && r.frame.data[2] == 1 && sweep > 0)
         for (int k = 0; k < sweep; ++k)
-          QTimer::singleShot(150 * (k + 1), &link.sim, [this, r, k] {
+          QTimer::singleShot(spacingMs * (k + 1), &link.sim, [this, r, k] {
             link.sim.sendRaw(link.sim.buildReply(r, Answer(k, k == sweep - 1)));
           });
       return std::nullopt;
@@ -94,6 +96,7 @@ class SpectralWindow : public ::testing::Test {
   testsupport::ScriptedDialogs dialogs;
   QList<QByteArray> requests;
   int sweep = 5;
+  int spacingMs = 150;  // between the station's answers
 };
 
 // Written from the file's description: Hz, level 1 (A), level 2 (C),
@@ -162,6 +165,23 @@ TEST_F(SpectralWindow, SweepsTheBandAndSavesTheSamples) {
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(S("1 lines"))) << dialogs.messages[0].text.toStdString();
   // Viewing stores nothing.
   EXPECT_EQ(core::Settings.ParSpektAna.KoncKmit, 435100);
+}
+
+TEST_F(SpectralWindow, StepsThatComeTogetherAreEachTaken) {
+  spacingMs = 0;  // all five answers at once, within one look of the window
+  core::Settings.ParSpektAna = {435000, 435100, 25, 1, 12.5};
+  std::string lines;  // as the file would keep them
+  testsupport::AnswerModal<diag::TfSpekAna>(
+      [&](diag::TfSpekAna *w) {
+        QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Running(); }, 10000));
+        for (const diag::TSpectralSample &s : w->Samples()) lines += diag::SanLine(s).toStdString();
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      20000);
+  diag::StartSpectralAnalysis();
+  EXPECT_EQ(lines, kGolden);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(SpectralWindow, ASilentStationEndsTheSweepWithTheTimeOut) {

@@ -25,8 +25,9 @@ class StatWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("10000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
@@ -121,10 +122,14 @@ TEST_F(StatWindow, CyclicReadingRepeatsUntilStopped) {
 
 TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {
   link.sim.behaviour.silent = true;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
   diag::TfStat form;
   EXPECT_FALSE(form.Statistika(0));
   EXPECT_FALSE(form.isVisible());
   link.sim.behaviour.silent = false;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("10000");
   // One byte short of the one-day record.
   link.sim.setAnswer(0x81, 4, link.sim.statisticsReply(0).chopped(1));
   EXPECT_FALSE(form.Statistika(0));

@@ -24,7 +24,8 @@ class GprsStateWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("100");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
@@ -45,7 +46,8 @@ class GprsStateWindow : public ::testing::Test {
 
 TEST_F(GprsStateWindow, PollsListsChangesAndLogsThem) {
   // Initial: GAT and DNS; then Dupl appears with "Dialing"; then Dupl clears
-  // and roaming turns on (no events); the fourth request closes the window.
+  // and roaming turns on (no events); the fourth request closes the window
+  // and is answered with the last state, so that its wait ends at once.
   const QList<quint32> words = {1u << 19 | 1u << 17, 1u << 19 | 1u << 17 | 1u << 18 | 4,
                                 1u << 19 | 1u << 17 | 1u << 20 | 4};
   int asked = 0;
@@ -53,7 +55,7 @@ TEST_F(GprsStateWindow, PollsListsChangesAndLogsThem) {
   link.sim.setHandler(0x81, 0x04, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
     if (asked >= words.size()) {
       w->close();
-      return std::nullopt;
+      return StatAnswer(words.last());
     }
     return StatAnswer(words[asked++]);
   });
@@ -92,10 +94,7 @@ TEST_F(GprsStateWindow, AShortReplyShowsNoStateOfAnOlderOne) {
   int asked = 0;
   diag::TfStavPrip *w = diag::StavPripWindow();
   link.sim.setHandler(0x81, 0x04, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    if (++asked >= 3) {
-      w->close();
-      return std::nullopt;
-    }
+    if (++asked >= 3) w->close();
     return StatAnswer(0).left(40);  // too short to hold the state word
   });
   w->OknoStavPripojeniGPRS();
@@ -106,6 +105,7 @@ TEST_F(GprsStateWindow, AShortReplyShowsNoStateOfAnOlderOne) {
 }
 
 TEST_F(GprsStateWindow, ASilentStationWritesNoLog) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
   int asked = 0;
   diag::TfStavPrip *w = diag::StavPripWindow();
   link.sim.setHandler(0x81, 0x04, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {

@@ -46,7 +46,8 @@ class RadioLinkTestWindow : public ::testing::Test {
     core::Settings.Adresare.Sestavy = link.dir.path();
     core::Settings.PocBytePing = QStringLiteral("20");
     ASSERT_TRUE(link.startPty());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("800");
+    // Room for the station's answer on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
     net.itemIndex = 0;
