@@ -2,9 +2,11 @@
 // of its own, offscreen, with a private runtime folder, and its dialogs
 // answered and printed on standard error.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 
 #include "app/programrun.h"
 #include "core/cp1250.h"
@@ -20,6 +22,17 @@ QString refusal(const QString &folder) {
 QString unknownTexts(const QTemporaryDir &folder) {
   QFile f(folder.filePath(QStringLiteral("Quendrax.unk")));
   return f.open(QIODevice::ReadOnly) ? core::FromCp1250(f.readAll()) : QString();
+}
+
+// Whether Sig is in a signal set of /proc/<pid>/status ("SigIgn", "SigCgt").
+bool inSignalSet(qint64 pid, const char *set, int sig) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray key = QByteArray(set) + ':';
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return (line.mid(key.size()).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+  return false;
 }
 
 class ProgramStart : public ::testing::Test {
@@ -105,4 +118,23 @@ TEST_F(ProgramStart, TwoInstallationFoldersBothRun) {
   ASSERT_TRUE(second.waitForMessageLoop());
   EXPECT_TRUE(first.endOrderly());
   EXPECT_TRUE(second.endOrderly());
+}
+
+// Started in the background of a script, or under nohup, the program has
+// SIGINT or SIGHUP ignored from its start: an interrupt or hang-up meant for
+// its starter (a whole test run's process group, say) does not end it, while
+// SIGTERM still ends it in order.
+TEST_F(ProgramStart, SignalsIgnoredAtItsStartStayIgnored) {
+  ProgramRun program(exe, runtime.path(), {}, QDir::tempPath(), [] {
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+  });
+  ASSERT_TRUE(program.waitForMessageLoop());
+  for (int sig : {SIGINT, SIGHUP}) {
+    EXPECT_TRUE(inSignalSet(program.pid(), "SigIgn", sig)) << ::strsignal(sig);
+    ASSERT_EQ(::kill(pid_t(program.pid()), sig), 0);
+  }
+  EXPECT_TRUE(inSignalSet(program.pid(), "SigCgt", SIGTERM));
+  EXPECT_TRUE(program.running()) << program.report();
+  EXPECT_TRUE(program.endOrderly());
 }
