@@ -131,7 +131,14 @@ void OnTerminationRequest(std::function<void()> handler) {
   sa.sa_handler = &onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    // One the program was started with ignored stays ignored: started in the
+    // background of a script or under nohup, it outlives the interrupt or
+    // hang-up meant for whatever started it, as other programs do.
+    struct sigaction inherited {};
+    if (::sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &sa, nullptr);
+  }
 }
 
 }  // namespace core

@@ -55,7 +55,7 @@ qint32 ResourceDifference(quint16 kind);
 
 // Calls Handler on the event loop when the process is asked to end (SIGTERM,
 // SIGINT, SIGHUP), so the run ends in order as when the main window is
-// closed.
+// closed. A signal the process was started with ignored stays ignored.
 void OnTerminationRequest(std::function<void()> handler);
 
 }  // namespace core

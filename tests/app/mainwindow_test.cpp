@@ -5,11 +5,10 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include "app/programrun.h"
 #include "network/linkmatrix.h"
 #include "network/networkfixture.h"
 #include "support/sourcedir.h"
@@ -34,9 +33,7 @@ void CopyTree(const QString &from, const QString &to) {
 
 TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
   QTemporaryDir folder, runtime;
-  const QString exe = folder.filePath(QStringLiteral("Quendrax"));
-  ASSERT_TRUE(QFile::copy((qxtest::BinaryDir() + QStringLiteral("/bin/Quendrax")), exe));
-  QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QString exe = testsupport::InstallProgram(folder);
   CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
   CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
 
@@ -73,31 +70,15 @@ TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
   testsupport::WriteFile(folder.filePath(QStringLiteral("Tavrim.ini")),
                          "AktuDBF=Net.DBR\nZobrazeniCar=1\nConRetrTab=0\nGPRSAktiv=0\n");
 
-  QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-  env.insert(QStringLiteral("QX_AUTOANSWER_DIALOGS"), QStringLiteral("1"));
-  env.insert(QStringLiteral("QX_REPORT_STARTUP"), QStringLiteral("1"));
-  program.setProcessEnvironment(env);
-  program.setWorkingDirectory(folder.path());
-  program.start(exe, {});
-  QByteArray err;
-  QElapsedTimer clock;
-  clock.start();
-  while (!err.contains("message loop after") && clock.elapsed() < 30000 &&
-         program.state() != QProcess::NotRunning) {
-    program.waitForReadyRead(100);
-    err += program.readAllStandardError();
-  }
-  program.terminate();
-  EXPECT_TRUE(program.waitForFinished(30000));
-  err += program.readAllStandardError();
+  testsupport::ProgramRun program(exe, runtime.path(), {}, folder.path());
+  ASSERT_TRUE(program.waitForMessageLoop());
+  EXPECT_TRUE(program.endOrderly());
+  const QByteArray &err = program.errors();
   EXPECT_TRUE(err.contains("network: 5 stations, NA 2345, lines spoj00010002,spoj00020003,spoj00040005\n"))
-      << err.data();
+      << program.report();
   // The network loads without a message (the serial port may have its own).
   for (const char *m : {"Database error", "No network address", "Duplicate", "Port matching", "Asymetric"})
-    EXPECT_FALSE(err.contains(m)) << m;
+    EXPECT_FALSE(err.contains(m)) << m << "\n" << program.report();
 }
 
 }  // namespace

@@ -2,82 +2,18 @@
 // of its own, offscreen, with a private runtime folder, and its dialogs
 // answered and printed on standard error.
 #include <gtest/gtest.h>
+#include <signal.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
-#include <memory>
+#include <cstring>
 
+#include "app/programrun.h"
 #include "core/cp1250.h"
-#include "support/sourcedir.h"
 
 namespace {
 
-constexpr int kProcessTimeoutMs = 30000;
-
-QString installProgram(const QTemporaryDir &folder) {
-  const QString exe = folder.filePath(QStringLiteral("Quendrax"));
-  EXPECT_TRUE(QFile::copy((qxtest::BinaryDir() + QStringLiteral("/bin/Quendrax")), exe));
-  QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  return exe;
-}
-
-class ProgramRun {
- public:
-  ProgramRun(const QString &exe, const QString &runtimeDir, const QStringList &args = {}) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-    env.insert(QStringLiteral("QX_AUTOANSWER_DIALOGS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QX_REPORT_STARTUP"), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QDir::tempPath());
-    clock.start();
-    process.start(exe, args);
-  }
-  ~ProgramRun() {
-    if (process.state() != QProcess::NotRunning) {
-      process.kill();
-      process.waitForFinished(kProcessTimeoutMs);
-    }
-  }
-
-  // Waits until the program runs its message loop; false when it ended or
-  // timed out first.
-  bool waitForMessageLoop() {
-    while (!errors().contains("message loop after")) {
-      if (clock.elapsed() > kProcessTimeoutMs || process.state() == QProcess::NotRunning) return false;
-      process.waitForReadyRead(100);
-    }
-    loopReachedMs = clock.elapsed();
-    return true;
-  }
-  // Ends the program as the desktop does at log-out, and waits for its end.
-  bool endOrderly() {
-    process.terminate();
-    const bool ended = process.waitForFinished(kProcessTimeoutMs);
-    errors();
-    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-  }
-  bool waitForEnd() {
-    const bool ended = process.waitForFinished(kProcessTimeoutMs);
-    errors();
-    return ended;
-  }
-  bool running() const { return process.state() == QProcess::Running; }
-  const QByteArray &errors() {
-    err += process.readAllStandardError();
-    return err;
-  }
-
-  QProcess process;
-  QElapsedTimer clock;
-  QByteArray err;
-  qint64 loopReachedMs = -1;
-};
+using testsupport::ProgramRun;
 
 QString refusal(const QString &folder) {
   return QStringLiteral("dialog: Aplikace ve složce ") + folder + QStringLiteral("/ již běží.");
@@ -88,11 +24,22 @@ QString unknownTexts(const QTemporaryDir &folder) {
   return f.open(QIODevice::ReadOnly) ? core::FromCp1250(f.readAll()) : QString();
 }
 
+// Whether Sig is in a signal set of /proc/<pid>/status ("SigIgn", "SigCgt").
+bool inSignalSet(qint64 pid, const char *set, int sig) {
+  QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!f.open(QIODevice::ReadOnly)) return false;
+  const QByteArray key = QByteArray(set) + ':';
+  for (const QByteArray &line : f.readAll().split('\n'))
+    if (line.startsWith(key))
+      return (line.mid(key.size()).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1;
+  return false;
+}
+
 class ProgramStart : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.isValid() && runtime.isValid());
-    exe = installProgram(folder);
+    exe = testsupport::InstallProgram(folder);
   }
   QTemporaryDir folder, runtime;
   QString exe;
@@ -102,23 +49,21 @@ class ProgramStart : public ::testing::Test {
 
 TEST_F(ProgramStart, ASecondStartInTheSameFolderIsRefusedAndTheFirstRunsOn) {
   ProgramRun first(exe, runtime.path());
-  ASSERT_TRUE(first.waitForMessageLoop()) << first.errors().constData();
+  ASSERT_TRUE(first.waitForMessageLoop());
   std::printf("program start to message loop: %lld ms (the program's own count: %s)\n",
-              static_cast<long long>(first.loopReachedMs), first.errors().trimmed().constData());
+              static_cast<long long>(first.loopReachedMs()), first.errors().trimmed().constData());
 
   ProgramRun second(exe, runtime.path());
   ASSERT_TRUE(second.waitForEnd());
-  EXPECT_EQ(second.process.exitCode(), 0);
-  EXPECT_TRUE(QString::fromUtf8(second.errors()).contains(refusal(folder.path())))
-      << second.errors().constData();
-  EXPECT_FALSE(second.errors().contains("message loop"));
-  EXPECT_TRUE(first.running());
+  EXPECT_TRUE(QString::fromUtf8(second.errors()).contains(refusal(folder.path()))) << second.report();
+  EXPECT_FALSE(second.errors().contains("message loop")) << second.report();
+  EXPECT_TRUE(first.running()) << first.report();
 
   // The refused start also wrote the texts it met.
   EXPECT_TRUE(unknownTexts(folder).contains(QStringLiteral("\"Aplikace ve složce\",\r\n \"\"\r\n")));
 
   // The instance that ends last writes the file: the first's texts.
-  ASSERT_TRUE(first.endOrderly()) << first.errors().constData();
+  ASSERT_TRUE(first.endOrderly());
   const QString unk = unknownTexts(folder);
   for (const char *text : {"\"Quendrax\",", "\"About\",", "\"Initializing program\",", "\"Version X.XX\","})
     EXPECT_TRUE(unk.contains(QString::fromUtf8(text))) << text << "\n" << unk.toStdString();
@@ -138,7 +83,7 @@ TEST_F(ProgramStart, TheRefusalIsTranslatedByTheDictionary) {
   EXPECT_TRUE(QString::fromUtf8(second.errors())
                   .contains(QStringLiteral("dialog: Application in folder ") + folder.path() +
                             QStringLiteral("/ is already running.")))
-      << second.errors().constData();
+      << second.report();
   ASSERT_TRUE(first.endOrderly());
   EXPECT_FALSE(unknownTexts(folder).contains(QStringLiteral("již")));
 }
@@ -147,8 +92,8 @@ TEST_F(ProgramStart, AnyArgumentLetsAFurtherInstanceRunAndItKeepsTheFolderTaken)
   ProgramRun first(exe, runtime.path());
   ASSERT_TRUE(first.waitForMessageLoop());
   ProgramRun second(exe, runtime.path(), {QStringLiteral("resource")});
-  ASSERT_TRUE(second.waitForMessageLoop()) << second.errors().constData();
-  EXPECT_TRUE(first.running());
+  ASSERT_TRUE(second.waitForMessageLoop());
+  EXPECT_TRUE(first.running()) << first.report();
 
   // The first ends; the second still holds the folder, so a plain start is
   // refused until the second ends too.
@@ -156,21 +101,40 @@ TEST_F(ProgramStart, AnyArgumentLetsAFurtherInstanceRunAndItKeepsTheFolderTaken)
   {
     ProgramRun third(exe, runtime.path());
     ASSERT_TRUE(third.waitForEnd());
-    EXPECT_TRUE(QString::fromUtf8(third.errors()).contains(refusal(folder.path())));
+    EXPECT_TRUE(QString::fromUtf8(third.errors()).contains(refusal(folder.path()))) << third.report();
   }
   ASSERT_TRUE(second.endOrderly());
   ProgramRun fourth(exe, runtime.path());
-  EXPECT_TRUE(fourth.waitForMessageLoop()) << fourth.errors().constData();
+  EXPECT_TRUE(fourth.waitForMessageLoop());
   EXPECT_TRUE(fourth.endOrderly());
 }
 
 TEST_F(ProgramStart, TwoInstallationFoldersBothRun) {
   QTemporaryDir otherFolder;
-  const QString otherExe = installProgram(otherFolder);
+  const QString otherExe = testsupport::InstallProgram(otherFolder);
   ProgramRun first(exe, runtime.path());
-  ASSERT_TRUE(first.waitForMessageLoop()) << first.errors().constData();
+  ASSERT_TRUE(first.waitForMessageLoop());
   ProgramRun second(otherExe, runtime.path());
-  ASSERT_TRUE(second.waitForMessageLoop()) << second.errors().constData();
-  EXPECT_TRUE(first.endOrderly()) << first.errors().constData();
-  EXPECT_TRUE(second.endOrderly()) << second.errors().constData();
+  ASSERT_TRUE(second.waitForMessageLoop());
+  EXPECT_TRUE(first.endOrderly());
+  EXPECT_TRUE(second.endOrderly());
+}
+
+// Started in the background of a script, or under nohup, the program has
+// SIGINT or SIGHUP ignored from its start: an interrupt or hang-up meant for
+// its starter (a whole test run's process group, say) does not end it, while
+// SIGTERM still ends it in order.
+TEST_F(ProgramStart, SignalsIgnoredAtItsStartStayIgnored) {
+  ProgramRun program(exe, runtime.path(), {}, QDir::tempPath(), [] {
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+  });
+  ASSERT_TRUE(program.waitForMessageLoop());
+  for (int sig : {SIGINT, SIGHUP}) {
+    EXPECT_TRUE(inSignalSet(program.pid(), "SigIgn", sig)) << ::strsignal(sig);
+    ASSERT_EQ(::kill(pid_t(program.pid()), sig), 0);
+  }
+  EXPECT_TRUE(inSignalSet(program.pid(), "SigCgt", SIGTERM));
+  EXPECT_TRUE(program.running()) << program.report();
+  EXPECT_TRUE(program.endOrderly());
 }

@@ -20,6 +20,7 @@
 #include "network/dbarchive.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "support/processreport.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -553,15 +554,28 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
     env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbSaveLoop.Child")});
-    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(child.waitForStarted()) << testsupport::ProcessEnd(child);
+    QByteArray out;
     // First wait for a save to finish now and then, so kills land in later saves too.
     if (round % 2 == 0) {
-      ASSERT_TRUE(
-          testsupport::WaitUntil([&] { return child.readAllStandardOutput().contains("saved"); }, 20000));
+      testsupport::WaitUntil(
+          [&] {
+            out += child.readAllStandardOutput();
+            return out.contains("saved") || child.state() == QProcess::NotRunning;
+          },
+          20000);
+      ASSERT_TRUE(out.contains("saved"))
+          << testsupport::ProcessReport(child, child.readAllStandardError(), out);
     }
     QThread::msleep(rng.bounded(400));
-    ::kill(pid_t(child.processId()), SIGKILL);
+    // A child that ended by itself has no id left: kill(0) would end this
+    // test's whole process group.
+    if (child.state() != QProcess::NotRunning) ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished();
+    // Only the kill ends the child's endless saving.
+    ASSERT_TRUE(child.exitStatus() == QProcess::CrashExit && child.exitCode() == SIGKILL)
+        << testsupport::ProcessReport(child, child.readAllStandardError(),
+                                      out + child.readAllStandardOutput());
 
     for (const char *name : {"net.DBR", "net.BAK"}) {
       if (!QFile::exists(Path(name))) continue;
