@@ -209,10 +209,14 @@ struct Exhaustive {
 
 }  // namespace
 
-TEST(FretFirstHop, DistanceSearchAgreesWithTheWalkOfEveryPath) {
-  std::mt19937 rng(20261213);
+// Random nets in four parts of their own, so that each part is one test of
+// a bearable length on a loaded machine.
+class FretFirstHopParts : public ::testing::TestWithParam<int> {};
+
+TEST_P(FretFirstHopParts, DistanceSearchAgreesWithTheWalkOfEveryPath) {
+  std::mt19937 rng(20261213 + quint32(GetParam()));
   int compared = 0, cut = 0, ambiguous = 0, repeated = 0;
-  for (int net = 0; net < 3000; ++net) {
+  for (int net = 0; net < 750; ++net) {
     const int n = 2 + int(rng() % 11);  // 2..12 stations
     const int density = 10 + int(rng() % 70);
     network::TLinkMatrix m;
@@ -254,11 +258,13 @@ TEST(FretFirstHop, DistanceSearchAgreesWithTheWalkOfEveryPath) {
       }
   }
   // The nets exercise every rule, and the walk finishes on most pairs.
-  EXPECT_GT(compared, 50000);
-  EXPECT_GT(ambiguous, 1000);
-  EXPECT_GT(repeated, 1000);
+  EXPECT_GT(compared, 20000);
+  EXPECT_GT(ambiguous, 2000);
+  EXPECT_GT(repeated, 500);
   EXPECT_GT(cut, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(RandomNets, FretFirstHopParts, ::testing::Range(0, 4));
 
 TEST(FretFirstHop, MeshesAndGridsAreSearchedWithoutWalkingEveryPath) {
   // A 15 x 17 grid: first hops toward a far corner, where the number of
