@@ -13,6 +13,7 @@
 #include "core/settingsfile.h"
 #include "core/singleinstance.h"
 #include "core/startup.h"
+#include "core/threadexit.h"
 #include "core/ui/application.h"
 #include "core/ui/startwindow.h"
 #include "core/ui/translateform.h"
@@ -41,6 +42,9 @@ class QuitWhenClosed : public QObject {
 }  // namespace
 
 int main(int argc, char **argv) {
+#ifdef QX_LEAK_CHECKED
+  core::WaitForThreadsToEndAtExit();
+#endif
   QElapsedTimer sinceStart;
   sinceStart.start();
   const bool hasArguments = argc > 1;  // before Qt takes its own options away

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include "core/threadexit.h"
 #ifdef QX_TEST_GUI
 #include "core/ui/application.h"
 #include "modalanswer.h"
@@ -13,6 +15,7 @@
 #include "testwatchdog.h"
 
 int main(int argc, char **argv) {
+  core::WaitForThreadsToEndAtExit();  // tests run leak-checked
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
 #ifdef QX_TEST_GUI
