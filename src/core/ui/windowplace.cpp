@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -200,46 +201,53 @@ void PlaceOverOwner(QWidget *window, const QWidget *owner) {
   ApplyFrame(window, FitFrameIntoArea(frame, area), m);
 }
 
+namespace {
+// Runs Place on Window when it is shown by the program (not when the window
+// system shows it again); only the first time when Once.
+void WhenShown(QWidget *window, bool once, std::function<void(QWidget *)> place) {
+  class OnShow : public QObject {
+   public:
+    OnShow(QWidget *w, bool once, std::function<void(QWidget *)> place)
+        : QObject(w), once_(once), place_(std::move(place)) {
+      w->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+      if (event->type() != QEvent::Show || event->spontaneous() || watched != parent()) return false;
+      auto *w = static_cast<QWidget *>(watched);
+      if (once_) {
+        w->removeEventFilter(this);
+        deleteLater();
+      }
+      place_(w);
+      return false;
+    }
+
+   private:
+    bool once_;
+    std::function<void(QWidget *)> place_;
+  };
+  if (window) new OnShow(window, once, std::move(place));
+}
+}  // namespace
+
 void CentreOnScreenWhenShown(QWidget *window) {
-  if (!window) return;
   // Qt centres a dialog when it is shown by moving its frame's corner, but a
   // window the window manager has never framed has no frame yet, so the
   // first showing put the inside where the frame belongs, a title bar
   // higher than every later one. Placed by its inside, it needs no frame.
-  class EveryShow : public QObject {
-   public:
-    explicit EveryShow(QWidget *w) : QObject(w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override {
-      if (event->type() != QEvent::Show || event->spontaneous() || watched != parent()) return false;
-      auto *w = static_cast<QWidget *>(watched);
-      QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-      if (!screen) return false;
-      const QRect area = screen->availableGeometry();
-      const QMargins m = EstimatedFrameMargins(w);
-      const QRect inside(area.x() + area.width() / 2 - w->width() / 2,
-                         area.y() + area.height() / 2 - w->height() / 2, w->width(), w->height());
-      ApplyFrame(w, FitFrameIntoArea(inside.marginsAdded(m), area), m);
-      return false;
-    }
-  };
-  new EveryShow(window);
+  WhenShown(window, false, [](QWidget *w) {
+    QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QMargins m = EstimatedFrameMargins(w);
+    const QRect inside(area.x() + area.width() / 2 - w->width() / 2,
+                       area.y() + area.height() / 2 - w->height() / 2, w->width(), w->height());
+    ApplyFrame(w, FitFrameIntoArea(inside.marginsAdded(m), area), m);
+  });
 }
 
 void PlaceOverParentWhenFirstShown(QWidget *window) {
-  if (!window) return;
-  class FirstShow : public QObject {
-   public:
-    explicit FirstShow(QWidget *w) : QObject(w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override {
-      if (event->type() != QEvent::Show || watched != parent()) return false;
-      auto *w = static_cast<QWidget *>(watched);
-      w->removeEventFilter(this);
-      PlaceOverOwner(w, w->parentWidget());
-      deleteLater();
-      return false;
-    }
-  };
-  new FirstShow(window);
+  WhenShown(window, true, [](QWidget *w) { PlaceOverOwner(w, w->parentWidget()); });
 }
 
 }  // namespace core
