@@ -39,21 +39,6 @@ using testsupport::WaitUntil;
 
 class RecordsLock : public apptest::StartSequence {
  protected:
-  QAction *Command(const char *name) {
-    return windows->mainWindow()->findChild<QAction *>(QString::fromLatin1(name));
-  }
-  // "&Communication port": UDP to the station, Ok.
-  void ConnectUdp(quint16 port) {
-    testsupport::AnswerModal<qlink::TfNasCom>([port](qlink::TfNasCom *d) {
-      QTest::mouseClick(d->findChild<QRadioButton *>(S("rTypPortu1")), Qt::LeftButton);
-      d->findChild<controls::TIPEdit *>(S("eUDPIP"))->setLong(QHostAddress(S("127.0.0.2")).toIPv4Address());
-      auto *edit = d->findChild<controls::TNumEdit *>(S("eUDPPort"));
-      edit->selectAll();
-      QTest::keyClicks(edit, QString::number(port));
-      QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-    });
-    Command("Com1")->trigger();
-  }
   static maintenance::TfEvidServis *RecordsWindow() {
     for (QWidget *w : QApplication::topLevelWidgets())
       if (auto *r = qobject_cast<maintenance::TfEvidServis *>(w); r && r->isVisible()) return r;
@@ -109,7 +94,7 @@ TEST_F(RecordsLock, TheMainWindowStaysLockedAfterACheckInThatReadsTheJournal) {
   auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
   ASSERT_NE(main, nullptr);
   main->show();
-  ConnectUdp(sim.udpPort());
+  ChooseUdp("127.0.0.2", sim.udpPort());
   ASSERT_TRUE(WaitUntil(
       [] {
         const auto &link = qlink::State();
@@ -120,7 +105,7 @@ TEST_F(RecordsLock, TheMainWindowStaysLockedAfterACheckInThatReadsTheJournal) {
       << qlink::StatusPanel3().toStdString();
 
   // Service > Check in station under service: it runs to its end here.
-  Command("MPrijDoSevisu")->trigger();
+  Action("MPrijDoSevisu")->trigger();
   QPointer<maintenance::TfEvidServis> records = RecordsWindow();
   ASSERT_FALSE(records.isNull());
   const QStringList lines = Lines(records);

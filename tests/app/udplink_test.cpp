@@ -61,9 +61,6 @@ class UdpLink : public apptest::StartSequence {
         dir.filePath(S("Tavrim.ini")),
         (S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\n") + more).toUtf8());
   }
-  QAction *Action(const char *name) {
-    return windows->mainWindow()->findChild<QAction *>(QString::fromLatin1(name));
-  }
   // The station combo's rows (shortcut, name, IA list).
   static QStringList ComboRows() {
     QStringList rows;
@@ -75,19 +72,6 @@ class UdpLink : public apptest::StartSequence {
   }
   static bool IdentifiedAs(quint32 sn) {
     return qlink::State().ConnectionState == 3 && Active().Valid && quint32(Active().SN) == sn;
-  }
-  // "&Communication port" of the main window: UDP to the address, Ok.
-  void ChooseUdp(const char *ip, quint16 port) {
-    const quint32 address = QHostAddress(QString::fromLatin1(ip)).toIPv4Address();
-    testsupport::AnswerModal<qlink::TfNasCom>([address, port](qlink::TfNasCom *d) {
-      QTest::mouseClick(d->findChild<QRadioButton *>(S("rTypPortu1")), Qt::LeftButton);
-      d->findChild<controls::TIPEdit *>(S("eUDPIP"))->setLong(address);
-      auto *edit = d->findChild<controls::TNumEdit *>(S("eUDPPort"));
-      edit->selectAll();
-      QTest::keyClicks(edit, QString::number(port));
-      QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-    });
-    Action("Com1")->trigger();
   }
 };
 
@@ -386,17 +370,9 @@ TEST_F(TemporaryStations, WindowResizeLeavesTheTemporaryStationsWhereTheyWerePut
 // the link back.
 TEST_F(TemporaryStations, InterleavedRowsSurviveBuildFretOk) {
   ASSERT_NO_FATAL_FAILURE(Interleave());
-  const QString programDir = core::ProgramDir;
-  core::ProgramDir = dir.path() + u'/';  // RetrTab.txt goes there
   network::RelayLinkMatrix(1, 2) = network::RelayLinkMatrix(2, 1) = 1;
   network::RelayPathMatrix(1, 2) = network::RelayPathMatrix(2, 1) = 1;
-  bool built = false;
-  testsupport::AnswerModal<routing::TfPRET>([&](routing::TfPRET *d) {
-    built = true;
-    QTest::mouseClick(d->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
-  });
-  main->Interaction()->VytvoreniPRETClick();
-  core::ProgramDir = programDir;
+  const bool built = RunBuildFret("butUlozit");
   if (core::fView) core::fView->close();
   ASSERT_TRUE(built) << dialogs.messages.size();
   ExpectInStep({&second});
@@ -443,15 +419,7 @@ TEST_F(UdpLink, BuildFretSaveAndTheFretSwitchAfterItKeepTheTypedStationCurrent) 
   };
   typedIsCurrent("typed");
 
-  const QString programDir = core::ProgramDir;
-  core::ProgramDir = dir.path() + u'/';  // RetrTab.txt goes there
-  bool saved = false;
-  testsupport::AnswerModal<routing::TfPRET>([&](routing::TfPRET *d) {
-    saved = true;
-    QTest::mouseClick(d->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
-  });
-  main->Interaction()->VytvoreniPRETClick();
-  core::ProgramDir = programDir;
+  const bool saved = RunBuildFret("butUlozit");
   if (core::fView) core::fView->close();
   ASSERT_TRUE(saved) << dialogs.messages.size();
   typedIsCurrent("Build FRET saved");

@@ -41,16 +41,7 @@ TEST_F(RelayTableOnDisplay, BuildFretHeadingShowsWhole) {
   main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
 
-  const QString programDir = core::ProgramDir;
-  core::ProgramDir = dir.path() + u'/';  // RetrTab.txt goes there
-  bool asked = false;
-  testsupport::AnswerModal<routing::TfPRET>([&](routing::TfPRET *d) {
-    asked = true;
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-  });
-  main->Interaction()->VytvoreniPRETClick();
-  core::ProgramDir = programDir;
-  ASSERT_TRUE(asked);
+  ASSERT_TRUE(RunBuildFret("Button1"));
   ASSERT_TRUE(core::fView);
   core::TfView *view = core::fView;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
