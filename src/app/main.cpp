@@ -10,6 +10,7 @@
 #include "app/startsequence.h"
 #include "core/autoanswerdialoghost.h"
 #include "core/dialoghost.h"
+#include "core/globprom.h"
 #include "core/settingsfile.h"
 #include "core/singleinstance.h"
 #include "core/startup.h"
@@ -95,6 +96,7 @@ int main(int argc, char **argv) {
     QuitWhenClosed quitter;
     mainWindow->installEventFilter(&quitter);
     core::OnTerminationRequest([w = QPointer<QWidget>(mainWindow)] {
+      core::ProgramSwitches.EndTavrim = true;
       if (w) w->close();
     });
     mainWindow->show();

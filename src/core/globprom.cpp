@@ -12,11 +12,24 @@ TCoreState &State() {
 
 void ResetState() { State() = TCoreState{}; }
 
+TFunctionHolds &FunctionHolds() {
+  static TFunctionHolds holds;
+  return holds;
+}
+
+namespace {
+void setFunctionRunning(bool running) {
+  if (State().FunctionRunning == running) return;
+  State().FunctionRunning = running;
+  emit FunctionHolds().RunningChanged(running);
+}
+}  // namespace
+
 void TFunctionHold::Take() {
   if (taken_) return;
   taken_ = true;
   ++State().FunctionHolds;
-  FunctionRunning = true;
+  setFunctionRunning(true);
 }
 
 void TFunctionHold::Release() {
@@ -24,7 +37,7 @@ void TFunctionHold::Release() {
   taken_ = false;
   // A state reset meanwhile (tests) has dropped every hold already.
   if (State().FunctionHolds > 0) --State().FunctionHolds;
-  FunctionRunning = State().FunctionHolds > 0;
+  setFunctionRunning(State().FunctionHolds > 0);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // values. The link's shared state, the map's and the parameter editor's own
 // variables live in their subsystems.
 
+#include <QObject>
 #include <QString>
 #include <array>
 
@@ -39,7 +40,7 @@ constexpr int FunctionCount = 20;
 struct TCoreState {
   bool StopRequest = false;        // Stop / Cancel of the running function; polled by long operations
   bool SkipStation = false;        // "Next" of the bulk windows
-  bool FunctionRunning = false;    // a function of the main window's list is running
+  bool FunctionRunning = false;    // a function, or a window that holds the main window, runs
   int FunctionHolds = 0;           // TFunctionHold objects taken (FunctionRunning while any is)
   bool WaitAborted = false;        // Esc in the wait window
   bool WaitEndedByUser = false;    // Enter in the wait window
@@ -71,7 +72,8 @@ void ResetState();
 // The names the rest of the program uses: members of State().
 inline bool &StopRequest = State().StopRequest;
 inline bool &SkipStation = State().SkipStation;
-inline bool &FunctionRunning = State().FunctionRunning;
+// Set and cleared only by the function holds below.
+inline const bool &FunctionRunning = State().FunctionRunning;
 inline bool &WaitAborted = State().WaitAborted;
 inline bool &WaitEndedByUser = State().WaitEndedByUser;
 inline bool &ServiceRecordMode = State().ServiceRecordMode;
@@ -101,6 +103,15 @@ class TFunctionHold {
  private:
   bool taken_ = false;
 };
+
+// Tells its listeners (the main window's start/stop shape) when
+// FunctionRunning changes.
+class TFunctionHolds : public QObject {
+  Q_OBJECT
+ signals:
+  void RunningChanged(bool running);
+};
+TFunctionHolds &FunctionHolds();
 
 // Start-up of the shared state (one of the program's unit initialisations):
 // loads the function names, translated, and gives the flags their initial

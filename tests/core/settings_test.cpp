@@ -670,7 +670,7 @@ TEST(GlobProm, InitGivesFlagsTheirStartValuesAndLoadsFunctionNames) {
 // puts all of it back.
 TEST(GlobProm, OneCallResetsTheWholeCoreState) {
   StopRequest = true;
-  FunctionRunning = true;
+  State().FunctionRunning = true;
   ProgramDir = QStringLiteral("/opt/q/");
   SouradniceMapy.X1 = QStringLiteral("49.15.30");
   EXPECT_TRUE(State().StopRequest);

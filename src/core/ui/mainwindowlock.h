@@ -1,15 +1,26 @@
 #pragma once
-// A lock that one window or reader takes on the main window: its functions
-// (a function hold) and the controls it names. Locks count: a control gets
-// back the state it had before the first lock only when the last lock on it
-// is released, so a reader that locks and unlocks inside a window that keeps
-// the main window locked leaves that window's lock standing.
+// The locks that functions and windows take on the main window. One
+// mechanism serves every locker, and locks count:
+// - each locked control and the main menu count the locks on them; the last
+//   release gives a control back its own state;
+// - a control's own state is what the program sets through SetOwnEnabled,
+//   also while it is locked (a network opened meanwhile enables the map
+//   button): that is what the last release applies, not what the control
+//   showed when the first lock came;
+// - a lock may hold the main window's functions (a TFunctionHold), so that
+//   FunctionRunning stays set while any such lock lives.
+// A reader that locks and unlocks inside a window that keeps the main window
+// locked therefore leaves that window's lock standing, and a window closed
+// last gives back what the others left.
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 #include "core/globprom.h"
+
+class QAction;
+class QMenuBar;
 
 namespace core {
 
@@ -19,15 +30,29 @@ class TMainWindowLock {
   ~TMainWindowLock() { Release(); }
   TMainWindowLock(const TMainWindowLock &) = delete;
   TMainWindowLock &operator=(const TMainWindowLock &) = delete;
-  // Takes the function hold and disables the controls; a lock already taken
-  // adds the controls it did not hold yet.
-  void Take(const QList<QWidget *> &controls = {});
+  // Disables the controls, restricts the menu (when given) to the items of
+  // tag 2 and, with functions, takes a function hold. A lock already taken
+  // adds what it did not hold yet.
+  void Take(const QList<QWidget *> &controls, QMenuBar *menu = nullptr, bool functions = true);
+  // Gives up the function hold alone; the controls and the menu stay locked.
+  void ReleaseFunctions() { hold_.Release(); }
   void Release();
-  bool Taken() const { return hold_.Taken(); }
+  bool Taken() const { return taken_; }
+  bool HoldsFunctions() const { return hold_.Taken(); }
 
  private:
+  bool taken_ = false;
   TFunctionHold hold_;
   QList<QPointer<QWidget>> controls_;
+  QPointer<QMenuBar> menu_;
 };
+
+// Sets a control's or a menu item's own enabled state: at once when no lock
+// holds it, otherwise when the last lock on it goes.
+void SetOwnEnabled(QWidget *control, bool on);
+void SetOwnEnabled(QAction *item, bool on);
+// How many locks hold the control or the menu now.
+int LocksOn(const QWidget *control);
+int MenuLocks(const QMenuBar *menu);
 
 }  // namespace core

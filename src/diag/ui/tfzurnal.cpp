@@ -30,6 +30,7 @@
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
+#include "network/ui/kestun.h"
 #include "params/parfile.h"
 
 namespace diag {
@@ -176,15 +177,10 @@ TfZurnal::~TfZurnal() {
 }
 
 void TfZurnal::LockMainWindow() {
-  static const char16_t *names[] = {u"ZaklPopis", u"CSeznamFunkci", u"CDruhAdr",     u"IkonaStartStop",
-                                    u"Velikost",  u"Cont",          u"butZobrazMapu"};
-  QList<QWidget *> controls;
-  for (QWidget *top : QApplication::topLevelWidgets()) {
-    if (top->objectName() != u"Kestun") continue;
-    for (const char16_t *n : names)
-      if (QWidget *w = top->findChild<QWidget *>(S(n))) controls.append(w);
-  }
-  mainLock_.Take(controls);
+  if (network::Kestun)
+    network::Kestun->Lock(mainLock_, network::TKestun::TLockKind::Journal);
+  else
+    mainLock_.Take({});
 }
 
 void TfZurnal::fillFromSettings() {
@@ -594,6 +590,12 @@ void ShowStoredJournal() {
 }
 
 bool ReadJournalForService() {
+  // A journal window the user has open ends as its Quit would end it (an
+  // on-line one writes its journal block); one that its own timer releases
+  // once its read has ended is left to it. The read below then takes a
+  // window of its own.
+  if (fZurnal && fZurnal->isVisible()) fZurnal->close();
+  if (fZurnal && fZurnal->ReleasedByItsTimer()) fZurnal = nullptr;
   if (!fZurnal) {
     fZurnal = new TfZurnal;
     core::TranslateForm(fZurnal);

@@ -87,6 +87,8 @@ class TfZurnal : public QDialog {
   // its own lock, when it closes or goes.
   void LockMainWindow();
   void UnlockMainWindow() { mainLock_.Release(); }
+  // Closed on-line: the window goes by itself once its read has ended.
+  bool ReleasedByItsTimer() const { return Timer1->isActive(); }
 
  protected:
   void closeEvent(QCloseEvent *event) override;

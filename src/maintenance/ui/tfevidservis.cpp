@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "controls/ui/tnumedit.h"
@@ -619,14 +618,10 @@ void TfEvidServis::Transfer() {
 // open.
 void TfEvidServis::LockMain() {
   if (mainLock_.Taken()) return;
-  QList<QWidget *> controls;
-  network::TKestun *main = FindMainWindow();
-  if (main) {
-    if (main->menuBar()) network::TKestun::EnableMainMenuByTag(main->menuBar(), 2);
-    if (QWidget *central = main->centralWidget()) controls.append(central);
-    for (QToolBar *bar : main->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly)) controls.append(bar);
-  }
-  mainLock_.Take(controls);
+  if (network::TKestun *main = FindMainWindow())
+    main->Lock(mainLock_, network::TKestun::TLockKind::Records);
+  else
+    mainLock_.Take({});
   core::ServiceRecordMode = true;
 }
 
@@ -647,8 +642,6 @@ void TfEvidServis::Leave() {
     core::WaitAborted = true;
   }
   if (!mainLock_.Taken()) return;
-  if (network::TKestun *main = FindMainWindow(); main && main->menuBar())
-    network::TKestun::EnableMainMenuByTag(main->menuBar(), 1);
   mainLock_.Release();
   core::ServiceRecordMode = false;
 }

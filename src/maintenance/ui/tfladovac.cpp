@@ -467,7 +467,9 @@ void TfLadovac::Ladovani() {
   qlink::State().WaitingForReply[0] = 0;
   qlink::State().RequestClass = 0;
   qlink::State().RequestCode = 0;
-  core::FunctionRunning = false;
+  // The upload is over: the running function gives up its hold, so that
+  // the station is enrolled again below.
+  if (network::Kestun) network::Kestun->EndFunctionHold();
   // The station may have restarted into new firmware: identify it again.
   if (qlink::ConnectionHooks.StationEnrol) qlink::ConnectionHooks.StationEnrol();
 }

@@ -19,12 +19,14 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -260,6 +262,14 @@ void TKestun::menuZobrSouborClick() {
 }
 
 void TKestun::closeEvent(QCloseEvent *event) {
+  // The user's Quit or close box while a function or a window holds the
+  // main window: the work under way would be dropped half done. The
+  // program's own end (a termination signal, an installed update) goes on.
+  if (core::FunctionRunning && !core::ProgramSwitches.EndTavrim) {
+    event->ignore();
+    core::ShowInfo(Tr("A function is running. End it before quitting."));
+    return;
+  }
   // A device left in the serial link protocol mode is returned first.
   if (qlink::fKomun && qlink::fKomun->com) qlink::NavratCBR(*qlink::fKomun->com);
   if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
@@ -273,7 +283,7 @@ void TKestun::BuildForm() {
   AkceStart_->setObjectName(QStringLiteral("AkceStart"));
   AkceStop_ = menuFunction->addAction(Tr("&Stop"), this, &TKestun::AkceStopClick);
   AkceStop_->setObjectName(QStringLiteral("AkceStop"));
-  AkceStop_->setEnabled(false);
+  core::SetOwnEnabled(AkceStop_, false);
   auto *menuNetwork = menuBar()->addMenu(Tr("&Network"));
   menuNetwork->setObjectName(QStringLiteral("menuSit"));
   MUlozitJako_ = menuNetwork->addAction(Tr("Save as"));
@@ -282,9 +292,9 @@ void TKestun::BuildForm() {
   MZavrit_->setObjectName(QStringLiteral("MZavrit"));
   MVyberAdresy_ = menuNetwork->addAction(Tr("&Select net number"));
   MVyberAdresy_->setObjectName(QStringLiteral("MVyberAdresy"));
-  MUlozitJako_->setEnabled(false);
-  MZavrit_->setEnabled(false);
-  MVyberAdresy_->setEnabled(false);
+  core::SetOwnEnabled(MUlozitJako_, false);
+  core::SetOwnEnabled(MZavrit_, false);
+  core::SetOwnEnabled(MVyberAdresy_, false);
   // The hidden group whose items carry the functions' keyboard shortcuts.
   auto *hot = menuBar()->addMenu(QStringLiteral("HotFce"));
   hot->setObjectName(QStringLiteral("HotFce1"));
@@ -320,7 +330,8 @@ void TKestun::BuildForm() {
   IkonaStartStop_ = core::Named<QPushButton>(central, u"IkonaStartStop");
   IkonaStartStop_->setFixedSize(28, 24);
   IkonaStartStop_->setToolTip(Tr("Function start"));
-  IkonaStartStop_->setStyleSheet(QStringLiteral("background-color: lime"));
+  ShowFunctionRunning(core::FunctionRunning);
+  connect(&core::FunctionHolds(), &core::TFunctionHolds::RunningChanged, this, &TKestun::ShowFunctionRunning);
   Velikost_ = core::Named<QComboBox>(central, u"Velikost");
   for (const char *s : kScales) Velikost_->addItem(QString::fromLatin1(s));
   Velikost_->setCurrentIndex(3);
@@ -328,7 +339,7 @@ void TKestun::BuildForm() {
   butZobrazMapu_ = core::Named<QToolButton>(central, u"butZobrazMapu");
   butZobrazMapu_->setText(Tr("Map"));
   butZobrazMapu_->setToolTip(Tr("Show/hide map"));
-  butZobrazMapu_->setEnabled(false);
+  core::SetOwnEnabled(butZobrazMapu_, false);
   butChyby_ = core::Named<QToolButton>(central, u"butChyby");
   butChyby_->setText(Tr("Errors"));
   butChyby_->setToolTip(Tr("List of errors"));
@@ -567,12 +578,12 @@ void TKestun::SetCurrentStation(int n) {
 
 void TKestun::SetNetworkOpen(bool open) {
   networkOpen_ = open;
-  SetMenuItemEnabled(MUlozitJako_, open);
-  SetMenuItemEnabled(MZavrit_, open);
+  core::SetOwnEnabled(MUlozitJako_, open);
+  core::SetOwnEnabled(MZavrit_, open);
   if (!open) {
     Image1_->move(0, 0);
     Cont_->show();
-    SetMenuItemEnabled(MVyberAdresy_, false);
+    core::SetOwnEnabled(MVyberAdresy_, false);
   }
 }
 
@@ -597,9 +608,9 @@ bool TKestun::OpenNetwork() {
   if (!fStan) fStan = new TfStan(this);
   fStan->AssignStations(std::move(listed), stDbf | stTemp);
   if (Net().ActiveNa) fStan->SetActiveNa(Net().ActiveNa);
-  SetMenuItemEnabled(MVyberAdresy_, Net().NaChoiceEnabled);
-  SetMenuItemEnabled(MUlozitJako_, true);
-  SetMenuItemEnabled(MZavrit_, true);
+  core::SetOwnEnabled(MVyberAdresy_, Net().NaChoiceEnabled);
+  core::SetOwnEnabled(MUlozitJako_, true);
+  core::SetOwnEnabled(MZavrit_, true);
   AktuZobrJmenoSit();
   CreateStationImages();
   for (const QString &m : DuplicateAddressMessages()) core::ShowWarning(m);
@@ -667,12 +678,12 @@ void TKestun::RefreshMap() {
     QPixmap picture;
     if (picture.load(core::FindPathCaseInsensitive(Net().MapPictureFile))) {
       Image1_->setPixmap(picture);
-      butZobrazMapu_->setEnabled(true);
+      core::SetOwnEnabled(butZobrazMapu_, true);
       Image1_->setVisible(core::Settings.ParObec.ZobrazitMapu != 0);
       stations_->Restack(Image1_);
     } else {
       Image1_->hide();
-      butZobrazMapu_->setEnabled(false);
+      core::SetOwnEnabled(butZobrazMapu_, false);
       core::ShowError(Tr("Invalid format."));
     }
   }
@@ -835,25 +846,70 @@ void TKestun::RestoreSelection() {
 
 // --- functions
 
-void TKestun::ZakazaniTlacitek(bool lock) {
-  CSeznamFunkci_->setEnabled(!lock);
-  butZobrazMapu_->setEnabled(!lock && Net().MapValid);
-  IkonaStartStop_->setStyleSheet(lock ? QStringLiteral("background-color: red")
-                                      : QStringLiteral("background-color: lime"));
+QList<QWidget *> TKestun::ZakazaniTlacitek() const {
+  QList<QWidget *> controls;
+  for (const char *name : {"butParametry", "butStat", "butRozsStat", "butStatPort", "butPing",
+                           "butMonitoring", "tbNew", "tbOpen", "tbClose", "butSmazARET", "HledatStanici"})
+    if (auto *w = findChild<QWidget *>(QString::fromLatin1(name))) controls.append(w);
+  controls << butZobrazMapu_ << CSeznamFunkci_;
+  return controls;
+}
+
+void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
+  QList<QWidget *> controls;
+  QMenuBar *menu = nullptr;
+  bool functions = true;
+  switch (kind) {
+    case TLockKind::Function:
+      controls = ZakazaniTlacitek();
+      break;
+    case TLockKind::Login:
+      controls = {CSeznamFunkci_};
+      break;
+    case TLockKind::Move:
+      controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_};
+      functions = false;
+      break;
+    case TLockKind::Journal:
+      controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_, IkonaStartStop_, Velikost_, cTypSite_, Cont_};
+      controls += ZakazaniTlacitek();
+      menu = menuBar();
+      break;
+    case TLockKind::Records:
+      controls = {centralWidget()};
+      for (QToolBar *bar : findChildren<QToolBar *>(Qt::FindDirectChildrenOnly)) controls.append(bar);
+      menu = menuBar();
+      break;
+  }
+  lock.Take(controls, menu, functions);
+}
+
+// The start/stop shape shows whether anything holds the main window's
+// functions: a function, the journal, the service records, a login.
+void TKestun::ShowFunctionRunning(bool running) {
+  IkonaStartStop_->setStyleSheet(running ? QStringLiteral("background-color: red")
+                                         : QStringLiteral("background-color: lime"));
+  IkonaStartStop_->setToolTip(running ? Tr("Function stop") : Tr("Function start"));
 }
 
 void TKestun::AkceStopClick() { core::StopRequest = true; }
 
 void TKestun::EndFunction() {
   activeFunction_ = 0;
-  AkceStop_->setEnabled(false);
-  AkceStart_->setEnabled(true);
-  functionHold_.Release();
-  IkonaStartStop_->setToolTip(Tr("Function start"));
-  ZakazaniTlacitek(false);
+  core::SetOwnEnabled(AkceStop_, false);
+  core::SetOwnEnabled(AkceStart_, true);
+  if (runningLock_) runningLock_->Release();
+  runningLock_ = nullptr;
+}
+
+void TKestun::EndFunctionHold() {
+  if (runningLock_) runningLock_->ReleaseFunctions();
 }
 
 void TKestun::CSeznamFunkciDblClick() {
+  // One function at a time, whichever way it is started: the list, Start,
+  // Enter, the shape, the toolbar, a hot key or a double click on the map.
+  if (core::FunctionRunning) return;
   const int item = CSeznamFunkci_->currentIndex();
   if (item < 0 || item >= functions_.size()) return;
   const int id = functions_[item].Id;
@@ -876,12 +932,13 @@ void TKestun::CSeznamFunkciDblClick() {
     case TDispatchCheck::Run:
       break;
   }
-  functionHold_.Take();
-  AkceStop_->setEnabled(true);
-  AkceStart_->setEnabled(false);
+  core::TMainWindowLock running;
+  Lock(running, TLockKind::Function);
+  runningLock_ = &running;
+  const auto forget = qScopeGuard([this] { runningLock_ = nullptr; });
+  core::SetOwnEnabled(AkceStop_, true);
+  core::SetOwnEnabled(AkceStart_, false);
   activeFunction_ = id;
-  ZakazaniTlacitek(true);
-  IkonaStartStop_->setToolTip(Tr("Function stop"));
   if (id == 2 && networkOpen_ && Net().DbStationCount > 0 && station > Net().DbStationCount) {
     core::ShowError(Tr("No station selected from database."));
   } else {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/globprom.h"
+#include "core/ui/mainwindowlock.h"
 #include "link/connectedstations.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
@@ -234,12 +235,16 @@ class TKestun : public QMainWindow,
   void UlozAktuCombo();
   void ObnovAktuCombo();
   void AktuZobrJmenoSit();
-  // Locks the menu for another window's work: an item stays enabled when its
-  // tag shares a bit with the mask or it has sub-items.
-  static void EnableMainMenuByTag(QMenuBar *menu, int mask);
-  // Enables or disables a main menu item; while the menu is locked the state
-  // is kept for the release and the item stays locked.
-  static void SetMenuItemEnabled(QAction *item, bool on);
+  // Who locks the main window, each through a lock of its own
+  // (core::TMainWindowLock), and what each takes.
+  enum class TLockKind {
+    Function,  // a function that runs: the tool buttons, the map button, the function list
+    Login,     // the duplicate login: the function list
+    Move,      // a station move: the station, function and addressing combos; no function hold
+    Journal,   // the on-line journal: its controls and the map, the function's, the menu
+    Records,   // the service records: the toolbar and every control, the menu
+  };
+  void Lock(core::TMainWindowLock &lock, TLockKind kind);
   bool UlozenStavCombo = false;
   int IoldCSeznamMist = -1;
   int IoldMofifObjekt = 0;
@@ -249,6 +254,10 @@ class TKestun : public QMainWindow,
   void AkceStartClick() { CSeznamFunkciDblClick(); }
   void AkceStopClick();
   void EndFunction();
+  // The running function gives up its hold before it ends (the firmware
+  // upload, so that the station can be enrolled again); the controls stay
+  // locked until it returns.
+  void EndFunctionHold();
   // The routine of a function id, installed by the subsystem that does the
   // work; without one the function does nothing.
   static void SetFunctionRoutine(int id, std::function<void()> routine);
@@ -330,7 +339,9 @@ class TKestun : public QMainWindow,
   void AddMemoLine(const QString &text);
   void SetCurrentStation(int n);
   void ApplyLine(const TLinkLineSpec &spec);
-  void ZakazaniTlacitek(bool lock);
+  // The dispatcher's lock on the tool buttons and the function list.
+  QList<QWidget *> ZakazaniTlacitek() const;
+  void ShowFunctionRunning(bool running);
   QPixmap ShapeFor(int n) const;
 
   controls::TLineContainer *Cont_;
@@ -375,7 +386,7 @@ class TKestun : public QMainWindow,
   QList<TFunctionItem> functions_;
   THotKeyTexts hotKeys_;
   int activeFunction_ = 0;
-  core::TFunctionHold functionHold_;  // the running function's hold on the main window
+  core::TMainWindowLock *runningLock_ = nullptr;  // the running function's lock, while it runs
   int tempStation_ = 0;
   bool networkOpen_ = false;
 };

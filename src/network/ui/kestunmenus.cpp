@@ -183,9 +183,9 @@ QAction *TKestun::AddItem(QMenu *menu, const char *name, const char *caption, st
 
 void TKestun::ApplyMenuRoutines() {
   for (QAction *a : findChildren<QAction *>())
-    if (a->property("qxRoutine").toBool()) a->setEnabled(HasMenuRoutine(a->objectName()));
+    if (a->property("qxRoutine").toBool()) core::SetOwnEnabled(a, HasMenuRoutine(a->objectName()));
   for (QToolButton *b : findChildren<QToolButton *>())
-    if (b->property("qxRoutine").toBool()) b->setEnabled(HasMenuRoutine(b->objectName()));
+    if (b->property("qxRoutine").toBool()) core::SetOwnEnabled(b, HasMenuRoutine(b->objectName()));
 }
 
 namespace {
@@ -403,7 +403,7 @@ void TKestun::BuildToolBar() {
   butSmazARET_ = button("butSmazARET", "Erase ARET", "Erase ARET", [] {
     if (auto routine = MenuRoutine(QStringLiteral("MSmazARET"))) routine();
   });
-  butSmazARET_->setEnabled(HasMenuRoutine(QStringLiteral("MSmazARET")));
+  core::SetOwnEnabled(butSmazARET_, HasMenuRoutine(QStringLiteral("MSmazARET")));
   button("HledatStanici", "Search", "Search station", [this] { HledatStaniciClick(); });
   cTypSite_ = new QComboBox(bar);
   cTypSite_->setObjectName(QStringLiteral("cTypSite"));
@@ -919,11 +919,8 @@ void TKestun::MSpekAnaClick() {
 
 void TKestun::MDuplicPrihlGprsClick() {
   if (core::FunctionRunning || !Reachable()) return;
-  IkonaStartStop_->setStyleSheet(QStringLiteral("background-color: red"));
-  IkonaStartStop_->setToolTip(Tr("Function stop"));
-  CSeznamFunkci_->setEnabled(false);
-  core::TFunctionHold running;
-  running.Take();
+  core::TMainWindowLock running;
+  Lock(running, TLockKind::Login);
   core::ShowWait(Tr("DNS login request sent, waiting for answer ..."));
   auto &link = qlink::State();
   link.TargetIa = 0;
@@ -940,9 +937,6 @@ void TKestun::MDuplicPrihlGprsClick() {
     core::ShowInfo(Tr("DNS login done."));
   else
     core::ShowError(Tr("DNS login is invalid."));
-  IkonaStartStop_->setStyleSheet(QStringLiteral("background-color: lime"));
-  IkonaStartStop_->setToolTip(Tr("Function start"));
-  CSeznamFunkci_->setEnabled(true);
   running.Release();
   link.CheckMessageNumber = true;
 }
@@ -1235,6 +1229,8 @@ void TKestun::ProcLogAdr() {
 // --- hot functions and combos
 
 void TKestun::StartFunkce(int id) {
+  // The list keeps the running function's item.
+  if (core::FunctionRunning) return;
   for (int i = 0; i < functions_.size(); ++i)
     if (functions_[i].Id == id) {
       CSeznamFunkci_->setCurrentIndex(i);
@@ -1279,65 +1275,6 @@ void TKestun::AktuZobrJmenoSit() {
   setWindowTitle(QStringLiteral("Quendrax - ") + QFileInfo(Dbf1.TableName()).fileName() +
                  QStringLiteral(" (") +
                  QStringLiteral("%1").arg(Net().ActiveNa, 4, 16, QLatin1Char('0')).toUpper() + u')');
-}
-
-namespace {
-// The state an item had when the lock was taken, or the program gave it
-// since, and the state the lock holds it in.
-const char *const kEnabledBeforeLock = "EnabledBeforeLock";
-const char *const kEnabledWhileLocked = "EnabledWhileLocked";
-}  // namespace
-
-void TKestun::SetMenuItemEnabled(QAction *item, bool on) {
-  if (item->property(kEnabledBeforeLock).isValid())
-    item->setProperty(kEnabledBeforeLock, on);
-  else
-    item->setEnabled(on);  // not locked, or hidden: nothing to choose until shown
-}
-
-// Mask 1 releases a lock: each item gets back the state it had when the lock
-// was taken, as most items carry no tag and would stay disabled otherwise.
-// Any other mask takes the lock; a lock taken again keeps the first states.
-// While the lock holds, an item the program enables (a network opened
-// meanwhile) keeps its locked state, and the new one is what the release
-// gives back. A hidden item reads as disabled whatever it was given, so the
-// lock leaves it alone until it is shown.
-void TKestun::EnableMainMenuByTag(QMenuBar *menu, int mask) {
-  const bool release = (mask & 1) != 0;
-  // The lock's watch on the items; it ends with the lock.
-  auto *watch = menu->findChild<QObject *>(QStringLiteral("qxMenuLock"), Qt::FindDirectChildrenOnly);
-  if (release) {
-    delete watch;
-    watch = nullptr;
-  } else if (!watch) {
-    watch = new QObject(menu);
-    watch->setObjectName(QStringLiteral("qxMenuLock"));
-  }
-  std::function<void(QAction *)> apply = [&](QAction *a) {
-    const bool sub = a->menu() && !a->menu()->actions().isEmpty();
-    if (release) {
-      const QVariant was = a->property(kEnabledBeforeLock);
-      if (was.isValid()) a->setEnabled(was.toBool());
-      a->setProperty(kEnabledBeforeLock, QVariant());
-      a->setProperty(kEnabledWhileLocked, QVariant());
-    } else {
-      if (!a->property(kEnabledWhileLocked).isValid()) {
-        if (a->isVisible()) a->setProperty(kEnabledBeforeLock, a->isEnabled());
-        QObject::connect(a, &QAction::enabledChanged, watch, [a](bool on) {
-          const bool held = a->property(kEnabledWhileLocked).toBool();
-          if (on == held) return;
-          a->setProperty(kEnabledBeforeLock, on);
-          a->setEnabled(held);
-        });
-      }
-      const bool on = (mask & a->property("Tag").toInt()) != 0 || sub;
-      a->setProperty(kEnabledWhileLocked, on);
-      if (a->property(kEnabledBeforeLock).isValid()) a->setEnabled(on);
-    }
-    if (a->menu())
-      for (QAction *c : a->menu()->actions()) apply(c);
-  };
-  for (QAction *a : menu->actions()) apply(a);
 }
 
 }  // namespace network

@@ -634,9 +634,10 @@ void TMapInteraction::RefreshStationIcons() {
 
 void TMapInteraction::LockForMove(bool lock) {
   w_->stations_->SetLocked(lock);
-  w_->ZaklPopis_->setEnabled(!lock);
-  w_->CSeznamFunkci_->setEnabled(!lock);
-  w_->CDruhAdr_->setEnabled(!lock);
+  if (lock)
+    w_->Lock(moveLock_, TKestun::TLockKind::Move);
+  else
+    moveLock_.Release();
   ZadStan_->SetEditsEnabled(!lock);
   enter_->setEnabled(lock);
   enter2_->setEnabled(lock);

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 
+#include "core/ui/mainwindowlock.h"
 #include "network/mapinteraction.h"
 
 class QAction;
@@ -178,6 +179,7 @@ class TMapInteraction : public QObject {
   QPoint zoomA_, zoomB_;
   QPoint moveStart_;
   int movedStation_ = 0;
+  core::TMainWindowLock moveLock_;  // the move's lock on the main window's combos
   TMapRefPoint refPoint_[2];
   QPoint puvodniScrol_;
   std::array<QPixmap, 7> shapes_;  // the icon shapes, white see-through

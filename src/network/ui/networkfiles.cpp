@@ -326,10 +326,10 @@ void TNetworkFiles::menuZavrit() {
   qlink::RemoveTemporaryStations();
   w_->RemoveSnPathLines();
   w_->ReleaseLinkLines();
-  w_->butZobrazMapu_->setEnabled(false);
+  core::SetOwnEnabled(w_->butZobrazMapu_, false);
   w_->setWindowTitle(QStringLiteral("Quendrax"));
-  TKestun::SetMenuItemEnabled(w_->MUlozitJako_, false);
-  TKestun::SetMenuItemEnabled(w_->MZavrit_, false);
+  core::SetOwnEnabled(w_->MUlozitJako_, false);
+  core::SetOwnEnabled(w_->MZavrit_, false);
   auto &s = core::Settings;
   if (s.AktuDbf == u" " || !core::FileHasData(s.AktuDbf)) return;
   SaveOpenNetwork();

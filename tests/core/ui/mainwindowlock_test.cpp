@@ -32,3 +32,59 @@ TEST(MainWindowLock, TheLastLockReleasedGivesBackWhatTheFirstFound) {
   }
   core::ResetState();
 }
+
+// What the program sets while a control is locked (a network opened under a
+// function enables the map button) is what the last release gives back; the
+// control stays disabled as long as any lock holds it.
+TEST(MainWindowLock, TheOwnStateSetWhileLockedIsWhatTheLastReleaseGivesBack) {
+  core::ResetState();
+  QWidget main, map, list;
+  map.setParent(&main);
+  list.setParent(&main);
+  core::SetOwnEnabled(&map, false);  // no map picture yet
+  {
+    core::TMainWindowLock function, journal;
+    function.Take({&map, &list});
+    journal.Take({&map, &list});
+    core::SetOwnEnabled(&map, true);  // a network with a map opened
+    core::SetOwnEnabled(&list, false);
+    EXPECT_FALSE(map.isEnabled());
+    function.Release();
+    EXPECT_FALSE(map.isEnabled()) << "the journal still holds it";
+    EXPECT_EQ(core::LocksOn(&map), 1);
+  }
+  EXPECT_TRUE(map.isEnabled());
+  EXPECT_FALSE(list.isEnabled());
+  EXPECT_EQ(core::LocksOn(&map), 0);
+  core::SetOwnEnabled(&list, true);  // unlocked: at once
+  EXPECT_TRUE(list.isEnabled());
+}
+
+// A lock may give up its function hold before it goes (the firmware upload
+// before it enrols the station again): FunctionRunning clears, the controls
+// stay locked. A lock without a hold (a station move) never sets it. The
+// listeners hear each change of FunctionRunning once.
+TEST(MainWindowLock, FunctionHoldsAndTheirSignal) {
+  core::ResetState();
+  QList<bool> heard;
+  QObject context;
+  QObject::connect(&core::FunctionHolds(), &core::TFunctionHolds::RunningChanged, &context,
+                   [&heard](bool running) { heard << running; });
+  QWidget main, list;
+  list.setParent(&main);
+  core::TMainWindowLock move, upload, journal;
+  move.Take({&list}, nullptr, false);
+  EXPECT_FALSE(core::FunctionRunning);
+  upload.Take({&list});
+  journal.Take({});
+  upload.ReleaseFunctions();
+  EXPECT_TRUE(core::FunctionRunning) << "the journal holds too";
+  journal.Release();
+  EXPECT_FALSE(core::FunctionRunning);
+  EXPECT_FALSE(list.isEnabled());
+  upload.Release();
+  EXPECT_FALSE(list.isEnabled()) << "the move's lock";
+  move.Release();
+  EXPECT_TRUE(list.isEnabled());
+  EXPECT_EQ(heard, QList<bool>({true, false}));
+}

@@ -222,7 +222,7 @@ TEST_F(JournalWindow, ServiceReadKeepsTheRawCopyForTheOffLineView) {
   EXPECT_EQ(diag::fZurnal->findChild<QLineEdit *>(S("eObsPamet"))->text(), S("240 (0 %)"));
   EXPECT_FALSE(diag::fZurnal->findChild<QPushButton *>(S("butVsechno"))->isVisibleTo(diag::fZurnal));
   delete diag::fZurnal;
-  core::FunctionRunning = false;
+  EXPECT_FALSE(core::FunctionRunning);  // its lock went with it
 }
 
 TEST_F(JournalWindow, StoredViewShowsEveryBlockOfTheStation) {

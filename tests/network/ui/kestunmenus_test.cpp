@@ -314,8 +314,8 @@ TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
   EXPECT_EQ(runs, 1);
 }
 
-// The lock leaves only submenus open; its release gives every item back the
-// state it had, the program's items carrying no tag.
+// A lock leaves only submenus open; locks count, and the last release gives
+// every item back its own state, the program's items carrying no tag.
 TEST_F(MenusTest, CaptionAndMenuLockByTag) {
   Start();
   EXPECT_EQ(w->windowTitle(), S("Quendrax - net.DBR (1234)"));
@@ -324,40 +324,47 @@ TEST_F(MenusTest, CaptionAndMenuLockByTag) {
   const QStringList before = enabledLeaves();
   ASSERT_GT(before.size(), 10);
   ASSERT_TRUE(before.contains(S("Teststanic1")));
-  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
-  EXPECT_EQ(enabledLeaves(), QStringList());
-  EXPECT_TRUE(w->findChild<QMenu *>(S("menuZobrazit"))->menuAction()->isEnabled()) << "it has sub-items";
-  TKestun::EnableMainMenuByTag(w->menuBar(), 2);  // a second lock keeps the first states
-  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  {
+    core::TMainWindowLock first, second;
+    first.Take({}, w->menuBar(), false);
+    EXPECT_EQ(enabledLeaves(), QStringList());
+    EXPECT_TRUE(w->findChild<QMenu *>(S("menuZobrazit"))->menuAction()->isEnabled()) << "it has sub-items";
+    second.Take({}, w->menuBar(), false);
+    first.Release();
+    EXPECT_EQ(enabledLeaves(), QStringList()) << "the second lock still holds";
+  }
   EXPECT_EQ(enabledLeaves(), before);
   EXPECT_FALSE(Item("Statistika1")->isEnabled());
 
   // What the program changes while the lock holds waits for the release.
-  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
-  Item("Statistika1")->setEnabled(true);
-  TKestun::SetMenuItemEnabled(Item("Teststanic1"), false);
-  EXPECT_EQ(enabledLeaves(), QStringList());
-  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  {
+    core::TMainWindowLock lock;
+    lock.Take({}, w->menuBar(), false);
+    Item("Statistika1")->setEnabled(true);
+    core::SetOwnEnabled(Item("Teststanic1"), false);
+    EXPECT_EQ(enabledLeaves(), QStringList());
+  }
   EXPECT_TRUE(Item("Statistika1")->isEnabled());
   EXPECT_FALSE(Item("Teststanic1")->isEnabled());
-  TKestun::SetMenuItemEnabled(Item("Teststanic1"), true);  // unlocked: at once
+  core::SetOwnEnabled(Item("Teststanic1"), true);  // unlocked: at once
   EXPECT_TRUE(Item("Teststanic1")->isEnabled());
 
   // An item hidden on a radio network is there again, enabled, on a GPRS
   // network chosen after a lock; shown during one, it stays locked.
   QAction *gprs = Item("MDuplicPrihlGprs");
   ASSERT_FALSE(gprs->isVisible());
-  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
-  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  core::TMainWindowLock lock;
+  lock.Take({}, w->menuBar(), false);
+  lock.Release();
   auto *types = w->findChild<QComboBox *>(S("cTypSite"));
   emit types->activated(1);
   ASSERT_TRUE(gprs->isVisible());
   EXPECT_TRUE(gprs->isEnabled());
   emit types->activated(0);
-  TKestun::EnableMainMenuByTag(w->menuBar(), 2);
+  lock.Take({}, w->menuBar(), false);
   emit types->activated(1);
   EXPECT_FALSE(gprs->isEnabled());
-  TKestun::EnableMainMenuByTag(w->menuBar(), 1);
+  lock.Release();
   EXPECT_TRUE(gprs->isEnabled());
 }
 

@@ -1,0 +1,416 @@
+// The main window's locks over the running program, as a user can make them
+// overlap: the on-line journal opened during a station move, during a
+// function's wait or during the duplicate login's wait; a function pressed
+// under the journal or during another function's wait; a check-in over the
+// journal. Each lock holds while its window or run lasts, and once the last
+// one is gone every control, toolbar button and menu item is as before.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHostAddress>
+#include <QListWidget>
+#include <QMap>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <functional>
+
+#include "app/startfixture.h"
+#include "core/derivedfiles.h"
+#include "core/globprom.h"
+#include "diag/ui/tfzurnal.h"
+#include "link/linkmachinery.h"
+#include "link/linkstate.h"
+#include "maintenance/ui/tfevidservis.h"
+#include "maintenance/ui/tfladovac.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "support/menucommands.h"
+#include "support/simconfig.h"
+#include "support/sourcedir.h"
+#include "support/stationsim.h"
+#include "support/testutil.h"
+
+namespace {
+
+using testsupport::S;
+using testsupport::WaitUntil;
+
+// Every named control of the main window and every menu command, enabled
+// or not.
+struct TMainState {
+  QMap<QString, bool> controls;
+  QStringList commands;
+  bool operator==(const TMainState &o) const { return controls == o.controls && commands == o.commands; }
+};
+
+std::string MainStateDifferences(const TMainState &was, const TMainState &now) {
+  QStringList out;
+  for (auto it = was.controls.begin(); it != was.controls.end(); ++it)
+    if (now.controls.value(it.key(), !it.value()) != it.value())
+      out << it.key() + (it.value() ? S(" disabled") : S(" enabled"));
+  for (const QString &c : was.commands)
+    if (!now.commands.contains(c)) out << c + S(" disabled");
+  for (const QString &c : now.commands)
+    if (!was.commands.contains(c)) out << c + S(" enabled");
+  return out.join(S(", ")).toStdString();
+}
+
+class LockOverlaps : public apptest::StartSequence {
+ protected:
+  // A station with a configuration, statistics and a journal of 30
+  // records, on the link over UDP; the main window shows it as current.
+  void Start() {
+    sim.config.SN = 0x01E240;
+    sim.config.NA = 0x2345;
+    sim.config.IA = 11;
+    sim.config.ModuleId = 24;
+    sim.config.PortStats.Ports = 2;
+    cfg.basic = QByteArray(60, '\0');
+    cfg.basic[8] = 0x01;  // serial number 0x01E240
+    cfg.basic[9] = char(0xE2);
+    cfg.basic[10] = 0x40;
+    cfg.basic[47] = 24;  // module type
+    cfg.attach(sim);
+    sim.setHandler(1, 0x27, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      const QByteArray d = r.frame.data;
+      if (d.size() < 6) return std::nullopt;
+      ++journalReads;
+      const int total = 30, start = quint8(d[2]) << 8 | quint8(d[3]),
+                count = quint8(d[4]) << 8 | quint8(d[5]);
+      const int n = qMax(0, qMin(count, total - start));
+      QByteArray a = QByteArray::fromHex("0127");
+      for (int v : {total, 1000, start, n}) a += char(v >> 8), a += char(v);
+      for (int i = start; i < start + n; ++i) a += QByteArray::fromHex("00000000810202") + char(i);
+      return a;
+    });
+    ASSERT_TRUE(sim.startUdp(0, QHostAddress(S("127.0.0.2"))));
+    testsupport::WriteFile(
+        dir.filePath(S("Tavrim.ini")),
+        (S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n"))
+            .toUtf8());
+    CreateWindows();
+    main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    ASSERT_NE(main, nullptr);
+    main->show();
+    ChooseUdp("127.0.0.2", sim.udpPort());
+    ASSERT_TRUE(WaitUntil(
+        [] {
+          const auto &link = qlink::State();
+          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid &&
+                 network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
+        },
+        10000))
+        << qlink::StatusPanel3().toStdString();
+  }
+
+  TMainState State() const {
+    TMainState s;
+    for (QWidget *w : main->findChildren<QWidget *>())
+      if (!w->objectName().isEmpty() && !w->objectName().startsWith(u"qt_"))
+        s.controls.insert(w->objectName(), w->isEnabled());
+    s.commands = testsupport::EnabledMenuCommands(main->menuBar());
+    return s;
+  }
+  QWidget *Control(const char *name) const { return main->findChild<QWidget *>(QString::fromLatin1(name)); }
+
+  // Everything as it was before, nothing held.
+  void ExpectFree(const TMainState &before, const char *when) const {
+    EXPECT_FALSE(core::FunctionRunning) << when;
+    const TMainState now = State();
+    EXPECT_TRUE(now == before) << when << ": " << MainStateDifferences(before, now);
+  }
+  // What a function that runs holds: its tool buttons and the list.
+  void ExpectFunctionLock(const char *when) const {
+    EXPECT_TRUE(core::FunctionRunning) << when;
+    for (const char *name :
+         {"butParametry", "butStat", "butRozsStat", "butStatPort", "butPing", "butMonitoring", "tbNew",
+          "tbOpen", "tbClose", "butSmazARET", "HledatStanici", "butZobrazMapu", "CSeznamFunkci"})
+      EXPECT_FALSE(Control(name)->isEnabled()) << when << ": " << name;
+  }
+  // What the on-line journal holds besides: its controls, the map and the
+  // menu but for submenus.
+  void ExpectJournalLock(const char *when) const {
+    ExpectFunctionLock(when);
+    for (const char *name : {"ZaklPopis", "CDruhAdr", "IkonaStartStop", "Velikost", "cTypSite", "Cont"})
+      EXPECT_FALSE(Control(name)->isEnabled()) << when << ": " << name;
+    EXPECT_EQ(testsupport::EnabledMenuCommands(main->menuBar()), QStringList()) << when;
+  }
+
+  void OpenJournal() {
+    QAction *journal = Action("MZurnal");
+    ASSERT_TRUE(journal->isEnabled());
+    journal->trigger();
+    ASSERT_TRUE(diag::fZurnal && diag::fZurnal->isVisible());
+  }
+  void CloseJournal() {
+    ASSERT_TRUE(diag::fZurnal);
+    diag::fZurnal->close();
+    ASSERT_TRUE(WaitUntil(
+        [] {
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+          return !diag::fZurnal;
+        },
+        10000));
+  }
+  // The windows that open while Fn runs; each is closed at once.
+  static QStringList ModalsDuring(const std::function<void()> &fn) {
+    QStringList opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&opened] {
+      QWidget *modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      opened << QString::fromLatin1(modal->metaObject()->className());
+      modal->close();
+    });
+    watch.start(10);
+    fn();
+    QCoreApplication::processEvents();
+    return opened;
+  }
+  int Requests(quint8 cls, quint8 code) const {
+    int n = 0;
+    for (const testsupport::SimRequest &r : sim.requests) n += r.cls() == cls && r.code() == code;
+    return n;
+  }
+  void ActivateMain() {
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  }
+
+  testsupport::StationSim sim;
+  testsupport::SimConfig cfg;
+  network::TKestun *main = nullptr;
+  int journalReads = 0;
+};
+
+// A station move with the journal opened during it, the move ended by Esc
+// or by Enter on the main window: the journal keeps the combos the move
+// gave back until it closes.
+TEST_F(LockOverlaps, JournalOpenedDuringAStationMove) {
+  Start();
+  const TMainState before = State();
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    Action("stMove")->trigger();
+    ASSERT_EQ(main->Interaction()->MapMouseMode, network::mmMove);
+    EXPECT_FALSE(Control("ZaklPopis")->isEnabled());
+    EXPECT_FALSE(core::FunctionRunning);
+    OpenJournal();
+    ExpectJournalLock("journal during the move");
+    ActivateMain();
+    QTest::keyClick(main, key);
+    EXPECT_NE(main->Interaction()->MapMouseMode, network::mmMove);
+    ExpectJournalLock("move ended, journal open");
+    CloseJournal();
+    ExpectFree(before, "journal closed");
+  }
+}
+
+// The journal opened while a function waits for its station: when the
+// function ends the journal still holds what the function held, and when
+// the journal closes everything is free.
+TEST_F(LockOverlaps, JournalOpenedDuringAFunctionsWait) {
+  Start();
+  const TMainState before = State();
+  bool opened = false;
+  // The configuration read stays unanswered; while it waits, the journal.
+  sim.setHandler(1, 5, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (!opened) {
+      opened = true;
+      QTimer::singleShot(0, &sim, [this] {
+        ExpectFunctionLock("configuration read waiting");
+        OpenJournal();
+        ExpectJournalLock("journal during the read");
+      });
+    }
+    return std::nullopt;
+  });
+  QTest::mouseClick(Control("butParametry"), Qt::LeftButton);
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(diag::fZurnal && diag::fZurnal->isVisible());
+  ExpectJournalLock("function ended, journal open");
+  CloseJournal();
+  ExpectFree(before, "journal closed");
+}
+
+// The duplicate login's wait with the journal opened during it.
+TEST_F(LockOverlaps, JournalOpenedDuringTheDuplicateLoginWait) {
+  Start();
+  auto *types = main->findChild<QComboBox *>(S("cTypSite"));
+  emit types->activated(1);  // a GPRS network offers the login
+  const TMainState before = State();
+  bool opened = false;
+  sim.setHandler(1, 0x1A, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (!opened) {
+      opened = true;
+      QTimer::singleShot(0, &sim, [this] {
+        EXPECT_TRUE(core::FunctionRunning);
+        EXPECT_FALSE(Control("CSeznamFunkci")->isEnabled());
+        OpenJournal();
+        ExpectJournalLock("journal during the login");
+      });
+    }
+    return std::nullopt;
+  });
+  QAction *login = Action("MDuplicPrihlGprs");
+  ASSERT_TRUE(login->isVisible() && login->isEnabled());
+  login->trigger();
+  ASSERT_TRUE(opened);
+  ExpectJournalLock("login ended, journal open");
+  CloseJournal();
+  ExpectFree(before, "journal closed");
+}
+
+// Under the open journal, Ping cannot start: its toolbar button is greyed
+// and neither it, its hot key nor the dispatcher starts it. After the
+// journal, Ping runs and gives everything back.
+TEST_F(LockOverlaps, PingFromTheToolbarUnderTheJournalIsRefused) {
+  Start();
+  const TMainState before = State();
+  OpenJournal();
+  const int pings = Requests(0x81, 0x02);
+  const QStringList refused = ModalsDuring([&] {
+    QTest::mouseClick(Control("butPing"), Qt::LeftButton);
+    Action("hFce31")->trigger();
+    main->StartFunctionById(3);
+  });
+  EXPECT_TRUE(refused.isEmpty()) << refused.join(u' ').toStdString();
+  EXPECT_EQ(Requests(0x81, 0x02), pings);
+  ExpectJournalLock("after the refused ping");
+  CloseJournal();
+  ExpectFree(before, "journal closed");
+
+  const QStringList ran = ModalsDuring([&] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); });
+  EXPECT_EQ(ran, QStringList{S("diag::TfPing")});
+  ExpectFree(before, "after the ping");
+}
+
+// A function pressed on the toolbar while another waits for its station
+// does not start, and the first keeps its hold to its end.
+TEST_F(LockOverlaps, AToolbarFunctionDuringAnotherFunctionsWaitIsRefused) {
+  Start();
+  const TMainState before = State();
+  bool tried = false;
+  QStringList refused;
+  sim.setHandler(1, 5, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (!tried) {
+      tried = true;
+      QTimer::singleShot(0, &sim, [&] {
+        refused = ModalsDuring([&] {
+          QTest::mouseClick(Control("butPing"), Qt::LeftButton);
+          Action("hFce31")->trigger();
+          main->StartFunctionById(3);
+        });
+        ExpectFunctionLock("after the refused ping");
+        EXPECT_EQ(main->ActiveFunction(), 1);
+      });
+    }
+    return std::nullopt;
+  });
+  const int pings = Requests(0x81, 0x02);
+  QTest::mouseClick(Control("butParametry"), Qt::LeftButton);
+  ASSERT_TRUE(tried);
+  EXPECT_TRUE(refused.isEmpty()) << refused.join(u' ').toStdString();
+  EXPECT_EQ(Requests(0x81, 0x02), pings);
+  ExpectFree(before, "configuration read ended");
+}
+
+// Over the open journal the check-in cannot be chosen. Started anyway, it
+// first ends the journal window as its Quit would, so the journal's block
+// reaches the log; the records window then holds the main window alone.
+TEST_F(LockOverlaps, CheckInOverTheOpenJournal) {
+  Start();
+  const TMainState before = State();
+  OpenJournal();
+  QAction *checkIn = Action("MPrijDoSevisu");
+  EXPECT_FALSE(checkIn->isEnabled());
+  checkIn->trigger();
+  for (QWidget *w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<maintenance::TfEvidServis *>(w) && w->isVisible()) << "a records window opened";
+  EXPECT_TRUE(diag::fZurnal && diag::fZurnal->isVisible());
+
+  const QString caption = diag::fZurnal->windowTitle();
+  maintenance::CheckInServicedStation();
+  maintenance::TfEvidServis *records = nullptr;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *r = qobject_cast<maintenance::TfEvidServis *>(w); r && r->isVisible()) records = r;
+  ASSERT_NE(records, nullptr);
+  QFile log(core::GetLogFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+  EXPECT_TRUE(log.readAll().contains(caption.toLatin1())) << "the journal's block";
+  EXPECT_TRUE(core::FunctionRunning);
+  EXPECT_FALSE(main->centralWidget()->isEnabled());
+  EXPECT_EQ(testsupport::EnabledMenuCommands(main->menuBar()), QStringList());
+
+  QPointer<maintenance::TfEvidServis> guard(records);
+  records->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !diag::fZurnal;
+      },
+      10000));
+  ExpectFree(before, "records window closed");
+}
+
+// The firmware upload is a function: it holds the main window while its
+// window is open, and gives up its hold when the window closes, so that
+// the station on the link is enrolled (identified) again.
+TEST_F(LockOverlaps, TheFirmwareUploadEnrolsTheStationAgainWhenItCloses) {
+  Start();
+  const TMainState before = State();
+  const int identifications = Requests(1, 0x19);
+  bool heldWhileOpen = false;
+  testsupport::AnswerModal<maintenance::TfLadovac>([&](maintenance::TfLadovac *w) {
+    heldWhileOpen = core::FunctionRunning;
+    w->reject();
+  });
+  main->StartFunctionById(16);
+  EXPECT_TRUE(heldWhileOpen);
+  EXPECT_TRUE(WaitUntil([&] { return Requests(1, 0x19) > identifications; }, 10000))
+      << "the station was not identified again";
+  ExpectFree(before, "upload window closed");
+}
+
+// Quit and the main window's close box do nothing while a function or a
+// window holds the main window, and say why; the program's own end (a
+// termination signal, an installed update) still closes it.
+TEST_F(LockOverlaps, TheMainWindowDoesNotCloseUnderALock) {
+  Start();
+  bool tried = false;
+  sim.setHandler(1, 5, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (!tried) {
+      tried = true;
+      QTimer::singleShot(0, &sim, [&] {
+        dialogs.messages.clear();
+        Action("Konec1")->trigger();
+        EXPECT_TRUE(main->isVisible()) << "Network > Quit during a function";
+        EXPECT_EQ(dialogs.messages.size(), 1);
+      });
+    }
+    return std::nullopt;
+  });
+  QTest::mouseClick(Control("butParametry"), Qt::LeftButton);
+  ASSERT_TRUE(tried);
+
+  OpenJournal();
+  EXPECT_FALSE(Action("Konec1")->isEnabled());
+  dialogs.messages.clear();
+  EXPECT_FALSE(main->close());
+  EXPECT_TRUE(main->isVisible()) << "the close box under the journal";
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  core::ProgramSwitches.EndTavrim = true;
+  EXPECT_TRUE(main->close());
+  core::ProgramSwitches.EndTavrim = false;
+  CloseJournal();
+}
+
+}  // namespace

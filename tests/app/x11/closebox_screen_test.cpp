@@ -1,0 +1,95 @@
+// The main window's close box on a real X display with a window manager:
+// while the on-line journal holds the main window, the manager's close
+// (Alt+F4, as its close button) leaves the program running and says why;
+// once the journal has closed, the same close ends it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QHostAddress>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "app/startfixture.h"
+#include "diag/ui/tfzurnal.h"
+#include "link/linkmachinery.h"
+#include "link/linkstate.h"
+#include "network/stationtables.h"
+#include "support/realpointer.h"
+#include "support/sourcedir.h"
+#include "support/stationsim.h"
+#include "support/testutil.h"
+#include "support/windowmanager.h"
+
+namespace {
+
+using testsupport::WaitFor;
+
+class CloseBoxOnDisplay : public apptest::StartSequence {};
+
+// The manager's close of the active window, as the user's key gives it.
+bool CloseWithTheWindowManager(QWidget *w) {
+  w->activateWindow();
+  if (!QTest::qWaitForWindowActive(w)) return false;
+  return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")}) == 0;
+}
+
+TEST_F(CloseBoxOnDisplay, RefusedWhileTheJournalHoldsTheMainWindow) {
+  ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
+  testsupport::WindowManager wm;
+  ASSERT_TRUE(wm.Start()) << "openbox";
+  testsupport::StationSim sim;
+  sim.config.SN = 0x01E240;
+  sim.config.NA = 0x2345;
+  sim.config.IA = 11;
+  sim.config.ModuleId = 24;
+  sim.setHandler(1, 0x27, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return QByteArray::fromHex(
+        "0127"
+        "0001"
+        "03E8"
+        "0000"
+        "0001"
+        "0000000081020201");
+  });
+  ASSERT_TRUE(sim.startUdp(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+  testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")),
+                         (QStringLiteral("AdresarKONFIG=") +
+                          qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n"))
+                             .toUtf8());
+  CreateWindows();
+  QWidget *main = windows->mainWindow();
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  ChooseUdp("127.0.0.2", sim.udpPort());
+  ASSERT_TRUE(WaitFor(
+      [] {
+        const auto &link = qlink::State();
+        return link.ConnectionState == 3 && network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
+      },
+      10000))
+      << qlink::StatusPanel3().toStdString();
+
+  Action("MZurnal")->trigger();
+  ASSERT_TRUE(diag::fZurnal && diag::fZurnal->isVisible());
+  dialogs.messages.clear();
+  ASSERT_TRUE(CloseWithTheWindowManager(main));
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.isEmpty(); }, 10000)) << "no close came";
+  EXPECT_EQ(dialogs.messages.first().text, QStringLiteral("A function is running. End it before quitting."));
+  QTest::qWait(200);
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(core::FunctionRunning);
+
+  diag::fZurnal->close();
+  ASSERT_TRUE(WaitFor(
+      [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !diag::fZurnal;
+      },
+      10000));
+  ASSERT_TRUE(CloseWithTheWindowManager(main));
+  EXPECT_TRUE(WaitFor([&] { return !main->isVisible(); }, 10000));
+  EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+}  // namespace
