@@ -5,7 +5,10 @@
 #include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
+#include <thread>
 #include <utility>
 
 #include "core/translate.h"
@@ -149,6 +152,161 @@ QList<QByteArray> ParseServiceQueue(const QByteArray &text, QByteArray *damaged)
 
 QByteArray NewServiceQueueKey() { return QUuid::createUuid().toByteArray(QUuid::WithoutBraces); }
 
+namespace {
+
+// How often a refused send (a deadlock, its key still taken) is tried in
+// one transfer before it stays queued.
+constexpr int kSendTries = 4;
+// Seconds a send waits for another user's session that holds its key, and
+// for one of this user's that it ended; both below the client's read
+// time-out.
+constexpr int kLockWait = 2;
+constexpr int kEndedWait = 5;
+// Fresh keys locked by one statement.
+constexpr int kLockBatch = 64;
+
+// Server errors after which the same send may well go through.
+bool retryable(unsigned int error) {
+  return error == 1213      // deadlock
+         || error == 1467;  // auto-increment read failed: a deadlock, too
+}
+// The client's own errors (2xxx): the line is gone, or the client cannot
+// go on with it; nothing more is sent on it.
+bool lineLost(TMyDB &db) {
+  const unsigned int error = db.LastErrorNumber();
+  return !db.Connected() || (error >= 2000 && error < 3000);
+}
+
+// The first column of the first row, empty for NULL or no row; none when
+// the statement failed.
+std::optional<QByteArray> scalar(TMyDB &db, const QByteArray &query) {
+  if (!db.ExecQuery(query)) return std::nullopt;
+  MYSQL_RES *result = db.StoreResult();
+  const std::optional<QList<QByteArray>> row = db.FetchRow(result);
+  db.FreeMyResult(result);
+  return row ? row->value(0) : QByteArray();
+}
+
+// A queued record on its way.
+struct TQueued {
+  QByteArray original;   // as the file held it
+  QByteArray statement;  // with its key
+  QByteArray lock;       // the name of its key's lock; empty: not a record of ours
+  // Never sent under a key before this transfer: no copy of it can be
+  // stored, and a plain insert is all it needs.
+  bool fresh = false;
+  bool locked = false;     // this session holds its key's lock
+  bool attempted = false;  // its insert went to the client in this transfer
+};
+
+enum class TSent { Stored, Refused, LineLost };
+struct TSendResult {
+  TSent how = TSent::Refused;
+  quint32 id = 0;
+  QString error;
+};
+
+TSendResult failure(TMyDB &db) {
+  return {lineLost(db) ? TSent::LineLost : TSent::Refused, 0, db.GetErrorText()};
+}
+
+// Takes the locks of the fresh records from `from` on, a batch in one
+// statement. Nobody else knows their keys: each is free. False when the
+// line was lost.
+bool lockFresh(TMyDB &db, QList<TQueued> &queue, qsizetype from) {
+  QList<TQueued *> batch;
+  QList<QByteArray> calls;
+  for (qsizetype i = from; i < queue.size() && batch.size() < kLockBatch; ++i) {
+    TQueued &q = queue[i];
+    if (!q.fresh || q.locked || q.lock.isEmpty()) continue;
+    batch.append(&q);
+    calls.append("GET_LOCK(" + db.Quote(q.lock) + ", 0)");
+  }
+  if (batch.isEmpty()) return true;
+  if (!db.ExecQuery("SELECT " + calls.join(','))) {
+    if (lineLost(db)) return false;
+    // A record whose lock is not known to be held is sent as one that may
+    // be stored already.
+    for (TQueued *q : batch) q->fresh = false;
+    return true;
+  }
+  MYSQL_RES *result = db.StoreResult();
+  const std::optional<QList<QByteArray>> row = db.FetchRow(result);
+  db.FreeMyResult(result);
+  for (qsizetype i = 0; i < batch.size(); ++i) {
+    batch[i]->locked = row && row->value(i) == "1";
+    batch[i]->fresh = batch[i]->locked;
+  }
+  return true;
+}
+
+// Takes the lock of a record that an earlier transfer may have sent. A
+// session that still holds it may still deliver that copy, however late: a
+// session of this user's is ended, and the server frees the lock only once
+// whatever it was running is over. Another user's session is waited for a
+// while, never ended.
+TSendResult lockSent(TMyDB &db, const QByteArray &lock) {
+  const QByteArray name = db.Quote(lock);
+  auto getLock = [&](int seconds) {
+    return scalar(db, "SELECT GET_LOCK(" + name + ", " + QByteArray::number(seconds) + ")");
+  };
+  std::optional<QByteArray> got = getLock(0);
+  if (got == "0") {
+    const std::optional<QByteArray> holder =
+        scalar(db, "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = IS_USED_LOCK(" + name +
+                       ") AND ID <> CONNECTION_ID() AND USER = LEFT(USER(), CHAR_LENGTH(USER()) - "
+                       "CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', -1)) - 1)");
+    if (!holder && lineLost(db)) return failure(db);
+    bool ours = false;
+    const qulonglong id = holder ? holder->toULongLong(&ours) : 0;
+    // A failed KILL (the session ended meanwhile) leaves the wait below.
+    if (ours && !db.ExecQuery("KILL CONNECTION " + QByteArray::number(id)) && lineLost(db))
+      return failure(db);
+    got = getLock(ours ? kEndedWait : kLockWait);
+  }
+  if (got == "1") return {TSent::Stored, 0, {}};
+  if (!got) return failure(db);
+  return {TSent::Refused, 0,
+          got == "0"
+              ? QStringLiteral("Lock wait timeout exceeded; the record is being sent by another connection")
+              : db.GetErrorText()};
+}
+
+// One try: under its key's lock, a record that may be stored already is
+// looked for, and inserted when it is not there.
+TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert) {
+  if (!q.locked) {
+    const TSendResult lock = lockSent(db, q.lock);
+    if (lock.how != TSent::Stored) return lock;
+    q.locked = true;
+  }
+  if (!q.fresh) {
+    const std::optional<QByteArray> lookup = QueuedInsertLookup(db, q.statement);
+    if (!lookup || !db.ExecQuery(*lookup)) return failure(db);
+    MYSQL_RES *result = db.StoreResult();
+    const std::optional<QList<QByteArray>> row = db.FetchRow(result);
+    db.FreeMyResult(result);
+    if (row) return {TSent::Stored, row->value(0).toUInt(), {}};
+  }
+  q.attempted = true;
+  if (!db.ExecQuery(insert)) return failure(db);
+  return {TSent::Stored, db.GetLastInsertID(), {}};
+}
+
+TSendResult send(TMyDB &db, TQueued &q, const QByteArray &insert) {
+  TSendResult r;
+  for (int tries = 0; tries < kSendTries; ++tries) {
+    if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 * tries));
+    r = sendOnce(db, q, insert);
+    if (r.how != TSent::Refused) return r;
+    // Refused by the server on this try only, or still locked.
+    if (!retryable(db.LastErrorNumber()) && q.locked) return r;
+  }
+  return r;
+}
+
+}  // namespace
+
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status) {
   TTransferResult r;
@@ -159,18 +317,22 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   const QByteArray text = f.readAll();
   f.close();
   QByteArray damaged;
-  QList<QByteArray> statements = ParseServiceQueue(text, &damaged);
+  QList<TQueued> queue;
+  for (const QByteArray &statement : ParseServiceQueue(text, &damaged))
+    queue.append({statement, statement, QueuedInsertLockName(statement)});
   // Each record carries a key of its own into its row, written to the file
-  // before anything is sent, and is only ever sent as an insert that stores
-  // nothing once a row holds that key: an answer lost with the line, or a
-  // request that reaches the server after the client gave up, never stores
-  // a record twice, and an identical record is never taken for it.
+  // before anything is sent: a record whose answer was lost with the line,
+  // or whose request reached the server after the client gave up, is found
+  // by it at the next transfer, and an identical record is never taken for
+  // it. A record with a key in the file may be stored already; one without
+  // was never sent, and gets a fresh key.
   bool keyed = false;
-  for (QByteArray &statement : statements) {
-    if (!QueuedInsertKey(statement).isEmpty()) continue;
-    if (const std::optional<QByteArray> withKey = WithQueuedInsertKey(statement, NewServiceQueueKey())) {
-      statement = *withKey;
-      keyed = true;
+  for (TQueued &q : queue) {
+    if (!q.lock.isEmpty()) continue;
+    if (const std::optional<QByteArray> withKey = WithQueuedInsertKey(q.statement, NewServiceQueueKey())) {
+      q.statement = *withKey;
+      q.lock = QueuedInsertLockName(q.statement);
+      q.fresh = keyed = true;
     }
   }
   auto wholeFile = [&](const QList<QByteArray> &entries) {
@@ -178,50 +340,47 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     for (const QByteArray &e : entries) out += ServiceQueueEntry(e);
     return out + damaged;
   };
-  if (keyed && !saveQueue(fileName, wholeFile(statements))) {
-    status(core::TranslateText(QStringLiteral("Data can not save to local disc")));
-    return r;
+  if (keyed) {
+    QList<QByteArray> all;
+    for (const TQueued &q : std::as_const(queue)) all.append(q.statement);
+    if (!saveQueue(fileName, wholeFile(all))) {
+      status(core::TranslateText(QStringLiteral("Data can not save to local disc")));
+      return r;
+    }
   }
+  // A record is sent under its key's named lock, which its session holds
+  // until it ends: a later send of the same record waits for that session,
+  // or ends it, so whatever copy it may still deliver is in before the row
+  // is looked for, and never after. A fresh record is sent with a plain
+  // insert; only one that may be stored already is looked for in the table.
+  bool lost = false;
   QList<QByteArray> kept;
-  for (const QByteArray &statement : std::as_const(statements)) {
+  for (qsizetype i = 0; i < queue.size(); ++i) {
+    TQueued &q = queue[i];
     ++r.Attempts;
     // Only the program's own service record inserts run, written again
     // from their values; anything else put into the file is kept but never
     // executed.
-    const std::optional<QByteArray> insert = QueuedInsertOnce(db, statement);
+    const std::optional<QByteArray> insert =
+        q.lock.isEmpty() ? std::nullopt : RebuildQueuedInsert(db, q.statement);
     if (!insert) {
       status(core::TranslateText(QStringLiteral("Not a service record, not transferred: ")) +
-             QString::fromLatin1(statement.left(60)));
-      kept.append(statement);
+             QString::fromLatin1(q.statement.left(60)));
+      kept.append(q.statement);
       continue;
     }
-    quint32 id = 0;
-    bool stored = false;
-    if (db.ExecQuery(*insert)) {
-      id = db.GetLastInsertID();
-      stored = id != 0;
-      // Nothing inserted: an earlier attempt stored it; its row tells the ID.
-      // Until that is read the record stays queued.
-      const std::optional<QByteArray> lookup = stored ? std::nullopt : QueuedInsertLookup(db, statement);
-      if (lookup && db.ExecQuery(*lookup)) {
-        MYSQL_RES *result = db.StoreResult();
-        const std::optional<QList<QByteArray>> row = db.FetchRow(result);
-        db.FreeMyResult(result);
-        if (row) {
-          stored = true;
-          id = row->value(0).toUInt();
-        }
-      }
-    }
-    if (stored) {
+    if (!lost && q.fresh && !q.locked) lost = !lockFresh(db, queue, i);
+    const TSendResult sent = lost ? TSendResult{TSent::LineLost, 0, db.GetErrorText()} : send(db, q, *insert);
+    if (sent.how == TSent::Stored) {
       ++r.Sent;
-      if (r.Sent == 1) r.FirstId = id;
-    } else {
-      // Its key stays with it: an attempt that went in after all is found
-      // by it at the next transfer.
-      status(QStringLiteral("Error: ") + db.GetErrorText());
-      kept.append(statement);
+      if (r.Sent == 1) r.FirstId = sent.id;
+      continue;
     }
+    // Once the line is lost nothing more goes out: the records after it stay
+    // as they were, and a record never sent goes back without its key.
+    lost = lost || sent.how == TSent::LineLost;
+    status(QStringLiteral("Error: ") + sent.error);
+    kept.append(q.fresh && !q.attempted ? q.original : q.statement);
   }
   if (!damaged.isEmpty())
     status(QStringLiteral("Damaged entry kept in ") + QDir::toNativeSeparators(fileName));

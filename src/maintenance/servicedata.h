@@ -63,9 +63,15 @@ struct TTransferResult {
 // none was queued), else rewritten with the failed entries. Without a
 // connection nothing is sent and the file stays. A damaged remainder stays
 // in the file too. Each record of the program's own gets a key in its
-// PARAMS header, kept in the file before it is sent, and is stored only
-// when no row holds that key yet: whatever copy of it reaches the server,
-// and whenever, the record is stored once.
+// PARAMS header, kept in the file before it is sent, and is sent under the
+// server's named lock of that key. A record that was never sent goes as a
+// plain insert; one that may have been (it has a key already) waits for
+// any session still holding its lock, ending it when it is this user's,
+// and is inserted only when no row holds its key: whatever copy of it
+// reaches the server, and whenever, the record is stored once. A send the
+// server refused for a lock or deadlock is tried again a few times. Once
+// the line is lost nothing more is sent; a record never sent is kept
+// without a key.
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status);
 // A new key for a queued record.

@@ -1,5 +1,6 @@
 #include "maintenance/servicerecords.h"
 
+#include <QCryptographicHash>
 #include <optional>
 
 #include "core/conversions.h"
@@ -194,16 +195,11 @@ std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &state
   return kInsertHead + quotedValues(db, *v) + ")";
 }
 
-std::optional<QByteArray> QueuedInsertOnce(TMyDB &db, const QByteArray &statement) {
-  const std::optional<TQueuedInsert> v = parseQueued(statement);
-  if (!v) return std::nullopt;
-  const std::optional<QByteArray> stored = keyCondition(db, *v);
-  if (!stored) return std::nullopt;
-  // The same columns, filled by a SELECT that gives no row once the key
-  // is stored.
-  const QByteArray head(kInsertHead);
-  return head.left(head.indexOf(" VALUES (")) + " SELECT " + quotedValues(db, *v) +
-         " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM STATIONS WHERE " + *stored + ")";
+QByteArray QueuedInsertLockName(const QByteArray &statement) {
+  const QByteArray key = QueuedInsertKey(statement);
+  // The key comes from the file: its hash keeps the name short and plain.
+  return key.isEmpty() ? QByteArray()
+                       : "STATIONS:" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
 }
 
 QByteArray QueuedInsertKey(const QByteArray &statement) {

@@ -38,12 +38,12 @@ std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &state
 QByteArray QueuedInsertKey(const QByteArray &statement);
 // The queued insert with `key` in its PARAMS header; none for anything else.
 std::optional<QByteArray> WithQueuedInsertKey(const QByteArray &statement, const QByteArray &key);
-// The insert written again as one that stores nothing when a row with its
-// key is there already: a late or repeated copy of it never stores the
-// record twice. None without a key or for anything else.
-std::optional<QByteArray> QueuedInsertOnce(TMyDB &db, const QByteArray &statement);
-// The query for the ID of the row stored with the insert's key; none
+// The name of the server's named lock that guards the sending of the
+// queued insert under its key (a plain name of 49 characters); empty
 // without a key.
+QByteArray QueuedInsertLockName(const QByteArray &statement);
+// The query for the ID of the row stored with the insert's key; none
+// without a key. Without an index on the key it reads the whole table.
 std::optional<QByteArray> QueuedInsertLookup(TMyDB &db, const QByteArray &statement);
 // The first 100 rows by ID.
 QByteArray ServiceFirstRowsQuery();

@@ -3,13 +3,16 @@
 #include "maintenance/servicedata.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -393,10 +396,12 @@ TEST_F(ServiceQueueTransfer, IdenticalRecordsAreEachStoredOnce) {
   plan.then.clear();
   plan.lost = centraltest::CutPlan::Lost::Request;  // the second never reaches the server
   EXPECT_EQ(TransferThrough(plan).Sent, 1) << lines.join(u'\n').toStdString();
+  // The record sent into the break keeps its key; those never sent go back
+  // without one.
   const QList<QByteArray> keys = QueuedKeys();
   ASSERT_EQ(keys.size(), 4);
-  EXPECT_EQ(QSet<QByteArray>(keys.begin(), keys.end()).size(), 4);
-  EXPECT_FALSE(keys.contains(QByteArray()));
+  EXPECT_FALSE(keys[0].isEmpty());
+  EXPECT_EQ(keys.mid(1), QList<QByteArray>(3));
 
   const TTransferResult r = TransferOnASoundLine();
   EXPECT_EQ(r.Sent, 4) << lines.join(u'\n').toStdString();
@@ -409,8 +414,9 @@ TEST_F(ServiceQueueTransfer, IdenticalRecordsAreEachStoredOnce) {
   }
 }
 
-// The request of one record reaches the server only after the client gave
-// up on it and the next transfer, on a sound line, stored the records.
+// The request of one record would reach the server only after the client
+// gave up on it and the next transfer, on a sound line, stored the records:
+// that transfer ends the session the request waits for, so it never runs.
 TEST_F(ServiceQueueTransfer, AnInsertThatReachesTheServerLateStoresNothing) {
   const struct {
     int held;  // which insert of the five comes late
@@ -450,7 +456,8 @@ TEST_F(ServiceQueueTransfer, AnInsertThatReachesTheServerLateStoresNothing) {
     proxy.HandOverHeld();
     for (int i = 0; i < 1200 && !proxy.handedOver(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(proxy.heldAnswered()) << "the server never answered the late request";
+    ASSERT_TRUE(proxy.handedOver());
+    EXPECT_FALSE(proxy.heldAnswered()) << "the late request found its session still there";
     QStringList notes;
     const QMap<QByteArray, int> keys = StoredKeys(&notes);
     EXPECT_EQ(notes.size(), 5);
@@ -461,16 +468,20 @@ TEST_F(ServiceQueueTransfer, AnInsertThatReachesTheServerLateStoresNothing) {
   }
 }
 
-// Another copy of a record's insert runs at the moment the transfer sends
-// it, in a transaction of its own: the transfer waits for it and finds its
-// row, or the server picks the transfer as the victim of their deadlock and
-// the record stays queued until the next one finds the row.
-TEST_F(ServiceQueueTransfer, ACopyRunningAtTheSameMomentLeavesOneRow) {
-  for (const bool deadlock : {false, true}) {
-    SCOPED_TRACE(deadlock ? "deadlock" : "wait");
+// Another session holds the record's lock, as the session that sent a copy
+// of it before does until it ends, and may have stored that copy: one of
+// this user's is ended and whatever it did counts; another user's is never
+// ended and waited for, the send tried again until it is gone.
+TEST_F(ServiceQueueTransfer, ASessionStillHoldingTheRecordIsEndedOnlyWhenItIsThisUsers) {
+  const struct {
+    const char *name;
+    bool committed;  // the copy is in; else its transaction is still open
+    bool otherUser;  // the transfer runs as another, privileged account
+  } cases[] = {
+      {"copy stored", true, false}, {"copy not committed", false, false}, {"another user's", true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
     ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
-    ASSERT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS WEIGHT")));
-    ASSERT_TRUE(db.ExecQuery(QByteArray("CREATE TABLE WEIGHT (V INT) ENGINE=InnoDB")));
     QFile::remove(file);
     lines.clear();
     TServiceCheckIn d;
@@ -483,56 +494,166 @@ TEST_F(ServiceQueueTransfer, ACopyRunningAtTheSameMomentLeavesOneRow) {
     ASSERT_TRUE(QueueServiceStatement(file, *keyed));
 
     TMyDB other;
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(other, server->port, 120, false));
-    const std::optional<QByteArray> copy = QueuedInsertOnce(other, *keyed);
-    ASSERT_TRUE(copy.has_value());
-    ASSERT_TRUE(other.ExecQuery(QByteArray("START TRANSACTION")));
-    if (deadlock) {
-      // The other transaction has written more, so the transfer's is the one
-      // the server undoes; it holds a share of the table's end first.
-      ASSERT_TRUE(other.ExecQuery(QByteArray("INSERT INTO WEIGHT VALUES (1),(2),(3),(4),(5),(6),(7),(8)")));
-      ASSERT_EQ(centraltest::Rows(other, "SELECT COUNT(*) FROM STATIONS LOCK IN SHARE MODE").size(), 1);
-    } else {
-      ASSERT_TRUE(other.ExecQuery(*copy)) << other.GetErrorText().toStdString();
-    }
-    const quint32 id = deadlock ? 0 : other.GetLastInsertID();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(other, server->port, 60, false));
+    const QByteArray lock = "SELECT GET_LOCK(" + other.Quote(QueuedInsertLockName(*keyed)) + ", 0)";
+    ASSERT_EQ(centraltest::Rows(other, lock.constData()), QList<QList<QByteArray>>{{"1"}});
+    if (!c.committed) ASSERT_TRUE(other.ExecQuery(QByteArray("START TRANSACTION")));
+    ASSERT_TRUE(other.ExecQuery(RebuildQueuedInsert(other, *keyed).value_or("")))
+        << other.GetErrorText().toStdString();
+    const quint32 copyId = other.GetLastInsertID();
+    const QByteArray otherId = centraltest::Rows(other, "SELECT CONNECTION_ID()").value(0).value(0);
 
-    TMyDB mine;
-    ASSERT_NO_FATAL_FAILURE(ConnectTo(mine, server->port, 120, false));
+    // The server's owner, over its socket: its account may end any session
+    // and sees them all.
+    auto asOwner = [&](TMyDB &client) {
+      const passwd *pw = getpwuid(geteuid());
+      ASSERT_TRUE(pw != nullptr);
+      ASSERT_TRUE(client.Connect(server->socket.toUtf8(), 0, 60, pw->pw_name, "", false, server->db.toUtf8()))
+          << client.GetErrorText().toStdString();
+    };
+    TMyDB mine, watcher;
+    if (c.otherUser) {
+      ASSERT_NO_FATAL_FAILURE(asOwner(mine));
+      ASSERT_NO_FATAL_FAILURE(asOwner(watcher));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(ConnectTo(mine, server->port, 60, false));
+    }
+    // The transfer's session while it waits for a lock.
+    const QByteArray waits =
+        "SELECT 1 FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' AND ID = " +
+        centraltest::Rows(mine, "SELECT CONNECTION_ID()").value(0).value(0);
     TTransferResult r;
     std::thread transfer([&] { r = TransferServiceQueue(mine, true, file, status); });
-    // The transfer's insert has waited a while for the other transaction.
-    bool waiting = false;
-    for (int i = 0; i < 600 && !waiting; ++i) {
-      waiting =
-          !centraltest::Rows(db,
-                             "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT INTO "
-                             "STATIONS%' AND TIME >= 1")
-               .isEmpty();
-      if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (c.otherUser) {
+      // Once the transfer has waited out its first try, the other session
+      // is still there; then it goes.
+      auto waiting = [&] { return !centraltest::Rows(watcher, waits.constData()).isEmpty(); };
+      bool waited = false;
+      for (int i = 0; i < 3000 && !waited; ++i) {
+        waited = waiting();
+        if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_TRUE(waited);
+      for (int i = 0; i < 3000 && waiting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_EQ(centraltest::Rows(other, "SELECT CONNECTION_ID()").value(0).value(0), otherId);
+      other.Disconnect();
     }
-    EXPECT_TRUE(waiting);
-    quint32 copyId = id;
-    if (deadlock) {
-      EXPECT_TRUE(other.ExecQuery(*copy)) << other.GetErrorText().toStdString();
-      copyId = other.GetLastInsertID();
-    }
-    EXPECT_TRUE(other.ExecQuery(QByteArray("COMMIT")));
     transfer.join();
-    ASSERT_NE(copyId, 0u);
-    if (deadlock) {
-      EXPECT_EQ(r.Sent, 0);
-      EXPECT_EQ(lines.size(), 1);
-      EXPECT_TRUE(lines.value(0).contains(u"Deadlock"_s)) << lines.value(0).toStdString();
-      EXPECT_EQ(QueuedKeys().size(), 1);
-      r = TransferServiceQueue(mine, true, file, status);
-    }
-    EXPECT_EQ(r.Sent, 1) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(r.FirstId, copyId);
+    EXPECT_EQ(r.Sent, 1);
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(StoredKeys(), (QMap<QByteArray, int>{{QueuedInsertKey(*keyed), 1}}));
+    const auto ids = centraltest::Rows(db, "SELECT ID FROM STATIONS");
+    EXPECT_EQ(ids, QList<QList<QByteArray>>{{QByteArray::number(r.FirstId)}});
+    // The stored copy is the row; one never committed is undone with its
+    // session.
+    if (c.committed)
+      EXPECT_EQ(r.FirstId, copyId);
+    else
+      EXPECT_NE(r.FirstId, copyId);
+    if (!c.otherUser) EXPECT_FALSE(other.ExecQuery(QByteArray("SELECT 1")));
   }
-  EXPECT_TRUE(db.ExecQuery(QByteArray("DROP TABLE IF EXISTS WEIGHT")));
+}
+
+// A record never sent goes as a plain insert that reads nothing of the
+// table; only one that may be stored already is looked for in it.
+TEST_F(ServiceQueueTransfer, OnlyARecordThatMayBeStoredAlreadyIsLookedForInTheTable) {
+  // 4096 rows of earlier records.
+  ASSERT_NO_FATAL_FAILURE(Queue(u"earlier"_s));
+  ASSERT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
+  for (int i = 0; i < 12; ++i)
+    ASSERT_TRUE(
+        db.ExecQuery(QByteArray("INSERT INTO STATIONS (MES_DATE, UNI_ADDR, PARAMS, NOTES) "
+                                "SELECT MES_DATE, UNI_ADDR, PARAMS, NOTES FROM STATIONS")));
+  constexpr qint64 kRows = 4096;
+  // The rows this session has read so far, less what the count reads itself.
+  auto rowsRead = [&] {
+    return centraltest::Rows(db,
+                             "SELECT SUM(VARIABLE_VALUE) FROM information_schema.SESSION_STATUS "
+                             "WHERE VARIABLE_NAME LIKE 'HANDLER_READ%'")
+        .value(0)
+        .value(0)
+        .toLongLong();
+  };
+  const qint64 first = rowsRead(), itself = rowsRead() - first;
+  TServiceCheckIn d;
+  d.VyrCislo = 4194561;
+  d.Params = params;
+  d.Notes = u"new"_s;
+  const QByteArray record = ServiceInsertStatement(d);
+  const struct {
+    const char *name;
+    QByteArray queued;
+    bool lookedFor;
+  } cases[] = {
+      {"never sent", record, false},
+      {"sent before, its answer lost", WithQueuedInsertKey(record, NewServiceQueueKey()).value_or(""), true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(file);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(QueueServiceStatement(file, c.queued));
+    const qint64 before = rowsRead();
+    EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 3) << lines.join(u'\n').toStdString();
+    const qint64 read = rowsRead() - before - itself;
+    if (c.lookedFor)
+      EXPECT_GE(read, kRows);
+    else
+      EXPECT_LT(read, 100);
+  }
+}
+
+// Two technicians send their own queues at the same moment: their records
+// never collide.
+TEST_F(ServiceQueueTransfer, TwoTechniciansSendingAtOnceAreNeitherRefusedNorDoubled) {
+  constexpr int kRecords = 300;
+  struct Technician {
+    QString file;
+    TMyDB db;
+    QStringList lines;
+    TTransferResult result;
+  } technicians[2];
+  QStringList expected;
+  for (int t = 0; t < 2; ++t) {
+    Technician &tech = technicians[t];
+    tech.file = dir.filePath(u"SERVICE_SQL%1.Ofl"_s.arg(t));
+    QByteArray queue;
+    for (int i = 0; i < kRecords; ++i) {
+      TServiceCheckIn d;
+      d.VyrCislo = quint32(1000 * (t + 1) + i);
+      d.Params = params;
+      d.Notes = u"%1-%2"_s.arg(t).arg(i);
+      expected << d.Notes;
+      queue += ServiceQueueEntry(ServiceInsertStatement(d));
+    }
+    QFile f(tech.file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(queue) == queue.size());
+    f.close();
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(tech.db, server->port, 60, false));
+  }
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (Technician &tech : technicians)
+    threads.emplace_back([&ready, &tech] {
+      ++ready;
+      while (ready < 2) std::this_thread::yield();
+      tech.result =
+          TransferServiceQueue(tech.db, true, tech.file, [&tech](const QString &s) { tech.lines << s; });
+    });
+  for (std::thread &t : threads) t.join();
+  for (const Technician &tech : technicians) {
+    EXPECT_EQ(tech.result.Sent, kRecords) << tech.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(tech.lines.isEmpty());
+    EXPECT_FALSE(QFile::exists(tech.file));
+  }
+  QStringList notes;
+  const QMap<QByteArray, int> keys = StoredKeys(&notes);
+  EXPECT_EQ(keys.size(), 2 * kRecords);
+  EXPECT_FALSE(keys.contains(QByteArray()));
+  for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+  notes.sort();
+  expected.sort();
+  EXPECT_EQ(notes, expected);
 }
 
 TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {

@@ -1,0 +1,171 @@
+// Sending queued service records into a table STATIONS of 200,000 rows of
+// about 2 KB on a private MariaDB server (its 16 MB buffer pool holds a
+// small part of the table), per record: the transfer of records never sent
+// before, against the plain insert alone and against the insert that stores
+// nothing when a row holds the record's key, which reads the whole table.
+// Counter "per_record" (seconds) compares them. Skipped when no server starts.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "maintenance/mariadbserver.h"
+#include "maintenance/mysqlclient.h"
+#include "maintenance/servicedata.h"
+#include "maintenance/servicerecords.h"
+#include "maintenance/tmydb.h"
+
+using namespace maintenance;
+
+namespace {
+
+constexpr int kRows = 200000;
+constexpr quint32 kSerial = 4194561;
+
+TServiceCheckIn CheckIn(int n) {
+  TServiceCheckIn d;
+  d.VyrCislo = kSerial;
+  d.Na[0] = 0x8001;
+  d.Ia[0] = 7;
+  d.Params.resize(1000);
+  for (int i = 0; i < d.Params.size(); ++i) d.Params[i] = char((i * 31 + n) & 0xFF);
+  d.StatAir = QByteArray(200, '\x11');
+  d.StatPort = QByteArray(100, '\x22');
+  d.Notes = QStringLiteral("record %1").arg(n);
+  return d;
+}
+
+// The connected client of the benchmark's server, its table filled once;
+// nullptr with the reason when there is none.
+TMyDB *Database(QString *why) {
+  static QString failed;
+  static TMyDB *db = []() -> TMyDB * {
+    if (!LoadMySqlLibrary()) {
+      failed = QStringLiteral("no MySQL client library");
+      return nullptr;
+    }
+    const testsupport::MariaDbServer *server = testsupport::MariaDbIn(QStringLiteral("mariadb-bench"));
+    auto *client = new TMyDB;
+    if (!server || !client->Connect(server->host.toUtf8(), server->port, 600, server->user.toUtf8(),
+                                    server->password.toUtf8(), false, server->db.toUtf8())) {
+      failed = QStringLiteral("the MariaDB server did not start (tests/support/mariadb-server.sh)");
+      return nullptr;
+    }
+    QByteArray create =
+        "CREATE TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
+    for (int i = 1; i <= 9; ++i)
+      create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
+    create +=
+        ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,"
+        "NOTES TEXT) ENGINE=InnoDB";
+    QByteArray columns = "MES_DATE,UNI_ADDR";
+    for (int i = 1; i <= 9; ++i)
+      columns += ",NET_ADDR" + QByteArray::number(i) + ",AR" + QByteArray::number(i);
+    columns += ",PARAMS,EXTCONF,STAT_AIR,STAT_PORT,LOG,NOTES";
+    std::fprintf(stderr, "Filling STATIONS with %d rows...\n", kRows);
+    bool ok = client->ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")) && client->ExecQuery(create);
+    // Earlier records, each with a key of its own.
+    const QByteArray seed =
+        WithQueuedInsertKey(ServiceInsertStatement(CheckIn(0)), NewServiceQueueKey()).value_or("");
+    ok = ok && client->ExecQuery(RebuildQueuedInsert(*client, seed).value_or(""));
+    for (int rows = 1; ok && rows < kRows; rows *= 2) {
+      ok = client->ExecQuery("INSERT INTO STATIONS (" + columns + ") SELECT " + columns +
+                             " FROM STATIONS LIMIT " + QByteArray::number(std::min(rows, kRows - rows)));
+    }
+    if (!ok) {
+      failed = client->GetErrorText();
+      return nullptr;
+    }
+    return client;
+  }();
+  if (!db) *why = failed;
+  return db;
+}
+
+// A record never sent, with its key as a transfer gives it.
+QByteArray Keyed(int n) {
+  return WithQueuedInsertKey(ServiceInsertStatement(CheckIn(n)), NewServiceQueueKey()).value_or("");
+}
+
+void Skip(benchmark::State &state, const QString &why) { state.SkipWithError(why.toStdString().c_str()); }
+
+void Report(benchmark::State &state, int perIteration) {
+  state.SetItemsProcessed(state.iterations() * perIteration);
+  state.counters["per_record"] = benchmark::Counter(
+      double(state.iterations() * perIteration), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The insert of the record alone, as the program writes it.
+void BM_PlainInsert(benchmark::State &state) {
+  QString why;
+  TMyDB *db = Database(&why);
+  if (!db) return Skip(state, why);
+  const int records = int(state.range(0));
+  int n = 1;
+  for (auto _ : state) {
+    for (int i = 0; i < records; ++i)
+      if (!db->ExecQuery(RebuildQueuedInsert(*db, Keyed(n++)).value_or("")))
+        return Skip(state, db->GetErrorText());
+  }
+  Report(state, records);
+}
+
+// A queue of records never sent, transferred: keyed, saved, locked and
+// inserted, the file removed.
+void BM_TransferNeverSent(benchmark::State &state) {
+  QString why;
+  TMyDB *db = Database(&why);
+  if (!db) return Skip(state, why);
+  const int records = int(state.range(0));
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("SERVICE_SQL.Ofl"));
+  int n = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QByteArray queue;
+    for (int i = 0; i < records; ++i) queue += ServiceQueueEntry(ServiceInsertStatement(CheckIn(n++)));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(queue) != queue.size())
+      return state.SkipWithError("queue not written");
+    f.close();
+    state.ResumeTiming();
+    const TTransferResult r = TransferServiceQueue(*db, true, file, [](const QString &) {});
+    if (r.Sent != records) return state.SkipWithError("not every record was stored");
+  }
+  Report(state, records);
+}
+
+// The insert that stores nothing when a row holds the record's key: its
+// condition reads every row of the table.
+void BM_InsertUnlessKeyStored(benchmark::State &state) {
+  QString why;
+  TMyDB *db = Database(&why);
+  if (!db) return Skip(state, why);
+  const int records = int(state.range(0));
+  int n = 1;
+  for (auto _ : state) {
+    for (int i = 0; i < records; ++i) {
+      const int m = n++;
+      const QByteArray keyed = Keyed(m);
+      const QByteArray insert = RebuildQueuedInsert(*db, keyed).value_or("");
+      // The condition reads the header of PARAMS up to the key.
+      const QByteArray key = QueuedInsertKey(keyed);
+      const QByteArray params = ServiceBlobWithContentId(EncodeServiceBlob(CheckIn(m).Params, "PARAMS"), key);
+      const QByteArray head = params.left(params.indexOf(key) + key.size() + 1);
+      const qsizetype values = insert.indexOf(" VALUES (");
+      const QByteArray once = insert.left(values) + " SELECT " + insert.mid(values + 9).chopped(1) +
+                              " FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM STATIONS WHERE UNI_ADDR = " +
+                              QByteArray::number(kSerial) + " AND LEFT(PARAMS, " +
+                              QByteArray::number(head.size()) + ") = " + db->Quote(head) + ")";
+      if (!db->ExecQuery(once)) return Skip(state, db->GetErrorText());
+    }
+  }
+  Report(state, records);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PlainInsert)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransferNeverSent)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertUnlessKeyStored)->Arg(3)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
