@@ -546,6 +546,8 @@ void ShowJournal(bool onLine) {
       fZurnal->raise();
       return;
     }
+    // One closed during its read goes by itself once the read has ended.
+    if (fZurnal && fZurnal->ReleasedByItsTimer()) fZurnal = nullptr;
     if (!fZurnal) {
       fZurnal = new TfZurnal;
       core::TranslateForm(fZurnal);
