@@ -67,47 +67,9 @@ class LockOverlaps : public apptest::StartSequence {
   // A station with a configuration, statistics and a journal of 30
   // records, on the link over UDP; the main window shows it as current.
   void Start() {
-    sim.config.SN = 0x01E240;
-    sim.config.NA = 0x2345;
-    sim.config.IA = 11;
-    sim.config.ModuleId = 24;
-    sim.config.PortStats.Ports = 2;
-    cfg.basic = QByteArray(60, '\0');
-    cfg.basic[8] = 0x01;  // serial number 0x01E240
-    cfg.basic[9] = char(0xE2);
-    cfg.basic[10] = 0x40;
-    cfg.basic[47] = 24;  // module type
-    cfg.attach(sim);
-    sim.setHandler(1, 0x27, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
-      const QByteArray d = r.frame.data;
-      if (d.size() < 6) return std::nullopt;
-      ++journalReads;
-      const int total = 30, start = quint8(d[2]) << 8 | quint8(d[3]),
-                count = quint8(d[4]) << 8 | quint8(d[5]);
-      const int n = qMax(0, qMin(count, total - start));
-      QByteArray a = QByteArray::fromHex("0127");
-      for (int v : {total, 1000, start, n}) a += char(v >> 8), a += char(v);
-      for (int i = start; i < start + n; ++i) a += QByteArray::fromHex("00000000810202") + char(i);
-      return a;
-    });
-    ASSERT_TRUE(sim.startUdp(0, QHostAddress(S("127.0.0.2"))));
-    testsupport::WriteFile(
-        dir.filePath(S("Tavrim.ini")),
-        (S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n"))
-            .toUtf8());
-    CreateWindows();
-    main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    ServicedStation(sim, cfg, &journalReads);
+    main = StartConnected(sim);
     ASSERT_NE(main, nullptr);
-    main->show();
-    ChooseUdp("127.0.0.2", sim.udpPort());
-    ASSERT_TRUE(WaitUntil(
-        [] {
-          const auto &link = qlink::State();
-          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid &&
-                 network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
-        },
-        10000))
-        << qlink::StatusPanel3().toStdString();
   }
 
   TMainState State() const {

@@ -22,6 +22,7 @@
 #include "core/settingsfile.h"
 #include "core/startup.h"
 #include "core/ui/windowtable.h"
+#include "link/linkmachinery.h"
 #include "link/linkstate.h"
 #include "link/ui/tfnascom.h"
 #include "network/networkmodel.h"
@@ -31,6 +32,10 @@
 #include "routing/ui/tfpret.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/simconfig.h"
+#include "support/sourcedir.h"
+#include "support/stationsim.h"
+#include "support/testutil.h"
 
 namespace apptest {
 
@@ -80,6 +85,60 @@ class StartSequence : public ::testing::Test {
       QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     });
     Action("Com1")->trigger();
+  }
+  // A station to service: its configuration (serial number 0x01E240,
+  // module 24), statistics of two ports and a journal of 30 records. The
+  // journal read 01 27 asks a start and a count; the answer carries the
+  // total, the memory size, the start and the records (8 bytes each).
+  void ServicedStation(testsupport::StationSim &sim, testsupport::SimConfig &cfg,
+                       int *journalReads = nullptr) {
+    sim.config.SN = 0x01E240;
+    sim.config.NA = 0x2345;
+    sim.config.IA = 11;
+    sim.config.ModuleId = 24;
+    sim.config.PortStats.Ports = 2;
+    cfg.basic = QByteArray(60, '\0');
+    cfg.basic[8] = 0x01;  // serial number 0x01E240
+    cfg.basic[9] = char(0xE2);
+    cfg.basic[10] = 0x40;
+    cfg.basic[47] = 24;  // module type
+    cfg.attach(sim);
+    sim.setHandler(1, 0x27, [journalReads](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+      const QByteArray d = r.frame.data;
+      if (d.size() < 6) return std::nullopt;
+      if (journalReads) ++*journalReads;
+      const int total = 30, start = quint8(d[2]) << 8 | quint8(d[3]),
+                count = quint8(d[4]) << 8 | quint8(d[5]);
+      const int n = qMax(0, qMin(count, total - start));
+      QByteArray a = QByteArray::fromHex("0127");
+      for (int v : {total, 1000, start, n}) a += char(v >> 8), a += char(v);
+      for (int i = start; i < start + n; ++i) a += QByteArray::fromHex("00000000810202") + char(i);
+      return a;
+    });
+  }
+  // The program's windows with the sample modules, the main one shown, on
+  // UDP to the station at 127.0.0.2, which becomes the current station;
+  // null when it did not.
+  network::TKestun *StartConnected(testsupport::StationSim &sim) {
+    if (!sim.startUdp(0, QHostAddress(QStringLiteral("127.0.0.2")))) return nullptr;
+    testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")),
+                           (QStringLiteral("AdresarKONFIG=") +
+                            qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n"))
+                               .toUtf8());
+    CreateWindows();
+    auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    if (!main) return nullptr;
+    main->show();
+    ChooseUdp("127.0.0.2", sim.udpPort());
+    const bool connected = testsupport::WaitUntil(
+        [] {
+          const auto &link = qlink::State();
+          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid &&
+                 network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
+        },
+        10000);
+    EXPECT_TRUE(connected) << qlink::StatusPanel3().toStdString();
+    return connected ? main : nullptr;
   }
   // Build FRET of the map, its window left by the button named; the relay
   // table file goes to the test's folder. False when the window never came.

@@ -5,20 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
 #include "app/startfixture.h"
 #include "diag/ui/tfzurnal.h"
-#include "link/linkmachinery.h"
-#include "link/linkstate.h"
-#include "network/stationtables.h"
 #include "support/realpointer.h"
-#include "support/sourcedir.h"
-#include "support/stationsim.h"
-#include "support/testutil.h"
 #include "support/windowmanager.h"
 
 namespace {
@@ -39,36 +32,11 @@ TEST_F(CloseBoxOnDisplay, RefusedWhileTheJournalHoldsTheMainWindow) {
   testsupport::WindowManager wm;
   ASSERT_TRUE(wm.Start()) << "openbox";
   testsupport::StationSim sim;
-  sim.config.SN = 0x01E240;
-  sim.config.NA = 0x2345;
-  sim.config.IA = 11;
-  sim.config.ModuleId = 24;
-  sim.setHandler(1, 0x27, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    return QByteArray::fromHex(
-        "0127"
-        "0001"
-        "03E8"
-        "0000"
-        "0001"
-        "0000000081020201");
-  });
-  ASSERT_TRUE(sim.startUdp(0, QHostAddress(QStringLiteral("127.0.0.2"))));
-  testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")),
-                         (QStringLiteral("AdresarKONFIG=") +
-                          qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n"))
-                             .toUtf8());
-  CreateWindows();
-  QWidget *main = windows->mainWindow();
-  main->show();
+  testsupport::SimConfig cfg;
+  ServicedStation(sim, cfg);
+  QWidget *main = StartConnected(sim);
+  ASSERT_NE(main, nullptr);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-  ChooseUdp("127.0.0.2", sim.udpPort());
-  ASSERT_TRUE(WaitFor(
-      [] {
-        const auto &link = qlink::State();
-        return link.ConnectionState == 3 && network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
-      },
-      10000))
-      << qlink::StatusPanel3().toStdString();
 
   Action("MZurnal")->trigger();
   ASSERT_TRUE(diag::fZurnal && diag::fZurnal->isVisible());
