@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <functional>
+#include <memory>
 
 #include "app/startfixture.h"
 #include "core/derivedfiles.h"
@@ -141,6 +142,19 @@ class LockOverlaps : public apptest::StartSequence {
     for (const testsupport::SimRequest &r : sim.requests) n += r.cls() == cls && r.code() == code;
     return n;
   }
+  // Request Cls/Code stays unanswered; while its sender waits, Fn runs
+  // once. True once it ran.
+  std::shared_ptr<bool> WhileWaitingFor(quint8 cls, quint8 code, std::function<void()> fn) {
+    auto ran = std::make_shared<bool>(false);
+    sim.setHandler(cls, code, [this, ran, fn](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+      if (!*ran) {
+        *ran = true;
+        QTimer::singleShot(0, &sim, fn);
+      }
+      return std::nullopt;
+    });
+    return ran;
+  }
   void ActivateMain() {
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
@@ -181,21 +195,14 @@ TEST_F(LockOverlaps, JournalOpenedDuringAStationMove) {
 TEST_F(LockOverlaps, JournalOpenedDuringAFunctionsWait) {
   Start();
   const TMainState before = State();
-  bool opened = false;
   // The configuration read stays unanswered; while it waits, the journal.
-  sim.setHandler(1, 5, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    if (!opened) {
-      opened = true;
-      QTimer::singleShot(0, &sim, [this] {
-        ExpectFunctionLock("configuration read waiting");
-        OpenJournal();
-        ExpectJournalLock("journal during the read");
-      });
-    }
-    return std::nullopt;
+  const auto opened = WhileWaitingFor(1, 5, [this] {
+    ExpectFunctionLock("configuration read waiting");
+    OpenJournal();
+    ExpectJournalLock("journal during the read");
   });
   QTest::mouseClick(Control("butParametry"), Qt::LeftButton);
-  ASSERT_TRUE(opened);
+  ASSERT_TRUE(*opened);
   ASSERT_TRUE(diag::fZurnal && diag::fZurnal->isVisible());
   ExpectJournalLock("function ended, journal open");
   CloseJournal();
@@ -208,23 +215,16 @@ TEST_F(LockOverlaps, JournalOpenedDuringTheDuplicateLoginWait) {
   auto *types = main->findChild<QComboBox *>(S("cTypSite"));
   emit types->activated(1);  // a GPRS network offers the login
   const TMainState before = State();
-  bool opened = false;
-  sim.setHandler(1, 0x1A, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    if (!opened) {
-      opened = true;
-      QTimer::singleShot(0, &sim, [this] {
-        EXPECT_TRUE(core::FunctionRunning);
-        EXPECT_FALSE(Control("CSeznamFunkci")->isEnabled());
-        OpenJournal();
-        ExpectJournalLock("journal during the login");
-      });
-    }
-    return std::nullopt;
+  const auto opened = WhileWaitingFor(1, 0x1A, [this] {
+    EXPECT_TRUE(core::FunctionRunning);
+    EXPECT_FALSE(Control("CSeznamFunkci")->isEnabled());
+    OpenJournal();
+    ExpectJournalLock("journal during the login");
   });
   QAction *login = Action("MDuplicPrihlGprs");
   ASSERT_TRUE(login->isVisible() && login->isEnabled());
   login->trigger();
-  ASSERT_TRUE(opened);
+  ASSERT_TRUE(*opened);
   ExpectJournalLock("login ended, journal open");
   CloseJournal();
   ExpectFree(before, "journal closed");
@@ -259,26 +259,19 @@ TEST_F(LockOverlaps, PingFromTheToolbarUnderTheJournalIsRefused) {
 TEST_F(LockOverlaps, AToolbarFunctionDuringAnotherFunctionsWaitIsRefused) {
   Start();
   const TMainState before = State();
-  bool tried = false;
   QStringList refused;
-  sim.setHandler(1, 5, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    if (!tried) {
-      tried = true;
-      QTimer::singleShot(0, &sim, [&] {
-        refused = ModalsDuring([&] {
-          QTest::mouseClick(Control("butPing"), Qt::LeftButton);
-          Action("hFce31")->trigger();
-          main->StartFunctionById(3);
-        });
-        ExpectFunctionLock("after the refused ping");
-        EXPECT_EQ(main->ActiveFunction(), 1);
-      });
-    }
-    return std::nullopt;
+  const auto tried = WhileWaitingFor(1, 5, [&] {
+    refused = ModalsDuring([&] {
+      QTest::mouseClick(Control("butPing"), Qt::LeftButton);
+      Action("hFce31")->trigger();
+      main->StartFunctionById(3);
+    });
+    ExpectFunctionLock("after the refused ping");
+    EXPECT_EQ(main->ActiveFunction(), 1);
   });
   const int pings = Requests(0x81, 0x02);
   QTest::mouseClick(Control("butParametry"), Qt::LeftButton);
-  ASSERT_TRUE(tried);
+  ASSERT_TRUE(*tried);
   EXPECT_TRUE(refused.isEmpty()) << refused.join(u' ').toStdString();
   EXPECT_EQ(Requests(0x81, 0x02), pings);
   ExpectFree(before, "configuration read ended");
@@ -347,21 +340,14 @@ TEST_F(LockOverlaps, TheFirmwareUploadEnrolsTheStationAgainWhenItCloses) {
 // termination signal, an installed update) still closes it.
 TEST_F(LockOverlaps, TheMainWindowDoesNotCloseUnderALock) {
   Start();
-  bool tried = false;
-  sim.setHandler(1, 5, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
-    if (!tried) {
-      tried = true;
-      QTimer::singleShot(0, &sim, [&] {
-        dialogs.messages.clear();
-        Action("Konec1")->trigger();
-        EXPECT_TRUE(main->isVisible()) << "Network > Quit during a function";
-        EXPECT_EQ(dialogs.messages.size(), 1);
-      });
-    }
-    return std::nullopt;
+  const auto tried = WhileWaitingFor(1, 5, [&] {
+    dialogs.messages.clear();
+    Action("Konec1")->trigger();
+    EXPECT_TRUE(main->isVisible()) << "Network > Quit during a function";
+    EXPECT_EQ(dialogs.messages.size(), 1);
   });
   QTest::mouseClick(Control("butParametry"), Qt::LeftButton);
-  ASSERT_TRUE(tried);
+  ASSERT_TRUE(*tried);
 
   OpenJournal();
   EXPECT_FALSE(Action("Konec1")->isEnabled());
