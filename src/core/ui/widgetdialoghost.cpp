@@ -244,6 +244,8 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r, QString *chosenFilter
     case FileRequest::Save:
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setFileMode(QFileDialog::AnyFile);
+      // Asked twice, the user would answer the same question again.
+      dialog.setOption(QFileDialog::DontConfirmOverwrite, r.callerAsksOverwrite);
       break;
     case FileRequest::Folder:
       dialog.setFileMode(QFileDialog::Directory);
