@@ -39,6 +39,9 @@ struct FileRequest {
   QString folder;    // starting folder
   QString fileName;  // proposed name
   QString filter;    // "Text files (*.txt);;All files (*)"
+  // Save: the caller asks itself before it replaces an existing file, naming
+  // the path it got back; the dialog then does not ask as well.
+  bool callerAsksOverwrite = false;
 };
 
 class DialogHost {

@@ -112,6 +112,7 @@ bool SaveTerminalExport(const QStringList &lines, QString *error) {
   request.mode = core::FileRequest::Save;
   request.folder = core::Settings.Adresare.MON;
   request.filter = QStringLiteral("*.txt (*.txt)");
+  request.callerAsksOverwrite = true;
   QString path = core::FileDialog(request);
   if (path.isEmpty()) return false;
   if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".txt");

@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -110,6 +113,32 @@ inline void EndModalAnswers() {
     }
   }
 }
+
+// Answers every message box that comes while it lives, one at a time, with
+// Button (a box without it is rejected); Texts keeps their texts in the
+// order they came.
+class EveryMessageBox {
+ public:
+  explicit EveryMessageBox(QMessageBox::StandardButton button) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this, button] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible() || box == last_) return;
+      last_ = box;
+      texts << box->text();
+      if (QAbstractButton *b = box->button(button))
+        b->click();
+      else
+        box->reject();
+    });
+    timer_.start();
+  }
+  QStringList texts;
+
+ private:
+  QTimer timer_;
+  QPointer<QMessageBox> last_;
+};
 
 // Closes every modal window that is open (the watchdog's way out of a
 // stuck test).

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPoint>
+#include <QProcess>
 #include <QScreen>
 #include <QString>
 #include <QTest>
@@ -26,6 +27,17 @@ inline void PointerTo(QPoint global) {
   QCursor::setPos(global);
   WaitFor([global] { return QCursor::pos() == global; }, 1000);
   QTest::qWait(50);
+}
+
+// A click of the left button at Global as the user makes it: the X server
+// gives it to whichever window is on top there (xdotool's XTest events). The
+// window it reaches handles it when the event loop runs next.
+inline bool RealClick(QPoint global) {
+  PointerTo(global);
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")});
+  return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit &&
+         xdotool.exitCode() == 0;
 }
 
 // With QX_SCREENSHOT_DIR set, leaves a picture of the whole screen there

@@ -114,6 +114,34 @@ inline QRect ScreenFrame(const QWidget &w) {
                width + left + right, height + top + bottom);
 }
 
+// The managed windows from the bottom of the stack to its top, as the
+// window manager lists them.
+inline QList<WId> Stacking() {
+  QProcess xprop;
+  xprop.start(QStringLiteral("xprop"),
+              {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+  if (!xprop.waitForFinished(5000)) return {};
+  const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+  QList<WId> ids;
+  const qsizetype hash = out.indexOf(u'#');
+  if (hash < 0) return ids;
+  for (const QString &id : out.mid(hash + 1).split(u',', Qt::SkipEmptyParts))
+    ids.append(WId(id.trimmed().toULongLong(nullptr, 16)));
+  return ids;
+}
+
+// Upper is stacked over Lower, both managed (waits generously until the
+// window manager has stacked them so).
+inline bool StackedOver(const QWidget &upper, const QWidget &lower, int ms = 30000) {
+  return WaitFor(
+      [&] {
+        const QList<WId> ids = Stacking();
+        const qsizetype up = ids.indexOf(upper.winId()), low = ids.indexOf(lower.winId());
+        return up >= 0 && low >= 0 && up > low;
+      },
+      ms);
+}
+
 // Shown, framed by the window manager, and no longer moving.
 inline bool ShownAndSettled(QWidget &w) {
   if (!QTest::qWaitForWindowExposed(&w)) return false;

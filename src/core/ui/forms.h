@@ -29,11 +29,19 @@ W *Named(QWidget *parent, QStringView name) {
 // may be a wait window, and releasing the wait would take the dialog along.
 QWidget *DialogOwner();
 
+// Readies Modal, about to be shown modally, to stand over the window it is
+// asked from: on top like that window when it stays on top (a wait, the
+// service records, the journal), also one shown a moment ago that is not
+// the active window yet. As it shows, the dialog host makes it transient
+// for that window (WidgetDialogHost), as it does every modal window.
+void StandOverAskingWindow(QWidget &modal);
+
 // Translates the form and shows it modally, wide enough for its whole
-// caption; the form's result code.
+// caption, over the window it is asked from; the form's result code.
 inline int RunForm(QDialog &form) {
   TranslateForm(&form);
   KeepCaptionVisible(&form);
+  StandOverAskingWindow(form);
   return form.exec();
 }
 

@@ -500,6 +500,7 @@ void CheckForUpdates(bool announce) {
     if (w->NabidkaUpdateTavrim || w->NabidkaUpdatePAR) {
       closeWait();
       w->adjustSize();
+      StandOverAskingWindow(*w);
       w->exec();
     } else if (w->hlasitVysledek) {
       closeWait();

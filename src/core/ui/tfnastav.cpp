@@ -536,6 +536,7 @@ void TfNastav::DialogCinnostProgramu() {
   NaplnOvlPrvky();
   PageControl1->setTabVisible(PageControl1->indexOf(TabStanSvs), true);
   PageControl1->setCurrentIndex(0);
+  StandOverAskingWindow(*this);
   exec();
 }
 

@@ -270,6 +270,7 @@ bool ShowWaitDlgModal(const QString &caption, const QString &text, const QString
                       bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption) {
   std::unique_ptr<TfWaitDlg> d(
       SetupWaitDlg(caption, text, yesCaption, delayMs, neverMoreAgain, neverMoreSession, noCaption));
+  StandOverAskingWindow(*d);
   d->exec();
   return d->ButtonPressed();
 }
@@ -326,6 +327,7 @@ void TFormError::Execute(bool modalni, const QString &msg) {
                          : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
   move(area.center() - QPoint(width / 2, height() / 2));
   if (modalni) {
+    StandOverAskingWindow(*this);
     exec();
   } else {
     show();

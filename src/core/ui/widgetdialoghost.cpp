@@ -8,12 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSpacerItem>
 #include <QTreeView>
 #include <QWindow>
 
 #include "core/ui/captionfit.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitwindows.h"
 
 namespace core {
 
@@ -63,26 +65,114 @@ void FitFileDialogColumns(QFileDialog &dialog) {
   dialog.resize(qMax(dialog.width(), 760), qMax(dialog.height(), 440));
 }
 
-// The dialogs belong to the main window, but the window manager stacks one
-// over the window it was raised from: belonging to the main window alone,
-// it would raise the main window over that one. Raised over a window that
-// stays on top (a wait, the service records), it stays on top too.
-void KeepAboveActiveWindow(QDialog &dialog) {
-  const QWidget *active = QApplication::activeWindow();
-  if (!active) return;
-  if (active->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-  if (active != dialog.parentWidget() && active->windowHandle()) {
-    dialog.winId();
-    dialog.windowHandle()->setTransientParent(active->windowHandle());
-  }
+// The window that stays on top for the time being: a wait or a timed
+// message, gone as soon as what it waits for has ended.
+bool IsWaitWindow(const QWidget *w) {
+  return qobject_cast<const TfWait *>(w) || qobject_cast<const TfWait2 *>(w);
 }
+
+bool StaysOnTop(const QWidget *w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+// A window of the program that Modal could stand over: shown, not
+// minimised, a window of its own (no popup, tooltip or splash).
+bool CanStandOver(const QWidget *w, const QWidget &modal) {
+  if (!w || w == &modal || !w->isWindow() || !w->isVisible() || w->isMinimized() || !w->windowHandle())
+    return false;
+  const Qt::WindowType type = w->windowType();
+  return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
+QWidget *AskingWindow(const QWidget &modal);
+
+// While a dialog host lives: the program's windows in the order they were
+// last shown or activated, each of which the window manager put on the top
+// of its layer; and every modal window, as it is shown, made transient for
+// the window it is asked from, which the window manager then keeps it over.
+// The dialogs belong to the main window (DialogOwner): belonging to it
+// alone, a dialog would raise the main window over the window it came from,
+// and one asked from a window that stays on top (the service records, the
+// journal, a wait) would open under it. Set as the window shows, the
+// transient reaches a form that runs an exec() of its own too, and it needs
+// no native window made before Qt makes it.
+class StackingWatch : public QObject {
+ public:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::WindowActivate) || !watched->isWidgetType()) return false;
+    auto *w = static_cast<QWidget *>(watched);
+    if (!w->isWindow()) return false;
+    if (type == QEvent::Show && !event->spontaneous() && w->isModal() && w->windowHandle())
+      if (const QWidget *over = AskingWindow(*w)) w->windowHandle()->setTransientParent(over->windowHandle());
+    raised.removeIf([w](const QPointer<QWidget> &p) { return p.isNull() || p == w; });
+    raised.append(w);
+    return false;
+  }
+  QList<QPointer<QWidget>> raised;
+};
+
+StackingWatch *watch = nullptr;
+int hosts = 0;
+
+// The window a modal window is asked from: the topmost shown window that
+// stays on top, as nothing can stand over it, also one shown a moment ago,
+// before the window manager made it the active one while the main window
+// still is. A wait counts only when no other window stays on top: it goes
+// soon, and a dialog left standing over nothing would go under the window
+// the wait was over at the next click there. With none on top, the active
+// window.
+QWidget *AskingWindow(const QWidget &modal) {
+  QList<QWidget *> order;  // the most recently raised first
+  if (watch)
+    for (auto it = watch->raised.crbegin(); it != watch->raised.crend(); ++it)
+      if (*it) order.append(*it);
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (!order.contains(w)) order.append(w);
+  QWidget *wait = nullptr;
+  for (QWidget *w : order) {
+    if (!CanStandOver(w, modal) || !StaysOnTop(w)) continue;
+    if (!IsWaitWindow(w)) return w;
+    if (!wait) wait = w;
+  }
+  if (wait) return wait;
+  QWidget *active = QApplication::activeWindow();
+  return CanStandOver(active, modal) ? active : nullptr;
+}
+
+// Set while a window stays on top only for the window it stood over.
+const char kOnTopForAsker[] = "qxOnTopForAsker";
 
 }  // namespace
 
+// The flag is set while the window is hidden: once it shows, a change of
+// it would make Qt replace the native window behind the widget's back.
+void StandOverAskingWindow(QWidget &modal) {
+  if (modal.isVisible()) return;
+  const QWidget *over = AskingWindow(modal);
+  const bool onTop = over && StaysOnTop(over);
+  if (StaysOnTop(&modal) == onTop || (!onTop && !modal.property(kOnTopForAsker).toBool())) return;
+  modal.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+  modal.setProperty(kOnTopForAsker, onTop);
+}
+
+WidgetDialogHost::WidgetDialogHost() {
+  if (!QCoreApplication::instance()) return;
+  if (hosts++ == 0) {
+    watch = new StackingWatch;
+    QCoreApplication::instance()->installEventFilter(watch);
+  }
+  counted_ = true;
+}
+
+WidgetDialogHost::~WidgetDialogHost() {
+  if (!counted_ || --hosts > 0) return;
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(watch);
+  delete watch;
+  watch = nullptr;
+}
+
 int WidgetDialogHost::messageBox(const MessageRequest &r) {
   QMessageBox box(core::DialogOwner());
-  KeepAboveActiveWindow(box);
+  StandOverAskingWindow(box);
   switch (r.kind) {
     case MsgKind::Information:
       box.setIcon(QMessageBox::Information);
@@ -145,7 +235,7 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r, QString *chosenFilter
   QString start = r.folder;
   if (!r.fileName.isEmpty()) start = r.folder.isEmpty() ? r.fileName : r.folder + u'/' + r.fileName;
   EndingSaveDialog dialog(core::DialogOwner(), r.caption, r.filter);
-  KeepAboveActiveWindow(dialog);
+  StandOverAskingWindow(dialog);
   switch (r.mode) {
     case FileRequest::Open:
       dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -154,6 +244,8 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r, QString *chosenFilter
     case FileRequest::Save:
       dialog.setAcceptMode(QFileDialog::AcceptSave);
       dialog.setFileMode(QFileDialog::AnyFile);
+      // Asked twice, the user would answer the same question again.
+      dialog.setOption(QFileDialog::DontConfirmOverwrite, r.callerAsksOverwrite);
       break;
     case FileRequest::Folder:
       dialog.setFileMode(QFileDialog::Directory);

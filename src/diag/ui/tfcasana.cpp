@@ -339,6 +339,7 @@ void TfCasAna::butUlozitClick() {
                      ? QFileInfo(db).completeBaseName() + QStringLiteral(".ANA")
                      : QStringLiteral("NONAME.ANA");
   req.filter = QStringLiteral("*.ANA (*.ANA)");
+  req.callerAsksOverwrite = true;
   QString path = core::FileDialog(req);
   QDir::setCurrent(core::ProgramDir);
   if (path.isEmpty()) return;

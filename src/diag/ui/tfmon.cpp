@@ -440,6 +440,7 @@ void TfMon::SaveClick() {
                      ? db.completeBaseName() + u".RDM"_s
                      : u"NONAME.RDM"_s;
   req.filter = u"*.RDM (*.RDM)"_s;
+  req.callerAsksOverwrite = true;
   QString path = core::FileDialog(req);
   core::NormalizeDir(core::ProgramDir);
   if (path.isEmpty()) return;

@@ -471,6 +471,7 @@ void TfSpekAna::ButUlozitClick() {
   req.mode = core::FileRequest::Save;
   req.folder = core::NormalizeDir(core::Settings.Adresare.STA);
   req.filter = QStringLiteral("*.SAN (*.SAN)");
+  req.callerAsksOverwrite = true;
   QString path = core::FileDialog(req);
   QDir::setCurrent(core::ProgramDir);
   if (path.isEmpty()) return;

@@ -395,6 +395,7 @@ void TfTestRad::saveProtocolFile() {
   core::FileRequest req;
   req.mode = core::FileRequest::Save;
   req.folder = core::Settings.Adresare.Sestavy;
+  req.callerAsksOverwrite = true;
   req.filter = QStringLiteral("*.* (*)");
   const QString name = core::FileDialog(req);
   if (name.isEmpty()) return;

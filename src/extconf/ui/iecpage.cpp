@@ -569,6 +569,7 @@ void TIecPage::butExportClick() {
   request.mode = core::FileRequest::Save;
   request.folder = core::Settings.Adresare.Sestavy;
   request.filter = QStringLiteral("*.* (*)");
+  request.callerAsksOverwrite = true;
   const QString name = core::FileDialog(request);
   QDir::setCurrent(core::ProgramDir);
   if (name.isEmpty()) return;

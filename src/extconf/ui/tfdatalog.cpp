@@ -462,6 +462,7 @@ void TfDataLog::butUlozHistClick() {
   request.mode = core::FileRequest::Save;
   request.folder = core::Settings.Adresare.STA;
   request.filter = QStringLiteral("*.da4 (*.da4)");
+  request.callerAsksOverwrite = true;
   QString name = core::FileDialog(request);
   if (name.isEmpty()) return;
   if (!name.contains(u'.')) name += QStringLiteral(".da4");

@@ -35,6 +35,7 @@ QString AskBcFile(bool save) {
   request.mode = save ? core::FileRequest::Save : core::FileRequest::Open;
   request.folder = core::Settings.Adresare.Param;
   request.filter = QStringLiteral("*.xml (*.xml)");
+  request.callerAsksOverwrite = true;
   QString name = core::FileDialog(request);
   if (name.isEmpty()) return {};
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".xml");

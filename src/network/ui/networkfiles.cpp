@@ -357,7 +357,14 @@ void TNetworkFiles::menuZavrit() {
 void TNetworkFiles::MUlozitJakoClick() {
   auto &s = core::Settings;
   if (!core::FileHasData(s.AktuDbf)) return;
-  const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter);
+  QDir::setCurrent(core::ProgramDir);
+  core::FileRequest r;
+  r.mode = core::FileRequest::Save;
+  r.folder = core::NormalizeDir(s.Adresare.DBF);
+  r.filter = kDbrFilter;
+  r.callerAsksOverwrite = true;
+  const QString chosen = core::FileDialog(r);
+  QDir::setCurrent(core::ProgramDir);
   if (chosen.isEmpty()) return;
   if (QFileInfo::exists(chosen) && !AskDefaultNo(Tr("File ") + chosen + Tr(" exists. Overwrite anyway?")))
     return;

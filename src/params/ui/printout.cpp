@@ -105,6 +105,7 @@ void TfParam::butSouborClick() {
   request.mode = core::FileRequest::Save;
   request.folder = core::NormalizeDir(core::Settings.Adresare.Sestavy);
   request.filter = QStringLiteral("*.TXT (*.TXT *.txt)");
+  request.callerAsksOverwrite = true;
   QString name = core::FileDialog(request);
   QDir::setCurrent(core::ProgramDir);
   if (name.isEmpty()) return;

@@ -953,6 +953,7 @@ QString TfParam::askFile(bool save, const QString &filter, const QString &defaul
   request.caption = save ? tr("Export") : tr("Import");
   request.folder = core::Settings.Adresare.Param;
   request.filter = filter;
+  request.callerAsksOverwrite = true;
   QString name = core::FileDialog(request);
   if (name.isEmpty()) return {};
   if (QFileInfo(name).suffix().isEmpty()) name += defaultSuffix;

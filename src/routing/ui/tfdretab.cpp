@@ -238,6 +238,7 @@ void TfDRetab::Button1Click() {
   request.fileName = ProposedAretCopyName();
   const QString mask = base + QStringLiteral("a??");
   request.filter = mask + QStringLiteral(" (") + mask + u')';
+  request.callerAsksOverwrite = true;
   const QString chosen = core::FileDialog(request);
   const QString cop = GetCopFileName();
   if (!chosen.isEmpty() && core::FileHasData(cop)) {

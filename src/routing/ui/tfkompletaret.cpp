@@ -94,6 +94,7 @@ void TfKompletARET::Button1Click() {
   request.mode = core::FileRequest::Save;
   request.folder = core::NormalizeDir(core::Settings.Adresare.ARET);
   request.filter = QStringLiteral("*.txt (*.txt)");
+  request.callerAsksOverwrite = true;
   QString file = core::FileDialog(request);
   if (file.isEmpty()) return;
   if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".txt");

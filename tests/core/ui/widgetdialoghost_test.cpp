@@ -222,6 +222,49 @@ TEST_F(RealDialogs, TheSaveDialogGivesATypedNameTheSelectedFiltersEnding) {
             dir.filePath(QStringLiteral("walk.v3.DBR")).toStdString());
 }
 
+// A caller that asks its own question before it replaces a file gets the
+// existing file's path, with the selected filter's ending, and the dialog
+// asks nothing first; a caller that does not ask keeps the dialog's question.
+TEST_F(RealDialogs, TheSaveDialogLeavesTheOverwriteQuestionToACallerThatAsksItself) {
+  QTemporaryDir dir;
+  testsupport::WriteFile(dir.filePath(QStringLiteral("Walk2.DBR")), "old");
+  testsupport::WriteFile(dir.filePath(QStringLiteral("walk.v2.DBR")), "old");
+  const auto saveAs = [&](const QString &typed, bool callerAsks, QStringList *asked) {
+    testsupport::EveryMessageBox boxes(QMessageBox::No);
+    testsupport::AnswerModal<QFileDialog>(
+        [typed](QFileDialog *d) {
+          auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+          ASSERT_TRUE(name);
+          QTest::keyClicks(name, typed);
+          QTest::keyClick(name, Qt::Key_Return);
+          if (d->isVisible()) d->reject();
+        },
+        30000);
+    FileRequest req;
+    req.mode = FileRequest::Save;
+    req.folder = dir.path();
+    req.filter = QStringLiteral("Networks (*.DBR *.dbr);;All files (*)");
+    req.callerAsksOverwrite = callerAsks;
+    const QString chosen = FileDialog(req);
+    *asked = boxes.texts;
+    return chosen;
+  };
+  const struct {
+    const char *typed, *file;
+  } cases[] = {{"Walk2", "Walk2.DBR"}, {"walk.v2", "walk.v2.DBR"}, {"Walk2.DBR", "Walk2.DBR"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    QStringList asked;
+    EXPECT_EQ(saveAs(QString::fromLatin1(c.typed), true, &asked).toStdString(),
+              dir.filePath(QString::fromLatin1(c.file)).toStdString());
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(u'|').toStdString();
+  }
+  QStringList asked;
+  EXPECT_EQ(saveAs(QStringLiteral("walk.v2"), false, &asked), QString());
+  ASSERT_EQ(asked.size(), 1);
+  EXPECT_TRUE(asked[0].contains(QStringLiteral("walk.v2.DBR"))) << asked[0].toStdString();
+}
+
 // A message box or file dialog raised while a wait window is the active one
 // stays on top like the wait, not to open behind it; it stays open when the
 // wait ends under it and answers as usual.
