@@ -80,6 +80,7 @@ void TfATMer::RunAtMeasurement(bool first) {
       hide();
       butOpakovat->setEnabled(true);
       core::StopRequest = false;
+      core::StandOverAskingWindow(*this);
       exec();
     }
   } else {
@@ -119,6 +120,7 @@ void TfATMer::ShowAtReport(bool first) {
   if (first) {
     if (!core::StopRequest) {
       butOpakovat->setEnabled(true);
+      core::StandOverAskingWindow(*this);
       exec();
     }
   }

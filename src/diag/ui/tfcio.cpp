@@ -242,6 +242,7 @@ void TfCio::KomunikaceCIO() {
   setWindowTitle(Tr(u"Station CIO control") + u':' + core::GetStationName(row).trimmed() +
                  QStringLiteral(" (") + core::GetStationShortcut(row).trimmed() + u')');
   Akce->setEnabled(true);
+  core::StandOverAskingWindow(*this);
   exec();
   StavCio = 0;
 }

@@ -140,6 +140,7 @@ void ShowCyclicPing() {
   core::TranslateForm(&form);
   form.Run().FillList();
   form.SelectRow(1);
+  core::StandOverAskingWindow(form);
   form.exec();
 }
 

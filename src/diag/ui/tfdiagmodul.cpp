@@ -157,6 +157,7 @@ void TfDiagModul::Timer1Timer() {
         // Shown from outside this timer's handler, so the timer keeps
         // running for "Repeat" while the window is open.
         QTimer::singleShot(0, this, [this] {
+          core::StandOverAskingWindow(*this);
           exec();
           release();
         });

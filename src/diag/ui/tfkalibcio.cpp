@@ -77,6 +77,7 @@ void ShowCioCalibration() {
   TfKalibCio form(core::DialogOwner());
   core::TranslateForm(&form);
   form.Prepare();
+  core::StandOverAskingWindow(form);
   form.exec();
 }
 

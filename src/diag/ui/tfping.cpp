@@ -394,6 +394,7 @@ void ShowPing(int row) {
   TfPing form(row, core::DialogOwner());
   core::TranslateForm(&form);
   form.Prepare();
+  core::StandOverAskingWindow(form);
   form.exec();
   form.Ping().WritePingLog();
   ShowMapDot(false);

@@ -230,6 +230,7 @@ bool TfStat::Statistika(int kind) {
   TypStat = kind;
   AktuTextTlacTypu();
   core::PlaySoundAnswer();
+  core::StandOverAskingWindow(*this);
   exec();
   return true;
 }
@@ -241,6 +242,7 @@ void TfStat::StatistikaObec(int kind, const QByteArray &reply) {
   ZobrazStatistiku(kind);
   TypStat = kind;
   AktuTextTlacTypu();
+  core::StandOverAskingWindow(*this);
   exec();
 }
 

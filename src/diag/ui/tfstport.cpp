@@ -157,6 +157,7 @@ void TfStPort::done(int r) {
 bool TfStPort::StatistikaPort() {
   if (!RequestPortStatisticsShow()) return false;
   core::PlaySoundAnswer();
+  core::StandOverAskingWindow(*this);
   exec();
   return true;
 }
@@ -165,6 +166,7 @@ void TfStPort::ZjistiStatPortObecne(const qlink::TBufPevix &answer) {
   PrislaDataPevix = answer;
   OnLine = false;
   ApplyPortStatAnswer();
+  core::StandOverAskingWindow(*this);
   exec();
 }
 

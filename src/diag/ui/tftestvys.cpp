@@ -120,6 +120,7 @@ void ShowTestTransmission() {
   TfTestVys form(core::DialogOwner());
   core::TranslateForm(&form);
   form.Prepare();
+  core::StandOverAskingWindow(form);
   form.exec();
 }
 

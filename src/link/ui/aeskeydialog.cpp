@@ -10,6 +10,7 @@
 #include "core/conversions.h"
 #include "core/converterror.h"
 #include "core/cp1250.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 
 namespace qlink {
@@ -67,6 +68,7 @@ bool EditAesKey(QString &key, QWidget *parent) {
   // Zero bytes pad the key; they are not part of what was typed.
   while (current.endsWith('\0')) current.chop(1);
   f.eHodnota->setPassword(core::FromCp1250(current.left(16)));
+  core::StandOverAskingWindow(f);
   if (f.exec() != QDialog::Accepted) return false;
   QByteArray typed = core::ToCp1250(f.eHodnota->Password()).left(16);
   if (typed.isEmpty()) {

@@ -19,6 +19,7 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "link/komun.h"
 #include "link/portsettings.h"
@@ -412,6 +413,7 @@ void ShowPortSettings(QWidget *parent) {
   TfNasCom f(parent);
   core::TranslateForm(&f);
   f.FillComPortList();
+  core::StandOverAskingWindow(f);
   f.exec();
 }
 

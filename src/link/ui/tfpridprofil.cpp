@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 
 namespace qlink {
@@ -50,6 +51,7 @@ QString AskProfileName(const QString &caption, const QString &name, QWidget *par
   f.setWindowTitle(caption);
   f.eJmeno->setText(name);
   f.Ajmeno = name;
+  core::StandOverAskingWindow(f);
   f.exec();
   return f.Ajmeno;
 }

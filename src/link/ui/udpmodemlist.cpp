@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "link/connection.h"
 #include "link/tudpsock.h"
@@ -128,6 +129,7 @@ void TfUdpSrvPort::ShowModal() {
   FitColumns();
   adjustSize();
   if (mainWindow_) move(mainWindow_->frameGeometry().center() - rect().center());
+  core::StandOverAskingWindow(*this);
   const int r = exec();
   modalResult_ = r == QDialog::Accepted ? mrOk : mrCancel;
 }

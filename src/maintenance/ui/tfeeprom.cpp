@@ -8,6 +8,7 @@
 #include "controls/ui/tnumedit.h"
 #include "core/dialoghost.h"
 #include "core/translate.h"
+#include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "link/linkstate.h"
 #include "maintenance/ui/tfnaspevix.h"
@@ -82,6 +83,7 @@ void TfEEPROM::Timer1Timer() {
   Timer1->stop();
   if (ReadStationEeprom()) {
     fillCells();
+    core::StandOverAskingWindow(*this);
     exec();
     // Every way out of the editor leaves test mode.
     NasPevix().NavratZTestModu();

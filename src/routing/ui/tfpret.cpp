@@ -173,6 +173,7 @@ void TfPRET::BuildFret(const QString &folder) {
     StatusBar_->setStyleSheet(QStringLiteral("background-color: lime;"));
   }
   core::PlaySoundEnd();
+  core::StandOverAskingWindow(*this);
   exec();
   if (!ByloOk) return;
 
