@@ -1022,94 +1022,36 @@ void ParseIniFile(FCFG &config, const QByteArray &bytes) {
 
 namespace {
 
-// A save's temporary: Path + this + six characters. Distinct from the
-// names the user or the reader give files beside it (".unread").
-constexpr char kTempSuffix[] = ".tmp.";
+// A save's temporary: Path + this mark + six characters of mkostemp's. No
+// name a person gives a copy carries the mark, so a file that does, is this
+// user's and mode 0600, was made by a save of the program.
+constexpr char kTempMark[] = ".qxtmp.";
+
+// A save writes its temporary within moments; one unchanged this long
+// belongs to no save still running, even one on another machine sharing the
+// folder, whose lock is not seen here.
+constexpr time_t kLeftoverAge = 10 * 60;
 
 // The temporary of a save is locked while the save runs; a killed save's
 // lock went with it.
 int makeLockedTemp(QByteArray &name, const QString &path) {
   for (int attempt = 0; attempt < 3; ++attempt) {
-    name = QFile::encodeName(path) + kTempSuffix + "XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);  // created with mode 0600
+    name = QFile::encodeName(path) + kTempMark + "XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return -1;
+    // Whatever the umask: the mode is part of what marks it as the program's.
     // A cleaner may have taken the new file for a leftover before the lock:
     // then the name no longer leads to it and another is made.
     struct stat mine, named;
-    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &mine) == 0 && ::stat(name.constData(), &named) == 0 &&
-        mine.st_ino == named.st_ino && mine.st_dev == named.st_dev)
-      return fd;
+    const bool ready = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && ::flock(fd, LOCK_EX) == 0;
+    const bool still = ::fstat(fd, &mine) == 0 && ::stat(name.constData(), &named) == 0 &&
+                       mine.st_ino == named.st_ino && mine.st_dev == named.st_dev;
+    if (ready && still) return fd;
+    if (still) ::unlink(name.constData());
     ::close(fd);
   }
   errno = EAGAIN;
   return -1;
-}
-
-// Opens a leftover candidate without following a link or waiting on a
-// FIFO; -1 for anything but a regular file of this user.
-int openOwnRegularFile(const QByteArray &name, struct stat &st) {
-  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void removeLeftover(const QByteArray &name, const QString &why) {
-  if (::unlink(name.constData()) == 0)
-    CoreLog(QStringLiteral("Removed %1: %2").arg(QFile::decodeName(name), why));
-}
-
-// Older versions saved the settings through Path + "." + six characters of
-// mkstemp's, mode 0600 and never locked; a killed save left that file
-// behind, passwords included. A name a person gives a copy runs in words and
-// numbers ("BACKUP", "201224", "Copy01", "2024v1") and changes between lower
-// case, capitals and digits at most twice; six random characters change
-// three times or more in about seven names of ten. The other leftovers stay:
-// a leftover kept costs room, a copy taken costs the user's settings.
-bool isOldStyleTempName(QStringView suffix) {
-  if (suffix.size() != 6) return false;
-  int changes = 0, last = -1;
-  for (const QChar c : suffix) {
-    const char16_t u = c.unicode();
-    const int kind = u >= u'a' && u <= u'z'   ? 0
-                     : u >= u'A' && u <= u'Z' ? 1
-                     : u >= u'0' && u <= u'9' ? 2
-                                              : -1;
-    if (kind < 0) return false;
-    if (last >= 0 && kind != last) ++changes;
-    last = kind;
-  }
-  return changes >= 3;
-}
-
-// A save of an older version still running elsewhere writes its file
-// within moments; one unchanged this long belongs to no running save.
-constexpr time_t kOldTempAge = 10 * 60;
-
-// The old-style leftovers of a settings file (Path is Tavrim.ini or
-// Tavrim.bak in the configuration folder, never a file the user named).
-void removeOlderVersionsTemps(const QString &path) {
-  const QFileInfo info(path);
-  const QDir dir(info.absolutePath());
-  const QString base = info.fileName();
-  const time_t now = ::time(nullptr);
-  for (const QString &n : dir.entryList({base + QStringLiteral(".??????")},
-                                        QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
-    if (!isOldStyleTempName(QStringView(n).mid(base.size() + 1))) continue;
-    const QByteArray name = QFile::encodeName(dir.filePath(n));
-    struct stat st;
-    const int fd = openOwnRegularFile(name, st);
-    if (fd < 0) continue;
-    if ((st.st_mode & 07777) == 0600 && st.st_mtime <= now - kOldTempAge)
-      removeLeftover(name,
-                     QStringLiteral("the temporary file of a settings save of an older version that did "
-                                    "not end (mode 600, unchanged since %1)")
-                         .arg(QDateTime::fromSecsSinceEpoch(st.st_mtime).toString(Qt::ISODate)));
-    ::close(fd);
-  }
 }
 
 }  // namespace
@@ -1117,16 +1059,24 @@ void removeOlderVersionsTemps(const QString &path) {
 void RemoveLeftoverTemps(const QString &path) {
   const QFileInfo info(path);
   const QDir dir(info.absolutePath());
-  const QString ours = info.fileName() + QString::fromLatin1(kTempSuffix);
+  const QString ours = info.fileName() + QString::fromLatin1(kTempMark);
+  const time_t now = ::time(nullptr);
   for (const QString &n : dir.entryList({ours + QStringLiteral("??????")},
                                         QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive)) {
     const QByteArray name = QFile::encodeName(dir.filePath(n));
-    struct stat st;
-    const int fd = openOwnRegularFile(name, st);
+    // Neither a link followed nor a FIFO waited on.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
-    // Locked: a save still running, in this program or another.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-      removeLeftover(name, QStringLiteral("the temporary file of a save that did not end"));
+    struct stat st, named;
+    // Locked: a save still running, in this program or another. The name
+    // must still lead to the file looked at when it goes.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        (st.st_mode & 07777) == 0600 && st.st_mtime <= now - kLeftoverAge &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(name.constData(), &named) == 0 &&
+        named.st_ino == st.st_ino && named.st_dev == st.st_dev && ::unlink(name.constData()) == 0)
+      CoreLog(QStringLiteral("Removed %1: the temporary file of a save that did not end (unchanged since %2)")
+                  .arg(QFile::decodeName(name),
+                       QDateTime::fromSecsSinceEpoch(st.st_mtime).toString(Qt::ISODate)));
     ::close(fd);
   }
 }
@@ -1145,7 +1095,7 @@ bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error
     ::unlink(tmpName.constData());
     return fail(QString::fromLocal8Bit(std::strerror(err)));
   };
-  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeAll(fd, data) || ::fsync(fd) != 0) {
+  if (!writeAll(fd, data) || ::fsync(fd) != 0) {
     const int err = errno;
     ::close(fd);
     return discard(err);
@@ -1254,10 +1204,7 @@ void StartConfig() {
   const QString ini = configPath(kIniName);
   const QString bak = configPath(kBakName);
   // A killed save's temporary holds the settings, passwords included.
-  for (const QString &file : {ini, bak}) {
-    RemoveLeftoverTemps(file);
-    removeOlderVersionsTemps(file);
-  }
+  for (const QString &file : {ini, bak}) RemoveLeftoverTemps(file);
   FileBytes iniRead = readSettingsBytes(ini);
   QStringList notes;  // what the user is told before anything is asked
 

@@ -35,9 +35,8 @@ QString ConfigFolder();
 // read; a file that cannot be read in full (too large, read error) is set
 // aside as "Tavrim.ini.unread" rather than half-read and later overwritten.
 // Whenever the backup stands in or the settings are reset, the user is told.
-// Temporaries of killed saves beside the two files go first: this version's,
-// and the ones older versions left (mode 0600, random-looking names, untouched
-// for ten minutes); names a person gives a copy stay.
+// Temporaries of killed saves beside the two files go first (see
+// RemoveLeftoverTemps); every other file beside them stays, whatever its name.
 void StartConfig();
 
 // Reads the settings file over Settings, then imports "SIM.INI" and handles
@@ -89,8 +88,9 @@ void ParseIniFile(FCFG &config, const QByteArray &bytes);
 // Error when anything fails; Path is then untouched.
 bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error = nullptr);
 // Removes the temporaries that killed WriteFileSafely saves of Path left
-// behind (Path + ".tmp." + six characters, regular files of this user); a
-// save still running keeps its own by its lock. Each removal is logged.
+// behind: Path + ".qxtmp." + six characters, regular files of this user,
+// mode 0600, unlocked and unchanged for ten minutes. Nothing else beside
+// Path is touched. Each removal is logged.
 void RemoveLeftoverTemps(const QString &path);
 
 }  // namespace core

@@ -1,6 +1,5 @@
 #include "extconf/bcfile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <numeric>
@@ -26,9 +25,9 @@ bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString
   params::TStanConfData parsed = block;
   if (parsed.Framed()) parsed.CutOffFrame();
   parsed.AssignPar(mpfIx, false);
-  QFile::remove(fileName);
+  // Built in memory: a file of that name is replaced only once the new one
+  // is written in full.
   network::TDBXML db;
-  db.SetTableName(fileName);
   db.ZipFileEn(false);
   db.SetActive(true);
   db.Add();

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/corelog.h"
 #include "network/freshmemory.h"
 
 namespace network {
@@ -34,14 +35,23 @@ QString ZipErrorText(zip_t *za) { return QString::fromLocal8Bit(zip_error_strerr
 
 QString SysError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// A new, empty file with a unique name beside Base, with the given
-// permissions; empty on failure.
-QString MakeTempBeside(const QString &dir, const QString &base, mode_t mode) {
-  QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + base + QStringLiteral(".XXXXXX"));
+// What a save writes through: "." + Base + this mark + six characters of
+// mkstemp's, beside Base. No name a person gives a file carries the mark, so
+// a file that does, is this user's and mode 0600, was made by a save.
+constexpr char kTempMark[] = ".qxtmp.";
+
+// A new, empty file of this user's with a unique name beside Base, mode
+// 0600 whatever the umask; empty on failure.
+QString MakeTempBeside(const QString &dir, const QString &base) {
+  QByteArray tmpl = QFile::encodeName(dir + QStringLiteral("/.") + base) + kTempMark + "XXXXXX";
   const int fd = mkstemp(tmpl.data());
   if (fd < 0) return {};
-  ::fchmod(fd, mode);
+  const bool made = ::fchmod(fd, 0600) == 0;
   ::close(fd);
+  if (!made) {
+    ::unlink(tmpl.constData());
+    return {};
+  }
   return QFile::decodeName(tmpl);
 }
 
@@ -83,17 +93,27 @@ QString FolderOf(const QString &path) {
   return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-// A save that was killed leaves its new file behind; one older than a few
-// minutes belongs to no save still running and goes.
-// The ZIP library writes through a temporary of its own beside the file it
-// closes, which adds a second suffix.
+// A save that was killed leaves its new file behind: a marked file beside
+// Base, or the ZIP library's own temporary beside that one (the same name
+// and a second suffix), made with the first one's mode. One unchanged for
+// ten minutes belongs to no save still running (a save here takes no lock:
+// the ZIP library replaces the file while writing it) and goes.
 void RemoveStaleTemps(const QString &dir, const QString &base) {
-  const QDateTime limit = QDateTime::currentDateTime().addSecs(-600);
-  const QString pattern = QStringLiteral(".") + base + QStringLiteral(".??????");
-  const QFileInfoList stale = QDir(dir).entryInfoList({pattern, pattern + QStringLiteral(".??????")},
-                                                      QDir::Files | QDir::Hidden | QDir::System);
-  for (const QFileInfo &f : stale) {
-    if (f.lastModified() < limit) RemoveQuietly(f.filePath());
+  const time_t limit = std::time(nullptr) - 600;
+  const QString pattern = u'.' + base + QLatin1String(kTempMark) + QStringLiteral("??????");
+  const QStringList names =
+      QDir(dir).entryList({pattern, pattern + QStringLiteral(".??????")},
+                          QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+  for (const QString &n : names) {
+    const QString path = QDir(dir).filePath(n);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 07777) != 0600 || st.st_mtime > limit || ::unlink(name.constData()) != 0)
+      continue;
+    core::CoreLog(QStringLiteral("Removed %1: the temporary file of a network save that did not end "
+                                 "(unchanged since %2)")
+                      .arg(path, QDateTime::fromSecsSinceEpoch(st.st_mtime).toString(Qt::ISODate)));
   }
 }
 
@@ -206,9 +226,10 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
   const bool exists = ::lstat(target.constData(), &st) == 0;
   // The new file keeps the old one's permissions; a network file holds the
   // stations' keys, so a file made now, or one in the place of something
-  // that was no regular file, is the owner's only.
+  // that was no regular file, is the owner's only. It is written as 0600
+  // and given them just before it takes the file's place.
   const mode_t mode = exists && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0600;
-  const QString tmp = MakeTempBeside(dir, QFileInfo(file).fileName(), mode);
+  const QString tmp = MakeTempBeside(dir, QFileInfo(file).fileName());
   if (tmp.isEmpty()) {
     error = QStringLiteral("cannot create a file in %1: %2").arg(dir, SysError());
     return false;
@@ -227,7 +248,7 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
     // The backup is made beside its place and renamed into it, so the old
     // backup is only replaced once the new one is complete. It is the old
     // file itself (a second name for it) or, across file systems, a copy.
-    const QString bakTmp = MakeTempBeside(bakDir, QFileInfo(backupPath).fileName(), 0600);
+    const QString bakTmp = MakeTempBeside(bakDir, QFileInfo(backupPath).fileName());
     bool made = false;
     if (!bakTmp.isEmpty()) {
       RemoveQuietly(bakTmp);
@@ -242,7 +263,8 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
       return false;
     }
   }
-  if (::rename(QFile::encodeName(tmp).constData(), target.constData()) != 0) {
+  if ((mode != 0600 && ::chmod(QFile::encodeName(tmp).constData(), mode) != 0) ||
+      ::rename(QFile::encodeName(tmp).constData(), target.constData()) != 0) {
     error = QStringLiteral("cannot replace %1: %2").arg(file, SysError());
     RemoveQuietly(tmp);
     return false;

@@ -37,7 +37,9 @@ bool ReplaceFileKeepingBackup(const QString &path, const QString &backupPath, co
                               QString &error, bool makeBackup = true);
 
 // Removes what saves of Path killed long enough ago left beside it and its
-// backup; a save still running elsewhere keeps its files.
+// backup: the saves' own marked temporaries, this user's, mode 0600 and
+// unchanged for ten minutes; a save still running elsewhere keeps its files,
+// and every other file stays. Each removal is logged.
 void RemoveStaleSaveTemps(const QString &path, const QString &backupPath);
 
 }  // namespace network

@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "core/settingsfile.h"
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "network/tdbxml.h"
+#include "network/xmltree.h"
 #include "params/compare.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
@@ -95,14 +97,21 @@ bool openXml(network::TDBXML &db, const QString &fileName, QString *error) {
   return true;
 }
 
-bool newXml(network::TDBXML &db, const QString &fileName) {
-  QFile::remove(fileName);
-  db.SetTableName(fileName);
+// A one-record file built in memory; saveXml writes it.
+bool newXml(network::TDBXML &db) {
   db.ZipFileEn(false);
   db.SetActive(true);
   db.Add();
   db.First();
   return db.Active();
+}
+
+// A file of that name is replaced only once the new one is written in full.
+bool saveXml(const network::TDBXML &db, const QString &fileName, QString *error) {
+  QString why;
+  if (core::WriteFileSafely(fileName, network::WriteXmlText(*db.Root(), true), &why)) return true;
+  if (error) *error = Tr("File ") + fileName + Tr(" cannot be written: ") + why;
+  return false;
 }
 
 // Section names listed as "<section>.<name>" written as fields of Section.
@@ -306,7 +315,7 @@ bool ExportVfExXml(const QString &fileName, QString *error) {
   int file = 0;
   if (!moduleFile(file, error)) return false;
   network::TDBXML db;
-  if (!newXml(db, fileName)) {
+  if (!newXml(db)) {
     if (error) *error = db.LastError();
     return false;
   }
@@ -315,11 +324,7 @@ bool ExportVfExXml(const QString &fileName, QString *error) {
   writeList(db, "VF", list, namesOfWindow(file, bufModem, oVyr, true));
   ListExParams(StationImage.ExtendedLength, list);
   writeList(db, "EX", list, namesOfWindow(file, bufE, oVyr, true));
-  if (!db.Save()) {
-    if (error) *error = db.LastError();
-    return false;
-  }
-  return true;
+  return saveXml(db, fileName, error);
 }
 
 // The "VF" and "EX" sections of a one-record file into the blocks (Only as
@@ -354,7 +359,7 @@ TImportResult ImportVfExXml(const QString &fileName, QStringList *missing, QStri
 bool ExportPortXml(int port, const QString &fileName, network::TDBXML *ecDbf, QString *error) {
   if (!portExists(port, error)) return false;
   network::TDBXML db;
-  if (!newXml(db, fileName)) {
+  if (!newXml(db)) {
     if (error) *error = db.LastError();
     return false;
   }
@@ -372,11 +377,7 @@ bool ExportPortXml(int port, const QString &fileName, network::TDBXML *ecDbf, QS
     const QString ext = ecDbf->GetPol(section, "EXTCONF").trimmed();
     if (!ext.isEmpty()) db.SetPol(section, "EXTCONF", ext);
   }
-  if (!db.Save()) {
-    if (error) *error = db.LastError();
-    return false;
-  }
-  return true;
+  return saveXml(db, fileName, error);
 }
 
 TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *ecDbf, QStringList *missing,
@@ -444,7 +445,7 @@ bool ExportEthXml(const QString &fileName, QString *error) {
   int file = 0;
   if (!moduleFile(file, error)) return false;
   network::TDBXML db;
-  if (!newXml(db, fileName)) {
+  if (!newXml(db)) {
     if (error) *error = db.LastError();
     return false;
   }
@@ -484,11 +485,7 @@ bool ExportEthXml(const QString &fileName, QString *error) {
       break;
     }
   }
-  if (!db.Save()) {
-    if (error) *error = db.LastError();
-    return false;
-  }
-  return true;
+  return saveXml(db, fileName, error);
 }
 
 TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QString *error) {

@@ -5,6 +5,7 @@
 // was told and what the two files hold afterwards.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -23,6 +24,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
+#include "core/userfilesbeside.h"
 #include "support/scripteddialogs.h"
 
 using namespace core;
@@ -325,13 +327,17 @@ TEST_F(SettingsSafety, UserIsToldWhenBothFilesAreUnusableAndTheSettingsReset) {
 
 }  // namespace
 
+// What saves killed at random points left goes at the next start once
+// unchanged for ten minutes, logged by name; beside it only files the
+// program can prove it made go: the marked name, this user's, mode 0600,
+// unlocked.
 TEST_F(SettingsSafety, KilledSavesLeaveNoTemporaryPastTheNextStart) {
   firstRunWithOwnSettings();
   const std::string saved = ini();
   auto temps = [this] {
     return QDir(dir.path())
-        .entryList({QStringLiteral("Tavrim.ini.tmp.*"), QStringLiteral("Tavrim.bak.tmp.*")},
-                   QDir::Files | QDir::Hidden);
+        .entryList({QStringLiteral("Tavrim.ini.qxtmp.*"), QStringLiteral("Tavrim.bak.qxtmp.*")},
+                   QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
   };
   // Saves killed at random points, over and over.
   std::mt19937 random(36);
@@ -339,101 +345,129 @@ TEST_F(SettingsSafety, KilledSavesLeaveNoTemporaryPastTheNextStart) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that failed
       for (;;) SaveIniConfig();
     }
     ::usleep(useconds_t(random() % 3000));
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
   }
-  // One left by a save whose program died, one of a save still running.
-  writeBytes(path("Tavrim.ini.tmp.dead00"), "[CONFIG]\r\nMySqlPassword=secret\r\n");
-  const int running =
-      ::open(QFile::encodeName(path("Tavrim.bak.tmp.alive0")).constData(), O_CREAT | O_RDWR, 0600);
-  ASSERT_GE(running, 0);
-  ASSERT_EQ(::flock(running, LOCK_EX), 0);
-  ASSERT_GE(temps().size(), 2);
-
+  // A save has its temporary only a small part of the time, so two more are
+  // killed while they write it for sure: by the file-size limit, whose
+  // signal ends a process as SIGKILL does.
+  for (const auto save : {+[] { SaveIniConfig(); }, +[] { BackupIniFile(); }}) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const struct rlimit noCore {
+      }, small{1024, 1024};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      std::signal(SIGXFSZ, SIG_DFL);
+      save();
+      std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  }
+  const QStringList killed = temps();
+  ASSERT_FALSE(killed.filter(QStringLiteral("Tavrim.ini.")).isEmpty()) << killed.join(u' ').toStdString();
+  ASSERT_FALSE(killed.filter(QStringLiteral("Tavrim.bak.")).isEmpty()) << killed.join(u' ').toStdString();
+  for (const QString &name : killed) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(dir.filePath(name)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << name.toStdString();
+  }
+  // A killed save's temporary is not taken while it may still be a save's
+  // on another machine.
   Settings = FCFG{};
   StartConfig();
-  EXPECT_EQ(temps(), QStringList{QStringLiteral("Tavrim.bak.tmp.alive0")});
-  EXPECT_EQ(ini(), saved);
-  EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("mycompany.apn"));
-  ::close(running);
-  // The next save takes the one whose save has ended.
-  ASSERT_TRUE(SaveIniConfig());
-  EXPECT_TRUE(temps().isEmpty());
-}
+  EXPECT_EQ(temps(), killed);
 
-// Older versions saved through Path + "." + six random characters, mode
-// 0600, without a lock; what their killed saves left holds the settings,
-// passwords too. A copy the user keeps beside the settings under a name of
-// their own is no such file, even with the same mode and age.
-TEST_F(SettingsSafety, TemporariesOfOlderVersionsGoAtTheStartAndChosenNamesStay) {
-  firstRunWithOwnSettings();
-  const std::string saved = ini();
-  const QByteArray secret = "QelEvidHeslo=secret\r\n";
-  constexpr int hour = 3600;
+  const auto age = [this](const QString &name, int seconds) {
+    const struct timeval when[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(dir.filePath(name)).constData(), when), 0) << name.toStdString();
+  };
+  for (const QString &name : killed) age(name, testsupport::kHoursAgo);
+  const QByteArray secret = "[CONFIG]\r\nMySqlPassword=secret\r\n";
   const struct {
     const char *name;
     mode_t mode;
-    int age;  // seconds since it was last written
+    int age;
     bool removed;
-  } files[] = {
-      // Left by older versions' saves.
-      {"Tavrim.ini.AbC123", 0600, hour, true},
-      {"Tavrim.bak.XyZ789", 0600, hour, true},
-      {"Tavrim.ini.0a1b2c", 0600, hour, true},
-      {"Tavrim.ini.aB3xQ9", 0600, 2 * hour, true},
-      // Names a person gives a copy.
-      {"Tavrim.ini.BACKUP", 0600, hour, false},
-      {"Tavrim.ini.201224", 0600, hour, false},
-      {"Tavrim.ini.2024v1", 0600, hour, false},
-      {"Tavrim.bak.QWERTY", 0600, hour, false},
-      {"Tavrim.bak.Copy01", 0600, hour, false},
-      {"Tavrim.ini.unread", 0600, hour, false},
-      {"Tavrim.bak.backup", 0600, hour, false},
-      // A random-looking name without the other marks of an old temporary.
-      {"Tavrim.ini.Ab1Cd2", 0644, hour, false},
-      {"Tavrim.ini.Ab1Cd3", 0400, hour, false},
-      {"Tavrim.ini.Qw3Er4", 0600, 0, false},  // a save of an older version running now
-      {"Tavrim.ini.Qw3Er5", 0600, 5 * 60, false},
-      // Not the shape of one.
-      {"Tavrim.ini.AbC12", 0600, hour, false},
-      {"Tavrim.ini.AbC1234", 0600, hour, false},
-      {"Tavrim.ini.Ab-123", 0600, hour, false},
-      {"Other.ini.AbC123", 0600, hour, false},
+  } marked[] = {
+      {"Tavrim.ini.qxtmp.dead00", 0600, testsupport::kHoursAgo, true},  // as a killed save leaves it
+      {"Tavrim.bak.qxtmp.dEAd01", 0600, 11 * 60, true},
+      {"Tavrim.ini.qxtmp.fresh0", 0600, 5 * 60, false},                  // a save on another machine
+      {"Tavrim.ini.qxtmp.mode44", 0644, testsupport::kHoursAgo, false},  // not one the program made
+      {"Tavrim.ini.qxtmp.mode40", 0400, testsupport::kHoursAgo, false},
+      {"Tavrim.ini.qxtmp.short", 0600, testsupport::kHoursAgo, false},
+      {"Tavrim.ini.qxtmp.longer7", 0600, testsupport::kHoursAgo, false},
+      {"Other.ini.qxtmp.dead02", 0600, testsupport::kHoursAgo, false},
   };
-  const auto plant = [this](const char *name, const QByteArray &text, mode_t mode, int age) {
-    writeBytes(path(name), text);
-    const QByteArray file = QFile::encodeName(path(name));
-    ASSERT_EQ(::chmod(file.constData(), mode), 0) << name;
-    const struct timeval when[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
-    ASSERT_EQ(::utimes(file.constData(), when), 0) << name;
-  };
-  for (const auto &f : files) plant(f.name, secret + f.name, f.mode, f.age);
-  // Special files of such a name neither hold up the start nor go.
-  ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini.fIfO01")).constData(), 0600), 0);
-  ASSERT_EQ(::symlink(QFile::encodeName(path("Other.ini.AbC123")).constData(),
-                      QFile::encodeName(path("Tavrim.bak.lInK01")).constData()),
+  for (const auto &m : marked) testsupport::PlantFile(path(m.name), secret + m.name, m.mode, m.age);
+  // One of a save running now in another program; special files of the
+  // marked shape neither hold up the start nor go.
+  testsupport::PlantFile(path("Tavrim.bak.qxtmp.alive0"), secret, 0600, testsupport::kHoursAgo);
+  const int running = ::open(QFile::encodeName(path("Tavrim.bak.qxtmp.alive0")).constData(), O_RDWR);
+  ASSERT_GE(running, 0);
+  ASSERT_EQ(::flock(running, LOCK_EX), 0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path("Tavrim.ini.qxtmp.fIfO01")).constData(), 0600), 0);
+  ASSERT_EQ(::symlink(QFile::encodeName(path("Other.ini.qxtmp.dead02")).constData(),
+                      QFile::encodeName(path("Tavrim.bak.qxtmp.lInK01")).constData()),
             0);
   // Another user's file of that shape stays (only root can make one here).
-  plant("Tavrim.ini.Ow1Nr2", secret, 0600, hour);
+  testsupport::PlantFile(path("Tavrim.ini.qxtmp.owner1"), secret, 0600, testsupport::kHoursAgo);
   const bool otherOwner =
       ::geteuid() == 0 &&
-      ::chown(QFile::encodeName(path("Tavrim.ini.Ow1Nr2")).constData(), 65534, 65534) == 0;
+      ::chown(QFile::encodeName(path("Tavrim.ini.qxtmp.owner1")).constData(), 65534, 65534) == 0;
 
+  log.clear();
   Settings = FCFG{};
   StartConfig();
   const QString logged = log.join(u'\n');
-  for (const auto &f : files) {
-    EXPECT_EQ(!QFileInfo::exists(path(f.name)), f.removed) << f.name;
-    // Each removal is logged with the file's name; a file kept is not named.
-    EXPECT_EQ(logged.contains(path(f.name) + u':'), f.removed) << f.name << "\n" << logged.toStdString();
-    if (!f.removed) EXPECT_EQ(readText(path(f.name)), (secret + f.name).toStdString()) << f.name;
+  for (const QString &name : killed) {
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(name))) << name.toStdString();
+    EXPECT_TRUE(logged.contains(QStringLiteral("Removed ") + dir.filePath(name) + u':'))
+        << name.toStdString();
   }
-  EXPECT_TRUE(QFileInfo(path("Tavrim.ini.fIfO01")).exists());
-  EXPECT_TRUE(QFileInfo(path("Tavrim.bak.lInK01")).isSymLink());
-  if (otherOwner) EXPECT_TRUE(QFileInfo::exists(path("Tavrim.ini.Ow1Nr2")));
+  for (const auto &m : marked) {
+    EXPECT_EQ(!QFileInfo::exists(path(m.name)), m.removed) << m.name;
+    EXPECT_EQ(logged.contains(path(m.name) + u':'), m.removed) << m.name << "\n" << logged.toStdString();
+    if (!m.removed) EXPECT_EQ(readText(path(m.name)), (secret + m.name).toStdString()) << m.name;
+  }
+  EXPECT_TRUE(QFileInfo::exists(path("Tavrim.bak.qxtmp.alive0")));
+  EXPECT_TRUE(QFileInfo(path("Tavrim.ini.qxtmp.fIfO01")).exists());
+  EXPECT_TRUE(QFileInfo(path("Tavrim.bak.qxtmp.lInK01")).isSymLink());
+  if (otherOwner) EXPECT_TRUE(QFileInfo::exists(path("Tavrim.ini.qxtmp.owner1")));
   EXPECT_EQ(ini(), saved);
   EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("mycompany.apn"));
+
+  // The running save has ended: the next save of that file takes its
+  // temporary.
+  ::close(running);
+  ASSERT_TRUE(SaveIniConfig());
+  EXPECT_FALSE(QFileInfo::exists(path("Tavrim.bak.qxtmp.alive0")));
+}
+
+// A name cannot tell a copy the user keeps ("MyCopy", "aB3dE9") from a
+// random suffix, and a cp of the 0600 settings file is 0600 too: every file
+// beside the settings that is not the program's marked temporary stays
+// through a start and a save, whatever its name, mode and age.
+TEST_F(SettingsSafety, CopiesBesideTheSettingsStayThroughTheStartAndTheSave) {
+  firstRunWithOwnSettings();
+  const std::string saved = ini();
+  for (const testsupport::PlantedKind &kind : testsupport::kPlantedKinds) {
+    SCOPED_TRACE(kind.name);
+    const QStringList planted = testsupport::PlantUserFiles(
+        dir.path(), {QStringLiteral("Tavrim.ini"), QStringLiteral("Tavrim.bak")}, kind);
+    log.clear();
+    Settings = FCFG{};
+    StartConfig();
+    ASSERT_TRUE(SaveIniConfig());
+    EXPECT_TRUE(log.filter(QStringLiteral("Removed")).isEmpty()) << log.join(u'\n').toStdString();
+    testsupport::ExpectUserFilesKeptAndClear(dir.path(), planted, "a start and a save");
+    EXPECT_EQ(ini(), saved);
+  }
 }

@@ -4,14 +4,12 @@
 #include "extconf/iodatalog.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/time.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <ctime>
 
+#include "core/userfilesbeside.h"
 #include "support/testutil.h"
 
 using namespace extconf;
@@ -161,29 +159,24 @@ TEST(IoDataLog, HistoryFileMergesByIdAndReadsBack) {
 
 // A log saved under a name of the user's own leaves the user's other files
 // beside it alone, whatever their names, mode and age; only the temporary of
-// a killed save of this very file goes.
+// a killed save of this very file goes, once old.
 TEST(IoDataLog, SavingALogLeavesTheFilesBesideItAlone) {
   QTemporaryDir dir;
   const QString name = dir.filePath(u"plant.da4"_s);
-  const QStringList kept = {u"plant.da4.Copy01"_s, u"plant.da4.2024v1"_s, u"plant.da4.OLDONE"_s,
-                            u"plant.da4.backup"_s, u"plant.da4.aB3xQ9"_s};
-  const QString leftover = name + u".tmp.Ab12Cd"_s;
-  const time_t hourAgo = ::time(nullptr) - 3600;
-  for (const QString &file : kept + QStringList{leftover}) {
-    const QString path = file.startsWith(u'/') ? file : dir.filePath(file);
-    testsupport::WriteFile(path, "[1]\r\nTime=5\r\n");
-    // As a save of an older version would have left it.
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
-    const struct timeval when[2] = {{hourAgo, 0}, {hourAgo, 0}};
-    ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), when), 0);
-  }
   const QList<TIoDataRecord> records = {DecodeIoRecord(Record(7, 1000).constData())};
   QString why;
+  for (const testsupport::PlantedKind &kind : testsupport::kPlantedKinds) {
+    SCOPED_TRACE(kind.name);
+    const QStringList planted = testsupport::PlantUserFiles(dir.path(), {u"plant.da4"_s}, kind);
+    ASSERT_TRUE(SaveIoHistory(name, records, false, &why)) << why.toStdString();
+    testsupport::ExpectUserFilesKeptAndClear(dir.path(), planted, "a save");
+  }
+  const QString killed = name + u".qxtmp.Ab12Cd"_s, running = name + u".qxtmp.Cd34Ef"_s;
+  testsupport::PlantFile(killed, "[1]\r\nTime=5\r\n", 0600, testsupport::kHoursAgo);
+  testsupport::PlantFile(running, "[1]\r\nTime=5\r\n", 0600, 60);
   ASSERT_TRUE(SaveIoHistory(name, records, false, &why)) << why.toStdString();
-  for (const QString &file : kept)
-    EXPECT_EQ(testsupport::ReadAll(dir.filePath(file)), QByteArray("[1]\r\nTime=5\r\n"))
-        << file.toStdString();
-  EXPECT_FALSE(QFile::exists(leftover));
+  EXPECT_FALSE(QFile::exists(killed));
+  EXPECT_TRUE(QFile::exists(running));
 }
 
 TEST(IoDataLog, LoadKeepsAtMostTheLogsRecords) {

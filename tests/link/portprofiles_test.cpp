@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/userfilesbeside.h"
 #include "support/testutil.h"
 
 using namespace qlink;
@@ -87,4 +88,25 @@ TEST(PortProfiles, FileIsEightBitTextWithCrLf) {
   ASSERT_TRUE(SaveProfileFile(path, {}));
   EXPECT_TRUE(QFile::exists(path));
   EXPECT_TRUE(LoadProfileFile(path).isEmpty());
+}
+
+// Saving the profiles leaves the user's files beside them alone, whatever
+// their names, mode and age; a killed save's own temporary goes once old.
+TEST(PortProfiles, SavingLeavesTheFilesBesideItAlone) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("ProfPort.cfg"));
+  const QStringList lines{QStringLiteral("Net\t1\t1.2.3.4\t30294\t1000")};
+  for (const testsupport::PlantedKind &kind : testsupport::kPlantedKinds) {
+    SCOPED_TRACE(kind.name);
+    const QStringList planted =
+        testsupport::PlantUserFiles(dir.path(), {QStringLiteral("ProfPort.cfg")}, kind);
+    ASSERT_TRUE(SaveProfileFile(path, lines));
+    testsupport::ExpectUserFilesKeptAndClear(dir.path(), planted, "a save");
+  }
+  const QString killed = path + QStringLiteral(".qxtmp.Ab12Cd");
+  testsupport::PlantFile(killed, "Old\t1\r\n", 0600, testsupport::kHoursAgo);
+  ASSERT_TRUE(SaveProfileFile(path, lines));
+  EXPECT_FALSE(QFile::exists(killed));
+  EXPECT_EQ(testsupport::FilesMatching(dir.path(), QStringLiteral("*")),
+            QStringList{QStringLiteral("ProfPort.cfg")});
 }

@@ -15,8 +15,10 @@
 #include <QTextStream>
 #include <QThread>
 
+#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/fileutils.h"
+#include "core/userfilesbeside.h"
 #include "network/dbarchive.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
@@ -500,17 +502,13 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
 
   // What a killed save left behind goes with the next save once it is old.
   // The ZIP library's own temporary adds a second suffix.
-  testsupport::WriteFile(Path(".net.DBR.AbC123"), "old");
-  testsupport::WriteFile(Path(".net.DBR.AbC124.dEf456"), "old, of the ZIP library");
-  testsupport::WriteFile(Path(".net.DBR.XyZ789"), "running");
-  for (const char *name : {".net.DBR.AbC123", ".net.DBR.AbC124.dEf456"}) {
-    QFile leftover(Path(name));
-    ASSERT_TRUE(leftover.open(QIODevice::ReadWrite));
-    leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
-  }
+  testsupport::PlantFile(Path(".net.DBR.qxtmp.AbC123"), "old", 0600, testsupport::kHoursAgo);
+  testsupport::PlantFile(Path(".net.DBR.qxtmp.AbC124.dEf456"), "old, of the ZIP library", 0600,
+                         testsupport::kHoursAgo);
+  testsupport::PlantFile(Path(".net.DBR.qxtmp.XyZ789"), "running", 0600, 0);
   db.Clear();
   ASSERT_TRUE(db.Save());
-  EXPECT_EQ(Entries(), QStringList({S(".net.DBR.XyZ789"), S("net.BAK"), S("net.DBR")}));
+  EXPECT_EQ(Entries(), QStringList({S(".net.DBR.qxtmp.XyZ789"), S("net.BAK"), S("net.DBR")}));
 }
 
 // Child side of the test below: saves a large network over and over until it
@@ -616,7 +614,8 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
 namespace {
 
 // What killed saves left beside the network goes when the network is next
-// opened, once old enough that no save still running can own it.
+// opened, once old enough that no save still running can own it: the saves'
+// own marked temporaries, this user's, mode 0600. Each removal is logged.
 TEST_F(DbFileTest, OpeningRemovesOldLeftoversOfKilledSaves) {
   {
     TDBXML db;
@@ -624,24 +623,62 @@ TEST_F(DbFileTest, OpeningRemovesOldLeftoversOfKilledSaves) {
     db.SetActive(true);
     ASSERT_TRUE(db.Save());
   }
-  const auto make = [this](const char *name, qint64 ageSecs) {
-    QFile f(Path(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("partial");
-    f.flush();
-    f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSecs), QFileDevice::FileModificationTime);
+  const struct {
+    const char *name;
+    mode_t mode;
+    int age;
+    bool removed;
+  } files[] = {
+      {".net.DBR.qxtmp.Ab12Cd", 0600, 3600, true},
+      {".net.DBR.qxtmp.Ab12Cd.Zz99Yy", 0600, 3600, true},  // the ZIP library's own temporary
+      {".net.BAK.qxtmp.Ef34Gh", 0600, 3600, true},
+      {".net.DBR.qxtmp.Ij56Kl", 0600, 5, false},  // a save running now
+      {".net.DBR.qxtmp.Uv12Wx.Yz34Ab", 0600, 5, false},
+      {".net.DBR.qxtmp.Qr90St", 0644, 3600, false},  // not a file a save made
+      {".other.DBR.qxtmp.Mn78Op", 0600, 3600, false},
   };
-  make(".net.DBR.Ab12Cd", 3600);
-  make(".net.DBR.Ab12Cd.Zz99Yy", 3600);  // the ZIP library's own temporary
-  make(".net.BAK.Ef34Gh", 3600);
-  make(".net.DBR.Ij56Kl", 5);  // a save running now
-  make(".other.DBR.Mn78Op", 3600);
+  for (const auto &f : files) testsupport::PlantFile(Path(f.name), "partial", f.mode, f.age);
+  QStringList log;
+  core::SetLogWriter([&log](const QString &line) { log << line; });
   TDBXML db;
   db.SetTableName(Path("net.DBR"));
   db.SetActive(true);
+  core::SetLogWriter({});
   ASSERT_TRUE(db.Active());
-  EXPECT_EQ(Entries(), QStringList({S(".net.DBR.Ij56Kl"), S(".other.DBR.Mn78Op"), S("net.DBR")}));
+  const QString logged = log.join(u'\n');
+  for (const auto &f : files) {
+    EXPECT_EQ(!QFile::exists(Path(f.name)), f.removed) << f.name;
+    EXPECT_EQ(logged.contains(S("Removed ") + Path(f.name) + u':'), f.removed)
+        << f.name << logged.toStdString();
+  }
 }
+
+// Files of the user's beside the network and its backup, the hidden ones
+// among them, stay through an open and a save whatever their names, mode
+// and age.
+TEST_F(DbFileTest, OpeningAndSavingLeaveTheFilesBesideItAlone) {
+  {
+    TDBXML db;
+    db.SetTableName(Path("net.DBR"));
+    db.SetActive(true);
+    ASSERT_TRUE(db.Save());
+    ASSERT_TRUE(db.Save());  // and a backup
+  }
+  for (const testsupport::PlantedKind &kind : testsupport::kPlantedKinds) {
+    SCOPED_TRACE(kind.name);
+    const QStringList planted = testsupport::PlantUserFiles(dir.path(), {S("net.DBR"), S("net.BAK")}, kind);
+    TDBXML db;
+    db.SetTableName(Path("net.DBR"));
+    db.SetActive(true);
+    ASSERT_TRUE(db.Active());
+    ASSERT_TRUE(db.Save());
+    testsupport::ExpectUserFilesKeptAndClear(dir.path(), planted, "an open and a save");
+  }
+}
+
+}  // namespace
+
+namespace {
 
 TEST_F(DbFileTest, AddRecAppendsCopiesWithFreshInterfaceAddresses) {
   TDBXML db;

@@ -3,10 +3,13 @@
 #include "params/paramimport.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <csignal>
+#include <functional>
 
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
@@ -455,6 +458,46 @@ TEST_F(ParamImport, SelectiveLoadListsTheFilesValuesAndKeepsTheImage) {
     }
   ASSERT_GE(freqRow, 0);
   EXPECT_TRUE(values[freqRow].contains(QStringLiteral("440")));
+}
+
+// An export replaces a file of its name only once the new one is written
+// in full: a disk that refuses the write leaves the earlier file as it was.
+TEST_F(ParamImport, AFailedExportLeavesTheFileItWouldReplace) {
+  BasicConfigBlock[107] = 0x00;
+  BasicConfigBlock[108] = 0x01;  // port 2: Modbus RTU
+  int last = 0;
+  ParamSection = 2;
+  ASSERT_TRUE(FillPortProtocolDefaults(2, last, false));
+  StationImage.PortLength[2] = quint16(last);
+  const struct {
+    const char *name;
+    std::function<bool(const QString &, QString *)> run;
+  } exports[] = {
+      {"station.xrf", [](const QString &f, QString *e) { return ExportVfExXml(f, e); }},
+      {"port.xsc", [](const QString &f, QString *e) { return ExportPortXml(2, f, nullptr, e); }},
+      {"eth.xeth", [](const QString &f, QString *e) { return ExportEthXml(f, e); }},
+  };
+  const QByteArray earlier = "the user's earlier file";
+  for (const auto &x : exports) {
+    SCOPED_TRACE(x.name);
+    const QString file = path(x.name);
+    testsupport::WriteFile(file, earlier);
+    QString error;
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = old;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    const bool exported = x.run(file, &error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(exported);
+    EXPECT_TRUE(error.contains(file)) << error.toStdString();
+    EXPECT_EQ(testsupport::ReadAll(file), earlier);
+    ASSERT_TRUE(x.run(file, &error)) << error.toStdString();
+    EXPECT_TRUE(testsupport::ReadAll(file).startsWith("<?xml"));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The universal block editor: its list of values (instances, items) and
 // the window over it, on a block of static routes of port 1.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QLineEdit>
 #include <QMenu>
@@ -8,8 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <csignal>
 
 #include "core/fcfg.h"
+#include "core/userfilesbeside.h"
 #include "extconf/bcfile.h"
 #include "extconf/ui/tfunibc.h"
 #include "extconf/unibclist.h"
@@ -130,6 +133,41 @@ TEST_F(UniBc, BlockFileCarriesThePortsValuesIntoAnotherPort) {
   EXPECT_FALSE(extconf::ImportUniBcXml(dir.filePath(S("absent.xml")), file, other, &error));
   EXPECT_EQ(error, S("File not exists."));
   EXPECT_EQ(other.Bytes(), before);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+// The block file replaces a file of its name only once written in full, and
+// leaves the user's files beside it alone; a killed save's own temporary
+// goes once old.
+TEST_F(UniBc, BlockFileLeavesTheFilesBesideItAloneAndAFailedExportTheOldFile) {
+  TUniBcList list = threeRoutes();
+  ASSERT_TRUE(list.WriteBack(block, file));
+  const QString name = dir.filePath(S("routes.xml"));
+  QString error;
+  for (const testsupport::PlantedKind &kind : testsupport::kPlantedKinds) {
+    SCOPED_TRACE(kind.name);
+    const QStringList planted = testsupport::PlantUserFiles(dir.path(), {S("routes.xml")}, kind);
+    ASSERT_TRUE(extconf::ExportUniBcXml(block, file, name, &error)) << error.toStdString();
+    testsupport::ExpectUserFilesKeptAndClear(dir.path(), planted, "an export");
+  }
+  const QString killed = name + S(".qxtmp.Ab12Cd");
+  testsupport::PlantFile(killed, "<TAVRIM/>", 0600, testsupport::kHoursAgo);
+  ASSERT_TRUE(extconf::ExportUniBcXml(block, file, name, &error)) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(killed));
+
+  // A disk that refuses the write (as a full one would).
+  const QByteArray before = testsupport::ReadAll(name);
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit none = old;
+  none.rlim_cur = 0;
+  ::setrlimit(RLIMIT_FSIZE, &none);
+  const bool exported = extconf::ExportUniBcXml(block, file, name, &error);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(exported);
+  EXPECT_EQ(testsupport::ReadAll(name), before);
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
