@@ -43,6 +43,28 @@ class RealDialogs : public ::testing::Test {
  protected:
   void SetUp() override { previous = SetDialogHost(&host); }
   void TearDown() override { SetDialogHost(previous); }
+  // The real save dialog over Folder with the networks' filter: Ready runs
+  // in it first, then Typed is typed and entered (a dialog still open is
+  // closed unanswered); what FileDialog gives back.
+  static QString SaveAs(const QString &folder, const QString &typed, bool callerAsks = false,
+                        const std::function<void(QFileDialog *)> &ready = {}) {
+    testsupport::AnswerModal<QFileDialog>(
+        [typed, ready](QFileDialog *d) {
+          if (ready) ready(d);
+          auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+          ASSERT_TRUE(name);
+          QTest::keyClicks(name, typed);
+          QTest::keyClick(name, Qt::Key_Return);
+          if (d->isVisible()) d->reject();
+        },
+        30000);
+    FileRequest req;
+    req.mode = FileRequest::Save;
+    req.folder = folder;
+    req.filter = QStringLiteral("Networks (*.DBR *.dbr);;All files (*)");
+    req.callerAsksOverwrite = callerAsks;
+    return FileDialog(req);
+  }
   WidgetDialogHost host;
   DialogHost *previous = nullptr;
 };
@@ -177,34 +199,22 @@ TEST_F(RealDialogs, TheSaveDialogGivesATypedNameTheSelectedFiltersEnding) {
   testsupport::WriteFile(dir.filePath(QStringLiteral("Walk2.DBR")), "old");
   QString asked;
   const auto saveAs = [&](const QString &typed, const QString &filter, bool existing) {
-    testsupport::AnswerModal<QFileDialog>(
-        [&, typed, filter, existing](QFileDialog *d) {
-          if (!filter.isEmpty()) {
-            auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
-            ASSERT_TRUE(types);
-            const int i = types->findText(filter);
-            types->setCurrentIndex(i);
-            emit types->activated(i);
-            emit types->textActivated(filter);
-          }
-          auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-          ASSERT_TRUE(name);
-          // An existing file: the dialog asks, and No keeps it open.
-          if (existing)
-            testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
-              asked = box->text();
-              QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
-            });
-          QTest::keyClicks(name, typed);
-          QTest::keyClick(name, Qt::Key_Return);
-          if (d->isVisible()) d->reject();
-        },
-        30000);
-    FileRequest req;
-    req.mode = FileRequest::Save;
-    req.folder = dir.path();
-    req.filter = QStringLiteral("Networks (*.DBR *.dbr);;All files (*)");
-    return FileDialog(req);
+    return SaveAs(dir.path(), typed, false, [&, filter, existing](QFileDialog *d) {
+      if (!filter.isEmpty()) {
+        auto *types = d->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        ASSERT_TRUE(types);
+        const int i = types->findText(filter);
+        types->setCurrentIndex(i);
+        emit types->activated(i);
+        emit types->textActivated(filter);
+      }
+      // An existing file: the dialog asks, and No keeps it open.
+      if (existing)
+        testsupport::AnswerModal<QMessageBox>([&](QMessageBox *box) {
+          asked = box->text();
+          QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+    });
   };
   EXPECT_EQ(saveAs(QStringLiteral("Fresh"), QString(), false), dir.filePath(QStringLiteral("Fresh.DBR")));
   EXPECT_EQ(saveAs(QStringLiteral("plain"), QStringLiteral("All files (*)"), false),
@@ -231,21 +241,7 @@ TEST_F(RealDialogs, TheSaveDialogLeavesTheOverwriteQuestionToACallerThatAsksItse
   testsupport::WriteFile(dir.filePath(QStringLiteral("walk.v2.DBR")), "old");
   const auto saveAs = [&](const QString &typed, bool callerAsks, QStringList *asked) {
     testsupport::EveryMessageBox boxes(QMessageBox::No);
-    testsupport::AnswerModal<QFileDialog>(
-        [typed](QFileDialog *d) {
-          auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-          ASSERT_TRUE(name);
-          QTest::keyClicks(name, typed);
-          QTest::keyClick(name, Qt::Key_Return);
-          if (d->isVisible()) d->reject();
-        },
-        30000);
-    FileRequest req;
-    req.mode = FileRequest::Save;
-    req.folder = dir.path();
-    req.filter = QStringLiteral("Networks (*.DBR *.dbr);;All files (*)");
-    req.callerAsksOverwrite = callerAsks;
-    const QString chosen = FileDialog(req);
+    const QString chosen = SaveAs(dir.path(), typed, callerAsks);
     *asked = boxes.texts;
     return chosen;
   };
