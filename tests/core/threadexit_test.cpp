@@ -53,10 +53,11 @@ class HeldThread {
   std::thread thread_;
 };
 
-// In a child of its own (forked: only this thread is copied), so that no
-// thread of another test is in the count.
+// In a child of its own, started anew, so that no thread of another test
+// is in the count. A child forked from a process with threads could hang in
+// a lock another thread held as it forked (the sanitizer's allocator).
 TEST(ThreadExitDeathTest, WaitsForANamedThreadThatIsEndingAndNotForAnUnnamedOne) {
-  GTEST_FLAG_SET(death_test_style, "fast");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         HeldThread unnamed(nullptr);
