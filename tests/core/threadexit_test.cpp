@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -60,6 +62,9 @@ TEST(ThreadExitDeathTest, WaitsForANamedThreadThatIsEndingAndNotForAnUnnamedOne)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        // Ends with the test process, whatever holds it: left behind, it
+        // would keep the test run's output open.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         HeldThread unnamed(nullptr);
         {
           // Never ends while the wait runs: the wait gives up and says so.
