@@ -80,7 +80,7 @@ void TMainWindowLock::Take(const QList<QWidget *> &controls, QMenuBar *menu, boo
   }
   if (menu && !menu_) {
     menu_ = menu;
-    menu->setProperty(kMenuLockCount, MenuLocks(menu) + 1);
+    menu->setProperty(kMenuLockCount, menu->property(kMenuLockCount).toInt() + 1);
   }
   // Also the items added since an earlier lock.
   if (menu_) restrictMenu(menu_);
@@ -101,7 +101,7 @@ void TMainWindowLock::Release() {
   }
   controls_.clear();
   if (menu_) {
-    const int locks = MenuLocks(menu_) - 1;
+    const int locks = menu_->property(kMenuLockCount).toInt() - 1;
     menu_->setProperty(kMenuLockCount, locks > 0 ? QVariant(locks) : QVariant());
     if (locks <= 0) freeMenu(menu_);
   }
@@ -128,6 +128,5 @@ void SetOwnEnabled(QAction *item, bool on) {
 
 int LocksOn(const QWidget *control) { return control ? control->property(kControlLocks).toInt() : 0; }
 
-int MenuLocks(const QMenuBar *menu) { return menu ? menu->property(kMenuLockCount).toInt() : 0; }
 
 }  // namespace core

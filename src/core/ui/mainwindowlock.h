@@ -38,7 +38,6 @@ class TMainWindowLock {
   void ReleaseFunctions() { hold_.Release(); }
   void Release();
   bool Taken() const { return taken_; }
-  bool HoldsFunctions() const { return hold_.Taken(); }
 
  private:
   bool taken_ = false;
@@ -51,8 +50,7 @@ class TMainWindowLock {
 // holds it, otherwise when the last lock on it goes.
 void SetOwnEnabled(QWidget *control, bool on);
 void SetOwnEnabled(QAction *item, bool on);
-// How many locks hold the control or the menu now.
+// How many locks hold the control now.
 int LocksOn(const QWidget *control);
-int MenuLocks(const QMenuBar *menu);
 
 }  // namespace core
