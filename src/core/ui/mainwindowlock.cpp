@@ -128,5 +128,4 @@ void SetOwnEnabled(QAction *item, bool on) {
 
 int LocksOn(const QWidget *control) { return control ? control->property(kControlLocks).toInt() : 0; }
 
-
 }  // namespace core
