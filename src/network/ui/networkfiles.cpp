@@ -52,11 +52,14 @@ bool AskDefaultNo(const QString &text) {
   return core::MessageBox(r) == core::mbYes;
 }
 
-QString ChooseFile(core::FileRequest::Mode mode, const QString &filter, const QString &caption = QString()) {
+// With callerAsksOverwrite, the caller asks itself before it replaces a file.
+QString ChooseFile(core::FileRequest::Mode mode, const QString &filter, const QString &caption = QString(),
+                   bool callerAsksOverwrite = false) {
   QDir::setCurrent(core::ProgramDir);
   core::FileRequest r;
   r.mode = mode;
   r.caption = caption;
+  r.callerAsksOverwrite = callerAsksOverwrite;
   // A database folder that does not exist must not be proposed as a name.
   r.folder = core::NormalizeDir(core::Settings.Adresare.DBF);
   r.filter = filter;
@@ -357,14 +360,7 @@ void TNetworkFiles::menuZavrit() {
 void TNetworkFiles::MUlozitJakoClick() {
   auto &s = core::Settings;
   if (!core::FileHasData(s.AktuDbf)) return;
-  QDir::setCurrent(core::ProgramDir);
-  core::FileRequest r;
-  r.mode = core::FileRequest::Save;
-  r.folder = core::NormalizeDir(s.Adresare.DBF);
-  r.filter = kDbrFilter;
-  r.callerAsksOverwrite = true;
-  const QString chosen = core::FileDialog(r);
-  QDir::setCurrent(core::ProgramDir);
+  const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter, QString(), true);
   if (chosen.isEmpty()) return;
   if (QFileInfo::exists(chosen) && !AskDefaultNo(Tr("File ") + chosen + Tr(" exists. Overwrite anyway?")))
     return;
