@@ -177,14 +177,21 @@ bool lineLost(TMyDB &db) {
   return !db.Connected() || (error >= 2000 && error < 3000);
 }
 
-// The first column of the first row, empty for NULL or no row; none when
-// the statement failed.
-std::optional<QByteArray> scalar(TMyDB &db, const QByteArray &query) {
+// The first row of the answer, empty when there is none; none when the
+// statement failed.
+std::optional<QList<QByteArray>> firstRow(TMyDB &db, const QByteArray &query) {
   if (!db.ExecQuery(query)) return std::nullopt;
   MYSQL_RES *result = db.StoreResult();
   const std::optional<QList<QByteArray>> row = db.FetchRow(result);
   db.FreeMyResult(result);
-  return row ? row->value(0) : QByteArray();
+  return row.value_or(QList<QByteArray>());
+}
+
+// The first column of the first row, empty for NULL or no row; none when
+// the statement failed.
+std::optional<QByteArray> scalar(TMyDB &db, const QByteArray &query) {
+  const std::optional<QList<QByteArray>> row = firstRow(db, query);
+  return row ? std::optional(row->value(0)) : std::nullopt;
 }
 
 // A queued record on its way.
@@ -223,16 +230,10 @@ bool lockFresh(TMyDB &db, QList<TQueued> &queue, qsizetype from) {
     calls.append("GET_LOCK(" + db.Quote(q.lock) + ", 0)");
   }
   if (batch.isEmpty()) return true;
-  if (!db.ExecQuery("SELECT " + calls.join(','))) {
-    if (lineLost(db)) return false;
-    // A record whose lock is not known to be held is sent as one that may
-    // be stored already.
-    for (TQueued *q : batch) q->fresh = false;
-    return true;
-  }
-  MYSQL_RES *result = db.StoreResult();
-  const std::optional<QList<QByteArray>> row = db.FetchRow(result);
-  db.FreeMyResult(result);
+  const std::optional<QList<QByteArray>> row = firstRow(db, "SELECT " + calls.join(','));
+  if (!row && lineLost(db)) return false;
+  // A record whose lock is not known to be held is sent as one that may be
+  // stored already.
   for (qsizetype i = 0; i < batch.size(); ++i) {
     batch[i]->locked = row && row->value(i) == "1";
     batch[i]->fresh = batch[i]->locked;
@@ -282,11 +283,9 @@ TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert) {
   }
   if (!q.fresh) {
     const std::optional<QByteArray> lookup = QueuedInsertLookup(db, q.statement);
-    if (!lookup || !db.ExecQuery(*lookup)) return failure(db);
-    MYSQL_RES *result = db.StoreResult();
-    const std::optional<QList<QByteArray>> row = db.FetchRow(result);
-    db.FreeMyResult(result);
-    if (row) return {TSent::Stored, row->value(0).toUInt(), {}};
+    const std::optional<QList<QByteArray>> row = lookup ? firstRow(db, *lookup) : std::nullopt;
+    if (!row) return failure(db);
+    if (!row->isEmpty()) return {TSent::Stored, row->value(0).toUInt(), {}};
   }
   q.attempted = true;
   if (!db.ExecQuery(insert)) return failure(db);
