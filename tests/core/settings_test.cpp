@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -7,7 +6,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
 #include <functional>
 
 #include "core/centraldb.h"
@@ -15,6 +13,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
+#include "support/testutil.h"
 
 using namespace core;
 
@@ -51,20 +50,6 @@ mode_t fileMode(const QString &path) {
 // Runs Body while the kernel refuses any write past 512 bytes (EFBIG), as a
 // full disk would. Root ignores folder permissions, so this is how a failed
 // save is made real.
-template <class Body>
-auto withWritesFailing(Body body) {
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 512;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  auto result = body();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  return result;
-}
-
 QStringList keysOf(const QByteArray &ini) {
   QStringList keys;
   for (const QByteArray &line : ini.split('\n')) {
@@ -511,7 +496,7 @@ TEST_F(SettingsFileTest, FailedSaveLeavesFileAndBackupUntouchedAndIsLogged) {
   ASSERT_TRUE(ini.contains("Secret-42"));
 
   Settings.AktuDbf = QStringLiteral("changed.xml");
-  const bool saved = withWritesFailing([] { return SaveIniConfig(); });
+  const bool saved = testsupport::WithFileSizeLimit(512, [] { return SaveIniConfig(); });
 
   EXPECT_FALSE(saved);
   EXPECT_EQ(readFile(path(QStringLiteral("Tavrim.ini"))), ini);
@@ -532,7 +517,7 @@ TEST_F(SettingsFileTest, FailedSaveLeavesFileAndBackupUntouchedAndIsLogged) {
 
 TEST_F(SettingsFileTest, SimIniStaysWhenTheImportCannotBeSaved) {
   writeFile(path(QStringLiteral("SIM.INI")), "[SIMPar]\r\nSimPIN=4321\r\n");
-  withWritesFailing([] {
+  testsupport::WithFileSizeLimit(512, [] {
     LoadSimIni();
     return 0;
   });

@@ -26,6 +26,7 @@
 #include "core/settingsfile.h"
 #include "core/userfilesbeside.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace core;
 
@@ -46,20 +47,6 @@ void writeBytes(const QString &path, const QByteArray &data) {
 // Runs Body while the kernel refuses any write past 512 bytes (EFBIG), as a
 // full disk would; root ignores read-only folders, so this is how a failed
 // save is made real here.
-template <class Body>
-auto withFullDisk(Body body) {
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 512;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  auto result = body();
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  return result;
-}
-
 class SettingsSafety : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,7 +189,7 @@ TEST_F(SettingsSafety, CompleteFileIsReadAsItStandsAndNobodyIsTold) {
 }
 
 TEST_F(SettingsSafety, FailedSaveIsShownOncePerRunAndLogged) {
-  const bool saved = withFullDisk([] {
+  const bool saved = testsupport::WithFileSizeLimit(512, [] {
     StartConfig();  // the first start saves
     QString error;
     const bool ok = SaveIniConfig(&error);  // and so does the close
@@ -223,7 +210,7 @@ TEST_F(SettingsSafety, FailedSaveIsShownOncePerRunAndLogged) {
   ASSERT_TRUE(SaveIniConfig());
   const std::string before = ini();
   Settings.AktuDbf = QStringLiteral("lost.xml");
-  EXPECT_FALSE(withFullDisk([] { return SaveIniConfig(); }));
+  EXPECT_FALSE(testsupport::WithFileSizeLimit(512, [] { return SaveIniConfig(); }));
   EXPECT_EQ(ini(), before);
   EXPECT_EQ(bak(), before);
   EXPECT_EQ(dialogs.messages.size(), 2);

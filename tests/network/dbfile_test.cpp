@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -477,16 +476,8 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   const QByteArray bak = ReadOrMark(Path("net.BAK"));
   Fill(db, 400, 20, 7);  // far beyond the size limit below
 
-  struct rlimit old;
-  getrlimit(RLIMIT_FSIZE, &old);
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 16 * 1024;
-  setrlimit(RLIMIT_FSIZE, &small);
   testsupport::ScriptedDialogs dialogs;
-  const bool saved = db.Save();
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
+  const bool saved = testsupport::WithFileSizeLimit(16 * 1024, [&] { return db.Save(); });
 
   EXPECT_FALSE(saved);
   ASSERT_EQ(dialogs.messages.size(), 1);

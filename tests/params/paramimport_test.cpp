@@ -3,12 +3,10 @@
 #include "params/paramimport.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <csignal>
 #include <functional>
 
 #include "network/tdbxml.h"
@@ -483,15 +481,7 @@ TEST_F(ParamImport, AFailedExportLeavesTheFileItWouldReplace) {
     const QString file = path(x.name);
     testsupport::WriteFile(file, earlier);
     QString error;
-    struct rlimit old {};
-    ::getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit none = old;
-    none.rlim_cur = 0;
-    ::setrlimit(RLIMIT_FSIZE, &none);
-    const bool exported = x.run(file, &error);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    const bool exported = testsupport::WithFileSizeLimit(0, [&] { return x.run(file, &error); });
     EXPECT_FALSE(exported);
     EXPECT_TRUE(error.contains(file)) << error.toStdString();
     EXPECT_EQ(testsupport::ReadAll(file), earlier);

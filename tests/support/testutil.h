@@ -2,12 +2,14 @@
 // Small helpers shared by the tests.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <csignal>
 #include <functional>
 
 namespace testsupport {
@@ -48,6 +50,22 @@ inline QByteArray hex(const char *hex) { return QByteArray::fromHex(hex); }
 inline QByteArray ReadAll(const QString &path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs Body while no file may grow past Bytes, as on a full disk (a write
+// beyond fails; SIGXFSZ is ignored); Body's result.
+template <class Body>
+auto WithFileSizeLimit(rlim_t bytes, Body body) {
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = old;
+  limited.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &limited);
+  auto result = body();
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  return result;
 }
 
 }  // namespace testsupport

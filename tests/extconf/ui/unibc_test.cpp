@@ -1,7 +1,6 @@
 // The universal block editor: its list of values (instances, items) and
 // the window over it, on a block of static routes of port 1.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QLineEdit>
 #include <QMenu>
@@ -9,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-#include <csignal>
 
 #include "core/fcfg.h"
 #include "core/userfilesbeside.h"
@@ -157,15 +155,8 @@ TEST_F(UniBc, BlockFileLeavesTheFilesBesideItAloneAndAFailedExportTheOldFile) {
 
   // A disk that refuses the write (as a full one would).
   const QByteArray before = testsupport::ReadAll(name);
-  struct rlimit old {};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit none = old;
-  none.rlim_cur = 0;
-  ::setrlimit(RLIMIT_FSIZE, &none);
-  const bool exported = extconf::ExportUniBcXml(block, file, name, &error);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  const bool exported =
+      testsupport::WithFileSizeLimit(0, [&] { return extconf::ExportUniBcXml(block, file, name, &error); });
   EXPECT_FALSE(exported);
   EXPECT_EQ(testsupport::ReadAll(name), before);
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
