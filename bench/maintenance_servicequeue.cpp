@@ -14,6 +14,7 @@
 #include "maintenance/mysqlclient.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/servicerecords.h"
+#include "maintenance/stationstable.h"
 #include "maintenance/tmydb.h"
 
 using namespace maintenance;
@@ -36,9 +37,11 @@ TServiceCheckIn CheckIn(int n) {
   return d;
 }
 
+void Skip(benchmark::State &state, const QString &why) { state.SkipWithError(why.toStdString().c_str()); }
+
 // The connected client of the benchmark's server, its table filled once;
-// nullptr with the reason when there is none.
-TMyDB *Database(QString *why) {
+// nullptr, the benchmark skipped with the reason, when there is none.
+TMyDB *Database(benchmark::State &state) {
   static QString failed;
   static TMyDB *db = []() -> TMyDB * {
     if (!LoadMySqlLibrary()) {
@@ -52,17 +55,8 @@ TMyDB *Database(QString *why) {
       failed = QStringLiteral("the MariaDB server did not start (tests/support/mariadb-server.sh)");
       return nullptr;
     }
-    QByteArray create =
-        "CREATE TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
-    for (int i = 1; i <= 9; ++i)
-      create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
-    create +=
-        ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,"
-        "NOTES TEXT) ENGINE=InnoDB";
-    QByteArray columns = "MES_DATE,UNI_ADDR";
-    for (int i = 1; i <= 9; ++i)
-      columns += ",NET_ADDR" + QByteArray::number(i) + ",AR" + QByteArray::number(i);
-    columns += ",PARAMS,EXTCONF,STAT_AIR,STAT_PORT,LOG,NOTES";
+    const QByteArray create = centraltest::CreateStationsStatement() + " ENGINE=InnoDB";
+    const QByteArray columns = centraltest::StationsColumns();
     std::fprintf(stderr, "Filling STATIONS with %d rows...\n", kRows);
     bool ok = client->ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")) && client->ExecQuery(create);
     // Earlier records, each with a key of its own.
@@ -79,7 +73,7 @@ TMyDB *Database(QString *why) {
     }
     return client;
   }();
-  if (!db) *why = failed;
+  if (!db) Skip(state, failed);
   return db;
 }
 
@@ -87,8 +81,6 @@ TMyDB *Database(QString *why) {
 QByteArray Keyed(int n) {
   return WithQueuedInsertKey(ServiceInsertStatement(CheckIn(n)), NewServiceQueueKey()).value_or("");
 }
-
-void Skip(benchmark::State &state, const QString &why) { state.SkipWithError(why.toStdString().c_str()); }
 
 void Report(benchmark::State &state, int perIteration) {
   state.SetItemsProcessed(state.iterations() * perIteration);
@@ -98,9 +90,8 @@ void Report(benchmark::State &state, int perIteration) {
 
 // The insert of the record alone, as the program writes it.
 void BM_PlainInsert(benchmark::State &state) {
-  QString why;
-  TMyDB *db = Database(&why);
-  if (!db) return Skip(state, why);
+  TMyDB *db = Database(state);
+  if (!db) return;
   const int records = int(state.range(0));
   int n = 1;
   for (auto _ : state) {
@@ -114,9 +105,8 @@ void BM_PlainInsert(benchmark::State &state) {
 // A queue of records never sent, transferred: keyed, saved, locked and
 // inserted, the file removed.
 void BM_TransferNeverSent(benchmark::State &state) {
-  QString why;
-  TMyDB *db = Database(&why);
-  if (!db) return Skip(state, why);
+  TMyDB *db = Database(state);
+  if (!db) return;
   const int records = int(state.range(0));
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("SERVICE_SQL.Ofl"));
@@ -139,9 +129,8 @@ void BM_TransferNeverSent(benchmark::State &state) {
 // The insert that stores nothing when a row holds the record's key: its
 // condition reads every row of the table.
 void BM_InsertUnlessKeyStored(benchmark::State &state) {
-  QString why;
-  TMyDB *db = Database(&why);
-  if (!db) return Skip(state, why);
+  TMyDB *db = Database(state);
+  if (!db) return;
   const int records = int(state.range(0));
   int n = 1;
   for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include "core/cp1250.h"
 #include "maintenance/mariadbserver.h"
 #include "maintenance/mysqlclient.h"
+#include "maintenance/stationstable.h"
 #include "maintenance/tmydb.h"
 #include "support/testwatchdog.h"
 
@@ -55,14 +56,7 @@ inline QList<QList<QByteArray>> Rows(maintenance::TMyDB &db, const char *query) 
 
 // A fresh service-record table STATIONS; False with the server's text on failure.
 inline bool CreateStationsTable(maintenance::TMyDB &db) {
-  QByteArray create =
-      "CREATE TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
-  for (int i = 1; i <= 9; ++i)
-    create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
-  create +=
-      ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,NOTES "
-      "TEXT)";
-  return db.ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")) && db.ExecQuery(create);
+  return db.ExecQuery(QByteArray("DROP TABLE IF EXISTS STATIONS")) && db.ExecQuery(CreateStationsStatement());
 }
 
 // The registry tables have fixed names and CTest runs tests in parallel:

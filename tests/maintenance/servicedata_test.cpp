@@ -165,15 +165,9 @@ class ServiceTransfer : public ::testing::Test {
     server = testsupport::TestMariaDb();
     ASSERT_NE(server, nullptr);
     ASSERT_TRUE(centraltest::Connect(db, *server));
-    QByteArray create =
-        "CREATE TEMPORARY TABLE STATIONS (ID INT AUTO_INCREMENT PRIMARY KEY, MES_DATE DATETIME, UNI_ADDR INT";
-    for (int i = 1; i <= 9; ++i)
-      create += ",NET_ADDR" + QByteArray::number(i) + " INT,AR" + QByteArray::number(i) + " INT";
     // NOTES is short, so a long note fails the way a full disk would.
-    create +=
-        ",PARAMS MEDIUMTEXT,EXTCONF MEDIUMTEXT,STAT_AIR MEDIUMTEXT,STAT_PORT MEDIUMTEXT,LOG MEDIUMTEXT,"
-        "NOTES VARCHAR(20))";
-    ASSERT_TRUE(db.ExecQuery(create)) << db.GetErrorText().toStdString();
+    ASSERT_TRUE(db.ExecQuery(centraltest::CreateStationsStatement(true, "VARCHAR(20)")))
+        << db.GetErrorText().toStdString();
     ASSERT_TRUE(db.ExecQuery(QByteArray("SET SESSION sql_mode = 'STRICT_ALL_TABLES'")));
     file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
   }
