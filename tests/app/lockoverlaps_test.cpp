@@ -122,21 +122,6 @@ class LockOverlaps : public apptest::StartSequence {
         },
         10000));
   }
-  // The windows that open while Fn runs; each is closed at once.
-  static QStringList ModalsDuring(const std::function<void()> &fn) {
-    QStringList opened;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&opened] {
-      QWidget *modal = QApplication::activeModalWidget();
-      if (!modal) return;
-      opened << QString::fromLatin1(modal->metaObject()->className());
-      modal->close();
-    });
-    watch.start(10);
-    fn();
-    QCoreApplication::processEvents();
-    return opened;
-  }
   int Requests(quint8 cls, quint8 code) const {
     int n = 0;
     for (const testsupport::SimRequest &r : sim.requests) n += r.cls() == cls && r.code() == code;

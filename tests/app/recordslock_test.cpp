@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 
 #include "app/startfixture.h"
 #include "controls/ui/tipedit.h"
@@ -95,18 +94,7 @@ TEST_F(RecordsLock, TheMainWindowStaysLockedAfterACheckInThatReadsTheJournal) {
   ASSERT_NE(functions, nullptr);
   functions->setCurrentIndex(0);
   const qsizetype asked = sim.requests.size();
-  QStringList opened;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&opened, &records] {
-    QWidget *modal = QApplication::activeModalWidget();
-    if (!modal || modal == records) return;
-    opened << QString::fromLatin1(modal->metaObject()->className());
-    modal->close();
-  });
-  watch.start(20);
-  QTest::keyClick(main, Qt::Key_Return);
-  QCoreApplication::processEvents();
-  watch.stop();
+  const QStringList opened = ModalsDuring([&] { QTest::keyClick(main, Qt::Key_Return); }, records);
   EXPECT_TRUE(opened.isEmpty()) << "opened: " << opened.join(u' ').toStdString();
   EXPECT_EQ(sim.requests.size(), asked) << "a request reached the station";
   locked("after Enter on the main window");

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QHostAddress>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -139,6 +142,22 @@ class StartSequence : public ::testing::Test {
         10000);
     EXPECT_TRUE(connected) << qlink::StatusPanel3().toStdString();
     return connected ? main : nullptr;
+  }
+  // The windows other than Open that come modal while Fn runs, by class;
+  // each is closed at once.
+  static QStringList ModalsDuring(const std::function<void()> &fn, const QWidget *open = nullptr) {
+    QStringList opened;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&opened, open] {
+      QWidget *modal = QApplication::activeModalWidget();
+      if (!modal || modal == open) return;
+      opened << QString::fromLatin1(modal->metaObject()->className());
+      modal->close();
+    });
+    watch.start(10);
+    fn();
+    QCoreApplication::processEvents();
+    return opened;
   }
   // Build FRET of the map, its window left by the button named; the relay
   // table file goes to the test's folder. False when the window never came.
