@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 #include "maintenance/mariadbserver.h"
 #include "maintenance/mysqlclient.h"
@@ -48,8 +49,8 @@ TMyDB *Database(benchmark::State &state) {
       failed = QStringLiteral("no MySQL client library");
       return nullptr;
     }
-    const testsupport::MariaDbServer *server = testsupport::MariaDbIn(QStringLiteral("mariadb-bench"));
-    auto *client = new TMyDB;
+    static const testsupport::MariaDbServer *server = testsupport::MariaDbIn(QStringLiteral("mariadb-bench"));
+    auto client = std::make_unique<TMyDB>();
     if (!server || !client->Connect(server->host.toUtf8(), server->port, 600, server->user.toUtf8(),
                                     server->password.toUtf8(), false, server->db.toUtf8())) {
       failed = QStringLiteral("the MariaDB server did not start (tests/support/mariadb-server.sh)");
@@ -71,7 +72,7 @@ TMyDB *Database(benchmark::State &state) {
       failed = client->GetErrorText();
       return nullptr;
     }
-    return client;
+    return client.release();
   }();
   if (!db) Skip(state, failed);
   return db;
