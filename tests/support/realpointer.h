@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QString>
 #include <QTest>
+#include <QWidget>
 
 namespace testsupport {
 
@@ -39,6 +40,8 @@ inline bool RealClick(QPoint global) {
   return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit &&
          xdotool.exitCode() == 0;
 }
+// The same click in the middle of W.
+inline bool RealClick(const QWidget *w) { return RealClick(w->mapToGlobal(w->rect().center())); }
 
 // With QX_SCREENSHOT_DIR set, leaves a picture of the whole screen there
 // as <name>.png.

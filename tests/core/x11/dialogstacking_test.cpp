@@ -31,8 +31,6 @@ using testsupport::StackedOver;
 using testsupport::Stacking;
 using testsupport::WaitFor;
 
-QPoint Centre(const QWidget *w) { return w->mapToGlobal(w->rect().center()); }
-
 TEST(DialogsOnScreen, ABoxFromADialogStandsOverItAndTheDialogStaysAboveTheMainWindow) {
   ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
   testsupport::WindowManager wm;
@@ -120,7 +118,7 @@ class OnTopWindowTest : public ::testing::Test {
             w->reject();
             return;
           }
-          clicked = RealClick(Centre(ok(w)));
+          clicked = RealClick(ok(w));
         },
         30000);
     ask();
@@ -129,7 +127,7 @@ class OnTopWindowTest : public ::testing::Test {
   // The window that stays on top closes with a real click on its Quit.
   void QuitByClick() {
     ASSERT_TRUE(onTop) << "closed before its Quit";
-    ASSERT_TRUE(RealClick(Centre(quit)));
+    ASSERT_TRUE(RealClick(quit));
     EXPECT_TRUE(WaitFor([&] { return !onTop; }, 30000)) << "Quit did not close it";
   }
 
@@ -215,14 +213,14 @@ TEST_F(OnTopWindowTest, ABoxOverAWaitStaysOverTheWindowBelowWhenTheWaitGoes) {
         EXPECT_TRUE(StackedOver(*box, *onTop));
         // The click raises the window under it, and with it the windows
         // that stand over it.
-        ASSERT_TRUE(RealClick(Centre(quit)));
+        ASSERT_TRUE(RealClick(quit));
         QTest::qWait(500);
         if (!StackedOver(*box, *onTop)) {
           ADD_FAILURE() << "a click on the window underneath buried the box";
           box->reject();
           return;
         }
-        clicked = RealClick(Centre(box->button(QMessageBox::Ok)));
+        clicked = RealClick(box->button(QMessageBox::Ok));
       },
       30000);
   core::ShowError(QStringLiteral("Comm. error."));

@@ -39,8 +39,6 @@ using testsupport::RealClick;
 using testsupport::StackedOver;
 using testsupport::WaitFor;
 
-QPoint Centre(const QWidget *w) { return w->mapToGlobal(w->rect().center()); }
-
 // A loopback port nobody listens on: a connection there is refused at once.
 quint16 ClosedPort() {
   QTcpServer server;
@@ -106,7 +104,7 @@ class RecordsWindowOnScreen : public paramstest::SampleConfig {
     QPointer<TfEvidServis> open = records;
     auto *quit = records->findChild<QPushButton *>(QStringLiteral("butKonec"));
     ASSERT_NE(quit, nullptr);
-    ASSERT_TRUE(RealClick(Centre(quit)));
+    ASSERT_TRUE(RealClick(quit));
     EXPECT_TRUE(WaitFor([&] { return !open || !open->isVisible(); }, 30000)) << "Quit did not close it";
     EXPECT_TRUE(main->centralWidget()->isEnabled());
   }
@@ -146,7 +144,7 @@ TEST_F(RecordsWindowOnScreen, TheCheckOutErrorStandsOverTheRecordsWindowAndTakes
             << "on top like the records window";
         testsupport::Screenshot("records-checkout-error");
         auto *quit = records->findChild<QPushButton *>(QStringLiteral("butKonec"));
-        ASSERT_TRUE(RealClick(Centre(quit)));
+        ASSERT_TRUE(RealClick(quit));
         QTest::qWait(500);
         EXPECT_TRUE(records->isVisible());
         if (!StackedOver(*box, *records)) {
@@ -154,7 +152,7 @@ TEST_F(RecordsWindowOnScreen, TheCheckOutErrorStandsOverTheRecordsWindowAndTakes
           box->reject();
           return;
         }
-        clicked = RealClick(Centre(box->button(QMessageBox::Ok)));
+        clicked = RealClick(box->button(QMessageBox::Ok));
       },
       60000);
   maintenance::CheckOutServicedStation();
@@ -195,12 +193,12 @@ TEST_F(RecordsWindowOnScreen, TheStationEditorFromTheRecordsWindowIsWholeAndOnTo
             << "the editor is not whole on the screen";
         auto *close = editor->findChild<QPushButton *>(QStringLiteral("butZavrit"));
         ASSERT_TRUE(close && close->isVisible());
-        ASSERT_TRUE(RealClick(Centre(close)));
+        ASSERT_TRUE(RealClick(close));
         closed = WaitFor([&] { return !editor->isVisible(); }, 30000);
         if (!closed) editor->reject();
       },
       60000);
-  ASSERT_TRUE(RealClick(Centre(configuration)));
+  ASSERT_TRUE(RealClick(configuration));
   ASSERT_TRUE(WaitFor([&] { return answered && !QApplication::activeModalWidget(); }, 60000));
   EXPECT_TRUE(closed) << "Close did not close the editor";
   QuitByClick(records);
