@@ -36,12 +36,13 @@ qx_install_packages() {
 }
 
 # Configures the build folder when it is new or options are given, then
-# builds QX_TARGETS (every target when empty).
+# builds QX_TARGETS (every target when empty) with QX_JOBS jobs (one a core
+# when unset).
 qx_build() {
   if [[ ! -f "$QX_BUILD/build.ninja" || $# -gt 0 ]]; then
     cmake -S "$QX_ROOT" -B "$QX_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   fi
   local targets=()
   [[ -n "${QX_TARGETS:-}" ]] && targets=(--target $QX_TARGETS)
-  cmake --build "$QX_BUILD" --parallel "$(nproc)" "${targets[@]}"
+  cmake --build "$QX_BUILD" --parallel "${QX_JOBS:-$(nproc)}" "${targets[@]}"
 }
