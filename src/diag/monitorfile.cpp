@@ -7,6 +7,7 @@
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/translate.h"
 
 namespace diag {
 
@@ -69,7 +70,8 @@ bool LoadMonitorFile(const QString &path, QList<TMonHlavicky> &runs, QString *er
   text.replace(u"\r\n"_s, u"\n"_s);
   QStringList lines = text.split(u'\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-  runs = LoadMonitorLines(lines, QString::fromUtf16(MonitorRunText));
+  // The run line is written through the dictionary.
+  runs = LoadMonitorLines(lines, core::TranslateText(QString::fromUtf16(MonitorRunText)));
   return true;
 }
 

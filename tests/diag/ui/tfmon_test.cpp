@@ -17,7 +17,9 @@
 
 #include "core/cp1250.h"
 #include "core/crcstep.h"
+#include "core/translate.h"
 #include "diag/monitorfile.h"
+#include "diag/ui/tfviewmon.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
@@ -119,6 +121,41 @@ TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
   ASSERT_TRUE(diag::LoadMonitorFile(QDir(link.dir.path()).filePath(S("MONITOR.MON")), runs));
   ASSERT_EQ(runs.size(), 1);
   EXPECT_EQ(runs[0].Zprava.size(), 2);
+}
+
+TEST_F(MonitoringRun, ARunRecordedUnderADictionaryOpensInTheViewer) {
+  // The run line goes through the dictionary; the viewer must look for the
+  // same text or the recorded run never shows.
+  const QString dct = QDir(link.dir.path()).filePath(S("q.dct"));
+  {
+    QFile f(dct);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"MOnitoring at station nr. :\"\r\n\"" + core::ToCp1250(S("Monitorování stanice č. :")) +
+            "\"\r\n");
+  }
+  ASSERT_TRUE(core::LoadDictionary(dct));
+  struct Release {
+    ~Release() { core::ReleaseTranslation(); }
+  } release;
+  qlink::State().TargetIa = qlink::ActiveConnectedStation().IA;
+  diag::TfMon window;
+  testsupport::AnswerModal<diag::TfMon>(
+      [&](diag::TfMon *w) {
+        auto *list = w->findChild<QListWidget *>(S("List"));
+        link.sim.sendRaw(LocalFrame(7, 80));
+        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 8000);
+        QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
+      },
+      8000);
+  window.MonitoringVF(false);
+  ASSERT_TRUE(file().contains(S("Monitorování stanice č. :Alpha"))) << file().toStdString();
+
+  diag::TfViewMon viewer;
+  ASSERT_TRUE(viewer.Open(QDir(link.dir.path()).filePath(S("MONITOR.MON"))));
+  auto *runs = viewer.findChild<QListWidget *>(S("ListHlav"));
+  ASSERT_EQ(runs->count(), 1);
+  EXPECT_TRUE(runs->item(0)->text().startsWith(S("Alpha "))) << runs->item(0)->text().toStdString();
+  EXPECT_EQ(viewer.CelkemRadku, 1);
 }
 
 TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
