@@ -460,6 +460,7 @@ const std::vector<HookRow> &HookTable() {
 
     // Single handler properties of windows and of the link.
     row("OnStatusPanel3", [fn] { return fn(qlink::OnStatusPanel3); });
+    row("OnStatusPanel5", [fn] { return fn(qlink::OnStatusPanel5); });
     row("OnNetworkAccess", [fn] { return fn(qlink::TfNasCom::OnNetworkAccess); });
     row("OnActivateLogin", [fn] { return fn(qlink::TfNasCom::OnActivateLogin); });
     row("OnChooseOldModuleType", [fn] { return fn(params::OnChooseOldModuleType); });

@@ -1,6 +1,7 @@
 #include "link/linkmachinery.h"
 
 #include <QElapsedTimer>
+#include <QTime>
 #include <QTimer>
 #include <memory>
 
@@ -23,6 +24,7 @@
 namespace qlink {
 
 std::function<void(const QString &)> OnStatusPanel3;
+std::function<void(const QString &)> OnStatusPanel5;
 
 namespace {
 
@@ -76,6 +78,7 @@ void Send(const QByteArray &bytes, quint32 ip) {
 
 void Timer1Duty(Machinery &m) {
   TfKomun &k = *m.komun;
+  if (OnStatusPanel5) OnStatusPanel5(QTime::currentTime().toString(QStringLiteral("H:mm:ss")));
   TakeHundredMsStep(quint32(m.clock.elapsed()), k.PocMilisekund, core::ProgramSwitches.AliasPovolen);
   CarrierWatchStep();
   if (k.TavrimTcpSocket) StepTcpClient(*k.TavrimTcpSocket, quint32(k.Timer1->interval()));

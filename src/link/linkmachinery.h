@@ -15,6 +15,9 @@ class TfKomun;
 // window shows it through OnStatusPanel3.
 QString StatusPanel3();
 extern std::function<void(const QString &text)> OnStatusPanel3;
+// Status panel 5 of the main window: the time of day ("H:mm:ss"), given on
+// every 55 ms tick.
+extern std::function<void(const QString &text)> OnStatusPanel5;
 
 void InstallConnectionMachinery(TfKomun &komun);
 // Takes everything back out (the window is going away).

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTime>
 
 #include "core/fcfg.h"
 #include "link/connection.h"
@@ -98,6 +100,24 @@ TEST_F(LinkMachineryTest, SerialStationIsIdentified) {
   ASSERT_FALSE(sim.requests.isEmpty());
   EXPECT_EQ(sim.requests[0].cls(), 1);
   EXPECT_EQ(sim.requests[0].code(), 25);
+}
+
+// The 55 ms tick shows the time of day in the main window's status panel 5:
+// hours without a leading zero, minutes and seconds with two digits.
+TEST_F(LinkMachineryTest, TickShowsTheTimeOfDay) {
+  QStringList shown;
+  OnStatusPanel5 = [&shown](const QString &text) { shown << text; };
+  komun = std::make_unique<TfKomun>();
+  InstallConnectionMachinery(*komun);
+  const bool ticked = WaitUntil([&] { return shown.size() >= 3; }, 3000);
+  OnStatusPanel5 = nullptr;
+  ASSERT_TRUE(ticked);
+  const QRegularExpression form(QStringLiteral("^(\\d|1\\d|2[0-3]):[0-5]\\d:[0-5]\\d$"));
+  for (const QString &text : shown) EXPECT_TRUE(form.match(text).hasMatch()) << text.toStdString();
+  const QTime last = QTime::fromString(shown.last(), QStringLiteral("H:mm:ss"));
+  ASSERT_TRUE(last.isValid());
+  const int apart = qAbs(last.secsTo(QTime::currentTime()));
+  EXPECT_LE(qMin(apart, 86400 - apart), 2);
 }
 
 TEST_F(LinkMachineryTest, TwoUdpModemsGiveTwoEntries) {

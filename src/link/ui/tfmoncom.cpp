@@ -234,8 +234,18 @@ void TfMonCom::showEvent(QShowEvent *event) {
 }
 
 bool TfMonCom::typed(QKeyEvent *event) {
-  const QString text = event->text();
-  if (text.size() != 1 || event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  QString text = event->text();
+  if (event->modifiers() & Qt::AltModifier) return false;  // the buttons' accelerators
+  if (event->modifiers() & Qt::ControlModifier) {
+    // Ctrl with a letter types its control code (Ctrl+Z ends an SMS text);
+    // some platforms give the letter itself as the text.
+    const int key = event->key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+      text = QString(QChar(key - Qt::Key_A + 1));
+    else if (text.size() != 1 || text[0].unicode() >= 32)
+      return false;
+  }
+  if (text.size() != 1) return false;
   const QChar ch = text[0];
   if (ch.unicode() > 255 && !engines_->SendTypedChar(ch)) return true;  // not in the code page: nothing sent
   Edit1->setText(text);

@@ -45,6 +45,7 @@ constexpr int OneStationFunction = 1;
 TKestunLink::TKestunLink(TKestun &window) : QObject(&window), window_(window) {
   setObjectName(QStringLiteral("KestunLink"));
   panel3_ = window.findChild<QLabel *>(QStringLiteral("StatusPanel3"));
+  panel5_ = window.findChild<QLabel *>(QStringLiteral("StatusPanel5"));
   gauge_ = window.findChild<controls::TEnhGauge *>(QStringLiteral("BarGrafCasu"));
   if (panel3_) {
     panel3_->setText(qlink::StatusPanel3());
@@ -62,6 +63,7 @@ TKestunLink::TKestunLink(TKestun &window) : QObject(&window), window_(window) {
 TKestunLink::~TKestunLink() {
   qlink::SetTimeGaugeView(nullptr);
   qlink::OnStatusPanel3 = nullptr;
+  qlink::OnStatusPanel5 = nullptr;
   auto &c = qlink::ConnectionHooks;
   c.SetTimeGaugeText = nullptr;
   c.FunctionActive = nullptr;
@@ -93,6 +95,10 @@ void TKestunLink::BuildMenu() {
 
 void TKestunLink::InstallHooks() {
   qlink::OnStatusPanel3 = [panel = panel3_](const QString &text) {
+    if (panel) panel->setText(text);
+  };
+  // The time of day, from the link's 55 ms tick.
+  qlink::OnStatusPanel5 = [panel = panel5_](const QString &text) {
     if (panel) panel->setText(text);
   };
   auto &c = qlink::ConnectionHooks;

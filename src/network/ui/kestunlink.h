@@ -51,6 +51,7 @@ class TKestunLink : public QObject, public qlink::TimeGaugeView {
 
   TKestun &window_;
   QPointer<QLabel> panel3_;
+  QPointer<QLabel> panel5_;
   // Compared only, never used: events reach the filter while the label is
   // being destroyed, when it is no longer a QLabel.
   const QObject *panel3Watched_ = nullptr;

@@ -118,6 +118,37 @@ TEST_F(TerminalTest, ReceivedPacketIsListedAndRingedTypedCharGoesOutRaw) {
   EXPECT_TRUE(texts.contains(QStringLiteral("  DataLen: 3, Data: C0,FF,EE")));
 }
 
+// Control codes are typed with Ctrl (Ctrl+Z ends an SMS text on an AT
+// modem): each goes out as its one byte, whether the platform gives the
+// control character or the letter as the key's text. Alt combinations
+// belong to the buttons' accelerators and send nothing.
+TEST_F(TerminalTest, CtrlLetterGoesOutAsItsControlCode) {
+  term->show();
+  auto *edit = term->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+  ASSERT_NE(edit, nullptr);
+  struct Case {
+    Qt::Key key;
+    QString text;
+    QByteArray sent;
+  };
+  const Case cases[] = {
+      {Qt::Key_Z, QString(QChar(0x1A)), QByteArray("\x1A", 1)},
+      {Qt::Key_C, QStringLiteral("c"), QByteArray("\x03", 1)},
+      {Qt::Key_A, QString(), QByteArray("\x01", 1)},
+  };
+  for (const Case &c : cases) {
+    raw.clear();
+    QTest::sendKeyEvent(QTest::Press, edit, c.key, c.text, Qt::ControlModifier);
+    ASSERT_TRUE(waitRaw(1)) << int(c.key);
+    EXPECT_EQ(raw, c.sent) << int(c.key);
+  }
+  raw.clear();
+  QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_X, QStringLiteral("x"), Qt::AltModifier);
+  QTest::keyClick(edit, Qt::Key_Y);
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("y"));
+}
+
 TEST_F(TerminalTest, EncryptedPacketWithoutKeyIsNotListed) {
   sc::Frame f;
   f.header = sc::WithCrc | sc::DataKind;
