@@ -117,9 +117,11 @@ const core::StartupWindow kWindows[] = {
        return static_cast<QWidget *>(main);
      },
      true},
-    {2, "VybSit", [] { return network::VybSitFormCreate(); }, false},
     // The terminal and the log open over the main window, their owner.
     {12, "fMonCom", [] { return static_cast<QWidget *>(new qlink::TfMonCom(network::Kestun)); }, true},
+    // Opens the last network: after the main window has been translated, so
+    // that nothing of the network is taken for a text to translate.
+    {13, "VybSit", [] { return network::VybSitFormCreate(); }, false},
     {16, "fKomun", [] { return static_cast<QWidget *>(new qlink::TfKomunForm); }, true},
     {33, "fTerm1", [] { return static_cast<QWidget *>(new qlink::TfTerm1); }, true},
     {34, "fTerm2", [] { return static_cast<QWidget *>(new qlink::TfTerm2); }, true},

@@ -124,10 +124,12 @@ QString GetExeVersion() {
   if (version.isEmpty()) return QString();
   QStringList parts = version.split(u'.');
   if (parts.size() > 4) return QString();
-  for (const QString &part : parts) {
+  // Numbers as a version resource holds them: "1.00" is 1.0.
+  for (QString &part : parts) {
     bool ok = false;
-    part.toUInt(&ok);
+    const uint number = part.toUInt(&ok);
     if (!ok) return QString();
+    part = QString::number(number);
   }
   while (parts.size() < 4) parts.append(QStringLiteral("0"));
   return parts.join(u'.');

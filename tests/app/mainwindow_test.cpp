@@ -81,4 +81,34 @@ TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
     EXPECT_FALSE(err.contains(m)) << m << "\n" << program.report();
 }
 
+// The main window is translated before the last network is opened, so what
+// the network puts into it (its caption, the station list, the map labels)
+// is no text to translate: none of it is looked up in the dictionary or
+// noted in the untranslated-text file that a translator works from.
+TEST(ProgramWithNetwork, TheOpenNetworksTextsAreNotNotedAsUntranslated) {
+  QTemporaryDir folder, runtime;
+  const QString exe = testsupport::InstallProgram(folder);
+  CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
+  CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
+  const quint16 na = 0x2345;
+  const QList<testnet::Station> stations{
+      {S("PUMP1"), S("Pumphouse"), 1, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, {}, na},
+      {S("TANK2"), S("Watertank"), 2, {{na, 2, 0}}, S("16.10.00"), S("49.05.00"), {}, 0, {}, na},
+  };
+  ASSERT_TRUE(testnet::WriteNetwork(folder.filePath(QStringLiteral("Waterworks.DBR")), stations));
+  testsupport::WriteFile(folder.filePath(QStringLiteral("Tavrim.ini")),
+                         "AktuDBF=Waterworks.DBR\nGPRSAktiv=0\n");
+  // A translated installation: its dictionary lies beside the program.
+  testsupport::WriteFile(folder.filePath(QStringLiteral("Quendrax.dct")), "\"Ping\"\r\n\"Ping\"\r\n");
+
+  testsupport::ProgramRun program(exe, runtime.path(), {}, folder.path());
+  ASSERT_TRUE(program.waitForMessageLoop());
+  ASSERT_TRUE(program.errors().contains("network: 2 stations")) << program.report();
+  ASSERT_TRUE(program.endOrderly());
+  const QByteArray unknown = testsupport::ReadAll(folder.filePath(QStringLiteral("Quendrax.unk")));
+  ASSERT_FALSE(unknown.isEmpty());
+  for (const char *text : {"Waterworks", "Pumphouse", "Watertank", "PUMP1", "TANK2"})
+    EXPECT_FALSE(unknown.contains(text)) << text << " noted in:\n" << unknown.toStdString();
+}
+
 }  // namespace

@@ -69,7 +69,13 @@ class StartSequence : public ::testing::Test {
   // network selection first and the others the other way round.
   void CreateWindows(bool reversed = false) {
     rows.assign(app::StartupWindowRows().begin(), app::StartupWindowRows().end());
-    if (reversed) std::reverse(rows.begin() + 2, rows.end());
+    if (reversed) {
+      const auto selection = std::find_if(rows.begin(), rows.end(), [](const core::StartupWindow &r) {
+        return QLatin1String(r.name) == QLatin1String("VybSit");
+      });
+      if (selection != rows.end()) std::rotate(rows.begin() + 1, selection, selection + 1);
+      std::reverse(rows.begin() + 2, rows.end());
+    }
     windows = std::make_unique<core::StartupWindows>(rows);
     windows->createAll();
   }

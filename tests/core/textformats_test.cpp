@@ -112,7 +112,8 @@ TEST(TextFormats, ExeVersionHasFourNumbers) {
   const QString saved = QCoreApplication::applicationVersion();
   const struct {
     const char *version, *text;
-  } cases[] = {{"1.2", "1.2.0.0"}, {"3.10.0.7", "3.10.0.7"}, {"", ""}, {"1.2.3.4.5", ""}, {"1.x", ""}};
+  } cases[] = {{"1.2", "1.2.0.0"}, {"3.10.0.7", "3.10.0.7"}, {"1.00", "1.0.0.0"},
+               {"", ""},           {"1.2.3.4.5", ""},        {"1.x", ""}};
   for (const auto &c : cases) {
     QCoreApplication::setApplicationVersion(S(c.version));
     EXPECT_EQ(GetExeVersion(), S(c.text)) << c.version;

@@ -703,9 +703,11 @@ void TfNastav::butOkClick() {
   Settings.kAktuServer = eAktuServer->text().trimmed();
   // An unchanged choice keeps its stored text as it is.
   if (cVyberPar->currentIndex() != GetParameterSelection()) SetParameterSelection(cVyberPar->currentIndex());
-  o.kAdrDlePripoj = AdrPripStan->ItemIndex();
+  // A stored number that none of a group's items stands for (a settings file
+  // edited by hand) showed no item and stays as it is.
+  if (AdrPripStan->ItemIndex() >= 0) o.kAdrDlePripoj = AdrPripStan->ItemIndex();
   o.PrvekDlePripoj = VyberStaniceStart->ItemIndex();
-  Settings.kKalibraceVF = gKalibrace->ItemIndex();
+  if (gKalibrace->ItemIndex() >= 0) Settings.kKalibraceVF = gKalibrace->ItemIndex();
   o.kTridZurnal = rTridZurnal->ItemIndex();
   o.MonZobrVse = checkZobrVse->isChecked() ? 1 : 0;
   o.FiltrovatSit = checkFiltrovat->isChecked() ? 1 : 0;

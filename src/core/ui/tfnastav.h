@@ -45,9 +45,17 @@ class TRadioGroup : public QGroupBox {
       l->addWidget(b);
     }
   }
+  // -1 when no item is chosen.
   int ItemIndex() const { return group_.checkedId(); }
+  // An index that no item has leaves none chosen.
   void setItemIndex(int i) {
-    if (i >= 0 && i < buttons_.size()) buttons_[i]->setChecked(true);
+    if (i >= 0 && i < buttons_.size()) {
+      buttons_[i]->setChecked(true);
+      return;
+    }
+    group_.setExclusive(false);
+    for (QRadioButton *b : buttons_) b->setChecked(false);
+    group_.setExclusive(true);
   }
   QRadioButton *Item(int i) const { return buttons_.value(i); }
 

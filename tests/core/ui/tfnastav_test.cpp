@@ -123,6 +123,30 @@ TEST_F(OptionsDialogTest, OkWithoutChangesStoresTheSameSettingsAndRedrawsNoIcon)
   EXPECT_EQ(timeoutApplied, 1);
 }
 
+// A number that none of a radio group's items stands for (a settings file
+// edited by hand) shows no item and is stored back as it was; so is one of
+// the next showing, whatever was chosen in the one before.
+TEST_F(OptionsDialogTest, AValueNoRadioItemStandsForIsKeptByOk) {
+  Settings.ParObec.kAdrDlePripoj = 7;
+  Settings.kKalibraceVF = -3;
+  Open();
+  for (const char *group : {"AdrPripStan", "gKalibrace"})
+    EXPECT_EQ(W<TRadioGroup>(group)->ItemIndex(), -1) << group;
+  Ok();
+  EXPECT_EQ(Settings.ParObec.kAdrDlePripoj, 7);
+  EXPECT_EQ(Settings.kKalibraceVF, -3);
+
+  Settings.kKalibraceVF = 1;
+  Open();
+  Ok();
+  ASSERT_EQ(Settings.kKalibraceVF, 1);
+  Settings.kKalibraceVF = 9;
+  Open();
+  EXPECT_EQ(W<TRadioGroup>("gKalibrace")->ItemIndex(), -1);
+  Ok();
+  EXPECT_EQ(Settings.kKalibraceVF, 9);
+}
+
 TEST_F(OptionsDialogTest, EditsReachTheirFieldsCutToTheirWidths) {
   Settings.Rastr.Povolen = 1;
   Settings.ParObec.kTridZurnal = 7;  // shown as "by the time"
