@@ -84,10 +84,22 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
     core::ShowFileNotFound(moduleFile);
     return;
   }
-  for (const TEditPar &p : ParamFile(moduleIdx)->Par)
-    if (p.BcSubsId == 0 && p.BcType != 0xFFFF && p.Funkce == 0 && db.PolExist("VF", B(p.JmenoPar)))
-      lines.insert(
-          QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(moduleIdx).arg(p.JmenoPar));
+  for (const TEditPar &p : ParamFile(moduleIdx)->Par) {
+    if (p.BcSubsId != 0 || p.BcType == 0xFFFF || p.Funkce != 0 || p.StructNode != 0) continue;
+    const QByteArray name = B(p.JmenoPar);
+    QString line =
+        QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(moduleIdx).arg(p.JmenoPar);
+    // A member of a structure is stored once per instance, a list once per
+    // value: the record holds the parameter when it holds its first one.
+    if (p.StructRef >= 1) {
+      if (!db.PolExist("VF", name + "_S1") && !db.PolExist("VF", name + "_S1_O1")) continue;
+      line += QStringLiteral(" S");
+      if (p.BcItemNr == 0) line += QStringLiteral(" O");
+    } else if (!db.PolExist("VF", name) && !db.PolExist("VF", name + "_O1")) {
+      continue;
+    }
+    lines.insert(line);
+  }
 
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -118,11 +130,13 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
     }
   }
 
-  int prevType = 0, prevPort = 255;
+  int prevType = 0, prevPort = 255, prevMainId = -1;
   for (const QString &text : lines) {
     const TBcLine l = parseLine(text);
     if (l.name.isEmpty()) continue;
-    if (l.type != prevType || l.port != prevPort) {
+    // Each instance of a type is a block of its own: the values of a
+    // further instance would not fit the block of the first.
+    if (l.type != prevType || l.port != prevPort || l.mainId != prevMainId) {
       AddBcBlock(info);
       TStanConfData &d = info.DataBC.back();
       d.SetBcMainId(quint16(l.mainId));
@@ -134,12 +148,22 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
       ++info.CelkemBCKonfiguraci;
       prevType = l.type;
       prevPort = l.port;
+      prevMainId = l.mainId;
     }
     TStanConfData &block = info.DataBC.back();
     const QByteArray section = l.port > 0 ? "P" + QByteArray::number(l.port) : QByteArray("VF");
     const QByteArray name = B(l.name);
     QStringList pairs{QString()};
-    if (!l.s) {
+    if (!l.s && !db.PolExist(section, name) && db.PolExist(section, name + "_O1")) {
+      // A list of values, one field each.
+      pairs.clear();
+      for (int k = 1;; ++k) {
+        const QByteArray key = name + "_O" + QByteArray::number(k);
+        if (!db.PolExist(section, key)) break;
+        pairs << QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
+      }
+      block.SetParam1(l.name, true, &pairs);
+    } else if (!l.s) {
       pairs[0] = l.name + u'=' + db.GetPol(section, name);
       block.SetParam1(l.name, true, &pairs);
     } else if (!l.o) {
