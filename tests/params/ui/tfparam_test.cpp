@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "core/helpfile.h"
 #include "core/obecunit.h"
 #include "link/ui/tfmoncom.h"
+#include "network/networkmodel.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
@@ -475,6 +477,53 @@ TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAg
   QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butProtEthPridat")), Qt::LeftButton);
   EXPECT_EQ(GetPortProtocolId(3), 0x0020);
   EXPECT_GT(StationImage.PortLength[3], 0);
+}
+
+// The address row of an Ethernet port's page opens that port's address
+// list; an address added from it is proposed on that port. What the list
+// removes disappears from every port's page, not only from the one it was
+// opened from.
+TEST_F(ParamEditor, AddressListOfAnEthernetPortAndEveryPageAfterIt) {
+  StationImage.EthPortsKnown = true;
+  network::Net().ActiveNa = 0x8201;
+  TfParam form;
+  form.Pages().ActiveNa = 0x8201;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TStringGrid1 *eth1 = form.GridByName(QStringLiteral("GridEth1"));
+  ASSERT_EQ(eth1->Rows().TypRadku[1], rgAdresy);
+  ASSERT_EQ(eth1->Cells(1, 1), QStringLiteral("8201/9"));
+
+  int lists = 0, proposed = 0;
+  testsupport::AnswerModal<TfAdrVse>([&](TfAdrVse *d) {
+    ++lists;
+    auto *grid = d->findChild<TStringGrid1 *>(QStringLiteral("GridAdr"));
+    EXPECT_EQ(grid->Cells(4, grid->Row()), QStringLiteral("Port3"));
+    testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *e) {
+      proposed = e->findChild<QSpinBox *>(QStringLiteral("eCisPortu"))->value();
+      QTest::mouseClick(e->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+    });
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button32")), Qt::LeftButton);
+    d->accept();
+  });
+  doubleClickRow(form, eth1, 1);
+  EXPECT_EQ(lists, 1);
+  EXPECT_EQ(proposed, 3);  // port 1 has no address of this network yet, but the list is port 3's
+
+  // From port 1's list the address of port 3 is removed.
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+  testsupport::AnswerModal<TfAdrVse>([&](TfAdrVse *d) {
+    auto *grid = d->findChild<TStringGrid1 *>(QStringLiteral("GridAdr"));
+    ASSERT_EQ(grid->Cells(4, 2), QStringLiteral("Port3"));
+    grid->setCurrent(0, 2);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button33")), Qt::LeftButton);
+    d->accept();
+  });
+  doubleClickRow(form, com1, 1);
+  EXPECT_EQ(eth1->Cells(1, 1), QString());
+  EXPECT_EQ(com1->Cells(1, 1), QStringLiteral("8201/5"));
+  network::Net().ActiveNa = 0;
 }
 
 // The station supports "Protocol Modbus RTU" (feature 2) but has it switched
