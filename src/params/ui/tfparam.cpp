@@ -683,9 +683,11 @@ bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
   QWidget *page = NazevVF_->currentWidget();
   const int s = page && page->objectName().startsWith(u"tlacCom") ? port : 0;
   StationImage.CurrentPort = quint8(port);
+  // The block of this header's own instance: a type may have several.
   size_t i = 0;
   while (i < BcInfo.DataBC.size() &&
-         !(BcInfo.DataBC[i].BcType() == par.BcType && (BcInfo.DataBC[i].BcSubsId() & 0xFF) == s))
+         !(BcInfo.DataBC[i].BcType() == par.BcType && BcInfo.DataBC[i].BcMainId() == par.BcMainId &&
+           (BcInfo.DataBC[i].BcSubsId() & 0xFF) == s))
     ++i;
   const bool added = i == BcInfo.DataBC.size();
   if (added) {

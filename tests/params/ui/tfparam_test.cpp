@@ -25,6 +25,7 @@
 #include "link/ui/tfmoncom.h"
 #include "network/networkmodel.h"
 #include "network/tdbxml.h"
+#include "params/bcstorage.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/portprotocol.h"
@@ -616,6 +617,46 @@ TEST_F(ParamEditor, SpecialRowEditorLeavesTheImageAsItWas) {
   EXPECT_EQ(StationImage.ExtendedLength, before.StationImage.ExtendedLength);
   EXPECT_EQ(StationImage.CurrentPort, 2);
   EXPECT_EQ(ParamSection, 2);
+}
+
+// QX-300B has two SMS alarm groups of one block type: the editor of the
+// second group's row edits the second group's block.
+TEST_F(ParamEditor, BlockEditorOfASecondInstanceEditsThatInstance) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 24;
+  QString name;
+  int file = 0;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 24, file, true));
+  ClearBcInfo(BcInfo);
+  for (quint16 id = 1; id <= 2; ++id) {
+    AddBcBlock(BcInfo);
+    TStanConfData &d = BcInfo.DataBC.back();
+    d.SetBcType(5);
+    d.SetBcMainId(id);
+    d.SetBcSubsId(0);
+    BcInfo.IdxRam.back() = file;
+    ASSERT_TRUE(d.PreassignPar(file, true));
+    ASSERT_TRUE(d.AddFrame());
+  }
+  BcInfo.CelkemBCKonfiguraci = BcInfo.PocetHotovychBc = 2;
+  const TEditPar *second = FindParam(file, QStringLiteral("SMSALARMB"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->BcMainId, 2);
+
+  TfParam form;
+  QList<int> edited;
+  const TBcEditors installed = CurrentBcEditors();
+  TBcEditors editors;
+  editors.EditUniBcBlock = [&edited](int, TStanConfData &block) {
+    edited << block.BcMainId();
+    return false;
+  };
+  SetBcEditors(editors);
+  EXPECT_FALSE(form.EditSpecialParam(*second, file));
+  EXPECT_FALSE(form.EditSpecialParam(*FindParam(file, QStringLiteral("SMSALARM")), file));
+  SetBcEditors(installed);
+  EXPECT_EQ(edited, (QList<int>{2, 1}));
+  EXPECT_EQ(BcInfo.DataBC.size(), 2u);  // no block added
+  ClearBcInfo(BcInfo);
 }
 
 // The Ethernet port's block came back 3 bytes long: its parameter at byte 4
