@@ -305,6 +305,23 @@ TEST_F(BcDatabase, EveryInstanceOfATypeLoadsBack) {
     EXPECT_EQ(loaded.DataBC[size_t(i)].Bytes().toHex(), framed[i].toHex());
   }
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+
+  // The first group is left with one number: the record no longer holds the
+  // second one, and the other group's numbers stay.
+  TStanConfData &first = BcInfo.DataBC[0];
+  ASSERT_TRUE(first.CutOffFrame());
+  ASSERT_TRUE(first.AssignPar(file, false));
+  QStringList one{QStringLiteral("ALARMTEL_M1_O1=+420600000001")};
+  ASSERT_TRUE(first.SetParam1(QStringLiteral("ALARMTEL_M1"), true, &one));
+  ASSERT_TRUE(first.AddFrame());
+  SaveBcToDb(db);
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M1_O2"), QString());
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M1_O1"), QStringLiteral("+420600000001"));
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M2_O2"), QStringLiteral("+420777000002"));
+  TInfoBC again;
+  LoadBcFromDb(again, db);
+  ASSERT_EQ(again.DataBC.size(), 2u);
+  EXPECT_EQ(again.DataBC[0].Bytes().toHex(), first.Bytes().toHex());
 }
 
 // The static routes of QX-300B are structures of the module's own block
