@@ -216,6 +216,7 @@ TBulkResult TBulkDownload::StahniPar(bool vsechny) {
         out_.SetInfo(Tr(QStringLiteral("Reading neighbour table from station")) + display);
 
       core::SkipStation = false;
+      lastError_.clear();  // another station's reason is not this one's
       for (int attempt = 0; attempt < 3 && !ok && !core::StopRequest && !core::SkipStation; ++attempt) {
         QCoreApplication::processEvents();
         if (core::StopRequest || core::SkipStation) break;

@@ -1,5 +1,6 @@
 #include "params/bcstorage.h"
 
+#include <QSet>
 #include <QStringList>
 #include <set>
 
@@ -19,6 +20,13 @@ namespace params {
 namespace {
 QByteArray B(const QString &s) { return s.toLatin1(); }
 using core::Tr;
+
+// A value, list item or structure field of a block configuration. A save
+// empties the fields of values a block no longer holds (the record keeps
+// no way to remove a field): an empty one is not there.
+bool held(network::TDBXML &db, const QByteArray &section, const QByteArray &name) {
+  return db.PolExist(section, name) && !db.GetPol(section, name).isEmpty();
+}
 }  // namespace
 
 void ClearBcInfo(TInfoBC &info) {
@@ -38,7 +46,7 @@ bool BcStructureInDb(network::TDBXML &db, const QByteArray &section, int fileIdx
   for (const TEditPar &p : file->Par) {
     if (p.BcType != bcType) continue;
     const QByteArray name = B(p.JmenoPar) + suffix;
-    if (db.PolExist(section, name) || db.PolExist(section, name + "_O1")) return true;
+    if (held(db, section, name) || held(db, section, name + "_O1")) return true;
   }
   return false;
 }
@@ -84,10 +92,22 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
     core::ShowFileNotFound(moduleFile);
     return;
   }
-  for (const TEditPar &p : ParamFile(moduleIdx)->Par)
-    if (p.BcSubsId == 0 && p.BcType != 0xFFFF && p.Funkce == 0 && db.PolExist("VF", B(p.JmenoPar)))
-      lines.insert(
-          QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(moduleIdx).arg(p.JmenoPar));
+  for (const TEditPar &p : ParamFile(moduleIdx)->Par) {
+    if (p.BcSubsId != 0 || p.BcType == 0xFFFF || p.Funkce != 0 || p.StructNode != 0) continue;
+    const QByteArray name = B(p.JmenoPar);
+    QString line =
+        QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(moduleIdx).arg(p.JmenoPar);
+    // A member of a structure is stored once per instance, a list once per
+    // value: the record holds the parameter when it holds its first one.
+    if (p.StructRef >= 1) {
+      if (!held(db, "VF", name + "_S1") && !held(db, "VF", name + "_S1_O1")) continue;
+      line += QStringLiteral(" S");
+      if (p.BcItemNr == 0) line += QStringLiteral(" O");
+    } else if (!db.PolExist("VF", name) && !held(db, "VF", name + "_O1")) {
+      continue;
+    }
+    lines.insert(line);
+  }
 
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
@@ -118,11 +138,13 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
     }
   }
 
-  int prevType = 0, prevPort = 255;
+  int prevType = 0, prevPort = 255, prevMainId = -1;
   for (const QString &text : lines) {
     const TBcLine l = parseLine(text);
     if (l.name.isEmpty()) continue;
-    if (l.type != prevType || l.port != prevPort) {
+    // Each instance of a type is a block of its own: the values of a
+    // further instance would not fit the block of the first.
+    if (l.type != prevType || l.port != prevPort || l.mainId != prevMainId) {
       AddBcBlock(info);
       TStanConfData &d = info.DataBC.back();
       d.SetBcMainId(quint16(l.mainId));
@@ -134,18 +156,28 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
       ++info.CelkemBCKonfiguraci;
       prevType = l.type;
       prevPort = l.port;
+      prevMainId = l.mainId;
     }
     TStanConfData &block = info.DataBC.back();
     const QByteArray section = l.port > 0 ? "P" + QByteArray::number(l.port) : QByteArray("VF");
     const QByteArray name = B(l.name);
     QStringList pairs{QString()};
-    if (!l.s) {
+    if (!l.s && !held(db, section, name) && held(db, section, name + "_O1")) {
+      // A list of values, one field each.
+      pairs.clear();
+      for (int k = 1;; ++k) {
+        const QByteArray key = name + "_O" + QByteArray::number(k);
+        if (!held(db, section, key)) break;
+        pairs << QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
+      }
+      block.SetParam1(l.name, true, &pairs);
+    } else if (!l.s) {
       pairs[0] = l.name + u'=' + db.GetPol(section, name);
       block.SetParam1(l.name, true, &pairs);
     } else if (!l.o) {
       for (int s = 1;; ++s) {
         const QByteArray key = name + "_S" + QByteArray::number(s);
-        if (!db.PolExist(section, key)) break;
+        if (!held(db, section, key)) break;
         pairs[0] = QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
         // Only the first structure clears the parameter's values: clearing
         // again would drop the structures set before it.
@@ -156,7 +188,7 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
       int s = 1, k = 1;
       for (;;) {
         const QByteArray key = name + "_S" + QByteArray::number(s) + "_O" + QByteArray::number(k);
-        if (db.PolExist(section, key)) {
+        if (held(db, section, key)) {
           pairs << QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
           ++k;
         } else {
@@ -178,10 +210,12 @@ void SaveBcToDb(network::TDBXML &db) {
     TStanConfData &d = BcInfo.DataBC[i];
     if (d.Framed()) d.CutOffFrame();
     const int file = BcInfo.IdxRam[i];
-    d.AssignPar(file, false);
+    const bool parsed = d.AssignPar(file, false);
     const QByteArray section =
         (d.BcSubsId() & 0xFF) != 0 ? "P" + QByteArray::number(d.BcSubsId()) : QByteArray("VF");
-    if (const TSeznamParametru *f = ParamFile(file))
+    const TSeznamParametru *f = ParamFile(file);
+    QSet<QString> written;
+    if (f)
       for (const TEditPar &p : f->Par) {
         if (p.BcType != d.BcType() || p.Funkce != 0) continue;
         QStringList pairs;
@@ -189,9 +223,30 @@ void SaveBcToDb(network::TDBXML &db) {
         for (const QString &line : pairs) {
           QString name, value;
           SplitNameValue(line, name, value);
-          if (!name.isEmpty()) db.SetPol(section, B(name), value);
+          if (name.isEmpty()) continue;
+          db.SetPol(section, B(name), value);
+          written.insert(name);
         }
       }
+    // A value, list item or structure the block no longer holds is emptied
+    // in the record: else the next load would bring it back. Only a block
+    // that was read whole can tell.
+    if (f && parsed) {
+      QStringList names, values;
+      db.VyberSeznam(section, names, values);
+      for (int n = 0; n < names.size(); ++n) {
+        const QString &name = names[n];
+        if (written.contains(name) || values[n].isEmpty()) continue;
+        for (const TEditPar &p : f->Par) {
+          if (p.BcType != d.BcType() || p.BcMainId != d.BcMainId() || p.Funkce != 0) continue;
+          if (name == p.JmenoPar || name.startsWith(p.JmenoPar + QStringLiteral("_S")) ||
+              name.startsWith(p.JmenoPar + QStringLiteral("_O"))) {
+            db.DelParam(section, B(name));
+            break;
+          }
+        }
+      }
+    }
     d.AddFrame();
   }
 }

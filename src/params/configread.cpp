@@ -390,8 +390,11 @@ void ReportBcReadResult(const TInfoBC &info, bool show) {
 }
 
 namespace {
-// One request; True when it was answered without a station error.
-bool ask(quint8 addressing, const core::Pole2048 &request, int length, bool showMessages) {
+// One request; True when it was answered without a station error. A
+// refusal's text is kept for those that report it unattended (the bulk
+// runs show no message boxes); Refusal, when given, gets it too.
+bool ask(quint8 addressing, const core::Pole2048 &request, int length, bool showMessages,
+         QString *refusal = nullptr) {
   qlink::TLinkState &st = qlink::State();
   const quint8 result =
       qlink::SendRequest(true, addressing, st.TargetIa, request, quint16(length), ConfigControl);
@@ -403,7 +406,11 @@ bool ask(quint8 addressing, const core::Pole2048 &request, int length, bool show
   QString text;
   quint16 code = 0;
   qlink::EvaluateReply(true, known, ok, text, code, true);
-  if (!ok && showMessages) core::ShowError(text);
+  if (!ok) {
+    LastConfigReadError = text;
+    if (refusal) *refusal = text;
+    if (showMessages) core::ShowError(text);
+  }
   return ok;
 }
 
@@ -453,7 +460,7 @@ bool ReadConfigFromStation(quint8 addressing, bool showMessages, network::TDBXML
       AddBcReadItem(info, request, p);
       length = p;
     }
-    ok = ask(addressing, request, length, showMessages);
+    ok = ask(addressing, request, length, showMessages, &LastStationErrorText);
     if (ok) {
       core::PlaySoundAnswer();
       const int second = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);

@@ -343,6 +343,18 @@ TInstallOutcome Ended(bool ok, const QString &text, bool finished = true) {
   return TInstallOutcome{ok, finished, text};
 }
 
+// Reads the station; Refusal gets the station's own text when it refused
+// this read (an unattended run shows no message box, so only its report
+// can say why), empty when it did not.
+bool ReadRefused(bool showMessages, network::TDBXML *extConf, QString &refusal) {
+  const QString earlier = LastConfigReadError;
+  LastConfigReadError.clear();
+  const bool ok = ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), showMessages, extConf);
+  refusal = LastConfigReadError;
+  if (refusal.isEmpty()) LastConfigReadError = earlier;
+  return ok;
+}
+
 // Writes the configuration; true when stored. Otherwise Again asks for the
 // write to be repeated, or Why holds the text that ends the installation.
 bool WriteOnce(TStationRun &r, QString &why, bool &again) {
@@ -605,8 +617,10 @@ TInstallOutcome InstallCurrentStation(int n, bool bulk, const std::function<void
   r.serialCheckDue = core::FindStationBySn(qlink::ActiveConnectedStation().SN) == 0;
   log(Tr(u"Getting configuration"));
   if (!bulk) link.TargetIa = 0;
-  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), !bulk, &extConf))
-    return Ended(false, Tr(u"Comm. error."), false);
+  QString refusal;
+  if (!ReadRefused(!bulk, &extConf, refusal))
+    return Ended(false, refusal.isEmpty() ? Tr(u"Comm. error.") : Tr(u"Comm. error.") + u' ' + refusal,
+                 false);
   Step(20);
   ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];
   r.gprs.Take();
@@ -643,7 +657,7 @@ bool ReadConfigurationIntoRecord(int row, QString &error) {
   network::TDBXML extConf;
   extConf.SetActive(true);
   extConf.Add();
-  if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, &extConf)) return false;
+  if (!ReadRefused(false, &extConf, error)) return false;
   if (core::StopRequest) return true;  // read, but the user wants nothing more
   network::TDBXML &db = network::Dbf1;
   if (!db.Active() || row < 1 || row > db.Count()) {

@@ -627,7 +627,7 @@ class BlockReader {
     par_.ZakAdresy.fill(0);
     for (const QString &p : v.split(u',')) {
       if (par_.PocetZakAdr >= MaxDisabledAddr) break;
-      par_.ZakAdresy[par_.PocetZakAdr++] = quint16(core::TextToIntDef(trimLow(p), 0));
+      par_.ZakAdresy[par_.PocetZakAdr++] = quint16(core::TextToInt(trimLow(p)));
     }
   }
 
@@ -903,7 +903,7 @@ void ParseParBlock(TVlastnostiPar &state, TEditPar &par) {
   if (!reader.hadLimits && par.Multi > 1 && !par.IsBlockConfig() && (par.Format == zH || par.Format == zD) &&
       (par.Delka == 1 || par.Delka == 2)) {
     par.Max = par.Multi * (par.Delka == 1 ? 255 : 65535);
-    par.StrMax = QString::number(par.Max, 'f', 6).left(16);
+    par.StrMax = QString::number(par.Max, 'f', 6).replace(u'.', QLocale().decimalPoint()).left(16);
   }
 }
 

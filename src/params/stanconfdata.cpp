@@ -488,9 +488,14 @@ bool BcTextToBytes(const QString &text, const TEditPar &par, int length, bool cl
       return addNumber(bytes, v, 4);
     }
     case zFloat: {
+      // A number of the user's locale; its first point stands for the
+      // locale's separator, so the shown "%8.4f" text reads back.
       QString t = text.trimmed();
+      if (const qsizetype point = t.indexOf(u'.'); point >= 0) t.replace(point, 1, QLocale().decimalPoint());
+      QLocale locale;
+      locale.setNumberOptions(QLocale::RejectGroupSeparator);
       bool ok = false;
-      const double v = QLocale::c().toDouble(t, &ok);
+      const double v = locale.toDouble(t, &ok);
       if (!ok) return false;
       return bytes.AddFloat(float(v));
     }

@@ -126,6 +126,11 @@ struct TImageState {
   quint8 ParamSection = 0;
   TProm98 StationImage;
   TInfoBC BcInfo;
+  // The station's text of the last refused configuration read, and of the
+  // last refused second request (a station of more than three ports); kept
+  // until a later refusal replaces them.
+  QString LastConfigReadError;
+  QString LastStationErrorText;
 };
 
 TImageState &ImageState();
@@ -156,6 +161,8 @@ inline quint8 &ReadModuleId = ImageState().ReadModuleId;
 inline quint8 &ParamSection = ImageState().ParamSection;
 inline TProm98 &StationImage = ImageState().StationImage;
 inline TInfoBC &BcInfo = ImageState().BcInfo;
+inline QString &LastConfigReadError = ImageState().LastConfigReadError;
+inline QString &LastStationErrorText = ImageState().LastStationErrorText;
 
 // The Len value bytes at a description's position: a block and a 1-based
 // offset. Port offsets run on through the following ports' blocks (300

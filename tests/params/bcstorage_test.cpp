@@ -262,6 +262,104 @@ TEST_F(BcDatabase, StoredBlocksLoadBack) {
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 }
 
+// QX-300B describes two SMS alarm groups of one type: each is a block of
+// its own, stored and built again with its own values.
+TEST_F(BcDatabase, EveryInstanceOfATypeLoadsBack) {
+  setModule(24);
+  db.Add();
+  const int file = fileOf("QX300B.PAR");
+  ClearBcInfo(BcInfo);
+  QByteArray framed[2];
+  for (quint16 id = 1; id <= 2; ++id) {
+    AddBcBlock(BcInfo);
+    TStanConfData &d = BcInfo.DataBC.back();
+    d.SetBcType(5);
+    d.SetBcMainId(id);
+    d.SetBcSubsId(0);
+    BcInfo.IdxRam.back() = file;
+    ASSERT_TRUE(d.PreassignPar(file, true));
+    const QString name = QStringLiteral("ALARMVSTUPY_M%1").arg(id);
+    QStringList pairs{name + (id == 1 ? QStringLiteral("=0x0101") : QStringLiteral("=0x0202"))};
+    ASSERT_TRUE(d.SetParam1(name, true, &pairs));
+    // And a list of phone numbers, stored one field per number.
+    const QString tel = QStringLiteral("ALARMTEL_M%1").arg(id);
+    QStringList numbers{tel + QStringLiteral("_O1=+42060000000%1").arg(id),
+                        tel + QStringLiteral("_O2=+42077700000%1").arg(id)};
+    ASSERT_TRUE(d.SetParam1(tel, true, &numbers));
+    ASSERT_TRUE(d.AddFrame());
+    framed[id - 1] = d.Bytes();
+  }
+  ASSERT_NE(framed[0], framed[1]);
+  SaveBcToDb(db);
+  EXPECT_EQ(db.GetPol("VF", "ALARMVSTUPY_M2"), QStringLiteral("202H"));
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M2_O2"), QStringLiteral("+420777000002"));
+
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db);
+  ASSERT_EQ(loaded.DataBC.size(), 2u);
+  EXPECT_EQ(loaded.CelkemBCKonfiguraci, 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loaded.DataBC[size_t(i)].BcMainId(), i + 1);
+    EXPECT_EQ(loaded.IdxRam[size_t(i)], file);
+    EXPECT_EQ(loaded.DataBC[size_t(i)].Bytes().toHex(), framed[i].toHex());
+  }
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+
+  // The first group is left with one number: the record no longer holds the
+  // second one, and the other group's numbers stay.
+  TStanConfData &first = BcInfo.DataBC[0];
+  ASSERT_TRUE(first.CutOffFrame());
+  ASSERT_TRUE(first.AssignPar(file, false));
+  QStringList one{QStringLiteral("ALARMTEL_M1_O1=+420600000001")};
+  ASSERT_TRUE(first.SetParam1(QStringLiteral("ALARMTEL_M1"), true, &one));
+  ASSERT_TRUE(first.AddFrame());
+  SaveBcToDb(db);
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M1_O2"), QString());
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M1_O1"), QStringLiteral("+420600000001"));
+  EXPECT_EQ(db.GetPol("VF", "ALARMTEL_M2_O2"), QStringLiteral("+420777000002"));
+  TInfoBC again;
+  LoadBcFromDb(again, db);
+  ASSERT_EQ(again.DataBC.size(), 2u);
+  EXPECT_EQ(again.DataBC[0].Bytes().toHex(), first.Bytes().toHex());
+}
+
+// The static routes of QX-300B are structures of the module's own block
+// type 7: stored per route, and built again from the record.
+TEST_F(BcDatabase, StructuresOfTheModulesOwnBlockLoadBack) {
+  setModule(24);
+  db.Add();
+  const int file = fileOf("QX300B.PAR");
+  ClearBcInfo(BcInfo);
+  AddBcBlock(BcInfo);
+  TStanConfData &d = BcInfo.DataBC[0];
+  d.SetBcType(7);
+  d.SetBcMainId(1);
+  d.SetBcSubsId(0);
+  BcInfo.IdxRam[0] = file;
+  ASSERT_TRUE(d.PreassignPar(file, true));
+  const auto set = [&d](const char *name, const char *first, const char *second) {
+    QStringList pairs{QStringLiteral("%1_M1_S1=%2").arg(QLatin1String(name), QLatin1String(first)),
+                      QStringLiteral("%1_M1_S2=%2").arg(QLatin1String(name), QLatin1String(second))};
+    return d.SetParam1(QLatin1String(name), true, &pairs);
+  };
+  ASSERT_TRUE(set("CILIP", "10.0.0.0", "192.168.2.0"));
+  ASSERT_TRUE(set("CILMASKA", "255.0.0.0", "255.255.255.0"));
+  ASSERT_TRUE(set("PRES", "10.1.1.1", "192.168.1.1"));
+  ASSERT_TRUE(set("METRIKA", "1", "5"));
+  ASSERT_TRUE(d.AddFrame());
+  const QByteArray framed = d.Bytes();
+  SaveBcToDb(db);
+  EXPECT_EQ(db.GetPol("VF", "CILIP_M1_S2"), QStringLiteral("192.168.2.0"));
+
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db);
+  ASSERT_EQ(loaded.DataBC.size(), 1u);
+  EXPECT_EQ(loaded.DataBC[0].BcType(), 7);
+  EXPECT_EQ(loaded.DataBC[0].Bytes().toHex(), framed.toHex());
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+}
+
 TEST_F(BcDatabase, MissingModuleFileGivesNoBlocks) {
   setModule(99);
   ModuleTable[0].RfFile = QStringLiteral("NOFILE");

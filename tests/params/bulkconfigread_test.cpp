@@ -11,6 +11,7 @@
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/installation.h"
+#include "params/moduletable.h"
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
 #include "support/simconfig.h"
@@ -128,6 +129,51 @@ TEST_F(BulkConfigurationRead, AnsweringStationIsStoredSilentOneListed) {
   EXPECT_EQ(db.GetPol("VF", "KANAL"), QStringLiteral("99"));
   EXPECT_FALSE(db.PolExist("VF", "DELKA"));
   EXPECT_TRUE(QFile::exists(core::GetMerFileName()));
+}
+
+// A station of more than three ports that refuses the second request: its
+// line gives the station's reason; the next station, which keeps silent,
+// is not given that reason.
+TEST_F(BulkConfigurationRead, SecondRequestRefusedGivesTheStationsReason) {
+  TModuleEntry five = ModuleTable[size_t(FindModuleEntry(24) - 1)];  // QX-300B's descriptions
+  five.idmod.PoleId = {60};
+  five.idmod.PocetModulu = 1;
+  five.com = 5;
+  five.eth = 0;
+  ASSERT_TRUE(AddModuleEntry(five));
+  alpha.basic = QByteArray(200, '\0');
+  alpha.basic[47] = 60;
+  link->sim.setHandler(1, 5, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    asked << r.frame.address.dest;
+    if (r.frame.address.dest != 11) return std::nullopt;
+    if (r.frame.data.size() > 2 && quint8(r.frame.data[2]) == 0x24)
+      return H("01055aa508");  // invalid password
+    return alpha.answer(r.frame.data);
+  });
+
+  QStringList lines;
+  network::TBulkOutput out;
+  out.AddLine = [&](const QString &t) { lines << t; };
+  out.AppendToLastLine = [&](const QString &t) { lines.last() += t; };
+  network::TBulkDownload run(network::stazPar, out);
+  const network::TBulkResult result = run.StahniPar(true);
+
+  EXPECT_EQ(result.Successes, 0);
+  EXPECT_EQ(result.Failed, (QList<int>{1, 2}));
+  EXPECT_EQ(asked.count(11), 6);  // both requests, three times
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral(")Invalid password."))) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(")...Error"))) << lines[1].toStdString();
+  EXPECT_EQ(LastStationErrorText, QStringLiteral("Invalid password."));
+  EXPECT_EQ(LastConfigReadError, QStringLiteral("Invalid password."));
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  // Neither record was touched.
+  network::TDBXML db;
+  db.SetTableName(network::Dbf1.TableName());
+  db.ZipFileEn(false);
+  db.SetActive(true);
+  db.First();
+  EXPECT_EQ(db.GetPol("VF", "KANAL"), QStringLiteral("99"));
 }
 
 }  // namespace

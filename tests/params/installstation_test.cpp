@@ -13,6 +13,7 @@
 #include "network/tdbxml.h"
 #include "params/dbstore.h"
 #include "params/installation.h"
+#include "params/moduletable.h"
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
 #include "support/simconfig.h"
@@ -293,6 +294,47 @@ TEST_F(InstallFromDb, UnconfirmedWriteIsRepeated) {
   EXPECT_EQ(writes[11].value(0), writes[11].value(1));
   EXPECT_TRUE(memo.contains(QStringLiteral("Waiting for repeated store."))) << memo.join(u'|').toStdString();
   EXPECT_EQ(stored(1, "VF", "KANAL"), QStringLiteral("7"));
+}
+
+// A station of more than three ports that refuses the second read request:
+// the bulk run's error line keeps the station's reason, and no message box
+// interrupts it.
+TEST_F(InstallFromDb, RefusedSecondRequestLogsTheStationsReason) {
+  TModuleEntry five = ModuleTable[size_t(FindModuleEntry(24) - 1)];  // QX-300B's descriptions
+  five.idmod.PoleId = {60};
+  five.idmod.PocetModulu = 1;
+  five.com = 5;
+  five.eth = 0;
+  ASSERT_TRUE(AddModuleEntry(five));
+  stations[11].basic = QByteArray(200, '\0');
+  stations[11].basic[47] = 60;
+  link->sim.setHandler(1, 5, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const quint16 ia = r.frame.address.dest;
+    reads << ia;
+    if (ia != 11) return std::nullopt;
+    if (r.frame.data.size() > 2 && quint8(r.frame.data[2]) == 0x24)
+      return H("01055aa508");  // invalid password
+    return stations[11].answer(r.frame.data);
+  });
+  qlink::State().TargetIa = 11;
+  const TInstallOutcome outcome = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
+  EXPECT_FALSE(outcome.Success);
+  EXPECT_EQ(outcome.Text, QStringLiteral("Comm. error. Invalid password."));
+  EXPECT_EQ(reads.count(11), 2);
+  EXPECT_TRUE(writes[11].isEmpty());
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  EXPECT_EQ(LastStationErrorText, QStringLiteral("Invalid password."));
+
+  // A station that only keeps silent (until the user stops) is not given
+  // that reason.
+  link->sim.setHandler(1, 5, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    core::StopRequest = true;
+    return std::nullopt;
+  });
+  const TInstallOutcome silent = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
+  core::StopRequest = false;
+  EXPECT_EQ(silent.Text, QStringLiteral("Comm. error."));
+  EXPECT_EQ(LastConfigReadError, QStringLiteral("Invalid password."));  // kept for later
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The .PAR language: pairs, values, lists, headers, INCLUDE and errors.
+#include <QLocale>
+
 #include "parfiles_test.h"
 
 using namespace params;
@@ -91,14 +93,27 @@ TEST_F(ParReader, ValuesOfTheKeys) {
   EXPECT_EQ(p.ProtJmeno, U("Modbus"));
   EXPECT_EQ(p.ProtID, 65535);  // the rest of a NAME line with "<" is dropped
 
-  p = one("DISIA=1,2, 300; POZICE=9;\nFUNKCE=bc; RFFILE=dir\\QX300Bextra.PAR; PORTTYPE=2,3;");
-  EXPECT_EQ(p.PocetZakAdr, 3);
+  p = one("DISIA=1,2, 300, 7a, 0x10; POZICE=9;\nFUNKCE=bc; RFFILE=dir\\QX300Bextra.PAR; PORTTYPE=2,3;");
+  EXPECT_EQ(p.PocetZakAdr, 5);
   EXPECT_EQ(p.ZakAdresy[2], 300);
+  EXPECT_EQ(p.ZakAdresy[3], 7);  // the number its text begins with
+  EXPECT_EQ(p.ZakAdresy[4], 16);
   EXPECT_EQ(p.Pozice, 1);  // dropped with the rest of the DISIA line
   EXPECT_EQ(p.Funkce, 4);
   EXPECT_EQ(p.Format, zSpec);
   EXPECT_EQ(p.RfFile, U("QX300Bex"));
   EXPECT_EQ(p.PortType.Count(), 2);
+}
+
+// The upper limit worked out from MULTI is written with the decimal
+// separator of the user's locale.
+TEST_F(ParReader, ComputedUpperLimitUsesTheLocaleSeparator) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+  const TEditPar p = one("MULTI=2.5; LEN=2;");
+  QLocale::setDefault(before);
+  EXPECT_EQ(p.Max, 163837.5);
+  EXPECT_EQ(p.StrMax, U("163837,500000"));
 }
 
 TEST_F(ParReader, EnumerationsAndLanguages) {

@@ -1,6 +1,8 @@
 // Block configurations: frames, value conversions, templates and chunks.
 #include "params/stanconfdata.h"
 
+#include <QLocale>
+
 #include "parfiles_test.h"
 #include "support/sourcedir.h"
 #include "support/testutil.h"
@@ -120,6 +122,17 @@ TEST(BlockConfigValues, BytesToTextAndBack) {
   EXPECT_EQ(bytes("10.0.0.254", zIP, 4), "0a0000fe");
   EXPECT_EQ(bytes("1.5", zFloat, 4), "3fc00000");
   EXPECT_EQ(bytes("x", zFloat, 4), "fail");
+  // A float is read as a number of the user's locale, its point taken as
+  // the locale's separator.
+  const QLocale before;
+  QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+  const QByteArray comma = bytes("1,5", zFloat, 4), point = bytes("1.5", zFloat, 4);
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QByteArray grouped = bytes("1,500.5", zFloat, 4);
+  QLocale::setDefault(before);
+  EXPECT_EQ(comma, "3fc00000");
+  EXPECT_EQ(point, "3fc00000");
+  EXPECT_EQ(grouped, "fail");
 }
 
 TEST(BlockConfigValues, NameSuffixes) {

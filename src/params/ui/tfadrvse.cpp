@@ -80,6 +80,7 @@ bool TfAdrVse::FillAddressList() {
 }
 
 void TfAdrVse::SelectPort(int port) {
+  port_ = port;
   const int r = int(PortRadek.indexOf(port));
   if (r >= 0) GridAdr_->setCurrent(0, r + 1);
 }
@@ -93,7 +94,7 @@ void TfAdrVse::butEditClick() {
 
 void TfAdrVse::Button32Click() {
   if (AdrRowEntry.size() >= ModuleAddrCount()) return;
-  if (EditAddress(true, 0, 0, GridAdr_)) FillAddressList();
+  if (EditAddress(true, 0, port_, GridAdr_)) FillAddressList();
 }
 
 void TfAdrVse::Button33Click() {

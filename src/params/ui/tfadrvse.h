@@ -18,6 +18,8 @@ class TfAdrVse : public QDialog {
  public:
   explicit TfAdrVse(QWidget *parent = nullptr);
   bool FillAddressList();
+  // Selects the first row of the port; an address added here is proposed
+  // on it, the port of the page the list was opened from.
   void SelectPort(int port);
 
   QList<int> AdrRowEntry;  // entry shown by row r (from 1) at r - 1
@@ -29,6 +31,7 @@ class TfAdrVse : public QDialog {
   void Button33Click();
   void butRetrTabClick();
 
+  int port_ = 0;
   TStringGrid1 *GridAdr_;
   QPushButton *butEdit_;
   QPushButton *Button32_;

@@ -683,9 +683,11 @@ bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
   QWidget *page = NazevVF_->currentWidget();
   const int s = page && page->objectName().startsWith(u"tlacCom") ? port : 0;
   StationImage.CurrentPort = quint8(port);
+  // The block of this header's own instance: a type may have several.
   size_t i = 0;
   while (i < BcInfo.DataBC.size() &&
-         !(BcInfo.DataBC[i].BcType() == par.BcType && (BcInfo.DataBC[i].BcSubsId() & 0xFF) == s))
+         !(BcInfo.DataBC[i].BcType() == par.BcType && BcInfo.DataBC[i].BcMainId() == par.BcMainId &&
+           (BcInfo.DataBC[i].BcSubsId() & 0xFF) == s))
     ++i;
   const bool added = i == BcInfo.DataBC.size();
   if (added) {
@@ -792,12 +794,19 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     NazevVFChange();
     return true;
   }
-  if (grid->Rows().TypRadku[size_t(row)] == rgAdresy && name.startsWith(u"GridCom")) {
+  if (grid->Rows().TypRadku[size_t(row)] == rgAdresy &&
+      (name.startsWith(u"GridCom") || (name.startsWith(u"GridEth") && name != u"GridEthGlobal"))) {
     // The port's address list; the pages and the extended configuration
     // follow what it changed.
-    if (!ShowAddressList(name.mid(7).toInt())) return false;
+    int com = 0, eth = 0;
+    EditedModulePorts(com, eth);
+    const int port = name.startsWith(u"GridCom") ? name.mid(7).toInt() : com + name.mid(7).toInt();
+    if (!ShowAddressList(port)) return false;
     BylaZmena = true;
-    refillForGrid(grid);
+    // An address of any port may have changed, and the table lives in the
+    // basic block: every port's page and the basic window show it again.
+    FillParamGrid(pages_, 0, false);
+    for (int n = 1; n <= com + eth && n <= PortConfigBlockCount; ++n) FillComPortPage(pages_, n, false);
     FillAddressPage(pages_);
     applyPages();
     UpdateExtConfigAddresses();

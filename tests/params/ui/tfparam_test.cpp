@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,7 +23,9 @@
 #include "core/helpfile.h"
 #include "core/obecunit.h"
 #include "link/ui/tfmoncom.h"
+#include "network/networkmodel.h"
 #include "network/tdbxml.h"
+#include "params/bcstorage.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/portprotocol.h"
@@ -477,6 +480,53 @@ TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAg
   EXPECT_GT(StationImage.PortLength[3], 0);
 }
 
+// The address row of an Ethernet port's page opens that port's address
+// list; an address added from it is proposed on that port. What the list
+// removes disappears from every port's page, not only from the one it was
+// opened from.
+TEST_F(ParamEditor, AddressListOfAnEthernetPortAndEveryPageAfterIt) {
+  StationImage.EthPortsKnown = true;
+  network::Net().ActiveNa = 0x8201;
+  TfParam form;
+  form.Pages().ActiveNa = 0x8201;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TStringGrid1 *eth1 = form.GridByName(QStringLiteral("GridEth1"));
+  ASSERT_EQ(eth1->Rows().TypRadku[1], rgAdresy);
+  ASSERT_EQ(eth1->Cells(1, 1), QStringLiteral("8201/9"));
+
+  int lists = 0, proposed = 0;
+  testsupport::AnswerModal<TfAdrVse>([&](TfAdrVse *d) {
+    ++lists;
+    auto *grid = d->findChild<TStringGrid1 *>(QStringLiteral("GridAdr"));
+    EXPECT_EQ(grid->Cells(4, grid->Row()), QStringLiteral("Port3"));
+    testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *e) {
+      proposed = e->findChild<QSpinBox *>(QStringLiteral("eCisPortu"))->value();
+      QTest::mouseClick(e->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+    });
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button32")), Qt::LeftButton);
+    d->accept();
+  });
+  doubleClickRow(form, eth1, 1);
+  EXPECT_EQ(lists, 1);
+  EXPECT_EQ(proposed, 3);  // port 1 has no address of this network yet, but the list is port 3's
+
+  // From port 1's list the address of port 3 is removed.
+  TStringGrid1 *com1 = form.GridByName(QStringLiteral("GridCom1"));
+  testsupport::AnswerModal<TfAdrVse>([&](TfAdrVse *d) {
+    auto *grid = d->findChild<TStringGrid1 *>(QStringLiteral("GridAdr"));
+    ASSERT_EQ(grid->Cells(4, 2), QStringLiteral("Port3"));
+    grid->setCurrent(0, 2);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button33")), Qt::LeftButton);
+    d->accept();
+  });
+  doubleClickRow(form, com1, 1);
+  EXPECT_EQ(eth1->Cells(1, 1), QString());
+  EXPECT_EQ(com1->Cells(1, 1), QStringLiteral("8201/5"));
+  network::Net().ActiveNa = 0;
+}
+
 // The station supports "Protocol Modbus RTU" (feature 2) but has it switched
 // off. Choosing Modbus RTU for port 1 names the feature, from a station only,
 // and the choice stands. A click in the mark column of the feature's row
@@ -567,6 +617,46 @@ TEST_F(ParamEditor, SpecialRowEditorLeavesTheImageAsItWas) {
   EXPECT_EQ(StationImage.ExtendedLength, before.StationImage.ExtendedLength);
   EXPECT_EQ(StationImage.CurrentPort, 2);
   EXPECT_EQ(ParamSection, 2);
+}
+
+// QX-300B has two SMS alarm groups of one block type: the editor of the
+// second group's row edits the second group's block.
+TEST_F(ParamEditor, BlockEditorOfASecondInstanceEditsThatInstance) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 24;
+  QString name;
+  int file = 0;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 24, file, true));
+  ClearBcInfo(BcInfo);
+  for (quint16 id = 1; id <= 2; ++id) {
+    AddBcBlock(BcInfo);
+    TStanConfData &d = BcInfo.DataBC.back();
+    d.SetBcType(5);
+    d.SetBcMainId(id);
+    d.SetBcSubsId(0);
+    BcInfo.IdxRam.back() = file;
+    ASSERT_TRUE(d.PreassignPar(file, true));
+    ASSERT_TRUE(d.AddFrame());
+  }
+  BcInfo.CelkemBCKonfiguraci = BcInfo.PocetHotovychBc = 2;
+  const TEditPar *second = FindParam(file, QStringLiteral("SMSALARMB"));
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->BcMainId, 2);
+
+  TfParam form;
+  QList<int> edited;
+  const TBcEditors installed = CurrentBcEditors();
+  TBcEditors editors;
+  editors.EditUniBcBlock = [&edited](int, TStanConfData &block) {
+    edited << block.BcMainId();
+    return false;
+  };
+  SetBcEditors(editors);
+  EXPECT_FALSE(form.EditSpecialParam(*second, file));
+  EXPECT_FALSE(form.EditSpecialParam(*FindParam(file, QStringLiteral("SMSALARM")), file));
+  SetBcEditors(installed);
+  EXPECT_EQ(edited, (QList<int>{2, 1}));
+  EXPECT_EQ(BcInfo.DataBC.size(), 2u);  // no block added
+  ClearBcInfo(BcInfo);
 }
 
 // The Ethernet port's block came back 3 bytes long: its parameter at byte 4
