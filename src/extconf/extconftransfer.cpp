@@ -266,6 +266,7 @@ void TExtConfTransfer::RdTimerTimer() {
     ConfigDone = true;
     return;
   }
+  ShowTimeoutProgress();
   if (!packet.NewPacket || !packetFromTarget()) return;
   const QByteArray data(reinterpret_cast<const char *>(packet.Data.data()),
                         qMin<int>(packet.Delka, int(packet.Data.size())));
@@ -318,6 +319,7 @@ void TExtConfTransfer::TdTimerTimer() {
     return;
   }
   if (StavVysilani != 2) return;
+  ShowTimeoutProgress();
   if (replyTimeoutMs() < elapsedMs()) {
     if (TryNr < 3) {
       ++TryNr;
@@ -355,6 +357,12 @@ void TExtConfTransfer::TdTimerTimer() {
   ++IdxVyslZpravy;
   TryNr = 1;
   StavVysilani = 1;
+}
+
+void TExtConfTransfer::ShowTimeoutProgress() const {
+  const qint64 t = replyTimeoutMs();
+  if (t != 0)
+    qlink::ShowGaugeProgress(int(qMax<qint64>(0, qRound64(double(t - elapsedMs()) * 100.0 / double(t)))));
 }
 
 void TExtConfTransfer::WaitDone() {

@@ -60,6 +60,8 @@ class TExtConfTransfer : public QObject {
   void TdTimerTimer();
   // Processes window messages until ConfigDone.
   void WaitDone();
+  // The main window's time gauge: the share of the reply time-out left.
+  void ShowTimeoutProgress() const;
 
   struct TExtConfTxItem {
     quint16 AdrKam = 0;

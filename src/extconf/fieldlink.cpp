@@ -77,6 +77,10 @@ bool PacketFromStation(const qlink::TLastQel98Packet &p, quint16 ia) {
     const std::optional<quint32> sn = currentStationSerial();
     return sn && (p.SrcUni & 0x1FFFFF) == (*sn & 0x1FFFFF);
   }
+  return PacketFromIa(p, ia);
+}
+
+bool PacketFromIa(const qlink::TLastQel98Packet &p, quint16 ia) {
   return p.SrcLargeLog == ia || p.SrcLog == ia;
 }
 

@@ -23,6 +23,9 @@ bool DataPacketEngineBusy();
 // The packet came from the station at Ia (with serial-number addressing:
 // from the main window's current station).
 bool PacketFromStation(const qlink::TLastQel98Packet &p, quint16 ia);
+// The packet came from the station at Ia, whatever the addressing kind of
+// the settings (for answers to packets sent by IA).
+bool PacketFromIa(const qlink::TLastQel98Packet &p, quint16 ia);
 // The packet's data, never more than arrived.
 QByteArray PacketData(const qlink::TLastQel98Packet &p);
 

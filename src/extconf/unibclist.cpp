@@ -106,40 +106,40 @@ void TUniBcList::DeleteBcItem(int index) {
   }
 }
 
-int TUniBcList::AddBcItem(int instance) {
+int TUniBcList::AddBcItem(int instance, const QString &base) {
   qsizetype i = 0;
   while (i < JmenoBc.size() && SplitBcParamName(JmenoBc[i]).Instance != instance) ++i;
   if (i == JmenoBc.size()) return -1;
-  int main = SplitBcParamName(JmenoBc[i]).Main, lastOrder = 0;
+  const TBcParamName member = SplitBcParamName(base);
+  int lastOrder = 0;
   for (; i < JmenoBc.size(); ++i) {
     const TBcParamName n = SplitBcParamName(JmenoBc[i]);
     if (n.Instance != instance) break;
-    if (n.Prefix == u"DLMSMETERMEASSUREDPOINT") lastOrder = n.Order;
+    if (n.Prefix == member.Prefix && n.Main == member.Main) lastOrder = n.Order;
   }
-  JmenoBc.insert(i, nameOf({QStringLiteral("DLMSMETERMEASSUREDPOINT"), main, instance, lastOrder + 1}));
+  JmenoBc.insert(i, nameOf({member.Prefix, member.Main, instance, lastOrder + 1}));
   HodnotaBc.insert(i, QString());
   return int(i);
 }
 
-bool TUniBcList::WriteBack(params::TStanConfData &block, int mpfIx) const {
+bool TUniBcList::WriteBack(params::TStanConfData &block, int mpfIx, QStringList *refused) const {
   if (!block.PreassignPar(mpfIx, true)) return false;
-  // Each parameter takes all its values at once, in list order.
-  QStringList bases;
-  QList<QStringList> pairs;
+  // One entry at a time, in list order; the first entry a parameter takes
+  // clears the defaults it was given, so that no value stands twice.
+  QStringList taken;
+  bool ok = true;
   for (qsizetype i = 0; i < JmenoBc.size(); ++i) {
     const TBcParamName n = SplitBcParamName(JmenoBc[i]);
     const QString base = n.Prefix + QStringLiteral("_M") + QString::number(n.Main);
-    qsizetype at = bases.indexOf(base);
-    if (at < 0) {
-      bases << base;
-      pairs << QStringList();
-      at = bases.size() - 1;
+    QStringList pair{JmenoBc[i] + u'=' + HodnotaBc[i]};
+    if (block.SetParam1(base, !taken.contains(base), &pair)) {
+      taken << base;
+    } else {
+      ok = false;
+      if (refused) *refused << JmenoBc[i];
     }
-    pairs[at] << JmenoBc[i] + u'=' + HodnotaBc[i];
   }
-  bool ok = true;
-  for (qsizetype i = 0; i < bases.size(); ++i) ok = block.SetParam1(bases[i], true, &pairs[i]) && ok;
-  return ok;
+  return ok && block.IsConsistent();
 }
 
 }  // namespace extconf

@@ -31,11 +31,13 @@ class TUniBcList {
   void DeleteBcInstance(int instance);
   void RenumberBcInstances(int instance);
   void DeleteBcItem(int index);
-  // A new repeatable item at the end of the instance; its list index.
-  int AddBcItem(int instance);
-  // The block rebuilt from the defaults and the list; False when a value
-  // was refused.
-  bool WriteBack(params::TStanConfData &block, int mpfIx) const;
+  // A new item of the repeatable member Base ("NAME_M<main>") at the end
+  // of the instance; its list index, -1 without the instance.
+  int AddBcItem(int instance, const QString &base);
+  // The block rebuilt from the defaults and the list, one entry at a time.
+  // False when an entry was refused (its name added to Refused) or the
+  // values do not make a whole block: the block is then not to be kept.
+  bool WriteBack(params::TStanConfData &block, int mpfIx, QStringList *refused = nullptr) const;
 
  private:
   void rename(int i, const TBcParamName &n);

@@ -321,6 +321,19 @@ void clearPairsOf(TParamChunk &c, const TParamTempl *target) {
   for (auto &ch : c.ParamChunkList) clearPairsOf(*ch, target);
 }
 
+// A deep copy of a chunk tree; the templates it points to are shared.
+std::unique_ptr<TParamChunk> cloneChunk(const TParamChunk &c) {
+  auto n = std::make_unique<TParamChunk>();
+  n->ChunkType = c.ChunkType;
+  n->ParamTempl = c.ParamTempl;
+  n->ParamIx = c.ParamIx;
+  n->Consistent = c.Consistent;
+  n->ByteSeq = c.ByteSeq;
+  n->ParamPairList = c.ParamPairList;
+  for (const auto &ch : c.ParamChunkList) n->ParamChunkList.push_back(cloneChunk(*ch));
+  return n;
+}
+
 int orderOf(const QString &pairName) {
   QString suffix;
   TPostfixDesc d;
@@ -690,15 +703,22 @@ bool TStanConfData::SetParam1(const QString &paramName, bool clearParamPair, QSt
   const TParamTempl *target = path.last();
   const TEditPar *tp = target->Par();
   if (!tp) return false;
+  // A pair refused halfway gives back the values as they were, so that the
+  // values set before and after it still reach the bytes.
+  std::unique_ptr<TParamChunk> saved = cloneChunk(*FParamChunkRoot);
+  const auto fail = [this, &saved] {
+    FParamChunkRoot = std::move(saved);
+    return false;
+  };
   if (clearParamPair) clearPairsOf(*FParamChunkRoot, target);
 
   for (const QString &pair : pairs) {
     QString suffix;
     TPostfixDesc d;
     const QString pname = nameOf(pair);
-    if (!ParsePostfix(pname, suffix, d)) return false;
+    if (!ParsePostfix(pname, suffix, d)) return fail();
     if (FStanConfDataType == scdBc && d.BcMainId.Count() > 0 && d.BcMainId.GetItem(0) != FBcMainId)
-      return false;
+      return fail();
     QString built = pname.left(pname.size() - suffix.size());
     if (FStanConfDataType == scdBc) built += QStringLiteral("_M") + QString::number(FBcMainId);
 
@@ -715,7 +735,7 @@ bool TStanConfData::SetParam1(const QString &paramName, bool clearParamPair, QSt
         break;
       }
       const int instance = level < d.StructHier.Count() ? d.StructHier.GetItem(level) : 1;
-      if (instance < 1 || instance > MaxItemCount) return false;
+      if (instance < 1 || instance > MaxItemCount) return fail();
       while (int(child->ParamChunkList.size()) < instance) {
         child->ParamChunkList.push_back(newChunk(pctStruct, t));
         child->Consistent = false;
@@ -730,12 +750,12 @@ bool TStanConfData::SetParam1(const QString &paramName, bool clearParamPair, QSt
       at->Consistent = false;
       ++level;
     }
-    if (at->ChunkType != pctParam || at->ParamTempl != target) return false;
+    if (at->ChunkType != pctParam || at->ParamTempl != target) return fail();
     if (tp->BcItemNr != 1) {
       QList<int> taken;
       for (const QString &e : at->ParamPairList) taken.append(orderOf(nameOf(e)));
       int order = d.Order.Count() > 0 ? d.Order.GetItem(0) : 0;
-      if (order > 0 && taken.contains(order)) return false;
+      if (order > 0 && taken.contains(order)) return fail();
       if (order == 0)
         for (order = 1; taken.contains(order);) ++order;
       built += QStringLiteral("_O") + QString::number(order);
@@ -746,7 +766,7 @@ bool TStanConfData::SetParam1(const QString &paramName, bool clearParamPair, QSt
     } else {
       at->ParamPairList.append(built + u'=' + valueOf(pair));
     }
-    if (!compileParam(*at) && at->ByteSeq.Count() == 0 && !at->ParamPairList.isEmpty()) return false;
+    if (!compileParam(*at) && at->ByteSeq.Count() == 0 && !at->ParamPairList.isEmpty()) return fail();
   }
   if (IsConsistent()) {
     rebuildBytes();

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/globprom.h"
 #include "extconf/extconfig.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "link/requestengine.h"
 #include "network/tdbxml.h"
 #include "params/configread.h"
 #include "params/moduletable.h"
@@ -24,6 +27,21 @@ namespace {
 
 using testsupport::H;
 QString Hx(const QByteArray &b) { return QString::fromLatin1(b.toHex().toUpper()); }
+
+// The main window's time gauge: what it was set to.
+struct Gauge : qlink::TimeGaugeView {
+  Gauge() { qlink::SetTimeGaugeView(this); }
+  ~Gauge() override { qlink::SetTimeGaugeView(nullptr); }
+  void SetProgress(int p) override { progress << p; }
+  void SetCaption(const QString &) override {}
+  // Shown counting down through the wait.
+  bool countedDown() const {
+    const bool between =
+        std::any_of(progress.begin(), progress.end(), [](int p) { return p > 0 && p < 100; });
+    return between && std::is_sorted(progress.rbegin(), progress.rend());
+  }
+  QList<int> progress;
+};
 
 TEST(ExtConfStorage, DefaultBlocksAndTheirCheckBytes) {
   struct Case {
@@ -317,11 +335,14 @@ TEST_F(ExtConfLive, ReadOutFailures) {
                         "0009"
                         "200807290000000000"));
   EXPECT_FALSE(ReadAllExtConfigs(db));
-  // A silent station: the wait ends with the communication error.
+  // A silent station: the time gauge counts the wait down, which ends
+  // with the communication error.
   link->sim.clearAnswers();
   link->sim.behaviour.silent = true;
   dialogs_.messages.clear();
+  Gauge gauge;
   EXPECT_FALSE(ReadAllExtConfigs(db));
+  EXPECT_TRUE(gauge.countedDown()) << gauge.progress.size();
   ASSERT_FALSE(dialogs_.messages.isEmpty());
   EXPECT_EQ(dialogs_.messages.back().text, u"Comm. error."_qs);
 }
@@ -357,7 +378,12 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   // Acknowledgements that echo the wrong bytes: three tries, then false.
   link->sim.requests.clear();
   link->sim.setAnswer(1, 0x32, H("01320000"));
-  EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
+  {
+    Gauge gauge;
+    EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
+    EXPECT_TRUE(
+        std::any_of(gauge.progress.begin(), gauge.progress.end(), [](int p) { return p > 0 && p < 100; }));
+  }
   const QList<QByteArray> tries = sent(0x32);
   ASSERT_EQ(tries.size(), 3);
   for (const QByteArray &t : tries) EXPECT_EQ(t, H("0132") + QByteArray(17, '\0') + H("0002aabb"));

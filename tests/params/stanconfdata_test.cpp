@@ -229,6 +229,35 @@ TEST_F(BlockConfigTree, StructuresAndFramesRoundTrip) {
   EXPECT_EQ(got, (QStringList{U("HOPS_M1_S1=1"), U("HOPS_M1_S2=5")}));
 }
 
+// A refused value gives back what the parameter held, so the values set
+// before and after it still reach the bytes.
+TEST_F(BlockConfigTree, ARefusedValueLeavesTheOtherValuesToTheBytes) {
+  const int ix = loadFile(
+      "PARAMETR ROUTES;\nFUNKCE=BC; BCTYPE=7;\nEND\n"
+      "PARAMETR R;\nBCTYPE=7; POZICE=1; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1;\nEND\n"
+      "PARAMETR DST;\nBCTYPE=7; STRUCTREF=1; POZICE=2; FORMAT=IP; LEN=4;\nEND\n"
+      "PARAMETR HOPS;\nBCTYPE=7; STRUCTREF=1; POZICE=1; FORMAT=DEC; LEN=1;\nEND\n");
+  TStanConfData d = bc(7, 1, 3);
+  ASSERT_TRUE(d.PreassignPar(ix, true));
+  QStringList dst{U("DST_M1_S1=10.0.0.0"), U("DST_M1_S2=192.168.2.0")};
+  ASSERT_TRUE(d.SetParam1(U("DST"), false, &dst));
+  QStringList one{U("HOPS_M1_S1=1")};
+  ASSERT_TRUE(d.SetParam1(U("HOPS"), false, &one));
+  for (const char *refused : {"HOPS_M1_S2=300", "HOPS_M1_S2=x"}) {
+    QStringList bad{U(refused)};
+    EXPECT_FALSE(d.SetParam1(U("HOPS"), false, &bad)) << refused;
+    QStringList badAfterClear{U("HOPS_M1_S1=2"), U(refused)};
+    EXPECT_FALSE(d.SetParam1(U("HOPS"), true, &badAfterClear)) << refused;
+  }
+  QStringList got;
+  ASSERT_TRUE(d.GetParam1(U("HOPS"), false, got));
+  EXPECT_EQ(got, QStringList{U("HOPS_M1_S1=1")});
+  QStringList two{U("HOPS_M1_S2=5")};
+  ASSERT_TRUE(d.SetParam1(U("HOPS"), false, &two));
+  EXPECT_TRUE(d.Consistent());
+  EXPECT_EQ(d.Bytes(), hex("02010a00000005c0a80200"));
+}
+
 TEST_F(BlockConfigTree, DefaultsOfTheSampleSet) {
   core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
   int ix = 0;

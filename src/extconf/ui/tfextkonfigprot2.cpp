@@ -183,8 +183,9 @@ void TfExtKonfigProt2::Timer1Timer() {
   if (!p.NewPacket) return;
   p.NewPacket = 0;
   const QByteArray data = PacketData(p);
-  // Only the addressed station's unit answers.
-  if (!PacketFromStation(p, st.TargetIa) || !MeterDataReplyFits(data, ModbusTcp, unit)) return;
+  // Only the addressed station's unit answers. The request went by IA in a
+  // data packet, whatever the addressing kind: its answer comes from there.
+  if (!PacketFromIa(p, st.TargetIa) || !MeterDataReplyFits(data, ModbusTcp, unit)) return;
   finish();
   const TMeterDataReply reply = ParseMeterDataReply(data, ModbusTcp);
   BuildMeterDataTree(reply);

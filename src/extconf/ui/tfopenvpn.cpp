@@ -292,7 +292,13 @@ void TfOpenVpn::setValue(const Row &row, const QString &value) {
 bool TfOpenVpn::FillParamsToCtrls(const params::TStanConfData &block) {
   for (const Row &row : std::as_const(OpenVpnParName)) {
     QString value;
-    if (!GetParam(block, row.name, value)) return false;
+    if (!GetParam(block, row.name, value)) {
+      // A mode filled before the gap may have enabled its controls:
+      // nothing is to be edited until "Enable" is clicked.
+      for (const Row &r : std::as_const(OpenVpnParName))
+        for (QWidget *w : r.parts) w->setEnabled(false);
+      return false;
+    }
     setValue(row, value);
   }
   chbEnable_->setEnabled(true);

@@ -67,6 +67,8 @@ TfPLCNET::TfPLCNET(QWidget *parent)
   Grid_->setHorizontalHeaderLabels({QString(), QStringLiteral("Parameter"), QStringLiteral("Type"),
                                     QStringLiteral("Read"), QStringLiteral("Write"),
                                     QStringLiteral("From file")});
+  for (int c = 0; c < Grid_->columnCount(); ++c)
+    Grid_->horizontalHeaderItem(c)->setBackground(QColor(0, 255, 0));  // lime
   Grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   Grid_->verticalHeader()->hide();
@@ -347,8 +349,10 @@ void TfPLCNET::takeAnswers() {
   }
   qlink::TLastQel98Packet &p = st.LastQel98Packet;
   if (p.NewPacket) {
-    // Encapsulated answers come from the connected station only.
-    if (PacketFromStation(p, quint16(eAR_Stanice_->Value()))) {
+    // An answer may come as a data packet also with the box off. A request
+    // sent in a data packet goes to "Connected station IA" by IA, whatever
+    // the addressing kind: its answer comes from there.
+    if (!chPEVIX_->isChecked() || PacketFromIa(p, quint16(eAR_Stanice_->Value()))) {
       answer_ = PacketData(p);
       answerFresh_ = true;
       p.NewPacket = 0;

@@ -7,14 +7,20 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <limits>
 
+#include "core/cp1250.h"
 #include "core/dialoghost.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "extconf/bcfile.h"
 #include "extconf/ui/tfopenvpn.h"
@@ -31,6 +37,33 @@ void SplitNodeText(const QString &text, QString &label, QString &value) {
   const qsizetype at = text.indexOf(u':');
   label = (at < 0 ? text : text.left(at)).trimmed();
   value = at < 0 ? QString() : text.mid(at + 1).trimmed();
+}
+
+// The value fits the field the description gives it in the block.
+bool FitsField(const params::TEditPar &p, const QString &value) {
+  if (p.Format == params::zCharStr) return p.Delka == 0 || core::ToCp1250(value).size() <= p.Delka;
+  core::TArrayOfByte bytes;
+  return params::BcTextToBytes(value, p, p.Delka, true, bytes);
+}
+
+// The message of a write-back that refused the named entries.
+QString RefusedText(const QStringList &refused) {
+  return refused.isEmpty()
+             ? QStringLiteral("ErrBC")
+             : core::Tr("Value out of range") + QStringLiteral(": ") + refused.join(QStringLiteral(", "));
+}
+
+// Position of the node in the tree as shown, from 0 at the top.
+int RowOf(QTreeWidget *tree, QTreeWidgetItem *node) {
+  int row = 0;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it, ++row)
+    if (*it == node) return row;
+  return -1;
+}
+QTreeWidgetItem *NodeAtRow(QTreeWidget *tree, int row) {
+  for (QTreeWidgetItemIterator it(tree); *it; ++it, --row)
+    if (row == 0) return *it;
+  return nullptr;
 }
 }  // namespace
 
@@ -52,6 +85,7 @@ TfUniBc::TfUniBc(QWidget *parent)
   popmenu_->setObjectName(QStringLiteral("popmenu"));
   Tree_->setHeaderHidden(true);
   Tree_->setContextMenuPolicy(Qt::DefaultContextMenu);
+  Tree_->installEventFilter(this);
   Tree_->viewport()->installEventFilter(this);
   const auto page = [this](const char *name) {
     auto *p = core::Named<QWidget>(PageControl1_, QString::fromLatin1(name));
@@ -88,7 +122,19 @@ TfUniBc::TfUniBc(QWidget *parent)
   connect(butZavrit_, &QPushButton::clicked, this, &QDialog::accept);
   connect(butZrusit_, &QPushButton::clicked, this, &QDialog::reject);
   connect(Tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *, QTreeWidgetItem *old) {
-    if (old) StoreEditorValue(old);
+    if (old && !StoreEditorValue(old)) {
+      // The refused value stays in its editor, on its node; once the click
+      // that moved away has been handled, its selection goes back too.
+      const auto back = [this, old] {
+        if (RowOf(Tree_, old) < 0) return;
+        const QSignalBlocker blocker(Tree_);
+        Tree_->setCurrentItem(old);
+        FocusEditor();
+      };
+      back();
+      QTimer::singleShot(0, this, back);
+      return;
+    }
     ShowNodeEditor();
   });
   auto *body = new QHBoxLayout;
@@ -119,8 +165,10 @@ void TfUniBc::Prepare(const params::TStanConfData &block, int mpfIx) {
 }
 
 const params::TEditPar *TfUniBc::descOf(QTreeWidgetItem *node) const {
-  if (!node) return nullptr;
-  const int k = node->data(0, DescRole).toInt();
+  return node ? descOfNumber(node->data(0, DescRole).toInt()) : nullptr;
+}
+
+const params::TEditPar *TfUniBc::descOfNumber(int k) const {
   const params::TSeznamParametru *file = params::ParamFile(mpfIx_);
   return file && k >= 1 && k <= file->Par.size() ? &file->Par[k - 1] : nullptr;
 }
@@ -209,7 +257,15 @@ void TfUniBc::ShowNodeEditor() {
     case params::zFloat:
       PageControl1_->setCurrentIndex(3);
       labDLMS_->setText(label);
-      EditDLMS_->setValidator(p->Format == params::zFloat ? new QDoubleValidator(EditDLMS_) : nullptr);
+      if (p->Format == params::zFloat) {
+        auto *v = new QDoubleValidator(-std::numeric_limits<double>::max(),
+                                       std::numeric_limits<double>::max(), 4, EditDLMS_);
+        v->setNotation(QDoubleValidator::StandardNotation);
+        v->setLocale(QLocale::c());  // the block reads a decimal point
+        EditDLMS_->setValidator(v);
+      } else {
+        EditDLMS_->setValidator(nullptr);
+      }
       edit = EditDLMS_;
       break;
     default:
@@ -220,22 +276,54 @@ void TfUniBc::ShowNodeEditor() {
   edit->selectAll();
 }
 
-void TfUniBc::StoreEditorValue(QTreeWidgetItem *node) {
-  if (!node) return;
+bool TfUniBc::StoreEditorValue(QTreeWidgetItem *node) {
+  if (!node) return true;
   const int index = node->data(0, IndexRole).toInt();
   const int page = PageControl1_->currentIndex();
-  if (index < 0 || index >= list_.HodnotaBc.size() || page == 0 || !descOf(node)) return;
+  const params::TEditPar *p = descOf(node);
+  if (index < 0 || index >= list_.HodnotaBc.size() || page == 0 || !p) return true;
   QString value = page == 1   ? NumEdit1_->text() + (hex_ ? QStringLiteral("H") : QString())
                   : page == 2 ? EditCharStr_->text()
                               : EditDLMS_->text();
   QString label, old;
   SplitNodeText(node->text(0), label, old);
+  if (!FitsField(*p, value)) {
+    core::ShowError(core::Tr("Value out of range") + QStringLiteral(": ") + label + QStringLiteral(" : ") +
+                    value);
+    FocusEditor();  // to be put right where it was typed
+    return false;
+  }
   node->setText(0, label + QStringLiteral(" : ") + value);
   list_.HodnotaBc[index] = value;
+  return true;
+}
+
+void TfUniBc::FocusEditor() {
+  QLineEdit *edit =
+      PageControl1_->currentIndex() == 0 ? nullptr : PageControl1_->currentWidget()->findChild<QLineEdit *>();
+  if (edit)
+    edit->setFocus();
+  else
+    Tree_->setFocus();
+}
+
+void TfUniBc::accept() {
+  // However the window is confirmed, the values it ends with are checked.
+  if (!StoreEditorValue(Tree_->currentItem())) return;
+  params::TStanConfData out = block_;
+  QStringList refused;
+  if (!list_.WriteBack(out, mpfIx_, &refused)) {
+    // Nothing is kept of a block that would lose values: the window stays.
+    core::ShowError(RefusedText(refused));
+    return;
+  }
+  result_ = out;
+  QDialog::accept();
 }
 
 bool TfUniBc::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::KeyPress && watched != Tree_->viewport()) {
+  const bool editor = watched == NumEdit1_ || watched == EditCharStr_ || watched == EditDLMS_;
+  if (event->type() == QEvent::KeyPress && editor) {
     auto *key = static_cast<QKeyEvent *>(event);
     QTreeWidgetItem *node = Tree_->currentItem();
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -243,11 +331,21 @@ bool TfUniBc::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
     if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && node) {
-      QTreeWidgetItem *next = key->key() == Qt::Key_Up ? Tree_->itemAbove(node) : Tree_->itemBelow(node);
-      if (next) select(next);  // the store runs on the change
+      if (!StoreEditorValue(node)) return true;
+      if (QTreeWidgetItem *next = key->key() == Qt::Key_Up ? Tree_->itemAbove(node) : Tree_->itemBelow(node))
+        select(next);
       return true;
     }
   }
+  // A click or a key let go in the tree hands the keyboard to the node's
+  // editor (Tab still moves on).
+  if (event->type() == QEvent::KeyRelease && watched == Tree_) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (!key->isAutoRepeat() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) FocusEditor();
+  }
+  if (event->type() == QEvent::MouseButtonRelease && watched == Tree_->viewport() &&
+      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+    FocusEditor();
   if (event->type() == QEvent::ContextMenu && watched == Tree_->viewport()) {
     auto *menuEvent = static_cast<QContextMenuEvent *>(event);
     QTreeWidgetItem *node = Tree_->itemAt(menuEvent->pos());
@@ -260,15 +358,15 @@ bool TfUniBc::eventFilter(QObject *watched, QEvent *event) {
 
 void TfUniBc::select(QTreeWidgetItem *node) {
   Tree_->setCurrentItem(node);
-  if (QWidget *w = PageControl1_->currentWidget()->findChild<QLineEdit *>()) w->setFocus();
+  if (Tree_->currentItem() == node) FocusEditor();
 }
 
 QMenu *TfUniBc::BuildPopupMenu(QTreeWidgetItem *node) {
   popmenu_->clear();
   if (!node) return popmenu_;
-  const auto add = [this, node](const QString &text, int action) {
+  const auto add = [this, node](const QString &text, int action, int member = 0) {
     QAction *a = popmenu_->addAction(text);
-    connect(a, &QAction::triggered, this, [this, action, node] { AkceMenu(action, node); });
+    connect(a, &QAction::triggered, this, [this, action, node, member] { AkceMenu(action, node, member); });
   };
   const params::TEditPar *p = descOf(node);
   const int index = node->data(0, IndexRole).toInt();
@@ -276,9 +374,11 @@ QMenu *TfUniBc::BuildPopupMenu(QTreeWidgetItem *node) {
     add(QStringLiteral("Add") + u' ' + list_.JmenoStruc, 1);
   } else if (p->StructNode != 0) {
     const params::TSeznamParametru *file = params::ParamFile(mpfIx_);
-    for (const params::TEditPar &d : file->Par)
+    for (qsizetype k = 0; k < file->Par.size(); ++k) {
+      const params::TEditPar &d = file->Par[k];
       if (d.BcType == block_.BcType() && d.StructNode == 0 && d.BcItemNr == 0)
-        add(QStringLiteral("Add parameter") + u' ' + d.Popis, 4);
+        add(QStringLiteral("Add parameter") + u' ' + d.Popis, 4, int(k) + 1);
+    }
     add(QStringLiteral("Erase") + u' ' + node->text(0), 3);
   } else if (index >= 0 && p->BcItemNr == 0) {
     QString label, value;
@@ -294,35 +394,41 @@ QTreeWidgetItem *TfUniBc::FindNodeOfItem(int index) const {
   return nullptr;
 }
 
-void TfUniBc::AkceMenu(int action, QTreeWidgetItem *node) {
-  StoreEditorValue(Tree_->currentItem());
+void TfUniBc::AkceMenu(int action, QTreeWidgetItem *node, int member) {
+  if (!StoreEditorValue(Tree_->currentItem())) return;
   const int instance = node->data(0, InstanceRole).toInt();
   const int index = node->data(0, IndexRole).toInt();
-  int show = -1;
+  int show = -1, showRow = -1;
   switch (action) {
     case 1:
       list_.AddBcInstance(block_, mpfIx_);
       break;
     case 2:
+      // The node shown at the row above the erased one is selected after.
+      showRow = RowOf(Tree_, node) - 1;
       list_.DeleteBcItem(index);
-      show = qMax(0, index - 1);
       break;
     case 3:
       list_.DeleteBcInstance(instance);
       break;
-    case 4:
-      show = list_.AddBcItem(instance);
+    case 4: {
+      const params::TEditPar *d = descOfNumber(member);
+      if (!d) return;
+      show = list_.AddBcItem(instance, d->JmenoPar);
       break;
+    }
     default:
       return;
   }
   BuildTree();
-  if (QTreeWidgetItem *n = show >= 0 ? FindNodeOfItem(show) : nullptr) select(n);
+  QTreeWidgetItem *n = show >= 0 ? FindNodeOfItem(show) : showRow >= 0 ? NodeAtRow(Tree_, showRow) : nullptr;
+  if (n) Tree_->setCurrentItem(n);
   ShowNodeEditor();
+  FocusEditor();
 }
 
 void TfUniBc::butExportClick() {
-  StoreEditorValue(Tree_->currentItem());
+  if (!StoreEditorValue(Tree_->currentItem())) return;
   const QString name = AskBcFile(true);
   if (name.isEmpty()) return;
   params::TStanConfData temp;
@@ -330,7 +436,12 @@ void TfUniBc::butExportClick() {
   temp.SetBcMainId(block_.BcMainId());
   temp.SetBcSubsId(block_.BcSubsId());
   QString error;
-  list_.WriteBack(temp, mpfIx_);
+  QStringList refused;
+  if (!list_.WriteBack(temp, mpfIx_, &refused)) {
+    // A file without the refused values would pass for the block.
+    core::ShowError(RefusedText(refused));
+    return;
+  }
   if (!ExportUniBcXml(temp, mpfIx_, name, &error)) core::ShowError(error);
 }
 
@@ -355,12 +466,13 @@ bool EditUniBcBlock(int mpfIx, params::TStanConfData &block) {
   if (shown.Framed()) shown.CutOffFrame();
   shown.AssignPar(mpfIx, false);
   form.Prepare(shown, mpfIx);
-  const bool ok = core::RunForm(form) == QDialog::Accepted;
+  if (core::RunForm(form) == QDialog::Accepted) {
+    block = form.Result();
+    return true;
+  }
   // An import stands even after Cancel.
   if (form.Imported()) block = form.ConfBlock();
-  if (!ok) return form.Imported();
-  form.List().WriteBack(block, mpfIx);
-  return true;
+  return form.Imported();
 }
 
 }  // namespace extconf

@@ -24,11 +24,18 @@ class TfUniBc : public QDialog {
   explicit TfUniBc(QWidget *parent = nullptr);
 
   void Prepare(const params::TStanConfData &block, int mpfIx);
+  // "&Ok": the editor's value stored and the block written back from the
+  // values; the window stays with a message when a value is refused.
+  void accept() override;
   const TUniBcList &List() const { return list_; }
   void BuildTree();
   void ShowNodeEditor();
-  // Stores the editor's value into the node's entry.
-  void StoreEditorValue(QTreeWidgetItem *node);
+  // Stores the editor's value into the node's entry. A value its field
+  // cannot hold is refused with a message naming the field: False, and the
+  // entry keeps its value.
+  bool StoreEditorValue(QTreeWidgetItem *node);
+  // Focuses the shown editor, or the tree when no editor is shown.
+  void FocusEditor();
   // The popup menu of a node (rebuilt for it); its actions run AkceMenu.
   QMenu *BuildPopupMenu(QTreeWidgetItem *node);
 
@@ -36,8 +43,10 @@ class TfUniBc : public QDialog {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
-  void AkceMenu(int action, QTreeWidgetItem *node);
+  // Member: the description (from 1) an "Add parameter" item adds.
+  void AkceMenu(int action, QTreeWidgetItem *node, int member = 0);
   const params::TEditPar *descOf(QTreeWidgetItem *node) const;
+  const params::TEditPar *descOfNumber(int k) const;
   QTreeWidgetItem *FindNodeOfItem(int index) const;
   void select(QTreeWidgetItem *node);
 
@@ -53,10 +62,12 @@ class TfUniBc : public QDialog {
   // The block as the editor ends it: an import replaces the given one.
   const params::TStanConfData &ConfBlock() const { return block_; }
   bool Imported() const { return imported_; }
+  // The block written back from the values when the user confirmed.
+  const params::TStanConfData &Result() const { return result_; }
 
  private:
   QMenu *popmenu_;
-  params::TStanConfData block_;
+  params::TStanConfData block_, result_;
   int mpfIx_ = 0;
   TUniBcList list_;
   QTreeWidgetItem *previous_ = nullptr;
@@ -64,7 +75,8 @@ class TfUniBc : public QDialog {
   bool imported_ = false;
 };
 
-// Edits the block in place; True when the user confirmed.
+// Edits the block in place; True when the user confirmed (or imported a
+// block); the block is not touched otherwise.
 bool EditUniBcBlock(int mpfIx, params::TStanConfData &block);
 
 }  // namespace extconf

@@ -33,6 +33,7 @@
 #include "extconf/ui/tfextkonfigprot2.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -294,6 +295,30 @@ TEST_F(MeterData, ModbusRtuThroughTheStation) {
   EXPECT_EQ(requests[0], H("010300000"
                            "07d0000"));
   EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The request goes by IA in a data packet also while the main window
+// addresses by serial number; its answer is taken whichever station the
+// main window shows.
+TEST_F(MeterData, ReadOutWithSerialNumberAddressing) {
+  behindTcp();
+  testsupport::FakeNetwork network;
+  network.setRows({u"A\tOther\t3"_s}, {0x777777});
+  network.modifikovany = 1;
+  const core::TDruhAdresovani addressing = core::Settings.DruhAdresovani;
+  core::Settings.DruhAdresovani = core::Uni;
+  bool shown = false;
+  testsupport::AnswerModal<TfExtKonfigProt2>(
+      [&](TfExtKonfigProt2 *w) {
+        shown = true;
+        checkTree(w);
+        w->reject();
+      },
+      20000);
+  CreateMeterDataWindow(true);
+  core::Settings.DruhAdresovani = addressing;
+  EXPECT_TRUE(shown);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
 TEST_F(MeterData, ReplyFromAnotherStationEndsInCommError) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +152,42 @@ TEST_F(OpenVpn, OutOfRangeValuesShowTheFirstChoiceAndCancelGivesNothing) {
     QTest::mouseClick(f->findChild<QPushButton *>(S("btCancel")), Qt::LeftButton);
   });
   EXPECT_FALSE(extconf::EditOpenVpnBlock(block).has_value());
+}
+
+// A block that lacks a parameter stops the filling; even when the mode
+// filled before the gap would enable its controls, nothing is editable
+// until "Enable" is clicked.
+TEST_F(OpenVpn, AFillThatStopsAtAMissingParameterLeavesEveryControlDisabled) {
+  QByteArray par(kVpnPar);
+  par.truncate(par.indexOf("PARAMETR OpenVpnLocalPrivateKey"));
+  testsupport::WriteFile(dir.filePath(S("VPN2.PAR")), par);
+  int lacking = 0;
+  ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("VPN2.PAR")), params::ModuleParFile, lacking));
+  TStanConfData partial;
+  partial.SetBcType(9);
+  partial.SetBcMainId(1);
+  partial.SetBcSubsId(0);
+  ASSERT_TRUE(partial.PreassignPar(lacking, true));  // enabled, TLS client
+  testsupport::AnswerModal<TfOpenVpn>([](TfOpenVpn *f) {
+    auto *box = f->findChild<QCheckBox *>(S("chbEnable"));
+    QWidget *inner = f->findChild<QScrollArea *>(S("sbOpenVpn"))->widget();
+    const auto enabled = [inner, box] {
+      QStringList on;
+      for (QWidget *w : inner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w != box && w->isEnabled()) on << w->objectName();
+      return on;
+    };
+    EXPECT_EQ(f->findChild<QComboBox *>(S("kcbAuthMode"))->currentIndex(), 2);
+    EXPECT_EQ(enabled(), QStringList());
+    EXPECT_TRUE(box->isEnabled());
+    box->click();  // off: still nothing
+    EXPECT_EQ(enabled(), QStringList());
+    box->click();  // on: what TLS client needs
+    EXPECT_TRUE(f->findChild<QPlainTextEdit *>(S("memCaCertificate"))->isEnabled());
+    EXPECT_FALSE(f->findChild<QPlainTextEdit *>(S("memDhParams"))->isEnabled());
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btCancel")), Qt::LeftButton);
+  });
+  EXPECT_FALSE(extconf::EditOpenVpnBlock(partial).has_value());
 }
 
 TEST_F(OpenVpn, ExportedValuesComeBackThroughImport) {

@@ -431,6 +431,58 @@ TEST_F(Plcnet, EncapsulatedInDataPacketsAndCyclic) {
   ShowPlcnetWindow();
 }
 
+// With serial-number addressing the data packet still goes to "Connected
+// station IA", and its answer is taken whichever station the main window
+// shows; with the box off, an answer that comes as a data packet is taken
+// too.
+TEST_F(Plcnet, AnswersInDataPacketsAreTakenWithSerialNumbersAndWithTheBoxOff) {
+  testsupport::FakeNetwork network;
+  network.setRows({u"A\tOther\t3"_s}, {0x777777});
+  network.modifikovany = 1;  // not the station asked
+  startEncapsulated();
+  core::Settings.DruhAdresovani = core::Uni;
+  plc.memory[10] = 7;
+  plc.memory[11] = 0;
+  testsupport::AnswerModal<TfPLCNET>(
+      [](TfPLCNET *w) {
+        clickRead(w);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid(w)->item(0, 3)->text() == u"7"_s; }, 10000))
+            << w->StatusText().toStdString();
+        w->reject();
+      },
+      30000);
+  ShowPlcnetWindow();
+  terminal.reset();
+  link.reset();  // the settings go back to their defaults
+
+  // With the box off the frame goes out as it is, and the station gives the
+  // PLC's answer back in a data packet of its own.
+  startEncapsulated();
+  qlink::InstallLinkView();
+  core::Settings.kPlcnetBalitPevix = 0;
+  link->sim.setRawHook([this](testsupport::SimTransport, const QByteArray &bytes, QByteArray &send) {
+    if (!bytes.startsWith('\x68')) return false;
+    sc::Frame f;
+    f.header = quint8(sc::WithCrc | sc::DataKind);
+    f.address.src = 9;
+    f.data = plc.answer(bytes);
+    send = sc::Encode(f);
+    return true;
+  });
+  plc.memory[10] = 8;
+  plc.memory[11] = 0;
+  testsupport::AnswerModal<TfPLCNET>(
+      [](TfPLCNET *w) {
+        EXPECT_FALSE(w->findChild<QCheckBox *>(u"chPEVIX"_s)->isChecked());
+        clickRead(w);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid(w)->item(0, 3)->text() == u"8"_s; }, 10000))
+            << w->StatusText().toStdString();
+        w->reject();
+      },
+      30000);
+  ShowPlcnetWindow();
+}
+
 TEST_F(Plcnet, FileOfElevenAreasIsRefused) {
   startRaw();
   QByteArray text;
@@ -454,6 +506,19 @@ TEST_F(Plcnet, FileOfElevenAreasIsRefused) {
   ASSERT_FALSE(dialogs.messages.isEmpty());
   EXPECT_TRUE(dialogs.messages.last().text.contains(u"10"_s));
   EXPECT_EQ(core::Settings.JmenoSBX, before);
+}
+
+// The grid's header cells are lime, the mark column's too.
+TEST(PlcnetGrid, HeaderCellsAreLime) {
+  TfPLCNET w;
+  w.show();
+  QHeaderView *h = w.findChild<QTableWidget *>(u"Grid"_s)->horizontalHeader();
+  const QImage shot = h->grab().toImage();
+  for (int c = 0; c < 6; ++c) {
+    const QColor px = shot.pixelColor(h->sectionViewportPosition(c) + 3, h->height() / 2);
+    EXPECT_TRUE(px.green() > 200 && px.red() < 128 && px.blue() < 128) << c << " " << px.name().toStdString();
+  }
+  w.reject();
 }
 
 TEST_F(Plcnet, MissingRememberedFileShowsAnEmptyGrid) {

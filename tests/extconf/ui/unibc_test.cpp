@@ -2,6 +2,7 @@
 // the window over it, on a block of static routes of port 1.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -15,10 +16,12 @@
 #include "extconf/ui/tfunibc.h"
 #include "extconf/unibclist.h"
 #include "network/tdbxml.h"
+#include "params/parfile.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/sourcedir.h"
 #include "support/testutil.h"
 
 using extconf::TUniBcList;
@@ -66,11 +69,45 @@ class UniBc : public ::testing::Test {
     return list;
   }
 
+  // The block's values as its bytes hold them.
+  QStringList stored(int mpf, const char *name) {
+    TStanConfData parsed = block;
+    if (parsed.Framed()) parsed.CutOffFrame();
+    EXPECT_TRUE(parsed.AssignPar(mpf, false));
+    QStringList pairs;
+    parsed.GetParam1(S(name), false, pairs);
+    return pairs;
+  }
+
   QTemporaryDir dir;
   testsupport::ScriptedDialogs dialogs;
   int file = 0;
   TStanConfData block;
 };
+
+// The window over a block; whatever fails in Body, the window closes.
+template <class Body>
+void InEditor(Body body) {
+  testsupport::AnswerModal<extconf::TfUniBc>([body](extconf::TfUniBc *f) {
+    struct Closer {
+      extconf::TfUniBc *f;
+      ~Closer() {
+        if (f->isVisible()) f->reject();
+      }
+    } closer{f};
+    body(f, f->findChild<QTreeWidget *>(S("Tree")));
+  });
+}
+
+void ClickNode(QTreeWidget *tree, QTreeWidgetItem *node) {
+  tree->scrollToItem(node);
+  QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+}
+
+void TypeInto(QLineEdit *edit, const QString &text) {
+  edit->selectAll();
+  QTest::keyClicks(edit, text);
+}
 
 TEST(UniBcNames, SplitIntoPrefixAndNumbers) {
   const extconf::TBcParamName n = extconf::SplitBcParamName(S("DLMSMETERTYPE_M1_S3_O2"));
@@ -169,8 +206,42 @@ TEST(UniBcItems, ErasingAnItemRenumbersTheRest) {
   list.DeleteBcItem(0);
   EXPECT_EQ(list.JmenoBc, (QStringList{S("P_M1_S1_O1"), S("P_M1_S1_O2"), S("P_M1_S2_O1")}));
   EXPECT_EQ(list.HodnotaBc, (QStringList{S("b"), S("c"), S("d")}));
-  EXPECT_EQ(list.AddBcItem(1), 2);
-  EXPECT_EQ(list.JmenoBc[2], S("DLMSMETERMEASSUREDPOINT_M1_S1_O1"));
+  EXPECT_EQ(list.AddBcItem(1, S("P_M1")), 2);
+  EXPECT_EQ(list.JmenoBc[2], S("P_M1_S1_O3"));
+  EXPECT_EQ(list.AddBcItem(2, S("Q_M1")), 4);  // another member starts at 1
+  EXPECT_EQ(list.JmenoBc[4], S("Q_M1_S2_O1"));
+  EXPECT_EQ(list.AddBcItem(3, S("P_M1")), -1);
+}
+
+// Written back one value at a time: a parameter of one value that the
+// defaults already hold takes the list's value, and a value the block
+// refuses is named and nothing of the block is kept as whole.
+TEST_F(UniBc, WriteBackKeepsEveryValueAndNamesTheOneRefused) {
+  core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
+  int sample = 0;
+  ASSERT_TRUE(
+      params::FindOrLoadParFile(params::ParConfigPath(S("QX300B.PAR")), params::ModuleParFile, sample));
+  TStanConfData alarm;
+  alarm.SetBcType(5);
+  alarm.SetBcMainId(1);
+  alarm.SetBcSubsId(0);
+  ASSERT_TRUE(alarm.PreassignPar(sample, true));
+  TUniBcList list;
+  list.LoadBcParams(alarm, sample);
+  ASSERT_EQ(list.JmenoBc, QStringList{S("ALARMVSTUPY_M1")});
+  list.HodnotaBc[0] = S("0003H");
+  list.JmenoBc << S("ALARMTEL_M1_O1") << S("ALARMTEL_M1_O2");
+  list.HodnotaBc << S("+420601111222") << S("112");
+  ASSERT_TRUE(list.WriteBack(alarm, sample));
+  EXPECT_EQ(alarm.Bytes(), QByteArray("\x02\x0d+420601111222\x03"
+                                      "112\x00\x03",
+                                      21));
+
+  TUniBcList routes = threeRoutes();
+  routes.HodnotaBc[2] = S("FFFFFH");  // the second route's destination: 2 bytes
+  QStringList refused;
+  EXPECT_FALSE(routes.WriteBack(block, file, &refused));
+  EXPECT_EQ(refused, QStringList{S("CIL_M1_S2")});
 }
 
 TEST_F(UniBc, WindowEditsAHexValueAndAddsARouteFromThePopup) {
@@ -207,6 +278,186 @@ TEST_F(UniBc, WindowEditsAHexValueAndAddsARouteFromThePopup) {
   QStringList pairs;
   parsed.GetParam1(S("CIL_M1"), false, pairs);
   EXPECT_EQ(pairs, QStringList{S("CIL_M1_S1=ffH")});  // as the block writes 0x00FF
+}
+
+// What is typed is kept when the window is confirmed: with "&Ok" at once,
+// and after Down on the last node; the keyboard goes to the editor of a
+// node clicked or reached with the keys in the tree.
+TEST_F(UniBc, TypedValuesAreKeptOnOkAndTheClickedNodesEditorHasTheKeys) {
+  TUniBcList list = threeRoutes();
+  ASSERT_TRUE(list.WriteBack(block, file));
+  InEditor([](extconf::TfUniBc *f, QTreeWidget *tree) {
+    auto *number = f->findChild<QLineEdit *>(S("NumEdit1"));
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 4);  // protocol and three routes
+    QTreeWidgetItem *lastMetric = root->child(3)->child(1);
+    ClickNode(tree, lastMetric);
+    EXPECT_EQ(f->focusWidget(), number);
+    TypeInto(number, S("7"));
+    QTest::keyClick(number, Qt::Key_Down);  // no node below
+    EXPECT_EQ(tree->currentItem(), lastMetric);
+    EXPECT_EQ(lastMetric->text(0), S("Metric : 7"));
+
+    // Keys in the tree: the editor of the node reached takes the keyboard.
+    tree->setFocus();
+    tree->setCurrentItem(root->child(2));  // "Route 2"
+    QTest::keyClick(tree, Qt::Key_Down);
+    EXPECT_EQ(tree->currentItem(), root->child(2)->child(0));
+    EXPECT_EQ(f->focusWidget(), number);
+    TypeInto(number, S("ABC"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+    EXPECT_FALSE(f->isVisible());
+  });
+  ASSERT_TRUE(extconf::EditUniBcBlock(file, block));
+  EXPECT_EQ(stored(file, "CIL_M1"),
+            (QStringList{S("CIL_M1_S1=10H"), S("CIL_M1_S2=abcH"), S("CIL_M1_S3=10H")}));
+  EXPECT_EQ(stored(file, "METRIKA_M1"),
+            (QStringList{S("METRIKA_M1_S1=1"), S("METRIKA_M1_S2=2"), S("METRIKA_M1_S3=7")}));
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+// A value longer than its field is refused in the editor, by the field's
+// name, on Enter, on a move to another node and on "&Ok"; the window stays
+// and every other value is kept.
+TEST_F(UniBc, AValueTheFieldCannotHoldIsRefusedByNameAndNothingElseIsLost) {
+  TUniBcList list = threeRoutes();
+  ASSERT_TRUE(list.WriteBack(block, file));
+  const QByteArray before = block.Bytes();
+  InEditor([this](extconf::TfUniBc *f, QTreeWidget *tree) {
+    auto *number = f->findChild<QLineEdit *>(S("NumEdit1"));
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    QTreeWidgetItem *cil2 = root->child(2)->child(0);
+    ClickNode(tree, cil2);
+    TypeInto(number, S("FFFFF"));
+    QTest::keyClick(number, Qt::Key_Return);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages.last().text, S("Value out of range: Destination : FFFFFH"));
+    EXPECT_EQ(cil2->text(0), S("Destination : 10H"));
+
+    ClickNode(tree, root->child(1)->child(1));  // another node: refused again
+    EXPECT_EQ(dialogs.messages.size(), 2);
+    EXPECT_EQ(tree->currentItem(), cil2);
+    EXPECT_EQ(number->text(), S("FFFFF"));
+
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 3);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->focusWidget(), number);  // back where it is to be put right
+
+    TypeInto(number, S("FFFF"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+    EXPECT_FALSE(f->isVisible());
+  });
+  ASSERT_TRUE(extconf::EditUniBcBlock(file, block));
+  EXPECT_EQ(stored(file, "CIL_M1"),
+            (QStringList{S("CIL_M1_S1=10H"), S("CIL_M1_S2=ffffH"), S("CIL_M1_S3=10H")}));
+  EXPECT_EQ(stored(file, "METRIKA_M1"),
+            (QStringList{S("METRIKA_M1_S1=1"), S("METRIKA_M1_S2=2"), S("METRIKA_M1_S3=3")}));
+  EXPECT_EQ(dialogs.messages.size(), 3);
+
+  // Cancelled with a refused value: the block stays as it was.
+  const QByteArray kept = block.Bytes();
+  InEditor([](extconf::TfUniBc *f, QTreeWidget *tree) {
+    ClickNode(tree, tree->topLevelItem(0)->child(1)->child(1));
+    TypeInto(f->findChild<QLineEdit *>(S("NumEdit1")), S("300"));  // one byte
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZrusit")), Qt::LeftButton);
+  });
+  EXPECT_FALSE(extconf::EditUniBcBlock(file, block));
+  EXPECT_EQ(block.Bytes(), kept);
+  EXPECT_NE(kept, before);
+  EXPECT_EQ(dialogs.messages.last().text, S("Value out of range: Metric : 300"));
+}
+
+// Meters with repeatable points, and scales with a float factor.
+const char kMetersPar[] =
+    "PARAMETR METERS;\r\n  TEXT_E=Meters; FUNKCE=BC; BCTYPE=8;\r\nEND\r\n"
+    "PARAMETR METER;\r\n  TEXT_E=Meter; BCTYPE=8; POZICE=1; STRUCTNODE=1; BCITEMNR=0; "
+    "BCITEMNRCHRS=1;\r\nEND\r\n"
+    "PARAMETR POINT;\r\n  TEXT_E=Point; BCTYPE=8; STRUCTREF=1; POZICE=1; FORMAT=DEC; LEN=1; BCITEMNR=0; "
+    "BCITEMNRCHRS=1;\r\nEND\r\n"
+    "PARAMETR SCALES;\r\n  TEXT_E=Scales; FUNKCE=BC; BCTYPE=6;\r\nEND\r\n"
+    "PARAMETR SCALE;\r\n  TEXT_E=Scale; BCTYPE=6; POZICE=1; STRUCTNODE=1; BCITEMNR=0; "
+    "BCITEMNRCHRS=1;\r\nEND\r\n"
+    "PARAMETR FACTOR;\r\n  TEXT_E=Factor; BCTYPE=6; STRUCTREF=1; POZICE=1; FORMAT=FLOAT; LEN=4; "
+    "INIT=1;\r\nEND\r\n";
+
+class UniBcMeters : public UniBc {
+ protected:
+  void SetUp() override {
+    UniBc::SetUp();
+    testsupport::WriteFile(dir.filePath(S("METERS.PAR")), QByteArray(kMetersPar));
+    ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("METERS.PAR")), params::ModuleParFile, meters));
+  }
+  TStanConfData blockOf(quint16 type, const QStringList &pairs, const char *name) {
+    TStanConfData b;
+    b.SetBcType(type);
+    b.SetBcMainId(1);
+    b.SetBcSubsId(2);
+    EXPECT_TRUE(b.PreassignPar(meters, true));
+    QStringList p = pairs;
+    EXPECT_TRUE(b.SetParam1(S(name), true, &p));
+    return b;
+  }
+  int meters = 0;
+};
+
+// After "Erase" of an item the node shown just above it is selected: for
+// the first point of a meter, the meter itself. "Add parameter" adds a
+// point at the end of the meter, selected with its editor focused.
+TEST_F(UniBcMeters, EraseSelectsTheNodeAboveAndAddSelectsTheNewPoint) {
+  block =
+      blockOf(8, {S("POINT_M1_S1_O1=1"), S("POINT_M1_S1_O2=2"), S("POINT_M1_S2_O1=3"), S("POINT_M1_S2_O2=4")},
+              "POINT");
+  InEditor([](extconf::TfUniBc *f, QTreeWidget *tree) {
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    ASSERT_EQ(root->childCount(), 3);
+    QTreeWidgetItem *first = root->child(2)->child(0);
+    EXPECT_EQ(first->text(0), S("Point 1 : 3"));
+    ClickNode(tree, first);
+    QMenu *menu = f->BuildPopupMenu(first);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), S("Erase Point 1"));
+    menu->actions()[0]->trigger();
+    root = tree->topLevelItem(0);
+    EXPECT_EQ(tree->currentItem(), root->child(2));
+    EXPECT_EQ(root->child(2)->text(0), S("Meter 2"));
+    EXPECT_EQ(root->child(2)->child(0)->text(0), S("Point 1 : 4"));
+
+    menu = f->BuildPopupMenu(root->child(1));
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), S("Add parameter Point"));
+    menu->actions()[0]->trigger();
+    root = tree->topLevelItem(0);
+    QTreeWidgetItem *added = root->child(1)->child(2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(tree->currentItem(), added);
+    EXPECT_EQ(added->text(0), S("Point 3 : "));
+    auto *number = f->findChild<QLineEdit *>(S("NumEdit1"));
+    EXPECT_EQ(f->focusWidget(), number);
+    TypeInto(number, S("9"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(extconf::EditUniBcBlock(meters, block));
+  EXPECT_EQ(stored(meters, "POINT_M1"), (QStringList{S("POINT_M1_S1_O1=1"), S("POINT_M1_S1_O2=2"),
+                                                     S("POINT_M1_S1_O3=9"), S("POINT_M1_S2_O1=4")}));
+}
+
+// A float is typed with at most 4 decimals.
+TEST_F(UniBcMeters, FloatTakesFourDecimals) {
+  block = blockOf(6, {S("FACTOR_M1_S1=2.5")}, "FACTOR");
+  InEditor([](extconf::TfUniBc *f, QTreeWidget *tree) {
+    QTreeWidgetItem *factor = tree->topLevelItem(0)->child(1)->child(0);
+    ClickNode(tree, factor);
+    auto *edit = f->findChild<QLineEdit *>(S("EditDLMS"));
+    EXPECT_EQ(f->focusWidget(), edit);
+    EXPECT_EQ(edit->text(), S("2.5000"));
+    TypeInto(edit, S("1.23456"));
+    EXPECT_EQ(edit->text(), S("1.2345"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(extconf::EditUniBcBlock(meters, block));
+  EXPECT_EQ(stored(meters, "FACTOR_M1"), QStringList{S("FACTOR_M1_S1=  1.2345")});
 }
 
 }  // namespace
