@@ -187,10 +187,14 @@ bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolde
   return true;
 }
 
+QString LoaderDefinitionFile() {
+  return core::FindPathCaseInsensitive(core::NormalizeDir(core::Settings.Adresare.KONFIG) +
+                                       QStringLiteral("DefFile.LDR"));
+}
+
 bool ReadLoaderDefinitions(QString *error) {
-  const QString config = core::NormalizeDir(core::Settings.Adresare.KONFIG);
   const QString firmware = core::NormalizeDir(core::Settings.Adresare.Lad);
-  const QString file = core::FindPathCaseInsensitive(config + QStringLiteral("DefFile.LDR"));
+  const QString file = LoaderDefinitionFile();
   QString why;
   QStringList refused;
   const bool read = ReadLoaderDefinitionsFrom(file, firmware, &why, &refused);

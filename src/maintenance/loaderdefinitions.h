@@ -45,6 +45,9 @@ constexpr int MaxLoaderDefinitions = 100;
 void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &record,
                      QStringList *refused = nullptr);
 
+// "DefFile.LDR" of the configuration folder.
+QString LoaderDefinitionFile();
+
 // Rebuilds LoaderDefinitions from "DefFile.LDR" in the configuration
 // folder; firmware files lie in the firmware folder. A missing or empty file
 // leaves the table empty and is no error; a file that cannot be read is

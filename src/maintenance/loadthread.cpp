@@ -482,7 +482,8 @@ bool TLoadThread::RefreshDefinition() {
 bool TLoadThread::ZjistiInfoOSouborech() {
   bool result = false;
   sync([&] {
-    if (maintenance::LoaderDefinitionCount == 0) {
+    // The file as it is now, the definitions as they were read.
+    if (!core::FileHasData(LoaderDefinitionFile())) {
       if (OnShowMessage) OnShowMessage(Tr("File not found DEFFILE.LDR"));
       return;
     }

@@ -157,9 +157,9 @@ namespace {
 // How often a refused send (a deadlock, its key still taken) is tried in
 // one transfer before it stays queued.
 constexpr int kSendTries = 4;
-// Seconds a send waits for another user's session that holds its key, and
-// for one of this user's that it ended; both below the client's read
-// time-out.
+// Seconds a send waits for a session that holds its key before it looks at
+// which one that is, and for one of this user's that it ended; both below
+// the client's read time-out.
 constexpr int kLockWait = 2;
 constexpr int kEndedWait = 5;
 // Fresh keys locked by one statement.
@@ -194,6 +194,13 @@ std::optional<QByteArray> scalar(TMyDB &db, const QByteArray &query) {
   return row ? std::optional(row->value(0)) : std::nullopt;
 }
 
+// How a record's lock came to this session.
+enum class TLockGot {
+  Free,       // nobody held it
+  GivenBack,  // the session that held it let it go
+  Ended,      // its holder was ended
+};
+
 // A queued record on its way.
 struct TQueued {
   QByteArray original;   // as the file held it
@@ -204,6 +211,7 @@ struct TQueued {
   bool fresh = false;
   bool locked = false;     // this session holds its key's lock
   bool attempted = false;  // its insert went to the client in this transfer
+  TLockGot got = TLockGot::Free;
 };
 
 enum class TSent { Stored, Refused, LineLost };
@@ -211,6 +219,8 @@ struct TSendResult {
   TSent how = TSent::Refused;
   quint32 id = 0;
   QString error;
+  bool unlocked = false;   // refused before its lock was got: tried again
+  bool byAnother = false;  // found stored after another session sent it
 };
 
 TSendResult failure(TMyDB &db) {
@@ -242,28 +252,38 @@ bool lockFresh(TMyDB &db, QList<TQueued> &queue, qsizetype from) {
 }
 
 // Takes the lock of a record that an earlier transfer may have sent. A
-// session that still holds it may still deliver that copy, however late: a
-// session of this user's is ended, and the server frees the lock only once
-// whatever it was running is over. Another user's session is waited for a
-// while, never ended.
-TSendResult lockSent(TMyDB &db, const QByteArray &lock) {
-  const QByteArray name = db.Quote(lock);
+// transfer holds a key's lock from before its insert goes out until the
+// answer has come, so a live one soon gives it back: a holder is waited for
+// first. A session of this user's that still holds it, idle or in an insert
+// all that while, sent a copy whose answer never came and may still deliver
+// it, however late: it is ended, and the server frees the lock only once
+// whatever it was running is over. A session busy with anything else (a
+// live transfer) and another user's are never ended.
+TSendResult lockSent(TMyDB &db, TQueued &q) {
+  const QByteArray name = db.Quote(q.lock);
   auto getLock = [&](int seconds) {
     return scalar(db, "SELECT GET_LOCK(" + name + ", " + QByteArray::number(seconds) + ")");
   };
   std::optional<QByteArray> got = getLock(0);
   if (got == "0") {
+    if (q.got == TLockGot::Free) q.got = TLockGot::GivenBack;
+    got = getLock(kLockWait);
+  }
+  if (got == "0") {
     const std::optional<QByteArray> holder =
         scalar(db, "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = IS_USED_LOCK(" + name +
                        ") AND ID <> CONNECTION_ID() AND USER = LEFT(USER(), CHAR_LENGTH(USER()) - "
-                       "CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', -1)) - 1)");
+                       "CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', -1)) - 1) AND TIME >= " +
+                       QByteArray::number(kLockWait) + " AND (COMMAND = 'Sleep' OR INFO LIKE 'INSERT%')");
     if (!holder && lineLost(db)) return failure(db);
     bool ours = false;
     const qulonglong id = holder ? holder->toULongLong(&ours) : 0;
-    // A failed KILL (the session ended meanwhile) leaves the wait below.
-    if (ours && !db.ExecQuery("KILL CONNECTION " + QByteArray::number(id)) && lineLost(db))
-      return failure(db);
-    got = getLock(ours ? kEndedWait : kLockWait);
+    if (ours) {
+      // A failed KILL (the session ended meanwhile) leaves the wait below.
+      if (!db.ExecQuery("KILL CONNECTION " + QByteArray::number(id)) && lineLost(db)) return failure(db);
+      q.got = TLockGot::Ended;
+      got = getLock(kEndedWait);
+    }
   }
   if (got == "1") return {TSent::Stored, 0, {}};
   if (!got) return failure(db);
@@ -277,7 +297,8 @@ TSendResult lockSent(TMyDB &db, const QByteArray &lock) {
 // looked for, and inserted when it is not there.
 TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert) {
   if (!q.locked) {
-    const TSendResult lock = lockSent(db, q.lock);
+    TSendResult lock = lockSent(db, q);
+    lock.unlocked = true;
     if (lock.how != TSent::Stored) return lock;
     q.locked = true;
   }
@@ -285,7 +306,11 @@ TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert) {
     const std::optional<QByteArray> lookup = QueuedInsertLookup(db, q.statement);
     const std::optional<QList<QByteArray>> row = lookup ? firstRow(db, *lookup) : std::nullopt;
     if (!row) return failure(db);
-    if (!row->isEmpty()) return {TSent::Stored, row->value(0).toUInt(), {}};
+    if (!row->isEmpty()) {
+      TSendResult found{TSent::Stored, row->value(0).toUInt(), {}};
+      found.byAnother = q.got == TLockGot::GivenBack;
+      return found;
+    }
   }
   q.attempted = true;
   if (!db.ExecQuery(insert)) return failure(db);
@@ -297,10 +322,14 @@ TSendResult send(TMyDB &db, TQueued &q, const QByteArray &insert) {
   for (int tries = 0; tries < kSendTries; ++tries) {
     if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 * tries));
     r = sendOnce(db, q, insert);
-    if (r.how != TSent::Refused) return r;
+    if (r.how != TSent::Refused) break;
     // Refused by the server on this try only, or still locked.
-    if (!retryable(db.LastErrorNumber()) && q.locked) return r;
+    if (!r.unlocked && !retryable(db.LastErrorNumber())) break;
   }
+  // Its answer has come: whoever sends it next need not wait for this
+  // session. A lock whose answer was lost stays with its session.
+  if (q.locked && r.how != TSent::LineLost && db.ExecQuery("DO RELEASE_LOCK(" + db.Quote(q.lock) + ")"))
+    q.locked = false;
   return r;
 }
 
@@ -348,9 +377,10 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     }
   }
   // A record is sent under its key's named lock, which its session holds
-  // until it ends: a later send of the same record waits for that session,
-  // or ends it, so whatever copy it may still deliver is in before the row
-  // is looked for, and never after. A fresh record is sent with a plain
+  // until the insert's answer has come, or until it ends when that answer
+  // was lost: a later send of the same record waits for that session, or
+  // ends it, so whatever copy it may still deliver is in before the row is
+  // looked for, and never after. A fresh record is sent with a plain
   // insert; only one that may be stored already is looked for in the table.
   bool lost = false;
   QList<QByteArray> kept;
@@ -371,6 +401,9 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     if (!lost && q.fresh && !q.locked) lost = !lockFresh(db, queue, i);
     const TSendResult sent = lost ? TSendResult{TSent::LineLost, 0, db.GetErrorText()} : send(db, q, *insert);
     if (sent.how == TSent::Stored) {
+      if (sent.byAnother)
+        status(core::TranslateText(QStringLiteral("Stored already, sent by another connection: ")) +
+               QString::number(sent.id));
       ++r.Sent;
       if (r.Sent == 1) r.FirstId = sent.id;
       continue;

@@ -64,14 +64,17 @@ struct TTransferResult {
 // connection nothing is sent and the file stays. A damaged remainder stays
 // in the file too. Each record of the program's own gets a key in its
 // PARAMS header, kept in the file before it is sent, and is sent under the
-// server's named lock of that key. A record that was never sent goes as a
-// plain insert; one that may have been (it has a key already) waits for
-// any session still holding its lock, ending it when it is this user's,
-// and is inserted only when no row holds its key: whatever copy of it
-// reaches the server, and whenever, the record is stored once. A send the
-// server refused for a lock or deadlock is tried again a few times. Once
-// the line is lost nothing more is sent; a record never sent is kept
-// without a key.
+// server's named lock of that key, given back once the insert's answer has
+// come. A record that was never sent goes as a plain insert; one that may
+// have been (it has a key already) waits for any session holding its lock,
+// ending it only when it is this user's and has sat idle, or in an insert,
+// for the whole wait (a copy that may still deliver it), and is inserted
+// only when no row holds its key: whatever copy of it reaches the server,
+// and whenever, the record is stored once. A record found stored after
+// another live session gave its lock back is reported as sent by another
+// connection. A send the server refused for a lock or deadlock is tried
+// again a few times. Once the line is lost nothing more is sent; a record
+// never sent is kept without a key.
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status);
 // A new key for a queued record.

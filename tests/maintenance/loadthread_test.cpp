@@ -41,6 +41,7 @@ class Upload : public ::testing::Test {
     core::Settings.ParObec.TimeOutUDP = QStringLiteral("600");
     core::Settings.ParLadovani = {1, S("4"), 0, S("600"), S("0"), 1};
     core::Settings.Adresare.STA = link.dir.path();
+    core::Settings.Adresare.KONFIG = link.dir.path();
     qlink::State().TargetIa = 1;
     mainImage = image(1000, 1);
     loadImage = image(300, 2);
@@ -238,6 +239,21 @@ TEST_F(Upload, BadImageFilesAreRefused) {
   thread->start();
   ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }));
   EXPECT_EQ(messages.first(), S("Type of station not found in DEFFILE.LDR"));
+}
+
+// The upload looks at the definition file itself, as read at start-up: a
+// file removed since then stops it before anything but the status request
+// is sent.
+TEST_F(Upload, ADefinitionFileRemovedSinceItWasReadStopsTheUpload) {
+  ASSERT_TRUE(QFile::remove(link.dir.filePath(S("DefFile.LDR"))));
+  makeThread();
+  thread->PocatecniAktivace();
+  thread->start();
+  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 5000)) << "the upload went on";
+  EXPECT_EQ(messages.first(), S("File not found DEFFILE.LDR"));
+  testsupport::Pump(100);
+  EXPECT_FALSE(thread->Display().tlacStartEnabled);
+  EXPECT_EQ(loader.subCommands, QList<quint8>{0xA0});
 }
 
 namespace {

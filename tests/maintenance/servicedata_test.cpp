@@ -534,7 +534,14 @@ TEST_F(ServiceQueueTransfer, ASessionStillHoldingTheRecordIsEndedOnlyWhenItIsThi
     }
     transfer.join();
     EXPECT_EQ(r.Sent, 1);
-    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+    // The copy of a session that gave the record back by itself is named
+    // as another connection's; one this transfer ended is not.
+    if (c.otherUser) {
+      ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+      EXPECT_TRUE(lines[0].contains(u"sent by another connection"_s)) << lines[0].toStdString();
+    } else {
+      EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+    }
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(StoredKeys(), (QMap<QByteArray, int>{{QueuedInsertKey(*keyed), 1}}));
     const auto ids = centraltest::Rows(db, "SELECT ID FROM STATIONS");
@@ -648,6 +655,88 @@ TEST_F(ServiceQueueTransfer, TwoTechniciansSendingAtOnceAreNeitherRefusedNorDoub
   notes.sort();
   expected.sort();
   EXPECT_EQ(notes, expected);
+}
+
+// Two program copies sharing one program folder send the same queue file at
+// once: neither ends the other's connection, every record is stored once,
+// and a copy that meets a record the other is sending says so.
+TEST_F(ServiceQueueTransfer, TwoCopiesSendingOneQueueAtOnceEndNoConnectionAndStoreEachRecordOnce) {
+  constexpr int kRecords = 5;
+  // Inserts that take a while, as on a busy server: the copies meet on a
+  // record while the other one sends it.
+  ASSERT_TRUE(
+      db.ExecQuery(QByteArray("CREATE TRIGGER STATIONS_SLOW BEFORE INSERT ON STATIONS FOR EACH ROW "
+                              "SET @qx_slow = SLEEP(0.1)")))
+      << db.GetErrorText().toStdString();
+  const struct {
+    const char *name;
+    bool keyed;  // an earlier transfer left the records with their keys
+  } cases[] = {{"keyed queue, both start together", true},
+               {"new queue, the second starts once the first has keyed it", false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(db.ExecQuery(QByteArray("DELETE FROM STATIONS")));
+    QFile::remove(file);
+    QStringList expected;
+    for (int i = 0; i < kRecords; ++i) {
+      TServiceCheckIn d;
+      d.VyrCislo = 4194561;
+      d.Params = params;
+      d.Notes = u"copy %1"_s.arg(i);
+      expected << d.Notes;
+      const QByteArray record = ServiceInsertStatement(d);
+      ASSERT_TRUE(
+          QueueServiceStatement(file, c.keyed ? *WithQueuedInsertKey(record, NewServiceQueueKey()) : record));
+    }
+    struct Copy {
+      TMyDB db;
+      QStringList lines;
+      TTransferResult result;
+      QByteArray id;
+    } copies[2];
+    for (Copy &copy : copies) {
+      ASSERT_NO_FATAL_FAILURE(ConnectTo(copy.db, server->port, 30, false));
+      copy.id = centraltest::Rows(copy.db, "SELECT CONNECTION_ID()").value(0).value(0);
+    }
+    auto run = [this](Copy &copy) {
+      copy.result = TransferServiceQueue(copy.db, true, file, [&copy](const QString &s) { copy.lines << s; });
+    };
+    std::atomic<int> ready{0};
+    std::thread first([&] {
+      ++ready;
+      while (c.keyed && ready < 2) std::this_thread::yield();
+      run(copies[0]);
+    });
+    if (!c.keyed)
+      for (int i = 0; i < 500 && !ReadFile(file).contains("\r\nContent-ID: <"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::thread second([&] {
+      ++ready;
+      while (ready < 2) std::this_thread::yield();
+      run(copies[1]);
+    });
+    first.join();
+    second.join();
+
+    QStringList said;
+    for (Copy &copy : copies) {
+      EXPECT_EQ(copy.result.Sent, kRecords) << copy.lines.join(u'\n').toStdString();
+      // Still the session it started with, and it ended none.
+      EXPECT_EQ(centraltest::Rows(copy.db, "SELECT CONNECTION_ID()").value(0).value(0), copy.id);
+      EXPECT_EQ(centraltest::Rows(copy.db, "SHOW SESSION STATUS LIKE 'Com_kill'").value(0).value(1), "0");
+      said << copy.lines;
+    }
+    for (const QString &l : std::as_const(said))
+      EXPECT_TRUE(l.contains(u"sent by another connection"_s)) << l.toStdString();
+    EXPECT_FALSE(said.isEmpty()) << "neither copy met the other";
+    EXPECT_FALSE(QFile::exists(file));
+    QStringList notes;
+    const QMap<QByteArray, int> keys = StoredKeys(&notes);
+    EXPECT_EQ(keys.size(), kRecords);
+    for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+    notes.sort();
+    EXPECT_EQ(notes, expected);
+  }
 }
 
 TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {

@@ -78,7 +78,7 @@ TfDotazVse::TfDotazVse(const QString &question, const QString &checkCaption, boo
       chVse_(core::Named<QCheckBox>(this, u"chVse")) {
   setObjectName(QStringLiteral("fDotazVse"));
   setWindowTitle(QStringLiteral("Quendrax"));
-  auto *image = new QLabel(this);
+  auto *image = core::Named<QLabel>(this, u"Image1");
   image->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(41, 41));
   Label1_->setText(question);
   Label1_->setWordWrap(true);

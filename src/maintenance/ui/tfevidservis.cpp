@@ -24,6 +24,7 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -678,6 +679,9 @@ TfEvidServis *OpenWindow() {
 void CheckInServicedStation() {
   quint16 ia = 0;
   if (!core::GetTargetIa(ia)) return;
+  // The record is of the main window's current station: without one there
+  // is nothing to check in.
+  if (core::CurrentNetworkView().ModifikovanyObjekt().value_or(0) == 0) return;
   TfEvidServis *w = OpenWindow();
   w->PrepareCheckIn();
   w->LockMain();

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -62,6 +63,10 @@ class TfDialPrepis : public QDialog {
   explicit TfDialPrepis(const QString &question, QWidget *parent = nullptr) : QDialog(parent) {
     setObjectName(QStringLiteral("fDialPrepis"));
     setWindowTitle(QStringLiteral("Quendrax"));
+    // A title bar with the system menu and its close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    Image1_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(41, 41));
     Label1_->setText(question);
     Label1_->setWordWrap(true);
     Label1_->setMinimumSize(367, 57);
@@ -82,13 +87,18 @@ class TfDialPrepis : public QDialog {
     PrepsatVse_->setText(QStringLiteral("Přepsat vše"));
     Preskocit_->setText(QStringLiteral("Přeskočit"));
     Storno_->setText(QStringLiteral("&Cancel"));
+    auto *text = new QHBoxLayout;
+    text->addWidget(Image1_, 0, Qt::AlignTop);
+    text->addWidget(Label1_, 1);
     auto *top = new QVBoxLayout(this);
-    top->addWidget(Label1_);
+    top->addLayout(text);
     top->addLayout(buttons);
+    resize(455, 120);
   }
   ToDialSoubor AVysledek = oDialSouborStorno;
 
  private:
+  QLabel *Image1_ = core::Named<QLabel>(this, u"Image1");
   QLabel *Label1_ = core::Named<QLabel>(this, u"Label1");
   QPushButton *Prepsat_ = core::Named<QPushButton>(this, u"butPrepsat");
   QPushButton *PrepsatVse_ = core::Named<QPushButton>(this, u"butPrepsatVse");

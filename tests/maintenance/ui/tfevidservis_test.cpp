@@ -415,6 +415,27 @@ TEST_F(ServiceCheckIn, ARefusedOrUnansweredStatisticsStepEndsTheCheckInWithItsRe
   core::Settings.ParObec.TimeOutInst = u"600"_s;
 }
 
+// A check-in is made on the main window's current station: without one it
+// does not start, and nothing is asked of the station.
+TEST_F(ServiceCheckIn, WithoutACurrentStationNoCheckInStarts) {
+  testsupport::FakeNetwork network;
+  network.setRows({u"S1\tSimulated\t1"_s}, {qint32(link->sim.config.SN)});
+  network.modifikovany = 0;
+  qlink::InstallLinkView();
+  const qsizetype before = link->sim.requests.size();
+  CheckInServicedStation();
+  QApplication::processEvents();
+  bool opened = false;
+  for (QWidget *t : QApplication::topLevelWidgets())
+    if (auto *w = qobject_cast<TfEvidServis *>(t)) {
+      opened = opened || w->isVisible();
+      w->close();
+    }
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(link->sim.requests.size(), before);
+}
+
 // Esc, Quit or the window's close box while a step waits for the station
 // ends that wait and the check-in, releases the window and unlocks the main
 // window.

@@ -54,6 +54,7 @@ class UploadWindow : public ::testing::Test {
     image = img;
     testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), img);
     testsupport::WriteFile(link.dir.filePath(S("L21.BIN")), "loader");
+    core::Settings.Adresare.KONFIG = link.dir.path();
     const QString defs = link.dir.filePath(S("DefFile.LDR"));
     testsupport::WriteFile(defs,
                            "21 M21.BIN 8000 40000 L21.BIN 1000 8000 TYPE21 CONFIRM=N MINTIMEOUT=3000\n");

@@ -19,6 +19,7 @@
 #include "maintenance/centralnetworks.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/ui/syncdialogs.h"
+#include "maintenance/ui/tfqelevid.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
@@ -250,6 +251,27 @@ TEST(SyncDialogs, ChangeIdAndSaveForAllAnswer) {
     QTest::mouseClick(d->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
   });
   EXPECT_TRUE(AskSaveForAll(S("Save?"), S("For all"), forAll));
+}
+
+// The overwrite question shows a question picture beside its text, keeps
+// its size and offers only the system menu; closing it there answers
+// Cancel.
+TEST(SyncDialogs, OverwriteQuestionHasItsPictureAndClosesAsCancel) {
+  testsupport::AnswerModal<QDialog>([](QDialog *d) {
+    EXPECT_EQ(d->objectName(), S("fDialPrepis"));
+    auto *image = d->findChild<QLabel *>(S("Image1"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_FALSE(image->pixmap().isNull());
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_EQ(d->size(), QSize(455, 120));
+    const Qt::WindowFlags flags = d->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+    for (const Qt::WindowType other :
+         {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+      EXPECT_FALSE(flags.testFlag(other)) << other;
+    d->close();
+  });
+  EXPECT_EQ(AskOverwriteFile(S("File x.DBR exist, overwrite?")), oDialSouborStorno);
 }
 
 }  // namespace
