@@ -437,8 +437,8 @@ void TfSpekAna::TakeSample(const QByteArray &answer) {
     DataUlozeni.append(s);
   else
     DataUlozeni.last() = s;
-  const double bottom = double(std::llround(eKmitMin->value())) * 1000;
-  const double top = double(std::llround(eKmitMax->value())) * 1000;
+  const double bottom = WholeKhzAsHz(eKmitMin->value());
+  const double top = WholeKhzAsHz(eKmitMax->value());
   DrawSpectralSample(top, bottom, s, PocetKroku, count);
   if (count == 1) DrawSpectralSample(top, bottom, s, count, count);
   if (double(s.Frequency) == eKmitMax->value() * 1000) core::PlaySoundEnd();
