@@ -124,7 +124,7 @@ QStringList NetworkCheckDifferences(const network::TLinkMatrix &matrix,
       // An IA above 255 cannot be named in the file: such a pair is listed
       // as not checked, so the report never calls it as planned.
       const bool beyond = ia > 255 || ib > 255;
-      if (!beyond && (ia < 1 || ib < 1)) continue;
+      // A station without an IA has no entries either: listed with "---".
       const int h = beyond ? 255 : aret.Hops(ia, ib);
       // One hop more than the project's path is still as planned.
       if (!beyond && h <= project + 1) continue;

@@ -68,7 +68,7 @@ QStringList ModuleDiagLogLines(const QString &caption, const QString &pcTime, co
 
 void WriteModuleDiagLog(const QString &caption, const QString &station,
                         const std::array<QString, ModuleDiagFields> &labels, const TModuleDiagTexts &texts) {
-  TStaFile f(S(u"DiagModul"));
+  TStaFile f(S(u"EInOutError by writing"), S(u"EInOutError by creating STA"));
   if (f.IsOpen()) f.Line(QString());
   for (const QString &line : ModuleDiagLogLines(
            caption, QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), station,

@@ -13,15 +13,20 @@ void PutU32(QByteArray &b, quint32 v) {
 
 quint32 Hz(double v) { return quint32(qBound(0.0, v, 4294967295.0)); }
 
+// nearbyint rounds halves to the even neighbour in the default mode.
+double SpectralRound(double v) { return std::nearbyint(v); }
+
 }  // namespace
+
+quint32 WholeKhzAsHz(double khz) { return Hz(SpectralRound(khz) * 1000.0); }
 
 QByteArray BuildSpectralRequest(bool start, double startKhz, double stopKhz, double stepKhz,
                                 quint16 sampleMs) {
   QByteArray b;
   b.append(char(0x01)).append(char(0x26)).append(char(start ? 1 : 0));
-  PutU32(b, Hz(double(std::llround(startKhz)) * 1000.0));
-  PutU32(b, Hz(double(std::llround(stopKhz)) * 1000.0));
-  PutU32(b, Hz(double(std::llround(stepKhz * 1000.0))));
+  PutU32(b, WholeKhzAsHz(startKhz));
+  PutU32(b, WholeKhzAsHz(stopKhz));
+  PutU32(b, Hz(SpectralRound(stepKhz * 1000.0)));
   b.append(char(sampleMs >> 8)).append(char(sampleMs));
   return b;
 }
@@ -38,7 +43,7 @@ bool DecodeSpectralAnswer(const quint8 *msg, int length, TSpectralSample &sample
 
 int CountFromStep(double start, double stop, double step) {
   if (step == 0) return 0;
-  return int(std::lround((stop - start) / step)) + 1;
+  return int(SpectralRound((stop - start) / step)) + 1;
 }
 
 double LabelStep(double start, double stop) {

@@ -20,6 +20,10 @@ struct TSpectralSample {
   bool operator==(const TSpectralSample &) const = default;
 };
 
+// A frequency in kHz rounded to whole kHz, as Hz; a half goes to the even
+// neighbour (435012.5 kHz gives 435012000 Hz).
+quint32 WholeKhzAsHz(double khz);
+
 // The 17 request bytes (class and code first): the flag, start and stop in
 // whole kHz as Hz, the step in Hz and the sample length in ms, big-endian.
 QByteArray BuildSpectralRequest(bool start, double startKhz, double stopKhz, double stepKhz,
@@ -29,7 +33,8 @@ QByteArray BuildSpectralRequest(bool start, double startKhz, double stopKhz, dou
 // sample or too short. Last is set when no sample follows.
 bool DecodeSpectralAnswer(const quint8 *msg, int length, TSpectralSample &sample, bool &last);
 
-// Samples of a sweep from start to stop in this step (0 for a zero step).
+// Samples of a sweep from start to stop in this step (0 for a zero step):
+// the steps rounded, a half to the even neighbour, plus one.
 int CountFromStep(double start, double stop, double step);
 // The frequency labels' step in kHz for a span from Start to Stop.
 double LabelStep(double start, double stop);

@@ -7,14 +7,17 @@
 
 namespace diag {
 
-TStaFile::TStaFile(const QString &what) {
+TStaFile::TStaFile(const QString &what)
+    : TStaFile(QStringLiteral("EInOutError by writing ") + what,
+               QStringLiteral("EInOutError by creating STA for writing ") + what) {}
+
+TStaFile::TStaFile(const QString &writingError, const QString &creatingError) {
   const QString name = core::GetStaFileName();
   file_.setFileName(name);
   if (core::FileHasData(name)) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
-      qlink::WriteLog(QStringLiteral("EInOutError by writing ") + what);
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) qlink::WriteLog(writingError);
   } else if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    qlink::WriteLog(QStringLiteral("EInOutError by creating STA for writing ") + what);
+    qlink::WriteLog(creatingError);
   }
 }
 

@@ -11,8 +11,11 @@ namespace diag {
 class TStaFile {
  public:
   // Opens the file for appending when it has data, else creates it. What
-  // names the writer in the log lines ("PING", "STA"...).
+  // names the writer in the log lines ("PING", "STA"...): "EInOutError by
+  // writing " + What or "EInOutError by creating STA for writing " + What.
   explicit TStaFile(const QString &what);
+  // The same with the two log lines given whole.
+  TStaFile(const QString &writingError, const QString &creatingError);
   ~TStaFile();
   bool IsOpen() const { return file_.isOpen(); }
   // One line, ended by CR LF, as Windows-1250 text.

@@ -140,6 +140,16 @@ TEST(NetworkCheck, PairsWithAnIaAbove255AreListedAsNotChecked) {
                "S3-S2:\t   1/not checked (IA above 255)"}));
 }
 
+TEST(NetworkCheck, AStationWithoutAnIaIsListedWithoutAReportedCount) {
+  CheckFixture f;
+  f.m(3, 4) = f.m(4, 3) = f.m(1, 5) = f.m(5, 1) = 0;
+  f.st[3].Ia = 0;  // no IA in the database
+  const TAretSections a = TAretSections::FromLines(
+      L({"LOG 20", "10:10:1:1,30:30:1:1", "LOG 10", "20:20:1:1", "LOG 30", "20:20:1:1"}));
+  EXPECT_EQ(diag::NetworkCheckDifferences(f.m, f.st, 2, a),
+            L({"Od - DoProjekt/ARET", "S2-S3:\t   1/---", "S3-S2:\t   1/---"}));
+}
+
 TEST(NetworkLevels, PairsWithBothSidesAndMissingReturnLevels) {
   const TAretSections a = TAretSections::FromLines(L({
       "LOG 2",

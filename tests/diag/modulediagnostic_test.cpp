@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/fcfg.h"
+#include "link/programlog.h"
 
 namespace {
 
@@ -72,6 +78,30 @@ TEST(ModuleDiagnostic, LogBlock) {
   EXPECT_EQ(l[7], QStringLiteral("L4") + QString(33, u' ') + QStringLiteral(": v4 C"));
   EXPECT_EQ(l[12], QStringLiteral("L9") + QString(33, u' ') + QStringLiteral(": v9"));
   EXPECT_EQ(l[13], QString(77, u'-'));
+}
+
+TEST(ModuleDiagnostic, AStatisticsFileThatCannotBeCreatedSendsTheBlockToTheProgramLog) {
+  QTemporaryDir dir;
+  const QString savedLog = qlink::LogFileName();
+  const QString savedSta = core::Settings.Adresare.STA;
+  qlink::SetLogFileName(dir.filePath(QStringLiteral("TAVRIM.LOG")));
+  core::Settings.Adresare.STA = dir.path();
+  // A folder where the statistics file would be: it can be neither
+  // appended to nor created.
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("NONAME.STA")));
+  std::array<QString, diag::ModuleDiagFields> labels;
+  diag::TModuleDiagTexts texts;
+  diag::WriteModuleDiagLog(QStringLiteral("radio module diagnostic"), QStringLiteral("A1\tAlpha"), labels,
+                           texts);
+  qlink::SetLogFileName(savedLog);
+  core::Settings.Adresare.STA = savedSta;
+  QFile log(dir.filePath(QStringLiteral("TAVRIM.LOG")));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = log.readAll().split('\n');
+  ASSERT_GE(lines.size(), 2);
+  // The time stamp, then the text as it stands.
+  EXPECT_TRUE(lines[0].endsWith(" EInOutError by creating STA\r")) << lines[0].toStdString();
+  EXPECT_EQ(lines[1], "radio module diagnostic\r");
 }
 
 }  // namespace

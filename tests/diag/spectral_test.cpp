@@ -19,6 +19,15 @@ TEST(Spectral, RequestCarriesWholeKilohertzAndTheStepInHertz) {
   EXPECT_EQ(BuildSpectralRequest(false, 400000, 400000, 0.5, 20).left(3), QByteArray::fromHex("012600"));
 }
 
+TEST(Spectral, HalvesGoToTheEvenNeighbour) {
+  // 435012.5 kHz is sent as 435012 kHz, 435013.5 as 435014.
+  EXPECT_EQ(BuildSpectralRequest(true, 435012.5, 435013.5, 12.5, 1000),
+            QByteArray::fromHex("0126 01 19edc1a0 19edc970 000030d4 03e8"));
+  // 2.5 steps make 2 + 1 samples, 3.5 steps 4 + 1.
+  EXPECT_EQ(CountFromStep(400000, 400025, 10), 3);
+  EXPECT_EQ(CountFromStep(400000, 400035, 10), 5);
+}
+
 TEST(Spectral, AnswerTakesItsLevelsInTheStoredOrder) {
   const QByteArray a = QByteArray::fromHex("0126 01 19edc1a0 3c 41 46");
   TSpectralSample s;

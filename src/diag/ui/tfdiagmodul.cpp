@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -86,6 +87,17 @@ TfDiagModul::TfDiagModul(QWidget *parent) : QDialog(parent) {
 
 TfDiagModul::~TfDiagModul() = default;
 
+// "Repeat" has the focus whenever the window comes up, so Enter reads again.
+void TfDiagModul::showEvent(QShowEvent *event) {
+  butOpakovat->setFocus();
+  QDialog::showEvent(event);
+}
+
+void TfDiagModul::changeEvent(QEvent *event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) butOpakovat->setFocus();
+  QDialog::changeEvent(event);
+}
+
 void TfDiagModul::release() {
   Timer1->stop();
   deleteLater();
@@ -126,7 +138,8 @@ void TfDiagModul::Timer1Timer() {
         if (first) release();
         return;
       }
-      if (t != 0) qlink::ShowGaugeText(S(u"TimeOut:") + QString::number((t - TimeDiff) / 1000));
+      if (t != 0)
+        qlink::ShowGaugeProgress(int(std::nearbyint(qMax(0.0, double(t - TimeDiff) * 100.0 / double(t)))));
       const qlink::TLastQel98Packet &p = st.LastQel98Packet;
       if (!p.NewPacket) return;
       quint32 serial = 0;

@@ -30,6 +30,10 @@ class TfDiagModul : public QDialog {
   quint8 Stav = 1;
   int IndexCile = 0;
 
+ protected:
+  void showEvent(QShowEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
  private:
   void release();
 

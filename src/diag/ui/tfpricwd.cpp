@@ -108,7 +108,9 @@ void ShowWatchdogCauses() {
   } else {
     w->Clear();
     TWatchdogAnswer answer;
-    const QByteArray reply(reinterpret_cast<const char *>(&st.ReceivedMessage[1]), 20);
+    // Only the reply itself: what follows it is left from earlier messages.
+    const int length = qBound(0, int(st.ReplyLength), int(st.ReceivedMessage.size()) - 1);
+    const QByteArray reply(reinterpret_cast<const char *>(&st.ReceivedMessage[1]), length);
     if (ParseWatchdogAnswer(reply, answer))
       w->ShowWatchdogAnswer(answer);
     else

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "core/arrayofbyte.h"
 #include "core/conversions.h"
@@ -68,7 +69,8 @@ TfSpekAna::TfSpekAna(QWidget *parent) : QDialog(parent) {
   }
   eKrok->setMinimum(0.5);
   eKrok->setSingleStep(0.5);
-  ePocVzorku->setRange(1, SpectralMaxSamples);
+  // A sweep may have more steps than the samples kept: the count is shown whole.
+  ePocVzorku->setRange(1, std::numeric_limits<int>::max());
   eDelkaVzorku->setRange(1, 65535);
   labDelkaVzorku->setText(QStringLiteral("Sample length"));
   labDelkaJednotka->setText(QStringLiteral("ms"));
@@ -437,8 +439,8 @@ void TfSpekAna::TakeSample(const QByteArray &answer) {
     DataUlozeni.append(s);
   else
     DataUlozeni.last() = s;
-  const double bottom = double(std::llround(eKmitMin->value())) * 1000;
-  const double top = double(std::llround(eKmitMax->value())) * 1000;
+  const double bottom = WholeKhzAsHz(eKmitMin->value());
+  const double top = WholeKhzAsHz(eKmitMax->value());
   DrawSpectralSample(top, bottom, s, PocetKroku, count);
   if (count == 1) DrawSpectralSample(top, bottom, s, count, count);
   if (double(s.Frequency) == eKmitMax->value() * 1000) core::PlaySoundEnd();

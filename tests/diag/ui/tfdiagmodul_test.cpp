@@ -10,6 +10,7 @@
 
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "link/requestengine.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/recordingwaits.h"
@@ -92,6 +93,38 @@ TEST_F(ModuleDiagWindow, ShowsTheValuesLogsThemAndRepeats) {
   EXPECT_TRUE(log.contains("Receiver signal strength indicator : --- dbm\r\n"));
   EXPECT_TRUE(log.contains("Software                           : 0213\r\n"));
   EXPECT_EQ(log.count(QByteArray(77, '-') + "\r\n"), 2);
+}
+
+TEST_F(ModuleDiagWindow, TheTimeGaugeRunsDownWhileWaitingAndEnterReadsAgain) {
+  struct Gauge : qlink::TimeGaugeView {
+    QList<int> progress;
+    QStringList captions;
+    void SetProgress(int percent) override { progress << percent; }
+    void SetCaption(const QString &text) override { captions << text; }
+  } gauge;
+  qlink::SetTimeGaugeView(&gauge);
+  struct Drop {
+    ~Drop() { qlink::SetTimeGaugeView(nullptr); }
+  } drop;
+  link.sim.setAnswer(1, 0x2E, Answer(0x0050));
+  link.sim.behaviour.delayMs = 300;
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfDiagModul>([&](diag::TfDiagModul *w) {
+    shown = true;
+    // "Repeat" has the focus: Enter reads again and the window stays.
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x2E).size() == 2; }, 20000));
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 30000));
+  EXPECT_TRUE(shown);
+  // The gauge shows the share of the time-out that is left, in percent.
+  ASSERT_GE(gauge.progress.size(), 2);
+  EXPECT_GE(gauge.progress.front(), gauge.progress.back());
+  for (int p : gauge.progress) EXPECT_TRUE(p >= 50 && p <= 100) << p;
+  EXPECT_TRUE(gauge.captions.isEmpty()) << gauge.captions.join(u'|').toStdString();
 }
 
 TEST_F(ModuleDiagWindow, FailuresReleaseTheWindowUnshown) {

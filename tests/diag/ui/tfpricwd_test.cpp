@@ -74,7 +74,7 @@ TEST_F(WatchdogWindow, ShowsAndLogsTheCauses) {
 }
 
 TEST_F(WatchdogWindow, AnswerArrivingWhileAnotherWindowHasTheFocusIsShown) {
-  link.sim.setAnswer(1, 0x20, QByteArray::fromHex("012002000000000000000000000000000000"));
+  link.sim.setAnswer(1, 0x20, QByteArray::fromHex("01200200000000000000000000000000000000000000"));
   link.sim.behaviour.delayMs = 300;
   QTimer::singleShot(100, [] {
     QEvent away(QEvent::WindowDeactivate);
@@ -85,6 +85,20 @@ TEST_F(WatchdogWindow, AnswerArrivingWhileAnotherWindowHasTheFocusIsShown) {
   ASSERT_FALSE(diag::fPricWD->Lines().isEmpty());
   EXPECT_EQ(diag::fPricWD->Lines().first(), S("Number of RESET :2"));
   EXPECT_TRUE(sta().contains("Number of RESET :2"));
+}
+
+TEST_F(WatchdogWindow, AnAnswerTooShortForItsWordsIsACommunicationError) {
+  // A whole answer first, so that its bytes are still in the receive buffer.
+  link.sim.setAnswer(1, 0x20, QByteArray::fromHex("0120010000000000000000000000000000000000"));
+  diag::ShowWatchdogCauses();
+  ASSERT_NE(diag::fPricWD, nullptr);
+  const QByteArray first = sta();
+  ASSERT_TRUE(first.contains("Number of RESET :1"));
+  link.sim.setAnswer(1, 0x20, QByteArray::fromHex("012007007fff7fff"));
+  diag::ShowWatchdogCauses();
+  ASSERT_NE(diag::fPricWD, nullptr);
+  EXPECT_EQ(diag::fPricWD->Lines(), (QStringList{S("Comm. error.")}));
+  EXPECT_EQ(sta(), first);
 }
 
 TEST_F(WatchdogWindow, NoAnswerIsACommunicationErrorAndNothingIsLogged) {

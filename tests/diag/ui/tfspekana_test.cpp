@@ -167,6 +167,16 @@ TEST_F(SpectralWindow, SweepsTheBandAndSavesTheSamples) {
   EXPECT_EQ(core::Settings.ParSpektAna.KoncKmit, 435100);
 }
 
+TEST_F(SpectralWindow, TheCountOfAFineSweepIsShownWhole) {
+  // 40 MHz in 0.5 kHz steps: more steps than the 50000 samples kept.
+  core::Settings.ParSpektAna = {400000, 440000, 0.5, 1, 12.5};
+  diag::TfSpekAna w;
+  w.PrepareMeasuring(400000, 440000, 25);
+  EXPECT_EQ(child<QSpinBox>(&w, "ePocVzorku")->value(), 80001);
+  Type(child<QDoubleSpinBox>(&w, "eKrok"), "1");
+  EXPECT_EQ(child<QSpinBox>(&w, "ePocVzorku")->value(), 40001);
+}
+
 TEST_F(SpectralWindow, StepsThatComeTogetherAreEachTaken) {
   spacingMs = 0;  // all five answers at once, within one look of the window
   core::Settings.ParSpektAna = {435000, 435100, 25, 1, 12.5};
