@@ -74,7 +74,14 @@ bool DataPacketEngineBusy() {
 
 bool PacketFromStation(const qlink::TLastQel98Packet &p, quint16 ia) {
   if (core::Settings.DruhAdresovani == core::Uni) {
-    const std::optional<quint32> sn = currentStationSerial();
+    // The station the request went to: the configured path's last one, or
+    // the main window's current station.
+    const core::FCFG &s = core::Settings;
+    std::optional<quint32> sn;
+    if (s.PocUniCesta > 1)
+      sn = quint32(s.UniCesta[size_t(qMin<int>(s.PocUniCesta, int(s.UniCesta.size())) - 1)]);
+    else
+      sn = currentStationSerial();
     return sn && (p.SrcUni & 0x1FFFFF) == (*sn & 0x1FFFFF);
   }
   return PacketFromIa(p, ia);

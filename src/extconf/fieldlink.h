@@ -21,7 +21,8 @@ bool SendDataPacketTo(quint16 ia, const QByteArray &data);
 bool DataPacketEngineBusy();
 
 // The packet came from the station at Ia (with serial-number addressing:
-// from the main window's current station).
+// from the station the request went to, the configured path's last one or
+// the main window's current station).
 bool PacketFromStation(const qlink::TLastQel98Packet &p, quint16 ia);
 // The packet came from the station at Ia, whatever the addressing kind of
 // the settings (for answers to packets sent by IA).
