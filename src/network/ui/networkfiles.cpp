@@ -20,6 +20,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
 #include "link/connectedstations.h"
@@ -352,8 +353,20 @@ void TNetworkFiles::menuZavrit() {
   CheckAsymmetricLinks();
   w_->butChyby_->setVisible(!SeznamChybSpoju.isEmpty());
   core::SaveIniConfig();
+  // The typed station went with the network's stations: only its number is
+  // left to forget, which would otherwise name a connected station now.
+  w_->SetTempStationIndex(0);
   qlink::AddConnectedStationsToMap();
-  w_->ZruseniDocasnePripojeneStanice(false);
+  if (Stations().Count() > 0) w_->ZaklPopis_->setCurrentIndex(0);
+  // The station the link goes through is the current one.
+  if (const qlink::TConnectedStation &active = qlink::ActiveConnectedStation(); active.Valid) {
+    int n = core::FindStationBySn(active.SN);
+    if (n == 0) n = int(qlink::State().ActiveStationIndex);
+    if (n >= 1 && n <= Stations().Count()) {
+      w_->SetCurrentStation(n);
+      map->RefreshStationIcons();
+    }
+  }
   if (s.ParPrenos.TypPortu == 1 || s.ParPrenos.TypPortu == 2) qlink::RefreshConnectedStations();
 }
 

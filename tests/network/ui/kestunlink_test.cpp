@@ -32,6 +32,7 @@
 #include "network/ui/kestunfixture.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
+#include "network/ui/stationlayer.h"
 #include "network/ui/vybsit.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
@@ -84,6 +85,34 @@ TEST_F(KestunLinkTest, IdentifiedModemBecomesTheCurrentMapStation) {
   qlink::RestartIdentification();
   EXPECT_TRUE(testsupport::WaitUntil([] { return network::StationTables.ModifikovanyObjekt == 2; }, 5000));
   EXPECT_EQ(window->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 1);
+  network::ClearNetwork();
+  network::StationTables.Clear();
+}
+
+// "&Close" leaves the station on the link alone on the map: it is the
+// current station, in the combo and drawn as the current connected one.
+TEST_F(KestunLinkTest, ClosingTheNetworkMakesTheConnectedStationCurrent) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  network::InstallStationTablesView();
+  const QString net = dir.filePath(S("Two.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(
+      net, {{S("A1"), S("Alpha"), 1001, {{0x0100, 1, 0}}}, {S("B2"), S("Bravo"), 1002, {{0x0100, 2, 0}}}}));
+  core::Settings.AktuDbf = net;
+  delete network::VybSitFormCreate();
+  ASSERT_TRUE(window->NetworkOpen());
+  qlink::AddConnectedStationsToMap();           // the modem, not in the network, behind its stations
+  window->Interaction()->ZpracujStaniciLog(9);  // and a typed address
+  ASSERT_EQ(network::Stations().Count(), 4);
+  ASSERT_TRUE(window->TempStationConnected());
+
+  window->findChild<QAction *>(S("MZavrit"))->trigger();
+  ASSERT_EQ(network::Stations().Count(), 1);
+  EXPECT_EQ(network::Stations().Station(1).Serial, qint32(link->sim.config.SN));
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt, 1);
+  EXPECT_EQ(window->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 0);
+  EXPECT_EQ(window->StationLayer()->Station(1).Shape, 6);  // current and connected
+  EXPECT_FALSE(window->TempStationConnected());
   network::ClearNetwork();
   network::StationTables.Clear();
 }
