@@ -514,8 +514,9 @@ void TKestun::NastaveniMenu() {
 
   const int pos = CDruhAdr_->currentIndex();
   CDruhAdr_->clear();
-  CDruhAdr_->addItems({Tr("IA addr."), Tr("SN addr.")});
+  CDruhAdr_->addItems({Tr("Interface addressing (IA)"), Tr("Serial number addressing (SNA)")});
   CDruhAdr_->setCurrentIndex(pos >= 0 && pos < CDruhAdr_->count() ? pos : 0);
+  DocasneLog_->setFixedWidth(CDruhAdr_->sizeHint().width());  // the typed address takes its place
 
   const int chosen = s.IdxVybrFunkce;
   if (chosen >= 1 && chosen <= functions_.size() && functions_[chosen - 1].Id == 7)
