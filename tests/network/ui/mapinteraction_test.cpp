@@ -611,6 +611,32 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   EXPECT_EQ(w->LinkLine(S("uni00010003")), nullptr);
 }
 
+// The serial-number path lies over the relay links, also when these are
+// drawn after it.
+TEST_F(MapTest, SerialNumberPathLiesOverTheRelayLinks) {
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A is connected
+  link.ConnectedCount = 1;
+  link.ActiveStationIndex = 1;
+  Action("MZobrNic")->trigger();
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  ASSERT_NE(w->LinkLine(S("uni00010002")), nullptr);
+  Action("MZobrPevne")->trigger();  // the radio line A-B comes after the path's leg
+  ASSERT_NE(w->LinkLine(S("spoj00010002")), nullptr);
+  const QImage picture = w->LinkLayer()->Layer()->grab().toImage();
+  const QPoint mid = (Centre(1) + Centre(2)) / 2;
+  int green = 0, red = 0;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) {
+      const QColor c = picture.pixelColor(mid + QPoint(dx, dy));
+      green += c == QColor(Qt::green);
+      red += c == QColor(Qt::red);
+    }
+  EXPECT_GT(green, 0);
+  EXPECT_EQ(red, 0);
+}
+
 // "Next station" of the canvas popup in serial-number addressing: a serial
 // number no station has shows one temporary station, a known one selects
 // its station and removes the temporary one; either way the path runs from
