@@ -523,8 +523,15 @@ void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
 }
 
 void TMapInteraction::VelikostChange() {
-  w_->ZruseniDocasnePripojeneStanice(false);
+  // The link's stations are put on the scaled map anew at free places; the
+  // typed station keeps its place, which scales with the map, and stays the
+  // current one.
+  const TKestun::TKeptStation current = w_->KeepCurrentStation();
+  qlink::RemoveTemporaryStations();
   ReakceNaZmenuMeritka();
+  qlink::AddConnectedStationsToMap();
+  w_->RestoreCurrentStation(current);
+  RefreshStationIcons();
 }
 
 void TMapInteraction::ReakceNaZmenuMeritka() {

@@ -225,6 +225,22 @@ TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
   EXPECT_EQ(PosunOpen(2), S("   0/   0"));
 }
 
+// A typed station stays on the map through a change of scale, in its place
+// at the new scale, and stays the current station.
+TEST_F(MapTest, ScaleChangeKeepsTheTypedStation) {
+  map->ZpracujStaniciLog(99);
+  ASSERT_EQ(Stations().Count(), 6);
+  const QPoint before = Centre(6);
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  ASSERT_EQ(scale->itemText(4), S("150%"));
+  scale->setCurrentIndex(4);
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_TRUE(w->TempStationConnected());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 6);
+  EXPECT_LE((Centre(6) - before * 1.5).manhattanLength(), 2);
+  EXPECT_EQ(w->StationLayer()->Station(6).Shape, 4) << "current, no serial number";
+}
+
 TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
   map->PopupAt({10, 10});
   ASSERT_TRUE(Action("MNavratVsech")->isEnabled());
