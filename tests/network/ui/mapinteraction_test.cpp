@@ -627,6 +627,99 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   EXPECT_EQ(w->LinkLine(S("uni00010003")), nullptr);
 }
 
+// With two stations on the link, the connected station that was current
+// when a station off the link is clicked keeps a shape of its own; a click
+// on a connected station forgets it.
+TEST_F(MapTest, ConnectedStationLeftForAnotherHasItsOwnShape) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  InstallStationTablesView();
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A
+  link.ConnectedStations[2] = qlink::TConnectedStation{true, 0x1234, 2, 0, 0, 12};  // B
+  link.ConnectedCount = 2;
+  link.ActiveStationIndex = 1;
+  TStationLayer *layer = w->StationLayer();
+  struct Step {
+    int click, a, b, c;  // the shapes of A, B and C after the click
+  };
+  const Step steps[] = {{1, 6, 5, 1}, {3, 7, 5, 2}, {2, 5, 6, 1}};
+  for (const Step &s : steps) {
+    QTest::mouseClick(w->StationIcon(s.click), Qt::LeftButton);
+    EXPECT_EQ(layer->Station(1).Shape, s.a) << s.click;
+    EXPECT_EQ(layer->Station(2).Shape, s.b) << s.click;
+    EXPECT_EQ(layer->Station(3).Shape, s.c) << s.click;
+  }
+}
+
+// With two stations on the link, the connected station that was current
+// when a station off the link is clicked keeps a shape of its own; a click
+// on a connected station forgets it.
+TEST_F(MapTest, ConnectedStationLeftForAnotherHasItsOwnShape) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  InstallStationTablesView();
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A
+  link.ConnectedStations[2] = qlink::TConnectedStation{true, 0x1234, 2, 0, 0, 12};  // B
+  link.ConnectedCount = 2;
+  link.ActiveStationIndex = 1;
+  TStationLayer *layer = w->StationLayer();
+  struct Step {
+    int click, a, b, c;  // the shapes of A, B and C after the click
+  };
+  const Step steps[] = {{1, 6, 5, 1}, {3, 7, 5, 2}, {2, 5, 6, 1}};
+  for (const Step &s : steps) {
+    QTest::mouseClick(w->StationIcon(s.click), Qt::LeftButton);
+    EXPECT_EQ(layer->Station(1).Shape, s.a) << s.click;
+    EXPECT_EQ(layer->Station(2).Shape, s.b) << s.click;
+    EXPECT_EQ(layer->Station(3).Shape, s.c) << s.click;
+  }
+}
+
+// A configuration download that stored something reads the network again:
+// the station on the link that the network lacks stays on the map, and the
+// selection, the current station and the links are as before.
+TEST_F(MapTest, DownloadedConfigurationKeepsTheLinksStationOnTheMap) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  InstallStationTablesView();
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 7, 0, 0, 4242};
+  link.ConnectedCount = 1;
+  link.ActiveStationIndex = 1;
+  qlink::AddConnectedStationsToMap();
+  ASSERT_EQ(Stations().Count(), 6);
+  QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
+  // One station selected besides: "From selected" reads the current one.
+  Stations().Update(2, [](TStationRecord &r) { r.Selected = 1; });
+  const QStringList lines = w->LinkLineNames();
+  ASSERT_FALSE(lines.isEmpty());
+
+  const TBulkStationAccess kept = BulkStationAccess();
+  QList<int> read;
+  SetBulkStationAccess({{}, [&](int row, QString &) { return read << row, true; }, {}});
+  testsupport::AnswerModal<TfStazPar>([](TfStazPar *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);  // "From selected"
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button4")), Qt::LeftButton);
+  });
+  RunBulkDownload(stazPar);
+  SetBulkStationAccess(kept);
+
+  EXPECT_EQ(read, QList<int>{4});
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).Serial, 4242);
+  EXPECT_TRUE(w->StationLayer()->Station(6).IconVisible);
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 4);
+  EXPECT_EQ(Stations().Station(2).Selected, 1);
+  EXPECT_EQ(Stations().Station(1).Selected, 0);
+  QStringList after = w->LinkLineNames();
+  after.sort();
+  QStringList before = lines;
+  before.sort();
+  EXPECT_EQ(after, before);
+}
+
 // The serial-number path lies over the relay links, also when these are
 // drawn after it.
 TEST_F(MapTest, SerialNumberPathLiesOverTheRelayLinks) {
@@ -969,6 +1062,7 @@ TEST_F(BigMapTest, StationsAboveAThousandChangeShape) {
   };
   choose(1200);
   Stations().Update(1100, [](TStationRecord &r) { r.Selected = 1; });
+  w->Interaction()->SecondConnectedStation = 1400;  // as a click leaves it
   w->Interaction()->RefreshStationIcons();
   EXPECT_EQ(layer->Station(1200).Shape, 2) << "current";
   EXPECT_EQ(layer->Station(1100).Shape, 2) << "selected";
@@ -979,7 +1073,7 @@ TEST_F(BigMapTest, StationsAboveAThousandChangeShape) {
   choose(1300);
   EXPECT_EQ(layer->Station(1300).Shape, 6) << "current and connected";
   EXPECT_EQ(layer->Station(1200).Shape, 1);
-  link.ConnectedStations[2].Valid = false;
+  w->Interaction()->SecondConnectedStation = 0;
   w->Interaction()->RefreshStationIcons();
   EXPECT_EQ(layer->Station(1400).Shape, 5) << "no longer the second one";
   // A click on such a station makes it current and draws it so (the last
