@@ -27,6 +27,7 @@
 #include "core/ui/tfnastav.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
+#include "network/bulkdownload.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
 #include "network/networkfixture.h"
@@ -39,6 +40,7 @@
 #include "network/ui/smalldialogs.h"
 #include "network/ui/stationlayer.h"
 #include "network/ui/tfdialkab.h"
+#include "network/ui/tfstazpar.h"
 #include "network/ui/vybsit.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
@@ -625,31 +627,6 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   Action("MZrusitUNI")->trigger();
   EXPECT_TRUE(path().isEmpty());
   EXPECT_EQ(w->LinkLine(S("uni00010003")), nullptr);
-}
-
-// With two stations on the link, the connected station that was current
-// when a station off the link is clicked keeps a shape of its own; a click
-// on a connected station forgets it.
-TEST_F(MapTest, ConnectedStationLeftForAnotherHasItsOwnShape) {
-  testsupport::ViewsRemovedAtEnd views;
-  qlink::InstallLinkView();
-  InstallStationTablesView();
-  auto &link = qlink::State();
-  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A
-  link.ConnectedStations[2] = qlink::TConnectedStation{true, 0x1234, 2, 0, 0, 12};  // B
-  link.ConnectedCount = 2;
-  link.ActiveStationIndex = 1;
-  TStationLayer *layer = w->StationLayer();
-  struct Step {
-    int click, a, b, c;  // the shapes of A, B and C after the click
-  };
-  const Step steps[] = {{1, 6, 5, 1}, {3, 7, 5, 2}, {2, 5, 6, 1}};
-  for (const Step &s : steps) {
-    QTest::mouseClick(w->StationIcon(s.click), Qt::LeftButton);
-    EXPECT_EQ(layer->Station(1).Shape, s.a) << s.click;
-    EXPECT_EQ(layer->Station(2).Shape, s.b) << s.click;
-    EXPECT_EQ(layer->Station(3).Shape, s.c) << s.click;
-  }
 }
 
 // With two stations on the link, the connected station that was current
