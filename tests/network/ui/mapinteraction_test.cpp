@@ -227,6 +227,24 @@ TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
   EXPECT_EQ(PosunOpen(2), S("   0/   0"));
 }
 
+// The closed station combo shows its row in the columns of its list: the
+// name stands beside the shortcut.
+TEST_F(MapTest, ClosedStationComboShowsTheNameBesideTheShortcut) {
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  ASSERT_EQ(combo->currentIndex(), 0);
+  ASSERT_EQ(Stations().Station(1).ComboRow().section(u'\t', 1, 1), S("Alpha"));
+  auto ink = [combo](int from, int to) {
+    const QImage face = combo->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < face.height(); ++y)
+      for (int x = from; x < to; ++x) n += qGray(face.pixel(x, y)) < 100;
+    return n;
+  };
+  EXPECT_GT(ink(60, 300), 0) << "the name's column";
+  Stations().Update(1, [](TStationRecord &r) { r.SetComboRow(S("A\t\t1")); });
+  EXPECT_EQ(ink(60, 300), 0) << "no name, nothing there";
+}
+
 // A typed station stays on the map through a change of scale, in its place
 // at the new scale, and stays the current station.
 TEST_F(MapTest, ScaleChangeKeepsTheTypedStation) {
