@@ -24,6 +24,7 @@
 #include "core/settingsfile.h"
 #include "core/translate.h"
 #include "link/connectedstations.h"
+#include "link/connection.h"
 #include "link/linkstate.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
@@ -131,6 +132,15 @@ QString historyPath(const QString &path) {
 
 }  // namespace
 
+namespace {
+// "Station enrol" over UDP and TCP: the stations on the link are identified
+// again.
+void EnrolOverNetworkPort() {
+  const quint16 port = core::Settings.ParPrenos.TypPortu;
+  if ((port == 1 || port == 2) && qlink::ConnectionHooks.StationEnrol) qlink::ConnectionHooks.StationEnrol();
+}
+}  // namespace
+
 void TNetworkFiles::UpdateHistory(const QString &previous) {
   const QString current = core::Settings.AktuDbf;
   core::RemoveRecentFile(current);
@@ -232,9 +242,7 @@ bool TNetworkFiles::OpenNetworkDialog(bool &vytvorenaNova) {
 
 void TNetworkFiles::OtevriExistClick() {
   bool created = false;
-  if (OpenNetworkDialog(created) &&
-      (core::Settings.ParPrenos.TypPortu == 1 || core::Settings.ParPrenos.TypPortu == 2))
-    qlink::RefreshConnectedStations();
+  if (OpenNetworkDialog(created)) EnrolOverNetworkPort();
 }
 
 void TNetworkFiles::Nov2Click() {
@@ -367,7 +375,7 @@ void TNetworkFiles::menuZavrit() {
       map->RefreshStationIcons();
     }
   }
-  if (s.ParPrenos.TypPortu == 1 || s.ParPrenos.TypPortu == 2) qlink::RefreshConnectedStations();
+  EnrolOverNetworkPort();
 }
 
 void TNetworkFiles::MUlozitJakoClick() {
@@ -449,8 +457,7 @@ void TNetworkFiles::OpenHistoryEntry(int k) {
   bool created = false;
   OteviraniExistDBF(path, created);
   NaplnMenuHistorii();
-  if (core::Settings.ParPrenos.TypPortu == 1 || core::Settings.ParPrenos.TypPortu == 2)
-    qlink::RefreshConnectedStations();
+  EnrolOverNetworkPort();
 }
 
 }  // namespace network
