@@ -376,6 +376,9 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
     if (count == 0 && rows.size() > 1) {
       core::ShowError(core::TranslateText(QStringLiteral("No network address (NA) matched.")));
       naStepSkipped = true;
+      // Loaded without IA lists: the last network's IAs would be taken for
+      // this one's (an address refused as existing, another IA offered).
+      n.ActiveNaIaList.clear();
     } else if (count >= 2) {
       const bool same = naList == n.RememberedNaList;
       if (n.AskNetworkChoice || !same) {

@@ -155,6 +155,8 @@ TEST_F(NetworkTest, TwoNetworkAddressesAskOnceUntilTheListChanges) {
   ASSERT_TRUE(Load({none1, none2}));
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages[0].text.contains(S("No network address (NA) matched.")));
+  EXPECT_EQ(Net().ActiveNa, 0x2222) << "kept";
+  EXPECT_TRUE(Net().ActiveNaIaList.isEmpty()) << "no IA of the network before";
 }
 
 TEST_F(NetworkTest, MapCornersNeedAPictureAndEightCharacters) {

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
@@ -138,6 +140,48 @@ class TWidenOnPopup : public QObject {
       if (auto *combo = qobject_cast<QComboBox *>(parent())) combo->setFixedWidth(410);
     return QObject::eventFilter(watched, event);
   }
+};
+
+// The closed combo shows its current row in the columns of its list.
+class TColumnsFace : public QObject {
+ public:
+  TColumnsFace(QComboBox *combo, std::function<std::vector<int>()> widths, std::function<QString(int)> text)
+      : QObject(combo), widths_(std::move(widths)), text_(std::move(text)) {
+    combo->installEventFilter(this);
+  }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    auto *combo = qobject_cast<QComboBox *>(watched);
+    if (!combo || event->type() != QEvent::Paint) return false;
+    QStylePainter p(combo);
+    QStyleOptionComboBox o;
+    o.initFrom(combo);
+    o.editable = false;
+    o.frame = true;
+    o.subControls = QStyle::SC_All;
+    if (combo->view()->isVisible()) o.state |= QStyle::State_On;
+    p.drawComplexControl(QStyle::CC_ComboBox, o);
+    const int row = combo->currentIndex();
+    if (row < 0) return true;
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, combo);
+    const QStringList fields = text_(row).split(u'\t');
+    const std::vector<int> widths = widths_();
+    p.setPen(o.palette.color(QPalette::ButtonText));
+    int left = field.left();
+    for (size_t k = 0; k < widths.size() && qsizetype(k) < fields.size() && left < field.right(); ++k) {
+      const QString t =
+          k + 1 == widths.size() ? QStringList(fields.mid(qsizetype(k))).join(u'\t') : fields[qsizetype(k)];
+      const QRect cell = QRect(left + 1, field.top(), widths[k] - 1, field.height()).intersected(field);
+      p.setClipRect(cell);
+      p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter, t);
+      left += widths[k];
+    }
+    return true;
+  }
+
+ private:
+  std::function<std::vector<int>()> widths_;
+  std::function<QString(int)> text_;
 };
 
 }  // namespace
@@ -420,6 +464,12 @@ void TKestun::BuildToolBar() {
         return std::vector<int>{70, 240, 200};
       },
       [](int row) { return Stations().Station(row + 1).ComboRow(); }, ZaklPopis_));
+  new TColumnsFace(
+      ZaklPopis_,
+      [] {
+        return std::vector<int>{70, 240, 200};
+      },
+      [](int row) { return Stations().Station(row + 1).ComboRow(); });
   ZaklPopis_->view()->setMinimumWidth(510);
   ZaklPopis_->view()->installEventFilter(new TWidenOnPopup(ZaklPopis_));
   // The names' column is at least 130 pixels and as wide as the longest name
@@ -430,6 +480,12 @@ void TKestun::BuildToolBar() {
       },
       [this](int row) { return row >= 0 && row < functions_.size() ? functions_[row].Text : QString(); },
       CSeznamFunkci_));
+  new TColumnsFace(
+      CSeznamFunkci_,
+      [this] {
+        return std::vector<int>{FunctionNamesWidth(), 130};
+      },
+      [this](int row) { return row >= 0 && row < functions_.size() ? functions_[row].Text : QString(); });
   connect(CSeznamFunkci_, &QComboBox::activated, this, [this](int) { CSeznamFunkciClick(); });
   connect(CDruhAdr_, &QComboBox::activated, this, [this](int) { CDruhAdrChange(); });
   connect(ZaklPopis_, &QComboBox::currentIndexChanged, this,
@@ -514,8 +570,9 @@ void TKestun::NastaveniMenu() {
 
   const int pos = CDruhAdr_->currentIndex();
   CDruhAdr_->clear();
-  CDruhAdr_->addItems({Tr("IA addr."), Tr("SN addr.")});
+  CDruhAdr_->addItems({Tr("Interface addressing (IA)"), Tr("Serial number addressing (SNA)")});
   CDruhAdr_->setCurrentIndex(pos >= 0 && pos < CDruhAdr_->count() ? pos : 0);
+  DocasneLog_->setFixedWidth(CDruhAdr_->sizeHint().width());  // the typed address takes its place
 
   const int chosen = s.IdxVybrFunkce;
   if (chosen >= 1 && chosen <= functions_.size() && functions_[chosen - 1].Id == 7)

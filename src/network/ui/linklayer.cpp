@@ -201,8 +201,11 @@ const TMapLine *TLinkLayer::LineAt(QPoint p) const {
 
 void TLinkLayer::Paint(QPainter &p, const QRect &area) const {
   p.setBrush(Qt::NoBrush);
-  for (const auto &l : lines_)
-    if (l->Visible && l->Bounds.intersects(area)) DrawLine(p, *l);
+  // The legs of the serial-number path (tag 2) lie over the other lines,
+  // whichever were drawn later.
+  for (const bool path : {false, true})
+    for (const auto &l : lines_)
+      if ((l->Tag == 2) == path && l->Visible && l->Bounds.intersects(area)) DrawLine(p, *l);
 }
 
 }  // namespace network

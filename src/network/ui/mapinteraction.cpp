@@ -329,7 +329,13 @@ void TMapInteraction::MouseDown(int p, QMouseEvent *e, bool fromCanvas) {
   w_->Cont_->setFocus();
   const int c = StationTables.ModifikovanyObjekt.value_or(0);
   if (c >= 1 && c <= Stations().Count()) Stations().Update(c, [](TStationRecord &r) { r.Selected = 1; });
-  if (p >= 1) ClickOnStation(p, ctrl);
+  if (p >= 1) {
+    if (core::IsStationConnected(p) || qlink::State().ConnectedCount < 2)
+      SecondConnectedStation = 0;
+    else if (c >= 1 && core::IsStationConnected(c))
+      SecondConnectedStation = c;
+    ClickOnStation(p, ctrl);
+  }
 
   const bool left = e->button() == Qt::LeftButton;
   const QPoint viewportPos = w_->Cont_->viewport()->mapFromGlobal(e->globalPosition().toPoint());
@@ -523,8 +529,15 @@ void TMapInteraction::ZmenaVelikosti(bool adjustScroll) {
 }
 
 void TMapInteraction::VelikostChange() {
-  w_->ZruseniDocasnePripojeneStanice(false);
+  // The link's stations are put on the scaled map anew at free places; the
+  // typed station keeps its place, which scales with the map, and stays the
+  // current one.
+  const TKestun::TKeptStation current = w_->KeepCurrentStation();
+  qlink::RemoveTemporaryStations();
   ReakceNaZmenuMeritka();
+  qlink::AddConnectedStationsToMap();
+  w_->RestoreCurrentStation(current);
+  RefreshStationIcons();
 }
 
 void TMapInteraction::ReakceNaZmenuMeritka() {
@@ -573,19 +586,14 @@ void TMapInteraction::RedrawAllStationIcons() {
 
 void TMapInteraction::RefreshStationIcons() {
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
-  // With several stations on the link, the second one in its list has a
-  // shape of its own.
-  const auto &link = qlink::State();
-  int second = 0;
-  if (link.ConnectedCount >= 2 && link.ConnectedStations[2].Valid) {
-    const qint32 sn = link.ConnectedStations[2].SN;
-    if (sn != 0 && !(link.ConnectedStations[1].Valid && link.ConnectedStations[1].SN == sn))
-      second = core::FindStationBySn(sn);
-  }
   AktuLogHint();
   // Every station the layer holds, however many: the canvas draws them all.
   TStationLayer *layer = w_->stations_;
   const int count = layer->Count();
+  const int second = SecondConnectedStation >= 1 && SecondConnectedStation <= count &&
+                             core::IsStationConnected(SecondConnectedStation)
+                         ? SecondConnectedStation
+                         : 0;
   std::vector<int> shapes(size_t(count) + 1, 0);
   int changed = 0;
   for (int n = 1; n <= count; ++n) {

@@ -60,6 +60,10 @@ class TMapInteraction : public QObject {
   double UserMapScale = 1.0;
   double MaxMapScale = 8.0;
   int LinkStartStation = 0;
+  // With several stations on the link: the connected station that was
+  // current when a station off the link was clicked (0: none), drawn with a
+  // shape of its own.
+  int SecondConnectedStation = 0;
   bool FirstMapPointNext = true;
   QPoint MouseMap;                     // MouseMapX, MouseMapY
   QPoint SouradniceProStartLokalMenu;  // where the canvas popup opened

@@ -20,9 +20,11 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
 #include "link/connectedstations.h"
+#include "link/connection.h"
 #include "link/linkstate.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
@@ -130,6 +132,15 @@ QString historyPath(const QString &path) {
 
 }  // namespace
 
+namespace {
+// "Station enrol" over UDP and TCP: the stations on the link are identified
+// again.
+void EnrolOverNetworkPort() {
+  const quint16 port = core::Settings.ParPrenos.TypPortu;
+  if ((port == 1 || port == 2) && qlink::ConnectionHooks.StationEnrol) qlink::ConnectionHooks.StationEnrol();
+}
+}  // namespace
+
 void TNetworkFiles::UpdateHistory(const QString &previous) {
   const QString current = core::Settings.AktuDbf;
   core::RemoveRecentFile(current);
@@ -231,9 +242,7 @@ bool TNetworkFiles::OpenNetworkDialog(bool &vytvorenaNova) {
 
 void TNetworkFiles::OtevriExistClick() {
   bool created = false;
-  if (OpenNetworkDialog(created) &&
-      (core::Settings.ParPrenos.TypPortu == 1 || core::Settings.ParPrenos.TypPortu == 2))
-    qlink::RefreshConnectedStations();
+  if (OpenNetworkDialog(created)) EnrolOverNetworkPort();
 }
 
 void TNetworkFiles::Nov2Click() {
@@ -352,9 +361,21 @@ void TNetworkFiles::menuZavrit() {
   CheckAsymmetricLinks();
   w_->butChyby_->setVisible(!SeznamChybSpoju.isEmpty());
   core::SaveIniConfig();
+  // The typed station went with the network's stations: only its number is
+  // left to forget, which would otherwise name a connected station now.
+  w_->SetTempStationIndex(0);
   qlink::AddConnectedStationsToMap();
-  w_->ZruseniDocasnePripojeneStanice(false);
-  if (s.ParPrenos.TypPortu == 1 || s.ParPrenos.TypPortu == 2) qlink::RefreshConnectedStations();
+  if (Stations().Count() > 0) w_->ZaklPopis_->setCurrentIndex(0);
+  // The station the link goes through is the current one.
+  if (const qlink::TConnectedStation &active = qlink::ActiveConnectedStation(); active.Valid) {
+    int n = core::FindStationBySn(active.SN);
+    if (n == 0) n = int(qlink::State().ActiveStationIndex);
+    if (n >= 1 && n <= Stations().Count()) {
+      w_->SetCurrentStation(n);
+      map->RefreshStationIcons();
+    }
+  }
+  EnrolOverNetworkPort();
 }
 
 void TNetworkFiles::MUlozitJakoClick() {
@@ -436,8 +457,7 @@ void TNetworkFiles::OpenHistoryEntry(int k) {
   bool created = false;
   OteviraniExistDBF(path, created);
   NaplnMenuHistorii();
-  if (core::Settings.ParPrenos.TypPortu == 1 || core::Settings.ParPrenos.TypPortu == 2)
-    qlink::RefreshConnectedStations();
+  EnrolOverNetworkPort();
 }
 
 }  // namespace network

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "controls/ui/tenhgauge.h"
+#include "controls/ui/tlinecontainer.h"
 #include "controls/ui/tlistboxex.h"
 #include "core/eventsounds.h"
 #include "core/globprom.h"
@@ -19,6 +21,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/mapinteraction.h"
 
 namespace network {
 
@@ -219,17 +222,21 @@ void TfStazPar::StahniPar(bool vsechny) {
 
 void TfStazPar::reloadNetwork(const QList<quint8> &selection) {
   // The configuration went into the network file: the map shows it again,
-  // with the selection and the current station as they were.
+  // links and stations of the link included, with the selection, the
+  // current station, the scale and the view as they were.
   if (!Kestun || !Kestun->NetworkOpen()) return;
-  QComboBox *combo = StationCombo();
-  const int row = combo ? combo->currentIndex() : -1;
-  Kestun->ZruseniDocasnePripojeneStanice(false);
-  if (!Kestun->OpenNetwork()) return;
+  TMapInteraction *map = Kestun->Interaction();
+  const QPoint scroll(Kestun->ScrollX(), Kestun->ScrollY());
+  if (map) map->UlozPuvodniScrol();
+  Kestun->ReopenNetworkKeepingTemporaries();
   for (int n = 1; n <= Stations().Count() && n <= selection.size(); ++n)
     Stations().Update(n, [&](TStationRecord &r) { r.Selected = selection[n - 1]; });
-  Kestun->RefreshMap();
-  if (combo && row >= 0 && row < combo->count()) combo->setCurrentIndex(row);
-  Kestun->GenerateConnections(true);
+  if (map) {
+    map->RefreshStationIcons();
+    map->ObnovaMeritka();
+  }
+  Kestun->Cont()->horizontalScrollBar()->setValue(scroll.x());
+  Kestun->Cont()->verticalScrollBar()->setValue(scroll.y());
 }
 
 void RunBulkDownload(TTypStazeni kind) {

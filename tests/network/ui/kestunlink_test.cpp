@@ -32,6 +32,7 @@
 #include "network/ui/kestunfixture.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
+#include "network/ui/stationlayer.h"
 #include "network/ui/vybsit.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
@@ -84,6 +85,92 @@ TEST_F(KestunLinkTest, IdentifiedModemBecomesTheCurrentMapStation) {
   qlink::RestartIdentification();
   EXPECT_TRUE(testsupport::WaitUntil([] { return network::StationTables.ModifikovanyObjekt == 2; }, 5000));
   EXPECT_EQ(window->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 1);
+  network::ClearNetwork();
+  network::StationTables.Clear();
+}
+
+// A network of two stations open, the modem on the link (which the network
+// lacks) behind them and a typed address; then "&Close".
+void CloseWithTheModemOnTheMap(network::TKestun &window, const QString &folder) {
+  const QString net = folder + S("/Two.DBR");
+  ASSERT_TRUE(testnet::WriteNetwork(
+      net, {{S("A1"), S("Alpha"), 1001, {{0x0100, 1, 0}}}, {S("B2"), S("Bravo"), 1002, {{0x0100, 2, 0}}}}));
+  core::Settings.AktuDbf = net;
+  delete network::VybSitFormCreate();
+  ASSERT_TRUE(window.NetworkOpen());
+  qlink::AddConnectedStationsToMap();
+  window.Interaction()->ZpracujStaniciLog(9);
+  ASSERT_EQ(network::Stations().Count(), 4);
+  ASSERT_TRUE(window.TempStationConnected());
+  window.findChild<QAction *>(S("MZavrit"))->trigger();
+}
+
+// The connected modem alone on the map is the current station, in the
+// combo and drawn as the current connected one.
+void ExpectTheModemCurrent(network::TKestun &window, quint32 sn) {
+  ASSERT_EQ(network::Stations().Count(), 1);
+  EXPECT_EQ(network::Stations().Station(1).Serial, qint32(sn));
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt, 1);
+  EXPECT_EQ(window.findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 0);
+  EXPECT_EQ(window.StationLayer()->Station(1).Shape, 6);
+  EXPECT_FALSE(window.TempStationConnected());
+}
+
+bool Identified(const testsupport::StationSim &sim) {
+  for (const testsupport::SimRequest &r : sim.requests)
+    if (r.cls() == 1 && r.code() == 25) return true;
+  return false;
+}
+
+// On a serial port "&Close" leaves the station on the link current at once.
+class KestunSerialLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::SetConfigFolder(dir.path());
+    link = std::make_unique<testsupport::LiveLink>();
+    ASSERT_TRUE(link->startPty());
+    const core::FCFG linkSettings = core::Settings;
+    window = std::make_unique<network::TKestun>();
+    core::Settings = linkSettings;
+  }
+  void TearDown() override {
+    network::ClearNetwork();
+    network::StationTables.Clear();
+    window.reset();
+    link.reset();
+    core::SetConfigFolder(QString());
+  }
+  QTemporaryDir dir;
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<network::TKestun> window;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(KestunSerialLinkTest, ClosingTheNetworkMakesTheConnectedStationCurrent) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  network::InstallStationTablesView();
+  ASSERT_NO_FATAL_FAILURE(CloseWithTheModemOnTheMap(*window, dir.path()));
+  ExpectTheModemCurrent(*window, link->sim.config.SN);
+  EXPECT_FALSE(Identified(link->sim)) << "no enrol on a serial port";
+}
+
+// Over UDP "&Close" identifies the stations on the link again ("Station
+// enrol"); the modem is the current station after it.
+TEST_F(KestunLinkTest, ClosingTheNetworkEnrolsTheStationsAgain) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  network::InstallStationTablesView();
+  link->sim.requests.clear();
+  ASSERT_NO_FATAL_FAILURE(CloseWithTheModemOnTheMap(*window, dir.path()));
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] {
+        return qlink::State().ConnectionState == 3 && network::Stations().Count() == 1 &&
+               network::StationTables.ModifikovanyObjekt == 1;
+      },
+      10000));
+  EXPECT_TRUE(Identified(link->sim));
+  ExpectTheModemCurrent(*window, link->sim.config.SN);
   network::ClearNetwork();
   network::StationTables.Clear();
 }

@@ -96,6 +96,11 @@ TEST_F(MenusTest, EthernetHidesRadioAndGprsItemsAndLeavesThirteenFunctions) {
     EXPECT_FALSE(Item(name)->isVisible()) << name;
   EXPECT_TRUE(w->findChild<QToolButton *>(S("butSmazARET"))->isHidden());
   EXPECT_TRUE(Item("MZaradDoQelEvid")->isVisible());
+  // The addressing combo is filled anew, its choice kept.
+  auto *kind = w->findChild<QComboBox *>(S("CDruhAdr"));
+  ASSERT_EQ(kind->count(), 2);
+  EXPECT_EQ(kind->itemText(0), S("Interface addressing (IA)"));
+  EXPECT_EQ(kind->itemText(1), S("Serial number addressing (SNA)"));
   emit types->activated(3);
   for (const char *name : {"MSmazARET", "MMereniAT", "MZurnal", "MSousedi", "N7"})
     EXPECT_TRUE(Item(name)->isVisible()) << name;

@@ -27,6 +27,7 @@
 #include "core/ui/tfnastav.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
+#include "network/bulkdownload.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
 #include "network/networkfixture.h"
@@ -39,6 +40,7 @@
 #include "network/ui/smalldialogs.h"
 #include "network/ui/stationlayer.h"
 #include "network/ui/tfdialkab.h"
+#include "network/ui/tfstazpar.h"
 #include "network/ui/vybsit.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
@@ -223,6 +225,40 @@ TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
   Action("stVratit")->trigger();  // "Restore" puts it back and stores zeros
   EXPECT_EQ(Centre(2), start);
   EXPECT_EQ(PosunOpen(2), S("   0/   0"));
+}
+
+// The closed station combo shows its row in the columns of its list: the
+// name stands beside the shortcut.
+TEST_F(MapTest, ClosedStationComboShowsTheNameBesideTheShortcut) {
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  ASSERT_EQ(combo->currentIndex(), 0);
+  ASSERT_EQ(Stations().Station(1).ComboRow().section(u'\t', 1, 1), S("Alpha"));
+  auto ink = [combo](int from, int to) {
+    const QImage face = combo->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < face.height(); ++y)
+      for (int x = from; x < to; ++x) n += qGray(face.pixel(x, y)) < 100;
+    return n;
+  };
+  EXPECT_GT(ink(60, 300), 0) << "the name's column";
+  Stations().Update(1, [](TStationRecord &r) { r.SetComboRow(S("A\t\t1")); });
+  EXPECT_EQ(ink(60, 300), 0) << "no name, nothing there";
+}
+
+// A typed station stays on the map through a change of scale, in its place
+// at the new scale, and stays the current station.
+TEST_F(MapTest, ScaleChangeKeepsTheTypedStation) {
+  map->ZpracujStaniciLog(99);
+  ASSERT_EQ(Stations().Count(), 6);
+  const QPoint before = Centre(6);
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  ASSERT_EQ(scale->itemText(4), S("150%"));
+  scale->setCurrentIndex(4);
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_TRUE(w->TempStationConnected());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 6);
+  EXPECT_LE((Centre(6) - before * 1.5).manhattanLength(), 2);
+  EXPECT_EQ(w->StationLayer()->Station(6).Shape, 4) << "current, no serial number";
 }
 
 TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
@@ -611,6 +647,100 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   EXPECT_EQ(w->LinkLine(S("uni00010003")), nullptr);
 }
 
+// With two stations on the link, the connected station that was current
+// when a station off the link is clicked keeps a shape of its own; a click
+// on a connected station forgets it.
+TEST_F(MapTest, ConnectedStationLeftForAnotherHasItsOwnShape) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  InstallStationTablesView();
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A
+  link.ConnectedStations[2] = qlink::TConnectedStation{true, 0x1234, 2, 0, 0, 12};  // B
+  link.ConnectedCount = 2;
+  link.ActiveStationIndex = 1;
+  TStationLayer *layer = w->StationLayer();
+  struct Step {
+    int click, a, b, c;  // the shapes of A, B and C after the click
+  };
+  const Step steps[] = {{1, 6, 5, 1}, {3, 7, 5, 2}, {2, 5, 6, 1}};
+  for (const Step &s : steps) {
+    QTest::mouseClick(w->StationIcon(s.click), Qt::LeftButton);
+    EXPECT_EQ(layer->Station(1).Shape, s.a) << s.click;
+    EXPECT_EQ(layer->Station(2).Shape, s.b) << s.click;
+    EXPECT_EQ(layer->Station(3).Shape, s.c) << s.click;
+  }
+}
+
+// A configuration download that stored something reads the network again:
+// the station on the link that the network lacks stays on the map, and the
+// selection, the current station and the links are as before.
+TEST_F(MapTest, DownloadedConfigurationKeepsTheLinksStationOnTheMap) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  InstallStationTablesView();
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 7, 0, 0, 4242};
+  link.ConnectedCount = 1;
+  link.ActiveStationIndex = 1;
+  qlink::AddConnectedStationsToMap();
+  ASSERT_EQ(Stations().Count(), 6);
+  QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
+  // One station selected besides: "From selected" reads the current one.
+  Stations().Update(2, [](TStationRecord &r) { r.Selected = 1; });
+  const QStringList lines = w->LinkLineNames();
+  ASSERT_FALSE(lines.isEmpty());
+
+  const TBulkStationAccess kept = BulkStationAccess();
+  QList<int> read;
+  SetBulkStationAccess({{}, [&](int row, QString &) { return read << row, true; }, {}});
+  testsupport::AnswerModal<TfStazPar>([](TfStazPar *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);  // "From selected"
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button4")), Qt::LeftButton);
+  });
+  RunBulkDownload(stazPar);
+  SetBulkStationAccess(kept);
+
+  EXPECT_EQ(read, QList<int>{4});
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).Serial, 4242);
+  EXPECT_TRUE(w->StationLayer()->Station(6).IconVisible);
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 4);
+  EXPECT_EQ(Stations().Station(2).Selected, 1);
+  EXPECT_EQ(Stations().Station(1).Selected, 0);
+  QStringList after = w->LinkLineNames();
+  after.sort();
+  QStringList before = lines;
+  before.sort();
+  EXPECT_EQ(after, before);
+}
+
+// The serial-number path lies over the relay links, also when these are
+// drawn after it.
+TEST_F(MapTest, SerialNumberPathLiesOverTheRelayLinks) {
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A is connected
+  link.ConnectedCount = 1;
+  link.ActiveStationIndex = 1;
+  Action("MZobrNic")->trigger();
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  ASSERT_NE(w->LinkLine(S("uni00010002")), nullptr);
+  Action("MZobrPevne")->trigger();  // the radio line A-B comes after the path's leg
+  ASSERT_NE(w->LinkLine(S("spoj00010002")), nullptr);
+  const QImage picture = w->LinkLayer()->Layer()->grab().toImage();
+  const QPoint mid = (Centre(1) + Centre(2)) / 2;
+  int green = 0, red = 0;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) {
+      const QColor c = picture.pixelColor(mid + QPoint(dx, dy));
+      green += c == QColor(Qt::green);
+      red += c == QColor(Qt::red);
+    }
+  EXPECT_GT(green, 0);
+  EXPECT_EQ(red, 0);
+}
+
 // "Next station" of the canvas popup in serial-number addressing: a serial
 // number no station has shows one temporary station, a known one selects
 // its station and removes the temporary one; either way the path runs from
@@ -927,6 +1057,7 @@ TEST_F(BigMapTest, StationsAboveAThousandChangeShape) {
   };
   choose(1200);
   Stations().Update(1100, [](TStationRecord &r) { r.Selected = 1; });
+  w->Interaction()->SecondConnectedStation = 1400;  // as a click leaves it
   w->Interaction()->RefreshStationIcons();
   EXPECT_EQ(layer->Station(1200).Shape, 2) << "current";
   EXPECT_EQ(layer->Station(1100).Shape, 2) << "selected";
@@ -937,7 +1068,7 @@ TEST_F(BigMapTest, StationsAboveAThousandChangeShape) {
   choose(1300);
   EXPECT_EQ(layer->Station(1300).Shape, 6) << "current and connected";
   EXPECT_EQ(layer->Station(1200).Shape, 1);
-  link.ConnectedStations[2].Valid = false;
+  w->Interaction()->SecondConnectedStation = 0;
   w->Interaction()->RefreshStationIcons();
   EXPECT_EQ(layer->Station(1400).Shape, 5) << "no longer the second one";
   // A click on such a station makes it current and draws it so (the last
