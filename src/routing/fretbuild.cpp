@@ -56,8 +56,10 @@ void CollectStationPorts(network::TDBXML &db, quint16 activeNa, QList<quint8> &i
   ports.clear();
   const int moduleId = db.GetByte("VF", "MODUL");
   params::TAddrFormat format;
-  const int entry = params::FindModuleEntry(quint32(moduleId));
-  if (entry == 0 || !params::GetAddrFormat(quint32(moduleId), format)) return;
+  // A module the table does not list is read as its first entry, as every
+  // module query does (the address format below falls back the same way).
+  const int entry = qMax(1, params::FindModuleEntry(quint32(moduleId)));
+  if (!params::GetAddrFormat(quint32(moduleId), format)) return;
   const params::TModuleEntry &m = params::ModuleTable[size_t(entry - 1)];
   const int total = m.com + m.eth;
   for (int n = 1; n <= 20 && ias.size() < MaxStationEntries; ++n) {

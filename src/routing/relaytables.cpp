@@ -51,7 +51,6 @@ QByteArray RelayTextToBytes(const QString &text) {
 QString RelayBytesToText(const QByteArray &bytes) {
   QString text;
   bool token = false;
-  bool first = true;
   for (char c : bytes) {
     const quint8 b = quint8(c);
     QString item;
@@ -65,8 +64,8 @@ QString RelayBytesToText(const QByteArray &bytes) {
       token = false;
       if (b >= 0x80 && b <= 0x86) item = QString::fromUtf16(kTokenWords[size_t(b - 0x80)]);
     }
-    if (!first) text += u' ';
-    first = false;
+    // An item that produces nothing still leaves its blank, but only after text.
+    if (!text.isEmpty()) text += u' ';
     text += item;
   }
   return text;

@@ -123,11 +123,10 @@ namespace {
 bool sendWrite(const core::Pole2048 &request, int length) {
   const quint8 reply = qlink::SendRequest(false, addressing(), qlink::State().TargetIa, request,
                                           quint16(length), TableWriteControl);
+  // No reply is judged too: the user is told that no confirmation came.
   bool ok = false;
-  if (reply != qlink::NoReply) {
-    quint16 code = 0;
-    params::CheckWriteReply(reply, ok, false, code, false);
-  }
+  quint16 code = 0;
+  params::CheckWriteReply(reply, ok, false, code, false);
   if (!ok) qlink::WriteLog(Tr("Comm. error."));
   return ok;
 }

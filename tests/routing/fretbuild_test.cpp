@@ -73,11 +73,24 @@ TEST_F(FretBuild, InputFromTheDatabase) {
   db.Last();
   CollectStationPorts(db, 0x8001, ias, ports);  // another network
   EXPECT_TRUE(ias.isEmpty());
-  db.SetPol("VF", "MODUL", "250");  // unknown module: nothing examined
+  // A module the table does not list is read as its first entry.
+  db.SetPol("VF", "MODUL", "250");
   db.SetPol("VF", "ADR1", "8001H");
   testsupport::ScriptedDialogs dialogs;
   CollectStationPorts(db, 0x8001, ias, ports);
-  EXPECT_TRUE(ias.isEmpty());
+  EXPECT_EQ(ias, QList<quint8>{9});
+  EXPECT_EQ(ports, QList<quint8>{1});
+}
+
+TEST_F(FretBuild, AStationOfNoKnownModuleKeepsItsPlaceInEveryTable) {
+  db.First();
+  db.MoveBy(2);
+  db.DelParam("VF", "MODUL");  // IA 7 at the end of the line
+  QString error;
+  ASSERT_TRUE(build.Run(db, m, 4, 0x8001, dir.path(), &error)) << error.toStdString();
+  EXPECT_EQ(file("Retrtab.txt"), QByteArray("Re,1,Ve,5\r\nRe,5,De\r\nRe,7,Ve,5\r\n"));
+  EXPECT_EQ(build.FretRecordStation, (QList<int>{1, 2, 3}));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(FretBuild, FilesOfTheTablesAndStoringThemKeepsTheAutomaticFlag) {

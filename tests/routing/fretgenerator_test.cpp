@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
+#include <vector>
 
 using namespace routing;
 
@@ -158,65 +160,86 @@ TEST(FretFirstHop, PortLinksRelayThroughTheOwnPortAddress) {
 namespace {
 
 // The first-hop search as the walk of every simple path: neighbours in
-// ascending order, each found path recording its first hop and its
-// intermediates; the walk gives up after 255 paths (Cut). Kept here as the
-// reference the distance search must agree with wherever the walk ends.
-struct Exhaustive {
-  const network::TLinkMatrix &m;
-  int n, target;
-  std::vector<std::vector<int>> nb;
-  std::vector<bool> onPath;
-  QList<QPair<int, int>> found;
-  bool cut = false;
+// ascending order, each found path recording its first hop and its length;
+// the walk gives up after 255 paths (cut). Kept here as the reference the
+// distance search must agree with wherever the walk ends. Nets have at most
+// 12 stations, so the path is a bit mask and the neighbour lists are small
+// arrays, built once a net: the walk is most of the test's time.
+class Exhaustive {
+ public:
+  static constexpr int MaxStations = 12;
 
-  Exhaustive(const network::TLinkMatrix &m, int n, int target)
-      : m(m), n(n), target(target), nb(size_t(n) + 1), onPath(size_t(n) + 1, false) {
+  Exhaustive(const network::TLinkMatrix &m, int n) {
     for (int a = 1; a <= n; ++a)
       for (int b = 1; b <= n; ++b)
-        if (a != b && m(a, b) != 0 && m(b, a) != 0) nb[size_t(a)].push_back(b);
+        if (a != b && m(a, b) != 0 && m(b, a) != 0) nb_[size_t(a)][size_t(degree_[size_t(a)]++)] = b;
   }
-  void walk(int at, int first, int depth) {
-    for (int next : nb[size_t(at)]) {
-      if (cut) return;
-      if (onPath[size_t(next)]) continue;
-      if (next == target) {
-        found.append({first == 0 ? next : first, depth});
-        if (found.size() >= 255) cut = true;
-        continue;
-      }
-      onPath[size_t(next)] = true;
-      walk(next, first == 0 ? next : first, depth + 1);
-      onPath[size_t(next)] = false;
-    }
-  }
-  // False when there is no path; Cut tells whether the walk finished.
-  bool run(int from, TFirstHops &out) {
+  // False when there is no path; cut() tells whether the walk finished.
+  bool run(int from, int to, TFirstHops &out) {
     out = {};
-    onPath[size_t(from)] = true;
+    target_ = to;
+    onPath_ = 1u << from;
+    paths_ = 0;
+    cut_ = false;
+    shortest_.clear();
     walk(from, 0, 0);
-    if (found.isEmpty()) return false;
-    int minimal = found[0].second;
-    for (const auto &p : std::as_const(found)) minimal = qMin(minimal, p.second);
-    for (const auto &p : std::as_const(found))
-      if (p.second == minimal) out.Candidates.append(p.first);
-    out.Minimal = minimal;
+    if (paths_ == 0) return false;
+    out.Candidates = QList<int>(shortest_.begin(), shortest_.end());
+    out.Minimal = minimal_;
     out.Count = int(out.Candidates.size());
     for (int i = 1; i < out.Candidates.size(); ++i)
       if (out.Candidates[i] == out.Candidates[i - 1]) out.Count = 1;
     return true;
   }
+  bool cut() const { return cut_; }
+
+ private:
+  void walk(int at, int first, int depth) {
+    for (int i = 0; i < degree_[size_t(at)]; ++i) {
+      if (cut_) return;
+      const int next = nb_[size_t(at)][size_t(i)];
+      if (onPath_ & (1u << next)) continue;
+      const int hop = first == 0 ? next : first;
+      if (next == target_) {
+        // The first hops of the shortest paths found so far, in walk order.
+        if (paths_ == 0 || depth < minimal_) {
+          minimal_ = depth;
+          shortest_.clear();
+        }
+        if (depth == minimal_) shortest_.push_back(hop);
+        if (++paths_ >= 255) cut_ = true;
+        continue;
+      }
+      onPath_ |= 1u << next;
+      walk(next, hop, depth + 1);
+      onPath_ &= ~(1u << next);
+    }
+  }
+
+  std::array<std::array<int, MaxStations>, MaxStations + 1> nb_{};
+  std::array<int, MaxStations + 1> degree_{};
+  int target_ = 0, paths_ = 0, minimal_ = 0;
+  quint32 onPath_ = 0;
+  bool cut_ = false;
+  std::vector<int> shortest_;
 };
 
 }  // namespace
 
-// Random nets in four parts of their own, so that each part is one test of
-// a bearable length on a loaded machine.
+// 3000 random nets: four seeds of 750 nets, each seed checked in three parts
+// of 250 nets, so that each part is a test of a few seconds on a loaded
+// machine. A part generates its seed's nets from the first and checks its
+// own 250.
+constexpr int FretNetsPerSeed = 750, FretPartsPerSeed = 3,
+              FretNetsPerPart = FretNetsPerSeed / FretPartsPerSeed;
+
 class FretFirstHopParts : public ::testing::TestWithParam<int> {};
 
 TEST_P(FretFirstHopParts, DistanceSearchAgreesWithTheWalkOfEveryPath) {
-  std::mt19937 rng(20261213 + quint32(GetParam()));
+  const int seed = GetParam() / FretPartsPerSeed, first = GetParam() % FretPartsPerSeed * FretNetsPerPart;
+  std::mt19937 rng(20261213 + quint32(seed));
   int compared = 0, cut = 0, ambiguous = 0, repeated = 0;
-  for (int net = 0; net < 750; ++net) {
+  for (int net = 0; net < first + FretNetsPerPart; ++net) {
     const int n = 2 + int(rng() % 11);  // 2..12 stations
     const int density = 10 + int(rng() % 70);
     network::TLinkMatrix m;
@@ -229,15 +252,16 @@ TEST_P(FretFirstHopParts, DistanceSearchAgreesWithTheWalkOfEveryPath) {
         if (kind != 1) m(b, a) = kind == 2 ? quint8(0x12) : 1;
       }
     if (rng() % 4 == 0) m(1, 1) = 1;  // a self link is never usable
+    if (net < first) continue;
     TFirstHopSearch search(m, n);
+    Exhaustive walk(m, n);
     for (int from = 1; from <= n; ++from)
       for (int to = 1; to <= n; ++to) {
         if (from == to) continue;
-        Exhaustive walk(m, n, to);
         TFirstHops expected, got;
-        const bool reachable = walk.run(from, expected);
+        const bool reachable = walk.run(from, to, expected);
         const bool found = search.Search(from, to, got);
-        if (walk.cut) {
+        if (walk.cut()) {
           ++cut;
           // Past the cut the walk proves only that a path exists.
           EXPECT_TRUE(found);
@@ -258,13 +282,13 @@ TEST_P(FretFirstHopParts, DistanceSearchAgreesWithTheWalkOfEveryPath) {
       }
   }
   // The nets exercise every rule, and the walk finishes on most pairs.
-  EXPECT_GT(compared, 20000);
-  EXPECT_GT(ambiguous, 2000);
-  EXPECT_GT(repeated, 500);
+  EXPECT_GT(compared, 20000 / FretPartsPerSeed);
+  EXPECT_GT(ambiguous, 2000 / FretPartsPerSeed);
+  EXPECT_GT(repeated, 500 / FretPartsPerSeed);
   EXPECT_GT(cut, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(RandomNets, FretFirstHopParts, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(RandomNets, FretFirstHopParts, ::testing::Range(0, 4 * FretPartsPerSeed));
 
 TEST(FretFirstHop, MeshesAndGridsAreSearchedWithoutWalkingEveryPath) {
   // A 15 x 17 grid: first hops toward a far corner, where the number of

@@ -57,8 +57,18 @@ TEST(RelayText, ConvertsBetweenEditorTextAndBytes) {
   for (const Case &c : cases) {
     EXPECT_EQ(RelayTextToBytes(QString::fromLatin1(c.text)).toHex(), QByteArray(c.bytes)) << c.text;
   }
-  EXPECT_EQ(RelayBytesToText(hex("ff830b0dff821f282dff80")), u"Pe 11 13 Ce 31 40 45 Se");
-  EXPECT_EQ(RelayBytesToText(hex("05ff8706")), u"5  6");  // unknown code: only its blank
+  struct Back {
+    const char *bytes;
+    const char *text;
+  } backs[] = {
+      {"ff830b0dff821f282dff80", "Pe 11 13 Ce 31 40 45 Se"},
+      {"05ff8706", "5  6"},  // unknown code: no word, only its blank
+      {"ff8706", "6"},       // no blank while the text is still empty
+      {"ff87ff8706", "6"},
+      {"ff87", ""},
+      {"ff8705ff87", "5 "},
+  };
+  for (const Back &b : backs) EXPECT_EQ(RelayBytesToText(hex(b.bytes)).toStdString(), b.text) << b.bytes;
   EXPECT_EQ(RelayBytesToText(RelayTextToBytes(u"Pe 5 Ae 9 Ve 7 De Se"_qs)), u"Pe 5 Ae 9 Ve 7 De Se");
   // Never more than 255 bytes.
   EXPECT_EQ(RelayTextToBytes(QString(u"Pe "_qs).repeated(200)).size(), 254);

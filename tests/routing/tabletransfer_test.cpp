@@ -149,6 +149,25 @@ TEST_F(TableTransfer, SilentStationIsTriedThreeTimesAndNamedInTheSummary) {
   EXPECT_TRUE(link->log().contains("Routing tables have not been stored to: A1 (IA=5)"));
 }
 
+TEST_F(TableTransfer, UnconfirmedWriteIsToldAndTriedThreeTimes) {
+  network::Dbf1.First();
+  network::Dbf1.SetPol("ST", "ST1", withCheck(H("08 01 04ff910511ff9001")));
+  cfg.routes[1] = H("01ff9000");
+  cfg.attach(link->sim);
+  // The station answers the read and keeps silent on every write.
+  link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  TTableTransfer run(network::Dbf1, view());
+  run.UlozVseSmerTabSt(false);
+  EXPECT_EQ(writes().size(), 3);
+  EXPECT_EQ(run.Failures, QList<int>{1});
+  ASSERT_GE(memo.size(), 2);
+  EXPECT_EQ(memo[1], u"Transfer to station One (A1, IA=5)...error"_qs);
+  QStringList told;
+  for (const core::MessageRequest &m : std::as_const(dialogs.messages)) told << m.text;
+  EXPECT_EQ(told.count(u"No writing confirmation."_qs), 3) << told.join(u'|').toStdString();
+  EXPECT_TRUE(link->log().contains("Comm. error."));
+}
+
 TEST_F(TableTransfer, RelayTablesToEverySelectedStation) {
   network::Dbf1.First();
   network::Dbf1.SetPol("RT", "RT1", withCheck(H("05 13 8001 ff8306ff80")));

@@ -249,15 +249,25 @@ void TfTabSou::StahniPar(bool vsechny) {
     ++done;
     if (!vsechny || view.StationSerial(row) != 0) {
       params::DbStoreState().MatchedDbStation = 0;
-      const quint16 pos = core::FindIaInAddrList(row);
-      qlink::State().TargetIa = pos >= 1 && pos <= view.NaIaCount() ? view.ActiveNaIa(pos - 1) : 0;
+      // The selected station is asked where the user addresses it: the typed
+      // address, or the connected station's own IA. The whole-network run
+      // asks each station by its row (a typed address would stand for all).
+      bool addressed = true;
+      if (vsechny) {
+        const quint16 pos = core::FindIaInAddrList(row);
+        qlink::State().TargetIa = pos >= 1 && pos <= view.NaIaCount() ? view.ActiveNaIa(pos - 1) : 0;
+      } else {
+        quint16 ia = 0;
+        addressed = core::GetTargetIa(ia);  // it told the user why not
+        if (addressed) qlink::State().TargetIa = ia;
+      }
       StatusBar1_->setText(Tr("Reading neighbour table from station") +
                            core::GetStationNameShortcutText(row));
       core::SkipStation = false;
       bool ok = false;
       QByteArray answer;
       const auto &read = network::BulkStationAccess().ReadNeighbours;
-      for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+      for (int attempt = 0; attempt < 3 && !ok && addressed; ++attempt) {
         QCoreApplication::processEvents();
         if (core::StopRequest || core::SkipStation) break;
         ok = read && read(answer);

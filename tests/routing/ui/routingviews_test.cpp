@@ -20,6 +20,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/translate.h"
+#include "link/linkstate.h"
 #include "network/bulkdownload.h"
 #include "network/linkmatrix.h"
 #include "network/networkmodel.h"
@@ -272,6 +273,33 @@ TEST_F(NeighbourWindow, SelectedStationRunFillsGridAndLogSortsAndShowsTheFile) {
     QTest::mouseClick(d->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
   });
   ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
+}
+
+TEST_F(NeighbourWindow, SelectedStationIsAskedAtTheAddressTheUserTyped) {
+  answers = {hex("0125")};
+  QList<quint16> targets;
+  ::network::BulkStationAccess().ReadNeighbours = [this, &targets](QByteArray &message) {
+    targets << qlink::State().TargetIa;
+    message = answers.value(0);
+    return true;
+  };
+  network.itemIndex = 0;  // Pump, IA 5, is current
+  network.typedActive = true;
+  network.logAdr = 6;
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butVybrana"_s), Qt::LeftButton);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTables();
+  EXPECT_EQ(targets, QList<quint16>{6});
+  // The whole network is asked row by row, whatever was typed.
+  targets.clear();
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butVse"_s), Qt::LeftButton);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTables();
+  EXPECT_EQ(targets, (QList<quint16>{5, 6}));
 }
 
 TEST_F(NeighbourWindow, WholeNetworkRunListsFailedStationsAndCannotSort) {
