@@ -535,7 +535,9 @@ void TKestun::BuildToolBar() {
 
   TimerLogAdr_ = new QTimer(this);
   TimerLogAdr_->setObjectName(QStringLiteral("TimerLogAdr"));
-  TimerLogAdr_->setInterval(100);
+  // One step a tick of the communication window (55 ms): the typed address
+  // is applied 15 ticks after the last digit.
+  TimerLogAdr_->setInterval(55);
   connect(TimerLogAdr_, &QTimer::timeout, this, &TKestun::ProcLogAdr);
   TimerLogAdr_->start();
 }

@@ -303,6 +303,9 @@ TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   EXPECT_EQ(w->LogAdrBuf, 12);
   EXPECT_TRUE(QTest::qWaitFor([] { return StationTables.ModifikovanyObjekt == 6; }, 5000))
       << "an address no station has: a temporary station";
+  // Its steps come at the communication window's tick, 15 of them (0.8 s)
+  // after the last digit.
+  EXPECT_EQ(w->findChild<QTimer *>(S("TimerLogAdr"))->interval(), 55);
 }
 
 TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
