@@ -21,6 +21,13 @@ class ParamsView {
   // The parameter editor's table of the extended or the basic section.
   virtual int SectionParamCount(bool extended) const = 0;
   virtual QString SectionParamName(bool extended, int index) const = 0;  // index from 1
+
+  // Whether two values of the parameter Name are the same value (KMITOCET
+  // as numbers); without the parameters subsystem, the trimmed texts.
+  virtual bool SameParamValue(const QString &name, const QString &value1, const QString &value2) const {
+    Q_UNUSED(name);
+    return value1.trimmed() == value2.trimmed();
+  }
 };
 
 void SetParamsView(ParamsView *view);

@@ -7,6 +7,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "core/paramsview.h"
 #include "core/translate.h"
 #include "link/linkstate.h"
 #include "network/networkmodel.h"
@@ -127,7 +128,11 @@ std::vector<quint8> FrequencyGroups(const QStringList &frequencies) {
   for (const QString &f : frequencies) {
     const QString t = f.trimmed();
     size_t g = 0;
-    while (g < groups.size() && groups[g].Frequency != t) ++g;
+    // A station's frequency joins the first group of the same value, also
+    // when written otherwise ("433.1" and "433.100").
+    while (g < groups.size() &&
+           !core::CurrentParamsView().SameParamValue(QStringLiteral("KMITOCET"), groups[g].Frequency, t))
+      ++g;
     codes.push_back(quint8(g < groups.size() ? g + 1 : groups.size()));
   }
   return codes;

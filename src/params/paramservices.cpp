@@ -2,6 +2,7 @@
 
 #include "core/paramsview.h"
 #include "params/oldparams.h"
+#include "params/paramconversions.h"
 
 namespace params {
 
@@ -26,6 +27,10 @@ class ParamsViewImpl : public core::ParamsView {
   QString SectionParamName(bool extended, int index) const override {
     const TSectionParamTable &t = table(extended);
     return index >= 1 && index <= t.Entries.size() ? t.Entries[index - 1].Name : QString();
+  }
+
+  bool SameParamValue(const QString &name, const QString &value1, const QString &value2) const override {
+    return params::SameParamValue(name, value1, value2, false);
   }
 
  private:

@@ -5,6 +5,7 @@
 #include "core/fcfg.h"
 #include "core/obecunit.h"
 #include "core/paramsview.h"
+#include "network/functionlist.h"
 #include "support/fakeviews.h"
 #include "support/testutil.h"
 
@@ -157,3 +158,11 @@ TEST_F(ParamServices, ParseStateNamesTheFileOfTheError) {
 }
 
 }  // namespace
+
+// The map's frequency colours: the groups are formed by text, and a station
+// takes the first group of the same frequency, also written otherwise; a
+// text that is no frequency matches no group.
+TEST_F(ParamServices, FrequencyGroupsCompareFrequenciesAsNumbers) {
+  const QStringList frequencies{S("433.1"), S("433.100"), S("435"), S("433.1"), S("x")};
+  EXPECT_EQ(network::FrequencyGroups(frequencies), (std::vector<quint8>{1, 1, 3, 1, 4}));
+}
