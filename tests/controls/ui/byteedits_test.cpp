@@ -33,6 +33,20 @@ TEST(HexEditsUi, KeyFilterAndTextParsed) {
   }
   EXPECT_EQ(edit->text(), u"0A1B");
   EXPECT_EQ(combo->Text(), u"0A1B");
+
+  // The editing shortcuts work as in any edit.
+  for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(combo)}) {
+    QLineEdit *line = w == edit ? edit : combo->lineEdit();
+    w->setFocus();
+    const int beeps = BeepCount();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(line->selectedText(), u"0A1B");
+    QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), QString());
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), u"0A1B");
+    EXPECT_EQ(BeepCount(), beeps);
+  }
   EXPECT_EQ(edit->TextParsed(), QByteArray("\x0A\x1B", 2));
   EXPECT_EQ(combo->TextParsed(), QByteArray("\x0A\x1B", 2));
 
