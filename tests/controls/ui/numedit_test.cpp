@@ -39,6 +39,8 @@ TEST(TNumEditUi, ValueWriteFormsAndSignals) {
   e.setValue(70000);  // no bounds by default
   EXPECT_EQ(e.text(), u"70000");
   EXPECT_EQ(changes.count(), 1);
+  e.setValue(70000);  // the same value: no change event
+  EXPECT_EQ(changes.count(), 1);
 
   e.setValue(255);
   e.setHex(true);
