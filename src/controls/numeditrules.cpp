@@ -56,6 +56,59 @@ int32_t NumEditRules::Clamp(int32_t v) const {
   return v;
 }
 
+bool NumEditRules::IsBeyondRange(const QString &text) const {
+  if (text.isEmpty()) return false;
+  if (hex) {
+    for (QChar c : text)
+      if (HexDigit(c) < 0) return false;
+    uint64_t v = 0;
+    int significant = 0;
+    for (QChar c : text) {
+      v = (v << 4) | uint64_t(HexDigit(c));
+      if (v != 0) ++significant;
+      if (v > UINT32_MAX) return true;
+    }
+    if (minValue == maxValue) return false;
+    if (minValue >= 0) return v > uint64_t(uint32_t(maxValue));
+    // With negative values allowed a shorter text may still grow into one
+    // (FFFFFFF6 is -10); only eight digits are final.
+    if (significant < 8) return false;
+    const int32_t s = int32_t(uint32_t(v));
+    return s < minValue || s > maxValue;
+  }
+  int i = 0;
+  bool negative = false;
+  if (text[0] == u'+' || text[0] == u'-') {
+    negative = text[0] == u'-';
+    i = 1;
+  }
+  if (i >= text.size()) return false;
+  for (int k = i; k < text.size(); ++k)
+    if (text[k].unicode() < u'0' || text[k].unicode() > u'9') return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    v = v * 10 + (text[i].unicode() - u'0');
+    if (v > int64_t(INT32_MAX) + 1) return true;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return true;
+  if (minValue == maxValue) return false;
+  return (v > 0 && v > maxValue) || (v < 0 && v < minValue);
+}
+
+bool FloatEditRules::IsBeyondRange(const QString &text, QChar decimalPoint) const {
+  if (minValue == maxValue) return false;
+  QString t = text.trimmed();
+  if (decimalPoint != u'.') {
+    if (t.contains(u'.')) return false;
+    t.replace(decimalPoint, u'.');
+  }
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok) return false;
+  return (v > 0 && v > maxValue) || (v < 0 && v < minValue);
+}
+
 QString NumEditRules::Format(int32_t v) const {
   if (!hex) return QString::number(v);
   QString s = QString::number(uint32_t(v), 16).toUpper();

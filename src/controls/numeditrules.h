@@ -25,6 +25,13 @@ struct NumEditRules {
   // TryGetRaw followed by Clamp.
   int32_t Value(const QString &text) const { return Clamp(TryGetRaw(text)); }
 
+  // True when text is a number the edit can never take, however it is
+  // typed on: one that does not fit 32 bits, or one beyond the bound on its
+  // own side of zero (a positive number above MaxValue, a negative one below
+  // MinValue), which more digits only take further away. Text that is no
+  // number at all is not judged here: it reads as 0.
+  bool IsBeyondRange(const QString &text) const;
+
   // Key filter: ch typed into text whose selection starts at selStart and
   // whose part after the selection is textAfter.
   bool IsValidChar(QChar ch, int selStart, const QString &textAfter) const;
@@ -41,6 +48,8 @@ struct FloatEditRules {
   double Value(const QString &text, QChar decimalPoint) const;
   // Shortest general form, up to 15 significant digits.
   static QString Format(double v, QChar decimalPoint);
+  // A number beyond the bound on its own side of zero, as above.
+  bool IsBeyondRange(const QString &text, QChar decimalPoint) const;
 };
 
 }  // namespace controls

@@ -88,6 +88,50 @@ TEST(NumEditRules, KeyFilter) {
   EXPECT_TRUE(unbounded.IsValidChar(u'-', 0, QString()));
 }
 
+TEST(NumEditRules, NumbersBeyondReach) {
+  struct Case {
+    bool hex;
+    int min, max;
+    const char16_t *text;
+    bool beyond;
+  } cases[] = {
+      {false, 0, 65535, u"65535", false},
+      {false, 0, 65535, u"302941", true},  // one digit too many
+      {false, 0, 65535, u"070000", true},
+      {false, 0, 255, u"-5", true},   // below a bound of 0
+      {false, 1, 2000, u"0", false},  // may still become 05, 10…: corrected on leaving
+      {false, -10, 10, u"-11", true},
+      {false, -10, 10, u"-", false},
+      {false, -100, -5, u"-3", false},  // may still become -30
+      {false, -100, -5, u"3", true},
+      {false, 1, 255, u"-1", true},
+      {false, 0, 255, u"12a", false},  // no number: reads as 0
+      {false, 0, 255, u"", false},
+      {false, 0, 0, u"2147483647", false},  // no bounds: any 32-bit number
+      {false, 0, 0, u"2147483648", true},
+      {false, 0, 0, u"-2147483649", true},
+      {false, 0, 0, u"99999999999999999999", true},
+      {true, 0, 0xFF, u"FF", false},
+      {true, 0, 0xFF, u"1FF", true},
+      {true, 0, 0xFF, u"00FF", false},  // leading zeros of Digits
+      {true, 0, 0, u"FFFFFFFF", false},
+      {true, 0, 0, u"100000000", true},
+      {true, 0, 0, u"0000000000A", false},
+      {true, -10, 10, u"FFFFFFF", false},  // may still become FFFFFFF6
+      {true, -10, 10, u"FFFFFFF6", false},
+      {true, -10, 10, u"FFFFFFF5", true},
+      {true, -10, 10, u"8000000F", true},
+  };
+  for (const Case &c : cases) {
+    NumEditRules r;
+    r.hex = c.hex;
+    r.minValue = c.min;
+    r.maxValue = c.max;
+    EXPECT_EQ(r.IsBeyondRange(QString::fromUtf16(c.text)), c.beyond)
+        << QString::fromUtf16(c.text).toStdString();
+  }
+}
+
 TEST(FloatEditRules, ValueFormatAndClamp) {
   FloatEditRules r;
   r.minValue = 0.5;
@@ -101,6 +145,10 @@ TEST(FloatEditRules, ValueFormatAndClamp) {
   EXPECT_EQ(FloatEditRules::Format(13.0, u'.'), u"13");
   EXPECT_EQ(FloatEditRules::Format(12.5, u','), u"12,5");
   EXPECT_EQ(FloatEditRules::Format(0.1 + 0.2, u'.'), u"0.3");  // 15 significant digits
+  EXPECT_TRUE(r.IsBeyondRange(QStringLiteral("100.5"), u'.'));
+  EXPECT_TRUE(r.IsBeyondRange(QStringLiteral("-1"), u'.'));
+  EXPECT_FALSE(r.IsBeyondRange(QStringLiteral("0.2"), u'.'));  // may still become 0.25
+  EXPECT_FALSE(r.IsBeyondRange(QStringLiteral("abc"), u'.'));
   FloatEditRules none;
   EXPECT_DOUBLE_EQ(none.Clamp(-1e9), -1e9);
 }

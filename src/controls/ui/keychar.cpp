@@ -37,6 +37,13 @@ std::optional<QChar> TypedChar(const QKeyEvent *event) {
   return c;
 }
 
+bool IsEditingShortcut(const QKeyEvent *event) {
+  for (const QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo,
+                                            QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste})
+    if (event->matches(k)) return true;
+  return false;
+}
+
 QKeyEvent WithChar(const QKeyEvent *event, QChar ch) {
   int key = event->key();
   if (ch.unicode() >= u'A' && ch.unicode() <= u'Z') key = Qt::Key_A + (ch.unicode() - u'A');

@@ -13,6 +13,11 @@ namespace controls {
 // None for keys that type nothing (arrows, Delete, function keys).
 std::optional<QChar> TypedChar(const QKeyEvent *event);
 
+// Select all, undo, redo, copy, cut and paste in the platform's key
+// sequences. The own edits hand these to the text box before their key
+// filter sees the control character, so they work in every edit.
+bool IsEditingShortcut(const QKeyEvent *event);
+
 // A copy of event typing ch in place of its own character.
 QKeyEvent WithChar(const QKeyEvent *event, QChar ch);
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QValidator>
 
 #include "controls/ipparse.h"
 #include "controls/ui/keychar.h"
@@ -46,7 +47,29 @@ class AddressPanel : public QWidget {
 
 }  // namespace
 
+// A field takes only its digits, so nothing pasted reads as 0 later;
+// pasted hex letters are upper-cased as typed ones are.
+class TAddressEdit::FieldGuard : public QValidator {
+ public:
+  FieldGuard(bool hex, QObject *parent) : QValidator(parent), hex_(hex) {}
+  State validate(QString &input, int &) const override {
+    if (hex_) input = input.toUpper();
+    for (QChar c : input) {
+      const char16_t u = c.unicode();
+      if ((u >= u'0' && u <= u'9') || (hex_ && u >= u'A' && u <= u'F')) continue;
+      refused = true;
+      return Invalid;
+    }
+    return Acceptable;
+  }
+  mutable bool refused = false;
+
+ private:
+  bool hex_;
+};
+
 TAddressEdit::TAddressEdit(const Layout &layout, QWidget *parent) : QWidget(parent), layout_(layout) {
+  guard_ = new FieldGuard(layout_.hex, this);
   panel_ = new AddressPanel(this);
   panel_->setBackgroundRole(QPalette::Base);
   panel_->setCursor(Qt::IBeamCursor);
@@ -58,6 +81,7 @@ TAddressEdit::TAddressEdit(const Layout &layout, QWidget *parent) : QWidget(pare
     f->setFrame(false);
     f->setAlignment(Qt::AlignCenter);
     f->setMaxLength(3);
+    f->setValidator(guard_);
     f->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
     f->installEventFilter(this);
     connect(f, &QLineEdit::textChanged, this, [this, i] { fieldChange(i); });
@@ -329,6 +353,14 @@ bool TAddressEdit::fieldKeyDown(int i, QKeyEvent *event) {
 }
 
 bool TAddressEdit::fieldKeyPress(int i, QKeyEvent *event) {
+  if (IsEditingShortcut(event)) {
+    // Select all, copy, paste and the rest work in a field as in any edit.
+    guard_->refused = false;
+    fields_[i]->event(event);
+    if (guard_->refused) Beep();
+    guard_->refused = false;
+    return true;
+  }
   const std::optional<QChar> typed = TypedChar(event);
   // Keys that type nothing, and Tab, Enter and Escape, keep their usual way.
   if (!typed || *typed == QChar(9) || *typed == QChar(13) || *typed == QChar(27)) return false;

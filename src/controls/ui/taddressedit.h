@@ -83,7 +83,11 @@ class TAddressEdit : public QWidget {
   void focusField(int i, bool selectAll);
   void showSelection(QLineEdit *f, bool show);
 
+  class FieldGuard;
+
   Layout layout_;
+  // Refuses a paste or drop that is not the field's digits.
+  FieldGuard *guard_ = nullptr;
   // Measured from the font: the layout's widths are the least they get.
   int fieldWidth_ = 0;
   int separatorWidth_ = 0;

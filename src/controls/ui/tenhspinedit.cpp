@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <climits>
 
+#include "controls/numeditrules.h"
 #include "controls/ui/keychar.h"
 
 namespace controls {
@@ -59,6 +60,13 @@ QValidator::State TEnhSpinEdit::validate(QString &input, int &pos) const {
   if (state != QValidator::Invalid) return state;
   const QString t = input.trimmed();
   if (t == u"-" || t == u"+") return QValidator::Intermediate;
+  NumEditRules range;
+  range.minValue = min_;
+  range.maxValue = max_;
+  if (range.IsBeyondRange(t)) {
+    refused_ = true;
+    return QValidator::Invalid;
+  }
   bool ok = false;
   locale().toInt(t, &ok);
   return ok ? QValidator::Intermediate : state;
@@ -81,7 +89,10 @@ void TEnhSpinEdit::keyPressEvent(QKeyEvent *event) {
     Beep();
     return;
   }
+  refused_ = false;
   QSpinBox::keyPressEvent(event);
+  if (refused_ && ch && *ch != QChar(13)) Beep();
+  refused_ = false;
 }
 
 }  // namespace controls

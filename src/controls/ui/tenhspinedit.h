@@ -34,8 +34,9 @@ class TEnhSpinEdit : public QSpinBox {
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
-  // Any whole number may be typed; a number outside the bounds is rewritten
-  // clamped when the edit is left.
+  // A whole number beyond a bound on its own side of zero is refused where
+  // it is typed; one short of the lower bound is rewritten clamped when the
+  // edit is left.
   QValidator::State validate(QString &input, int &pos) const override;
   void fixup(QString &input) const override;
 
@@ -44,6 +45,7 @@ class TEnhSpinEdit : public QSpinBox {
   int min_ = 0;
   int max_ = 0;
   bool editorEnabled_ = true;
+  mutable bool refused_ = false;
 };
 
 // The key filter of the platform spin edit, shared by the spin edits.

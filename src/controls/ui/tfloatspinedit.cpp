@@ -57,9 +57,12 @@ void TFloatSpinEdit::stepBy(int steps) {
 
 QAbstractSpinBox::StepEnabled TFloatSpinEdit::stepEnabled() const { return StepUpEnabled | StepDownEnabled; }
 
-QValidator::State TFloatSpinEdit::validate(QString &, int &) const {
-  // The key filter decides what may be typed; any text is kept as it is.
-  return QValidator::Acceptable;
+QValidator::State TFloatSpinEdit::validate(QString &input, int &) const {
+  // The key filter decides what may be typed and the text is kept as it is,
+  // but for a number beyond a bound on its own side of zero.
+  if (!rules_.IsBeyondRange(input, DecimalPoint())) return QValidator::Acceptable;
+  refused_ = true;
+  return QValidator::Invalid;
 }
 
 bool TFloatSpinEdit::IsValidChar(QChar ch) const {
@@ -81,7 +84,10 @@ void TFloatSpinEdit::keyPressEvent(QKeyEvent *event) {
     Beep();
     return;
   }
+  refused_ = false;
   QAbstractSpinBox::keyPressEvent(event);
+  if (refused_ && ch && *ch != QChar(13)) Beep();
+  refused_ = false;
 }
 
 void TFloatSpinEdit::focusOutEvent(QFocusEvent *event) {

@@ -57,6 +57,7 @@ class TFloatSpinEdit : public QAbstractSpinBox {
   FloatEditRules rules_;
   double increment_ = 0;
   bool editorEnabled_ = true;
+  mutable bool refused_ = false;
 };
 
 }  // namespace controls

@@ -10,8 +10,9 @@ namespace controls {
 bool HexKeyPress(QKeyEvent *event, const std::function<bool(QChar)> &isValid,
                  const std::function<void(QKeyEvent *)> &deliver) {
   const std::optional<QChar> ch = TypedChar(event);
-  // Tab, Enter and Escape belong to the window; they never type into the text.
-  if (!ch || *ch == QChar(9) || *ch == QChar(13) || *ch == QChar(27)) {
+  // Tab, Enter and Escape belong to the window; they never type into the
+  // text. The editing shortcuts keep their meaning.
+  if (!ch || *ch == QChar(9) || *ch == QChar(13) || *ch == QChar(27) || IsEditingShortcut(event)) {
     deliver(event);
     return event->isAccepted();
   }

@@ -7,7 +7,14 @@
 namespace controls {
 
 TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent) {
+  setValidator(guard_);
   connect(this, &QLineEdit::textChanged, this, &TNumEdit::OnChange);
+}
+
+QValidator::State TNumEdit::RangeGuard::validate(QString &input, int &) const {
+  if (!edit_->rules_.IsBeyondRange(input)) return Acceptable;
+  refused = true;
+  return Invalid;
 }
 
 void TNumEdit::setValue(int v) { setText(rules_.Format(rules_.Clamp(v))); }
@@ -39,18 +46,23 @@ void TNumEdit::keyPressEvent(QKeyEvent *event) {
     QLineEdit::keyPressEvent(event);
     return;
   }
-  if (!IsValidChar(*ch)) {
+  const bool shortcut = IsEditingShortcut(event);
+  if (!shortcut && !IsValidChar(*ch)) {
     event->accept();
     Beep();
     return;
   }
-  if (ch->unicode() >= u'a' && ch->unicode() <= u'z') {
+  guard_->refused = false;
+  if (!shortcut && ch->unicode() >= u'a' && ch->unicode() <= u'z') {
     QKeyEvent upper = WithChar(event, ch->toUpper());
     QLineEdit::keyPressEvent(&upper);
     event->setAccepted(upper.isAccepted());
-    return;
+  } else {
+    QLineEdit::keyPressEvent(event);
   }
-  QLineEdit::keyPressEvent(event);
+  // A digit or a paste that would take the number out of reach was not taken.
+  if (guard_->refused && *ch != QChar(13)) Beep();
+  guard_->refused = false;
 }
 
 void TNumEdit::focusOutEvent(QFocusEvent *event) {

@@ -3,6 +3,7 @@
 // key filter. The text is the only storage of the number.
 
 #include <QLineEdit>
+#include <QValidator>
 
 #include "controls/numeditrules.h"
 
@@ -48,8 +49,21 @@ class TNumEdit : public QLineEdit {
   void focusOutEvent(QFocusEvent *event) override;
 
  private:
+  // Refuses any change (typed, pasted, dropped) that would leave a number
+  // the edit can never take; everything else is kept as typed.
+  class RangeGuard : public QValidator {
+   public:
+    explicit RangeGuard(TNumEdit *edit) : QValidator(edit), edit_(edit) {}
+    State validate(QString &input, int &pos) const override;
+    mutable bool refused = false;
+
+   private:
+    TNumEdit *edit_;
+  };
+
   NumEditRules rules_;
   bool allowEmpty_ = true;
+  RangeGuard *guard_ = new RangeGuard(this);
 };
 
 }  // namespace controls

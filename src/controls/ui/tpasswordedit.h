@@ -20,9 +20,16 @@ class TPasswordEdit : public QLineEdit {
   void setXorKey(int key);
 
  protected:
+  // Text that comes in typed, pasted (keys or context menu) or composed by
+  // the input method is masked alike; a drop is not taken while masking.
   void keyPressEvent(QKeyEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
+  void dragEnterEvent(QDragEnterEvent *event) override;
 
  private:
+  bool masking() const { return (key_ & 0xFFFF) != 0; }
+  void pasteMasked();
   int key_ = 0x5A;
 };
 

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/showwindow.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tmacedit.h"
@@ -237,13 +238,56 @@ TEST(TIPEditUi, PastedValueAbove255IsCutWithAMessage) {
   EXPECT_TRUE(f2->hasFocus());  // a corrected field keeps the caret
   EXPECT_EQ(f2->selectedText(), u"255");
 
-  // Garbage pasted into a field stays, but never makes the address valid.
+  // Text that is not the field's digits is not pasted at all: it would read
+  // as 0 later.
   QGuiApplication::clipboard()->setText(QStringLiteral("a-b"));
   f2->selectAll();
   f2->paste();
-  EXPECT_FALSE(w.edit->IsValid());
-  EXPECT_EQ(w.edit->Text(), u"0.0.0.0");
+  EXPECT_EQ(f2->text(), u"255");
   EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST(AddressEditsUi, EditingShortcutsWorkInAField) {
+  testsupport::ScriptedDialogs dialogs;
+  AddrWindow<TIPEdit> ip;
+  ASSERT_TRUE(ShowActive(ip.window));
+  ip.edit->setText(QStringLiteral("192.168.1.20"));
+  QLineEdit *f3 = ip.edit->field(3);
+  QTest::mouseClick(f3, Qt::LeftButton);
+  QTest::mouseClick(f3, Qt::LeftButton, {}, QPoint(f3->width() - 2, f3->height() / 2));
+  ASSERT_FALSE(f3->hasSelectedText());
+  int beeps = BeepCount();
+  QTest::keyClick(f3, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(f3->selectedText(), u"20");
+  QTest::keyClick(f3, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"20");
+  QTest::keyClick(f3, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(f3->text(), QString());
+  QTest::keyClick(f3, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(f3->text(), u"20");
+  QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+  QTest::keyClick(f3, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(f3, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(ip.edit->Text(), u"192.168.1.7");
+  EXPECT_EQ(BeepCount(), beeps);
+  // A paste that is no number is refused with the beep of a refused key.
+  QGuiApplication::clipboard()->setText(QStringLiteral("x1"));
+  QTest::keyClick(f3, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(f3, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(ip.edit->Text(), u"192.168.1.7");
+  EXPECT_EQ(BeepCount(), beeps + 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+
+  // The MAC edit takes pasted hex digits upper-cased, as typed ones.
+  AddrWindow<TMACEdit> mac;
+  ASSERT_TRUE(ShowActive(mac.window));
+  mac.edit->setText(QStringLiteral("C0:00:00:00:00:00"));
+  QLineEdit *m5 = mac.edit->field(5);
+  QTest::mouseClick(m5, Qt::LeftButton);
+  QGuiApplication::clipboard()->setText(QStringLiteral("af"));
+  QTest::keyClick(m5, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(m5, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(mac.edit->Text(), u"C0:00:00:00:00:AF");
 }
 
 TEST(TMACEditUi, TextAndMouse) {

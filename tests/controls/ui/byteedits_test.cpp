@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/ui/keychar.h"
@@ -33,6 +38,20 @@ TEST(HexEditsUi, KeyFilterAndTextParsed) {
   }
   EXPECT_EQ(edit->text(), u"0A1B");
   EXPECT_EQ(combo->Text(), u"0A1B");
+
+  // The editing shortcuts work as in any edit.
+  for (QWidget *w : {static_cast<QWidget *>(edit), static_cast<QWidget *>(combo)}) {
+    QLineEdit *line = w == edit ? edit : combo->lineEdit();
+    w->setFocus();
+    const int beeps = BeepCount();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(line->selectedText(), u"0A1B");
+    QTest::keyClick(w, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), QString());
+    QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(line->text(), u"0A1B");
+    EXPECT_EQ(BeepCount(), beeps);
+  }
   EXPECT_EQ(edit->TextParsed(), QByteArray("\x0A\x1B", 2));
   EXPECT_EQ(combo->TextParsed(), QByteArray("\x0A\x1B", 2));
 
@@ -99,4 +118,39 @@ TEST(TPasswordEditUi, MaskingKeepsThePassword) {
   EXPECT_EQ(p->text(), u"abZ9");
   p->setPassword(QStringLiteral("tajne"));
   EXPECT_EQ(p->text(), u"tajne");
+}
+
+// The windows keep the built-in key: a password that comes in any other way
+// than typed key by key must still read back as it came.
+TEST(TPasswordEditUi, PastedAndComposedTextIsMaskedAsTyped) {
+  QWidget window;
+  auto *p = new TPasswordEdit(&window);
+  ASSERT_TRUE(ShowActive(window));
+  ASSERT_NE(p->XorKey(), 0);
+  p->setFocus();
+  QGuiApplication::clipboard()->setText(QStringLiteral("tajne"));
+  QTest::keyClick(p, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(p->Password(), u"tajne");
+  QTest::keyClick(p, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(p->Password(), u"tajnetajne");
+
+  // A letter composed by the input method (a dead key: háček, r).
+  QInputMethodEvent compose;
+  compose.setCommitString(QStringLiteral("ř"));
+  QCoreApplication::sendEvent(p, &compose);
+  EXPECT_EQ(p->Password(), u"tajnetajneř");
+
+  // Paste from the context menu.
+  p->clear();
+  QTimer::singleShot(0, p, [] {
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    for (QAction *a : menu->actions())
+      if (a->text().startsWith(u"&Paste")) a->trigger();
+    menu->close();
+  });
+  QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), p->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(p, &menuEvent);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !p->text().isEmpty(); }, 2000));
+  EXPECT_EQ(p->Password(), u"tajne");
 }

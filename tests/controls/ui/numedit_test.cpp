@@ -39,6 +39,8 @@ TEST(TNumEditUi, ValueWriteFormsAndSignals) {
   e.setValue(70000);  // no bounds by default
   EXPECT_EQ(e.text(), u"70000");
   EXPECT_EQ(changes.count(), 1);
+  e.setValue(70000);  // the same value: no change event
+  EXPECT_EQ(changes.count(), 1);
 
   e.setValue(255);
   e.setHex(true);
@@ -108,8 +110,81 @@ TEST(TNumEditUi, TypedKeys) {
   QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(e->text(), u"12a");
   EXPECT_EQ(e->Value(), 0);
-  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);  // any other control key is refused
+  QTest::keyClick(e, Qt::Key_B, Qt::ControlModifier);  // a control key that edits nothing is refused
   EXPECT_EQ(BeepCount(), beeps + 1);
+}
+
+// The port field of the port dialog: 0..65535, the user means to retype it.
+TEST(TNumEditUi, EditingShortcutsWorkAndANumberOutOfReachIsNotTaken) {
+  NumWindow w;
+  ASSERT_TRUE(ShowActive(w.window));
+  TNumEdit *e = w.edit;
+  e->setMinValue(0);
+  e->setMaxValue(65535);
+  e->setValue(30294);
+  QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(e->width() - 4, e->height() / 2));
+  ASSERT_TRUE(e->hasFocus());
+
+  // A digit that would make 302941 is refused where it is typed.
+  int beeps = BeepCount();
+  QTest::keyClick(e, Qt::Key_End);
+  QTest::keyClick(e, Qt::Key_1);
+  EXPECT_EQ(e->text(), u"30294");
+  EXPECT_EQ(BeepCount(), beeps + 1);
+
+  // Ctrl+A selects, so the next digit replaces the number.
+  beeps = BeepCount();
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(e->selectedText(), u"30294");
+  QTest::keyClicks(e, QStringLiteral("1"));
+  EXPECT_EQ(e->text(), u"1");
+  // Ctrl+Z takes it back, Ctrl+C and Ctrl+X copy and cut, Ctrl+V pastes.
+  QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), u"30294");
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"30294");
+  QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), QString());
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), u"30294");
+  EXPECT_EQ(BeepCount(), beeps);
+
+  // A paste that would give a number the field cannot take leaves the text.
+  QGuiApplication::clipboard()->setText(QStringLiteral("302941"));
+  QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(e->text(), u"30294");
+  EXPECT_EQ(BeepCount(), beeps + 1);
+
+  w.leave();
+  EXPECT_EQ(e->Value(), 30294);
+}
+
+TEST(TNumEditUi, NumbersThatDoNotFitAreRefusedInEveryForm) {
+  const struct {
+    bool hex;
+    int min, max;
+    const char *start, *typed, *after;
+  } cases[] = {
+      {false, 0, 0, "214748364", "79", "2147483647"},  // no bounds: 32 bits
+      {true, 0, 0, "FFFFFFF", "FF", "FFFFFFFF"},
+      {true, 0, 0xFF, "F", "F1", "FF"},
+      {false, -10, 10, "-", "12", "-1"},
+      {false, 1, 255, "", "0", "0"},  // may still grow: corrected on leaving
+  };
+  for (const auto &c : cases) {
+    NumWindow w;
+    ASSERT_TRUE(ShowActive(w.window));
+    w.edit->setHex(c.hex);
+    w.edit->setMinValue(c.min);
+    w.edit->setMaxValue(c.max);
+    w.edit->setText(QLatin1String(c.start));
+    w.edit->setFocus();
+    w.edit->end(false);
+    QTest::keyClicks(w.edit, QLatin1String(c.typed));
+    EXPECT_EQ(w.edit->text(), QLatin1String(c.after)) << c.start << " + " << c.typed;
+  }
 }
 
 TEST(TNumEditUi, LeavingCorrectsOnlyOutOfRangeNumbers) {
@@ -174,6 +249,15 @@ TEST(TFloatSpinEditUi, ValueStepsAndExit) {
   QCoreApplication::processEvents();
   EXPECT_EQ(s->text(), u"100");
 
+  // Typed, a number past the upper bound is refused where it is typed.
+  s->setFocus();
+  s->selectAll();
+  int refused = BeepCount();
+  QTest::keyClicks(s, QStringLiteral("250"));
+  EXPECT_EQ(s->text(), u"25");
+  EXPECT_EQ(BeepCount(), refused + 1);
+  s->setValue(100);
+
   s->setReadOnly(true);
   const int beeps = BeepCount();
   s->UpClick();
@@ -219,15 +303,23 @@ TEST(SpinEditsUi, IntegerSpinClampsOnLeaving) {
   i->setMinValue(1);
   i->setMaxValue(2000);
   i->setValue(5);
-  for (const auto &[typed, after] : {std::pair{"0", "1"}, {"5000", "2000"}, {"-7", "1"}, {"1500", "1500"}}) {
+  // A number past the upper bound is refused as it is typed (its last digit
+  // beeps); one short of the lower bound is corrected on leaving.
+  const struct {
+    const char *typed, *shown, *after;
+    int beeps;
+  } cases[] = {{"0", "0", "1", 0}, {"5000", "500", "500", 1}, {"1500", "1500", "1500", 0}};
+  for (const auto &c : cases) {
     i->setFocus();
     i->selectAll();
-    QTest::keyClicks(i, QLatin1String(typed));
-    EXPECT_EQ(i->text(), QLatin1String(typed));
+    const int beeps = BeepCount();
+    QTest::keyClicks(i, QLatin1String(c.typed));
+    EXPECT_EQ(i->text(), QLatin1String(c.shown)) << c.typed;
+    EXPECT_EQ(BeepCount(), beeps + c.beeps) << c.typed;
     other->setFocus();
     QCoreApplication::processEvents();
-    EXPECT_EQ(i->text(), QLatin1String(after)) << typed;
-    EXPECT_EQ(i->Value(), QString::fromLatin1(after).toInt()) << typed;
+    EXPECT_EQ(i->text(), QLatin1String(c.after)) << c.typed;
+    EXPECT_EQ(i->Value(), QString::fromLatin1(c.after).toInt()) << c.typed;
   }
 }
 
