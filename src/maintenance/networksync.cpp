@@ -379,7 +379,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
           continue;
         }
         if (!WriteSynchroLog(db_, Author, 2, T(Na4(ActiveNa)), NetworkName,
-                             name.trimmed() + u'(' + QString::number(id) + u')')) {
+                             name + u'(' + QString::number(id) + u')')) {
           status(QStringLiteral("Chyba - nelze přidat záznamy."));
           status(db_.GetErrorText());
         }
@@ -454,7 +454,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
       changed = true;
       localIds_.insert(newId);
       if (!WriteSynchroLog(db_, Author, 3, T(Na4(ActiveNa)), NetworkName,
-                           name.trimmed() + u'(' + QString::number(newId) + u')')) {
+                           name + u'(' + QString::number(newId) + u')')) {
         status(QStringLiteral("Chyba - nelze přidat záznamy."));
         status(db_.GetErrorText());
       }

@@ -514,6 +514,21 @@ TEST_F(NetworkSync, AFailedInsertLeavesThatStationsCentralRowsUnchanged) {
   EXPECT_TRUE(other.ExecQuery(QByteArray("INSERT INTO parametry VALUES (99,'ZM.NAZEV','x')")));
 }
 
+TEST_F(NetworkSync, TheBulkLogNamesAStationAsItsLocalRecordSpellsIt) {
+  AddLocal(30, "2025-01-01 00:00:00", {{"ZM.NAZEV", "Kappa "}, {"VF.MODUL", "7"}, {"VF.VYKON", "5"}});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(
+      30,
+      {{"TIMESTAMP", "2024-01-01 00:00:00"}, {"ZM.NAZEV", "Kappa"}, {"VF.MODUL", "7"}, {"VF.VYKON", "1"}}));
+  AddLocal(0, "2025-01-01 00:00:00", {{"ZM.NAZEV", " Lambda"}, {"VF.MODUL", "7"}});
+  ASSERT_TRUE(sync->CompareOrSynchronize(false));
+  sync->MarkAll();
+  ASSERT_TRUE(sync->CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
+  const QList<QList<QByteArray>> log = Log();
+  ASSERT_EQ(log.size(), 2);
+  EXPECT_EQ(log[0].value(4), "Kappa (30)");
+  EXPECT_EQ(log[1].value(4), " Lambda(500)");
+}
+
 TEST_F(NetworkSync, DetailPageCopiesEachParameterItsOwnWay) {
   AddLocal(
       20, "2025-01-01 00:00:00",

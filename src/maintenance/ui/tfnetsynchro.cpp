@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/ui/tlinecontainer.h"
 #include "core/conversions.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
@@ -24,6 +25,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
+#include "link/linkstate.h"
 #include "maintenance/centralnetworks.h"
 #include "maintenance/registrystatements.h"
 #include "maintenance/tmydb.h"
@@ -396,8 +398,14 @@ void TfNetSynchro::SaveAndReload() {
   }
   NacistDatabazi = false;
   if (!main) return;
+  // The map drawn anew from the file with the view, the current station and
+  // the temporary stations kept; the link then enrols its station again.
   main->Interaction()->UlozPuvodniScrol();
-  main->Files()->OtevreniDBF();
+  main->Cont()->hide();
+  main->ReopenNetworkKeepingTemporaries();
+  main->Cont()->show();
+  qlink::State().CarrierLost = true;
+  main->GenerateConnections(true);
   core::StopRequest = false;
   main->Interaction()->ObnovaMeritka();
 }

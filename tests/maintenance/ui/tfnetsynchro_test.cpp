@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 
 #include "core/fcfg.h"
+#include "link/linkstate.h"
 #include "maintenance/centralnetworks.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/ui/syncdialogs.h"
@@ -128,6 +130,24 @@ TEST_F(NetSynchroWindow, ComparesWhenShownAndSynchronisesOnlyTheMarkedStation) {
   EXPECT_EQ(network::Dbf1.GetPol("ZM", "NAZEV"), S("Omega"));
   ASSERT_EQ(grid->rowCount(), localCount);
   for (int r = 0; r < grid->rowCount(); ++r) EXPECT_NE(Cell(r, 8), S("40"));
+}
+
+TEST_F(NetSynchroWindow, AfterASynchronisationTheMainWindowKeepsItsCurrentStationAndEnrolsAgain) {
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+  ASSERT_EQ(network::StationTables.ModifikovanyObjekt, 3);
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  ASSERT_EQ(combo->currentIndex(), 2);
+  qlink::State().CarrierLost = false;
+  ASSERT_NO_FATAL_FAILURE(Open());
+  PressCell(localCount, 9);  // Omega, new in the centre
+  QTest::mouseClick(window->findChild<QPushButton *>(S("butSynchro")), Qt::LeftButton);
+  ASSERT_EQ(FileRecords(), localCount + 1);
+  // The network was read again: Omega is on the map, station 3 still current.
+  EXPECT_EQ(network::Stations().Count(), localCount + 1);
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt, 3);
+  EXPECT_EQ(combo->currentIndex(), 2);
+  // The link enrols its station again on the reloaded network.
+  EXPECT_TRUE(qlink::State().CarrierLost);
 }
 
 TEST_F(NetSynchroWindow, ChangingAnIdTiesTheRecordToItsCentralStationAndShowsItsDetails) {
