@@ -577,6 +577,10 @@ void TfParam::changeModuleType(int cur, int chosen) {
   const quint8 count = StationImage.AddrCount;
   const TModuleEntry &newEntry = ModuleTable[size_t(chosen - 1)];
   const quint8 newId = newEntry.idmod.PoleId[0];
+  // The route bits are those of the format the addresses were read in: a
+  // bit beyond it is no part of the port number, also under a wider one.
+  TAddrFormat oldFormat;
+  const bool oldFormatKnown = GetAddrFormat(moduleByte(), oldFormat);
   // The ports' protocols as the old layout holds them.
   std::array<quint16, PortConfigBlockCount + 1> oldIds{};
   oldIds.fill(0xFFFF);
@@ -617,10 +621,9 @@ void TfParam::changeModuleType(int cur, int chosen) {
     int len = 0;
     if (j <= com && FillPortProtocolDefaults(j, len, true)) StationImage.PortLength[size_t(j)] = quint16(len);
   }
-  TAddrFormat format;
-  if (GetAddrFormat(newId, format))
+  if (oldFormatKnown)
     for (int i = 1; i <= count && i <= MaxAddrEntries; ++i)
-      route[size_t(i)] = quint8(route[size_t(i)] & (format.RouteMask | 0xF0));
+      route[size_t(i)] = quint8(route[size_t(i)] & (oldFormat.RouteMask | 0xF0));
   StationImage.AddrNa = na;
   StationImage.AddrIa = ia;
   StationImage.AddrRoute = route;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -42,6 +43,7 @@
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
 #include "params/parfile.h"
+#include "params/seznamparametru.h"
 #include "params/stationimage.h"
 #include "params/ui/functionentries.h"
 #include "params/ui/tfeditadr.h"
@@ -771,6 +773,74 @@ TEST_F(StationRecordsTest, ModuleButtonChangesTheTypeCarryingCompatibleValuesOnl
   EXPECT_EQ(storedField(path, "VF", "ADRUNI"), S("4711")) << "the serial number stays";
   EXPECT_EQ(storedField(path, "VF", "LADR1"), S("5")) << "the addresses stay";
   EXPECT_FALSE(storedField(path, "P1", "DELKA").isEmpty());
+}
+
+// A route byte keeps the port it had under the old addressing type: a bit
+// outside the old route mask does not become part of the port number under
+// a wider one.
+TEST_F(StationRecordsTest, ModuleChangeToAWiderRouteMaskKeepsTheAddressOnItsPort) {
+  // The QX-200E, compatible with the QX-300B, stores its routes in four bits.
+  const QString config = dir.filePath(S("config"));
+  ASSERT_TRUE(QDir().mkpath(config));
+  const QDir source(qxtest::SourcePath("/data/config"));
+  for (const QString &name : source.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(source.filePath(name), config + u'/' + name)) << name.toStdString();
+  QByteArray list = readAll(config + S("/ListMod.PAR"));
+  const QByteArray before = "IDMOD=6; RFFILE=QX200E.PAR;";
+  const qsizetype at = list.indexOf("TYPADDR=2", list.indexOf(before));
+  ASSERT_GT(at, 0);
+  list.replace(at, 9, "TYPADDR=4");
+  {
+    QFile f(config + S("/ListMod.PAR"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(list);
+  }
+  core::Settings.Adresare.KONFIG = config;
+  // Files are known by name: the copies are read anew, and forgotten again
+  // for the tests after this one.
+  struct Forget {
+    Forget() { forget(); }
+    ~Forget() { forget(); }
+    static void forget() {
+      params::ParamFiles.clear();
+      params::ParamFileCount = 0;
+    }
+  } forget;
+  params::ClearModuleTable();
+  params::TVlastnostiPar state;
+  ASSERT_TRUE(params::LoadModuleTable(state));
+  // A QX-300B whose first address leads to port 1 with bit 3 of its route
+  // byte set, a bit its three-bit route does not read.
+  const QString path = openNetwork([](network::TDBXML &db) {
+    qx300bRecord(db);
+    db.SetPol("VF", "ROUTTAB1", "8");
+  });
+  QStringList portsBefore, portsAfter;
+  const auto ports = [](TfParam *f) {
+    QStringList out;
+    TStringGrid1 *grid = f->GridByName(S("GridAdr"));
+    for (int r = 1; r < grid->RowCount(); ++r) out << grid->Cells(3, r) + u'@' + grid->Cells(4, r);
+    return out;
+  };
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QTest::qWait(20);
+        portsBefore = ports(f);
+        dialogs.answerMessage(core::mbYes);  // "Are you sure to change module type? ..."
+        changeModuleWithTheButton(f, S("QX-200E"));
+        portsAfter = ports(f);
+        click(f, "tlDoDBF");
+        click(f, "butZavrit");
+      },
+      30000);
+  window->StartFunctionById(2);
+  EXPECT_EQ(storedField(path, "VF", "MODUL"), S("6"));
+  ASSERT_EQ(portsBefore.size(), 1);
+  EXPECT_EQ(portsAfter, portsBefore) << portsAfter.join(u'|').toStdString();
+  const QString route = storedField(path, "VF", "ROUTTAB1");
+  const int value = route.endsWith(u'H') ? route.chopped(1).toInt(nullptr, 16) : route.toInt();
+  EXPECT_EQ(value & 0x0F, 0) << route.toStdString() << " (port 1)";
+  EXPECT_EQ(storedField(path, "VF", "LADR1"), S("5"));
 }
 
 // The row of a parameter in a grid of the editor.
