@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -43,8 +42,8 @@
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
 #include "params/parfile.h"
-#include "params/seznamparametru.h"
 #include "params/stationimage.h"
+#include "params/ui/changedmodulelist.h"
 #include "params/ui/functionentries.h"
 #include "params/ui/tfeditadr.h"
 #include "params/ui/tfeditrad.h"
@@ -780,35 +779,8 @@ TEST_F(StationRecordsTest, ModuleButtonChangesTheTypeCarryingCompatibleValuesOnl
 // a wider one.
 TEST_F(StationRecordsTest, ModuleChangeToAWiderRouteMaskKeepsTheAddressOnItsPort) {
   // The QX-200E, compatible with the QX-300B, stores its routes in four bits.
-  const QString config = dir.filePath(S("config"));
-  ASSERT_TRUE(QDir().mkpath(config));
-  const QDir source(qxtest::SourcePath("/data/config"));
-  for (const QString &name : source.entryList(QDir::Files))
-    ASSERT_TRUE(QFile::copy(source.filePath(name), config + u'/' + name)) << name.toStdString();
-  QByteArray list = readAll(config + S("/ListMod.PAR"));
-  const QByteArray before = "IDMOD=6; RFFILE=QX200E.PAR;";
-  const qsizetype at = list.indexOf("TYPADDR=2", list.indexOf(before));
-  ASSERT_GT(at, 0);
-  list.replace(at, 9, "TYPADDR=4");
-  {
-    QFile f(config + S("/ListMod.PAR"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(list);
-  }
-  core::Settings.Adresare.KONFIG = config;
-  // Files are known by name: the copies are read anew, and forgotten again
-  // for the tests after this one.
-  struct Forget {
-    Forget() { forget(); }
-    ~Forget() { forget(); }
-    static void forget() {
-      params::ParamFiles.clear();
-      params::ParamFileCount = 0;
-    }
-  } forget;
-  params::ClearModuleTable();
-  params::TVlastnostiPar state;
-  ASSERT_TRUE(params::LoadModuleTable(state));
+  const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-200E", "TYPADDR=2", "TYPADDR=4");
+  ASSERT_TRUE(config.ok);
   // A QX-300B whose first address leads to port 1 with bit 3 of its route
   // byte set, a bit its three-bit route does not read.
   const QString path = openNetwork([](network::TDBXML &db) {
