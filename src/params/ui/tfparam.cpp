@@ -408,6 +408,11 @@ void TfParam::StartStationClock() {
 
 void TfParam::StopStationClock() { Timer1_->stop(); }
 
+void TfParam::CheckFirmwareWhenShown() {
+  // Once the window is on the screen, the warning stands over it.
+  QTimer::singleShot(0, this, [] { ShowFwUpdateHints(); });
+}
+
 void TfParam::Timer1Timer() {
   const TFillRecords &rec = FillRecords();
   if (rec.ClockParamPos == 0) return;
@@ -1360,7 +1365,6 @@ void OpenParamsFromStation() {
   std::unique_ptr<network::TDBXML> extDb;
   if (core::Settings.kPovolCistExtCfg) extDb = std::make_unique<network::TDBXML>();
   if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, extDb.get())) return;
-  ShowFwUpdateHints();
   ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];
   DecodeAddrTable();
 
@@ -1378,8 +1382,15 @@ void OpenParamsFromStation() {
   // Initialising is offered only while the station is there to take it.
   if (auto *init = form.findChild<QPushButton *>(QStringLiteral("butInit")))
     init->setEnabled(core::IsIaConnected(qlink::State().TargetIa));
+  // A module type without a relay table has none to edit.
+  form.findChild<QPushButton *>(QStringLiteral("butRetrTab"))
+      ->setEnabled(HasRelayTableEditor() &&
+                   GetRelayTableKind(BasicConfigBlock[ModuleTypeIdByte - 1]) != tabZadna);
   form.StartStationClock();
-  if (show) core::RunForm(form);
+  if (show) {
+    form.CheckFirmwareWhenShown();
+    core::RunForm(form);
+  }
   form.StopStationClock();
   form.SetEcDbf(nullptr);
   if (form.RefreshMapAfterClose) RefreshMainWindowNetwork(DbStoreState().MatchedDbStation);
@@ -1403,6 +1414,7 @@ void OpenParamsFromServiceRecord(network::TDBXML *confDb) {
         "Button32", "butSmazAdresu", "butImportVF", "butImportCio"})
     if (auto *w = form.findChild<QWidget *>(QString::fromLatin1(name))) w->hide();
   form.StartStationClock();
+  form.CheckFirmwareWhenShown();
   core::RunForm(form);
   form.StopStationClock();
   form.SetEcDbf(nullptr);

@@ -101,6 +101,9 @@ class TfParam : public QDialog {
   void StartStationClock();
   void StopStationClock();
   void Timer1Timer();
+  // Station mode: the firmware the parameters and protocols need is checked
+  // when the window shows.
+  void CheckFirmwareWhenShown();
 
   // --- database records, module type, closing, initialisation, print-out
   // (stationrecords.cpp, printout.cpp)
