@@ -337,7 +337,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
   pages_.Visible[QStringLiteral("tlacObec")] = true;
   dbPage_->SledovatModifikaci = false;
   dbPage_->ShowRecordFields(db);
-  ShowEditStationTitle();
+  SetEditStationCaption(dbPage_->Name());
   pages_.Captions[QStringLiteral("tlacAdresy")] = QStringLiteral("&ADDR ");
 
   dbPage_->ParamVFOk = false;

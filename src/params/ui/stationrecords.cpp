@@ -334,6 +334,56 @@ void TfParam::ShowRecordPosition() {
   }
 }
 
+void TfParam::SetEditStationCaption(const QString &name) {
+  ShowEditStationTitle();
+  eHlavniNazev_->setText(u' ' + name);
+  // The "&Database" page repeats it above its fields.
+  if (auto *header = dbPage_->findChild<QLineEdit *>(QStringLiteral("eHlavniNazev")))
+    header->setText(u' ' + name);
+}
+
+namespace {
+// The station row of the record shown, when it is one of the open network's.
+int shownStationRow(network::TDBXML &db) {
+  if (&db != &network::Dbf1 || db.Count() == 0 || db.Eof()) return 0;
+  const int row = db.StationIndex() + 1;
+  return row <= network::Net().DbStationCount ? row : 0;
+}
+}  // namespace
+
+void TfParam::eNazevChange() {
+  if (!jeDbf_ || !dbPage_->SledovatModifikaci) return;
+  const QString name = dbPage_->Name();
+  if (const int row = shownStationRow(recordDb())) {
+    core::SetStationName(row, name);
+    selectStation(row);
+  }
+  SetEditStationCaption(name);
+  BylaZmena = true;
+}
+
+void TfParam::eZkratkaChange() {
+  if (!jeDbf_ || !dbPage_->SledovatModifikaci) return;
+  // Only a station with an address in the active network shows its shortcut.
+  bool inNetwork = false;
+  if (TStringGrid1 *addresses = grids_.value(QStringLiteral("GridAdr"))) {
+    const quint16 activeNa = network::Net().ActiveNa;
+    for (int r = 1; r < addresses->RowCount() && !inNetwork; ++r) {
+      QString na = addresses->Cells(0, r).trimmed().toUpper();
+      if (na.endsWith(u'H')) na.chop(1);
+      bool ok = false;
+      inNetwork = na.toUInt(&ok, 16) == activeNa && ok;
+    }
+  }
+  const QString shown = inNetwork ? dbPage_->Shortcut() : QStringLiteral("-------");
+  if (const int row = shownStationRow(recordDb())) {
+    core::SetStationShortcut(row, shown);
+    selectStation(row);
+    if (network::Kestun) network::Kestun->UpdateStationHint(row);
+  }
+  BylaZmena = true;
+}
+
 void TfParam::sNavigPrvniClick() {
   network::TDBXML &db = recordDb();
   if (db.Count() == 0) return;

@@ -156,6 +156,10 @@ TfParam::TfParam(QWidget *parent)
           [this] { MoveToDbRecord(db_ ? *db_ : network::Dbf1, -1); });
   connect(dbPage_->NextButton(), &QPushButton::clicked, this,
           [this] { MoveToDbRecord(db_ ? *db_ : network::Dbf1, 1); });
+  connect(dbPage_->findChild<QLineEdit *>(QStringLiteral("eNazev")), &QLineEdit::textChanged, this,
+          &TfParam::eNazevChange);
+  connect(dbPage_->findChild<QLineEdit *>(QStringLiteral("eZkratka")), &QLineEdit::textChanged, this,
+          &TfParam::eZkratkaChange);
   NazevVF_->addTab(obec, QStringLiteral("&Database"));
   sheets_.insert(QStringLiteral("tlacObec"), obec);
   addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"),
@@ -1248,7 +1252,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   }
   form.DbPage()->ShowRecordFields(db);
   form.DbPage()->ParamVFOk = loaded;
-  form.ShowEditStationTitle();
+  form.SetEditStationCaption(form.DbPage()->Name());
   if (loaded) CurrentExtConfigView().WriteModulePortsToDbxml(form.DbPage()->OwnEcDbf, false, true);
   if (loaded) {
     form.FillAllPages(false);
@@ -1264,6 +1268,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   StationImage.ReadBasicBlock = BasicConfigBlock;
   StationImage.ReadExtendedBlock = ExtendedConfigBlock;
   StationImage.ReadPortBlocks = PortConfigBlocks;
+  // From now on a typed name or shortcut goes to the station list.
+  form.DbPage()->SledovatModifikaci = true;
   form.OpenedOnRecord(newStation);
   // The first station of a new network whose type choice was cancelled is
   // not made: the network stays empty and no editor opens.

@@ -120,6 +120,12 @@ class TfParam : public QDialog {
   // Run once when the main window's "Add a database item" opened the editor.
   void AddStationInEditor();
   void ShowRecordPosition();
+  // The caption "Edit station" and the header " " + Name.
+  void SetEditStationCaption(const QString &name);
+  // A name or shortcut typed on the "&Database" page goes at once to the
+  // station list and the map.
+  void eNazevChange();
+  void eZkratkaChange();
   void ApplyDuplicateValues();
   // Database mode set up after the record was shown: the record buttons,
   // the module button and, for a record just added, its module type and

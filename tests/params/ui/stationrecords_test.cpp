@@ -37,6 +37,7 @@
 #include "network/ui/kestunfixture.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
+#include "network/ui/stationlayer.h"
 #include "params/compare.h"
 #include "params/dbstore.h"
 #include "params/moduletable.h"
@@ -273,6 +274,47 @@ TEST_F(StationRecordsTest, ClosingAsksAboutChangesNoKeepsTheFileYesStores) {
   db.SetActive(true);
   db.First();
   EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Valley"));
+}
+
+// A name or shortcut typed on the "&Database" page is shown at once in the
+// station list, the window's header and the map label; a station without an
+// address in the active network shows "-------" as its shortcut.
+TEST_F(StationRecordsTest, TypedNameAndShortcutReachTheStationListAndTheMapAtOnce) {
+  core::Settings.ParObec.ZobrZkratky = 1;  // the map labels show shortcuts
+  openNetwork([](network::TDBXML &db) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Far");
+    db.SetPol("ZM", "ZKRATKA", "F2");
+    db.SetPol("ZM", "DATUM", "3.7.2021");
+    defaultRecordAtIa5(db, "1");
+    db.SetPol("VF", "ADR1", "8002H");  // another network
+    db.SetPol("VF", "LADR1", "6");
+  });
+  ASSERT_EQ(network::Net().ActiveNa, 0x8001);
+  QString title, header, pageHeader;
+  QStringList combo;
+  const auto row = [](int n) { return core::GetStationShortcut(n) + u'|' + core::GetStationName(n); };
+  dialogs.answerMessage(core::mbNo);  // "Save changes?"
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    QTest::qWait(20);
+    combo << row(1);
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
+    retype(f->findChild<QLineEdit *>(S("eZkratka")), S("V1"));
+    combo << row(1);
+    title = f->windowTitle();
+    header = f->findChild<QGroupBox *>(S("gInfo"))->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
+    pageHeader = f->findChild<QWidget *>(S("tlacObec"))->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
+    combo << window->StationLayer()->Station(1).LabelText;
+    click(f, "sNavigDalsi");
+    retype(f->findChild<QLineEdit *>(S("eZkratka")), S("F9"));
+    combo << row(2) << window->StationLayer()->Station(2).LabelText;
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(combo, (QStringList{S("H1|Hill"), S("V1|Valley"), S("V1"), S("-------|Far"), S("-------")}));
+  EXPECT_EQ(title, S("Edit station"));
+  EXPECT_EQ(header, S(" Valley"));
+  EXPECT_EQ(pageHeader, S(" Valley"));
 }
 
 TEST_F(StationRecordsTest, ADatabaseCloseAfterAChangeEnrolsTheStationAgainAndKeepsAValidPath) {
