@@ -351,7 +351,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
     dbPage_->ParamVFOk = true;
     {
       QStringList basic, ports;
-      for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+      MissingParamLines(missing, basic, ports);
       SetMissingParams(basic, ports);
     }
     pages_.Visible[QStringLiteral("tlacAdrDbf")] = false;

@@ -498,6 +498,7 @@ void TfParam::ApplyDuplicateValues() {
       if (rec.PortPosDuplic[size_t(p)][size_t(j)] == 1)
         PortConfigBlocks[size_t(p - 1)][size_t(j - 1)] =
             StationImage.ReadPortBlocks[size_t(p - 1)][size_t(j - 1)];
+  SetMissingParams(missingBasic_, {});
   FillAllPages(false);
 }
 
@@ -679,6 +680,7 @@ void TfParam::changeModuleType(int cur, int chosen) {
   StationImage.AddrRoute = route;
   StationImage.AddrCount = quint8(qMin<int>(count, ModuleAddrCount()));
   EncodeAddrTable();
+  SetMissingParams(missingBasic_, {});
   FillAllPages(false);
   QString error;
   if (!SaveEditorToDb(recordDb(), true, &error)) core::ShowError(error);
@@ -799,6 +801,12 @@ void TfParam::SetMissingParams(const QStringList &basic, const QStringList &port
   updateStatusPanels();
 }
 
+void TfParam::AddMissingParams(const QStringList &missing) {
+  QStringList basic, ports;
+  MissingParamLines(missing, basic, ports);
+  SetMissingParams(missingBasic_ + basic, missingPorts_ + ports);
+}
+
 void TfParam::updateStatusPanels() {
   const qsizetype n = missingBasic_.size() + missingPorts_.size();
   StatusBar1_->setText(n <= 0 ? QString()
@@ -886,6 +894,8 @@ void TfParam::Button24Click() {
     StationImage.PortLength[size_t(n)] = quint16(lengths[size_t(n)]);
   FillAllPages(false);
   ParamSection = section;
+  // Every port parameter has its initial value now: none is missing.
+  SetMissingParams(missingBasic_, {});
   if (jeDbf_ && com + eth > 0) {
     network::TDBXML &db = recordDb();
     db.Edit();

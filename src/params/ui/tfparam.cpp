@@ -602,6 +602,7 @@ void TfParam::butRetrTabClick() {
 
 void TfParam::cVyberParChange() {
   core::SetParameterSelection(qBound(0, cVyberPar_->currentIndex(), 3));
+  SetMissingParams(missingBasic_, {});
   FillAllPages(false);
 }
 
@@ -998,12 +999,6 @@ bool haveExtConfigOf(int port, network::TDBXML *ec) {
   return !ec->GetPol(section, "EXTCONF").trimmed().isEmpty();
 }
 
-void showMissing(const QStringList &missing) {
-  QStringList basic, ports;
-  for (const QString &m : missing) (m.startsWith(u'P') ? ports : basic) << QStringLiteral("(D) ") + m;
-  ShowMissingParams(basic, ports);
-}
-
 }  // namespace
 
 void TfParam::butExportVFClick() {
@@ -1035,7 +1030,7 @@ void TfParam::butImportVFClick() {
   }
   BylaZmena = true;
   refillAfterImport(true, 0);
-  showMissing(missing);
+  AddMissingParams(missing);
 }
 
 void TfParam::butNacistImportVFClick() {
@@ -1089,6 +1084,7 @@ void TfParam::ExportPortConfig(int port) {
 }
 
 void TfParam::ImportPortConfig(int port) {
+  SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
   QString error;
@@ -1106,7 +1102,7 @@ void TfParam::ImportPortConfig(int port) {
   }
   BylaZmena = true;
   refillAfterImport(false, port);
-  showMissing(missing);
+  AddMissingParams(missing);
 }
 
 void TfParam::LoadPortSelectiveImport(int port) {
@@ -1115,6 +1111,7 @@ void TfParam::LoadPortSelectiveImport(int port) {
   TStringGrid1 *grid = grids_.value(port > com ? QStringLiteral("GridEth%1").arg(port - com)
                                                : QStringLiteral("GridCom%1").arg(port));
   if (!grid || port < 1) return;
+  SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
   QString error;
@@ -1181,7 +1178,7 @@ void TfParam::Button26Click() {
   }
   BylaZmena = true;
   refillAfterImport(true, 0);
-  showMissing(missing);
+  AddMissingParams(missing);
 }
 
 void TfParam::refillAfterImport(bool basic, int port) {
@@ -1257,7 +1254,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   if (loaded) {
     form.FillAllPages(false);
     QStringList basic, ports;
-    for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+    MissingParamLines(missing, basic, ports);
     // Counted on the status panel; its click lists them.
     form.SetMissingParams(basic, ports);
   } else {

@@ -149,6 +149,8 @@ class TfParam : public QDialog {
   // The parameters the record lacks or has in excess, counted in the first
   // status panel and listed by a click on it.
   void SetMissingParams(const QStringList &basic, const QStringList &ports);
+  // Parameters an imported file lacked ("VF:NAME", "P2:NAME"), added to them.
+  void AddMissingParams(const QStringList &missing);
   void StatusBarClick();
   void StatusBarPanels1Click();
   void PrintStationBlock(QByteArray &out);

@@ -288,9 +288,10 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsCountedAndListedOnACl
       ++listShown;
       auto *ext = d->findChild<QListWidget *>(QStringLiteral("ListExt"));
       auto *port = d->findChild<QListWidget *>(QStringLiteral("ListPort"));
-      listed = !ext->findItems(QStringLiteral("VF:VYKON"), Qt::MatchExactly).isEmpty() &&
-               !port->findItems(QStringLiteral("P1:ZPOZDENI"), Qt::MatchExactly).isEmpty() &&
-               ext->findItems(QStringLiteral("VF:BITRATECOM1"), Qt::MatchExactly).isEmpty();
+      // Each by its description: "(D) " before it, and the port for a port's.
+      listed = !ext->findItems(QStringLiteral("(D) Transmitter power"), Qt::MatchExactly).isEmpty() &&
+               !port->findItems(QStringLiteral("(D) Port1:Send delay"), Qt::MatchExactly).isEmpty() &&
+               ext->findItems(QStringLiteral("(D) Speed COM1"), Qt::MatchExactly).isEmpty();
       QTest::keyClick(d, Qt::Key_Escape);
     });
     QTest::mouseClick(form->findChild<QLabel *>(QStringLiteral("StatusBar1")), Qt::LeftButton);
