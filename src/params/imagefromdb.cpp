@@ -475,6 +475,30 @@ void loadSection(network::TDBXML &db, const QByteArray &section, int file, TOdku
 
 }  // namespace
 
+void MissingParamLines(const QStringList &missing, QStringList &basic, QStringList &ports) {
+  for (const QString &entry : missing) {
+    const qsizetype colon = entry.indexOf(u':');
+    const QString section = entry.left(colon), name = entry.mid(colon + 1);
+    int file = 0;
+    QString path;
+    const bool port = section.startsWith(u'P');
+    bool found = false;
+    if (port) {
+      QString protocol;
+      found = FindPortProtocolFile(section.mid(1).toInt(), path, protocol) &&
+              FindOrLoadParFile(path, ProtoParFile, file);
+    } else {
+      found = FindOrLoadModuleParFile(ModuleParFile, path, imageModuleId(), file, true);
+    }
+    const TEditPar *par = found ? FindParam(file, name) : nullptr;
+    const QString text = par ? par->Popis : name;
+    if (port)
+      ports << QStringLiteral("(D) Port") + section.mid(1) + u':' + text;
+    else
+      basic << QStringLiteral("(D) ") + text;
+  }
+}
+
 int GetBlockLength(int fileIndex, TOdkudBuf block) {
   int len = 0;
   if (const TSeznamParametru *f = ParamFile(fileIndex))

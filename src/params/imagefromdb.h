@@ -62,6 +62,10 @@ int MoveImportedValues(TParamGrid &grid);
 // without a field in the record gets its default and is listed in Missing
 // ("VF:NAME", "P2:NAME").
 bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing);
+// Such entries as the editor lists them, by the descriptions of the image's
+// module and port protocols: "(D) " + description for the basic and
+// extended blocks, "(D) Port" + port + ":" + description for a port.
+void MissingParamLines(const QStringList &missing, QStringList &basic, QStringList &ports);
 // The largest end position (Pozice + Delka - 1) of the file's parameters
 // in the block; 0 when it has none.
 int GetBlockLength(int fileIndex, TOdkudBuf block);

@@ -56,6 +56,8 @@ void TfParam::refillAfterAddressChange() {
   FillAllPages(false);
   BylaZmena = true;
   UpdateExtConfigAddresses();
+  // The shortcut is shown only while an address lies in the active network.
+  eZkratkaChange();
 }
 
 void TfParam::Button31Click() {

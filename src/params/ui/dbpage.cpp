@@ -337,7 +337,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
   pages_.Visible[QStringLiteral("tlacObec")] = true;
   dbPage_->SledovatModifikaci = false;
   dbPage_->ShowRecordFields(db);
-  ShowEditStationTitle();
+  SetEditStationCaption(dbPage_->Name());
   pages_.Captions[QStringLiteral("tlacAdresy")] = QStringLiteral("&ADDR ");
 
   dbPage_->ParamVFOk = false;
@@ -351,7 +351,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
     dbPage_->ParamVFOk = true;
     {
       QStringList basic, ports;
-      for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+      MissingParamLines(missing, basic, ports);
       SetMissingParams(basic, ports);
     }
     pages_.Visible[QStringLiteral("tlacAdrDbf")] = false;

@@ -53,7 +53,7 @@ class TDbPage : public QWidget, public StationNameFields {
   // as they were are not stored again.
   QList<std::array<QString, 3>> ShownAddressRows;
   // Edits are tracked only while True.
-  bool SledovatModifikaci = true;
+  bool SledovatModifikaci = false;  // until a record is shown
   // The one-record database of the edited station's ports and their
   // external configurations: the page's own, or one an opener put in.
   network::TDBXML OwnEcDbf;

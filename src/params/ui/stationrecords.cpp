@@ -334,6 +334,56 @@ void TfParam::ShowRecordPosition() {
   }
 }
 
+void TfParam::SetEditStationCaption(const QString &name) {
+  ShowEditStationTitle();
+  eHlavniNazev_->setText(u' ' + name);
+  // The "&Database" page repeats it above its fields.
+  if (auto *header = dbPage_->findChild<QLineEdit *>(QStringLiteral("eHlavniNazev")))
+    header->setText(u' ' + name);
+}
+
+namespace {
+// The station row of the record shown, when it is one of the open network's.
+int shownStationRow(network::TDBXML &db) {
+  if (&db != &network::Dbf1 || db.Count() == 0 || db.Eof()) return 0;
+  const int row = db.StationIndex() + 1;
+  return row <= network::Net().DbStationCount ? row : 0;
+}
+}  // namespace
+
+void TfParam::eNazevChange() {
+  if (!jeDbf_ || !dbPage_->SledovatModifikaci) return;
+  const QString name = dbPage_->Name();
+  if (const int row = shownStationRow(recordDb())) {
+    core::SetStationName(row, name);
+    selectStation(row);
+  }
+  SetEditStationCaption(name);
+  BylaZmena = true;
+}
+
+void TfParam::eZkratkaChange() {
+  if (!jeDbf_ || !dbPage_->SledovatModifikaci) return;
+  // Only a station with an address in the active network shows its shortcut.
+  bool inNetwork = false;
+  if (TStringGrid1 *addresses = grids_.value(QStringLiteral("GridAdr"))) {
+    const quint16 activeNa = network::Net().ActiveNa;
+    for (int r = 1; r < addresses->RowCount() && !inNetwork; ++r) {
+      QString na = addresses->Cells(0, r).trimmed().toUpper();
+      if (na.endsWith(u'H')) na.chop(1);
+      bool ok = false;
+      inNetwork = na.toUInt(&ok, 16) == activeNa && ok;
+    }
+  }
+  const QString shown = inNetwork ? dbPage_->Shortcut() : QStringLiteral("-------");
+  if (const int row = shownStationRow(recordDb())) {
+    core::SetStationShortcut(row, shown);
+    selectStation(row);
+    if (network::Kestun) network::Kestun->UpdateStationHint(row);
+  }
+  BylaZmena = true;
+}
+
 void TfParam::sNavigPrvniClick() {
   network::TDBXML &db = recordDb();
   if (db.Count() == 0) return;
@@ -448,6 +498,7 @@ void TfParam::ApplyDuplicateValues() {
       if (rec.PortPosDuplic[size_t(p)][size_t(j)] == 1)
         PortConfigBlocks[size_t(p - 1)][size_t(j - 1)] =
             StationImage.ReadPortBlocks[size_t(p - 1)][size_t(j - 1)];
+  SetMissingParams(missingBasic_, {});
   FillAllPages(false);
 }
 
@@ -577,6 +628,10 @@ void TfParam::changeModuleType(int cur, int chosen) {
   const quint8 count = StationImage.AddrCount;
   const TModuleEntry &newEntry = ModuleTable[size_t(chosen - 1)];
   const quint8 newId = newEntry.idmod.PoleId[0];
+  // The route bits are those of the format the addresses were read in: a
+  // bit beyond it is no part of the port number, also under a wider one.
+  TAddrFormat oldFormat;
+  const bool oldFormatKnown = GetAddrFormat(moduleByte(), oldFormat);
   // The ports' protocols as the old layout holds them.
   std::array<quint16, PortConfigBlockCount + 1> oldIds{};
   oldIds.fill(0xFFFF);
@@ -617,15 +672,15 @@ void TfParam::changeModuleType(int cur, int chosen) {
     int len = 0;
     if (j <= com && FillPortProtocolDefaults(j, len, true)) StationImage.PortLength[size_t(j)] = quint16(len);
   }
-  TAddrFormat format;
-  if (GetAddrFormat(newId, format))
+  if (oldFormatKnown)
     for (int i = 1; i <= count && i <= MaxAddrEntries; ++i)
-      route[size_t(i)] = quint8(route[size_t(i)] & (format.RouteMask | 0xF0));
+      route[size_t(i)] = quint8(route[size_t(i)] & (oldFormat.RouteMask | 0xF0));
   StationImage.AddrNa = na;
   StationImage.AddrIa = ia;
   StationImage.AddrRoute = route;
   StationImage.AddrCount = quint8(qMin<int>(count, ModuleAddrCount()));
   EncodeAddrTable();
+  SetMissingParams(missingBasic_, {});
   FillAllPages(false);
   QString error;
   if (!SaveEditorToDb(recordDb(), true, &error)) core::ShowError(error);
@@ -746,6 +801,12 @@ void TfParam::SetMissingParams(const QStringList &basic, const QStringList &port
   updateStatusPanels();
 }
 
+void TfParam::AddMissingParams(const QStringList &missing) {
+  QStringList basic, ports;
+  MissingParamLines(missing, basic, ports);
+  SetMissingParams(missingBasic_ + basic, missingPorts_ + ports);
+}
+
 void TfParam::updateStatusPanels() {
   const qsizetype n = missingBasic_.size() + missingPorts_.size();
   StatusBar1_->setText(n <= 0 ? QString()
@@ -833,6 +894,8 @@ void TfParam::Button24Click() {
     StationImage.PortLength[size_t(n)] = quint16(lengths[size_t(n)]);
   FillAllPages(false);
   ParamSection = section;
+  // Every port parameter has its initial value now: none is missing.
+  SetMissingParams(missingBasic_, {});
   if (jeDbf_ && com + eth > 0) {
     network::TDBXML &db = recordDb();
     db.Edit();

@@ -156,6 +156,10 @@ TfParam::TfParam(QWidget *parent)
           [this] { MoveToDbRecord(db_ ? *db_ : network::Dbf1, -1); });
   connect(dbPage_->NextButton(), &QPushButton::clicked, this,
           [this] { MoveToDbRecord(db_ ? *db_ : network::Dbf1, 1); });
+  connect(dbPage_->findChild<QLineEdit *>(QStringLiteral("eNazev")), &QLineEdit::textChanged, this,
+          &TfParam::eNazevChange);
+  connect(dbPage_->findChild<QLineEdit *>(QStringLiteral("eZkratka")), &QLineEdit::textChanged, this,
+          &TfParam::eZkratkaChange);
   NazevVF_->addTab(obec, QStringLiteral("&Database"));
   sheets_.insert(QStringLiteral("tlacObec"), obec);
   addGridPage(NazevVF_, QStringLiteral("tlacAdresy"), QStringLiteral("&Addresses"),
@@ -408,6 +412,11 @@ void TfParam::StartStationClock() {
 
 void TfParam::StopStationClock() { Timer1_->stop(); }
 
+void TfParam::CheckFirmwareWhenShown() {
+  // Once the window is on the screen, the warning stands over it.
+  QTimer::singleShot(0, this, [] { ShowFwUpdateHints(); });
+}
+
 void TfParam::Timer1Timer() {
   const TFillRecords &rec = FillRecords();
   if (rec.ClockParamPos == 0) return;
@@ -593,6 +602,7 @@ void TfParam::butRetrTabClick() {
 
 void TfParam::cVyberParChange() {
   core::SetParameterSelection(qBound(0, cVyberPar_->currentIndex(), 3));
+  SetMissingParams(missingBasic_, {});
   FillAllPages(false);
 }
 
@@ -998,12 +1008,6 @@ bool haveExtConfigOf(int port, network::TDBXML *ec) {
   return !ec->GetPol(section, "EXTCONF").trimmed().isEmpty();
 }
 
-void showMissing(const QStringList &missing) {
-  QStringList basic, ports;
-  for (const QString &m : missing) (m.startsWith(u'P') ? ports : basic) << QStringLiteral("(D) ") + m;
-  ShowMissingParams(basic, ports);
-}
-
 }  // namespace
 
 void TfParam::butExportVFClick() {
@@ -1035,7 +1039,7 @@ void TfParam::butImportVFClick() {
   }
   BylaZmena = true;
   refillAfterImport(true, 0);
-  showMissing(missing);
+  AddMissingParams(missing);
 }
 
 void TfParam::butNacistImportVFClick() {
@@ -1089,6 +1093,7 @@ void TfParam::ExportPortConfig(int port) {
 }
 
 void TfParam::ImportPortConfig(int port) {
+  SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
   QString error;
@@ -1106,7 +1111,7 @@ void TfParam::ImportPortConfig(int port) {
   }
   BylaZmena = true;
   refillAfterImport(false, port);
-  showMissing(missing);
+  AddMissingParams(missing);
 }
 
 void TfParam::LoadPortSelectiveImport(int port) {
@@ -1115,6 +1120,7 @@ void TfParam::LoadPortSelectiveImport(int port) {
   TStringGrid1 *grid = grids_.value(port > com ? QStringLiteral("GridEth%1").arg(port - com)
                                                : QStringLiteral("GridCom%1").arg(port));
   if (!grid || port < 1) return;
+  SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
   QString error;
@@ -1181,7 +1187,7 @@ void TfParam::Button26Click() {
   }
   BylaZmena = true;
   refillAfterImport(true, 0);
-  showMissing(missing);
+  AddMissingParams(missing);
 }
 
 void TfParam::refillAfterImport(bool basic, int port) {
@@ -1252,12 +1258,12 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   }
   form.DbPage()->ShowRecordFields(db);
   form.DbPage()->ParamVFOk = loaded;
-  form.ShowEditStationTitle();
+  form.SetEditStationCaption(form.DbPage()->Name());
   if (loaded) CurrentExtConfigView().WriteModulePortsToDbxml(form.DbPage()->OwnEcDbf, false, true);
   if (loaded) {
     form.FillAllPages(false);
     QStringList basic, ports;
-    for (const QString &entry : std::as_const(missing)) (entry.startsWith(u'P') ? ports : basic) << entry;
+    MissingParamLines(missing, basic, ports);
     // Counted on the status panel; its click lists them.
     form.SetMissingParams(basic, ports);
   } else {
@@ -1268,6 +1274,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   StationImage.ReadBasicBlock = BasicConfigBlock;
   StationImage.ReadExtendedBlock = ExtendedConfigBlock;
   StationImage.ReadPortBlocks = PortConfigBlocks;
+  // From now on a typed name or shortcut goes to the station list.
+  form.DbPage()->SledovatModifikaci = true;
   form.OpenedOnRecord(newStation);
   // The first station of a new network whose type choice was cancelled is
   // not made: the network stays empty and no editor opens.
@@ -1369,7 +1377,6 @@ void OpenParamsFromStation() {
   std::unique_ptr<network::TDBXML> extDb;
   if (core::Settings.kPovolCistExtCfg) extDb = std::make_unique<network::TDBXML>();
   if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, extDb.get())) return;
-  ShowFwUpdateHints();
   ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];
   DecodeAddrTable();
 
@@ -1387,8 +1394,15 @@ void OpenParamsFromStation() {
   // Initialising is offered only while the station is there to take it.
   if (auto *init = form.findChild<QPushButton *>(QStringLiteral("butInit")))
     init->setEnabled(core::IsIaConnected(qlink::State().TargetIa));
+  // A module type without a relay table has none to edit.
+  form.findChild<QPushButton *>(QStringLiteral("butRetrTab"))
+      ->setEnabled(HasRelayTableEditor() &&
+                   GetRelayTableKind(BasicConfigBlock[ModuleTypeIdByte - 1]) != tabZadna);
   form.StartStationClock();
-  if (show) core::RunForm(form);
+  if (show) {
+    form.CheckFirmwareWhenShown();
+    core::RunForm(form);
+  }
   form.StopStationClock();
   form.SetEcDbf(nullptr);
   if (form.RefreshMapAfterClose) RefreshMainWindowNetwork(DbStoreState().MatchedDbStation);
@@ -1412,6 +1426,7 @@ void OpenParamsFromServiceRecord(network::TDBXML *confDb) {
         "Button32", "butSmazAdresu", "butImportVF", "butImportCio"})
     if (auto *w = form.findChild<QWidget *>(QString::fromLatin1(name))) w->hide();
   form.StartStationClock();
+  form.CheckFirmwareWhenShown();
   core::RunForm(form);
   form.StopStationClock();
   form.SetEcDbf(nullptr);

@@ -101,6 +101,9 @@ class TfParam : public QDialog {
   void StartStationClock();
   void StopStationClock();
   void Timer1Timer();
+  // Station mode: the firmware the parameters and protocols need is checked
+  // when the window shows.
+  void CheckFirmwareWhenShown();
 
   // --- database records, module type, closing, initialisation, print-out
   // (stationrecords.cpp, printout.cpp)
@@ -117,6 +120,12 @@ class TfParam : public QDialog {
   // Run once when the main window's "Add a database item" opened the editor.
   void AddStationInEditor();
   void ShowRecordPosition();
+  // The caption "Edit station" and the header " " + Name.
+  void SetEditStationCaption(const QString &name);
+  // A name or shortcut typed on the "&Database" page goes at once to the
+  // station list and the map.
+  void eNazevChange();
+  void eZkratkaChange();
   void ApplyDuplicateValues();
   // Database mode set up after the record was shown: the record buttons,
   // the module button and, for a record just added, its module type and
@@ -140,6 +149,8 @@ class TfParam : public QDialog {
   // The parameters the record lacks or has in excess, counted in the first
   // status panel and listed by a click on it.
   void SetMissingParams(const QStringList &basic, const QStringList &ports);
+  // Parameters an imported file lacked ("VF:NAME", "P2:NAME"), added to them.
+  void AddMissingParams(const QStringList &missing);
   void StatusBarClick();
   void StatusBarPanels1Click();
   void PrintStationBlock(QByteArray &out);

@@ -26,6 +26,8 @@
 #include "params/parfile.h"
 #include "params/stanconfdata.h"
 #include "params/stationimage.h"
+#include "params/ui/changedmodulelist.h"
+#include "params/ui/tfadrvse.h"
 #include "params/ui/tfnesradr.h"
 #include "params/ui/tfparam.h"
 #include "support/fakeviews.h"
@@ -94,12 +96,13 @@ class StationMatch : public kestuntest::LinkedWindowTest {
 
   // The simulated station: a QX-300B with serial number Sn and IA Ia in the
   // network's NA, its basic block built the way a record would give it.
-  void station(quint32 sn, quint16 ia) {
+  void station(quint32 sn, quint16 ia, const char *firmware = nullptr) {
     network::TDBXML rec;
     rec.SetActive(true);
     rec.Add();
     rec.SetPol("VF", "MODUL", S("24"));
     rec.SetPol("VF", "ADRUNI", QString::number(sn));
+    if (firmware) rec.SetPol("VF", "VERZEFW", QString::fromLatin1(firmware));
     rec.SetSevatAddr(1, kNa, ia, 0);
     ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
     ASSERT_EQ(params::GetImageSerialNumber(), sn);
@@ -115,6 +118,7 @@ class StationMatch : public kestuntest::LinkedWindowTest {
     QString title, info;
     bool diff = false;
     bool init = false;
+    bool relay = false;
   };
   Shown open(int current) {
     network::StationTables.ModifikovanyObjekt = current;
@@ -127,6 +131,7 @@ class StationMatch : public kestuntest::LinkedWindowTest {
           shown.info = f->findChild<QGroupBox *>(S("gInfo"))->title();
           shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
           shown.init = f->findChild<QPushButton *>(S("butInit"))->isEnabled();
+          shown.relay = f->findChild<QPushButton *>(S("butRetrTab"))->isEnabled();
           f->accept();
         },
         20000);
@@ -181,6 +186,83 @@ TEST_F(StationMatch, InitIsOfferedOnlyWhileTheStationIsOnTheConnectedList) {
     ASSERT_TRUE(shown.editor);
     EXPECT_EQ(shown.init, connected);
   }
+}
+
+TEST_F(StationMatch, RelayTableIsOfferedOnlyForAModuleTypeThatHasOne) {
+  params::SetRelayTableEditor([] { return false; });
+  struct Removed {
+    ~Removed() { params::SetRelayTableEditor({}); }
+  } removed;
+  station(1002, 2);
+  EXPECT_TRUE(open(2).relay) << "the QX-300B keeps an automatic relay table";
+  {
+    const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-300B", "TYPRET=AUTO",
+                                               "TYPRET=ZADNA");
+    ASSERT_TRUE(config.ok);
+    station(1002, 2);
+    const Shown shown = open(2);
+    EXPECT_TRUE(shown.editor);
+    EXPECT_FALSE(shown.relay) << "a type of no relay table";
+  }
+}
+
+// The firmware is checked when the editor shows: not before the question
+// about the record, not at all when the user quits it, and also for a
+// stored configuration from the service records.
+TEST_F(StationMatch, FirmwareIsCheckedWhenTheEditorShows) {
+  core::FirmwareHistory = {{24, {{S("020A01"), {{0xFFFF, 1}}}}}};
+  struct Cleared {
+    ~Cleared() { core::FirmwareHistory.clear(); }
+  } cleared;
+  const QString hint =
+      S("For correct operation of the station, regarding basic parameters, the FW must be "
+        "updated to latest version.");
+  const auto hints = [&] {
+    int n = 0;
+    for (const auto &m : dialogs.messages) n += m.text == hint;
+    return n;
+  };
+  // Serial number of record 1 on current station 3: the question comes
+  // first, and Quit opens nothing.
+  station(1001, 1, "020A01H");
+  int hintsAtQuestion = -1;
+  testsupport::AnswerModal<params::TfNesrAdr>(
+      [&](params::TfNesrAdr *d) {
+        hintsAtQuestion = hints();
+        QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+      },
+      20000);
+  network::StationTables.ModifikovanyObjekt = 3;
+  qlink::State().TargetIa = link->sim.config.IA;
+  params::OpenParamsFromStation();
+  EXPECT_EQ(hintsAtQuestion, 0);
+  EXPECT_EQ(hints(), 0) << "no editor, no warning";
+  // The station of its own record: the editor shows, and the warning with it.
+  station(1002, 2, "020A01H");
+  EXPECT_TRUE(open(2).editor);
+  EXPECT_EQ(hints(), 1);
+  // A service record's configuration, already in the image.
+  dialogs.messages.clear();
+  network::TDBXML rec;
+  rec.SetActive(true);
+  rec.Add();
+  rec.SetPol("VF", "MODUL", S("24"));
+  rec.SetPol("VF", "ADRUNI", S("1002"));
+  rec.SetPol("VF", "VERZEFW", S("020A01H"));
+  rec.SetSevatAddr(1, kNa, 2, 0);
+  ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
+  core::ServiceRecordMode = true;
+  bool shown = false;
+  testsupport::AnswerModal<params::TfParam>(
+      [&](params::TfParam *f) {
+        shown = true;
+        f->accept();
+      },
+      20000);
+  params::OpenParamsFromServiceRecord(nullptr);
+  core::ServiceRecordMode = false;
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(hints(), 1);
 }
 
 TEST_F(StationMatch, ClosingUnchangedOffersToRepairTheRecordNoKeepsItYesRewritesIt) {

@@ -37,12 +37,14 @@
 #include "network/ui/kestunfixture.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/networkfiles.h"
+#include "network/ui/stationlayer.h"
 #include "params/compare.h"
 #include "params/dbstore.h"
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
 #include "params/parfile.h"
 #include "params/stationimage.h"
+#include "params/ui/changedmodulelist.h"
 #include "params/ui/functionentries.h"
 #include "params/ui/tfeditadr.h"
 #include "params/ui/tfeditrad.h"
@@ -272,6 +274,47 @@ TEST_F(StationRecordsTest, ClosingAsksAboutChangesNoKeepsTheFileYesStores) {
   db.SetActive(true);
   db.First();
   EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Valley"));
+}
+
+// A name or shortcut typed on the "&Database" page is shown at once in the
+// station list, the window's header and the map label; a station without an
+// address in the active network shows "-------" as its shortcut.
+TEST_F(StationRecordsTest, TypedNameAndShortcutReachTheStationListAndTheMapAtOnce) {
+  core::Settings.ParObec.ZobrZkratky = 1;  // the map labels show shortcuts
+  openNetwork([](network::TDBXML &db) {
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Far");
+    db.SetPol("ZM", "ZKRATKA", "F2");
+    db.SetPol("ZM", "DATUM", "3.7.2021");
+    defaultRecordAtIa5(db, "1");
+    db.SetPol("VF", "ADR1", "8002H");  // another network
+    db.SetPol("VF", "LADR1", "6");
+  });
+  ASSERT_EQ(network::Net().ActiveNa, 0x8001);
+  QString title, header, pageHeader;
+  QStringList combo;
+  const auto row = [](int n) { return core::GetStationShortcut(n) + u'|' + core::GetStationName(n); };
+  dialogs.answerMessage(core::mbNo);  // "Save changes?"
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    QTest::qWait(20);
+    combo << row(1);
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
+    retype(f->findChild<QLineEdit *>(S("eZkratka")), S("V1"));
+    combo << row(1);
+    title = f->windowTitle();
+    header = f->findChild<QGroupBox *>(S("gInfo"))->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
+    pageHeader = f->findChild<QWidget *>(S("tlacObec"))->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
+    combo << window->StationLayer()->Station(1).LabelText;
+    click(f, "sNavigDalsi");
+    retype(f->findChild<QLineEdit *>(S("eZkratka")), S("F9"));
+    combo << row(2) << window->StationLayer()->Station(2).LabelText;
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(combo, (QStringList{S("H1|Hill"), S("V1|Valley"), S("V1"), S("-------|Far"), S("-------")}));
+  EXPECT_EQ(title, S("Edit station"));
+  EXPECT_EQ(header, S(" Valley"));
+  EXPECT_EQ(pageHeader, S(" Valley"));
 }
 
 TEST_F(StationRecordsTest, ADatabaseCloseAfterAChangeEnrolsTheStationAgainAndKeepsAValidPath) {
@@ -771,6 +814,47 @@ TEST_F(StationRecordsTest, ModuleButtonChangesTheTypeCarryingCompatibleValuesOnl
   EXPECT_EQ(storedField(path, "VF", "ADRUNI"), S("4711")) << "the serial number stays";
   EXPECT_EQ(storedField(path, "VF", "LADR1"), S("5")) << "the addresses stay";
   EXPECT_FALSE(storedField(path, "P1", "DELKA").isEmpty());
+}
+
+// A route byte keeps the port it had under the old addressing type: a bit
+// outside the old route mask does not become part of the port number under
+// a wider one.
+TEST_F(StationRecordsTest, ModuleChangeToAWiderRouteMaskKeepsTheAddressOnItsPort) {
+  // The QX-200E, compatible with the QX-300B, stores its routes in four bits.
+  const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-200E", "TYPADDR=2", "TYPADDR=4");
+  ASSERT_TRUE(config.ok);
+  // A QX-300B whose first address leads to port 1 with bit 3 of its route
+  // byte set, a bit its three-bit route does not read.
+  const QString path = openNetwork([](network::TDBXML &db) {
+    qx300bRecord(db);
+    db.SetPol("VF", "ROUTTAB1", "8");
+  });
+  QStringList portsBefore, portsAfter;
+  const auto ports = [](TfParam *f) {
+    QStringList out;
+    TStringGrid1 *grid = f->GridByName(S("GridAdr"));
+    for (int r = 1; r < grid->RowCount(); ++r) out << grid->Cells(3, r) + u'@' + grid->Cells(4, r);
+    return out;
+  };
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QTest::qWait(20);
+        portsBefore = ports(f);
+        dialogs.answerMessage(core::mbYes);  // "Are you sure to change module type? ..."
+        changeModuleWithTheButton(f, S("QX-200E"));
+        portsAfter = ports(f);
+        click(f, "tlDoDBF");
+        click(f, "butZavrit");
+      },
+      30000);
+  window->StartFunctionById(2);
+  EXPECT_EQ(storedField(path, "VF", "MODUL"), S("6"));
+  ASSERT_EQ(portsBefore.size(), 1);
+  EXPECT_EQ(portsAfter, portsBefore) << portsAfter.join(u'|').toStdString();
+  const QString route = storedField(path, "VF", "ROUTTAB1");
+  const int value = route.endsWith(u'H') ? route.chopped(1).toInt(nullptr, 16) : route.toInt();
+  EXPECT_EQ(value & 0x0F, 0) << route.toStdString() << " (port 1)";
+  EXPECT_EQ(storedField(path, "VF", "LADR1"), S("5"));
 }
 
 // The row of a parameter in a grid of the editor.

@@ -291,9 +291,10 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsCountedAndListedOnACl
       ++listShown;
       auto *ext = d->findChild<QListWidget *>(QStringLiteral("ListExt"));
       auto *port = d->findChild<QListWidget *>(QStringLiteral("ListPort"));
-      listed = !ext->findItems(QStringLiteral("VF:VYKON"), Qt::MatchExactly).isEmpty() &&
-               !port->findItems(QStringLiteral("P1:ZPOZDENI"), Qt::MatchExactly).isEmpty() &&
-               ext->findItems(QStringLiteral("VF:BITRATECOM1"), Qt::MatchExactly).isEmpty();
+      // Each by its description: "(D) " before it, and the port for a port's.
+      listed = !ext->findItems(QStringLiteral("(D) Transmitter power"), Qt::MatchExactly).isEmpty() &&
+               !port->findItems(QStringLiteral("(D) Port1:Send delay"), Qt::MatchExactly).isEmpty() &&
+               ext->findItems(QStringLiteral("(D) Speed COM1"), Qt::MatchExactly).isEmpty();
       QTest::keyClick(d, Qt::Key_Escape);
     });
     QTest::mouseClick(form->findChild<QLabel *>(QStringLiteral("StatusBar1")), Qt::LeftButton);
@@ -306,6 +307,50 @@ TEST_F(ParamEditor, DatabaseRecordOpensWithItsMissingFieldsCountedAndListedOnACl
   EXPECT_TRUE(panel.startsWith(QStringLiteral("Number of missing and added parameters : ")))
       << panel.toStdString();
   EXPECT_GT(panel.section(u':', -1).trimmed().toInt(), 2);
+}
+
+// A new parameter level and "&Init" give every port parameter a value: the
+// port defaults listed at the opening go, the basic ones stay.
+TEST_F(ParamEditor, ParameterLevelAndInitStartThePortDefaultsAnew) {
+  const int level = core::GetParameterSelection();
+  for (const char *action : {"level", "init"}) {
+    SCOPED_TRACE(action);
+    network::TDBXML db;
+    db.Add();
+    db.SetPol("VF", "MODUL", "1");
+    db.SetPol("VF", "SOFTFUNKCECOM1", "0009H");
+    db.SetPol("VF", "ADR1", "8201H");
+    db.SetPol("VF", "LADR1", "5");
+    int basicBefore = -1, basicAfter = -1, portsBefore = -1, portsAfter = -1;
+    const auto lists = [](TfParam *form, int &basic, int &ports) {
+      testsupport::AnswerModal<TfChybParam>([&](TfChybParam *d) {
+        basic = d->findChild<QListWidget *>(QStringLiteral("ListExt"))->count();
+        ports = d->findChild<QListWidget *>(QStringLiteral("ListPort"))->count();
+        QTest::keyClick(d, Qt::Key_Escape);
+      });
+      QTest::mouseClick(form->findChild<QLabel *>(QStringLiteral("StatusBar1")), Qt::LeftButton);
+    };
+    testsupport::AnswerModal<TfParam>([&](TfParam *form) {
+      lists(form, basicBefore, portsBefore);
+      if (action[0] == 'l') {
+        auto *level = form->findChild<QComboBox *>(QStringLiteral("cVyberPar"));
+        level->setFocus();
+        QTest::keyClick(level, level->currentIndex() < 3 ? Qt::Key_Down : Qt::Key_Up);
+      } else {
+        dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
+        QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("butInit")), Qt::LeftButton);
+      }
+      lists(form, basicAfter, portsAfter);
+      if (action[0] == 'i') dialogs.answerMessage(core::mbNo);  // "Save changes?"
+      QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("butZavrit")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(OpenParamsFromDatabase(db));
+    EXPECT_GT(portsBefore, 0);
+    EXPECT_EQ(portsAfter, 0);
+    EXPECT_GT(basicBefore, 0);
+    EXPECT_EQ(basicAfter, basicBefore);
+  }
+  core::SetParameterSelection(level);
 }
 
 TEST_F(ParamEditor, DoubleClickOnTheFormClearsTheTerminalTraffic) {

@@ -2,9 +2,13 @@
 // selective import (Load, Select, Move) and a broken file.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/dialoghost.h"
 #include "network/tdbxml.h"
@@ -13,8 +17,10 @@
 #include "params/paramformat.h"
 #include "params/sampleconfig_test.h"
 #include "params/seznamparametru.h"
+#include "params/ui/tfeditgroup.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
+#include "support/modalanswer.h"
 #include "support/testutil.h"
 
 using namespace params;
@@ -140,6 +146,61 @@ TEST_F(ParamFiles, BrokenFileIsReportedAndChangesNothing) {
     EXPECT_EQ(BasicConfigBlock, before);
     EXPECT_FALSE(form->GridByName(QStringLiteral("GridVF"))->ExistImport());
   }
+}
+
+// Parameters an imported file lacks take their initial values and are
+// counted on the status panel, each listed by its description; no window
+// opens by itself.
+TEST_F(ParamFiles, ParametersAFileLacksAreCountedOnThePanelByTheirDescriptions) {
+  const QString xrf = dir_.filePath(QStringLiteral("lacking.xrf"));
+  exportWith("440000", xrf);
+  const QString xsc = dir_.filePath(QStringLiteral("lacking.xsc"));
+  dialogs_.answerFile(xsc);
+  click("butExportCom1");
+  const auto drop = [](const QString &file, const char *section, const char *field) {
+    network::TDBXML db;
+    db.SetTableName(file);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    ASSERT_TRUE(db.PolExist(section, field)) << field;
+    db.DelParam(section, field);
+    ASSERT_TRUE(db.Save());
+  };
+  drop(xrf, "VF", "KMITOCET");
+  drop(xsc, "P1", "ZPOZDENI");
+  int opened = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto *list = dynamic_cast<TfChybParam *>(QApplication::activeModalWidget())) {
+      ++opened;
+      list->reject();
+    }
+  });
+  watch.start(10);
+  dialogs_.answerFile(xrf);
+  click("butImportVF");
+  dialogs_.answerFile(xsc);
+  click("butImportCom1");
+  QTest::qWait(50);
+  watch.stop();
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(frequency(), QStringLiteral("433125"));  // its initial value
+  const QString panel = form->findChild<QLabel *>(QStringLiteral("StatusBar1"))->text();
+  EXPECT_TRUE(panel.startsWith(QStringLiteral("Number of missing and added parameters : ")))
+      << panel.toStdString();
+  QStringList basic, ports;
+  testsupport::AnswerModal<TfChybParam>([&](TfChybParam *d) {
+    for (const char *name : {"ListExt", "ListPort"}) {
+      auto *list = d->findChild<QListWidget *>(QString::fromLatin1(name));
+      for (int i = 0; i < list->count(); ++i) (name[4] == 'E' ? basic : ports) << list->item(i)->text();
+    }
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  QTest::mouseClick(form->findChild<QLabel *>(QStringLiteral("StatusBar1")), Qt::LeftButton);
+  EXPECT_TRUE(basic.contains(QStringLiteral("(D) Radio frequency"))) << basic.join(u'|').toStdString();
+  EXPECT_EQ(ports, QStringList{QStringLiteral("(D) Port1:Send delay")});
+  EXPECT_EQ(panel.section(u':', -1).trimmed().toInt(), basic.size() + ports.size());
 }
 
 // A station's port whose extended configuration was not read yet: the .xsc
