@@ -236,10 +236,16 @@ void dbBcPairs(const QByteArray &section, int file, int port, network::TDBXML &d
 
 // The protocol name of a port on the database side.
 QString dbProtocolName(int port) {
+  // The id is read from the record's blocks where the station's module
+  // places it: a record of another type is not asked about ports it lacks.
+  const quint8 stationModule = BasicConfigBlock[ModuleTypeIdByte - 1];
   std::swap(BasicConfigBlock, DbBasicConfigBlock);
   std::swap(ExtendedConfigBlock, DbExtendedConfigBlock);
+  const quint8 dbModule = BasicConfigBlock[ModuleTypeIdByte - 1];
+  BasicConfigBlock[ModuleTypeIdByte - 1] = stationModule;
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) name = QStringLiteral("Unknown");
+  BasicConfigBlock[ModuleTypeIdByte - 1] = dbModule;
   std::swap(BasicConfigBlock, DbBasicConfigBlock);
   std::swap(ExtendedConfigBlock, DbExtendedConfigBlock);
   return name;

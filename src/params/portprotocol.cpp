@@ -1,5 +1,8 @@
 #include "params/portprotocol.h"
 
+#include "core/dialoghost.h"
+#include "core/globprom.h"
+#include "core/translate.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
@@ -32,7 +35,13 @@ int GetPortProtocolPos(int port, bool &extended) {
 quint16 GetPortProtocolId(int port) {
   bool extended = false;
   const int pos = GetPortProtocolPos(port, extended);
-  if (pos < 1 || pos + 1 > BasicConfigBlockSize) return 0xFFFF;
+  if (pos < 1 || pos + 1 > BasicConfigBlockSize) {
+    // No such port, or a module file that does not place its protocol id.
+    if (core::ProgramSwitches.PovolitHlaseni)
+      core::ShowError(core::TranslateText(
+          QStringLiteral("Invalid port identification address (propably invalid PAR file).")));
+    return 0xFFFF;
+  }
   const auto &block = extended ? ExtendedConfigBlock : BasicConfigBlock;
   return quint16(block[size_t(pos - 1)] << 8 | block[size_t(pos)]);
 }
@@ -57,6 +66,10 @@ void GetPortProtocolHelp(int port, bool &found, int &value) {
   value = -1;
   int list = 0;
   if (!FindOrLoadParFile(ParConfigPath(QStringLiteral("LISTCOM.PAR")), ListComParFile, list)) return;
+  // The help button asks whenever a page shows, also while the pages are
+  // refilled for another module: a port without a place has no help.
+  bool extended = false;
+  if (GetPortProtocolPos(port, extended) < 1) return;
   const quint16 id = GetPortProtocolId(port);
   for (const TEditPar &p : ParamFile(list)->Par)
     if (p.ProtID == id) {

@@ -133,6 +133,20 @@ TEST_F(Compare, RecordWithoutModuleGivesTheModuleLine) {
   EXPECT_EQ(text(report()), text(QStringList({QStringLiteral("Modul \t24\t0")})));
 }
 
+// A record of a type with fewer ports: its side is read where the
+// station's type places each port's protocol, and no port it lacks is
+// reported as a broken description.
+TEST_F(Compare, RecordOfATypeWithFewerPortsGivesNoPortMessage) {
+  recordAndStation();  // a QX-300B: three COM ports
+  network::TDBXML other;
+  other.Add();
+  other.SetPol("VF", "MODUL", "1");  // a QX-100: two
+  other.SetSevatAddr(1, 0x8001, 5, 0);
+  EXPECT_TRUE(CompareWithDbRecord(other, 1, nullptr));
+  for (const core::MessageRequest &m : dialogs_.messages)
+    EXPECT_FALSE(m.text.startsWith(QStringLiteral("Invalid port identification"))) << m.text.toStdString();
+}
+
 TEST_F(Compare, AddressEntriesAndPerPortRules) {
   TAddrSide s, d;
   for (int i = 1; i <= MaxAddrEntries; ++i) {
