@@ -206,12 +206,12 @@ bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *err
   EditedModulePorts(com, eth);
   QString path, protocol;
   if (!FindPortProtocolFile(port, path, protocol)) {
-    fail(error, Tr("File not found ") + path + u'.');
+    fail(error, Tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
     return false;
   }
   int file = 0;
   if (!FindOrLoadParFile(path, ProtoParFile, file)) {
-    fail(error, Tr("Protocol file not found."));
+    fail(error, Tr("File not found ") + path + u'.');
     return false;
   }
   const quint8 section = ParamSection;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -454,3 +455,27 @@ TEST_F(StoredImage, EnumerationValueNoItemHasKeepsTheRecordsValueAndIsNamed) {
 }
 
 }  // namespace
+
+// A port's parameters are not stored without their description files, and
+// the message names the file that is missing.
+TEST(PortParamsToDb, AMissingDescriptionFileIsNamed) {
+  testsupport::ScriptedDialogs dialogs;
+  QTemporaryDir dir;
+  ASSERT_TRUE(
+      QProcess::execute(u"cp"_s, {u"-r"_s, qxtest::SourcePath("/data/config") + u"/."_s, dir.path()}) == 0);
+  ASSERT_TRUE(QFile::remove(dir.filePath(u"TRANSP.PAR"_s)));
+  paramstest::LoadModules(dir.path());
+  paramstest::SampleQx200E();
+  network::TDBXML db;
+  db.Add();
+  QString error;
+  EXPECT_FALSE(SavePortParamsToDb(db, 1, StationImage.PortLength[1], &error));
+  EXPECT_EQ(error, u"File not found "_s + dir.filePath(u"TRANSP.PAR"_s) + u'.');
+  ASSERT_TRUE(QFile::remove(dir.filePath(u"LISTCOM.PAR"_s)));
+  paramstest::LoadModules(dir.path());
+  paramstest::SampleQx200E();
+  EXPECT_FALSE(SavePortParamsToDb(db, 1, StationImage.PortLength[1], &error));
+  EXPECT_EQ(error, u"File not found LISTCOM.PAR."_s);
+  EXPECT_EQ(db.GetPol("P1", "ZPOZDENI"), QString());
+  paramstest::UnloadModules();
+}
