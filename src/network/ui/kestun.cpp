@@ -267,13 +267,30 @@ void TKestun::closeEvent(QCloseEvent *event) {
   // program's own end (a termination signal, an installed update) goes on.
   if (core::FunctionRunning && !core::ProgramSwitches.EndTavrim) {
     event->ignore();
-    core::ShowInfo(Tr("A function is running. End it before quitting."));
+    core::ShowInfo(HoldRefusalText());
     return;
   }
   // A device left in the serial link protocol mode is returned first.
   if (qlink::fKomun && qlink::fKomun->com) qlink::NavratCBR(*qlink::fKomun->com);
   if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
   QMainWindow::closeEvent(event);
+}
+
+QString TKestun::HoldRefusalText() {
+  // The lock taken last is the window the user sees in front.
+  const QList<int> kinds = core::FunctionLockKinds();
+  switch (kinds.isEmpty() ? int(TLockKind::Function) : kinds.last()) {
+    case int(TLockKind::Journal):
+      return Tr("The station journal window is open. Close it before quitting.");
+    case int(TLockKind::Records):
+      return Tr("The service records window is open. Close it before quitting.");
+    case int(TLockKind::GprsSignal):
+      return Tr("The GPRS signal measuring window is open. Close it before quitting.");
+    case int(TLockKind::Login):
+      return Tr("The duplicate login waits for its answer. Wait for its end before quitting.");
+    default:
+      return Tr("A function is running. End it before quitting.");
+  }
 }
 
 void TKestun::BuildForm() {
@@ -871,6 +888,7 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       functions = false;
       break;
     case TLockKind::Journal:
+    case TLockKind::GprsSignal:
       controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_, IkonaStartStop_, Velikost_, cTypSite_, Cont_};
       controls += ZakazaniTlacitek();
       menu = menuBar();
@@ -881,7 +899,7 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       menu = menuBar();
       break;
   }
-  lock.Take(controls, menu, functions);
+  lock.Take(controls, menu, functions, int(kind));
 }
 
 // The start/stop shape shows whether anything holds the main window's
