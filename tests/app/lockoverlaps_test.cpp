@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -24,9 +25,13 @@
 #include <memory>
 
 #include "app/startfixture.h"
+#include "core/converterror.h"
 #include "core/derivedfiles.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
+#include "diag/ui/diagfunctions.h"
 #include "diag/ui/tfatmer.h"
+#include "diag/ui/tfcio.h"
 #include "diag/ui/tfzurnal.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
@@ -487,6 +492,101 @@ TEST_F(LockOverlaps, TheGprsSignalWindowsHelpOpensTheProgramsHelp) {
   EXPECT_TRUE(enabled);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, content);
+}
+
+// A station move that another command leaves ends as Esc ends it: the
+// station goes back where it was, the combos come back, and Enter on the
+// main window runs the selected function again.
+TEST_F(LockOverlaps, AStationMoveEndsWhenAnotherCommandTakesTheMap) {
+  Start();
+  auto *types = main->findChild<QComboBox *>(S("cTypSite"));
+  emit types->activated(0);  // a radio network: hot key 7 builds relay tables
+  auto *functions = main->findChild<QComboBox *>(S("CSeznamFunkci"));
+  auto selectPing = [&] {
+    for (int i = 0; i < functions->count(); ++i)
+      if (functions->itemData(i).toInt() == 3) functions->setCurrentIndex(i);
+  };
+  selectPing();
+  const TMainState before = State();
+  const int n = network::StationTables.ModifikovanyObjekt.value_or(0);
+  ASSERT_GE(n, 1);
+  const QRect home = main->StationImage(n - 1);
+  struct Way {
+    const char *name;
+    std::function<void()> take;
+  };
+  const Way ways[] = {
+      {"network type", [&] { emit types->activated(0); }},
+      {"hot key 7", [&] { ModalsDuring([&] { Action("hFce71")->trigger(); }); }},
+      {"Ping from the toolbar",
+       [&] { ModalsDuring([&] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); }); }},
+  };
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    Action("stMove")->trigger();
+    ASSERT_EQ(main->Interaction()->MapMouseMode, network::mmMove);
+    ActivateMain();
+    QTest::keyClick(main, Qt::Key_Left);  // the icon moves with the keys
+    ASSERT_NE(main->StationImage(n - 1), home);
+    way.take();
+    EXPECT_NE(main->Interaction()->MapMouseMode, network::mmMove);
+    EXPECT_EQ(main->StationImage(n - 1), home);
+    for (const char *name : {"ZaklPopis", "CSeznamFunkci", "CDruhAdr"})
+      EXPECT_TRUE(Control(name)->isEnabled()) << name;
+    EXPECT_FALSE(core::FunctionRunning);
+
+    selectPing();
+    ActivateMain();
+    const QStringList ran = ModalsDuring([&] { QTest::keyClick(main, Qt::Key_Return); });
+    EXPECT_EQ(ran, QStringList{S("diag::TfPing")});
+    ExpectFree(before, "after the ping");
+  }
+}
+
+// A function whose routine throws ends like any other: Start usable, Stop
+// not, no function active, the shape lime with its start hint; the next
+// function starts.
+TEST_F(LockOverlaps, AFunctionWhoseRoutineThrowsEndsLikeAnyOther) {
+  Start();
+  const TMainState before = State();
+  network::TKestun::SetFunctionRoutine(
+      4, [] { throw core::ConvertError(core::ConvertError::Range, S("Range check error")); });
+  const auto restore = qScopeGuard([] { diag::InstallDiagFunctions(); });
+  EXPECT_THROW(main->StartFunctionById(4), core::ConvertError);
+  EXPECT_TRUE(Action("AkceStart")->isEnabled());
+  EXPECT_FALSE(Action("AkceStop")->isEnabled());
+  EXPECT_EQ(main->ActiveFunction(), 0);
+  EXPECT_EQ(Control("IkonaStartStop")->toolTip(), S("Function start"));
+  EXPECT_TRUE(Control("IkonaStartStop")->styleSheet().contains(S("lime")));
+  ExpectFree(before, "after the throw");
+  const QStringList ran = ModalsDuring([&] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); });
+  EXPECT_EQ(ran, QStringList{S("diag::TfPing")});
+}
+
+// A station named with 300 characters: CIO runs and shows it in its title.
+TEST_F(LockOverlaps, AnOverlongStationNameRunsCio) {
+  Start();
+  const int row = network::StationTables.ModifikovanyObjekt.value_or(0);
+  ASSERT_GE(row, 1);
+  const QString name(300, u'N');
+  core::SetStationName(row, name);
+  // The CIO module's state: its read (class 4) answered.
+  sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &send) {
+    if (r.frame.kind() != testsupport::simcodec::GeneratedKind || r.cls() != 0x04) return false;
+    send = sim.buildReply(r, QByteArray::fromHex("0404831234008202000333"
+                                                 "0262"));
+    return true;
+  });
+  const TMainState before = State();
+  QString title;
+  testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    title = w->windowTitle();
+    w->reject();
+  });
+  EXPECT_NO_THROW(main->StartFunctionById(15));
+  EXPECT_TRUE(title.contains(name)) << title.toStdString();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  ExpectFree(before, "CIO closed");
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "core/converterror.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -148,12 +147,8 @@ void ShowGprsSignalMeasurement() {
   // items usable beside it; every way out destroys the window.
   form.LockMainWindow();
   core::StopRequest = false;
-  QString name;
-  try {
-    name = core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1);
-  } catch (const core::ConvertError &) {
-  }
-  form.setWindowTitle(Tr("GPRS receive signal strength measuring ") + name);
+  form.setWindowTitle(Tr("GPRS receive signal strength measuring ") +
+                      core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1));
   form.show();
   form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(Tr("Waiting for data ..."));
   if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;

@@ -607,6 +607,8 @@ void TKestun::SetNetworkOpen(bool open) {
 // --- network and map
 
 bool TKestun::OpenNetwork() {
+  // The map is built anew: a station move on it ends, the station back.
+  if (interaction_) interaction_->CancelStationMove();
   // An old DBF network opens by its conversion; the .DBR is the network file from then on.
   if (QFileInfo(Dbf1.TableName()).suffix().compare(u"DBF", Qt::CaseInsensitive) == 0) {
     QString dbr;
@@ -950,10 +952,14 @@ void TKestun::CSeznamFunkciDblClick() {
     case TDispatchCheck::Run:
       break;
   }
+  // A station move left by the function ends first: the station goes back.
+  if (interaction_) interaction_->CancelStationMove();
   core::TMainWindowLock running;
   Lock(running, TLockKind::Function);
   runningLock_ = &running;
-  const auto forget = qScopeGuard([this] { runningLock_ = nullptr; });
+  // Also when the routine throws: the error is shown by the application,
+  // and the main window is idle again.
+  const auto end = qScopeGuard([this] { EndFunction(); });
   core::SetOwnEnabled(AkceStop_, true);
   core::SetOwnEnabled(AkceStart_, false);
   activeFunction_ = id;
@@ -964,11 +970,10 @@ void TKestun::CSeznamFunkciDblClick() {
       // Clicks on the map now build the fixed relay table.
       ButRetr_->setVisible(core::Settings.ParObec.kSpojeRetrTab == 1);
       butRetr2_->setVisible(core::Settings.ParObec.kSpojeRetrTab != 1);
-      if (interaction_) interaction_->MapMouseMode = mmLink;
+      if (interaction_) interaction_->SetMapMouseMode(mmLink);
     }
     if (auto it = Routines().find(id); it != Routines().end() && it->second) it->second();
   }
-  EndFunction();
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {
