@@ -509,7 +509,17 @@ void TKestun::NastaveniMenu() {
   for (const TMenuVisibility &v : MenuVisibilityTable()) {
     const bool shown = MenuItemShown(v, type);
     if (QAction *a = MenuItem(QString::fromLatin1(v.Name))) a->setVisible(shown);
-    if (auto *b = findChild<QToolButton *>(QString::fromLatin1(v.Name))) b->setVisible(shown);
+    if (auto *b = findChild<QToolButton *>(QString::fromLatin1(v.Name))) {
+      // A toolbar shows its widgets through their actions only.
+      auto *bar = qobject_cast<QToolBar *>(b->parentWidget());
+      QAction *held = nullptr;
+      for (QAction *a : bar ? bar->actions() : QList<QAction *>())
+        if (bar->widgetForAction(a) == b) held = a;
+      if (held)
+        held->setVisible(shown);
+      else
+        b->setVisible(shown);
+    }
   }
   if (QAction *ber = MenuItem(QStringLiteral("MChybovostOdKam"))) ber->setVisible(true);
 
