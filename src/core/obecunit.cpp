@@ -25,6 +25,8 @@ constexpr int kConnectedLast = 254;
 
 // The position of Sep at or after From, -1 when none. The position is kept
 // in a byte, so a part of 255 characters or more before it does not fit.
+// Only the parts of an IA text are held so: a station's name or shortcut
+// is the user's own text and may be of any length.
 qsizetype findSep(const QString &text, QChar sep, qsizetype from) {
   const qsizetype p = text.indexOf(sep, from);
   if (p >= 0 && p - from >= 255) throw ConvertError(ConvertError::Range, QStringLiteral("Range check error"));
@@ -46,8 +48,8 @@ struct Tabs {
 
 Tabs findTabs(const QString &item) {
   Tabs t;
-  t.first = findSep(item, u'\t', 0);
-  if (t.first >= 0) t.second = findSep(item, u'\t', t.first + 1);
+  t.first = item.indexOf(u'\t');
+  if (t.first >= 0) t.second = item.indexOf(u'\t', t.first + 1);
   return t;
 }
 
@@ -119,7 +121,7 @@ bool inLargeRange(quint16 na) { return na >= 1 && na <= 0x7FFF; }
 
 QString GetStationShortcut(int row) {
   const QString item = comboItem(row);
-  const qsizetype p = findSep(item, u'\t', 0);
+  const qsizetype p = item.indexOf(u'\t');
   return p < 0 ? QString() : item.left(p);
 }
 

@@ -7,9 +7,9 @@
 //
 // Rows of the station combo count from 1 (row i is database position i);
 // map positions count from 1. Combo item: shortcut, tab, name, tab, IA text
-// ("12,13"). The positions of tabs and commas are held in a byte: a column
-// (or IA part) of 255 characters or more before its tab (comma) raises
-// ConvertError (Range).
+// ("12,13"). The positions of commas are held in a byte: an IA part of 255
+// characters or more before its comma raises ConvertError (Range). The
+// columns themselves may be of any length.
 
 #include <QByteArray>
 #include <QString>

@@ -314,7 +314,8 @@ void WaitLinkIdle() {
   ShowGaugeText(QStringLiteral("..."));
   QTimer pulse;
   pulse.setInterval(10);
-  while (!(AddressQueryState == 0 && st.ConnectionState == 3) && st.IdleWaitTimer < 3000)
+  while (!(AddressQueryState == 0 && st.ConnectionState == 3) && st.IdleWaitTimer < 3000 &&
+         !core::StopRequest)
     processAndPause(pulse);
   ShowGaugeText(QString());
 }
@@ -396,6 +397,12 @@ quint8 SendRequestOnce(bool evaluate, quint8 mode, quint16 address, core::Pole20
   TLinkState &st = State();
   core::StopRequest = false;
   WaitLinkIdle();
+  // A stop given while the link was busy ends the request unsent; the wait
+  // for the reply would clear it and wait out its time.
+  if (core::StopRequest) {
+    needsAccessCode = false;
+    return NoReply;
+  }
   st.WaitingForReply[0] = 1;
   st.RequestClass = data[1];
   st.RequestCode = data[2];

@@ -81,7 +81,8 @@ bool IsRefusalPacket(const TBufPevix &packet);
 // The frame of that request, with the confirmation bit when Confirm.
 void SendFrameToSelected(const core::Pole2048 &data, quint16 length, bool confirm);
 
-// Waits until the link is idle and connected, at most 3000 ms.
+// Waits until the link is idle and connected, at most 3000 ms; a stop
+// ends it at once.
 void WaitLinkIdle();
 // The reply time-out in ms for a request to this target.
 qint32 GetReplyTimeout(quint8 mode, quint16 address);

@@ -173,6 +173,8 @@ bool TBulkDownload::fetch(int row) {
   return false;
 }
 
+bool TBulkDownload::stopped() const { return core::StopRequest || (out_.Stopped && out_.Stopped()); }
+
 TBulkResult TBulkDownload::StahniPar(bool vsechny) {
   TBulkResult result;
   if (vsechny && core::Settings.DruhAdresovani == core::Uni) {
@@ -219,7 +221,7 @@ TBulkResult TBulkDownload::StahniPar(bool vsechny) {
       lastError_.clear();  // another station's reason is not this one's
       for (int attempt = 0; attempt < 3 && !ok && !core::StopRequest && !core::SkipStation; ++attempt) {
         QCoreApplication::processEvents();
-        if (core::StopRequest || core::SkipStation) break;
+        if (stopped() || core::SkipStation) break;
         ok = fetch(row);
       }
       core::SkipStation = false;
@@ -240,11 +242,12 @@ TBulkResult TBulkDownload::StahniPar(bool vsechny) {
         result.Failed << row;
       }
     }
-    if (core::StopRequest || !vsechny) break;
+    if (stopped() || !vsechny) break;
     core::NextSelectedStationRow(row, atEnd);
     if (!atEnd) {
       if (out_.ShowRow) out_.ShowRow(row);
       if (out_.Delay) out_.Delay(1000);
+      if (stopped()) break;  // stopped during the pause: the next station is not started
     }
   }
 
@@ -255,7 +258,7 @@ TBulkResult TBulkDownload::StahniPar(bool vsechny) {
       if (!result.FailedText.isEmpty()) result.FailedText += QStringLiteral(", ");
       result.FailedText += core::GetStationShortcutIaText(r).trimmed();
     }
-    if (!core::StopRequest) {
+    if (!stopped()) {
       if (out_.Progress) out_.Progress(100, -1);
       const QString message = kind_ == stazStat  ? Tr(QStringLiteral("Statistics have not received from "))
                               : kind_ == stazPar ? Tr(QStringLiteral("Configuration has not stored from "))

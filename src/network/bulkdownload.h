@@ -75,6 +75,9 @@ struct TBulkOutput {
   std::function<void(int all, int ok)> Progress;  // -1 leaves a bar as it is
   std::function<void(int row)> ShowRow;           // the station combo row
   std::function<void(int ms)> Delay;              // the pause between stations
+  // The user's stop, kept by the window: the next request's wait clears
+  // StopRequest, this stays.
+  std::function<bool()> Stopped;
 };
 
 struct TBulkResult {
@@ -97,6 +100,7 @@ class TBulkDownload {
   bool openResultFile();
   bool fetch(int row);
   void say(const QString &text);
+  bool stopped() const;
 
   TTypStazeni kind_;
   TBulkOutput out_;

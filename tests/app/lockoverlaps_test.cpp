@@ -15,6 +15,8 @@
 #include <QMap>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -23,8 +25,13 @@
 #include <memory>
 
 #include "app/startfixture.h"
+#include "core/converterror.h"
 #include "core/derivedfiles.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
+#include "diag/ui/diagfunctions.h"
+#include "diag/ui/tfatmer.h"
+#include "diag/ui/tfcio.h"
 #include "diag/ui/tfzurnal.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
@@ -143,6 +150,25 @@ class LockOverlaps : public apptest::StartSequence {
   void ActivateMain() {
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  }
+  // Ping tried every way a user can start it: none starts it, and no
+  // window comes.
+  void ExpectPingRefused(const char *when) {
+    const int pings = Requests(0x81, 0x02);
+    const QStringList opened = ModalsDuring([&] {
+      QTest::mouseClick(Control("butPing"), Qt::LeftButton);
+      QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
+      Action("hFce31")->trigger();
+      main->StartFunctionById(3);
+      QTest::keyClick(main, Qt::Key_Return);
+    });
+    EXPECT_TRUE(opened.isEmpty()) << when << ": " << opened.join(u' ').toStdString();
+    EXPECT_EQ(Requests(0x81, 0x02), pings) << when;
+  }
+  static diag::TfATMer *GprsSignalWindow() {
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *a = qobject_cast<diag::TfATMer *>(w); a && a->isVisible()) return a;
+    return nullptr;
   }
 
   testsupport::StationSim sim;
@@ -321,29 +347,246 @@ TEST_F(LockOverlaps, TheFirmwareUploadEnrolsTheStationAgainWhenItCloses) {
 }
 
 // Quit and the main window's close box do nothing while a function or a
-// window holds the main window, and say why; the program's own end (a
-// termination signal, an installed update) still closes it.
+// window holds the main window, and say what holds it; the program's own
+// end (a termination signal, an installed update) still closes it.
 TEST_F(LockOverlaps, TheMainWindowDoesNotCloseUnderALock) {
   Start();
+  auto refusal = [&](const char *when) {
+    dialogs.messages.clear();
+    EXPECT_FALSE(main->close());
+    EXPECT_TRUE(main->isVisible()) << when;
+    return dialogs.messages.size() == 1 ? dialogs.messages[0].text : QString();
+  };
   const auto tried = WhileWaitingFor(1, 5, [&] {
     dialogs.messages.clear();
     Action("Konec1")->trigger();
     EXPECT_TRUE(main->isVisible()) << "Network > Quit during a function";
-    EXPECT_EQ(dialogs.messages.size(), 1);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, S("A function is running. End it before quitting."));
   });
   QTest::mouseClick(Control("butParametry"), Qt::LeftButton);
   ASSERT_TRUE(*tried);
 
   OpenJournal();
   EXPECT_FALSE(Action("Konec1")->isEnabled());
-  dialogs.messages.clear();
-  EXPECT_FALSE(main->close());
-  EXPECT_TRUE(main->isVisible()) << "the close box under the journal";
-  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(refusal("the close box under the journal"),
+            S("The station journal window is open. Close it before quitting."));
+  CloseJournal();
+
+  cfg.attach(sim);  // the configuration is read again
+  maintenance::CheckInServicedStation();
+  QPointer<maintenance::TfEvidServis> records;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (auto *r = qobject_cast<maintenance::TfEvidServis *>(w); r && r->isVisible()) records = r;
+  ASSERT_TRUE(records);
+  EXPECT_EQ(refusal("the close box under the records window"),
+            S("The service records window is open. Close it before quitting."));
+  records->close();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !core::FunctionRunning;
+      },
+      10000));
+
+  emit main->findChild<QComboBox *>(S("cTypSite"))->activated(1);
+  QString underGprs;
+  const auto measured = WhileWaitingFor(1, 0x1F, [&] {
+    underGprs = refusal("the close box under the GPRS signal window");
+    GprsSignalWindow()->reject();
+  });
+  Action("MMereniAT")->trigger();
+  ASSERT_TRUE(*measured);
+  EXPECT_EQ(underGprs, S("The GPRS signal measuring window is open. Close it before quitting."));
+
+  OpenJournal();
   core::ProgramSwitches.EndTavrim = true;
   EXPECT_TRUE(main->close());
   core::ProgramSwitches.EndTavrim = false;
   CloseJournal();
+}
+
+// "GPRS receive signal strength measuring" holds the main window while its
+// window exists, as the journal does: the menu keeps none of its commands,
+// no function starts during its waits, and every way out gives back
+// exactly what was there before.
+TEST_F(LockOverlaps, TheGprsSignalWindowHoldsTheMainWindowUntilEveryWayOut) {
+  Start();
+  emit main->findChild<QComboBox *>(S("cTypSite"))->activated(1);  // a GPRS network offers it
+  core::Settings.ParObec.TimeOutPrijem = S("1500");                // the silent cases wait it out
+  const TMainState before = State();
+  const QByteArray report = QByteArray::fromHex("011f") + "Serving\r\n";
+  auto click = [](const char *button) {
+    return [button](diag::TfATMer *w) {
+      QTest::mouseClick(w->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+    };
+  };
+  struct Way {
+    const char *name;
+    quint8 silentCode;  // the request left unanswered, 0 none
+    std::function<void(diag::TfATMer *)> whileWaiting;
+    std::function<void(diag::TfATMer *)> whenModal;  // the window shown modally at the end
+    QStringList messages;
+  };
+  const Way ways[] = {
+      {"Quit during the request", 0x1F, click("butKonec"), {}, {}},
+      {"Esc during the request", 0x1F, [](diag::TfATMer *w) { QTest::keyClick(w, Qt::Key_Escape); }, {}, {}},
+      {"close box during the request", 0x1F, [](diag::TfATMer *w) { w->close(); }, {}, {}},
+      {"configuration not read", 0x05, {}, {}, {S("Comm. error.")}},
+      {"no answer, then Quit", 0x1F, {}, click("butKonec"), {S("Comm. error.")}},
+      {"Repeat, then Quit",
+       0,
+       {},
+       [&](diag::TfATMer *w) {
+         ExpectJournalLock("the report shown");
+         click("butOpakovat")(w);
+         EXPECT_EQ(w->MemoLines().last(), S("Serving"));
+         ExpectJournalLock("after Repeat");
+         click("butKonec")(w);
+       },
+       {}},
+  };
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    cfg.attach(sim);
+    sim.setAnswer(1, 0x1F, report);
+    bool waited = false;
+    std::shared_ptr<bool> ran;
+    if (way.silentCode)
+      ran = WhileWaitingFor(1, way.silentCode, [&] {
+        waited = true;
+        ExpectJournalLock("while the window waits");
+        ExpectPingRefused("while the window waits");
+        if (way.whileWaiting) way.whileWaiting(GprsSignalWindow());
+      });
+    if (way.whenModal) testsupport::AnswerModal<diag::TfATMer>(way.whenModal, 30000);
+    dialogs.messages.clear();
+    Action("MMereniAT")->trigger();
+    EXPECT_EQ(waited, way.silentCode != 0);
+    QStringList messages;
+    for (const core::MessageRequest &m : std::as_const(dialogs.messages)) messages << m.text;
+    EXPECT_EQ(messages, way.messages);
+    EXPECT_EQ(main->ActiveFunction(), 0);
+    ExpectFree(before, "window gone");
+  }
+}
+
+// Its Help opens the program's help as Help > Content does.
+TEST_F(LockOverlaps, TheGprsSignalWindowsHelpOpensTheProgramsHelp) {
+  Start();
+  emit main->findChild<QComboBox *>(S("cTypSite"))->activated(1);
+  sim.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");
+  dialogs.messages.clear();
+  Action("Obsah1")->trigger();  // no help file beside the test: the same message either way
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  const QString content = dialogs.messages[0].text;
+  bool enabled = false;
+  testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
+    auto *help = w->findChild<QPushButton *>(S("butNapoveda"));
+    enabled = help->isEnabled();
+    dialogs.messages.clear();
+    QTest::mouseClick(help, Qt::LeftButton);
+    w->reject();
+  });
+  Action("MMereniAT")->trigger();
+  EXPECT_TRUE(enabled);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, content);
+}
+
+// A station move that another command leaves ends as Esc ends it: the
+// station goes back where it was, the combos come back, and Enter on the
+// main window runs the selected function again.
+TEST_F(LockOverlaps, AStationMoveEndsWhenAnotherCommandTakesTheMap) {
+  Start();
+  auto *types = main->findChild<QComboBox *>(S("cTypSite"));
+  emit types->activated(0);  // a radio network: hot key 7 builds relay tables
+  auto *functions = main->findChild<QComboBox *>(S("CSeznamFunkci"));
+  auto selectPing = [&] {
+    for (int i = 0; i < functions->count(); ++i)
+      if (functions->itemData(i).toInt() == 3) functions->setCurrentIndex(i);
+  };
+  selectPing();
+  const TMainState before = State();
+  const int n = network::StationTables.ModifikovanyObjekt.value_or(0);
+  ASSERT_GE(n, 1);
+  const QRect home = main->StationImage(n - 1);
+  struct Way {
+    const char *name;
+    std::function<void()> take;
+  };
+  const Way ways[] = {
+      {"network type", [&] { emit types->activated(0); }},
+      {"hot key 7", [&] { ModalsDuring([&] { Action("hFce71")->trigger(); }); }},
+      {"Ping from the toolbar",
+       [&] { ModalsDuring([&] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); }); }},
+  };
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    Action("stMove")->trigger();
+    ASSERT_EQ(main->Interaction()->MapMouseMode, network::mmMove);
+    ActivateMain();
+    QTest::keyClick(main, Qt::Key_Left);  // the icon moves with the keys
+    ASSERT_NE(main->StationImage(n - 1), home);
+    way.take();
+    EXPECT_NE(main->Interaction()->MapMouseMode, network::mmMove);
+    EXPECT_EQ(main->StationImage(n - 1), home);
+    for (const char *name : {"ZaklPopis", "CSeznamFunkci", "CDruhAdr"})
+      EXPECT_TRUE(Control(name)->isEnabled()) << name;
+    EXPECT_FALSE(core::FunctionRunning);
+
+    selectPing();
+    ActivateMain();
+    const QStringList ran = ModalsDuring([&] { QTest::keyClick(main, Qt::Key_Return); });
+    EXPECT_EQ(ran, QStringList{S("diag::TfPing")});
+    ExpectFree(before, "after the ping");
+  }
+}
+
+// A function whose routine throws ends like any other: Start usable, Stop
+// not, no function active, the shape lime with its start hint; the next
+// function starts.
+TEST_F(LockOverlaps, AFunctionWhoseRoutineThrowsEndsLikeAnyOther) {
+  Start();
+  const TMainState before = State();
+  network::TKestun::SetFunctionRoutine(
+      4, [] { throw core::ConvertError(core::ConvertError::Range, S("Range check error")); });
+  const auto restore = qScopeGuard([] { diag::InstallDiagFunctions(); });
+  EXPECT_THROW(main->StartFunctionById(4), core::ConvertError);
+  EXPECT_TRUE(Action("AkceStart")->isEnabled());
+  EXPECT_FALSE(Action("AkceStop")->isEnabled());
+  EXPECT_EQ(main->ActiveFunction(), 0);
+  EXPECT_EQ(Control("IkonaStartStop")->toolTip(), S("Function start"));
+  EXPECT_TRUE(Control("IkonaStartStop")->styleSheet().contains(S("lime")));
+  ExpectFree(before, "after the throw");
+  const QStringList ran = ModalsDuring([&] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); });
+  EXPECT_EQ(ran, QStringList{S("diag::TfPing")});
+}
+
+// A station named with 300 characters: CIO runs and shows it in its title.
+TEST_F(LockOverlaps, AnOverlongStationNameRunsCio) {
+  Start();
+  const int row = network::StationTables.ModifikovanyObjekt.value_or(0);
+  ASSERT_GE(row, 1);
+  const QString name(300, u'N');
+  core::SetStationName(row, name);
+  // The CIO module's state: its read (class 4) answered.
+  sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &send) {
+    if (r.frame.kind() != testsupport::simcodec::GeneratedKind || r.cls() != 0x04) return false;
+    send = sim.buildReply(r, QByteArray::fromHex("0404831234008202000333"
+                                                 "0262"));
+    return true;
+  });
+  const TMainState before = State();
+  QString title;
+  testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    title = w->windowTitle();
+    w->reject();
+  });
+  EXPECT_NO_THROW(main->StartFunctionById(15));
+  EXPECT_TRUE(title.contains(name)) << title.toStdString();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  ExpectFree(before, "CIO closed");
 }
 
 }  // namespace

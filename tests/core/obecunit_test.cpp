@@ -102,15 +102,23 @@ TEST_F(ObecUnit, SettersReplaceOneColumnOnlyWithTwoTabs) {
   }
 }
 
-TEST_F(ObecUnit, ColumnOf255CharactersBeforeItsSeparatorIsARangeError) {
-  const QString s254(254, u'a'), s255(255, u'a');
-  net.setRows({s254 + S("\tname\t1"), s255 + S("\tname\t1"), S("A\t") + s255 + S("\t1")}, {1, 2, 3});
+// A name or shortcut is the user's text, of any length: it is read and
+// replaced whole. Only an IA part of 255 characters or more before its comma
+// is a range error.
+TEST_F(ObecUnit, LongColumnsAreReadWholeAndLongIaPartsAreARangeError) {
+  const QString s254(254, u'a'), s300(300, u'a');
+  net.setRows({s254 + S("\tname\t1"), s300 + S("\tname\t2"), S("A\t") + s300 + S("\t3,4")}, {1, 2, 3});
   EXPECT_EQ(GetStationShortcut(1), s254);
-  EXPECT_THROW(GetStationShortcut(2), ConvertError);
-  EXPECT_EQ(GetStationShortcut(3), S("A"));  // only the first tab is looked for
-  EXPECT_THROW(GetStationName(3), ConvertError);
-  EXPECT_THROW(GetStationIaText(3), ConvertError);
-  EXPECT_THROW(SetStationShortcut(3, S("B")), ConvertError);
+  EXPECT_EQ(GetStationShortcut(2), s300);
+  EXPECT_EQ(GetStationName(2), S("name"));
+  EXPECT_EQ(GetStationShortcut(3), S("A"));
+  EXPECT_EQ(GetStationName(3), s300);
+  EXPECT_EQ(GetStationIaText(3), S("3,4"));
+  EXPECT_EQ(GetStationIa(3), 3);
+  EXPECT_EQ(GetStationDisplayText(3), s300 + S(" (A, IA=3,4)"));
+  SetStationShortcut(3, S("B"));
+  EXPECT_EQ(GetStationShortcut(3), S("B"));
+  EXPECT_EQ(GetStationName(3), s300);
 
   EXPECT_THROW(FirstIaOfText(QString(255, u'1') + S(",2")), ConvertError);
   EXPECT_EQ(FirstIaOfText(QString(253, u'0') + S("7,2")), 7);
@@ -291,7 +299,9 @@ TEST_F(ObecUnit, GetTargetIaPicksTypedThenConnectedThenComboAddress) {
       {"edit without a number", [](FakeNetwork &n, FakeLink &) { n.modifikovany.reset(); }, false, 0},
       {"edit beyond the tables", [](FakeNetwork &n, FakeLink &) { n.modifikovany = 4097; }, false, 0},
       {"combo row with a 255-character shortcut",
-       [](FakeNetwork &n, FakeLink &) { n.combo[1] = QString(255, u'x') + S("\tb\t3"); }, false, 0},
+       [](FakeNetwork &n, FakeLink &) { n.combo[1] = QString(255, u'x') + S("\tb\t3"); }, true, 3},
+      {"IA part of 255 characters before its comma",
+       [](FakeNetwork &n, FakeLink &) { n.combo[1] = S("B\tb\t") + QString(255, u'1') + S(",3"); }, false, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -20,6 +20,12 @@ const char *const kMenuWatchName = "qxMenuLockWatch";
 // The menu items a lock leaves usable carry this bit in their "Tag".
 constexpr int kLockedMenuMask = 2;
 
+// The locks taken now, in the order they were taken.
+QList<const TMainWindowLock *> &takenLocks() {
+  static QList<const TMainWindowLock *> locks;
+  return locks;
+}
+
 void forEachItem(const QList<QAction *> &items, const std::function<void(QAction *)> &f) {
   for (QAction *a : items) {
     f(a);
@@ -67,7 +73,11 @@ void freeMenu(QMenuBar *menu) {
 
 }  // namespace
 
-void TMainWindowLock::Take(const QList<QWidget *> &controls, QMenuBar *menu, bool functions) {
+void TMainWindowLock::Take(const QList<QWidget *> &controls, QMenuBar *menu, bool functions, int kind) {
+  if (!taken_) {
+    takenLocks().append(this);
+    kind_ = kind;
+  }
   taken_ = true;
   if (functions) hold_.Take();
   for (QWidget *w : controls) {
@@ -107,6 +117,7 @@ void TMainWindowLock::Release() {
   }
   menu_.clear();
   hold_.Release();
+  takenLocks().removeOne(this);
   taken_ = false;
 }
 
@@ -127,5 +138,12 @@ void SetOwnEnabled(QAction *item, bool on) {
 }
 
 int LocksOn(const QWidget *control) { return control ? control->property(kControlLocks).toInt() : 0; }
+
+QList<int> FunctionLockKinds() {
+  QList<int> kinds;
+  for (const TMainWindowLock *lock : std::as_const(takenLocks()))
+    if (lock->HoldsFunctions()) kinds.append(lock->Kind());
+  return kinds;
+}
 
 }  // namespace core

@@ -32,15 +32,19 @@ class TMainWindowLock {
   TMainWindowLock &operator=(const TMainWindowLock &) = delete;
   // Disables the controls, restricts the menu (when given) to the items of
   // tag 2 and, with functions, takes a function hold. A lock already taken
-  // adds what it did not hold yet.
-  void Take(const QList<QWidget *> &controls, QMenuBar *menu = nullptr, bool functions = true);
+  // adds what it did not hold yet. Kind says who took it (the taker's own
+  // numbering, -1 for none), so that the main window can name what holds it.
+  void Take(const QList<QWidget *> &controls, QMenuBar *menu = nullptr, bool functions = true, int kind = -1);
   // Gives up the function hold alone; the controls and the menu stay locked.
   void ReleaseFunctions() { hold_.Release(); }
   void Release();
   bool Taken() const { return taken_; }
+  int Kind() const { return kind_; }
+  bool HoldsFunctions() const { return hold_.Taken(); }
 
  private:
   bool taken_ = false;
+  int kind_ = -1;
   TFunctionHold hold_;
   QList<QPointer<QWidget>> controls_;
   QPointer<QMenuBar> menu_;
@@ -52,5 +56,8 @@ void SetOwnEnabled(QWidget *control, bool on);
 void SetOwnEnabled(QAction *item, bool on);
 // How many locks hold the control now.
 int LocksOn(const QWidget *control);
+// The kinds of the locks taken now that hold the main window's functions,
+// in the order they were taken.
+QList<int> FunctionLockKinds();
 
 }  // namespace core

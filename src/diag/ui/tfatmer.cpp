@@ -6,10 +6,10 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
-#include "core/converterror.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/helpfile.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
@@ -19,6 +19,7 @@
 #include "diag/stafile.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
+#include "network/ui/kestun.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
 #include "params/stationimage.h"
@@ -40,7 +41,6 @@ TfATMer::TfATMer(QWidget *parent) : QDialog(parent) {
   Memo1->setMinimumSize(QFontMetrics(fixed).horizontalAdvance(QString(60, u'0')), 300);
   butKonec->setText(QStringLiteral("&Quit"));
   butNapoveda->setText(QStringLiteral("&Help"));
-  butNapoveda->setEnabled(false);  // no help viewer for this window
   butOpakovat->setText(QStringLiteral("&Repeat"));
   butOpakovat->setDefault(true);
   auto *buttons = new QHBoxLayout;
@@ -52,6 +52,7 @@ TfATMer::TfATMer(QWidget *parent) : QDialog(parent) {
   layout->addWidget(Memo1);
   layout->addLayout(buttons);
   connect(butKonec, &QPushButton::clicked, this, &QDialog::reject);
+  connect(butNapoveda, &QPushButton::clicked, this, [] { core::ShowHelpTopic(HelpContext); });
   connect(butOpakovat, &QPushButton::clicked, this, [this] { RunAtMeasurement(false); });
 }
 
@@ -59,8 +60,16 @@ TfATMer::~TfATMer() { core::StopRequest = true; }
 
 QStringList TfATMer::MemoLines() const { return Memo1->toPlainText().split(u'\n'); }
 
+void TfATMer::LockMainWindow() {
+  if (network::Kestun)
+    network::Kestun->Lock(mainLock_, network::TKestun::TLockKind::GprsSignal);
+  else
+    mainLock_.Take({});
+}
+
 void TfATMer::done(int r) {
   core::StopRequest = true;
+  released_ = true;
   QDialog::done(r);
 }
 
@@ -70,7 +79,9 @@ void TfATMer::RunAtMeasurement(bool first) {
   const int length = BuildAtMonitorRequest(data);
   const quint8 result = qlink::SendRequest(true, quint8(core::Settings.DruhAdresovani),
                                            qlink::State().TargetIa, data, quint16(length), 0x19);
-  if (core::StopRequest && first) return;  // quit during the first request
+  // Quit during the first request; a later request clears the stop, the
+  // window remembers it.
+  if ((core::StopRequest || released_) && first) return;
   if (result == qlink::NoReply) {
     if (!core::StopRequest) {
       Memo1->clear();
@@ -132,16 +143,16 @@ void ShowGprsSignalMeasurement() {
   qlink::State().TargetIa = ia;
   TfATMer form(core::DialogOwner());
   core::TranslateForm(&form);
+  // While the window exists no function starts and the menu keeps only the
+  // items usable beside it; every way out destroys the window.
+  form.LockMainWindow();
   core::StopRequest = false;
-  QString name;
-  try {
-    name = core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1);
-  } catch (const core::ConvertError &) {
-  }
-  form.setWindowTitle(Tr("GPRS receive signal strength measuring ") + name);
+  form.setWindowTitle(Tr("GPRS receive signal strength measuring ") +
+                      core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1));
   form.show();
   form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(Tr("Waiting for data ..."));
   if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
+  if (form.Released()) return;
   params::DecodeAddrTable();
   form.RunAtMeasurement(true);
 }

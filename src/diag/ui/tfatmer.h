@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/ui/forms.h"
+#include "core/ui/mainwindowlock.h"
 
 namespace diag {
 
@@ -20,6 +21,11 @@ class TfATMer : public QDialog {
   void RunAtMeasurement(bool first);
   void ShowAtReport(bool first);
   QStringList MemoLines() const;
+  // Holds the main window for as long as the window exists.
+  void LockMainWindow();
+  // Quit, Esc or the close box has ended the window.
+  bool Released() const { return released_; }
+  static constexpr int HelpContext = 29;
 
  protected:
   void done(int r) override;
@@ -30,6 +36,7 @@ class TfATMer : public QDialog {
   QPushButton *butNapoveda = core::Named<QPushButton>(this, u"butNapoveda");
   QPushButton *butOpakovat = core::Named<QPushButton>(this, u"butOpakovat");
   bool released_ = false;
+  core::TMainWindowLock mainLock_;
 };
 
 // The menu item "GPRS receive signal strength measuring" on the selected

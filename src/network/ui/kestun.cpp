@@ -267,13 +267,30 @@ void TKestun::closeEvent(QCloseEvent *event) {
   // program's own end (a termination signal, an installed update) goes on.
   if (core::FunctionRunning && !core::ProgramSwitches.EndTavrim) {
     event->ignore();
-    core::ShowInfo(Tr("A function is running. End it before quitting."));
+    core::ShowInfo(HoldRefusalText());
     return;
   }
   // A device left in the serial link protocol mode is returned first.
   if (qlink::fKomun && qlink::fKomun->com) qlink::NavratCBR(*qlink::fKomun->com);
   if (core::fAktualizace) core::fAktualizace->StopcHTTP_Proces();
   QMainWindow::closeEvent(event);
+}
+
+QString TKestun::HoldRefusalText() {
+  // The lock taken last is the window the user sees in front.
+  const QList<int> kinds = core::FunctionLockKinds();
+  switch (kinds.isEmpty() ? int(TLockKind::Function) : kinds.last()) {
+    case int(TLockKind::Journal):
+      return Tr("The station journal window is open. Close it before quitting.");
+    case int(TLockKind::Records):
+      return Tr("The service records window is open. Close it before quitting.");
+    case int(TLockKind::GprsSignal):
+      return Tr("The GPRS signal measuring window is open. Close it before quitting.");
+    case int(TLockKind::Login):
+      return Tr("The duplicate login waits for its answer. Wait for its end before quitting.");
+    default:
+      return Tr("A function is running. End it before quitting.");
+  }
 }
 
 void TKestun::BuildForm() {
@@ -590,6 +607,8 @@ void TKestun::SetNetworkOpen(bool open) {
 // --- network and map
 
 bool TKestun::OpenNetwork() {
+  // The map is built anew: a station move on it ends, the station back.
+  if (interaction_) interaction_->CancelStationMove();
   // An old DBF network opens by its conversion; the .DBR is the network file from then on.
   if (QFileInfo(Dbf1.TableName()).suffix().compare(u"DBF", Qt::CaseInsensitive) == 0) {
     QString dbr;
@@ -871,6 +890,7 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       functions = false;
       break;
     case TLockKind::Journal:
+    case TLockKind::GprsSignal:
       controls = {ZaklPopis_, CSeznamFunkci_, CDruhAdr_, IkonaStartStop_, Velikost_, cTypSite_, Cont_};
       controls += ZakazaniTlacitek();
       menu = menuBar();
@@ -881,7 +901,7 @@ void TKestun::Lock(core::TMainWindowLock &lock, TLockKind kind) {
       menu = menuBar();
       break;
   }
-  lock.Take(controls, menu, functions);
+  lock.Take(controls, menu, functions, int(kind));
 }
 
 // The start/stop shape shows whether anything holds the main window's
@@ -932,10 +952,14 @@ void TKestun::CSeznamFunkciDblClick() {
     case TDispatchCheck::Run:
       break;
   }
+  // A station move left by the function ends first: the station goes back.
+  if (interaction_) interaction_->CancelStationMove();
   core::TMainWindowLock running;
   Lock(running, TLockKind::Function);
   runningLock_ = &running;
-  const auto forget = qScopeGuard([this] { runningLock_ = nullptr; });
+  // Also when the routine throws: the error is shown by the application,
+  // and the main window is idle again.
+  const auto end = qScopeGuard([this] { EndFunction(); });
   core::SetOwnEnabled(AkceStop_, true);
   core::SetOwnEnabled(AkceStart_, false);
   activeFunction_ = id;
@@ -946,11 +970,10 @@ void TKestun::CSeznamFunkciDblClick() {
       // Clicks on the map now build the fixed relay table.
       ButRetr_->setVisible(core::Settings.ParObec.kSpojeRetrTab == 1);
       butRetr2_->setVisible(core::Settings.ParObec.kSpojeRetrTab != 1);
-      if (interaction_) interaction_->MapMouseMode = mmLink;
+      if (interaction_) interaction_->SetMapMouseMode(mmLink);
     }
     if (auto it = Routines().find(id); it != Routines().end() && it->second) it->second();
   }
-  EndFunction();
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {

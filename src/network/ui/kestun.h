@@ -238,13 +238,16 @@ class TKestun : public QMainWindow,
   // Who locks the main window, each through a lock of its own
   // (core::TMainWindowLock), and what each takes.
   enum class TLockKind {
-    Function,  // a function that runs: the tool buttons, the map button, the function list
-    Login,     // the duplicate login: the function list
-    Move,      // a station move: the station, function and addressing combos; no function hold
-    Journal,   // the on-line journal: its controls and the map, the function's, the menu
-    Records,   // the service records: the toolbar and every control, the menu
+    Function,    // a function that runs: the tool buttons, the map button, the function list
+    Login,       // the duplicate login: the function list
+    Move,        // a station move: the station, function and addressing combos; no function hold
+    Journal,     // the on-line journal: its controls and the map, the function's, the menu
+    Records,     // the service records: the toolbar and every control, the menu
+    GprsSignal,  // the GPRS signal measuring window: as the journal
   };
   void Lock(core::TMainWindowLock &lock, TLockKind kind);
+  // Why Quit and the close box are refused now: what holds the main window.
+  static QString HoldRefusalText();
   bool UlozenStavCombo = false;
   int IoldCSeznamMist = -1;
   int IoldMofifObjekt = 0;

@@ -519,11 +519,12 @@ void TKestun::BuildToolBar() {
     connect(add, &QAction::triggered, this, [this] {
       auto routine = MenuRoutine(QStringLiteral("MPridejStanici"));
       if (!routine) return;
+      interaction_->CancelStationMove();
       const int mode = interaction_->MapMouseMode;
       ZruseniDocasnePripojeneStanice(false);
       CSeznamFunkci_->setCurrentIndex(0);
       routine();
-      interaction_->MapMouseMode = mode;
+      interaction_->SetMapMouseMode(mode);
     });
     QAction *ber = popup->addAction(Tr("Bit error rate - TX"));
     ber->setObjectName(QStringLiteral("MChybovostOdKam"));
@@ -566,7 +567,17 @@ void TKestun::NastaveniMenu() {
   for (const TMenuVisibility &v : MenuVisibilityTable()) {
     const bool shown = MenuItemShown(v, type);
     if (QAction *a = MenuItem(QString::fromLatin1(v.Name))) a->setVisible(shown);
-    if (auto *b = findChild<QToolButton *>(QString::fromLatin1(v.Name))) b->setVisible(shown);
+    if (auto *b = findChild<QToolButton *>(QString::fromLatin1(v.Name))) {
+      // A toolbar shows its widgets through their actions only.
+      auto *bar = qobject_cast<QToolBar *>(b->parentWidget());
+      QAction *held = nullptr;
+      for (QAction *a : bar ? bar->actions() : QList<QAction *>())
+        if (bar->widgetForAction(a) == b) held = a;
+      if (held)
+        held->setVisible(shown);
+      else
+        b->setVisible(shown);
+    }
   }
   if (QAction *ber = MenuItem(QStringLiteral("MChybovostOdKam"))) ber->setVisible(true);
 
@@ -600,7 +611,7 @@ void TKestun::NastaveniMenu() {
 
 void TKestun::cTypSiteChange(int index) {
   core::Settings.ParObec.kTypSite = quint16(index);
-  if (interaction_) interaction_->MapMouseMode = mmNormal;
+  if (interaction_) interaction_->SetMapMouseMode(mmNormal);
   core::Settings.IdxVybrFunkce = 1;
   NastaveniMenu();
   core::Settings.DruhAdresovani = CDruhAdr_->currentIndex() == 1 ? core::Uni : core::SitZnamaAdr;
@@ -613,12 +624,12 @@ void TKestun::CSeznamFunkciClick() {
   const int i = CSeznamFunkci_->currentIndex();
   const int id = i >= 0 && i < functions_.size() ? functions_[i].Id : 0;
   if (id == 7) {
-    if (interaction_) interaction_->MapMouseMode = mmLink;
+    if (interaction_) interaction_->SetMapMouseMode(mmLink);
     ButRetr_->setVisible(core::Settings.ParObec.kSpojeRetrTab == 1);
     butRetr2_->setVisible(core::Settings.ParObec.kSpojeRetrTab != 1);
     AktivujObrazPRET();
   } else if (interaction_) {
-    interaction_->MapMouseMode = mmNormal;
+    interaction_->SetMapMouseMode(mmNormal);
   }
 }
 

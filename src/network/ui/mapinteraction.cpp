@@ -689,6 +689,12 @@ void TMapInteraction::FinishStationMove() {
   movedStation_ = 0;
 }
 
+void TMapInteraction::SetMapMouseMode(int mode) {
+  // Another command takes the map: the move it leaves ends as Esc ends it.
+  if (mode != mmMove) CancelStationMove();
+  MapMouseMode = mode;
+}
+
 void TMapInteraction::CancelStationMove() {
   if (MapMouseMode != mmMove) return;
   MoveIconTo(movedStation_, moveStart_);
@@ -791,7 +797,7 @@ void TMapInteraction::PopupAt(QPoint mapPos) {
 }
 
 void TMapInteraction::Oblast1Click() {
-  MapMouseMode = mmZoomArmed;
+  SetMapMouseMode(mmZoomArmed);
   w_->Cont_->viewport()->setCursor(Qt::CrossCursor);
 }
 

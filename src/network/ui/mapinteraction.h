@@ -54,8 +54,11 @@ class TMapInteraction : public QObject {
   // when handled.
   bool StationEvent(int station, QObject *watched, QEvent *event);
 
+  // Read freely; a command that changes the mode goes through
+  // SetMapMouseMode, which first ends a station move (the station back).
   int MapMouseMode = mmNormal;
   int SavedMapMouseMode = mmNormal;
+  void SetMapMouseMode(int mode);
   double MapScale = 1.0;
   double UserMapScale = 1.0;
   double MaxMapScale = 8.0;

@@ -331,6 +331,7 @@ bool TNetworkFiles::ZalozeniSiteZQELEVID(const QString &jmeno) {
 
 void TNetworkFiles::menuZavrit() {
   TMapInteraction *map = w_->Interaction();
+  map->CancelStationMove();  // its station leaves the map
   if (map->LobesShown()) map->ZrusUhly();
   w_->stations_->BeginBulk();
   for (int n = 1; n <= w_->stations_->Count(); ++n) w_->SetStationVisible(n - 1, false, false);

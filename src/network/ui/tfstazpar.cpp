@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -152,6 +151,7 @@ void TfStazPar::Button3Click() { core::SkipStation = true; }
 
 void TfStazPar::Button4Click() {
   core::StopRequest = true;
+  stopAsked_ = true;
   // A running download ends first; the window closes after it.
   if (running_)
     closeAfterRun_ = true;
@@ -159,14 +159,8 @@ void TfStazPar::Button4Click() {
     QDialog::reject();
 }
 
-void TfStazPar::reject() {
-  if (!running_) QDialog::reject();
-}
-
-void TfStazPar::keyPressEvent(QKeyEvent *event) {
-  if (event->key() == Qt::Key_Escape && running_) return;
-  QDialog::keyPressEvent(event);
-}
+// Esc and the title bar's close do what Cancel does.
+void TfStazPar::reject() { Button4Click(); }
 
 void TfStazPar::StahniPar(bool vsechny) {
   QList<quint8> selection;
@@ -175,6 +169,7 @@ void TfStazPar::StahniPar(bool vsechny) {
   Button2_->setEnabled(false);
   Button3_->setEnabled(true);
   running_ = true;
+  stopAsked_ = false;
 
   TBulkOutput out;
   out.AddLine = [this](const QString &t) {
@@ -202,6 +197,7 @@ void TfStazPar::StahniPar(bool vsechny) {
     if (QComboBox *combo = StationCombo()) combo->setCurrentIndex(row - 1);
   };
   out.Delay = [](int ms) { core::DelayMs(quint16(ms)); };
+  out.Stopped = [this] { return stopAsked_; };
 
   TBulkDownload run(DataTyp, out);
   result_ = run.StahniPar(vsechny);

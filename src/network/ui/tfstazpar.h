@@ -32,7 +32,6 @@ class TfStazPar : public QDialog {
   void Button4Click();  // "&Cancel" / "&Quit"
 
  protected:
-  void keyPressEvent(QKeyEvent *event) override;
   void reject() override;
 
  private:
@@ -50,6 +49,7 @@ class TfStazPar : public QDialog {
   TBulkResult result_;
   bool running_ = false;
   bool closeAfterRun_ = false;
+  bool stopAsked_ = false;  // Cancel, Esc or the close box during the run
 };
 
 // The dispatcher's functions 17 "Download configuration" and 18 "Test of

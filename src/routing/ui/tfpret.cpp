@@ -204,13 +204,14 @@ void TfPRET::BuildFret(const QString &folder) {
 void BuildFret() {
   network::TKestun *k = network::Kestun;
   network::TMapInteraction *map = k ? k->Interaction() : nullptr;
+  if (map) map->CancelStationMove();
   const int saved = map ? map->MapMouseMode : 0;
-  if (map) map->MapMouseMode = network::mmBuildFret;
+  if (map) map->SetMapMouseMode(network::mmBuildFret);
   {
     TfPRET window(k);
     window.BuildFret(core::ProgramDir);
   }
-  if (map) map->MapMouseMode = saved;
+  if (map) map->SetMapMouseMode(saved);
 }
 
 }  // namespace routing

@@ -43,7 +43,8 @@ TEST_F(CloseBoxOnDisplay, RefusedWhileTheJournalHoldsTheMainWindow) {
   dialogs.messages.clear();
   ASSERT_TRUE(CloseWithTheWindowManager(main));
   ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.isEmpty(); }, 10000)) << "no close came";
-  EXPECT_EQ(dialogs.messages.first().text, QStringLiteral("A function is running. End it before quitting."));
+  EXPECT_EQ(dialogs.messages.first().text,
+            QStringLiteral("The station journal window is open. Close it before quitting."));
   QTest::qWait(200);
   EXPECT_TRUE(main->isVisible());
   EXPECT_TRUE(core::FunctionRunning);

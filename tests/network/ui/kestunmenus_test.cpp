@@ -94,7 +94,8 @@ TEST_F(MenusTest, EthernetHidesRadioAndGprsItemsAndLeavesThirteenFunctions) {
   for (const char *name : {"MSmazARET", "MMereniAT", "MZaradSIM", "KalibraceVF1", "MCasAna", "MZurnal",
                            "MSousedi", "NastavARETDBF", "N7"})
     EXPECT_FALSE(Item(name)->isVisible()) << name;
-  EXPECT_TRUE(w->findChild<QToolButton *>(S("butSmazARET"))->isHidden());
+  QTest::qWait(20);  // the toolbar hides the button when it lays itself out
+  EXPECT_FALSE(w->findChild<QToolButton *>(S("butSmazARET"))->isVisible());
   EXPECT_TRUE(Item("MZaradDoQelEvid")->isVisible());
   // The addressing combo is filled anew, its choice kept.
   auto *kind = w->findChild<QComboBox *>(S("CDruhAdr"));
@@ -105,6 +106,22 @@ TEST_F(MenusTest, EthernetHidesRadioAndGprsItemsAndLeavesThirteenFunctions) {
   for (const char *name : {"MSmazARET", "MMereniAT", "MZurnal", "MSousedi", "N7"})
     EXPECT_TRUE(Item(name)->isVisible()) << name;
   EXPECT_EQ(functions->count(), 20);
+}
+
+// The toolbar's "Erase ARET" goes and comes with the menu's item when the
+// network type changes, also once the toolbar has laid itself out again.
+TEST_F(MenusTest, TheToolbarsEraseAretFollowsTheMenuItem) {
+  Start(0);
+  auto *types = w->findChild<QComboBox *>(S("cTypSite"));
+  auto *button = w->findChild<QToolButton *>(S("butSmazARET"));
+  for (const int type : {1, 2, 0, 3, 1}) {
+    SCOPED_TRACE(type);
+    emit types->activated(type);
+    w->resize(w->width() + 1, w->height());  // the toolbar lays out its widgets anew
+    QTest::qWait(20);
+    EXPECT_EQ(button->isVisible(), Item("MSmazARET")->isVisible());
+    EXPECT_EQ(button->isVisible(), type == 0 || type == 3);
+  }
 }
 
 TEST_F(MenusTest, ServiceItemsRunTheirRoutineOnlyWhenInstalledAndTheChecksPass) {
