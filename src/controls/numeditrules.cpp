@@ -1,6 +1,7 @@
 #include "controls/numeditrules.h"
 
 #include <cmath>
+#include <optional>
 
 namespace controls {
 
@@ -14,6 +15,60 @@ int HexDigit(QChar c) {
   return -1;
 }
 
+// Text of hex digits only (nullopt for any other), read as far as 32 bits
+// go: past them the reading stops at a value above UINT32_MAX. Significant
+// counts the digits from the first one that is not 0.
+struct HexTextReading {
+  uint64_t value = 0;
+  int significant = 0;
+};
+std::optional<HexTextReading> ReadHexText(const QString &text) {
+  for (QChar c : text)
+    if (HexDigit(c) < 0) return std::nullopt;
+  HexTextReading r;
+  for (QChar c : text) {
+    r.value = (r.value << 4) | uint64_t(HexDigit(c));
+    if (r.value != 0) ++r.significant;
+    if (r.value > UINT32_MAX) break;
+  }
+  return r;
+}
+
+// Decimal digits with an optional sign before them (nullopt for any other
+// text), read as far as 32 bits go: past them the reading stops at a value
+// no int32_t holds.
+std::optional<int64_t> ReadDecimalText(const QString &text) {
+  int i = 0;
+  bool negative = false;
+  if (!text.isEmpty() && (text[0] == u'+' || text[0] == u'-')) {
+    negative = text[0] == u'-';
+    i = 1;
+  }
+  if (i >= text.size()) return std::nullopt;
+  for (int k = i; k < text.size(); ++k)
+    if (text[k].unicode() < u'0' || text[k].unicode() > u'9') return std::nullopt;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    v = v * 10 + (text[i].unicode() - u'0');
+    if (v > int64_t(INT32_MAX) + 1) break;
+  }
+  return negative ? -v : v;
+}
+
+// Text with the user's decimal point: nullopt where it is no number. Only
+// the user's separator counts as the decimal point.
+std::optional<double> ReadFloatText(const QString &text, QChar decimalPoint) {
+  QString t = text.trimmed();
+  if (decimalPoint != u'.') {
+    if (t.contains(u'.')) return std::nullopt;
+    t.replace(decimalPoint, u'.');
+  }
+  bool ok = false;
+  const double v = t.toDouble(&ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
 }  // namespace
 
 int32_t NumEditRules::TryGetRaw(const QString &text) const {
@@ -21,32 +76,13 @@ int32_t NumEditRules::TryGetRaw(const QString &text) const {
   if (hex) {
     // Leading zeros do not count against the 32 bits (Digits may pad
     // beyond eight digits).
-    uint64_t v = 0;
-    for (QChar c : text) {
-      const int d = HexDigit(c);
-      if (d < 0) return 0;
-      v = (v << 4) | uint64_t(d);
-      if (v > UINT32_MAX) return 0;
-    }
-    return int32_t(uint32_t(v));
+    const std::optional<HexTextReading> r = ReadHexText(text);
+    if (!r || r->value > UINT32_MAX) return 0;
+    return int32_t(uint32_t(r->value));
   }
-  int i = 0;
-  bool negative = false;
-  if (text[0] == u'+' || text[0] == u'-') {
-    negative = text[0] == u'-';
-    i = 1;
-  }
-  if (i >= text.size()) return 0;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    const char16_t u = text[i].unicode();
-    if (u < u'0' || u > u'9') return 0;
-    v = v * 10 + (u - u'0');
-    if (v > int64_t(INT32_MAX) + 1) return 0;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return 0;
-  return int32_t(v);
+  const std::optional<int64_t> v = ReadDecimalText(text);
+  if (!v || *v > INT32_MAX || *v < INT32_MIN) return 0;
+  return int32_t(*v);
 }
 
 int32_t NumEditRules::Clamp(int32_t v) const {
@@ -59,54 +95,29 @@ int32_t NumEditRules::Clamp(int32_t v) const {
 bool NumEditRules::IsBeyondRange(const QString &text) const {
   if (text.isEmpty()) return false;
   if (hex) {
-    for (QChar c : text)
-      if (HexDigit(c) < 0) return false;
-    uint64_t v = 0;
-    int significant = 0;
-    for (QChar c : text) {
-      v = (v << 4) | uint64_t(HexDigit(c));
-      if (v != 0) ++significant;
-      if (v > UINT32_MAX) return true;
-    }
+    const std::optional<HexTextReading> r = ReadHexText(text);
+    if (!r) return false;
+    if (r->value > UINT32_MAX) return true;
     if (minValue == maxValue) return false;
-    if (minValue >= 0) return v > uint64_t(uint32_t(maxValue));
+    if (minValue >= 0) return r->value > uint64_t(uint32_t(maxValue));
     // With negative values allowed a shorter text may still grow into one
     // (FFFFFFF6 is -10); only eight digits are final.
-    if (significant < 8) return false;
-    const int32_t s = int32_t(uint32_t(v));
+    if (r->significant < 8) return false;
+    const int32_t s = int32_t(uint32_t(r->value));
     return s < minValue || s > maxValue;
   }
-  int i = 0;
-  bool negative = false;
-  if (text[0] == u'+' || text[0] == u'-') {
-    negative = text[0] == u'-';
-    i = 1;
-  }
-  if (i >= text.size()) return false;
-  for (int k = i; k < text.size(); ++k)
-    if (text[k].unicode() < u'0' || text[k].unicode() > u'9') return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    v = v * 10 + (text[i].unicode() - u'0');
-    if (v > int64_t(INT32_MAX) + 1) return true;
-  }
-  if (negative) v = -v;
-  if (v > INT32_MAX || v < INT32_MIN) return true;
+  const std::optional<int64_t> v = ReadDecimalText(text);
+  if (!v) return false;
+  if (*v > INT32_MAX || *v < INT32_MIN) return true;
   if (minValue == maxValue) return false;
-  return (v > 0 && v > maxValue) || (v < 0 && v < minValue);
+  return (*v > 0 && *v > maxValue) || (*v < 0 && *v < minValue);
 }
 
 bool FloatEditRules::IsBeyondRange(const QString &text, QChar decimalPoint) const {
   if (minValue == maxValue) return false;
-  QString t = text.trimmed();
-  if (decimalPoint != u'.') {
-    if (t.contains(u'.')) return false;
-    t.replace(decimalPoint, u'.');
-  }
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok) return false;
-  return (v > 0 && v > maxValue) || (v < 0 && v < minValue);
+  const std::optional<double> v = ReadFloatText(text, decimalPoint);
+  if (!v) return false;
+  return (*v > 0 && *v > maxValue) || (*v < 0 && *v < minValue);
 }
 
 QString NumEditRules::Format(int32_t v) const {
@@ -136,16 +147,9 @@ double FloatEditRules::Clamp(double v) const {
 }
 
 double FloatEditRules::Value(const QString &text, QChar decimalPoint) const {
-  QString t = text.trimmed();
-  // Only the user's separator counts as the decimal point.
-  if (decimalPoint != u'.') {
-    if (t.contains(u'.')) return minValue;
-    t.replace(decimalPoint, u'.');
-  }
-  bool ok = false;
-  const double v = t.toDouble(&ok);
-  if (!ok || !std::isfinite(v)) return minValue;
-  return v;
+  const std::optional<double> v = ReadFloatText(text, decimalPoint);
+  if (!v || !std::isfinite(*v)) return minValue;
+  return *v;
 }
 
 QString FloatEditRules::Format(double v, QChar decimalPoint) {
