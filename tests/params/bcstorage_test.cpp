@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include "bcblock_test.h"
 #include "core/converterror.h"
 #include "link/linkstate.h"
 #include "network/tdbxml.h"
@@ -236,13 +237,8 @@ TEST_F(BcDatabase, StoredBlocksLoadBack) {
   // Blocks edited here are stored, and built again from the record.
   const int file = fileOf("QX300B.PAR");
   ClearBcInfo(BcInfo);
-  AddBcBlock(BcInfo);
-  TStanConfData &d = BcInfo.DataBC[0];
-  d.SetBcType(5);
-  d.SetBcMainId(1);
-  d.SetBcSubsId(0);
-  BcInfo.IdxRam[0] = file;
-  ASSERT_TRUE(d.PreassignPar(file, true));
+  ASSERT_TRUE(AddDescribedBcBlock(file, 5, 1));
+  TStanConfData &d = BcInfo.DataBC.back();
   QStringList pairs{QStringLiteral("ALARMVSTUPY_M1=0x0102")};
   ASSERT_TRUE(d.SetParam1(QStringLiteral("ALARMVSTUPY_M1"), true, &pairs));
   ASSERT_TRUE(d.AddFrame());
@@ -271,13 +267,8 @@ TEST_F(BcDatabase, EveryInstanceOfATypeLoadsBack) {
   ClearBcInfo(BcInfo);
   QByteArray framed[2];
   for (quint16 id = 1; id <= 2; ++id) {
-    AddBcBlock(BcInfo);
+    ASSERT_TRUE(AddDescribedBcBlock(file, 5, id));
     TStanConfData &d = BcInfo.DataBC.back();
-    d.SetBcType(5);
-    d.SetBcMainId(id);
-    d.SetBcSubsId(0);
-    BcInfo.IdxRam.back() = file;
-    ASSERT_TRUE(d.PreassignPar(file, true));
     const QString name = QStringLiteral("ALARMVSTUPY_M%1").arg(id);
     QStringList pairs{name + (id == 1 ? QStringLiteral("=0x0101") : QStringLiteral("=0x0202"))};
     ASSERT_TRUE(d.SetParam1(name, true, &pairs));
@@ -331,13 +322,8 @@ TEST_F(BcDatabase, StructuresOfTheModulesOwnBlockLoadBack) {
   db.Add();
   const int file = fileOf("QX300B.PAR");
   ClearBcInfo(BcInfo);
-  AddBcBlock(BcInfo);
-  TStanConfData &d = BcInfo.DataBC[0];
-  d.SetBcType(7);
-  d.SetBcMainId(1);
-  d.SetBcSubsId(0);
-  BcInfo.IdxRam[0] = file;
-  ASSERT_TRUE(d.PreassignPar(file, true));
+  ASSERT_TRUE(AddDescribedBcBlock(file, 7, 1));
+  TStanConfData &d = BcInfo.DataBC.back();
   const auto set = [&d](const char *name, const char *first, const char *second) {
     QStringList pairs{QStringLiteral("%1_M1_S1=%2").arg(QLatin1String(name), QLatin1String(first)),
                       QStringLiteral("%1_M1_S2=%2").arg(QLatin1String(name), QLatin1String(second))};
@@ -409,13 +395,8 @@ TEST_F(BcPortDatabase, StructuresOfAPortBlockRoundTrip) {
   ASSERT_GT(file, 0);
 
   ClearBcInfo(BcInfo);
-  AddBcBlock(BcInfo);
-  TStanConfData &d = BcInfo.DataBC[0];
-  d.SetBcType(7);
-  d.SetBcMainId(1);
-  d.SetBcSubsId(1);
-  BcInfo.IdxRam[0] = file;
-  ASSERT_TRUE(d.PreassignPar(file, false));
+  ASSERT_TRUE(AddDescribedBcBlock(file, 7, 1, 1, false));
+  TStanConfData &d = BcInfo.DataBC.back();
   QStringList dst{QStringLiteral("DST_M1_S1=10.0.0.0"), QStringLiteral("DST_M1_S2=192.168.2.0")};
   ASSERT_TRUE(d.SetParam1(QStringLiteral("DST"), false, &dst));
   QStringList hops{QStringLiteral("HOPS_M1_S1=1"), QStringLiteral("HOPS_M1_S2=5")};

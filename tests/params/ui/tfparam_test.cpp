@@ -25,6 +25,7 @@
 #include "link/ui/tfmoncom.h"
 #include "network/networkmodel.h"
 #include "network/tdbxml.h"
+#include "params/bcblock_test.h"
 #include "params/bcstorage.h"
 #include "params/moduletable.h"
 #include "params/parfile.h"
@@ -673,14 +674,8 @@ TEST_F(ParamEditor, BlockEditorOfASecondInstanceEditsThatInstance) {
   ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 24, file, true));
   ClearBcInfo(BcInfo);
   for (quint16 id = 1; id <= 2; ++id) {
-    AddBcBlock(BcInfo);
-    TStanConfData &d = BcInfo.DataBC.back();
-    d.SetBcType(5);
-    d.SetBcMainId(id);
-    d.SetBcSubsId(0);
-    BcInfo.IdxRam.back() = file;
-    ASSERT_TRUE(d.PreassignPar(file, true));
-    ASSERT_TRUE(d.AddFrame());
+    ASSERT_TRUE(paramstest::AddDescribedBcBlock(file, 5, id));
+    ASSERT_TRUE(BcInfo.DataBC.back().AddFrame());
   }
   BcInfo.CelkemBCKonfiguraci = BcInfo.PocetHotovychBc = 2;
   const TEditPar *second = FindParam(file, QStringLiteral("SMSALARMB"));

@@ -20,6 +20,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "params/bcblock_test.h"
 #include "params/bcstorage.h"
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
@@ -220,13 +221,8 @@ class FullRecord : public RecordRoundTrip {
     ASSERT_TRUE(LoadImageFromDb(db, true, nullptr));
     const int file = FindModuleFile();
     ClearBcInfo(BcInfo);
-    AddBcBlock(BcInfo);
-    TStanConfData &d = BcInfo.DataBC[0];
-    d.SetBcType(5);
-    d.SetBcMainId(1);
-    d.SetBcSubsId(0);
-    BcInfo.IdxRam[0] = file;
-    ASSERT_TRUE(d.PreassignPar(file, true));
+    ASSERT_TRUE(paramstest::AddDescribedBcBlock(file, 5, 1));
+    TStanConfData &d = BcInfo.DataBC.back();
     QStringList pairs{QStringLiteral("ALARMVSTUPY_M1=0x002A")};
     ASSERT_TRUE(d.SetParam1(QStringLiteral("ALARMVSTUPY_M1"), true, &pairs));
     ASSERT_TRUE(d.AddFrame());
