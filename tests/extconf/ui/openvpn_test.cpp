@@ -15,8 +15,10 @@
 
 #include "core/cp1250.h"
 #include "core/fcfg.h"
+#include "extconf/parfolder_test.h"
 #include "extconf/ui/tfopenvpn.h"
 #include "link/base64.h"
+#include "params/bcblock_test.h"
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -67,23 +69,12 @@ const char kVpnPar[] =
 class OpenVpn : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::SetConfigDefaults();
-    core::Settings.Adresare.KONFIG = dir.path();
-    params::ParamFiles.clear();
-    params::ParamFileCount = 0;
-    testsupport::WriteFile(dir.filePath(S("VPN.PAR")), QByteArray(kVpnPar));
-    ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("VPN.PAR")), params::ModuleParFile, file));
-    block.SetBcType(9);
-    block.SetBcMainId(1);
-    block.SetBcSubsId(0);
-    ASSERT_TRUE(block.PreassignPar(file, true));
+    extconftest::UseOwnConfigFolder(dir);
+    ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("VPN.PAR"), kVpnPar, file));
+    ASSERT_TRUE(paramstest::PreassignBcBlock(block, file, 9, 1));
     ASSERT_TRUE(block.AssignPar(file, false));  // the defaults as values
   }
-  void TearDown() override {
-    params::ParamFiles.clear();
-    params::ParamFileCount = 0;
-    params::ResetImageState();
-  }
+  void TearDown() override { extconftest::UnloadParFiles(); }
   // A value as the block's bytes hold it.
   QString value(const TStanConfData &b, const char *name) {
     TStanConfData parsed = b;
@@ -160,14 +151,10 @@ TEST_F(OpenVpn, OutOfRangeValuesShowTheFirstChoiceAndCancelGivesNothing) {
 TEST_F(OpenVpn, AFillThatStopsAtAMissingParameterLeavesEveryControlDisabled) {
   QByteArray par(kVpnPar);
   par.truncate(par.indexOf("PARAMETR OpenVpnLocalPrivateKey"));
-  testsupport::WriteFile(dir.filePath(S("VPN2.PAR")), par);
   int lacking = 0;
-  ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("VPN2.PAR")), params::ModuleParFile, lacking));
+  ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("VPN2.PAR"), par, lacking));
   TStanConfData partial;
-  partial.SetBcType(9);
-  partial.SetBcMainId(1);
-  partial.SetBcSubsId(0);
-  ASSERT_TRUE(partial.PreassignPar(lacking, true));  // enabled, TLS client
+  ASSERT_TRUE(paramstest::PreassignBcBlock(partial, lacking, 9, 1));  // enabled, TLS client
   testsupport::AnswerModal<TfOpenVpn>([](TfOpenVpn *f) {
     auto *box = f->findChild<QCheckBox *>(S("chbEnable"));
     QWidget *inner = f->findChild<QScrollArea *>(S("sbOpenVpn"))->widget();

@@ -13,9 +13,11 @@
 #include "core/fcfg.h"
 #include "core/userfilesbeside.h"
 #include "extconf/bcfile.h"
+#include "extconf/parfolder_test.h"
 #include "extconf/ui/tfunibc.h"
 #include "extconf/unibclist.h"
 #include "network/tdbxml.h"
+#include "params/bcblock_test.h"
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -30,34 +32,14 @@ using testsupport::S;
 
 namespace {
 
-const char kRoutesPar[] =
-    "PARAMETR TRASY;\r\n  TEXT_E=Static routes; FUNKCE=BC; BCTYPE=7;\r\nEND\r\n"
-    "PARAMETR TRASA;\r\n  TEXT_E=Route; BCTYPE=7; POZICE=1; STRUCTNODE=1; BCITEMNR=0; "
-    "BCITEMNRCHRS=1;\r\nEND\r\n"
-    "PARAMETR CIL;\r\n  TEXT_E=Destination; BCTYPE=7; STRUCTREF=1; POZICE=1; FORMAT=HEX; LEN=2; "
-    "INIT=0x10;\r\nEND\r\n"
-    "PARAMETR METRIKA;\r\n  TEXT_E=Metric; BCTYPE=7; STRUCTREF=1; POZICE=2; FORMAT=DEC; LEN=1; "
-    "INIT=1;\r\nEND\r\n";
-
 class UniBc : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::SetConfigDefaults();
-    core::Settings.Adresare.KONFIG = dir.path();
-    params::ParamFiles.clear();
-    params::ParamFileCount = 0;
-    testsupport::WriteFile(dir.filePath(S("ROUTES.PAR")), QByteArray(kRoutesPar));
-    ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("ROUTES.PAR")), params::ModuleParFile, file));
-    block.SetBcType(7);
-    block.SetBcMainId(1);
-    block.SetBcSubsId(1);
-    ASSERT_TRUE(block.PreassignPar(file, true));
+    extconftest::UseOwnConfigFolder(dir);
+    ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("ROUTES.PAR"), extconftest::kRoutesPar, file));
+    ASSERT_TRUE(paramstest::PreassignBcBlock(block, file, 7, 1, 1));  // port 1's routes
   }
-  void TearDown() override {
-    params::ParamFiles.clear();
-    params::ParamFileCount = 0;
-    params::ResetImageState();
-  }
+  void TearDown() override { extconftest::UnloadParFiles(); }
   // Three routes with metrics 1, 2, 3.
   TUniBcList threeRoutes() {
     TUniBcList list;
@@ -153,10 +135,7 @@ TEST_F(UniBc, BlockFileCarriesThePortsValuesIntoAnotherPort) {
     EXPECT_EQ(db.GetPol("P1", "METRIKA_M1_S3"), S("3"));
   }
   TStanConfData other;
-  other.SetBcType(7);
-  other.SetBcMainId(1);
-  other.SetBcSubsId(1);
-  ASSERT_TRUE(other.PreassignPar(file, true));
+  ASSERT_TRUE(paramstest::PreassignBcBlock(other, file, 7, 1, 1));
   ASSERT_TRUE(extconf::ImportUniBcXml(name, file, other, &error)) << error.toStdString();
   EXPECT_EQ(other.BcSubsId(), 1);
   TUniBcList back;
@@ -222,10 +201,7 @@ TEST_F(UniBc, WriteBackKeepsEveryValueAndNamesTheOneRefused) {
   ASSERT_TRUE(
       params::FindOrLoadParFile(params::ParConfigPath(S("QX300B.PAR")), params::ModuleParFile, sample));
   TStanConfData alarm;
-  alarm.SetBcType(5);
-  alarm.SetBcMainId(1);
-  alarm.SetBcSubsId(0);
-  ASSERT_TRUE(alarm.PreassignPar(sample, true));
+  ASSERT_TRUE(paramstest::PreassignBcBlock(alarm, sample, 5, 1));
   TUniBcList list;
   list.LoadBcParams(alarm, sample);
   ASSERT_EQ(list.JmenoBc, QStringList{S("ALARMVSTUPY_M1")});
@@ -386,15 +362,11 @@ class UniBcMeters : public UniBc {
  protected:
   void SetUp() override {
     UniBc::SetUp();
-    testsupport::WriteFile(dir.filePath(S("METERS.PAR")), QByteArray(kMetersPar));
-    ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("METERS.PAR")), params::ModuleParFile, meters));
+    ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("METERS.PAR"), kMetersPar, meters));
   }
   TStanConfData blockOf(quint16 type, const QStringList &pairs, const char *name) {
     TStanConfData b;
-    b.SetBcType(type);
-    b.SetBcMainId(1);
-    b.SetBcSubsId(2);
-    EXPECT_TRUE(b.PreassignPar(meters, true));
+    EXPECT_TRUE(paramstest::PreassignBcBlock(b, meters, type, 1, 2));
     QStringList p = pairs;
     EXPECT_TRUE(b.SetParam1(S(name), true, &p));
     return b;

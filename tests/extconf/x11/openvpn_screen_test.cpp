@@ -35,37 +35,24 @@ TEST(OpenVpnOnScreen, TextsAreWhole) {
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "core/fcfg.h"
+#include "extconf/parfolder_test.h"
 #include "extconf/ui/tfunibc.h"
-#include "params/seznamparametru.h"
-#include "support/testutil.h"
+#include "params/bcblock_test.h"
 
 namespace {
 
 TEST(UniBcOnScreen, TreeAndEditorAreWhole) {
   testsupport::ScriptedDialogs dialogs;
   QTemporaryDir dir;
-  core::SetConfigDefaults();
-  core::Settings.Adresare.KONFIG = dir.path();
-  params::ParamFiles.clear();
-  params::ParamFileCount = 0;
-  testsupport::WriteFile(
-      dir.filePath(QStringLiteral("ROUTES.PAR")),
-      "PARAMETR TRASY;\r\n  TEXT_E=Static routes; FUNKCE=BC; BCTYPE=7;\r\nEND\r\n"
-      "PARAMETR TRASA;\r\n  TEXT_E=Route; BCTYPE=7; POZICE=1; STRUCTNODE=1; BCITEMNR=0; "
-      "BCITEMNRCHRS=1;\r\nEND\r\n"
-      "PARAMETR CIL;\r\n  TEXT_E=Destination network; BCTYPE=7; STRUCTREF=1; POZICE=1; FORMAT=HEX; LEN=2; "
-      "INIT=0x10;\r\nEND\r\n"
-      "PARAMETR METRIKA;\r\n  TEXT_E=Metric; BCTYPE=7; STRUCTREF=1; POZICE=2; FORMAT=DEC; LEN=1; "
-      "INIT=1;\r\nEND\r\n");
+  extconftest::UseOwnConfigFolder(dir);
+  // The routes, with a longer name of the destination.
+  QByteArray par(extconftest::kRoutesPar);
+  par.replace("TEXT_E=Destination;", "TEXT_E=Destination network;");
+  ASSERT_TRUE(par.contains("Destination network"));
   int file = 0;
-  ASSERT_TRUE(
-      params::FindOrLoadParFile(dir.filePath(QStringLiteral("ROUTES.PAR")), params::ModuleParFile, file));
+  ASSERT_TRUE(extconftest::LoadOwnParFile(dir, QStringLiteral("ROUTES.PAR"), par, file));
   params::TStanConfData block;
-  block.SetBcType(7);
-  block.SetBcMainId(1);
-  block.SetBcSubsId(1);
-  ASSERT_TRUE(block.PreassignPar(file, true));
+  ASSERT_TRUE(paramstest::PreassignBcBlock(block, file, 7, 1, 1));
   extconf::TfUniBc form;
   form.Prepare(block, file);
   auto *tree = form.findChild<QTreeWidget *>(QStringLiteral("Tree"));
@@ -82,8 +69,7 @@ TEST(UniBcOnScreen, TreeAndEditorAreWhole) {
   for (QTreeWidgetItemIterator it(tree); *it; ++it)
     EXPECT_GE(tree->viewport()->width(), tree->visualItemRect(*it).left() +
                                              QFontMetrics(tree->font()).horizontalAdvance((*it)->text(0)));
-  params::ParamFiles.clear();
-  params::ParamFileCount = 0;
+  extconftest::UnloadParFiles();
 }
 
 }  // namespace

@@ -15,9 +15,11 @@
 #include <QTreeWidget>
 
 #include "core/fcfg.h"
+#include "extconf/parfolder_test.h"
 #include "extconf/ui/tfopenvpn.h"
 #include "extconf/ui/tfunibc.h"
 #include "extconf/unibclist.h"
+#include "params/bcblock_test.h"
 #include "params/bcstorage.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -51,37 +53,20 @@ QPoint MiddleOf(QTreeWidget *tree, QTreeWidgetItem *node) {
   return tree->viewport()->mapToGlobal(tree->visualItemRect(node).center());
 }
 
-// Static routes of a port: a destination of two bytes in hex and a metric.
-const char kRoutesPar[] =
-    "PARAMETR TRASY;\r\n  TEXT_E=Static routes; FUNKCE=BC; BCTYPE=7;\r\nEND\r\n"
-    "PARAMETR TRASA;\r\n  TEXT_E=Route; BCTYPE=7; POZICE=1; STRUCTNODE=1; BCITEMNR=0; "
-    "BCITEMNRCHRS=1;\r\nEND\r\n"
-    "PARAMETR CIL;\r\n  TEXT_E=Destination; BCTYPE=7; STRUCTREF=1; POZICE=1; FORMAT=HEX; LEN=2; "
-    "INIT=0x10;\r\nEND\r\n"
-    "PARAMETR METRIKA;\r\n  TEXT_E=Metric; BCTYPE=7; STRUCTREF=1; POZICE=2; FORMAT=DEC; LEN=1; "
-    "INIT=1;\r\nEND\r\n";
-
 TEST(UniBcEditorOnScreen, TypedValueIsKeptAndAnOverlongHexValueIsRefusedByName) {
   ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
   testsupport::WindowManager wm;
   ASSERT_TRUE(wm.Start());
   testsupport::ScriptedDialogs dialogs;
   QTemporaryDir dir;
-  core::SetConfigDefaults();
-  core::Settings.Adresare.KONFIG = dir.path();
-  params::ParamFiles.clear();
-  params::ParamFileCount = 0;
+  extconftest::UseOwnConfigFolder(dir);
   params::ResetImageState();
-  testsupport::WriteFile(dir.filePath(S("ROUTES.PAR")), QByteArray(kRoutesPar));
   int file = 0;
-  ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("ROUTES.PAR")), params::ModuleParFile, file));
+  ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("ROUTES.PAR"), extconftest::kRoutesPar, file));
 
   // Port 1 holds three routes with the metrics 1, 2 and 3.
   params::TStanConfData routes;
-  routes.SetBcType(7);
-  routes.SetBcMainId(1);
-  routes.SetBcSubsId(1);
-  ASSERT_TRUE(routes.PreassignPar(file, true));
+  ASSERT_TRUE(paramstest::PreassignBcBlock(routes, file, 7, 1, 1));
   extconf::TUniBcList list;
   list.LoadBcParams(routes, file);
   for (int i = 1; i <= 3; ++i) {
@@ -173,9 +158,7 @@ TEST(UniBcEditorOnScreen, TypedValueIsKeptAndAnOverlongHexValueIsRefusedByName) 
 
   form.close();
   params::SetBcEditors({});
-  params::ResetImageState();
-  params::ParamFiles.clear();
-  params::ParamFileCount = 0;
+  extconftest::UnloadParFiles();
 }
 
 }  // namespace
