@@ -5,13 +5,13 @@
 
 #include "core/derivedfiles.h"
 #include "core/globprom.h"
+#include "fiveportstation_test.h"
 #include "link/linkstate.h"
 #include "link/livelink.h"
 #include "network/bulkdownload.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/installation.h"
-#include "params/moduletable.h"
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
 #include "support/simconfig.h"
@@ -86,19 +86,31 @@ class BulkConfigurationRead : public SampleConfig {
     SampleConfig::TearDown();
   }
 
+  // The bulk download of the configurations; its log goes to Lines.
+  network::TBulkResult runBulkRead() {
+    network::TBulkOutput out;
+    out.AddLine = [this](const QString &t) { lines << t; };
+    out.AppendToLastLine = [this](const QString &t) { lines.last() += t; };
+    network::TBulkDownload run(network::stazPar, out);
+    return run.StahniPar(true);
+  }
+  // The network file as stored, at its first record.
+  static void openStored(network::TDBXML &db) {
+    db.SetTableName(network::Dbf1.TableName());
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+  }
+
   std::unique_ptr<testsupport::LiveLink> link;
   testsupport::FakeNetwork net;
   SimConfig alpha;
   QList<quint16> asked;
+  QStringList lines;
 };
 
 TEST_F(BulkConfigurationRead, AnsweringStationIsStoredSilentOneListed) {
-  QStringList lines;
-  network::TBulkOutput out;
-  out.AddLine = [&](const QString &t) { lines << t; };
-  out.AppendToLastLine = [&](const QString &t) { lines.last() += t; };
-  network::TBulkDownload run(network::stazPar, out);
-  const network::TBulkResult result = run.StahniPar(true);
+  const network::TBulkResult result = runBulkRead();
 
   EXPECT_EQ(result.Successes, 1);
   EXPECT_EQ(result.Failed, QList<int>{2});
@@ -114,10 +126,7 @@ TEST_F(BulkConfigurationRead, AnsweringStationIsStoredSilentOneListed) {
   // The stored file holds the station's values; the silent one's record is
   // as it was; the ports' external configuration stays.
   network::TDBXML db;
-  db.SetTableName(network::Dbf1.TableName());
-  db.ZipFileEn(false);
-  db.SetActive(true);
-  db.First();
+  openStored(db);
   EXPECT_EQ(db.GetPol("VF", "KANAL"), QStringLiteral("5"));
   EXPECT_EQ(db.GetPol("VF", "DELKA"), QStringLiteral("120"));
   EXPECT_EQ(db.GetPol("EX", "DELKA"), QStringLiteral("2"));
@@ -135,28 +144,10 @@ TEST_F(BulkConfigurationRead, AnsweringStationIsStoredSilentOneListed) {
 // line gives the station's reason; the next station, which keeps silent,
 // is not given that reason.
 TEST_F(BulkConfigurationRead, SecondRequestRefusedGivesTheStationsReason) {
-  TModuleEntry five = ModuleTable[size_t(FindModuleEntry(24) - 1)];  // QX-300B's descriptions
-  five.idmod.PoleId = {60};
-  five.idmod.PocetModulu = 1;
-  five.com = 5;
-  five.eth = 0;
-  ASSERT_TRUE(AddModuleEntry(five));
-  alpha.basic = QByteArray(200, '\0');
-  alpha.basic[47] = 60;
-  link->sim.setHandler(1, 5, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
-    asked << r.frame.address.dest;
-    if (r.frame.address.dest != 11) return std::nullopt;
-    if (r.frame.data.size() > 2 && quint8(r.frame.data[2]) == 0x24)
-      return H("01055aa508");  // invalid password
-    return alpha.answer(r.frame.data);
-  });
+  ASSERT_TRUE(AddFivePortStation(alpha));
+  link->sim.setHandler(1, 5, RefusingSecondRead(alpha, 11, asked));
 
-  QStringList lines;
-  network::TBulkOutput out;
-  out.AddLine = [&](const QString &t) { lines << t; };
-  out.AppendToLastLine = [&](const QString &t) { lines.last() += t; };
-  network::TBulkDownload run(network::stazPar, out);
-  const network::TBulkResult result = run.StahniPar(true);
+  const network::TBulkResult result = runBulkRead();
 
   EXPECT_EQ(result.Successes, 0);
   EXPECT_EQ(result.Failed, (QList<int>{1, 2}));
@@ -169,10 +160,7 @@ TEST_F(BulkConfigurationRead, SecondRequestRefusedGivesTheStationsReason) {
   EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
   // Neither record was touched.
   network::TDBXML db;
-  db.SetTableName(network::Dbf1.TableName());
-  db.ZipFileEn(false);
-  db.SetActive(true);
-  db.First();
+  openStored(db);
   EXPECT_EQ(db.GetPol("VF", "KANAL"), QStringLiteral("99"));
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/globprom.h"
 #include "core/waits.h"
+#include "fiveportstation_test.h"
 #include "link/linkstate.h"
 #include "link/livelink.h"
 #include "link/requestengine.h"
@@ -13,7 +14,6 @@
 #include "network/tdbxml.h"
 #include "params/dbstore.h"
 #include "params/installation.h"
-#include "params/moduletable.h"
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
 #include "support/simconfig.h"
@@ -300,22 +300,8 @@ TEST_F(InstallFromDb, UnconfirmedWriteIsRepeated) {
 // the bulk run's error line keeps the station's reason, and no message box
 // interrupts it.
 TEST_F(InstallFromDb, RefusedSecondRequestLogsTheStationsReason) {
-  TModuleEntry five = ModuleTable[size_t(FindModuleEntry(24) - 1)];  // QX-300B's descriptions
-  five.idmod.PoleId = {60};
-  five.idmod.PocetModulu = 1;
-  five.com = 5;
-  five.eth = 0;
-  ASSERT_TRUE(AddModuleEntry(five));
-  stations[11].basic = QByteArray(200, '\0');
-  stations[11].basic[47] = 60;
-  link->sim.setHandler(1, 5, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
-    const quint16 ia = r.frame.address.dest;
-    reads << ia;
-    if (ia != 11) return std::nullopt;
-    if (r.frame.data.size() > 2 && quint8(r.frame.data[2]) == 0x24)
-      return H("01055aa508");  // invalid password
-    return stations[11].answer(r.frame.data);
-  });
+  ASSERT_TRUE(AddFivePortStation(stations[11]));
+  link->sim.setHandler(1, 5, RefusingSecondRead(stations[11], 11, reads));
   qlink::State().TargetIa = 11;
   const TInstallOutcome outcome = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
   EXPECT_FALSE(outcome.Success);
