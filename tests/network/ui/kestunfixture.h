@@ -128,13 +128,14 @@ class NetworkWindowTest : public ::testing::Test {
   testsupport::ScriptedDialogs dialogs;
 };
 
-// The main window over the link to the simulated station on UDP.
+// The main window over the link to the simulated station, on UDP unless a
+// test starts the link on another transport.
 class LinkedWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     core::SetConfigFolder(dir.path());
     link = std::make_unique<testsupport::LiveLink>();
-    ASSERT_TRUE(link->startUdp());
+    ASSERT_TRUE(startLink(*link));
     const core::FCFG linkSettings = core::Settings;
     window = std::make_unique<network::TKestun>();
     core::Settings = linkSettings;  // the window read its own settings file
@@ -144,6 +145,7 @@ class LinkedWindowTest : public ::testing::Test {
     link.reset();
     core::SetConfigFolder(QString());
   }
+  virtual bool startLink(testsupport::LiveLink &l) { return l.startUdp(); }
 
   QTemporaryDir dir;
   std::unique_ptr<testsupport::LiveLink> link;

@@ -123,27 +123,14 @@ bool Identified(const testsupport::StationSim &sim) {
 }
 
 // On a serial port "&Close" leaves the station on the link current at once.
-class KestunSerialLinkTest : public ::testing::Test {
+class KestunSerialLinkTest : public kestuntest::LinkedWindowTest {
  protected:
-  void SetUp() override {
-    core::SetConfigFolder(dir.path());
-    link = std::make_unique<testsupport::LiveLink>();
-    ASSERT_TRUE(link->startPty());
-    const core::FCFG linkSettings = core::Settings;
-    window = std::make_unique<network::TKestun>();
-    core::Settings = linkSettings;
-  }
   void TearDown() override {
     network::ClearNetwork();
     network::StationTables.Clear();
-    window.reset();
-    link.reset();
-    core::SetConfigFolder(QString());
+    LinkedWindowTest::TearDown();
   }
-  QTemporaryDir dir;
-  std::unique_ptr<testsupport::LiveLink> link;
-  std::unique_ptr<network::TKestun> window;
-  testsupport::ScriptedDialogs dialogs;
+  bool startLink(testsupport::LiveLink &l) override { return l.startPty(); }
 };
 
 TEST_F(KestunSerialLinkTest, ClosingTheNetworkMakesTheConnectedStationCurrent) {
