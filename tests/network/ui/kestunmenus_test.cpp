@@ -37,6 +37,7 @@
 #include "network/ui/tfstazpar.h"
 #include "support/menucommands.h"
 #include "support/modalanswer.h"
+#include "support/rejectmodals.h"
 #include "support/sourcedir.h"
 #include "support/testutil.h"
 
@@ -747,25 +748,16 @@ TEST_F(MenusTest, BulkFunctionsStartOnlyFromANetworkStation) {
   Start();
   Connect();
   InstallBulkDownloadFunctions();
-  QStringList opened;
-  QTimer watch;
-  watch.setInterval(10);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (auto *d = qobject_cast<TfStazPar *>(QApplication::activeModalWidget())) {
-      opened << d->windowTitle();
-      static_cast<QDialog *>(d)->reject();
-    }
-  });
-  watch.start();
+  testsupport::RejectModals<TfStazPar> bulk;
   w->Interaction()->ZpracujStaniciLog(77);  // nobody has IA 77
   ASSERT_EQ(StationTables.ModifikovanyObjekt, w->TempStationIndex());
   for (int id : {17, 18}) w->StartFunctionById(id);
-  EXPECT_EQ(opened, QStringList());
+  EXPECT_EQ(bulk.titles, QStringList());
   EXPECT_FALSE(core::FunctionRunning);
 
   QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
   w->StartFunctionById(18);
-  EXPECT_EQ(opened, QStringList{S("Test of all stations")});
+  EXPECT_EQ(bulk.titles, QStringList{S("Test of all stations")});
 }
 
 }  // namespace

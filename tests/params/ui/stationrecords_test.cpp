@@ -53,6 +53,7 @@
 #include "params/ui/tstringgrid1.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/rejectmodals.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
 #include "support/testutil.h"
@@ -226,19 +227,11 @@ TEST_F(StationRecordsTest, NewNetworkCancelledAtTheStationTypeMakesNoStationAndN
   dialogs.answerFile(file);
   testsupport::AnswerModal<TfVybMod>([](TfVybMod *d) { d->reject(); });
   // Any editor that opens is noted and closed, so the test cannot hang.
-  int editors = 0;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (auto *f = dynamic_cast<TfParam *>(QApplication::activeModalWidget())) {
-      ++editors;
-      f->reject();
-    }
-  });
-  watch.start(10);
+  testsupport::RejectModals<TfParam> editors;
   window->findChild<QAction *>(S("Nov2"))->trigger();
   QTest::qWait(50);
-  watch.stop();
-  EXPECT_EQ(editors, 0);
+  editors.stop();
+  EXPECT_EQ(editors.titles, QStringList());
   EXPECT_EQ(network::Net().DbStationCount, 0);
   network::TDBXML db;
   db.SetTableName(file);

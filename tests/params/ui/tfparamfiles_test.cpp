@@ -2,13 +2,11 @@
 // selective import (Load, Select, Move) and a broken file.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include "core/dialoghost.h"
 #include "network/tdbxml.h"
@@ -21,6 +19,7 @@
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
+#include "support/rejectmodals.h"
 #include "support/testutil.h"
 
 using namespace params;
@@ -169,22 +168,14 @@ TEST_F(ParamFiles, ParametersAFileLacksAreCountedOnThePanelByTheirDescriptions) 
   };
   drop(xrf, "VF", "KMITOCET");
   drop(xsc, "P1", "ZPOZDENI");
-  int opened = 0;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (auto *list = dynamic_cast<TfChybParam *>(QApplication::activeModalWidget())) {
-      ++opened;
-      list->reject();
-    }
-  });
-  watch.start(10);
+  testsupport::RejectModals<TfChybParam> lists;
   dialogs_.answerFile(xrf);
   click("butImportVF");
   dialogs_.answerFile(xsc);
   click("butImportCom1");
   QTest::qWait(50);
-  watch.stop();
-  EXPECT_EQ(opened, 0);
+  lists.stop();
+  EXPECT_EQ(lists.titles, QStringList());
   EXPECT_EQ(frequency(), QStringLiteral("433125"));  // its initial value
   const QString panel = form->findChild<QLabel *>(QStringLiteral("StatusBar1"))->text();
   EXPECT_TRUE(panel.startsWith(QStringLiteral("Number of missing and added parameters : ")))
