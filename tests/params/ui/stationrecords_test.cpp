@@ -26,6 +26,7 @@
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
 #include "link/connection.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
