@@ -31,11 +31,18 @@ void CopyTree(const QString &from, const QString &to) {
   }
 }
 
-TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
-  QTemporaryDir folder, runtime;
+// The program installed in Folder with the sample configuration and the
+// station bitmaps; the program's path.
+QString InstallWithSampleConfig(const QTemporaryDir &folder) {
   const QString exe = testsupport::InstallProgram(folder);
   CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
   CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
+  return exe;
+}
+
+TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
+  QTemporaryDir folder, runtime;
+  const QString exe = InstallWithSampleConfig(folder);
 
   const quint16 na = 0x2345;
   using network::tokCe;
@@ -87,9 +94,7 @@ TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
 // noted in the untranslated-text file that a translator works from.
 TEST(ProgramWithNetwork, TheOpenNetworksTextsAreNotNotedAsUntranslated) {
   QTemporaryDir folder, runtime;
-  const QString exe = testsupport::InstallProgram(folder);
-  CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
-  CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
+  const QString exe = InstallWithSampleConfig(folder);
   const quint16 na = 0x2345;
   const QList<testnet::Station> stations{
       {S("PUMP1"), S("Pumphouse"), 1, {{na, 1, 0}}, S("16.00.00"), S("49.00.00"), {}, 0, {}, na},
