@@ -337,6 +337,20 @@ class Plcnet : public ::testing::Test {
     QHeaderView *h = grid(w)->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(3) + 5, 5));
   }
+  // The window opened with its box as Boxed, one read, and closed: the
+  // first row shows Value.
+  static void readOnce(bool boxed, const QString &value) {
+    testsupport::AnswerModal<TfPLCNET>(
+        [boxed, value](TfPLCNET *w) {
+          EXPECT_EQ(w->findChild<QCheckBox *>(u"chPEVIX"_s)->isChecked(), boxed);
+          clickRead(w);
+          EXPECT_TRUE(QTest::qWaitFor([&] { return grid(w)->item(0, 3)->text() == value; }, 10000))
+              << w->StatusText().toStdString();
+          w->reject();
+        },
+        30000);
+    ShowPlcnetWindow();
+  }
   static void write(TfPLCNET *w, int row, const QString &value) {
     auto *g = grid(w);
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, 1)).center());
@@ -443,15 +457,7 @@ TEST_F(Plcnet, AnswersInDataPacketsAreTakenWithSerialNumbersAndWithTheBoxOff) {
   core::Settings.DruhAdresovani = core::Uni;
   plc.memory[10] = 7;
   plc.memory[11] = 0;
-  testsupport::AnswerModal<TfPLCNET>(
-      [](TfPLCNET *w) {
-        clickRead(w);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return grid(w)->item(0, 3)->text() == u"7"_s; }, 10000))
-            << w->StatusText().toStdString();
-        w->reject();
-      },
-      30000);
-  ShowPlcnetWindow();
+  readOnce(true, u"7"_s);
   terminal.reset();
   link.reset();  // the settings go back to their defaults
 
@@ -471,16 +477,7 @@ TEST_F(Plcnet, AnswersInDataPacketsAreTakenWithSerialNumbersAndWithTheBoxOff) {
   });
   plc.memory[10] = 8;
   plc.memory[11] = 0;
-  testsupport::AnswerModal<TfPLCNET>(
-      [](TfPLCNET *w) {
-        EXPECT_FALSE(w->findChild<QCheckBox *>(u"chPEVIX"_s)->isChecked());
-        clickRead(w);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return grid(w)->item(0, 3)->text() == u"8"_s; }, 10000))
-            << w->StatusText().toStdString();
-        w->reject();
-      },
-      30000);
-  ShowPlcnetWindow();
+  readOnce(false, u"8"_s);
 }
 
 TEST_F(Plcnet, FileOfElevenAreasIsRefused) {
