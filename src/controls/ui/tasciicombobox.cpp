@@ -1,10 +1,12 @@
 #include "controls/ui/tasciicombobox.h"
 
 #include "controls/bytetext.h"
+#include "core/ui/translateform.h"
 
 namespace controls {
 
 TASCIIComboBox::TASCIIComboBox(QWidget *parent) : QComboBox(parent) {
+  core::KeepUntranslated(this);  // holds data, not designed texts
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   connect(this, &QComboBox::editTextChanged, this, &TASCIIComboBox::OnChange);

@@ -1,10 +1,12 @@
 #include "controls/ui/tasciiedit.h"
 
 #include "controls/bytetext.h"
+#include "core/ui/translateform.h"
 
 namespace controls {
 
 TASCIIEdit::TASCIIEdit(QWidget *parent) : QLineEdit(parent) {
+  core::KeepUntranslated(this);  // holds data, not designed texts
   connect(this, &QLineEdit::textChanged, this, &TASCIIEdit::OnChange);
 }
 

@@ -4,10 +4,12 @@
 
 #include "controls/bytetext.h"
 #include "controls/ui/thexedit.h"
+#include "core/ui/translateform.h"
 
 namespace controls {
 
 THexComboBox::THexComboBox(QWidget *parent) : QComboBox(parent) {
+  core::KeepUntranslated(this);  // holds data, not designed texts
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   connect(this, &QComboBox::editTextChanged, this, &THexComboBox::OnChange);

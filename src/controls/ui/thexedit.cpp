@@ -4,6 +4,7 @@
 
 #include "controls/bytetext.h"
 #include "controls/ui/keychar.h"
+#include "core/ui/translateform.h"
 
 namespace controls {
 
@@ -32,6 +33,7 @@ bool HexKeyPress(QKeyEvent *event, const std::function<bool(QChar)> &isValid,
 }
 
 THexEdit::THexEdit(QWidget *parent) : QLineEdit(parent) {
+  core::KeepUntranslated(this);  // holds data, not designed texts
   connect(this, &QLineEdit::textChanged, this, &THexEdit::OnChange);
 }
 

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "controls/ui/thintwindowex.h"
+#include "core/ui/translateform.h"
 
 namespace controls {
 
@@ -39,6 +40,7 @@ class TabbedDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TListBoxEx::TListBoxEx(QWidget *parent) : QListWidget(parent) {
+  core::KeepUntranslated(this);  // holds data, not designed texts
   setItemDelegate(new TabbedDelegate(this));
   setUniformItemSizes(true);
   hint_ = new THintWindowEx(this);

@@ -3,10 +3,12 @@
 #include <QKeyEvent>
 
 #include "controls/ui/keychar.h"
+#include "core/ui/translateform.h"
 
 namespace controls {
 
 TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent) {
+  core::KeepUntranslated(this);  // holds data, not designed texts
   setValidator(guard_);
   connect(this, &QLineEdit::textChanged, this, &TNumEdit::OnChange);
 }

@@ -10,10 +10,12 @@
 
 #include "controls/bytetext.h"
 #include "controls/ui/keychar.h"
+#include "core/ui/translateform.h"
 
 namespace controls {
 
 TPasswordEdit::TPasswordEdit(QWidget *parent) : QLineEdit(parent) {
+  core::KeepUntranslated(this);  // holds data, not designed texts
   setEchoMode(QLineEdit::Password);
   setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
   resize(100, 21);

@@ -56,6 +56,7 @@ class Pass {
   static QString tr(const QString &s) { return s.isEmpty() ? s : TranslateText(s); }
 
   void widget(QWidget *w) {
+    if (w->property(kUntranslatedProperty).toBool()) return;
     if (auto *m = qobject_cast<QMenu *>(w)) return subMenu(m);
     if (auto *mb = qobject_cast<QMenuBar *>(w)) return menuItems(mb->actions());
     if (auto *l = qobject_cast<QLabel *>(w)) return l->setText(tr(l->text()));

@@ -2,7 +2,9 @@
 // Translation of whole windows: every text a user reads on a window, passed
 // through TranslateText once after the window is built.
 
-class QWidget;
+#include <QVariant>
+#include <QWidget>
+
 class QObject;
 class QMenu;
 class QMenuBar;
@@ -22,12 +24,20 @@ void TranslateForm(QWidget *form);
 //   group boxes          title
 //   list widgets         every item
 //   tab bars (and so tab widgets)   every tab's text
-// and every widget's tool tip. Plain containers (frames, group boxes, tab
+// and every widget's tool tip. Widgets marked by KeepUntranslated keep their
+// text and items. Plain containers (frames, group boxes, tab
 // pages, scroll areas, status bars…) are gone through in turn; the inner
 // parts of composite widgets (spin boxes, views, editors) and the texts of
 // grids, memos, tool-bar buttons and Qt's own standard buttons are left as
 // they are.
 void TranslateComponents(QObject *control);
+
+// Marks a control whose text and items are the user's data, never designed
+// texts (numbers, bytes, typed messages, passwords, list lines): the own
+// edits, combo boxes and the tab list box mark themselves. Only its tool tip
+// is translated.
+inline constexpr char kUntranslatedProperty[] = "qxUntranslated";
+inline void KeepUntranslated(QWidget *control) { control->setProperty(kUntranslatedProperty, true); }
 
 // The texts of every item of the menu and of their sub-menus.
 void TranslateMenu(QMenu *menu);

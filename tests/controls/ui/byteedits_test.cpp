@@ -2,9 +2,11 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,7 +17,11 @@
 #include "controls/ui/tasciiedit.h"
 #include "controls/ui/thexcombobox.h"
 #include "controls/ui/thexedit.h"
+#include "controls/ui/tlistboxex.h"
+#include "controls/ui/tnumedit.h"
 #include "controls/ui/tpasswordedit.h"
+#include "core/translate.h"
+#include "core/ui/translateform.h"
 
 using namespace controls;
 
@@ -153,4 +159,58 @@ TEST(TPasswordEditUi, PastedAndComposedTextIsMaskedAsTyped) {
   QCoreApplication::sendEvent(p, &menuEvent);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !p->text().isEmpty(); }, 2000));
   EXPECT_EQ(p->Password(), u"tajne");
+}
+
+// Numbers, bytes, typed text, passwords and list lines in the own controls
+// are the user's data: translating their window neither changes them nor
+// notes them as untranslated, while a plain edit's designed text is
+// translated.
+TEST(OwnControlsUnderTranslation, KeepTheirDataOutOfTheDictionary) {
+  QTemporaryDir dir;
+  const QString dct = dir.filePath(QStringLiteral("q.dct"));
+  {
+    QFile f(dct);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "\"Close\"\r\n\"Zavrit\"\r\n\"12\"\r\n\"21\"\r\n\"0102\"\r\n\"0304\"\r\n"
+        "\"AT\"\r\n\"XY\"\r\n\"secret\"\r\n\"public\"\r\n\"Line 1\"\r\n\"Radek 1\"\r\n");
+  }
+  ASSERT_TRUE(core::LoadDictionary(dct));
+  struct Release {
+    ~Release() { core::ReleaseTranslation(); }
+  } release;
+
+  QWidget window;
+  auto *plain = new QLineEdit(QStringLiteral("Close"), &window);
+  auto *num = new TNumEdit(&window);
+  num->setText(QStringLiteral("12"));
+  auto *other = new TNumEdit(&window);
+  other->setText(QStringLiteral("34"));
+  auto *hex = new THexEdit(&window);
+  hex->setText(QStringLiteral("0102"));
+  auto *hexCombo = new THexComboBox(&window);
+  hexCombo->addItems({QStringLiteral("0102"), QStringLiteral("0506")});
+  auto *ascii = new TASCIIEdit(&window);
+  ascii->setText(QStringLiteral("AT"));
+  auto *asciiCombo = new TASCIIComboBox(&window);
+  asciiCombo->addItems({QStringLiteral("AT"), QStringLiteral("ATI")});
+  auto *password = new TPasswordEdit(&window);
+  password->setXorKey(0);
+  password->setText(QStringLiteral("secret"));
+  auto *lines = new TListBoxEx(&window);
+  lines->addItems({QStringLiteral("Line 1"), QStringLiteral("Line 2")});
+  core::TranslateForm(&window);
+
+  EXPECT_EQ(plain->text(), u"Zavrit");
+  EXPECT_EQ(num->text(), u"12");
+  EXPECT_EQ(hex->text(), u"0102");
+  EXPECT_EQ(hexCombo->itemText(0), u"0102");
+  EXPECT_EQ(hexCombo->currentText(), u"0102");
+  EXPECT_EQ(ascii->text(), u"AT");
+  EXPECT_EQ(asciiCombo->itemText(0), u"AT");
+  EXPECT_EQ(password->text(), u"secret");
+  EXPECT_EQ(lines->item(0)->text(), u"Line 1");
+  for (const core::TDictionary &e : core::UnknownTexts())
+    for (const char *data : {"34", "0506", "ATI", "Line 2"})
+      EXPECT_NE(e.L1, QLatin1String(data)) << data << " noted as untranslated";
 }

@@ -12,8 +12,11 @@
 
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/thexcombobox.h"
+#include "controls/ui/tnumedit.h"
 #include "controls/ui/tterminal.h"
+#include "core/derivedfiles.h"
 #include "core/fcfg.h"
+#include "core/translate.h"
 #include "link/composers.h"
 #include "link/komun.h"
 #include "link/linkmachinery.h"
@@ -25,6 +28,7 @@
 #include "link/qel98.h"
 #include "link/ui/tformqel98packet.h"
 #include "link/ui/tfterm1.h"
+#include "link/ui/tfterm2.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/stationsim.h"
@@ -321,4 +325,48 @@ TEST_F(TerminalTest, AtCommandAnswerTextReachesTheAsciiViewWithoutTheFrame) {
   RemoveConnectionMachinery();
   EXPECT_TRUE(shown);
   EXPECT_FALSE(ascii->Lines().join(u'|').contains(QChar(0x6D))) << ascii->Lines().join(u'|').toStdString();
+}
+
+// The operator's messages and numbers in the composers are data: showing the
+// windows again neither looks them up in the dictionary nor notes them in the
+// untranslated-text list, and they go out as typed.
+TEST(ComposerWindows, MessagesAndNumbersAreNotTakenForTextsToTranslate) {
+  core::ReleaseTranslation();
+  core::Settings = core::FCFG{};
+  core::AddHistoryEntry(core::HistoryObecZpr, QStringLiteral("0102FD"));
+  auto sent = [](auto &window, auto... type) {
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    return window.Akce(type..., frame, length)
+               ? QByteArray(reinterpret_cast<const char *>(frame.data() + 1), length)
+               : QByteArray();
+  };
+  TfTerm1 general;
+  testsupport::AnswerModal<TfTerm1>([](TfTerm1 *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  });
+  EXPECT_EQ(sent(general, quint8(tmGeneral)), QByteArray::fromHex("0102FD"));
+
+  TfTerm2 random;
+  testsupport::AnswerModal<TfTerm2>([](TfTerm2 *d) {
+    d->findChild<controls::TNumEdit *>(QStringLiteral("eAdresa"))->setText(QStringLiteral("17"));
+    d->findChild<controls::TNumEdit *>(QStringLiteral("eDelka"))->setText(QStringLiteral("0"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  });
+  EXPECT_EQ(sent(random, quint8(tmRandomQel92)), QByteArray::fromHex("44110000AB"));
+  // Shown again with the numbers of the last time.
+  testsupport::AnswerModal<TfTerm2>([](TfTerm2 *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  });
+  EXPECT_EQ(sent(random, quint8(tmRandomQel92)), QByteArray::fromHex("44110000AB"));
+
+  const QString readable = ReadableAscii(QStringLiteral("0102FD"));
+  for (const core::TDictionary &e : core::UnknownTexts())
+    for (const QString &data :
+         {QStringLiteral("0102FD"), readable, QStringLiteral("17"), QStringLiteral("0")})
+      EXPECT_NE(e.L1, data) << data.toStdString() << " noted as untranslated";
+  if (fTerm1 == &general) fTerm1 = nullptr;
+  if (fTerm2 == &random) fTerm2 = nullptr;
+  core::ReleaseTranslation();
+  core::Settings = core::FCFG{};
 }
