@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "core/translate.h"
+
 namespace core {
 
 bool IsMonitoringFile(const QString &fileName) { return QFileInfo(fileName).suffix().toUpper() == u"MON"; }
@@ -17,13 +19,21 @@ TViewerContent BuildViewerContent(const QStringList &lines, bool monitoring) {
     for (const QString &line : lines) addRow(line);
     return c;
   }
+  // The monitoring run writes its run line through the dictionary; a file
+  // recorded in English is still known by the text as written.
+  const QString runLine = QStringLiteral("MOnitoring at station nr. :");
+  const QString translated = TranslateText(runLine);
+  auto startsRecord = [&](const QString &line) {
+    const QString t = line.trimmed();
+    return t.startsWith(runLine) || (!translated.isEmpty() && t.startsWith(translated));
+  };
   bool headerDue = false;
   for (const QString &line : lines) {
     if (headerDue) {
       c.PopisMon[current].Hlavicka = line;
       if (current > 0) addRow(QString());
       headerDue = false;
-    } else if (line.trimmed().startsWith(u"MOnitoring at station nr. :")) {
+    } else if (startsRecord(line)) {
       c.PopisMon.append({line, QString(), int(c.Rows.size()) + 1});
       current = int(c.PopisMon.size()) - 1;
       headerDue = true;

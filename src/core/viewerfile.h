@@ -25,9 +25,10 @@ struct TViewerContent {
 bool IsMonitoringFile(const QString &fileName);
 
 // Plain files: every line, also an empty one, is a row. Monitoring files: a
-// line beginning (after trimming) with "MOnitoring at station nr. :" starts
-// a record and the line after it is the record's header; every record but
-// the first begins with an empty separator row; other empty lines vanish.
+// line beginning (after trimming) with "MOnitoring at station nr. :" or its
+// translation starts a record and the line after it is the record's header;
+// every record but the first begins with an empty separator row; other empty
+// lines vanish.
 TViewerContent BuildViewerContent(const QStringList &lines, bool monitoring);
 
 // The record whose rows hold the grid row TopRow (record 0 from row 1 to its

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/cp1250.h"
+#include "core/translate.h"
+
 using namespace core;
 
 namespace {
@@ -37,4 +43,28 @@ TEST(TextViewerContent, PlainFilesKeepEveryLineAndMonitoringFilesWithoutRecordsD
   EXPECT_TRUE(IsMonitoringFile(QStringLiteral("x/traffic.mon")));
   EXPECT_TRUE(IsMonitoringFile(QStringLiteral("TRAFFIC.MON")));
   EXPECT_FALSE(IsMonitoringFile(QStringLiteral("traffic.txt")));
+}
+
+// The monitoring run writes its run line through the dictionary: a file
+// recorded in a translated installation is shown record by record too, and
+// so is one recorded in English.
+TEST(TextViewerContent, TranslatedRunLinesStartRecordsToo) {
+  QTemporaryDir dir;
+  const QString dct = dir.filePath(QStringLiteral("q.dct"));
+  {
+    QFile f(dct);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"MOnitoring at station nr. :\"\r\n\"" +
+            ToCp1250(QString::fromUtf8("Monitorov\u00e1n\u00ed stanice \u010d. :")) + "\"\r\n");
+  }
+  ASSERT_TRUE(LoadDictionary(dct));
+  const QStringList lines =
+      L({"Monitorov\u00e1n\u00ed stanice \u010d. :Alpha Time: 1.1.2026", " Time  Src Dst", "a1", "",
+         "MOnitoring at station nr. : 34", "Time  Src Dst Len", "b1"});
+  const TViewerContent c = BuildViewerContent(lines, true);
+  ReleaseTranslation();
+  EXPECT_EQ(c.Rows, L({"a1", "", "b1"}));
+  ASSERT_EQ(c.PopisMon.size(), 2);
+  EXPECT_EQ(c.PopisMon[0], (TPopisMon{lines[0], lines[1], 1}));
+  EXPECT_EQ(c.PopisMon[1], (TPopisMon{lines[4], lines[5], 3}));
 }
