@@ -1333,6 +1333,8 @@ void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables(
 void RefreshMainWindowNetwork(int station) {
   network::TKestun *main = network::Kestun;
   if (!main || !main->Files() || network::Dbf1.TableName().isEmpty()) return;
+  // The map keeps its scroll position through the reload.
+  if (network::TMapInteraction *map = main->Interaction()) map->UlozPuvodniScrol();
   main->Files()->OtevreniDBF();
   if (auto *combo = main->findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
       combo && station >= 1 && station <= combo->count())
