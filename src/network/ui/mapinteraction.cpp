@@ -917,8 +917,8 @@ void TMapInteraction::ZpracujStaniciLog(qint32 nyni) {
       Stations().Update(found, [](TStationRecord &r) { r.Selected = 1; });
       if (before >= 1) Stations().Update(before, [](TStationRecord &r) { r.Selected = 1; });
     }
+    // The address kept for a reselect stays the temporary station's.
     RefreshStationIcons();
-    LogAdrBufMinule = nyni;
     return;
   }
   const int temp = w_->tempStation_;

@@ -321,6 +321,12 @@ void TfParam::SetEcDbf(network::TDBXML *db) { dbPage_->EcDbf = db ? db : &dbPage
 
 network::TDBXML *TfParam::ecDbf() const { return dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr; }
 
+network::TDBXML *TfParam::readEcDbf() const {
+  // The editor's own database holds only empty configurations made from the
+  // image, which no record is to be compared with.
+  return dbPage_->EcDbf == &dbPage_->OwnEcDbf ? nullptr : ecDbf();
+}
+
 void TfParam::ShowEditStationTitle() { setWindowTitle(core::TranslateText(QStringLiteral("Edit station"))); }
 
 void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {

@@ -559,7 +559,7 @@ void TfParam::butAdrRozdilClick() {
   const quint16 matched = DbStoreState().MatchedDbStation;
   if (jeDbf_ || matched == 0 || matched > network::Dbf1.Count()) return;
   // Compared again so that the list shows the values as edited now.
-  NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, matched, nullptr));
+  NastavTlacRozdilu(CompareWithDbRecord(network::Dbf1, matched, readEcDbf()));
   ShowDifferenceList(DifferenceFilePath(), QString());
 }
 
@@ -1333,6 +1333,8 @@ void SetReloadRoutingTables(std::function<void()> reload) { reloadRoutingTables(
 void RefreshMainWindowNetwork(int station) {
   network::TKestun *main = network::Kestun;
   if (!main || !main->Files() || network::Dbf1.TableName().isEmpty()) return;
+  // The map keeps its scroll position through the reload.
+  if (network::TMapInteraction *map = main->Interaction()) map->UlozPuvodniScrol();
   main->Files()->OtevreniDBF();
   if (auto *combo = main->findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
       combo && station >= 1 && station <= combo->count())
@@ -1381,16 +1383,16 @@ void OpenParamsFromStation() {
   DecodeAddrTable();
 
   TfParam form;
-  if (extDb)
-    form.SetEcDbf(extDb.get());
-  else
-    CurrentExtConfigView().WriteModulePortsToDbxml(form.DbPage()->OwnEcDbf, true, false);
+  if (extDb) form.SetEcDbf(extDb.get());
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
   form.FillAllPages(true);
   const bool show = MatchStationWithDb(current);
   form.ShowStationHeader(current);
   form.NastaveniOvlPrvku(false);
+  // Made only now: the record is compared with what was read, and the
+  // empty configurations made here were not.
+  if (!extDb) CurrentExtConfigView().WriteModulePortsToDbxml(form.DbPage()->OwnEcDbf, true, false);
   // Initialising is offered only while the station is there to take it.
   if (auto *init = form.findChild<QPushButton *>(QStringLiteral("butInit")))
     init->setEnabled(core::IsIaConnected(qlink::State().TargetIa));

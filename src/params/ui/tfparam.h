@@ -90,6 +90,9 @@ class TfParam : public QDialog {
   void SetEcDbf(network::TDBXML *db);
   // The extended configuration database in use; nullptr while it is empty.
   network::TDBXML *ecDbf() const;
+  // The extended configurations read with the station (or handed over with
+  // a stored configuration); nullptr when they were not read.
+  network::TDBXML *readEcDbf() const;
   // Station mode: the caption, the header " name (shortcut)" and the
   // position of the matched record in gInfo ("---" when none).
   void ShowStationHeader(int currentStation);

@@ -833,6 +833,19 @@ TEST_F(MapTest, TypedAddressesSelectOrAddOneTemporaryStation) {
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 3);
 }
 
+// A known IA typed after an unknown one leaves the temporary station, which
+// a reopened network brings back; the current station stays.
+TEST_F(MapTest, ReopenedNetworkBringsBackTheTypedStationAfterAKnownIa) {
+  map->ZpracujStaniciLog(77);
+  map->ZpracujStaniciLog(2);
+  ASSERT_EQ(StationTables.ModifikovanyObjekt, 2);
+  w->ReopenNetworkKeepingTemporaries();
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("77\tStation, IA=77\t77"));
+  EXPECT_TRUE(w->StationIcon(6)->isVisible());
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
+}
+
 TEST_F(MapTest, NewIconFilesFromTheOptionsRedrawEveryIcon) {
   auto colourOf = [&](int n) { return w->StationIcon(n)->pixmap().toImage().pixelColor(4, 4); };
   QList<int> plain;  // not current, not selected, not connected: the "normal" picture

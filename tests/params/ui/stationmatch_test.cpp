@@ -9,14 +9,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
+#include "controls/ui/tlinecontainer.h"
 #include "core/obecunit.h"
 #include "link/connection.h"
 #include "link/linkviewimpl.h"
 #include "network/networkfixture.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
+#include "network/ui/kestun.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/networkfiles.h"
 #include "params/compare.h"
@@ -407,6 +410,15 @@ TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork
     return r;
   });
   ASSERT_TRUE(network::Stations().Station(2).Kmitocet.isEmpty());  // the record has no frequency yet
+  // The map zoomed in and scrolled: the network read again keeps the view.
+  window->resize(400, 300);
+  window->show();
+  window->findChild<QComboBox *>(S("Velikost"))->setCurrentIndex(7);  // 300%
+  QScrollBar *h = window->Cont()->horizontalScrollBar(), *v = window->Cont()->verticalScrollBar();
+  ASSERT_GT(h->maximum(), 40);
+  ASSERT_GT(v->maximum(), 30);
+  h->setValue(40);
+  v->setValue(30);
   network::StationTables.ModifikovanyObjekt = 2;
   qlink::State().TargetIa = link->sim.config.IA;
   bool saved = false;
@@ -427,6 +439,9 @@ TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork
   // model was read again from the file.
   EXPECT_FALSE(network::Stations().Station(2).Kmitocet.isEmpty());
   EXPECT_EQ(window->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 1);
+  EXPECT_EQ(window->findChild<QComboBox *>(S("Velikost"))->currentIndex(), 7);
+  EXPECT_EQ(h->value(), 40);
+  EXPECT_EQ(v->value(), 30);
   for (const auto &m : dialogs.messages)
     if (!m.text.startsWith(S("Missing or invalid configuration in database.")))
       ADD_FAILURE() << m.text.toStdString();

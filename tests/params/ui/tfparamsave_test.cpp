@@ -236,4 +236,27 @@ TEST_F(ParamSave, DiffListsTheChangedParameterAndUseDbfRefillsThePages) {
   EXPECT_TRUE(form.BylaZmena);
 }
 
+// The extended configurations read with the station differ from the
+// record's: the list offered by "Di&ff." names them, as the opening found.
+TEST_F(ParamSave, DiffKeepsTheExtendedConfigurationsReadWithTheStation) {
+  network::Dbf1.First();
+  network::Dbf1.SetPol("P1", "EXTCONF", QStringLiteral("010000FF"));
+  network::TDBXML read;
+  read.SetActive(true);
+  read.Add();
+  read.SetPol("P1", "EXTCONF", QStringLiteral("010100FE"));
+  DbStoreState().MatchedDbStation = 1;
+  TfParam form;
+  form.SetEcDbf(&read);
+  form.FillAllPages(false);
+  form.NastaveniOvlPrvku(false);
+  click(form, "butAdrRozdil");
+  auto *lines = TabListWindow().findChild<controls::TListBoxEx *>(QStringLiteral("ListBox1"));
+  ASSERT_EQ(lines->count(), 1);
+  EXPECT_EQ(lines->item(0)->text(), QStringLiteral("Difference in data of external configuration (port) 1"));
+  EXPECT_TRUE(form.findChild<QPushButton *>(QStringLiteral("butAdrRozdil"))->isEnabled());
+  EXPECT_TRUE(DbStoreState().DifferencesFound);
+  form.SetEcDbf(nullptr);
+}
+
 }  // namespace

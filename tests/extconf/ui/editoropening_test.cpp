@@ -1,0 +1,151 @@
+// Function 1 with the extended configurations of the ports left unread (the
+// default): a record that holds the station's parameters and an extended
+// configuration of its own is no difference, so the editor offers no
+// difference list and asks nothing when it closes.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPushButton>
+
+#include "extconf/extconfig.h"
+#include "link/connection.h"
+#include "link/linkviewimpl.h"
+#include "network/networkfixture.h"
+#include "network/networkmodel.h"
+#include "network/stationtables.h"
+#include "network/ui/kestunfixture.h"
+#include "network/ui/networkfiles.h"
+#include "params/compare.h"
+#include "params/configread.h"
+#include "params/configwrite.h"
+#include "params/dbstore.h"
+#include "params/imagefromdb.h"
+#include "params/moduletable.h"
+#include "params/parfile.h"
+#include "params/stationimage.h"
+#include "params/ui/changedmodulelist.h"
+#include "params/ui/tfparam.h"
+#include "support/fakeviews.h"
+#include "support/modalanswer.h"
+#include "support/simconfig.h"
+#include "support/sourcedir.h"
+#include "support/testutil.h"
+
+using testsupport::S;
+
+namespace {
+
+constexpr quint16 kNa = 0x1234;
+
+class EditorOpening : public kestuntest::LinkedWindowTest {
+ protected:
+  void SetUp() override {
+    LinkedWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
+    core::Settings.Adresare.Sestavy = dir.filePath(S("reports"));
+    core::Settings.kPovolCistExtCfg = false;
+    params::TVlastnostiPar state;
+    ASSERT_TRUE(params::LoadModuleTable(state));
+    qlink::InstallLinkView();
+    network::InstallStationTablesView();
+    extconf::InstallExtConfigView();
+    net = dir.filePath(S("net.dbr"));
+    ASSERT_TRUE(
+        testnet::WriteNetwork(net, {
+                                       {S("A1"), S("Alpha"), 1001, {{kNa, 1, 0}}, {}, {}, {}, 24, {}, 0},
+                                       {S("B2"), S("Beta"), 1002, {{kNa, 2, 0}}, {}, {}, {}, 24, {}, 0},
+                                   }));
+    core::Settings.AktuDbf = net;
+    network::Dbf1.Clear();
+    network::Dbf1.ZipFileEn(true);
+    network::Dbf1.SetTableName(net);
+    window->Files()->OtevreniDBF();
+    ASSERT_EQ(network::Net().DbStationCount, 2);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [] {
+          return qlink::LastActiveNa == kNa && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
+        },
+        15000));
+    params::DbStoreState() = {};
+  }
+  void TearDown() override {
+    params::SetExtConfigView(nullptr);
+    params::SetExtConfigSender(nullptr);
+    network::Dbf1.Clear();
+    LinkedWindowTest::TearDown();
+    params::ResetImageState();
+    params::ClearModuleTable();
+    network::ClearNetwork();
+    network::StationTables.Clear();
+  }
+
+  QString net;
+  testsupport::SimConfig cfg;
+  testsupport::ViewsRemovedAtEnd views;
+};
+
+TEST_F(EditorOpening, UnreadExtendedConfigurationsAreNoDifference) {
+  // A type of no relay table: the relay table is stored by another part of
+  // the program, not linked here.
+  const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-300B", "TYPRET=AUTO",
+                                             "TYPRET=ZADNA");
+  ASSERT_TRUE(config.ok);
+  // The simulated station is B2: a QX-300B with serial number 1002 and IA 2.
+  network::TDBXML rec;
+  rec.SetActive(true);
+  rec.Add();
+  rec.SetPol("VF", "MODUL", S("24"));
+  rec.SetPol("VF", "ADRUNI", S("1002"));
+  rec.SetSevatAddr(1, kNa, 2, 0);
+  ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
+  cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                         params::StationImage.BasicLength);
+  cfg.attach(link->sim);
+  params::ResetImageState();
+  struct Shown {
+    bool editor = false, diff = true;
+  };
+  const auto open = [this] {
+    network::StationTables.ModifikovanyObjekt = 2;
+    qlink::State().TargetIa = link->sim.config.IA;
+    Shown shown;
+    testsupport::AnswerModal<params::TfParam>(
+        [&](params::TfParam *f) {
+          shown.editor = true;
+          shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
+          f->accept();
+        },
+        20000);
+    params::OpenParamsFromStation();
+    return shown;
+  };
+  // The first reading puts the station's parameters into its record.
+  dialogs.answerMessage(core::mbYes);
+  ASSERT_TRUE(open().editor);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  ASSERT_EQ(dialogs.messages[0].text, S("Missing or invalid configuration in database.\n\rStart of update?"));
+  // The record gets a meter list on port 1.
+  network::TDBXML &db = network::Dbf1;
+  if (!db.Active()) db.SetActive(true);
+  db.First();
+  db.MoveBy(1);
+  db.Edit();
+  db.SetPol("P1", "EXTCONF", S("010000FF"));
+  ASSERT_TRUE(db.Save()) << db.LastError().toStdString();
+
+  dialogs.messages.clear();
+  const Shown shown = open();
+  ASSERT_TRUE(shown.editor);
+  EXPECT_EQ(params::DbStoreState().MatchedDbStation, 2);
+  EXPECT_FALSE(shown.diff);
+  QFile report(params::DifferenceFilePath());
+  if (report.open(QIODevice::ReadOnly)) EXPECT_EQ(report.readAll().toStdString(), std::string());
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  if (!db.Active()) db.SetActive(true);
+  db.First();
+  db.MoveBy(1);
+  EXPECT_EQ(db.GetPol("P1", "EXTCONF"), S("010000FF"));
+}
+
+}  // namespace
