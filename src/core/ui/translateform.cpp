@@ -22,6 +22,27 @@ namespace core {
 
 namespace {
 
+// A window is translated before every show, but a text that is already the
+// translation written by an earlier pass must not be looked up again: it
+// would be noted as untranslated, or translated twice where a translation
+// is itself a key. Each object keeps what the last pass wrote into each of
+// its texts; only a text that changed since (set anew by the window's own
+// code) is translated.
+constexpr char kTranslatedProperty[] = "qxTranslatedTexts";
+
+QString Once(QObject *o, const QString &slot, const QString &text) {
+  if (text.isEmpty()) return text;
+  QVariantMap written = o->property(kTranslatedProperty).toMap();
+  const auto it = written.constFind(slot);
+  if (it != written.constEnd() && it->toString() == text) return text;
+  const QString t = TranslateText(text);
+  written.insert(slot, t);
+  o->setProperty(kTranslatedProperty, written);
+  return t;
+}
+
+QString Item(int i) { return QStringLiteral("item%1").arg(i); }
+
 // One pass over a window. Actions are often reachable twice (a menu owned
 // by the window and also shown in the menu bar); a text translated twice
 // would be looked up in its translated form, so each action is done once.
@@ -32,7 +53,7 @@ class Pass {
       auto *w = qobject_cast<QWidget *>(child);
       if (!w) continue;
       widget(w);
-      if (!w->toolTip().isEmpty()) w->setToolTip(TranslateText(w->toolTip()));
+      if (!w->toolTip().isEmpty()) w->setToolTip(Once(w, QStringLiteral("tip"), w->toolTip()));
       if (goesInto(w)) components(w);
     }
   }
@@ -41,7 +62,7 @@ class Pass {
     for (QAction *a : actions) {
       if (done_.contains(a)) continue;
       done_.insert(a);
-      if (!a->isSeparator() && !a->text().isEmpty()) a->setText(TranslateText(a->text()));
+      if (!a->isSeparator() && !a->text().isEmpty()) a->setText(tr(a, a->text()));
       if (QMenu *sub = a->menu()) subMenu(sub);
     }
   }
@@ -53,28 +74,28 @@ class Pass {
   }
 
  private:
-  static QString tr(const QString &s) { return s.isEmpty() ? s : TranslateText(s); }
+  static QString tr(QObject *o, const QString &s) { return Once(o, QStringLiteral("text"), s); }
 
   void widget(QWidget *w) {
     if (w->property(kUntranslatedProperty).toBool()) return;
     if (auto *m = qobject_cast<QMenu *>(w)) return subMenu(m);
     if (auto *mb = qobject_cast<QMenuBar *>(w)) return menuItems(mb->actions());
-    if (auto *l = qobject_cast<QLabel *>(w)) return l->setText(tr(l->text()));
+    if (auto *l = qobject_cast<QLabel *>(w)) return l->setText(tr(l, l->text()));
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
       // A hidden entry is a secret: it is neither looked up nor noted in
       // the untranslated-text file.
-      if (e->echoMode() == QLineEdit::Normal) e->setText(tr(e->text()));
+      if (e->echoMode() == QLineEdit::Normal) e->setText(tr(e, e->text()));
       return;
     }
     if (auto *b = qobject_cast<QAbstractButton *>(w)) return button(b);
     if (auto *c = qobject_cast<QComboBox *>(w)) return combo(c);
-    if (auto *g = qobject_cast<QGroupBox *>(w)) return g->setTitle(tr(g->title()));
+    if (auto *g = qobject_cast<QGroupBox *>(w)) return g->setTitle(tr(g, g->title()));
     if (auto *lw = qobject_cast<QListWidget *>(w)) {
-      for (int i = 0; i < lw->count(); ++i) lw->item(i)->setText(tr(lw->item(i)->text()));
+      for (int i = 0; i < lw->count(); ++i) lw->item(i)->setText(Once(lw, Item(i), lw->item(i)->text()));
       return;
     }
     if (auto *t = qobject_cast<QTabBar *>(w)) {
-      for (int i = 0; i < t->count(); ++i) t->setTabText(i, tr(t->tabText(i)));
+      for (int i = 0; i < t->count(); ++i) t->setTabText(i, Once(t, Item(i), t->tabText(i)));
       return;
     }
   }
@@ -86,16 +107,16 @@ class Pass {
     if (auto *box = qobject_cast<QDialogButtonBox *>(b->parentWidget());
         box && box->standardButton(b) != QDialogButtonBox::NoButton)
       return;
-    b->setText(tr(b->text()));
+    b->setText(tr(b, b->text()));
   }
 
   static void combo(QComboBox *c) {
     const int index = c->currentIndex();
     const QString editText = c->isEditable() ? c->currentText() : QString();
     const QSignalBlocker block(c);
-    for (int i = 0; i < c->count(); ++i) c->setItemText(i, tr(c->itemText(i)));
+    for (int i = 0; i < c->count(); ++i) c->setItemText(i, Once(c, Item(i), c->itemText(i)));
     c->setCurrentIndex(index);
-    if (c->isEditable()) c->setEditText(tr(editText));
+    if (c->isEditable()) c->setEditText(Once(c, QStringLiteral("edit"), editText));
   }
 
   // Containers are gone through; the inner widgets of composite ones are
@@ -116,7 +137,8 @@ class Pass {
 
 void TranslateForm(QWidget *form) {
   if (!form) return;
-  if (!form->windowTitle().isEmpty()) form->setWindowTitle(TranslateText(form->windowTitle()));
+  if (!form->windowTitle().isEmpty())
+    form->setWindowTitle(Once(form, QStringLiteral("title"), form->windowTitle()));
   TranslateComponents(form);
 }
 

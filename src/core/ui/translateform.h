@@ -1,6 +1,8 @@
 #pragma once
 // Translation of whole windows: every text a user reads on a window, passed
-// through TranslateText once after the window is built.
+// through TranslateText once. A window translated again (before each show)
+// leaves the texts an earlier pass wrote and translates only those its code
+// has set since.
 
 #include <QVariant>
 #include <QWidget>

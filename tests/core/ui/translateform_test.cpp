@@ -192,3 +192,43 @@ TEST_F(TranslateWindow, MenuItemLeavesItsOwnTextAndTranslatesItsSubItems) {
   EXPECT_EQ(open->text(), QStringLiteral("Otevřít"));
   EXPECT_EQ(close->text(), QStringLiteral("Zavřít"));
 }
+
+// A window is translated before each show: what an earlier show translated
+// is neither translated again nor noted as untranslated; a text the window
+// set anew in between is translated.
+TEST_F(TranslateWindow, AWindowShownAgainTranslatesOnlyTextsSetSince) {
+  QMainWindow form;
+  form.setWindowTitle(QStringLiteral("Settings"));
+  auto *central = new QWidget(&form);
+  form.setCentralWidget(central);
+  auto *label = new QLabel(QStringLiteral("Name"), central);
+  label->setToolTip(QStringLiteral("Hint"));
+  auto *button = new QPushButton(QStringLiteral("Open"), central);
+  auto *group = new QGroupBox(QStringLiteral("Options"), central);
+  auto *combo = new QComboBox(central);
+  combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+  auto *list = new QListWidget(central);
+  list->addItems({QStringLiteral("Three")});
+  auto *tabs = new QTabWidget(central);
+  tabs->addTab(new QWidget, QStringLiteral("General"));
+  auto *file = new QMenu(QStringLiteral("File"), &form);
+  QAction *open = file->addAction(QStringLiteral("Open"));
+  form.menuBar()->addMenu(file);
+
+  TranslateForm(&form);
+  button->setText(QStringLiteral("Close"));
+  combo->setItemText(1, QStringLiteral("Fast"));
+  TranslateForm(&form);
+  TranslateForm(&form);
+
+  const std::pair<QString, QString> seen[] = {
+      {form.windowTitle(), QStringLiteral("Nastavení")}, {label->text(), QStringLiteral("Jméno")},
+      {label->toolTip(), QStringLiteral("Nápověda")},    {button->text(), QStringLiteral("Zavřít")},
+      {group->title(), QStringLiteral("Volby")},         {combo->itemText(0), QStringLiteral("Jedna")},
+      {combo->itemText(1), QStringLiteral("Rychle")},    {list->item(0)->text(), QStringLiteral("Tři")},
+      {tabs->tabText(0), QStringLiteral("Obecné")},      {file->title(), QStringLiteral("Soubor")},
+      {open->text(), QStringLiteral("Otevřít")},
+  };
+  for (const auto &[text, expected] : seen) EXPECT_EQ(text, expected);
+  EXPECT_TRUE(UnknownTexts().isEmpty());
+}
