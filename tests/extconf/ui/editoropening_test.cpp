@@ -56,17 +56,9 @@ class EditorOpening : public kestuntest::LinkedWindowTest {
                                        {S("A1"), S("Alpha"), 1001, {{kNa, 1, 0}}, {}, {}, {}, 24, {}, 0},
                                        {S("B2"), S("Beta"), 1002, {{kNa, 2, 0}}, {}, {}, {}, 24, {}, 0},
                                    }));
-    core::Settings.AktuDbf = net;
-    network::Dbf1.Clear();
-    network::Dbf1.ZipFileEn(true);
-    network::Dbf1.SetTableName(net);
-    window->Files()->OtevreniDBF();
+    openNetworkAndWaitForAddress(net, kNa);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(network::Net().DbStationCount, 2);
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [] {
-          return qlink::LastActiveNa == kNa && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
-        },
-        15000));
     params::DbStoreState() = {};
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/networkfiles.h"
 #include "network/ui/vybsit.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
@@ -146,6 +147,22 @@ class LinkedWindowTest : public ::testing::Test {
     core::SetConfigFolder(QString());
   }
   virtual bool startLink(testsupport::LiveLink &l) { return l.startUdp(); }
+
+  // Opens the network file as "Open" does and waits until the link has asked
+  // the station for its address in network Na: its answer rewrites the
+  // connected station, so a test sets the connected list only after it.
+  void openNetworkAndWaitForAddress(const QString &path, quint16 na) {
+    core::Settings.AktuDbf = path;
+    network::Dbf1.Clear();
+    network::Dbf1.ZipFileEn(true);  // an earlier test may have left plain XML
+    network::Dbf1.SetTableName(path);
+    window->Files()->OtevreniDBF();
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [na] {
+          return qlink::LastActiveNa == na && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
+        },
+        15000));
+  }
 
   QTemporaryDir dir;
   std::unique_ptr<testsupport::LiveLink> link;

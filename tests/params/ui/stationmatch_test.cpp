@@ -68,24 +68,13 @@ class StationMatch : public kestuntest::LinkedWindowTest {
                                        {S("B2"), S("Beta"), 1002, {{kNa, 2, 0}}, {}, {}, {}, 24, {}, 0},
                                        {S("C3"), S("Gamma"), 1003, {{kNa, 3, 0}}, {}, {}, {}, 24, {}, 0},
                                    }));
-    core::Settings.AktuDbf = net;
-    network::Dbf1.Clear();
-    network::Dbf1.ZipFileEn(true);  // an earlier test may have left plain XML
-    network::Dbf1.SetTableName(net);
-    window->Files()->OtevreniDBF();
+    openNetworkAndWaitForAddress(net, kNa);
+    if (HasFatalFailure()) return;
     for (const auto &m : dialogs.messages)
       if (!m.text.startsWith(S("Missing or invalid configuration in database.")))
         ADD_FAILURE() << m.text.toStdString();
     ASSERT_EQ(network::Net().DbStationCount, 3);
     ASSERT_EQ(network::Net().ActiveNa, kNa);
-    // The network just opened has the link ask the station for its address
-    // in that network; its answer rewrites the connected station's address,
-    // so a test may set the connected list only once it is in.
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [] {
-          return qlink::LastActiveNa == kNa && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
-        },
-        15000));
     params::DbStoreState() = {};
   }
   void TearDown() override {
