@@ -153,7 +153,8 @@ TEST_F(ExIobWindow, ProgramsTheFileAndItReadsBackEqual) {
   testsupport::AnswerModal<TfEX_IOB>(
       [&](TfEX_IOB *w) {
         QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w->Progress().contains(S("Done.")); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->Progress().contains(S("Done.")); }, 30000))
+            << w->Progress().toStdString();
         gauge = w->findChild<QProgressBar *>(S("Pravitko"))->value();
         QTest::keyClick(w, Qt::Key_Escape);
       },
