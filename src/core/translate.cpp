@@ -37,6 +37,9 @@ struct DictionaryState {
   QMutex lock;
   // Folded key -> translation of its first entry in the file.
   QHash<QString, QString> dictionary;
+  // Every translation as it stands: a window's text that was translated in
+  // code and is met again when the window is translated is no unknown text.
+  QSet<QString> translations;
   QList<TDictionary> unknown;
   // Source texts of `unknown` as they come back from the file, so a text
   // that the 8-bit file cannot hold exactly is still found on the next run.
@@ -194,14 +197,19 @@ QString UnknownTextsFilePath() { return besideProgram(QStringLiteral(".unk")); }
 
 bool LoadDictionary(const QString &path) {
   QHash<QString, QString> dict;
+  QSet<QString> translations;
   const bool ok = readPairs(path, [&](QString l1, QString l2) {
     // The first entry of a key wins.
     QString key = NormalizeKey(l1);
-    if (!dict.contains(key)) dict.insert(std::move(key), std::move(l2));
+    if (!dict.contains(key)) {
+      translations.insert(l2);
+      dict.insert(std::move(key), std::move(l2));
+    }
   });
   DictionaryState &s = dictionaryState();
   QMutexLocker locker(&s.lock);
   s.dictionary = std::move(dict);
+  s.translations = std::move(translations);
   return ok;
 }
 
@@ -252,6 +260,7 @@ QString TranslateText(const QString &text) {
   QMutexLocker locker(&s.lock);
   const auto it = s.dictionary.constFind(key);
   if (it != s.dictionary.constEnd()) return it.value();
+  if (s.translations.contains(text)) return text;
   const QString stored = asStoredInFile(text);
   if (!s.unknownSeen.contains(stored)) {
     s.unknownSeen.insert(stored);
@@ -281,6 +290,7 @@ void ReleaseTranslation() {
     QMutexLocker locker(&s.lock);
     translator = std::move(s.translator);
     s.dictionary.clear();
+    s.translations.clear();
     s.unknown.clear();
     s.unknownSeen.clear();
   }

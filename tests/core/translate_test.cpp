@@ -126,6 +126,10 @@ TEST_F(Translation, DictionaryInWindows1250TranslatesByFoldedKeyFirstEntryWins) 
   EXPECT_EQ(TranslateText(QStringLiteral("Last key without its line")), QString());
   // Looked-up texts are case-sensitive and not noted as untranslated.
   EXPECT_EQ(TranslateText(QStringLiteral("open")), QStringLiteral("open"));
+  // A text that is a translation already (translated in code, then met
+  // again when its window is translated) stays and is not noted either.
+  EXPECT_EQ(TranslateText(QStringLiteral("Otevřít")), QStringLiteral("Otevřít"));
+  EXPECT_EQ(TranslateText(QStringLiteral("Yellow horse")), QStringLiteral("Yellow horse"));
   EXPECT_EQ(UnknownTexts(), QList<TDictionary>({{QStringLiteral("open"), QString()}}));
   EXPECT_EQ(TranslateText(QString()), QString());
 }
