@@ -325,15 +325,12 @@ void tRSLP::Tick() {
       PN = 0;
       if (port_->Connected()) port_->Disconnect();
       if (FComName.isEmpty()) return;
-      int idx = ConfiguredPortIndex ? ConfiguredPortIndex() : int(core::Settings.ParPrenos.BOX1);
+      int idx = int(core::Settings.ParPrenos.BOX1);
       if (idx < 0 || idx > 11) idx = 0;
       port_->SelectPort(idx);
       port_->SetBaudRate(1200);
       if (!port_->Connect()) {
-        if (OnPortError)
-          OnPortError(QStringLiteral("Chyba portu"));
-        else
-          core::ShowError(QStringLiteral("Chyba portu"));
+        core::ShowError(QStringLiteral("Chyba portu"));
         return;
       }
       ResetReceiver();
@@ -405,7 +402,7 @@ void tRSLP::TickDataTr() {
       port_->Disconnect();
       port_->SetBaudRate(OpBaudRate());
       if (!port_->Connect()) {
-        if (OnPortError) OnPortError(QStringLiteral("Chyba portu"));
+        // Said at the next start, which opens the port again.
         SetState(stConnAbort);
         return;
       }

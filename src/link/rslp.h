@@ -128,10 +128,6 @@ class tRSLP {
   tNotifyRecMess NotifyRecMess;
   tNotifyDebug NotifyDebug;
   bool DebugDataMess = false;
-  // Shown when the port cannot be opened; unset: an error box "Chyba portu".
-  std::function<void(const QString &text)> OnPortError;
-  // Serial port index (0 = COM1 .. 11 = COM12); unset: the port settings'.
-  std::function<int()> ConfiguredPortIndex;
 
   tOBR MyOBR() const { return FMyOBR; }
   void SetMyOBR(tOBR v);

@@ -59,10 +59,6 @@ const std::map<QString, const char *> kNotHooks = {
     {S("OnRead"), "the TCP client's events, bound when the client is made"},
     {S("OnError"), "a socket's event, bound by its owner"},
     {S("OnReceive"), "the UDP socket's event, bound by the communication window"},
-    {S("OnPortError"), "the serial link protocol's port error; unset, the program's own box \"Chyba portu\""},
-    {S("ConfiguredPortIndex"),
-     "the serial link protocol's port; unset, the port settings' index, as the program "
-     "reads it"},
     {S("NotifyRecMess"), "the serial link protocol's received messages; the main window's run only sends"},
     {S("Now"), "the traffic decoder's clock; unset, the PC's time"},
     {S("OnShowMessage"), "the upload thread's events, bound by the upload window"},

@@ -13,6 +13,7 @@
 #include "link/receiveparser.h"
 #include "link/tcomport.h"
 #include "support/ptypair.h"
+#include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
 using namespace qlink;
@@ -136,13 +137,15 @@ TEST(RslpLink, PortErrorKeepsTheLinkDown) {
   Wire w;
   w.failConnect = true;
   tRSLP r(&w);
-  QStringList shown;
-  r.OnPortError = [&](const QString &t) { shown << t; };
-  r.ConfiguredPortIndex = [] { return 40; };  // out of range: COM1
+  testsupport::ScriptedDialogs dialogs;
+  const quint16 box = core::Settings.ParPrenos.BOX1;
+  core::Settings.ParPrenos.BOX1 = 40;  // out of range: COM1
   r.SetComName(QStringLiteral("COM1"));
   r.Tick();
+  core::Settings.ParPrenos.BOX1 = box;
   EXPECT_EQ(r.State(), stConnAbort);
-  EXPECT_EQ(shown, QStringList{QStringLiteral("Chyba portu")});
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Chyba portu"));
   EXPECT_EQ(w.comIndex, 0);
   EXPECT_EQ(w.baud, 1200);
 }
