@@ -43,6 +43,9 @@ TfATMer::TfATMer(QWidget *parent) : QDialog(parent) {
   butNapoveda->setText(QStringLiteral("&Help"));
   butOpakovat->setText(QStringLiteral("&Repeat"));
   butOpakovat->setDefault(true);
+  // Usable once the first measurement has ended: a request sent from inside
+  // the configuration read or the first request would break their waits.
+  butOpakovat->setEnabled(false);
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(butOpakovat);
   buttons->addStretch();
