@@ -15,6 +15,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "diag/atmeasure.h"
 #include "diag/stafile.h"
 #include "link/linkstate.h"
@@ -91,7 +92,7 @@ void TfATMer::RunAtMeasurement(bool first) {
       core::ShowError(Tr("Comm. error."));
     }
     if (first) {
-      hide();
+      core::HideKeepingPlace(this);
       butOpakovat->setEnabled(true);
       core::StopRequest = false;
       core::StandOverAskingWindow(*this);
@@ -107,7 +108,7 @@ void TfATMer::RunAtMeasurement(bool first) {
 void TfATMer::ShowAtReport(bool first) {
   TStaFile f(QStringLiteral("AT"));
   const bool stop = core::StopRequest;
-  if (first) hide();
+  if (first) core::HideKeepingPlace(this);
   core::StopRequest = stop;
   auto fileLine = [&](const QString &s) {
     if (f.IsOpen()) f.Line(s);
