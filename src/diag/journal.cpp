@@ -241,11 +241,12 @@ QStringList ParseRawJournal(const QByteArray &raw, const TJournalDescriptions &d
   return lines;
 }
 
-QString UsedMemoryText(quint16 used) {
-  const int v = used == 0 ? 65336 : used;
-  const int pct = int(std::nearbyint(v * 100.0 / 65536.0));
-  return QString::number(v) + S(u" (") + QString::number(pct) + S(u" %)");
+QString MemoryUseText(int bytes) {
+  const int pct = int(std::nearbyint(bytes * 100.0 / 65536.0));
+  return QString::number(bytes) + S(u" (") + QString::number(pct) + S(u" %)");
 }
+
+QString UsedMemoryText(quint16 used) { return MemoryUseText(used == 0 ? 65336 : used); }
 
 int JournalLineIndex(const QString &line) {
   bool ok = false;

@@ -75,7 +75,11 @@ QStringList ParseRawJournal(const QByteArray &raw, const TJournalDescriptions &d
 QString JournalLine(int index, quint32 time, quint8 type, quint8 subtype, const QByteArray &data,
                     const TJournalDescriptions &d);
 
-// "65336 (100 %)" for 0, "32768 (50 %)".
+// Bytes of journal memory with their share of 64 KiB: "32768 (50 %)",
+// "0 (0 %)".
+QString MemoryUseText(int bytes);
+// The used memory an answer reports; the station's 0 is shown as
+// "65336 (100 %)".
 QString UsedMemoryText(quint16 used);
 
 // The index before the first tab of a journal line; 0 when not a number.

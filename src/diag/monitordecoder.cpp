@@ -391,7 +391,7 @@ bool TMonitorDecoder::FormatRadioHeaderLine(bool timeGiven, const QString &time,
     line.hex2(h[5]);
     if (Options.NetFilter) {
       const char16_t net[4] = {line.at(1), line.at(2), line.at(3), line.at(4)};
-      filtered = QStringView(net, 4) != Options.NetFilterText;
+      filtered = NetFilteredOut(QStringView(net, 4));
     }
     tx = longHeader ? h[9] : h[7];
     const quint8 dst = longHeader ? h[14] : h[8];
@@ -501,7 +501,7 @@ bool TMonitorDecoder::FormatIpHeaderLine(const QString &time, bool remote) {
   bool filtered = false;
   if (Options.NetFilter) {
     const char16_t net[4] = {line.at(netAt), line.at(netAt + 1), line.at(netAt + 2), line.at(netAt + 3)};
-    filtered = QStringView(net, 4) != Options.NetFilterText;
+    filtered = NetFilteredOut(QStringView(net, 4));
   }
   line.add(u' ');
   line.dec(quint32((u[18] << 8) | u[19]), 5);

@@ -72,6 +72,11 @@ class TMonitorDecoder {
   bool FormatRadioHeaderLine(bool timeGiven, const QString &time, bool remote);
   bool FormatIpHeaderLine(const QString &time, bool remote);
   void AddAirTime(quint16 value, quint8 headerLength);
+  // The network filter is on and the four hex digits of the frame's network
+  // are not the filter's, in whichever case the filter was typed.
+  bool NetFilteredOut(QStringView net) const {
+    return Options.NetFilter && net.compare(Options.NetFilterText, Qt::CaseInsensitive) != 0;
+  }
   QString Radek;       // the last line built
   int MarkPos = -1;    // position of the encryption mark in it, -1 none
   bool JeSit = false;  // the line has the network form

@@ -137,18 +137,24 @@ bool IaMatches(const QString &edit, const QString &token) {
   return ok && edit.trimmed().toInt() == value % 256;
 }
 
+// The network as its digits show it (00A1 is not A1); a hex digit is the
+// same digit in either case.
+bool SameHexText(const QString &filter, const QString &token) {
+  return QString::compare(filter.trimmed(), token, Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace
 
 bool PassesViewerFilter(const QString &header, const TViewerFilter &f) {
   const QStringList t = SplitMonitorLine(header);
   if (t.isEmpty()) return true;
   if (t[0].size() == 4) {
-    if (!f.Na.isEmpty() && f.Na != t[0]) return false;
+    if (!f.Na.isEmpty() && !SameHexText(f.Na, t[0])) return false;
     return IaMatches(f.IaRx, t.value(1)) && IaMatches(f.IaTx, t.value(2)) &&
            IaMatches(f.IaDest, t.value(3)) && IaMatches(f.IaSrc, t.value(4));
   }
   if (t[0].size() >= 13) {
-    if (!f.Na.isEmpty() && f.Na != t.value(2)) return false;
+    if (!f.Na.isEmpty() && !SameHexText(f.Na, t.value(2))) return false;
     return IaMatches(f.IaSrc, t.value(4)) && IaMatches(f.IaDest, t.value(3));
   }
   return true;

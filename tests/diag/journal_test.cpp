@@ -111,6 +111,7 @@ TEST(JournalRecords, AnswerRoundTripThroughTheRawCopy) {
   EXPECT_EQ(again[0].left(5), S("00000"));
   EXPECT_EQ(UsedMemoryText(a.UsedMemory), S("65336 (100 %)"));
   EXPECT_EQ(UsedMemoryText(32768), S("32768 (50 %)"));
+  EXPECT_EQ(MemoryUseText(0), S("0 (0 %)"));  // a count of bytes, not an answer
 }
 
 TEST(JournalRecords, AnswersThatEndEarlyOrAreOthers) {

@@ -251,18 +251,22 @@ TEST_F(MonitorDecoder, EncryptedDataWithRightAndWrongKey) {
 
 TEST_F(MonitorDecoder, NetworkFilterAndSerialNumberForm) {
   dec.Options.NetFilter = true;
-  dec.Options.NetFilterText = u"00A1"_s;
-  dec.FeedBytes(RadioFrame(ShortHeader(0x00, 0, 1, 0, 0x00A1, 1, 2, 3, 2), std::nullopt, {}, 1, 1));
-  dec.FeedBytes(RadioFrame(ShortHeader(0x00, 0, 1, 0, 0x00A2, 1, 2, 3, 2), std::nullopt, {}, 1, 1));
-  ASSERT_EQ(cap.list.size(), 1);
+  // The filter is hex digits: typed in lower case it is the same network.
+  for (const QString &filter : {u"00A1"_s, u"00a1"_s}) {
+    dec.Options.NetFilterText = filter;
+    dec.FeedBytes(RadioFrame(ShortHeader(0x00, 0, 1, 0, 0x00A1, 1, 2, 3, 2), std::nullopt, {}, 1, 1));
+    dec.FeedBytes(RadioFrame(ShortHeader(0x00, 0, 1, 0, 0x00A2, 1, 2, 3, 2), std::nullopt, {}, 1, 1));
+  }
+  ASSERT_EQ(cap.list.size(), 2);
   EXPECT_TRUE(cap.list[0].startsWith(u" 00A1"_s));
+  EXPECT_TRUE(cap.list[1].startsWith(u" 00A1"_s));
   // Serial-number form (a short control frame): both numbers, no filter,
   // no station.
   dec.FeedBytes(
       RadioFrame(ShortHeader(0xC0 | 0x03, 0, 1, 0, 0x1234, 0x56, 0xAB, 0xCD, 0xEF), std::nullopt, {}, 1, 1));
-  ASSERT_EQ(cap.list.size(), 2);
-  EXPECT_TRUE(cap.list[1].startsWith(u" 123456H   ABCDEFH      ACK_"_s)) << cap.list[1].toStdString();
-  EXPECT_EQ(cap.heard.size(), 1);
+  ASSERT_EQ(cap.list.size(), 3);
+  EXPECT_TRUE(cap.list[2].startsWith(u" 123456H   ABCDEFH      ACK_"_s)) << cap.list[2].toStdString();
+  EXPECT_EQ(cap.heard.size(), 2);
 }
 
 QByteArray IpHeader(quint8 control, int value, quint16 net, quint16 dst, quint16 src) {
@@ -303,6 +307,10 @@ TEST_F(MonitorDecoder, IpFrames) {
                 QByteArray::fromHex("4b07"));
   EXPECT_EQ(cap.list.size(), 1);
   EXPECT_EQ(dec.State(), 0);
+  dec.Options.NetFilterText = u"00a1"_s;
+  dec.FeedBytes(QByteArray::fromHex("3333a55b") + IpHeader(0x03, 0, 0x00A1, 3, 9) +
+                QByteArray::fromHex("4b07"));
+  EXPECT_EQ(cap.list.size(), 2);
 }
 
 TEST_F(MonitorDecoder, OlderFramingGivesAHexLine) {

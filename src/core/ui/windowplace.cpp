@@ -250,4 +250,10 @@ void PlaceOverParentWhenFirstShown(QWidget *window) {
   WhenShown(window, true, [](QWidget *w) { PlaceOverOwner(w, w->parentWidget()); });
 }
 
+void HideKeepingPlace(QWidget *window) {
+  const QPoint frame = window->pos();
+  window->hide();
+  window->move(frame);
+}
+
 }  // namespace core

@@ -30,6 +30,11 @@ void PlaceOverOwner(QWidget *window, const QWidget *owner);
 // it where the user left it.
 void PlaceOverParentWhenFirstShown(QWidget *window);
 
+// Hides Window so that its next showing puts its frame where it is now. A
+// plain hide leaves only its inside's place, and the window manager puts
+// the frame there when it comes back: a title bar lower each time.
+void HideKeepingPlace(QWidget *window);
+
 // Centres Window's inside on its screen every time it is shown, its frame
 // kept on the screen: where Qt centres a dialog without an owner once the
 // window manager has framed it, and now the first showing too.

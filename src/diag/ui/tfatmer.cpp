@@ -15,6 +15,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "diag/atmeasure.h"
 #include "diag/stafile.h"
 #include "link/linkstate.h"
@@ -43,6 +44,9 @@ TfATMer::TfATMer(QWidget *parent) : QDialog(parent) {
   butNapoveda->setText(QStringLiteral("&Help"));
   butOpakovat->setText(QStringLiteral("&Repeat"));
   butOpakovat->setDefault(true);
+  // Usable once the first measurement has ended: a request sent from inside
+  // the configuration read or the first request would break their waits.
+  butOpakovat->setEnabled(false);
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(butOpakovat);
   buttons->addStretch();
@@ -88,7 +92,7 @@ void TfATMer::RunAtMeasurement(bool first) {
       core::ShowError(Tr("Comm. error."));
     }
     if (first) {
-      hide();
+      core::HideKeepingPlace(this);
       butOpakovat->setEnabled(true);
       core::StopRequest = false;
       core::StandOverAskingWindow(*this);
@@ -104,7 +108,7 @@ void TfATMer::RunAtMeasurement(bool first) {
 void TfATMer::ShowAtReport(bool first) {
   TStaFile f(QStringLiteral("AT"));
   const bool stop = core::StopRequest;
-  if (first) hide();
+  if (first) core::HideKeepingPlace(this);
   core::StopRequest = stop;
   auto fileLine = [&](const QString &s) {
     if (f.IsOpen()) f.Line(s);

@@ -150,7 +150,15 @@ void TfCio::NastavDataCio() {
 void TfCio::start(bool write) {
   if (Akce->ItemIndex() == 0) {
     setProgress(50);
+    // Nothing else is asked while the request waits.
+    const auto usable = [this](bool on) {
+      Akce->setEnabled(on);
+      butCteni->setEnabled(on);
+      butZapis->setEnabled(on);
+    };
+    usable(false);
     const bool ok = write ? ProvedZapisDoCIO() : ZjistiStavCio();
+    usable(true);
     if (ok && !write) NastavDataCio();
     if (!ok) {
       setProgress(0);

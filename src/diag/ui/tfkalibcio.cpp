@@ -60,7 +60,11 @@ void TfKalibCio::Button1Click() {
   Label1->setText(Tr("Waiting for station answer"));
   Label2->clear();
   quint16 w = 0;
-  if (RequestCioCalibration(w) != 0) {
+  // Start (the default button) sends nothing more while the answer waits.
+  Button1->setEnabled(false);
+  const quint8 result = RequestCioCalibration(w);
+  Button1->setEnabled(true);
+  if (result != 0) {
     Label1->setText(Tr("Comm. error."));
     return;
   }

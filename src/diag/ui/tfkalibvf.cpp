@@ -289,9 +289,16 @@ void TfKalibVF::addSample(quint8 raw, int point) {
   pointDone(point);
 }
 
+void TfKalibVF::SyncButtons() {
+  const quint8 s = State().RfCalibrationState;
+  const bool storing = NovaKalibrace && (s == 20 || s == 21);
+  for (QPushButton *b : {butMereni1, butMereni2, butUlozit}) b->setEnabled(!storing);
+}
+
 void TfKalibVF::butUlozitClick() {
   if (NovaKalibrace) {
     State().RfCalibrationState = 20;
+    SyncButtons();
     return;
   }
   const TTestModeRoutines &r = TestModeRoutines();
@@ -580,6 +587,7 @@ void StartRfCalibration() {
 void StepRfCalibration() {
   if (State().RfCalibrationState == 0) return;
   KalibVF().Step();
+  KalibVF().SyncButtons();
 }
 
 void HandleCalibrationSamples() {

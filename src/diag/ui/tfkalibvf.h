@@ -37,6 +37,9 @@ class TfKalibVF : public QDialog {
 
   // One 10 ms step of the calibration by messages.
   void Step();
+  // While the store of the message method waits for the station, neither a
+  // measuring nor another store can start.
+  void SyncButtons();
   // The test-mode level bytes waiting in the receive queue.
   void HandleSamples();
 

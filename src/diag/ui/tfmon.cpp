@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/ui/tnumedit.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -176,9 +177,11 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   sort->setText(u"&Sort"_s);
   auto *save = core::Named<QPushButton>(station, u"bSave");
   save->setText(u"&Save"_s);
-  eFiltrSite = core::Named<QLineEdit>(station, u"eFiltrSite");
+  eFiltrSite = core::Named<controls::TNumEdit>(station, u"eFiltrSite");
+  eFiltrSite->setHex(true);
+  eFiltrSite->setMinValue(0);
+  eFiltrSite->setMaxValue(0xFFFF);
   eFiltrSite->setMaxLength(4);
-  eFiltrSite->setInputMask(u"HHHH;"_s);
   eFiltrSite->setFixedWidth(QFontMetrics(font()).horizontalAdvance(u"WWWWWW"_s) + 10);
   auto *filterLabel = core::Named<QLabel>(station, u"Label2");
   filterLabel->setText(u"Filter"_s);

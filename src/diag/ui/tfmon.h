@@ -22,6 +22,10 @@ class QStatusBar;
 class QTableWidget;
 class QTabWidget;
 
+namespace controls {
+class TNumEdit;
+}
+
 namespace diag {
 
 // Local (the station on the cable) or remote monitoring: the question
@@ -88,7 +92,7 @@ class TfMon : public QDialog {
   QListWidget *List;
   QLineEdit *eCisloRadku;
   QTableWidget *Grid;
-  QLineEdit *eFiltrSite;
+  controls::TNumEdit *eFiltrSite;
   QStatusBar *StatusBar1;
   QProgressBar *Gauge;
   QLabel *Panel0, *Panel1;

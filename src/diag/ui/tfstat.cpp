@@ -255,24 +255,31 @@ void TfStat::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
 }
 
-void TfStat::tlacOpakClick() {
+bool TfStat::ReadAgain(int kind) {
+  // One read at a time: Repeat and the type switch wait for it, and a
+  // cyclic tick that falls into it is left out.
+  reading_ = true;
   tlacOpak->setEnabled(false);
   tlacTyp->setEnabled(false);
-  if (ZjistiStat(TypStat)) core::PlaySoundAnswer();
+  const bool ok = ZjistiStat(kind);
   tlacOpak->setEnabled(true);
   tlacTyp->setEnabled(true);
+  reading_ = false;
+  return ok;
+}
+
+void TfStat::tlacOpakClick() {
+  if (reading_) return;
+  if (ReadAgain(TypStat)) core::PlaySoundAnswer();
 }
 
 void TfStat::tlacTypClick() {
-  tlacOpak->setEnabled(false);
-  tlacTyp->setEnabled(false);
+  if (reading_) return;
   TypStat = TypStat == 0 ? 4 : 0;
-  if (ZjistiStat(TypStat)) {
+  if (ReadAgain(TypStat)) {
     AktuTextTlacTypu();
     core::PlaySoundAnswer();
   }
-  tlacOpak->setEnabled(true);
-  tlacTyp->setEnabled(true);
 }
 
 void TfStat::Button1Click() {
@@ -291,7 +298,7 @@ void TfStat::Button1Click() {
 void TfStat::Timer1Timer() {
   Timer1->stop();
   Timer1->setInterval(std::max(10, core::TextToInt(core::Settings.ParObec.ProdlevaZprav.str())));
-  if (ZjistiStat(TypStat)) core::PlaySoundAnswer();
+  if (!reading_ && ReadAgain(TypStat)) core::PlaySoundAnswer();
   if (scyklus) Timer1->start();
 }
 

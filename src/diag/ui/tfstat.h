@@ -33,6 +33,8 @@ class TfStat : public QDialog {
   void StatistikaObec(int kind, const QByteArray &reply);
   // Reads and shows; False when nothing (usable) came back.
   bool ZjistiStat(int kind);
+  // A read of the open window; none starts while another one waits.
+  bool ReadAgain(int kind);
   // Decodes DataStat and fills the window and both files.
   bool ZobrazStatistiku(int kind);
   void AktuTextTlacTypu();
@@ -54,6 +56,7 @@ class TfStat : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
+  bool reading_ = false;  // a read of this window waits
   QLineEdit *header(const char16_t *name);
   QLineEdit *readOnlyEdit(QWidget *parent, const QString &name);
 

@@ -184,6 +184,9 @@ void TfTestRad::progress(const QString &line) {
 }
 
 void TfTestRad::butStartClick() {
+  // A test that runs keeps its state and its results: Start waits for its end.
+  if (testRunning()) return;
+  butStart->setEnabled(false);
   storeSettings();
   Stav = 1;
   Stop = false;
@@ -274,6 +277,7 @@ void TfTestRad::Timer1Timer() {
   // leave the station so (it may not be reachable with it). Leaving
   // restores it too.
   if (!closing_ && Stav == 0 && holdsTestConfig_) restoreAfterTest(false);
+  butStart->setEnabled(!testRunning());
   if (closing_) done(closeResult_);
 }
 

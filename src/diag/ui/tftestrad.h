@@ -56,6 +56,8 @@ class TfTestRad : public QDialog {
   void restoreAfterTest(bool leaving);
   void chooseFile(QLineEdit *edit);
   void saveProtocolFile();
+  // From Start to the end of the last step or the restore after a failure.
+  bool testRunning() const { return Stav != 0 || inStep_ || restoring_; }
 
   QTabWidget *PageControl = core::Named<QTabWidget>(this, u"PageControl");
   QListWidget *List = nullptr;

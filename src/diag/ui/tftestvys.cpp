@@ -62,10 +62,14 @@ void TfTestVys::Prepare() {
 }
 
 void TfTestVys::run(quint8 code) {
-  if (code != TxStop)
-    for (QPushButton *b : {tlacBezModulace, tlacSModulaci, tlacStop}) b->setEnabled(false);
+  // While the answer waits no other request goes out; an unanswered stop
+  // leaves the buttons as they were.
+  const bool startsWere = tlacBezModulace->isEnabled(), stopWas = tlacStop->isEnabled();
+  for (QPushButton *b : {tlacBezModulace, tlacSModulaci, tlacStop}) b->setEnabled(false);
   Label1->setText(Tr("Message sent, waiting for answer..."));
+  waiting_ = true;
   const bool ack = SendTransmissionRequest(code);
+  waiting_ = false;
   // A start whose acknowledge was lost may still have keyed the
   // transmitter: S&top stays available until a stop is acknowledged.
   if (code != TxStop) mayTransmit_ = true;
@@ -98,12 +102,25 @@ void TfTestVys::run(quint8 code) {
         starts(true);
       } else {
         Label1->setText(Tr("Message for swith off transmission did not confirmed"));
+        tlacBezModulace->setEnabled(startsWere);
+        tlacSModulaci->setEnabled(startsWere);
+        tlacStop->setEnabled(stopWas);
       }
       break;
+  }
+  if (closeAfterAnswer_) {
+    closeAfterAnswer_ = false;
+    reject();
   }
 }
 
 void TfTestVys::reject() {
+  // Closed while an answer waits: the window goes once it is known whether
+  // the transmitter is on.
+  if (waiting_) {
+    closeAfterAnswer_ = true;
+    return;
+  }
   if (mayTransmit_) {
     core::MessageRequest q;
     q.kind = core::MsgKind::Question;

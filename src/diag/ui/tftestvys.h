@@ -26,6 +26,8 @@ class TfTestVys : public QDialog {
   void run(quint8 code);
 
   bool mayTransmit_ = false;  // a start went out and no stop was acknowledged
+  bool waiting_ = false;      // a request's answer is awaited
+  bool closeAfterAnswer_ = false;
 
   QLabel *Label1 = core::Named<QLabel>(this, u"Label1");
   QPushButton *tlacBezModulace = core::Named<QPushButton>(this, u"tlacBezModulace");

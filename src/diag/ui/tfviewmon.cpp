@@ -19,6 +19,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "controls/ui/tnumedit.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
@@ -115,19 +116,23 @@ TfViewMon::TfViewMon(QWidget *parent) : QDialog(parent) {
   labCas->setText(u"00:00:00.000"_s);
   filters->addWidget(labIndex);
   filters->addWidget(labCas);
-  auto edit = [&](QLineEdit *&e, const char16_t *name, const QString &caption) {
-    e = core::Named<QLineEdit>(bottom, name);
+  // The network as four hex digits, the IAs as numbers compared modulo 256.
+  auto edit = [&](controls::TNumEdit *&e, const char16_t *name, const QString &caption, bool hex) {
+    e = core::Named<controls::TNumEdit>(bottom, name);
+    e->setHex(hex);
+    e->setMinValue(0);
+    e->setMaxValue(hex ? 0xFFFF : 255);
+    e->setMaxLength(hex ? 4 : 3);
     e->setFixedWidth(QFontMetrics(font()).horizontalAdvance(u"WWWWW"_s) + 12);
     filters->addWidget(new QLabel(caption, bottom));
     filters->addWidget(e);
     connect(e, &QLineEdit::textChanged, this, [this] { FilterAndFill(); });
   };
-  edit(eSit, u"eSit", u"NA"_s);
-  eSit->setValidator(nullptr);
-  edit(eArRX, u"eArRX", u"IA RX"_s);
-  edit(eArTX, u"eArTX", u"IA TX"_s);
-  edit(eARSrc, u"eARSrc", u"IA Source"_s);
-  edit(eARDest, u"eARDest", u"IA Dest"_s);
+  edit(eSit, u"eSit", u"NA"_s, true);
+  edit(eArRX, u"eArRX", u"IA RX"_s, false);
+  edit(eArTX, u"eArTX", u"IA TX"_s, false);
+  edit(eARSrc, u"eARSrc", u"IA Source"_s, false);
+  edit(eARDest, u"eARDest", u"IA Dest"_s, false);
   auto *timeReset = core::Named<QPushButton>(bottom, u"bTimeReset");
   timeReset->setText(u"Time reset"_s);
   connect(timeReset, &QPushButton::clicked, this, [this] {

@@ -19,6 +19,10 @@ class QSplitter;
 class QTableView;
 class QTabWidget;
 
+namespace controls {
+class TNumEdit;
+}
+
 namespace diag {
 
 // One column: the filtered messages of the run, marked rows yellow.
@@ -79,7 +83,7 @@ class TfViewMon : public QDialog {
   QListWidget *ListHlav;
   QPlainTextEdit *ObsahData;
   QLabel *labIndex, *labCas;
-  QLineEdit *eSit, *eArRX, *eArTX, *eARSrc, *eARDest;
+  controls::TNumEdit *eSit, *eArRX, *eArTX, *eARSrc, *eARDest;
   QTableView *Grid;
   TViewMonModel *model_;
   QTabWidget *PageControl1;

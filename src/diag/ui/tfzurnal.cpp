@@ -352,7 +352,8 @@ void TfZurnal::ShowRawJournal() {
   ListDilci = ParseRawJournal(DataSurova.left(JournalRawCapacity), Descriptions);
   AddSortedUnique(List, ListDilci);
   ePocCelkem->setText(QString::number(ListDilci.size()));
-  eObsPamet->setText(UsedMemoryText(quint16(qMin<qsizetype>(DataSurova.size(), JournalRawCapacity))));
+  // The copy's own byte count: an empty copy uses no memory.
+  eObsPamet->setText(MemoryUseText(int(qMin<qsizetype>(DataSurova.size(), JournalRawCapacity))));
   FillJournalGrid();
 }
 

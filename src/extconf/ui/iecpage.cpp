@@ -10,12 +10,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "controls/ui/tnumedit.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
@@ -82,12 +82,13 @@ TIecPage::TIecPage(QWidget *parent)
   GridIEC_->installEventFilter(this);
 
   eID_ = core::Named<QComboBox>(GridIEC_->viewport(), u"eID");
-  eIOA_104_ = core::Named<QLineEdit>(GridIEC_->viewport(), u"eIOA_104");
-  eIOA_101_ = core::Named<QLineEdit>(GridIEC_->viewport(), u"eIOA_101");
-  for (QLineEdit *e : {eIOA_104_, eIOA_101_}) {
+  eIOA_104_ = core::Named<controls::TNumEdit>(GridIEC_->viewport(), u"eIOA_104");
+  eIOA_101_ = core::Named<controls::TNumEdit>(GridIEC_->viewport(), u"eIOA_101");
+  for (controls::TNumEdit *e : {eIOA_104_, eIOA_101_}) {
+    e->setHex(true);
+    e->setMinValue(0);
+    e->setMaxValue(0xFFFFFF);
     e->setMaxLength(6);
-    e->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,6}")), e));
   }
   for (QWidget *e : std::initializer_list<QWidget *>{eID_, eIOA_104_, eIOA_101_}) {
     e->hide();

@@ -17,6 +17,10 @@ class QStandardItemModel;
 class QTableView;
 class QModelIndex;
 
+namespace controls {
+class TNumEdit;
+}
+
 namespace extconf {
 
 class TIecPage : public QWidget {
@@ -75,7 +79,7 @@ class TIecPage : public QWidget {
   QStandardItemModel *recordModel_;
   QStandardItemModel *equationModel_;
   QComboBox *eID_;
-  QLineEdit *eIOA_104_, *eIOA_101_;
+  controls::TNumEdit *eIOA_104_, *eIOA_101_;
   QPushButton *butIECPridat_, *butIECVlozit_, *butIECSmaz_, *butImport_, *butExport_;
   QPushButton *butPridatRovnici_, *butVlozitRovnici_, *butSmazatRovnici_, *butKompilaceRovnic_;
   QWidget *openEditor_ = nullptr;

@@ -627,18 +627,21 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
     if (d.Port < 1 || d.Port > 3) continue;
     Transfer.PortNr = quint8(d.Port);
     switch (d.ProtID) {
-      case 61:
-        if (Struct != 0) {
+      case 61: {
+        // A list that was not decoded (structure byte 0) is kept as it came
+        // unless meters have been added to it; then it is written anew.
+        QTreeWidgetItem *port = Tree_->topLevelItem(i);
+        if (Struct != 0 || hasMeterNodes(port)) {
           QByteArray block;
           QString why;
-          if (EncodeMeterTree(Tree_->topLevelItem(i), block, &why)) {
+          if (EncodeMeterTree(port, block, &why)) {
             // Unedited, the block is kept as it came (also its structure byte).
             const QByteArray &raw = RawExtCfg[size_t(d.Port)];
             quint16 count = 0;
             QList<TMeterRecord> read;
             QByteArray again;
-            if (!raw.isEmpty() && DecodeMeterBlock(raw, count, read) && EncodeMeterBlock(read, again) &&
-                again == block)
+            if (Struct != 0 && !raw.isEmpty() && DecodeMeterBlock(raw, count, read) &&
+                EncodeMeterBlock(read, again) && again == block)
               block = raw;
             StoreExtConf(block);
           } else {
@@ -650,6 +653,7 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
           StoreExtConf(RawExtCfg[size_t(d.Port)]);
         }
         break;
+      }
       case 69:
         if (Struct != 0) StoreExtConf(EncodeSmsConfig(Struct, ExIobExtCfg[size_t(d.Port)]));
         break;
@@ -851,6 +855,12 @@ QTreeWidgetItem *TfExtKonfigProt::meterOf(QTreeWidgetItem *node) const {
   return node;
 }
 
+bool TfExtKonfigProt::hasMeterNodes(QTreeWidgetItem *portNode) const {
+  for (int i = 0; portNode && i < portNode->childCount(); ++i)
+    if (NodeData(portNode->child(i)).Kind == 3) return true;
+  return false;
+}
+
 QTreeWidgetItem *TfExtKonfigProt::meterChild(QTreeWidgetItem *meter, int kind) const {
   if (!meter) return nullptr;
   QTreeWidgetItemIterator it(meter);
@@ -869,11 +879,9 @@ void TfExtKonfigProt::UpdatePopupMenu() {
   const TExtConfNodeData d = NodeData(node);
   if (d.Port < 1 || d.Port > 3 || d.ProtID != 61) return;
   const int n = PocetMericu[size_t(d.Port)];
-  // Only a decoded list has its count node to keep.
-  bool decoded = false;
-  if (QTreeWidgetItem *port = portNodeOf(node))
-    for (int i = 0; i < port->childCount(); ++i) decoded = decoded || NodeData(port->child(i)).Kind == 2;
-  if (d.Kind == 0 && decoded && n < MaxMetersPerPort) MPridatMeric_->setVisible(true);
+  // Also a port whose list was not decoded (structure byte 0) gets its
+  // meters: the list is then written anew.
+  if (d.Kind == 0 && n < MaxMetersPerPort) MPridatMeric_->setVisible(true);
   if (d.Kind == 3 && n >= 1) MSmazMeric_->setVisible(true);
 }
 

@@ -115,6 +115,7 @@ class TfExtKonfigProt : public QDialog {
   void eSkupinaExit();
   void NumEdit7Exit();
   QTreeWidgetItem *meterChild(QTreeWidgetItem *meter, int kind) const;
+  bool hasMeterNodes(QTreeWidgetItem *portNode) const;
   QTreeWidgetItem *meterOf(QTreeWidgetItem *node) const;
   QTreeWidgetItem *portNodeOf(QTreeWidgetItem *node) const;
 

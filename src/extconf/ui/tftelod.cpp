@@ -360,8 +360,12 @@ TfRadSlave::TfRadSlave(QWidget *parent)
   layout->addLayout(buttons);
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::reject);
   connect(butOpakovat_, &QPushButton::clicked, this, [this] {
+    // One read at a time: Repeat waits for the answer of the last one.
+    butOpakovat_->setEnabled(false);
     TelodSlaveTable table;
-    if (ReadTelodSlaveTable(table)) FillTelodSlaveGrid(table);
+    const bool read = ReadTelodSlaveTable(table);
+    butOpakovat_->setEnabled(true);
+    if (read) FillTelodSlaveGrid(table);
   });
   resize(520, 420);
 }

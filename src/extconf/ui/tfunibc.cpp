@@ -11,13 +11,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <limits>
 
+#include "controls/ui/tnumedit.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/translate.h"
@@ -95,7 +95,11 @@ TfUniBc::TfUniBc(QWidget *parent)
   page("T1");
   QWidget *t2 = page("T2");
   Label1_ = core::Named<QLabel>(t2, u"Label1");
-  NumEdit1_ = core::Named<QLineEdit>(t2, u"NumEdit1");
+  NumEdit1_ = core::Named<controls::TNumEdit>(t2, u"NumEdit1");
+  // The block's own field width bounds the value (checked when it is
+  // stored), and a field may be wider than 32 bits: only the keys are
+  // filtered here.
+  NumEdit1_->setValidator(nullptr);
   labHex_ = core::Named<QLabel>(t2, u"labHex");
   labHex_->setText(QStringLiteral("H"));
   QWidget *t3 = page("T3");
@@ -116,7 +120,8 @@ TfUniBc::TfUniBc(QWidget *parent)
   lay(t2, Label1_, NumEdit1_, labHex_);
   lay(t3, LabCharStr_, EditCharStr_);
   lay(t4, labDLMS_, EditDLMS_);
-  for (QLineEdit *e : {NumEdit1_, EditCharStr_, EditDLMS_}) e->installEventFilter(this);
+  for (QLineEdit *e : {static_cast<QLineEdit *>(NumEdit1_), EditCharStr_, EditDLMS_})
+    e->installEventFilter(this);
   butZavrit_->setText(QStringLiteral("&Ok"));
   butZrusit_->setText(QStringLiteral("Cancel"));
   connect(butZavrit_, &QPushButton::clicked, this, &QDialog::accept);
@@ -244,8 +249,8 @@ void TfUniBc::ShowNodeEditor() {
       PageControl1_->setCurrentIndex(1);
       Label1_->setText(label);
       labHex_->setVisible(hex_);
-      NumEdit1_->setValidator(new QRegularExpressionValidator(
-          QRegularExpression(hex_ ? QStringLiteral("[0-9A-Fa-f]*") : QStringLiteral("-?[0-9]*")), NumEdit1_));
+      NumEdit1_->clear();  // switching the mode would convert the old text
+      NumEdit1_->setHex(hex_);
       edit = NumEdit1_;
       break;
     case params::zCharStr:

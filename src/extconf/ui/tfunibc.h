@@ -17,6 +17,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QMenu;
 
+namespace controls {
+class TNumEdit;
+}
+
 namespace extconf {
 
 class TfUniBc : public QDialog {
@@ -53,7 +57,8 @@ class TfUniBc : public QDialog {
   QTreeWidget *Tree_;
   QStackedWidget *PageControl1_;
   QLabel *Label1_, *labHex_, *LabCharStr_, *labDLMS_;
-  QLineEdit *NumEdit1_, *EditCharStr_, *EditDLMS_;
+  controls::TNumEdit *NumEdit1_;
+  QLineEdit *EditCharStr_, *EditDLMS_;
   QPushButton *butZavrit_, *butZrusit_, *butExport_, *butImport_;
 
  public:

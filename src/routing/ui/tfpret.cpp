@@ -23,6 +23,7 @@
 #include "core/ui/forms.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "link/connectedstations.h"
 #include "link/linkstate.h"
 #include "network/linkmatrix.h"
@@ -143,7 +144,7 @@ void TfPRET::BuildFret(const QString &folder) {
   List_->setWordWrap(true);
   // The last pair looked at stays shown, however fast the build was.
   if (VychoziIndexOd > 0 && lastTo > 0) showPair(VychoziIndexOd, lastTo);
-  hide();
+  core::HideKeepingPlace(this);
   if (build.Cancelled) return;
   if (!built) {
     core::ShowError(error);

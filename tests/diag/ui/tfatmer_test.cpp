@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "link/livelink.h"
 #include "params/samplestation_test.h"
@@ -83,6 +85,37 @@ TEST_F(GprsSignalWindow, ReportsTheAnswerAndRepeats) {
   EXPECT_EQ(log.count("----------AT comm. tunneling--------------\r\nA1\tAlpha\t1\r\n"), 2);
   EXPECT_TRUE(log.contains("Port 2     : 7\r\nPort 3     :\r\nServing\r\n\r\nChann 12\r\n" +
                            QByteArray(77, '-') + "\r\n"));
+}
+
+TEST_F(GprsSignalWindow, RepeatWaitsForTheFirstMeasurement) {
+  link.sim.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");
+  link.sim.behaviour.delayMs = 700;  // the configuration read is still waiting
+  // While the configuration is read, Enter (Repeat is the default button)
+  // and a click on Repeat send nothing.
+  bool pressed = false;
+  QTimer during;
+  during.setInterval(10);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    QWidget *w = nullptr;
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (t->objectName() == S("fATMer") && t->isVisible()) w = t;
+    if (!w || link.requestsOf(0x05).isEmpty() || pressed) return;
+    pressed = true;
+    auto *repeat = w->findChild<QPushButton *>(S("butOpakovat"));
+    EXPECT_FALSE(repeat->isEnabled());
+    QTest::keyClick(w, Qt::Key_Return);
+    QTest::mouseClick(repeat, Qt::LeftButton);
+  });
+  during.start();
+  testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
+    EXPECT_TRUE(w->findChild<QPushButton *>(S("butOpakovat"))->isEnabled());
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+  });
+  diag::ShowGprsSignalMeasurement();
+  during.stop();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(link.requestsOf(0x1F).size(), 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(GprsSignalWindow, UnansweredRequestShowsCommErrorThenTheWindow) {

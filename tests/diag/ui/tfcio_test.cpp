@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/ui/tfnastav.h"
 #include "link/livelink.h"
@@ -159,6 +160,30 @@ TEST_F(CioWindow, AutoReadRepeatsUntilStopAndKeepsGoingWhenUnanswered) {
   EXPECT_EQ(child<core::TRadioGroup>(&again, "Akce")->ItemIndex(), 1);
   child<core::TRadioGroup>(&again, "Akce")->setItemIndex(0);
   again.reject();
+}
+
+TEST_F(CioWindow, ASingleShotRequestTakesNoOtherWhileItWaits) {
+  testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    auto *read = child<QPushButton>(w, "butCteni");
+    auto *write = child<QPushButton>(w, "butZapis");
+    link.sim.behaviour.delayMs = 400;
+    const int before = reads;
+    QTimer::singleShot(0, w, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return reads > before; }));
+      EXPECT_FALSE(read->isEnabled());
+      EXPECT_FALSE(write->isEnabled());
+      EXPECT_FALSE(child<core::TRadioGroup>(w, "Akce")->isEnabled());
+      QTest::mouseClick(read, Qt::LeftButton);
+      QTest::mouseClick(write, Qt::LeftButton);
+    });
+    QTest::mouseClick(read, Qt::LeftButton);
+    EXPECT_EQ(reads, before + 1);
+    EXPECT_TRUE(writes.isEmpty());
+    EXPECT_TRUE(read->isEnabled());
+    EXPECT_TRUE(write->isEnabled());
+    w->reject();
+  });
+  diag::KomunikaceCIO();
 }
 
 TEST_F(CioWindow, SilentStationOpensNoWindow) {

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "link/livelink.h"
 #include "link/requestengine.h"
 #include "support/modalanswer.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -50,6 +52,26 @@ TEST_F(CioCalibrationWindow, CalibratesTheStationOnTheLink) {
   EXPECT_EQ(link.sim.requests[0].frame.data, QByteArray::fromHex("010f"));
   EXPECT_FALSE(qlink::State().CioCalibrationActive);
   EXPECT_EQ(qlink::State().TargetIa, 0);
+}
+
+TEST_F(CioCalibrationWindow, StartSendsNothingMoreWhileTheAnswerWaits) {
+  link.sim.setAnswer(1, 0x0F, QByteArray::fromHex("010f0123"));
+  link.sim.behaviour.delayMs = 400;
+  testsupport::AnswerModal<diag::TfKalibCio>([&](diag::TfKalibCio *w) {
+    auto *start = w->findChild<QPushButton *>(S("Button1"));
+    QTimer::singleShot(0, w, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x0F).size() == 1; }));
+      EXPECT_FALSE(start->isEnabled());
+      QTest::mouseClick(start, Qt::LeftButton);
+      QTest::keyClick(w, Qt::Key_Return);  // Start is the default button
+    });
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_EQ(w->findChild<QLabel *>(S("Label1"))->text(), S("Calibration done. "));
+    EXPECT_TRUE(start->isEnabled());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ShowCioCalibration();
+  EXPECT_EQ(link.requestsOf(0x0F).size(), 1);
 }
 
 }  // namespace

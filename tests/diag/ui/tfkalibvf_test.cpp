@@ -132,10 +132,18 @@ TEST_F(MessageCalibration, MeasuresOnlyTheCalibratedStationAndStoresTheConstants
         Measure(w, level, 120, "butMereni2", "Led2");
         EXPECT_EQ(w->findChild<QLineEdit *>(S("eAdit"))->text(), S("160"));
         EXPECT_EQ(w->findChild<QLineEdit *>(S("eMulti"))->text(), S("50"));
+        // While the store waits for the station, no measuring starts.
+        auto *measure = w->findChild<QPushButton *>(S("butMereni1"));
+        link.sim.behaviour.delayMs = 300;
         QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+        EXPECT_FALSE(measure->isEnabled());
+        EXPECT_FALSE(w->findChild<QPushButton *>(S("butUlozit"))->isEnabled());
+        QTest::mouseClick(measure, Qt::LeftButton);
         EXPECT_TRUE(testsupport::WaitUntil(
             [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; },
             4000));
+        EXPECT_TRUE(measure->isEnabled());
+        link.sim.behaviour.delayMs = 0;
         QTest::keyClick(w, Qt::Key_Escape);
       },
       20000);

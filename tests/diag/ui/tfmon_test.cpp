@@ -293,6 +293,18 @@ TEST(MonitorWindow, StationsHeardInTheStreamReachTheGridOnTheTick) {
   EXPECT_EQ(w.findChild<QListWidget *>(S("List"))->count(), 3);
 }
 
+TEST(MonitorWindow, NetworkFilterEditTakesHexDigitsOnly) {
+  const QString kept = core::Settings.ParObec.SitFiltr;
+  diag::TfMon w;
+  auto *filter = w.findChild<QLineEdit *>(S("eFiltrSite"));
+  ASSERT_TRUE(filter);
+  filter->clear();
+  QTest::keyClicks(filter, S("0x0a1g2"));
+  EXPECT_EQ(filter->text(), S("00A1"));
+  EXPECT_EQ(core::Settings.ParObec.SitFiltr.str(), S("00A1"));
+  core::Settings.ParObec.SitFiltr = kept;
+}
+
 TEST(MonitorWindow, StationPageNamesSortsAndSaves) {
   QTemporaryDir dir;
   testsupport::ScriptedDialogs dialogs;

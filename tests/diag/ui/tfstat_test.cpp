@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "core/dialoghost.h"
 #include "link/livelink.h"
@@ -118,6 +119,57 @@ TEST_F(StatWindow, CyclicReadingRepeatsUntilStopped) {
     w->reject();
   });
   diag::Statistika(0);
+}
+
+// One read at a time: Repeat and the type switch cannot start a read while
+// a cyclic one waits, and a cyclic tick starts none inside Repeat's read.
+TEST_F(StatWindow, NoReadStartsWhileAnotherWaits) {
+  const auto asked = [this] {
+    int n = 0;
+    for (const auto &r : link.sim.requests) n += r.cls() == 0x81 && r.code() == 0x04;
+    return n;
+  };
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    auto *repeat = w->findChild<QPushButton *>(S("tlacOpak"));
+    auto *typ = w->findChild<QPushButton *>(S("tlacTyp"));
+    auto *cyclic = w->findChild<QPushButton *>(S("Button1"));
+    link.sim.behaviour.delayMs = 400;
+    int before = asked();
+    // Inside the cyclic read's wait: the station has its request.
+    bool pressed = false;
+    QTimer during;
+    during.setInterval(10);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+      if (pressed || asked() == before) return;
+      pressed = true;
+      EXPECT_FALSE(repeat->isEnabled());
+      EXPECT_FALSE(typ->isEnabled());
+      QTest::mouseClick(repeat, Qt::LeftButton);
+      QTest::mouseClick(typ, Qt::LeftButton);
+      EXPECT_EQ(asked(), before + 1);
+      QTest::mouseClick(cyclic, Qt::LeftButton);  // stop
+    });
+    during.start();
+    QTest::mouseClick(cyclic, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return pressed && repeat->isEnabled(); }));
+    during.stop();
+    EXPECT_EQ(asked(), before + 1);
+
+    // "Cyclic" pressed while Repeat's read waits: its first tick falls into
+    // that read and is left out; the next comes after the pause.
+    core::Settings.ParObec.ProdlevaZprav = QStringLiteral("60000");
+    before = asked();
+    QTimer::singleShot(0, w, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return asked() > before; }));
+      QTest::mouseClick(cyclic, Qt::LeftButton);
+    });
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    EXPECT_EQ(asked(), before + 1);
+    QTest::mouseClick(cyclic, Qt::LeftButton);  // stop
+    w->reject();
+  });
+  diag::Statistika(0);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {

@@ -125,7 +125,12 @@ TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
       [&](diag::TfTestRad *w) {
         auto *list = w->findChild<QListWidget *>(S("List"));
         auto *prot = w->findChild<QListWidget *>(S("Prot"));
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+        auto *start = w->findChild<QPushButton *>(S("butStart"));
+        QTest::mouseClick(start, Qt::LeftButton);
+        // While the test runs, Start neither restarts it nor clears it.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !writes.isEmpty(); }, 20000));
+        EXPECT_FALSE(start->isEnabled());
+        QTest::mouseClick(start, Qt::LeftButton);
         ASSERT_TRUE(testsupport::WaitUntil(
             [&] { return prot->count() > 0 || (w->Stav == 0 && list->count() > 3); }, 20000))
             << items(list).join(u'\n').toStdString();
@@ -139,6 +144,7 @@ TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
         const QStringList l = items(list);
         EXPECT_EQ(l.count(S("PING ok")), 2);
         EXPECT_TRUE(l.contains(S("Measuring bit error rate from 1 to 1")));
+        EXPECT_TRUE(start->isEnabled());
         dialogs.answerFile(QDir(link.dir.path()).filePath(S("prot.txt")));
         QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozProt")), Qt::LeftButton);
         QTest::mouseClick(w->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "link/livelink.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -98,6 +100,39 @@ TEST_P(TestTransmissionWindow, UnacknowledgedRequestsKeepStop) {
   // Asked on closing; "No" sends nothing more.
   EXPECT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(sent().size(), 4);
+}
+
+// While an answer waits nothing more is sent; Esc then closes the window
+// once the answer is in, asking about a transmitter that may be on.
+TEST_P(TestTransmissionWindow, NothingMoreIsSentWhileAnAnswerWaits) {
+  link.sim.behaviour.delayMs = 300;
+  testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
+    QTest::mouseClick(button(w, "tlacSModulaci"), Qt::LeftButton);
+    QTimer::singleShot(0, w, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return sent().size() == 2; }));
+      EXPECT_EQ(enabled(w), (QList<bool>{false, false, false}));
+      QTest::mouseClick(button(w, "tlacStop"), Qt::LeftButton);
+    });
+    QTest::mouseClick(button(w, "tlacStop"), Qt::LeftButton);
+    EXPECT_EQ(enabled(w), (QList<bool>{true, true, false}));
+    w->reject();
+  });
+  diag::ShowTestTransmission();
+  EXPECT_EQ(sent(), (QList<QByteArray>{QByteArray::fromHex("0115"), QByteArray::fromHex("0116")}));
+
+  dialogs.answerMessage(core::mbYes);
+  testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
+    QTimer::singleShot(0, w, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return sent().size() == 3; }));
+      QTest::keyClick(w, Qt::Key_Escape);
+      EXPECT_TRUE(w->isVisible());
+    });
+    QTest::mouseClick(button(w, "tlacBezModulace"), Qt::LeftButton);
+  });
+  diag::ShowTestTransmission();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("The transmitter may still be on. Stop the transmission?"));
+  EXPECT_EQ(sent().mid(2), (QList<QByteArray>{QByteArray::fromHex("0114"), QByteArray::fromHex("0116")}));
 }
 
 TEST_P(TestTransmissionWindow, ClosingWithoutAStartAsksNothing) {

@@ -80,12 +80,26 @@ TEST_F(MonitorViewer, NewestRunFirstFiltersTimesAndSearches) {
   w.SelectRow(1);
   EXPECT_EQ(child<QLabel>(&w, "labCas")->text(), S("-00:00:01.000"));
 
-  // The NA filter compares the text as the lines show it.
-  QTest::keyClicks(child<QLineEdit>(&w, "eSit"), S("A1"));
+  // The NA filter is four hex digits as the lines show them (A1 is not
+  // 00A1), typed in either case; the IA filters take digits only.
+  auto *na = child<QLineEdit>(&w, "eSit");
+  QTest::keyClicks(na, S("A1"));
   EXPECT_EQ(w.CelkemRadku, 0);
-  child<QLineEdit>(&w, "eSit")->setText(S("00A2"));
+  na->clear();
+  QTest::keyClicks(na, S("00a1g"));
+  EXPECT_EQ(na->text(), S("00A1"));
+  EXPECT_EQ(w.CelkemRadku, 4);
+  na->setText(S("00A2"));
   EXPECT_EQ(w.CelkemRadku, 2);
-  child<QLineEdit>(&w, "eSit")->clear();
+  na->clear();
+  auto *tx = child<QLineEdit>(&w, "eArTX");
+  QTest::keyClicks(tx, S("x7"));
+  EXPECT_EQ(tx->text(), S("7"));
+  EXPECT_EQ(w.CelkemRadku, 6);
+  QTest::keyClicks(tx, S("00"));  // 700 is no IA
+  EXPECT_EQ(tx->text(), S("70"));
+  EXPECT_EQ(w.CelkemRadku, 0);
+  tx->clear();
 
   // Text search: two hits in one message count twice.
   auto *search = child<QLineEdit>(&w, "eHledani");

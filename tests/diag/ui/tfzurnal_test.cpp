@@ -225,6 +225,17 @@ TEST_F(JournalWindow, ServiceReadKeepsTheRawCopyForTheOffLineView) {
   EXPECT_FALSE(core::FunctionRunning);  // its lock went with it
 }
 
+TEST_F(JournalWindow, AnEmptyRawCopyUsesNoMemory) {
+  journal.Total = 0;
+  ASSERT_TRUE(diag::ReadJournalForService());
+  ASSERT_NE(diag::fZurnal, nullptr);
+  EXPECT_TRUE(diag::fZurnal->DataSurova.isEmpty());
+  diag::ShowJournal(false);
+  EXPECT_EQ(diag::fZurnal->findChild<QLineEdit *>(S("ePocCelkem"))->text(), S("0"));
+  EXPECT_EQ(diag::fZurnal->findChild<QLineEdit *>(S("eObsPamet"))->text(), S("0 (0 %)"));
+  delete diag::fZurnal;
+}
+
 TEST_F(JournalWindow, StoredViewShowsEveryBlockOfTheStation) {
   QFile log(QDir(link.dir.path()).filePath(S("NONAME.LOG")));
   ASSERT_TRUE(log.open(QIODevice::WriteOnly));

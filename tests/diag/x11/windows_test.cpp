@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QScreen>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include "core/fcfg.h"
+#include "diag/ui/tfatmer.h"
 #include "diag/ui/tfstavprip.h"
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
@@ -22,6 +24,7 @@
 #include "link/livelink.h"
 #include "link/programlog.h"
 #include "support/realpointer.h"
+#include "support/scripteddialogs.h"
 #include "support/windowmanager.h"
 
 namespace {
@@ -171,4 +174,34 @@ TEST_F(DiagWindows, GprsStateOpensAtTheSamePlaceEveryTime) {
   // Its inside in the middle of the screen.
   const QPoint off = insides[0].center() - area.center();
   EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
+}
+
+// The GPRS signal window is shown while it waits and, after a request that
+// got no answer, shown again modally: it comes back where it was.
+TEST_F(DiagWindows, GprsSignalWindowIsShownAgainWhereItWas) {
+  QWidget owner;
+  ASSERT_NO_FATAL_FAILURE(ShowOwner(owner));
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  testsupport::ScriptedDialogs dialogs;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  link.sim.setHandler(1, 0x1F, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  diag::TfATMer form(&owner);
+  form.show();
+  ASSERT_TRUE(ShownAndSettled(form));
+  const QRect before = ScreenFrame(form);
+  QRect after;
+  QTimer modal;
+  modal.setInterval(20);
+  QObject::connect(&modal, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != &form) return;
+    modal.stop();
+    if (ShownAndSettled(form)) after = ScreenFrame(form);
+    form.reject();
+  });
+  modal.start();
+  form.RunAtMeasurement(true);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Comm. error."));
+  EXPECT_EQ(after, before) << after.x() << "," << after.y() << " was " << before.x() << "," << before.y();
 }

@@ -284,6 +284,10 @@ TEST_F(IecWindow, RecordsFlagsAndEquationsEditedAndStored) {
     clickCell(grid, 0, 1);
     auto *e104 = w->findChild<QLineEdit *>(u"eIOA_104"_s);
     ASSERT_TRUE(e104->isVisible());
+    // A hex edit: letters in capitals, anything else refused.
+    e104->selectAll();
+    QTest::keyClicks(e104, u"aXb"_s);
+    EXPECT_EQ(e104->text(), u"AB"_s);
     e104->selectAll();
     QTest::keyClicks(e104, u"66"_s);
     QTest::keyClick(e104, Qt::Key_Return);

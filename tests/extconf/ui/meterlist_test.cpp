@@ -251,6 +251,35 @@ TEST_F(MeterList, AddMeterOfferedBelowTwentyMeters) {
   OpenExtConfig(3, db, true);
 }
 
+TEST_F(MeterList, AListTheBlockDidNotHoldIsBuiltByAddingMeters) {
+  // Structure byte 0: nothing is decoded, yet meters can be added; the
+  // block is then written anew, and left as it came when none was added.
+  for (const bool addOne : {true, false}) {
+    store(H("000000"));
+    testsupport::AnswerModal<TfExtKonfigProt>([addOne](TfExtKonfigProt *w) {
+      auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+      auto *add = w->findChild<QAction *>(u"MPridatMeric"_s);
+      EXPECT_EQ(texts(tree), QStringList({u"Port3"_s, u"Name of protocol : "_s + ProtocolIdName(61)}));
+      menuOn(w, tree->topLevelItem(0));
+      w->PopupMenu()->close();
+      ASSERT_TRUE(add->isVisible());
+      if (addOne) {
+        testsupport::AnswerModal<TfVybMeric>([](TfVybMeric *d) {
+          QTest::keyClick(d->findChild<QListWidget *>(u"List"_s), Qt::Key_Down);
+          QTest::keyClick(d, Qt::Key_Return);
+        });
+        add->trigger();
+        EXPECT_TRUE(find(tree, u"Meter 1"_s));
+      }
+      QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    });
+    OpenExtConfig(3, db, true);
+    EXPECT_EQ(stored().toHex(), addOne ? QByteArray("010001"
+                                                    "00120002000101000544003c058001a407240018")
+                                       : QByteArray("000000"));
+  }
+}
+
 TEST_F(MeterList, CutBlockIsReportedAndKeepsItsWholeMeters) {
   store(H("0100030006000302110040"));
   testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {

@@ -183,12 +183,21 @@ TEST(TelodSlaveTable, ReadFromTheStationAndShown) {
     EXPECT_EQ(grid->item(0, c)->text(), row0[c]);
     EXPECT_EQ(grid->item(1, c)->text(), row1[c]);
   }
-  // "&Repeat" with a station that no longer answers keeps what is shown.
+  // "&Repeat" with a station that no longer answers keeps what is shown;
+  // while it waits, Repeat asks nothing more.
   link.sim.clearAnswers();
   link.sim.behaviour.silent = true;
-  QTest::mouseClick(w.findChild<QPushButton *>(u"butOpakovat"_s), Qt::LeftButton);
+  auto *repeat = w.findChild<QPushButton *>(u"butOpakovat"_s);
+  QTimer::singleShot(0, &w, [&] {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x1C).size() == 2; }));
+    EXPECT_FALSE(repeat->isEnabled());
+    QTest::mouseClick(repeat, Qt::LeftButton);
+  });
+  QTest::mouseClick(repeat, Qt::LeftButton);
+  EXPECT_TRUE(repeat->isEnabled());
+  EXPECT_EQ(link.requestsOf(0x1C).size(), 2);
   EXPECT_EQ(grid->rowCount(), 2);
-  ASSERT_FALSE(dialogs.messages.isEmpty());
+  ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages.last().text, u"TELOD Slave table no answered"_s);
 }
 

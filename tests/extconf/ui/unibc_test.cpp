@@ -243,7 +243,8 @@ TEST_F(UniBc, WindowEditsAHexValueAndAddsARouteFromThePopup) {
     auto *edit = f->findChild<QLineEdit *>(S("NumEdit1"));
     EXPECT_EQ(edit->text(), S("10"));
     edit->selectAll();
-    QTest::keyClicks(edit, S("00FF"));
+    QTest::keyClicks(edit, S("0x0ff"));  // a hex edit: capitals, no other letters
+    EXPECT_EQ(edit->text(), S("00FF"));
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(route->child(0)->text(0), S("Destination : 00FFH"));
     QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
@@ -289,6 +290,32 @@ TEST_F(UniBc, TypedValuesAreKeptOnOkAndTheClickedNodesEditorHasTheKeys) {
             (QStringList{S("CIL_M1_S1=10H"), S("CIL_M1_S2=abcH"), S("CIL_M1_S3=10H")}));
   EXPECT_EQ(stored(file, "METRIKA_M1"),
             (QStringList{S("METRIKA_M1_S1=1"), S("METRIKA_M1_S2=2"), S("METRIKA_M1_S3=7")}));
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+// A four-byte decimal field takes values beyond the signed 32-bit range in
+// the number edit: the field's width is the limit.
+TEST_F(UniBc, AFourByteFieldTakesItsWholeRange) {
+  extconftest::UnloadParFiles();
+  QByteArray wide = extconftest::kRoutesPar;
+  wide.replace("FORMAT=DEC; LEN=1;", "FORMAT=DEC; LEN=4;");
+  ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("WIDE.PAR"), wide, file));
+  block = TStanConfData{};
+  ASSERT_TRUE(paramstest::PreassignBcBlock(block, file, 7, 1, 1));
+  TUniBcList list;
+  list.LoadBcParams(block, file);
+  list.AddBcInstance(block, file);
+  ASSERT_TRUE(list.WriteBack(block, file));
+  InEditor([](extconf::TfUniBc *f, QTreeWidget *tree) {
+    auto *number = f->findChild<QLineEdit *>(S("NumEdit1"));
+    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);           // protocol and one route
+    ClickNode(tree, tree->topLevelItem(0)->child(1)->child(1));  // Metric
+    TypeInto(number, S("4000000000"));
+    EXPECT_EQ(number->text(), S("4000000000"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(extconf::EditUniBcBlock(file, block));
+  EXPECT_EQ(stored(file, "METRIKA_M1"), QStringList{S("METRIKA_M1_S1=4000000000")});
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
