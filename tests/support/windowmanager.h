@@ -6,6 +6,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QRect>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 
 #include "support/realpointer.h"
 
@@ -83,6 +85,60 @@ class WindowManager {
   QTemporaryDir home_;
   QProcess process_;
 };
+
+// The display's connection of this program, and an atom of its own name.
+inline xcb_connection_t *XConnection() {
+  auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+inline xcb_atom_t XAtom(xcb_connection_t *c, const char *name) {
+  xcb_intern_atom_reply_t *r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+  const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  std::free(r);
+  return atom;
+}
+inline xcb_window_t XRoot(xcb_connection_t *c) {
+  return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// The window the window manager names active (_NET_ACTIVE_WINDOW); 0 when none.
+inline WId ActiveWindow() {
+  xcb_connection_t *c = XConnection();
+  if (!c) return 0;
+  xcb_get_property_reply_t *r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, XRoot(c), XAtom(c, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+  WId id = 0;
+  if (r && xcb_get_property_value_length(r) >= 4)
+    id = *static_cast<const xcb_window_t *>(xcb_get_property_value(r));
+  std::free(r);
+  return id;
+}
+
+// Waits until the window manager names W's window active: keys the X
+// server gives to the focused window then reach it, not a window that was
+// opened just before and is still taking the focus.
+inline bool ActiveByManager(const QWidget &w, int ms = 20000) {
+  const WId id = w.window()->winId();
+  return WaitFor([id] { return ActiveWindow() == id; }, ms);
+}
+
+// Asks the window manager to close W's window, by its id, as its close
+// button and Alt+F4 do (_NET_CLOSE_WINDOW): whichever window has the focus.
+inline bool CloseByManager(const QWidget &w) {
+  xcb_connection_t *c = XConnection();
+  if (!c) return false;
+  xcb_client_message_event_t e{};
+  e.response_type = XCB_CLIENT_MESSAGE;
+  e.format = 32;
+  e.window = xcb_window_t(w.window()->winId());
+  e.type = XAtom(c, "_NET_CLOSE_WINDOW");
+  e.data.data32[0] = XCB_CURRENT_TIME;
+  e.data.data32[1] = 2;  // from the user's own tool, as a pager's close
+  xcb_send_event(c, 0, XRoot(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char *>(&e));
+  return xcb_flush(c) > 0;
+}
 
 // The window's frame as the X server has it; a null rectangle while the
 // window manager has not framed it. Qt's frameGeometry() keeps the frame

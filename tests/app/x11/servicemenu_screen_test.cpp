@@ -89,7 +89,7 @@ TEST_F(ServiceMenuOnDisplay, FileUpSimCardOpensAndCloses) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("SIM card line up into database"));
         EXPECT_EQ(core::CurrentWaitWindow(), nullptr) << "the wait is over once the window is up";
         Screenshot("sim-line-up");
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
       },
       60000);
   ASSERT_NO_FATAL_FAILURE(ChooseFromMenu("menuServis", "MZaradSIM"));

@@ -117,6 +117,7 @@ TEST(UniBcEditorOnScreen, TypedValueIsKeptAndAnOverlongHexValueIsRefusedByName) 
         // The second route's destination, clicked: its editor takes the keys.
         ASSERT_TRUE(testsupport::RealClick(MiddleOf(tree, second)));
         ASSERT_TRUE(WaitFor([&] { return tree->currentItem() == second && edit->hasFocus(); }));
+        ASSERT_TRUE(testsupport::ActiveByManager(*f)) << "the keys go to the editor's window";
         ASSERT_TRUE(RealKeys({S("key"), S("ctrl+a")}));
         ASSERT_TRUE(RealType(S("FFFFF")));
         ASSERT_TRUE(WaitFor([&] { return edit->text() == u"FFFFF"; }));
