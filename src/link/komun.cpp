@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -30,10 +31,14 @@ bool OpenUdpPort() {
     UdpPortError.clear();
     return true;
   }
+  // A port in use is the usual case: another copy of the program, or
+  // another program, talks to the stations on it.
+  const QString reason = k->UDPSocket->LastError() == EADDRINUSE
+                             ? core::TranslateText(QStringLiteral("another program uses it."))
+                             : k->UDPSocket->BindError();
   UdpPortError = core::TranslateText(QStringLiteral("UDP port")) + u' ' +
                  QString::number(k->UDPSocket->LocalPort()) + u' ' +
-                 core::TranslateText(QStringLiteral("cannot be opened")) + QStringLiteral(": ") +
-                 k->UDPSocket->BindError();
+                 core::TranslateText(QStringLiteral("cannot be opened")) + QStringLiteral(": ") + reason;
   WriteLog(UdpPortError);
   core::ShowError(UdpPortError);
   return false;
@@ -107,7 +112,9 @@ TfKomun::TfKomun(QObject *parent) : QObject(parent) {
   // 5
   Timer1->setInterval(55);
   Timer1->start();
-  // 6
+  // 6: the port the settings name, so that a port another program holds
+  // is reported only when it is the one this program is to use.
+  UDPSocket->SetLocalPort(quint16(core::Settings.ParPrenos.UdpPort));
   if (core::Settings.ParPrenos.TypPortu == 1) OpenUdpPort();
   // 7
   ApplyPortSettings(false);
