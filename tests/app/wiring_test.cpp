@@ -146,7 +146,7 @@ TEST_F(UdpPort, InUseIsReported) {
     EXPECT_FALSE(qlink::OpenUdpPort());
     ASSERT_EQ(shown.messages.size(), 1);
     const QString text = shown.messages.last().text;
-    EXPECT_EQ(text, S("UDP port %1 cannot be opened: another program uses it.").arg(port));
+    EXPECT_EQ(text, S("UDP port %1 is used by another program.").arg(port));
     qlink::State().ConnectionState = 11;
     qlink::State().LinkStateTimer = 10;
     qlink::RunConnectionStateMachine();
