@@ -230,6 +230,21 @@ TEST(FieldPaste, TakenWholeOrRefusedWithAWord) {
       {"plain field with a mask, too long",
        [] { return Plain<QLineEdit>([](QLineEdit *e) { e->setInputMask(u"99:99;_"_s); }); }, u"12:305"_s,
        u":"_s, u"12:305 is not a valid entry for this field."_s},
+      {"date field, a date",
+       [] { return Plain<QLineEdit>([](QLineEdit *e) { e->setInputMask(u"99.99.9999; "_s); }); },
+       u"15.12.2026"_s,
+       u"15.12.2026"_s,
+       {}},
+      {"date field over a date",
+       [] {
+         return Plain<QLineEdit>([](QLineEdit *e) {
+           e->setInputMask(u"99.99.9999; "_s);
+           e->setText(u"01.01.2000"_s);
+         });
+       },
+       u"15.12.2026"_s,
+       u"15.12.2026"_s,
+       {}},
       {"plain spin box", [] { return Plain<QSpinBox>([](QSpinBox *s) { s->setRange(0, 10); }); }, u"x"_s,
        u"0"_s, u"x is not a valid entry for this field."_s},
       {"plain field without limits",
