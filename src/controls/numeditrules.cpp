@@ -152,6 +152,11 @@ double FloatEditRules::Value(const QString &text, QChar decimalPoint) const {
   return *v;
 }
 
+bool FloatEditRules::IsNumber(const QString &text, QChar decimalPoint) {
+  const std::optional<double> v = ReadFloatText(text, decimalPoint);
+  return v && std::isfinite(*v);
+}
+
 QString FloatEditRules::Format(double v, QChar decimalPoint) {
   QString s = QString::number(v, 'g', 15);
   if (decimalPoint != u'.') s.replace(u'.', decimalPoint);

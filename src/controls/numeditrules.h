@@ -50,6 +50,8 @@ struct FloatEditRules {
   static QString Format(double v, QChar decimalPoint);
   // A number beyond the bound on its own side of zero, as above.
   bool IsBeyondRange(const QString &text, QChar decimalPoint) const;
+  // A finite number with the decimal separator given.
+  static bool IsNumber(const QString &text, QChar decimalPoint);
 };
 
 }  // namespace controls

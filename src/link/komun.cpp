@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
@@ -30,10 +31,15 @@ bool OpenUdpPort() {
     UdpPortError.clear();
     return true;
   }
-  UdpPortError = core::TranslateText(QStringLiteral("UDP port")) + u' ' +
-                 QString::number(k->UDPSocket->LocalPort()) + u' ' +
-                 core::TranslateText(QStringLiteral("cannot be opened")) + QStringLiteral(": ") +
-                 k->UDPSocket->BindError();
+  // A port in use is the usual case: another copy of the program, or
+  // another program, talks to the stations on it. Said short, the text fits
+  // the status bar.
+  const QString port = core::TranslateText(QStringLiteral("UDP port")) + u' ' +
+                       QString::number(k->UDPSocket->LocalPort()) + u' ';
+  UdpPortError = k->UDPSocket->LastError() == EADDRINUSE
+                     ? port + core::TranslateText(QStringLiteral("is used by another program."))
+                     : port + core::TranslateText(QStringLiteral("cannot be opened")) + QStringLiteral(": ") +
+                           k->UDPSocket->BindError();
   WriteLog(UdpPortError);
   core::ShowError(UdpPortError);
   return false;
@@ -107,7 +113,9 @@ TfKomun::TfKomun(QObject *parent) : QObject(parent) {
   // 5
   Timer1->setInterval(55);
   Timer1->start();
-  // 6
+  // 6: the port the settings name, so that a port another program holds
+  // is reported only when it is the one this program is to use.
+  UDPSocket->SetLocalPort(quint16(core::Settings.ParPrenos.UdpPort));
   if (core::Settings.ParPrenos.TypPortu == 1) OpenUdpPort();
   // 7
   ApplyPortSettings(false);
@@ -123,10 +131,9 @@ TfKomun::TfKomun(QObject *parent) : QObject(parent) {
   StartLogFile();
   // From here on the core's log lines go to the program log as well.
   core::SetLogWriter([](const QString &line) { WriteLog(line); });
-  if (core::Settings.ParPrenos.TypPortu == 1 && !UDPSocket->Bound())
-    WriteLog(QStringLiteral("UDP port %1 cannot be opened: %2")
-                 .arg(UDPSocket->LocalPort())
-                 .arg(QString::fromLocal8Bit(std::strerror(UDPSocket->LastError()))));
+  // The port's failure came before the log was open.
+  if (core::Settings.ParPrenos.TypPortu == 1 && !UDPSocket->Bound() && !UdpPortError.isEmpty())
+    WriteLog(UdpPortError);
   PovolitZapisDoLOGView = true;
 }
 

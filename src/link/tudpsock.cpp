@@ -49,6 +49,21 @@ quint32 Ipv4Of(const QHostAddress &a) {
   return ok ? ip : 0;
 }
 
+// Whether a socket of this computer holds the port for all its addresses or
+// for one of them: the answers sent to us would go there.
+bool PortTakesOurAnswers(quint16 port) {
+  QList<QHostAddress> own{QHostAddress(QHostAddress::LocalHost)};
+  for (const QHostAddress &a : QNetworkInterface::allAddresses())
+    if (a.protocol() == QAbstractSocket::IPv4Protocol && !own.contains(a)) own.append(a);
+  for (const QHostAddress &a : own) {
+    QUdpSocket probe;
+    if (!probe.bind(a, port, QAbstractSocket::DontShareAddress) &&
+        probe.error() == QAbstractSocket::AddressInUseError)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QString IpToStr(quint32 ip) {
@@ -94,10 +109,20 @@ bool TUDPSock::OpenUDP() {
   if (FBind) CloseUDP();
   auto *socket = new QUdpSocket(this);
   // Qt switches the broadcast option on for every UDP socket. The port is
-  // opened for address reuse, as the stations do, so another program on
-  // this computer can share it.
-  if (!socket->bind(QHostAddress::AnyIPv4, FLocalPort,
-                    QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+  // this program's alone: where two programs share it, the answers sent to
+  // it reach only the one that bound last, and the other waits in vain.
+  bool bound = socket->bind(QHostAddress::AnyIPv4, FLocalPort, QAbstractSocket::DontShareAddress);
+  if (!bound && socket->error() == QAbstractSocket::AddressInUseError && FLocalPort != 0 &&
+      !PortTakesOurAnswers(FLocalPort)) {
+    // Held only on an address that is not this computer's own (a station
+    // simulator on a loopback alias): no answer to us reaches it, so the
+    // port is shared with it.
+    delete socket;
+    socket = new QUdpSocket(this);
+    bound = socket->bind(QHostAddress::AnyIPv4, FLocalPort,
+                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
+  }
+  if (!bound) {
     const int e = ErrnoOf(socket->error());
     FBindError = socket->errorString();
     delete socket;

@@ -127,42 +127,52 @@ INSTANTIATE_TEST_SUITE_P(EitherWindowOrder, Wiring, ::testing::Bool());
 
 using UdpPort = apptest::StartSequence;
 
-// A UDP port that another program holds exclusively: the program names the
-// port in a message and in the log, and the status says so instead of
+// A UDP port that another program holds, for itself or shared as an older
+// copy of this program held it: the program names the port and says it is
+// in use, in a message and in the log, and the status says so instead of
 // "Connecting modem".
 TEST_F(UdpPort, InUseIsReported) {
-  QUdpSocket other;
-  ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
-  const quint16 port = other.localPort();
   CreateWindows();
-  core::Settings.ParPrenos.TypPortu = 1;
-  core::Settings.ParPrenos.UdpPort = port;
-  qlink::fKomun->UDPSocket->CloseUDP();
-  qlink::fKomun->UDPSocket->SetLocalPort(port);
-  testsupport::ScriptedDialogs shown;
-  EXPECT_FALSE(qlink::OpenUdpPort());
-  ASSERT_FALSE(shown.messages.isEmpty());
-  const QString text = shown.messages.last().text;
-  EXPECT_TRUE(text.contains(QString::number(port))) << text.toStdString();
-  qlink::State().ConnectionState = 11;
-  qlink::State().LinkStateTimer = 10;
-  qlink::RunConnectionStateMachine();
-  EXPECT_TRUE(qlink::StatusPanel3().contains(QString::number(port))) << qlink::StatusPanel3().toStdString();
-  qlink::UdpPortError.clear();
+  for (const auto mode : {QAbstractSocket::BindMode(QAbstractSocket::DontShareAddress),
+                          QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint}) {
+    QUdpSocket other;
+    ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, 0, mode));
+    const quint16 port = other.localPort();
+    core::Settings.ParPrenos.TypPortu = 1;
+    core::Settings.ParPrenos.UdpPort = port;
+    qlink::fKomun->UDPSocket->CloseUDP();
+    qlink::fKomun->UDPSocket->SetLocalPort(port);
+    testsupport::ScriptedDialogs shown;
+    EXPECT_FALSE(qlink::OpenUdpPort());
+    ASSERT_EQ(shown.messages.size(), 1);
+    const QString text = shown.messages.last().text;
+    EXPECT_EQ(text, S("UDP port %1 is used by another program.").arg(port));
+    qlink::State().ConnectionState = 11;
+    qlink::State().LinkStateTimer = 10;
+    qlink::RunConnectionStateMachine();
+    EXPECT_EQ(qlink::StatusPanel3(), text);
+    EXPECT_FALSE(qlink::fKomun->UDPSocket->Bound());
+    qlink::UdpPortError.clear();
+  }
 }
 
-// A port another program shares (address reuse, as the stations open it)
-// is opened too.
-TEST_F(UdpPort, SharedWithAnotherProgramOpens) {
-  QUdpSocket other;
-  ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, 0,
-                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+// At start the program opens the port its settings name and no other: a
+// program on the usual port is none of its business when its own is another.
+TEST_F(UdpPort, StartOpensOnlyTheConfiguredPort) {
+  QUdpSocket usual;
+  if (!usual.bind(QHostAddress::AnyIPv4, 30294, QAbstractSocket::DontShareAddress))
+    GTEST_SKIP() << "port 30294 is in use on this computer";
+  // UDP to 127.0.0.1, the program's own end on a free port.
+  testsupport::WriteFile(
+      dir.filePath(S("Tavrim.ini")),
+      (S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\n") + S("RS232=1,0,0,0,0,0,2130706433,0,0,0\n"))
+          .toUtf8());
+  testsupport::ScriptedDialogs shown;
   CreateWindows();
-  core::Settings.ParPrenos.TypPortu = 1;
-  qlink::fKomun->UDPSocket->CloseUDP();
-  qlink::fKomun->UDPSocket->SetLocalPort(other.localPort());
-  EXPECT_TRUE(qlink::OpenUdpPort());
-  EXPECT_TRUE(qlink::UdpPortError.isEmpty());
+  EXPECT_TRUE(shown.messages.isEmpty()) << shown.messages.first().text.toStdString();
+  ASSERT_TRUE(qlink::fKomun->UDPSocket->Bound());
+  EXPECT_NE(qlink::fKomun->UDPSocket->BoundPort(), 30294);
+  EXPECT_TRUE(qlink::UdpPortError.isEmpty()) << qlink::UdpPortError.toStdString();
 }
 
 }  // namespace

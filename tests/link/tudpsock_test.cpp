@@ -7,6 +7,7 @@
 #include <QUdpSocket>
 #include <cerrno>
 #include <functional>
+#include <string>
 
 #include "link/linkframe.h"
 #include "support/testutil.h"
@@ -227,13 +228,6 @@ TEST(TUDPSock, ReopenAndPortChanges) {
   ASSERT_TRUE(a.OpenUDP());  // closes and binds again
   EXPECT_EQ(a.BoundPort(), freePort);
 
-  // The port is opened for address reuse: a second program that does the
-  // same (as the stations do) shares it.
-  TUDPSock shared;
-  shared.SetLocalPort(freePort);
-  EXPECT_TRUE(shared.OpenUDP());
-  shared.CloseUDP();
-
   a.SetLocalPort(freePort);  // same value: nothing happens
   EXPECT_EQ(a.BoundPort(), freePort);
   a.SetLocalPort(0);  // changed while bound: reopened on the new port
@@ -241,19 +235,76 @@ TEST(TUDPSock, ReopenAndPortChanges) {
   EXPECT_NE(a.BoundPort(), freePort);
 }
 
-// A program that holds the port for itself keeps ours out: the error and
-// its reason are reported.
-TEST(TUDPSock, PortHeldExclusivelyByAnotherSocketFails) {
-  QUdpSocket holder;
-  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
-  TUDPSock other;
-  int err = 0;
-  other.OnError = [&](QObject *, int e) { err = e; };
-  other.SetLocalPort(holder.localPort());
-  EXPECT_FALSE(other.OpenUDP());
-  EXPECT_EQ(err, EADDRINUSE);
-  EXPECT_FALSE(other.BindError().isEmpty());
-  holder.close();
-  EXPECT_TRUE(other.OpenUDP());
-  EXPECT_TRUE(other.BindError().isEmpty());
+// The port is this program's alone. A second copy that opens the port
+// another socket holds for this computer's addresses is refused with
+// "address in use", whether the holder shares its port or not, and the
+// first copy goes on getting every answer sent to it; once the port is free
+// again it opens. A station on a loopback alias of its own, which gets none
+// of our answers, shares the port.
+TEST(TUDPSock, SecondCopyOnAHeldPortIsRefusedAndTheFirstKeepsItsAnswers) {
+  const auto shared = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+  const auto alone = QAbstractSocket::BindMode(QAbstractSocket::DontShareAddress);
+  const QHostAddress any(QHostAddress::AnyIPv4), local(QHostAddress::LocalHost),
+      alias(QStringLiteral("127.0.0.2"));
+  struct Case {
+    const char *holder;
+    QHostAddress address;  // null: the program itself holds the port
+    QAbstractSocket::BindMode mode;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the program", QHostAddress(), alone, true},
+      {"a program sharing the port", any, shared, true},
+      {"a program holding it alone", any, alone, true},
+      {"a program on this computer's address", local, shared, true},
+      {"a station on a loopback alias", alias, shared, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.holder);
+    TUDPSock first;
+    QUdpSocket foreign;
+    Inbox inFirst;
+    quint16 port = 0;
+    if (c.address.isNull()) {
+      OpenLoopback(first);
+      inFirst.Attach(first);
+      port = first.BoundPort();
+    } else {
+      ASSERT_TRUE(foreign.bind(c.address, 0, c.mode));
+      port = foreign.localPort();
+    }
+    TUDPSock second;
+    Inbox inSecond;
+    inSecond.Attach(second);
+    second.SetLocalPort(port);
+    EXPECT_EQ(second.OpenUDP(), !c.refused);
+    if (c.refused) {
+      EXPECT_EQ(inSecond.errors, std::vector<int>{EADDRINUSE});
+      EXPECT_EQ(second.LastError(), EADDRINUSE);
+      EXPECT_FALSE(second.BindError().isEmpty());
+      EXPECT_FALSE(second.Bound());
+    }
+
+    // A station answers by unicast to this computer's address, five times.
+    QUdpSocket station;
+    ASSERT_TRUE(station.bind(QHostAddress(QStringLiteral("127.0.0.5")), 0));
+    for (int n = 0; n < 5; ++n)
+      ASSERT_EQ(station.writeDatagram(QByteArray(1, char('0' + n)), local, port), 1);
+    Inbox &answered = c.refused ? inFirst : inSecond;
+    if (c.refused && c.address.isNull()) {
+      ASSERT_TRUE(WaitUntil([&] { return answered.items.size() == 5; })) << answered.items.size() << " of 5";
+    } else if (!c.refused) {
+      ASSERT_TRUE(WaitUntil([&] { return answered.items.size() == 5; })) << answered.items.size() << " of 5";
+      // What is sent to the alias stays the station's.
+      ASSERT_EQ(station.writeDatagram(QByteArray("x"), alias, port), 1);
+      ASSERT_TRUE(WaitUntil([&] { return foreign.hasPendingDatagrams(); }));
+    }
+    if (c.refused) {
+      EXPECT_TRUE(inSecond.items.empty());
+      first.CloseUDP();
+      foreign.close();
+      EXPECT_TRUE(second.OpenUDP());
+      EXPECT_TRUE(second.BindError().isEmpty());
+    }
+  }
 }

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <atomic>
 
+#include "core/translate.h"
+#include "core/ui/pasteguard.h"
+
 namespace controls {
 
 namespace {
@@ -49,6 +52,13 @@ QKeyEvent WithChar(const QKeyEvent *event, QChar ch) {
   if (ch.unicode() >= u'A' && ch.unicode() <= u'Z') key = Qt::Key_A + (ch.unicode() - u'A');
   return QKeyEvent(event->type(), key, event->modifiers(), QString(ch), event->isAutoRepeat(),
                    ushort(event->count()));
+}
+
+QString RangeRefusal(const QString &text, const QString &low, const QString &high) {
+  return core::TranslateText(
+             QStringLiteral(
+                 "%1 is not a valid entry. Please specify a value between %2 and %3 for this field."))
+      .arg(core::ShownPaste(text), low, high);
 }
 
 void Beep() {

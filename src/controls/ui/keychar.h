@@ -21,6 +21,10 @@ bool IsEditingShortcut(const QKeyEvent *event);
 // A copy of event typing ch in place of its own character.
 QKeyEvent WithChar(const QKeyEvent *event, QChar ch);
 
+// The message of a number pasted where it cannot go: the text, then the
+// range the field takes, written as the field writes its numbers.
+QString RangeRefusal(const QString &text, const QString &low, const QString &high);
+
 // The default beep of a refused key. Counted, so tests can see it.
 void Beep();
 int BeepCount();

@@ -12,6 +12,7 @@
 #include "controls/ui/keychar.h"
 #include "core/dialoghost.h"
 #include "core/translate.h"
+#include "core/ui/pasteguard.h"
 
 namespace controls {
 
@@ -80,8 +81,11 @@ TAddressEdit::TAddressEdit(const Layout &layout, QWidget *parent) : QWidget(pare
     f->setObjectName(QStringLiteral("field%1").arg(i));
     f->setFrame(false);
     f->setAlignment(Qt::AlignCenter);
-    f->setMaxLength(3);
+    // At most FieldChars characters are typed; a pasted number is let in
+    // whole so that a too large one is named and written as the largest
+    // value, not cut to its first digits.
     f->setValidator(guard_);
+    core::SetPasteRule(f, [this, i](QLineEdit *, const QString &text) { fieldPaste(i, text); });
     f->setFocusPolicy(i == 0 ? Qt::StrongFocus : Qt::ClickFocus);
     f->installEventFilter(this);
     connect(f, &QLineEdit::textChanged, this, [this, i] { fieldChange(i); });
@@ -378,7 +382,7 @@ bool TAddressEdit::fieldKeyPress(int i, QKeyEvent *event) {
       would.replace(f->selectionStart(), f->selectedText().size(), c);
     else
       would.insert(f->cursorPosition(), c);
-    if (would.size() > f->maxLength()) return true;
+    if (would.size() > FieldChars) return true;
     if (AddressFieldValue(would, layout_.hex) >= 256) {
       Beep();
       return true;
@@ -388,6 +392,43 @@ bool TAddressEdit::fieldKeyPress(int i, QKeyEvent *event) {
   }
   if (u == 8 && !f->isReadOnly()) f->backspace();
   return true;
+}
+
+void TAddressEdit::fieldPaste(int i, const QString &pasted) {
+  if (readOnly_) return;
+  const QString text = pasted.trimmed();
+  if (text.isEmpty()) return;
+  const QString fieldRange = core::TranslateText(
+      QStringLiteral(" is not a valid entry. Please specify a value between 0 and 255 for this field."));
+  if (text.contains(layout_.separator)) {
+    // A whole address copied from elsewhere fills every field.
+    QList<int> values;
+    if (!ParseText(text, values) || values.size() != fields_.size()) {
+      core::ShowPasteRefused(
+          core::TranslateText(layout_.hex
+                                  ? QStringLiteral("%1 is not a valid MAC address. Please specify six "
+                                                   "values between 00 and FF separated by colons.")
+                                  : QStringLiteral("%1 is not a valid IP address. Please specify four "
+                                                   "values between 0 and 255 separated by dots."))
+              .arg(core::ShownPaste(text)));
+      return;
+    }
+    ++quiet_;
+    for (int k = 0; k < fields_.size(); ++k) fields_[k]->setText(FieldText(values[k]));
+    --quiet_;
+    focusField(int(fields_.size()) - 1, false);
+    return;
+  }
+  QLineEdit *f = fields_[i];
+  const QString would = core::TextAfterPaste(f, layout_.hex ? text.toUpper() : text);
+  const int value = AddressFieldValue(would, layout_.hex);
+  if (value < 0) {
+    core::ShowPasteRefused(core::ShownPaste(text) + fieldRange);
+    return;
+  }
+  // Too large: the field names it and shows the largest value (fieldChange).
+  // Within range but long (leading zeros): the value in the field's form.
+  f->setText(value < 256 && would.size() > FieldChars ? FieldText(value) : would);
 }
 
 void TAddressEdit::fieldChange(int i) {

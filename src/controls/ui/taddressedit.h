@@ -79,11 +79,13 @@ class TAddressEdit : public QWidget {
   void FitToFont();
   bool fieldKeyDown(int i, QKeyEvent *event);
   bool fieldKeyPress(int i, QKeyEvent *event);
+  void fieldPaste(int i, const QString &text);
   void fieldChange(int i);
   void focusField(int i, bool selectAll);
   void showSelection(QLineEdit *f, bool show);
 
   class FieldGuard;
+  static constexpr int FieldChars = 3;  // characters a field takes
 
   Layout layout_;
   // Refuses a paste or drop that is not the field's digits.

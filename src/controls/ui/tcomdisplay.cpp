@@ -89,6 +89,7 @@ TComDisplay::TComDisplay(QWidget *parent) : QAbstractScrollArea(parent) {
   trackLine_->hide();
 
   QScrollBar *sb = verticalScrollBar();
+  sb->installEventFilter(this);
   sb->setMinimum(0);
   sb->setSingleStep(1);
   connect(sb, &QScrollBar::actionTriggered, this, [this](int action) {
@@ -282,6 +283,11 @@ void TComDisplay::TrackDivider(int width) {
 }
 
 bool TComDisplay::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) {
+    // The wheel scrolls the same over the scroll bar as over the rows.
+    wheelEvent(static_cast<QWheelEvent *>(event));
+    return true;
+  }
   if (!header_ || watched != header_->viewport()) return QAbstractScrollArea::eventFilter(watched, event);
   constexpr int grip = 4;
   switch (event->type()) {
@@ -698,17 +704,19 @@ void TComDisplay::CursorTick() {
 
 void TComDisplay::keyPressEvent(QKeyEvent *event) {
   const int code = ScrollCodeKey(event->key());
-  if (code == 0) {
-    QAbstractScrollArea::keyPressEvent(event);
-    return;
-  }
   if (!wantArrows_ && code >= ckLeft && code <= ckDown) {
     event->ignore();  // the arrows belong to the window then
     return;
   }
+  // Any key ends the repeat of a key held before it, Shift included; only a
+  // move key starts a repeat of its own.
   doNotCallScroll_ = false;
   lastArrow_ = 0;
   lastShift_ = event->modifiers();
+  if (code == 0) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
   if (code != ckEnd && code != ckHome) lastArrow_ = code;
   MoveCursor(code, event->modifiers());
   event->accept();
@@ -754,16 +762,40 @@ void TComDisplay::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 void TComDisplay::wheelEvent(QWheelEvent *event) {
-  const int delta = event->angleDelta().y();
-  if (delta == 0) return;
-  const int page = verticalScrollBar()->pageStep();
-  const int small = verticalScrollBar()->singleStep();
-  const int step =
-      (event->modifiers() & Qt::ControlModifier) ? std::max(page, small) : std::min(page, 5 * small);
-  if (delta < 0)
-    ScrollTo(scLineDown, TopRow() + step);
-  else
-    ScrollTo(scLineUp, TopRow() - step);
+  // A notch of a wheel is 120 units. Fine wheels and touchpads send it in
+  // small parts and a fast spin comes as one large event, so the parts are
+  // summed and every whole notch scrolls one step; the rest waits for the
+  // next event in the same direction.
+  const auto sum = [](int &kept, int delta) { kept = (kept > 0) == (delta > 0) ? kept + delta : delta; };
+  int rows = 0;
+  const int pixels = event->pixelDelta().y();
+  if (pixels != 0) {
+    // A touchpad that gives pixels moves the rows with the finger.
+    wheelAngle_ = 0;
+    sum(wheelPixels_, pixels);
+    const int height = std::max(1, metrics_.RowHeight);
+    rows = -(wheelPixels_ / height);
+    wheelPixels_ %= height;
+  } else {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+      event->ignore();
+      return;
+    }
+    wheelPixels_ = 0;
+    sum(wheelAngle_, delta);
+    const int notches = wheelAngle_ / WheelNotch;
+    wheelAngle_ %= WheelNotch;
+    const int page = verticalScrollBar()->pageStep();
+    const int small = verticalScrollBar()->singleStep();
+    const int step =
+        (event->modifiers() & Qt::ControlModifier) ? std::max(page, small) : std::min(page, 5 * small);
+    rows = -notches * step;
+  }
+  if (rows > 0)
+    ScrollTo(scLineDown, TopRow() + rows);
+  else if (rows < 0)
+    ScrollTo(scLineUp, TopRow() + rows);
   event->accept();
 }
 

@@ -244,6 +244,10 @@ class TComDisplay : public QAbstractScrollArea {
   QPoint mouse_;
   bool leftHeld_ = false;
   bool doNotCallScroll_ = false;
+  // Wheel movement short of a whole notch (angle units) or of a row (pixels).
+  static constexpr int WheelNotch = 120;
+  int wheelAngle_ = 0;
+  int wheelPixels_ = 0;
   bool settingScroll_ = false;
   bool settingSection_ = false;
   bool draggingDivider_ = false;

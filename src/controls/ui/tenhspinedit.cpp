@@ -7,6 +7,7 @@
 
 #include "controls/numeditrules.h"
 #include "controls/ui/keychar.h"
+#include "core/ui/pasteguard.h"
 
 namespace controls {
 
@@ -26,6 +27,18 @@ bool KeepEditorDisabled(QLineEdit *edit, QEvent *event, bool editorEnabled) {
 TEnhSpinEdit::TEnhSpinEdit(QWidget *parent) : QSpinBox(parent) {
   applyRange();
   lineEdit()->installEventFilter(this);
+  core::SetPasteRule(lineEdit(), [this](QLineEdit *edit, const QString &pasted) {
+    const QString text = pasted.trimmed();
+    QString would = core::TextAfterPaste(edit, text);
+    int pos = int(would.size());
+    const bool taken = validate(would, pos) != QValidator::Invalid;
+    refused_ = false;
+    if (taken)
+      core::PasteOrSayWhy(edit, text);
+    else
+      core::ShowPasteRefused(RangeRefusal(core::TextAfterPaste(edit, text), QString::number(minimum()),
+                                          QString::number(maximum())));
+  });
 }
 
 void TEnhSpinEdit::setEditorEnabled(bool on) {

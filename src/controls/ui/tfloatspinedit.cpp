@@ -6,6 +6,8 @@
 
 #include "controls/ui/keychar.h"
 #include "controls/ui/tenhspinedit.h"
+#include "core/translate.h"
+#include "core/ui/pasteguard.h"
 
 namespace controls {
 
@@ -16,6 +18,24 @@ QChar DecimalPoint() { return QLocale().decimalPoint().front(); }
 TFloatSpinEdit::TFloatSpinEdit(QWidget *parent) : QAbstractSpinBox(parent) {
   connect(lineEdit(), &QLineEdit::textChanged, this, &TFloatSpinEdit::OnChange);
   lineEdit()->installEventFilter(this);
+  // Typing may pass through texts that are no number yet ("-", "1e"); a
+  // paste is taken only as a number within the bounds.
+  core::SetPasteRule(lineEdit(), [this](QLineEdit *edit, const QString &pasted) {
+    const QString text = pasted.trimmed();
+    const QString would = core::TextAfterPaste(edit, text);
+    const QChar point = DecimalPoint();
+    if (text.isEmpty() || (FloatEditRules::IsNumber(would, point) && !rules_.IsBeyondRange(would, point))) {
+      core::PasteOrSayWhy(edit, text);
+    } else if (rules_.minValue == rules_.maxValue) {
+      core::ShowPasteRefused(
+          core::TranslateText(
+              QStringLiteral("%1 is not a valid entry. Please specify a number for this field."))
+              .arg(core::ShownPaste(would)));
+    } else {
+      core::ShowPasteRefused(RangeRefusal(would, FloatEditRules::Format(rules_.minValue, point),
+                                          FloatEditRules::Format(rules_.maxValue, point)));
+    }
+  });
 }
 
 void TFloatSpinEdit::setEditorEnabled(bool on) {

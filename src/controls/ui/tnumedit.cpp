@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "controls/ui/keychar.h"
+#include "core/ui/pasteguard.h"
 #include "core/ui/translateform.h"
 
 namespace controls {
@@ -11,6 +12,25 @@ TNumEdit::TNumEdit(QWidget *parent) : QLineEdit(parent) {
   core::KeepUntranslated(this);  // holds data, not designed texts
   setValidator(guard_);
   connect(this, &QLineEdit::textChanged, this, &TNumEdit::OnChange);
+  core::SetPasteRule(this, [this](QLineEdit *, const QString &text) { Paste(text); });
+}
+
+void TNumEdit::Paste(const QString &pasted) {
+  // A number copied from elsewhere often brings blanks or a line end along.
+  const QString text = pasted.trimmed();
+  const QString would = core::TextAfterPaste(this, text);
+  if (!rules_.IsBeyondRange(would)) {
+    core::PasteOrSayWhy(this, text);  // within the field's length, if it has one
+    return;
+  }
+  const bool bounded = rules_.minValue != rules_.maxValue;
+  const QString low = bounded      ? rules_.Format(rules_.minValue)
+                      : rules_.hex ? QStringLiteral("0")
+                                   : QString::number(INT32_MIN);
+  const QString high = bounded      ? rules_.Format(rules_.maxValue)
+                       : rules_.hex ? QStringLiteral("FFFFFFFF")
+                                    : QString::number(INT32_MAX);
+  core::ShowPasteRefused(RangeRefusal(would, low, high));
 }
 
 QValidator::State TNumEdit::RangeGuard::validate(QString &input, int &) const {

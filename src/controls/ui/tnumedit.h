@@ -49,6 +49,8 @@ class TNumEdit : public QLineEdit {
   void focusOutEvent(QFocusEvent *event) override;
 
  private:
+  void Paste(const QString &text);
+
   // Refuses any change (typed, pasted, dropped) that would leave a number
   // the edit can never take; everything else is kept as typed.
   class RangeGuard : public QValidator {

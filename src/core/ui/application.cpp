@@ -5,10 +5,11 @@
 #include "core/converterror.h"
 #include "core/corelog.h"
 #include "core/dialoghost.h"
+#include "core/ui/pasteguard.h"
 
 namespace core {
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) { InstallPasteGuard(this); }
 
 QString UncaughtErrorText(const std::exception &e) {
   if (auto *c = dynamic_cast<const ConvertError *>(&e)) return c->message();

@@ -1,7 +1,8 @@
 #pragma once
 // The application object. An exception that no caller catches (a range
 // error of the shared arrays, a refused file operation) is shown in a
-// message box and the program goes on.
+// message box and the program goes on. Pastes into fields pass its paste
+// guard (pasteguard.h).
 
 #include <QApplication>
 

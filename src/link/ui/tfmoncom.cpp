@@ -1,5 +1,7 @@
 #include "link/ui/tfmoncom.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QStatusBar>
@@ -233,6 +236,27 @@ void TfMonCom::showEvent(QShowEvent *event) {
   VyslatZnak = 0;
 }
 
+namespace {
+
+// Text selected in a view: its copy, cut, paste and select-all keys keep
+// their meaning there instead of going out as control codes.
+bool KeepsEditingKey(QObject *view, const QKeyEvent *event) {
+  bool selected = false;
+  if (auto *text = qobject_cast<QPlainTextEdit *>(view))
+    selected = text->textCursor().hasSelection();
+  else if (auto *line = qobject_cast<QLineEdit *>(view))
+    selected = line->hasSelectedText();
+  else if (auto *items = qobject_cast<QAbstractItemView *>(view))
+    selected = items->selectionModel() && items->selectionModel()->hasSelection();
+  if (!selected) return false;
+  for (const QKeySequence::StandardKey k :
+       {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll})
+    if (event->matches(k)) return true;
+  return false;
+}
+
+}  // namespace
+
 bool TfMonCom::typed(QKeyEvent *event) {
   QString text = event->text();
   if (event->modifiers() & Qt::AltModifier) return false;  // the buttons' accelerators
@@ -256,10 +280,18 @@ bool TfMonCom::typed(QKeyEvent *event) {
 }
 
 void TfMonCom::keyPressEvent(QKeyEvent *event) {
+  // An editing key that a view with a selection left (Paste in a read-only
+  // view) goes nowhere else.
+  if (KeepsEditingKey(QApplication::focusWidget(), event)) {
+    event->accept();
+    return;
+  }
   if (!typed(event)) QWidget::keyPressEvent(event);
 }
 
 bool TfMonCom::eventFilter(QObject *watched, QEvent *event) {
+  if (event->type() == QEvent::KeyPress && KeepsEditingKey(watched, static_cast<QKeyEvent *>(event)))
+    return false;  // the view's
   if (event->type() == QEvent::KeyPress && typed(static_cast<QKeyEvent *>(event))) return true;
   if (event->type() == QEvent::MouseButtonPress && (watched == ComMon || watched == ComMon->viewport()))
     Edit1->setFocus();

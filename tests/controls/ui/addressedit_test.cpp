@@ -270,13 +270,14 @@ TEST(AddressEditsUi, EditingShortcutsWorkInAField) {
   QTest::keyClick(f3, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(ip.edit->Text(), u"192.168.1.7");
   EXPECT_EQ(BeepCount(), beeps);
-  // A paste that is no number is refused with the beep of a refused key.
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  // A paste that is no number is refused with a word.
   QGuiApplication::clipboard()->setText(QStringLiteral("x1"));
   QTest::keyClick(f3, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(f3, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(ip.edit->Text(), u"192.168.1.7");
-  EXPECT_EQ(BeepCount(), beeps + 1);
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"x1 is not a valid entry."));
 
   // The MAC edit takes pasted hex digits upper-cased, as typed ones.
   AddrWindow<TMACEdit> mac;

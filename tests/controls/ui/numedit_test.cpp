@@ -11,6 +11,7 @@
 #include "controls/ui/tenhspinedit.h"
 #include "controls/ui/tfloatspinedit.h"
 #include "controls/ui/tnumedit.h"
+#include "support/scripteddialogs.h"
 
 using namespace controls;
 
@@ -150,12 +151,15 @@ TEST(TNumEditUi, EditingShortcutsWorkAndANumberOutOfReachIsNotTaken) {
   EXPECT_EQ(e->text(), u"30294");
   EXPECT_EQ(BeepCount(), beeps);
 
-  // A paste that would give a number the field cannot take leaves the text.
+  // A paste that would give a number the field cannot take leaves the text
+  // and says why.
+  testsupport::ScriptedDialogs dialogs;
   QGuiApplication::clipboard()->setText(QStringLiteral("302941"));
   QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(e->text(), u"30294");
-  EXPECT_EQ(BeepCount(), beeps + 1);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"302941 is not a valid entry."));
 
   w.leave();
   EXPECT_EQ(e->Value(), 30294);

@@ -82,9 +82,9 @@ int CountNot(const QImage &img, QRect area, QColor colour) {
   return n;
 }
 
-void Wheel(QWidget *target, int delta, Qt::KeyboardModifiers mods) {
-  QWheelEvent e(QPointF(20, 20), target->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, delta),
-                Qt::NoButton, mods, Qt::NoScrollPhase, false);
+void Wheel(QWidget *target, int delta, Qt::KeyboardModifiers mods, int pixels = 0) {
+  QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(0, pixels), QPoint(0, delta),
+                Qt::NoButton, mods, pixels ? Qt::ScrollUpdate : Qt::NoScrollPhase, false);
   QApplication::sendEvent(target, &e);
 }
 
@@ -274,6 +274,26 @@ TEST_F(ComDisplayTest, HeldKeyRepeatsEvery200msUntilReleased) {
   EXPECT_TRUE(d->CursorTimerActive());  // back to blinking
 }
 
+// Any key pressed while a move key is held ends the repeat, Shift too: the
+// cursor does not walk on with a selection that no longer follows it.
+TEST_F(ComDisplayTest, AnotherKeyEndsTheRepeatOfAHeldKey) {
+  Feed(300);
+  Focus();
+  for (const Qt::Key other : {Qt::Key_Shift, Qt::Key_A}) {
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyPress(d.get(), Qt::Key_Right);
+    ASSERT_EQ(d->ActiveByte(), 1);
+    QTest::keyPress(d.get(), other);
+    const int held = d->ActiveByte();
+    QTest::qWait(700);  // three repeats' time
+    EXPECT_EQ(d->ActiveByte(), held) << int(other);
+    EXPECT_EQ(d->SelStart(), held);
+    EXPECT_EQ(d->SelEnd(), held);
+    QTest::keyRelease(d.get(), other);
+    QTest::keyRelease(d.get(), Qt::Key_Right);
+  }
+}
+
 TEST_F(ComDisplayTest, MouseClickAndDragSelect) {
   Feed(2000);
   Key(Qt::Key_Home, Qt::ControlModifier);
@@ -331,6 +351,67 @@ TEST_F(ComDisplayTest, WheelScrollsFiveRowsOrAPage) {
   const int top = d->TopRow();
   Wheel(d->viewport(), -120, {});
   EXPECT_EQ(d->TopRow(), top + small);
+}
+
+// A notch is 120 units however the wheel sends it: fine wheels and
+// touchpads split it into small events, a fast spin sends several in one.
+// The parts add up (a turn back starts afresh) and each whole notch scrolls
+// five rows; a touchpad that gives pixels moves row by row with the finger.
+// Over the scroll bar the wheel scrolls as over the rows.
+TEST_F(ComDisplayTest, WheelAddsUpPartsOfANotch) {
+  struct Event {
+    int delta;
+    int pixels = 0;
+  };
+  const int h = d->RowHeight();
+  ASSERT_GT(h, 2);
+  struct Case {
+    const char *name;
+    QList<Event> events;
+    int rows;
+    bool onScrollBar = false;
+  };
+  QList<Event> fine, touchpad, finger;
+  for (int i = 0; i < 8; ++i) fine << Event{-15};
+  for (int i = 0; i < 120; ++i) touchpad << Event{-1};
+  // Three rows and a bit in parts of 3 pixels, each with the angle the
+  // platform reports beside them.
+  for (int moved = 0; moved < 3 * h + 2; moved += 3) finger << Event{-3, -3};
+  const Case cases[] = {
+      {"one notch in eight parts", fine, 5},
+      {"one notch in 120 parts", touchpad, 5},
+      {"two notches in one event", {{-240}}, 10},
+      {"half a notch", {{-60}}, 0},
+      {"two halves", {{-60}, {-60}}, 5},
+      {"a turn back starts afresh", {{-60}, {60}, {-60}}, 0},
+      {"the rest is kept", {{-100}, {-100}, {-40}}, 10},
+      {"back up", {{-240}, {120}}, 5},
+      {"pixels", finger, 3},
+      {"over the scroll bar", {{-120}}, 5, true},
+  };
+  for (const Case &c : cases) {
+    d = std::make_unique<TComDisplay>();
+    d->resize(520, 300);
+    d->SetCharsOnRow(16);
+    d->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    fed = 0;
+    Feed(3200);
+    Key(Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_EQ(d->TopRow(), 0);
+    ASSERT_GT(d->verticalScrollBar()->pageStep(), 5);
+    QWidget *target = c.onScrollBar ? static_cast<QWidget *>(d->verticalScrollBar()) : d->viewport();
+    for (const Event &e : c.events) Wheel(target, e.delta, {}, e.pixels);
+    EXPECT_EQ(d->TopRow(), c.rows) << c.name;
+  }
+  // With Ctrl a notch scrolls a page, also when it comes in parts.
+  const int page = d->verticalScrollBar()->pageStep();
+  Wheel(d->viewport(), 120, {});
+  ASSERT_EQ(d->TopRow(), 0);
+  Wheel(d->viewport(), -60, Qt::ControlModifier);
+  EXPECT_EQ(d->TopRow(), 0);
+  Wheel(d->viewport(), -60, Qt::ControlModifier);
+  EXPECT_EQ(d->TopRow(), page);
 }
 
 TEST_F(ComDisplayTest, TwoLevelModeDrawsDceTextLower) {

@@ -4,24 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/tenhstringgrid.h"
 #include "controls/ui/thintwindowex.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tlistboxex.h"
 #include "controls/ui/tmacedit.h"
+#include "controls/ui/tnumedit.h"
 #include "support/realpointer.h"
+#include "support/scripteddialogs.h"
 
 using namespace controls;
 
@@ -227,4 +232,68 @@ TEST(RealDisplay, OverItemHintsLandOnTheirItem) {
     PointerTo(QPoint(700, 550));
     EXPECT_TRUE(WaitFor([&] { return !hint->isVisible(); }));
   }
+}
+
+// The wheel of the X server (a notch per button 4 or 5 click) scrolls the
+// traffic five rows per notch, over the rows and over the scroll bar.
+TEST(RealDisplay, TrafficViewScrollsFiveRowsPerWheelNotch) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  TComDisplay d;
+  d.resize(520, 300);
+  d.SetCharsOnRow(16);
+  ASSERT_TRUE(ShowAt(d, QPoint(40, 40)));
+  QByteArray chars(3200, 'A'), attrs(3200, '\0');
+  d.AppendStreams(chars.constData(), attrs.constData(), nullptr, int(chars.size()));
+  d.SetTopLeftByte(0);
+  ASSERT_EQ(d.TopRow(), 0);
+  const auto wheel = [](QWidget *over, const char *button, int notches) {
+    PointerTo(over->mapToGlobal(over->rect().center()));
+    for (int i = 0; i < notches; ++i)
+      if (!XdoTool({QStringLiteral("click"), QString::fromLatin1(button)})) return false;
+    return true;
+  };
+  ASSERT_TRUE(wheel(d.viewport(), "5", 2));
+  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 10; }, 2000)) << d.TopRow();
+  ASSERT_TRUE(wheel(d.viewport(), "4", 1));
+  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 5; }, 2000)) << d.TopRow();
+  ASSERT_TRUE(wheel(d.verticalScrollBar(), "5", 1));
+  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 10; }, 2000)) << d.TopRow();
+  Screenshot("traffic_wheel");
+}
+
+// The middle button pastes the X selection as every paste goes: a number too
+// large for a port field is refused with a word, a whole address copied from
+// elsewhere fills an address edit, a wrong one is named.
+TEST(RealDisplay, MiddleButtonPasteIsTakenWholeOrRefusedWithAWord) {
+  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
+  ASSERT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+  testsupport::ScriptedDialogs dialogs;
+  QWidget w;
+  auto *box = new QVBoxLayout(&w);
+  auto *port = new TNumEdit;
+  port->setMinValue(0);
+  port->setMaxValue(65535);
+  port->setValue(30294);
+  auto *ip = new TIPEdit;
+  ip->setText(QStringLiteral("192.168.1.1"));
+  box->addWidget(port);
+  box->addWidget(ip);
+  ASSERT_TRUE(ShowAt(w, QPoint(40, 40)));
+  const auto middleClick = [](QWidget *on, const QString &selection) {
+    QGuiApplication::clipboard()->setText(selection, QClipboard::Selection);
+    PointerTo(on->mapToGlobal(QPoint(on->width() - 3, on->height() / 2)));
+    return XdoTool({QStringLiteral("click"), QStringLiteral("2")});
+  };
+  ASSERT_TRUE(middleClick(port, QStringLiteral("1")));
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.isEmpty(); }, 2000));
+  EXPECT_EQ(dialogs.messages[0].text,
+            u"302941 is not a valid entry. Please specify a value between 0 and 65535 for this field.");
+  EXPECT_EQ(port->text(), u"30294");
+
+  ASSERT_TRUE(middleClick(ip->field(2), QStringLiteral("10.77.0.2")));
+  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.77.0.2"; }, 2000)) << ip->Text().toStdString();
+  ASSERT_TRUE(middleClick(ip->field(0), QStringLiteral("10.77.0.300")));
+  ASSERT_TRUE(WaitFor([&] { return dialogs.messages.size() == 2; }, 2000));
+  EXPECT_TRUE(dialogs.messages[1].text.startsWith(u"10.77.0.300 is not a valid IP address."));
+  EXPECT_EQ(ip->Text(), u"10.77.0.2");
 }

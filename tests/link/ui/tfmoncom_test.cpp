@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <utility>
 
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/thexcombobox.h"
@@ -57,6 +61,7 @@ class TerminalTest : public ::testing::Test {
     });
     core::Settings.ParPrenos.TypPortu = 1;
     core::Settings.ParPrenos.UdpIP = kLoopback;
+    core::Settings.ParPrenos.UdpPort = 0;  // the program's own end on a free port
     komun = std::make_unique<TfKomun>();
     komun->UDPSocket->SetLocalPort(0);
     if (!komun->UDPSocket->Bound()) {
@@ -151,6 +156,49 @@ TEST_F(TerminalTest, CtrlLetterGoesOutAsItsControlCode) {
   QTest::keyClick(edit, Qt::Key_Y);
   ASSERT_TRUE(waitRaw(1));
   EXPECT_EQ(raw, QByteArray("y"));
+}
+
+// Text selected in the ASCII view keeps the view's editing keys: Ctrl+C
+// copies it, Ctrl+A selects all, Ctrl+V does nothing in the read-only view,
+// and none of them sends a byte. Without a selection they go out as their
+// control codes.
+TEST_F(TerminalTest, SelectedTextKeepsCopyAndSelectAll) {
+  term->findChild<QComboBox *>(QStringLiteral("TypTerminalu"))->setCurrentIndex(1);
+  term->show();
+  auto *ascii = term->findChild<controls::TTerminal *>(QStringLiteral("TermAscii"));
+  ASSERT_NE(ascii, nullptr);
+  ascii->setPlainText(QStringLiteral("AT+CSQ\n+CSQ: 21,0\nOK"));
+  // Clicked into, as the user copies from it.
+  term->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(term.get()));
+  QTest::mouseClick(ascii->viewport(), Qt::LeftButton);
+  ASSERT_TRUE(ascii->hasFocus());
+  QTextCursor c = ascii->textCursor();
+  c.setPosition(7);
+  c.setPosition(17, QTextCursor::KeepAnchor);
+  ascii->setTextCursor(c);
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+  QTest::keyClick(ascii, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"+CSQ: 21,0");
+  QTest::keyClick(ascii, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(ascii, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(ascii->textCursor().selectedText().size(), ascii->toPlainText().size());
+  EXPECT_EQ(ascii->toPlainText(), u"AT+CSQ\n+CSQ: 21,0\nOK");
+  QTest::keyClick(ascii, Qt::Key_Y);  // the next byte out is this one
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("y"));
+
+  c.clearSelection();
+  ascii->setTextCursor(c);
+  const std::pair<Qt::Key, char> codes[] = {{Qt::Key_C, '\x03'}, {Qt::Key_A, '\x01'}, {Qt::Key_V, '\x16'}};
+  for (const auto &[key, code] : codes) {
+    raw.clear();
+    QTest::keyClick(ascii, key, Qt::ControlModifier);
+    ASSERT_TRUE(waitRaw(1)) << int(key);
+    EXPECT_EQ(raw, QByteArray(1, code)) << int(key);
+  }
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"+CSQ: 21,0");
 }
 
 TEST_F(TerminalTest, EncryptedPacketWithoutKeyIsNotListed) {
