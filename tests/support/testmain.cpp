@@ -7,12 +7,35 @@
 
 #include "core/threadexit.h"
 #ifdef QX_TEST_GUI
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QtTest/qtestspontaneevent.h>
+
 #include "core/ui/application.h"
 #include "modalanswer.h"
 #endif
 
 #include "scripteddialogs.h"
 #include "testwatchdog.h"
+
+#ifdef QX_TEST_GUI
+namespace {
+// QTest lets go of Ctrl with Ctrl still in the release's modifiers, and the
+// application takes a test event's modifiers as the keyboard's state: after
+// a Ctrl click it reports Ctrl held, and a selection made by code in a later
+// test toggles instead of selecting. Each test starts with no key held.
+class NoKeyHeldAtStart : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &) override {
+    if (QGuiApplication::keyboardModifiers() == Qt::NoModifier) return;
+    QWidget receiver;
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&release);
+    QCoreApplication::instance()->notify(&receiver, &release);
+  }
+};
+}  // namespace
+#endif
 
 int main(int argc, char **argv) {
   core::WaitForThreadsToEndAtExit();  // tests run leak-checked
@@ -21,6 +44,7 @@ int main(int argc, char **argv) {
 #ifdef QX_TEST_GUI
   core::TApplication app(argc, argv);
   testsupport::InstallTestWatchdog(testsupport::CloseModalWindows, testsupport::EndModalAnswers);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new NoKeyHeldAtStart);
 #else
   QCoreApplication app(argc, argv);
   testsupport::InstallTestWatchdog({}, {});
