@@ -130,9 +130,14 @@ class StartSequence : public ::testing::Test {
   // null when it did not.
   network::TKestun *StartConnected(testsupport::StationSim &sim) {
     if (!sim.startUdp(0, QHostAddress(QStringLiteral("127.0.0.2")))) return nullptr;
+    // UDP to the station from the start: the default serial port is the
+    // machine's own, which may be missing or held by another program.
     testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")),
                            (QStringLiteral("AdresarKONFIG=") +
-                            qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n"))
+                            qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n") +
+                            QStringLiteral("RS232=1,5,0,3,0,2,%1,%2,0,0\n")
+                                .arg(QHostAddress(QStringLiteral("127.0.0.2")).toIPv4Address())
+                                .arg(sim.udpPort()))
                                .toUtf8());
     CreateWindows();
     auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
