@@ -34,15 +34,16 @@ void processOnce() {
   QThread::msleep(2);
 }
 
-quint16 delay(quint16 ms, bool abortable) {
+// True when Ended ended the delay.
+bool delay(quint16 ms, const std::function<bool()> &ended) {
   ms = qMin(ms, MaxDelayMs);
   DelayClock &clock = CurrentDelayClock();
   clock.ResetDelayTimer();
   do {
     processOnce();
-    if (abortable && clock.ConnectEventSet()) break;
+    if (ended && ended()) return true;
   } while (clock.DelayTimer() < ms);
-  return clock.DelayTimer();
+  return false;
 }
 
 }  // namespace
@@ -54,8 +55,17 @@ DelayClock &CurrentDelayClock() {
   return installedClock ? *installedClock : own;
 }
 
-quint16 DelayMs(quint16 ms) { return delay(ms, false); }
-quint16 DelayMsAbortable(quint16 ms) { return delay(ms, true); }
+quint16 DelayMs(quint16 ms) {
+  delay(ms, nullptr);
+  return CurrentDelayClock().DelayTimer();
+}
+
+quint16 DelayMsAbortable(quint16 ms) {
+  delay(ms, [] { return CurrentDelayClock().ConnectEventSet(); });
+  return CurrentDelayClock().DelayTimer();
+}
+
+bool DelayMsUntil(quint16 ms, const std::function<bool()> &ended) { return delay(ms, ended); }
 
 bool WaitWindowsInstalled() { return installedWindows != nullptr; }
 void SetWaitWindows(WaitWindows *windows) { installedWindows = windows; }

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace core {
 
@@ -37,6 +38,10 @@ constexpr quint16 MaxDelayMs = 65500;
 quint16 DelayMs(quint16 ms);
 // As DelayMs, but ends as soon as ConnectEvent[0] is set.
 quint16 DelayMsAbortable(quint16 ms);
+// As DelayMs, but ends as soon as Ended() holds (looked at after each pass
+// of message processing): the waits of a function that its stop must end.
+// True when Ended() ended it.
+bool DelayMsUntil(quint16 ms, const std::function<bool()> &ended);
 
 // The windows of the waits.
 class WaitWindows {

@@ -319,7 +319,9 @@ bool WaitForStationConnection(const QString &text, quint32 ms, const std::functi
   QElapsedTimer clock;
   clock.start();
   bool ok = done();
-  while (!ok && clock.elapsed() < qint64(ms) && !(h.ConnectionWaitEnded && h.ConnectionWaitEnded())) {
+  // Ended also by the user's stop, as every wait of a function.
+  while (!ok && clock.elapsed() < qint64(ms) && !core::StopRequest &&
+         !(h.ConnectionWaitEnded && h.ConnectionWaitEnded())) {
     QEventLoop slice;  // waits for events instead of spinning
     QTimer::singleShot(20, &slice, &QEventLoop::quit);
     slice.exec();
@@ -378,6 +380,8 @@ int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected) {
               Tr("Waiting for station connection."), quint32(std::clamp<qint64>(ms, 0, 600000)),
               [] { return qlink::State().ConnectionState == 3 || qlink::ActiveConnectedStation().Valid; });
         }
+        // Stopped while the station restarted: nothing more is sent.
+        if (core::StopRequest) return WriteFailed;
       }
     }
     // The port must answer in the network of the station the link goes through.
@@ -478,6 +482,7 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
   const bool udpReset = core::Settings.ParPrenos.TypPortu == 1 && writtenStationConnected();
   qint32 serial = 0;
   if (udpReset && !ReconnectAfterUdpReset(serial)) {
+    if (core::StopRequest) return WriteFailed;  // stopped while it restarted
     const QString text = Tr("The station has not connected again after its reset.");
     core::ShowError(text);
     qlink::WriteLog(text + qlink::LogContext());

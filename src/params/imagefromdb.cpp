@@ -263,22 +263,23 @@ void DecodeAddrTable() {
   }
 }
 
-bool WriteAddrTableFromDb(network::TDBXML &db) {
+bool WriteAddrTableFromDb(network::TDBXML &db, bool forWrite) {
   int file = 0;
   QString name;
   if (!moduleFile(file, name)) return false;
   const TEditPar *uni = FindParam(file, QStringLiteral("ADRUNI"));
-  if (!uni) {
+  if (!uni && forWrite) {
     paramMissing(QStringLiteral("ADRUNI"), QFileInfo(name).fileName());
     return false;
   }
-  if (quint8 *b = ConfigBytes({TConfigBlock::Basic, uni->Pozice}, 3))
+  if (quint8 *b = uni ? ConfigBytes({TConfigBlock::Basic, uni->Pozice}, 3) : nullptr)
     putBytes(b, db.GetPol("VF", "ADRUNI").trimmed().toUInt(), 3);
   TAddrFormat format;
   if (!GetAddrFormat(imageModuleId(), format)) return false;
   const TEditPar *adr1 = FindParam(file, QStringLiteral("ADR1"));
   if (!adr1) {
-    paramMissing(QStringLiteral("ADR1"), QFileInfo(name).fileName());
+    // Outside a write, the decoding that follows names it.
+    if (forWrite) paramMissing(QStringLiteral("ADR1"), QFileInfo(name).fileName());
     return false;
   }
   const int entry = FindModuleEntry(imageModuleId());
@@ -551,7 +552,7 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
   loadSection(db, "VF", file, bufModem, missing);
   loadSection(db, "EX", file, bufE, missing);
   BasicConfigBlock[ModuleTypeIdByte - 1] = ok ? quint8(id) : BasicConfigBlock[ModuleTypeIdByte - 1];
-  WriteAddrTableFromDb(db);
+  WriteAddrTableFromDb(db, false);
   DecodeAddrTable();
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);

@@ -36,7 +36,11 @@ void SetDefaultRelayTable();
 bool StoreParamDefault(const TEditPar &par);
 
 void DecodeAddrTable();
-bool WriteAddrTableFromDb(network::TDBXML &db);
+// The record's unique address ("ADRUNI") and address entries into the
+// basic block, in the module's address format. A write to the station
+// needs the unique address: a description without it refuses with its
+// message. Elsewhere (ForWrite false) the entries are taken alone, quietly.
+bool WriteAddrTableFromDb(network::TDBXML &db, bool forWrite);
 // False (nothing written) for a frequency outside the six BCD digits.
 bool WriteFrequencyFromDb(network::TDBXML &db);
 

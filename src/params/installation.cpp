@@ -64,6 +64,29 @@ void Step(int percent) {
   if (StepHook()) StepHook()(percent);
 }
 
+// The stop flag of the run that calls the installer (none outside a run).
+const bool *&RunStop() {
+  static const bool *stop = nullptr;
+  return stop;
+}
+
+// The user stopped the installation (Stop, Cancel, Esc, the close box). A
+// request clears StopRequest when it starts, so the run's own flag keeps
+// the stop once given.
+bool Stopped() { return core::StopRequest || (RunStop() && *RunStop()); }
+
+// Calls the installer for map station N with the run's progress and stop.
+TInstallOutcome CallInstaller(const StationInstaller &install, int n, bool bulk, const bool &stop,
+                              const std::function<void(int)> &step,
+                              const std::function<void(const QString &)> &log) {
+  StepHook() = step;
+  RunStop() = &stop;
+  const TInstallOutcome outcome = install(n, bulk, log);
+  StepHook() = nullptr;
+  RunStop() = nullptr;
+  return outcome;
+}
+
 }  // namespace
 
 QString ScfFileName() {
@@ -222,17 +245,17 @@ void TInstallation::RunBulk() {
   core::Settings.DruhAdresovani = core::SitZnamaAdr;
   UpdateBulkProgress();
   do {
+    // A stop given before the station is begun leaves no line of it.
+    if (StopFunkce) break;
     const int n = AktuIndexStanice;
     if (out_.Caption)
       out_.Caption(Tr(u"Station installation") + u':' + core::GetStationName(n) + QStringLiteral(" (") +
                    core::GetStationShortcut(n) + u')');
     logScf(ScfIdLine(n, QDateTime::currentDateTime()));
-    if (StopFunkce) break;
     TInstallOutcome outcome;
     if (const StationInstaller &install = Installer()) {
-      StepHook() = out_.StepProgress;
-      outcome = install(n, true, [this](const QString &t) { log(t); });
-      StepHook() = nullptr;
+      outcome = CallInstaller(install, n, true, StopFunkce, out_.StepProgress,
+                              [this](const QString &t) { log(t); });
     } else {
       outcome.Text = Tr(u"Configuration transfer is not available.");
       outcome.Finished = true;
@@ -260,9 +283,8 @@ bool TInstallation::RunOne() {
                  core::GetStationShortcut(n) + u')');
   TInstallOutcome outcome;
   if (const StationInstaller &install = Installer()) {
-    StepHook() = out_.StepProgress;
-    outcome = install(n, false, [this](const QString &t) { log(t); });
-    StepHook() = nullptr;
+    outcome =
+        CallInstaller(install, n, false, StopFunkce, out_.StepProgress, [this](const QString &t) { log(t); });
   } else {
     outcome.Text = Tr(u"Configuration transfer is not available.");
   }
@@ -287,7 +309,16 @@ int TimeoutMs(const QString &text, int fallback) {
   return ok ? v : fallback;
 }
 
-void Delay(int ms) { core::DelayMs(quint16(std::clamp(ms, 0, int(core::MaxDelayMs)))); }
+// Waits Ms, or until the user stops (and with UntilConnect until the link
+// reports a (re)connection); false when the user stopped.
+bool Pause(int ms, bool untilConnect = false) {
+  core::DelayMsUntil(quint16(std::clamp(ms, 0, int(core::MaxDelayMs))), [untilConnect] {
+    return Stopped() || (untilConnect && core::CurrentDelayClock().ConnectEventSet());
+  });
+  return !Stopped();
+}
+
+QString StoppedText() { return Tr(u"Stopped by the user."); }
 
 network::TDBXML &OpenRecord(int n) {
   network::TDBXML &db = network::Dbf1;
@@ -362,6 +393,7 @@ bool WriteOnce(TStationRun &r, QString &why, bool &again) {
   again = false;
   const int ret = WriteConfigToStation(quint16(r.n), false, !r.bulk, result, false, r.extConf);
   if (ret == WriteOk) return true;
+  if (Stopped()) return false;  // the user's stop: no verdict of the station
   if (ret == WriteExtConfigFailed) {
     why = Tr(u"Error while saving external configuration");
   } else if (ret == WriteExtConfigSna) {
@@ -382,10 +414,11 @@ bool WriteOnce(TStationRun &r, QString &why, bool &again) {
 }
 
 bool VerifyRead(TStationRun &r) {
+  if (Stopped()) return false;
   const bool ok = ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, r.extConf);
-  if (!ok && qlink::State().CarrierLost) {
+  if (!ok && !Stopped() && qlink::State().CarrierLost) {
     r.log(Tr(u"CD dropout"));
-    Delay(1000);
+    Pause(1000);
   }
   return ok;
 }
@@ -419,6 +452,7 @@ TInstallOutcome InstallStation(TStationRun &r) {
   CheckPortProtocols(r.log);
 
   // 6. Different addresses: the user decides (bulk).
+  if (Stopped()) return Ended(false, StoppedText(), false);
   if (r.bulk) {
     if (core::Settings.ParObec.kVynechatDotazHromadne == 0) {
       const QString station = AddressListText(stationAddresses), database = AddressListText(StationImage);
@@ -444,22 +478,25 @@ TInstallOutcome InstallStation(TStationRun &r) {
   const bool askModule = core::ProgramSwitches.DotazNaModul;
   core::ProgramSwitches.DotazNaModul = false;
   bool again = false;
-  bool stored = WriteOnce(r, why, again);
+  bool stored = !Stopped() && WriteOnce(r, why, again);
   Step(40);
-  while (!stored && again && !core::StopRequest) {
+  while (!stored && again && !Stopped()) {
     r.log(Tr(u"Waiting for repeated store."));
     link.ConnectEvent[0] = 0;
-    core::DelayMsAbortable(4000);
-    if (core::StopRequest) break;
+    if (!Pause(4000, true)) break;
     stored = WriteOnce(r, why, again);
   }
   core::ProgramSwitches.DotazNaModul = askModule;
   // The other networks' tables went with this write only; the next write
   // of any station sends its own table alone.
   StationImage.RelayCount = 1;
+  if (!stored && why.isEmpty() && Stopped()) return Ended(false, StoppedText(), false);
   if (!stored) return Ended(false, why.isEmpty() ? Tr(u"No writing confirmation.") : why, !why.isEmpty());
 
-  // 9. Stored: the record belongs to this station.
+  // 9. Stored: the record belongs to this station. From here every wait
+  // ends when the user stops, and nothing follows the stop.
+  const TInstallOutcome unconfirmed = Ended(false, Tr(u"No confirmation."), false);
+  if (Stopped()) return unconfirmed;
   Step(50);
   r.log(Tr(u"Configuration has been stored"));
   const qint32 connectedSerial = qlink::ActiveConnectedStation().SN;
@@ -478,27 +515,23 @@ TInstallOutcome InstallStation(TStationRun &r) {
   }
 
   // 10. The station restarts with its new configuration: read it back.
-  if (core::StopRequest) return Ended(false, Tr(u"No confirmation."), false);
-  core::DelayMsAbortable(14000);
+  if (!Pause(14000, true)) return unconfirmed;
   const bool restarted = link.ConnectEvent[0] != 0;
   if (restarted && !r.bulk) link.TargetIa = qlink::ActiveConnectedStation().IA;
   link.ConnectEvent[0] = 0;
   r.log(Tr(u"Pause befor verification..."));
-  Delay(2000);
+  if (!Pause(2000)) return unconfirmed;
   r.log(Tr(u"Check..."));
-  if (r.gprs.Zero()) Delay(10000);
-  bool verified = !core::StopRequest && VerifyRead(r);
-  if (!verified && !core::StopRequest && link.ConnectEvent[0] != 0) {
+  if (r.gprs.Zero() && !Pause(10000)) return unconfirmed;
+  bool verified = VerifyRead(r);
+  if (!verified && !Stopped() && link.ConnectEvent[0] != 0) {
     link.ConnectEvent[0] = 0;
     verified = VerifyRead(r);
   }
-  if (!verified && !core::StopRequest) {
-    Delay(10000);
-    verified = !core::StopRequest && VerifyRead(r);
-  }
+  if (!verified && Pause(10000)) verified = VerifyRead(r);
+  if (Stopped()) return unconfirmed;
   Step(verified ? 100 : 70);
   if (verified) core::PlaySoundAnswer();
-  if (core::StopRequest) return Ended(false, Tr(u"No confirmation."), false);
 
   // 11. Into the database: what the station now holds, or at least whose
   // record it is.
@@ -625,7 +658,7 @@ TInstallOutcome InstallCurrentStation(int n, bool bulk, const std::function<void
   ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];
   r.gprs.Take();
   r.stationExtendedLength = StationImage.ExtendedLength;
-  Delay(200);
+  if (!Pause(200)) return Ended(false, StoppedText(), false);
   Step(30);
 
   TInstallOutcome outcome;
@@ -642,7 +675,8 @@ TInstallOutcome InstallCurrentStation(int n, bool bulk, const std::function<void
     outcome = InstallStation(r);
   }
 
-  if (r.dbfOpraveno &&
+  // After a stop nothing more is asked.
+  if (r.dbfOpraveno && !Stopped() &&
       core::AskYesNo(Tr(u"Number of parameters were fixed. Are you need to do it for complete database?"))) {
     QString error;
     if (CheckConfigurationDatabase(network::Dbf1, &error) < 0) log(error);

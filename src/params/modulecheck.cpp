@@ -214,16 +214,29 @@ void NoteDisallowedFeature(quint16 id, QString &text) {
   text += FillRecords().FeatureTable[size_t(index)].Popis;
 }
 
-bool ProtokolPovolen(int prot, bool fromStation) {
-  int index = 0;
-  return !fromStation || prot < 0 || prot > 0xFFFF || IsFeatureAllowed(quint16(prot), index);
+namespace {
+
+// The first of the features gating protocol Prot that the station supports
+// and has switched off; -1 when none does. Every feature is looked at: a
+// protocol may be named by more than one. Without a feature block the
+// station reported none, and the marks of an earlier station do not count.
+int RefusingFeature(int prot) {
+  const TFillRecords &f = FillRecords();
+  if (StationImage.FeatureLength == 0 || prot < 0 || prot >= 0xFFFF) return -1;
+  for (size_t i = 0; i < f.FeatureTable.size(); ++i)
+    if (f.FeatureTable[i].Id == prot && f.FeatureTable[i].Aktivni && !f.EnabledFeatureMap.test(i))
+      return int(i);
+  return -1;
 }
 
+}  // namespace
+
+bool ProtokolPovolen(int prot, bool fromStation) { return !fromStation || RefusingFeature(prot) < 0; }
+
 QString DisallowedProtocolText(int prot, bool fromStation) {
-  if (ProtokolPovolen(prot, fromStation)) return {};
-  int index = 0;
-  IsFeatureAllowed(quint16(prot), index);
-  return FillRecords().FeatureTable[size_t(index)].Popis + u' ' + Tr("not allowed.") + u' ' +
+  const int feature = fromStation ? RefusingFeature(prot) : -1;
+  if (feature < 0) return {};
+  return FillRecords().FeatureTable[size_t(feature)].Popis + u' ' + Tr("not allowed.") + u' ' +
          Tr(" The protocol must be turned on in \"Modem properties\" tab.");
 }
 

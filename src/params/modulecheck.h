@@ -48,12 +48,13 @@ void ApplyModuleCompatibility(int oldIdx, int newIdx);
 // file cannot be had.
 bool ReinitIncompatibleParams(bool keepSerial);
 
-// Index is the feature number that decided (0 when none).
+// The write's check: the first feature naming protocol Id decides; Index is
+// that feature's number (0 when none).
 bool IsFeatureAllowed(quint16 id, int &index);
 void NoteDisallowedFeature(quint16 id, QString &text);
 // Whether protocol Prot may be chosen for a port: every protocol for a
-// database record; for a station's configuration, none whose gating
-// feature the station has switched off.
+// database record; for a station's configuration, none of whose gating
+// features (all that name it) the station has switched off.
 bool ProtokolPovolen(int prot, bool fromStation);
 // The warning naming the switched-off feature protocol Prot needs; empty
 // when it may be chosen.

@@ -459,10 +459,11 @@ bool ExportEthXml(const QString &fileName, QString *error) {
   skip = namesOfWindow(file, bufE, oETH0, false);
   skip.remove(QStringLiteral("DELKA"));
   writeList(db, "EX", list, skip);
-  // The Ethernet block configurations as their name=value pairs.
+  // The Ethernet block configurations as their name=value pairs: those of
+  // the Ethernet page's rows, at the parameter level it shows.
   const TSeznamParametru *f = ParamFile(file);
   for (const TEditPar &row : f->Par) {
-    if (!row.IsBlockConfig() || row.okno != oETH0) continue;
+    if (!row.IsBlockConfig() || !IsWindowRow(row, 3)) continue;
     for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
       TStanConfData &d = BcInfo.DataBC[i];
       if (d.BcType() != row.BcType) continue;
@@ -493,9 +494,11 @@ TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QStrin
   network::TDBXML db;
   if (!loadVfExFile(db, fileName, file, Tr(" holds no Ethernet configuration."), oETH0, missing, error))
     return TImportResult::Bad;
+  // Only the block configurations of the rows the Ethernet page shows at
+  // the parameter level set; a hidden one keeps its values.
   const TSeznamParametru *f = ParamFile(file);
   for (const TEditPar &row : f->Par) {
-    if (!row.IsBlockConfig() || row.okno != oETH0) continue;
+    if (!row.IsBlockConfig() || !IsWindowRow(row, 3)) continue;
     for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
       TStanConfData &d = BcInfo.DataBC[i];
       if (d.BcType() != row.BcType) continue;

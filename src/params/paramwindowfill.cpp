@@ -226,12 +226,16 @@ QString GetModuleParPath(TParamPages *pages, bool mayAsk) {
   return ParConfigPath(ModuleTable[size_t(entry - 1)].RfFile + QStringLiteral(".PAR"));
 }
 
+bool IsWindowRow(const TEditPar &par, int window) {
+  return window >= 0 && window <= 3 && (par.VyberPar & ParamSelectionMask()) &&
+         par.okno == windowOkno[window];
+}
+
 bool CollectWindowRows(int window, int fileIndex, QList<TGridRow> &rows) {
   TFillRecords &rec = FillRecords();
   TSeznamParametru *file = ParamFile(fileIndex);
   rows.clear();
   if (!file || window < 0 || window > 3) return false;
-  const int mask = ParamSelectionMask();
   for (int k = 1; k <= file->PocetParam(); ++k) {
     TEditPar &par = file->Par[k - 1];
     const int last = par.Pozice + par.Delka - 1;
@@ -264,7 +268,7 @@ bool CollectWindowRows(int window, int fileIndex, QList<TGridRow> &rows) {
       }
       rec.FactoryParamList.push_back({quint8(par.Pozice), par.Delka, quint8(par.Ulozeni)});
     }
-    if (!(par.VyberPar & mask) || par.okno != windowOkno[window]) continue;
+    if (!IsWindowRow(par, window)) continue;
     if (rows.size() >= MaxWindowRows) {
       core::ShowError(tr("Too many parameters in ") + file->Soubor);
       return false;

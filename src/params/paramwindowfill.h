@@ -94,6 +94,8 @@ int ParamSelectionMask();
 QString GetModuleParPath(TParamPages *pages, bool mayAsk);
 
 // Window 0 basic, 1 factory, 2 CIO, 3 global Ethernet.
+// Whether the description is a row of the window at the parameter level set.
+bool IsWindowRow(const TEditPar &par, int window);
 bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead);
 // False (with the message) for more rows or factory parameters than the
 // tables hold.

@@ -30,6 +30,24 @@ QString trimLow(const QString &s) {
   return s.mid(b, e - b);
 }
 
+// A word of a description file stands for a word of the program when it is
+// that word or the word's Lang.par partner: Lang.par maps the program's
+// words to those a file may use instead.
+bool IsParWord(const QString &fileWord, const QString &programWord) {
+  return fileWord == programWord || fileWord == LangParWord(programWord);
+}
+
+// The value of the first entry whose word the file's word stands for; the
+// program's own words come before their partners.
+template <class T, size_t N>
+const T *FindParWord(const QString &fileWord, const std::pair<QStringView, T> (&words)[N]) {
+  for (const auto &[word, value] : words)
+    if (fileWord == word) return &value;
+  for (const auto &[word, value] : words)
+    if (fileWord == LangParWord(word.toString())) return &value;
+  return nullptr;
+}
+
 // Room for what the file holds, not for the cap: read() sizes its buffer
 // to the count it is given.
 QByteArray readCapped(QFile &f) { return f.read(qBound<qint64>(0, f.size(), MaxParFileBytes)); }
@@ -396,13 +414,11 @@ class BlockReader {
       case kEdit:
         return edit(v);
       case kFunction: {
-        static const QHash<QString, quint8> words{{QStringLiteral("ROUTETAB"), 1},
-                                                  {QStringLiteral("IDROUTETAB"), 2},
-                                                  {QStringLiteral("EXTCONF"), 3},
-                                                  {QStringLiteral("BC"), 4}};
-        const auto it = words.constFind(LangParWord(v.toUpper()));
-        if (it == words.cend()) return false;
-        par_.Funkce = it.value();
+        static const std::pair<QStringView, quint8> words[] = {
+            {u"ROUTETAB", 1}, {u"IDROUTETAB", 2}, {u"EXTCONF", 3}, {u"BC", 4}};
+        const quint8 *funkce = FindParWord(v.toUpper(), words);
+        if (!funkce) return false;
+        par_.Funkce = *funkce;
         par_.FormaEdit = eSpec;
         par_.Format = zSpec;
         return true;
@@ -432,13 +448,12 @@ class BlockReader {
       case kSelMask:
         return setInt(v, par_.VyberPar);
       case kWindow: {
-        static const QHash<QString, TOknoPar> words{
-            {QStringLiteral("MAN"), oVyr},         {QStringLiteral("RF"), oVF},
-            {QStringLiteral("CIO"), oCIO},         {QStringLiteral("ETH0"), oETH0},
-            {QStringLiteral("OPENVPN"), oOpenVpn}, {QStringLiteral("UNI"), oUni}};
-        const auto it = words.constFind(LangParWord(v.toUpper()));
-        if (it == words.cend()) return false;
-        par_.okno = it.value();
+        static const std::pair<QStringView, TOknoPar> words[] = {{u"MAN", oVyr},         {u"RF", oVF},
+                                                                 {u"CIO", oCIO},         {u"ETH0", oETH0},
+                                                                 {u"OPENVPN", oOpenVpn}, {u"UNI", oUni}};
+        const TOknoPar *okno = FindParWord(v.toUpper(), words);
+        if (!okno) return false;
+        par_.okno = *okno;
         return true;
       }
       case kLocation: {
@@ -632,32 +647,22 @@ class BlockReader {
   }
 
   bool format(const QString &v) {
-    static const QHash<QString, TZobrazeni> words{{QStringLiteral("DEC"), zD},
-                                                  {QStringLiteral("SDEC"), zsD},
-                                                  {QStringLiteral("BCD"), zBcd},
-                                                  {QStringLiteral("ASCII"), zText},
-                                                  {QStringLiteral("CHARSTR"), zCharStr},
-                                                  {QStringLiteral("DLMS"), zDLMS},
-                                                  {QStringLiteral("CHAR"), zChar},
-                                                  {QStringLiteral("FLOAT"), zFloat},
-                                                  {QStringLiteral("UNIXTIME"), zTimeUnix},
-                                                  {QStringLiteral("DATETIME"), zCas},
-                                                  {QStringLiteral("GROUP"), zGroup},
-                                                  {QStringLiteral("IP"), zIP},
-                                                  {QStringLiteral("MAC"), zMac},
-                                                  {QStringLiteral("HODMIN"), zHodMin},
-                                                  {QStringLiteral("HEX"), zH}};
-    const auto it = words.constFind(LangParWord(v.toUpper()));
-    if (it == words.cend()) return false;
-    par_.Format = it.value();
+    static const std::pair<QStringView, TZobrazeni> words[] = {
+        {u"DEC", zD},        {u"SDEC", zsD},         {u"BCD", zBcd},
+        {u"ASCII", zText},   {u"CHARSTR", zCharStr}, {u"DLMS", zDLMS},
+        {u"CHAR", zChar},    {u"FLOAT", zFloat},     {u"UNIXTIME", zTimeUnix},
+        {u"DATETIME", zCas}, {u"GROUP", zGroup},     {u"IP", zIP},
+        {u"MAC", zMac},      {u"HODMIN", zHodMin},   {u"HEX", zH}};
+    const TZobrazeni *format = FindParWord(v.toUpper(), words);
+    if (!format) return false;
+    par_.Format = *format;
     return true;
   }
 
   static bool isEnumeration(const QString &after) {
     const QString head = trimLow(after.left(after.indexOf(u'['))).toUpper();
-    const QString word = LangParWord(head);
-    for (const QString &w : {head, word})
-      if (w.startsWith(u"LISTING") || w.startsWith(u"VYCET")) return true;
+    for (const QString &word : {QStringLiteral("LISTING"), QStringLiteral("VYCET")})
+      if (head.startsWith(word) || head.startsWith(LangParWord(word))) return true;
     return false;
   }
 
@@ -699,9 +704,8 @@ class BlockReader {
 
   bool edit(const QString &v) {
     const QString u = v.toUpper();
-    const QString partner = LangParWord(u);
-    if (u == u"LINE" || partner == u"LINE") return par_.FormaEdit = eRadek, true;
-    if (u == u"NO" || partner == u"NO") return par_.FormaEdit = eNe, true;
+    if (IsParWord(u, QStringLiteral("LINE"))) return par_.FormaEdit = eRadek, true;
+    if (IsParWord(u, QStringLiteral("NO"))) return par_.FormaEdit = eNe, true;
     if (u.startsWith(u"CHECKBOX") || u.startsWith(u"KRIZEK")) {
       const qsizetype open = v.indexOf(u'[');
       if (open < 1) return false;

@@ -76,6 +76,18 @@ TEST(Waits, AbortableDelayEndsOnAConnectEvent) {
   EXPECT_EQ(DelayMs(200), 200);
 }
 
+// A function's wait ends on its own stop, however long it was to be; a
+// wait that ran its time says so.
+TEST(Waits, DelayUntilEndsOnTheCallersCondition) {
+  HandClock clock;
+  bool stop = false;
+  QTimer::singleShot(20, [&] { stop = true; });
+  EXPECT_TRUE(DelayMsUntil(60000, [&] { return stop; }));
+  EXPECT_EQ(clock.timer, 0);  // the counter never moved: the stop ended it
+  QTimer::singleShot(20, [&] { clock.timer = 300; });
+  EXPECT_FALSE(DelayMsUntil(300, [&] { return false; }));
+}
+
 TEST(Waits, OwnClockWithoutTheLink) {
   SetDelayClock(nullptr);
   QElapsedTimer t;

@@ -117,7 +117,7 @@ TEST_F(AddrTable, EntriesWithoutRouteByteAreFourBytes) {
   db.SetPol("VF", "ADR2", "3333H");
   db.SetPol("VF", "LADR2", "4");
   db.SetPol("VF", "ROUTTAB2", "1");
-  ASSERT_TRUE(WriteAddrTableFromDb(db));
+  ASSERT_TRUE(WriteAddrTableFromDb(db, true));
   const QByteArray fromDb(reinterpret_cast<const char *>(BasicConfigBlock.data()) + 11, 9);
   EXPECT_EQ(fromDb.toHex(' '), QByteArray("11 11 00 02 33 33 00 04 00"));
   EXPECT_EQ(BasicConfigBlock[23], 0xAB);

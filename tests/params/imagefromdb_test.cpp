@@ -81,6 +81,30 @@ TEST_F(ImageFromDb, RecordWithMissingFieldsTakesTheDefaultsAndListsThem) {
   EXPECT_EQ(bytes(StationImage.RelayTables[1].Data.data() + 1, 4), QByteArray("ff 86 ff 80"));
 }
 
+// A module description with address entries and no unique address: its
+// records load without a word; only a write, which needs the unique
+// address, says that the description lacks it.
+TEST_F(ImageFromDb, MissingUniqueAddressIsSaidOnlyForAWrite) {
+  QString name;
+  int file = 0;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 1, file, true));
+  FindParam(file, QStringLiteral("ADRUNI"))->JmenoPar = QStringLiteral("SERIAL");
+  db.SetPol("VF", "MODUL", "1");
+  db.SetPol("VF", "ADRUNI", "4711");
+  db.SetPol("VF", "ADR1", "8201");
+  db.SetPol("VF", "LADR1", "    5");
+  db.SetPol("VF", "ROUTTAB1", "0");
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  EXPECT_EQ(StationImage.AddrNa[1], 0x8201);
+  EXPECT_EQ(StationImage.AddrIa[1], 5);
+
+  EXPECT_FALSE(WriteAddrTableFromDb(db, true));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text,
+            QStringLiteral("Parameter ADRUNIIs is not possible to find in file QX100.PAR"));
+}
+
 TEST_F(ImageFromDb, FrequencyOnlyForRadioModulesAndWithinSixDigits) {
   BasicConfigBlock[ModuleTypeIdByte - 1] = 1;
   struct Case {

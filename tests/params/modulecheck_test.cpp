@@ -110,6 +110,37 @@ TEST_F(ModuleCheck, FeaturesOfProtocols) {
   EXPECT_EQ(text, QStringLiteral("Modbus, Modbus"));
 }
 
+// The protocol choice looks at every feature that names the protocol: one
+// the station supports and has switched off refuses it, wherever it stands.
+TEST_F(ModuleCheck, ProtocolChoiceScansEveryFeature) {
+  TFillRecords &f = FillRecords();
+  f.FeatureTable.fill({});
+  f.FeatureTable[3] = {QStringLiteral("Modbus"), 0x0045, false};  // not supported
+  f.FeatureTable[9] = {QStringLiteral("Modbus TCP"), 0x0045, true};
+  f.FeatureTable[10] = {QStringLiteral("Modbus 2"), 0x0045, true};
+  f.EnabledFeatureMap.set(10);
+  StationImage.FeatureLength = 32;
+  EXPECT_FALSE(ProtokolPovolen(0x0045, true));
+  EXPECT_TRUE(ProtokolPovolen(0x0045, false));  // a database record
+  EXPECT_EQ(
+      DisallowedProtocolText(0x0045, true),
+      QStringLiteral("Modbus TCP not allowed.  The protocol must be turned on in \"Modem properties\" tab."));
+  EXPECT_EQ(DisallowedProtocolText(0x0045, false), QString());
+  f.EnabledFeatureMap.set(9);
+  EXPECT_TRUE(ProtokolPovolen(0x0045, true));
+  EXPECT_EQ(DisallowedProtocolText(0x0045, true), QString());
+  // Without a feature block the marks of an earlier station do not count.
+  f.EnabledFeatureMap.reset(9);
+  StationImage.FeatureLength = 0;
+  EXPECT_TRUE(ProtokolPovolen(0x0045, true));
+  // The write's own check stays with the first feature naming it.
+  StationImage.FeatureLength = 32;
+  int index = 0;
+  EXPECT_TRUE(IsFeatureAllowed(0x0045, index));
+  EXPECT_EQ(index, 3);
+  f.FeatureTable.fill({});
+}
+
 TEST_F(ModuleCheck, JournalLineNamesTheAddress) {
   core::Settings.DruhAdresovani = core::Uni;
   core::Settings.UniCesta[0] = 1001, core::Settings.UniCesta[1] = 1002, core::Settings.UniCesta[2] = 1003;

@@ -212,6 +212,45 @@ TEST_F(SampleSet, LoadsWithoutErrors) {
   EXPECT_TRUE(ParSyntaxErrors->isEmpty()) << ParSyntaxErrors->join(u'\n').toStdString();
 }
 
+// Every description file of the set reads the same with the set's Lang.par
+// as without it: the files write the program's own words, which keep their
+// meaning whatever partners Lang.par gives them.
+TEST_F(SampleSet, ReadsTheSameWithItsLangPar) {
+  const auto readAll = [] {
+    QStringList out;
+    const QDir folder(ParConfigDir());
+    for (const QString &name : folder.entryList({U("*.PAR"), U("*.par")}, QDir::Files)) {
+      if (name == U("Lang.par") || name.startsWith(U("Features"))) continue;
+      ParamFiles.clear();
+      ParamFileCount = 0;
+      TParFileType type = UnknownParFile;
+      GetParFileType(name, type);
+      TVlastnostiPar st;
+      if (!LoadParFile(type, folder.filePath(name), &st)) {
+        out << name + U(" not loaded");
+        continue;
+      }
+      out << name + U(st.chyba ? " stopped at %1" : " read %1").arg(st.NumLineNormal);
+      for (const TEditPar &p : ParamFile(ParamFileCount)->Par)
+        out << U("%1 format %2 edit %3 window %4 function %5 items %6")
+                   .arg(p.JmenoPar)
+                   .arg(int(p.Format))
+                   .arg(int(p.FormaEdit))
+                   .arg(int(p.okno))
+                   .arg(p.Funkce)
+                   .arg(p.PrvkuVyctu);
+    }
+    return out;
+  };
+  const QStringList plain = readAll();
+  ASSERT_GT(plain.size(), 100);
+  LoadLangPar();
+  ASSERT_FALSE(LangParKeys.isEmpty());
+  const QStringList partnered = readAll();
+  for (qsizetype i = 0; i < qMax(plain.size(), partnered.size()); ++i)
+    ASSERT_EQ(partnered.value(i).toStdString(), plain.value(i).toStdString()) << "line " << i;
+}
+
 TEST_F(SampleSet, HoldsEveryKindOfStationType) {
   EnglishUi = false;
   TVlastnostiPar st;

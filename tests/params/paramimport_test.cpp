@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <functional>
 
+#include "core/obecunit.h"
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
 #include "params/imagefromdb.h"
@@ -432,6 +433,64 @@ TEST_F(ParamImport, XethRoundTripKeepsAnEthernetBlockConfiguration) {
   BcInfo.DataBC[0] = routesBlock(H("01 ac100000 ffff0000 ac100001 01"));
   ASSERT_EQ(ImportEthXml(xeth, &missing, &error), TImportResult::Imported) << error.toStdString();
   EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), framed.toHex().toStdString());
+  ClearBcInfo(BcInfo);
+}
+
+// The Ethernet page's block configurations go to and come from an .xeth
+// file only as far as the parameter level shows their rows: a hidden row is
+// neither written nor overwritten.
+TEST_F(ParamImport, XethTakesOnlyTheBlockConfigurationsShownAtTheLevel) {
+  const int file = fileOf("QX300B.PAR");
+  TEditPar *routes = FindParam(file, QStringLiteral("TRASY"));
+  routes->okno = oETH0;
+  routes->VyberPar = 2;  // an "extended" row
+  const auto routesBlock = [&](const QByteArray &data) {
+    TStanConfData d;
+    d.SetBcType(7);
+    d.SetBcMainId(1);
+    d.SetBcSubsId(0);
+    d.AssignFromMem(data.constData(), quint32(data.size()));
+    EXPECT_TRUE(d.AddFrame());
+    return d;
+  };
+  const QByteArray two = H("02 0a010000 ffff0000 0a000001 03 0a020000 ffffff00 0a000002 04");
+  const QByteArray one = H("01 ac100000 ffff0000 ac100001 01");
+  const auto exported = [&](int level) {
+    core::SetParameterSelection(level);
+    ClearBcInfo(BcInfo);
+    BcInfo.DataBC.push_back(routesBlock(two));
+    BcInfo.IdxRam.push_back(file);
+    const QString xeth = path("level.xeth");
+    QString error;
+    EXPECT_TRUE(ExportEthXml(xeth, &error)) << error.toStdString();
+    network::TDBXML db;
+    db.SetTableName(xeth);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    return db.GetPol("VF", "CILIP_M1_S2").trimmed();
+  };
+  EXPECT_EQ(exported(0), QString());  // basic: the row is hidden
+  EXPECT_EQ(exported(1), QStringLiteral("10.2.0.0"));
+
+  // The file holds the two routes; a station with one route takes them only
+  // where the row is shown.
+  struct Case {
+    int level;
+    QByteArray after;
+  } cases[] = {{0, one}, {1, two}, {3, two}};
+  for (const Case &c : cases) {
+    core::SetParameterSelection(c.level);
+    BcInfo.DataBC[0] = routesBlock(one);
+    QStringList missing;
+    QString error;
+    ASSERT_EQ(ImportEthXml(path("level.xeth"), &missing, &error), TImportResult::Imported)
+        << error.toStdString();
+    EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(),
+              routesBlock(c.after).Bytes().toHex().toStdString())
+        << "level " << c.level;
+  }
+  core::SetParameterSelection(0);
   ClearBcInfo(BcInfo);
 }
 

@@ -142,14 +142,54 @@ TEST_F(ParReader, EnumerationsAndLanguages) {
   EXPECT_EQ(p.Pozice, 5);
 }
 
+// Lang.par gives, for a word of the program, the word a file may write in
+// its place: for the block keyword and for the words of EDIT, FORMAT,
+// FUNKCE and OKNO alike. The program's own words keep their meaning.
 TEST_F(ParReader, WordPartnersOfLangPar) {
-  write(QStringLiteral("Lang.par"), "# partners\nRADEK  LINE   # one line\nHEXA HEX\nSINGLE\n");
+  write(QStringLiteral("Lang.par"),
+        "# partners\nLINE  RADEK   # one line\nNO NE\nDEC DESITKOVE\nHEX HEXA\nMAN VYROBCE\n"
+        "BC BLOK\nLISTING SEZNAM\nPARAMETR PARAMETER\nSINGLE\n");
   LoadLangPar();
-  EXPECT_EQ(LangParWord(U("RADEK")), U("LINE"));
+  EXPECT_EQ(LangParWord(U("LINE")), U("RADEK"));
+  EXPECT_EQ(LangParWord(U("RADEK")), U("RADEK"));  // a partner is no key
   EXPECT_EQ(LangParWord(U("SINGLE")), U("SINGLE"));
-  const TEditPar p = one("EDIT=radek; FORMAT=hexa;");
-  EXPECT_EQ(p.FormaEdit, eRadek);
-  EXPECT_EQ(p.Format, zH);
+
+  struct Case {
+    const char *pairs;
+    TFormaEdit edit;
+    TZobrazeni format;
+    TOknoPar okno;
+  } cases[] = {
+      {"EDIT=radek; FORMAT=desitkove; OKNO=vyrobce;", eRadek, zD, oVyr},
+      {"EDIT=LINE; FORMAT=DEC; OKNO=MAN;", eRadek, zD, oVyr},
+      {"EDIT=NE; FORMAT=HEXA; OKNO=RF;", eNe, zH, oVF},
+      {"EDIT=NO; FORMAT=SEZNAM[A(1)]; OKNO=CIO;", eNe, zVycet, oCIO},
+  };
+  for (const Case &c : cases) {
+    const TEditPar p = one(c.pairs);
+    EXPECT_EQ(p.FormaEdit, c.edit) << c.pairs;
+    EXPECT_EQ(p.Format, c.format) << c.pairs;
+    EXPECT_EQ(p.okno, c.okno) << c.pairs;
+  }
+  EXPECT_EQ(one("FUNKCE=BLOK;").Funkce, 4);
+
+  // A whole file in the partner words: nothing after its first block is lost.
+  write(QStringLiteral("cz.par"),
+        "PARAMETER A;\nPOZICE=1; FORMAT=DESITKOVE; EDIT=RADEK;\nEND\n"
+        "PARAMETER B;\nPOZICE=2; OKNO=VYROBCE; EDIT=NE;\nEND\n"
+        "PARAMETR C;\nPOZICE=3; FORMAT=HEXA;\nEND\n");
+  TVlastnostiPar st;
+  const TSeznamParametru *f = load(QStringLiteral("cz.par"), &st);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(st.chyba) << st.NumLineNormal;
+  ASSERT_EQ(f->PocetParam(), 3);
+  EXPECT_EQ(f->Par[2].JmenoPar, U("C"));
+  EXPECT_EQ(f->Par[2].Format, zH);
+
+  // A partner is compared whole, as the word it stands for.
+  bool error = false;
+  one("FORMAT=DESITKOVEX;", &error);
+  EXPECT_TRUE(error);
 }
 
 // Each case: the file, whether reading stops, and the line of the stop.

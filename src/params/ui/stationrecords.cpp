@@ -584,7 +584,7 @@ void TfParam::VyberModuluRucne() {
       StationImage.AddrIa = ia;
       StationImage.AddrRoute = route;
       StationImage.AddrCount = count;
-      WriteAddrTableFromDb(db);
+      WriteAddrTableFromDb(db, false);
       DecodeAddrTable();
     }
     dbPage_->ParamVFOk = true;

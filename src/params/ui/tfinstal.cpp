@@ -93,18 +93,17 @@ void TfInstal::SetStepProgress(int percent) {
 }
 
 void TfInstal::RunInstallation() {
-  running_ = true;
   Memo1_->clear();
   SetStepProgress(0);
   bool ok = true;
-  if (bulk_) {
+  if (bulk_)
     run_->RunBulk();
-    core::PlaySoundEnd();
-  } else {
+  else
     ok = run_->RunOne();
-  }
+  // A stopped run has closed its window: nothing is said to be done.
+  if (run_->StopFunkce) return;
+  if (bulk_) core::PlaySoundEnd();
   SetStepProgress(100);
-  running_ = false;
   Button1_->setText(Tr(u"&OK"));
   if (ok) {
     StatusBar1_->setStyleSheet(QStringLiteral("background-color: lime"));
@@ -112,10 +111,12 @@ void TfInstal::RunInstallation() {
   }
 }
 
+// Cancel, Esc and the close box stop the run, whose waits end at once, and
+// close the window at once.
 void TfInstal::Button1Click() {
   core::StopRequest = true;
   run_->StopFunkce = true;
-  if (!running_) QDialog::reject();
+  QDialog::reject();
 }
 
 void TfInstal::reject() { Button1Click(); }
@@ -123,10 +124,7 @@ void TfInstal::reject() { Button1Click(); }
 void TfInstal::closeEvent(QCloseEvent *event) {
   core::StopRequest = true;
   run_->StopFunkce = true;
-  if (running_)
-    event->ignore();
-  else
-    QDialog::closeEvent(event);
+  QDialog::closeEvent(event);
 }
 
 void ConfigureStationsFromDb() {

@@ -44,7 +44,6 @@ class TfInstal : public QDialog {
   QTimer *Timer1_;
   std::unique_ptr<TInstallation> run_;
   bool bulk_ = false;
-  bool running_ = false;
 };
 
 // Installs the current station (one selected) or the selected stations

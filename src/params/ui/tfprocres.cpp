@@ -13,6 +13,7 @@
 #include "controls/ui/tnumedit.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
@@ -91,6 +92,16 @@ TfProcRes::TfProcRes(QWidget *parent)
   connect(butStorno_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// Cancel, Esc and the close box end a run over the stations: the pause
+// under way ends and no further station is sent the reset.
+void TfProcRes::reject() {
+  if (running_) {
+    stopped_ = true;
+    core::StopRequest = true;
+  }
+  QDialog::reject();
+}
+
 void TfProcRes::showEvent(QShowEvent *event) {
   pHromadne_->setValue(0);
   List_->clear();
@@ -135,8 +146,10 @@ void TfProcRes::Button1Click() {
   }
 
   Button1_->setEnabled(false);
+  running_ = true;
+  stopped_ = false;
   const int count = core::CurrentNetworkView().MapStationCount();
-  for (int i = 1; i <= count; ++i) {
+  for (int i = 1; i <= count && !stopped_; ++i) {
     if (core::CurrentNetworkView().StationSelected(i - 1) != 1) continue;
     const quint16 target = core::GetStationIa(i);
     qlink::State().TargetIa = target;
@@ -149,11 +162,17 @@ void TfProcRes::Button1Click() {
     setProgress();
     if (HromadneUspechu < PocetVybranych) {
       List_->addItem(Tr(u"Delay..."));
-      core::DelayMs(quint16(std::clamp(eProdleva_->Value(), 0, int(core::MaxDelayMs))));
+      core::DelayMsUntil(quint16(std::clamp(eProdleva_->Value(), 0, int(core::MaxDelayMs))),
+                         [this] { return stopped_; });
     } else {
       List_->addItem(Tr(u"Done"));
     }
     List_->scrollToBottom();
+  }
+  running_ = false;
+  if (stopped_) {
+    core::StopRequest = false;  // it ended this run's wait only
+    return;                     // the window is closed
   }
   Button1_->setEnabled(true);
   butStorno_->setText(Tr(u"&Quit"));

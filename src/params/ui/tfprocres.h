@@ -29,9 +29,13 @@ class TfProcRes : public QDialog {
 
  protected:
   void showEvent(QShowEvent *event) override;
+  void reject() override;
 
  private:
   void setProgress();
+
+  bool running_ = false;  // sending to the selected stations
+  bool stopped_ = false;  // closed while running
 
   QCheckBox *b0_, *b1_, *b2_, *b3_, *b4_, *B5_, *chDataloger_, *b7_;
   QLabel *Label1_;

@@ -107,8 +107,8 @@ TEST_F(BulkStop, EscAndTheCloseBoxStopTheBulkDownloadAsCancelDoes) {
 
 // Cancel in a bulk "Put configuration into station", given while the
 // first station's read waits for its reply or while the link is still busy
-// before the read is sent: the run ends at once, and no other station is
-// asked.
+// before the read is sent: the window closes, the run ends at once, and no
+// other station is asked.
 TEST_F(BulkStop, CancelStopsABulkConfigurationWriteAtOnce) {
   for (const bool busy : {false, true}) {
     SCOPED_TRACE(busy ? "link busy" : "read waiting");
@@ -128,16 +128,16 @@ TEST_F(BulkStop, CancelStopsABulkConfigurationWriteAtOnce) {
       });
     }
     dialogs.answerMessage(core::mbYes);  // configure the selected stations
-    qint64 endedAfter = -1;
+    bool closed = false;
     testsupport::AnswerModal<params::TfInstal>(
         [&](params::TfInstal *w) {
-          auto *ok = w->findChild<QPushButton *>(S("Button1"));
-          QTRY_COMPARE_WITH_TIMEOUT(ok->text(), S("&OK"), 30000);
-          endedAfter = sinceStop.isValid() ? sinceStop.elapsed() : -1;
-          QTest::mouseClick(ok, Qt::LeftButton);
+          QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
+          closed = true;
         },
         60000);
     params::ConfigureStationsFromDb();
+    const qint64 endedAfter = sinceStop.isValid() ? sinceStop.elapsed() : -1;
+    EXPECT_TRUE(closed);
     qlink::AddressQueryState = 0;
     EXPECT_EQ(asked, busy ? 0 : 1) << "requests sent after Cancel";
     EXPECT_GE(endedAfter, 0);

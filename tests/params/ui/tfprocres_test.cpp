@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "link/livelink.h"
 #include "support/fakeviews.h"
@@ -106,6 +108,42 @@ TEST_F(ResetDialogTest, SelectedStationsOneAfterAnotherWithoutPauseAfterTheLast)
   EXPECT_EQ(sent[1].frame.address.dest, 3);
   EXPECT_EQ(sent[1].frame.data, QByteArray::fromHex("010B7F"));
   EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// Cancel, Esc or the close box during the pause between two stations: the
+// window closes, the pause ends and no further station is sent the reset.
+TEST_F(ResetDialogTest, StopDuringThePauseSendsToNoFurtherStation) {
+  net.selected[0] = net.selected[1] = net.selected[2] = 1;
+  core::Settings.ParObec.TimeDelayReset = 30000;  // a pause that would run long
+  const std::function<void(TfProcRes *)> ways[] = {
+      [](TfProcRes *d) {
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butStorno")), Qt::LeftButton);
+      },
+      [](TfProcRes *d) { QTest::keyClick(d, Qt::Key_Escape); },
+      [](TfProcRes *d) { d->close(); },
+  };
+  for (const auto &stop : ways) {
+    const qsizetype before = resets().size();
+    bool closed = false;
+    testsupport::AnswerModal<TfProcRes>([&](TfProcRes *d) {
+      // The stop comes while the run waits, as the user's key does.
+      auto *watch = new QTimer(d);
+      QObject::connect(watch, &QTimer::timeout, d, [&, d, watch] {
+        auto *list = d->findChild<QListWidget *>(QStringLiteral("List"));
+        if (list->count() == 0 || list->item(list->count() - 1)->text() != QStringLiteral("Delay...")) return;
+        watch->stop();
+        stop(d);
+        closed = !d->isVisible();
+      });
+      watch->start(10);
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+      delete watch;
+    });
+    ShowResetDialog();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(resets().size() - before, 1) << "stations sent the reset";
+    EXPECT_FALSE(core::StopRequest);
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ class ParamGridWidget : public ::testing::Test {
     value.JmenoPar = QStringLiteral("V");
     value.LabelRef = 4;
     file.Par = {label, value};
-    ParamFiles = {file};
+    params::ParamFiles = {file};
     ParamFileCount = 1;
     grid.setColCount(4);
     grid.setRowCount(6);
@@ -38,7 +38,7 @@ class ParamGridWidget : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
   }
   void TearDown() override {
-    ParamFiles.clear();
+    params::ParamFiles.clear();
     ParamFileCount = 0;
   }
   TStringGrid1 grid;
