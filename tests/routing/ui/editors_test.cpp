@@ -207,6 +207,38 @@ TEST_F(RoutingEditors, StationRoutingTableGridHexAndDatabaseColumn) {
   EXPECT_EQ(port(2), hex("04ff9004"));
 }
 
+// The destination addresses are typed into their cell; the range column
+// takes no typing.
+TEST_F(RoutingEditors, StationRoutingTableDestinationsAreTypedIntoTheGrid) {
+  setPort(2, hex("04ff9105111eff9003"));
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    const auto cellEditor = [grid]() -> QLineEdit * {
+      for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        if (e->isVisible()) return e;
+      return nullptr;
+    };
+    grid->setCurrent(2, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit *editor = cellEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, u"17 30-33 40"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return child<QLineEdit>(d, "eStan")->text() == u"04 FF 91 05 11 1E FF 92 21 28 FF 90 03"_qs;
+    }));
+    EXPECT_EQ(child<QLineEdit>(d, "eStan")->text(), u"04 FF 91 05 11 1E FF 92 21 28 FF 90 03"_qs);
+    grid->setCurrent(1, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_EQ(cellEditor(), nullptr);
+    EXPECT_FALSE(grid->CellEditOpen());
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9105111eff922128ff9003"));
+}
+
 TEST_F(RoutingEditors, StationRoutingTableOverTheTableSpaceIsRefused) {
   setPort(2, hex("04ff9105111eff9003"));
   testsupport::ScriptedDialogs dialogs;
