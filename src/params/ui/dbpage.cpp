@@ -28,6 +28,7 @@
 #include "params/portprotocol.h"
 #include "params/stationimage.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
 
 namespace params {
 
@@ -392,14 +393,22 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
 }
 
 bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
-  dbPage_->SaveRecordFieldsToDb(db);
-  db.Edit();
-  if (dbPage_->ParamVFOk) {
-    if (!SaveImageToDb(false, db, dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr, error)) return false;
-  } else if (const QList<std::array<QString, 3>> rows = DbAddressRows(); rows != dbPage_->ShownAddressRows) {
-    SaveDbAddressRows(db, rows);
+  // The address rows first: rows that are no addresses leave the record as
+  // it was.
+  if (QList<TDbAddressRow> rows = DbAddressRows();
+      !dbPage_->ParamVFOk && db.Count() > 0 && !db.Eof() && rows != dbPage_->ShownAddressRows) {
+    db.Edit();
+    if (!SaveDbAddressRows(db, rows, dbPage_->ShownAddressRows, error)) return false;
+    // The rows now show the entries they went into.
+    for (qsizetype i = 0; i < rows.size() && i + 1 < pages_.DbAddrRowEntry.size(); ++i)
+      pages_.DbAddrRowEntry[i + 1] = rows[i].Entry;
     dbPage_->ShownAddressRows = rows;
   }
+  dbPage_->SaveRecordFieldsToDb(db);
+  db.Edit();
+  if (dbPage_->ParamVFOk &&
+      !SaveImageToDb(false, db, dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr, error))
+    return false;
   if (postIt && !db.Post()) {
     if (error) *error = Tr("Network database not saved.");
     return false;
@@ -421,12 +430,13 @@ QStringList recordContent(network::TDBXML &db) {
 }
 }  // namespace
 
-QList<std::array<QString, 3>> TfParam::DbAddressRows() {
-  QList<std::array<QString, 3>> rows;
+QList<TDbAddressRow> TfParam::DbAddressRows() {
+  QList<TDbAddressRow> rows;
+  if (TStringGrid1 *view = grids_.value(QStringLiteral("GridAdrDbf"))) view->CommitEdit();
   if (TParamGrid *grid = pages_.Grid(QStringLiteral("GridAdrDbf"))) {
     const controls::StringGridModel *c = grid->Cells();
     for (int r = 1; r < c->RowCount() && r <= MaxAddrEntries; ++r)
-      rows.append({c->Cell(0, r), c->Cell(1, r), c->Cell(2, r)});
+      rows.append({c->Cell(0, r), c->Cell(1, r), c->Cell(2, r), pages_.DbAddrRowEntry.value(r)});
   }
   return rows;
 }
@@ -440,6 +450,9 @@ void TfParam::MoveToDbRecord(network::TDBXML &db, int step) {
   QString error;
   if (!SaveEditorToDb(db, false, &error)) {
     core::ShowError(error);
+    // Address rows that are no addresses stored nothing: the record stays
+    // shown to be put right.
+    if (!dbPage_->ParamVFOk) return;
   } else if (recordContent(db) != before && !db.Post()) {
     core::ShowError(db.LastError());
   }
