@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/stringgridmodel.h"
 #include "core/dialoghost.h"
@@ -49,6 +50,15 @@ bool dateForMask(const QString &stored, QString &shown) {
   shown = m.captured(1).rightJustified(2, u'0') + u'.' + m.captured(2).rightJustified(2, u'0') + u'.' +
           m.captured(3);
   return true;
+}
+
+// The user emptied the date: the field holds no digit while the record
+// holds a date it showed. A stored text the field could not show (and so
+// shows empty) is not taken away.
+bool dateEmptied(const QString &shown, const QString &stored) {
+  QString unused;
+  return std::none_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isDigit(); }) &&
+         dateForMask(stored, unused);
 }
 }  // namespace
 
@@ -233,7 +243,7 @@ bool TDbPage::DiffersFromRecord(network::TDBXML &db) const {
          differs("NADM_VYSKA", eNadm_vyska_->text()) || differs("TYP_ANTENY", eTYP_ANTENY_->text(), true) ||
          differs("VYS_ANTENY", eVYS_ANTENY_->text()) || differs("SMER_ANTEN", eSMER_ANTEN_->text()) ||
          (DateStoreAllowed(date) && differs("DATUM", date) && !sameDate(db.GetPol("ZM", "DATUM"), date)) ||
-         differs("POZNAMKA", ePoznamka_->text(), true);
+         dateEmptied(date, db.GetPol("ZM", "DATUM")) || differs("POZNAMKA", ePoznamka_->text(), true);
 }
 
 void TDbPage::ClearForNewStation() {
@@ -309,7 +319,12 @@ bool TDbPage::SaveRecordFieldsToDb(network::TDBXML &db) {
   put("TYP_ANTENY", eTYP_ANTENY_->text(), true);
   put("VYS_ANTENY", eVYS_ANTENY_->text());
   put("SMER_ANTEN", eSMER_ANTEN_->text());
-  if (const QString date = eDatum_->displayText().trimmed(); DateStoreAllowed(date)) put("DATUM", date);
+  if (const QString date = eDatum_->displayText().trimmed(); DateStoreAllowed(date)) {
+    put("DATUM", date);
+  } else if (dateEmptied(date, db.GetPol("ZM", "DATUM"))) {
+    // An emptied date is removed, not kept as it was.
+    written = db.RemovePol("ZM", "DATUM") || written;
+  }
   put("POZNAMKA", ePoznamka_->text(), true);
   return written;
 }

@@ -133,12 +133,21 @@ TEST_F(DbPage, RecordFieldsAreShownAndStoredAsTyped) {
   EXPECT_EQ(again.GetPol("ZP", "ZARIZENI"), u"Meter M-Bus"_qs);
   EXPECT_EQ(again.GetPol("VF", "MODUL"), u"24"_qs);  // the image went with it
 
-  // A date of year 0000 or an empty one is not written.
-  for (const QString &date : {u"05060000"_qs, QString()}) {
-    retype(edit(form, "eDatum"), date);
-    ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
-    EXPECT_EQ(db.GetPol("ZM", "DATUM"), u"01.02.2000"_qs) << date.toStdString();
-  }
+  // A date of year 0000 is not written; an emptied date is removed.
+  retype(edit(form, "eDatum"), u"05060000"_qs);
+  ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
+  EXPECT_EQ(db.GetPol("ZM", "DATUM"), u"01.02.2000"_qs);
+  retype(edit(form, "eDatum"), QString());
+  EXPECT_TRUE(form.DbPage()->DiffersFromRecord(db));
+  ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
+  network::TDBXML reread;
+  reread.SetTableName(db.TableName());
+  reread.ZipFileEn(false);
+  reread.SetActive(true);
+  reread.First();
+  reread.MoveBy(1);
+  EXPECT_FALSE(reread.PolExist("ZM", "DATUM"));
+  EXPECT_FALSE(form.DbPage()->DiffersFromRecord(db));
 }
 
 TEST_F(DbPage, WalkingRecordsWritesOnlyWhatChanged) {
@@ -335,6 +344,11 @@ TEST_F(DbPage, DateTheMaskRejectsIsReported) {
   EXPECT_EQ(dialogs_.messages.back().text, u"Invalid date format"_qs);
   EXPECT_EQ(edit(form, "eDatum")->text(), u".."_qs);
   EXPECT_EQ(edit(form, "eNazev")->text(), u"Hill"_qs);  // the rest is shown
+  // What could not be shown is not taken away by a save.
+  EXPECT_FALSE(form.DbPage()->DiffersFromRecord(db));
+  QString error;
+  ASSERT_TRUE(form.SaveEditorToDb(db, false, &error));
+  EXPECT_EQ(db.GetPol("ZM", "DATUM"), u"yesterday"_qs);
 }
 
 TEST_F(DbPage, FirmwareHintsNameBasicParametersAndProtocols) {
