@@ -243,7 +243,13 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
   EditedModulePorts(com, eth);
   for (int n = 1; n <= qMin(com + eth, PortConfigBlockCount); ++n) {
     const QByteArray section = "P" + QByteArray::number(n);
-    if (extConf && extConf->GetPol(section, "EXTCONF").isEmpty()) {
+    // The record's configuration is one of the protocol the record gives the
+    // port: an empty one of the same protocol was not read and the record's
+    // stays, but a port given another protocol does not keep it.
+    quint16 recordProtocol = 0;
+    const bool sameProtocol =
+        !target.GetProtoId(n, com, eth, recordProtocol) || recordProtocol == GetPortProtocolId(n);
+    if (extConf && sameProtocol && extConf->GetPol(section, "EXTCONF").isEmpty()) {
       const QString kept = target.GetPol(section, "EXTCONF");
       if (!kept.isEmpty()) extConf->SetPol(section, "EXTCONF", kept);
     }
@@ -259,6 +265,8 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
     } else if (!ext.isEmpty() && ext != keptHere) {
       target.SetPol(section, "EXTCONF", ext);
     }
+    // The old protocol's configuration does not stay behind as the new one's.
+    if (ext.isEmpty() && !keptHere.isEmpty()) target.RemovePol(section, "EXTCONF");
   }
   if ((changed.Vf || changed.Ex) && !SaveVfExToDb(target, StationImage.BasicLength,
                                                   StationImage.ExtendedLength, error, changed.Vf, changed.Ex))

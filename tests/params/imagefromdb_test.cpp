@@ -406,6 +406,33 @@ TEST_F(ImageFromDb, FactoryParametersStayOutOfRecordsBothWaysButTheIdentityField
   EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 6);
 }
 
+// The record's extended configuration of a port is one of the port's
+// protocol: an empty one in the extended database keeps it while the
+// protocol stays (it was not read), but a port given another protocol
+// does not keep the old protocol's.
+TEST_F(ImageFromDb, ExtendedConfigurationOfAPortStaysOnlyWithItsProtocol) {
+  db.SetPol("VF", "MODUL", "6");
+  db.SetPol("VF", "SOFTFUNKCECOM1", "0002H");  // IEC 60870-5-101
+  db.SetPol("VF", "SOFTFUNKCECOM2", "0002H");
+  db.SetPol("P1", "EXTCONF", "0102FD");
+  db.SetPol("P2", "EXTCONF", "0103FC");
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  ASSERT_EQ(GetPortProtocolId(1), 2);
+  network::TDBXML ec;
+  ec.SetActive(true);
+  ec.Add();
+  ec.SetPol("P1", "EXTCONF", "");  // as a change of protocol leaves it
+  ec.SetPol("P2", "EXTCONF", "");  // not read
+  BasicConfigBlock[99] = 0x09;     // port 1: Transparent, with no extended configuration
+  QString error;
+  ASSERT_TRUE(SaveImageToDb(false, db, &ec, &error)) << error.toStdString();
+  EXPECT_FALSE(db.PolExist("P1", "EXTCONF"));
+  EXPECT_EQ(db.GetPol("P2", "EXTCONF"), u"0103FC"_s);
+  quint16 id = 0;
+  ASSERT_TRUE(db.GetProtoId(1, 2, 1, id));
+  EXPECT_EQ(id, 9);
+}
+
 TEST_F(ImageFromDb, UnchangedSectionsKeepTheTimeStampAChangedValueStampsIt) {
   db.SetPol("VF", "MODUL", "6");
   ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
