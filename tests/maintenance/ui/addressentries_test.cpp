@@ -49,20 +49,20 @@ class AddressEntries : public paramstest::SampleConfig {
   // What each reader takes from the record: station information, the
   // central synchronisation, the editor's address grid and its details.
   struct Seen {
-    QString info, sync, grid, details;
+    std::string info, sync, grid, details;
   };
   Seen readers() {
     Seen seen;
     std::unique_ptr<network::TDBXML> db = reopened();
-    seen.info = network::ReadStationInfo(*db, 0x8001).Adresy;
-    seen.sync = maintenance::LocalIaList(*db, 0x8001);
+    seen.info = network::ReadStationInfo(*db, 0x8001).Adresy.toStdString();
+    seen.sync = maintenance::LocalIaList(*db, 0x8001).toStdString();
     testsupport::AnswerModal<params::TfParam>([&seen](params::TfParam *form) {
       const controls::StringGridModel *rows = form->GridByName(u"GridAdrDbf"_s)->Model();
       QStringList shown;
       for (int r = 1; r < rows->RowCount() && !rows->Cell(0, r).isEmpty(); ++r)
         shown << rows->Cell(0, r) + u'/' + rows->Cell(1, r);
-      seen.grid = shown.join(u',');
-      seen.details = form->findChild<QLabel *>(u"lDatabaseDetails"_s)->text();
+      seen.grid = shown.join(u',').toStdString();
+      seen.details = form->findChild<QLabel *>(u"lDatabaseDetails"_s)->text().toStdString();
       form->reject();
     });
     params::OpenParamsFromDatabase(*db, nullptr);
@@ -89,10 +89,10 @@ TEST_F(AddressEntries, EveryReaderTakesTheEntriesAfterAnUnusedOne) {
     ASSERT_TRUE(db.Save());
   }
   Seen seen = readers();
-  EXPECT_EQ(seen.info, u"5,7"_s);
-  EXPECT_EQ(seen.sync, u"5,7"_s);
-  EXPECT_EQ(seen.grid, u"8001/5,8001/7"_s);
-  EXPECT_EQ(seen.details, u"Module: QX-100\nNA/IA 1: 8001H/5\nNA/IA 3: 8001H/7"_s);
+  EXPECT_EQ(seen.info, "5,7");
+  EXPECT_EQ(seen.sync, "5,7");
+  EXPECT_EQ(seen.grid, "8001/5,8001/7");
+  EXPECT_EQ(seen.details, "Module: QX-100\nNA/IA 1: 8001H/5\nNA/IA 3: 8001H/7");
 
   // In the records editor the user adds IA 6 and saves, then takes it away
   // again: the entry is removed, and the readers see 5 and 7 as before.
@@ -131,15 +131,15 @@ TEST_F(AddressEntries, EveryReaderTakesTheEntriesAfterAnUnusedOne) {
     EXPECT_TRUE(std::any_of(dialogs_.messages.cbegin(), dialogs_.messages.cend(),
                             [](const core::MessageRequest &m) { return m.text == u"Save changes?"_s; }));
     if (*na) {
-      EXPECT_EQ(readers().info, u"5,6,7"_s);
+      EXPECT_EQ(readers().info, "5,6,7");
       continue;
     }
     std::unique_ptr<network::TDBXML> saved = reopened();
     for (const char *gone : {"ADR2", "LADR2", "ROUTTAB2"}) EXPECT_FALSE(saved->PolExist("VF", gone)) << gone;
   }
   seen = readers();
-  EXPECT_EQ(seen.info, u"5,7"_s);
-  EXPECT_EQ(seen.sync, u"5,7"_s);
-  EXPECT_EQ(seen.grid, u"8001/5,8001/7"_s);
-  EXPECT_EQ(seen.details, u"Module: QX-100\nNA/IA 1: 8001H/5\nNA/IA 3: 8001H/7"_s);
+  EXPECT_EQ(seen.info, "5,7");
+  EXPECT_EQ(seen.sync, "5,7");
+  EXPECT_EQ(seen.grid, "8001/5,8001/7");
+  EXPECT_EQ(seen.details, "Module: QX-100\nNA/IA 1: 8001H/5\nNA/IA 3: 8001H/7");
 }
