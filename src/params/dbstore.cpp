@@ -407,15 +407,14 @@ bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QL
   std::array<bool, MaxAddrEntries + 1> taken{};
   for (const TDbAddressRow &r : std::as_const(rows))
     if (r.Entry >= 1 && r.Entry <= MaxAddrEntries) taken[size_t(r.Entry)] = true;
-  // First the entries holding nothing, then those whose NA is none.
+  // The lowest entry the grid does not show that holds no address (none,
+  // an empty one, or an NA of none), as the station's address table fills.
   const auto freeEntry = [&db, &taken]() {
-    for (int pass = 0; pass < 2; ++pass)
-      for (int n = 1; n <= MaxAddrEntries; ++n) {
-        if (taken[size_t(n)]) continue;
-        const QString stored = db.GetPol("VF", "ADR" + QByteArray::number(n));
-        quint16 na = 0;
-        if (pass == 0 ? stored.trimmed().isEmpty() : addressNa(stored, na) && noAddress(na)) return n;
-      }
+    for (int n = 1; n <= MaxAddrEntries; ++n) {
+      if (taken[size_t(n)]) continue;
+      quint16 na = 0;
+      if (addressNa(db.GetPol("VF", "ADR" + QByteArray::number(n)), na) && noAddress(na)) return n;
+    }
     return 0;
   };
   for (qsizetype i = 0; i < rows.size(); ++i) {

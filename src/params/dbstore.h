@@ -88,7 +88,8 @@ struct TDbAddressRow {
 // changed cells into the entry it was filled from, a new row goes into the
 // lowest entry that holds no address, and a row whose NA is none (empty, 0,
 // 8200 or FFFF) removes its entry. The entries the grid did not show are
-// kept. A new row gets the entry it went into. False, with the record
+// kept, but for one whose NA is none, which a new row may take. A new row
+// gets the entry it went into. False, with the record
 // untouched and the reason in Error, when a row is not an address (NA not up
 // to four hex digits, IA not a 16-bit number, port not 1..15) or no entry is
 // left for a new one.

@@ -222,7 +222,7 @@ TEST_F(ImageFromDb, DatabaseAddressRowsRewriteTheirOwnEntriesAndKeepTheHiddenOne
     db.SetPol("VF", "LADR" + k, ia);
     db.SetPol("VF", "ROUTTAB" + k, route);
   };
-  entry(1, "8001H", "5", "80");  // port 1 with the exists bit
+  entry(1, "8001H", "5", "128");  // port 1 with the exists bit
   entry(2, "8001H", "6", "0");
   entry(3, "8201H", "7", "5");    // port 6: not shown
   entry(4, "8200H", "0", "0");    // no address: not shown
@@ -273,24 +273,24 @@ TEST_F(ImageFromDb, DatabaseAddressRowsRewriteTheirOwnEntriesAndKeepTheHiddenOne
   edited[3] = {u"8002h"_s, u"20"_s, u"2"_s, 0};  // a new address
   QString error;
   ASSERT_TRUE(SaveDbAddressRows(db, edited, shown, &error)) << error.toStdString();
-  EXPECT_EQ(edited[3].Entry, 5);  // 3 and 4 hold entries the grid does not show
+  EXPECT_EQ(edited[3].Entry, 4);  // 3 holds an address the grid does not show, 4 none
   EXPECT_EQ(db.GetPol("VF", "ADR1"), u"8001H"_s);
   EXPECT_EQ(db.GetPol("VF", "LADR1"), u"15"_s);
-  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), u"80"_s);  // its port did not change
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), u"128"_s);  // its port did not change
   for (const char *gone : {"ADR2", "LADR2", "ROUTTAB2"}) EXPECT_FALSE(db.PolExist("VF", gone)) << gone;
   EXPECT_EQ(db.GetPol("VF", "ADR3"), u"8201H"_s);
-  EXPECT_EQ(db.GetPol("VF", "ADR4"), u"8200H"_s);
-  EXPECT_EQ(db.GetPol("VF", "ADR5"), u"8002H"_s);
-  EXPECT_EQ(db.GetPol("VF", "LADR5"), u"20"_s);
-  EXPECT_EQ(db.GetPol("VF", "ROUTTAB5"), u"1"_s);
+  EXPECT_EQ(db.GetPol("VF", "ADR4"), u"8002H"_s);
+  EXPECT_EQ(db.GetPol("VF", "LADR4"), u"20"_s);
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB4"), u"1"_s);
+  EXPECT_FALSE(db.PolExist("VF", "ADR5"));
   EXPECT_EQ(db.GetPol("VF", "LADR7"), u"0AH"_s);
   FillDbAddressPage(pages, db);
   EXPECT_EQ(cells.Row(1), (QStringList{u"8001"_s, u"15"_s, u"1"_s}));
   EXPECT_EQ(cells.Row(2), (QStringList{u"8002"_s, u"20"_s, u"2"_s}));
   EXPECT_EQ(cells.Row(3), (QStringList{u"8005"_s, u"10"_s, u"1"_s}));
 
-  // Every entry holding something, two of them not shown: a new row goes
-  // into the one whose NA is none; with none left it is refused.
+  // Every entry holding an address but one whose NA is none, two of them
+  // not shown: a new row goes into that one; with none left it is refused.
   for (int n = 1; n <= 20; ++n) entry(n, "8001H", QByteArray::number(n + 30).constData(), n == 3 ? "5" : "0");
   entry(4, "8200H", "0", "0");
   FillDbAddressPage(pages, db);
