@@ -49,9 +49,8 @@ class TStringGrid : public QTableView {
   // The drawing state of a cell.
   TGridDrawState CellState(int col, int row) const;
 
-  // In-place editing (the grid option goEditing): the cells outside the
-  // fixed rows and columns are edited by typing, F2 or a double click. Off
-  // when the grid is made.
+  // In-place editing: the cells outside the fixed rows and columns are
+  // edited by typing, F2 or a double click. Off when the grid is made.
   bool Editing() const;
   void setEditing(bool on);
   // A cell's edit is open.
