@@ -39,6 +39,12 @@ void StringGridModel::setFixedRows(int n) {
   if (RowCount() > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(RowCount() - 1, cols_ - 1));
 }
 
+void StringGridModel::setEditable(bool on) {
+  if (on == editable_) return;
+  editable_ = on;
+  if (RowCount() > 0 && cols_ > 0) emit dataChanged(index(0, 0), index(RowCount() - 1, cols_ - 1));
+}
+
 QString StringGridModel::Cell(int col, int row) const {
   if (row < 0 || row >= RowCount() || col < 0 || col >= cols_) return QString();
   return cells_[row][col];
@@ -72,6 +78,7 @@ bool StringGridModel::setData(const QModelIndex &index, const QVariant &value, i
 Qt::ItemFlags StringGridModel::flags(const QModelIndex &index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   if (IsFixed(index.column(), index.row())) return Qt::ItemIsEnabled;
+  if (editable_) return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 

@@ -23,6 +23,9 @@ class StringGridModel : public QAbstractTableModel {
   int FixedRows() const { return fixedRows_; }
   void setFixedRows(int n);
   bool IsFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
+  // The cells outside the fixed rows and columns take edits of the view.
+  bool Editable() const { return editable_; }
+  void setEditable(bool on);
 
   // Empty outside the grid; writing outside the grid is ignored.
   QString Cell(int col, int row) const;
@@ -41,6 +44,7 @@ class StringGridModel : public QAbstractTableModel {
   int cols_ = 5;
   int fixedCols_ = 1;
   int fixedRows_ = 1;
+  bool editable_ = false;
 };
 
 }  // namespace controls

@@ -177,7 +177,7 @@ bool TExtConfTransfer::FindPortAddress(int port, quint16 &na, quint16 &ia, quint
   params::TAddrFormat f;
   if (!Dbf || !params::GetAddrFormat(quint32(ModuleId), f)) return false;
   for (int i = 1; i <= NrSevatAddr; ++i) {
-    if (!Dbf->GetSevatAddr(i, na, ia, route)) return false;
+    if (!Dbf->GetSevatAddr(i, na, ia, route)) continue;  // an unused entry: the next ones still count
     const bool naOk = (na >= 0x0001 && na <= 0x3FFF) || (na >= 0x6000 && na <= 0x7FFE) ||
                       (na >= 0x8001 && na <= 0x81FF) || (na >= 0x8201 && na <= 0xFFFE);
     if ((route & f.RouteMask) + 1 == port && naOk) return true;

@@ -131,16 +131,28 @@ void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record)
   int d = 1;
   for (qsizetype i = 1; i < lines.size(); ++i) {
     QString line = core::FromCp1250(lines[i]).trimmed();
+    if (line.isEmpty()) continue;
+    // A day's line without both times keeps that day's times, and its place:
+    // the days after it stay on their own dates.
+    const auto nextDay = [&d] {
+      if (d < SwitchDays) ++d;
+    };
     qsizetype at = separator(line);
-    if (at < 0) continue;
+    if (at < 0) {
+      nextDay();
+      continue;
+    }
     line = line.mid(at + 1).trimmed();
     at = separator(line);
-    if (at < 0) continue;
+    if (at < 0) {
+      nextDay();
+      continue;
+    }
     TCasOsvetl &day = record.Casy[size_t(d)];
     // A time without ":" keeps the day's time as it was.
     ParseTimeOfDay(line.left(at), day.HodZap, day.MinZap);
     ParseTimeOfDay(line.mid(at + 1).trimmed(), day.HodVyp, day.MinVyp);
-    if (d < SwitchDays) ++d;
+    nextDay();
   }
 }
 

@@ -103,7 +103,7 @@ QString LocalIaList(network::TDBXML &db, quint16 na) {
   QList<quint16> ias;
   for (int n = 1; n <= 20; ++n) {
     const QByteArray adr = "ADR" + QByteArray::number(n), ladr = "LADR" + QByteArray::number(n);
-    if (!db.PolExist("VF", adr) || !db.PolExist("VF", ladr)) break;
+    if (!db.PolExist("VF", adr) || !db.PolExist("VF", ladr)) continue;  // an unused entry, not the end
     if (NaOf(db.GetPolBytes("VF", adr)) == na) ias << NumberOrHex(db.GetPolBytes("VF", ladr));
   }
   return JoinIas(ias);

@@ -12,9 +12,8 @@ TStationInfo ReadStationInfo(TDBXML &dbf, quint16 activeNa) {
   info.UniAdr = dbf.GetPol("VF", "ADRUNI");
   info.Nazev = GetStationField(dbf, "NAZEV");
   info.Zkratka = GetStationField(dbf, "ZKRATKA");
+  // Every entry is read: a missing one (a row left unused) is no end.
   for (int i = 1; i <= 20; ++i) {
-    const QByteArray num = QByteArray::number(i);
-    if (!dbf.PolExist("VF", "ADR" + num)) break;
     quint16 na = 0, ia = 0;
     quint8 route = 0;
     if (!dbf.GetSevatAddr(i, na, ia, route) || na != activeNa) continue;

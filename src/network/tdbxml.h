@@ -113,6 +113,9 @@ class TDBXML {
   bool PolExist(const QByteArray &sekce, const QByteArray &s);
   bool CopyPol(TDBXML &srcDbf, const QByteArray &sekce, const QByteArray &jmenoPol, bool copyEmpty);
   void DelParam(const QByteArray &klic, const QByteArray &jmenoPar);
+  // Takes the field out of the record (DelParam only empties it); stamps the
+  // record as SetPol does. True when the field was there.
+  bool RemovePol(const QByteArray &sekce, const QByteArray &jmenoPol);
   bool DelSekce(const QByteArray &klic);
   void RenSekce(int maxP, const QByteArray &newSekce);
   void VyberSeznam(const QByteArray &sekce, QStringList &seznamJmen, QStringList &seznamHodnot);

@@ -242,8 +242,11 @@ TDecodeResult DecodeConfigSections(const quint8 *r, int replyLength, quint16 &po
       ++pos;  // 0xA0, 0x20, 0x30 and anything not handled
     }
   }
-  if (!relayFound && core::ModuleHasRouteTable(BasicConfigBlock[ModuleTypeIdByte - 1]))
+  if (!relayFound && core::ModuleHasRouteTable(BasicConfigBlock[ModuleTypeIdByte - 1])) {
+    // No table came: none is known, which is not an empty one.
     StationImage.RelayTables[1].Count = 0;
+    StationImage.RelayTables[1].Exist = false;
+  }
   return result;
 }
 

@@ -243,7 +243,13 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
   EditedModulePorts(com, eth);
   for (int n = 1; n <= qMin(com + eth, PortConfigBlockCount); ++n) {
     const QByteArray section = "P" + QByteArray::number(n);
-    if (extConf && extConf->GetPol(section, "EXTCONF").isEmpty()) {
+    // The record's configuration is one of the protocol the record gives the
+    // port: an empty one of the same protocol was not read and the record's
+    // stays, but a port given another protocol does not keep it.
+    quint16 recordProtocol = 0;
+    const bool sameProtocol =
+        !target.GetProtoId(n, com, eth, recordProtocol) || recordProtocol == GetPortProtocolId(n);
+    if (extConf && sameProtocol && extConf->GetPol(section, "EXTCONF").isEmpty()) {
       const QString kept = target.GetPol(section, "EXTCONF");
       if (!kept.isEmpty()) extConf->SetPol(section, "EXTCONF", kept);
     }
@@ -259,6 +265,8 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
     } else if (!ext.isEmpty() && ext != keptHere) {
       target.SetPol(section, "EXTCONF", ext);
     }
+    // The old protocol's configuration does not stay behind as the new one's.
+    if (ext.isEmpty() && !keptHere.isEmpty()) target.RemovePol(section, "EXTCONF");
   }
   if ((changed.Vf || changed.Ex) && !SaveVfExToDb(target, StationImage.BasicLength,
                                                   StationImage.ExtendedLength, error, changed.Vf, changed.Ex))
@@ -356,20 +364,110 @@ bool DateStoreAllowed(const QString &text) {
   return t.indexOf(u'.') > 0 && !t.endsWith(u"0000");
 }
 
-void SaveDbAddressRows(network::TDBXML &db, const QList<std::array<QString, 3>> &rows) {
-  for (int r = 1; r <= MaxAddrEntries; ++r) {
-    const QByteArray n = QByteArray::number(r);
-    db.DelParam("VF", "ADR" + n);
-    db.DelParam("VF", "LADR" + n);
-    db.DelParam("VF", "ROUTTAB" + n);
-    if (r > rows.size()) continue;
-    const std::array<QString, 3> &row = rows[r - 1];
-    const quint16 na = core::Hex4ToWord(row[0].trimmed().remove(u'H').remove(u'h'));
-    if (na == 0x0000 || na == 0x8200 || na == 0xFFFF) continue;
-    db.SetPol("VF", "ADR" + n, row[0]);
-    db.SetPol("VF", "LADR" + n, row[1]);
-    db.SetPol("VF", "ROUTTAB" + n, QString::number(row[2].trimmed().toInt() - 1));
+namespace {
+// The NA of a cell: up to four hex digits with an optional "H"; empty for
+// none. False for any other text.
+bool addressNa(const QString &cell, quint16 &na) {
+  QString t = cell.trimmed();
+  if (t.endsWith(u'H', Qt::CaseInsensitive)) t.chop(1);
+  na = 0;
+  if (t.isEmpty()) return !cell.trimmed().endsWith(u'H', Qt::CaseInsensitive);
+  bool ok = false;
+  na = quint16(t.toUInt(&ok, 16));
+  return ok && t.size() <= 4;
+}
+
+bool noAddress(quint16 na) { return na == 0x0000 || na == 0x8200 || na == 0xFFFF; }
+
+// A 16-bit IA, decimal or hex with "H".
+bool addressIa(const QString &cell) {
+  QString t = cell.trimmed();
+  const bool hex = t.endsWith(u'H', Qt::CaseInsensitive);
+  if (hex) t.chop(1);
+  bool ok = false;
+  const uint v = t.toUInt(&ok, hex ? 16 : 10);
+  return ok && v <= 0xFFFF;
+}
+
+bool addressPort(const QString &cell, int &port) {
+  bool ok = false;
+  port = cell.trimmed().toInt(&ok);
+  return ok && port >= 1 && port <= PortConfigBlockCount;
+}
+}  // namespace
+
+bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QList<TDbAddressRow> &shown,
+                       QString *error) {
+  struct Write {
+    qsizetype Row;
+    int Entry;
+    bool New, Remove;
+  };
+  QList<Write> writes;
+  std::array<bool, MaxAddrEntries + 1> taken{};
+  for (const TDbAddressRow &r : std::as_const(rows))
+    if (r.Entry >= 1 && r.Entry <= MaxAddrEntries) taken[size_t(r.Entry)] = true;
+  // The lowest entry the grid does not show that holds no address (none,
+  // an empty one, or an NA of none), as the station's address table fills.
+  const auto freeEntry = [&db, &taken]() {
+    for (int n = 1; n <= MaxAddrEntries; ++n) {
+      if (taken[size_t(n)]) continue;
+      quint16 na = 0;
+      if (addressNa(db.GetPol("VF", "ADR" + QByteArray::number(n)), na) && noAddress(na)) return n;
+    }
+    return 0;
+  };
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    const TDbAddressRow &r = std::as_const(rows)[i];
+    if (i < shown.size() && r == shown[i]) continue;
+    const bool fromEntry = r.Entry >= 1 && r.Entry <= MaxAddrEntries;
+    quint16 na = 0;
+    int port = 0;
+    if (!addressNa(r.Na, na)) {
+      fail(error, Tr("Network address out of range.") + u' ' + r.Na.trimmed());
+      return false;
+    }
+    if (noAddress(na)) {
+      if (fromEntry) writes.append({i, r.Entry, false, true});
+      continue;
+    }
+    if (!addressIa(r.Ia)) {
+      fail(error, Tr("Interface address out of range.") + u' ' + r.Ia.trimmed());
+      return false;
+    }
+    if (!addressPort(r.Port, port)) {
+      fail(error, Tr("Port out of range.") + u' ' + r.Port.trimmed());
+      return false;
+    }
+    int entry = r.Entry;
+    if (!fromEntry) {
+      entry = freeEntry();
+      if (entry == 0) {
+        fail(error, Tr("All 20 address entries of the station are in use."));
+        return false;
+      }
+      taken[size_t(entry)] = true;
+    }
+    writes.append({i, entry, !fromEntry || i >= shown.size(), false});
   }
+  for (const Write &w : std::as_const(writes)) {
+    const QByteArray n = QByteArray::number(w.Entry);
+    TDbAddressRow &r = rows[w.Row];
+    r.Entry = w.Entry;
+    if (w.Remove) {
+      // A removed address is gone, not left as empty fields.
+      for (const char *field : {"ADR", "LADR", "ROUTTAB"}) db.RemovePol("VF", field + n);
+      continue;
+    }
+    // Only the cells the user changed: an unchanged one keeps the record's
+    // own text (and the bits of a route beyond its port).
+    const TDbAddressRow *was = w.New ? nullptr : &shown[w.Row];
+    if (!was || r.Na != was->Na) db.SetPol("VF", "ADR" + n, r.Na.trimmed().toUpper());
+    if (!was || r.Ia != was->Ia) db.SetPol("VF", "LADR" + n, r.Ia.trimmed());
+    if (!was || r.Port != was->Port)
+      db.SetPol("VF", "ROUTTAB" + n, QString::number(r.Port.trimmed().toInt() - 1));
+  }
+  return true;
 }
 
 quint8 FwHintFlag(int entry, int record, quint16 id) {

@@ -75,9 +75,26 @@ QString CoordStoreText(const QString &shown);
 // A date is stored only when it holds a "." after its first character and
 // its year is not "0000".
 bool DateStoreAllowed(const QString &text);
-// The rows of the database address grid (NA, IA, port as shown) into
-// "ADR<r>", "LADR<r>" and "ROUTTAB<r>" of the current record, rows 1..20.
-void SaveDbAddressRows(network::TDBXML &db, const QList<std::array<QString, 3>> &rows);
+// One data row of the database address grid: its NA, IA and port cells and
+// the record's address entry it was filled from (0 for none).
+struct TDbAddressRow {
+  QString Na, Ia, Port;
+  int Entry = 0;
+  friend bool operator==(const TDbAddressRow &, const TDbAddressRow &) = default;
+};
+// The rows of the database address grid into the address entries ("ADR<n>",
+// "LADR<n>", "ROUTTAB<n>" of "VF") of the current record. Rows equal to
+// Shown (the grid as filled) write nothing. A changed row rewrites its
+// changed cells into the entry it was filled from, a new row goes into the
+// lowest entry that holds no address, and a row whose NA is none (empty, 0,
+// 8200 or FFFF) removes its entry. The entries the grid did not show are
+// kept, but for one whose NA is none, which a new row may take. A new row
+// gets the entry it went into. False, with the record
+// untouched and the reason in Error, when a row is not an address (NA not up
+// to four hex digits, IA not a 16-bit number, port not 1..15) or no entry is
+// left for a new one.
+bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QList<TDbAddressRow> &shown,
+                       QString *error);
 
 // --- firmware hints from the firmware history (core FirmwareHistory)
 // The flag of the first item with this id (0xFFFF for the basic

@@ -419,10 +419,12 @@ void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
   c->setColCount(3);
   if (c->RowCount() < 1) c->setRowCount(1);
   c->setRow(0, {u' ' + tr("NA"), u' ' + tr("IA"), u' ' + tr("Port")});
+  pages.DbAddrRowEntry = QList<int>(MaxAddrEntries + 1, 0);
   int row = 0;
+  // Every entry is looked at: an unused one between two others is no end.
   for (int n = 1; n <= MaxAddrEntries; ++n) {
     const QByteArray k = QByteArray::number(n);
-    if (!db.PolExist("VF", "ADR" + k)) break;
+    if (!db.PolExist("VF", "ADR" + k)) continue;
     QString naText = db.GetPol("VF", "ADR" + k).trimmed().toUpper();
     if (naText.endsWith(u'H')) naText.chop(1);
     const quint16 na = quint16(naText.left(4).toUInt(nullptr, 16));
@@ -431,7 +433,12 @@ void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
     TAddrFormat format;
     int com = 0, eth = 0;
     const int entry = FindModuleEntry(imageModuleId());
-    if (entry == 0 || !GetAddrFormat(imageModuleId(), format)) return;  // the row count stays as it was
+    if (entry == 0 || !GetAddrFormat(imageModuleId(), format)) {
+      // The row count stays as it was, but no row may go on showing the
+      // addresses of the record shown before.
+      for (int r = 1; r < c->RowCount(); ++r) c->setRow(r, {});
+      return;
+    }
     EditedModulePorts(com, eth);
     const int port = (route & format.RouteMask) + 1;
     if (port < 1 || port > com + eth || na == 0 || na == 0xFFFF || na == 0x8200) continue;
@@ -440,6 +447,7 @@ void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
     if (row >= c->RowCount()) c->setRowCount(row + 1);
     c->setRow(row, {QStringLiteral("%1").arg(na, 4, 16, QLatin1Char('0')).toUpper(), QString::number(ia),
                     QString::number(port)});
+    pages.DbAddrRowEntry[row] = n;
     StationImage.AddrNa[size_t(row)] = na;
     StationImage.AddrIa[size_t(row)] = quint16(ia);
     StationImage.AddrRoute[size_t(row)] = quint8(port <= 15 ? port - 1 : 0);

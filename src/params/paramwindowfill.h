@@ -35,6 +35,9 @@ class TParamPages {
   std::function<int()> ChooseModuleType;
   // Feature number of each row of the features grid.
   QList<int> IdxVlastnostiNaRadku;
+  // The record's address entry each row of the database address grid shows
+  // (by row; 0 for a row that shows none).
+  QList<int> DbAddrRowEntry;
 
   TParamGrid *Grid(const QString &name) const { return Grids.value(name); }
 };

@@ -114,7 +114,12 @@ void PutRelayTableToList() {
     }
   }
   const params::TRelayRec &t = params::StationImage.RelayTables[1];
-  if (t.Count == 0) return;
+  if (t.Count == 0) {
+    // A table that is there and empty (the user emptied it) takes the
+    // station's record away; no table at all leaves the list as it is.
+    if (t.Exist && found >= 0) params::RelayTableList.removeAt(found);
+    return;
+  }
   QByteArray r;
   r.append(char(t.Count));
   r.append(char(t.Flags));
@@ -138,7 +143,13 @@ void SaveRelayTablesToDb(bool putFirst, network::TDBXML &db) {
       break;
     }
   }
+  // A record taken away is a change as well: the time stamp tells the
+  // central synchronisation which copy is newer.
+  QStringList names, values;
+  db.VyberSeznam("RT", names, values);
+  const bool removed = names.size() > list.size();
   db.DelSekce("RT");
+  if (removed) db.SetTimeStamp(network::NowTimeStamp());
   for (int j = 0; j < list.size(); ++j) {
     const QByteArray text = relayHexText(list[j]);
     if (db.GetPolBytes("RT", rtName(j + 1)) != text) db.SetPol("RT", rtName(j + 1), text);

@@ -55,11 +55,15 @@ void WriteRoutingListToDb(network::TDBXML &db, const QByteArray &stampText) {
   // field costs more than writing it.
   const bool stamp = network::DbStampOnChange;
   network::DbStampOnChange = false;
+  // Tables taken away are a change as well, even when none is left.
+  QStringList names, values;
+  db.VyberSeznam("ST", names, values);
+  const bool removed = names.size() > params::RoutingTableList.size();
   db.DelSekce("ST");
   for (int i = 0; i < params::RoutingTableList.size(); ++i)
     db.SetPol("ST", stName(i + 1), hexText(params::RoutingTableList[i]));
   network::DbStampOnChange = stamp;
-  if (stamp && !params::RoutingTableList.isEmpty())
+  if (stamp && (!params::RoutingTableList.isEmpty() || removed))
     db.SetTimeStamp(stampText.isEmpty() ? network::NowTimeStamp() : stampText);
 }
 
@@ -73,7 +77,13 @@ void SaveRoutingTablesToDb(network::TDBXML &db) {
       break;
     }
   }
+  // A table taken away (the module lost a port) is a change as well: the
+  // time stamp tells the central synchronisation which copy is newer.
+  QStringList names, values;
+  db.VyberSeznam("ST", names, values);
+  const bool removed = names.size() > list.size();
   db.DelSekce("ST");
+  if (removed) db.SetTimeStamp(network::NowTimeStamp());
   for (int k = 0; k < list.size(); ++k) {
     const QByteArray text = hexText(list[k]);
     if (db.GetPolBytes("ST", stName(k + 1)) != text) db.SetPol("ST", stName(k + 1), text);

@@ -157,6 +157,19 @@ TEST(SwitchingTimes, FileLinesBeyondTheYearGoToItsLastDay) {
   EXPECT_EQ(r.Casy[364].HodZap, 364 % 24);
 }
 
+// A day's line without both times keeps that day's times and its place, so
+// the days after it stay on their dates; a blank line is no day.
+TEST(SwitchingTimes, AnIncompleteLineKeepsItsDayAndTheLaterDaysTheirDates) {
+  TOsvetlExtCFG r;
+  r.Casy[2] = {6, 0, 18, 0};
+  ParseSwitchingTimesText("name\r\n1.1. 07:50 16:05\r\n2.1. 07:49\r\n3.1.\r\n\r\n4.1. 07:47 16:08\r\n", r);
+  EXPECT_EQ(r.Casy[1], (TCasOsvetl{7, 50, 16, 5}));
+  EXPECT_EQ(r.Casy[2], (TCasOsvetl{6, 0, 18, 0}));
+  EXPECT_EQ(r.Casy[3], (TCasOsvetl{}));
+  EXPECT_EQ(r.Casy[4], (TCasOsvetl{7, 47, 16, 8}));
+  EXPECT_EQ(r.Casy[5], (TCasOsvetl{}));
+}
+
 TEST(ExtConfNodes, LabelAndValue) {
   EXPECT_EQ(NodeLabel(u"Object name : Pump"_qs), u"Object name"_qs);
   EXPECT_EQ(NodeValue(u"Object name : Pump"_qs), u"Pump"_qs);

@@ -242,6 +242,26 @@ class ExtConfLive : public paramstest::SampleConfig {
   testsupport::ScriptedDialogs dialogs_;
 };
 
+class ExtConfAddresses : public paramstest::SampleConfig {};
+
+// A port's address is found in any entry, also after an unused one.
+TEST_F(ExtConfAddresses, APortsAddressAfterAnUnusedEntryIsFound) {
+  network::TDBXML db;
+  db.SetActive(true);
+  db.Add();
+  db.SetPol("VF", "MODUL", "24");
+  db.SetSevatAddr(1, 0x8001, 5, 0);
+  db.SetSevatAddr(3, 0x8001, 7, 1);  // port 2; entry 2 unused
+  TExtConfTransfer transfer;
+  ASSERT_TRUE(transfer.InitFromDbxml(db));
+  quint16 na = 0, ia = 0;
+  quint8 route = 0;
+  ASSERT_TRUE(transfer.FindPortAddress(2, na, ia, route));
+  EXPECT_EQ(na, 0x8001);
+  EXPECT_EQ(ia, 7);
+  EXPECT_FALSE(transfer.FindPortAddress(3, na, ia, route));
+}
+
 TEST_F(ExtConfLive, DatabaseOfTheStationImage) {
   station();
   network::TDBXML db;

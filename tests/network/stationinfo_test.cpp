@@ -10,7 +10,7 @@
 using namespace network;
 using namespace Qt::StringLiterals;
 
-TEST(StationInfo, AddressesOfTheActiveNetworkStopAtTheFirstMissingEntryAndFortyCharacters) {
+TEST(StationInfo, AddressesOfTheActiveNetworkFromEveryEntryUpToFortyCharacters) {
   QTemporaryDir dir;
   const QString file = dir.filePath(u"Info.dbr"_s);
   QList<testnet::Addr> many;
@@ -28,8 +28,8 @@ TEST(StationInfo, AddressesOfTheActiveNetworkStopAtTheFirstMissingEntryAndFortyC
   db.Next();
   EXPECT_EQ(ReadStationInfo(db, 0x10).Adresy, u"1,3"_s);
   EXPECT_EQ(ReadStationInfo(db, 0x20).Adresy, u"2"_s);
-  db.SetSevatAddr(5, 0x10, 5, 0);  // after a missing fourth entry: not read
+  db.SetSevatAddr(5, 0x10, 5, 0);  // after a missing fourth entry: read all the same
   db.DelParam("VF", "ADR1");       // emptied: skipped
-  EXPECT_EQ(ReadStationInfo(db, 0x10).Adresy, u"3"_s);
+  EXPECT_EQ(ReadStationInfo(db, 0x10).Adresy, u"3,5"_s);
   EXPECT_TRUE(ReadStationInfo(db, 0x99).Adresy.isEmpty());
 }

@@ -95,6 +95,12 @@ TEST_F(DbTest, TimeStampChangesOnlyWithTheRecord) {
   db.SetTimeStamp(old);
   db.SetPol("ZM", "NEW", "");  // a new, empty field is a change
   EXPECT_NE(db.GetTimeStamp(), QString::fromLatin1(old));
+  db.SetTimeStamp(old);
+  EXPECT_TRUE(db.RemovePol("ZM", "NEW"));  // so is a field taken away
+  EXPECT_NE(db.GetTimeStamp(), QString::fromLatin1(old));
+  db.SetTimeStamp(old);
+  EXPECT_FALSE(db.RemovePol("ZM", "NEW"));  // nothing to take away: no change
+  EXPECT_EQ(db.GetTimeStamp(), QString::fromLatin1(old));
 
   db.SetTimeStamp(old);
   DbStampOnChange = false;
@@ -139,6 +145,10 @@ TEST_F(DbTest, NewSectionsAndFieldsGoAfterTheExistingOnes) {
   db.DelParam("ZM", "NAZEV");
   EXPECT_TRUE(db.PolExist("ZM", "NAZEV"));
   EXPECT_EQ(db.GetPol("ZM", "NAZEV"), QString());
+  EXPECT_TRUE(db.RemovePol("ZM", "NAZEV"));  // taken away, not emptied
+  EXPECT_FALSE(db.PolExist("ZM", "NAZEV"));
+  db.VyberSeznam("ZM", names, values);
+  EXPECT_EQ(names, QStringList({S("ZKRATKA")}));
   EXPECT_TRUE(db.DelSekce("ZM"));
   EXPECT_FALSE(db.DelSekce("XX"));
   EXPECT_FALSE(db.PolExist("ZM", "ZKRATKA"));

@@ -10,9 +10,11 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "network/tdbxml.h"
+#include "params/dbstore.h"
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
 #include "params/parfile.h"
+#include "params/portprotocol.h"
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -192,7 +194,7 @@ TEST_F(ImageFromDb, TextsOfEachKind) {
 
 namespace {
 
-TEST_F(ImageFromDb, DatabaseAddressPageListsTheRecordsAddressesUpToTheFirstGap) {
+TEST_F(ImageFromDb, DatabaseAddressPageListsEveryEntryOfTheRecordAndKeepsWhichOneARowShows) {
   BasicConfigBlock[ModuleTypeIdByte - 1] = 1;  // two serial ports, route mask 7
   db.SetPol("VF", "ADR1", "8201H");
   db.SetPol("VF", "LADR1", "5");
@@ -203,7 +205,9 @@ TEST_F(ImageFromDb, DatabaseAddressPageListsTheRecordsAddressesUpToTheFirstGap) 
   db.SetPol("VF", "ADR3", "8203");
   db.SetPol("VF", "LADR3", "7");
   db.SetPol("VF", "ROUTTAB3", "0");
-  db.SetPol("VF", "ADR5", "8205");  // after the gap: not read
+  db.SetPol("VF", "ADR5", "8205");  // after an unused entry: still one of the station's
+  db.SetPol("VF", "LADR5", "9");
+  db.SetPol("VF", "ROUTTAB5", "1");
   TParamPages pages;
   controls::StringGridModel cells;
   TParamGrid grid(&cells);
@@ -214,10 +218,119 @@ TEST_F(ImageFromDb, DatabaseAddressPageListsTheRecordsAddressesUpToTheFirstGap) 
             (QStringList{QStringLiteral(" NA"), QStringLiteral(" IA"), QStringLiteral(" Port")}));
   EXPECT_EQ(cells.Row(1), (QStringList{QStringLiteral("8201"), QStringLiteral("5"), QStringLiteral("2")}));
   EXPECT_EQ(cells.Row(2), (QStringList{QStringLiteral("8203"), QStringLiteral("7"), QStringLiteral("1")}));
-  EXPECT_TRUE(cells.Cell(0, 3).isEmpty());
+  EXPECT_EQ(cells.Row(3), (QStringList{QStringLiteral("8205"), QStringLiteral("9"), QStringLiteral("2")}));
+  EXPECT_TRUE(cells.Cell(0, 4).isEmpty());
+  EXPECT_EQ(pages.DbAddrRowEntry.mid(1, 4), (QList<int>{1, 3, 5, 0}));
   EXPECT_EQ(grid.TypRadku[1], rgAdresy);
   EXPECT_EQ(StationImage.AddrNa[2], 0x8203);
   EXPECT_EQ(StationImage.AddrRoute[1], 1);
+
+  // Without the module's address format nothing is listed, and no row goes
+  // on showing the addresses of the record shown before.
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 0;
+  FillDbAddressPage(pages, db);
+  EXPECT_EQ(cells.RowCount(), 21);
+  for (int r = 1; r < 21; ++r) EXPECT_TRUE(cells.Row(r).join(QString()).isEmpty()) << r;
+  EXPECT_EQ(pages.DbAddrRowEntry.value(1), 0);
+}
+
+// The address grid's rows go back into the entries they show; what the grid
+// does not show stays, a cleared row takes its entry away, a new row takes
+// the lowest entry holding nothing, and rows that are no addresses change
+// nothing.
+TEST_F(ImageFromDb, DatabaseAddressRowsRewriteTheirOwnEntriesAndKeepTheHiddenOnes) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 1;  // two serial ports
+  const auto entry = [this](int n, const char *na, const char *ia, const char *route) {
+    const QByteArray k = QByteArray::number(n);
+    db.SetPol("VF", "ADR" + k, na);
+    db.SetPol("VF", "LADR" + k, ia);
+    db.SetPol("VF", "ROUTTAB" + k, route);
+  };
+  entry(1, "8001H", "5", "128");  // port 1 with the exists bit
+  entry(2, "8001H", "6", "0");
+  entry(3, "8201H", "7", "5");    // port 6: not shown
+  entry(4, "8200H", "0", "0");    // no address: not shown
+  entry(7, "8005H", "0AH", "0");  // after unused entries
+  TParamPages pages;
+  controls::StringGridModel cells;
+  TParamGrid grid(&cells);
+  pages.Grids.insert(QStringLiteral("GridAdrDbf"), &grid);
+  const auto rows = [&] {
+    QList<TDbAddressRow> out;
+    for (int r = 1; r <= 20; ++r)
+      out.append({cells.Cell(0, r), cells.Cell(1, r), cells.Cell(2, r), pages.DbAddrRowEntry.value(r)});
+    return out;
+  };
+  FillDbAddressPage(pages, db);
+  const QList<TDbAddressRow> shown = rows();
+  ASSERT_EQ(shown[2], (TDbAddressRow{u"8005"_s, u"10"_s, u"1"_s, 7}));
+
+  // Rows that are no addresses: a message, and the record as it was.
+  const QStringList before = [this] {
+    QStringList names, values;
+    db.VyberSeznam("VF", names, values);
+    return names + values;
+  }();
+  struct Bad {
+    int row;
+    QString na, ia, port, message;
+  } bad[] = {{3, u"80G1"_s, u"9"_s, u"1"_s, u"Network address out of range. 80G1"_s},
+             {3, u"8002"_s, QString(), u"1"_s, u"Interface address out of range. "_s},
+             {3, u"8002"_s, u"65536"_s, u"1"_s, u"Interface address out of range. 65536"_s},
+             {0, u"8001"_s, u"5"_s, u"0"_s, u"Port out of range. 0"_s},
+             {3, u"8002"_s, u"9"_s, u"16"_s, u"Port out of range. 16"_s}};
+  for (const Bad &b : bad) {
+    QList<TDbAddressRow> edited = shown;
+    edited[b.row] = {b.na, b.ia, b.port, shown[b.row].Entry};
+    edited[1].Na.clear();  // a removal in the same save is not made either
+    QString error;
+    EXPECT_FALSE(SaveDbAddressRows(db, edited, shown, &error)) << b.message.toStdString();
+    EXPECT_EQ(error, b.message);
+    QStringList names, values;
+    db.VyberSeznam("VF", names, values);
+    EXPECT_EQ(names + values, before) << b.message.toStdString();
+  }
+
+  QList<TDbAddressRow> edited = shown;
+  edited[0].Ia = u"15"_s;                        // only the IA of entry 1
+  edited[1].Na.clear();                          // entry 2 removed
+  edited[3] = {u"8002h"_s, u"20"_s, u"2"_s, 0};  // a new address
+  QString error;
+  ASSERT_TRUE(SaveDbAddressRows(db, edited, shown, &error)) << error.toStdString();
+  EXPECT_EQ(edited[3].Entry, 4);  // 3 holds an address the grid does not show, 4 none
+  EXPECT_EQ(db.GetPol("VF", "ADR1"), u"8001H"_s);
+  EXPECT_EQ(db.GetPol("VF", "LADR1"), u"15"_s);
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), u"128"_s);  // its port did not change
+  for (const char *gone : {"ADR2", "LADR2", "ROUTTAB2"}) EXPECT_FALSE(db.PolExist("VF", gone)) << gone;
+  EXPECT_EQ(db.GetPol("VF", "ADR3"), u"8201H"_s);
+  EXPECT_EQ(db.GetPol("VF", "ADR4"), u"8002H"_s);
+  EXPECT_EQ(db.GetPol("VF", "LADR4"), u"20"_s);
+  EXPECT_EQ(db.GetPol("VF", "ROUTTAB4"), u"1"_s);
+  EXPECT_FALSE(db.PolExist("VF", "ADR5"));
+  EXPECT_EQ(db.GetPol("VF", "LADR7"), u"0AH"_s);
+  FillDbAddressPage(pages, db);
+  EXPECT_EQ(cells.Row(1), (QStringList{u"8001"_s, u"15"_s, u"1"_s}));
+  EXPECT_EQ(cells.Row(2), (QStringList{u"8002"_s, u"20"_s, u"2"_s}));
+  EXPECT_EQ(cells.Row(3), (QStringList{u"8005"_s, u"10"_s, u"1"_s}));
+
+  // Every entry holding an address but one whose NA is none, two of them
+  // not shown: a new row goes into that one; with none left it is refused.
+  for (int n = 1; n <= 20; ++n) entry(n, "8001H", QByteArray::number(n + 30).constData(), n == 3 ? "5" : "0");
+  entry(4, "8200H", "0", "0");
+  FillDbAddressPage(pages, db);
+  QList<TDbAddressRow> full = rows();
+  const QList<TDbAddressRow> filled = full;
+  ASSERT_TRUE(full[17].Entry == 20 && full[18].Entry == 0);
+  full[18] = {u"8003"_s, u"99"_s, u"1"_s, 0};
+  ASSERT_TRUE(SaveDbAddressRows(db, full, filled, &error)) << error.toStdString();
+  EXPECT_EQ(full[18].Entry, 4);
+  EXPECT_EQ(db.GetPol("VF", "ADR4"), u"8003"_s);
+  FillDbAddressPage(pages, db);
+  full = rows();
+  const QList<TDbAddressRow> refilled = full;
+  full[19] = {u"8004"_s, u"98"_s, u"1"_s, 0};
+  EXPECT_FALSE(SaveDbAddressRows(db, full, refilled, &error));
+  EXPECT_EQ(error, u"All 20 address entries of the station are in use."_s);
 }
 
 }  // namespace
@@ -315,6 +428,33 @@ TEST_F(ImageFromDb, FactoryParametersStayOutOfRecordsBothWaysButTheIdentityField
   EXPECT_NE(BasicConfigBlock[54], 4) << "a factory value is never taken from a record";
   EXPECT_FALSE(missing.contains(u"VF:VYKON"_s));
   EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 6);
+}
+
+// The record's extended configuration of a port is one of the port's
+// protocol: an empty one in the extended database keeps it while the
+// protocol stays (it was not read), but a port given another protocol
+// does not keep the old protocol's.
+TEST_F(ImageFromDb, ExtendedConfigurationOfAPortStaysOnlyWithItsProtocol) {
+  db.SetPol("VF", "MODUL", "6");
+  db.SetPol("VF", "SOFTFUNKCECOM1", "0002H");  // IEC 60870-5-101
+  db.SetPol("VF", "SOFTFUNKCECOM2", "0002H");
+  db.SetPol("P1", "EXTCONF", "0102FD");
+  db.SetPol("P2", "EXTCONF", "0103FC");
+  ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
+  ASSERT_EQ(GetPortProtocolId(1), 2);
+  network::TDBXML ec;
+  ec.SetActive(true);
+  ec.Add();
+  ec.SetPol("P1", "EXTCONF", "");  // as a change of protocol leaves it
+  ec.SetPol("P2", "EXTCONF", "");  // not read
+  BasicConfigBlock[99] = 0x09;     // port 1: Transparent, with no extended configuration
+  QString error;
+  ASSERT_TRUE(SaveImageToDb(false, db, &ec, &error)) << error.toStdString();
+  EXPECT_FALSE(db.PolExist("P1", "EXTCONF"));
+  EXPECT_EQ(db.GetPol("P2", "EXTCONF"), u"0103FC"_s);
+  quint16 id = 0;
+  ASSERT_TRUE(db.GetProtoId(1, 2, 1, id));
+  EXPECT_EQ(id, 9);
 }
 
 TEST_F(ImageFromDb, UnchangedSectionsKeepTheTimeStampAChangedValueStampsIt) {

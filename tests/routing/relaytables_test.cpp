@@ -127,6 +127,37 @@ TEST_F(RelayRecords, LoadPutAndSaveRoundTripThroughSectionRt) {
   EXPECT_EQ(params::RelayTableList.size(), 3);
 }
 
+// An own table that is there and empty (the user emptied it) takes the
+// station's record out of the list, and a record taken away renews the
+// record's time stamp like a changed one; a table that never came leaves
+// the list as it is.
+TEST_F(RelayRecords, AnEmptiedOwnTableIsRemovedAndTheRemovalIsStamped) {
+  db.SetPol("RT", "RT1", "0400AAAAFF86FF80FE");  // another NA
+  db.SetPol("RT", "RT2", "04000102FF86FF80F5");
+  LoadRelayTablesFromDb(db);
+  params::TRelayRec &own = params::StationImage.RelayTables[1];
+  own = {};
+  PutRelayTableToList();
+  EXPECT_EQ(params::RelayTableList.size(), 2);
+  own.Exist = true;
+  PutRelayTableToList();
+  ASSERT_EQ(params::RelayTableList.size(), 1);
+  EXPECT_EQ(params::RelayTableList[0].toHex(), QByteArray("0400aaaaff86ff80fe"));
+
+  db.SetTimeStamp(QStringLiteral("2020-01-01 00:00:00"));
+  SaveRelayTablesToDb(true, db);
+  QStringList names, values;
+  db.VyberSeznam("RT", names, values);
+  EXPECT_EQ(names, QStringList{u"RT1"_qs});
+  EXPECT_NE(db.GetTimeStamp(), u"2020-01-01 00:00:00");
+  // Loaded again, the station has no table of its own: the default.
+  LoadRelayTablesFromDb(db);
+  own = {};
+  params::LoadRelayTableToImage(0x0102);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(own.Data.data()) + 1, own.Count).toHex(),
+            QByteArray("ff86ff80"));
+}
+
 TEST_F(RelayRecords, HexWithBadDigitsLoadsAndFailsValidation) {
   db.SetPol("RT", "RT1", "0400010ZFF86FF80F5");
   LoadRelayTablesFromDb(db);

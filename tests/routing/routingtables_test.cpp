@@ -68,6 +68,28 @@ TEST_F(RoutingRecords, ImageTablesGoToSectionStAndBack) {
   EXPECT_EQ(FindRoutingRecordIndex(4), -1);
 }
 
+// A table taken away (a port the module no longer has) renews the record's
+// time stamp as a changed one does, also when no table is left.
+TEST_F(RoutingRecords, ATableTakenAwayIsStamped) {
+  LoadRoutingTablesFromImage();
+  for (int i = 0; i < params::RoutingTableList.size(); ++i)
+    db.SetPol("ST", "ST" + QByteArray::number(i + 1), core::BytesToHexText(params::RoutingTableList[i]));
+  db.SetPol("ST", "ST4", "040401FF900068");
+  db.SetTimeStamp(QStringLiteral("2020-01-01 00:00:00"));
+  SaveRoutingTablesToDb(db);
+  EXPECT_FALSE(db.PolExist("ST", "ST4"));
+  EXPECT_NE(db.GetTimeStamp(), u"2020-01-01 00:00:00");
+
+  db.SetTimeStamp(QStringLiteral("2020-01-01 00:00:00"));
+  params::RoutingTableList.clear();
+  network::DbStampOnChange = true;
+  WriteRoutingListToDb(db, "2021-02-03 04:05:06");
+  QStringList names, values;
+  db.VyberSeznam("ST", names, values);
+  EXPECT_TRUE(names.isEmpty());
+  EXPECT_EQ(db.GetTimeStamp(), u"2021-02-03 04:05:06");
+}
+
 TEST_F(RoutingRecords, AFullTableIsStoredWholeAndReadsBack) {
   // N, FF 91 05, 248 addresses, FF 90, ID 7: 255 table bytes.
   QByteArray table = hex("04ff9105");

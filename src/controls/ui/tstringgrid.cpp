@@ -1,5 +1,6 @@
 #include "controls/ui/tstringgrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 
 namespace controls {
@@ -38,6 +39,30 @@ TGridDrawState TStringGrid::CellState(int col, int row) const {
   if (selectionModel() && selectionModel()->isSelected(index)) s |= gdSelected;
   if (currentIndex() == index) s |= gdFocused | gdSelected;
   return s;
+}
+
+bool TStringGrid::Editing() const {
+  return model_->Editable() && editTriggers() != QAbstractItemView::NoEditTriggers;
+}
+
+void TStringGrid::setEditing(bool on) {
+  model_->setEditable(on);
+  setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                           QAbstractItemView::AnyKeyPressed
+                     : QAbstractItemView::NoEditTriggers);
+}
+
+void TStringGrid::CommitEdit() {
+  if (state() != QAbstractItemView::EditingState) return;
+  QWidget *editor = QApplication::focusWidget();
+  if (!editor || !viewport()->isAncestorOf(editor)) {
+    // Not focused (the window is not active): the editor lies over the cell.
+    editor = nullptr;
+    const QRect cell = visualRect(currentIndex());
+    for (QWidget *w : viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+      if (w->isVisible() && w->geometry().intersects(cell)) editor = w;
+  }
+  if (editor) commitData(editor);
 }
 
 }  // namespace controls

@@ -49,6 +49,15 @@ class TStringGrid : public QTableView {
   // The drawing state of a cell.
   TGridDrawState CellState(int col, int row) const;
 
+  // In-place editing: the cells outside the fixed rows and columns are
+  // edited by typing, F2 or a double click. Off when the grid is made.
+  bool Editing() const;
+  void setEditing(bool on);
+  // A cell's edit is open.
+  bool CellEditOpen() const { return state() == QAbstractItemView::EditingState; }
+  // An edit still open in a cell goes into the cell now.
+  void CommitEdit();
+
  private:
   StringGridModel *model_;
   QColor fixedColor_;

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/stringgridmodel.h"
 #include "core/dialoghost.h"
@@ -28,6 +29,7 @@
 #include "params/portprotocol.h"
 #include "params/stationimage.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
 
 namespace params {
 
@@ -48,6 +50,15 @@ bool dateForMask(const QString &stored, QString &shown) {
   shown = m.captured(1).rightJustified(2, u'0') + u'.' + m.captured(2).rightJustified(2, u'0') + u'.' +
           m.captured(3);
   return true;
+}
+
+// The user emptied the date: the field holds no digit while the record
+// holds a date it showed. A stored text the field could not show (and so
+// shows empty) is not taken away.
+bool dateEmptied(const QString &shown, const QString &stored) {
+  QString unused;
+  return std::none_of(shown.cbegin(), shown.cend(), [](QChar c) { return c.isDigit(); }) &&
+         dateForMask(stored, unused);
 }
 }  // namespace
 
@@ -232,7 +243,7 @@ bool TDbPage::DiffersFromRecord(network::TDBXML &db) const {
          differs("NADM_VYSKA", eNadm_vyska_->text()) || differs("TYP_ANTENY", eTYP_ANTENY_->text(), true) ||
          differs("VYS_ANTENY", eVYS_ANTENY_->text()) || differs("SMER_ANTEN", eSMER_ANTEN_->text()) ||
          (DateStoreAllowed(date) && differs("DATUM", date) && !sameDate(db.GetPol("ZM", "DATUM"), date)) ||
-         differs("POZNAMKA", ePoznamka_->text(), true);
+         dateEmptied(date, db.GetPol("ZM", "DATUM")) || differs("POZNAMKA", ePoznamka_->text(), true);
 }
 
 void TDbPage::ClearForNewStation() {
@@ -308,7 +319,12 @@ bool TDbPage::SaveRecordFieldsToDb(network::TDBXML &db) {
   put("TYP_ANTENY", eTYP_ANTENY_->text(), true);
   put("VYS_ANTENY", eVYS_ANTENY_->text());
   put("SMER_ANTEN", eSMER_ANTEN_->text());
-  if (const QString date = eDatum_->displayText().trimmed(); DateStoreAllowed(date)) put("DATUM", date);
+  if (const QString date = eDatum_->displayText().trimmed(); DateStoreAllowed(date)) {
+    put("DATUM", date);
+  } else if (dateEmptied(date, db.GetPol("ZM", "DATUM"))) {
+    // An emptied date is removed, not kept as it was.
+    written = db.RemovePol("ZM", "DATUM") || written;
+  }
   put("POZNAMKA", ePoznamka_->text(), true);
   return written;
 }
@@ -392,14 +408,22 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
 }
 
 bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
-  dbPage_->SaveRecordFieldsToDb(db);
-  db.Edit();
-  if (dbPage_->ParamVFOk) {
-    if (!SaveImageToDb(false, db, dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr, error)) return false;
-  } else if (const QList<std::array<QString, 3>> rows = DbAddressRows(); rows != dbPage_->ShownAddressRows) {
-    SaveDbAddressRows(db, rows);
+  // The address rows first: rows that are no addresses leave the record as
+  // it was.
+  if (QList<TDbAddressRow> rows = DbAddressRows();
+      !dbPage_->ParamVFOk && db.Count() > 0 && !db.Eof() && rows != dbPage_->ShownAddressRows) {
+    db.Edit();
+    if (!SaveDbAddressRows(db, rows, dbPage_->ShownAddressRows, error)) return false;
+    // The rows now show the entries they went into.
+    for (qsizetype i = 0; i < rows.size() && i + 1 < pages_.DbAddrRowEntry.size(); ++i)
+      pages_.DbAddrRowEntry[i + 1] = rows[i].Entry;
     dbPage_->ShownAddressRows = rows;
   }
+  dbPage_->SaveRecordFieldsToDb(db);
+  db.Edit();
+  if (dbPage_->ParamVFOk &&
+      !SaveImageToDb(false, db, dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr, error))
+    return false;
   if (postIt && !db.Post()) {
     if (error) *error = Tr("Network database not saved.");
     return false;
@@ -421,12 +445,13 @@ QStringList recordContent(network::TDBXML &db) {
 }
 }  // namespace
 
-QList<std::array<QString, 3>> TfParam::DbAddressRows() {
-  QList<std::array<QString, 3>> rows;
+QList<TDbAddressRow> TfParam::DbAddressRows() {
+  QList<TDbAddressRow> rows;
+  if (TStringGrid1 *view = grids_.value(QStringLiteral("GridAdrDbf"))) view->CommitEdit();
   if (TParamGrid *grid = pages_.Grid(QStringLiteral("GridAdrDbf"))) {
     const controls::StringGridModel *c = grid->Cells();
     for (int r = 1; r < c->RowCount() && r <= MaxAddrEntries; ++r)
-      rows.append({c->Cell(0, r), c->Cell(1, r), c->Cell(2, r)});
+      rows.append({c->Cell(0, r), c->Cell(1, r), c->Cell(2, r), pages_.DbAddrRowEntry.value(r)});
   }
   return rows;
 }
@@ -440,6 +465,9 @@ void TfParam::MoveToDbRecord(network::TDBXML &db, int step) {
   QString error;
   if (!SaveEditorToDb(db, false, &error)) {
     core::ShowError(error);
+    // Address rows that are no addresses stored nothing: the record stays
+    // shown to be put right.
+    if (!dbPage_->ParamVFOk) return;
   } else if (recordContent(db) != before && !db.Post()) {
     core::ShowError(db.LastError());
   }

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "network/tdbxml.h"
+#include "params/dbstore.h"
 #include "params/ui/tfeditadr.h"
 
 class QGroupBox;
@@ -51,7 +52,7 @@ class TDbPage : public QWidget, public StationNameFields {
   bool ParamVFOk = true;
   // Rows of the database address grid as the record showed them; rows left
   // as they were are not stored again.
-  QList<std::array<QString, 3>> ShownAddressRows;
+  QList<TDbAddressRow> ShownAddressRows;
   // Edits are tracked only while True.
   bool SledovatModifikaci = false;  // until a record is shown
   // The one-record database of the edited station's ports and their

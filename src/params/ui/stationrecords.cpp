@@ -856,7 +856,10 @@ bool TfParam::eventFilter(QObject *watched, QEvent *event) {
       const QString name = grid->objectName();
       if (name == u"GridAdr") {
         if (!core::ServiceRecordMode) Button31Click();
-      } else if (name != u"GridAdrDbf") {
+      } else if (name == u"GridAdrDbf") {
+        // Enter opens the current cell's edit; the edit takes its own Enter.
+        if (grid->Editing() && !grid->CellEditOpen()) grid->edit(grid->currentIndex());
+      } else {
         // Enter edits the value; the window stays open for the next one.
         BylaEditace = true;
         GridVFDblClick(grid);

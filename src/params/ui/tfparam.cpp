@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QTabWidget>
 #include <QTimer>
@@ -198,6 +199,20 @@ TfParam::TfParam(QWidget *parent)
     connect(grid, &QAbstractItemView::doubleClicked, this, [this, grid] { GridVFDblClick(grid); });
     grid->installEventFilter(this);
   }
+  // The database address grid is edited in place while a data row is
+  // current: a hex NA, a decimal (or hex with "H") IA and a port number.
+  TStringGrid1 *dbAddresses = grids_.value(QStringLiteral("GridAdrDbf"));
+  dbAddresses->CellValidator = [](int col, QObject *parent) -> QValidator * {
+    static const QString patterns[] = {QStringLiteral("[0-9A-Fa-f]{0,4}[Hh]?"),
+                                       QStringLiteral("[0-9]{0,5}|[0-9A-Fa-f]{1,4}[Hh]"),
+                                       QStringLiteral("[0-9]{0,2}")};
+    if (col < 0 || col > 2) return nullptr;
+    return new QRegularExpressionValidator(QRegularExpression(patterns[col]), parent);
+  };
+  connect(dbAddresses->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [dbAddresses](const QModelIndex &at) {
+            dbAddresses->setEditing(at.isValid() && at.row() >= dbAddresses->FixedRows());
+          });
   // A click in the mark column of a feature's row switches the feature.
   TStringGrid1 *features = grids_.value(QStringLiteral("GridVlastnosti"));
   connect(features, &QAbstractItemView::clicked, this, [this, features](const QModelIndex &at) {
@@ -1241,7 +1256,9 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
     const QString module =
         entry > 0 ? ModuleTable[size_t(entry - 1)].modname : db.GetPol("VF", "MODUL").trimmed();
     if (!module.isEmpty()) details << tr("Module") + QStringLiteral(": ") + module;
-    for (int n = 1; n <= MaxAddrEntries && db.PolExist("VF", "ADR" + QByteArray::number(n)); ++n) {
+    for (int n = 1; n <= MaxAddrEntries; ++n) {
+      // An unused entry between two others is no end of the list.
+      if (!db.PolExist("VF", "ADR" + QByteArray::number(n))) continue;
       const QString na = db.GetPol("VF", "ADR" + QByteArray::number(n)).trimmed();
       // An entry of no address (0000, 8200 or FFFF) is not one of the station's.
       const quint16 value = quint16(QString(na).remove(u'H').remove(u'h').toUInt(nullptr, 16));

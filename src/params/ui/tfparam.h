@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "params/dbstore.h"
 #include "params/paramwindowfill.h"
 #include "params/stanconfdata.h"
 
@@ -46,8 +47,9 @@ class TfParam : public QDialog {
   void ShowDatabaseRecord(const QString &text, const QString &details = QString());
   // The second address page with the addresses stored in the record.
   void ShowDatabaseAddresses(network::TDBXML &db);
-  // NA, IA and port of the database address grid's rows 1..20.
-  QList<std::array<QString, 3>> DbAddressRows();
+  // NA, IA and port of the database address grid's rows 1..20, each with the
+  // record's entry it shows; an edit still open in a cell is taken first.
+  QList<TDbAddressRow> DbAddressRows();
 
   TParamPages &Pages() { return pages_; }
   TStringGrid1 *GridByName(const QString &name) const { return grids_.value(name); }

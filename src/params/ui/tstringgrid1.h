@@ -4,6 +4,9 @@
 // of TParamGrid.
 
 #include <QIcon>
+#include <functional>
+
+class QValidator;
 
 #include "controls/ui/tstringgrid.h"
 #include "params/paramgrid.h"
@@ -30,6 +33,10 @@ class TStringGrid1 : public controls::TStringGrid {
 
   // The texts, links and kinds of all rows at once (row 0 the headings).
   void Clear();
+
+  // Checks what may be typed into a cell of the column while it is edited
+  // in place; none when it gives nullptr.
+  std::function<QValidator *(int col, QObject *parent)> CellValidator;
 
  protected:
   void keyPressEvent(QKeyEvent *event) override;

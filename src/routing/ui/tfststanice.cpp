@@ -102,10 +102,7 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   connect(Seznam_->Model(), &QAbstractItemModel::dataChanged, this, [this] { AfterEdit(false); });
   connect(Seznam_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex &current) {
-            Seznam_->setEditTriggers(current.column() == 1 ? QAbstractItemView::NoEditTriggers
-                                                           : QAbstractItemView::DoubleClicked |
-                                                                 QAbstractItemView::EditKeyPressed |
-                                                                 QAbstractItemView::AnyKeyPressed);
+            Seznam_->setEditing(current.column() != 1);
             SeznamSelect(current.row());
           });
   connect(eAR_, &QSpinBox::valueChanged, this, [this] { eARChange(); });

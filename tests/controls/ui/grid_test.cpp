@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "controls/ui/tcolorbtn.h"
 #include "controls/ui/tenhstringgrid.h"
 #include "controls/ui/tgrcolor.h"
+#include "controls/ui/tstringgrid.h"
 
 using namespace controls;
 
@@ -249,4 +251,72 @@ TEST(TEnhStringGridUi, OverCellHintLiesOnTheCellAndPassesClicksOn) {
   QTest::mouseClick(hint, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(g.currentIndex(), g.Model()->index(2, 1));
   EXPECT_FALSE(hint->isVisible());
+}
+
+// In-place editing is off until the owner switches it on; then typing, F2
+// and a double click edit a data cell, never a fixed one, and an edit still
+// open is taken into the cell on demand.
+TEST(TStringGridUi, CellsAreEditedInPlaceOnlyWhileEditingIsOn) {
+  TStringGrid g;
+  g.resize(300, 150);
+  g.setColCount(3);
+  g.setRowCount(3);
+  g.setCells(1, 1, QStringLiteral("old"));
+  ASSERT_TRUE(ShowActive(g));
+  g.setFocus();
+  const auto openEditor = [&g]() -> QLineEdit * {
+    for (QLineEdit *e : g.viewport()->findChildren<QLineEdit *>())
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  g.setCurrent(1, 1);
+  EXPECT_FALSE(g.Editing());
+  QTest::keyClicks(&g, QStringLiteral("x"));
+  QTest::keyClick(&g, Qt::Key_F2);
+  QTest::mouseDClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.Model()->index(1, 1)).center());
+  EXPECT_EQ(openEditor(), nullptr);
+  EXPECT_EQ(g.Cells(1, 1), QStringLiteral("old"));
+
+  g.setEditing(true);
+  EXPECT_TRUE(g.Editing());
+  QTest::keyClick(&g, Qt::Key_N);  // the first key opens the edit and goes into it
+  QLineEdit *editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, QStringLiteral("ew"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return g.Cells(1, 1) == QStringLiteral("new"); }));
+  EXPECT_EQ(g.Cells(1, 1), QStringLiteral("new"));
+  EXPECT_FALSE(g.CellEditOpen());
+
+  // F2 opens the cell as it is; Esc drops what was typed.
+  QTest::keyClick(&g, Qt::Key_F2);
+  editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("new"));
+  QTest::keyClicks(editor, QStringLiteral("er"));
+  QTest::keyClick(editor, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !g.CellEditOpen(); }));
+  EXPECT_EQ(g.Cells(1, 1), QStringLiteral("new"));
+
+  // An open edit goes into the cell when the owner asks for it.
+  QTest::keyClick(&g, Qt::Key_F2);
+  editor = openEditor();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, QStringLiteral("kept"));
+  g.CommitEdit();
+  EXPECT_EQ(g.Cells(1, 1), QStringLiteral("kept"));
+
+  // The fixed first row and column take no edit.
+  QTest::keyClick(editor, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !g.CellEditOpen(); }));
+  for (const QPoint cell : {QPoint(0, 1), QPoint(1, 0)}) {
+    QTest::mouseDClick(g.viewport(), Qt::LeftButton, {},
+                       g.visualRect(g.Model()->index(cell.y(), cell.x())).center());
+    EXPECT_FALSE(g.CellEditOpen()) << cell.x() << "," << cell.y();
+  }
+  g.setEditing(false);
+  g.setCurrent(2, 2);
+  QTest::keyClicks(&g, QStringLiteral("z"));
+  EXPECT_TRUE(g.Cells(2, 2).isEmpty());
 }

@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -22,6 +24,7 @@
 #include "params/sampleconfig_test.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
+#include "support/testutil.h"
 
 using namespace params;
 using namespace paramstest;
@@ -130,12 +133,21 @@ TEST_F(DbPage, RecordFieldsAreShownAndStoredAsTyped) {
   EXPECT_EQ(again.GetPol("ZP", "ZARIZENI"), u"Meter M-Bus"_qs);
   EXPECT_EQ(again.GetPol("VF", "MODUL"), u"24"_qs);  // the image went with it
 
-  // A date of year 0000 or an empty one is not written.
-  for (const QString &date : {u"05060000"_qs, QString()}) {
-    retype(edit(form, "eDatum"), date);
-    ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
-    EXPECT_EQ(db.GetPol("ZM", "DATUM"), u"01.02.2000"_qs) << date.toStdString();
-  }
+  // A date of year 0000 is not written; an emptied date is removed.
+  retype(edit(form, "eDatum"), u"05060000"_qs);
+  ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
+  EXPECT_EQ(db.GetPol("ZM", "DATUM"), u"01.02.2000"_qs);
+  retype(edit(form, "eDatum"), QString());
+  EXPECT_TRUE(form.DbPage()->DiffersFromRecord(db));
+  ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
+  network::TDBXML reread;
+  reread.SetTableName(db.TableName());
+  reread.ZipFileEn(false);
+  reread.SetActive(true);
+  reread.First();
+  reread.MoveBy(1);
+  EXPECT_FALSE(reread.PolExist("ZM", "DATUM"));
+  EXPECT_FALSE(form.DbPage()->DiffersFromRecord(db));
 }
 
 TEST_F(DbPage, WalkingRecordsWritesOnlyWhatChanged) {
@@ -182,36 +194,144 @@ TEST_F(DbPage, WalkingRecordsWritesOnlyWhatChanged) {
   EXPECT_FALSE(again.PolExist("ZM", "POLOHA_VD") && again.GetPol("ZM", "POLOHA_VD") != u"14.25.30E"_qs);
 }
 
-TEST_F(DbPage, RecordWithoutModuleStoresItsAddressRows) {
+// A record whose parameters cannot be loaded shows its addresses in a grid
+// that is edited in place: a changed cell goes into the entry its row shows,
+// a cleared NA takes the entry away, a new row takes an entry of its own,
+// and the entries the grid does not show stay. Rows that are no addresses
+// store nothing and keep the record shown.
+TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   network::TDBXML &db = network::Dbf1;
   db.Last();
+  db.SetPol("VF", "MODUL", "1");  // a QX-100 whose description file is missing
+  db.SetSevatAddr(1, 0x8001, 5, 0);
+  db.SetSevatAddr(2, 0x8001, 6, 0x81);  // port 2, with the exists bit
+  db.SetSevatAddr(3, 0x8201, 7, 5);     // port 6: not shown
+  db.SetSevatAddr(7, 0x8005, 9, 0);     // after unused entries
+  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(QFile::remove(dir_.filePath(u"QX100.PAR"_qs)));
   TfParam form;
   form.SetDatabase(&db);
   form.NastaveniOvlPrvku(true);
   form.ShowDbRecordInEditor(db, false, true, true);
-  EXPECT_FALSE(form.DbPage()->ParamVFOk);
+  ASSERT_FALSE(form.DbPage()->ParamVFOk);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   auto *grid = form.GridByName(u"GridAdrDbf"_qs);
   ASSERT_NE(grid, nullptr);
   auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
-  EXPECT_TRUE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs))));
-  EXPECT_FALSE(tabs->isTabVisible(tabs->indexOf(form.findChild<QWidget *>(u"tlacVF"_qs))));
-  // Rows as the user left them: two addresses, a free one and a broadcast one.
-  controls::StringGridModel *c = grid->Model();
-  c->setRowCount(21);
-  c->setRow(1, {u"8001"_qs, u"5"_qs, u"2"_qs});
-  c->setRow(2, {u"8200"_qs, u"9"_qs, u"1"_qs});
-  c->setRow(3, {u"FFFF"_qs, u"9"_qs, u"1"_qs});
-  c->setRow(4, {u"8003"_qs, u"7"_qs, u"1"_qs});
-  db.SetPol("VF", "ADR7", "8005H");  // a stale entry goes
-  QString error;
-  ASSERT_TRUE(form.SaveEditorToDb(db, true, &error));
-  EXPECT_EQ(db.GetPol("VF", "ADR1"), u"8001"_qs);
-  EXPECT_EQ(db.GetPol("VF", "LADR1"), u"5"_qs);
-  EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), u"1"_qs);
-  for (const char *gone : {"ADR2", "ADR3", "ADR7", "LADR2", "ROUTTAB3"})
-    EXPECT_TRUE(db.GetPol("VF", gone).isEmpty()) << gone;
-  EXPECT_EQ(db.GetPol("VF", "ADR4"), u"8003"_qs);
-  EXPECT_EQ(db.GetPol("VF", "ROUTTAB4"), u"0"_qs);
+  const auto showAddresses = [tabs, &form] {
+    const int page = tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs));
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  };
+  showAddresses();
+  ASSERT_TRUE(grid->isVisible());
+  EXPECT_EQ(grid->Model()->Row(1), (QStringList{u"8001"_qs, u"5"_qs, u"1"_qs}));
+  EXPECT_EQ(grid->Model()->Row(2), (QStringList{u"8001"_qs, u"6"_qs, u"2"_qs}));
+  EXPECT_EQ(grid->Model()->Row(3), (QStringList{u"8005"_qs, u"9"_qs, u"1"_qs}));
+  const auto cellEditor = [grid]() -> QLineEdit * {
+    for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+      if (e->isVisible()) return e;
+    return nullptr;
+  };
+  const auto clickCell = [grid](int col, int row) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(row, col)).center());
+  };
+
+  // The heading row takes no edit.
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                     grid->visualRect(grid->Model()->index(0, 1)).center());
+  EXPECT_EQ(cellEditor(), nullptr);
+  // Typing into a cell replaces its text; Enter takes it.
+  clickCell(1, 2);
+  QTest::keyClick(grid, Qt::Key_1);
+  QLineEdit *editor = cellEditor();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_6);
+  QTest::keyClick(editor, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, 2) == u"16"_qs; }));
+  EXPECT_EQ(grid->Cells(1, 2), u"16"_qs);
+  EXPECT_TRUE(form.isVisible());  // Enter took the edit, not the window
+  // Enter opens a cell; an NA cleared takes its entry away.
+  clickCell(0, 1);
+  QTest::keyClick(grid, Qt::Key_Return);
+  editor = cellEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), u"8001"_qs);
+  QTest::keyClick(editor, Qt::Key_Delete);
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 1).isEmpty(); }));
+  // Esc drops an edit; what is no hex digit cannot be typed.
+  clickCell(0, 3);
+  QTest::keyClick(grid, Qt::Key_F2);
+  editor = cellEditor();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_End);
+  QTest::keyClicks(editor, u"G7"_qs);  // no hex digit, and a fifth one
+  EXPECT_EQ(editor->text(), u"8005"_qs);
+  QTest::keyClick(editor, Qt::Key_Escape);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->CellEditOpen(); }));
+  EXPECT_TRUE(form.isVisible());
+  // A new address, cell by cell with Tab.
+  clickCell(0, 4);
+  QTest::keyClick(grid, Qt::Key_8);
+  editor = cellEditor();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, u"002"_qs);
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 4) == u"8002"_qs; }));
+  EXPECT_EQ(grid->Cells(0, 4), u"8002"_qs);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cellEditor() != nullptr; }));
+  QTest::keyClicks(cellEditor(), u"20"_qs);
+  QTest::keyClick(cellEditor(), Qt::Key_Tab);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, 4) == u"20"_qs; }));
+  EXPECT_EQ(grid->Cells(1, 4), u"20"_qs);
+  ASSERT_NE(cellEditor(), nullptr);
+  QTest::keyClicks(cellEditor(), u"1"_qs);
+  QTest::keyClick(cellEditor(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return grid->Model()->Row(4) == (QStringList{u"8002"_qs, u"20"_qs, u"1"_qs});
+  }));
+  EXPECT_EQ(grid->Model()->Row(4), (QStringList{u"8002"_qs, u"20"_qs, u"1"_qs}));
+
+  // Moving on stores the record and saves the network file.
+  QTest::mouseClick(form.findChild<QPushButton *>(u"tlNasled"_qs), Qt::LeftButton);
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Hill"_qs);
+  network::TDBXML again;
+  again.SetTableName(db.TableName());
+  again.ZipFileEn(false);
+  again.SetActive(true);
+  again.Last();
+  for (const char *gone : {"ADR1", "LADR1", "ROUTTAB1"}) EXPECT_FALSE(again.PolExist("VF", gone)) << gone;
+  EXPECT_EQ(again.GetPol("VF", "LADR2"), u"16"_qs);
+  EXPECT_EQ(again.GetPol("VF", "ROUTTAB2"), u"129"_qs);  // the port did not change
+  EXPECT_EQ(again.GetPol("VF", "ADR3"), u"8201H"_qs);
+  EXPECT_EQ(again.GetPol("VF", "ADR7"), u"8005H"_qs);
+  EXPECT_EQ(again.GetPol("VF", "ADR4"), u"8002"_qs);  // the lowest entry holding nothing
+  EXPECT_EQ(again.GetPol("VF", "LADR4"), u"20"_qs);
+  EXPECT_EQ(again.GetPol("VF", "ROUTTAB4"), u"0"_qs);
+
+  // An address without its IA: said so, nothing stored, the record stays.
+  db.Last();
+  form.ShowDbRecordInEditor(db, false, true, true);
+  showAddresses();
+  const QByteArray before = testsupport::ReadAll(db.TableName());
+  EXPECT_EQ(grid->Model()->Row(1), (QStringList{u"8001"_qs, u"16"_qs, u"2"_qs}));
+  EXPECT_EQ(grid->Model()->Row(2), (QStringList{u"8002"_qs, u"20"_qs, u"1"_qs}));
+  EXPECT_EQ(grid->Model()->Row(3), (QStringList{u"8005"_qs, u"9"_qs, u"1"_qs}));
+  clickCell(0, 4);
+  QTest::keyClicks(grid, u"8"_qs);
+  ASSERT_NE(cellEditor(), nullptr);
+  QTest::keyClicks(cellEditor(), u"003"_qs);
+  QTest::keyClick(cellEditor(), Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 4) == u"8003"_qs; }));
+  EXPECT_EQ(grid->Cells(0, 4), u"8003"_qs);
+  dialogs_.messages.clear();
+  QTest::mouseClick(form.findChild<QPushButton *>(u"tlNasled"_qs), Qt::LeftButton);
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0].text, u"Interface address out of range. "_qs);
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
+  EXPECT_EQ(testsupport::ReadAll(db.TableName()), before);
 }
 
 TEST_F(DbPage, DateTheMaskRejectsIsReported) {
@@ -224,6 +344,11 @@ TEST_F(DbPage, DateTheMaskRejectsIsReported) {
   EXPECT_EQ(dialogs_.messages.back().text, u"Invalid date format"_qs);
   EXPECT_EQ(edit(form, "eDatum")->text(), u".."_qs);
   EXPECT_EQ(edit(form, "eNazev")->text(), u"Hill"_qs);  // the rest is shown
+  // What could not be shown is not taken away by a save.
+  EXPECT_FALSE(form.DbPage()->DiffersFromRecord(db));
+  QString error;
+  ASSERT_TRUE(form.SaveEditorToDb(db, false, &error));
+  EXPECT_EQ(db.GetPol("ZM", "DATUM"), u"yesterday"_qs);
 }
 
 TEST_F(DbPage, FirmwareHintsNameBasicParametersAndProtocols) {

@@ -890,13 +890,31 @@ TEST_F(StationRecordsTest, ClosingAsksAboutEveryEditWhateverTheModuleAndThePort)
          retype(f->findChild<QLineEdit *>(S("eNazev")), S("Valley"));
        },
        "ZM", "NAZEV", "Valley"},
-      // The grid takes no typing; its rows change as the address dialog
-      // of a new station changes them.
+      // Typed into the grid, cell by cell; the record's own entry, which a
+      // record without a module type cannot show, stays where it is.
       {"address row of a record without module", withoutModule,
        [](TfParam *f) {
-         f->GridByName(S("GridAdrDbf"))->Model()->setRow(1, {S("8001"), S("6"), S("1")});
+         showPage(f, "tlacAdrDbf");
+         TStringGrid1 *grid = f->GridByName(S("GridAdrDbf"));
+         const auto editor = [grid]() -> QLineEdit * {
+           for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+             if (e->isVisible()) return e;
+           return nullptr;
+         };
+         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                           grid->visualRect(grid->Model()->index(1, 0)).center());
+         QTest::keyClick(grid, Qt::Key_F2);
+         for (const char *cell : {"8001", "6", "1"}) {
+           ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+           QTest::keyClicks(editor(), S(cell));
+           QTest::keyClick(editor(), Qt::Key_Tab);
+         }
+         EXPECT_TRUE(QTest::qWaitFor([&] {
+           return grid->Model()->Row(1) == (QStringList{S("8001"), S("6"), S("1")});
+         }));
+         EXPECT_EQ(grid->Model()->Row(1), (QStringList{S("8001"), S("6"), S("1")}));
        },
-       "VF", "LADR1", "6"},
+       "VF", "LADR2", "6"},
       {"value of an Ethernet port", withEthernetPort,
        [](TfParam *f) {
          showPage(f, "tETH");

@@ -123,6 +123,29 @@ TEST_F(RoutingEditors, RelayFieldsTextAndHexStayInStep) {
   EXPECT_EQ(params::RelayTableList[0].mid(4, 10), relay());
 }
 
+// A table the user empties leaves the list: its record is not stored again;
+// accepting an empty table that was never there changes nothing.
+TEST_F(RoutingEditors, AnEmptiedRelayTableTakesTheStationsRecordAway) {
+  params::RelayTableList = {hex("04000102ff8305ff80f3"), hex("0400aaaaff86ff80a4")};
+  setRelay(0, hex("ff8305ff80"));
+  const auto emptyIt = [](TfEditRet *d) {
+    retype(child<QLineEdit>(d, "Edit1"), QString());
+    EXPECT_TRUE(child<QLineEdit>(d, "Edit2")->text().isEmpty());
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+  };
+  testsupport::AnswerModal<TfEditRet>(emptyIt);
+  EXPECT_TRUE(EditRelayTable());
+  EXPECT_EQ(params::StationImage.RelayTables[1].Count, 0);
+  ASSERT_EQ(params::RelayTableList.size(), 1);
+  EXPECT_EQ(params::RelayTableList[0], hex("0400aaaaff86ff80a4"));
+
+  params::StationImage.RelayTables[1] = {};  // no table came from the station
+  params::RelayTableList = {hex("04000102ff8305ff80f3")};
+  testsupport::AnswerModal<TfEditRet>(emptyIt);
+  EXPECT_TRUE(EditRelayTable());
+  EXPECT_EQ(params::RelayTableList.size(), 1);
+}
+
 TEST_F(RoutingEditors, AutomaticTableOpensDisabledAndKeepsItsFlag) {
   setRelay(0x13, hex("ff86ff80"));
   testsupport::AnswerModal<TfEditRet>([](TfEditRet *d) {
@@ -205,6 +228,38 @@ TEST_F(RoutingEditors, StationRoutingTableGridHexAndDatabaseColumn) {
   });
   EXPECT_TRUE(EditStationRoutingTable(2));
   EXPECT_EQ(port(2), hex("04ff9004"));
+}
+
+// The destination addresses are typed into their cell; the range column
+// takes no typing.
+TEST_F(RoutingEditors, StationRoutingTableDestinationsAreTypedIntoTheGrid) {
+  setPort(2, hex("04ff9105111eff9003"));
+  testsupport::AnswerModal<TfST_Stanice>([](TfST_Stanice *d) {
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    const auto cellEditor = [grid]() -> QLineEdit * {
+      for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        if (e->isVisible()) return e;
+      return nullptr;
+    };
+    grid->setCurrent(2, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QLineEdit *editor = cellEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, u"17 30-33 40"_qs);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+      return child<QLineEdit>(d, "eStan")->text() == u"04 FF 91 05 11 1E FF 92 21 28 FF 90 03"_qs;
+    }));
+    EXPECT_EQ(child<QLineEdit>(d, "eStan")->text(), u"04 FF 91 05 11 1E FF 92 21 28 FF 90 03"_qs);
+    grid->setCurrent(1, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_EQ(cellEditor(), nullptr);
+    EXPECT_FALSE(grid->CellEditOpen());
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9105111eff922128ff9003"));
 }
 
 TEST_F(RoutingEditors, StationRoutingTableOverTheTableSpaceIsRefused) {

@@ -1,0 +1,145 @@
+// A station's address entries with an unused entry between them, as the
+// records editor leaves them and as earlier versions wrote them: after the
+// network is opened again, every reader of the entries takes all of them
+// (station information, the central synchronisation's IA list, the
+// editor's address grid and its record details).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <algorithm>
+
+#include "controls/stringgridmodel.h"
+#include "core/dialoghost.h"
+#include "maintenance/networksync.h"
+#include "network/stationinfo.h"
+#include "network/tdbxml.h"
+#include "params/sampleconfig_test.h"
+#include "params/ui/functionentries.h"
+#include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/modalanswer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AddressEntries : public paramstest::SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    // A QX-100 whose description file is missing: the editor shows the
+    // record's own address rows.
+    ASSERT_TRUE(QFile::remove(dir_.filePath(u"QX100.PAR"_s)));
+    path = dir_.filePath(u"net.xml"_s);
+  }
+
+  // The network file as it was written, opened afresh.
+  std::unique_ptr<network::TDBXML> reopened() const {
+    auto db = std::make_unique<network::TDBXML>();
+    db->SetTableName(path);
+    db->ZipFileEn(false);
+    db->SetActive(true);
+    db->First();
+    return db;
+  }
+
+  // What each reader takes from the record: station information, the
+  // central synchronisation, the editor's address grid and its details.
+  struct Seen {
+    std::string info, sync, grid, details;
+  };
+  Seen readers() {
+    Seen seen;
+    std::unique_ptr<network::TDBXML> db = reopened();
+    seen.info = network::ReadStationInfo(*db, 0x8001).Adresy.toStdString();
+    seen.sync = maintenance::LocalIaList(*db, 0x8001).toStdString();
+    testsupport::AnswerModal<params::TfParam>([&seen](params::TfParam *form) {
+      const controls::StringGridModel *rows = form->GridByName(u"GridAdrDbf"_s)->Model();
+      QStringList shown;
+      for (int r = 1; r < rows->RowCount() && !rows->Cell(0, r).isEmpty(); ++r)
+        shown << rows->Cell(0, r) + u'/' + rows->Cell(1, r);
+      seen.grid = shown.join(u',').toStdString();
+      seen.details = form->findChild<QLabel *>(u"lDatabaseDetails"_s)->text().toStdString();
+      form->reject();
+    });
+    params::OpenParamsFromDatabase(*db, nullptr);
+    return seen;
+  }
+
+  QString path;
+};
+
+}  // namespace
+
+TEST_F(AddressEntries, EveryReaderTakesTheEntriesAfterAnUnusedOne) {
+  // Written by an earlier version: entry 2 left out.
+  {
+    network::TDBXML db;
+    db.SetTableName(path);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.Add();
+    db.SetPol("ZM", "NAZEV", "Hill");
+    db.SetPol("VF", "MODUL", "1");
+    db.SetSevatAddr(1, 0x8001, 5, 0);
+    db.SetSevatAddr(3, 0x8001, 7, 0);
+    ASSERT_TRUE(db.Save());
+  }
+  Seen seen = readers();
+  EXPECT_EQ(seen.info, "5,7");
+  EXPECT_EQ(seen.sync, "5,7");
+  EXPECT_EQ(seen.grid, "8001/5,8001/7");
+  EXPECT_EQ(seen.details, "Module: QX-100\nNA/IA 1: 8001H/5\nNA/IA 3: 8001H/7");
+
+  // In the records editor the user adds IA 6 and saves, then takes it away
+  // again: the entry is removed, and the readers see 5 and 7 as before.
+  for (const char *na : {"8001", ""}) {
+    SCOPED_TRACE(na);
+    dialogs_.messages.clear();
+    std::unique_ptr<network::TDBXML> db = reopened();
+    testsupport::AnswerModal<params::TfParam>([this, na](params::TfParam *form) {
+      params::TStringGrid1 *grid = form->GridByName(u"GridAdrDbf"_s);
+      const int row = *na ? 3 : 2;
+      const auto editor = [grid]() -> QLineEdit * {
+        for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+          if (e->isVisible()) return e;
+        return nullptr;
+      };
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        grid->visualRect(grid->Model()->index(row, 0)).center());
+      QTest::keyClick(grid, Qt::Key_Return);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+      if (*na) {
+        for (const char *cell : {na, "6", "1"}) {
+          ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+          QTest::keyClicks(editor(), QString::fromLatin1(cell));
+          QTest::keyClick(editor(), Qt::Key_Tab);
+        }
+      } else {
+        QTest::keyClick(editor(), Qt::Key_Backspace);
+        QTest::keyClick(editor(), Qt::Key_Return);
+      }
+      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, row) == QString::fromLatin1(na); }));
+      EXPECT_EQ(grid->Cells(0, row), QString::fromLatin1(na));
+      dialogs_.answerMessage(core::mbYes);  // "Save changes?"
+      QTest::mouseClick(form->findChild<QWidget *>(u"butZavrit"_s), Qt::LeftButton);
+    });
+    params::OpenParamsFromDatabase(*db, nullptr);
+    EXPECT_TRUE(std::any_of(dialogs_.messages.cbegin(), dialogs_.messages.cend(),
+                            [](const core::MessageRequest &m) { return m.text == u"Save changes?"_s; }));
+    if (*na) {
+      EXPECT_EQ(readers().info, "5,6,7");
+      continue;
+    }
+    std::unique_ptr<network::TDBXML> saved = reopened();
+    for (const char *gone : {"ADR2", "LADR2", "ROUTTAB2"}) EXPECT_FALSE(saved->PolExist("VF", gone)) << gone;
+  }
+  seen = readers();
+  EXPECT_EQ(seen.info, "5,7");
+  EXPECT_EQ(seen.sync, "5,7");
+  EXPECT_EQ(seen.grid, "8001/5,8001/7");
+  EXPECT_EQ(seen.details, "Module: QX-100\nNA/IA 1: 8001H/5\nNA/IA 3: 8001H/7");
+}
