@@ -7,10 +7,11 @@
 
 #include "core/threadexit.h"
 #ifdef QX_TEST_GUI
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
-#include <QtTest/qtestspontaneevent.h>
 
 #include "core/ui/application.h"
 #include "modalanswer.h"
