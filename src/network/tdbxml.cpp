@@ -478,6 +478,14 @@ void TDBXML::DelParam(const QByteArray &klic, const QByteArray &jmenoPar) {
   }
 }
 
+bool TDBXML::RemovePol(const QByteArray &sekce, const QByteArray &jmenoPol) {
+  TXmlNode *field = FindField(sekce, jmenoPol);
+  if (!field) return false;
+  field->Parent()->RemoveChild(field);
+  if (DbStampOnChange) StampNow();
+  return true;
+}
+
 bool TDBXML::DelSekce(const QByteArray &klic) {
   if (!AktuNode) return false;
   TXmlNode *sec = AktuNode->FindDescendant(klic);

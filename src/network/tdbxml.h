@@ -112,7 +112,11 @@ class TDBXML {
   quint8 GetByte(const QByteArray &sekce, const QByteArray &s);
   bool PolExist(const QByteArray &sekce, const QByteArray &s);
   bool CopyPol(TDBXML &srcDbf, const QByteArray &sekce, const QByteArray &jmenoPol, bool copyEmpty);
+  // Empties the field and keeps it: the field then holds an empty value.
   void DelParam(const QByteArray &klic, const QByteArray &jmenoPar);
+  // Takes the field away (a value removed, not made empty), stamped as a
+  // change as SetPol stamps one; false when there is no such field.
+  bool RemovePol(const QByteArray &sekce, const QByteArray &jmenoPol);
   bool DelSekce(const QByteArray &klic);
   void RenSekce(int maxP, const QByteArray &newSekce);
   void VyberSeznam(const QByteArray &sekce, QStringList &seznamJmen, QStringList &seznamHodnot);
