@@ -462,6 +462,7 @@ TEST_F(ParamImport, AnEmptyTextCrossesXrfAndXscAsEmpty) {
     ASSERT_TRUE(ExportVfExXml(xrf, &error)) << error.toStdString();
     SetParamFromText(*heslo, file, QStringLiteral("secret"));
     ASSERT_EQ(text(*heslo).toStdString(), "secret");
+    missing.clear();
     ASSERT_EQ(ImportVfExXml(xrf, &missing, &error), TImportResult::Imported) << error.toStdString();
     EXPECT_EQ(text(*heslo).toStdString(), password);
     EXPECT_FALSE(missing.contains(QStringLiteral("VF:HESLO"))) << missing.join(u' ').toStdString();
