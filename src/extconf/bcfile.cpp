@@ -22,9 +22,12 @@ QByteArray sectionOf(const params::TStanConfData &block) {
 }  // namespace
 
 bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString &fileName, QString *error) {
+  // The block as the network record stores it, a port's in "P1": every
+  // value a field (an empty one too), the count of every structure, and
+  // the mark that says so.
   params::TStanConfData parsed = block;
   if (parsed.Framed()) parsed.CutOffFrame();
-  parsed.AssignPar(mpfIx, false);
+  if (sectionOf(block) == "P1") parsed.SetBcSubsId(1);
   // Built in memory: a file of that name is replaced only once the new one
   // is written in full.
   network::TDBXML db;
@@ -32,18 +35,7 @@ bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString
   db.SetActive(true);
   db.Add();
   db.First();
-  const QByteArray section = sectionOf(block);
-  if (const params::TSeznamParametru *file = params::ParamFile(mpfIx))
-    for (const params::TEditPar &p : file->Par) {
-      if (p.BcType != block.BcType() || p.Funkce != 0) continue;
-      QStringList pairs;
-      parsed.GetParam1(p.JmenoPar, false, pairs);
-      for (const QString &pair : std::as_const(pairs)) {
-        QString name, value;
-        params::SplitNameValue(pair, name, value);
-        if (!name.isEmpty()) db.SetPol(section, name.toLatin1(), value);
-      }
-    }
+  params::StoreBcBlock(db, parsed, mpfIx);
   // Block configurations may hold private keys and shared secrets: the
   // file is written readable by the owner only (the temporary it is
   // written through is made so before it holds anything).
@@ -86,6 +78,17 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
   fresh.SetBcSubsId(block.BcSubsId() & 0xFF);
   fresh.PreassignPar(mpf, true);
   const QByteArray section = sectionOf(fresh);
+  // A file written with the mark holds the block whole.
+  params::TStanConfData marked;
+  marked.SetBcType(fresh.BcType());
+  marked.SetBcMainId(fresh.BcMainId());
+  marked.SetBcSubsId(section == "P1" ? 1 : 0);
+  if (params::LoadMarkedBcBlock(db, marked, mpf)) {
+    block = fresh;
+    block.AssignFromMem(marked.Bytes().constData(), quint32(marked.Bytes().size()));
+    block.AssignPar(mpf, false);
+    return true;
+  }
   const params::TSeznamParametru *file = params::ParamFile(mpf);
   // The candidates in the order of their sort lines.
   QStringList lines;

@@ -571,16 +571,16 @@ void TNetworkSync::compareSection(const QByteArray &section, int port, int fileI
       const params::TEditPar *par = fileIndex > 0 ? params::FindParam(fileIndex, T(field)) : nullptr;
       const bool same = par ? params::SameParamValueByFormat(*par, T(Trim(l)), T(Trim(c)), true, false)
                             : Trim(l) == Trim(c);
-      if (!same) out.append({name, display, Trim(l), Trim(c), unit});
+      if (!same) out.append({name, display, Trim(l), Trim(c), unit, true, true});
     } else {
-      out.append({name, display, l, {}, unit});
+      out.append({name, display, l, {}, unit, true, false});
     }
   }
   for (const QByteArray &name : std::as_const(pending)) {
     if (SplitRowName(name).first != section) continue;
     QString display, unit;
     describe(SplitRowName(name).second, display, unit);
-    out.append({name, display, {}, Trim(central.value(name)), unit});
+    out.append({name, display, {}, Trim(central.value(name)), unit, false, true});
   }
 }
 
@@ -601,14 +601,15 @@ QList<TDifference> TNetworkSync::SynchroDetailDB(const TCentralRows &rows, QStri
     QByteArray l = Trim(db.GetPolBytes("ZM", f));
     if (!central.contains(name)) {
       if (f == "DATUM" && !ValidDate(l)) l.clear();
-      if (!l.isEmpty()) out.append({name, T(f), l, {}, {}});
+      if (!l.isEmpty()) out.append({name, T(f), l, {}, {}, true, false});
     } else if (const QByteArray c = Trim(central.value(name)); l != c) {
-      out.append({name, T(f), l, c, {}});
+      out.append({name, T(f), l, c, {}, db.PolExist("ZM", f), true});
     }
   }
   if (central.contains("ZP.ZARIZENI")) {
     const QByteArray l = Trim(db.GetPolBytes("ZP", "ZARIZENI")), c = Trim(central.value("ZP.ZARIZENI"));
-    if (l != c) out.append({"ZP.ZARIZENI", QStringLiteral("ZARIZENI"), l, c, {}});
+    if (l != c)
+      out.append({"ZP.ZARIZENI", QStringLiteral("ZARIZENI"), l, c, {}, db.PolExist("ZP", "ZARIZENI"), true});
   }
 
   const params::TModuleEntry *lEntry = ModuleEntry(lModule), *cEntry = ModuleEntry(cModule);
@@ -618,7 +619,9 @@ QList<TDifference> TNetworkSync::SynchroDetailDB(const TCentralRows &rows, QStri
                   QStringLiteral("Typ modulu"),
                   core::ToCp1250(lEntry ? lEntry->modname : QString()),
                   core::ToCp1250(cEntry ? cEntry->modname : QString()),
-                  {}});
+                  {},
+                  lEntry != nullptr,
+                  cEntry != nullptr});
     return out;
   }
   QString parName;
@@ -686,9 +689,9 @@ bool TNetworkSync::OpenDetails(int id) {
   const QList<TDifference> diffs = SynchroDetailDB(central, nullptr, &centralModule);
   for (const TDifference &d : diffs) {
     quint8 direction = quint8(dir);
-    if (d.Local.isEmpty())
+    if (!d.LocalHas)
       direction = kToLocal;
-    else if (d.Central.isEmpty())
+    else if (!d.CentralHas)
       direction = kToCentral;
     else if (IsProjectionRow(d.Name, centralModule))
       direction = kToLocal;
@@ -722,9 +725,9 @@ bool TNetworkSync::RebuildDifferenceView() {
   for (const TDifference &d : diffs) {
     if (shownNames.contains(d.Display.trimmed())) continue;
     quint8 direction;
-    if (d.Local.isEmpty())
+    if (!d.LocalHas)
       direction = kToLocal;
-    else if (d.Central.isEmpty())
+    else if (!d.CentralHas)
       direction = kToCentral;
     else {
       if (stationDir < 0) stationDir = stationDirection(DetailID);
@@ -825,8 +828,9 @@ bool TNetworkSync::DetailSynchronize() {
     }
     if (handled) continue;
     const bool projection = IsProjectionRow(d->Name, centralModule);
-    if (!d->Central.isEmpty() && !projection) terms.append(DeleteTermRow(db_, d->Name));
-    if (!d->Local.isEmpty() && !inserted.contains(d->Name) && !projection) {
+    // A field cleared on one side is an empty value: it goes as one.
+    if (d->CentralHas && !projection) terms.append(DeleteTermRow(db_, d->Name));
+    if (d->LocalHas && !inserted.contains(d->Name) && !projection) {
       inserted.insert(d->Name);
       groups.append({d->Name, d->Local});
     }
@@ -879,10 +883,10 @@ bool TNetworkSync::DetailSynchronize() {
     }
     if (handled) continue;
     const auto [section, field] = SplitRowName(d->Name);
-    if (!d->Central.isEmpty())
+    if (d->CentralHas)
       db.SetPol(section, field, d->Central);
-    else if (db.PolExist(section, field))
-      db.DelParam(section, field);
+    else
+      db.RemovePol(section, field);
   }
   const bool remain = RebuildDifferenceView();
   if (stampFailed && remain)

@@ -61,6 +61,8 @@ struct TDifference {
   QString Display;
   QByteArray Local, Central;
   QString Unit;
+  // Whether each side has the field at all: an empty value is a value.
+  bool LocalHas = false, CentralHas = false;
 };
 
 // A row of the detail page.

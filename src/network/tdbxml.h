@@ -112,6 +112,7 @@ class TDBXML {
   quint8 GetByte(const QByteArray &sekce, const QByteArray &s);
   bool PolExist(const QByteArray &sekce, const QByteArray &s);
   bool CopyPol(TDBXML &srcDbf, const QByteArray &sekce, const QByteArray &jmenoPol, bool copyEmpty);
+  // Empties the field and keeps it: the field then holds an empty value.
   void DelParam(const QByteArray &klic, const QByteArray &jmenoPar);
   // Takes the field out of the record (DelParam only empties it); stamps the
   // record as SetPol does. True when the field was there.

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QStringList>
+#include <algorithm>
 #include <set>
 
 #include "core/converterror.h"
@@ -21,13 +22,302 @@ namespace {
 QByteArray B(const QString &s) { return s.toLatin1(); }
 using core::Tr;
 
-// A value, list item or structure field of a block configuration. A save
-// empties the fields of values a block no longer holds (the record keeps
-// no way to remove a field): an empty one is not there.
-bool held(network::TDBXML &db, const QByteArray &section, const QByteArray &name) {
-  return db.PolExist(section, name) && !db.GetPol(section, name).isEmpty();
+// The digits of an "_S"/"_O" part at At; -1 when there are none.
+int numberAt(const QString &name, qsizetype &at) {
+  const qsizetype from = at;
+  int v = 0;
+  while (at < name.size() && name[at] >= u'0' && name[at] <= u'9' && v < 100000)
+    v = v * 10 + (name[at++].unicode() - u'0');
+  return at == from ? -1 : v;
+}
+
+// Name is Base followed by "_S<n>" parts (exactly Levels of them, any number
+// when Levels is -1) and, with Ordered, at most one "_O<k>": the numbers,
+// the order last (0 when none), go to Numbers.
+bool suffixedName(const QString &name, const QString &base, int levels, bool ordered, QList<int> *numbers) {
+  if (!name.startsWith(base)) return false;
+  qsizetype at = base.size();
+  QList<int> found;
+  int structures = 0;
+  while (name.mid(at, 2) == u"_S") {
+    at += 2;
+    const int n = numberAt(name, at);
+    if (n < 1) return false;
+    found << n;
+    ++structures;
+  }
+  if (levels >= 0 && structures != levels) return false;
+  int order = 0;
+  if (ordered && name.mid(at, 2) == u"_O") {
+    at += 2;
+    order = numberAt(name, at);
+    if (order < 1) return false;
+  }
+  if (at != name.size()) return false;
+  if (numbers) *numbers = found << order;
+  return true;
+}
+
+// The members of a block from its templates (the block must be assigned):
+// each description with how many structures enclose it.
+struct TBcMember {
+  const TEditPar *par = nullptr;
+  int levels = 0;
+  bool node = false;
+};
+
+void membersOf(const TParamTempl &t, int levels, QList<TBcMember> &out) {
+  for (const auto &ch : t.ParamTemplList) {
+    const TEditPar *p = ch->Par();
+    if (!p) continue;
+    const bool node = ch->TemplType == pttStructNode;
+    if (node || p->Funkce == 0) out.append({p, levels, node});
+    if (node) membersOf(*ch, levels + 1, out);
+  }
+}
+
+QList<TBcMember> membersOf(const TStanConfData &block) {
+  QList<TBcMember> out;
+  membersOf(block.ParamTemplRoot(), 0, out);
+  return out;
+}
+
+// A field of the block: a value (list item, structure member) of a member
+// or the instance count of one of its structures.
+bool fieldOfBlock(const QString &name, const QList<TBcMember> &members) {
+  for (const TBcMember &m : members)
+    if (suffixedName(name, m.par->JmenoPar, m.levels, !m.node, nullptr)) return true;
+  return false;
+}
+
+// Everything the record keeps of an assigned block, as name and value: the
+// values of its members and the instance counts of its structures.
+QList<std::pair<QString, QString>> storedValues(const TStanConfData &block) {
+  QList<std::pair<QString, QString>> out;
+  for (const TBcMember &m : membersOf(block)) {
+    if (m.node) continue;
+    QStringList pairs;
+    block.GetParam1(m.par->JmenoPar, false, pairs);
+    for (const QString &line : std::as_const(pairs)) {
+      QString name, value;
+      SplitNameValue(line, name, value);
+      if (!name.isEmpty()) out.append({name, value});
+    }
+  }
+  QStringList counts;
+  block.GetStructCounts(counts);
+  for (const QString &line : std::as_const(counts)) {
+    QString name, value;
+    SplitNameValue(line, name, value);
+    out.append({name, value});
+  }
+  return out;
+}
+
+// A block stored with the marker has a field for every value it holds (an
+// empty one too), one for the instance count of every structure of variable
+// count, and none for a value removed. A block stored without it comes from
+// an earlier version of the program, which emptied the fields of removed
+// values: an empty field there counts as removed when nothing after it in
+// its list, or in a later structure of its type, holds a value.
+class TOldFields {
+ public:
+  TOldFields(network::TDBXML &db, const QByteArray &section, int file, quint16 type)
+      : db_(db), section_(section), file_(file), type_(type) {
+    QStringList names, values;
+    db.VyberSeznam(section, names, values);
+    const TSeznamParametru *f = ParamFile(file);
+    if (!f) return;
+    for (const TEditPar &p : f->Par) {
+      if (p.BcType != type) continue;
+      for (qsizetype i = 0; i < names.size(); ++i) {
+        QList<int> n;
+        if (!values[i].isEmpty() && suffixedName(names[i], p.JmenoPar, 1, true, &n))
+          lastStructure_ = qMax(lastStructure_, n.first());
+      }
+    }
+  }
+  bool exists(const QByteArray &key) { return db_.PolExist(section_, key); }
+  // Item K of the list whose items are "<base>_O<k>".
+  bool item(const QByteArray &base, int k) {
+    for (;; ++k) {
+      const QByteArray key = base + "_O" + QByteArray::number(k);
+      if (!exists(key)) return false;
+      if (!db_.GetPol(section_, key).isEmpty()) return true;
+    }
+  }
+  bool structure(int s) const { return s >= 1 && s <= lastStructure_; }
+  // Structure S is there: some description of the type has a field of it.
+  bool structureHeld(int s) {
+    const TSeznamParametru *f = ParamFile(file_);
+    if (!f || !structure(s)) return false;
+    const QByteArray suffix = "_S" + QByteArray::number(s);
+    for (const TEditPar &p : f->Par) {
+      if (p.BcType != type_) continue;
+      const QByteArray name = B(p.JmenoPar) + suffix;
+      if (exists(name) || exists(name + "_O1")) return true;
+    }
+    return false;
+  }
+
+ private:
+  network::TDBXML &db_;
+  QByteArray section_;
+  int file_ = 0;
+  quint16 type_ = 0;
+  int lastStructure_ = 0;
+};
+
+QByteArray sectionOf(int port) { return port > 0 ? "P" + QByteArray::number(port) : QByteArray("VF"); }
+
+// One member of a block as the loader takes it: its name and whether it
+// lies in a structure (S) and holds a variable number of values (O).
+struct TBcLine {
+  QString name;
+  bool s = false, o = false;
+};
+
+// Whether a module block's member is in a record stored without the marker.
+bool oldModuleMember(TOldFields &old, const TEditPar &p) {
+  const QByteArray name = B(p.JmenoPar);
+  if (p.StructRef >= 1) return old.structure(1) && (old.exists(name + "_S1") || old.exists(name + "_S1_O1"));
+  return old.exists(name) || old.item(name, 1);
+}
+
+// The members of the block of Type and MainId that the loader takes from
+// the record, in the loader's order; none when the record holds no such
+// module block. A port block is always there.
+QList<TBcLine> blockLines(network::TDBXML &db, int port, quint16 type, quint16 mainId, int file) {
+  QList<TBcLine> lines;
+  const TSeznamParametru *f = ParamFile(file);
+  if (!f) return lines;
+  const QByteArray section = sectionOf(port);
+  const bool marked = db.PolExist(section, BcBlockMarker(type, mainId));
+  TOldFields old(db, section, file, type);
+  for (const TEditPar &p : f->Par) {
+    if (p.BcType != type || p.BcMainId != mainId || p.Funkce != 0 || p.StructNode != 0) continue;
+    if (port == 0 && !marked && !oldModuleMember(old, p)) continue;
+    lines.append({p.JmenoPar, p.StructRef >= 1, p.BcItemNr == 0});
+  }
+  std::sort(lines.begin(), lines.end(), [](const TBcLine &a, const TBcLine &b) { return a.name < b.name; });
+  return lines;
+}
+
+// The values of a block stored with the marker: every field of the block
+// as it stands, and the instance counts of its structures.
+bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfData &block) {
+  QStringList names, values;
+  db.VyberSeznam(section, names, values);
+  const QList<TBcMember> members = membersOf(block);
+  bool ok = true;
+  for (const TBcMember &m : members) {
+    if (m.node) continue;
+    QList<std::pair<QList<int>, QString>> found;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      QList<int> n;
+      if (suffixedName(names[i], m.par->JmenoPar, m.levels, true, &n))
+        found.append({n, names[i] + u'=' + values[i]});
+    }
+    if (found.isEmpty()) continue;
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList pairs;
+    for (const auto &f : std::as_const(found)) pairs << f.second;
+    ok = block.SetParam1(m.par->JmenoPar, true, &pairs) && ok;
+  }
+  for (const TBcMember &m : members) {
+    if (!m.node || m.par->BcItemNr >= 1) continue;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+      bool number = false;
+      const int count = values[i].toInt(&number);
+      if (suffixedName(names[i], m.par->JmenoPar, m.levels, false, nullptr))
+        ok = number && block.SetStructCount(names[i], count) && ok;
+    }
+  }
+  return ok && block.IsConsistent();
+}
+
+// The values of a block stored without the marker, as the earlier
+// versions read them back.
+void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData &block, int file,
+                  const QList<TBcLine> &lines, bool quiet) {
+  TOldFields old(db, section, file, block.BcType());
+  const auto refused = [quiet] {
+    if (!quiet) core::ShowInfo(QStringLiteral("ErrBC"));
+  };
+  for (const TBcLine &l : lines) {
+    const QByteArray name = B(l.name);
+    QStringList pairs{QString()};
+    if (!l.s && !(old.exists(name) && !db.GetPol(section, name).isEmpty()) && old.item(name, 1)) {
+      // A list of values, one field each.
+      pairs.clear();
+      for (int k = 1; old.item(name, k); ++k) {
+        const QByteArray key = name + "_O" + QByteArray::number(k);
+        pairs << QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
+      }
+      block.SetParam1(l.name, true, &pairs);
+    } else if (!l.s) {
+      pairs[0] = l.name + u'=' + db.GetPol(section, name);
+      block.SetParam1(l.name, true, &pairs);
+    } else if (!l.o) {
+      for (int s = 1;; ++s) {
+        const QByteArray key = name + "_S" + QByteArray::number(s);
+        if (!old.structure(s) || !old.exists(key)) break;
+        pairs[0] = QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
+        // Only the first structure clears the parameter's values: clearing
+        // again would drop the structures set before it.
+        if (!block.SetParam1(l.name, s == 1, &pairs)) refused();
+      }
+    } else {
+      pairs.clear();
+      int s = 1, k = 1;
+      for (;;) {
+        const QByteArray base = name + "_S" + QByteArray::number(s);
+        if (old.structure(s) && old.item(base, k)) {
+          pairs << QString::fromLatin1(base + "_O" + QByteArray::number(k)) + u'=' +
+                       db.GetPol(section, base + "_O" + QByteArray::number(k));
+          ++k;
+        } else {
+          k = 1;
+          ++s;
+          if (!old.structureHeld(s)) break;
+        }
+      }
+      if (!pairs.isEmpty() && !block.SetParam1(l.name, true, &pairs)) refused();
+    }
+  }
+}
+
+// Block (its ids set, defaults assigned from File) with the values the
+// record holds for it; false when the record holds no such block.
+bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet) {
+  const int port = block.BcSubsId() & 0xFF;
+  const QByteArray section = sectionOf(port);
+  if (db.PolExist(section, BcBlockMarker(block.BcType(), block.BcMainId()))) {
+    if (!loadMarkedBlock(db, section, block) && !quiet) core::ShowInfo(QStringLiteral("ErrBC"));
+    return true;
+  }
+  const QList<TBcLine> lines = blockLines(db, port, block.BcType(), block.BcMainId(), file);
+  if (port == 0 && lines.isEmpty()) return false;
+  loadOldBlock(db, section, block, file, lines, quiet);
+  return true;
 }
 }  // namespace
+
+QByteArray BcBlockMarker(quint16 type, quint16 mainId) {
+  return "Bc" + QByteArray::number(type) + "M" + QByteArray::number(mainId);
+}
+
+bool IsBcStoreField(int file, const QString &name) {
+  const TSeznamParametru *f = ParamFile(file);
+  if (!f) return false;
+  for (const TEditPar &p : f->Par) {
+    if (p.BcType == 0xFFFF || p.Funkce == 4) continue;
+    if (suffixedName(name, p.JmenoPar, -1, p.StructNode == 0, nullptr) ||
+        name == QString::fromLatin1(BcBlockMarker(p.BcType, p.BcMainId)))
+      return true;
+  }
+  return false;
+}
 
 void ClearBcInfo(TInfoBC &info) {
   info.DataBC.clear();
@@ -40,50 +330,22 @@ void AddBcBlock(TInfoBC &info) {
 }
 
 bool BcStructureInDb(network::TDBXML &db, const QByteArray &section, int fileIdx, quint16 bcType, int s) {
-  const TSeznamParametru *file = ParamFile(fileIdx);
-  if (!file) return false;
-  const QByteArray suffix = "_S" + QByteArray::number(s);
-  for (const TEditPar &p : file->Par) {
-    if (p.BcType != bcType) continue;
-    const QByteArray name = B(p.JmenoPar) + suffix;
-    if (held(db, section, name) || held(db, section, name + "_O1")) return true;
-  }
-  return false;
+  return TOldFields(db, section, fileIdx, bcType).structureHeld(s);
 }
 
 void LoadBcFromDb(TInfoBC &info) { LoadBcFromDb(info, network::Dbf1); }
-
-namespace {
-// "<port> <type> <main id> <file> <name>[ S][ O]", ordered as text and
-// kept once.
-struct TBcLine {
-  int port = 0, type = 0, mainId = 0, file = 0;
-  QString name;
-  bool s = false, o = false;
-};
-
-TBcLine parseLine(const QString &line) {
-  const QStringList w = line.split(u' ', Qt::SkipEmptyParts);
-  TBcLine l;
-  if (w.size() < 5) return l;
-  l.port = w[0].toInt();
-  l.type = w[1].toInt();
-  l.mainId = w[2].toInt();
-  l.file = w[3].toInt();
-  l.name = w[4];
-  for (int i = 5; i < w.size(); ++i) {
-    if (w[i].startsWith(u'S')) l.s = true;
-    if (w[i].startsWith(u'O')) l.o = true;
-  }
-  return l;
-}
-}  // namespace
 
 void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
   ClearBcInfo(info);
   info.PocetHotovychBc = 0;
   info.CelkemBCKonfiguraci = 0;
-  std::set<QString> lines;
+  // "<port> <type> <main id> <file>", ordered as text: the order of the
+  // blocks.
+  std::set<QString> blocks;
+  QSet<QString> checked;
+  const auto key = [](int port, int type, int mainId, int file) {
+    return QStringLiteral("%1 %2 %3 %4").arg(port).arg(type).arg(mainId).arg(file);
+  };
 
   QString moduleFile;
   int moduleIdx = 0;
@@ -94,19 +356,10 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
   }
   for (const TEditPar &p : ParamFile(moduleIdx)->Par) {
     if (p.BcSubsId != 0 || p.BcType == 0xFFFF || p.Funkce != 0 || p.StructNode != 0) continue;
-    const QByteArray name = B(p.JmenoPar);
-    QString line =
-        QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(moduleIdx).arg(p.JmenoPar);
-    // A member of a structure is stored once per instance, a list once per
-    // value: the record holds the parameter when it holds its first one.
-    if (p.StructRef >= 1) {
-      if (!held(db, "VF", name + "_S1") && !held(db, "VF", name + "_S1_O1")) continue;
-      line += QStringLiteral(" S");
-      if (p.BcItemNr == 0) line += QStringLiteral(" O");
-    } else if (!db.PolExist("VF", name) && !held(db, "VF", name + "_O1")) {
-      continue;
-    }
-    lines.insert(line);
+    const QString k = key(0, p.BcType, p.BcMainId, moduleIdx);
+    if (checked.contains(k)) continue;
+    checked.insert(k);
+    if (!blockLines(db, 0, p.BcType, p.BcMainId, moduleIdx).isEmpty()) blocks.insert(k);
   }
 
   int com = 0, eth = 0;
@@ -129,78 +382,71 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db) {
       if (p.BcType == 0xFFFF || p.Funkce != 0) continue;
       // Later operations rely on the loaded descriptions knowing their port.
       p.BcSubsId = quint16(n);
-      if (p.StructNode != 0) continue;
-      QString line =
-          QStringLiteral("%1 %2 %3 %4 %5").arg(n).arg(p.BcType).arg(p.BcMainId).arg(fileIdx).arg(p.JmenoPar);
-      if (p.StructRef >= 1) line += QStringLiteral(" S");
-      if (p.BcItemNr == 0) line += QStringLiteral(" O");
-      lines.insert(line);
+      if (p.StructNode == 0) blocks.insert(key(n, p.BcType, p.BcMainId, fileIdx));
     }
   }
 
-  int prevType = 0, prevPort = 255, prevMainId = -1;
-  for (const QString &text : lines) {
-    const TBcLine l = parseLine(text);
-    if (l.name.isEmpty()) continue;
-    // Each instance of a type is a block of its own: the values of a
-    // further instance would not fit the block of the first.
-    if (l.type != prevType || l.port != prevPort || l.mainId != prevMainId) {
-      AddBcBlock(info);
-      TStanConfData &d = info.DataBC.back();
-      d.SetBcMainId(quint16(l.mainId));
-      d.SetBcSubsId(quint16(l.port));
-      d.SetBcType(quint16(l.type));
-      d.PreassignPar(l.file, true);
-      info.IdxRam[size_t(info.PocetHotovychBc)] = l.file;
-      ++info.PocetHotovychBc;
-      ++info.CelkemBCKonfiguraci;
-      prevType = l.type;
-      prevPort = l.port;
-      prevMainId = l.mainId;
-    }
-    TStanConfData &block = info.DataBC.back();
-    const QByteArray section = l.port > 0 ? "P" + QByteArray::number(l.port) : QByteArray("VF");
-    const QByteArray name = B(l.name);
-    QStringList pairs{QString()};
-    if (!l.s && !held(db, section, name) && held(db, section, name + "_O1")) {
-      // A list of values, one field each.
-      pairs.clear();
-      for (int k = 1;; ++k) {
-        const QByteArray key = name + "_O" + QByteArray::number(k);
-        if (!held(db, section, key)) break;
-        pairs << QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
-      }
-      block.SetParam1(l.name, true, &pairs);
-    } else if (!l.s) {
-      pairs[0] = l.name + u'=' + db.GetPol(section, name);
-      block.SetParam1(l.name, true, &pairs);
-    } else if (!l.o) {
-      for (int s = 1;; ++s) {
-        const QByteArray key = name + "_S" + QByteArray::number(s);
-        if (!held(db, section, key)) break;
-        pairs[0] = QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
-        // Only the first structure clears the parameter's values: clearing
-        // again would drop the structures set before it.
-        if (!block.SetParam1(l.name, s == 1, &pairs)) core::ShowInfo(QStringLiteral("ErrBC"));
-      }
-    } else {
-      pairs.clear();
-      int s = 1, k = 1;
-      for (;;) {
-        const QByteArray key = name + "_S" + QByteArray::number(s) + "_O" + QByteArray::number(k);
-        if (held(db, section, key)) {
-          pairs << QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
-          ++k;
-        } else {
-          k = 1;
-          ++s;
-          if (!BcStructureInDb(db, section, l.file, quint16(l.type), s)) break;
-        }
-      }
-      if (!pairs.isEmpty() && !block.SetParam1(l.name, true, &pairs)) core::ShowInfo(QStringLiteral("ErrBC"));
-    }
+  // Each instance of a type is a block of its own: the values of a further
+  // instance would not fit the block of the first.
+  for (const QString &text : blocks) {
+    const QStringList w = text.split(u' ');
+    const int file = w[3].toInt();
+    AddBcBlock(info);
+    TStanConfData &d = info.DataBC.back();
+    d.SetBcMainId(quint16(w[2].toInt()));
+    d.SetBcSubsId(quint16(w[0].toInt()));
+    d.SetBcType(quint16(w[1].toInt()));
+    d.PreassignPar(file, true);
+    info.IdxRam[size_t(info.PocetHotovychBc)] = file;
+    ++info.PocetHotovychBc;
+    ++info.CelkemBCKonfiguraci;
+    loadBlock(db, d, file, false);
   }
   for (TStanConfData &d : info.DataBC) d.AddFrame();
+}
+
+bool LoadMarkedBcBlock(network::TDBXML &db, TStanConfData &block, int file) {
+  if (!db.PolExist(sectionOf(block.BcSubsId() & 0xFF), BcBlockMarker(block.BcType(), block.BcMainId())))
+    return false;
+  if (block.PreassignPar(file, true)) loadBlock(db, block, file, false);
+  return true;
+}
+
+bool StoreBcBlock(network::TDBXML &db, const TStanConfData &unframed, int file) {
+  // A copy reads the bytes again: the values as the bytes hold them.
+  TStanConfData block = unframed;
+  if (!ParamFile(file) || !block.AssignPar(file, false)) return false;
+  const QByteArray section = sectionOf(block.BcSubsId() & 0xFF);
+  const QByteArray marker = BcBlockMarker(block.BcType(), block.BcMainId());
+  const QList<std::pair<QString, QString>> values = storedValues(block);
+  // A record that already holds these values (in whichever form) is only
+  // brought into the form with the marker: that changes nothing it says.
+  TStanConfData stored;
+  stored.SetBcType(block.BcType());
+  stored.SetBcMainId(block.BcMainId());
+  stored.SetBcSubsId(block.BcSubsId());
+  bool same = stored.PreassignPar(file, true) && loadBlock(db, stored, file, true) && stored.IsConsistent();
+  if (same) {
+    TStanConfData parsed = stored;
+    same = parsed.AssignPar(file, false) && storedValues(parsed) == values;
+  }
+  const bool stamp = network::DbStampOnChange;
+  network::DbStampOnChange = stamp && !same;
+  QSet<QString> written;
+  for (const auto &[name, value] : values) {
+    db.SetPol(section, B(name), value);
+    written.insert(name);
+  }
+  // A value the block no longer holds has no field: an empty field is an
+  // empty value.
+  QStringList names, fieldValues;
+  db.VyberSeznam(section, names, fieldValues);
+  const QList<TBcMember> members = membersOf(block);
+  for (const QString &name : std::as_const(names))
+    if (!written.contains(name) && fieldOfBlock(name, members)) db.RemovePol(section, B(name));
+  db.SetPol(section, marker, QStringLiteral("1"));
+  network::DbStampOnChange = stamp;
+  return true;
 }
 
 void SaveBcToDb() { SaveBcToDb(network::Dbf1); }
@@ -209,44 +455,9 @@ void SaveBcToDb(network::TDBXML &db) {
   for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
     TStanConfData &d = BcInfo.DataBC[i];
     if (d.Framed()) d.CutOffFrame();
-    const int file = BcInfo.IdxRam[i];
-    const bool parsed = d.AssignPar(file, false);
-    const QByteArray section =
-        (d.BcSubsId() & 0xFF) != 0 ? "P" + QByteArray::number(d.BcSubsId()) : QByteArray("VF");
-    const TSeznamParametru *f = ParamFile(file);
-    QSet<QString> written;
-    if (f)
-      for (const TEditPar &p : f->Par) {
-        if (p.BcType != d.BcType() || p.Funkce != 0) continue;
-        QStringList pairs;
-        d.GetParam1(p.JmenoPar, false, pairs);
-        for (const QString &line : pairs) {
-          QString name, value;
-          SplitNameValue(line, name, value);
-          if (name.isEmpty()) continue;
-          db.SetPol(section, B(name), value);
-          written.insert(name);
-        }
-      }
-    // A value, list item or structure the block no longer holds is emptied
-    // in the record: else the next load would bring it back. Only a block
-    // that was read whole can tell.
-    if (f && parsed) {
-      QStringList names, values;
-      db.VyberSeznam(section, names, values);
-      for (int n = 0; n < names.size(); ++n) {
-        const QString &name = names[n];
-        if (written.contains(name) || values[n].isEmpty()) continue;
-        for (const TEditPar &p : f->Par) {
-          if (p.BcType != d.BcType() || p.BcMainId != d.BcMainId() || p.Funkce != 0) continue;
-          if (name == p.JmenoPar || name.startsWith(p.JmenoPar + QStringLiteral("_S")) ||
-              name.startsWith(p.JmenoPar + QStringLiteral("_O"))) {
-            db.DelParam(section, B(name));
-            break;
-          }
-        }
-      }
-    }
+    // A block that does not read against its description leaves the record
+    // as it was: its values could not be told apart.
+    StoreBcBlock(db, d, BcInfo.IdxRam[i]);
     d.AddFrame();
   }
 }

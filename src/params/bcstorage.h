@@ -20,8 +20,9 @@ namespace params {
 void ClearBcInfo(TInfoBC &info);
 void AddBcBlock(TInfoBC &info);
 
-// Section holds "<name>_S<s>" or "<name>_S<s>_O1" of any description of
-// the file with that block type.
+// In a section stored by an earlier version: it holds "<name>_S<s>" or
+// "<name>_S<s>_O1" of some description of the file with that block type,
+// and structure s was not removed there.
 bool BcStructureInDb(network::TDBXML &db, const QByteArray &section, int fileIdx, quint16 bcType, int s);
 // Builds every block of the current record of Db (network::Dbf1 by
 // default) from the module's and the ports' description files.
@@ -30,6 +31,25 @@ void LoadBcFromDb(TInfoBC &info, network::TDBXML &db);
 // Writes every block of BcInfo into the current record; blocks end framed.
 void SaveBcToDb();
 void SaveBcToDb(network::TDBXML &db);
+
+// The field that marks a block stored with a field for every value it
+// holds, an empty one too, and none for a value removed ("Bc7M1"). A block
+// without it was stored by an earlier version, which emptied the fields of
+// removed values.
+QByteArray BcBlockMarker(quint16 type, quint16 mainId);
+// Writes an unframed block into its section of the current record of Db
+// (values, instance counts of its structures, the marker) and removes the
+// fields of values it no longer holds. False, with nothing written, when
+// the block does not read against the description file File.
+bool StoreBcBlock(network::TDBXML &db, const TStanConfData &block, int file);
+// When Db's current record holds Block (its ids set) stored with the
+// marker: Block becomes exactly what the record holds ("ErrBC" when a
+// value does not fit its description), true. False, Block unchanged, for a
+// record without the marker.
+bool LoadMarkedBcBlock(network::TDBXML &db, TStanConfData &block, int file);
+// Whether a field of a record section belongs to a block configuration
+// described by File: a value, a structure's instance count or a marker.
+bool IsBcStoreField(int file, const QString &name);
 
 void SplitNameValue(const QString &line, QString &name, QString &value);
 

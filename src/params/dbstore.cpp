@@ -66,12 +66,21 @@ void writeSection(network::TDBXML &db, const QByteArray &section, int file, TOdk
       changed = true;
     fields.append({name, text});
   }
+  // The section's block configuration fields are not parameters of the
+  // block: a rewrite keeps them as they are.
+  QStringList names, values;
+  db.VyberSeznam(section, names, values);
+  QList<QPair<QByteArray, QString>> kept;
+  for (qsizetype i = 0; i < names.size(); ++i)
+    if (IsBcStoreField(file, names[i])) kept.append({names[i].toLatin1(), values[i]});
   // A caller that stamps nothing (a bulk rewrite) keeps it so.
   const bool stamp = network::DbStampOnChange;
   network::DbStampOnChange = stamp && changed;
   db.DelSekce(section);
   db.SetPol(section, "DELKA", QString::number(len));
   for (const auto &[name, text] : std::as_const(fields)) db.SetPol(section, name, text);
+  network::DbStampOnChange = false;
+  for (const auto &[name, text] : std::as_const(kept)) db.SetPol(section, name, text);
   network::DbStampOnChange = stamp;
 }
 
@@ -182,18 +191,7 @@ bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *er
   }
   const quint8 section = ParamSection;
   ParamSection = 0;
-  // Block configuration items live among the parameters of "VF": a
-  // rewrite keeps them.
-  QStringList names, values;
-  if (vf) db.VyberSeznam("VF", names, values);
   if (vf) writeSection(db, "VF", file, bufModem, lenVf);
-  const bool stamp = network::DbStampOnChange;
-  network::DbStampOnChange = false;
-  for (int i = 0; i < names.size(); ++i) {
-    const TEditPar *par = FindParam(file, names[i]);
-    if (par && par->IsBlockConfig()) db.SetPol("VF", names[i].toLatin1(), values[i]);
-  }
-  network::DbStampOnChange = stamp;
   if (ex) writeSection(db, "EX", file, bufE, lenEx);
   ParamSection = section;
   return true;

@@ -172,6 +172,9 @@ struct TEditPar {
   // The defaults a block starts from; the time-out follows the settings.
   static TEditPar Defaults();
   bool IsBlockConfig() const { return BcType != 65535; }
+  // An empty text is a value of this kind (a text, a group of no items),
+  // not a value missing; a number has no empty value.
+  bool EmptyTextIsValue() const { return Format == zText || Format == zGroup; }
   // Whether a station record holds the parameter: factory parameters never
   // do, except the module type and the serial number, by which the network
   // knows the record.

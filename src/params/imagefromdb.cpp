@@ -182,14 +182,15 @@ void SetParamFromText(const TEditPar &par, int fileIndex, const QString &input) 
     text = decoded;
   }
   if (par.Format == zBcd && par.Delka > 3) text = PadWithF(text, par);
+  // A stored text comes back as it was stored.
   if (par.JmenoAppend.isEmpty()) {
-    StoreParamValue(text, par, error);
+    StoreStoredText(text, par, error);
     return;
   }
   int appendedIndex = 0;
   TEditPar appended;
   if (!FindParamByNameUpper(fileIndex, par.JmenoAppend, appendedIndex, appended)) {
-    StoreParamValue(text, par, error);
+    StoreStoredText(text, par, error);
     return;
   }
   if (par.Format == zBcd) {
@@ -199,9 +200,9 @@ void SetParamFromText(const TEditPar &par, int fileIndex, const QString &input) 
     if (!error) StoreParamValue(text.mid(first), appended, error);
     return;
   }
-  StoreParamValue(text.left(par.Delka - 1), par, error);
+  StoreStoredText(text.left(par.Delka - 1), par, error);
   if (appended.Pozice + appended.Delka - 1 <= StationImage.ExtendedLength)
-    StoreParamValue(text.mid(par.Delka - 1), appended, error);
+    StoreStoredText(text.mid(par.Delka - 1), appended, error);
 }
 
 bool StoreParamDefault(const TEditPar &par) { return storeDefault(par); }

@@ -9,6 +9,7 @@
 #include "core/translate.h"
 #include "network/tdbxml.h"
 #include "network/xmltree.h"
+#include "params/bcstorage.h"
 #include "params/compare.h"
 #include "params/imagefromdb.h"
 #include "params/moduletable.h"
@@ -145,6 +146,14 @@ void copyDefault(const TEditPar &par, const TConfigBlockBytes &defaults, TConfig
   }
 }
 
+// Whether Db holds a value of the parameter: a field, and an empty one only
+// for a kind whose empty text is a value (an empty number field is no
+// number, and the parameter takes its default).
+bool fileValue(network::TDBXML &db, const QByteArray &section, const QByteArray &name, const TEditPar &par) {
+  return db.PolExist(section, name) &&
+         (par.EmptyTextIsValue() || !db.GetPol(section, name).trimmed().isEmpty());
+}
+
 // Section VF or EX of Db into its block; parameters of the factory window
 // and block configuration items are left alone, and with Only set every
 // parameter outside that window too.
@@ -156,8 +165,7 @@ void loadVfExSection(network::TDBXML &db, const QByteArray &section, int file, T
     if (par.OdkudBuf != block || par.LabelNode != 0 || par.IsBlockConfig() || par.okno == oVyr) continue;
     if (only >= 0 && par.okno != only) continue;
     const QByteArray name = par.JmenoPar.toLatin1();
-    // An empty field is a missing value, not a zero.
-    if (db.PolExist(section, name) && !db.GetPol(section, name).trimmed().isEmpty()) {
+    if (fileValue(db, section, name, par)) {
       SetParamFromText(par, file, db.GetPol(section, name));
     } else {
       copyDefault(par, defaults, block == bufE ? ExtendedConfigBlock : BasicConfigBlock);
@@ -413,7 +421,7 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
   for (const TEditPar &par : ParamFile(file)->Par) {
     if (par.OdkudBuf != bufCom || par.LabelNode != 0 || par.IsBlockConfig()) continue;
     const QByteArray field = par.JmenoPar.toLatin1();
-    if (db.PolExist(section, field) && !db.GetPol(section, field).trimmed().isEmpty())
+    if (fileValue(db, section, field, par))
       SetParamFromText(par, file, db.GetPol(section, field));
     else if (missing)
       *missing << QString::fromLatin1(section) + u':' + par.JmenoPar;
@@ -441,6 +449,19 @@ static bool FieldOfParam(const QString &field, const QString &name) {
   return rest.isEmpty() || (ParsePostfix(rest, suffix, desc) && suffix == rest);
 }
 
+// The editor's block of an Ethernet row: the one of the row's type and
+// instance, else the first of its type; -1 when there is none.
+static int ethBlock(const TEditPar &row) {
+  int first = -1;
+  for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
+    const TStanConfData &d = BcInfo.DataBC[i];
+    if (d.BcType() != row.BcType) continue;
+    if (d.BcMainId() == row.BcMainId) return int(i);
+    if (first < 0) first = int(i);
+  }
+  return first;
+}
+
 bool ExportEthXml(const QString &fileName, QString *error) {
   int file = 0;
   if (!moduleFile(file, error)) return false;
@@ -459,31 +480,17 @@ bool ExportEthXml(const QString &fileName, QString *error) {
   skip = namesOfWindow(file, bufE, oETH0, false);
   skip.remove(QStringLiteral("DELKA"));
   writeList(db, "EX", list, skip);
-  // The Ethernet block configurations as their name=value pairs: those of
-  // the Ethernet page's rows, at the parameter level it shows.
+  // The Ethernet block configurations of the Ethernet page's rows at the
+  // parameter level it shows, stored as the network record stores them:
+  // every value a field, an empty one too.
   const TSeznamParametru *f = ParamFile(file);
   for (const TEditPar &row : f->Par) {
     if (!row.IsBlockConfig() || !IsWindowRow(row, 3)) continue;
-    for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
-      TStanConfData &d = BcInfo.DataBC[i];
-      if (d.BcType() != row.BcType) continue;
-      const int mpf = i < BcInfo.IdxRam.size() ? BcInfo.IdxRam[i] : file;
+    if (const int i = ethBlock(row); i >= 0) {
+      TStanConfData &d = BcInfo.DataBC[size_t(i)];
       if (d.Framed()) d.CutOffFrame();
-      if (d.AssignPar(mpf, false)) {
-        for (const TEditPar &p : ParamFile(mpf)->Par) {
-          if (p.BcType != row.BcType || p.Funkce != 0) continue;
-          QStringList pairs;
-          d.GetParam1(p.JmenoPar, true, pairs);
-          for (const QString &pair : pairs) {
-            const int dot = pair.indexOf(u'.'), eq = pair.indexOf(u'=', dot + 1);
-            if (dot < 0 || eq < 0) continue;
-            const QString sec = pair.left(dot).trimmed(), name = pair.mid(dot + 1, eq - dot - 1).trimmed();
-            if (!name.isEmpty()) db.SetPol(sec.toLatin1(), name.toLatin1(), pair.mid(eq + 1).trimmed());
-          }
-        }
-      }
+      StoreBcBlock(db, d, i < int(BcInfo.IdxRam.size()) ? BcInfo.IdxRam[size_t(i)] : file);
       d.AddFrame();
-      break;
     }
   }
   return saveXml(db, fileName, error);
@@ -499,10 +506,22 @@ TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QStrin
   const TSeznamParametru *f = ParamFile(file);
   for (const TEditPar &row : f->Par) {
     if (!row.IsBlockConfig() || !IsWindowRow(row, 3)) continue;
-    for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
-      TStanConfData &d = BcInfo.DataBC[i];
-      if (d.BcType() != row.BcType) continue;
-      const int mpf = i < BcInfo.IdxRam.size() ? BcInfo.IdxRam[i] : file;
+    if (const int i = ethBlock(row); i >= 0) {
+      TStanConfData &d = BcInfo.DataBC[size_t(i)];
+      const int mpf = i < int(BcInfo.IdxRam.size()) ? BcInfo.IdxRam[size_t(i)] : file;
+      // A file stored with the marker holds the block whole: it takes the
+      // file's values and nothing else.
+      TStanConfData fromFile;
+      fromFile.SetBcType(d.BcType());
+      fromFile.SetBcMainId(d.BcMainId());
+      fromFile.SetBcSubsId(d.BcSubsId());
+      if (LoadMarkedBcBlock(db, fromFile, mpf)) {
+        if (fromFile.IsConsistent()) {
+          d = fromFile;
+          d.AddFrame();
+        }
+        continue;
+      }
       if (d.Framed()) d.CutOffFrame();
       if (d.AssignPar(mpf, false)) {
         // The fields the export wrote: the block's own section, each
@@ -521,7 +540,6 @@ TImportResult ImportEthXml(const QString &fileName, QStringList *missing, QStrin
         }
       }
       d.AddFrame();
-      break;
     }
   }
   return TImportResult::Imported;

@@ -284,33 +284,98 @@ void collectBytes(const TParamChunk &c, QByteArray &out) {
 
 QString upperName(const TEditPar *p) { return p ? p->JmenoPar.toUpper() : QString(); }
 
-void collectPairs(const TParamChunk &c, const QString &name, QStringList &out) {
+// A name asks for the parameter of exactly that name when the block has
+// one; only otherwise for every parameter whose name holds it. One name
+// may hold another ("ID_M1" in "RID_M1"), and each must get its own values.
+bool hasParamNamed(const TParamTempl &t, const QString &name) {
+  for (const auto &ch : t.ParamTemplList) {
+    if (ch->TemplType == pttParam && upperName(ch->Par()) == name) return true;
+    if (ch->TemplType == pttStructNode && hasParamNamed(*ch, name)) return true;
+  }
+  return false;
+}
+
+bool answersTo(const TEditPar *p, const QString &name, bool exact) {
+  const QString n = upperName(p);
+  return exact ? n == name : n.contains(name);
+}
+
+void collectPairs(const TParamChunk &c, const QString &name, bool exact, QStringList &out) {
   switch (c.ChunkType) {
     case pctParam:
       out += c.ParamPairList;
       break;
     case pctStructNode:
-      for (const auto &s : c.ParamChunkList) collectPairs(*s, name, out);
+      for (const auto &s : c.ParamChunkList) collectPairs(*s, name, exact, out);
       break;
     case pctStruct:
       for (const auto &ch : c.ParamChunkList)
-        if (ch->ChunkType == pctStructNode || upperName(chunkPar(*ch)).contains(name))
-          collectPairs(*ch, name, out);
+        if (ch->ChunkType == pctStructNode || answersTo(chunkPar(*ch), name, exact))
+          collectPairs(*ch, name, exact, out);
       break;
     case pctNone:
       break;
   }
 }
 
-// Depth first in child order to the first parameter whose name holds Name.
-bool findPathTo(const TParamTempl &t, const QString &name, QList<const TParamTempl *> &path) {
+// Depth first in child order to the first parameter that answers to Name
+// (a structure node itself with Node set).
+bool findPathTo(const TParamTempl &t, const QString &name, bool exact, QList<const TParamTempl *> &path,
+                bool node = false) {
   for (const auto &ch : t.ParamTemplList) {
     path.append(ch.get());
-    if (ch->TemplType == pttParam && upperName(ch->Par()).contains(name)) return true;
-    if (ch->TemplType == pttStructNode && findPathTo(*ch, name, path)) return true;
+    if (ch->TemplType == (node ? pttStructNode : pttParam) && answersTo(ch->Par(), name, exact)) return true;
+    if (ch->TemplType == pttStructNode && findPathTo(*ch, name, exact, path, node)) return true;
     path.removeLast();
   }
   return false;
+}
+
+// How many instances every structure of variable count holds, named by
+// its node with the "_S" parts of the structures around it.
+void collectCounts(const TParamChunk &c, const QString &suffix, QStringList &out) {
+  if (c.ChunkType == pctStruct) {
+    for (const auto &ch : c.ParamChunkList)
+      if (ch->ChunkType == pctStructNode) collectCounts(*ch, suffix, out);
+    return;
+  }
+  if (c.ChunkType != pctStructNode) return;
+  const TEditPar *p = chunkPar(c);
+  if (p && p->BcItemNr < 1) out << p->JmenoPar + suffix + u'=' + QString::number(c.ParamChunkList.size());
+  for (size_t i = 0; i < c.ParamChunkList.size(); ++i)
+    collectCounts(*c.ParamChunkList[i], suffix + QStringLiteral("_S") + QString::number(i + 1), out);
+}
+
+// The chunk of the last template of Path, reached from At through the
+// structure instances that Hier names (the first where it names none) and
+// created where missing; Built gets an "_S" part per instance passed.
+// Null when an instance number is out of range.
+TParamChunk *chunkAlong(TParamChunk *at, const QList<const TParamTempl *> &path,
+                        const core::TArrayOfWord &hier, QString &built) {
+  int level = 0;
+  for (const TParamTempl *t : path) {
+    auto it = std::find_if(at->ParamChunkList.begin(), at->ParamChunkList.end(),
+                           [t](const auto &ch) { return ch->ParamTempl == t; });
+    TParamChunk *child =
+        it != at->ParamChunkList.end() ? it->get() : insertChunk(*at, newChunk(memberChunkType(*t), t));
+    if (child->ChunkType != pctStructNode || t == path.last()) return child;
+    const int instance = level < hier.Count() ? hier.GetItem(level) : 1;
+    if (instance < 1 || instance > MaxItemCount) return nullptr;
+    while (int(child->ParamChunkList.size()) < instance) {
+      child->ParamChunkList.push_back(newChunk(pctStruct, t));
+      child->Consistent = false;
+    }
+    const TEditPar *np = t->Par();
+    if (np && np->BcItemNr < 1) {
+      child->ByteSeq.Clear();
+      addNumber(child->ByteSeq, child->ParamChunkList.size(), np->BcItemNrChrs);
+    }
+    built += QStringLiteral("_S") + QString::number(instance);
+    at = child->ParamChunkList[size_t(instance - 1)].get();
+    at->Consistent = false;
+    ++level;
+  }
+  return at;
 }
 
 void clearPairsOf(TParamChunk &c, const TParamTempl *target) {
@@ -675,7 +740,8 @@ bool TStanConfData::AssignPar(qint32 mpfIx, bool fillDef) {
 bool TStanConfData::GetParam1(const QString &paramName, bool addDbSecName, QStringList &list) const {
   list.clear();
   if (paramName.isEmpty() || FMpfIx < 0) return false;
-  collectPairs(*FParamChunkRoot, paramName.toUpper(), list);
+  const QString name = paramName.toUpper();
+  collectPairs(*FParamChunkRoot, name, hasParamNamed(*FParamTemplRoot, name), list);
   if (addDbSecName) {
     QString sec;
     GetDbSecName(sec);
@@ -699,7 +765,7 @@ bool TStanConfData::SetParam1(const QString &paramName, bool clearParamPair, QSt
     pairs.append(n + u'=' + valueOf(raw));
   }
   QList<const TParamTempl *> path;
-  if (!findPathTo(*FParamTemplRoot, name, path)) return false;
+  if (!findPathTo(*FParamTemplRoot, name, hasParamNamed(*FParamTemplRoot, name), path)) return false;
   const TParamTempl *target = path.last();
   const TEditPar *tp = target->Par();
   if (!tp) return false;
@@ -723,34 +789,8 @@ bool TStanConfData::SetParam1(const QString &paramName, bool clearParamPair, QSt
     if (FStanConfDataType == scdBc) built += QStringLiteral("_M") + QString::number(FBcMainId);
 
     // Walk the chunks along the path, creating what is missing.
-    TParamChunk *at = FParamChunkRoot.get();
-    int level = 0;
-    for (const TParamTempl *t : path) {
-      auto it = std::find_if(at->ParamChunkList.begin(), at->ParamChunkList.end(),
-                             [t](const auto &ch) { return ch->ParamTempl == t; });
-      TParamChunk *child =
-          it != at->ParamChunkList.end() ? it->get() : insertChunk(*at, newChunk(memberChunkType(*t), t));
-      if (child->ChunkType != pctStructNode) {
-        at = child;
-        break;
-      }
-      const int instance = level < d.StructHier.Count() ? d.StructHier.GetItem(level) : 1;
-      if (instance < 1 || instance > MaxItemCount) return fail();
-      while (int(child->ParamChunkList.size()) < instance) {
-        child->ParamChunkList.push_back(newChunk(pctStruct, t));
-        child->Consistent = false;
-      }
-      const TEditPar *np = t->Par();
-      if (np && np->BcItemNr < 1) {
-        child->ByteSeq.Clear();
-        addNumber(child->ByteSeq, child->ParamChunkList.size(), np->BcItemNrChrs);
-      }
-      built += QStringLiteral("_S") + QString::number(instance);
-      at = child->ParamChunkList[size_t(instance - 1)].get();
-      at->Consistent = false;
-      ++level;
-    }
-    if (at->ChunkType != pctParam || at->ParamTempl != target) return fail();
+    TParamChunk *at = chunkAlong(FParamChunkRoot.get(), path, d.StructHier, built);
+    if (!at || at->ChunkType != pctParam || at->ParamTempl != target) return fail();
     if (tp->BcItemNr != 1) {
       QList<int> taken;
       for (const QString &e : at->ParamPairList) taken.append(orderOf(nameOf(e)));
@@ -768,6 +808,41 @@ bool TStanConfData::SetParam1(const QString &paramName, bool clearParamPair, QSt
     }
     if (!compileParam(*at) && at->ByteSeq.Count() == 0 && !at->ParamPairList.isEmpty()) return fail();
   }
+  if (IsConsistent()) {
+    rebuildBytes();
+    FConsistent = true;
+  }
+  return true;
+}
+
+void TStanConfData::GetStructCounts(QStringList &list) const {
+  list.clear();
+  if (FMpfIx >= 0) collectCounts(*FParamChunkRoot, QString(), list);
+}
+
+bool TStanConfData::SetStructCount(const QString &nodeName, int count) {
+  const QString name = nodeName.toUpper();
+  if (name.isEmpty() || FMpfIx < 0 || count < 0 || count > MaxItemCount) return false;
+  QString suffix;
+  TPostfixDesc d;
+  if (!ParsePostfix(name, suffix, d) || d.Order.Count() > 0) return false;
+  if (FStanConfDataType == scdBc && d.BcMainId.Count() > 0 && d.BcMainId.GetItem(0) != FBcMainId)
+    return false;
+  QString built = name.left(name.size() - suffix.size());
+  if (FStanConfDataType == scdBc) built += QStringLiteral("_M") + QString::number(FBcMainId);
+  QList<const TParamTempl *> path;
+  if (!findPathTo(*FParamTemplRoot, built, true, path, true)) return false;
+  const TEditPar *np = path.last()->Par();
+  if (!np || np->BcItemNr >= 1 || d.StructHier.Count() != path.size() - 1) return false;
+  TParamChunk *node = chunkAlong(FParamChunkRoot.get(), path, d.StructHier, built);
+  if (!node || node->ChunkType != pctStructNode) return false;
+  // Instances that values were set in stay.
+  while (int(node->ParamChunkList.size()) < count) {
+    node->ParamChunkList.push_back(newChunk(pctStruct, path.last()));
+    node->Consistent = false;
+  }
+  node->ByteSeq.Clear();
+  addNumber(node->ByteSeq, node->ParamChunkList.size(), np->BcItemNrChrs);
   if (IsConsistent()) {
     rebuildBytes();
     FConsistent = true;

@@ -108,6 +108,12 @@ class TStanConfData : public core::TArrayOfByte {
   bool AssignPar(qint32 mpfIx, bool fillDef);
   bool GetParam1(const QString &paramName, bool addDbSecName, QStringList &list) const;
   bool SetParam1(const QString &paramName, bool clearParamPair, QStringList *list);
+  // The instance count of every structure of variable count, as
+  // "<node name><suffix>=<count>", the suffix naming the instances of the
+  // structures around it ("HOP_M1_S2=1"); the block must be assigned.
+  void GetStructCounts(QStringList &list) const;
+  // Gives the structure so named at least Count instances (new ones empty).
+  bool SetStructCount(const QString &nodeName, int count);
   bool GetDbSecName(QString &name) const;
   bool IsConsistent();
 

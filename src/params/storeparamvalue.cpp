@@ -204,13 +204,11 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
   }
 }
 
-}  // namespace
-
-void StoreParamValue(const QString &input, const TEditPar &par, bool &error) {
+void storeValue(const QString &input, const TEditPar &par, bool &error, bool padded) {
   error = false;
   if (par.LabelNode != 0) return;
   QString text = input;
-  if (text.size() < 2) text += u' ';
+  if (padded && text.size() < 2) text += u' ';
   const TParPos pos = AdjustedParamPos(par);
   if (!par.Zobrazit || par.BitMaska != 255) {
     const auto v = parseAnyNotation(text.trimmed());
@@ -249,6 +247,16 @@ void StoreParamValue(const QString &input, const TEditPar &par, bool &error) {
     return;
   }
   std::copy(bytes.cbegin(), bytes.cend(), b);
+}
+
+}  // namespace
+
+void StoreParamValue(const QString &text, const TEditPar &par, bool &error) {
+  storeValue(text, par, error, true);
+}
+
+void StoreStoredText(const QString &text, const TEditPar &par, bool &error) {
+  storeValue(text, par, error, par.Format != zText);
 }
 
 QString GroupValuesToText(const TEditPar &par) {

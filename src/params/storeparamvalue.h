@@ -13,6 +13,10 @@ namespace params {
 // parameter's kind or lies outside its limits while the range check is on.
 // A label stores nothing.
 void StoreParamValue(const QString &text, const TEditPar &par, bool &error);
+// The same for a text that was stored before (a record's or a file's
+// value): a text kind takes it as it is, without the blank that pads a
+// typed text shorter than two characters, so that it comes back unchanged.
+void StoreStoredText(const QString &text, const TEditPar &par, bool &error);
 
 // Up to GroupMax items of Delka / GroupMax bytes, most significant first,
 // in decimal, separated by ","; the first zero item ends the list.

@@ -564,6 +564,56 @@ TEST_F(NetworkSync, DetailPageCopiesEachParameterItsOwnWay) {
   EXPECT_EQ(log[0].value(4), "Delta(20)");
 }
 
+// A value cleared on one side is an empty value, not a missing one: it is
+// copied as empty in the station's direction, and a field that one side
+// lacks is removed on the other side, not emptied.
+TEST_F(NetworkSync, DetailPageCopiesAClearedValueAsCleared) {
+  // 23: cleared locally, the local side newer.
+  AddLocal(
+      23, "2025-01-01 00:00:00",
+      {{"ZM.NAZEV", "Eta"}, {"ZM.POZNAMKA", ""}, {"VF.MODUL", "7"}, {"VF.POPIS", ""}, {"VF.STARE", "x"}});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(23, {{"TIMESTAMP", "2024-01-01 00:00:00"},
+                                          {"ZM.NAZEV", "Eta"},
+                                          {"ZM.POZNAMKA", "old note"},
+                                          {"VF.MODUL", "7"},
+                                          {"VF.POPIS", "old"}}));
+  ASSERT_TRUE(sync->OpenDetails(23));
+  QStringList shown;
+  for (const TShownDifference &d : sync->Shown) shown << d.Display + u'=' + QString::number(d.Direction);
+  EXPECT_EQ(shown, (QStringList{u"POZNAMKA=1"_s, u"VF:POPIS=1"_s, u"VF:STARE=1"_s}));
+  ASSERT_TRUE(sync->DetailSynchronize()) << status.join(u'\n').toStdString();
+  QList<QByteArray> central = Central(23);
+  EXPECT_TRUE(central.contains("ZM.POZNAMKA=")) << central.join(' ').toStdString();
+  EXPECT_TRUE(central.contains("VF.POPIS=")) << central.join(' ').toStdString();
+  ASSERT_TRUE(SelectLocal(23));
+  EXPECT_TRUE(local.PolExist("ZM", "POZNAMKA"));
+  EXPECT_EQ(local.GetPolBytes("ZM", "POZNAMKA"), QByteArray());
+
+  // 24: cleared centrally, the central side newer; a field the centre no
+  // longer has goes locally too.
+  AddLocal(24, "2024-01-01 00:00:00",
+           {{"ZM.NAZEV", "Theta"}, {"VF.MODUL", "7"}, {"VF.POPIS", "kept?"}, {"VF.STARE", "gone"}});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(24, {{"TIMESTAMP", "2025-01-01 00:00:00"},
+                                          {"ZM.NAZEV", "Theta"},
+                                          {"ZM.POZNAMKA", ""},
+                                          {"VF.MODUL", "7"},
+                                          {"VF.POPIS", ""},
+                                          {"VF.NOVE", ""}}));
+  ASSERT_TRUE(sync->OpenDetails(24));
+  shown.clear();
+  for (const TShownDifference &d : sync->Shown) shown << d.Display + u'=' + QString::number(d.Direction);
+  EXPECT_EQ(shown, (QStringList{u"VF:POPIS=0"_s, u"VF:STARE=1"_s, u"VF:NOVE=0"_s}));
+  sync->Shown[1].Direction = kToLocal;
+  ASSERT_TRUE(sync->DetailSynchronize()) << status.join(u'\n').toStdString();
+  ASSERT_TRUE(SelectLocal(24));
+  EXPECT_TRUE(local.PolExist("VF", "POPIS"));
+  EXPECT_EQ(local.GetPolBytes("VF", "POPIS"), QByteArray());
+  EXPECT_TRUE(local.PolExist("VF", "NOVE"));
+  EXPECT_FALSE(local.PolExist("VF", "STARE"));
+  central = Central(24);
+  EXPECT_TRUE(central.contains("VF.POPIS=")) << central.join(' ').toStdString();
+}
+
 TEST_F(NetworkSync, AFailedDetailInsertRollsBackItsDelete) {
   AddLocal(21, "2025-01-01 00:00:00", {{"ZM.NAZEV", "Eps"}, {"VF.MODUL", "7"}, {"VF.VYKON", "5"}});
   ASSERT_NO_FATAL_FAILURE(AddCentral(

@@ -494,6 +494,113 @@ TEST_F(ParamImport, XethTakesOnlyTheBlockConfigurationsShownAtTheLevel) {
   ClearBcInfo(BcInfo);
 }
 
+// An emptied text travels as an empty value: the import makes it empty
+// again and does not list it as missing (an empty number field still
+// gives the number's default, above).
+TEST_F(ParamImport, AnEmptyTextCrossesXrfAndXscAsEmpty) {
+  const int file = fileOf("QX300B.PAR");
+  TEditPar *heslo = FindParam(file, QStringLiteral("HESLO"));
+  ASSERT_NE(heslo, nullptr);
+  const auto text = [](TEditPar &p) {
+    QString t;
+    ParamStoreText(p, t);
+    return t;
+  };
+  // An empty, a blank and a one-letter password, as a station holds them
+  // (a count byte, then the characters).
+  const QString xrf = path("empty.xrf");
+  QString error;
+  QStringList missing;
+  for (const char *password : {"", " ", "a"}) {
+    SCOPED_TRACE(password);
+    quint8 *b = BasicConfigBlock.data() + heslo->Pozice - 1;
+    std::fill(b, b + heslo->Delka, 0);
+    b[0] = quint8(qstrlen(password));
+    std::copy(password, password + b[0], b + 1);
+    ASSERT_EQ(text(*heslo).toStdString(), password);
+    ASSERT_TRUE(ExportVfExXml(xrf, &error)) << error.toStdString();
+    SetParamFromText(*heslo, file, QStringLiteral("secret"));
+    ASSERT_EQ(text(*heslo).toStdString(), "secret");
+    missing.clear();
+    ASSERT_EQ(ImportVfExXml(xrf, &missing, &error), TImportResult::Imported) << error.toStdString();
+    EXPECT_EQ(text(*heslo).toStdString(), password);
+    EXPECT_FALSE(missing.contains(QStringLiteral("VF:HESLO"))) << missing.join(u' ').toStdString();
+  }
+
+  // A port protocol with a text of its own.
+  {
+    QFile par(dir_.filePath(QStringLiteral("MODBUS.PAR")));
+    ASSERT_TRUE(par.open(QIODevice::Append));
+    par.write(
+        "\r\nPARAMETR MBNAZEV;\r\n  TEXT_E=Name; ZDROJ=C; POZICE=6; DELKA=9; FORMAT=ASCII; "
+        "INIT=x;\r\nEND\r\n");
+  }
+  BasicConfigBlock[107] = 0x00;
+  BasicConfigBlock[108] = 0x01;  // port 2: Modbus RTU
+  int last = 0;
+  ParamSection = 2;
+  ASSERT_TRUE(FillPortProtocolDefaults(2, last, false));
+  StationImage.PortLength[2] = quint16(last);
+  std::fill(PortConfigBlocks[1].begin() + 5, PortConfigBlocks[1].begin() + 14, 0);  // the name emptied
+  const QString xsc = path("empty.xsc");
+  ASSERT_TRUE(ExportPortXml(2, xsc, nullptr, &error)) << error.toStdString();
+  PortConfigBlocks[1][5] = 3;
+  PortConfigBlocks[1][6] = 'a';
+  missing.clear();
+  ASSERT_EQ(ImportPortXml(2, xsc, nullptr, &missing, &error), TImportResult::Imported) << error.toStdString();
+  EXPECT_EQ(PortConfigBlocks[1][5], 0);  // no character
+  EXPECT_FALSE(missing.contains(QStringLiteral("P2:MBNAZEV"))) << missing.join(u' ').toStdString();
+  EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+}
+
+// The Ethernet page's block configurations travel as the network record
+// holds them: an erased route set, an empty item and a blank text come
+// back as they left, into a station that held other values.
+TEST_F(ParamImport, XethCarriesEmptiedBlocksAndEmptyValues) {
+  const int file = fileOf("QX300B.PAR");
+  FindParam(file, QStringLiteral("TRASY"))->okno = oETH0;
+  FindParam(file, QStringLiteral("SMSALARM"))->okno = oETH0;
+  const auto block = [&](quint16 type, const QList<QStringList> &members) {
+    TStanConfData d;
+    d.SetBcType(type);
+    d.SetBcMainId(1);
+    d.SetBcSubsId(0);
+    EXPECT_TRUE(d.PreassignPar(file, true));
+    for (QStringList pairs : members)
+      EXPECT_TRUE(d.SetParam1(pairs.first().section(u'=', 0, 0).section(u'_', 0, 1), true, &pairs))
+          << pairs.join(u' ').toStdString();
+    EXPECT_TRUE(d.AddFrame());
+    return d;
+  };
+  const auto station = [&](const TStanConfData &routes, const TStanConfData &alarm) {
+    ClearBcInfo(BcInfo);
+    BcInfo.DataBC = {routes, alarm};
+    BcInfo.IdxRam = {file, file};
+  };
+  const TStanConfData noRoutes = block(7, {});
+  const TStanConfData alarm =
+      block(5, {{QStringLiteral("ALARMTEL_M1_O1=+420600000001"), QStringLiteral("ALARMTEL_M1_O2="),
+                 QStringLiteral("ALARMTEL_M1_O3=+420600000003")},
+                {QStringLiteral("ALARMVSTUPY_M1=0x0101")}});
+  station(noRoutes, alarm);
+  const QString xeth = path("emptied.xeth");
+  QString error;
+  ASSERT_TRUE(ExportEthXml(xeth, &error)) << error.toStdString();
+
+  station(block(7, {{QStringLiteral("CILIP_M1_S1=10.0.0.0")},
+                    {QStringLiteral("CILMASKA_M1_S1=255.0.0.0")},
+                    {QStringLiteral("PRES_M1_S1=10.0.0.1")},
+                    {QStringLiteral("METRIKA_M1_S1=1")}}),
+          block(5, {{QStringLiteral("ALARMTEL_M1_O1=+420777000001")},
+                    {QStringLiteral("ALARMVSTUPY_M1=0x0202")}}));
+  QStringList missing;
+  ASSERT_EQ(ImportEthXml(xeth, &missing, &error), TImportResult::Imported) << error.toStdString();
+  ASSERT_EQ(BcInfo.DataBC.size(), 2u);
+  EXPECT_EQ(BcInfo.DataBC[0].Bytes().toHex().toStdString(), noRoutes.Bytes().toHex().toStdString());
+  EXPECT_EQ(BcInfo.DataBC[1].Bytes().toHex().toStdString(), alarm.Bytes().toHex().toStdString());
+  ClearBcInfo(BcInfo);
+}
+
 TEST_F(ParamImport, SelectiveLoadListsTheFilesValuesAndKeepsTheImage) {
   setFrequency("440000");
   const QByteArray file = rfFile();

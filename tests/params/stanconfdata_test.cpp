@@ -229,6 +229,68 @@ TEST_F(BlockConfigTree, StructuresAndFramesRoundTrip) {
   EXPECT_EQ(got, (QStringList{U("HOPS_M1_S1=1"), U("HOPS_M1_S2=5")}));
 }
 
+// A name held inside another one ("ID_M1" in "RID_M1"): each parameter
+// takes and gives only its own values.
+TEST_F(BlockConfigTree, ANameHeldInAnotherNameKeepsItsOwnValues) {
+  const int ix = loadFile(
+      "PARAMETR HDR;\nFUNKCE=BC; BCTYPE=7;\nEND\n"
+      "PARAMETR RID;\nBCTYPE=7; POZICE=1; FORMAT=DEC; LEN=2;\nEND\n"
+      "PARAMETR ID;\nBCTYPE=7; POZICE=2; FORMAT=HEX; LEN=2;\nEND\n");
+  TStanConfData d = bc(7, 1, 0);
+  ASSERT_TRUE(d.PreassignPar(ix, true));
+  QStringList id{U("ID_M1=1aH")}, rid{U("RID_M1=1000")};
+  ASSERT_TRUE(d.SetParam1(U("ID_M1"), true, &id));
+  ASSERT_TRUE(d.SetParam1(U("RID_M1"), true, &rid));
+  EXPECT_EQ(d.Bytes().toHex(), "03e8001a");
+  QStringList got;
+  ASSERT_TRUE(d.GetParam1(U("ID_M1"), false, got));
+  EXPECT_EQ(got.join(u' ').toStdString(), "ID_M1=1aH");
+  ASSERT_TRUE(d.GetParam1(U("RID_M1"), false, got));
+  EXPECT_EQ(got.join(u' ').toStdString(), "RID_M1=1000");
+}
+
+// The instance counts of the structures of variable count, nested ones
+// named by the instance around them, and set back: a structure whose only
+// member is an empty list still counts.
+TEST_F(BlockConfigTree, StructureCountsNameEveryVariableStructure) {
+  const int ix = loadFile(
+      "PARAMETR ROUTES;\nFUNKCE=BC; BCTYPE=7;\nEND\n"
+      "PARAMETR R;\nBCTYPE=7; POZICE=1; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1;\nEND\n"
+      "PARAMETR HOPS;\nBCTYPE=7; STRUCTREF=1; POZICE=1; FORMAT=DEC; LEN=1;\nEND\n"
+      "PARAMETR VIA;\nBCTYPE=7; STRUCTREF=1; POZICE=2; STRUCTNODE=2; BCITEMNR=0; BCITEMNRCHRS=1;\nEND\n"
+      "PARAMETR NUMS;\nBCTYPE=7; STRUCTREF=2; POZICE=1; FORMAT=DEC; LEN=1; BCITEMNR=0; BCITEMNRCHRS=1;\nEND\n"
+      "PARAMETR PAIR;\nBCTYPE=7; POZICE=2; STRUCTNODE=3; BCITEMNR=2;\nEND\n"
+      "PARAMETR A;\nBCTYPE=7; STRUCTREF=3; POZICE=1; FORMAT=DEC; LEN=1;\nEND\n");
+  // Two routes, the first with two empty lists, the second with none; two
+  // fixed pairs.
+  TStanConfData d = bc(7, 1, 0,
+                       hex("02"
+                           "01"
+                           "02"
+                           "00"
+                           "00"
+                           "02"
+                           "00"
+                           "0304"));
+  ASSERT_TRUE(d.AssignPar(ix, false));
+  QStringList counts;
+  d.GetStructCounts(counts);
+  EXPECT_EQ(counts.join(u' ').toStdString(), "R_M1=2 VIA_M1_S1=2 VIA_M1_S2=0");
+
+  TStanConfData built = bc(7, 1, 0);
+  ASSERT_TRUE(built.PreassignPar(ix, true));
+  QStringList hops{U("HOPS_M1_S1=1"), U("HOPS_M1_S2=2")}, pairs{U("A_M1_S1=3"), U("A_M1_S2=4")};
+  ASSERT_TRUE(built.SetParam1(U("HOPS_M1"), true, &hops));
+  ASSERT_TRUE(built.SetParam1(U("A_M1"), true, &pairs));
+  ASSERT_TRUE(built.SetStructCount(U("VIA_M1_S1"), 2));
+  ASSERT_TRUE(built.SetStructCount(U("R_M1"), 2));
+  EXPECT_TRUE(built.Consistent());
+  EXPECT_EQ(built.Bytes().toHex(), d.Bytes().toHex());
+  EXPECT_FALSE(built.SetStructCount(U("PAIR_M1"), 3));    // a fixed count
+  EXPECT_FALSE(built.SetStructCount(U("VIA_M1"), 1));     // which route's?
+  EXPECT_FALSE(built.SetStructCount(U("VIA_M2_S1"), 1));  // another instance
+}
+
 // A refused value gives back what the parameter held, so the values set
 // before and after it still reach the bytes.
 TEST_F(BlockConfigTree, ARefusedValueLeavesTheOtherValuesToTheBytes) {

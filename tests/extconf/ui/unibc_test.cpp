@@ -150,6 +150,42 @@ TEST_F(UniBc, BlockFileCarriesThePortsValuesIntoAnotherPort) {
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
+// A list outside any structure with an empty item, a blank name in the
+// first route and a route set erased to nothing cross the block file as
+// they left, into a block that held other values.
+TEST_F(UniBc, BlockFileCarriesListsEmptyValuesAndErasedRoutes) {
+  int own = 0;
+  ASSERT_TRUE(extconftest::LoadOwnParFile(
+      dir, S("LISTS.PAR"),
+      "PARAMETR HDR;\r\n  FUNKCE=BC; BCTYPE=8;\r\nEND\r\n"
+      "PARAMETR TEL;\r\n  BCTYPE=8; POZICE=1; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=1; BCITEMNR=0; "
+      "BCITEMNRCHRS=1;\r\nEND\r\n"
+      "PARAMETR R;\r\n  BCTYPE=8; POZICE=2; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1;\r\nEND\r\n"
+      "PARAMETR NAME;\r\n  BCTYPE=8; STRUCTREF=1; POZICE=1; FORMAT=CHARSTR; LEN=4;\r\nEND\r\n",
+      own));
+  const auto make = [&](QStringList tel, QStringList names) {
+    TStanConfData d;
+    EXPECT_TRUE(paramstest::PreassignBcBlock(d, own, 8, 1, 1));
+    if (!tel.isEmpty()) EXPECT_TRUE(d.SetParam1(S("TEL_M1"), true, &tel));
+    if (!names.isEmpty()) EXPECT_TRUE(d.SetParam1(S("NAME_M1"), true, &names));
+    EXPECT_TRUE(d.IsConsistent());
+    return d;
+  };
+  const TStanConfData other =
+      make({S("TEL_M1_O1=9")}, {S("NAME_M1_S1=X"), S("NAME_M1_S2=Y"), S("NAME_M1_S3=Z")});
+  const QString name = dir.filePath(S("lists.xml"));
+  QString error;
+  for (const TStanConfData &sent : {make({S("TEL_M1_O1=111"), S("TEL_M1_O2="), S("TEL_M1_O3=333")},
+                                         {S("NAME_M1_S1="), S("NAME_M1_S2=AB")}),
+                                    make({S("TEL_M1_O1=")}, {})}) {
+    ASSERT_TRUE(extconf::ExportUniBcXml(sent, own, name, &error)) << error.toStdString();
+    TStanConfData into = other;
+    ASSERT_TRUE(extconf::ImportUniBcXml(name, own, into, &error)) << error.toStdString();
+    EXPECT_EQ(into.Bytes().toHex().toStdString(), sent.Bytes().toHex().toStdString());
+  }
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
 // The block file replaces a file of its name only once written in full, and
 // leaves the user's files beside it alone; a killed save's own temporary
 // goes once old.

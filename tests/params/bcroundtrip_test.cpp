@@ -1,0 +1,504 @@
+// Block configurations stored in a network file and built again from it:
+// every kind of value the descriptions can express comes back as the editor
+// left it, an empty one as empty and a removed one not at all.
+#include <QFile>
+
+#include "bcblock_test.h"
+#include "network/tdbxml.h"
+#include "params/bcstorage.h"
+#include "params/dbstore.h"
+#include "sampleconfig_test.h"
+
+using namespace params;
+using namespace paramstest;
+
+namespace {
+
+// A port protocol of its own next to the sample module QX-300B: a block of
+// routes (a counted list of structures with every kind of member, a nested
+// list of gateways, names sharing a prefix or held inside another name) and
+// a structure of lists only; and a type with two instances.
+constexpr char kRichPar[] =
+    "PARAMETR ROUTES;\nFUNKCE=BC; BCTYPE=7; ZDROJ=C;\nEND\n"
+    "PARAMETR MODE;\nBCTYPE=7; POZICE=1; FORMAT=HEX; LEN=2; INIT=0x10; ZDROJ=C;\nEND\n"
+    "PARAMETR TITLE;\nBCTYPE=7; POZICE=2; FORMAT=CHARSTR; LEN=8; ZDROJ=C;\nEND\n"
+    "PARAMETR PHONES;\nBCTYPE=7; POZICE=3; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=1; BCITEMNR=0; "
+    "BCITEMNRCHRS=1; ZDROJ=C;\nEND\n"
+    "PARAMETR LEVELS;\nBCTYPE=7; POZICE=4; FORMAT=DEC; LEN=1; BCITEMNR=3; ZDROJ=C;\nEND\n"
+    "PARAMETR R;\nBCTYPE=7; POZICE=5; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1; ZDROJ=C;\nEND\n"
+    "PARAMETR HOPS;\nBCTYPE=7; STRUCTREF=1; POZICE=1; FORMAT=DEC; LEN=1; ZDROJ=C;\nEND\n"
+    "PARAMETR NAME;\nBCTYPE=7; STRUCTREF=1; POZICE=2; FORMAT=CHARSTR; LEN=4; ZDROJ=C;\nEND\n"
+    "PARAMETR NAMEX;\nBCTYPE=7; STRUCTREF=1; POZICE=3; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=1; "
+    "ZDROJ=C;\nEND\n"
+    "PARAMETR ID;\nBCTYPE=7; STRUCTREF=1; POZICE=4; FORMAT=HEX; LEN=2; ZDROJ=C;\nEND\n"
+    "PARAMETR RID;\nBCTYPE=7; STRUCTREF=1; POZICE=5; FORMAT=DEC; LEN=2; ZDROJ=C;\nEND\n"
+    "PARAMETR GAIN;\nBCTYPE=7; STRUCTREF=1; POZICE=6; FORMAT=FLOAT; LEN=4; ZDROJ=C;\nEND\n"
+    "PARAMETR NUMS;\nBCTYPE=7; STRUCTREF=1; POZICE=7; FORMAT=DEC; LEN=1; BCITEMNR=0; BCITEMNRCHRS=1; "
+    "ZDROJ=C;\nEND\n"
+    "PARAMETR TAGS;\nBCTYPE=7; STRUCTREF=1; POZICE=8; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=1; BCITEMNR=0; "
+    "BCITEMNRCHRS=1; ZDROJ=C;\nEND\n"
+    "PARAMETR VIA;\nBCTYPE=7; STRUCTREF=1; POZICE=9; STRUCTNODE=2; BCITEMNR=0; BCITEMNRCHRS=1; "
+    "ZDROJ=C;\nEND\n"
+    "PARAMETR GW;\nBCTYPE=7; STRUCTREF=2; POZICE=1; FORMAT=IP; LEN=4; ZDROJ=C;\nEND\n"
+    "PARAMETR NOTE;\nBCTYPE=7; STRUCTREF=2; POZICE=2; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=1; ZDROJ=C;\nEND\n"
+    "PARAMETR G;\nBCTYPE=7; POZICE=6; STRUCTNODE=3; BCITEMNR=0; BCITEMNRCHRS=1; ZDROJ=C;\nEND\n"
+    "PARAMETR GNUMS;\nBCTYPE=7; STRUCTREF=3; POZICE=1; FORMAT=DEC; LEN=2; BCITEMNR=0; BCITEMNRCHRS=1; "
+    "ZDROJ=C;\nEND\n"
+    "PARAMETR OBIS;\nBCTYPE=7; POZICE=7; FORMAT=DLMS; LEN=4; ZDROJ=C;\nEND\n"
+    "PARAMETR LIMITA;\nFUNKCE=BC; BCTYPE=9; ZDROJ=C;\nEND\n"
+    "PARAMETR LIMITB;\nFUNKCE=BC; BCTYPE=9; ZDROJ=C;\nEND\n"
+    "PARAMETR LIM;\nBCTYPE=9; POZICE=1; FORMAT=DEC; LEN=2; ZDROJ=C;\nEND\n";
+
+// One block of a station: its ids and its values, member by member (each
+// member's pairs as the editor gives them). Tail, when set, is the count
+// of the block's last structure G followed by its instances' bytes: a
+// structure whose lists are all empty has no value that could say so.
+struct TBlock {
+  bool port = false;
+  quint16 type = 0, mainId = 1;
+  QList<QStringList> members;
+  QByteArray tail;
+};
+using TStation = QList<TBlock>;
+
+// A list as one text, for messages that can be read.
+std::string J(const QStringList &l) { return l.join(u' ').toStdString(); }
+
+QStringList L(std::initializer_list<const char *> pairs) {
+  QStringList out;
+  for (const char *p : pairs) out << QString::fromUtf8(p);
+  return out;
+}
+
+TBlock Alarm(quint16 id, const char *inputs, std::initializer_list<const char *> numbers) {
+  const QString tel = QStringLiteral("ALARMTEL_M%1").arg(id);
+  QStringList list;
+  int k = 0;
+  for (const char *n : numbers) list << tel + QStringLiteral("_O%1=").arg(++k) + QString::fromUtf8(n);
+  return {
+      false, 5, id, {{QStringLiteral("ALARMVSTUPY_M%1=%2").arg(id).arg(QLatin1String(inputs))}, list}, {}};
+}
+
+TBlock ModuleRoutes(int count) {
+  TBlock b{false, 7, 1, {{}, {}, {}, {}}, {}};
+  for (int s = 1; s <= count; ++s) {
+    b.members[0] << QStringLiteral("CILIP_M1_S%1=10.0.%1.0").arg(s);
+    b.members[1] << QStringLiteral("CILMASKA_M1_S%1=255.255.255.0").arg(s);
+    b.members[2] << QStringLiteral("PRES_M1_S%1=10.1.1.%1").arg(s);
+    b.members[3] << QStringLiteral("METRIKA_M1_S%1=%1").arg(s);
+  }
+  return b;
+}
+
+// The port's route block: the values of its plain members, then per route
+// its name and lists.
+struct TRoute {
+  const char *name = "R";
+  const char *tag = "";
+  QStringList nums, tags;
+  QList<std::pair<const char *, const char *>> gateways;
+};
+
+TBlock PortRoutes(const char *title, QStringList phones, const QList<TRoute> &routes, QByteArray tail = {}) {
+  TBlock b{true, 7, 1, {}, tail};
+  auto &m = b.members;
+  m << L({"MODE_M1=1234H"}) << QStringList{QStringLiteral("TITLE_M1=") + QString::fromUtf8(title)};
+  QStringList ph;
+  for (int k = 0; k < phones.size(); ++k) ph << QStringLiteral("PHONES_M1_O%1=").arg(k + 1) + phones[k];
+  m << ph << L({"LEVELS_M1_O1=1", "LEVELS_M1_O2=0", "LEVELS_M1_O3=3"}) << L({"OBIS_M1=1.0.99*2"});
+  QStringList hops, name, namex, rid, id, gain, nums, tags, gw, note;
+  for (int s = 1; s <= routes.size(); ++s) {
+    const TRoute &r = routes[s - 1];
+    const QString S = QStringLiteral("_M1_S%1").arg(s);
+    hops << QStringLiteral("HOPS") + S + QStringLiteral("=%1").arg(s);
+    name << QStringLiteral("NAME") + S + u'=' + QString::fromUtf8(r.name);
+    namex << QStringLiteral("NAMEX") + S + u'=' + QString::fromUtf8(r.tag);
+    rid << QStringLiteral("RID") + S + QStringLiteral("=%1").arg(1000 + s);
+    id << QStringLiteral("ID") + S + QStringLiteral("=%1H").arg(0xa0 + s, 0, 16);
+    gain << QStringLiteral("GAIN") + S + QStringLiteral("=%1.5000").arg(s);
+    for (int k = 0; k < r.nums.size(); ++k)
+      nums << QStringLiteral("NUMS") + S + QStringLiteral("_O%1=").arg(k + 1) + r.nums[k];
+    for (int k = 0; k < r.tags.size(); ++k)
+      tags << QStringLiteral("TAGS") + S + QStringLiteral("_O%1=").arg(k + 1) + r.tags[k];
+    for (int v = 1; v <= r.gateways.size(); ++v) {
+      gw << QStringLiteral("GW") + S + QStringLiteral("_S%1=").arg(v) +
+                QString::fromUtf8(r.gateways[v - 1].first);
+      note << QStringLiteral("NOTE") + S + QStringLiteral("_S%1=").arg(v) +
+                  QString::fromUtf8(r.gateways[v - 1].second);
+    }
+  }
+  m << hops << name << namex << rid << id << gain << nums << tags << gw << note;
+  return b;
+}
+
+TBlock Limit(quint16 id, int value) {
+  return {true, 9, id, {{QStringLiteral("LIM_M%1=%2").arg(id).arg(value)}}, {}};
+}
+
+const QList<TRoute> kThreeRoutes{
+    {"ONE", "first", {QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("a")}, {{"10.0.0.1", "up"}}},
+    {"TWO", "", {}, {QStringLiteral("b"), QStringLiteral("c")}, {}},
+    {"AB", "x", {QStringLiteral("7")}, {}, {{"10.0.0.2", ""}, {"10.0.0.3", "z"}}}};
+
+TStation FullStation() {
+  return {Alarm(1, "101H", {"+420600000001", "+420600000002", "+420600000003"}),
+          Alarm(2, "202H", {"+420777000002"}),
+          ModuleRoutes(3),
+          PortRoutes("Main", {QStringLiteral("111"), QStringLiteral("222")}, kThreeRoutes),
+          Limit(1, 5),
+          Limit(2, 6)};
+}
+
+class BcRoundTrip : public SampleConfig {
+ protected:
+  void SetUp() override {
+    SampleConfig::SetUp();
+    QFile list(dir_.filePath(QStringLiteral("LISTCOM.PAR")));
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write("\r\nPROTOKOL\r\n  NAME=Rich; ID=0x78; FILE=RICH.PAR;\r\n  TYPPROT=SERLINE;\r\nEND\r\n");
+    list.close();
+    write(QStringLiteral("RICH.PAR"), kRichPar);
+    setModule(24);
+    BasicConfigBlock[98] = 0x00;  // port 1 runs protocol 0x78
+    BasicConfigBlock[99] = 0x78;
+    StationImage.PortLength[1] = 5;
+    moduleFile_ = fileOf("QX300B.PAR");
+    ASSERT_TRUE(FindOrLoadParFile(dir_.filePath(QStringLiteral("RICH.PAR")), ProtoParFile, portFile_));
+    path_ = dir_.filePath(QStringLiteral("net.xml"));
+    openDb(db_);
+    db_.Add();
+    db_.First();
+  }
+
+  void openDb(network::TDBXML &db) {
+    db.SetTableName(path_);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+  }
+
+  // The editor's blocks for a station, as BcInfo holds them.
+  void edit(const TStation &station) {
+    ClearBcInfo(BcInfo);
+    for (const TBlock &b : station) {
+      const int file = b.port ? portFile_ : moduleFile_;
+      ASSERT_TRUE(AddDescribedBcBlock(file, b.type, b.mainId, b.port ? 1 : 0));
+      TStanConfData &d = BcInfo.DataBC.back();
+      for (const QStringList &member : b.members) {
+        if (member.isEmpty()) continue;
+        QStringList pairs = member;
+        const QString name = pairs.first().section(u'_', 0, 0) + QStringLiteral("_M%1").arg(b.mainId);
+        ASSERT_TRUE(d.SetParam1(name, true, &pairs)) << pairs.join(u' ').toStdString();
+      }
+      if (!b.tail.isEmpty()) {
+        QByteArray bytes = d.Bytes();
+        // The block ends with G's count (none yet) and OBIS.
+        ASSERT_EQ(bytes.right(5).toHex(), "0001006302");
+        bytes.chop(5);
+        bytes += b.tail + QByteArray::fromHex("01006302");
+        d.AssignFromMem(bytes.constData(), quint32(bytes.size()));
+        ASSERT_TRUE(d.AssignPar(file, false)) << bytes.toHex().toStdString();
+      }
+      ASSERT_TRUE(d.IsConsistent());
+      ASSERT_TRUE(d.AddFrame());
+    }
+  }
+
+  // Every value of every block, as "<type>/<main id>/<sub id> <pair>", and
+  // each block's bytes.
+  QStringList valuesOf(const TInfoBC &info) {
+    QStringList out;
+    for (size_t i = 0; i < info.DataBC.size(); ++i) {
+      TStanConfData d = info.DataBC[i];
+      const QString id = QStringLiteral("%1/%2/%3 ").arg(d.BcType()).arg(d.BcMainId()).arg(d.BcSubsId());
+      if (d.Framed()) d.CutOffFrame();
+      if (!d.AssignPar(info.IdxRam[i], false)) {
+        out << id + QStringLiteral("does not parse");
+        continue;
+      }
+      out << id + QStringLiteral("bytes ") + QString::fromLatin1(d.Bytes().toHex());
+      for (const TEditPar &p : ParamFile(info.IdxRam[i])->Par) {
+        if (p.BcType != d.BcType() || p.BcMainId != d.BcMainId() || p.Funkce != 0 || p.StructNode != 0)
+          continue;
+        QStringList pairs;
+        d.GetParam1(p.JmenoPar, false, pairs);
+        for (const QString &pair : pairs)
+          if (pair.section(u'=', 0, 0).section(u'_', 0, 0) + QStringLiteral("_M") +
+                  QString::number(d.BcMainId()) ==
+              p.JmenoPar)
+            out << id + pair;
+      }
+    }
+    out.sort();
+    return out;
+  }
+
+  int moduleFile_ = 0, portFile_ = 0;
+  QString path_;
+  network::TDBXML db_;
+};
+
+int Differences(const QStringList &a, const QStringList &b, QString &shown) {
+  int n = 0;
+  for (const QString &s : a)
+    if (!b.contains(s)) {
+      ++n;
+      shown += QStringLiteral("\n  - ") + s;
+    }
+  for (const QString &s : b)
+    if (!a.contains(s)) {
+      ++n;
+      shown += QStringLiteral("\n  + ") + s;
+    }
+  return n;
+}
+
+// Each row is what the editor holds when the station is stored over the row
+// before it; the record is written to the file, read again and the blocks
+// built from it. Every value of every block must come back.
+TEST_F(BcRoundTrip, WhatTheEditorStoredLoadsBackExactly) {
+  const QByteArray twoStructuresOfEmptyLists = QByteArray::fromHex(
+      "02"
+      "00"
+      "00");
+  QList<TRoute> blankFirst = kThreeRoutes;
+  blankFirst[0].name = "";
+  QList<TRoute> emptyItems = kThreeRoutes;
+  emptyItems[0].nums = {QStringLiteral("9"), QStringLiteral("8")};
+  emptyItems[0].tags = {QString(), QStringLiteral("m"), QString()};
+  emptyItems[1].tags = {QStringLiteral("b"), QString(), QStringLiteral("c")};
+  QList<TRoute> emptied = kThreeRoutes;
+  for (TRoute &r : emptied) {
+    r.nums.clear();
+    r.tags.clear();
+    r.gateways.clear();
+  }
+  QList<TRoute> blanks = kThreeRoutes;
+  for (TRoute &r : blanks) {
+    r.name = "";
+    r.tag = "";
+    r.tags = {QString()};
+    r.gateways = {{"0.0.0.0", ""}};
+  }
+  const struct {
+    const char *what;
+    TStation station;
+  } rows[] = {
+      {"a whole station", FullStation()},
+      {"the same again", FullStation()},
+      {"a blank name in the first route",
+       {Alarm(1, "101H", {"+420600000001"}), Alarm(2, "202H", {"+420777000002"}), ModuleRoutes(3),
+        PortRoutes("Main", {QStringLiteral("111")}, blankFirst), Limit(1, 5), Limit(2, 6)}},
+      {"empty list items first, middle and last",
+       {Alarm(1, "101H", {"", "+420600000002", "+420600000003"}), Alarm(2, "202H", {"+420777000002", ""}),
+        ModuleRoutes(3),
+        PortRoutes("Main", {QStringLiteral("111"), QString(), QStringLiteral("333")}, emptyItems),
+        Limit(1, 5), Limit(2, 6)}},
+      {"lists emptied to nothing",
+       {Alarm(1, "101H", {}), Alarm(2, "202H", {}), ModuleRoutes(3), PortRoutes("Main", {}, emptied),
+        Limit(1, 5), Limit(2, 6)}},
+      {"the module's routes erased",
+       {Alarm(1, "101H", {"+420600000001"}), Alarm(2, "202H", {"+420777000002"}), ModuleRoutes(0),
+        PortRoutes("Main", {QStringLiteral("111")}, kThreeRoutes), Limit(1, 5), Limit(2, 6)}},
+      {"a route removed from the middle and one from the end",
+       {Alarm(1, "101H", {"+420600000001"}), Alarm(2, "202H", {"+420777000002"}), ModuleRoutes(1),
+        PortRoutes("Main", {QStringLiteral("111")}, {kThreeRoutes[0]}), Limit(1, 5), Limit(2, 6)}},
+      {"structures holding only empty lists",
+       {Alarm(1, "101H", {"+420600000001"}), Alarm(2, "202H", {"+420777000002"}), ModuleRoutes(1),
+        PortRoutes("Main", {QStringLiteral("111")}, {kThreeRoutes[0]}, twoStructuresOfEmptyLists),
+        Limit(1, 5), Limit(2, 6)}},
+      {"every route removed",
+       {Alarm(1, "101H", {"+420600000001"}), Alarm(2, "202H", {"+420777000002"}), ModuleRoutes(0),
+        PortRoutes("", {}, {}), Limit(1, 0), Limit(2, 6)}},
+      {"blank texts everywhere",
+       {Alarm(1, "101H", {""}), Alarm(2, "202H", {""}), ModuleRoutes(2), PortRoutes("", {QString()}, blanks),
+        Limit(1, 5), Limit(2, 6)}},
+      {"a whole station again", FullStation()},
+  };
+  int total = 0;
+  QString shown;
+  for (const auto &row : rows) {
+    edit(row.station);
+    if (HasFatalFailure()) return;
+    const QStringList saved = valuesOf(BcInfo);
+    SaveBcToDb(db_);
+    ASSERT_TRUE(db_.Save());
+    network::TDBXML read;
+    openDb(read);
+    TInfoBC loaded;
+    LoadBcFromDb(loaded, read);
+    QString rowShown;
+    const int n = Differences(saved, valuesOf(loaded), rowShown);
+    if (n > 0) shown += QStringLiteral("\n%1 (%2):").arg(QLatin1String(row.what)).arg(n) + rowShown;
+    total += n;
+  }
+  EXPECT_EQ(total, 0) << shown.toStdString();
+}
+
+// The values of one parameter of the loaded block of Type and MainId, of
+// the module (Port 0) or a port (nothing when there is no such block).
+QStringList LoadedValues(const TInfoBC &info, int port, quint16 type, quint16 mainId, const char *param) {
+  for (size_t i = 0; i < info.DataBC.size(); ++i) {
+    TStanConfData d = info.DataBC[i];
+    if (d.BcType() != type || d.BcMainId() != mainId || d.BcSubsId() != port) continue;
+    if (d.Framed()) d.CutOffFrame();
+    if (!d.AssignPar(info.IdxRam[i], false)) return {QStringLiteral("does not parse")};
+    QStringList pairs;
+    d.GetParam1(QString::fromLatin1(param), false, pairs);
+    return pairs;
+  }
+  return {};
+}
+
+// A route whose name is blank (its bytes are zeros, its text empty) in the
+// first structure: every route keeps its name, and the block still reads.
+TEST_F(BcRoundTrip, ABlankNameInTheFirstRouteKeepsEveryName) {
+  QList<TRoute> routes = kThreeRoutes;
+  routes[0].name = "";
+  edit({PortRoutes("Main", {}, routes)});
+  SaveBcToDb(db_);
+  EXPECT_TRUE(db_.PolExist("P1", "NAME_M1_S1"));
+  EXPECT_EQ(db_.GetPol("P1", "NAME_M1_S1").toStdString(), "");
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db_);
+  EXPECT_EQ(J(LoadedValues(loaded, 1, 7, 1, "NAME_M1")),
+            J(L({"NAME_M1_S1=", "NAME_M1_S2=TWO", "NAME_M1_S3=AB"})));
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+}
+
+// An empty phone number first, in the middle or last keeps its place and
+// the numbers after it; a list emptied to nothing has no field left.
+TEST_F(BcRoundTrip, EmptyListItemsKeepTheirPlace) {
+  edit({Alarm(1, "101H", {"+420600000001", "", "+420600000003"}),
+        Alarm(2, "202H", {"", "+420777000002", ""})});
+  SaveBcToDb(db_);
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db_);
+  EXPECT_EQ(J(LoadedValues(loaded, 0, 5, 1, "ALARMTEL_M1")),
+            J(L({"ALARMTEL_M1_O1=+420600000001", "ALARMTEL_M1_O2=", "ALARMTEL_M1_O3=+420600000003"})));
+  EXPECT_EQ(J(LoadedValues(loaded, 0, 5, 2, "ALARMTEL_M2")),
+            J(L({"ALARMTEL_M2_O1=", "ALARMTEL_M2_O2=+420777000002", "ALARMTEL_M2_O3="})));
+
+  edit({Alarm(1, "101H", {}), Alarm(2, "202H", {"+420777000002"})});
+  SaveBcToDb(db_);
+  for (const char *gone : {"ALARMTEL_M1_O1", "ALARMTEL_M1_O2", "ALARMTEL_M1_O3", "ALARMTEL_M2_O2"})
+    EXPECT_FALSE(db_.PolExist("VF", gone)) << gone;
+  LoadBcFromDb(loaded, db_);
+  EXPECT_EQ(J(LoadedValues(loaded, 0, 5, 1, "ALARMTEL_M1")), J(QStringList()));
+  EXPECT_EQ(J(LoadedValues(loaded, 0, 5, 2, "ALARMTEL_M2")), J(L({"ALARMTEL_M2_O1=+420777000002"})));
+}
+
+// The module's last static route erased in the editor: the record still
+// holds the route block, with no route, so an installation from it removes
+// the station's routes too.
+TEST_F(BcRoundTrip, TheModulesRoutesErasedStayErased) {
+  edit({ModuleRoutes(2)});
+  SaveBcToDb(db_);
+  edit({ModuleRoutes(0)});
+  SaveBcToDb(db_);
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db_);
+  // The module's route block, then the port's three blocks.
+  ASSERT_EQ(loaded.DataBC.size(), 4u);
+  EXPECT_EQ(loaded.DataBC[0].BcType(), 7);
+  EXPECT_EQ(loaded.DataBC[0].BcSubsId(), 0);
+  TStanConfData routes = loaded.DataBC[0];
+  ASSERT_TRUE(routes.CutOffFrame());
+  EXPECT_EQ(routes.Bytes().toHex(), "00");  // no route
+}
+
+// Storing a block touches only the block's own fields: a field whose name
+// begins with a member's name, a parameter of the module and the other
+// instance of the type stay as they are.
+TEST_F(BcRoundTrip, StoringABlockLeavesTheOtherFieldsAlone) {
+  db_.SetPol("VF", "ALARMTEL_M1_OLD", "kept?");
+  db_.SetPol("VF", "ALARMTEL_M1_SX", "kept too");
+  db_.SetPol("VF", "ALARMTEL_M2_O1", "+420777000002");
+  db_.SetPol("VF", "KMITOCET", "433125");
+  edit({Alarm(1, "101H", {"+420600000001"})});
+  SaveBcToDb(db_);
+  EXPECT_EQ(db_.GetPol("VF", "ALARMTEL_M1_OLD").toStdString(), "kept?");
+  EXPECT_EQ(db_.GetPol("VF", "ALARMTEL_M1_SX").toStdString(), "kept too");
+  EXPECT_EQ(db_.GetPol("VF", "ALARMTEL_M2_O1").toStdString(), "+420777000002");
+  EXPECT_EQ(db_.GetPol("VF", "KMITOCET").toStdString(), "433125");
+  edit({Alarm(1, "101H", {})});
+  SaveBcToDb(db_);
+  EXPECT_EQ(db_.GetPol("VF", "ALARMTEL_M1_OLD").toStdString(), "kept?");
+  EXPECT_FALSE(db_.PolExist("VF", "ALARMTEL_M1_O1"));
+}
+
+// Records stored by the earlier versions, which emptied the fields of the
+// values a block no longer held: those still count as removed; an empty
+// field with a value after it in its list or in a later structure is an
+// empty value.
+TEST_F(BcRoundTrip, RecordsOfEarlierVersionsLoadAsBefore) {
+  const std::pair<const char *, const char *> fields[] = {// A list of three numbers cut to one.
+                                                          {"ALARMVSTUPY_M1", "101H"},
+                                                          {"ALARMTEL_M1_O1", "+420600000001"},
+                                                          {"ALARMTEL_M1_O2", ""},
+                                                          {"ALARMTEL_M1_O3", ""},
+                                                          // A list with an empty number in the middle.
+                                                          {"ALARMVSTUPY_M2", "202H"},
+                                                          {"ALARMTEL_M2_O1", "+420777000001"},
+                                                          {"ALARMTEL_M2_O2", ""},
+                                                          {"ALARMTEL_M2_O3", "+420777000003"},
+                                                          // Every static route erased.
+                                                          {"CILIP_M1_S1", ""},
+                                                          {"CILMASKA_M1_S1", ""},
+                                                          {"PRES_M1_S1", ""},
+                                                          {"METRIKA_M1_S1", ""}};
+  for (const auto &[name, value] : fields) db_.SetPol("VF", name, value);
+  // Routes of the port: the first name blank, the third route removed.
+  const std::pair<const char *, const char *> port[] = {
+      {"MODE_M1", "1234H"},     {"TITLE_M1", "Main"},   {"PHONES_M1_O1", "111"},  {"LEVELS_M1_O1", "1"},
+      {"LEVELS_M1_O2", "2"},    {"LEVELS_M1_O3", "3"},  {"OBIS_M1", "1.0.99*2"},  {"HOPS_M1_S1", "1"},
+      {"NAME_M1_S1", ""},       {"NAMEX_M1_S1", "a"},   {"RID_M1_S1", "1001"},    {"ID_M1_S1", "a1H"},
+      {"GAIN_M1_S1", "1.5000"}, {"HOPS_M1_S2", "2"},    {"NAME_M1_S2", "AB"},     {"NAMEX_M1_S2", ""},
+      {"RID_M1_S2", "1002"},    {"ID_M1_S2", "a2H"},    {"GAIN_M1_S2", "2.5000"}, {"HOPS_M1_S3", ""},
+      {"NAME_M1_S3", ""},       {"NAMEX_M1_S3", ""},    {"RID_M1_S3", ""},        {"ID_M1_S3", ""},
+      {"GAIN_M1_S3", ""},       {"TAGS_M1_S1_O1", "t"}, {"TAGS_M1_S1_O2", ""},    {"TAGS_M1_S2_O1", ""},
+      {"TAGS_M1_S2_O2", "u"}};
+  for (const auto &[name, value] : port) db_.SetPol("P1", name, value);
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db_);
+  EXPECT_EQ(J(LoadedValues(loaded, 0, 5, 1, "ALARMTEL_M1")), J(L({"ALARMTEL_M1_O1=+420600000001"})));
+  EXPECT_EQ(J(LoadedValues(loaded, 0, 5, 2, "ALARMTEL_M2")),
+            J(L({"ALARMTEL_M2_O1=+420777000001", "ALARMTEL_M2_O2=", "ALARMTEL_M2_O3=+420777000003"})));
+  EXPECT_EQ(J(LoadedValues(loaded, 0, 7, 1, "CILIP_M1")), J(QStringList()));  // no route block
+  EXPECT_EQ(J(LoadedValues(loaded, 1, 7, 1, "NAME_M1")), J(L({"NAME_M1_S1=", "NAME_M1_S2=AB"})));
+  EXPECT_EQ(J(LoadedValues(loaded, 1, 7, 1, "TAGS_M1")),
+            J(L({"TAGS_M1_S1_O1=t", "TAGS_M1_S2_O1=", "TAGS_M1_S2_O2=u"})));
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+
+  // Stored again unchanged, the record takes the new form without a new
+  // time stamp, and says the same.
+  db_.SetTimeStamp(QStringLiteral("2020-01-01 00:00:00"));
+  BcInfo = loaded;
+  network::DbStampOnChange = true;
+  SaveBcToDb(db_);
+  EXPECT_EQ(db_.GetTimeStamp().toStdString(), "2020-01-01 00:00:00");
+  EXPECT_FALSE(db_.PolExist("VF", "ALARMTEL_M1_O2"));
+  EXPECT_TRUE(db_.PolExist("VF", "ALARMTEL_M2_O2"));
+  TInfoBC again;
+  LoadBcFromDb(again, db_);
+  EXPECT_EQ(J(valuesOf(again)), J(valuesOf(loaded)));
+}
+
+// The parameters of a section rewritten on their own (a configuration
+// check completing missing ones, a matched record, an installation): the
+// block configurations in the same sections stay whole.
+TEST_F(BcRoundTrip, ARewriteOfTheParametersKeepsTheBlocks) {
+  edit(FullStation());
+  const QStringList saved = valuesOf(BcInfo);
+  SaveBcToDb(db_);
+  QString error;
+  ASSERT_TRUE(SaveVfExToDb(db_, StationImage.BasicLength, StationImage.ExtendedLength, &error))
+      << error.toStdString();
+  ASSERT_TRUE(SavePortParamsToDb(db_, 1, StationImage.PortLength[1], &error)) << error.toStdString();
+  TInfoBC loaded;
+  LoadBcFromDb(loaded, db_);
+  QString shown;
+  EXPECT_EQ(Differences(saved, valuesOf(loaded), shown), 0) << shown.toStdString();
+}
+
+}  // namespace
