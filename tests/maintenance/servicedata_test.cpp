@@ -898,6 +898,49 @@ TEST_F(ServiceQueueTransfer, RecordsQueuedWhileATransferRunsAreKept) {
                                 u"queued meanwhile 2"_s}));
 }
 
+// A copy whose line stalls in the middle of an insert looks idle to the
+// server, and another copy that meets its records ends it and stores them.
+// When the stalled copy then learns its line is lost, it puts none of them
+// back into the file: only what it stored goes, and the file is gone.
+TEST_F(ServiceQueueTransfer, ACopyWhoseLineStallsPutsNothingStoredBackIntoTheFile) {
+  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(Queue(u"stalled %1"_s.arg(i)));
+  centraltest::CutPlan plan;
+  plan.marker = "INSERT INTO STATIONS";
+  plan.occurrence = 2;
+  plan.then.clear();
+  plan.lost = centraltest::CutPlan::Lost::Late;
+  centraltest::CuttingProxy proxy(server->port, plan);
+  TMyDB stalled, other;
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(stalled, proxy.port(), 60, false));
+  ASSERT_TRUE(stalled.ExecQuery(QByteArray("SET SESSION net_read_timeout = 600")));
+  TTransferResult first;
+  QStringList firstLines;
+  std::thread transfer(
+      [&] { first = TransferServiceQueue(stalled, true, file, [&](const QString &s) { firstLines << s; }); });
+  const bool stalls = testsupport::WaitUntil([&] { return proxy.cut(); }, 60000);
+  if (stalls) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(other, server->port, 60, false));
+    const TTransferResult second = TransferServiceQueue(other, true, file, status);
+    EXPECT_EQ(second.Sent, 5) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+  }
+  // The line comes back to life: the stalled copy's bytes reach a server
+  // that has ended its session.
+  proxy.HandOverHeld();
+  transfer.join();
+  ASSERT_TRUE(stalls) << "the first copy's second insert was never held";
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return proxy.handedOver(); }, 60000));
+  EXPECT_FALSE(proxy.heldAnswered());
+  EXPECT_EQ(first.Sent, 1) << firstLines.join(u'\n').toStdString();
+  EXPECT_FALSE(QFile::exists(file)) << ReadFile(file).left(300).toStdString();
+  QStringList notes;
+  const QMap<QByteArray, int> keys = StoredKeys(&notes);
+  EXPECT_EQ(keys.size(), 5);
+  for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+  EXPECT_EQ(notes,
+            (QStringList{u"stalled 0"_s, u"stalled 1"_s, u"stalled 2"_s, u"stalled 3"_s, u"stalled 4"_s}));
+}
+
 // A copy whose insert the server holds up (a lock on the table) is alive: a
 // second copy that meets its record waits, and leaves the record to it
 // rather than end its connection.
