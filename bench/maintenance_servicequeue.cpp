@@ -103,8 +103,8 @@ void BM_PlainInsert(benchmark::State &state) {
   Report(state, records);
 }
 
-// A queue of records never sent, transferred: keyed, saved, locked and
-// inserted, the file removed.
+// A queue of records never sent, as the program queues them, transferred:
+// taken off the file under their locks, inserted, the file removed.
 void BM_TransferNeverSent(benchmark::State &state) {
   TMyDB *db = Database(state);
   if (!db) return;
@@ -115,7 +115,8 @@ void BM_TransferNeverSent(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
     QByteArray queue;
-    for (int i = 0; i < records; ++i) queue += ServiceQueueEntry(ServiceInsertStatement(CheckIn(n++)));
+    for (int i = 0; i < records; ++i)
+      queue += ServiceQueueEntry(QueuedServiceStatement(ServiceInsertStatement(CheckIn(n++))));
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(queue) != queue.size())
       return state.SkipWithError("queue not written");

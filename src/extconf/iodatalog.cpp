@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include "core/filelock.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
 #include "extconf/inidocument.h"
@@ -135,14 +136,19 @@ bool ParseIoReadReply(const QByteArray &data, int room, TIoReadReply &reply, QSt
 
 bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, bool merge, QString *error) {
   TIniDocument doc;
+  // Read and written back under the file's lock: what another program copy
+  // merges into the same file meanwhile stays.
+  core::TFileLock file(path);
   if (merge) {
-    QFile f(path);
-    if (f.exists()) {
-      if (!f.open(QIODevice::ReadOnly) || f.size() > MaxHistoryFile) {
-        if (error) *error = Tr("File ") + path + Tr(" cannot be read: ") + f.errorString();
-        return false;
-      }
-      doc.Parse(f.readAll());
+    const core::TFileLock::TTaken taken = file.Take(false);
+    QByteArray text;
+    if (taken == core::TFileLock::TTaken::Held && file.Size() <= MaxHistoryFile && file.Read(text)) {
+      doc.Parse(text);
+    } else if (taken != core::TFileLock::TTaken::Missing) {
+      if (error)
+        *error = Tr("File ") + path + Tr(" cannot be read: ") +
+                 (file.Size() > MaxHistoryFile ? Tr("too large") : file.LastError());
+      return false;
     }
   }
   for (const TIoDataRecord &r : records) {

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QUuid>
 #include <algorithm>
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/filelock.h"
 #include "core/translate.h"
 #include "maintenance/servicerecords.h"
 #include "maintenance/tmydb.h"
@@ -48,12 +51,38 @@ QByteArray DecodeServiceBlob(const QByteArray &text) {
   return out;
 }
 
-QByteArray ServiceBlobWithContentId(const QByteArray &blob, const QByteArray &id) {
-  const QByteArray line = QByteArray(ServiceContentIdField) + id + ">\r\n";
+QByteArray ServiceBlobWithHeaderLine(const QByteArray &blob, const QByteArray &line) {
   const qsizetype end = blob.indexOf("\r\n\r\n");
   // Without a header the whole text was data: it gets one of its own.
-  if (end < 0) return line + "\r\n" + blob;
-  return blob.left(end + 2) + line + blob.mid(end + 2);
+  if (end < 0) return line + "\r\n\r\n" + blob;
+  return blob.left(end + 2) + line + "\r\n" + blob.mid(end + 2);
+}
+
+QByteArray ServiceBlobWithContentId(const QByteArray &blob, const QByteArray &id) {
+  return ServiceBlobWithHeaderLine(blob, QByteArray(ServiceContentIdField) + id + '>');
+}
+
+namespace {
+
+// Where a whole line of the blob's header starts; -1 when it has none.
+qsizetype headerLineAt(const QByteArray &blob, const QByteArray &line) {
+  const qsizetype end = blob.indexOf("\r\n\r\n");
+  if (end < 0) return -1;
+  // Each line of the header is between two line ends.
+  return ("\r\n" + blob.left(end + 2)).indexOf("\r\n" + line + "\r\n");
+}
+
+}  // namespace
+
+bool ServiceBlobHasHeaderLine(const QByteArray &blob, const QByteArray &line) {
+  return headerLineAt(blob, line) >= 0;
+}
+
+QByteArray ServiceBlobWithoutHeaderLine(const QByteArray &blob, const QByteArray &line) {
+  QByteArray out = blob;
+  for (qsizetype at = headerLineAt(out, line); at >= 0; at = headerLineAt(out, line))
+    out.remove(at, line.size() + 2);
+  return out;
 }
 
 QByteArray ServiceBlobContentId(const QByteArray &blob) {
@@ -106,29 +135,35 @@ QByteArray ServiceQueueEntry(const QByteArray &statement) {
 namespace {
 
 // The queue is replaced whole or not at all: a failed write never leaves a
-// cut entry that would spoil the ones after it.
+// cut entry that would spoil the ones after it. An existing file keeps its
+// mode; a new one was made the owner's only, as it holds the stations'
+// configurations read back.
 bool saveQueue(const QString &fileName, const QByteArray &bytes) {
-  const bool fresh = !QFile::exists(fileName);
   QSaveFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly)) return false;
-  // It holds the stations' configurations read back: a new queue is the
-  // owner's only, an existing one keeps the mode it was given.
-  if (fresh && !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
-  return f.write(bytes) == bytes.size() && f.commit();
+  return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
 }
 
 }  // namespace
 
+QByteArray QueuedServiceStatement(const QByteArray &statement) {
+  const TQueuedInsertMark mark = QueuedInsertMark(statement);
+  if (!mark.Own || !mark.Key.isEmpty()) return statement;
+  const std::optional<QByteArray> keyed = WithQueuedInsertKey(statement, NewServiceQueueKey());
+  const std::optional<QByteArray> unsent = keyed ? WithQueuedInsertUnsent(*keyed, true) : std::nullopt;
+  return unsent.value_or(statement);
+}
+
 bool QueueServiceStatement(const QString &fileName, const QByteArray &statement) {
+  // Under the lock, so a copy that queues or sends at the same time keeps
+  // this entry, and this one keeps what the other wrote.
+  core::TFileLock file(fileName);
+  if (file.Take(true) != core::TFileLock::TTaken::Held) return false;
   QByteArray bytes;
-  QFile old(fileName);
-  if (old.exists()) {
-    if (!old.open(QIODevice::ReadOnly)) return false;
-    bytes = old.readAll();
-    if (old.error() != QFileDevice::NoError) return false;
-    old.close();
-  }
-  return saveQueue(fileName, bytes + ServiceQueueEntry(statement));
+  if (file.Read(bytes) && saveQueue(fileName, bytes + ServiceQueueEntry(QueuedServiceStatement(statement))))
+    return true;
+  // The empty file this made goes again.
+  if (file.Created() && bytes.isEmpty()) file.Remove();
+  return false;
 }
 
 QList<QByteArray> ParseServiceQueue(const QByteArray &text, QByteArray *damaged) {
@@ -162,7 +197,7 @@ constexpr int kSendTries = 4;
 // the client's read time-out.
 constexpr int kLockWait = 2;
 constexpr int kEndedWait = 5;
-// Fresh keys locked by one statement.
+// Keys locked or given back by one statement.
 constexpr int kLockBatch = 64;
 
 // Server errors after which the same send may well go through.
@@ -203,14 +238,12 @@ enum class TLockGot {
 
 // A queued record on its way.
 struct TQueued {
-  QByteArray original;   // as the file held it
-  QByteArray statement;  // with its key
+  QByteArray statement;  // as the file holds it once taken, with its key
   QByteArray lock;       // the name of its key's lock; empty: not a record of ours
-  // Never sent under a key before this transfer: no copy of it can be
-  // stored, and a plain insert is all it needs.
+  // Taken off the file as never sent by this transfer, which held its lock
+  // then: no copy of it can be stored, and a plain insert is all it needs.
   bool fresh = false;
-  bool locked = false;     // this session holds its key's lock
-  bool attempted = false;  // its insert went to the client in this transfer
+  bool locked = false;  // this session holds its key's lock
   TLockGot got = TLockGot::Free;
 };
 
@@ -227,38 +260,40 @@ TSendResult failure(TMyDB &db) {
   return {lineLost(db) ? TSent::LineLost : TSent::Refused, 0, db.GetErrorText()};
 }
 
-// Takes the locks of the fresh records from `from` on, a batch in one
-// statement. Nobody else knows their keys: each is free. False when the
-// line was lost.
-bool lockFresh(TMyDB &db, QList<TQueued> &queue, qsizetype from) {
-  QList<TQueued *> batch;
-  QList<QByteArray> calls;
-  for (qsizetype i = from; i < queue.size() && batch.size() < kLockBatch; ++i) {
-    TQueued &q = queue[i];
-    if (!q.fresh || q.locked || q.lock.isEmpty()) continue;
-    batch.append(&q);
-    calls.append("GET_LOCK(" + db.Quote(q.lock) + ", 0)");
-  }
-  if (batch.isEmpty()) return true;
-  const std::optional<QList<QByteArray>> row = firstRow(db, "SELECT " + calls.join(','));
-  if (!row && lineLost(db)) return false;
-  // A record whose lock is not known to be held is sent as one that may be
-  // stored already.
-  for (qsizetype i = 0; i < batch.size(); ++i) {
-    batch[i]->locked = row && row->value(i) == "1";
-    batch[i]->fresh = batch[i]->locked;
+// Takes the locks of `names` that are free, a batch in one statement; none
+// is waited for. False when the line was lost.
+bool lockFree(TMyDB &db, const QList<QByteArray> &names, QSet<QByteArray> &held) {
+  for (qsizetype from = 0; from < names.size(); from += kLockBatch) {
+    const QList<QByteArray> batch = names.mid(from, kLockBatch);
+    QList<QByteArray> calls;
+    for (const QByteArray &name : batch) calls.append("GET_LOCK(" + db.Quote(name) + ", 0)");
+    const std::optional<QList<QByteArray>> row = firstRow(db, "SELECT " + calls.join(','));
+    if (!row && lineLost(db)) return false;
+    // A lock not known to be held is taken again when its record is sent.
+    for (qsizetype i = 0; row && i < batch.size(); ++i)
+      if (row->value(i) == "1") held.insert(batch[i]);
   }
   return true;
+}
+
+void unlock(TMyDB &db, const QList<QByteArray> &names) {
+  for (qsizetype from = 0; from < names.size(); from += kLockBatch) {
+    QList<QByteArray> calls;
+    for (const QByteArray &name : names.mid(from, kLockBatch))
+      calls.append("RELEASE_LOCK(" + db.Quote(name) + ")");
+    if (!db.ExecQuery("DO " + calls.join(','))) return;
+  }
 }
 
 // Takes the lock of a record that an earlier transfer may have sent. A
 // transfer holds a key's lock from before its insert goes out until the
 // answer has come, so a live one soon gives it back: a holder is waited for
-// first. A session of this user's that still holds it, idle or in an insert
-// all that while, sent a copy whose answer never came and may still deliver
-// it, however late: it is ended, and the server frees the lock only once
-// whatever it was running is over. A session busy with anything else (a
-// live transfer) and another user's are never ended.
+// first. A session of this user's that still holds it and has sat idle all
+// that while sent a copy whose answer never came, and may still deliver it,
+// however late: it is ended, and the server frees the lock only once
+// whatever it was running is over. A session busy in a statement (a live
+// copy whose insert is slow) and another user's are never ended; one the
+// server ends by itself gives the lock back.
 TSendResult lockSent(TMyDB &db, TQueued &q) {
   const QByteArray name = db.Quote(q.lock);
   auto getLock = [&](int seconds) {
@@ -274,7 +309,7 @@ TSendResult lockSent(TMyDB &db, TQueued &q) {
         scalar(db, "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = IS_USED_LOCK(" + name +
                        ") AND ID <> CONNECTION_ID() AND USER = LEFT(USER(), CHAR_LENGTH(USER()) - "
                        "CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', -1)) - 1) AND TIME >= " +
-                       QByteArray::number(kLockWait) + " AND (COMMAND = 'Sleep' OR INFO LIKE 'INSERT%')");
+                       QByteArray::number(kLockWait) + " AND COMMAND = 'Sleep'");
     if (!holder && lineLost(db)) return failure(db);
     bool ours = false;
     const qulonglong id = holder ? holder->toULongLong(&ours) : 0;
@@ -312,7 +347,6 @@ TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert) {
       return found;
     }
   }
-  q.attempted = true;
   if (!db.ExecQuery(insert)) return failure(db);
   return {TSent::Stored, db.GetLastInsertID(), {}};
 }
@@ -335,46 +369,137 @@ TSendResult send(TMyDB &db, TQueued &q, const QByteArray &insert) {
 
 }  // namespace
 
+namespace {
+
+// The queue file held under its lock, read and taken apart.
+struct TQueueFile {
+  explicit TQueueFile(const QString &fileName) : name(fileName), lock(fileName) {}
+  // False when there is no file, or it cannot be held or read (then said).
+  bool Open(const std::function<void(const QString &)> &status) {
+    using core::TFileLock;
+    const TFileLock::TTaken taken = lock.Take(false);
+    if (taken == TFileLock::TTaken::Missing) return false;
+    QByteArray text;
+    if (taken == TFileLock::TTaken::Busy) {
+      status(core::TranslateText(QStringLiteral("Offline data are in use by another program, try again: ")) +
+             QDir::toNativeSeparators(name));
+    } else if (taken != TFileLock::TTaken::Held || !lock.Read(text)) {
+      status(core::TranslateText(QStringLiteral("Offline data can not be read: ")) +
+             QDir::toNativeSeparators(name) + QStringLiteral(" ") + lock.LastError());
+    } else {
+      entries = ParseServiceQueue(text, &damaged);
+      return true;
+    }
+    return false;
+  }
+  // Writes the entries back in place of the file, or removes it when
+  // nothing is left; the hold ends.
+  bool Close() {
+    if (entries.isEmpty() && damaged.isEmpty()) return lock.Remove();
+    QByteArray out;
+    for (const QByteArray &e : std::as_const(entries)) out += ServiceQueueEntry(e);
+    const bool saved = saveQueue(name, out + damaged);
+    lock.Release();
+    return saved;
+  }
+
+  QString name;
+  core::TFileLock lock;
+  QList<QByteArray> entries;
+  QByteArray damaged;
+};
+
+}  // namespace
+
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status) {
   TTransferResult r;
   r.Connected = connected;
   if (!connected) return r;
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) return r;
-  const QByteArray text = f.readAll();
-  f.close();
-  QByteArray damaged;
-  QList<TQueued> queue;
-  for (const QByteArray &statement : ParseServiceQueue(text, &damaged))
-    queue.append({statement, statement, QueuedInsertLockName(statement)});
-  // Each record carries a key of its own into its row, written to the file
-  // before anything is sent: a record whose answer was lost with the line,
-  // or whose request reached the server after the client gave up, is found
-  // by it at the next transfer, and an identical record is never taken for
-  // it. A record with a key in the file may be stored already; one without
-  // was never sent, and gets a fresh key.
-  bool keyed = false;
-  for (TQueued &q : queue) {
-    if (!q.lock.isEmpty()) continue;
-    if (const std::optional<QByteArray> withKey = WithQueuedInsertKey(q.statement, NewServiceQueueKey())) {
-      q.statement = *withKey;
-      q.lock = QueuedInsertLockName(q.statement);
-      q.fresh = keyed = true;
+  auto notSaved = [&] { status(core::TranslateText(QStringLiteral("Data can not save to local disc"))); };
+  // Each record carries a key of its own into its row: a record whose answer
+  // was lost with the line, or whose request reached the server after the
+  // client gave up, is found by it at the next transfer, and an identical
+  // record is never taken for it. The key comes with the record into the
+  // file; one queued by an earlier version without it gets it now, under
+  // the lock, so every copy that reads the file after sees the same key.
+  QList<QByteArray> unsent;
+  {
+    TQueueFile file(fileName);
+    if (!file.Open(status)) return r;
+    bool keyed = false;
+    for (QByteArray &e : file.entries) {
+      TQueuedInsertMark mark = QueuedInsertMark(e);
+      if (mark.Own && mark.Key.isEmpty()) {
+        e = QueuedServiceStatement(e);
+        mark = QueuedInsertMark(e);
+        keyed = true;
+      }
+      const QByteArray lock = mark.Unsent ? mark.LockName() : QByteArray();
+      if (!lock.isEmpty() && !unsent.contains(lock)) unsent.append(lock);
     }
-  }
-  auto wholeFile = [&](const QList<QByteArray> &entries) {
-    QByteArray out;
-    for (const QByteArray &e : entries) out += ServiceQueueEntry(e);
-    return out + damaged;
-  };
-  if (keyed) {
-    QList<QByteArray> all;
-    for (const TQueued &q : std::as_const(queue)) all.append(q.statement);
-    if (!saveQueue(fileName, wholeFile(all))) {
-      status(core::TranslateText(QStringLiteral("Data can not save to local disc")));
+    if (keyed && !file.Close()) {
+      notSaved();
       return r;
     }
+  }
+  // The records never sent are this transfer's to send plainly only once
+  // it holds their locks, and has then taken their marks off the file: any
+  // other copy sees them taken, and its sends of them wait for this one.
+  // The file is not held while the server is asked.
+  QSet<QByteArray> held;
+  if (!lockFree(db, unsent, held)) {
+    status(QStringLiteral("Error: ") + db.GetErrorText());
+    return r;
+  }
+  QList<TQueued> queue;
+  QByteArray damaged;
+  {
+    TQueueFile file(fileName);
+    // Gone: another copy has stored every record.
+    if (!file.Open(status)) {
+      unlock(db, held.values());
+      return r;
+    }
+    QSet<QByteArray> seen;
+    bool taken = false;
+    for (QByteArray &e : file.entries) {
+      TQueuedInsertMark mark = QueuedInsertMark(e);
+      // One queued by an earlier version since is taken as one that may be
+      // stored already.
+      if (mark.Own && mark.Key.isEmpty()) {
+        e = QueuedServiceStatement(e);
+        mark = QueuedInsertMark(e);
+        taken = true;
+      }
+      const bool markedUnsent = mark.Unsent;
+      if (markedUnsent) {
+        e = WithQueuedInsertUnsent(e, false).value_or(e);
+        taken = true;
+      }
+      TQueued q{e, mark.LockName()};
+      // The same record twice in the file goes once; the second finds it.
+      if (!q.lock.isEmpty() && !seen.contains(q.lock)) {
+        seen.insert(q.lock);
+        q.locked = held.contains(q.lock);
+        q.fresh = q.locked && markedUnsent;
+        // Another copy took it after this one read it: if it is stored, that
+        // copy sent it.
+        if (q.locked && !markedUnsent && unsent.contains(q.lock)) q.got = TLockGot::GivenBack;
+      }
+      queue.append(q);
+    }
+    damaged = file.damaged;
+    if (taken && !file.Close()) {
+      notSaved();
+      unlock(db, held.values());
+      return r;
+    }
+    // The locks of records another copy has stored and taken out meanwhile.
+    QList<QByteArray> gone;
+    for (const QByteArray &lock : std::as_const(held))
+      if (!seen.contains(lock)) gone.append(lock);
+    unlock(db, gone);
   }
   // A record is sent under its key's named lock, which its session holds
   // until the insert's answer has come, or until it ends when that answer
@@ -383,9 +508,8 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   // looked for, and never after. A fresh record is sent with a plain
   // insert; only one that may be stored already is looked for in the table.
   bool lost = false;
-  QList<QByteArray> kept;
-  for (qsizetype i = 0; i < queue.size(); ++i) {
-    TQueued &q = queue[i];
+  QSet<QByteArray> stored;
+  for (TQueued &q : queue) {
     ++r.Attempts;
     // Only the program's own service record inserts run, written again
     // from their values; anything else put into the file is kept but never
@@ -395,32 +519,40 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     if (!insert) {
       status(core::TranslateText(QStringLiteral("Not a service record, not transferred: ")) +
              QString::fromLatin1(q.statement.left(60)));
-      kept.append(q.statement);
       continue;
     }
-    if (!lost && q.fresh && !q.locked) lost = !lockFresh(db, queue, i);
     const TSendResult sent = lost ? TSendResult{TSent::LineLost, 0, db.GetErrorText()} : send(db, q, *insert);
     if (sent.how == TSent::Stored) {
       if (sent.byAnother)
         status(core::TranslateText(QStringLiteral("Stored already, sent by another connection: ")) +
                QString::number(sent.id));
+      stored.insert(q.lock);
       ++r.Sent;
       if (r.Sent == 1) r.FirstId = sent.id;
       continue;
     }
-    // Once the line is lost nothing more goes out: the records after it stay
-    // as they were, and a record never sent goes back without its key.
+    // Once the line is lost nothing more goes out; the records stay.
     lost = lost || sent.how == TSent::LineLost;
     status(QStringLiteral("Error: ") + sent.error);
-    kept.append(q.fresh && !q.attempted ? q.original : q.statement);
   }
   if (!damaged.isEmpty())
     status(QStringLiteral("Damaged entry kept in ") + QDir::toNativeSeparators(fileName));
-  if (kept.isEmpty() && damaged.isEmpty()) {
-    QFile::remove(fileName);
-  } else if (!saveQueue(fileName, wholeFile(kept))) {
-    status(core::TranslateText(QStringLiteral("Data can not save to local disc")));
-  }
+  // What was stored goes from the file as it stands now; what another copy
+  // queued meanwhile, or keeps for itself, stays. The file goes only when
+  // every record in it is stored (or it holds none).
+  TQueueFile file(fileName);
+  if (!file.Open(status)) return r;
+  const qsizetype before = file.entries.size();
+  // An entry as this transfer wrote it need not be taken apart again.
+  QHash<QByteArray, QByteArray> lockOf;
+  for (const TQueued &q : std::as_const(queue)) lockOf.insert(q.statement, q.lock);
+  if (!stored.isEmpty())
+    file.entries.removeIf([&](const QByteArray &e) {
+      const auto known = lockOf.constFind(e);
+      return stored.contains(known != lockOf.cend() ? *known : QueuedInsertMark(e).LockName());
+    });
+  const bool empty = file.entries.isEmpty() && file.damaged.isEmpty();
+  if ((empty || file.entries.size() != before) && !file.Close()) notSaved();
   return r;
 }
 

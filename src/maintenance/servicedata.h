@@ -31,6 +31,14 @@ inline constexpr char ServiceContentIdField[] = "Content-ID: <";
 // (empty when none).
 QByteArray ServiceBlobWithContentId(const QByteArray &blob, const QByteArray &id);
 QByteArray ServiceBlobContentId(const QByteArray &blob);
+// The header line that marks a queued record as never sent; it stands after
+// the key's line and goes before the record is sent.
+inline constexpr char ServiceUnsentLine[] = "Content-Description: not sent";
+// The blob with `line` added at the end of its header (a header of its own
+// when it has none), without it, and whether its header holds it.
+QByteArray ServiceBlobWithHeaderLine(const QByteArray &blob, const QByteArray &line);
+QByteArray ServiceBlobWithoutHeaderLine(const QByteArray &blob, const QByteArray &line);
+bool ServiceBlobHasHeaderLine(const QByteArray &blob, const QByteArray &line);
 
 // One entry per port 1..portCount (15 at most) whose record holds
 // P<n>.EXTCONF: port byte, big-endian length, the 8-bit text.
@@ -42,8 +50,13 @@ void UnpackExtConfEntries(const QByteArray &packed, network::TDBXML &db);
 // "SERVICE_SQL.Ofl" of the working folder (the name is translated).
 QString ServiceQueueFileName();
 
-// Appends "<length> <statement>"; False when the file cannot be written.
+// Appends "<length> <statement>" under the file's lock (the file written
+// aside and renamed, a new one the owner's only), as QueuedServiceStatement
+// gives it; False when the file cannot be written.
 bool QueueServiceStatement(const QString &fileName, const QByteArray &statement);
+// A service record insert without a key, as the queue keeps it: with a new
+// key of its own, marked as never sent. Anything else stays as it is.
+QByteArray QueuedServiceStatement(const QByteArray &statement);
 
 // The statements of a queue text, in order. A damaged entry (no length or
 // no blank) ends the list; from there on the text is given to `damaged`
@@ -59,22 +72,28 @@ struct TTransferResult {
 };
 
 // Sends every queued statement over the connected client; errors go to
-// `status` as "Error: " lines. The file is deleted when all went in (or
-// none was queued), else rewritten with the failed entries. Without a
-// connection nothing is sent and the file stays. A damaged remainder stays
-// in the file too. Each record of the program's own gets a key in its
-// PARAMS header, kept in the file before it is sent, and is sent under the
-// server's named lock of that key, given back once the insert's answer has
-// come. A record that was never sent goes as a plain insert; one that may
-// have been (it has a key already) waits for any session holding its lock,
-// ending it only when it is this user's and has sat idle, or in an insert,
-// for the whole wait (a copy that may still deliver it), and is inserted
-// only when no row holds its key: whatever copy of it reaches the server,
-// and whenever, the record is stored once. A record found stored after
-// another live session gave its lock back is reported as sent by another
-// connection. A send the server refused for a lock or deadlock is tried
-// again a few times. Once the line is lost nothing more is sent; a record
-// never sent is kept without a key.
+// `status` as "Error: " lines. Without a connection nothing is sent and the
+// file stays. The file is read and written only under its lock, which other
+// program copies take too, and never held while the server is asked: once
+// the records are sent, the ones stored are taken out of the file as it
+// stands then, and what another copy queued meanwhile, or still sends,
+// stays. The file goes once nothing else is left in it; a damaged remainder
+// stays.
+//
+// Each record of the program's own carries a key in its PARAMS header, and
+// is sent under the server's named lock of that key, given back once the
+// insert's answer has come. A record queued by an earlier version without
+// a key gets one under the file's lock first. A record marked as never sent
+// goes as a plain insert by the one transfer that took its lock and then its
+// mark off the file; every other one may be stored already. It waits for
+// any session holding its lock, ending it only when it is this user's and
+// has sat idle for the whole wait (a copy that may still deliver it; a
+// session busy in a statement is never ended), and is inserted only when no
+// row holds its key: whatever copy of it reaches the server, and whenever,
+// the record is stored once. A record found stored after another live
+// session gave its lock back is reported as sent by another connection. A
+// send the server refused for a lock or deadlock is tried again a few times.
+// Once the line is lost nothing more is sent.
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status);
 // A new key for a queued record.

@@ -195,22 +195,46 @@ std::optional<QByteArray> RebuildQueuedInsert(TMyDB &db, const QByteArray &state
   return kInsertHead + quotedValues(db, *v) + ")";
 }
 
-QByteArray QueuedInsertLockName(const QByteArray &statement) {
-  const QByteArray key = QueuedInsertKey(statement);
+QByteArray TQueuedInsertMark::LockName() const {
   // The key comes from the file: its hash keeps the name short and plain.
-  return key.isEmpty() ? QByteArray()
-                       : "STATIONS:" + QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
+  return Key.isEmpty() ? QByteArray()
+                       : "STATIONS:" + QCryptographicHash::hash(Key, QCryptographicHash::Sha1).toHex();
 }
 
-QByteArray QueuedInsertKey(const QByteArray &statement) {
+TQueuedInsertMark QueuedInsertMark(const QByteArray &statement) {
   const std::optional<TQueuedInsert> v = parseQueued(statement);
-  return v ? ServiceBlobContentId(v->Texts.first()) : QByteArray();
+  TQueuedInsertMark m;
+  if (!v) return m;
+  const QByteArray &params = v->Texts.first();
+  m.Own = true;
+  m.Key = ServiceBlobContentId(params);
+  m.Unsent = !m.Key.isEmpty() && ServiceBlobHasHeaderLine(params, ServiceUnsentLine);
+  return m;
 }
+
+QByteArray QueuedInsertLockName(const QByteArray &statement) {
+  return QueuedInsertMark(statement).LockName();
+}
+
+QByteArray QueuedInsertKey(const QByteArray &statement) { return QueuedInsertMark(statement).Key; }
 
 std::optional<QByteArray> WithQueuedInsertKey(const QByteArray &statement, const QByteArray &key) {
   std::optional<TQueuedInsert> v = parseQueued(statement);
   if (!v) return std::nullopt;
   v->Texts[0] = ServiceBlobWithContentId(v->Texts[0], key);
+  return queuedStatement(*v);
+}
+
+bool QueuedInsertUnsent(const QByteArray &statement) { return QueuedInsertMark(statement).Unsent; }
+
+std::optional<QByteArray> WithQueuedInsertUnsent(const QByteArray &statement, bool unsent) {
+  std::optional<TQueuedInsert> v = parseQueued(statement);
+  if (!v) return std::nullopt;
+  QByteArray &params = v->Texts[0];
+  // The mark belongs to a key: it stands after the key's line.
+  if (unsent && ServiceBlobContentId(params).isEmpty()) return std::nullopt;
+  params = ServiceBlobWithoutHeaderLine(params, ServiceUnsentLine);
+  if (unsent) params = ServiceBlobWithHeaderLine(params, ServiceUnsentLine);
   return queuedStatement(*v);
 }
 

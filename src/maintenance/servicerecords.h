@@ -45,6 +45,21 @@ QByteArray QueuedInsertLockName(const QByteArray &statement);
 // The query for the ID of the row stored with the insert's key; none
 // without a key. Without an index on the key it reads the whole table.
 std::optional<QByteArray> QueuedInsertLookup(TMyDB &db, const QByteArray &statement);
+// What the queue reads of a statement, taken apart once: whether it is a
+// queued insert of the program's own shape, its key (empty without) and
+// whether it is marked as never sent.
+struct TQueuedInsertMark {
+  bool Own = false;
+  QByteArray Key;
+  bool Unsent = false;
+  // As QueuedInsertLockName.
+  QByteArray LockName() const;
+};
+TQueuedInsertMark QueuedInsertMark(const QByteArray &statement);
+// A queued insert with a key that is marked as never sent.
+bool QueuedInsertUnsent(const QByteArray &statement);
+// The queued insert with or without that mark; none for anything else.
+std::optional<QByteArray> WithQueuedInsertUnsent(const QByteArray &statement, bool unsent);
 // The first 100 rows by ID.
 QByteArray ServiceFirstRowsQuery();
 // Rows of a condition (" WHERE …" or empty), ordered by ID when asked.

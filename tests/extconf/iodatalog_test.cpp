@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include "core/userfilesbeside.h"
 #include "support/testutil.h"
@@ -155,6 +159,38 @@ TEST(IoDataLog, HistoryFileMergesByIdAndReadsBack) {
   // Without merging the file holds only the records.
   ASSERT_TRUE(SaveIoHistory(name, records, false, &why));
   EXPECT_EQ(Python(name, u"print(','.join(c.sections()))"_s), u"1,2,3"_s);
+}
+
+// Two program copies adding their logs to one history file at the same
+// moment keep each other's records.
+TEST(IoDataLog, CopiesAddingToOneFileAtOnceKeepEachOthersRecords) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(u"shared.da4"_s);
+  ASSERT_NO_FATAL_FAILURE(testsupport::WriteFile(name, "[1]\r\nTime=5\r\n"));
+  constexpr int kCopies = 2, kEach = 15;
+  std::atomic<int> ready{0}, failed{0};
+  std::vector<std::thread> copies;
+  for (int c = 0; c < kCopies; ++c)
+    copies.emplace_back([&, c] {
+      ++ready;
+      while (ready < kCopies) std::this_thread::yield();
+      for (int i = 0; i < kEach; ++i) {
+        const quint32 id = quint32(100 * (c + 1) + i);
+        if (!SaveIoHistory(name, {DecodeIoRecord(Record(id, 1000 + id).constData())}, true)) ++failed;
+      }
+    });
+  for (std::thread &t : copies) t.join();
+  EXPECT_EQ(failed, 0);
+  QList<TIoDataRecord> back;
+  QString why;
+  ASSERT_TRUE(LoadIoHistory(name, back, nullptr, &why)) << why.toStdString();
+  QList<quint32> ids;
+  for (const TIoDataRecord &r : back) ids << r.ID;
+  std::sort(ids.begin(), ids.end());
+  QList<quint32> expected = {1};
+  for (int c = 0; c < kCopies; ++c)
+    for (int i = 0; i < kEach; ++i) expected << quint32(100 * (c + 1) + i);
+  EXPECT_EQ(ids, expected);
 }
 
 // A log saved under a name of the user's own leaves the user's other files

@@ -9,17 +9,23 @@
 
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iostream>
+#include <string>
 #include <thread>
 
 #include "maintenance/centralregistry.h"
 #include "maintenance/cuttingproxy.h"
 #include "maintenance/servicerecords.h"
 #include "network/tdbxml.h"
+#include "support/processreport.h"
+#include "support/testutil.h"
 
 using namespace maintenance;
 using namespace Qt::StringLiterals;
@@ -136,6 +142,32 @@ TEST(ServiceQueue, ANewQueueIsTheOwnersOnlyAndAnOldOneKeepsItsMode) {
   };
   EXPECT_EQ(mode(fresh), 0600);
   EXPECT_EQ(mode(shared), 0640);
+}
+
+// Copies queueing check-ins at the same moment keep each other's entries.
+TEST(ServiceQueue, CopiesQueueingAtOnceLoseNoEntry) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+  constexpr int kCopies = 3, kEach = 20;
+  std::atomic<int> ready{0}, failed{0};
+  std::vector<std::thread> copies;
+  QList<QByteArray> expected;
+  for (int n = 0; n < kCopies * kEach; ++n)
+    expected << "INSERT INTO X VALUES (" + QByteArray::number(n) + ")";
+  for (int c = 0; c < kCopies; ++c) {
+    copies.emplace_back([&, c] {
+      ++ready;
+      while (ready < kCopies) std::this_thread::yield();
+      for (int i = 0; i < kEach; ++i)
+        if (!QueueServiceStatement(file, expected[c * kEach + i])) ++failed;
+    });
+  }
+  for (std::thread &t : copies) t.join();
+  EXPECT_EQ(failed, 0);
+  QList<QByteArray> queued = ParseServiceQueue(ReadFile(file));
+  std::sort(queued.begin(), queued.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(queued, expected);
 }
 
 TEST(ServiceQueue, LengthPastTheEndIsADamagedEntry) {
@@ -389,13 +421,14 @@ TEST_F(ServiceQueueTransfer, IdenticalRecordsAreEachStoredOnce) {
   plan.occurrence = 2;
   plan.then.clear();
   plan.lost = centraltest::CutPlan::Lost::Request;  // the second never reaches the server
+  const QList<QByteArray> queued = QueuedKeys();
   EXPECT_EQ(TransferThrough(plan).Sent, 1) << lines.join(u'\n').toStdString();
-  // The record sent into the break keeps its key; those never sent go back
-  // without one.
+  // Each record keeps the key it was queued with: the one sent into the
+  // break and those never sent.
   const QList<QByteArray> keys = QueuedKeys();
   ASSERT_EQ(keys.size(), 4);
-  EXPECT_FALSE(keys[0].isEmpty());
-  EXPECT_EQ(keys.mid(1), QList<QByteArray>(3));
+  EXPECT_EQ(keys, queued.mid(1));
+  EXPECT_EQ(QSet<QByteArray>(queued.begin(), queued.end()).size(), 5);
 
   const TTransferResult r = TransferOnASoundLine();
   EXPECT_EQ(r.Sent, 4) << lines.join(u'\n').toStdString();
@@ -670,9 +703,8 @@ TEST_F(ServiceQueueTransfer, TwoCopiesSendingOneQueueAtOnceEndNoConnectionAndSto
       << db.GetErrorText().toStdString();
   const struct {
     const char *name;
-    bool keyed;  // an earlier transfer left the records with their keys
-  } cases[] = {{"keyed queue, both start together", true},
-               {"new queue, the second starts once the first has keyed it", false}};
+    bool keyed;  // an earlier transfer left the records, which may be stored
+  } cases[] = {{"records an earlier transfer left", true}, {"records as the program queues them", false}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(db.ExecQuery(QByteArray("DELETE FROM STATIONS")));
@@ -704,12 +736,9 @@ TEST_F(ServiceQueueTransfer, TwoCopiesSendingOneQueueAtOnceEndNoConnectionAndSto
     std::atomic<int> ready{0};
     std::thread first([&] {
       ++ready;
-      while (c.keyed && ready < 2) std::this_thread::yield();
+      while (ready < 2) std::this_thread::yield();
       run(copies[0]);
     });
-    if (!c.keyed)
-      for (int i = 0; i < 500 && !ReadFile(file).contains("\r\nContent-ID: <"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::thread second([&] {
       ++ready;
       while (ready < 2) std::this_thread::yield();
@@ -737,6 +766,237 @@ TEST_F(ServiceQueueTransfer, TwoCopiesSendingOneQueueAtOnceEndNoConnectionAndSto
     notes.sort();
     EXPECT_EQ(notes, expected);
   }
+}
+
+// A program copy of its own, for the test below: connects, says "ready",
+// sends the queue file it is named once told "go", and prints what it said
+// and how many records it counted as stored.
+TEST(ServiceQueueCopy, Child) {
+  const QString file = qEnvironmentVariable("QX_SERVICE_QUEUE_COPY");
+  if (file.isEmpty()) GTEST_SKIP() << "run by TwoCopiesReadingAQueueWithoutKeysAtOnceStoreEachRecordOnce";
+  ASSERT_TRUE(LoadMySqlLibrary());
+  const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
+  ASSERT_NE(server, nullptr);
+  TMyDB db;
+  ASSERT_TRUE(centraltest::Connect(db, *server)) << db.GetErrorText().toStdString();
+  std::cout << "ready" << std::endl;
+  std::string go;
+  ASSERT_TRUE(std::getline(std::cin, go));
+  const TTransferResult r = TransferServiceQueue(
+      db, true, file, [](const QString &s) { std::cout << "said " << s.toStdString() << '\n'; });
+  std::cout << "sent " << r.Sent << std::endl;
+}
+
+// Two program copies, each a process of its own, send a queue that an
+// earlier version of the program wrote, without keys, at the same moment:
+// whichever keys the records first, the other sends them under the same
+// keys.
+TEST_F(ServiceQueueTransfer, TwoCopiesReadingAQueueWithoutKeysAtOnceStoreEachRecordOnce) {
+  constexpr int kRecords = 5;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    ASSERT_TRUE(db.ExecQuery(QByteArray("DELETE FROM STATIONS")));
+    QByteArray queue;
+    QStringList expected;
+    for (int i = 0; i < kRecords; ++i) {
+      TServiceCheckIn d;
+      d.VyrCislo = 4194561;
+      d.Params = params;
+      d.Notes = u"round %1 record %2"_s.arg(round).arg(i);
+      expected << d.Notes;
+      queue += ServiceQueueEntry(ServiceInsertStatement(d));
+    }
+    ASSERT_NO_FATAL_FAILURE(testsupport::WriteFile(file, queue));
+    QProcess copies[2];
+    QByteArray out[2];
+    for (QProcess &copy : copies) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(u"QX_SERVICE_QUEUE_COPY"_s, file);
+      env.remove(u"GTEST_TOTAL_SHARDS"_s);
+      env.remove(u"GTEST_SHARD_INDEX"_s);
+      copy.setProcessEnvironment(env);
+      copy.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=ServiceQueueCopy.Child"_s});
+      ASSERT_TRUE(copy.waitForStarted()) << testsupport::ProcessEnd(copy);
+    }
+    auto gather = [&] {
+      for (int i = 0; i < 2; ++i) out[i] += copies[i].readAllStandardOutput();
+    };
+    const bool ready = testsupport::WaitUntil(
+        [&] {
+          gather();
+          return out[0].contains("ready\n") && out[1].contains("ready\n");
+        },
+        60000);
+    for (int i = 0; i < 2 && !ready; ++i)
+      ADD_FAILURE() << testsupport::ProcessReport(copies[i], copies[i].readAllStandardError(), out[i]);
+    ASSERT_TRUE(ready);
+    // Both told at once: a write waits in its buffer until it is pushed.
+    for (QProcess &copy : copies) copy.write("go\n");
+    for (QProcess &copy : copies) copy.waitForBytesWritten(10000);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_TRUE(copies[i].waitForFinished(120000));
+      gather();
+      ASSERT_TRUE(copies[i].exitStatus() == QProcess::NormalExit && copies[i].exitCode() == 0)
+          << testsupport::ProcessReport(copies[i], copies[i].readAllStandardError(), out[i]);
+      ASSERT_TRUE(out[i].contains("\nsent ")) << out[i].toStdString();
+      // Nothing refused, nothing lost: at most a record met that the other sent.
+      for (const QByteArray &line : out[i].split('\n'))
+        if (line.startsWith("said "))
+          EXPECT_TRUE(line.contains("sent by another connection")) << line.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    QStringList notes;
+    const QMap<QByteArray, int> keys = StoredKeys(&notes);
+    EXPECT_EQ(keys.size(), kRecords);
+    for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+    notes.sort();
+    EXPECT_EQ(notes, expected) << out[0].toStdString() << out[1].toStdString();
+  }
+}
+
+// A third copy queues records while a transfer runs, its insert held up by
+// the server: they stay in the file, never sent, and the records the
+// transfer stored go from it.
+TEST_F(ServiceQueueTransfer, RecordsQueuedWhileATransferRunsAreKept) {
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Queue(u"sent %1"_s.arg(i)));
+  TMyDB blocker, copy;
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(blocker, server->port, 60, false));
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(copy, server->port, 60, false));
+  ASSERT_TRUE(blocker.ExecQuery(QByteArray("LOCK TABLES STATIONS READ")));
+  const QByteArray inserting =
+      "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE 'INSERT%' AND ID = " +
+      centraltest::Rows(copy, "SELECT CONNECTION_ID()").value(0).value(0);
+  TTransferResult r;
+  QStringList said;
+  std::thread transfer(
+      [&] { r = TransferServiceQueue(copy, true, file, [&said](const QString &s) { said << s; }); });
+  const bool waits =
+      testsupport::WaitUntil([&] { return !centraltest::Rows(db, inserting.constData()).isEmpty(); }, 60000);
+  if (waits) {
+    ASSERT_NO_FATAL_FAILURE(Queue(u"queued meanwhile 1"_s));
+    ASSERT_NO_FATAL_FAILURE(Queue(u"queued meanwhile 2"_s));
+  }
+  EXPECT_TRUE(blocker.ExecQuery(QByteArray("UNLOCK TABLES")));
+  transfer.join();
+  ASSERT_TRUE(waits) << "the transfer's insert never waited for the table";
+  EXPECT_EQ(r.Sent, 3) << said.join(u'\n').toStdString();
+  EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+  // Only the records queued meanwhile are left, still never sent.
+  const QList<QByteArray> left = ParseServiceQueue(ReadFile(file));
+  ASSERT_EQ(left.size(), 2) << ReadFile(file).left(200).toStdString();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(left[i].endsWith(",'queued meanwhile " + QByteArray::number(i + 1) + "')"));
+    EXPECT_TRUE(QueuedInsertUnsent(left[i]));
+  }
+  EXPECT_EQ(TransferOnASoundLine().Sent, 2) << lines.join(u'\n').toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+  QStringList notes;
+  const QMap<QByteArray, int> keys = StoredKeys(&notes);
+  EXPECT_EQ(keys.size(), 5);
+  for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+  EXPECT_EQ(notes, (QStringList{u"sent 0"_s, u"sent 1"_s, u"sent 2"_s, u"queued meanwhile 1"_s,
+                                u"queued meanwhile 2"_s}));
+}
+
+// A copy whose line stalls in the middle of an insert looks idle to the
+// server, and another copy that meets its records ends it and stores them.
+// When the stalled copy then learns its line is lost, it puts none of them
+// back into the file: only what it stored goes, and the file is gone.
+TEST_F(ServiceQueueTransfer, ACopyWhoseLineStallsPutsNothingStoredBackIntoTheFile) {
+  for (int i = 0; i < 5; ++i) ASSERT_NO_FATAL_FAILURE(Queue(u"stalled %1"_s.arg(i)));
+  centraltest::CutPlan plan;
+  plan.marker = "INSERT INTO STATIONS";
+  plan.occurrence = 2;
+  plan.then.clear();
+  plan.lost = centraltest::CutPlan::Lost::Late;
+  centraltest::CuttingProxy proxy(server->port, plan);
+  TMyDB stalled, other;
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(stalled, proxy.port(), 60, false));
+  ASSERT_TRUE(stalled.ExecQuery(QByteArray("SET SESSION net_read_timeout = 600")));
+  TTransferResult first;
+  QStringList firstLines;
+  std::thread transfer(
+      [&] { first = TransferServiceQueue(stalled, true, file, [&](const QString &s) { firstLines << s; }); });
+  const bool stalls = testsupport::WaitUntil([&] { return proxy.cut(); }, 60000);
+  if (stalls) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(other, server->port, 60, false));
+    const TTransferResult second = TransferServiceQueue(other, true, file, status);
+    EXPECT_EQ(second.Sent, 5) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+  }
+  // The line comes back to life: the stalled copy's bytes reach a server
+  // that has ended its session.
+  proxy.HandOverHeld();
+  transfer.join();
+  ASSERT_TRUE(stalls) << "the first copy's second insert was never held";
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return proxy.handedOver(); }, 60000));
+  EXPECT_FALSE(proxy.heldAnswered());
+  EXPECT_EQ(first.Sent, 1) << firstLines.join(u'\n').toStdString();
+  EXPECT_FALSE(QFile::exists(file)) << ReadFile(file).left(300).toStdString();
+  QStringList notes;
+  const QMap<QByteArray, int> keys = StoredKeys(&notes);
+  EXPECT_EQ(keys.size(), 5);
+  for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+  EXPECT_EQ(notes,
+            (QStringList{u"stalled 0"_s, u"stalled 1"_s, u"stalled 2"_s, u"stalled 3"_s, u"stalled 4"_s}));
+}
+
+// A copy whose insert the server holds up (a lock on the table) is alive: a
+// second copy that meets its record waits, and leaves the record to it
+// rather than end its connection.
+TEST_F(ServiceQueueTransfer, ALiveCopyWhoseInsertIsSlowIsNeverEnded) {
+  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(Queue(u"slow %1"_s.arg(i)));
+  struct Copy {
+    TMyDB db;
+    QByteArray id;
+    TTransferResult result;
+    QStringList lines;
+    std::atomic<bool> said{false};
+  } copies[2];
+  for (Copy &c : copies) {
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(c.db, server->port, 60, false));
+    c.id = centraltest::Rows(c.db, "SELECT CONNECTION_ID()").value(0).value(0);
+  }
+  auto run = [this](Copy &c) {
+    c.result = TransferServiceQueue(c.db, true, file, [&c](const QString &s) {
+      c.lines << s;
+      c.said = true;
+    });
+  };
+  auto session = [&](const Copy &c, const char *condition) {
+    return !centraltest::Rows(
+                db,
+                ("SELECT 1 FROM information_schema.PROCESSLIST WHERE ID = " + c.id + condition).constData())
+                .isEmpty();
+  };
+  TMyDB blocker;
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(blocker, server->port, 60, false));
+  ASSERT_TRUE(blocker.ExecQuery(QByteArray("LOCK TABLES STATIONS READ")));
+  std::thread first([&] { run(copies[0]); });
+  const bool slow =
+      testsupport::WaitUntil([&] { return session(copies[0], " AND INFO LIKE 'INSERT%'"); }, 60000);
+  std::thread second([&] { run(copies[1]); });
+  // The second copy gives up on the record the first one sends, or (as it
+  // must not) ends the first one's connection.
+  const bool over =
+      slow && testsupport::WaitUntil([&] { return copies[1].said || !session(copies[0], ""); }, 120000);
+  EXPECT_TRUE(blocker.ExecQuery(QByteArray("UNLOCK TABLES")));
+  first.join();
+  second.join();
+  ASSERT_TRUE(slow) << "the first copy's insert never waited for the table";
+  EXPECT_TRUE(over);
+
+  EXPECT_EQ(centraltest::Rows(copies[0].db, "SELECT CONNECTION_ID()").value(0).value(0), copies[0].id);
+  EXPECT_EQ(centraltest::Rows(copies[1].db, "SHOW SESSION STATUS LIKE 'Com_kill'").value(0).value(1), "0");
+  EXPECT_EQ(copies[0].result.Sent, 2) << copies[0].lines.join(u'\n').toStdString();
+  EXPECT_TRUE(copies[0].lines.isEmpty()) << copies[0].lines.join(u'\n').toStdString();
+  EXPECT_FALSE(copies[1].lines.isEmpty());
+  for (const QString &l : std::as_const(copies[1].lines))
+    EXPECT_TRUE(l.contains(u"sent by another connection"_s)) << l.toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+  const QMap<QByteArray, int> keys = StoredKeys();
+  EXPECT_EQ(keys.size(), 2);
+  for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
 }
 
 TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {

@@ -345,6 +345,9 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
     ASSERT_EQ(statements.size(), 1);
     EXPECT_TRUE(statements[0].startsWith("INSERT INTO STATIONS (MES_DATE,UNI_ADDR,"));
     EXPECT_TRUE(statements[0].contains("VALUES (NOW(),123456,"));
+    // The record has its key from the start, and is marked as never sent.
+    EXPECT_FALSE(QueuedInsertKey(statements[0]).isEmpty());
+    EXPECT_TRUE(QueuedInsertUnsent(statements[0]));
 
     // A station that stops answering ends the check-in on its line.
     link->sim.behaviour.silent = true;
