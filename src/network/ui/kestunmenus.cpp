@@ -1201,6 +1201,12 @@ void TKestun::MChybovostOdKamClick() {
 
 // --- keys and typed addresses
 
+void TKestun::FormKeyUp(QKeyEvent *e) {
+  CtrlHeld = false;
+  // A held key repeats as releases and presses; only its last release counts.
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) UpdateStationLabels();
+}
+
 bool TKestun::FormKeyDown(QKeyEvent *e) {
   if (core::FunctionRunning) return false;
   const int key = e->key();
@@ -1317,8 +1323,7 @@ void TKestun::HledatStaniciClick() {
   if (Net().DbStationCount < 1) return;
   const int n = SearchStation();
   if (n < 1) return;
-  SetCurrentStation(n);
-  if (interaction_) interaction_->RefreshStationIcons();
+  ChooseCurrentStation(n);
   const QPoint p = interaction_ ? interaction_->StationPixelNow(n) : QPoint();
   const QSize client = Cont_->viewport()->size();
   Cont_->horizontalScrollBar()->setValue(p.x() > client.width() / 2 ? p.x() - client.width() / 2 : 0);

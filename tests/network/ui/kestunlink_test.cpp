@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "controls/ui/tenhgauge.h"
 #include "core/fcfg.h"
+#include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "link/connectedstations.h"
 #include "link/connection.h"
@@ -160,6 +162,119 @@ TEST_F(KestunLinkTest, ClosingTheNetworkEnrolsTheStationsAgain) {
   ExpectTheModemCurrent(*window, link->sim.config.SN);
   network::ClearNetwork();
   network::StationTables.Clear();
+}
+
+// Two modems answer on UDP, each a station of the open network. A click on
+// the map station of the modem requests do not go through makes them go
+// through it: the status bar describes it and its address in the network is
+// asked for; a click on the first one goes back.
+class TwoModemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    core::SetConfigFolder(dir.path());
+    link = std::make_unique<testsupport::LiveLink>();
+    const quint32 sns[] = {0x400001, 0x400002};
+    const char *ips[] = {"127.0.0.2", "127.0.0.3"};
+    quint16 port = 0;
+    for (int i = 0; i < 2; ++i) {
+      sims[i].config.SN = sns[i];
+      sims[i].config.NA = 0x0012;
+      sims[i].config.IA = quint16(5 + i);
+      sims[i].config.Aliases = {{0x1234, quint16(1 + i)}};  // station i + 1 of the network
+      sims[i].config.Ip = QHostAddress(QString::fromLatin1(ips[i]));
+      ASSERT_TRUE(sims[i].startUdp(port, QHostAddress(QHostAddress::AnyIPv4)));
+      port = sims[i].udpPort();
+    }
+    // The identification goes to every modem of the local network.
+    auto &pp = core::Settings.ParPrenos;
+    pp.TypPortu = 1;
+    pp.UdpIP = 0xFFFFFFFF;
+    pp.UdpPort = 0;
+    link->komun = std::make_unique<qlink::TfKomun>();
+    link->komun->UDPSocket->SetLocalPort(0);
+    if (!link->komun->UDPSocket->Bound()) ASSERT_TRUE(link->komun->UDPSocket->OpenUDP());
+    link->komun->UDPSocket->SetRemoteHostIP(0xFFFFFFFF);
+    link->komun->UDPSocket->SetRemotePort(port);
+    const core::FCFG linkSettings = core::Settings;
+    window = std::make_unique<network::TKestun>();
+    core::Settings = linkSettings;  // the window read its own settings file
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    qlink::InstallLinkView();
+    network::InstallStationTablesView();
+    const QString net = dir.filePath(S("Two.DBR"));
+    ASSERT_TRUE(testnet::WriteNetwork(
+        net, {{S("MA"), S("Modem A"), qint32(sns[0]), {{0x1234, 1, 0}}, S("16.00.00"), S("49.00.00")},
+              {S("MB"), S("Modem B"), qint32(sns[1]), {{0x1234, 2, 0}}, S("16.10.00"), S("49.05.00")}}));
+    core::Settings.AktuDbf = net;
+    network::Dbf1.Clear();
+    network::Dbf1.SetTableName(net);
+    window->Files()->OtevreniDBF();
+    ASSERT_TRUE(window->NetworkOpen());
+    qlink::InstallConnectionMachinery(*link->komun);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [] { return qlink::State().ConnectionState == 3 && qlink::State().ConnectedCount == 2; }, 15000))
+        << int(qlink::State().ConnectedCount);
+    // The modem requests go through has been asked for its address.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [] {
+          return qlink::LastActiveNa == 0x1234 && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
+        },
+        15000));
+  }
+  void TearDown() override {
+    window.reset();
+    link.reset();
+    network::ClearNetwork();
+    network::StationTables.Clear();
+    core::SetConfigFolder(QString());
+  }
+  QLabel *panel3() const { return window->findChild<QLabel *>(S("StatusPanel3")); }
+  // The map station and the simulated modem of entry i of the link.
+  int stationOf(int entry) const {
+    return core::FindStationBySn(qlink::State().ConnectedStations[size_t(entry)].SN);
+  }
+  testsupport::StationSim &simOf(int entry) {
+    return quint32(qlink::State().ConnectedStations[size_t(entry)].SN) == sims[0].config.SN ? sims[0]
+                                                                                            : sims[1];
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  QTemporaryDir dir;
+  testsupport::StationSim sims[2];
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<network::TKestun> window;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+TEST_F(TwoModemsTest, ClickOnTheOtherModemsStationShowsItAndAsksItsAddress) {
+  const auto &state = qlink::State();
+  const int first = int(state.ActiveStationIndex), second = 3 - first;
+  const auto &entry = [&state](int i) -> const qlink::TConnectedStation & {
+    return state.ConnectedStations[size_t(i)];
+  };
+  ASSERT_EQ(entry(first).NA, 0x1234);
+  ASSERT_EQ(entry(second).NA, 0x0012) << "the second modem's address is not known yet";
+  EXPECT_EQ(panel3()->text(), qlink::ConnectionStatusText(entry(first)));
+
+  testsupport::StationSim &sim = simOf(second);
+  sim.requests.clear();
+  QTest::mouseClick(window->StationIcon(stationOf(second)), Qt::LeftButton);
+  EXPECT_EQ(int(state.ActiveStationIndex), second);
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt, stationOf(second));
+  EXPECT_TRUE(panel3()->text().contains(QString::number(sim.config.SN))) << panel3()->text().toStdString();
+  // Its address in the network is asked of that modem and then shown.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return entry(second).NA == 0x1234; }, 5000));
+  EXPECT_TRUE(std::any_of(sim.requests.begin(), sim.requests.end(),
+                          [](const testsupport::SimRequest &r) { return r.cls() == 1 && r.code() == 13; }));
+  EXPECT_EQ(entry(second).IA, stationOf(second));
+  EXPECT_EQ(panel3()->text(), qlink::ConnectionStatusText(entry(second)));
+
+  QTest::mouseClick(window->StationIcon(stationOf(first)), Qt::LeftButton);
+  EXPECT_EQ(int(state.ActiveStationIndex), first);
+  EXPECT_EQ(panel3()->text(), qlink::ConnectionStatusText(entry(first)));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(KestunLinkTest, LinkDrivesTheTimeGauge) {

@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <functional>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
@@ -326,15 +329,31 @@ TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   EXPECT_EQ(w->findChild<QTimer *>(S("TimerLogAdr"))->interval(), 55);
 }
 
-TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
+// Space held shows every station's IAs, its key repeat too; its release
+// gives the labels back, wherever the focus is.
+TEST_F(MenusTest, SpaceShowsIaLabelsWhileHeldAndEnterStartsTheFunction) {
   Start();
   Connect();
   int runs = 0;
   TKestun::SetFunctionRoutine(1, [&] { ++runs; });
   QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  for (const char *focus : {"ZaklPopis", "CSeznamFunkci"}) {
+    SCOPED_TRACE(focus);
+    QWidget *at = w->findChild<QWidget *>(S(focus));
+    at->setFocus();
+    QTest::keyPress(at, Qt::Key_Space);
+    EXPECT_EQ(w->StationLabelText(0), S("IA:1"));
+    EXPECT_EQ(w->StationLabelText(4), S("IA:5"));
+    // The keyboard's repeat: a release and a press marked as repeats.
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, S(" "), true);
+    QApplication::sendEvent(at, &repeatUp);
+    QTest::keyPress(at, Qt::Key_Space);
+    EXPECT_EQ(w->StationLabelText(0), S("IA:1"));
+    QTest::keyRelease(at, Qt::Key_Space);
+    EXPECT_EQ(w->StationLabelText(0), S("A"));
+    EXPECT_EQ(w->StationLabelText(4), S("E"));
+  }
   w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-  EXPECT_EQ(w->StationLabelText(0), S("IA:1"));
   w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(runs, 1);
