@@ -400,11 +400,8 @@ bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
     SaveDbAddressRows(db, rows);
     dbPage_->ShownAddressRows = rows;
   }
-  if (postIt && !db.Post()) {
-    if (error) *error = Tr("Network database not saved.");
-    return false;
-  }
-  return true;
+  // The caller shows why: the database does not.
+  return !postIt || db.Post(error);
 }
 
 namespace {
@@ -438,11 +435,10 @@ void TfParam::MoveToDbRecord(network::TDBXML &db, int step) {
   const QStringList before = recordContent(db);
   if (dbPage_->ParamVFOk) EncodeAddrTable();
   QString error;
-  if (!SaveEditorToDb(db, false, &error)) {
+  if (!SaveEditorToDb(db, false, &error))
     core::ShowError(error);
-  } else if (recordContent(db) != before && !db.Post()) {
-    core::ShowError(db.LastError());
-  }
+  else if (recordContent(db) != before)
+    db.Post();  // a failure is shown by the database
   const int count = db.Count();
   if (count == 0) return;
   int pos = db.StationIndex() + 1;

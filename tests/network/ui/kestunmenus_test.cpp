@@ -461,6 +461,51 @@ TEST_F(MenusTest, EraseStationAsksThenRemovesTheRecordFromTheFile) {
   EXPECT_FALSE(LineNames().contains(S("spoj00020003"))) << "B's one-way link to C went with C";
 }
 
+// A save of the network that fails (a folder stands where its backup goes)
+// shows one box: the database's, which says why.
+TEST_F(MenusTest, AFailedSaveOfTheNetworkShowsOneBox) {
+  struct Case {
+    const char *name;
+    std::function<void()> change;
+  } cases[] = {
+      {"erase station",
+       [this] {
+         QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+         dialogs.answerMessage(core::mbYes);
+         w->StationIcon(3)->setFocus();
+         QTest::keyClick(w->StationIcon(3), Qt::Key_Delete);
+       }},
+      {"map settings",
+       [this] {
+         dialogs.answerFile(qxtest::SourcePath("/data/bmp/Bitmap3.bmp"));
+         testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
+           QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
+           d->findChild<QRadioButton *>(S("TypPouziti1"))->setChecked(true);  // the stations' corners
+           QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+         });
+         Item("Vbrmapy1")->trigger();
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    const QString backup = QFileInfo(net).path() + S("/") + QFileInfo(net).completeBaseName() + S(".BAK");
+    ASSERT_TRUE(QDir().mkpath(backup + S("/kept")));
+    const QByteArray before = ReadAll(net);
+    dialogs.messages.clear();
+    c.change();
+    QList<core::MessageRequest> errors;
+    for (const core::MessageRequest &m : std::as_const(dialogs.messages))
+      if (m.kind == core::MsgKind::Error) errors << m;
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].text.contains(S("cannot be saved"))) << errors[0].text.toStdString();
+    EXPECT_TRUE(errors[0].text.contains(backup)) << errors[0].text.toStdString();
+    EXPECT_EQ(ReadAll(net), before);
+    w.reset();
+    QDir(backup).removeRecursively();
+  }
+}
+
 TEST_F(MenusTest, TheTypedAddressStationGoesWithoutTouchingTheFile) {
   Start();
   w->Interaction()->ZpracujStaniciLog(77);
