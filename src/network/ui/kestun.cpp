@@ -178,7 +178,7 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
     if (!QFileInfo(file).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
       core::ShowError(Tr("Help file %1 could not be opened.").arg(HelpFile));
   });
-  if (!ModuleInfo().LoadModuleTable())
+  if (ModuleInfo().LoadModuleTable() == NetworkModuleInfo::TModuleTableLoad::Failed)
     core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
   LoadShapes();
 
