@@ -497,9 +497,10 @@ TEST_F(MenusTest, AFailedSaveOfTheNetworkShowsOneBox) {
     QList<core::MessageRequest> errors;
     for (const core::MessageRequest &m : std::as_const(dialogs.messages))
       if (m.kind == core::MsgKind::Error) errors << m;
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].text.contains(S("cannot be saved"))) << errors[0].text.toStdString();
-    EXPECT_TRUE(errors[0].text.contains(backup)) << errors[0].text.toStdString();
+    EXPECT_EQ(errors.size(), 1);
+    const QString shown = errors.value(0).text;
+    EXPECT_TRUE(shown.contains(S("cannot be saved"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(backup)) << shown.toStdString();
     EXPECT_EQ(ReadAll(net), before);
     w.reset();
     QDir(backup).removeRecursively();

@@ -552,9 +552,10 @@ TEST_F(StationRecordsTest, RecordButtonsShowOneBoxForAFailedSave) {
   ASSERT_EQ(errors.size(), 4) << errors.keys().join(u' ').toStdString();
   for (auto it = errors.cbegin(); it != errors.cend(); ++it) {
     SCOPED_TRACE(it.key().toStdString());
-    ASSERT_EQ(it.value().size(), 1) << it.value().join(u'|').toStdString();
-    EXPECT_TRUE(it.value()[0].contains(S("cannot be saved"))) << it.value()[0].toStdString();
-    EXPECT_TRUE(it.value()[0].contains(backup)) << it.value()[0].toStdString();
+    EXPECT_EQ(it.value().size(), 1) << it.value().join(u'|').toStdString();
+    const QString shown = it.value().value(0);
+    EXPECT_TRUE(shown.contains(S("cannot be saved"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(backup)) << shown.toStdString();
   }
   EXPECT_EQ(readAll(path), before);
 }
