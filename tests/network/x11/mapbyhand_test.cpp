@@ -34,10 +34,12 @@ using testsupport::WaitFor;
 
 bool XdoTool(const QStringList &args) { return QProcess::execute(S("xdotool"), args) == 0; }
 
-// The window manager makes W the active window, asked by W's id.
+// The window manager makes W the active window, asked by W's id, once it
+// has framed and placed it (so that the program knows where it is).
 bool Activate(QWidget &w) {
-  return XdoTool({S("windowactivate"), S("--sync"), QString::number(w.winId())}) &&
-         QTest::qWaitForWindowActive(&w);
+  return testsupport::ShownAndSettled(w) &&
+         XdoTool({S("windowactivate"), S("--sync"), QString::number(w.winId())}) &&
+         QTest::qWaitForWindowActive(&w) && testsupport::ShownAndSettled(w);
 }
 
 // The screen point of map station N's icon.
