@@ -63,11 +63,10 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
   network::TDBXML db;
   db.SetTableName(fileName);
   db.ZipFileEn(false);
-  db.SetActive(true);
-  if (!db.Active() || db.Count() == 0) {
-    if (error)
-      *error =
-          db.LastError().isEmpty() ? core::TranslateText(QStringLiteral("File not exists.")) : db.LastError();
+  // The caller shows why.
+  QString why;
+  if (!db.Open(&why) || db.Count() == 0) {
+    if (error) *error = why.isEmpty() ? core::TranslateText(QStringLiteral("File not exists.")) : why;
     return false;
   }
   db.First();

@@ -170,9 +170,11 @@ void SetStationField(TDBXML &dbf, const QByteArray &name, const QString &value) 
 
 namespace {
 
-// Why the network was refused; the reason goes to the program log.
+// Why the network was refused; the reason goes to the program log. Shown:
+// the database has shown it already.
 struct DatabaseError {
   QString reason;
+  bool shown = false;
 };
 
 bool ValidNa(quint16 na) { return na != 0 && na != 0xFFFF && na != 0x8200; }
@@ -299,7 +301,8 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
   bool naStepSkipped = false;
   try {
     if (!dbf.Active())
-      throw DatabaseError{QStringLiteral("the file could not be read or is damaged: ") + dbf.LastError()};
+      throw DatabaseError{QStringLiteral("the file could not be read or is damaged: ") + dbf.LastError(),
+                          true};
     ReadMap(dbf, n);
     n.AnyStationPositioned = false;
     // The station list's entries are made from the same records on another
@@ -421,7 +424,7 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
     dbf.SetActive(false);
     Stations().SetAll(std::move(rows));
     core::CoreLog(QStringLiteral("Database error: ") + dbf.TableName() + QStringLiteral(": ") + e.reason);
-    core::ShowError(core::TranslateText(QStringLiteral("Database error.")));
+    if (!e.shown) core::ShowError(core::TranslateText(QStringLiteral("Database error.")));
     return false;
   }
   Stations().SetAll(std::move(rows));

@@ -112,8 +112,10 @@ class NetworkModuleInfo {
     QList<quint16> Forbidden;
   };
   virtual bool ProtocolList(QList<Protocol> &list) const;
-  // Reads the module table from ListMod.PAR (start-up); False when it failed.
-  virtual bool LoadModuleTable() { return true; }
+  // Reads the module table from ListMod.PAR (start-up): loaded, or a failure
+  // the reader has shown itself (a missing file), or one it has not.
+  enum class TModuleTableLoad { Loaded, FailureShown, Failed };
+  virtual TModuleTableLoad LoadModuleTable() { return TModuleTableLoad::Loaded; }
   // The word partners of Lang.par: read when the main window starts, freed
   // when it goes.
   virtual void LoadLangPar() {}

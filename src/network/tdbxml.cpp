@@ -123,7 +123,12 @@ void TDBXML::SetActive(bool active) {
     DBOtevrena = false;
     return;
   }
-  if (DBOtevrena) return;
+  QString why;
+  if (!Open(&why)) core::ShowError(why);
+}
+
+bool TDBXML::Open(QString *error) {
+  if (DBOtevrena) return true;
   FLastError.clear();
   AktuNode = nullptr;
   AktuPos = -1;
@@ -134,7 +139,7 @@ void TDBXML::SetActive(bool active) {
     FUnreadableFile.clear();
     DBOtevrena = true;
     FEditEnable = false;
-    return;
+    return true;
   }
   if (FCreateZip) {
     // Read in advance at start-up (see dbprefetch.h).
@@ -144,7 +149,7 @@ void TDBXML::SetActive(bool active) {
       First();
       DBOtevrena = true;
       FEditEnable = false;
-      return;
+      return true;
     }
   }
   QByteArray text;
@@ -186,35 +191,44 @@ void TDBXML::SetActive(bool active) {
     FUnreadableFile = FFileName;
     FLastError = QStringLiteral("The network file %1 cannot be opened: %2.").arg(FFileName, why);
     core::CoreLog(FLastError);
-    core::ShowError(FLastError);
-    return;
+    if (error) *error = FLastError;
+    return false;
   }
   XML = empty ? NewSkeleton() : std::move(parsed.Doc);
   FUnreadableFile.clear();
   First();
   DBOtevrena = true;
   FEditEnable = false;
+  return true;
 }
 
-bool TDBXML::Save() { return SaveTree(*XML->Root()); }
+bool TDBXML::Save() {
+  QString why;
+  if (SaveTree(*XML->Root(), &why)) return true;
+  core::ShowError(why);
+  return false;
+}
+
+bool TDBXML::Save(QString *error) { return SaveTree(*XML->Root(), error); }
 
 void TDBXML::HoldBackup(bool hold) {
   FHoldBackup = hold;
   FBackupHeldFor.clear();
 }
 
-bool TDBXML::SaveFailed(const QString &why) {
+bool TDBXML::SaveFailed(const QString &why, QString *error) {
   FLastError = why;
   core::CoreLog(why);
-  core::ShowError(why);
+  if (error) *error = why;
   return false;
 }
 
-bool TDBXML::SaveTree(const TXmlNode &root) {
-  if (FFileName.isEmpty()) return SaveFailed(QStringLiteral("The network has no file name."));
+bool TDBXML::SaveTree(const TXmlNode &root, QString *error) {
+  if (FFileName.isEmpty()) return SaveFailed(QStringLiteral("The network has no file name."), error);
   if (!FUnreadableFile.isEmpty() && FUnreadableFile == FFileName) {
     return SaveFailed(
-        QStringLiteral("The network file %1 could not be opened, so it is not saved over.").arg(FFileName));
+        QStringLiteral("The network file %1 could not be opened, so it is not saved over.").arg(FFileName),
+        error);
   }
   const QByteArray text = WriteXmlText(root, true);
   const bool zip = FCreateZip;
@@ -234,7 +248,8 @@ bool TDBXML::SaveTree(const TXmlNode &root) {
         return true;
       },
       why, makeBackup);
-  if (!ok) return SaveFailed(QStringLiteral("The network file %1 cannot be saved: %2.").arg(FFileName, why));
+  if (!ok)
+    return SaveFailed(QStringLiteral("The network file %1 cannot be saved: %2.").arg(FFileName, why), error);
   if (FHoldBackup) FBackupHeldFor = FFileName;
   FLastError.clear();
   return true;
@@ -967,7 +982,10 @@ bool TDBXML::AddRec(int idxDupl, int pocetDupl) {
             node->Value = QByteArray::number(lowestFree());
         });
   }
-  return SaveTree(*doc->Root());
+  QString why;
+  if (SaveTree(*doc->Root(), &why)) return true;
+  core::ShowError(why);
+  return false;
 }
 
 }  // namespace network

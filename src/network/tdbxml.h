@@ -45,10 +45,14 @@ class TDBXML {
   void SetTableName(const QString &name);
   bool Active() const { return DBOtevrena; }
   // True opens the file (an absent file gives an empty network); a file that
-  // cannot be read or parsed is reported with its reason and leaves the
-  // database closed; such a file is never saved over. False only marks the
-  // database closed.
+  // cannot be read or parsed is shown and logged with its reason and leaves
+  // the database closed; such a file is never saved over. False only marks
+  // the database closed.
   void SetActive(bool active);
+  // SetActive(true) for a routine that passes the reason of a failure on to
+  // its caller (in Error and LastError, and logged) instead of showing it,
+  // so that the caller's own message is the only one.
+  bool Open(QString *error);
   int StationIndex() const { return AktuPos; }
   void SetStationIndex(int index) { AktuPos = index; }
   bool CreateZip() const { return FCreateZip; }
@@ -63,9 +67,14 @@ class TDBXML {
   // Writes the database to TableName: the old file becomes ".BAK" and the
   // new one replaces it atomically. When the file cannot be written (the old
   // file and backup stay as they were), or when it failed to open, the
-  // reason is shown and kept in LastError, and the result is False.
+  // reason is shown, logged and kept in LastError, and the result is False.
+  // Whoever gets that reason shows no second box for it.
   bool Save();
   bool Post() { return Save(); }
+  // Save for a routine that passes the reason of a failure on to its caller
+  // (in Error and LastError, and logged) instead of showing it.
+  bool Save(QString *error);
+  bool Post(QString *error) { return Save(error); }
   // While held, only the first save of the file makes the backup; the
   // saves after it leave that backup as it is, so it keeps the file as it
   // was before the first of them.
@@ -186,8 +195,8 @@ class TDBXML {
   // to be read at once.
   QByteArray FieldView(const QByteArray &sekce, const QByteArray &name) const;
   void StampNow();
-  bool SaveTree(const TXmlNode &root);
-  bool SaveFailed(const QString &why);
+  bool SaveTree(const TXmlNode &root, QString *error);
+  bool SaveFailed(const QString &why, QString *error);
 
   bool DBOtevrena = false;
   std::unique_ptr<TXmlDocument> XML;

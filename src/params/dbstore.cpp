@@ -275,10 +275,8 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
       core::ModuleHasRouteTable(BasicConfigBlock[ModuleTypeIdByte - 1]))
     stores.SaveRelayTable(target);
   if (changed.Routing && stores.SaveRoutingTables) stores.SaveRoutingTables(target);
-  if (postIt && !target.Post()) {
-    fail(error, Tr("Network database not saved."));
-    return false;
-  }
+  // The caller shows why: the database does not.
+  if (postIt && !target.Post(error)) return false;
   return true;
 }
 
@@ -289,11 +287,7 @@ bool SaveVfExToMatchedRecord(QString *error) {
   db.First();
   db.MoveBy(rec - 1);
   if (!SaveVfExToDb(db, StationImage.BasicLength, StationImage.ExtendedLength, error)) return false;
-  if (!db.Post()) {
-    fail(error, Tr("Network database not saved."));
-    return false;
-  }
-  return true;
+  return db.Post(error);  // the caller shows why
 }
 
 bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error) {

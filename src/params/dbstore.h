@@ -47,7 +47,8 @@ bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *er
 // Rewrites "P<port>" from the port's block by its protocol's file.
 bool SavePortParamsToDb(network::TDBXML &db, int port, quint16 len, QString *error);
 // The whole image into the current record; ExtConf keeps the ports'
-// "EXTCONF" across the rewrite. Saves the file when PostIt.
+// "EXTCONF" across the rewrite. Saves the file when PostIt. Every failure,
+// a failed save too, is left to the caller to show with Error.
 bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extConf, QString *error);
 // The relay table of the image into section "RT" and its routing tables
 // into "ST" of the current record (installed by the routing tables).
@@ -58,7 +59,8 @@ struct TTableStores {
 void SetTableStores(TTableStores stores);
 const TTableStores &CurrentTableStores();
 
-// "VF" and "EX" into the record MatchedDbStation, saved.
+// "VF" and "EX" into the record MatchedDbStation, saved; the caller shows
+// why it failed.
 bool SaveVfExToMatchedRecord(QString *error);
 
 // Fills the parameters the current record lacks with their defaults and

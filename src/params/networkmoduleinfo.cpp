@@ -45,10 +45,12 @@ class ModuleInfo : public network::NetworkModuleInfo {
     }
     return true;
   }
-  bool LoadModuleTable() override {
+  TModuleTableLoad LoadModuleTable() override {
     EnglishUi = core::EnglishUi();  // the "_E" texts without the Czech dictionary
     TVlastnostiPar state;
-    return params::LoadModuleTable(state);
+    if (params::LoadModuleTable(state)) return TModuleTableLoad::Loaded;
+    // Without a syntax error the file was not there, which the reader showed.
+    return state.chyba ? TModuleTableLoad::Failed : TModuleTableLoad::FailureShown;
   }
   void LoadLangPar() override { params::LoadLangPar(); }
   void FreeLangPar() override { params::FreeLangPar(); }

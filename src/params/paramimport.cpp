@@ -87,11 +87,12 @@ quint8 *headerAt(int port) {
 bool openXml(network::TDBXML &db, const QString &fileName, QString *error) {
   db.SetTableName(fileName);
   db.ZipFileEn(false);
-  db.SetActive(true);
-  if (!db.Active() || db.Count() == 0) {
+  // The caller's message says why, naming the file for what it is.
+  QString why;
+  if (!db.Open(&why) || db.Count() == 0) {
     if (error)
       *error = Tr("File ") + QFileInfo(fileName).fileName() + Tr(" is not a configuration file.") +
-               (db.LastError().isEmpty() ? QString() : u' ' + db.LastError());
+               (why.isEmpty() ? QString() : u' ' + why);
     return false;
   }
   db.First();

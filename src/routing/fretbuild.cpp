@@ -187,9 +187,7 @@ bool StoreFretToDb(const QString &recordFile, const QList<int> &recordStation, n
     params::RelayTableList.append(BuildRelayRecord(activeNa, record.mid(1, quint8(record[0])), flags));
     SaveRelayTablesToDb(false, db);
   }
-  const bool saved = db.Post();
-  if (!saved && error) *error = db.LastError();
-  return saved;
+  return db.Post(error);  // the caller shows why
 }
 
 }  // namespace routing

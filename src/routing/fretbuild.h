@@ -61,7 +61,8 @@ class TFretBuild {
 };
 
 // Every record of the record file into its station's relay-table records
-// of the active network (an earlier record's flags kept), the database saved.
+// of the active network (an earlier record's flags kept), the database
+// saved; the caller shows Error of a failure.
 bool StoreFretToDb(const QString &recordFile, const QList<int> &recordStation, network::TDBXML &db,
                    quint16 activeNa, int dbStationCount, QString *error);
 

@@ -439,6 +439,10 @@ TEST_F(DbFileTest, UnreadableFilesAreReportedAndNeverSavedOver) {
     TDBXML db;
     db.ZipFileEn(c.zip);
     db.SetTableName(path);
+    QString why;
+    EXPECT_FALSE(db.Open(&why)) << c.name;
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << c.name << ": the caller shows why";
+    EXPECT_EQ(why, db.LastError());
     db.SetActive(true);
     EXPECT_FALSE(db.Active()) << c.name;
     ASSERT_EQ(dialogs.messages.size(), 1) << c.name;
@@ -486,6 +490,19 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   EXPECT_EQ(ReadOrMark(Path("net.DBR")), file);
   EXPECT_EQ(ReadOrMark(Path("net.BAK")), bak);
   EXPECT_EQ(Entries(), QStringList({S("net.BAK"), S("net.DBR")})) << "no temporary file left";
+
+  // Given to a caller that shows it, the reason is not shown here; it is
+  // logged all the same.
+  QStringList log;
+  core::SetLogWriter([&](const QString &line) { log.append(line); });
+  log.clear();  // what was logged before a writer was there
+  QString why;
+  const bool passedOn = testsupport::WithFileSizeLimit(16 * 1024, [&] { return db.Save(&why); });
+  core::SetLogWriter({});
+  EXPECT_FALSE(passedOn);
+  EXPECT_EQ(why, db.LastError());
+  EXPECT_EQ(dialogs.messages.size(), 1) << "no second box";
+  EXPECT_EQ(log.filter(why).size(), 1);
 
   TDBXML nowhere;
   nowhere.SetTableName(Path("missing/net.DBR"));

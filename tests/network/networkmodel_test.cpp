@@ -242,8 +242,8 @@ TEST_F(NetworkTest, MapPictureOfAnotherSystemIsFoundAndABadOneIsLeftOut) {
   SetPictureCheck({});
 }
 
-// A refused network keeps the one message, tells the log why and which
-// file, and leaves the file as it was.
+// A refused network gives one message, tells the log why and which file,
+// and leaves the file as it was.
 TEST_F(NetworkTest, RefusedNetworkLogsTheReasonAndLeavesTheFile) {
   QStringList log;
   core::SetLogWriter([&](const QString &line) { log.append(line); });
@@ -288,9 +288,12 @@ TEST_F(NetworkTest, RefusedNetworkLogsTheReasonAndLeavesTheFile) {
     net.SetTableName(file);
     EXPECT_FALSE(ReadNetwork(net)) << c.name;
     EXPECT_FALSE(net.Active());
-    // (The file's own reader may have told why first.)
-    ASSERT_FALSE(dialogs.messages.isEmpty()) << c.name;
-    EXPECT_EQ(dialogs.messages.last().text, S("Database error."));
+    // One box: a file that cannot be read is told by its reader, with why.
+    ASSERT_EQ(dialogs.messages.size(), 1) << c.name;
+    if (c.raw.isEmpty())
+      EXPECT_EQ(dialogs.messages[0].text, S("Database error.")) << c.name;
+    else
+      EXPECT_EQ(dialogs.messages[0].text, net.LastError()) << c.name;
     const QStringList refused = log.filter(S("Database error"));
     ASSERT_EQ(refused.size(), 1) << c.name;
     EXPECT_TRUE(refused[0].contains(file)) << refused[0].toStdString();

@@ -182,6 +182,7 @@ TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
     reject();
   });
   connect(Tree_, &QTreeWidget::currentItemChanged, this, [this] { TreeClick(); });
+  Tree_->installEventFilter(this);
 
   auto *body = new QHBoxLayout;
   body->addWidget(Tree_, 3);
@@ -461,7 +462,9 @@ void TfExtKonfigProt::ShowNodeEditor() {
     default:
       break;
   }
-  if (focus && isVisible()) focus->setFocus();
+  // While a key is down in the tree, the tree keeps the keyboard: a held
+  // arrow walks on; its release hands the keyboard to the editor.
+  if (focus && isVisible() && !treeKeyDown_) focus->setFocus();
 }
 
 void TfExtKonfigProt::FillSwitchingGrid(int port) {
@@ -701,6 +704,21 @@ void TfExtKonfigProt::butZavritClick() {
 }
 
 bool TfExtKonfigProt::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == Tree_) {
+    // A key let go in the tree acts as a click on its node.
+    if (event->type() == QEvent::KeyPress) {
+      treeKeyDown_ = true;
+    } else if (event->type() == QEvent::KeyRelease) {
+      auto *key = static_cast<QKeyEvent *>(event);
+      if (!key->isAutoRepeat()) {
+        treeKeyDown_ = false;
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) TreeClick();
+      }
+    } else if (event->type() == QEvent::FocusOut) {
+      treeKeyDown_ = false;
+    }
+    return QDialog::eventFilter(watched, event);
+  }
   if (event->type() == QEvent::FocusOut) {
     commitEditor(watched);
   } else if (event->type() == QEvent::KeyPress) {

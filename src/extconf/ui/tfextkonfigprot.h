@@ -99,6 +99,7 @@ class TfExtKonfigProt : public QDialog {
   void reject() override;
 
  private:
+  bool treeKeyDown_ = false;  // a key is down in the tree
   void addSmsNodes(QTreeWidgetItem *portNode, int port);
   void addSwitchingNodes(QTreeWidgetItem *portNode, int port);
   void TreeClick();

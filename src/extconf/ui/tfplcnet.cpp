@@ -416,7 +416,9 @@ void TfPLCNET::TimerTick() {
       if (!sendReadAll()) {
         if (Cyklicky) {
           StavKomun = 0;
-          core::ShowError(QString::fromUtf8("Počet bytů v jednom bloku je maximálně 246."));
+          // Too many bytes have been shown by the read already.
+          if (PlcnetTotalBytes(areas_) <= MaxPlcnetBytes)
+            core::ShowError(QString::fromUtf8("Počet bytů v jednom bloku je maximálně 246."));
         }
       }
       break;

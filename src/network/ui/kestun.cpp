@@ -92,12 +92,24 @@ class TKeyPreview : public QObject {
  public:
   explicit TKeyPreview(TKestun *w) : QObject(w), w_(w) {}
   bool eventFilter(QObject *watched, QEvent *event) override {
-    if (event->type() != QEvent::KeyPress) return false;
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != w_) return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (type == QEvent::KeyRelease) {
+      // Seen once, where it arrives (a control that leaves it unused passes
+      // it on to its parents); the control keeps it too.
+      QWidget *focus = w_->focusWidget();
+      if (widget == (focus ? focus : w_)) w_->FormKeyUp(key);
+      return false;
+    }
+    if (widget->objectName() == u"ModifikovanyObjekt" && (key->modifiers() & Qt::ControlModifier))
+      w_->CtrlHeld = true;
     // A key a control leaves unused comes here again from its parent; it is
     // unused here too then, so no key is acted on twice.
-    auto *widget = qobject_cast<QWidget *>(watched);
-    if (!widget || widget->window() != w_ || qobject_cast<QLineEdit *>(widget)) return false;
-    return w_->FormKeyDown(static_cast<QKeyEvent *>(event));
+    if (qobject_cast<QLineEdit *>(widget)) return false;
+    return w_->FormKeyDown(key);
   }
 
  private:
@@ -166,7 +178,7 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
     if (!QFileInfo(file).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
       core::ShowError(Tr("Help file %1 could not be opened.").arg(HelpFile));
   });
-  if (!ModuleInfo().LoadModuleTable())
+  if (ModuleInfo().LoadModuleTable() == NetworkModuleInfo::TModuleTableLoad::Failed)
     core::ShowError(Tr("File not found ") + QStringLiteral("ListMod.PAR") + u'.');
   LoadShapes();
 
@@ -443,14 +455,12 @@ void TKestun::BuildForm() {
   // current one and its icon is redrawn as such.
   connect(ZaklPopis_, &QComboBox::activated, this, [this](int row) {
     StationTables.TypedAddressActive = false;
-    SetCurrentStation(row + 1);
-    if (interaction_) interaction_->RefreshStationIcons();
+    ChooseCurrentStation(row + 1);
   });
   connect(ModifikovanyObjekt_, &QLineEdit::textEdited, this, [this] {
     const int n = ModifikovanyObjekt_->Value();
     if (n < 1 || n > StationCount() || n == StationTables.ModifikovanyObjekt.value_or(0)) return;
-    SetCurrentStation(n);
-    if (interaction_) interaction_->RefreshStationIcons();
+    ChooseCurrentStation(n);
   });
   connect(IkonaStartStop_, &QPushButton::clicked, this, [this] {
     if (core::FunctionRunning) {
@@ -584,6 +594,15 @@ void TKestun::Timer2Timer() {
     default:
       break;
   }
+}
+
+void TKestun::ChooseCurrentStation(int n) {
+  const bool adds = CtrlHeld || (interaction_ && interaction_->LogAdrMulti);
+  if (n != StationTables.ModifikovanyObjekt.value_or(0) && !adds)
+    for (int m = 1; m <= Stations().Count(); ++m)
+      if (Stations().Station(m).Selected) Stations().Update(m, [](TStationRecord &r) { r.Selected = 0; });
+  SetCurrentStation(n);
+  if (interaction_) interaction_->RefreshStationIcons();
 }
 
 void TKestun::SetCurrentStation(int n) {

@@ -219,6 +219,18 @@ class TKestun : public QMainWindow,
   std::vector<quint8> KodBarvyKmitocet;
   // Keys the window sees before its controls; True when used.
   bool FormKeyDown(QKeyEvent *event);
+  // A key released in the window: Ctrl is no longer held for the number
+  // edit, and Space gives the station labels back.
+  void FormKeyUp(QKeyEvent *event);
+  // Set while Ctrl is held through a press on the map or a key typed into
+  // the number edit; every mouse and key release clears it.
+  bool CtrlHeld = false;
+  // The operator or the link makes station n current (the map, the station
+  // combo, the number edit, a typed or searched address, the modem on the
+  // link): when it is another station, no station stays selected unless
+  // CtrlHeld or a typed address adds to the selection. The icons are
+  // redrawn.
+  void ChooseCurrentStation(int n);
   // Typed interface address.
   void ProcLogAdr();
   quint8 LogAdrStav = 0;

@@ -875,10 +875,7 @@ void TKestun::Vbrmapy1Click() {
   Dbf1.ZapisGlobPar("MAPA", "Mapa2", corners.Y1);
   Dbf1.ZapisGlobPar("MAPA", "Mapa3", corners.X2);
   Dbf1.ZapisGlobPar("MAPA", "Mapa4", corners.Y2);
-  if (!Dbf1.Post()) {
-    core::ShowError(Tr("Network not saved"));
-    return;
-  }
+  if (!Dbf1.Post()) return;  // the database has shown why
   UlozAktuCombo();
   Cont_->hide();
   qlink::RemoveTemporaryStations();
@@ -1063,10 +1060,12 @@ void TKestun::MSmazatStaniciClick() {
         if (sn != 0 && s.UniCesta[size_t(i)] == sn) s.PocUniCesta = 0;
       Dbf1.First();
       Dbf1.MoveBy(c - 1);
-      if (!Dbf1.Delete() || !Dbf1.Save()) {
-        // The file on disk keeps the station; the map shows what it holds.
-        core::ShowError(Tr("Network not saved: ") + Dbf1.LastError());
-      }
+      // When it fails, the file on disk keeps the station; the map shows
+      // what it holds. A failed save is shown by the database.
+      if (!Dbf1.Delete())
+        core::ShowError(Tr("Network not saved: ") + Tr("the station has no record."));
+      else
+        Dbf1.Save();
       ReleaseLinkLines();
       const bool hadTemp = tempStation_ > 0;
       if (hadTemp) ZruseniDocasnePripojeneStanice(false);
@@ -1201,6 +1200,12 @@ void TKestun::MChybovostOdKamClick() {
 
 // --- keys and typed addresses
 
+void TKestun::FormKeyUp(QKeyEvent *e) {
+  CtrlHeld = false;
+  // A held key repeats as releases and presses; only its last release counts.
+  if (e->key() == Qt::Key_Space && !e->isAutoRepeat()) UpdateStationLabels();
+}
+
 bool TKestun::FormKeyDown(QKeyEvent *e) {
   if (core::FunctionRunning) return false;
   const int key = e->key();
@@ -1317,8 +1322,7 @@ void TKestun::HledatStaniciClick() {
   if (Net().DbStationCount < 1) return;
   const int n = SearchStation();
   if (n < 1) return;
-  SetCurrentStation(n);
-  if (interaction_) interaction_->RefreshStationIcons();
+  ChooseCurrentStation(n);
   const QPoint p = interaction_ ? interaction_->StationPixelNow(n) : QPoint();
   const QSize client = Cont_->viewport()->size();
   Cont_->horizontalScrollBar()->setValue(p.x() > client.width() / 2 ? p.x() - client.width() / 2 : 0);

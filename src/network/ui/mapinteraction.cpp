@@ -251,7 +251,7 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
     }
     if (type == QEvent::MouseButtonDblClick && station >= 1) {
       if (!core::FunctionRunning) {
-        w_->SetCurrentStation(station);
+        w_->ChooseCurrentStation(station);
         w_->CSeznamFunkciDblClick();
       }
       return true;
@@ -324,6 +324,7 @@ bool TMapInteraction::StationEvent(int station, QObject *watched, QEvent *event)
 
 void TMapInteraction::MouseDown(int p, QMouseEvent *e, bool fromCanvas) {
   const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  if (ctrl) w_->CtrlHeld = true;
   if (core::FunctionRunning) return;
   const int comboIndex = w_->ZaklPopis_->currentIndex();
   w_->Cont_->setFocus();
@@ -372,12 +373,13 @@ void TMapInteraction::MouseDown(int p, QMouseEvent *e, bool fromCanvas) {
       }
       break;
     case mmLinkFirstChosen:
-      if (p >= 1 && left && SelectedFunctionId() == 7)
-        LinkClick(p);
-      else if (p >= 1)
-        MapMouseMode = mmNormal;
-      else
+      // Another button on a station (its popup) leaves the link waiting.
+      if (p < 1)
         startPan();
+      else if (SelectedFunctionId() != 7)
+        MapMouseMode = mmNormal;
+      else if (left)
+        LinkClick(p);
       break;
     default:
       break;
@@ -387,10 +389,17 @@ void TMapInteraction::MouseDown(int p, QMouseEvent *e, bool fromCanvas) {
 }
 
 void TMapInteraction::ClickOnStation(int p, bool ctrl) {
-  const int before = StationTables.ModifikovanyObjekt.value_or(0);
-  if (p != before && !ctrl)
-    for (int n = 1; n <= Stations().Count(); ++n)
-      if (Stations().Station(n).Selected) Stations().Update(n, [](TStationRecord &r) { r.Selected = 0; });
+  w_->ChooseCurrentStation(p);
+  if (core::IsStationConnected(p)) {
+    // Requests go through the modem clicked: the status bar shows it and
+    // its address in the open network is asked for anew.
+    qlink::State().ActiveStationIndex = ConnectedIndexOfStation(p);
+    if (p != OldIdxVybrane) {
+      qlink::StationInfoChanged = true;
+      OldIdxVybrane = p;
+    }
+    qlink::ShowConnectionStatus(true);
+  }
   int current = p;
   if (ctrl) {
     if (!Stations().Station(p).Selected) {
@@ -409,15 +418,16 @@ void TMapInteraction::ClickOnStation(int p, bool ctrl) {
       if (n != p && Stations().Station(n).Selected)
         Stations().Update(n, [](TStationRecord &r) { r.Selected = 0; });
   }
-  if (core::IsStationConnected(p)) {
-    auto &link = qlink::State();
-    for (int i = 1; i <= link.ConnectedCount; ++i)
-      if (link.ConnectedStations[size_t(i)].Valid &&
-          link.ConnectedStations[size_t(i)].SN == Stations().Station(p).Serial)
-        link.ActiveStationIndex = i;
-  }
-  w_->SetCurrentStation(current);
+  if (current != p) w_->SetCurrentStation(current);
   RefreshStationIcons();
+}
+
+int TMapInteraction::ConnectedIndexOfStation(int n) const {
+  const auto &link = qlink::State();
+  const qint32 sn = Stations().Station(n).Serial;
+  for (int i = 1; i <= link.ConnectedCount && size_t(i) < link.ConnectedStations.size(); ++i)
+    if (link.ConnectedStations[size_t(i)].SN == sn) return i;
+  return 1;
 }
 
 void TMapInteraction::LinkClick(int b) {
@@ -462,6 +472,7 @@ void TMapInteraction::MouseMove(int station, QMouseEvent *e) {
 }
 
 void TMapInteraction::MouseUp(QMouseEvent *) {
+  w_->CtrlHeld = false;
   if (MapMouseMode == mmPan) {
     w_->Cont_->viewport()->unsetCursor();
     MapMouseMode = SelectedFunctionId() == 7 ? mmLink : mmNormal;
@@ -912,7 +923,7 @@ void TMapInteraction::ZpracujStaniciLog(qint32 nyni) {
   const QString text = QString::number(nyni);
   if (found && Net().MapStationCount > 0) {
     const int before = w_->ZaklPopis_->currentIndex() + 1;
-    w_->SetCurrentStation(found);
+    w_->ChooseCurrentStation(found);
     if (LogAdrMulti) {
       Stations().Update(found, [](TStationRecord &r) { r.Selected = 1; });
       if (before >= 1) Stations().Update(before, [](TStationRecord &r) { r.Selected = 1; });
@@ -943,8 +954,7 @@ void TMapInteraction::ZpracujStaniciLog(qint32 nyni) {
     w_->stations_->PutLabelUnderIcon(row + 1);
     w_->SetStationVisible(row, true, true);
   }
-  w_->SetCurrentStation(w_->tempStation_);
-  RefreshStationIcons();
+  w_->ChooseCurrentStation(w_->tempStation_);
   LogAdrBufMinule = nyni;
 }
 
@@ -989,7 +999,7 @@ void TMapInteraction::ZpracujStaniciUni(qint32 nyni, const QString &typedIa) {
       w_->ZruseniDocasnePripojeneStanice(false);
       if (found > temp) --found;  // the stations behind it moved up
     }
-    w_->SetCurrentStation(found);
+    w_->ChooseCurrentStation(found);
   } else {
     // One temporary station, reused for the next serial number.
     const QString sn = QString::number(nyni);
@@ -1011,7 +1021,7 @@ void TMapInteraction::ZpracujStaniciUni(qint32 nyni, const QString &typedIa) {
     w_->SetStationLabelText(temp - 1, sn);
     w_->stations_->PutLabelUnderIcon(temp);
     w_->SetStationVisible(temp - 1, true, true);
-    w_->SetCurrentStation(temp);
+    w_->ChooseCurrentStation(temp);
   }
   AktuSeznamIdxUniAdres();
   // Requests go from the connected station to the chosen one by serial
@@ -1070,8 +1080,8 @@ void TMapInteraction::MZrusitPosledniUNIClick() {
   --s.PocUniCesta;
   w_->GenerateConnections(true);
   if (const int now = StationOfSerial(s.UniCesta[size_t(s.PocUniCesta - 1)])) {
+    w_->ChooseCurrentStation(now);
     Stations().Update(now, [](TStationRecord &r) { r.Selected = 1; });
-    w_->SetCurrentStation(now);
   }
   RefreshStationIcons();
 }

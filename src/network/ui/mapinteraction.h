@@ -67,6 +67,12 @@ class TMapInteraction : public QObject {
   // current when a station off the link was clicked (0: none), drawn with a
   // shape of its own.
   int SecondConnectedStation = 0;
+  // The connected station whose modem a click on the map chose last (-1:
+  // none yet).
+  int OldIdxVybrane = -1;
+  // The entry of the connected station with station n's serial number
+  // (from 1); 1 when none has it.
+  int ConnectedIndexOfStation(int n) const;
   bool FirstMapPointNext = true;
   QPoint MouseMap;                     // MouseMapX, MouseMapY
   QPoint SouradniceProStartLokalMenu;  // where the canvas popup opened

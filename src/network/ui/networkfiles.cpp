@@ -302,8 +302,7 @@ bool TNetworkFiles::VytvoreniSiteSvs(QString jmeno, const QString &jmenoStan, co
     Dbf1.SetActive(false);
     return false;
   }
-  if (!Dbf1.Save()) {
-    core::ShowError(Dbf1.LastError());
+  if (!Dbf1.Save()) {  // the database has shown why
     Dbf1.SetActive(false);
     return false;
   }

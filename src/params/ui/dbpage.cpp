@@ -424,11 +424,8 @@ bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
   if (dbPage_->ParamVFOk &&
       !SaveImageToDb(false, db, dbPage_->EcDbf->Active() ? dbPage_->EcDbf : nullptr, error))
     return false;
-  if (postIt && !db.Post()) {
-    if (error) *error = Tr("Network database not saved.");
-    return false;
-  }
-  return true;
+  // The caller shows why: the database does not.
+  return !postIt || db.Post(error);
 }
 
 namespace {
@@ -468,8 +465,8 @@ void TfParam::MoveToDbRecord(network::TDBXML &db, int step) {
     // Address rows that are no addresses stored nothing: the record stays
     // shown to be put right.
     if (!dbPage_->ParamVFOk) return;
-  } else if (recordContent(db) != before && !db.Post()) {
-    core::ShowError(db.LastError());
+  } else if (recordContent(db) != before) {
+    db.Post();  // a failure is shown by the database
   }
   const int count = db.Count();
   if (count == 0) return;

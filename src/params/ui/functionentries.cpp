@@ -46,10 +46,7 @@ void InsertFirstStation() {
   if (!db.Active()) db.SetActive(true);
   BasicConfigBlock[ModuleTypeIdByte - 1] = 0;
   InsertNewStationRecord(nullptr, db);
-  if (!db.Post()) {
-    core::ShowError(db.LastError());
-    return;
-  }
+  if (!db.Post()) return;  // shown by the database
   ReloadNetworkView(1);
   AddRecordOnActivate = false;
   OpenRecord(1, true);

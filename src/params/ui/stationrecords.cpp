@@ -232,10 +232,7 @@ bool AddStationToDb(bool append, bool fromStation) {
     db.Append();
     db.Edit();
     if (!fill(db)) return true;
-    if (!db.Post()) {
-      core::ShowError(db.LastError());
-      return true;
-    }
+    if (!db.Post()) return true;  // shown by the database
     const int last = db.Count();
     ReloadNetworkView(last);
     if (network::Kestun) {
@@ -428,10 +425,7 @@ void TfParam::addNewRecord(bool offerDuplicate) {
   }
   const TConfigBlockBytes before = BasicConfigBlock;
   InsertNewStationRecord(this, db);
-  if (!db.Post()) {
-    core::ShowError(db.LastError());
-    return;
-  }
+  if (!db.Post()) return;  // shown by the database
   const int added = current + 1;
   if (&db == &network::Dbf1) {
     if (network::Kestun) {
@@ -519,7 +513,7 @@ void TfParam::sNavigSmazClick() {
   const quint32 sn = quint32(db.GetPol("VF", "ADRUNI").trimmed().toUInt());
   const int current = db.StationIndex() + 1;
   db.Delete();
-  if (!db.Save()) core::ShowError(db.LastError());
+  db.Save();  // a failure is shown by the database
   BylaZmena = true;
   auto &s = core::Settings;
   for (int i = 0; sn != 0 && i < s.PocUniCesta && i < int(s.UniCesta.size()); ++i)

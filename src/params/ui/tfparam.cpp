@@ -1299,7 +1299,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   if (newStation && db.Count() == 1 && !form.DbPage()->ParamVFOk) {
     db.First();
     db.Delete();
-    if (!db.TableName().isEmpty() && !db.Save()) core::ShowError(db.LastError());
+    if (!db.TableName().isEmpty()) db.Save();  // a failure is shown by the database
     if (&db == &network::Dbf1) RefreshMainWindowNetwork(0);
     return false;
   }

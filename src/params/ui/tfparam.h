@@ -77,7 +77,8 @@ class TfParam : public QDialog {
   void ShowEditStationTitle();
   void ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc);
   // The record fields and the image (or, without a module, the database
-  // address rows) into the current record; saved when PostIt.
+  // address rows) into the current record; saved when PostIt. The caller
+  // shows Error of a failure, a failed save too.
   bool SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error);
   // Previous (-1) or next (+1) record, with wrap-around.
   void MoveToDbRecord(network::TDBXML &db, int step);

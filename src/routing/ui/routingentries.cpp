@@ -44,10 +44,7 @@ void SetRelayKindOfAllStations(bool automatic) {
     db.Edit();
     SaveRelayTablesToDb(true, db);
   }
-  if (!db.Save()) {
-    core::ShowError(db.LastError());
-    return;
-  }
+  if (!db.Save()) return;  // shown by the database
   if (network::TKestun *w = network::Kestun) {
     w->RefreshMap();
     w->GenerateConnections(false);

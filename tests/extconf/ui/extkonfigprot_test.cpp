@@ -4,8 +4,10 @@
 // stored.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -19,6 +21,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "extconf/extconfig.h"
+#include "extconf/extconfnode.h"
 #include "extconf/smsalarms.h"
 #include "extconf/switchtimes.h"
 #include "extconf/ui/tfextkonfigprot.h"
@@ -125,6 +128,35 @@ TEST_F(ExtConfWindow, SmsAlarmsEditedAndStored) {
   EXPECT_EQ(out.left(3), H("02002d"));
   EXPECT_EQ(out.mid(1523, 6), H("123456789012"));
   EXPECT_EQ(out.mid(1559 + 4, 2), H("0100"));  // alarm 9 to phone 3
+}
+
+// The arrow keys walk the tree, each node's editor showing as it goes; the
+// key let go hands the keyboard to the editor of the node reached.
+TEST_F(ExtConfWindow, ArrowKeysWalkTheTreeAndTheLastReleaseGoesToTheEditor) {
+  QString def;
+  MakeDefaultExtConf(69, def);
+  store(1, HexToConfigBytes(def));
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    auto *edit = w->findChild<QLineEdit *>(u"EditString"_s);
+    QTreeWidgetItem *first = find(tree, u"Phone number 1 :"_s);
+    ASSERT_TRUE(first && tree->itemBelow(first) && tree->itemBelow(tree->itemBelow(first)));
+    QTreeWidgetItem *third = tree->itemBelow(tree->itemBelow(first));
+    tree->setCurrentItem(first);
+    tree->setFocus();
+    // Held: the keyboard repeats the press.
+    // The keys go where the window's focus is.
+    QTest::keyPress(w->focusWidget(), Qt::Key_Down);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(w->focusWidget(), &repeat);
+    EXPECT_EQ(tree->currentItem(), third);
+    EXPECT_EQ(w->focusWidget(), tree);
+    QTest::keyRelease(w->focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(w->focusWidget(), edit);
+    EXPECT_EQ(edit->text(), NodeValue(third->text(0)));
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
 }
 
 TEST_F(ExtConfWindow, EscUndoesTypingThenCloses) {

@@ -514,6 +514,25 @@ TEST_F(Plcnet, FileOfElevenAreasIsRefused) {
   EXPECT_EQ(core::Settings.JmenoSBX, before);
 }
 
+// A read of more bytes than one request carries is refused with one box,
+// also when it is cyclic, and the cyclic reading stops.
+TEST_F(Plcnet, ReadOfTooManyBytesIsRefusedWithOneBox) {
+  startRaw();
+  core::Settings.JmenoSBX = Sbx(dir, "Prvni, O, 1, 2, 0, WORD, 1;\nPosledni, O, 1, 2, 300, WORD, 1;\n");
+  testsupport::AnswerModal<TfPLCNET>(
+      [&](TfPLCNET *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butStop"_s), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.isEmpty(); }, 10000));
+        EXPECT_EQ(w->StavKomun, 0);
+        w->reject();
+      },
+      30000);
+  ShowPlcnetWindow();
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(texts, QStringList{u"The maximum count of characters in protocol Plcnet is reached."_s});
+}
+
 // The grid's header cells are lime, the mark column's too.
 TEST(PlcnetGrid, HeaderCellsAreLime) {
   TfPLCNET w;

@@ -147,6 +147,12 @@ TEST_F(UniBc, BlockFileCarriesThePortsValuesIntoAnotherPort) {
   EXPECT_FALSE(extconf::ImportUniBcXml(dir.filePath(S("absent.xml")), file, other, &error));
   EXPECT_EQ(error, S("File not exists."));
   EXPECT_EQ(other.Bytes(), before);
+  // A cut file: why it cannot be read goes to the caller, who shows it.
+  const QString cut = dir.filePath(S("cut.xml"));
+  testsupport::WriteFile(cut, "<TAVRIM><Station><P1>");
+  EXPECT_FALSE(extconf::ImportUniBcXml(cut, file, other, &error));
+  EXPECT_TRUE(error.contains(cut) && error.contains(S("ends inside"))) << error.toStdString();
+  EXPECT_EQ(other.Bytes(), before);
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -11,8 +13,12 @@
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
 #include "core/settingsfile.h"
+#include "link/connection.h"
+#include "link/linkmachinery.h"
 #include "link/linkstate.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "network/linkmatrix.h"
 #include "network/networkfixture.h"
@@ -21,8 +27,10 @@
 #include "network/ui/kestun.h"
 #include "network/ui/networkfiles.h"
 #include "network/ui/vybsit.h"
+#include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
+#include "support/stationsim.h"
 #include "support/testutil.h"
 
 namespace kestuntest {
@@ -165,6 +173,101 @@ class LinkedWindowTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
+  std::unique_ptr<testsupport::LiveLink> link;
+  std::unique_ptr<network::TKestun> window;
+  testsupport::ScriptedDialogs dialogs;
+};
+
+// The main window over a network of two stations whose modems both answer
+// on UDP (modem i, serial number 0x400001 + i, is station i + 1 of network
+// 1234; its own network is 0012); the modem requests go through has been
+// asked for its address.
+class TwoModemsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using testsupport::S;
+    ASSERT_NO_FATAL_FAILURE(beforeWindow());
+    core::SetConfigFolder(dir.path());
+    link = std::make_unique<testsupport::LiveLink>();
+    const quint32 sns[] = {0x400001, 0x400002};
+    const char *ips[] = {"127.0.0.2", "127.0.0.3"};
+    quint16 port = 0;
+    for (int i = 0; i < 2; ++i) {
+      sims[i].config.SN = sns[i];
+      sims[i].config.NA = 0x0012;
+      sims[i].config.IA = quint16(5 + i);
+      sims[i].config.Aliases = {{0x1234, quint16(1 + i)}};  // station i + 1 of the network
+      sims[i].config.Ip = QHostAddress(QString::fromLatin1(ips[i]));
+      ASSERT_TRUE(sims[i].startUdp(port, QHostAddress(QHostAddress::AnyIPv4)));
+      port = sims[i].udpPort();
+    }
+    // The identification goes to every modem of the local network.
+    auto &pp = core::Settings.ParPrenos;
+    pp.TypPortu = 1;
+    pp.UdpIP = 0xFFFFFFFF;
+    pp.UdpPort = 0;
+    link->komun = std::make_unique<qlink::TfKomun>();
+    link->komun->UDPSocket->SetLocalPort(0);
+    if (!link->komun->UDPSocket->Bound()) ASSERT_TRUE(link->komun->UDPSocket->OpenUDP());
+    link->komun->UDPSocket->SetRemoteHostIP(0xFFFFFFFF);
+    link->komun->UDPSocket->SetRemotePort(port);
+    const core::FCFG linkSettings = core::Settings;
+    // The window's own settings file gives the icons and the labels.
+    const QString bmp = qxtest::SourcePath("/data/bmp/");
+    testsupport::WriteFile(dir.filePath(S("Tavrim.ini")),
+                           S("ZobrZkratky=1\nIkonaNormal=%1Bitmap1.bmp\nIkonaVybr=%1Bitmap2.bmp\n"
+                             "IkonalNul=%1Bitmap3.bmp\nIkonaVybrNul=%1Bitmap4.bmp\nIkonaPrip=%1Bitmap5.bmp\n")
+                               .arg(bmp)
+                               .toUtf8());
+    window = std::make_unique<network::TKestun>();
+    core::Settings = linkSettings;  // the window read its own settings file
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    qlink::InstallLinkView();
+    network::InstallStationTablesView();
+    const QString net = dir.filePath(S("Two.DBR"));
+    ASSERT_TRUE(testnet::WriteNetwork(
+        net, {{S("MA"), S("Modem A"), qint32(sns[0]), {{0x1234, 1, 0}}, S("16.00.00"), S("49.00.00")},
+              {S("MB"), S("Modem B"), qint32(sns[1]), {{0x1234, 2, 0}}, S("16.10.00"), S("49.05.00")}}));
+    core::Settings.AktuDbf = net;
+    network::Dbf1.Clear();
+    network::Dbf1.SetTableName(net);
+    window->Files()->OtevreniDBF();
+    ASSERT_TRUE(window->NetworkOpen());
+    qlink::InstallConnectionMachinery(*link->komun);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [] { return qlink::State().ConnectionState == 3 && qlink::State().ConnectedCount == 2; }, 15000))
+        << int(qlink::State().ConnectedCount);
+    // The modem requests go through has been asked for its address.
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [] {
+          return qlink::LastActiveNa == 0x1234 && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
+        },
+        15000));
+  }
+  void TearDown() override {
+    window.reset();
+    link.reset();
+    network::ClearNetwork();
+    network::StationTables.Clear();
+    core::SetConfigFolder(QString());
+  }
+  // Runs first (an X test starts its window manager there).
+  virtual void beforeWindow() {}
+  QLabel *panel3() const { return window->findChild<QLabel *>(testsupport::S("StatusPanel3")); }
+  // The map station and the simulated modem of entry i of the link.
+  int stationOf(int entry) const {
+    return core::FindStationBySn(qlink::State().ConnectedStations[size_t(entry)].SN);
+  }
+  testsupport::StationSim &simOf(int entry) {
+    return quint32(qlink::State().ConnectedStations[size_t(entry)].SN) == sims[0].config.SN ? sims[0]
+                                                                                            : sims[1];
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  QTemporaryDir dir;
+  testsupport::StationSim sims[2];
   std::unique_ptr<testsupport::LiveLink> link;
   std::unique_ptr<network::TKestun> window;
   testsupport::ScriptedDialogs dialogs;

@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "controls/ui/tenhgauge.h"
 #include "core/fcfg.h"
+#include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "link/connectedstations.h"
 #include "link/connection.h"
@@ -160,6 +162,41 @@ TEST_F(KestunLinkTest, ClosingTheNetworkEnrolsTheStationsAgain) {
   ExpectTheModemCurrent(*window, link->sim.config.SN);
   network::ClearNetwork();
   network::StationTables.Clear();
+}
+
+// Two modems answer on UDP, each a station of the open network. A click on
+// the map station of the modem requests do not go through makes them go
+// through it: the status bar describes it and its address in the network is
+// asked for; a click on the first one goes back.
+using TwoModemsTest = kestuntest::TwoModemsWindowTest;
+
+TEST_F(TwoModemsTest, ClickOnTheOtherModemsStationShowsItAndAsksItsAddress) {
+  const auto &state = qlink::State();
+  const int first = int(state.ActiveStationIndex), second = 3 - first;
+  const auto &entry = [&state](int i) -> const qlink::TConnectedStation & {
+    return state.ConnectedStations[size_t(i)];
+  };
+  ASSERT_EQ(entry(first).NA, 0x1234);
+  ASSERT_EQ(entry(second).NA, 0x0012) << "the second modem's address is not known yet";
+  EXPECT_EQ(panel3()->text(), qlink::ConnectionStatusText(entry(first)));
+
+  testsupport::StationSim &sim = simOf(second);
+  sim.requests.clear();
+  QTest::mouseClick(window->StationIcon(stationOf(second)), Qt::LeftButton);
+  EXPECT_EQ(int(state.ActiveStationIndex), second);
+  EXPECT_EQ(network::StationTables.ModifikovanyObjekt, stationOf(second));
+  EXPECT_TRUE(panel3()->text().contains(QString::number(sim.config.SN))) << panel3()->text().toStdString();
+  // Its address in the network is asked of that modem and then shown.
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return entry(second).NA == 0x1234; }, 5000));
+  EXPECT_TRUE(std::any_of(sim.requests.begin(), sim.requests.end(),
+                          [](const testsupport::SimRequest &r) { return r.cls() == 1 && r.code() == 13; }));
+  EXPECT_EQ(entry(second).IA, stationOf(second));
+  EXPECT_EQ(panel3()->text(), qlink::ConnectionStatusText(entry(second)));
+
+  QTest::mouseClick(window->StationIcon(stationOf(first)), Qt::LeftButton);
+  EXPECT_EQ(int(state.ActiveStationIndex), first);
+  EXPECT_EQ(panel3()->text(), qlink::ConnectionStatusText(entry(first)));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(KestunLinkTest, LinkDrivesTheTimeGauge) {

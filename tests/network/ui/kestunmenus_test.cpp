@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <functional>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
@@ -326,15 +329,31 @@ TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   EXPECT_EQ(w->findChild<QTimer *>(S("TimerLogAdr"))->interval(), 55);
 }
 
-TEST_F(MenusTest, SpaceShowsIaLabelsAndEnterStartsTheFunction) {
+// Space held shows every station's IAs, its key repeat too; its release
+// gives the labels back, wherever the focus is.
+TEST_F(MenusTest, SpaceShowsIaLabelsWhileHeldAndEnterStartsTheFunction) {
   Start();
   Connect();
   int runs = 0;
   TKestun::SetFunctionRoutine(1, [&] { ++runs; });
   QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  for (const char *focus : {"ZaklPopis", "CSeznamFunkci"}) {
+    SCOPED_TRACE(focus);
+    QWidget *at = w->findChild<QWidget *>(S(focus));
+    at->setFocus();
+    QTest::keyPress(at, Qt::Key_Space);
+    EXPECT_EQ(w->StationLabelText(0), S("IA:1"));
+    EXPECT_EQ(w->StationLabelText(4), S("IA:5"));
+    // The keyboard's repeat: a release and a press marked as repeats.
+    QKeyEvent repeatUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, S(" "), true);
+    QApplication::sendEvent(at, &repeatUp);
+    QTest::keyPress(at, Qt::Key_Space);
+    EXPECT_EQ(w->StationLabelText(0), S("IA:1"));
+    QTest::keyRelease(at, Qt::Key_Space);
+    EXPECT_EQ(w->StationLabelText(0), S("A"));
+    EXPECT_EQ(w->StationLabelText(4), S("E"));
+  }
   w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-  EXPECT_EQ(w->StationLabelText(0), S("IA:1"));
   w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_EQ(runs, 1);
@@ -440,6 +459,52 @@ TEST_F(MenusTest, EraseStationAsksThenRemovesTheRecordFromTheFile) {
   reread.SetActive(true);
   EXPECT_EQ(reread.Count(), 4);
   EXPECT_FALSE(LineNames().contains(S("spoj00020003"))) << "B's one-way link to C went with C";
+}
+
+// A save of the network that fails (a folder stands where its backup goes)
+// shows one box: the database's, which says why.
+TEST_F(MenusTest, AFailedSaveOfTheNetworkShowsOneBox) {
+  struct Case {
+    const char *name;
+    std::function<void()> change;
+  } cases[] = {
+      {"erase station",
+       [this] {
+         QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+         dialogs.answerMessage(core::mbYes);
+         w->StationIcon(3)->setFocus();
+         QTest::keyClick(w->StationIcon(3), Qt::Key_Delete);
+       }},
+      {"map settings",
+       [this] {
+         dialogs.answerFile(qxtest::SourcePath("/data/bmp/Bitmap3.bmp"));
+         testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
+           QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
+           d->findChild<QRadioButton *>(S("TypPouziti1"))->setChecked(true);  // the stations' corners
+           QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+         });
+         Item("Vbrmapy1")->trigger();
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    const QString backup = QFileInfo(net).path() + S("/") + QFileInfo(net).completeBaseName() + S(".BAK");
+    ASSERT_TRUE(QDir().mkpath(backup + S("/kept")));
+    const QByteArray before = ReadAll(net);
+    dialogs.messages.clear();
+    c.change();
+    QList<core::MessageRequest> errors;
+    for (const core::MessageRequest &m : std::as_const(dialogs.messages))
+      if (m.kind == core::MsgKind::Error) errors << m;
+    EXPECT_EQ(errors.size(), 1);
+    const QString shown = errors.value(0).text;
+    EXPECT_TRUE(shown.contains(S("cannot be saved"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(backup)) << shown.toStdString();
+    EXPECT_EQ(ReadAll(net), before);
+    w.reset();
+    QDir(backup).removeRecursively();
+  }
 }
 
 TEST_F(MenusTest, TheTypedAddressStationGoesWithoutTouchingTheFile) {

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <functional>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
@@ -40,6 +41,7 @@
 #include "network/ui/smalldialogs.h"
 #include "network/ui/stationlayer.h"
 #include "network/ui/tfdialkab.h"
+#include "network/ui/tfhleddbf.h"
 #include "network/ui/tfstazpar.h"
 #include "network/ui/vybsit.h"
 #include "support/fakeviews.h"
@@ -126,6 +128,67 @@ TEST_F(MapTest, ClicksMakeStationsCurrentAndCtrlClicksSelect) {
   EXPECT_EQ(selected(), (QList<int>{1, 3}));
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 1);
   EXPECT_EQ(w->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 0);
+}
+
+// Another station made current, whichever way, leaves no station selected
+// from before: "From selected" of a bulk function would otherwise run over
+// stations the map no longer shows as chosen.
+TEST_F(MapTest, EveryWayOfChoosingAnotherStationEndsTheSelection) {
+  testsupport::ViewsRemovedAtEnd views;
+  InstallStationTablesView();  // the search window reads the network through it
+  auto selected = [] {
+    QList<int> s;
+    for (int n = 1; n <= Stations().Count(); ++n)
+      if (Stations().Station(n).Selected) s.append(n);
+    return s;
+  };
+  auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
+  auto *number = w->findChild<QLineEdit *>(S("ModifikovanyObjekt"));
+  struct Way {
+    const char *name;
+    std::function<void()> chooseStation5;
+  } ways[] = {
+      {"station combo",
+       [&] {
+         combo->setFocus();
+         QTest::keyClick(combo, Qt::Key_Down);  // from station 3 to 4, then 5
+         QTest::keyClick(combo, Qt::Key_Down);
+       }},
+      {"number edit",
+       [&] {
+         number->setFocus();
+         number->selectAll();
+         QTest::keyClicks(number, S("5"));
+       }},
+      {"typed address",
+       [&] {
+         combo->setFocus();
+         QTest::keyClick(combo, Qt::Key_5);
+         for (int i = 0; i < 16; ++i) w->ProcLogAdr();
+       }},
+      {"station search",
+       [&] {
+         testsupport::AnswerModal<TfHledDbf>([](TfHledDbf *d) {
+           auto *name = d->findChild<QLineEdit *>(S("eNazev"));
+           name->setFocus();
+           QTest::keyClicks(name, S("Epsilon"));
+           QTest::mouseClick(d->findChild<QPushButton *>(S("butHledat")), Qt::LeftButton);
+         });
+         Action("MenuHledatStanici")->trigger();
+       }},
+  };
+  for (const Way &way : ways) {
+    SCOPED_TRACE(way.name);
+    QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+    QTest::mouseClick(w->StationIcon(3), Qt::LeftButton, Qt::ControlModifier);
+    ASSERT_EQ(selected(), (QList<int>{1, 3}));
+    ASSERT_EQ(StationTables.ModifikovanyObjekt, 3);
+    way.chooseStation5();
+    EXPECT_EQ(StationTables.ModifikovanyObjekt, 5);
+    EXPECT_EQ(combo->currentIndex(), 4);
+    EXPECT_EQ(selected(), QList<int>{});
+    EXPECT_EQ(w->StationLayer()->Station(1).Shape, 1) << "drawn as not selected";
+  }
 }
 
 // The canvas draws the stations; where one is drawn, the canvas answers for
@@ -381,6 +444,8 @@ TEST_F(MapTest, DrawingALinkAsksAndEntersBothMatrices) {
   QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
   EXPECT_EQ(map->MapMouseMode, mmLinkFirstChosen);
   QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);  // the first station again: still waiting
+  EXPECT_EQ(map->MapMouseMode, mmLinkFirstChosen);
+  QTest::mouseClick(w->StationIcon(3), Qt::RightButton);  // a station's popup: still waiting
   EXPECT_EQ(map->MapMouseMode, mmLinkFirstChosen);
   EXPECT_TRUE(dialogs.messages.isEmpty());
   dialogs.answerMessage(core::mbYes);

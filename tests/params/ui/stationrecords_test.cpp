@@ -8,11 +8,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -517,6 +519,45 @@ TEST_F(StationRecordsTest, TypedStationInsertedWithoutAMapPictureLiesAmongTheSta
   ASSERT_EQ(network::Net().DbStationCount, 21);
   EXPECT_EQ(icons(), before);
   EXPECT_EQ(iconAt(20), added);
+}
+
+// When the network file cannot be saved (a folder stands where its backup
+// goes), each record button shows one box: the database's, which says why.
+TEST_F(StationRecordsTest, RecordButtonsShowOneBoxForAFailedSave) {
+  const QString path = openNetwork();
+  const QString backup = dir.filePath(S("Net.BAK"));
+  ASSERT_TRUE(QDir().mkpath(backup + S("/kept")));
+  const QByteArray before = readAll(path);
+  QMap<QString, QStringList> errors;
+  testsupport::AnswerModal<TfParam>(
+      [&](TfParam *f) {
+        QTest::qWait(20);
+        const auto press = [&](const char *button, const char *typed) {
+          if (typed) retype(f->findChild<QLineEdit *>(S("eNazev")), S(typed));
+          dialogs.messages.clear();
+          click(f, button);
+          for (const core::MessageRequest &m : std::as_const(dialogs.messages))
+            if (m.kind == core::MsgKind::Error) errors[S(button)] << m.text;
+        };
+        press("tlDoDBF", "Stored");
+        press("sNavigDalsi", "Walked");
+        press("sNavigPlus", nullptr);
+        dialogs.answerMessage(core::mbYes);  // "Delete station?"
+        press("sNavigSmaz", nullptr);
+        dialogs.answerMessage(core::mbNo);  // nothing more to store
+        QTimer::singleShot(0, f, [f] { f->reject(); });
+      },
+      30000);
+  window->StartFunctionById(2);
+  ASSERT_EQ(errors.size(), 4) << errors.keys().join(u' ').toStdString();
+  for (auto it = errors.cbegin(); it != errors.cend(); ++it) {
+    SCOPED_TRACE(it.key().toStdString());
+    EXPECT_EQ(it.value().size(), 1) << it.value().join(u'|').toStdString();
+    const QString shown = it.value().value(0);
+    EXPECT_TRUE(shown.contains(S("cannot be saved"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(backup)) << shown.toStdString();
+  }
+  EXPECT_EQ(readAll(path), before);
 }
 
 TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {

@@ -145,6 +145,22 @@ TEST_F(ParamFiles, BrokenFileIsReportedAndChangesNothing) {
     EXPECT_EQ(BasicConfigBlock, before);
     EXPECT_FALSE(form->GridByName(QStringLiteral("GridVF"))->ExistImport());
   }
+  // A cut configuration file: one box, which names the file and says why.
+  const QString xrf = dir_.filePath(QStringLiteral("broken.xrf"));
+  exportWith("440000", xrf);
+  QFile cut(xrf);
+  ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+  cut.resize(cut.size() / 2);
+  cut.close();
+  dialogs_.messages.clear();
+  dialogs_.answerFile(xrf);
+  click("butImportVF");
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  const QString text = dialogs_.messages[0].text;
+  EXPECT_TRUE(text.startsWith(QStringLiteral("File broken.xrf is not a configuration file. ")))
+      << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("ends inside"))) << text.toStdString();
+  EXPECT_EQ(BasicConfigBlock, before);
 }
 
 // Parameters an imported file lacks take their initial values and are

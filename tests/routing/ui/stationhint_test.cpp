@@ -2,6 +2,8 @@
 // of the map popup.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -147,4 +149,21 @@ TEST_F(StationHint, SetToAretGivesAStationWithoutATableTheDefaultNotItsNeighbour
     }
     EXPECT_EQ(station, network::Net().DbStationCount);
   }
+}
+
+// A network file that cannot be saved (a folder stands where its backup
+// goes): "Set to ARET" shows one box, the database's, which says why.
+TEST_F(StationHint, SetToAretThatCannotBeSavedShowsOneBox) {
+  WriteNetworkAndSettings(QStringLiteral("own.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  routing::InstallRoutingEntries();
+  const QString backup = QFileInfo(net).path() + QStringLiteral("/own.BAK");
+  ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/kept")));
+  dialogs.messages.clear();
+  ASSERT_TRUE(network::TKestun::RunMenuRoutine(QStringLiteral("NastavARETDBF")));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(QStringLiteral("cannot be saved")))
+      << dialogs.messages[0].text.toStdString();
+  EXPECT_TRUE(dialogs.messages[0].text.contains(backup)) << dialogs.messages[0].text.toStdString();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +27,7 @@
 #include "params/samplestation_test.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 
 using namespace routing;
 
@@ -100,6 +102,22 @@ TEST_F(BuildFretWindow, SaveStoresEveryStationsTable) {
   EXPECT_EQ(network::Dbf1.GetPol("RT", "RT1"), u"05008001FF8405FF8073");
   network::Dbf1.Next();
   EXPECT_EQ(network::Dbf1.GetPol("RT", "RT1"), u"04008001FF86FF8077");
+}
+
+// The tables stored into a network file that cannot be saved (a folder
+// stands where its backup goes): one box, the database's reason in it.
+TEST_F(BuildFretWindow, SaveIntoANetworkThatCannotBeSavedShowsOneBox) {
+  ASSERT_TRUE(network::Dbf1.Save());
+  const QString backup = dir.filePath(QStringLiteral("net.BAK"));
+  ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/kept")));
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::AnswerModal<TfPRET>(
+      [](TfPRET *w) { QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozit"_qs), Qt::LeftButton); });
+  BuildFret();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(u"cannot be saved"_qs))
+      << dialogs.messages[0].text.toStdString();
+  EXPECT_TRUE(dialogs.messages[0].text.contains(backup)) << dialogs.messages[0].text.toStdString();
 }
 
 TEST_F(BuildFretWindow, AmbiguousStationsEndTheRunInErrorAndSayWhy) {
