@@ -1,20 +1,18 @@
 #include "diag/ui/monitorfunctions.h"
 
-#include "core/obecunit.h"
 #include "diag/monitorfile.h"
 #include "diag/ui/tfmon.h"
 #include "diag/ui/tfviewmon.h"
 #include "link/linkstate.h"
 #include "link/moncom.h"
+#include "link/stationtarget.h"
 #include "network/ui/kestun.h"
 
 namespace diag {
 
 void InstallMonitorFunctions() {
   network::TKestun::SetFunctionRoutine(13, [] {
-    quint16 ia = 0;
-    if (!core::GetTargetIa(ia)) return;
-    qlink::State().TargetIa = ia;
+    if (!qlink::AddressCurrentStation()) return;
     fMon().MonitoringVF(false);
   });
   network::TKestun::SetMonitorFileName(&MonitorFileName);

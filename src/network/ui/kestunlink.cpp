@@ -13,12 +13,12 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
-#include "core/obecunit.h"
 #include "core/translate.h"
 #include "link/connection.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
 #include "link/serviceportlist.h"
+#include "link/stationtarget.h"
 #include "link/ui/aeskeydialog.h"
 #include "link/ui/tfheslosit.h"
 #include "link/ui/tfheslost.h"
@@ -159,9 +159,7 @@ void TKestunLink::Zadnhesladostanice2Click() {
     case TDispatchCheck::Run:
       break;
   }
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return;
-  qlink::State().TargetIa = ia;
+  if (!qlink::AddressCurrentStation()) return;
   qlink::ShowStationPasswordDialog();
 }
 

@@ -55,6 +55,7 @@
 #include "link/linkstate.h"
 #include "link/portsettings.h"
 #include "link/requestengine.h"
+#include "link/stationtarget.h"
 #include "link/tcomport.h"
 #include "link/ui/tfmoncom.h"
 #include "network/linkmatrix.h"
@@ -249,12 +250,7 @@ bool Reachable() {
   return false;
 }
 
-bool Target() {
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return false;
-  qlink::State().TargetIa = ia;
-  return true;
-}
+bool Target() { return qlink::AddressCurrentStation(); }
 
 bool ActiveConnectedInUse() {
   const auto &link = qlink::State();
@@ -1184,17 +1180,18 @@ void TKestun::PickTraceStation(const QString &caption) {
 
 void TKestun::MChybovostOdKamClick() {
   QAction *item = MenuItem(QStringLiteral("MChybovostOdKam"));
-  quint16 ia = 0;
+  // Each pick takes the station's address; the measurement addresses the
+  // transmitting one itself.
   if (!BerToPending) {
-    if (!core::GetTargetIa(ia)) return;
-    BerFrom = ia;
+    if (!qlink::AddressCurrentStation()) return;
+    BerFrom = qlink::State().TargetIa;
     BerToPending = true;
     item->setText(Tr("Bit error rate - RX -> START"));
     return;
   }
-  if (!core::GetTargetIa(ia)) return;
+  if (!qlink::AddressCurrentStation()) return;
   item->setText(Tr("Bit error rate - TX"));
-  BerTo = ia;
+  BerTo = qlink::State().TargetIa;
   BerToPending = false;
   if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam"))) routine();
 }
