@@ -17,7 +17,12 @@ void InstallMonitorFunctions() {
   });
   network::TKestun::SetMonitorFileName(&MonitorFileName);
   network::TKestun::SetMenuFileRoutine(QStringLiteral("Monitoring1"), &ShowMonitoringFile);
-  qlink::TerminalHooks.SetMonitoringMode = [](int mode) { SetMonitoringMode(quint8(mode)); };
+  // The terminal's "Monitoring termination": the station on the cable when
+  // the last run was local, else the main window's current station, not
+  // whatever station an earlier function addressed.
+  qlink::TerminalHooks.SetMonitoringMode = [](int mode) {
+    if (qlink::State().FLinkou || qlink::AddressCurrentStation()) SetMonitoringMode(quint8(mode));
+  };
 }
 
 }  // namespace diag

@@ -367,7 +367,8 @@ void TKestun::BuildMenus() {
   QAction *spek = AddItem(service, "MSpekAna", "Spectral analysis", [this] { MSpekAnaClick(); });
   spek->setProperty("qxRoutine", true);
   routed(service, "MKalibCio", "CIO calibration");
-  routed(service, "MVysModulace", "Testing transmission ");
+  // Its buttons switch a station's transmitter: the current station's.
+  routed(service, "MVysModulace", "Testing transmission ", [] { return Reachable() && Target(); });
   routed(service, "MTestRad", "TestRad", Target);
   routed(service, "MDiagModul", "radio module diagnostic", [] { return Reachable() && Target(); });
   service->addSeparator();
