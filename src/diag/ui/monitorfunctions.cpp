@@ -21,7 +21,13 @@ void InstallMonitorFunctions() {
   // the last run was local, else the main window's current station, not
   // whatever station an earlier function addressed.
   qlink::TerminalHooks.SetMonitoringMode = [](int mode) {
-    if (qlink::State().FLinkou || qlink::AddressCurrentStation()) SetMonitoringMode(quint8(mode));
+    auto send = [mode] {
+      if (qlink::State().FLinkou || qlink::AddressCurrentStation()) SetMonitoringMode(quint8(mode));
+    };
+    if (network::Kestun)
+      network::Kestun->RunStationCommand(0, send);
+    else
+      send();
   };
 }
 

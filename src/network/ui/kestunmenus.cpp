@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -335,10 +336,10 @@ void TKestun::BuildMenus() {
     const QString objectName = QString::fromLatin1(name);
     return [this, objectName, check = std::move(check), function] {
       auto routine = MenuRoutine(objectName);
-      if (!routine || (check && !check())) return;
-      if (function) activeFunction_ = function;
-      routine();
-      if (function) activeFunction_ = 0;
+      if (!routine) return;
+      RunStationCommand(function, [&] {
+        if (!check || check()) routine();
+      });
     };
   };
   auto routed = [&](QMenu *menu, const char *name, const char *caption, std::function<bool()> check = {},
@@ -981,7 +982,18 @@ void TKestun::MSpekAnaClick() {
     core::ShowError(Tr("Function could not be done on remote station."));
     return;
   }
-  routine();
+  RunStationCommand(0, routine);
+}
+
+void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
+  const int outer = activeFunction_;
+  ++commands_;
+  if (id) activeFunction_ = id;
+  const auto end = qScopeGuard([this, id, outer] {
+    --commands_;
+    if (id) activeFunction_ = outer;
+  });
+  command();
 }
 
 void TKestun::MDuplicPrihlGprsClick() {
