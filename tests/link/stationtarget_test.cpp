@@ -18,14 +18,12 @@ using testsupport::S;
 
 class StationTarget : public ::testing::Test {
  protected:
-  void SetUp() override {
-    core::SetConfigDefaults();
-    qlink::ResetState();
-  }
+  void SetUp() override { qlink::ResetState(); }
   void TearDown() override {
-    core::SetConfigDefaults();
+    core::Settings = saved_;
     qlink::ResetState();
   }
+  const core::FCFG saved_ = core::Settings;
 };
 
 // The current station's address is found and stored in one step, whatever
