@@ -19,6 +19,7 @@
 #include "core/settingsfile.h"
 #include "core/ui/widgetdialoghost.h"
 #include "link/connection.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "maintenance/mysqlclient.h"
@@ -168,7 +169,10 @@ TEST_F(RecordsWindowOnScreen, TheCheckOutErrorStandsOverTheRecordsWindowAndTakes
 // records window, whole on the screen; its Close takes a real click.
 TEST_F(RecordsWindowOnScreen, TheStationEditorFromTheRecordsWindowIsWholeAndOnTop) {
   // "Station enrol": the modem on the link becomes the main window's
-  // current station, which the check-in then reads.
+  // current station, which the check-in then reads (through the views the
+  // program's start installs).
+  qlink::InstallLinkView();
+  network::InstallStationTablesView();
   ASSERT_TRUE(qlink::ConnectionHooks.StationEnrol);
   qlink::ConnectionHooks.StationEnrol();
   ASSERT_TRUE(WaitFor([] { return network::StationTables.ModifikovanyObjekt.value_or(0) > 0; }, 15000));
