@@ -269,28 +269,6 @@ void IndexesToSnPath() {
 
 // --- addressing
 
-bool GetTargetIa(quint16 &ia) {
-  const NetworkView &v = CurrentNetworkView();
-  if (Settings.DruhAdresovani != Uni && v.TypedAddressActive() && IsInAddrList(v.LogAdrBuf())) {
-    ia = v.LogAdrBuf();
-    return true;
-  }
-  try {
-    const std::optional<qint32> sn = selectedStationSerial();
-    if (sn) {
-      if (const int i = connectedWithSerial(*sn)) {
-        ia = CurrentLinkView().ConnectedStation(i).IA;
-        return true;
-      }
-      ia = FirstIaOfText(GetStationIaText(v.StationComboItemIndex() + 1));
-      return true;
-    }
-  } catch (const ConvertError &) {
-  }
-  ShowInfo(ObecText(resIaNotSelected));
-  return false;
-}
-
 bool UseLargeAddressing() {
   const NetworkView &v = CurrentNetworkView();
   if (v.DbStationCount() != 0) return inLargeRange(v.ActiveNa());

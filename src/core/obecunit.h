@@ -66,11 +66,8 @@ void SnPathToIndexes();
 void IndexesToSnPath();  // a position above 4096: ConvertError (Range)
 
 // --- addressing
-// The IA of the next request: a typed address in force, else the connected
-// station with the selected station's serial number, else the first IA of
-// the selected combo row. False after "Interface address is not selected."
-// when that fails.
-bool GetTargetIa(quint16 &ia);
+// (The IA a function addresses is found and stored in one step by the
+// link: qlink::AddressCurrentStation.)
 bool UseLargeAddressing();
 bool IsIaConnected(quint16 ia);
 bool IsStationConnected(int position);

@@ -4,6 +4,8 @@
 
 #include "core/fcfg.h"
 #include "core/obecunit.h"
+#include "link/linkstate.h"
+#include "link/stationtarget.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -57,9 +59,10 @@ TEST_F(StationTablesTest, CoreRoutinesReadAndWriteTheTables) {
 
   StationTables.ZaklPopisItemIndex = 1;
   StationTables.ModifikovanyObjekt = 2;
-  quint16 ia = 0;
-  EXPECT_TRUE(core::GetTargetIa(ia));
-  EXPECT_EQ(ia, 12);
+  qlink::State().TargetIa = 77;
+  EXPECT_TRUE(qlink::AddressCurrentStation());
+  EXPECT_EQ(qlink::State().TargetIa, 12);
+  qlink::ResetState();
 }
 
 TEST_F(StationTablesTest, ViewAnswersOutsideTheTablesWithNothing) {

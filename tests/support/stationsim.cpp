@@ -440,7 +440,14 @@ void StationSim::handleOld(int channel, const OldDecoded &d, const QByteArray &w
 void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
   requests.append(r);
   emit requestReceived(r);
-  if (!channels_.count(channel)) return;
+  if (!out()->channels_.count(channel)) return;
+  if (behind_ && behind_->addressedBy(r)) {
+    // Answered over the radio by the station it is for.
+    behind_->carrier_ = this;
+    behind_->answer(channel, r, confirmed);
+    behind_->carrier_ = nullptr;
+    return;
+  }
 
   if (frameHook_) {
     QByteArray out;
@@ -578,11 +585,27 @@ void StationSim::sendErrorMessage(SimTransport transport, quint8 kind) {
 }
 
 void StationSim::send(int channel, const QByteArray &bytes, int delayMs) {
+  StationSim *link = out();
   if (delayMs <= 0) {
-    writeNow(channel, bytes);
+    link->writeNow(channel, bytes);
     return;
   }
-  QTimer::singleShot(delayMs, this, [this, channel, bytes] { writeNow(channel, bytes); });
+  QTimer::singleShot(delayMs, link, [link, channel, bytes] { link->writeNow(channel, bytes); });
+}
+
+bool StationSim::addressedBy(const SimRequest &r) const {
+  if (r.oldRadio) return false;
+  const Address &a = r.frame.address;
+  switch (a.mode) {
+    case NetLarge:
+      return a.dest == config.IA;
+    case NetBase:
+    case NetExt:
+      return a.dest == (config.IA & 0xFF);
+    case SnPath:
+      return !a.path.isEmpty() && SameSn(a.path.back(), config.SN);
+  }
+  return false;
 }
 
 void StationSim::writeNow(int channel, const QByteArray &bytes) {

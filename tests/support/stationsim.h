@@ -197,6 +197,17 @@ class StationSim : public QObject {
   using RawHook = std::function<bool(SimTransport, const QByteArray &bytes, QByteArray &send)>;
   void setRawHook(RawHook hook) { rawHook_ = std::move(hook); }
 
+  // --- a second station behind this one ------------------------------
+  // A station of the network reached over the radio through this one: a
+  // frame addressed to its IA (network addressing) or along a path ending
+  // at its serial number is answered by it, with its own config, handlers
+  // and behaviour, back through this station's link. Both record the
+  // frame in their requests. The station behind needs no transport.
+  void setStationBehind(StationSim *behind) { behind_ = behind; }
+  // Whether the frame is addressed to this station (its IA, or the last
+  // serial number of its path).
+  bool addressedBy(const SimRequest &request) const;
+
   // --- data packets for a peer behind the station --------------------
   // Each data packet (kind 0) the program sends has its data handed to the
   // handler, as a station hands it to the device on its port; what the
@@ -271,6 +282,9 @@ class StationSim : public QObject {
   void writeNow(int channel, const QByteArray &bytes);
   void splitTimeout();
   int channelFor(SimTransport t);
+  // The station whose link the answers go out on: this one, or the one in
+  // front while it relays a frame here.
+  StationSim *out() { return carrier_ ? carrier_ : this; }
   bool encrypts(SimTransport t) const { return config.AesKey.size() == 16 && t != SimTransport::Pty; }
 
   std::unique_ptr<QUdpSocket> udp_;     // where the station listens
@@ -286,6 +300,8 @@ class StationSim : public QObject {
   FrameHook frameHook_;
   RawHook rawHook_;
   DataPacketHandler dataPacketHandler_;
+  StationSim *behind_ = nullptr;
+  StationSim *carrier_ = nullptr;
 };
 
 }  // namespace testsupport

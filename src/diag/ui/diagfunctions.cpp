@@ -7,6 +7,7 @@
 #include "diag/ui/tfstat.h"
 #include "diag/ui/tfstport.h"
 #include "link/linkstate.h"
+#include "link/stationtarget.h"
 #include "network/ui/kestun.h"
 
 namespace diag {
@@ -14,12 +15,7 @@ namespace diag {
 namespace {
 
 // The target of the function in TargetIa; False after the message.
-bool TakeTarget() {
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return false;
-  qlink::State().TargetIa = ia;
-  return true;
-}
+bool TakeTarget() { return qlink::AddressCurrentStation(); }
 
 }  // namespace
 

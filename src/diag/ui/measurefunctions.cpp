@@ -1,6 +1,5 @@
 #include "diag/ui/measurefunctions.h"
 
-#include "core/obecunit.h"
 #include "diag/ui/tfatmer.h"
 #include "diag/ui/tfcasana.h"
 #include "diag/ui/tfcio.h"
@@ -11,15 +10,14 @@
 #include "diag/ui/tftestrad.h"
 #include "diag/ui/tftestvys.h"
 #include "link/linkstate.h"
+#include "link/stationtarget.h"
 #include "network/ui/kestun.h"
 
 namespace diag {
 
 void InstallMeasureFunctions() {
   network::TKestun::SetFunctionRoutine(15, [] {
-    quint16 ia = 0;
-    if (!core::GetTargetIa(ia)) return;
-    qlink::State().TargetIa = ia;
+    if (!qlink::AddressCurrentStation()) return;
     KomunikaceCIO();
   });
   // The main window checks reachability and puts the target in TargetIa.
@@ -32,9 +30,7 @@ void InstallMeasureFunctions() {
   network::TKestun::SetMenuRoutine(QStringLiteral("MCasAna"), &StartTimeAnalysis);
   network::TKestun::SetMenuRoutine(QStringLiteral("MZobrCasAna"), &ViewTimeAnalysisFile);
   network::TKestun::SetMenuRoutine(QStringLiteral("MSpekAna"), [] {
-    quint16 ia = 0;
-    if (!core::GetTargetIa(ia)) return;
-    qlink::State().TargetIa = ia;
+    if (!qlink::AddressCurrentStation()) return;
     StartSpectralAnalysis();
   });
   network::TKestun::SetMenuRoutine(QStringLiteral("MSpektAna"), &ViewSpectralAnalysisFile);

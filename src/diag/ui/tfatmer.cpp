@@ -20,6 +20,7 @@
 #include "diag/stafile.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
+#include "link/stationtarget.h"
 #include "network/ui/kestun.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
@@ -142,9 +143,7 @@ void TfATMer::ShowAtReport(bool first) {
 }
 
 void ShowGprsSignalMeasurement() {
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return;
-  qlink::State().TargetIa = ia;
+  if (!qlink::AddressCurrentStation()) return;
   TfATMer form(core::DialogOwner());
   core::TranslateForm(&form);
   // While the window exists no function starts and the menu keeps only the

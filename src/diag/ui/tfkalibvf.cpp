@@ -350,7 +350,10 @@ void TfKalibVF::RunTestModeCalibration() {
 bool TfKalibVF::RunMessageCalibration() {
   auto &st = qlink::State();
   auto &ds = State();
-  targetIa_ = st.TargetIa;
+  // The messages go to address 0, the station on the link, and only its
+  // answers count, whatever station an earlier function addressed.
+  st.TargetIa = 0;
+  targetIa_ = qlink::ActiveConnectedStation().IA;
   serialAddressing_ = core::Settings.DruhAdresovani == core::Uni;
   serial_ = 0;
   if (serialAddressing_) {

@@ -15,6 +15,7 @@
 #include "diag/stafile.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
+#include "link/stationtarget.h"
 
 namespace diag {
 
@@ -82,10 +83,8 @@ void TfPricWD::ShowWatchdogAnswer(const TWatchdogAnswer &answer) {
 }
 
 void ShowWatchdogCauses() {
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return;
+  if (!qlink::AddressCurrentStation()) return;
   qlink::TLinkState &st = qlink::State();
-  st.TargetIa = ia;
   if (!fPricWD) {
     fPricWD = new TfPricWD;
     core::TranslateForm(fPricWD);

@@ -35,6 +35,7 @@
 #include "link/receiveparser.h"
 #include "link/requestengine.h"
 #include "link/sendframe.h"
+#include "link/stationtarget.h"
 
 namespace extconf {
 
@@ -438,9 +439,7 @@ bool ReadTelodSlaveTable(TelodSlaveTable &table) {
 }
 
 void ShowTelodSlaveTable() {
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return;
-  qlink::State().TargetIa = ia;
+  if (!qlink::AddressCurrentStation()) return;
   TelodSlaveTable table;
   if (!ReadTelodSlaveTable(table)) return;
   TfRadSlave w;

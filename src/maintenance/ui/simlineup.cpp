@@ -94,7 +94,11 @@ quint32 SimStateWord(bool answered) {
 
 TSimStationSteps::TSimStationSteps(TSimStationValues values, std::function<void(const QString &)> line,
                                    const bool &stop)
-    : v_(std::move(values)), line_(std::move(line)), stop_(stop) {}
+    : v_(std::move(values)), line_(std::move(line)), stop_(stop) {
+  // The card goes into the station on the link, whatever station an
+  // earlier function addressed; so do all the steps of the run.
+  qlink::State().TargetIa = 0;
+}
 
 void TSimStationSteps::pause(int ms) {
   QElapsedTimer t;

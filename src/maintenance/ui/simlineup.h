@@ -33,6 +33,8 @@ QByteArray SimWriteMessage(int connectedPort);
 // The connection-state word of a basic statistics answer, 255 when none.
 quint32 SimStateWord(bool answered);
 
+// The steps of one run; they talk to the station on the link (TargetIa 0
+// from the construction on).
 class TSimStationSteps {
  public:
   TSimStationSteps(TSimStationValues values, std::function<void(const QString &)> line, const bool &stop);

@@ -36,6 +36,7 @@
 #include "diag/ui/tfstport.h"
 #include "link/linkstate.h"
 #include "link/packetring.h"
+#include "link/stationtarget.h"
 #include "maintenance/serviceconfig.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/tmydb.h"
@@ -298,8 +299,6 @@ bool TfEvidServis::ReadStation() {
     // The extended statistics (81 04 04): "Stat...RF" shows them later.
     bool refused = false;
     const bool ok = diag::ReadStatistics(4, rf, &refused) && !left_;
-    quint16 ia = 0;
-    if (!left_) core::GetTargetIa(ia);
     EndStep(ok);
     if (!ok) {
       if (!left_) AddLine(refused ? Tr("Unsupported function") : Tr("Comm. error."), true);
@@ -677,8 +676,10 @@ TfEvidServis *OpenWindow() {
 }  // namespace
 
 void CheckInServicedStation() {
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return;
+  // Every read of the check-in goes to the current station, whatever an
+  // earlier function addressed; the main window stays locked meanwhile, so
+  // the station cannot change under it.
+  if (!qlink::AddressCurrentStation()) return;
   // The record is of the main window's current station: without one there
   // is nothing to check in.
   if (core::CurrentNetworkView().ModifikovanyObjekt().value_or(0) == 0) return;

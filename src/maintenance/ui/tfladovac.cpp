@@ -32,6 +32,7 @@
 #include "link/moncom.h"
 #include "link/programlog.h"
 #include "link/qel98.h"
+#include "link/stationtarget.h"
 #include "maintenance/maintenancestate.h"
 #include "network/ui/kestun.h"
 
@@ -476,9 +477,7 @@ void TfLadovac::Ladovani() {
 
 void RunFirmwareUpload() {
   qlink::CarrierWatch = false;
-  quint16 ia = 0;
-  if (core::GetTargetIa(ia)) {
-    qlink::State().TargetIa = ia;
+  if (qlink::AddressCurrentStation()) {
     TfLadovac window(core::DialogOwner());
     window.Ladovani();
   }

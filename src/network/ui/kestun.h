@@ -278,6 +278,14 @@ class TKestun : public QMainWindow,
   static void SetFunctionRoutine(int id, std::function<void()> routine);
   static bool HasFunctionRoutine(int id);
   int ActiveFunction() const override { return activeFunction_; }
+  // A station command outside the function list (a service item, the
+  // station password): while it runs its id (101..106, or 0 for none) is
+  // the active function and the current station stays where it is.
+  void RunStationCommand(int id, const std::function<void()> &command);
+  // Whether anything that talks to the current station runs: a function,
+  // a window that holds the main window, or a station command. Meanwhile
+  // the station of the connected modem does not become the current one.
+  bool HoldsCurrentStation() const { return core::FunctionRunning || activeFunction_ != 0 || commands_ > 0; }
   const QList<TFunctionItem> &FunctionItems() const { return functions_; }
   void NastaveniMenu();
   // A "HotFce" item: the function of that id when the list offers it.
@@ -401,6 +409,7 @@ class TKestun : public QMainWindow,
   QList<TFunctionItem> functions_;
   THotKeyTexts hotKeys_;
   int activeFunction_ = 0;
+  int commands_ = 0;                              // station commands that run (RunStationCommand)
   core::TMainWindowLock *runningLock_ = nullptr;  // the running function's lock, while it runs
   int tempStation_ = 0;
   bool networkOpen_ = false;

@@ -13,12 +13,12 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
-#include "core/obecunit.h"
 #include "core/translate.h"
 #include "link/connection.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
 #include "link/serviceportlist.h"
+#include "link/stationtarget.h"
 #include "link/ui/aeskeydialog.h"
 #include "link/ui/tfheslosit.h"
 #include "link/ui/tfheslost.h"
@@ -39,6 +39,8 @@ using core::Tr;
 // Any function that addresses one station by its IA: the station password
 // is stored the same way.
 constexpr int OneStationFunction = 1;
+// The special function "Password-store to station".
+constexpr int StationPasswordFunction = 103;
 
 }  // namespace
 
@@ -103,7 +105,9 @@ void TKestunLink::InstallHooks() {
   };
   auto &c = qlink::ConnectionHooks;
   c.SetTimeGaugeText = [this](const QString &text) { SetCaption(text); };
-  c.FunctionActive = [] { return core::FunctionRunning; };
+  // While a function or a station command runs, its station stays the
+  // current one: the connected modem does not take its place.
+  c.FunctionActive = [this] { return window_.HoldsCurrentStation(); };
   c.AddressingIsIa = [this] {
     auto *combo = window_.findChild<QComboBox *>(QStringLiteral("CDruhAdr"));
     return !combo || combo->currentIndex() == 0;
@@ -159,10 +163,9 @@ void TKestunLink::Zadnhesladostanice2Click() {
     case TDispatchCheck::Run:
       break;
   }
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return;
-  qlink::State().TargetIa = ia;
-  qlink::ShowStationPasswordDialog();
+  window_.RunStationCommand(StationPasswordFunction, [] {
+    if (qlink::AddressCurrentStation()) qlink::ShowStationPasswordDialog();
+  });
 }
 
 void TKestunLink::NetworkAccessClick() {

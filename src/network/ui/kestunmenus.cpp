@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
@@ -55,6 +56,7 @@
 #include "link/linkstate.h"
 #include "link/portsettings.h"
 #include "link/requestengine.h"
+#include "link/stationtarget.h"
 #include "link/tcomport.h"
 #include "link/ui/tfmoncom.h"
 #include "network/linkmatrix.h"
@@ -249,12 +251,7 @@ bool Reachable() {
   return false;
 }
 
-bool Target() {
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return false;
-  qlink::State().TargetIa = ia;
-  return true;
-}
+bool Target() { return qlink::AddressCurrentStation(); }
 
 bool ActiveConnectedInUse() {
   const auto &link = qlink::State();
@@ -339,10 +336,10 @@ void TKestun::BuildMenus() {
     const QString objectName = QString::fromLatin1(name);
     return [this, objectName, check = std::move(check), function] {
       auto routine = MenuRoutine(objectName);
-      if (!routine || (check && !check())) return;
-      if (function) activeFunction_ = function;
-      routine();
-      if (function) activeFunction_ = 0;
+      if (!routine) return;
+      RunStationCommand(function, [&] {
+        if (!check || check()) routine();
+      });
     };
   };
   auto routed = [&](QMenu *menu, const char *name, const char *caption, std::function<bool()> check = {},
@@ -371,7 +368,8 @@ void TKestun::BuildMenus() {
   QAction *spek = AddItem(service, "MSpekAna", "Spectral analysis", [this] { MSpekAnaClick(); });
   spek->setProperty("qxRoutine", true);
   routed(service, "MKalibCio", "CIO calibration");
-  routed(service, "MVysModulace", "Testing transmission ");
+  // Its buttons switch a station's transmitter: the current station's.
+  routed(service, "MVysModulace", "Testing transmission ", [] { return Reachable() && Target(); });
   routed(service, "MTestRad", "TestRad", Target);
   routed(service, "MDiagModul", "radio module diagnostic", [] { return Reachable() && Target(); });
   service->addSeparator();
@@ -981,7 +979,18 @@ void TKestun::MSpekAnaClick() {
     core::ShowError(Tr("Function could not be done on remote station."));
     return;
   }
-  routine();
+  RunStationCommand(0, routine);
+}
+
+void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
+  const int outer = activeFunction_;
+  ++commands_;
+  if (id) activeFunction_ = id;
+  const auto end = qScopeGuard([this, id, outer] {
+    --commands_;
+    if (id) activeFunction_ = outer;
+  });
+  command();
 }
 
 void TKestun::MDuplicPrihlGprsClick() {
@@ -1183,17 +1192,18 @@ void TKestun::PickTraceStation(const QString &caption) {
 
 void TKestun::MChybovostOdKamClick() {
   QAction *item = MenuItem(QStringLiteral("MChybovostOdKam"));
-  quint16 ia = 0;
+  // Each pick takes the station's address; the measurement addresses the
+  // transmitting one itself.
   if (!BerToPending) {
-    if (!core::GetTargetIa(ia)) return;
-    BerFrom = ia;
+    if (!qlink::AddressCurrentStation()) return;
+    BerFrom = qlink::State().TargetIa;
     BerToPending = true;
     item->setText(Tr("Bit error rate - RX -> START"));
     return;
   }
-  if (!core::GetTargetIa(ia)) return;
+  if (!qlink::AddressCurrentStation()) return;
   item->setText(Tr("Bit error rate - TX"));
-  BerTo = ia;
+  BerTo = qlink::State().TargetIa;
   BerToPending = false;
   if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam"))) routine();
 }

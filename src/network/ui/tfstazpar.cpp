@@ -17,6 +17,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
+#include "link/stationtarget.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -249,8 +250,9 @@ namespace {
 bool BulkStartStationOk() {
   const int n = StationTables.ModifikovanyObjekt.value_or(0);
   if (n < 1 || n > Net().DbStationCount) return false;
-  quint16 ia = 0;
-  return core::GetTargetIa(ia);
+  // Each station of the run is addressed by its row; a station to address
+  // must exist all the same.
+  return qlink::AddressCurrentStation();
 }
 }  // namespace
 

@@ -3,10 +3,10 @@
 #include <QComboBox>
 
 #include "core/dialoghost.h"
-#include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
+#include "link/stationtarget.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -57,9 +57,7 @@ void InsertFirstStation() {
 void InstallMainWindowFunctions() {
   // 1 "Configuration": the station to address, then the read and the editor.
   network::TKestun::SetFunctionRoutine(1, [] {
-    quint16 ia = 0;
-    if (!core::GetTargetIa(ia)) return;  // it told the user why
-    qlink::State().TargetIa = ia;
+    if (!qlink::AddressCurrentStation()) return;  // it told the user why
     OpenParamsFromStation();
   });
   // 2 "Edit database": the record of the station combo's row; on an empty

@@ -19,6 +19,7 @@
 #include "core/ui/forms.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
+#include "link/stationtarget.h"
 #include "network/networkmodel.h"
 #include "network/ui/kestun.h"
 
@@ -168,8 +169,9 @@ void ConfigureStationsFromDb() {
 void InstallInstallationFunction() {
   InstallInstallationServices();
   network::TKestun::SetFunctionRoutine(14, [] {
-    quint16 ia = 0;
-    if (!core::GetTargetIa(ia)) return;
+    // The run addresses its stations itself (0, the station on the cable,
+    // or each selected one); a station to address must exist all the same.
+    if (!qlink::AddressCurrentStation()) return;
     const core::NetworkView &v = core::CurrentNetworkView();
     const int current = v.StationComboItemIndex() + 1;
     if (v.DbStationCount() == 0 || current > v.DbStationCount()) {

@@ -20,6 +20,7 @@
 #include "core/ui/forms.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
+#include "link/stationtarget.h"
 #include "params/stationreset.h"
 
 namespace params {
@@ -116,9 +117,8 @@ void TfProcRes::setProgress() {
 
 void TfProcRes::Button1Click() {
   if (PocetVybranych <= 1) accept();
-  quint16 ia = 0;
-  if (!core::GetTargetIa(ia)) return;
-  qlink::State().TargetIa = ia;
+  if (!qlink::AddressCurrentStation()) return;
+  const quint16 ia = qlink::State().TargetIa;
 
   TResetChoice c;
   c.HardReset = b0_->isChecked();

@@ -26,6 +26,7 @@
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
+#include "link/stationtarget.h"
 #include "network/networkmodel.h"
 #include "network/ui/kestun.h"
 #include "routing/aretfile.h"
@@ -282,9 +283,8 @@ void InstallAretEntries() {
   TKestun::SetAretFirmwareCheck(&CheckAretFirmware);
   for (int id : {9, 10, 12}) {
     TKestun::SetFunctionRoutine(id, [id] {
-      quint16 ia = 0;
-      if (!core::GetTargetIa(ia)) return;  // it told the user why
-      qlink::State().TargetIa = ia;
+      if (!qlink::AddressCurrentStation()) return;  // it told the user why
+      const quint16 ia = qlink::State().TargetIa;
       if (!CheckAretFirmware()) return;
       TKestun *k = network::Kestun;
       if (k && (id == 9 || id == 10)) k->TraceSourceIa = quint8(ia);

@@ -31,6 +31,7 @@
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
+#include "link/stationtarget.h"
 #include "network/bulkdownload.h"
 #include "network/ui/kestun.h"
 #include "params/dbstore.h"
@@ -257,9 +258,7 @@ void TfTabSou::StahniPar(bool vsechny) {
         const quint16 pos = core::FindIaInAddrList(row);
         qlink::State().TargetIa = pos >= 1 && pos <= view.NaIaCount() ? view.ActiveNaIa(pos - 1) : 0;
       } else {
-        quint16 ia = 0;
-        addressed = core::GetTargetIa(ia);  // it told the user why not
-        if (addressed) qlink::State().TargetIa = ia;
+        addressed = qlink::AddressCurrentStation();  // it told the user why not
       }
       StatusBar1_->setText(Tr("Reading neighbour table from station") +
                            core::GetStationNameShortcutText(row));

@@ -17,6 +17,7 @@
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "link/linkstate.h"
+#include "link/stationtarget.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/mapinteraction.h"
@@ -134,9 +135,7 @@ void TfUlozST::UlozVseSmerTabSt(bool vsechny) {
 void InstallTableTransferFunctions() {
   for (int id : {8, 20}) {
     network::TKestun::SetFunctionRoutine(id, [id] {
-      quint16 ia = 0;
-      if (!core::GetTargetIa(ia)) return;  // it told the user why
-      qlink::State().TargetIa = ia;
+      if (!qlink::AddressCurrentStation()) return;  // it told the user why
       TfUlozST window(network::Kestun);
       window.Spustit(id == 8);
     });

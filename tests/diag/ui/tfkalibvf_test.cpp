@@ -52,7 +52,6 @@ class MessageCalibration : public ::testing::Test {
     core::Settings.kKalibraceVF = 1;
     core::Settings.ParKalibrace.Mer1 = 60;
     core::Settings.ParKalibrace.Mer2 = 100;
-    qlink::State().TargetIa = 1;  // the simulator's IA
     // The station reports its level, and a second station (IA 2) its own.
     reports.setInterval(60);
     QObject::connect(&reports, &QTimer::timeout, [this] {

@@ -11,9 +11,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/fcfg.h"
+#include "diag/ui/tfpricwd.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "link/programlog.h"
@@ -104,7 +107,6 @@ class SimLineUp : public paramstest::SampleConfig {
     ASSERT_TRUE(link->startUdp());
     core::Settings.ParObec.TimeOutPrijem = u"600"_s;
     core::Settings.ParObec.ProdlevaZprav = u"50"_s;
-    qlink::State().TargetIa = link->sim.config.IA;
     cfg.basic = QByteArray(240, '\0');
     cfg.basic[10] = 0x21;
     cfg.basic[params::ModuleTypeIdByte - 1] = 40;
@@ -173,16 +175,22 @@ class SimLineUp : public paramstest::SampleConfig {
     db.FreeMyResult(r);
     return rows;
   }
-  // Runs the line-up as the operator does: the form from the settings, a
-  // tariff typed, Continue.
+  // Runs the line-up as the operator does from the menu: the form from the
+  // settings, a tariff typed, Continue.
   QStringList Run() {
-    TfZaradSIM w;
-    EXPECT_TRUE(w.Prepare());
-    w.show();
-    QTest::keyClicks(w.findChild<QLineEdit *>(u"eTarif"_s), u"T'1"_s);
-    QTest::mouseClick(w.findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton);
-    const QStringList lines = Lines(w);
-    w.close();
+    QStringList lines;
+    bool shown = false;
+    testsupport::AnswerModal<TfZaradSIM>(
+        [&](TfZaradSIM *w) {
+          shown = true;
+          QTest::keyClicks(w->findChild<QLineEdit *>(u"eTarif"_s), u"T'1"_s);
+          QTest::mouseClick(w->findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton);
+          lines = Lines(*w);
+          w->close();
+        },
+        kQuestionMs + 60000);
+    ShowSimLineUp();
+    EXPECT_TRUE(shown);
     return lines;
   }
 
@@ -250,6 +258,32 @@ TEST_F(SimLineUp, TheCardIsLinedUpWithItsPinAsFourDigitsAndTheStationConfigured)
   ASSERT_EQ(logRows.size(), 1);
   EXPECT_EQ(logRows[0].value(1), core::ToCp1250(u"nová"_s));
   EXPECT_EQ(logRows[0].value(2), QByteArray("T'1"));
+}
+
+// The watchdog causes read from another station of the network (IA 77)
+// leave that station's address in the link. The card still goes
+// into the station on the link: every request of the run goes to it.
+TEST_F(SimLineUp, AfterAnotherStationsFunctionTheRunTalksToTheStationOnTheLink) {
+  testsupport::FakeNetwork network;
+  network.setRows({u"S1\tOther\t77"_s}, {70001});
+  network.modifikovany = 1;
+  network.itemIndex = 0;
+  qlink::InstallLinkView();
+  diag::ShowWatchdogCauses();
+  if (diag::fPricWD) diag::fPricWD->close();
+  ASSERT_FALSE(link->sim.requests.isEmpty()) << "the watchdog causes were asked of their station";
+  ASSERT_EQ(link->sim.requests.last().frame.address.dest, 77);
+
+  const qsizetype before = link->sim.requests.size();
+  const QStringList lines = Run();
+  ASSERT_TRUE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
+  QStringList to;
+  for (const auto &r : link->sim.requests.mid(before))
+    if (r.frame.data.size() >= 2 && !(r.cls() == 1 && r.code() == 0x19))
+      to << QString::fromLatin1(r.frame.data.toHex().left(4)) + u"->"_s +
+                QString::number(r.frame.address.dest);
+  ASSERT_FALSE(to.isEmpty());
+  EXPECT_EQ(to.filter(QRegularExpression(u"->0$"_s)), to) << "requests went elsewhere";
 }
 
 TEST_F(SimLineUp, ADuplicateIsReplacedAndAHostileSimNumberIsStoredAsText) {

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,6 +258,7 @@ TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
 
 // --- check-in against the station simulator
 
+#include "diag/ui/tfpricwd.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
@@ -275,7 +277,12 @@ class ServiceCheckIn : public paramstest::SampleConfig {
     ASSERT_TRUE(link->startUdp());
     core::Settings.ParObec.TimeOutPrijem = u"600"_s;
     core::Settings.ParObec.TimeOutInst = u"600"_s;
-    qlink::State().TargetIa = link->sim.config.IA;
+    // The simulated station, current in the main window, and another one
+    // of the network (IA 77) behind it.
+    network.setRows({u"S1\tSimulated\t"_s + QString::number(link->sim.config.IA), u"S2\tOther\t77"_s},
+                    {qint32(link->sim.config.SN), 70001});
+    Choose(1);
+    qlink::InstallLinkView();
     cfg.basic = QByteArray(60, '\0');
     cfg.basic[8] = 0x01;  // serial number 0x01E240 = 123456
     cfg.basic[9] = char(0xE2);
@@ -290,7 +297,20 @@ class ServiceCheckIn : public paramstest::SampleConfig {
     link.reset();
     SampleConfig::TearDown();
   }
+  // The user picks station N (from 1) in the main window's station list.
+  void Choose(int n) {
+    network.modifikovany = n;
+    network.itemIndex = n - 1;
+  }
+  // The check-in as the menu starts it; its window, or null.
+  static TfEvidServis *CheckInCurrent() {
+    CheckInServicedStation();
+    for (QWidget *t : QApplication::topLevelWidgets())
+      if (auto *w = qobject_cast<TfEvidServis *>(t); w && w->isVisible()) return w;
+    return nullptr;
+  }
   testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork network;
   std::unique_ptr<testsupport::LiveLink> link;
   std::unique_ptr<qlink::TMonCom> terminal;
   testsupport::SimConfig cfg;
@@ -302,24 +322,21 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
   QTemporaryDir work;
   const QString oldDir = QDir::currentPath();
   {
-    TfEvidServis w;
-    w.PrepareCheckIn();
-    w.show();
-    const bool ok = w.CheckIn();
+    TfEvidServis *w = CheckInCurrent();
+    ASSERT_NE(w, nullptr);
     QStringList lines;
-    auto *list = w.findChild<QListWidget *>(u"List"_s);
+    auto *list = w->findChild<QListWidget *>(u"List"_s);
     for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
-    ASSERT_TRUE(ok) << lines.join(u'|').toStdString();
     EXPECT_TRUE(lines.value(0).startsWith(u"Getting configuration"_s) && lines.value(0).endsWith(u" ok"_s))
         << lines.join(u'|').toStdString();
     EXPECT_TRUE(lines.value(1).endsWith(u" ok"_s)) << lines.join(u'|').toStdString();
     EXPECT_TRUE(lines.value(2).endsWith(u" ok"_s)) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.last(), u"Using button INSERT data into database"_s);
-    EXPECT_EQ(w.Data.VyrCislo, 123456u);
-    EXPECT_EQ(w.Data.Params.left(2), QByteArray("\x01\x05"));
-    EXPECT_FALSE(w.Data.StatAir.isEmpty());
-    EXPECT_FALSE(w.Data.StatPort.isEmpty());
-    EXPECT_TRUE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+    EXPECT_EQ(w->Data.VyrCislo, 123456u);
+    EXPECT_EQ(w->Data.Params.left(2), QByteArray("\x01\x05"));
+    EXPECT_FALSE(w->Data.StatAir.isEmpty());
+    EXPECT_FALSE(w->Data.StatPort.isEmpty());
+    EXPECT_TRUE(w->findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
     EXPECT_TRUE(lines.contains(u"Checking journal...Can not determine"_s));  // no journal window here
 
     // The extended RF statistics are stored, the ones "Stat...RF" shows.
@@ -328,16 +345,16 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
       if (r.cls() == 0x81 && r.code() == 0x04) statistics << r.frame.data.toHex();
     EXPECT_EQ(statistics, QList<QByteArray>{"810404"});
 
-    w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(1);
+    w->findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(1);
     QDir::setCurrent(work.path());  // the read goes back to the program's folder
     // A queue that cannot be written keeps the check-in for another try.
     ASSERT_TRUE(QDir(work.path()).mkdir(u"SERVICE_SQL.Ofl"_s));
-    QTest::mouseClick(w.findChild<QPushButton *>(u"butVlozit"_s), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butVlozit"_s), Qt::LeftButton);
     EXPECT_EQ(list->item(list->count() - 1)->text(), u"Data can not save to local disc"_s);
-    EXPECT_TRUE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+    EXPECT_TRUE(w->findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
     ASSERT_TRUE(QDir(work.path()).rmdir(u"SERVICE_SQL.Ofl"_s));
-    QTest::mouseClick(w.findChild<QPushButton *>(u"butVlozit"_s), Qt::LeftButton);
-    EXPECT_FALSE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butVlozit"_s), Qt::LeftButton);
+    EXPECT_FALSE(w->findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
     QFile queue(work.filePath(u"SERVICE_SQL.Ofl"_s));
     ASSERT_TRUE(queue.open(QIODevice::ReadOnly))
         << list->item(list->count() - 1)->text().toStdString() << " " << ServiceQueueFileName().toStdString();
@@ -351,10 +368,37 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
 
     // A station that stops answering ends the check-in on its line.
     link->sim.behaviour.silent = true;
-    EXPECT_FALSE(w.CheckIn());
-    w.close();
+    EXPECT_FALSE(w->CheckIn());
+    w->close();
   }
   QDir::setCurrent(oldDir);
+}
+
+// The watchdog causes read from another station (IA 77) leave that
+// station's address in the link; the check-in of the simulated station
+// after it asks every one of its questions of the simulated station.
+TEST_F(ServiceCheckIn, AfterAnotherStationsFunctionTheCheckInAsksTheCurrentStation) {
+  Choose(2);
+  qsizetype before = link->sim.requests.size();
+  diag::ShowWatchdogCauses();
+  if (diag::fPricWD) diag::fPricWD->close();
+  ASSERT_GT(link->sim.requests.size(), before) << "the watchdog causes were asked of their station";
+  ASSERT_EQ(link->sim.requests.last().frame.address.dest, 77);
+
+  Choose(1);
+  before = link->sim.requests.size();
+  TfEvidServis *w = CheckInCurrent();
+  ASSERT_NE(w, nullptr);
+  QStringList to;
+  for (const auto &r : link->sim.requests.mid(before))
+    if (r.frame.data.size() >= 2 && !(r.cls() == 1 && r.code() == 0x19))
+      to << QString::fromLatin1(r.frame.data.toHex().left(4)) + u"->"_s +
+                QString::number(r.frame.address.dest);
+  ASSERT_FALSE(to.isEmpty());
+  EXPECT_EQ(to.filter(QRegularExpression(u"->"_s + QString::number(link->sim.config.IA) + u'$')), to)
+      << "requests went elsewhere";
+  EXPECT_EQ(w->Data.VyrCislo, 123456u);
+  w->close();
 }
 
 namespace {
@@ -398,21 +442,20 @@ TEST_F(ServiceCheckIn, ARefusedOrUnansweredStatisticsStepEndsTheCheckInWithItsRe
     core::Settings.ParObec.TimeOutInst = c.timeout;
     link->sim.setHandler(0x81, 0x04, c.rf);
     link->sim.setHandler(0x01, 0x13, c.port);
-    TfEvidServis w;
-    w.PrepareCheckIn();
-    w.show();
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(w.CheckIn()) << c.what;
+    TfEvidServis *w = CheckInCurrent();
     EXPECT_LT(clock.elapsed(), 50000) << c.what << ": the refusal ends the wait, not its time-out";
-    const QStringList lines = ListLines(w);
+    ASSERT_NE(w, nullptr) << c.what;
+    const QStringList lines = ListLines(*w);
     ASSERT_GE(lines.size(), 2) << c.what;
     const QString step = lines[lines.size() - 2];
     EXPECT_TRUE(step.startsWith(c.step) && step.endsWith(u" nok"_s))
         << c.what << ": " << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.last(), c.reason) << c.what;
-    EXPECT_FALSE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled()) << c.what;
-    w.close();
+    EXPECT_FALSE(w->findChild<QPushButton *>(u"butVlozit"_s)->isEnabled()) << c.what;
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
   core::Settings.ParObec.TimeOutPrijem = u"600"_s;
   core::Settings.ParObec.TimeOutInst = u"600"_s;
@@ -421,10 +464,7 @@ TEST_F(ServiceCheckIn, ARefusedOrUnansweredStatisticsStepEndsTheCheckInWithItsRe
 // A check-in is made on the main window's current station: without one it
 // does not start, and nothing is asked of the station.
 TEST_F(ServiceCheckIn, WithoutACurrentStationNoCheckInStarts) {
-  testsupport::FakeNetwork network;
-  network.setRows({u"S1\tSimulated\t1"_s}, {qint32(link->sim.config.SN)});
-  network.modifikovany = 0;
-  qlink::InstallLinkView();
+  Choose(0);
   const qsizetype before = link->sim.requests.size();
   CheckInServicedStation();
   QApplication::processEvents();
@@ -443,10 +483,6 @@ TEST_F(ServiceCheckIn, WithoutACurrentStationNoCheckInStarts) {
 // ends that wait and the check-in, releases the window and unlocks the main
 // window.
 TEST_F(ServiceCheckIn, LeavingTheWindowDuringAStepEndsTheCheckIn) {
-  testsupport::FakeNetwork network;
-  network.setRows({u"S1\tSimulated\t1"_s}, {qint32(link->sim.config.SN)});
-  network.modifikovany = 1;
-  qlink::InstallLinkView();
   core::Settings.ParObec.TimeOutPrijem = u"99999"_s;
   core::Settings.ParObec.TimeOutInst = u"99999"_s;
   link->sim.setHandler(0x01, 0x13,

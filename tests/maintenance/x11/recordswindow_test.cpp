@@ -18,10 +18,13 @@
 #include "core/fcfg.h"
 #include "core/settingsfile.h"
 #include "core/ui/widgetdialoghost.h"
+#include "link/connection.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/ui/tfevidservis.h"
+#include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "params/sampleconfig_test.h"
 #include "params/stationimage.h"
@@ -63,7 +66,6 @@ class RecordsWindowOnScreen : public paramstest::SampleConfig {
     ASSERT_TRUE(link->startUdp());
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
     core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
-    qlink::State().TargetIa = link->sim.config.IA;
     cfg.basic = QByteArray(60, '\0');
     cfg.basic[8] = 0x01;  // serial number 123456
     cfg.basic[9] = char(0xE2);
@@ -166,12 +168,19 @@ TEST_F(RecordsWindowOnScreen, TheCheckOutErrorStandsOverTheRecordsWindowAndTakes
 // After a check-in, "Configuration" opens the station editor over the
 // records window, whole on the screen; its Close takes a real click.
 TEST_F(RecordsWindowOnScreen, TheStationEditorFromTheRecordsWindowIsWholeAndOnTop) {
-  auto *records = new TfEvidServis(main.get());
-  records->setAttribute(Qt::WA_DeleteOnClose);
-  records->PrepareCheckIn();
-  records->LockMain();
-  records->show();
-  ASSERT_TRUE(records->CheckIn());
+  // "Station enrol": the modem on the link becomes the main window's
+  // current station, which the check-in then reads (through the views the
+  // program's start installs).
+  qlink::InstallLinkView();
+  network::InstallStationTablesView();
+  ASSERT_TRUE(qlink::ConnectionHooks.StationEnrol);
+  qlink::ConnectionHooks.StationEnrol();
+  ASSERT_TRUE(WaitFor([] { return network::StationTables.ModifikovanyObjekt.value_or(0) > 0; }, 15000));
+  maintenance::CheckInServicedStation();
+  TfEvidServis *records = Records();
+  ASSERT_NE(records, nullptr);
+  ASSERT_TRUE(records->findChild<QPushButton *>(QStringLiteral("butVlozit"))->isEnabled())
+      << "check-in incomplete";
   ASSERT_TRUE(QTest::qWaitForWindowExposed(records));
   auto *configuration = records->findChild<QPushButton *>(QStringLiteral("butParam"));
   ASSERT_TRUE(configuration->isVisible() && configuration->isEnabled());

@@ -1,0 +1,580 @@
+// Every station command talks to the station the user chose. Each runs
+// right after a ping of another station, which leaves that station's
+// address in the link's shared state, on a simulated network of two
+// stations: A on the link (IA 11) and B behind it over the radio (IA 77).
+// Every request the command sends must go to the chosen station, or to
+// address 0 for the commands of the station on the link. The target comes
+// from the program: no test sets it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/startfixture.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "link/connection.h"
+#include "link/linkstate.h"
+#include "network/networkfixture.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "support/simconfig.h"
+#include "support/stationsim.h"
+#include "support/testutil.h"
+
+namespace {
+
+using testsupport::S;
+using testsupport::SimRequest;
+using testsupport::StationSim;
+using testsupport::WaitUntil;
+
+// A network of one-byte IAs, whose stations announce themselves in the
+// extended addressing the link answers.
+constexpr quint16 Na = 0x8001;
+constexpr quint16 IaA = 11, IaB = 77;
+constexpr quint32 SnB = 70001;
+
+// What the user does in a window that a command opens: its class name and
+// the steps, after which the window is closed if it is still open.
+struct TWindowScript {
+  const char *cls;
+  std::function<void(QWidget *)> does = {};
+  // A window that stays open after its command returned: its script runs
+  // then, not beneath the command's own waits.
+  bool afterCommand = false;
+};
+
+class Targets : public apptest::StartSequence {
+ public:
+  using apptest::StartSequence::Action;
+  using apptest::StartSequence::dialogs;
+  // The two stations, the network of both with A on the link; a combined
+  // network, which offers every command.
+  void Start(int networkType = 3) {
+    ServicedStation(a, cfgA);
+    a.config.NA = Na;
+    b.config.SN = SnB;
+    b.config.NA = Na;
+    b.config.IA = IaB;
+    b.config.ModuleId = 24;
+    b.config.PortStats.Ports = 2;
+    cfgB.basic = QByteArray(60, '\0');
+    cfgB.basic[8] = char(SnB >> 16);
+    cfgB.basic[9] = char(SnB >> 8);
+    cfgB.basic[10] = char(SnB);
+    cfgB.basic[47] = 24;
+    cfgB.attach(b);
+    for (StationSim *s : {&a, &b}) Answers(*s);
+    a.setStationBehind(&b);
+    ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
+    const QString net = dir.filePath(S("Two.DBR"));
+    ASSERT_TRUE(testnet::WriteNetwork(
+        net, {{S("A"), S("Alpha"), qint32(a.config.SN), {{Na, IaA, 0}}, S("16.00.00"), S("49.00.00"), {}, 24},
+              {S("B"), S("Beta"), qint32(SnB), {{Na, IaB, 0}}, S("16.10.00"), S("49.05.00"), {}, 24}}));
+    testsupport::WriteFile(
+        dir.filePath(S("Tavrim.ini")),
+        (S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n") +
+         S("AktuDBF=%1\nAutodetSit=0\n").arg(net))
+            .toUtf8());
+    CreateWindows();
+    main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    ASSERT_NE(main, nullptr);
+    main->show();
+    ChooseUdp("127.0.0.2", a.udpPort());
+    ASSERT_TRUE(WaitUntil(
+        [] {
+          const auto &link = qlink::State();
+          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid;
+        },
+        10000))
+        << qlink::StatusPanel3().toStdString();
+    emit main->findChild<QComboBox *>(S("cTypSite"))->activated(networkType);
+  }
+  // What both stations answer besides their defaults.
+  static void Answers(StationSim &s) {
+    s.setAnswer(1, 0x0B, StationSim::StatusReply(1, 0x0B, 0));                   // RESET
+    s.setAnswer(1, 0x20, QByteArray::fromHex("0120") + QByteArray(20, '\x01'));  // watchdog causes
+    s.setAnswer(1, 0x2E, QByteArray::fromHex("012e") + QByteArray(24, '\x10'));  // radio module
+    s.setAnswer(1, 0x1C, QByteArray::fromHex("011c00000000"));                   // Telod slave table
+    s.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");           // AT command
+    s.setAnswer(1, 0x25, QByteArray::fromHex("0125") + QByteArray(8, '\0'));     // neighbour table
+    s.setAnswer(1, 0x1B, QByteArray::fromHex("011b000000000000"));               // bit error rate
+  }
+  QComboBox *Stations() const { return main->findChild<QComboBox *>(S("ZaklPopis")); }
+  // The user picks the station of this IA in the station list.
+  void Choose(quint16 ia) {
+    const int row = ia == IaA ? 0 : 1;
+    Stations()->setCurrentIndex(row);
+    emit Stations()->activated(row);
+    ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), row + 1);
+  }
+  QWidget *Control(const char *name) const { return main->findChild<QWidget *>(QString::fromLatin1(name)); }
+  static void Click(QWidget *w, const char *button) {
+    auto *b = w->findChild<QPushButton *>(QString::fromLatin1(button));
+    ASSERT_NE(b, nullptr) << button;
+    ASSERT_TRUE(b->isEnabled()) << button;
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  // The requests of the program since the command started, without the
+  // link's own (identification, address query, keep-alive, its answers).
+  QList<SimRequest> Requests() const {
+    QList<SimRequest> out;
+    for (const SimRequest &r : a.requests.mid(start_)) {
+      if (r.frame.data.isEmpty() || r.frame.data == QByteArray(1, '\0') ||
+          (r.frame.header & testsupport::simcodec::Response))
+        continue;
+      if (r.cls() == 1 && (r.code() == 0x19 || r.code() == 0x0D || r.code() == 0x0C)) continue;
+      out << r;
+    }
+    return out;
+  }
+  int Count(quint8 cls, quint8 code) const {
+    int n = 0;
+    for (const SimRequest &r : Requests()) n += r.cls() == cls && r.code() == code;
+    return n;
+  }
+  bool Sent(quint8 cls, quint8 code, int n = 1) const {
+    return WaitUntil([=, this] { return Count(cls, code) >= n; }, 15000);
+  }
+  QString Addresses() const {
+    QStringList t;
+    for (const SimRequest &r : Requests())
+      t << QString::fromLatin1(r.frame.data.left(3).toHex()) + S("->") +
+               QString::number(r.frame.address.dest);
+    return t.join(u' ');
+  }
+  // A ping of the station of this IA, as the user runs it from the toolbar:
+  // its address is what the link holds afterwards.
+  void PingOf(quint16 ia) {
+    ASSERT_NO_FATAL_FAILURE(Choose(ia));
+    start_ = int(a.requests.size());
+    const QStringList came = Drive([this] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); },
+                                   {{"diag::TfPing", [this](QWidget *w) {
+                                       EXPECT_TRUE(Sent(0x81, 0x02));
+                                       Click(w, "Button2");
+                                     }}});
+    ASSERT_EQ(came, QStringList{S("diag::TfPing")});
+    ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 10000));
+    ASSERT_EQ(qlink::State().TargetIa, ia) << "the ping left its station's address";
+  }
+  // Runs Act. A window of a scripted class that shows meanwhile (or that
+  // Act leaves open) gets its script once and is closed after; any other
+  // modal window is closed at once. The classes of the windows that came.
+  QStringList Drive(const std::function<void()> &act, const QList<TWindowScript> &scripts) {
+    QStringList came;
+    QSet<QWidget *> done;
+    bool busy = false;
+    // A window is known by its class, or by its name when its class has no
+    // meta-object of its own.
+    auto named = [](QWidget *w, const char *cls) {
+      return QLatin1String(w->metaObject()->className()) == QLatin1String(cls) ||
+             w->objectName() == QLatin1String(cls);
+    };
+    auto scriptOf = [&scripts, named](QWidget *w) -> const TWindowScript * {
+      for (const TWindowScript &s : scripts)
+        if (named(w, s.cls)) return &s;
+      return nullptr;
+    };
+    bool returned = false;
+    auto pending = [&]() -> QWidget * {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !done.contains(w) && scriptOf(w) && (returned || !scriptOf(w)->afterCommand))
+          return w;
+      return nullptr;
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (busy) return;
+      if (QWidget *w = pending()) {
+        done.insert(w);
+        came << QString::fromLatin1(scriptOf(w)->cls);
+        busy = true;
+        QPointer<QWidget> window(w);
+        if (scriptOf(w)->does) scriptOf(w)->does(w);
+        if (window && window->isVisible()) window->close();
+        busy = false;
+        return;
+      }
+      QWidget *modal = QApplication::activeModalWidget();
+      if (modal && !done.contains(modal)) {
+        done.insert(modal);
+        came << QString::fromLatin1(modal->metaObject()->className());
+        modal->close();
+      }
+    });
+    watch.start(10);
+    act();
+    returned = true;
+    // Windows that come later (a command may only start its window's
+    // timer) are waited for.
+    auto allCame = [&] {
+      for (const TWindowScript &s : scripts)
+        if (!came.contains(QString::fromLatin1(s.cls))) return false;
+      return true;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return allCame() && !busy && !pending(); }, 60000));
+    return came;
+  }
+
+  // One command after the ping of the other station.
+  struct TCommand {
+    const char *name;
+    std::function<void(Targets &)> act;
+    QList<TWindowScript> windows = {};
+    QList<quint16> to = {IaA};  // the addresses its requests may go to
+    std::function<void(Targets &)> before = {};
+  };
+  void Run(const TCommand &c) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(PingOf(IaB));
+    ASSERT_NO_FATAL_FAILURE(Choose(IaA));
+    if (c.before) c.before(*this);
+    dialogs.messages.clear();
+    start_ = int(a.requests.size());
+    const QStringList came = Drive([&] { c.act(*this); }, c.windows);
+    for (const TWindowScript &w : c.windows)
+      EXPECT_TRUE(came.contains(QString::fromLatin1(w.cls)))
+          << w.cls << " did not come: " << Addresses().toStdString();
+    // What went out last reaches the station in its own time.
+    WaitUntil([this] { return !Requests().isEmpty(); }, 5000);
+    const QList<SimRequest> sent = Requests();
+    EXPECT_FALSE(sent.isEmpty()) << "nothing sent";
+    bool elsewhere = false;
+    for (const SimRequest &r : sent) elsewhere = elsewhere || !c.to.contains(r.frame.address.dest);
+    EXPECT_FALSE(elsewhere) << "requests went elsewhere: " << Addresses().toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
+  }
+
+  StationSim a, b;
+  testsupport::SimConfig cfgA, cfgB;
+  network::TKestun *main = nullptr;
+  int start_ = 0;
+};
+
+TWindowScript Closed(const char *cls) { return {cls}; }
+
+// The user chooses the menu item of this name.
+std::function<void(Targets &)> item(const char *name) {
+  return [name](Targets &t) {
+    QAction *a = t.Action(name);
+    ASSERT_NE(a, nullptr) << name;
+    ASSERT_TRUE(a->isEnabled() && a->isVisible()) << name;
+    a->trigger();
+  };
+}
+
+// Waits for Cls/Code, clicks Button, waits for the next one.
+TWindowScript Repeated(Targets *t, const char *cls, quint8 c, quint8 code, const char *button);
+
+// --- the function list: toolbar buttons and hot keys
+
+TEST_F(Targets, FunctionsOfTheListTalkToTheCurrentStation) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto button = [](const char *name) {
+    return [name](Targets &t) { QTest::mouseClick(t.Control(name), Qt::LeftButton); };
+  };
+  auto hotKey = [](int id) {
+    return [id](Targets &t) {
+      t.Action(QStringLiteral("hFce%1").arg(id * 10 + 1).toLatin1().constData())->trigger();
+    };
+  };
+  const TCommand commands[] = {
+      {"1 Configuration", button("butParametry"), {Closed("fParam")}},
+      {"3 Ping",
+       button("butPing"),
+       {{"diag::TfPing",
+         [this](QWidget *w) {
+           EXPECT_TRUE(Sent(0x81, 0x02));
+           Click(w, "Button2");
+         }}}},
+      {"4 Statistic", button("butStat"), {Repeated(this, "diag::TfStat", 0x81, 0x04, "tlacOpak")}},
+      {"5 Extended stat.", button("butRozsStat"), {Repeated(this, "diag::TfStat", 0x81, 0x04, "tlacOpak")}},
+      {"6 Port statistics",
+       button("butStatPort"),
+       {Repeated(this, "diag::TfStPort", 0x01, 0x13, "tlacOpak")}},
+      {"13 Monitoring (the station on the link: local)",
+       button("butMonitoring"),
+       {Closed("diag::TfMon")},
+       {0}},
+      {"15 CIO test",
+       hotKey(15),
+       {{"diag::TfCio",
+         [this](QWidget *) { EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); }, 15000)); }}},
+       {IaA},
+       [](Targets &t) {
+         // The CIO module's state: its read (class 4) answered.
+         t.a.setFrameHook([&t](const SimRequest &r, QByteArray &send) {
+           if (r.frame.kind() != testsupport::simcodec::GeneratedKind || r.cls() != 0x04) return false;
+           send = t.a.buildReply(r, QByteArray::fromHex("04048312340082020003330262"));
+           return true;
+         });
+       }},
+      {"20 Rout. tab. into station, from the selected",
+       hotKey(20),
+       {{"routing::TfUlozST",
+         [](QWidget *w) {
+           Click(w, "Button2");
+           EXPECT_TRUE(
+               WaitUntil([w] { return w->findChild<QPushButton *>(S("Button2"))->isEnabled(); }, 30000));
+         }}}},
+      {"8 FRET to station, from the selected",
+       hotKey(8),
+       {{"routing::TfUlozST",
+         [](QWidget *w) {
+           Click(w, "Button2");
+           EXPECT_TRUE(
+               WaitUntil([w] { return w->findChild<QPushButton *>(S("Button2"))->isEnabled(); }, 30000));
+         }}}},
+      {"18 Test of all stations, from the selected",
+       hotKey(18),
+       {{"network::TfStazPar",
+         [this](QWidget *w) {
+           Click(w, "Button2");
+           EXPECT_TRUE(Sent(0x81, 0x04));
+           EXPECT_TRUE(
+               WaitUntil([w] { return w->findChild<QPushButton *>(S("Button2"))->isEnabled(); }, 30000));
+         }}}},
+      // Last: the configuration read is stored in the station's record.
+      {"17 Download configuration, from the selected",
+       hotKey(17),
+       {{"network::TfStazPar",
+         [this](QWidget *w) {
+           Click(w, "Button2");
+           EXPECT_TRUE(Sent(0x01, 0x05));
+           EXPECT_TRUE(
+               WaitUntil([w] { return w->findChild<QPushButton *>(S("Button2"))->isEnabled(); }, 30000));
+         }}}},
+  };
+  for (const TCommand &c : commands) ASSERT_NO_FATAL_FAILURE(Run(c));
+}
+
+TWindowScript Repeated(Targets *t, const char *cls, quint8 c, quint8 code, const char *button) {
+  return {cls, [t, c, code, button](QWidget *w) {
+            EXPECT_TRUE(t->Sent(c, code));
+            const int n = t->Count(c, code);
+            t->Click(w, button);
+            EXPECT_TRUE(t->Sent(c, code, n + 1));
+          }};
+}
+
+// --- the service menu
+
+TEST_F(Targets, ServiceCommandsTalkToTheCurrentStation) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const TCommand commands[] = {
+      {"Check in station under service",
+       item("MPrijDoSevisu"),
+       {{"maintenance::TfEvidServis",
+         [](QWidget *w) {
+           auto *list = w->findChild<QListWidget *>(S("List"));
+           QStringList lines;
+           for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+           EXPECT_EQ(lines.value(lines.size() - 1), S("Using button INSERT data into database"))
+               << lines.join(u'|').toStdString();
+         },
+         true}}},
+      {"Station RESET",
+       item("MResetStanice"),
+       {{"params::TfProcRes", [](QWidget *w) { Click(w, "Button1"); }}}},
+      {"Testing transmission",
+       item("MVysModulace"),
+       {{"diag::TfTestVys",
+         [this](QWidget *w) {
+           Click(w, "tlacBezModulace");
+           EXPECT_TRUE(Sent(0x01, 0x14));
+           Click(w, "tlacStop");
+           EXPECT_TRUE(Sent(0x01, 0x16));
+         }}}},
+      {"WD condition",
+       item("MPricinyWD"),
+       {{"diag::TfPricWD", [this](QWidget *) { EXPECT_TRUE(Sent(1, 0x20)); }, true}}},
+      {"journal",
+       item("MZurnal"),
+       {{"diag::TfZurnal", [this](QWidget *) { EXPECT_TRUE(Sent(1, 0x27)); }, true}}},
+      {"radio module diagnostic",
+       item("MDiagModul"),
+       {Repeated(this, "diag::TfDiagModul", 0x01, 0x2E, "butOpakovat")}},
+      {"Telod slave instruction table",
+       item("MTelodSlave"),
+       {Repeated(this, "fRadSlave", 0x01, 0x1C, "butOpakovat")}},
+      {"GPRS receive signal strength measuring", item("MMereniAT"), {Closed("diag::TfATMer")}},
+      {"GPRS state (the station on the link)", item("MStavPripojGPRS"), {Closed("diag::TfStavPrip")}, {0}},
+      {"Duplicate login (the station on the link)", item("MDuplicPrihlGprs"), {}, {0}},
+      {"Automatic speed detection of GSM module (the station on the link)", item("MAutoDetRychGSM"), {}, {0}},
+      // Of the station on the link only: its band is read through the link
+      // (address 0), its spectrum asked of it by its IA.
+      {"Spectral analysis",
+       item("MSpekAna"),
+       {{"diag::TfSpekAna",
+         [this](QWidget *w) {
+           Click(w, "butStartStop");
+           EXPECT_TRUE(Sent(0x01, 0x26));
+           Click(w, "butStartStop");
+         }}},
+       {0, IaA}},
+      {"CIO calibration (the station on the link)",
+       item("MKalibCio"),
+       {{"diag::TfKalibCio",
+         [this](QWidget *w) {
+           Click(w, "Button1");
+           EXPECT_TRUE(Sent(0x01, 0x0F));
+         }}},
+       {0}},
+      {"TestRad",
+       item("MTestRad"),
+       {{"diag::TfTestRad",
+         [this](QWidget *w) {
+           Click(w, "butStart");
+           EXPECT_TRUE(Sent(0x01, 0x05));
+         }}}},
+      {"Neighbour table of selected station",
+       item("MTabulkaSouseduVybrane"),
+       {{"routing::TfTabSou", [this](QWidget *) { EXPECT_TRUE(Sent(0x01, 0x25)); }}}},
+      {"Complete automatic relay table",
+       item("MKompletARET"),
+       {{"routing::TfKompletARET", [this](QWidget *) { EXPECT_TRUE(Sent(0x01, 0x36)); }}}},
+      {"DA4",
+       item("MDataEX_IOB"),
+       {{"fDataLog",
+         [this](QWidget *w) {
+           Click(w, "butAktual");
+           EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); }, 15000));
+         }}}},
+      // The meter data ask (a data packet): unanswered, no window.
+      {"Modbus TCP", item("MnModbusTCP")},
+      {"Modbus RTU", item("MnModbusRTU")},
+  };
+  for (const TCommand &c : commands) ASSERT_NO_FATAL_FAILURE(Run(c));
+}
+
+// RF calibration by message talks to the station on the link and takes its
+// answer: the window opens with the station's constants.
+TEST_F(Targets, RfCalibrationTakesTheAnswerOfTheStationOnTheLink) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  core::Settings.kKalibraceVF = 1;
+  a.setAnswer(1, 0x33, QByteArray::fromHex("0133009632"));
+  const TCommand c{"RF calibration",
+                   [](Targets &t) { t.Action("KalibraceVF1")->trigger(); },
+                   {Closed("diag::TfKalibVF")},
+                   {0}};
+  ASSERT_NO_FATAL_FAILURE(Run(c));
+}
+
+// --- the program menu and the terminal
+
+TEST_F(Targets, ProgramAndTerminalCommandsTalkToTheCurrentStation) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const TCommand commands[] = {
+      {"Put password into station",
+       [](Targets &t) { t.Action("Zadnhesladostanice2")->trigger(); },
+       {{"qlink::TfHesloST",
+         [this](QWidget *w) {
+           for (const char *name : {"Heslo1", "Heslo2"})
+             QTest::keyClicks(w->findChild<QLineEdit *>(QString::fromLatin1(name)), S("secret"));
+           Click(w, "bSave");
+           EXPECT_TRUE(Sent(1, 0x2D));
+         }}}},
+      {"Bit error rate, from the current station to the other",
+       [](Targets &t) {
+         t.Action("MChybovostOdKam")->trigger();  // the transmitter: the current station
+         ASSERT_NO_FATAL_FAILURE(t.Choose(IaB));
+         t.Action("MChybovostOdKam")->trigger();  // the receiver
+       },
+       {{"diag::TfMerChyb", [this](QWidget *) { EXPECT_TRUE(Sent(0x01, 0x1B)); }}}},
+      {"Terminal: Monitoring termination",
+       [](Targets &t) { t.Action("MTerminal")->trigger(); },
+       {{"qlink::TfMonCom",
+         [this](QWidget *w) {
+           auto *types = w->findChild<QComboBox *>(S("cTypZpravUziv"));
+           types->setCurrentIndex(6);
+           Click(w, "butStart");
+           EXPECT_TRUE(Sent(1, 0x09));
+         }}}},
+  };
+  for (const TCommand &c : commands) ASSERT_NO_FATAL_FAILURE(Run(c));
+}
+
+// The station on the link announces itself while a station command runs
+// on the other station (the password 103, the GPRS level 104, the watchdog
+// causes 105, the RESET 106), which would make the modem the current
+// station: the command's station stays the current one, and what the
+// command sends goes to it. The announcement comes while the command's
+// dialog asks, or while its first request waits for the station.
+TEST_F(Targets, TheCurrentStationStaysWhileAStationCommandRuns) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // The modem announces itself; its answer and the refresh that follows
+  // have run when this returns.
+  auto announce = [this] {
+    const int answers = int(a.requests.size());
+    a.sendServiceMessage(testsupport::SimTransport::Udp);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          for (const SimRequest &r : a.requests.mid(answers))
+            if (r.cls() == 1 && r.code() == 0x0C) return !qlink::RefreshRequest;
+          return false;
+        },
+        10000));
+    EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), 2)
+        << "the modem took the current station";
+  };
+  struct THold {
+    const char *name;
+    std::function<void(Targets &)> act;
+    quint8 code;                               // its request to the station, class 1
+    const char *dialog = "";                   // the dialog that asks before the request
+    std::function<void(QWidget *)> then = {};  // in the dialog, after the announcement
+  };
+  const THold holds[] = {
+      {"Station RESET", item("MResetStanice"), 0x0B, "params::TfProcRes",
+       [](QWidget *w) { Click(w, "Button1"); }},
+      {"Put password into station", item("Zadnhesladostanice2"), 0x2D, "qlink::TfHesloST",
+       [](QWidget *w) {
+         for (const char *name : {"Heslo1", "Heslo2"})
+           QTest::keyClicks(w->findChild<QLineEdit *>(QString::fromLatin1(name)), S("secret"));
+         Click(w, "bSave");
+       }},
+      {"WD condition", item("MPricinyWD"), 0x20},
+      {"GPRS receive signal strength measuring", item("MMereniAT"), 0x05},
+  };
+  for (const THold &h : holds) {
+    SCOPED_TRACE(h.name);
+    ASSERT_NO_FATAL_FAILURE(Choose(IaB));
+    start_ = int(a.requests.size());
+    QList<TWindowScript> dialog;
+    if (*h.dialog) {
+      dialog = {{h.dialog, [&](QWidget *w) {
+                   announce();
+                   h.then(w);
+                   EXPECT_TRUE(Sent(1, h.code));
+                 }}};
+    } else {
+      // The station keeps the command waiting meanwhile.
+      b.setHandler(1, h.code, [&, done = false](const SimRequest &) mutable -> std::optional<QByteArray> {
+        if (!done) QTimer::singleShot(0, &b, announce);
+        done = true;
+        return std::nullopt;
+      });
+    }
+    Drive([&] { h.act(*this); }, dialog);
+    ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
+    Answers(b);
+    cfgB.attach(b);
+    EXPECT_TRUE(Sent(1, h.code));
+    EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), 2);
+    bool elsewhere = false;
+    for (const SimRequest &r : Requests()) elsewhere = elsewhere || r.frame.address.dest != IaB;
+    EXPECT_FALSE(elsewhere) << "requests went elsewhere: " << Addresses().toStdString();
+  }
+}
+
+}  // namespace
