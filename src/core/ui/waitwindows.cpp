@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -67,6 +68,16 @@ void makeUrlLabelsClickable(QWidget *form) {
       l->removeEventFilter(form);
       l->installEventFilter(filter);
     }
+}
+
+// A wait shown while a modal window runs would be blocked by it: its keys
+// and buttons would reach the modal window instead. Standing by that window
+// (as its transient window) keeps the wait in the user's hands.
+void standByActiveModal(QWidget *w) {
+  QWidget *modal = QApplication::activeModalWidget();
+  QWindow *own = w->windowHandle();
+  if (!modal || modal == w || !own || !modal->windowHandle()) return;
+  own->setTransientParent(modal->windowHandle());
 }
 
 QPushButton *okButton(QDialog *d, QStringView name, const QString &text) {
@@ -157,6 +168,11 @@ void TfWait::closeEvent(QCloseEvent *event) {
   event->ignore();
 }
 
+void TfWait::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  standByActiveModal(this);
+}
+
 TfWait2::TfWait2(QWidget *parent) : QDialog(parent), Label1_(Named<QLabel>(this, u"Label1")) {
   setObjectName(QStringLiteral("fWait2"));
   setWindowTitle(QStringLiteral("Quendrax"));
@@ -235,6 +251,7 @@ void TfWaitDlg::Setup(const QString &caption, const QString &text, const QString
 
 void TfWaitDlg::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  standByActiveModal(this);
   if (delayMs_ != 0 && !Timer1_->isActive()) {
     periodMs_ = delayMs_;
     Timer1_->start(int(qMin<quint32>(periodMs_, 0x7FFFFFFF)));

@@ -27,6 +27,7 @@ class TfWait : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
  private:
   QLabel *Label1_;
