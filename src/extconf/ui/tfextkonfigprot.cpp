@@ -1061,6 +1061,7 @@ bool TfExtKonfigProt::EncodeMeterTree(QTreeWidgetItem *portNode, QByteArray &blo
 
 void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
   core::WaitAborted = false;
+  core::StopRequest = false;  // a stop left by an earlier function does not end this read
   TfExtKonfigProt w;
   w.ZobrazOkno = showWindow;
   if (!w.InitFromDbxml(db)) {
