@@ -95,6 +95,7 @@ TEST_F(InstallWaitsOnScreen, TheUsersEscOrCloseOfTheResetWaitEndsTheRun) {
             }
             reset->activateWindow();
             if (!QTest::qWaitForWindowActive(reset)) return;
+            testsupport::Screenshot("installation-reset-wait");
             requestsAtStop = requests();
             sinceStop.start();
             // A run that goes on after the key is let run for a while, so its
