@@ -67,6 +67,24 @@ quint16 DelayMsAbortable(quint16 ms) {
 
 bool DelayMsUntil(quint16 ms, const std::function<bool()> &ended) { return delay(ms, ended); }
 
+namespace {
+StationRun *currentRun = nullptr;
+}
+
+StationRun::StationRun(std::function<void()> stop) : stop_(std::move(stop)), outer_(currentRun) {
+  currentRun = this;
+}
+
+StationRun::~StationRun() { currentRun = outer_; }
+
+void WaitAbortedByUser() {
+  if (!currentRun || !currentRun->stop_) return;
+  // The stop may close the run's window; the run itself goes on until it
+  // sees the stop.
+  const std::function<void()> stop = currentRun->stop_;
+  stop();
+}
+
 bool WaitWindowsInstalled() { return installedWindows != nullptr; }
 void SetWaitWindows(WaitWindows *windows) { installedWindows = windows; }
 

@@ -43,6 +43,28 @@ quint16 DelayMsAbortable(quint16 ms);
 // True when Ended() ended it.
 bool DelayMsUntil(quint16 ms, const std::function<bool()> &ended);
 
+// A function that runs over several stations names, while it runs, the stop
+// of the whole run (its own Cancel). A user who aborts a wait window shown
+// inside it (Esc or the close box of "Processing"; Esc, the close box or "No"
+// of a wait dialog) thereby stops the run, not only the wait under way;
+// Enter and a wait dialog's "Continue" end the wait alone. Runs nest: the
+// innermost one is stopped.
+class StationRun {
+ public:
+  explicit StationRun(std::function<void()> stop);
+  ~StationRun();
+  StationRun(const StationRun &) = delete;
+  StationRun &operator=(const StationRun &) = delete;
+
+ private:
+  friend void WaitAbortedByUser();
+  std::function<void()> stop_;
+  StationRun *outer_;
+};
+// The wait windows report that the user aborted them: the run over
+// stations under way, if any, is stopped.
+void WaitAbortedByUser();
+
 // The windows of the waits.
 class WaitWindows {
  public:

@@ -245,6 +245,14 @@ bool TExtConfTransfer::packetFromTarget() const {
 
 void TExtConfTransfer::RdTimerTimer() {
   qlink::TLastQel98Packet &packet = qlink::State().LastQel98Packet;
+  // The user's stop ends the read as every wait of a function, also before
+  // it is sent.
+  if (Stav == 1 && core::StopRequest) {
+    Stav = 0;
+    ConfigDone = true;
+    RdTimer.stop();
+    return;
+  }
   if (Stav == 1) {
     RequestExtConfig();
     Stav = 2;
@@ -254,7 +262,7 @@ void TExtConfTransfer::RdTimerTimer() {
     return;
   }
   if (Stav != 2 || ConfigDone) return;
-  if (core::WaitAborted) {
+  if (core::WaitAborted || core::StopRequest) {
     core::HideWait();
     ConfigDone = true;
     return;
@@ -303,6 +311,17 @@ void TExtConfTransfer::RdTimerTimer() {
 
 void TExtConfTransfer::TdTimerTimer() {
   qlink::TLastQel98Packet &packet = qlink::State().LastQel98Packet;
+  // The user's stop ends the write, in a message's wait or before the next
+  // one is sent; Esc in its wait window alone does not.
+  if ((StavVysilani == 1 || StavVysilani == 2) && core::StopRequest) {
+    core::HideWait();
+    StavVysilani = 0;
+    NrMesInTxQueue = 0;
+    ConfigRes = false;
+    ConfigDone = true;
+    TdTimer.stop();
+    return;
+  }
   if (StavVysilani == 1) {
     if (NrMesInTxQueue == 0) return;
     const TExtConfTxItem &item = FrontaVyslZprav[IdxVyslZpravy];

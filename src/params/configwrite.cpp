@@ -336,6 +336,8 @@ bool ReconnectAfterUdpReset(qint32 &serial) {
     waitHooks().Modal(Tr("Waiting for station reset finish before reconnection via UDP service port.") +
                           u' ' + continueHint(),
                       10000);
+  // Stopped in the wait: nothing more is asked of the link or the station.
+  if (core::StopRequest) return false;
   qlink::TLinkState &st = qlink::State();
   serial = qlink::ActiveConnectedStation().SN;
   qlink::RestartIdentification();
@@ -374,6 +376,7 @@ int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected) {
           waitHooks().Modal(Tr("Waiting for station reset finish before sending data of external confi") +
                                 u' ' + continueHint(),
                             10000);
+        if (core::StopRequest) return WriteFailed;
         if (qlink::State().ConnectionState != 3) {
           const qint64 ms = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()) + 2000;
           WaitForStationConnection(
@@ -402,6 +405,7 @@ int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected) {
     if (!found) return WriteExtConfigFailed;
     text.chop(2);
     if (!extSender() || !extSender()(n, ia, id, text)) {
+      if (core::StopRequest) return WriteFailed;  // the user's stop: nothing to report
       core::ShowError(Tr("Error while saving data of external configuration.") + u' ' +
                       Tr("The operation can not be finished"));
       return WriteExtConfigFailed;

@@ -57,7 +57,9 @@ bool ExtConfigSenderInstalled();
 // Without them nothing is shown: the modal wait returns at once and the
 // connection wait runs its time with no window.
 struct TWriteWaitHooks {
-  // Modal, button "Continue", closes by itself after Ms.
+  // Modal, button "Continue", closes by itself after Ms. Given up by the
+  // user, it stops the run over stations it is shown in, whose stop sets
+  // StopRequest; the write then ends there.
   std::function<void(const QString &text, quint32 ms)> Modal;
   // Modeless with button "Continue"; Ended is True once it was pressed.
   std::function<void(const QString &text, quint32 ms)> ShowConnectionWait;

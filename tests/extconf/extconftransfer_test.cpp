@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <algorithm>
+#include <iostream>
 
 #include "core/globprom.h"
 #include "extconf/extconfig.h"
@@ -434,6 +437,43 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
 
 // The whole configuration read of a station whose port 1 runs the meter
 // list protocol brings that port's block into the extended database.
+// The user's stop (StopRequest) ends the read-out and the write where they
+// wait for a station that does not answer: at once, with nothing sent after
+// it; Esc in the wait window alone does not end the write.
+TEST_F(ExtConfLive, StopEndsTheWaitsOfReadAndWrite) {
+  station();
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("3000");
+  link->sim.setHandler(1, 0x31, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  link->sim.setHandler(1, 0x32, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read-out");
+    link->sim.requests.clear();
+    core::StopRequest = false;
+    QElapsedTimer sinceStop;
+    const quint8 code = write ? 0x32 : 0x31;
+    if (write) {
+      // Esc first: the write waits on.
+      QTimer::singleShot(200, [] { core::WaitAborted = true; });
+    }
+    QTimer::singleShot(600, [&] {
+      core::StopRequest = true;
+      sinceStop.start();
+    });
+    network::TDBXML db;
+    ASSERT_TRUE(WriteModulePortsToDbxml(db, true, false));
+    EXPECT_FALSE(write ? SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")) : ReadAllExtConfigs(db));
+    ASSERT_TRUE(sinceStop.isValid()) << "ended before the stop";
+    std::cout << "[ figure ] " << (write ? "write" : "read-out") << " ended " << sinceStop.elapsed()
+              << " ms after the stop\n";
+    EXPECT_LT(sinceStop.elapsed(), 1000);
+    EXPECT_EQ(sent(code).size(), 1) << "sent after the stop";
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+    testsupport::Pump(300);
+    EXPECT_EQ(sent(code).size(), 1) << "sent after the stop";
+  }
+  core::StopRequest = false;
+}
+
 TEST_F(ExtConfLive, ConfigurationReadTakesTheExtendedConfigurations) {
   testsupport::SimConfig cfg;
   cfg.basic = QByteArray(120, '\0');

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -67,6 +68,16 @@ void makeUrlLabelsClickable(QWidget *form) {
       l->removeEventFilter(form);
       l->installEventFilter(filter);
     }
+}
+
+// A wait shown while a modal window runs would be blocked by it: its keys
+// and buttons would reach the modal window instead. Standing by that window
+// (as its transient window) keeps the wait in the user's hands.
+void standByActiveModal(QWidget *w) {
+  QWidget *modal = QApplication::activeModalWidget();
+  QWindow *own = w->windowHandle();
+  if (!modal || modal == w || !own || !modal->windowHandle()) return;
+  own->setTransientParent(modal->windowHandle());
 }
 
 QPushButton *okButton(QDialog *d, QStringView name, const QString &text) {
@@ -145,6 +156,7 @@ void TfWait::keyPressEvent(QKeyEvent *event) {
       return;
     case Qt::Key_Escape:
       WaitAborted = true;  // the window stays: the waiting code decides
+      WaitAbortedByUser();
       return;
     default:
       QDialog::keyPressEvent(event);
@@ -154,7 +166,13 @@ void TfWait::keyPressEvent(QKeyEvent *event) {
 void TfWait::closeEvent(QCloseEvent *event) {
   // Closing by the window's frame counts as Esc; HideWait releases it.
   WaitAborted = true;
+  WaitAbortedByUser();
   event->ignore();
+}
+
+void TfWait::showEvent(QShowEvent *event) {
+  QDialog::showEvent(event);
+  standByActiveModal(this);
 }
 
 TfWait2::TfWait2(QWidget *parent) : QDialog(parent), Label1_(Named<QLabel>(this, u"Label1")) {
@@ -211,7 +229,10 @@ TfWaitDlg::TfWaitDlg(QWidget *parent)
     buttonPressed_ = true;
     accept();
   });
-  connect(bNo_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(bNo_, &QPushButton::clicked, this, [this] {
+    abortedByUser_ = true;
+    reject();
+  });
 }
 
 void TfWaitDlg::Setup(const QString &caption, const QString &text, const QString &yesCaption, quint32 delayMs,
@@ -235,6 +256,7 @@ void TfWaitDlg::Setup(const QString &caption, const QString &text, const QString
 
 void TfWaitDlg::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
+  standByActiveModal(this);
   if (delayMs_ != 0 && !Timer1_->isActive()) {
     periodMs_ = delayMs_;
     Timer1_->start(int(qMin<quint32>(periodMs_, 0x7FFFFFFF)));
@@ -245,9 +267,28 @@ void TfWaitDlg::tick() {
   delayMs_ = delayMs_ > periodMs_ ? delayMs_ - periodMs_ : 0;
   if (delayMs_ == 0) {
     Timer1_->stop();
+    closedByProgram_ = true;
     reject();
     close();
   }
+}
+
+void TfWaitDlg::CloseByProgram() {
+  closedByProgram_ = true;
+  close();
+}
+
+void TfWaitDlg::keyPressEvent(QKeyEvent *event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !closedByProgram_)
+    abortedByUser_ = true;
+  QDialog::keyPressEvent(event);
+}
+
+void TfWaitDlg::closeEvent(QCloseEvent *event) {
+  // The frame's close box: the user gives up, unless the time ran out or
+  // "Yes" ended it.
+  if (!closedByProgram_ && !buttonPressed_ && isVisible()) abortedByUser_ = true;
+  QDialog::closeEvent(event);
 }
 
 void TfWaitDlg::done(int result) {
@@ -267,11 +308,13 @@ TfWaitDlg *SetupWaitDlg(const QString &caption, const QString &text, const QStri
 }
 
 bool ShowWaitDlgModal(const QString &caption, const QString &text, const QString &yesCaption, quint32 delayMs,
-                      bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption) {
+                      bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption,
+                      bool *abortedByUser) {
   std::unique_ptr<TfWaitDlg> d(
       SetupWaitDlg(caption, text, yesCaption, delayMs, neverMoreAgain, neverMoreSession, noCaption));
   StandOverAskingWindow(*d);
   d->exec();
+  if (abortedByUser) *abortedByUser = d->AbortedByUser();
   return d->ButtonPressed();
 }
 
@@ -285,7 +328,7 @@ void ShowWaitDlg(const QString &caption, const QString &text, const QString &yes
 
 void CloseWaitDlg() {
   if (waitDlg) {
-    waitDlg->close();
+    waitDlg->CloseByProgram();
     delete waitDlg;
   }
 }

@@ -27,6 +27,7 @@ class TfWait : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
  private:
   QLabel *Label1_;
@@ -58,10 +59,16 @@ class TfWaitDlg : public QDialog {
   void Setup(const QString &caption, const QString &text, const QString &yesCaption, quint32 delayMs,
              bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption);
   bool ButtonPressed() const { return buttonPressed_; }
+  // Ended by the user without "Yes": Esc, the close box or "No" (not by
+  // its delay running out, nor closed by the program).
+  bool AbortedByUser() const { return abortedByUser_; }
   quint32 RemainingDelayMs() const { return delayMs_; }
+  void CloseByProgram();
 
  protected:
   void showEvent(QShowEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  void closeEvent(QCloseEvent *event) override;
   void done(int result) override;
 
  private:
@@ -73,6 +80,8 @@ class TfWaitDlg : public QDialog {
   QPushButton *bNo_;
   QTimer *Timer1_;
   bool buttonPressed_ = false;
+  bool abortedByUser_ = false;
+  bool closedByProgram_ = false;
   quint32 delayMs_ = 0;
   quint32 periodMs_ = 0;
   bool *session_ = nullptr;
@@ -84,8 +93,11 @@ TfWaitDlg *SetupWaitDlg(const QString &caption, const QString &text, const QStri
                         quint32 delayMs, bool *neverMoreAgain, bool *neverMoreSession,
                         const QString &noCaption);
 // Shows one modally and releases it; True when Yes was pressed.
+// AbortedByUser, when given, tells whether the user gave it up (Esc, the
+// close box, "No").
 bool ShowWaitDlgModal(const QString &caption, const QString &text, const QString &yesCaption, quint32 delayMs,
-                      bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption);
+                      bool *neverMoreAgain, bool *neverMoreSession, const QString &noCaption,
+                      bool *abortedByUser = nullptr);
 // When the program's wait dialog exists: a freshly filled one takes its
 // place and is shown modeless.
 void ShowWaitDlg(const QString &caption, const QString &text, const QString &yesCaption, quint32 delayMs,

@@ -264,6 +264,15 @@ bool TIecPage::IsIecRowEmpty(int row) const {
   return cell(row, 0).isEmpty() && cell(row, 1).isEmpty() && cell(row, 2).isEmpty();
 }
 
+bool TIecPage::HoldsTable(int port) const {
+  if (port < 1 || port > 3 || port != AktuCisloPortu) return false;
+  for (int row = 1; row <= recordModel_->rowCount(); ++row)
+    if (!IsIecRowEmpty(row)) return true;
+  for (int row = 0; row < equationModel_->rowCount(); ++row)
+    if (!equationModel_->item(row)->text().trimmed().isEmpty()) return true;
+  return false;
+}
+
 bool TIecPage::IsDuplicateIecRecord(int row, const QString &type, const QString &ioa101,
                                     const QString &ioa104) const {
   if (type.isEmpty() || ioa101.isEmpty() || ioa104.isEmpty() || AktuCisloPortu < 1 || AktuCisloPortu > 3)

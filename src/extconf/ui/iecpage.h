@@ -47,6 +47,8 @@ class TIecPage : public QWidget {
   void butVlozitRovniciClick();
   void butSmazatRovniciClick();
   bool IsIecRowEmpty(int row) const;  // rows from 1
+  // The grids show Port and hold a record value or an equation text.
+  bool HoldsTable(int port) const;
   bool IsDuplicateIecRecord(int row, const QString &type, const QString &ioa101, const QString &ioa104) const;
   int DataRows() const;
   QStandardItemModel *RecordModel() const { return recordModel_; }

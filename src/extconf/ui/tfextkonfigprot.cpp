@@ -284,6 +284,26 @@ void TfExtKonfigProt::DecodeAnswer(const QList<TExtConfEntry> &entries) {
   PageControl1_->setCurrentIndex(iecFirst ? 1 : 0);
 }
 
+void TfExtKonfigProt::PrepareUndecodedIecPorts() {
+  bool typesLoaded = false;
+  for (int i = 0; i < Tree_->topLevelItemCount(); ++i) {
+    const TExtConfNodeData d = NodeData(Tree_->topLevelItem(i));
+    if (d.ProtID != 68 || d.Port < 1 || d.Port > 3 || IecDecoded[size_t(d.Port)]) continue;
+    if (!typesLoaded) {
+      iec_->LoadIecTypes();
+      iec_->FillIecTypeCombo();
+      typesLoaded = true;
+    }
+    TIecTable &t = iec_->IEC[size_t(d.Port)];
+    t.PocZaznamu = 0;
+    t.PocetRovnic = 0;
+    t.Rovnice.clear();
+    for (TIecRecord &r : t.Zaznam) r = TIecRecord{};
+    iec_->PortNr = d.Port;
+    iec_->ShowEquations(d.Port);
+  }
+}
+
 void TfExtKonfigProt::ShowIecRecords(int port) {
   if (port < 1 || port > 3) return;
   QTreeWidgetItem *portNode = nullptr;
@@ -674,8 +694,10 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
         }
         break;
       case 68:
-        // Left as stored unless asked for, or when the block did not decode.
-        if (flag && IecDecoded[size_t(d.Port)]) {
+        // Built when asked for. A block that did not decode is kept as it
+        // came unless a table has been typed for the port; that table is
+        // then written as a new block.
+        if (flag && (IecDecoded[size_t(d.Port)] || iec_->HoldsTable(d.Port))) {
           iec_->PortNr = d.Port;
           QByteArray block;
           if (iec_->BuildIecBlock(block)) {
@@ -1079,6 +1101,7 @@ bool TfExtKonfigProt::EncodeMeterTree(QTreeWidgetItem *portNode, QByteArray &blo
 
 void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
   core::WaitAborted = false;
+  core::StopRequest = false;  // a stop left by an earlier function does not end this read
   TfExtKonfigProt w;
   w.ZobrazOkno = showWindow;
   if (!w.InitFromDbxml(db)) {
@@ -1114,6 +1137,7 @@ void OpenExtConfig(int port, network::TDBXML &db, bool showWindow) {
   if (showWindow) {
     bool flag = false;
     w.SaveTreeToDbxml(flag);
+    w.PrepareUndecodedIecPorts();
     core::RunForm(w);
   } else {
     w.butZavritClick();

@@ -61,6 +61,9 @@ class TfExtKonfigProt : public QDialog {
   void FillSwitchingGrid(int port);
   // The tree's "Number of records" node of the port with one node per record.
   void ShowIecRecords(int port);
+  // The IEC page of a protocol-68 port whose block did not decode starts
+  // from an empty table, so that a table can be typed for the port.
+  void PrepareUndecodedIecPorts();
   TIecPage *IecPage() const { return iec_; }
   void butZavritClick();
   void Button1Click();

@@ -201,7 +201,12 @@ void TfStazPar::StahniPar(bool vsechny) {
   out.Stopped = [this] { return stopAsked_; };
 
   TBulkDownload run(DataTyp, out);
-  result_ = run.StahniPar(vsechny);
+  {
+    // A wait window the user gives up inside the run stops the run as
+    // Cancel does.
+    const core::StationRun stop([this] { Button4Click(); });
+    result_ = run.StahniPar(vsechny);
+  }
   if (!result_.Refused && result_.Successes > 0) {
     core::PlaySoundEnd();
     reloadNetwork(selection);

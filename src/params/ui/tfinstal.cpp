@@ -97,10 +97,14 @@ void TfInstal::RunInstallation() {
   Memo1_->clear();
   SetStepProgress(0);
   bool ok = true;
-  if (bulk_)
+  if (bulk_) {
+    // A wait window the user gives up inside the run stops the run as
+    // Cancel does.
+    const core::StationRun run([this] { Button1Click(); });
     run_->RunBulk();
-  else
+  } else {
     ok = run_->RunOne();
+  }
   // A stopped run has closed its window: nothing is said to be done.
   if (run_->StopFunkce) return;
   if (bulk_) core::PlaySoundEnd();

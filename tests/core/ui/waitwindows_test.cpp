@@ -63,6 +63,66 @@ TEST_F(WaitWindowsTest, EnterAndEscSetTheirFlagsAndTheWindowStays) {
   EXPECT_EQ(CurrentWaitWindow(), nullptr);
 }
 
+// Inside a run over stations, a wait the user gives up (Esc or the close box
+// of "Processing"; Esc, the close box or "No" of a wait dialog) stops the
+// run; Enter, "Yes" and a delay that runs out end the wait alone. Runs nest:
+// the innermost one is stopped; outside a run nothing is.
+TEST_F(WaitWindowsTest, GivingUpAWaitStopsTheRunOverStations) {
+  ShowWait(QStringLiteral("Outside a run"));
+  QTest::keyClick(CurrentWaitWindow(), Qt::Key_Escape);
+  EXPECT_TRUE(WaitAborted);
+  HideWait();
+
+  int stops = 0;
+  const StationRun run([&] { ++stops; });
+  ShowWait(QStringLiteral("Reading"));
+  TfWait *w = CurrentWaitWindow();
+  QTest::keyClick(w, Qt::Key_Return);
+  EXPECT_EQ(stops, 0);
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_EQ(stops, 1);
+  w->close();
+  EXPECT_EQ(stops, 2);
+  EXPECT_TRUE(w->isVisible());
+  {
+    int inner = 0;
+    const StationRun nested([&] { ++inner; });
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(stops, 2);
+  }
+  HideWait();
+
+  struct Case {
+    const char *name;
+    std::function<void(TfWaitDlg *)> act;  // none: the delay runs out
+    bool givenUp;
+  } cases[] = {
+      {"Esc", [](TfWaitDlg *d) { QTest::keyClick(d, Qt::Key_Escape); }, true},
+      {"close box", [](TfWaitDlg *d) { d->close(); }, true},
+      {"No",
+       [](TfWaitDlg *d) {
+         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bNo")), Qt::LeftButton);
+       },
+       true},
+      {"Continue",
+       [](TfWaitDlg *d) {
+         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bYes")), Qt::LeftButton);
+       },
+       false},
+      {"Enter", [](TfWaitDlg *d) { QTest::keyClick(d, Qt::Key_Return); }, false},
+      {"its delay", nullptr, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.act) testsupport::AnswerModal<TfWaitDlg>(c.act);
+    bool aborted = !c.givenUp;
+    ShowWaitDlgModal(QStringLiteral("Q"), QStringLiteral("Waiting"), QStringLiteral("Continue"),
+                     c.act ? 0 : 200, nullptr, nullptr, QStringLiteral("No"), &aborted);
+    EXPECT_EQ(aborted, c.givenUp);
+  }
+}
+
 TEST_F(WaitWindowsTest, WaitDialogClosesItselfAfterItsDelay) {
   bool session = false, again = true;
   std::unique_ptr<TfWaitDlg> d(SetupWaitDlg(QStringLiteral("Question"), QStringLiteral("Go on?"),

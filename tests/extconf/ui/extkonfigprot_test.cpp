@@ -403,6 +403,70 @@ TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
   EXPECT_EQ(t.Rovnice.value(0).Data, H("000001"));
 }
 
+// A port whose stored IEC block does not decode (a CRC error, a block cut
+// short, a wrong format byte, an empty configuration) opens on an empty
+// table: a table typed there is stored as a new block on "&Ok"; without one
+// the block is kept as it came.
+TEST_F(IecWindow, TableTypedOnABlockThatDidNotDecodeIsStored) {
+  struct Case {
+    const char *name;
+    const char *block;
+  } cases[] = {
+      {"CRC error", "02000C0000000C20080729000000006F8C3EAB"},
+      {"cut short", "02000C000000042008072900"},
+      {"format byte", "03000C0000000C20080729000000006F8C3EAA"},
+      {"structure byte 0", "00000C0000000C20080729000000006F8C3EAA"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray block = QByteArray::fromHex(c.block);
+    store(1, block);
+    // Nothing typed: kept.
+    testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+      QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    });
+    OpenExtConfig(1, db, true);
+    EXPECT_EQ(stored(1), block);
+
+    bool typed = false;
+    testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+      auto *page = w->IecPage();
+      auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
+      EXPECT_EQ(w->findChild<QStackedWidget *>(u"PageControl1"_s)->currentIndex(), 1);
+      // A record typed into the first row (made by "Add" where none is shown).
+      if (page->DataRows() == 0)
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butIECPridat"_s), Qt::LeftButton);
+      else
+        clickCell(grid, 0, 0);
+      auto *type = w->findChild<QComboBox *>(u"eID"_s);
+      if (type->isVisible()) {
+        QTest::keyClick(type, Qt::Key_Down);
+        QTest::keyClick(type, Qt::Key_Return);
+      }
+      auto *e104 = w->findChild<QLineEdit *>(u"eIOA_104"_s);
+      if (e104->isVisible()) {
+        QTest::keyClicks(e104, u"64"_s);
+        QTest::keyClick(e104, Qt::Key_Return);
+      }
+      auto *e101 = w->findChild<QLineEdit *>(u"eIOA_101"_s);
+      if (e101->isVisible()) {
+        QTest::keyClicks(e101, u"1001"_s);
+        QTest::keyClick(e101, Qt::Key_Return);
+      }
+      typed = page->DataRows() >= 1 && !cellText(page, 0, 0).isEmpty() &&
+              cellText(page, 0, 1) == u"000064"_s && cellText(page, 0, 2) == u"001001"_s;
+      QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    });
+    OpenExtConfig(1, db, true);
+    EXPECT_TRUE(typed) << "the record could not be typed";
+    TIecTable t;
+    bool complete = false;
+    DecodeIecPart(t, stored(1), complete);
+    EXPECT_TRUE(complete && t.PocZaznamu == 1 && t.Zaznam[1] == (TIecRecord{1, 0x64, 0x1001, 0, 0}))
+        << "stored: " << stored(1).toHex().toStdString();
+  }
+}
+
 }  // namespace
 
 namespace {
