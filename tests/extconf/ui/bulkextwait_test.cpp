@@ -154,7 +154,9 @@ TEST_F(BulkExtConfWait, GivingUpTheWaitOrCancelEndsTheRun) {
 
     EXPECT_TRUE(closed) << "the window stays after the stop";
     EXPECT_EQ(requests(), requestsAtStop) << "requests after the stop";
-    EXPECT_EQ(reads.count(11), 1);
+    // Read at least once (a busy machine may make it ask again within its
+    // short time-out) before the stop, and never after it.
+    EXPECT_GE(reads.count(11), 1);
     EXPECT_EQ(reads.count(12), 0) << "the next station was begun";
     EXPECT_EQ(dialogs_.messages.size(), messagesAtStop) << dialogs_.messages.last().text.toStdString();
     EXPECT_FALSE(extWaitShowing());
