@@ -250,10 +250,23 @@ void PlaceOverParentWhenFirstShown(QWidget *window) {
   WhenShown(window, true, [](QWidget *w) { PlaceOverOwner(w, w->parentWidget()); });
 }
 
+QPoint FramePosition(const QWidget *window) {
+  if (!window) return {};
+  // A hidden window keeps its frame until the manager has let it go.
+  if (const std::optional<DisplayFrame> shown = FrameOnDisplay(window)) return shown->frame.topLeft();
+  return window->pos();
+}
+
 void HideKeepingPlace(QWidget *window) {
+  // Put back by its inside where the frame leaves it, as the display has
+  // both now: Qt's margins may still be those read before the frame came.
+  const std::optional<DisplayFrame> shown = FrameOnDisplay(window);
   const QPoint frame = window->pos();
   window->hide();
-  window->move(frame);
+  if (shown)
+    ApplyFrame(window, QRect(shown->frame.topLeft(), window->size().grownBy(shown->margins)), shown->margins);
+  else
+    window->move(frame);
 }
 
 }  // namespace core

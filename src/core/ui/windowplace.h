@@ -30,6 +30,12 @@ void PlaceOverOwner(QWidget *window, const QWidget *owner);
 // it where the user left it.
 void PlaceOverParentWhenFirstShown(QWidget *window);
 
+// The top left corner of Window's frame where the display has it now; pos()
+// where no window manager frames it. Qt's pos() leans on frame margins it
+// may have read while the manager was still framing the window, and then
+// gives the inside's corner: saved, the window opens a title bar lower.
+QPoint FramePosition(const QWidget *window);
+
 // Hides Window so that its next showing puts its frame where it is now. A
 // plain hide leaves only its inside's place, and the window manager puts
 // the frame there when it comes back: a title bar lower each time.

@@ -239,8 +239,9 @@ TfViewMon::~TfViewMon() {
   auto &g = core::Settings.kOknoViewMon;
   g.X = width();
   g.Y = height();
-  g.PosX = x();
-  g.PosY = y();
+  const QPoint frame = core::FramePosition(this);
+  g.PosX = frame.x();
+  g.PosY = frame.y();
   g.Panel1Y = Panel1->height();
 }
 

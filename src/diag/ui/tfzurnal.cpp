@@ -537,7 +537,8 @@ void TfZurnal::closeEvent(QCloseEvent *event) {
     UnlockMainWindow();
     Timer1->start();
   }
-  s.ParPosZurnal = {x(), y(), width(), height()};
+  const QPoint frame = core::FramePosition(this);
+  s.ParPosZurnal = {frame.x(), frame.y(), width(), height()};
   QDialog::closeEvent(event);
 }
 

@@ -227,8 +227,9 @@ TKestun::~TKestun() {
   RemoveSnPathLines();
   ReleaseLinkLines();
   // The frame's corner and the inside's size: what the start puts back.
-  s.ParPosWin.Left = x();
-  s.ParPosWin.Top = y();
+  const QPoint frame = core::FramePosition(this);
+  s.ParPosWin.Left = frame.x();
+  s.ParPosWin.Top = frame.y();
   s.ParPosWin.Width = width();
   s.ParPosWin.Height = height();
   core::SaveIniConfig();
