@@ -497,19 +497,27 @@ void StepAddressQuery() {
       AddressQueryState = 3;
       State().AddressQueryTimer = 0;
       State().LocalReplyFlags[1] = false;
+      State().AliasReply.clear();
       break;
     case 3:
       if (State().LocalReplyFlags[1]) {
         AddressQueryState = 0;
-        const auto &m = State().ReceivedMessage;
-        e.NA = quint16((m[3] << 8) | m[4]);
+        // The answer's own bytes (counted from 1): other messages may have
+        // come since, and the station's address must not be taken from them.
+        const QByteArray &a = State().AliasReply;
+        auto m = [&a](int i) { return i >= 1 && i <= a.size() ? quint8(a[i - 1]) : quint8(0); };
+        const quint16 na = quint16((m(3) << 8) | m(4));
+        const bool wide = na >= 1 && na <= 0x7FFF;
+        // Too short to hold the port byte: the entry keeps its addresses.
+        if (a.size() < (wide ? 8 : 7)) break;
+        e.NA = na;
         quint8 port;
-        if (e.NA >= 1 && e.NA <= 0x7FFF) {
-          e.IA = quint16((m[5] << 8) | m[6]);
-          port = m[8];
+        if (wide) {
+          e.IA = quint16((m(5) << 8) | m(6));
+          port = m(8);
         } else {
-          e.IA = m[5];
-          port = m[7];
+          e.IA = m(5);
+          port = m(7);
         }
         if (port < 3) e.Port = port;
         ShowConnectionStatus(false);

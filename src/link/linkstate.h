@@ -105,6 +105,9 @@ struct TLinkState {
   // [0] a station announced itself / the link reconnected; [1] class, [2] code.
   std::array<quint8, 3> ConnectEvent{};
   std::array<bool, 2> LocalReplyFlags{};
+  // The last frame 1/13 as it came ([0] class, [1] code): the address query
+  // reads it a tick later, when ReceivedMessage may hold another message.
+  QByteArray AliasReply;
   bool JournalAnswerFlag = false;
   bool ErrorReplyFlag = false;
   bool RadioSlaveAnswerFlag = false;

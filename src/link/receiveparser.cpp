@@ -188,7 +188,11 @@ bool FinishFrame(quint32 ip) {
       }
     }
     State().MessageReceived = true;
-    if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 13) State().LocalReplyFlags[1] = true;
+    if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 13) {
+      State().AliasReply =
+          QByteArray(reinterpret_cast<const char *>(&m[1]), qMin<int>(RxDataCount, ReplyBufferSize));
+      State().LocalReplyFlags[1] = true;
+    }
     if (State().ConnectEvent[1] == 1 && State().ConnectEvent[2] == 25 && RxDataCount > 2 &&
         H().QueueIdentification)
       H().QueueIdentification(QByteArray(reinterpret_cast<const char *>(&m[1]), 15), ip);

@@ -1,17 +1,23 @@
 // Every station command talks to the station the user chose. Each runs
 // right after a ping of another station, which leaves that station's
-// address in the link's shared state, on a simulated network of two
-// stations: A on the link (IA 11) and B behind it over the radio (IA 77).
-// Every request the command sends must go to the chosen station, or to
-// address 0 for the commands of the station on the link. The target comes
-// from the program: no test sets it.
+// address in the link's shared state, on a simulated network of three
+// stations: A on the link (IA 11), B and C behind it over the radio (IA 77
+// and 99). Every request the command sends must go to the chosen station,
+// to address 0 for the commands of the station on the link, or to the
+// stations a function names itself (the whole network, the picked ones).
+// The target comes from the program: no test sets it.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -22,12 +28,15 @@
 #include "app/startfixture.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
 #include "network/networkfixture.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "support/simbsl.h"
 #include "support/simconfig.h"
+#include "support/simloader.h"
 #include "support/stationsim.h"
 #include "support/testutil.h"
 
@@ -41,8 +50,21 @@ using testsupport::WaitUntil;
 // A network of one-byte IAs, whose stations announce themselves in the
 // extended addressing the link answers.
 constexpr quint16 Na = 0x8001;
-constexpr quint16 IaA = 11, IaB = 77;
-constexpr quint32 SnB = 70001;
+constexpr quint16 IaA = 11, IaB = 77, IaC = 99;
+constexpr quint32 SnB = 70001, SnC = 70002;
+
+// A station's automatic relay table (01 07): n entries, the header byte,
+// then the vias, the states and the levels of IA 1..n. The station's own
+// entry has state and level 0; a neighbour is reached directly (via
+// itself, state 1, level 80); any other IA has no entry (state 255).
+QByteArray AretAnswer(quint16 own, const QList<quint16> &neighbours) {
+  int n = own;
+  for (quint16 x : neighbours) n = qMax<int>(n, x);
+  QByteArray via(n, '\0'), state(n, char(0xFF)), level(n, '\0');
+  via[own - 1] = char(own), state[own - 1] = 0;
+  for (quint16 x : neighbours) via[x - 1] = char(x), state[x - 1] = 1, level[x - 1] = 80;
+  return QByteArray::fromHex("01070000") + char(n) + '\0' + via + state + level;
+}
 
 // What the user does in a window that a command opens: its class name and
 // the steps, after which the window is closed if it is still open.
@@ -58,49 +80,89 @@ class Targets : public apptest::StartSequence {
  public:
   using apptest::StartSequence::Action;
   using apptest::StartSequence::dialogs;
-  // The two stations, the network of both with A on the link; a combined
-  // network, which offers every command.
-  void Start(int networkType = 3) {
+  using apptest::StartSequence::dir;
+  // The three stations and their network, with A on the link, in a
+  // combined network, which offers every command. Without A in the
+  // database, the modem on the link is a station of no record.
+  void Start(int networkType = 3, bool aInDb = true) {
     ServicedStation(a, cfgA);
     a.config.NA = Na;
-    b.config.SN = SnB;
-    b.config.NA = Na;
-    b.config.IA = IaB;
-    b.config.ModuleId = 24;
-    b.config.PortStats.Ports = 2;
-    cfgB.basic = QByteArray(60, '\0');
-    cfgB.basic[8] = char(SnB >> 16);
-    cfgB.basic[9] = char(SnB >> 8);
-    cfgB.basic[10] = char(SnB);
-    cfgB.basic[47] = 24;
-    cfgB.attach(b);
-    for (StationSim *s : {&a, &b}) Answers(*s);
+    // Firmware of 2010-05-01: the automatic relay tables of today's format.
+    a.config.FwVersion = 0x2010, a.config.FwBuild = 0x05, a.config.FwFlags = 0x01;
+    Remote(b, cfgB, IaB, SnB);
+    Remote(c, cfgC, IaC, SnC);
+    for (StationSim *s : {&a, &b, &c}) Answers(*s);
+    cfgA.attachWrites(a);
+    // B and A hear each other; C is out of their range.
+    a.setAnswer(1, 0x07, AretAnswer(IaA, {IaB}));
+    b.setAnswer(1, 0x07, AretAnswer(IaB, {IaA}));
+    c.setAnswer(1, 0x07, AretAnswer(IaC, {}));
     a.setStationBehind(&b);
+    a.addStationBehind(&c);
     ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
-    const QString net = dir.filePath(S("Two.DBR"));
-    ASSERT_TRUE(testnet::WriteNetwork(
-        net, {{S("A"), S("Alpha"), qint32(a.config.SN), {{Na, IaA, 0}}, S("16.00.00"), S("49.00.00"), {}, 24},
-              {S("B"), S("Beta"), qint32(SnB), {{Na, IaB, 0}}, S("16.10.00"), S("49.05.00"), {}, 24}}));
-    testsupport::WriteFile(
-        dir.filePath(S("Tavrim.ini")),
-        (S("AdresarKONFIG=") + qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n") +
-         S("AktuDBF=%1\nAutodetSit=0\n").arg(net))
-            .toUtf8());
+    const QString net = dir.filePath(S("Three.DBR"));
+    QList<testnet::Station> stations;
+    if (aInDb)
+      stations << testnet::Station{
+          S("A"), S("Alpha"), qint32(a.config.SN), {{Na, IaA, 0}}, S("16.00.00"), S("49.00.00"), {}, 24};
+    stations << testnet::Station{S("B"), S("Beta"), qint32(SnB), {{Na, IaB, 0}}, S("16.10.00"),
+                                 S("49.05.00"),     {},          24}
+             << testnet::Station{S("C"), S("Gamma"), qint32(SnC), {{Na, IaC, 0}}, S("16.20.00"),
+                                 S("49.10.00"),      {},          24};
+    ASSERT_TRUE(testnet::WriteNetwork(net, stations));
+    rows_ = aInDb ? QList<quint16>{IaA, IaB, IaC} : QList<quint16>{IaB, IaC, IaA};
+    // The configuration folder with the loader definitions, the firmware
+    // they name and the folder of the relay table downloads: the test's own.
+    const QString konfig = dir.filePath(S("KONFIG")), firmware = dir.filePath(S("BIN"));
+    for (const QString &folder : {konfig, firmware, dir.filePath(S("ARET"))}) ASSERT_TRUE(QDir().mkpath(folder));
+    const QDir shipped(qxtest::SourcePath("/data/config"));
+    for (const QString &f : shipped.entryList(QDir::Files))
+      ASSERT_TRUE(QFile::copy(shipped.filePath(f), konfig + u'/' + f));
+    testsupport::WriteFile(konfig + S("/DefFile.LDR"),
+                           "21 M21.BIN 8000 40000 L21.BIN 1000 8000 TYPE21 CONFIRM=N MINTIMEOUT=3000\n");
+    for (int i = 0; i < 700; ++i) firmwareImage.append(char(i));
+    testsupport::WriteFile(firmware + S("/M21.BIN"), firmwareImage);
+    testsupport::WriteFile(firmware + S("/L21.BIN"), "loader");
+    testsupport::WriteFile(dir.filePath(S("Tavrim.ini")),
+                           S("AdresarKONFIG=%1\nAdresarLadovani=%2\nAdresarARET=%3\nTimeOutUDP= 1000\n"
+                             "TimeOutPrijem=2000\nAktuDBF=%4\nAutodetSit=0\n")
+                               .arg(konfig, firmware, dir.filePath(S("ARET")), net)
+                               .toUtf8());
     CreateWindows();
     main = qobject_cast<network::TKestun *>(windows->mainWindow());
     ASSERT_NE(main, nullptr);
+    // What the program keeps beside itself goes to the test's folder.
+    core::ProgramDir = dir.path() + u'/';
     main->show();
     ChooseUdp("127.0.0.2", a.udpPort());
+    ASSERT_NO_FATAL_FAILURE(Connected());
+    emit main->findChild<QComboBox *>(S("cTypSite"))->activated(networkType);
+  }
+  // A station behind A: module 24 with two ports.
+  static void Remote(StationSim &s, testsupport::SimConfig &cfg, quint16 ia, quint32 sn) {
+    s.config.SN = sn;
+    s.config.NA = Na;
+    s.config.IA = ia;
+    s.config.ModuleId = 24;
+    s.config.PortStats.Ports = 2;
+    cfg.basic = QByteArray(60, '\0');
+    cfg.basic[8] = char(sn >> 16);
+    cfg.basic[9] = char(sn >> 8);
+    cfg.basic[10] = char(sn);
+    cfg.basic[47] = 24;
+    cfg.attach(s);
+  }
+  // The link has its station (again, after a function that restarts it).
+  void Connected() {
     ASSERT_TRUE(WaitUntil(
         [] {
           const auto &link = qlink::State();
           return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid;
         },
-        10000))
+        15000))
         << qlink::StatusPanel3().toStdString();
-    emit main->findChild<QComboBox *>(S("cTypSite"))->activated(networkType);
   }
-  // What both stations answer besides their defaults.
+  // What every station answers besides its defaults.
   static void Answers(StationSim &s) {
     s.setAnswer(1, 0x0B, StationSim::StatusReply(1, 0x0B, 0));                   // RESET
     s.setAnswer(1, 0x20, QByteArray::fromHex("0120") + QByteArray(20, '\x01'));  // watchdog causes
@@ -109,14 +171,43 @@ class Targets : public apptest::StartSequence {
     s.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");           // AT command
     s.setAnswer(1, 0x25, QByteArray::fromHex("0125") + QByteArray(8, '\0'));     // neighbour table
     s.setAnswer(1, 0x1B, QByteArray::fromHex("011b000000000000"));               // bit error rate
+    s.setAnswer(1, 0x0F, QByteArray::fromHex("010f0123"));                       // CIO calibration word
+    s.setAnswer(1, 0x1A, StationSim::StatusReply(1, 0x1A, 0));                   // duplicate login
+    s.setAnswer(1, 0x36, QByteArray::fromHex("01360000000000"));                 // complete relay table
+    s.setAnswer(1, 0x23, QByteArray::fromHex("0123000000"));                     // GSM start refused
   }
   QComboBox *Stations() const { return main->findChild<QComboBox *>(S("ZaklPopis")); }
+  int RowOf(quint16 ia) const { return int(rows_.indexOf(ia)); }
   // The user picks the station of this IA in the station list.
   void Choose(quint16 ia) {
-    const int row = ia == IaA ? 0 : 1;
+    const int row = RowOf(ia);
+    ASSERT_GE(row, 0) << ia;
     Stations()->setCurrentIndex(row);
     emit Stations()->activated(row);
     ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), row + 1);
+  }
+  // A click on the station's icon on the map, with Ctrl or not.
+  void ClickIcon(quint16 ia, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    QLabel *icon = main->StationIcon(RowOf(ia) + 1);
+    ASSERT_NE(icon, nullptr) << ia;
+    QTest::mouseClick(icon, Qt::LeftButton, keys, icon->rect().center());
+  }
+  // The station's popup on the map: a right click on its icon; the item
+  // of this name is chosen in it.
+  void PopupItem(quint16 ia, const char *item) {
+    QLabel *icon = main->StationIcon(RowOf(ia) + 1);
+    ASSERT_NE(icon, nullptr) << ia;
+    const QPoint at = icon->rect().center();
+    QTest::mouseClick(icon, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, icon->mapToGlobal(at));
+    QApplication::sendEvent(icon, &menu);
+    auto *popup = main->findChild<QMenu *>(S("MenuStanice"));
+    ASSERT_TRUE(popup && popup->isVisible());
+    QAction *action = main->findChild<QAction *>(QString::fromLatin1(item));
+    ASSERT_NE(action, nullptr) << item;
+    ASSERT_TRUE(action->isEnabled() && action->isVisible()) << item;
+    popup->hide();
+    action->trigger();
   }
   QWidget *Control(const char *name) const { return main->findChild<QWidget *>(QString::fromLatin1(name)); }
   static void Click(QWidget *w, const char *button) {
@@ -146,6 +237,16 @@ class Targets : public apptest::StartSequence {
   bool Sent(quint8 cls, quint8 code, int n = 1) const {
     return WaitUntil([=, this] { return Count(cls, code) >= n; }, 15000);
   }
+  // A request Cls/Code to this address came.
+  bool SentTo(quint8 cls, quint8 code, quint16 dest) const {
+    return WaitUntil(
+        [=, this] {
+          for (const SimRequest &r : Requests())
+            if (r.cls() == cls && r.code() == code && r.frame.address.dest == dest) return true;
+          return false;
+        },
+        15000);
+  }
   QString Addresses() const {
     QStringList t;
     for (const SimRequest &r : Requests())
@@ -156,7 +257,11 @@ class Targets : public apptest::StartSequence {
   // A ping of the station of this IA, as the user runs it from the toolbar:
   // its address is what the link holds afterwards.
   void PingOf(quint16 ia) {
-    ASSERT_NO_FATAL_FAILURE(Choose(ia));
+    ASSERT_NO_FATAL_FAILURE(Connected());
+    // Picked on the map: one station alone is selected then.
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(ia));
+    ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), RowOf(ia) + 1);
+    ASSERT_LE(core::CountSelectedStations(), 1);
     start_ = int(a.requests.size());
     const QStringList came = Drive([this] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); },
                                    {{"diag::TfPing", [this](QWidget *w) {
@@ -233,10 +338,11 @@ class Targets : public apptest::StartSequence {
     QList<TWindowScript> windows = {};
     QList<quint16> to = {IaA};  // the addresses its requests may go to
     std::function<void(Targets &)> before = {};
+    quint16 leftover = IaB;  // the station pinged before: named by none of To
   };
   void Run(const TCommand &c) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(PingOf(IaB));
+    ASSERT_NO_FATAL_FAILURE(PingOf(c.leftover));
     ASSERT_NO_FATAL_FAILURE(Choose(IaA));
     if (c.before) c.before(*this);
     dialogs.messages.clear();
@@ -255,10 +361,14 @@ class Targets : public apptest::StartSequence {
     ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
   }
 
-  StationSim a, b;
-  testsupport::SimConfig cfgA, cfgB;
+  StationSim a, b, c;
+  testsupport::SimConfig cfgA, cfgB, cfgC;
   network::TKestun *main = nullptr;
+  QByteArray firmwareImage;
+  std::unique_ptr<testsupport::SimLoader> loader;  // the firmware loader of A, once asked for
+  std::unique_ptr<testsupport::SimBsl> bsl;        // the EX-IOB board on A's port, once asked for
   int start_ = 0;
+  QList<quint16> rows_;  // the IA of each row of the station list
 };
 
 TWindowScript Closed(const char *cls) { return {cls}; }
@@ -275,6 +385,25 @@ std::function<void(Targets &)> item(const char *name) {
 
 // Waits for Cls/Code, clicks Button, waits for the next one.
 TWindowScript Repeated(Targets *t, const char *cls, quint8 c, quint8 code, const char *button);
+
+// The tables an earlier download left, which a run reads instead of asking
+// the stations again, are taken away.
+void FreshTables(Targets &t) {
+  QDir aret(t.dir.filePath(S("ARET")));
+  for (const QString &f : aret.entryList(QDir::Files)) ASSERT_TRUE(aret.remove(f)) << f.toStdString();
+}
+
+// The relay table download window, after its run: each station of Asked
+// was asked for its table.
+TWindowScript AretRun(Targets *t, QList<quint16> asked) {
+  return {"routing::TfDRetab",
+          [t, asked](QWidget *w) {
+            const QString memo = w->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText();
+            EXPECT_TRUE(memo.endsWith(S("Done"))) << memo.toStdString();
+            for (quint16 ia : asked) EXPECT_TRUE(t->SentTo(0x01, 0x07, ia)) << ia;
+          },
+          true};
+}
 
 // --- the function list: toolbar buttons and hot keys
 
@@ -344,7 +473,45 @@ TEST_F(Targets, FunctionsOfTheListTalkToTheCurrentStation) {
            EXPECT_TRUE(
                WaitUntil([w] { return w->findChild<QPushButton *>(S("Button2"))->isEnabled(); }, 30000));
          }}}},
-      // Last: the configuration read is stored in the station's record.
+      {"9 ARET neighbour stations", hotKey(9), {AretRun(this, {IaA})}, {IaA}, FreshTables},
+      // The network runs ask every station the tables name, from the one on
+      // the link: A and B, not C, which no table names.
+      {"10 ARET from one to all", hotKey(10), {AretRun(this, {IaA, IaB})}, {IaA, IaB}, FreshTables, IaC},
+      {"12 ARET whole network", hotKey(12), {AretRun(this, {IaA, IaB})}, {IaA, IaB}, FreshTables, IaC},
+      // The route between two stations picked on the map: A, then B.
+      {"11 ARET between two",
+       [](Targets &t) {
+         auto *functions = t.main->findChild<QComboBox *>(S("CSeznamFunkci"));
+         const int item = functions->findText(S("ARET between two"), Qt::MatchStartsWith);
+         ASSERT_GE(item, 0);
+         functions->setCurrentIndex(item);
+         emit functions->activated(item);
+         ASSERT_NO_FATAL_FAILURE(t.PopupItem(IaA, "MAR1"));
+         ASSERT_NO_FATAL_FAILURE(t.PopupItem(IaB, "MAR1"));
+         functions->setCurrentIndex(0);
+         emit functions->activated(0);
+       },
+       {AretRun(this, {IaA, IaB})},
+       {IaA, IaB},
+       FreshTables,
+       IaC},
+      {"16 Upload firmware",
+       hotKey(16),
+       {{"maintenance::TfLadovac",
+         [this](QWidget *w) {
+           // Start is offered once the loader has answered.
+           auto *start = w->findChild<QPushButton *>(S("tlacStart"));
+           EXPECT_TRUE(WaitUntil([start] { return start->isEnabled(); }, 30000));
+           Click(w, "tlacStart");
+           auto *panel = w->findChild<QLabel *>(S("Panel1"));
+           EXPECT_TRUE(WaitUntil([panel] { return panel->text() == S("Upload OK."); }, 60000))
+               << panel->text().toStdString();
+           EXPECT_EQ(loader->flash(0x8000, int(firmwareImage.size())), firmwareImage);
+           Click(w, "tlacKonec");
+         }}},
+       {IaA},
+       [](Targets &t) { t.loader = std::make_unique<testsupport::SimLoader>(t.a); }},
+      // The configuration read is stored in the station's record.
       {"17 Download configuration, from the selected",
        hotKey(17),
        {{"network::TfStazPar",
@@ -354,6 +521,27 @@ TEST_F(Targets, FunctionsOfTheListTalkToTheCurrentStation) {
            EXPECT_TRUE(
                WaitUntil([w] { return w->findChild<QPushButton *>(S("Button2"))->isEnabled(); }, 30000));
          }}}},
+      // Last, as the station takes the record's configuration, addresses and
+      // all: installation of the one station on the cable, read and written
+      // at address 0; after its restart the check may ask it by its IA.
+      {"14 Put configuration into station",
+       hotKey(14),
+       {{"params::TfInstal",
+         [this](QWidget *w) {
+           auto *done = w->findChild<QPushButton *>(S("Button1"));
+           EXPECT_TRUE(WaitUntil([done] { return done->text() == S("&OK"); }, 60000))
+               << w->findChild<QPlainTextEdit *>()->toPlainText().toStdString();
+           EXPECT_TRUE(SentTo(0x01, 0x06, 0));
+         }}},
+       {0, IaA},
+       [](Targets &t) {
+         t.dialogs.answerMessage(core::mbYes);  // "Save station configuration A to connected station?"
+         // The station takes the configuration and restarts, announcing itself.
+         t.a.setHandler(1, 6, [&t](const SimRequest &r) -> std::optional<QByteArray> {
+           QTimer::singleShot(100, &t.a, [&t] { t.a.sendServiceMessage(testsupport::SimTransport::Udp); });
+           return t.cfgA.writeAnswer(r.frame.data);
+         });
+       }},
   };
   for (const TCommand &c : commands) ASSERT_NO_FATAL_FAILURE(Run(c));
 }
@@ -568,6 +756,7 @@ TEST_F(Targets, TheCurrentStationStaysWhileAStationCommandRuns) {
     Drive([&] { h.act(*this); }, dialog);
     ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
     Answers(b);
+    b.setAnswer(1, 0x07, AretAnswer(IaB, {IaA}));
     cfgB.attach(b);
     EXPECT_TRUE(Sent(1, h.code));
     EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), 2);

@@ -13,6 +13,7 @@
 #include "link/serviceportlist.h"
 #include "receivequeuefake.h"
 #include "support/scripteddialogs.h"
+#include "support/simcodec.h"
 #include "support/testutil.h"
 
 using namespace qlink;
@@ -43,6 +44,18 @@ QByteArray Ident(quint32 sn, quint16 na = 0x0012, quint16 ia = 5, quint8 port = 
   else
     b.append(char(ia)).append(char(0x99));
   return b;
+}
+
+// A station's answer on the link, as its own codec builds it: network
+// base addressing from IA 9 to 0.
+QByteArray StationReply(const QByteArray &data) {
+  namespace c = testsupport::simcodec;
+  c::Frame f;
+  f.header = quint8(c::Response | c::WithCrc | c::ServiceKind);
+  f.address.mode = c::NetBase;
+  f.address.src = 9;
+  f.data = data;
+  return c::Encode(f);
 }
 
 class ConnectionTest : public ::testing::Test {
@@ -447,15 +460,30 @@ TEST_F(ConnectionTest, AddressQuery) {
   EXPECT_EQ(sent[0].first.left(13), Hex("6DAB19000600 00010D0012FFFF"));
   EXPECT_EQ(sent[0].second, 0x7F000005u);
   EXPECT_EQ(AddressQueryState, 3);
-  // The 1/13 answer: NA 0x0012 with a two-byte IA, port byte 1.
-  const QByteArray m = Hex("010D 0012 0021 00 01");
-  for (int i = 0; i < m.size(); ++i) State().ReceivedMessage[size_t(i + 1)] = quint8(m[i]);
-  State().LocalReplyFlags[1] = true;
+  // The 1/13 answer (NA 0x0012 with a two-byte IA, port byte 1) comes
+  // through the receive parser, and before the next step the station's
+  // identification answer as well: the addresses are the 1/13 answer's.
+  testsupport::FakeReceiveQueue q;
+  q.Add(StationReply(Hex("010D 0012 0021 00 01")), true);
+  q.Add(StationReply(Ident(4198512, 0x0040, 9)), true);
+  for (int i = 0; i < 20 && q.NrChar() > 0; ++i) ParseReceiveQueue(q);
   StepAddressQuery();
   EXPECT_EQ(AddressQueryState, 0);
   EXPECT_EQ(State().ConnectedStations[1].NA, 0x12);
   EXPECT_EQ(State().ConnectedStations[1].IA, 0x21);
   EXPECT_EQ(State().ConnectedStations[1].Port, 1);
+
+  // An answer too short to hold its port byte leaves the addresses alone.
+  net.na = 0x0066;
+  StepAddressQuery();
+  StepAddressQuery();
+  ASSERT_EQ(AddressQueryState, 3);
+  q.Add(StationReply(Hex("010D 0066 0044 00")), true);
+  for (int i = 0; i < 20 && q.NrChar() > 0; ++i) ParseReceiveQueue(q);
+  StepAddressQuery();
+  EXPECT_EQ(AddressQueryState, 0);
+  EXPECT_EQ(State().ConnectedStations[1].NA, 0x12);
+  EXPECT_EQ(State().ConnectedStations[1].IA, 0x21);
 
   // No answer within 1000 ms.
   net.na = 0x0077;

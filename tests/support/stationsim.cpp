@@ -441,11 +441,12 @@ void StationSim::answer(int channel, SimRequest &r, bool confirmed) {
   requests.append(r);
   emit requestReceived(r);
   if (!out()->channels_.count(channel)) return;
-  if (behind_ && behind_->addressedBy(r)) {
+  for (StationSim *behind : behind_) {
+    if (!behind->addressedBy(r)) continue;
     // Answered over the radio by the station it is for.
-    behind_->carrier_ = this;
-    behind_->answer(channel, r, confirmed);
-    behind_->carrier_ = nullptr;
+    behind->carrier_ = this;
+    behind->answer(channel, r, confirmed);
+    behind->carrier_ = nullptr;
     return;
   }
 

@@ -197,13 +197,15 @@ class StationSim : public QObject {
   using RawHook = std::function<bool(SimTransport, const QByteArray &bytes, QByteArray &send)>;
   void setRawHook(RawHook hook) { rawHook_ = std::move(hook); }
 
-  // --- a second station behind this one ------------------------------
+  // --- stations behind this one --------------------------------------
   // A station of the network reached over the radio through this one: a
   // frame addressed to its IA (network addressing) or along a path ending
   // at its serial number is answered by it, with its own config, handlers
   // and behaviour, back through this station's link. Both record the
   // frame in their requests. The station behind needs no transport.
-  void setStationBehind(StationSim *behind) { behind_ = behind; }
+  // setStationBehind makes it the only one, addStationBehind one more.
+  void setStationBehind(StationSim *behind) { behind_ = {behind}; }
+  void addStationBehind(StationSim *behind) { behind_ << behind; }
   // Whether the frame is addressed to this station (its IA, or the last
   // serial number of its path).
   bool addressedBy(const SimRequest &request) const;
@@ -300,7 +302,7 @@ class StationSim : public QObject {
   FrameHook frameHook_;
   RawHook rawHook_;
   DataPacketHandler dataPacketHandler_;
-  StationSim *behind_ = nullptr;
+  QList<StationSim *> behind_;
   StationSim *carrier_ = nullptr;
 };
 
