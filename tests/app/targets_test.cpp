@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -105,16 +105,17 @@ class Targets : public apptest::StartSequence {
     if (aInDb)
       stations << testnet::Station{
           S("A"), S("Alpha"), qint32(a.config.SN), {{Na, IaA, 0}}, S("16.00.00"), S("49.00.00"), {}, 24};
-    stations << testnet::Station{S("B"), S("Beta"), qint32(SnB), {{Na, IaB, 0}}, S("16.10.00"),
-                                 S("49.05.00"),     {},          24}
-             << testnet::Station{S("C"), S("Gamma"), qint32(SnC), {{Na, IaC, 0}}, S("16.20.00"),
-                                 S("49.10.00"),      {},          24};
+    stations << testnet::Station{S("B"),        S("Beta"),     qint32(SnB), {{Na, IaB, 0}},
+                                 S("16.10.00"), S("49.05.00"), {},          24}
+             << testnet::Station{S("C"),        S("Gamma"),    qint32(SnC), {{Na, IaC, 0}},
+                                 S("16.20.00"), S("49.10.00"), {},          24};
     ASSERT_TRUE(testnet::WriteNetwork(net, stations));
     rows_ = aInDb ? QList<quint16>{IaA, IaB, IaC} : QList<quint16>{IaB, IaC, IaA};
     // The configuration folder with the loader definitions, the firmware
     // they name and the folder of the relay table downloads: the test's own.
     const QString konfig = dir.filePath(S("KONFIG")), firmware = dir.filePath(S("BIN"));
-    for (const QString &folder : {konfig, firmware, dir.filePath(S("ARET"))}) ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString &folder : {konfig, firmware, dir.filePath(S("ARET"))})
+      ASSERT_TRUE(QDir().mkpath(folder));
     const QDir shipped(qxtest::SourcePath("/data/config"));
     for (const QString &f : shipped.entryList(QDir::Files))
       ASSERT_TRUE(QFile::copy(shipped.filePath(f), konfig + u'/' + f));
