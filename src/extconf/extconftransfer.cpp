@@ -309,17 +309,21 @@ void TExtConfTransfer::RdTimerTimer() {
   RdTimer.stop();
 }
 
+void TExtConfTransfer::endWriteFailed() {
+  core::HideWait();
+  StavVysilani = 0;
+  NrMesInTxQueue = 0;
+  ConfigRes = false;
+  ConfigDone = true;
+  TdTimer.stop();
+}
+
 void TExtConfTransfer::TdTimerTimer() {
   qlink::TLastQel98Packet &packet = qlink::State().LastQel98Packet;
   // The user's stop ends the write, in a message's wait or before the next
   // one is sent; Esc in its wait window alone does not.
   if ((StavVysilani == 1 || StavVysilani == 2) && core::StopRequest) {
-    core::HideWait();
-    StavVysilani = 0;
-    NrMesInTxQueue = 0;
-    ConfigRes = false;
-    ConfigDone = true;
-    TdTimer.stop();
+    endWriteFailed();
     return;
   }
   if (StavVysilani == 1) {
@@ -345,12 +349,7 @@ void TExtConfTransfer::TdTimerTimer() {
       StavVysilani = 1;
       return;
     }
-    core::HideWait();
-    StavVysilani = 0;
-    NrMesInTxQueue = 0;
-    ConfigRes = false;
-    ConfigDone = true;
-    TdTimer.stop();
+    endWriteFailed();
     return;
   }
   if (!packet.NewPacket) return;

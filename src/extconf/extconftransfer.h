@@ -102,6 +102,8 @@ class TExtConfTransfer : public QObject {
   // With serial-number addressing: the last packet came from the main window's current station.
   bool currentStationSent() const;
   void sendTo(const QByteArray &message, quint16 ia);
+  // The write ends unwritten: stopped, or no answer after the last try.
+  void endWriteFailed();
   QElapsedTimer clock_;
   int continuations_ = 0;
 };
