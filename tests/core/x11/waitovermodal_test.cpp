@@ -52,7 +52,8 @@ TEST(WaitOverModalOnScreen, TheUsersKeysAndClicksReachTheWait) {
 
     core::ShowWait(QStringLiteral("Waiting for protocol external configuration.."));
     core::TfWait *wait = core::CurrentWaitWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(wait)) << "the wait did not become the active window";
+    EXPECT_TRUE(QTest::qWaitForWindowActive(wait) && testsupport::ActiveByManager(*wait))
+        << "the wait did not become the active window";
     if (RealKey("Return")) enterReachedWait = WaitFor([] { return core::WaitEndedByUser; }, 3000);
     if (RealKey("Escape")) escReachedWait = WaitFor([] { return core::WaitAborted; }, 3000);
     QTest::qWait(300);

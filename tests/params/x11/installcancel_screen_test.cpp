@@ -64,7 +64,8 @@ TEST_F(InstallCancelOnScreen, RealCancelAndTheManagersCloseEndTheRun) {
             sinceStop.start();
             if (way.closeBox) {
               w->activateWindow();
-              if (QTest::qWaitForWindowActive(w))
+              // The keys go to the installation's window, once the manager says so.
+              if (QTest::qWaitForWindowActive(w) && testsupport::ActiveByManager(*w))
                 stopped = QProcess::execute(QStringLiteral("xdotool"),
                                             {QStringLiteral("key"), QStringLiteral("alt+F4")}) == 0;
             } else {

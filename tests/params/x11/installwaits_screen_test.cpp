@@ -94,7 +94,7 @@ TEST_F(InstallWaitsOnScreen, TheUsersEscOrCloseOfTheResetWaitEndsTheRun) {
               cancelHeldOff = w->isVisible() && reset->isVisible() && !core::StopRequest;
             }
             reset->activateWindow();
-            if (!QTest::qWaitForWindowActive(reset)) return;
+            if (!QTest::qWaitForWindowActive(reset) || !testsupport::ActiveByManager(*reset)) return;
             testsupport::Screenshot("installation-reset-wait");
             requestsAtStop = requests();
             sinceStop.start();
