@@ -22,8 +22,11 @@ namespace {
 
 using testsupport::WaitFor;
 
-bool RealKey(const char *key) {
-  return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}) == 0;
+// A key the X server gives to the focused window, once the window manager
+// names Target's window active: it reaches Target, not a window opened just before.
+bool RealKeyTo(const QWidget &target, const char *key) {
+  return testsupport::ActiveByManager(target) &&
+         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}) == 0;
 }
 
 TEST(WaitOverModalOnScreen, TheUsersKeysAndClicksReachTheWait) {
@@ -54,8 +57,8 @@ TEST(WaitOverModalOnScreen, TheUsersKeysAndClicksReachTheWait) {
     core::TfWait *wait = core::CurrentWaitWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(wait) && testsupport::ActiveByManager(*wait))
         << "the wait did not become the active window";
-    if (RealKey("Return")) enterReachedWait = WaitFor([] { return core::WaitEndedByUser; }, 3000);
-    if (RealKey("Escape")) escReachedWait = WaitFor([] { return core::WaitAborted; }, 3000);
+    if (RealKeyTo(*wait, "Return")) enterReachedWait = WaitFor([] { return core::WaitEndedByUser; }, 3000);
+    if (RealKeyTo(*wait, "Escape")) escReachedWait = WaitFor([] { return core::WaitAborted; }, 3000);
     QTest::qWait(300);
     functionStayed = function.isVisible();
     core::HideWait();

@@ -14,14 +14,10 @@
 #include <QTest>
 #include <iostream>
 
-#include "core/linkview.h"
-#include "core/ui/waitwindows.h"
-#include "link/linkviewimpl.h"
 #include "params/configread.h"
 #include "params/configwrite.h"
-#include "params/installfixture_test.h"
 #include "params/ui/tfinstal.h"
-#include "params/ui/writewaits.h"
+#include "params/writewaitfixture_test.h"
 #include "support/modalanswer.h"
 
 using namespace paramstest;
@@ -33,42 +29,8 @@ using testsupport::S;
 enum class WriteWait { Reset, Connection };
 enum class GiveUp { Esc, CloseBox, EnterThenCancel };
 
-class InstallWaitAbort : public InstallFromDb {
+class InstallWaitAbort : public StationGoneAfterWrite {
  protected:
-  void SetUp() override {
-    InstallFromDb::SetUp();
-    core::InstallWaitWindows();
-    params::InstallWriteWaits();
-    qlink::InstallLinkView();  // the stations connected on the link
-    // The main window's station is the one the link is on: a write over UDP
-    // waits for that station's reset and connection.
-    net.setRows({S("A1\tAlpha\t11"), S("B2\tBravo\t12"), S("C3\tCharlie\t1")}, {4001, 4002, 0x400101});
-    net.modifikovany = 3;
-    stopOnSilence = false;
-    // After the write the station is gone: its identification goes
-    // unanswered.
-    link->sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &) {
-      return gone && r.cls() == 1 && r.code() == 25;
-    });
-    link->sim.setHandler(1, 6, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
-      writes[r.frame.address.dest] << r.frame.data;
-      gone = true;
-      return testsupport::H("010600");
-    });
-  }
-  void TearDown() override {
-    link->sim.setFrameHook({});
-    params::SetWriteWaitHooks({});
-    core::SetWaitWindows(nullptr);
-    core::SetLinkView(nullptr);
-    InstallFromDb::TearDown();
-  }
-  // Requests of stations other than the link's own identification.
-  int requests() const {
-    int n = 0;
-    for (const testsupport::SimRequest &r : link->sim.requests) n += !(r.cls() == 1 && r.code() == 25);
-    return n;
-  }
   static core::TfWaitDlg *waitShowing(const char *text) {
     for (QWidget *w : QApplication::topLevelWidgets())
       if (auto *d = qobject_cast<core::TfWaitDlg *>(w); d && d->isVisible())
@@ -76,8 +38,6 @@ class InstallWaitAbort : public InstallFromDb {
           return d;
     return nullptr;
   }
-
-  bool gone = false;
 };
 
 TEST_F(InstallWaitAbort, GivingUpAWaitOfTheWriteEndsTheRun) {

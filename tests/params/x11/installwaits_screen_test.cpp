@@ -11,13 +11,9 @@
 #include <QStandardPaths>
 #include <iostream>
 
-#include "core/linkview.h"
-#include "core/ui/waitwindows.h"
-#include "link/linkviewimpl.h"
 #include "params/configwrite.h"
-#include "params/installfixture_test.h"
 #include "params/ui/tfinstal.h"
-#include "params/ui/writewaits.h"
+#include "params/writewaitfixture_test.h"
 #include "support/modalanswer.h"
 #include "support/realpointer.h"
 #include "support/windowmanager.h"
@@ -29,41 +25,7 @@ namespace {
 using testsupport::S;
 using testsupport::WaitFor;
 
-class InstallWaitsOnScreen : public InstallFromDb {
- protected:
-  void SetUp() override {
-    InstallFromDb::SetUp();
-    core::InstallWaitWindows();
-    params::InstallWriteWaits();
-    qlink::InstallLinkView();
-    // The main window's station is the one the link is on: the write waits
-    // for its reset; after the write it never comes back.
-    net.setRows({S("A1\tAlpha\t11"), S("B2\tBravo\t12"), S("C3\tCharlie\t1")}, {4001, 4002, 0x400101});
-    net.modifikovany = 3;
-    stopOnSilence = false;
-    link->sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &) {
-      return gone && r.cls() == 1 && r.code() == 25;
-    });
-    link->sim.setHandler(1, 6, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
-      writes[r.frame.address.dest] << r.frame.data;
-      gone = true;
-      return testsupport::H("010600");
-    });
-  }
-  void TearDown() override {
-    link->sim.setFrameHook({});
-    params::SetWriteWaitHooks({});
-    core::SetWaitWindows(nullptr);
-    core::SetLinkView(nullptr);
-    InstallFromDb::TearDown();
-  }
-  int requests() const {
-    int n = 0;
-    for (const testsupport::SimRequest &r : link->sim.requests) n += !(r.cls() == 1 && r.code() == 25);
-    return n;
-  }
-  bool gone = false;
-};
+class InstallWaitsOnScreen : public StationGoneAfterWrite {};
 
 TEST_F(InstallWaitsOnScreen, TheUsersEscOrCloseOfTheResetWaitEndsTheRun) {
   ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty());
