@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -81,10 +82,12 @@ TInstallOutcome CallInstaller(const StationInstaller &install, int n, bool bulk,
                               const std::function<void(const QString &)> &log) {
   StepHook() = step;
   RunStop() = &stop;
-  const TInstallOutcome outcome = install(n, bulk, log);
-  StepHook() = nullptr;
-  RunStop() = nullptr;
-  return outcome;
+  // Given back on every way out: the stop flag lives in the caller's frame.
+  const auto release = qScopeGuard([] {
+    StepHook() = nullptr;
+    RunStop() = nullptr;
+  });
+  return install(n, bulk, log);
 }
 
 }  // namespace
