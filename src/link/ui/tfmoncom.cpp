@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QStackedLayout>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhgauge.h"
@@ -168,6 +170,7 @@ TfMonCom::TfMonCom(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
         static_cast<QWidget *>(Button2)})
     w->installEventFilter(this);
   ComMon->viewport()->installEventFilter(this);
+  ListPevix->installEventFilter(this);  // for its copy key only
 
   // The stored view and message types.
   core::FCFG &s = core::Settings;
@@ -238,14 +241,13 @@ void TfMonCom::showEvent(QShowEvent *event) {
 
 namespace {
 
-// Text selected in a view: its copy, cut, paste and select-all keys keep
-// their meaning there instead of going out as control codes.
+// Text selected in a view that has the focus: its cut, paste and select-all
+// keys keep their meaning there instead of going out as control codes. The
+// hidden typing edit is no view: what it holds is the last character sent.
 bool KeepsEditingKey(QObject *view, const QKeyEvent *event) {
   bool selected = false;
   if (auto *text = qobject_cast<QPlainTextEdit *>(view))
     selected = text->textCursor().hasSelection();
-  else if (auto *line = qobject_cast<QLineEdit *>(view))
-    selected = line->hasSelectedText();
   else if (auto *items = qobject_cast<QAbstractItemView *>(view))
     selected = items->selectionModel() && items->selectionModel()->hasSelection();
   if (!selected) return false;
@@ -256,6 +258,45 @@ bool KeepsEditingKey(QObject *view, const QKeyEvent *event) {
 }
 
 }  // namespace
+
+QString TfMonCom::SelectionToCopy(QObject *target) const {
+  const auto asciiSelection = [this] {
+    return TermAscii->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+  };
+  if (target == ListPevix) {
+    QStringList lines;
+    for (int i = 0; i < ListPevix->count(); ++i)
+      if (ListPevix->item(i)->isSelected()) lines << ListPevix->item(i)->text();
+    return lines.join(u'\n');
+  }
+  if (target == TermAscii) return asciiSelection();
+  // A press in the traffic view leaves the focus on the hidden typing edit:
+  // the view shown is the one the user selected in. The packet list marks
+  // its last line by itself, so only a list with the focus copies.
+  const QObject *typing[] = {this, Edit1, ComMon, ComMon->viewport(), butQel92, butPevix, Button1, Button2};
+  if (std::find(std::begin(typing), std::end(typing), target) == std::end(typing)) return {};
+  switch (TypTerminalu->currentIndex()) {
+    case 0: {
+      // A single byte is the cursor, not a selection.
+      const int from = qMin(ComMon->SelStart(), ComMon->SelEnd());
+      const int to = qMax(ComMon->SelStart(), ComMon->SelEnd());
+      if (ComMon->Count() == 0 || from == to) return {};
+      return TrafficHexLines(ComMon->Chars(), ComMon->Attrs(), from, to).join(u'\n');
+    }
+    case 1:
+      return asciiSelection();
+    default:
+      return {};
+  }
+}
+
+bool TfMonCom::CopiedSelection(QObject *target, const QKeyEvent *event) {
+  if (!event->matches(QKeySequence::Copy)) return false;
+  const QString text = SelectionToCopy(target);
+  if (text.isEmpty()) return false;
+  QGuiApplication::clipboard()->setText(text);
+  return true;
+}
 
 bool TfMonCom::typed(QKeyEvent *event) {
   QString text = event->text();
@@ -282,7 +323,8 @@ bool TfMonCom::typed(QKeyEvent *event) {
 void TfMonCom::keyPressEvent(QKeyEvent *event) {
   // An editing key that a view with a selection left (Paste in a read-only
   // view) goes nowhere else.
-  if (KeepsEditingKey(QApplication::focusWidget(), event)) {
+  QWidget *focus = QApplication::focusWidget();
+  if (CopiedSelection(focus ? static_cast<QObject *>(focus) : this, event) || KeepsEditingKey(focus, event)) {
     event->accept();
     return;
   }
@@ -290,9 +332,14 @@ void TfMonCom::keyPressEvent(QKeyEvent *event) {
 }
 
 bool TfMonCom::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::KeyPress && KeepsEditingKey(watched, static_cast<QKeyEvent *>(event)))
-    return false;  // the view's
-  if (event->type() == QEvent::KeyPress && typed(static_cast<QKeyEvent *>(event))) return true;
+  if (event->type() == QEvent::KeyPress) {
+    auto *key = static_cast<QKeyEvent *>(event);
+    // The copy key over a selection copies it and sends nothing.
+    if (CopiedSelection(watched, key)) return true;
+    if (watched == ListPevix) return false;           // the list's own keys
+    if (KeepsEditingKey(watched, key)) return false;  // the view's
+    if (typed(key)) return true;
+  }
   if (event->type() == QEvent::MouseButtonPress && (watched == ComMon || watched == ComMon->viewport()))
     Edit1->setFocus();
   return QWidget::eventFilter(watched, event);

@@ -56,6 +56,12 @@ class TfMonCom : public QWidget {
 
  private:
   bool typed(QKeyEvent *event);
+  // What the copy key takes with the focus on Target: the selection of that
+  // view, or of the view shown when the focus is on the typing edit or the
+  // window. Empty when nothing is selected.
+  QString SelectionToCopy(QObject *target) const;
+  // The copy key over a selection: copied, and true (nothing is sent).
+  bool CopiedSelection(QObject *target, const QKeyEvent *event);
   void save(bool selectedOnly);
   void appendAscii(quint8 b);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -12,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <functional>
 #include <utility>
 
+#include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/thexcombobox.h"
 #include "controls/ui/tnumedit.h"
@@ -199,6 +202,116 @@ TEST_F(TerminalTest, SelectedTextKeepsCopyAndSelectAll) {
     EXPECT_EQ(raw, QByteArray(1, code)) << int(key);
   }
   EXPECT_EQ(QGuiApplication::clipboard()->text(), u"+CSQ: 21,0");
+}
+
+// Bytes or lines selected with the mouse in any view are what the copy key
+// takes: copied, and nothing goes to the station. A press in the traffic view
+// leaves the focus on the hidden typing edit, as the user's press does. A
+// click that only places the cursor, or the packet list's own mark of its
+// last line, leaves Ctrl+C going out as 03.
+TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing) {
+  auto *view = term->findChild<QComboBox *>(QStringLiteral("TypTerminalu"));
+  auto *edit = term->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+  auto *dump = term->findChild<controls::TComDisplay *>(QStringLiteral("ComMon"));
+  auto *ascii = term->findChild<controls::TTerminal *>(QStringLiteral("TermAscii"));
+  ASSERT_TRUE(view && edit && dump && ascii);
+  // Sent 6D AB 01 02, received 06 00 41 42.
+  const QByteArray bytes = QByteArray::fromHex("6DAB010206004142");
+  const QByteArray attrs = QByteArray::fromHex("8080808000000000");
+  dump->AppendStreams(bytes.constData(), attrs.constData(), nullptr, int(bytes.size()));
+  ascii->setPlainText(QStringLiteral("AT+CSQ\n+CSQ: 21,0\nOK"));
+  term->AddPevixLine(QStringLiteral("Data message, Src: 0, Dest: 7, PIN: 1"), PevixSentColor);
+  term->AddPevixLine(QStringLiteral(" DataLen: 1, Data: 01"), PevixSentColor);
+  term->AddPevixLine(QStringLiteral("Data message, Src: 7, Dest: 0, PIN: 1"), 0);
+  view->setCurrentIndex(0);
+  term->show();
+  term->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(term.get()));
+
+  const auto hexCell = [dump](int byte) {
+    return QPoint(dump->HexRect().x() + byte * dump->HexWidth() + dump->HexWidth() / 2,
+                  dump->RowHeight() / 2);
+  };
+  const auto copyKey = [] {
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyRelease(focus, Qt::Key_Control);
+  };
+  // What went out after the copy key: the byte of a key typed after it
+  // comes first when the copy sent nothing.
+  const auto sentAfter = [&](const std::function<void()> &act) {
+    raw.clear();
+    act();
+    QTest::keyClick(edit, Qt::Key_Y);
+    return QTest::qWaitFor([&] { return raw.endsWith('y'); }, 3000) ? raw : QByteArray("<nothing>");
+  };
+  struct Case {
+    const char *name;
+    int view;
+    std::function<void()> select;
+    QString copied;
+  };
+  const Case cases[] = {
+      {"HEX+ASCII: bytes 2 to 5 dragged over", 0,
+       [&] {
+         ASSERT_EQ(dump->CountPosition(hexCell(2).x(), hexCell(2).y()), 2);
+         QTest::mousePress(dump->viewport(), Qt::LeftButton, {}, hexCell(2));
+         QTest::mouseMove(dump->viewport(), hexCell(5));
+         QTest::mouseRelease(dump->viewport(), Qt::LeftButton, {}, hexCell(5));
+         EXPECT_EQ(QApplication::focusWidget(), edit) << "where the press leaves it";
+       },
+       QStringLiteral("01 02\n  06 00")},
+      {"ASCII: the middle line dragged over", 1,
+       [&] {
+         QTextCursor c = ascii->textCursor();
+         c.setPosition(7);
+         const QPoint from = ascii->cursorRect(c).center();
+         c.setPosition(17);
+         const QPoint to = ascii->cursorRect(c).center();
+         QTest::mousePress(ascii->viewport(), Qt::LeftButton, {}, from);
+         QTest::mouseMove(ascii->viewport(), to);
+         QTest::mouseRelease(ascii->viewport(), Qt::LeftButton, {}, to);
+       },
+       QStringLiteral("+CSQ: 21,0")},
+      {"PEVIX: two lines, the second with Shift", 2,
+       [&] {
+         auto *rows = list();
+         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                           rows->visualItemRect(rows->item(0)).center());
+         QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                           rows->visualItemRect(rows->item(1)).center());
+         QTest::keyRelease(rows, Qt::Key_Shift);
+       },
+       QStringLiteral("Data message, Src: 0, Dest: 7, PIN: 1\n DataLen: 1, Data: 01")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    view->setCurrentIndex(c.view);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    EXPECT_EQ(sentAfter([&] {
+                c.select();
+                copyKey();
+              }),
+              QByteArray("y"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), c.copied.toStdString());
+  }
+  // Typed on, the ASCII view's selection is still what the copy key takes,
+  // though the typed key left the focus on the typing edit.
+  view->setCurrentIndex(1);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  EXPECT_EQ(sentAfter(copyKey), QByteArray("y"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"+CSQ: 21,0");
+
+  // No selection: out as 03.
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  view->setCurrentIndex(0);
+  QTest::mouseClick(dump->viewport(), Qt::LeftButton, {}, hexCell(3));
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(sentAfter(copyKey), QByteArray("\x03y"));
+  view->setCurrentIndex(2);  // the list marks its last line; the focus is on the typing edit
+  EXPECT_EQ(sentAfter(copyKey), QByteArray("\x03y"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before");
 }
 
 TEST_F(TerminalTest, EncryptedPacketWithoutKeyIsNotListed) {
