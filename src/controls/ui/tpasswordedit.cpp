@@ -7,9 +7,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include "controls/bytetext.h"
 #include "controls/ui/keychar.h"
+#include "core/ui/pasteguard.h"
 #include "core/ui/translateform.h"
 
 namespace controls {
@@ -19,6 +21,9 @@ TPasswordEdit::TPasswordEdit(QWidget *parent) : QLineEdit(parent) {
   setEchoMode(QLineEdit::Password);
   setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
   resize(100, 21);
+  // Every way of pasting (keys, context menu, middle button) takes the text
+  // the same way, through the application's paste guard as well.
+  core::SetPasteRule(this, [this](QLineEdit *, const QString &text) { pasteText(text); });
 }
 
 QString TPasswordEdit::Password() const { return XorMask(text(), key_); }
@@ -31,14 +36,16 @@ void TPasswordEdit::setXorKey(int key) {
   setPassword(clear);
 }
 
-void TPasswordEdit::pasteMasked() {
-  if (isReadOnly()) return;
-  insert(XorMask(QGuiApplication::clipboard()->text(), key_));
+void TPasswordEdit::pasteText(const QString &text) {
+  if (isReadOnly() || core::PasteRefused(this, text)) return;
+  insert(masking() ? XorMask(text, key_) : text);
 }
 
+void TPasswordEdit::pasteClipboard() { pasteText(QGuiApplication::clipboard()->text()); }
+
 void TPasswordEdit::keyPressEvent(QKeyEvent *event) {
-  if (masking() && event->matches(QKeySequence::Paste)) {
-    pasteMasked();
+  if (event->matches(QKeySequence::Paste)) {
+    pasteClipboard();
     event->accept();
     return;
   }
@@ -73,14 +80,26 @@ void TPasswordEdit::contextMenuEvent(QContextMenuEvent *event) {
   QMenu *menu = createStandardContextMenu();
   if (!menu) return;
   // The menu's paste action: named in newer Qt, known by its text before.
-  const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+  const QString pasteCaption = QCoreApplication::translate("QLineEdit", "&Paste");
   for (QAction *a : menu->actions()) {
-    if (a->objectName() != u"edit-paste" && !a->text().startsWith(pasteText)) continue;
+    if (a->objectName() != u"edit-paste" && !a->text().startsWith(pasteCaption)) continue;
     disconnect(a, &QAction::triggered, nullptr, nullptr);
-    connect(a, &QAction::triggered, this, &TPasswordEdit::pasteMasked);
+    connect(a, &QAction::triggered, this, &TPasswordEdit::pasteClipboard);
   }
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(event->globalPos());
+}
+
+void TPasswordEdit::mouseReleaseEvent(QMouseEvent *event) {
+  // The middle button pastes the selection of the display.
+  QClipboard *clipboard = QGuiApplication::clipboard();
+  if (masking() && event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+    deselect();
+    pasteText(clipboard->text(QClipboard::Selection));
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
 }
 
 void TPasswordEdit::dragEnterEvent(QDragEnterEvent *event) {

@@ -20,16 +20,21 @@ class TPasswordEdit : public QLineEdit {
   void setXorKey(int key);
 
  protected:
-  // Text that comes in typed, pasted (keys or context menu) or composed by
-  // the input method is masked alike; a drop is not taken while masking.
+  // Text that comes in typed, pasted (keys, context menu or the middle
+  // button) or composed by the input method is masked alike; a drop is not
+  // taken while masking.
   void keyPressEvent(QKeyEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
   void contextMenuEvent(QContextMenuEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
   void dragEnterEvent(QDragEnterEvent *event) override;
 
  private:
   bool masking() const { return (key_ & 0xFFFF) != 0; }
-  void pasteMasked();
+  // A pasted text taken whole (masked like typed text) or refused with a
+  // word that never shows it.
+  void pasteText(const QString &text);
+  void pasteClipboard();
   int key_ = 0x5A;
 };
 

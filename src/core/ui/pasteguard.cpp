@@ -6,8 +6,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFormLayout>
+#include <QGroupBox>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -93,20 +96,51 @@ QString Shown(const QString &text) {
   return s;
 }
 
-// True when the field does not take the text whole: it said why.
+// What a refusal calls a field that does not show its text: its label's
+// caption, else its group's title.
+QString FieldName(const QLineEdit *field) {
+  QString name;
+  if (auto *form =
+          qobject_cast<QFormLayout *>(field->parentWidget() ? field->parentWidget()->layout() : nullptr))
+    if (auto *label = qobject_cast<QLabel *>(form->labelForField(const_cast<QLineEdit *>(field))))
+      name = label->text();
+  if (name.isEmpty() && field->window()) {
+    for (const QLabel *label : field->window()->findChildren<QLabel *>())
+      if (label->buddy() == field) name = label->text();
+  }
+  for (const QWidget *w = field->parentWidget(); name.isEmpty() && w; w = w->parentWidget())
+    if (auto *group = qobject_cast<const QGroupBox *>(w)) name = group->title();
+  if (name.isEmpty()) name = field->accessibleName();
+  name.remove(u'&');
+  name = name.trimmed();
+  while (name.endsWith(u':')) name.chop(1);
+  return name.isEmpty() ? TranslateText(QStringLiteral("password")) : name;
+}
+
+// True when the field does not take the text whole: it said why. A field
+// that hides its text (a password) is named, its text never shown.
 bool RefusedWithAWord(const QLineEdit *field, const QString &text) {
+  const bool hidden = field->echoMode() != QLineEdit::Normal;
   switch (FitOfPaste(field, text)) {
     case PasteFit::Whole:
       return false;
     case PasteFit::TooLong:
       ShowPasteRefused(
-          TranslateText(QStringLiteral("%1 is too long for this field: it takes at most %2 characters."))
-              .arg(Shown(text))
-              .arg(field->maxLength()));
+          hidden ? TranslateText(
+                       QStringLiteral("The pasted text is too long for the field \"%1\": it takes at most %2 "
+                                      "characters."))
+                       .arg(FieldName(field))
+                       .arg(field->maxLength())
+                 : TranslateText(
+                       QStringLiteral("%1 is too long for this field: it takes at most %2 characters."))
+                       .arg(Shown(text))
+                       .arg(field->maxLength()));
       return true;
     case PasteFit::Refused:
       ShowPasteRefused(
-          TranslateText(QStringLiteral("%1 is not a valid entry for this field.")).arg(Shown(text)));
+          hidden ? TranslateText(QStringLiteral("The pasted text is not a valid entry for the field \"%1\"."))
+                       .arg(FieldName(field))
+                 : TranslateText(QStringLiteral("%1 is not a valid entry for this field.")).arg(Shown(text)));
       return true;
   }
   return false;
@@ -221,6 +255,8 @@ void ShowPasteRefused(const QString &message) {
 }
 
 QString ShownPaste(const QString &text) { return Shown(text); }
+
+bool PasteRefused(const QLineEdit *field, const QString &text) { return RefusedWithAWord(field, text); }
 
 void PasteOrSayWhy(QLineEdit *field, const QString &text) {
   if (!RefusedWithAWord(field, text)) field->insert(text);

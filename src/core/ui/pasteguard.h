@@ -5,6 +5,10 @@
 // without a word. Every way of pasting comes here: the paste keys, Paste of
 // the field's context menu, the middle button's paste of the selection and
 // a text dropped on the field. The application object installs the guard.
+// A field with a paste of its own (a masked password) gives it as its paste
+// rule: the guard takes every way of pasting there. A refusal names the
+// text, but never the text of a field that hides it (a password): there it
+// names the field.
 
 #include <QString>
 #include <functional>
@@ -30,6 +34,9 @@ PasteFit FitOfPaste(const QLineEdit *field, const QString &text);
 
 // An error box saying why a paste was not taken.
 void ShowPasteRefused(const QString &message);
+// True when the field does not take the text whole, after an error box
+// that says why.
+bool PasteRefused(const QLineEdit *field, const QString &text);
 // A pasted text as such a message names it: on one line, shortened when long.
 QString ShownPaste(const QString &text);
 // The ordinary way, whatever rule the field has: the text pasted whole, or

@@ -3,13 +3,16 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFormLayout>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "controls/ui/keychar.h"
 #include "controls/ui/showwindow.h"
@@ -22,6 +25,7 @@
 #include "controls/ui/tpasswordedit.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
+#include "support/scripteddialogs.h"
 
 using namespace controls;
 
@@ -159,6 +163,44 @@ TEST(TPasswordEditUi, PastedAndComposedTextIsMaskedAsTyped) {
   QCoreApplication::sendEvent(p, &menuEvent);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !p->text().isEmpty(); }, 2000));
   EXPECT_EQ(p->Password(), u"tajne");
+}
+
+// A password field with a length: the context menu's Paste, chosen with the
+// mouse, stores what the paste keys store; a paste too long for it is
+// refused with a box that names the field by its label and never shows the
+// pasted text.
+TEST(TPasswordEditUi, PasteIntoAFieldWithALengthIsTheSameByEveryWayAndNeverShown) {
+  QWidget window;
+  auto *form = new QFormLayout(&window);
+  auto *p = new TPasswordEdit;
+  p->setMaxLength(8);
+  form->addRow(new QLabel(QStringLiteral("&Password:")), p);
+  ASSERT_TRUE(ShowActive(window));
+  p->setFocus();
+  const auto byMenu = [&] {
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, p->mapTo(&window, p->rect().center()));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }));
+    for (QAction *a : menu->actions())
+      if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+  };
+  const auto byKeys = [&] { QTest::keyClick(p, Qt::Key_V, Qt::ControlModifier); };
+  for (const auto &paste : {std::function<void()>(byMenu), std::function<void()>(byKeys)}) {
+    testsupport::ScriptedDialogs dialogs;
+    p->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("k3y"));
+    paste();
+    EXPECT_EQ(p->Password(), u"k3y");
+    QGuiApplication::clipboard()->setText(QStringLiteral("tajne-heslo"));
+    paste();
+    EXPECT_EQ(p->Password(), u"k3y");
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              u"The pasted text is too long for the field \"Password\": it takes at most 8 characters.");
+  }
 }
 
 // Numbers, bytes, typed text, passwords and list lines in the own controls

@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -263,4 +265,63 @@ TEST(EditAesKey, MaskedEntryPaddedToSixteenBytes) {
   });
   EXPECT_TRUE(EditAesKey(key));
   EXPECT_TRUE(key.isEmpty());
+}
+
+// A key pasted with the mouse (Paste of the field's context menu, chosen with
+// a right click) is stored as the same key pasted with the keys; a key too
+// long for the field is refused with a box that names the field and never
+// shows the key.
+TEST(EditAesKey, KeyPastedWithTheMouseIsStoredAsPastedWithTheKeys) {
+  const QString tooLong = QStringLiteral("0123456789ABCDEF-secret");
+  struct Case {
+    const char *name;
+    bool menu;
+    QString clip;
+    QString key;  // stored afterwards
+  };
+  const QString k3y = QStringLiteral("6B337900000000000000000000000000");
+  const Case cases[] = {
+      {"keys", false, QStringLiteral("k3y"), k3y},
+      {"context menu", true, QStringLiteral("k3y"), k3y},
+      {"keys, too long", false, tooLong, QString()},
+      {"context menu, too long", true, tooLong, QString()},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptedDialogs dialogs;
+    QGuiApplication::clipboard()->setText(c.clip);
+    bool pasted = false;
+    whenShown<TfAesKey>([&c, &pasted](TfAesKey *d) {
+      if (c.menu) {
+        const QPoint at = d->eHodnota->mapTo(d, d->eHodnota->rect().center());
+        QTest::mouseClick(d->windowHandle(), Qt::RightButton, {}, at);
+        QMenu *menu = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); });
+        EXPECT_TRUE(shown) << "no context menu";
+        QAction *paste = nullptr;
+        for (QAction *a : shown ? menu->actions() : QList<QAction *>())
+          if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"))) paste = a;
+        if (paste) QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(paste).center());
+        pasted = paste && paste->isEnabled();
+      } else {
+        QTest::keyClick(d->eHodnota, Qt::Key_V, Qt::ControlModifier);
+        pasted = true;
+      }
+      QTest::mouseClick(d->Button1, Qt::LeftButton);
+    });
+    QString key;
+    EXPECT_TRUE(EditAesKey(key));
+    EXPECT_TRUE(pasted);
+    EXPECT_EQ(key.toStdString(), c.key.toStdString());
+    if (c.key.isEmpty()) {
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      const QString text = dialogs.messages[0].text;
+      EXPECT_TRUE(text.contains(QStringLiteral("\"AES cipher key\""))) << text.toStdString();
+      EXPECT_FALSE(text.contains(QStringLiteral("secret")) || text.contains(QStringLiteral("0123")))
+          << text.toStdString();
+    } else {
+      EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+    }
+  }
 }
