@@ -311,6 +311,10 @@ TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing)
   EXPECT_EQ(sentAfter(copyKey), QByteArray("\x03y"));
   view->setCurrentIndex(2);  // the list marks its last line; the focus is on the typing edit
   EXPECT_EQ(sentAfter(copyKey), QByteArray("\x03y"));
+  // The typing edit holds the last character sent: Shift+Left selects it,
+  // and that is no selection of a view.
+  QTest::keyClick(edit, Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(sentAfter(copyKey), QByteArray("\x03y"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before");
 }
 
