@@ -241,9 +241,9 @@ void TfMonCom::showEvent(QShowEvent *event) {
 
 namespace {
 
-// Text selected in a view that has the focus: its cut, paste and select-all
-// keys keep their meaning there instead of going out as control codes. The
-// hidden typing edit is no view: what it holds is the last character sent.
+// Text selected in a view that has the focus: its copy, cut, paste and
+// select-all keys keep their meaning there instead of going out as control
+// codes. The hidden typing edit is no view: it holds the last character sent.
 bool KeepsEditingKey(QObject *view, const QKeyEvent *event) {
   bool selected = false;
   if (auto *text = qobject_cast<QPlainTextEdit *>(view))
