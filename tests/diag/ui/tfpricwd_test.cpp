@@ -74,14 +74,20 @@ TEST_F(WatchdogWindow, ShowsAndLogsTheCauses) {
 }
 
 TEST_F(WatchdogWindow, AnswerArrivingWhileAnotherWindowHasTheFocusIsShown) {
-  link.sim.setAnswer(1, 0x20, QByteArray::fromHex("01200200000000000000000000000000000000000000"));
-  link.sim.behaviour.delayMs = 300;
-  QTimer::singleShot(100, [] {
-    QEvent away(QEvent::WindowDeactivate);
-    QCoreApplication::sendEvent(diag::fPricWD, &away);
+  // Another window takes the focus while the request waits; the answer
+  // comes after that.
+  bool away = false;
+  link.sim.setHandler(1, 0x20, [&away](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (diag::fPricWD) {
+      QEvent deactivate(QEvent::WindowDeactivate);
+      QCoreApplication::sendEvent(diag::fPricWD, &deactivate);
+      away = true;
+    }
+    return QByteArray::fromHex("01200200000000000000000000000000000000000000");
   });
   diag::ShowWatchdogCauses();
   ASSERT_NE(diag::fPricWD, nullptr);
+  ASSERT_TRUE(away) << "the window was not there while its request waited";
   ASSERT_FALSE(diag::fPricWD->Lines().isEmpty());
   EXPECT_EQ(diag::fPricWD->Lines().first(), S("Number of RESET :2"));
   EXPECT_TRUE(sta().contains("Number of RESET :2"));

@@ -19,6 +19,7 @@
 #include "params/installfixture_test.h"
 #include "params/ui/tfinstal.h"
 #include "support/modalanswer.h"
+#include "support/sentframes.h"
 
 using namespace paramstest;
 
@@ -36,6 +37,7 @@ class BulkExtConfWait : public InstallFromDb {
     extconf::InstallExtConfigView();
     core::InstallWaitWindows();
     terminal = std::make_unique<qlink::TMonCom>();  // the answers come as radio packets
+    sent = std::make_unique<testsupport::SentFrames>();
     stopOnSilence = false;
     // Port 1 of station 11 runs the meter list protocol, whose list the
     // station is asked for and never sends.
@@ -45,6 +47,7 @@ class BulkExtConfWait : public InstallFromDb {
                          [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
   }
   void TearDown() override {
+    sent.reset();
     terminal.reset();
     core::HideWait();
     core::SetWaitWindows(nullptr);
@@ -52,11 +55,14 @@ class BulkExtConfWait : public InstallFromDb {
     params::SetExtConfigSender({});
     InstallFromDb::TearDown();
   }
+  // Requests the simulator has read, and those the program wrote, less the
+  // link's own 1/25.
   int requests() const {
     int n = 0;
     for (const testsupport::SimRequest &r : link->sim.requests) n += !(r.cls() == 1 && r.code() == 25);
     return n;
   }
+  int sentRequests() const { return sent->requests(1, 25); }
   static core::TfWait *extWaitShowing() {
     core::TfWait *w = core::CurrentWaitWindow();
     if (!w || !w->isVisible()) return nullptr;
@@ -66,6 +72,7 @@ class BulkExtConfWait : public InstallFromDb {
   }
 
   std::unique_ptr<qlink::TMonCom> terminal;
+  std::unique_ptr<testsupport::SentFrames> sent;
 };
 
 TEST_F(BulkExtConfWait, GivingUpTheWaitOrCancelEndsTheRun) {
@@ -83,6 +90,7 @@ TEST_F(BulkExtConfWait, GivingUpTheWaitOrCancelEndsTheRun) {
     SCOPED_TRACE(c.name);
     reads.clear();
     link->sim.requests.clear();
+    sent->frames.clear();
     QFile::remove(dir_.filePath(QStringLiteral("NONAME.SCF")));
     dialogs_.messages.clear();
     int requestsAtStop = -1;
@@ -91,7 +99,7 @@ TEST_F(BulkExtConfWait, GivingUpTheWaitOrCancelEndsTheRun) {
     QElapsedTimer sinceStop;
     const auto figures = [&] {
       std::cout << "[ figure ] " << c.name << ": window still open " << sinceStop.elapsed()
-                << " ms after the stop; requests since: " << requests() - requestsAtStop
+                << " ms after the stop; requests since: " << sentRequests() - requestsAtStop
                 << ", reads of station 11: " << reads.count(11) << ", of station 12: " << reads.count(12)
                 << "\n";
     };
@@ -104,7 +112,9 @@ TEST_F(BulkExtConfWait, GivingUpTheWaitOrCancelEndsTheRun) {
         core::TfWait *wait = extWaitShowing();
         if (!wait) return;
         watch->stop();
-        requestsAtStop = requests();
+        // What the program has written so far: the simulator may not have
+        // read the request the wait is for yet.
+        requestsAtStop = sentRequests();
         messagesAtStop = dialogs_.messages.size();
         sinceStop.start();
         QTimer::singleShot(8000, w, [&, w, cancel] {
@@ -153,7 +163,10 @@ TEST_F(BulkExtConfWait, GivingUpTheWaitOrCancelEndsTheRun) {
     std::cout << "[ figure ] " << c.name << ": run ended " << sinceStop.elapsed() << " ms after the stop\n";
 
     EXPECT_TRUE(closed) << "the window stays after the stop";
-    EXPECT_EQ(requests(), requestsAtStop) << "requests after the stop";
+    EXPECT_EQ(sentRequests(), requestsAtStop) << "requests after the stop";
+    // The simulator reads what the program wrote (the log is the link's).
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return requests() == sentRequests(); }))
+        << requests() << " read, " << sentRequests() << " written";
     // Read at least once (a busy machine may make it ask again within its
     // short time-out) before the stop, and never after it.
     EXPECT_GE(reads.count(11), 1);
