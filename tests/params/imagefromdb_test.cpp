@@ -564,12 +564,13 @@ TEST_F(ImageFromDb, TheShippedSampleNetworksOneCharacterPasswordsKeepTheirPadBla
     ASSERT_NE(heslo, nullptr);
     QString text;
     ParamStoreText(*heslo, text);
-    EXPECT_EQ(text, u"0 "_s);
+    EXPECT_EQ(text.toStdString(), "0 ");
     const QByteArray want = QByteArray(
                                 "\x02"
                                 "0 ") +
                             QByteArray(heslo->Delka - 3, ' ');
-    EXPECT_EQ(bytes(BasicConfigBlock.data() + heslo->Pozice - 1, heslo->Delka), want.toHex(' '));
+    EXPECT_EQ(bytes(BasicConfigBlock.data() + heslo->Pozice - 1, heslo->Delka).toStdString(),
+              want.toHex(' ').toStdString());
   }
   EXPECT_EQ(record, 20);
 }

@@ -8,6 +8,7 @@
 #include "network/dbfconvert.h"
 #include "network/dbffixture.h"
 #include "network/tdbxml.h"
+#include "params/dbstore.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"
 #include "params/parfile.h"
@@ -136,8 +137,18 @@ TEST_F(OldDefaults, AnErrorInAnIncludedFileIsToldAtItsOwnLine) {
   EXPECT_FALSE(LoadOldPortDefaults(b, 1, false));
   const QString told = u"Syntactic error in file "_s + inc + u" at line 5."_s;
   ASSERT_EQ(dialogs.messages.size(), 2);
-  EXPECT_EQ(dialogs.messages[0].text, told);
-  EXPECT_EQ(dialogs.messages[1].text, told);
+  EXPECT_EQ(dialogs.messages[0].text.toStdString(), told.toStdString());
+  EXPECT_EQ(dialogs.messages[1].text.toStdString(), told.toStdString());
+
+  // Storing a station of that type into a record names the file too.
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 7;
+  network::TDBXML db;
+  db.SetActive(true);
+  db.Add();
+  QString error;
+  EXPECT_FALSE(SaveVfExToDb(db, 13, 0, &error));
+  EXPECT_EQ(error.toStdString(), (u"Syntax error in file "_s + inc + u'.').toStdString());
+  ResetImageState();
 }
 
 // A converted record holds the texts the editor stores for the same bytes,

@@ -151,7 +151,7 @@ TEST_F(ModuleTypeChoice, DamagedOldRecordTakesTheChosenType) {
   QString dbr, error;
   ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
   EXPECT_EQ(shown.value(1), u"QX-200E"_s);
-  EXPECT_EQ(caption, u"Select station type POSK"_s);
+  EXPECT_EQ(caption.toStdString(), "Select station type POSK");
   network::TDBXML db;
   db.SetTableName(dbr);
   db.SetActive(true);
