@@ -244,14 +244,20 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
     const QByteArray section = "P" + QByteArray::number(n);
     // An empty extended configuration was not read (or the port's protocol
     // has none): the record's stays, whatever protocol the record gives the
-    // port; one prepared for another protocol is not lost. The user empties
-    // it in the record itself (initial parameters), which leaves nothing.
-    if (extConf && extConf->GetPol(section, "EXTCONF").isEmpty()) {
+    // port, so one prepared for another protocol is not lost. Only one of
+    // the port's own protocol goes into the extended database, which a
+    // write sends to the station. The user empties it in the record itself
+    // (initial parameters), which leaves nothing to keep.
+    quint16 recordProtocol = 0;
+    const bool sameProtocol =
+        !target.GetProtoId(n, com, eth, recordProtocol) || recordProtocol == GetPortProtocolId(n);
+    if (extConf && sameProtocol && extConf->GetPol(section, "EXTCONF").isEmpty()) {
       const QString kept = target.GetPol(section, "EXTCONF");
       if (!kept.isEmpty()) extConf->SetPol(section, "EXTCONF", kept);
     }
     const QString keptHere = target.GetPol(section, "EXTCONF");
-    const QString ext = extConf ? extConf->GetPol(section, "EXTCONF") : keptHere;
+    QString ext = extConf ? extConf->GetPol(section, "EXTCONF") : keptHere;
+    if (ext.isEmpty()) ext = keptHere;
     if (changed.Port[size_t(n)]) {
       if (!SavePortParamsToDb(target, n, StationImage.PortLength[size_t(n)], error)) return false;
       // Put back after the rewrite; a stamp only when it really changed.

@@ -458,6 +458,10 @@ TEST_F(ImageFromDb, ExtendedConfigurationOfAPortStaysUnlessItWasEmptied) {
   EXPECT_EQ(db.GetPol("P1", "EXTCONF"), u"0102FD"_s);
   EXPECT_EQ(db.GetPol("P2", "EXTCONF"), u"0103FC"_s);
   EXPECT_EQ(db.GetPol("P3", "EXTCONF"), QString());
+  // Only the port's own protocol's goes into the extended database, whose
+  // configurations a write to the station sends.
+  EXPECT_EQ(ec.GetPol("P1", "EXTCONF"), QString());
+  EXPECT_EQ(ec.GetPol("P2", "EXTCONF"), u"0103FC"_s);
   quint16 id = 0;
   ASSERT_TRUE(db.GetProtoId(1, 3, 1, id));
   EXPECT_EQ(id, 9);
