@@ -427,6 +427,7 @@ QByteArray DefaultRoutingField() {
 bool DecodeOldStationBlocks(TDbfTable &t, int rec, TOldBlocks &b, quint16 activeNa, bool *repaired) {
   OldParamsView &view = CurrentOldParamsView();
   b = TOldBlocks();  // a record never inherits the previous one's tables
+  b.Shortcut = core::FromCp1250(TrimLow(Field(t, rec, "ZKRATKA")));
   bool writeBack = false;
   std::array<bool, TOldBlocks::PortCount> writePort{};
   if (repaired) *repaired = false;

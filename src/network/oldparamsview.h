@@ -49,6 +49,8 @@ struct TOldBlocks {
   int RelayLength = 0;
   QByteArray RelayTable;
   std::array<QByteArray, PortCount> RoutingTables;
+  // The record's shortcut: the question for its station type names it.
+  QString Shortcut;
 
   quint8 ModuleId() const { return Basic[47]; }  // byte 48
 };

@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "core/converterror.h"
@@ -119,9 +121,17 @@ QList<std::pair<QString, QString>> storedValues(const TStanConfData &block) {
 // count, and none for a value removed. A block stored without it comes from
 // an earlier version of the program, which emptied the fields of removed
 // values: an empty field there counts as removed when nothing after it in
-// its list, or in a later structure of its type, holds a value.
+// its list, or in a later structure of its own list, holds a value. Each
+// structure list (a block's main id and structure node) counts on its own:
+// another list's values say nothing of its emptied structures.
 class TOldFields {
  public:
+  // One structure list of a block type.
+  static quint64 listOf(quint16 mainId, qint32 structRef) {
+    return quint64(mainId) << 32 | quint32(structRef);
+  }
+  static quint64 listOf(const TEditPar &p) { return listOf(p.BcMainId, p.StructRef); }
+
   TOldFields(network::TDBXML &db, const QByteArray &section, int file, quint16 type)
       : db_(db), section_(section), file_(file), type_(type) {
     QStringList names, values;
@@ -129,11 +139,12 @@ class TOldFields {
     const TSeznamParametru *f = ParamFile(file);
     if (!f) return;
     for (const TEditPar &p : f->Par) {
-      if (p.BcType != type) continue;
+      if (p.BcType != type || p.StructRef < 1) continue;
+      int &last = lastStructure_[listOf(p)];
       for (qsizetype i = 0; i < names.size(); ++i) {
         QList<int> n;
         if (!values[i].isEmpty() && suffixedName(names[i], p.JmenoPar, 1, true, &n))
-          lastStructure_ = qMax(lastStructure_, n.first());
+          last = qMax(last, n.first());
       }
     }
   }
@@ -146,14 +157,21 @@ class TOldFields {
       if (!db_.GetPol(section_, key).isEmpty()) return true;
     }
   }
-  bool structure(int s) const { return s >= 1 && s <= lastStructure_; }
-  // Structure S is there: some description of the type has a field of it.
-  bool structureHeld(int s) {
+  // Structure S of the list is not one the earlier version emptied.
+  bool structure(quint64 list, int s) const {
+    const auto it = lastStructure_.find(list);
+    return s >= 1 && it != lastStructure_.end() && s <= it->second;
+  }
+  // Structure S of the list is there: some member of the list has a field
+  // of it. Without a list: of any list of the type.
+  bool structureHeld(int s, std::optional<quint64> list = std::nullopt) {
     const TSeznamParametru *f = ParamFile(file_);
-    if (!f || !structure(s)) return false;
+    if (!f) return false;
     const QByteArray suffix = "_S" + QByteArray::number(s);
     for (const TEditPar &p : f->Par) {
-      if (p.BcType != type_) continue;
+      if (p.BcType != type_ || p.StructRef < 1) continue;
+      const quint64 own = listOf(p);
+      if ((list && own != *list) || !structure(own, s)) continue;
       const QByteArray name = B(p.JmenoPar) + suffix;
       if (exists(name) || exists(name + "_O1")) return true;
     }
@@ -165,22 +183,26 @@ class TOldFields {
   QByteArray section_;
   int file_ = 0;
   quint16 type_ = 0;
-  int lastStructure_ = 0;
+  std::map<quint64, int> lastStructure_;
 };
 
 QByteArray sectionOf(int port) { return port > 0 ? "P" + QByteArray::number(port) : QByteArray("VF"); }
 
-// One member of a block as the loader takes it: its name and whether it
-// lies in a structure (S) and holds a variable number of values (O).
+// One member of a block as the loader takes it: its name, whether it lies
+// in a structure (S) and holds a variable number of values (O), and the
+// structure list it lies in.
 struct TBcLine {
   QString name;
   bool s = false, o = false;
+  quint64 list = 0;
 };
 
 // Whether a module block's member is in a record stored without the marker.
 bool oldModuleMember(TOldFields &old, const TEditPar &p) {
   const QByteArray name = B(p.JmenoPar);
-  if (p.StructRef >= 1) return old.structure(1) && (old.exists(name + "_S1") || old.exists(name + "_S1_O1"));
+  if (p.StructRef >= 1)
+    return old.structure(TOldFields::listOf(p), 1) &&
+           (old.exists(name + "_S1") || old.exists(name + "_S1_O1"));
   return old.exists(name) || old.item(name, 1);
 }
 
@@ -197,7 +219,7 @@ QList<TBcLine> blockLines(network::TDBXML &db, int port, quint16 type, quint16 m
   for (const TEditPar &p : f->Par) {
     if (p.BcType != type || p.BcMainId != mainId || p.Funkce != 0 || p.StructNode != 0) continue;
     if (port == 0 && !marked && !oldModuleMember(old, p)) continue;
-    lines.append({p.JmenoPar, p.StructRef >= 1, p.BcItemNr == 0});
+    lines.append({p.JmenoPar, p.StructRef >= 1, p.BcItemNr == 0, TOldFields::listOf(p)});
   }
   std::sort(lines.begin(), lines.end(), [](const TBcLine &a, const TBcLine &b) { return a.name < b.name; });
   return lines;
@@ -261,7 +283,7 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
     } else if (!l.o) {
       for (int s = 1;; ++s) {
         const QByteArray key = name + "_S" + QByteArray::number(s);
-        if (!old.structure(s) || !old.exists(key)) break;
+        if (!old.structure(l.list, s) || !old.exists(key)) break;
         pairs[0] = QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
         // Only the first structure clears the parameter's values: clearing
         // again would drop the structures set before it.
@@ -272,14 +294,14 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
       int s = 1, k = 1;
       for (;;) {
         const QByteArray base = name + "_S" + QByteArray::number(s);
-        if (old.structure(s) && old.item(base, k)) {
+        if (old.structure(l.list, s) && old.item(base, k)) {
           pairs << QString::fromLatin1(base + "_O" + QByteArray::number(k)) + u'=' +
                        db.GetPol(section, base + "_O" + QByteArray::number(k));
           ++k;
         } else {
           k = 1;
           ++s;
-          if (!old.structureHeld(s)) break;
+          if (!old.structureHeld(s, l.list)) break;
         }
       }
       if (!pairs.isEmpty() && !block.SetParam1(l.name, true, &pairs)) refused();

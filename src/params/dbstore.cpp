@@ -185,8 +185,9 @@ bool SaveVfExToDb(network::TDBXML &db, quint16 lenVf, quint16 lenEx, QString *er
     fail(error, Tr("File not found ") + name + u'.');
     return false;
   }
-  if (ParamFile(file)->Chyba) {
-    fail(error, Tr("Syntax error in file ") + name + u'.');
+  if (const TSeznamParametru *f = ParamFile(file); f->Chyba) {
+    // The file the error is in: an included one when it was read then.
+    fail(error, Tr("Syntax error in file ") + (f->ErrorAt.JeInclude ? f->ErrorAt.JmenoInc : name) + u'.');
     return false;
   }
   const quint8 section = ParamSection;
@@ -241,9 +242,12 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
   EditedModulePorts(com, eth);
   for (int n = 1; n <= qMin(com + eth, PortConfigBlockCount); ++n) {
     const QByteArray section = "P" + QByteArray::number(n);
-    // The record's configuration is one of the protocol the record gives the
-    // port: an empty one of the same protocol was not read and the record's
-    // stays, but a port given another protocol does not keep it.
+    // An empty extended configuration was not read (or the port's protocol
+    // has none): the record's stays, whatever protocol the record gives the
+    // port, so one prepared for another protocol is not lost. Only one of
+    // the port's own protocol goes into the extended database, which a
+    // write sends to the station. The user empties it in the record itself
+    // (initial parameters), which leaves nothing to keep.
     quint16 recordProtocol = 0;
     const bool sameProtocol =
         !target.GetProtoId(n, com, eth, recordProtocol) || recordProtocol == GetPortProtocolId(n);
@@ -252,7 +256,8 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
       if (!kept.isEmpty()) extConf->SetPol(section, "EXTCONF", kept);
     }
     const QString keptHere = target.GetPol(section, "EXTCONF");
-    const QString ext = extConf ? extConf->GetPol(section, "EXTCONF") : keptHere;
+    QString ext = extConf ? extConf->GetPol(section, "EXTCONF") : keptHere;
+    if (ext.isEmpty()) ext = keptHere;
     if (changed.Port[size_t(n)]) {
       if (!SavePortParamsToDb(target, n, StationImage.PortLength[size_t(n)], error)) return false;
       // Put back after the rewrite; a stamp only when it really changed.
@@ -263,8 +268,6 @@ bool SaveImageToDb(bool postIt, network::TDBXML &target, network::TDBXML *extCon
     } else if (!ext.isEmpty() && ext != keptHere) {
       target.SetPol(section, "EXTCONF", ext);
     }
-    // The old protocol's configuration does not stay behind as the new one's.
-    if (ext.isEmpty() && !keptHere.isEmpty()) target.RemovePol(section, "EXTCONF");
   }
   if ((changed.Vf || changed.Ex) && !SaveVfExToDb(target, StationImage.BasicLength,
                                                   StationImage.ExtendedLength, error, changed.Vf, changed.Ex))

@@ -182,7 +182,7 @@ void SetParamFromText(const TEditPar &par, int fileIndex, const QString &input) 
     text = decoded;
   }
   if (par.Format == zBcd && par.Delka > 3) text = PadWithF(text, par);
-  // A stored text comes back as it was stored.
+  // A stored empty text comes back empty; any other is padded as typed.
   if (par.JmenoAppend.isEmpty()) {
     StoreStoredText(text, par, error);
     return;

@@ -16,7 +16,7 @@
 
 namespace params {
 
-std::function<int()> OnChooseOldModuleType;
+std::function<int(const QString &)> OnChooseOldModuleType;
 
 namespace {
 
@@ -40,7 +40,11 @@ bool ReadParBlocks(const QString &path, TParFileType type, const QString &keywor
     if (state.chyba) break;
     if (!each(par)) state.chyba = true;
   }
+  // The report names the place the reading stopped, an included file's
+  // line too: closing forgets which file was being read.
+  const core::ParReadPosition stop = state;
   CloseParFile(state);
+  static_cast<core::ParReadPosition &>(state) = stop;
   return !state.chyba;
 }
 
@@ -184,7 +188,7 @@ bool StoreOldInitValue(TOldBlocks &b, const TEditPar &p, int section, bool proto
   }
 }
 
-int ChooseEntry() { return OnChooseOldModuleType ? OnChooseOldModuleType() : 0; }
+int ChooseEntry(const TOldBlocks &b) { return OnChooseOldModuleType ? OnChooseOldModuleType(b.Shortcut) : 0; }
 
 network::TOldModule ToOld(const TModuleEntry &e) {
   network::TOldModule m;
@@ -201,7 +205,7 @@ network::TOldModule ToOld(const TModuleEntry &e) {
 QString ModuleParPath(TOldBlocks &b) {
   int n = FindModuleEntry(b.ModuleId());
   if (n == 0) {
-    n = ChooseEntry();
+    n = ChooseEntry(b);
     if (n < 1 || n > ModuleCount) return {};
     b.Basic[47] = ModuleTable[n - 1].idmod.PoleId[0];
   }
@@ -230,7 +234,7 @@ QString ProtocolParPath(quint16 id) {
 
 bool LoadOldBlockDefaults(TOldBlocks &b, TOdkudBuf source, bool ask) {
   if (ask && source != bufE) {
-    const int n = ChooseEntry();
+    const int n = ChooseEntry(b);
     if (n >= 1 && n <= ModuleCount) {
       CurrentModuleIndex = n;
       b.Basic[47] = ModuleTable[n - 1].idmod.PoleId[0];

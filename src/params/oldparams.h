@@ -10,10 +10,10 @@
 
 namespace params {
 
-// Chooses a station type for a record whose basic block is unusable: the
-// module-table index (from 1), 0 when the user gives none. Set by the
-// windows; without it such a record keeps no defaults.
-extern std::function<int()> OnChooseOldModuleType;
+// Chooses a station type for a record whose basic block is unusable, named
+// by its shortcut: the module-table index (from 1), 0 when the user gives
+// none. Set by the windows; without it such a record keeps no defaults.
+extern std::function<int(const QString &shortcut)> OnChooseOldModuleType;
 
 // The INIT values of the module's parameter file into the basic (or
 // extended) block; sets its length. False with the file's message shown.

@@ -30,19 +30,25 @@ QString trimLow(const QString &s) {
   return s.mid(b, e - b);
 }
 
-// A word of a description file stands for a word of the program when it is
-// that word or the word's Lang.par partner: Lang.par maps the program's
-// words to those a file may use instead.
+// A value word of a description file stands for a word of the program when
+// it is that word, when Lang.par gives the program's word as its partner
+// (a line "file word, program word"), or, in files written the other way
+// round, when it is the partner Lang.par gives for the program's word.
 bool IsParWord(const QString &fileWord, const QString &programWord) {
-  return fileWord == programWord || fileWord == LangParWord(programWord);
+  return fileWord == programWord || LangParWord(fileWord) == programWord ||
+         fileWord == LangParWord(programWord);
 }
 
-// The value of the first entry whose word the file's word stands for; the
-// program's own words come before their partners.
+// The value of the first entry whose word the file's word stands for: the
+// program's own words first, then the partner of the file's word, then a
+// word whose partner the file wrote.
 template <class T, size_t N>
 const T *FindParWord(const QString &fileWord, const std::pair<QStringView, T> (&words)[N]) {
   for (const auto &[word, value] : words)
     if (fileWord == word) return &value;
+  const QString partner = LangParWord(fileWord);
+  for (const auto &[word, value] : words)
+    if (partner == word) return &value;
   for (const auto &[word, value] : words)
     if (fileWord == LangParWord(word.toString())) return &value;
   return nullptr;
@@ -661,8 +667,10 @@ class BlockReader {
 
   static bool isEnumeration(const QString &after) {
     const QString head = trimLow(after.left(after.indexOf(u'['))).toUpper();
+    const QString partner = LangParWord(head);
     for (const QString &word : {QStringLiteral("LISTING"), QStringLiteral("VYCET")})
-      if (head.startsWith(word) || head.startsWith(LangParWord(word))) return true;
+      if (head.startsWith(word) || partner.startsWith(word) || head.startsWith(LangParWord(word)))
+        return true;
     return false;
   }
 

@@ -256,7 +256,8 @@ void StoreParamValue(const QString &text, const TEditPar &par, bool &error) {
 }
 
 void StoreStoredText(const QString &text, const TEditPar &par, bool &error) {
-  storeValue(text, par, error, par.Format != zText);
+  // An empty text stays empty; any other is padded as a typed one.
+  storeValue(text, par, error, par.Format != zText || !text.isEmpty());
 }
 
 QString GroupValuesToText(const TEditPar &par) {

@@ -14,8 +14,8 @@ namespace params {
 // A label stores nothing.
 void StoreParamValue(const QString &text, const TEditPar &par, bool &error);
 // The same for a text that was stored before (a record's or a file's
-// value): a text kind takes it as it is, without the blank that pads a
-// typed text shorter than two characters, so that it comes back unchanged.
+// value): a one-character text gets the pad blank as a typed one does, but
+// an empty text of a text kind stays empty instead of becoming a blank.
 void StoreStoredText(const QString &text, const TEditPar &par, bool &error);
 
 // Up to GroupMax items of Delka / GroupMax bytes, most significant first,

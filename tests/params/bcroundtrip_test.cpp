@@ -2,6 +2,7 @@
 // every kind of value the descriptions can express comes back as the editor
 // left it, an empty one as empty and a removed one not at all.
 #include <QFile>
+#include <random>
 
 #include "bcblock_test.h"
 #include "network/tdbxml.h"
@@ -48,6 +49,19 @@ constexpr char kRichPar[] =
     "PARAMETR LIMITA;\nFUNKCE=BC; BCTYPE=9; ZDROJ=C;\nEND\n"
     "PARAMETR LIMITB;\nFUNKCE=BC; BCTYPE=9; ZDROJ=C;\nEND\n"
     "PARAMETR LIM;\nBCTYPE=9; POZICE=1; FORMAT=DEC; LEN=2; ZDROJ=C;\nEND\n";
+
+// A protocol whose one block type holds two lists of structures, the
+// second with a list in each structure.
+constexpr char kTwinPar[] =
+    "PARAMETR TWIN;\nFUNKCE=BC; BCTYPE=8; ZDROJ=C;\nEND\n"
+    "PARAMETR MODE;\nBCTYPE=8; POZICE=1; FORMAT=DEC; LEN=1; ZDROJ=C;\nEND\n"
+    "PARAMETR A;\nBCTYPE=8; POZICE=2; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1; ZDROJ=C;\nEND\n"
+    "PARAMETR AX;\nBCTYPE=8; STRUCTREF=1; POZICE=1; FORMAT=DEC; LEN=2; ZDROJ=C;\nEND\n"
+    "PARAMETR AN;\nBCTYPE=8; STRUCTREF=1; POZICE=2; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=1; ZDROJ=C;\nEND\n"
+    "PARAMETR B;\nBCTYPE=8; POZICE=3; STRUCTNODE=2; BCITEMNR=0; BCITEMNRCHRS=1; ZDROJ=C;\nEND\n"
+    "PARAMETR BX;\nBCTYPE=8; STRUCTREF=2; POZICE=1; FORMAT=DEC; LEN=2; ZDROJ=C;\nEND\n"
+    "PARAMETR BT;\nBCTYPE=8; STRUCTREF=2; POZICE=2; FORMAT=DEC; LEN=1; BCITEMNR=0; BCITEMNRCHRS=1; "
+    "ZDROJ=C;\nEND\n";
 
 // One block of a station: its ids and its values, member by member (each
 // member's pairs as the editor gives them). Tail, when set, is the count
@@ -156,8 +170,10 @@ class BcRoundTrip : public SampleConfig {
     QFile list(dir_.filePath(QStringLiteral("LISTCOM.PAR")));
     ASSERT_TRUE(list.open(QIODevice::Append));
     list.write("\r\nPROTOKOL\r\n  NAME=Rich; ID=0x78; FILE=RICH.PAR;\r\n  TYPPROT=SERLINE;\r\nEND\r\n");
+    list.write("\r\nPROTOKOL\r\n  NAME=Twin; ID=0x79; FILE=TWIN.PAR;\r\n  TYPPROT=SERLINE;\r\nEND\r\n");
     list.close();
     write(QStringLiteral("RICH.PAR"), kRichPar);
+    write(QStringLiteral("TWIN.PAR"), kTwinPar);
     setModule(24);
     BasicConfigBlock[98] = 0x00;  // port 1 runs protocol 0x78
     BasicConfigBlock[99] = 0x78;
@@ -482,6 +498,67 @@ TEST_F(BcRoundTrip, RecordsOfEarlierVersionsLoadAsBefore) {
   TInfoBC again;
   LoadBcFromDb(again, db_);
   EXPECT_EQ(J(valuesOf(again)), J(valuesOf(loaded)));
+}
+
+// Records of the earlier versions whose block type holds two lists of
+// structures: each list keeps the structures its own values hold, whatever
+// the other list holds, so every such record loads with its values.
+TEST_F(BcRoundTrip, EarlierRecordsWithTwoStructureListsInOneTypeLoadWhole) {
+  BasicConfigBlock[99] = 0x79;  // port 1 runs the twin protocol
+  ASSERT_TRUE(FindOrLoadParFile(dir_.filePath(QStringLiteral("TWIN.PAR")), ProtoParFile, portFile_));
+  std::mt19937 random(20261215);
+  const auto pick = [&random](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  const auto word = [&pick] {
+    QString w;
+    for (int n = pick(1, 4); n > 0; --n) w += QChar(u'a' + pick(0, 25));
+    return w;
+  };
+  int failed = 0;
+  QString first;
+  for (int record = 0; record < 400; ++record) {
+    // As the earlier versions left a record: the values of the structures
+    // and items now held, and emptied fields of those removed since.
+    network::TDBXML db;
+    db.SetActive(true);
+    db.Add();
+    TBlock block{true, 8, 1, {{}, {}, {}, {}, {}}, {}};
+    const auto put = [&db, &block](int member, const QString &name, const QString &value, bool held) {
+      db.SetPol("P1", name.toLatin1(), held ? value : QString());
+      if (held) block.members[member] << name + u'=' + value;
+    };
+    put(0, QStringLiteral("MODE_M1"), QString::number(pick(0, 255)), true);
+    const int a = pick(0, 4), aWas = a + pick(0, 3);
+    for (int s = 1; s <= aWas; ++s) {
+      put(1, QStringLiteral("AX_M1_S%1").arg(s), QString::number(pick(0, 65535)), s <= a);
+      put(2, QStringLiteral("AN_M1_S%1").arg(s), word(), s <= a);
+    }
+    const int b = pick(0, 4), bWas = b + pick(0, 3);
+    for (int s = 1; s <= bWas; ++s) {
+      put(3, QStringLiteral("BX_M1_S%1").arg(s), QString::number(pick(0, 65535)), s <= b);
+      const int items = s <= b ? pick(0, 3) : 0, itemsWas = items + pick(0, 2);
+      for (int k = 1; k <= itemsWas; ++k)
+        put(4, QStringLiteral("BT_M1_S%1_O%2").arg(s).arg(k), QString::number(pick(0, 255)), k <= items);
+    }
+    edit({block});
+    const QStringList want = valuesOf(BcInfo);
+    TInfoBC loaded;
+    LoadBcFromDb(loaded, db);
+    QString shown;
+    if (Differences(want, valuesOf(loaded), shown) != 0 || !dialogs_.messages.isEmpty()) {
+      if (++failed == 1)
+        first = QStringLiteral("record %1, lists of %2 (%3) and %4 (%5):")
+                    .arg(record)
+                    .arg(a)
+                    .arg(aWas)
+                    .arg(b)
+                    .arg(bWas) +
+                shown + QStringLiteral("\n  told: ") + dialogs_.messages.value(0).text;
+    }
+    dialogs_.messages.clear();
+  }
+  EXPECT_EQ(failed, 0) << "of 400; the first: " << first.toStdString();
 }
 
 // The parameters of a section rewritten on their own (a configuration

@@ -12,6 +12,7 @@
 #include "network/tdbxml.h"
 #include "params/dbstore.h"
 #include "params/moduletable.h"
+#include "params/paramformat.h"
 #include "params/paramwindowfill.h"
 #include "params/parfile.h"
 #include "params/portprotocol.h"
@@ -430,16 +431,19 @@ TEST_F(ImageFromDb, FactoryParametersStayOutOfRecordsBothWaysButTheIdentityField
   EXPECT_EQ(BasicConfigBlock[ModuleTypeIdByte - 1], 6);
 }
 
-// The record's extended configuration of a port is one of the port's
-// protocol: an empty one in the extended database keeps it while the
-// protocol stays (it was not read), but a port given another protocol
-// does not keep the old protocol's.
-TEST_F(ImageFromDb, ExtendedConfigurationOfAPortStaysOnlyWithItsProtocol) {
-  db.SetPol("VF", "MODUL", "6");
+// A port's extended configuration in the record stays when the extended
+// database holds none for it (not read, or the port's protocol now has
+// none), also when the station gives the port another protocol than the
+// record: one prepared for another protocol is not lost. An extended
+// configuration the user emptied stays empty, and a new one replaces it.
+TEST_F(ImageFromDb, ExtendedConfigurationOfAPortStaysUnlessItWasEmptied) {
+  db.SetPol("VF", "MODUL", "24");              // QX-300B: three serial ports
   db.SetPol("VF", "SOFTFUNKCECOM1", "0002H");  // IEC 60870-5-101
   db.SetPol("VF", "SOFTFUNKCECOM2", "0002H");
+  db.SetPol("VF", "SOFTFUNKCECOM3", "0002H");
   db.SetPol("P1", "EXTCONF", "0102FD");
   db.SetPol("P2", "EXTCONF", "0103FC");
+  db.SetPol("P3", "EXTCONF", "");  // emptied by the user's initial parameters
   ASSERT_TRUE(LoadImageFromDb(db, false, nullptr));
   ASSERT_EQ(GetPortProtocolId(1), 2);
   network::TDBXML ec;
@@ -447,14 +451,25 @@ TEST_F(ImageFromDb, ExtendedConfigurationOfAPortStaysOnlyWithItsProtocol) {
   ec.Add();
   ec.SetPol("P1", "EXTCONF", "");  // as a change of protocol leaves it
   ec.SetPol("P2", "EXTCONF", "");  // not read
-  BasicConfigBlock[99] = 0x09;     // port 1: Transparent, with no extended configuration
+  ec.SetPol("P3", "EXTCONF", "");
+  BasicConfigBlock[99] = 0x09;  // port 1: Transparent, with no extended configuration
   QString error;
   ASSERT_TRUE(SaveImageToDb(false, db, &ec, &error)) << error.toStdString();
-  EXPECT_FALSE(db.PolExist("P1", "EXTCONF"));
+  EXPECT_EQ(db.GetPol("P1", "EXTCONF"), u"0102FD"_s);
   EXPECT_EQ(db.GetPol("P2", "EXTCONF"), u"0103FC"_s);
+  EXPECT_EQ(db.GetPol("P3", "EXTCONF"), QString());
+  // Only the port's own protocol's goes into the extended database, whose
+  // configurations a write to the station sends.
+  EXPECT_EQ(ec.GetPol("P1", "EXTCONF"), QString());
+  EXPECT_EQ(ec.GetPol("P2", "EXTCONF"), u"0103FC"_s);
   quint16 id = 0;
-  ASSERT_TRUE(db.GetProtoId(1, 2, 1, id));
+  ASSERT_TRUE(db.GetProtoId(1, 3, 1, id));
   EXPECT_EQ(id, 9);
+
+  ec.SetPol("P2", "EXTCONF", "0104FB");  // read from the station
+  ASSERT_TRUE(SaveImageToDb(false, db, &ec, &error)) << error.toStdString();
+  EXPECT_EQ(db.GetPol("P2", "EXTCONF"), u"0104FB"_s);
+  EXPECT_EQ(db.GetPol("P1", "EXTCONF"), u"0102FD"_s);
 }
 
 TEST_F(ImageFromDb, UnchangedSectionsKeepTheTimeStampAChangedValueStampsIt) {
@@ -526,6 +541,42 @@ TEST_F(ImageFromDb, EveryStationOfTheShippedSampleNetworkLoadsWithNothingMissing
     ASSERT_TRUE(LoadImageFromDb(sample, true, &missing)) << record;
     EXPECT_TRUE(missing.isEmpty()) << "record " << record << ": " << missing.join(u' ').toStdString();
   }
+}
+
+// The shipped network's stations hold the one-character password "0": it
+// loads padded with its blank, so an installation from the record writes
+// the count 2, "0" and blanks to the field's length.
+TEST_F(ImageFromDb, TheShippedSampleNetworksOneCharacterPasswordsKeepTheirPadBlank) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("Sample.DBR"));
+  ASSERT_TRUE(QFile::copy(qxtest::SourcePath("/data/Sample.DBR"), file));
+  network::TDBXML sample;
+  sample.SetTableName(file);
+  sample.SetActive(true);
+  ASSERT_TRUE(sample.Active());
+  int record = 0;
+  for (sample.First(); !sample.Eof(); sample.Next()) {
+    SCOPED_TRACE(++record);
+    ASSERT_EQ(sample.GetPol("VF", "HESLO"), u"0"_s);
+    ASSERT_TRUE(LoadImageFromDb(sample, true, nullptr));
+    QString name;
+    int index = 0;
+    ASSERT_TRUE(
+        FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], index, true));
+    TEditPar *heslo = FindParam(index, QStringLiteral("HESLO"));
+    ASSERT_NE(heslo, nullptr);
+    QString text;
+    ParamStoreText(*heslo, text);
+    EXPECT_EQ(text.toStdString(), "0 ");
+    const QByteArray want = QByteArray(
+                                "\x02"
+                                "0 ") +
+                            QByteArray(heslo->Delka - 3, ' ');
+    EXPECT_EQ(bytes(BasicConfigBlock.data() + heslo->Pozice - 1, heslo->Delka).toStdString(),
+              want.toHex(' ').toStdString());
+  }
+  EXPECT_EQ(record, 20);
 }
 
 namespace {

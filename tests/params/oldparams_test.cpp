@@ -8,6 +8,7 @@
 #include "network/dbfconvert.h"
 #include "network/dbffixture.h"
 #include "network/tdbxml.h"
+#include "params/dbstore.h"
 #include "params/moduletable.h"
 #include "params/paramformat.h"
 #include "params/parfile.h"
@@ -112,6 +113,42 @@ TEST_F(OldDefaults, MissingModuleFileAndUnknownProtocol) {
   ASSERT_TRUE(LoadOldPortDefaults(b, 1, false));
   EXPECT_EQ(b.Ports[0][1], 77);
   EXPECT_EQ(b.PortLength[0], 2);
+}
+
+// An error inside an included file is told with the included file's name
+// and its own line, for the module file and the protocol file alike.
+TEST_F(OldDefaults, AnErrorInAnIncludedFileIsToldAtItsOwnLine) {
+  write(u"ListMod.PAR"_s, "MODUL\n MODNAME=T; IDMOD=7; RFFILE=T.PAR; COM=1;\nEND\n");
+  write(u"LISTCOM.PAR"_s, "PROTOKOL\n NAME=P; ID=9; FILE=P9.PAR;\nEND\n");
+  const QString inc = write(u"INC.PAR"_s,
+                            "PARAMETR B;\n POZICE=11; FORMAT=DEC; INIT=1;\nEND\n"
+                            "PARAMETR C;\n POZICE=12; NO PAIR\nEND\n");
+  write(u"T.PAR"_s,
+        "PARAMETR A;\n POZICE=10; FORMAT=DEC; INIT=1;\nEND\nINCLUDE INC.PAR;\n"
+        "PARAMETR D;\n POZICE=13; INIT=1;\nEND\n");
+  write(u"P9.PAR"_s, "PARAMETR A;\n ZDROJ=C; POZICE=1; INIT=1;\nEND\nINCLUDE INC.PAR;\n");
+  TVlastnostiPar st;
+  ASSERT_TRUE(LoadModuleTable(st));
+  TOldBlocks b;
+  b.Basic[47] = 7;
+  EXPECT_FALSE(LoadOldBlockDefaults(b, bufModem, false));
+  b.Basic[98] = 0x00;  // port 1: protocol 9
+  b.Basic[99] = 0x09;
+  EXPECT_FALSE(LoadOldPortDefaults(b, 1, false));
+  const QString told = u"Syntactic error in file "_s + inc + u" at line 5."_s;
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[0].text.toStdString(), told.toStdString());
+  EXPECT_EQ(dialogs.messages[1].text.toStdString(), told.toStdString());
+
+  // Storing a station of that type into a record names the file too.
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 7;
+  network::TDBXML db;
+  db.SetActive(true);
+  db.Add();
+  QString error;
+  EXPECT_FALSE(SaveVfExToDb(db, 13, 0, &error));
+  EXPECT_EQ(error.toStdString(), (u"Syntax error in file "_s + inc + u'.').toStdString());
+  ResetImageState();
 }
 
 // A converted record holds the texts the editor stores for the same bytes,
@@ -245,7 +282,7 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM2", QByteArray::fromHex("aa0501")));  // damaged
   ASSERT_TRUE(f.PatchRaw(1, "PARAM", QByteArray(10, '\0')));             // damaged
   int asked = 0;
-  OnChooseOldModuleType = [&] {
+  OnChooseOldModuleType = [&](const QString &) {
     ++asked;
     return qx100;
   };

@@ -511,7 +511,10 @@ TEST_F(ParamImport, AnEmptyTextCrossesXrfAndXscAsEmpty) {
   const QString xrf = path("empty.xrf");
   QString error;
   QStringList missing;
-  for (const char *password : {"", " ", "a"}) {
+  // An empty text stays empty; a shorter one than two characters gets its
+  // pad blank, as a typed one does.
+  const std::pair<const char *, const char *> passwords[] = {{"", ""}, {" ", "  "}, {"a", "a "}};
+  for (const auto &[password, back] : passwords) {
     SCOPED_TRACE(password);
     quint8 *b = BasicConfigBlock.data() + heslo->Pozice - 1;
     std::fill(b, b + heslo->Delka, 0);
@@ -523,7 +526,7 @@ TEST_F(ParamImport, AnEmptyTextCrossesXrfAndXscAsEmpty) {
     ASSERT_EQ(text(*heslo).toStdString(), "secret");
     missing.clear();
     ASSERT_EQ(ImportVfExXml(xrf, &missing, &error), TImportResult::Imported) << error.toStdString();
-    EXPECT_EQ(text(*heslo).toStdString(), password);
+    EXPECT_EQ(text(*heslo).toStdString(), back);
     EXPECT_FALSE(missing.contains(QStringLiteral("VF:HESLO"))) << missing.join(u' ').toStdString();
   }
 

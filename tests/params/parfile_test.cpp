@@ -142,9 +142,10 @@ TEST_F(ParReader, EnumerationsAndLanguages) {
   EXPECT_EQ(p.Pozice, 5);
 }
 
-// Lang.par gives, for a word of the program, the word a file may write in
-// its place: for the block keyword and for the words of EDIT, FORMAT,
-// FUNKCE and OKNO alike. The program's own words keep their meaning.
+// A Lang.par written the other way round, a word of the program, then the
+// word a file writes in its place: the block keyword is always read so,
+// and the words of EDIT, FORMAT, FUNKCE and OKNO are read so as well. The
+// program's own words keep their meaning.
 TEST_F(ParReader, WordPartnersOfLangPar) {
   write(QStringLiteral("Lang.par"),
         "# partners\nLINE  RADEK   # one line\nNO NE\nDEC DESITKOVE\nHEX HEXA\nMAN VYROBCE\n"
@@ -190,6 +191,42 @@ TEST_F(ParReader, WordPartnersOfLangPar) {
   bool error = false;
   one("FORMAT=DESITKOVEX;", &error);
   EXPECT_TRUE(error);
+}
+
+// Lang.par as installations deliver it: a value word of the file, then the
+// program's word it stands for. Every value word is read through it, and a
+// file written in those words loads whole.
+TEST_F(ParReader, ValueWordsOfLangParAreTheFilesWordsFirst) {
+  write(QStringLiteral("Lang.par"),
+        "RADEK LINE\nNE NO\nDESITKOVE DEC\nHEXA HEX\nVYROBCE MAN\nBLOK BC\nSEZNAM LISTING\n");
+  LoadLangPar();
+  struct Case {
+    const char *pairs;
+    TFormaEdit edit;
+    TZobrazeni format;
+    TOknoPar okno;
+  } cases[] = {
+      {"EDIT=radek; FORMAT=desitkove; OKNO=vyrobce;", eRadek, zD, oVyr},
+      {"EDIT=NE; FORMAT=HEXA; OKNO=RF;", eNe, zH, oVF},
+      {"EDIT=LINE; FORMAT=SEZNAM[A(1)]; OKNO=MAN;", eRadek, zVycet, oVyr},
+  };
+  for (const Case &c : cases) {
+    const TEditPar p = one(c.pairs);
+    EXPECT_EQ(p.FormaEdit, c.edit) << c.pairs;
+    EXPECT_EQ(p.Format, c.format) << c.pairs;
+    EXPECT_EQ(p.okno, c.okno) << c.pairs;
+  }
+  EXPECT_EQ(one("FUNKCE=BLOK;").Funkce, 4);
+
+  write(QStringLiteral("cz.par"),
+        "PARAMETR A;\nPOZICE=1; FORMAT=DESITKOVE; EDIT=RADEK;\nEND\n"
+        "PARAMETR B;\nPOZICE=2; FORMAT=HEXA;\nEND\n");
+  TVlastnostiPar st;
+  const TSeznamParametru *f = load(QStringLiteral("cz.par"), &st);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(st.chyba) << st.NumLineNormal;
+  ASSERT_EQ(f->PocetParam(), 2);
+  EXPECT_EQ(f->Par[1].Format, zH);
 }
 
 // Each case: the file, whether reading stops, and the line of the stop.

@@ -559,7 +559,7 @@ void TfParam::VyberModuluRucne() {
   if (db.Count() == 0 || db.Eof()) return;
   if (!dbPage_->ParamVFOk) {
     // No module type yet: the chosen one makes the record editable.
-    const int chosen = ChooseModuleType(0);
+    const int chosen = ChooseModuleType(0, RecordShortcut(db));
     if (!ModuleChosen || chosen < 1 || chosen > ModuleCount) return;
     db.Edit();
     db.SetPol("VF", "MODUL", QString::number(ModuleTable[size_t(chosen - 1)].idmod.PoleId[0]));
@@ -599,7 +599,7 @@ void TfParam::VyberModuluRucne() {
     return;
   }
   const int cur = FindModuleIndex(moduleByte());
-  const int chosen = ChooseModuleType(cur);
+  const int chosen = ChooseModuleType(cur, RecordShortcut(db));
   if (ModuleChosen && chosen >= 1 && chosen <= ModuleCount && chosen != cur &&
       (core::Settings.ParObec.kVynechatDotazModul ||
        core::AskYesNo(Tr("Are you sure to change module type? All incompatible parameters will be set to "

@@ -1241,8 +1241,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
     StationImage.ReadPortBlocks = PortConfigBlocks;
   }
   TfParam form(parent);
-  form.Pages().ChooseModuleType = [] {
-    const int chosen = ChooseModuleType(0);
+  form.Pages().ChooseModuleType = [&db] {
+    const int chosen = ChooseModuleType(0, RecordShortcut(db));
     return ModuleChosen ? chosen : 0;
   };
   form.Pages().NetworkOpen = true;

@@ -78,10 +78,14 @@ void TfVybMod::Button1Click() {
   accept();
 }
 
+void TfVybMod::SetRecord(const QString &shortcut) { record_ = shortcut; }
+
 void TfVybMod::showEvent(QShowEvent *event) {
   // The record the type is asked for, by its shortcut.
   network::TDBXML &db = network::Dbf1;
-  if (!captioned_ && db.Active() && !db.Eof() && db.PolExist("ZM", "ZKRATKA")) {
+  if (!captioned_ && record_) {
+    if (!record_->isEmpty()) setWindowTitle(windowTitle() + u' ' + *record_);
+  } else if (!captioned_ && db.Active() && !db.Eof() && db.PolExist("ZM", "ZKRATKA")) {
     const QString shortcut = db.GetPol("ZM", "ZKRATKA");
     setWindowTitle(windowTitle() + u' ' + shortcut);
   }
@@ -89,19 +93,25 @@ void TfVybMod::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
 }
 
-int ChooseModuleType(int current) {
+int ChooseModuleType(int current, const std::optional<QString> &record) {
   ModuleChosen = false;
   TfVybMod dialog;
   dialog.Prepare(current);
+  if (record) dialog.SetRecord(*record);
   core::RunForm(dialog);
   const int row = dialog.SelectedRow();
   if (row >= 0) LastModuleRow = row;
   return dialog.ChosenModule();
 }
 
+std::optional<QString> RecordShortcut(network::TDBXML &db) {
+  if (&db == &network::Dbf1) return std::nullopt;
+  return db.Active() && !db.Eof() && db.PolExist("ZM", "ZKRATKA") ? db.GetPol("ZM", "ZKRATKA") : QString();
+}
+
 void InstallModuleTypeChooser() {
-  OnChooseOldModuleType = [] {
-    const int module = ChooseModuleType(0);
+  OnChooseOldModuleType = [](const QString &shortcut) {
+    const int module = ChooseModuleType(0, shortcut);
     return ModuleChosen ? module : 0;
   };
 }

@@ -5,8 +5,12 @@
 
 #include <QDialog>
 #include <QList>
+#include <optional>
 
 class QListWidget;
+namespace network {
+class TDBXML;
+}
 class QPushButton;
 
 namespace params {
@@ -29,6 +33,9 @@ class TfVybMod : public QDialog {
   // Lists the module types; Current (a module-table index, 0 none) is
   // preselected, else the row chosen last time.
   void Prepare(int current);
+  // The record the type is asked for, by its shortcut, when it is not the
+  // current record of the open network (a record being converted).
+  void SetRecord(const QString &shortcut);
   // The module-table index of the selected row; 0 when none is.
   int ChosenModule() const;
   int SelectedRow() const;
@@ -44,11 +51,18 @@ class TfVybMod : public QDialog {
   QPushButton *Button2_;
   QList<int> modules_;
   bool captioned_ = false;
+  std::optional<QString> record_;
 };
 
 // Shows the dialog modally; the module-table index of the chosen row (0
 // when no row is selected). ModuleChosen tells whether the user confirmed.
-int ChooseModuleType(int current);
+// Record names the record asked for when it is not the current one of
+// the open network.
+int ChooseModuleType(int current, const std::optional<QString> &record = std::nullopt);
+
+// The record Db's current one as ChooseModuleType names it: nothing for the
+// open network (the dialog reads it itself), else its shortcut.
+std::optional<QString> RecordShortcut(network::TDBXML &db);
 
 // Lets the old DBF conversion ask for the station type of a damaged record.
 void InstallModuleTypeChooser();

@@ -130,9 +130,19 @@ TEST_F(ModuleTypeChoice, DamagedOldRecordTakesTheChosenType) {
   ASSERT_TRUE(f.ok());
   ASSERT_TRUE(f.Add({{"NAZEV", "Poskozeny"}, {"ZKRATKA", "POSK"}, {"ID", "2"}}));
   ASSERT_TRUE(f.PatchRaw(0, "PARAM", QByteArray(10, '\0')));
+  // The open network's current record is another station: the question
+  // names the record being converted.
+  QTemporaryDir open;
+  network::TDBXML &current = network::Dbf1;
+  current.SetTableName(open.filePath(u"n.xml"_s));
+  current.SetActive(true);
+  current.Add();
+  current.SetPol("ZM", "ZKRATKA", "JINY");
   QStringList shown;
+  QString caption;
   testsupport::AnswerModal<TfVybMod>([&](TfVybMod *d) {
     shown = Rows(d);
+    caption = d->windowTitle();
     auto *list = d->findChild<QListWidget *>(u"ListBox1"_s);
     list->setFocus();
     list->setCurrentRow(1);  // QX-200E
@@ -141,6 +151,7 @@ TEST_F(ModuleTypeChoice, DamagedOldRecordTakesTheChosenType) {
   QString dbr, error;
   ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
   EXPECT_EQ(shown.value(1), u"QX-200E"_s);
+  EXPECT_EQ(caption.toStdString(), "Select station type POSK");
   network::TDBXML db;
   db.SetTableName(dbr);
   db.SetActive(true);
