@@ -611,6 +611,40 @@ TEST_F(ParamImport, EveryHighByteOfAStationTextCrossesXrfAndTheNetworkFile) {
   EXPECT_TRUE(netLost.isEmpty()) << netLost.join(u' ').toStdString();
 }
 
+// What a station text shows for each byte the code page defines is the
+// letter iconv gives for that byte (the table's reference); the five bytes
+// it leaves undefined are kept as themselves.
+TEST_F(ParamImport, HighBytesOfAStationTextShowAsTheirWindows1250Letters) {
+  const int file = fileOf("QX300B.PAR");
+  TEditPar *heslo = FindParam(file, QStringLiteral("HESLO"));
+  ASSERT_NE(heslo, nullptr);
+  quint8 *b = BasicConfigBlock.data() + heslo->Pozice - 1;
+  const QByteArray undefined("\x81\x83\x88\x90\x98");
+  QByteArray bytes;
+  for (int v = 0x80; v <= 0xFF; ++v)
+    if (!undefined.contains(char(v))) bytes += char(v);
+  QProcess iconv;
+  iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1250"), QStringLiteral("-t"),
+                                        QStringLiteral("UTF-8")});
+  ASSERT_TRUE(iconv.waitForStarted());
+  iconv.write(bytes);
+  iconv.closeWriteChannel();
+  ASSERT_TRUE(iconv.waitForFinished());
+  const QString reference = QString::fromUtf8(iconv.readAllStandardOutput());
+  ASSERT_EQ(reference.size(), bytes.size());
+  QStringList wrong;
+  for (int v = 0x80; v <= 0xFF; ++v) {
+    b[0] = 1;
+    b[1] = quint8(v);
+    QString shown;
+    ParamStoreText(*heslo, shown);
+    const qsizetype at = bytes.indexOf(char(v));
+    const QString want = at < 0 ? QString(QChar(v)) : reference.mid(at, 1);
+    if (shown != want) wrong << QString::number(v, 16) + u'=' + shown;
+  }
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
+}
+
 // The Ethernet page's block configurations travel as the network record
 // holds them: an erased route set, an empty item and a blank text come
 // back as they left, into a station that held other values.
