@@ -1,6 +1,7 @@
 #include "diag/atmeasure.h"
 
 #include "core/conversions.h"
+#include "core/cp1250.h"
 #include "params/stationimage.h"
 
 namespace diag {
@@ -20,11 +21,11 @@ QStringList AtAnswerLines(const quint8 *answer, int length) {
     line.append(char(answer[i]));
     if (line.endsWith("\r\n")) {
       line.chop(2);
-      lines << QString::fromLatin1(line);
+      lines << core::FromCp1250(line);
       line.clear();
     }
   }
-  if (!line.isEmpty()) lines << QString::fromLatin1(line);
+  if (!line.isEmpty()) lines << core::FromCp1250(line);
   return lines;
 }
 

@@ -1,5 +1,6 @@
 #include "diag/gsmmeasure.h"
 
+#include "core/cp1250.h"
 #include "core/fileutils.h"
 
 namespace diag {
@@ -8,7 +9,7 @@ int BuildGsmRequest(quint8 kind, const QString &text, core::Pole2048 &request) {
   request[1] = 0x01;
   request[2] = 0x23;
   request[3] = kind;
-  const QByteArray bytes = text.toLatin1();
+  const QByteArray bytes = core::ToCp1250(text);
   const int room = int(request.size()) - 4;
   const int n = qMin(int(bytes.size()), room);
   for (int i = 0; i < n; ++i) request[size_t(4 + i)] = quint8(bytes[i]);

@@ -125,7 +125,8 @@ bool FormatJournalField(const QString &spec, QByteArray &data, QString &value) {
     for (int i = 0; i < n; ++i) value += i < have ? Hex2(quint8(data[i])) : S(u"?");
     data.remove(0, have);
   } else if (key == u"ASCII") {
-    for (int i = 0; i < n; ++i) value += i < have ? QChar(char16_t(quint8(data[i]))) : QChar(u'?');
+    for (int i = 0; i < n; ++i)
+      value += i < have ? QChar(core::Cp1250ToUnicode(quint8(data[i]))) : QChar(u'?');
     data.remove(0, have);
   } else if (key == u"DEC") {
     quint64 v = 0;

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "core/conversions.h"
+#include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
@@ -62,7 +63,7 @@ bool SendDataPacket(quint16 destLog, const QString &text) {
     return false;
   }
   TDataPacket packet;
-  for (QChar c : text) packet.PutByte(quint8(c.unicode() & 0xFF));
+  for (const char c : core::ToCp1250(text)) packet.PutByte(quint8(c));
   packet.AddressMode = TAddressMode::amNetBase;
   packet.DestLog = quint8(destLog);
   return engine->AsyncSendPacket(&packet) == rrOK;

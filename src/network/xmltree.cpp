@@ -524,6 +524,17 @@ class Writer {
   void Indent(int n) { std::memset(Room(n), ' ', size_t(n)); }
 
   void Value(const QByteArray &v) {
+    // The reader trims a value, turns tabs and CR LF into blanks and "&#60;"
+    // into "<"; a value it would change so goes verbatim in a CDATA section,
+    // which every reader of the format takes as it stands.
+    const bool changes = IsBlank(v.front()) || IsBlank(v.back()) || v.contains('\t') || v.contains("\r\n") ||
+                         v.contains("&#60;") || v.contains("&#62;");
+    if (changes && !v.contains("]]>")) {
+      Put("<![CDATA[", 9);
+      Put(v);
+      Put("]]>", 3);
+      return;
+    }
     if (!v.contains('<') && !v.contains("]]>")) {
       Put(v);
       return;

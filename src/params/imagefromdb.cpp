@@ -5,6 +5,7 @@
 
 #include "core/conversions.h"
 #include "core/corelog.h"
+#include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/globprom.h"
 #include "core/translate.h"
@@ -174,12 +175,12 @@ void SetParamFromText(const TEditPar &par, int fileIndex, const QString &input) 
     if (comma >= 0) text[comma] = u'.';
   }
   if (par.Format == zChar) {
-    QString decoded;
+    QByteArray decoded;
     while (text.size() >= 3 && text[0] == u'%') {
-      decoded += QChar(text.mid(1, 2).toUShort(nullptr, 16));
+      decoded += char(text.mid(1, 2).toUShort(nullptr, 16));
       text.remove(0, 3);
     }
-    text = decoded;
+    text = core::FromCp1250(decoded);
   }
   if (par.Format == zBcd && par.Delka > 3) text = PadWithF(text, par);
   // A stored empty text comes back empty; any other is padded as typed.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/conversions.h"
+#include "core/cp1250.h"
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "params/paramconversions.h"
@@ -39,7 +40,7 @@ QString hexDigits(const quint8 *b, int n) {
 QString bytesAsChars(const quint8 *b, int n) {
   QString s;
   s.reserve(n);
-  for (int i = 0; i < n; ++i) s += QChar(ushort(b[i]));
+  for (int i = 0; i < n; ++i) s += QChar(core::Cp1250ToUnicode(b[i]));
   return s;
 }
 
@@ -280,7 +281,7 @@ void ParamStoreText(TEditPar &par, QString &text) {
     case zChar: {
       ParamValueText(par, text, width);
       QString coded;
-      for (QChar c : text) coded += u'%' + core::ByteToHex(quint8(c.unicode()));
+      for (const char c : core::ToCp1250(text)) coded += u'%' + core::ByteToHex(quint8(c));
       text = coded;
       return;
     }

@@ -418,7 +418,7 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   if (window == 3) {
     const int id = shownModuleId();
     pages.Captions[QStringLiteral("tETH")] =
-        (id == 6 || id == 38 || id == 70) ? QStringLiteral("TCP/IP") : QStringLiteral("Ethernet");
+        (id == 6 || id == 38 || id == 70) ? tr("TCP/IP") : tr("Ethernet");
   }
   PutRowsIntoGrid(*grid, rows, window == 0);
   DecodeFeatureBlock(pages);

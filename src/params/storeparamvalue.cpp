@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/cp1250.h"
 #include "core/globprom.h"
 #include "params/paramconversions.h"
 #include "params/stationimage.h"
@@ -156,16 +157,16 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
     }
     case zText: {
       // A length byte, the characters, blanks to the end.
-      const QString t = input.left(qMax(n - 1, 0));
+      const QByteArray t = core::ToCp1250(input).left(qMax(n - 1, 0));
       out.fill(' ');
       if (n > 0) b[0] = quint8(t.size());
-      for (int i = 0; i < t.size(); ++i) b[i + 1] = quint8(t[i].unicode() & 0xFF);
+      for (int i = 0; i < t.size(); ++i) b[i + 1] = quint8(t[i]);
       return true;
     }
     case zChar: {
       out.fill('0');
-      const QString t = input.left(n);
-      for (int i = 0; i < t.size(); ++i) b[i] = quint8(t[i].unicode() & 0xFF);
+      const QByteArray t = core::ToCp1250(input).left(n);
+      for (int i = 0; i < t.size(); ++i) b[i] = quint8(t[i]);
       return true;
     }
     case zIP:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "diag/gsmmeasure.h"
 #include "params/stationimage.h"
 
 namespace {
@@ -22,6 +23,16 @@ TEST(AtMeasure, RequestAndAnswerLines) {
   EXPECT_EQ(lines("a\r\nlast"), (QStringList{u"a"_s, u"last"_s}));
   EXPECT_EQ(lines("x\ry\n"), (QStringList{u"x\ry\n"_s}));
   EXPECT_TRUE(lines("").isEmpty());
+  // The modem's text is Windows-1250: F8 9A are r caron and s caron.
+  EXPECT_EQ(lines("\xF8\x9A\r\n"), (QStringList{QString::fromUtf16(u"\u0159\u0161")}));
+}
+
+// A GSM command's text goes to the station as Windows-1250 bytes.
+TEST(GsmMeasure, RequestTextIsWindows1250) {
+  core::Pole2048 req{};
+  ASSERT_EQ(diag::BuildGsmRequest(2, QString::fromUtf16(u"AT \u0159"), req), 7);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(req.data() + 1), 7), QByteArray::fromHex("01230241542"
+                                                                                               "0f8"));
 }
 
 TEST(AtMeasure, PortTextsFromTheAddressTable) {

@@ -170,6 +170,38 @@ TEST_F(DbFileTest, ZippedNetworkIsValidXmlAndReadsBack) {
   EXPECT_EQ(ia, 40);
 }
 
+// The global section's values are kept raw: blanks at their ends, tabs,
+// line ends and texts that look like the writer's escapes come back as
+// they were written, from the plain file and from the zipped one.
+TEST_F(DbFileTest, GlobalValuesComeBackExactly) {
+  const QString values[] = {S(" map & <plan> "),        S("  "),      S("a\tb"),           S("x\r\ny"),
+                            S("lit &#60; &#62; &amp;"), S("]]> end"), S("\u0159\u00e1d "), S("plain.jpg")};
+  for (const bool zip : {false, true}) {
+    SCOPED_TRACE(zip ? "zipped" : "plain");
+    const QString file = Path(zip ? "glob.DBR" : "glob.xml");
+    {
+      TDBXML db;
+      db.ZipFileEn(zip);
+      db.SetTableName(file);
+      db.SetActive(true);
+      for (int i = 0; i < int(std::size(values)); ++i)
+        db.ZapisGlobPar("MAPA", "V" + QByteArray::number(i), values[i]);
+      ASSERT_TRUE(db.Save());
+    }
+    TDBXML back;
+    back.ZipFileEn(zip);
+    back.SetTableName(file);
+    back.SetActive(true);
+    ASSERT_TRUE(back.Active()) << back.LastError().toStdString();
+    for (int i = 0; i < int(std::size(values)); ++i)
+      EXPECT_EQ(back.GetGlob("MAPA", "V" + QByteArray::number(i)), values[i]) << i;
+  }
+  // A value the reader would change goes as CDATA, a plain one stays plain.
+  const QByteArray text = testsupport::ReadAll(Path("glob.xml"));
+  EXPECT_TRUE(text.contains("<V0>\r\n          <![CDATA[ map & <plan> ]]>\r\n")) << text.toStdString();
+  EXPECT_TRUE(text.contains("<V7>\r\n          plain.jpg\r\n")) << text.toStdString();
+}
+
 TEST_F(DbFileTest, HandMadeArchiveFollowsTheReaderRules) {
   QDir(dir.path()).mkdir(QStringLiteral("src"));
   testsupport::WriteFile(
@@ -227,8 +259,8 @@ TEST_F(DbFileTest, HandMadeArchiveFollowsTheReaderRules) {
   EXPECT_EQ(back.Count(), 2);
   EXPECT_EQ(back.GetID(), 3);
   for (const auto &[name, value] : fields) {
-    // The value line is trimmed on reading: the blanks around the CDATA go.
-    EXPECT_EQ(back.GetPolBytes("ZM", name), QByteArray(name) == "PARCIO" ? "<raw> A" : value) << name;
+    // A value the reader would trim (the CDATA's blanks) goes back as CDATA.
+    EXPECT_EQ(back.GetPolBytes("ZM", name), value) << name;
   }
 }
 

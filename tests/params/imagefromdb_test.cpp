@@ -159,6 +159,15 @@ TEST_F(ImageFromDb, TextsOfEachKind) {
   ch.PPozice = {TConfigBlock::Basic, 300};
   SetParamFromText(ch, 0, QStringLiteral("%41%42%4"));
   EXPECT_EQ(bytes(BasicConfigBlock.data() + 299, 2), QByteArray("41 42"));
+  // Its characters are Windows-1250 bytes: shown as letters, stored by code.
+  SetParamFromText(ch, 0, QStringLiteral("%F8%E8"));
+  EXPECT_EQ(bytes(BasicConfigBlock.data() + 299, 2), QByteArray("f8 e8"));
+  QString shown, stored;
+  int width = 0;
+  FormatParamValue(ch, shown, width);
+  EXPECT_EQ(shown, QString::fromUtf16(u"\u0159\u010d"));
+  ParamStoreText(ch, stored);
+  EXPECT_EQ(stored, QStringLiteral("%F8%E8"));
 
   TEditPar en;
   en.Format = zVycet;
@@ -337,6 +346,7 @@ TEST_F(ImageFromDb, DatabaseAddressRowsRewriteTheirOwnEntriesAndKeepTheHiddenOne
 }  // namespace
 
 #include "params/dbstore.h"
+#include "params/paramformat.h"
 
 namespace {
 

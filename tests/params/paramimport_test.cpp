@@ -12,6 +12,7 @@
 #include "core/obecunit.h"
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
+#include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
 #include "params/paramwindowfill.h"
@@ -554,6 +555,97 @@ TEST_F(ParamImport, AnEmptyTextCrossesXrfAndXscAsEmpty) {
   EXPECT_EQ(PortConfigBlocks[1][5], 0);  // no character
   EXPECT_FALSE(missing.contains(QStringLiteral("P2:MBNAZEV"))) << missing.join(u' ').toStdString();
   EXPECT_TRUE(missing.isEmpty()) << missing.join(u' ').toStdString();
+}
+
+// A station text holds Windows-1250 bytes: each of the 128 bytes from 0x80
+// to 0xFF, as a station password holds it, is written as that very byte
+// into an .xrf file and into the network file, and comes back from each.
+TEST_F(ParamImport, EveryHighByteOfAStationTextCrossesXrfAndTheNetworkFile) {
+  const int file = fileOf("QX300B.PAR");
+  TEditPar *heslo = FindParam(file, QStringLiteral("HESLO"));
+  ASSERT_NE(heslo, nullptr);
+  ASSERT_EQ(heslo->Delka, 8);
+  quint8 *b = BasicConfigBlock.data() + heslo->Pozice - 1;
+  const auto held = [b] { return QByteArray(reinterpret_cast<const char *>(b), 8); };
+  const QString xrf = path("high.xrf");
+  const QString net = path("high.xml");
+  QString error;
+  QStringList xrfLost, netLost;
+  for (int first = 0x80; first <= 0xFF; first += 7) {
+    // Seven letters of the range (the last round fewer) after the count.
+    QByteArray letters;
+    for (int v = first; v < first + 7 && v <= 0xFF; ++v) letters += char(v);
+    const QByteArray station = char(letters.size()) + letters + QByteArray(7 - letters.size(), ' ');
+    std::copy(station.begin(), station.end(), b);
+    const QString round = QString::number(first, 16);
+
+    ASSERT_TRUE(ExportVfExXml(xrf, &error)) << error.toStdString();
+    if (!testsupport::ReadAll(xrf).contains(letters)) xrfLost << round + QStringLiteral(" not in file");
+    SetParamFromText(*heslo, file, QStringLiteral("secret"));
+    QStringList missing;
+    ASSERT_EQ(ImportVfExXml(xrf, &missing, &error), TImportResult::Imported) << error.toStdString();
+    if (held() != station) xrfLost << round + u':' + QString::fromLatin1(held().toHex(' '));
+
+    std::copy(station.begin(), station.end(), b);
+    QFile::remove(net);
+    {
+      network::TDBXML db;
+      db.SetTableName(net);
+      db.ZipFileEn(false);
+      db.SetActive(true);
+      db.Add();
+      db.SetPol("VF", "MODUL", "24");
+      db.SetSevatAddr(1, 0x8001, 5, 0);
+      DbStoreState().ImageFromRecord = false;  // stored whole, as a station read is
+      ASSERT_TRUE(SaveImageToDb(true, db, nullptr, &error)) << error.toStdString();
+    }
+    if (!testsupport::ReadAll(net).contains(letters)) netLost << round + QStringLiteral(" not in file");
+    SetParamFromText(*heslo, file, QStringLiteral("secret"));
+    network::TDBXML back;
+    back.SetTableName(net);
+    back.ZipFileEn(false);
+    back.SetActive(true);
+    back.First();
+    ASSERT_TRUE(LoadImageFromDb(back, false, nullptr));
+    if (held() != station) netLost << round + u':' + QString::fromLatin1(held().toHex(' '));
+  }
+  DbStoreState() = {};
+  EXPECT_TRUE(xrfLost.isEmpty()) << xrfLost.join(u' ').toStdString();
+  EXPECT_TRUE(netLost.isEmpty()) << netLost.join(u' ').toStdString();
+}
+
+// What a station text shows for each byte the code page defines is the
+// letter iconv gives for that byte (the table's reference); the five bytes
+// it leaves undefined are kept as themselves.
+TEST_F(ParamImport, HighBytesOfAStationTextShowAsTheirWindows1250Letters) {
+  const int file = fileOf("QX300B.PAR");
+  TEditPar *heslo = FindParam(file, QStringLiteral("HESLO"));
+  ASSERT_NE(heslo, nullptr);
+  quint8 *b = BasicConfigBlock.data() + heslo->Pozice - 1;
+  const QByteArray undefined("\x81\x83\x88\x90\x98");
+  QByteArray bytes;
+  for (int v = 0x80; v <= 0xFF; ++v)
+    if (!undefined.contains(char(v))) bytes += char(v);
+  QProcess iconv;
+  iconv.start(QStringLiteral("iconv"), {QStringLiteral("-f"), QStringLiteral("CP1250"), QStringLiteral("-t"),
+                                        QStringLiteral("UTF-8")});
+  ASSERT_TRUE(iconv.waitForStarted());
+  iconv.write(bytes);
+  iconv.closeWriteChannel();
+  ASSERT_TRUE(iconv.waitForFinished());
+  const QString reference = QString::fromUtf8(iconv.readAllStandardOutput());
+  ASSERT_EQ(reference.size(), bytes.size());
+  QStringList wrong;
+  for (int v = 0x80; v <= 0xFF; ++v) {
+    b[0] = 1;
+    b[1] = quint8(v);
+    QString shown;
+    ParamStoreText(*heslo, shown);
+    const qsizetype at = bytes.indexOf(char(v));
+    const QString want = at < 0 ? QString(QChar(v)) : reference.mid(at, 1);
+    if (shown != want) wrong << QString::number(v, 16) + u'=' + shown;
+  }
+  EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
 }
 
 // The Ethernet page's block configurations travel as the network record

@@ -887,7 +887,9 @@ void TComDisplay::PrepareGlyphs() {
   };
   static constexpr char digits[] = "0123456789ABCDEF";
   for (int i = 0; i < 16; ++i) digitGlyphs_[size_t(i)] = lookup(QLatin1Char(digits[i]));
-  for (int b = 0; b < 256; ++b) byteGlyphs_[size_t(b)] = lookup(QChar(b));
+  // A byte is the character the program's code page gives it, as every
+  // other station text is.
+  for (int b = 0; b < 256; ++b) byteGlyphs_[size_t(b)] = lookup(QChar(core::Cp1250ToUnicode(quint8(b))));
 }
 
 void TComDisplay::paintEvent(QPaintEvent *event) {

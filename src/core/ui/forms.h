@@ -3,7 +3,10 @@
 // declares it, and keeps it private:
 //   QLineEdit *eHodnota_ = core::Named<QLineEdit>(this, u"eHodnota");
 // and every form is shown modally through RunForm, which translates it
-// first (TranslateForm), so no form is ever shown untranslated.
+// first (TranslateForm), so no form is ever shown untranslated. A form that
+// fills in data (station, module or port names) calls FormBuilt(this) once
+// its own texts are set and before the data, so that only its own texts are
+// translated.
 
 #include <QDialog>
 #include <QString>

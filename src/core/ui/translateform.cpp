@@ -135,12 +135,24 @@ class Pass {
 
 }  // namespace
 
+namespace {
+constexpr char kBuiltProperty[] = "qxTranslatedWhenBuilt";
+}  // namespace
+
 void TranslateForm(QWidget *form) {
-  if (!form) return;
+  if (!form || TranslatedWhenBuilt(form)) return;
   if (!form->windowTitle().isEmpty())
     form->setWindowTitle(Once(form, QStringLiteral("title"), form->windowTitle()));
   TranslateComponents(form);
 }
+
+void FormBuilt(QWidget *form) {
+  if (!form || TranslatedWhenBuilt(form)) return;
+  TranslateForm(form);
+  form->setProperty(kBuiltProperty, true);
+}
+
+bool TranslatedWhenBuilt(const QWidget *form) { return form && form->property(kBuiltProperty).toBool(); }
 
 void TranslateComponents(QObject *control) {
   if (!control) return;

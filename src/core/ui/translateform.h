@@ -14,8 +14,17 @@ class QAction;
 
 namespace core {
 
-// The window title, then TranslateComponents.
+// The window title, then TranslateComponents. A form translated when it was
+// built (FormBuilt) is left as it is.
 void TranslateForm(QWidget *form);
+
+// Called by a form once its own widgets and texts are set, before any data
+// (station, module and port names, values) goes into them: the form is
+// translated then, once. The texts its code sets afterwards are data, or are
+// translated where they are set (Tr), so no later pass (RunForm, a window
+// translated before it is shown) looks them up or notes them.
+void FormBuilt(QWidget *form);
+bool TranslatedWhenBuilt(const QWidget *form);
 
 // The texts of the widgets under Control, in creation order:
 //   menus and menu bars  every item's text, through all sub-menus

@@ -168,6 +168,7 @@ TfCasAna::TfCasAna(QWidget *parent) : QDialog(parent) {
   if (ca.Doba >= 0 && ca.Doba < 4) dobaGroup_->button(ca.Doba)->setChecked(true);
   chStopRol->setChecked(ca.StopRol != 0);
   rRezimClick();
+  core::FormBuilt(this);
 }
 
 TfCasAna::~TfCasAna() { TimeAnaThread->Finish(); }

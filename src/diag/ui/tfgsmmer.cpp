@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/conversions.h"
+#include "core/cp1250.h"
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
@@ -98,6 +99,7 @@ TfGsmMer::TfGsmMer(QWidget *parent) : QDialog(parent) {
   connect(butZap, &QPushButton::clicked, this, &TfGsmMer::butZapClick);
   connect(butVyp, &QPushButton::clicked, this, &TfGsmMer::butVypClick);
   connect(butKonec, &QPushButton::clicked, this, &TfGsmMer::butKonecClick);
+  core::FormBuilt(this);  // the histories below are the user's
 
   auto &s = core::Settings;
   FillCombo(cTelCis, s.HistTelCis, s.PocetHistTelCis, s.HistVybrTelCis);
@@ -160,7 +162,7 @@ void TfGsmMer::butZapClick() {
   starting_ = false;
   const auto &st = qlink::State();
   const int length = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
-  if (answered) memoLine(QString::fromLatin1(GsmAnswerText(st.ReplyBuffer.data(), length)));
+  if (answered) memoLine(core::FromCp1250(GsmAnswerText(st.ReplyBuffer.data(), length)));
   if (!answered || !GsmStartAccepted(st.ReplyBuffer.data(), length)) {
     butVyp->setEnabled(false);
     butZap->setEnabled(true);
@@ -232,7 +234,7 @@ void TfGsmMer::ObsluhaStavuGsm() {
       if (KvalitaPrisla && length > 6) {
         const QByteArray text = GsmAnswerText(st.ReplyBuffer.data(), length);
         file_.Line(text);
-        memoLine(QString::fromLatin1(text));
+        memoLine(core::FromCp1250(text));
       }
       if (MereniSpusteno) {
         delay_.start();

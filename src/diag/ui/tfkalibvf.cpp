@@ -156,6 +156,7 @@ TfKalibVF::TfKalibVF(QWidget *parent)
   connect(eMulti, &controls::TNumEdit::OnChange, this, &TfKalibVF::eMultiChange);
   connect(eMereni1, &controls::TNumEdit::OnChange, this, &TfKalibVF::ShowMeterCaptions);
   connect(eMereni2, &controls::TNumEdit::OnChange, this, &TfKalibVF::ShowMeterCaptions);
+  core::FormBuilt(this);
 }
 
 TfKalibVF::~TfKalibVF() = default;

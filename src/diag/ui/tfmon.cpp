@@ -93,6 +93,7 @@ TfMonOt::TfMonOt(QWidget *parent) : QDialog(parent) {
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(text);
   layout->addLayout(buttons);
+  core::FormBuilt(this);
 }
 
 bool TfMonOt::JeMonitorLinkou(bool &preruseno) {
@@ -254,6 +255,7 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   Decoder.Out.Log = [](const QString &s) { qlink::WriteLog(s); };
   ClearStationTable();
   RefreshStatus();
+  core::FormBuilt(this);
 }
 
 TfMon::~TfMon() {

@@ -139,6 +139,7 @@ TfSpekAna::TfSpekAna(QWidget *parent) : QDialog(parent) {
   connect(Timer2, &QTimer::timeout, this, &TfSpekAna::Timer2Timer);
   Timer2->start();
   clock_.start();
+  core::FormBuilt(this);
 }
 
 TfSpekAna::~TfSpekAna() = default;

@@ -123,6 +123,7 @@ TfTestRad::TfTestRad(QWidget *parent) : QDialog(parent) {
   Timer1->setInterval(100);
   connect(Timer1, &QTimer::timeout, this, &TfTestRad::Timer1Timer);
   Timer1->start();
+  core::FormBuilt(this);  // the file names and values below are the user's
   loadSettings();
 }
 

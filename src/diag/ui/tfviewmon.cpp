@@ -233,6 +233,7 @@ TfViewMon::TfViewMon(QWidget *parent) : QDialog(parent) {
   else
     resize(w, h);
   if (g.Panel1Y >= 10) Splitter->setSizes({g.Panel1Y, qMax(100, h - g.Panel1Y)});
+  core::FormBuilt(this);
 }
 
 TfViewMon::~TfViewMon() {

@@ -49,7 +49,7 @@ constexpr qint64 MaxJournalLogSize = 64 * 1024 * 1024;
 
 QString CaptionOfSelected() {
   const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
-  return S(u"Station journal ") + core::GetStationName(row) + S(u", ") + core::GetStationShortcutIaText(row);
+  return Tr(u"Station journal ") + core::GetStationName(row) + S(u", ") + core::GetStationShortcutIaText(row);
 }
 
 }  // namespace
@@ -169,6 +169,7 @@ TfZurnal::TfZurnal(QWidget *parent) : QDialog(parent), model_(new TJournalGridMo
       deleteLater();
     }
   });
+  core::FormBuilt(this);
   eKrokChange();
 }
 

@@ -66,9 +66,6 @@ QString fixed2(double v) { return QString::asprintf("%.2f", v); }
 TfCounterSetting::TfCounterSetting(const QString &caption, const QString &value, QWidget *parent)
     : QDialog(parent), eHodnota_(core::Named<QLineEdit>(this, u"eHodnota")) {
   setObjectName(QStringLiteral("fCounterSetting"));
-  setWindowTitle(caption);
-  eHodnota_->setText(value);
-  eHodnota_->selectAll();
   auto *label = core::Named<QLabel>(this, u"labPrompt");
   label->setText(QStringLiteral("New state"));
   auto *ok = core::Named<QPushButton>(this, u"butOk");
@@ -86,6 +83,10 @@ TfCounterSetting::TfCounterSetting(const QString &caption, const QString &value,
   h->addWidget(ok);
   h->addWidget(cancel);
   v->addLayout(h);
+  core::FormBuilt(this);  // the caption comes translated, the value is the counter's
+  setWindowTitle(caption);
+  eHodnota_->setText(value);
+  eHodnota_->selectAll();
 }
 
 QString TfCounterSetting::Value() const { return eHodnota_->text(); }

@@ -196,6 +196,7 @@ TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
   layout->addLayout(buttons);
   PageControl1_->setCurrentIndex(0);
   resize(760, 520);
+  core::FormBuilt(this);
 }
 
 bool TfExtKonfigProt::InitFromDbxml(network::TDBXML &db) { return Transfer.InitFromDbxml(db); }
@@ -1000,13 +1001,13 @@ void TfExtKonfigProt::ShowMeterPanel(QTreeWidgetItem *meter) {
     cfgH_[size_t(i)]->setVisible(on && hex);
     if (!on) continue;
     if (type == MeterWater) {
-      cfgLabels_[size_t(i)]->setText(QStringLiteral("Counter state"));
+      cfgLabels_[size_t(i)]->setText(Tr("Counter state"));
       e->setMinValue(std::numeric_limits<int>::min());
       e->setMaxValue(std::numeric_limits<int>::max());
       e->setHex(false);
       e->setValue(qint32(MeterDecimalValue(value(10))));
     } else {
-      cfgLabels_[size_t(i)]->setText(QString::fromUtf8(HcalcValueCaption(i)));
+      cfgLabels_[size_t(i)]->setText(Tr(HcalcValueCaption(i)));
       e->setMinValue(0);
       e->setMaxValue(0xFFFF);
       e->setHex(hex);

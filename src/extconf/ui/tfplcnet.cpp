@@ -157,6 +157,7 @@ TfPLCNET::TfPLCNET(QWidget *parent)
   Timer_->start();
   FillPlcnetGrid();
   resize(760, 520);
+  core::FormBuilt(this);
 }
 
 bool TfPLCNET::LoadSbxFile(const QString &fileName) {

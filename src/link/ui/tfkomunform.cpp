@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "core/cp1250.h"
 #include "link/komun.h"
 #include "link/linkmachinery.h"
 #include "link/ui/udpmodemlist.h"
@@ -60,7 +61,8 @@ TfKomunForm::~TfKomunForm() {
 bool TfKomunForm::keyPress(QKeyEvent *event) {
   const QString text = event->text();
   if (text.isEmpty() || !komun_) return false;
-  komun_->Memo1KeyPress(char(text.at(0).unicode() & 0xFF));
+  // The station gets the key's byte in the program's code page.
+  komun_->Memo1KeyPress(core::ToCp1250(text.left(1)).at(0));
   return true;
 }
 

@@ -21,6 +21,7 @@
 #include "controls/ui/tenhgauge.h"
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/tterminal.h"
+#include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/ui/windowplace.h"
 #include "link/composers.h"
@@ -312,10 +313,11 @@ bool TfMonCom::typed(QKeyEvent *event) {
   }
   if (text.size() != 1) return false;
   const QChar ch = text[0];
-  if (ch.unicode() > 255 && !engines_->SendTypedChar(ch)) return true;  // not in the code page: nothing sent
+  const QByteArray byte = core::ToCp1250(text);
+  if (byte.size() != 1 || (byte[0] == '?' && ch != u'?')) return true;  // not in the code page: nothing sent
   Edit1->setText(text);
-  VyslatZnak = quint8(ch.unicode() & 0xFF);
-  if (ch.unicode() <= 255) engines_->SendTypedChar(ch);
+  VyslatZnak = quint8(byte[0]);
+  engines_->SendTypedChar(ch);
   Edit1->setFocus();
   return true;
 }

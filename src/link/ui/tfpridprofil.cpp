@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "core/dialoghost.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 
@@ -41,7 +44,16 @@ TfPridProfil::TfPridProfil(QWidget *parent) : QDialog(parent) {
 }
 
 void TfPridProfil::Button1Click() {
-  Ajmeno = eJmeno->text();
+  // The profile file holds one profile a line with its fields between tabs,
+  // and earlier versions read it so: a name holding a tab or a line end
+  // cannot be stored there, so it is refused here.
+  const QString name = eJmeno->text();
+  if (std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20; })) {
+    core::ShowError(core::TranslateText(QStringLiteral("A profile name may not hold a tab or a line end.")));
+    eJmeno->setFocus();
+    return;
+  }
+  Ajmeno = name;
   accept();
 }
 

@@ -12,6 +12,7 @@
 #include "core/derivedfiles.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
+#include "core/ui/translateform.h"
 #include "link/composers.h"
 #include "link/linkstate.h"
 #include "link/ui/tformqel98packet.h"
@@ -89,6 +90,7 @@ TfTerm1::TfTerm1(QWidget *parent) : QDialog(parent) {
   });
   connect(butPodrobne, &QPushButton::clicked, this, &TfTerm1::butPodrobneClick);
   if (!fTerm1) fTerm1 = this;
+  core::FormBuilt(this);
 }
 
 void TfTerm1::prepare(quint8 type) {

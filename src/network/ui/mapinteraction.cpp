@@ -1226,6 +1226,7 @@ class TfMapPoint : public QDialog {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+    core::FormBuilt(this);
   }
   QLineEdit *eLon_ = core::Named<QLineEdit>(this, u"eLon");
   QLineEdit *eLat_ = core::Named<QLineEdit>(this, u"eLat");

@@ -78,6 +78,7 @@ TfPridatNStanic::TfPridatNStanic(QWidget *parent)
     Vystup = ePocet_->Value();
     accept();
   });
+  core::FormBuilt(this);
 }
 
 void TfPridatNStanic::showEvent(QShowEvent *event) {
@@ -106,6 +107,7 @@ TfZadStan::TfZadStan(QWidget *parent)
   top->addLayout(form);
   top->addLayout(OkCancel(this, Ok_, Storno_));
   connect(Ok_, &QPushButton::clicked, this, &QDialog::accept);
+  core::FormBuilt(this);
 }
 
 QString TfZadStan::LogText() const { return EditLog_->text().trimmed(); }
@@ -141,6 +143,7 @@ TFormInfoStanice::TFormInfoStanice(QWidget *parent) : QDialog(parent) {
     form->addRow(QString::fromUtf16(captions[i]), values_[size_t(i)]);
   }
   Clear();
+  core::FormBuilt(this);
 }
 
 void TFormInfoStanice::SetValue(Field f, const QString &text) { values_[size_t(f)]->setText(text); }
@@ -184,6 +187,7 @@ TfZadBod::TfZadBod(QWidget *parent)
     Vystup = true;
     accept();
   });
+  core::FormBuilt(this);
 }
 
 QString TfZadBod::Longitude() const { return DotsOf(ePoloha_VD1_); }
@@ -191,8 +195,7 @@ QString TfZadBod::Latitude() const { return DotsOf(ePoloha_SS1_); }
 
 bool EnterReferencePoint(int which, core::TSouradniceMapy &corners) {
   TfZadBod form;
-  form.setWindowTitle(which == 1 ? QStringLiteral("Enter first point")
-                                 : QStringLiteral("Enter second point"));
+  form.setWindowTitle(which == 1 ? Tr(u"Enter first point") : Tr(u"Enter second point"));
   form.Vystup = false;
   core::RunForm(form);
   if (!form.Vystup) return false;
@@ -273,6 +276,7 @@ TfParMapy::TfParMapy(QWidget *parent)
   connect(Mapa_, &QPushButton::clicked, this, &TfParMapy::MapaClick);
   connect(Ok_, &QPushButton::clicked, this, &TfParMapy::OkClick);
   connect(Storno_, &QPushButton::clicked, this, [this] { Vystup = false; });
+  core::FormBuilt(this);
 }
 
 bool TfParMapy::loadPicture(const QString &path) {

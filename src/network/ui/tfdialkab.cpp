@@ -44,6 +44,7 @@ TfDialKab::TfDialKab(QWidget *parent) : QDialog(parent) {
   column->addLayout(buttons);
   connect(Button2_, &QPushButton::clicked, this, &TfDialKab::Button2Click);
   connect(Button1_, &QPushButton::clicked, this, &QDialog::reject);
+  core::FormBuilt(this);
 }
 
 void TfDialKab::Fill(QGroupBox *group, const QList<int> &ports, const QStringList &texts, int preselect,

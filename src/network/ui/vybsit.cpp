@@ -39,6 +39,7 @@ TVybSit::TVybSit(QWidget *parent) : QDialog(parent) {
   connect(Button1_, &QPushButton::clicked, this, &QDialog::accept);
   connect(SeznamSiti_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   resize(220, 260);
+  core::FormBuilt(this);
 }
 
 void TVybSit::SetNetworks(const QList<quint16> &nas) {

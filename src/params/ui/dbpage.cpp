@@ -360,7 +360,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
   dbPage_->SledovatModifikaci = false;
   dbPage_->ShowRecordFields(db);
   SetEditStationCaption(dbPage_->Name());
-  pages_.Captions[QStringLiteral("tlacAdresy")] = QStringLiteral("&ADDR ");
+  pages_.Captions[QStringLiteral("tlacAdresy")] = core::TranslateText(QStringLiteral("&ADDR "));
 
   dbPage_->ParamVFOk = false;
   int module = 0;
@@ -388,7 +388,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
     if (auto *relay = findChild<QPushButton *>(QStringLiteral("butRetrTab")))
       relay->setEnabled(entry > 0 && ModuleTable[size_t(entry - 1)].TypRetrTab != tabZadna);
     if (auto *mod = findChild<QPushButton *>(QStringLiteral("butModul")))
-      mod->setText(QStringLiteral("Modul ") +
+      mod->setText(core::TranslateText(QStringLiteral("Modul ")) +
                    (entry > 0 ? ModuleTable[size_t(entry - 1)].modname : QString()));
   } else {
     for (const QString &sheet :
@@ -397,7 +397,7 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
     for (int n = 1; n <= 6; ++n) pages_.Visible[QStringLiteral("tlacCom%1").arg(n)] = false;
     ShowDatabaseAddresses(db);
     if (auto *mod = findChild<QPushButton *>(QStringLiteral("butModul")))
-      mod->setText(QStringLiteral("Modul ???"));
+      mod->setText(core::TranslateText(QStringLiteral("Modul ???")));
   }
   applyPages();
   NazevVF_->setCurrentWidget(dbPage_);

@@ -685,9 +685,9 @@ void TfParam::changeModuleType(int cur, int chosen) {
 
 void TfParam::updateModuleButton() {
   const int entry = FindModuleEntry(moduleByte());
-  dbPage_->ModuleButton()->setText(QStringLiteral("Modul ") + (dbPage_->ParamVFOk && entry > 0
-                                                                   ? ModuleTable[size_t(entry - 1)].modname
-                                                                   : QStringLiteral("???")));
+  dbPage_->ModuleButton()->setText(Tr("Modul ") + (dbPage_->ParamVFOk && entry > 0
+                                                       ? ModuleTable[size_t(entry - 1)].modname
+                                                       : QStringLiteral("???")));
 }
 
 // --- closing

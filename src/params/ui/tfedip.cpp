@@ -23,6 +23,7 @@ TfEdIp::TfEdIp(QWidget *parent)
   DefaultAboveEdit(Hlavicka_, Label2_, Implic_, IPEdit_);
   LayOut({{Hlavicka_}}, Button1_, Button2_);
   setMinimumWidth(320);
+  core::FormBuilt(this);
 }
 
 void TfEdIp::Prepare(const TEditPar &par) {

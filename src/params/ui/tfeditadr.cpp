@@ -87,6 +87,7 @@ TfEditAdr::TfEditAdr(QWidget *parent)
   auto *layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addLayout(buttons);
+  core::FormBuilt(this);
 }
 
 void TfEditAdr::Prepare(bool add, int entry, int port) {

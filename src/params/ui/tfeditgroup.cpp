@@ -23,6 +23,7 @@ TfEditGroup::TfEditGroup(QWidget *parent)
   // Return starts a new line in the list, so Ok is no default button.
   LayOut({{Label1_}, {Memo_, 1}}, Button1_, Button2_, false);
   resize(380, 220);
+  core::FormBuilt(this);
 }
 
 void TfEditGroup::Prepare(const TEditPar &par) {
@@ -77,6 +78,7 @@ TfChybParam::TfChybParam(QWidget *parent)
   layout->addWidget(ListExt_, 1);
   layout->addLayout(buttons);
   resize(460, 420);
+  core::FormBuilt(this);
 }
 
 void TfChybParam::Prepare(const QStringList &basic, const QStringList &ports) {

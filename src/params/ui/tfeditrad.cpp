@@ -44,6 +44,7 @@ TfEditRad::TfEditRad(QWidget *parent)
   inner->addLayout(defaults);
   inner->addWidget(eHodnota_);
   LayOut({{Hlavicka_}}, Button1_, Button2_);
+  core::FormBuilt(this);
 }
 
 void TfEditRad::Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxLen, const QString &text) {

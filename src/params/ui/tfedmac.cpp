@@ -44,6 +44,7 @@ TfEdMac::TfEdMac(QWidget *parent)
   layout->addWidget(Hlavicka_);
   layout->addLayout(buttons);
   setMinimumWidth(320);
+  core::FormBuilt(this);
 }
 
 void TfEdMac::Prepare(const TEditPar &par) {

@@ -78,6 +78,7 @@ TfInstal::TfInstal(QWidget *parent)
   Timer1_->setInterval(10);
   connect(Timer1_, &QTimer::timeout, this, &TfInstal::RunInstallation);
   connect(Button1_, &QPushButton::clicked, this, &TfInstal::Button1Click);
+  core::FormBuilt(this);
 }
 
 TfInstal::~TfInstal() = default;

@@ -23,6 +23,7 @@ TfMaskEdit::TfMaskEdit(QWidget *parent)
   DefaultAboveEdit(Hlavicka_, Label2_, Implic_, eM_);
   LayOut({{Hlavicka_}}, Button1_, Button2_);
   setMinimumWidth(320);
+  core::FormBuilt(this);
 }
 
 void TfMaskEdit::Prepare(const TEditPar &par) {

@@ -71,6 +71,7 @@ TfNesrAdr::TfNesrAdr(QWidget *parent)
   const int width = QFontMetrics(fixed).horizontalAdvance(QString(72, u'M'));
   ListBox1_->setMinimumWidth(width);
   ListBox1_->setMinimumHeight(QFontMetrics(fixed).height() * 3 + 12);
+  core::FormBuilt(this);
 }
 
 QString TfNesrAdr::RecordLine(int rec) {

@@ -334,6 +334,9 @@ TfParam::TfParam(QWidget *parent)
   StatusBar2_->installEventFilter(this);
   resize(940, 600);
   setMinimumSize(560, 400);
+  // What the editor shows from here on are a station's values and names;
+  // its own later texts are translated where they are set.
+  core::FormBuilt(this);
   applyPages();
 }
 
@@ -413,7 +416,7 @@ void TfParam::NastaveniOvlPrvku(bool jeDbf) {
   jeDbf_ = jeDbf;
   pages_.Visible[QStringLiteral("tlacObec")] = jeDbf;
   if (jeDbf) pages_.Visible[QStringLiteral("tlacVyr")] = false;
-  butAdrRozdil_->setText(jeDbf ? QStringLiteral("Searc&h") : QStringLiteral("Di&ff."));
+  butAdrRozdil_->setText(jeDbf ? tr("Searc&h") : tr("Di&ff."));
   tlDoDBF_->setEnabled(true);
   if (!jeDbf) CompareWithMatchedRecord();
   core::TranslateForm(this);

@@ -91,6 +91,7 @@ TfProcRes::TfProcRes(QWidget *parent)
 
   connect(Button1_, &QPushButton::clicked, this, &TfProcRes::Button1Click);
   connect(butStorno_, &QPushButton::clicked, this, &QDialog::reject);
+  core::FormBuilt(this);
 }
 
 // Cancel, Esc and the close box end a run over the stations: the pause
@@ -189,7 +190,7 @@ void ShowResetDialog() {
       w->hide();
   }
   const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
-  dialog.setWindowTitle(QStringLiteral("Reset stanice ") + core::GetStationName(row));
+  dialog.setWindowTitle(Tr(u"Reset stanice ") + core::GetStationName(row));
   core::RunForm(dialog);
 }
 

@@ -49,6 +49,7 @@ TfRadBut::TfRadBut(QWidget *parent)
   new QVBoxLayout(RadioGroup1_);
   LayOut({{RadioGroup1_}}, Button1_, Button2_);
   setMinimumWidth(320);
+  core::FormBuilt(this);
 }
 
 bool TfRadBut::Prepare(const TEditPar &par) {
@@ -94,6 +95,7 @@ TfListEd::TfListEd(QWidget *parent)
   connect(ListBox1_, &QListWidget::itemDoubleClicked, this, &TfListEd::Button1Click);
   LayOut({{Label1_}, {ListBox1_, 1}}, Button1_, Button2_);
   resize(360, 320);
+  core::FormBuilt(this);
 }
 
 void TfListEd::Prepare(const TEditPar &par) {

@@ -52,6 +52,7 @@ TfVybMod::TfVybMod(QWidget *parent)
   layout->addWidget(ListBox1_, 1);
   layout->addLayout(buttons);
   resize(300, 320);
+  core::FormBuilt(this);
 }
 
 void TfVybMod::Prepare(int current) {

@@ -34,6 +34,7 @@ TfVybProt::TfVybProt(QWidget *parent)
   layout->addWidget(ListBox1_, 1);
   layout->addLayout(buttons);
   resize(320, 300);
+  core::FormBuilt(this);
 }
 
 void TfVybProt::Prepare(int port, bool add, TParamPages *pages, bool fromStation) {

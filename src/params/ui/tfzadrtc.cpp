@@ -51,6 +51,7 @@ TfZadRTC::TfZadRTC(QWidget *parent)
   layout->addLayout(fields);
   layout->addLayout(buttons);
   eDatum_->setMinimumWidth(120);
+  core::FormBuilt(this);
 }
 
 void TfZadRTC::Prepare(const TEditPar &par) {

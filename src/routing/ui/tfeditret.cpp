@@ -94,6 +94,7 @@ TfEditRet::TfEditRet(QWidget *parent)
     ByloOk = false;
     reject();
   });
+  core::FormBuilt(this);
 }
 
 void TfEditRet::Prepare() {

@@ -16,6 +16,7 @@
 #include "controls/ui/tstringgrid.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "network/linkmatrix.h"
 #include "network/stationtables.h"
@@ -41,6 +42,7 @@ TfMatPRET::TfMatPRET(QWidget *parent)
   main->addWidget(labMatice_);
   main->addWidget(Grid_, 1);
   resize(700, 500);
+  core::FormBuilt(this);
 }
 
 void ShowFretMatrix(int which) {
@@ -53,16 +55,20 @@ void ShowFretMatrix(int which) {
   bool empty = true;
   for (int r = 1; r <= n && empty; ++r)
     for (int c = 1; c <= n && empty; ++c) empty = m(r, c) == 0;
-  QString what = which == 1 ? QStringLiteral(
-                                  "Links of the stations' relay tables (row: from, column: to; "
-                                  "01 radio, x2 cable on port x)")
-                            : QStringLiteral(
-                                  "Links reported in the ARET text file (row: from, column: to; "
-                                  "01 radio, 04 weak, 80 cable)");
+  // The window is translated when built: the line's texts are translated here.
+  QString what =
+      which == 1
+          ? core::TranslateText(QStringLiteral("Links of the stations' relay tables (row: from, column: to; "
+                                               "01 radio, x2 cable on port x)"))
+          : core::TranslateText(QStringLiteral("Links reported in the ARET text file (row: from, column: to; "
+                                               "01 radio, 04 weak, 80 cable)"));
   if (empty)
-    what += u'\n' + (which == 1 ? QStringLiteral("No station's relay table names a link.")
-                                : QStringLiteral("None: no ARET text file has been shown on the map yet, "
-                                                 "or it reports no link."));
+    what +=
+        u'\n' +
+        (which == 1
+             ? core::TranslateText(QStringLiteral("No station's relay table names a link."))
+             : core::TranslateText(QStringLiteral("None: no ARET text file has been shown on the map yet, "
+                                                  "or it reports no link.")));
   form.findChild<QLabel *>(QStringLiteral("labMatice"))->setText(what);
 
   controls::TStringGrid *g = form.Grid();
@@ -119,6 +125,7 @@ TfZobrChyby::TfZobrChyby(QWidget *parent)
   resize(520, 360);
   connect(Button2_, &QPushButton::clicked, this, &QDialog::accept);
   connect(rNesymSpoje_, &QButtonGroup::idClicked, this, [this](int id) { rNesymSpojeClick(id); });
+  core::FormBuilt(this);
 }
 
 void TfZobrChyby::rNesymSpojeClick(int item) {
@@ -171,6 +178,7 @@ TfServis::TfServis(QWidget *parent) : QDialog(parent) {
     ++i;
   }
   resize(900, 640);
+  core::FormBuilt(this);
 }
 
 void TfServis::Fill(const QString &header) {

@@ -120,6 +120,7 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
     accept();
   });
   connect(butStorno_, &QPushButton::clicked, this, &QDialog::reject);
+  core::FormBuilt(this);
 }
 
 void TfST_Stanice::Prepare(int port) {

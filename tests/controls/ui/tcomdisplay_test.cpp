@@ -90,6 +90,22 @@ void Wheel(QWidget *target, int delta, Qt::KeyboardModifiers mods, int pixels = 
 
 }  // namespace
 
+// The character column draws a byte as its Windows-1250 letter: 8A 9A 8E 9E
+// are S, s, Z, z with caron (control codes in Latin-1, which draw nothing);
+// a byte the code page leaves undefined draws nothing but the cursor.
+TEST_F(ComDisplayTest, HighBytesAreDrawnAsTheirWindows1250Letters) {
+  const auto drawn = [this](const QByteArray &bytes) {
+    d->Clear();
+    const QByteArray attrs(bytes.size(), '\0');
+    d->AppendStreams(bytes.constData(), attrs.constData(), nullptr, int(bytes.size()));
+    d->viewport()->repaint();
+    const QImage img = Shot();
+    return CountNot(img, d->AsciiRect(), d->BackColor());
+  };
+  const int undefined = drawn(QByteArray("\x81\x81\x81\x81"));  // the cursor's cell at most
+  EXPECT_GT(drawn(QByteArray("\x8A\x9A\x8E\x9E")), undefined + 40);
+}
+
 TEST_F(ComDisplayTest, EmptyDisplayPaintsOnlyBackgroundAndIgnoresMoves) {
   EXPECT_EQ(d->ActiveByte(), 0);
   EXPECT_EQ(d->TopLeftByte(), 0);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGroupBox>
@@ -231,4 +232,43 @@ TEST_F(TranslateWindow, AWindowShownAgainTranslatesOnlyTextsSetSince) {
   };
   for (const auto &[text, expected] : seen) EXPECT_EQ(text, expected);
   EXPECT_TRUE(UnknownTexts().isEmpty());
+}
+
+// A form translated when built keeps the data its code puts in afterwards
+// as they are, also where they are dictionary keys: a later pass (the one
+// before it is shown) neither translates nor notes them; texts it adds
+// through Tr come translated once.
+TEST_F(TranslateWindow, AFormTranslatedWhenBuiltLeavesItsDataAlone) {
+  QDialog form;
+  form.setWindowTitle(QStringLiteral("Settings"));
+  auto *layout = new QVBoxLayout(&form);
+  auto *label = new QLabel(QStringLiteral("Name"), &form);
+  auto *group = new QGroupBox(QStringLiteral("General"), &form);
+  auto *combo = new QComboBox(&form);
+  combo->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+  auto *list = new QListWidget(&form);
+  for (QWidget *w : std::initializer_list<QWidget *>{label, group, combo, list}) layout->addWidget(w);
+  FormBuilt(&form);
+  EXPECT_TRUE(TranslatedWhenBuilt(&form));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Nastavení"));
+  EXPECT_EQ(label->text(), QStringLiteral("Jméno"));
+  EXPECT_EQ(group->title(), QStringLiteral("Obecné"));
+  EXPECT_EQ(combo->itemText(1), QStringLiteral("Dvě"));
+
+  // The data: names that happen to be keys, and a button made for them.
+  label->setText(QStringLiteral("Three"));
+  group->setTitle(QStringLiteral("Options"));
+  combo->addItem(QStringLiteral("Fast"));
+  list->addItem(QStringLiteral("File"));
+  auto *added = new QRadioButton(QStringLiteral("Close"), group);
+  form.setWindowTitle(Tr("Settings") + QStringLiteral(" Recent"));
+  TranslateForm(&form);
+  FormBuilt(&form);
+  EXPECT_EQ(label->text(), QStringLiteral("Three"));
+  EXPECT_EQ(group->title(), QStringLiteral("Options"));
+  EXPECT_EQ(combo->itemText(2), QStringLiteral("Fast"));
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("File"));
+  EXPECT_EQ(added->text(), QStringLiteral("Close"));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("Nastavení Recent"));
+  for (const TDictionary &e : UnknownTexts()) ADD_FAILURE() << "noted: " << e.L1.toStdString();
 }

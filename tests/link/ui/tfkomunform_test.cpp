@@ -34,6 +34,9 @@ TEST(TfKomunForm, TypedKeyGoesOutAsOneRawByte) {
     ASSERT_TRUE(fKomun->com->Connected());
     QTest::keyClick(form.Memo1, Qt::Key_Z, Qt::NoModifier);
     EXPECT_EQ(pty.readExactly(1), QByteArray("z"));
+    // A Czech letter goes as its Windows-1250 byte (c caron is E8).
+    QTest::sendKeyEvent(QTest::Click, form.Memo1, Qt::Key_unknown, QString(QChar(0x10D)), Qt::NoModifier);
+    EXPECT_EQ(pty.readExactly(1), QByteArray("\xE8", 1));
     // The erase button empties the capture.
     EXPECT_FALSE(fKomun->FlagCom.isEmpty());
     QTest::mouseClick(form.Button1, Qt::LeftButton);

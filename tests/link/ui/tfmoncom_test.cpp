@@ -130,6 +130,22 @@ TEST_F(TerminalTest, ReceivedPacketIsListedAndRingedTypedCharGoesOutRaw) {
   EXPECT_TRUE(texts.contains(QStringLiteral("  DataLen: 3, Data: C0,FF,EE")));
 }
 
+// A typed letter goes out as its Windows-1250 byte (r caron is F8); a
+// letter the code page lacks sends nothing.
+TEST_F(TerminalTest, TypedLetterGoesOutAsItsWindows1250Byte) {
+  term->show();
+  auto *edit = term->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+  ASSERT_NE(edit, nullptr);
+  QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(QChar(0x159)), Qt::NoModifier);
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("\xF8", 1));
+  raw.clear();
+  QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(QChar(0xF8)), Qt::NoModifier);  // o slash
+  QTest::keyClick(edit, Qt::Key_Y);
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("y"));
+}
+
 // Control codes are typed with Ctrl (Ctrl+Z ends an SMS text on an AT
 // modem): each goes out as its one byte, whether the platform gives the
 // control character or the letter as the key's text. Alt combinations

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -217,6 +218,40 @@ TEST_F(NasComTest, DeletingTheOnlyProfileAndOkWriteAnEmptyFile) {
   EXPECT_EQ(core::Settings.ParPrenos.TypPortu, 2);
   EXPECT_EQ(core::Settings.ParPrenos.TcpPort, 99u);
   EXPECT_EQ(core::Settings.ParPrenos.kSelProfil, -1);
+}
+
+// The profile file keeps a profile a line with tabs between its fields: a
+// pasted name holding a tab or a line end is refused where it is typed and
+// the dialog stays for another name; blanks at a name's ends come back.
+TEST_F(NasComTest, ANameWithATabOrALineEndIsRefusedBlanksAtItsEndsComeBack) {
+  {
+    auto d = open();
+    int refused = 0;
+    whenShown<TfPridProfil>([&](TfPridProfil *p) {
+      for (const QString &pasted :
+           {QStringLiteral("a\tb"), QStringLiteral("x\r\ny"), QStringLiteral("z\n")}) {
+        p->eJmeno->clear();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(p->eJmeno, Qt::Key_V, Qt::ControlModifier);
+        if (p->eJmeno->text() != pasted) ADD_FAILURE() << "pasted as " << p->eJmeno->text().toStdString();
+        QTest::mouseClick(p->Button1, Qt::LeftButton);
+        if (p->isVisible()) ++refused;
+      }
+      p->eJmeno->clear();
+      QTest::keyClicks(p->eJmeno, QStringLiteral(" C "));
+      QTest::mouseClick(p->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(d->Navig, Qt::LeftButton);
+    EXPECT_EQ(refused, 3);
+    ASSERT_EQ(dialogs.messages.size(), 3);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("A profile name may not hold a tab or a line end."));
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  }
+  EXPECT_EQ(fileBytes(path), QByteArray("A\t0\t1\t7\t3\t0\t2\t0\r\nB\t1\t10.0.0.1\t30294\t1000\r\n"
+                                        " C \t0\t1\t7\t3\t0\t2\t0\r\n"));
+  auto d = open();
+  ASSERT_EQ(d->cProfil->count(), 3);
+  EXPECT_EQ(d->cProfil->itemText(2), QStringLiteral(" C "));
 }
 
 TEST(AskProfileName, OkTakesTheTextCancelKeepsTheName) {

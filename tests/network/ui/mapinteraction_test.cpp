@@ -25,6 +25,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
+#include "core/translate.h"
 #include "core/ui/tfnastav.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
@@ -530,6 +531,40 @@ TEST_F(MapTest, CableOnALinkStoresTheChosenPorts) {
   });
   Action("Kabel1")->trigger();
   EXPECT_EQ(RelayLinkMatrix(1, 2), 0x12);
+}
+
+// The cable dialog translates its own texts, never the shortcuts of the
+// stations or the port texts it shows: a dictionary holding them as keys
+// changes none of them, and none is noted as untranslated.
+TEST_F(MapTest, CableDialogTranslatesItsOwnTextsNotTheStationsOrPorts) {
+  QTemporaryDir dir;
+  const QString dct = dir.filePath(S("q.dct"));
+  testsupport::WriteFile(dct,
+                         "\"A\"\r\n \"Alfa\"\r\n\"COM1 : 1\"\r\n \"Port jedna\"\r\n"
+                         "\"Cable connection definition\"\r\n \"Kabel\"\r\n");
+  core::ReleaseTranslation();
+  ASSERT_TRUE(core::LoadDictionary(dct));
+  struct Release {
+    ~Release() { core::ReleaseTranslation(); }
+  } release;
+  ChooseFunction(7);
+  map->PopupAt((Centre(1) + Centre(2)) / 2);
+  dialogs.answerMessage(core::mbYes);
+  QString caption, group1, group2, port;
+  testsupport::AnswerModal<TfDialKab>([&](TfDialKab *d) {
+    caption = d->windowTitle();
+    group1 = d->findChild<QWidget *>(S("RadioGroup1"))->property("title").toString();
+    group2 = d->findChild<QWidget *>(S("RadioGroup2"))->property("title").toString();
+    port = d->findChild<QRadioButton *>(S("RadioGroup1Port1"))->text();
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  Action("Kabel1")->trigger();
+  EXPECT_EQ(caption, S("Kabel"));
+  EXPECT_EQ(group1, S("A"));
+  EXPECT_EQ(group2, S("B"));
+  EXPECT_EQ(port, S("COM1 : 1"));
+  for (const core::TDictionary &e : core::UnknownTexts())
+    EXPECT_FALSE(e.L1 == S("A") || e.L1 == S("B") || e.L1.startsWith(S("COM"))) << e.L1.toStdString();
 }
 
 TEST_F(MapTest, AntennaLobesForStationsWithAKnownType) {

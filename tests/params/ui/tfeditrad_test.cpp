@@ -11,6 +11,7 @@
 #include <QTest>
 #include <functional>
 
+#include "params/paramformat.h"
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
@@ -175,6 +176,49 @@ TEST_F(EditStoredValue, DecimalCommaLocaleShowsAndTakesACommaAndStoresThePoint) 
   EXPECT_EQ(t.shown, QStringLiteral("2,5"));
   EXPECT_EQ(t.entered, QStringLiteral("2,7"));           // one decimal, as shown
   EXPECT_EQ(storedAt201(4), QByteArray("40 2c cc cd"));  // 2.7 as a single
+}
+
+// A station's texts are Windows-1250 bytes: what the station holds is shown
+// letter for letter, and typed Czech letters are stored as their bytes
+// (from the code page's table: Z caron 8E, t caron 9D, s caron 9A, c caron
+// E8, r caron F8).
+TEST_F(EditStoredValue, TextsAreShownAndStoredAsWindows1250Bytes) {
+  const TEditPar par = numberParam(zText, 8);
+  BasicConfigBlock.fill(0);
+  const QByteArray held = QByteArray::fromHex("03f8619a20202020");
+  std::copy(held.begin(), held.end(), BasicConfigBlock.begin() + 200);
+  TEditPar shownPar = par;
+  QString grid;
+  int width = 0;
+  FormatParamValue(shownPar, grid, width);
+  EXPECT_EQ(grid, QString::fromUtf16(u"\u0159a\u0161"));
+
+  struct Case {
+    const char16_t *keys;
+    const char *bytes;
+  } cases[] = {
+      {u"\u0159ad", "03 f8 61 64 20 20 20 20"},
+      {u"Ko\u010dka", "05 4b 6f e8 6b 61 20 20"},
+      {u"\u017dlu\u0165ou\u010dk\u00fd", "07 8e 6c 75 9d 6f 75 e8"},  // cut to 7 letters
+  };
+  for (const Case &c : cases) {
+    const QString keys = QString::fromUtf16(c.keys);
+    QString text = grid;
+    QString entered;
+    whenDialogShows([&](TfEditRad *d) {
+      QLineEdit *value = part<QLineEdit>(d, "eHodnota");
+      EXPECT_EQ(value->text(), grid);
+      value->selectAll();
+      QTest::keyClick(value, Qt::Key_Delete);
+      for (const QChar ch : keys) QTest::sendKeyEvent(QTest::Click, value, Qt::Key_unknown, QString(ch), {});
+      entered = value->text();
+      QTest::keyClick(value, Qt::Key_Return);
+    });
+    EXPECT_TRUE(EditParamValue(par, 1, 0, 7, text));
+    EXPECT_EQ(entered, keys.left(7));
+    EXPECT_EQ(storedAt201(8), QByteArray(c.bytes)) << entered.toStdString();
+    std::copy(held.begin(), held.end(), BasicConfigBlock.begin() + 200);
+  }
 }
 
 TEST_F(EditStoredValue, OutOfRangeKeepsTheDialogOpenUntilAValueFits) {

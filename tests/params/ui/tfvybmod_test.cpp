@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/translate.h"
 #include "network/dbfconvert.h"
 #include "network/dbffixture.h"
 #include "network/stationtables.h"
@@ -15,6 +16,7 @@
 #include "params/oldparams.h"
 #include "params/samplestation_test.h"
 #include "support/modalanswer.h"
+#include "support/testutil.h"
 
 using namespace params;
 using namespace Qt::StringLiterals;
@@ -116,6 +118,42 @@ TEST_F(ModuleTypeChoice, CaptionNamesTheRecordsShortcut) {
   });
   ChooseModuleType(0);
   EXPECT_EQ(caption, u"Select station type VRCH"_s);
+}
+
+// Only the dialog's own texts are translated: module names and the record's
+// shortcut that are dictionary keys are shown as they are, and none of them
+// is noted as untranslated.
+TEST_F(ModuleTypeChoice, ModuleNamesAndTheShortcutAreNotTranslated) {
+  QTemporaryDir dir;
+  const QString dct = dir.filePath(u"q.dct"_s);
+  testsupport::WriteFile(dct,
+                         "\"Select station type\"\r\n \"Vyber typu stanice\"\r\n\"QX-100\"\r\n \"Jedna\"\r\n"
+                         "\"VRCH\"\r\n \"Kopec\"\r\n\"&Ok\"\r\n \"&Dobre\"\r\n");
+  core::ReleaseTranslation();
+  ASSERT_TRUE(core::LoadDictionary(dct));
+  struct Release {
+    ~Release() { core::ReleaseTranslation(); }
+  } release;
+  network::TDBXML &db = network::Dbf1;
+  db.SetTableName(dir.filePath(u"n.xml"_s));
+  db.SetActive(true);
+  db.Add();
+  db.SetPol("ZM", "ZKRATKA", "VRCH");
+  core::Settings.ParObec.kTypSite = 0;
+  QString caption, ok;
+  QStringList rows;
+  testsupport::AnswerModal<TfVybMod>([&](TfVybMod *d) {
+    caption = d->windowTitle();
+    rows = Rows(d);
+    ok = d->findChild<QPushButton *>(u"Button1"_s)->text();
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+  });
+  ChooseModuleType(0);
+  EXPECT_EQ(caption, u"Vyber typu stanice VRCH"_s);
+  EXPECT_EQ(ok, u"&Dobre"_s);
+  EXPECT_EQ(rows, (QStringList{u"QX-100"_s, u"QX-200E"_s, u"QX-300B"_s}));
+  for (const core::TDictionary &e : core::UnknownTexts())
+    EXPECT_FALSE(e.L1.contains(u"QX-"_s) || e.L1.contains(u"VRCH"_s)) << e.L1.toStdString();
 }
 
 // A record whose basic block is damaged: the conversion asks for its type,
