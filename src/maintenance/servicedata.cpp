@@ -303,7 +303,7 @@ void unlock(TMyDB &db, const QList<QByteArray> &names) {
 // lock only once whatever it was running is over. A session inside a
 // statement, and another user's, are never ended; one the server ends by
 // itself gives the lock back.
-TSendResult lockSent(TMyDB &db, TQueued &q, int idleBound) {
+TSendResult lockSent(TMyDB &db, TQueued &q, int idleBound, const std::function<bool()> &stopped) {
   const QByteArray name = db.Quote(q.lock);
   auto getLock = [&](int seconds) {
     return scalar(db, "SELECT GET_LOCK(" + name + ", " + QByteArray::number(seconds) + ")");
@@ -315,7 +315,8 @@ TSendResult lockSent(TMyDB &db, TQueued &q, int idleBound) {
     if (q.got == TLockGot::Free) q.got = TLockGot::GivenBack;
     got = getLock(std::min(kLockWait, step));
   }
-  while (got == "0") {
+  // A transfer left meanwhile waits no further.
+  while (got == "0" && !(stopped && stopped())) {
     // The holder when it is this user's and idle: how long it has been.
     const std::optional<QList<QByteArray>> holder =
         firstRow(db, "SELECT ID, TIME FROM information_schema.PROCESSLIST WHERE ID = IS_USED_LOCK(" + name +
@@ -355,11 +356,12 @@ struct TSendContext {
   int idleBound = kIdleBase;  // see lockSent
   bool indexLooked = false;   // the key's index was made sure of
   QString noIndex;            // why there is none
+  std::function<bool()> stopped;
 };
 
 TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert, TSendContext &ctx) {
   if (!q.locked) {
-    TSendResult lock = lockSent(db, q, ctx.idleBound);
+    TSendResult lock = lockSent(db, q, ctx.idleBound, ctx.stopped);
     lock.unlocked = true;
     if (lock.how != TSent::Stored) return lock;
     q.locked = true;
@@ -387,6 +389,7 @@ TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert, TSendConte
 TSendResult send(TMyDB &db, TQueued &q, const QByteArray &insert, TSendContext &ctx) {
   TSendResult r;
   for (int tries = 0; tries < kSendTries; ++tries) {
+    if (tries > 0 && ctx.stopped && ctx.stopped()) break;
     if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 * tries));
     r = sendOnce(db, q, insert, ctx);
     if (r.how != TSent::Refused) break;
@@ -544,7 +547,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   // Another copy of this queue uploads one of these records at a time.
   qsizetype largest = 0;
   for (const TQueued &q : std::as_const(queue)) largest = std::max(largest, q.statement.size());
-  TSendContext ctx{kIdleBase + int(largest / kIdleBytesPerSecond), false, {}};
+  TSendContext ctx{kIdleBase + int(largest / kIdleBytesPerSecond), false, {}, stopped};
   bool lost = false;
   QSet<QByteArray> stored;
   for (TQueued &q : queue) {
