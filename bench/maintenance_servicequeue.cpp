@@ -1,9 +1,12 @@
 // Sending queued service records into a table STATIONS of 200,000 rows of
-// about 2 KB on a private MariaDB server (its 16 MB buffer pool holds a
-// small part of the table), per record: the transfer of records never sent
-// before, against the plain insert alone and against the insert that stores
-// nothing when a row holds the record's key, which reads the whole table.
-// Counter "per_record" (seconds) compares them. Skipped when no server starts.
+// about 2 KB, all of one station, on a private MariaDB server (its 16 MB
+// buffer pool holds a small part of the table), per record: the transfer
+// of records never sent before, against the plain insert alone and against
+// the insert that stores nothing when a row holds the record's key, which
+// reads the whole table; and records that may be stored already (a lost
+// answer, a second copy), looked for without the key's index as before and
+// by it, with the time the index takes to make once. Counter "per_record"
+// (seconds) compares them. Skipped when no server starts.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -155,8 +158,76 @@ void BM_InsertUnlessKeyStored(benchmark::State &state) {
   Report(state, records);
 }
 
+// A record that may be stored already looked for by a scan, as before the
+// key's index.
+void BM_LookupWithoutIndex(benchmark::State &state) {
+  TMyDB *db = Database(state);
+  if (!db) return;
+  if (!db->ExecQuery(QByteArray("ALTER TABLE STATIONS DROP INDEX IF EXISTS QX_SERVICE_KEY")))
+    return Skip(state, db->GetErrorText());
+  const int records = int(state.range(0));
+  int n = 1;
+  for (auto _ : state) {
+    for (int i = 0; i < records; ++i) {
+      const QByteArray lookup = QueuedInsertLookup(*db, Keyed(n++)).value_or("");
+      if (!db->ExecQuery(lookup)) return Skip(state, db->GetErrorText());
+      MYSQL_RES *result = db->StoreResult();
+      db->FreeMyResult(result);
+    }
+  }
+  Report(state, records);
+}
+
+// The key's index made on the full table, once.
+void BM_MakeKeyIndex(benchmark::State &state) {
+  TMyDB *db = Database(state);
+  if (!db) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool dropped =
+        db->ExecQuery(QByteArray("ALTER TABLE STATIONS DROP INDEX IF EXISTS QX_SERVICE_KEY"));
+    state.ResumeTiming();
+    QString why;
+    if (!dropped || !EnsureServiceKeyIndex(*db, &why)) return Skip(state, why);
+  }
+}
+
+// A queue of records that may be stored already (keyed, not marked as never
+// sent), half of them stored, transferred with the key's index.
+void BM_TransferMayBeStored(benchmark::State &state) {
+  TMyDB *db = Database(state);
+  if (!db) return;
+  QString why;
+  if (!EnsureServiceKeyIndex(*db, &why)) return Skip(state, why);
+  const int records = int(state.range(0));
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("SERVICE_SQL.Ofl"));
+  int n = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QByteArray queue;
+    for (int i = 0; i < records; ++i) {
+      const QByteArray keyed = Keyed(n++);
+      if (i % 2 == 0 && !db->ExecQuery(RebuildQueuedInsert(*db, keyed).value_or("")))
+        return Skip(state, db->GetErrorText());
+      queue += ServiceQueueEntry(keyed);
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(queue) != queue.size())
+      return state.SkipWithError("queue not written");
+    f.close();
+    state.ResumeTiming();
+    const TTransferResult r = TransferServiceQueue(*db, true, file, [](const QString &) {});
+    if (r.Sent != records) return state.SkipWithError("not every record was stored");
+  }
+  Report(state, records);
+}
+
 }  // namespace
 
 BENCHMARK(BM_PlainInsert)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransferNeverSent)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertUnlessKeyStored)->Arg(3)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupWithoutIndex)->Arg(3)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeKeyIndex)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransferMayBeStored)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -687,14 +687,11 @@ bool TNetworkSync::OpenDetails(int id) {
   local_.SelDevId(id);
   int centralModule = 0;
   const QList<TDifference> diffs = SynchroDetailDB(central, nullptr, &centralModule);
+  // A field one side lacks was removed there or added on the other: like
+  // any other change, the newer record decides which, so a removal travels
+  // and is never undone by the older copy's value.
   for (const TDifference &d : diffs) {
-    quint8 direction = quint8(dir);
-    if (!d.LocalHas)
-      direction = kToLocal;
-    else if (!d.CentralHas)
-      direction = kToCentral;
-    else if (IsProjectionRow(d.Name, centralModule))
-      direction = kToLocal;
+    const quint8 direction = IsProjectionRow(d.Name, centralModule) ? quint8(kToLocal) : quint8(dir);
     Shown.append({d.Display, d.Local, d.Central, d.Unit, direction});
   }
   return !Shown.isEmpty();
@@ -724,16 +721,9 @@ bool TNetworkSync::RebuildDifferenceView() {
   int stationDir = -1;
   for (const TDifference &d : diffs) {
     if (shownNames.contains(d.Display.trimmed())) continue;
-    quint8 direction;
-    if (!d.LocalHas)
-      direction = kToLocal;
-    else if (!d.CentralHas)
-      direction = kToCentral;
-    else {
-      if (stationDir < 0) stationDir = stationDirection(DetailID);
-      direction = quint8(stationDir);
-    }
-    Shown.append({d.Display, d.Local, d.Central, d.Unit, direction});
+    // A missing field is a change like any other: the newer record decides.
+    if (stationDir < 0) stationDir = stationDirection(DetailID);
+    Shown.append({d.Display, d.Local, d.Central, d.Unit, quint8(stationDir)});
   }
   local_.SelDevId(DetailID);
   return !diffs.isEmpty();

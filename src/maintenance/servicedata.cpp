@@ -193,10 +193,18 @@ namespace {
 // one transfer before it stays queued.
 constexpr int kSendTries = 4;
 // Seconds a send waits for a session that holds its key before it looks at
-// which one that is, and for one of this user's that it ended; both below
-// the client's read time-out.
+// which one that is, and for one of this user's that it ended.
 constexpr int kLockWait = 2;
 constexpr int kEndedWait = 5;
+// A session of this user's that holds a key and sits idle is ended only
+// once it has been idle far longer than a live copy can take between two
+// statements: a wait for the queue file, and the upload of its largest
+// record, which the server shows as idle too, on a line slower than any in
+// use (a kilobyte a second).
+constexpr int kIdleBase = 20;
+constexpr int kIdleBytesPerSecond = 1000;
+// The longest single wait for a lock, below the client's read time-out.
+constexpr int kLockWaitStep = 20;
 // Keys locked or given back by one statement.
 constexpr int kLockBatch = 64;
 
@@ -287,38 +295,51 @@ void unlock(TMyDB &db, const QList<QByteArray> &names) {
 
 // Takes the lock of a record that an earlier transfer may have sent. A
 // transfer holds a key's lock from before its insert goes out until the
-// answer has come, so a live one soon gives it back: a holder is waited for
-// first. A session of this user's that still holds it and has sat idle all
-// that while sent a copy whose answer never came, and may still deliver it,
-// however late: it is ended, and the server frees the lock only once
-// whatever it was running is over. A session busy in a statement (a live
-// copy whose insert is slow) and another user's are never ended; one the
-// server ends by itself gives the lock back.
-TSendResult lockSent(TMyDB &db, TQueued &q) {
+// answer has come, so a live one gives it back: a holder is waited for. A
+// session of this user's that holds it and sits idle for longer than a live
+// copy can (`idleBound` seconds: the server shows a copy still uploading a
+// slow insert as idle as well) sent a copy whose answer never came, and may
+// still deliver it, however late: it is ended, and the server frees the
+// lock only once whatever it was running is over. A session inside a
+// statement, and another user's, are never ended; one the server ends by
+// itself gives the lock back.
+TSendResult lockSent(TMyDB &db, TQueued &q, int idleBound, const std::function<bool()> &stopped) {
   const QByteArray name = db.Quote(q.lock);
   auto getLock = [&](int seconds) {
     return scalar(db, "SELECT GET_LOCK(" + name + ", " + QByteArray::number(seconds) + ")");
   };
+  // No single wait reaches the client's own read time-out.
+  const int step = std::max(1, std::min(kLockWaitStep, db.Timeout() - 3));
   std::optional<QByteArray> got = getLock(0);
   if (got == "0") {
     if (q.got == TLockGot::Free) q.got = TLockGot::GivenBack;
-    got = getLock(kLockWait);
+    got = getLock(std::min(kLockWait, step));
   }
-  if (got == "0") {
-    const std::optional<QByteArray> holder =
-        scalar(db, "SELECT ID FROM information_schema.PROCESSLIST WHERE ID = IS_USED_LOCK(" + name +
-                       ") AND ID <> CONNECTION_ID() AND USER = LEFT(USER(), CHAR_LENGTH(USER()) - "
-                       "CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', -1)) - 1) AND TIME >= " +
-                       QByteArray::number(kLockWait) + " AND COMMAND = 'Sleep'");
+  // A transfer left meanwhile waits no further.
+  while (got == "0" && !(stopped && stopped())) {
+    // The holder when it is this user's and idle: how long it has been.
+    const std::optional<QList<QByteArray>> holder =
+        firstRow(db, "SELECT ID, TIME FROM information_schema.PROCESSLIST WHERE ID = IS_USED_LOCK(" + name +
+                         ") AND ID <> CONNECTION_ID() AND USER = LEFT(USER(), CHAR_LENGTH(USER()) - "
+                         "CHAR_LENGTH(SUBSTRING_INDEX(USER(), '@', -1)) - 1) AND COMMAND = 'Sleep' AND "
+                         "(STATE IS NULL OR STATE = '')");
     if (!holder && lineLost(db)) return failure(db);
-    bool ours = false;
-    const qulonglong id = holder ? holder->toULongLong(&ours) : 0;
-    if (ours) {
-      // A failed KILL (the session ended meanwhile) leaves the wait below.
-      if (!db.ExecQuery("KILL CONNECTION " + QByteArray::number(id)) && lineLost(db)) return failure(db);
-      q.got = TLockGot::Ended;
-      got = getLock(kEndedWait);
+    bool ours = false, timed = false;
+    const qulonglong id = holder ? holder->value(0).toULongLong(&ours) : 0;
+    const qlonglong idle = holder ? holder->value(1).toLongLong(&timed) : 0;
+    // Busy in a statement, gone meanwhile, or another user's: left to
+    // itself, the record to a later transfer.
+    if (!ours || !timed) break;
+    if (idle < idleBound) {
+      // Idle, but no longer than a live copy may be: waited for.
+      got = getLock(int(std::min<qlonglong>(step, idleBound - idle)));
+      continue;
     }
+    // A failed KILL (the session ended meanwhile) leaves the wait below.
+    if (!db.ExecQuery("KILL CONNECTION " + QByteArray::number(id)) && lineLost(db)) return failure(db);
+    q.got = TLockGot::Ended;
+    got = getLock(std::min(kEndedWait, step));
+    break;
   }
   if (got == "1") return {TSent::Stored, 0, {}};
   if (!got) return failure(db);
@@ -330,14 +351,28 @@ TSendResult lockSent(TMyDB &db, TQueued &q) {
 
 // One try: under its key's lock, a record that may be stored already is
 // looked for, and inserted when it is not there.
-TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert) {
+// What the sends of one transfer share.
+struct TSendContext {
+  int idleBound = kIdleBase;  // see lockSent
+  bool indexLooked = false;   // the key's index was made sure of
+  QString noIndex;            // why there is none
+  std::function<bool()> stopped;
+};
+
+TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert, TSendContext &ctx) {
   if (!q.locked) {
-    TSendResult lock = lockSent(db, q);
+    TSendResult lock = lockSent(db, q, ctx.idleBound, ctx.stopped);
     lock.unlocked = true;
     if (lock.how != TSent::Stored) return lock;
     q.locked = true;
   }
   if (!q.fresh) {
+    // The lookup reads the rows of the record's key by its index, which an
+    // older table may lack yet.
+    if (!ctx.indexLooked) {
+      ctx.indexLooked = true;
+      if (!EnsureServiceKeyIndex(db, &ctx.noIndex) && lineLost(db)) return failure(db);
+    }
     const std::optional<QByteArray> lookup = QueuedInsertLookup(db, q.statement);
     const std::optional<QList<QByteArray>> row = lookup ? firstRow(db, *lookup) : std::nullopt;
     if (!row) return failure(db);
@@ -351,11 +386,12 @@ TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert) {
   return {TSent::Stored, db.GetLastInsertID(), {}};
 }
 
-TSendResult send(TMyDB &db, TQueued &q, const QByteArray &insert) {
+TSendResult send(TMyDB &db, TQueued &q, const QByteArray &insert, TSendContext &ctx) {
   TSendResult r;
   for (int tries = 0; tries < kSendTries; ++tries) {
+    if (tries > 0 && ctx.stopped && ctx.stopped()) break;
     if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100 * tries));
-    r = sendOnce(db, q, insert);
+    r = sendOnce(db, q, insert, ctx);
     if (r.how != TSent::Refused) break;
     // Refused by the server on this try only, or still locked.
     if (!r.unlocked && !retryable(db.LastErrorNumber())) break;
@@ -412,7 +448,8 @@ struct TQueueFile {
 }  // namespace
 
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
-                                     const std::function<void(const QString &)> &status) {
+                                     const std::function<void(const QString &)> &status,
+                                     const std::function<bool()> &stopped) {
   TTransferResult r;
   r.Connected = connected;
   if (!connected) return r;
@@ -507,9 +544,15 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   // ends it, so whatever copy it may still deliver is in before the row is
   // looked for, and never after. A fresh record is sent with a plain
   // insert; only one that may be stored already is looked for in the table.
+  // Another copy of this queue uploads one of these records at a time.
+  qsizetype largest = 0;
+  for (const TQueued &q : std::as_const(queue)) largest = std::max(largest, q.statement.size());
+  TSendContext ctx{kIdleBase + int(largest / kIdleBytesPerSecond), false, {}, stopped};
   bool lost = false;
   QSet<QByteArray> stored;
   for (TQueued &q : queue) {
+    // Left: the records not sent yet stay for the next transfer.
+    if (stopped && stopped()) break;
     ++r.Attempts;
     // Only the program's own service record inserts run, written again
     // from their values; anything else put into the file is kept but never
@@ -521,7 +564,8 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
              QString::fromLatin1(q.statement.left(60)));
       continue;
     }
-    const TSendResult sent = lost ? TSendResult{TSent::LineLost, 0, db.GetErrorText()} : send(db, q, *insert);
+    const TSendResult sent =
+        lost ? TSendResult{TSent::LineLost, 0, db.GetErrorText()} : send(db, q, *insert, ctx);
     if (sent.how == TSent::Stored) {
       if (sent.byAnother)
         status(core::TranslateText(QStringLiteral("Stored already, sent by another connection: ")) +
@@ -535,6 +579,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
     lost = lost || sent.how == TSent::LineLost;
     status(QStringLiteral("Error: ") + sent.error);
   }
+  r.NoKeyIndex = ctx.noIndex;
   if (!damaged.isEmpty())
     status(QStringLiteral("Damaged entry kept in ") + QDir::toNativeSeparators(fileName));
   // What was stored goes from the file as it stands now; what another copy

@@ -69,6 +69,10 @@ struct TTransferResult {
   int Attempts = 0;
   int Sent = 0;
   quint32 FirstId = 0;  // of the first statement that went in
+  // Why records that may be stored already were looked for without the
+  // key's index (EnsureServiceKeyIndex); empty when it was there or not
+  // needed.
+  QString NoKeyIndex;
 };
 
 // Sends every queued statement over the connected client; errors go to
@@ -87,15 +91,21 @@ struct TTransferResult {
 // goes as a plain insert by the one transfer that took its lock and then its
 // mark off the file; every other one may be stored already. It waits for
 // any session holding its lock, ending it only when it is this user's and
-// has sat idle for the whole wait (a copy that may still deliver it; a
+// has sat idle far longer than a live copy uploading the queue's largest
+// record on the slowest line could (a copy that may still deliver it; a
 // session busy in a statement is never ended), and is inserted only when no
 // row holds its key: whatever copy of it reaches the server, and whenever,
 // the record is stored once. A record found stored after another live
 // session gave its lock back is reported as sent by another connection. A
 // send the server refused for a lock or deadlock is tried again a few times.
-// Once the line is lost nothing more is sent.
+// Once the line is lost nothing more is sent, nor once `stopped` holds
+// (asked before each record).
+//
+// It runs on any one thread at a time with its own client; `status` is
+// called on that thread.
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
-                                     const std::function<void(const QString &)> &status);
+                                     const std::function<void(const QString &)> &status,
+                                     const std::function<bool()> &stopped = {});
 // A new key for a queued record.
 QByteArray NewServiceQueueKey();
 

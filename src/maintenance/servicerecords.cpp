@@ -183,8 +183,15 @@ std::optional<QByteArray> keyCondition(TMyDB &db, const TQueuedInsert &v) {
   if (key.isEmpty()) return std::nullopt;
   const QByteArray line = "\r\n" + QByteArray(ServiceContentIdField) + key + '>';
   const QByteArray head = params.left(("\r\n" + params).indexOf(line) + line.size() - 2);
-  return "UNI_ADDR = " + v.Numbers.first() + " AND LEFT(PARAMS, " + Num(head.size()) +
-         ") = " + db.Quote(head);
+  // The same head as a LIKE prefix lets the key's index find the row; the
+  // exact comparison stays.
+  QByteArray pattern;
+  for (const char c : head) {
+    if (c == '!' || c == '%' || c == '_') pattern += '!';
+    pattern += c;
+  }
+  return "UNI_ADDR = " + v.Numbers.first() + " AND PARAMS LIKE " + db.Quote(pattern + '%') +
+         " ESCAPE '!' AND LEFT(PARAMS, " + Num(head.size()) + ") = " + db.Quote(head);
 }
 
 }  // namespace
@@ -246,6 +253,49 @@ std::optional<QByteArray> QueuedInsertLookup(TMyDB &db, const QByteArray &statem
   return "SELECT ID FROM STATIONS WHERE " + *stored + " ORDER BY ID LIMIT 1";
 }
 
+namespace {
+constexpr char kKeyIndex[] = "QX_SERVICE_KEY";
+// The serial number and the head of PARAMS up to a record's key, or the
+// serial number alone where the server takes no index that long.
+constexpr const char *kKeyIndexColumns[] = {"(UNI_ADDR, PARAMS(255))", "(UNI_ADDR)"};
+}  // namespace
+
+bool EnsureServiceKeyIndex(TMyDB &db, QString *error) {
+  const QByteArray exists =
+      "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
+      "'STATIONS' AND INDEX_NAME = '" +
+      QByteArray(kKeyIndex) + "' LIMIT 1";
+  auto found = [&]() -> std::optional<bool> {
+    if (!db.ExecQuery(exists)) return std::nullopt;
+    MYSQL_RES *result = db.StoreResult();
+    const bool any = db.FetchRow(result).has_value();
+    db.FreeMyResult(result);
+    return any;
+  };
+  const std::optional<bool> there = found();
+  if (!there || *there) {
+    if (!there && error) *error = db.GetErrorText();
+    return there.value_or(false);
+  }
+  // Built beside the table's traffic, which goes on meanwhile: never by
+  // copying the table, and given up at once rather than queued behind a
+  // session that holds the table, which would hold up everyone after it.
+  bool made = false;
+  QString why;
+  for (const char *columns : kKeyIndexColumns) {
+    made = db.ExecQuery("ALTER TABLE STATIONS NOWAIT ADD INDEX " + QByteArray(kKeyIndex) + ' ' + columns +
+                        ", ALGORITHM=INPLACE, LOCK=NONE");
+    const unsigned int number = made ? 0 : db.LastErrorNumber();
+    if (!made) why = db.GetErrorText();
+    // Another copy made it meanwhile.
+    if (number == 1061) made = true;
+    // Too long for this table: the shorter one.
+    if (made || number != 1071) break;
+  }
+  if (!made && error) *error = why;
+  return made;
+}
+
 QByteArray ServiceFirstRowsQuery() {
   return QByteArray("SELECT ") + ServiceColumns + " FROM STATIONS  ORDER BY `ID` ASC LIMIT 0, 100 ";
 }
@@ -300,11 +350,17 @@ QStringList ServiceGridCells(const QList<QByteArray> &row) {
   return c;
 }
 
-bool ConnectServiceDb(TMyDB &db) {
+TServiceDbAccount ServiceDbAccount() {
   const core::TParEvidServis &p = core::Settings.ParEvidServis;
   const core::TDbServer server = core::SplitDbServer(p.kEvSvsHostname);
-  return db.Connect(core::ToCp1250(server.Host), server.Port, 30, core::ToCp1250(p.kEvSvsUzivatel),
-                    core::ToCp1250(p.kEvSvsHeslo), true, core::ToCp1250(p.kEvSvsJmenoSQLDB));
+  return {core::ToCp1250(server.Host), server.Port, core::ToCp1250(p.kEvSvsUzivatel),
+          core::ToCp1250(p.kEvSvsHeslo), core::ToCp1250(p.kEvSvsJmenoSQLDB)};
 }
+
+bool ConnectServiceDb(TMyDB &db, const TServiceDbAccount &a) {
+  return db.Connect(a.Host, a.Port, 30, a.User, a.Password, true, a.Database);
+}
+
+bool ConnectServiceDb(TMyDB &db) { return ConnectServiceDb(db, ServiceDbAccount()); }
 
 }  // namespace maintenance

@@ -43,8 +43,15 @@ std::optional<QByteArray> WithQueuedInsertKey(const QByteArray &statement, const
 // without a key.
 QByteArray QueuedInsertLockName(const QByteArray &statement);
 // The query for the ID of the row stored with the insert's key; none
-// without a key. Without an index on the key it reads the whole table.
+// without a key. It reads the rows the key's index gives (EnsureServiceKeyIndex),
+// the whole table without it.
 std::optional<QByteArray> QueuedInsertLookup(TMyDB &db, const QByteArray &statement);
+// Adds the index on the serial number and the head of PARAMS, where the
+// key stands, to table STATIONS when it lacks it, without holding up the
+// table's other users. False, with the server's reason, when there is none
+// (an account without the right, the table held too long); the lookup then
+// reads the whole table.
+bool EnsureServiceKeyIndex(TMyDB &db, QString *error = nullptr);
 // What the queue reads of a statement, taken apart once: whether it is a
 // queued insert of the program's own shape, its key (empty without) and
 // whether it is marked as never sent.
@@ -89,6 +96,15 @@ struct TServiceJournal {
 void SetServiceJournal(TServiceJournal journal);
 const TServiceJournal &ServiceJournal();
 
+// The service-record account of Settings, taken where Settings live, for a
+// connection made on another thread.
+struct TServiceDbAccount {
+  QByteArray Host;
+  int Port = 0;
+  QByteArray User, Password, Database;
+};
+TServiceDbAccount ServiceDbAccount();
+bool ConnectServiceDb(TMyDB &db, const TServiceDbAccount &account);
 // Connects with the service-record account of Settings.
 bool ConnectServiceDb(TMyDB &db);
 

@@ -37,6 +37,9 @@ class TMyDB : public core::CentralDbClient {
   unsigned int LastErrorNumber();
   // True only after a successful Connect (the database selected).
   bool Connected() const { return mysql_ != nullptr; }
+  // The time-out of the last Connect in seconds: no answer is waited for
+  // longer.
+  int Timeout() const { return last_.tout; }
 
   // Pings the server up to five times until it answers, then runs Query.
   bool ExecQuery(const QByteArray &query);

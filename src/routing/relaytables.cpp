@@ -114,12 +114,10 @@ void PutRelayTableToList() {
     }
   }
   const params::TRelayRec &t = params::StationImage.RelayTables[1];
-  if (t.Count == 0) {
-    // A table that is there and empty (the user emptied it) takes the
-    // station's record away; no table at all leaves the list as it is.
-    if (t.Exist && found >= 0) params::RelayTableList.removeAt(found);
-    return;
-  }
+  // An empty table is no table (it lacks even its end): the station's
+  // stored record stays as it is, whether the read brought none or the
+  // editor was emptied. "De Se" is the table that sends everything direct.
+  if (t.Count == 0) return;
   QByteArray r;
   r.append(char(t.Count));
   r.append(char(t.Flags));

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include "core/cp1250.h"
@@ -545,9 +547,10 @@ TEST_F(NetworkSync, DetailPageCopiesEachParameterItsOwnWay) {
   ASSERT_TRUE(sync->OpenDetails(20));
   QStringList names;
   for (const TShownDifference &d : sync->Shown) names << d.Display + u'=' + QString::number(d.Direction);
-  // Missing locally: to the local side; differing: the newer (local) side.
-  EXPECT_EQ(names, (QStringList{u"POZNAMKA=0"_s, u"Power=1"_s, u"Relay table 2=0"_s}));
-  sync->Shown[2].Direction = kToCentral;  // the relay table is removed centrally
+  // Missing locally or differing: the newer (local) side; the note is taken
+  // down to the local side by hand.
+  EXPECT_EQ(names, (QStringList{u"POZNAMKA=1"_s, u"Power=1"_s, u"Relay table 2=1"_s}));
+  sync->Shown[0].Direction = kToLocal;
   network::DbStampOnChange = true;
   ASSERT_TRUE(sync->DetailSynchronize()) << status.join(u'\n').toStdString();
   network::DbStampOnChange = false;
@@ -602,8 +605,7 @@ TEST_F(NetworkSync, DetailPageCopiesAClearedValueAsCleared) {
   ASSERT_TRUE(sync->OpenDetails(24));
   shown.clear();
   for (const TShownDifference &d : sync->Shown) shown << d.Display + u'=' + QString::number(d.Direction);
-  EXPECT_EQ(shown, (QStringList{u"VF:POPIS=0"_s, u"VF:STARE=1"_s, u"VF:NOVE=0"_s}));
-  sync->Shown[1].Direction = kToLocal;
+  EXPECT_EQ(shown, (QStringList{u"VF:POPIS=0"_s, u"VF:STARE=0"_s, u"VF:NOVE=0"_s}));
   ASSERT_TRUE(sync->DetailSynchronize()) << status.join(u'\n').toStdString();
   ASSERT_TRUE(SelectLocal(24));
   EXPECT_TRUE(local.PolExist("VF", "POPIS"));
@@ -653,6 +655,146 @@ TEST_F(NetworkSync, ADifferentModuleTypeIsOneDifferenceThatMovesTheModuleSection
   EXPECT_FALSE(central.contains("P2.RYCHLOST=1200"));
   EXPECT_FALSE(central.contains("EX.NECO=x"));
   EXPECT_TRUE(central.contains("ZM.NAZEV=Zeta"));
+}
+
+// Two local copies of one network and the centre. Each round one copy
+// changes a station (a new value, a cleared one, a field removed: a date
+// emptied on the database page), passes it up in bulk or on the detail
+// page with its default directions, and the other copy takes it the same
+// way; then all three hold what the changing copy holds, a removal
+// included. The records' time stamps and the server's NOW() follow one
+// clock, ten seconds a step.
+TEST_F(NetworkSync, ARemovedFieldTravelsLikeAnyChangeThroughBothPages) {
+  ASSERT_TRUE(db.ExecQuery(QByteArray("SET time_zone = '+00:00'")));
+  qint64 clock = QDateTime(QDate(2030, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+  auto stamp = [&] {
+    clock += 10;
+    return QDateTime::fromSecsSinceEpoch(clock, Qt::UTC).toString(u"yyyy-MM-dd HH:mm:ss"_s).toLatin1();
+  };
+  const QList<QByteArray> fields = {"ZM.DATUM", "ZM.POZNAMKA", "VF.VYKON", "VF.POPIS"};
+  const QList<int> ids = {31, 32, 33};
+  network::TDBXML other;
+  other.SetTableName(dir.filePath(u"Jina.DBR"_s));
+  other.SetActive(true);
+  ASSERT_TRUE(other.Active());
+  const QByteArray start = stamp();
+  for (int id : ids) {
+    const Fields f = {{"ZM.NAZEV", "S" + QByteArray::number(id)},
+                      {"ZM.DATUM", "1.2.2024"},
+                      {"ZM.POZNAMKA", "note"},
+                      {"VF.MODUL", "7"},
+                      {"VF.ADR1", "1A2BH"},
+                      {"VF.LADR1", QByteArray::number(id)},
+                      {"VF.VYKON", "5"},
+                      {"VF.POPIS", "first"}};
+    AddLocal(id, start, f);
+    other.Append();
+    other.SetID(id);
+    other.SetTimeStamp(start);
+    for (const auto &[name, value] : f)
+      other.SetPol(SplitRowName(name).first, SplitRowName(name).second, value);
+    Fields rows = f;
+    rows.prepend({"TIMESTAMP", start});
+    ASSERT_NO_FATAL_FAILURE(AddCentral(id, rows));
+  }
+  // A field as each side holds it: none when absent. The ZM texts are
+  // compared trimmed, an empty one as absent (the compare does so too).
+  auto value = [](const QByteArray &name, const std::optional<QByteArray> &v) -> std::optional<QByteArray> {
+    if (!name.startsWith("ZM.") || !v) return v;
+    const QByteArray t = v->trimmed();
+    return t.isEmpty() ? std::nullopt : std::optional(t);
+  };
+  auto localValue = [&](network::TDBXML &net, int id, const QByteArray &name) -> std::optional<QByteArray> {
+    if (!net.SelDevId(id)) return QByteArray("<no record>");
+    const auto [s, f] = SplitRowName(name);
+    return value(name, net.PolExist(s, f) ? std::optional(net.GetPolBytes(s, f)) : std::nullopt);
+  };
+  auto centralValue = [&](int id, const QByteArray &name) -> std::optional<QByteArray> {
+    for (const QByteArray &row : Central(id))
+      if (row.startsWith(name + '=')) return value(name, row.mid(name.size() + 1));
+    return value(name, std::nullopt);
+  };
+  auto show = [](const std::optional<QByteArray> &v) {
+    return v ? "'" + v->toStdString() + "'" : std::string("absent");
+  };
+  // One pass of a copy: the bulk page, or the detail page of the station
+  // with the directions it offers; a window of its own each time.
+  auto pass = [&](network::TDBXML &net, int id, bool detail) {
+    TSyncCallbacks hooks;
+    hooks.Status = [this](const QString &s) { status << s; };
+    hooks.AskYesNo = [](const QString &) { return true; };
+    hooks.AskSaveForAll = [](const QString &, const QString &, bool &forAll) { return forAll = true; };
+    hooks.Warning = hooks.Error = [this](const QString &t) { boxes << t; };
+    hooks.SaveAndReload = [] {};
+    TNetworkSync s(db, net, hooks);
+    s.ActiveNa = 0x1A2B;
+    s.NetworkName = u"Sit"_s;
+    EXPECT_TRUE(db.ExecQuery("SET timestamp = " + QByteArray::number(clock += 10)));
+    if (!detail) {
+      EXPECT_TRUE(s.CompareOrSynchronize(false)) << status.join(u'\n').toStdString();
+      s.MarkAll();
+      EXPECT_TRUE(s.CompareOrSynchronize(true)) << status.join(u'\n').toStdString();
+    } else if (s.OpenDetails(id)) {
+      const bool ok = s.DetailSynchronize();
+      QStringList left;
+      for (const TShownDifference &d : s.Shown)
+        left << d.Display + u'=' + QString::number(d.Direction) + u' ' + QString::fromLatin1(d.Local) + u'/' +
+                    QString::fromLatin1(d.Central);
+      EXPECT_TRUE(ok) << left.join(u", "_s).toStdString() << status.join(u'\n').toStdString();
+    }
+  };
+
+  QRandomGenerator random(20261215);
+  int failed = 0;
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    const bool first = random.bounded(2) == 0;
+    network::TDBXML &editing = first ? local : other, &taking = first ? other : local;
+    const int id = ids[random.bounded(ids.size())];
+    ASSERT_TRUE(editing.SelDevId(id));
+    QStringList edits;
+    for (int n = 1 + random.bounded(3); n > 0; --n) {
+      const QByteArray name = fields[random.bounded(fields.size())];
+      const auto [s, f] = SplitRowName(name);
+      switch (random.bounded(3)) {
+        case 0: {
+          const QByteArray v = name == "ZM.DATUM"   ? QByteArray::number(1 + random.bounded(28)) + ".3.2025"
+                               : name == "VF.VYKON" ? QByteArray::number(10 + round)  // a number of its file
+                                                    : "v" + QByteArray::number(round);
+          editing.SetPol(s, f, v);
+          edits << QString::fromLatin1(name + '=' + v);
+          break;
+        }
+        case 1:
+          editing.SetPol(s, f, QByteArray());
+          edits << QString::fromLatin1(name + " cleared");
+          break;
+        default:
+          editing.RemovePol(s, f);
+          edits << QString::fromLatin1(name + " removed");
+      }
+    }
+    editing.SetTimeStamp(stamp());
+    QMap<QByteArray, std::optional<QByteArray>> expected;
+    for (const QByteArray &name : fields) expected[name] = localValue(editing, id, name);
+    const bool editingDetail = random.bounded(3) == 0, takingDetail = random.bounded(3) == 0;
+    pass(editing, id, editingDetail);
+    pass(taking, id, takingDetail);
+    bool ok = true;
+    for (const QByteArray &name : fields) {
+      const std::optional<QByteArray> e = expected[name], c = centralValue(id, name),
+                                      a = localValue(editing, id, name), b = localValue(taking, id, name);
+      if (a == e && c == e && b == e) continue;
+      ok = false;
+      ADD_FAILURE() << "round " << round << " station " << id << " (" << edits.join(u", "_s).toStdString()
+                    << "; " << (editingDetail ? "detail" : "bulk") << " then "
+                    << (takingDetail ? "detail" : "bulk") << "): " << name.toStdString() << " should be "
+                    << show(e) << ", changing copy " << show(a) << ", centre " << show(c) << ", other copy "
+                    << show(b);
+    }
+    failed += ok ? 0 : 1;
+  }
+  EXPECT_EQ(failed, 0) << "of " << kRounds << " rounds";
 }
 
 TEST(NetworkSyncRules, IaListsTakeOnlyTheActiveNetworksAddresses) {

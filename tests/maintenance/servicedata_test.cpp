@@ -23,6 +23,7 @@
 #include "maintenance/centralregistry.h"
 #include "maintenance/cuttingproxy.h"
 #include "maintenance/servicerecords.h"
+#include "maintenance/throttlingproxy.h"
 #include "network/tdbxml.h"
 #include "support/processreport.h"
 #include "support/testutil.h"
@@ -590,7 +591,10 @@ TEST_F(ServiceQueueTransfer, ASessionStillHoldingTheRecordIsEndedOnlyWhenItIsThi
 }
 
 // A record never sent goes as a plain insert that reads nothing of the
-// table; only one that may be stored already is looked for in it.
+// table; only one that may be stored already is looked for, by an index on
+// the serial number and the head of PARAMS where its key stands, which the
+// transfer adds to a table that lacks it: of 4096 rows of the same station
+// it reads a handful.
 TEST_F(ServiceQueueTransfer, OnlyARecordThatMayBeStoredAlreadyIsLookedForInTheTable) {
   // 4096 rows of earlier records.
   ASSERT_NO_FATAL_FAILURE(Queue(u"earlier"_s));
@@ -630,11 +634,12 @@ TEST_F(ServiceQueueTransfer, OnlyARecordThatMayBeStoredAlreadyIsLookedForInTheTa
     const qint64 before = rowsRead();
     EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 3) << lines.join(u'\n').toStdString();
     const qint64 read = rowsRead() - before - itself;
-    if (c.lookedFor)
-      EXPECT_GE(read, kRows);
-    else
-      EXPECT_LT(read, 100);
+    EXPECT_LT(read, kRows / 40);
   }
+  EXPECT_FALSE(centraltest::Rows(db,
+                                 "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                                 "DATABASE() AND TABLE_NAME = 'STATIONS' AND INDEX_NAME = 'QX_SERVICE_KEY'")
+                   .isEmpty());
 }
 
 // Two technicians send their own queues at the same moment: their records
@@ -997,6 +1002,93 @@ TEST_F(ServiceQueueTransfer, ALiveCopyWhoseInsertIsSlowIsNeverEnded) {
   const QMap<QByteArray, int> keys = StoredKeys();
   EXPECT_EQ(keys.size(), 2);
   for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+}
+
+// A copy on a slow uplink takes several seconds to hand each insert to the
+// server, which shows its session as idle meanwhile: a second copy that
+// meets its records waits for it, finds them stored, and never ends it.
+TEST_F(ServiceQueueTransfer, ACopyUploadingALargeInsertOverASlowLineIsWaitedForNotEnded) {
+  // About 40 KB a statement, some five seconds each at 8 KB a second.
+  params = QByteArray(30000, '\x5a');
+  for (int i = 0; i < 2; ++i) ASSERT_NO_FATAL_FAILURE(Queue(u"uploaded %1"_s.arg(i)));
+  const QList<QByteArray> queued = ParseServiceQueue(ReadFile(file));
+  ASSERT_EQ(queued.size(), 2);
+  centraltest::ThrottlingProxy line(server->port, 8000);
+  struct Copy {
+    TMyDB db;
+    QByteArray id;
+    TTransferResult result;
+    QStringList lines;
+  } slow, fast;
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(slow.db, line.port(), 60, false));
+  ASSERT_NO_FATAL_FAILURE(ConnectTo(fast.db, server->port, 60, false));
+  for (Copy *c : {&slow, &fast}) c->id = centraltest::Rows(c->db, "SELECT CONNECTION_ID()").value(0).value(0);
+  auto run = [this](Copy &c) {
+    c.result = TransferServiceQueue(c.db, true, file, [&c](const QString &s) { c.lines << s; });
+  };
+  // The slow copy holds the first record's key and has been sending its
+  // insert for a second: the server sees it idle.
+  const QByteArray uploading = "SELECT 1 FROM information_schema.PROCESSLIST WHERE ID = " + slow.id +
+                               " AND ID = IS_USED_LOCK(" + db.Quote(QueuedInsertLockName(queued[0])) +
+                               ") AND COMMAND = 'Sleep' AND TIME >= 1";
+  std::thread first([&] { run(slow); });
+  const bool meanwhile =
+      testsupport::WaitUntil([&] { return !centraltest::Rows(db, uploading.constData()).isEmpty(); }, 60000);
+  std::thread second([&] {
+    if (meanwhile) run(fast);
+  });
+  first.join();
+  second.join();
+  ASSERT_TRUE(meanwhile) << "the slow copy's insert was never seen on its way";
+
+  EXPECT_EQ(centraltest::Rows(fast.db, "SHOW SESSION STATUS LIKE 'Com_kill'").value(0).value(1), "0");
+  EXPECT_EQ(centraltest::Rows(slow.db, "SELECT CONNECTION_ID()").value(0).value(0), slow.id);
+  EXPECT_EQ(slow.result.Sent, 2) << slow.lines.join(u'\n').toStdString();
+  EXPECT_TRUE(slow.lines.isEmpty()) << slow.lines.join(u'\n').toStdString();
+  for (const QString &l : std::as_const(fast.lines))
+    EXPECT_TRUE(l.contains(u"sent by another connection"_s)) << l.toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+  const QMap<QByteArray, int> keys = StoredKeys();
+  EXPECT_EQ(keys.size(), 2);
+  for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+}
+
+// An account that may not add the key's index still stores a record that
+// may be stored already, by reading the table, and tells why.
+TEST_F(ServiceQueueTransfer, WithoutTheRightToAddTheKeysIndexTheTableIsRead) {
+  TMyDB owner;
+  const passwd *pw = getpwuid(geteuid());
+  ASSERT_TRUE(pw != nullptr);
+  ASSERT_TRUE(owner.Connect(server->socket.toUtf8(), 0, 60, pw->pw_name, "", false, server->db.toUtf8()))
+      << owner.GetErrorText().toStdString();
+  for (const QByteArray &q :
+       {QByteArray("DROP USER IF EXISTS 'qx_plain'@'127.0.0.1'"),
+        QByteArray("CREATE USER 'qx_plain'@'127.0.0.1' IDENTIFIED BY 'plain'"),
+        "GRANT SELECT, INSERT ON " + server->db.toUtf8() + ".STATIONS TO 'qx_plain'@'127.0.0.1'"})
+    ASSERT_TRUE(owner.ExecQuery(q)) << q.constData() << owner.GetErrorText().toStdString();
+  TServiceCheckIn d;
+  d.VyrCislo = 4194561;
+  d.Params = params;
+  d.Notes = u"plain"_s;
+  // Keyed and not marked as never sent: its answer may have been lost.
+  const QByteArray keyed = *WithQueuedInsertKey(ServiceInsertStatement(d), NewServiceQueueKey());
+  ASSERT_NO_FATAL_FAILURE(testsupport::WriteFile(file, ServiceQueueEntry(keyed)));
+  TMyDB limited;
+  ASSERT_TRUE(limited.Connect(server->host.toUtf8(), server->port, 60, "qx_plain", "plain", false,
+                              server->db.toUtf8()))
+      << limited.GetErrorText().toStdString();
+  const TTransferResult r = TransferServiceQueue(limited, true, file, status);
+  limited.Disconnect();
+  EXPECT_TRUE(owner.ExecQuery(QByteArray("DROP USER 'qx_plain'@'127.0.0.1'")));
+  EXPECT_EQ(r.Sent, 1) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+  EXPECT_TRUE(r.NoKeyIndex.contains(u"ALTER command denied"_s)) << r.NoKeyIndex.toStdString();
+  EXPECT_TRUE(centraltest::Rows(db,
+                                "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                                "DATABASE() AND TABLE_NAME = 'STATIONS' AND INDEX_NAME = 'QX_SERVICE_KEY'")
+                  .isEmpty());
+  EXPECT_EQ(StoredKeys().value(QueuedInsertKey(keyed)), 1);
+  EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(ServiceQueue, OwnInsertsAreWrittenAgainFromTheirValues) {

@@ -90,7 +90,7 @@ TEST(RelayRecord, DefaultTableRecordAndTooLongTable) {
 }
 
 TEST_F(RelayRecords, LoadPutAndSaveRoundTripThroughSectionRt) {
-  db.SetPol("RT", "RT1", "0400AAAAFF86FF80FE");  // another NA
+  db.SetPol("RT", "RT1", "0400AAAAFF86FF80A4");  // another NA
   db.SetPol("RT", "RT2", "04000102FF86FF80F5");
   LoadRelayTablesFromDb(db);
   ASSERT_EQ(params::RelayTableList.size(), 2);
@@ -127,35 +127,43 @@ TEST_F(RelayRecords, LoadPutAndSaveRoundTripThroughSectionRt) {
   EXPECT_EQ(params::RelayTableList.size(), 3);
 }
 
-// An own table that is there and empty (the user emptied it) takes the
-// station's record out of the list, and a record taken away renews the
-// record's time stamp like a changed one; a table that never came leaves
-// the list as it is.
-TEST_F(RelayRecords, AnEmptiedOwnTableIsRemovedAndTheRemovalIsStamped) {
-  db.SetPol("RT", "RT1", "0400AAAAFF86FF80FE");  // another NA
-  db.SetPol("RT", "RT2", "04000102FF86FF80F5");
+// An own table emptied in the editor is no table: the station's stored
+// record stays as it was through the save (the time stamp kept, nothing
+// changed) and loads back whole, its ARET flag included. A record taken out
+// of the list by other means renews the time stamp like a changed one.
+TEST_F(RelayRecords, AnEmptiedOwnTableLeavesTheStoredRecordThroughSaveAndLoad) {
+  db.SetPol("RT", "RT1", "0400AAAAFF86FF80A4");  // another NA
+  const QByteArray own = BuildRelayRecord(0x0102, hex("ff8305ff80"), 0x10);
+  db.SetPol("RT", "RT2", core::BytesToHexText(own));
   LoadRelayTablesFromDb(db);
-  params::TRelayRec &own = params::StationImage.RelayTables[1];
-  own = {};
-  PutRelayTableToList();
-  EXPECT_EQ(params::RelayTableList.size(), 2);
-  own.Exist = true;
-  PutRelayTableToList();
-  ASSERT_EQ(params::RelayTableList.size(), 1);
-  EXPECT_EQ(params::RelayTableList[0].toHex(), QByteArray("0400aaaaff86ff80fe"));
+  const QList<QByteArray> stored = params::RelayTableList;
+  params::TRelayRec &image = params::StationImage.RelayTables[1];
+  for (const bool exist : {false, true}) {
+    image = {};
+    image.Exist = exist;  // no table read, or one emptied
+    image.Flags = 0x10;
+    PutRelayTableToList();
+    EXPECT_EQ(params::RelayTableList, stored);
+  }
 
   db.SetTimeStamp(QStringLiteral("2020-01-01 00:00:00"));
   SaveRelayTablesToDb(true, db);
+  EXPECT_EQ(db.GetTimeStamp(), u"2020-01-01 00:00:00");
   QStringList names, values;
+  db.VyberSeznam("RT", names, values);
+  EXPECT_EQ(names, (QStringList{u"RT1"_qs, u"RT2"_qs}));
+  LoadRelayTablesFromDb(db);
+  image = {};
+  params::LoadRelayTableToImage(0x0102);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(image.Data.data()) + 1, image.Count).toHex(),
+            QByteArray("ff8305ff80"));
+  EXPECT_EQ(image.Flags, 0x10);
+
+  params::RelayTableList.removeLast();
+  SaveRelayTablesToDb(false, db);
   db.VyberSeznam("RT", names, values);
   EXPECT_EQ(names, QStringList{u"RT1"_qs});
   EXPECT_NE(db.GetTimeStamp(), u"2020-01-01 00:00:00");
-  // Loaded again, the station has no table of its own: the default.
-  LoadRelayTablesFromDb(db);
-  own = {};
-  params::LoadRelayTableToImage(0x0102);
-  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(own.Data.data()) + 1, own.Count).toHex(),
-            QByteArray("ff86ff80"));
 }
 
 TEST_F(RelayRecords, HexWithBadDigitsLoadsAndFailsValidation) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -18,8 +19,12 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "controls/ui/tnumedit.h"
+#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -96,7 +101,12 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   setWindowFlag(Qt::WindowStaysOnTopHint);
   Timer1_->setObjectName(QStringLiteral("Timer1"));
   Timer1_->setInterval(50);
-  connect(Timer1_, &QTimer::timeout, this, [this] { AppendToLast(QStringLiteral(".")); });
+  connect(Timer1_, &QTimer::timeout, this, [this] {
+    if (progress_)
+      progress_->setText(progress_->text() + u'.');
+    else
+      AppendToLast(QStringLiteral("."));
+  });
 
   const QStringList header = ServiceGridHeader();
   Grid_->setColumnCount(header.size());
@@ -595,12 +605,55 @@ void TfEvidServis::MakeNetwork() {
 
 void TfEvidServis::Transfer() {
   AddLine(Tr("Connecting SQL..."));
-  TMyDB db;
-  const bool connected = ConnectServiceDb(db);
-  EndStep(connected);
-  const TTransferResult r = TransferServiceQueue(db, connected, ServiceQueueFileName(),
-                                                 [this](const QString &s) { AddLine(s, true); });
-  db.Disconnect();
+  // Its dots go on while the records are sent, whatever lines come below.
+  progress_ = List_->item(List_->count() - 1);
+  Timer1_->start();
+  // The transfer talks to the server on a thread of its own: a record that
+  // may be stored already is looked for there, and a wait for a record's
+  // lock or for the queue file never holds the window. Its lines come here
+  // in order; the window may be left meanwhile, which ends the transfer
+  // after the record under way.
+  const bool deleteOnClose = testAttribute(Qt::WA_DeleteOnClose);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  transferring_ = true;
+  left_ = false;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  stopTransfer_ = stop;
+  QEventLoop loop;
+  QObject receiver;  // lives on this thread: what the worker sends runs here
+  bool connected = false;
+  TTransferResult r;
+  std::thread worker([&, stop, account = ServiceDbAccount(), file = ServiceQueueFileName()] {
+    TMyDB db;
+    const bool ok = ConnectServiceDb(db, account);
+    QMetaObject::invokeMethod(&receiver, [&, ok] { connected = ok; });
+    const TTransferResult done = TransferServiceQueue(
+        db, ok, file,
+        [&](const QString &line) {
+          QMetaObject::invokeMethod(&receiver, [this, line] { AddLine(line, true); });
+        },
+        [stop] { return stop->load(); });
+    db.Disconnect();
+    QMetaObject::invokeMethod(&receiver, [&, done] {
+      r = done;
+      loop.quit();
+    });
+  });
+  loop.exec();
+  worker.join();
+  Timer1_->stop();
+  progress_->setText(progress_->text() + (connected ? QStringLiteral(" ok") : QStringLiteral(" nok")));
+  progress_ = nullptr;
+  stopTransfer_.reset();
+  transferring_ = false;
+  setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+  if (left_) {
+    if (deleteOnClose) deleteLater();
+    return;
+  }
+  // Nothing the operator must do; the program log tells the administrator.
+  if (!r.NoKeyIndex.isEmpty())
+    core::CoreLog(QStringLiteral("Service records looked for without an index on STATIONS: ") + r.NoKeyIndex);
   if (r.Sent > 0) {
     ListCondition(" WHERE ID >= " + QByteArray::number(r.FirstId) + " ");
     SetDataButtons(true);
@@ -640,6 +693,10 @@ void TfEvidServis::Leave() {
     left_ = true;
     core::StopRequest = true;
     core::WaitAborted = true;
+  }
+  if (transferring_ && !left_) {
+    left_ = true;
+    if (stopTransfer_) *stopTransfer_ = true;
   }
   if (!mainLock_.Taken()) return;
   mainLock_.Release();

@@ -4,6 +4,7 @@
 // their statistics, and the transfer of the offline queue.
 
 #include <QDialog>
+#include <atomic>
 #include <memory>
 
 #include "core/ui/mainwindowlock.h"
@@ -12,6 +13,7 @@
 class QComboBox;
 class QGroupBox;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -81,9 +83,12 @@ class TfEvidServis : public QDialog {
   void AddGridRow(const QList<QByteArray> &row, bool append);
 
   int OldRow = -1;
-  core::TMainWindowLock mainLock_;  // this window's lock on the main window
-  bool checkingIn_ = false;         // a check-in step runs
-  bool left_ = false;               // the window was left during the check-in
+  core::TMainWindowLock mainLock_;                   // this window's lock on the main window
+  bool checkingIn_ = false;                          // a check-in step runs
+  bool left_ = false;                                // the window was left during the check-in or transfer
+  bool transferring_ = false;                        // a transfer runs
+  std::shared_ptr<std::atomic<bool>> stopTransfer_;  // ends the transfer under way
+  QListWidgetItem *progress_ = nullptr;              // the line whose dots show a transfer under way
   std::unique_ptr<network::TDBXML> AEcDbf;
   QTableWidget *Grid_;
   QListWidget *List_;

@@ -163,8 +163,6 @@ void TfEditRet::Button1Click() {
   if (!core::State().ServiceRecordMode) {
     const QByteArray bytes = RelayTextToBytes(Edit1_->text());
     params::TRelayRec &t = imageTable();
-    // A table typed, or one emptied, is the station's table from now on.
-    t.Exist = t.Exist || !bytes.isEmpty() || t.Count != 0;
     t.Count = quint8(bytes.size());
     for (int i = 0; i < bytes.size(); ++i) t.Data[size_t(i + 1)] = quint8(bytes[i]);
     t.Flags = ButAuto_->isChecked() ? quint8(t.Flags | RelayAutoFlag) : quint8(t.Flags & ~RelayAutoFlag);

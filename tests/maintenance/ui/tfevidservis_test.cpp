@@ -19,6 +19,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
@@ -254,6 +258,101 @@ TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
   EXPECT_TRUE(Lines(w).contains(u"Can not transfer any station"_s));
   ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
   EXPECT_EQ(queue.readAll(), before);
+}
+
+// The transfer talks to the server on a thread of its own: while its first
+// record waits for the table (held by another session), the window goes on
+// processing events and its progress dots grow. Kept open, it stores every
+// record once the table is free; left meanwhile (Quit), it ends after the
+// record under way, the others kept in the queue.
+TEST_F(ServiceRecords, TheWindowStaysAliveWhileATransferWaitsForTheServer) {
+  for (const bool leave : {false, true}) {
+    SCOPED_TRACE(leave ? "left meanwhile" : "kept open");
+    {
+      TMyDB db;
+      ASSERT_TRUE(centraltest::Connect(db, *server));
+      ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
+    }
+    for (quint32 serial : {21u, 22u, 23u}) CheckIn(Station(serial, u"waiting"_s), 1);
+    TMyDB blocker, watcher;
+    ASSERT_TRUE(centraltest::Connect(blocker, *server));
+    ASSERT_TRUE(centraltest::Connect(watcher, *server));
+    const QByteArray blockerId = centraltest::Rows(blocker, "SELECT CONNECTION_ID()").value(0).value(0);
+    ASSERT_TRUE(blocker.ExecQuery(QByteArray("LOCK TABLES STATIONS READ")));
+    // The transfer's insert waits for the table.
+    auto inserting = [&] {
+      return !centraltest::Rows(watcher,
+                                "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                "'INSERT INTO STATIONS%' AND STATE LIKE 'Waiting%'")
+                  .isEmpty();
+    };
+    std::atomic<bool> alive{false}, returned{false};
+    QString seen;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      TfEvidServis *w = Window();
+      if (!w || returned || alive) return;
+      QString last;
+      for (const QString &l : Lines(w))
+        if (l.startsWith(u"Connecting SQL..."_s)) last = l;
+      if (seen.isEmpty()) {
+        if (inserting()) seen = last;
+      } else if (last.size() > seen.size()) {
+        // Events went on, and the transfer's dots with them, while the
+        // insert waited.
+        alive = true;
+        if (leave) Click(w, "butKonec");
+        EXPECT_TRUE(blocker.ExecQuery(QByteArray("UNLOCK TABLES")));
+      }
+    });
+    tick.start();
+    // Without a live window the table is let go after a minute all the same.
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread guard([&] {
+      std::unique_lock<std::mutex> lk(m);
+      if (!cv.wait_for(lk, std::chrono::seconds(60), [&] { return alive || returned; })) {
+        TMyDB owner;
+        if (centraltest::Connect(owner, *server)) owner.ExecQuery("KILL CONNECTION " + blockerId);
+      }
+    });
+    TransferOfflineServiceData();
+    returned = true;
+    tick.stop();
+    {
+      std::lock_guard<std::mutex> lk(m);
+      cv.notify_all();
+    }
+    guard.join();
+    blocker.ExecQuery(QByteArray("UNLOCK TABLES"));
+    QApplication::processEvents();
+    EXPECT_TRUE(alive) << "the window processed no events while the transfer waited";
+    const QString queue = dir.filePath(u"SERVICE_SQL.Ofl"_s);
+    QFile f(queue);
+    const QByteArray left = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    f.close();
+    const int stored = int(centraltest::Rows(watcher, "SELECT ID FROM STATIONS").size());
+    if (leave) {
+      EXPECT_EQ(Window(), nullptr);
+      EXPECT_FALSE(core::ServiceRecordMode);
+      EXPECT_EQ(stored, 1);
+      EXPECT_EQ(ParseServiceQueue(left).size(), 2);
+      QFile::remove(queue);
+      continue;
+    }
+    TfEvidServis *w = Window();
+    ASSERT_NE(w, nullptr);
+    const QStringList lines = Lines(w);
+    EXPECT_TRUE(lines.contains(u"To SQL database tranferred 3 station(s)"_s))
+        << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.value(0).startsWith(u"Connecting SQL..."_s) && lines.value(0).endsWith(u". ok"_s))
+        << lines.join(u'|').toStdString();
+    EXPECT_EQ(stored, 3);
+    EXPECT_TRUE(left.isEmpty());
+    w->close();
+    QApplication::processEvents();
+  }
 }
 
 // --- check-in against the station simulator

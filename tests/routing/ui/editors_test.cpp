@@ -123,27 +123,20 @@ TEST_F(RoutingEditors, RelayFieldsTextAndHexStayInStep) {
   EXPECT_EQ(params::RelayTableList[0].mid(4, 10), relay());
 }
 
-// A table the user empties leaves the list: its record is not stored again;
-// accepting an empty table that was never there changes nothing.
-TEST_F(RoutingEditors, AnEmptiedRelayTableTakesTheStationsRecordAway) {
-  params::RelayTableList = {hex("04000102ff8305ff80f3"), hex("0400aaaaff86ff80a4")};
+// A table the user empties is accepted into the image as empty, and the
+// station's record in the list stays as it was: an empty table is none.
+TEST_F(RoutingEditors, AnEmptiedRelayTableLeavesTheStationsRecord) {
+  const QList<QByteArray> stored = {hex("04000102ff8305ff80f3"), hex("0400aaaaff86ff80a4")};
+  params::RelayTableList = stored;
   setRelay(0, hex("ff8305ff80"));
-  const auto emptyIt = [](TfEditRet *d) {
+  testsupport::AnswerModal<TfEditRet>([](TfEditRet *d) {
     retype(child<QLineEdit>(d, "Edit1"), QString());
     EXPECT_TRUE(child<QLineEdit>(d, "Edit2")->text().isEmpty());
     QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
-  };
-  testsupport::AnswerModal<TfEditRet>(emptyIt);
+  });
   EXPECT_TRUE(EditRelayTable());
   EXPECT_EQ(params::StationImage.RelayTables[1].Count, 0);
-  ASSERT_EQ(params::RelayTableList.size(), 1);
-  EXPECT_EQ(params::RelayTableList[0], hex("0400aaaaff86ff80a4"));
-
-  params::StationImage.RelayTables[1] = {};  // no table came from the station
-  params::RelayTableList = {hex("04000102ff8305ff80f3")};
-  testsupport::AnswerModal<TfEditRet>(emptyIt);
-  EXPECT_TRUE(EditRelayTable());
-  EXPECT_EQ(params::RelayTableList.size(), 1);
+  EXPECT_EQ(params::RelayTableList, stored);
 }
 
 TEST_F(RoutingEditors, AutomaticTableOpensDisabledAndKeepsItsFlag) {
