@@ -41,6 +41,7 @@
 #include "diag/ui/tfstport.h"
 #include "link/linkstate.h"
 #include "link/packetring.h"
+#include "link/requestengine.h"
 #include "link/stationtarget.h"
 #include "maintenance/serviceconfig.h"
 #include "maintenance/servicedata.h"
