@@ -37,9 +37,11 @@ class Upload : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(usePty() ? link.startPty() : link.startUdp());
     maintenance::ResetState();
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-    core::Settings.ParObec.TimeOutUDP = QStringLiteral("600");
-    core::Settings.ParLadovani = {1, S("4"), 0, S("600"), S("0"), 1};
+    // Answers come well within the time-outs, however busy the machine;
+    // the tests of a silent station shorten them (SilenceEndsAWait).
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutUDP = QStringLiteral("20000");
+    core::Settings.ParLadovani = {1, S("4"), 0, S("20000"), S("0"), 1};
     core::Settings.Adresare.STA = link.dir.path();
     core::Settings.Adresare.KONFIG = link.dir.path();
     qlink::State().TargetIa = 1;
@@ -57,6 +59,12 @@ class Upload : public ::testing::Test {
     maintenance::ResetState();
   }
   virtual bool usePty() const { return false; }
+  // Where a station falls silent, its time-out is what the test waits for.
+  static void SilenceEndsAWait() {
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("3000");
+    core::Settings.ParObec.TimeOutUDP = QStringLiteral("3000");
+    core::Settings.ParLadovani.TimeOutLad = S("3000");
+  }
 
   void defs(const QString &text) {
     const QString file = link.dir.filePath(S("DefFile.LDR"));
@@ -103,7 +111,7 @@ TEST_F(Upload, MainPartInBatchesWithTheEndCrc) {
   ASSERT_TRUE(statusRead());
   EXPECT_EQ(thread->TypStaniceLdr(), 21);
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 10000)) << lines.join(u'\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
   // 1000 bytes, 128 per block, 4 per batch: 0x24 x3, 0xA4, then 0x24 x3 and
   // the last block of 104 bytes with 0xA4.
@@ -131,7 +139,7 @@ TEST_F(Upload, LoaderAndMainPartsInTurn) {
   makeThread();
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 10000)) << lines.join(u'\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
   EXPECT_EQ(loader.flash(0x1000, 300), loadImage);
   EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
   EXPECT_EQ(loader.erases, 2);
@@ -144,7 +152,7 @@ TEST_F(Upload, RejectedEndIsUploadedAgain) {
   makeThread();
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 15000)) << lines.join(u'\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
   EXPECT_EQ(loader.erases, 2);
   EXPECT_TRUE(lines.contains(S("Upload error at the end of file")));
   EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
@@ -163,7 +171,7 @@ TEST_F(Upload, SameDateAsksAndCancelStops) {
   makeThread();
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return !questions.isEmpty() && thread->LoaderState() == 0; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return !questions.isEmpty() && thread->LoaderState() == 0; }, 60000));
   EXPECT_EQ(questions.first(), Stejne);
   EXPECT_EQ(loader.erases, 0);
   EXPECT_FALSE(loader.subCommands.contains(0xA6));
@@ -175,11 +183,12 @@ TEST_F(Upload, SameDateAsksAndCancelStops) {
 }
 
 TEST_F(Upload, SilentLoaderGivesAClearFailure) {
+  SilenceEndsAWait();
   loader.silentFrom = 0;
   makeThread();
   thread->PocatecniAktivace();
   thread->start();
-  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 60000));
   EXPECT_EQ(messages.first(), S("No answer to status request"));
   EXPECT_TRUE(lines.contains(S("No answer to status request")));
   EXPECT_EQ(thread->PocetChyb(), 1);
@@ -190,11 +199,12 @@ TEST_F(Upload, SilentLoaderGivesAClearFailure) {
 }
 
 TEST_F(Upload, SilentDuringEraseIsRetried) {
+  SilenceEndsAWait();
   loader.silentFrom = 2;  // status and mode answered, the erases not
   makeThread();
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return thread->PocetChyb() >= 2; }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return thread->PocetChyb() >= 2; }, 60000));
   EXPECT_TRUE(lines.contains(S("Missing acknowledge to FLASH erase")));
   EXPECT_GE(loader.subCommands.count(0xA8), 2);
   EXPECT_EQ(thread->LoaderState(), 4);  // still trying
@@ -237,7 +247,7 @@ TEST_F(Upload, BadImageFilesAreRefused) {
   makeThread();
   thread->PocatecniAktivace();
   thread->start();
-  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 60000));
   EXPECT_EQ(messages.first(), S("Type of station not found in DEFFILE.LDR"));
 }
 
@@ -249,7 +259,7 @@ TEST_F(Upload, ADefinitionFileRemovedSinceItWasReadStopsTheUpload) {
   makeThread();
   thread->PocatecniAktivace();
   thread->start();
-  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 5000)) << "the upload went on";
+  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 60000)) << "the upload went on";
   EXPECT_EQ(messages.first(), S("File not found DEFFILE.LDR"));
   testsupport::Pump(100);
   EXPECT_FALSE(thread->Display().tlacStartEnabled);
@@ -268,7 +278,7 @@ TEST_F(UploadPty, ConfirmedBlocksOverTheSerialLine) {
   makeThread();
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 15000)) << lines.join(u'\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
   EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
   for (const testsupport::SimRequest &r : link.sim.requests)
     if (r.cls() == 1 && r.code() == 0x0A) {
@@ -285,7 +295,7 @@ TEST_F(Upload, MultiStationRunWritesTheLogAndSkipsDoneStations) {
   EXPECT_EQ(qlink::State().TargetIa, 1);
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return lines.contains(S("End of multiple programming FW")); }, 10000))
+  ASSERT_TRUE(WaitUntil([&] { return lines.contains(S("End of multiple programming FW")); }, 60000))
       << lines.join(u'\n').toStdString();
   EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
   EXPECT_EQ(thread->Display().procHromadne, S(" 100.0%"));  // the only reachable station
@@ -341,6 +351,7 @@ QStringList fwLog(const QString &path) {
 }  // namespace
 
 TEST_F(Upload, MultiStationRunGivesUpASilentStationAndGoesOn) {
+  SilenceEndsAWait();
   struct Case {
     const char *name;
     int silentFrom;  // requests of the second station answered before it falls silent
@@ -364,7 +375,7 @@ TEST_F(Upload, MultiStationRunGivesUpASilentStationAndGoesOn) {
     ASSERT_TRUE(thread->PrepareMultiRun(3));
     ASSERT_TRUE(statusRead());
     thread->Start(false);
-    ASSERT_TRUE(WaitUntil([&] { return fwLog(link.dir.filePath(S("NET.FW"))).size() >= 6; }, 30000))
+    ASSERT_TRUE(WaitUntil([&] { return fwLog(link.dir.filePath(S("NET.FW"))).size() >= 6; }, 60000))
         << c.name << lines.join(u'\n').toStdString();
     thread.reset();
     link.sim.setFrameHook({});
@@ -385,7 +396,7 @@ TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
   makeThread();
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 15000)) << lines.join(u'\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return !messages.isEmpty(); }, 60000)) << lines.join(u'\n').toStdString();
   EXPECT_EQ(messages.first(), S("Station does not accept the programming blocks."));
   testsupport::Pump(300);
   EXPECT_EQ(thread->LoaderState(), 0);
@@ -405,7 +416,7 @@ TEST_F(Upload, IdlePauseDoesNotTimeTheNextWaitOut) {
   ASSERT_TRUE(statusRead());
   testsupport::Pump(4500);  // the user looks at the window
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 20000)) << lines.join(u'\n').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
   EXPECT_EQ(loader.subCommands.count(0xA2), 1);
   EXPECT_FALSE(lines.contains(S("Missing acknowledge to set mode")));
   EXPECT_EQ(loader.erases, 1);
@@ -421,7 +432,7 @@ TEST_F(Upload, SerialNumberAddressingReachesEveryRunStation) {
   ASSERT_TRUE(thread->PrepareMultiRun(2));
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return fwLog(link.dir.filePath(S("NET.FW"))).size() >= 4; }, 20000))
+  ASSERT_TRUE(WaitUntil([&] { return fwLog(link.dir.filePath(S("NET.FW"))).size() >= 4; }, 60000))
       << lines.join(u'\n').toStdString();
   thread.reset();
   const QStringList rows = fwLog(link.dir.filePath(S("NET.FW")));

@@ -19,6 +19,7 @@
 #include "params/imagefromdb.h"
 #include "params/modulecheck.h"
 #include "params/paramwindowfill.h"
+#include "params/samplestation_test.h"
 #include "sampleconfig_test.h"
 #include "support/fakeviews.h"
 #include "support/simconfig.h"
@@ -77,7 +78,7 @@ class ConfigWrite : public SampleConfig {
   }
   void TearDown() override {
     link.reset();
-    ResetFillRecords();
+    paramstest::ClearFillRecords();
     SampleConfig::TearDown();
   }
 

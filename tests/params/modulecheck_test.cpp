@@ -8,6 +8,7 @@
 #include "link/linkstate.h"
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
+#include "params/samplestation_test.h"
 #include "sampleconfig_test.h"
 
 using namespace params;
@@ -18,7 +19,7 @@ namespace {
 class ModuleCheck : public SampleConfig {
  protected:
   void TearDown() override {
-    ResetFillRecords();
+    paramstest::ClearFillRecords();
     CarryTables() = {};
     core::Settings = core::FCFG{};
     SampleConfig::TearDown();

@@ -17,6 +17,13 @@
 
 namespace paramstest {
 
+// The fill records emptied, the feature list included: the program keeps
+// that list across editor windows, a test starts without one.
+inline void ClearFillRecords() {
+  params::ResetFillRecords();
+  params::FillRecords().FeatureTable.fill({});
+}
+
 // Settings and state reset, the parameter files, the station image and the
 // fill records cleared, and the module table of folder loaded.
 inline void LoadModules(const QString &folder = qxtest::SourcePath("/data/config")) {
@@ -29,7 +36,7 @@ inline void LoadModules(const QString &folder = qxtest::SourcePath("/data/config
   params::TVlastnostiPar state;
   ASSERT_TRUE(params::LoadModuleTable(state));
   params::ResetImageState();
-  params::ResetFillRecords();
+  ClearFillRecords();
 }
 
 // Leaves nothing of LoadModules behind for the next test.
@@ -38,7 +45,7 @@ inline void UnloadModules() {
   params::ParamFileCount = 0;
   params::ClearModuleTable();
   params::ResetImageState();
-  params::ResetFillRecords();
+  ClearFillRecords();
   core::SetConfigDefaults();
 }
 

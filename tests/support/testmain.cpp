@@ -9,8 +9,10 @@
 #ifdef QX_TEST_GUI
 #include <QtTest/qtestspontaneevent.h>
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QWidget>
 
 #include "core/ui/application.h"
@@ -35,6 +37,20 @@ class NoKeyHeldAtStart : public ::testing::EmptyTestEventListener {
     QCoreApplication::instance()->notify(&receiver, &release);
   }
 };
+
+// The application drops a move to where the pointer already is, so a test
+// whose first move goes where an earlier test left the pointer would see no
+// move at all. Each offscreen test starts with the pointer in the screen's
+// far corner. (On a real display the X tests place the pointer themselves.)
+class PointerInTheCornerAtStart : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo &) override {
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen")) return;
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QCursor::setPos(screen->geometry().bottomRight());
+    QCoreApplication::processEvents();
+  }
+};
 }  // namespace
 #endif
 
@@ -46,6 +62,7 @@ int main(int argc, char **argv) {
   core::TApplication app(argc, argv);
   testsupport::InstallTestWatchdog(testsupport::CloseModalWindows, testsupport::EndModalAnswers);
   ::testing::UnitTest::GetInstance()->listeners().Append(new NoKeyHeldAtStart);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new PointerInTheCornerAtStart);
 #else
   QCoreApplication app(argc, argv);
   testsupport::InstallTestWatchdog({}, {});

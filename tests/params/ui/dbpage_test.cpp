@@ -22,6 +22,7 @@
 #include "params/dbstore.h"
 #include "params/imagefromdb.h"
 #include "params/sampleconfig_test.h"
+#include "params/samplestation_test.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/testutil.h"
@@ -64,7 +65,7 @@ class DbPage : public SampleConfig {
   }
   void TearDown() override {
     network::Dbf1.Clear();
-    ResetFillRecords();
+    paramstest::ClearFillRecords();
     SampleConfig::TearDown();
   }
   static QLineEdit *edit(QWidget &w, const char *name) {

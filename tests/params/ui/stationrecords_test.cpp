@@ -46,6 +46,7 @@
 #include "params/moduletable.h"
 #include "params/paramwindowfill.h"
 #include "params/parfile.h"
+#include "params/samplestation_test.h"
 #include "params/stationimage.h"
 #include "params/ui/changedmodulelist.h"
 #include "params/ui/functionentries.h"
@@ -134,7 +135,7 @@ class StationRecordsTest : public kestuntest::LinkedWindowTest {
     LinkedWindowTest::TearDown();
     params::ClearModuleTable();
     params::ResetImageState();
-    params::ResetFillRecords();
+    paramstest::ClearFillRecords();
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigDefaults();

@@ -14,6 +14,7 @@
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
 #include "params/sampleconfig_test.h"
+#include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfparam.h"
@@ -45,7 +46,7 @@ class ParamFiles : public paramstest::SampleConfig {
   }
   void TearDown() override {
     form.reset();
-    ResetFillRecords();
+    paramstest::ClearFillRecords();
     SampleConfig::TearDown();
   }
   QString frequency() const {

@@ -20,6 +20,7 @@
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
 #include "params/sampleconfig_test.h"
+#include "params/samplestation_test.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tftablist.h"
 #include "params/ui/tstringgrid1.h"
@@ -61,7 +62,7 @@ class ParamSave : public SampleConfig {
   void TearDown() override {
     if (TabListWindow().isVisible()) TabListWindow().close();
     network::Dbf1.Clear();
-    ResetFillRecords();
+    paramstest::ClearFillRecords();
     SampleConfig::TearDown();
   }
   // The frequency edited in the image, as the value editor would.
