@@ -869,6 +869,17 @@ TEST_F(Targets, AfterNewMapPropertiesTheStationShownIsTheOnePinged) {
   EXPECT_EQ(ToolbarPing(), QList<quint16>{shown});
 }
 
+// "Insert to database" of the modem on the link, which has no record: its
+// configuration is read from it, not from the station pinged before.
+TEST_F(Targets, InsertToDatabaseReadsTheStationChosen) {
+  ASSERT_NO_FATAL_FAILURE(Start(3, false));
+  ASSERT_TRUE(WaitUntil([this] { return Stations()->count() == 3; }, 15000));
+  const TCommand c{"Insert to database, with configuration reading",
+                   [](Targets &t) { ASSERT_NO_FATAL_FAILURE(t.PopupItem(IaA, "MPridatSCtenim")); }};
+  ASSERT_NO_FATAL_FAILURE(Run(c));
+  EXPECT_GE(Count(1, 0x05), 1) << Addresses().toStdString();
+}
+
 // A record whose port runs a protocol with an extended configuration but
 // holds no valid one (its check byte is wrong): the database editor opens
 // the port's configuration cell on the protocol's default and asks no

@@ -89,16 +89,15 @@ class CurrentStationOnDisplay : public apptest::StartSequence {
     ASSERT_TRUE(WaitFor([this] { return List()->count() == 3; }, 15000));
   }
   QComboBox *List() const { return main->findChild<QComboBox *>(S("ZaklPopis")); }
-  // Picks the row of a combo with the mouse.
+  // Opens a combo's list with the mouse and picks the row with the arrow
+  // keys and Enter.
   static void PickRow(QComboBox *combo, int row) {
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView *list = combo->view();
-    ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
-    // The list takes no click until a double click's time has passed.
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    list->scrollTo(list->model()->index(row, combo->modelColumn()));
-    const QRect item = list->visualRect(list->model()->index(row, combo->modelColumn()));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    ASSERT_TRUE(WaitFor([list] { return list->isVisible() && list->hasFocus(); }, 10000));
+    for (int at = combo->currentIndex(); at != row; at += row > at ? 1 : -1)
+      QTest::keyClick(list, row > at ? Qt::Key_Down : Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(
         WaitFor([combo, row] { return combo->currentIndex() == row && !combo->view()->isVisible(); }));
   }
