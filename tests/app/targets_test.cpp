@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,19 +22,28 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <functional>
 
 #include "app/startfixture.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "extconf/ui/tfextkonfigprot.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
 #include "network/networkfixture.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "network/ui/stationlayer.h"
+#include "params/editpar.h"
+#include "params/seznamparametru.h"
+#include "params/ui/tstringgrid1.h"
+#include "support/modalanswer.h"
 #include "support/simbsl.h"
 #include "support/simconfig.h"
 #include "support/simloader.h"
@@ -119,6 +129,9 @@ class Targets : public apptest::StartSequence {
     const QDir shipped(qxtest::SourcePath("/data/config"));
     for (const QString &f : shipped.entryList(QDir::Files))
       ASSERT_TRUE(QFile::copy(shipped.filePath(f), konfig + u'/' + f));
+    if (prepare) ASSERT_NO_FATAL_FAILURE(prepare(konfig, net));
+    // A program started anew: no description file of an earlier test's folder.
+    params::ParamFiles.clear();
     testsupport::WriteFile(konfig + S("/DefFile.LDR"),
                            "21 M21.BIN 8000 40000 L21.BIN 1000 8000 TYPE21 CONFIRM=N MINTIMEOUT=3000\n");
     for (int i = 0; i < 700; ++i) firmwareImage.append(char(i));
@@ -362,6 +375,44 @@ class Targets : public apptest::StartSequence {
     ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
   }
 
+  // The current station as the user sees it: the row of the station list,
+  // the number edit and the one station marked on the map are station n.
+  void ExpectCurrent(int n) const {
+    EXPECT_EQ(Stations()->currentIndex() + 1, n) << "the station list";
+    EXPECT_EQ(main->findChild<QLineEdit *>(S("ModifikovanyObjekt"))->text().trimmed(), QString::number(n))
+        << "the number edit";
+    EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), n);
+    QList<int> marked;
+    for (int m = 1; m <= main->StationLayer()->Count(); ++m)
+      if (const int shape = main->StationLayer()->Station(m).Shape; shape == 2 || shape == 4 || shape == 6)
+        marked << m;
+    EXPECT_EQ(marked, QList<int>{n}) << "the map";
+  }
+  // A ping from the toolbar, nothing picked before: the addresses of its
+  // requests.
+  QList<quint16> ToolbarPing() {
+    start_ = int(a.requests.size());
+    dialogs.messages.clear();
+    Drive([this] { QTest::mouseClick(Control("butPing"), Qt::LeftButton); },
+          {{"diag::TfPing", [this](QWidget *w) {
+              EXPECT_TRUE(Sent(0x81, 0x02));
+              Click(w, "Button2");
+            }}});
+    for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+    EXPECT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 10000));
+    QList<quint16> to;
+    for (const SimRequest &r : Requests())
+      if (r.cls() == 0x81 && r.code() == 0x02) to << r.frame.address.dest;
+    return to;
+  }
+  // The IA of the station the station list shows.
+  quint16 ShownIa() const {
+    const int row = Stations()->currentIndex();
+    return row >= 0 && row < rows_.size() ? rows_[row] : 0;
+  }
+
+  // Before the windows are made: the configuration folder and the network file.
+  std::function<void(const QString &konfig, const QString &net)> prepare;
   StationSim a, b, c;
   testsupport::SimConfig cfgA, cfgB, cfgC;
   network::TKestun *main = nullptr;
@@ -765,6 +816,131 @@ TEST_F(Targets, TheCurrentStationStaysWhileAStationCommandRuns) {
     for (const SimRequest &r : Requests()) elsewhere = elsewhere || r.frame.address.dest != IaB;
     EXPECT_FALSE(elsewhere) << "requests went elsewhere: " << Addresses().toStdString();
   }
+}
+
+// --- the current station is one thing
+
+// Saving a record in the database editor reopens the network behind the
+// map: the station edited stays the current one on the list, the number
+// edit and the map, and the next ping goes to it.
+TEST_F(Targets, AfterSavingARecordTheStationShownIsTheOnePinged) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Choose(IaC));
+  start_ = int(a.requests.size());
+  const QStringList came =
+      Drive([this] { Action("hFce21")->trigger(); },
+            {{"fParam", [](QWidget *w) {
+                Click(w, "tlDoDBF");
+                // "Configuration is saved to file." for a second: the button
+                // comes back after it.
+                EXPECT_TRUE(
+                    WaitUntil([w] { return w->findChild<QPushButton *>(S("tlDoDBF"))->isEnabled(); }, 10000));
+              }}});
+  ASSERT_EQ(came, QStringList{S("fParam")});
+  ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 10000));
+  EXPECT_EQ(ShownIa(), IaC);
+  ExpectCurrent(RowOf(IaC) + 1);
+  EXPECT_EQ(ToolbarPing(), QList<quint16>{IaC});
+}
+
+// Program > Properties with another map grid places the map anew, the
+// connected station (no record of its own, last in the list) taken off and
+// put back: it stays the current station, and the next ping goes to the
+// station the list shows.
+TEST_F(Targets, AfterNewMapPropertiesTheStationShownIsTheOnePinged) {
+  ASSERT_NO_FATAL_FAILURE(Start(3, false));
+  // The modem on the link comes to the map after the stations of the file.
+  ASSERT_TRUE(WaitUntil([this] { return Stations()->count() == 3; }, 15000));
+  ASSERT_NO_FATAL_FAILURE(Choose(IaA));
+  ExpectCurrent(RowOf(IaA) + 1);
+  const QStringList came = Drive([this] { Action("menuCinnostProg")->trigger(); },
+                                 {{"core::TfNastav", [](QWidget *w) {
+                                     auto *grid = w->findChild<QLineEdit *>(S("eRastrX"));
+                                     ASSERT_NE(grid, nullptr);
+                                     QTest::mouseClick(grid, Qt::LeftButton);
+                                     grid->selectAll();
+                                     QTest::keyClicks(grid, grid->text() == S("37") ? S("38") : S("37"));
+                                     Click(w, "butOk");
+                                   }}});
+  ASSERT_EQ(came, QStringList{S("core::TfNastav")});
+  EXPECT_EQ(ShownIa(), IaA) << "the list left the station chosen";
+  ExpectCurrent(Stations()->currentIndex() + 1);
+  const quint16 shown = ShownIa();
+  EXPECT_EQ(ToolbarPing(), QList<quint16>{shown});
+}
+
+// "Insert to database" of the modem on the link, which has no record: its
+// configuration is read from it, not from the station pinged before.
+TEST_F(Targets, InsertToDatabaseReadsTheStationChosen) {
+  ASSERT_NO_FATAL_FAILURE(Start(3, false));
+  ASSERT_TRUE(WaitUntil([this] { return Stations()->count() == 3; }, 15000));
+  const TCommand c{"Insert to database, with configuration reading",
+                   [](Targets &t) { ASSERT_NO_FATAL_FAILURE(t.PopupItem(IaA, "MPridatSCtenim")); }};
+  ASSERT_NO_FATAL_FAILURE(Run(c));
+  EXPECT_GE(Count(1, 0x05), 1) << Addresses().toStdString();
+}
+
+// A record whose port runs a protocol with an extended configuration but
+// holds no valid one (its check byte is wrong): the database editor opens
+// the port's configuration cell on the protocol's default and asks no
+// station, least of all the one an earlier ping left in the link.
+TEST_F(Targets, TheDatabaseEditorAsksNoStationForAPortsConfiguration) {
+  prepare = [](const QString &konfig, const QString &net) {
+    testsupport::WriteFile(konfig + S("/METERS.PAR"),
+                           "PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
+    QFile list(konfig + S("/LISTCOM.PAR"));
+    ASSERT_TRUE(list.open(QIODevice::Append));
+    list.write(
+        "\r\nPROTOKOL\r\n  NAME=Meters; ID=61; FILE=METERS.PAR;\r\n  TYPPROT=SERLINE; "
+        "MODEMTYPE=24;\r\nEND\r\n");
+    list.close();
+    network::TDBXML db;
+    db.SetTableName(net);
+    db.SetActive(true);
+    db.First();  // A
+    db.Edit();
+    db.SetPol("VF", "SOFTFUNKCECOM1", S("003DH"));
+    db.SetPol("P1", "EXTCONF", S("01000000"));  // the check byte would be FF
+    ASSERT_TRUE(db.Post()) << db.LastError().toStdString();
+    ASSERT_TRUE(db.Save()) << db.LastError().toStdString();
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(PingOf(IaC));
+  ASSERT_NO_FATAL_FAILURE(Choose(IaA));
+  start_ = int(a.requests.size());
+  QString root;
+  const QStringList came = Drive(
+      [this] { Action("hFce21")->trigger(); },
+      {{"fParam", [&root](QWidget *w) {
+          auto *tabs = w->findChild<QTabWidget *>(S("NazevVF"));
+          QWidget *page = w->findChild<QWidget *>(S("tlacCom1"));
+          ASSERT_TRUE(tabs && page);
+          const int tab = tabs->indexOf(page);
+          ASSERT_TRUE(tabs->isTabVisible(tab));
+          QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+          ASSERT_EQ(tabs->currentWidget(), page);
+          auto *grid = w->findChild<params::TStringGrid1 *>(S("GridCom1"));
+          ASSERT_NE(grid, nullptr);
+          int row = -1;
+          for (int r = 1; r < grid->RowCount() && row < 0; ++r)
+            if (const params::TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == u"EXTCFG")
+              row = r;
+          ASSERT_GT(row, 0) << "no row of the extended configuration";
+          testsupport::AnswerModal<extconf::TfExtKonfigProt>(
+              [&root](extconf::TfExtKonfigProt *x) {
+                root = x->findChild<QTreeWidget *>(S("Tree"))->topLevelItem(0)->text(0);
+                QTest::mouseClick(x->findChild<QPushButton *>(S("butZrusit")), Qt::LeftButton);
+              },
+              20000);
+          const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+          QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+          QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+          EXPECT_TRUE(WaitUntil([&root] { return !root.isEmpty(); }, 20000));
+        }}});
+  ASSERT_EQ(came, QStringList{S("fParam")});
+  EXPECT_EQ(root, S("Port1")) << "the window showed the port";
+  EXPECT_EQ(Addresses(), QString()) << "the editor asked a station";
+  ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 10000));
 }
 
 }  // namespace

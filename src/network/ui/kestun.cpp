@@ -243,17 +243,17 @@ void TKestun::menuCinnostProg() {
   core::OptionsDialog()->DialogCinnostProgramu();
   const bool gridChanged = grid.Povolen != s.Rastr.Povolen || grid.x != s.Rastr.x || grid.y != s.Rastr.y;
   if (!gridChanged && relayKind == s.ParObec.kSpojeRetrTab) return;
-  // The map is placed and its links drawn anew; the typed station stays.
+  // The map is placed and its links drawn anew; the typed station stays, and
+  // so does the current one when the connected stations come back.
+  UlozAktuCombo();
   qlink::RemoveTemporaryStations();
   if (relayKind != s.ParObec.kSpojeRetrTab) ReleaseLinkLines();
   RefreshMap();
   GenerateConnections(false);
   if (s.DruhAdresovani == core::Uni) GenerateConnections(true);
   qlink::AddConnectedStationsToMap();
-  if (interaction_) {
-    interaction_->RefreshStationIcons();
-    interaction_->RedrawAllStationIcons();
-  }
+  ObnovAktuCombo();
+  if (interaction_) interaction_->RedrawAllStationIcons();
 }
 
 void TKestun::MAktualizaceClick() {
@@ -463,6 +463,17 @@ void TKestun::BuildForm() {
     if (n < 1 || n > StationCount() || n == StationTables.ModifikovanyObjekt.value_or(0)) return;
     ChooseCurrentStation(n);
   });
+  // A typed number of no station (or none) is refused: the edit shows the
+  // current station again.
+  connect(ModifikovanyObjekt_, &QLineEdit::editingFinished, this, [this] {
+    const int n = StationTables.ModifikovanyObjekt.value_or(0);
+    if (ModifikovanyObjekt_->text().trimmed().isEmpty() || ModifikovanyObjekt_->Value() != n)
+      ModifikovanyObjekt_->setValue(n);
+  });
+  // The combo hears of the list's changes first and keeps its station's row.
+  for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(&Stations(), signal, this, [this] { FollowStationCombo(); });
+  connect(&Stations(), &QAbstractItemModel::modelReset, this, [this] { FollowStationCombo(); });
   connect(IkonaStartStop_, &QPushButton::clicked, this, [this] {
     if (core::FunctionRunning) {
       core::StopRequest = true;
@@ -607,10 +618,27 @@ void TKestun::ChooseCurrentStation(int n) {
 }
 
 void TKestun::SetCurrentStation(int n) {
+  if (n < 1 || n > Stations().Count()) n = 0;
   StationTables.ModifikovanyObjekt = n;
   StationTables.ZaklPopisItemIndex = n - 1;
   ModifikovanyObjekt_->setValue(n);
   if (ZaklPopis_->currentIndex() != n - 1) ZaklPopis_->setCurrentIndex(n - 1);
+  if (interaction_) interaction_->RefreshStationIcons();
+}
+
+void TKestun::FollowStationCombo() {
+  const int n = ZaklPopis_->currentIndex() + 1;
+  if (n != StationTables.ModifikovanyObjekt.value_or(-1) || n - 1 != StationTables.ZaklPopisItemIndex)
+    SetCurrentStation(n);
+}
+
+void SetCurrentStation(int n) {
+  if (Kestun) {
+    Kestun->SetCurrentStation(n);
+    return;
+  }
+  StationTables.ModifikovanyObjekt = n;
+  StationTables.ZaklPopisItemIndex = n - 1;
 }
 
 void TKestun::SetNetworkOpen(bool open) {

@@ -231,6 +231,10 @@ class TKestun : public QMainWindow,
   // CtrlHeld or a typed address adds to the selection. The icons are
   // redrawn.
   void ChooseCurrentStation(int n);
+  // The one writer of the current station: its number (0 none; a number of
+  // no station counts as none), the station combo's row, the number edit and
+  // the marked icon on the map change together here and nowhere else.
+  void SetCurrentStation(int n);
   // Typed interface address.
   void ProcLogAdr();
   quint8 LogAdrStav = 0;
@@ -360,7 +364,9 @@ class TKestun : public QMainWindow,
   void PlaceWindow();
   void Timer1Timer();
   void AddMemoLine(const QString &text);
-  void SetCurrentStation(int n);
+  // After the station list gained or lost rows the combo points at the row
+  // its station has now (or a neighbour of a row that went): the rest follow.
+  void FollowStationCombo();
   void ApplyLine(const TLinkLineSpec &spec);
   // The dispatcher's lock on the tool buttons and the function list.
   QList<QWidget *> ZakazaniTlacitek() const;
@@ -417,5 +423,9 @@ class TKestun : public QMainWindow,
 
 // The main window while it exists.
 extern TKestun *Kestun;
+
+// Station n becomes the current one through the main window's one writer;
+// without a main window only the tables hold it.
+void SetCurrentStation(int n);
 
 }  // namespace network

@@ -117,12 +117,11 @@ void TKestunLink::InstallHooks() {
   // The map station of the identified modem becomes the current one, as if
   // picked in the station combo.
   c.SelectStationBySn = [this](qint32 sn) {
-    auto *combo = window_.findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
-    if (!combo || sn == 0) return;
-    for (int i = 0; i < window_.StationCount() && i < combo->count(); ++i)
+    if (sn == 0) return;
+    for (int i = 0; i < window_.StationCount() && i < Stations().Count(); ++i)
       if (window_.SerialOf(i) == sn) {
-        combo->setCurrentIndex(i);
-        emit combo->activated(i);
+        StationTables.TypedAddressActive = false;
+        window_.ChooseCurrentStation(i + 1);
         return;
       }
   };

@@ -1094,10 +1094,8 @@ void TKestun::MSmazatStaniciClick() {
       GenerateConnections(false);
     }
   }
-  if (ZaklPopis_->count() > 0 && ZaklPopis_->currentIndex() < 0)
-    ZaklPopis_->setCurrentIndex(ZaklPopis_->count() - 1);
-  if (interaction_) interaction_->RefreshStationIcons();
-  if (ZaklPopis_->count() > 0) SetCurrentStation(ZaklPopis_->currentIndex() + 1);
+  // With its station gone the combo's row (or the last one) is the current station.
+  SetCurrentStation(ZaklPopis_->currentIndex() >= 0 ? ZaklPopis_->currentIndex() + 1 : ZaklPopis_->count());
 }
 
 // --- picks on the map
@@ -1142,7 +1140,8 @@ void TKestun::AddStationToDbf(bool readConfig) {
   auto add = AddStationToDbFn();
   const int current = StationTables.ModifikovanyObjekt.value_or(0);
   if (!add || current < 1 || current > Stations().Count()) return;
-  qlink::State().TargetIa = core::FirstIaOfText(Stations().Station(current).IaText);
+  // The station's own address, found as every station command finds it.
+  if (!qlink::AddressCurrentStation()) return;  // it told the user why
   const int function = CSeznamFunkci_->currentIndex();
   CSeznamFunkci_->setCurrentIndex(0);
   const bool wasTemp = current == tempStation_;
@@ -1308,7 +1307,7 @@ void TKestun::ProcLogAdr() {
   if (interaction_) interaction_->ZpracujStaniciLog(LogAdrBuf);
   StationTables.TypedAddressActive = true;
   const int n = StationTables.ModifikovanyObjekt.value_or(0);
-  if (n >= 1 && n <= ZaklPopis_->count()) ZaklPopis_->setCurrentIndex(n - 1);
+  if (n >= 1 && n <= ZaklPopis_->count()) SetCurrentStation(n);
 }
 
 // --- hot functions and combos
@@ -1347,11 +1346,13 @@ void TKestun::UlozAktuCombo() {
 }
 
 void TKestun::ObnovAktuCombo() {
-  if (IoldCSeznamMist >= 0 && IoldCSeznamMist < ZaklPopis_->count())
-    ZaklPopis_->setCurrentIndex(IoldCSeznamMist);
-  StationTables.ModifikovanyObjekt = IoldMofifObjekt;
-  ModifikovanyObjekt_->setValue(IoldMofifObjekt);
-  if (interaction_) interaction_->RefreshStationIcons();
+  // The station remembered, else the row remembered, when the list still has it.
+  if (IoldMofifObjekt >= 1 && IoldMofifObjekt <= ZaklPopis_->count())
+    SetCurrentStation(IoldMofifObjekt);
+  else if (IoldCSeznamMist >= 0 && IoldCSeznamMist < ZaklPopis_->count())
+    SetCurrentStation(IoldCSeznamMist + 1);
+  else if (interaction_)
+    interaction_->RefreshStationIcons();
   UlozenStavCombo = false;
 }
 

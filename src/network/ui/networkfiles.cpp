@@ -156,9 +156,8 @@ void TNetworkFiles::OtevreniDBF() {
   Dbf1.SetActive(false);
   if (w_->OpenNetwork()) {
     for (int n = 1; n <= w_->stations_->Count(); ++n) w_->stations_->SetShape(n, 0);  // every icon redrawn
-    w_->ZaklPopis_->setCurrentIndex(Stations().Count() > 0 ? 0 : -1);
-    // The combo shows station 1: it is the current one, also after a close.
-    if (Stations().Count() > 0) w_->SetCurrentStation(1);
+    // Station 1 is the current one, also after a close.
+    w_->SetCurrentStation(Stations().Count() > 0 ? 1 : 0);
     core::SaveIniConfig();
     w_->GenerateMapView();
     w_->Cont_->show();
@@ -355,6 +354,7 @@ void TNetworkFiles::menuZavrit() {
   Dbf1.SetTableName(QString());
   ClearNetwork();
   StationTables.Clear();
+  w_->SetCurrentStation(0);
   w_->CreateStationImages();
   RelayLinkMatrix.Clear();
   RelayPathMatrix.Clear();
@@ -365,7 +365,7 @@ void TNetworkFiles::menuZavrit() {
   // left to forget, which would otherwise name a connected station now.
   w_->SetTempStationIndex(0);
   qlink::AddConnectedStationsToMap();
-  if (Stations().Count() > 0) w_->ZaklPopis_->setCurrentIndex(0);
+  w_->SetCurrentStation(Stations().Count() > 0 ? 1 : 0);
   // The station the link goes through is the current one.
   if (const qlink::TConnectedStation &active = qlink::ActiveConnectedStation(); active.Valid) {
     int n = core::FindStationBySn(active.SN);

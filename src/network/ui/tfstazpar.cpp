@@ -29,11 +29,6 @@ namespace {
 
 using core::Tr;
 
-// The main window's station combo, when the main window exists.
-QComboBox *StationCombo() {
-  return Kestun ? Kestun->findChild<QComboBox *>(QStringLiteral("ZaklPopis")) : nullptr;
-}
-
 }  // namespace
 
 TfStazPar::TfStazPar(QWidget *parent)
@@ -194,9 +189,7 @@ void TfStazPar::StahniPar(bool vsechny) {
     if (all >= 0) StavFunkce_->setProgress(all);
     if (ok >= 0) StavPovedenych_->setProgress(ok);
   };
-  out.ShowRow = [](int row) {
-    if (QComboBox *combo = StationCombo()) combo->setCurrentIndex(row - 1);
-  };
+  out.ShowRow = [](int row) { SetCurrentStation(row); };
   out.Delay = [](int ms) { core::DelayMs(quint16(ms)); };
   out.Stopped = [this] { return stopAsked_; };
 

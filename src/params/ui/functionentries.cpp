@@ -68,8 +68,7 @@ void InstallMainWindowFunctions() {
     if (!main->NetworkOpen() && network::Dbf1.Count() == 0 && network::Net().DbStationCount == 0) {
       bool created = false;
       if (!main->Files() || !main->Files()->OpenNetworkDialog(created) || created) return;
-      network::StationTables.ModifikovanyObjekt = 1;
-      network::StationTables.ZaklPopisItemIndex = 0;
+      network::SetCurrentStation(1);
     }
     const int count = network::Net().DbStationCount;
     const int current = network::StationTables.ModifikovanyObjekt.value_or(0);

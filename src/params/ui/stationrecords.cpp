@@ -68,16 +68,7 @@ bool AddRecordOnActivate = false;
 namespace {
 
 // Station n (from 1) current in the main window: its number and its combo row.
-void selectStation(int n) {
-  network::StationTables.ModifikovanyObjekt = n;
-  network::StationTables.ZaklPopisItemIndex = n - 1;
-  if (!network::Kestun) return;
-  if (auto *number = network::Kestun->findChild<controls::TNumEdit *>(QStringLiteral("ModifikovanyObjekt")))
-    number->setValue(n);
-  if (auto *combo = network::Kestun->findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
-      combo && combo->currentIndex() != n - 1)
-    combo->setCurrentIndex(n - 1);
-}
+void selectStation(int n) { network::SetCurrentStation(n); }
 
 using core::Tr;
 

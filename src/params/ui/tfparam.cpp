@@ -692,7 +692,15 @@ bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
     network::TDBXML &ec = *dbPage_->EcDbf;
     if (core::Settings.kPovolCistExtCfg)
       ec.SetPol("VF", "MODUL", QString::number(BasicConfigBlock[ModuleTypeIdByte - 1]));
-    if (extConfigHooks().OpenExtConfig) extConfigHooks().OpenExtConfig(shownPort(), ec);
+    const int port = shownPort();
+    // The database editor talks to no station: a port whose record holds no
+    // valid configuration shows its protocol's default, as a record copied
+    // into the editor gets it; one with none to show opens nothing.
+    if (QString stored; jeDbf_ && !ec.GetExtConf(port, true, false, stored)) {
+      if (extConfigHooks().ResetExtConfigProtocol) extConfigHooks().ResetExtConfigProtocol(ec, port);
+      if (!ec.GetExtConf(port, true, false, stored)) return false;
+    }
+    if (extConfigHooks().OpenExtConfig) extConfigHooks().OpenExtConfig(port, ec);
     if (!jeDbf_) CompareWithMatchedRecord();
     return false;
   }
@@ -1356,9 +1364,8 @@ void RefreshMainWindowNetwork(int station) {
   // The map keeps its scroll position through the reload.
   if (network::TMapInteraction *map = main->Interaction()) map->UlozPuvodniScrol();
   main->Files()->OtevreniDBF();
-  if (auto *combo = main->findChild<QComboBox *>(QStringLiteral("ZaklPopis"));
-      combo && station >= 1 && station <= combo->count())
-    combo->setCurrentIndex(station - 1);
+  // The station edited stays the current one, on the combo, the number edit and the map alike.
+  if (station >= 1 && station <= network::Stations().Count()) main->SetCurrentStation(station);
   if (network::TMapInteraction *map = main->Interaction()) {
     map->RefreshStationIcons();
     main->GenerateConnections(true);

@@ -43,12 +43,7 @@ namespace {
 
 using core::Tr;
 
-QComboBox *StationCombo() {
-  return network::Kestun ? network::Kestun->findChild<QComboBox *>(QStringLiteral("ZaklPopis")) : nullptr;
-}
-void SelectRow(int row) {
-  if (QComboBox *combo = StationCombo()) combo->setCurrentIndex(row - 1);
-}
+void SelectRow(int row) { network::SetCurrentStation(row); }
 
 int RoundPercent(int part, int total) { return total <= 0 ? 0 : (part * 200 + total) / (2 * total); }
 

@@ -119,7 +119,7 @@ void TfUlozST::UlozVseSmerTabSt(bool vsechny) {
   };
   view.SetFunctionState = [this](int p) { StavFunkce_->setValue(qBound(0, p, 100)); };
   view.SetSaved = [this](int p) { StavPovedenych_->setValue(qBound(0, p, 100)); };
-  view.SetCurrentRow = [](int row) { network::StationTables.ZaklPopisItemIndex = row - 1; };
+  view.SetCurrentRow = [](int row) { network::SetCurrentStation(row); };
   TTableTransfer transfer(network::Dbf1, view);
   transfer.DataRetrTab = DataRetrTab;
   transfer.ByloEsc = ByloEsc;

@@ -154,8 +154,10 @@ TEST_F(KestunLinkTest, ClosingTheNetworkEnrolsTheStationsAgain) {
   ASSERT_NO_FATAL_FAILURE(CloseWithTheModemOnTheMap(*window, dir.path()));
   EXPECT_TRUE(testsupport::WaitUntil(
       [&] {
+        // The identification has drawn the modem as the connected current station.
         return qlink::State().ConnectionState == 3 && network::Stations().Count() == 1 &&
-               network::StationTables.ModifikovanyObjekt == 1;
+               network::StationTables.ModifikovanyObjekt == 1 &&
+               window->StationLayer()->Station(1).Shape == 6;
       },
       10000));
   EXPECT_TRUE(Identified(link->sim));

@@ -38,6 +38,7 @@
 #include "network/ui/mapinteraction.h"
 #include "network/ui/smalldialogs.h"
 #include "network/ui/tfstazpar.h"
+#include "support/fakeviews.h"
 #include "support/menucommands.h"
 #include "support/modalanswer.h"
 #include "support/rejectmodals.h"
@@ -774,6 +775,10 @@ namespace {
 
 TEST_F(MenusTest, InsertToDatabaseOffersItselfForStationsBeyondTheDatabase) {
   Start();
+  // The station's address is found as every station command finds it, over
+  // the program's view of its station list.
+  testsupport::ViewsRemovedAtEnd views;
+  network::InstallStationTablesView();
   QList<std::pair<bool, bool>> calls;
   bool succeed = false;
   TKestun::SetAddStationToDb([&](bool open, bool read) {
