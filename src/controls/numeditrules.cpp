@@ -113,6 +113,13 @@ bool NumEditRules::IsBeyondRange(const QString &text) const {
   return (*v > 0 && *v > maxValue) || (*v < 0 && *v < minValue);
 }
 
+bool NumEditRules::IsNumberOrStart(const QString &text) const {
+  if (text.isEmpty()) return true;
+  if (hex) return ReadHexText(text).has_value();
+  if (text == u"+" || text == u"-") return minValue == maxValue || minValue < 0;
+  return ReadDecimalText(text).has_value();
+}
+
 bool FloatEditRules::IsBeyondRange(const QString &text, QChar decimalPoint) const {
   if (minValue == maxValue) return false;
   const std::optional<double> v = ReadFloatText(text, decimalPoint);

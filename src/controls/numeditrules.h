@@ -31,6 +31,9 @@ struct NumEditRules {
   // MinValue), which more digits only take further away. Text that is no
   // number at all is not judged here: it reads as 0.
   bool IsBeyondRange(const QString &text) const;
+  // True when text converts as a number in the edit's form, or is on its
+  // way to one (empty, or a lone sign where a sign may be typed).
+  bool IsNumberOrStart(const QString &text) const;
 
   // Key filter: ch typed into text whose selection starts at selStart and
   // whose part after the selection is textAfter.

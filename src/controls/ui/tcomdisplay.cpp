@@ -211,12 +211,17 @@ void TComDisplay::ClrParStreams(int n) {
 }
 
 void TComDisplay::Clear() {
+  const TComSelection before = sel_;
   cap_.Clear();
   wrap_ = TWrapStruct();
   topLeft_ = 0;
   active_ = 0;
+  // A selection kept over the emptied data would light up new bytes the
+  // user never chose and keep the view from following the new traffic.
+  sel_ = {0, 0};
   RecountRows();
   viewport()->update();
+  if (!(before == sel_)) emit SelectionChange();
 }
 
 void TComDisplay::SetChars(const QByteArray &chars) {

@@ -4,6 +4,7 @@
 
 #include "controls/bytetext.h"
 #include "controls/ui/thexedit.h"
+#include "core/ui/pasteguard.h"
 #include "core/ui/translateform.h"
 
 namespace controls {
@@ -12,6 +13,7 @@ THexComboBox::THexComboBox(QWidget *parent) : QComboBox(parent) {
   core::KeepUntranslated(this);  // holds data, not designed texts
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
+  core::SetPasteRule(lineEdit(), [](QLineEdit *edit, const QString &text) { HexPaste(edit, text); });
   connect(this, &QComboBox::editTextChanged, this, &THexComboBox::OnChange);
 }
 

@@ -4,6 +4,8 @@
 
 #include "controls/bytetext.h"
 #include "controls/ui/keychar.h"
+#include "core/translate.h"
+#include "core/ui/pasteguard.h"
 #include "core/ui/translateform.h"
 
 namespace controls {
@@ -32,8 +34,25 @@ bool HexKeyPress(QKeyEvent *event, const std::function<bool(QChar)> &isValid,
   return event->isAccepted();
 }
 
+void HexPaste(QLineEdit *edit, const QString &pasted) {
+  // Reading the bytes stops at the first pair that is no hex number: a
+  // blank or a foreign character would drop everything after it unseen.
+  const QString text = pasted.trimmed().toUpper();
+  for (QChar c : text) {
+    if (c.unicode() < 32 || !IsValidHexChar(c)) {
+      core::ShowPasteRefused(
+          core::TranslateText(QStringLiteral("%1 is not a valid entry. Please specify pairs "
+                                             "of hexadecimal digits for this field."))
+              .arg(core::ShownPaste(pasted.trimmed())));
+      return;
+    }
+  }
+  core::PasteOrSayWhy(edit, text);
+}
+
 THexEdit::THexEdit(QWidget *parent) : QLineEdit(parent) {
   core::KeepUntranslated(this);  // holds data, not designed texts
+  core::SetPasteRule(this, [](QLineEdit *edit, const QString &text) { HexPaste(edit, text); });
   connect(this, &QLineEdit::textChanged, this, &THexEdit::OnChange);
 }
 

@@ -31,4 +31,8 @@ class THexEdit : public QLineEdit {
 bool HexKeyPress(QKeyEvent *event, const std::function<bool(QChar)> &isValid,
                  const std::function<void(QKeyEvent *)> &deliver);
 
+// The paste step of the hex edits: takes the characters typing takes, with
+// letters upper-cased, or says why not.
+void HexPaste(QLineEdit *edit, const QString &pasted);
+
 }  // namespace controls

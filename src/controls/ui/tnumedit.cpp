@@ -19,7 +19,9 @@ void TNumEdit::Paste(const QString &pasted) {
   // A number copied from elsewhere often brings blanks or a line end along.
   const QString text = pasted.trimmed();
   const QString would = core::TextAfterPaste(this, text);
-  if (!rules_.IsBeyondRange(would)) {
+  // Text that is no number would read as 0 without a word; one that is,
+  // but beyond reach, would be corrected to a bound.
+  if (rules_.IsNumberOrStart(would) && !rules_.IsBeyondRange(would)) {
     core::PasteOrSayWhy(this, text);  // within the field's length, if it has one
     return;
   }

@@ -93,6 +93,11 @@ TfTerm1::TfTerm1(QWidget *parent) : QDialog(parent) {
   core::FormBuilt(this);
 }
 
+// The terminal asks the window by this pointer: it must never outlive it.
+TfTerm1::~TfTerm1() {
+  if (fTerm1 == this) fTerm1 = nullptr;
+}
+
 void TfTerm1::prepare(quint8 type) {
   type_ = type;
   const QString base = core::TranslateText(QStringLiteral("Sending message by protocol"));

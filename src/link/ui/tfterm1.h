@@ -25,6 +25,7 @@ class TfTerm1 : public QDialog {
   Q_OBJECT
  public:
   explicit TfTerm1(QWidget *parent = nullptr);
+  ~TfTerm1() override;
 
   // Shows the window for message type Type; true with the frame in
   // Frame[1..Length] when the operator sent.

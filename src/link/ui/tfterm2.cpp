@@ -48,6 +48,11 @@ TfTerm2::TfTerm2(QWidget *parent) : QDialog(parent) {
   if (!fTerm2) fTerm2 = this;
 }
 
+// The terminal asks the window by this pointer: it must never outlive it.
+TfTerm2::~TfTerm2() {
+  if (fTerm2 == this) fTerm2 = nullptr;
+}
+
 bool TfTerm2::Akce(quint8 type, core::Pole2048 &frame, quint16 &length) {
   Vystup = false;
   type_ = type;

@@ -20,6 +20,7 @@ class TfTerm2 : public QDialog {
   Q_OBJECT
  public:
   explicit TfTerm2(QWidget *parent = nullptr);
+  ~TfTerm2() override;
 
   // Type is the terminal's message type (4 or 5).
   bool Akce(quint8 type, core::Pole2048 &frame, quint16 &length);

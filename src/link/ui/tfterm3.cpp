@@ -49,6 +49,11 @@ TfTerm3::TfTerm3(QWidget *parent) : QDialog(parent) {
   if (!fTerm3) fTerm3 = this;
 }
 
+// The terminal asks the window by this pointer: it must never outlive it.
+TfTerm3::~TfTerm3() {
+  if (fTerm3 == this) fTerm3 = nullptr;
+}
+
 bool TfTerm3::Akce(core::Pole2048 &frame, quint16 &length) {
   Vystup = false;
   Edit1->clear();

@@ -20,6 +20,7 @@ class TfTerm3 : public QDialog {
   Q_OBJECT
  public:
   explicit TfTerm3(QWidget *parent = nullptr);
+  ~TfTerm3() override;
 
   bool Akce(core::Pole2048 &frame, quint16 &length);
 

@@ -20,6 +20,8 @@
 #include "controls/ui/showwindow.h"
 #include "controls/ui/tenhspinedit.h"
 #include "controls/ui/tfloatspinedit.h"
+#include "controls/ui/thexcombobox.h"
+#include "controls/ui/thexedit.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tmacedit.h"
 #include "controls/ui/tnumedit.h"
@@ -131,7 +133,29 @@ TEST(FieldPaste, TakenWholeOrRefusedWithAWord) {
        u"302941"_s,
        {},
        Range(u"302941"_s, u"0"_s, u"65535"_s)},
-      {"no number: kept, reads 0", [] { return Number(0, 255); }, u"12a"_s, u"12a"_s, {}},
+      {"no number", [] { return Number(0, 255); }, u"12a"_s, {}, Range(u"12a"_s, u"0"_s, u"255"_s)},
+      {"no number, hex",
+       [] { return Number(0, 0xFFFF, true); },
+       u"0x1A"_s,
+       {},
+       Range(u"0x1A"_s, u"0"_s, u"FFFF"_s)},
+      {"a decimal fraction",
+       [] { return Number(0, 0); },
+       u"1.5"_s,
+       {},
+       Range(u"1.5"_s, u"-2147483648"_s, u"2147483647"_s)},
+      {"a sign where one may stand", [] { return Number(-10, 10); }, u"-"_s, u"-"_s, {}},
+      {"hex bytes", [] { return Plain<THexEdit>([](THexEdit *) {}); }, u" 0a1b\n"_s, u"0A1B"_s, {}},
+      {"hex bytes with blanks",
+       [] { return Plain<THexEdit>([](THexEdit *) {}); },
+       u"01 02 03"_s,
+       {},
+       u"01 02 03 is not a valid entry. Please specify pairs of hexadecimal digits for this field."_s},
+      {"hex combo: no hex",
+       [] { return Plain<THexComboBox>([](THexComboBox *) {}); },
+       u"AT"_s,
+       {},
+       u"AT is not a valid entry. Please specify pairs of hexadecimal digits for this field."_s},
       {"hex byte too large",
        [] { return Number(0, 255, true); },
        u"1FF"_s,

@@ -104,13 +104,18 @@ TEST(TNumEditUi, TypedKeys) {
   QTest::keyClick(e, Qt::Key_Backspace);
   EXPECT_EQ(e->text(), u"-");
 
-  // The clipboard keys pass the filter; pasted text is taken as it is.
+  // The clipboard keys pass the filter; pasted text that is no number is
+  // refused with a word instead of reading as 0.
   e->clear();
   QGuiApplication::clipboard()->setText(QStringLiteral("12a"));
   beeps = BeepCount();
-  QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(e->text(), u"12a");
-  EXPECT_EQ(e->Value(), 0);
+  {
+    testsupport::ScriptedDialogs dialogs;
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), QString());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(u"12a is not a valid entry."));
+  }
   QTest::keyClick(e, Qt::Key_B, Qt::ControlModifier);  // a control key that edits nothing is refused
   EXPECT_EQ(BeepCount(), beeps + 1);
 }

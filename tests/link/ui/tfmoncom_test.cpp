@@ -403,6 +403,31 @@ TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
   EXPECT_EQ(f.readAll(), QByteArray("01 02 FD 01 02 FD\r\n  06 00\r\n"));
 }
 
+// Hex copied from elsewhere with blanks between the bytes is refused with a
+// word where it is pasted: taken as it stood, the message sent would have
+// been read in pairs across the blanks.
+TEST_F(TerminalTest, HexPastedWithBlanksIsRefusedAndTheMessageIsWhatWasTyped) {
+  term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->setCurrentIndex(0);
+  TfTerm1 general;
+  testsupport::AnswerModal<TfTerm1>([this](TfTerm1 *d) {
+    auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    hex->setFocus();
+    hex->lineEdit()->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("01 02 03"));
+    QTest::keyClick(hex, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyRelease(hex, Qt::Key_Control);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.value(0).text.startsWith(u"01 02 03 is not a valid entry."));
+    QTest::keyClicks(hex, QStringLiteral("0a"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  });
+  QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+  ASSERT_TRUE(waitRaw(2));
+  EXPECT_EQ(raw.toHex().toStdString(), "0af6");
+}
+
 TEST(FormQel98Packet, RoundTripAndCancel) {
   testsupport::ScriptedDialogs dialogs;
   TQel98 engine;
