@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "controls/ui/tnumedit.h"
+#include "core/dialoghost.h"
 #include "core/globprom.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "params/stationimage.h"
 #include "routing/relayfields.h"
@@ -160,7 +162,13 @@ void TfEditRet::TypeClick() {
 
 void TfEditRet::Button1Click() {
   if (!core::State().ServiceRecordMode) {
-    const QByteArray bytes = RelayTextToBytes(Edit1_->text());
+    bool fits = false;
+    const QByteArray bytes = RelayTextToBytes(Edit1_->text(), &fits);
+    if (!fits) {
+      core::ShowError(core::Tr("Value out of range."));
+      Edit1_->setFocus();
+      return;
+    }
     params::TRelayRec &t = imageTable();
     // A table typed, or one emptied, is the station's table from now on.
     t.Exist = t.Exist || !bytes.isEmpty() || t.Count != 0;
