@@ -40,7 +40,7 @@ class AddressesOnDisplay : public apptest::StartSequence {
   }
   // The sample configuration without the QX-100's description (a QX-100
   // record shows its own address rows) and a network of two stations in
-  // NA 8001: Hill, a QX-100 with IAs 5, 6 and 7, and Dale, a QX-300B
+  // NA 1234: Hill, a QX-100 with IAs 5, 6 and 7, and Dale, a QX-300B
   // with IA 1. The program started on it, its main window shown.
   void Start() {
     ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
@@ -59,12 +59,12 @@ class AddressesOnDisplay : public apptest::StartSequence {
       db.SetPol("ZM", "NAZEV", "Hill");
       db.SetPol("ZM", "ZKRATKA", "H1");
       db.SetPol("VF", "MODUL", "1");
-      for (int e = 1; e <= 3; ++e) db.SetSevatAddr(e, 0x8001, quint16(4 + e), 0);
+      for (int e = 1; e <= 3; ++e) db.SetSevatAddr(e, 0x1234, quint16(4 + e), 0);
       db.Add();
       db.SetPol("ZM", "NAZEV", "Dale");
       db.SetPol("ZM", "ZKRATKA", "D2");
       db.SetPol("VF", "MODUL", "24");
-      db.SetSevatAddr(1, 0x8001, 1, 0);
+      db.SetSevatAddr(1, 0x1234, 1, 0);
       ASSERT_TRUE(db.Save());
     }
     testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")),
@@ -141,7 +141,7 @@ TEST_F(AddressesOnDisplay, ClearingTheFirstAddressRowKeepsTheOtherIas) {
   const auto clearFirstRow = [this](params::TfParam *form) {
     params::TStringGrid1 *grid = form->GridByName(QStringLiteral("GridAdrDbf"));
     ASSERT_TRUE(WaitFor([grid] { return grid->isVisible(); }));
-    ASSERT_EQ(grid->Cells(0, 1), QStringLiteral("8001"));
+    ASSERT_EQ(grid->Cells(0, 1), QStringLiteral("1234"));
     ASSERT_TRUE(testsupport::RealClick(
         grid->viewport()->mapToGlobal(grid->visualRect(grid->Model()->index(1, 0)).center())));
     ASSERT_TRUE(
