@@ -693,9 +693,14 @@ std::vector<KeyDef> buildKeys() {
                   [](FCFG &c, const QStringList &i) {
                     auto &l = c.ParLadovani;
                     const auto n = i.size();
-                    if (n > 0) l.CoLadovat = quint16(TextToInt(i[0]));
+                    // A number the field cannot hold keeps the field as it was.
+                    const auto word = [](const QString &t, quint16 &field) {
+                      const qint32 v = TextToInt(t);
+                      if (v >= 0 && v <= 0xFFFF) field = quint16(v);
+                    };
+                    if (n > 0) word(i[0], l.CoLadovat);
                     if (n > 1) l.LadPocBloku = i[1];
-                    if (n > 2) l.LadVelikostBloku = quint16(TextToInt(i[2]));
+                    if (n > 2) word(i[2], l.LadVelikostBloku);
                     if (n > 3) l.TimeOutLad = i[3];
                     if (n > 4) l.PotvrdLad = i[4];
                     if (n > 5) l.MaxOpak = TextToIntDef(i[5], 1);

@@ -31,7 +31,8 @@ quint8 FirmwareId(const QString &line) {
   const QString text = Between(line, u"<dt>", u"</dt>");
   const qsizetype blank = text.indexOf(u' ');
   if (blank < 0) return 0;
-  return quint8(TextToInt(text.left(blank)));
+  const qint32 id = TextToInt(text.left(blank));
+  return id >= 0 && id <= 0xFF ? quint8(id) : 0;  // no id, never its low bits
 }
 
 const QString kFirmwareStart = QStringLiteral("<p>Aktualni verze firmware</p>");

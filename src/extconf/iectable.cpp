@@ -1,5 +1,6 @@
 #include "extconf/iectable.h"
 
+#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/translate.h"
 #include "extconf/extconfig.h"
@@ -352,7 +353,13 @@ QList<TIecTypeInfo> ParseIecTypes(const QByteArray &fileBytes) {
     qsizetype blank = line.indexOf(u' ');
     if (blank < 0) continue;
     TIecTypeInfo t;
-    t.Id = quint8(line.left(blank).toInt());
+    bool idOk = false;
+    const int id = line.left(blank).toInt(&idOk);
+    if (idOk && (id < 0 || id > 0xFF)) {
+      core::CoreLog(QStringLiteral("IEC type out of range: ") + line);
+      continue;
+    }
+    t.Id = idOk ? quint8(id) : 0;
     line = trimSpaces(line.mid(blank + 1));
     blank = line.indexOf(u' ');
     if (blank < 0) continue;
@@ -447,8 +454,14 @@ bool ReadIecTableText(const QByteArray &fileBytes, TIecTable &table, QStringList
     }
     fields << rest.trimmed();
     if (record < MaxIecRecords) ++record;
+    bool typeOk = false;
+    const int type = fields[0].toInt(&typeOk);
+    if (typeOk && (type < 0 || type > 0xFF)) {
+      if (error) *error = Tr("Line ") + QString::number(i + 1) + Tr(" - value out of range.");
+      return false;
+    }
     TIecRecord &r = read.Zaznam[size_t(record)];
-    r.Type = quint8(fields[0].toInt());
+    r.Type = typeOk ? quint8(type) : 0;
     r.IOA104 = HexAddress(fields[1]) & 0xFFFFFF;
     r.IOA101 = HexAddress(fields[2]) & 0xFFFFFF;
     r.IC = fields[3].toInt() != 0 ? 1 : 0;

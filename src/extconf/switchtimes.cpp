@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/translate.h"
 #include "extconf/blockcursor.h"
@@ -105,8 +106,16 @@ bool EncodeSwitchingConfig(const TOsvetlExtCFG &record, QByteArray &block, QStri
 bool ParseTimeOfDay(const QString &text, quint8 &hour, quint8 &minute) {
   const qsizetype colon = text.indexOf(u':');
   if (colon < 0) return false;
-  hour = quint8(text.left(colon).trimmed().toInt());
-  minute = quint8(text.mid(colon + 1).trimmed().toInt());
+  // A number a byte cannot hold keeps the time as it was, and is said.
+  bool hourOk = false, minuteOk = false;
+  const int h = text.left(colon).trimmed().toInt(&hourOk);
+  const int m = text.mid(colon + 1).trimmed().toInt(&minuteOk);
+  if (hourOk && minuteOk && (h < 0 || h > 0xFF || m < 0 || m > 0xFF)) {
+    core::CoreLog(QStringLiteral("Switching time out of range: ") + text);
+    return false;
+  }
+  hour = quint8(h);
+  minute = quint8(m);
   return true;
 }
 

@@ -403,6 +403,7 @@ bool TNetworkSync::CompareOrSynchronize(bool synchronise) {
           const auto [section, field] = SplitRowName(rowName);
           if (!section.isEmpty() && IsSynchronizedField(section, field)) db.SetPol(section, field, value);
         }
+        db.CloseAddressGaps();
       }
       continue;
     }
@@ -572,7 +573,9 @@ void TNetworkSync::compareSection(const QByteArray &section, int port, int fileI
       const bool same = par ? params::SameParamValueByFormat(*par, T(Trim(l)), T(Trim(c)), true, false)
                             : Trim(l) == Trim(c);
       if (!same) out.append({name, display, Trim(l), Trim(c), unit, true, true});
-    } else {
+    } else if (!(section == "VF" && network::IsAddressEntryField(field) && Trim(l).isEmpty())) {
+      // An emptied address entry the central copy lacks is no address on
+      // either side.
       out.append({name, display, l, {}, unit, true, false});
     }
   }
@@ -878,6 +881,8 @@ bool TNetworkSync::DetailSynchronize() {
     else
       db.RemovePol(section, field);
   }
+  // A removed entry below a kept one stays as empty fields.
+  db.CloseAddressGaps();
   const bool remain = RebuildDifferenceView();
   if (stampFailed && remain)
     fail(QStringLiteral(

@@ -341,7 +341,14 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       for (int p = 1; p <= MaxStationPorts; ++p) {
         const QByteArray &field = names.Protocol[size_t(p)];
         if (!TDBXML::SectionHas(vf, field)) break;
-        protocol[size_t(p)] = quint16(core::TextToInt(TDBXML::SectionPol(vf, field)));
+        const qint32 id = core::TextToInt(TDBXML::SectionPol(vf, field));
+        if (id < 0 || id > 0xFFFF)
+          core::CoreLog(QStringLiteral("Protocol of port %1 of station %2 out of range: %3")
+                            .arg(p)
+                            .arg(station)
+                            .arg(id));
+        else
+          protocol[size_t(p)] = quint16(id);
       }
       const int com = ModuleInfo().ModuleCom(module);
       if (com == 1) protocol[2] = protocol[3] = protocol[1];
@@ -351,8 +358,20 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       for (int e = 1; e <= kAddressSlots; ++e) {
         if (!TDBXML::SectionHas(vf, names.Adr[size_t(e)])) break;
         const quint16 na = core::Hex4ToWord(TDBXML::SectionPol(vf, names.Adr[size_t(e)]));
-        const quint16 ia = quint16(core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Ladr[size_t(e)])));
-        const quint8 route = quint8(core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Route[size_t(e)])));
+        const qint32 iaValue = core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Ladr[size_t(e)]));
+        const qint32 routeValue = core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Route[size_t(e)]));
+        // Beyond the field's width it is no address, not its low bits: the
+        // entry is left out and said so.
+        if (iaValue < 0 || iaValue > 0xFFFF || routeValue < 0 || routeValue > 0xFF) {
+          core::CoreLog(QStringLiteral("Address entry %1 of station %2 out of range: IA %3, route %4")
+                            .arg(e)
+                            .arg(station)
+                            .arg(iaValue)
+                            .arg(routeValue));
+          continue;
+        }
+        const quint16 ia = quint16(iaValue);
+        const quint8 route = quint8(routeValue);
         quint8 mask = 0;
         if (!ModuleInfo().RouteMask(module, mask)) mask = ModuleInfo().PortMask(module);
         const int port = (route & mask) + 1;

@@ -725,7 +725,8 @@ namespace {
 bool ParseAddrNa(QByteArray text, quint16 &na) {
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) text.chop(1);
   qint64 v = 0;
-  if (text.startsWith("0x") || text.startsWith("0X") || !WholeNumber(text, 16, v)) return false;
+  if (text.startsWith("0x") || text.startsWith("0X") || !WholeNumber(text, 16, v) || v < 0 || v > 0xFFFF)
+    return false;
   na = quint16(v);
   return true;
 }
@@ -751,13 +752,23 @@ int AddressFieldOf(const QByteArray &name, int &nr) {
 
 }  // namespace
 
+bool ReadAddrNa(const QString &text, quint16 &na) { return ParseAddrNa(text.trimmed().toLatin1(), na); }
+
+bool IsAddressEntryField(const QByteArray &name) {
+  int nr = 0;
+  return AddressFieldOf(name, nr) >= 0 && nr >= 1 && nr <= MaxStationAddrs;
+}
+
 bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
   // The texts are read at once: no copies of them out of the document.
   if (!ParseAddrNa(FieldView(kVf, AddressFieldName(kAdrField, addrNr)), na)) return false;
+  // A value beyond its field's width is no value, not its low bits.
   qint64 v = 0;
-  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kLadrField, addrNr)), v)) return false;
+  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kLadrField, addrNr)), v) || v < 0 || v > 0xFFFF)
+    return false;
   ia = quint16(v);
-  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kRouteField, addrNr)), v)) return false;
+  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kRouteField, addrNr)), v) || v < 0 || v > 0xFF)
+    return false;
   route = quint8(v);
   return true;
 }
@@ -798,7 +809,7 @@ void TDBXML::RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead 
     TSevatAddrRead &a = out[i];
     qint64 ia = 0, route = 0;
     if (!ParseAddrNa(value(kAdrField, i), a.NA) || !HexOrDecimal(value(kLadrField, i), ia) ||
-        !HexOrDecimal(value(kRouteField, i), route))
+        !HexOrDecimal(value(kRouteField, i), route) || ia < 0 || ia > 0xFFFF || route < 0 || route > 0xFF)
       continue;
     a.IA = quint16(ia);
     a.Route = quint8(route);
@@ -811,6 +822,18 @@ bool TDBXML::DelSevatAddr(int addrNr) {
   DelParam(kVf, Numbered("LADR", addrNr));
   DelParam(kVf, Numbered("ROUTTAB", addrNr));
   return true;
+}
+
+bool TDBXML::CloseAddressGaps() {
+  int last = 0;
+  for (int i = MaxStationAddrs; i >= 1 && last == 0; --i)
+    if (PolExist(kVf, AddressFieldName(kAdrField, i))) last = i;
+  bool added = false;
+  for (int i = 1; i < last; ++i)
+    for (const AddressField f : {kAdrField, kLadrField, kRouteField})
+      if (!PolExist(kVf, AddressFieldName(f, i)))
+        added = SetPol(kVf, AddressFieldName(f, i), QByteArray()) || added;
+  return added;
 }
 
 bool TDBXML::GetModuleId(int &moduleId) {

@@ -32,6 +32,11 @@ struct TSevatAddrRead {
 
 // The local time as "Y-MM-DD hh:mm:ss".
 QByteArray NowTimeStamp();
+// An ADRn text: hex of at most 16 bits with or without a trailing "H"; False
+// for any other text (no NA, never its low bits).
+bool ReadAddrNa(const QString &text, quint16 &na);
+// ADRn, LADRn or ROUTTABn of an address entry 1..20.
+bool IsAddressEntryField(const QByteArray &name);
 
 class TDBXML {
  public:
@@ -171,6 +176,10 @@ class TDBXML {
   // GetSevatAddr reads it, with one walk of the section for all of them.
   void GetSevatAddrs(int count, TSevatAddrRead *out);
   bool DelSevatAddr(int addrNr);
+  // Every entry below the last ADRn of the current record gets the fields it
+  // lacks as empty ones: readers end a station's entries at the first
+  // missing ADR field. True when something was added.
+  bool CloseAddressGaps();
   // VF.MODUL; False (ModuleId 0) when empty or not a number.
   bool GetModuleId(int &moduleId);
   bool GetProtoId(int portNr, int nrCom, int nrEvp, quint16 &protoId);

@@ -1,6 +1,7 @@
 #include "params/addrtable.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "core/dialoghost.h"
 #include "core/translate.h"
@@ -51,12 +52,14 @@ QString IaRangeText(quint16 na) {
   return (na & 0x8000) ? QStringLiteral("1..254") : QStringLiteral("1..65534");
 }
 
-quint16 HexTextToWord(const QString &text) {
-  const QString padded = text.trimmed().rightJustified(4, u'0');
-  bool okHigh = false, okLow = false;
-  const uint high = padded.left(2).toUInt(&okHigh, 16);
-  const uint low = padded.mid(2, 2).toUInt(&okLow, 16);
-  return okHigh && okLow ? quint16(high << 8 | low) : 0;
+quint16 HexTextToWord(const QString &text, bool *ok) {
+  const QString t = text.trimmed();
+  const bool hex = !t.isEmpty() && t.size() <= 4 && std::all_of(t.cbegin(), t.cend(), [](QChar c) {
+    const char16_t u = c.toUpper().unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F');
+  });
+  if (ok) *ok = hex;
+  return hex ? quint16(t.toUInt(nullptr, 16)) : 0;
 }
 
 QList<quint16> &AddrWorkList() {

@@ -15,7 +15,9 @@ bool IsValidIa(quint16 ia, quint16 na);
 QString NaRangeText();
 QString IaRangeText(quint16 na);
 // The text left-padded with "0" to four hex digits; 0 when it is no number.
-quint16 HexTextToWord(const QString &text);
+// Ok (when given) is False for a text that is not one to four hex digits;
+// the result is then 0.
+quint16 HexTextToWord(const QString &text, bool *ok = nullptr);
 
 // The interface addresses used in the network being edited.
 QList<quint16> &AddrWorkList();

@@ -450,8 +450,10 @@ bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QL
     TDbAddressRow &r = rows[w.Row];
     r.Entry = w.Entry;
     if (w.Remove) {
-      // A removed address is gone, not left as empty fields.
-      for (const char *field : {"ADR", "LADR", "ROUTTAB"}) db.RemovePol("VF", field + n);
+      // Emptied, never taken out: the loader, and every earlier version,
+      // ends a station's entries at the first missing ADR field.
+      for (const char *field : {"ADR", "LADR", "ROUTTAB"})
+        if (db.PolExist("VF", field + n)) db.SetPol("VF", field + n, QString());
       continue;
     }
     // Only the cells the user changed: an unchanged one keeps the record's
@@ -462,6 +464,8 @@ bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QL
     if (!was || r.Port != was->Port)
       db.SetPol("VF", "ROUTTAB" + n, QString::number(r.Port.trimmed().toInt() - 1));
   }
+  // A gap an earlier version left is closed as well.
+  db.CloseAddressGaps();
   return true;
 }
 

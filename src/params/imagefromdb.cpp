@@ -294,9 +294,19 @@ bool WriteAddrTableFromDb(network::TDBXML &db, bool forWrite) {
     QString na = db.GetPol("VF", "ADR" + k).trimmed().toUpper();
     if (na.endsWith(u'H')) na.chop(1);
     quint8 *b = BasicConfigBlock.data() + pos - 1;
+    const int ia = hexSuffixToInt(db.GetPol("VF", "LADR" + k));
+    const int route = hexSuffixToInt(db.GetPol("VF", "ROUTTAB" + k));
+    // A value its field cannot hold goes as no address, never as its low
+    // bits (IA 70000 is not IA 4464).
+    if (ia < 0 || ia > 0xFFFF || route < 0 || route > 0xFF) {
+      core::CoreLog(
+          QStringLiteral("Address entry %1 out of range: IA %2, route %3").arg(n).arg(ia).arg(route));
+      std::fill(b, b + width, quint8(0));
+      continue;
+    }
     putBytes(b, na.left(4).toUInt(nullptr, 16), format.NaSize);
-    putBytes(b + format.NaSize, quint32(hexSuffixToInt(db.GetPol("VF", "LADR" + k))), format.IaSize);
-    if (routed) b[format.NaSize + format.IaSize] = quint8(hexSuffixToInt(db.GetPol("VF", "ROUTTAB" + k)));
+    putBytes(b + format.NaSize, quint32(ia), format.IaSize);
+    if (routed) b[format.NaSize + format.IaSize] = quint8(route);
   }
   return true;
 }
@@ -444,6 +454,7 @@ void FillDbAddressPage(TParamPages &pages, network::TDBXML &db) {
     EditedModulePorts(com, eth);
     const int port = (route & format.RouteMask) + 1;
     if (port < 1 || port > com + eth || na == 0 || na == 0xFFFF || na == 0x8200) continue;
+    if (ia < 0 || ia > 0xFFFF || route < 0 || route > 0xFF) continue;  // no address, not its low bits
     ++row;
     grid->TypRadku[size_t(row)] = rgAdresy;
     if (row >= c->RowCount()) c->setRowCount(row + 1);

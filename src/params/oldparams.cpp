@@ -169,7 +169,12 @@ bool StoreOldInitValue(TOldBlocks &b, const TEditPar &p, int section, bool proto
     case zIP: {
       const QStringList parts = init.split(u'.');
       if (parts.size() != 4 || n < 4) return false;
-      for (int i = 0; i < 4; ++i) at[i] = quint8(parts[i].toUInt());
+      for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const uint v = parts[i].toUInt(&ok);
+        if (ok && v > 0xFF) return false;  // out of range, not its low bits
+        at[i] = quint8(v);
+      }
       return true;
     }
     case zChar: {
@@ -180,7 +185,12 @@ bool StoreOldInitValue(TOldBlocks &b, const TEditPar &p, int section, bool proto
     case zMac: {
       const QStringList parts = init.split(u':');
       if (parts.size() != 6 || n < 6) return false;
-      for (int i = 0; i < 6; ++i) at[i] = quint8(parts[i].toUInt(nullptr, 16));
+      for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        const uint v = parts[i].toUInt(&ok, 16);
+        if (ok && v > 0xFF) return false;  // out of range, not its low bits
+        at[i] = quint8(v);
+      }
       return true;
     }
     default:

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/conversions.h"
+#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
@@ -648,7 +649,12 @@ class BlockReader {
     par_.ZakAdresy.fill(0);
     for (const QString &p : v.split(u',')) {
       if (par_.PocetZakAdr >= MaxDisabledAddr) break;
-      par_.ZakAdresy[par_.PocetZakAdr++] = quint16(core::TextToInt(trimLow(p)));
+      const qint32 ia = core::TextToInt(trimLow(p));
+      if (ia < 0 || ia > 0xFFFF) {
+        core::CoreLog(QStringLiteral("Forbidden address out of range: ") + p);
+        continue;
+      }
+      par_.ZakAdresy[par_.PocetZakAdr++] = quint16(ia);
     }
   }
 

@@ -102,14 +102,18 @@ bool ParseCableLine(const QString &line, quint16 activeNa, quint16 &port, std::v
   const qsizetype slash = line.indexOf(u'/');
   if (slash < 0 || line.left(slash) != na) return false;
   const qsizetype colon = line.indexOf(u':', slash);
-  port = quint16(core::TextToInt(line.mid(slash + 1, colon < 0 ? -1 : colon - slash - 1).trimmed()));
+  const qint32 portValue = core::TextToInt(line.mid(slash + 1, colon < 0 ? -1 : colon - slash - 1).trimmed());
+  if (portValue < 0 || portValue > 0xFFFF) return false;  // no port, not its low bits
+  port = quint16(portValue);
   const qsizetype comma = line.indexOf(u',', colon < 0 ? slash : colon);
   if (comma < 0) return true;
   for (const QString &item : line.mid(comma + 1).split(u',')) {
     const qsizetype s = item.indexOf(u'/');
     if (s < 0) break;
     if (item.left(s).trimmed() != na) continue;
-    const quint16 ia = quint16(core::TextToInt(item.mid(s + 1).trimmed()));
+    const qint32 iaValue = core::TextToInt(item.mid(s + 1).trimmed());
+    if (iaValue < 0 || iaValue > 0xFFFF) continue;  // no IA, not its low bits
+    const quint16 ia = quint16(iaValue);
     if (neighbours.size() < 9)
       neighbours.push_back(ia);
     else

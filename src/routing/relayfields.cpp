@@ -8,7 +8,9 @@ namespace routing {
 
 namespace {
 
-QString number(const QString &text) { return QString::number(quint8(core::TextToInt(text.trimmed()))); }
+// A number a byte cannot hold stays as typed, for the table's check to
+// refuse: never its low bits.
+QString number(const QString &text) { return QString::number(core::TextToInt(text.trimmed())); }
 
 // An item list as editor words: "20..32" gives "20 Ae 32".
 QString itemWords(const QString &list) {

@@ -31,8 +31,9 @@ QByteArray rtName(int i) { return "RT" + QByteArray::number(i); }
 
 }  // namespace
 
-QByteArray RelayTextToBytes(const QString &text) {
+QByteArray RelayTextToBytes(const QString &text, bool *ok) {
   QByteArray out;
+  if (ok) *ok = true;
   const auto words = QStringView(text).split(u' ', Qt::SkipEmptyParts);
   for (QStringView word : words) {
     const int code = tokenCode(word);
@@ -42,7 +43,12 @@ QByteArray RelayTextToBytes(const QString &text) {
       out.append(char(code));
     } else {
       if (out.size() > 254) break;
-      out.append(char(quint8(core::TextToInt(word.toString()))));
+      const qint32 v = core::TextToInt(word.toString());
+      if (v < 0 || v > 0xFF) {
+        if (ok) *ok = false;
+        continue;
+      }
+      out.append(char(quint8(v)));
     }
   }
   return out;

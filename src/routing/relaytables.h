@@ -21,7 +21,9 @@ constexpr quint8 RelayAutoFlag = 0x10;
 // Relay bytes a record can hold: its length byte counts at most 255.
 constexpr int MaxRelayBytes = 250;
 
-QByteArray RelayTextToBytes(const QString &text);
+// Ok (when given) is False when a number of the text does not fit a byte;
+// such a number is left out, never taken as its low bits.
+QByteArray RelayTextToBytes(const QString &text, bool *ok = nullptr);
 QString RelayBytesToText(const QByteArray &bytes);
 
 // The check byte that makes the byte sum of Bytes plus it 0 modulo 256.

@@ -426,7 +426,10 @@ void TRoutingGenerator::BuildRows(network::TDBXML &db, int editPort, const param
     if (entry > 0) com = params::ModuleTable[size_t(entry - 1)].com;
     const QByteArray field = port <= com ? "SOFTFUNKCECOM" + QByteArray::number(port)
                                          : "SOFTFUNKCEEVP" + QByteArray::number(port - com);
-    const quint16 proto = quint16(db.GetPol("VF", field).trimmed().toUInt());
+    // A protocol id beyond 16 bits names no protocol, not its low bits.
+    bool protoOk = false;
+    const uint protoValue = db.GetPol("VF", field).trimmed().toUInt(&protoOk);
+    const quint16 proto = protoOk && protoValue <= 0xFFFF ? quint16(protoValue) : 0;
     Radek.push_back({quint16(na), quint16(ia), quint8(port), id, record, s, proto});
     usedPorts.insert(port);
     if (id <= MaxRoutingId) PoleIntervalu[id] = record.size() >= 3 ? quint8(record[2]) : 1;

@@ -180,7 +180,7 @@ TEST(EquationCompiler, LinesAndErrors) {
 
 TEST(IecTypes, ListAndCells) {
   const QList<TIecTypeInfo> types =
-      ParseIecTypes("1 M_SP_NA Single point information\r\n3 onlyword\r\n# x y\r\nnoblank\r\n");
+      ParseIecTypes("1 M_SP_NA Single point information\r\n3 onlyword\r\n# x y\r\nnoblank\r\n257 Wide z\r\n");
   ASSERT_EQ(types.size(), 2);
   EXPECT_EQ(types[0].Id, 1);
   EXPECT_EQ(types[0].Name, u"M_SP_NA"_qs);

@@ -616,6 +616,42 @@ TEST_F(NetworkSync, DetailPageCopiesAClearedValueAsCleared) {
   EXPECT_TRUE(central.contains("VF.POPIS=")) << central.join(' ').toStdString();
 }
 
+// An address entry the centre lacks, taken over locally below a kept one,
+// stays as empty fields: the network loader ends a station's entries at the
+// first missing one. The emptied entry and the missing one are then the
+// same (no address), so nothing is left to synchronise.
+TEST_F(NetworkSync, AnAddressEntryTakenAwayBelowAKeptOneIsEmptiedNotRemoved) {
+  AddLocal(25, "2024-01-01 00:00:00",
+           {{"ZM.NAZEV", "Iota"},
+            {"VF.MODUL", "7"},
+            {"VF.ADR1", "8001H"},
+            {"VF.LADR1", "5"},
+            {"VF.ROUTTAB1", "0"},
+            {"VF.ADR2", "8001H"},
+            {"VF.LADR2", "6"},
+            {"VF.ROUTTAB2", "0"}});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(25, {{"TIMESTAMP", "2025-01-01 00:00:00"},
+                                          {"ZM.NAZEV", "Iota"},
+                                          {"VF.MODUL", "7"},
+                                          {"VF.ADR2", "8001H"},
+                                          {"VF.LADR2", "6"},
+                                          {"VF.ROUTTAB2", "0"}}));
+  ASSERT_TRUE(sync->OpenDetails(25));
+  QStringList shown;
+  for (TShownDifference &d : sync->Shown) {
+    shown << d.Display;
+    d.Direction = kToLocal;
+  }
+  EXPECT_EQ(shown, (QStringList{u"VF:ADR1"_s, u"VF:LADR1"_s, u"VF:ROUTTAB1"_s}));
+  ASSERT_TRUE(sync->DetailSynchronize()) << status.join(u'\n').toStdString();
+  ASSERT_TRUE(SelectLocal(25));
+  for (const char *f : {"ADR1", "LADR1", "ROUTTAB1"}) {
+    EXPECT_TRUE(local.PolExist("VF", f)) << f;
+    EXPECT_EQ(local.GetPolBytes("VF", f), QByteArray()) << f;
+  }
+  EXPECT_EQ(LocalIaList(local, 0x8001), u"6"_s);
+}
+
 TEST_F(NetworkSync, AFailedDetailInsertRollsBackItsDelete) {
   AddLocal(21, "2025-01-01 00:00:00", {{"ZM.NAZEV", "Eps"}, {"VF.MODUL", "7"}, {"VF.VYKON", "5"}});
   ASSERT_NO_FATAL_FAILURE(AddCentral(

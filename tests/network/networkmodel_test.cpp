@@ -132,6 +132,51 @@ TEST_F(NetworkTest, AddressEntriesStopAtAGapAndSkipPortsAboveFifteen) {
   EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+// An emptied entry is no end of a station's entries, and CloseAddressGaps
+// turns a missing one below a kept one into such an emptied entry.
+TEST_F(NetworkTest, EmptiedAddressEntriesDoNotEndTheStationsEntries) {
+  Station a{S("A1"), S("One"), 1, {{0x1234, 3, 0}, {0x1234, 4, 0}, {0x1234, 5, 0}}};
+  ASSERT_TRUE(Load({a}));
+  db->SetActive(true);
+  db->First();
+  for (const char *f : {"ADR2", "LADR2", "ROUTTAB2"}) db->SetPol("VF", f, QString());
+  db->Save();
+  ASSERT_TRUE(ReadNetwork(*db));
+  EXPECT_EQ(Net().ActiveNaIaList, (QList<quint16>{3, 5}));
+
+  db->SetActive(true);
+  db->First();
+  for (const char *f : {"ADR1", "LADR1", "ROUTTAB1"}) ASSERT_TRUE(db->RemovePol("VF", f));
+  EXPECT_TRUE(db->CloseAddressGaps());
+  EXPECT_FALSE(db->CloseAddressGaps()) << "nothing left to close";
+  EXPECT_FALSE(db->PolExist("VF", "ADR4"));
+  db->Save();
+  ASSERT_TRUE(ReadNetwork(*db));
+  EXPECT_EQ(Net().ActiveNaIaList, QList<quint16>{5});
+}
+
+// An IA or route its field cannot hold leaves the entry out (and says so in
+// the program log): 70000 is not IA 4464.
+TEST_F(NetworkTest, AnAddressEntryBeyondItsWidthIsLeftOutNotWrapped) {
+  Station a{S("A1"), S("One"), 1, {{0x1234, 3, 0}, {0x1234, 4, 0}, {0x1234, 5, 0}}};
+  ASSERT_TRUE(Load({a}));
+  db->SetActive(true);
+  db->First();
+  db->SetPol("VF", "LADR2", "70000");
+  db->SetPol("VF", "ROUTTAB3", "256");
+  db->Save();
+  ASSERT_TRUE(ReadNetwork(*db));
+  EXPECT_EQ(Net().ActiveNaIaList, QList<quint16>{3});
+  EXPECT_EQ(Net().AddressEntryCount(), 1);
+  quint16 na = 0, ia = 0;
+  quint8 route = 0;
+  db->SetActive(true);
+  db->First();
+  EXPECT_FALSE(db->GetSevatAddr(2, na, ia, route));
+  EXPECT_FALSE(db->GetSevatAddr(3, na, ia, route));
+  EXPECT_TRUE(db->GetSevatAddr(1, na, ia, route));
+}
+
 TEST_F(NetworkTest, TwoNetworkAddressesAskOnceUntilTheListChanges) {
   choice = 2;
   Station a{S("A"), S("A"), 1, {{0x1111, 1, 0}}};

@@ -311,12 +311,20 @@ TEST_F(ImageFromDb, DatabaseAddressRowsRewriteTheirOwnEntriesAndKeepTheHiddenOne
   EXPECT_EQ(db.GetPol("VF", "ADR1"), u"8001H"_s);
   EXPECT_EQ(db.GetPol("VF", "LADR1"), u"15"_s);
   EXPECT_EQ(db.GetPol("VF", "ROUTTAB1"), u"128"_s);  // its port did not change
-  for (const char *gone : {"ADR2", "LADR2", "ROUTTAB2"}) EXPECT_FALSE(db.PolExist("VF", gone)) << gone;
+  // Emptied, not taken out: readers end a station's entries at the first
+  // missing one.
+  for (const char *emptied : {"ADR2", "LADR2", "ROUTTAB2"}) {
+    EXPECT_TRUE(db.PolExist("VF", emptied)) << emptied;
+    EXPECT_EQ(db.GetPol("VF", emptied), QString()) << emptied;
+  }
   EXPECT_EQ(db.GetPol("VF", "ADR3"), u"8201H"_s);
   EXPECT_EQ(db.GetPol("VF", "ADR4"), u"8002H"_s);
   EXPECT_EQ(db.GetPol("VF", "LADR4"), u"20"_s);
   EXPECT_EQ(db.GetPol("VF", "ROUTTAB4"), u"1"_s);
-  EXPECT_FALSE(db.PolExist("VF", "ADR5"));
+  // The gap below entry 7 is closed with empty entries.
+  EXPECT_TRUE(db.PolExist("VF", "ADR5"));
+  EXPECT_EQ(db.GetPol("VF", "ADR5"), QString());
+  EXPECT_FALSE(db.PolExist("VF", "ADR8"));
   EXPECT_EQ(db.GetPol("VF", "LADR7"), u"0AH"_s);
   FillDbAddressPage(pages, db);
   EXPECT_EQ(cells.Row(1), (QStringList{u"8001"_s, u"15"_s, u"1"_s}));

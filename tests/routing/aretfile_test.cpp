@@ -134,6 +134,10 @@ TEST_F(AretFileTest, CableLineKeepsNeighboursOfTheActiveNetworkOnly) {
   EXPECT_EQ(n, std::vector<quint16>({9}));
   EXPECT_FALSE(ParseCableLine(S("0002/5:1234,0001/9"), 1, port, n));
   EXPECT_FALSE(ParseCableLine(S("no slash"), 1, port, n));
+  // A number its field cannot hold is no port or IA, not its low bits.
+  EXPECT_FALSE(ParseCableLine(S("0001/65541:1234,0001/9"), 1, port, n));
+  ASSERT_TRUE(ParseCableLine(S("0001/5:1234,0001/70000,0001/9"), 1, port, n));
+  EXPECT_EQ(n, std::vector<quint16>({9}));
 }
 
 TEST_F(AretFileTest, LinesFollowBothReportsOfAPair) {

@@ -14,7 +14,7 @@ TEST(RelayFields, FieldsGiveEditorText) {
       {{u"11,13,20..32"_qs, u"31/40,45"_qs, QString(), true}, "Pe 11 13 20 Ae 32 Ce 31 40 45 De Se"},
       {{u"20..32,50"_qs, QString(), QString(), false}, "Pe 20 Ae 32 50 Se"},
       {{QString(), u" 31/40; 32/50..68"_qs, u"7"_qs, false}, "Ce 31 40 Ce 32 50 Ae 68 Ve 7 Se"},
-      {{u"300"_qs, QString(), QString(), false}, "Pe 44 Se"},  // the low byte
+      {{u"300"_qs, QString(), QString(), false}, "Pe 300 Se"},  // as typed, for the table to refuse
   };
   for (const Case &c : cases) EXPECT_EQ(RelayFieldsToText(c.fields), QString::fromLatin1(c.text)) << c.text;
   EXPECT_EQ(RelayTextToBytes(u"Pe 20 Ae 32 50 Se"_qs).toHex(), QByteArray("ff8314ff852032ff80"));

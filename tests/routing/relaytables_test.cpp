@@ -52,10 +52,12 @@ TEST(RelayText, ConvertsBetweenEditorTextAndBytes) {
       {"Pe 5 Se", "ff8305ff80"},
       {"pe 5", "0005"},  // not a token word: a number
       {"Pe 11 13 Ce 31 40 45 Se", "ff830b0dff821f282dff80"},
-      {"  Re 300   De Se ", "ff812cff86ff80"},  // a number keeps its low byte
+      {"  Re 300   De Se ", "ff81ff86ff80"},  // a number a byte cannot hold is left out
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(RelayTextToBytes(QString::fromLatin1(c.text)).toHex(), QByteArray(c.bytes)) << c.text;
+    bool fits = false;
+    EXPECT_EQ(RelayTextToBytes(QString::fromLatin1(c.text), &fits).toHex(), QByteArray(c.bytes)) << c.text;
+    EXPECT_EQ(fits, !QByteArray(c.text).contains("300")) << c.text;
   }
   struct Back {
     const char *bytes;

@@ -272,6 +272,11 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
     eLogPinZarSIM = Named<controls::TNumEdit>(tabEvidSim, u"eLogPinZarSIM");
     eCisSiteTestZarSIM = Named<controls::TNumEdit>(tabEvidSim, u"eCisSiteTestZarSIM");
     eCisSiteTestZarSIM->setHex(true);
+    // An IA and an NA: a number they cannot hold is refused as typed.
+    eCisSiteTestZarSIM->setMinValue(0);
+    eCisSiteTestZarSIM->setMaxValue(0xFFFF);
+    eLogPinZarSIM->setMinValue(0);
+    eLogPinZarSIM->setMaxValue(65535);
     eAPNZarSIM = Named<QLineEdit>(tabEvidSim, u"eAPNZarSIM");
     butVyberAPN = Named<QPushButton>(tabEvidSim, u"butVyberAPN");
     butVyberAPN->setText(QStringLiteral("Range"));

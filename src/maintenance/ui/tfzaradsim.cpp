@@ -17,6 +17,7 @@
 
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
+#include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
@@ -31,6 +32,14 @@
 namespace maintenance {
 
 namespace {
+// The ping IA of the settings: a number an IA cannot hold is no IA (0),
+// never its low bits.
+quint16 settingIa(const QString &text) {
+  bool ok = false;
+  const uint v = text.trimmed().toUInt(&ok);
+  if (ok && v > 0xFFFF) core::CoreLog(QStringLiteral("PING interface address out of range: ") + text);
+  return ok && v <= 0xFFFF ? quint16(v) : 0;
+}
 
 using core::Tr;
 QString Q2(const char *text) { return QString::fromUtf8(text); }
@@ -117,6 +126,8 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
   eAccStart_->setDigits(4);
   eCS1_->setHex(true);
   eCS1_->setDigits(4);
+  eCS1_->setMinValue(0);
+  eCS1_->setMaxValue(0xFFFF);  // an NA: a number it cannot hold is refused as typed
   for (controls::TNumEdit *e : {eTelNumber_, eSimPin_, eTrafTout_, eDataLimit_, eAccStart_, eCS1_})
     e->setAllowEmpty(true);
   cbHlasVypadku_->addItems({Q2("No"), Q2("Operator A"), Q2("Operator C")});
@@ -248,7 +259,7 @@ bool TfZaradSIM::Prepare() {
   cbHlasVypadku_->setCurrentIndex(report >= 0 && report < cbHlasVypadku_->count() ? report : 0);
   IpGlobalDNS = s.kJmenoIpGlobal;
   IpLokalDNS = s.kJmenoIpLokal;
-  LogPing = quint16(s.kJmenoLogPing.trimmed().toUInt());
+  LogPing = settingIa(s.kJmenoLogPing);
   DefAPN = s.kJmenoAPN;
   Hostname = s.kJmenoHostname;
   CisSitePing = quint16(s.kJmenoCisSitePing.trimmed().left(4).toUInt(nullptr, 16));
@@ -579,7 +590,7 @@ void TfZaradSIM::butNastavClick() {
   if (!options.Ok) return;
   IpGlobalDNS = s.kJmenoIpGlobal;
   IpLokalDNS = s.kJmenoIpLokal;
-  LogPing = quint16(s.kJmenoLogPing.trimmed().toUInt());
+  LogPing = settingIa(s.kJmenoLogPing);
   CisSitePing = quint16(s.kJmenoCisSitePing.trimmed().left(4).toUInt(nullptr, 16));
   DefAPN = s.kJmenoAPN;
   Hostname = s.kJmenoHostname;

@@ -28,6 +28,7 @@
 #include "params/paramgrid.h"
 #include "params/portprotocol.h"
 #include "params/stationimage.h"
+#include "params/ui/tfeditadr.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
 
@@ -347,6 +348,7 @@ void TfParam::ShowEditStationTitle() { setWindowTitle(core::TranslateText(QStrin
 
 void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {
   initDone_ = false;
+  EditAddressOffer().PotentialNewNa = 0;  // an offer of the record shown before
   StationImage.FeatureLength = 0;
   FillRecords().ClockParamPos = 0;
   pages_.Visible[QStringLiteral("tlacVlastnosti")] = false;

@@ -141,13 +141,17 @@ void TfEditAdr::NastavPovolRozsahy() {
 }
 
 void TfEditAdr::Button1Click() {
-  const quint16 na = HexTextToWord(eCisSite_->text());
-  if (!IsValidNa(na) || eCisSite_->text().trimmed().isEmpty()) {
+  bool naOk = false;
+  const quint16 na = HexTextToWord(eCisSite_->text(), &naOk);
+  if (!naOk || !IsValidNa(na)) {
     core::ShowError(Tr("Network address out of range."));
     eCisSite_->setFocus();
     return;
   }
-  const quint16 ia = quint16(eLogCis_->text().trimmed().toUInt());
+  // Checked before it is narrowed: 70000 is no IA, not 4464.
+  bool iaOk = false;
+  const uint typedIa = eLogCis_->text().trimmed().toUInt(&iaOk);
+  const quint16 ia = iaOk && typedIa <= 0xFFFF ? quint16(typedIa) : 0;
   if (!IsValidIa(ia, na)) {
     core::ShowError(Tr("Interface address out of range."));
     eLogCis_->setFocus();
@@ -195,6 +199,7 @@ void TfEditAdr::Button1Click() {
   CompactAddrTable();
   EncodeAddrTable();
   SetNamesFromAddresses();
+  if (network::Dbf1.Count() == 1) offer.PotentialNewNa = im.AddrNa[1];
   offer.DuplicateTicked = !cDuplic_->isHidden() && cDuplic_->isChecked();
   VystupOk = true;
   accept();

@@ -61,6 +61,10 @@ struct TEditAddressOffer {
   // The address last confirmed.
   quint16 Na = 0, Ia = 0;
   int Port = 0;
+  // The NA of the first address row after an address was confirmed in a
+  // network of one station (0 for none): the network a later Save or
+  // write takes over.
+  quint16 PotentialNewNa = 0;
 };
 TEditAddressOffer &EditAddressOffer();
 

@@ -61,6 +61,7 @@
 #include "params/ui/routingeditors.h"
 #include "params/ui/tfadrvse.h"
 #include "params/ui/tfedip.h"
+#include "params/ui/tfeditadr.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfeditrad.h"
 #include "params/ui/tfedmac.h"
@@ -338,6 +339,7 @@ TfParam::TfParam(QWidget *parent)
   // its own later texts are translated where they are set.
   core::FormBuilt(this);
   applyPages();
+  EditAddressOffer().PotentialNewNa = 0;  // left by an editor before
 }
 
 TStringGrid1 *TfParam::addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,
@@ -558,8 +560,10 @@ void TfParam::SetProgress(int percent) {
 }
 
 void TfParam::TakeOverNetworkAddress() {
-  // The first row of the address page holds the station's own network.
-  const quint16 na = StationImage.AddrNa[1];
+  // Only what the address dialog offered in a network of one station: in a
+  // larger one the station's own NA says nothing of the others'.
+  const quint16 na = EditAddressOffer().PotentialNewNa;
+  EditAddressOffer().PotentialNewNa = 0;
   if (na == 0 || na == 0x8200 || na == 0xFFFF || na == network::Net().ActiveNa) return;
   network::Net().ActiveNa = na;
   pages_.ActiveNa = na;
@@ -1257,7 +1261,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
     return ModuleChosen ? chosen : 0;
   };
   form.Pages().NetworkOpen = true;
-  form.Pages().ActiveNa = quint16(db.GetPol("VF", "ADR1").trimmed().remove(u'H').toUInt(nullptr, 16));
+  form.Pages().ActiveNa = RecordNa(db);
   form.SetDatabase(&db);
   form.NastaveniOvlPrvku(true);
   {
@@ -1272,7 +1276,8 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
       if (!db.PolExist("VF", "ADR" + QByteArray::number(n))) continue;
       const QString na = db.GetPol("VF", "ADR" + QByteArray::number(n)).trimmed();
       // An entry of no address (0000, 8200 or FFFF) is not one of the station's.
-      const quint16 value = quint16(QString(na).remove(u'H').remove(u'h').toUInt(nullptr, 16));
+      quint16 value = 0;
+      if (!network::ReadAddrNa(na, value)) continue;  // unreadable: no address, not a part of one
       if (value == 0 || value == 0x8200 || value == 0xFFFF) continue;
       details << QStringLiteral("NA/IA %1: ").arg(n) + na + u'/' +
                      db.GetPol("VF", "LADR" + QByteArray::number(n)).trimmed();

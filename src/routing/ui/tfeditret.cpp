@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "controls/ui/tnumedit.h"
+#include "core/dialoghost.h"
 #include "core/globprom.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "params/stationimage.h"
 #include "routing/relayfields.h"
@@ -161,7 +163,13 @@ void TfEditRet::TypeClick() {
 
 void TfEditRet::Button1Click() {
   if (!core::State().ServiceRecordMode) {
-    const QByteArray bytes = RelayTextToBytes(Edit1_->text());
+    bool fits = false;
+    const QByteArray bytes = RelayTextToBytes(Edit1_->text(), &fits);
+    if (!fits) {
+      core::ShowError(core::Tr("Value out of range."));
+      Edit1_->setFocus();
+      return;
+    }
     params::TRelayRec &t = imageTable();
     t.Count = quint8(bytes.size());
     for (int i = 0; i < bytes.size(); ++i) t.Data[size_t(i + 1)] = quint8(bytes[i]);

@@ -2,7 +2,8 @@
 // records editor leaves them and as earlier versions wrote them: after the
 // network is opened again, every reader of the entries takes all of them
 // (station information, the central synchronisation's IA list, the
-// editor's address grid and its record details).
+// editor's address grid and its record details, and the network the main
+// window loads).
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -14,6 +15,7 @@
 #include "controls/stringgridmodel.h"
 #include "core/dialoghost.h"
 #include "maintenance/networksync.h"
+#include "network/networkmodel.h"
 #include "network/stationinfo.h"
 #include "network/tdbxml.h"
 #include "params/sampleconfig_test.h"
@@ -69,10 +71,70 @@ class AddressEntries : public paramstest::SampleConfig {
     return seen;
   }
 
+  // In the records editor: the row's NA cleared in place, then Close and
+  // "Save changes?" Yes, as a user does.
+  void clearRowAndSave(int row) {
+    std::unique_ptr<network::TDBXML> db = reopened();
+    testsupport::AnswerModal<params::TfParam>([this, row](params::TfParam *form) {
+      params::TStringGrid1 *grid = form->GridByName(u"GridAdrDbf"_s);
+      const auto editor = [grid]() -> QLineEdit * {
+        for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+          if (e->isVisible()) return e;
+        return nullptr;
+      };
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        grid->visualRect(grid->Model()->index(row, 0)).center());
+      QTest::keyClick(grid, Qt::Key_Return);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+      QTest::keyClick(editor(), Qt::Key_Backspace);
+      QTest::keyClick(editor(), Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, row).isEmpty(); }));
+      dialogs_.answerMessage(core::mbYes);  // "Save changes?"
+      QTest::mouseClick(form->findChild<QWidget *>(u"butZavrit"_s), Qt::LeftButton);
+    });
+    params::OpenParamsFromDatabase(*db, nullptr);
+  }
+
   QString path;
 };
 
 }  // namespace
+
+// A station with IAs 5, 6 and 7 whose first or second address row is
+// cleared in the records editor keeps its other IAs in the network the main
+// window loads (combo row, IA list), so none of them can be given to another
+// station.
+TEST_F(AddressEntries, ClearedRowLeavesTheOtherAddressesInTheLoadedNetwork) {
+  struct Case {
+    int row;
+    const char *combo;
+    QList<quint16> ias;
+  };
+  for (const Case &c : {Case{1, "H1\tHill\t6,7", {6, 7}}, Case{2, "H1\tHill\t5,7", {5, 7}}}) {
+    SCOPED_TRACE(c.row);
+    QFile::remove(path);  // a network of its own for each case
+    {
+      network::TDBXML db;
+      db.SetTableName(path);
+      db.ZipFileEn(false);
+      db.SetActive(true);
+      db.Add();
+      db.SetPol("ZM", "NAZEV", "Hill");
+      db.SetPol("ZM", "ZKRATKA", "H1");
+      db.SetPol("VF", "MODUL", "1");
+      for (int e = 1; e <= 3; ++e) db.SetSevatAddr(e, 0x8001, quint16(4 + e), 0);
+      ASSERT_TRUE(db.Save());
+    }
+    clearRowAndSave(c.row);
+    std::unique_ptr<network::TDBXML> db = reopened();
+    ASSERT_TRUE(network::ReadNetwork(*db));
+    ASSERT_EQ(network::Stations().Count(), 1);
+    EXPECT_EQ(network::Stations().Station(1).ComboRow(), QString::fromLatin1(c.combo));
+    EXPECT_EQ(network::Net().ActiveNaIaList, c.ias);
+    EXPECT_EQ(network::Net().ActiveNa, 0x8001);
+    network::ClearNetwork();
+  }
+}
 
 TEST_F(AddressEntries, EveryReaderTakesTheEntriesAfterAnUnusedOne) {
   // Written by an earlier version: entry 2 left out.
@@ -134,8 +196,13 @@ TEST_F(AddressEntries, EveryReaderTakesTheEntriesAfterAnUnusedOne) {
       EXPECT_EQ(readers().info, "5,6,7");
       continue;
     }
+    // Emptied, not taken out: a reader that ends at the first missing
+    // entry still reaches entry 3.
     std::unique_ptr<network::TDBXML> saved = reopened();
-    for (const char *gone : {"ADR2", "LADR2", "ROUTTAB2"}) EXPECT_FALSE(saved->PolExist("VF", gone)) << gone;
+    for (const char *emptied : {"ADR2", "LADR2", "ROUTTAB2"}) {
+      EXPECT_TRUE(saved->PolExist("VF", emptied)) << emptied;
+      EXPECT_EQ(saved->GetPol("VF", emptied), QString()) << emptied;
+    }
   }
   seen = readers();
   EXPECT_EQ(seen.info, "5,7");

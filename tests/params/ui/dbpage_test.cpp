@@ -303,7 +303,10 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   again.ZipFileEn(false);
   again.SetActive(true);
   again.Last();
-  for (const char *gone : {"ADR1", "LADR1", "ROUTTAB1"}) EXPECT_FALSE(again.PolExist("VF", gone)) << gone;
+  for (const char *emptied : {"ADR1", "LADR1", "ROUTTAB1"}) {
+    EXPECT_TRUE(again.PolExist("VF", emptied)) << emptied;
+    EXPECT_EQ(again.GetPol("VF", emptied), QString()) << emptied;
+  }
   EXPECT_EQ(again.GetPol("VF", "LADR2"), u"16"_qs);
   EXPECT_EQ(again.GetPol("VF", "ROUTTAB2"), u"129"_qs);  // the port did not change
   EXPECT_EQ(again.GetPol("VF", "ADR3"), u"8201H"_qs);

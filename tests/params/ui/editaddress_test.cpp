@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 
@@ -216,6 +217,48 @@ TEST_F(EditAddressDialog, EditorAddsItsOwnAddressesToTheUsedOnes) {
   ASSERT_FALSE(dialogs_.messages.isEmpty());
   EXPECT_EQ(dialogs_.messages.last().text, u"Interface address 3 exist yet."_qs);
   EXPECT_EQ(StationImage.AddrIa[2], 1);  // nothing added
+}
+
+// A typed number the 16-bit IA cannot hold, or an NA that is not hex (any NA
+// is valid for address type 3), is refused with the field's message and
+// keeps the dialog open: never wrapped (70000 is not 4464) nor read as 0.
+TEST_F(EditAddressDialog, OutOfRangeOrNonHexIsRefusedNotWrapped) {
+  const int m = FindModuleIndex(24);
+  ASSERT_GE(m, 1);
+  TModuleEntry &module = ModuleTable[size_t(m - 1)];
+  const auto restore = qScopeGuard([&module, typaddr = module.typaddr] { module.typaddr = typaddr; });
+  struct Case {
+    int typaddr;
+    const char *na, *ia, *message;
+  };
+  for (const Case &c : {Case{2, "0123", "70000", "Interface address out of range."},
+                        Case{2, "0123", "99999", "Interface address out of range."},
+                        Case{2, "8002", "65537", "Interface address out of range."},
+                        Case{3, "GGGG", "6", "Network address out of range."},
+                        Case{3, "12G4", "6", "Network address out of range."}}) {
+    SCOPED_TRACE(std::string(c.na) + "/" + c.ia);
+    module.typaddr = decltype(module.typaddr)(c.typaddr);
+    dialogs_.messages.clear();
+    const auto na = StationImage.AddrNa;
+    const auto ia = StationImage.AddrIa;
+    testsupport::AnswerModal<TfEditAdr>([&c](TfEditAdr *d) {
+      for (auto [name, text] : {std::pair{u"eCisSite"_qs, c.na}, std::pair{u"eLogCis"_qs, c.ia}}) {
+        auto *edit = d->findChild<QLineEdit *>(name);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        EXPECT_EQ(edit->text(), QString::fromLatin1(text));
+      }
+      QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      QTest::mouseClick(d->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditAddress(false, 1, 0));
+    ASSERT_EQ(dialogs_.messages.size(), 1);
+    EXPECT_EQ(dialogs_.messages.first().text, QString::fromLatin1(c.message));
+    EXPECT_EQ(StationImage.AddrNa, na);
+    EXPECT_EQ(StationImage.AddrIa, ia);
+  }
 }
 
 }  // namespace

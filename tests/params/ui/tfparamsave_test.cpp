@@ -2,8 +2,10 @@
 // and the station simulator.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include "controls/ui/tlistboxex.h"
@@ -21,9 +23,11 @@
 #include "params/paramformat.h"
 #include "params/sampleconfig_test.h"
 #include "params/samplestation_test.h"
+#include "params/ui/tfeditadr.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tftablist.h"
 #include "params/ui/tstringgrid1.h"
+#include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
 using namespace params;
@@ -106,23 +110,55 @@ TEST_F(ParamSave, DatabaseModeSaveRewritesTheRecordAndTheFile) {
   EXPECT_TRUE(form.findChild<QPushButton *>(QStringLiteral("tlDoDBF"))->isEnabled());
 }
 
-TEST_F(ParamSave, DatabaseModeSaveShowsItsProgressAndTakesOverANewNetworkAddress) {
-  network::Net().ActiveNa = 0x8001;
-  StationImage.AddrNa[1] = 0x4321;  // the station moved to another network
-  TfParam form;
-  form.SetDatabase(&network::Dbf1);
-  form.NastaveniOvlPrvku(true);
-  form.FillAllPages(false);
-  QList<int> steps;
-  QObject::connect(form.findChild<QProgressBar *>(QStringLiteral("ProgressBar1")),
-                   &QProgressBar::valueChanged, [&steps](int v) { steps << v; });
-  click(form, "tlDoDBF");
-  EXPECT_EQ(steps, (QList<int>{50, 100, 0}));
-  EXPECT_EQ(network::Net().ActiveNa, 0x4321);
-  network::Dbf1.First();
-  EXPECT_TRUE(network::Dbf1.GetPol("VF", "ADR1").trimmed().startsWith(u"4321"));  // stored as the NA text
-  EXPECT_TRUE(form.RefreshMapAfterClose);
-  EXPECT_FALSE(form.ZmenaSmerTab);
+// The station's address moved to NA 4321 in the address dialog, then Save:
+// in a network of one station the editor takes the new network over; in a
+// network of two the other station's addresses stay in the active one.
+TEST_F(ParamSave, DatabaseModeSaveShowsItsProgressAndTakesOverANewNetworkAddressOfTheOnlyStation) {
+  for (const int stations : {1, 2}) {
+    SCOPED_TRACE(stations);
+    network::Net().ActiveNa = 0x8001;
+    StationImage.AddrNa[1] = 0x8001;
+    network::TDBXML &db = network::Dbf1;
+    if (stations == 2) {
+      db.Add();
+      db.SetPol("VF", "MODUL", "24");
+      db.SetSevatAddr(1, 0x8001, 6, 0);
+    }
+    db.First();
+    ASSERT_EQ(db.Count(), stations);
+    TfParam form;
+    form.SetDatabase(&db);
+    form.NastaveniOvlPrvku(true);
+    form.Pages().ActiveNa = 0x8001;
+    form.FillAllPages(false);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.findChild<QTabWidget *>(QStringLiteral("NazevVF"))
+        ->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tlacAdresy")));
+    TStringGrid1 *grid = form.GridByName(QStringLiteral("GridAdr"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(1, 0)).center());
+    testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) {
+      auto *na = d->findChild<QLineEdit *>(QStringLiteral("eCisSite"));
+      na->setFocus();
+      na->selectAll();
+      QTest::keyClicks(na, QStringLiteral("4321"));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+    click(form, "Button31");
+    ASSERT_EQ(StationImage.AddrNa[1], 0x4321);
+    QList<int> steps;
+    QObject::connect(form.findChild<QProgressBar *>(QStringLiteral("ProgressBar1")),
+                     &QProgressBar::valueChanged, [&steps](int v) { steps << v; });
+    click(form, "tlDoDBF");
+    EXPECT_EQ(steps, (QList<int>{50, 100, 0}));
+    EXPECT_EQ(network::Net().ActiveNa, stations == 1 ? 0x4321 : 0x8001);
+    db.First();
+    EXPECT_TRUE(db.GetPol("VF", "ADR1").trimmed().startsWith(u"4321"));  // stored as the NA text
+    EXPECT_TRUE(form.RefreshMapAfterClose);
+    EXPECT_FALSE(form.ZmenaSmerTab);
+    form.close();
+  }
   network::Net().ActiveNa = 0;
 }
 
