@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,12 +21,15 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
 #include "app/startfixture.h"
+#include "core/derivedfiles.h"
+#include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
@@ -691,6 +695,52 @@ TEST_F(Targets, ProgramAndTerminalCommandsTalkToTheCurrentStation) {
          }}}},
   };
   for (const TCommand &c : commands) ASSERT_NO_FATAL_FAILURE(Run(c));
+}
+
+// Relay tables into two selected stations (function 8, "To &selected"),
+// cancelled once the first station's write is in the memo: neither the memo
+// nor the program log says the tables were saved to all stations, the
+// end-of-function sound stays silent, and the second station gets nothing.
+TEST_F(Targets, TablesTransferCancelledAfterTheFirstStationReportsNoSuccess) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString endSound = dir.filePath(S("end.wav"));
+  testsupport::WriteFile(endSound, "RIFF");
+  core::Settings.Zvuky.VypVse = false;
+  core::Settings.Zvuky.Sound5 = endSound;
+  QStringList played;
+  core::SetSoundPlayer([&played](const QString &path) { played << path; });
+  const auto silence = qScopeGuard([] { core::SetSoundPlayer(nullptr); });
+  ASSERT_NO_FATAL_FAILURE(Connected());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
+  ASSERT_EQ(core::CountSelectedStations(), 2);
+  start_ = int(a.requests.size());
+  QString memo;
+  bool cancelled = false;
+  const QStringList came = Drive([this] { Action("hFce81")->trigger(); },
+                                 {{"routing::TfUlozST", [&](QWidget *w) {
+                                     auto *log = w->findChild<QPlainTextEdit *>(S("Memo1"));
+                                     // The run goes on under the click; Cancel comes when A's
+                                     // "...OK" is in the memo.
+                                     QTimer cancel;
+                                     QObject::connect(&cancel, &QTimer::timeout, w, [&, w, log] {
+                                       if (cancelled || !log->toPlainText().contains(S("...OK"))) return;
+                                       cancelled = true;
+                                       Click(w, "Button4");
+                                     });
+                                     cancel.start(10);
+                                     Click(w, "Button2");
+                                     memo = log->toPlainText();
+                                   }}});
+  ASSERT_EQ(came, QStringList{S("routing::TfUlozST")});
+  ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
+  ASSERT_TRUE(cancelled) << memo.toStdString();
+  EXPECT_TRUE(SentTo(0x01, 0x06, IaA)) << Addresses().toStdString();
+  for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
+  EXPECT_FALSE(memo.contains(S("saved to all stations"))) << memo.toStdString();
+  EXPECT_FALSE(testsupport::ReadAll(core::GetLogFileName()).contains("saved to all stations"))
+      << core::GetLogFileName().toStdString();
+  EXPECT_FALSE(played.contains(QFileInfo(endSound).absoluteFilePath())) << played.join(u'|').toStdString();
 }
 
 // The station on the link announces itself while a station command runs

@@ -340,11 +340,14 @@ void TfEvidServis::Insert() {
   const QByteArray statement = ServiceInsertStatement(Data);
   if (chRezim_->currentIndex() == 1) {
     // Only a stored record ends the check-in; after a failed write the
-    // data stay for another try.
-    if (QueueServiceStatement(ServiceQueueFileName(), statement)) {
-      butVlozit_->setEnabled(false);
+    // data stay for another try. While another copy holds the file the
+    // window stays alive, but the same record is not queued twice; its
+    // close ends the wait.
+    butVlozit_->setEnabled(false);
+    if (QueueServiceStatement(ServiceQueueFileName(), statement, [this] { return !isVisible(); })) {
       AddLine(Tr("Station data saved to local disc"), true);
     } else {
+      butVlozit_->setEnabled(true);
       AddLine(Tr("Data can not save to local disc"), true);
     }
     return;
@@ -598,8 +601,9 @@ void TfEvidServis::Transfer() {
   TMyDB db;
   const bool connected = ConnectServiceDb(db);
   EndStep(connected);
-  const TTransferResult r = TransferServiceQueue(db, connected, ServiceQueueFileName(),
-                                                 [this](const QString &s) { AddLine(s, true); });
+  const TTransferResult r = TransferServiceQueue(
+      db, connected, ServiceQueueFileName(), [this](const QString &s) { AddLine(s, true); },
+      [this] { return !isVisible(); });
   db.Disconnect();
   if (r.Sent > 0) {
     ListCondition(" WHERE ID >= " + QByteArray::number(r.FirstId) + " ");

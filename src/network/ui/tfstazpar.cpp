@@ -197,7 +197,8 @@ void TfStazPar::StahniPar(bool vsechny) {
   out.ShowRow = [](int row) {
     if (QComboBox *combo = StationCombo()) combo->setCurrentIndex(row - 1);
   };
-  out.Delay = [](int ms) { core::DelayMs(quint16(ms)); };
+  // Cancel ends the pause between stations as well.
+  out.Delay = [this](int ms) { core::DelayMsUntil(quint16(ms), [this] { return stopAsked_; }); };
   out.Stopped = [this] { return stopAsked_; };
 
   TBulkDownload run(DataTyp, out);
@@ -208,7 +209,9 @@ void TfStazPar::StahniPar(bool vsechny) {
     result_ = run.StahniPar(vsechny);
   }
   if (!result_.Refused && result_.Successes > 0) {
-    core::PlaySoundEnd();
+    // A cancelled run is no finished function: what it stored is shown,
+    // without the end sound.
+    if (!stopAsked_) core::PlaySoundEnd();
     reloadNetwork(selection);
   }
   if (!result_.Refused) Button4_->setText(Tr(u"&Quit"));
