@@ -24,11 +24,11 @@
 #include <QTimer>
 
 #include "app/targetsfixture.h"
-#include "core/derivedfiles.h"
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "link/linkstate.h"
+#include "link/programlog.h"
 #include "network/stationtables.h"
 #include "support/testutil.h"
 
@@ -379,6 +379,7 @@ TEST_F(Targets, TablesTransferCancelledAfterTheFirstStationReportsNoSuccess) {
   ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
   ASSERT_EQ(core::CountSelectedStations(), 2);
   start_ = int(a.requests.size());
+  const qsizetype logBefore = testsupport::ReadAll(qlink::LogFileName()).size();
   QString memo;
   bool cancelled = false;
   const QStringList came = Drive([this] { Action("hFce81")->trigger(); },
@@ -402,8 +403,10 @@ TEST_F(Targets, TablesTransferCancelledAfterTheFirstStationReportsNoSuccess) {
   EXPECT_TRUE(SentTo(0x01, 0x06, IaA)) << Addresses().toStdString();
   for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
   EXPECT_FALSE(memo.contains(S("saved to all stations"))) << memo.toStdString();
-  EXPECT_FALSE(testsupport::ReadAll(core::GetLogFileName()).contains("saved to all stations"))
-      << core::GetLogFileName().toStdString();
+  // What the run wrote to the program log (which may hold earlier runs').
+  const QByteArray programLog = testsupport::ReadAll(qlink::LogFileName()).mid(logBefore);
+  EXPECT_FALSE(programLog.isEmpty()) << qlink::LogFileName().toStdString();
+  EXPECT_FALSE(programLog.contains("saved to all stations")) << programLog.right(400).toStdString();
   EXPECT_FALSE(played.contains(QFileInfo(endSound).absoluteFilePath())) << played.join(u'|').toStdString();
 }
 

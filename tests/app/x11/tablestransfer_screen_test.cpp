@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include "app/targetsfixture.h"
-#include "core/derivedfiles.h"
 #include "core/eventsounds.h"
+#include "link/programlog.h"
 #include "support/realpointer.h"
 #include "support/windowmanager.h"
 
@@ -41,6 +41,7 @@ TEST_F(TablesTransferOnScreen, ARealCancelAfterTheFirstStationReportsNoSuccess) 
   ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
   ASSERT_EQ(core::CountSelectedStations(), 2);
   start_ = int(a.requests.size());
+  const qsizetype logBefore = testsupport::ReadAll(qlink::LogFileName()).size();
   QString memo;
   bool cancelled = false;
   const QStringList came =
@@ -68,7 +69,10 @@ TEST_F(TablesTransferOnScreen, ARealCancelAfterTheFirstStationReportsNoSuccess) 
   ASSERT_TRUE(cancelled) << memo.toStdString();
   EXPECT_TRUE(memo.contains(S("...OK"))) << memo.toStdString();
   EXPECT_FALSE(memo.contains(S("saved to all stations"))) << memo.toStdString();
-  EXPECT_FALSE(testsupport::ReadAll(core::GetLogFileName()).contains("saved to all stations"));
+  // What the run wrote to the program log (which may hold earlier runs').
+  const QByteArray programLog = testsupport::ReadAll(qlink::LogFileName()).mid(logBefore);
+  EXPECT_FALSE(programLog.isEmpty()) << qlink::LogFileName().toStdString();
+  EXPECT_FALSE(programLog.contains("saved to all stations")) << programLog.right(400).toStdString();
   EXPECT_FALSE(played.contains(QFileInfo(endSound).absoluteFilePath())) << played.join(u'|').toStdString();
   for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
 }
