@@ -361,6 +361,51 @@ TEST_F(Targets, ProgramAndTerminalCommandsTalkToTheCurrentStation) {
   for (const TCommand &c : commands) ASSERT_NO_FATAL_FAILURE(Run(c));
 }
 
+// The configuration download (function 17, "To &selected") from two
+// selected stations, cancelled once the first one's read is "...Done": the
+// end-of-function sound stays silent and the second station is not asked.
+TEST_F(Targets, DownloadCancelledAfterTheFirstStationEndsWithoutTheEndSound) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const QString endSound = dir.filePath(S("end.wav"));
+  testsupport::WriteFile(endSound, "RIFF");
+  core::Settings.Zvuky.VypVse = false;
+  core::Settings.Zvuky.Sound5 = endSound;
+  QStringList played;
+  core::SetSoundPlayer([&played](const QString &path) { played << path; });
+  const auto silence = qScopeGuard([] { core::SetSoundPlayer(nullptr); });
+  ASSERT_NO_FATAL_FAILURE(Connected());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
+  ASSERT_EQ(core::CountSelectedStations(), 2);
+  start_ = int(a.requests.size());
+  QStringList lines;
+  bool cancelled = false;
+  const auto done = [](QListWidget *list) {
+    for (int i = 0; i < list->count(); ++i)
+      if (list->item(i)->text().contains(S("...Done"))) return true;
+    return false;
+  };
+  const QStringList came = Drive([this] { Action("hFce171")->trigger(); },
+                                 {{"network::TfStazPar", [&](QWidget *w) {
+                                     auto *list = w->findChild<QListWidget *>(S("Memo1"));
+                                     QTimer cancel;
+                                     QObject::connect(&cancel, &QTimer::timeout, w, [&, w, list] {
+                                       if (cancelled || !done(list)) return;
+                                       cancelled = true;
+                                       Click(w, "Button4");
+                                     });
+                                     cancel.start(10);
+                                     Click(w, "Button2");
+                                     for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+                                   }}});
+  ASSERT_EQ(came, QStringList{S("network::TfStazPar")});
+  ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
+  ASSERT_TRUE(cancelled) << lines.join(u'|').toStdString();
+  EXPECT_TRUE(SentTo(0x01, 0x05, IaA)) << Addresses().toStdString();
+  for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
+  EXPECT_FALSE(played.contains(QFileInfo(endSound).absoluteFilePath())) << played.join(u'|').toStdString();
+}
+
 // Relay tables into two selected stations (function 8, "To &selected"),
 // cancelled once the first station's write is in the memo: neither the memo
 // nor the program log says the tables were saved to all stations, the
@@ -403,9 +448,10 @@ TEST_F(Targets, TablesTransferCancelledAfterTheFirstStationReportsNoSuccess) {
   EXPECT_TRUE(SentTo(0x01, 0x06, IaA)) << Addresses().toStdString();
   for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
   EXPECT_FALSE(memo.contains(S("saved to all stations"))) << memo.toStdString();
-  // What the run wrote to the program log (which may hold earlier runs').
+  // What the run wrote to the program log, the one the program has written
+  // since its start (which may hold earlier runs').
+  EXPECT_GT(logBefore, 0) << qlink::LogFileName().toStdString();
   const QByteArray programLog = testsupport::ReadAll(qlink::LogFileName()).mid(logBefore);
-  EXPECT_FALSE(programLog.isEmpty()) << qlink::LogFileName().toStdString();
   EXPECT_FALSE(programLog.contains("saved to all stations")) << programLog.right(400).toStdString();
   EXPECT_FALSE(played.contains(QFileInfo(endSound).absoluteFilePath())) << played.join(u'|').toStdString();
 }

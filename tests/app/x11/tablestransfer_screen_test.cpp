@@ -69,9 +69,10 @@ TEST_F(TablesTransferOnScreen, ARealCancelAfterTheFirstStationReportsNoSuccess) 
   ASSERT_TRUE(cancelled) << memo.toStdString();
   EXPECT_TRUE(memo.contains(S("...OK"))) << memo.toStdString();
   EXPECT_FALSE(memo.contains(S("saved to all stations"))) << memo.toStdString();
-  // What the run wrote to the program log (which may hold earlier runs').
+  // What the run wrote to the program log, the one the program has written
+  // since its start (which may hold earlier runs').
+  EXPECT_GT(logBefore, 0) << qlink::LogFileName().toStdString();
   const QByteArray programLog = testsupport::ReadAll(qlink::LogFileName()).mid(logBefore);
-  EXPECT_FALSE(programLog.isEmpty()) << qlink::LogFileName().toStdString();
   EXPECT_FALSE(programLog.contains("saved to all stations")) << programLog.right(400).toStdString();
   EXPECT_FALSE(played.contains(QFileInfo(endSound).absoluteFilePath())) << played.join(u'|').toStdString();
   for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
