@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -45,13 +48,27 @@ bool stillNamed(int fd, const QByteArray &name) {
 
 QString lastErrno() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
+// A pause before the next try: on the user-interface thread its window
+// messages are processed meanwhile, elsewhere the thread sleeps.
+void pauseBeforeRetry() {
+  constexpr int kStepMs = 10;
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) {
+    QThread::msleep(kStepMs);
+    return;
+  }
+  QEventLoop loop;
+  QTimer::singleShot(kStepMs, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 }  // namespace
 
 TFileLock::TFileLock(QString path) : path_(std::move(path)) {}
 
 TFileLock::~TFileLock() { Release(); }
 
-TFileLock::TTaken TFileLock::Take(bool create, int waitMs) {
+TFileLock::TTaken TFileLock::Take(bool create, int waitMs, const std::function<bool()> &givenUp) {
   Release();
   error_.clear();
   const QByteArray name = QFile::encodeName(path_);
@@ -92,9 +109,20 @@ TFileLock::TTaken TFileLock::Take(bool create, int waitMs) {
       return TTaken::Failed;
     }
     TTry got = tryLock(fd);
+    bool gaveUp = false;
     while (got == TTry::Busy && waited.elapsed() < waitMs) {
-      QThread::msleep(10);
+      pauseBeforeRetry();
+      if (givenUp && givenUp()) {
+        gaveUp = true;
+        break;
+      }
       got = tryLock(fd);
+    }
+    if (gaveUp) {
+      error_ = Tr("given up");
+      ::close(fd);
+      created_ = false;
+      return TTaken::GivenUp;
     }
     if (got != TTry::Got) {
       error_ = got == TTry::Error ? lastErrno() : Tr("in use by another program");

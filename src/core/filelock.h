@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace core {
 
@@ -22,6 +23,7 @@ class TFileLock {
     Missing,  // there is no file (and none was to be made)
     Busy,     // another holder kept it for the whole wait
     Failed,   // it could not be opened or locked (LastError says why)
+    GivenUp,  // the caller gave up the wait (its window went)
   };
 
   explicit TFileLock(QString path);
@@ -31,8 +33,11 @@ class TFileLock {
 
   // Waits up to `waitMs` for the hold. `create` makes an empty file (mode
   // 0600, less the umask) when there is none; Created() tells whether this
-  // hold made it.
-  TTaken Take(bool create, int waitMs = kDefaultWaitMs);
+  // hold made it. On the user-interface thread the wait processes window
+  // messages, so the program stays alive while another copy holds the
+  // file; `givenUp`, looked at after each pass, ends it (the window that
+  // waits was closed).
+  TTaken Take(bool create, int waitMs = kDefaultWaitMs, const std::function<bool()> &givenUp = {});
   bool Held() const { return fd_ >= 0; }
   bool Created() const { return created_; }
 

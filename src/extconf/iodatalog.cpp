@@ -134,23 +134,25 @@ bool ParseIoReadReply(const QByteArray &data, int room, TIoReadReply &reply, QSt
   return true;
 }
 
-bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, bool merge, QString *error) {
+bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, QString *error,
+                   const std::function<bool()> &givenUp) {
   TIniDocument doc;
-  // Read and written back under the file's lock: what another program copy
-  // merges into the same file meanwhile stays.
+  // Every save holds the lock, a new file's first included: two copies
+  // making the file at once each keep the other's records.
   core::TFileLock file(path);
-  if (merge) {
-    const core::TFileLock::TTaken taken = file.Take(false);
-    QByteArray text;
-    if (taken == core::TFileLock::TTaken::Held && file.Size() <= MaxHistoryFile && file.Read(text)) {
-      doc.Parse(text);
-    } else if (taken != core::TFileLock::TTaken::Missing) {
-      if (error)
-        *error = Tr("File ") + path + Tr(" cannot be read: ") +
-                 (file.Size() > MaxHistoryFile ? Tr("too large") : file.LastError());
-      return false;
-    }
+  const core::TFileLock::TTaken taken = file.Take(true, core::TFileLock::kDefaultWaitMs, givenUp);
+  if (taken == core::TFileLock::TTaken::GivenUp) {
+    if (error) error->clear();
+    return false;
   }
+  QByteArray text;
+  if (taken != core::TFileLock::TTaken::Held || file.Size() > MaxHistoryFile || !file.Read(text)) {
+    if (error)
+      *error = Tr("File ") + path + Tr(" cannot be read: ") +
+               (file.Size() > MaxHistoryFile ? Tr("too large") : file.LastError());
+    return false;
+  }
+  doc.Parse(text);
   for (const TIoDataRecord &r : records) {
     const QString section = QString::number(r.ID);
     doc.ClearSection(section);
@@ -159,7 +161,10 @@ bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, boo
     doc.SetValue(section, QStringLiteral("PlatnostCio"),
                  r.PlatnostCio ? QStringLiteral("1") : QStringLiteral("0"));
   }
-  return core::WriteFileSafely(path, doc.Text(), error);
+  if (core::WriteFileSafely(path, doc.Text(), error)) return true;
+  // The empty file this made goes again.
+  if (file.Created() && text.isEmpty()) file.Remove();
+  return false;
 }
 
 bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut, QString *error) {

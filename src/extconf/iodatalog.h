@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <functional>
 
 namespace extconf {
 
@@ -53,9 +54,12 @@ struct TIoReadReply {
 bool ParseIoReadReply(const QByteArray &data, int room, TIoReadReply &reply, QString *error = nullptr);
 
 // The records merged into the file by ID (other sections stay, in their
-// order); Merge false starts a new file.
-bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, bool merge,
-                   QString *error = nullptr);
+// order), a new file made when there is none. Read and written under the
+// file's lock: what another program copy saves into it meanwhile, a new
+// file included, stays. GivenUp ends the wait for that lock (then False
+// with no reason).
+bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, QString *error = nullptr,
+                   const std::function<bool()> &givenUp = {});
 // The file's sections in file order, at most MaxIoRecords (Cut set when
 // there were more).
 bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut = nullptr,

@@ -32,6 +32,9 @@ QString MeterTypeNames(int type);
 QString MeterTreeTypeName(int type);
 constexpr std::array<quint16, 6> HcalcDefaultConfig{0x0544, 15, 0x0580, 21, 0x0724, 2};
 constexpr quint32 WaterMeterDefaultCount = 0xFFFFFFFF;
+// A water meter's counter state as every meter window shows and edits it:
+// signed, so the default reads -1.
+inline QString WaterCounterText(quint32 counter) { return QString::number(qint32(counter)); }
 // The HCALC configuration values that are shown in hex (1st, 3rd, 5th).
 inline bool HcalcValueIsHex(int index) { return index % 2 == 0; }  // index 0..5
 const char *HcalcValueCaption(int index);                          // index 0..5

@@ -110,7 +110,7 @@ bool WriteExportFile(const QString &path, const QStringList &lines, QString *err
 bool SaveTerminalExport(const QStringList &lines, QString *error) {
   core::FileRequest request;
   request.mode = core::FileRequest::Save;
-  request.folder = core::Settings.Adresare.MON;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.MON);
   request.filter = QStringLiteral("*.txt (*.txt)");
   request.callerAsksOverwrite = true;
   QString path = core::FileDialog(request);

@@ -153,11 +153,13 @@ QByteArray QueuedServiceStatement(const QByteArray &statement) {
   return unsent.value_or(statement);
 }
 
-bool QueueServiceStatement(const QString &fileName, const QByteArray &statement) {
+bool QueueServiceStatement(const QString &fileName, const QByteArray &statement,
+                           const std::function<bool()> &givenUp) {
   // Under the lock, so a copy that queues or sends at the same time keeps
   // this entry, and this one keeps what the other wrote.
   core::TFileLock file(fileName);
-  if (file.Take(true) != core::TFileLock::TTaken::Held) return false;
+  if (file.Take(true, core::TFileLock::kDefaultWaitMs, givenUp) != core::TFileLock::TTaken::Held)
+    return false;
   QByteArray bytes;
   if (file.Read(bytes) && saveQueue(fileName, bytes + ServiceQueueEntry(QueuedServiceStatement(statement))))
     return true;
@@ -411,10 +413,10 @@ namespace {
 struct TQueueFile {
   explicit TQueueFile(const QString &fileName) : name(fileName), lock(fileName) {}
   // False when there is no file, or it cannot be held or read (then said).
-  bool Open(const std::function<void(const QString &)> &status) {
+  bool Open(const std::function<void(const QString &)> &status, const std::function<bool()> &givenUp = {}) {
     using core::TFileLock;
-    const TFileLock::TTaken taken = lock.Take(false);
-    if (taken == TFileLock::TTaken::Missing) return false;
+    const TFileLock::TTaken taken = lock.Take(false, TFileLock::kDefaultWaitMs, givenUp);
+    if (taken == TFileLock::TTaken::Missing || taken == TFileLock::TTaken::GivenUp) return false;
     QByteArray text;
     if (taken == TFileLock::TTaken::Busy) {
       status(core::TranslateText(QStringLiteral("Offline data are in use by another program, try again: ")) +
@@ -449,7 +451,11 @@ struct TQueueFile {
 
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status,
+<<<<<<< HEAD
                                      const std::function<bool()> &stopped) {
+=======
+                                     const std::function<bool()> &givenUp) {
+>>>>>>> da4
   TTransferResult r;
   r.Connected = connected;
   if (!connected) return r;
@@ -463,7 +469,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   QList<QByteArray> unsent;
   {
     TQueueFile file(fileName);
-    if (!file.Open(status)) return r;
+    if (!file.Open(status, givenUp)) return r;
     bool keyed = false;
     for (QByteArray &e : file.entries) {
       TQueuedInsertMark mark = QueuedInsertMark(e);
@@ -494,7 +500,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   {
     TQueueFile file(fileName);
     // Gone: another copy has stored every record.
-    if (!file.Open(status)) {
+    if (!file.Open(status, givenUp)) {
       unlock(db, held.values());
       return r;
     }
@@ -585,6 +591,8 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   // What was stored goes from the file as it stands now; what another copy
   // queued meanwhile, or keeps for itself, stays. The file goes only when
   // every record in it is stored (or it holds none).
+  // Not given up: the stored records go from the file even after the
+  // window was closed (a record left would be found stored next time).
   TQueueFile file(fileName);
   if (!file.Open(status)) return r;
   const qsizetype before = file.entries.size();

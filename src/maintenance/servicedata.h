@@ -52,8 +52,10 @@ QString ServiceQueueFileName();
 
 // Appends "<length> <statement>" under the file's lock (the file written
 // aside and renamed, a new one the owner's only), as QueuedServiceStatement
-// gives it; False when the file cannot be written.
-bool QueueServiceStatement(const QString &fileName, const QByteArray &statement);
+// gives it; False when the file cannot be written. GivenUp ends the wait
+// for another copy's hold (the window that queues went).
+bool QueueServiceStatement(const QString &fileName, const QByteArray &statement,
+                           const std::function<bool()> &givenUp = {});
 // A service record insert without a key, as the queue keeps it: with a new
 // key of its own, marked as never sent. Anything else stays as it is.
 QByteArray QueuedServiceStatement(const QByteArray &statement);
@@ -98,6 +100,7 @@ struct TTransferResult {
 // the record is stored once. A record found stored after another live
 // session gave its lock back is reported as sent by another connection. A
 // send the server refused for a lock or deadlock is tried again a few times.
+<<<<<<< HEAD
 // Once the line is lost nothing more is sent, nor once `stopped` holds
 // (asked before each record).
 //
@@ -106,6 +109,13 @@ struct TTransferResult {
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status,
                                      const std::function<bool()> &stopped = {});
+=======
+// Once the line is lost nothing more is sent.
+// GivenUp ends a wait for the file another copy holds.
+TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
+                                     const std::function<void(const QString &)> &status,
+                                     const std::function<bool()> &givenUp = {});
+>>>>>>> da4
 // A new key for a queued record.
 QByteArray NewServiceQueueKey();
 

@@ -285,14 +285,17 @@ void TTableTransfer::UlozVseSmerTabSt(bool vsechny) {
     if (atEnd) break;
     current = row;
     if (view_.SetCurrentRow) view_.SetCurrentRow(current);
-    core::DelayMs(1000);
-    if (ByloEsc) break;
+    // Cancel ends the pause as well.
+    if (core::DelayMsUntil(1000, [this] { return ByloEsc; }) || ByloEsc) break;
   }
   if (vsechny && view_.SetCurrentRow) view_.SetCurrentRow(remembered);
   summary(vsechny, successes);
 }
 
 void TTableTransfer::summary(bool vsechny, int successes) {
+  // A cancelled run reports neither its failures nor a success: the
+  // stations after the Cancel were never tried.
+  if (ByloEsc) return;
   if (!Failures.isEmpty()) {
     QString list;
     for (int s : std::as_const(Failures)) {
@@ -300,7 +303,6 @@ void TTableTransfer::summary(bool vsechny, int successes) {
       if (!list.isEmpty()) list += QStringLiteral(", ");
       list += core::GetStationShortcutIaText(s).trimmed();
     }
-    if (ByloEsc) return;
     if (view_.SetFunctionState) view_.SetFunctionState(100);
     const QString heading = DataRetrTab ? Tr("Relay tables have not been stored to:")
                                         : Tr("Routing tables have not been stored to:");

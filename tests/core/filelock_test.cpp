@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -84,4 +86,42 @@ TEST(FileLock, AHolderThatWaitedHoldsTheFileTheNameLeadsToThen) {
   // Neither a folder nor a missing folder is taken for a file.
   EXPECT_EQ(TFileLock(dir.path()).Take(true), TFileLock::TTaken::Failed);
   EXPECT_EQ(TFileLock(dir.filePath(u"no/such/file"_s)).Take(true), TFileLock::TTaken::Failed);
+}
+
+// A wait on the user-interface thread keeps the program alive: its timers
+// run while another copy holds the file, and the hold comes once that copy
+// lets go (here, when the timers have run); a wait given up (its window
+// closed) ends at once, the other copy still holding the file.
+TEST(FileLock, AWaitOnTheUserInterfaceThreadKeepsItsEventsRunning) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"queue.Ofl"_s);
+  ASSERT_NO_FATAL_FAILURE(testsupport::WriteFile(path, "old"));
+  for (const bool giveUp : {false, true}) {
+    SCOPED_TRACE(giveUp ? "given up" : "let go");
+    std::atomic<bool> held{false}, letGo{false};
+    std::thread holder([&] {
+      TFileLock other(path);
+      if (other.Take(false) != TFileLock::TTaken::Held) return;
+      held = true;
+      // Bounded, so a wait that runs no events cannot keep the test forever.
+      for (int i = 0; i < 3000 && !letGo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return held.load(); }, 10000));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (++ticks == 3 && !giveUp) letGo = true;
+    });
+    timer.start(5);
+    TFileLock waiter(path);
+    const TFileLock::TTaken taken =
+        waiter.Take(false, TFileLock::kDefaultWaitMs, [&] { return giveUp && ticks >= 3; });
+    timer.stop();
+    const bool stillHeld = !letGo;
+    letGo = true;
+    holder.join();
+    EXPECT_GE(ticks, 3) << "no event ran during the wait";
+    EXPECT_EQ(taken, giveUp ? TFileLock::TTaken::GivenUp : TFileLock::TTaken::Held);
+    if (giveUp) EXPECT_TRUE(stillHeld);
+  }
 }

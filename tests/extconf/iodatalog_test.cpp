@@ -134,7 +134,7 @@ TEST(IoDataLog, HistoryFileMergesByIdAndReadsBack) {
   for (int i = 0; i < 10; ++i)
     records << DecodeIoRecord(Record(quint32(1 + i), quint32(1000 + i)).constData());
   QString why;
-  ASSERT_TRUE(SaveIoHistory(name, records, true, &why)) << why.toStdString();
+  ASSERT_TRUE(SaveIoHistory(name, records, &why)) << why.toStdString();
   EXPECT_EQ(Python(name, u"print(','.join(c.sections()))"_s), u"900,901,902,903,904,1,2,3,4,5,6,7,8,9,10"_s);
   EXPECT_EQ(
       Python(name,
@@ -145,7 +145,7 @@ TEST(IoDataLog, HistoryFileMergesByIdAndReadsBack) {
   // Saved again with a changed record: its section in its place, the rest kept.
   records[2].Temp = 215;
   records.resize(3);
-  ASSERT_TRUE(SaveIoHistory(name, records, true, &why));
+  ASSERT_TRUE(SaveIoHistory(name, records, &why));
   EXPECT_EQ(Python(name, u"print(len(c.sections()), c['3']['Temp'], c['900']['Time'])"_s), u"15 215 5"_s);
 
   QList<TIoDataRecord> back;
@@ -155,10 +155,6 @@ TEST(IoDataLog, HistoryFileMergesByIdAndReadsBack) {
   EXPECT_EQ(back[0].Time, 5u);
   EXPECT_TRUE(back[0].PlatnostCio);  // missing key: valid
   EXPECT_EQ(back[7], records[2]);
-
-  // Without merging the file holds only the records.
-  ASSERT_TRUE(SaveIoHistory(name, records, false, &why));
-  EXPECT_EQ(Python(name, u"print(','.join(c.sections()))"_s), u"1,2,3"_s);
 }
 
 // Two program copies adding their logs to one history file at the same
@@ -176,7 +172,7 @@ TEST(IoDataLog, CopiesAddingToOneFileAtOnceKeepEachOthersRecords) {
       while (ready < kCopies) std::this_thread::yield();
       for (int i = 0; i < kEach; ++i) {
         const quint32 id = quint32(100 * (c + 1) + i);
-        if (!SaveIoHistory(name, {DecodeIoRecord(Record(id, 1000 + id).constData())}, true)) ++failed;
+        if (!SaveIoHistory(name, {DecodeIoRecord(Record(id, 1000 + id).constData())})) ++failed;
       }
     });
   for (std::thread &t : copies) t.join();
@@ -193,6 +189,34 @@ TEST(IoDataLog, CopiesAddingToOneFileAtOnceKeepEachOthersRecords) {
   EXPECT_EQ(ids, expected);
 }
 
+// Two program copies that each save into a history file not there yet,
+// at the same moment, keep each other's records: the first save's file is
+// made under the lock as well.
+TEST(IoDataLog, CopiesMakingANewFileAtOnceKeepEachOthersRecords) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(u"new.da4"_s);
+  constexpr int kRounds = 200;
+  int lost = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    QFile::remove(name);
+    std::atomic<int> ready{0}, failed{0};
+    std::vector<std::thread> copies;
+    for (int c = 0; c < 2; ++c)
+      copies.emplace_back([&, c] {
+        ++ready;
+        while (ready < 2) std::this_thread::yield();
+        const quint32 id = quint32(c + 1);
+        if (!SaveIoHistory(name, {DecodeIoRecord(Record(id, 1000 + id).constData())})) ++failed;
+      });
+    for (std::thread &t : copies) t.join();
+    ASSERT_EQ(failed, 0) << "round " << round;
+    QList<TIoDataRecord> back;
+    ASSERT_TRUE(LoadIoHistory(name, back));
+    lost += back.size() != 2;
+  }
+  EXPECT_EQ(lost, 0) << "rounds of " << kRounds << " that lost a copy's record";
+}
+
 // A log saved under a name of the user's own leaves the user's other files
 // beside it alone, whatever their names, mode and age; only the temporary of
 // a killed save of this very file goes, once old.
@@ -204,13 +228,13 @@ TEST(IoDataLog, SavingALogLeavesTheFilesBesideItAlone) {
   for (const testsupport::PlantedKind &kind : testsupport::kPlantedKinds) {
     SCOPED_TRACE(kind.name);
     const QStringList planted = testsupport::PlantUserFiles(dir.path(), {u"plant.da4"_s}, kind);
-    ASSERT_TRUE(SaveIoHistory(name, records, false, &why)) << why.toStdString();
+    ASSERT_TRUE(SaveIoHistory(name, records, &why)) << why.toStdString();
     testsupport::ExpectUserFilesKeptAndClear(dir.path(), planted, "a save");
   }
   const QString killed = name + u".qxtmp.Ab12Cd"_s, running = name + u".qxtmp.Cd34Ef"_s;
   testsupport::PlantFile(killed, "[1]\r\nTime=5\r\n", 0600, testsupport::kHoursAgo);
   testsupport::PlantFile(running, "[1]\r\nTime=5\r\n", 0600, 60);
-  ASSERT_TRUE(SaveIoHistory(name, records, false, &why)) << why.toStdString();
+  ASSERT_TRUE(SaveIoHistory(name, records, &why)) << why.toStdString();
   EXPECT_FALSE(QFile::exists(killed));
   EXPECT_TRUE(QFile::exists(running));
 }

@@ -263,11 +263,13 @@ QString WidgetDialogHost::fileDialog(const FileRequest &r, QString *chosenFilter
   }
   // As the static functions do: a start naming a file opens its folder with
   // the file chosen.
+  // A folder alone that does not exist is no name to propose: the dialog
+  // then opens where it would, with an empty name.
   const QFileInfo info(start);
-  if (!start.isEmpty() && !info.isDir()) {
+  if (!start.isEmpty() && !info.isDir() && !r.fileName.isEmpty()) {
     dialog.setDirectory(info.absolutePath());
     dialog.selectFile(info.fileName());
-  } else if (!start.isEmpty()) {
+  } else if (!start.isEmpty() && info.isDir()) {
     dialog.setDirectory(start);
   }
   FitFileDialogColumns(dialog);

@@ -15,6 +15,7 @@
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
+#include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -383,7 +384,7 @@ void TfTestRad::runStep(quint8 step) {
 void TfTestRad::chooseFile(QLineEdit *edit) {
   core::FileRequest req;
   req.mode = core::FileRequest::Open;
-  req.folder = core::Settings.Adresare.Param;
+  req.folder = core::NormalizeDir(core::Settings.Adresare.Param);
   req.filter = QStringLiteral("*.rf (*.rf)");
   const QString name = core::FileDialog(req);
   if (name.isEmpty()) return;
@@ -399,7 +400,7 @@ void TfTestRad::chooseFile(QLineEdit *edit) {
 void TfTestRad::saveProtocolFile() {
   core::FileRequest req;
   req.mode = core::FileRequest::Save;
-  req.folder = core::Settings.Adresare.Sestavy;
+  req.folder = core::NormalizeDir(core::Settings.Adresare.Sestavy);
   req.callerAsksOverwrite = true;
   req.filter = QStringLiteral("*.* (*)");
   const QString name = core::FileDialog(req);

@@ -577,7 +577,7 @@ void TIecPage::butExportClick() {
   QDir::setCurrent(core::ProgramDir);
   core::FileRequest request;
   request.mode = core::FileRequest::Save;
-  request.folder = core::Settings.Adresare.Sestavy;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.Sestavy);
   request.filter = QStringLiteral("*.* (*)");
   request.callerAsksOverwrite = true;
   const QString name = core::FileDialog(request);
@@ -592,7 +592,7 @@ void TIecPage::butImportClick() {
   QDir::setCurrent(core::ProgramDir);
   core::FileRequest request;
   request.mode = core::FileRequest::Open;
-  request.folder = core::Settings.Adresare.Sestavy;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.Sestavy);
   request.filter = QStringLiteral("*.* (*)");
   const QString name = core::FileDialog(request);
   QDir::setCurrent(core::ProgramDir);

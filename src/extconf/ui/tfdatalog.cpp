@@ -16,6 +16,7 @@
 #include "core/conversions.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/textformats.h"
 #include "core/translate.h"
@@ -31,11 +32,16 @@ namespace extconf {
 namespace {
 using core::Tr;
 
-// Alarm panels by bit of the alarm word.
-constexpr const char *kAlarmNames[16] = {"AlarmBin0",  "AlarmBin1",  "AlarmBin2",  "AlarmBin3",
-                                         "AlarmAnLo0", "AlarmAnHi0", "AlarmAnLo1", "AlarmAnHi1",
-                                         "AlarmPrut0", "AlarmPrut1", "AlarmCio1",  "AlarmCio2",
-                                         "AlarmCio3",  "AlarmCio4",  "AlarmCio5",  "AlarmNapajeni220"};
+// Alarm panels by bit of the alarm word, and what each alarms about.
+constexpr std::pair<const char *, const char *> kAlarms[16] = {
+    {"AlarmBin0", "BIN1"},          {"AlarmBin1", "BIN2"},
+    {"AlarmBin2", "BIN3"},          {"AlarmBin3", "BIN4"},
+    {"AlarmAnLo0", "AN1 low"},      {"AlarmAnHi0", "AN1 high"},
+    {"AlarmAnLo1", "AN2 low"},      {"AlarmAnHi1", "AN2 high"},
+    {"AlarmPrut0", "flow of CNT1"}, {"AlarmPrut1", "flow of CNT2"},
+    {"AlarmCio1", "CIO1"},          {"AlarmCio2", "CIO2"},
+    {"AlarmCio3", "CIO3"},          {"AlarmCio4", "CIO4"},
+    {"AlarmCio5", "CIO5"},          {"AlarmNapajeni220", "AC voltage"}};
 // The value edits and what their labels say.
 constexpr std::pair<const char *, const char *> kEdits[] = {
     {"eNapajeni", "DC supply [V]"},
@@ -160,8 +166,9 @@ TfDataLog::TfDataLog(QWidget *parent)
   ImIndikaceOut_->setProperty("caption", Tr("Output"));
   auto *alarmRow = new QGridLayout;
   for (int i = 0; i < 16; ++i) {
-    alarms_[size_t(i)] = core::Named<QLabel>(this, QString::fromLatin1(kAlarmNames[i]));
-    alarms_[size_t(i)]->setText(QStringLiteral("ALARM"));
+    alarms_[size_t(i)] = core::Named<QLabel>(this, QString::fromLatin1(kAlarms[i].first));
+    // Sixteen alike panels would not tell which input is in alarm.
+    alarms_[size_t(i)]->setText(QStringLiteral("ALARM ") + Tr(kAlarms[i].second));
     alarms_[size_t(i)]->setStyleSheet(QStringLiteral("color: red"));
     alarmRow->addWidget(alarms_[size_t(i)], i / 8, i % 8);
   }
@@ -213,9 +220,11 @@ TfDataLog::TfDataLog(QWidget *parent)
   connect(butNactiHist_, &QPushButton::clicked, this, &TfDataLog::butNactiHistClick);
   connect(butParamerty_, &QPushButton::clicked, this, [] { params::OpenParamsFromStation(); });
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(Hist_, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-    const int n = Hist_->row(item) + 1;
-    if (n != VybranyZaznam) {
+  // The current line, however reached (a click, the arrow keys), shows its
+  // record; each line knows the record it lists.
+  connect(Hist_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+    const int n = item ? item->data(Qt::UserRole).toInt() : 0;
+    if (n >= 1 && n != VybranyZaznam) {
       VybranyZaznam = n;
       ShowRecord();
     }
@@ -292,17 +301,21 @@ void TfDataLog::ShowRecord() {
     setPicture(ImCio_[size_t(i)], (r.BIN >> (10 + i)) & 1 ? "ImStavDinOn" : "ImVypnuty");
 }
 
-void TfDataLog::ShowHistoryList() {
+void TfDataLog::ShowHistoryList(bool all) {
   ShowRecord();
-  const auto line = [](const TIoDataRecord &r) {
-    return core::UnixTimeToText(qint32(r.Time)) + (r.PlatnostCio ? QStringLiteral("  Cio") : QString());
+  const auto add = [this](int n) {
+    const TIoDataRecord &r = Zaznam[n - 1];
+    auto *item = new QListWidgetItem(core::UnixTimeToText(qint32(r.Time)) +
+                                     (r.PlatnostCio ? QStringLiteral("  Cio") : QString()));
+    item->setData(Qt::UserRole, n);
+    Hist_->addItem(item);
   };
-  if (Vsechno) {
+  if (all) {
     Hist_->clear();
-    for (const TIoDataRecord &r : Zaznam) Hist_->addItem(line(r));
+    for (int n = 1; n <= Zaznam.size(); ++n) add(n);
     Hist_->setCurrentRow(Hist_->count() - 1);
   } else if (VybranyZaznam >= 1 && VybranyZaznam <= Zaznam.size()) {
-    Hist_->addItem(line(Zaznam[VybranyZaznam - 1]));
+    add(VybranyZaznam);
     Hist_->setCurrentRow(0);
   }
 }
@@ -416,13 +429,16 @@ void TfDataLog::Timer1Timer() {
       TIoReadReply reply;
       QString why;
       const bool whole = ParseIoReadReply(data, MaxIoRecords - int(Zaznam.size()), reply, &why);
+      // A page of the log: fewer than ten records is its end, whose
+      // records are listed with all the others; there is no next page.
+      const bool page = Vsechno;
       if (Vsechno && reply.Groups < 10) Vsechno = false;
       Zaznam += reply.Records;
       LastID = reply.LastID;
       LastTime = reply.LastTime;
       if (!whole) setStatus(why);
-      ShowHistoryList();
-      if (Vsechno) butDalsich10_->setEnabled(true);
+      ShowHistoryList(page);
+      if (page) butDalsich10_->setEnabled(Vsechno);
       if (Cyklicky) {
         Stav = 3;
         setStatus(Tr("Pause.."));
@@ -461,25 +477,27 @@ void TfDataLog::Timer1Timer() {
 void TfDataLog::butUlozHistClick() {
   core::FileRequest request;
   request.mode = core::FileRequest::Save;
-  request.folder = core::Settings.Adresare.STA;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.STA);
   request.filter = QStringLiteral("*.da4 (*.da4)");
   request.callerAsksOverwrite = true;
   QString name = core::FileDialog(request);
   if (name.isEmpty()) return;
   if (!name.contains(u'.')) name += QStringLiteral(".da4");
-  bool merge = false;
-  if (QFileInfo(name).size() > 0) {
-    if (!core::AskYesNo(Tr("File ") + name + Tr(" exist. Add log to origin file?"))) return;
-    merge = true;
-  }
+  if (QFileInfo(name).size() > 0 &&
+      !core::AskYesNo(Tr("File ") + name + Tr(" exist. Add log to origin file?")))
+    return;
+  // The window stays alive while another copy holds the file; what it
+  // reads meanwhile is not this save's, and its close ends the wait.
+  const QList<TIoDataRecord> records = Zaznam;
   QString why;
-  if (!SaveIoHistory(name, Zaznam, merge, &why)) core::ShowError(why);
+  if (!SaveIoHistory(name, records, &why, [this] { return !isVisible(); }) && !why.isEmpty())
+    core::ShowError(why);
 }
 
 void TfDataLog::butNactiHistClick() {
   core::FileRequest request;
   request.mode = core::FileRequest::Open;
-  request.folder = core::Settings.Adresare.STA;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.STA);
   request.filter = QStringLiteral("*.da4 (*.da4)");
   const QString name = core::FileDialog(request);
   if (name.isEmpty()) return;
@@ -494,7 +512,7 @@ void TfDataLog::butNactiHistClick() {
   Zaznam = records;
   VybranyZaznam = 1;
   Vsechno = true;
-  ShowHistoryList();
+  ShowHistoryList(true);
 }
 
 void ShowIoDataWindow() {

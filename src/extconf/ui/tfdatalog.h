@@ -38,7 +38,8 @@ class TfDataLog : public QDialog {
 
   void ClearDisplay();
   void ShowRecord();
-  void ShowHistoryList();
+  // All: every held record, as after a read of the log or a load.
+  void ShowHistoryList(bool all);
   void ReadRecords(quint16 first, quint16 count);
   void SendWrite();
   void Timer1Timer();

@@ -24,6 +24,7 @@
 #include "core/conversions.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -611,7 +612,7 @@ void TfExtKonfigProt::Button1Click() {
   if (port < 1 || port > 3) return;
   core::FileRequest request;
   request.mode = core::FileRequest::Open;
-  request.folder = core::Settings.Adresare.Param;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.Param);
   request.filter = QStringLiteral("Text files (*.txt);;All files (*)");
   const QString name = core::FileDialog(request);
   if (name.isEmpty()) return;
@@ -885,7 +886,7 @@ void TfExtKonfigProt::AddMeterNodes(QTreeWidgetItem *portNode, int port, int i, 
     cfg->setExpanded(true);
   } else if (r.Length > 6 && r.Type == MeterWater) {
     QTreeWidgetItem *cfg = AddTreeNode(meter, QStringLiteral("CFG"), data(9));
-    AddTreeNode(cfg, Tr("Counter state") + sep + QString::number(qint32(r.Counter)), data(10));
+    AddTreeNode(cfg, Tr("Counter state") + sep + WaterCounterText(r.Counter), data(10));
     cfg->setExpanded(true);
   }
   meter->setExpanded(true);

@@ -105,7 +105,7 @@ QTreeWidgetItem *TfExtKonfigProt2::AddMeterSubtree(int number, int type, quint16
                 10 + k, type);
       }
     } else if (type == MeterWater) {
-      addNode(cfg, Tr("Counter state") + kWriteOnly + sep + QString::number(WaterMeterDefaultCount), 10,
+      addNode(cfg, Tr("Counter state") + kWriteOnly + sep + WaterCounterText(WaterMeterDefaultCount), 10,
               type);
     }
   }
@@ -258,7 +258,7 @@ void TfExtKonfigProt2::EditNode(QTreeWidgetItem *node) {
     if (EditMeterValue(Tr("Meter offset"), true, v)) set(node, MeterHexText(quint16(v)));
   } else if (kind == 10 && type == MeterWater) {
     qint64 v = MeterDecimalValue(value);
-    if (EditMeterValue(Tr("Counter state"), false, v, true)) set(node, QString::number(quint32(v)));
+    if (EditMeterValue(Tr("Counter state"), false, v, true)) set(node, WaterCounterText(quint32(v)));
   } else if (kind >= 10 && kind <= 15 && type == MeterHcalc) {
     const bool hex = HcalcValueIsHex(kind - 10);
     qint64 v = hex ? MeterHexValue(value) & 0xFFFF : MeterDecimalValue(value) & 0xFFFF;

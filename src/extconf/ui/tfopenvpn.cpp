@@ -33,7 +33,7 @@ namespace extconf {
 QString AskBcFile(bool save) {
   core::FileRequest request;
   request.mode = save ? core::FileRequest::Save : core::FileRequest::Open;
-  request.folder = core::Settings.Adresare.Param;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.Param);
   request.filter = QStringLiteral("*.xml (*.xml)");
   request.callerAsksOverwrite = true;
   QString name = core::FileDialog(request);

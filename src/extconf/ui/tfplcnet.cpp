@@ -21,6 +21,7 @@
 #include "core/conversions.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/linkview.h"
 #include "core/translate.h"
@@ -126,7 +127,7 @@ TfPLCNET::TfPLCNET(QWidget *parent)
     QDir::setCurrent(core::ProgramDir);
     core::FileRequest r;
     r.mode = core::FileRequest::Open;
-    r.folder = sbxFolder_;
+    r.folder = core::NormalizeDir(sbxFolder_);
     r.filter = QStringLiteral("*.sbx (*.sbx)");
     const QString name = core::FileDialog(r);
     QDir::setCurrent(core::ProgramDir);
@@ -136,7 +137,7 @@ TfPLCNET::TfPLCNET(QWidget *parent)
   connect(buAdr_, &QPushButton::clicked, this, [this] {
     core::FileRequest r;
     r.mode = core::FileRequest::Folder;
-    r.folder = sbxFolder_;
+    r.folder = core::NormalizeDir(sbxFolder_);
     const QString folder = core::FileDialog(r);
     if (folder.isEmpty()) return;
     sbxFolder_ = folder;

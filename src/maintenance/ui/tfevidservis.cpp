@@ -351,11 +351,14 @@ void TfEvidServis::Insert() {
   const QByteArray statement = ServiceInsertStatement(Data);
   if (chRezim_->currentIndex() == 1) {
     // Only a stored record ends the check-in; after a failed write the
-    // data stay for another try.
-    if (QueueServiceStatement(ServiceQueueFileName(), statement)) {
-      butVlozit_->setEnabled(false);
+    // data stay for another try. While another copy holds the file the
+    // window stays alive, but the same record is not queued twice; its
+    // close ends the wait.
+    butVlozit_->setEnabled(false);
+    if (QueueServiceStatement(ServiceQueueFileName(), statement, [this] { return !isVisible(); })) {
       AddLine(Tr("Station data saved to local disc"), true);
     } else {
+      butVlozit_->setEnabled(true);
       AddLine(Tr("Data can not save to local disc"), true);
     }
     return;
@@ -606,6 +609,7 @@ void TfEvidServis::MakeNetwork() {
 
 void TfEvidServis::Transfer() {
   AddLine(Tr("Connecting SQL..."));
+<<<<<<< HEAD
   // Its dots go on while the records are sent, whatever lines come below.
   progress_ = List_->item(List_->count() - 1);
   Timer1_->start();
@@ -655,6 +659,15 @@ void TfEvidServis::Transfer() {
   // Nothing the operator must do; the program log tells the administrator.
   if (!r.NoKeyIndex.isEmpty())
     core::CoreLog(QStringLiteral("Service records looked for without an index on STATIONS: ") + r.NoKeyIndex);
+=======
+  TMyDB db;
+  const bool connected = ConnectServiceDb(db);
+  EndStep(connected);
+  const TTransferResult r = TransferServiceQueue(
+      db, connected, ServiceQueueFileName(), [this](const QString &s) { AddLine(s, true); },
+      [this] { return !isVisible(); });
+  db.Disconnect();
+>>>>>>> da4
   if (r.Sent > 0) {
     ListCondition(" WHERE ID >= " + QByteArray::number(r.FirstId) + " ");
     SetDataButtons(true);

@@ -939,11 +939,9 @@ void TKestun::Monitoring1Click() {
   if (networkOpen_ && MonitorFileNameFn()) {
     file = MonitorFileNameFn()();
   } else {
-    QString folder = core::Settings.Adresare.MON;
-    if (!folder.contains(u':')) folder = core::ProgramDir + folder;
     core::FileRequest r;
     r.mode = core::FileRequest::Open;
-    r.folder = folder;
+    r.folder = core::NormalizeDir(core::Settings.Adresare.MON);
     r.filter = QStringLiteral("*.MON (*.MON *.mon)");
     file = core::FileDialog(r);
     QDir::setCurrent(core::ProgramDir);

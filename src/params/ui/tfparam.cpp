@@ -1000,7 +1000,7 @@ QString TfParam::askFile(bool save, const QString &filter, const QString &defaul
   core::FileRequest request;
   request.mode = save ? core::FileRequest::Save : core::FileRequest::Open;
   request.caption = save ? tr("Export") : tr("Import");
-  request.folder = core::Settings.Adresare.Param;
+  request.folder = core::NormalizeDir(core::Settings.Adresare.Param);
   request.filter = filter;
   request.callerAsksOverwrite = true;
   QString name = core::FileDialog(request);

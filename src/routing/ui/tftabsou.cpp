@@ -281,10 +281,11 @@ void TfTabSou::StahniPar(bool vsechny) {
     core::NextStationRow(row, atEnd);
     if (!atEnd) {
       SelectRow(row);
-      core::DelayMs(1000);
+      core::DelayMsUntil(1000, [] { return core::StopRequest; });
     }
   }
-  if (saved > 0) {
+  // A stopped run ends without the sound and colour of a finished one.
+  if (saved > 0 && !core::StopRequest) {
     core::PlaySoundEnd();
     SetStatus(StatusBar1_->text(), QColor(0x00, 0xFF, 0x00));
   }

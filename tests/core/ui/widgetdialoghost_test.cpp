@@ -298,3 +298,28 @@ TEST_F(RealDialogs, ADialogRaisedOverAWaitOutlivesTheWait) {
   EXPECT_TRUE(answered);
   SetWaitWindows(nullptr);
 }
+
+// A starting folder that does not exist (a settings folder never made) is
+// no name: the dialog proposes an empty name, whatever the mode.
+TEST_F(RealDialogs, AMissingStartingFolderIsNotProposedAsTheName) {
+  QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("STA"));
+  for (const FileRequest::Mode mode : {FileRequest::Save, FileRequest::Open}) {
+    SCOPED_TRACE(int(mode));
+    QString proposed = QStringLiteral("not shown");
+    testsupport::AnswerModal<QFileDialog>(
+        [&proposed](QFileDialog *d) {
+          auto *name = d->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+          ASSERT_TRUE(name);
+          proposed = name->text();
+          d->reject();
+        },
+        30000);
+    FileRequest req;
+    req.mode = mode;
+    req.folder = missing;
+    req.filter = QStringLiteral("*.da4 (*.da4)");
+    EXPECT_EQ(FileDialog(req), QString());
+    EXPECT_EQ(proposed, QString());
+  }
+}

@@ -4,16 +4,25 @@
 // holds other IDs.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/filelock.h"
 #include "core/globprom.h"
+#include "core/textformats.h"
 #include "extconf/iodatalog.h"
 #include "extconf/ui/tfdatalog.h"
 #include "link/livelink.h"
@@ -122,15 +131,17 @@ TEST_F(IoDataWindow, NewestRecordHistoryCountersAndOutput) {
         ASSERT_EQ(hist->count(), 1);
         EXPECT_TRUE(hist->item(0)->text().endsWith(u"  Cio"_s));
 
-        // First 10 answered with three: history mode ends at once.
+        // First 10 answered with three: the end of the log, all three
+        // listed, the last one current and shown.
         QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 3; }, 10000));
         EXPECT_FALSE(w->findChild<QPushButton *>(u"butDalsich10"_s)->isEnabled());
-        EXPECT_EQ(hist->count(), 1);
+        EXPECT_EQ(hist->count(), 3);
+        EXPECT_EQ(hist->currentRow(), 2);
+        EXPECT_EQ(edit(w, "eTeplota"), u"0.10"_s);
+        QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(0)).center());
         EXPECT_EQ(edit(w, "eTeplota"), u"25.00"_s);
         // The empty record shows dashes.
-        hist->addItem(u"x"_s);
-        hist->addItem(u"y"_s);
         QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(1)).center());
         EXPECT_EQ(edit(w, "eStavCnt0"), u"---"_s);
 
@@ -242,7 +253,7 @@ TEST_F(IoDataWindow, SaveAddsToAFileWithOtherIdsAndLoadShowsIt) {
     r.Time = 1;
     others << r;
   }
-  ASSERT_TRUE(SaveIoHistory(name, others, false));
+  ASSERT_TRUE(SaveIoHistory(name, others));
   link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
     QList<QByteArray> ten;
     for (int i = 0; i < 10; ++i) ten << Record(quint32(i + 1), 1700000000 + quint32(i), 0, 0);
@@ -300,6 +311,161 @@ TEST_F(IoDataWindow, LabelsSayWhatTheValuesAre) {
   }();
   for (const char *expected : {"DC supply [V]", "AC supply [V]", "CNT2 average flow"})
     EXPECT_TRUE(shown.contains(QString::fromUtf8(expected))) << expected;
+}
+
+// The log of a station holding 23 records, paged with "&Next 10" as a user
+// does: the last page brings three, and the list then holds every record
+// read, each line with its own record's time, and no line more; each line,
+// reached by a click or by the arrow keys, shows its own record; there is
+// no page after the last.
+TEST_F(IoDataWindow, TheLastPageListsEveryRecordReadAndEachLineShowsItsRecord) {
+  constexpr int kLog = 23;
+  const auto timeOf = [](int n) { return 1765000000u + quint32(n) * 3600u; };
+  link->sim.setHandler(1, 0x38, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const QByteArray d = r.frame.data;
+    const int first = quint8(d[2]) << 8 | quint8(d[3]), count = quint8(d[4]) << 8 | quint8(d[5]);
+    QList<QByteArray> page;
+    for (int n = first + 1; n <= qMin(first + count, kLog); ++n)
+      page << Record(quint32(n), timeOf(n), 0, 200, quint32(1000 + n));
+    return ReadReply(quint16(page.size()), page);
+  });
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        auto *next = w->findChild<QPushButton *>(u"butDalsich10"_s);
+        auto *hist = w->findChild<QListWidget *>(u"Hist"_s);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 10 && next->isEnabled(); }, 10000));
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 20 && w->Stav == 0; }, 10000));
+        ASSERT_TRUE(next->isEnabled());
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == kLog && w->Stav == 0; }, 10000));
+        EXPECT_FALSE(next->isEnabled()) << "no page after the last";
+        ASSERT_EQ(hist->count(), kLog);
+        for (int n = 1; n <= kLog; ++n)
+          EXPECT_EQ(hist->item(n - 1)->text(), core::UnixTimeToText(qint32(timeOf(n)))) << n;
+        EXPECT_EQ(hist->currentRow(), kLog - 1);
+        EXPECT_EQ(edit(w, "eStavCnt0"), QString::number(1000 + kLog));
+        for (int n : {21, 1, 12}) {
+          QTest::mouseClick(hist->viewport(), Qt::LeftButton, {},
+                            hist->visualItemRect(hist->item(n - 1)).center());
+          EXPECT_EQ(edit(w, "eStavCnt0"), QString::number(1000 + n)) << "clicked " << n;
+        }
+        // Line 1, then three lines down by the keys.
+        QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(0)).center());
+        for (int i = 0; i < 3; ++i) QTest::keyClick(hist, Qt::Key_Down);
+        EXPECT_EQ(hist->currentRow(), 3);
+        EXPECT_EQ(edit(w, "eStavCnt0"), QString::number(1004));
+        QTest::keyClick(hist, Qt::Key_End);
+        EXPECT_EQ(edit(w, "eStavCnt0"), QString::number(1000 + kLog));
+        w->reject();
+      },
+      60000);
+  ShowIoDataWindow();
+  const QList<QByteArray> reads = sent(0x38);
+  ASSERT_EQ(reads.size(), 3);
+  EXPECT_EQ(reads[2], H("01380014000a"));
+}
+
+// Each alarm panel names what it alarms about: BIN2, AN1 high and the AC
+// supply are three different texts.
+TEST_F(IoDataWindow, EachAlarmSaysWhatItAlarmsAbout) {
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QByteArray r = Record(1, 1700000000, 0, 0);
+    r[8] = char(0x80), r[9] = char(0x22);  // bits 1, 5 and 15
+    return ReadReply(1, {r});
+  });
+  testsupport::AnswerModal<TfDataLog>(
+      [](TfDataLog *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
+        ASSERT_TRUE(waitStatus(w, u"Data OK"_s));
+        QStringList shown;
+        for (QLabel *l : w->findChildren<QLabel *>())
+          if (l->objectName().startsWith(u"Alarm"_s) && l->isVisibleTo(w)) shown << l->text();
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{u"ALARM AC voltage"_s, u"ALARM AN1 high"_s, u"ALARM BIN2"_s}));
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+}
+
+// Save and Load open in the STA folder with an empty name; with the
+// default settings, whose STA folder no fresh install has, they propose
+// neither the folder's name as the file's nor a folder that is not there.
+TEST_F(IoDataWindow, SaveAndLoadStartInTheStaFolderWithAnEmptyName) {
+  const QString sta = core::Settings.Adresare.STA;
+  ASSERT_FALSE(QFileInfo(QCoreApplication::applicationDirPath() + u"/STA"_s).exists());
+  const QString made = dir.filePath(u"Stations"_s);
+  ASSERT_TRUE(QDir().mkpath(made));
+  const struct {
+    QString setting, folder;
+  } cases[] = {{u"STA"_s, QString()}, {made, made + u'/'}};  // the default, a folder made
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.setting.toStdString());
+    core::Settings.Adresare.STA = c.setting;
+    dialogs.fileRequests.clear();
+    testsupport::AnswerModal<TfDataLog>(
+        [](TfDataLog *w) {
+          QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozHist"_s), Qt::LeftButton);
+          QTest::mouseClick(w->findChild<QPushButton *>(u"butNactiHist"_s), Qt::LeftButton);
+          w->reject();
+        },
+        30000);
+    ShowIoDataWindow();
+    ASSERT_EQ(dialogs.fileRequests.size(), 2);
+    for (const core::FileRequest &r : std::as_const(dialogs.fileRequests)) {
+      EXPECT_EQ(r.folder, c.folder);
+      EXPECT_EQ(r.fileName, QString());
+    }
+  }
+  core::Settings.Adresare.STA = sta;
+}
+
+// While another program copy holds the history file, Save waits with the
+// window alive: its Quit closes it and ends the wait at once; the file is
+// left as the other copy has it and no error is shown.
+TEST_F(IoDataWindow, QuitWhileSaveWaitsForAnotherCopyEndsTheWait) {
+  const QString name = dir.filePath(u"held.da4"_s);
+  ASSERT_NO_FATAL_FAILURE(testsupport::WriteFile(name, "[7]\r\nTime=5\r\n"));
+  std::atomic<bool> held{false}, letGo{false};
+  std::thread other([&] {
+    core::TFileLock lock(name);
+    if (lock.Take(false) != core::TFileLock::TTaken::Held) return;
+    held = true;
+    // Bounded, so a save that never ends its wait cannot keep the test forever.
+    for (int i = 0; i < 6000 && !letGo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return held.load(); }, 10000));
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return ReadReply(1, {Record(50, 1700000000, 0, 0)});
+  });
+  bool quitWhileWaiting = false;
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
+        ASSERT_TRUE(waitStatus(w, u"Data OK"_s));
+        dialogs.answerFile(name);
+        dialogs.answerMessage(core::mbYes);  // add to the file
+        // Once the question is answered the save waits for the file.
+        QTimer quit;
+        QObject::connect(&quit, &QTimer::timeout, w, [&] {
+          if (dialogs.messages.size() != 1 || quitWhileWaiting) return;
+          quitWhileWaiting = !letGo;
+          QTest::mouseClick(w->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
+        });
+        quit.start(10);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozHist"_s), Qt::LeftButton);
+      },
+      30000);
+  ShowIoDataWindow();
+  const bool stillHeld = !letGo;
+  letGo = true;
+  other.join();
+  EXPECT_TRUE(quitWhileWaiting) << "Quit did not run while the save waited";
+  EXPECT_TRUE(stillHeld) << "the save waited until the other copy let go";
+  EXPECT_EQ(testsupport::ReadAll(name), QByteArray("[7]\r\nTime=5\r\n"));
+  ASSERT_EQ(dialogs.messages.size(), 1);  // the question only, no error
 }
 
 }  // namespace

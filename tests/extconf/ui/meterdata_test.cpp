@@ -239,7 +239,7 @@ class MeterData : public ::testing::Test {
     EXPECT_FALSE(find(tree, u"Values"_s, m1)->isExpanded());
     QTreeWidgetItem *m2 = find(tree, u"Meter 2"_s);
     EXPECT_EQ(find(tree, u"Value 1 "_s, m2)->text(0), u"Value 1 : 4294967295"_s);
-    EXPECT_EQ(find(tree, u"Counter state"_s, m2)->text(0), u"Counter state (write only )  : 4294967295"_s);
+    EXPECT_EQ(find(tree, u"Counter state"_s, m2)->text(0), u"Counter state (write only )  : -1"_s);
     QTreeWidgetItem *m3 = find(tree, u"Meter 3"_s);
     EXPECT_EQ(find(tree, u"Meter address"_s, m3)->text(0), u"Meter address : 2-17"_s);
     EXPECT_EQ(find(tree, u"OffsetX"_s, m3)->text(0), u"OffsetX (write only )  : 0040H"_s);
@@ -425,6 +425,63 @@ TEST(MeterDataTree, TwentyMetersShownAndEditing) {
   EXPECT_EQ(root->child(6)->text(0), u"Meter 2"_s);
   EXPECT_EQ(root->childCount() - 5, 19);
   EXPECT_EQ(root->child(4)->text(0), u"Number of meters : 24"_s);
+  w.close();
+}
+
+// A water meter's counter state reads the same in the tree as in the
+// dialogs that edit it: signed, the new meter's default -1.
+TEST(MeterDataTree, WaterCounterReadsSignedInTheTreeAndItsDialogs) {
+  core::ResetState();
+  testsupport::ScriptedDialogs dialogs;
+  TfExtKonfigProt2 w;
+  w.BuildMeterDataTree(ParseMeterDataReply(Reply(1, H("0009000100020000")), false));
+  auto *tree = w.findChild<QTreeWidget *>(u"Tree"_s);
+  w.show();
+  QTreeWidgetItem *root = tree->topLevelItem(0);
+  const auto counterOf = [&](int meter) -> QTreeWidgetItem * {
+    QTreeWidgetItem *m = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+      if (root->child(i)->text(0) == u"Meter %1"_s.arg(meter)) m = root->child(i);
+    if (!m) return nullptr;
+    for (QTreeWidgetItemIterator it(m); *it; ++it)
+      if ((*it)->text(0).startsWith(u"Counter state"_s)) return *it;
+    return nullptr;
+  };
+  const QString minusOne = u"Counter state (write only )  : -1"_s;
+  ASSERT_TRUE(counterOf(1));
+  EXPECT_EQ(counterOf(1)->text(0), minusOne) << "read from the station";
+
+  // Added by the user: water meter, the ninth type.
+  testsupport::AnswerModal<TfVybMeric>([](TfVybMeric *d) {
+    auto *list = d->findChild<QListWidget *>(u"List"_s);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+  });
+  w.AddMeter();
+  ASSERT_TRUE(counterOf(2));
+  EXPECT_EQ(counterOf(2)->text(0), minusOne) << "added";
+
+  // The value's own dialog shows -1 and, confirmed, leaves -1.
+  QString shown;
+  testsupport::AnswerModal<TfEdit1>([&shown](TfEdit1 *d) {
+    auto *e = d->findChild<controls::TNumEdit *>(u"NumEdit1"_s);
+    shown = e->text();
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  w.EditNode(counterOf(2));
+  EXPECT_EQ(shown, u"-1"_s);
+  EXPECT_EQ(counterOf(2)->text(0), minusOne) << "after its value dialog";
+
+  // So does the meter's "Edit meter" dialog.
+  testsupport::AnswerModal<TfEditMeric>([&shown](TfEditMeric *d) {
+    auto *e = d->findChild<controls::TNumEdit *>(u"NumEdit1"_s);
+    shown = e->text();
+    QTest::keyClick(e, Qt::Key_Return);
+  });
+  for (int i = 0; i < root->childCount(); ++i)
+    if (root->child(i)->text(0) == u"Meter 1"_s) w.EditNode(root->child(i));
+  EXPECT_EQ(shown, u"-1"_s);
+  EXPECT_EQ(counterOf(1)->text(0), minusOne) << "after the Edit meter dialog";
   w.close();
 }
 
