@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!ids.contains(r.ID)) ids << r.ID;
   if (ids.size() != records.size() || records.size() > 64) return 0;
   const QString out = dir.filePath(QStringLiteral("out.da4"));
-  if (!SaveIoHistory(out, records, false)) std::abort();
+  if (!SaveIoHistory(out, records)) std::abort();
   QList<TIoDataRecord> back;
   if (!LoadIoHistory(out, back) || back != records) std::abort();
   return 0;

@@ -451,11 +451,7 @@ struct TQueueFile {
 
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status,
-<<<<<<< HEAD
                                      const std::function<bool()> &stopped) {
-=======
-                                     const std::function<bool()> &givenUp) {
->>>>>>> da4
   TTransferResult r;
   r.Connected = connected;
   if (!connected) return r;
@@ -469,7 +465,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   QList<QByteArray> unsent;
   {
     TQueueFile file(fileName);
-    if (!file.Open(status, givenUp)) return r;
+    if (!file.Open(status, stopped)) return r;
     bool keyed = false;
     for (QByteArray &e : file.entries) {
       TQueuedInsertMark mark = QueuedInsertMark(e);
@@ -500,7 +496,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   {
     TQueueFile file(fileName);
     // Gone: another copy has stored every record.
-    if (!file.Open(status, givenUp)) {
+    if (!file.Open(status, stopped)) {
       unlock(db, held.values());
       return r;
     }

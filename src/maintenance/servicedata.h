@@ -100,22 +100,15 @@ struct TTransferResult {
 // the record is stored once. A record found stored after another live
 // session gave its lock back is reported as sent by another connection. A
 // send the server refused for a lock or deadlock is tried again a few times.
-<<<<<<< HEAD
 // Once the line is lost nothing more is sent, nor once `stopped` holds
-// (asked before each record).
+// (asked before each record, and during a wait for the file another copy
+// holds).
 //
 // It runs on any one thread at a time with its own client; `status` is
 // called on that thread.
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status,
                                      const std::function<bool()> &stopped = {});
-=======
-// Once the line is lost nothing more is sent.
-// GivenUp ends a wait for the file another copy holds.
-TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
-                                     const std::function<void(const QString &)> &status,
-                                     const std::function<bool()> &givenUp = {});
->>>>>>> da4
 // A new key for a queued record.
 QByteArray NewServiceQueueKey();
 

@@ -609,7 +609,6 @@ void TfEvidServis::MakeNetwork() {
 
 void TfEvidServis::Transfer() {
   AddLine(Tr("Connecting SQL..."));
-<<<<<<< HEAD
   // Its dots go on while the records are sent, whatever lines come below.
   progress_ = List_->item(List_->count() - 1);
   Timer1_->start();
@@ -659,15 +658,6 @@ void TfEvidServis::Transfer() {
   // Nothing the operator must do; the program log tells the administrator.
   if (!r.NoKeyIndex.isEmpty())
     core::CoreLog(QStringLiteral("Service records looked for without an index on STATIONS: ") + r.NoKeyIndex);
-=======
-  TMyDB db;
-  const bool connected = ConnectServiceDb(db);
-  EndStep(connected);
-  const TTransferResult r = TransferServiceQueue(
-      db, connected, ServiceQueueFileName(), [this](const QString &s) { AddLine(s, true); },
-      [this] { return !isVisible(); });
-  db.Disconnect();
->>>>>>> da4
   if (r.Sent > 0) {
     ListCondition(" WHERE ID >= " + QByteArray::number(r.FirstId) + " ");
     SetDataButtons(true);

@@ -189,16 +189,9 @@ void TfStazPar::StahniPar(bool vsechny) {
     if (all >= 0) StavFunkce_->setProgress(all);
     if (ok >= 0) StavPovedenych_->setProgress(ok);
   };
-<<<<<<< HEAD
   out.ShowRow = [](int row) { SetCurrentStation(row); };
-  out.Delay = [](int ms) { core::DelayMs(quint16(ms)); };
-=======
-  out.ShowRow = [](int row) {
-    if (QComboBox *combo = StationCombo()) combo->setCurrentIndex(row - 1);
-  };
   // Cancel ends the pause between stations as well.
   out.Delay = [this](int ms) { core::DelayMsUntil(quint16(ms), [this] { return stopAsked_; }); };
->>>>>>> da4
   out.Stopped = [this] { return stopAsked_; };
 
   TBulkDownload run(DataTyp, out);
