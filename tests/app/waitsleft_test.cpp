@@ -281,7 +281,8 @@ class WaitsLeft : public apptest::StartSequence {
       };
       QTimer leaver;
       QObject::connect(&leaver, &QTimer::timeout, [&] {
-        if (!left.isValid() && repeats >= 0 && Count(from, w.cls, w.code) > repeats) leave();
+        if (left.isValid() || repeats < 0) return;
+        if (Count(from, w.cls, w.code) > repeats) leave();
       });
       // What the user does, step by step as the window gets there; nothing
       // here waits, so the waits of the program under it go on.

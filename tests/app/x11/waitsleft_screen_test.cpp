@@ -82,19 +82,27 @@ class WaitsLeftOnDisplay : public apptest::StartSequence {
     auto *out = w->findChild<QPushButton *>(QString::fromLatin1(quit));
     ASSERT_TRUE(again && out);
     ASSERT_TRUE(WaitFor([again] { return again->isVisible() && again->isEnabled(); }, 20000));
+    // Where the click lands: the window settled, no wait of its first read
+    // over it.
+    ASSERT_TRUE(testsupport::ShownAndSettled(*w));
+    ASSERT_TRUE(
+        WaitFor([] { return !core::CurrentWaitWindow() || !core::CurrentWaitWindow()->isVisible(); }));
     ASSERT_TRUE(testsupport::ActiveByManager(*w));
     Silence(cls, code);
     const int n = Count(cls, code);
+    bool quitting = false;
     QTimer leaver;
     QObject::connect(&leaver, &QTimer::timeout, [&] {
-      if (left.isValid() || Count(cls, code) <= n) return;
+      if (quitting || Count(cls, code) <= n) return;
+      quitting = true;
       // The wait window of the repeat may stand over Quit: the user moves it
       // aside first.
       if (core::TfWait *wait = core::CurrentWaitWindow();
           wait && wait->isVisible() && wait->frameGeometry().intersects(w->frameGeometry()))
         wait->move(w->frameGeometry().right() + 20, w->frameGeometry().top());
-      left.start();
+      // The click reaches the window from the next pass of the event loop.
       testsupport::RealClick(out);
+      left.start();
     });
     leaver.start(5);
     ASSERT_TRUE(testsupport::RealClick(again));
