@@ -1,5 +1,7 @@
 #include "core/dialoghost.h"
 
+#include "core/waits.h"
+
 namespace core {
 
 namespace {
@@ -17,6 +19,13 @@ DialogHost *SetDialogHost(DialogHost *host) {
 DialogHost *CurrentDialogHost() { return g_host; }
 
 int MessageBox(const MessageRequest &request) {
+  // Nothing is said or asked about a run whose window the user left: the
+  // answer is Esc's.
+  if (WaitLeft()) {
+    if (request.buttons & mbCancel) return mbCancel;
+    if (request.buttons & mbNo) return mbNo;
+    return mbNone;
+  }
   return g_host ? g_host->messageBox(request) : defaultAnswer(request);
 }
 
@@ -73,7 +82,7 @@ QString WithFilterEnding(const QString &path, const QString &filters, const QStr
 }
 
 QString FileDialog(const FileRequest &request) {
-  if (!g_host) return QString();
+  if (!g_host || WaitLeft()) return QString();
   QString chosenFilter;
   const QString path = g_host->fileDialog(request, &chosenFilter);
   if (request.mode != FileRequest::Save || path.isEmpty()) return path;

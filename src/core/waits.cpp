@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QThread>
 
 #include "core/dialoghost.h"
+#include "core/globprom.h"
 #include "core/translate.h"
 
 namespace core {
@@ -42,6 +44,7 @@ bool delay(quint16 ms, const std::function<bool()> &ended) {
   do {
     processOnce();
     if (ended && ended()) return true;
+    if (WaitLeft()) return false;  // the window that waited is gone
   } while (clock.DelayTimer() < ms);
   return false;
 }
@@ -85,11 +88,64 @@ void WaitAbortedByUser() {
   stop();
 }
 
+// --- waits of a window
+
+namespace {
+
+int leftWaits = 0;
+
+// Watches the window of a wait: its hiding (not the system's, a minimised
+// window is not left) or its end gives the wait up.
+class LeaveWatcher : public QObject {
+ public:
+  LeaveWatcher(QObject *window, WindowWait *wait) : QObject(window), wait_(wait) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (watched == parent() && event->type() == QEvent::Hide && !event->spontaneous()) wait_->Leave();
+    return false;
+  }
+
+ private:
+  WindowWait *wait_;
+};
+
+}  // namespace
+
+WindowWait::WindowWait(QObject *window) {
+  if (!window) return;
+  auto *watcher = new LeaveWatcher(window, this);
+  watcher_ = watcher;
+  // The window's end, when nothing hid it before.
+  QObject::connect(window, &QObject::destroyed, watcher, [this] { Leave(); });
+}
+
+WindowWait::~WindowWait() {
+  delete watcher_.data();
+  if (!left_) return;
+  // The stop and abort were raised for the waits left; the next wait starts
+  // clear once the last of them has unwound.
+  if (--leftWaits > 0) return;
+  StopRequest = false;
+  WaitAborted = false;
+}
+
+void WindowWait::Leave() {
+  if (left_) return;
+  left_ = true;
+  ++leftWaits;
+  StopRequest = true;
+  WaitAborted = true;
+  HideWait();
+}
+
+bool WaitLeft() { return leftWaits > 0; }
+
 bool WaitWindowsInstalled() { return installedWindows != nullptr; }
 void SetWaitWindows(WaitWindows *windows) { installedWindows = windows; }
 
 void ShowWait(const QString &text) {
-  if (installedWindows) installedWindows->ShowWait(text);
+  if (installedWindows && !WaitLeft()) installedWindows->ShowWait(text);
 }
 
 void HideWait() {

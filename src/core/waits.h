@@ -10,9 +10,12 @@
 // through the delay clock the link installs; without it a monotonic clock
 // counts in the same 100 ms steps.
 
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+
+class QObject;
 
 namespace core {
 
@@ -64,6 +67,33 @@ class StationRun {
 // The wait windows report that the user aborted them: the run over
 // stations under way, if any, is stopped.
 void WaitAbortedByUser();
+
+// A request and its wait that a window runs in one of its own handlers (a
+// button's click, a step of its timer) while it is open. The window's way
+// out (Quit, Esc, its close box: whatever hides or destroys it) gives the
+// wait up at once: the engine's stop and abort are raised, the wait window
+// goes, and until the handler has unwound (this object ends) nothing more
+// is sent, waited for, shown, asked or logged for the run left behind, so
+// the main window comes back at once. Waits nest; each names its window.
+class WindowWait {
+ public:
+  explicit WindowWait(QObject *window);
+  ~WindowWait();
+  WindowWait(const WindowWait &) = delete;
+  WindowWait &operator=(const WindowWait &) = delete;
+  // The window was left while this wait ran.
+  bool Left() const { return left_; }
+  // Gives the wait up as the window's way out does (the watcher calls it).
+  void Leave();
+
+ private:
+  QPointer<QObject> watcher_;
+  bool left_ = false;
+};
+// True while a wait given up by leaving its window unwinds: the engine
+// sends nothing and ends its waits, delays end, no wait window or message
+// box is shown (a question gets the answer of Esc).
+bool WaitLeft();
 
 // The windows of the waits.
 class WaitWindows {

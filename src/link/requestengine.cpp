@@ -315,7 +315,7 @@ void WaitLinkIdle() {
   QTimer pulse;
   pulse.setInterval(10);
   while (!(AddressQueryState == 0 && st.ConnectionState == 3) && st.IdleWaitTimer < 3000 &&
-         !core::StopRequest)
+         !core::StopRequest && !core::WaitLeft())
     processAndPause(pulse);
   ShowGaugeText(QString());
 }
@@ -361,7 +361,7 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
       }
     }
     if (matched || st.ReplyTimer > timeoutMs || st.ConnectEvent[0] || abort || core::WaitEndedByUser ||
-        core::StopRequest || core::SkipStation || st.ErrorReplyFlag)
+        core::StopRequest || core::SkipStation || st.ErrorReplyFlag || core::WaitLeft())
       break;
   }
 
@@ -379,7 +379,8 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
   } else if (matched) {
     ShowGaugeText(core::TranslateText(QStringLiteral("Data OK")));
   }
-  if (!matched && !abort)
+  // A wait whose window the user left is not reported.
+  if (!matched && !abort && !core::WaitLeft())
     WriteLog(QStringLiteral("Message not received, TimeOut=") + core::Settings.ParObec.TimeOutPrijem.str() +
              LogContext());
 
@@ -395,11 +396,16 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
 quint8 SendRequestOnce(bool evaluate, quint8 mode, quint16 address, core::Pole2048 &data, quint16 length,
                        quint8 control, bool &needsAccessCode) {
   TLinkState &st = State();
+  // Nothing more goes out for a run whose window the user left.
+  if (core::WaitLeft()) {
+    needsAccessCode = false;
+    return NoReply;
+  }
   core::StopRequest = false;
   WaitLinkIdle();
   // A stop given while the link was busy ends the request unsent; the wait
   // for the reply would clear it and wait out its time.
-  if (core::StopRequest) {
+  if (core::StopRequest || core::WaitLeft()) {
     needsAccessCode = false;
     return NoReply;
   }
@@ -489,6 +495,7 @@ quint8 SendRequest(bool evaluate, quint8 mode, quint16 address, const core::Pole
 namespace {
 
 void sendRequestNoWait(const core::Pole2048 &data, int length, quint16 address, bool keepConfirm) {
+  if (core::WaitLeft()) return;
   TLinkState &st = State();
   const quint8 mode = quint8(core::Settings.DruhAdresovani);
   length = std::clamp(length, 0, MaxFrameData);
@@ -530,6 +537,7 @@ void SendConfirmedRequestNoWait(const core::Pole2048 &data, int length, quint16 
 // --- requests answered by a radio packet
 
 void SendFrameToSelected(const core::Pole2048 &data, quint16 length, bool confirm) {
+  if (core::WaitLeft()) return;
   TLinkState &st = State();
   const quint8 mode = quint8(core::Settings.DruhAdresovani);
   length = quint16(qMin<int>(length, MaxFrameData));
@@ -564,6 +572,7 @@ void SendFrameToSelected(const core::Pole2048 &data, quint16 length, bool confir
 }
 
 bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPevix &packet) {
+  if (core::WaitLeft()) return false;
   TLinkState &st = State();
   const quint8 cls = data[1], code = data[2];
   QElapsedTimer clock;
@@ -602,7 +611,7 @@ bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPe
         }
       }
     }
-    if (matched || refused || timedOut || core::StopRequest) break;
+    if (matched || refused || timedOut || core::StopRequest || core::WaitLeft()) break;
   }
   if (refused)
     ShowGaugeText(QStringLiteral("Error(") + hex2(packet.Data[2]) + QStringLiteral(") ") +

@@ -16,6 +16,7 @@
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
 #include "core/ui/windowplace.h"
+#include "core/waits.h"
 #include "diag/atmeasure.h"
 #include "diag/stafile.h"
 #include "link/linkstate.h"
@@ -58,7 +59,10 @@ TfATMer::TfATMer(QWidget *parent) : QDialog(parent) {
   layout->addLayout(buttons);
   connect(butKonec, &QPushButton::clicked, this, &QDialog::reject);
   connect(butNapoveda, &QPushButton::clicked, this, [] { core::ShowHelpTopic(HelpContext); });
-  connect(butOpakovat, &QPushButton::clicked, this, [this] { RunAtMeasurement(false); });
+  connect(butOpakovat, &QPushButton::clicked, this, [this] {
+    core::WindowWait wait(this);
+    RunAtMeasurement(false);
+  });
 }
 
 TfATMer::~TfATMer() { core::StopRequest = true; }
@@ -82,8 +86,14 @@ void TfATMer::RunAtMeasurement(bool first) {
   butOpakovat->setEnabled(false);
   core::Pole2048 data{};
   const int length = BuildAtMonitorRequest(data);
-  const quint8 result = qlink::SendRequest(true, quint8(core::Settings.DruhAdresovani),
-                                           qlink::State().TargetIa, data, quint16(length), 0x19);
+  quint8 result = qlink::NoReply;
+  {
+    // The window's way out ends the wait; the window is hidden and shown
+    // again below, which is no way out.
+    core::WindowWait wait(this);
+    result = qlink::SendRequest(true, quint8(core::Settings.DruhAdresovani), qlink::State().TargetIa, data,
+                                quint16(length), 0x19);
+  }
   // Quit during the first request; a later request clears the stop, the
   // window remembers it.
   if ((core::StopRequest || released_) && first) return;
@@ -154,7 +164,11 @@ void ShowGprsSignalMeasurement() {
                       core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1));
   form.show();
   form.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->setPlainText(Tr("Waiting for data ..."));
-  if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
+  {
+    // The first read runs with the window open: its way out ends it.
+    core::WindowWait wait(&form);
+    if (!params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, nullptr)) return;
+  }
   if (form.Released()) return;
   params::DecodeAddrTable();
   form.RunAtMeasurement(true);

@@ -15,6 +15,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/tfnastav.h"
+#include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
 
@@ -113,6 +114,7 @@ TfCio::~TfCio() = default;
 void TfCio::setProgress(int value) { ProgBar_cteni->setValue(value); }
 
 bool TfCio::ZjistiStavCio() {
+  core::WindowWait wait(this);
   core::Pole2048 data{};
   data[1] = CioRead;
   const quint8 result = qlink::SendRequest(true, quint8(core::Settings.DruhAdresovani),
@@ -127,6 +129,7 @@ bool TfCio::ProvedZapisDoCIO() {
   for (int o = 0; o < CioOutputCount; ++o) lists[size_t(o)] = ComboBox[o]->currentIndex();
   core::Pole2048 data{};
   const int length = BuildCioWrite(DataCIO, lists, data);
+  core::WindowWait wait(this);
   const quint8 result = qlink::SendRequest(false, quint8(core::Settings.DruhAdresovani),
                                            qlink::State().TargetIa, data, quint16(length), CioControl);
   // Without evaluation the link hands back answer byte 5, which is one of

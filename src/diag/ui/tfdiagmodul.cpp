@@ -98,8 +98,16 @@ void TfDiagModul::changeEvent(QEvent *event) {
   QDialog::changeEvent(event);
 }
 
+void TfDiagModul::endWait() {
+  Stav = 0;
+  core::HideWait();
+  repeatWait_.reset();
+}
+
 void TfDiagModul::release() {
   Timer1->stop();
+  Stav = 0;
+  repeatWait_.reset();
   deleteLater();
 }
 
@@ -116,6 +124,8 @@ void TfDiagModul::Timer1Timer() {
       TimeCyk0.start();
       st.LastQel98Packet.NewPacket = 0;
       core::WaitAborted = false;
+      // A repeat runs while the window is open: its way out ends the wait.
+      if (Stav == 4) repeatWait_ = std::make_unique<core::WindowWait>(this);
       core::ShowWait(Tr(u"Waiting for radio module diagnostic.."));
       break;
     }
@@ -124,16 +134,14 @@ void TfDiagModul::Timer1Timer() {
       const bool first = Stav == 2;
       if (core::WaitAborted) {
         core::WaitAborted = false;
-        Stav = 0;
-        core::HideWait();
+        endWait();
         if (first) release();
         return;
       }
       TimeDiff = TimeCyk0.elapsed();
       const qint64 t = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str());
       if (TimeDiff >= t) {
-        Stav = 0;
-        core::HideWait();
+        endWait();
         core::ShowError(Tr(u"Comm. error."));
         if (first) release();
         return;
@@ -158,8 +166,7 @@ void TfDiagModul::Timer1Timer() {
         st.LastQel98Packet.NewPacket = 0;
         return;
       }
-      Stav = 0;
-      core::HideWait();
+      endWait();
       if (p.Data[1] == 0x21) {
         core::ShowError(Tr(u"Unsupported function"));
         if (first) release();

@@ -10,8 +10,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <array>
+#include <memory>
 
 #include "core/ui/forms.h"
+#include "core/waits.h"
 #include "diag/modulediagnostic.h"
 
 namespace diag {
@@ -36,6 +38,7 @@ class TfDiagModul : public QDialog {
 
  private:
   void release();
+  void endWait();
 
   std::array<QLabel *, ModuleDiagFields> labels_{};
   std::array<QLineEdit *, ModuleDiagFields> edits_{};
@@ -45,6 +48,7 @@ class TfDiagModul : public QDialog {
   QTimer *Timer1 = core::Named<QTimer>(this, u"Timer1");
   QElapsedTimer TimeCyk0;
   qint64 TimeDiff = 0;
+  std::unique_ptr<core::WindowWait> repeatWait_;
 };
 
 // The menu item "radio module diagnostic" on TargetIa: creates the window,

@@ -12,6 +12,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
+#include "core/waits.h"
 #include "diag/stafile.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
@@ -99,6 +100,7 @@ void ShowWatchdogCauses() {
   core::Pole2048 data{};
   data[1] = 0x01;
   data[2] = 0x20;
+  core::WindowWait wait(w);
   const quint8 result =
       qlink::SendRequest(true, quint8(core::Settings.DruhAdresovani), st.TargetIa, data, 2, WatchdogControl);
   if (!WatchdogWindowActive || !fPricWD) return;

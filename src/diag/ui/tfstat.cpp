@@ -17,6 +17,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/waits.h"
 #include "link/programlog.h"
 
 namespace diag {
@@ -257,7 +258,8 @@ void TfStat::showEvent(QShowEvent *event) {
 
 bool TfStat::ReadAgain(int kind) {
   // One read at a time: Repeat and the type switch wait for it, and a
-  // cyclic tick that falls into it is left out.
+  // cyclic tick that falls into it is left out. Leaving the window ends it.
+  core::WindowWait wait(this);
   reading_ = true;
   tlacOpak->setEnabled(false);
   tlacTyp->setEnabled(false);

@@ -172,6 +172,8 @@ void TfStavPrip::OknoStavPripojeniGPRS() {
   bool first = true;
   TGprsState last;
   QPointer<TfStavPrip> self(this);
+  // Quit, Esc and the close box end the request under way too.
+  core::WindowWait wait(this);
   while (self && !konec) {
     QCoreApplication::processEvents();
     quint32 word = 0;

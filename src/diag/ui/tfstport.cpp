@@ -10,6 +10,7 @@
 #include "core/globprom.h"
 #include "core/textliterals.h"
 #include "core/ui/forms.h"
+#include "core/waits.h"
 
 namespace diag {
 
@@ -137,6 +138,7 @@ void TfStPort::Timer1Timer() {
 }
 
 void TfStPort::tlacOpakClick() {
+  core::WindowWait wait(this);
   tlacOpak->setEnabled(false);
   if (RequestPortStatisticsShow()) core::PlaySoundAnswer();
   tlacOpak->setEnabled(true);

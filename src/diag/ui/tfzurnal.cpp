@@ -166,6 +166,7 @@ TfZurnal::TfZurnal(QWidget *parent) : QDialog(parent), model_(new TJournalGridMo
   connect(Timer1, &QTimer::timeout, this, [this] {
     if (JournalReadDone) {
       Timer1->stop();
+      released_ = true;
       deleteLater();
     }
   });

@@ -88,7 +88,9 @@ class TfZurnal : public QDialog {
   void LockMainWindow();
   void UnlockMainWindow() { mainLock_.Release(); }
   // Closed on-line: the window goes by itself once its read has ended.
-  bool ReleasedByItsTimer() const { return Timer1->isActive(); }
+  // Also once its deletion is under way: a window about to go is never
+  // opened again.
+  bool ReleasedByItsTimer() const { return Timer1->isActive() || released_; }
 
  protected:
   void closeEvent(QCloseEvent *event) override;
@@ -96,6 +98,7 @@ class TfZurnal : public QDialog {
   void keyPressEvent(QKeyEvent *event) override;
 
  private:
+  bool released_ = false;
   void setStepButtonsEnabled(bool on);
   void setOnlineControlsVisible(bool on);
   // The station index of a grid row: its index column minus 1.

@@ -362,6 +362,7 @@ TfRadSlave::TfRadSlave(QWidget *parent)
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::reject);
   connect(butOpakovat_, &QPushButton::clicked, this, [this] {
     // One read at a time: Repeat waits for the answer of the last one.
+    core::WindowWait wait(this);
     butOpakovat_->setEnabled(false);
     TelodSlaveTable table;
     const bool read = ReadTelodSlaveTable(table);

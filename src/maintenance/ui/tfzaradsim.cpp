@@ -397,6 +397,7 @@ void TfZaradSIM::butStartClick() {
   butStart_->setText(Q2("S&top"));
   ListInfo_->clear();
   lInfo_->setText(Tr("SIM file up in progress"));
+  core::WindowWait wait(this);
   const bool ok = run();
   setInputsEnabled(true);
   butNastav_->setEnabled(true);

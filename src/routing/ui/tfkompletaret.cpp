@@ -64,6 +64,7 @@ TfKompletARET::TfKompletARET(QWidget *parent)
   connect(Timer1_, &QTimer::timeout, this, [this] {
     if (Stav != 1) return;
     Stav = 0;
+    core::WindowWait wait(this);
     ReadCompleteAret();
   });
   Timer1_->start();

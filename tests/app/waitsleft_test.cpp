@@ -1,0 +1,403 @@
+// Every window that waits for a station inside its own buttons lets the
+// user out at once. The windows are opened as the user opens them, from
+// the toolbar and the menus of the program's main window, on a simulated
+// network of three: A on the link (IA 11), B and C behind it over the radio
+// (IA 77 and 99). The station keeps the window's request unanswered; the
+// user leaves by Quit, Esc or the close box while it waits. The main window
+// must come back within a second, with no wait window left, and nothing
+// more may be sent or shown for the run left behind. A ping run after it
+// marks where "after" ends: whatever the program still sent for the left
+// run reaches the station before it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/startfixture.h"
+#include "core/fcfg.h"
+#include "core/globprom.h"
+#include "core/ui/mainwindowlock.h"
+#include "core/ui/waitwindows.h"
+#include "link/linkstate.h"
+#include "network/networkfixture.h"
+#include "network/stationtables.h"
+#include "network/ui/kestun.h"
+#include "support/simconfig.h"
+#include "support/stationsim.h"
+#include "support/testutil.h"
+
+namespace {
+
+using testsupport::S;
+using testsupport::SimRequest;
+using testsupport::StationSim;
+using testsupport::WaitUntil;
+
+constexpr quint16 Na = 0x8001;
+constexpr quint16 IaA = 11, IaB = 77, IaC = 99;
+
+enum class TWayOut { Quit, Esc, CloseBox };
+const char *WayOutName(TWayOut w) {
+  switch (w) {
+    case TWayOut::Quit:
+      return "Quit";
+    case TWayOut::Esc:
+      return "Esc";
+    case TWayOut::CloseBox:
+      return "close box";
+  }
+  return "";
+}
+
+// A window that waits: how the user opens it, the request it waits for and
+// the buttons that matter. With Repeat the first answer comes and the
+// repeat is left unanswered; without it the first request is.
+struct TWaitingWindow {
+  const char *name;
+  std::function<void(class WaitsLeft &)> open;
+  const char *window;  // class, or object name
+  quint8 cls, code;    // the request left unanswered
+  const char *repeat;  // the button that asks again; null: the first request waits
+  const char *quit;
+  quint16 station = IaB;
+  // Answers the station gives besides the defaults (set again after each run).
+  std::function<void(WaitsLeft &)> answers = {};
+};
+
+class WaitsLeft : public apptest::StartSequence {
+ public:
+  using apptest::StartSequence::Action;
+  void SetUp() override {
+    StartSequence::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
+  void TearDown() override {
+    main = nullptr;
+    StartSequence::TearDown();
+  }
+  void Start() {
+    ServicedStation(a, cfgA);
+    a.config.NA = Na;
+    Remote(b, cfgB, IaB, 70001);
+    Remote(c, cfgC, IaC, 70002);
+    for (StationSim *s : {&a, &b, &c}) Answers(*s);
+    a.setStationBehind(&b);
+    a.addStationBehind(&c);
+    ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
+    const QString net = dir.filePath(S("Three.DBR"));
+    QList<testnet::Station> stations;
+    stations << testnet::Station{S("A"),
+                                 S("Alpha"),
+                                 qint32(a.config.SN),
+                                 {{Na, IaA, 0}},
+                                 S("16.00.00"),
+                                 S("49.00.00"),
+                                 {},
+                                 24}
+             << testnet::Station{S("B"),        S("Beta"),     70001, {{Na, IaB, 0}},
+                                 S("16.10.00"), S("49.05.00"), {},    24}
+             << testnet::Station{S("C"),        S("Gamma"),    70002, {{Na, IaC, 0}},
+                                 S("16.20.00"), S("49.10.00"), {},    24};
+    ASSERT_TRUE(testnet::WriteNetwork(net, stations));
+    // The reply time-out as a fresh install has it: a wait left running
+    // would hold the main window for 20 s.
+    testsupport::WriteFile(dir.filePath(S("Tavrim.ini")),
+                           S("AdresarKONFIG=%1\nTimeOutUDP= 1000\nAktuDBF=%2\nAutodetSit=0\n")
+                               .arg(qxtest::SourcePath("/data/config"), net)
+                               .toUtf8());
+    CreateWindows();
+    main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    ASSERT_NE(main, nullptr);
+    core::ProgramDir = dir.path() + u'/';
+    main->show();
+    ChooseUdp("127.0.0.2", a.udpPort());
+    ASSERT_TRUE(WaitUntil(
+        [] {
+          const auto &link = qlink::State();
+          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid;
+        },
+        15000));
+    // A combined network, which offers every command.
+    emit main->findChild<QComboBox *>(S("cTypSite"))->activated(3);
+    ASSERT_EQ(core::Settings.ParObec.TimeOutPrijem.str(), S("20000"));
+  }
+  static void Remote(StationSim &s, testsupport::SimConfig &cfg, quint16 ia, quint32 sn) {
+    s.config.SN = sn;
+    s.config.NA = Na;
+    s.config.IA = ia;
+    s.config.ModuleId = 24;
+    s.config.PortStats.Ports = 2;
+    cfg.basic = QByteArray(60, '\0');
+    cfg.basic[8] = char(sn >> 16);
+    cfg.basic[9] = char(sn >> 8);
+    cfg.basic[10] = char(sn);
+    cfg.basic[47] = 24;
+    cfg.attach(s);
+  }
+  static void Answers(StationSim &s) {
+    s.setAnswer(1, 0x20, QByteArray::fromHex("0120") + QByteArray(20, '\x01'));  // watchdog causes
+    s.setAnswer(1, 0x2E, QByteArray::fromHex("012e") + QByteArray(24, '\x10'));  // radio module
+    s.setAnswer(1, 0x1C, QByteArray::fromHex("011c00000000"));                   // Telod slave table
+    s.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");           // AT command
+    s.setAnswer(1, 0x36, QByteArray::fromHex("01360000000000"));                 // complete relay table
+  }
+  // The station's answers as Start set them.
+  void Restore(quint16 ia) {
+    StationSim &s = Station(ia);
+    s.clearAnswers();
+    if (ia == IaA) {
+      ServicedStation(a, cfgA);
+      a.config.NA = Na;
+    } else {
+      (ia == IaB ? cfgB : cfgC).attach(s);
+    }
+    Answers(s);
+  }
+  StationSim &Station(quint16 ia) { return ia == IaA ? a : ia == IaB ? b : c; }
+  // The user picks the station of this IA in the station list.
+  void Choose(quint16 ia) {
+    const int row = ia == IaA ? 0 : ia == IaB ? 1 : 2;
+    auto *list = main->findChild<QComboBox *>(S("ZaklPopis"));
+    list->setCurrentIndex(row);
+    emit list->activated(row);
+    ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), row + 1);
+  }
+  // The program's requests from the index on, without the link's own.
+  QList<SimRequest> Requests(int from) const {
+    QList<SimRequest> out;
+    for (const SimRequest &r : a.requests.mid(from)) {
+      if (r.frame.data.isEmpty() || r.frame.data == QByteArray(1, '\0') ||
+          (r.frame.header & testsupport::simcodec::Response))
+        continue;
+      if (r.cls() == 1 && (r.code() == 0x19 || r.code() == 0x0D || r.code() == 0x0C)) continue;
+      out << r;
+    }
+    return out;
+  }
+  int Count(int from, quint8 cls, quint8 code) const {
+    int n = 0;
+    for (const SimRequest &r : Requests(from)) n += r.cls() == cls && r.code() == code;
+    return n;
+  }
+  bool Sent(int from, quint8 cls, quint8 code, int n = 1) const {
+    return WaitUntil([=, this] { return Count(from, cls, code) >= n; }, 15000);
+  }
+  static QString Texts(const QList<SimRequest> &requests) {
+    QStringList t;
+    for (const SimRequest &r : requests)
+      t << QString::fromLatin1(r.frame.data.left(3).toHex()) + S("->") +
+               QString::number(r.frame.address.dest);
+    return t.join(u' ');
+  }
+  // The main window is the user's again: nothing holds its functions or
+  // controls, and no wait window is up.
+  bool MainWindowBack() const {
+    if (core::FunctionRunning || core::LocksOn(main->findChild<QWidget *>(S("butStat"))) != 0) return false;
+    const core::TfWait *wait = core::CurrentWaitWindow();
+    return !(wait && wait->isVisible());
+  }
+  // Runs Act; the first visible top-level window named Window gets Script
+  // once, from the event loop, while whatever Act started runs.
+  bool During(const std::function<void()> &act, const char *window,
+              const std::function<void(QWidget *)> &script) {
+    bool ran = false, busy = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (ran || busy) return;
+      for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        if (QLatin1String(w->metaObject()->className()) != QLatin1String(window) &&
+            w->objectName() != QLatin1String(window))
+          continue;
+        busy = true;
+        script(w);
+        ran = true;
+        busy = false;
+        return;
+      }
+    });
+    watch.start(10);
+    act();
+    return WaitUntil([&] { return ran && !busy; }, 60000);
+  }
+  // The user leaves the window.
+  static void Leave(QWidget *w, TWayOut how, const char *quit) {
+    switch (how) {
+      case TWayOut::Quit: {
+        auto *b = w->findChild<QPushButton *>(QString::fromLatin1(quit));
+        ASSERT_NE(b, nullptr) << quit;
+        QTest::mouseClick(b, Qt::LeftButton);
+        break;
+      }
+      case TWayOut::Esc:
+        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+        break;
+      case TWayOut::CloseBox:
+        w->close();
+        break;
+    }
+  }
+
+  struct TResult {
+    qint64 backMs = -1;
+    QList<SimRequest> after;
+    QStringList boxes;
+  };
+  // Opens the window, leaves it while its request waits, then pings the
+  // station: what came between the way out and the ping.
+  TResult Run(const TWaitingWindow &w, TWayOut how) {
+    TResult result;
+    [&] {
+      ASSERT_NO_FATAL_FAILURE(Choose(w.station));
+      StationSim &s = Station(w.station);
+      const int from = int(a.requests.size());
+      auto silence = [&s, &w] {
+        s.setHandler(w.cls, w.code,
+                     [](const SimRequest &) -> std::optional<QByteArray> { return std::nullopt; });
+      };
+      if (!w.repeat) silence();
+      int mark = 0;
+      qsizetype boxes = 0;
+      QElapsedTimer left;
+      QPointer<QWidget> window;
+      int repeats = -1;  // the requests before the repeat, once clicked
+      bool done = false, busy = false;
+      // The user leaves once the request that waits has reached the
+      // station: from the event loop of whatever wait runs then.
+      auto leave = [&] {
+        if (!window) return;
+        mark = int(a.requests.size());
+        boxes = dialogs.messages.size();
+        left.start();
+        done = true;
+        Leave(window, how, w.quit);
+      };
+      QTimer leaver;
+      QObject::connect(&leaver, &QTimer::timeout, [&] {
+        if (left.isValid() || repeats < 0) return;
+        if (Count(from, w.cls, w.code) > repeats) leave();
+      });
+      // What the user does, step by step as the window gets there; nothing
+      // here waits, so the waits of the program under it go on.
+      QTimer user;
+      QObject::connect(&user, &QTimer::timeout, [&] {
+        // Once clicked, Repeat runs on by itself (in the click or on the
+        // window's timer) until the way out.
+        if (done || busy || repeats >= 0) return;
+        if (!window) {
+          for (QWidget *t : QApplication::topLevelWidgets())
+            if (t->isVisible() && (QLatin1String(t->metaObject()->className()) == QLatin1String(w.window) ||
+                                   t->objectName() == QLatin1String(w.window)))
+              window = t;
+          if (!window) return;
+        }
+        if (Count(from, w.cls, w.code) < 1) return;
+        if (!w.repeat) {
+          leave();
+          return;
+        }
+        auto *again = window->findChild<QPushButton *>(QString::fromLatin1(w.repeat));
+        // The window is the user's once its first answer is in.
+        if (!again || !again->isVisible() || !again->isEnabled() ||
+            (window->isModal() && QApplication::activeModalWidget() != window))
+          return;
+        busy = true;
+        silence();
+        repeats = Count(from, w.cls, w.code);
+        leaver.start(5);
+        // The click runs the repeat and its wait; the way out comes inside it.
+        QTest::mouseClick(again, Qt::LeftButton);
+        busy = false;
+      });
+      user.start(5);
+      w.open(*this);
+      ASSERT_TRUE(WaitUntil([&] { return done && !busy; }, 60000))
+          << w.window << (window ? " came, its request was not sent" : " did not come");
+      ASSERT_TRUE(WaitUntil([this] { return MainWindowBack(); }, 30000));
+      result.backMs = left.elapsed();
+      for (qsizetype i = boxes; i < dialogs.messages.size(); ++i) result.boxes << dialogs.messages[i].text;
+      // The station answers again; the ping of the toolbar marks the end.
+      Restore(w.station);
+      const int before = int(a.requests.size());
+      ASSERT_TRUE(
+          During([this] { QTest::mouseClick(main->findChild<QWidget *>(S("butPing")), Qt::LeftButton); },
+                 "diag::TfPing",
+                 [&](QWidget *ping) {
+                   ASSERT_TRUE(Sent(before, 0x81, 0x02));
+                   QTest::mouseClick(ping->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+                 }));
+      ASSERT_TRUE(WaitUntil([this] { return MainWindowBack(); }, 30000));
+      for (const SimRequest &r : Requests(mark)) {
+        if (r.cls() == 0x81 && r.code() == 0x02) break;
+        result.after << r;
+      }
+    }();
+    return result;
+  }
+
+  StationSim a, b, c;
+  testsupport::SimConfig cfgA, cfgB, cfgC;
+  network::TKestun *main = nullptr;
+};
+
+std::function<void(WaitsLeft &)> Button(const char *name) {
+  return [name](WaitsLeft &t) {
+    QTest::mouseClick(t.main->findChild<QWidget *>(QString::fromLatin1(name)), Qt::LeftButton);
+  };
+}
+std::function<void(WaitsLeft &)> Item(const char *name) {
+  return [name](WaitsLeft &t) {
+    QAction *a = t.Action(name);
+    ASSERT_TRUE(a && a->isEnabled() && a->isVisible()) << name;
+    a->trigger();
+  };
+}
+
+// The windows that wait inside their own buttons, as the user opens them.
+const TWaitingWindow WaitingWindows[] = {
+    {"RFStatistics", Button("butStat"), "diag::TfStat", 0x81, 0x04, "tlacOpak", "Button2"},
+    {"ExtendedRFStatistics", Button("butRozsStat"), "diag::TfStat", 0x81, 0x04, "tlacOpak", "Button2"},
+    {"PortStatistics", Button("butStatPort"), "diag::TfStPort", 0x01, 0x13, "tlacOpak", "Button2"},
+    {"RadioModuleDiagnostic", Item("MDiagModul"), "diag::TfDiagModul", 0x01, 0x2E, "butOpakovat", "Button2"},
+    {"TelodSlaveTable", Item("MTelodSlave"), "fRadSlave", 0x01, 0x1C, "butOpakovat", "butKonec"},
+    {"GprsSignalRepeat", Item("MMereniAT"), "diag::TfATMer", 0x01, 0x1F, "butOpakovat", "butKonec"},
+    {"GprsSignalFirstRead", Item("MMereniAT"), "diag::TfATMer", 0x01, 0x05, nullptr, "butKonec"},
+    {"WatchdogCauses", Item("MPricinyWD"), "diag::TfPricWD", 0x01, 0x20, nullptr, "Button1"},
+    {"GprsState", Item("MStavPripojGPRS"), "diag::TfStavPrip", 0x81, 0x04, nullptr, "Button1", IaA},
+    {"Journal", Item("MZurnal"), "diag::TfZurnal", 0x01, 0x27, nullptr, "butKonec"},
+    {"CompleteRelayTable", Item("MKompletARET"), "routing::TfKompletARET", 0x01, 0x36, nullptr, "Button4"},
+};
+
+class EveryWayOut : public WaitsLeft, public ::testing::WithParamInterface<TWaitingWindow> {};
+
+// Quit, Esc and the close box, each while the window's request waits: the
+// main window is back within a second, nothing more is sent or shown.
+TEST_P(EveryWayOut, GivesTheMainWindowBackAtOnce) {
+  const TWaitingWindow &w = GetParam();
+  for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox}) {
+    SCOPED_TRACE(std::string(w.name) + ", " + WayOutName(how));
+    const TResult r = Run(w, how);
+    if (HasFatalFailure()) return;
+    std::printf("%-22s %-9s back after %5lld ms, requests after %lld, boxes after %lld%s%s\n", w.name,
+                WayOutName(how), static_cast<long long>(r.backMs), static_cast<long long>(r.after.size()),
+                static_cast<long long>(r.boxes.size()), r.boxes.isEmpty() ? "" : ": ",
+                r.boxes.join(S(" | ")).toLocal8Bit().constData());
+    EXPECT_LT(r.backMs, 1000);
+    EXPECT_TRUE(r.after.isEmpty()) << Texts(r.after).toStdString();
+    EXPECT_TRUE(r.boxes.isEmpty()) << r.boxes.join(S(" | ")).toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EveryWayOut, ::testing::ValuesIn(WaitingWindows),
+                         [](const ::testing::TestParamInfo<TWaitingWindow> &i) {
+                           return std::string(i.param.name);
+                         });
+
+}  // namespace
