@@ -92,10 +92,14 @@ TEST_F(LinkMachineryTest, SerialStationIsIdentified) {
   ApplyPortSettings(false);
   ASSERT_TRUE(komun->com->Connected());
   InstallConnectionMachinery(*komun);
-  // The status text alone may be an earlier connection's.
-  ASSERT_TRUE(WaitUntil([] { return State().ConnectionState == 3 && State().ConnectedCount == 1; }, 5000))
+  // The status text alone may be an earlier connection's: the state too.
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        return State().ConnectionState == 3 && State().ConnectedCount == 1 &&
+               StatusPanel3() == QStringLiteral("M-4198512 COM1 NA:0012 IA:5 FW(u):130A01");
+      },
+      5000))
       << StatusPanel3().toStdString();
-  EXPECT_EQ(StatusPanel3(), QStringLiteral("M-4198512 COM1 NA:0012 IA:5 FW(u):130A01"));
   ASSERT_FALSE(sim.requests.isEmpty());
   EXPECT_EQ(sim.requests[0].cls(), 1);
   EXPECT_EQ(sim.requests[0].code(), 25);
