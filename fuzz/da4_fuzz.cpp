@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const TIoDataRecord &r : records)
     if (!ids.contains(r.ID)) ids << r.ID;
   if (ids.size() != records.size() || records.size() > 64) return 0;
+  // A save adds to what the file holds: each input starts without one.
   const QString out = dir.filePath(QStringLiteral("out.da4"));
+  QFile::remove(out);
   if (!SaveIoHistory(out, records)) std::abort();
   QList<TIoDataRecord> back;
   if (!LoadIoHistory(out, back) || back != records) std::abort();
