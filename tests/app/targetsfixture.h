@@ -311,7 +311,10 @@ class Targets : public apptest::StartSequence {
         came << QString::fromLatin1(scriptOf(w)->cls);
         busy = true;
         QPointer<QWidget> window(w);
-        if (scriptOf(w)->does) scriptOf(w)->does(w);
+        if (scriptOf(w)->does)
+          scriptOf(w)->does(w);
+        else  // the user closes it once it has asked the station
+          WaitUntil([this] { return !Requests().isEmpty(); }, 10000);
         if (window && window->isVisible()) window->close();
         busy = false;
         return;
