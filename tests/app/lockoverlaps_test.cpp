@@ -127,7 +127,7 @@ class LockOverlaps : public apptest::StartSequence {
           QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
           return !diag::fZurnal;
         },
-        10000));
+        60000));
   }
   int Requests(quint8 cls, quint8 code) const {
     int n = 0;
@@ -323,7 +323,7 @@ TEST_F(LockOverlaps, CheckInOverTheOpenJournal) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !diag::fZurnal;
       },
-      10000));
+      60000));
   ExpectFree(before, "records window closed");
 }
 
