@@ -208,6 +208,10 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
 }
 
 TKestun::~TKestun() {
+  // A child window that still holds a function (the service records) lets
+  // it go while the children are torn down: this window, half gone by then,
+  // must not hear of it.
+  disconnect(&core::FunctionHolds(), nullptr, this, nullptr);
   // The map's helpers go first: the widgets torn down below must not reach
   // them half destroyed.
   core::SetStationIconsChangedHook({});
