@@ -25,13 +25,19 @@
 #include "core/settingsfile.h"
 #include "core/startup.h"
 #include "core/ui/windowtable.h"
+#include "diag/diagstate.h"
+#include "link/connection.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
+#include "link/receiveparser.h"
 #include "link/ui/tfnascom.h"
+#include "maintenance/maintenancestate.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
 #include "network/ui/mapinteraction.h"
+#include "params/paramwindowfill.h"
+#include "params/stationimage.h"
 #include "routing/ui/tfpret.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -45,8 +51,7 @@ namespace apptest {
 class StartSequence : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetState();
-    qlink::ResetState();
+    ResetModuleStates();
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigFolder(dir.path());
@@ -62,8 +67,21 @@ class StartSequence : public ::testing::Test {
     core::SetConfigFolder(QString());
     network::ClearNetwork();
     network::StationTables.Clear();
-    qlink::ResetState();
+    ResetModuleStates();
+  }
+  // The program starts with every module in its start state, whatever an
+  // earlier test's program left running in the background (the end of an
+  // RF calibration, for one, goes on after its window has closed).
+  static void ResetModuleStates() {
     core::ResetState();
+    qlink::ResetState();
+    qlink::ResetReceiveState();
+    qlink::ResetConnectionState();
+    diag::ResetState();
+    maintenance::ResetState();
+    params::ResetImageState();
+    params::ResetFillRecords();
+    params::FillRecords().FeatureTable.fill({});
   }
   // The windows in the program's order, or with the main window and the
   // network selection first and the others the other way round.
@@ -132,13 +150,14 @@ class StartSequence : public ::testing::Test {
     if (!sim.startUdp(0, QHostAddress(QStringLiteral("127.0.0.2")))) return nullptr;
     // UDP to the station from the start: the default serial port is the
     // machine's own, which may be missing or held by another program.
-    testsupport::WriteFile(dir.filePath(QStringLiteral("Tavrim.ini")),
-                           (QStringLiteral("AdresarKONFIG=") +
-                            qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=2000\n") +
-                            QStringLiteral("RS232=1,5,0,3,0,2,%1,%2,0,0\n")
-                                .arg(QHostAddress(QStringLiteral("127.0.0.2")).toIPv4Address())
-                                .arg(sim.udpPort()))
-                               .toUtf8());
+    testsupport::WriteFile(
+        dir.filePath(QStringLiteral("Tavrim.ini")),
+        (QStringLiteral("AdresarKONFIG=") +
+         qxtest::SourcePath("/data/config\nTimeOutUDP= 1000\nTimeOutPrijem=20000\nTimeOutInst=20000\n") +
+         QStringLiteral("RS232=1,5,0,3,0,2,%1,%2,0,0\n")
+             .arg(QHostAddress(QStringLiteral("127.0.0.2")).toIPv4Address())
+             .arg(sim.udpPort()))
+            .toUtf8());
     CreateWindows();
     auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
     if (!main) return nullptr;

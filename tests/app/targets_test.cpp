@@ -407,7 +407,7 @@ TEST_F(Targets, DownloadCancelledAfterTheFirstStationEndsWithoutTheEndSound) {
                                      for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
                                    }}});
   ASSERT_EQ(came, QStringList{S("network::TfStazPar")});
-  ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
   ASSERT_TRUE(cancelled) << lines.join(u'|').toStdString();
   EXPECT_TRUE(SentTo(0x01, 0x05, IaA)) << Addresses().toStdString();
   for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
@@ -451,7 +451,7 @@ TEST_F(Targets, TablesTransferCancelledAfterTheFirstStationReportsNoSuccess) {
                                      memo = log->toPlainText();
                                    }}});
   ASSERT_EQ(came, QStringList{S("routing::TfUlozST")});
-  ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
   ASSERT_TRUE(cancelled) << memo.toStdString();
   EXPECT_TRUE(SentTo(0x01, 0x06, IaA)) << Addresses().toStdString();
   for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
@@ -526,7 +526,7 @@ TEST_F(Targets, TheCurrentStationStaysWhileAStationCommandRuns) {
       });
     }
     Drive([&] { h.act(*this); }, dialog);
-    ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
     Answers(b);
     b.setAnswer(1, 0x07, AretAnswer(IaB, {IaA}));
     cfgB.attach(b);
@@ -557,7 +557,7 @@ TEST_F(Targets, AfterSavingARecordTheStationShownIsTheOnePinged) {
                     WaitUntil([w] { return w->findChild<QPushButton *>(S("tlDoDBF"))->isEnabled(); }, 10000));
               }}});
   ASSERT_EQ(came, QStringList{S("fParam")});
-  ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 10000));
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
   EXPECT_EQ(ShownIa(), IaC);
   ExpectCurrent(RowOf(IaC) + 1);
   EXPECT_EQ(ToolbarPing(), QList<quint16>{IaC});
@@ -660,7 +660,7 @@ TEST_F(Targets, TheDatabaseEditorAsksNoStationForAPortsConfiguration) {
   ASSERT_EQ(came, QStringList{S("fParam")});
   EXPECT_EQ(root, S("Port1")) << "the window showed the port";
   EXPECT_EQ(Addresses(), QString()) << "the editor asked a station";
-  ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 10000));
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
 }
 
 }  // namespace

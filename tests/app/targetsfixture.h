@@ -29,6 +29,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "core/waits.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
 #include "network/networkfixture.h"
@@ -275,7 +276,7 @@ class Targets : public apptest::StartSequence {
                                        Click(w, "Button2");
                                      }}});
     ASSERT_EQ(came, QStringList{S("diag::TfPing")});
-    ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 10000));
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
     ASSERT_EQ(qlink::State().TargetIa, ia) << "the ping left its station's address";
   }
   // Runs Act. A window of a scripted class that shows meanwhile (or that
@@ -314,7 +315,8 @@ class Targets : public apptest::StartSequence {
         if (scriptOf(w)->does)
           scriptOf(w)->does(w);
         else  // the user closes it once it has asked the station
-          WaitUntil([this] { return !Requests().isEmpty(); }, 10000);
+          EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); }, 60000))
+              << "no request from " << scriptOf(w)->cls;
         if (window && window->isVisible()) window->close();
         busy = false;
         return;
@@ -340,6 +342,12 @@ class Targets : public apptest::StartSequence {
     return came;
   }
 
+  // The last command is over as a user sees it: no function holds the main
+  // window and the waits its windows left have unwound.
+  bool FunctionOver() const {
+    return !core::FunctionRunning && main->ActiveFunction() == 0 && !core::WaitLeft();
+  }
+
   // One command after the ping of the other station.
   struct TCommand {
     const char *name;
@@ -361,13 +369,13 @@ class Targets : public apptest::StartSequence {
       EXPECT_TRUE(came.contains(QString::fromLatin1(w.cls)))
           << w.cls << " did not come: " << Addresses().toStdString();
     // What went out last reaches the station in its own time.
-    WaitUntil([this] { return !Requests().isEmpty(); }, 5000);
+    WaitUntil([this] { return !Requests().isEmpty(); }, 60000);
     const QList<SimRequest> sent = Requests();
     EXPECT_FALSE(sent.isEmpty()) << "nothing sent";
     bool elsewhere = false;
     for (const SimRequest &r : sent) elsewhere = elsewhere || !c.to.contains(r.frame.address.dest);
     EXPECT_FALSE(elsewhere) << "requests went elsewhere: " << Addresses().toStdString();
-    ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
   }
 
   // The current station as the user sees it: the row of the station list,
@@ -394,7 +402,7 @@ class Targets : public apptest::StartSequence {
               Click(w, "Button2");
             }}});
     for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
-    EXPECT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 10000));
+    EXPECT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
     QList<quint16> to;
     for (const SimRequest &r : Requests())
       if (r.cls() == 0x81 && r.code() == 0x02) to << r.frame.address.dest;

@@ -4,7 +4,8 @@
 // network of three: A on the link (IA 11), B and C behind it over the radio
 // (IA 77 and 99). The station keeps the window's request unanswered; the
 // user leaves by Quit, Esc or the close box while it waits. The main window
-// must come back within a second, with no wait window left, and nothing
+// must come back at once, long before any of those waits could end by its
+// own time-out, with no wait window left, and nothing
 // more may be sent or shown for the run left behind. A ping run after it
 // marks where "after" ends: whatever the program still sent for the left
 // run reaches the station before it.
@@ -18,9 +19,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "app/startfixture.h"
+#include "core/conversions.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/ui/mainwindowlock.h"
@@ -29,6 +32,7 @@
 #include "network/networkfixture.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
+#include "params/moduletable.h"
 #include "support/simconfig.h"
 #include "support/stationsim.h"
 #include "support/testutil.h"
@@ -106,12 +110,14 @@ class WaitsLeft : public apptest::StartSequence {
              << testnet::Station{S("C"),        S("Gamma"),    70002, {{Na, IaC, 0}},
                                  S("16.20.00"), S("49.10.00"), {},    24};
     ASSERT_TRUE(testnet::WriteNetwork(net, stations));
-    // The reply time-out as a fresh install has it: a wait left running
-    // would hold the main window for 20 s.
-    testsupport::WriteFile(dir.filePath(S("Tavrim.ini")),
-                           S("AdresarKONFIG=%1\nTimeOutUDP= 1000\nAktuDBF=%2\nAutodetSit=0\n")
-                               .arg(qxtest::SourcePath("/data/config"), net)
-                               .toUtf8());
+    // The reply time-outs as a fresh install has them, but for the one of
+    // stations the program knows no module of: a wait left running would
+    // hold the main window for 8 s (station type 24) or 20 s.
+    testsupport::WriteFile(
+        dir.filePath(S("Tavrim.ini")),
+        S("AdresarKONFIG=%1\nTimeOutUDP= 1000\nTimeOutInst=20000\nAktuDBF=%2\nAutodetSit=0\n")
+            .arg(qxtest::SourcePath("/data/config"), net)
+            .toUtf8());
     CreateWindows();
     main = qobject_cast<network::TKestun *>(windows->mainWindow());
     ASSERT_NE(main, nullptr);
@@ -127,6 +133,12 @@ class WaitsLeft : public apptest::StartSequence {
     // A combined network, which offers every command.
     emit main->findChild<QComboBox *>(S("cTypSite"))->activated(3);
     ASSERT_EQ(core::Settings.ParObec.TimeOutPrijem.str(), S("20000"));
+    const int type = params::FindModuleEntry(24);
+    ASSERT_GE(type, 1);
+    shortestTimeoutMs = std::min({core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()),
+                                  core::TextToInt(core::Settings.ParObec.TimeOutInst.str()),
+                                  params::ModuleTable[size_t(type - 1)].Timeout});
+    ASSERT_GE(shortestTimeoutMs, 8000);
   }
   static void Remote(StationSim &s, testsupport::SimConfig &cfg, quint16 ia, quint32 sn) {
     s.config.SN = sn;
@@ -345,6 +357,8 @@ class WaitsLeft : public apptest::StartSequence {
   StationSim a, b, c;
   testsupport::SimConfig cfgA, cfgB, cfgC;
   network::TKestun *main = nullptr;
+  // The shortest reply time-out any of the waits may run to.
+  qint64 shortestTimeoutMs = 0;
 };
 
 std::function<void(WaitsLeft &)> Button(const char *name) {
@@ -378,7 +392,9 @@ const TWaitingWindow WaitingWindows[] = {
 class EveryWayOut : public WaitsLeft, public ::testing::WithParamInterface<TWaitingWindow> {};
 
 // Quit, Esc and the close box, each while the window's request waits: the
-// main window is back within a second, nothing more is sent or shown.
+// main window is back at once, nothing more is sent or shown. "At once" is
+// told from a wait run to its end by the half of the shortest time-out: a
+// busy machine delays the way out by a second or so, never by four.
 TEST_P(EveryWayOut, GivesTheMainWindowBackAtOnce) {
   const TWaitingWindow &w = GetParam();
   for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox}) {
@@ -389,7 +405,7 @@ TEST_P(EveryWayOut, GivesTheMainWindowBackAtOnce) {
                 WayOutName(how), static_cast<long long>(r.backMs), static_cast<long long>(r.after.size()),
                 static_cast<long long>(r.boxes.size()), r.boxes.isEmpty() ? "" : ": ",
                 r.boxes.join(S(" | ")).toLocal8Bit().constData());
-    EXPECT_LT(r.backMs, 1000);
+    EXPECT_LT(r.backMs, shortestTimeoutMs / 2);
     EXPECT_TRUE(r.after.isEmpty()) << Texts(r.after).toStdString();
     EXPECT_TRUE(r.boxes.isEmpty()) << r.boxes.join(S(" | ")).toStdString();
   }

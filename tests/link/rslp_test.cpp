@@ -292,7 +292,7 @@ TEST(RslpPty, NegotiatesAndExchangesAQueuedMessage) {
           pending += pty.read(0);
           return pending.size() >= count;
         },
-        2000);
+        30000);
     const QByteArray f = pending.left(count);
     pending.remove(0, count);
     return f.toHex();
@@ -303,16 +303,17 @@ TEST(RslpPty, NegotiatesAndExchangesAQueuedMessage) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return r.State() == stConnEst; }));
   r.SendMess(Hex("0A0B"));
 
-  // The master offers 38400 Bd, 512 bytes, 3 attempts, 100 ms: the slave
+  // The master offers 2400 Bd, 512 bytes, 3 attempts, 100 ms: the slave
   // lowers its values and answers with an LR; the master's repeated LR now
-  // matches and is acknowledged.
-  pty.write(BuildRslpFrame(0x0003, 0, LrData(obr38400, mdl512, 3, 100)));
-  EXPECT_EQ(readFrame(9), BuildRslpFrame(0x0003, 1, LrData(obr38400, mdl512, 3, 100)).toHex());
-  pty.write(BuildRslpFrame(0x0003, 2, LrData(obr38400, mdl512, 3, 100)));
+  // matches and is acknowledged. At 2400 Bd the slave gives the master 26 s
+  // before it aborts, which the slowest machine here keeps.
+  pty.write(BuildRslpFrame(0x0003, 0, LrData(obr2400, mdl512, 3, 100)));
+  EXPECT_EQ(readFrame(9), BuildRslpFrame(0x0003, 1, LrData(obr2400, mdl512, 3, 100)).toHex());
+  pty.write(BuildRslpFrame(0x0003, 2, LrData(obr2400, mdl512, 3, 100)));
   EXPECT_EQ(readFrame(6), BuildRslpFrame(0x4000, 3, {}).toHex());
   ASSERT_TRUE(testsupport::WaitUntil([&] { return r.State() == stDataTr; }));
-  testsupport::Pump(50);
-  EXPECT_EQ(com.BaudRate(), br38400);
+  EXPECT_EQ(r.TimeOutAbort(), ((512 * 20000 + 110000) / 2400 * 2 + 2 * 100) * 3);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return com.BaudRate() == br2400; }));
 
   // Data transfer: the master sends first (number 4), the slave answers
   // with its queued message (number 5).

@@ -108,12 +108,15 @@ TEST_F(TCOMPortTest, PortTakesEffectAtTheNextConnect) {
 TEST_F(TCOMPortTest, PollsAndDeliversReceivedBytes) {
   ASSERT_TRUE(port.Connect());
   const quint64 ticks0 = port.PollTicks();
-  Pump(300);
-  // Idle ticks raise no event; 20 ms polling gives about 15 ticks here.
-  EXPECT_EQ(in.events, 0);
+  QElapsedTimer idle;
+  idle.start();
+  // Idle ticks raise no event. A busy machine makes the ticks late, never
+  // early: 20 ms polling gives at most one tick per 19 ms (a coarse timer
+  // may come 5 % early).
+  ASSERT_TRUE(WaitUntil([&] { return port.PollTicks() - ticks0 >= 5; }));
   const quint64 ticks = port.PollTicks() - ticks0;
-  EXPECT_GE(ticks, 5u);
-  EXPECT_LE(ticks, 20u);
+  EXPECT_EQ(in.events, 0);
+  EXPECT_LE(ticks, quint64(idle.elapsed()) / 19 + 1);
 
   const QByteArray frame = QByteArray::fromHex("6DAB18A00102 01AA B622");
   ASSERT_TRUE(pty.write(frame));

@@ -74,7 +74,8 @@ class IoDataWindow : public ::testing::Test {
   void SetUp() override {
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+    // A fresh install's reply time-out: an answer a busy machine delays is still an answer.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("100");
     terminal = std::make_unique<qlink::TMonCom>();
     qlink::State().TargetIa = link->sim.config.IA;
@@ -173,6 +174,8 @@ TEST_F(IoDataWindow, NewestRecordHistoryCountersAndOutput) {
 }
 
 TEST_F(IoDataWindow, AnswerFromAnotherStationIsIgnored) {
+  // The time-out is what this test waits for.
+  core::Settings.ParObec.TimeOutPrijem = u"1500"_s;
   link->sim.setHandler(1, 0x38, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
     // Another station's reply in place of the target's.
     const quint16 own = link->sim.config.IA;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 #include "controls/ui/tpasswordedit.h"
 #include "core/globprom.h"
@@ -42,11 +43,21 @@ class RequestWaitTest : public ::testing::Test {
     d[2] = 5;
     return SendRequest(true, 0, 1, d, 2, CtrlServiceRequest);
   }
-  void pressInWaitWindow(Qt::Key key) {
-    QTimer::singleShot(200, [key] {
-      ASSERT_NE(core::CurrentWaitWindow(), nullptr);
+  // The key goes to the wait window as soon as it shows, that is inside the
+  // wait that shows it. The flag says it was pressed.
+  std::shared_ptr<bool> pressInWaitWindow(Qt::Key key) {
+    auto pressed = std::make_shared<bool>(false);
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, key, pressed] {
+      if (!core::CurrentWaitWindow()) return;
+      poll->stop();
+      poll->deleteLater();
+      *pressed = true;
       QTest::keyClick(core::CurrentWaitWindow(), key);
     });
+    poll->start();
+    return pressed;
   }
   std::unique_ptr<testsupport::LiveLink> link;
   testsupport::ScriptedDialogs dialogs;
@@ -87,9 +98,7 @@ TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
   ASSERT_TRUE(link->startUdp());
   link->sim.behaviour.silent = true;
   // Esc in the wait window must not end this wait: it runs its full time.
-  QTimer::singleShot(200, [] {
-    if (core::CurrentWaitWindow()) QTest::keyClick(core::CurrentWaitWindow(), Qt::Key_Escape);
-  });
+  const std::shared_ptr<bool> esc = pressInWaitWindow(Qt::Key_Escape);
   testsupport::AnswerModal<TfHesloST>(
       [](TfHesloST *d) {
         auto *h1 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1"));
@@ -103,10 +112,10 @@ TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
         QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
       },
       10000);
-  QElapsedTimer t;
-  t.start();
   ShowStationPasswordDialog();
-  EXPECT_GE(t.elapsed(), 600);
+  EXPECT_TRUE(*esc);
+  // Run to its time-out, which is logged; an Esc taken would have ended it unlogged.
+  EXPECT_TRUE(link->log().contains("Message not received, TimeOut=700"));
   ASSERT_EQ(dialogs.messages.size(), 2);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Password must be same on both entry."));
   EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Comm. error."));
