@@ -39,7 +39,7 @@ void applyCom(QString rest) {
       !takeUntil(rest, u',', parity))
     return;
   const int number = numberOr(port, 1);
-  if (number < 1) return;  // no COM port below 1
+  if (number < 1 || number > 65536) return;  // the port index is a Word: no wrapping
   core::TParPrenos &pp = core::Settings.ParPrenos;
   pp.TypPortu = 0;
   static const char *const rates[] = {"300",  "600",   "1200",  "2400",  "4800",
@@ -57,7 +57,7 @@ void applyTcp(QString rest) {
   QString address;
   if (!takeUntil(rest, u',', address)) return;
   const int port = numberOr(rest, 0);
-  if (port < 0) return;
+  if (port < 0 || port > 65535) return;  // not a port: refused, never wrapped
   core::TParPrenos &pp = core::Settings.ParPrenos;
   pp.TypPortu = 2;
   core::StrToIp(address, pp.TcpIp);
@@ -68,7 +68,7 @@ void applyUdp(QString rest) {
   QString address, portText;
   if (!takeUntil(rest, u',', address) || !takeUntil(rest, u',', portText)) return;
   const int port = numberOr(portText, 0);
-  if (port < 0) return;
+  if (port < 0 || port > 65535) return;  // not a port: refused, never wrapped
   core::TParPrenos &pp = core::Settings.ParPrenos;
   pp.TypPortu = 1;
   core::StrToIp(address, pp.UdpIP);

@@ -11,10 +11,17 @@
 
 #include "controls/bytetext.h"
 #include "controls/ui/keychar.h"
+#include "core/cp1250.h"
 #include "core/ui/pasteguard.h"
 #include "core/ui/translateform.h"
 
 namespace controls {
+
+namespace {
+// Passwords and keys are stored as 8-bit text: a character that code page
+// cannot hold would turn into "?" without a word.
+bool FitsCodePage(const QString &text) { return core::FromCp1250(core::ToCp1250(text)) == text; }
+}  // namespace
 
 TPasswordEdit::TPasswordEdit(QWidget *parent) : QLineEdit(parent) {
   core::KeepUntranslated(this);  // holds data, not designed texts
@@ -37,7 +44,12 @@ void TPasswordEdit::setXorKey(int key) {
 }
 
 void TPasswordEdit::pasteText(const QString &text) {
-  if (isReadOnly() || core::PasteRefused(this, text)) return;
+  if (isReadOnly()) return;
+  if (!FitsCodePage(text)) {
+    Beep();
+    return;
+  }
+  if (core::PasteRefused(this, text)) return;
   insert(masking() ? XorMask(text, key_) : text);
 }
 
@@ -50,6 +62,11 @@ void TPasswordEdit::keyPressEvent(QKeyEvent *event) {
     return;
   }
   const std::optional<QChar> ch = TypedChar(event);
+  if (ch && ch->unicode() >= 32 && !isReadOnly() && !FitsCodePage(event->text())) {
+    Beep();
+    event->accept();
+    return;
+  }
   // Control characters (Backspace, Tab, Enter, Escape, the clipboard keys)
   // keep their meaning; only typed text is masked.
   if (!masking() || !ch || ch->unicode() < 32 || isReadOnly()) {
@@ -61,6 +78,11 @@ void TPasswordEdit::keyPressEvent(QKeyEvent *event) {
 }
 
 void TPasswordEdit::inputMethodEvent(QInputMethodEvent *event) {
+  if (!FitsCodePage(event->commitString())) {
+    Beep();
+    event->accept();
+    return;
+  }
   if (!masking() || event->commitString().isEmpty()) {
     QLineEdit::inputMethodEvent(event);
     return;

@@ -22,7 +22,8 @@ class TPasswordEdit : public QLineEdit {
  protected:
   // Text that comes in typed, pasted (keys, context menu or the middle
   // button) or composed by the input method is masked alike; a drop is not
-  // taken while masking.
+  // taken while masking. A character the 8-bit code page cannot hold is
+  // refused with the beep.
   void keyPressEvent(QKeyEvent *event) override;
   void inputMethodEvent(QInputMethodEvent *event) override;
   void contextMenuEvent(QContextMenuEvent *event) override;

@@ -389,12 +389,11 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
   f.setBold(true);
   product->setFont(f);
   auto *version = Named<QLabel>(this, u"Version");
-  version->setText(TranslateText(QStringLiteral("version ")) + GetExeVersion());
   auto *maker = Named<QLabel>(this, u"Copyright");
   maker->setText(QString::fromUtf8(MakerLine));
-  auto *web = linkLabel(this, u"lbWeb", QString::fromUtf8(MakerWeb), QUrl(QString::fromUtf8(MakerWeb)));
-  auto *mail = linkLabel(this, u"lbMail", QString::fromUtf8(MakerMail),
-                         QUrl(QStringLiteral("mailto:") + QString::fromUtf8(MakerMail)));
+  auto *web = linkLabel(this, u"lbWeb", QString(), QUrl(QString::fromUtf8(MakerWeb)));
+  auto *mail =
+      linkLabel(this, u"lbMail", QString(), QUrl(QStringLiteral("mailto:") + QString::fromUtf8(MakerMail)));
   auto *ok = okButton(this, u"OKButton", QStringLiteral("&Ok"));
   auto *lay = new QVBoxLayout(this);
   lay->setContentsMargins(24, 18, 24, 14);
@@ -405,6 +404,11 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent) {
   lay->addSpacing(8);
   lay->addWidget(ok, 0, Qt::AlignHCenter);
   makeUrlLabelsClickable(this);
+  // The version and the addresses are data, not texts to translate.
+  FormBuilt(this);
+  version->setText(TranslateText(QStringLiteral("version ")) + GetExeVersion());
+  web->setText(QString::fromUtf8(MakerWeb));
+  mail->setText(QString::fromUtf8(MakerMail));
 }
 
 void ShowAbout() { RunForm<TAboutBox>(); }
@@ -425,23 +429,28 @@ void buildSupport(QDialog *d, const QStringList &lines, const QString &phoneLabe
   auto *webLabel = Named<QLabel>(d, u"lbWebTitle");
   webLabel->setText(QStringLiteral("Web:"));
   lay->addWidget(webLabel, row, 0);
-  lay->addWidget(linkLabel(d, u"lbWeb", QString::fromUtf8(MakerWeb), QUrl(QString::fromUtf8(MakerWeb))),
-                 row++, 1);
+  auto *web = linkLabel(d, u"lbWeb", QString(), QUrl(QString::fromUtf8(MakerWeb)));
+  lay->addWidget(web, row++, 1);
   auto *mailTitle = Named<QLabel>(d, u"lbMailTitle");
   mailTitle->setText(mailLabel);
   lay->addWidget(mailTitle, row, 0);
   QUrl mailto(QStringLiteral("mailto:") + QString::fromUtf8(MakerMail) + QStringLiteral("?subject=") +
               ProgramTitle());
-  lay->addWidget(linkLabel(d, u"lbMail", QString::fromUtf8(MakerMail), mailto), row++, 1);
+  auto *mail = linkLabel(d, u"lbMail", QString(), mailto);
+  lay->addWidget(mail, row++, 1);
   auto *phoneTitle = Named<QLabel>(d, u"lbPhoneTitle");
   phoneTitle->setText(phoneLabel);
   lay->addWidget(phoneTitle, row, 0);
   auto *phone = Named<QLabel>(d, u"lbPhone");
-  phone->setText(QString::fromUtf8(MakerPhone));
   lay->addWidget(phone, row++, 1);
   lay->setColumnStretch(1, 1);
   lay->addWidget(okButton(d, u"bOk", QStringLiteral("&Ok")), row, 0, 1, 2, Qt::AlignHCenter);
   makeUrlLabelsClickable(d);
+  // The addresses and the number are data, not texts to translate.
+  FormBuilt(d);
+  web->setText(QString::fromUtf8(MakerWeb));
+  mail->setText(QString::fromUtf8(MakerMail));
+  phone->setText(QString::fromUtf8(MakerPhone));
 }
 
 }  // namespace
@@ -512,6 +521,8 @@ TOknoAdresare::TOknoAdresare(QWidget *parent) : QDialog(parent) {
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   lay->addLayout(buttons, 10, 0, 1, 2);
+  // Load puts the folder names in: they are data, not texts to translate.
+  FormBuilt(this);
 }
 
 void TOknoAdresare::Load() {

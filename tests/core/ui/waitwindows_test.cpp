@@ -13,9 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
+#include "core/translate.h"
 #include "core/waits.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -277,3 +279,58 @@ TEST_F(WaitWindowsTest, DirectoriesAreStoredAndSavedOnOkOnly) {
 }
 
 }  // namespace
+
+// The windows made for one use translate their own texts, never the data
+// they show: a folder name, the version or the maker's addresses are neither
+// looked up in the dictionary nor noted as untranslated, even where a
+// folder's name is a dictionary key (the label "ARET" beside the folder
+// "ARET").
+TEST_F(WaitWindowsTest, PerUseWindowsTranslateTheirTextsNotTheirData) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ReleaseTranslation();
+  const QString dct = dir.filePath(QStringLiteral("q.dct"));
+  {
+    QFile f(dct);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        ToCp1250(QStringLiteral("\"ARET\",\r\n \"Tabulky ARET\"\r\n\"version \",\r\n \"verze \"\r\n"
+                                "\"Telefon:\",\r\n \"Tel.:\"\r\n")));
+  }
+  ASSERT_TRUE(LoadDictionary(dct));
+  SetConfigFolder(dir.path());
+  testsupport::ScriptedDialogs dialogs;
+  Settings = FCFG{};
+  SetConfigDefaults(Settings);
+  QCoreApplication::setApplicationVersion(QStringLiteral("2.5.1"));
+
+  testsupport::AnswerModal<TOknoAdresare>([](TOknoAdresare *d) {
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Label4"))->text(), QStringLiteral("Tabulky ARET"));
+    EXPECT_EQ(d->findChild<QLineEdit *>(QStringLiteral("eAdrARET"))->text(), QStringLiteral("ARET"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bOk")), Qt::LeftButton);
+  });
+  EditDirectories();
+  EXPECT_EQ(Settings.Adresare.ARET, QStringLiteral("ARET"));
+
+  testsupport::AnswerModal<TAboutBox>([](TAboutBox *d) {
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("Version"))->text(), QStringLiteral("verze 2.5.1.0"));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowAbout();
+  QString phone;
+  testsupport::AnswerModal<TfPodpora>([&phone](TfPodpora *d) {
+    EXPECT_EQ(d->findChild<QLabel *>(QStringLiteral("lbPhoneTitle"))->text(), QStringLiteral("Tel.:"));
+    phone = d->findChild<QLabel *>(QStringLiteral("lbPhone"))->text();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowSupportContacts();
+  EXPECT_FALSE(phone.isEmpty());
+  for (const TDictionary &e : UnknownTexts()) {
+    EXPECT_NE(e.L1, QStringLiteral("STA"));
+    EXPECT_NE(e.L1, QStringLiteral("verze 2.5.1.0"));
+    EXPECT_NE(e.L1, phone);
+    EXPECT_FALSE(e.L1.contains(u'@')) << e.L1.toStdString();
+  }
+  ReleaseTranslation();
+  SetConfigFolder(QString());
+}

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPixmap>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
 #include "controls/ui/tpasswordedit.h"
@@ -300,6 +302,24 @@ TEST(EditAesKey, MaskedEntryPaddedToSixteenBytes) {
   });
   EXPECT_TRUE(EditAesKey(key));
   EXPECT_TRUE(key.isEmpty());
+}
+
+// The key is kept as 8-bit text: a character that code page cannot hold is
+// refused with the beep as it is typed, not turned into "?" (which would give
+// two different entries the same key).
+TEST(EditAesKey, CharactersTheCodePageCannotHoldAreRefused) {
+  QString key;
+  const int beeps = controls::BeepCount();
+  whenShown<TfAesKey>([](TfAesKey *d) {
+    for (QChar c : QStringLiteral("\u0436a\u20ACb")) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(d->eHodnota, &press);
+    }
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditAesKey(key));
+  EXPECT_EQ(key, QStringLiteral("61806200000000000000000000000000"));
+  EXPECT_EQ(controls::BeepCount(), beeps + 1);
 }
 
 // A key pasted with the mouse (Paste of the field's context menu, chosen with
