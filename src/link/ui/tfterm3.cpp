@@ -7,8 +7,10 @@
 
 #include "controls/ui/tnumedit.h"
 #include "core/derivedfiles.h"
+#include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/obecunit.h"
+#include "core/translate.h"
 #include "link/composers.h"
 #include "link/linkstate.h"
 
@@ -73,6 +75,13 @@ bool TfTerm3::Akce(core::Pole2048 &frame, quint16 &length) {
 
 void TfTerm3::butOkClick() {
   const QString text = Edit1->currentText();
+  // A small network's frame holds the IA in one byte: a larger one would
+  // reach another station, so it is refused.
+  if (!text.isEmpty() && !core::UseLargeAddressing() && eAdresa->Value() > 255) {
+    core::ShowError(core::TranslateText(QStringLiteral("Interface address out of range.")));
+    eAdresa->setFocus();
+    return;
+  }
   if (!text.isEmpty()) {
     APole = AtCommandFrame(quint16(eAdresa->Value()), text, State().MessageNumber, core::UseLargeAddressing(),
                            core::Settings.ParPrenos.TypPortu == 1);

@@ -246,7 +246,9 @@ void TNetworkFiles::OtevriExistClick() {
 
 void TNetworkFiles::Nov2Click() {
   // The save dialog names what it is for: the file it asks for is made now.
-  const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter, Tr("Create new network"));
+  // An existing network is refused below, never replaced: the dialog must
+  // not offer to replace it first.
+  const QString chosen = ChooseFile(core::FileRequest::Save, kDbrFilter, Tr("Create new network"), true);
   if (chosen.isEmpty()) return;
   if (core::FileHasData(chosen)) {
     core::ShowError(Tr("File ") + chosen + Tr(" exist yet."));

@@ -36,6 +36,7 @@
 #include "link/ui/tformqel98packet.h"
 #include "link/ui/tfterm1.h"
 #include "link/ui/tfterm2.h"
+#include "link/ui/tfterm3.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/stationsim.h"
@@ -516,6 +517,47 @@ TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) 
   EXPECT_EQ(monitoring, 0);
   QTest::qWait(100);
   EXPECT_TRUE(raw.isEmpty());
+}
+
+// In a small network the frame holds one byte of IA: IA 300 typed into the
+// AT-command window is refused, not sent to station 44.
+TEST(AtCommandWindow, IaBeyondOneByteIsRefusedInASmallNetwork) {
+  testsupport::ScriptedDialogs dialogs;
+  core::Settings = core::FCFG{};
+  ResetState();
+  TfTerm3 window;
+  auto send = [&](const QString &ia, bool &stayedOpen) {
+    stayedOpen = false;
+    testsupport::AnswerModal<TfTerm3>([&, ia](TfTerm3 *d) {
+      auto *edit = d->findChild<controls::TNumEdit *>(QStringLiteral("eAdresa"));
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, ia);
+      d->findChild<QComboBox *>(QStringLiteral("Edit1"))->setEditText(QStringLiteral("AT"));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+      stayedOpen = d->isVisible();
+      if (stayedOpen)
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butCancel")), Qt::LeftButton);
+    });
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    return window.Akce(frame, length) ? QByteArray(reinterpret_cast<const char *>(frame.data() + 1), length)
+                                      : QByteArray();
+  };
+  bool stayedOpen = false;
+  EXPECT_TRUE(send(QStringLiteral("300"), stayedOpen).isEmpty());
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, QStringLiteral("Interface address out of range."));
+
+  const int shown = int(dialogs.messages.size());
+  const QByteArray frame = send(QStringLiteral("255"), stayedOpen);
+  EXPECT_FALSE(stayedOpen);
+  EXPECT_EQ(int(dialogs.messages.size()), shown);
+  ASSERT_GT(frame.size(), 6);
+  EXPECT_EQ(quint8(frame[5]), 255);
+  core::Settings = core::FCFG{};
+  ResetState();
 }
 
 TEST_F(TerminalTest, AtCommandAnswerTextReachesTheAsciiViewWithoutTheFrame) {

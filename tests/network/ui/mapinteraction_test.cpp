@@ -1008,6 +1008,9 @@ TEST_F(NetworkFilesTest, CreateNewNetworkGivesOneDatedRecordAndOpensTheEditor) {
   Action("Nov2")->trigger();
   EXPECT_EQ(dialogs.messages.last().text, S("File ") + net + S(" exist yet."));
   EXPECT_EQ(core::Settings.AktuDbf, net);
+  // ...without the dialog first offering to replace it.
+  ASSERT_FALSE(dialogs.fileRequests.isEmpty());
+  EXPECT_TRUE(dialogs.fileRequests.last().callerAsksOverwrite);
 
   const QString fresh = dir.filePath(S("Fresh"));
   dialogs.answerFile(fresh);
