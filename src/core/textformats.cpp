@@ -29,7 +29,7 @@ QString longTimeFormat() {
 
 }  // namespace
 
-QString UnixTimeToText(qint32 seconds) {
+QString UnixTimeToText(qint64 seconds) {
   const QDateTime dt = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
   const QDate d = dt.date();
   const QTime t = dt.time();

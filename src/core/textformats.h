@@ -11,7 +11,7 @@ namespace core {
 // Seconds after 1970-01-01 00:00:00 (no time-zone change). With
 // ProgramSwitches.RespektovatFormatCasu: the system's short date and long
 // time (no time at exactly midnight); without: "1.1.1970 00:00:00".
-QString UnixTimeToText(qint32 seconds);
+QString UnixTimeToText(qint64 seconds);
 
 // "4915N" style coordinates "DD?MM?SS[H]": "49°15'30N''" and "49.15.30".
 QString FormatCoordDms(const QString &coord);

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/conversions.h"
 #include "core/cp1250.h"
@@ -94,6 +95,8 @@ std::optional<qint64> leadingNumber(const QString &text, int base) {
                       ? c.toUpper().unicode() - 'A' + 10
                       : -1;
     if (d < 0 || d >= base) break;
+    // Digits beyond the 64-bit range are not read: the part read so far counts.
+    if (v > (std::numeric_limits<qint64>::max() - d) / base) break;
     v = v * base + d;
     ++digits;
   }

@@ -160,7 +160,8 @@ void FormatParamValue(TEditPar &par, QString &text, int &width) {
                  .arg(core::ByteToHex(b[6]));
       return;
     case zTimeUnix:
-      text = n >= 4 ? core::UnixTimeToText(qint32(readBE(b, 4))) : QString();
+      // Unsigned: the write side takes times up to 2106, past 2038.
+      text = n >= 4 ? core::UnixTimeToText(qint64(readBE(b, 4))) : QString();
       return;
     case zGroup: {
       const int items = qMax<int>(par.GroupMax, 1);

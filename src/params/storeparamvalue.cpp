@@ -57,6 +57,17 @@ QString hexPart(const QString &text) {
   return (point < 0 ? text : text.left(point)).toUpper();
 }
 
+// A whole value its N bytes can hold: signed kinds in two's complement,
+// the others from 0, four bytes either way (they are shown signed). A
+// value beyond is refused whatever the limits say, never cut to its low bytes.
+bool fitsBytes(qint64 raw, int n, bool isSigned) {
+  if (n >= 8) return true;
+  const qint64 span = qint64(1) << (8 * n);
+  const qint64 low = isSigned || n == 4 ? -(span / 2) : 0;
+  const qint64 high = isSigned ? span / 2 - 1 : span - 1;
+  return raw >= low && raw <= high;
+}
+
 bool inRange(const TEditPar &par, double v) {
   if (!core::ProgramSwitches.TestFormatu) return true;
   return v >= par.Min - 1e-9 && v <= par.Max + 1e-9;
@@ -106,7 +117,7 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
     if (!v) return false;
     if (checkRange && !inRange(par, *v)) return false;
     const qint64 raw = std::llround(*v / multi);
-    if (n > 8) return false;
+    if (n > 8 || !fitsBytes(raw, n, false)) return false;
     PutIntBE(raw, b, n);
     return true;
   };
@@ -131,7 +142,7 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
       return number(parseReal(text), true);
     case zsD: {
       const auto v = parseReal(text);
-      if (!v || !inRange(par, *v)) return false;
+      if (!v || !inRange(par, *v) || !fitsBytes(std::llround(*v / multi), n, true)) return false;
       PutIntBE(std::llround(*v / multi), b, n);
       return true;
     }
@@ -221,7 +232,7 @@ void storeValue(const QString &input, const TEditPar &par, bool &error, bool pad
     if (par.BitMaska == 255) {
       const int n = qMin<int>(par.Delka, 8);
       quint8 *b = ConfigBytes(pos, n);
-      if (!b) {
+      if (!b || !fitsBytes(raw, n, par.Format == zsD)) {
         error = true;
         return;
       }
@@ -283,14 +294,20 @@ bool TextToGroupValues(const QString &text, const TEditPar &par) {
   if (size < 1 || size > 4) return false;
   const QStringList pieces = text.split(u',');
   if (pieces.size() > par.GroupMax) return false;
+  // A number the item cannot hold is refused, not cut to its low bytes.
+  const qint64 largest = (qint64(1) << (8 * size)) - 1;
+  QList<qint64> values;
+  for (const QString &piece : pieces) {
+    bool ok = false;
+    const qint64 v = piece.trimmed().toLongLong(&ok);
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (ok ? v < 0 || v > largest : digits.match(piece.trimmed()).hasMatch()) return false;
+    values << (ok ? v : 0);
+  }
   quint8 *b = ConfigBytes(AdjustedParamPos(par), par.Delka);
   if (!b) return false;
   std::fill(b, b + par.Delka, quint8(0));
-  for (int i = 0; i < pieces.size(); ++i) {
-    bool ok = false;
-    const qint64 v = pieces[i].trimmed().toLongLong(&ok);
-    PutIntBE(ok ? v : 0, b + i * size, size);
-  }
+  for (int i = 0; i < values.size(); ++i) PutIntBE(values[i], b + i * size, size);
   return true;
 }
 

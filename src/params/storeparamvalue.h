@@ -23,8 +23,9 @@ void StoreStoredText(const QString &text, const TEditPar &par, bool &error);
 QString GroupValuesToText(const TEditPar &par);
 // Zeroes the parameter's bytes and writes the pieces of the comma list one
 // after another (a piece that is no number is 0). False, with nothing
-// written, when GroupMax is 0, the item width is not 1 to 4 bytes or there
-// are more pieces than GroupMax.
+// written, when GroupMax is 0, the item width is not 1 to 4 bytes, there
+// are more pieces than GroupMax or a number is negative or too large for
+// its item.
 bool TextToGroupValues(const QString &text, const TEditPar &par);
 
 }  // namespace params

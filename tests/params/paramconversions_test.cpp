@@ -51,6 +51,9 @@ TEST(ParamConversions, TextsToBytes) {
   EXPECT_EQ(StrToInt64H(U("12abc")), 12);
   EXPECT_EQ(StrToInt64H(U("-7")), -7);
   EXPECT_EQ(StrToInt64H(U("")), 0);
+  // Too many digits for 64 bits: the digits that fit are read, nothing overflows.
+  EXPECT_EQ(StrToInt64H(U("FFFFFFFFFFFFFFFFFH")), 0x0FFFFFFFFFFFFFFFLL);
+  EXPECT_EQ(StrToInt64H(U("99999999999999999999")), 999999999999999999LL);
 }
 
 TEST(ParamConversions, DecimalCheck) {

@@ -82,6 +82,8 @@ TEST_F(ParamFormat, EveryKindBothWays) {
       {zHodMin, "059f", 1, "X", "23:59", 6, asHourMin},
       {zFloat, "41480000", 1, "X", "  12.500", 8, asFloat},
       {zTimeUnix, "386d4381", 1, "X", "1.1.2000 00:00:01", 0, asUnix},
+      {zTimeUnix, "83aa7e80", 1, "X", "1.1.2040 00:00:00", 0, asUnix},
+      {zTimeUnix, "ffcf387f", 1, "X", "1.1.2106 06:28:15", 0, asUnix},
       {zCas, "99123105235958", 1, "X", "31.12.1999 23:59:58", 0, nullptr},
       {zCas, "07010205010203", 1, "X", "2.1.2007 1:02:03", 0, nullptr},
       {zText, "03616263ff", 1, "X", "abc", 4, nullptr},

@@ -110,6 +110,39 @@ TEST_F(StoreValue, RangeIsCheckedOnlyWhileTheSwitchIsOn) {
   EXPECT_EQ(BasicConfigBlock[9], 11);
 }
 
+// Limits wider than the bytes (the defaults, a MULTI below 1, the switch
+// off) still refuse a number the bytes cannot hold instead of cutting it.
+TEST_F(StoreValue, NumbersBeyondTheirBytesAreRefusedWhateverTheLimits) {
+  struct Case {
+    quint8 format;
+    int len;
+    double multi;
+    const char *text;
+    bool refused;
+  } cases[] = {
+      {zD, 1, 1, "300", true},      {zD, 1, 1, "255", false},        {zD, 1, 0.5, "200", true},
+      {zD, 1, 0.5, "127.5", false}, {zH, 1, 1, "100H", true},        {zH, 2, 1, "FFFFH", false},
+      {zD, 2, 1, "70000", true},    {zD, 4, 1, "4294967295", false}, {zD, 4, 1, "4294967296", true},
+      {zsD, 1, 1, "-128", false},   {zsD, 1, 1, "-129", true},       {zsD, 1, 1, "128", true},
+      {zB, 1, 1, "256", true},
+  };
+  for (bool check : {true, false}) {
+    core::ProgramSwitches.TestFormatu = check;
+    for (const Case &c : cases) {
+      for (bool shown : {true, false}) {
+        TEditPar par = param(c.format, 10, c.len);
+        par.Multi = c.multi;
+        par.Zobrazit = shown;
+        BasicConfigBlock.fill(0x55);
+        bool error = false;
+        StoreParamValue(QString::fromLatin1(c.text), par, error);
+        EXPECT_EQ(error, c.refused) << c.text << " shown " << shown << " check " << check;
+        if (c.refused) EXPECT_EQ(bytes(10, c.len), QByteArray(c.len, 'U').toHex(' ')) << c.text;
+      }
+    }
+  }
+}
+
 TEST_F(StoreValue, MaskedValueKeepsTheOtherBitsAndALabelStoresNothing) {
   TEditPar par = param(zD, 10, 1);
   par.Zobrazit = false;

@@ -41,8 +41,11 @@ void TfEditGroup::showEvent(QShowEvent *event) {
 void TfEditGroup::Button1Click() {
   const QString text = Memo_->toPlainText().simplified().remove(u' ');
   if (!TextToGroupValues(text, Par)) {
-    core::ShowError(
-        core::TranslateText(QStringLiteral("At most %1 values can be entered.")).arg(Par.GroupMax));
+    const int size = Par.GroupMax > 0 ? Par.Delka / Par.GroupMax : 0;
+    const qint64 largest = size >= 1 && size <= 4 ? (qint64(1) << (8 * size)) - 1 : 0;
+    core::ShowError(core::TranslateText(QStringLiteral("At most %1 values from 0 to %2 can be entered."))
+                        .arg(Par.GroupMax)
+                        .arg(largest));
     return;
   }
   AkceOk = true;

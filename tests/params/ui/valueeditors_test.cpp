@@ -231,6 +231,13 @@ TEST_F(ValueEditors, GroupListIsEditedAsText) {
     QTest::keyClicks(memo, QStringLiteral("1,2,3,4,5"));
     clickOk(d);  // too many: refused, the dialog stays
     EXPECT_TRUE(d->isVisible());
+    // A number its two bytes cannot hold is refused, not cut to 4464 or 65535.
+    for (const char *typed : {"70000,1", "1,-1", "99999999999999999999"}) {
+      memo->clear();
+      QTest::keyClicks(memo, QString::fromLatin1(typed));
+      clickOk(d);
+      EXPECT_TRUE(d->isVisible()) << typed;
+    }
     memo->clear();
     QTest::keyClicks(memo, QStringLiteral("1,2,x"));
     clickOk(d);
@@ -239,7 +246,8 @@ TEST_F(ValueEditors, GroupListIsEditedAsText) {
   EXPECT_EQ(changed(), (QStringList{QStringLiteral("30:00"), QStringLiteral("31:01"), QStringLiteral("32:00"),
                                     QStringLiteral("33:02"), QStringLiteral("34:00"), QStringLiteral("35:00"),
                                     QStringLiteral("36:00"), QStringLiteral("37:00")}));
-  EXPECT_EQ(dialogs.messages.size(), 1);
+  ASSERT_EQ(dialogs.messages.size(), 4);
+  EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("At most 4 values from 0 to 65535 can be entered."));
 }
 
 TEST_F(ValueEditors, MissingParameterListOpensOnlyWithEntries) {
