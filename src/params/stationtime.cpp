@@ -1,5 +1,7 @@
 #include "params/stationtime.h"
 
+#include <algorithm>
+
 #include "params/paramconversions.h"
 #include "params/stationimage.h"
 
@@ -37,6 +39,27 @@ bool WriteStationClockBytes(const TEditPar &par) {
   const quint8 bytes[7] = {toBcd(c[0]), toBcd(c[1]), toBcd(c[2]), 0xFF,
                            toBcd(c[4]), toBcd(c[5]), toBcd(c[6])};
   std::copy(std::begin(bytes), std::end(bytes), b);
+  return true;
+}
+
+bool ClockTextsInRange(const QString &date, const QString &time, int &field) {
+  struct Part {
+    QString text;
+    int min, max, field;
+  };
+  const Part parts[] = {{date.mid(0, 2), 1, 31, 0},
+                        {date.mid(3, 2), 1, 12, 0},
+                        {time.mid(0, 2), 0, 23, 1},
+                        {time.mid(3, 2), 0, 59, 1},
+                        {time.mid(6, 2), 0, 59, 1}};
+  for (const Part &p : parts) {
+    const bool typed = std::any_of(p.text.cbegin(), p.text.cend(), [](QChar c) { return c.isDigit(); });
+    const int v = leadingNumber(p.text.trimmed());
+    if (typed && (v < p.min || v > p.max)) {
+      field = p.field;
+      return false;
+    }
+  }
   return true;
 }
 

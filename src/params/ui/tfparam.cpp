@@ -747,7 +747,8 @@ bool TfParam::EditSpecialParam(const TEditPar &par, int fileIdx) {
     block.PreassignPar(mpf, true);
   } else if (!block.AssignPar(mpf, false) || !block.IsConsistent()) {
     block.PreassignPar(mpf, true);
-    core::ShowError(tr("Incosistent data of Block configuiration will be replaced by their def"));
+    core::ShowError(
+        tr("Incosistent data of Block configuiration will be replaced by their default valiues."));
   }
   bool changed = false;
   if (member->okno == oOpenVpn) {

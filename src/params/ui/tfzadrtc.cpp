@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/dialoghost.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "params/stationtime.h"
 
@@ -67,6 +69,12 @@ void TfZadRTC::showEvent(QShowEvent *event) {
 }
 
 void TfZadRTC::Button1Click() {
+  // A typed month 13 or hour 25 is refused, not sent to the station.
+  if (int field = 0; !ClockTextsInRange(eDatum_->text(), eCas_->text(), field)) {
+    core::ShowError(core::Tr("Invalid value."));
+    (field == 0 ? eDatum_ : eCas_)->setFocus();
+    return;
+  }
   SetStationClockFromTexts(Parametry, eDatum_->text(), eCas_->text());
   Vysledek = true;
   accept();

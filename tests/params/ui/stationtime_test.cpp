@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "params/stationimage.h"
 #include "params/ui/tfzadrtc.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 
 using namespace params;
 
@@ -71,6 +73,51 @@ TEST_F(StationTime, CancelChangesNothingAndPcTimeIsStored) {
   EXPECT_EQ(StationImage.StationClock[0], today.year() % 100);
   EXPECT_EQ(quint8(raw()[3]), 0xFF);
   EXPECT_EQ(quint8(raw()[1]), quint8((today.month() / 10) << 4 | today.month() % 10));
+}
+
+// Month 13 or hour 25 typed: "Invalid value.", the dialog stays with the
+// focus in the field, nothing is stored; a value in range then is.
+TEST_F(StationTime, TypedValueOutOfRangeIsRefusedAndTheDialogStays) {
+  testsupport::ScriptedDialogs dialogs;
+  struct Case {
+    const char *date, *time, *field;
+  };
+  for (const Case &c : {Case{"07.13.2015", "09:05:01", "eDatum"}, Case{"32.03.2015", "09:05:01", "eDatum"},
+                        Case{"00.03.2015", "09:05:01", "eDatum"}, Case{"07.03.2015", "25:05:01", "eCas"},
+                        Case{"07.03.2015", "09:60:01", "eCas"}, Case{"07.03.2015", "09:05:99", "eCas"}}) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.time);
+    ResetImageState();
+    StationImage.StationClock = {95, 3, 7, 0, 9, 5, 1};
+    dialogs.messages.clear();
+    bool stayed = false;
+    QString focused;
+    bool storedWhileOpen = true;
+    testsupport::AnswerModal<TfZadRTC>([&](TfZadRTC *d) {
+      auto *date = d->findChild<QLineEdit *>(QStringLiteral("eDatum"));
+      auto *time = d->findChild<QLineEdit *>(QStringLiteral("eCas"));
+      const auto type = [&](const char *dateText, const char *timeText) {
+        for (auto [edit, text] : {std::pair{date, dateText}, std::pair{time, timeText}}) {
+          edit->setFocus();
+          edit->selectAll();
+          QTest::keyClicks(edit, QString::fromLatin1(text));
+        }
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+      };
+      type(c.date, c.time);
+      stayed = d->isVisible();
+      if (QWidget *f = QApplication::focusWidget()) focused = f->objectName();
+      storedWhileOpen = raw() != QByteArray(7, '\0');
+      type("07.03.2015", "09:05:02");
+    });
+    EXPECT_TRUE(EditStationTime(clockParam()));
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(storedWhileOpen);
+    EXPECT_EQ(focused, QString::fromLatin1(c.field));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Invalid value."));
+    EXPECT_EQ(StationImage.StationClock, (std::array<quint8, 7>{15, 3, 7, 0, 9, 5, 2}));
+    EXPECT_EQ(raw().toHex(), "150307ff090502");
+  }
 }
 
 TEST_F(StationTime, BlanksReadAsZero) {

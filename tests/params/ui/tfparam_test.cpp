@@ -699,6 +699,48 @@ TEST_F(ParamEditor, BlockEditorOfASecondInstanceEditsThatInstance) {
   ClearBcInfo(BcInfo);
 }
 
+// A stored block that no longer reads against its description: its
+// editor gets the defaults and the user is told so in a whole sentence.
+TEST_F(ParamEditor, InconsistentBlockIsReplacedByItsDefaultsWithAWholeMessage) {
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 24;
+  QString name;
+  int file = 0;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 24, file, true));
+  ClearBcInfo(BcInfo);
+  // As a station's reply leaves it: ids and bytes, one byte of a block
+  // that needs more.
+  AddBcBlock(BcInfo);
+  BcInfo.IdxRam.back() = file;
+  TStanConfData &stored = BcInfo.DataBC.back();
+  stored.SetBcType(5);
+  stored.SetBcMainId(1);
+  stored.SetBcSubsId(0);
+  stored.Add(0x01);
+  BcInfo.CelkemBCKonfiguraci = BcInfo.PocetHotovychBc = 1;
+  testsupport::ScriptedDialogs dialogs;
+  TfParam form;
+  // The station's pages filled as an opening fills them: "&Basic" in front.
+  form.FillAllPages(false);
+  ASSERT_EQ(form.findChild<QTabWidget *>(QStringLiteral("NazevVF"))->currentWidget()->objectName(),
+            QStringLiteral("tlacVF"));
+  const TBcEditors installed = CurrentBcEditors();
+  TBcEditors editors;
+  int edited = 0;
+  editors.EditUniBcBlock = [&edited](int, TStanConfData &) {
+    ++edited;
+    return false;
+  };
+  SetBcEditors(editors);
+  EXPECT_FALSE(form.EditSpecialParam(*FindParam(file, QStringLiteral("SMSALARM")), file));
+  SetBcEditors(installed);
+  EXPECT_EQ(edited, 1);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(
+      dialogs.messages[0].text,
+      QStringLiteral("Incosistent data of Block configuiration will be replaced by their default valiues."));
+  ClearBcInfo(BcInfo);
+}
+
 // The Ethernet port's block came back 3 bytes long: its parameter at byte 4
 // is shown marked, not editable and listed, and gets its default; the block
 // keeps the length the station gave.
