@@ -281,6 +281,38 @@ TEST_F(IoDataWindow, SaveAddsToAFileWithOtherIdsAndLoadShowsIt) {
   EXPECT_TRUE(dialogs.messages[0].text.contains(u"Add log to origin file?"_s));
 }
 
+// A save where no file can be made (its folder missing, a folder in the
+// file's place) says the file cannot be written, and why; nothing is made.
+TEST_F(IoDataWindow, SaveWhereNoFileCanBeMadeSaysItCannotBeWritten) {
+  const QString inFolder = dir.filePath(u"Missing/log.da4"_s), folder = dir.filePath(u"taken.da4"_s);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return ReadReply(1, {Record(50, 1700000000, 0, 0)});
+  });
+  QStringList shown;
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
+        ASSERT_TRUE(waitStatus(w, u"Data OK"_s));
+        for (const QString &name : {inFolder, folder}) {
+          dialogs.messages.clear();
+          dialogs.answerFile(name);
+          dialogs.answerMessage(core::mbYes);  // a folder is asked about as a file there
+          QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozHist"_s), Qt::LeftButton);
+          shown << (dialogs.messages.isEmpty() ? QString() : dialogs.messages.last().text);
+        }
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown[0].startsWith(u"File "_s + inFolder + u" cannot be written: "_s))
+      << shown[0].toStdString();
+  EXPECT_TRUE(shown[1].startsWith(u"File "_s + folder + u" cannot be written: "_s)) << shown[1].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"Missing"_s)));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 // What the window shows a person: each value edit has a label that says
 // what it holds (not the edit's own name), and the indicators name what
 // they show; no label is a bare "?".
