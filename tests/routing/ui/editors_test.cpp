@@ -147,6 +147,29 @@ TEST_F(RoutingEditors, AnIaOf255IsRefusedAndTheTableKept) {
   }
 }
 
+// A table longer than a relay record holds (250 bytes) is refused on "&Ok"
+// with its message, and the station's table stays as it was; 250 bytes are
+// taken.
+TEST_F(RoutingEditors, ATableLongerThanARecordHoldsIsRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  setRelay(0, hex("ff8305ff80"));
+  const auto text = [](int ias) { return u"Pe"_qs + u" 5"_qs.repeated(ias) + u" Se"_qs; };
+  testsupport::AnswerModal<TfEditRet>([&](TfEditRet *d) {
+    auto *edit1 = child<QLineEdit>(d, "Edit1");
+    retype(edit1, text(260));
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"Relay table too long.");
+    EXPECT_TRUE(d->isVisible());
+    retype(edit1, text(246));  // FF 83, 246 IAs, FF 80
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditRelayTable());
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(relay().size(), 250);
+  EXPECT_TRUE(relay().endsWith(hex("ff80")));
+}
+
 // A table the user empties is accepted into the image as empty, and the
 // station's record in the list stays as it was: an empty table is none.
 TEST_F(RoutingEditors, AnEmptiedRelayTableLeavesTheStationsRecord) {
