@@ -39,7 +39,10 @@ bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString
   // Block configurations may hold private keys and shared secrets: the
   // file is written readable by the owner only (the temporary it is
   // written through is made so before it holds anything).
-  return core::WriteFileSafely(fileName, network::WriteXmlText(*db.Root(), true), error);
+  QString why;
+  if (core::WriteFileSafely(fileName, network::WriteXmlText(*db.Root(), true), &why)) return true;
+  if (error) *error = core::Tr("File ") + fileName + core::Tr(" cannot be written: ") + why;
+  return false;
 }
 
 bool BcInstanceExists(network::TDBXML &db, const QByteArray &section, int mpfIx, int instance,

@@ -145,8 +145,14 @@ bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, QSt
     if (error) error->clear();
     return false;
   }
+  // No file could be made or taken: the save cannot write; a file there
+  // that cannot be read is another failure.
+  if (taken != core::TFileLock::TTaken::Held) {
+    if (error) *error = Tr("File ") + path + Tr(" cannot be written: ") + file.LastError();
+    return false;
+  }
   QByteArray text;
-  if (taken != core::TFileLock::TTaken::Held || file.Size() > MaxHistoryFile || !file.Read(text)) {
+  if (file.Size() > MaxHistoryFile || !file.Read(text)) {
     if (error)
       *error = Tr("File ") + path + Tr(" cannot be read: ") +
                (file.Size() > MaxHistoryFile ? Tr("too large") : file.LastError());
@@ -161,7 +167,9 @@ bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, QSt
     doc.SetValue(section, QStringLiteral("PlatnostCio"),
                  r.PlatnostCio ? QStringLiteral("1") : QStringLiteral("0"));
   }
-  if (core::WriteFileSafely(path, doc.Text(), error)) return true;
+  QString why;
+  if (core::WriteFileSafely(path, doc.Text(), &why)) return true;
+  if (error) *error = Tr("File ") + path + Tr(" cannot be written: ") + why;
   // The empty file this made goes again.
   if (file.Created() && text.isEmpty()) file.Remove();
   return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/cp1250.h"
 #include "core/translate.h"
@@ -214,6 +215,26 @@ QByteArray PlcnetWriteFrame(quint8 dest, quint8 src, quint8 area, quint16 offset
   body.append(char(area)).append(char(offset & 0xFF)).append(char(offset >> 8)).append(char(value.size()));
   body.append(value);
   return longFrame(dest, src, body);
+}
+
+bool PlcnetValueFits(const TParam &p, double value) {
+  if (std::isnan(value)) return false;
+  switch (p.Typ) {
+    case TTypProm::pBit:
+      return true;
+    case TTypProm::pByte:
+      return value >= 0 && value <= 0xFF;
+    case TTypProm::pWord:
+      return value >= 0 && value <= 0xFFFF;
+    case TTypProm::pInt:
+      return value >= -32768 && value <= 32767;
+    case TTypProm::pDINT:
+      return value >= -2147483648.0 && value <= 2147483647.0;
+    case TTypProm::pFloat:
+      return std::fabs(value) <= double(std::numeric_limits<float>::max());
+    default:
+      return false;
+  }
 }
 
 QByteArray PlcnetValueBytes(const TParam &p, double value, quint8 original) {

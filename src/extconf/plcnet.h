@@ -71,6 +71,10 @@ QByteArray PlcnetWriteFrame(quint8 dest, quint8 src, quint8 area, quint16 offset
 // The value bytes of a write: BIT gives Original with the bit set or
 // cleared; FLOAT takes the number as a single.
 QByteArray PlcnetValueBytes(const TParam &p, double value, quint8 original);
+// Whether the variable's type holds the value as it is: BYTE 0..255, WORD
+// 0..65535, INT and DINT their signed ranges, FLOAT a finite single; BIT
+// takes any number (not 0 sets it).
+bool PlcnetValueFits(const TParam &p, double value);
 
 // A complete long frame with a correct sum.
 bool IsPlcnetFrame(const QByteArray &frame);

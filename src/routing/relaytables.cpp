@@ -44,7 +44,8 @@ QByteArray RelayTextToBytes(const QString &text, bool *ok) {
     } else {
       if (out.size() > 254) break;
       const qint32 v = core::TextToInt(word.toString());
-      if (v < 0 || v > 0xFF) {
+      // 255 is no IA: as a byte it would start a token.
+      if (v < 0 || v > 0xFE) {
         if (ok) *ok = false;
         continue;
       }

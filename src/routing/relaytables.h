@@ -21,8 +21,8 @@ constexpr quint8 RelayAutoFlag = 0x10;
 // Relay bytes a record can hold: its length byte counts at most 255.
 constexpr int MaxRelayBytes = 250;
 
-// Ok (when given) is False when a number of the text does not fit a byte;
-// such a number is left out, never taken as its low bits.
+// Ok (when given) is False when a number of the text is no IA byte (0..254;
+// 255 starts a token); such a number is left out, never taken as its low bits.
 QByteArray RelayTextToBytes(const QString &text, bool *ok = nullptr);
 QString RelayBytesToText(const QByteArray &bytes);
 

@@ -392,7 +392,18 @@ void TfDataLog::butSetCntClick(int counter) {
   TfCounterSetting d(Tr(counter == 0 ? "Counter CNT1 setting" : "Counter CNT2 setting"), def, this);
   const QString answer = core::RunForm(d) == QDialog::Accepted ? d.Value() : def;
   if (answer == def) return;
-  const quint32 v = quint32(core::TextToInt(answer));
+  // Only a whole number the counter holds is set; all ones means "unchanged".
+  bool number = false;
+  const qulonglong typed = answer.trimmed().toULongLong(&number, 10);
+  if (!number) {
+    core::ShowError(Tr("'") + answer + Tr("' is not a valid integer value"));
+    return;
+  }
+  if (typed >= IoCounterUnchanged) {
+    core::ShowError(Tr("Value out of range."));
+    return;
+  }
+  const quint32 v = quint32(typed);
   NewCNT0 = counter == 0 ? v : IoCounterUnchanged;
   NewCNT1 = counter == 1 ? v : IoCounterUnchanged;
   NewDOUT = IoOutputUnchanged;

@@ -20,6 +20,7 @@
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/fileutils.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/waits.h"
 #include "extconf/bcfile.h"
@@ -169,7 +170,7 @@ TfOpenVpn::TfOpenVpn(QWidget *parent)
   btOk_->setText(QStringLiteral("&Ok"));
   btCancel_->setText(QStringLiteral("Cancel"));
   btOk_->setDefault(true);
-  connect(btOk_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(btOk_, &QPushButton::clicked, this, &TfOpenVpn::btOkClick);
   connect(btCancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(chbEnable_, &QCheckBox::clicked, this, &TfOpenVpn::chbEnableClick);
   connect(kcbAuthMode_, &QComboBox::currentIndexChanged, this, &TfOpenVpn::kcbAuthModeChange);
@@ -306,10 +307,31 @@ bool TfOpenVpn::FillParamsToCtrls(const params::TStanConfData &block) {
   return true;
 }
 
-bool TfOpenVpn::FetchParamsFromCtrls(params::TStanConfData &block) {
+bool TfOpenVpn::FetchParamsFromCtrls(params::TStanConfData &block, QString *refused) {
   for (const Row &row : std::as_const(OpenVpnParName))
-    if (!SetParam(block, row.name, valueOf(row))) return false;
+    if (!SetParam(block, row.name, valueOf(row))) {
+      if (refused) {
+        auto *label = row.parts.isEmpty() ? nullptr : qobject_cast<QLabel *>(row.parts.first());
+        *refused = label ? label->text() : row.name;
+      }
+      return false;
+    }
   return true;
+}
+
+void TfOpenVpn::btOkClick() {
+  // A value the block cannot hold is named and the window stays: the
+  // values typed are not dropped as if cancelled.
+  params::TStanConfData temp;
+  temp.SetBcType(AConfData.BcType());
+  temp.SetBcMainId(AConfData.BcMainId());
+  temp.SetBcSubsId(AConfData.BcSubsId());
+  QString refused;
+  if (temp.PreassignPar(mpfIx_, false) && !FetchParamsFromCtrls(temp, &refused) && !refused.isEmpty()) {
+    core::ShowError(core::Tr("Value out of range") + QStringLiteral(": ") + refused);
+    return;
+  }
+  accept();
 }
 
 QString TfOpenVpn::PemBlock(const QString &text) {

@@ -30,7 +30,8 @@ class TfOpenVpn : public QDialog {
   // True when every parameter was read (written); they stop at the first
   // that fails.
   bool FillParamsToCtrls(const params::TStanConfData &block);
-  bool FetchParamsFromCtrls(params::TStanConfData &block);
+  // Refused (when given): the label of the parameter the block refused.
+  bool FetchParamsFromCtrls(params::TStanConfData &block, QString *refused = nullptr);
   static bool GetParam(const params::TStanConfData &block, const QString &name, QString &value);
   static bool SetParam(params::TStanConfData &block, const QString &name, const QString &value);
   // The lines of the first PEM block of Text, boundaries included; empty
@@ -69,6 +70,7 @@ class TfOpenVpn : public QDialog {
   const params::TStanConfData &Block() const { return AConfData; }
   void butExportClick();
   void butImportClick();
+  void btOkClick();
 
  private:
   QList<Row> OpenVpnParName;

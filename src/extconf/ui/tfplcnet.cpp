@@ -270,6 +270,12 @@ bool TfPLCNET::eventFilter(QObject *watched, QEvent *event) {
 void TfPLCNET::newValueEnter() {
   const int row = Grid_->currentRow();
   if (!writableRow(row)) return;
+  // A value the variable cannot hold is refused, not written as another one.
+  if (!NumEdit1_->text().isEmpty() && !PlcnetValueFits(Param[row], NumEdit1_->Value())) {
+    core::ShowError(Tr("Value out of range."));
+    NumEdit1_->selectAll();
+    return;
+  }
   Grid_->item(row, 4)->setText(NumEdit1_->text());
   if (!NumEdit1_->text().isEmpty()) {
     HodnotaZapisu = NumEdit1_->Value();

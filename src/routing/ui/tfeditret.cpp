@@ -170,6 +170,13 @@ void TfEditRet::Button1Click() {
       Edit1_->setFocus();
       return;
     }
+    // A record holds 250 relay bytes; a longer text would be kept cut,
+    // without its end.
+    if (bytes.size() > MaxRelayBytes) {
+      core::ShowError(core::Tr("Relay table too long."));
+      Edit1_->setFocus();
+      return;
+    }
     params::TRelayRec &t = imageTable();
     t.Count = quint8(bytes.size());
     for (int i = 0; i < bytes.size(); ++i) t.Data[size_t(i + 1)] = quint8(bytes[i]);

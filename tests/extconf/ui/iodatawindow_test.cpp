@@ -173,6 +173,44 @@ TEST_F(IoDataWindow, NewestRecordHistoryCountersAndOutput) {
   EXPECT_EQ(reads[1], H("01380000000a"));
 }
 
+// A counter state that is no whole number of the counter's range (a
+// mistyped letter, a minus, the all-ones word that means "unchanged") is
+// refused with a message and sets nothing; a good one is written.
+TEST_F(IoDataWindow, AMistypedCounterStateIsRefused) {
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return ReadReply(1, {Record(50, 1700000000, 0, 0)});
+  });
+  link->sim.setHandler(1, 0x39, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return QByteArray(H("013900"));
+  });
+  QStringList shown;
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
+        ASSERT_TRUE(waitStatus(w, u"Data OK"_s));
+        for (const QString &typed : {u"12a4"_s, u"abc"_s, u"-1"_s, u"4294967295"_s, u"77"_s}) {
+          dialogs.messages.clear();
+          testsupport::AnswerModal<TfCounterSetting>([typed](TfCounterSetting *d) {
+            auto *e = d->findChild<QLineEdit *>(u"eHodnota"_s);
+            e->selectAll();
+            QTest::keyClicks(e, typed);
+            QTest::keyClick(e, Qt::Key_Return);
+          });
+          QTest::mouseClick(w->findChild<QPushButton *>(u"butSetCNT0"_s), Qt::LeftButton);
+          shown << (dialogs.messages.isEmpty() ? QString() : dialogs.messages[0].text);
+        }
+        ASSERT_TRUE(waitStatus(w, u"Data stored"_s));
+        EXPECT_EQ(edit(w, "eStavCnt0"), u"77"_s);
+        w->reject();
+      },
+      60000);
+  ShowIoDataWindow();
+  ASSERT_EQ(shown.size(), 5);
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(shown[i].isEmpty()) << i;
+  EXPECT_TRUE(shown[4].isEmpty());
+  EXPECT_EQ(sent(0x39), QList<QByteArray>{H("01390000004dffffffffff")});
+}
+
 TEST_F(IoDataWindow, AnswerFromAnotherStationIsIgnored) {
   // The time-out is what this test waits for.
   core::Settings.ParObec.TimeOutPrijem = u"1500"_s;
@@ -282,6 +320,38 @@ TEST_F(IoDataWindow, SaveAddsToAFileWithOtherIdsAndLoadShowsIt) {
   ShowIoDataWindow();
   ASSERT_FALSE(dialogs.messages.isEmpty());
   EXPECT_TRUE(dialogs.messages[0].text.contains(u"Add log to origin file?"_s));
+}
+
+// A save where no file can be made (its folder missing, a folder in the
+// file's place) says the file cannot be written, and why; nothing is made.
+TEST_F(IoDataWindow, SaveWhereNoFileCanBeMadeSaysItCannotBeWritten) {
+  const QString inFolder = dir.filePath(u"Missing/log.da4"_s), folder = dir.filePath(u"taken.da4"_s);
+  ASSERT_TRUE(QDir().mkpath(folder));
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return ReadReply(1, {Record(50, 1700000000, 0, 0)});
+  });
+  QStringList shown;
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
+        ASSERT_TRUE(waitStatus(w, u"Data OK"_s));
+        for (const QString &name : {inFolder, folder}) {
+          dialogs.messages.clear();
+          dialogs.answerFile(name);
+          dialogs.answerMessage(core::mbYes);  // a folder is asked about as a file there
+          QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozHist"_s), Qt::LeftButton);
+          shown << (dialogs.messages.isEmpty() ? QString() : dialogs.messages.last().text);
+        }
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+  ASSERT_EQ(shown.size(), 2);
+  EXPECT_TRUE(shown[0].startsWith(u"File "_s + inFolder + u" cannot be written: "_s))
+      << shown[0].toStdString();
+  EXPECT_TRUE(shown[1].startsWith(u"File "_s + folder + u" cannot be written: "_s)) << shown[1].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"Missing"_s)));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 // What the window shows a person: each value edit has a label that says

@@ -132,6 +132,29 @@ TEST_F(OpenVpn, EditedControlsComeBackAsTheNewBlock) {
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
+// A port the block's two bytes cannot hold is named on "&Ok" and the window
+// stays with what was typed; corrected, the block comes back with it.
+TEST_F(OpenVpn, AValueTheBlockCannotHoldIsNamedAndTheWindowStays) {
+  QStringList shown;
+  bool stayed = false;
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    auto *port = f->findChild<QLineEdit *>(S("keUdpPort"));
+    port->selectAll();
+    QTest::keyClicks(port, S("70000"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+    stayed = f->isVisible() && port->text() == S("70000");
+    for (const auto &m : dialogs.messages) shown << m.text;
+    port->selectAll();
+    QTest::keyClicks(port, S("1195"));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown, QStringList{S("Value out of range: UDP port")});
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_EQ(value(*edited, "OpenVpnUdpTcpPort"), S("1195"));
+}
+
 TEST_F(OpenVpn, OutOfRangeValuesShowTheFirstChoiceAndCancelGivesNothing) {
   for (const QString &pair : {S("OPENVPNAUTHMODE_M1=9"), S("OPENVPNENABLE_M1=2")}) {
     QStringList pairs{pair};

@@ -429,6 +429,32 @@ TEST_F(Plcnet, RawReadBitWriteAndForeignSource) {
   EXPECT_EQ(core::Settings.Adresa_Slave_Plcnet, 5);
 }
 
+// A value the variable cannot hold (40000 into an INT) is refused with a
+// message: nothing is sent and the row keeps what it had.
+TEST_F(Plcnet, AValueTheTypeCannotHoldIsRefused) {
+  startRaw();
+  testsupport::AnswerModal<TfPLCNET>(
+      [this](TfPLCNET *w) {
+        auto *g = grid(w);
+        for (const QString &value : {u"40000"_s, u"-32769"_s}) {
+          dialogs.messages.clear();
+          write(w, 2, value);
+          ASSERT_EQ(dialogs.messages.size(), 1) << value.toStdString();
+          EXPECT_EQ(dialogs.messages[0].text, u"Value out of range."_s);
+          EXPECT_TRUE(g->item(2, 4)->text().isEmpty());
+          EXPECT_EQ(w->StavKomun, 0);
+        }
+        write(w, 2, u"-32768"_s);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w->StavKomun == 0 && plc.memory.mid(14, 2) == H("0080"); }, 10000));
+        w->reject();
+      },
+      60000);
+  ShowPlcnetWindow();
+  ASSERT_EQ(plc.frames.size(), 1);  // the write of -32768 only
+  EXPECT_EQ(plc.frames[0].mid(4, 10), H("057f630c020e00020080"));
+}
+
 TEST_F(Plcnet, EncapsulatedInDataPacketsAndCyclic) {
   startEncapsulated();
   testsupport::AnswerModal<TfPLCNET>(

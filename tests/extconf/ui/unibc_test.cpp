@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -297,6 +298,22 @@ TEST_F(UniBc, WindowEditsAHexValueAndAddsARouteFromThePopup) {
   QStringList pairs;
   parsed.GetParam1(S("CIL_M1"), false, pairs);
   EXPECT_EQ(pairs, QStringList{S("CIL_M1_S1=ffH")});  // as the block writes 0x00FF
+}
+
+// "&Export" into a folder that is not there names the file it could not
+// write, and why.
+TEST_F(UniBc, ExportWhereNoFileCanBeMadeNamesTheFile) {
+  const QString name = dir.filePath(S("Missing/routes.xml"));
+  dialogs.answerFile(name);
+  testsupport::AnswerModal<extconf::TfUniBc>([](extconf::TfUniBc *f) {
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butExport")), Qt::LeftButton);
+    f->reject();
+  });
+  extconf::EditUniBcBlock(file, block);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(S("File ") + name + S(" cannot be written: ")))
+      << dialogs.messages[0].text.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(S("Missing"))));
 }
 
 // What is typed is kept when the window is confirmed: with "&Ok" at once,

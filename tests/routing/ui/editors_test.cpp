@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <string>
 
 #include "controls/ui/tstringgrid.h"
 #include "core/globprom.h"
@@ -121,6 +122,52 @@ TEST_F(RoutingEditors, RelayFieldsTextAndHexStayInStep) {
   EXPECT_EQ(relay(), hex("ff821f28ff852d32ff80"));
   ASSERT_EQ(params::RelayTableList.size(), 1);  // put into the list
   EXPECT_EQ(params::RelayTableList[0].mid(4, 10), relay());
+}
+
+// An IA of 255 would be the byte that starts a token: typed into the text,
+// the direct list or "Other via" it is refused like any number a byte cannot
+// hold, and the station's table stays as it was.
+TEST_F(RoutingEditors, AnIaOf255IsRefusedAndTheTableKept) {
+  testsupport::ScriptedDialogs dialogs;
+  for (const char *field : {"Edit1", "ePrimo", "eOstPres"}) {
+    SCOPED_TRACE(field);
+    setRelay(0, hex("ff8305ff80"));
+    dialogs.messages.clear();
+    testsupport::AnswerModal<TfEditRet>([field, &dialogs](TfEditRet *d) {
+      auto *edit = child<QLineEdit>(d, field);
+      retype(edit, QString::fromLatin1(field == std::string("Edit1") ? "Pe 255 Se" : "255"));
+      QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, u"Value out of range.");
+      EXPECT_TRUE(d->isVisible());
+      QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditRelayTable());
+    EXPECT_EQ(relay(), hex("ff8305ff80"));
+  }
+}
+
+// A table longer than a relay record holds (250 bytes) is refused on "&Ok"
+// with its message, and the station's table stays as it was; 250 bytes are
+// taken.
+TEST_F(RoutingEditors, ATableLongerThanARecordHoldsIsRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  setRelay(0, hex("ff8305ff80"));
+  const auto text = [](int ias) { return u"Pe"_qs + u" 5"_qs.repeated(ias) + u" Se"_qs; };
+  testsupport::AnswerModal<TfEditRet>([&](TfEditRet *d) {
+    auto *edit1 = child<QLineEdit>(d, "Edit1");
+    retype(edit1, text(260));
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"Relay table too long.");
+    EXPECT_TRUE(d->isVisible());
+    retype(edit1, text(246));  // FF 83, 246 IAs, FF 80
+    QTest::mouseClick(child<QPushButton>(d, "Button1"), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditRelayTable());
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(relay().size(), 250);
+  EXPECT_TRUE(relay().endsWith(hex("ff80")));
 }
 
 // A table the user empties is accepted into the image as empty, and the
