@@ -148,12 +148,16 @@ void TfDRetab::endRun(int function) {
 
 void TfDRetab::ZjistiARetSousedy(quint16 sourceIa) {
   if (!startRun(9, sourceIa)) return;
+  // Leaving the window ends the run at once: a stop given between two
+  // requests would be cleared by the next one.
+  core::WindowWait wait(this);
   download_.RunNeighbours(qlink::State().TargetIa);
   endRun(9);
 }
 
 void TfDRetab::ZjistiAZ1DoVsech(quint16 sourceIa) {
   if (!startRun(10, sourceIa)) return;
+  core::WindowWait wait(this);
   const qlink::TLinkState &st = qlink::State();
   const quint32 i = st.ActiveStationIndex;
   download_.RunNetwork(i >= 1 && i <= quint32(qlink::MaxConnectedStations) ? st.ConnectedStations[i].IA : 0);
@@ -162,6 +166,7 @@ void TfDRetab::ZjistiAZ1DoVsech(quint16 sourceIa) {
 
 void TfDRetab::ZjistiARetVsechny() {
   if (!startRun(12, 0)) return;
+  core::WindowWait wait(this);
   const qlink::TLinkState &st = qlink::State();
   const quint32 i = st.ActiveStationIndex;
   download_.RunNetwork(i >= 1 && i <= quint32(qlink::MaxConnectedStations) ? st.ConnectedStations[i].IA : 0);
@@ -174,6 +179,9 @@ void TfDRetab::VlastniHledaniMeziDvema(quint8 logOd, quint8 logDo) {
   UvodZobrazeni();
   show();
   raise();
+  // Leaving the window ends the walk at once: a stop given between two
+  // requests would be cleared by the next one.
+  core::WindowWait wait(this);
   Button4_->setText(Tr("&Cancel"));
   download_.IoError.clear();
   if (download_.StartAretText(11, logOd, logDo)) {

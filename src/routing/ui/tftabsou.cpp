@@ -202,6 +202,9 @@ void TfTabSou::DecodeNeighbours(int row, const QByteArray &answer) {
 }
 
 void TfTabSou::StahniPar(bool vsechny) {
+  // Every way out of the window (Esc and the close box too) ends the run at
+  // once, between two stations as well as during a request.
+  core::WindowWait wait(this);
   butVse_->setEnabled(false);
   butVybrana_->setEnabled(false);
   butDalsi_->setEnabled(true);
