@@ -9,6 +9,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/waits.h"
 #include "diag/ciocalibration.h"
 #include "link/linkstate.h"
 
@@ -62,8 +63,16 @@ void TfKalibCio::Button1Click() {
   quint16 w = 0;
   // Start (the default button) sends nothing more while the answer waits.
   Button1->setEnabled(false);
-  const quint8 result = RequestCioCalibration(w);
+  quint8 result = 0;
+  bool left = false;
+  {
+    // Quit, Esc or the close box give the calibration up at once.
+    core::WindowWait wait(this);
+    result = RequestCioCalibration(w);
+    left = wait.Left();
+  }
   Button1->setEnabled(true);
+  if (left) return;
   if (result != 0) {
     Label1->setText(Tr("Comm. error."));
     return;
