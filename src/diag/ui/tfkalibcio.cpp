@@ -62,6 +62,9 @@ void TfKalibCio::Button1Click() {
   Label2->clear();
   quint16 w = 0;
   // Start (the default button) sends nothing more while the answer waits.
+  // The focus stays off Quit meanwhile: the disabled Start would hand it
+  // on, and Enter would then quit the calibration under way.
+  setFocus(Qt::OtherFocusReason);
   Button1->setEnabled(false);
   quint8 result = 0;
   bool left = false;
@@ -73,6 +76,7 @@ void TfKalibCio::Button1Click() {
   }
   Button1->setEnabled(true);
   if (left) return;
+  Button1->setFocus(Qt::OtherFocusReason);
   if (result != 0) {
     Label1->setText(Tr("Comm. error."));
     return;
