@@ -18,6 +18,10 @@ namespace {
 
 using core::S;
 
+// The most bytes one field of a record can cover: the length byte counts
+// itself and at most 254 data bytes.
+constexpr int MaxJournalFieldBytes = 255;
+
 // A description file holds a few hundred lines; a larger one is not one.
 constexpr qint64 MaxDescriptionFileSize = 4 * 1024 * 1024;
 
@@ -117,6 +121,10 @@ bool FormatJournalField(const QString &spec, QByteArray &data, QString &value) {
     bool ok = false;
     n = s.mid(colon + 1).trimmed().toInt(&ok);
     if (!ok || n < 0) n = 0;
+    // A record's data part has at most 254 bytes: a larger count in the
+    // file would only add question marks, millions of them for a stray
+    // digit, and hold the window while they are built.
+    n = qMin(n, MaxJournalFieldBytes);
   }
   const int have = int(qMin<qsizetype>(n, data.size()));
   value.clear();

@@ -71,8 +71,11 @@ struct TWaitingWindow {
   const char *repeat;  // the button that asks again; null: the first request waits
   const char *quit;
   quint16 station = IaB;
-  // Answers the station gives besides the defaults (set again after each run).
+  // Answers the station gives besides the defaults, set before the run.
   std::function<void(WaitsLeft &)> answers = {};
+  // The window sends nothing until the user starts it: the first request
+  // is the one of the repeat button, and it waits.
+  bool firstByRepeat = false;
 };
 
 class WaitsLeft : public apptest::StartSequence {
@@ -164,6 +167,8 @@ class WaitsLeft : public apptest::StartSequence {
   void Restore(quint16 ia) {
     StationSim &s = Station(ia);
     s.clearAnswers();
+    s.setFrameHook({});
+    quiet = false;
     if (ia == IaA) {
       ServicedStation(a, cfgA);
       a.config.NA = Na;
@@ -270,7 +275,9 @@ class WaitsLeft : public apptest::StartSequence {
       ASSERT_NO_FATAL_FAILURE(Choose(w.station));
       StationSim &s = Station(w.station);
       const int from = int(a.requests.size());
-      auto silence = [&s, &w] {
+      if (w.answers) w.answers(*this);
+      auto silence = [this, &s, &w] {
+        quiet = true;
         s.setHandler(w.cls, w.code,
                      [](const SimRequest &) -> std::optional<QByteArray> { return std::nullopt; });
       };
@@ -310,7 +317,7 @@ class WaitsLeft : public apptest::StartSequence {
               window = t;
           if (!window) return;
         }
-        if (Count(from, w.cls, w.code) < 1) return;
+        if (!w.firstByRepeat && Count(from, w.cls, w.code) < 1) return;
         if (!w.repeat) {
           leave();
           return;
@@ -356,6 +363,7 @@ class WaitsLeft : public apptest::StartSequence {
 
   StationSim a, b, c;
   testsupport::SimConfig cfgA, cfgB, cfgC;
+  bool quiet = false;  // the request that waits is left unanswered
   network::TKestun *main = nullptr;
   // The shortest reply time-out any of the waits may run to.
   qint64 shortestTimeoutMs = 0;
@@ -374,6 +382,24 @@ std::function<void(WaitsLeft &)> Item(const char *name) {
   };
 }
 
+// The station's CIO module answers its reads (class 4) and writes (class 5)
+// until the request that waits is sent.
+void CioModule(WaitsLeft &t) {
+  t.a.setFrameHook([&t](const SimRequest &r, QByteArray &send) {
+    if (r.frame.kind() != testsupport::simcodec::GeneratedKind || (r.cls() != 0x04 && r.cls() != 0x05))
+      return false;
+    if (!t.quiet) send = t.a.buildReply(r, char(r.cls()) + QByteArray::fromHex("048312340082020003330262"));
+    return true;
+  });
+}
+std::function<void(WaitsLeft &)> Function(int id) {
+  return [id](WaitsLeft &t) {
+    QAction *a = t.Action(QStringLiteral("hFce%1").arg(id * 10 + 1).toLatin1().constData());
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+  };
+}
+
 // The windows that wait inside their own buttons, as the user opens them.
 const TWaitingWindow WaitingWindows[] = {
     {"RFStatistics", Button("butStat"), "diag::TfStat", 0x81, 0x04, "tlacOpak", "Button2"},
@@ -387,6 +413,21 @@ const TWaitingWindow WaitingWindows[] = {
     {"GprsState", Item("MStavPripojGPRS"), "diag::TfStavPrip", 0x81, 0x04, nullptr, "Button1", IaA},
     {"Journal", Item("MZurnal"), "diag::TfZurnal", 0x01, 0x27, nullptr, "butKonec"},
     {"CompleteRelayTable", Item("MKompletARET"), "routing::TfKompletARET", 0x01, 0x36, nullptr, "Button4"},
+    // The station on the link calibrates; Start sends the first request.
+    {"CioCalibration",
+     Item("MKalibCio"),
+     "diag::TfKalibCio",
+     0x01,
+     0x0F,
+     "Button1",
+     "Button2",
+     IaA,
+     {},
+     true},
+    // The CIO module's single-shot read and write (class 4 and 5, the
+    // write's second byte the mask's high byte).
+    {"CioRead", Function(15), "diag::TfCio", 0x04, 0x00, "butCteni", "butKonec", IaA, CioModule},
+    {"CioWrite", Function(15), "diag::TfCio", 0x05, 0x04, "butZapis", "butKonec", IaA, CioModule, true},
 };
 
 class EveryWayOut : public WaitsLeft, public ::testing::WithParamInterface<TWaitingWindow> {};

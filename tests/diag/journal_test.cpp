@@ -60,6 +60,15 @@ TEST(JournalRecords, FieldFormats) {
     EXPECT_EQ(value, S(c.value)) << c.spec;
     EXPECT_EQ(data, H(c.rest)) << c.spec;
   }
+  // A count no record can fill (a stray digit in the file) covers at most
+  // what a record holds: the window is not held building question marks.
+  QByteArray data = H("0a");
+  QString value;
+  FormatJournalField(S("HEX:2000000000"), data, value);
+  EXPECT_EQ(value, S("0x0A") + QString(254, u'?'));
+  data = H("41");
+  FormatJournalField(S("ASCII:2000000000"), data, value);
+  EXPECT_EQ(value, S("A") + QString(254, u'?'));
 }
 
 TEST(JournalRecords, LinesOfDescribedAndUndescribedRecords) {

@@ -159,9 +159,13 @@ void TfCio::start(bool write) {
       butCteni->setEnabled(on);
       butZapis->setEnabled(on);
     };
+    // The focus stays off Quit meanwhile: the disabled button would hand
+    // it on, and Enter would then quit the window under the request.
+    setFocus(Qt::OtherFocusReason);
     usable(false);
     const bool ok = write ? ProvedZapisDoCIO() : ZjistiStavCio();
     usable(true);
+    (write ? butZapis : butCteni)->setFocus(Qt::OtherFocusReason);
     if (ok && !write) NastavDataCio();
     if (!ok) {
       setProgress(0);

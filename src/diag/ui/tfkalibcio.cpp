@@ -9,6 +9,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/waits.h"
 #include "diag/ciocalibration.h"
 #include "link/linkstate.h"
 
@@ -61,9 +62,21 @@ void TfKalibCio::Button1Click() {
   Label2->clear();
   quint16 w = 0;
   // Start (the default button) sends nothing more while the answer waits.
+  // The focus stays off Quit meanwhile: the disabled Start would hand it
+  // on, and Enter would then quit the calibration under way.
+  setFocus(Qt::OtherFocusReason);
   Button1->setEnabled(false);
-  const quint8 result = RequestCioCalibration(w);
+  quint8 result = 0;
+  bool left = false;
+  {
+    // Quit, Esc or the close box give the calibration up at once.
+    core::WindowWait wait(this);
+    result = RequestCioCalibration(w);
+    left = wait.Left();
+  }
   Button1->setEnabled(true);
+  if (left) return;
+  Button1->setFocus(Qt::OtherFocusReason);
   if (result != 0) {
     Label1->setText(Tr("Comm. error."));
     return;

@@ -139,9 +139,13 @@ void TfStPort::Timer1Timer() {
 
 void TfStPort::tlacOpakClick() {
   core::WindowWait wait(this);
+  // The focus stays off Quit meanwhile: the disabled Repeat would hand it
+  // on, and Enter would then quit the window under the request.
+  setFocus(Qt::OtherFocusReason);
   tlacOpak->setEnabled(false);
   if (RequestPortStatisticsShow()) core::PlaySoundAnswer();
   tlacOpak->setEnabled(true);
+  tlacOpak->setFocus(Qt::OtherFocusReason);
 }
 
 void TfStPort::showEvent(QShowEvent *event) {

@@ -18,7 +18,9 @@
 #include "core/fcfg.h"
 #include "core/ui/mainwindowlock.h"
 #include "core/ui/waitwindows.h"
+#include "diag/ui/tfcio.h"
 #include "diag/ui/tfdiagmodul.h"
+#include "diag/ui/tfkalibcio.h"
 #include "diag/ui/tfstat.h"
 #include "link/linkstate.h"
 #include "network/stationtables.h"
@@ -161,6 +163,60 @@ TEST_F(WaitsLeftOnDisplay, QuitDuringAnUnansweredRepeatOfTheRadioModuleDiagnosti
   const qint64 back = left.elapsed();
   std::printf("radio module diagnostic: no wait window %lld ms after Quit\n", static_cast<long long>(back));
   EXPECT_LT(back, 1000);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// Start of the CIO calibration, left unanswered (its reply time-out is
+// 10 s), then Quit.
+TEST_F(WaitsLeftOnDisplay, QuitDuringAnUnansweredCioCalibrationGivesTheMainWindowBack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  QElapsedTimer left;
+  testsupport::AnswerModal<diag::TfKalibCio>([&](diag::TfKalibCio *w) {
+    ASSERT_NO_FATAL_FAILURE(QuitDuringRepeat(w, "Button1", "Button2", 0x01, 0x0F, left));
+  });
+  auto *bar = main->findChild<QMenuBar *>();
+  auto *menu = main->findChild<QMenu *>(QStringLiteral("menuServis"));
+  auto *item = main->findChild<QAction *>(QStringLiteral("MKalibCio"));
+  ASSERT_TRUE(bar && menu && item && item->isEnabled());
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+  ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  ASSERT_TRUE(WaitFor([&] { return left.isValid(); }, 30000)) << "the calibration window did not come";
+  ASSERT_TRUE(WaitFor([this] { return MainWindowBack(); }, 30000));
+  const qint64 back = left.elapsed();
+  std::printf("CIO calibration: main window back %lld ms after Quit\n", static_cast<long long>(back));
+  EXPECT_LT(back, 1000);
+  EXPECT_FALSE(qlink::State().CioCalibrationActive);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// The CIO module of the station answers its first read; a single-shot
+// Read is left unanswered, then Quit.
+TEST_F(WaitsLeftOnDisplay, QuitDuringAnUnansweredCioReadGivesTheMainWindowBack) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  bool quiet = false;
+  sim.setFrameHook([&](const SimRequest &r, QByteArray &send) {
+    if (r.frame.kind() != testsupport::simcodec::GeneratedKind || r.cls() != 0x04) return false;
+    if (!quiet) send = sim.buildReply(r, QByteArray::fromHex("04048312340082020003330262"));
+    return true;
+  });
+  QElapsedTimer left;
+  testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    // Read is left unanswered from now on.
+    quiet = true;
+    ASSERT_NO_FATAL_FAILURE(QuitDuringRepeat(w, "butCteni", "butKonec", 0x04, 0x00, left));
+  });
+  QAction *cio = main->findChild<QAction *>(QStringLiteral("hFce151"));
+  ASSERT_NE(cio, nullptr);
+  cio->trigger();
+  ASSERT_TRUE(WaitFor([&] { return left.isValid(); }, 30000)) << "the CIO window did not come";
+  ASSERT_TRUE(WaitFor([this] { return MainWindowBack(); }, 30000));
+  const qint64 back = left.elapsed();
+  const int reads = Count(0x04, 0x00);
+  std::printf("CIO read: main window back %lld ms after Quit, reads %d\n", static_cast<long long>(back),
+              reads);
+  EXPECT_LT(back, 1000);
+  EXPECT_EQ(reads, 2);
   EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 

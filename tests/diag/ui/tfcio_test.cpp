@@ -186,6 +186,29 @@ TEST_F(CioWindow, ASingleShotRequestTakesNoOtherWhileItWaits) {
   diag::KomunikaceCIO();
 }
 
+// Enter while a single-shot read waits (Read, the button clicked, is
+// disabled meanwhile) quits nothing: the window stays with the answer.
+TEST_F(CioWindow, EnterWhileASingleShotReadWaitsLeavesTheWindowOpen) {
+  bool visible = false;
+  testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    auto *read = child<QPushButton>(w, "butCteni");
+    link.sim.behaviour.delayMs = 400;
+    const int before = reads;
+    QTimer::singleShot(0, w, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return reads > before; }));
+      QWidget *focus = QApplication::focusWidget();
+      QTest::keyClick(focus ? focus : w, Qt::Key_Return);
+    });
+    QTest::mouseClick(read, Qt::LeftButton);
+    visible = w->isVisible();
+    EXPECT_EQ(child<QProgressBar>(w, "ProgBar_cteni")->value(), 100);
+    EXPECT_EQ(QApplication::focusWidget(), read);
+    w->reject();
+  });
+  diag::KomunikaceCIO();
+  EXPECT_TRUE(visible);
+}
+
 TEST_F(CioWindow, SilentStationOpensNoWindow) {
   silent = true;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");

@@ -66,6 +66,8 @@ TEST_F(CioCalibrationWindow, StartSendsNothingMoreWhileTheAnswerWaits) {
       QTest::keyClick(w, Qt::Key_Return);  // Start is the default button
     });
     QTest::mouseClick(start, Qt::LeftButton);
+    // Enter quit nothing either: the window is still there with the result.
+    EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->findChild<QLabel *>(S("Label1"))->text(), S("Calibration done. "));
     EXPECT_TRUE(start->isEnabled());
     QTest::keyClick(w, Qt::Key_Escape);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "link/livelink.h"
 #include "link/moncom.h"
@@ -103,6 +105,28 @@ TEST_F(PortStatWindow, RepeatAsksAgainForAGroupLostThisTime) {
     w->reject();
   });
   diag::StatistikaPort();
+}
+
+// Enter while the repeat waits (Repeat is disabled meanwhile) quits
+// nothing: the window stays and shows the answer.
+TEST_F(PortStatWindow, EnterWhileTheRepeatWaitsLeavesTheWindowOpen) {
+  link.sim.config.PortStats.Ports = 1;
+  bool visible = false;
+  testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    auto *repeat = w->findChild<QPushButton *>(S("tlacOpak"));
+    link.sim.behaviour.delayMs = 400;
+    QTimer::singleShot(0, w, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x13).size() >= 2; }));
+      QWidget *focus = QApplication::focusWidget();
+      QTest::keyClick(focus ? focus : w, Qt::Key_Return);
+    });
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    visible = w->isVisible();
+    EXPECT_NE(w->Field(1, 1, 1)->text(), S("?"));
+    w->reject();
+  });
+  diag::StatistikaPort();
+  EXPECT_TRUE(visible);
 }
 
 TEST_F(PortStatWindow, SilentStationOpensNothingAndAStoredAnswerSendsNothing) {
