@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/ui/tnumedit.h"
 #include "core/ui/forms.h"
 #include "network/ui/kestun.h"
 
@@ -29,13 +29,17 @@ QWidget *MainWindow() {
 
 TfIdSynchro::TfIdSynchro(QWidget *parent)
     : QDialog(parent),
-      eId_(core::Named<QLineEdit>(this, u"eId")),
+      eId_(core::Named<controls::TNumEdit>(this, u"eId")),
       butOk_(core::Named<QPushButton>(this, u"butOk")),
       butCancel_(core::Named<QPushButton>(this, u"butCancel")) {
   setObjectName(QStringLiteral("fIdSynchro"));
   setWindowTitle(QStringLiteral("Change ID"));
-  eId_->setMaxLength(5);
-  eId_->setValidator(new QIntValidator(0, 65535, eId_));
+  // An ID is 0 to 65535: a digit that would take it past is refused as it
+  // is typed, as in every number edit.
+  eId_->setDigits(5);
+  eId_->setMinValue(0);
+  eId_->setMaxValue(65535);
+  eId_->setAllowEmpty(true);
   butOk_->setText(QStringLiteral("&Ok"));
   butOk_->setDefault(true);
   butCancel_->setText(QStringLiteral("&Cancel"));

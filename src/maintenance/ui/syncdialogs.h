@@ -12,6 +12,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace controls {
+class TNumEdit;
+}
+
 namespace maintenance {
 
 class TfIdSynchro : public QDialog {
@@ -27,7 +31,7 @@ class TfIdSynchro : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
-  QLineEdit *eId_;
+  controls::TNumEdit *eId_;
   QPushButton *butOk_, *butCancel_;
 };
 

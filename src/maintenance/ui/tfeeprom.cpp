@@ -93,6 +93,16 @@ void TfEEPROM::Timer1Timer() {
 }
 
 void TfEEPROM::Button1Click() {
+  // An emptied cell holds no byte: nothing is written while one is empty,
+  // rather than a 00 the user never typed.
+  for (int i = 0; i < 128; ++i) {
+    controls::TNumEdit *cell = cells_[size_t(i)];
+    if (!cell->text().trimmed().isEmpty()) continue;
+    cell->setFocus();
+    core::ShowError(Tr("EEPROM byte ") + QStringLiteral("%1").arg(i, 2, 16, QLatin1Char('0')).toUpper() +
+                    Tr(" is empty. Nothing was written."));
+    return;
+  }
   TfNasPevix &w = NasPevix();
   for (int i = 0; i < 128; ++i) w.ObsahEEP[size_t(i)] = quint8(cells_[size_t(i)]->Value() & 0xFF);
   if (w.UlozeniEEPROM())

@@ -323,6 +323,8 @@ bool TfZaradSIM::inputValid() const {
 }
 
 void TfZaradSIM::checkInput() {
+  // While a run is under way its button is Stop, or Repeat once it ends.
+  if (runWait_) return;
   const bool ok = inputValid();
   if (!ok && butStart_->isEnabled()) setPanel(palette().color(QPalette::Button));
   butStart_->setEnabled(ok);
@@ -374,8 +376,14 @@ void TfZaradSIM::butStartClick() {
     Stop = true;
     butStart_->setText(Q2("Repeat"));
     setInputsEnabled(true);
+    // The station's waits end too, not on their time-out; Repeat comes
+    // back once the stopped run has ended, so that it never runs on
+    // beside the next.
+    butStart_->setEnabled(false);
+    if (runWait_) runWait_->Leave();
     return;
   }
+  if (runWait_) return;
   const std::pair<bool, const char *> checks[] = {
       {SimIpNumber(eIpAddr_->Text()).has_value(), "Ip adresa není platná."},
       {!eTelNumber_->text().trimmed().isEmpty(), "Telefonní číslo není vyplněno."},
@@ -398,7 +406,9 @@ void TfZaradSIM::butStartClick() {
   ListInfo_->clear();
   lInfo_->setText(Tr("SIM file up in progress"));
   core::WindowWait wait(this);
+  runWait_ = &wait;
   const bool ok = run();
+  runWait_ = nullptr;
   setInputsEnabled(true);
   butNastav_->setEnabled(true);
   butNoveZadani_->setEnabled(true);

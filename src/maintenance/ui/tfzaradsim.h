@@ -8,6 +8,10 @@
 
 #include "maintenance/simregister.h"
 
+namespace core {
+class WindowWait;
+}
+
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -90,6 +94,8 @@ class TfZaradSIM : public QDialog {
   QLabel *lInfo_;
   QPushButton *butStart_, *butNoveZadani_, *butNastav_, *butKonec_;
   QGroupBox *gZadavanaData_;
+  // The wait of the run under way; null while no run is.
+  core::WindowWait *runWait_ = nullptr;
 };
 
 // The main window's "File up SIM card".

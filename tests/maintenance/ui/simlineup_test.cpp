@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include "core/fcfg.h"
 #include "diag/ui/tfpricwd.h"
@@ -352,6 +354,75 @@ TEST_F(SimLineUp, TestConfigurationWritesNothingIntoTheRegister) {
   EXPECT_EQ(writes.size(), 2);
   EXPECT_EQ(Rows("SELECT SIM_NUMBER,ID_USER FROM IP_TAB"), (QList<QList<QByteArray>>{{"old", "5"}}));
   EXPECT_TRUE(Rows("SELECT REM FROM SIM_LOG").isEmpty());
+}
+
+// Stop while the station's configuration read waits: the wait ends then,
+// not on the link's time-out, and Repeat is offered only once the stopped
+// run has ended; the repeated run is the only one that goes on.
+TEST_F(SimLineUp, StopEndsTheStationsWaitAndRepeatRunsOnlyOnce) {
+  core::Settings.ParObec.TimeOutPrijem = u"99999"_s;
+  core::Settings.ParObec.TimeOutInst = u"99999"_s;
+  int reads = 0;
+  bool silent = true;
+  link->sim.setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    ++reads;
+    if (silent) return std::nullopt;
+    return cfg.answer(r.frame.data);
+  });
+  states = {0x0000, 0x00020000};
+  int questions = 0;
+  QTimer questionWatch;
+  QObject::connect(&questionWatch, &QTimer::timeout, [&] {
+    if (auto *q = qobject_cast<TfOtSim *>(QApplication::activeModalWidget())) {
+      ++questions;
+      q->reject();
+    }
+  });
+  questionWatch.start(10);
+  QPointer<TfZaradSIM> win;
+  int phase = 0;
+  QString lastWhenRepeatOffered;
+  QStringList lines;
+  auto last = [&] {
+    const QStringList l = Lines(*win);
+    return l.isEmpty() ? QString() : l.last();
+  };
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (!win) {
+      if (auto *m = qobject_cast<TfZaradSIM *>(QApplication::activeModalWidget())) {
+        win = m;
+        QTimer::singleShot(
+            0, m, [m] { QTest::mouseClick(m->findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton); });
+      }
+      return;
+    }
+    auto *b = win->findChild<QPushButton *>(u"butStart"_s);
+    if (phase == 0 && reads >= 1) {
+      phase = 1;
+      QTimer::singleShot(0, win, [b] { QTest::mouseClick(b, Qt::LeftButton); });  // Stop
+    } else if (phase == 1 && b->text() == u"Repeat"_s && b->isEnabled()) {
+      phase = 2;
+      lastWhenRepeatOffered = last();
+      silent = false;
+      QTimer::singleShot(0, win, [b] { QTest::mouseClick(b, Qt::LeftButton); });  // Repeat
+    } else if (phase == 2 && b->isEnabled() && b->text() != u"S&top"_s) {
+      phase = 3;
+      lines = Lines(*win);
+      QTimer::singleShot(0, win, [&win] {
+        if (win) QTest::mouseClick(win->findChild<QPushButton *>(u"butKonec"_s), Qt::LeftButton);
+      });
+    }
+  });
+  user.start(5);
+  ShowSimLineUp();
+  EXPECT_EQ(phase, 3);
+  EXPECT_EQ(lastWhenRepeatOffered, u"File up incomplete"_s);
+  EXPECT_EQ(lines.value(lines.size() - 1), u"SIM file up done"_s) << lines.join(u'|').toStdString();
+  EXPECT_EQ(questions, 0);
+  EXPECT_EQ(writes.size(), 2);
+  EXPECT_EQ(Rows("SELECT IP_ADDR FROM IP_TAB").size(), 1);
+  EXPECT_EQ(Rows("SELECT IP FROM SIM_LOG").size(), 1);
 }
 
 // Opening the window: "No connection to SQL" only when the server was not

@@ -79,6 +79,37 @@ TEST_F(EepromEditor, EditsAByteAndSavesWithoutTouchingTheChecksumCell) {
   EXPECT_TRUE(cable.atUserPort());
 }
 
+// A cell the user emptied is no byte: Save names it and writes nothing.
+TEST_F(EepromEditor, AnEmptiedCellIsRefusedAndNothingIsWritten) {
+  SerialStation &st = *cable.station;
+  const auto original = testsupport::Image(0x05);
+  st.eeprom = original;
+  bool answered = false;
+  bool focused = false;
+  testsupport::AnswerModal<maintenance::TfEEPROM>(
+      [&](maintenance::TfEEPROM *w) {
+        answered = true;
+        controls::TNumEdit *b23 = Cell(w, 23);
+        b23->setFocus();
+        b23->selectAll();
+        QTest::keyClick(b23, Qt::Key_Backspace);
+        QTest::keyClick(b23, Qt::Key_Tab);
+        QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }, 6000));
+        focused = w->focusWidget() == b23;
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      12000);
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }, 15000));
+  ASSERT_EQ(cable.dialogs.messages.size(), 1);
+  EXPECT_EQ(cable.dialogs.messages[0].text, S("EEPROM byte 17 is empty. Nothing was written."));
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(st.rawCommands, QByteArray::fromHex("10341037"));
+  EXPECT_EQ(st.programCount, 0);
+  EXPECT_EQ(st.eeprom, original);
+}
+
 TEST_F(EepromEditor, ClosingWithoutSavingLeavesTestMode) {
   SerialStation &st = *cable.station;
   st.eeprom = testsupport::Image(0x05);

@@ -257,6 +257,21 @@ TEST(SyncDialogs, ChangeIdAndSaveForAllAnswer) {
   });
   EXPECT_FALSE(ShowChangeIdDialog(id));
   EXPECT_EQ(id, 12);
+  // Past 65535 the digit is refused as it is typed, never kept to make
+  // Ok do nothing.
+  QString typed;
+  testsupport::AnswerModal<TfIdSynchro>([&](TfIdSynchro *d) {
+    auto *edit = d->findChild<QLineEdit *>(S("eId"));
+    edit->selectAll();
+    QTest::keyClicks(edit, S("70000"));
+    typed = edit->text();
+    edit->selectAll();
+    QTest::keyClicks(edit, S("65535"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(ShowChangeIdDialog(id));
+  EXPECT_EQ(typed, S("7000"));
+  EXPECT_EQ(id, 65535);
 
   bool forAll = true;
   testsupport::AnswerModal<TfDotazVse>([](TfDotazVse *d) {
