@@ -29,6 +29,7 @@
 #include "link/connection.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
+#include "link/programlog.h"
 #include "link/receiveparser.h"
 #include "link/ui/tfnascom.h"
 #include "maintenance/maintenancestate.h"
@@ -52,6 +53,9 @@ class StartSequence : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetModuleStates();
+    // The program's log in its own folder: the relative default would be
+    // shared by every test process started in the same directory.
+    qlink::SetLogFileName(dir.filePath(QStringLiteral("TAVRIM.LOG")));
     network::ClearNetwork();
     network::StationTables.Clear();
     core::SetConfigFolder(dir.path());

@@ -105,7 +105,9 @@ TEST_F(StationTime, TypedValueOutOfRangeIsRefusedAndTheDialogStays) {
       };
       type(c.date, c.time);
       stayed = d->isVisible();
-      if (QWidget *f = QApplication::focusWidget()) focused = f->objectName();
+      // The dialog's own focus: the application's follows only once the
+      // window is active, which a busy machine may not have made it yet.
+      if (QWidget *f = d->focusWidget()) focused = f->objectName();
       storedWhileOpen = raw() != QByteArray(7, '\0');
       type("07.03.2015", "09:05:02");
     });
