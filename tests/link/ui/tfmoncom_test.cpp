@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -478,6 +479,34 @@ TEST(FormQel98Packet, RoundTripAndCancel) {
   ASSERT_EQ(decoded.status, sc::Status::Complete);
   EXPECT_EQ(decoded.frame.address.path.size(), 16);
   EXPECT_EQ(decoded.frame.address.path.back() & 0x1FFFFF, 16u);
+}
+
+// A typed serial-number path with an entry that is no serial number is
+// refused by name; the dialog stays open on the path and nothing is sent.
+TEST(FormQel98Packet, PathWithAnInvalidSerialNumberIsRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  TFormQel98Packet dialog;
+  for (const char *typed : {"4194305, 123", "4194305;$40001G"}) {
+    const QString text = QString::fromLatin1(typed);
+    const QString bad = text.mid(text.indexOf(QRegularExpression(QStringLiteral("[,;] *"))) + 1).trimmed();
+    QByteArray msg = QByteArray::fromHex("0102");
+    testsupport::AnswerModal<TFormQel98Packet>([&](TFormQel98Packet *d) {
+      auto *uni = d->findChild<QLineEdit *>(QStringLiteral("edUni"));
+      QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("rbUni")), Qt::LeftButton);
+      QTest::mouseClick(uni, Qt::LeftButton);
+      QTest::keyClicks(uni, text);
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+      ASSERT_EQ(dialogs.messages.size(), 1) << typed;
+      EXPECT_EQ(dialogs.messages.value(0).text, QStringLiteral("Invalid serial number: ") + bad + u'.');
+      EXPECT_TRUE(d->isVisible());
+      EXPECT_EQ(QApplication::focusWidget(), uni);
+      EXPECT_EQ(uni->text(), text);
+      dialogs.messages.clear();
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(dialog.Execute(msg)) << typed;
+    EXPECT_EQ(msg, QByteArray::fromHex("0102"));
+  }
 }
 
 TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) {
