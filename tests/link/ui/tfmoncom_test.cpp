@@ -32,8 +32,10 @@
 #include "link/linktick.h"
 #include "link/packetnames.h"
 #include "link/packetring.h"
+#include "link/portsettings.h"
 #include "link/programlog.h"
 #include "link/qel98.h"
+#include "link/tavrimtcpsocket.h"
 #include "link/ui/tformqel98packet.h"
 #include "link/ui/tfterm1.h"
 #include "link/ui/tfterm2.h"
@@ -134,6 +136,38 @@ TEST_F(TerminalTest, ReceivedPacketIsListedAndRingedTypedCharGoesOutRaw) {
 
 // A typed letter goes out as its Windows-1250 byte (r caron is F8); a
 // letter the code page lacks sends nothing.
+// On TCP between two connections a typed character goes nowhere: it is
+// logged, and neither the dump nor the capture show it as sent. Once the
+// client is connected the same key goes out and is shown.
+TEST_F(TerminalTest, TypedCharWithoutTcpConnectionIsNotShownAsSent) {
+  ASSERT_TRUE(sim.startTcp());
+  core::Settings.ParPrenos.TypPortu = 2;
+  core::Settings.ParPrenos.TcpIp = kLoopback;
+  core::Settings.ParPrenos.TcpPort = sim.tcpPort();
+  ApplyPortSettings(false);  // as the port settings dialog leaves it: a fresh client
+  ASSERT_NE(komun->TavrimTcpSocket, nullptr);
+  ASSERT_NE(komun->TavrimTcpSocket->State, TssConnected);
+  term->show();
+  auto *edit = term->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+  QTest::keyClick(edit, Qt::Key_Q);
+  EXPECT_TRUE(komun->DataComKomun.isEmpty()) << komun->DataComKomun.toHex().constData();
+  EXPECT_TRUE(komun->FlagCom.isEmpty());
+  QFile log(LogFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("TCP client wrote 0 of 1 bytes"));
+
+  TTavrimTcpSocket *client = komun->TavrimTcpSocket;
+  client->Address = QStringLiteral("127.0.0.1");
+  client->Port = sim.tcpPort();
+  client->Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client->State == TssConnected; }, 3000));
+  QTest::keyClick(edit, Qt::Key_W);
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("w"));
+  EXPECT_EQ(komun->DataComKomun, QByteArray("w"));
+  EXPECT_EQ(komun->FlagCom, QByteArray(1, char(0x80)));
+}
+
 TEST_F(TerminalTest, TypedLetterGoesOutAsItsWindows1250Byte) {
   term->show();
   auto *edit = term->findChild<QLineEdit *>(QStringLiteral("Edit1"));
