@@ -463,11 +463,26 @@ std::vector<KeyDef> buildKeys() {
                       SetPortDefaults(p);
                       return;
                     }
-                    takeNumbers(i, p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
+                    // A number outside its field's range (a hand-edited line)
+                    // reads as that field's default, never wrapped.
+                    TParPrenos defaults;
+                    SetPortDefaults(defaults);
+                    auto item = [&i](int at, qint64 max, auto fallback) {
+                      bool ok = false;
+                      qint64 v = i[at].trimmed().toLongLong(&ok);
+                      if (!ok) v = TextToInt(i[at]);  // not a number reads as 0
+                      return v >= 0 && v <= max ? decltype(fallback)(v) : fallback;
+                    };
+                    p.TypPortu = item(0, 65535, defaults.TypPortu);
+                    p.BOX0 = item(1, 65535, defaults.BOX0);
+                    p.BOX1 = item(2, 65535, defaults.BOX1);
+                    p.BOX2 = item(3, 65535, defaults.BOX2);
+                    p.BOX3 = item(4, 65535, defaults.BOX3);
+                    p.BOX4 = item(5, 65535, defaults.BOX4);
                     p.UdpIP = addressItem(i[6]);
-                    p.UdpPort = quint32(TextToInt(i[7]));
+                    p.UdpPort = item(7, 65535, defaults.UdpPort);
                     p.TcpIp = addressItem(i[8]);
-                    p.TcpPort = quint32(TextToInt(i[9]));
+                    p.TcpPort = item(9, 65535, defaults.TcpPort);
                   })
                   .Reset([](FCFG &c) { SetPortDefaults(c.ParPrenos); }));
   k.push_back(TimeOut(u"TimeOutPrijem", F(ParObec.TimeOutPrijem)).Default(u"20000"));

@@ -261,10 +261,30 @@ TEST_F(SettingsFileTest, ReaderRules) {
       {"RS232=2,9,3,3,1,1,4294967297,-1,abc,77",
        [](const FCFG &c) {
          EXPECT_EQ(c.ParPrenos.TypPortu, 2);
-         EXPECT_EQ(c.ParPrenos.UdpIP, 1u);  // low 32 bits
-         EXPECT_EQ(c.ParPrenos.UdpPort, 0xFFFFFFFFu);
+         EXPECT_EQ(c.ParPrenos.UdpIP, 1u);        // low 32 bits
+         EXPECT_EQ(c.ParPrenos.UdpPort, 30294u);  // out of range: the default, not wrapped
          EXPECT_EQ(c.ParPrenos.TcpIp, 0u);
          EXPECT_EQ(c.ParPrenos.TcpPort, 77u);
+       }},
+      // A hand-edited line: numbers past their 16-bit fields and ports past
+      // 65535 read as the defaults; a text that is no number reads as 0.
+      {"RS232=65537,65545,70000,-1,x,2,0,70000,0,99999999999",
+       [](const FCFG &c) {
+         const auto &p = c.ParPrenos;
+         EXPECT_EQ(p.TypPortu, 0);
+         EXPECT_EQ(p.BOX0, 5);
+         EXPECT_EQ(p.BOX1, 0);
+         EXPECT_EQ(p.BOX2, 3);
+         EXPECT_EQ(p.BOX3, 0);
+         EXPECT_EQ(p.BOX4, 2);
+         EXPECT_EQ(p.UdpPort, 30294u);
+         EXPECT_EQ(p.TcpPort, 30295u);
+       }},
+      {"RS232=1,9,65535,0,1,0,0,65535,0,0",
+       [](const FCFG &c) {
+         EXPECT_EQ(c.ParPrenos.BOX1, 65535);
+         EXPECT_EQ(c.ParPrenos.UdpPort, 65535u);
+         EXPECT_EQ(c.ParPrenos.TcpPort, 0u);
        }},
       {"SepktAnaKanRoztec=25", [](const FCFG &c) { EXPECT_DOUBLE_EQ(c.ParSpektAna.KanRoztec, 25.0); }},
       {"FiltrovanaSitMon=82001",
