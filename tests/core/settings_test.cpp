@@ -190,11 +190,21 @@ struct ReadCase {
 
 TEST_F(SettingsFileTest, ReaderRules) {
   const ReadCase cases[] = {
-      {"IdxVybrMisto=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 44); }},
-      {"IdxVybrFunkce=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrFunkce, 44); }},
-      {"RestartTCP=-1", [](const FCFG &c) { EXPECT_EQ(c.ParObec.kRestartTCP, 65535); }},
-      {"TypUzivZpravy=65537", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 1); }},
-      {"SelIndexMon=257", [](const FCFG &c) { EXPECT_EQ(c.ParObec.ZalozkaMon, 1); }},
+      // Numbers that do not fit their fields are left out (the defaults
+      // stay), never wrapped.
+      {"IdxVybrMisto=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 1); }},
+      {"IdxVybrMisto=255", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 255); }},
+      {"IdxVybrFunkce=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrFunkce, 1); }},
+      {"RestartTCP=-1", [](const FCFG &c) { EXPECT_EQ(c.ParObec.kRestartTCP, 1); }},
+      {"TypUzivZpravy=65538", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 1); }},
+      {"TypUzivZpravy=65535", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 65535); }},
+      {"SelIndexMon=257", [](const FCFG &c) { EXPECT_EQ(c.ParObec.ZalozkaMon, 0); }},
+      {"MainWinPos=10,99999999999,20",
+       [](const FCFG &c) {
+         EXPECT_EQ(c.ParPosWin.Left, 10);
+         EXPECT_EQ(c.ParPosWin.Top, 0);
+         EXPECT_EQ(c.ParPosWin.Width, 20);
+       }},
       {"IdxUser=-5", [](const FCFG &c) { EXPECT_EQ(c.kIdxUser, -5); }},
       {"Actual_DATE=$10", [](const FCFG &c) { EXPECT_EQ(c.kDatumAktu, 16); }},
       {"TimeOutInst=70000", [](const FCFG &c) { EXPECT_EQ(c.ParObec.TimeOutInst, QStringLiteral("65535")); }},
