@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/conversions.h"
@@ -232,24 +233,48 @@ QString numberText(T v) {
     return QString::number(quint64(v));
 }
 
-// A number kept in the field's width.
+// A number of the file: a decimal number as written, else the program's
+// rule (hex forms, 0 when not a number).
+qint64 fileNumber(const QString &s) {
+  bool ok = false;
+  const qint64 v = s.trimmed().toLongLong(&ok);
+  return ok ? v : TextToInt(s);
+}
+
+// Whether V is a value of T. A number of a hand-edited file that does not
+// fit its field is left out, never wrapped.
+template <class T>
+bool fits(qint64 v) {
+  if constexpr (std::is_enum_v<T>)
+    return fits<std::underlying_type_t<T>>(v);
+  else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+    return std::in_range<T>(v);
+  else
+    return true;
+}
+
+// A number in the field's width; one that does not fit is left out.
 template <class Acc>
 FieldRow<Acc> Number(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return numberText(field(acc, c)); },
-           [acc](FCFG &c, const QString &v) { acc(c) = static_cast<FieldOf<Acc>>(TextToInt(v)); },
+           [acc](FCFG &c, const QString &v) {
+             const qint64 n = fileNumber(v);
+             if (fits<FieldOf<Acc>>(n)) acc(c) = static_cast<FieldOf<Acc>>(n);
+           },
            {},
            {}},
           acc};
 }
 
-// A number of which only the low bits of Low remain.
+// A number in the width of Low; one that does not fit is left out.
 template <class Low, class Acc>
 FieldRow<Acc> NumberLow(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return numberText(field(acc, c)); },
            [acc](FCFG &c, const QString &v) {
-             acc(c) = static_cast<FieldOf<Acc>>(static_cast<Low>(TextToInt(v)));
+             const qint64 n = fileNumber(v);
+             if (fits<Low>(n)) acc(c) = static_cast<FieldOf<Acc>>(static_cast<Low>(n));
            },
            {},
            {}},
@@ -339,12 +364,15 @@ QStringList numbers(T... v) {
   return {numberText(v)...};
 }
 
-// Stores the first items of List into the fields, as numbers of their width.
+// Stores the first items of List into the fields; an item that does not
+// fit its field is left out.
 template <class... T>
 void takeNumbers(const QStringList &items, T &...fields) {
   int i = 0;
   auto one = [&](auto &f) {
-    if (i < items.size()) f = static_cast<std::remove_reference_t<decltype(f)>>(TextToInt(items[i]));
+    using Field = std::remove_reference_t<decltype(f)>;
+    if (i < items.size())
+      if (const qint64 n = fileNumber(items[i]); fits<Field>(n)) f = static_cast<Field>(n);
     ++i;
   };
   (one(fields), ...);
@@ -463,11 +491,24 @@ std::vector<KeyDef> buildKeys() {
                       SetPortDefaults(p);
                       return;
                     }
-                    takeNumbers(i, p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
+                    // A number outside its field's range (a hand-edited line)
+                    // reads as that field's default, never wrapped.
+                    TParPrenos defaults;
+                    SetPortDefaults(defaults);
+                    auto item = [&i](int at, qint64 max, auto fallback) {
+                      const qint64 v = fileNumber(i[at]);  // not a number reads as 0
+                      return v >= 0 && v <= max ? decltype(fallback)(v) : fallback;
+                    };
+                    p.TypPortu = item(0, 65535, defaults.TypPortu);
+                    p.BOX0 = item(1, 65535, defaults.BOX0);
+                    p.BOX1 = item(2, 65535, defaults.BOX1);
+                    p.BOX2 = item(3, 65535, defaults.BOX2);
+                    p.BOX3 = item(4, 65535, defaults.BOX3);
+                    p.BOX4 = item(5, 65535, defaults.BOX4);
                     p.UdpIP = addressItem(i[6]);
-                    p.UdpPort = quint32(TextToInt(i[7]));
+                    p.UdpPort = item(7, 65535, defaults.UdpPort);
                     p.TcpIp = addressItem(i[8]);
-                    p.TcpPort = quint32(TextToInt(i[9]));
+                    p.TcpPort = item(9, 65535, defaults.TcpPort);
                   })
                   .Reset([](FCFG &c) { SetPortDefaults(c.ParPrenos); }));
   k.push_back(TimeOut(u"TimeOutPrijem", F(ParObec.TimeOutPrijem)).Default(u"20000"));

@@ -267,22 +267,30 @@ void TfKomun::Qel98SendData(TQel98 *, const quint8 *dataPtr, quint32 dataSize) {
 
 // --- sends
 
-void TfKomun::WriteToTransport(const quint8 *data, int length) {
-  if (length <= 0) return;
+int TfKomun::WriteToTransport(const quint8 *data, int length) {
+  if (length <= 0) return 0;
+  int written = 0;
+  QString transport;
   switch (core::Settings.ParPrenos.TypPortu) {
     case 1:
-      UDPSocket->SendBuffer(data, length);
+      transport = QStringLiteral("UDP socket");
+      if (UDPSocket->SendBuffer(data, length)) written = length;
       break;
     case 2:
-      if (TavrimTcpSocket) TavrimTcpSocket->SendBuf(QByteArray(reinterpret_cast<const char *>(data), length));
+      // Between two connections the client writes nothing.
+      transport = QStringLiteral("TCP client");
+      if (TavrimTcpSocket)
+        written = int(qMax<qint64>(
+            TavrimTcpSocket->SendBuf(QByteArray(reinterpret_cast<const char *>(data), length)), 0));
       break;
-    default: {
-      const int written = com->SendData(data, quint32(length));
-      if (written != length)
-        WriteLog(QStringLiteral("Serial port wrote %1 of %2 bytes").arg(qMax(written, 0)).arg(length));
+    default:
+      transport = QStringLiteral("Serial port");
+      written = qMax(com->SendData(data, quint32(length)), 0);
       break;
-    }
   }
+  if (written != length)
+    WriteLog(QStringLiteral("%1 wrote %2 of %3 bytes").arg(transport).arg(written).arg(length));
+  return written;
 }
 
 void TfKomun::NoteSent(const quint8 *data, int length) {
@@ -295,14 +303,13 @@ void TfKomun::NoteSent(const quint8 *data, int length) {
 
 void TfKomun::VysliJenBuffer(const core::Pole2048 &p, quint16 delka) {
   const int n = qMin<int>(delka, MaxFrameLength);
-  WriteToTransport(p.data() + 1, n);
-  NoteSent(p.data() + 1, n);
+  NoteSent(p.data() + 1, WriteToTransport(p.data() + 1, n));
 }
 
 void TfKomun::VysliJenBuffer(const QByteArray &bytes) {
   const int n = qMin<int>(int(bytes.size()), MaxFrameLength);
-  WriteToTransport(reinterpret_cast<const quint8 *>(bytes.constData()), n);
-  NoteSent(reinterpret_cast<const quint8 *>(bytes.constData()), n);
+  const auto *data = reinterpret_cast<const quint8 *>(bytes.constData());
+  NoteSent(data, WriteToTransport(data, n));
 }
 
 void TfKomun::Button1Click() {

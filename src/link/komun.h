@@ -98,8 +98,9 @@ class TfKomun : public QObject {
   void VysliJenBuffer(const core::Pole2048 &p, quint16 delka);
   void VysliJenBuffer(const QByteArray &bytes);
   // Writes bytes on the active transport (UDP to the socket's remote
-  // address) and shows them to the terminal and the capture.
-  void WriteToTransport(const quint8 *data, int length);
+  // address); gives how many were written, a short write logged. Only
+  // those are shown to the terminal and the capture (NoteSent).
+  int WriteToTransport(const quint8 *data, int length);
   void NoteSent(const quint8 *data, int length);
 
   // Puts a fresh, disconnected TCP client in place of the old one.

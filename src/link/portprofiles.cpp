@@ -98,6 +98,11 @@ void ShowProfile(const QStringList &fields, TPortControls &c, const TPortListSiz
     const int v = ProfileNumber(fields, field);
     if (v >= 0 && v < count) target = v;
   };
+  // A port past 65535 (a hand-edited file) reads as none, like a missing one.
+  auto port = [&fields](int field) {
+    const int v = ProfileNumber(fields, field);
+    return v >= 0 && v <= 65535 ? v : 0;
+  };
   switch (type) {
     case 0:
       take(3, sizes.Port, c.Port);
@@ -109,12 +114,12 @@ void ShowProfile(const QStringList &fields, TPortControls &c, const TPortListSiz
       break;
     case 1:
       c.UdpIp = fields.value(2);
-      c.UdpPort = ProfileNumber(fields, 4);
+      c.UdpPort = port(4);
       c.UdpTimeout = ProfileNumber(fields, 5);
       break;
     default:
       c.TcpIp = fields.value(2);
-      c.TcpPort = ProfileNumber(fields, 4);
+      c.TcpPort = port(4);
       break;
   }
 }

@@ -47,9 +47,10 @@ void SendFrame(core::Pole2048 &frame, quint16 &length, bool useConfiguredFormat,
   EncryptFrame(frame, length);
   if (!k || length == 0) return;
   if (pp.TypPortu == 1) k->UDPSocket->SetRemoteHostIP(targetIp != 0 ? targetIp : pp.UdpIP);
-  k->WriteToTransport(frame.data() + 1, length);
-  core::PlaySoundSend();
-  k->NoteSent(frame.data() + 1, length);
+  // Bytes that did not leave are neither sounded nor shown as sent.
+  const int written = k->WriteToTransport(frame.data() + 1, length);
+  if (written > 0) core::PlaySoundSend();
+  k->NoteSent(frame.data() + 1, written);
 }
 
 bool SendDataPacket(quint16 destLog, const QString &text) {

@@ -73,7 +73,7 @@ quint32 ReadTypedSerial(const QString &Part) {
 
 }  // namespace
 
-bool TUniPath::AddList(const QString &List, int Max) {
+bool TUniPath::AddList(const QString &List, int Max, QString *Refused) {
   QString text = List;
   for (QChar &c : text)
     if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char(';')) c = QLatin1Char(',');
@@ -85,14 +85,18 @@ bool TUniPath::AddList(const QString &List, int Max) {
     const QString part = raw.trimmed();
     if (part.isEmpty()) continue;
     const quint32 value = ReadTypedSerial(part);
-    if (value < 0x400000 || value > 0x5FFFFF) {
+    auto refuse = [&] {
+      if (result && Refused) *Refused = part;
       result = false;
+    };
+    if (value < 0x400000 || value > 0x5FFFFF) {
+      refuse();
       continue;
     }
     if (Find(value) != 0) continue;  // a duplicate is skipped, not counted
     // A full path cannot take it: the list was not taken whole.
     if (!Add(value)) {
-      result = false;
+      refuse();
       continue;
     }
     ++added;

@@ -35,7 +35,8 @@ class TUniPath {
   int Find(quint32 UniAdr) const;
   bool Add(quint32 UniAdr);
   // Adds serial numbers typed by the user ("4194305, 4194306;$400003").
-  bool AddList(const QString &List, int Max);
+  // False when an entry was not taken; Refused then names the first one.
+  bool AddList(const QString &List, int Max, QString *Refused = nullptr);
   QString ToStr(const QString &Separator) const;
 
   // How a wire value is shown to the user: with bit 23 set unchanged, else

@@ -190,11 +190,21 @@ struct ReadCase {
 
 TEST_F(SettingsFileTest, ReaderRules) {
   const ReadCase cases[] = {
-      {"IdxVybrMisto=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 44); }},
-      {"IdxVybrFunkce=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrFunkce, 44); }},
-      {"RestartTCP=-1", [](const FCFG &c) { EXPECT_EQ(c.ParObec.kRestartTCP, 65535); }},
-      {"TypUzivZpravy=65537", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 1); }},
-      {"SelIndexMon=257", [](const FCFG &c) { EXPECT_EQ(c.ParObec.ZalozkaMon, 1); }},
+      // Numbers that do not fit their fields are left out (the defaults
+      // stay), never wrapped.
+      {"IdxVybrMisto=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 1); }},
+      {"IdxVybrMisto=255", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 255); }},
+      {"IdxVybrFunkce=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrFunkce, 1); }},
+      {"RestartTCP=-1", [](const FCFG &c) { EXPECT_EQ(c.ParObec.kRestartTCP, 1); }},
+      {"TypUzivZpravy=65538", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 1); }},
+      {"TypUzivZpravy=65535", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 65535); }},
+      {"SelIndexMon=257", [](const FCFG &c) { EXPECT_EQ(c.ParObec.ZalozkaMon, 0); }},
+      {"MainWinPos=10,99999999999,20",
+       [](const FCFG &c) {
+         EXPECT_EQ(c.ParPosWin.Left, 10);
+         EXPECT_EQ(c.ParPosWin.Top, 0);
+         EXPECT_EQ(c.ParPosWin.Width, 20);
+       }},
       {"IdxUser=-5", [](const FCFG &c) { EXPECT_EQ(c.kIdxUser, -5); }},
       {"Actual_DATE=$10", [](const FCFG &c) { EXPECT_EQ(c.kDatumAktu, 16); }},
       {"TimeOutInst=70000", [](const FCFG &c) { EXPECT_EQ(c.ParObec.TimeOutInst, QStringLiteral("65535")); }},
@@ -261,10 +271,30 @@ TEST_F(SettingsFileTest, ReaderRules) {
       {"RS232=2,9,3,3,1,1,4294967297,-1,abc,77",
        [](const FCFG &c) {
          EXPECT_EQ(c.ParPrenos.TypPortu, 2);
-         EXPECT_EQ(c.ParPrenos.UdpIP, 1u);  // low 32 bits
-         EXPECT_EQ(c.ParPrenos.UdpPort, 0xFFFFFFFFu);
+         EXPECT_EQ(c.ParPrenos.UdpIP, 1u);        // low 32 bits
+         EXPECT_EQ(c.ParPrenos.UdpPort, 30294u);  // out of range: the default, not wrapped
          EXPECT_EQ(c.ParPrenos.TcpIp, 0u);
          EXPECT_EQ(c.ParPrenos.TcpPort, 77u);
+       }},
+      // A hand-edited line: numbers past their 16-bit fields and ports past
+      // 65535 read as the defaults; a text that is no number reads as 0.
+      {"RS232=65537,65545,70000,-1,x,2,0,70000,0,99999999999",
+       [](const FCFG &c) {
+         const auto &p = c.ParPrenos;
+         EXPECT_EQ(p.TypPortu, 0);
+         EXPECT_EQ(p.BOX0, 5);
+         EXPECT_EQ(p.BOX1, 0);
+         EXPECT_EQ(p.BOX2, 3);
+         EXPECT_EQ(p.BOX3, 0);
+         EXPECT_EQ(p.BOX4, 2);
+         EXPECT_EQ(p.UdpPort, 30294u);
+         EXPECT_EQ(p.TcpPort, 30295u);
+       }},
+      {"RS232=1,9,65535,0,1,0,0,65535,0,0",
+       [](const FCFG &c) {
+         EXPECT_EQ(c.ParPrenos.BOX1, 65535);
+         EXPECT_EQ(c.ParPrenos.UdpPort, 65535u);
+         EXPECT_EQ(c.ParPrenos.TcpPort, 0u);
        }},
       {"SepktAnaKanRoztec=25", [](const FCFG &c) { EXPECT_DOUBLE_EQ(c.ParSpektAna.KanRoztec, 25.0); }},
       {"FiltrovanaSitMon=82001",

@@ -64,6 +64,12 @@ TEST(PortProfiles, LinesBuildMatchAndLoad) {
   ShowProfile(SplitProfileLine(QStringLiteral("x\t7\t1.2.3.4\t9")), c, sizes);
   EXPECT_EQ(c.Type, 2);
   EXPECT_EQ(c.TcpPort, 9);
+  // A port past 65535 or below 0 reads as none, never wrapped.
+  ShowProfile(SplitProfileLine(QStringLiteral("x\t2\t1.2.3.4\t70000")), c, sizes);
+  EXPECT_EQ(c.TcpPort, 0);
+  ShowProfile(SplitProfileLine(QStringLiteral("x\t1\t1.2.3.4\t-1\t1000")), c, sizes);
+  EXPECT_EQ(c.UdpPort, 0);
+  EXPECT_EQ(c.UdpTimeout, 1000);
   ShowProfile(SplitProfileLine(QStringLiteral("x\t-1")), c, sizes);
   EXPECT_EQ(c.Type, -1);
 

@@ -319,7 +319,19 @@ void TFormQel98Packet::btnSendClick() {
     packet->DestLargeLog = quint16(nedDestLogLarge->Value());
   } else {
     packet->AddressMode = TAddressMode::amUni;
-    packet->UniPath.AddList(edUni->text(), TUniPath::MaxCount);
+    // A path without a typed entry would reach another station: refused.
+    QString refused;
+    if (!packet->UniPath.AddList(edUni->text(), TUniPath::MaxCount, &refused)) {
+      core::MessageRequest r;
+      r.kind = core::MsgKind::Error;
+      r.text = core::TranslateText(QStringLiteral("Invalid serial number")) + QStringLiteral(": ") + refused +
+               u'.';
+      r.buttons = core::mbCancel;
+      r.defaultButton = core::mbCancel;
+      core::MessageBox(r);
+      edUni->setFocus();
+      return;
+    }
   }
   packet->Confirmation = cbConfirmation->isChecked();
   packet->PIN = quint8(nedPIN->value());

@@ -106,8 +106,19 @@ TfZadStan::TfZadStan(QWidget *parent)
   auto *top = new QVBoxLayout(this);
   top->addLayout(form);
   top->addLayout(OkCancel(this, Ok_, Storno_));
-  connect(Ok_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Ok_, &QPushButton::clicked, this, &TfZadStan::OkClick);
   core::FormBuilt(this);
+}
+
+void TfZadStan::OkClick() {
+  // The mask takes five digits; an IA is 16 bits, and a larger one would be
+  // kept wrapped as another station's address.
+  if (!LogText().isEmpty() && LogText().toInt() > 65535) {
+    core::ShowError(Tr(u"Interface address out of range."));
+    EditLog_->setFocus();
+    return;
+  }
+  accept();
 }
 
 QString TfZadStan::LogText() const { return EditLog_->text().trimmed(); }

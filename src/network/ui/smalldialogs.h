@@ -54,6 +54,7 @@ class TfZadStan : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
+  void OkClick();
   QLineEdit *EditLog_, *EditUni_;
   QPushButton *Ok_, *Storno_;
 };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -31,8 +32,10 @@
 #include "link/linktick.h"
 #include "link/packetnames.h"
 #include "link/packetring.h"
+#include "link/portsettings.h"
 #include "link/programlog.h"
 #include "link/qel98.h"
+#include "link/tavrimtcpsocket.h"
 #include "link/ui/tformqel98packet.h"
 #include "link/ui/tfterm1.h"
 #include "link/ui/tfterm2.h"
@@ -133,6 +136,38 @@ TEST_F(TerminalTest, ReceivedPacketIsListedAndRingedTypedCharGoesOutRaw) {
 
 // A typed letter goes out as its Windows-1250 byte (r caron is F8); a
 // letter the code page lacks sends nothing.
+// On TCP between two connections a typed character goes nowhere: it is
+// logged, and neither the dump nor the capture show it as sent. Once the
+// client is connected the same key goes out and is shown.
+TEST_F(TerminalTest, TypedCharWithoutTcpConnectionIsNotShownAsSent) {
+  ASSERT_TRUE(sim.startTcp());
+  core::Settings.ParPrenos.TypPortu = 2;
+  core::Settings.ParPrenos.TcpIp = kLoopback;
+  core::Settings.ParPrenos.TcpPort = sim.tcpPort();
+  ApplyPortSettings(false);  // as the port settings dialog leaves it: a fresh client
+  ASSERT_NE(komun->TavrimTcpSocket, nullptr);
+  ASSERT_NE(komun->TavrimTcpSocket->State, TssConnected);
+  term->show();
+  auto *edit = term->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+  QTest::keyClick(edit, Qt::Key_Q);
+  EXPECT_TRUE(komun->DataComKomun.isEmpty()) << komun->DataComKomun.toHex().constData();
+  EXPECT_TRUE(komun->FlagCom.isEmpty());
+  QFile log(LogFileName());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("TCP client wrote 0 of 1 bytes"));
+
+  TTavrimTcpSocket *client = komun->TavrimTcpSocket;
+  client->Address = QStringLiteral("127.0.0.1");
+  client->Port = sim.tcpPort();
+  client->Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client->State == TssConnected; }, 3000));
+  QTest::keyClick(edit, Qt::Key_W);
+  ASSERT_TRUE(waitRaw(1));
+  EXPECT_EQ(raw, QByteArray("w"));
+  EXPECT_EQ(komun->DataComKomun, QByteArray("w"));
+  EXPECT_EQ(komun->FlagCom, QByteArray(1, char(0x80)));
+}
+
 TEST_F(TerminalTest, TypedLetterGoesOutAsItsWindows1250Byte) {
   term->show();
   auto *edit = term->findChild<QLineEdit *>(QStringLiteral("Edit1"));
@@ -478,6 +513,34 @@ TEST(FormQel98Packet, RoundTripAndCancel) {
   ASSERT_EQ(decoded.status, sc::Status::Complete);
   EXPECT_EQ(decoded.frame.address.path.size(), 16);
   EXPECT_EQ(decoded.frame.address.path.back() & 0x1FFFFF, 16u);
+}
+
+// A typed serial-number path with an entry that is no serial number is
+// refused by name; the dialog stays open on the path and nothing is sent.
+TEST(FormQel98Packet, PathWithAnInvalidSerialNumberIsRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  TFormQel98Packet dialog;
+  for (const char *typed : {"4194305, 123", "4194305;$40001G"}) {
+    const QString text = QString::fromLatin1(typed);
+    const QString bad = text.mid(text.indexOf(QRegularExpression(QStringLiteral("[,;] *"))) + 1).trimmed();
+    QByteArray msg = QByteArray::fromHex("0102");
+    testsupport::AnswerModal<TFormQel98Packet>([&](TFormQel98Packet *d) {
+      auto *uni = d->findChild<QLineEdit *>(QStringLiteral("edUni"));
+      QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("rbUni")), Qt::LeftButton);
+      QTest::mouseClick(uni, Qt::LeftButton);
+      QTest::keyClicks(uni, text);
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+      ASSERT_EQ(dialogs.messages.size(), 1) << typed;
+      EXPECT_EQ(dialogs.messages.value(0).text, QStringLiteral("Invalid serial number: ") + bad + u'.');
+      EXPECT_TRUE(d->isVisible());
+      EXPECT_EQ(QApplication::focusWidget(), uni);
+      EXPECT_EQ(uni->text(), text);
+      dialogs.messages.clear();
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(dialog.Execute(msg)) << typed;
+    EXPECT_EQ(msg, QByteArray::fromHex("0102"));
+  }
 }
 
 TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) {

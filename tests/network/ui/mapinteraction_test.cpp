@@ -909,6 +909,43 @@ TEST_F(MapTest, NextStationSelectsBySerialNumber) {
   EXPECT_EQ(Stations().Count(), 5);
 }
 
+// An IA past 16 bits typed in "Next station" is refused where it is typed:
+// the dialog stays open on the IA, and nothing reaches the map until the
+// IA is put right.
+TEST_F(MapTest, NextStationRefusesAnIaPastSixteenBits) {
+  QTest::mouseDClick(w->findChild<QComboBox *>(S("CDruhAdr")), Qt::LeftButton);
+  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), content->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(content, &e);
+  QAction *item = Action("ZadStan1");
+  map->MenuPlocha()->hide();
+  ASSERT_TRUE(item->isEnabled());
+  testsupport::AnswerModal<TfZadStan>([this](TfZadStan *d) {
+    auto *log = d->findChild<QLineEdit *>(S("EditLog"));
+    auto *uni = d->findChild<QLineEdit *>(S("EditUni"));
+    for (auto [edit, text] : {std::pair{log, "70000"}, std::pair{uni, "70001"}}) {
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Backspace);
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+    }
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages.last().text, S("Interface address out of range."));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), log);
+    EXPECT_EQ(Stations().Count(), 5);  // nothing added yet
+    log->selectAll();
+    QTest::keyClick(log, Qt::Key_Backspace);
+    QTest::keyClicks(log, S("65535"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  item->trigger();
+  EXPECT_EQ(dialogs.messages.size(), 1);  // the corrected IA is taken without a word
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("70001\tStation, SN=70001\t65535"));
+  EXPECT_TRUE(Net().ActiveNaIaList.contains(65535));
+}
+
 TEST_F(MapTest, TypedAddressesSelectOrAddOneTemporaryStation) {
   auto *combo = w->findChild<QComboBox *>(S("ZaklPopis"));
   map->ZpracujStaniciLog(77);  // no station has IA 77
