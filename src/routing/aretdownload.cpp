@@ -99,6 +99,9 @@ bool WriteAretLines(const QString &file, const QStringList &lines, bool append, 
 // --- requests
 
 bool TAretDownload::ZjistiAutoRetab(quint8 adresovani, quint16 lc) {
+  // The engine clears the stop as it sends: a stop given since the last
+  // answer ends the run here.
+  if (core::StopRequest) return false;
   core::Pole2048 request{};
   const quint16 na = core::CurrentNetworkView().ActiveNa();
   request[1] = 0x01;
@@ -122,7 +125,8 @@ bool TAretDownload::ZjistiAutoRetab(quint8 adresovani, quint16 lc) {
 
 void TAretDownload::pauseAfterFailure() {
   const int ms = core::TextToInt(core::Settings.ParObec.ProdlevaZprav.str());
-  core::DelayMs(quint16(qBound(0, ms, int(core::MaxDelayMs))));
+  core::DelayMsUntil(quint16(qBound(0, ms, int(core::MaxDelayMs))),
+                     [] { return core::StopRequest || core::SkipStation; });
 }
 
 bool TAretDownload::ZjistiKabelyZpravou0135(quint8 adresovani, quint16 lc) {
@@ -137,6 +141,7 @@ bool TAretDownload::ZjistiKabelyZpravou0135(quint8 adresovani, quint16 lc) {
   if (!ok) {
     qlink::TLinkState &st = qlink::State();
     for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+      if (core::StopRequest) return false;  // given since the last answer
       st.ReceivedMessage[1] = 0;
       st.ReceivedMessage[2] = 0;
       core::Pole2048 request{};

@@ -5,7 +5,9 @@
 // answer and before the next one's request. Nothing more is sent, logged or
 // shown for the run left behind, and the main window is the user's again.
 // Opened from the main window's menu and function keys on the simulated
-// network of three (A on the link, B and C behind it).
+// network of three (A on the link, B and C behind it). The ARET window is
+// not modal: the main window's Stop, given between two requests of its run,
+// ends the run there as well.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -30,9 +33,12 @@ namespace {
 
 using namespace apptest;
 
-enum class TWayOut { Quit, Esc, CloseBox };
+enum class TWayOut { Quit, Esc, CloseBox, MainStop };
 const char *WayOutName(TWayOut w) {
-  return w == TWayOut::Quit ? "Quit" : w == TWayOut::Esc ? "Esc" : "close box";
+  return w == TWayOut::Quit       ? "Quit"
+         : w == TWayOut::Esc      ? "Esc"
+         : w == TWayOut::CloseBox ? "close box"
+                                  : "main window's Stop";
 }
 
 enum class TMoment { Waiting, Between };
@@ -51,8 +57,11 @@ class RunsLeft : public Targets {
     Targets::SetUp();
     ASSERT_NO_FATAL_FAILURE(Start());
   }
-  static void Leave(QWidget *w, TWayOut how, const char *quit) {
+  void Leave(QWidget *w, TWayOut how, const char *quit) {
     switch (how) {
+      case TWayOut::MainStop:
+        QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
+        break;
       case TWayOut::Quit:
         QTest::mouseClick(w->findChild<QPushButton *>(QString::fromLatin1(quit)), Qt::LeftButton);
         break;
@@ -148,7 +157,8 @@ TEST_F(RunsLeft, AretOfTheWholeNetwork) {
   QByteArray aret = AretAnswer(IaA, {IaB, IaC});
   aret[6 + 2 * quint8(aret[4]) + IaC - 1] = 10;  // C's level: a cable
   for (TMoment moment : {TMoment::Waiting, TMoment::Between})
-    for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox}) {
+    for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox, TWayOut::MainStop}) {
+      if (how == TWayOut::MainStop && moment == TMoment::Waiting) continue;
       SCOPED_TRACE(std::string(moment == TMoment::Waiting ? "waiting, " : "between, ") + WayOutName(how));
       QDir tables(dir.filePath(S("ARET")));
       for (const QString &f : tables.entryList(QDir::Files)) ASSERT_TRUE(tables.remove(f));
@@ -186,8 +196,46 @@ TEST_F(RunsLeft, AretOfTheWholeNetwork) {
       Action("hFce121")->trigger();
       user.stop();
       ASSERT_NO_FATAL_FAILURE(Check(left));
+      if (how == TWayOut::MainStop) {
+        // The window stays to be read; the run ended there.
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_TRUE(window->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().endsWith(S("Done")));
+        EXPECT_EQ(window->findChild<QPushButton *>(S("Button4"))->text(), S("&Quit"));
+        window->close();
+      }
       EXPECT_FALSE(window && window->isVisible());
     }
+}
+
+// "ARET whole network", B silent: the main window's Stop given in the pause
+// after B's failed attempt ends the pause and the run at once.
+TEST_F(RunsLeft, AretPauseAfterFailureEndsOnMainStop) {
+  const auto pause = core::Settings.ParObec.ProdlevaZprav;
+  const auto restore = qScopeGuard([pause] { core::Settings.ParObec.ProdlevaZprav = pause; });
+  core::Settings.ParObec.ProdlevaZprav = S("30000");
+  a.setAnswer(1, 0x07, AretAnswer(IaA, {IaB}));
+  b.setHandler(1, 0x07, [](const SimRequest &) -> std::optional<QByteArray> { return std::nullopt; });
+  ASSERT_NO_FATAL_FAILURE(Choose(IaA));
+  start_ = int(a.requests.size());
+  TLeft left;
+  QPointer<QWidget> window;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (left.done || window || !(window = Shown("fDRetab"))) return;
+    auto *memo = window->findChild<QPlainTextEdit *>(S("Memo1"));
+    QObject::connect(memo->document(), &QTextDocument::contentsChanged, window, [&, memo] {
+      if (left.done || !memo->toPlainText().contains(S("LOG=%1..error").arg(IaB))) return;
+      Mark(left);
+      QTimer::singleShot(0, window, [&] { Leave(window, TWayOut::MainStop, "Button4"); });
+    });
+  });
+  user.start(1);
+  Action("hFce121")->trigger();
+  user.stop();
+  ASSERT_NO_FATAL_FAILURE(Check(left));
+  ASSERT_TRUE(window && window->isVisible());
+  EXPECT_TRUE(window->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().endsWith(S("Done")));
+  window->close();
 }
 
 // "ARET between two" from A to B, picked on the map. A's table sends B's
@@ -202,7 +250,8 @@ TEST_F(RunsLeft, AretRouteBetweenTwo) {
   const int item = functions->findText(S("ARET between two"), Qt::MatchStartsWith);
   ASSERT_GE(item, 0);
   for (TMoment moment : {TMoment::Waiting, TMoment::Between})
-    for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox}) {
+    for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox, TWayOut::MainStop}) {
+      if (how == TWayOut::MainStop && moment == TMoment::Waiting) continue;
       SCOPED_TRACE(std::string(moment == TMoment::Waiting ? "waiting, " : "between, ") + WayOutName(how));
       QDir tables(dir.filePath(S("ARET")));
       for (const QString &f : tables.entryList(QDir::Files)) ASSERT_TRUE(tables.remove(f));
@@ -240,6 +289,13 @@ TEST_F(RunsLeft, AretRouteBetweenTwo) {
       emit functions->activated(0);
       c.setAnswer(1, 0x07, AretAnswer(IaC, {}));
       ASSERT_NO_FATAL_FAILURE(Check(left));
+      if (how == TWayOut::MainStop) {
+        // The window stays to be read; the run ended there.
+        ASSERT_TRUE(window && window->isVisible());
+        EXPECT_TRUE(window->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().endsWith(S("Done")));
+        EXPECT_EQ(window->findChild<QPushButton *>(S("Button4"))->text(), S("&Quit"));
+        window->close();
+      }
       EXPECT_FALSE(window && window->isVisible());
     }
 }

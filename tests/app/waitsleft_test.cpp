@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -26,9 +27,11 @@
 #include "core/conversions.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/obecunit.h"
 #include "core/ui/mainwindowlock.h"
 #include "core/ui/waitwindows.h"
 #include "link/linkstate.h"
+#include "link/programlog.h"
 #include "network/networkfixture.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -342,8 +345,13 @@ class WaitsLeft : public apptest::StartSequence {
       ASSERT_TRUE(WaitUntil([this] { return MainWindowBack(); }, 30000));
       result.backMs = left.elapsed();
       for (qsizetype i = boxes; i < dialogs.messages.size(); ++i) result.boxes << dialogs.messages[i].text;
-      // The station answers again; the ping of the toolbar marks the end.
+      // The station answers again; the ping of the toolbar marks the end,
+      // on the one station picked on the map.
       Restore(w.station);
+      if (core::CountSelectedStations() > 1) {
+        QLabel *icon = main->StationIcon(w.station == IaA ? 1 : w.station == IaB ? 2 : 3);
+        QTest::mouseClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
+      }
       const int before = int(a.requests.size());
       ASSERT_TRUE(
           During([this] { QTest::mouseClick(main->findChild<QWidget *>(S("butPing")), Qt::LeftButton); },
@@ -400,6 +408,19 @@ std::function<void(WaitsLeft &)> Function(int id) {
   };
 }
 
+// B and C picked on the map (C with Ctrl), then the ping: the cyclic ping
+// of the two.
+void CyclicPingOfTwo(WaitsLeft &t) {
+  for (int row : {2, 3}) {
+    QLabel *icon = t.main->StationIcon(row);
+    ASSERT_NE(icon, nullptr);
+    QTest::mouseClick(icon, Qt::LeftButton, row == 2 ? Qt::NoModifier : Qt::ControlModifier,
+                      icon->rect().center());
+  }
+  ASSERT_EQ(core::CountSelectedStations(), 2);
+  Button("butPing")(t);
+}
+
 // The windows that wait inside their own buttons, as the user opens them.
 const TWaitingWindow WaitingWindows[] = {
     {"RFStatistics", Button("butStat"), "diag::TfStat", 0x81, 0x04, "tlacOpak", "Button2"},
@@ -428,6 +449,8 @@ const TWaitingWindow WaitingWindows[] = {
     // write's second byte the mask's high byte).
     {"CioRead", Function(15), "diag::TfCio", 0x04, 0x00, "butCteni", "butKonec", IaA, CioModule},
     {"CioWrite", Function(15), "diag::TfCio", 0x05, 0x04, "butZapis", "butKonec", IaA, CioModule, true},
+    // Start sends the first ping, to B, on the window's own timer.
+    {"CyclicPing", CyclicPingOfTwo, "diag::TfCyklPing", 0x81, 0x02, "butStart", "Button2", IaB, {}, true},
 };
 
 class EveryWayOut : public WaitsLeft, public ::testing::WithParamInterface<TWaitingWindow> {};
@@ -456,5 +479,81 @@ INSTANTIATE_TEST_SUITE_P(Windows, EveryWayOut, ::testing::ValuesIn(WaitingWindow
                          [](const ::testing::TestParamInfo<TWaitingWindow> &i) {
                            return std::string(i.param.name);
                          });
+
+// "Monitoring" of B: the monitoring mode request waits before the window
+// opens, with the main window's Esc and Stop as the ways out. The run ends
+// there: no monitoring window, no message about the mode, nothing sent
+// after.
+TEST_F(WaitsLeft, MonitoringModeRequest) {
+  for (const char *how : {"Stop", "Esc"}) {
+    SCOPED_TRACE(how);
+    ASSERT_NO_FATAL_FAILURE(Choose(IaB));
+    const int from = int(a.requests.size());
+    // The station hears nothing of the mode request: no acknowledgement,
+    // no answer.
+    b.setFrameHook([](const SimRequest &r, QByteArray &) {
+      return r.cls() == 1 && r.code() == 0x09 && r.frame.data.size() > 2 && r.frame.data[2] != 0;
+    });
+    int mark = -1;
+    qsizetype boxes = 0;
+    QElapsedTimer left;
+    bool monitoringCame = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == S("fMon")) {
+          monitoringCame = true;
+          QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
+          return;
+        }
+      if (mark >= 0) return;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == S("fMonOt")) {
+          QTest::mouseClick(w->findChild<QPushButton *>(S("bYes")), Qt::LeftButton);
+          return;
+        }
+      if (Count(from, 1, 0x09) < 1) return;
+      // The user's key goes to the main window, active once the question
+      // has gone.
+      if (QLatin1String(how) == QLatin1String("Esc") && QApplication::activeWindow() != main) {
+        main->activateWindow();
+        return;
+      }
+      mark = int(a.requests.size());
+      boxes = dialogs.messages.size();
+      left.start();
+      if (QLatin1String(how) == QLatin1String("Esc"))
+        QTest::keyClick(main->focusWidget() ? main->focusWidget() : main, Qt::Key_Escape);
+      else
+        QTest::mouseClick(main->findChild<QWidget *>(S("IkonaStartStop")), Qt::LeftButton);
+    });
+    user.start(5);
+    Function(13)(*this);
+    user.stop();
+    ASSERT_GE(mark, 0) << "the mode request was not sent: " << Texts(Requests(from)).toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return MainWindowBack() && main->ActiveFunction() == 0; }, 30000));
+    EXPECT_LT(left.elapsed(), shortestTimeoutMs / 2);
+    EXPECT_FALSE(monitoringCame) << "the monitoring window came";
+    QStringList shown;
+    for (qsizetype i = boxes; i < dialogs.messages.size(); ++i) shown << dialogs.messages[i].text;
+    EXPECT_EQ(shown.join(S(" | ")).toStdString(), "");
+    Restore(IaB);
+    const int before = int(a.requests.size());
+    ASSERT_TRUE(
+        During([this] { QTest::mouseClick(main->findChild<QWidget *>(S("butPing")), Qt::LeftButton); },
+               "diag::TfPing",
+               [&](QWidget *ping) {
+                 ASSERT_TRUE(Sent(before, 0x81, 0x02));
+                 QTest::mouseClick(ping->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+               }));
+    ASSERT_TRUE(WaitUntil([this] { return MainWindowBack(); }, 30000));
+    QList<SimRequest> after;
+    for (const SimRequest &r : Requests(mark)) {
+      if (r.cls() == 0x81 && r.code() == 0x02) break;
+      after << r;
+    }
+    EXPECT_EQ(Texts(after).toStdString(), "");
+  }
+}
 
 }  // namespace

@@ -527,7 +527,8 @@ void TfMon::MonitoringVF(bool aQelMon) {
   st.AckState[0] = 0;
   SetMonitoringMode(core::Settings.ParObec.kZobrDataMon ? 1 : 9);
   if (st.AckState[0] == 0) {
-    core::ShowError(Tr(u"Monitoring mode can not set."_s));
+    // The main window's Stop or Esc ended the wait: the user's, no failure.
+    if (!core::StopRequest) core::ShowError(Tr(u"Monitoring mode can not set."_s));
     return;
   }
 

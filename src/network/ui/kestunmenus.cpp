@@ -1184,7 +1184,18 @@ void TKestun::PickTraceStation(const QString &caption) {
   TraceTargetIa = quint16(ia);
   if (role) role->setText(Tr("Source"));
   if (core::Settings.StavCar == core::CaryRetrTab) MZobrAutoClick();
-  if (auto routine = MenuRoutine(QStringLiteral("MOznaceni"))) routine();
+  auto routine = MenuRoutine(QStringLiteral("MOznaceni"));
+  if (!routine || core::FunctionRunning) return;
+  // The walk runs as its function: the main window's Stop ends it, and no
+  // other function starts under it.
+  core::TMainWindowLock running;
+  Lock(running, TLockKind::Function);
+  runningLock_ = &running;
+  const auto end = qScopeGuard([this] { EndFunction(); });
+  core::SetOwnEnabled(AkceStop_, true);
+  core::SetOwnEnabled(AkceStart_, false);
+  activeFunction_ = 11;
+  routine();
 }
 
 void TKestun::MChybovostOdKamClick() {

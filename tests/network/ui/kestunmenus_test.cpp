@@ -544,8 +544,12 @@ TEST_F(MenusTest, RouteTraceNeedsTwoPicksAndTheFirmwareCheck) {
   Start();
   core::Settings.StavCar = core::CaryRetrTab;
   int traces = 0;
-  bool firmwareOk = false;
-  TKestun::SetMenuRoutine(S("MOznaceni"), [&] { ++traces; });
+  bool firmwareOk = false, asFunction = false;
+  TKestun::SetMenuRoutine(S("MOznaceni"), [&] {
+    ++traces;
+    // The walk holds the main window as function 11: Stop reaches it.
+    asFunction = core::FunctionRunning && w->ActiveFunction() == 11;
+  });
   TKestun::SetAretFirmwareCheck([&] { return firmwareOk; });
   QTest::mouseClick(w->StationIcon(4), Qt::LeftButton);
   w->FillStartIaItems();
@@ -565,6 +569,9 @@ TEST_F(MenusTest, RouteTraceNeedsTwoPicksAndTheFirmwareCheck) {
   firmwareOk = true;
   Item("MAR1")->trigger();
   EXPECT_EQ(traces, 1);
+  EXPECT_TRUE(asFunction);
+  EXPECT_FALSE(core::FunctionRunning);
+  EXPECT_EQ(w->ActiveFunction(), 0);
   EXPECT_EQ(w->TraceTargetStation, 2);
   EXPECT_EQ(w->TraceTargetIa, 2);
   EXPECT_EQ(core::Settings.StavCar, core::CaryARET) << "fixed links give way to the automatic ones";
