@@ -1,8 +1,12 @@
 #include "controls/ui/tnumedit.h"
 
 #include <QKeyEvent>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 #include "controls/ui/keychar.h"
+#include "core/dialoghost.h"
+#include "core/translate.h"
 #include "core/ui/pasteguard.h"
 #include "core/ui/translateform.h"
 
@@ -96,6 +100,28 @@ void TNumEdit::focusOutEvent(QFocusEvent *event) {
   }
   QLineEdit::focusOutEvent(event);
   emit OnExit();
+}
+
+bool NoNumEditEmpty(const std::vector<NamedNumEdit> &fields) {
+  for (const NamedNumEdit &f : fields) {
+    if (!f.edit->text().trimmed().isEmpty()) continue;
+    // A field on a page not shown is brought to the front first.
+    for (QWidget *child = f.edit, *p = f.edit->parentWidget(); p; child = p, p = p->parentWidget()) {
+      auto *stack = qobject_cast<QStackedWidget *>(p);
+      if (!stack) continue;
+      if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+        tabs->setCurrentWidget(child);
+      else
+        stack->setCurrentWidget(child);
+    }
+    f.edit->setFocus();
+    QString name = f.name;
+    name.remove(u'&');
+    if (name.endsWith(u':')) name.chop(1);
+    core::ShowError(name.trimmed() + core::TranslateText(QStringLiteral(" is empty.")));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace controls

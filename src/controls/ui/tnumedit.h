@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QValidator>
+#include <vector>
 
 #include "controls/numeditrules.h"
 
@@ -67,5 +68,14 @@ class TNumEdit : public QLineEdit {
   bool allowEmpty_ = true;
   RangeGuard *guard_ = new RangeGuard(this);
 };
+
+// An emptied edit holds no number (Value() would read it as 0). The first
+// empty edit of the list gets the focus, its page shown, and an error names
+// it; false then. Callers list only the edits their action reads.
+struct NamedNumEdit {
+  TNumEdit *edit;
+  QString name;  // the field's caption as the window shows it
+};
+bool NoNumEditEmpty(const std::vector<NamedNumEdit> &fields);
 
 }  // namespace controls

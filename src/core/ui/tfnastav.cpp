@@ -698,6 +698,7 @@ bool TfNastav::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfNastav::butOkClick() {
+  if (!controls::NoNumEditEmpty({{eRastrX, Tr("Grid X")}, {eRastrY, Tr("Grid Y")}})) return;
   Ok = true;
   auto &o = Settings.ParObec;
   o.TimeOutPrijem = eTimeOutPrij->text();

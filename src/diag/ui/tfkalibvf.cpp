@@ -198,18 +198,19 @@ void TfKalibVF::ShowLevel(quint8 raw) {
 }
 
 void TfKalibVF::ShowMeterCaptions() {
-  auto caption = [](int value) {
-    QString text =
-        Tr("Measuring for") + QStringLiteral(" -") + QString::number(value) + QStringLiteral(" dBm");
+  // An emptied set value shows as none, not as 0.
+  auto caption = [](const QString &value) {
+    QString text = Tr("Measuring for") + QStringLiteral(" -") + value + QStringLiteral(" dBm");
     if (text.size() >= 12) text.insert(12, u'&');
     return text;
   };
-  butMereni1->setText(caption(eMereni1->Value()));
-  butMereni2->setText(caption(eMereni2->Value()));
+  butMereni1->setText(caption(eMereni1->text()));
+  butMereni2->setText(caption(eMereni2->text()));
 }
 
 void TfKalibVF::ComputeCalibration() {
   if (!U1Zmereno || !U2Zmereno) return;
+  if (!controls::NoNumEditEmpty({{eMereni1, Tr("Level 1")}, {eMereni2, Tr("Level 2")}})) return;
   quint8 adit = 0, multi = 0;
   if (!ComputeCalibrationConstants(eMereni1->Value(), eMereni2->Value(), U1, U2, adit, multi)) {
     core::ShowError(Tr("Both results of measuring is same, calibration could not be done."));
@@ -245,6 +246,9 @@ void TfKalibVF::closeMeasuring() {
 }
 
 void TfKalibVF::MeterClick(int point) {
+  if (!controls::NoNumEditEmpty({point == 1 ? controls::NamedNumEdit{eMereni1, Tr("Level 1")}
+                                            : controls::NamedNumEdit{eMereni2, Tr("Level 2")}}))
+    return;
   PocetMereni = 0;
   SumaUrovni = 0;
   const int value = point == 1 ? eMereni1->Value() : eMereni2->Value();
@@ -297,6 +301,7 @@ void TfKalibVF::SyncButtons() {
 }
 
 void TfKalibVF::butUlozitClick() {
+  if (!controls::NoNumEditEmpty({{eAdit, Tr("Adit")}, {eMulti, Tr("Multi")}})) return;
   if (NovaKalibrace) {
     State().RfCalibrationState = 20;
     SyncButtons();
@@ -333,8 +338,9 @@ void TfKalibVF::RunTestModeCalibration() {
     NovaKalibrace = false;
     core::RunForm(*this);
     closeMeasuring();
-    core::Settings.ParKalibrace.Mer1 = quint8(eMereni1->Value());
-    core::Settings.ParKalibrace.Mer2 = quint8(eMereni2->Value());
+    // An emptied set value keeps the one stored before.
+    if (!eMereni1->text().trimmed().isEmpty()) core::Settings.ParKalibrace.Mer1 = quint8(eMereni1->Value());
+    if (!eMereni2->text().trimmed().isEmpty()) core::Settings.ParKalibrace.Mer2 = quint8(eMereni2->Value());
     // Every way out stops the stream, leaves test mode and gives the user's
     // port back.
     st.LevelStreamActive = false;

@@ -8,7 +8,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "controls/ui/tnumedit.h"
 #include "core/ui/forms.h"
@@ -17,11 +19,15 @@
 namespace extconf {
 
 namespace {
-void okCancel(QDialog *d, QPushButton *ok, QPushButton *cancel, QBoxLayout *layout) {
+// `ready` may refuse Ok, e.g. while a number field is empty.
+void okCancel(QDialog *d, QPushButton *ok, QPushButton *cancel, QBoxLayout *layout,
+              std::function<bool()> ready = {}) {
   ok->setText(QStringLiteral("Ok"));
   cancel->setText(QStringLiteral("Cancel"));
   ok->setDefault(true);
-  QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+  QObject::connect(ok, &QPushButton::clicked, d, [d, ready] {
+    if (!ready || ready()) d->accept();
+  });
   QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
   auto *h = new QHBoxLayout;
   h->addStretch(1);
@@ -35,6 +41,15 @@ void limits(controls::TNumEdit *e, int lo, int hi, bool hex) {
   e->setMaxValue(hi);
   e->setHex(hex);
   e->setAllowEmpty(false);
+}
+
+// The shown ones of the edits, each named by its caption.
+bool ShownFilled(const QDialog *d,
+                 const std::vector<std::pair<controls::TNumEdit *, const QLabel *>> &edits) {
+  std::vector<controls::NamedNumEdit> shown;
+  for (const auto &[e, l] : edits)
+    if (e->isVisibleTo(d)) shown.push_back({e, l->text()});
+  return controls::NoNumEditEmpty(shown);
 }
 
 QLabel *hLabel(QWidget *parent, QStringView name) {
@@ -111,7 +126,12 @@ TfEditMeric::TfEditMeric(QWidget *parent)
   auto *v = new QVBoxLayout(this);
   v->addLayout(grid);
   v->addWidget(group_);
-  okCancel(this, butOk_, butCancel_, v);
+  okCancel(this, butOk_, butCancel_, v, [this] {
+    std::vector<std::pair<controls::TNumEdit *, const QLabel *>> edits{
+        {eAdresa1_, labAdresa1_}, {eAdresa2_, labAdresa2_}, {eOfset_, labOfset_}};
+    for (size_t i = 0; i < edits_.size(); ++i) edits.push_back({edits_[i], labels_[i]});
+    return ShownFilled(this, edits);
+  });
 }
 
 void TfEditMeric::Prepare(int type, quint16 address, quint16 offset, const std::array<QString, 6> &config) {
@@ -177,7 +197,7 @@ TfEdit1::TfEdit1(QWidget *parent)
   h->addWidget(NumEdit1_, 1);
   h->addWidget(labH_);
   v->addLayout(h);
-  okCancel(this, butOk_, butCancel_, v);
+  okCancel(this, butOk_, butCancel_, v, [this] { return ShownFilled(this, {{NumEdit1_, Label1_}}); });
 }
 
 void TfEdit1::Prepare(const QString &caption, bool hex, qint64 value, bool wide) {
@@ -216,7 +236,9 @@ TfEditAdrGRM::TfEditAdrGRM(QWidget *parent)
   grid->addWidget(eAdresa_, 1, 1);
   auto *v = new QVBoxLayout(this);
   v->addLayout(grid);
-  okCancel(this, butOk_, butCancel_, v);
+  okCancel(this, butOk_, butCancel_, v, [this, l1, l2] {
+    return ShownFilled(this, {{eSkupina_, l1}, {eAdresa_, l2}});
+  });
 }
 
 void TfEditAdrGRM::Prepare(quint16 value) {

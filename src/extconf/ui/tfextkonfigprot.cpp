@@ -1033,17 +1033,21 @@ void TfExtKonfigProt::eAdresa1Exit() {
   QTreeWidgetItem *meter = meterOf(edited_);
   if (!meter || meter != edited_) return;
   const int type = NodeData(meter).Value;
-  if (QTreeWidgetItem *n = meterChild(meter, 5)) {
+  // An emptied field is no value 0: its node keeps the value it holds.
+  auto empty = [](const controls::TNumEdit *e) { return e->text().trimmed().isEmpty(); };
+  QTreeWidgetItem *addressNode = meterChild(meter, 5);
+  if (addressNode && (empty(eAdresa1_) || (IsGrmMeter(type) && empty(eAdresa2_)))) addressNode = nullptr;
+  if (QTreeWidgetItem *n = addressNode) {
     const quint16 address = IsGrmMeter(type) ? quint16(eAdresa1_->Value() * 256 + eAdresa2_->Value())
                                              : quint16(eAdresa1_->Value());
     n->setText(0, SetNodeValue(n->text(0), MeterAddressText(type, address)));
   }
-  if (QTreeWidgetItem *n = meterChild(meter, 6))
+  if (QTreeWidgetItem *n = meterChild(meter, 6); n && !empty(eOfset_))
     n->setText(0, SetNodeValue(n->text(0), MeterHexText(quint16(eOfset_->Value()))));
   const int shown = type == MeterHcalc ? 6 : type == MeterWater ? 1 : 0;
   for (int i = 0; i < shown; ++i) {
     QTreeWidgetItem *n = meterChild(meter, 10 + i);
-    if (!n) continue;
+    if (!n || empty(cfgEdits_[size_t(i)])) continue;
     const int v = cfgEdits_[size_t(i)]->Value();
     const QString text =
         type == MeterHcalc && HcalcValueIsHex(i) ? MeterHexText(quint16(v)) : QString::number(v);
@@ -1053,6 +1057,7 @@ void TfExtKonfigProt::eAdresa1Exit() {
 
 void TfExtKonfigProt::eSkupinaExit() {
   if (UzJeZapisDoStromu || !edited_) return;
+  if (eSkupina_->text().trimmed().isEmpty() || eAdresa_->text().trimmed().isEmpty()) return;
   const int a = eAdresa_->Value();
   edited_->setText(
       0, SetNodeValue(edited_->text(0),
@@ -1062,7 +1067,7 @@ void TfExtKonfigProt::eSkupinaExit() {
 
 void TfExtKonfigProt::NumEdit7Exit() {
   UzJeZapisDoStromu = true;
-  if (!edited_) return;
+  if (!edited_ || NumEdit7_->text().trimmed().isEmpty()) return;
   const TExtConfNodeData d = NodeData(edited_);
   const int type = NodeData(meterOf(edited_)).Value;
   const qint32 v = NumEdit7_->Value();

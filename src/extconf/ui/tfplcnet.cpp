@@ -35,6 +35,11 @@ namespace {
 using core::Tr;
 qint64 replyTimeout() { return core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()); }
 constexpr qint64 MaxSbxFile = 1 << 20;
+
+// Requests in data packets go to the typed IA: an emptied one is no IA 0.
+bool TargetFilled(const QCheckBox *byPacket, controls::TNumEdit *ia) {
+  return !byPacket->isChecked() || controls::NoNumEditEmpty({{ia, Tr("Connected station IA")}});
+}
 }  // namespace
 
 TfPLCNET::TfPLCNET(QWidget *parent)
@@ -276,6 +281,7 @@ void TfPLCNET::newValueEnter() {
     NumEdit1_->selectAll();
     return;
   }
+  if (!NumEdit1_->text().isEmpty() && !TargetFilled(chPEVIX_, eAR_Stanice_)) return;
   Grid_->item(row, 4)->setText(NumEdit1_->text());
   if (!NumEdit1_->text().isEmpty()) {
     HodnotaZapisu = NumEdit1_->Value();
@@ -285,12 +291,14 @@ void TfPLCNET::newValueEnter() {
 }
 
 void TfPLCNET::StartRead() {
+  if (!TargetFilled(chPEVIX_, eAR_Stanice_)) return;
   StavKomun = 1;
   Cyklicky = false;
 }
 
 void TfPLCNET::butStopClick() {
   if (!CyklickeCteniAktivni) {
+    if (!TargetFilled(chPEVIX_, eAR_Stanice_)) return;
     StavKomun = 1;
     Cyklicky = true;
     butStop_->setText(Tr("Stop"));
@@ -515,7 +523,8 @@ void TfPLCNET::TimerTick() {
 void TfPLCNET::done(int result) {
   Timer_->stop();
   core::Settings.Adresare.SBX = sbxFolder_;
-  core::Settings.Adresa_AR_Stanice = quint16(eAR_Stanice_->Value());
+  if (!eAR_Stanice_->text().trimmed().isEmpty())
+    core::Settings.Adresa_AR_Stanice = quint16(eAR_Stanice_->Value());
   core::Settings.Adresa_Slave_Plcnet = quint8(eAdrSlave_->value());
   QDialog::done(result);
 }

@@ -225,6 +225,9 @@ void TfTelod::SaveTelodHistory() {
 }
 
 void TfTelod::SendTelodQuery() {
+  if (!controls::NoNumEditEmpty(
+          {{eAR_, Tr("Interface address")}, {eAdrTelod_, Tr("TELOD instruction (0...777)")}}))
+    return;
   const int typeIndex = qMax(0, rTypDotazu_->checkedId());
   const quint8 ia = quint8(eAR_->Value());
   const quint16 instruction = quint16(eAdrTelod_->Value());

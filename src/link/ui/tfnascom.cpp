@@ -347,6 +347,7 @@ void TfNasCom::cProfilChange(int index) {
 }
 
 void TfNasCom::NavigClick() {
+  if (!PortFieldsFilled()) return;
   const QString name =
       AskProfileName(core::TranslateText(QStringLiteral("Adding new name of profile")), QString(), this);
   if (name.isEmpty()) return;
@@ -372,12 +373,28 @@ void TfNasCom::SmazClick() {
   IdxPuvodniProfil = next;
 }
 
-void TfNasCom::PostClick() { StoreProfile(cProfil->currentIndex()); }
+void TfNasCom::PostClick() {
+  if (cProfil->currentIndex() < 0 || PortFieldsFilled()) StoreProfile(cProfil->currentIndex());
+}
+
+bool TfNasCom::PortFieldsFilled() {
+  const QString port = core::TranslateText(QStringLiteral("Port"));
+  switch (portType()) {
+    case 1:
+      return controls::NoNumEditEmpty(
+          {{eUDPPort, port}, {eTimeOutUDP, core::TranslateText(QStringLiteral("Timeout  [ms]"))}});
+    case 2:
+      return controls::NoNumEditEmpty({{eTCPPort, port}});
+    default:
+      return true;
+  }
+}
 
 void TfNasCom::EncryptionClick() { EditAesKey(core::Settings.AesKey, this); }
 
 void TfNasCom::Button1Click() {
   if (portType() < 0) setPortType(0);
+  if (!PortFieldsFilled()) return;
   for (QComboBox *c : {cRychlost, cCisloCom, cPocetBitu, cPocetStopbitu, cParita})
     if (c->currentIndex() < 0 && c->count() > 0) c->setCurrentIndex(0);
   core::FCFG &cfg = core::Settings;
@@ -392,10 +409,11 @@ void TfNasCom::Button1Click() {
   pp.BOX3 = quint16(cPocetStopbitu->currentIndex());
   pp.BOX4 = quint16(cParita->currentIndex());
   pp.UdpIP = eUDPIP->Long();
-  pp.UdpPort = quint32(eUDPPort->Value());
-  cfg.ParObec.TimeOutUDP = eTimeOutUDP->text().left(5);
+  // A field of another transport that was emptied keeps the stored value.
+  if (!eUDPPort->text().trimmed().isEmpty()) pp.UdpPort = quint32(eUDPPort->Value());
+  if (!eTimeOutUDP->text().trimmed().isEmpty()) cfg.ParObec.TimeOutUDP = eTimeOutUDP->text().left(5);
   pp.TcpIp = eTCPIP->Long();
-  pp.TcpPort = quint32(eTCPPort->Value());
+  if (!eTCPPort->text().trimmed().isEmpty()) pp.TcpPort = quint32(eTCPPort->Value());
   pp.kSelProfil = cProfil->currentIndex();
   cfg.RychlostPortuVolitelna = chRychlostVolitelna->isChecked();
 

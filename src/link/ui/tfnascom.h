@@ -93,6 +93,9 @@ class TfNasCom : public QDialog {
   void NavigClick();
   void SmazClick();
   void PostClick();
+  // The chosen transport's number fields all hold a number; else the first
+  // empty one is named and focused.
+  bool PortFieldsFilled();
   void EncryptionClick();
   void Button1Click();
   void selectProfile(int index);  // without storing or loading

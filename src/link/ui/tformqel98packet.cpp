@@ -289,6 +289,19 @@ void TFormQel98Packet::btnSendClick() {
     core::MessageBox(r);
     return;
   }
+  // The chosen addressing's emptied fields are no address 0.
+  const QString src = core::TranslateText(QStringLiteral("Src")),
+                dest = core::TranslateText(QStringLiteral("Dest"));
+  const QString na = QStringLiteral(" NA"), ia = QStringLiteral(" IA");
+  const bool filled =
+      rbNetBase->isChecked()    ? controls::NoNumEditEmpty({{nedSrcLog, src}, {nedDestLog, dest}})
+      : rbNetExt->isChecked()   ? controls::NoNumEditEmpty({{nedSrcNet, src + na},
+                                                            {nedSrcLogExt, src + ia},
+                                                            {nedDestNet, dest + na},
+                                                            {nedDestLogExt, dest + ia}})
+      : rbNetLarge->isChecked() ? controls::NoNumEditEmpty({{nedSrcLogLarge, src}, {nedDestLogLarge, dest}})
+                                : true;
+  if (!filled) return;
   std::unique_ptr<TPacket> packet;
   if (rbDataPacket->isChecked()) {
     auto d = std::make_unique<TDataPacket>();

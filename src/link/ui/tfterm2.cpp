@@ -8,6 +8,7 @@
 #include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
 #include "core/obecunit.h"
+#include "core/translate.h"
 #include "link/composers.h"
 
 namespace qlink {
@@ -66,6 +67,9 @@ bool TfTerm2::Akce(quint8 type, core::Pole2048 &frame, quint16 &length) {
 }
 
 void TfTerm2::butOkClick() {
+  if (!controls::NoNumEditEmpty({{eDelka, core::TranslateText(QStringLiteral("Length"))},
+                                 {eAdresa, core::TranslateText(QStringLiteral("IA"))}}))
+    return;
   auto *rng = QRandomGenerator::global();
   APole =
       RandomDataFrame(type_, eDelka->Value(), quint8(eAdresa->Value()), core::UseLargeAddressing(),

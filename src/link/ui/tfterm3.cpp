@@ -75,6 +75,8 @@ bool TfTerm3::Akce(core::Pole2048 &frame, quint16 &length) {
 
 void TfTerm3::butOkClick() {
   const QString text = Edit1->currentText();
+  if (!text.isEmpty() && !controls::NoNumEditEmpty({{eAdresa, core::TranslateText(QStringLiteral("IA"))}}))
+    return;
   // A small network's frame holds the IA in one byte: a larger one would
   // reach another station, so it is refused.
   if (!text.isEmpty() && !core::UseLargeAddressing() && eAdresa->Value() > 255) {

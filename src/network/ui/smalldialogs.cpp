@@ -75,6 +75,8 @@ TfPridatNStanic::TfPridatNStanic(QWidget *parent)
   top->addLayout(form);
   top->addLayout(OkCancel(this, Ok_, Storno_));
   connect(Ok_, &QPushButton::clicked, this, [this] {
+    if (!controls::NoNumEditEmpty({{ePocet_, core::TranslateText(QStringLiteral("Number of Stations"))}}))
+      return;
     Vystup = ePocet_->Value();
     accept();
   });

@@ -117,6 +117,9 @@ void TfProcRes::setProgress() {
 }
 
 void TfProcRes::Button1Click() {
+  // The pause is read once: an emptied field is no pause of 0 ms.
+  if (PocetVybranych > 1 && !controls::NoNumEditEmpty({{eProdleva_, Label1_->text()}})) return;
+  const int pause = std::clamp(eProdleva_->Value(), 0, int(core::MaxDelayMs));
   if (PocetVybranych <= 1) accept();
   if (!qlink::AddressCurrentStation()) return;
   const quint16 ia = qlink::State().TargetIa;
@@ -163,8 +166,7 @@ void TfProcRes::Button1Click() {
     setProgress();
     if (HromadneUspechu < PocetVybranych) {
       List_->addItem(Tr(u"Delay..."));
-      core::DelayMsUntil(quint16(std::clamp(eProdleva_->Value(), 0, int(core::MaxDelayMs))),
-                         [this] { return stopped_; });
+      core::DelayMsUntil(quint16(pause), [this] { return stopped_; });
     } else {
       List_->addItem(Tr(u"Done"));
     }

@@ -219,6 +219,36 @@ TEST_F(OptionsDialogTest, CancelAndEscStoreNothingAndClearOk) {
   EXPECT_FALSE(d.isVisible());
 }
 
+// A grid step emptied by the user is no step 0: Ok brings its page back,
+// names it, leaves the focus on it and stores nothing.
+TEST_F(OptionsDialogTest, AnEmptiedGridStepIsRefusedByNameOnItsPage) {
+  Settings.Rastr.y = 40;
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  testsupport::ScriptedDialogs dialogs;
+  auto *pages = W<QTabWidget>("PageControl1");
+  pages->setCurrentIndex(0);
+  auto *gridY = W<controls::TNumEdit>("eRastrY");
+  QTest::mouseClick(gridY, Qt::LeftButton);
+  QTest::keyClick(gridY, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(gridY, Qt::Key_Backspace);
+  auto *name = W<QLineEdit>("eJmenoSP");
+  QTest::mouseClick(name, Qt::LeftButton);
+  QTest::keyClick(name, Qt::Key_End);
+  QTest::keyClicks(name, QStringLiteral("x"));
+  const QString typedName = name->text();
+  pages->setCurrentIndex(1);
+  Ok();
+  EXPECT_FALSE(d.Ok);
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_EQ(pages->currentIndex(), 0);
+  EXPECT_EQ(d.focusWidget(), gridY);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Grid Y is empty."));
+  EXPECT_EQ(Settings.Rastr.y, 40);
+  EXPECT_NE(Settings.ParObec.kJmenoSP, typedName);
+}
+
 TEST_F(OptionsDialogTest, SoundsOfTheFolderAndFromElsewhere) {
   const QString outside = dir.filePath(QStringLiteral("elsewhere/alarm.wav"));
   Settings.Zvuky.Sound3 = outside;

@@ -223,6 +223,45 @@ TEST_F(MessageCalibration, StationThatStopsReportingAbortsTheMeasuring) {
   EXPECT_EQ(calibrationMessages().value(1), QByteArray("0133000000"));
 }
 
+// An emptied set value or constant is no 0: the meter button and Save name
+// the field, leave the focus on it, and neither measure nor store.
+TEST_F(MessageCalibration, AnEmptiedSetValueOrConstantIsRefusedByName) {
+  link.sim.setAnswer(1, 0x33, QByteArray::fromHex("013300962d"));
+  level = 100;
+  reports.start();
+  bool answered = false;
+  testsupport::AnswerModal<diag::TfKalibVF>(
+      [&](diag::TfKalibVF *w) {
+        answered = true;
+        auto empty = [](controls::TNumEdit *e) {
+          QTest::mouseClick(e, Qt::LeftButton);
+          QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+          QTest::keyClick(e, Qt::Key_Backspace);
+        };
+        auto *level1 = w->findChild<controls::TNumEdit *>(S("eMereni1"));
+        empty(level1);
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butMereni1")), Qt::LeftButton);
+        EXPECT_EQ(w->focusWidget(), level1);
+        EXPECT_EQ(diag::State().RfCalibrationState, 10) << "no measuring started";
+        auto *multi = w->findChild<controls::TNumEdit *>(S("eMulti"));
+        empty(multi);
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+        EXPECT_EQ(w->focusWidget(), multi);
+        EXPECT_EQ(diag::State().RfCalibrationState, 10) << "no store started";
+        QTest::keyClick(w, Qt::Key_Escape);
+      },
+      20000);
+  diag::StartRfCalibration();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(testsupport::WaitUntil(
+      [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; }, 4000));
+  reports.stop();
+  EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "0133000000"}));
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(texts, (QStringList{S("Level 1 is empty."), S("Multi is empty.")}));
+}
+
 TEST_F(MessageCalibration, RefusedStoreIsShownAndLogged) {
   // Enter accepted, store refused (2), leave refused (1).
   QList<QByteArray> answers{QByteArray::fromHex("013300962d"), QByteArray::fromHex("0133020000"),

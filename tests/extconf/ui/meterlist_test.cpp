@@ -312,6 +312,55 @@ TEST(MeterDialogs, CancelChangesNothing) {
   EXPECT_EQ(grm, 0x0102);
 }
 
+// Arms the next dialog D: the user empties `field` with the keys and clicks
+// Ok; notes whether the dialog stayed open with the focus on the field.
+template <class D>
+void EmptyFieldAndOk(const char *field, bool &open, bool &focused) {
+  open = focused = false;
+  testsupport::AnswerModal<D>([field, &open, &focused](D *d) {
+    auto *e = d->template findChild<controls::TNumEdit *>(QString::fromLatin1(field));
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::mouseClick(d->template findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+    open = d->isVisible();
+    focused = d->focusWidget() == e;
+    if (open) QTest::keyClick(d, Qt::Key_Escape);
+  });
+}
+
+// A number field emptied by the user is no 0: Ok names the field, keeps the
+// dialog with the focus on it, and nothing is taken.
+TEST(MeterDialogs, AnEmptiedFieldIsRefusedByName) {
+  testsupport::ScriptedDialogs dialogs;
+  bool open = false, focused = false;
+  quint16 address = 0x0211, offset = 0x40;
+  std::array<QString, 6> cfg{u"x"_s};
+  for (const char *field : {"eAdresa2", "eOfset"}) {
+    SCOPED_TRACE(field);
+    EmptyFieldAndOk<TfEditMeric>(field, open, focused);
+    EXPECT_FALSE(EditMeterRecord(3, address, offset, cfg));
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(focused);
+  }
+  EXPECT_EQ(address, 0x0211);
+  EXPECT_EQ(offset, 0x40);
+  qint64 v = 7;
+  EmptyFieldAndOk<TfEdit1>("NumEdit1", open, focused);
+  EXPECT_FALSE(EditMeterValue(u"Meter offset"_s, true, v));
+  EXPECT_TRUE(open && focused);
+  EXPECT_EQ(v, 7);
+  quint16 grm = 0x0102;
+  EmptyFieldAndOk<TfEditAdrGRM>("eSkupina", open, focused);
+  EXPECT_FALSE(EditGrmAddress(grm));
+  EXPECT_TRUE(open && focused);
+  EXPECT_EQ(grm, 0x0102);
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(texts, (QStringList{u"Address is empty."_s, u"Offset is empty."_s, u"Meter offset is empty."_s,
+                                u"Group is empty."_s}));
+}
+
 TEST(MeterDialogs, UndefinedEntriesGiveTheirTypes) {
   for (int row : {13, 16}) {
     testsupport::AnswerModal<TfVybMeric>([row](TfVybMeric *d) {

@@ -86,6 +86,28 @@ class TelodWindow : public ::testing::Test {
   QByteArray answer = H("090012ab");
 };
 
+// An emptied instruction is no instruction 0: Send names it, leaves the
+// focus on it, and no query goes out.
+TEST_F(TelodWindow, AnEmptiedInstructionIsRefusedByName) {
+  bool focused = false;
+  testsupport::AnswerModal<TfTelod>(
+      [&](TfTelod *w) {
+        auto *instr = w->findChild<controls::TNumEdit *>(u"eAdrTelod"_s);
+        QTest::mouseClick(instr, Qt::LeftButton);
+        QTest::keyClick(instr, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(instr, Qt::Key_Backspace);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton);
+        focused = w->focusWidget() == instr;
+        QTest::mouseClick(w->findChild<QPushButton *>(u"Button2"_s), Qt::LeftButton);
+      },
+      30000);
+  ShowTelod();
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(queries.isEmpty());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, u"TELOD instruction (0...777) is empty."_s);
+}
+
 TEST_F(TelodWindow, QueryAnsweredTimedOutAndAnswerOfAnotherUnitIgnored) {
   testsupport::AnswerModal<TfTelod>(
       [this](TfTelod *w) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -619,6 +620,71 @@ TEST(AtCommandWindow, IaBeyondOneByteIsRefusedInASmallNetwork) {
   EXPECT_EQ(int(dialogs.messages.size()), shown);
   ASSERT_GT(frame.size(), 6);
   EXPECT_EQ(quint8(frame[5]), 255);
+  core::Settings = core::FCFG{};
+  ResetState();
+}
+
+// A number field the user emptied is no number 0: Send names the field,
+// keeps the window open with the focus on it, and nothing is built.
+TEST(ComposerWindows, AnEmptiedNumberFieldIsRefusedByName) {
+  testsupport::ScriptedDialogs dialogs;
+  core::Settings = core::FCFG{};
+  ResetState();
+  struct Case {
+    int window;  // 2 random data, 3 AT command, 98 packet
+    const char *mode, *field, *name;
+  };
+  const Case cases[] = {
+      {2, "", "eDelka", "Length"},
+      {2, "", "eAdresa", "IA"},
+      {3, "", "eAdresa", "IA"},
+      {98, "rbNetBase", "nedDestLog", "Dest"},
+      {98, "rbNetExt", "nedSrcNet", "Src NA"},
+      {98, "rbNetExt", "nedDestLogExt", "Dest IA"},
+      {98, "rbNetLarge", "nedSrcLogLarge", "Src"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " of window " + std::to_string(c.window));
+    bool open = false, focused = false;
+    auto act = [&](QDialog *d) {
+      if (*c.mode)
+        QTest::mouseClick(d->findChild<QRadioButton *>(QString::fromLatin1(c.mode)), Qt::LeftButton);
+      if (auto *text = d->findChild<QComboBox *>(QStringLiteral("Edit1")))
+        text->setEditText(QStringLiteral("AT"));
+      auto *field = d->findChild<controls::TNumEdit *>(QString::fromLatin1(c.field));
+      QTest::mouseClick(field, Qt::LeftButton);
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(field, Qt::Key_Backspace);
+      auto *send = d->findChild<QPushButton *>(QStringLiteral("butOk"));
+      QTest::mouseClick(send ? send : d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+      open = d->isVisible();
+      focused = d->focusWidget() == field;
+      if (open) QTest::keyClick(d, Qt::Key_Escape);
+    };
+    const qsizetype before = dialogs.messages.size();
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    bool sent = false;
+    if (c.window == 2) {
+      TfTerm2 w;
+      testsupport::AnswerModal<TfTerm2>([&](TfTerm2 *d) { act(d); });
+      sent = w.Akce(quint8(tmRandomQel92), frame, length);
+    } else if (c.window == 3) {
+      TfTerm3 w;
+      testsupport::AnswerModal<TfTerm3>([&](TfTerm3 *d) { act(d); });
+      sent = w.Akce(frame, length);
+    } else {
+      TFormQel98Packet w;
+      QByteArray msg;
+      testsupport::AnswerModal<TFormQel98Packet>([&](TFormQel98Packet *d) { act(d); });
+      sent = w.Execute(msg);
+    }
+    EXPECT_FALSE(sent);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(focused);
+    ASSERT_EQ(dialogs.messages.size(), before + 1);
+    EXPECT_EQ(dialogs.messages.last().text, QString::fromLatin1(c.name) + QStringLiteral(" is empty."));
+  }
   core::Settings = core::FCFG{};
   ResetState();
 }

@@ -222,6 +222,43 @@ TEST_F(NasComTest, DeletingTheOnlyProfileAndOkWriteAnEmptyFile) {
   EXPECT_EQ(core::Settings.ParPrenos.kSelProfil, -1);
 }
 
+// An emptied port or time-out of the chosen transport is no 0: Ok and
+// "Uložit profil" name the field, keep the dialog with the focus on it, and
+// neither the settings nor the profile take a value.
+TEST_F(NasComTest, AnEmptiedNumberOfTheChosenTransportIsRefusedByName) {
+  const QByteArray before = fileBytes(path);
+  auto d = open();
+  d->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  d->cProfil->setCurrentIndex(1);  // B, a UDP profile
+  ASSERT_TRUE(d->pUDP->isVisible());
+  auto empty = [&](controls::TNumEdit *e) {
+    QTest::mouseClick(e, Qt::LeftButton);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Backspace);
+  };
+  empty(d->eUDPPort);
+  QTest::mouseClick(d->Post, Qt::LeftButton);
+  EXPECT_EQ(d->focusWidget(), d->eUDPPort);
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->focusWidget(), d->eUDPPort);
+  QTest::keyClicks(d->eUDPPort, QStringLiteral("40000"));
+  empty(d->eTimeOutUDP);
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->focusWidget(), d->eTimeOutUDP);
+  ASSERT_EQ(dialogs.messages.size(), 3);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Port is empty."));
+  EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Port is empty."));
+  EXPECT_EQ(dialogs.messages[2].text, QStringLiteral("Timeout  [ms] is empty."));
+  EXPECT_EQ(core::Settings.ParPrenos.TypPortu, 0);
+  EXPECT_EQ(core::Settings.ParPrenos.UdpPort, 30294u);
+  EXPECT_EQ(core::Settings.ParObec.TimeOutUDP, QStringLiteral("500"));
+  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_EQ(d->SeznamProf.value(1), QStringLiteral("B\t1\t10.0.0.1\t30294\t1000"));
+}
+
 // The profile file keeps a profile a line with tabs between its fields: a
 // pasted name holding a tab or a line end is refused where it is typed and
 // the dialog stays for another name; blanks at a name's ends come back.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
 #include "core/ui/forms.h"
 #include "network/stationtables.h"
@@ -114,6 +115,23 @@ TEST(SmallDialogs, AddStationAndReferencePoint) {
   TfPridatNStanic add;
   core::RunForm(add);
   EXPECT_EQ(add.Vystup, 3);
+  // Emptied, the number is refused by name and the window stays.
+  testsupport::ScriptedDialogs dialogs;
+  bool open = false;
+  testsupport::AnswerModal<TfPridatNStanic>([&open](TfPridatNStanic *d) {
+    auto *count = d->findChild<controls::TNumEdit *>(QStringLiteral("ePocet"));
+    QTest::mouseClick(count, Qt::LeftButton);
+    QTest::keyClick(count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(count, Qt::Key_Backspace);
+    Click(d, "Button1");
+    open = d->isVisible() && d->focusWidget() == count;
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_EQ(core::RunForm(add), QDialog::Rejected);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(add.Vystup, 3);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Number of Stations is empty."));
 
   core::TSouradniceMapy corners;
   testsupport::AnswerModal<TfZadBod>([](TfZadBod *d) {

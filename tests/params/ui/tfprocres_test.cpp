@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "controls/ui/tnumedit.h"
 #include "link/livelink.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
@@ -144,6 +145,34 @@ TEST_F(ResetDialogTest, StopDuringThePauseSendsToNoFurtherStation) {
     EXPECT_EQ(resets().size() - before, 1) << "stations sent the reset";
     EXPECT_FALSE(core::StopRequest);
   }
+}
+
+// The pause emptied by the user is no pause of 0 ms: Ok names the field,
+// keeps the window open with the focus on it and resets no station.
+TEST_F(ResetDialogTest, AnEmptiedPauseIsRefusedAndNoStationIsReset) {
+  net.selected[0] = net.selected[2] = 1;
+  core::Settings.ParObec.TimeDelayReset = 400;
+  bool open = false, focused = false;
+  int listed = -1;
+  testsupport::AnswerModal<TfProcRes>([&](TfProcRes *d) {
+    auto *pause = d->findChild<controls::TNumEdit *>(QStringLiteral("eProdleva"));
+    QTest::mouseClick(pause, Qt::LeftButton);
+    QTest::keyClick(pause, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pause, Qt::Key_Backspace);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    open = d->isVisible();
+    focused = d->focusWidget() == pause;
+    listed = d->findChild<QListWidget *>(QStringLiteral("List"))->count();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowResetDialog();
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(focused);
+  EXPECT_EQ(listed, 0);
+  EXPECT_TRUE(resets().isEmpty());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].kind, core::MsgKind::Error);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Message pause [ms] is empty."));
 }
 
 }  // namespace
