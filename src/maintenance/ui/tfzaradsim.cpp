@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
 #include "core/corelog.h"
@@ -57,6 +58,7 @@ QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char(
 }  // namespace
 
 TfOtSim::TfOtSim(QWidget *parent) : QDialog(parent), ePoznLog_(core::Named<QLineEdit>(this, u"ePoznLog")) {
+  controls::KeepToCodePage(ePoznLog_);  // the remark goes to the log as 8-bit text
   setObjectName(QStringLiteral("fOtSim"));
   setWindowTitle(Q2("IP address exist"));
   auto *text = core::Named<QLabel>(this, u"Label1");
