@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "controls/ui/tnumedit.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "extconf/meters.h"
 
@@ -58,6 +59,7 @@ TfVybMeric::TfVybMeric(QWidget *parent)
   auto *v = new QVBoxLayout(this);
   v->addWidget(List_);
   okCancel(this, butOk_, butCancel_, v);
+  core::FormBuilt(this);
 }
 
 void TfVybMeric::showEvent(QShowEvent *event) {
@@ -112,6 +114,7 @@ TfEditMeric::TfEditMeric(QWidget *parent)
   v->addLayout(grid);
   v->addWidget(group_);
   okCancel(this, butOk_, butCancel_, v);
+  core::FormBuilt(this);
 }
 
 void TfEditMeric::Prepare(int type, quint16 address, quint16 offset, const std::array<QString, 6> &config) {
@@ -137,11 +140,11 @@ void TfEditMeric::Prepare(int type, quint16 address, quint16 offset, const std::
     hLabels_[size_t(i)]->setVisible(on && hex);
     if (!on) continue;
     if (type == MeterWater) {
-      labels_[size_t(i)]->setText(QStringLiteral("Counter state"));
+      labels_[size_t(i)]->setText(core::Tr("Counter state"));
       limits(e, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), false);
       e->setValue(int(MeterDecimalValue(config[0])));
     } else {
-      labels_[size_t(i)]->setText(QString::fromUtf8(HcalcValueCaption(i)));
+      labels_[size_t(i)]->setText(core::Tr(HcalcValueCaption(i)));
       limits(e, 0, 0xFFFF, hex);
       e->setValue(int(hex ? MeterHexValue(config[size_t(i)]) : MeterDecimalValue(config[size_t(i)])));
     }
@@ -178,6 +181,7 @@ TfEdit1::TfEdit1(QWidget *parent)
   h->addWidget(labH_);
   v->addLayout(h);
   okCancel(this, butOk_, butCancel_, v);
+  core::FormBuilt(this);
 }
 
 void TfEdit1::Prepare(const QString &caption, bool hex, qint64 value, bool wide) {
@@ -217,6 +221,7 @@ TfEditAdrGRM::TfEditAdrGRM(QWidget *parent)
   auto *v = new QVBoxLayout(this);
   v->addLayout(grid);
   okCancel(this, butOk_, butCancel_, v);
+  core::FormBuilt(this);
 }
 
 void TfEditAdrGRM::Prepare(quint16 value) {

@@ -161,6 +161,7 @@ TfUniBc::TfUniBc(QWidget *parent)
   layout->addLayout(body, 1);
   layout->addLayout(buttons);
   resize(720, 480);
+  core::FormBuilt(this);
 }
 
 void TfUniBc::Prepare(const params::TStanConfData &block, int mpfIx) {

@@ -219,6 +219,7 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
     connect(e, &controls::TNumEdit::OnChange, this, &TfZaradSIM::checkInput);
   for (QComboBox *c : {cStavSim_, cUzivatel_})
     connect(c, &QComboBox::currentIndexChanged, this, &TfZaradSIM::checkInput);
+  core::FormBuilt(this);
 }
 
 bool TfZaradSIM::connectDb(TMyDB &db) {
@@ -270,7 +271,7 @@ bool TfZaradSIM::Prepare() {
   ListInfo_->clear();
   Stop = false;
   cStavSim_->clear();
-  cStavSim_->addItems(SimStateNames());
+  for (const QString &name : SimStateNames()) cStavSim_->addItem(Tr(name));
   cStavSim_->setCurrentIndex(-1);
 
   TMyDB db;
@@ -596,6 +597,7 @@ void TfZaradSIM::butNastavClick() {
   s.kJmenoAPN = DefAPN;
   s.kJmenoHostname = Hostname;
   core::TfNastav options(this);
+  core::FormBuilt(&options);  // as the options window is, before its values
   options.NaplnOvlPrvky();
   if (auto *pages = options.findChild<QTabWidget *>(QStringLiteral("PageControl1")))
     if (auto *sim = options.findChild<QWidget *>(QStringLiteral("tabEvidSim"))) pages->setCurrentWidget(sim);
