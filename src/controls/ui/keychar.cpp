@@ -1,8 +1,12 @@
 #include "controls/ui/keychar.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QValidator>
 #include <atomic>
 
+#include "core/cp1250.h"
 #include "core/translate.h"
 #include "core/ui/pasteguard.h"
 
@@ -67,5 +71,32 @@ void Beep() {
 }
 
 int BeepCount() { return beeps; }
+
+bool FitsCodePage(const QString &text) { return core::FromCp1250(core::ToCp1250(text)) == text; }
+
+namespace {
+class CodePageValidator : public QValidator {
+ public:
+  CodePageValidator(const QValidator *inner, QObject *parent) : QValidator(parent), inner_(inner) {}
+  State validate(QString &input, int &pos) const override {
+    if (!FitsCodePage(input)) {
+      Beep();
+      return Invalid;
+    }
+    return inner_ ? inner_->validate(input, pos) : Acceptable;
+  }
+  void fixup(QString &input) const override {
+    if (inner_) inner_->fixup(input);
+  }
+
+ private:
+  QPointer<const QValidator> inner_;
+};
+}  // namespace
+
+void KeepToCodePage(QLineEdit *field) {
+  if (!field || dynamic_cast<const CodePageValidator *>(field->validator())) return;
+  field->setValidator(new CodePageValidator(field->validator(), field));
+}
 
 }  // namespace controls

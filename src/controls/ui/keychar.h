@@ -4,7 +4,10 @@
 
 #include <QChar>
 #include <QKeyEvent>
+#include <QString>
 #include <optional>
+
+class QLineEdit;
 
 namespace controls {
 
@@ -28,5 +31,15 @@ QString RangeRefusal(const QString &text, const QString &low, const QString &hig
 // The default beep of a refused key. Counted, so tests can see it.
 void Beep();
 int BeepCount();
+
+// Whether the 8-bit code page the program stores its texts in (Windows-1250)
+// holds every character of Text.
+bool FitsCodePage(const QString &text);
+
+// A field whose text is stored as 8-bit text refuses a character that code
+// page cannot hold (typed or composed: the beep; pasted: the paste guard's
+// box) rather than have it stored as "?". A validator the field has already
+// still rules the rest.
+void KeepToCodePage(QLineEdit *field);
 
 }  // namespace controls

@@ -11,17 +11,10 @@
 
 #include "controls/bytetext.h"
 #include "controls/ui/keychar.h"
-#include "core/cp1250.h"
 #include "core/ui/pasteguard.h"
 #include "core/ui/translateform.h"
 
 namespace controls {
-
-namespace {
-// Passwords and keys are stored as 8-bit text: a character that code page
-// cannot hold would turn into "?" without a word.
-bool FitsCodePage(const QString &text) { return core::FromCp1250(core::ToCp1250(text)) == text; }
-}  // namespace
 
 TPasswordEdit::TPasswordEdit(QWidget *parent) : QLineEdit(parent) {
   core::KeepUntranslated(this);  // holds data, not designed texts

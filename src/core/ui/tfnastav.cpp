@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
 #include "controls/ui/tpasswordedit.h"
@@ -452,6 +453,12 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   auto *layout = new QVBoxLayout(this);
   layout->addWidget(PageControl1);
   layout->addLayout(buttons);
+  // The settings file keeps its texts as 8-bit text.
+  for (QLineEdit *e :
+       {eSitFiltr, eJmenoSP, eAktuServer, eProxyHost, eProxyPort, eAPNZarSIM, eHostnameZarSIM,
+        eJmenoSQLZarSIM, eUzivJmenoSIM, eSvsHostname, eSvsJmenoSQL, eSvsUzivJmeno, eQelEvidHostname,
+        eQelEvidJmenoSQL, eQelEvidUzivJmeno, eLoginSqlHostname, eLoginSqlJmenoSQL, eLoginSqlUzivJmeno})
+    controls::KeepToCodePage(e);
 }
 
 TfNastav::~TfNastav() = default;

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "controls/ui/keychar.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
@@ -507,6 +508,7 @@ TOknoAdresare::TOknoAdresare(QWidget *parent) : QDialog(parent) {
     label->setText(QString::fromLatin1(dirRows[i].label));
     edits_[i] = Named<QLineEdit>(this, QStringView(dirRows[i].edit));
     edits_[i]->setMinimumWidth(320);
+    controls::KeepToCodePage(edits_[i]);  // the settings file keeps 8-bit text
     label->setBuddy(edits_[i]);
     lay->addWidget(label, i, 0);
     lay->addWidget(edits_[i], i, 1);

@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QVBoxLayout>
 
+#include "controls/ui/keychar.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
@@ -56,6 +57,7 @@ TfTestRad::TfTestRad(QWidget *parent) : QDialog(parent) {
   auto *sg = new QGridLayout(setting);
   eSouborTest = core::Named<QLineEdit>(setting, u"eSouborTest");
   eSouborPoTestu = core::Named<QLineEdit>(setting, u"eSouborPoTestu");
+  for (QLineEdit *e : {eSouborTest, eSouborPoTestu}) controls::KeepToCodePage(e);  // 8-bit settings
   butProTest = core::Named<QPushButton>(setting, u"butProTest");
   butPoTestu = core::Named<QPushButton>(setting, u"butPoTestu");
   butProTest->setText(QStringLiteral("For test"));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controls/ui/tnumedit.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "extconf/meters.h"
 
@@ -73,6 +74,7 @@ TfVybMeric::TfVybMeric(QWidget *parent)
   auto *v = new QVBoxLayout(this);
   v->addWidget(List_);
   okCancel(this, butOk_, butCancel_, v);
+  core::FormBuilt(this);
 }
 
 void TfVybMeric::showEvent(QShowEvent *event) {
@@ -132,6 +134,7 @@ TfEditMeric::TfEditMeric(QWidget *parent)
     for (size_t i = 0; i < edits_.size(); ++i) edits.push_back({edits_[i], labels_[i]});
     return ShownFilled(this, edits);
   });
+  core::FormBuilt(this);
 }
 
 void TfEditMeric::Prepare(int type, quint16 address, quint16 offset, const std::array<QString, 6> &config) {
@@ -157,11 +160,11 @@ void TfEditMeric::Prepare(int type, quint16 address, quint16 offset, const std::
     hLabels_[size_t(i)]->setVisible(on && hex);
     if (!on) continue;
     if (type == MeterWater) {
-      labels_[size_t(i)]->setText(QStringLiteral("Counter state"));
+      labels_[size_t(i)]->setText(core::Tr("Counter state"));
       limits(e, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), false);
       e->setValue(int(MeterDecimalValue(config[0])));
     } else {
-      labels_[size_t(i)]->setText(QString::fromUtf8(HcalcValueCaption(i)));
+      labels_[size_t(i)]->setText(core::Tr(HcalcValueCaption(i)));
       limits(e, 0, 0xFFFF, hex);
       e->setValue(int(hex ? MeterHexValue(config[size_t(i)]) : MeterDecimalValue(config[size_t(i)])));
     }
@@ -198,6 +201,7 @@ TfEdit1::TfEdit1(QWidget *parent)
   h->addWidget(labH_);
   v->addLayout(h);
   okCancel(this, butOk_, butCancel_, v, [this] { return ShownFilled(this, {{NumEdit1_, Label1_}}); });
+  core::FormBuilt(this);
 }
 
 void TfEdit1::Prepare(const QString &caption, bool hex, qint64 value, bool wide) {
@@ -239,6 +243,7 @@ TfEditAdrGRM::TfEditAdrGRM(QWidget *parent)
   okCancel(this, butOk_, butCancel_, v, [this, l1, l2] {
     return ShownFilled(this, {{eSkupina_, l1}, {eAdresa_, l2}});
   });
+  core::FormBuilt(this);
 }
 
 void TfEditAdrGRM::Prepare(quint16 value) {

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tnumedit.h"
 #include "core/conversions.h"
 #include "core/dialoghost.h"
@@ -119,6 +120,8 @@ TfExtKonfigProt::TfExtKonfigProt(QWidget *parent)
   labelled(pages[7], LabelInt_, EditUInt8_);
   labelStr_ = core::Named<QLabel>(pages[8], u"labelStr");
   eStr_ = core::Named<QLineEdit>(pages[8], u"eStr");
+  // The block keeps its texts as 8-bit text.
+  for (QLineEdit *e : {EditString_, eStr_}) controls::KeepToCodePage(e);
   labelled(pages[8], labelStr_, eStr_);
   labelJmeno_ = core::Named<QLabel>(pages[9], u"labelJmeno");
   labelJmeno_->setText(QStringLiteral("File name"));

@@ -191,6 +191,7 @@ TfOpenVpn::TfOpenVpn(QWidget *parent)
   // Nothing may be edited before a block fills the controls.
   for (const Row &row : std::as_const(OpenVpnParName))
     for (QWidget *w : row.parts) w->setEnabled(false);
+  core::FormBuilt(this);
 }
 
 void TfOpenVpn::chbEnableClick() { kcbAuthModeChange(); }

@@ -165,6 +165,7 @@ TfTelod::TfTelod(QWidget *parent)
     takeItem(ListHist_->row(item));
     if (!Beh) SendTelodQuery();
   });
+  core::FormBuilt(this);
 }
 
 QStringList TfTelod::QueryCaptions() const {
@@ -373,6 +374,7 @@ TfRadSlave::TfRadSlave(QWidget *parent)
     if (read) FillTelodSlaveGrid(table);
   });
   resize(520, 420);
+  core::FormBuilt(this);
 }
 
 void TfRadSlave::FillTelodSlaveGrid(const TelodSlaveTable &t) {

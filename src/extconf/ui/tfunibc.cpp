@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tnumedit.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
@@ -105,6 +106,7 @@ TfUniBc::TfUniBc(QWidget *parent)
   QWidget *t3 = page("T3");
   LabCharStr_ = core::Named<QLabel>(t3, u"LabCharStr");
   EditCharStr_ = core::Named<QLineEdit>(t3, u"EditCharStr");
+  controls::KeepToCodePage(EditCharStr_);  // the block keeps 8-bit text
   QWidget *t4 = page("T4");
   labDLMS_ = core::Named<QLabel>(t4, u"labDLMS");
   EditDLMS_ = core::Named<QLineEdit>(t4, u"EditDLMS");
@@ -159,6 +161,7 @@ TfUniBc::TfUniBc(QWidget *parent)
   layout->addLayout(body, 1);
   layout->addLayout(buttons);
   resize(720, 480);
+  core::FormBuilt(this);
 }
 
 void TfUniBc::Prepare(const params::TStanConfData &block, int mpfIx) {

@@ -174,6 +174,7 @@ TFormQel98Packet::TFormQel98Packet(QWidget *parent) : QDialog(parent) {
   top->addLayout(left);
   top->addLayout(right, 1);
   top->setSizeConstraint(QLayout::SetFixedSize);
+  core::FormBuilt(this);
   if (!FormQel98Packet) FormQel98Packet = this;
 }
 

@@ -48,6 +48,7 @@ TfTerm3::TfTerm3(QWidget *parent) : QDialog(parent) {
     Vystup = false;
     reject();
   });
+  core::FormBuilt(this);
   if (!fTerm3) fTerm3 = this;
 }
 

@@ -91,6 +91,7 @@ TfOtLad::TfOtLad(QWidget *parent) : QDialog(parent) {
     accept();
   });
   connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
+  core::FormBuilt(this);
 }
 
 TVystupStejneDatum TfOtLad::BoxStejneDatum(TVyslDatum vysl, const QString &file) {
@@ -163,6 +164,7 @@ TfNasLad::TfNasLad(QWidget *parent) : QDialog(parent) {
     accept();
   });
   connect(Button2_, &QPushButton::clicked, this, &QDialog::reject);
+  core::FormBuilt(this);
 }
 
 void TfNasLad::DialogNasLad(const TLoaderLimits &l, int indexDatLDR) {
@@ -356,6 +358,7 @@ TfLadovac::TfLadovac(QWidget *parent) : QDialog(parent) {
   connect(tlacNastav_, &QPushButton::clicked, this, &TfLadovac::tlacNastavClick);
   connect(tlacKonec_, &QPushButton::clicked, this, &QDialog::reject);
   connect(Timer1_, &QTimer::timeout, this, &TfLadovac::copyDisplay);
+  core::FormBuilt(this);
   copyDisplay();
   LoadThread_->start(QThread::TimeCriticalPriority);
 }

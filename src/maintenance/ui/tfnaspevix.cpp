@@ -73,6 +73,7 @@ TfNasPevix::TfNasPevix(QWidget *parent) : QDialog(parent) {
   Timer1->setInterval(55);
   connect(Timer1, &QTimer::timeout, this, &TfNasPevix::Timer1Timer);
   connect(Button1, &QPushButton::clicked, this, &TfNasPevix::Button1Click);
+  core::FormBuilt(this);
 }
 
 void TfNasPevix::setStatus(const QString &text) { Label1->setText(text); }

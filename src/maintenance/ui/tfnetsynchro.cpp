@@ -209,6 +209,7 @@ TfNetSynchro::TfNetSynchro(QWidget *parent)
   const int around =
       GridSynchro_->verticalScrollBar()->sizeHint().width() + 2 * GridSynchro_->frameWidth() + 4 * margin;
   resize(qMax(820, columns + around), 560);
+  core::FormBuilt(this);
 }
 
 TfNetSynchro::~TfNetSynchro() {

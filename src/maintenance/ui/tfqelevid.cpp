@@ -67,7 +67,6 @@ class TfDialPrepis : public QDialog {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     Image1_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(41, 41));
-    Label1_->setText(question);
     Label1_->setWordWrap(true);
     Label1_->setMinimumSize(367, 57);
     auto *buttons = new QHBoxLayout;
@@ -94,6 +93,8 @@ class TfDialPrepis : public QDialog {
     top->addLayout(text);
     top->addLayout(buttons);
     resize(455, 120);
+    core::FormBuilt(this);
+    Label1_->setText(question);  // a file name: data
   }
   ToDialSoubor AVysledek = oDialSouborStorno;
 
@@ -228,6 +229,7 @@ TfQelEvid::TfQelEvid(QWidget *parent)
   });
   Timer2_->start();
   Stav = 1;
+  core::FormBuilt(this);
   UpdateLabels();
   eFiltr_->setFocus();
 }

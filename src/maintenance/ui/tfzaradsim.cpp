@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
 #include "core/corelog.h"
@@ -57,6 +58,7 @@ QString hex4(quint16 v) { return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char(
 }  // namespace
 
 TfOtSim::TfOtSim(QWidget *parent) : QDialog(parent), ePoznLog_(core::Named<QLineEdit>(this, u"ePoznLog")) {
+  controls::KeepToCodePage(ePoznLog_);  // the remark goes to the log as 8-bit text
   setObjectName(QStringLiteral("fOtSim"));
   setWindowTitle(Q2("IP address exist"));
   auto *text = core::Named<QLabel>(this, u"Label1");
@@ -217,6 +219,7 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
     connect(e, &controls::TNumEdit::OnChange, this, &TfZaradSIM::checkInput);
   for (QComboBox *c : {cStavSim_, cUzivatel_})
     connect(c, &QComboBox::currentIndexChanged, this, &TfZaradSIM::checkInput);
+  core::FormBuilt(this);
 }
 
 bool TfZaradSIM::connectDb(TMyDB &db) {
@@ -268,7 +271,7 @@ bool TfZaradSIM::Prepare() {
   ListInfo_->clear();
   Stop = false;
   cStavSim_->clear();
-  cStavSim_->addItems(SimStateNames());
+  for (const QString &name : SimStateNames()) cStavSim_->addItem(Tr(name));
   cStavSim_->setCurrentIndex(-1);
 
   TMyDB db;
@@ -594,6 +597,7 @@ void TfZaradSIM::butNastavClick() {
   s.kJmenoAPN = DefAPN;
   s.kJmenoHostname = Hostname;
   core::TfNastav options(this);
+  core::FormBuilt(&options);  // as the options window is, before its values
   options.NaplnOvlPrvky();
   if (auto *pages = options.findChild<QTabWidget *>(QStringLiteral("PageControl1")))
     if (auto *sim = options.findChild<QWidget *>(QStringLiteral("tabEvidSim"))) pages->setCurrentWidget(sim);

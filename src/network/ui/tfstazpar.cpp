@@ -99,6 +99,7 @@ TfStazPar::TfStazPar(QWidget *parent)
   connect(Button2_, &QPushButton::clicked, this, &TfStazPar::Button2Click);
   connect(Button3_, &QPushButton::clicked, this, &TfStazPar::Button3Click);
   connect(Button4_, &QPushButton::clicked, this, &TfStazPar::Button4Click);
+  core::FormBuilt(this);
 }
 
 void TfStazPar::prepare(TTypStazeni kind) {

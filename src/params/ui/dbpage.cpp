@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "controls/stringgridmodel.h"
+#include "controls/ui/keychar.h"
 #include "core/dialoghost.h"
 #include "core/textformats.h"
 #include "core/translate.h"
@@ -120,6 +121,10 @@ TDbPage::TDbPage(QWidget *parent)
   tlPred_->setText(QStringLiteral("<"));
   tlNasled_->setText(QStringLiteral(">"));
   eDevPort_->setReadOnly(true);
+  // The station file keeps its texts as 8-bit text.
+  for (QLineEdit *e :
+       {eNazev_, eZkratka_, eNadm_vyska_, eTYP_ANTENY_, eVYS_ANTENY_, eSMER_ANTEN_, ePoznamka_})
+    controls::KeepToCodePage(e);
   // Degrees, minutes, seconds and the hemisphere letter.
   for (QLineEdit *e : {ePoloha_ss_, ePoloha_vd_}) {
     e->setInputMask(QStringLiteral("00°00'00n''; "));

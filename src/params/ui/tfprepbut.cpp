@@ -20,6 +20,7 @@ TfPrepBut::TfPrepBut(QWidget *parent)
   (new QVBoxLayout(GroupBox1_))->addWidget(CheckBox1_);
   LayOut({{GroupBox1_}}, Button1_, Button2_);
   setMinimumWidth(320);
+  core::FormBuilt(this);
 }
 
 void TfPrepBut::Prepare(const TEditPar &par) {

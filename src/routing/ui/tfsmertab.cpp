@@ -247,6 +247,7 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   });
   connect(butOk_, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(butStorno_, &QPushButton::clicked, this, [this] { CancelClick(); });
+  core::FormBuilt(this);
 }
 
 void TfSmerTab::Prepare(int port) {

@@ -129,6 +129,7 @@ TfTabSou::TfTabSou(QWidget *parent)
     core::StopRequest = true;
     reject();
   });
+  core::FormBuilt(this);
   TabSouFormCreate();
 }
 

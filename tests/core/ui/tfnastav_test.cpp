@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tnumedit.h"
 #include "controls/ui/tpasswordedit.h"
 #include "core/centraldb.h"
@@ -318,6 +321,44 @@ TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
   EXPECT_FALSE(W<QListWidget>("ListAPN")->isVisible());
   FakeApnDb::queryOk = true;
   SetCentralDbFactory({});
+}
+
+// The settings file keeps its texts as 8-bit (Windows-1250) text: a
+// character it cannot hold is refused with the beep as it is typed and with
+// a box as it is pasted, never stored as "?".
+TEST_F(OptionsDialogTest, CharactersTheSettingsFileCannotHoldAreRefused) {
+  Settings.ParZaradSim.kJmenoAPN = QString();
+  Settings.ParQelEvid.kQelEvidHostname = QString();
+  Open();
+  d.activateWindow();
+  testsupport::ScriptedDialogs dialogs;
+  struct Case {
+    int page;
+    const char *field;
+  } cases[] = {{1, "eAPNZarSIM"}, {3, "eQelEvidHostname"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.field);
+    W<QTabWidget>("PageControl1")->setCurrentIndex(c.page);
+    auto *e = W<QLineEdit>(c.field);
+    QTest::mouseClick(e, Qt::LeftButton);
+    const int beeps = controls::BeepCount();
+    for (QChar ch : QStringLiteral("a\u0436\u010Db")) {  // zhe refused, c-caron held
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(e, &press);
+    }
+    EXPECT_EQ(e->text(), QStringLiteral("a\u010Db"));
+    EXPECT_GT(controls::BeepCount(), beeps);
+    dialogs.messages.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\u0436y"));
+    QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyRelease(e, Qt::Key_Control);
+    EXPECT_EQ(e->text(), QStringLiteral("a\u010Db"));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("x\u0436y is not a valid entry for this field."));
+  }
+  Ok();
+  EXPECT_EQ(Settings.ParZaradSim.kJmenoAPN, QStringLiteral("a\u010Db"));
+  EXPECT_EQ(Settings.ParQelEvid.kQelEvidHostname, QStringLiteral("a\u010Db"));
 }
 
 // Each database server as host and port: an IPv6 address keeps its port, a

@@ -583,6 +583,45 @@ TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) 
   EXPECT_TRUE(raw.isEmpty());
 }
 
+// The AT command window translates its own texts once built; the commands
+// of its history are the user's, shown as typed even where a dictionary key
+// equals one.
+TEST(AtCommandWindow, HistoryIsShownAsTypedNotTranslated) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString dct = dir.filePath(QStringLiteral("q.dct"));
+  {
+    QFile f(dct);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\"ATI\",\r\n \"Informace\"\r\n");
+  }
+  core::ReleaseTranslation();
+  ASSERT_TRUE(core::LoadDictionary(dct));
+  core::Settings = core::FCFG{};
+  ResetState();
+  core::Settings.HistAT[0] = QStringLiteral("ATI");
+  core::Settings.HistAT[1] = QStringLiteral("AT+CSQ");
+  core::Settings.PocetHistAT = 2;
+  TfTerm3 window;
+  QStringList items;
+  for (int round = 0; round < 2; ++round) {  // each opening fills the history anew
+    testsupport::AnswerModal<TfTerm3>([&](TfTerm3 *d) {
+      auto *history = d->findChild<QComboBox *>(QStringLiteral("Edit1"));
+      items.clear();
+      for (int i = 0; i < history->count(); ++i) items << history->itemText(i);
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butCancel")), Qt::LeftButton);
+    });
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    EXPECT_FALSE(window.Akce(frame, length));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("ATI"), QStringLiteral("AT+CSQ")})) << round;
+  }
+  for (const core::TDictionary &e : core::UnknownTexts()) EXPECT_NE(e.L1, QStringLiteral("AT+CSQ"));
+  core::ReleaseTranslation();
+  core::Settings = core::FCFG{};
+  ResetState();
+}
+
 // In a small network the frame holds one byte of IA: IA 300 typed into the
 // AT-command window is refused, not sent to station 44.
 TEST(AtCommandWindow, IaBeyondOneByteIsRefusedInASmallNetwork) {

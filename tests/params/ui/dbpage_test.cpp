@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -15,6 +17,7 @@
 #include <QTest>
 
 #include "controls/stringgridmodel.h"
+#include "controls/ui/keychar.h"
 #include "core/globprom.h"
 #include "core/waits.h"
 #include "network/stationtables.h"
@@ -149,6 +152,33 @@ TEST_F(DbPage, RecordFieldsAreShownAndStoredAsTyped) {
   reread.MoveBy(1);
   EXPECT_FALSE(reread.PolExist("ZM", "DATUM"));
   EXPECT_FALSE(form.DbPage()->DiffersFromRecord(db));
+}
+
+// The station file keeps its texts as 8-bit (Windows-1250) text: a
+// character it cannot hold is refused with the beep as the name is typed,
+// never stored as "?".
+TEST_F(DbPage, NameCharactersTheStationFileCannotHoldAreRefused) {
+  network::TDBXML &db = network::Dbf1;
+  db.MoveBy(1);
+  TfParam form;
+  form.SetDatabase(&db);
+  form.NastaveniOvlPrvku(true);
+  form.ShowDbRecordInEditor(db, false, true, true);
+  QLineEdit *name = edit(form, "eNazev");
+  name->setFocus();
+  name->end(false);
+  const int beeps = controls::BeepCount();
+  for (QChar ch : u" \u0436\u010D"_qs) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(name, &press);
+  }
+  EXPECT_EQ(name->text(), u"Valley \u010D"_qs);
+  EXPECT_EQ(controls::BeepCount(), beeps + 1);
+  QString error;
+  ASSERT_TRUE(form.SaveEditorToDb(db, true, &error)) << error.toStdString();
+  db.First();
+  db.MoveBy(1);
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), u"Valley \u010D"_qs);
 }
 
 TEST_F(DbPage, WalkingRecordsWritesOnlyWhatChanged) {

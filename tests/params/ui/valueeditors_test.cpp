@@ -8,10 +8,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "controls/ui/tipedit.h"
 #include "core/globprom.h"
+#include "core/translate.h"
 #include "params/stationimage.h"
 #include "params/ui/tfedip.h"
 #include "params/ui/tfeditgroup.h"
@@ -20,6 +22,7 @@
 #include "params/ui/tfradbut.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace params;
 
@@ -133,6 +136,35 @@ TEST_F(ValueEditors, BitBoxFollowsTheActiveSense) {
     EXPECT_TRUE(EditBitParam(par));
     EXPECT_EQ(BasicConfigBlock[29], c.stored) << int(c.aktiv) << " " << int(c.byte);
   }
+}
+
+// The bit box translates its own texts once built; the parameter's caption
+// and box text are the parameter's data, shown as given even where a
+// dictionary key equals them, and never noted as untranslated.
+TEST_F(ValueEditors, BitBoxTranslatesItsOwnTextsNotTheParameters) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString dct = dir.filePath(QStringLiteral("q.dct"));
+  testsupport::WriteFile(dct,
+                         "\"Some value\"\r\n \"Jina hodnota\"\r\n\"Enabled\"\r\n \"Zapnuto\"\r\n"
+                         "\"&Ok\"\r\n \"&Dobre\"\r\n");
+  core::ReleaseTranslation();
+  ASSERT_TRUE(core::LoadDictionary(dct));
+  struct Release {
+    ~Release() { core::ReleaseTranslation(); }
+  } release;
+  TEditPar par = param(zD, eKrizek, 1);
+  par.BitMaska = 0x04;
+  par.KrizekAktiv = 1;
+  par.KrizekText = QStringLiteral("Enabled");
+  par.Popis = QStringLiteral("Some value");
+  testsupport::AnswerModal<TfPrepBut>([&](TfPrepBut *d) {
+    EXPECT_EQ(part<QPushButton>(d, "Button1")->text(), QStringLiteral("&Dobre"));
+    EXPECT_EQ(part<QGroupBox>(d, "GroupBox1")->title(), QStringLiteral("Some value"));
+    EXPECT_EQ(part<QCheckBox>(d, "CheckBox1")->text(), QStringLiteral("Enabled"));
+    clickOk(d);
+  });
+  EXPECT_TRUE(EditBitParam(par));
 }
 
 TEST_F(ValueEditors, HourMinuteStoresTypedTimeAndReportsARefusedOne) {
