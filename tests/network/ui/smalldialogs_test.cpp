@@ -166,6 +166,7 @@ TEST(SmallDialogs, CoordinateOffTheGlobeIsRefused) {
   dialogs.messages.clear();
   QString focusedName;
   testsupport::AnswerModal<TfParMapy>([&](TfParMapy *d) {
+    QTest::mouseClick(Child<QRadioButton>(d, "TypPouziti2"), Qt::LeftButton);
     Type(d, "ePoloha_SS2", QStringLiteral("496000"));
     Click(d, "Button1");
     focusedName = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
