@@ -67,6 +67,23 @@ void ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts) {
   parts[2] = quint8(TextToIntDef(copy(c, 7, 2), 0));
 }
 
+bool DmsInRange(const std::array<quint8, 3> &parts, bool latitude) {
+  if (parts[1] > 59 || parts[2] > 59) return false;
+  return parts[0] * 3600 + parts[1] * 60 + parts[2] <= (latitude ? 90 : 180) * 3600;
+}
+
+bool CoordInRange(const QString &coord, bool latitude) {
+  std::array<quint8, 3> parts{};
+  for (int i = 0; i < 3; ++i) {
+    for (const QChar c : copy(coord, 1 + 3 * i, 2)) {
+      if (c == u' ') continue;
+      if (!isDigit(c)) return false;
+      parts[size_t(i)] = quint8(parts[size_t(i)] * 10 + (c.unicode() - u'0'));
+    }
+  }
+  return DmsInRange(parts, latitude);
+}
+
 void SplitSlashPair(const QString &text, qint32 &a, qint32 &b) {
   const qsizetype p = text.indexOf(u'/');
   if (p < 0) {

@@ -18,6 +18,12 @@ QString FormatCoordDms(const QString &coord);
 QString FormatCoordDots(const QString &coord);
 // Characters 1-2, 4-5 and 7-8 as whole numbers (0 when not one).
 void ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts);
+// Whether degrees, minutes and seconds name a point of the globe: minutes
+// and seconds 0..59, at most 90 degrees of latitude or 180 of longitude.
+bool DmsInRange(const std::array<quint8, 3> &parts, bool latitude);
+// The same of the digits at characters 1-2, 4-5 and 7-8 (blanks read as 0);
+// false for any other character there.
+bool CoordInRange(const QString &coord, bool latitude);
 
 // "12/34": 12 and 34 (0 for a part that is no number); both 0 without "/".
 void SplitSlashPair(const QString &text, qint32 &a, qint32 &b);

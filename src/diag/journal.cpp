@@ -149,8 +149,7 @@ bool FormatJournalField(const QString &spec, QByteArray &data, QString &value) {
       if (key == u"IP")
         value = QStringLiteral("%1.%2.%3.%4").arg(p[0]).arg(p[1]).arg(p[2]).arg(p[3]);
       else
-        value = core::UnixTimeToText(
-            qint32(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]));
+        value = core::UnixTimeToText(quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]);
       data.remove(0, 4);
     }
   } else if (key == u"DATA") {

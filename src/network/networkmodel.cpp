@@ -179,10 +179,13 @@ struct DatabaseError {
 
 bool ValidNa(quint16 na) { return na != 0 && na != 0xFFFF && na != 0x8200; }
 
-TDms ParseDms(const QString &text) {
+// A stored position off the globe is none.
+TDms ParsePosition(const QString &text, bool latitude, int station) {
   std::array<quint8, 3> p{};
   core::ParseDmsBytes(text, p);
-  return {p[0], p[1], p[2]};
+  if (core::DmsInRange(p, latitude)) return {p[0], p[1], p[2]};
+  core::CoreLog(QStringLiteral("Position of station %1 out of range: %2").arg(station).arg(text));
+  return {};
 }
 
 qint32 RoundToEven(double v) { return qint32(std::nearbyint(v)); }
@@ -329,8 +332,8 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       r.Kmitocet = TDBXML::SectionPol(vf, names.Kmitocet).trimmed();
       n.SeznamKmitocet.append(r.Kmitocet);
       core::SplitSlashPair(TDBXML::SectionPol(zm, names.Posun).left(9), r.ShiftX, r.ShiftY);
-      r.Lon = ParseDms(TDBXML::SectionPol(zm, names.PolohaVd));
-      r.Lat = ParseDms(TDBXML::SectionPol(zm, names.PolohaSs));
+      r.Lon = ParsePosition(TDBXML::SectionPol(zm, names.PolohaVd), false, station);
+      r.Lat = ParsePosition(TDBXML::SectionPol(zm, names.PolohaSs), true, station);
       if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
       const QString serialText = TDBXML::SectionPol(vf, names.Adruni);
       r.Serial = core::TextToInt(serialText);

@@ -63,6 +63,17 @@ TEST(TextFormats, Coordinates) {
   }
 }
 
+TEST(TextFormats, CoordinateRange) {
+  const struct {
+    const char *text;
+    bool latitude, inRange;
+  } cases[] = {{"50°02'05N''", true, true}, {"50°75'99N''", true, false}, {"50°59'60N''", true, false},
+               {"90°00'00N''", true, true}, {"90°00'01N''", true, false}, {"91°00'00''", true, false},
+               {"99.00.00", false, true},   {"16°59'59E''", false, true}, {"  °  '  ''", true, true},
+               {"5 °1 '2 ''", true, true},  {"4x.00.00", true, false},    {"", false, true}};
+  for (const auto &c : cases) EXPECT_EQ(CoordInRange(S(c.text), c.latitude), c.inRange) << c.text;
+}
+
 TEST(TextFormats, ShortParsers) {
   const struct {
     const char *text;

@@ -68,6 +68,26 @@ class NetworkTest : public ::testing::Test {
   testsupport::ScriptedDialogs dialogs;
 };
 
+// A stored position off the globe (as typed before it was refused) places
+// no station: it is none, and the log says so.
+TEST_F(NetworkTest, PositionOffTheGlobeIsNone) {
+  QStringList log;
+  core::SetLogWriter([&log](const QString &line) { log << line; });
+  Station a{S("A1"), S("Pump"), 1001, {{0x1234, 3, 0}}, S("16.30.10E"), S("50.75.99N")};
+  Station b{S("B2"), S("Tank"), 1002, {{0x1234, 4, 0}}, S("99.00.00E"), S("91.00.00N")};
+  Station c{S("C3"), S("Well"), 1003, {{0x1234, 5, 0}}, S("99.00.00E"), S("90.00.00N")};
+  const bool read = Load({a, b, c});
+  core::SetLogWriter({});
+  ASSERT_TRUE(read);
+  EXPECT_EQ(Stations().Station(1).Lon.Value(), 16 * 3600000 + 30 * 60000 + 10 * 1000);
+  EXPECT_TRUE(Stations().Station(1).Lat.IsZero());
+  EXPECT_EQ(Stations().Station(2).Lon.Value(), qint64(99) * 3600000);
+  EXPECT_TRUE(Stations().Station(2).Lat.IsZero());
+  EXPECT_EQ(Stations().Station(3).Lat.Value(), qint64(90) * 3600000);
+  EXPECT_EQ(log, (QStringList{S("Position of station 1 out of range: 50.75.99N"),
+                              S("Position of station 2 out of range: 91.00.00N")}));
+}
+
 TEST_F(NetworkTest, ReadsStationsAddressesAndComboRows) {
   core::ProtocolAddrRules[0].Id = 9;
   core::ProtocolAddrRules[0].PocZakAdr = 1;

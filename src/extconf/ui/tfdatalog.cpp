@@ -305,7 +305,7 @@ void TfDataLog::ShowHistoryList(bool all) {
   ShowRecord();
   const auto add = [this](int n) {
     const TIoDataRecord &r = Zaznam[n - 1];
-    auto *item = new QListWidgetItem(core::UnixTimeToText(qint32(r.Time)) +
+    auto *item = new QListWidgetItem(core::UnixTimeToText(r.Time) +
                                      (r.PlatnostCio ? QStringLiteral("  Cio") : QString()));
     item->setData(Qt::UserRole, n);
     Hist_->addItem(item);

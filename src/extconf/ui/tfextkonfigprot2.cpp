@@ -119,7 +119,7 @@ void TfExtKonfigProt2::BuildMeterDataTree(const TMeterDataReply &r) {
   const QString sep = QStringLiteral(" : ");
   ItemMeric_ = addNode(nullptr, QStringLiteral("IA : ") + QString::number(qlink::State().TargetIa), 0, 0);
   addNode(ItemMeric_, Tr("Name of protocol : ") + QStringLiteral("Rovizoz"), 1, 0);
-  addNode(ItemMeric_, Tr("Time: ") + core::UnixTimeToText(qint32(r.Time)), 22, 0);
+  addNode(ItemMeric_, Tr("Time: ") + core::UnixTimeToText(r.Time), 22, 0);
   addNode(ItemMeric_, Tr("Alarm : ") + MeterHexText(r.Alarm), 22, 0);
   addNode(ItemMeric_, Tr("Historical records : ") + QString::number(r.Historical), 22, 0);
   addNode(ItemMeric_, Tr("Number of meters : ") + QString::number(r.Count), 2, 0);

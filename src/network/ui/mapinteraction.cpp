@@ -1230,6 +1230,10 @@ class TfMapPoint : public QDialog {
   }
   QLineEdit *eLon_ = core::Named<QLineEdit>(this, u"eLon");
   QLineEdit *eLat_ = core::Named<QLineEdit>(this, u"eLat");
+
+  void accept() override {
+    if (CoordEditInRange(eLon_, false) && CoordEditInRange(eLat_, true)) QDialog::accept();
+  }
 };
 }  // namespace
 

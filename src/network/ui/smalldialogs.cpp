@@ -57,6 +57,14 @@ QString DotsOf(const QLineEdit *e) { return core::FormatCoordDots(e->text()).lef
 
 }  // namespace
 
+bool CoordEditInRange(QLineEdit *edit, bool latitude) {
+  if (core::CoordInRange(edit->displayText(), latitude)) return true;
+  core::ShowError(Tr(u"Value out of range."));
+  edit->setFocus();
+  edit->selectAll();
+  return false;
+}
+
 // --- "Add station"
 
 TfPridatNStanic::TfPridatNStanic(QWidget *parent)
@@ -197,6 +205,7 @@ TfZadBod::TfZadBod(QWidget *parent)
   top->addLayout(form);
   top->addLayout(OkCancel(this, Ok_, Storno_));
   connect(Ok_, &QPushButton::clicked, this, [this] {
+    if (!CoordEditInRange(ePoloha_VD1_, false) || !CoordEditInRange(ePoloha_SS1_, true)) return;
     Vystup = true;
     accept();
   });
@@ -331,6 +340,11 @@ void TfParMapy::MapaClick() {
 }
 
 void TfParMapy::OkClick() {
+  // Only typed corners are used; the other uses replace them.
+  if (use_[2]->isChecked() &&
+      (!CoordEditInRange(ePoloha_SS1_, true) || !CoordEditInRange(ePoloha_VD1_, false) ||
+       !CoordEditInRange(ePoloha_SS2_, true) || !CoordEditInRange(ePoloha_VD2_, false)))
+    return;
   Vystup = true;
   auto &c = ZadaneSouradnice;
   c.X1 = DotsOf(ePoloha_VD1_);

@@ -25,6 +25,10 @@ namespace network {
 
 struct TStationInfo;
 
+// A coordinate typed into Edit that is off the globe (core::CoordInRange)
+// is refused: "Value out of range." and the focus back on the edit.
+bool CoordEditInRange(QLineEdit *edit, bool latitude);
+
 // "Add station": the number of stations to add.
 class TfPridatNStanic : public QDialog {
   Q_OBJECT

@@ -306,6 +306,12 @@ void TDbPage::ShowRecordFields(network::TDBXML &db) {
   eHlavniNazev_->setText(u' ' + eNazev_->text());
 }
 
+QLineEdit *TDbPage::CoordOutOfRange() const {
+  if (!core::CoordInRange(ePoloha_ss_->displayText(), true)) return ePoloha_ss_;
+  if (!core::CoordInRange(ePoloha_vd_->displayText(), false)) return ePoloha_vd_;
+  return nullptr;
+}
+
 bool TDbPage::SaveRecordFieldsToDb(network::TDBXML &db) {
   if (db.Count() == 0 || db.Eof()) return false;
   db.Edit();
@@ -414,7 +420,21 @@ void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool kee
   if (dbPage_->ParamVFOk) CurrentExtConfigView().WriteModulePortsToDbxml(dbPage_->OwnEcDbf, false, true);
 }
 
+bool TfParam::recordCoordinatesInRange(network::TDBXML &db, QString *error) {
+  if (db.Count() == 0 || db.Eof()) return true;
+  QLineEdit *field = dbPage_->CoordOutOfRange();
+  if (!field) return true;
+  if (error) *error = Tr("Value out of range.");
+  // The window gives the focus back to the field when the message closes.
+  NazevVF_->setCurrentWidget(dbPage_);
+  field->setFocus();
+  field->selectAll();
+  return false;
+}
+
 bool TfParam::SaveEditorToDb(network::TDBXML &db, bool postIt, QString *error) {
+  // A position off the globe stores nothing: the record stays shown.
+  if (!recordCoordinatesInRange(db, error)) return false;
   // The address rows first: rows that are no addresses leave the record as
   // it was.
   if (QList<TDbAddressRow> rows = DbAddressRows();
@@ -462,11 +482,15 @@ QList<TDbAddressRow> TfParam::DbAddressRows() {
 
 void TfParam::MoveToDbRecord(network::TDBXML &db, int step) {
   BylaZmena = true;
+  QString error;
+  if (!recordCoordinatesInRange(db, &error)) {
+    core::ShowError(error);
+    return;
+  }
   // The record's parameters are stored too, not only the page's fields;
   // the file is saved only when the record changed.
   const QStringList before = recordContent(db);
   if (dbPage_->ParamVFOk) EncodeAddrTable();
-  QString error;
   if (!SaveEditorToDb(db, false, &error)) {
     core::ShowError(error);
     // Address rows that are no addresses stored nothing: the record stays

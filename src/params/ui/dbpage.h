@@ -32,6 +32,9 @@ class TDbPage : public QWidget, public StationNameFields {
   void ShowRecordFields(network::TDBXML &db);
   // The changed fields into the current record; True when one was written.
   bool SaveRecordFieldsToDb(network::TDBXML &db);
+  // The position field whose latitude or longitude is off the globe; none
+  // when both are on it.
+  QLineEdit *CoordOutOfRange() const;
   // A station just added: every field but the date emptied.
   void ClearForNewStation();
   // Every last-shown text taken again from its control.

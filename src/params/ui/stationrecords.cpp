@@ -726,7 +726,11 @@ bool TfParam::FormCloseQuery() {
     ask.defaultButton = core::mbYes;
     const int answer = core::MessageBox(ask);
     if (answer == core::mbCancel) return false;
-    if (answer == core::mbYes) AkceUlozit();
+    if (answer == core::mbYes) {
+      AkceUlozit();
+      // A position the store refused stays shown to be put right.
+      if (!recordCoordinatesInRange(recordDb(), nullptr)) return false;
+    }
     return true;
   }
   const quint16 matched = DbStoreState().MatchedDbStation;

@@ -221,6 +221,9 @@ class TfParam : public QDialog {
   void showRecordButtons(bool shown);
   network::TDBXML &recordDb();
   bool storeShownRecord();
+  // False with the message in Error and the focus on the field when the
+  // shown record's position is off the globe.
+  bool recordCoordinatesInRange(network::TDBXML &db, QString *error);
   void addNewRecord(bool offerDuplicate);
   void changeModuleType(int cur, int chosen);
   void updateModuleButton();

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -27,6 +29,7 @@ struct SimJournal {
   int PerAnswer = 1000;
   bool Unsupported = false;
   bool Silent = false;
+  QByteArray Record;  // every record, when not empty
   QList<QPair<int, int>> Asked;
 
   std::optional<QByteArray> answer(const testsupport::SimRequest &r) {
@@ -40,10 +43,11 @@ struct SimJournal {
     QByteArray a = QByteArray::fromHex("0127");
     for (int v : {Total, 1000, start, n}) a += char(v >> 8), a += char(v);
     for (int i = start; i < start + n; ++i)
-      a += QByteArray::fromHex(
-               "0000000081020"
-               "2") +
-           char(i);
+      a += !Record.isEmpty() ? Record
+                             : QByteArray::fromHex(
+                                   "0000000081020"
+                                   "2") +
+                                   char(i);
     return a;
   }
 };
@@ -138,6 +142,25 @@ TEST_F(JournalWindow, OpeningReadsTheTotalThenTheLastStep) {
   EXPECT_EQ(lines[1], "Station journal Alpha, A1 (IA=1)\r");
   EXPECT_EQ(lines[2], "00000\t---\t8102  Written \tn=0\r");
   EXPECT_EQ(lines.size(), 2 + 41 + 1);
+}
+
+// A station time is an unsigned count: one past 2038 is shown as such.
+TEST_F(JournalWindow, TimeFieldPast2038) {
+  QFile par(QDir(link.dir.path()).filePath(S("ZURNAL.PAR")));
+  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
+  par.write("8100 Clock\r\n8106 Clock set (t)\r\n");
+  par.close();
+  QFile fmt(QDir(link.dir.path()).filePath(S("Zurdata.par")));
+  ASSERT_TRUE(fmt.open(QIODevice::WriteOnly));
+  fmt.write("8106 UNIXTIME\r\n");
+  fmt.close();
+  journal.Total = 2;
+  // 2040-01-01 00:00:00.
+  journal.Record = QByteArray::fromHex("00000000810605") + QByteArray::fromHex("83aa7e80");
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  const QString shown = S("t=") + QLocale::system().toString(QDate(2040, 1, 1), QLocale::ShortFormat);
+  EXPECT_EQ(column(3), (QStringList{shown, shown}));
 }
 
 TEST_F(JournalWindow, ForwardStepsAndPagedAnswers) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -393,7 +395,8 @@ TEST_F(IoDataWindow, LabelsSayWhatTheValuesAre) {
 // no page after the last.
 TEST_F(IoDataWindow, TheLastPageListsEveryRecordReadAndEachLineShowsItsRecord) {
   constexpr int kLog = 23;
-  const auto timeOf = [](int n) { return 1765000000u + quint32(n) * 3600u; };
+  // Midnights of 2040, past what a signed 32-bit count holds.
+  const auto timeOf = [](int n) { return 2208988800u + quint32(n) * 86400u; };
   link->sim.setHandler(1, 0x38, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
     const QByteArray d = r.frame.data;
     const int first = quint8(d[2]) << 8 | quint8(d[3]), count = quint8(d[4]) << 8 | quint8(d[5]);
@@ -416,7 +419,9 @@ TEST_F(IoDataWindow, TheLastPageListsEveryRecordReadAndEachLineShowsItsRecord) {
         EXPECT_FALSE(next->isEnabled()) << "no page after the last";
         ASSERT_EQ(hist->count(), kLog);
         for (int n = 1; n <= kLog; ++n)
-          EXPECT_EQ(hist->item(n - 1)->text(), core::UnixTimeToText(qint32(timeOf(n)))) << n;
+          EXPECT_EQ(hist->item(n - 1)->text(),
+                    QLocale::system().toString(QDate(2040, 1, 1).addDays(n), QLocale::ShortFormat))
+              << n;
         EXPECT_EQ(hist->currentRow(), kLog - 1);
         EXPECT_EQ(edit(w, "eStavCnt0"), QString::number(1000 + kLog));
         for (int n : {21, 1, 12}) {

@@ -16,8 +16,10 @@
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDate>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -49,7 +51,7 @@ using testsupport::H;
 // records, N and the meter records (type, address, L, state, values).
 QByteArray MeterRegisters() {
   QByteArray b =
-      H("6553f100"
+      H("83aa7e80"
         "8001"
         "0007"
         "0003");
@@ -226,6 +228,11 @@ class MeterData : public ::testing::Test {
     auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), u"IA : 1"_s);
     EXPECT_TRUE(find(tree, u"Name of protocol : Rovizoz"_s));
+    // 2040-01-01 00:00:00, past what a signed 32-bit count holds.
+    QTreeWidgetItem *time = find(tree, u"Time: "_s);
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->text(0),
+              u"Time: "_s + QLocale::system().toString(QDate(2040, 1, 1), QLocale::ShortFormat));
     EXPECT_TRUE(find(tree, u"Alarm : 8001H"_s));
     EXPECT_TRUE(find(tree, u"Historical records : 7"_s));
     EXPECT_TRUE(find(tree, u"Number of meters : 3"_s));

@@ -711,6 +711,36 @@ TEST_F(MapTest, ReferencePointsWriteTheMapCorners) {
   EXPECT_EQ(db.GetGlob("MAPA", "Mapa2"), S("49.15.00"));
 }
 
+// A reference point off the globe keeps the dialog open with the focus on
+// the field; only the point put right is taken.
+TEST_F(MapTest, ReferencePointOffTheGlobeIsRefused) {
+  QString focused;
+  bool stayed = false;
+  testsupport::AnswerModal<QDialog>([&](QDialog *d) {
+    auto *eLon = d->findChild<QLineEdit *>(S("eLon"));
+    auto *eLat = d->findChild<QLineEdit *>(S("eLat"));
+    eLon->setFocus();
+    eLon->selectAll();
+    QTest::keyClicks(eLon, S("160000"));
+    eLat->setFocus();
+    eLat->selectAll();
+    QTest::keyClicks(eLat, S("497599"));
+    QTest::keyClick(eLat, Qt::Key_Return);
+    stayed = d->isVisible();
+    focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    eLat->selectAll();
+    QTest::keyClicks(eLat, S("491000"));
+    QTest::keyClick(eLat, Qt::Key_Return);
+  });
+  map->PopupAt({100, 100});
+  Action("Info2")->trigger();
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(focused, S("eLat"));
+  ASSERT_FALSE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages.last().text, S("Value out of range."));
+  EXPECT_EQ(Action("Info2")->text(), S("Second map point"));
+}
+
 TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd) {
   auto &link = qlink::State();
   link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 11};  // A is connected

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,57 @@ TEST(SmallDialogs, AddStationAndReferencePoint) {
 
   testsupport::AnswerModal<TfZadBod>([](TfZadBod *d) { Click(d, "Button2"); });
   EXPECT_FALSE(EnterReferencePoint(1, corners));
+}
+
+// A coordinate off the globe keeps the dialog open with the focus on it
+// until it is put right.
+TEST(SmallDialogs, CoordinateOffTheGlobeIsRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  const struct {
+    const char *field, *typed;
+  } refused[] = {{"ePoloha_VD1", "147599"}, {"ePoloha_SS1", "910000"}, {"ePoloha_SS1", "490060"}};
+  for (const auto &c : refused) {
+    dialogs.messages.clear();
+    QString focused;
+    bool stayed = false;
+    testsupport::AnswerModal<TfZadBod>([&](TfZadBod *d) {
+      Type(d, "ePoloha_VD1", QStringLiteral("161530"));
+      Type(d, "ePoloha_SS1", QStringLiteral("490102"));
+      Type(d, c.field, QString::fromLatin1(c.typed));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      stayed = d->isVisible();
+      focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+      Type(d, c.field, QStringLiteral("100000"));
+      Click(d, "Button1");
+    });
+    core::TSouradniceMapy corners;
+    EXPECT_TRUE(EnterReferencePoint(1, corners)) << c.typed;
+    EXPECT_TRUE(stayed) << c.typed;
+    ASSERT_EQ(dialogs.messages.size(), 1) << c.typed;
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Value out of range.")) << c.typed;
+    EXPECT_EQ(focused, QString::fromLatin1(c.field)) << c.typed;
+    EXPECT_EQ(QString(c.field[8] == 'V' ? corners.X1 : corners.Y1), QStringLiteral("10.00.00")) << c.typed;
+  }
+
+  // The typed map corners too, while they are the ones used.
+  dialogs.messages.clear();
+  QString focusedName;
+  testsupport::AnswerModal<TfParMapy>([&](TfParMapy *d) {
+    QTest::mouseClick(Child<QRadioButton>(d, "TypPouziti2"), Qt::LeftButton);
+    Type(d, "ePoloha_SS2", QStringLiteral("496000"));
+    Click(d, "Button1");
+    focusedName = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    Type(d, "ePoloha_SS2", QStringLiteral("495900"));
+    Click(d, "Button1");
+  });
+  QString picture;
+  core::TSouradniceMapy corners;
+  ASSERT_TRUE(ChooseMapSettings(picture, corners, {}));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Value out of range."));
+  EXPECT_EQ(focusedName, QStringLiteral("ePoloha_SS2"));
+  EXPECT_EQ(QString(corners.Y2), QStringLiteral("49.59.00"));
+  core::Settings = core::FCFG{};
 }
 
 TEST(SmallDialogs, MapSettingByUse) {

@@ -225,6 +225,74 @@ TEST_F(DbPage, WalkingRecordsWritesOnlyWhatChanged) {
   EXPECT_FALSE(again.PolExist("ZM", "POLOHA_VD") && again.GetPol("ZM", "POLOHA_VD") != u"14.25.30E"_qs);
 }
 
+// A position typed off the globe is refused where it would be stored: the
+// record stays shown, unchanged, with the focus on the field.
+TEST_F(DbPage, PositionOffTheGlobeIsRefusedAndTheRecordStaysShown) {
+  network::TDBXML &db = network::Dbf1;
+  db.MoveBy(1);
+  TfParam form;
+  form.SetDatabase(&db);
+  form.NastaveniOvlPrvku(true);
+  form.ShowDbRecordInEditor(db, false, true, true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QApplication::setActiveWindow(&form);
+  const QString before = stamp(2);
+  db.First();
+  db.MoveBy(1);
+  auto *next = form.findChild<QPushButton *>(u"tlNasled"_qs);
+  const struct {
+    const char *field, *typed;
+  } refused[] = {{"ePoloha_ss", "507599N"},
+                 {"ePoloha_ss", "910000N"},
+                 {"ePoloha_ss", "900001N"},
+                 {"ePoloha_vd", "146000E"},
+                 {"ePoloha_vd", "140060E"}};
+  for (const auto &c : refused) {
+    QLineEdit *e = edit(form, c.field);
+    retype(e, QString::fromLatin1(c.typed));
+    dialogs_.messages.clear();
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(dialogs_.messages.size(), 1) << c.typed;
+    EXPECT_EQ(dialogs_.messages[0].text, u"Value out of range."_qs);
+    EXPECT_EQ(edit(form, "eNazev")->text(), u"Valley"_qs) << c.typed;
+    EXPECT_EQ(QApplication::focusWidget(), e) << c.typed;
+    // The store refuses it as well.
+    QString error;
+    EXPECT_FALSE(form.SaveEditorToDb(db, true, &error)) << c.typed;
+    EXPECT_EQ(error, u"Value out of range."_qs);
+    EXPECT_EQ(stamp(2), before) << c.typed;
+    db.First();
+    db.MoveBy(1);
+    retype(e, QString::fromLatin1(c.field[8] == 's' ? "500205N" : "142530E"));
+  }
+  // Closing with "Save changes?" answered Yes keeps the window open too.
+  retype(edit(form, "ePoloha_ss"), u"507599N"_qs);
+  dialogs_.messages.clear();
+  dialogs_.answerMessage(core::mbYes);
+  QTest::mouseClick(form.findChild<QPushButton *>(u"butZavrit"_qs), Qt::LeftButton);
+  ASSERT_EQ(dialogs_.messages.size(), 2);
+  EXPECT_EQ(dialogs_.messages[0].text, u"Save changes?"_qs);
+  EXPECT_EQ(dialogs_.messages[1].text, u"Value out of range."_qs);
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_EQ(QApplication::focusWidget(), edit(form, "ePoloha_ss"));
+  EXPECT_EQ(stamp(2), before);
+  db.First();
+  db.MoveBy(1);
+  retype(edit(form, "ePoloha_ss"), u"500205N"_qs);
+
+  // A longitude past 90 degrees is on the globe and is stored.
+  retype(edit(form, "ePoloha_vd"), u"950000E"_qs);
+  dialogs_.messages.clear();
+  QTest::mouseClick(next, Qt::LeftButton);
+  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
+  db.First();
+  db.MoveBy(1);
+  EXPECT_EQ(db.GetPol("ZM", "POLOHA_VD"), u"95.00.00E"_qs);
+  EXPECT_EQ(db.GetPol("ZM", "POLOHA_SS"), u"50.02.05N"_qs);
+}
+
 // A record whose parameters cannot be loaded shows its addresses in a grid
 // that is edited in place: a changed cell goes into the entry its row shows,
 // a cleared NA takes the entry away, a new row takes an entry of its own,
