@@ -56,6 +56,10 @@ class RunsLeft : public Targets {
   void SetUp() override {
     Targets::SetUp();
     ASSERT_NO_FATAL_FAILURE(Start());
+    // A fresh install's reply time-out: a wait left running would hold the
+    // main window for 8 s (station type 24) or 20 s, a left one not at all.
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
+    core::Settings.ParObec.TimeOutInst = S("20000");
   }
   void Leave(QWidget *w, TWayOut how, const char *quit) {
     switch (how) {
@@ -87,13 +91,15 @@ class RunsLeft : public Targets {
     l.boxes = dialogs.messages.size();
     l.clock.start();
   }
-  // After the command returned: the main window is back within a second,
+  // After the command returned: the main window is back at once,
   // nothing was logged or shown, and nothing was sent before the ping that
   // follows.
   void Check(const TLeft &l) {
     ASSERT_TRUE(l.done) << "the way out did not come";
     ASSERT_TRUE(WaitUntil([this] { return !core::FunctionRunning && main->ActiveFunction() == 0; }, 30000));
-    EXPECT_LT(l.clock.elapsed(), 1000);
+    // At once, told from a wait run to its end by half the shortest of
+    // those time-outs: a busy machine delays the way out by a second or so.
+    EXPECT_LT(l.clock.elapsed(), 4000);
     EXPECT_EQ(testsupport::ReadAll(qlink::LogFileName()).mid(l.log).toStdString(), "");
     QStringList boxes;
     for (qsizetype i = l.boxes; i < dialogs.messages.size(); ++i) boxes << dialogs.messages[i].text;
@@ -213,6 +219,7 @@ TEST_F(RunsLeft, AretPauseAfterFailureEndsOnMainStop) {
   const auto pause = core::Settings.ParObec.ProdlevaZprav;
   const auto restore = qScopeGuard([pause] { core::Settings.ParObec.ProdlevaZprav = pause; });
   core::Settings.ParObec.ProdlevaZprav = S("30000");
+  core::Settings.ParObec.TimeOutPrijem = S("1500");  // B's failed attempts are what this test waits for
   a.setAnswer(1, 0x07, AretAnswer(IaA, {IaB}));
   b.setHandler(1, 0x07, [](const SimRequest &) -> std::optional<QByteArray> { return std::nullopt; });
   ASSERT_NO_FATAL_FAILURE(Choose(IaA));

@@ -308,15 +308,16 @@ class Targets : public apptest::StartSequence {
     QObject::connect(&watch, &QTimer::timeout, [&] {
       if (busy) return;
       if (QWidget *w = pending()) {
+        // A window without steps of its own is closed once it has asked its
+        // station, as a user would. Until then it is left alone: a wait here
+        // could run inside the window's own loop and hold back the request
+        // it waits for.
+        if (!scriptOf(w)->does && Requests().isEmpty()) return;
         done.insert(w);
         came << QString::fromLatin1(scriptOf(w)->cls);
         busy = true;
         QPointer<QWidget> window(w);
-        if (scriptOf(w)->does)
-          scriptOf(w)->does(w);
-        else  // the user closes it once it has asked the station
-          EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); }, 60000))
-              << "no request from " << scriptOf(w)->cls;
+        if (scriptOf(w)->does) scriptOf(w)->does(w);
         if (window && window->isVisible()) window->close();
         busy = false;
         return;
