@@ -374,8 +374,8 @@ TEST_F(RoutingEditors, StationRoutingTableRefusesTypedAddressesOutOfRange) {
       stayed = d->isVisible();
       kept = child<QLineEdit>(d, "eStan")->text() == u"04 FF 91 05 11 1E FF 90 03"_qs;
       editor = cellEditor();
-      reopened =
-          editor && editor->hasFocus() && editor->text() == typed && grid->Row() == 1 && grid->Col() == 2;
+      reopened = editor && d->focusWidget() == editor && editor->text() == typed && grid->Row() == 1 &&
+                 grid->Col() == 2;
       ASSERT_NE(editor, nullptr);
       editor->selectAll();
       QTest::keyClicks(editor, u"17 31"_qs);
