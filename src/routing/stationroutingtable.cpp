@@ -1,5 +1,6 @@
 #include "routing/stationroutingtable.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "core/conversions.h"
@@ -62,29 +63,50 @@ bool DecodeStationTable(const QByteArray &table, int &n, int &id, QList<TStation
 namespace {
 
 void appendAddress(QByteArray &out, int value) {
-  const quint8 v = quint8(value);
-  out.append(char(v));
-  if (v == 0xFF) out.append(char(0xFF));
+  out.append(char(value));
+  if (value == 0xFF) out.append(char(0xFF));
 }
 
-int numberOrZero(const QString &text) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  return ok ? v : 0;
+// An address as typed: digits only, 0..255; an empty text is 0.
+bool isAddress(const QString &text) {
+  if (text.isEmpty()) return true;
+  if (text.size() > 3) return false;
+  for (QChar c : text)
+    if (c < u'0' || c > u'9') return false;
+  return text.toInt() <= 255;
 }
+
+int addressOf(const QString &text) { return text.trimmed().toInt(); }
 
 }  // namespace
 
-QByteArray EncodeStationTable(int n, const QList<TStationTableRow> &rows, int id) {
+QString BadAddressItem(const QString &list) {
+  for (const QString &item : list.split(QRegularExpression(QStringLiteral("[ ,]")), Qt::SkipEmptyParts)) {
+    const QStringList ends = item.split(u'-');
+    if (ends.size() > 2) return item;
+    for (const QString &e : ends)
+      if (!isAddress(e)) return item;
+  }
+  return {};
+}
+
+QByteArray EncodeStationTable(int n, const QList<TStationTableRow> &rows, int id, TStationTableError *error) {
+  const auto refuse = [error](int row, int column, const QString &text) {
+    if (error) *error = {row, column, text};
+    return QByteArray();
+  };
   QByteArray out;
   out.append(char(quint8(n)));
-  for (const TStationTableRow &row : rows) {
-    const int ia = numberOrZero(row.Ia);
+  for (int r = 0; r < rows.size(); ++r) {
+    const TStationTableRow &row = rows[r];
     QString rest = row.List.trimmed();
+    if (!isAddress(row.Ia.trimmed())) return refuse(r, 0, row.Ia.trimmed());
+    if (const QString bad = BadAddressItem(rest); !bad.isEmpty()) return refuse(r, 2, bad);
+    const int ia = addressOf(row.Ia);
     if (ia <= 0 || rest.isEmpty()) continue;
     out.append(char(0xFF));
     out.append(char(0x91));
-    out.append(char(quint8(ia)));
+    out.append(char(ia));
     while (!rest.isEmpty()) {
       int cut = -1;
       for (int i = 0; i < rest.size(); ++i)
@@ -96,12 +118,12 @@ QByteArray EncodeStationTable(int n, const QList<TStationTableRow> &rows, int id
       rest = cut < 0 ? QString() : rest.mid(cut + 1).trimmed();
       const int dash = item.indexOf(u'-');
       if (dash >= 0) {
-        appendAddress(out, numberOrZero(item.left(dash)));
+        appendAddress(out, addressOf(item.left(dash)));
         out.append(char(0xFF));
         out.append(char(0x92));
-        appendAddress(out, numberOrZero(item.mid(dash + 1)));
+        appendAddress(out, addressOf(item.mid(dash + 1)));
       } else {
-        appendAddress(out, numberOrZero(item));
+        appendAddress(out, addressOf(item));
       }
     }
   }

@@ -30,8 +30,24 @@ struct TStationTableRow {
   QString Ia;
   QString List;
 };
+// The first item of a typed address list (items separated by blanks or
+// commas, a range as two numbers joined by "-") that is not an address
+// 0..255 of at most three digits; empty when every item is one. An empty
+// number is left to the list's reader.
+QString BadAddressItem(const QString &list);
+
+// A typed entry the table cannot hold: its row (from 0), the column (0 IA,
+// 2 list) and the text refused.
+struct TStationTableError {
+  int Row = -1;
+  int Column = 0;
+  QString Text;
+};
 // N, the groups of every row with an IA above 0 and a list, FF 90, ID.
-QByteArray EncodeStationTable(int n, const QList<TStationTableRow> &rows, int id);
+// An IA or an address that is not a number 0..255 is refused, never
+// wrapped: the result is then empty and Error names it.
+QByteArray EncodeStationTable(int n, const QList<TStationTableRow> &rows, int id,
+                              TStationTableError *error = nullptr);
 
 // The default address range of IA for N port addresses ("17..20", "5").
 QString StationRangeText(int ia, int n);

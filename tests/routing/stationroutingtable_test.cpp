@@ -47,7 +47,7 @@ TEST(StationRoutingTable, EncodingRules) {
   EXPECT_EQ(EncodeStationTable(1, {{u"3"_qs, u"255 250-255"_qs}}, 0), hex("01ff9103ffff faff92ffff ff9000"));
   EXPECT_EQ(EncodeStationTable(1, {{u"3"_qs, u"5,,7"_qs}}, 0), hex("01ff9103050007ff9000"));
   // Rows without an IA or without a list are left out.
-  EXPECT_EQ(EncodeStationTable(2, {{u"0"_qs, u"5"_qs}, {u"x"_qs, u"5"_qs}, {u"4"_qs, QString()}}, 6),
+  EXPECT_EQ(EncodeStationTable(2, {{u"0"_qs, u"5"_qs}, {QString(), u"5"_qs}, {u"4"_qs, QString()}}, 6),
             hex("02ff9006"));
   // Escaped 255 decodes back.
   int n = 0, id = 0;
@@ -55,6 +55,38 @@ TEST(StationRoutingTable, EncodingRules) {
   DecodeStationTable(hex("01ff9103ffff faff92ffff ff9000"), n, id, entries);
   EXPECT_EQ(entries, (QList<TStationTableEntry>{{3, u"255 250-255"_qs}}));
   EXPECT_EQ(HexPairsToBytes(u"04 FF 90 0C"_qs), hex("04ff900c"));
+}
+
+// A typed IA or address the table cannot hold is refused and named, never
+// wrapped to a byte or read as 0.
+TEST(StationRoutingTable, TypedEntriesOutOfRangeAreRefused) {
+  const struct {
+    const char16_t *ia, *list;
+    int column;
+    const char16_t *text;
+  } cases[] = {
+      {u"5", u"17 300", 2, u"300"},  {u"5", u"70000", 2, u"70000"}, {u"5", u"abc", 2, u"abc"},
+      {u"5", u"5-300", 2, u"5-300"}, {u"5", u"1-2-3", 2, u"1-2-3"}, {u"5", u"1x", 2, u"1x"},
+      {u"300", u"5", 0, u"300"},     {u"x", u"5", 0, u"x"},         {u"-1", u"5", 0, u"-1"},
+      {u"5", u"0255 1", 2, u"0255"},
+  };
+  for (const auto &c : cases) {
+    TStationTableError error;
+    const QByteArray out = EncodeStationTable(
+        1, {{u"7"_qs, u"9"_qs}, {QString::fromUtf16(c.ia), QString::fromUtf16(c.list)}}, 0, &error);
+    const std::string what =
+        QString::fromUtf16(c.ia).toStdString() + " / " + QString::fromUtf16(c.list).toStdString();
+    EXPECT_TRUE(out.isEmpty()) << what;
+    EXPECT_EQ(error.Row, 1) << what;
+    EXPECT_EQ(error.Column, c.column) << what;
+    EXPECT_EQ(error.Text, QString::fromUtf16(c.text)) << what;
+  }
+  // The largest address and an empty number (read as 0) still go through.
+  TStationTableError error;
+  EXPECT_EQ(EncodeStationTable(1, {{u"255"_qs, u"255, 0"_qs}}, 0, &error), hex("01ff91ffffff00ff9000"));
+  EXPECT_EQ(error.Row, -1);
+  EXPECT_EQ(BadAddressItem(u"5  7,8 250-255"_qs), QString());
+  EXPECT_EQ(BadAddressItem(u"5 256"_qs), u"256"_qs);
 }
 
 TEST(RoutingTableId, OpeningIdAndOkRules) {

@@ -428,6 +428,7 @@ void TfExtKonfigProt::ShowNodeEditor() {
     case 7:
       LabelInt_->setText(label);
       EditUInt8_->setText(value);
+      refusedUInt8_.clear();
       focus = EditUInt8_;
       break;
     case 8: {
@@ -576,11 +577,19 @@ void TfExtKonfigProt::EditUInt8Exit() {
   if (d.Port < 1 || d.Port > 3) return;
   bool ok = false;
   const int v = EditUInt8_->text().trimmed().toInt(&ok);
-  if (!ok || v < 0) {
-    core::ShowError(Tr("'") + EditUInt8_->text() + Tr("' is not a valid integer value"));
+  if (!ok || v < 0 || v > 255) {
+    // Refused with a word, never dropped silently: the field keeps the text.
+    keepEditorFocus_ = true;
+    if (EditUInt8_->text() == refusedUInt8_) return;
+    refusedUInt8_ = EditUInt8_->text();
+    if (v > 255)
+      core::ShowError(Tr("Value out of range") + QStringLiteral(": ") + NodeLabel(node->text(0)) +
+                      QStringLiteral(" : ") + EditUInt8_->text().trimmed());
+    else
+      core::ShowError(Tr("'") + EditUInt8_->text() + Tr("' is not a valid integer value"));
     return;
   }
-  if (v > 255) return;
+  refusedUInt8_.clear();
   node->setText(0, SetNodeValue(node->text(0), EditUInt8_->text().trimmed()));
   UzJeZapisDoStromu = true;
   if (NodeLabel(node->text(0)) == Tr("Transmition limitation [s]"))
@@ -762,8 +771,10 @@ bool TfExtKonfigProt::eventFilter(QObject *watched, QEvent *event) {
     }
     ByloKeyDown = true;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      keepEditorFocus_ = false;
       commitEditor(watched);
-      focusNextChild();
+      if (!keepEditorFocus_) focusNextChild();
+      keepEditorFocus_ = false;
       return true;
     }
   }

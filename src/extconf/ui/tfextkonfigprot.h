@@ -110,6 +110,11 @@ class TfExtKonfigProt : public QDialog {
   void EditStringExit();
   void ComboBoxBooleanExit();
   void EditUInt8Exit();
+  // The text the field refused last: committed again unchanged (the focus
+  // a message took, Return's move) it is not refused twice.
+  QString refusedUInt8_;
+  // The editor just refused its text: Return leaves the focus on it.
+  bool keepEditorFocus_ = false;
   void eStrExit();
   int alarmOfParent(const QTreeWidgetItem *node) const;
   void buildMeterPages(QWidget *t3, QWidget *t4, QWidget *t5);

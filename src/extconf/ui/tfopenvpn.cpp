@@ -6,14 +6,15 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/ui/tipedit.h"
 #include "core/cp1250.h"
@@ -27,6 +28,7 @@
 #include "extconf/ui/tfunibc.h"
 #include "link/base64.h"
 #include "params/bcstorage.h"
+#include "params/seznamparametru.h"
 #include "params/ui/tfparam.h"
 
 namespace extconf {
@@ -97,8 +99,9 @@ TfOpenVpn::TfOpenVpn(QWidget *parent)
     return c;
   };
   const auto number = [&](const char *name) {
+    // Digits only; the field's own limit comes with the block (SetBlock).
     auto *e = core::Named<QLineEdit>(inner, QString::fromLatin1(name));
-    e->setValidator(new QIntValidator(0, 2147483647, e));
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
     return e;
   };
   const auto ip = [&](const char *name) {
@@ -308,9 +311,35 @@ bool TfOpenVpn::FillParamsToCtrls(const params::TStanConfData &block) {
   return true;
 }
 
+void TfOpenVpn::SetBlock(const params::TStanConfData &block, int mpfIx) {
+  AConfData = block;
+  mpfIx_ = mpfIx;
+  const params::TSeznamParametru *file = params::ParamFile(mpfIx);
+  if (!file) return;
+  QLineEdit *const numbers[] = {keUdpPort_, kePingInterval_, kePingTimeOut_, keRenegotiateInterval_,
+                                keMaxFragmentSize_};
+  for (const Row &row : std::as_const(OpenVpnParName)) {
+    auto *edit = qobject_cast<QLineEdit *>(row.control);
+    if (std::find(std::begin(numbers), std::end(numbers), edit) == std::end(numbers)) continue;
+    for (const params::TEditPar &p : file->Par)
+      if (p.BcType == block.BcType() && p.JmenoPar == baseName(block, row.name)) {
+        // As many digits as the field's largest value has: more cannot
+        // be meant; a larger value of that length is named on Ok.
+        const int digits =
+            p.Delka >= 1 && p.Delka <= 8
+                ? int(QString::number(p.Delka == 8 ? ~quint64(0) : (quint64(1) << (8 * p.Delka)) - 1).size())
+                : 20;
+        edit->setMaxLength(digits);
+        break;
+      }
+  }
+}
+
 bool TfOpenVpn::FetchParamsFromCtrls(params::TStanConfData &block, QString *refused) {
+  refusedControl_ = nullptr;
   for (const Row &row : std::as_const(OpenVpnParName))
     if (!SetParam(block, row.name, valueOf(row))) {
+      refusedControl_ = row.control;
       if (refused) {
         auto *label = row.parts.isEmpty() ? nullptr : qobject_cast<QLabel *>(row.parts.first());
         *refused = label ? label->text() : row.name;
@@ -329,10 +358,21 @@ void TfOpenVpn::btOkClick() {
   temp.SetBcSubsId(AConfData.BcSubsId());
   QString refused;
   if (temp.PreassignPar(mpfIx_, false) && !FetchParamsFromCtrls(temp, &refused) && !refused.isEmpty()) {
-    core::ShowError(core::Tr("Value out of range") + QStringLiteral(": ") + refused);
+    ShowRefused(refused);
     return;
   }
   accept();
+}
+
+void TfOpenVpn::ShowRefused(const QString &refused) {
+  // A number is named with its value; an address or a key by its label.
+  auto *edit = qobject_cast<QLineEdit *>(refusedControl_);
+  core::ShowError(core::Tr("Value out of range") + QStringLiteral(": ") + refused +
+                  (edit ? QStringLiteral(" : ") + edit->text() : QString()));
+  if (refusedControl_) {
+    sbOpenVpn_->ensureWidgetVisible(refusedControl_);
+    refusedControl_->setFocus();
+  }
 }
 
 QString TfOpenVpn::PemBlock(const QString &text) {
@@ -371,9 +411,20 @@ void TfOpenVpn::butExportClick() {
   temp.SetBcType(AConfData.BcType());
   temp.SetBcMainId(AConfData.BcMainId());
   temp.SetBcSubsId(AConfData.BcSubsId());
-  QString error;
-  if (!temp.PreassignPar(mpfIx_, false) || !FetchParamsFromCtrls(temp) ||
-      !ExportUniBcXml(temp, mpfIx_, name, &error))
+  QString error, refused;
+  if (!temp.PreassignPar(mpfIx_, false)) {
+    core::ShowError(QStringLiteral("ErrBC"));
+    return;
+  }
+  if (!FetchParamsFromCtrls(temp, &refused)) {
+    // Named as on Ok: no file is written from a value the block cannot hold.
+    if (refused.isEmpty())
+      core::ShowError(QStringLiteral("ErrBC"));
+    else
+      ShowRefused(refused);
+    return;
+  }
+  if (!ExportUniBcXml(temp, mpfIx_, name, &error))
     core::ShowError(error.isEmpty() ? QStringLiteral("ErrBC") : error);
 }
 

@@ -49,6 +49,10 @@ class TfOpenVpn : public QDialog {
   void kcbAuthModeChange();
   QString valueOf(const Row &row) const;
   void setValue(const Row &row, const QString &value);
+  // The message naming the value the block refused last, with its control
+  // focused to be put right.
+  void ShowRefused(const QString &refused);
+  QWidget *refusedControl_ = nullptr;
 
   QScrollArea *sbOpenVpn_;
   QCheckBox *chbEnable_;
@@ -63,10 +67,9 @@ class TfOpenVpn : public QDialog {
   int mpfIx_ = -1;
 
  public:
-  void SetBlock(const params::TStanConfData &block, int mpfIx) {
-    AConfData = block;
-    mpfIx_ = mpfIx;
-  }
+  // The block to export from, and the list its descriptions come from;
+  // each number edit then takes only what its field holds.
+  void SetBlock(const params::TStanConfData &block, int mpfIx);
   const params::TStanConfData &Block() const { return AConfData; }
   void butExportClick();
   void butImportClick();

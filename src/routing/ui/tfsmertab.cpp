@@ -28,6 +28,7 @@
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
+#include "routing/stationroutingtable.h"
 #include "routing/ui/tfidsmertab.h"
 
 namespace routing {
@@ -39,6 +40,21 @@ namespace {
 class TGeneratorDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  // The next editor of that row's list opens with Text (a refused list
+  // given back for correction) instead of the cell's.
+  void GiveBack(int row, const QString &text) {
+    pendingRow_ = row;
+    pending_ = text;
+  }
+  void setEditorData(QWidget *editor, const QModelIndex &index) const override {
+    auto *line = qobject_cast<QLineEdit *>(editor);
+    if (line && index.column() == 4 && index.row() == pendingRow_) {
+      line->setText(pending_);
+      pendingRow_ = -1;
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
 
  protected:
   void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
@@ -48,6 +64,10 @@ class TGeneratorDelegate : public QStyledItemDelegate {
     option->palette.setColor(QPalette::Highlight, editable ? QColor(Qt::yellow) : QColor(Qt::lightGray));
     option->palette.setColor(QPalette::HighlightedText, Qt::black);
   }
+
+ private:
+  mutable int pendingRow_ = -1;
+  QString pending_;
 };
 
 // The ID editor: a spin box 0..32 over the cell.
@@ -100,9 +120,20 @@ QVariant TRoutingGridModel::data(const QModelIndex &index, int role) const {
 
 bool TRoutingGridModel::setData(const QModelIndex &index, const QVariant &value, int role) {
   if (!index.isValid() || role != Qt::EditRole || index.row() >= g_.Grid.size()) return false;
-  if (index.column() == 4)
-    g_.Grid[index.row()].Cells[4] = value.toString();
-  else if (index.column() == 3 && index.row() >= 2)
+  if (index.column() == 4) {
+    // A typed address out of range is refused, never wrapped.
+    const QString typed = value.toString();
+    if (const QString bad = BadAddressItem(typed); !bad.isEmpty()) {
+      const QString entry = index.row() == 1 ? core::Tr(g_.Grid[1].Cells[0])
+                                             : QStringLiteral("IA ") + g_.Grid[index.row()].Cells[0];
+      RefusalPending = true;
+      emit ListRefused(
+          index.row(), typed,
+          core::Tr("Value out of range") + QStringLiteral(": ") + entry + QStringLiteral(" : ") + bad);
+      return false;
+    }
+    g_.Grid[index.row()].Cells[4] = typed;
+  } else if (index.column() == 3 && index.row() >= 2)
     g_.SetRowId(index.row(), value.toInt());
   else
     return false;
@@ -148,7 +179,8 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   setObjectName(QStringLiteral("fSmerTab"));
   setWindowTitle(QStringLiteral("Routing table"));
   Tabulka_->setModel(&model_);
-  Tabulka_->setItemDelegate(new TGeneratorDelegate(Tabulka_));
+  auto *delegate = new TGeneratorDelegate(Tabulka_);
+  Tabulka_->setItemDelegate(delegate);
   Tabulka_->setItemDelegateForColumn(3, new TIdDelegate(Tabulka_));
   Tabulka_->horizontalHeader()->hide();
   Tabulka_->verticalHeader()->hide();
@@ -222,6 +254,21 @@ TfSmerTab::TfSmerTab(QWidget *parent)
     gen_.Compose(false);
     ShowResult();
   });
+  // After the editor has closed: the message, then the cell again with what
+  // was typed, to be put right.
+  connect(
+      &model_, &TRoutingGridModel::ListRefused, this,
+      [this, delegate](int row, const QString &typed, const QString &message) {
+        model_.RefusalPending = false;
+        if (!isVisible() || row >= gen_.Grid.size()) return;  // cancelled meanwhile
+        core::ShowError(message);
+        const QModelIndex i = model_.index(row, 4);
+        delegate->GiveBack(row, typed);
+        Tabulka_->setFocus();
+        Tabulka_->setCurrentIndex(i);
+        Tabulka_->edit(i);
+      },
+      Qt::QueuedConnection);
   connect(Tabulka_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { CellSelected(); });
   connect(eFiltrID_, &QSpinBox::valueChanged, this, [this](int id) {
     model_.IdEditEnabled = false;
@@ -334,6 +381,8 @@ bool TfSmerTab::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfSmerTab::OkClick() {
+  // A list refused as Ok took the focus goes back to its cell first.
+  if (model_.RefusalPending) return;
   PanWait_->move(PanWait_->x(), 100);
   PanWait_->show();
   StatusBar_->hide();

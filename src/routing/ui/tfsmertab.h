@@ -37,9 +37,14 @@ class TRoutingGridModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex &index) const override;
   void Reload();
   bool IdEditEnabled = false;  // Aktivovat_eIDPovoleno
+  // A typed list refused and not yet given back to its cell for correction.
+  bool RefusalPending = false;
 
  signals:
   void CellEdited(int col, int row);
+  // A list typed into Row's column 4 held Message's item that is no
+  // address; the cell kept its text, Typed is what was typed.
+  void ListRefused(int row, const QString &typed, const QString &message);
 
  private:
   TRoutingGenerator &g_;

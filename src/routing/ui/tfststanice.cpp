@@ -112,8 +112,14 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
     // An edit that did not fit is refused, whether it came from the grid
     // or the hex field; nothing is cut.
     if (TooLong == 0) EncodeStationTable();
-    if (TooLong > 0) {
+    if (TooLong > 0 || Refused.Row >= 0) {
       core::ShowError(lTooLong_->text());
+      if (Refused.Row >= 0) {
+        // Back to the entry, to be put right where it was typed.
+        Seznam_->setFocus();
+        Seznam_->setCurrent(Refused.Column, Refused.Row + 1);
+        if (Refused.Column == 2) Seznam_->edit(Seznam_->currentIndex());
+      }
       return;
     }
     Ok = true;
@@ -176,7 +182,18 @@ void TfST_Stanice::EncodeStationTable() {
   QList<TStationTableRow> rows;
   for (int r = 1; r <= PocetZaznamu && r < Seznam_->RowCount(); ++r)
     rows.append({Seznam_->Cells(0, r), Seznam_->Cells(2, r)});
-  const QByteArray bytes = routing::EncodeStationTable(ePocAdr_->value(), rows, eID_->value());
+  // A typed IA or address the table cannot hold is refused, never wrapped:
+  // the table keeps its last bytes and Ok names the entry.
+  Refused = {};
+  const QByteArray bytes = routing::EncodeStationTable(ePocAdr_->value(), rows, eID_->value(), &Refused);
+  if (Refused.Row >= 0) {
+    SetTooLong(0);
+    const QString ia = rows[Refused.Row].Ia.trimmed();
+    lTooLong_->setText(core::Tr("Value out of range") + QStringLiteral(": IA") +
+                       (Refused.Column == 2 ? u' ' + ia : QString()) + QStringLiteral(" : ") + Refused.Text);
+    lTooLong_->show();
+    return;
+  }
   SetTooLong(bytes.size() > 255 ? int(bytes.size()) : 0);
   if (TooLong > 0) return;
   for (int i = 0; i < bytes.size(); ++i) AST.Data[size_t(i + 1)] = quint8(bytes[i]);
@@ -227,6 +244,7 @@ void TfST_Stanice::ShowDatabaseTableHex() {
 void TfST_Stanice::eStanChange() {
   if (!PovolitZmenuStan) return;
   const QByteArray bytes = HexPairsToBytes(eStan_->text());
+  Refused = {};  // the grid is decoded from the bytes again
   SetTooLong(bytes.size() > 255 ? int(bytes.size()) : 0);
   if (TooLong > 0) return;
   for (int i = 0; i < bytes.size(); ++i) AST.Data[size_t(i + 1)] = quint8(bytes[i]);

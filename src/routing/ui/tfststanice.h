@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "params/stationimage.h"
+#include "routing/stationroutingtable.h"
 
 class QLabel;
 class QLineEdit;
@@ -55,6 +56,8 @@ class TfST_Stanice : public QDialog {
   // Size of the last edit when it did not fit the table space (the table
   // then keeps its last fitting bytes and Ok is refused); 0 otherwise.
   int TooLong = 0;
+  // The entry the last encoding refused (Row -1: none).
+  TStationTableError Refused;
   void SetTooLong(int size);
 
   QSpinBox *ePocAdr_;

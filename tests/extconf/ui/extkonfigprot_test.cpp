@@ -91,7 +91,7 @@ TEST_F(ExtConfWindow, SmsAlarmsEditedAndStored) {
   QByteArray block = HexToConfigBytes(def);
   block[0] = 2;  // a station that knows the limitation
   store(1, block);
-  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+  testsupport::AnswerModal<TfExtKonfigProt>([this](TfExtKonfigProt *w) {
     auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
     auto *pages = w->findChild<QStackedWidget *>(u"PageControl1"_s);
     ASSERT_EQ(tree->topLevelItemCount(), 1);
@@ -113,11 +113,17 @@ TEST_F(ExtConfWindow, SmsAlarmsEditedAndStored) {
     QTest::keyClick(combo, Qt::Key_Return);
     EXPECT_EQ(find(tree, u"Send to phone number 3"_s, cnt1)->text(0), u"Send to phone number 3 : Yes"_s);
 
-    // 300 is no byte: the limitation keeps its value.
+    // 300 is no byte: refused with a word, the limitation keeps its value
+    // and the field what was typed.
     tree->setCurrentItem(find(tree, u"Transmition limitation [s]"_s));
     EXPECT_EQ(pages->currentIndex(), 7);
+    const qsizetype before = dialogs.messages.size();
     typeInto(w->findChild<QLineEdit *>(u"EditUInt8"_s), u"300"_s);
     EXPECT_EQ(find(tree, u"Transmition limitation [s]"_s)->text(0), u"Transmition limitation [s] : 0"_s);
+    EXPECT_EQ(w->findChild<QLineEdit *>(u"EditUInt8"_s)->text(), u"300"_s);
+    EXPECT_EQ(w->focusWidget(), w->findChild<QLineEdit *>(u"EditUInt8"_s));
+    ASSERT_EQ(dialogs.messages.size(), before + 1);
+    EXPECT_EQ(dialogs.messages.last().text, u"Value out of range: Transmition limitation [s] : 300"_s);
     typeInto(w->findChild<QLineEdit *>(u"EditUInt8"_s), u"45"_s);
 
     QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);

@@ -132,27 +132,53 @@ TEST_F(OpenVpn, EditedControlsComeBackAsTheNewBlock) {
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
-// A port the block's two bytes cannot hold is named on "&Ok" and the window
-// stays with what was typed; corrected, the block comes back with it.
+// A number its field's two bytes cannot hold is named with its value on
+// "&Ok" and on "&Export"; the window stays with what was typed, the focus
+// on it, and no file is written; corrected, the block comes back with it.
+// No more digits than the field's largest value has can be typed.
 TEST_F(OpenVpn, AValueTheBlockCannotHoldIsNamedAndTheWindowStays) {
-  QStringList shown;
-  bool stayed = false;
-  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
-    auto *port = f->findChild<QLineEdit *>(S("keUdpPort"));
-    port->selectAll();
-    QTest::keyClicks(port, S("70000"));
-    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
-    stayed = f->isVisible() && port->text() == S("70000");
-    for (const auto &m : dialogs.messages) shown << m.text;
-    port->selectAll();
-    QTest::keyClicks(port, S("1195"));
-    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
-  });
-  const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
-  EXPECT_TRUE(stayed);
-  EXPECT_EQ(shown, QStringList{S("Value out of range: UDP port")});
-  ASSERT_TRUE(edited.has_value());
-  EXPECT_EQ(value(*edited, "OpenVpnUdpTcpPort"), S("1195"));
+  const struct {
+    const char *edit, *param, *label;
+  } cases[] = {
+      {"keUdpPort", "OpenVpnUdpTcpPort", "UDP port"},
+      {"kePingInterval", "OpenVpnPingInterval", "Ping interval"},
+      {"kePingTimeOut", "OpenVpnPingTimeOut", "Ping timeout"},
+      {"keRenegotiateInterval", "OpenVpnRenegotiateInterval", "Renegotiate interval"},
+      {"keMaxFragmentSize", "OpenVpnMaxFragmentSize", "Max fragment size"},
+  };
+  const QString name = dir.filePath(S("vpn.xml"));
+  for (const auto &c : cases) {
+    dialogs.messages.clear();
+    QStringList shown;
+    bool stayed = false, focused = false;
+    QString sixDigits;
+    testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+      auto *edit = f->findChild<QLineEdit *>(QString::fromLatin1(c.edit));
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClicks(edit, S("700001"));
+      sixDigits = edit->text();
+      dialogs.answerFile(name);
+      QTest::mouseClick(f->findChild<QPushButton *>(S("butExport")), Qt::LeftButton);
+      QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+      stayed = f->isVisible() && edit->text() == S("70000");
+      focused = f->focusWidget() == edit;  // the window's focus, active or not
+      for (const auto &m : dialogs.messages) shown << m.text;
+      edit->selectAll();
+      QTest::keyClicks(edit, S("65535"));
+      QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+    });
+    const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
+    EXPECT_EQ(sixDigits, S("70000")) << c.edit;
+    EXPECT_TRUE(stayed) << c.edit;
+    EXPECT_TRUE(focused) << c.edit;
+    const QString message = S("Value out of range: ") + QString::fromLatin1(c.label) + S(" : 70000");
+    EXPECT_EQ(shown.join(u'|').toStdString(), QStringList({message, message}).join(u'|').toStdString())
+        << c.edit;
+    EXPECT_FALSE(QFileInfo::exists(name)) << c.edit;
+    ASSERT_TRUE(edited.has_value()) << c.edit;
+    EXPECT_EQ(value(*edited, c.param), S("65535")) << c.edit;
+  }
 }
 
 TEST_F(OpenVpn, OutOfRangeValuesShowTheFirstChoiceAndCancelGivesNothing) {

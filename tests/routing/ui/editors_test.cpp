@@ -337,6 +337,63 @@ TEST_F(RoutingEditors, StationRoutingTableOverTheTableSpaceIsRefused) {
   EXPECT_EQ(port(2), hex("04ff9105111eff9003"));
 }
 
+// A destination typed out of range is refused on Ok with the entry named;
+// the window stays with the cell open on what was typed, the table as it
+// was, and takes the corrected list.
+TEST_F(RoutingEditors, StationRoutingTableRefusesTypedAddressesOutOfRange) {
+  const struct {
+    const char16_t *typed, *message;
+  } cases[] = {
+      {u"17 300", u"Value out of range: IA 5 : 300"},
+      {u"70000", u"Value out of range: IA 5 : 70000"},
+      {u"abc", u"Value out of range: IA 5 : abc"},
+      {u"17 30-1234", u"Value out of range: IA 5 : 30-1234"},
+  };
+  for (const auto &c : cases) {
+    const QString typed = QString::fromUtf16(c.typed);
+    setPort(2, hex("04ff9105111eff9003"));
+    testsupport::ScriptedDialogs dialogs;
+    bool stayed = false, reopened = false, kept = false;
+    testsupport::AnswerModal<TfST_Stanice>([&](TfST_Stanice *d) {
+      auto *grid = child<controls::TStringGrid>(d, "Seznam");
+      const auto cellEditor = [grid]() -> QLineEdit * {
+        for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+          if (e->isVisible()) return e;
+        return nullptr;
+      };
+      grid->setFocus();
+      grid->setCurrent(2, 1);
+      QTest::keyClick(grid, Qt::Key_F2);
+      QLineEdit *editor = cellEditor();
+      ASSERT_NE(editor, nullptr);
+      editor->selectAll();
+      QTest::keyClicks(editor, typed);
+      QTest::keyClick(editor, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(2, 1) == typed; }));
+      QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+      stayed = d->isVisible();
+      kept = child<QLineEdit>(d, "eStan")->text() == u"04 FF 91 05 11 1E FF 90 03"_qs;
+      editor = cellEditor();
+      reopened = editor && d->focusWidget() == editor && editor->text() == typed && grid->Row() == 1 &&
+                 grid->Col() == 2;
+      ASSERT_NE(editor, nullptr);
+      editor->selectAll();
+      QTest::keyClicks(editor, u"17 31"_qs);
+      QTest::keyClick(editor, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>(d, "lTooLong")->isVisible(); }));
+      QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(EditStationRoutingTable(2)) << typed.toStdString();
+    EXPECT_TRUE(stayed) << typed.toStdString();
+    EXPECT_TRUE(kept) << typed.toStdString();
+    EXPECT_TRUE(reopened) << typed.toStdString();
+    QStringList shown;
+    for (const auto &m : dialogs.messages) shown << m.text;
+    EXPECT_EQ(shown, QStringList{QString::fromUtf16(c.message)}) << typed.toStdString();
+    EXPECT_EQ(port(2), hex("04ff910511 1fff9003")) << typed.toStdString();
+  }
+}
+
 TEST_F(RoutingEditors, StationRoutingTableShowsTheMatchingRecordsTable) {
   network::Dbf1.Clear();
   network::Dbf1.SetActive(true);

@@ -134,6 +134,70 @@ TEST_F(RoutingGeneratorWindow, EditedListIsComposedAndEveryStationRegenerated) {
   EXPECT_EQ(params::StationImage.RouteTables[2].Data[6], 0x28);
 }
 
+// A list typed out of range is refused with the entry named, never
+// wrapped: the cell opens again on what was typed, the composed table and
+// the stored ones stay, and the corrected list is taken.
+TEST_F(RoutingGeneratorWindow, TypedAddressesOutOfRangeAreRefusedAndGivenBack) {
+  const struct {
+    int row;
+    const char16_t *typed, *message;
+    bool okWhileEditing;
+  } cases[] = {
+      {3, u"300", u"Value out of range: IA 6 : 300", false},
+      {3, u"50 1234", u"Value out of range: IA 6 : 1234", false},
+      {1, u"40 256", u"Value out of range: To all : 256", false},
+      {3, u"300", u"Value out of range: IA 6 : 300", true},
+  };
+  for (const auto &c : cases) {
+    const QString typed = QString::fromUtf16(c.typed);
+    const int messagesBefore = int(dialogs.messages.size());
+    QStringList shown;
+    bool reopened = false, stayed = false;
+    QString composed;  // the result field before typing
+    testsupport::AnswerModal<TfSmerTab>([&](TfSmerTab *d) {
+      auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+      auto *model = grid->model();
+      const QString before = model->index(c.row, 4).data().toString();
+      const auto editor = [grid]() -> QLineEdit * {
+        for (auto *e : grid->viewport()->findChildren<QLineEdit *>())
+          if (e->isVisible()) return e;
+        return nullptr;
+      };
+      auto *result = d->findChild<QLineEdit *>(u"eVyslednaTabulka"_s);
+      grid->setFocus();
+      grid->setCurrentIndex(model->index(c.row, 4));
+      composed = result->text();
+      QTest::keyClick(grid, Qt::Key_F2);
+      QLineEdit *e = editor();
+      ASSERT_NE(e, nullptr);
+      e->selectAll();
+      QTest::keyClicks(e, typed);
+      if (c.okWhileEditing)
+        QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+      else
+        QTest::keyClick(e, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return int(dialogs.messages.size()) > messagesBefore && editor(); }));
+      for (int i = messagesBefore; i < dialogs.messages.size(); ++i) shown << dialogs.messages[i].text;
+      stayed = d->isVisible() && result->text() == composed;
+      e = editor();
+      reopened = e && e->text() == typed && grid->currentIndex() == model->index(c.row, 4) &&
+                 model->index(c.row, 4).data().toString() == before;
+      ASSERT_NE(e, nullptr);
+      e->selectAll();
+      QTest::keyClicks(e, before.isEmpty() ? u"50"_s : before + u" 50"_s);
+      QTest::keyClick(e, Qt::Key_Return);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !editor(); }));
+      QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
+    });
+    bool changed = false;
+    EXPECT_FALSE(EditRoutingTable(2, changed)) << typed.toStdString();
+    EXPECT_TRUE(stayed) << typed.toStdString();
+    EXPECT_TRUE(reopened) << typed.toStdString();
+    EXPECT_EQ(shown, QStringList{QString::fromUtf16(c.message)}) << typed.toStdString();
+    EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002")))) << typed.toStdString();
+  }
+}
+
 TEST_F(RoutingGeneratorWindow, CancelKeepsTablesAndStationsWithoutModuleAreAsked) {
   network::Dbf1.First();
   network::Dbf1.MoveBy(2);
