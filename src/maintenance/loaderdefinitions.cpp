@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <optional>
 
 #include "core/conversions.h"
 #include "core/converterror.h"
@@ -92,10 +93,26 @@ void ReadKeyword(const QString &token, TDataLdr &r) {
   }
 }
 
+// The station type of the first token: text that is no number reads 0, a
+// number past a Word is no type at all (nullopt), never wrapped.
+std::optional<quint16> StationType(const QString &text) {
+  try {
+    const quint32 v = core::TextToCardinal(text);
+    if (v > 0xFFFF) return std::nullopt;
+    return quint16(v);
+  } catch (const core::ConvertError &) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
-void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &r,
+bool ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &r,
                      QStringList *refused) {
+  const QList<QByteArray> tokens = Tokens(line);
+  std::optional<quint16> type = r.TypStanice;
+  if (!tokens.isEmpty()) type = StationType(core::FromCp1250(tokens[0]));
+  if (!type) return false;
   r.SeznamPovBloku = {};
   r.SeznamPovBloku.Pocet = 3;
   r.SeznamPovBloku.Blok[1] = 128;
@@ -115,12 +132,11 @@ void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDat
     path.clear();
     flag = true;
   };
-  const QList<QByteArray> tokens = Tokens(line);
   for (int k = 0; k < tokens.size(); ++k) {
     const QString t = core::FromCp1250(tokens[k]);
     switch (k) {
       case 0:
-        r.TypStanice = quint16(Cardinal(t));
+        r.TypStanice = *type;
         break;
       case 1:
         r.JmenoMain = firmwareFolder + t;
@@ -152,10 +168,11 @@ void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDat
   }
   if ((r.PocAdrMain == 0 && r.KoncAdrMain == 0) || mainRefused) r.MainPovolen = false;
   if ((r.PocAdrLoad == 0 && r.KoncAdrLoad == 0) || loadRefused) r.LoadPovolen = false;
+  return true;
 }
 
 bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolder, QString *error,
-                               QStringList *refused) {
+                               QStringList *refused, QStringList *badTypes) {
   LoaderDefinitionCount = 0;
   if (!core::FileHasData(file)) return true;
   QFile f(file);
@@ -181,8 +198,14 @@ bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolde
     if (end < data.size() && data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n') ++end;
     i = end + 1;
     // Past a hundred lines the last slot is read again: the last line wins.
-    if (LoaderDefinitionCount < MaxLoaderDefinitions) ++LoaderDefinitionCount;
-    ParseLoaderLine(line, firmwareFolder, LoaderDefinitions[size_t(LoaderDefinitionCount)], refused);
+    const int slot = qMin(LoaderDefinitionCount + 1, MaxLoaderDefinitions);
+    TDataLdr record = LoaderDefinitions[size_t(slot)];
+    if (!ParseLoaderLine(line, firmwareFolder, record, refused)) {
+      if (badTypes) badTypes->append(core::FromCp1250(Tokens(line).value(0)));
+      continue;
+    }
+    LoaderDefinitions[size_t(slot)] = record;
+    LoaderDefinitionCount = slot;
   }
   return true;
 }
@@ -196,15 +219,17 @@ bool ReadLoaderDefinitions(QString *error) {
   const QString firmware = core::NormalizeDir(core::Settings.Adresare.Lad);
   const QString file = LoaderDefinitionFile();
   QString why;
-  QStringList refused;
-  const bool read = ReadLoaderDefinitionsFrom(file, firmware, &why, &refused);
-  if (!refused.isEmpty()) {
-    const QString text =
-        core::TranslateText(QStringLiteral("Firmware names outside the firmware folder are ignored: ")) +
-        refused.join(QStringLiteral(", ")) + QStringLiteral(" (") + QDir::toNativeSeparators(file) + u')';
+  QStringList refused, badTypes;
+  const bool read = ReadLoaderDefinitionsFrom(file, firmware, &why, &refused, &badTypes);
+  auto warn = [&file](const char *what, const QStringList &items) {
+    if (items.isEmpty()) return;
+    const QString text = core::TranslateText(QString::fromLatin1(what)) + items.join(QStringLiteral(", ")) +
+                         QStringLiteral(" (") + QDir::toNativeSeparators(file) + u')';
     core::CoreLog(text);
     core::ShowWarning(text);
-  }
+  };
+  warn("Firmware names outside the firmware folder are ignored: ", refused);
+  warn("Station types out of range are ignored: ", badTypes);
   if (read) return true;
   const QString text = core::TranslateText(QStringLiteral("Loader definitions not read: ")) + why;
   core::CoreLog(text);

@@ -41,8 +41,9 @@ constexpr int MaxLoaderDefinitions = 100;
 // has no token for them. Files are joined to `firmwareFolder` (with its
 // trailing "/"; empty: the bare name). A file name that would leave that
 // folder (absolute or with "..") is dropped, its part disabled, and the name
-// added to `refused`.
-void ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &record,
+// added to `refused`. A station type past a Word (or negative) is no type:
+// False, and the line is to be left out.
+bool ParseLoaderLine(const QByteArray &line, const QString &firmwareFolder, TDataLdr &record,
                      QStringList *refused = nullptr);
 
 // "DefFile.LDR" of the configuration folder.
@@ -54,9 +55,10 @@ QString LoaderDefinitionFile();
 // logged and shown, and gives False with the reason.
 bool ReadLoaderDefinitions(QString *error = nullptr);
 // The same from a named file, without a message; refused firmware names go
-// to `refused`.
+// to `refused`, the first token of each line left out for its station type
+// to `badTypes`.
 bool ReadLoaderDefinitionsFrom(const QString &file, const QString &firmwareFolder, QString *error = nullptr,
-                               QStringList *refused = nullptr);
+                               QStringList *refused = nullptr, QStringList *badTypes = nullptr);
 
 // The first definition of the station type. `typeName` is "Unknown" unless
 // one is found; `found` receives a copy and `index` its 1-based place.

@@ -79,6 +79,9 @@ struct TWaitingWindow {
   // The window sends nothing until the user starts it: the first request
   // is the one of the repeat button, and it waits.
   bool firstByRepeat = false;
+  // The one request the way out itself sends, without waiting for its
+  // answer (hex of its first bytes); null: none.
+  const char *farewell = nullptr;
 };
 
 class WaitsLeft : public apptest::StartSequence {
@@ -269,6 +272,7 @@ class WaitsLeft : public apptest::StartSequence {
     qint64 backMs = -1;
     QList<SimRequest> after;
     QStringList boxes;
+    int farewells = 0;
   };
   // Opens the window, leaves it while its request waits, then pings the
   // station: what came between the way out and the ping.
@@ -361,9 +365,13 @@ class WaitsLeft : public apptest::StartSequence {
                    QTest::mouseClick(ping->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
                  }));
       ASSERT_TRUE(WaitUntil([this] { return MainWindowBack(); }, 30000));
+      const QByteArray farewell = QByteArray::fromHex(w.farewell ? w.farewell : "");
       for (const SimRequest &r : Requests(mark)) {
         if (r.cls() == 0x81 && r.code() == 0x02) break;
-        result.after << r;
+        if (!farewell.isEmpty() && r.frame.data.startsWith(farewell))
+          ++result.farewells;
+        else
+          result.after << r;
       }
     }();
     return result;
@@ -451,6 +459,19 @@ const TWaitingWindow WaitingWindows[] = {
     {"CioWrite", Function(15), "diag::TfCio", 0x05, 0x04, "butZapis", "butKonec", IaA, CioModule, true},
     // Start sends the first ping, to B, on the window's own timer.
     {"CyclicPing", CyclicPingOfTwo, "diag::TfCyklPing", 0x81, 0x02, "butStart", "Button2", IaB, {}, true},
+    // The GSM module of the station on the link: "On" sends the start; the
+    // way out tells the module to stop and waits for nothing.
+    {"GsmMeasurementStart",
+     Item("MMereniGSM"),
+     "diag::TfGsmMer",
+     0x01,
+     0x23,
+     "butZap",
+     "butKonec",
+     IaA,
+     {},
+     true,
+     "012303"},
 };
 
 class EveryWayOut : public WaitsLeft, public ::testing::WithParamInterface<TWaitingWindow> {};
@@ -472,6 +493,7 @@ TEST_P(EveryWayOut, GivesTheMainWindowBackAtOnce) {
     EXPECT_LT(r.backMs, shortestTimeoutMs / 2);
     EXPECT_TRUE(r.after.isEmpty()) << Texts(r.after).toStdString();
     EXPECT_TRUE(r.boxes.isEmpty()) << r.boxes.join(S(" | ")).toStdString();
+    EXPECT_EQ(r.farewells, w.farewell ? 1 : 0);
   }
 }
 

@@ -205,6 +205,39 @@ TEST_F(LoaderFile, ReadFromTheConfigurationFolderWithFirmwareFilesInTheirFolder)
   core::Settings.Adresare = saved;
 }
 
+// A station type past a Word is no type: the line is left out and named in
+// the warning, never wrapped onto the type of another station (70000 would
+// be 4464).
+TEST_F(LoaderFile, StationTypesPastAWordAreLeftOut) {
+  const auto saved = core::Settings.Adresare;
+  ASSERT_TRUE(QDir(dir.path()).mkpath(u"Konfig"_s));
+  Write(u"Konfig/DefFile.LDR"_s,
+        "70000 BIG.BIN 8000 3FFFF L.BIN 1000 7FFF WRAPPED\r\n"
+        "65535 TOP.BIN 8000 3FFFF L.BIN 1000 7FFF TOP\r\n"
+        "-1 NEG.BIN 8000 3FFFF L.BIN 1000 7FFF NEGATIVE\r\n"
+        "99999999999 HUGE.BIN 8000 3FFFF L.BIN 1000 7FFF HUGE\r\n"
+        "4464 M.BIN 8000 3FFFF L.BIN 1000 7FFF OWN\r\n");
+  core::Settings.Adresare.KONFIG = dir.filePath(u"Konfig"_s);
+  core::Settings.Adresare.Lad = dir.filePath(u"Konfig"_s);
+  testsupport::ScriptedDialogs dialogs;
+  EXPECT_TRUE(ReadLoaderDefinitions());
+  EXPECT_EQ(LoaderDefinitionCount, 2);
+  QString name;
+  int index = 0;
+  EXPECT_TRUE(FindLoaderDefinition(65535, name, nullptr, &index));
+  EXPECT_EQ(name, u"TOP"_s);
+  EXPECT_EQ(index, 1);
+  // The station whose loader reports 4464 gets its own line.
+  ASSERT_TRUE(FindLoaderDefinition(4464, name, nullptr, &index));
+  EXPECT_EQ(name, u"OWN"_s);
+  EXPECT_EQ(index, 2);
+  EXPECT_FALSE(FindLoaderDefinition(0, name));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  for (const char *type : {"70000", "-1", "99999999999"})
+    EXPECT_TRUE(dialogs.messages[0].text.contains(QString::fromLatin1(type))) << type;
+  core::Settings.Adresare = saved;
+}
+
 TEST_F(LoaderFile, FirmwareNamesStayInsideTheFirmwareFolder) {
   const auto saved = core::Settings.Adresare;
   ASSERT_TRUE(QDir(dir.path()).mkpath(u"Konfig"_s));

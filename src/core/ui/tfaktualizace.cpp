@@ -30,6 +30,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitfocus.h"
 #include "core/updatearchive.h"
 #include "core/waits.h"
 
@@ -245,6 +246,7 @@ void TfAktualizace::SaveListVersion() {
 }
 
 void TfAktualizace::butAnoClick() {
+  FocusDuringWait focus(this, {butAno});
   butAno->setEnabled(false);
   ListBox1->addItem(Tr("Waiting for file download..."));
   if (NovejsiVerzeTavrimu && !configOfferPending_)

@@ -15,6 +15,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitfocus.h"
 #include "core/ui/windowplace.h"
 #include "core/waits.h"
 #include "diag/atmeasure.h"
@@ -60,6 +61,7 @@ TfATMer::TfATMer(QWidget *parent) : QDialog(parent) {
   connect(butKonec, &QPushButton::clicked, this, &QDialog::reject);
   connect(butNapoveda, &QPushButton::clicked, this, [] { core::ShowHelpTopic(HelpContext); });
   connect(butOpakovat, &QPushButton::clicked, this, [this] {
+    core::FocusDuringWait focus(this, {butOpakovat});
     core::WindowWait wait(this);
     RunAtMeasurement(false);
   });

@@ -16,6 +16,8 @@
 #include "core/fcfg.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitfocus.h"
+#include "core/waits.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -155,26 +157,24 @@ void TfGsmMer::butZapClick() {
   cTelCis->setEditText(phone);
   cAtCmd->setEditText(command);
 
+  core::FocusDuringWait focus(this, {butZap, butVyp});
   butZap->setEnabled(false);
   s.ProdlevaGsmMer = eProdleva->text().left(3);
   starting_ = true;
-  const bool answered = SendGsmCommand(GsmStart, phone) == 0;
+  const std::optional<bool> answered = Ask(GsmStart, phone);
   starting_ = false;
+  if (!answered) return;  // the window was left
   const auto &st = qlink::State();
   const int length = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
-  if (answered) memoLine(core::FromCp1250(GsmAnswerText(st.ReplyBuffer.data(), length)));
-  if (!answered || !GsmStartAccepted(st.ReplyBuffer.data(), length)) {
+  if (*answered) memoLine(core::FromCp1250(GsmAnswerText(st.ReplyBuffer.data(), length)));
+  if (!*answered || !GsmStartAccepted(st.ReplyBuffer.data(), length)) {
     butVyp->setEnabled(false);
     butZap->setEnabled(true);
     memoLine(Tr("No answer for measurement request."));
-    if (quitting_) {
-      quitting_ = false;
-      done(QDialog::Rejected);
-    }
     return;
   }
-  butVyp->setEnabled(!quitting_);
-  MereniSpusteno = !quitting_;
+  butVyp->setEnabled(true);
+  MereniSpusteno = true;
   stopOwed_ = true;
   QString error;
   const QString path = core::GetGsmFileName();
@@ -183,7 +183,7 @@ void TfGsmMer::butZapClick() {
     qlink::WriteLog(QStringLiteral("GSM file ") + path + QStringLiteral(" not opened: ") + error);
     memoLine(Tr("File ") + path + Tr(" could not be opened: ") + error);
   }
-  gsmState_ = quitting_ ? 4 : 1;
+  gsmState_ = 1;
 }
 
 void TfGsmMer::butVypClick() {
@@ -194,28 +194,48 @@ void TfGsmMer::butVypClick() {
 
 void TfGsmMer::butKonecClick() { reject(); }
 
-bool TfGsmMer::stopBeforeLeaving() {
-  if (!starting_ && !stopOwed_) return true;
-  quitting_ = true;
-  MereniSpusteno = false;
-  butZap->setEnabled(false);
-  butVyp->setEnabled(false);
-  if (!starting_ && (gsmState_ == 0 || gsmState_ == 3)) gsmState_ = 4;
-  return false;
+std::optional<bool> TfGsmMer::Ask(quint8 kind, const QString &text) {
+  bool answered = false, left = false;
+  {
+    // Quit, Esc or the close box give the request up at once.
+    core::WindowWait wait(this);
+    waiting_ = true;
+    answered = SendGsmCommand(kind, text) == 0;
+    waiting_ = false;
+    left = wait.Left();
+  }
+  if (stopOnUnwind_) {
+    stopOnUnwind_ = false;
+    sendStopNoWait();
+  }
+  if (left) return std::nullopt;
+  return answered;
 }
 
-void TfGsmMer::reject() {
-  // The station's GSM module is told to stop before the window goes.
-  if (quitting_ || !stopBeforeLeaving()) return;
-  QDialog::reject();
+void TfGsmMer::sendStopNoWait() {
+  auto &st = qlink::State();
+  st.TargetIa = qlink::ActiveConnectedStation().IA;
+  core::Pole2048 data{};
+  const int length = BuildGsmRequest(GsmStop, QString(), data);
+  qlink::SendRequestNoWait(data, length, st.TargetIa);
 }
 
 void TfGsmMer::done(int r) {
+  // A measurement that may be on is told to stop, without waiting for the
+  // answer; a stop already under way is not sent twice.
+  const bool stop = starting_ || (stopOwed_ && gsmState_ != 5);
   gsmState_ = 0;
+  MereniSpusteno = false;
+  stopOwed_ = false;
   butVyp->setEnabled(false);
   butZap->setEnabled(true);
   file_.Close(true);
-  QDialog::done(r);
+  QDialog::done(r);  // ends a wait of this window at once
+  if (!stop) return;
+  if (waiting_)
+    stopOnUnwind_ = true;  // nothing is sent until the wait left has unwound
+  else
+    sendStopNoWait();
 }
 
 void TfGsmMer::ObsluhaStavuGsm() {
@@ -224,7 +244,10 @@ void TfGsmMer::ObsluhaStavuGsm() {
     case 1:
       gsmState_ = 2;
       ZadostVyrizena = false;
-      KvalitaPrisla = SendGsmCommand(GsmAtCommand, cAtCmd->currentText() + QStringLiteral("\r\n")) == 0;
+      if (const auto answered = Ask(GsmAtCommand, cAtCmd->currentText() + QStringLiteral("\r\n")))
+        KvalitaPrisla = *answered;
+      else
+        break;  // the window was left
       ZadostVyrizena = true;
       break;
     case 2: {
@@ -253,7 +276,10 @@ void TfGsmMer::ObsluhaStavuGsm() {
     case 4:
       gsmState_ = 5;
       ZadostVyrizena = false;
-      OdpovedPrisla = SendGsmCommand(GsmStop, QString()) == 0;
+      if (const auto answered = Ask(GsmStop, QString()))
+        OdpovedPrisla = *answered;
+      else
+        break;  // the window was left
       ZadostVyrizena = true;
       break;
     case 5:
@@ -263,14 +289,10 @@ void TfGsmMer::ObsluhaStavuGsm() {
         stopOwed_ = false;
         butVyp->setEnabled(false);
         butZap->setEnabled(true);
-        file_.Close(quitting_);
+        file_.Close(false);
       } else {
         memoLine(Tr("No asnwer for measurement stop."));
         qlink::WriteLog(QStringLiteral("GSM measurement: no answer for the stop"));
-      }
-      if (quitting_) {
-        quitting_ = false;
-        QDialog::reject();
       }
       break;
     default:

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <optional>
 
 #include "core/ui/forms.h"
 #include "diag/gsmmeasure.h"
@@ -32,14 +33,11 @@ class TfGsmMer : public QDialog {
 
   void butZapClick();    // "&On"
   void butVypClick();    // "O&ff"
-  void butKonecClick();  // "&Quit": the stop first while a measurement runs
+  void butKonecClick();  // "&Quit": closes at once; a measurement on is sent the stop
 
   quint8 GsmState() const { return gsmState_; }
   bool MereniSpusteno = false;
   bool SouborGsmOtevren() const { return file_.IsOpen(); }
-
- public slots:
-  void reject() override;
 
  protected:
   void showEvent(QShowEvent *event) override;
@@ -48,8 +46,10 @@ class TfGsmMer : public QDialog {
  private:
   void fillCombos();
   void memoLine(const QString &text);
-  // Leaves once the station has been told to stop; true when it may close now.
-  bool stopBeforeLeaving();
+  // SendGsmCommand inside a wait that the window's way out ends:
+  // whether it was answered, nullopt when the window was left.
+  std::optional<bool> Ask(quint8 kind, const QString &text);
+  void sendStopNoWait();
 
   QSpinBox *eProdleva = core::Named<QSpinBox>(this, u"eProdleva");
   QComboBox *cTelCis = core::Named<QComboBox>(this, u"cTelCis");
@@ -64,10 +64,11 @@ class TfGsmMer : public QDialog {
   bool ZadostVyrizena = false;
   bool KvalitaPrisla = false;
   bool OdpovedPrisla = false;
-  bool starting_ = false;  // the start request is under way
-  bool quitting_ = false;  // close once the stop is through
-  bool stopOwed_ = false;  // started, and the stop not yet answered
-  QElapsedTimer delay_;    // since the last answer
+  bool starting_ = false;      // the start request is under way
+  bool stopOwed_ = false;      // started, and the stop not yet answered
+  bool waiting_ = false;       // a request of this window waits
+  bool stopOnUnwind_ = false;  // left while waiting: the stop goes once the wait has unwound
+  QElapsedTimer delay_;        // since the last answer
   TGsmFile file_;
 };
 

@@ -17,6 +17,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitfocus.h"
 #include "core/waits.h"
 #include "link/programlog.h"
 
@@ -261,6 +262,7 @@ bool TfStat::ReadAgain(int kind) {
   // cyclic tick that falls into it is left out. Leaving the window ends it.
   core::WindowWait wait(this);
   reading_ = true;
+  core::FocusDuringWait focus(this, {tlacOpak, tlacTyp});
   tlacOpak->setEnabled(false);
   tlacTyp->setEnabled(false);
   const bool ok = ZjistiStat(kind);

@@ -190,6 +190,8 @@ void TfTestRad::progress(const QString &line) {
 void TfTestRad::butStartClick() {
   // A test that runs keeps its state and its results: Start waits for its end.
   if (testRunning()) return;
+  startHadFocus_ = focusWidget() == butStart;
+  if (startHadFocus_) setFocus(Qt::OtherFocusReason);
   butStart->setEnabled(false);
   storeSettings();
   Stav = 1;
@@ -282,6 +284,10 @@ void TfTestRad::Timer1Timer() {
   // restores it too.
   if (!closing_ && Stav == 0 && holdsTestConfig_) restoreAfterTest(false);
   butStart->setEnabled(!testRunning());
+  if (startHadFocus_ && butStart->isEnabled()) {
+    startHadFocus_ = false;
+    if (focusWidget() == this) butStart->setFocus(Qt::OtherFocusReason);
+  }
   if (closing_) done(closeResult_);
 }
 

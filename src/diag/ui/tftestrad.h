@@ -74,6 +74,9 @@ class TfTestRad : public QDialog {
   TfStat *fStat = nullptr;
   bool holdsTestConfig_ = false;  // from the test configuration's write to the final write
   bool inStep_ = false;
+  // Start held the focus when the test began: the window holds it while the
+  // test runs (the disabled Start would hand it on) and gives it back after.
+  bool startHadFocus_ = false;
   bool restoring_ = false;
   bool closing_ = false;  // closed during a step: closes when it returns
   int closeResult_ = 0;

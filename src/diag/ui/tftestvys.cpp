@@ -9,6 +9,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitfocus.h"
 #include "diag/testtransmission.h"
 
 namespace diag {
@@ -65,6 +66,7 @@ void TfTestVys::run(quint8 code) {
   // While the answer waits no other request goes out; an unanswered stop
   // leaves the buttons as they were.
   const bool startsWere = tlacBezModulace->isEnabled(), stopWas = tlacStop->isEnabled();
+  core::FocusDuringWait focus(this, {tlacBezModulace, tlacSModulaci, tlacStop});
   for (QPushButton *b : {tlacBezModulace, tlacSModulaci, tlacStop}) b->setEnabled(false);
   Label1->setText(Tr("Message sent, waiting for answer..."));
   waiting_ = true;

@@ -34,6 +34,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/waitfocus.h"
 #include "core/waits.h"
 #include "diag/portstatistics.h"
 #include "diag/statistics.h"
@@ -354,6 +355,7 @@ void TfEvidServis::Insert() {
     // data stay for another try. While another copy holds the file the
     // window stays alive, but the same record is not queued twice; its
     // close ends the wait.
+    core::FocusDuringWait focus(this, {butVlozit_});
     butVlozit_->setEnabled(false);
     if (QueueServiceStatement(ServiceQueueFileName(), statement, [this] { return !isVisible(); })) {
       AddLine(Tr("Station data saved to local disc"), true);

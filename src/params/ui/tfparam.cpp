@@ -32,6 +32,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitfocus.h"
 #include "core/waits.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
@@ -473,6 +474,7 @@ void TfParam::NastavTlacRozdilu(bool rozdil) {
 }
 
 void TfParam::AkceUlozit() {
+  core::FocusDuringWait focus(this, {tlDoDBF_});
   tlDoDBF_->setEnabled(false);
   tlDoDBF_->repaint();
   int result = 0;

@@ -18,6 +18,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitfocus.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/stationtarget.h"
@@ -149,6 +150,7 @@ void TfProcRes::Button1Click() {
     return;
   }
 
+  core::FocusDuringWait focus(this, {Button1_});
   Button1_->setEnabled(false);
   running_ = true;
   stopped_ = false;

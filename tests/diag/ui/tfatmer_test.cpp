@@ -87,6 +87,32 @@ TEST_F(GprsSignalWindow, ReportsTheAnswerAndRepeats) {
                            QByteArray(77, '-') + "\r\n"));
 }
 
+// Enter while Repeat's request waits (Repeat, the default button, is
+// disabled meanwhile) presses neither Help nor Quit: the focus stays on the
+// window and goes back to Repeat with the answer.
+TEST_F(GprsSignalWindow, EnterWhileTheRepeatWaitsLeavesTheWindowOpen) {
+  link.sim.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");
+  testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
+    auto *repeat = w->findChild<QPushButton *>(S("butOpakovat"));
+    link.sim.behaviour.delayMs = 300;
+    const qsizetype before = link.requestsOf(0x1F).size();
+    QWidget *during = nullptr;
+    QTimer::singleShot(0, w, [&] {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x1F).size() > before; }));
+      // The key goes where the window's focus is.
+      during = w->focusWidget();
+      QTest::keyClick(during ? during : w, Qt::Key_Return);
+    });
+    QTest::mouseClick(repeat, Qt::LeftButton);
+    EXPECT_EQ(during, w) << (during ? during->objectName().toStdString() : "");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->focusWidget(), repeat);
+    w->reject();
+  });
+  diag::ShowGprsSignalMeasurement();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
 TEST_F(GprsSignalWindow, RepeatWaitsForTheFirstMeasurement) {
   link.sim.setAnswer(1, 0x1F, QByteArray::fromHex("011f") + "Serving\r\n");
   link.sim.behaviour.delayMs = 700;  // the configuration read is still waiting

@@ -7,9 +7,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include "core/derivedfiles.h"
 #include "link/livelink.h"
@@ -38,6 +40,7 @@ class GsmWindow : public ::testing::Test {
         if (!startAnswered) return std::nullopt;
         return answer + (startOk ? "\r\nOK\r\n" : "\r\nNO CARRIER\r\n");
       }
+      if (kind == 2 && !atAnswered) return std::nullopt;
       if (kind == 2) return answer + "+CSQ: " + QByteArray::number(17 + int(kinds.count(2)) - 1) + ",99\r\n";
       if (kind == 3) return stopAnswered ? std::optional<QByteArray>(answer + "\r\nOK\r\n") : std::nullopt;
       return std::nullopt;
@@ -71,7 +74,7 @@ class GsmWindow : public ::testing::Test {
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
   QList<quint8> kinds;
-  bool startAnswered = true, startOk = true, stopAnswered = true;
+  bool startAnswered = true, startOk = true, stopAnswered = true, atAnswered = true;
 };
 
 TEST_F(GsmWindow, MeasuresUntilOffAndRecordsEachAnswer) {
@@ -125,7 +128,8 @@ TEST_F(GsmWindow, MeasuresUntilOffAndRecordsEachAnswer) {
   EXPECT_EQ(core::Settings.ProdlevaGsmMer.str(), S("0"));
 }
 
-TEST_F(GsmWindow, QuitSendsTheStopBeforeTheWindowGoes) {
+TEST_F(GsmWindow, QuitSendsTheStopWithoutWaitingForIt) {
+  stopAnswered = false;  // the window does not wait for it
   bool answered = false;
   testsupport::AnswerModal<diag::TfGsmMer>(
       [&](diag::TfGsmMer *w) {
@@ -134,17 +138,68 @@ TEST_F(GsmWindow, QuitSendsTheStopBeforeTheWindowGoes) {
         ASSERT_TRUE(
             testsupport::WaitUntil([&] { return requests(2).size() >= 1 && w->GsmState() == 3; }, 15000));
         QTest::mouseClick(button(w, "butKonec"), Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->isVisible(); }, 15000));
-        EXPECT_EQ(requests(3).size(), 1);
+        EXPECT_FALSE(w->isVisible());
       },
       30000);
   diag::ShowGsmMeasurement();
   ASSERT_TRUE(answered);
-  EXPECT_EQ(kinds.last(), 3);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(3).size() >= 1; }, 15000));
   EXPECT_EQ(requests(3).size(), 1);
   // Closed while recording: the closing lines end the measurement.
   EXPECT_TRUE(gsm().contains("\r\n+CSQ: 17,99\r\n")) << gsm().toStdString();
   EXPECT_TRUE(gsm().endsWith(",99\r\n" + QByteArray(61, '-') + "\r\n\r\n")) << gsm().toStdString();
+}
+
+// Quit, Esc and the close box while the start or an AT request waits for
+// its answer (the window's own 20 s): the window and its waits end at once,
+// the station is sent the stop, and nothing else follows.
+TEST_F(GsmWindow, EveryWayOutEndsTheWaitAtOnce) {
+  enum Way { Quit, Esc, CloseBox };
+  for (const quint8 waiting : {quint8(1), quint8(2)}) {
+    for (const Way way : {Quit, Esc, CloseBox}) {
+      SCOPED_TRACE(testing::Message() << "request kind " << int(waiting) << ", way out " << int(way));
+      startAnswered = waiting != 1;
+      atAnswered = waiting != 2;
+      const qsizetype before = link.requestsOf(0x23).size();
+      auto sent = [&](quint8 kind) {
+        int n = 0;
+        for (const auto &r : link.requestsOf(0x23).mid(before))
+          n += r.frame.data.size() > 2 && quint8(r.frame.data[2]) == kind;
+        return n;
+      };
+      QElapsedTimer left;
+      QPointer<diag::TfGsmMer> window;
+      // The user leaves once the request has reached the station, from the
+      // event loop of the wait.
+      QTimer user;
+      QObject::connect(&user, &QTimer::timeout, [&] {
+        if (left.isValid() || !window || sent(waiting) < 1) return;
+        left.start();
+        if (way == Quit)
+          QTest::mouseClick(button(window, "butKonec"), Qt::LeftButton);
+        else if (way == Esc)
+          QTest::keyClick(window->focusWidget() ? window->focusWidget() : window.data(), Qt::Key_Escape);
+        else
+          window->close();
+      });
+      user.start(5);
+      testsupport::AnswerModal<diag::TfGsmMer>(
+          [&](diag::TfGsmMer *w) {
+            window = w;
+            start(w, S("112"), S("AT+CSQ"), 0);
+          },
+          30000);
+      diag::ShowGsmMeasurement();
+      user.stop();
+      ASSERT_TRUE(left.isValid());
+      // Back well before the request's own time-out could end it.
+      EXPECT_LT(left.elapsed(), 10000);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return sent(3) >= 1; }, 15000));
+      EXPECT_EQ(sent(3), 1);
+      EXPECT_EQ(sent(2), waiting == 2 ? 1 : 0);
+      EXPECT_EQ(link.requestsOf(0x23).size() - before, waiting == 2 ? 3 : 2);  // start, AT, stop
+    }
+  }
 }
 
 TEST_F(GsmWindow, StartRefusedOrUnansweredAndStopUnanswered) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -170,6 +171,41 @@ TEST_F(StatWindow, NoReadStartsWhileAnotherWaits) {
   });
   diag::Statistika(0);
   EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// Enter while Repeat's or the type switch's read waits (both disabled
+// meanwhile) starts no cyclic reading: the focus stays on the window and
+// goes back to the button once the answer is in.
+TEST_F(StatWindow, EnterWhileAReadWaitsStartsNothing) {
+  const auto asked = [this] {
+    int n = 0;
+    for (const auto &r : link.sim.requests) n += r.cls() == 0x81 && r.code() == 0x04;
+    return n;
+  };
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    auto *cyclic = w->findChild<QPushButton *>(S("Button1"));
+    const QString off = cyclic->text();
+    link.sim.behaviour.delayMs = 300;
+    for (const char *name : {"tlacOpak", "tlacTyp"}) {
+      SCOPED_TRACE(name);
+      auto *button = w->findChild<QPushButton *>(QString::fromLatin1(name));
+      const int before = asked();
+      QWidget *during = nullptr;
+      QTimer::singleShot(0, w, [&] {
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return asked() > before; }));
+        during = QApplication::focusWidget();
+        QTest::keyClick(during ? during : w, Qt::Key_Return);
+      });
+      QTest::mouseClick(button, Qt::LeftButton);
+      EXPECT_EQ(during, w);
+      EXPECT_EQ(cyclic->text(), off);  // not switched to "Stop"
+      EXPECT_EQ(QApplication::focusWidget(), button);
+      testsupport::Pump(100);
+      EXPECT_EQ(asked(), before + 1);
+    }
+    w->reject();
+  });
+  diag::Statistika(0);
 }
 
 TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +72,37 @@ TEST_P(TestTransmissionWindow, StartsAndStopsOnAcknowledgedRequests) {
     if (r.cls() == 1 && r.code() >= 0x14 && r.code() <= 0x16) {
       EXPECT_TRUE(r.frame.header & testsupport::simcodec::Confirm) << int(r.code());
     }
+}
+
+// Enter while an answer waits (the three buttons disabled meanwhile) acts
+// on no button, Quit included: the focus stays on the window and goes back
+// to the clicked button, or to the one the answer left enabled.
+TEST_P(TestTransmissionWindow, EnterWhileTheAnswerWaitsLeavesTheWindowOpen) {
+  dialogs.answerMessage(core::mbYes);  // stop the transmitter on closing
+  testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
+    link.sim.behaviour.delayMs = 300;
+    const std::pair<const char *, const char *> steps[] = {
+        {"tlacSModulaci", "tlacStop"}, {"tlacStop", "tlacBezModulace"}, {"tlacBezModulace", "tlacStop"}};
+    for (const auto &[click, after] : steps) {
+      SCOPED_TRACE(click);
+      const qsizetype before = sent().size();
+      QWidget *during = nullptr;
+      QTimer::singleShot(0, w, [&] {
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return sent().size() > before; }));
+        during = QApplication::focusWidget();
+        QTest::keyClick(during ? during : w, Qt::Key_Return);
+      });
+      QTest::mouseClick(button(w, click), Qt::LeftButton);
+      EXPECT_EQ(during, w);
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(QApplication::focusWidget(), button(w, after));
+      testsupport::Pump(100);
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(sent().size(), before + 1);
+    }
+    w->reject();
+  });
+  diag::ShowTestTransmission();
 }
 
 TEST_P(TestTransmissionWindow, UnacknowledgedRequestsKeepStop) {
