@@ -119,7 +119,9 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   Grid_->verticalHeader()->hide();
   Grid_->setMinimumSize(760, 180);
   for (int c = 4; c < header.size(); ++c) Grid_->setColumnWidth(c, 48);
-  connect(Grid_, &QTableWidget::itemSelectionChanged, this, &TfEvidServis::GridClick);
+  connect(Grid_, &QTableWidget::itemSelectionChanged, this, [this] {
+    if (serverWaits_ == 0) GridClick();
+  });
 
   chRezim_->addItems({QStringLiteral("Online"), QStringLiteral("Offline")});
   const int rezim = core::Settings.ParObec.kRezimEvid;
@@ -188,16 +190,26 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   top->addLayout(middle);
   List_->setMinimumWidth(260);
 
-  connect(butVlozit_, &QPushButton::clicked, this, &TfEvidServis::Insert);
-  connect(butHledat_, &QPushButton::clicked, this, [this] { Find(false); });
-  connect(butVse_, &QPushButton::clicked, this, [this] { Find(true); });
-  connect(butUpdatePozn_, &QPushButton::clicked, this, &TfEvidServis::ChangeNotes);
-  connect(butStatVF_, &QPushButton::clicked, this, &TfEvidServis::ShowStatRf);
-  connect(butStatPort_, &QPushButton::clicked, this, &TfEvidServis::ShowStatPort);
+  // While a handler waits for the server only the ways out act.
+  auto idle = [this](void (TfEvidServis::*handler)()) {
+    return [this, handler] {
+      if (serverWaits_ == 0) (this->*handler)();
+    };
+  };
+  connect(butVlozit_, &QPushButton::clicked, this, idle(&TfEvidServis::Insert));
+  connect(butHledat_, &QPushButton::clicked, this, [this] {
+    if (serverWaits_ == 0) Find(false);
+  });
+  connect(butVse_, &QPushButton::clicked, this, [this] {
+    if (serverWaits_ == 0) Find(true);
+  });
+  connect(butUpdatePozn_, &QPushButton::clicked, this, idle(&TfEvidServis::ChangeNotes));
+  connect(butStatVF_, &QPushButton::clicked, this, idle(&TfEvidServis::ShowStatRf));
+  connect(butStatPort_, &QPushButton::clicked, this, idle(&TfEvidServis::ShowStatPort));
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::close);
-  connect(butZurnal_, &QPushButton::clicked, this, &TfEvidServis::ShowJournal);
-  connect(butParam_, &QPushButton::clicked, this, &TfEvidServis::ShowConfiguration);
-  connect(butGenDBF_, &QPushButton::clicked, this, &TfEvidServis::MakeNetwork);
+  connect(butZurnal_, &QPushButton::clicked, this, idle(&TfEvidServis::ShowJournal));
+  connect(butParam_, &QPushButton::clicked, this, idle(&TfEvidServis::ShowConfiguration));
+  connect(butGenDBF_, &QPushButton::clicked, this, idle(&TfEvidServis::MakeNetwork));
   // The journal only where the journal window is there to show it.
   butZurnal_->setVisible(bool(ServiceJournal().show));
   butGenDBF_->hide();
@@ -346,6 +358,29 @@ bool TfEvidServis::ReadStation() {
   return true;
 }
 
+// The window's ways out end a wait for the server at once; a window closed
+// meanwhile is released once the handler has unwound, not under it.
+class TfEvidServis::ServerWait {
+ public:
+  explicit ServerWait(TfEvidServis *w) : w_(w), wait_(w) {
+    if (w_->serverWaits_++ == 0) {
+      w_->deleteOnCloseKept_ = w_->testAttribute(Qt::WA_DeleteOnClose);
+      w_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+  }
+  ~ServerWait() {
+    if (--w_->serverWaits_ > 0) return;
+    w_->setAttribute(Qt::WA_DeleteOnClose, w_->deleteOnCloseKept_);
+    if (wait_.Left() && w_->deleteOnCloseKept_) w_->deleteLater();
+  }
+  ServerWait(const ServerWait &) = delete;
+  ServerWait &operator=(const ServerWait &) = delete;
+
+ private:
+  TfEvidServis *w_;
+  core::WindowWait wait_;
+};
+
 void TfEvidServis::Insert() {
   Data.Notes = Memo1_->toPlainText();
   const QByteArray statement = ServiceInsertStatement(Data);
@@ -363,6 +398,7 @@ void TfEvidServis::Insert() {
     }
     return;
   }
+  ServerWait wait(this);
   AddLine(Tr("Connecting SQL..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -398,6 +434,7 @@ void TfEvidServis::AddGridRow(const QList<QByteArray> &row, bool append) {
 }
 
 void TfEvidServis::ListFirstRows() {
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -427,6 +464,7 @@ void TfEvidServis::ListFirstRows() {
 }
 
 void TfEvidServis::Find(bool all) {
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -464,6 +502,7 @@ void TfEvidServis::Find(bool all) {
 }
 
 void TfEvidServis::ListCondition(const QByteArray &condition) {
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -498,6 +537,7 @@ void TfEvidServis::GridClick() {
   const int row = Grid_->currentRow();
   if (row < 0 || row == OldRow || SelectedId() == 0) return;
   OldRow = row;
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -517,6 +557,7 @@ void TfEvidServis::GridClick() {
 }
 
 void TfEvidServis::ChangeNotes() {
+  ServerWait wait(this);
   AddLine(Tr("Updating ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -527,6 +568,7 @@ void TfEvidServis::ChangeNotes() {
 }
 
 bool TfEvidServis::ReadBlob(const QByteArray &column, QByteArray &data) {
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
