@@ -93,6 +93,7 @@ void WaitAbortedByUser() {
 namespace {
 
 int leftWaits = 0;
+int windowWaits = 0;
 
 // Watches the window of a wait: its hiding (not the system's, a minimised
 // window is not left) or its end gives the wait up.
@@ -113,6 +114,7 @@ class LeaveWatcher : public QObject {
 }  // namespace
 
 WindowWait::WindowWait(QObject *window) {
+  ++windowWaits;
   if (!window) return;
   auto *watcher = new LeaveWatcher(window, this);
   watcher_ = watcher;
@@ -121,6 +123,7 @@ WindowWait::WindowWait(QObject *window) {
 }
 
 WindowWait::~WindowWait() {
+  --windowWaits;
   delete watcher_.data();
   if (!left_) return;
   // The stop and abort were raised for the waits left; the next wait starts
@@ -140,6 +143,7 @@ void WindowWait::Leave() {
 }
 
 bool WaitLeft() { return leftWaits > 0; }
+bool WindowWaitUnderWay() { return windowWaits > 0; }
 
 bool WaitWindowsInstalled() { return installedWindows != nullptr; }
 void SetWaitWindows(WaitWindows *windows) { installedWindows = windows; }

@@ -94,6 +94,8 @@ class WindowWait {
 // sends nothing and ends its waits, delays end, no wait window or message
 // box is shown (a question gets the answer of Esc).
 bool WaitLeft();
+// True while a window's wait is under way, left or not.
+bool WindowWaitUnderWay();
 
 // The windows of the waits.
 class WaitWindows {

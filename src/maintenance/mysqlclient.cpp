@@ -6,6 +6,7 @@
 
 #include "core/corelog.h"
 #include "core/startup.h"
+#include "maintenance/tmydb.h"
 
 namespace maintenance {
 
@@ -90,6 +91,8 @@ bool LoadMySqlLibrary(const QStringList &candidates) {
 void UnloadMySqlLibrary() {
   Loaded &l = loaded();
   if (!l.handle) return;
+  // A call whose wait was given up may still run in the library's code.
+  if (CentralDbCallsUnderWay() > 0) return;
   // The client keeps global state from its first use; it is released before
   // its code goes away.
   if (auto end = reinterpret_cast<void (*)()>(::dlsym(l.handle, "mysql_server_end"))) end();

@@ -1,8 +1,17 @@
 #include "maintenance/tmydb.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "core/cp1250.h"
+#include "core/globprom.h"
+#include "core/waits.h"
 
 namespace maintenance {
 
@@ -21,7 +30,80 @@ enum : int {
 // The client library's protocol for kOptProtocol.
 constexpr unsigned int kProtocolTcp = 1;
 
+std::atomic<int> callsUnderWay{0};
+
 }  // namespace
+
+struct TMyDB::TCall {
+  std::mutex m;
+  bool done = false;
+  bool left = false;           // its wait was given up: the call cleans up alone
+  QEventLoop *loop = nullptr;  // the wait, while it waits
+  const MySqlApi *api = nullptr;
+  MYSQL *handle = nullptr;
+  MYSQL_RES *result = nullptr;
+  bool ok = false;
+};
+
+int CentralDbCallsUnderWay() { return callsUnderWay.load(); }
+
+std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &work) {
+  auto call = std::make_shared<TCall>();
+  call->api = MySql();
+  call->handle = mysql_;
+  left_ = false;
+  QCoreApplication *app = QCoreApplication::instance();
+  // Only a window's wait can be given up; other callers wait in place.
+  if (!app || QThread::currentThread() != app->thread() || !core::WindowWaitUnderWay()) {
+    work(*call);
+    return call;
+  }
+  const bool abortedBefore = core::WaitAborted;
+  auto giveUp = [this] {
+    mysql_ = nullptr;
+    left_ = true;
+    failText_ = QStringLiteral("The wait for the server was given up");
+    return nullptr;
+  };
+  // A wait left already sends nothing; a call under way keeps the handle.
+  if (core::WaitLeft() || busy_) {
+    if (busy_) return nullptr;
+    Disconnect();
+    return giveUp();
+  }
+  busy_ = true;
+  QEventLoop loop;
+  call->loop = &loop;
+  ++callsUnderWay;
+  std::thread([call, work] {
+    work(*call);
+    const std::lock_guard<std::mutex> lock(call->m);
+    call->done = true;
+    if (call->left) {
+      if (call->result) call->api->mysql_free_result(call->result);
+      if (call->handle) call->api->mysql_close(call->handle);
+    } else if (call->loop) {
+      QMetaObject::invokeMethod(call->loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }
+    --callsUnderWay;
+  }).detach();
+  // The way out of the window that waits is seen as soon as it is taken.
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+    if (core::WaitLeft() || (!abortedBefore && core::WaitAborted)) loop.quit();
+  });
+  watch.start();
+  loop.exec();
+  watch.stop();
+  std::unique_lock<std::mutex> lock(call->m);
+  call->loop = nullptr;
+  busy_ = false;
+  if (call->done) return call;
+  call->left = true;
+  lock.unlock();
+  return giveUp();
+}
 
 TMyDB::TMyDB() = default;
 
@@ -73,11 +155,14 @@ bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByt
   // The library takes "localhost" for its local socket and ignores the
   // port; a port asks for the server that listens on it.
   if (socket.isEmpty() && port != 0) api->mysql_options(mysql_, kOptProtocol, &kProtocolTcp);
-  if (!api->mysql_real_connect(mysql_, host.constData(), myUser.constData(), myPass.constData(), nullptr,
-                               port, socket.isEmpty() ? nullptr : socket.constData(), 0))
-    return failed();
-  if (api->mysql_select_db(mysql_, myDbName.constData()) != 0) return failed();
-  return true;
+  // The call may outlive this function: it holds copies of what it sends.
+  const auto call = run([host, socket, port, user = myUser, pass = myPass, dbName = myDbName](TCall &c) {
+    c.ok = c.api->mysql_real_connect(c.handle, host.constData(), user.constData(), pass.constData(), nullptr,
+                                     port, socket.isEmpty() ? nullptr : socket.constData(), 0) &&
+           c.api->mysql_select_db(c.handle, dbName.constData()) == 0;
+  });
+  if (!call) return false;
+  return call->ok || failed();
 }
 
 bool TMyDB::ConnectLike(const TMyDB &other) {
@@ -93,10 +178,12 @@ unsigned int TMyDB::LastErrorNumber() {
 bool TMyDB::ExecQuery(const QByteArray &query) {
   const MySqlApi *api = MySql();
   if (!api || !mysql_) return false;
-  bool alive = false;
-  for (int i = 0; i < 5 && !alive; ++i) alive = api->mysql_ping(mysql_) == 0;
-  if (!alive) return false;
-  return api->mysql_query(mysql_, query.constData()) == 0;
+  const auto call = run([query](TCall &c) {
+    bool alive = false;
+    for (int i = 0; i < 5 && !alive; ++i) alive = c.api->mysql_ping(c.handle) == 0;
+    c.ok = alive && c.api->mysql_query(c.handle, query.constData()) == 0;
+  });
+  return call && call->ok;
 }
 
 QByteArray TMyDB::Quote(const QByteArray &text) {
@@ -113,7 +200,8 @@ QByteArray TMyDB::Quote(const QByteArray &text) {
 MYSQL_RES *TMyDB::StoreResult() {
   const MySqlApi *api = MySql();
   if (!api || !mysql_) return nullptr;
-  return api->mysql_store_result(mysql_);
+  const auto call = run([](TCall &c) { c.result = c.api->mysql_store_result(c.handle); });
+  return call ? call->result : nullptr;
 }
 
 std::optional<QList<QByteArray>> TMyDB::FetchRow(MYSQL_RES *result) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include "core/centraldb.h"
@@ -60,6 +61,11 @@ class TMyDB : public core::CentralDbClient {
   // that is unavailable.
   QString GetErrorText() override;
 
+  // The last call's wait was given up: the window that waited was left, or
+  // the operator aborted the wait window shown meanwhile. The client is then
+  // not connected and nothing is to be reported.
+  bool Left() const { return left_; }
+
   // The core's view of the client.
   bool Connect(const QString &host, int port, int timeoutSeconds, const QString &user,
                const QString &password, bool compress, const QString &database) override;
@@ -67,9 +73,18 @@ class TMyDB : public core::CentralDbClient {
   bool StoreRows(QList<QStringList> &rows) override;
 
  private:
+  struct TCall;
   bool failed();
+  // Inside a window's wait (core::WindowWait) runs Work (which talks to the
+  // server) on a thread of its own while this thread's events are
+  // processed; elsewhere it runs in place. The wait ends at once when the
+  // window is left or the operator aborts the wait window: the call then
+  // finishes alone and closes its handle, and null is returned.
+  std::shared_ptr<TCall> run(const std::function<void(TCall &)> &work);
 
   MYSQL *mysql_ = nullptr;
+  bool busy_ = false;  // a call's wait is under way: no second call meanwhile
+  bool left_ = false;
   QString failText_;  // why the last Connect failed
   struct Params {
     QByteArray host, user, pass, db;
@@ -77,6 +92,10 @@ class TMyDB : public core::CentralDbClient {
     bool comp = false;
   } last_;
 };
+
+// Calls running on threads of their own; one whose wait was given up runs
+// on until its server answers or its time-out ends it.
+int CentralDbCallsUnderWay();
 
 // Lets the core's windows make central database clients.
 void InstallCentralDb();

@@ -50,8 +50,11 @@ inline void Close(QWidget *w) {
 
 }  // namespace modalanswer
 
+// With Ready the window is answered only once Ready holds for it (a window
+// that reads what it shows after it opens).
 template <class W>
-void AnswerModal(std::function<void(W *)> answer, int timeoutMs = 60000) {
+void AnswerModal(std::function<void(W *)> answer, int timeoutMs = 60000,
+                 std::function<bool(W *)> ready = {}) {
   auto armed = std::make_shared<modalanswer::Armed>();
   armed->window = W::staticMetaObject.className();
   armed->timeoutMs = timeoutMs;
@@ -65,7 +68,7 @@ void AnswerModal(std::function<void(W *)> answer, int timeoutMs = 60000) {
   QObject::connect(timer, &QTimer::timeout, timer, [=] {
     QWidget *modal = QApplication::activeModalWidget();
     if (!armed->answered) {
-      if (W *w = dynamic_cast<W *>(modal)) {
+      if (W *w = dynamic_cast<W *>(modal); w && (!ready || ready(w))) {
         armed->answered = true;
         if (armed->late) {
           ADD_FAILURE() << armed->window << " came after the time-out of " << timeoutMs

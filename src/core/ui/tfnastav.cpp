@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -640,6 +641,19 @@ void TfNastav::IconButtonClick(int i) {
 }
 
 bool TfNastav::LoadApnList() {
+  // The window's ways out end the wait for the server at once.
+  if (apnLoading_) return false;
+  const QScopedValueRollback<bool> loading(apnLoading_, true);
+  const WindowWait wait(this);
+  // Left, or its wait window aborted (Esc, close box): nothing to report.
+  const bool abortedBefore = WaitAborted;
+  auto givenUp = [&] {
+    if (wait.Left()) return true;
+    if (abortedBefore || !WaitAborted) return false;
+    HideWait();
+    WaitAborted = false;  // handled: the next wait starts clear
+    return true;
+  };
   bool result = false;
   ShowWait(TranslateText(QStringLiteral("Connecting to SQL server...")));
   PocetAPN = 0;
@@ -660,11 +674,13 @@ bool TfNastav::LoadApnList() {
       }
       PocetAPN = quint32(PoleAPN.size());
     } else {
+      if (givenUp()) return false;
       HideWait();
       ShowError(db->GetErrorText());
       return false;
     }
   } else {
+    if (givenUp()) return false;
     // The client itself says nothing; without a word the user would not
     // know why the list stays closed.
     HideWait();

@@ -104,6 +104,7 @@ class TfNastav : public QDialog {
   void showEvent(QShowEvent *event) override;
 
  private:
+  bool apnLoading_ = false;  // LoadApnList waits for the server
   QTabWidget *PageControl1 = nullptr;
   QWidget *tabObecne = nullptr, *tabEvidSim = nullptr, *TabStanSvs = nullptr, *tabIkony = nullptr,
           *TabSheet1 = nullptr, *TabSheet2 = nullptr;

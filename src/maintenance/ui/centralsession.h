@@ -6,6 +6,9 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
+
+#include "core/waits.h"
 
 namespace network {
 class TKestun;
@@ -16,6 +19,32 @@ namespace maintenance {
 class TMyDB;
 
 using StatusLine = std::function<void(const QString &)>;
+
+// A window's handler that talks to the central database: the window's ways
+// out (Quit, Esc, its close box) end the handler's waits for the server at
+// once, and Busy keeps the window's other handlers out meanwhile. A handler
+// that finds the window busy does not run.
+class CentralDbWork {
+ public:
+  CentralDbWork(QObject *window, bool &busy) : busy_(busy), runs_(!busy) {
+    if (!runs_) return;
+    busy_ = true;
+    wait_.emplace(window);
+  }
+  ~CentralDbWork() {
+    wait_.reset();
+    if (runs_) busy_ = false;
+  }
+  CentralDbWork(const CentralDbWork &) = delete;
+  CentralDbWork &operator=(const CentralDbWork &) = delete;
+  bool Runs() const { return runs_; }
+  bool Left() const { return wait_ && wait_->Left(); }
+
+ private:
+  bool &busy_;
+  bool runs_;
+  std::optional<core::WindowWait> wait_;
+};
 
 // Connects unless connected already; Connected tells whether the server
 // took the login. False on any failure, with the server's text reported.

@@ -120,7 +120,9 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   Grid_->verticalHeader()->hide();
   Grid_->setMinimumSize(760, 180);
   for (int c = 4; c < header.size(); ++c) Grid_->setColumnWidth(c, 48);
-  connect(Grid_, &QTableWidget::itemSelectionChanged, this, &TfEvidServis::GridClick);
+  connect(Grid_, &QTableWidget::itemSelectionChanged, this, [this] {
+    if (serverWaits_ == 0) GridClick();
+  });
 
   chRezim_->addItems({QStringLiteral("Online"), QStringLiteral("Offline")});
   const int rezim = core::Settings.ParObec.kRezimEvid;
@@ -189,16 +191,26 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   top->addLayout(middle);
   List_->setMinimumWidth(260);
 
-  connect(butVlozit_, &QPushButton::clicked, this, &TfEvidServis::Insert);
-  connect(butHledat_, &QPushButton::clicked, this, [this] { Find(false); });
-  connect(butVse_, &QPushButton::clicked, this, [this] { Find(true); });
-  connect(butUpdatePozn_, &QPushButton::clicked, this, &TfEvidServis::ChangeNotes);
-  connect(butStatVF_, &QPushButton::clicked, this, &TfEvidServis::ShowStatRf);
-  connect(butStatPort_, &QPushButton::clicked, this, &TfEvidServis::ShowStatPort);
+  // While a handler waits for the server only the ways out act.
+  auto idle = [this](void (TfEvidServis::*handler)()) {
+    return [this, handler] {
+      if (serverWaits_ == 0) (this->*handler)();
+    };
+  };
+  connect(butVlozit_, &QPushButton::clicked, this, idle(&TfEvidServis::Insert));
+  connect(butHledat_, &QPushButton::clicked, this, [this] {
+    if (serverWaits_ == 0) Find(false);
+  });
+  connect(butVse_, &QPushButton::clicked, this, [this] {
+    if (serverWaits_ == 0) Find(true);
+  });
+  connect(butUpdatePozn_, &QPushButton::clicked, this, idle(&TfEvidServis::ChangeNotes));
+  connect(butStatVF_, &QPushButton::clicked, this, idle(&TfEvidServis::ShowStatRf));
+  connect(butStatPort_, &QPushButton::clicked, this, idle(&TfEvidServis::ShowStatPort));
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::close);
-  connect(butZurnal_, &QPushButton::clicked, this, &TfEvidServis::ShowJournal);
-  connect(butParam_, &QPushButton::clicked, this, &TfEvidServis::ShowConfiguration);
-  connect(butGenDBF_, &QPushButton::clicked, this, &TfEvidServis::MakeNetwork);
+  connect(butZurnal_, &QPushButton::clicked, this, idle(&TfEvidServis::ShowJournal));
+  connect(butParam_, &QPushButton::clicked, this, idle(&TfEvidServis::ShowConfiguration));
+  connect(butGenDBF_, &QPushButton::clicked, this, idle(&TfEvidServis::MakeNetwork));
   // The journal only where the journal window is there to show it.
   butZurnal_->setVisible(bool(ServiceJournal().show));
   butGenDBF_->hide();
@@ -347,6 +359,29 @@ bool TfEvidServis::ReadStation() {
   return true;
 }
 
+// The window's ways out end a wait for the server at once; a window closed
+// meanwhile is released once the handler has unwound, not under it.
+class TfEvidServis::ServerWait {
+ public:
+  explicit ServerWait(TfEvidServis *w) : w_(w), wait_(w) {
+    if (w_->serverWaits_++ == 0) {
+      w_->deleteOnCloseKept_ = w_->testAttribute(Qt::WA_DeleteOnClose);
+      w_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+  }
+  ~ServerWait() {
+    if (--w_->serverWaits_ > 0) return;
+    w_->setAttribute(Qt::WA_DeleteOnClose, w_->deleteOnCloseKept_);
+    if (wait_.Left() && w_->deleteOnCloseKept_) w_->deleteLater();
+  }
+  ServerWait(const ServerWait &) = delete;
+  ServerWait &operator=(const ServerWait &) = delete;
+
+ private:
+  TfEvidServis *w_;
+  core::WindowWait wait_;
+};
+
 void TfEvidServis::Insert() {
   Data.Notes = Memo1_->toPlainText();
   const QByteArray statement = ServiceInsertStatement(Data);
@@ -365,6 +400,7 @@ void TfEvidServis::Insert() {
     }
     return;
   }
+  ServerWait wait(this);
   AddLine(Tr("Connecting SQL..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -400,6 +436,7 @@ void TfEvidServis::AddGridRow(const QList<QByteArray> &row, bool append) {
 }
 
 void TfEvidServis::ListFirstRows() {
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -429,6 +466,7 @@ void TfEvidServis::ListFirstRows() {
 }
 
 void TfEvidServis::Find(bool all) {
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -466,6 +504,7 @@ void TfEvidServis::Find(bool all) {
 }
 
 void TfEvidServis::ListCondition(const QByteArray &condition) {
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -500,6 +539,7 @@ void TfEvidServis::GridClick() {
   const int row = Grid_->currentRow();
   if (row < 0 || row == OldRow || SelectedId() == 0) return;
   OldRow = row;
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -519,6 +559,7 @@ void TfEvidServis::GridClick() {
 }
 
 void TfEvidServis::ChangeNotes() {
+  ServerWait wait(this);
   AddLine(Tr("Updating ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {
@@ -529,6 +570,7 @@ void TfEvidServis::ChangeNotes() {
 }
 
 bool TfEvidServis::ReadBlob(const QByteArray &column, QByteArray &data) {
+  ServerWait wait(this);
   AddLine(Tr("Checking data ..."));
   TMyDB db;
   if (!ConnectServiceDb(db)) {

@@ -89,6 +89,11 @@ class TfEvidServis : public QDialog {
   bool transferring_ = false;                        // a transfer runs
   std::shared_ptr<std::atomic<bool>> stopTransfer_;  // ends the transfer under way
   QListWidgetItem *progress_ = nullptr;              // the line whose dots show a transfer under way
+
+  // A handler's wait for the server (see ServerWait in the source).
+  class ServerWait;
+  int serverWaits_ = 0;
+  bool deleteOnCloseKept_ = false;
   std::unique_ptr<network::TDBXML> AEcDbf;
   QTableWidget *Grid_;
   QListWidget *List_;

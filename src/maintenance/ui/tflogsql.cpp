@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include "controls/ui/tpasswordedit.h"
 #include "core/dialoghost.h"
@@ -12,6 +13,7 @@
 #include "core/globprom.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/waits.h"
 #include "maintenance/tmydb.h"
 
 namespace maintenance {
@@ -51,15 +53,21 @@ QString TfLogSql::UserName() const { return cJmenoUziv_->currentText(); }
 
 void TfLogSql::showEvent(QShowEvent *event) {
   QDialog::showEvent(event);
-  ReadPersons();
+  // Read once the dialog runs: its ways out end the wait for the server.
+  cJmenoUziv_->clear();
+  butOk_->setEnabled(false);
+  QTimer::singleShot(0, this, &TfLogSql::ReadPersons);
 }
 
 void TfLogSql::ReadPersons() {
-  cJmenoUziv_->clear();
+  if (!isVisible()) return;
   {
+    core::WindowWait wait(this);
     TMyDB db;
     Persons = ReadSqlPersons(db, &ReadError);
+    if (wait.Left()) return;
   }
+  butOk_->setEnabled(true);
   for (const TSqlPerson &p : Persons) cJmenoUziv_->addItem(p.Name);
   const int idx = core::Settings.kIdxUser;
   if (!Persons.isEmpty()) cJmenoUziv_->setCurrentIndex(idx >= 0 && idx < Persons.size() ? idx : 0);

@@ -147,7 +147,7 @@ TfNetSynchro::TfNetSynchro(QWidget *parent)
   connect(GridSynchro_, &QTableWidget::cellPressed, this, &TfNetSynchro::GridPressed);
   connect(GridSynchro_, &QTableWidget::cellDoubleClicked, this, [this] { Details(); });
   connect(DetailSynchroGrid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
-    if (column != 2 || row < 0 || row >= Sync_->Shown.size()) return;
+    if (busy_ || column != 2 || row < 0 || row >= Sync_->Shown.size()) return;
     quint8 &d = Sync_->Shown[row].Direction;
     if (d == kToLocal || d == kToCentral) d = d == kToLocal ? kToCentral : kToLocal;
     FillDetailGrid();
@@ -241,6 +241,8 @@ bool TfNetSynchro::CheckServerTime() {
 }
 
 void TfNetSynchro::Compare() {
+  const CentralDbWork work(this, busy_);
+  if (!work.Runs()) return;
   butPorovnat_->setEnabled(false);
   butVypSynchroVse_->setEnabled(false);
   if (ConnectCentral() && CheckServerTime()) {
@@ -258,6 +260,8 @@ void TfNetSynchro::Compare() {
 }
 
 void TfNetSynchro::Synchronize() {
+  const CentralDbWork work(this, busy_);
+  if (!work.Runs()) return;
   const bool stamp = network::DbStampOnChange;
   network::DbStampOnChange = false;
   if (ConnectCentral() && CheckServerTime()) {
@@ -270,6 +274,7 @@ void TfNetSynchro::Synchronize() {
 }
 
 void TfNetSynchro::MarkAll() {
+  if (busy_) return;
   Sync_->MarkAll();
   FillGrid();
 }
@@ -305,6 +310,7 @@ void TfNetSynchro::PaintRow(int row) {
 }
 
 void TfNetSynchro::GridPressed(int row, int column) {
+  if (busy_) return;
   if (row < 0 || row >= Sync_->Rows.size()) return;
   const TSyncRow r = Sync_->Rows[row];
   if (!(Sync_->State(r.Key).Flags & kSyncMarkable)) return;
@@ -326,6 +332,8 @@ void TfNetSynchro::GridPressed(int row, int column) {
 }
 
 void TfNetSynchro::Details() {
+  const CentralDbWork work(this, busy_);
+  if (!work.Runs()) return;
   const int row = GridSynchro_->currentRow();
   if (row < 0 || row >= Sync_->Rows.size()) return;
   if (!Sync_->OpenDetails(Sync_->Rows[row].Id)) return;
@@ -356,6 +364,8 @@ void TfNetSynchro::FillDetailGrid() {
 }
 
 void TfNetSynchro::DetailSynchronize() {
+  const CentralDbWork work(this, busy_);
+  if (!work.Runs()) return;
   if (!CheckServerTime()) return;
   const bool done = Sync_->DetailSynchronize();
   FillDetailGrid();
@@ -387,6 +397,7 @@ void TfNetSynchro::DetailSynchronize() {
 }
 
 void TfNetSynchro::CloseDetails() {
+  if (busy_) return;
   Pages_->setCurrentWidget(TabSynchro_);
   GridSynchro_->setFocus();
 }
@@ -412,7 +423,7 @@ void TfNetSynchro::SaveAndReload() {
 }
 
 bool TfNetSynchro::eventFilter(QObject *watched, QEvent *event) {
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress && !busy_) {
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       if (watched == GridSynchro_) {

@@ -67,6 +67,7 @@ class TfNetSynchro : public QDialog {
   QPushButton *DetailSynchroButton_, *CloseDetailSynchroButton_;
   QLabel *lbStationNames_;
   bool shownOnce_ = false;
+  bool busy_ = false;  // a handler waits for the central database
 };
 
 // The main window's "Synchronization with central database" on the open

@@ -223,7 +223,7 @@ TfQelEvid::TfQelEvid(QWidget *parent)
 
   Timer2_->setInterval(100);
   connect(Timer2_, &QTimer::timeout, this, [this] {
-    if (Stav != 1) return;
+    if (Stav != 1 || busy_) return;
     Stav = 0;
     LoadNetworkList();
   });
@@ -251,6 +251,8 @@ bool TfQelEvid::CheckServerTime() {
 }
 
 void TfQelEvid::LoadNetworkList() {
+  const CentralDbWork work(this, busy_);
+  if (!work.Runs()) return;
   if (!ConnectCentral() || !CheckServerTime()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QList<QList<QByteArray>> rows;
@@ -320,16 +322,19 @@ void TfQelEvid::AddChosen(int gridRow) {
 }
 
 void TfQelEvid::AddCurrent() {
+  if (busy_) return;
   if (Grid_->currentRow() >= 0) AddChosen(Grid_->currentRow());
   UpdateLabels();
 }
 
 void TfQelEvid::AddAll() {
+  if (busy_) return;
   for (int r = 0; r < Grid_->rowCount(); ++r) AddChosen(r);
   UpdateLabels();
 }
 
 void TfQelEvid::RemoveCurrent() {
+  if (busy_) return;
   const int row = GridVyber_->currentRow();
   if (row < 0) return;
   if (GridVyber_->rowCount() > 1) {
@@ -342,12 +347,15 @@ void TfQelEvid::RemoveCurrent() {
 }
 
 void TfQelEvid::RemoveAll() {
+  if (busy_) return;
   GridVyber_->clearContents();
   GridVyber_->setRowCount(1);
   UpdateLabels();
 }
 
 void TfQelEvid::TakeSelectedNetworks() {
+  const CentralDbWork work(this, busy_);
+  if (!work.Runs()) return;
   auto status = [this](const QString &s) { AddStatusLine(s); };
   // Bulk rewrites: no stamping, no error boxes, no address query meanwhile.
   const bool stamp = network::DbStampOnChange;

@@ -49,6 +49,7 @@ class TfQelEvid : public QDialog {
   bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
+  bool busy_ = false;  // a handler waits for the central database
   void AddChosen(int gridRow);
   void UpdateLabels();
   int ChosenCount() const;

@@ -232,12 +232,14 @@ bool TfZaradSIM::loadNames(TMyDB &db, const char *query, const QString &table, i
                            QList<TSimName> &out) {
   out.clear();
   if (!db.ExecQuery(QByteArray(query))) {
+    if (db.Left()) return false;
     core::HideWait();
     core::ShowError(db.GetErrorText());
     return false;
   }
   QList<QList<QByteArray>> rows;
   MYSQL_RES *result = db.StoreResult();
+  if (db.Left()) return false;
   while (auto row = db.FetchRow(result)) rows.append(*row);
   db.FreeMyResult(result);
   out = SimNames(rows, limit);
@@ -274,6 +276,8 @@ bool TfZaradSIM::Prepare() {
   for (const QString &name : SimStateNames()) cStavSim_->addItem(Tr(name));
   cStavSim_->setCurrentIndex(-1);
 
+  // Esc or the close box of the wait window ends the wait for the server.
+  core::WindowWait wait(this);
   TMyDB db;
   const bool connected = connectDb(db);
   // A failed load has told its own reason already: the server answered.
@@ -281,6 +285,9 @@ bool TfZaradSIM::Prepare() {
                       loadNames(db, SimUsersQuery, QStringLiteral("USER_TAB"), MaxUsers, PoleUziv) &&
                       loadNames(db, SimApnsQuery, QStringLiteral("APN_STATE"), MaxApns, PoleAPN);
   core::HideWait();
+  // The operator gave the wait up: the window is not opened.
+  OpeningLeft = db.Left();
+  if (OpeningLeft) return false;
   if (!connected) {
     core::ShowError(Tr("No connection to SQL"));
   } else if (loaded) {
@@ -466,7 +473,7 @@ bool TfZaradSIM::insertCard(bool &test) {
   addLine(Tr("Connecting to SQL server..."));
   TMyDB db;
   if (!connectDb(db)) {
-    addLine(Tr("SQL server not respond."));
+    if (!db.Left()) addLine(Tr("SQL server not respond."));
     return false;
   }
   addLine(Tr("SQL connection ok."));
@@ -483,6 +490,7 @@ bool TfZaradSIM::insertCard(bool &test) {
     ShowCardRow();
     return true;
   }
+  if (db.Left()) return false;
   const QString error = db.GetErrorText();
   addLine(Tr("Invalid data: ") + error);
   if (!error.contains(QStringLiteral("Duplicate"))) return false;
@@ -524,11 +532,12 @@ bool TfZaradSIM::setDefaults() {
   addLine(Tr("Connecting to SQL server..."));
   TMyDB db;
   if (!connectDb(db)) {
-    addLine(Tr("SQL server not respond."));
+    if (!db.Left()) addLine(Tr("SQL server not respond."));
     return false;
   }
   addLine(Tr("SQL connection ok."));
   const bool ok = db.ExecQuery(SimDefaultsStatement(card()));
+  if (db.Left()) return false;
   addLine(Tr("Setting to default values"));
   if (!ok) {
     addLine(Tr("Invalid data: ") + db.GetErrorText());
@@ -542,6 +551,7 @@ bool TfZaradSIM::setDefaults() {
 bool TfZaradSIM::ShowCardRow() {
   TMyDB db;
   if (!connectDb(db)) {
+    if (db.Left()) return false;
     core::ShowError(Tr("Nepodarilo se pripojeni"));
     return false;
   }
@@ -652,7 +662,10 @@ void ShowSimLineUp() {
   {
     TfZaradSIM window(core::DialogOwner());
     window.Prepare();
-    core::RunForm(window);
+    if (window.OpeningLeft)
+      core::WaitAborted = false;  // handled: the next wait starts clear
+    else
+      core::RunForm(window);
   }
   if (qlink::MonCom) qlink::MonCom->TypZpravyTerm = type;
   qlink::CarrierWatch = true;

@@ -50,6 +50,9 @@ class TfZaradSIM : public QDialog {
   // The form's starting values from the settings, then users and APNs from
   // the database; False when the register cannot be read.
   bool Prepare();
+  // Prepare's wait for the server was given up (Esc or the close box of
+  // its wait window): the window is not to be shown.
+  bool OpeningLeft = false;
   void butStartClick();
   void butNoveZadaniClick();
   void butNastavClick();

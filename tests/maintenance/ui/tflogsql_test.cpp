@@ -59,6 +59,13 @@ class SqlLogin : public ::testing::Test {
   }
   void TearDown() override { core::ResetState(); }
 
+  // The dialog reads the persons once it runs; it is answered once it has
+  // them (its OK enabled), as the user sees the list.
+  static void AnswerLogin(std::function<void(TfLogSql *)> answer) {
+    testsupport::AnswerModal<TfLogSql>(std::move(answer), 60000, [](TfLogSql *d) {
+      return d->findChild<QPushButton *>(u"butOk"_s)->isEnabled();
+    });
+  }
   // Chooses the name at `index`, types the password and presses OK.
   static void Answer(QDialog *d, int index, const QString &password) {
     d->findChild<QComboBox *>(u"cJmenoUziv"_s)->setCurrentIndex(index);
@@ -105,7 +112,7 @@ TEST_F(SqlLogin, PersonsAreReadTrimmedAndPasswordsChecked) {
 TEST_F(SqlLogin, AWrongPasswordIsRetriedAndTheRightOneLogsIn) {
   testsupport::ScriptedDialogs dialogs;
   core::Settings.kIdxUser = 7;  // beyond a shorter list: the first name
-  testsupport::AnswerModal<TfLogSql>([](TfLogSql *d) {
+  AnswerLogin([](TfLogSql *d) {
     auto *combo = d->findChild<QComboBox *>(u"cJmenoUziv"_s);
     EXPECT_EQ(combo->count(), 3);
     EXPECT_EQ(combo->currentIndex(), 0);
@@ -123,7 +130,7 @@ TEST_F(SqlLogin, AWrongPasswordIsRetriedAndTheRightOneLogsIn) {
   EXPECT_EQ(dialogs.messages[0].text, u"Chybné jméno nebo heslo"_s);
 
   // The next time the last chosen name is offered.
-  testsupport::AnswerModal<TfLogSql>([](TfLogSql *d) {
+  AnswerLogin([](TfLogSql *d) {
     EXPECT_EQ(d->findChild<QComboBox *>(u"cJmenoUziv"_s)->currentIndex(), 1);
     QTest::keyClick(d, Qt::Key_Escape);
   });
@@ -151,7 +158,7 @@ TEST_F(SqlLogin, WithoutTheDatabaseOkNamesTheServerAndTheReasonAndOnlyQuitEnds) 
     testsupport::ScriptedDialogs dialogs;
     p.kLoginSqlHostname = c.host;
     p.kLoginSqlHeslo = c.password;
-    testsupport::AnswerModal<TfLogSql>([](TfLogSql *d) {
+    AnswerLogin([](TfLogSql *d) {
       EXPECT_EQ(d->findChild<QComboBox *>(u"cJmenoUziv"_s)->count(), 0);
       QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
       EXPECT_TRUE(d->isVisible());
@@ -169,7 +176,7 @@ TEST_F(SqlLogin, WithoutTheDatabaseOkNamesTheServerAndTheReasonAndOnlyQuitEnds) 
 }
 
 TEST_F(SqlLogin, TheLoginIsAskedOncePerRunAndNotForTheTestDatabase) {
-  testsupport::AnswerModal<TfLogSql>([](TfLogSql *d) { Answer(d, 0, u"tajne heslo"_s); });
+  AnswerLogin([](TfLogSql *d) { Answer(d, 0, u"tajne heslo"_s); });
   EXPECT_TRUE(EnsureCentralLogin());
   EXPECT_EQ(core::ProgramSwitches.JmenoPrihlaseneho, u"Adam Novák"_s);
   // No dialog the second time: one that opened would be turned away here.

@@ -45,12 +45,18 @@ void MakePersonTable(const testsupport::MariaDbServer &server, const char *row) 
 // The login box lists Person, the one person of the login server the
 // settings name; the central database is reached with the settings.
 void ExpectLoginListsAndCentralReached(const QString &person) {
-  testsupport::AnswerModal<maintenance::TfLogSql>([person](maintenance::TfLogSql *d) {
-    auto *names = d->findChild<QComboBox *>(QStringLiteral("cJmenoUziv"));
-    EXPECT_EQ(names->count(), 1);
-    EXPECT_EQ(names->currentText(), person);
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butStorno")), Qt::LeftButton);
-  });
+  // The persons are read once the box runs: it is answered once it has them.
+  testsupport::AnswerModal<maintenance::TfLogSql>(
+      [person](maintenance::TfLogSql *d) {
+        auto *names = d->findChild<QComboBox *>(QStringLiteral("cJmenoUziv"));
+        EXPECT_EQ(names->count(), 1);
+        EXPECT_EQ(names->currentText(), person);
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butStorno")), Qt::LeftButton);
+      },
+      60000,
+      [](maintenance::TfLogSql *d) {
+        return d->findChild<QPushButton *>(QStringLiteral("butOk"))->isEnabled();
+      });
   QString name;
   EXPECT_FALSE(maintenance::ShowSqlLogin(name));
   maintenance::TMyDB central;

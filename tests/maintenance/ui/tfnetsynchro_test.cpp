@@ -14,12 +14,15 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "core/fcfg.h"
+#include "core/waits.h"
 #include "link/linkstate.h"
 #include "maintenance/centralnetworks.h"
 #include "maintenance/centralregistry.h"
+#include "maintenance/ui/stalledserver.h"
 #include "maintenance/ui/syncdialogs.h"
 #include "maintenance/ui/tfqelevid.h"
 #include "network/networkmodel.h"
@@ -106,6 +109,40 @@ class NetSynchroWindow : public centraltest::CentralDbTest<kestuntest::NetworkWi
   QTableWidget *grid = nullptr;
   int localCount = 0;
 };
+
+TEST_F(NetSynchroWindow, QuitEscOrTheCloseBoxEndTheCompareThatWaitsForTheServer) {
+  testsupport::ScriptedDialogs dialogs;
+  for (const char *way : {"Quit", "Esc", "close box"}) {
+    SCOPED_TRACE(way);
+    testsupport::StalledServer stalled;
+    core::Settings.ParQelEvid.kQelEvidHostname = stalled.Host();
+    window = std::make_unique<TfNetSynchro>(w.get());
+    // The compare starts as the window shows; the way out is taken while
+    // it waits for the server.
+    bool left = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (left || !stalled.Connected()) return;
+      left = true;
+      if (QByteArray(way) == "Quit")
+        QTest::mouseClick(window->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+      else if (QByteArray(way) == "Esc")
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+      else
+        window->close();
+    });
+    watch.start();
+    window->show();
+    // The main window is given back once the compare has unwound.
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return left && !core::WaitLeft(); }, testsupport::kBackFromStallMs));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(Status().contains(S("Done")));
+    window.reset();
+  }
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
 
 TEST_F(NetSynchroWindow, ComparesWhenShownAndSynchronisesOnlyTheMarkedStation) {
   ASSERT_NO_FATAL_FAILURE(Open());
