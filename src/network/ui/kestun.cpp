@@ -1006,18 +1006,11 @@ void TKestun::CSeznamFunkciDblClick() {
   }
   // A station move left by the function ends first: the station goes back.
   if (interaction_) interaction_->CancelStationMove();
-  core::TMainWindowLock running;
-  Lock(running, TLockKind::Function);
-  runningLock_ = &running;
-  // Also when the routine throws: the error is shown by the application,
-  // and the main window is idle again.
-  const auto end = qScopeGuard([this] { EndFunction(); });
-  core::SetOwnEnabled(AkceStop_, true);
-  core::SetOwnEnabled(AkceStart_, false);
-  activeFunction_ = id;
-  if (id == 2 && networkOpen_ && Net().DbStationCount > 0 && station > Net().DbStationCount) {
-    core::ShowError(Tr("No station selected from database."));
-  } else {
+  RunAsFunction(id, [&] {
+    if (id == 2 && networkOpen_ && Net().DbStationCount > 0 && station > Net().DbStationCount) {
+      core::ShowError(Tr("No station selected from database."));
+      return;
+    }
     if (id == 7) {
       // Clicks on the map now build the fixed relay table.
       ButRetr_->setVisible(core::Settings.ParObec.kSpojeRetrTab == 1);
@@ -1025,7 +1018,20 @@ void TKestun::CSeznamFunkciDblClick() {
       if (interaction_) interaction_->SetMapMouseMode(mmLink);
     }
     if (auto it = Routines().find(id); it != Routines().end() && it->second) it->second();
-  }
+  });
+}
+
+void TKestun::RunAsFunction(int id, const std::function<void()> &body) {
+  core::TMainWindowLock running;
+  Lock(running, TLockKind::Function);
+  runningLock_ = &running;
+  // Also when the body throws: the error is shown by the application, and
+  // the main window is idle again.
+  const auto end = qScopeGuard([this] { EndFunction(); });
+  core::SetOwnEnabled(AkceStop_, true);
+  core::SetOwnEnabled(AkceStart_, false);
+  activeFunction_ = id;
+  body();
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {

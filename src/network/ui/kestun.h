@@ -273,6 +273,9 @@ class TKestun : public QMainWindow,
   void AkceStartClick() { CSeznamFunkciDblClick(); }
   void AkceStopClick();
   void EndFunction();
+  // Runs body as function id: the main window locked, Stop offered, and
+  // everything given back however body ends.
+  void RunAsFunction(int id, const std::function<void()> &body);
   // The running function gives up its hold before it ends (the firmware
   // upload, so that the station can be enrolled again); the controls stay
   // locked until it returns.

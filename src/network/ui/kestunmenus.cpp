@@ -1188,14 +1188,7 @@ void TKestun::PickTraceStation(const QString &caption) {
   if (!routine || core::FunctionRunning) return;
   // The walk runs as its function: the main window's Stop ends it, and no
   // other function starts under it.
-  core::TMainWindowLock running;
-  Lock(running, TLockKind::Function);
-  runningLock_ = &running;
-  const auto end = qScopeGuard([this] { EndFunction(); });
-  core::SetOwnEnabled(AkceStop_, true);
-  core::SetOwnEnabled(AkceStart_, false);
-  activeFunction_ = 11;
-  routine();
+  RunAsFunction(11, routine);
 }
 
 void TKestun::MChybovostOdKamClick() {
