@@ -84,8 +84,11 @@ TEST_F(NetworkTest, PositionOffTheGlobeIsNone) {
   EXPECT_EQ(Stations().Station(2).Lon.Value(), qint64(99) * 3600000);
   EXPECT_TRUE(Stations().Station(2).Lat.IsZero());
   EXPECT_EQ(Stations().Station(3).Lat.Value(), qint64(90) * 3600000);
-  EXPECT_EQ(log, (QStringList{S("Position of station 1 out of range: 50.75.99N"),
-                              S("Position of station 2 out of range: 91.00.00N")}));
+  // Only the positions' lines: what else the load logs depends on the state
+  // earlier tests left (a DBF conversion note, for one).
+  EXPECT_EQ(log.filter(S("Position of station")),
+            (QStringList{S("Position of station 1 out of range: 50.75.99N"),
+                         S("Position of station 2 out of range: 91.00.00N")}));
 }
 
 TEST_F(NetworkTest, ReadsStationsAddressesAndComboRows) {
