@@ -13,6 +13,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/settingsfile.h"
+#include "support/logcapture.h"
 #include "support/testutil.h"
 
 using namespace core;
@@ -74,7 +75,7 @@ class SettingsFileTest : public ::testing::Test {
       ++asked;
       return answer;
     });
-    SetLogWriter([this](const QString &line) { log << line; });
+    testsupport::CaptureLog(log);
   }
   void TearDown() override {
     SetNetworkTypeChooser({});

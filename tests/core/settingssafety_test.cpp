@@ -25,6 +25,7 @@
 #include "core/globprom.h"
 #include "core/settingsfile.h"
 #include "core/userfilesbeside.h"
+#include "support/logcapture.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -61,7 +62,7 @@ class SettingsSafety : public ::testing::Test {
       toldBeforeAsked = int(dialogs.messages.size());
       return quint8(2);
     });
-    SetLogWriter([this](const QString &line) { log << line; });
+    testsupport::CaptureLog(log);
   }
   void TearDown() override {
     SetNetworkTypeChooser({});

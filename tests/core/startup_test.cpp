@@ -8,6 +8,7 @@
 #include "core/corelog.h"
 #include "core/singleinstance.h"
 #include "core/translate.h"
+#include "support/logcapture.h"
 
 using namespace core;
 
@@ -43,7 +44,7 @@ TEST_F(Modules, StartInNumberOrderAndEndInReverse) {
 
 TEST_F(Modules, BadRegistrationsAndFailedStartsAreLoggedNotFatal) {
   QStringList log, trace;
-  SetLogWriter([&](const QString &line) { log.append(line); });
+  testsupport::CaptureLog(log);
   EXPECT_TRUE(RegisterModule(
       modWait, QStringLiteral("uWait"), [] { throw std::runtime_error("broken"); },
       [&] { trace.append(QStringLiteral("final 6")); }));
@@ -109,7 +110,7 @@ TEST(SingleInstance, TheMarkerLastsWhileAnyHolderLives) {
 
 TEST(SingleInstance, AMarkerThatCannotBeMadeMeansNotFirst) {
   QStringList log;
-  SetLogWriter([&](const QString &line) { log.append(line); });
+  testsupport::CaptureLog(log);
   InstanceLock lock(QStringLiteral("/nonexistent-folder/Tavrim_exe_"));
   SetLogWriter({});
   EXPECT_FALSE(lock.created());

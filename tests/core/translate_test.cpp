@@ -10,6 +10,7 @@
 
 #include "core/corelog.h"
 #include "core/resstrings.h"
+#include "support/logcapture.h"
 
 using namespace core;
 
@@ -218,7 +219,7 @@ TEST_F(Translation, AnEmptyListReplacesTheOldFile) {
 
 TEST_F(Translation, AnUnwritableFileIsLoggedAndNothingElseHappens) {
   QStringList log;
-  SetLogWriter([&](const QString &line) { log.append(line); });
+  testsupport::CaptureLog(log);
   const QString blocked = path("blocked.unk");
   ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/inside")));  // a folder where the file should be
   TranslateText(QStringLiteral("Something"));

@@ -395,7 +395,12 @@ TEST_F(KomunTest, TcpClientIsReplacedOnEveryTcpSetUp) {
 }
 
 TEST_F(KomunTest, ReceiveEventRules) {
-  komun = std::make_unique<TfKomun>();
+  startUdp();  // the acknowledgement goes to a station, not to whatever serial port the machine has
+  QByteArray raw;
+  sim.setRawHook([&](SimTransport, const QByteArray &bytes, QByteArray &) {
+    raw += bytes;
+    return true;
+  });
   int monitoring = 0;
   komun->OnMonitoring = [&] { ++monitoring; };
   TLinkState &st = State();
@@ -428,6 +433,8 @@ TEST_F(KomunTest, ReceiveEventRules) {
   EXPECT_TRUE(komun->FlagCom.isEmpty());
   komun->Qel98SendData(nullptr, three, 2);
   EXPECT_EQ(komun->FlagCom, QByteArray(2, char(0x80)));
+  ASSERT_TRUE(WaitUntil([&] { return raw.size() >= 2; }, 30000));
+  EXPECT_EQ(raw, QByteArray("\x06\x01", 2));
   EXPECT_TRUE(log().contains("Invalid CRC Fce=inactive (Qel98SendData)")) << log().constData();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/corelog.h"
 #include "core/startup.h"
+#include "support/logcapture.h"
 
 using namespace maintenance;
 
@@ -13,7 +14,7 @@ class MySqlClientLibrary : public ::testing::Test {
  protected:
   void SetUp() override {
     UnloadMySqlLibrary();
-    core::SetLogWriter([this](const QString &line) { log.append(line); });
+    testsupport::CaptureLog(log);
   }
   void TearDown() override {
     core::SetLogWriter({});

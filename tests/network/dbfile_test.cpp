@@ -21,6 +21,7 @@
 #include "network/dbarchive.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "support/logcapture.h"
 #include "support/processreport.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -526,7 +527,7 @@ TEST_F(DbFileTest, FailedSaveLeavesFileAndBackupAsTheyWere) {
   // Given to a caller that shows it, the reason is not shown here; it is
   // logged all the same.
   QStringList log;
-  core::SetLogWriter([&](const QString &line) { log.append(line); });
+  testsupport::CaptureLog(log);
   log.clear();  // what was logged before a writer was there
   QString why;
   const bool passedOn = testsupport::WithFileSizeLimit(16 * 1024, [&] { return db.Save(&why); });
@@ -679,7 +680,7 @@ TEST_F(DbFileTest, OpeningRemovesOldLeftoversOfKilledSaves) {
   };
   for (const auto &f : files) testsupport::PlantFile(Path(f.name), "partial", f.mode, f.age);
   QStringList log;
-  core::SetLogWriter([&log](const QString &line) { log << line; });
+  testsupport::CaptureLog(log);
   TDBXML db;
   db.SetTableName(Path("net.DBR"));
   db.SetActive(true);

@@ -16,6 +16,7 @@
 #include "network/linkmatrix.h"
 #include "network/mapgeometry.h"
 #include "network/networkfixture.h"
+#include "support/logcapture.h"
 #include "support/scripteddialogs.h"
 #include "support/sourcedir.h"
 #include "support/testutil.h"
@@ -72,7 +73,7 @@ class NetworkTest : public ::testing::Test {
 // no station: it is none, and the log says so.
 TEST_F(NetworkTest, PositionOffTheGlobeIsNone) {
   QStringList log;
-  core::SetLogWriter([&log](const QString &line) { log << line; });
+  testsupport::CaptureLog(log);
   Station a{S("A1"), S("Pump"), 1001, {{0x1234, 3, 0}}, S("16.30.10E"), S("50.75.99N")};
   Station b{S("B2"), S("Tank"), 1002, {{0x1234, 4, 0}}, S("99.00.00E"), S("91.00.00N")};
   Station c{S("C3"), S("Well"), 1003, {{0x1234, 5, 0}}, S("99.00.00E"), S("90.00.00N")};
@@ -314,7 +315,7 @@ TEST_F(NetworkTest, MapPictureOfAnotherSystemIsFoundAndABadOneIsLeftOut) {
 // and leaves the file as it was.
 TEST_F(NetworkTest, RefusedNetworkLogsTheReasonAndLeavesTheFile) {
   QStringList log;
-  core::SetLogWriter([&](const QString &line) { log.append(line); });
+  testsupport::CaptureLog(log);
   auto many = [](int stations, int entries) {
     QList<Station> list;
     for (int i = 1; i <= stations; ++i) {

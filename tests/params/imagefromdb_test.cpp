@@ -19,6 +19,7 @@
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
 #include "params/stationimage.h"
+#include "support/logcapture.h"
 #include "support/scripteddialogs.h"
 
 using namespace params;
@@ -180,7 +181,7 @@ TEST_F(ImageFromDb, TextsOfEachKind) {
   EXPECT_EQ(BasicConfigBlock[309], 0);
   // Numbers past the 64-bit range are refused with a line naming the field.
   QStringList log;
-  core::SetLogWriter([&log](const QString &line) { log << line; });
+  testsupport::CaptureLog(log);
   en.JmenoPar = QStringLiteral("VYKON");
   BasicConfigBlock[309] = 1;
   for (const QString &huge : {u"99999999999999999999"_s, u"-1e30"_s, u"9223372036854775808"_s, u"inf"_s})

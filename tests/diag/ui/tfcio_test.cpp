@@ -79,6 +79,7 @@ class CioWindow : public ::testing::Test {
 TEST_F(CioWindow, OpensWithTheModuleStateAndWritesTheChosenOutputs) {
   bool shown = false;
   testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     shown = true;
     EXPECT_EQ(w->windowTitle(), S("Station CIO control:Alpha (A1)"));
     EXPECT_EQ(child<QLineEdit>(w, "eUni1S")->text(), S("0200"));
@@ -164,6 +165,7 @@ TEST_F(CioWindow, AutoReadRepeatsUntilStopAndKeepsGoingWhenUnanswered) {
 
 TEST_F(CioWindow, ASingleShotRequestTakesNoOtherWhileItWaits) {
   testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     auto *read = child<QPushButton>(w, "butCteni");
     auto *write = child<QPushButton>(w, "butZapis");
     link.sim.behaviour.delayMs = 400;
@@ -191,6 +193,7 @@ TEST_F(CioWindow, ASingleShotRequestTakesNoOtherWhileItWaits) {
 TEST_F(CioWindow, EnterWhileASingleShotReadWaitsLeavesTheWindowOpen) {
   bool visible = false;
   testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     auto *read = child<QPushButton>(w, "butCteni");
     link.sim.behaviour.delayMs = 400;
     const int before = reads;

@@ -61,6 +61,7 @@ class StatWindow : public ::testing::Test {
 TEST_F(StatWindow, BasicReadingsShowDifferencesAndTheTypeSwitchShowsFourDays) {
   bool shown = false;
   testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     shown = true;
     EXPECT_EQ(w->windowTitle(), S("Name       : Alpha (A1, IA=1)"));
     EXPECT_EQ(edit(w, "e201"), S("        10"));
@@ -106,6 +107,7 @@ TEST_F(StatWindow, BasicReadingsShowDifferencesAndTheTypeSwitchShowsFourDays) {
 
 TEST_F(StatWindow, CyclicReadingRepeatsUntilStopped) {
   testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     auto *cyclic = w->findChild<QPushButton *>(S("Button1"));
     QTest::mouseClick(cyclic, Qt::LeftButton);
     EXPECT_EQ(cyclic->text(), S("Stop"));
@@ -131,6 +133,7 @@ TEST_F(StatWindow, NoReadStartsWhileAnotherWaits) {
     return n;
   };
   testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     auto *repeat = w->findChild<QPushButton *>(S("tlacOpak"));
     auto *typ = w->findChild<QPushButton *>(S("tlacTyp"));
     auto *cyclic = w->findChild<QPushButton *>(S("Button1"));
@@ -183,6 +186,7 @@ TEST_F(StatWindow, EnterWhileAReadWaitsStartsNothing) {
     return n;
   };
   testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     auto *cyclic = w->findChild<QPushButton *>(S("Button1"));
     const QString off = cyclic->text();
     link.sim.behaviour.delayMs = 300;
@@ -229,6 +233,7 @@ TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {
 
 TEST_F(StatWindow, StoredReplyIsShownWithoutTheReadButtons) {
   testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     EXPECT_FALSE(w->findChild<QPushButton *>(S("tlacOpak"))->isVisible());
     EXPECT_FALSE(w->findChild<QPushButton *>(S("Button1"))->isVisible());
     EXPECT_EQ(edit(w, "Edit37"), S("        40"));  // page 1 (Tx Data is counter 29), day 4

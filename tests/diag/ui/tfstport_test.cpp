@@ -54,6 +54,7 @@ TEST_F(PortStatWindow, OnePortStationShowsItsPageAndLogsIt) {
   link.sim.config.PortStats.Ports = 1;
   bool shown = false;
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     shown = true;
     EXPECT_EQ(w->windowTitle(), S("Port statistics:Alpha(A1, IA=1)"));
     EXPECT_EQ(visiblePorts(w), QList<int>{1});
@@ -78,6 +79,7 @@ TEST_F(PortStatWindow, SeriesIsCollectedAndAMissingGroupAskedForAgain) {
   link.sim.config.PortStats.Ports = 15;
   link.sim.config.PortStats.SkipGroups = {1};  // ports 4-6 do not come with the series
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 20000));
     const auto sent = link.requestsOf(0x13);
     ASSERT_EQ(sent.size(), 2);
@@ -95,6 +97,7 @@ TEST_F(PortStatWindow, SeriesIsCollectedAndAMissingGroupAskedForAgain) {
 TEST_F(PortStatWindow, RepeatAsksAgainForAGroupLostThisTime) {
   link.sim.config.PortStats.Ports = 15;
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 20000));
     ASSERT_EQ(link.requestsOf(0x13).size(), 1);  // the whole series came
     // The repeated series loses ports 4-6.
@@ -113,6 +116,7 @@ TEST_F(PortStatWindow, EnterWhileTheRepeatWaitsLeavesTheWindowOpen) {
   link.sim.config.PortStats.Ports = 1;
   bool visible = false;
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     auto *repeat = w->findChild<QPushButton *>(S("tlacOpak"));
     link.sim.behaviour.delayMs = 400;
     QTimer::singleShot(0, w, [&] {
@@ -144,6 +148,7 @@ TEST_F(PortStatWindow, SilentStationOpensNothingAndAStoredAnswerSendsNothing) {
   stored.Delka = qint32(data.size());
   std::copy(data.begin(), data.end(), stored.Data.begin());
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     EXPECT_FALSE(w->findChild<QPushButton *>(S("tlacOpak"))->isVisible());
     // Pages 2 and 3 from the flags; the two blocks are shown from port 1 on.
     EXPECT_EQ(visiblePorts(w), (QList<int>{1, 2, 3}));

@@ -47,6 +47,7 @@ TEST_P(TestTransmissionWindow, StartsAndStopsOnAcknowledgedRequests) {
   bool shown = false;
   dialogs.answerMessage(core::mbYes);  // stop the transmitter on closing
   testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     shown = true;
     EXPECT_TRUE(status(w).isEmpty());
     EXPECT_EQ(enabled(w), (QList<bool>{true, true, false}));
@@ -80,6 +81,7 @@ TEST_P(TestTransmissionWindow, StartsAndStopsOnAcknowledgedRequests) {
 TEST_P(TestTransmissionWindow, EnterWhileTheAnswerWaitsLeavesTheWindowOpen) {
   dialogs.answerMessage(core::mbYes);  // stop the transmitter on closing
   testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     link.sim.behaviour.delayMs = 300;
     const std::pair<const char *, const char *> steps[] = {
         {"tlacSModulaci", "tlacStop"}, {"tlacStop", "tlacBezModulace"}, {"tlacBezModulace", "tlacStop"}};
@@ -139,6 +141,7 @@ TEST_P(TestTransmissionWindow, UnacknowledgedRequestsKeepStop) {
 TEST_P(TestTransmissionWindow, NothingMoreIsSentWhileAnAnswerWaits) {
   link.sim.behaviour.delayMs = 300;
   testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     QTest::mouseClick(button(w, "tlacSModulaci"), Qt::LeftButton);
     QTimer::singleShot(0, w, [&] {
       ASSERT_TRUE(testsupport::WaitUntil([&] { return sent().size() == 2; }));
@@ -154,6 +157,7 @@ TEST_P(TestTransmissionWindow, NothingMoreIsSentWhileAnAnswerWaits) {
 
   dialogs.answerMessage(core::mbYes);
   testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
     QTimer::singleShot(0, w, [&] {
       ASSERT_TRUE(testsupport::WaitUntil([&] { return sent().size() == 3; }));
       QTest::keyClick(w, Qt::Key_Escape);

@@ -526,6 +526,7 @@ TEST(FormQel98Packet, PathWithAnInvalidSerialNumberIsRefused) {
     const QString bad = text.mid(text.indexOf(QRegularExpression(QStringLiteral("[,;] *"))) + 1).trimmed();
     QByteArray msg = QByteArray::fromHex("0102");
     testsupport::AnswerModal<TFormQel98Packet>([&](TFormQel98Packet *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
       auto *uni = d->findChild<QLineEdit *>(QStringLiteral("edUni"));
       QTest::mouseClick(d->findChild<QRadioButton *>(QStringLiteral("rbUni")), Qt::LeftButton);
       QTest::mouseClick(uni, Qt::LeftButton);

@@ -717,6 +717,7 @@ TEST_F(MapTest, ReferencePointOffTheGlobeIsRefused) {
   QString focused;
   bool stayed = false;
   testsupport::AnswerModal<QDialog>([&](QDialog *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
     auto *eLon = d->findChild<QLineEdit *>(S("eLon"));
     auto *eLat = d->findChild<QLineEdit *>(S("eLat"));
     eLon->setFocus();
@@ -951,6 +952,7 @@ TEST_F(MapTest, NextStationRefusesAnIaPastSixteenBits) {
   map->MenuPlocha()->hide();
   ASSERT_TRUE(item->isEnabled());
   testsupport::AnswerModal<TfZadStan>([this](TfZadStan *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
     auto *log = d->findChild<QLineEdit *>(S("EditLog"));
     auto *uni = d->findChild<QLineEdit *>(S("EditUni"));
     for (auto [edit, text] : {std::pair{log, "70000"}, std::pair{uni, "70001"}}) {

@@ -162,6 +162,7 @@ TEST(SmallDialogs, CoordinateOffTheGlobeIsRefused) {
     QString focused;
     bool stayed = false;
     testsupport::AnswerModal<TfZadBod>([&](TfZadBod *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
       Type(d, "ePoloha_VD1", QStringLiteral("161530"));
       Type(d, "ePoloha_SS1", QStringLiteral("490102"));
       Type(d, c.field, QString::fromLatin1(c.typed));
@@ -184,6 +185,7 @@ TEST(SmallDialogs, CoordinateOffTheGlobeIsRefused) {
   dialogs.messages.clear();
   QString focusedName;
   testsupport::AnswerModal<TfParMapy>([&](TfParMapy *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
     QTest::mouseClick(Child<QRadioButton>(d, "TypPouziti2"), Qt::LeftButton);
     Type(d, "ePoloha_SS2", QStringLiteral("496000"));
     Click(d, "Button1");
@@ -221,6 +223,7 @@ TEST(SmallDialogs, MapSettingByUse) {
   for (const Case &c : cases) {
     dialogs.answerFile(bad);
     testsupport::AnswerModal<TfParMapy>([&](TfParMapy *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
       Click(d, "butMapa");
       Child<QRadioButton>(d, c.use)->setChecked(true);
       Type(d, "ePoloha_VD1", QStringLiteral("123000"));

@@ -155,6 +155,7 @@ TEST_F(RoutingGeneratorWindow, TypedAddressesOutOfRangeAreRefusedAndGivenBack) {
     bool reopened = false, stayed = false;
     QString composed;  // the result field before typing
     testsupport::AnswerModal<TfSmerTab>([&](TfSmerTab *d) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));  // a focus set before is not the application's yet
       auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
       auto *model = grid->model();
       const QString before = model->index(c.row, 4).data().toString();
