@@ -124,7 +124,8 @@ QByteArray SimLogStatement(TMyDB &db, const TSimCard &c, const QString &remark, 
 
 QByteArray SimDefaultsStatement(const TSimCard &c) {
   return "UPDATE IP_TAB SET UNI_ADDR = NULL,ID_USER =   " + SimNum(c.UserId) +
-         ",MODUL_TYPE = NULL,ACTIV_DATE = NULL,CS1 = " + SimNum(c.FirstNa) +
+         ",MODUL_TYPE = NULL,ACTIV_DATE = NULL,CS1 = " +
+         (c.FirstNa ? SimNum(*c.FirstNa) : QByteArray("NULL")) +
          ",CS2 = NULL,CS3 = NULL,STAVSIM = " + SimNum(c.State) + " WHERE IP_ADDR = " + SimNum(c.Ip);
 }
 

@@ -41,7 +41,7 @@ struct TSimCard {
   QString SimNumber;  // as the station gave it
   QString Pin;        // as typed
   quint16 CisSitePing = 0;
-  quint16 FirstNa = 0;
+  std::optional<quint16> FirstNa;                // none when the field is empty
   QString TrafTout, DataLimit, AccountingStart;  // digits
   int State = 0, Report = 0;
   quint32 UserId = 0;

@@ -369,7 +369,7 @@ TSimCard TfZaradSIM::card() const {
   c.SimNumber = SimNumber;
   c.Pin = eSimPin_->text();
   c.CisSitePing = CisSitePing;
-  c.FirstNa = quint16(eCS1_->text().trimmed().isEmpty() ? 0 : eCS1_->Value());
+  if (!eCS1_->text().trimmed().isEmpty()) c.FirstNa = quint16(eCS1_->Value());
   c.TrafTout = eTrafTout_->text();
   c.DataLimit = eDataLimit_->text();
   c.AccountingStart = eAccStart_->text();

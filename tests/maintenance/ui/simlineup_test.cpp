@@ -262,6 +262,17 @@ TEST_F(SimLineUp, TheCardIsLinedUpWithItsPinAsFourDigitsAndTheStationConfigured)
   EXPECT_EQ(logRows[0].value(2), QByteArray("T'1"));
 }
 
+// An emptied First NA is stored as the register's none, not as NA 0: the
+// row reads back as the form it came from.
+TEST_F(SimLineUp, AnEmptiedFirstNaIsStoredAsNone) {
+  core::Settings.ParZaradSim.kJmenoCS1.clear();
+  const QStringList lines = Run();
+  ASSERT_TRUE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
+  const auto rows = Rows("SELECT CS1 IS NULL FROM IP_TAB");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0], QList<QByteArray>({"1"}));
+}
+
 // The watchdog causes read from another station of the network (IA 77)
 // leave that station's address in the link. The card still goes
 // into the station on the link: every request of the run goes to it.
