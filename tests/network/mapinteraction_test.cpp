@@ -92,6 +92,9 @@ TEST(MapMousePosition, ShownOnlyWithTwoOrMoreStations) {
 class MapLinks : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No network: an earlier test's stations, all linked, would make the
+    // next link drawn start the matrix anew.
+    ClearNetwork();
     RelayLinkMatrix.Clear();
     RelayPathMatrix.Clear();
     core::Settings.ParObec.kSpojeRetrTab = 1;
