@@ -79,7 +79,9 @@ TfCounterSetting::TfCounterSetting(const QString &caption, const QString &value,
   ok->setText(QStringLiteral("OK"));
   cancel->setText(QStringLiteral("Cancel"));
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (ValueFits()) accept();
+  });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   auto *v = new QVBoxLayout(this);
   v->addWidget(label);
@@ -96,6 +98,26 @@ TfCounterSetting::TfCounterSetting(const QString &caption, const QString &value,
 }
 
 QString TfCounterSetting::Value() const { return eHodnota_->text(); }
+
+// Only a whole number the counter holds is taken (all ones means
+// "unchanged"); anything else keeps the box open on the field.
+bool TfCounterSetting::ValueFits() {
+  const QString text = eHodnota_->text().trimmed();
+  bool number = false;
+  const qulonglong typed = text.toULongLong(&number, 10);
+  QString error;
+  if (text.isEmpty())
+    error = findChild<QLabel *>(QStringLiteral("labPrompt"))->text() + Tr(" is empty.");
+  else if (!number)
+    error = Tr("'") + eHodnota_->text() + Tr("' is not a valid integer value");
+  else if (typed >= IoCounterUnchanged)
+    error = Tr("Value out of range.");
+  if (error.isEmpty()) return true;
+  core::ShowError(error);
+  eHodnota_->setFocus();
+  eHodnota_->selectAll();
+  return false;
+}
 
 TfDataLog::TfDataLog(QWidget *parent)
     : QDialog(parent),

@@ -29,6 +29,7 @@ class TfCounterSetting : public QDialog {
   QString Value() const;
 
  private:
+  bool ValueFits();
   QLineEdit *eHodnota_;
 };
 

@@ -295,6 +295,8 @@ bool TfUniBc::StoreEditorValue(QTreeWidgetItem *node) {
                               : EditDLMS_->text();
   QString label, old;
   SplitNodeText(node->text(0), label, old);
+  // An emptied number would be written as the parameter's initial value.
+  if (page == 1 && !controls::NoNumEditEmpty({{NumEdit1_, label}})) return false;
   if (!FitsField(*p, value)) {
     core::ShowError(core::Tr("Value out of range") + QStringLiteral(": ") + label + QStringLiteral(" : ") +
                     value);

@@ -341,7 +341,15 @@ void TfNasCom::ShowProfileLine(int n) {
 
 void TfNasCom::cProfilChange(int index) {
   if (quiet_) return;
-  if (IdxPuvodniProfil >= 0 && IdxPuvodniProfil < SeznamProf.size()) StoreProfile(IdxPuvodniProfil);
+  if (IdxPuvodniProfil >= 0 && IdxPuvodniProfil < SeznamProf.size()) {
+    // An emptied port would go into the profile left as 0: the switch is
+    // refused and the field named.
+    if (!PortFieldsFilled()) {
+      selectProfile(IdxPuvodniProfil);
+      return;
+    }
+    StoreProfile(IdxPuvodniProfil);
+  }
   ShowProfileLine(index);
   IdxPuvodniProfil = index;
 }

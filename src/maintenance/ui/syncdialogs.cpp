@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ui/tnumedit.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "network/ui/kestun.h"
 
@@ -45,7 +46,7 @@ TfIdSynchro::TfIdSynchro(QWidget *parent)
   butCancel_->setText(QStringLiteral("&Cancel"));
   connect(butOk_, &QPushButton::clicked, this, [this] {
     int id = 0;
-    if (!Id(id)) return;  // nothing typed: the dialog stays open
+    if (!controls::NoNumEditEmpty({{eId_, core::TranslateText(QStringLiteral("ID"))}}) || !Id(id)) return;
     Ok = true;
     accept();
   });

@@ -175,9 +175,10 @@ TEST_F(IoDataWindow, NewestRecordHistoryCountersAndOutput) {
   EXPECT_EQ(reads[1], H("01380000000a"));
 }
 
-// A counter state that is no whole number of the counter's range (a
-// mistyped letter, a minus, the all-ones word that means "unchanged") is
-// refused with a message and sets nothing; a good one is written.
+// A counter state that is no whole number of the counter's range (emptied,
+// a mistyped letter, a minus, the all-ones word that means "unchanged") is
+// refused by the box, which stays open on the field, and sets nothing; a
+// good one is written.
 TEST_F(IoDataWindow, AMistypedCounterStateIsRefused) {
   link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
     return ReadReply(1, {Record(50, 1700000000, 0, 0)});
@@ -185,31 +186,50 @@ TEST_F(IoDataWindow, AMistypedCounterStateIsRefused) {
   link->sim.setHandler(1, 0x39, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
     return QByteArray(H("013900"));
   });
-  QStringList shown;
+  struct Case {
+    QString typed, message;
+  };
+  const QList<Case> cases{{u""_s, u"New state is empty."_s},
+                          {u"12a4"_s, u"'12a4' is not a valid integer value"_s},
+                          {u"abc"_s, u"'abc' is not a valid integer value"_s},
+                          {u"-1"_s, u"'-1' is not a valid integer value"_s},
+                          {u"4294967295"_s, u"Value out of range."_s}};
   testsupport::AnswerModal<TfDataLog>(
       [&](TfDataLog *w) {
         QTest::mouseClick(w->findChild<QPushButton *>(u"butAktual"_s), Qt::LeftButton);
         ASSERT_TRUE(waitStatus(w, u"Data OK"_s));
-        for (const QString &typed : {u"12a4"_s, u"abc"_s, u"-1"_s, u"4294967295"_s, u"77"_s}) {
+        for (const Case &c : cases) {
           dialogs.messages.clear();
-          testsupport::AnswerModal<TfCounterSetting>([typed](TfCounterSetting *d) {
+          bool open = false, focused = false;
+          testsupport::AnswerModal<TfCounterSetting>([&](TfCounterSetting *d) {
             auto *e = d->findChild<QLineEdit *>(u"eHodnota"_s);
             e->selectAll();
-            QTest::keyClicks(e, typed);
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, c.typed);
             QTest::keyClick(e, Qt::Key_Return);
+            open = d->isVisible();
+            focused = d->focusWidget() == e;
+            QTest::keyClick(e, Qt::Key_Escape);
           });
           QTest::mouseClick(w->findChild<QPushButton *>(u"butSetCNT0"_s), Qt::LeftButton);
-          shown << (dialogs.messages.isEmpty() ? QString() : dialogs.messages[0].text);
+          EXPECT_TRUE(open) << c.typed.toStdString();
+          EXPECT_TRUE(focused) << c.typed.toStdString();
+          ASSERT_EQ(dialogs.messages.size(), 1) << c.typed.toStdString();
+          EXPECT_EQ(dialogs.messages[0].text, c.message);
         }
+        testsupport::AnswerModal<TfCounterSetting>([](TfCounterSetting *d) {
+          auto *e = d->findChild<QLineEdit *>(u"eHodnota"_s);
+          e->selectAll();
+          QTest::keyClicks(e, u"77"_s);
+          QTest::keyClick(e, Qt::Key_Return);
+        });
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butSetCNT0"_s), Qt::LeftButton);
         ASSERT_TRUE(waitStatus(w, u"Data stored"_s));
         EXPECT_EQ(edit(w, "eStavCnt0"), u"77"_s);
         w->reject();
       },
       60000);
   ShowIoDataWindow();
-  ASSERT_EQ(shown.size(), 5);
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(shown[i].isEmpty()) << i;
-  EXPECT_TRUE(shown[4].isEmpty());
   EXPECT_EQ(sent(0x39), QList<QByteArray>{H("01390000004dffffffffff")});
 }
 

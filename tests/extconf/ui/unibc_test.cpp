@@ -431,6 +431,37 @@ TEST_F(UniBc, AValueTheFieldCannotHoldIsRefusedByNameAndNothingElseIsLost) {
   EXPECT_EQ(dialogs.messages.last().text, S("Value out of range: Metric : 300"));
 }
 
+// An emptied number, hexadecimal or decimal, is refused by the field's name
+// on Enter and on "&Ok", the window staying on the field; the block keeps
+// the value it had.
+TEST_F(UniBc, AnEmptiedNumberIsRefusedByName) {
+  TUniBcList list = threeRoutes();
+  ASSERT_TRUE(list.WriteBack(block, file));
+  const QByteArray before = block.Bytes();
+  struct Case {
+    int route, field;
+    QString message;
+  };
+  for (const Case &c : {Case{2, 0, S("Destination is empty.")}, Case{1, 1, S("Metric is empty.")}}) {
+    dialogs.messages.clear();
+    InEditor([&](extconf::TfUniBc *f, QTreeWidget *tree) {
+      auto *number = f->findChild<QLineEdit *>(S("NumEdit1"));
+      ClickNode(tree, tree->topLevelItem(0)->child(c.route)->child(c.field));
+      number->selectAll();
+      QTest::keyClick(number, Qt::Key_Backspace);
+      QTest::keyClick(number, Qt::Key_Return);
+      QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+      EXPECT_TRUE(f->isVisible());
+      EXPECT_EQ(f->focusWidget(), number);
+      QTest::mouseClick(f->findChild<QPushButton *>(S("butZrusit")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(extconf::EditUniBcBlock(file, block));
+    EXPECT_EQ(block.Bytes(), before);
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    for (const auto &m : dialogs.messages) EXPECT_EQ(m.text, c.message);
+  }
+}
+
 // Meters with repeatable points, and scales with a float factor.
 const char kMetersPar[] =
     "PARAMETR METERS;\r\n  TEXT_E=Meters; FUNKCE=BC; BCTYPE=8;\r\nEND\r\n"

@@ -240,6 +240,11 @@ TEST_F(NasComTest, AnEmptiedNumberOfTheChosenTransportIsRefusedByName) {
   empty(d->eUDPPort);
   QTest::mouseClick(d->Post, Qt::LeftButton);
   EXPECT_EQ(d->focusWidget(), d->eUDPPort);
+  // Switching to another profile would store the emptied port into B.
+  QTest::keyClick(d->cProfil, Qt::Key_Up);
+  EXPECT_EQ(d->cProfil->currentIndex(), 1);
+  EXPECT_EQ(d->eUDPPort->text(), QString());
+  EXPECT_EQ(d->focusWidget(), d->eUDPPort);
   QTest::mouseClick(d->Button1, Qt::LeftButton);
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->focusWidget(), d->eUDPPort);
@@ -248,10 +253,11 @@ TEST_F(NasComTest, AnEmptiedNumberOfTheChosenTransportIsRefusedByName) {
   QTest::mouseClick(d->Button1, Qt::LeftButton);
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(d->focusWidget(), d->eTimeOutUDP);
-  ASSERT_EQ(dialogs.messages.size(), 3);
+  ASSERT_EQ(dialogs.messages.size(), 4);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Port is empty."));
   EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("Port is empty."));
-  EXPECT_EQ(dialogs.messages[2].text, QStringLiteral("Timeout  [ms] is empty."));
+  EXPECT_EQ(dialogs.messages[2].text, QStringLiteral("Port is empty."));
+  EXPECT_EQ(dialogs.messages[3].text, QStringLiteral("Timeout  [ms] is empty."));
   EXPECT_EQ(core::Settings.ParPrenos.TypPortu, 0);
   EXPECT_EQ(core::Settings.ParPrenos.UdpPort, 30294u);
   EXPECT_EQ(core::Settings.ParObec.TimeOutUDP, QStringLiteral("500"));

@@ -284,16 +284,21 @@ TEST_F(NetSynchroWindow, AServerClockFarOffAsksAndNoStopsTheCompare) {
 
 TEST(SyncDialogs, ChangeIdAndSaveForAllAnswer) {
   int id = 12;
+  testsupport::ScriptedDialogs dialogs;
   testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
     auto *edit = d->findChild<QLineEdit *>(S("eId"));
-    edit->clear();
+    QTest::keyClick(edit, Qt::Key_Backspace);  // the ID comes selected
     QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
-    EXPECT_TRUE(d->isVisible());  // an empty ID is not accepted
+    // An empty ID is refused by name, with the focus back on it.
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->focusWidget(), edit);
     QTest::keyClicks(edit, S("700"));
     QTest::keyClick(edit, Qt::Key_Escape);
   });
   EXPECT_FALSE(ShowChangeIdDialog(id));
   EXPECT_EQ(id, 12);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("ID is empty."));
   // Past 65535 the digit is refused as it is typed, never kept to make
   // Ok do nothing.
   QString typed;
