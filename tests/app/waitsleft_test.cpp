@@ -3,10 +3,10 @@
 // the toolbar and the menus of the program's main window, on a simulated
 // network of three: A on the link (IA 11), B and C behind it over the radio
 // (IA 77 and 99). The station keeps the window's request unanswered; the
-// user leaves by Quit, Esc or the close box while it waits. The main window
-// must come back at once, long before any of those waits could end by its
-// own time-out, with no wait window left, and nothing
-// more may be sent or shown for the run left behind. A ping run after it
+// user leaves by Quit, Esc, the close box or the window's Stop while it
+// waits. The main window must come back at once, long before any of those
+// waits could end by its own time-out, with no wait window left, and
+// nothing more may be sent or shown for the run left behind. A ping run after it
 // marks where "after" ends: whatever the program still sent for the left
 // run reaches the station before it.
 #include <gtest/gtest.h>
@@ -32,6 +32,9 @@
 #include "core/ui/waitwindows.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
+#include "maintenance/centralregistry.h"
+#include "maintenance/mariadbserver.h"
+#include "maintenance/mysqlclient.h"
 #include "network/networkfixture.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -50,7 +53,8 @@ using testsupport::WaitUntil;
 constexpr quint16 Na = 0x8001;
 constexpr quint16 IaA = 11, IaB = 77, IaC = 99;
 
-enum class TWayOut { Quit, Esc, CloseBox };
+// Stop: the window's own Stop, then Quit once the stopped run has ended.
+enum class TWayOut { Quit, Esc, CloseBox, Stop };
 const char *WayOutName(TWayOut w) {
   switch (w) {
     case TWayOut::Quit:
@@ -59,6 +63,8 @@ const char *WayOutName(TWayOut w) {
       return "Esc";
     case TWayOut::CloseBox:
       return "close box";
+    case TWayOut::Stop:
+      return "Stop";
   }
   return "";
 }
@@ -82,6 +88,9 @@ struct TWaitingWindow {
   // The one request the way out itself sends, without waiting for its
   // answer (hex of its first bytes); null: none.
   const char *farewell = nullptr;
+  // The repeat button reads Stop while the run waits: a way out too, the
+  // window staying open.
+  bool stops = false;
 };
 
 class WaitsLeft : public apptest::StartSequence {
@@ -93,6 +102,7 @@ class WaitsLeft : public apptest::StartSequence {
   }
   void TearDown() override {
     main = nullptr;
+    registry.reset();  // while the client library is still loaded
     StartSequence::TearDown();
   }
   void Start() {
@@ -251,8 +261,11 @@ class WaitsLeft : public apptest::StartSequence {
     return WaitUntil([&] { return ran && !busy; }, 60000);
   }
   // The user leaves the window.
-  static void Leave(QWidget *w, TWayOut how, const char *quit) {
+  static void Leave(QWidget *w, TWayOut how, const char *quit, const char *stop = nullptr) {
     switch (how) {
+      case TWayOut::Stop:
+        quit = stop;
+        [[fallthrough]];
       case TWayOut::Quit: {
         auto *b = w->findChild<QPushButton *>(QString::fromLatin1(quit));
         ASSERT_NE(b, nullptr) << quit;
@@ -269,7 +282,7 @@ class WaitsLeft : public apptest::StartSequence {
   }
 
   struct TResult {
-    qint64 backMs = -1;
+    qint64 backMs = -1, stoppedMs = -1;
     QList<SimRequest> after;
     QStringList boxes;
     int farewells = 0;
@@ -303,7 +316,7 @@ class WaitsLeft : public apptest::StartSequence {
         boxes = dialogs.messages.size();
         left.start();
         done = true;
-        Leave(window, how, w.quit);
+        Leave(window, how, w.quit, w.repeat);
       };
       QTimer leaver;
       QObject::connect(&leaver, &QTimer::timeout, [&] {
@@ -343,6 +356,17 @@ class WaitsLeft : public apptest::StartSequence {
         busy = false;
       });
       user.start(5);
+      // After Stop the window stays: the user quits it once the stopped
+      // run has ended, that is once its button is the user's again.
+      QTimer quitter;
+      QObject::connect(&quitter, &QTimer::timeout, [&] {
+        if (how != TWayOut::Stop || !done || busy || result.stoppedMs >= 0 || !window) return;
+        auto *b = window->findChild<QPushButton *>(QString::fromLatin1(w.repeat));
+        if (!b || !b->isEnabled() || b->text().contains(u"top")) return;
+        result.stoppedMs = left.elapsed();
+        Leave(window, TWayOut::Quit, w.quit);
+      });
+      quitter.start(5);
       w.open(*this);
       ASSERT_TRUE(WaitUntil([&] { return done && !busy; }, 60000))
           << w.window << (window ? " came, its request was not sent" : " did not come");
@@ -379,7 +403,8 @@ class WaitsLeft : public apptest::StartSequence {
 
   StationSim a, b, c;
   testsupport::SimConfig cfgA, cfgB, cfgC;
-  bool quiet = false;  // the request that waits is left unanswered
+  std::unique_ptr<centraltest::RegistryLock> registry;  // the SIM register's tables, while used
+  bool quiet = false;                                   // the request that waits is left unanswered
   network::TKestun *main = nullptr;
   // The shortest reply time-out any of the waits may run to.
   qint64 shortestTimeoutMs = 0;
@@ -429,6 +454,41 @@ void CyclicPingOfTwo(WaitsLeft &t) {
   Button("butPing")(t);
 }
 
+// The SIM register as the line-up window reads it when it opens, on the
+// test server, held for the test; the window's form filled from the
+// settings.
+void SimRegister(WaitsLeft &t) {
+  if (!t.registry) {
+    ASSERT_TRUE(maintenance::LoadMySqlLibrary());
+    const testsupport::MariaDbServer *server = testsupport::TestMariaDb();
+    ASSERT_NE(server, nullptr);
+    t.registry = std::make_unique<centraltest::RegistryLock>(*server);
+    ASSERT_TRUE(t.registry->Held());
+    maintenance::TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    for (const char *q :
+         {"DROP TABLE IF EXISTS USER_TAB", "DROP TABLE IF EXISTS APN_STATE",
+          "CREATE TABLE USER_TAB (ID_USER INT, NOTES VARCHAR(100))",
+          "CREATE TABLE APN_STATE (ID INT, APN VARCHAR(40))", "INSERT INTO USER_TAB VALUES (5,'Alpha')",
+          "INSERT INTO APN_STATE VALUES (3,'internet')"})
+      ASSERT_TRUE(db.ExecQuery(QByteArray(q))) << q << " " << db.GetErrorText().toStdString();
+    auto &s = core::Settings.ParZaradSim;
+    s.kJmenoHostname = server->host + u':' + QString::number(server->port);
+    s.kUzivJmeno = server->user;
+    s.kHeslo = server->password;
+    s.kJmenoSQLDatabaze = server->db;
+  }
+  auto &s = core::Settings.ParZaradSim;
+  s.kJmenoIpAdresa = S("10.1.2.3");
+  s.kJmenoTelCis = S("420601");
+  s.kJmenoTimeOut = S("720");
+  s.kJmenoDataLimit = S("100");
+  s.kJmenoPocUcObdobi = S("1");
+  s.kJmenoStavSim = S("1");
+  s.kJmenoUzivatel = S("0");
+  s.kJmenoAPN = S("internet");
+}
+
 // The windows that wait inside their own buttons, as the user opens them.
 const TWaitingWindow WaitingWindows[] = {
     {"RFStatistics", Button("butStat"), "diag::TfStat", 0x81, 0x04, "tlacOpak", "Button2"},
@@ -472,17 +532,23 @@ const TWaitingWindow WaitingWindows[] = {
      {},
      true,
      "012303"},
+    // The SIM line-up (central database): Continue reads the configuration
+    // of the station on the link; its Stop ends the run, the window stays.
+    {"SimLineUp", Item("MZaradSIM"), "fZaradSIM", 0x01, 0x05, "butStart", "butKonec", IaA, SimRegister, true,
+     nullptr, true},
 };
 
 class EveryWayOut : public WaitsLeft, public ::testing::WithParamInterface<TWaitingWindow> {};
 
-// Quit, Esc and the close box, each while the window's request waits: the
-// main window is back at once, nothing more is sent or shown. "At once" is
+// Quit, Esc and the close box, each while the window's request waits, and
+// the window's own Stop where it has one: the main window is back at once,
+// nothing more is sent or shown. "At once" is
 // told from a wait run to its end by the half of the shortest time-out: a
 // busy machine delays the way out by a second or so, never by four.
 TEST_P(EveryWayOut, GivesTheMainWindowBackAtOnce) {
   const TWaitingWindow &w = GetParam();
-  for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox}) {
+  for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox, TWayOut::Stop}) {
+    if (how == TWayOut::Stop && !w.stops) continue;
     SCOPED_TRACE(std::string(w.name) + ", " + WayOutName(how));
     const TResult r = Run(w, how);
     if (HasFatalFailure()) return;
@@ -491,6 +557,8 @@ TEST_P(EveryWayOut, GivesTheMainWindowBackAtOnce) {
                 static_cast<long long>(r.boxes.size()), r.boxes.isEmpty() ? "" : ": ",
                 r.boxes.join(S(" | ")).toLocal8Bit().constData());
     EXPECT_LT(r.backMs, shortestTimeoutMs / 2);
+    if (how == TWayOut::Stop)
+      EXPECT_TRUE(r.stoppedMs >= 0 && r.stoppedMs < shortestTimeoutMs / 2) << "stopped after " << r.stoppedMs;
     EXPECT_TRUE(r.after.isEmpty()) << Texts(r.after).toStdString();
     EXPECT_TRUE(r.boxes.isEmpty()) << r.boxes.join(S(" | ")).toStdString();
     EXPECT_EQ(r.farewells, w.farewell ? 1 : 0);
