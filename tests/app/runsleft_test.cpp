@@ -33,14 +33,6 @@ namespace {
 
 using namespace apptest;
 
-enum class TWayOut { Quit, Esc, CloseBox, MainStop };
-const char *WayOutName(TWayOut w) {
-  return w == TWayOut::Quit       ? "Quit"
-         : w == TWayOut::Esc      ? "Esc"
-         : w == TWayOut::CloseBox ? "close box"
-                                  : "main window's Stop";
-}
-
 enum class TMoment { Waiting, Between };
 
 QWidget *Shown(const char *cls) {
@@ -60,22 +52,6 @@ class RunsLeft : public Targets {
     // main window for 8 s (station type 24) or 20 s, a left one not at all.
     core::Settings.ParObec.TimeOutPrijem = S("20000");
     core::Settings.ParObec.TimeOutInst = S("20000");
-  }
-  void Leave(QWidget *w, TWayOut how, const char *quit) {
-    switch (how) {
-      case TWayOut::MainStop:
-        QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
-        break;
-      case TWayOut::Quit:
-        QTest::mouseClick(w->findChild<QPushButton *>(QString::fromLatin1(quit)), Qt::LeftButton);
-        break;
-      case TWayOut::Esc:
-        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
-        break;
-      case TWayOut::CloseBox:
-        w->close();
-        break;
-    }
   }
   // The moment of the way out, as the program stood then.
   struct TLeft {
@@ -120,6 +96,50 @@ class RunsLeft : public Targets {
     }
     EXPECT_EQ(after.join(u' ').toStdString(), "");
   }
+  // The ARET download's folder as a fresh run finds it: no table of an
+  // earlier run.
+  void ClearAret() {
+    QDir tables(dir.filePath(S("ARET")));
+    for (const QString &f : tables.entryList(QDir::Files)) ASSERT_TRUE(tables.remove(f));
+  }
+  // The user of an ARET run, on User's ticks: finds its window and leaves
+  // it by How, while the second relay table request waits or once A's table
+  // has been logged (at the first processing of window messages after it).
+  // The window outlives the run: what watches its memo goes with User.
+  void LeaveAret(QTimer &user, TMoment moment, TWayOut how, TLeft &left, QPointer<QWidget> &window) {
+    QObject::connect(&user, &QTimer::timeout, [this, &user, moment, how, &left, &window] {
+      if (left.done) return;
+      if (!window) {
+        window = Shown("fDRetab");
+        if (!window || moment != TMoment::Between) return;
+        auto *memo = window->findChild<QPlainTextEdit *>(S("Memo1"));
+        QObject::connect(
+            memo->document(), &QTextDocument::contentsChanged, &user, [this, how, &left, &window, memo] {
+              if (left.done || !memo->toPlainText().contains(S("LOG=11..OK"))) return;
+              Mark(left);
+              // The user's click, handled where the run next lets messages run.
+              QTimer::singleShot(0, window, [this, how, &window] { Leave(window, how, "Button4", main); });
+            });
+        return;
+      }
+      if (moment == TMoment::Waiting && Count(1, 0x07) >= 2) {
+        Mark(left);
+        Leave(window, how, "Button4", main);
+      }
+    });
+    user.start(1);
+  }
+  // After the Stop of the main window the ARET window stays to be read, its
+  // run ended; it is closed then. Either way no window is left.
+  static void CheckAretWindow(TWayOut how, const QPointer<QWidget> &window) {
+    if (how == TWayOut::MainStop) {
+      ASSERT_TRUE(window && window->isVisible());
+      EXPECT_TRUE(window->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().endsWith(S("Done")));
+      EXPECT_EQ(window->findChild<QPushButton *>(S("Button4"))->text(), S("&Quit"));
+      window->close();
+    }
+    EXPECT_FALSE(window && window->isVisible());
+  }
 };
 
 // "Neighbour tables" of the whole network: left while B's request waits, or
@@ -147,7 +167,7 @@ TEST_F(RunsLeft, NeighbourTablesOfTheWholeNetwork) {
         const bool aShown = !w->findChild<controls::TStringGrid *>(S("Grid"))->Cells(0, 1).isEmpty();
         if (moment == TMoment::Waiting ? Count(1, 0x25) < 2 : !(aShown && Count(1, 0x25) == 1)) return;
         Mark(left);
-        Leave(w, how, "butKonec");
+        Leave(w, how, "butKonec", main);
       });
       user.start(5);
       Action("MSousedi")->trigger();
@@ -166,8 +186,7 @@ TEST_F(RunsLeft, AretOfTheWholeNetwork) {
     for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox, TWayOut::MainStop}) {
       if (how == TWayOut::MainStop && moment == TMoment::Waiting) continue;
       SCOPED_TRACE(std::string(moment == TMoment::Waiting ? "waiting, " : "between, ") + WayOutName(how));
-      QDir tables(dir.filePath(S("ARET")));
-      for (const QString &f : tables.entryList(QDir::Files)) ASSERT_TRUE(tables.remove(f));
+      ASSERT_NO_FATAL_FAILURE(ClearAret());
       if (moment == TMoment::Waiting) {
         a.setAnswer(1, 0x07, AretAnswer(IaA, {IaB}));
         b.setHandler(1, 0x07, [](const SimRequest &) -> std::optional<QByteArray> { return std::nullopt; });
@@ -179,37 +198,11 @@ TEST_F(RunsLeft, AretOfTheWholeNetwork) {
       TLeft left;
       QPointer<QWidget> window;
       QTimer user;
-      QObject::connect(&user, &QTimer::timeout, [&] {
-        if (left.done) return;
-        if (!window) {
-          window = Shown("fDRetab");
-          if (!window || moment != TMoment::Between) return;
-          auto *memo = window->findChild<QPlainTextEdit *>(S("Memo1"));
-          QObject::connect(memo->document(), &QTextDocument::contentsChanged, window, [&, memo] {
-            if (left.done || !memo->toPlainText().contains(S("LOG=11..OK"))) return;
-            Mark(left);
-            // The user's click, handled where the run next lets messages run.
-            QTimer::singleShot(0, window, [&] { Leave(window, how, "Button4"); });
-          });
-          return;
-        }
-        if (moment == TMoment::Waiting && Count(1, 0x07) >= 2) {
-          Mark(left);
-          Leave(window, how, "Button4");
-        }
-      });
-      user.start(1);
+      LeaveAret(user, moment, how, left, window);
       Action("hFce121")->trigger();
       user.stop();
       ASSERT_NO_FATAL_FAILURE(Check(left));
-      if (how == TWayOut::MainStop) {
-        // The window stays to be read; the run ended there.
-        ASSERT_TRUE(window && window->isVisible());
-        EXPECT_TRUE(window->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().endsWith(S("Done")));
-        EXPECT_EQ(window->findChild<QPushButton *>(S("Button4"))->text(), S("&Quit"));
-        window->close();
-      }
-      EXPECT_FALSE(window && window->isVisible());
+      ASSERT_NO_FATAL_FAILURE(CheckAretWindow(how, window));
     }
 }
 
@@ -233,7 +226,7 @@ TEST_F(RunsLeft, AretPauseAfterFailureEndsOnMainStop) {
     QObject::connect(memo->document(), &QTextDocument::contentsChanged, window, [&, memo] {
       if (left.done || !memo->toPlainText().contains(S("LOG=%1..error").arg(IaB))) return;
       Mark(left);
-      QTimer::singleShot(0, window, [&] { Leave(window, TWayOut::MainStop, "Button4"); });
+      QTimer::singleShot(0, window, [&] { Leave(window, TWayOut::MainStop, "Button4", main); });
     });
   });
   user.start(1);
@@ -260,8 +253,7 @@ TEST_F(RunsLeft, AretRouteBetweenTwo) {
     for (TWayOut how : {TWayOut::Quit, TWayOut::Esc, TWayOut::CloseBox, TWayOut::MainStop}) {
       if (how == TWayOut::MainStop && moment == TMoment::Waiting) continue;
       SCOPED_TRACE(std::string(moment == TMoment::Waiting ? "waiting, " : "between, ") + WayOutName(how));
-      QDir tables(dir.filePath(S("ARET")));
-      for (const QString &f : tables.entryList(QDir::Files)) ASSERT_TRUE(tables.remove(f));
+      ASSERT_NO_FATAL_FAILURE(ClearAret());
       a.setAnswer(1, 0x07, aret);
       c.setHandler(1, 0x07, [](const SimRequest &) -> std::optional<QByteArray> { return std::nullopt; });
       functions->setCurrentIndex(item);
@@ -271,39 +263,14 @@ TEST_F(RunsLeft, AretRouteBetweenTwo) {
       TLeft left;
       QPointer<QWidget> window;
       QTimer user;
-      QObject::connect(&user, &QTimer::timeout, [&] {
-        if (left.done) return;
-        if (!window) {
-          window = Shown("fDRetab");
-          if (!window || moment != TMoment::Between) return;
-          auto *memo = window->findChild<QPlainTextEdit *>(S("Memo1"));
-          QObject::connect(memo->document(), &QTextDocument::contentsChanged, window, [&, memo] {
-            if (left.done || !memo->toPlainText().contains(S("LOG=11..OK"))) return;
-            Mark(left);
-            QTimer::singleShot(0, window, [&] { Leave(window, how, "Button4"); });
-          });
-          return;
-        }
-        if (moment == TMoment::Waiting && Count(1, 0x07) >= 2) {
-          Mark(left);
-          Leave(window, how, "Button4");
-        }
-      });
-      user.start(1);
+      LeaveAret(user, moment, how, left, window);
       ASSERT_NO_FATAL_FAILURE(PopupItem(IaB, "MAR1"));
       user.stop();
       functions->setCurrentIndex(0);
       emit functions->activated(0);
       c.setAnswer(1, 0x07, AretAnswer(IaC, {}));
       ASSERT_NO_FATAL_FAILURE(Check(left));
-      if (how == TWayOut::MainStop) {
-        // The window stays to be read; the run ended there.
-        ASSERT_TRUE(window && window->isVisible());
-        EXPECT_TRUE(window->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().endsWith(S("Done")));
-        EXPECT_EQ(window->findChild<QPushButton *>(S("Button4"))->text(), S("&Quit"));
-        window->close();
-      }
-      EXPECT_FALSE(window && window->isVisible());
+      ASSERT_NO_FATAL_FAILURE(CheckAretWindow(how, window));
     }
 }
 

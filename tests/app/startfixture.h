@@ -101,6 +101,17 @@ class StartSequence : public ::testing::Test {
     windows = std::make_unique<core::StartupWindows>(rows);
     windows->createAll();
   }
+  // The program's windows made and its main window shown, with what the
+  // program keeps beside itself going to the test's folder; null without a
+  // main window.
+  network::TKestun *ShowMainWindow() {
+    CreateWindows();
+    auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    if (!main) return nullptr;
+    core::ProgramDir = dir.path() + u'/';
+    main->show();
+    return main;
+  }
   QAction *Action(const char *name) {
     return windows->mainWindow()->findChild<QAction *>(QString::fromLatin1(name));
   }
@@ -168,14 +179,14 @@ class StartSequence : public ::testing::Test {
     main->show();
     ChooseUdp("127.0.0.2", sim.udpPort());
     const bool connected = testsupport::WaitUntil(
-        [] {
-          const auto &link = qlink::State();
-          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid &&
-                 network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
-        },
-        10000);
+        [] { return LinkHasStation() && network::StationTables.ModifikovanyObjekt.value_or(0) > 0; }, 10000);
     EXPECT_TRUE(connected) << qlink::StatusPanel3().toStdString();
     return connected ? main : nullptr;
+  }
+  // The link is up and holds its station.
+  static bool LinkHasStation() {
+    const auto &link = qlink::State();
+    return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid;
   }
   // The windows other than Open that come modal while Fn runs, by class;
   // each is closed at once.

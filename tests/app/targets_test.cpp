@@ -374,17 +374,10 @@ TEST_F(Targets, ProgramAndTerminalCommandsTalkToTheCurrentStation) {
 // end-of-function sound stays silent and the second station is not asked.
 TEST_F(Targets, DownloadCancelledAfterTheFirstStationEndsWithoutTheEndSound) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  const QString endSound = dir.filePath(S("end.wav"));
-  testsupport::WriteFile(endSound, "RIFF");
-  core::Settings.Zvuky.VypVse = false;
-  core::Settings.Zvuky.Sound5 = endSound;
+  QString endSound;
   QStringList played;
-  core::SetSoundPlayer([&played](const QString &path) { played << path; });
-  const auto silence = qScopeGuard([] { core::SetSoundPlayer(nullptr); });
-  ASSERT_NO_FATAL_FAILURE(Connected());
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
-  ASSERT_EQ(core::CountSelectedStations(), 2);
+  const auto silence = HearSounds(endSound, played);
+  ASSERT_NO_FATAL_FAILURE(SelectAAndB());
   start_ = int(a.requests.size());
   QStringList lines;
   bool cancelled = false;
@@ -420,17 +413,10 @@ TEST_F(Targets, DownloadCancelledAfterTheFirstStationEndsWithoutTheEndSound) {
 // end-of-function sound stays silent, and the second station gets nothing.
 TEST_F(Targets, TablesTransferCancelledAfterTheFirstStationReportsNoSuccess) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  const QString endSound = dir.filePath(S("end.wav"));
-  testsupport::WriteFile(endSound, "RIFF");
-  core::Settings.Zvuky.VypVse = false;
-  core::Settings.Zvuky.Sound5 = endSound;
+  QString endSound;
   QStringList played;
-  core::SetSoundPlayer([&played](const QString &path) { played << path; });
-  const auto silence = qScopeGuard([] { core::SetSoundPlayer(nullptr); });
-  ASSERT_NO_FATAL_FAILURE(Connected());
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
-  ASSERT_EQ(core::CountSelectedStations(), 2);
+  const auto silence = HearSounds(endSound, played);
+  ASSERT_NO_FATAL_FAILURE(SelectAAndB());
   start_ = int(a.requests.size());
   const qsizetype logBefore = testsupport::ReadAll(qlink::LogFileName()).size();
   QString memo;
@@ -456,11 +442,7 @@ TEST_F(Targets, TablesTransferCancelledAfterTheFirstStationReportsNoSuccess) {
   EXPECT_TRUE(SentTo(0x01, 0x06, IaA)) << Addresses().toStdString();
   for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
   EXPECT_FALSE(memo.contains(S("saved to all stations"))) << memo.toStdString();
-  // What the run wrote to the program log, the one the program has written
-  // since its start (which may hold earlier runs').
-  EXPECT_GT(logBefore, 0) << qlink::LogFileName().toStdString();
-  const QByteArray programLog = testsupport::ReadAll(qlink::LogFileName()).mid(logBefore);
-  EXPECT_FALSE(programLog.contains("saved to all stations")) << programLog.right(400).toStdString();
+  ExpectNotSavedToAll(logBefore);
   EXPECT_FALSE(played.contains(QFileInfo(endSound).absoluteFilePath())) << played.join(u'|').toStdString();
 }
 

@@ -32,6 +32,7 @@
 #include "core/waits.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
+#include "link/programlog.h"
 #include "network/networkfixture.h"
 #include "network/stationtables.h"
 #include "network/ui/kestun.h"
@@ -69,6 +70,92 @@ inline QByteArray AretAnswer(quint16 own, const QList<quint16> &neighbours) {
   return QByteArray::fromHex("01070000") + char(n) + '\0' + via + state + level;
 }
 
+// A station behind A: module 24 with two ports.
+inline void RemoteStation(StationSim &s, testsupport::SimConfig &cfg, quint16 ia, quint32 sn) {
+  s.config.SN = sn;
+  s.config.NA = Na;
+  s.config.IA = ia;
+  s.config.ModuleId = 24;
+  s.config.PortStats.Ports = 2;
+  cfg.basic = QByteArray(60, '\0');
+  cfg.basic[8] = char(sn >> 16);
+  cfg.basic[9] = char(sn >> 8);
+  cfg.basic[10] = char(sn);
+  cfg.basic[47] = 24;
+  cfg.attach(s);
+}
+
+// The network file of the three: A (serial number SnA) only when WithA,
+// then B and C.
+inline bool WriteNetworkOfThree(const QString &path, qint32 snA, bool withA = true) {
+  QList<testnet::Station> stations;
+  if (withA)
+    stations << testnet::Station{S("A"),        S("Alpha"),    snA, {{Na, IaA, 0}},
+                                 S("16.00.00"), S("49.00.00"), {},  24};
+  stations << testnet::Station{S("B"),        S("Beta"),     qint32(SnB), {{Na, IaB, 0}},
+                               S("16.10.00"), S("49.05.00"), {},          24}
+           << testnet::Station{S("C"),        S("Gamma"),    qint32(SnC), {{Na, IaC, 0}},
+                               S("16.20.00"), S("49.10.00"), {},          24};
+  return testnet::WriteNetwork(path, stations);
+}
+
+// The program's requests in All from the index on, without the link's own
+// (identification, address query, keep-alive, its answers).
+inline QList<SimRequest> ProgramRequests(const QList<SimRequest> &all, int from) {
+  QList<SimRequest> out;
+  for (const SimRequest &r : all.mid(from)) {
+    if (r.frame.data.isEmpty() || r.frame.data == QByteArray(1, '\0') ||
+        (r.frame.header & testsupport::simcodec::Response))
+      continue;
+    if (r.cls() == 1 && (r.code() == 0x19 || r.code() == 0x0D || r.code() == 0x0C)) continue;
+    out << r;
+  }
+  return out;
+}
+// The requests as their first bytes and addresses, for a failure's text.
+inline QString RequestTexts(const QList<SimRequest> &requests) {
+  QStringList t;
+  for (const SimRequest &r : requests)
+    t << QString::fromLatin1(r.frame.data.left(3).toHex()) + S("->") + QString::number(r.frame.address.dest);
+  return t.join(u' ');
+}
+
+// The ways a user leaves a window that runs: its Quit button, Esc, its
+// close box, the main window's Stop, or the window's own Stop.
+enum class TWayOut { Quit, Esc, CloseBox, MainStop, Stop };
+inline const char *WayOutName(TWayOut w) {
+  return w == TWayOut::Quit       ? "Quit"
+         : w == TWayOut::Esc      ? "Esc"
+         : w == TWayOut::CloseBox ? "close box"
+         : w == TWayOut::Stop     ? "Stop"
+                                  : "main window's Stop";
+}
+// The user leaves W: Quit is its button of that name (with Stop, the name of
+// its Stop button); MainStop is the main window's.
+inline void Leave(QWidget *w, TWayOut how, const char *quit, QWidget *main = nullptr) {
+  switch (how) {
+    case TWayOut::MainStop: {
+      QWidget *stop = main ? main->findChild<QWidget *>(S("IkonaStartStop")) : nullptr;
+      ASSERT_NE(stop, nullptr) << "the main window's Stop";
+      QTest::mouseClick(stop, Qt::LeftButton);
+      break;
+    }
+    case TWayOut::Quit:
+    case TWayOut::Stop: {
+      auto *b = w->findChild<QPushButton *>(QString::fromLatin1(quit));
+      ASSERT_NE(b, nullptr) << quit;
+      QTest::mouseClick(b, Qt::LeftButton);
+      break;
+    }
+    case TWayOut::Esc:
+      QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+      break;
+    case TWayOut::CloseBox:
+      w->close();
+      break;
+  }
+}
+
 // What the user does in a window that a command opens: its class name and
 // the steps, after which the window is closed if it is still open.
 struct TWindowScript {
@@ -92,8 +179,8 @@ class Targets : public apptest::StartSequence {
     a.config.NA = Na;
     // Firmware of 2010-05-01: the automatic relay tables of today's format.
     a.config.FwVersion = 0x2010, a.config.FwBuild = 0x05, a.config.FwFlags = 0x01;
-    Remote(b, cfgB, IaB, SnB);
-    Remote(c, cfgC, IaC, SnC);
+    RemoteStation(b, cfgB, IaB, SnB);
+    RemoteStation(c, cfgC, IaC, SnC);
     for (StationSim *s : {&a, &b, &c}) Answers(*s);
     cfgA.attachWrites(a);
     // B and A hear each other; C is out of their range.
@@ -104,15 +191,7 @@ class Targets : public apptest::StartSequence {
     a.addStationBehind(&c);
     ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
     const QString net = dir.filePath(S("Three.DBR"));
-    QList<testnet::Station> stations;
-    if (aInDb)
-      stations << testnet::Station{
-          S("A"), S("Alpha"), qint32(a.config.SN), {{Na, IaA, 0}}, S("16.00.00"), S("49.00.00"), {}, 24};
-    stations << testnet::Station{S("B"),        S("Beta"),     qint32(SnB), {{Na, IaB, 0}},
-                                 S("16.10.00"), S("49.05.00"), {},          24}
-             << testnet::Station{S("C"),        S("Gamma"),    qint32(SnC), {{Na, IaC, 0}},
-                                 S("16.20.00"), S("49.10.00"), {},          24};
-    ASSERT_TRUE(testnet::WriteNetwork(net, stations));
+    ASSERT_TRUE(WriteNetworkOfThree(net, qint32(a.config.SN), aInDb));
     rows_ = aInDb ? QList<quint16>{IaA, IaB, IaC} : QList<quint16>{IaB, IaC, IaA};
     // The configuration folder with the loader definitions, the firmware
     // they name and the folder of the relay table downloads: the test's own.
@@ -135,39 +214,15 @@ class Targets : public apptest::StartSequence {
                              "TimeOutPrijem=2000\nAktuDBF=%4\nAutodetSit=0\n")
                                .arg(konfig, firmware, dir.filePath(S("ARET")), net)
                                .toUtf8());
-    CreateWindows();
-    main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    main = ShowMainWindow();
     ASSERT_NE(main, nullptr);
-    // What the program keeps beside itself goes to the test's folder.
-    core::ProgramDir = dir.path() + u'/';
-    main->show();
     ChooseUdp("127.0.0.2", a.udpPort());
     ASSERT_NO_FATAL_FAILURE(Connected());
     emit main->findChild<QComboBox *>(S("cTypSite"))->activated(networkType);
   }
-  // A station behind A: module 24 with two ports.
-  static void Remote(StationSim &s, testsupport::SimConfig &cfg, quint16 ia, quint32 sn) {
-    s.config.SN = sn;
-    s.config.NA = Na;
-    s.config.IA = ia;
-    s.config.ModuleId = 24;
-    s.config.PortStats.Ports = 2;
-    cfg.basic = QByteArray(60, '\0');
-    cfg.basic[8] = char(sn >> 16);
-    cfg.basic[9] = char(sn >> 8);
-    cfg.basic[10] = char(sn);
-    cfg.basic[47] = 24;
-    cfg.attach(s);
-  }
   // The link has its station (again, after a function that restarts it).
   void Connected() {
-    ASSERT_TRUE(WaitUntil(
-        [] {
-          const auto &link = qlink::State();
-          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid;
-        },
-        15000))
-        << qlink::StatusPanel3().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return LinkHasStation(); }, 15000)) << qlink::StatusPanel3().toStdString();
   }
   // What every station answers besides its defaults.
   static void Answers(StationSim &s) {
@@ -225,17 +280,7 @@ class Targets : public apptest::StartSequence {
   }
   // The requests of the program since the command started, without the
   // link's own (identification, address query, keep-alive, its answers).
-  QList<SimRequest> Requests() const {
-    QList<SimRequest> out;
-    for (const SimRequest &r : a.requests.mid(start_)) {
-      if (r.frame.data.isEmpty() || r.frame.data == QByteArray(1, '\0') ||
-          (r.frame.header & testsupport::simcodec::Response))
-        continue;
-      if (r.cls() == 1 && (r.code() == 0x19 || r.code() == 0x0D || r.code() == 0x0C)) continue;
-      out << r;
-    }
-    return out;
-  }
+  QList<SimRequest> Requests() const { return ProgramRequests(a.requests, start_); }
   int Count(quint8 cls, quint8 code) const {
     int n = 0;
     for (const SimRequest &r : Requests()) n += r.cls() == cls && r.code() == code;
@@ -254,13 +299,7 @@ class Targets : public apptest::StartSequence {
         },
         15000);
   }
-  QString Addresses() const {
-    QStringList t;
-    for (const SimRequest &r : Requests())
-      t << QString::fromLatin1(r.frame.data.left(3).toHex()) + S("->") +
-               QString::number(r.frame.address.dest);
-    return t.join(u' ');
-  }
+  QString Addresses() const { return RequestTexts(Requests()); }
   // A ping of the station of this IA, as the user runs it from the toolbar:
   // its address is what the link holds afterwards.
   void PingOf(quint16 ia) {
@@ -408,6 +447,32 @@ class Targets : public apptest::StartSequence {
     for (const SimRequest &r : Requests())
       if (r.cls() == 0x81 && r.code() == 0x02) to << r.frame.address.dest;
     return to;
+  }
+  // Sounds on, the end of a function's sound a file of the test's folder
+  // (its path in EndSound): every sound the program plays goes to Played
+  // while the result lives.
+  [[nodiscard]] auto HearSounds(QString &endSound, QStringList &played) {
+    endSound = dir.filePath(S("end.wav"));
+    testsupport::WriteFile(endSound, "RIFF");
+    core::Settings.Zvuky.VypVse = false;
+    core::Settings.Zvuky.Sound5 = endSound;
+    core::SetSoundPlayer([&played](const QString &path) { played << path; });
+    return qScopeGuard([] { core::SetSoundPlayer(nullptr); });
+  }
+  // A and B picked on the map, B with Ctrl: the two stations selected.
+  void SelectAAndB() {
+    ASSERT_NO_FATAL_FAILURE(Connected());
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
+    ASSERT_EQ(core::CountSelectedStations(), 2);
+  }
+  // What a cancelled tables transfer wrote to the program log after
+  // LogBefore (the log the program has written since its start, which may
+  // hold earlier runs'): no word of tables saved to all stations.
+  static void ExpectNotSavedToAll(qsizetype logBefore) {
+    EXPECT_GT(logBefore, 0) << qlink::LogFileName().toStdString();
+    const QByteArray programLog = testsupport::ReadAll(qlink::LogFileName()).mid(logBefore);
+    EXPECT_FALSE(programLog.contains("saved to all stations")) << programLog.right(400).toStdString();
   }
   // The IA of the station the station list shows.
   quint16 ShownIa() const {

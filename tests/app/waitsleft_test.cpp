@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/startfixture.h"
+#include "app/targetsfixture.h"
 #include "core/conversions.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -45,29 +45,7 @@
 
 namespace {
 
-using testsupport::S;
-using testsupport::SimRequest;
-using testsupport::StationSim;
-using testsupport::WaitUntil;
-
-constexpr quint16 Na = 0x8001;
-constexpr quint16 IaA = 11, IaB = 77, IaC = 99;
-
-// Stop: the window's own Stop, then Quit once the stopped run has ended.
-enum class TWayOut { Quit, Esc, CloseBox, Stop };
-const char *WayOutName(TWayOut w) {
-  switch (w) {
-    case TWayOut::Quit:
-      return "Quit";
-    case TWayOut::Esc:
-      return "Esc";
-    case TWayOut::CloseBox:
-      return "close box";
-    case TWayOut::Stop:
-      return "Stop";
-  }
-  return "";
-}
+using namespace apptest;
 
 // A window that waits: how the user opens it, the request it waits for and
 // the buttons that matter. With Repeat the first answer comes and the
@@ -108,27 +86,14 @@ class WaitsLeft : public apptest::StartSequence {
   void Start() {
     ServicedStation(a, cfgA);
     a.config.NA = Na;
-    Remote(b, cfgB, IaB, 70001);
-    Remote(c, cfgC, IaC, 70002);
+    RemoteStation(b, cfgB, IaB, SnB);
+    RemoteStation(c, cfgC, IaC, SnC);
     for (StationSim *s : {&a, &b, &c}) Answers(*s);
     a.setStationBehind(&b);
     a.addStationBehind(&c);
     ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
     const QString net = dir.filePath(S("Three.DBR"));
-    QList<testnet::Station> stations;
-    stations << testnet::Station{S("A"),
-                                 S("Alpha"),
-                                 qint32(a.config.SN),
-                                 {{Na, IaA, 0}},
-                                 S("16.00.00"),
-                                 S("49.00.00"),
-                                 {},
-                                 24}
-             << testnet::Station{S("B"),        S("Beta"),     70001, {{Na, IaB, 0}},
-                                 S("16.10.00"), S("49.05.00"), {},    24}
-             << testnet::Station{S("C"),        S("Gamma"),    70002, {{Na, IaC, 0}},
-                                 S("16.20.00"), S("49.10.00"), {},    24};
-    ASSERT_TRUE(testnet::WriteNetwork(net, stations));
+    ASSERT_TRUE(WriteNetworkOfThree(net, qint32(a.config.SN)));
     // The reply time-outs as a fresh install has them, but for the one of
     // stations the program knows no module of: a wait left running would
     // hold the main window for 8 s (station type 24) or 20 s.
@@ -137,18 +102,10 @@ class WaitsLeft : public apptest::StartSequence {
         S("AdresarKONFIG=%1\nTimeOutUDP= 1000\nTimeOutInst=20000\nAktuDBF=%2\nAutodetSit=0\n")
             .arg(qxtest::SourcePath("/data/config"), net)
             .toUtf8());
-    CreateWindows();
-    main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    main = ShowMainWindow();
     ASSERT_NE(main, nullptr);
-    core::ProgramDir = dir.path() + u'/';
-    main->show();
     ChooseUdp("127.0.0.2", a.udpPort());
-    ASSERT_TRUE(WaitUntil(
-        [] {
-          const auto &link = qlink::State();
-          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid;
-        },
-        15000));
+    ASSERT_TRUE(WaitUntil([] { return LinkHasStation(); }, 15000));
     // A combined network, which offers every command.
     emit main->findChild<QComboBox *>(S("cTypSite"))->activated(3);
     ASSERT_EQ(core::Settings.ParObec.TimeOutPrijem.str(), S("20000"));
@@ -158,19 +115,6 @@ class WaitsLeft : public apptest::StartSequence {
                                   core::TextToInt(core::Settings.ParObec.TimeOutInst.str()),
                                   params::ModuleTable[size_t(type - 1)].Timeout});
     ASSERT_GE(shortestTimeoutMs, 8000);
-  }
-  static void Remote(StationSim &s, testsupport::SimConfig &cfg, quint16 ia, quint32 sn) {
-    s.config.SN = sn;
-    s.config.NA = Na;
-    s.config.IA = ia;
-    s.config.ModuleId = 24;
-    s.config.PortStats.Ports = 2;
-    cfg.basic = QByteArray(60, '\0');
-    cfg.basic[8] = char(sn >> 16);
-    cfg.basic[9] = char(sn >> 8);
-    cfg.basic[10] = char(sn);
-    cfg.basic[47] = 24;
-    cfg.attach(s);
   }
   static void Answers(StationSim &s) {
     s.setAnswer(1, 0x20, QByteArray::fromHex("0120") + QByteArray(20, '\x01'));  // watchdog causes
@@ -203,17 +147,7 @@ class WaitsLeft : public apptest::StartSequence {
     ASSERT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), row + 1);
   }
   // The program's requests from the index on, without the link's own.
-  QList<SimRequest> Requests(int from) const {
-    QList<SimRequest> out;
-    for (const SimRequest &r : a.requests.mid(from)) {
-      if (r.frame.data.isEmpty() || r.frame.data == QByteArray(1, '\0') ||
-          (r.frame.header & testsupport::simcodec::Response))
-        continue;
-      if (r.cls() == 1 && (r.code() == 0x19 || r.code() == 0x0D || r.code() == 0x0C)) continue;
-      out << r;
-    }
-    return out;
-  }
+  QList<SimRequest> Requests(int from) const { return ProgramRequests(a.requests, from); }
   int Count(int from, quint8 cls, quint8 code) const {
     int n = 0;
     for (const SimRequest &r : Requests(from)) n += r.cls() == cls && r.code() == code;
@@ -221,13 +155,6 @@ class WaitsLeft : public apptest::StartSequence {
   }
   bool Sent(int from, quint8 cls, quint8 code, int n = 1) const {
     return WaitUntil([=, this] { return Count(from, cls, code) >= n; }, 15000);
-  }
-  static QString Texts(const QList<SimRequest> &requests) {
-    QStringList t;
-    for (const SimRequest &r : requests)
-      t << QString::fromLatin1(r.frame.data.left(3).toHex()) + S("->") +
-               QString::number(r.frame.address.dest);
-    return t.join(u' ');
   }
   // The main window is the user's again: nothing holds its functions or
   // controls, and no wait window is up.
@@ -260,25 +187,18 @@ class WaitsLeft : public apptest::StartSequence {
     act();
     return WaitUntil([&] { return ran && !busy; }, 60000);
   }
-  // The user leaves the window.
-  static void Leave(QWidget *w, TWayOut how, const char *quit, const char *stop = nullptr) {
-    switch (how) {
-      case TWayOut::Stop:
-        quit = stop;
-        [[fallthrough]];
-      case TWayOut::Quit: {
-        auto *b = w->findChild<QPushButton *>(QString::fromLatin1(quit));
-        ASSERT_NE(b, nullptr) << quit;
-        QTest::mouseClick(b, Qt::LeftButton);
-        break;
-      }
-      case TWayOut::Esc:
-        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
-        break;
-      case TWayOut::CloseBox:
-        w->close();
-        break;
-    }
+  // The toolbar's ping, answered and closed: whatever the program still
+  // sent for a run left behind reaches the station before it.
+  void PingFromToolbar() {
+    const int before = int(a.requests.size());
+    ASSERT_TRUE(
+        During([this] { QTest::mouseClick(main->findChild<QWidget *>(S("butPing")), Qt::LeftButton); },
+               "diag::TfPing",
+               [&](QWidget *ping) {
+                 ASSERT_TRUE(Sent(before, 0x81, 0x02));
+                 QTest::mouseClick(ping->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+               }));
+    ASSERT_TRUE(WaitUntil([this] { return MainWindowBack(); }, 30000));
   }
 
   struct TResult {
@@ -316,7 +236,7 @@ class WaitsLeft : public apptest::StartSequence {
         boxes = dialogs.messages.size();
         left.start();
         done = true;
-        Leave(window, how, w.quit, w.repeat);
+        Leave(window, how, how == TWayOut::Stop ? w.repeat : w.quit);
       };
       QTimer leaver;
       QObject::connect(&leaver, &QTimer::timeout, [&] {
@@ -380,15 +300,7 @@ class WaitsLeft : public apptest::StartSequence {
         QLabel *icon = main->StationIcon(w.station == IaA ? 1 : w.station == IaB ? 2 : 3);
         QTest::mouseClick(icon, Qt::LeftButton, Qt::NoModifier, icon->rect().center());
       }
-      const int before = int(a.requests.size());
-      ASSERT_TRUE(
-          During([this] { QTest::mouseClick(main->findChild<QWidget *>(S("butPing")), Qt::LeftButton); },
-                 "diag::TfPing",
-                 [&](QWidget *ping) {
-                   ASSERT_TRUE(Sent(before, 0x81, 0x02));
-                   QTest::mouseClick(ping->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
-                 }));
-      ASSERT_TRUE(WaitUntil([this] { return MainWindowBack(); }, 30000));
+      ASSERT_NO_FATAL_FAILURE(PingFromToolbar());
       const QByteArray farewell = QByteArray::fromHex(w.farewell ? w.farewell : "");
       for (const SimRequest &r : Requests(mark)) {
         if (r.cls() == 0x81 && r.code() == 0x02) break;
@@ -559,7 +471,7 @@ TEST_P(EveryWayOut, GivesTheMainWindowBackAtOnce) {
     EXPECT_LT(r.backMs, shortestTimeoutMs / 2);
     if (how == TWayOut::Stop)
       EXPECT_TRUE(r.stoppedMs >= 0 && r.stoppedMs < shortestTimeoutMs / 2) << "stopped after " << r.stoppedMs;
-    EXPECT_TRUE(r.after.isEmpty()) << Texts(r.after).toStdString();
+    EXPECT_TRUE(r.after.isEmpty()) << RequestTexts(r.after).toStdString();
     EXPECT_TRUE(r.boxes.isEmpty()) << r.boxes.join(S(" | ")).toStdString();
     EXPECT_EQ(r.farewells, w.farewell ? 1 : 0);
   }
@@ -620,7 +532,7 @@ TEST_F(WaitsLeft, MonitoringModeRequest) {
     user.start(5);
     Function(13)(*this);
     user.stop();
-    ASSERT_GE(mark, 0) << "the mode request was not sent: " << Texts(Requests(from)).toStdString();
+    ASSERT_GE(mark, 0) << "the mode request was not sent: " << RequestTexts(Requests(from)).toStdString();
     ASSERT_TRUE(WaitUntil([this] { return MainWindowBack() && main->ActiveFunction() == 0; }, 30000));
     EXPECT_LT(left.elapsed(), shortestTimeoutMs / 2);
     EXPECT_FALSE(monitoringCame) << "the monitoring window came";
@@ -628,21 +540,13 @@ TEST_F(WaitsLeft, MonitoringModeRequest) {
     for (qsizetype i = boxes; i < dialogs.messages.size(); ++i) shown << dialogs.messages[i].text;
     EXPECT_EQ(shown.join(S(" | ")).toStdString(), "");
     Restore(IaB);
-    const int before = int(a.requests.size());
-    ASSERT_TRUE(
-        During([this] { QTest::mouseClick(main->findChild<QWidget *>(S("butPing")), Qt::LeftButton); },
-               "diag::TfPing",
-               [&](QWidget *ping) {
-                 ASSERT_TRUE(Sent(before, 0x81, 0x02));
-                 QTest::mouseClick(ping->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
-               }));
-    ASSERT_TRUE(WaitUntil([this] { return MainWindowBack(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(PingFromToolbar());
     QList<SimRequest> after;
     for (const SimRequest &r : Requests(mark)) {
       if (r.cls() == 0x81 && r.code() == 0x02) break;
       after << r;
     }
-    EXPECT_EQ(Texts(after).toStdString(), "");
+    EXPECT_EQ(RequestTexts(after).toStdString(), "");
   }
 }
 

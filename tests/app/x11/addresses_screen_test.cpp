@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "app/startfixture.h"
+#include "app/x11/displayfixture.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
@@ -32,19 +33,14 @@ namespace {
 using testsupport::Screenshot;
 using testsupport::WaitFor;
 
-class AddressesOnDisplay : public apptest::StartSequence {
+class AddressesOnDisplay : public apptest::OnDisplay<network::TKestun> {
  protected:
-  void TearDown() override {
-    main = nullptr;
-    StartSequence::TearDown();
-  }
   // The sample configuration without the QX-100's description (a QX-100
   // record shows its own address rows) and a network of two stations in
   // NA 1234: Hill, a QX-100 with IAs 5, 6 and 7, and Dale, a QX-300B
   // with IA 1. The program started on it, its main window shown.
   void Start() {
-    ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
-    ASSERT_TRUE(manager.Start());
+    ASSERT_NO_FATAL_FAILURE(StartManager());
     const QDir sample(qxtest::SourcePath("/data/config"));
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("config")));
     for (const QString &name : sample.entryList(QDir::Files))
@@ -124,8 +120,6 @@ class AddressesOnDisplay : public apptest::StartSequence {
     return file.get();
   }
 
-  testsupport::WindowManager manager;
-  network::TKestun *main = nullptr;
   QString path;
   std::unique_ptr<network::TDBXML> file;
 };

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/startfixture.h"
+#include "app/x11/displayfixture.h"
 #include "diag/ui/tfzurnal.h"
 #include "support/realpointer.h"
 #include "support/windowmanager.h"
@@ -18,15 +19,14 @@ namespace {
 
 using testsupport::WaitFor;
 
-class CloseBoxOnDisplay : public apptest::StartSequence {};
+class CloseBoxOnDisplay : public apptest::OnDisplay<QWidget> {};
 
 TEST_F(CloseBoxOnDisplay, RefusedWhileTheJournalHoldsTheMainWindow) {
-  testsupport::WindowManager wm;
-  ASSERT_TRUE(wm.Start()) << "openbox";
+  ASSERT_NO_FATAL_FAILURE(StartManager());
   testsupport::StationSim sim;
   testsupport::SimConfig cfg;
   ServicedStation(sim, cfg);
-  QWidget *main = StartConnected(sim);
+  main = StartConnected(sim);
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(testsupport::ShownAndSettled(*main)) << "the manager frames the main window";
 

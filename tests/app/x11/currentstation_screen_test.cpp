@@ -14,7 +14,8 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "app/startfixture.h"
+#include "app/targetsfixture.h"
+#include "app/x11/displayfixture.h"
 #include "core/ui/tfnastav.h"
 #include "diag/ui/tfping.h"
 #include "network/networkfixture.h"
@@ -27,64 +28,33 @@
 
 namespace {
 
-using testsupport::S;
-using testsupport::SimRequest;
-using testsupport::StationSim;
+using namespace apptest;
 using testsupport::WaitFor;
 
-constexpr quint16 Na = 0x8001;
-constexpr quint16 IaA = 11, IaB = 77, IaC = 99;
-
-class CurrentStationOnDisplay : public apptest::StartSequence {
+class CurrentStationOnDisplay : public OnDisplay<network::TKestun> {
  protected:
-  void TearDown() override {
-    main = nullptr;
-    StartSequence::TearDown();
-  }
-  static void Remote(StationSim &s, testsupport::SimConfig &cfg, quint16 ia, quint32 sn) {
-    s.config.SN = sn;
-    s.config.NA = Na;
-    s.config.IA = ia;
-    s.config.ModuleId = 24;
-    cfg.basic = QByteArray(60, '\0');
-    cfg.basic[8] = char(sn >> 16);
-    cfg.basic[9] = char(sn >> 8);
-    cfg.basic[10] = char(sn);
-    cfg.basic[47] = 24;
-    cfg.attach(s);
-  }
   void Start() {
     ServicedStation(a, cfgA);
     a.config.NA = Na;
-    Remote(b, cfgB, IaB, 70001);
-    Remote(c, cfgC, IaC, 70002);
+    RemoteStation(b, cfgB, IaB, SnB);
+    RemoteStation(c, cfgC, IaC, SnC);
     a.setStationBehind(&b);
     a.addStationBehind(&c);
     ASSERT_TRUE(a.startUdp(0, QHostAddress(S("127.0.0.2"))));
     const QString net = dir.filePath(S("Two.DBR"));
-    ASSERT_TRUE(testnet::WriteNetwork(
-        net, {{S("B"), S("Beta"), 70001, {{Na, IaB, 0}}, S("16.10.00"), S("49.05.00"), {}, 24},
-              {S("C"), S("Gamma"), 70002, {{Na, IaC, 0}}, S("16.20.00"), S("49.10.00"), {}, 24}}));
+    ASSERT_TRUE(WriteNetworkOfThree(net, 0, false));
     testsupport::WriteFile(
         dir.filePath(S("Tavrim.ini")),
         S("AdresarKONFIG=%1\nTimeOutUDP= 1000\nTimeOutPrijem=2000\nAktuDBF=%2\nAutodetSit=0\n")
             .arg(qxtest::SourcePath("/data/config"), net)
             .toUtf8());
-    CreateWindows();
-    main = qobject_cast<network::TKestun *>(windows->mainWindow());
+    main = ShowMainWindow();
     ASSERT_NE(main, nullptr);
-    core::ProgramDir = dir.path() + u'/';
-    main->show();
     ASSERT_TRUE(testsupport::ShownAndSettled(*main)) << "the manager frames the main window";
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     ChooseUdp("127.0.0.2", a.udpPort());
-    ASSERT_TRUE(WaitFor(
-        [] {
-          const auto &link = qlink::State();
-          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid;
-        },
-        15000));
+    ASSERT_TRUE(WaitFor([] { return LinkHasStation(); }, 15000));
     // The modem on the link is on the map after the two of the file.
     ASSERT_TRUE(WaitFor([this] { return List()->count() == 3; }, 15000));
   }
@@ -100,15 +70,6 @@ class CurrentStationOnDisplay : public apptest::StartSequence {
     QTest::keyClick(list, Qt::Key_Return);
     ASSERT_TRUE(
         WaitFor([combo, row] { return combo->currentIndex() == row && !combo->view()->isVisible(); }));
-  }
-  void ChooseFromMenu(const char *menuName, const char *itemName) {
-    auto *bar = main->findChild<QMenuBar *>();
-    auto *menu = main->findChild<QMenu *>(QString::fromLatin1(menuName));
-    auto *item = main->findChild<QAction *>(QString::fromLatin1(itemName));
-    ASSERT_TRUE(bar && menu && item) << menuName << " " << itemName;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
   }
   // The IA of the station the list shows: B and C by their rows, the modem last.
   quint16 ShownIa() const {
@@ -142,13 +103,10 @@ class CurrentStationOnDisplay : public apptest::StartSequence {
 
   StationSim a, b, c;
   testsupport::SimConfig cfgA, cfgB, cfgC;
-  network::TKestun *main = nullptr;
 };
 
 TEST_F(CurrentStationOnDisplay, PingGoesToTheStationShownAfterSaveAndProperties) {
-  ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
-  testsupport::WindowManager wm;
-  ASSERT_TRUE(wm.Start()) << "openbox";
+  ASSERT_NO_FATAL_FAILURE(StartManager());
   ASSERT_NO_FATAL_FAILURE(Start());
 
   // C chosen in the list; "Edit database" from the function list, started
@@ -188,7 +146,7 @@ TEST_F(CurrentStationOnDisplay, PingGoesToTheStationShownAfterSaveAndProperties)
         QTest::mouseClick(w->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
       },
       30000);
-  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu("menuProgram", "menuCinnostProg"));
+  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(main, "menuProgram", "menuCinnostProg"));
   ASSERT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 30000));
   testsupport::Screenshot("current-station-after-properties");
   const quint16 shown = ShownIa();

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app/startfixture.h"
+#include "app/x11/displayfixture.h"
 #include "core/ui/waitwindows.h"
 #include "maintenance/ui/tfzaradsim.h"
 #include "support/modalanswer.h"
@@ -57,17 +58,6 @@ class ServiceMenuOnDisplay : public apptest::StartSequence {
     ASSERT_TRUE(
         WaitFor([types, index] { return types->currentIndex() == index && !types->view()->isVisible(); }));
   }
-  // Opens the menu bar's menu and clicks its item, both with the mouse.
-  void ChooseFromMenu(const char *menuName, const char *itemName) {
-    auto *bar = main->findChild<QMenuBar *>();
-    auto *menu = main->findChild<QMenu *>(QString::fromLatin1(menuName));
-    auto *item = main->findChild<QAction *>(QString::fromLatin1(itemName));
-    ASSERT_TRUE(bar && menu && item) << menuName << " " << itemName;
-    ASSERT_TRUE(item->isVisible() && item->isEnabled()) << itemName;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-  }
 
   QWidget *main = nullptr;
 };
@@ -92,7 +82,7 @@ TEST_F(ServiceMenuOnDisplay, FileUpSimCardOpensAndCloses) {
         QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
       },
       60000);
-  ASSERT_NO_FATAL_FAILURE(ChooseFromMenu("menuServis", "MZaradSIM"));
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseFromMenu(main, "menuServis", "MZaradSIM"));
   EXPECT_TRUE(WaitFor([&] { return shown; }, 60000));
   EXPECT_TRUE(WaitFor([] {
     for (QWidget *t : QApplication::topLevelWidgets())

@@ -29,17 +29,10 @@ TEST_F(TablesTransferOnScreen, ARealCancelAfterTheFirstStationReportsNoSuccess) 
   ASSERT_TRUE(wm.Start()) << "openbox";
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
-  const QString endSound = dir.filePath(S("end.wav"));
-  testsupport::WriteFile(endSound, "RIFF");
-  core::Settings.Zvuky.VypVse = false;
-  core::Settings.Zvuky.Sound5 = endSound;
+  QString endSound;
   QStringList played;
-  core::SetSoundPlayer([&played](const QString &path) { played << path; });
-  const auto silence = qScopeGuard([] { core::SetSoundPlayer(nullptr); });
-  ASSERT_NO_FATAL_FAILURE(Connected());
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
-  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB, Qt::ControlModifier));
-  ASSERT_EQ(core::CountSelectedStations(), 2);
+  const auto silence = HearSounds(endSound, played);
+  ASSERT_NO_FATAL_FAILURE(SelectAAndB());
   start_ = int(a.requests.size());
   const qsizetype logBefore = testsupport::ReadAll(qlink::LogFileName()).size();
   QString memo;
@@ -69,11 +62,7 @@ TEST_F(TablesTransferOnScreen, ARealCancelAfterTheFirstStationReportsNoSuccess) 
   ASSERT_TRUE(cancelled) << memo.toStdString();
   EXPECT_TRUE(memo.contains(S("...OK"))) << memo.toStdString();
   EXPECT_FALSE(memo.contains(S("saved to all stations"))) << memo.toStdString();
-  // What the run wrote to the program log, the one the program has written
-  // since its start (which may hold earlier runs').
-  EXPECT_GT(logBefore, 0) << qlink::LogFileName().toStdString();
-  const QByteArray programLog = testsupport::ReadAll(qlink::LogFileName()).mid(logBefore);
-  EXPECT_FALSE(programLog.contains("saved to all stations")) << programLog.right(400).toStdString();
+  ExpectNotSavedToAll(logBefore);
   EXPECT_FALSE(played.contains(QFileInfo(endSound).absoluteFilePath())) << played.join(u'|').toStdString();
   for (const SimRequest &r : Requests()) EXPECT_NE(r.frame.address.dest, IaB) << Addresses().toStdString();
 }

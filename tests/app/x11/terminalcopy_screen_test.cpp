@@ -15,6 +15,7 @@
 #include <QTextCursor>
 
 #include "app/startfixture.h"
+#include "app/x11/displayfixture.h"
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tpasswordedit.h"
 #include "controls/ui/tterminal.h"
@@ -52,12 +53,11 @@ QPoint HexCell(const controls::TComDisplay *d, int byte) {
                                            row * d->RowHeight() + d->RowHeight() / 2));
 }
 
-class CopyPasteOnDisplay : public apptest::StartSequence {
+class CopyPasteOnDisplay : public apptest::OnDisplay<QWidget> {
  protected:
   void SetUp() override {
     StartSequence::SetUp();
-    ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
-    ASSERT_TRUE(wm.Start()) << "openbox";
+    ASSERT_NO_FATAL_FAILURE(StartManager());
     main = StartConnected(sim);
     ASSERT_NE(main, nullptr);
     ASSERT_TRUE(testsupport::ShownAndSettled(*main));
@@ -78,9 +78,7 @@ class CopyPasteOnDisplay : public apptest::StartSequence {
     return WaitFor([&] { return QGuiApplication::clipboard()->text() == text; }, 10000);
   }
 
-  testsupport::WindowManager wm;
   testsupport::StationSim sim;
-  QWidget *main = nullptr;
   QByteArray raw;  // what reached the station, as it came
 };
 

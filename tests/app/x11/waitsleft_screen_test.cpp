@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "app/startfixture.h"
+#include "app/x11/displayfixture.h"
 #include "core/fcfg.h"
 #include "core/ui/mainwindowlock.h"
 #include "core/ui/waitwindows.h"
@@ -34,15 +35,10 @@ namespace {
 using testsupport::SimRequest;
 using testsupport::WaitFor;
 
-class WaitsLeftOnDisplay : public apptest::StartSequence {
+class WaitsLeftOnDisplay : public apptest::OnDisplay<QWidget> {
  protected:
-  void TearDown() override {
-    main = nullptr;
-    StartSequence::TearDown();
-  }
   void Start() {
-    ASSERT_EQ(QGuiApplication::platformName(), u"xcb");
-    ASSERT_TRUE(wm.Start()) << "openbox";
+    ASSERT_NO_FATAL_FAILURE(StartManager());
     ServicedStation(sim, cfg);
     sim.setAnswer(1, 0x2E, QByteArray::fromHex("012e") + QByteArray(24, '\x10'));  // radio module
     ASSERT_TRUE(sim.startUdp(0, QHostAddress(QStringLiteral("127.0.0.2"))));
@@ -59,12 +55,7 @@ class WaitsLeftOnDisplay : public apptest::StartSequence {
     ASSERT_TRUE(testsupport::ShownAndSettled(*main)) << "the manager frames the main window";
     ChooseUdp("127.0.0.2", sim.udpPort());
     ASSERT_TRUE(WaitFor(
-        [] {
-          const auto &link = qlink::State();
-          return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid &&
-                 network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
-        },
-        15000));
+        [] { return LinkHasStation() && network::StationTables.ModifikovanyObjekt.value_or(0) > 0; }, 15000));
     ASSERT_EQ(core::Settings.ParObec.TimeOutPrijem.str(), QStringLiteral("20000"));
   }
   int Count(quint8 cls, quint8 code) const {
@@ -117,10 +108,8 @@ class WaitsLeftOnDisplay : public apptest::StartSequence {
     return !(wait && wait->isVisible());
   }
 
-  testsupport::WindowManager wm;
   testsupport::StationSim sim;
   testsupport::SimConfig cfg;
-  QWidget *main = nullptr;
 };
 
 TEST_F(WaitsLeftOnDisplay, QuitDuringAnUnansweredRepeatOfStatisticsGivesTheMainWindowBack) {
@@ -144,13 +133,7 @@ TEST_F(WaitsLeftOnDisplay, QuitDuringAnUnansweredRepeatOfTheRadioModuleDiagnosti
   testsupport::AnswerModal<diag::TfDiagModul>([&](diag::TfDiagModul *w) {
     ASSERT_NO_FATAL_FAILURE(QuitDuringRepeat(w, "butOpakovat", "Button2", 0x01, 0x2E, left));
   });
-  auto *bar = main->findChild<QMenuBar *>();
-  auto *menu = main->findChild<QMenu *>(QStringLiteral("menuServis"));
-  auto *item = main->findChild<QAction *>(QStringLiteral("MDiagModul"));
-  ASSERT_TRUE(bar && menu && item && item->isEnabled());
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseFromMenu(main, "menuServis", "MDiagModul"));
   ASSERT_TRUE(WaitFor([&] { return left.isValid(); }, 30000)) << "the diagnostic window did not come";
   ASSERT_TRUE(WaitFor(
       [] {
@@ -174,13 +157,7 @@ TEST_F(WaitsLeftOnDisplay, QuitDuringAnUnansweredCioCalibrationGivesTheMainWindo
   testsupport::AnswerModal<diag::TfKalibCio>([&](diag::TfKalibCio *w) {
     ASSERT_NO_FATAL_FAILURE(QuitDuringRepeat(w, "Button1", "Button2", 0x01, 0x0F, left));
   });
-  auto *bar = main->findChild<QMenuBar *>();
-  auto *menu = main->findChild<QMenu *>(QStringLiteral("menuServis"));
-  auto *item = main->findChild<QAction *>(QStringLiteral("MKalibCio"));
-  ASSERT_TRUE(bar && menu && item && item->isEnabled());
-  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-  ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }));
-  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  ASSERT_NO_FATAL_FAILURE(apptest::ChooseFromMenu(main, "menuServis", "MKalibCio"));
   ASSERT_TRUE(WaitFor([&] { return left.isValid(); }, 30000)) << "the calibration window did not come";
   ASSERT_TRUE(WaitFor([this] { return MainWindowBack(); }, 30000));
   const qint64 back = left.elapsed();
