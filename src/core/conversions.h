@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <utility>
 
 #include "core/converterror.h"
 
@@ -41,6 +42,12 @@ qint32 TextToIntDef(const QString &text, qint32 def);
 qint32 TextToIntDef(const QByteArray &text, qint32 def);
 // The same rule as TextToIntDef: False, Value unchanged, when not a number.
 bool TryTextToInt(const QString &text, qint32 &value);
+// Whether Value is a value of T. A number read from a file that does not fit
+// its field is left out or read as none, never wrapped.
+template <class T>
+constexpr bool FitsIn(qint64 value) {
+  return std::in_range<T>(value);
+}
 // 8-bit form: trailing blanks removed first (never the last character).
 quint32 TextToCardinal(const QByteArray &text);
 // Wide form: trimmed at both ends.

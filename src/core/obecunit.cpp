@@ -198,7 +198,8 @@ quint16 FindStationByIa(quint16 ia) {
     while (from < text.size()) {
       const qsizetype p = findSep(text, u',', from);
       const qsizetype end = p < 0 ? text.size() : p;
-      if (quint16(TextToIntDef(text.mid(from, end - from), 0)) == ia) return quint16(n);
+      const qint32 item = TextToIntDef(text.mid(from, end - from), 0);
+      if (FitsIn<quint16>(item) && item == ia) return quint16(n);
       from = end + 1;
     }
   }
@@ -207,7 +208,8 @@ quint16 FindStationByIa(quint16 ia) {
 
 quint16 FirstIaOfText(const QString &text) {
   const qsizetype p = findSep(text, u',', 0);
-  return quint16(TextToInt(p < 0 ? text : text.left(p)));
+  const qint32 ia = TextToInt(p < 0 ? text : text.left(p));
+  return FitsIn<quint16>(ia) ? quint16(ia) : 0;  // past 16 bits: none
 }
 
 quint16 GetStationIa(int row) { return FirstIaOfText(GetStationIaText(row)); }
@@ -215,7 +217,8 @@ quint16 GetStationIa(int row) { return FirstIaOfText(GetStationIaText(row)); }
 quint16 FindIaInAddrList(int row) {
   const QString text = GetStationIaText(row);
   const qsizetype p = findSep(text, u',', 0);
-  const quint16 ia = quint16(TextToIntDef(p < 0 ? text : text.left(p), 0));
+  const qint32 first = TextToIntDef(p < 0 ? text : text.left(p), 0);
+  const quint16 ia = FitsIn<quint16>(first) ? quint16(first) : 0;
   const NetworkView &v = CurrentNetworkView();
   const int count = v.NaIaCount();
   for (int i = 0; i < count; ++i)

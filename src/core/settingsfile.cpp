@@ -253,6 +253,12 @@ bool fits(qint64 v) {
     return true;
 }
 
+// A history's count, a byte; one that does not fit is none.
+int historyCount(const QString &value) {
+  const qint64 n = fileNumber(value);
+  return fits<quint8>(n) ? int(n) : 0;
+}
+
 // A number in the field's width; one that does not fit is left out.
 template <class Acc>
 FieldRow<Acc> Number(const char16_t *key, Acc acc) {
@@ -379,10 +385,12 @@ void takeNumbers(const QStringList &items, T &...fields) {
 }
 
 // A strict decimal 64-bit number kept as its low 32 bits; 0 when not a number.
-quint32 addressItem(const QString &s) {
+// An address past 32 bits reads as Fallback, never as its low bits.
+quint32 addressItem(const QString &s, quint32 fallback) {
   bool ok = false;
   const qint64 v = s.toLongLong(&ok, 10);
-  return ok ? quint32(quint64(v)) : 0u;
+  if (!ok) return 0u;
+  return fits<quint32>(v) ? quint32(v) : fallback;
 }
 
 #define F(expr) \
@@ -505,9 +513,9 @@ std::vector<KeyDef> buildKeys() {
                     p.BOX2 = item(3, 65535, defaults.BOX2);
                     p.BOX3 = item(4, 65535, defaults.BOX3);
                     p.BOX4 = item(5, 65535, defaults.BOX4);
-                    p.UdpIP = addressItem(i[6]);
+                    p.UdpIP = addressItem(i[6], defaults.UdpIP);
                     p.UdpPort = item(7, 65535, defaults.UdpPort);
-                    p.TcpIp = addressItem(i[8]);
+                    p.TcpIp = addressItem(i[8], defaults.TcpIp);
                     p.TcpPort = item(9, 65535, defaults.TcpPort);
                   })
                   .Reset([](FCFG &c) { SetPortDefaults(c.ParPrenos); }));
@@ -864,7 +872,7 @@ QList<Entry> splitEntries(const QByteArray &bytes) {
       if (it != table.index.constEnd()) {
         e.key = key;
         if (table.keys[size_t(*it)].isHistory()) {
-          const int count = quint8(TextToInt(TrimBlanks(FromCp1250(lines[li].text.mid(eq + 1)))));
+          const int count = historyCount(TrimBlanks(FromCp1250(lines[li].text.mid(eq + 1))));
           int taken = 0;
           for (; taken < count && li + 1 < lines.size(); ++taken) {
             ++li;
@@ -1057,7 +1065,7 @@ void ParseIniFile(FCFG &config, const QByteArray &bytes) {
     }
     // The count as a byte, then that many raw lines; the ones past the
     // capacity all land in the last entry.
-    const int n = quint8(TextToInt(value));
+    const int n = historyCount(value);
     k.history.setCount(config, n);
     for (int i = 0; i < n && li + 1 < lines.size(); ++i) {
       ++li;

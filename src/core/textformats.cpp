@@ -60,11 +60,15 @@ QString FormatCoordDots(const QString &coord) {
   return copy(coord, 1, 2) + u'.' + copy(coord, 4, 2) + u'.' + copy(coord, 7, 2);
 }
 
-void ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts) {
+bool ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts) {
   const QString c = coord.left(20);
-  parts[0] = quint8(TextToIntDef(copy(c, 1, 2), 0));
-  parts[1] = quint8(TextToIntDef(copy(c, 4, 2), 0));
-  parts[2] = quint8(TextToIntDef(copy(c, 7, 2), 0));
+  bool fit = true;
+  for (int i = 0; i < 3; ++i) {
+    const qint32 v = TextToIntDef(copy(c, 1 + 3 * i, 2), 0);
+    fit = fit && FitsIn<quint8>(v);
+    parts[size_t(i)] = FitsIn<quint8>(v) ? quint8(v) : 0;
+  }
+  return fit;
 }
 
 bool DmsInRange(const std::array<quint8, 3> &parts, bool latitude) {

@@ -16,8 +16,9 @@ QString UnixTimeToText(qint64 seconds);
 // "4915N" style coordinates "DD?MM?SS[H]": "49°15'30N''" and "49.15.30".
 QString FormatCoordDms(const QString &coord);
 QString FormatCoordDots(const QString &coord);
-// Characters 1-2, 4-5 and 7-8 as whole numbers (0 when not one).
-void ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts);
+// Characters 1-2, 4-5 and 7-8 as whole numbers (0 when not one). False
+// when one is negative (that part then 0).
+bool ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts);
 // Whether degrees, minutes and seconds name a point of the globe: minutes
 // and seconds 0..59, at most 90 degrees of latitude or 180 of longitude.
 bool DmsInRange(const std::array<quint8, 3> &parts, bool latitude);

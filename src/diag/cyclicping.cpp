@@ -39,7 +39,8 @@ QString CyclicIaText(const QString &iaText) { return iaText.size() > 7 ? iaText.
 
 quint16 CyclicFirstIa(const QString &iaText) {
   const qsizetype comma = iaText.indexOf(u',');
-  return quint16(core::TextToInt(comma < 0 ? iaText : iaText.left(comma)));
+  const qint32 ia = core::TextToInt(comma < 0 ? iaText : iaText.left(comma));
+  return core::FitsIn<quint16>(ia) ? quint16(ia) : 0;  // past 16 bits: none
 }
 
 QString CyclicRowText(const QString &shortcut, const QString &iaText, const QString &name) {

@@ -182,8 +182,7 @@ bool ValidNa(quint16 na) { return na != 0 && na != 0xFFFF && na != 0x8200; }
 // A stored position off the globe is none.
 TDms ParsePosition(const QString &text, bool latitude, int station) {
   std::array<quint8, 3> p{};
-  core::ParseDmsBytes(text, p);
-  if (core::DmsInRange(p, latitude)) return {p[0], p[1], p[2]};
+  if (core::ParseDmsBytes(text, p) && core::DmsInRange(p, latitude)) return {p[0], p[1], p[2]};
   core::CoreLog(QStringLiteral("Position of station %1 out of range: %2").arg(station).arg(text));
   return {};
 }
@@ -191,11 +190,15 @@ TDms ParsePosition(const QString &text, bool latitude, int station) {
 qint32 RoundToEven(double v) { return qint32(std::nearbyint(v)); }
 
 // A map corner text: exactly 8 characters after cutting to 8.
-bool ReadCorner(const QString &text, qint64 &value) {
+bool ReadCorner(const QString &text, bool latitude, qint64 &value) {
   const QString t = text.left(8);
   if (t.size() != 8) return false;
   std::array<quint8, 3> p{};
-  core::ParseDmsBytes(t, p);
+  // A corner off the globe is no corner: the network opens without its map.
+  if (!core::ParseDmsBytes(t, p) || !core::DmsInRange(p, latitude)) {
+    core::CoreLog(QStringLiteral("Map corner out of range: %1").arg(t));
+    return false;
+  }
   value = qint64(p[0]) * 3600000 + qint64(p[1]) * 60000 + qint64(p[2]) * 1000;
   return true;
 }
@@ -223,7 +226,7 @@ void ReadMap(TDBXML &dbf, TNetworkState &n) {
   qint64 v[4];
   for (int i = 0; i < 4; ++i) {
     const QString text = dbf.GetGlob("MAPA", "Mapa" + QByteArray::number(i + 1));
-    if (!ReadCorner(text, v[i])) return;
+    if (!ReadCorner(text, i % 2 == 1, v[i])) return;
     n.MapCornerText[i] = text.left(8);
   }
   n.MapCornerLon1 = qint32(v[0]);

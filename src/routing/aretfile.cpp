@@ -87,14 +87,21 @@ void CollectCableLinks(const QStringList &lines, const TParsedLines &parsed) {
     }
     if (station < 0) continue;
     for (const TEntry &e : parsed[size_t(i)])
-      if (e.Level == 10 && int(CableLinks.size()) < MaxCableLinks)
-        CableLinks.push_back({quint16(station), quint16(e.Via), quint16(e.Dest), quint8(e.Stat), false});
+      if (e.Level == 10) AddCableLink(station, e.Via, e.Dest, e.Stat);
   }
 }
 
 }  // namespace
 
 void CollectCableLinks(const QStringList &lines) { CollectCableLinks(lines, ParseAllEntries(lines)); }
+
+void AddCableLink(int station, int via, int dest, int stat) {
+  using core::FitsIn;
+  if (int(CableLinks.size()) >= MaxCableLinks) return;
+  if (!FitsIn<quint16>(station) || !FitsIn<quint16>(via) || !FitsIn<quint16>(dest) || !FitsIn<quint8>(stat))
+    return;
+  CableLinks.push_back({quint16(station), quint16(via), quint16(dest), quint8(stat), false});
+}
 
 bool ParseCableLine(const QString &line, quint16 activeNa, quint16 &port, std::vector<quint16> &neighbours) {
   neighbours.clear();

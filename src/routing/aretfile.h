@@ -34,6 +34,9 @@ struct TCableLink {
 };
 constexpr int MaxCableLinks = 10000;
 extern std::vector<TCableLink> CableLinks;
+// Adds the link when there is room and its numbers of the file fit their
+// fields; one that does not fit is left out, never wrapped.
+void AddCableLink(int station, int via, int dest, int stat);
 
 // A larger file is not an ARET text file of any network.
 constexpr qint64 MaxAretFileSize = 16 * 1024 * 1024;

@@ -95,10 +95,11 @@ TTraceHead TakeTraceLine(QStringList &lines) {
   const qsizetype ar = rest.indexOf(u"AR=");
   if (ar < 0) return head;
   rest = rest.mid(ar + 3);
+  // A station number past a byte is none, never wrapped.
   auto number = [](const QString &text) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
-    return ok ? ((v % 256) + 256) % 256 : 0;
+    return ok && core::FitsIn<quint8>(v) ? v : 0;
   };
   if (const qsizetype all = rest.indexOf(u"ALL"); all >= 0) {
     head.Mode = TTraceMode::OneToAll;
@@ -248,9 +249,7 @@ TTraceMode PlanAretTrace(QStringList lines, int currentStation, TTracePlan &plan
             const bool grey = RadioLegGrey(e.Stat);
             plan.DrawRouteLink(source, p, grey, LegHint(source, e.Stat, e.Level), true, false, 1, 1, grey);
           }
-          if (e.Level == 10 && int(CableLinks.size()) < MaxCableLinks)
-            CableLinks.push_back(
-                {quint16(head.Source), quint16(e.Via), quint16(e.Dest), quint8(e.Stat), false});
+          if (e.Level == 10) AddCableLink(head.Source, e.Via, e.Dest, e.Stat);
         }
       ConfirmCableLinks(lines);
       DrawCableLinks(plan);

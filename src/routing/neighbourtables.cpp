@@ -1,5 +1,7 @@
 #include "routing/neighbourtables.h"
 
+#include "core/conversions.h"
+
 namespace routing {
 
 namespace {
@@ -78,13 +80,19 @@ QList<QStringList> ReadNeighbourLog(const QStringList &lines) {
     if (!reading) continue;
     const QStringList f = line.split(u' ', Qt::SkipEmptyParts).mid(0, 6);
     auto field = [&](int k) { return k < f.size() ? f[k].trimmed() : QString(); };
+    const int na = hexField(field(0)), ia = number(field(1)), quality = hexField(field(2));
+    const int group = hexField(field(3)), flags = hexField(field(4)), extra = hexField(field(5));
+    // An entry with a value past its field is left out, never wrapped.
+    if (!core::FitsIn<quint16>(na) || !core::FitsIn<quint8>(ia) || !core::FitsIn<quint16>(quality) ||
+        !core::FitsIn<quint8>(group) || !core::FitsIn<quint8>(flags) || !core::FitsIn<quint8>(extra))
+      continue;
     TNeighbourEntry e;
-    e.Na = quint16(hexField(field(0)));
-    e.Ia = quint8(number(field(1)));
-    e.Quality = quint16(hexField(field(2)));
-    e.Group = quint8(hexField(field(3)));
-    e.Flags = quint8(hexField(field(4)));
-    e.Extra = quint8(hexField(field(5)));
+    e.Na = quint16(na);
+    e.Ia = quint8(ia);
+    e.Quality = quint16(quality);
+    e.Group = quint8(group);
+    e.Flags = quint8(flags);
+    e.Extra = quint8(extra);
     QStringList row = NeighbourCells(e, 0);
     row.prepend(QStringLiteral("AR=") + QString::number(station));
     rows << row;

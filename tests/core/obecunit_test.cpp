@@ -195,8 +195,28 @@ TEST_F(ObecUnit, FindStationByIaComparesWholeNumbers) {
   EXPECT_EQ(FindStationByIa(7), 2);  // leading blank allowed
   EXPECT_EQ(FindStationByIa(300), 2);
   EXPECT_EQ(FindStationByIa(0), 2);  // "x" is no number: 0
-  net.setRows({S("A\ta\t65549")}, {1});
-  EXPECT_EQ(FindStationByIa(13), 1);  // compared as 16 bits
+}
+
+// An IA of a station row past 16 bits is none, never its low bits.
+TEST_F(ObecUnit, IaPastSixteenBitsIsNone) {
+  const struct {
+    const char *ia;
+    quint16 first;    // GetStationIa
+    quint16 lowBits;  // an IA the wrapped value would have matched
+    int found;        // FindStationByIa(lowBits)
+    int inList;       // FindIaInAddrList with the address list {5, 13}
+  } cases[] = {
+      {"65549", 0, 13, 0, 3},    {"-1", 0, 65535, 0, 3}, {"65535", 65535, 65535, 1, 3},
+      {"65536,13", 0, 13, 1, 3}, {"13", 13, 13, 1, 2},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ia);
+    net.setRows({S("A\ta\t") + S(c.ia)}, {1});
+    net.naIa = {5, 13};
+    EXPECT_EQ(GetStationIa(1), c.first);
+    EXPECT_EQ(FindStationByIa(c.lowBits), c.found);
+    EXPECT_EQ(FindIaInAddrList(1), c.inList);
+  }
 }
 
 TEST_F(ObecUnit, AddressListLookups) {

@@ -272,8 +272,8 @@ TEST_F(SettingsFileTest, ReaderRules) {
       {"RS232=2,9,3,3,1,1,4294967297,-1,abc,77",
        [](const FCFG &c) {
          EXPECT_EQ(c.ParPrenos.TypPortu, 2);
-         EXPECT_EQ(c.ParPrenos.UdpIP, 1u);        // low 32 bits
-         EXPECT_EQ(c.ParPrenos.UdpPort, 30294u);  // out of range: the default, not wrapped
+         EXPECT_EQ(c.ParPrenos.UdpIP, 0xFFFFFFFFu);  // past 32 bits: the default, not the low bits
+         EXPECT_EQ(c.ParPrenos.UdpPort, 30294u);     // out of range: the default, not wrapped
          EXPECT_EQ(c.ParPrenos.TcpIp, 0u);
          EXPECT_EQ(c.ParPrenos.TcpPort, 77u);
        }},
@@ -363,6 +363,23 @@ TEST_F(SettingsFileTest, HistoriesTakeTheirRawLines) {
   const QByteArray written = FormatIniFile(c);
   EXPECT_TRUE(written.contains("\r\nHistATCmd=20\r\nAT+1\r\n"));
   EXPECT_TRUE(written.contains("\r\nAT+19\r\nAT+25\r\nRastr="));
+
+  // A count that does not fit a byte is none: no line is taken, never its
+  // low bits' worth of lines.
+  const struct {
+    const char *count;
+    int taken;
+  } counts[] = {{"300", 0}, {"-1", 0}, {"256", 0}, {"255", 20}, {"2", 2}};
+  for (const auto &k : counts) {
+    FCFG h;
+    QByteArray file = QByteArray("HistObecZpr=") + k.count + "\r\n";
+    for (int i = 1; i <= 300; ++i) file += "line" + QByteArray::number(i) + "\r\n";
+    file += "ZurnalStep=7\r\n";
+    ParseIniFile(h, file);
+    EXPECT_EQ(h.PocetHistObecZpr, k.taken) << k.count;
+    EXPECT_EQ(h.kZurnalKrok, 7) << k.count;
+    if (k.taken) EXPECT_EQ(h.HistObecZpr[0], QStringLiteral("line1")) << k.count;
+  }
 
   // A count that runs past the end of the file stops there.
   FCFG e;

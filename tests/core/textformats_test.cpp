@@ -55,11 +55,17 @@ TEST(TextFormats, Coordinates) {
   const struct {
     const char *text;
     std::array<quint8, 3> parts;
-  } cases[] = {{"49.15.30N", {49, 15, 30}}, {"ab.15.3x", {0, 15, 0}}, {"4", {4, 0, 0}}, {"", {0, 0, 0}}};
+    bool fit;
+  } cases[] = {{"49.15.30N", {49, 15, 30}, true},
+               {"ab.15.3x", {0, 15, 0}, true},
+               {"4", {4, 0, 0}, true},
+               {"", {0, 0, 0}, true},
+               {"-1.05.-3", {0, 5, 0}, false},
+               {"99.99.99", {99, 99, 99}, true}};
   for (const auto &c : cases) {
     std::array<quint8, 3> parts{9, 9, 9};
-    ParseDmsBytes(S(c.text), parts);
-    EXPECT_EQ(parts, c.parts) << c.text;
+    EXPECT_EQ(ParseDmsBytes(S(c.text), parts), c.fit) << c.text;
+    EXPECT_EQ(parts, c.parts) << c.text;  // a negative part is 0, never 255
   }
 }
 

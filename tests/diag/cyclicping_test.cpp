@@ -18,6 +18,9 @@ TEST(CyclicPingRows, IaTextCountsAndAnswers) {
   EXPECT_EQ(diag::CyclicIaText(S("12,40")), S("12,40"));
   EXPECT_EQ(diag::CyclicFirstIa(S("12,40,41")), 12);
   EXPECT_EQ(diag::CyclicFirstIa(S("7")), 7);
+  EXPECT_EQ(diag::CyclicFirstIa(S("65535,3")), 65535);
+  EXPECT_EQ(diag::CyclicFirstIa(S("65549,3")), 0);  // past 16 bits: none, not 13
+  EXPECT_EQ(diag::CyclicFirstIa(S("-1")), 0);
   const QString row = diag::CyclicRowText(S("A1"), S("12,40,41"), S("Alpha"));
   EXPECT_EQ(row, S("A1\t12,40,4..\tAlpha\t       0\t       0"));
   EXPECT_EQ(diag::CountCyclicColumn(diag::CountCyclicColumn(row, 4), 4),

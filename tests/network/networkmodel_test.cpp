@@ -233,10 +233,17 @@ TEST_F(NetworkTest, MapCornersNeedAPictureAndEightCharacters) {
   ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
   picture.write("not empty");
   picture.close();
+  // Corners off the globe (a negative part, a latitude past 90, minutes
+  // past 59) are no corners: the map is left out and the log says so.
   struct Case {
-    const char *corner1;
+    const char *corner1, *corner2;
     bool valid;
-  } cases[] = {{"16.00.00", true}, {"16.00.0", false}, {"00.00.00", true}};
+  } cases[] = {
+      {"16.00.00", "50.00.00", true},  {"16.00.0", "50.00.00", false},  {"-1.00.00", "50.00.00", false},
+      {"16.-1.00", "50.00.00", false}, {"16.00.00", "91.00.00", false}, {"16.00.00", "90.00.01", false},
+      {"16.60.00", "50.00.00", false}, {"99.59.59", "90.00.00", true},  {"00.00.00", "50.00.00", true}};
+  QStringList log;
+  core::SetLogWriter([&log](const QString &line) { log << line; });
   for (const Case &c : cases) {
     TDBXML net;
     const QString file = dir.filePath(QStringLiteral("m%1.DBR").arg(++files));
@@ -244,16 +251,21 @@ TEST_F(NetworkTest, MapCornersNeedAPictureAndEightCharacters) {
     net.SetActive(true);
     net.SetGlob("MAPA", "Jmeno", picture.fileName());
     net.SetGlob("MAPA", "Mapa1", S(c.corner1));
-    net.SetGlob("MAPA", "Mapa2", S("50.00.00"));
+    net.SetGlob("MAPA", "Mapa2", S(c.corner2));
     net.SetGlob("MAPA", "Mapa3", S("17.00.00"));
     net.SetGlob("MAPA", "Mapa4", S("49.00.00"));
     net.Save();
     ASSERT_TRUE(ReadNetwork(net));
-    EXPECT_EQ(Net().MapValid, c.valid) << c.corner1;
+    EXPECT_EQ(Net().MapValid, c.valid) << c.corner1 << ' ' << c.corner2;
     if (c.valid) {
       EXPECT_EQ(Net().MapZeroCorner, QByteArray(c.corner1) == "00.00.00");
     }
   }
+  core::SetLogWriter({});
+  EXPECT_EQ(log.filter(S("Map corner")),
+            (QStringList{S("Map corner out of range: -1.00.00"), S("Map corner out of range: 16.-1.00"),
+                         S("Map corner out of range: 91.00.00"), S("Map corner out of range: 90.00.01"),
+                         S("Map corner out of range: 16.60.00")}));
   EXPECT_EQ(Net().MapCornerLat1, qint32(std::nearbyint(50.0 * 3600000 * LatLonRatio)));
   picture.resize(0);
   ASSERT_TRUE(ReadNetwork(*std::make_unique<TDBXML>()));

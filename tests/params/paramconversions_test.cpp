@@ -34,6 +34,15 @@ TEST(ParamConversions, TextsToBytes) {
   EXPECT_EQ(bytesOf<4>([](quint8 *b) { IpStrToBytes(U("192.168.1.10"), b); }), "C0 A8 01 0A");
   EXPECT_EQ(bytesOf<4>([](quint8 *b) { IpStrToBytes(U("10"), b); }), "0A 0A 0A 0A");
   EXPECT_EQ(bytesOf<4>([](quint8 *b) { IpStrToBytes(U("1.2"), b); }), "01 02 02 02");
+  // A part past a byte is left out (the byte stays), never its low bits.
+  const struct {
+    const char *text, *bytes;
+  } ips[] = {{"300.1.256.255", "AA 01 AA FF"}, {"-1.0.2.3", "AA 00 02 03"}, {"999", "AA AA AA AA"}};
+  for (const auto &c : ips) {
+    quint8 b[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+    IpStrToBytes(U(c.text), b);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b), 4).toHex(' ').toUpper(), c.bytes) << c.text;
+  }
   EXPECT_EQ(bytesOf<6>([](quint8 *b) { MacStrToBytes(U("00:1A:2b:3C:4d:5E"), b); }), "00 1A 2B 3C 4D 5E");
   EXPECT_EQ(bytesOf<2>([](quint8 *b) { HourMinToBytes(U("23:59"), b); }), "05 9F");
   EXPECT_EQ(bytesOf<2>([](quint8 *b) { HourMinToBytes(U("2359"), b); }), "00 00");

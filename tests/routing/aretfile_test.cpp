@@ -273,4 +273,20 @@ TEST_F(AretFileTest, CableLinksAreConfirmedForTheirOwnStationAndPortOnly) {
                 {5, 5, 9, true}, {5, 5, 20, true}, {5, 7, 12, false}, {5, 5, 9, true}, {12, 7, 9, false}}));
 }
 
+// Numbers of the file past their fields leave the cable link out, never
+// wrapped into another station's link.
+TEST_F(AretFileTest, CableLinksPastTheirFieldsAreLeftOut) {
+  const QStringList lines = {S("TRACE ALL"),
+                             S("LOG 5,x"),
+                             S("  9:65541:2:10, 65545:5:0:10, 20:5:256:10, 21:5:-1:10, 22:65535:255:10"),
+                             S("LOG 65541,x"),
+                             S("  9:7:0:10"),
+                             S("LOG 65535,x"),
+                             S("  3:4:0:10")};
+  ASSERT_TRUE(LoadAretLinks(lines));
+  std::vector<std::tuple<int, int, int, int>> got;
+  for (const TCableLink &c : CableLinks) got.emplace_back(c.Station, c.Via, c.Dest, c.Stat);
+  EXPECT_EQ(got, (std::vector<std::tuple<int, int, int, int>>{{5, 65535, 22, 255}, {65535, 4, 3, 0}}));
+}
+
 }  // namespace

@@ -27,15 +27,17 @@ TEST(NeighbourTables, EntryDecodedIntoCellsAndLogLine) {
 }
 
 TEST(NeighbourTables, LogFileViewRows) {
-  const QStringList lines = {u"12.12.2026 10:00:00"_s,
-                             u"LOG   5"_s,
-                             u"0x1234   5 0x8AB3 0x01 0xC5 0x06"_s,
-                             u"  0x00FF  17 0x0000 0x02 0xzz 0x"_s,
-                             u"12.12.2026 10:01:00"_s,
-                             u"LOG abc"_s,
-                             u"0x0001 3"_s};
+  const QStringList lines = {u"12.12.2026 10:00:00"_s, u"LOG   5"_s, u"0x1234   5 0x8AB3 0x01 0xC5 0x06"_s,
+                             u"  0x00FF  17 0x0000 0x02 0xzz 0x"_s, u"12.12.2026 10:01:00"_s, u"LOG abc"_s,
+                             u"0x0001 3"_s,
+                             // past their fields: left out, never wrapped
+                             u"0x10001   5 0x8AB3 0x01 0xC5 0x06"_s, u"0x0001 256 0x8AB3 0x01 0xC5 0x06"_s,
+                             u"0x0001  -1 0x8AB3 0x01 0xC5 0x06"_s, u"0x0001   5 0x18AB3 0x01 0xC5 0x06"_s,
+                             u"0x0001   5 0x8AB3 0x100 0xC5 0x06"_s, u"0x0001   5 0x8AB3 0x01 0x1C5 0x06"_s,
+                             u"0x0001   5 0x8AB3 0x01 0xC5 0x106"_s, u"0xFFFF 255 0xFFFF 0xFF 0xFF 0xFF"_s};
   const QList<QStringList> rows = ReadNeighbourLog(lines);
-  ASSERT_EQ(rows.size(), 4);
+  ASSERT_EQ(rows.size(), 5);
+  EXPECT_EQ(rows[4].mid(2, 3), (QStringList{u"255"_s, u"FFFF"_s, u"255"_s}));
   EXPECT_EQ(rows[0], (QStringList{u"AR=5"_s, u"0"_s, u"1"_s, u"1234"_s, u"5"_s, u"8"_s, u"85"_s, u"19"_s,
                                   u"1"_s, u"1"_s, u"5"_s, u"2"_s, u"1"_s}));
   EXPECT_EQ(rows[1].mid(0, 6), (QStringList{u"AR=5"_s, u"0"_s, u"2"_s, u"00FF"_s, u"17"_s, u"0"_s}));

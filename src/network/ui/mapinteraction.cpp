@@ -903,8 +903,12 @@ void TMapInteraction::AktuSeznamIdxUniAdres() {
   for (int n = 1; n <= Stations().Count(); ++n) {
     // A station without an IA in the network has a blank list: no entry.
     const QStringList parts = Stations().Station(n).IaText.split(u',', Qt::SkipEmptyParts);
-    for (const QString &p : parts)
-      if (!p.trimmed().isEmpty()) list.append(quint16(core::TextToInt(p)));
+    for (const QString &p : parts) {
+      // An IA past 16 bits is none (0), never wrapped; the places of the
+      // others stay.
+      const qint32 ia = core::TextToInt(p);
+      if (!p.trimmed().isEmpty()) list.append(core::FitsIn<quint16>(ia) ? quint16(ia) : 0);
+    }
     if (Stations().Station(n).IaCount != parts.size())
       Stations().Update(n, [&](TStationRecord &r) { r.IaCount = quint8(parts.size()); });
   }
