@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/ui/tnumedit.h"
@@ -318,8 +319,8 @@ void TIecPage::GridIECSelectCell(const QModelIndex &index) {
   editor->setFocus();
 }
 
-void TIecPage::commitEditor(QWidget *editor) {
-  if (!editor || editor != openEditor_ || dropping_) return;
+bool TIecPage::commitEditor(QWidget *editor) {
+  if (!editor || editor != openEditor_ || dropping_) return false;
   // Hiding the editor moves the focus, which may select another cell: the
   // edited cell is taken first.
   const int row = editRow_, column = editColumn_;
@@ -328,6 +329,13 @@ void TIecPage::commitEditor(QWidget *editor) {
   if (editor != eID_ && !value.isEmpty()) value = IecAddressText(HexAddress(value));
   QString type = cell(row, 0), ioa104 = cell(row, 1), ioa101 = cell(row, 2);
   (column == 0 ? type : column == 1 ? ioa104 : ioa101) = value;
+  if (editor != eID_ && value.isEmpty() && !cell(row, column).isEmpty() && usedRowAfter(row)) {
+    // An empty cell ends the table: the rows after it would be dropped.
+    openEditor_ = nullptr;
+    editor->hide();
+    refuseEmptyAddress(row, column);
+    return false;
+  }
   if (IsDuplicateIecRecord(row, type, ioa101, ioa104)) value.clear();
   openEditor_ = nullptr;
   if (QStandardItem *item = recordModel_->item(row - 1, column)) {
@@ -336,6 +344,29 @@ void TIecPage::commitEditor(QWidget *editor) {
   }
   recordsEdited();
   editor->hide();
+  return true;
+}
+
+bool TIecPage::usedRowAfter(int row) const {
+  for (int r = row + 1; r <= recordModel_->rowCount(); ++r)
+    if (!IsIecRowEmpty(r)) return true;
+  return false;
+}
+
+void TIecPage::refuseEmptyAddress(int row, int column) {
+  // Shown once the editor has gone, so that the message box taking the
+  // focus does not commit the editor again.
+  if (refusalPending_) return;
+  refusalPending_ = true;
+  QTimer::singleShot(0, this, [this, row, column] {
+    refusalPending_ = false;
+    if (!isVisible() || row > recordModel_->rowCount()) return;  // closed meanwhile
+    core::ShowError(recordModel_->horizontalHeaderItem(column)->text() + Tr(" is empty."));
+    const QModelIndex at = recordModel_->index(row - 1, column);
+    GridIEC_->setFocus();
+    GridIEC_->setCurrentIndex(at);
+    if (!openEditor_) GridIECSelectCell(at);
+  });
 }
 
 void TIecPage::recordsEdited() {
@@ -395,8 +426,7 @@ bool TIecPage::eventFilter(QObject *watched, QEvent *event) {
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       const int row = editRow_, column = editColumn_;
-      commitEditor(editor);
-      moveTo(row, column + 1);
+      if (commitEditor(editor)) moveTo(row, column + 1);
       return true;
     }
     if (key->key() == Qt::Key_Escape) {

@@ -67,7 +67,9 @@ class TIecPage : public QWidget {
  private:
   void GridIECSelectCell(const QModelIndex &index);
   void GridIECClick(const QModelIndex &index);
-  void commitEditor(QWidget *editor);
+  bool commitEditor(QWidget *editor);  // False: nothing committed
+  bool usedRowAfter(int row) const;
+  void refuseEmptyAddress(int row, int column);
   void hideEditors();
   void fillRecordGrid(int port);
   void setRow(int row, const QString &type, const QString &ioa104, const QString &ioa101);
@@ -88,6 +90,7 @@ class TIecPage : public QWidget {
   int editRow_ = -1, editColumn_ = -1;
   bool dropping_ = false;
   bool filling_ = false;
+  bool refusalPending_ = false;
 };
 
 }  // namespace extconf

@@ -374,6 +374,77 @@ TEST_F(IecWindow, RecordsFlagsAndEquationsEditedAndStored) {
   EXPECT_EQ(t.Rovnice[0].Data, H("0005010002"));
 }
 
+// An address emptied in a row that has used rows after it would end the
+// table there and drop those rows: refused with a message, the old value
+// back in the cell and its editor. The last row may be emptied.
+TEST_F(IecWindow, EmptiedAddressBeforeUsedRowsIsRefused) {
+  testsupport::AnswerModal<TfExtKonfigProt>([this](TfExtKonfigProt *w) {
+    auto *page = w->IecPage();
+    auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
+    auto *e104 = w->findChild<QLineEdit *>(u"eIOA_104"_s);
+    auto *e101 = w->findChild<QLineEdit *>(u"eIOA_101"_s);
+    enum Leave { Return, Tab, ClickElsewhere };
+    struct Case {
+      const char *name;
+      int row, column;
+      Leave leave;
+      QString kept, message;
+    } cases[] = {
+        {"IOA104 of row 1 by Backspace and Return", 0, 1, Return, u"000064"_s, u"IOA104 is empty."_s},
+        {"IOA101 of row 2 by Tab", 1, 2, Tab, u"001002"_s, u"IOA101 is empty."_s},
+        {"IOA101 of row 1 by a click on row 3", 0, 2, ClickElsewhere, u"001001"_s, u"IOA101 is empty."_s},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      dialogs.messages.clear();
+      clickCell(grid, c.row, c.column);
+      QLineEdit *edit = c.column == 1 ? e104 : e101;
+      ASSERT_TRUE(edit->isVisible());
+      for (int i = 0; i < 6; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+      ASSERT_EQ(edit->text(), QString());
+      if (c.leave == ClickElsewhere)
+        clickCell(grid, 2, 0);
+      else
+        QTest::keyClick(edit, c.leave == Return ? Qt::Key_Return : Qt::Key_Tab);
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }));
+      EXPECT_EQ(dialogs.messages.value(0).text, c.message);
+      EXPECT_EQ(cellText(page, c.row, c.column), c.kept);
+      EXPECT_EQ(grid->currentIndex(), page->RecordModel()->index(c.row, c.column));
+      EXPECT_TRUE(edit->isVisible());
+      EXPECT_EQ(edit->text(), c.kept);
+      EXPECT_TRUE(edit->hasFocus());
+      QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(page->IEC[1].PocZaznamu, 3);
+
+    // The last row's address may be emptied: the table ends before it.
+    dialogs.messages.clear();
+    clickCell(grid, 2, 1);
+    for (int i = 0; i < 6; ++i) QTest::keyClick(e104, Qt::Key_Backspace);
+    QTest::keyClick(e104, Qt::Key_Return);
+    EXPECT_EQ(cellText(page, 2, 1), QString());
+    EXPECT_EQ(page->IEC[1].PocZaznamu, 2);
+    EXPECT_TRUE(e101->isVisible());
+    QTest::keyClick(e101, Qt::Key_Tab);
+    clickCell(grid, 2, 1);
+    typeInto(e104, u"1100"_s);
+    QCoreApplication::processEvents();  // a refusal would have been queued
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  TIecTable t;
+  bool complete = false;
+  DecodeIecPart(t, stored(1), complete);
+  ASSERT_TRUE(complete);
+  ASSERT_EQ(t.PocZaznamu, 3);
+  EXPECT_EQ(t.Zaznam[1], (TIecRecord{1, 0x64, 0x1001, 0, 0}));
+  EXPECT_EQ(t.Zaznam[2], (TIecRecord{1, 0x65, 0x1002, 1, 0}));
+  EXPECT_EQ(t.Zaznam[3], (TIecRecord{1, 0x1100, 0x3, 0, 1}));
+  EXPECT_EQ(t.Rovnice.value(0).Data, H("0002010002"));
+}
+
 TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
   QTemporaryDir files;
   const QString path = files.filePath(u"table.txt"_s);
