@@ -179,7 +179,8 @@ class StartSequence : public ::testing::Test {
     main->show();
     ChooseUdp("127.0.0.2", sim.udpPort());
     const bool connected = testsupport::WaitUntil(
-        [] { return LinkHasStation() && network::StationTables.ModifikovanyObjekt.value_or(0) > 0; }, 10000);
+        [] { return LinkHasStation() && network::StationTables.ModifikovanyObjekt.value_or(0) > 0; },
+        testsupport::kLinkUpMs);
     EXPECT_TRUE(connected) << qlink::StatusPanel3().toStdString();
     return connected ? main : nullptr;
   }

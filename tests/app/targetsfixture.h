@@ -222,7 +222,8 @@ class Targets : public apptest::StartSequence {
   }
   // The link has its station (again, after a function that restarts it).
   void Connected() {
-    ASSERT_TRUE(WaitUntil([] { return LinkHasStation(); }, 15000)) << qlink::StatusPanel3().toStdString();
+    ASSERT_TRUE(WaitUntil([] { return LinkHasStation(); }, testsupport::kLinkUpMs))
+        << qlink::StatusPanel3().toStdString();
   }
   // What every station answers besides its defaults.
   static void Answers(StationSim &s) {

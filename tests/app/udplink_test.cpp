@@ -181,7 +181,7 @@ TEST_F(UdpLink, MixedModemListKeepsTheDatabaseRowsAndRemovesTheTemporaryStation)
   auto identified = [](int count) {
     return WaitUntil(
         [count] { return qlink::State().ConnectionState == 3 && qlink::State().ConnectedCount == count; },
-        10000);
+        testsupport::kLinkUpMs);
   };
   enrol();
   ASSERT_TRUE(identified(2)) << int(qlink::State().ConnectedCount) << " stations; requests seen "

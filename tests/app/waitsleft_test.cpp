@@ -105,7 +105,7 @@ class WaitsLeft : public apptest::StartSequence {
     main = ShowMainWindow();
     ASSERT_NE(main, nullptr);
     ChooseUdp("127.0.0.2", a.udpPort());
-    ASSERT_TRUE(WaitUntil([] { return LinkHasStation(); }, 15000));
+    ASSERT_TRUE(WaitUntil([] { return LinkHasStation(); }, testsupport::kLinkUpMs));
     // A combined network, which offers every command.
     emit main->findChild<QComboBox *>(S("cTypSite"))->activated(3);
     ASSERT_EQ(core::Settings.ParObec.TimeOutPrijem.str(), S("20000"));

@@ -98,7 +98,7 @@ TEST_F(LinkMachineryTest, SerialStationIsIdentified) {
         return State().ConnectionState == 3 && State().ConnectedCount == 1 &&
                StatusPanel3() == QStringLiteral("M-4198512 COM1 NA:0012 IA:5 FW(u):130A01");
       },
-      5000))
+      testsupport::kLinkUpMs))
       << StatusPanel3().toStdString();
   ASSERT_FALSE(sim.requests.isEmpty());
   EXPECT_EQ(sim.requests[0].cls(), 1);
@@ -144,8 +144,8 @@ TEST_F(LinkMachineryTest, TwoUdpModemsGiveTwoEntries) {
   komun->UDPSocket->SetRemoteHostIP(0xFFFFFFFF);
   komun->UDPSocket->SetRemotePort(port);
   InstallConnectionMachinery(*komun);
-  const bool both =
-      WaitUntil([] { return State().ConnectionState == 3 && State().ConnectedCount == 2; }, 5000);
+  const bool both = WaitUntil([] { return State().ConnectionState == 3 && State().ConnectedCount == 2; },
+                              testsupport::kLinkUpMs);
   if (!both && a.requests.isEmpty() && b.requests.isEmpty())
     GTEST_SKIP() << "no broadcast route on this host";
   ASSERT_TRUE(both) << int(State().ConnectedCount);
@@ -165,7 +165,8 @@ TEST_F(LinkMachineryTest, DroppedTcpConnectionIsReconnected) {
   pp.TcpPort = sim.tcpPort();
   komun = std::make_unique<TfKomun>();
   InstallConnectionMachinery(*komun);
-  ASSERT_TRUE(WaitUntil([] { return State().ConnectionState == 3 && State().ConnectedCount == 1; }, 8000))
+  ASSERT_TRUE(WaitUntil([] { return State().ConnectionState == 3 && State().ConnectedCount == 1; },
+                        testsupport::kLinkUpMs))
       << StatusPanel3().toStdString();
   EXPECT_EQ(SockOpt(komun->TavrimTcpSocket->SocketHandle(), SOL_SOCKET, SO_KEEPALIVE), 1);
 
@@ -180,6 +181,6 @@ TEST_F(LinkMachineryTest, DroppedTcpConnectionIsReconnected) {
   EXPECT_EQ(SockOpt(komun->TavrimTcpSocket->SocketHandle(), IPPROTO_TCP, TCP_KEEPIDLE), 5);
   // The station is identified again over the new connection.
   const int before = int(sim.requests.size());
-  ASSERT_TRUE(
-      WaitUntil([&] { return State().ConnectionState == 3 && int(sim.requests.size()) > before; }, 8000));
+  ASSERT_TRUE(WaitUntil([&] { return State().ConnectionState == 3 && int(sim.requests.size()) > before; },
+                        testsupport::kLinkUpMs));
 }

@@ -106,7 +106,7 @@ class LiveLink {
     qlink::InstallConnectionMachinery(*komun);
     // A UDP round waits a second for answers and starts over when none came
     // in time; on a loaded machine that can take a few rounds.
-    const bool ok = WaitUntil([] { return qlink::State().ConnectionState == 3; }, 15000);
+    const bool ok = WaitUntil([] { return qlink::State().ConnectionState == 3; }, testsupport::kLinkUpMs);
     sim.requests.clear();
     return ok;
   }

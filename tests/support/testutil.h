@@ -14,6 +14,11 @@
 
 namespace testsupport {
 
+// The bound of a wait for the link to come up with its station(s). A UDP
+// round waits a second for answers and starts over when none came in time,
+// and a loaded machine can need many rounds: a bound, not a margin.
+constexpr int kLinkUpMs = 120000;
+
 // Processes events until Done holds; false when Ms ran out first.
 inline bool WaitUntil(const std::function<bool()> &done, int ms = 5000) {
   QElapsedTimer t;

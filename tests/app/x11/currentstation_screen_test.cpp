@@ -54,7 +54,7 @@ class CurrentStationOnDisplay : public OnDisplay<network::TKestun> {
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     ChooseUdp("127.0.0.2", a.udpPort());
-    ASSERT_TRUE(WaitFor([] { return LinkHasStation(); }, 15000));
+    ASSERT_TRUE(WaitFor([] { return LinkHasStation(); }, testsupport::kLinkUpMs));
     // The modem on the link is on the map after the two of the file.
     ASSERT_TRUE(WaitFor([this] { return List()->count() == 3; }, 15000));
   }

@@ -101,7 +101,7 @@ class WaitFocus : public apptest::StartSequence {
           return link.ConnectionState == 3 && link.ConnectedStations[size_t(link.ActiveStationIndex)].Valid &&
                  network::StationTables.ModifikovanyObjekt.value_or(0) > 0;
         },
-        15000));
+        testsupport::kLinkUpMs));
     // Another program's window the user turns to.
     other.start(S("xmessage"), {S("-name"), S("qxother"), S("-geometry"), S("+40+40"), S("another program")});
     ASSERT_TRUE(other.waitForStarted(10000)) << "xmessage";

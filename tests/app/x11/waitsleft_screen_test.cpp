@@ -54,8 +54,9 @@ class WaitsLeftOnDisplay : public apptest::OnDisplay<QWidget> {
     main->show();
     ASSERT_TRUE(testsupport::ShownAndSettled(*main)) << "the manager frames the main window";
     ChooseUdp("127.0.0.2", sim.udpPort());
-    ASSERT_TRUE(WaitFor(
-        [] { return LinkHasStation() && network::StationTables.ModifikovanyObjekt.value_or(0) > 0; }, 15000));
+    ASSERT_TRUE(
+        WaitFor([] { return LinkHasStation() && network::StationTables.ModifikovanyObjekt.value_or(0) > 0; },
+                testsupport::kLinkUpMs));
     ASSERT_EQ(core::Settings.ParObec.TimeOutPrijem.str(), QStringLiteral("20000"));
   }
   int Count(quint8 cls, quint8 code) const {

@@ -237,7 +237,8 @@ class TwoModemsWindowTest : public ::testing::Test {
     ASSERT_TRUE(window->NetworkOpen());
     qlink::InstallConnectionMachinery(*link->komun);
     ASSERT_TRUE(testsupport::WaitUntil(
-        [] { return qlink::State().ConnectionState == 3 && qlink::State().ConnectedCount == 2; }, 15000))
+        [] { return qlink::State().ConnectionState == 3 && qlink::State().ConnectedCount == 2; },
+        testsupport::kLinkUpMs))
         << int(qlink::State().ConnectedCount);
     // The modem requests go through has been asked for its address.
     ASSERT_TRUE(testsupport::WaitUntil(

@@ -356,7 +356,8 @@ TEST_P(TemporaryRowsTest, TypedAndConnectedTemporaryStationsStayInStep) {
   EXPECT_EQ(Rows().size(), 2) << rowsText();
   EXPECT_EQ(window->StationCount(), 2);
   ASSERT_TRUE(testsupport::WaitUntil(
-      [&] { return qlink::State().ConnectionState == 3 && Rows().filter(modemRow).size() == 1; }, 15000))
+      [&] { return qlink::State().ConnectionState == 3 && Rows().filter(modemRow).size() == 1; },
+      testsupport::kLinkUpMs))
       << rowsText();
   const QStringList rows = Rows();
   ASSERT_EQ(rows.size(), 4) << rowsText();
