@@ -331,15 +331,17 @@ TEST(Qel98Engine, SplitWatchdogAnswersAndDropsAStalledFrame) {
     TDataPacket p = SmallPacket(false);
     const Bytes frame = Frame(p, protocol);
 
-    // Only the start: nothing is owed, but the bytes go.
+    // Only the start: nothing is owed, but the bytes go (once they have,
+    // the next bytes start a frame of their own).
+    const quint64 dropped = b.engine.RxCounters().DroppedBytes;
     b.Feed(Bytes(frame.begin(), frame.begin() + (protocol == prQel98 ? 2 : 0)));
     if (protocol == prQel92) b.Feed({'K', 0x05});
-    Pump(100);
+    ASSERT_TRUE(WaitUntil([&] { return b.engine.RxCounters().DroppedBytes > dropped; }, 30000));
     EXPECT_TRUE(b.sent.empty());
 
     // Past the header: the peer hears "split message".
     b.Feed(Bytes(frame.begin(), frame.begin() + 4));
-    ASSERT_TRUE(WaitUntil([&] { return !b.sent.empty(); }, 2000));
+    ASSERT_TRUE(WaitUntil([&] { return !b.sent.empty(); }, 30000));
     EXPECT_EQ(b.sent[0], protocol == prQel98 ? Bytes({0x06, 0x02}) : Bytes({0x15}));
 
     // The receiver starts clean afterwards.

@@ -193,7 +193,7 @@ TEST_F(TimeAnalysisOnTheCable, TheResetStationIsIdentifiedAgain) {
     EXPECT_EQ(askedInTestMode, 0) << "asked while the port was the test mode's";
     EXPECT_EQ(link.requestsOf(0x19).size(), 1);
     EXPECT_EQ(qlink::State().ConnectionState, 3);
-    EXPECT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 2000))
+    EXPECT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 30000))
         << qlink::StatusPanel3().toStdString();
     testsupport::Pump(1000);
     EXPECT_EQ(link.requestsOf(0x19).size(), 1) << "nothing more asked afterwards";

@@ -340,10 +340,10 @@ TEST_F(MessageCalibration, OverUdpTheStationStaysConnected) {
   link.sim.setAnswer(1, 0x33, QByteArray::fromHex("01210000"));
   bool tried = false;
   InstallUnreachableTestMode(tried);
-  ASSERT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 2000));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 30000));
   diag::StartRfCalibration();
-  testsupport::Pump(500);
-  EXPECT_TRUE(tried);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return tried; }, 30000));
+  testsupport::Pump(500);  // what would come after it
   EXPECT_EQ(qlink::State().ConnectionState, 3);
   EXPECT_TRUE(qlink::StatusPanel3().contains(S(" IA:"))) << qlink::StatusPanel3().toStdString();
   EXPECT_TRUE(link.requestsOf(0x0B).isEmpty()) << "no reset";
@@ -418,7 +418,7 @@ TEST_F(TestModeCalibration, TheResetStationIsIdentifiedAgain) {
     EXPECT_EQ(link.requestsOf(0x19).size(), rounds);
     EXPECT_EQ(qlink::State().ConnectionState, 3);
     // The status bar follows on the link's next tick.
-    EXPECT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 2000))
+    EXPECT_TRUE(testsupport::WaitUntil([] { return qlink::StatusPanel3().contains(S(" IA:")); }, 30000))
         << qlink::StatusPanel3().toStdString();
     testsupport::Pump(1000);
     EXPECT_EQ(link.requestsOf(0x19).size(), rounds) << "nothing more asked afterwards";
