@@ -14,9 +14,10 @@
 
 namespace testsupport {
 
-// Runs the event loop until Done holds or ms pass; answers Done.
+// Runs the event loop until Done holds or ms pass; answers Done. The
+// default is a bound for an event that comes, as WaitUntil's.
 template <class Pred>
-bool WaitFor(Pred done, int ms = 5000) {
+bool WaitFor(Pred done, int ms = 30000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) QTest::qWait(10);

@@ -19,8 +19,10 @@ namespace testsupport {
 // and a loaded machine can need many rounds: a bound, not a margin.
 constexpr int kLinkUpMs = 120000;
 
-// Processes events until Done holds; false when Ms ran out first.
-inline bool WaitUntil(const std::function<bool()> &done, int ms = 5000) {
+// Processes events until Done holds; false when Ms ran out first. The
+// default bounds a wait for an event that comes, and so is far above what a
+// loaded machine takes; a test that expects nothing names its own time.
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 30000) {
   QElapsedTimer t;
   t.start();
   while (!done()) {

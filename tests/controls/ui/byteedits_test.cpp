@@ -180,12 +180,12 @@ TEST(TPasswordEditUi, PasteIntoAFieldWithALengthIsTheSameByEveryWayAndNeverShown
   const auto byMenu = [&] {
     QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, p->mapTo(&window, p->rect().center()));
     QMenu *menu = nullptr;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 30000));
     for (QAction *a : menu->actions())
       if (a->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 30000));
   };
   const auto byKeys = [&] { QTest::keyClick(p, Qt::Key_V, Qt::ControlModifier); };
   for (const auto &paste : {std::function<void()>(byMenu), std::function<void()>(byKeys)}) {

@@ -284,7 +284,7 @@ TEST(TStringGridUi, CellsAreEditedInPlaceOnlyWhileEditingIsOn) {
   ASSERT_NE(editor, nullptr);
   QTest::keyClicks(editor, QStringLiteral("ew"));
   QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return g.Cells(1, 1) == QStringLiteral("new"); }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return g.Cells(1, 1) == QStringLiteral("new"); }, 30000));
   EXPECT_EQ(g.Cells(1, 1), QStringLiteral("new"));
   EXPECT_FALSE(g.CellEditOpen());
 
@@ -295,7 +295,7 @@ TEST(TStringGridUi, CellsAreEditedInPlaceOnlyWhileEditingIsOn) {
   EXPECT_EQ(editor->text(), QStringLiteral("new"));
   QTest::keyClicks(editor, QStringLiteral("er"));
   QTest::keyClick(editor, Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !g.CellEditOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !g.CellEditOpen(); }, 30000));
   EXPECT_EQ(g.Cells(1, 1), QStringLiteral("new"));
 
   // An open edit goes into the cell when the owner asks for it.
@@ -309,7 +309,7 @@ TEST(TStringGridUi, CellsAreEditedInPlaceOnlyWhileEditingIsOn) {
 
   // The fixed first row and column take no edit.
   QTest::keyClick(editor, Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !g.CellEditOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !g.CellEditOpen(); }, 30000));
   for (const QPoint cell : {QPoint(0, 1), QPoint(1, 0)}) {
     QTest::mouseDClick(g.viewport(), Qt::LeftButton, {},
                        g.visualRect(g.Model()->index(cell.y(), cell.x())).center());

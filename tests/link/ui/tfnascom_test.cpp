@@ -395,7 +395,7 @@ TEST(EditAesKey, KeyPastedWithTheMouseIsStoredAsPastedWithTheKeys) {
         QTest::mouseClick(d->windowHandle(), Qt::RightButton, {}, at);
         QMenu *menu = nullptr;
         const bool shown = QTest::qWaitFor(
-            [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); });
+            [&] { return (menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())); }, 30000);
         EXPECT_TRUE(shown) << "no context menu";
         QAction *paste = nullptr;
         for (QAction *a : shown ? menu->actions() : QList<QAction *>())

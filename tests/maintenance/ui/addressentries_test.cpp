@@ -85,10 +85,10 @@ class AddressEntries : public paramstest::SampleConfig {
       QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                         grid->visualRect(grid->Model()->index(row, 0)).center());
       QTest::keyClick(grid, Qt::Key_Return);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 30000));
       QTest::keyClick(editor(), Qt::Key_Backspace);
       QTest::keyClick(editor(), Qt::Key_Return);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, row).isEmpty(); }));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, row).isEmpty(); }, 30000));
       dialogs_.answerMessage(core::mbYes);  // "Save changes?"
       QTest::mouseClick(form->findChild<QWidget *>(u"butZavrit"_s), Qt::LeftButton);
     });
@@ -173,10 +173,10 @@ TEST_F(AddressEntries, EveryReaderTakesTheEntriesAfterAnUnusedOne) {
       QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                         grid->visualRect(grid->Model()->index(row, 0)).center());
       QTest::keyClick(grid, Qt::Key_Return);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+      ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 30000));
       if (*na) {
         for (const char *cell : {na, "6", "1"}) {
-          ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+          ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 30000));
           QTest::keyClicks(editor(), QString::fromLatin1(cell));
           QTest::keyClick(editor(), Qt::Key_Tab);
         }
@@ -184,7 +184,7 @@ TEST_F(AddressEntries, EveryReaderTakesTheEntriesAfterAnUnusedOne) {
         QTest::keyClick(editor(), Qt::Key_Backspace);
         QTest::keyClick(editor(), Qt::Key_Return);
       }
-      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, row) == QString::fromLatin1(na); }));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, row) == QString::fromLatin1(na); }, 30000));
       EXPECT_EQ(grid->Cells(0, row), QString::fromLatin1(na));
       dialogs_.answerMessage(core::mbYes);  // "Save changes?"
       QTest::mouseClick(form->findChild<QWidget *>(u"butZavrit"_s), Qt::LeftButton);

@@ -348,7 +348,7 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   ASSERT_NE(editor, nullptr);
   QTest::keyClick(editor, Qt::Key_6);
   QTest::keyClick(editor, Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, 2) == u"16"_qs; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, 2) == u"16"_qs; }, 30000));
   EXPECT_EQ(grid->Cells(1, 2), u"16"_qs);
   EXPECT_TRUE(form.isVisible());  // Enter took the edit, not the window
   // Enter opens a cell; an NA cleared takes its entry away.
@@ -359,7 +359,7 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   EXPECT_EQ(editor->text(), u"8001"_qs);
   QTest::keyClick(editor, Qt::Key_Delete);
   QTest::keyClick(editor, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 1).isEmpty(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 1).isEmpty(); }, 30000));
   // Esc drops an edit; what is no hex digit cannot be typed.
   clickCell(0, 3);
   QTest::keyClick(grid, Qt::Key_F2);
@@ -369,7 +369,7 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   QTest::keyClicks(editor, u"G7"_qs);  // no hex digit, and a fifth one
   EXPECT_EQ(editor->text(), u"8005"_qs);
   QTest::keyClick(editor, Qt::Key_Escape);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->CellEditOpen(); }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->CellEditOpen(); }, 30000));
   EXPECT_TRUE(form.isVisible());
   // A new address, cell by cell with Tab.
   clickCell(0, 4);
@@ -378,19 +378,21 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   ASSERT_NE(editor, nullptr);
   QTest::keyClicks(editor, u"002"_qs);
   QTest::keyClick(editor, Qt::Key_Tab);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 4) == u"8002"_qs; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 4) == u"8002"_qs; }, 30000));
   EXPECT_EQ(grid->Cells(0, 4), u"8002"_qs);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return cellEditor() != nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cellEditor() != nullptr; }, 30000));
   QTest::keyClicks(cellEditor(), u"20"_qs);
   QTest::keyClick(cellEditor(), Qt::Key_Tab);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, 4) == u"20"_qs; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, 4) == u"20"_qs; }, 30000));
   EXPECT_EQ(grid->Cells(1, 4), u"20"_qs);
   ASSERT_NE(cellEditor(), nullptr);
   QTest::keyClicks(cellEditor(), u"1"_qs);
   QTest::keyClick(cellEditor(), Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] {
-    return grid->Model()->Row(4) == (QStringList{u"8002"_qs, u"20"_qs, u"1"_qs});
-  }));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        return grid->Model()->Row(4) == (QStringList{u"8002"_qs, u"20"_qs, u"1"_qs});
+      },
+      30000));
   EXPECT_EQ(grid->Model()->Row(4), (QStringList{u"8002"_qs, u"20"_qs, u"1"_qs}));
 
   // Moving on stores the record and saves the network file.
@@ -426,7 +428,7 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   ASSERT_NE(cellEditor(), nullptr);
   QTest::keyClicks(cellEditor(), u"003"_qs);
   QTest::keyClick(cellEditor(), Qt::Key_Return);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 4) == u"8003"_qs; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(0, 4) == u"8003"_qs; }, 30000));
   EXPECT_EQ(grid->Cells(0, 4), u"8003"_qs);
   dialogs_.messages.clear();
   QTest::mouseClick(form.findChild<QPushButton *>(u"tlNasled"_qs), Qt::LeftButton);

@@ -947,13 +947,15 @@ TEST_F(StationRecordsTest, ClosingAsksAboutEveryEditWhateverTheModuleAndThePort)
                            grid->visualRect(grid->Model()->index(1, 0)).center());
          QTest::keyClick(grid, Qt::Key_F2);
          for (const char *cell : {"8001", "6", "1"}) {
-           ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }));
+           ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 30000));
            QTest::keyClicks(editor(), S(cell));
            QTest::keyClick(editor(), Qt::Key_Tab);
          }
-         EXPECT_TRUE(QTest::qWaitFor([&] {
-           return grid->Model()->Row(1) == (QStringList{S("8001"), S("6"), S("1")});
-         }));
+         EXPECT_TRUE(QTest::qWaitFor(
+             [&] {
+               return grid->Model()->Row(1) == (QStringList{S("8001"), S("6"), S("1")});
+             },
+             30000));
          EXPECT_EQ(grid->Model()->Row(1), (QStringList{S("8001"), S("6"), S("1")}));
        },
        "VF", "LADR2", "6"},

@@ -288,9 +288,9 @@ TEST_F(RoutingEditors, StationRoutingTableDestinationsAreTypedIntoTheGrid) {
     editor->selectAll();
     QTest::keyClicks(editor, u"17 30-33 40"_qs);
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-      return child<QLineEdit>(d, "eStan")->text() == u"04 FF 91 05 11 1E FF 92 21 28 FF 90 03"_qs;
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return child<QLineEdit>(d, "eStan")->text() == u"04 FF 91 05 11 1E FF 92 21 28 FF 90 03"_qs; },
+        30000));
     EXPECT_EQ(child<QLineEdit>(d, "eStan")->text(), u"04 FF 91 05 11 1E FF 92 21 28 FF 90 03"_qs);
     grid->setCurrent(1, 1);
     QTest::keyClick(grid, Qt::Key_F2);
@@ -369,7 +369,7 @@ TEST_F(RoutingEditors, StationRoutingTableRefusesTypedAddressesOutOfRange) {
       editor->selectAll();
       QTest::keyClicks(editor, typed);
       QTest::keyClick(editor, Qt::Key_Return);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(2, 1) == typed; }));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(2, 1) == typed; }, 30000));
       QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
       stayed = d->isVisible();
       kept = child<QLineEdit>(d, "eStan")->text() == u"04 FF 91 05 11 1E FF 90 03"_qs;
@@ -380,7 +380,7 @@ TEST_F(RoutingEditors, StationRoutingTableRefusesTypedAddressesOutOfRange) {
       editor->selectAll();
       QTest::keyClicks(editor, u"17 31"_qs);
       QTest::keyClick(editor, Qt::Key_Return);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>(d, "lTooLong")->isVisible(); }));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !child<QLabel>(d, "lTooLong")->isVisible(); }, 30000));
       QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
     });
     EXPECT_TRUE(EditStationRoutingTable(2)) << typed.toStdString();

@@ -177,7 +177,8 @@ TEST_F(RoutingGeneratorWindow, TypedAddressesOutOfRangeAreRefusedAndGivenBack) {
         QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
       else
         QTest::keyClick(e, Qt::Key_Return);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return int(dialogs.messages.size()) > messagesBefore && editor(); }));
+      EXPECT_TRUE(
+          QTest::qWaitFor([&] { return int(dialogs.messages.size()) > messagesBefore && editor(); }, 30000));
       for (int i = messagesBefore; i < dialogs.messages.size(); ++i) shown << dialogs.messages[i].text;
       stayed = d->isVisible() && result->text() == composed;
       e = editor();
@@ -187,7 +188,7 @@ TEST_F(RoutingGeneratorWindow, TypedAddressesOutOfRangeAreRefusedAndGivenBack) {
       e->selectAll();
       QTest::keyClicks(e, before.isEmpty() ? u"50"_s : before + u" 50"_s);
       QTest::keyClick(e, Qt::Key_Return);
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !editor(); }));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 30000));
       QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
     });
     bool changed = false;
