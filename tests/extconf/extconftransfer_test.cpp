@@ -382,6 +382,10 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
     if (answered == 2) return std::nullopt;  // the second part is lost once
     return H("0132") + r.frame.data.mid(7, 2);
   });
+  // Where every answer comes, a fresh install's reply time-out: a shorter
+  // one would take a late answer for a lost one and send again.
+  auto replyTimeout = [](const char *ms) { core::Settings.ParObec.TimeOutPrijem = QString::fromLatin1(ms); };
+  replyTimeout("20000");
   EXPECT_TRUE(SendExtConfig(1, 5, 68, Hx(iec)));
   const QList<QByteArray> w = sent(0x32);
   ASSERT_EQ(w.size(), 4);
@@ -398,7 +402,9 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
                               "0034"));
   for (const auto &r : link->requestsOf(0x32)) EXPECT_EQ(r.frame.address.dest, 5);
 
-  // Acknowledgements that echo the wrong bytes: three tries, then false.
+  // Acknowledgements that echo the wrong bytes: three tries, then false
+  // (every answer is refused, so the tries do not hang on its time).
+  replyTimeout("400");
   link->sim.requests.clear();
   link->sim.setAnswer(1, 0x32, H("01320000"));
   {
@@ -420,6 +426,7 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
   EXPECT_EQ(sent(0x32).size(), 3);
   qlink::State().TargetIa = link->sim.config.IA;
+  replyTimeout("20000");
   link->sim.requests.clear();
   EXPECT_TRUE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
   EXPECT_EQ(sent(0x32).size(), 1);
@@ -427,9 +434,11 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   // With no target station set, only the station written to acknowledges.
   ASSERT_NE(link->sim.config.IA, 6);
   qlink::State().TargetIa = 0;
+  replyTimeout("400");
   link->sim.requests.clear();
   EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
   EXPECT_EQ(sent(0x32).size(), 3);
+  replyTimeout("20000");
   link->sim.requests.clear();
   EXPECT_TRUE(SendExtConfig(2, link->sim.config.IA, 61, QStringLiteral("010002AABB")));
   EXPECT_EQ(sent(0x32).size(), 1);
