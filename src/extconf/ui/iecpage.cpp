@@ -336,7 +336,10 @@ bool TIecPage::commitEditor(QWidget *editor) {
     refuseEmptyAddress(row, column);
     return false;
   }
-  if (IsDuplicateIecRecord(row, type, ioa101, ioa104)) value.clear();
+  // A duplicate empties the edited cell; before used rows that would end
+  // the table there and drop them, so the cell keeps its value instead.
+  if (IsDuplicateIecRecord(row, type, ioa101, ioa104))
+    value = usedRowAfter(row) ? cell(row, column) : QString();
   openEditor_ = nullptr;
   if (QStandardItem *item = recordModel_->item(row - 1, column)) {
     item->setText(value);

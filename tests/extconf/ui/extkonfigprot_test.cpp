@@ -333,7 +333,9 @@ TEST_F(IecWindow, RecordsFlagsAndEquationsEditedAndStored) {
     EXPECT_TRUE(w->findChild<QLineEdit *>(u"eIOA_101"_s)->isVisible());
     EXPECT_TRUE(find(tree, u"M_SP_NA (1) 000066 001001 []"_s));
 
-    // Row 2 made equal to row 1 in all three values: the edited cell is emptied.
+    // Row 2 made equal to row 1 in all three values: the duplicate is not
+    // taken. A duplicate empties the edited cell, but row 3 follows, and an
+    // empty cell would end the table there and drop it: the cell keeps its value.
     clickCell(grid, 1, 1);
     e104->selectAll();
     QTest::keyClicks(e104, u"66"_s);
@@ -343,7 +345,8 @@ TEST_F(IecWindow, RecordsFlagsAndEquationsEditedAndStored) {
     e101->selectAll();
     QTest::keyClicks(e101, u"1001"_s);
     QTest::keyClick(e101, Qt::Key_Tab);
-    EXPECT_EQ(cellText(page, 1, 2), QString());
+    EXPECT_EQ(cellText(page, 1, 2), u"001002"_s);
+    EXPECT_EQ(page->IEC[1].PocZaznamu, 3);
     clickCell(grid, 1, 2);
     e101->selectAll();
     QTest::keyClicks(e101, u"1002"_s);
