@@ -300,6 +300,13 @@ class IecWindow : public ExtConfWindow {
   static QString cellText(TIecPage *page, int row, int column) {
     return page->RecordModel()->item(row, column)->text();
   }
+  // The IEC table stored for port 1; Complete says whether it decoded whole.
+  TIecTable StoredIec(bool &complete) {
+    TIecTable t;
+    complete = false;
+    DecodeIecPart(t, stored(1), complete);
+    return t;
+  }
   static void clickCell(QTableView *grid, int row, int column) {
     const QRect r = grid->visualRect(grid->model()->index(row, column));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
@@ -366,9 +373,8 @@ TEST_F(IecWindow, RecordsFlagsAndEquationsEditedAndStored) {
     QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
   });
   OpenExtConfig(1, db, true);
-  TIecTable t;
   bool complete = false;
-  DecodeIecPart(t, stored(1), complete);
+  const TIecTable t = StoredIec(complete);
   ASSERT_TRUE(complete);
   ASSERT_EQ(t.PocZaznamu, 3);
   EXPECT_EQ(t.Zaznam[1], (TIecRecord{1, 0x66, 0x1001, 0, 1}));
@@ -437,9 +443,8 @@ TEST_F(IecWindow, EmptiedAddressBeforeUsedRowsIsRefused) {
     QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
   });
   OpenExtConfig(1, db, true);
-  TIecTable t;
   bool complete = false;
-  DecodeIecPart(t, stored(1), complete);
+  const TIecTable t = StoredIec(complete);
   ASSERT_TRUE(complete);
   ASSERT_EQ(t.PocZaznamu, 3);
   EXPECT_EQ(t.Zaznam[1], (TIecRecord{1, 0x64, 0x1001, 0, 0}));
@@ -474,9 +479,8 @@ TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
   OpenExtConfig(1, db, true);
   ASSERT_FALSE(dialogs.messages.isEmpty());
   EXPECT_TRUE(dialogs.messages.front().text.startsWith(u"File not found "_s));
-  TIecTable t;
   bool complete = false;
-  DecodeIecPart(t, stored(1), complete);
+  const TIecTable t = StoredIec(complete);
   ASSERT_TRUE(complete);
   EXPECT_EQ(t.PocZaznamu, 2);
   EXPECT_EQ(t.Zaznam[1], (TIecRecord{3, 0x200, 0x300, 1, 1}));
@@ -539,9 +543,8 @@ TEST_F(IecWindow, TableTypedOnABlockThatDidNotDecodeIsStored) {
     });
     OpenExtConfig(1, db, true);
     EXPECT_TRUE(typed) << "the record could not be typed";
-    TIecTable t;
     bool complete = false;
-    DecodeIecPart(t, stored(1), complete);
+    const TIecTable t = StoredIec(complete);
     EXPECT_TRUE(complete && t.PocZaznamu == 1 && t.Zaznam[1] == (TIecRecord{1, 0x64, 0x1001, 0, 0}))
         << "stored: " << stored(1).toHex().toStdString();
   }
