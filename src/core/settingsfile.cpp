@@ -241,14 +241,14 @@ qint64 fileNumber(const QString &s) {
   return ok ? v : TextToInt(s);
 }
 
-// Whether V is a value of T. A number of a hand-edited file that does not
-// fit its field is left out, never wrapped.
+// FitsIn for a field's type: an enum by its underlying type; a flag or a
+// real takes any number.
 template <class T>
 bool fits(qint64 v) {
   if constexpr (std::is_enum_v<T>)
     return fits<std::underlying_type_t<T>>(v);
   else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    return std::in_range<T>(v);
+    return FitsIn<T>(v);
   else
     return true;
 }
