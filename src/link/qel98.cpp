@@ -230,6 +230,11 @@ void TQel98::ResetReceiver() {
   FRecBuffer.clear();
 }
 
+bool TQel98::ReceivePending() const {
+  QMutexLocker lock(&FRecLock);
+  return !FRecBuffer.isEmpty();
+}
+
 void TQel98::ReceiveData(const void *DataPtr, quint32 DataSize) {
   QMutexLocker lock(&FRecLock);
   if (DataPtr && DataSize > 0) FRecBuffer.append(static_cast<const char *>(DataPtr), qsizetype(DataSize));

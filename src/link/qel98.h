@@ -80,6 +80,9 @@ class TQel98 : public QObject {
   static QString ResultText(int Code);
 
   const TRadioRxCounters &RxCounters() const { return FRxCounters; }
+  // Whether bytes of an unfinished item wait in the receiver; the split
+  // watchdog drops them once the line has been quiet for SplitTimeout.
+  bool ReceivePending() const;
 
   TReceivePacketEvent OnReceivePacket;
   TReceiveACKEvent OnReceiveACK;
@@ -114,7 +117,7 @@ class TQel98 : public QObject {
 
   // Bytes of the item being received, and how many must be there before the
   // parser can decide anything new.
-  QRecursiveMutex FRecLock;
+  mutable QRecursiveMutex FRecLock;
   QByteArray FRecBuffer;
   qsizetype FRecNeed = 0;
   bool FRecStarted = false;
