@@ -34,7 +34,10 @@ class LiveLink {
     qlink::ResetReceiveState();
     qlink::ResetConnectionState();
     core::Settings = core::FCFG{};
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+    // A fresh install's reply time-out: under load a short one runs out
+    // before an answer that comes. A test whose event is a reply time-out
+    // sets its own.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
     core::Settings.ParObec.TimeOutUDP = QStringLiteral("1000");
     core::Settings.ParObec.SpojPripojObecne = 1;  // connect by itself

@@ -149,7 +149,6 @@ class MeterData : public ::testing::Test {
   void SetUp() override {
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("3000");
     terminal = std::make_unique<qlink::TMonCom>();
     qlink::State().TargetIa = link->sim.config.IA;
     core::ProgramSwitches.PovolitHlaseni = true;
@@ -331,6 +330,8 @@ TEST_F(MeterData, ReadOutWithSerialNumberAddressing) {
 TEST_F(MeterData, ReplyFromAnotherStationEndsInCommError) {
   behindTcp();
   qlink::State().TargetIa = 7;  // the station at IA 1 answers, for unit 7
+  // The reply's time-out is the event.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
   CreateMeterDataWindow(true);
   EXPECT_EQ(requests.size(), 1);
   ASSERT_EQ(dialogs.messages.size(), 1);
@@ -343,6 +344,8 @@ TEST_F(MeterData, RtuReplyOfAnotherUnitIsIgnored) {
   link->sim.config.IA = 2;
   qlink::State().TargetIa = 2;
   rtuUnit = 1;
+  // The reply's time-out is the event.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
   CreateMeterDataWindow(false);
   EXPECT_EQ(server.requests, 1);
   ASSERT_EQ(dialogs.messages.size(), 1);

@@ -202,6 +202,8 @@ TEST(TestModeOverUdp, IsRefusedWithoutSendingAnything) {
   testsupport::LiveLink link;
   testsupport::ScriptedDialogs dialogs;
   ASSERT_TRUE(link.startUdp());
+  // The automatic calibration waits out the station's silence first.
+  core::Settings.ParObec.TimeOutPrijem = S("2000");
   QByteArray raw;
   link.sim.setRawHook([&](testsupport::SimTransport, const QByteArray &bytes, QByteArray &) {
     raw += bytes;
@@ -235,7 +237,8 @@ TEST(TestModeOverUdp, IsRefusedWithoutSendingAnything) {
     raw.clear();
     dialogs.messages.clear();
     user.run();
-    testsupport::Pump(300);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }));
+    testsupport::Pump(300);  // no second message
     ASSERT_EQ(dialogs.messages.size(), 1);
     // The automatic calibration tries the station's messages first; here it
     // says why those failed, and test mode is not tried.
