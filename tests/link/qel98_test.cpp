@@ -366,9 +366,8 @@ TEST(Qel98Engine, RandomBytesThenAGoodFrame) {
     }
     // The line is quiet once the split watchdog has dropped what the noise
     // left unfinished and every frame it held has been handed on.
-    ASSERT_TRUE(WaitUntil([&] {
-      return !b.engine.ReceivePending() && b.received.size() == b.engine.RxCounters().Packets;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return !b.engine.ReceivePending() && b.received.size() == b.engine.RxCounters().Packets; }));
     const size_t before = b.received.size();
     TDataPacket p = SmallPacket(false, 0x77);
     b.Feed(Frame(p, protocol));
