@@ -199,13 +199,13 @@ TEST_F(CioWindow, EnterWhileASingleShotReadWaitsLeavesTheWindowOpen) {
     const int before = reads;
     QTimer::singleShot(0, w, [&] {
       ASSERT_TRUE(testsupport::WaitUntil([&] { return reads > before; }));
-      QWidget *focus = QApplication::focusWidget();
+      QWidget *focus = w->focusWidget();
       QTest::keyClick(focus ? focus : w, Qt::Key_Return);
     });
     QTest::mouseClick(read, Qt::LeftButton);
     visible = w->isVisible();
     EXPECT_EQ(child<QProgressBar>(w, "ProgBar_cteni")->value(), 100);
-    EXPECT_EQ(QApplication::focusWidget(), read);
+    EXPECT_EQ(w->focusWidget(), read);
     w->reject();
   });
   diag::KomunikaceCIO();

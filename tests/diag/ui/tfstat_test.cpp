@@ -197,13 +197,13 @@ TEST_F(StatWindow, EnterWhileAReadWaitsStartsNothing) {
       QWidget *during = nullptr;
       QTimer::singleShot(0, w, [&] {
         ASSERT_TRUE(testsupport::WaitUntil([&] { return asked() > before; }));
-        during = QApplication::focusWidget();
+        during = w->focusWidget();
         QTest::keyClick(during ? during : w, Qt::Key_Return);
       });
       QTest::mouseClick(button, Qt::LeftButton);
       EXPECT_EQ(during, w);
       EXPECT_EQ(cyclic->text(), off);  // not switched to "Stop"
-      EXPECT_EQ(QApplication::focusWidget(), button);
+      EXPECT_EQ(w->focusWidget(), button);
       testsupport::Pump(100);
       EXPECT_EQ(asked(), before + 1);
     }

@@ -121,7 +121,7 @@ TEST_F(PortStatWindow, EnterWhileTheRepeatWaitsLeavesTheWindowOpen) {
     link.sim.behaviour.delayMs = 400;
     QTimer::singleShot(0, w, [&] {
       ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x13).size() >= 2; }));
-      QWidget *focus = QApplication::focusWidget();
+      QWidget *focus = w->focusWidget();
       QTest::keyClick(focus ? focus : w, Qt::Key_Return);
     });
     QTest::mouseClick(repeat, Qt::LeftButton);

@@ -91,13 +91,13 @@ TEST_P(TestTransmissionWindow, EnterWhileTheAnswerWaitsLeavesTheWindowOpen) {
       QWidget *during = nullptr;
       QTimer::singleShot(0, w, [&] {
         ASSERT_TRUE(testsupport::WaitUntil([&] { return sent().size() > before; }));
-        during = QApplication::focusWidget();
+        during = w->focusWidget();
         QTest::keyClick(during ? during : w, Qt::Key_Return);
       });
       QTest::mouseClick(button(w, click), Qt::LeftButton);
       EXPECT_EQ(during, w);
       EXPECT_TRUE(w->isVisible());
-      EXPECT_EQ(QApplication::focusWidget(), button(w, after));
+      EXPECT_EQ(w->focusWidget(), button(w, after));
       testsupport::Pump(100);
       EXPECT_TRUE(w->isVisible());
       EXPECT_EQ(sent().size(), before + 1);

@@ -285,8 +285,8 @@ TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing)
     return QPoint(dump->HexRect().x() + byte * dump->HexWidth() + dump->HexWidth() / 2,
                   dump->RowHeight() / 2);
   };
-  const auto copyKey = [] {
-    QWidget *focus = QApplication::focusWidget();
+  const auto copyKey = [this] {
+    QWidget *focus = term->focusWidget();
     QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier);
     QTest::keyRelease(focus, Qt::Key_Control);
   };
@@ -311,7 +311,7 @@ TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing)
          QTest::mousePress(dump->viewport(), Qt::LeftButton, {}, hexCell(2));
          QTest::mouseMove(dump->viewport(), hexCell(5));
          QTest::mouseRelease(dump->viewport(), Qt::LeftButton, {}, hexCell(5));
-         EXPECT_EQ(QApplication::focusWidget(), edit) << "where the press leaves it";
+         EXPECT_EQ(term->focusWidget(), edit) << "where the press leaves it";
        },
        QStringLiteral("01 02\n  06 00")},
       {"ASCII: the middle line dragged over", 1,
@@ -351,7 +351,7 @@ TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing)
   // Typed on, the ASCII view's selection is still what the copy key takes,
   // though the typed key left the focus on the typing edit.
   view->setCurrentIndex(1);
-  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(term->focusWidget(), edit);
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   EXPECT_EQ(sentAfter(copyKey), QByteArray("y"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), u"+CSQ: 21,0");
@@ -360,7 +360,7 @@ TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing)
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   view->setCurrentIndex(0);
   QTest::mouseClick(dump->viewport(), Qt::LeftButton, {}, hexCell(3));
-  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(term->focusWidget(), edit);
   EXPECT_EQ(sentAfter(copyKey), QByteArray("\x03y"));
   view->setCurrentIndex(2);  // the list marks its last line; the focus is on the typing edit
   EXPECT_EQ(sentAfter(copyKey), QByteArray("\x03y"));
@@ -535,7 +535,7 @@ TEST(FormQel98Packet, PathWithAnInvalidSerialNumberIsRefused) {
       ASSERT_EQ(dialogs.messages.size(), 1) << typed;
       EXPECT_EQ(dialogs.messages.value(0).text, QStringLiteral("Invalid serial number: ") + bad + u'.');
       EXPECT_TRUE(d->isVisible());
-      EXPECT_EQ(QApplication::focusWidget(), uni);
+      EXPECT_EQ(d->focusWidget(), uni);
       EXPECT_EQ(uni->text(), text);
       dialogs.messages.clear();
       QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);

@@ -128,7 +128,7 @@ TEST_F(NasComTest, ClickingAnAddressTypeHandsTheKeysToItsAddress) {
   EXPECT_GT(testsupport::SelectionPixels(f0), 0);
   for (int i = 1; i < d->eUDPIP->fieldCount(); ++i)
     EXPECT_EQ(testsupport::SelectionPixels(d->eUDPIP->field(i)), 0) << "octet " << i;
-  for (QChar c : QStringLiteral("127.0.0.2")) QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+  for (QChar c : QStringLiteral("127.0.0.2")) QTest::keyClick(d->focusWidget(), c.toLatin1());
   EXPECT_EQ(d->eUDPIP->Text(), QStringLiteral("127.0.0.2"));
 
   QAbstractButton *com = d->rTypPortuGroup->button(0);

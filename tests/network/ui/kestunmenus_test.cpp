@@ -308,7 +308,7 @@ TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   auto *typed = w->findChild<QLineEdit *>(S("DocasneLog"));
   auto *kind = w->findChild<QComboBox *>(S("CDruhAdr"));
   w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
+  QTest::keyClick(w->focusWidget(), Qt::Key_4);
   EXPECT_EQ(typed->text(), S("4"));
   EXPECT_FALSE(typed->isHidden());
   EXPECT_TRUE(kind->isHidden());
@@ -320,8 +320,8 @@ TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   EXPECT_TRUE(StationTables.TypedAddressActive);
 
   // Two digits make one address; the timer of the window applies it.
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_2);
+  QTest::keyClick(w->focusWidget(), Qt::Key_1);
+  QTest::keyClick(w->focusWidget(), Qt::Key_2);
   EXPECT_EQ(w->LogAdrBuf, 12);
   EXPECT_TRUE(QTest::qWaitFor([] { return StationTables.ModifikovanyObjekt == 6; }, 5000))
       << "an address no station has: a temporary station";
@@ -356,7 +356,7 @@ TEST_F(MenusTest, SpaceShowsIaLabelsWhileHeldAndEnterStartsTheFunction) {
   }
   w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
   w->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClick(w->focusWidget(), Qt::Key_Return);
   EXPECT_EQ(runs, 1);
 }
 

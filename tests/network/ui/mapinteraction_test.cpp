@@ -728,7 +728,7 @@ TEST_F(MapTest, ReferencePointOffTheGlobeIsRefused) {
     QTest::keyClicks(eLat, S("497599"));
     QTest::keyClick(eLat, Qt::Key_Return);
     stayed = d->isVisible();
-    focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
     eLat->selectAll();
     QTest::keyClicks(eLat, S("491000"));
     QTest::keyClick(eLat, Qt::Key_Return);
@@ -964,7 +964,7 @@ TEST_F(MapTest, NextStationRefusesAnIaPastSixteenBits) {
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages.last().text, S("Interface address out of range."));
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), log);
+    EXPECT_EQ(d->focusWidget(), log);
     EXPECT_EQ(Stations().Count(), 5);  // nothing added yet
     log->selectAll();
     QTest::keyClick(log, Qt::Key_Backspace);

@@ -166,9 +166,9 @@ TEST(SmallDialogs, CoordinateOffTheGlobeIsRefused) {
       Type(d, "ePoloha_VD1", QStringLiteral("161530"));
       Type(d, "ePoloha_SS1", QStringLiteral("490102"));
       Type(d, c.field, QString::fromLatin1(c.typed));
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QTest::keyClick(d->focusWidget(), Qt::Key_Return);
       stayed = d->isVisible();
-      focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+      focused = d->focusWidget() ? d->focusWidget()->objectName() : QString();
       Type(d, c.field, QStringLiteral("100000"));
       Click(d, "Button1");
     });
@@ -189,7 +189,7 @@ TEST(SmallDialogs, CoordinateOffTheGlobeIsRefused) {
     QTest::mouseClick(Child<QRadioButton>(d, "TypPouziti2"), Qt::LeftButton);
     Type(d, "ePoloha_SS2", QStringLiteral("496000"));
     Click(d, "Button1");
-    focusedName = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    focusedName = d->focusWidget() ? d->focusWidget()->objectName() : QString();
     Type(d, "ePoloha_SS2", QStringLiteral("495900"));
     Click(d, "Button1");
   });

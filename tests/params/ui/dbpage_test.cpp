@@ -256,7 +256,7 @@ TEST_F(DbPage, PositionOffTheGlobeIsRefusedAndTheRecordStaysShown) {
     ASSERT_EQ(dialogs_.messages.size(), 1) << c.typed;
     EXPECT_EQ(dialogs_.messages[0].text, u"Value out of range."_qs);
     EXPECT_EQ(edit(form, "eNazev")->text(), u"Valley"_qs) << c.typed;
-    EXPECT_EQ(QApplication::focusWidget(), e) << c.typed;
+    EXPECT_EQ(form.window()->focusWidget(), e) << c.typed;
     // The store refuses it as well.
     QString error;
     EXPECT_FALSE(form.SaveEditorToDb(db, true, &error)) << c.typed;
@@ -275,7 +275,7 @@ TEST_F(DbPage, PositionOffTheGlobeIsRefusedAndTheRecordStaysShown) {
   EXPECT_EQ(dialogs_.messages[0].text, u"Save changes?"_qs);
   EXPECT_EQ(dialogs_.messages[1].text, u"Value out of range."_qs);
   EXPECT_TRUE(form.isVisible());
-  EXPECT_EQ(QApplication::focusWidget(), edit(form, "ePoloha_ss"));
+  EXPECT_EQ(form.window()->focusWidget(), edit(form, "ePoloha_ss"));
   EXPECT_EQ(stamp(2), before);
   db.First();
   db.MoveBy(1);
