@@ -459,13 +459,11 @@ TEST_F(Targets, TheCurrentStationStaysWhileAStationCommandRuns) {
   auto announce = [this] {
     const int answers = int(a.requests.size());
     a.sendServiceMessage(testsupport::SimTransport::Udp);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          for (const SimRequest &r : a.requests.mid(answers))
-            if (r.cls() == 1 && r.code() == 0x0C) return !qlink::RefreshRequest;
-          return false;
-        },
-        10000));
+    EXPECT_TRUE(WaitUntil([&] {
+      for (const SimRequest &r : a.requests.mid(answers))
+        if (r.cls() == 1 && r.code() == 0x0C) return !qlink::RefreshRequest;
+      return false;
+    }));
     EXPECT_EQ(network::StationTables.ModifikovanyObjekt.value_or(0), 2)
         << "the modem took the current station";
   };

@@ -210,6 +210,9 @@ class ExtConfLive : public paramstest::SampleConfig {
     ASSERT_TRUE(link->startUdp());
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
     terminal = std::make_unique<qlink::TMonCom>();
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
     qlink::State().TargetIa = link->sim.config.IA;
     core::ProgramSwitches.PovolitHlaseni = true;
   }

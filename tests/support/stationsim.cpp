@@ -1,5 +1,10 @@
 #include "support/stationsim.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QSocketNotifier>
@@ -65,7 +70,42 @@ StationSim::StationSim(QObject *parent) : QObject(parent) {
 
 StationSim::~StationSim() { stop(); }
 
+// Port 0 takes a number of the station's own: the program binds the same
+// number on every address, so one the system hands out for a single
+// address may be another test process's elsewhere. A number below the
+// system's range, claimed across the processes by a lock file, is free for
+// both; each process goes on from where it last claimed, so a number given
+// back is not taken again while a program may still hold it.
 bool StationSim::startUdp(quint16 port, const QHostAddress &address) {
+  const auto release = [this] {
+    if (udpClaim_ >= 0) ::close(udpClaim_);
+    udpClaim_ = -1;
+  };
+  if (port != 0) {
+    if (!bindUdp(port, address)) return false;
+    release();
+    return true;
+  }
+  constexpr int kFirst = 20000, kCount = 10000;
+  static int next = int(getpid()) * 37 % kCount;
+  for (int tried = 0; tried < kCount; ++tried) {
+    const int candidate = kFirst + next;
+    next = (next + 1) % kCount;
+    const QByteArray lock =
+        QDir::temp().filePath(QStringLiteral("qx-sim-udp-%1.lock").arg(candidate)).toLocal8Bit();
+    const int fd = ::open(lock.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && bindUdp(quint16(candidate), address)) {
+      release();
+      udpClaim_ = fd;
+      return true;
+    }
+    ::close(fd);
+  }
+  return false;
+}
+
+bool StationSim::bindUdp(quint16 port, const QHostAddress &address) {
   auto socket = std::make_unique<QUdpSocket>();
   if (!socket->bind(address, port, Shared)) return false;
   std::unique_ptr<QUdpSocket> own;
@@ -163,6 +203,8 @@ void StationSim::stop() {
   tcp_.reset();
   udp_.reset();
   udpOwn_.reset();
+  if (udpClaim_ >= 0) ::close(udpClaim_);
+  udpClaim_ = -1;
   channels_.clear();
   lastChannel_ = 0;
 }

@@ -265,6 +265,7 @@ class StationSim : public QObject {
   void requestReceived(const SimRequest &request);
 
  private:
+  bool bindUdp(quint16 port, const QHostAddress &address);
   struct Channel {
     SimTransport transport;
     QByteArray buffer;
@@ -291,6 +292,7 @@ class StationSim : public QObject {
 
   std::unique_ptr<QUdpSocket> udp_;     // where the station listens
   std::unique_ptr<QUdpSocket> udpOwn_;  // its own address, when it listens on 0.0.0.0
+  int udpClaim_ = -1;                   // the lock that holds a chosen port number for it
   std::unique_ptr<QTcpServer> tcp_;
   std::unique_ptr<PtyPair> pty_;
   std::unique_ptr<QSocketNotifier> ptyNotifier_;

@@ -37,6 +37,9 @@ class BulkExtConfWait : public InstallFromDb {
     extconf::InstallExtConfigView();
     core::InstallWaitWindows();
     terminal = std::make_unique<qlink::TMonCom>();  // the answers come as radio packets
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
     sent = std::make_unique<testsupport::SentFrames>();
     stopOnSilence = false;
     // Port 1 of station 11 runs the meter list protocol, whose list the

@@ -80,6 +80,9 @@ class IoDataWindow : public ::testing::Test {
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("100");
     terminal = std::make_unique<qlink::TMonCom>();
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
     qlink::State().TargetIa = link->sim.config.IA;
   }
   void TearDown() override {

@@ -150,6 +150,9 @@ class MeterData : public ::testing::Test {
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(link->startUdp());
     terminal = std::make_unique<qlink::TMonCom>();
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
     qlink::State().TargetIa = link->sim.config.IA;
     core::ProgramSwitches.PovolitHlaseni = true;
   }

@@ -337,6 +337,9 @@ class Plcnet : public ::testing::Test {
     ASSERT_TRUE(link->startUdp());
     common();
     terminal = std::make_unique<qlink::TMonCom>();
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
     core::Settings.kPlcnetBalitPevix = 1;
     core::Settings.Adresa_AR_Stanice = link->sim.config.IA;
     link->sim.setDataPacketHandler([this](const QByteArray &data) -> std::optional<QByteArray> {

@@ -115,6 +115,9 @@ class SimLineUp : public paramstest::SampleConfig {
     cfg.extended = QByteArray(120, '\0');
     cfg.attach(link->sim);
     terminal = std::make_unique<qlink::TMonCom>();
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
 
     auto &s = core::Settings.ParZaradSim;
     s.kJmenoHostname = server->host + u':' + QString::number(server->port);

@@ -390,6 +390,9 @@ class ServiceCheckIn : public paramstest::SampleConfig {
     cfg.attach(link->sim);
     link->sim.config.PortStats.Ports = 2;
     terminal = std::make_unique<qlink::TMonCom>();
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
   }
   void TearDown() override {
     terminal.reset();

@@ -89,6 +89,9 @@ class ExIobWindow : public ::testing::Test {
     core::Settings.ParObec.ProdlevaZprav = S("100");
     qlink::State().TargetIa = link.sim.config.IA;
     terminal = std::make_unique<qlink::TMonCom>();
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
     bsl.attach(link.sim);
     core::Settings.kSouborPatchEX_IOB.clear();
   }

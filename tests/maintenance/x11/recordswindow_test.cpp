@@ -74,6 +74,9 @@ class RecordsWindowOnScreen : public paramstest::SampleConfig {
     cfg.attach(link->sim);
     link->sim.config.PortStats.Ports = 2;
     terminal = std::make_unique<qlink::TMonCom>();
+    // The station acknowledges every packet: a late acknowledgement under
+    // load must not make the engine send the packet again.
+    terminal->DataPacketEngine()->SetACKTimeout(20000);
     const core::FCFG settings = core::Settings;
     main = std::make_unique<network::TKestun>();
     core::Settings = settings;  // the window read its own settings file
