@@ -70,6 +70,10 @@ void FreshTables(Targets &t) {
   for (const QString &f : aret.entryList(QDir::Files)) ASSERT_TRUE(aret.remove(f)) << f.toStdString();
 }
 
+// A command whose request no station answers: its own short reply time-out
+// ends it (the fixture's 20 s is for answers that come).
+void Unanswered(Targets &) { core::Settings.ParObec.TimeOutPrijem = S("2000"); }
+
 // The relay table download window, after its run: each station of Asked
 // was asked for its table.
 TWindowScript AretRun(Targets *t, QList<quint16> asked) {
@@ -315,9 +319,10 @@ TEST_F(Targets, ServiceCommandsTalkToTheCurrentStation) {
            Click(w, "butAktual");
            EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); }, 15000));
          }}}},
-      // The meter data ask (a data packet): unanswered, no window.
-      {"Modbus TCP", item("MnModbusTCP")},
-      {"Modbus RTU", item("MnModbusRTU")},
+      // The meter data ask (a data packet): unanswered, no window; its reply
+      // time-out is what ends it.
+      {.name = "Modbus TCP", .act = item("MnModbusTCP"), .before = Unanswered},
+      {.name = "Modbus RTU", .act = item("MnModbusRTU"), .before = Unanswered},
   };
   for (const TCommand &c : commands) ASSERT_NO_FATAL_FAILURE(Run(c));
 }

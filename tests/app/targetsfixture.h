@@ -211,7 +211,7 @@ class Targets : public apptest::StartSequence {
     testsupport::WriteFile(firmware + S("/L21.BIN"), "loader");
     testsupport::WriteFile(dir.filePath(S("Tavrim.ini")),
                            S("AdresarKONFIG=%1\nAdresarLadovani=%2\nAdresarARET=%3\nTimeOutUDP= 1000\n"
-                             "TimeOutPrijem=2000\nAktuDBF=%4\nAutodetSit=0\n")
+                             "TimeOutPrijem=20000\nAktuDBF=%4\nAutodetSit=0\n")
                                .arg(konfig, firmware, dir.filePath(S("ARET")), net)
                                .toUtf8());
     main = ShowMainWindow();

@@ -45,7 +45,7 @@ class CurrentStationOnDisplay : public OnDisplay<network::TKestun> {
     ASSERT_TRUE(WriteNetworkOfThree(net, 0, false));
     testsupport::WriteFile(
         dir.filePath(S("Tavrim.ini")),
-        S("AdresarKONFIG=%1\nTimeOutUDP= 1000\nTimeOutPrijem=2000\nAktuDBF=%2\nAutodetSit=0\n")
+        S("AdresarKONFIG=%1\nTimeOutUDP= 1000\nTimeOutPrijem=20000\nAktuDBF=%2\nAutodetSit=0\n")
             .arg(qxtest::SourcePath("/data/config"), net)
             .toUtf8());
     main = ShowMainWindow();
@@ -59,18 +59,6 @@ class CurrentStationOnDisplay : public OnDisplay<network::TKestun> {
     ASSERT_TRUE(WaitFor([this] { return List()->count() == 3; }, 15000));
   }
   QComboBox *List() const { return main->findChild<QComboBox *>(S("ZaklPopis")); }
-  // Opens a combo's list with the mouse and picks the row with the arrow
-  // keys and Enter.
-  static void PickRow(QComboBox *combo, int row) {
-    QTest::mouseClick(combo, Qt::LeftButton);
-    QAbstractItemView *list = combo->view();
-    ASSERT_TRUE(WaitFor([list] { return list->isVisible() && list->hasFocus(); }, 10000));
-    for (int at = combo->currentIndex(); at != row; at += row > at ? 1 : -1)
-      QTest::keyClick(list, row > at ? Qt::Key_Down : Qt::Key_Up);
-    QTest::keyClick(list, Qt::Key_Return);
-    ASSERT_TRUE(
-        WaitFor([combo, row] { return combo->currentIndex() == row && !combo->view()->isVisible(); }));
-  }
   // The IA of the station the list shows: B and C by their rows, the modem last.
   quint16 ShownIa() const {
     static const quint16 rows[] = {IaB, IaC, IaA};
@@ -111,13 +99,13 @@ TEST_F(CurrentStationOnDisplay, PingGoesToTheStationShownAfterSaveAndProperties)
 
   // C chosen in the list; "Edit database" from the function list, started
   // with the start button; Save, then Close.
-  ASSERT_NO_FATAL_FAILURE(PickRow(List(), 1));
+  ASSERT_NO_FATAL_FAILURE(testsupport::PickComboRow(List(), 1));
   auto *functions = main->findChild<QComboBox *>(S("CSeznamFunkci"));
   int edit = -1;
   for (int i = 0; i < functions->count() && edit < 0; ++i)
     if (functions->itemText(i).startsWith(S("Edit database"))) edit = i;
   ASSERT_GE(edit, 0);
-  ASSERT_NO_FATAL_FAILURE(PickRow(functions, edit));
+  ASSERT_NO_FATAL_FAILURE(testsupport::PickComboRow(functions, edit));
   bool saved = false;
   testsupport::AnswerModal<params::TfParam>(
       [&](params::TfParam *w) {
@@ -135,7 +123,7 @@ TEST_F(CurrentStationOnDisplay, PingGoesToTheStationShownAfterSaveAndProperties)
   EXPECT_EQ(Ping(), QList<quint16>{IaC}) << "after Save";
 
   // The modem on the link chosen; another map grid in Program > Properties, Ok.
-  ASSERT_NO_FATAL_FAILURE(PickRow(List(), 2));
+  ASSERT_NO_FATAL_FAILURE(testsupport::PickComboRow(List(), 2));
   testsupport::AnswerModal<core::TfNastav>(
       [](core::TfNastav *w) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
