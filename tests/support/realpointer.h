@@ -2,6 +2,8 @@
 // Waiting on a real display: conditions that come true through the event
 // loop, and the real pointer moved to a place and left resting there; a
 // picture of the screen for a person to look at.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -27,7 +29,7 @@ bool WaitFor(Pred done, int ms = 30000) {
 // Moves the real pointer and waits until the server reports it there.
 inline void PointerTo(QPoint global) {
   QCursor::setPos(global);
-  WaitFor([global] { return QCursor::pos() == global; }, 1000);
+  WaitFor([global] { return QCursor::pos() == global; });
   QTest::qWait(50);
 }
 
@@ -43,6 +45,19 @@ inline bool RealClick(QPoint global) {
 }
 // The same click in the middle of W.
 inline bool RealClick(const QWidget *w) { return RealClick(w->mapToGlobal(w->rect().center())); }
+
+// Opens a combo's list with the mouse and picks Row with the arrow keys and
+// Enter. A click in the list would be ignored until the list's own timer of a
+// double click's time had run, which a loaded machine may deliver late.
+inline void PickComboRow(QComboBox *combo, int row) {
+  QTest::mouseClick(combo, Qt::LeftButton);
+  QAbstractItemView *list = combo->view();
+  ASSERT_TRUE(WaitFor([list] { return list->isVisible() && list->hasFocus(); }));
+  for (int at = combo->currentIndex(); at != row; at += row > at ? 1 : -1)
+    QTest::keyClick(list, row > at ? Qt::Key_Down : Qt::Key_Up);
+  QTest::keyClick(list, Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([combo, row] { return combo->currentIndex() == row && !combo->view()->isVisible(); }));
+}
 
 // With QX_SCREENSHOT_DIR set, leaves a picture of the whole screen there
 // as <name>.png.

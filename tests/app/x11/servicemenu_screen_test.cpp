@@ -42,21 +42,13 @@ class ServiceMenuOnDisplay : public apptest::StartSequence {
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
   }
-  // Chooses the network type with the mouse in the main window's combo.
+  // Chooses the network type in the main window's combo.
   void ChooseNetworkType(const QString &text) {
     auto *types = main->findChild<QComboBox *>(QStringLiteral("cTypSite"));
     ASSERT_NE(types, nullptr);
     const int index = types->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
-    QTest::mouseClick(types, Qt::LeftButton);
-    QAbstractItemView *list = types->view();
-    ASSERT_TRUE(WaitFor([list] { return list->isVisible(); }));
-    // The list takes no click until a double click's time has passed.
-    QTest::qWait(QApplication::doubleClickInterval() + 100);
-    const QRect item = list->visualRect(list->model()->index(index, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
-    ASSERT_TRUE(
-        WaitFor([types, index] { return types->currentIndex() == index && !types->view()->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(testsupport::PickComboRow(types, index));
   }
 
   QWidget *main = nullptr;
