@@ -357,6 +357,13 @@ class ServiceQueueTransfer : public centraltest::CentralDbTest<> {
     EXPECT_TRUE(centraltest::Connect(db, *server));
     return TransferServiceQueue(db, true, file, status);
   }
+  // Connects as the server's owner, by its socket.
+  void ConnectOwner(TMyDB &owner) {
+    const passwd *pw = getpwuid(geteuid());
+    ASSERT_TRUE(pw != nullptr);
+    ASSERT_TRUE(owner.Connect(server->socket.toUtf8(), 0, 60, pw->pw_name, "", false, server->db.toUtf8()))
+        << owner.GetErrorText().toStdString();
+  }
   // Connects straight to the server or through a relay's port, in the
   // server's usual mode or with NO_BACKSLASH_ESCAPES.
   void ConnectTo(TMyDB &client, int port, int timeout, bool noBackslashEscapes) {
@@ -599,6 +606,13 @@ TEST_F(ServiceQueueTransfer, OnlyARecordThatMayBeStoredAlreadyIsLookedForInTheTa
   // 4096 rows of earlier records.
   ASSERT_NO_FATAL_FAILURE(Queue(u"earlier"_s));
   ASSERT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
+  // The transfer gives the index up when anything holds the table at that
+  // moment, and the server's own background work takes it after rows change:
+  // its statistics are turned off here, and each transfer below starts once
+  // its purge is done.
+  ASSERT_TRUE(db.ExecQuery(QByteArray("ALTER TABLE STATIONS STATS_AUTO_RECALC=0")));
+  TMyDB owner;
+  ASSERT_NO_FATAL_FAILURE(ConnectOwner(owner));
   for (int i = 0; i < 12; ++i)
     ASSERT_TRUE(
         db.ExecQuery(QByteArray("INSERT INTO STATIONS (MES_DATE, UNI_ADDR, PARAMS, NOTES) "
@@ -631,6 +645,8 @@ TEST_F(ServiceQueueTransfer, OnlyARecordThatMayBeStoredAlreadyIsLookedForInTheTa
     SCOPED_TRACE(c.name);
     QFile::remove(file);
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(QueueServiceStatement(file, c.queued));
+    ASSERT_TRUE(owner.ExecQuery(QByteArray("SET GLOBAL innodb_max_purge_lag_wait = 0")))
+        << owner.GetErrorText().toStdString();
     const qint64 before = rowsRead();
     EXPECT_EQ(TransferServiceQueue(db, true, file, status).Sent, 3) << lines.join(u'\n').toStdString();
     const qint64 read = rowsRead() - before - itself;
@@ -1057,10 +1073,7 @@ TEST_F(ServiceQueueTransfer, ACopyUploadingALargeInsertOverASlowLineIsWaitedForN
 // may be stored already, by reading the table, and tells why.
 TEST_F(ServiceQueueTransfer, WithoutTheRightToAddTheKeysIndexTheTableIsRead) {
   TMyDB owner;
-  const passwd *pw = getpwuid(geteuid());
-  ASSERT_TRUE(pw != nullptr);
-  ASSERT_TRUE(owner.Connect(server->socket.toUtf8(), 0, 60, pw->pw_name, "", false, server->db.toUtf8()))
-      << owner.GetErrorText().toStdString();
+  ASSERT_NO_FATAL_FAILURE(ConnectOwner(owner));
   for (const QByteArray &q :
        {QByteArray("DROP USER IF EXISTS 'qx_plain'@'127.0.0.1'"),
         QByteArray("CREATE USER 'qx_plain'@'127.0.0.1' IDENTIFIED BY 'plain'"),
