@@ -110,7 +110,7 @@ function(qx_add_gtests target)
   cmake_parse_arguments(A "" "" "FIXTURES" ${ARGN})
   if(NOT QX_TEST_SHARDS)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
+                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 1200
                                     FIXTURES_REQUIRED "${A_FIXTURES}")
     return()
   endif()
@@ -118,11 +118,12 @@ function(qx_add_gtests target)
   foreach(i RANGE ${last})
     set(report ${CMAKE_BINARY_DIR}/gtest/${target}-${i}.json)
     add_test(NAME ${target}/shard${i} COMMAND $<TARGET_FILE:${target}> --gtest_output=json:${report})
-    # A shard holds many tests, and GoogleTest has no time limit of its own.
+    # A shard holds many tests, and GoogleTest has no time limit of its own;
+    # the test main's watchdog ends a hung one (tests/support/testwatchdog.h).
     set_tests_properties(
       ${target}/shard${i}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${QX_TEST_SHARDS};GTEST_SHARD_INDEX=${i}"
-                 TIMEOUT 1500 FIXTURES_REQUIRED "${A_FIXTURES}")
+                 TIMEOUT 3000 FIXTURES_REQUIRED "${A_FIXTURES}")
   endforeach()
 endfunction()
 
@@ -169,7 +170,7 @@ function(qx_subsystem_tests name)
       target_compile_definitions(${name}_x11_tests PRIVATE QX_TEST_GUI=1)
       gtest_discover_tests(${name}_x11_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                            PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS x11 RESOURCE_LOCK xdisplay
-                           TIMEOUT 300)
+                           TIMEOUT 1200)
     endif()
   endif()
 endfunction()

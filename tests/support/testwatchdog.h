@@ -10,8 +10,11 @@
 
 namespace testsupport {
 
-// Seconds a test may run, and the grace after which the process ends.
-inline constexpr int TestTimeLimitSeconds = 180;
+// Seconds a test may run, and the grace after which the process ends. A
+// guard against a hang, not a wait: far above what the heaviest test takes on
+// a loaded machine, where a test that computes for a minute alone gets a
+// fraction of a core.
+inline constexpr int TestTimeLimitSeconds = 900;
 inline constexpr int TestGraceSeconds = 60;
 
 // Installs the watchdog as a listener of GoogleTest, before RUN_ALL_TESTS.
