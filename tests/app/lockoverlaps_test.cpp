@@ -341,7 +341,7 @@ TEST_F(LockOverlaps, TheFirmwareUploadEnrolsTheStationAgainWhenItCloses) {
   });
   main->StartFunctionById(16);
   EXPECT_TRUE(heldWhileOpen);
-  EXPECT_TRUE(WaitUntil([&] { return Requests(1, 0x19) > identifications; }, 10000))
+  EXPECT_TRUE(WaitUntil([&] { return Requests(1, 0x19) > identifications; }))
       << "the station was not identified again";
   ExpectFree(before, "upload window closed");
 }
@@ -382,12 +382,10 @@ TEST_F(LockOverlaps, TheMainWindowDoesNotCloseUnderALock) {
   EXPECT_EQ(refusal("the close box under the records window"),
             S("The service records window is open. Close it before quitting."));
   records->close();
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !core::FunctionRunning;
-      },
-      10000));
+  ASSERT_TRUE(WaitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !core::FunctionRunning;
+  }));
 
   emit main->findChild<QComboBox *>(S("cTypSite"))->activated(1);
   QString underGprs;

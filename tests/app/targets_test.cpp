@@ -119,7 +119,7 @@ TEST_F(Targets, FunctionsOfTheListTalkToTheCurrentStation) {
       {"15 CIO test",
        hotKey(15),
        {{"diag::TfCio",
-         [this](QWidget *) { EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); }, 15000)); }}},
+         [this](QWidget *) { EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); })); }}},
        {IaA},
        [](Targets &t) {
          // The CIO module's state: its read (class 4) answered.
@@ -317,7 +317,7 @@ TEST_F(Targets, ServiceCommandsTalkToTheCurrentStation) {
        {{"fDataLog",
          [this](QWidget *w) {
            Click(w, "butAktual");
-           EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); }, 15000));
+           EXPECT_TRUE(WaitUntil([this] { return !Requests().isEmpty(); }));
          }}}},
       // The meter data ask (a data packet): unanswered, no window; its reply
       // time-out is what ends it.
@@ -532,15 +532,14 @@ TEST_F(Targets, AfterSavingARecordTheStationShownIsTheOnePinged) {
   ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_NO_FATAL_FAILURE(Choose(IaC));
   start_ = int(a.requests.size());
-  const QStringList came =
-      Drive([this] { Action("hFce21")->trigger(); },
-            {{"fParam", [](QWidget *w) {
-                Click(w, "tlDoDBF");
-                // "Configuration is saved to file." for a second: the button
-                // comes back after it.
-                EXPECT_TRUE(
-                    WaitUntil([w] { return w->findChild<QPushButton *>(S("tlDoDBF"))->isEnabled(); }, 10000));
-              }}});
+  const QStringList came = Drive(
+      [this] { Action("hFce21")->trigger(); },
+      {{"fParam", [](QWidget *w) {
+          Click(w, "tlDoDBF");
+          // "Configuration is saved to file." for a second: the button
+          // comes back after it.
+          EXPECT_TRUE(WaitUntil([w] { return w->findChild<QPushButton *>(S("tlDoDBF"))->isEnabled(); }));
+        }}});
   ASSERT_EQ(came, QStringList{S("fParam")});
   ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
   EXPECT_EQ(ShownIa(), IaC);
@@ -555,7 +554,7 @@ TEST_F(Targets, AfterSavingARecordTheStationShownIsTheOnePinged) {
 TEST_F(Targets, AfterNewMapPropertiesTheStationShownIsTheOnePinged) {
   ASSERT_NO_FATAL_FAILURE(Start(3, false));
   // The modem on the link comes to the map after the stations of the file.
-  ASSERT_TRUE(WaitUntil([this] { return Stations()->count() == 3; }, 15000));
+  ASSERT_TRUE(WaitUntil([this] { return Stations()->count() == 3; }));
   ASSERT_NO_FATAL_FAILURE(Choose(IaA));
   ExpectCurrent(RowOf(IaA) + 1);
   const QStringList came = Drive([this] { Action("menuCinnostProg")->trigger(); },
@@ -578,7 +577,7 @@ TEST_F(Targets, AfterNewMapPropertiesTheStationShownIsTheOnePinged) {
 // configuration is read from it, not from the station pinged before.
 TEST_F(Targets, InsertToDatabaseReadsTheStationChosen) {
   ASSERT_NO_FATAL_FAILURE(Start(3, false));
-  ASSERT_TRUE(WaitUntil([this] { return Stations()->count() == 3; }, 15000));
+  ASSERT_TRUE(WaitUntil([this] { return Stations()->count() == 3; }));
   const TCommand c{"Insert to database, with configuration reading",
                    [](Targets &t) { ASSERT_NO_FATAL_FAILURE(t.PopupItem(IaA, "MPridatSCtenim")); }};
   ASSERT_NO_FATAL_FAILURE(Run(c));
@@ -631,16 +630,14 @@ TEST_F(Targets, TheDatabaseEditorAsksNoStationForAPortsConfiguration) {
             if (const params::TEditPar *par = grid->Rows().RowParam(r); par && par->JmenoPar == u"EXTCFG")
               row = r;
           ASSERT_GT(row, 0) << "no row of the extended configuration";
-          testsupport::AnswerModal<extconf::TfExtKonfigProt>(
-              [&root](extconf::TfExtKonfigProt *x) {
-                root = x->findChild<QTreeWidget *>(S("Tree"))->topLevelItem(0)->text(0);
-                QTest::mouseClick(x->findChild<QPushButton *>(S("butZrusit")), Qt::LeftButton);
-              },
-              20000);
+          testsupport::AnswerModal<extconf::TfExtKonfigProt>([&root](extconf::TfExtKonfigProt *x) {
+            root = x->findChild<QTreeWidget *>(S("Tree"))->topLevelItem(0)->text(0);
+            QTest::mouseClick(x->findChild<QPushButton *>(S("butZrusit")), Qt::LeftButton);
+          });
           const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
           QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
           QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
-          EXPECT_TRUE(WaitUntil([&root] { return !root.isEmpty(); }, 20000));
+          EXPECT_TRUE(WaitUntil([&root] { return !root.isEmpty(); }));
         }}});
   ASSERT_EQ(came, QStringList{S("fParam")});
   EXPECT_EQ(root, S("Port1")) << "the window showed the port";

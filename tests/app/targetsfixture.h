@@ -288,17 +288,15 @@ class Targets : public apptest::StartSequence {
     return n;
   }
   bool Sent(quint8 cls, quint8 code, int n = 1) const {
-    return WaitUntil([=, this] { return Count(cls, code) >= n; }, 15000);
+    return WaitUntil([=, this] { return Count(cls, code) >= n; });
   }
   // A request Cls/Code to this address came.
   bool SentTo(quint8 cls, quint8 code, quint16 dest) const {
-    return WaitUntil(
-        [=, this] {
-          for (const SimRequest &r : Requests())
-            if (r.cls() == cls && r.code() == code && r.frame.address.dest == dest) return true;
-          return false;
-        },
-        15000);
+    return WaitUntil([=, this] {
+      for (const SimRequest &r : Requests())
+        if (r.cls() == cls && r.code() == code && r.frame.address.dest == dest) return true;
+      return false;
+    });
   }
   QString Addresses() const { return RequestTexts(Requests()); }
   // A ping of the station of this IA, as the user runs it from the toolbar:

@@ -44,7 +44,7 @@ TEST_F(TerminalDisplay, EraseDropsTheSelectionAndTheViewFollowsNewTrafficAgain) 
   const auto receive = [&](int n) {
     const int before = d->Count();
     sim.sendRaw(SimTransport::Udp, QByteArray(n, 'a'));
-    return testsupport::WaitUntil([&] { return d->Count() == before + n; }, 10000);
+    return testsupport::WaitUntil([&] { return d->Count() == before + n; });
   };
   ASSERT_TRUE(receive(1000));
   ASSERT_GT(d->RowsTotal(), d->RowsOnCanvas()) << "the traffic fills more than the view";

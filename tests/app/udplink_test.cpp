@@ -89,16 +89,16 @@ TEST_F(UdpLink, PortDialogOkIdentifiesTheStationOnTheNewPort) {
   ASSERT_NE(Action("Com1"), nullptr);
 
   ChooseUdp("127.0.0.2", a.udpPort());
-  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); }, 10000)) << qlink::StatusPanel3().toStdString();
+  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); })) << qlink::StatusPanel3().toStdString();
   EXPECT_EQ(qlink::fKomun->UDPSocket->BoundPort(), a.udpPort());
-  EXPECT_TRUE(WaitUntil([] { return qlink::StatusPanel3().contains(QString::number(0x400011)); }, 5000))
+  EXPECT_TRUE(WaitUntil([] { return qlink::StatusPanel3().contains(QString::number(0x400011)); }))
       << qlink::StatusPanel3().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return ComboRows().join(u'|').contains(S("Connected:4194321")); }, 5000))
+  ASSERT_TRUE(WaitUntil([&] { return ComboRows().join(u'|').contains(S("Connected:4194321")); }))
       << ComboRows().join(u'|').toStdString();
 
   ChooseUdp("127.0.0.3", b.udpPort());
-  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400022); }, 10000)) << qlink::StatusPanel3().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return ComboRows().join(u'|').contains(S("Connected:4194338")); }, 5000))
+  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400022); })) << qlink::StatusPanel3().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return ComboRows().join(u'|').contains(S("Connected:4194338")); }))
       << ComboRows().join(u'|').toStdString();
   EXPECT_FALSE(ComboRows().join(u'|').contains(S("Connected:4194321")));
   EXPECT_EQ(ComboRows().size(), 1);
@@ -114,8 +114,8 @@ TEST_F(UdpLink, NextStationRunsThePathFromTheIdentifiedModem) {
   WriteSettings();
   CreateWindows();
   ChooseUdp("127.0.0.2", a.udpPort());
-  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); }, 10000)) << qlink::StatusPanel3().toStdString();
-  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 1; }, 5000));
+  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400011); })) << qlink::StatusPanel3().toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 1; }));
   ASSERT_TRUE(qlink::SnPathMode);
 
   auto *main = qobject_cast<network::TKestun *>(windows->mainWindow());
@@ -186,21 +186,19 @@ TEST_F(UdpLink, MixedModemListKeepsTheDatabaseRowsAndRemovesTheTemporaryStation)
   enrol();
   ASSERT_TRUE(identified(2)) << int(qlink::State().ConnectedCount) << " stations; requests seen "
                              << known.requests.size() << ", " << unknown.requests.size();
-  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 3; }, 5000))
-      << ComboRows().join(u'|').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 3; })) << ComboRows().join(u'|').toStdString();
   EXPECT_EQ(ComboRows().mid(0, 2), dbRows);
   EXPECT_TRUE(ComboRows()[2].contains(S("Connected:4194354"))) << ComboRows()[2].toStdString();
 
   enrol();  // the same two again: still one temporary station
   ASSERT_TRUE(identified(2));
-  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 3; }, 5000))
-      << ComboRows().join(u'|').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return ComboRows().size() == 3; })) << ComboRows().join(u'|').toStdString();
   EXPECT_EQ(ComboRows().mid(0, 2), dbRows);
 
   unknown.stop();
   enrol();
   ASSERT_TRUE(identified(1));
-  ASSERT_TRUE(WaitUntil([&] { return ComboRows() == dbRows; }, 5000)) << ComboRows().join(u'|').toStdString();
+  ASSERT_TRUE(WaitUntil([&] { return ComboRows() == dbRows; })) << ComboRows().join(u'|').toStdString();
   EXPECT_FALSE(qlink::SnPathMode);
 }
 
@@ -242,9 +240,8 @@ class TemporaryStations : public UdpLink {
     qlink::fKomun->UDPSocket->SetRemotePort(port);
     ASSERT_TRUE(qlink::ConnectionHooks.StationEnrol);
     qlink::ConnectionHooks.StationEnrol();
-    ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400051); }, 10000))
-        << qlink::StatusPanel3().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return Count(Modem(first)) == 1; }, 15000)) << Text();
+    ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(0x400051); })) << qlink::StatusPanel3().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return Count(Modem(first)) == 1; })) << Text();
   }
   static QString Modem(const StationSim &sim) { return S("Connected:") + QString::number(sim.config.SN); }
   static int Count(const QString &part) { return int(ComboRows().filter(part).size()); }
@@ -254,7 +251,7 @@ class TemporaryStations : public UdpLink {
     ASSERT_TRUE(second.startUdp(port, QHostAddress(QHostAddress::AnyIPv4)));
     second.setUdpPeer(QHostAddress(QHostAddress::LocalHost), qlink::fKomun->UDPSocket->BoundPort());
     second.sendServiceMessage(testsupport::SimTransport::Udp);
-    ASSERT_TRUE(WaitUntil([&] { return Count(Modem(second)) == 1; }, 15000)) << Text();
+    ASSERT_TRUE(WaitUntil([&] { return Count(Modem(second)) == 1; })) << Text();
   }
   int Current() const { return network::StationTables.ModifikovanyObjekt.value_or(0); }
   // The map as the combo: every row a station with its icon shown, the typed
@@ -357,7 +354,7 @@ TEST_F(TemporaryStations, WindowResizeLeavesTheTemporaryStationsWhereTheyWerePut
     const QPoint database = main->StationImage(0).center();
     main->resize(size);
     // The database stations moved with the canvas: the layout ran.
-    ASSERT_TRUE(WaitUntil([&] { return main->StationImage(0).center() != database; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return main->StationImage(0).center() != database; }));
     EXPECT_EQ(main->StationImage(2).center(), modem);
     EXPECT_EQ(main->StationImage(3).center(), typed);
     EXPECT_TRUE(main->StationImageVisible(2));
@@ -397,8 +394,8 @@ TEST_F(UdpLink, BuildFretSaveAndTheFretSwitchAfterItKeepTheTypedStationCurrent) 
   ASSERT_NE(main, nullptr);
   ASSERT_EQ(ComboRows().size(), 20);
   ChooseUdp("127.0.0.2", modem.udpPort());
-  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(50099); }, 10000)) << qlink::StatusPanel3().toStdString();
-  ASSERT_TRUE(WaitUntil([] { return ComboRows().filter(S("Connected:50099")).size() == 1; }, 5000))
+  ASSERT_TRUE(WaitUntil([] { return IdentifiedAs(50099); })) << qlink::StatusPanel3().toStdString();
+  ASSERT_TRUE(WaitUntil([] { return ComboRows().filter(S("Connected:50099")).size() == 1; }))
       << ComboRows().join(u'|').toStdString();
   main->Interaction()->ZpracujStaniciLog(77);
 

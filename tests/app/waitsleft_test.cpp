@@ -154,7 +154,7 @@ class WaitsLeft : public apptest::StartSequence {
     return n;
   }
   bool Sent(int from, quint8 cls, quint8 code, int n = 1) const {
-    return WaitUntil([=, this] { return Count(from, cls, code) >= n; }, 15000);
+    return WaitUntil([=, this] { return Count(from, cls, code) >= n; });
   }
   // The main window is the user's again: nothing holds its functions or
   // controls, and no wait window is up.

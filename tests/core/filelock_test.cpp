@@ -106,7 +106,7 @@ TEST(FileLock, AWaitOnTheUserInterfaceThreadKeepsItsEventsRunning) {
       // Bounded, so a wait that runs no events cannot keep the test forever.
       for (int i = 0; i < 3000 && !letGo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     });
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return held.load(); }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return held.load(); }));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {

@@ -87,11 +87,11 @@ TEST(CyclicPingRun, PingsTheSelectedStationsInTurn) {
   EXPECT_EQ(run.IndexCyklPing, 1);
   // The station on the link answers as IA 1: the ping to IA 2 gets an
   // answer from another station, which is no success.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return run.Rows[1].endsWith(S("       2\t       0")); }, 5000))
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return run.Rows[1].endsWith(S("       2\t       0")); }))
       << run.Rows[1].toStdString();
   EXPECT_EQ(run.Rows[0], S("A1\t1\tAlpha\t       2\t       2"));
   EXPECT_EQ(display.status[1], S("Transmitting PING to Beta, B2 (IA=2,7)"));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 4; }, 2000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 4; }));
   QList<quint16> targets;
   for (const auto &r : link.sim.requests) {
     EXPECT_EQ(r.frame.data.size(), 22);

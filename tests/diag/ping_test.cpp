@@ -63,7 +63,7 @@ class PingRun : public ::testing::Test {
     diag::State().PingState = 1;
   }
   bool waitReplies(int n) {
-    return testsupport::WaitUntil([&] { return ping.PocPrij >= n; }, 5000);
+    return testsupport::WaitUntil([&] { return ping.PocPrij >= n; });
   }
   QByteArray sta() const {
     QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));
@@ -151,9 +151,9 @@ TEST_F(PingRun, SilentStationTimesOutAndLowersTheReliability) {
   } drop;
   link.sim.behaviour.silent = true;
   start(10);
-  ASSERT_TRUE(
-      testsupport::WaitUntil([&] { return link.log().contains("Message not received, TimeOut=600"); }, 5000))
-      << link.log().toStdString();
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    return link.log().contains("Message not received, TimeOut=600");
+  })) << link.log().toStdString();
   EXPECT_EQ(ping.PocPrij, 0);
   EXPECT_GE(ping.PocVysl, 1);
   EXPECT_EQ(display.texts[S("LabProcento")], S("  0.0"));  // no percent sign after a time-out
@@ -163,7 +163,7 @@ TEST_F(PingRun, SilentStationTimesOutAndLowersTheReliability) {
   EXPECT_GT(gauge.progress.front(), gauge.progress.back());
   for (int p : gauge.progress) EXPECT_TRUE(p >= 0 && p <= 100) << p;
   // A new ping leaves at once after the time-out.
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 2; }, 3000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 2; }));
 }
 
 TEST_F(PingRun, ShortOrAlteredEchoIsNotCounted) {
@@ -173,7 +173,7 @@ TEST_F(PingRun, ShortOrAlteredEchoIsNotCounted) {
     link.sim.setAnswer(0x81, 2, QByteArray::fromHex("8102") + tail);
     start(10);
     const int before = int(link.sim.requests.size());
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= before + 2; }, 3000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= before + 2; }));
     EXPECT_EQ(ping.PocPrij, 0);
     EXPECT_EQ(display.texts[S("LabZprPrij")], S("0"));
   }
@@ -308,7 +308,7 @@ TEST(PingSerial, CountsAPingAsSentOnTheStationsAcknowledge) {
   ping.ResetPingStatistics();
   diag::State().PingActive = true;
   diag::State().PingState = 1;
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return ping.PocPrij >= 1; }, 3000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ping.PocPrij >= 1; }));
   ASSERT_FALSE(link.sim.requests.isEmpty());
   EXPECT_EQ(link.sim.requests[0].wire.left(3), QByteArray::fromHex("6dab19"));  // confirmed on a serial line
   EXPECT_EQ(ping.PocVysl, ping.PocPrij);
@@ -318,7 +318,7 @@ TEST(PingSerial, CountsAPingAsSentOnTheStationsAcknowledge) {
   link.sim.behaviour.silent = true;
   const int sent = ping.PocVysl;
   const int frames = int(link.sim.requests.size());
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= frames + 2; }, 3000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= frames + 2; }));
   EXPECT_EQ(ping.PocVysl, sent);
   diag::State().PingActive = false;
   diag::ResetState();

@@ -111,15 +111,13 @@ TEST_F(Sampler, TakesEveryByteOfATenSecondRunAndEnds) {
   QByteArray levels;
   std::vector<TSecondBar> bars;
   bool ended = false;
-  ASSERT_TRUE(testsupport::WaitUntil(
-      [&] {
-        TTimeAnaOutput o = thread.Take();
-        levels += o.Levels;
-        bars.insert(bars.end(), o.Bars.begin(), o.Bars.end());
-        ended = ended || o.Ended;
-        return ended;
-      },
-      20000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] {
+    TTimeAnaOutput o = thread.Take();
+    levels += o.Levels;
+    bars.insert(bars.end(), o.Bars.begin(), o.Bars.end());
+    ended = ended || o.Ended;
+    return ended;
+  }));
   EXPECT_EQ(thread.Rezim(), 0);
   EXPECT_EQ(levels, expected);
   EXPECT_EQ(thread.Complete(), expected);
@@ -139,7 +137,7 @@ TEST_F(Sampler, AStopEndsTheRunAndAStartBeginsFromZero) {
   thread.start();
   thread.StartRun(3);
   Stream(QByteArray(120, char(10)), 10, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Complete().size() >= 100; }, 20000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Complete().size() >= 100; }));
   thread.StopRun();
   feeder.join();
   const int taken = int(thread.Complete().size());
@@ -150,7 +148,7 @@ TEST_F(Sampler, AStopEndsTheRunAndAStartBeginsFromZero) {
   thread.StartRun(0);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Complete().isEmpty(); }));
   Stream(QByteArray(5, char(10)), 5, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Complete().size() == 5; }, 20000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Complete().size() == 5; }));
   EXPECT_EQ(Sent().count(QByteArray("\x10\x35", 2)), 2);
   thread.Finish();
   EXPECT_TRUE(thread.isFinished());

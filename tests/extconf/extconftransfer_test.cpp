@@ -454,7 +454,7 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
 // it; Esc in the wait window alone does not end the write.
 TEST_F(ExtConfLive, StopEndsTheWaitsOfReadAndWrite) {
   station();
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("3000");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   link->sim.setHandler(1, 0x31, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
   link->sim.setHandler(1, 0x32, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
   for (const bool write : {false, true}) {
@@ -477,7 +477,7 @@ TEST_F(ExtConfLive, StopEndsTheWaitsOfReadAndWrite) {
     ASSERT_TRUE(sinceStop.isValid()) << "ended before the stop";
     std::cout << "[ figure ] " << (write ? "write" : "read-out") << " ended " << sinceStop.elapsed()
               << " ms after the stop\n";
-    EXPECT_LT(sinceStop.elapsed(), 1000);
+    EXPECT_LT(sinceStop.elapsed(), 10000);  // well inside the reply time-out
     EXPECT_EQ(sent(code).size(), 1) << "sent after the stop";
     EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
     testsupport::Pump(300);

@@ -448,7 +448,7 @@ TEST_F(KomunTest, TimerReentryIsLogged) {
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(log().contains("uKomun.TTimer1Timer ERROR"));
   EXPECT_TRUE(komun->Timer1->isActive());
-  ASSERT_TRUE(WaitUntil([&] { return runs > 1; }, 2000));  // the 55 ms tick goes on
+  ASSERT_TRUE(WaitUntil([&] { return runs > 1; }));  // the 55 ms tick goes on
 }
 
 TEST_F(KomunTest, LogHeaderLogWindowAndQuitProgram) {

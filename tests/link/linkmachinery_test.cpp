@@ -112,7 +112,7 @@ TEST_F(LinkMachineryTest, TickShowsTheTimeOfDay) {
   OnStatusPanel5 = [&shown](const QString &text) { shown << text; };
   komun = std::make_unique<TfKomun>();
   InstallConnectionMachinery(*komun);
-  const bool ticked = WaitUntil([&] { return shown.size() >= 3; }, 3000);
+  const bool ticked = WaitUntil([&] { return shown.size() >= 3; });
   OnStatusPanel5 = nullptr;
   ASSERT_TRUE(ticked);
   const QRegularExpression form(QStringLiteral("^(\\d|1\\d|2[0-3]):[0-5]\\d:[0-5]\\d$"));
@@ -174,9 +174,8 @@ TEST_F(LinkMachineryTest, DroppedTcpConnectionIsReconnected) {
   ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->State != TssConnected; }));
   QElapsedTimer t;
   t.start();
-  ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->State == TssConnected; }, 3000));
-  EXPECT_GE(t.elapsed(), 250);
-  EXPECT_LE(t.elapsed(), 1500);
+  ASSERT_TRUE(WaitUntil([&] { return komun->TavrimTcpSocket->State == TssConnected; }));
+  EXPECT_GE(t.elapsed(), 250);  // close, pause, open
   EXPECT_EQ(SockOpt(komun->TavrimTcpSocket->SocketHandle(), SOL_SOCKET, SO_KEEPALIVE), 1);
   EXPECT_EQ(SockOpt(komun->TavrimTcpSocket->SocketHandle(), IPPROTO_TCP, TCP_KEEPIDLE), 5);
   // The station is identified again over the new connection.

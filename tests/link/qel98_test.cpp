@@ -223,7 +223,7 @@ TEST(Qel98Engine, AsynchronousSendToASilentPeerAndCancel) {
       a.engine.Cancel();
     else
       a.engine.SetProtocol(a.engine.Protocol() == prQel98 ? prQel92 : prQel98);
-    ASSERT_TRUE(WaitUntil([&] { return !a.packetAcks.empty(); }, 2000)) << how;
+    ASSERT_TRUE(WaitUntil([&] { return !a.packetAcks.empty(); })) << how;
     EXPECT_EQ(a.packetAcks, (std::vector<int>{rrCanceled})) << how;
   }
 }

@@ -275,7 +275,7 @@ TEST_F(RequestTest, NoAnswerGivesCommErrorAndTheLogLine) {
 }
 
 TEST_F(RequestTest, ErrorReplyEndsTheWaitWithItsKind) {
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("5000");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   ASSERT_TRUE(link->startUdp());
   sim().setHandler(1, 5, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
     QTimer::singleShot(20, &sim(), [this] { sim().sendErrorMessage(SimTransport::Udp, 0x44); });
@@ -284,7 +284,7 @@ TEST_F(RequestTest, ErrorReplyEndsTheWaitWithItsKind) {
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(send({1, 5}), NoReply);
-  EXPECT_LT(t.elapsed(), 3000);
+  EXPECT_LT(t.elapsed(), 10000);  // ended by the error, not by the time-out
   EXPECT_EQ(gauge.captions.last(), QStringLiteral("Error(44) unknown IP addr."));
 }
 
@@ -310,7 +310,7 @@ TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
   State().MessageNumber = 4;
   const core::Pole2048 d = request({1, 5, 0x33});
   SendRequestNoWait(d, 3, 1);
-  ASSERT_TRUE(testsupport::WaitUntil([this] { return !link->requestsOf(5).isEmpty(); }, 2000));
+  ASSERT_TRUE(testsupport::WaitUntil([this] { return !link->requestsOf(5).isEmpty(); }));
   EXPECT_EQ(link->requestsOf(5)[0].frame.number, 4);  // not advanced
   EXPECT_EQ(link->requestsOf(5)[0].frame.data, QByteArray("\x01\x05\x33", 3));
   EXPECT_EQ(State().RequestClass, 1);

@@ -610,7 +610,7 @@ TEST(StationSim, ProgramFramesInEveryAddressingMode) {
     request.Data = Hex("0105");
     got.clear();
     ASSERT_TRUE(udp.SendBuffer(qlink::BuildLinkFrame(request)));
-    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }, 3000));
+    ASSERT_TRUE(WaitUntil([&] { return !got.isEmpty(); }));
     EXPECT_EQ(sim.crcErrors, 0);
     ASSERT_FALSE(sim.requests.isEmpty());
     EXPECT_EQ(sim.requests.last().frame.address, c.station);

@@ -102,7 +102,7 @@ TEST_F(TcpClientTest, RefusedConnectionShowsTheSystemCode) {
   core::Settings.ParPrenos.TcpPort = server.serverPort();
   server.close();
   tick.start(55);
-  ASSERT_TRUE(WaitUntil([&] { return status.contains(QLatin1String("Error")); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return status.contains(QLatin1String("Error")); }));
   EXPECT_EQ(status, QStringLiteral("TCP connection: Error (Connect ,111)"));
 }
 
@@ -176,7 +176,7 @@ TEST(LinkTick, VanishedSerialDeviceIsReported) {
   ::close(nul);
   // A pseudo-terminal reports the hang-up to the next write.
   EXPECT_EQ(com.SendData(QByteArray("x")), 0);
-  ASSERT_TRUE(WaitUntil([&] { return !com.Connected(); }, 3000));
+  ASSERT_TRUE(WaitUntil([&] { return !com.Connected(); }));
   EXPECT_TRUE(com.LostByItself());
   CarrierWatchStep();
   EXPECT_FALSE(State().ConnectedStations[1].Valid);

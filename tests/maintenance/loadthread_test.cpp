@@ -89,7 +89,7 @@ class Upload : public ::testing::Test {
   bool statusRead() {
     thread->PocatecniAktivace();
     thread->start();
-    return WaitUntil([&] { return thread->LoaderState() == 0 && thread->Display().tlacStartEnabled; }, 20000);
+    return WaitUntil([&] { return thread->LoaderState() == 0 && thread->Display().tlacStartEnabled; });
   }
 
   testsupport::ViewsRemovedAtEnd views;

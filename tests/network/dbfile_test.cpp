@@ -597,12 +597,10 @@ TEST_F(DbFileTest, KillingASaveLeavesAFileThatOpens) {
     QByteArray out;
     // First wait for a save to finish now and then, so kills land in later saves too.
     if (round % 2 == 0) {
-      testsupport::WaitUntil(
-          [&] {
-            out += child.readAllStandardOutput();
-            return out.contains("saved") || child.state() == QProcess::NotRunning;
-          },
-          20000);
+      testsupport::WaitUntil([&] {
+        out += child.readAllStandardOutput();
+        return out.contains("saved") || child.state() == QProcess::NotRunning;
+      });
       ASSERT_TRUE(out.contains("saved"))
           << testsupport::ProcessReport(child, child.readAllStandardError(), out);
     }

@@ -52,12 +52,10 @@ class WindowManager {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("openbox"), {QStringLiteral("--replace"), QStringLiteral("--sm-disable")});
     if (!process_.waitForStarted(10000)) return false;
-    const bool up = WaitFor(
-        [&] {
-          if (process_.state() != QProcess::Running) return false;
-          return CheckWindow().contains("window id");
-        },
-        20000);
+    const bool up = WaitFor([&] {
+      if (process_.state() != QProcess::Running) return false;
+      return CheckWindow().contains("window id");
+    });
     // It frames new windows: a window shown while it was still starting
     // can stay without a frame.
     return up && WaitFor([] { return ProbeFramed(); }, 30000);

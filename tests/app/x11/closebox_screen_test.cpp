@@ -42,12 +42,10 @@ TEST_F(CloseBoxOnDisplay, RefusedWhileTheJournalHoldsTheMainWindow) {
   EXPECT_TRUE(core::FunctionRunning);
 
   diag::fZurnal->close();
-  ASSERT_TRUE(WaitFor(
-      [] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !diag::fZurnal;
-      },
-      10000));
+  ASSERT_TRUE(WaitFor([] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !diag::fZurnal;
+  }));
   ASSERT_TRUE(testsupport::CloseByManager(*main));
   EXPECT_TRUE(WaitFor([&] { return !main->isVisible(); }, 30000));
   EXPECT_EQ(dialogs.messages.size(), 1);

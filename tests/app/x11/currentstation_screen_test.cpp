@@ -56,7 +56,7 @@ class CurrentStationOnDisplay : public OnDisplay<network::TKestun> {
     ChooseUdp("127.0.0.2", a.udpPort());
     ASSERT_TRUE(WaitFor([] { return LinkHasStation(); }, testsupport::kLinkUpMs));
     // The modem on the link is on the map after the two of the file.
-    ASSERT_TRUE(WaitFor([this] { return List()->count() == 3; }, 15000));
+    ASSERT_TRUE(WaitFor([this] { return List()->count() == 3; }));
   }
   QComboBox *List() const { return main->findChild<QComboBox *>(S("ZaklPopis")); }
   // The IA of the station the list shows: B and C by their rows, the modem last.
@@ -78,13 +78,13 @@ class CurrentStationOnDisplay : public OnDisplay<network::TKestun> {
     };
     testsupport::AnswerModal<diag::TfPing>(
         [&](diag::TfPing *w) {
-          EXPECT_TRUE(WaitFor([&] { return !pings().isEmpty(); }, 15000));
+          EXPECT_TRUE(WaitFor([&] { return !pings().isEmpty(); }));
           QTest::mouseClick(w->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
         },
         30000);
     dialogs.messages.clear();
     QTest::mouseClick(main->findChild<QWidget *>(S("butPing")), Qt::LeftButton);
-    EXPECT_TRUE(WaitFor([] { return !core::FunctionRunning; }, 15000));
+    EXPECT_TRUE(WaitFor([] { return !core::FunctionRunning; }));
     for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
     return pings();
   }
@@ -112,7 +112,7 @@ TEST_F(CurrentStationOnDisplay, PingGoesToTheStationShownAfterSaveAndProperties)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         auto *save = w->findChild<QPushButton *>(S("tlDoDBF"));
         QTest::mouseClick(save, Qt::LeftButton);
-        saved = WaitFor([save] { return save->isEnabled(); }, 10000);
+        saved = WaitFor([save] { return save->isEnabled(); });
         QTest::mouseClick(w->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
       },
       60000);

@@ -72,10 +72,10 @@ class CopyPasteOnDisplay : public apptest::OnDisplay<QWidget> {
     raw.clear();
     act();
     if (!Xdo({QStringLiteral("type"), QStringLiteral("y")})) return "<xdotool>";
-    return WaitFor([this] { return raw.endsWith('y'); }, 10000) ? raw : QByteArray("<nothing>");
+    return WaitFor([this] { return raw.endsWith('y'); }) ? raw : QByteArray("<nothing>");
   }
   static bool ClipboardHolds(const QString &text) {
-    return WaitFor([&] { return QGuiApplication::clipboard()->text() == text; }, 10000);
+    return WaitFor([&] { return QGuiApplication::clipboard()->text() == text; });
   }
 
   testsupport::StationSim sim;
@@ -103,9 +103,9 @@ TEST_F(CopyPasteOnDisplay, CopyKeyOverADraggedSelectionInTheTerminalCopiesAndSen
   // Typed A B, the station answers h i: the view shows 41 42 sent, 68 69 received.
   ASSERT_TRUE(testsupport::RealClick(HexCell(dump, 0)));  // the focus back to the terminal's typing
   ASSERT_TRUE(Xdo({QStringLiteral("type"), QStringLiteral("AB")}));
-  ASSERT_TRUE(WaitFor([&] { return raw == "AB"; }, 10000)) << raw.toHex().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return raw == "AB"; })) << raw.toHex().toStdString();
   sim.sendRaw(SimTransport::Udp, QByteArray("hi"));
-  ASSERT_TRUE(WaitFor([&] { return dump->Count() == 4; }, 10000)) << dump->Count();
+  ASSERT_TRUE(WaitFor([&] { return dump->Count() == 4; })) << dump->Count();
   ASSERT_EQ(dump->Chars(), QByteArray("ABhi"));
 
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));

@@ -115,16 +115,14 @@ class WaitFocus : public apptest::StartSequence {
     // As a user clicks a window again that did not come up: the request is
     // repeated each second.
     QElapsedTimer asked;
-    return WaitFor(
-        [&] {
-          if (testsupport::ActiveWindow() == id) return true;
-          if (!asked.isValid() || asked.elapsed() > 1000) {
-            XdoTool({S("windowactivate"), QString::number(id)});
-            asked.start();
-          }
-          return false;
-        },
-        20000);
+    return WaitFor([&] {
+      if (testsupport::ActiveWindow() == id) return true;
+      if (!asked.isValid() || asked.elapsed() > 1000) {
+        XdoTool({S("windowactivate"), QString::number(id)});
+        asked.start();
+      }
+      return false;
+    });
   }
   // While a request waits: the focus goes to the other program, the user
   // types there and presses Esc there.
@@ -146,7 +144,7 @@ class WaitFocus : public apptest::StartSequence {
       return {-1};
     }
     XdoTool({S("key"), S("shift")});
-    if (!WaitFor([&log] { return log.keys.contains(int(Qt::Key_Shift)); }, 20000)) {
+    if (!WaitFor([&log] { return log.keys.contains(int(Qt::Key_Shift)); })) {
       ADD_FAILURE() << "the key pressed in the waiting window did not reach it";
       return {-1};
     }

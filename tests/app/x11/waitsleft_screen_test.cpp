@@ -75,7 +75,7 @@ class WaitsLeftOnDisplay : public apptest::OnDisplay<QWidget> {
     auto *again = w->findChild<QPushButton *>(QString::fromLatin1(repeat));
     auto *out = w->findChild<QPushButton *>(QString::fromLatin1(quit));
     ASSERT_TRUE(again && out);
-    ASSERT_TRUE(WaitFor([again] { return again->isVisible() && again->isEnabled(); }, 20000));
+    ASSERT_TRUE(WaitFor([again] { return again->isVisible() && again->isEnabled(); }));
     // Where the click lands: the window settled, no wait of its first read
     // over it.
     ASSERT_TRUE(testsupport::ShownAndSettled(*w));
@@ -100,7 +100,7 @@ class WaitsLeftOnDisplay : public apptest::OnDisplay<QWidget> {
     });
     leaver.start(5);
     ASSERT_TRUE(testsupport::RealClick(again));
-    ASSERT_TRUE(WaitFor([&] { return left.isValid(); }, 15000)) << "the repeat was not sent";
+    ASSERT_TRUE(WaitFor([&] { return left.isValid(); })) << "the repeat was not sent";
   }
   bool MainWindowBack() const {
     if (core::FunctionRunning || core::LocksOn(main->findChild<QWidget *>(QStringLiteral("butStat"))) != 0)

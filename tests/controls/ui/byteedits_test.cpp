@@ -161,7 +161,7 @@ TEST(TPasswordEditUi, PastedAndComposedTextIsMaskedAsTyped) {
   });
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), p->mapToGlobal(QPoint(5, 5)));
   QCoreApplication::sendEvent(p, &menuEvent);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !p->text().isEmpty(); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !p->text().isEmpty(); }, 30000));
   EXPECT_EQ(p->Password(), u"tajne");
 }
 

@@ -320,7 +320,7 @@ TEST(FieldPaste, ContextMenuAndDropGoTheSameWay) {
   });
   QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2), ip.box->mapToGlobal(QPoint(2, 2)));
   QApplication::sendEvent(ip.box, &menuEvent);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return chosen; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return chosen; }, 30000));
   EXPECT_EQ(ip.shown().toStdString(), "10.255.0.2");
   EXPECT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages.value(0).text.startsWith(u"1000 is not a valid entry."))

@@ -9,18 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "support/testutil.h"
+
 using controls::TTerminal;
 
 namespace {
-
-// Lets queued updates run until Done holds or the time is up.
-template <class Pred>
-bool WaitFor(Pred done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
 
 int CaretColumn(const TTerminal &t) { return t.textCursor().positionInBlock(); }
 
@@ -41,9 +34,9 @@ TEST(TTerminal, LinesFromManyThreadsArriveWholeAndInOrder) {
       }
     });
   // The user-interface thread keeps applying updates while the writers run.
-  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() >= kThreads * kLines; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return term.Lines().size() >= kThreads * kLines; }));
   for (auto &t : writers) t.join();
-  WaitFor([] { return false; }, 50);
+  testsupport::Pump(50);
   const QStringList lines = term.Lines();
   ASSERT_EQ(lines.size(), kThreads * kLines);
   for (int w = 0; w < kThreads; ++w) {
@@ -65,12 +58,12 @@ TEST(TTerminal, RawCharactersFromAThreadAndTheCaret) {
     for (char c : QByteArray("AB\rC")) term.LogTerm(QByteArray(1, c));
   });
   writer.join();
-  ASSERT_TRUE(WaitFor([&] { return term.Lines() == QStringList{QStringLiteral("CB")}; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return term.Lines() == QStringList{QStringLiteral("CB")}; }));
   EXPECT_EQ(CaretColumn(term), 1);
   term.LogTerm(QByteArray("\x8a\n"));  // Windows-1250: S with caron
-  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 2; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return term.Lines().size() == 2; }));
   term.Log(QStringLiteral("logged"));
-  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 3; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return term.Lines().size() == 3; }));
   EXPECT_EQ(term.Lines(),
             (QStringList{QStringLiteral("C\u0160"), QStringLiteral("  "), QStringLiteral("logged")}));
   EXPECT_EQ(term.textCursor().blockNumber(), 2);
@@ -83,7 +76,7 @@ TEST(TTerminal, KeepsTheLastMaxLinesOfOneUpdate) {
   TTerminal term;
   ASSERT_EQ(term.MaxLines(), 100);
   for (int i = 0; i < 150; ++i) term.Log(QString::number(i));
-  ASSERT_TRUE(WaitFor([&] { return !term.Lines().isEmpty(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !term.Lines().isEmpty(); }));
   const QStringList lines = term.Lines();
   ASSERT_EQ(lines.size(), 100);
   EXPECT_EQ(lines.first(), QStringLiteral("50"));
@@ -91,7 +84,7 @@ TEST(TTerminal, KeepsTheLastMaxLinesOfOneUpdate) {
 
   term.clear();  // as the Erase button does: lines only
   term.Log(QStringLiteral("fresh"));
-  ASSERT_TRUE(WaitFor([&] { return term.Lines() == QStringList{QStringLiteral("fresh")}; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return term.Lines() == QStringList{QStringLiteral("fresh")}; }));
 }
 
 TEST(TTerminal, NullTerminalAndPendingUpdateAfterDestruction) {
@@ -109,19 +102,19 @@ TEST(TTerminal, ALoneEmptyLineIsALine) {
   // The memo's text is empty both with no line and with one empty line.
   TTerminal term;
   term.LogTerm(QByteArray("\r"));
-  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 1; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return term.Lines().size() == 1; }));
   EXPECT_EQ(term.Lines(), QStringList{QString()});
   term.Log(QStringLiteral("x"));
-  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 2; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return term.Lines().size() == 2; }));
   EXPECT_EQ(term.Lines(), (QStringList{QString(), QStringLiteral("x")}));
 
   term.LogTerm(QByteArray("\r"));  // raw characters after a logged line start a fresh one
-  ASSERT_TRUE(WaitFor([&] { return term.Lines().size() == 3; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return term.Lines().size() == 3; }));
   EXPECT_EQ(term.Lines().last(), QString());
 
   term.clear();
   EXPECT_TRUE(term.Lines().isEmpty());
   term.Log(QStringLiteral("y"));
-  ASSERT_TRUE(WaitFor([&] { return !term.Lines().isEmpty(); }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !term.Lines().isEmpty(); }));
   EXPECT_EQ(term.Lines(), QStringList{QStringLiteral("y")});
 }

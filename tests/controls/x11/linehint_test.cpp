@@ -19,15 +19,8 @@ using namespace controls;
 
 namespace {
 
-template <class Pred>
-bool Eventually(Pred done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QTest::qWait(20);
-  return done();
-}
-
 using testsupport::PointerTo;
+using testsupport::WaitFor;
 
 }  // namespace
 
@@ -65,6 +58,6 @@ TEST(LineHint, ShownWhileThePointerRestsOnATransparentLine) {
 
   // On it: the line's hint.
   PointerTo(area->Content()->mapToGlobal(QPoint(180, 130)));
-  EXPECT_TRUE(Eventually([&] { return QToolTip::isVisible() && QToolTip::text() == hint; }, 5000));
+  EXPECT_TRUE(WaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == hint; }));
   QToolTip::hideText();
 }

@@ -95,7 +95,7 @@ TEST(RealDisplay, AnAddressTypedAfterAClickIntoTheFirstFieldIsTakenAsTyped) {
     ASSERT_TRUE(ClickAt(f0, QPoint(x, mid)));
     ASSERT_TRUE(WaitFor([&] { return f0->hasFocus(); }));
     ASSERT_TRUE(TypeKeys(QStringLiteral("127.0.0.2")));
-    EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"127.0.0.2"; }, 2000)) << ip->Text().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"127.0.0.2"; })) << ip->Text().toStdString();
   }
   Screenshot("ipedit_typed_after_click");
 
@@ -107,7 +107,7 @@ TEST(RealDisplay, AnAddressTypedAfterAClickIntoTheFirstFieldIsTakenAsTyped) {
   EXPECT_EQ(f0->text(), QString());
   EXPECT_EQ(ip->field(1)->text(), u"0");
   ASSERT_TRUE(TypeKeys(QStringLiteral("10")));
-  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.0.0.2"; }, 2000)) << ip->Text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.0.0.2"; })) << ip->Text().toStdString();
 
   // End, then Backspace: the last field's digit goes, nothing of the others.
   ip->setText(QStringLiteral("10.1.200.3"));
@@ -115,7 +115,7 @@ TEST(RealDisplay, AnAddressTypedAfterAClickIntoTheFirstFieldIsTakenAsTyped) {
   EXPECT_TRUE(ip->field(3)->hasFocus());
   EXPECT_EQ(ip->field(3)->text(), QString());
   ASSERT_TRUE(TypeKeys(QStringLiteral("9")));
-  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.1.200.9"; }, 2000)) << ip->Text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.1.200.9"; })) << ip->Text().toStdString();
 }
 
 TEST(RealDisplay, AddressEditsShowEveryDigitAtALineEditsHeight) {
@@ -253,11 +253,11 @@ TEST(RealDisplay, TrafficViewScrollsFiveRowsPerWheelNotch) {
     return true;
   };
   ASSERT_TRUE(wheel(d.viewport(), "5", 2));
-  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 10; }, 2000)) << d.TopRow();
+  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 10; })) << d.TopRow();
   ASSERT_TRUE(wheel(d.viewport(), "4", 1));
-  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 5; }, 2000)) << d.TopRow();
+  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 5; })) << d.TopRow();
   ASSERT_TRUE(wheel(d.verticalScrollBar(), "5", 1));
-  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 10; }, 2000)) << d.TopRow();
+  EXPECT_TRUE(WaitFor([&] { return d.TopRow() == 10; })) << d.TopRow();
   Screenshot("traffic_wheel");
 }
 
@@ -285,15 +285,15 @@ TEST(RealDisplay, MiddleButtonPasteIsTakenWholeOrRefusedWithAWord) {
     return XdoTool({QStringLiteral("click"), QStringLiteral("2")});
   };
   ASSERT_TRUE(middleClick(port, QStringLiteral("1")));
-  ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.isEmpty(); }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.isEmpty(); }));
   EXPECT_EQ(dialogs.messages[0].text,
             u"302941 is not a valid entry. Please specify a value between 0 and 65535 for this field.");
   EXPECT_EQ(port->text(), u"30294");
 
   ASSERT_TRUE(middleClick(ip->field(2), QStringLiteral("10.77.0.2")));
-  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.77.0.2"; }, 2000)) << ip->Text().toStdString();
+  EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.77.0.2"; })) << ip->Text().toStdString();
   ASSERT_TRUE(middleClick(ip->field(0), QStringLiteral("10.77.0.300")));
-  ASSERT_TRUE(WaitFor([&] { return dialogs.messages.size() == 2; }, 2000));
+  ASSERT_TRUE(WaitFor([&] { return dialogs.messages.size() == 2; }));
   EXPECT_TRUE(dialogs.messages[1].text.startsWith(u"10.77.0.300 is not a valid IP address."));
   EXPECT_EQ(ip->Text(), u"10.77.0.2");
 }

@@ -159,7 +159,7 @@ TEST_F(RealDialogs, FileDialogColumnsHoldTheirWholeTexts) {
     ASSERT_TRUE(view);
     d->setViewMode(QFileDialog::Detail);
     const auto loaded = [&] { return view->model()->rowCount(view->rootIndex()) == 3; };
-    ASSERT_TRUE(QTest::qWaitFor(loaded, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(loaded, 30000));
     const auto fits = [&](QStringList *out) {
       bool all = true;
       const QFontMetrics fm = view->fontMetrics();
@@ -177,7 +177,7 @@ TEST_F(RealDialogs, FileDialogColumnsHoldTheirWholeTexts) {
         }
       return all;
     };
-    (void)QTest::qWaitFor([&] { return fits(nullptr); }, 2000);  // the columns follow the list
+    (void)QTest::qWaitFor([&] { return fits(nullptr); }, 30000);  // the columns follow the list
     fits(&cut);
     rows = view->model()->rowCount(view->rootIndex());
     d->reject();

@@ -50,15 +50,15 @@ TEST(WaitOverModalOnScreen, TheUsersKeysAndClicksReachTheWait) {
     connection->show();
     if (QTest::qWaitForWindowExposed(connection.get()) &&
         testsupport::RealClick(connection->findChild<QPushButton *>(QStringLiteral("bYes"))))
-      continued = WaitFor([&] { return connection->ButtonPressed(); }, 3000);
+      continued = WaitFor([&] { return connection->ButtonPressed(); });
     connection.reset();
 
     core::ShowWait(QStringLiteral("Waiting for protocol external configuration.."));
     core::TfWait *wait = core::CurrentWaitWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(wait) && testsupport::ActiveByManager(*wait))
         << "the wait did not become the active window";
-    if (RealKeyTo(*wait, "Return")) enterReachedWait = WaitFor([] { return core::WaitEndedByUser; }, 3000);
-    if (RealKeyTo(*wait, "Escape")) escReachedWait = WaitFor([] { return core::WaitAborted; }, 3000);
+    if (RealKeyTo(*wait, "Return")) enterReachedWait = WaitFor([] { return core::WaitEndedByUser; });
+    if (RealKeyTo(*wait, "Escape")) escReachedWait = WaitFor([] { return core::WaitAborted; });
     QTest::qWait(300);
     functionStayed = function.isVisible();
     core::HideWait();

@@ -61,7 +61,7 @@ TEST_F(DiagFunctionsTest, PingStatisticsAndPortStatisticsOpenOnTheCurrentStation
   QStringList opened;
   testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
     opened << w->objectName();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }, 20000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }));
     w->reject();
   });
   window->StartFunctionById(3);

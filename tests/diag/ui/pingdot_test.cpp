@@ -98,10 +98,10 @@ TEST_F(PingDot, TravelsToThePingedStationAndBackThenRests) {
           const int s = diag::State().MapDot.MapDotState;
           if (states.isEmpty() || states.last() != s) states << s;
         });
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }, 15000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }));
         // Back at the start, then resting until the next ping.
         ASSERT_TRUE(
-            testsupport::WaitUntil([&] { return diag::State().MapDot.MapDotState == diag::DotIdle; }, 5000));
+            testsupport::WaitUntil([&] { return diag::State().MapDot.MapDotState == diag::DotIdle; }));
         const int placed = int(seen.size());
         testsupport::Pump(300);
         EXPECT_EQ(seen.size(), placed);

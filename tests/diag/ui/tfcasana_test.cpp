@@ -90,23 +90,21 @@ TEST_F(TimeAnalysisWindow, ATenSecondRunIsSavedAndViewedAgain) {
   const QString path = dir.filePath(S("run.ANA"));
   QByteArray saved;
   bool shown = false;
-  testsupport::AnswerModal<diag::TfCasAna>(
-      [&](diag::TfCasAna *w) {
-        shown = true;
-        EXPECT_TRUE(child<QRadioButton>(w, "rDobaMereni0")->isChecked());  // 10 s
-        auto *start = child<QPushButton>(w, "butStart");
-        QTest::mouseClick(start, Qt::LeftButton);
-        EXPECT_FALSE(child<QGroupBox>(w, "rDobaMereni")->isEnabled());
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Sampler()->Rezim() == 0; }, 15000));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return start->text() == S("Sta&rt"); }));
-        EXPECT_EQ(child<QLineEdit>(w, "ePocVzorku")->text(), S("500"));
-        EXPECT_EQ(child<QLabel>(w, "labTime")->text(), S("0:10"));
-        saved = w->Samples();
-        dialogs.answerFile(path);
-        QTest::mouseClick(child<QPushButton>(w, "butUlozit"), Qt::LeftButton);
-        QTest::mouseClick(child<QPushButton>(w, "butKonec"), Qt::LeftButton);
-      },
-      20000);
+  testsupport::AnswerModal<diag::TfCasAna>([&](diag::TfCasAna *w) {
+    shown = true;
+    EXPECT_TRUE(child<QRadioButton>(w, "rDobaMereni0")->isChecked());  // 10 s
+    auto *start = child<QPushButton>(w, "butStart");
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_FALSE(child<QGroupBox>(w, "rDobaMereni")->isEnabled());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Sampler()->Rezim() == 0; }));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return start->text() == S("Sta&rt"); }));
+    EXPECT_EQ(child<QLineEdit>(w, "ePocVzorku")->text(), S("500"));
+    EXPECT_EQ(child<QLabel>(w, "labTime")->text(), S("0:10"));
+    saved = w->Samples();
+    dialogs.answerFile(path);
+    QTest::mouseClick(child<QPushButton>(w, "butUlozit"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w, "butKonec"), Qt::LeftButton);
+  });
   diag::StartTimeAnalysis();
   ASSERT_TRUE(shown);
   EXPECT_EQ(leftTestMode, 1);

@@ -112,7 +112,7 @@ TEST_F(CioWindow, OpensWithTheModuleStateAndWritesTheChosenOutputs) {
     EXPECT_EQ(w->DataCIO[6], 0x41);
     EXPECT_EQ(child<QComboBox>(w, "ComboBox2")->currentText(), S("0"));
     EXPECT_EQ(child<QProgressBar>(w, "ProgBar_cteni")->value(), 100);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->StavCio == 0; }, 10000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->StavCio == 0; }));
     EXPECT_EQ(child<QProgressBar>(w, "ProgBar_cteni")->value(), 0);
 
     temp = QByteArray::fromHex("0280");
@@ -129,32 +129,30 @@ TEST_F(CioWindow, OpensWithTheModuleStateAndWritesTheChosenOutputs) {
 }
 
 TEST_F(CioWindow, AutoReadRepeatsUntilStopAndKeepsGoingWhenUnanswered) {
-  testsupport::AnswerModal<diag::TfCio>(
-      [&](diag::TfCio *w) {
-        child<core::TRadioGroup>(w, "Akce")->setItemIndex(1);
-        // Short for the silent round; the rounds are counted at the station.
-        core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-        const int before = reads;
-        QTest::mouseClick(child<QPushButton>(w, "butCteni"), Qt::LeftButton);
-        EXPECT_FALSE(child<QPushButton>(w, "butCteni")->isEnabled());
-        EXPECT_TRUE(child<QPushButton>(w, "butStop")->isEnabled());
-        EXPECT_EQ(child<QLabel>(w, "LInfo")->text(), S("Periodic read in progress..."));
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return reads >= before + 2; }, 4000));
-        // A silent round: the cycle pauses and asks again.
-        silent = true;
-        const int sent = int(link.sim.requests.size());
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= sent + 2; }, 6000));
-        silent = false;
-        QTest::mouseClick(child<QPushButton>(w, "butStop"), Qt::LeftButton);
-        EXPECT_EQ(w->StavCio, 0);
-        EXPECT_TRUE(child<QPushButton>(w, "butCteni")->isEnabled());
-        EXPECT_TRUE(child<QLabel>(w, "LInfo")->text().isEmpty());
-        const int after = int(link.sim.requests.size());
-        QTest::qWait(500);
-        EXPECT_EQ(link.sim.requests.size(), after);
-        w->reject();
-      },
-      15000);
+  testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    child<core::TRadioGroup>(w, "Akce")->setItemIndex(1);
+    // Short for the silent round; the rounds are counted at the station.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    const int before = reads;
+    QTest::mouseClick(child<QPushButton>(w, "butCteni"), Qt::LeftButton);
+    EXPECT_FALSE(child<QPushButton>(w, "butCteni")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(w, "butStop")->isEnabled());
+    EXPECT_EQ(child<QLabel>(w, "LInfo")->text(), S("Periodic read in progress..."));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return reads >= before + 2; }));
+    // A silent round: the cycle pauses and asks again.
+    silent = true;
+    const int sent = int(link.sim.requests.size());
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= sent + 2; }));
+    silent = false;
+    QTest::mouseClick(child<QPushButton>(w, "butStop"), Qt::LeftButton);
+    EXPECT_EQ(w->StavCio, 0);
+    EXPECT_TRUE(child<QPushButton>(w, "butCteni")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(w, "LInfo")->text().isEmpty());
+    const int after = int(link.sim.requests.size());
+    QTest::qWait(500);
+    EXPECT_EQ(link.sim.requests.size(), after);
+    w->reject();
+  });
   diag::KomunikaceCIO();
   // The choice stays for the next opening.
   diag::TfCio again;

@@ -32,7 +32,7 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
   bool shown = false;
   testsupport::AnswerModal<diag::TfCyklPing>([&](diag::TfCyklPing *w) {
     shown = true;
-    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }, 10000));
+    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }));
     auto *list = w->findChild<QListWidget *>(S("ZaklPopis"));
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentRow(), 0);
@@ -41,7 +41,7 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
     auto *start = w->findChild<QPushButton *>(S("butStart"));
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(start->text(), S("Stop"));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->item(0)->text().endsWith(S("       1")); }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->item(0)->text().endsWith(S("       1")); }));
     EXPECT_EQ(link.sim.requests.first().frame.data.size(), 42);
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(start->text(), S("Sta&rt"));

@@ -77,7 +77,7 @@ TEST_F(ModuleDiagWindow, ShowsTheValuesLogsThemAndRepeats) {
     EXPECT_EQ(w->findChild<QLineEdit *>(S("eErr"))->text(), S("3"));
     link.sim.setAnswer(1, 0x2E, Answer(0x0051));
     QTest::mouseClick(w->findChild<QPushButton *>(S("butOpakovat")), Qt::LeftButton);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Edit(1)->text() == S("---"); }, 20000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return w->Edit(1)->text() == S("---"); }));
     QTest::keyClick(w, Qt::Key_Escape);
   });
   QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
@@ -114,7 +114,7 @@ TEST_F(ModuleDiagWindow, TheTimeGaugeRunsDownWhileWaitingAndEnterReadsAgain) {
     shown = true;
     // "Repeat" has the focus: Enter reads again and the window stays.
     QTest::keyClick(w, Qt::Key_Return);
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x2E).size() == 2; }, 20000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x2E).size() == 2; }));
     EXPECT_TRUE(w->isVisible());
     QTest::keyClick(w, Qt::Key_Escape);
   });
@@ -146,7 +146,7 @@ TEST_F(ModuleDiagWindow, FailuresReleaseTheWindowUnshown) {
     c.station(link.sim);
     core::Settings.ParObec.TimeOutPrijem = QString::fromLatin1(c.timeout);
     QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 20000)) << c.message;
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); })) << c.message;
     ASSERT_EQ(dialogs.messages.size(), 1);
     EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
   }
@@ -158,7 +158,7 @@ TEST_F(ModuleDiagWindow, AnswerOfAnotherStationIsIgnored) {
   link.sim.setAnswer(1, 0x2E, Answer(0x0050));
   qlink::State().TargetIa = 7;  // the simulator answers as IA 1
   QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 4000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }));
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, S("Comm. error."));
 }
@@ -167,7 +167,7 @@ TEST_F(ModuleDiagWindow, ZeroTimeoutEndsOnTheFirstWaitTick) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("0");
   link.sim.setAnswer(1, 0x2E, Answer(0x0050));
   QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 2000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }));
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, S("Comm. error."));
 }

@@ -90,9 +90,9 @@ TEST_F(GsmWindow, MeasuresUntilOffAndRecordsEachAnswer) {
         start(w, S("+420111"), S("AT+CSQ"), 0);
         EXPECT_TRUE(button(w, "butVyp")->isEnabled());
         EXPECT_FALSE(button(w, "butZap")->isEnabled());
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 3; }, 15000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 3; }));
         QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }, 15000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }));
         EXPECT_TRUE(button(w, "butZap")->isEnabled());
         EXPECT_FALSE(button(w, "butVyp")->isEnabled());
         EXPECT_FALSE(w->SouborGsmOtevren());
@@ -135,15 +135,14 @@ TEST_F(GsmWindow, QuitSendsTheStopWithoutWaitingForIt) {
       [&](diag::TfGsmMer *w) {
         answered = true;
         start(w, S("112"), S("AT+CSQ"), 1);
-        ASSERT_TRUE(
-            testsupport::WaitUntil([&] { return requests(2).size() >= 1 && w->GsmState() == 3; }, 15000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 1 && w->GsmState() == 3; }));
         QTest::mouseClick(button(w, "butKonec"), Qt::LeftButton);
         EXPECT_FALSE(w->isVisible());
       },
       30000);
   diag::ShowGsmMeasurement();
   ASSERT_TRUE(answered);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(3).size() >= 1; }, 15000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(3).size() >= 1; }));
   EXPECT_EQ(requests(3).size(), 1);
   // Closed while recording: the closing lines end the measurement.
   EXPECT_TRUE(gsm().contains("\r\n+CSQ: 17,99\r\n")) << gsm().toStdString();
@@ -194,7 +193,7 @@ TEST_F(GsmWindow, EveryWayOutEndsTheWaitAtOnce) {
       ASSERT_TRUE(left.isValid());
       // Back well before the request's own time-out could end it.
       EXPECT_LT(left.elapsed(), 10000);
-      ASSERT_TRUE(testsupport::WaitUntil([&] { return sent(3) >= 1; }, 15000));
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return sent(3) >= 1; }));
       EXPECT_EQ(sent(3), 1);
       EXPECT_EQ(sent(2), waiting == 2 ? 1 : 0);
       EXPECT_EQ(link.requestsOf(0x23).size() - before, waiting == 2 ? 3 : 2);  // start, AT, stop
@@ -221,15 +220,15 @@ TEST_F(GsmWindow, StartRefusedOrUnansweredAndStopUnanswered) {
         startOk = true;
         stopAnswered = false;
         QTest::mouseClick(button(w, "butZap"), Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 1; }, 15000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 1; }));
         QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
         ASSERT_TRUE(testsupport::WaitUntil(
-            [&] { return memo->toPlainText().contains(S("No asnwer for measurement stop.")); }, 15000));
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }, 15000));
+            [&] { return memo->toPlainText().contains(S("No asnwer for measurement stop.")); }));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }));
         EXPECT_TRUE(w->SouborGsmOtevren());
         stopAnswered = true;
         QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->SouborGsmOtevren(); }, 15000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->SouborGsmOtevren(); }));
         EXPECT_EQ(requests(3).size(), 2);
         w->reject();
       },

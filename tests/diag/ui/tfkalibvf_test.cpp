@@ -109,10 +109,10 @@ void InstallUnreachableTestMode(bool &tried) {
 void Measure(diag::TfKalibVF *w, quint8 &level, quint8 value, const char *button, const char *led) {
   level = value;
   auto *raw = w->findChild<QLineEdit *>(S("eHruba"));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return raw->text() == QString::number(value); }, 3000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return raw->text() == QString::number(value); }));
   QTest::mouseClick(w->findChild<QPushButton *>(S(button)), Qt::LeftButton);
   QWidget *l = w->findChild<QWidget *>(S(led));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return l->property("lit").toBool(); }, 4000)) << led;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return l->property("lit").toBool(); })) << led;
 }
 
 // The second station's reports land right after each of ours, before the
@@ -122,34 +122,31 @@ TEST_F(MessageCalibration, MeasuresOnlyTheCalibratedStationAndStoresTheConstants
   level = 200;
   reports.start();
   bool answered = false;
-  testsupport::AnswerModal<diag::TfKalibVF>(
-      [&](diag::TfKalibVF *w) {
-        answered = true;
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eAditOld"))->text(), S("150"));
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eMultiOld"))->text(), S("45"));
-        Measure(w, level, 200, "butMereni1", "Led1");
-        Measure(w, level, 120, "butMereni2", "Led2");
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eAdit"))->text(), S("160"));
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eMulti"))->text(), S("50"));
-        // While the store waits for the station, no measuring starts.
-        auto *measure = w->findChild<QPushButton *>(S("butMereni1"));
-        link.sim.behaviour.delayMs = 300;
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
-        EXPECT_FALSE(measure->isEnabled());
-        EXPECT_FALSE(w->findChild<QPushButton *>(S("butUlozit"))->isEnabled());
-        QTest::mouseClick(measure, Qt::LeftButton);
-        EXPECT_TRUE(testsupport::WaitUntil(
-            [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; },
-            4000));
-        EXPECT_TRUE(measure->isEnabled());
-        link.sim.behaviour.delayMs = 0;
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      20000);
+  testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *w) {
+    answered = true;
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eAditOld"))->text(), S("150"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eMultiOld"))->text(), S("45"));
+    Measure(w, level, 200, "butMereni1", "Led1");
+    Measure(w, level, 120, "butMereni2", "Led2");
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eAdit"))->text(), S("160"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eMulti"))->text(), S("50"));
+    // While the store waits for the station, no measuring starts.
+    auto *measure = w->findChild<QPushButton *>(S("butMereni1"));
+    link.sim.behaviour.delayMs = 300;
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+    EXPECT_FALSE(measure->isEnabled());
+    EXPECT_FALSE(w->findChild<QPushButton *>(S("butUlozit"))->isEnabled());
+    QTest::mouseClick(measure, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil(
+        [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; }));
+    EXPECT_TRUE(measure->isEnabled());
+    link.sim.behaviour.delayMs = 0;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   diag::StartRfCalibration();
   ASSERT_TRUE(answered);
   EXPECT_TRUE(testsupport::WaitUntil(
-      [&] { return calibrationMessages().size() == 3 && diag::State().RfCalibrationState == 0; }, 4000));
+      [&] { return calibrationMessages().size() == 3 && diag::State().RfCalibrationState == 0; }));
   reports.stop();
   EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "013301a032", "0133000000"}));
   EXPECT_TRUE(waits.events.contains(S("Entering calibration mode ...")));
@@ -207,19 +204,17 @@ TEST_F(MessageCalibration, RefusalsAndSilence) {
 
 TEST_F(MessageCalibration, StationThatStopsReportingAbortsTheMeasuring) {
   link.sim.setAnswer(1, 0x33, QByteArray::fromHex("013300962d"));
-  testsupport::AnswerModal<diag::TfKalibVF>(
-      [&](diag::TfKalibVF *) {
-        // No level reports at all: the watchdog ends it after a second.
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return diag::State().RfCalibrationState == 100; }, 4000));
-        ASSERT_EQ(dialogs.messages.size(), 1);
-        EXPECT_EQ(dialogs.messages[0].text,
-                  S("Message sending from station is aborted, calibration can not execute."));
-        QApplication::activeModalWidget()->close();
-      },
-      10000);
+  testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *) {
+    // No level reports at all: the watchdog ends it after a second.
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return diag::State().RfCalibrationState == 100; }));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text,
+              S("Message sending from station is aborted, calibration can not execute."));
+    QApplication::activeModalWidget()->close();
+  });
   diag::StartRfCalibration();
   // Closing leaves calibration mode all the same.
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }, 4000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }));
   EXPECT_EQ(calibrationMessages().value(1), QByteArray("0133000000"));
 }
 
@@ -230,31 +225,29 @@ TEST_F(MessageCalibration, AnEmptiedSetValueOrConstantIsRefusedByName) {
   level = 100;
   reports.start();
   bool answered = false;
-  testsupport::AnswerModal<diag::TfKalibVF>(
-      [&](diag::TfKalibVF *w) {
-        answered = true;
-        auto empty = [](controls::TNumEdit *e) {
-          QTest::mouseClick(e, Qt::LeftButton);
-          QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-          QTest::keyClick(e, Qt::Key_Backspace);
-        };
-        auto *level1 = w->findChild<controls::TNumEdit *>(S("eMereni1"));
-        empty(level1);
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butMereni1")), Qt::LeftButton);
-        EXPECT_EQ(w->focusWidget(), level1);
-        EXPECT_EQ(diag::State().RfCalibrationState, 10) << "no measuring started";
-        auto *multi = w->findChild<controls::TNumEdit *>(S("eMulti"));
-        empty(multi);
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
-        EXPECT_EQ(w->focusWidget(), multi);
-        EXPECT_EQ(diag::State().RfCalibrationState, 10) << "no store started";
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      20000);
+  testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *w) {
+    answered = true;
+    auto empty = [](controls::TNumEdit *e) {
+      QTest::mouseClick(e, Qt::LeftButton);
+      QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(e, Qt::Key_Backspace);
+    };
+    auto *level1 = w->findChild<controls::TNumEdit *>(S("eMereni1"));
+    empty(level1);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butMereni1")), Qt::LeftButton);
+    EXPECT_EQ(w->focusWidget(), level1);
+    EXPECT_EQ(diag::State().RfCalibrationState, 10) << "no measuring started";
+    auto *multi = w->findChild<controls::TNumEdit *>(S("eMulti"));
+    empty(multi);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+    EXPECT_EQ(w->focusWidget(), multi);
+    EXPECT_EQ(diag::State().RfCalibrationState, 10) << "no store started";
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   diag::StartRfCalibration();
   ASSERT_TRUE(answered);
   EXPECT_TRUE(testsupport::WaitUntil(
-      [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; }, 4000));
+      [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; }));
   reports.stop();
   EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "0133000000"}));
   QStringList texts;
@@ -271,21 +264,18 @@ TEST_F(MessageCalibration, RefusedStoreIsShownAndLogged) {
   });
   level = 100;
   reports.start();
-  testsupport::AnswerModal<diag::TfKalibVF>(
-      [&](diag::TfKalibVF *w) {
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil(
-            [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; },
-            4000));
-        ASSERT_EQ(dialogs.messages.size(), 1);
-        EXPECT_EQ(dialogs.messages[0].text, S("No remote calibration."));
-        EXPECT_FALSE(dialogs.underWait[0]);
-        EXPECT_TRUE(w->isVisible());
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      20000);
+  testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil(
+        [&] { return calibrationMessages().size() == 2 && diag::State().RfCalibrationState == 0; }));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, S("No remote calibration."));
+    EXPECT_FALSE(dialogs.underWait[0]);
+    EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   diag::StartRfCalibration();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return diag::State().RfCalibrationState == 0; }, 4000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return diag::State().RfCalibrationState == 0; }));
   reports.stop();
   EXPECT_EQ(calibrationMessages().size(), 3);
   EXPECT_EQ(dialogs.messages.size(), 1) << "the refused leave is logged, not shown";
@@ -311,7 +301,7 @@ TEST_F(MessageCalibration, EnterWaitCanBeCancelled) {
     link.sim.requests.clear();
     QString shown;
     QTimer::singleShot(0, [&] {
-      ASSERT_TRUE(testsupport::WaitUntil([] { return core::CurrentWaitWindow() != nullptr; }, 4000));
+      ASSERT_TRUE(testsupport::WaitUntil([] { return core::CurrentWaitWindow() != nullptr; }));
       core::TfWait *wait = core::CurrentWaitWindow();
       shown = wait->findChild<QLabel *>(S("Label1"))->text();
       if (byEsc)
@@ -326,7 +316,7 @@ TEST_F(MessageCalibration, EnterWaitCanBeCancelled) {
     EXPECT_FALSE(tried);
     EXPECT_EQ(diag::State().RfCalibrationState, 0);
     // The station is told to leave, in case the enter reaches it late.
-    EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }, 4000));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }));
     EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "0133000000"}));
   }
   core::SetWaitWindows(nullptr);
@@ -398,18 +388,14 @@ TEST_F(TestModeCalibration, TheResetStationIsIdentifiedAgain) {
     int windows = 0;
     if (entered) {
       // "Next station" once, then Quit: two rounds.
-      testsupport::AnswerModal<diag::TfKalibVF>(
-          [&](diag::TfKalibVF *w) {
-            ++windows;
-            QTest::mouseClick(w->findChild<QPushButton *>(S("butDalsi")), Qt::LeftButton);
-            testsupport::AnswerModal<diag::TfKalibVF>(
-                [&](diag::TfKalibVF *again) {
-                  ++windows;
-                  QTest::mouseClick(again->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
-                },
-                15000);
-          },
-          15000);
+      testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *w) {
+        ++windows;
+        QTest::mouseClick(w->findChild<QPushButton *>(S("butDalsi")), Qt::LeftButton);
+        testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *again) {
+          ++windows;
+          QTest::mouseClick(again->findChild<QPushButton *>(S("butKonec")), Qt::LeftButton);
+        });
+      });
     }
     diag::StartRfCalibration();
     EXPECT_EQ(rounds, entered ? 2 : 1);

@@ -89,22 +89,20 @@ TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
   old.close();
   diag::TfMon window;
   bool shown = false;
-  testsupport::AnswerModal<diag::TfMon>(
-      [&](diag::TfMon *w) {
-        shown = true;
-        auto *list = w->findChild<QListWidget *>(S("List"));
-        // Split across two datagrams and mixed with noise.
-        link.sim.sendRaw(QByteArray::fromHex("00ff35") + LocalFrame(7, 80).left(10));
-        link.sim.sendRaw(LocalFrame(7, 80).mid(10) + LocalFrame(9, 60));
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 8000);
-        EXPECT_EQ(w->findChild<QLabel *>(S("Label1"))->text(), diag::RadioColumnHeader);
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eCisloRadku"))->text(), S("2"));
-        EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA  1    0 ----")));
-        ASSERT_EQ(w->Stations.Rows.size(), 2);
-        EXPECT_EQ(w->Stations.Rows[0].Ia, 7);
-        QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
-      },
-      8000);
+  testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
+    shown = true;
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    // Split across two datagrams and mixed with noise.
+    link.sim.sendRaw(QByteArray::fromHex("00ff35") + LocalFrame(7, 80).left(10));
+    link.sim.sendRaw(LocalFrame(7, 80).mid(10) + LocalFrame(9, 60));
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 8000);
+    EXPECT_EQ(w->findChild<QLabel *>(S("Label1"))->text(), diag::RadioColumnHeader);
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eCisloRadku"))->text(), S("2"));
+    EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA  1    0 ----")));
+    ASSERT_EQ(w->Stations.Rows.size(), 2);
+    EXPECT_EQ(w->Stations.Rows[0].Ia, 7);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
+  });
   window.MonitoringVF(false);
   EXPECT_TRUE(shown);
   EXPECT_FALSE(qlink::State().MonitoringActive);
@@ -139,14 +137,12 @@ TEST_F(MonitoringRun, ARunRecordedUnderADictionaryOpensInTheViewer) {
   } release;
   qlink::State().TargetIa = qlink::ActiveConnectedStation().IA;
   diag::TfMon window;
-  testsupport::AnswerModal<diag::TfMon>(
-      [&](diag::TfMon *w) {
-        auto *list = w->findChild<QListWidget *>(S("List"));
-        link.sim.sendRaw(LocalFrame(7, 80));
-        QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 8000);
-        QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
-      },
-      8000);
+  testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
+    auto *list = w->findChild<QListWidget *>(S("List"));
+    link.sim.sendRaw(LocalFrame(7, 80));
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 8000);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
+  });
   window.MonitoringVF(false);
   ASSERT_TRUE(file().contains(S("Monitorování stanice č. :Alpha"))) << file().toStdString();
 

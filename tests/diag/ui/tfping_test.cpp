@@ -65,7 +65,7 @@ TEST_F(PingWindow, PingsUntilStoppedAndLogsAtStopAndClose) {
     QTest::mouseClick(w->findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
     EXPECT_TRUE(details->isVisible());
     EXPECT_EQ(w->findChild<QPushButton *>(S("Button3"))->text(), S("S&hort"));
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 2; }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 2; }));
     EXPECT_EQ(w->windowTitle(), S("Ping with station B2, Length=  100"));
     EXPECT_EQ(text(w, "LabZkr11"), S("A1"));
     EXPECT_EQ(text(w, "LabZkr22"), S("B2"));
@@ -93,8 +93,7 @@ TEST_F(PingWindow, PingsUntilStoppedAndLogsAtStopAndClose) {
     // Enter in the length edit starts again, with the new length.
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(stop->text(), S("S&top"));
-    ASSERT_TRUE(
-        testsupport::WaitUntil([&] { return link.sim.requests.last().frame.data.size() == 42; }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.last().frame.data.size() == 42; }));
     QTest::mouseClick(w->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
   });
   diag::ShowPing(2);
@@ -109,7 +108,7 @@ TEST_F(PingWindow, PingToTheConnectedStationKeepsTheSecondBarHidden) {
   net.itemIndex = 0;
   qlink::State().TargetIa = 1;
   testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }));
     EXPECT_TRUE(w->findChild<QWidget *>(S("ImRed1"))->isVisible());
     EXPECT_FALSE(w->findChild<QWidget *>(S("ImRed2"))->isVisible());
     EXPECT_FALSE(w->findChild<QWidget *>(S("LabZkr22"))->isVisible());

@@ -111,29 +111,27 @@ const char kGolden[] =
 TEST_F(SpectralWindow, SweepsTheBandAndSavesTheSamples) {
   const QString path = dir.filePath(S("sweep.SAN"));
   bool shown = false;
-  testsupport::AnswerModal<diag::TfSpekAna>(
-      [&](diag::TfSpekAna *w) {
-        shown = true;
-        // A stored start below the station's band: the band and its spacing.
-        EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMin")->value(), 430000);
-        EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMax")->value(), 440000);
-        EXPECT_EQ(child<QDoubleSpinBox>(w, "eKrok")->value(), 25);
-        EXPECT_EQ(child<QSpinBox>(w, "ePocVzorku")->value(), 401);
-        Type(child<QDoubleSpinBox>(w, "eKmitMin"), "435000");
-        Type(child<QDoubleSpinBox>(w, "eKmitMax"), "435100");
-        EXPECT_EQ(child<QSpinBox>(w, "ePocVzorku")->value(), 5);
-        auto *save = child<QPushButton>(w, "ButUlozit");
-        EXPECT_FALSE(save->isEnabled());
-        QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
-        EXPECT_TRUE(w->Running());
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->Running(); }, 10000));
-        EXPECT_EQ(w->Samples().size(), 5);
-        EXPECT_TRUE(save->isEnabled());
-        dialogs.answerFile(path);
-        QTest::mouseClick(save, Qt::LeftButton);
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      20000);
+  testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
+    shown = true;
+    // A stored start below the station's band: the band and its spacing.
+    EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMin")->value(), 430000);
+    EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMax")->value(), 440000);
+    EXPECT_EQ(child<QDoubleSpinBox>(w, "eKrok")->value(), 25);
+    EXPECT_EQ(child<QSpinBox>(w, "ePocVzorku")->value(), 401);
+    Type(child<QDoubleSpinBox>(w, "eKmitMin"), "435000");
+    Type(child<QDoubleSpinBox>(w, "eKmitMax"), "435100");
+    EXPECT_EQ(child<QSpinBox>(w, "ePocVzorku")->value(), 5);
+    auto *save = child<QPushButton>(w, "ButUlozit");
+    EXPECT_FALSE(save->isEnabled());
+    QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
+    EXPECT_TRUE(w->Running());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->Running(); }));
+    EXPECT_EQ(w->Samples().size(), 5);
+    EXPECT_TRUE(save->isEnabled());
+    dialogs.answerFile(path);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   diag::StartSpectralAnalysis();
   ASSERT_TRUE(shown);
   ASSERT_FALSE(requests.isEmpty());
@@ -181,14 +179,12 @@ TEST_F(SpectralWindow, StepsThatComeTogetherAreEachTaken) {
   spacingMs = 0;  // all five answers at once, within one look of the window
   core::Settings.ParSpektAna = {435000, 435100, 25, 1, 12.5};
   std::string lines;  // as the file would keep them
-  testsupport::AnswerModal<diag::TfSpekAna>(
-      [&](diag::TfSpekAna *w) {
-        QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Running(); }, 10000));
-        for (const diag::TSpectralSample &s : w->Samples()) lines += diag::SanLine(s).toStdString();
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      20000);
+  testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
+    QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !w->Running(); }));
+    for (const diag::TSpectralSample &s : w->Samples()) lines += diag::SanLine(s).toStdString();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   diag::StartSpectralAnalysis();
   EXPECT_EQ(lines, kGolden);
   EXPECT_TRUE(dialogs.messages.isEmpty());
@@ -199,16 +195,14 @@ TEST_F(SpectralWindow, ASilentStationEndsTheSweepWithTheTimeOut) {
   core::Settings.ParObec.TimeOutInst = S("300");
   core::Settings.ParSpektAna = {435000, 435100, 25, 1, 12.5};
   bool shown = false;
-  testsupport::AnswerModal<diag::TfSpekAna>(
-      [&](diag::TfSpekAna *w) {
-        shown = true;
-        QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }, 10000));
-        EXPECT_FALSE(w->Running());
-        EXPECT_TRUE(child<QPushButton>(w, "ButUlozit")->isEnabled());
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      20000);
+  testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
+    shown = true;
+    QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }));
+    EXPECT_FALSE(w->Running());
+    EXPECT_TRUE(child<QPushButton>(w, "ButUlozit")->isEnabled());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   diag::StartSpectralAnalysis();
   ASSERT_TRUE(shown);
   EXPECT_EQ(dialogs.messages[0].text, S("Timemout for receiving sample."));

@@ -80,7 +80,7 @@ TEST_F(PortStatWindow, SeriesIsCollectedAndAMissingGroupAskedForAgain) {
   link.sim.config.PortStats.SkipGroups = {1};  // ports 4-6 do not come with the series
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }));
     const auto sent = link.requestsOf(0x13);
     ASSERT_EQ(sent.size(), 2);
     EXPECT_EQ(sent[1].frame.data, QByteArray::fromHex("01134c"));  // group 1
@@ -98,12 +98,12 @@ TEST_F(PortStatWindow, RepeatAsksAgainForAGroupLostThisTime) {
   link.sim.config.PortStats.Ports = 15;
   testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }));
     ASSERT_EQ(link.requestsOf(0x13).size(), 1);  // the whole series came
     // The repeated series loses ports 4-6.
     link.sim.config.PortStats.SkipGroups = {1};
     QTest::mouseClick(w->findChild<QPushButton *>(S("tlacOpak")), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x13).size() >= 3; }, 20000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x13).size() >= 3; }));
     EXPECT_EQ(link.requestsOf(0x13)[2].frame.data, QByteArray::fromHex("01134c"));  // group 1
     w->reject();
   });

@@ -94,7 +94,7 @@ class RadioLinkTestWindow : public ::testing::Test {
         [&](diag::TfTestRad *w) {
           auto *list = w->findChild<QListWidget *>(S("List"));
           QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-          ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() >= 2 && w->Stav == 0; }, 20000))
+          ASSERT_TRUE(testsupport::WaitUntil([&] { return writes.size() >= 2 && w->Stav == 0; }))
               << items(list).join(u'\n').toStdString();
           testsupport::Pump(300);
           shown = items(list);
@@ -128,12 +128,12 @@ TEST_F(RadioLinkTestWindow, RunsTheWholeTestAndSavesTheProtocol) {
         auto *start = w->findChild<QPushButton *>(S("butStart"));
         QTest::mouseClick(start, Qt::LeftButton);
         // While the test runs, Start neither restarts it nor clears it.
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return !writes.isEmpty(); }, 20000));
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return !writes.isEmpty(); }));
         EXPECT_FALSE(start->isEnabled());
         QTest::mouseClick(start, Qt::LeftButton);
-        ASSERT_TRUE(testsupport::WaitUntil(
-            [&] { return prot->count() > 0 || (w->Stav == 0 && list->count() > 3); }, 20000))
-            << items(list).join(u'\n').toStdString();
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+          return prot->count() > 0 || (w->Stav == 0 && list->count() > 3);
+        })) << items(list).join(u'\n').toStdString();
         EXPECT_EQ(prot->count(), 17) << items(list).join(u'\n').toStdString();
         EXPECT_EQ(w->findChild<QStatusBar *>(S("StatusBar"))->findChild<QLabel *>()->text(),
                   S("End of test"));
@@ -180,7 +180,7 @@ TEST_F(RadioLinkTestWindow, SecondStationAbove255IsRefusedBeforeAnyWrite) {
   testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
     auto *list = w->findChild<QListWidget *>(S("List"));
     QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() >= 1; }, 5000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() >= 1; }));
     QTest::qWait(300);
     EXPECT_EQ(w->Stav, 0);
     EXPECT_EQ(items(list), QStringList{S("Bit error rate can be measured only towards IA 1 to 255.")});
@@ -197,7 +197,7 @@ TEST_F(RadioLinkTestWindow, StopsWhereAStepFails) {
   testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
     auto *list = w->findChild<QListWidget *>(S("List"));
     QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() >= 2; }, 5000));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() >= 2; }));
     QTest::qWait(300);
     EXPECT_EQ(w->Stav, 0);
     EXPECT_EQ(items(list).last(), S("File ") + core::Settings.ParTestRad.cSouborTest + S(" not found!."));

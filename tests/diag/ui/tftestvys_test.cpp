@@ -109,27 +109,25 @@ TEST_P(TestTransmissionWindow, EnterWhileTheAnswerWaitsLeavesTheWindowOpen) {
 
 TEST_P(TestTransmissionWindow, UnacknowledgedRequestsKeepStop) {
   dialogs.answerMessage(core::mbNo);
-  testsupport::AnswerModal<diag::TfTestVys>(
-      [&](diag::TfTestVys *w) {
-        link.sim.behaviour.acknowledge = false;
-        link.sim.behaviour.silent = true;
-        QTest::mouseClick(button(w, "tlacBezModulace"), Qt::LeftButton);
-        EXPECT_EQ(status(w), S("Message for transmission without modulation did not confirmaet"));
-        // The request may have keyed the transmitter all the same.
-        EXPECT_EQ(enabled(w), (QList<bool>{true, true, true}));
-        QTest::mouseClick(button(w, "tlacSModulaci"), Qt::LeftButton);
-        EXPECT_EQ(status(w), S("Message for transmission with modulation does not confirmed."));
-        EXPECT_EQ(enabled(w), (QList<bool>{true, true, true}));
-        // Started, then a stop that is not acknowledged can be repeated.
-        link.sim.behaviour = {};
-        QTest::mouseClick(button(w, "tlacSModulaci"), Qt::LeftButton);
-        link.sim.behaviour.silent = true;
-        QTest::mouseClick(button(w, "tlacStop"), Qt::LeftButton);
-        EXPECT_EQ(status(w), S("Message for swith off transmission did not confirmed"));
-        EXPECT_EQ(enabled(w), (QList<bool>{false, false, true}));
-        w->reject();
-      },
-      15000);
+  testsupport::AnswerModal<diag::TfTestVys>([&](diag::TfTestVys *w) {
+    link.sim.behaviour.acknowledge = false;
+    link.sim.behaviour.silent = true;
+    QTest::mouseClick(button(w, "tlacBezModulace"), Qt::LeftButton);
+    EXPECT_EQ(status(w), S("Message for transmission without modulation did not confirmaet"));
+    // The request may have keyed the transmitter all the same.
+    EXPECT_EQ(enabled(w), (QList<bool>{true, true, true}));
+    QTest::mouseClick(button(w, "tlacSModulaci"), Qt::LeftButton);
+    EXPECT_EQ(status(w), S("Message for transmission with modulation does not confirmed."));
+    EXPECT_EQ(enabled(w), (QList<bool>{true, true, true}));
+    // Started, then a stop that is not acknowledged can be repeated.
+    link.sim.behaviour = {};
+    QTest::mouseClick(button(w, "tlacSModulaci"), Qt::LeftButton);
+    link.sim.behaviour.silent = true;
+    QTest::mouseClick(button(w, "tlacStop"), Qt::LeftButton);
+    EXPECT_EQ(status(w), S("Message for swith off transmission did not confirmed"));
+    EXPECT_EQ(enabled(w), (QList<bool>{false, false, true}));
+    w->reject();
+  });
   diag::ShowTestTransmission();
   // Asked on closing; "No" sends nothing more.
   EXPECT_EQ(dialogs.messages.size(), 1);

@@ -80,7 +80,7 @@ class JournalWindow : public ::testing::Test {
   void TearDown() override {
     if (diag::fZurnal) {
       diag::fZurnal->close();
-      testsupport::WaitUntil([] { return diag::fZurnal == nullptr; }, 2000);
+      testsupport::WaitUntil([] { return diag::fZurnal == nullptr; });
     }
     diag::JournalWindowOpen = false;
     params::EnglishUi = true;
@@ -132,7 +132,7 @@ TEST_F(JournalWindow, OpeningReadsTheTotalThenTheLastStep) {
   // Closing appends the block to the journal log file and frees the main window.
   QPointer<diag::TfZurnal> w = diag::fZurnal;
   QTest::keyClick(w, Qt::Key_Escape);
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return w.isNull(); }, 3000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return w.isNull(); }));
   EXPECT_FALSE(core::FunctionRunning);
   QFile log(QDir(link.dir.path()).filePath(S("NONAME.LOG")));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -197,7 +197,7 @@ TEST_F(JournalWindow, UnsupportedAndSilentStations) {
   EXPECT_EQ(diag::fZurnal->StatusText(), S("Unsupported function"));
   EXPECT_EQ(column(0).size(), 0);
   diag::fZurnal->close();
-  ASSERT_TRUE(testsupport::WaitUntil([] { return diag::fZurnal == nullptr; }, 3000));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return diag::fZurnal == nullptr; }));
 
   journal.Unsupported = false;
   journal.Silent = true;

@@ -153,7 +153,7 @@ TEST_F(BulkExtConfWait, GivingUpTheWaitOrCancelEndsTheRun) {
           [&](params::TfInstal *w) {
             watchFor(w, "Button1");
             // The run goes on inside this wait.
-            if (!testsupport::WaitUntil([&] { return sinceStop.isValid(); }, 20000)) {
+            if (!testsupport::WaitUntil([&] { return sinceStop.isValid(); })) {
               ADD_FAILURE() << "the wait never came";
               static_cast<QDialog *>(w)->reject();
               return;

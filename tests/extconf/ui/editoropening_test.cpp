@@ -102,13 +102,11 @@ TEST_F(EditorOpening, UnreadExtendedConfigurationsAreNoDifference) {
     network::StationTables.ModifikovanyObjekt = 2;
     qlink::State().TargetIa = link->sim.config.IA;
     Shown shown;
-    testsupport::AnswerModal<params::TfParam>(
-        [&](params::TfParam *f) {
-          shown.editor = true;
-          shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
-          f->accept();
-        },
-        20000);
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+      shown.editor = true;
+      shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
+      f->accept();
+    });
     params::OpenParamsFromStation();
     return shown;
   };

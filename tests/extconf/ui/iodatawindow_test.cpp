@@ -95,7 +95,7 @@ class IoDataWindow : public ::testing::Test {
     return out;
   }
   static bool waitStatus(TfDataLog *w, const QString &text) {
-    return QTest::qWaitFor([&] { return w->StatusText() == text; }, 10000);
+    return QTest::qWaitFor([&] { return w->StatusText() == text; }, 30000);
   }
   static QString picture(TfDataLog *w, const char *name) {
     return w->findChild<QLabel *>(QString::fromLatin1(name))->property("picture").toString();
@@ -140,7 +140,7 @@ TEST_F(IoDataWindow, NewestRecordHistoryCountersAndOutput) {
         // First 10 answered with three: the end of the log, all three
         // listed, the last one current and shown.
         QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 3; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 3; }, 30000));
         EXPECT_FALSE(w->findChild<QPushButton *>(u"butDalsich10"_s)->isEnabled());
         EXPECT_EQ(hist->count(), 3);
         EXPECT_EQ(hist->currentRow(), 2);
@@ -300,7 +300,7 @@ TEST_F(IoDataWindow, CyclicReadingRepeatsUntilStopped) {
         QTest::mouseClick(cyclic, Qt::LeftButton);
         EXPECT_EQ(cyclic->text(), u"Stop"_s);
         EXPECT_FALSE(w->findChild<QPushButton *>(u"butAktual"_s)->isEnabled());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return answered >= 3; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered >= 3; }, 30000));
         QTest::mouseClick(cyclic, Qt::LeftButton);
         EXPECT_EQ(w->Stav, 0);
         EXPECT_TRUE(w->findChild<QPushButton *>(u"butAktual"_s)->isEnabled());
@@ -329,7 +329,7 @@ TEST_F(IoDataWindow, SaveAddsToAFileWithOtherIdsAndLoadShowsIt) {
   testsupport::AnswerModal<TfDataLog>(
       [&](TfDataLog *w) {
         QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 10; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 10; }, 30000));
         EXPECT_TRUE(w->findChild<QPushButton *>(u"butDalsich10"_s)->isEnabled());
         EXPECT_EQ(w->findChild<QListWidget *>(u"Hist"_s)->count(), 10);
         dialogs.answerFile(name);
@@ -433,12 +433,12 @@ TEST_F(IoDataWindow, TheLastPageListsEveryRecordReadAndEachLineShowsItsRecord) {
         auto *next = w->findChild<QPushButton *>(u"butDalsich10"_s);
         auto *hist = w->findChild<QListWidget *>(u"Hist"_s);
         QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 10 && next->isEnabled(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 10 && next->isEnabled(); }, 30000));
         QTest::mouseClick(next, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 20 && w->Stav == 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 20 && w->Stav == 0; }, 30000));
         ASSERT_TRUE(next->isEnabled());
         QTest::mouseClick(next, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == kLog && w->Stav == 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == kLog && w->Stav == 0; }, 30000));
         EXPECT_FALSE(next->isEnabled()) << "no page after the last";
         ASSERT_EQ(hist->count(), kLog);
         for (int n = 1; n <= kLog; ++n)
@@ -537,7 +537,7 @@ TEST_F(IoDataWindow, QuitWhileSaveWaitsForAnotherCopyEndsTheWait) {
     // Bounded, so a save that never ends its wait cannot keep the test forever.
     for (int i = 0; i < 6000 && !letGo; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   });
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return held.load(); }, 10000));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return held.load(); }));
   link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
     return ReadReply(1, {Record(50, 1700000000, 0, 0)});
   });

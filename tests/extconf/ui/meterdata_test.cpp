@@ -192,7 +192,7 @@ class MeterData : public ::testing::Test {
   void behindRtu(int unit) {
     const QString a = dir.filePath(u"a"_s), b = dir.filePath(u"b"_s);
     socat.start(u"socat"_s, {u"pty,raw,echo=0,link="_s + a, u"pty,raw,echo=0,link="_s + b});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(a) && QFileInfo::exists(b); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(a) && QFileInfo::exists(b); }, 30000));
     ASSERT_TRUE(server.startRtu(b, unit));
     rtuFd = ::open(a.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     ASSERT_GE(rtuFd, 0);
@@ -270,14 +270,12 @@ class MeterData : public ::testing::Test {
 TEST_F(MeterData, ModbusTcpThroughTheStation) {
   behindTcp();
   bool shown = false;
-  testsupport::AnswerModal<TfExtKonfigProt2>(
-      [&](TfExtKonfigProt2 *w) {
-        shown = true;
-        EXPECT_EQ(w->windowTitle(), u"Data of Modbus TCP protocol"_s);
-        checkTree(w);
-        w->reject();
-      },
-      20000);
+  testsupport::AnswerModal<TfExtKonfigProt2>([&](TfExtKonfigProt2 *w) {
+    shown = true;
+    EXPECT_EQ(w->windowTitle(), u"Data of Modbus TCP protocol"_s);
+    checkTree(w);
+    w->reject();
+  });
   CreateMeterDataWindow(true);
   EXPECT_TRUE(shown);
   ASSERT_EQ(requests.size(), 1);
@@ -290,14 +288,12 @@ TEST_F(MeterData, ModbusTcpThroughTheStation) {
 TEST_F(MeterData, ModbusRtuThroughTheStation) {
   behindRtu(1);
   bool shown = false;
-  testsupport::AnswerModal<TfExtKonfigProt2>(
-      [&](TfExtKonfigProt2 *w) {
-        shown = true;
-        EXPECT_EQ(w->windowTitle(), u"Data of Modbus RTU protocol"_s);
-        checkTree(w);
-        w->reject();
-      },
-      20000);
+  testsupport::AnswerModal<TfExtKonfigProt2>([&](TfExtKonfigProt2 *w) {
+    shown = true;
+    EXPECT_EQ(w->windowTitle(), u"Data of Modbus RTU protocol"_s);
+    checkTree(w);
+    w->reject();
+  });
   CreateMeterDataWindow(false);
   EXPECT_TRUE(shown);
   ASSERT_EQ(requests.size(), 1);
@@ -317,13 +313,11 @@ TEST_F(MeterData, ReadOutWithSerialNumberAddressing) {
   const core::TDruhAdresovani addressing = core::Settings.DruhAdresovani;
   core::Settings.DruhAdresovani = core::Uni;
   bool shown = false;
-  testsupport::AnswerModal<TfExtKonfigProt2>(
-      [&](TfExtKonfigProt2 *w) {
-        shown = true;
-        checkTree(w);
-        w->reject();
-      },
-      20000);
+  testsupport::AnswerModal<TfExtKonfigProt2>([&](TfExtKonfigProt2 *w) {
+    shown = true;
+    checkTree(w);
+    w->reject();
+  });
   CreateMeterDataWindow(true);
   core::Settings.DruhAdresovani = addressing;
   EXPECT_TRUE(shown);

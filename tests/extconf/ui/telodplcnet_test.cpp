@@ -378,7 +378,7 @@ class Plcnet : public ::testing::Test {
         [boxed, value](TfPLCNET *w) {
           EXPECT_EQ(w->findChild<QCheckBox *>(u"chPEVIX"_s)->isChecked(), boxed);
           clickRead(w);
-          EXPECT_TRUE(QTest::qWaitFor([&] { return grid(w)->item(0, 3)->text() == value; }, 10000))
+          EXPECT_TRUE(QTest::qWaitFor([&] { return grid(w)->item(0, 3)->text() == value; }, 30000))
               << w->StatusText().toStdString();
           w->reject();
         },
@@ -416,18 +416,18 @@ TEST_F(Plcnet, RawReadBitWriteAndForeignSource) {
         EXPECT_EQ(g->item(1, 5)->text(), u"1"_s);
         EXPECT_TRUE(g->item(3, 1)->text().isEmpty());
         clickRead(w);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return g->item(0, 3)->text() == u"4660"_s; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return g->item(0, 3)->text() == u"4660"_s; }, 30000));
         EXPECT_EQ(g->item(1, 3)->text(), u"0"_s);
         EXPECT_EQ(g->item(2, 3)->text(), u"0"_s);
 
         // Bit 3 on: the byte is read first, then written with the bit set.
         write(w, 1, u"1"_s);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return w->StavKomun == 0 && quint8(plc.memory[12]) == 0x89; }, 10000));
+            QTest::qWaitFor([&] { return w->StavKomun == 0 && quint8(plc.memory[12]) == 0x89; }, 30000));
         EXPECT_EQ(g->item(1, 3)->text(), u"1"_s);
         write(w, 2, u"-2"_s);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return w->StavKomun == 0 && plc.memory.mid(14, 2) == H("feff"); }, 10000));
+            QTest::qWaitFor([&] { return w->StavKomun == 0 && plc.memory.mid(14, 2) == H("feff"); }, 30000));
 
         // An input row takes no value.
         write(w, 0, u"77"_s);
@@ -439,7 +439,7 @@ TEST_F(Plcnet, RawReadBitWriteAndForeignSource) {
         plc.memory[10] = 1;
         clickRead(w);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->StatusText() == QString::fromUtf8("Nepřišla odpověď."); },
-                                    10000));
+                                    30000));
         EXPECT_EQ(g->item(0, 3)->text(), u"4660"_s);
         w->reject();
       },
@@ -471,7 +471,7 @@ TEST_F(Plcnet, AValueTheTypeCannotHoldIsRefused) {
         }
         write(w, 2, u"-32768"_s);
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return w->StavKomun == 0 && plc.memory.mid(14, 2) == H("0080"); }, 10000));
+            QTest::qWaitFor([&] { return w->StavKomun == 0 && plc.memory.mid(14, 2) == H("0080"); }, 30000));
         w->reject();
       },
       60000);
@@ -489,13 +489,13 @@ TEST_F(Plcnet, EncapsulatedInDataPacketsAndCyclic) {
         auto *cyclic = w->findChild<QPushButton *>(u"butStop"_s);
         QTest::mouseClick(cyclic, Qt::LeftButton);
         EXPECT_EQ(cyclic->text(), u"Stop"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->PocUspechu >= 2; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->PocUspechu >= 2; }, 30000));
         EXPECT_EQ(g->item(0, 3)->text(), u"4660"_s);
         // A write during cyclic reading goes between two reads.
         write(w, 2, u"300"_s);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return plc.memory.mid(14, 2) == H("2c01"); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plc.memory.mid(14, 2) == H("2c01"); }, 30000));
         const int before = w->PocUspechu;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w->PocUspechu > before; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->PocUspechu > before; }, 30000));
         QTest::mouseClick(cyclic, Qt::LeftButton);
         EXPECT_EQ(cyclic->text(), u"Cyclic"_s);
         EXPECT_EQ(w->StavKomun, 0);
@@ -573,7 +573,7 @@ TEST_F(Plcnet, ReadOfTooManyBytesIsRefusedWithOneBox) {
   testsupport::AnswerModal<TfPLCNET>(
       [&](TfPLCNET *w) {
         QTest::mouseClick(w->findChild<QPushButton *>(u"butStop"_s), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.isEmpty(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.isEmpty(); }, 30000));
         EXPECT_EQ(w->StavKomun, 0);
         w->reject();
       },

@@ -82,11 +82,11 @@ TEST(IoDataLogOnScreen, TheLastPageListsEveryRecordRead) {
         auto *hist = w->findChild<QListWidget *>(u"Hist"_s);
         auto *counter = w->findChild<QLineEdit *>(u"eStavCnt0"_s);
         ASSERT_TRUE(testsupport::RealClick(first));
-        ASSERT_TRUE(WaitFor([&] { return w->Zaznam.size() == 10 && next->isEnabled(); }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return w->Zaznam.size() == 10 && next->isEnabled(); }));
         ASSERT_TRUE(testsupport::RealClick(next));
-        ASSERT_TRUE(WaitFor([&] { return w->Zaznam.size() == 20 && w->Stav == 0; }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return w->Zaznam.size() == 20 && w->Stav == 0; }));
         ASSERT_TRUE(testsupport::RealClick(next));
-        ASSERT_TRUE(WaitFor([&] { return w->Zaznam.size() == kLog && w->Stav == 0; }, 15000));
+        ASSERT_TRUE(WaitFor([&] { return w->Zaznam.size() == kLog && w->Stav == 0; }));
         EXPECT_FALSE(next->isEnabled());
         ASSERT_EQ(hist->count(), kLog);
         for (int n = 1; n <= kLog; ++n)

@@ -99,19 +99,17 @@ TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
   link->sim.behaviour.silent = true;
   // Esc in the wait window must not end this wait: it runs its full time.
   const std::shared_ptr<bool> esc = pressInWaitWindow(Qt::Key_Escape);
-  testsupport::AnswerModal<TfHesloST>(
-      [](TfHesloST *d) {
-        auto *h1 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1"));
-        auto *h2 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo2"));
-        QTest::keyClicks(h1, QStringLiteral("abc"));
-        QTest::keyClicks(h2, QStringLiteral("abd"));
-        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
-        h2->clear();
-        QTest::keyClicks(h2, QStringLiteral("abc"));
-        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
-        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
-      },
-      10000);
+  testsupport::AnswerModal<TfHesloST>([](TfHesloST *d) {
+    auto *h1 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1"));
+    auto *h2 = d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo2"));
+    QTest::keyClicks(h1, QStringLiteral("abc"));
+    QTest::keyClicks(h2, QStringLiteral("abd"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+    h2->clear();
+    QTest::keyClicks(h2, QStringLiteral("abc"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
+  });
   ShowStationPasswordDialog();
   EXPECT_TRUE(*esc);
   // Run to its time-out, which is logged; an Esc taken would have ended it unlogged.

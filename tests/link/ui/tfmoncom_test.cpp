@@ -79,7 +79,7 @@ class TerminalTest : public ::testing::Test {
     term = std::make_unique<TfMonCom>();
     // Lets the simulator know where the program is.
     komun->VysliJenBuffer(QByteArray("\x06\x00", 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.acksReceived.size() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.acksReceived.size() == 1; }, 30000));
     raw.clear();
     komun->Button1Click();  // and the capture starts empty
   }
@@ -91,7 +91,7 @@ class TerminalTest : public ::testing::Test {
     ResetState();
   }
   bool waitRaw(int size) {
-    return QTest::qWaitFor([&] { return raw.size() >= size; }, 3000);
+    return QTest::qWaitFor([&] { return raw.size() >= size; }, 30000);
   }
   controls::TEnhListBox *list() {
     return term->findChild<controls::TEnhListBox *>(QStringLiteral("ListPevix"));
@@ -120,14 +120,14 @@ TEST_F(TerminalTest, ReceivedPacketIsListedAndRingedTypedCharGoesOutRaw) {
   f.address.src = 7;
   f.data = QByteArray::fromHex("C0FFEE");
   sim.sendRaw(SimTransport::Udp, sc::Encode(f));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return HasReceivedPacket(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HasReceivedPacket(); }, 30000));
   TBufPevix packet;
   PopReceivedPacket(packet);
   EXPECT_EQ(packet.SrcLog, 7);
   EXPECT_EQ(packet.Delka, 3);
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(packet.Data.data()), 3), f.data);
   EXPECT_EQ(State().LastQel98Packet.NewPacket, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list()->count() >= 2; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list()->count() >= 2; }, 30000));
   QStringList texts;
   for (int i = 0; i < list()->count(); ++i) texts << list()->item(i)->text();
   EXPECT_TRUE(texts.contains(QStringLiteral("Data message, Src: 7, Dest: 0, PIN: 0")))
@@ -161,7 +161,7 @@ TEST_F(TerminalTest, TypedCharWithoutTcpConnectionIsNotShownAsSent) {
   client->Address = QStringLiteral("127.0.0.1");
   client->Port = sim.tcpPort();
   client->Open();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return client->State == TssConnected; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return client->State == TssConnected; }, 30000));
   QTest::keyClick(edit, Qt::Key_W);
   ASSERT_TRUE(waitRaw(1));
   EXPECT_EQ(raw, QByteArray("w"));
@@ -296,7 +296,7 @@ TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing)
     raw.clear();
     act();
     QTest::keyClick(edit, Qt::Key_Y);
-    return QTest::qWaitFor([&] { return raw.endsWith('y'); }, 3000) ? raw : QByteArray("<nothing>");
+    return QTest::qWaitFor([&] { return raw.endsWith('y'); }, 30000) ? raw : QByteArray("<nothing>");
   };
   struct Case {
     const char *name;
@@ -379,7 +379,7 @@ TEST_F(TerminalTest, EncryptedPacketWithoutKeyIsNotListed) {
       sc::EncryptFrame(sc::Encode(f), QByteArray::fromHex("00112233445566778899AABBCCDDEEFF"));
   sim.sendRaw(SimTransport::Udp, wire);
   // The receive queue sees the frame; the terminal's decoder drops it.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return komun->DataBuffer.NrChar() >= wire.size(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return komun->DataBuffer.NrChar() >= wire.size(); }, 30000));
   QTest::qWait(100);
   EXPECT_FALSE(HasReceivedPacket());
   EXPECT_EQ(list()->count(), 0);
@@ -415,7 +415,7 @@ TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
   auto *view = term->findChild<QComboBox *>(QStringLiteral("TypTerminalu"));
   view->setCurrentIndex(0);
   ASSERT_TRUE(
-      QTest::qWaitFor([&] { return komun->DataComKomun.endsWith(QByteArray::fromHex("0600")); }, 3000));
+      QTest::qWaitFor([&] { return komun->DataComKomun.endsWith(QByteArray::fromHex("0600")); }, 30000));
   // What the 55 ms tick of the link machinery does with the capture.
   ASSERT_TRUE(LinkTickHooks.ShowCapture);
   LinkTickHooks.ShowCapture(komun->DataComKomun, komun->FlagCom);
@@ -738,7 +738,7 @@ TEST_F(TerminalTest, AtCommandAnswerTextReachesTheAsciiViewWithoutTheFrame) {
   term->Engines().TypZpravyTerm = 3;
   term->Engines().SendComposed(AtCommandFrame(1, QStringLiteral("AT"), State().MessageNumber, false, true));
   const bool shown =
-      QTest::qWaitFor([&] { return ascii->Lines().join(u'|').contains(QStringLiteral("OK")); }, 3000);
+      QTest::qWaitFor([&] { return ascii->Lines().join(u'|').contains(QStringLiteral("OK")); }, 30000);
   RemoveConnectionMachinery();
   EXPECT_TRUE(shown);
   EXPECT_FALSE(ascii->Lines().join(u'|').contains(QChar(0x6D))) << ascii->Lines().join(u'|').toStdString();

@@ -65,8 +65,8 @@ class ServiceCable {
   }
 
   // Runs Action once Condition holds (polled on the event loop), for the
-  // non-modal window of the handshake.
-  static void When(std::function<bool()> condition, std::function<void()> action, int timeoutMs = 8000) {
+  // non-modal window of the handshake; the bound is for a window that comes.
+  static void When(std::function<bool()> condition, std::function<void()> action, int timeoutMs = 30000) {
     auto *timer = new QTimer;
     auto *clock = new QElapsedTimer;
     clock->start();

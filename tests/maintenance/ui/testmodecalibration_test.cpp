@@ -36,10 +36,10 @@ class TestModeCalibration : public ::testing::Test {
 void Measure(diag::TfKalibVF *w, SerialStation &st, quint8 level, const char *button, const char *led) {
   st.level = level;
   auto *raw = w->findChild<QLineEdit *>(S("eHruba"));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return raw->text() == QString::number(level); }, 3000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return raw->text() == QString::number(level); }));
   QTest::mouseClick(w->findChild<QPushButton *>(S(button)), Qt::LeftButton);
   QWidget *l = w->findChild<QWidget *>(S(led));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return l->property("lit").toBool(); }, 3000)) << led;
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return l->property("lit").toBool(); })) << led;
 }
 
 TEST_F(TestModeCalibration, WritesTheComputedConstantsIntoTheEeprom) {
@@ -47,31 +47,29 @@ TEST_F(TestModeCalibration, WritesTheComputedConstantsIntoTheEeprom) {
   const auto original = testsupport::Image(0x05);  // Adit 150, Multi 45
   st.eeprom = original;
   bool answered = false;
-  testsupport::AnswerModal<diag::TfKalibVF>(
-      [&](diag::TfKalibVF *w) {
-        answered = true;
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eAditOld"))->text(), S("150"));
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eMultiOld"))->text(), S("45"));
-        // The set level 2 typed: 100 dBm below 1 mW.
-        auto *m2 = w->findChild<controls::TNumEdit *>(S("eMereni2"));
-        m2->selectAll();
-        QTest::keyClicks(m2, S("100"));
-        EXPECT_EQ(w->findChild<QPushButton *>(S("butMereni2"))->text(), S("Measuring fo&r -100 dBm"));
-        Measure(w, st, 200, "butMereni1", "Led1");
-        Measure(w, st, 120, "butMereni2", "Led2");
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eAdit"))->text(), S("160"));
-        EXPECT_EQ(w->findChild<QLineEdit *>(S("eMulti"))->text(), S("50"));
-        EXPECT_TRUE(w->findChild<QWidget *>(S("LedMereni"))->property("lit").toBool());
-        EXPECT_TRUE(w->findChild<QPushButton *>(S("butObnova"))->isEnabled());
-        cable.dialogs.messages.clear();
-        QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }, 6000));
-        // The stream runs again after the write.
-        EXPECT_TRUE(st.streaming);
-        EXPECT_TRUE(qlink::State().LevelStreamActive);
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      20000);
+  testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *w) {
+    answered = true;
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eAditOld"))->text(), S("150"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eMultiOld"))->text(), S("45"));
+    // The set level 2 typed: 100 dBm below 1 mW.
+    auto *m2 = w->findChild<controls::TNumEdit *>(S("eMereni2"));
+    m2->selectAll();
+    QTest::keyClicks(m2, S("100"));
+    EXPECT_EQ(w->findChild<QPushButton *>(S("butMereni2"))->text(), S("Measuring fo&r -100 dBm"));
+    Measure(w, st, 200, "butMereni1", "Led1");
+    Measure(w, st, 120, "butMereni2", "Led2");
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eAdit"))->text(), S("160"));
+    EXPECT_EQ(w->findChild<QLineEdit *>(S("eMulti"))->text(), S("50"));
+    EXPECT_TRUE(w->findChild<QWidget *>(S("LedMereni"))->property("lit").toBool());
+    EXPECT_TRUE(w->findChild<QPushButton *>(S("butObnova"))->isEnabled());
+    cable.dialogs.messages.clear();
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }));
+    // The stream runs again after the write.
+    EXPECT_TRUE(st.streaming);
+    EXPECT_TRUE(qlink::State().LevelStreamActive);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   diag::StartRfCalibration();
   ASSERT_TRUE(answered);
   ASSERT_EQ(cable.dialogs.messages.size(), 1);

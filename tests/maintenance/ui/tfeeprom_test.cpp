@@ -37,32 +37,30 @@ TEST_F(EepromEditor, EditsAByteAndSavesWithoutTouchingTheChecksumCell) {
   const auto original = testsupport::Image(0x05);
   st.eeprom = original;
   bool answered = false;
-  testsupport::AnswerModal<maintenance::TfEEPROM>(
-      [&](maintenance::TfEEPROM *w) {
-        answered = true;
-        EXPECT_EQ(Cell(w, 0)->text(), S("00"));
-        EXPECT_EQ(Cell(w, 21)->text(), S("05"));
-        EXPECT_EQ(Cell(w, 23)->text(), S("96"));
-        EXPECT_EQ(Cell(w, 127)->text(),
-                  QStringLiteral("%1").arg(original[127], 2, 16, QLatin1Char('0')).toUpper());
-        // Byte 23 typed anew; typing into the checksum cell changes nothing.
-        controls::TNumEdit *b23 = Cell(w, 23);
-        b23->setFocus();
-        b23->selectAll();
-        QTest::keyClicks(b23, S("7a"));
-        EXPECT_EQ(b23->text(), S("7A"));
-        controls::TNumEdit *sum = Cell(w, 127);
-        const QString sumText = sum->text();
-        sum->setFocus();
-        QTest::keyClicks(sum, S("11"));
-        EXPECT_EQ(sum->text(), sumText);
-        QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }, 6000));
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      12000);
+  testsupport::AnswerModal<maintenance::TfEEPROM>([&](maintenance::TfEEPROM *w) {
+    answered = true;
+    EXPECT_EQ(Cell(w, 0)->text(), S("00"));
+    EXPECT_EQ(Cell(w, 21)->text(), S("05"));
+    EXPECT_EQ(Cell(w, 23)->text(), S("96"));
+    EXPECT_EQ(Cell(w, 127)->text(),
+              QStringLiteral("%1").arg(original[127], 2, 16, QLatin1Char('0')).toUpper());
+    // Byte 23 typed anew; typing into the checksum cell changes nothing.
+    controls::TNumEdit *b23 = Cell(w, 23);
+    b23->setFocus();
+    b23->selectAll();
+    QTest::keyClicks(b23, S("7a"));
+    EXPECT_EQ(b23->text(), S("7A"));
+    controls::TNumEdit *sum = Cell(w, 127);
+    const QString sumText = sum->text();
+    sum->setFocus();
+    QTest::keyClicks(sum, S("11"));
+    EXPECT_EQ(sum->text(), sumText);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }));
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   maintenance::ShowEepromEditor();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }, 15000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }));
   ASSERT_EQ(cable.dialogs.messages.size(), 1);
   EXPECT_EQ(cable.dialogs.messages[0].text, S("EEPROM successfully saved."));
 
@@ -86,22 +84,20 @@ TEST_F(EepromEditor, AnEmptiedCellIsRefusedAndNothingIsWritten) {
   st.eeprom = original;
   bool answered = false;
   bool focused = false;
-  testsupport::AnswerModal<maintenance::TfEEPROM>(
-      [&](maintenance::TfEEPROM *w) {
-        answered = true;
-        controls::TNumEdit *b23 = Cell(w, 23);
-        b23->setFocus();
-        b23->selectAll();
-        QTest::keyClick(b23, Qt::Key_Backspace);
-        QTest::keyClick(b23, Qt::Key_Tab);
-        QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-        EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }, 6000));
-        focused = w->focusWidget() == b23;
-        QTest::keyClick(w, Qt::Key_Escape);
-      },
-      12000);
+  testsupport::AnswerModal<maintenance::TfEEPROM>([&](maintenance::TfEEPROM *w) {
+    answered = true;
+    controls::TNumEdit *b23 = Cell(w, 23);
+    b23->setFocus();
+    b23->selectAll();
+    QTest::keyClick(b23, Qt::Key_Backspace);
+    QTest::keyClick(b23, Qt::Key_Tab);
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }));
+    focused = w->focusWidget() == b23;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
   maintenance::ShowEepromEditor();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }, 15000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }));
   ASSERT_EQ(cable.dialogs.messages.size(), 1);
   EXPECT_EQ(cable.dialogs.messages[0].text, S("EEPROM byte 17 is empty. Nothing was written."));
   EXPECT_TRUE(focused);
@@ -114,14 +110,12 @@ TEST_F(EepromEditor, ClosingWithoutSavingLeavesTestMode) {
   SerialStation &st = *cable.station;
   st.eeprom = testsupport::Image(0x05);
   bool answered = false;
-  testsupport::AnswerModal<maintenance::TfEEPROM>(
-      [&](maintenance::TfEEPROM *w) {
-        answered = true;
-        QTest::mouseClick(w->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
-      },
-      12000);
+  testsupport::AnswerModal<maintenance::TfEEPROM>([&](maintenance::TfEEPROM *w) {
+    answered = true;
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+  });
   maintenance::ShowEepromEditor();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }, 15000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }));
   EXPECT_EQ(st.rawCommands, QByteArray::fromHex("10341037"));
   EXPECT_EQ(st.programCount, 0);
   EXPECT_FALSE(st.testMode);
@@ -132,8 +126,8 @@ TEST_F(EepromEditor, FailedReadNeverShowsTheEditor) {
   SerialStation &st = *cable.station;
   st.answerTestP = false;
   maintenance::ShowEepromEditor();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }, 10000));
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return OpenedEditor().isNull(); }, 3000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return OpenedEditor().isNull(); }));
   EXPECT_EQ(cable.dialogs.messages[0].text, S("It is not possible to switch station to install mode."));
   EXPECT_TRUE(cable.atUserPort());
   EXPECT_FALSE(qlink::State().TestModeLink);

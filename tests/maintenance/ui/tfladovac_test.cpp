@@ -78,21 +78,19 @@ TEST_F(UploadWindow, StartUploadsAndQuitHandsTheLinkBack) {
   TfLadovac window;
   bool ownedWhileShown = false;
   QString panel, type, partialVisible, available;
-  testsupport::AnswerModal<TfLadovac>(
-      [&](TfLadovac *w) {
-        ownedWhileShown = qlink::State().LoaderOwnsPort;
-        auto *start = child<QPushButton>(w, "tlacStart");
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
-        QTest::mouseClick(start, Qt::LeftButton);
-        auto *panel1 = child<QLabel>(w, "Panel1");
-        testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); }, 10000);
-        panel = panel1->text();
-        type = child<QLineEdit>(w, "eTypStanice")->text();
-        available = child<QLineEdit>(w, "eOkVerzeFW")->text();
-        partialVisible = child<QWidget>(w, "pDilci")->isVisible() ? S("yes") : S("no");
-        QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
-      },
-      15000);
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    ownedWhileShown = qlink::State().LoaderOwnsPort;
+    auto *start = child<QPushButton>(w, "tlacStart");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
+    QTest::mouseClick(start, Qt::LeftButton);
+    auto *panel1 = child<QLabel>(w, "Panel1");
+    testsupport::WaitUntil([&] { return panel1->text() == S("Upload OK."); });
+    panel = panel1->text();
+    type = child<QLineEdit>(w, "eTypStanice")->text();
+    available = child<QLineEdit>(w, "eOkVerzeFW")->text();
+    partialVisible = child<QWidget>(w, "pDilci")->isVisible() ? S("yes") : S("no");
+    QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
+  });
   // Closing enrols the connected station again, once the link is back.
   QList<bool> enrolledWhileOwned;
   qlink::ConnectionHooks.StationEnrol = [&] { enrolledWhileOwned << qlink::State().LoaderOwnsPort; };
@@ -112,12 +110,10 @@ TEST_F(UploadWindow, SilentStationIsReportedAndTheWindowCloses) {
   loader.silentFrom = 0;
   dialogs.answerMessage(core::mbOk);
   TfLadovac window;
-  testsupport::AnswerModal<TfLadovac>(
-      [&](TfLadovac *w) {
-        testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }, 5000);
-        w->reject();
-      },
-      8000);
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); });
+    w->reject();
+  });
   window.Ladovani();
   ASSERT_FALSE(dialogs.messages.isEmpty());
   EXPECT_EQ(dialogs.messages.first().text, S("No answer to status request"));

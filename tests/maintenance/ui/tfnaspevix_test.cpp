@@ -26,13 +26,11 @@ QString LabelText(maintenance::TfNasPevix *w) { return w->findChild<QLabel *>(S(
 
 // Waits in the modal window until its status text reads Text, then quits.
 void QuitWhen(const char *text, bool *seen) {
-  testsupport::AnswerModal<maintenance::TfNasPevix>(
-      [=](maintenance::TfNasPevix *w) {
-        *seen = testsupport::WaitUntil([&] { return LabelText(w) == S(text); }, 6000);
-        EXPECT_TRUE(*seen) << text << " / " << LabelText(w).toStdString();
-        QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-      },
-      10000);
+  testsupport::AnswerModal<maintenance::TfNasPevix>([=](maintenance::TfNasPevix *w) {
+    *seen = testsupport::WaitUntil([&] { return LabelText(w) == S(text); });
+    EXPECT_TRUE(*seen) << text << " / " << LabelText(w).toStdString();
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
 }
 
 class ServiceCableTestMode : public ::testing::Test {

@@ -82,7 +82,7 @@ class NetSynchroWindow : public centraltest::CentralDbTest<kestuntest::NetworkWi
     window = std::make_unique<TfNetSynchro>(w.get());
     window->show();
     grid = window->findChild<QTableWidget *>(S("GridSynchro"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Status().contains(S("Done")); }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Status().contains(S("Done")); }, 30000))
         << Status().toStdString();
   }
   QString Status(const char *list = "ListZarad") const {

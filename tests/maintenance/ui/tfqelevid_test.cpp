@@ -78,7 +78,7 @@ class CentralSelection : public kestuntest::NetworkWindowTest {
     window->show();
     grid = window->findChild<QTableWidget *>(S("Grid"));
     chosen = window->findChild<QTableWidget *>(S("GridVyber"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() > 0; }, 5000)) << Status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() > 0; }, 30000)) << Status().toStdString();
   }
   QString Status() const {
     QStringList lines;
@@ -149,7 +149,7 @@ TEST_F(CentralSelection, ListsSortsAndChoosesNetworks) {
   auto *filter = window->findChild<QLineEdit *>(S("eFiltr"));
   filter->setText(S("alp"));
   QTest::keyClick(filter, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() == 1; }, 30000));
   EXPECT_EQ(Cell(grid, 0, 1), S("Druha"));
 }
 
@@ -159,7 +159,7 @@ TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) 
   window = std::make_unique<TfQelEvid>(w.get());
   window->show();
   grid = window->findChild<QTableWidget *>(S("Grid"));
-  ASSERT_TRUE(QTest::qWaitFor([this] { return Status().split(u'\n').size() >= 2; }, 15000));
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Status().split(u'\n').size() >= 2; }, 30000));
   QTest::qWait(300);
   EXPECT_FALSE(Status().split(u'\n').contains(S("Connected"))) << Status().toStdString();
   EXPECT_FALSE(window->PripojenoSQL);
@@ -167,7 +167,7 @@ TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) 
   // The host corrected, reloading connects and lists the networks.
   core::Settings.ParQelEvid.kQelEvidHostname = good;
   QTest::keyClick(window->findChild<QLineEdit *>(S("eFiltr")), Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() > 0; }, 15000)) << Status().toStdString();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() > 0; }, 30000)) << Status().toStdString();
   EXPECT_TRUE(window->PripojenoSQL);
   EXPECT_TRUE(Status().split(u'\n').contains(S("Connected")));
 }

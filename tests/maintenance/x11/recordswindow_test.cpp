@@ -178,7 +178,7 @@ TEST_F(RecordsWindowOnScreen, TheStationEditorFromTheRecordsWindowIsWholeAndOnTo
   network::InstallStationTablesView();
   ASSERT_TRUE(qlink::ConnectionHooks.StationEnrol);
   qlink::ConnectionHooks.StationEnrol();
-  ASSERT_TRUE(WaitFor([] { return network::StationTables.ModifikovanyObjekt.value_or(0) > 0; }, 15000));
+  ASSERT_TRUE(WaitFor([] { return network::StationTables.ModifikovanyObjekt.value_or(0) > 0; }));
   maintenance::CheckInServicedStation();
   TfEvidServis *records = Records();
   ASSERT_NE(records, nullptr);

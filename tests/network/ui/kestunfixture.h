@@ -165,11 +165,9 @@ class LinkedWindowTest : public ::testing::Test {
     network::Dbf1.ZipFileEn(true);  // an earlier test may have left plain XML
     network::Dbf1.SetTableName(path);
     window->Files()->OtevreniDBF();
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [na] {
-          return qlink::LastActiveNa == na && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
-        },
-        15000));
+    ASSERT_TRUE(testsupport::WaitUntil([na] {
+      return qlink::LastActiveNa == na && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
+    }));
   }
 
   QTemporaryDir dir;
@@ -241,11 +239,9 @@ class TwoModemsWindowTest : public ::testing::Test {
         testsupport::kLinkUpMs))
         << int(qlink::State().ConnectedCount);
     // The modem requests go through has been asked for its address.
-    ASSERT_TRUE(testsupport::WaitUntil(
-        [] {
-          return qlink::LastActiveNa == 0x1234 && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
-        },
-        15000));
+    ASSERT_TRUE(testsupport::WaitUntil([] {
+      return qlink::LastActiveNa == 0x1234 && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
+    }));
   }
   void TearDown() override {
     window.reset();

@@ -65,7 +65,7 @@ TEST_F(KestunLinkTest, StatusPanelShowsTheIdentifiedStation) {
   // Identified again while the window is up: the panel follows the link.
   panel3()->clear();
   qlink::RestartIdentification();
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return panel3()->text() == expected; }, 5000))
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return panel3()->text() == expected; }))
       << panel3()->text().toStdString();
   EXPECT_TRUE(panel3()->text().contains(QString::number(link->sim.config.SN)));
 }
@@ -85,7 +85,7 @@ TEST_F(KestunLinkTest, IdentifiedModemBecomesTheCurrentMapStation) {
   network::StationTables.ModifikovanyObjekt = 0;
 
   qlink::RestartIdentification();
-  EXPECT_TRUE(testsupport::WaitUntil([] { return network::StationTables.ModifikovanyObjekt == 2; }, 5000));
+  EXPECT_TRUE(testsupport::WaitUntil([] { return network::StationTables.ModifikovanyObjekt == 2; }));
   EXPECT_EQ(window->findChild<QComboBox *>(S("ZaklPopis"))->currentIndex(), 1);
   network::ClearNetwork();
   network::StationTables.Clear();
@@ -152,14 +152,11 @@ TEST_F(KestunLinkTest, ClosingTheNetworkEnrolsTheStationsAgain) {
   network::InstallStationTablesView();
   link->sim.requests.clear();
   ASSERT_NO_FATAL_FAILURE(CloseWithTheModemOnTheMap(*window, dir.path()));
-  EXPECT_TRUE(testsupport::WaitUntil(
-      [&] {
-        // The identification has drawn the modem as the connected current station.
-        return qlink::State().ConnectionState == 3 && network::Stations().Count() == 1 &&
-               network::StationTables.ModifikovanyObjekt == 1 &&
-               window->StationLayer()->Station(1).Shape == 6;
-      },
-      10000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] {
+    // The identification has drawn the modem as the connected current station.
+    return qlink::State().ConnectionState == 3 && network::Stations().Count() == 1 &&
+           network::StationTables.ModifikovanyObjekt == 1 && window->StationLayer()->Station(1).Shape == 6;
+  }));
   EXPECT_TRUE(Identified(link->sim));
   ExpectTheModemCurrent(*window, link->sim.config.SN);
   network::ClearNetwork();
@@ -189,7 +186,7 @@ TEST_F(TwoModemsTest, ClickOnTheOtherModemsStationShowsItAndAsksItsAddress) {
   EXPECT_EQ(network::StationTables.ModifikovanyObjekt, stationOf(second));
   EXPECT_TRUE(panel3()->text().contains(QString::number(sim.config.SN))) << panel3()->text().toStdString();
   // Its address in the network is asked of that modem and then shown.
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return entry(second).NA == 0x1234; }, 5000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return entry(second).NA == 0x1234; }));
   EXPECT_TRUE(std::any_of(sim.requests.begin(), sim.requests.end(),
                           [](const testsupport::SimRequest &r) { return r.cls() == 1 && r.code() == 13; }));
   EXPECT_EQ(entry(second).IA, stationOf(second));
@@ -338,8 +335,7 @@ TEST_P(TemporaryRowsTest, TypedAndConnectedTemporaryStationsStayInStep) {
   const bool typedFirst = GetParam();
   const QString modemRow = S("Connected:") + QString::number(link->sim.config.SN);
   const auto rowsText = [] { return Rows().join(u'|').toStdString(); };
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return Rows().filter(modemRow).size() == 1; }, 5000))
-      << rowsText();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return Rows().filter(modemRow).size() == 1; })) << rowsText();
   if (typedFirst) {
     // The typed station comes before the modem is found.
     qlink::RemoveTemporaryStations();

@@ -246,7 +246,7 @@ TEST_F(MenusTest, LinkDisplayModes) {
   const QPoint offLine = onLine + QPoint(0, 12);
   QHelpEvent away(QEvent::ToolTip, offLine, content->mapToGlobal(offLine));
   QApplication::sendEvent(content, &away);
-  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000)) << "no hint beside the line";
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000)) << "no hint beside the line";
   EXPECT_TRUE(w->findChild<QToolButton *>(S("ButRetr"))->isHidden());
   Item("MZobrAuto")->trigger();
   EXPECT_EQ(loads, 1) << "chosen twice: the lines are not built again";
@@ -323,7 +323,7 @@ TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   QTest::keyClick(w->focusWidget(), Qt::Key_1);
   QTest::keyClick(w->focusWidget(), Qt::Key_2);
   EXPECT_EQ(w->LogAdrBuf, 12);
-  EXPECT_TRUE(QTest::qWaitFor([] { return StationTables.ModifikovanyObjekt == 6; }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([] { return StationTables.ModifikovanyObjekt == 6; }, 30000))
       << "an address no station has: a temporary station";
   // Its steps come at the communication window's tick, 15 of them (0.8 s)
   // after the last digit.

@@ -87,7 +87,7 @@ TEST_F(MapByHand, SpaceHeldShowsTheIasAndItsReleaseGivesTheLabelsBack) {
   ASSERT_TRUE(XdoTool({S("keydown"), S("space")}));
   EXPECT_TRUE(WaitFor([&] { return w->StationLabelText(0) == S("IA:1"); }));
   // Held past the keyboard's delay: the repeats come as releases and presses.
-  const bool repeated = WaitFor([&] { return counter.repeats >= 3; }, 5000);
+  const bool repeated = WaitFor([&] { return counter.repeats >= 3; });
   EXPECT_EQ(w->StationLabelText(0), S("IA:1"));
   EXPECT_EQ(w->StationLabelText(2), S("IA:3"));
   Screenshot("space-held");

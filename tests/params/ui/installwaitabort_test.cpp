@@ -138,7 +138,7 @@ TEST_F(InstallWaitAbort, GivingUpAWaitOfTheWriteEndsTheRun) {
           });
           watch->start(10);
           // The run goes on inside this wait.
-          if (!testsupport::WaitUntil([&] { return sinceStop.isValid(); }, 20000)) {
+          if (!testsupport::WaitUntil([&] { return sinceStop.isValid(); })) {
             ADD_FAILURE() << "the wait never came";
             QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
             delete watch;

@@ -116,17 +116,15 @@ class StationMatch : public kestuntest::LinkedWindowTest {
     network::StationTables.ModifikovanyObjekt = current;
     qlink::State().TargetIa = link->sim.config.IA;
     Shown shown;
-    testsupport::AnswerModal<params::TfParam>(
-        [&](params::TfParam *f) {
-          shown.editor = true;
-          shown.title = f->windowTitle();
-          shown.info = f->findChild<QGroupBox *>(S("gInfo"))->title();
-          shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
-          shown.init = f->findChild<QPushButton *>(S("butInit"))->isEnabled();
-          shown.relay = f->findChild<QPushButton *>(S("butRetrTab"))->isEnabled();
-          f->accept();
-        },
-        20000);
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+      shown.editor = true;
+      shown.title = f->windowTitle();
+      shown.info = f->findChild<QGroupBox *>(S("gInfo"))->title();
+      shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
+      shown.init = f->findChild<QPushButton *>(S("butInit"))->isEnabled();
+      shown.relay = f->findChild<QPushButton *>(S("butRetrTab"))->isEnabled();
+      f->accept();
+    });
     params::OpenParamsFromStation();
     return shown;
   }
@@ -218,12 +216,10 @@ TEST_F(StationMatch, FirmwareIsCheckedWhenTheEditorShows) {
   // first, and Quit opens nothing.
   station(1001, 1, "020A01H");
   int hintsAtQuestion = -1;
-  testsupport::AnswerModal<params::TfNesrAdr>(
-      [&](params::TfNesrAdr *d) {
-        hintsAtQuestion = hints();
-        QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-      },
-      20000);
+  testsupport::AnswerModal<params::TfNesrAdr>([&](params::TfNesrAdr *d) {
+    hintsAtQuestion = hints();
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
   network::StationTables.ModifikovanyObjekt = 3;
   qlink::State().TargetIa = link->sim.config.IA;
   params::OpenParamsFromStation();
@@ -245,12 +241,10 @@ TEST_F(StationMatch, FirmwareIsCheckedWhenTheEditorShows) {
   ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
   core::ServiceRecordMode = true;
   bool shown = false;
-  testsupport::AnswerModal<params::TfParam>(
-      [&](params::TfParam *f) {
-        shown = true;
-        f->accept();
-      },
-      20000);
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    shown = true;
+    f->accept();
+  });
   params::OpenParamsFromServiceRecord(nullptr);
   core::ServiceRecordMode = false;
   EXPECT_TRUE(shown);
@@ -281,12 +275,10 @@ TEST_F(StationMatch, ClosingAfterAChangeAsksToSaveInsteadOfTheRepair) {
   dialogs.answerMessage(core::mbNo);
   network::StationTables.ModifikovanyObjekt = 2;
   qlink::State().TargetIa = link->sim.config.IA;
-  testsupport::AnswerModal<params::TfParam>(
-      [&](params::TfParam *f) {
-        params::BasicConfigBlock[54] ^= 1;  // the transmitter power
-        QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
-      },
-      20000);
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    params::BasicConfigBlock[54] ^= 1;  // the transmitter power
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
   params::OpenParamsFromStation();
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, S("Save changes?"));
@@ -333,16 +325,14 @@ TEST_F(StationMatch, DialogOffersTheCandidatesAndContinueTakesTheChosenOne) {
     station(c.sn, c.ia);
     QStringList lines;
     QString stationLine, caption;
-    testsupport::AnswerModal<params::TfNesrAdr>(
-        [&](params::TfNesrAdr *d) {
-          caption = d->windowTitle();
-          auto *list = d->findChild<QListWidget *>(S("ListBox1"));
-          for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
-          stationLine = d->findChild<QLabel *>(S("Label3"))->text();
-          list->setCurrentRow(c.pick);
-          QTest::mouseClick(d->findChild<QPushButton *>(S("ButSDBF")), Qt::LeftButton);
-        },
-        20000);
+    testsupport::AnswerModal<params::TfNesrAdr>([&](params::TfNesrAdr *d) {
+      caption = d->windowTitle();
+      auto *list = d->findChild<QListWidget *>(S("ListBox1"));
+      for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+      stationLine = d->findChild<QLabel *>(S("Label3"))->text();
+      list->setCurrentRow(c.pick);
+      QTest::mouseClick(d->findChild<QPushButton *>(S("ButSDBF")), Qt::LeftButton);
+    });
     const Shown shown = open(c.current);
     EXPECT_EQ(caption, S("Inconsistency in serial numbers between station and database"));
     ASSERT_EQ(lines.size(), c.rows.size());
@@ -360,11 +350,9 @@ TEST_F(StationMatch, DialogOffersTheCandidatesAndContinueTakesTheChosenOne) {
 
 TEST_F(StationMatch, QuitLeavesNoMatchAndOpensNoEditor) {
   station(1001, 1);
-  testsupport::AnswerModal<params::TfNesrAdr>(
-      [](params::TfNesrAdr *d) {
-        QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
-      },
-      20000);
+  testsupport::AnswerModal<params::TfNesrAdr>([](params::TfNesrAdr *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
   network::StationTables.ModifikovanyObjekt = 3;
   qlink::State().TargetIa = link->sim.config.IA;
   params::OpenParamsFromStation();  // an editor shown here would be left unanswered and fail
@@ -411,14 +399,12 @@ TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork
   network::StationTables.ModifikovanyObjekt = 2;
   qlink::State().TargetIa = link->sim.config.IA;
   bool saved = false;
-  testsupport::AnswerModal<params::TfParam>(
-      [&](params::TfParam *f) {
-        auto *save = f->findChild<QPushButton *>(S("tlDoDBF"));
-        QTest::mouseClick(save, Qt::LeftButton);
-        saved = save->isEnabled();
-        f->accept();
-      },
-      20000);
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    auto *save = f->findChild<QPushButton *>(S("tlDoDBF"));
+    QTest::mouseClick(save, Qt::LeftButton);
+    saved = save->isEnabled();
+    f->accept();
+  });
   params::OpenParamsFromStation();
   EXPECT_TRUE(saved);
   int writes = 0;

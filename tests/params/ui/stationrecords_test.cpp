@@ -571,15 +571,13 @@ TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });
   QString position;
-  testsupport::AnswerModal<TfParam>(
-      [&](TfParam *f) {
-        QTest::qWait(50);
-        position = f->findChild<QGroupBox *>(S("gInfo"))->title();
-        retype(f->findChild<QLineEdit *>(S("eNazev")), S("Second"));
-        click(f, "tlDoDBF");
-        click(f, "butZavrit");
-      },
-      10000);
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    QTest::qWait(50);
+    position = f->findChild<QGroupBox *>(S("gInfo"))->title();
+    retype(f->findChild<QLineEdit *>(S("eNazev")), S("Second"));
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
   window->Interaction()->RefreshStationIcons();
   QTest::mouseClick(window->StationIcon(1), Qt::LeftButton);
   window->StationPopupShown();
@@ -620,7 +618,7 @@ TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
   ASSERT_NE(stations, nullptr);
   // One database station, the one that stayed (shortcut 9), then the
   // station on the link, back once it has enrolled again.
-  EXPECT_TRUE(testsupport::WaitUntil([&] { return stations->count() == 2; }, 15000));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return stations->count() == 2; }));
   EXPECT_EQ(stations->itemText(0).trimmed(), S("9"));
   for (int i = 0; i < stations->count(); ++i) EXPECT_NE(stations->itemText(i).trimmed(), S("H1"));
   {

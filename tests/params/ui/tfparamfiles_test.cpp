@@ -281,7 +281,8 @@ TEST_F(ParamFiles, StationClockRunsOnTheDateTimePage) {
   form->StartStationClock();
   TStringGrid1 *grid = form->GridByName(QStringLiteral("GridVyr"));
   const int row = FillRecords().ClockParamRow;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return grid->Cells(1, row).endsWith(QStringLiteral("00:00:00")); }, 3000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return grid->Cells(1, row).endsWith(QStringLiteral("00:00:00")); }, 30000))
       << grid->Cells(1, row).toStdString();
   EXPECT_TRUE(grid->Cells(1, row).startsWith(QStringLiteral("31.12.")));  // the date stays
   form->StopStationClock();

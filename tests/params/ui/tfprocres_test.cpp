@@ -83,19 +83,17 @@ TEST_F(ResetDialogTest, SelectedStationsOneAfterAnotherWithoutPauseAfterTheLast)
   QStringList list;
   QString quit, percent;
   qint64 elapsed = 0;
-  testsupport::AnswerModal<TfProcRes>(
-      [&](TfProcRes *d) {
-        QElapsedTimer t;
-        t.start();
-        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
-        elapsed = t.elapsed();
-        auto *l = d->findChild<QListWidget *>(QStringLiteral("List"));
-        for (int i = 0; i < l->count(); ++i) list << l->item(i)->text();
-        quit = d->findChild<QPushButton *>(QStringLiteral("butStorno"))->text();
-        percent = d->findChild<QLabel *>(QStringLiteral("procHromadne"))->text();
-        QTest::keyClick(d, Qt::Key_Escape);
-      },
-      10000);
+  testsupport::AnswerModal<TfProcRes>([&](TfProcRes *d) {
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    elapsed = t.elapsed();
+    auto *l = d->findChild<QListWidget *>(QStringLiteral("List"));
+    for (int i = 0; i < l->count(); ++i) list << l->item(i)->text();
+    quit = d->findChild<QPushButton *>(QStringLiteral("butStorno"))->text();
+    percent = d->findChild<QLabel *>(QStringLiteral("procHromadne"))->text();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
   ShowResetDialog();
   EXPECT_EQ(list, QStringList({QStringLiteral("Message sent to station : A1"), QStringLiteral("Delay..."),
                                QStringLiteral("Message sent to station : C3"), QStringLiteral("Done")}));

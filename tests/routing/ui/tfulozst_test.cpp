@@ -60,18 +60,16 @@ TEST(SaveTablesWindow, RelayTableToTheSelectedStation) {
   link.sim.setStatusReplies(1, 6, {0});
 
   QStringList memo;
-  testsupport::AnswerModal<TfUlozST>(
-      [&](TfUlozST *w) {
-        EXPECT_EQ(w->windowTitle(), u"Save relay tables");
-        auto *cancel = w->findChild<QPushButton *>(u"Button4"_qs);
-        EXPECT_EQ(cancel->text(), u"&Cancel");
-        QTest::mouseClick(w->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
-        memo = w->findChild<QPlainTextEdit *>(u"Memo1"_qs)->toPlainText().split(u'\n');
-        EXPECT_EQ(w->findChild<QProgressBar *>(u"StavPovedenych"_qs)->value(), 100);
-        EXPECT_EQ(cancel->text(), u"&Quit");
-        QTest::mouseClick(cancel, Qt::LeftButton);
-      },
-      20000);
+  testsupport::AnswerModal<TfUlozST>([&](TfUlozST *w) {
+    EXPECT_EQ(w->windowTitle(), u"Save relay tables");
+    auto *cancel = w->findChild<QPushButton *>(u"Button4"_qs);
+    EXPECT_EQ(cancel->text(), u"&Cancel");
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+    memo = w->findChild<QPlainTextEdit *>(u"Memo1"_qs)->toPlainText().split(u'\n');
+    EXPECT_EQ(w->findChild<QProgressBar *>(u"StavPovedenych"_qs)->value(), 100);
+    EXPECT_EQ(cancel->text(), u"&Quit");
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
   TfUlozST window;
   window.Spustit(true);
   EXPECT_EQ(memo, (QStringList{u"Station configuration One (A1, IA=5)...Done"_qs,
