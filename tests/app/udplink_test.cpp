@@ -452,7 +452,7 @@ TEST_P(SortWithTemporaryStations, SortByKeepsTheModemAndTheTypedStation) {
   ASSERT_EQ(Current(), main->TempStationIndex());
   bool sorted = false;
   testsupport::AnswerModal<network::TfTrideni>([&](network::TfTrideni *d) {
-    QTRY_VERIFY_WITH_TIMEOUT(d->AkceUkoncena, 10000);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return d->AkceUkoncena; }));
     sorted = true;
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });

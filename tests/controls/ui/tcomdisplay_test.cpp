@@ -10,6 +10,8 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "support/testutil.h"
+
 using namespace controls;
 
 namespace {
@@ -282,7 +284,7 @@ TEST_F(ComDisplayTest, HeldKeyRepeatsEvery200msUntilReleased) {
   Key(Qt::Key_Home, Qt::ControlModifier);
   QTest::keyPress(d.get(), Qt::Key_Right);
   EXPECT_EQ(d->ActiveByte(), 1);
-  QTRY_VERIFY_WITH_TIMEOUT(d->ActiveByte() >= 3, 3000);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return d->ActiveByte() >= 3; }));
   QTest::keyRelease(d.get(), Qt::Key_Right);
   const int stopped = d->ActiveByte();
   QTest::qWait(600);
@@ -338,7 +340,7 @@ TEST_F(ComDisplayTest, DragAboveTheCanvasScrollsUpRowByRow) {
   QTest::mouseMove(d->viewport(), QPoint(HexCell(0).x(), -3));
   const int afterMove = d->TopRow();
   EXPECT_EQ(afterMove, bottom - 1);
-  QTRY_VERIFY_WITH_TIMEOUT(d->TopRow() <= afterMove - 2, 3000);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return d->TopRow() <= afterMove - 2; }));
   QTest::mouseRelease(d->viewport(), Qt::LeftButton, {}, QPoint(HexCell(0).x(), -3));
   const int stopped = d->TopRow();
   QTest::qWait(500);
@@ -532,8 +534,8 @@ TEST_F(ComDisplayTest, SingleCursorBlinksWhileFocusedAndSelectionStaysLit) {
   Focus();
   ASSERT_TRUE(d->hasFocus());
   const bool first = d->CursorState();
-  QTRY_VERIFY_WITH_TIMEOUT(d->CursorState() != first, 2000);
-  QTRY_VERIFY_WITH_TIMEOUT(d->CursorState() == first, 2000);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return d->CursorState() != first; }));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return d->CursorState() == first; }));
 
   Key(Qt::Key_Left, Qt::ShiftModifier, 2);
   QTest::qWait(500);

@@ -26,6 +26,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
     // Split across two datagrams and mixed with noise.
     link.sim.sendRaw(QByteArray::fromHex("00ff35") + LocalFrame(7, 80).left(10));
     link.sim.sendRaw(LocalFrame(7, 80).mid(10) + LocalFrame(9, 60));
-    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 8000);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 2; }));
     EXPECT_EQ(w->findChild<QLabel *>(S("Label1"))->text(), diag::RadioColumnHeader);
     EXPECT_EQ(w->findChild<QLineEdit *>(S("eCisloRadku"))->text(), S("2"));
     EXPECT_TRUE(list->item(0)->text().startsWith(S(" 00A1    5   7   0   7 DATA  1    0 ----")));
@@ -140,7 +141,7 @@ TEST_F(MonitoringRun, ARunRecordedUnderADictionaryOpensInTheViewer) {
   testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
     auto *list = w->findChild<QListWidget *>(S("List"));
     link.sim.sendRaw(LocalFrame(7, 80));
-    QTRY_COMPARE_WITH_TIMEOUT(list->count(), 1, 8000);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 1; }));
     QTest::mouseClick(w->findChild<QPushButton *>(S("bQuit")), Qt::LeftButton);
   });
   window.MonitoringVF(false);
@@ -236,7 +237,7 @@ TEST(MonitorWindow, ListFollowsTheTrafficUntilAnEarlierLineIsSelected) {
   w.AddMonitorLine(S("a"));
   w.AddMonitorLine(S("b"));
   EXPECT_EQ(list->count(), 0);  // lines wait for the next tick
-  QTRY_COMPARE_WITH_TIMEOUT(list->count(), 2, 5000);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return list->count() == 2; }));
   EXPECT_EQ(list->currentRow(), 1);
   EXPECT_EQ(w.findChild<QLineEdit *>(S("eCisloRadku"))->text(), S("2"));
   list->setCurrentRow(0);

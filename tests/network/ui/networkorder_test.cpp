@@ -17,6 +17,7 @@
 #include "network/ui/tftrideni.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/testutil.h"
 
 using testsupport::S;
 
@@ -69,7 +70,7 @@ TEST_F(NetworkOrder, SortByNameShowsTheOrderAndKeepsItAfterReopening) {
 
   QString said;
   testsupport::AnswerModal<network::TfTrideni>([&](network::TfTrideni *d) {
-    QTRY_VERIFY_WITH_TIMEOUT(d->AkceUkoncena, 10000);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return d->AkceUkoncena; }));
     said = d->findChild<QLabel *>(S("Label1"))->text();
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });

@@ -21,6 +21,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace network;
 
@@ -93,7 +94,7 @@ TEST(SortWindow, SortsTheOpenNetworkFileAndSaysSo) {
   Dbf1.SetActive(false);
   QString label;
   testsupport::AnswerModal<TfTrideni>([&](TfTrideni *d) {
-    QTRY_VERIFY_WITH_TIMEOUT(d->AkceUkoncena, 3000);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return d->AkceUkoncena; }));
     label = Child<QLabel>(d, "Label1")->text();
     Click(d, "Button1");
   });

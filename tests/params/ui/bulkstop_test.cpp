@@ -24,6 +24,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_F(BulkStop, CancelStopsABulkConfigurationWriteAtOnce) {
     bool closed = false;
     testsupport::AnswerModal<params::TfInstal>(
         [&](params::TfInstal *w) {
-          QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
+          ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->isVisible(); }));
           closed = true;
         },
         60000);

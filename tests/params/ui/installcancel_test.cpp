@@ -12,6 +12,7 @@
 #include "params/installfixture_test.h"
 #include "params/ui/tfinstal.h"
 #include "support/modalanswer.h"
+#include "support/testutil.h"
 
 using namespace paramstest;
 
@@ -133,7 +134,7 @@ TEST_F(InstallCancel, EndsTheRunAtAnyMomentAndClosesTheWindow) {
             closedAtOnce = !w->isVisible();
           });
           watch->start(10);
-          QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 30000);
+          ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->isVisible(); }));
           delete watch;
         },
         60000);

@@ -16,6 +16,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace params;
 
@@ -52,8 +53,10 @@ TEST_F(InstallWindowTest, SelectedStationsAreInstalledAfterTheQuestion) {
   QString memo, status, button;
   int overall = -1;
   testsupport::AnswerModal<TfInstal>([&](TfInstal *w) {
-    QTRY_COMPARE_WITH_TIMEOUT(w->findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->currentMessage(),
-                              QStringLiteral("Done"), 3000);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+      return w->findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->currentMessage() ==
+             QStringLiteral("Done");
+    }));
     memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText();
     status = w->findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->currentMessage();
     overall = w->findChild<QProgressBar *>(QStringLiteral("pHromadne"))->value();

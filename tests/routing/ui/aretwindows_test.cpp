@@ -142,7 +142,7 @@ TEST_F(AretWindow, CompleteAretIsReadOnceAfterOpening) {
   QStringList memo;
   testsupport::AnswerModal<TfKompletARET>([&memo](TfKompletARET *w) {
     auto *m = w->findChild<QPlainTextEdit *>(S("Memo1"));
-    QTRY_VERIFY_WITH_TIMEOUT(m->blockCount() >= 3, 3000);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m->blockCount() >= 3; }));
     memo = m->toPlainText().split(u'\n');
     QTest::mouseClick(w->findChild<QPushButton *>(S("Button4")), Qt::LeftButton);
   });

@@ -308,7 +308,8 @@ TEST_F(NeighbourWindow, SelectedStationRunFillsGridAndLogSortsAndShowsTheFile) {
           "000102 1000 00 00 00")};
   testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
     auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
-    for (int i = 0; i < 300 && grid->Cells(3, 2).isEmpty(); ++i) QTest::qWait(10);  // started by the timer
+    // Filled from the window's timer.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !grid->Cells(3, 2).isEmpty(); }));
     EXPECT_EQ(grid->Cells(3, 2), u"0001"_s);
     EXPECT_EQ(grid->Cells(0, 1).left(2), u"A1"_s);
     EXPECT_EQ(grid->Cells(5, 1), u"8"_s);
@@ -503,7 +504,9 @@ TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {
   testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
     auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
     auto *model = grid->model();
-    QTest::qWait(1100);  // the ID editor opens once the grid has settled
+    // The ID editor opens once the grid has settled (a timer of the window's).
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return bool(model->flags(model->index(3, 3)) & Qt::ItemIsEditable); }));
     grid->setFocus();
     grid->setCurrentIndex(model->index(3, 3));
     auto *eID = grid->findChild<QSpinBox *>(u"eID"_s);
