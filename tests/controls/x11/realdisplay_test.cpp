@@ -103,8 +103,9 @@ TEST(RealDisplay, AnAddressTypedAfterAClickIntoTheFirstFieldIsTakenAsTyped) {
   other->setFocus();
   ASSERT_TRUE(WaitFor([&] { return other->hasFocus(); }));
   ASSERT_TRUE(ClickAt(f0, QPoint(f0->width() - 3, mid)));
+  ASSERT_TRUE(WaitFor([&] { return f0->hasFocus(); }));
   ASSERT_TRUE(PressKeys({QStringLiteral("BackSpace")}));
-  EXPECT_EQ(f0->text(), QString());
+  EXPECT_TRUE(WaitFor([&] { return f0->text().isEmpty(); })) << f0->text().toStdString();
   EXPECT_EQ(ip->field(1)->text(), u"0");
   ASSERT_TRUE(TypeKeys(QStringLiteral("10")));
   EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.0.0.2"; })) << ip->Text().toStdString();
@@ -112,8 +113,8 @@ TEST(RealDisplay, AnAddressTypedAfterAClickIntoTheFirstFieldIsTakenAsTyped) {
   // End, then Backspace: the last field's digit goes, nothing of the others.
   ip->setText(QStringLiteral("10.1.200.3"));
   ASSERT_TRUE(PressKeys({QStringLiteral("End"), QStringLiteral("BackSpace")}));
+  EXPECT_TRUE(WaitFor([&] { return ip->field(3)->text().isEmpty(); })) << ip->field(3)->text().toStdString();
   EXPECT_TRUE(ip->field(3)->hasFocus());
-  EXPECT_EQ(ip->field(3)->text(), QString());
   ASSERT_TRUE(TypeKeys(QStringLiteral("9")));
   EXPECT_TRUE(WaitFor([&] { return ip->Text() == u"10.1.200.9"; })) << ip->Text().toStdString();
 }

@@ -79,18 +79,20 @@ TEST_F(MapOnDisplay, FourThousandStationsAreDrawnWhole) {
   EXPECT_EQ(shown, 4000);
   EXPECT_LT(w->Cont()->Content()->findChildren<QWidget *>().size(), 50) << "no widget per station";
   // The last station, drawn over all the others, is on the screen where
-  // the canvas put it.
-  QTest::qWait(200);
+  // the canvas put it, once the paint has reached the server.
   const QRect icon = layer->Station(4000).Icon;
-  const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
   const QPoint at = w->Cont()->Content()->mapToGlobal(icon.center());
-  int coloured = 0;
-  for (int dy = -6; dy <= 6; ++dy)
-    for (int dx = -6; dx <= 6; ++dx) {
-      const QColor c = screen.pixelColor(at + QPoint(dx, dy));
-      if (c != QColor(Qt::white) && c.saturation() > 60) ++coloured;
-    }
-  EXPECT_GT(coloured, 0) << "an icon picture at the last station";
+  const auto coloured = [&] {
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    int n = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+      for (int dx = -6; dx <= 6; ++dx) {
+        const QColor c = screen.pixelColor(at + QPoint(dx, dy));
+        if (c != QColor(Qt::white) && c.saturation() > 60) ++n;
+      }
+    return n;
+  };
+  EXPECT_TRUE(WaitFor([&] { return coloured() > 0; })) << "an icon picture at the last station";
   Screenshot("map-4000");
 }
 
