@@ -210,7 +210,7 @@ class CioCablePort : public ::testing::Test {
     // Only what the check itself says counts (a busy machine can make the
     // first open of the terminal fail before a later one succeeds).
     dialogs.messages.clear();
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("700");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
   }
   void TearDown() override { paramstest::UnloadModules(); }
 
@@ -237,8 +237,6 @@ class CioCablePort : public ::testing::Test {
 };
 
 TEST_F(CioCablePort, TheCablesPortCarriesTheNetwork) {
-  // Room for a loaded machine: a late answer would mean a second request.
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("5000");
   answerConfig({{0x8001, 1, 0}, {0x8101, 2, 1}});
   EXPECT_TRUE(diag::CheckCioPort());
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
@@ -262,7 +260,6 @@ TEST_F(CioCablePort, OtherwiseTellsWhichPortsWouldDo) {
       {{{0x8201, 1, 0}},
        "Function is unavailable, on the port 1 private network address is not available 8001."},
   };
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("5000");
   for (const Case &c : cases) {
     dialogs.messages.clear();
     answerConfig(c.entries);
@@ -275,7 +272,6 @@ TEST_F(CioCablePort, OtherwiseTellsWhichPortsWouldDo) {
 // A module whose addresses carry no route byte (QX-90, id 38): each entry is
 // NA (2 bytes) and IA (2 bytes), and every address leads to port 1.
 TEST_F(CioCablePort, AddressesWithoutRouteByteAreFourBytesAndLeadToPortOne) {
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("5000");
   const int entry = params::FindModuleEntry(38);
   ASSERT_GT(entry, 0);
   struct Case {
@@ -324,6 +320,7 @@ TEST_F(CioCablePort, AddressesWithoutRouteByteAreFourBytesAndLeadToPortOne) {
 }
 
 TEST_F(CioCablePort, SilentCableStation) {
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("700");  // the time-out is the event now
   link.sim.behaviour.silent = true;
   EXPECT_FALSE(diag::CheckCioPort());
   QStringList texts;

@@ -66,7 +66,9 @@ TEST(CyclicPingRun, PingsTheSelectedStationsInTurn) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
+  // The pings to IA 2 wait out the time-out between answered ones to IA 1:
+  // short, but room for IA 1's answer on a loaded machine.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
   core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
   core::Settings.PocBytePing = QStringLiteral("20");
   testsupport::FakeNetwork net;

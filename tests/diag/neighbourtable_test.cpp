@@ -15,8 +15,8 @@ TEST(NeighbourTable, BulkRunWritesTheAnswerOfTheStationToTheSouFile) {
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
   core::Settings.Adresare.STA = link.dir.path();
   testsupport::FakeNetwork net;
   net.setRows({QStringLiteral("A1\tAlpha\t1")}, {0x400101});

@@ -40,8 +40,8 @@ class PingRun : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     diag::ResetState();
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("100");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
@@ -149,6 +149,9 @@ TEST_F(PingRun, SilentStationTimesOutAndLowersTheReliability) {
   struct Drop {
     ~Drop() { qlink::SetTimeGaugeView(nullptr); }
   } drop;
+  // The time-out is the event here.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
   link.sim.behaviour.silent = true;
   start(10);
   ASSERT_TRUE(testsupport::WaitUntil([&] {
@@ -296,8 +299,8 @@ TEST(PingSerial, CountsAPingAsSentOnTheStationsAcknowledge) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startPty());
   diag::ResetState();
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
   core::Settings.ParObec.ProdlevaZprav = QStringLiteral("50");
   core::Settings.PocBytePing = QStringLiteral("10");
   qlink::State().TargetIa = 1;
@@ -313,7 +316,10 @@ TEST(PingSerial, CountsAPingAsSentOnTheStationsAcknowledge) {
   EXPECT_EQ(link.sim.requests[0].wire.left(3), QByteArray::fromHex("6dab19"));  // confirmed on a serial line
   EXPECT_EQ(ping.PocVysl, ping.PocPrij);
 
-  // Without the acknowledge the ping is not counted as sent.
+  // Without the acknowledge the ping is not counted as sent; the time-out
+  // is the event now.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("400");
   link.sim.behaviour.acknowledge = false;
   link.sim.behaviour.silent = true;
   const int sent = ping.PocVysl;

@@ -102,8 +102,8 @@ TEST(PortStatistics, RequestOverUdp) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
   qlink::State().TargetIa = 1;
   link.sim.config.PortStats.Ports = 2;
   qlink::TBufPevix answer;
@@ -117,6 +117,9 @@ TEST(PortStatistics, RequestOverUdp) {
   answer.SrcLog = answer.SrcLargeLog = 7;  // another station
   EXPECT_FALSE(diag::IsPortStatPacket(answer));
 
+  // the time-out is the event now
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
   link.sim.behaviour.silent = true;
   EXPECT_FALSE(diag::ReadPortStatistics(answer));
 }

@@ -164,8 +164,8 @@ class StatisticsLink : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.Adresare.STA = link.dir.path();
     qlink::State().TargetIa = 1;
   }
@@ -195,6 +195,9 @@ TEST_F(StatisticsLink, RequestAndReplyOverUdp) {
 }
 
 TEST_F(StatisticsLink, SilentStationGivesNothing) {
+  // the time-out is the event now
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
   link.sim.behaviour.silent = true;
   QByteArray data;
   EXPECT_FALSE(diag::ReadStatistics(0, data));

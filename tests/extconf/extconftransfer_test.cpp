@@ -208,7 +208,7 @@ class ExtConfLive : public paramstest::SampleConfig {
     link = std::make_unique<testsupport::LiveLink>();
     core::Settings.Adresare.KONFIG = dir_.path();
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     terminal = std::make_unique<qlink::TMonCom>();
     // The station acknowledges every packet: a late acknowledgement under
     // load must not make the engine send the packet again.
@@ -365,6 +365,9 @@ TEST_F(ExtConfLive, ReadOutFailures) {
   // with the communication error.
   link->sim.clearAnswers();
   link->sim.behaviour.silent = true;
+  // the time-out is the event now
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   dialogs_.messages.clear();
   Gauge gauge;
   EXPECT_FALSE(ReadAllExtConfigs(db));

@@ -70,7 +70,7 @@ class ConnectionTest : public ::testing::Test {
     s.kScanCD = 0;
     s.ParObec.SpojPripojObecne = 1;
     s.ParObec.SpojPripojTerm = 0;
-    s.ParObec.TimeOutInst = QStringLiteral("2000");
+    s.ParObec.TimeOutInst = QStringLiteral("20000");
     s.ParObec.TimeOutUDP = QStringLiteral("1500");
     s.ParObec.kRestartTCP = 0;
     s.ParObec.kDetekovatCBR = 0;
@@ -215,6 +215,7 @@ TEST_F(ConnectionTest, WithoutAutoConnectNothingIsSentUntilEnrol) {
 }
 
 TEST_F(ConnectionTest, NoAnswerRepeatsTheIdentification) {
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");  // the time-out is the event
   Steps(2);
   ASSERT_EQ(State().ConnectionState, 2);
   Steps(25);  // 2000 ms time-out passed: idle, then a new request

@@ -41,7 +41,7 @@ class LinkMachineryTest : public ::testing::Test {
     s.kScanCD = 0;
     s.kAutoOdp = 1;
     s.ParObec.SpojPripojObecne = 1;
-    s.ParObec.TimeOutInst = QStringLiteral("3000");
+    s.ParObec.TimeOutInst = QStringLiteral("20000");
     s.ParObec.TimeOutUDP = QStringLiteral("1000");
     s.ParObec.TimeOutPrijem = QStringLiteral("20000");
     ConnectionHooks = {};
@@ -156,6 +156,9 @@ TEST_F(LinkMachineryTest, TwoUdpModemsGiveTwoEntries) {
 }
 
 TEST_F(LinkMachineryTest, DroppedTcpConnectionIsReconnected) {
+  // An identification sent while the client is not connected is lost: its
+  // time-out is the event; a late answer only makes the link ask again.
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("3000");
   StationSim sim;
   Identity(sim, 4198512);
   ASSERT_TRUE(sim.startTcp());

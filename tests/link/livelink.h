@@ -38,7 +38,7 @@ class LiveLink {
     // before an answer that comes. A test whose event is a reply time-out
     // sets its own.
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.ParObec.TimeOutUDP = QStringLiteral("1000");
     core::Settings.ParObec.SpojPripojObecne = 1;  // connect by itself
     core::Settings.kScanCD = 0;

@@ -299,7 +299,9 @@ TEST_F(RequestTest, StopEndsTheWait) {
 }
 
 TEST_F(RequestTest, AnotherStationsReplyIsNotTakenForOurs) {
+  // the time-out is the event: the station is connected, so its module time-out counts
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   ASSERT_TRUE(link->startUdp());
   sim().setAnswer(1, 5, StationSim::StatusReply(1, 6, 0));  // the wrong code
   EXPECT_EQ(send({1, 5}), NoReply);
@@ -334,7 +336,9 @@ TBufPevix Packet(quint8 pin, quint8 cls, quint8 code, quint8 srcLog, quint8 extr
 }
 
 TEST_F(RequestTest, AnswerByARadioPacketFromTheTarget) {
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("400");
+  // The wait ends at its time-out and then takes the packet; room for the
+  // packets pushed 50 ms after the request on a loaded machine.
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   ASSERT_TRUE(link->startUdp());
   State().TargetIa = 1;
   State().LastQel98Packet.NewPacket = 1;

@@ -56,7 +56,7 @@ TEST_F(StationPasswordTest, SerialStoresIntoTheStationOnTheCable) {
 }
 
 TEST_F(StationPasswordTest, NetworkAnswersAreShown) {
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   ASSERT_TRUE(link->startUdp());
   State().NetworkPassword = ScrambledPasswordFromEntry("abc");
   State().TargetIa = 1;
@@ -91,6 +91,9 @@ TEST_F(StationPasswordTest, NetworkAnswersAreShown) {
   EXPECT_FALSE(link->log().contains(kPassword));
 
   link->sim.behaviour.silent = true;
+  // the time-out is the event now
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   dialogs.messages.clear();
   EXPECT_EQ(SendStationPassword(kPassword), TPasswordOutcome::NoReply);
   ASSERT_EQ(dialogs.messages.size(), 1);

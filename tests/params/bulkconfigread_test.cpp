@@ -46,8 +46,11 @@ class BulkConfigurationRead : public SampleConfig {
     link = std::make_unique<testsupport::LiveLink>();
     core::Settings.Adresare.KONFIG = dir_.path();
     core::Settings.Adresare.STA = dir_.path();
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
     ASSERT_TRUE(link->startUdp());
+    // One run asks the answering station and waits out the silent one: short,
+    // but room for the answers on a loaded machine.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
     InstallInstallationServices();
 
     net.setRows({QStringLiteral("A1\tAlpha\t11"), QStringLiteral("B2\tBravo\t12")}, {4001, 4002});

@@ -215,6 +215,9 @@ TEST_F(ConfigWrite, VerdictsOfTheStation) {
        [](ConfigWrite &t) {
          t.link->sim.setHandler(1, 6,
                                 [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+         // the time-out is the event now
+         core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+         core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
        },
        false, 0xFF, 0xFF, "Comm. error."},
       {"block result missing", [](ConfigWrite &t) { t.answerWithBlockResult(std::nullopt); }, true,
@@ -230,6 +233,8 @@ TEST_F(ConfigWrite, VerdictsOfTheStation) {
     link->sim.requests.clear();
     link->sim.clearAnswers();
     dialogs_.messages.clear();
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     c.answer(*this);
     quint16 result = 0;
     EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), c.returned);

@@ -50,7 +50,7 @@ class InstallFromDb : public SampleConfig {
     core::Settings.Adresare.KONFIG = dir_.path();
     core::Settings.Adresare.STA = dir_.path();
     core::Settings.Adresare.Sestavy = dir_.path();
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.ParObec.kVynechatDotazHromadne = 1;
     ASSERT_TRUE(link->startUdp());
     qlink::InstallLinkDelayClock();  // a restart ends the waits for it

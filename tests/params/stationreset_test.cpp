@@ -29,8 +29,8 @@ TEST(StationReset, FlagByteAsksForTheTickedActions) {
 TEST(StationReset, ConfirmedByTheStationAndFailureWhenItIsSilent) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
   QString reason;
   EXPECT_TRUE(SendReset(link.sim.config.IA, 0x7E, &reason)) << reason.toStdString();
   const auto sent = link.requestsOf(0x0B);
@@ -38,6 +38,8 @@ TEST(StationReset, ConfirmedByTheStationAndFailureWhenItIsSilent) {
   EXPECT_EQ(sent[0].frame.data, QByteArray::fromHex("010B7E"));
   EXPECT_EQ(sent[0].frame.address.dest, link.sim.config.IA);
 
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");  // the time-out is the event now
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
   link.sim.behaviour.silent = true;
   EXPECT_FALSE(SendReset(link.sim.config.IA, 0x7F, &reason));
   EXPECT_EQ(reason, QStringLiteral("The station did not answer."));

@@ -298,7 +298,7 @@ class AretRuns : public ::testing::Test {
     link->sim.config.IA = 5;
     link->sim.config.NA = 0x0001;
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = S("300");
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
     core::Settings.ParObec.ProdlevaZprav = S("10");
     core::Settings.Adresare.ARET = link->dir.path() + S("/ARET/");
     QDir().mkpath(link->dir.filePath(S("ARET")));
@@ -340,6 +340,9 @@ TEST_F(AretRuns, WholeNetworkAsksEachKnownStationOnce) {
   // 5 hears 6, 7 and 8; 6 hears 5 and 8; 8 does not answer.
   tables[5] = AretReply(0, {None, None, None, None, {0, 0, 0}, {6, 1, 60}, {7, 1, 70}, {8, 2, 80}});
   tables[6] = AretReply(0, {None, None, None, None, {5, 1, 60}, {0, 0, 0}, None, {8, 1, 80}});
+  // 8's silence is the event, in the same run as 6's answer: a time-out
+  // short enough for the one and long enough for the other
+  core::Settings.ParObec.TimeOutPrijem = S("2000");
   ASSERT_TRUE(d.StartAretText(12, 0, 0));
   d.RunNetwork(5);
   EXPECT_EQ(asked, (QList<quint16>{5, 6, 8, 8, 8}));
@@ -351,6 +354,7 @@ TEST_F(AretRuns, WholeNetworkAsksEachKnownStationOnce) {
   EXPECT_TRUE(cop.contains(S("LOG 6,Unknown=0,Changes=0,Age=0")));
 
   // A second run takes both tables from the download file: 8 is asked again.
+  core::Settings.ParObec.TimeOutPrijem = S("300");  // only the silent station is asked
   asked.clear();
   ASSERT_TRUE(d.StartAretText(12, 0, 0));
   d.RunNetwork(5);
@@ -368,6 +372,8 @@ TEST_F(AretRuns, NextGivesUpTheStation) {
     if (!tables.contains(ia)) return std::nullopt;
     return tables[ia];
   });
+  // 6's silence is the event, in the same run as 8's answer
+  core::Settings.ParObec.TimeOutPrijem = S("2000");
   ASSERT_TRUE(d.StartAretText(12, 0, 0));
   d.RunNetwork(5);
   EXPECT_EQ(asked, (QList<quint16>{5, 6, 6, 8}));

@@ -47,7 +47,7 @@ class TableTransfer : public ::testing::Test {
     ASSERT_TRUE(params::LoadModuleTable(state));
     params::ResetImageState();
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     net.setRows({u"A1\tOne\t5"_qs, u"B2\tTwo\t6"_qs}, {0x400101, 0x400102});
     net.naIa = {5, 6};
     net.activeNa = 0x8001;
@@ -138,6 +138,7 @@ TEST_F(TableTransfer, RoutingTablesGoOnlyToThePortsTheStationReported) {
 TEST_F(TableTransfer, SilentStationIsTriedThreeTimesAndNamedInTheSummary) {
   cfg.attach(link->sim);
   link->sim.behaviour.silent = true;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");  // the time-out is the event now
   TTableTransfer run(network::Dbf1, view());
   run.UlozVseSmerTabSt(false);
   EXPECT_EQ(link->requestsOf(5).size(), 3);
@@ -156,6 +157,9 @@ TEST_F(TableTransfer, UnconfirmedWriteIsToldAndTriedThreeTimes) {
   cfg.attach(link->sim);
   // The station answers the read and keeps silent on every write.
   link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  // The writes' time-out is the event, in the same run as the read's answer:
+  // short enough for the one, long enough for the other.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
   TTableTransfer run(network::Dbf1, view());
   run.UlozVseSmerTabSt(false);
   EXPECT_EQ(writes().size(), 3);

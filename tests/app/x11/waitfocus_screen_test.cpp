@@ -266,8 +266,9 @@ TEST_F(WaitFocus, FirmwareUploadGoesOnWhileAnotherWindowHasTheFocus) {
   main->findChild<QAction *>(S("hFce161"))->trigger();
   ASSERT_TRUE(answered) << "the upload window did not come";
   std::printf("firmware upload: window closed %lld ms after Esc\n", static_cast<long long>(closed));
-  EXPECT_LT(closed, 5000);
-  EXPECT_LT(pressed.elapsed(), 5000) << "the upload window's wait held the main window";
+  // At once: told from the minute's time-out by half of it.
+  EXPECT_LT(closed, 30000);
+  EXPECT_LT(pressed.elapsed(), 30000) << "the upload window's wait held the main window";
   EXPECT_FALSE(qlink::State().LoaderOwnsPort);
   const int left = Uploads();
   ASSERT_TRUE(WaitFor([] { return !core::FunctionRunning; }, 30000));

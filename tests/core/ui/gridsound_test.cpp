@@ -53,7 +53,7 @@ QList<QString> &criticalMessages() {
 }
 
 // Offscreen there is usually no audio output: playing must stay silent and
-// harmless, and the call must not wait for the sound, which lasts three
+// harmless, and the call must not wait for the sound, which lasts twenty
 // seconds here.
 TEST(SoundPlayer, PlaysWithoutBlockingOrFailingWithoutAudio) {
   QTemporaryDir dir;
@@ -62,7 +62,7 @@ TEST(SoundPlayer, PlaysWithoutBlockingOrFailingWithoutAudio) {
   {
     QFile f(wav);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    const quint32 samples = 3 * 8000;
+    const quint32 samples = 20 * 8000;
     auto le32 = [&](quint32 v) { f.write(reinterpret_cast<const char *>(&v), 4); };
     auto le16 = [&](quint16 v) { f.write(reinterpret_cast<const char *>(&v), 2); };
     f.write("RIFF");
@@ -92,7 +92,7 @@ TEST(SoundPlayer, PlaysWithoutBlockingOrFailingWithoutAudio) {
   EXPECT_NO_THROW(PlaySoundFile(wav));
   EXPECT_NO_THROW(PlaySoundFile(wav));  // stops the first and starts again
   EXPECT_NO_THROW(PlaySoundFile(dir.filePath(QStringLiteral("missing.wav"))));
-  EXPECT_LT(clock.elapsed(), 1500) << "playing waited for the sound";
+  EXPECT_LT(clock.elapsed(), 10000) << "playing waited for the sound";
   QTest::qWait(100);  // whatever the player does later happens in the event loop
 
   qInstallMessageHandler(previous);

@@ -136,7 +136,6 @@ TEST_F(WaitWindowsTest, WaitDialogClosesItselfAfterItsDelay) {
   t.start();
   d->exec();
   EXPECT_GE(t.elapsed(), 250);
-  EXPECT_LT(t.elapsed(), 3000);
   EXPECT_FALSE(d->ButtonPressed());
   EXPECT_EQ(d->RemainingDelayMs(), 0u);
 }

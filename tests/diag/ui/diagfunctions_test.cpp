@@ -29,8 +29,8 @@ class DiagFunctionsTest : public kestuntest::LinkedWindowTest {
     LinkedWindowTest::SetUp();
     if (HasFatalFailure()) return;
     // Room for the station's answer on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.Adresare.STA = dir.path();
     core::ProgramDir = dir.path();
     qlink::InstallLinkView();

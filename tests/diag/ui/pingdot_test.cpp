@@ -40,8 +40,8 @@ class PingDot : public kestuntest::LinkedWindowTest {
     LinkedWindowTest::SetUp();
     diag::ResetState();
     net = std::make_unique<testsupport::FakeNetwork>();
-    core::Settings.ParObec.TimeOutPrijem = S("5000");
-    core::Settings.ParObec.TimeOutInst = S("5000");
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
+    core::Settings.ParObec.TimeOutInst = S("20000");
     core::Settings.ParObec.ProdlevaZprav = S("600000");  // one ping only
     core::Settings.PocBytePing = S("10");
     core::Settings.Adresare.STA = link->dir.path();

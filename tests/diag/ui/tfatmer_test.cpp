@@ -31,7 +31,7 @@ class GprsSignalWindow : public ::testing::Test {
     core::Settings.Adresare.STA = link.dir.path();
     ASSERT_TRUE(link.startUdp());
     // Room for the station's answer on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
     net.itemIndex = 0;
@@ -148,6 +148,7 @@ TEST_F(GprsSignalWindow, UnansweredRequestShowsCommErrorThenTheWindow) {
   link.sim.setHandler(1, 0x1F, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
   // Short, as the command gets no answer; room still for the configuration's.
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   bool shown = false;
   testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
     shown = true;

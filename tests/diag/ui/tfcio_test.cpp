@@ -25,7 +25,7 @@ class CioWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     // Room for the station's answer on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("300");
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
@@ -133,6 +133,7 @@ TEST_F(CioWindow, AutoReadRepeatsUntilStopAndKeepsGoingWhenUnanswered) {
     child<core::TRadioGroup>(w, "Akce")->setItemIndex(1);
     // Short for the silent round; the rounds are counted at the station.
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
     const int before = reads;
     QTest::mouseClick(child<QPushButton>(w, "butCteni"), Qt::LeftButton);
     EXPECT_FALSE(child<QPushButton>(w, "butCteni")->isEnabled());
@@ -212,7 +213,8 @@ TEST_F(CioWindow, EnterWhileASingleShotReadWaitsLeavesTheWindowOpen) {
 
 TEST_F(CioWindow, SilentStationOpensNoWindow) {
   silent = true;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");  // the time-out is the event now
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
   bool shown = false;
   QTimer guard;
   QObject::connect(&guard, &QTimer::timeout, [&] {

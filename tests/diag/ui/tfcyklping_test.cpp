@@ -21,8 +21,8 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
-  // Room for the station's answer on a loaded machine.
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+  // A fresh install's: room for the station's answer on a loaded machine.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
   core::Settings.PocBytePing = QStringLiteral("30");
   testsupport::FakeNetwork net;

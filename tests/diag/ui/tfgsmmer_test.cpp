@@ -30,7 +30,7 @@ class GsmWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     core::Settings.Adresare.STA = link.dir.path();
-    core::Settings.ParObec.TimeOutPrijem = S("3000");
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
     link.sim.setHandler(1, 0x23, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
       const QByteArray d = r.frame.data;
       const quint8 kind = d.size() > 2 ? quint8(d[2]) : 0;

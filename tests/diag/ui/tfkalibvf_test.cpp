@@ -48,7 +48,7 @@ class MessageCalibration : public ::testing::Test {
     diag::ResetState();
     ASSERT_TRUE(link.startUdp());
     diag::InstallRfCalibration();
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.kKalibraceVF = 1;
     core::Settings.ParKalibrace.Mer1 = 60;
     core::Settings.ParKalibrace.Mer2 = 100;
@@ -183,10 +183,16 @@ TEST_F(MessageCalibration, RefusalsAndSilence) {
     core::Settings.kKalibraceVF = c.mode;
     link.sim.behaviour = {};
     link.sim.clearAnswers();
-    if (c.answer.isEmpty())
+    if (c.answer.isEmpty()) {
       link.sim.behaviour.silent = true;
-    else
+      // the time-out is the event now
+      core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+      core::Settings.ParObec.TimeOutInst = QStringLiteral("1500");
+    } else {
       link.sim.setAnswer(1, 0x33, c.answer);
+      core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+      core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
+    }
     dialogs.messages.clear();
     dialogs.underWait.clear();
     diag::StartRfCalibration();

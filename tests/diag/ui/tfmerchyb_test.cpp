@@ -20,7 +20,7 @@ class BerWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     // Room for a loaded machine: the answers come, late or not.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
     net.naIa = {1, 2};
   }

@@ -56,8 +56,8 @@ class MonitoringRun : public ::testing::Test {
     qlink::InstallLinkView();
     ASSERT_TRUE(link.startUdp());
     // Room for the station's answer on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = S("10000");
-    core::Settings.ParObec.TimeOutInst = S("10000");
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
+    core::Settings.ParObec.TimeOutInst = S("20000");
     core::Settings.Adresare.MON = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};

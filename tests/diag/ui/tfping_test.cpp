@@ -25,8 +25,8 @@ class PingWindow : public ::testing::Test {
     ASSERT_TRUE(link.startUdp());
     diag::ResetState();
     // Room for the station's answer on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("50");
     core::Settings.PocBytePing = QStringLiteral("  100");
     core::Settings.BarGrafPing = {QStringLiteral("120"), QStringLiteral("100"), QStringLiteral("80"),

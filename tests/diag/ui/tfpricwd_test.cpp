@@ -21,7 +21,7 @@ class WatchdogWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     // Room for the station's answer on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
@@ -109,7 +109,8 @@ TEST_F(WatchdogWindow, AnAnswerTooShortForItsWordsIsACommunicationError) {
 
 TEST_F(WatchdogWindow, NoAnswerIsACommunicationErrorAndNothingIsLogged) {
   link.sim.setHandler(1, 0x20, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");  // the time-out is the event now
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("400");
   diag::ShowWatchdogCauses();
   ASSERT_NE(diag::fPricWD, nullptr);
   EXPECT_EQ(diag::fPricWD->Lines(), (QStringList{S("Waiting for data ..."), S("Comm. error.")}));

@@ -41,7 +41,7 @@ class SpectralWindow : public ::testing::Test {
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(link.startUdp());
     // Room for the station's answers on a loaded machine.
-    core::Settings.ParObec.TimeOutInst = S("10000");
+    core::Settings.ParObec.TimeOutInst = S("20000");
     core::Settings.BarGrafPing = {S("105"), S("90"), S("80"), S("70"), 0, 1};
     core::Settings.Adresare.KONFIG = dir.path();
     core::Settings.Adresare.STA = dir.path();

@@ -25,7 +25,7 @@ class GprsStateWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     // Room for the station's answer on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("100");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
@@ -105,7 +105,8 @@ TEST_F(GprsStateWindow, AShortReplyShowsNoStateOfAnOlderOne) {
 }
 
 TEST_F(GprsStateWindow, ASilentStationWritesNoLog) {
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");  // the time-out is the event now
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("400");
   int asked = 0;
   diag::TfStavPrip *w = diag::StavPripWindow();
   link.sim.setHandler(0x81, 0x04, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {

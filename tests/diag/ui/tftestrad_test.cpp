@@ -47,7 +47,7 @@ class RadioLinkTestWindow : public ::testing::Test {
     core::Settings.PocBytePing = QStringLiteral("20");
     ASSERT_TRUE(link.startPty());
     // Room for the station's answer on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
     net.itemIndex = 0;

@@ -57,7 +57,7 @@ class JournalWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     // Room for a loaded machine: a page answered late is left out of the grid.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.Adresare.STA = link.dir.path();
     core::Settings.Adresare.KONFIG = link.dir.path();
     core::Settings.kZurnalKrok = 20;
@@ -201,6 +201,9 @@ TEST_F(JournalWindow, UnsupportedAndSilentStations) {
 
   journal.Unsupported = false;
   journal.Silent = true;
+  // the time-out is the event now
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   diag::ShowJournal(true);
   ASSERT_NE(diag::fZurnal, nullptr);
   EXPECT_EQ(diag::fZurnal->StatusText(), S("No incoming data"));

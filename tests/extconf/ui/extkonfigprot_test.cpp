@@ -252,7 +252,7 @@ TEST_F(ExtConfWindow, ReadFromTheStationWithoutShowing) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   qlink::State().TargetIa = link.sim.config.IA;
   TExIobExtCfg r;
   r.SMSEnabled = true;
@@ -271,6 +271,9 @@ TEST_F(ExtConfWindow, ReadFromTheStationWithoutShowing) {
   db.SetPol("P1", "EXTCONF", QString());
   link.sim.clearAnswers();
   link.sim.behaviour.silent = true;
+  // the time-out is the event now
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("400");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   OpenExtConfig(1, db, false);
   EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
   ASSERT_FALSE(dialogs.messages.isEmpty());

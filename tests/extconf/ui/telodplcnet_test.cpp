@@ -59,7 +59,7 @@ class TelodWindow : public ::testing::Test {
   void SetUp() override {
     link = std::make_unique<testsupport::LiveLink>();
     ASSERT_TRUE(link->startPty());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     link->sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &send) {
       if (r.frame.kind() != sc::DataKind || !(r.frame.header & sc::Response)) return false;
       queries << r.wire;  // seen here only with a good CRC
@@ -121,6 +121,8 @@ TEST_F(TelodWindow, QueryAnsweredTimedOutAndAnswerOfAnotherUnitIgnored) {
         send(w, 5, u"10"_s, 0);
         EXPECT_EQ(state(w), u"Communication error between station and TELOD (40)"_s);
 
+        // the time-out is the event now
+        core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
         answerFrom = 6;  // another unit's station answers
         send(w, 5, u"10"_s, 0);
         EXPECT_EQ(state(w), u"Timeout"_s);
@@ -140,6 +142,7 @@ TEST_F(TelodWindow, QueryAnsweredTimedOutAndAnswerOfAnotherUnitIgnored) {
   EXPECT_EQ(core::Settings.HistTelod[1].str(), u"5,10,0"_s);
 
   // Opened again: the last entry in the edits; a double click sends it.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   answerFrom = 5;
   answer = H("08a5");
   testsupport::AnswerModal<TfTelod>(
@@ -183,7 +186,7 @@ TEST(TelodSlaveTable, ReadFromTheStationAndShown) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   testsupport::ScriptedDialogs dialogs;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   qlink::State().TargetIa = link.sim.config.IA;
   link.sim.setAnswer(1, 0x1C,
                      H("011c0202"
@@ -209,6 +212,7 @@ TEST(TelodSlaveTable, ReadFromTheStationAndShown) {
   // while it waits, Repeat asks nothing more.
   link.sim.clearAnswers();
   link.sim.behaviour.silent = true;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");  // the time-out is the event now
   auto *repeat = w.findChild<QPushButton *>(u"butOpakovat"_s);
   QTimer::singleShot(0, &w, [&] {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x1C).size() == 2; }));
@@ -349,7 +353,7 @@ class Plcnet : public ::testing::Test {
     });
   }
   void common() {
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("50");
     core::Settings.Adresa_Slave_Plcnet = 5;
     core::Settings.JmenoSBX = Sbx(dir,
@@ -435,6 +439,7 @@ TEST_F(Plcnet, RawReadBitWriteAndForeignSource) {
         EXPECT_TRUE(g->item(0, 4)->text().isEmpty());
 
         // A read answered by another source is not taken.
+        core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");  // the time-out is the event now
         plc.answerSource = 9;
         plc.memory[10] = 1;
         clickRead(w);

@@ -61,7 +61,7 @@ TEST(IoDataLogOnScreen, TheLastPageListsEveryRecordRead) {
   testsupport::ScriptedDialogs dialogs;
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
-  core::Settings.ParObec.TimeOutPrijem = u"3000"_s;
+  core::Settings.ParObec.TimeOutPrijem = u"20000"_s;
   qlink::TMonCom terminal;
   qlink::State().TargetIa = link.sim.config.IA;
   link.sim.setHandler(1, 0x38, [](const testsupport::SimRequest &r) -> std::optional<QByteArray> {

@@ -34,7 +34,7 @@ class ServiceCable {
     core::Settings.ParPrenos.BOX1 = 2;      // COM3
     core::Settings.kScanCD = 0;
     core::Settings.ParObec.SpojPripojObecne = 0;
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     qlink::SetLogFileName(dir.filePath(QStringLiteral("TAVRIM.LOG")));
     komun = std::make_unique<qlink::TfKomun>();
     station = std::make_unique<SerialStation>(komun->com);

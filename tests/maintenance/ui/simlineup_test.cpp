@@ -107,7 +107,7 @@ class SimLineUp : public paramstest::SampleConfig {
     link = std::make_unique<testsupport::LiveLink>();
     core::Settings.Adresare.KONFIG = dir_.path();
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = u"600"_s;
+    core::Settings.ParObec.TimeOutPrijem = u"20000"_s;
     core::Settings.ParObec.ProdlevaZprav = u"50"_s;
     cfg.basic = QByteArray(240, '\0');
     cfg.basic[10] = 0x21;

@@ -374,8 +374,8 @@ class ServiceCheckIn : public paramstest::SampleConfig {
     link = std::make_unique<testsupport::LiveLink>();
     core::Settings.Adresare.KONFIG = dir_.path();
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = u"600"_s;
-    core::Settings.ParObec.TimeOutInst = u"600"_s;
+    core::Settings.ParObec.TimeOutPrijem = u"20000"_s;
+    core::Settings.ParObec.TimeOutInst = u"20000"_s;
     // The simulated station, current in the main window, and another one
     // of the network (IA 77) behind it.
     network.setRows({u"S1\tSimulated\t"_s + QString::number(link->sim.config.IA), u"S2\tOther\t77"_s},
@@ -469,6 +469,8 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
     EXPECT_TRUE(QueuedInsertUnsent(statements[0]));
 
     // A station that stops answering ends the check-in on its line.
+    core::Settings.ParObec.TimeOutPrijem = u"600"_s;  // the time-out is the event now
+    core::Settings.ParObec.TimeOutInst = u"600"_s;
     link->sim.behaviour.silent = true;
     EXPECT_FALSE(w->CheckIn());
     w->close();
@@ -481,12 +483,17 @@ TEST_F(ServiceCheckIn, TheStationsDataAreReadAndQueued) {
 // after it asks every one of its questions of the simulated station.
 TEST_F(ServiceCheckIn, AfterAnotherStationsFunctionTheCheckInAsksTheCurrentStation) {
   Choose(2);
+  // No station 77 answers: the time-out is the event now.
+  core::Settings.ParObec.TimeOutPrijem = u"600"_s;
+  core::Settings.ParObec.TimeOutInst = u"600"_s;
   qsizetype before = link->sim.requests.size();
   diag::ShowWatchdogCauses();
   if (diag::fPricWD) diag::fPricWD->close();
   ASSERT_GT(link->sim.requests.size(), before) << "the watchdog causes were asked of their station";
   ASSERT_EQ(link->sim.requests.last().frame.address.dest, 77);
 
+  core::Settings.ParObec.TimeOutPrijem = u"20000"_s;
+  core::Settings.ParObec.TimeOutInst = u"20000"_s;
   Choose(1);
   before = link->sim.requests.size();
   TfEvidServis *w = CheckInCurrent();

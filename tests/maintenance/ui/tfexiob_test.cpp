@@ -84,7 +84,7 @@ class ExIobWindow : public ::testing::Test {
     // waited out, and the test of silence sets a short one of its own. Nor
     // does the link send a frame again while its answer is on the way,
     // which the board would count as a second command.
-    core::Settings.ParObec.TimeOutPrijem = S("5000");
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
     core::Settings.ParObec.TimeOutUDP = S("5000");
     core::Settings.ParObec.ProdlevaZprav = S("100");
     qlink::State().TargetIa = link.sim.config.IA;
@@ -394,6 +394,9 @@ TEST_F(ExIobWindow, TheBoardsRefusalsAndSilenceEndTheRun) {
     testsupport::SimBsl board;
     c.fault(board);
     core::Settings.ParObec.TimeOutPrijem = board.silent ? S("700") : S("5000");
+    // The board is on the connected station: its wait is the module time-out,
+    // the event of the silent case only.
+    core::Settings.ParObec.TimeOutInst = board.silent ? S("2000") : S("20000");
     board.attach(link.sim);
     const QString progress = run(file, S(c.text));
     EXPECT_FALSE(progress.contains(S("Done."))) << progress.toStdString();

@@ -46,7 +46,7 @@ class UploadWindow : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     maintenance::ResetState();
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParLadovani = {1, S("4"), 0, S("600"), S("0"), 1};
     qlink::State().TargetIa = 1;
     QByteArray img;

@@ -64,8 +64,8 @@ class RecordsWindowOnScreen : public paramstest::SampleConfig {
     link = std::make_unique<testsupport::LiveLink>();
     core::Settings.Adresare.KONFIG = dir_.path();
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     cfg.basic = QByteArray(60, '\0');
     cfg.basic[8] = 0x01;  // serial number 123456
     cfg.basic[9] = char(0xE2);

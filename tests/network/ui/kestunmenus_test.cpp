@@ -640,14 +640,19 @@ TEST_F(DuplicateLoginTest, AnswerBitSevenTellsWhetherTheLoginWasDone) {
   const Case cases[] = {{QByteArray::fromHex("011A80"), "DNS login done."},
                         {QByteArray::fromHex("011A01"), "DNS login is invalid."},
                         {{}, "No answer"}};
-  core::Settings.ParObec.TimeOutPrijem = S("300");
   for (const Case &c : cases) {
     link->sim.requests.clear();
-    if (c.reply.isEmpty())
+    if (c.reply.isEmpty()) {
       link->sim.setHandler(0x01, 0x1A,
                            [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
-    else
+      // the time-out is the event now
+      core::Settings.ParObec.TimeOutPrijem = S("300");
+      core::Settings.ParObec.TimeOutInst = S("300");
+    } else {
       link->sim.setAnswer(0x01, 0x1A, c.reply);
+      core::Settings.ParObec.TimeOutPrijem = S("20000");
+      core::Settings.ParObec.TimeOutInst = S("20000");
+    }
     item->trigger();
     ASSERT_FALSE(dialogs.messages.isEmpty());
     EXPECT_EQ(dialogs.messages.last().text, S(c.message));

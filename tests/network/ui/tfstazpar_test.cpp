@@ -55,8 +55,10 @@ TEST(BulkDownloadWindow, StatisticsOfThreeStationsOverTheLinkOneSilent) {
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
+  // One time-out for the silent station and the two that answer within the
+  // same run: long enough for an answer on a loaded machine.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   core::Settings.Adresare.STA = link.dir.path();
   testsupport::FakeNetwork net;
   net.setRows(

@@ -35,8 +35,8 @@ class BulkStop : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
     // Long waits: a stop that is not taken shows as seconds.
-    core::Settings.ParObec.TimeOutPrijem = S("3000");
-    core::Settings.ParObec.TimeOutInst = S("3000");
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
+    core::Settings.ParObec.TimeOutInst = S("20000");
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1"), S("B2\tBravo\t2"), S("C3\tCharlie\t3")}, {0x400101, 0x400102, 0x400103});
     net.naIa = {1, 2, 3};

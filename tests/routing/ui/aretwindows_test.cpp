@@ -83,7 +83,7 @@ class AretWindow : public ::testing::Test {
     link->sim.config.IA = 5;
     link->sim.config.NA = 0x0001;
     ASSERT_TRUE(link->startUdp());
-    core::Settings.ParObec.TimeOutPrijem = S("300");
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
     core::Settings.ParObec.ProdlevaZprav = S("10");
     core::Settings.Adresare.ARET = link->dir.path() + S("/ARET/");
     QDir().mkpath(link->dir.filePath(S("ARET")));
