@@ -2,8 +2,11 @@
 // dialog host that never blocks, so no test waits on a modal window, and a
 // time limit for every test.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include "core/threadexit.h"
 #ifdef QX_TEST_GUI
@@ -54,7 +57,35 @@ class PointerInTheCornerAtStart : public ::testing::EmptyTestEventListener {
 }  // namespace
 #endif
 
+namespace {
+// A test process keeps its temporary files and Qt's own settings (the file
+// dialog's history and last folder) to itself: a file dialog whose history
+// named the shared /tmp, which other test processes fill and empty all the
+// time, kept its file thread busy there and listed the test's own folder
+// late. A test process started by a test shares its parent's.
+class OwnTempAndConfig {
+ public:
+  OwnTempAndConfig() {
+    if (!qEnvironmentVariableIsEmpty("QX_TEST_OWN_TMP")) return;
+    QByteArray path = QDir::tempPath().toLocal8Bit() + "/qxtest-XXXXXX";
+    if (!mkdtemp(path.data())) return;
+    chmod(path.constData(), 0711);  // others pass through, as tests of file rights need
+    dir_ = QString::fromLocal8Bit(path);
+    qputenv("QX_TEST_OWN_TMP", path);
+    qputenv("TMPDIR", path);
+    qputenv("XDG_CONFIG_HOME", path + "/config");
+  }
+  ~OwnTempAndConfig() {
+    if (!dir_.isEmpty()) QDir(dir_).removeRecursively();
+  }
+
+ private:
+  QString dir_;
+};
+}  // namespace
+
 int main(int argc, char **argv) {
+  const OwnTempAndConfig own;         // first made, last removed
   core::WaitForThreadsToEndAtExit();  // tests run leak-checked
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
