@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 #include <QToolTip>
