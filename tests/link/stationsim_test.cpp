@@ -4,9 +4,13 @@
 // literal bytes in goldenvectors_test.cpp) or the program's transports.
 #include "support/stationsim.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTcpSocket>
@@ -487,6 +491,26 @@ TEST(StationSim, AnswersOverUdp) {
   ASSERT_EQ(sim::DecryptFrame(got[3], key, clear), sim::Crypt::Decrypted);
   EXPECT_EQ(sim::Decode(clear).frame.data, Hex("010500"));
   EXPECT_EQ(sim::Decode(clear).frame.number, 3);
+}
+
+// A port number chosen by a station is claimed across the test processes,
+// each of which has a temporary folder of its own: the number after the
+// last one claimed, held by another process, is passed over.
+TEST(StationSim, APortNumberAnotherProcessHoldsIsPassedOver) {
+  StationSim first, second;
+  ASSERT_TRUE(first.startUdp());
+  const int next = first.udpPort() == 29999 ? 20000 : first.udpPort() + 1;
+  const QString shared = qEnvironmentVariable("QX_TEST_SHARED_TMP");
+  ASSERT_FALSE(shared.isEmpty());
+  // Another process's claim: the same file, locked through another opening.
+  const QByteArray claim =
+      QDir(shared).filePath(QStringLiteral("qx-sim-udp-%1.lock").arg(next)).toLocal8Bit();
+  const int fd = ::open(claim.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  ::flock(fd, LOCK_EX | LOCK_NB);  // or another process has it already
+  EXPECT_TRUE(second.startUdp());
+  EXPECT_NE(second.udpPort(), next);
+  ::close(fd);
 }
 
 // Three stations on one port: two on addresses of their own, one on

@@ -88,11 +88,14 @@ bool StationSim::startUdp(quint16 port, const QHostAddress &address) {
   }
   constexpr int kFirst = 20000, kCount = 10000;
   static int next = int(getpid()) * 37 % kCount;
+  // Every test process's claims in one folder: its own temporary folder
+  // is its alone.
+  const QString claims = qEnvironmentVariable("QX_TEST_SHARED_TMP", QDir::tempPath());
   for (int tried = 0; tried < kCount; ++tried) {
     const int candidate = kFirst + next;
     next = (next + 1) % kCount;
     const QByteArray lock =
-        QDir::temp().filePath(QStringLiteral("qx-sim-udp-%1.lock").arg(candidate)).toLocal8Bit();
+        QDir(claims).filePath(QStringLiteral("qx-sim-udp-%1.lock").arg(candidate)).toLocal8Bit();
     const int fd = ::open(lock.constData(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && bindUdp(quint16(candidate), address)) {

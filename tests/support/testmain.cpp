@@ -62,11 +62,15 @@ namespace {
 // dialog's history and last folder) to itself: a file dialog whose history
 // named the shared /tmp, which other test processes fill and empty all the
 // time, kept its file thread busy there and listed the test's own folder
-// late. A test process started by a test shares its parent's.
+// late. A test process started by a test shares its parent's. What
+// claims a machine-wide thing across processes (a port number) stays in
+// the machine's temporary folder, named by QX_TEST_SHARED_TMP.
 class OwnTempAndConfig {
  public:
   OwnTempAndConfig() {
     if (!qEnvironmentVariableIsEmpty("QX_TEST_OWN_TMP")) return;
+    if (qEnvironmentVariableIsEmpty("QX_TEST_SHARED_TMP"))
+      qputenv("QX_TEST_SHARED_TMP", QDir::tempPath().toLocal8Bit());
     QByteArray path = QDir::tempPath().toLocal8Bit() + "/qxtest-XXXXXX";
     if (!mkdtemp(path.data())) return;
     chmod(path.constData(), 0711);  // others pass through, as tests of file rights need
