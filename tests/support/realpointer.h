@@ -16,14 +16,19 @@
 
 namespace testsupport {
 
-// Runs the event loop until Done holds or ms pass; answers Done. The
+// Runs the event loop until Done holds or ms pass; answers whether Done
+// was seen holding. Done is not asked again after it held: what another
+// program changes (the active window) may not hold a moment later. The
 // default is a bound for an event that comes, as WaitUntil's.
 template <class Pred>
 bool WaitFor(Pred done, int ms = 30000) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < ms) QTest::qWait(10);
-  return done();
+  while (!done()) {
+    if (t.elapsed() >= ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
 }
 
 // Moves the real pointer and waits until the server reports it there.
