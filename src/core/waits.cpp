@@ -70,6 +70,17 @@ quint16 DelayMsAbortable(quint16 ms) {
 
 bool DelayMsUntil(quint16 ms, const std::function<bool()> &ended) { return delay(ms, ended); }
 
+void TWatchedTime::start() {
+  last_.start();
+  watched_ = 0;
+}
+
+qint64 TWatchedTime::elapsed() {
+  if (!last_.isValid()) return 0;
+  watched_ += qMin(last_.restart(), MaxLookMs);
+  return watched_;
+}
+
 namespace {
 StationRun *currentRun = nullptr;
 }

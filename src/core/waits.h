@@ -10,6 +10,7 @@
 // through the delay clock the link installs; without it a monotonic clock
 // counts in the same 100 ms steps.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QtGlobal>
@@ -45,6 +46,23 @@ quint16 DelayMsAbortable(quint16 ms);
 // of message processing): the waits of a function that its stop must end.
 // True when Ended() ended it.
 bool DelayMsUntil(quint16 ms, const std::function<bool()> &ended);
+
+// The time a wait has watched for a station's answer or report. Each look
+// counts the time since the one before, but at most MaxLookMs, as the link's
+// 100 ms counters step: a pause of the program's own (a busy machine that
+// gave it no time) is not the station's silence.
+class TWatchedTime {
+ public:
+  static constexpr qint64 MaxLookMs = 100;
+  void start();
+  bool isValid() const { return last_.isValid(); }
+  // Looks now; the time watched since start().
+  qint64 elapsed();
+
+ private:
+  QElapsedTimer last_;
+  qint64 watched_ = 0;
+};
 
 // A function that runs over several stations names, while it runs, the stop
 // of the whole run (its own Cancel). A user who aborts a wait window shown

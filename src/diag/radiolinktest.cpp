@@ -1,7 +1,6 @@
 #include "diag/radiolinktest.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QtEndian>
 
@@ -9,6 +8,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/translate.h"
+#include "core/waits.h"
 #include "diag/ping.h"
 #include "link/linkstate.h"
 #include "link/sendframe.h"
@@ -136,7 +136,7 @@ bool PingOnce(const std::atomic_bool &stop) {
   st.AckState[0] = 0;
   quint16 length = st.SendLength;
   qlink::SendFrame(ping.Frame, length, false, 0);
-  QElapsedTimer clock;
+  core::TWatchedTime clock;
   clock.start();
   const qint64 timeout = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str());
   while (!(st.ReplyComplete && st.MatchFlags[0]) && !stop && clock.elapsed() <= timeout)

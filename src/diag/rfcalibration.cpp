@@ -1,11 +1,11 @@
 #include "diag/rfcalibration.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include "core/conversions.h"
 #include "core/fcfg.h"
+#include "core/waits.h"
 #include "link/connection.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
@@ -89,7 +89,7 @@ void IdentifyAfterTestMode() {
   qlink::RestartIdentification();
   // The machine's own time-out for the answer, and a little for its ticks.
   const qint64 limit = core::TextToInt(core::Settings.ParObec.TimeOutInst.str()) + 1000;
-  QElapsedTimer clock;
+  core::TWatchedTime clock;
   clock.start();
   bool asked = false;
   while (clock.elapsed() < limit && qlink::fKomun && st.ConnectionState != 3) {

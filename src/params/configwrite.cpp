@@ -1,7 +1,6 @@
 #include "params/configwrite.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -316,7 +315,7 @@ void SetWriteWaitHooks(TWriteWaitHooks hooks) { waitHooks() = std::move(hooks); 
 bool WaitForStationConnection(const QString &text, quint32 ms, const std::function<bool()> &done) {
   TWriteWaitHooks &h = waitHooks();
   if (h.ShowConnectionWait) h.ShowConnectionWait(text, ms);
-  QElapsedTimer clock;
+  core::TWatchedTime clock;
   clock.start();
   bool ok = done();
   // Ended also by the user's stop, as every wait of a function.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include "core/globprom.h"
@@ -94,6 +95,29 @@ TEST(Waits, OwnClockWithoutTheLink) {
   t.start();
   EXPECT_GE(DelayMs(200), 200);
   EXPECT_GE(t.elapsed(), 200);
+}
+
+// A pause between two looks counts one look's worth at most; looks close
+// together count whole.
+TEST(Waits, WatchedTimeCountsThePausesOfTheProgramAsOneLook) {
+  TWatchedTime watched;
+  EXPECT_FALSE(watched.isValid());
+  EXPECT_EQ(watched.elapsed(), 0);
+  watched.start();
+  QThread::msleep(300);
+  EXPECT_EQ(watched.elapsed(), TWatchedTime::MaxLookMs);
+  QElapsedTimer wall;
+  wall.start();
+  qint64 last = watched.elapsed();
+  while (wall.elapsed() < 50) {
+    QThread::msleep(5);
+    const qint64 now = watched.elapsed();
+    // Each short gap counts in full, so the watched time keeps up with the clock.
+    EXPECT_GE(now, last + 5);
+    last = now;
+  }
+  watched.start();
+  EXPECT_LE(watched.elapsed(), TWatchedTime::MaxLookMs);
 }
 
 TEST(Waits, TimedMessageShowsItsWindowForTheDelay) {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include "core/ui/forms.h"
+#include "core/waits.h"
 #include "link/packetring.h"
 
 namespace controls {
@@ -54,7 +55,7 @@ class TfKalibVF : public QDialog {
   bool ChangeEnabled = false;
   QElapsedTimer TimeCyk0;
   bool NovaKalibrace = false;
-  QElapsedTimer TimeKalibWD;
+  core::TWatchedTime TimeKalibWD;  // the station's silence, not this program's pauses
   quint8 Adit = 0, Multi = 0;
   int PocetMereni = 0;
   quint32 SumaUrovni = 0;

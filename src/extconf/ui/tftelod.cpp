@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -250,7 +249,7 @@ void TfTelod::SendTelodQuery() {
   st.MessageReceived = false;
   core::StopRequest = false;
   const qint64 timeout = telodReplyTimeout();
-  QElapsedTimer timer;
+  core::TWatchedTime timer;
   timer.start();
   Bar_->setValue(100);
   labStav_->setText(Tr("Waiting for data... (Stop..<ESC>)"));
@@ -407,7 +406,7 @@ bool ReadTelodSlaveTable(TelodSlaveTable &table) {
   st.RadioSlaveAnswerFlag = false;
   st.ErrorReplyFlag = false;
   core::WaitAborted = false;
-  QElapsedTimer timer;
+  core::TWatchedTime timer;
   timer.start();
   core::ShowWait(core::TranslateText(QStringLiteral("Waiting for TELOD Slave table...")));
   bool arrived = false, refused = false;

@@ -9,6 +9,7 @@
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
+#include "core/waits.h"
 #include "diag/gprsstate.h"
 #include "diag/ui/tfstavprip.h"
 #include "link/linkstate.h"
@@ -165,7 +166,7 @@ bool TSimStationSteps::waitMessage(quint8 code) {
   qlink::TLinkState &st = qlink::State();
   st.AckState[0] = 0;
   st.MessageReceived = false;
-  QElapsedTimer t;
+  core::TWatchedTime t;
   t.start();
   const int timeout = receiveTimeout();
   bool got = false;
@@ -234,7 +235,7 @@ bool TSimStationSteps::Logout() {
     st.AckState[0] = 0;
     // Its only answer is the acknowledge, which UDP sends only when asked.
     qlink::SendConfirmedRequestNoWait(data, 3, st.TargetIa);
-    QElapsedTimer t;
+    core::TWatchedTime t;
     t.start();
     while (st.AckState[0] == 0 && t.elapsed() <= 1000 && !stop_) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

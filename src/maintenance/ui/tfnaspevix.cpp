@@ -13,6 +13,7 @@
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/waitwindows.h"
+#include "core/waits.h"
 #include "diag/rfcalibration.h"
 #include "link/connection.h"
 #include "link/komun.h"
@@ -111,7 +112,7 @@ bool TfNasPevix::TestStav(bool &ByloStorno) {
   RezimTestStav = 10;
   Button1->setText(Tr("&Cancel"));
   setStatus(Tr("Reseting..."));
-  QElapsedTimer start;
+  core::TWatchedTime start;
   start.start();
   setModal(false);
   show();
@@ -129,7 +130,7 @@ bool TfNasPevix::TestStav(bool &ByloStorno) {
       }
       case 11:
         if (start.elapsed() > 100) {
-          start.restart();
+          start.start();
           RezimTestStav = 1;
           ReopenPortAt2400();
         }
@@ -163,7 +164,7 @@ bool TfNasPevix::TestStav(bool &ByloStorno) {
           QThread::msleep(20);
         }
         PrijStr.clear();
-        QElapsedTimer testP;
+        core::TWatchedTime testP;
         testP.start();
         while (!ModNastaven) {
           if (testP.elapsed() > 4000 || konec) break;

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "cabletestmode.h"
@@ -54,18 +55,19 @@ class MessageCalibration : public ::testing::Test {
     core::Settings.ParKalibrace.Mer2 = 100;
     // The station reports its level, and a second station (IA 2) its own.
     reports.setInterval(60);
-    QObject::connect(&reports, &QTimer::timeout, [this] {
-      // Each message with its own number, as a station counts them.
-      const quint16 own = link.sim.config.IA;
-      link.sim.sendRaw(SimTransport::Udp,
-                       link.sim.buildMessage(QByteArray("\x19", 1) + char(level), SimTransport::Udp,
-                                             testsupport::simcodec::ServiceKind, quint8(number++ & 7)));
-      link.sim.config.IA = 2;
-      link.sim.sendRaw(SimTransport::Udp,
-                       link.sim.buildMessage(QByteArray("\x19\x0A", 2), SimTransport::Udp,
-                                             testsupport::simcodec::ServiceKind, quint8(number++ & 7)));
-      link.sim.config.IA = own;
-    });
+    QObject::connect(&reports, &QTimer::timeout, [this] { Report(); });
+  }
+  void Report() {
+    // Each message with its own number, as a station counts them.
+    const quint16 own = link.sim.config.IA;
+    link.sim.sendRaw(SimTransport::Udp,
+                     link.sim.buildMessage(QByteArray("\x19", 1) + char(level), SimTransport::Udp,
+                                           testsupport::simcodec::ServiceKind, quint8(number++ & 7)));
+    link.sim.config.IA = 2;
+    link.sim.sendRaw(SimTransport::Udp,
+                     link.sim.buildMessage(QByteArray("\x19\x0A", 2), SimTransport::Udp,
+                                           testsupport::simcodec::ServiceKind, quint8(number++ & 7)));
+    link.sim.config.IA = own;
   }
   void TearDown() override {
     diag::ResetState();
@@ -222,6 +224,30 @@ TEST_F(MessageCalibration, StationThatStopsReportingAbortsTheMeasuring) {
   // Closing leaves calibration mode all the same.
   EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }));
   EXPECT_EQ(calibrationMessages().value(1), QByteArray("0133000000"));
+}
+
+// A pause of the program itself, longer than the watchdog, while the
+// station goes on reporting (a busy machine that gives it no time), is not
+// the station's silence: the measuring goes on.
+TEST_F(MessageCalibration, AProgramPauseWhileTheStationReportsIsNotItsSilence) {
+  link.sim.setAnswer(1, 0x33, QByteArray::fromHex("013300962d"));
+  level = 200;
+  reports.start();
+  testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *w) {
+    // 1.5 s without looking; the station's reports wait in the socket.
+    for (int i = 0; i < 25; ++i) {
+      Report();
+      QThread::msleep(60);
+    }
+    Measure(w, level, 200, "butMereni1", "Led1");
+    EXPECT_EQ(diag::State().RfCalibrationState, 10);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::StartRfCalibration();
+  reports.stop();
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(texts, QStringList{S("Set value  -60 dBm")});
 }
 
 // An emptied set value or constant is no 0: the meter button and Save name
