@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "core/conversions.h"
 #include "core/fcfg.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
@@ -59,7 +60,13 @@ class Upload : public ::testing::Test {
     maintenance::ResetState();
   }
   virtual bool usePty() const { return false; }
-  // Where a station falls silent, its time-out is what the test waits for.
+  // A bound for a run that waits out the given number of time-outs, far
+  // above them.
+  static int SilentWaitsBoundMs(int waits) {
+    return waits * core::TextToInt(core::Settings.ParLadovani.TimeOutLad.str()) + 60000;
+  }
+  // Where a station falls silent, its time-out is what the test waits for;
+  // only for a station that answers nothing before it.
   static void SilenceEndsAWait() {
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("3000");
     core::Settings.ParObec.TimeOutUDP = QStringLiteral("3000");
@@ -199,12 +206,13 @@ TEST_F(Upload, SilentLoaderGivesAClearFailure) {
 }
 
 TEST_F(Upload, SilentDuringEraseIsRetried) {
-  SilenceEndsAWait();
+  // Status and mode are answered: the fresh install's time-outs stay, and
+  // each erase waits them out.
   loader.silentFrom = 2;  // status and mode answered, the erases not
   makeThread();
   ASSERT_TRUE(statusRead());
   thread->Start(false);
-  ASSERT_TRUE(WaitUntil([&] { return thread->PocetChyb() >= 2; }, 60000));
+  ASSERT_TRUE(WaitUntil([&] { return thread->PocetChyb() >= 2; }, SilentWaitsBoundMs(2)));
   EXPECT_TRUE(lines.contains(S("Missing acknowledge to FLASH erase")));
   EXPECT_GE(loader.subCommands.count(0xA8), 2);
   EXPECT_EQ(thread->LoaderState(), 4);  // still trying
@@ -351,7 +359,7 @@ QStringList fwLog(const QString &path) {
 }  // namespace
 
 TEST_F(Upload, MultiStationRunGivesUpASilentStationAndGoesOn) {
-  SilenceEndsAWait();
+  // The other stations answer: the fresh install's time-outs stay.
   struct Case {
     const char *name;
     int silentFrom;  // requests of the second station answered before it falls silent
@@ -375,7 +383,8 @@ TEST_F(Upload, MultiStationRunGivesUpASilentStationAndGoesOn) {
     ASSERT_TRUE(thread->PrepareMultiRun(3));
     ASSERT_TRUE(statusRead());
     thread->Start(false);
-    ASSERT_TRUE(WaitUntil([&] { return fwLog(link.dir.filePath(S("NET.FW"))).size() >= 6; }, 60000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return fwLog(link.dir.filePath(S("NET.FW"))).size() >= 6; }, SilentWaitsBoundMs(2)))
         << c.name << lines.join(u'\n').toStdString();
     thread.reset();
     link.sim.setFrameHook({});
@@ -406,15 +415,12 @@ TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
 }
 
 TEST_F(Upload, IdlePauseDoesNotTimeTheNextWaitOut) {
-  // The pause is longer than the time-out, which leaves a loaded machine
-  // room for the 300 ms answers; so do the link's own waits for them.
-  core::Settings.ParLadovani.TimeOutLad = S("3000");
-  core::Settings.ParObec.TimeOutPrijem = S("3000");
-  core::Settings.ParObec.TimeOutUDP = S("3000");
+  // The pause is longer than the fresh install's time-out, which the 300 ms
+  // answers keep to.
   link.sim.behaviour.delayMs = 300;
   makeThread();
   ASSERT_TRUE(statusRead());
-  testsupport::Pump(4500);  // the user looks at the window
+  testsupport::Pump(core::TextToInt(core::Settings.ParLadovani.TimeOutLad.str()) + 1500);  // the user looks
   thread->Start(false);
   ASSERT_TRUE(WaitUntil([&] { return thread->Konec(); }, 60000)) << lines.join(u'\n').toStdString();
   EXPECT_EQ(loader.subCommands.count(0xA2), 1);
