@@ -411,7 +411,6 @@ TEST_F(LockOverlaps, TheMainWindowDoesNotCloseUnderALock) {
 TEST_F(LockOverlaps, TheGprsSignalWindowHoldsTheMainWindowUntilEveryWayOut) {
   Start();
   emit main->findChild<QComboBox *>(S("cTypSite"))->activated(1);  // a GPRS network offers it
-  core::Settings.ParObec.TimeOutPrijem = S("1500");                // the silent cases wait it out
   const TMainState before = State();
   const QByteArray report = QByteArray::fromHex("011f") + "Serving\r\n";
   auto click = [](const char *button) {
@@ -448,6 +447,15 @@ TEST_F(LockOverlaps, TheGprsSignalWindowHoldsTheMainWindowUntilEveryWayOut) {
     SCOPED_TRACE(way.name);
     cfg.attach(sim);
     sim.setAnswer(1, 0x1F, report);
+    // A silent request that is waited out gets a short time-out, set as the
+    // configuration read goes out (its own wait was fixed as it was sent) or,
+    // when that read is the silent one, before the window opens.
+    const bool waitedOut = way.silentCode != 0 && !way.whileWaiting;
+    core::Settings.ParObec.TimeOutPrijem = S(waitedOut && way.silentCode == 0x05 ? "1500" : "20000");
+    sim.setFrameHook([waitedOut](const testsupport::SimRequest &r, QByteArray &) {
+      if (waitedOut && r.cls() == 1 && r.code() == 0x05) core::Settings.ParObec.TimeOutPrijem = S("1500");
+      return false;
+    });
     bool waited = false;
     std::shared_ptr<bool> ran;
     if (way.silentCode)

@@ -212,8 +212,12 @@ TEST_F(RunsLeft, AretPauseAfterFailureEndsOnMainStop) {
   const auto pause = core::Settings.ParObec.ProdlevaZprav;
   const auto restore = qScopeGuard([pause] { core::Settings.ParObec.ProdlevaZprav = pause; });
   core::Settings.ParObec.ProdlevaZprav = S("30000");
-  core::Settings.ParObec.TimeOutPrijem = S("1500");  // B's failed attempts are what this test waits for
-  a.setAnswer(1, 0x07, AretAnswer(IaA, {IaB}));
+  // B's failed attempts are what this test waits for: their short time-out
+  // is set as A is asked, whose own wait was fixed as it was sent.
+  a.setHandler(1, 0x07, [answer = AretAnswer(IaA, {IaB})](const SimRequest &) -> std::optional<QByteArray> {
+    core::Settings.ParObec.TimeOutPrijem = S("1500");
+    return answer;
+  });
   b.setHandler(1, 0x07, [](const SimRequest &) -> std::optional<QByteArray> { return std::nullopt; });
   ASSERT_NO_FATAL_FAILURE(Choose(IaA));
   start_ = int(a.requests.size());

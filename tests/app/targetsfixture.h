@@ -398,6 +398,9 @@ class Targets : public apptest::StartSequence {
   };
   void Run(const TCommand &c) {
     SCOPED_TRACE(c.name);
+    // The ping and the choice are answered: a fresh install's time-out, not
+    // the short one a command before may have left.
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
     ASSERT_NO_FATAL_FAILURE(PingOf(c.leftover));
     ASSERT_NO_FATAL_FAILURE(Choose(IaA));
     if (c.before) c.before(*this);

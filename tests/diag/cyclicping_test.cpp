@@ -66,9 +66,6 @@ TEST(CyclicPingRun, PingsTheSelectedStationsInTurn) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
-  // The pings to IA 2 wait out the time-out between answered ones to IA 1:
-  // short, but room for IA 1's answer on a loaded machine.
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
   core::Settings.ParObec.ProdlevaZprav = QStringLiteral("20");
   core::Settings.PocBytePing = QStringLiteral("20");
   testsupport::FakeNetwork net;
@@ -83,7 +80,12 @@ TEST(CyclicPingRun, PingsTheSelectedStationsInTurn) {
   EXPECT_EQ(display.rows[2], S("B2\t2,7\tBeta\t       0\t       0"));
 
   QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, [&] { run.StepCyclicPing(); });
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    // The pings to IA 2 wait out the time-out, those to IA 1 are answered:
+    // a short time-out only for the first; the run reads it on each step.
+    core::Settings.ParObec.TimeOutPrijem = run.IndexCyklPing == 2 ? S("2000") : S("20000");
+    run.StepCyclicPing();
+  });
   tick.start(55);
   ASSERT_TRUE(run.Start());
   EXPECT_EQ(run.IndexCyklPing, 1);

@@ -336,9 +336,6 @@ TBufPevix Packet(quint8 pin, quint8 cls, quint8 code, quint8 srcLog, quint8 extr
 }
 
 TEST_F(RequestTest, AnswerByARadioPacketFromTheTarget) {
-  // The wait ends at its time-out and then takes the packet; room for the
-  // packets pushed 50 ms after the request on a loaded machine.
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   ASSERT_TRUE(link->startUdp());
   State().TargetIa = 1;
   State().LastQel98Packet.NewPacket = 1;
@@ -361,6 +358,7 @@ TEST_F(RequestTest, AnswerByARadioPacketFromTheTarget) {
   EXPECT_EQ(State().WaitingForReply[0], 0);
 
   // Nothing that answers: the time-out of the station's module type ends it.
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");  // the time-out is the event now
   QElapsedTimer t;
   t.start();
   PushReceivedPacket(Packet(0, 1, 20, 1));

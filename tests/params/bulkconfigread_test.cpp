@@ -47,10 +47,16 @@ class BulkConfigurationRead : public SampleConfig {
     core::Settings.Adresare.KONFIG = dir_.path();
     core::Settings.Adresare.STA = dir_.path();
     ASSERT_TRUE(link->startUdp());
-    // One run asks the answering station and waits out the silent one: short,
-    // but room for the answers on a loaded machine.
-    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
-    core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
+    // One run asks the answering station and waits out the silent one: the
+    // short time-out is set as the answering station's last request goes out
+    // (whose own wait was fixed as it was sent).
+    link->sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &) {
+      if (r.frame.address.dest == 11 && ++toAnswering == answeredRequests) {
+        core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+        core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
+      }
+      return false;
+    });
     InstallInstallationServices();
 
     net.setRows({QStringLiteral("A1\tAlpha\t11"), QStringLiteral("B2\tBravo\t12")}, {4001, 4002});
@@ -110,6 +116,8 @@ class BulkConfigurationRead : public SampleConfig {
   SimConfig alpha;
   QList<quint16> asked;
   QStringList lines;
+  int answeredRequests = 1;  // that the answering station gets in a run
+  int toAnswering = 0;
 };
 
 TEST_F(BulkConfigurationRead, AnsweringStationIsStoredSilentOneListed) {
@@ -149,6 +157,7 @@ TEST_F(BulkConfigurationRead, AnsweringStationIsStoredSilentOneListed) {
 TEST_F(BulkConfigurationRead, SecondRequestRefusedGivesTheStationsReason) {
   ASSERT_TRUE(AddFivePortStation(alpha));
   link->sim.setHandler(1, 5, RefusingSecondRead(alpha, 11, asked));
+  answeredRequests = 6;
 
   const network::TBulkResult result = runBulkRead();
 

@@ -363,13 +363,16 @@ TEST_P(ConfigRead, SmallStationAndRefusals) {
 }
 
 TEST_P(ConfigRead, SilentStationIsNotAskedForEver) {
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
   fiveLinePortStation();
   int asked = 0;
   link->sim.setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
     // Both configuration requests are answered, block pieces are not.
     if (++asked > 2) return std::nullopt;
+    if (asked == 2) {
+      // The pieces' time-out is the event; this request's wait was fixed as it was sent.
+      core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
+      core::Settings.ParObec.TimeOutInst = QStringLiteral("300");
+    }
     return cfg.answer(r.frame.data);
   });
   EXPECT_FALSE(ReadConfigFromStation(0, true, nullptr));

@@ -340,9 +340,13 @@ TEST_F(AretRuns, WholeNetworkAsksEachKnownStationOnce) {
   // 5 hears 6, 7 and 8; 6 hears 5 and 8; 8 does not answer.
   tables[5] = AretReply(0, {None, None, None, None, {0, 0, 0}, {6, 1, 60}, {7, 1, 70}, {8, 2, 80}});
   tables[6] = AretReply(0, {None, None, None, None, {5, 1, 60}, {0, 0, 0}, None, {8, 1, 80}});
-  // 8's silence is the event, in the same run as 6's answer: a time-out
-  // short enough for the one and long enough for the other
-  core::Settings.ParObec.TimeOutPrijem = S("2000");
+  // 8's silence is the event: its time-out is set once 6, the last one
+  // answered, is asked (6's own wait was fixed as it was sent).
+  link->sim.setFrameHook([](const testsupport::SimRequest &r, QByteArray &) {
+    if (r.cls() == 1 && r.code() == 7 && r.frame.address.dest == 6)
+      core::Settings.ParObec.TimeOutPrijem = S("2000");
+    return false;
+  });
   ASSERT_TRUE(d.StartAretText(12, 0, 0));
   d.RunNetwork(5);
   EXPECT_EQ(asked, (QList<quint16>{5, 6, 8, 8, 8}));
@@ -368,12 +372,17 @@ TEST_F(AretRuns, NextGivesUpTheStation) {
   link->sim.setHandler(1, 7, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
     const quint16 ia = r.frame.address.dest;
     asked << ia;
-    if (ia == 6 && asked.count(6) == 2) core::SkipStation = true;  // during the second attempt
+    // 6's silence is the event: its attempts wait a short time-out, set
+    // while 5 is asked (5's own wait was fixed as it was sent); 8, asked
+    // after the skip, waits a fresh install's again.
+    if (ia == 5) core::Settings.ParObec.TimeOutPrijem = S("2000");
+    if (ia == 6 && asked.count(6) == 2) {
+      core::SkipStation = true;  // during the second attempt
+      core::Settings.ParObec.TimeOutPrijem = S("20000");
+    }
     if (!tables.contains(ia)) return std::nullopt;
     return tables[ia];
   });
-  // 6's silence is the event, in the same run as 8's answer
-  core::Settings.ParObec.TimeOutPrijem = S("2000");
   ASSERT_TRUE(d.StartAretText(12, 0, 0));
   d.RunNetwork(5);
   EXPECT_EQ(asked, (QList<quint16>{5, 6, 6, 8}));

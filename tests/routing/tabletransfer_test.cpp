@@ -157,9 +157,12 @@ TEST_F(TableTransfer, UnconfirmedWriteIsToldAndTriedThreeTimes) {
   cfg.attach(link->sim);
   // The station answers the read and keeps silent on every write.
   link->sim.setHandler(1, 6, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
-  // The writes' time-out is the event, in the same run as the read's answer:
-  // short enough for the one, long enough for the other.
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+  // The writes' time-out is the event: it is set once the read has gone out,
+  // whose own wait was fixed as it was sent.
+  link->sim.setFrameHook([](const testsupport::SimRequest &r, QByteArray &) {
+    if (r.cls() == 1 && r.code() == 5) core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+    return false;
+  });
   TTableTransfer run(network::Dbf1, view());
   run.UlozVseSmerTabSt(false);
   EXPECT_EQ(writes().size(), 3);

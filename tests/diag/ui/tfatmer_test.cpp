@@ -146,9 +146,15 @@ TEST_F(GprsSignalWindow, RepeatWaitsForTheFirstMeasurement) {
 
 TEST_F(GprsSignalWindow, UnansweredRequestShowsCommErrorThenTheWindow) {
   link.sim.setHandler(1, 0x1F, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
-  // Short, as the command gets no answer; room still for the configuration's.
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
+  // Short, as the command gets no answer: set as the configuration read goes
+  // out, whose own wait was fixed as it was sent.
+  link.sim.setFrameHook([](const testsupport::SimRequest &r, QByteArray &) {
+    if (r.cls() == 1 && r.code() == 0x05) {
+      core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+      core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
+    }
+    return false;
+  });
   bool shown = false;
   testsupport::AnswerModal<diag::TfATMer>([&](diag::TfATMer *w) {
     shown = true;

@@ -137,7 +137,7 @@ TEST_F(ModuleDiagWindow, FailuresReleaseTheWindowUnshown) {
     const char *message;
   } cases[] = {
       {[](testsupport::StationSim &s) { s.behaviour.silent = true; }, "700", "Comm. error."},
-      {[](testsupport::StationSim &s) { s.setAnswer(1, 0x2E, QByteArray::fromHex("01210000")); }, "10000",
+      {[](testsupport::StationSim &s) { s.setAnswer(1, 0x2E, QByteArray::fromHex("01210000")); }, "20000",
        "Unsupported function"},
   };
   for (const Case &c : cases) {

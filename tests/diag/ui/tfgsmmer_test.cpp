@@ -202,7 +202,6 @@ TEST_F(GsmWindow, EveryWayOutEndsTheWaitAtOnce) {
 }
 
 TEST_F(GsmWindow, StartRefusedOrUnansweredAndStopUnanswered) {
-  core::Settings.ParObec.TimeOutInst = S("600");  // the station on the link's reply time-out
   startOk = false;
   testsupport::AnswerModal<diag::TfGsmMer>(
       [&](diag::TfGsmMer *w) {
@@ -221,11 +220,15 @@ TEST_F(GsmWindow, StartRefusedOrUnansweredAndStopUnanswered) {
         stopAnswered = false;
         QTest::mouseClick(button(w, "butZap"), Qt::LeftButton);
         ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 1; }));
+        // The unanswered stop's time-out is the event: the station on the
+        // link's reply time-out, short only for it.
+        core::Settings.ParObec.TimeOutInst = S("600");
         QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
         ASSERT_TRUE(testsupport::WaitUntil(
             [&] { return memo->toPlainText().contains(S("No asnwer for measurement stop.")); }));
         ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }));
         EXPECT_TRUE(w->SouborGsmOtevren());
+        core::Settings.ParObec.TimeOutInst = S("20000");
         stopAnswered = true;
         QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
         ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->SouborGsmOtevren(); }));

@@ -192,11 +192,13 @@ TEST_F(SpectralWindow, StepsThatComeTogetherAreEachTaken) {
 
 TEST_F(SpectralWindow, ASilentStationEndsTheSweepWithTheTimeOut) {
   sweep = 0;
-  core::Settings.ParObec.TimeOutInst = S("300");
   core::Settings.ParSpektAna = {435000, 435100, 25, 1, 12.5};
   bool shown = false;
   testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
     shown = true;
+    // The sample's time-out is the event now; the configuration read that
+    // opened the window was answered.
+    core::Settings.ParObec.TimeOutInst = S("300");
     QTest::mouseClick(child<QPushButton>(w, "butStartStop"), Qt::LeftButton);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !dialogs.messages.isEmpty(); }));
     EXPECT_FALSE(w->Running());

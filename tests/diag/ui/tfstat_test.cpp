@@ -220,8 +220,8 @@ TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {
   EXPECT_FALSE(form.Statistika(0));
   EXPECT_FALSE(form.isVisible());
   link.sim.behaviour.silent = false;
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("10000");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("10000");
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
   // One byte short of the one-day record.
   link.sim.setAnswer(0x81, 4, link.sim.statisticsReply(0).chopped(1));
   EXPECT_FALSE(form.Statistika(0));

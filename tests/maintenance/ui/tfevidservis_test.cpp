@@ -534,6 +534,14 @@ TEST_F(ServiceCheckIn, ARefusedOrUnansweredStatisticsStepEndsTheCheckInWithItsRe
   const auto silent = [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
     return std::nullopt;
   };
+  // The unanswered port statistics' time-out is the event: set as the RF
+  // statistics, the last step answered, is asked (its own wait was fixed as
+  // it was sent).
+  const auto answerRfThenShort = [answerRf](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    core::Settings.ParObec.TimeOutPrijem = u"600"_s;
+    core::Settings.ParObec.TimeOutInst = u"600"_s;
+    return answerRf(r);
+  };
   const struct {
     const char *what;
     testsupport::StationSim::Handler rf, port;
@@ -543,7 +551,7 @@ TEST_F(ServiceCheckIn, ARefusedOrUnansweredStatisticsStepEndsTheCheckInWithItsRe
        u"Unsupported function"_s},
       {"port statistics refused", answerRf, refuse, u"99999"_s, u"Checking port statistics..."_s,
        u"Unsupported function"_s},
-      {"port statistics unanswered", answerRf, silent, u"600"_s, u"Checking port statistics..."_s,
+      {"port statistics unanswered", answerRfThenShort, silent, u"20000"_s, u"Checking port statistics..."_s,
        u"Comm. error."_s},
   };
   for (const auto &c : cases) {

@@ -55,10 +55,6 @@ TEST(BulkDownloadWindow, StatisticsOfThreeStationsOverTheLinkOneSilent) {
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
-  // One time-out for the silent station and the two that answer within the
-  // same run: long enough for an answer on a loaded machine.
-  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
-  core::Settings.ParObec.TimeOutInst = QStringLiteral("2000");
   core::Settings.Adresare.STA = link.dir.path();
   testsupport::FakeNetwork net;
   net.setRows(
@@ -69,6 +65,18 @@ TEST(BulkDownloadWindow, StatisticsOfThreeStationsOverTheLinkOneSilent) {
   net.itemIndex = 0;
   RadioAnswers radio(link.sim);
   radio.silent = {2};
+  // Only the silent station's attempts wait a short time-out: set as the
+  // station before it is asked, taken back as its last attempt goes out
+  // (each request's wait is fixed as it is sent).
+  QObject::connect(&link.sim, &testsupport::StationSim::requestReceived, &link.sim,
+                   [&radio](const testsupport::SimRequest &r) {
+                     if (r.cls() != 0x81 || r.code() != 0x04) return;
+                     const quint16 ia = r.frame.address.dest;
+                     if (ia != 1 && !(ia == 2 && radio.asked.count(2) == 3)) return;
+                     const QString ms = ia == 1 ? QStringLiteral("2000") : QStringLiteral("20000");
+                     core::Settings.ParObec.TimeOutPrijem = ms;
+                     core::Settings.ParObec.TimeOutInst = ms;
+                   });
 
   QStringList memo;
   bool headsShown = false;
