@@ -86,6 +86,7 @@ void TTimeAnaThread::StartRun(int measuringIndex) {
     rezimCasAna_ = 1;
   }
   idleWake_.notify_all();
+  queue_.Wake();  // a sampler still inside the run before leaves it at once
 }
 
 void TTimeAnaThread::StopRun() {
@@ -162,10 +163,13 @@ void TTimeAnaThread::BeginRun() {
   if (send_) send_(QByteArray("\x10\x35", 2));
 }
 
-// One display second: 50 samples, however long they take to come.
+// One display second: 50 samples, however long they take to come. The run
+// ends when it is no longer sampling: a stop, and a new start that came
+// before the sampler saw the stop (it resets Konec), end it alike.
 void TTimeAnaThread::TakeSecond() {
   QByteArray chunk;
-  while (pocitadloVzorku_ < AnaSamplesPerSecond && !konec_ && !finish_) {
+  const auto sampling = [this] { return rezimCasAna_ == 2 && !konec_ && !finish_; };
+  while (pocitadloVzorku_ < AnaSamplesPerSecond && sampling()) {
     chunk.clear();
     if (queue_.TakeBytes(chunk, AnaSamplesPerSecond - pocitadloVzorku_) == 0) {
       // Sleep until the user-interface thread queues bytes (or a stop).
@@ -193,7 +197,7 @@ void TTimeAnaThread::TakeSecond() {
       }
     });
   }
-  if (konec_ || finish_) return;  // a stopped run has no last second
+  if (!sampling()) return;  // a stopped run has no last second
   pocitadloVzorku_ = 0;
   // The station ends its stream after a while without a byte from the PC.
   if (pocSekund_ % 100 == 0 && send_) send_(QByteArray(1, '\0'));

@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -152,6 +153,59 @@ TEST_F(Sampler, AStopEndsTheRunAndAStartBeginsFromZero) {
   EXPECT_EQ(Sent().count(QByteArray("\x10\x35", 2)), 2);
   thread.Finish();
   EXPECT_TRUE(thread.isFinished());
+}
+
+// Stop and Start clicked while the sampler is still busy with samples it took
+// (a loaded machine): the new run begins from zero and samples, where the
+// old one had gone on waiting for the rest of its second.
+TEST(SamplerRestart, AStopAndAStartWhileTheSamplerIsBusyBeginANewRun) {
+  qlink::TDataBuffer queue;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool hold = false, held = false, release = false;
+  QList<QByteArray> sent;
+  TTimeAnaThread thread{queue,
+                        [&](const QByteArray &b) {
+                          std::lock_guard<std::mutex> g(lock);
+                          sent << b;
+                        },
+                        [&] {
+                          std::unique_lock<std::mutex> g(lock);
+                          if (!hold) return;
+                          held = true;
+                          changed.notify_all();
+                          changed.wait(g, [&] { return release; });
+                        }};
+  thread.start();
+  thread.StartRun(3);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Take().RunStarted; }));
+  {
+    std::lock_guard<std::mutex> g(lock);
+    hold = true;
+  }
+  queue.AddBlock(QByteArray(10, char(10)).constData(), 10, 0, qlink::dbtGeneral);
+  {
+    // The sampler tells of the ten samples and is held there.
+    std::unique_lock<std::mutex> g(lock);
+    ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(30), [&] { return held; }));
+  }
+  thread.StopRun();
+  thread.StartRun(0);
+  {
+    std::lock_guard<std::mutex> g(lock);
+    hold = false;
+    release = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Complete().isEmpty(); }));
+  queue.AddBlock(QByteArray(5, char(10)).constData(), 5, 0, qlink::dbtGeneral);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Complete().size() == 5; }));
+  EXPECT_EQ(thread.Rezim(), 2);
+  {
+    std::lock_guard<std::mutex> g(lock);
+    EXPECT_EQ(sent.count(QByteArray("\x10\x35", 2)), 2);  // each run asks for the stream
+  }
+  thread.Finish();
 }
 
 }  // namespace
