@@ -163,6 +163,7 @@ TEST(SamplerRestart, AStopAndAStartWhileTheSamplerIsBusyBeginANewRun) {
   std::mutex lock;
   std::condition_variable changed;
   bool hold = false, held = false, release = false;
+  int notices = 0;
   QList<QByteArray> sent;
   TTimeAnaThread thread{queue,
                         [&](const QByteArray &b) {
@@ -171,6 +172,8 @@ TEST(SamplerRestart, AStopAndAStartWhileTheSamplerIsBusyBeginANewRun) {
                         },
                         [&] {
                           std::unique_lock<std::mutex> g(lock);
+                          ++notices;
+                          changed.notify_all();
                           if (!hold) return;
                           held = true;
                           changed.notify_all();
@@ -178,11 +181,13 @@ TEST(SamplerRestart, AStopAndAStartWhileTheSamplerIsBusyBeginANewRun) {
                         }};
   thread.start();
   thread.StartRun(3);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.Take().RunStarted; }));
   {
-    std::lock_guard<std::mutex> g(lock);
+    // The run's start has been told, so the next notice is of samples.
+    std::unique_lock<std::mutex> g(lock);
+    ASSERT_TRUE(changed.wait_for(g, std::chrono::seconds(30), [&] { return notices == 1; }));
     hold = true;
   }
+  EXPECT_TRUE(thread.Take().RunStarted);
   queue.AddBlock(QByteArray(10, char(10)).constData(), 10, 0, qlink::dbtGeneral);
   {
     // The sampler tells of the ten samples and is held there.
