@@ -399,6 +399,7 @@ void TKestun::BuildForm() {
   bar->addStretch();
 
   Cont_ = core::Named<controls::TLineContainer>(central, u"Cont");
+  Cont_->installEventFilter(this);
   Cont_->SetDeleteUnconnected(true);
   column->addWidget(Cont_, 1);
   Image1_ = core::Named<QLabel>(Cont_->Content(), u"Image1");
@@ -740,6 +741,8 @@ void TKestun::ComputeLayout() {
 
 void TKestun::RefreshMap() {
   if (Net().MapStationCount == 0) return;
+  // The map stays at the shown scale and on the part the user looks at.
+  const QPointF place = interaction_ ? interaction_->ViewPlace() : QPointF();
   ComputeLayout();
   CreateStationImages();
   PlaceStationIcons();
@@ -759,6 +762,10 @@ void TKestun::RefreshMap() {
     }
   }
   UpdateStationLabels();
+  if (interaction_) {
+    interaction_->KeepScaleAndView(place);
+    interaction_->TakeNotedView();  // what the placement's own layout noted
+  }
 }
 
 void TKestun::PlaceStationIcons() {
@@ -1035,6 +1042,10 @@ void TKestun::RunAsFunction(int id, const std::function<void()> &body) {
 }
 
 bool TKestun::eventFilter(QObject *watched, QEvent *event) {
+  // The map's box takes another size before the window hears of it: the
+  // view it showed is noted while its scroll bars still hold it.
+  if (watched == Cont_ && event->type() == QEvent::Resize && interaction_)
+    interaction_->NoteViewBeforeResize();
   // The stations' mouse input reaches the map's handlers through the canvas.
   return QMainWindow::eventFilter(watched, event);
 }
@@ -1051,10 +1062,15 @@ void TKestun::showEvent(QShowEvent *event) {
 
 void TKestun::RelayoutMap() {
   // The map fills the canvas again; the link lines follow their icons.
+  const std::optional<QPointF> noted = interaction_ ? interaction_->TakeNotedView() : std::nullopt;
   if (!networkOpen_ || Net().MapStationCount == 0) return;
+  const QPointF place = noted ? *noted : interaction_ ? interaction_->ViewPlace() : QPointF();
   ComputeLayout();
   PlaceStationIcons();
-  if (interaction_) interaction_->AfterRelayout();
+  if (interaction_) {
+    interaction_->AfterRelayout(place);
+    interaction_->TakeNotedView();  // what the placement's own layout noted
+  }
 }
 
 // --- the link's views

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 #include "controls/ui/tlinecontainer.h"
 #include "controls/ui/tnumedit.h"
@@ -565,17 +566,41 @@ void TMapInteraction::ResetScale() {
   MapScale = 1.0;
 }
 
-void TMapInteraction::AfterRelayout() {
+void TMapInteraction::AfterRelayout(QPointF place) {
   w_->Cont_->Content()->setMinimumSize(w_->layout_.Image);
-  if (MapScale != 1.0) {
-    MapScale = 1.0;  // the placement is at 100%
-    ZmenaVelikosti(false);
-  }
+  KeepScaleAndView(place);
   RefreshStationIcons();
   if (LobesShown()) {
     ZrusUhly();
     DoplnUhly();
   }
+}
+
+void TMapInteraction::NoteViewBeforeResize() { placeBeforeResize_ = ViewPlace(); }
+
+std::optional<QPointF> TMapInteraction::TakeNotedView() {
+  return std::exchange(placeBeforeResize_, std::nullopt);
+}
+
+QPointF TMapInteraction::ViewPlace() const {
+  // Taken from the canvas alone: the view itself may change its size (its
+  // scroll bars come and go while the stations are placed).
+  const QSize canvas = w_->Cont_->Content()->size();
+  const QPoint s = Scroll();
+  return {canvas.width() > 0 ? double(s.x()) / canvas.width() : 0.0,
+          canvas.height() > 0 ? double(s.y()) / canvas.height() : 0.0};
+}
+
+void TMapInteraction::KeepScaleAndView(QPointF place) {
+  if (MapScale != 1.0 || w_->Velikost_->currentIndex() != ScaleItem100) {
+    MapScale = 1.0;  // the placement is at 100%
+    ZmenaVelikosti(false);
+  }
+  // The scroll bars take the canvas's size first.
+  QCoreApplication::sendPostedEvents(w_->Cont_->viewport(), QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(w_->Cont_, QEvent::LayoutRequest);
+  const QSize canvas = w_->Cont_->Content()->size();
+  SetScroll({RoundHalfEven(place.x() * canvas.width()), RoundHalfEven(place.y() * canvas.height())});
 }
 
 void TMapInteraction::UlozPuvodniScrol() { puvodniScrol_ = Scroll(); }

@@ -11,9 +11,11 @@
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <optional>
 
 #include "core/ui/mainwindowlock.h"
 #include "network/mapinteraction.h"
@@ -83,8 +85,19 @@ class TMapInteraction : public QObject {
   void ReakceNaZmenuMeritka();
   // Back to "100%" without moving anything (a network is opened).
   void ResetScale();
-  // The icons again at the current scale after the map was placed anew.
-  void AfterRelayout();
+  // The icons again at the current scale after the map was placed anew for
+  // a canvas of another size; the view shows the part of the map it showed
+  // (ViewPlace before).
+  void AfterRelayout(QPointF place);
+  // The canvas is about to take another size: the view it shows now, taken
+  // by the next placement.
+  void NoteViewBeforeResize();
+  std::optional<QPointF> TakeNotedView();
+  // The map point at the view's top left corner, as a share of the canvas.
+  QPointF ViewPlace() const;
+  // The stations were placed anew at 100%: they go to the shown scale, and
+  // the view to the part of the map it showed (ViewPlace before).
+  void KeepScaleAndView(QPointF place);
   void UlozPuvodniScrol();
   void ObnovaMeritka();
 
@@ -195,6 +208,7 @@ class TMapInteraction : public QObject {
   core::TMainWindowLock moveLock_;  // the move's lock on the main window's combos
   TMapRefPoint refPoint_[2];
   QPoint puvodniScrol_;
+  std::optional<QPointF> placeBeforeResize_;
   std::array<QPixmap, 7> shapes_;  // the icon shapes, white see-through
 };
 

@@ -333,6 +333,88 @@ TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
   EXPECT_EQ(Posun(5), S(" 000/ 000"));  // saved, and read back as written
 }
 
+// Whatever places the stations anew keeps the scale the combo shows and the
+// part of the map the view shows: each station stands where that scale puts
+// it, and the view's corner on the same point of the map.
+TEST_F(MapTest, PlacingTheMapAnewKeepsTheShownScaleAndView) {
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  QScrollBar *h = w->Cont()->horizontalScrollBar();
+  QScrollBar *v = w->Cont()->verticalScrollBar();
+  const auto cornerShare = [&] {
+    return QPointF(double(h->value()) / content->width(), double(v->value()) / content->height());
+  };
+  int grid = core::Settings.Rastr.x;
+  const std::pair<const char *, std::function<void()>> entries[] = {
+      {"map popup, Restore all station",
+       [&] {
+         map->PopupAt({10, 10});
+         Action("MNavratVsech")->trigger();
+       }},
+      {"Program > Properties with another grid",
+       [&] {
+         testsupport::AnswerModal<core::TfNastav>([&](core::TfNastav *d) {
+           auto *edit = d->findChild<QLineEdit *>(S("eRastrX"));
+           ASSERT_NE(edit, nullptr);
+           QTest::mouseClick(edit, Qt::LeftButton);
+           edit->selectAll();
+           QTest::keyClicks(edit, QString::number(++grid));
+           QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+         });
+         w->menuCinnostProgAction->trigger();
+         ASSERT_EQ(core::Settings.Rastr.x, grid);
+       }},
+  };
+  for (const int item : {2, 4}) {
+    for (const auto &[what, run] : entries) {
+      SCOPED_TRACE(std::string(what) + " at " + scale->itemText(item).toStdString());
+      scale->setCurrentIndex(ScaleItem100);
+      scale->setCurrentIndex(item);
+      const double s = ScaleTable[size_t(item)];
+      h->setValue(h->maximum() / 2);
+      v->setValue(v->maximum() / 3);
+      const QPointF before = cornerShare();
+      run();
+      EXPECT_EQ(scale->currentIndex(), item);
+      EXPECT_EQ(map->MapScale, s);
+      for (int n = 1; n <= 5; ++n)
+        EXPECT_LE((Centre(n) - w->StationPixel(n - 1) * s).manhattanLength(), 2) << "station " << n;
+      const QPointF after = cornerShare();
+      EXPECT_NEAR(after.x(), before.x(), 0.005);
+      EXPECT_NEAR(after.y(), before.y(), 0.005);
+    }
+  }
+}
+
+// A window of another size places the map anew at the same scale; the view
+// stays on the part of the map it showed, its corner on the same map point.
+TEST_F(MapTest, ResizedWindowKeepsTheScaleAndThePartOfTheMapInView) {
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  QScrollBar *h = w->Cont()->horizontalScrollBar();
+  QScrollBar *v = w->Cont()->verticalScrollBar();
+  const auto cornerShare = [&] {
+    return QPointF(double(h->value()) / content->width(), double(v->value()) / content->height());
+  };
+  scale->setCurrentIndex(4);  // 150%
+  const double s = map->MapScale;
+  ASSERT_EQ(s, 1.5);
+  for (const QSize size : {QSize(1300, 760), QSize(1100, 600), QSize(1200, 720)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    h->setValue(h->maximum() * 2 / 3);
+    v->setValue(v->maximum() / 2);
+    ASSERT_GT(h->value(), 0);
+    ASSERT_GT(v->value(), 0);
+    const QPointF before = cornerShare();
+    w->resize(size);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->size() == size; })) << w->width() << "x" << w->height();
+    EXPECT_EQ(scale->currentIndex(), 4);
+    EXPECT_EQ(map->MapScale, s);
+    EXPECT_LE((Centre(1) - w->StationPixel(0) * s).manhattanLength(), 2);
+    const QPointF after = cornerShare();
+    EXPECT_NEAR(after.x(), before.x(), 0.005);
+    EXPECT_NEAR(after.y(), before.y(), 0.005);
+  }
+}
+
 TEST_F(MapTest, AddressingComboSwitchesTheAddressingKind) {
   auto *kind = w->findChild<QComboBox *>(S("CDruhAdr"));
   QTest::mouseDClick(kind, Qt::LeftButton);
