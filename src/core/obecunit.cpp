@@ -198,8 +198,8 @@ quint16 FindStationByIa(quint16 ia) {
     while (from < text.size()) {
       const qsizetype p = findSep(text, u',', from);
       const qsizetype end = p < 0 ? text.size() : p;
-      const qint32 item = TextToIntDef(text.mid(from, end - from), 0);
-      if (FitsIn<quint16>(item) && item == ia) return quint16(n);
+      // Compared as 16 bits, as the station files of earlier versions hold it.
+      if (quint16(TextToIntDef(text.mid(from, end - from), 0)) == ia) return quint16(n);
       from = end + 1;
     }
   }

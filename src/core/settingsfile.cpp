@@ -233,55 +233,37 @@ QString numberText(T v) {
     return QString::number(quint64(v));
 }
 
-// A number of the file: a decimal number as written, else the program's
-// rule (hex forms, 0 when not a number).
-qint64 fileNumber(const QString &s) {
-  bool ok = false;
-  const qint64 v = s.trimmed().toLongLong(&ok);
-  return ok ? v : TextToInt(s);
-}
-
-// FitsIn for a field's type: an enum by its underlying type; a flag or a
-// real takes any number.
+// The file's numbers are read with TextToInt and kept in their field's
+// width (or in the low bits the key names): files of earlier versions, and
+// ones written with signed numbers, rely on it.
 template <class T>
-bool fits(qint64 v) {
+T fileNumber(const QString &s) {
   if constexpr (std::is_enum_v<T>)
-    return fits<std::underlying_type_t<T>>(v);
-  else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    return FitsIn<T>(v);
+    return static_cast<T>(fileNumber<std::underlying_type_t<T>>(s));
   else
-    return true;
+    return static_cast<T>(TextToInt(s));
 }
 
-// A history's count, a byte; one that does not fit is none.
-int historyCount(const QString &value) {
-  const qint64 n = fileNumber(value);
-  return fits<quint8>(n) ? int(n) : 0;
-}
+// A history's count, read as a byte.
+int historyCount(const QString &value) { return fileNumber<quint8>(value); }
 
-// A number in the field's width; one that does not fit is left out.
+// A number kept in the field's width.
 template <class Acc>
 FieldRow<Acc> Number(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return numberText(field(acc, c)); },
-           [acc](FCFG &c, const QString &v) {
-             const qint64 n = fileNumber(v);
-             if (fits<FieldOf<Acc>>(n)) acc(c) = static_cast<FieldOf<Acc>>(n);
-           },
+           [acc](FCFG &c, const QString &v) { acc(c) = fileNumber<FieldOf<Acc>>(v); },
            {},
            {}},
           acc};
 }
 
-// A number in the width of Low; one that does not fit is left out.
+// A number of which only the low bits of Low remain.
 template <class Low, class Acc>
 FieldRow<Acc> NumberLow(const char16_t *key, Acc acc) {
   return {{QString::fromUtf16(key),
            [acc](const FCFG &c) { return numberText(field(acc, c)); },
-           [acc](FCFG &c, const QString &v) {
-             const qint64 n = fileNumber(v);
-             if (fits<Low>(n)) acc(c) = static_cast<FieldOf<Acc>>(static_cast<Low>(n));
-           },
+           [acc](FCFG &c, const QString &v) { acc(c) = static_cast<FieldOf<Acc>>(fileNumber<Low>(v)); },
            {},
            {}},
           acc};
@@ -370,27 +352,23 @@ QStringList numbers(T... v) {
   return {numberText(v)...};
 }
 
-// Stores the first items of List into the fields; an item that does not
-// fit its field is left out.
+// Stores the first items of List into the fields, as numbers of their width.
 template <class... T>
 void takeNumbers(const QStringList &items, T &...fields) {
   int i = 0;
   auto one = [&](auto &f) {
-    using Field = std::remove_reference_t<decltype(f)>;
-    if (i < items.size())
-      if (const qint64 n = fileNumber(items[i]); fits<Field>(n)) f = static_cast<Field>(n);
+    if (i < items.size()) f = fileNumber<std::remove_reference_t<decltype(f)>>(items[i]);
     ++i;
   };
   (one(fields), ...);
 }
 
-// A strict decimal 64-bit number kept as its low 32 bits; 0 when not a number.
-// An address past 32 bits reads as Fallback, never as its low bits.
-quint32 addressItem(const QString &s, quint32 fallback) {
+// A strict decimal 64-bit number kept as its low 32 bits; 0 when not a
+// number. A writer of signed numbers stores 192.168.1.10 as -1062731510.
+quint32 addressItem(const QString &s) {
   bool ok = false;
   const qint64 v = s.toLongLong(&ok, 10);
-  if (!ok) return 0u;
-  return fits<quint32>(v) ? quint32(v) : fallback;
+  return ok ? quint32(quint64(v)) : 0u;
 }
 
 #define F(expr) \
@@ -499,24 +477,11 @@ std::vector<KeyDef> buildKeys() {
                       SetPortDefaults(p);
                       return;
                     }
-                    // A number outside its field's range (a hand-edited line)
-                    // reads as that field's default, never wrapped.
-                    TParPrenos defaults;
-                    SetPortDefaults(defaults);
-                    auto item = [&i](int at, qint64 max, auto fallback) {
-                      const qint64 v = fileNumber(i[at]);  // not a number reads as 0
-                      return v >= 0 && v <= max ? decltype(fallback)(v) : fallback;
-                    };
-                    p.TypPortu = item(0, 65535, defaults.TypPortu);
-                    p.BOX0 = item(1, 65535, defaults.BOX0);
-                    p.BOX1 = item(2, 65535, defaults.BOX1);
-                    p.BOX2 = item(3, 65535, defaults.BOX2);
-                    p.BOX3 = item(4, 65535, defaults.BOX3);
-                    p.BOX4 = item(5, 65535, defaults.BOX4);
-                    p.UdpIP = addressItem(i[6], defaults.UdpIP);
-                    p.UdpPort = item(7, 65535, defaults.UdpPort);
-                    p.TcpIp = addressItem(i[8], defaults.TcpIp);
-                    p.TcpPort = item(9, 65535, defaults.TcpPort);
+                    takeNumbers(i, p.TypPortu, p.BOX0, p.BOX1, p.BOX2, p.BOX3, p.BOX4);
+                    p.UdpIP = addressItem(i[6]);
+                    p.UdpPort = fileNumber<quint32>(i[7]);
+                    p.TcpIp = addressItem(i[8]);
+                    p.TcpPort = fileNumber<quint32>(i[9]);
                   })
                   .Reset([](FCFG &c) { SetPortDefaults(c.ParPrenos); }));
   k.push_back(TimeOut(u"TimeOutPrijem", F(ParObec.TimeOutPrijem)).Default(u"20000"));
@@ -742,14 +707,9 @@ std::vector<KeyDef> buildKeys() {
                   [](FCFG &c, const QStringList &i) {
                     auto &l = c.ParLadovani;
                     const auto n = i.size();
-                    // A number the field cannot hold keeps the field as it was.
-                    const auto word = [](const QString &t, quint16 &field) {
-                      const qint32 v = TextToInt(t);
-                      if (v >= 0 && v <= 0xFFFF) field = quint16(v);
-                    };
-                    if (n > 0) word(i[0], l.CoLadovat);
+                    if (n > 0) l.CoLadovat = fileNumber<quint16>(i[0]);
                     if (n > 1) l.LadPocBloku = i[1];
-                    if (n > 2) word(i[2], l.LadVelikostBloku);
+                    if (n > 2) l.LadVelikostBloku = fileNumber<quint16>(i[2]);
                     if (n > 3) l.TimeOutLad = i[3];
                     if (n > 4) l.PotvrdLad = i[4];
                     if (n > 5) l.MaxOpak = TextToIntDef(i[5], 1);

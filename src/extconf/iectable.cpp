@@ -454,14 +454,8 @@ bool ReadIecTableText(const QByteArray &fileBytes, TIecTable &table, QStringList
     }
     fields << rest.trimmed();
     if (record < MaxIecRecords) ++record;
-    bool typeOk = false;
-    const int type = fields[0].toInt(&typeOk);
-    if (typeOk && (type < 0 || type > 0xFF)) {
-      if (error) *error = Tr("Line ") + QString::number(i + 1) + Tr(" - value out of range.");
-      return false;
-    }
     TIecRecord &r = read.Zaznam[size_t(record)];
-    r.Type = typeOk ? quint8(type) : 0;
+    r.Type = quint8(fields[0].toInt());  // its low 8 bits, as files of earlier versions have it
     r.IOA104 = HexAddress(fields[1]) & 0xFFFFFF;
     r.IOA101 = HexAddress(fields[2]) & 0xFFFFFF;
     r.IC = fields[3].toInt() != 0 ? 1 : 0;

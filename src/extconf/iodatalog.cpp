@@ -1,7 +1,10 @@
 #include "extconf/iodatalog.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <optional>
 
+#include "core/corelog.h"
 #include "core/filelock.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
@@ -30,28 +33,22 @@ struct Field {
   const char *Key;
   qint64 (*Get)(const TIoDataRecord &);
   void (*Set)(TIoDataRecord &, qint64);
+  int Bits;  // the field's word: a value of the file takes it signed or unsigned
 };
-#define QX_U32(name)                                                                                         \
-  {                                                                                                          \
-#name, [](const TIoDataRecord &r) { return qint64(qint32(r.name)); },                                    \
-                                                                       [](TIoDataRecord & r,                 \
-                                                                          qint64 v) { r.name = quint32(v); } \
-  }
-#define QX_U16(name)                                                                                    \
-  {                                                                                                     \
-#name, [](const TIoDataRecord &r) { return qint64(r.name); }, [](TIoDataRecord & r,                 \
-                                                                     qint64 v) { r.name = quint16(v); } \
-  }
-#define QX_S16(name)                                                                                   \
-  {                                                                                                    \
-#name, [](const TIoDataRecord &r) { return qint64(r.name); }, [](TIoDataRecord & r,                \
-                                                                     qint64 v) { r.name = qint16(v); } \
-  }
-#define QX_CIO(i)                                                          \
-  {                                                                        \
-    "CIO" #i, [](const TIoDataRecord &r) { return qint64(r.CIO[i - 1]); }, \
-        [](TIoDataRecord &r, qint64 v) { r.CIO[i - 1] = quint16(v); }      \
-  }
+// clang-format off
+#define QX_U32(name)                                                     \
+  {#name, [](const TIoDataRecord &r) { return qint64(qint32(r.name)); }, \
+   [](TIoDataRecord &r, qint64 v) { r.name = quint32(v); }, 32}
+#define QX_U16(name)                                             \
+  {#name, [](const TIoDataRecord &r) { return qint64(r.name); }, \
+   [](TIoDataRecord &r, qint64 v) { r.name = quint16(v); }, 16}
+#define QX_S16(name)                                             \
+  {#name, [](const TIoDataRecord &r) { return qint64(r.name); }, \
+   [](TIoDataRecord &r, qint64 v) { r.name = qint16(v); }, 16}
+#define QX_CIO(i)                                                         \
+  {"CIO" #i, [](const TIoDataRecord &r) { return qint64(r.CIO[i - 1]); }, \
+   [](TIoDataRecord &r, qint64 v) { r.CIO[i - 1] = quint16(v); }, 16}
+// clang-format on
 const Field kFields[] = {
     QX_U32(Time),     QX_U16(Alarms),   QX_U16(DC),       QX_U16(BIN),      QX_S16(AN0),      QX_S16(AN1),
     QX_U32(CNT0),     QX_U16(CNT0FAct), QX_U16(CNT0FAvg), QX_U16(CNT0FMin), QX_U16(CNT0FMax), QX_U32(CNT1),
@@ -188,16 +185,39 @@ bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut
   TIniDocument doc;
   doc.Parse(f.readAll(), MaxIoRecords, keys);
   if (cut) *cut = doc.Cut();
-  const auto number = [](const QString &text, qint64 def) {
+  const auto number = [](const QString &text, qint64 def) -> std::optional<qint64> {
     bool ok = false;
     const qint64 v = text.trimmed().toLongLong(&ok);
-    return ok ? v : def;
+    if (ok) return v;
+    static const QRegularExpression digits(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    if (digits.match(text).hasMatch()) return std::nullopt;  // a number past 64 bits
+    return def;
+  };
+  // A field takes its word written signed or unsigned (32-bit fields are
+  // written signed); a number past that is left out, never wrapped onto
+  // another value, and said in the log.
+  const auto fits = [](std::optional<qint64> v, int bits) {
+    return v && *v >= -(qint64(1) << (bits - 1)) && *v < (qint64(1) << bits);
+  };
+  const auto outOfRange = [&path](const QString &what) {
+    core::CoreLog(path + QStringLiteral(": ") + what + QStringLiteral(" out of range, left out"));
   };
   for (const QString &section : doc.Sections()) {
     TIoDataRecord r;
-    r.ID = quint32(number(section, 0));
-    // Values beyond a field's width keep their low bits, as the station's own words would.
-    for (const Field &fd : kFields) fd.Set(r, number(doc.Value(section, QString::fromLatin1(fd.Key)), 0));
+    const std::optional<qint64> id = number(section, 0);
+    if (!fits(id, 32)) {  // would stand for another record
+      outOfRange(u'[' + section + u']');
+      continue;
+    }
+    r.ID = quint32(*id);
+    for (const Field &fd : kFields) {
+      const QString key = QString::fromLatin1(fd.Key), text = doc.Value(section, key);
+      const std::optional<qint64> v = number(text, 0);
+      if (fits(v, fd.Bits))
+        fd.Set(r, *v);
+      else
+        outOfRange(u'[' + section + QStringLiteral("] ") + key + u'=' + text);
+    }
     r.BIN &= 0x7FFF;
     r.PlatnostCio = number(doc.Value(section, QStringLiteral("PlatnostCio")), 1) != 0;
     records << r;

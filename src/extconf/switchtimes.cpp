@@ -2,7 +2,6 @@
 
 #include <QList>
 
-#include "core/corelog.h"
 #include "core/cp1250.h"
 #include "core/translate.h"
 #include "extconf/blockcursor.h"
@@ -106,16 +105,10 @@ bool EncodeSwitchingConfig(const TOsvetlExtCFG &record, QByteArray &block, QStri
 bool ParseTimeOfDay(const QString &text, quint8 &hour, quint8 &minute) {
   const qsizetype colon = text.indexOf(u':');
   if (colon < 0) return false;
-  // A number a byte cannot hold keeps the time as it was, and is said.
-  bool hourOk = false, minuteOk = false;
-  const int h = text.left(colon).trimmed().toInt(&hourOk);
-  const int m = text.mid(colon + 1).trimmed().toInt(&minuteOk);
-  if (hourOk && minuteOk && (h < 0 || h > 0xFF || m < 0 || m > 0xFF)) {
-    core::CoreLog(QStringLiteral("Switching time out of range: ") + text);
-    return false;
-  }
-  hour = quint8(h);
-  minute = quint8(m);
+  // Stored as bytes without a range test, as the files of earlier versions
+  // are read: a number keeps its low 8 bits.
+  hour = quint8(text.left(colon).trimmed().toInt());
+  minute = quint8(text.mid(colon + 1).trimmed().toInt());
   return true;
 }
 

@@ -1,6 +1,8 @@
 #include "link/commandline.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <optional>
 
 #include "core/conversions.h"
 #include "core/fcfg.h"
@@ -27,10 +29,16 @@ bool takeUntil(QString &rest, QChar separator, QString &piece) {
   return true;
 }
 
-int numberOr(const QString &text, int otherwise) {
+// The text as a number, Otherwise when it is not one. A number too long
+// for an int is none of the ranges asked for (nullopt): an extra digit must
+// not read as "not a number".
+std::optional<int> numberOr(const QString &text, int otherwise) {
   bool ok = false;
   const int v = text.toInt(&ok);
-  return ok ? v : otherwise;
+  if (ok) return v;
+  static const QRegularExpression digits(u"^\\s*[+-]?[0-9]+\\s*$"_s);
+  if (digits.match(text).hasMatch()) return std::nullopt;
+  return otherwise;
 }
 
 void applyCom(QString rest) {
@@ -38,15 +46,15 @@ void applyCom(QString rest) {
   if (!takeUntil(rest, u':', port) || !takeUntil(rest, u',', baud) || !takeUntil(rest, u',', data) ||
       !takeUntil(rest, u',', parity))
     return;
-  const int number = numberOr(port, 1);
-  if (number < 1 || number > 65536) return;  // the port index is a Word: no wrapping
+  const std::optional<int> number = numberOr(port, 1);
+  if (!number || *number < 1 || *number > 65536) return;  // the port index is a Word: no wrapping
   core::TParPrenos &pp = core::Settings.ParPrenos;
   pp.TypPortu = 0;
   static const char *const rates[] = {"300",  "600",   "1200",  "2400",  "4800",
                                       "9600", "19200", "38400", "57600", "115200"};
   for (int i = 0; i < 10; ++i)
     if (baud == QLatin1String(rates[i])) pp.BOX0 = quint16(i);
-  pp.BOX1 = quint16(number - 1);
+  pp.BOX1 = quint16(*number - 1);
   pp.BOX2 = data == u"5"_s ? 0 : data == u"6"_s ? 1 : data == u"7"_s ? 2 : 3;
   pp.BOX4 = parity == u"O"_s ? 0 : parity == u"E"_s ? 1 : 2;
   pp.BOX3 = rest == u"1"_s ? 0 : 1;
@@ -56,23 +64,23 @@ void applyCom(QString rest) {
 void applyTcp(QString rest) {
   QString address;
   if (!takeUntil(rest, u',', address)) return;
-  const int port = numberOr(rest, 0);
-  if (port < 0 || port > 65535) return;  // not a port: refused, never wrapped
+  const std::optional<int> port = numberOr(rest, 0);
+  if (!port || *port < 0 || *port > 65535) return;  // not a port: refused, never wrapped
   core::TParPrenos &pp = core::Settings.ParPrenos;
   pp.TypPortu = 2;
   core::StrToIp(address, pp.TcpIp);
-  pp.TcpPort = quint32(port);
+  pp.TcpPort = quint32(*port);
 }
 
 void applyUdp(QString rest) {
   QString address, portText;
   if (!takeUntil(rest, u',', address) || !takeUntil(rest, u',', portText)) return;
-  const int port = numberOr(portText, 0);
-  if (port < 0 || port > 65535) return;  // not a port: refused, never wrapped
+  const std::optional<int> port = numberOr(portText, 0);
+  if (!port || *port < 0 || *port > 65535) return;  // not a port: refused, never wrapped
   core::TParPrenos &pp = core::Settings.ParPrenos;
   pp.TypPortu = 1;
   core::StrToIp(address, pp.UdpIP);
-  pp.UdpPort = quint32(port);
+  pp.UdpPort = quint32(*port);
   core::Settings.ParObec.TimeOutUDP = rest.left(5);
 }
 

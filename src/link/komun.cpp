@@ -115,7 +115,7 @@ TfKomun::TfKomun(QObject *parent) : QObject(parent) {
   Timer1->start();
   // 6: the port the settings name, so that a port another program holds
   // is reported only when it is the one this program is to use.
-  UDPSocket->SetLocalPort(quint16(core::Settings.ParPrenos.UdpPort));
+  UDPSocket->SetLocalPort(LinkPort(core::Settings.ParPrenos.UdpPort));
   if (core::Settings.ParPrenos.TypPortu == 1) OpenUdpPort();
   // 7
   ApplyPortSettings(false);

@@ -5,6 +5,7 @@
 #include "link/connectedstations.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
+#include "link/portsettings.h"
 #include "link/tavrimtcpsocket.h"
 #include "link/tudpsock.h"
 
@@ -118,7 +119,7 @@ void StepTcpClient(TTavrimTcpSocket &client, quint32 intervalMs) {
       break;
     case TssWaitBeforeConnecting:
       client.Address = IpToStr(core::Settings.ParPrenos.TcpIp);
-      client.Port = quint16(core::Settings.ParPrenos.TcpPort);
+      client.Port = LinkPort(core::Settings.ParPrenos.TcpPort);
       if (!client.Open()) {
         if (H().ShowMessage) H().ShowMessage(QStringLiteral("Error by TcpSocket.Open."));
         break;

@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 
+#include "core/corelog.h"
 #include "core/dialoghost.h"
 #include "core/textformats.h"
 #include "core/translate.h"
@@ -61,6 +62,8 @@ void RepaintPortButton(bool active) {
   showStatus(g_statusText, active ? TPortButtonStyle::Normal : TPortButtonStyle::Tcp, -1);
 }
 
+quint16 LinkPort(quint32 port) { return port <= 0xFFFF ? quint16(port) : 0; }
+
 void ApplyPortSettings(bool useConfiguredFormat) {
   TfKomun *k = fKomun;
   if (!k) return;
@@ -71,8 +74,9 @@ void ApplyPortSettings(bool useConfiguredFormat) {
   if (k->com->Connected()) k->com->Disconnect();
   // 3
   k->UDPSocket->SetRemoteHostIP(pp.UdpIP);
-  k->UDPSocket->SetLocalPort(quint16(pp.UdpPort));
-  k->UDPSocket->SetRemotePort(quint16(pp.UdpPort));
+  if (pp.UdpPort > 0xFFFF) core::CoreLog(QStringLiteral("UDP port out of range: %1").arg(pp.UdpPort));
+  k->UDPSocket->SetLocalPort(LinkPort(pp.UdpPort));
+  k->UDPSocket->SetRemotePort(LinkPort(pp.UdpPort));
   // 4
   if (k->TavrimTcpSocket && k->TavrimTcpSocket->Active()) k->TavrimTcpSocket->Close();
   if (pp.TypPortu == 2) k->ReplaceTcpClient();

@@ -22,6 +22,11 @@ struct TSerialFormat {
 // standard 38400 8N1.
 TSerialFormat SerialFormatFromSettings(const core::TParPrenos &port, bool useConfiguredFormat);
 
+// A UDP or TCP port of the port description. The description keeps a
+// number past 16 bits as its file gives it; the link takes it as no port
+// (0), never as its low bits, which would be another program's port.
+quint16 LinkPort(quint32 port);
+
 // "Com3:38400,8,N,1" for the component's current settings.
 QString GetComPortDescription(const TCOMPort &port);
 

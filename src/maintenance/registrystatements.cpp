@@ -46,8 +46,9 @@ std::pair<QByteArray, QByteArray> SplitRowName(const QByteArray &rowName) {
 
 int CompareTimestamps(const QString &local, const QString &central) {
   auto parts = [](const QString &t) {
-    // Whole 32-bit parts: a year past 65535 stays larger, never wraps.
-    std::array<quint32, 6> p{};
+    // Each part compared as an unsigned 16-bit number, as the registry's
+    // stations have been compared so far.
+    std::array<quint16, 6> p{};
     const QChar seps[] = {u'-', u'-', u' ', u':', u':'};
     QString rest = t;
     for (int i = 0; i < 6; ++i) {
@@ -61,7 +62,7 @@ int CompareTimestamps(const QString &local, const QString &central) {
           last = false;
         }
       }
-      p[i] = part.trimmed().toUInt();  // 0 when no 32-bit number
+      p[i] = static_cast<quint16>(part.trimmed().toUInt());
       if (last) break;
     }
     return p;

@@ -345,7 +345,9 @@ QStringList ServiceGridCells(const QList<QByteArray> &row) {
     if (na == 0 || na == 0x8200)
       c << QString() << QString();
     else
-      c << QStringLiteral("%1").arg(na & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper() << t(5 + 2 * i);
+      // At least 4 hex digits: a number past 16 bits shows whole, never
+      // as another network's address.
+      c << QStringLiteral("%1").arg(quint32(na), 4, 16, QLatin1Char('0')).toUpper() << t(5 + 2 * i);
   }
   return c;
 }

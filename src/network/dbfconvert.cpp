@@ -219,7 +219,17 @@ TOldAddrText ParseOldAddrText(const QByteArray &text) {
   const int dash = text.indexOf('-');
   if (dash < 0) return a;
   a.HasDash = true;
-  a.Ia = quint16(LeadingNumber(text.left(dash)));
+  // The IA as a whole number; one past 16 bits is out of range, never its
+  // low bits (another station's IA).
+  const QByteArray ia = text.left(dash);
+  int i = 0;
+  while (i < ia.size() && ia[i] == ' ') ++i;
+  quint32 v = 0;
+  for (; i < ia.size() && ia[i] >= '0' && ia[i] <= '9' && !a.IaOutOfRange; ++i) {
+    v = v * 10 + quint32(ia[i] - '0');
+    a.IaOutOfRange = v > 0xFFFF;
+  }
+  a.Ia = a.IaOutOfRange ? 0 : quint16(v);
   if (dash + 1 < text.size()) {
     const char d = text[dash + 1];
     const int digit = (d >= '0' && d <= '9') ? d - '0' : 0;
@@ -325,7 +335,12 @@ void MergeOldAddressFields(const TDbfTable &t, int rec, TOldBlocks &b, const TOl
       break;
   }
   for (int i = 0; i < entries; ++i) {
-    const TOldAddrText a = ParseOldAddrText(Field(t, rec, ("ADR" + QByteArray::number(i + 1)).constData()));
+    const QByteArray text = Field(t, rec, ("ADR" + QByteArray::number(i + 1)).constData());
+    const TOldAddrText a = ParseOldAddrText(text);
+    if (a.IaOutOfRange) {  // the entry stays as the block has it
+      core::CoreLog(QStringLiteral("DBF conversion: IA out of range: ") + QString::fromLatin1(text));
+      continue;
+    }
     const int at = start - 1 + i * size;  // index of position start + i * size
     blk[at] = quint8(a.Na >> 8);
     blk[at + 1] = quint8(a.Na);

@@ -59,7 +59,8 @@ struct TOldAddrText {
   bool HasDash = false;
   quint16 Na = 0x8200;
   quint16 Ia = 0;
-  quint8 Route = 0;  // the route digit minus 1
+  quint8 Route = 0;           // the route digit minus 1
+  bool IaOutOfRange = false;  // an IA past 16 bits: the entry is left out
 };
 TOldAddrText ParseOldAddrText(const QByteArray &text);
 QByteArray FormatOldAddrText(const TOldAddr &addr);

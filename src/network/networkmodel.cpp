@@ -366,14 +366,14 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
         const quint16 na = core::Hex4ToWord(TDBXML::SectionPol(vf, names.Adr[size_t(e)]));
         const qint32 iaValue = core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Ladr[size_t(e)]));
         const qint32 routeValue = core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Route[size_t(e)]));
-        // Beyond the field's width it is no address, not its low bits: the
-        // entry is left out and said so.
-        if (iaValue < 0 || iaValue > 0xFFFF || routeValue < 0 || routeValue > 0xFF) {
-          core::CoreLog(QStringLiteral("Address entry %1 of station %2 out of range: IA %3, route %4")
+        // An IA beyond 16 bits is no address, not its low bits: the entry is
+        // left out and said so. The route keeps its low byte, as stored
+        // networks of earlier versions rely on.
+        if (iaValue < 0 || iaValue > 0xFFFF) {
+          core::CoreLog(QStringLiteral("Address entry %1 of station %2 out of range: IA %3")
                             .arg(e)
                             .arg(station)
-                            .arg(iaValue)
-                            .arg(routeValue));
+                            .arg(iaValue));
           continue;
         }
         const quint16 ia = quint16(iaValue);

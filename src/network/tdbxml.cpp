@@ -722,11 +722,16 @@ bool TDBXML::SetSevatAddr(int addrNr, quint16 na, quint16 ia, quint8 route) {
 namespace {
 
 // An address entry's NA text: hex, with or without a trailing "H".
-bool ParseAddrNa(QByteArray text, quint16 &na) {
+// An ADR text: hex, a last "H"/"h" dropped; False when it is no number.
+bool ParseAddrNaNumber(QByteArray text, qint64 &v) {
   if (!text.isEmpty() && (text.back() == 'H' || text.back() == 'h')) text.chop(1);
+  return !text.startsWith("0x") && !text.startsWith("0X") && WholeNumber(text, 16, v);
+}
+
+// The same, an NA beyond 16 bits being none.
+bool ParseAddrNa(const QByteArray &text, quint16 &na) {
   qint64 v = 0;
-  if (text.startsWith("0x") || text.startsWith("0X") || !WholeNumber(text, 16, v) || v < 0 || v > 0xFFFF)
-    return false;
+  if (!ParseAddrNaNumber(text, v) || v < 0 || v > 0xFFFF) return false;
   na = quint16(v);
   return true;
 }
@@ -760,15 +765,15 @@ bool IsAddressEntryField(const QByteArray &name) {
 }
 
 bool TDBXML::GetSevatAddr(int addrNr, quint16 &na, quint16 &ia, quint8 &route) {
-  // The texts are read at once: no copies of them out of the document.
-  if (!ParseAddrNa(FieldView(kVf, AddressFieldName(kAdrField, addrNr)), na)) return false;
-  // A value beyond its field's width is no value, not its low bits.
+  // The texts are read at once: no copies of them out of the document. NA
+  // and IA keep their low 16 bits and the route its low 8 bits, as the
+  // network files of earlier versions are read.
   qint64 v = 0;
-  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kLadrField, addrNr)), v) || v < 0 || v > 0xFFFF)
-    return false;
+  if (!ParseAddrNaNumber(FieldView(kVf, AddressFieldName(kAdrField, addrNr)), v)) return false;
+  na = quint16(v);
+  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kLadrField, addrNr)), v)) return false;
   ia = quint16(v);
-  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kRouteField, addrNr)), v) || v < 0 || v > 0xFF)
-    return false;
+  if (!HexOrDecimal(FieldView(kVf, AddressFieldName(kRouteField, addrNr)), v)) return false;
   route = quint8(v);
   return true;
 }
@@ -807,10 +812,11 @@ void TDBXML::RecordSevatAddrs(const TXmlNode *record, int count, TSevatAddrRead 
   };
   for (int i = 0; i < count; ++i) {
     TSevatAddrRead &a = out[i];
-    qint64 ia = 0, route = 0;
-    if (!ParseAddrNa(value(kAdrField, i), a.NA) || !HexOrDecimal(value(kLadrField, i), ia) ||
-        !HexOrDecimal(value(kRouteField, i), route) || ia < 0 || ia > 0xFFFF || route < 0 || route > 0xFF)
+    qint64 na = 0, ia = 0, route = 0;
+    if (!ParseAddrNaNumber(value(kAdrField, i), na) || !HexOrDecimal(value(kLadrField, i), ia) ||
+        !HexOrDecimal(value(kRouteField, i), route))
       continue;
+    a.NA = quint16(na);
     a.IA = quint16(ia);
     a.Route = quint8(route);
     a.Ok = true;

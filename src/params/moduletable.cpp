@@ -88,8 +88,9 @@ bool LoadModuleTable(TVlastnostiPar &state) {
   } else {
     const TSeznamParametru &f = *ParamFile(index);
     // More MODUL blocks than the table holds are left out.
+    // A block whose ids were all left out (out of range) stands for no module.
     for (const TEditPar &p : f.Par)
-      if (!AddModuleEntry(TModuleEntry::FromDescription(p))) break;
+      if (p.idmod.PocetModulu > 0 && !AddModuleEntry(TModuleEntry::FromDescription(p))) break;
     if (f.Chyba) {
       state.chyba = true;
       static_cast<core::ParReadPosition &>(state) = f.ErrorAt;

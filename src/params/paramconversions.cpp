@@ -163,11 +163,9 @@ void splitParts(const QString &text, QChar sep, int count, F use) {
 }  // namespace
 
 void IpStrToBytes(const QString &text, quint8 *buffer) {
-  splitParts(text, u'.', 4, [&](int i, const QString &part) {
-    // A part past a byte is left out: that byte stays as it was.
-    const qint32 v = core::TextToInt(part.left(3));
-    if (core::FitsIn<quint8>(v)) buffer[i] = quint8(v);
-  });
+  // Each part keeps its low 8 bits, as the stored texts of earlier versions rely on.
+  splitParts(text, u'.', 4,
+             [&](int i, const QString &part) { buffer[i] = quint8(core::TextToInt(part.left(3))); });
 }
 
 void MacStrToBytes(const QString &text, quint8 *buffer) {

@@ -525,6 +525,8 @@ class BlockReader {
       case kIdMod: {
         QList<quint8> ids;
         if (!idList(v, u'|', MaxModuleIds, ids)) return false;
+        // With every id left out the block stands for no module at all.
+        par_.idmod.PoleId.fill(0);
         std::copy(ids.begin(), ids.end(), par_.idmod.PoleId.begin());
         par_.idmod.PocetModulu = quint8(ids.size());
         return true;
@@ -607,13 +609,24 @@ class BlockReader {
     return true;
   }
 
-  static bool idList(const QString &v, QChar sep, int cap, QList<quint8> &ids) {
+  // A module id past a byte would name another module: it is left out,
+  // with the line in the file's error list and the log.
+  bool moduleId(const QString &piece, qint64 n) {
+    if (n >= 0 && n <= 255) return true;
+    if (!st_.Restricted) AddParSyntaxError(st_);
+    core::CoreLog(QStringLiteral("Module id out of range: ") + piece);
+    return false;
+  }
+
+  bool idList(const QString &v, QChar sep, int cap, QList<quint8> &ids) {
     const QStringList pieces = v.split(sep);
     if (v.isEmpty() || trimLow(pieces.last()).isEmpty()) return false;
     for (const QString &p : pieces) {
       const auto n = StrToNumberA(core::ToCp1250(trimLow(p)));
       if (!n || !std::isfinite(*n) || std::fabs(*n) > 1e18) return false;
-      const quint8 id = quint8(qint64(std::nearbyint(*n)));
+      const qint64 whole = qint64(std::nearbyint(*n));
+      if (!moduleId(trimLow(p), whole)) continue;
+      const quint8 id = quint8(whole);
       if (ids.size() < cap)
         ids.append(id);
       else
@@ -628,9 +641,11 @@ class BlockReader {
       if (par_.SeznamModemuProt.size() >= MaxModemProt) break;
       const qsizetype colon = item.indexOf(u':');
       TModemProt m;
-      quint8 id = 0;
-      if (!setInt(trimLow(colon < 0 ? item : item.left(colon)), id)) return false;
-      m.Modul = id;
+      const QString idText = trimLow(colon < 0 ? item : item.left(colon));
+      qint64 id = 0;
+      if (!number(idText, id)) return false;
+      const bool known = moduleId(idText, id);
+      m.Modul = quint8(id);
       if (colon >= 0) {
         for (const QString &port : item.mid(colon + 1).split(u'|')) {
           qint64 n = 0;
@@ -638,7 +653,7 @@ class BlockReader {
           if (n >= 1 && n <= 255) m.Porty.set(size_t(n));
         }
       }
-      par_.SeznamModemuProt.append(m);
+      if (known) par_.SeznamModemuProt.append(m);
     }
     par_.PocModemuProt = quint8(par_.SeznamModemuProt.size());
     return true;

@@ -95,11 +95,12 @@ TTraceHead TakeTraceLine(QStringList &lines) {
   const qsizetype ar = rest.indexOf(u"AR=");
   if (ar < 0) return head;
   rest = rest.mid(ar + 3);
-  // A station number past a byte is none, never wrapped.
+  // Station numbers of the trace line are taken modulo 256, as the files
+  // of earlier versions have them.
   auto number = [](const QString &text) {
     bool ok = false;
     const int v = text.trimmed().toInt(&ok);
-    return ok && core::FitsIn<quint8>(v) ? v : 0;
+    return ok ? ((v % 256) + 256) % 256 : 0;
   };
   if (const qsizetype all = rest.indexOf(u"ALL"); all >= 0) {
     head.Mode = TTraceMode::OneToAll;

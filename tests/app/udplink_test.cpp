@@ -107,6 +107,27 @@ TEST_F(UdpLink, PortDialogOkIdentifiesTheStationOnTheNewPort) {
 // "Next station" in serial-number addressing while the identified modem is
 // a temporary station: the station typed by its serial number joins it on
 // the map, and the path runs from the modem to it.
+// A settings file whose UDP address was written as a signed 32-bit number
+// (192.168.1.10 as -1062731510): the started program's link goes to that
+// address, not to the broadcast address, and its end saves it as it was. A
+// port past 16 bits is kept in the file but is no port of the link (70000
+// would be port 4464).
+TEST_F(UdpLink, AnAddressWrittenSignedIsTheLinksAddressAndIsSavedBack) {
+  WriteSettings(S("RS232=1,0,0,0,0,0,-1062731510,70000,0,0\n"));
+  CreateWindows();
+  ASSERT_TRUE(qlink::fKomun);
+  const qlink::TUDPSock &udp = *qlink::fKomun->UDPSocket;
+  EXPECT_EQ(udp.RemoteHostIP(), QHostAddress(S("192.168.1.10")).toIPv4Address());
+  EXPECT_EQ(udp.RemoteHost(), S("192.168.1.10"));
+  EXPECT_EQ(udp.LocalPort(), 0);
+  EXPECT_EQ(udp.RemotePort(), 0);
+  windows.reset();  // the program's end saves the settings
+  QFile ini(dir.filePath(S("Tavrim.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QByteArray saved = ini.readAll();
+  EXPECT_TRUE(saved.contains("\r\nRS232=1,0,0,0,0,0,3232235786,70000,0,0\r\n")) << saved.constData();
+}
+
 TEST_F(UdpLink, NextStationRunsThePathFromTheIdentifiedModem) {
   StationSim a;
   Identity(a, 0x400011, 11);

@@ -197,16 +197,17 @@ TEST_F(ObecUnit, FindStationByIaComparesWholeNumbers) {
   EXPECT_EQ(FindStationByIa(0), 2);  // "x" is no number: 0
 }
 
-// An IA of a station row past 16 bits is none, never its low bits.
-TEST_F(ObecUnit, IaPastSixteenBitsIsNone) {
+// An IA of a station row past 16 bits is none as the row's IA, while the
+// search by IA compares each number of the row as 16 bits.
+TEST_F(ObecUnit, IaPastSixteenBits) {
   const struct {
     const char *ia;
     quint16 first;    // GetStationIa
     quint16 lowBits;  // an IA the wrapped value would have matched
-    int found;        // FindStationByIa(lowBits)
+    int found;        // FindStationByIa(lowBits): compared as 16 bits
     int inList;       // FindIaInAddrList with the address list {5, 13}
   } cases[] = {
-      {"65549", 0, 13, 0, 3},    {"-1", 0, 65535, 0, 3}, {"65535", 65535, 65535, 1, 3},
+      {"65549", 0, 13, 1, 3},    {"-1", 0, 65535, 1, 3}, {"65535", 65535, 65535, 1, 3},
       {"65536,13", 0, 13, 1, 3}, {"13", 13, 13, 1, 2},
   };
   for (const auto &c : cases) {

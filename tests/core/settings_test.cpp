@@ -191,19 +191,19 @@ struct ReadCase {
 
 TEST_F(SettingsFileTest, ReaderRules) {
   const ReadCase cases[] = {
-      // Numbers that do not fit their fields are left out (the defaults
-      // stay), never wrapped.
-      {"IdxVybrMisto=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 1); }},
+      // Numbers are read with TextToInt and kept in their field's width, or
+      // in the low bits the key names: files of earlier versions rely on it.
+      {"IdxVybrMisto=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 44); }},
       {"IdxVybrMisto=255", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrMisto, 255); }},
-      {"IdxVybrFunkce=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrFunkce, 1); }},
-      {"RestartTCP=-1", [](const FCFG &c) { EXPECT_EQ(c.ParObec.kRestartTCP, 1); }},
-      {"TypUzivZpravy=65538", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 1); }},
+      {"IdxVybrFunkce=300", [](const FCFG &c) { EXPECT_EQ(c.IdxVybrFunkce, 44); }},
+      {"RestartTCP=-1", [](const FCFG &c) { EXPECT_EQ(c.ParObec.kRestartTCP, 65535); }},
+      {"TypUzivZpravy=65537", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 1); }},
       {"TypUzivZpravy=65535", [](const FCFG &c) { EXPECT_EQ(c.kTypUzivZpravy, 65535); }},
-      {"SelIndexMon=257", [](const FCFG &c) { EXPECT_EQ(c.ParObec.ZalozkaMon, 0); }},
+      {"SelIndexMon=257", [](const FCFG &c) { EXPECT_EQ(c.ParObec.ZalozkaMon, 1); }},
       {"MainWinPos=10,99999999999,20",
        [](const FCFG &c) {
          EXPECT_EQ(c.ParPosWin.Left, 10);
-         EXPECT_EQ(c.ParPosWin.Top, 0);
+         EXPECT_EQ(c.ParPosWin.Top, 999999999);  // the longest prefix that is a number
          EXPECT_EQ(c.ParPosWin.Width, 20);
        }},
       {"IdxUser=-5", [](const FCFG &c) { EXPECT_EQ(c.kIdxUser, -5); }},
@@ -272,24 +272,26 @@ TEST_F(SettingsFileTest, ReaderRules) {
       {"RS232=2,9,3,3,1,1,4294967297,-1,abc,77",
        [](const FCFG &c) {
          EXPECT_EQ(c.ParPrenos.TypPortu, 2);
-         EXPECT_EQ(c.ParPrenos.UdpIP, 0xFFFFFFFFu);  // past 32 bits: the default, not the low bits
-         EXPECT_EQ(c.ParPrenos.UdpPort, 30294u);     // out of range: the default, not wrapped
+         EXPECT_EQ(c.ParPrenos.UdpIP, 1u);  // low 32 bits
+         EXPECT_EQ(c.ParPrenos.UdpPort, 0xFFFFFFFFu);
          EXPECT_EQ(c.ParPrenos.TcpIp, 0u);
          EXPECT_EQ(c.ParPrenos.TcpPort, 77u);
        }},
-      // A hand-edited line: numbers past their 16-bit fields and ports past
-      // 65535 read as the defaults; a text that is no number reads as 0.
-      {"RS232=65537,65545,70000,-1,x,2,0,70000,0,99999999999",
+      // Addresses written as signed 32-bit numbers keep their address; the
+      // other items keep their field's width.
+      {"RS232=65537,65545,70000,-1,x,2,-1062731510,70000,-16777215,99999999999",
        [](const FCFG &c) {
          const auto &p = c.ParPrenos;
-         EXPECT_EQ(p.TypPortu, 0);
-         EXPECT_EQ(p.BOX0, 5);
-         EXPECT_EQ(p.BOX1, 0);
-         EXPECT_EQ(p.BOX2, 3);
+         EXPECT_EQ(p.TypPortu, 1);
+         EXPECT_EQ(p.BOX0, 9);
+         EXPECT_EQ(p.BOX1, 4464);
+         EXPECT_EQ(p.BOX2, 65535);
          EXPECT_EQ(p.BOX3, 0);
          EXPECT_EQ(p.BOX4, 2);
-         EXPECT_EQ(p.UdpPort, 30294u);
-         EXPECT_EQ(p.TcpPort, 30295u);
+         EXPECT_EQ(p.UdpIP, 0xC0A8010Au);  // 192.168.1.10
+         EXPECT_EQ(p.UdpPort, 70000u);
+         EXPECT_EQ(p.TcpIp, 0xFF000001u);  // 255.0.0.1
+         EXPECT_EQ(p.TcpPort, 999999999u);
        }},
       {"RS232=1,9,65535,0,1,0,0,65535,0,0",
        [](const FCFG &c) {
@@ -313,6 +315,26 @@ TEST_F(SettingsFileTest, ReaderRules) {
     ParseIniFile(c, QByteArray(rc.line) + "\r\n");
     rc.check(c);
   }
+}
+
+// A settings file of a writer of signed numbers: the addresses of the port
+// line and the numbers of narrower fields keep their values through a
+// start and the next save, never the defaults.
+TEST_F(SettingsFileTest, SignedNumbersKeepTheirValuesThroughAStartAndASave) {
+  writeFile(path(QStringLiteral("Tavrim.ini")),
+            "GPRSAktiv=1\r\nRS232=1,5,0,3,0,2,-1062731510,30294,-16777215,30295\r\nIdxVybrMisto=300\r\n"
+            "RestartTCP=-1\r\nZurnalPos=-5,-1,100,200\r\n");
+  StartConfig();
+  EXPECT_EQ(Settings.ParPrenos.UdpIP, 0xC0A8010Au);  // 192.168.1.10, not the broadcast address
+  EXPECT_EQ(Settings.ParPrenos.TcpIp, 0xFF000001u);  // 255.0.0.1
+  EXPECT_EQ(Settings.IdxVybrMisto, 44);
+  EXPECT_EQ(Settings.ParObec.kRestartTCP, 65535);
+  ASSERT_TRUE(SaveIniConfig());
+  const QByteArray ini = readFile(path(QStringLiteral("Tavrim.ini")));
+  EXPECT_TRUE(ini.contains("\r\nRS232=1,5,0,3,0,2,3232235786,30294,4278190081,30295\r\n")) << ini.constData();
+  EXPECT_TRUE(ini.contains("\r\nIdxVybrMisto=44\r\n"));
+  EXPECT_TRUE(ini.contains("\r\nRestartTCP=65535\r\n"));
+  EXPECT_TRUE(ini.contains("\r\nZurnalPos=-5,-1,100,200\r\n"));
 }
 
 TEST_F(SettingsFileTest, PortLineWithoutTenItemsGivesThePortDefaults) {
@@ -364,21 +386,22 @@ TEST_F(SettingsFileTest, HistoriesTakeTheirRawLines) {
   EXPECT_TRUE(written.contains("\r\nHistATCmd=20\r\nAT+1\r\n"));
   EXPECT_TRUE(written.contains("\r\nAT+19\r\nAT+25\r\nRastr="));
 
-  // A count that does not fit a byte is none: no line is taken, never its
-  // low bits' worth of lines.
+  // The count is read as a byte: 300 takes 44 lines, the ones past 20
+  // landing in the last entry, and the key after them is read again.
   const struct {
     const char *count;
     int taken;
-  } counts[] = {{"300", 0}, {"-1", 0}, {"256", 0}, {"255", 20}, {"2", 2}};
+    int count20;
+  } counts[] = {{"300", 44, 20}, {"-1", 255, 20}, {"256", 0, 0}, {"2", 2, 2}};
   for (const auto &k : counts) {
     FCFG h;
     QByteArray file = QByteArray("HistObecZpr=") + k.count + "\r\n";
-    for (int i = 1; i <= 300; ++i) file += "line" + QByteArray::number(i) + "\r\n";
+    for (int i = 1; i <= k.taken; ++i) file += "line" + QByteArray::number(i) + "\r\n";
     file += "ZurnalStep=7\r\n";
     ParseIniFile(h, file);
-    EXPECT_EQ(h.PocetHistObecZpr, k.taken) << k.count;
+    EXPECT_EQ(h.PocetHistObecZpr, k.count20) << k.count;
     EXPECT_EQ(h.kZurnalKrok, 7) << k.count;
-    if (k.taken) EXPECT_EQ(h.HistObecZpr[0], QStringLiteral("line1")) << k.count;
+    if (k.taken > 20) EXPECT_EQ(h.HistObecZpr[19], QStringLiteral("line%1").arg(k.taken)) << k.count;
   }
 
   // A count that runs past the end of the file stops there.

@@ -118,6 +118,10 @@ TEST(SwitchingTimes, DefaultBlockFileAndDifferences) {
   EXPECT_EQ(r.Casy[1], (TCasOsvetl{7, 50, 16, 5}));
   EXPECT_EQ(r.Casy[2], (TCasOsvetl{7, 49, 16, 6}));
   EXPECT_EQ(r.Casy[3], (TCasOsvetl{}));  // the line without three fields is skipped
+  // Hours and minutes are bytes without a range test: a number keeps its low 8 bits.
+  TOsvetlExtCFG wide;
+  ParseSwitchingTimesText("Wide\r\n1.1. 300:-1 07:x\r\n", wide);
+  EXPECT_EQ(wide.Casy[1], (TCasOsvetl{44, 255, 7, 0}));
   for (int d = 3; d <= 365; ++d) r.Casy[size_t(d)] = r.Casy[2];
   ASSERT_TRUE(EncodeSwitchingConfig(r, block));
   EXPECT_EQ(block.mid(0, 3 + 10), QByteArray("\x01\x00\x0aPraha 2027", 13));

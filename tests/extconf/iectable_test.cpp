@@ -221,6 +221,12 @@ TEST(IecTextFile, ExportImportAndErrors) {
   EXPECT_EQ(error, u"Line 2 - missing delimiter."_qs);
   EXPECT_EQ(records(kept), records(t));
 
+  // A type keeps its low 8 bits; one that is no number is 0.
+  ASSERT_TRUE(ReadIecTableText("300,1,2,0,0\r\n-1,1,2,0,0\r\nx,1,2,0,0\r\n", back, eqs, &error));
+  EXPECT_EQ(back.Zaznam[1].Type, 44);
+  EXPECT_EQ(back.Zaznam[2].Type, 255);
+  EXPECT_EQ(back.Zaznam[3].Type, 0);
+
   QByteArray many;
   for (int i = 1; i <= 230; ++i) many += QByteArray::number(i) + ",1,2,0,0\n";
   ASSERT_TRUE(ReadIecTableText(many, back, eqs, &error));

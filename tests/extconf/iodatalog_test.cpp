@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/userfilesbeside.h"
+#include "support/logcapture.h"
 #include "support/testutil.h"
 
 using namespace extconf;
@@ -256,6 +257,38 @@ TEST(IoDataLog, LoadKeepsAtMostTheLogsRecords) {
   EXPECT_EQ(back.size(), MaxIoRecords);
   EXPECT_EQ(back[1].CNT1, 0xFFFFFFFFu);  // written as a signed 32-bit number
   EXPECT_FALSE(LoadIoHistory(dir.filePath(u"missing.da4"_s), back));
+}
+
+// A value takes its field's word written signed or unsigned; one past it is
+// left out with a line in the log, and so is a record whose ID is past 32
+// bits: its low bits would be another record's ID.
+TEST(IoDataLog, LoadLeavesOutNumbersPastTheirField) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath(u"hand.da4"_s);
+  ASSERT_NO_FATAL_FAILURE(
+      testsupport::WriteFile(name,
+                             "[1]\nDC=70000\nAC=65535\nTemp=-1\nAN0=65436\nAN1=-32769\n"
+                             "Time=-1\nCNT0=4294967296\nCNT1=99999999999999999999\nCIO1=7\n"
+                             "[4294967297]\nTime=5\n[2]\nTime=6\n"));
+  QStringList log;
+  testsupport::CaptureLog(log);
+  QList<TIoDataRecord> back;
+  ASSERT_TRUE(LoadIoHistory(name, back));
+  core::SetLogWriter({});
+  ASSERT_EQ(back.size(), 2);
+  const TIoDataRecord &r = back[0];
+  EXPECT_EQ(r.DC, 0);
+  EXPECT_EQ(r.AC, 65535);
+  EXPECT_EQ(r.Temp, -1);
+  EXPECT_EQ(r.AN0, -100);
+  EXPECT_EQ(r.AN1, 0);
+  EXPECT_EQ(r.Time, 0xFFFFFFFFu);  // as the program writes it: signed
+  EXPECT_EQ(r.CNT0, 0u);
+  EXPECT_EQ(r.CNT1, 0u);
+  EXPECT_EQ(r.CIO[0], 7);
+  EXPECT_EQ(back[1].ID, 2u);
+  EXPECT_EQ(back[1].Time, 6u);
+  EXPECT_EQ(log.filter(u"out of range"_s).size(), 5) << log.join(u'\n').toStdString();
 }
 
 // Files far beyond what the log holds: many sections, and one section with

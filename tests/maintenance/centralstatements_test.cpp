@@ -49,8 +49,9 @@ TEST(RegistryRules, TimestampsCompareFieldByField) {
       {"2024-05-06", "2024-05-06 00:00:01", 0},  // missing parts count 0
       {"", "2000-01-01 00:00:00", 0},
       {"2000-01-01 00:00:00", "", 1},
-      {"67536-01-01 00:00:00", "2024-01-01 00:00:00", 1},  // not read as 2000
-      {"2024-01-01 02:00:00", "2024-01-01 65537:00:00", 0},
+      // parts compared as unsigned 16-bit numbers
+      {"67536-01-01 00:00:00", "2024-01-01 00:00:00", 0},
+      {"2024-01-01 02:00:00", "2024-01-01 65537:00:00", 1},
   };
   for (const auto &c : cases)
     EXPECT_EQ(CompareTimestamps(QString::fromLatin1(c.local), QString::fromLatin1(c.central)), c.result)

@@ -109,6 +109,15 @@ TEST(ServiceBlob, ExtendedConfigurationsPackAndUnpackPerPort) {
   EXPECT_FALSE(back.PolExist("P1", "EXTCONF"));
 }
 
+// A network address of a service row shows in at least 4 hex digits: one
+// past 16 bits shows whole, not as another network's address.
+TEST(ServiceRows, NetworkAddressesShowWhole) {
+  QList<QByteArray> row = {"1",     "2024-01-01", "4194353", "",  "8201", "5",
+                           "70000", "6",          "33280",   "7", "0",    "8"};
+  const QStringList c = ServiceGridCells(row);
+  EXPECT_EQ(c.mid(4, 6), (QStringList{u"2009"_s, u"5"_s, u"11170"_s, u"6"_s, QString(), QString()}));
+}
+
 TEST(ServiceQueue, EntriesFollowEachOtherWithoutBreaks) {
   QTemporaryDir dir;
   const QString file = dir.filePath(u"SERVICE_SQL.Ofl"_s);

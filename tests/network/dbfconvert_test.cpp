@@ -9,6 +9,7 @@
 #include "core/waits.h"
 #include "network/dbffixture.h"
 #include "network/tdbxml.h"
+#include "support/logcapture.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
 
@@ -250,6 +251,46 @@ TEST(OldDecoding, AddressingType4EntriesFromTheTextFields) {
   // The block changed, so the record was written back; ADR1 reads as before.
   EXPECT_TRUE(repaired);
   EXPECT_EQ(t.Text(0, t.FieldIndex("ADR1")), "  300-6/8203");
+}
+
+// An old address text whose IA is past 16 bits leaves its entry as the
+// block has it, with a line in the log: its low bits would be another
+// station's IA (70000 is 4464).
+TEST(OldDecoding, AnIaPastSixteenBitsLeavesItsEntryOut) {
+  struct Type2 : OldParamsView {
+    std::optional<TOldModule> FindModule(quint8 id) const override {
+      if (id != 9) return std::nullopt;
+      TOldModule m;
+      m.FirstId = 9, m.typaddr = 2, m.numaddr = 3, m.TypNet = 2;
+      return m;
+    }
+  } view;
+  SetOldParamsView(&view);
+  QStringList log;
+  testsupport::CaptureLog(log);
+  TDbfTable t = TDbfTable::WithFields(CurrentDbfLayout());
+  t.AppendRecord();
+  QByteArray basic(120, '\0');
+  basic[47] = 9;
+  basic.replace(11, 10,
+                Hex("8300000501"
+                    "8300000602"));  // entries 1 and 2 as stored
+  t.SetRaw(0, t.FieldIndex("PARAM"), OldFrame(basic));
+  t.SetText(0, t.FieldIndex("ADR1"), "70000-2/8201");
+  t.SetText(0, t.FieldIndex("ADR2"), "99999999999-");
+  t.SetText(0, t.FieldIndex("ADR3"), "65535-2/8203");
+
+  TOldBlocks b;
+  ASSERT_TRUE(DecodeOldStationBlocks(t, 0, b, 0x8203));
+  SetOldParamsView(nullptr);
+  core::SetLogWriter({});
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(b.Basic.data()) + 11, 15).toHex(),
+            "8300000501"
+            "8300000602"
+            "8203ffff01");
+  EXPECT_EQ(b.Addresses[0].Ia, 5);
+  EXPECT_EQ(b.Addresses[2].Ia, 65535);
+  EXPECT_EQ(log.filter(u"IA out of range"_s).size(), 2) << log.join(u'\n').toStdString();
 }
 
 // The wait window's texts as the conversion sets them.

@@ -179,8 +179,8 @@ TEST_F(NetworkTest, EmptiedAddressEntriesDoNotEndTheStationsEntries) {
   EXPECT_EQ(Net().ActiveNaIaList, QList<quint16>{5});
 }
 
-// An IA or route its field cannot hold leaves the entry out (and says so in
-// the program log): 70000 is not IA 4464.
+// An IA its field cannot hold leaves the entry out of the network (and says
+// so in the program log): 70000 is not IA 4464. A route keeps its low byte.
 TEST_F(NetworkTest, AnAddressEntryBeyondItsWidthIsLeftOutNotWrapped) {
   Station a{S("A1"), S("One"), 1, {{0x1234, 3, 0}, {0x1234, 4, 0}, {0x1234, 5, 0}}};
   ASSERT_TRUE(Load({a}));
@@ -190,15 +190,9 @@ TEST_F(NetworkTest, AnAddressEntryBeyondItsWidthIsLeftOutNotWrapped) {
   db->SetPol("VF", "ROUTTAB3", "256");
   db->Save();
   ASSERT_TRUE(ReadNetwork(*db));
-  EXPECT_EQ(Net().ActiveNaIaList, QList<quint16>{3});
-  EXPECT_EQ(Net().AddressEntryCount(), 1);
-  quint16 na = 0, ia = 0;
-  quint8 route = 0;
-  db->SetActive(true);
-  db->First();
-  EXPECT_FALSE(db->GetSevatAddr(2, na, ia, route));
-  EXPECT_FALSE(db->GetSevatAddr(3, na, ia, route));
-  EXPECT_TRUE(db->GetSevatAddr(1, na, ia, route));
+  EXPECT_EQ(Net().ActiveNaIaList, (QList<quint16>{3, 5}));
+  EXPECT_EQ(Net().AddressEntryCount(), 2);
+  EXPECT_EQ(Net().AddressEntryPort, (QList<quint8>{1, 1}));
 }
 
 TEST_F(NetworkTest, TwoNetworkAddressesAskOnceUntilTheListChanges) {

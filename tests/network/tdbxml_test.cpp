@@ -328,10 +328,12 @@ TEST_F(DbTest, StationAddresses) {
       {"1A2BH", "12", "3", true, 0x1A2B, 12, 3},
       {"1a2b", "12H", "10h", true, 0x1A2B, 0x12, 0x10},
       {"8200h", "12h", "0", true, 0x8200, 0x12, 0},
-      // Beyond the field's width: unreadable, never the low bits.
-      {"12345H", "5", "3", false, 0xEEEE, 0xEEEE, 0xEE},
-      {"1234H", "70000", "3", false, 0x1234, 0xEEEE, 0xEE},
-      {"1234H", "5", "300", false, 0x1234, 5, 0xEE},
+      // Beyond the field's width: NA and IA keep their low 16 bits, the
+      // route its low 8 bits.
+      {"12345H", "5", "3", true, 0x2345, 5, 3},
+      {"1234H", "70000", "3", true, 0x1234, 4464, 3},
+      {"1234H", "5", "300", true, 0x1234, 5, 44},
+      {"1234H", "-1", "-1", true, 0x1234, 0xFFFF, 0xFF},
       {"", "12", "3", false, 0xEEEE, 0xEEEE, 0xEE},
       {"XYZ", "12", "3", false, 0xEEEE, 0xEEEE, 0xEE},
       {"1000H", "twelve", "3", false, 0x1000, 0xEEEE, 0xEE},

@@ -34,10 +34,10 @@ TEST(ParamConversions, TextsToBytes) {
   EXPECT_EQ(bytesOf<4>([](quint8 *b) { IpStrToBytes(U("192.168.1.10"), b); }), "C0 A8 01 0A");
   EXPECT_EQ(bytesOf<4>([](quint8 *b) { IpStrToBytes(U("10"), b); }), "0A 0A 0A 0A");
   EXPECT_EQ(bytesOf<4>([](quint8 *b) { IpStrToBytes(U("1.2"), b); }), "01 02 02 02");
-  // A part past a byte is left out (the byte stays), never its low bits.
+  // Each part keeps its low 8 bits.
   const struct {
     const char *text, *bytes;
-  } ips[] = {{"300.1.256.255", "AA 01 AA FF"}, {"-1.0.2.3", "AA 00 02 03"}, {"999", "AA AA AA AA"}};
+  } ips[] = {{"300.1.256.255", "2C 01 00 FF"}, {"-1.0.2.3", "FF 00 02 03"}, {"999", "E7 E7 E7 E7"}};
   for (const auto &c : ips) {
     quint8 b[4] = {0xAA, 0xAA, 0xAA, 0xAA};
     IpStrToBytes(U(c.text), b);

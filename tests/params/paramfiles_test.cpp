@@ -155,6 +155,40 @@ TEST_F(ParFiles, ModuleTableIsSortedAndSearched) {
   EXPECT_EQ(ModuleReplyTimeout(99), 4500);
 }
 
+// A module id past a byte is left out with the file's line in the error
+// list, never wrapped onto another module's id (280 would be 24); a block
+// left without ids stands for no module.
+TEST_F(ParFiles, ModuleIdsPastAByteAreLeftOut) {
+  write(QStringLiteral("ListMod.PAR"),
+        "MODUL\nMODNAME=QX-300B; IDMOD=24;\nEND\n"
+        "MODUL\nMODNAME=Wide; IDMOD=280;\nEND\n"
+        "MODUL\nMODNAME=Mixed; IDMOD=-1|9|300; COMPATIBILITY=4, 268, 5;\nEND\n");
+  ParSyntaxErrors.emplace();
+  TVlastnostiPar st;
+  ASSERT_TRUE(LoadModuleTable(st));
+  ASSERT_EQ(ModuleCount, 2);
+  EXPECT_EQ(ModuleTable[FindModuleEntry(24) - 1].modname, U("QX-300B"));
+  const TModuleEntry &mixed = ModuleTable[FindModuleEntry(9) - 1];
+  EXPECT_EQ(mixed.modname, U("Mixed"));
+  EXPECT_EQ(mixed.idmod.PocetModulu, 1);
+  EXPECT_EQ(mixed.Kompatib.PocetModulu, 2);
+  EXPECT_EQ(mixed.Kompatib.Modul[1], 5);
+  const QString file = dir_.filePath(QStringLiteral("ListMod.PAR"));
+  EXPECT_EQ(*ParSyntaxErrors, QStringList({file + U(" 5"), file + U(" 8")}));
+
+  // A protocol's modem type list leaves such an item out with its ports.
+  ParSyntaxErrors.emplace();
+  write(QStringLiteral("one.par"), "PARAMETR P;\nMODEMTYPE=280:1|3, 6, 24:2;\nEND\n");
+  const TSeznamParametru *f = load(QStringLiteral("one.par"));
+  ASSERT_TRUE(f && f->PocetParam() == 1);
+  const TEditPar &p = f->Par[0];
+  ASSERT_EQ(p.PocModemuProt, 2);
+  EXPECT_EQ(p.SeznamModemuProt[0].Modul, 6);
+  EXPECT_EQ(p.SeznamModemuProt[1].Modul, 24);
+  EXPECT_TRUE(p.SeznamModemuProt[1].Porty.test(2));
+  EXPECT_EQ(ParSyntaxErrors->size(), 1);
+}
+
 TEST_F(ParFiles, ModuleTableWithoutItsFile) {
   TVlastnostiPar st;
   EXPECT_FALSE(LoadModuleTable(st));

@@ -27,8 +27,9 @@ TEST(AretTraceLine, ModeAndStations) {
       {"TRACE AR=12 AR=30", TTraceMode::BetweenTwo, 12, 30},
       {"TRACE AR=12 ALL", TTraceMode::OneToAll, 12, 0},
       {"TRACE ALL", TTraceMode::WholeNetwork, 0, 0},
-      {"TRACE AR=300", TTraceMode::Neighbours, 0, 0},
-      {"TRACE AR=-1 AR=255", TTraceMode::BetweenTwo, 0, 255},
+      // numbers are taken modulo 256
+      {"TRACE AR=300", TTraceMode::Neighbours, 44, 0},
+      {"TRACE AR=-1 AR=255", TTraceMode::BetweenTwo, 255, 255},
       {"TRACE AR=256 ALL", TTraceMode::OneToAll, 0, 0},
       {"TRACE AR=x AR=7", TTraceMode::BetweenTwo, 0, 7},
       {"LOG 5,Unknown=0", TTraceMode::WholeNetwork, 0, 0},
