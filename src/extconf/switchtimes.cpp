@@ -1,6 +1,8 @@
 #include "extconf/switchtimes.h"
 
 #include <QList>
+#include <QStringList>
+#include <algorithm>
 
 #include "core/cp1250.h"
 #include "core/translate.h"
@@ -119,6 +121,26 @@ QString DayOfYearText(int day) {
   return QStringLiteral("%1.%2.").arg(day).arg(m + 1);
 }
 
+int DayOfDateText(const QString &text) {
+  // "d.m." as the grid shows it; a leading zero, a missing last point or a
+  // year after it ("1.1.2025") are the same date.
+  const QStringList parts = text.split(u'.');
+  if (parts.size() < 2 || parts.size() > 3) return 0;
+  const auto digits = [](const QString &s, int most) {
+    return !s.isEmpty() && s.size() <= most &&
+           std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+  };
+  if (!digits(parts[0], 2) || !digits(parts[1], 2) ||
+      (parts.size() == 3 && !parts[2].isEmpty() && !digits(parts[2], 4)))
+    return 0;
+  static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int day = parts[0].toInt(), month = parts[1].toInt();
+  if (month < 1 || month > 12 || day < 1 || day > lengths[month - 1]) return -1;
+  int d = day;
+  for (int m = 0; m < month - 1; ++m) d += lengths[m];
+  return d;
+}
+
 void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record) {
   QList<QByteArray> lines = fileBytes.split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -132,29 +154,25 @@ void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record)
   };
   int d = 1;
   for (qsizetype i = 1; i < lines.size(); ++i) {
-    QString line = core::FromCp1250(lines[i]).trimmed();
-    if (line.isEmpty()) continue;
-    // A day's line without both times keeps that day's times, and its place:
-    // the days after it stay on their own dates.
-    const auto nextDay = [&d] {
-      if (d < SwitchDays) ++d;
-    };
+    const QString line = core::FromCp1250(lines[i]).trimmed();
     qsizetype at = separator(line);
-    if (at < 0) {
-      nextDay();
-      continue;
+    const QString dateField = at < 0 ? line : line.left(at);
+    QString rest = at < 0 ? QString() : line.mid(at + 1).trimmed();
+    // A line goes to the day its date names, else to the day after the
+    // line before. A line with neither a date nor a time (a heading, a
+    // comment, a blank line) is no day; nor is a date the year lacks.
+    const int dated = DayOfDateText(dateField);
+    if (dated < 0 || (dated == 0 && !rest.contains(u':'))) continue;
+    if (dated > 0) d = dated;
+    at = separator(rest);
+    // A day's line without both times keeps that day's times.
+    if (at >= 0) {
+      TCasOsvetl &day = record.Casy[size_t(d)];
+      // A time without ":" keeps the day's time as it was.
+      ParseTimeOfDay(rest.left(at), day.HodZap, day.MinZap);
+      ParseTimeOfDay(rest.mid(at + 1).trimmed(), day.HodVyp, day.MinVyp);
     }
-    line = line.mid(at + 1).trimmed();
-    at = separator(line);
-    if (at < 0) {
-      nextDay();
-      continue;
-    }
-    TCasOsvetl &day = record.Casy[size_t(d)];
-    // A time without ":" keeps the day's time as it was.
-    ParseTimeOfDay(line.left(at), day.HodZap, day.MinZap);
-    ParseTimeOfDay(line.mid(at + 1).trimmed(), day.HodVyp, day.MinVyp);
-    nextDay();
+    if (d < SwitchDays) ++d;
   }
 }
 

@@ -45,9 +45,14 @@ void SplitMinutes(quint16 minutes, quint8 &hour, quint8 &minute);
 bool ParseTimeOfDay(const QString &text, quint8 &hour, quint8 &minute);
 // "d.m." of day 1..365 (February with 28 days).
 QString DayOfYearText(int day);
+// The day 1..365 a date text "d.m." names; 0 when the text is no date, -1
+// when it is one the 365-day year lacks (29.2., 31.4.).
+int DayOfDateText(const QString &text);
 
 // The switching-times text file: line 1 the name, then "date time time"
-// lines (blank or tab separated); further days overwrite day 365.
+// lines (blank or tab separated), each on the day of its date; a line whose
+// first field is no date goes to the day after the line before, and days
+// past the year's end overwrite day 365.
 void ParseSwitchingTimesText(const QByteArray &fileBytes, TOsvetlExtCFG &record);
 
 }  // namespace extconf

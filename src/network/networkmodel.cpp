@@ -346,7 +346,9 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       std::array<quint16, MaxStationPorts + 1> protocol{};
       for (int p = 1; p <= MaxStationPorts; ++p) {
         const QByteArray &field = names.Protocol[size_t(p)];
-        if (!TDBXML::SectionHas(vf, field)) break;
+        // A port without its field (an earlier version may have left one
+        // out) is no end of the ports after it.
+        if (!TDBXML::SectionHas(vf, field)) continue;
         const qint32 id = core::TextToInt(TDBXML::SectionPol(vf, field));
         if (id < 0 || id > 0xFFFF)
           core::CoreLog(QStringLiteral("Protocol of port %1 of station %2 out of range: %3")
@@ -362,7 +364,10 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
 
       heldStart.push_back(held.size());
       for (int e = 1; e <= kAddressSlots; ++e) {
-        if (!TDBXML::SectionHas(vf, names.Adr[size_t(e)])) break;
+        // An earlier version left entries out below kept ones: a missing
+        // entry is no end of the station's entries, so every IA the file
+        // holds is known and none is offered to another station.
+        if (!TDBXML::SectionHas(vf, names.Adr[size_t(e)])) continue;
         const quint16 na = core::Hex4ToWord(TDBXML::SectionPol(vf, names.Adr[size_t(e)]));
         const qint32 iaValue = core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Ladr[size_t(e)]));
         const qint32 routeValue = core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Route[size_t(e)]));

@@ -116,35 +116,64 @@ QList<std::pair<QString, QString>> storedValues(const TStanConfData &block) {
   return out;
 }
 
+// The structure nodes around member Index of File, the outermost first: the
+// node each refers to is the last one of its number before it, as the block
+// takes them.
+QList<int> structureChain(const TSeznamParametru &file, qsizetype index) {
+  const TEditPar &p = file.Par[index];
+  QList<int> chain;
+  for (int ref = p.StructRef; ref >= 1 && chain.size() < 16;) {
+    chain.prepend(ref);
+    do {
+      --index;
+    } while (index >= 0 && !(file.Par[index].BcType == p.BcType && file.Par[index].BcMainId == p.BcMainId &&
+                             file.Par[index].StructNode == ref));
+    if (index < 0) break;
+    ref = file.Par[index].StructRef;
+  }
+  return chain;
+}
+
+// "_S<s>" for each instance of Path.
+QByteArray instanceSuffix(const QList<int> &path) {
+  QByteArray out;
+  for (int s : path) out += "_S" + QByteArray::number(s);
+  return out;
+}
+
 // A block stored with the marker has a field for every value it holds (an
 // empty one too), one for the instance count of every structure of variable
 // count, and none for a value removed. A block stored without it comes from
 // an earlier version of the program, which emptied the fields of removed
 // values: an empty field there counts as removed when nothing after it in
 // its list, or in a later structure of its own list, holds a value. Each
-// structure list (a block's main id and structure node) counts on its own:
-// another list's values say nothing of its emptied structures.
+// structure list counts on its own: a list of the block (its main id and
+// structure node) and, nested in a structure, the list inside each instance
+// of it. Another list's values say nothing of its emptied structures.
 class TOldFields {
  public:
-  // One structure list of a block type.
-  static quint64 listOf(quint16 mainId, qint32 structRef) {
-    return quint64(mainId) << 32 | quint32(structRef);
-  }
-  static quint64 listOf(const TEditPar &p) { return listOf(p.BcMainId, p.StructRef); }
-
   TOldFields(network::TDBXML &db, const QByteArray &section, int file, quint16 type)
-      : db_(db), section_(section), file_(file), type_(type) {
+      : db_(db), section_(section) {
     QStringList names, values;
     db.VyberSeznam(section, names, values);
     const TSeznamParametru *f = ParamFile(file);
     if (!f) return;
-    for (const TEditPar &p : f->Par) {
-      if (p.BcType != type || p.StructRef < 1) continue;
-      int &last = lastStructure_[listOf(p)];
-      for (qsizetype i = 0; i < names.size(); ++i) {
+    for (qsizetype i = 0; i < f->Par.size(); ++i) {
+      const TEditPar &p = f->Par[i];
+      if (p.BcType != type || p.StructRef < 1 || p.StructNode != 0) continue;
+      const QList<int> chain = structureChain(*f, i);
+      for (qsizetype v = 0; v < names.size(); ++v) {
         QList<int> n;
-        if (!values[i].isEmpty() && suffixedName(names[i], p.JmenoPar, 1, true, &n))
-          last = qMax(last, n.first());
+        if (!suffixedName(names[v], p.JmenoPar, int(chain.size()), true, &n)) continue;
+        // A field names its structure and each structure around it; a
+        // value holds them.
+        for (qsizetype level = 0; level < chain.size(); ++level) {
+          const QString k = key(p.BcMainId, chain[level], n.mid(0, level));
+          present_.insert(k + QString::number(n[level]));
+          if (values[v].isEmpty()) continue;
+          int &last = last_[k];
+          last = qMax(last, n[level]);
+        }
       }
     }
   }
@@ -157,53 +186,70 @@ class TOldFields {
       if (!db_.GetPol(section_, key).isEmpty()) return true;
     }
   }
-  // Structure S of the list is not one the earlier version emptied.
-  bool structure(quint64 list, int s) const {
-    const auto it = lastStructure_.find(list);
-    return s >= 1 && it != lastStructure_.end() && s <= it->second;
+  // The structures the earlier version did not empty, of the list of node
+  // Ref inside the instances Outer of the structures around it.
+  int count(quint16 mainId, int ref, const QList<int> &outer) const {
+    const auto it = last_.find(key(mainId, ref, outer));
+    return it == last_.end() ? 0 : it->second;
   }
-  // Structure S of the list is there: some member of the list has a field
-  // of it. Without a list: of any list of the type.
-  bool structureHeld(int s, std::optional<quint64> list = std::nullopt) {
-    const TSeznamParametru *f = ParamFile(file_);
-    if (!f) return false;
-    const QByteArray suffix = "_S" + QByteArray::number(s);
-    for (const TEditPar &p : f->Par) {
-      if (p.BcType != type_ || p.StructRef < 1) continue;
-      const quint64 own = listOf(p);
-      if ((list && own != *list) || !structure(own, s)) continue;
-      const QByteArray name = B(p.JmenoPar) + suffix;
-      if (exists(name) || exists(name + "_O1")) return true;
+  // Every instance a member inside the structures of Chain has, in order:
+  // the instance numbers from the outermost structure in. A list ends at
+  // its first structure no member has a field of.
+  QList<QList<int>> instances(quint16 mainId, const QList<int> &chain) const {
+    QList<QList<int>> paths{{}};
+    for (int ref : chain) {
+      QList<QList<int>> deeper;
+      for (const QList<int> &outer : std::as_const(paths)) {
+        const QString k = key(mainId, ref, outer);
+        for (int s = 1, n = count(mainId, ref, outer); s <= n && present_.contains(k + QString::number(s));
+             ++s)
+          deeper.append(QList<int>(outer) << s);
+      }
+      paths = deeper;
     }
+    return paths;
+  }
+  // Structure S of some list of the type (not nested in another) is held.
+  bool structureHeld(int s) const {
+    for (const auto &[k, last] : last_)
+      if (last >= s && k.count(u'/') == 2 && present_.contains(k + QString::number(s))) return true;
     return false;
   }
 
  private:
+  static QString key(quint16 mainId, int ref, const QList<int> &outer) {
+    QString k = QStringLiteral("%1/%2/").arg(mainId).arg(ref);
+    for (int s : outer) k += QString::number(s) + u'/';
+    return k;
+  }
+
   network::TDBXML &db_;
   QByteArray section_;
-  int file_ = 0;
-  quint16 type_ = 0;
-  std::map<quint64, int> lastStructure_;
+  std::map<QString, int> last_;
+  QSet<QString> present_;
 };
 
 QByteArray sectionOf(int port) { return port > 0 ? "P" + QByteArray::number(port) : QByteArray("VF"); }
 
 // One member of a block as the loader takes it: its name, whether it lies
-// in a structure (S) and holds a variable number of values (O), and the
-// structure list it lies in.
+// in a structure (S) and holds a variable number of values (O), its main id
+// and the structure nodes around it.
 struct TBcLine {
   QString name;
   bool s = false, o = false;
-  quint64 list = 0;
+  quint16 mainId = 0;
+  QList<int> chain;
 };
 
 // Whether a module block's member is in a record stored without the marker.
-bool oldModuleMember(TOldFields &old, const TEditPar &p) {
-  const QByteArray name = B(p.JmenoPar);
-  if (p.StructRef >= 1)
-    return old.structure(TOldFields::listOf(p), 1) &&
-           (old.exists(name + "_S1") || old.exists(name + "_S1_O1"));
-  return old.exists(name) || old.item(name, 1);
+bool oldModuleMember(TOldFields &old, const TBcLine &l) {
+  const QByteArray name = B(l.name);
+  if (!l.s) return old.exists(name) || old.item(name, 1);
+  for (const QList<int> &path : old.instances(l.mainId, l.chain)) {
+    const QByteArray key = name + instanceSuffix(path);
+    if (old.exists(key) || old.exists(key + "_O1")) return true;
+  }
+  return false;
 }
 
 // The members of the block of Type and MainId that the loader takes from
@@ -216,10 +262,12 @@ QList<TBcLine> blockLines(network::TDBXML &db, int port, quint16 type, quint16 m
   const QByteArray section = sectionOf(port);
   const bool marked = db.PolExist(section, BcBlockMarker(type, mainId));
   TOldFields old(db, section, file, type);
-  for (const TEditPar &p : f->Par) {
+  for (qsizetype i = 0; i < f->Par.size(); ++i) {
+    const TEditPar &p = f->Par[i];
     if (p.BcType != type || p.BcMainId != mainId || p.Funkce != 0 || p.StructNode != 0) continue;
-    if (port == 0 && !marked && !oldModuleMember(old, p)) continue;
-    lines.append({p.JmenoPar, p.StructRef >= 1, p.BcItemNr == 0, TOldFields::listOf(p)});
+    const TBcLine l{p.JmenoPar, p.StructRef >= 1, p.BcItemNr == 0, p.BcMainId, structureChain(*f, i)};
+    if (port == 0 && !marked && !oldModuleMember(old, l)) continue;
+    lines.append(l);
   }
   std::sort(lines.begin(), lines.end(), [](const TBcLine &a, const TBcLine &b) { return a.name < b.name; });
   return lines;
@@ -269,8 +317,9 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
   for (const TBcLine &l : lines) {
     const QByteArray name = B(l.name);
     QStringList pairs{QString()};
-    if (!l.s && !(old.exists(name) && !db.GetPol(section, name).isEmpty()) && old.item(name, 1)) {
-      // A list of values, one field each.
+    if (!l.s && (l.o || old.item(name, 1)) && !(old.exists(name) && !db.GetPol(section, name).isEmpty())) {
+      // A list of values, one field each; a list the earlier version
+      // emptied, or never held a value of, is an empty list.
       pairs.clear();
       for (int k = 1; old.item(name, k); ++k) {
         const QByteArray key = name + "_O" + QByteArray::number(k);
@@ -281,28 +330,30 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
       pairs[0] = l.name + u'=' + db.GetPol(section, name);
       block.SetParam1(l.name, true, &pairs);
     } else if (!l.o) {
-      for (int s = 1;; ++s) {
-        const QByteArray key = name + "_S" + QByteArray::number(s);
-        if (!old.structure(l.list, s) || !old.exists(key)) break;
+      // Only the first structure clears the parameter's values: clearing
+      // again would drop the structures set before it. The member's values
+      // in a list end at its first structure without its field.
+      bool first = true;
+      QList<QList<int>> ended;
+      for (const QList<int> &path : old.instances(l.mainId, l.chain)) {
+        const QList<int> outer = path.mid(0, path.size() - 1);
+        if (ended.contains(outer)) continue;
+        const QByteArray key = name + instanceSuffix(path);
+        if (!old.exists(key)) {
+          ended << outer;
+          continue;
+        }
         pairs[0] = QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
-        // Only the first structure clears the parameter's values: clearing
-        // again would drop the structures set before it.
-        if (!block.SetParam1(l.name, s == 1, &pairs)) refused();
+        if (!block.SetParam1(l.name, first, &pairs)) refused();
+        first = false;
       }
     } else {
       pairs.clear();
-      int s = 1, k = 1;
-      for (;;) {
-        const QByteArray base = name + "_S" + QByteArray::number(s);
-        if (old.structure(l.list, s) && old.item(base, k)) {
+      for (const QList<int> &path : old.instances(l.mainId, l.chain)) {
+        const QByteArray base = name + instanceSuffix(path);
+        for (int k = 1; old.item(base, k); ++k)
           pairs << QString::fromLatin1(base + "_O" + QByteArray::number(k)) + u'=' +
                        db.GetPol(section, base + "_O" + QByteArray::number(k));
-          ++k;
-        } else {
-          k = 1;
-          ++s;
-          if (!old.structureHeld(s, l.list)) break;
-        }
       }
       if (!pairs.isEmpty() && !block.SetParam1(l.name, true, &pairs)) refused();
     }

@@ -174,6 +174,92 @@ TEST(SwitchingTimes, AnIncompleteLineKeepsItsDayAndTheLaterDaysTheirDates) {
   EXPECT_EQ(r.Casy[5], (TCasOsvetl{}));
 }
 
+// Two times for day D of a year whose days differ by a minute or two.
+TCasOsvetl YearDay(int d) {
+  const int on = 400 + std::abs(d % 100 - 50), off = 1000 - std::abs(d % 80 - 40);
+  return {quint8(on / 60), quint8(on % 60), quint8(off / 60), quint8(off % 60)};
+}
+
+// "d.m.<sep>hh:mm<sep>hh:mm" of day D.
+QByteArray YearLine(int d, char sep = ' ') {
+  const TCasOsvetl c = YearDay(d);
+  return DayOfYearText(d).toLatin1() + sep +
+         QString::asprintf("%02d:%02d%c%02d:%02d", c.HodZap, c.MinZap, sep, c.HodVyp, c.MinVyp).toLatin1() +
+         "\r\n";
+}
+
+// Lines that are no days (a heading before each month, comments, blank
+// lines, a date-only line) take no day: every line lands on its own date,
+// and the year still encodes.
+TEST(SwitchingTimes, EachLineLandsOnItsOwnDate) {
+  static const char *const months[] = {"Leden",         "\xdanor",      "B\xf8\x65zen",   "Duben",
+                                       "Kv\xeften",     "\xc8\x65rven", "\xc8\x65rvenec", "Srpen",
+                                       "Z\xe1\xf8\xed", "\xd8\xedjen",  "Listopad",       "Prosinec 2027"};
+  QByteArray file = "Lampy 2027\r\n; east side\r\n\r\n";
+  static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int d = 1;
+  for (int m = 0; m < 12; ++m) {
+    file += QByteArray(months[m]) + "\r\n";
+    for (int k = 0; k < lengths[m]; ++k) file += YearLine(d++, m % 2 ? '\t' : ' ');
+  }
+  file += "konec\r\n";
+  TOsvetlExtCFG r;
+  ParseSwitchingTimesText(file, r);
+  EXPECT_EQ(r.JmenoSouboru, u"Lampy 2027"_qs);
+  for (int day = 1; day <= 365; ++day)
+    ASSERT_EQ(r.Casy[size_t(day)], YearDay(day)) << DayOfYearText(day).toStdString();
+  QByteArray block;
+  QString why;
+  EXPECT_TRUE(EncodeSwitchingConfig(r, block, &why)) << why.toStdString();
+}
+
+// Lines a file may hold besides whole days, between 2.1. and 5.1. of a year
+// whose days were 06:00/18:00: every day keeps its date.
+TEST(SwitchingTimes, ShortAndOddLinesKeepTheDaysOnTheirDates) {
+  const TCasOsvetl was{6, 0, 18, 0}, third{7, 48, 16, 7}, fourth{7, 47, 16, 8};
+  const QByteArray day3 = "3.1. 07:48 16:07\r\n", day4 = "4.1. 07:47 16:08\r\n";
+  const struct {
+    const char *what;
+    QByteArray lines;
+    TCasOsvetl third;
+  } rows[] = {
+      {"a heading", QByteArray("Leden\r\n") + day3 + day4, third},
+      {"a heading of three words", QByteArray("Leden a Unor\r\n") + day3 + day4, third},
+      {"a comment", QByteArray("# svitani a soumrak\r\n") + day3 + day4, third},
+      {"blank and empty lines", QByteArray("  \t \r\n\r\n") + day3 + day4, third},
+      {"a date the year lacks", QByteArray("29.2. 07:40 16:20\r\n") + day3 + day4, third},
+      {"a date only", QByteArray("3.1.\r\n") + day4, was},
+      {"a day missing one time", QByteArray("3.1. 07:40\r\n") + day4, was},
+      {"an hour a byte cannot hold", QByteArray("3.1. 300:00 16:07\r\n") + day4, {6, 0, 16, 7}},
+      {"a minute a byte cannot hold, the hour no number",
+       QByteArray("3.1. x:300 16:07\r\n") + day4,
+       {6, 0, 16, 7}},
+  };
+  for (const auto &row : rows) {
+    TOsvetlExtCFG r;
+    r.Casy.fill(was);
+    ParseSwitchingTimesText(
+        QByteArray("name\r\n1.1. 07:50 16:05\r\n2.1.\t07:49\t16:06\r\n") + row.lines + "5.1. 07:46 16:09\r\n",
+        r);
+    EXPECT_EQ(r.Casy[1], (TCasOsvetl{7, 50, 16, 5})) << row.what;
+    EXPECT_EQ(r.Casy[2], (TCasOsvetl{7, 49, 16, 6})) << row.what;
+    EXPECT_EQ(r.Casy[3], row.third) << row.what;
+    EXPECT_EQ(r.Casy[4], fourth) << row.what;
+    EXPECT_EQ(r.Casy[5], (TCasOsvetl{7, 46, 16, 9})) << row.what;
+    EXPECT_EQ(r.Casy[6], was) << row.what;
+    EXPECT_EQ(r.Casy[60], was) << row.what;  // 1.3.
+  }
+  // Without dates the lines run on from day to day; a line with a time but
+  // not both keeps its day and its place.
+  TOsvetlExtCFG r;
+  r.Casy.fill(was);
+  ParseSwitchingTimesText("name\r\nPo 07:50 16:05\r\nUt 07:49\r\nLeden\r\nSt 07:47 16:08\r\n", r);
+  EXPECT_EQ(r.Casy[1], (TCasOsvetl{7, 50, 16, 5}));
+  EXPECT_EQ(r.Casy[2], was);
+  EXPECT_EQ(r.Casy[3], (TCasOsvetl{7, 47, 16, 8}));
+  EXPECT_EQ(r.Casy[4], was);
+}
+
 TEST(ExtConfNodes, LabelAndValue) {
   EXPECT_EQ(NodeLabel(u"Object name : Pump"_qs), u"Object name"_qs);
   EXPECT_EQ(NodeValue(u"Object name : Pump"_qs), u"Pump"_qs);

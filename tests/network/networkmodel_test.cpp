@@ -128,29 +128,41 @@ TEST_F(NetworkTest, ReadsStationsAddressesAndComboRows) {
   EXPECT_EQ(Net().AddressEntryCount(), 4) << "kept in the address-entry tables";
 }
 
-TEST_F(NetworkTest, AddressEntriesStopAtAGapAndSkipPortsAboveFifteen) {
+// A record as an earlier version left it, with entries (and a port's
+// protocol) left out below kept ones: every entry the record holds is read,
+// each checked against its own port's protocol.
+TEST_F(NetworkTest, AddressEntriesPastAGapAreReadAndPortsAboveFifteenSkipped) {
+  core::ProtocolAddrRules[0].Id = 9;
+  core::ProtocolAddrRules[0].PocZakAdr = 1;
+  core::ProtocolAddrRules[0].ZakAdr[0] = 8;
+  core::ProtocolAddrRuleCount = 1;
   Station a{S("A1"), S("One"), 1, {{0x1234, 3, 7}}};
-  ASSERT_TRUE(Load({a}));
+  Station b{S("B2"), S("Two"), 2, {{0x1234, 4, 0}}};
+  ASSERT_TRUE(Load({a, b}));
   db->SetActive(true);
   db->First();
-  db->SetPol("VF", "ADR3", "1234H");
-  db->SetPol("VF", "LADR3", "5");
-  db->SetPol("VF", "ROUTTAB3", "0");
+  const char *const entries[][4] = {
+      {"3", "1234H", "5", "0"}, {"7", "1234H", "6", "0"}, {"20", "1234H", "8", "1"}};
+  for (const auto &e : entries) {
+    db->SetPol("VF", "ADR" + QByteArray(e[0]), S(e[1]));
+    db->SetPol("VF", "LADR" + QByteArray(e[0]), S(e[2]));
+    db->SetPol("VF", "ROUTTAB" + QByteArray(e[0]), S(e[3]));
+  }
+  db->SetPol("VF", "SOFTFUNKCECOM2", S("9"));  // no SOFTFUNKCECOM1: IA 8 of port 2 is forbidden
   db->Save();
   ASSERT_TRUE(ReadNetwork(*db));
-  EXPECT_EQ(Net().ActiveNaIaList, QList<quint16>{3}) << "ADR2 missing ends the entries";
-  EXPECT_EQ(Net().AddressEntryPort, QList<quint8>{8});
+  EXPECT_EQ(Net().ActiveNaIaList, (QList<quint16>{3, 5, 6, 4}));
+  EXPECT_EQ(Net().AddressEntryIa, (QList<quint16>{3, 5, 6, 8, 4}));
+  EXPECT_EQ(Net().AddressEntryPort, (QList<quint8>{8, 1, 1, 2, 1}));
+  EXPECT_EQ(Stations().Station(1).ComboRow(), S("A1\tOne\t3,5,6"));
 
   class Mask15 : public NetworkModuleInfo {
     bool RouteMask(int, quint8 &m) const override { return m = 15, true; }
   } mask15;
   SetNetworkModuleInfo(&mask15);
-  db->SetActive(true);
-  db->First();
-  db->SetPol("VF", "ROUTTAB1", "0FH");
-  db->Save();
-  ASSERT_TRUE(ReadNetwork(*db));
+  const bool read = Load({Station{S("C3"), S("Three"), 3, {{0x1234, 3, 15}}}});
   SetNetworkModuleInfo(nullptr);
+  ASSERT_TRUE(read);
   EXPECT_EQ(Net().AddressEntryCount(), 0);
   EXPECT_EQ(Net().ActiveNa, 0) << "one station without an NA, no message";
   EXPECT_TRUE(dialogs.messages.isEmpty());

@@ -2,6 +2,7 @@
 // every kind of value the descriptions can express comes back as the editor
 // left it, an empty one as empty and a removed one not at all.
 #include <QFile>
+#include <QSet>
 #include <random>
 
 #include "bcblock_test.h"
@@ -559,6 +560,185 @@ TEST_F(BcRoundTrip, EarlierRecordsWithTwoStructureListsInOneTypeLoadWhole) {
     dialogs_.messages.clear();
   }
   EXPECT_EQ(failed, 0) << "of 400; the first: " << first.toStdString();
+}
+
+// How the earlier versions stored the editor's blocks: every value the
+// block yields a field, and the fields of values it no longer holds emptied
+// (the record had no way to remove a field); no mark.
+void SaveAsEarlierVersion(network::TDBXML &db) {
+  for (size_t i = 0; i < BcInfo.DataBC.size(); ++i) {
+    TStanConfData d = BcInfo.DataBC[i];
+    if (d.Framed()) d.CutOffFrame();
+    const int file = BcInfo.IdxRam[i];
+    const bool parsed = d.AssignPar(file, false);
+    const QByteArray section =
+        (d.BcSubsId() & 0xFF) != 0 ? "P" + QByteArray::number(d.BcSubsId()) : QByteArray("VF");
+    const TSeznamParametru *f = ParamFile(file);
+    QSet<QString> written;
+    if (f)
+      for (const TEditPar &p : f->Par) {
+        if (p.BcType != d.BcType() || p.Funkce != 0) continue;
+        QStringList pairs;
+        d.GetParam1(p.JmenoPar, false, pairs);
+        for (const QString &line : pairs) {
+          QString name, value;
+          SplitNameValue(line, name, value);
+          if (name.isEmpty()) continue;
+          db.SetPol(section, name.toLatin1(), value);
+          written.insert(name);
+        }
+      }
+    if (f && parsed) {
+      QStringList names, values;
+      db.VyberSeznam(section, names, values);
+      for (int n = 0; n < names.size(); ++n) {
+        const QString &name = names[n];
+        if (written.contains(name) || values[n].isEmpty()) continue;
+        for (const TEditPar &p : f->Par) {
+          if (p.BcType != d.BcType() || p.BcMainId != d.BcMainId() || p.Funkce != 0) continue;
+          if (name == p.JmenoPar || name.startsWith(p.JmenoPar + QStringLiteral("_S")) ||
+              name.startsWith(p.JmenoPar + QStringLiteral("_O"))) {
+            db.DelParam(section, name.toLatin1());
+            break;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Random stations of the module's alarm groups and routes and the rich
+// port block, with lists of every length down to none and structures
+// nested in structures. Earlier: only what the earlier form can tell apart
+// (no trailing empty item, no route block emptied to nothing).
+class RandomStations {
+ public:
+  explicit RandomStations(unsigned seed) : random_(seed) {}
+
+  TStation next(bool earlier) {
+    TStation st;
+    for (quint16 id : {1, 2}) {
+      const QString tel = QStringLiteral("ALARMTEL_M%1").arg(id);
+      QStringList numbers;
+      const QStringList values =
+          list(3, earlier, [this] { return QStringLiteral("+420%1").arg(pick(100000, 999999)); });
+      for (qsizetype k = 0; k < values.size(); ++k)
+        numbers << tel + QStringLiteral("_O%1=").arg(k + 1) + values[k];
+      st << TBlock{false,
+                   5,
+                   id,
+                   {{QStringLiteral("ALARMVSTUPY_M%1=%2H").arg(id).arg(pick(1, 0xfff), 0, 16)}, numbers},
+                   {}};
+    }
+    st << ModuleRoutes(pick(earlier ? 1 : 0, 3));
+    TBlock port{true, 7, 1, {}, {}};
+    auto &m = port.members;
+    m << QStringList{QStringLiteral("MODE_M1=%1H").arg(pick(0, 0xffff), 0, 16)}
+      << QStringList{QStringLiteral("TITLE_M1=") + word(0, 8)};
+    QStringList phones;
+    const QStringList numbers = list(3, earlier, [this] { return word(1, 6); });
+    for (qsizetype k = 0; k < numbers.size(); ++k)
+      phones << QStringLiteral("PHONES_M1_O%1=").arg(k + 1) + numbers[k];
+    m << phones
+      << QStringList{QStringLiteral("LEVELS_M1_O1=%1").arg(pick(0, 255)),
+                     QStringLiteral("LEVELS_M1_O2=%1").arg(pick(0, 255)),
+                     QStringLiteral("LEVELS_M1_O3=%1").arg(pick(0, 255))}
+      << L({"OBIS_M1=1.0.99*2"});
+    QStringList hops, name, namex, rid, id, gain, nums, tags, gw, note, gnums;
+    for (int s = 1, routes = pick(0, 3); s <= routes; ++s) {
+      const QString S = QStringLiteral("_M1_S%1").arg(s);
+      hops << QStringLiteral("HOPS") + S + QStringLiteral("=%1").arg(pick(0, 255));
+      name << QStringLiteral("NAME") + S + u'=' + word(0, 4);
+      namex << QStringLiteral("NAMEX") + S + u'=' + word(0, 6);
+      rid << QStringLiteral("RID") + S + QStringLiteral("=%1").arg(pick(0, 65535));
+      id << QStringLiteral("ID") + S + QStringLiteral("=%1H").arg(pick(0, 0xffff), 0, 16);
+      gain << QStringLiteral("GAIN") + S +
+                  QStringLiteral("=%1.%2").arg(pick(0, 999)).arg(pick(0, 9999), 4, 10, QChar(u'0'));
+      const QStringList n = list(3, earlier, [this] { return QString::number(pick(0, 255)); });
+      for (qsizetype k = 0; k < n.size(); ++k)
+        nums << QStringLiteral("NUMS") + S + QStringLiteral("_O%1=").arg(k + 1) + n[k];
+      const QStringList t = list(3, earlier, [this] { return word(1, 5); });
+      for (qsizetype k = 0; k < t.size(); ++k)
+        tags << QStringLiteral("TAGS") + S + QStringLiteral("_O%1=").arg(k + 1) + t[k];
+      for (int v = 1, gateways = pick(0, 3); v <= gateways; ++v) {
+        gw << QStringLiteral("GW") + S +
+                  QStringLiteral("_S%1=10.%2.%3.%4")
+                      .arg(v)
+                      .arg(pick(0, 255))
+                      .arg(pick(0, 255))
+                      .arg(pick(1, 254));
+        note << QStringLiteral("NOTE") + S + QStringLiteral("_S%1=").arg(v) + word(0, 5);
+      }
+    }
+    for (int g = 1, count = pick(0, 2); g <= count; ++g)
+      for (int k = 1, items = pick(1, 3); k <= items; ++k)
+        gnums << QStringLiteral("GNUMS_M1_S%1_O%2=%3").arg(g).arg(k).arg(pick(0, 65535));
+    m << hops << name << namex << rid << id << gain << nums << tags << gw << note << gnums;
+    st << port << Limit(1, pick(0, 999)) << Limit(2, pick(0, 999));
+    return st;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  QString word(int shortest, int longest) {
+    QString w;
+    for (int n = pick(shortest, longest); n > 0; --n) w += QChar(u'a' + pick(0, 25));
+    return w;
+  }
+  // Up to Most values, now and then an empty one (never last for Earlier).
+  template <class F>
+  QStringList list(int most, bool earlier, F value) {
+    QStringList out;
+    for (int k = 0, n = pick(0, most); k < n; ++k)
+      out << (pick(0, 4) == 0 && !(earlier && k == n - 1) ? QString() : value());
+    return out;
+  }
+
+  std::mt19937 random_;
+};
+
+// Generated stations, each stored over two earlier ones, in the earlier
+// form and in today's: every value of every block loads back, and a record
+// of the earlier form stored again by today's writer says the same.
+TEST_F(BcRoundTrip, GeneratedStationsLoadBackInBothForms) {
+  RandomStations stations(20261217);
+  int failed[2] = {0, 0};
+  QString first[2];
+  for (int record = 0; record < 200; ++record) {
+    for (int earlier = 0; earlier < 2; ++earlier) {
+      network::TDBXML db;
+      db.SetActive(true);
+      db.Add();
+      QStringList saved;
+      for (int over = 0; over < 3; ++over) {
+        edit(stations.next(earlier));
+        if (HasFatalFailure()) return;
+        saved = valuesOf(BcInfo);
+        if (earlier)
+          SaveAsEarlierVersion(db);
+        else
+          SaveBcToDb(db);
+      }
+      TInfoBC loaded;
+      LoadBcFromDb(loaded, db);
+      QString shown;
+      int n = Differences(saved, valuesOf(loaded), shown);
+      if (earlier && n == 0) {
+        BcInfo = loaded;
+        SaveBcToDb(db);
+        TInfoBC again;
+        LoadBcFromDb(again, db);
+        n = Differences(saved, valuesOf(again), shown);
+        if (n) shown.prepend(QStringLiteral("\n  stored again:"));
+      }
+      if ((n || !dialogs_.messages.isEmpty()) && ++failed[earlier] == 1)
+        first[earlier] = QStringLiteral("record %1:").arg(record) + shown + QStringLiteral("\n  told: ") +
+                         dialogs_.messages.value(0).text;
+      dialogs_.messages.clear();
+    }
+  }
+  EXPECT_EQ(failed[0], 0) << "of 200 in today's form; the first: " << first[0].toStdString();
+  EXPECT_EQ(failed[1], 0) << "of 200 in the earlier form; the first: " << first[1].toStdString();
 }
 
 // The parameters of a section rewritten on their own (a configuration

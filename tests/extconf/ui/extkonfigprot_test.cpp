@@ -232,6 +232,54 @@ TEST_F(ExtConfWindow, SwitchingTimesFromFileAndRegisters) {
   EXPECT_EQ(r.ParamAlarm[2], u"1.8.0"_s);
 }
 
+// A year's file with its month's name before each month, loaded as a user
+// loads it: every day shows on its date, and Ok stores the table.
+TEST_F(ExtConfWindow, SwitchingTimesFileWithMonthHeadingsIsStoredOnItsDates) {
+  QString def;
+  MakeDefaultExtConf(2915, def);
+  store(2, HexToConfigBytes(def));
+  const auto times = [](int d) {
+    const int on = 400 + std::abs(d % 100 - 50), off = 1000 - std::abs(d % 80 - 40);
+    return TCasOsvetl{quint8(on / 60), quint8(on % 60), quint8(off / 60), quint8(off % 60)};
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"months.txt"_s);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Lampy 2027\r\n");
+  static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int m = 0, d = 1; m < 12; ++m) {
+    f.write(QByteArray("Mesic ") + QByteArray::number(m + 1) + "\r\n");
+    for (int k = 1; k <= lengths[m]; ++k, ++d) {
+      const TCasOsvetl c = times(d);
+      f.write(QString::asprintf("%d.%d.\t%02d:%02d\t%02d:%02d\r\n", k, m + 1, c.HodZap, c.MinZap, c.HodVyp,
+                                c.MinVyp)
+                  .toLatin1());
+    }
+  }
+  f.close();
+  dialogs.answerFile(path);
+  testsupport::AnswerModal<TfExtKonfigProt>([&times](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    tree->setCurrentItem(find(tree, QString::fromUtf8("Zapínací")));
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+    QStandardItemModel *grid = w->SwitchingModel();
+    for (int row : {0, 1, 32, 364}) {
+      const TCasOsvetl c = times(row + 1);
+      EXPECT_EQ(grid->item(row, 1)->text(), QString::asprintf("%02d:%02d", c.HodZap, c.MinZap))
+          << grid->item(row, 0)->text().toStdString();
+    }
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible()) << "Ok refused the table";
+  });
+  OpenExtConfig(2, db, true);
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  TOsvetlExtCFG r;
+  DecodeSwitchingConfig(stored(2), r);
+  EXPECT_EQ(r.JmenoSouboru, u"Lampy 2027"_s);
+  for (int d = 1; d <= 365; ++d) ASSERT_EQ(r.Casy[size_t(d)], times(d)) << DayOfYearText(d).toStdString();
+}
+
 TEST_F(ExtConfWindow, StructureByteZeroShowsOnlyTheProtocol) {
   store(1, QByteArray(1571, '\0'));
   int nodes = -1;

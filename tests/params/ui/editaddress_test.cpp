@@ -219,6 +219,46 @@ TEST_F(EditAddressDialog, EditorAddsItsOwnAddressesToTheUsedOnes) {
   EXPECT_EQ(StationImage.AddrIa[2], 1);  // nothing added
 }
 
+// A network file as an earlier version left it, its entries 2 and 4 to 6
+// left out: the IAs of the entries after the gap are used, and Add refuses
+// them for another station.
+TEST_F(EditAddressDialog, AnIaPastAGapInTheNetworkFileIsRefused) {
+  const QString file = dir_.filePath(u"gap.DBR"_qs);
+  {
+    network::TDBXML net;
+    net.SetTableName(file);
+    net.SetActive(true);
+    net.Append();
+    net.SetPol("ZM", "ZKRATKA", u"A1"_qs);
+    net.SetPol("VF", "ADRUNI", u"1001"_qs);
+    net.SetPol("VF", "MODUL", u"24"_qs);
+    for (int e : {1, 3, 7}) net.SetSevatAddr(e, 0x8001, quint16(e == 1 ? 5 : e == 3 ? 6 : 7), 0);
+    ASSERT_TRUE(net.Save());
+  }
+  network::TDBXML net;
+  net.SetTableName(file);
+  const auto cleared = qScopeGuard([] { network::ClearNetwork(); });
+  ASSERT_TRUE(network::ReadNetwork(net));
+  ASSERT_EQ(network::Net().ActiveNa, 0x8001);
+  StationImage.AddrIa = {0, 3, 1, 1};
+  TfParam form;
+  form.Pages().ActiveNa = 0x8001;
+  form.FillAllPages(false);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacAdresy"_qs));
+  testsupport::AnswerModal<TfEditAdr>([](TfEditAdr *d) {
+    type(d, "8001", "7");
+    EXPECT_TRUE(d->isVisible());
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+  });
+  QTest::mouseClick(form.findChild<QPushButton *>(u"Button32"_qs), Qt::LeftButton);
+  ASSERT_FALSE(dialogs_.messages.isEmpty());
+  EXPECT_EQ(dialogs_.messages.last().text, u"Interface address 7 exist yet."_qs);
+  EXPECT_EQ(StationImage.AddrIa[2], 1);  // nothing added
+}
+
 // A typed number the 16-bit IA cannot hold, or an NA that is not hex (any NA
 // is valid for address type 3), is refused with the field's message and
 // keeps the dialog open: never wrapped (70000 is not 4464) nor read as 0.
