@@ -867,6 +867,7 @@ void TLoadThread::RizeniLadovani() {
       stateTimer_ = 0;
       if (last) {
         pocBloku_ = 0;
+        batchAnswerLate_ = false;
         state_ = 6;
       } else if (gNepotvrzovat_) {
         NastavStav(5);  // nothing to wait for: the next block follows
@@ -928,9 +929,14 @@ void TLoadThread::RizeniLadovani() {
             infoBox(Tr("Upload check in progress"));
             NastavStav(7);
           }
+        } else if (adresaA1_ <= batchFrom && batchAnswerLate_) {
+          // Only asked for after a time-out: the batch was lost on the link,
+          // and sending it again is the retry.
+          state_ = 5;
         } else if (adresaA1_ <= batchFrom) {
-          // The station took nothing of the batch (e.g. blocks outside its
-          // range): sending it again for ever would never end the run.
+          // The station answered the batch and took nothing of it (e.g.
+          // blocks outside its range): sending it again for ever would never
+          // end the run.
           incPocetChyb();
           const QString text = Tr("Station does not accept the programming blocks.");
           qlink::WriteLog(text + u' ' + core::LongToHex(adresaA1_) + qlink::LogContext());
@@ -960,6 +966,7 @@ void TLoadThread::RizeniLadovani() {
           return;
         }
         state_ = 51;
+        batchAnswerLate_ = true;
         incPocetChyb();
         qlink::WriteLog(Tr("Missing acknowledge to program block") + qlink::LogContext());
         addLine(Tr("Missing acknowledge to program block"));

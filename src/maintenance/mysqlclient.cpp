@@ -48,6 +48,7 @@ bool bindAll(void *h, MySqlApi &api, QStringList &missing) {
   QX_BIND(mysql_num_fields);
   QX_BIND(mysql_fetch_lengths);
   QX_BIND(mysql_real_escape_string);
+  QX_BIND(mysql_thread_id);
 #undef QX_BIND
   return missing.isEmpty();
 }

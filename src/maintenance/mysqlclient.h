@@ -34,6 +34,7 @@ struct MySqlApi {
   unsigned long *(*mysql_fetch_lengths)(MYSQL_RES *) = nullptr;
   unsigned long (*mysql_real_escape_string)(MYSQL *, char *to, const char *from,
                                             unsigned long length) = nullptr;
+  unsigned long (*mysql_thread_id)(MYSQL *) = nullptr;
 };
 
 // File names tried in order.

@@ -1,16 +1,22 @@
 #include "maintenance/tmydb.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "core/corelog.h"
 #include "core/cp1250.h"
+#include "core/dialoghost.h"
 #include "core/globprom.h"
+#include "core/translate.h"
 #include "core/waits.h"
 
 namespace maintenance {
@@ -32,25 +38,153 @@ constexpr unsigned int kProtocolTcp = 1;
 
 std::atomic<int> callsUnderWay{0};
 
+// Where a host text of the settings leads: a local socket, or a host and a
+// port over TCP.
+struct ServerAddress {
+  QByteArray host, socket;
+  unsigned int port = 0;
+};
+
+ServerAddress AddressOf(const QByteArray &myHost, int myPort) {
+  ServerAddress a;
+  a.host = myHost.trimmed();
+  a.port = unsigned(qMax(0, myPort));
+  if (a.host.startsWith('/')) {
+    a.socket = a.host;
+    a.host = "localhost";
+  } else {
+    const core::TDbServer server = core::SplitDbServer(core::FromCp1250(a.host));
+    a.host = core::ToCp1250(server.Host);
+    if (server.PortGiven) a.port = unsigned(server.Port);
+  }
+  return a;
+}
+
+// A fresh handle with the session's options; null when the library fails.
+MYSQL *NewHandle(const MySqlApi *api, const ServerAddress &a, int myTout, bool myComp) {
+  MYSQL *h = api->mysql_init(nullptr);
+  if (!h) return nullptr;
+  const unsigned int timeout = unsigned(qMax(1, myTout));
+  api->mysql_options(h, kOptConnectTimeout, &timeout);
+  api->mysql_options(h, kOptReadTimeout, &timeout);
+  api->mysql_options(h, kOptWriteTimeout, &timeout);
+  api->mysql_options(h, kOptSetCharsetName, "cp1250");
+  if (myComp) api->mysql_options(h, kOptCompress, nullptr);
+  // The library takes "localhost" for its local socket and ignores the
+  // port; a port asks for the server that listens on it.
+  if (a.socket.isEmpty() && a.port != 0) api->mysql_options(h, kOptProtocol, &kProtocolTcp);
+  return h;
+}
+
+// Statements that only read or set the session.
+bool ChangesData(const QByteArray &statement) {
+  QByteArray s = statement.trimmed();
+  while (s.startsWith('(')) s = s.mid(1).trimmed();
+  qsizetype end = 0;
+  while (end < s.size() && std::isalpha(static_cast<unsigned char>(s[end]))) ++end;
+  const QByteArray word = s.left(end).toUpper();
+  for (const char *read : {"SELECT", "SHOW", "DESC", "DESCRIBE", "EXPLAIN", "SET", "USE"})
+    if (word == read) return false;
+  return !word.isEmpty();
+}
+
+// The statement's first words, for the log: its values may hold personal
+// data or PINs.
+QString StatementHead(const QByteArray &statement) {
+  const QList<QByteArray> words = statement.simplified().split(' ');
+  return core::FromCp1250(words.mid(0, 3).join(' '));
+}
+
 }  // namespace
 
 struct TMyDB::TCall {
   std::mutex m;
   bool done = false;
   bool left = false;           // its wait was given up: the call cleans up alone
+  bool sent = false;           // the statement has gone to the server
   QEventLoop *loop = nullptr;  // the wait, while it waits
   const MySqlApi *api = nullptr;
   MYSQL *handle = nullptr;
   MYSQL_RES *result = nullptr;
   bool ok = false;
+  QByteArray statement;
+  bool write = false;
+  unsigned long sessionId = 0;  // the server's id of the handle's session
+  // Under the lock: false once the wait was given up, and the statement is
+  // then not sent.
+  bool Send() {
+    const std::lock_guard<std::mutex> lock(m);
+    if (left) return false;
+    sent = true;
+    return true;
+  }
 };
 
 int CentralDbCallsUnderWay() { return callsUnderWay.load(); }
 
-std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &work) {
+namespace {
+
+// Tells on the user-interface thread what became of a statement changing
+// data whose wait was given up.
+void ReportLeftWrite(const QByteArray &statement, bool stored) {
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app) return;
+  const QString head = StatementHead(statement);
+  QMetaObject::invokeMethod(
+      app,
+      [head, stored] {
+        if (stored) {
+          const QString text = core::Tr(
+              "The data sent to the central database before the window was left "
+              "have been stored after all.");
+          core::CoreLog(text + QStringLiteral(" (") + head + u')');
+          core::ShowWarning(text);
+        } else {
+          core::CoreLog(
+              core::Tr(
+                  "The data sent to the central database before the window was left have not been stored.") +
+              QStringLiteral(" (") + head + u')');
+        }
+      },
+      Qt::QueuedConnection);
+}
+
+// Kills the call's statement over a session of its own, again while the
+// call runs on (the statement may reach the server after the first kill),
+// for at most the client's time-out.
+void KillLeftStatement(std::shared_ptr<TMyDB::TCall> call, const QByteArray &myHost, int myPort, int myTout,
+                       const QByteArray &user, const QByteArray &pass) {
+  const MySqlApi *api = call->api;
+  const ServerAddress a = AddressOf(myHost, myPort);
+  MYSQL *h = NewHandle(api, a, myTout, false);
+  if (!h) return;
+  if (api->mysql_real_connect(h, a.host.constData(), user.constData(), pass.constData(), nullptr, a.port,
+                              a.socket.isEmpty() ? nullptr : a.socket.constData(), 0)) {
+    const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(call->sessionId));
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      api->mysql_query(h, kill.constData());
+      {
+        const std::lock_guard<std::mutex> lock(call->m);
+        if (call->done) break;
+      }
+      if (clock.elapsed() > qint64(qMax(1, myTout)) * 1000) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  api->mysql_close(h);
+}
+
+}  // namespace
+
+std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &work,
+                                         const QByteArray &statement) {
   auto call = std::make_shared<TCall>();
   call->api = MySql();
   call->handle = mysql_;
+  call->statement = statement;
+  call->write = ChangesData(statement);
   left_ = false;
   QCoreApplication *app = QCoreApplication::instance();
   // Only a window's wait can be given up; other callers wait in place.
@@ -75,6 +209,7 @@ std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &wor
   QEventLoop loop;
   call->loop = &loop;
   ++callsUnderWay;
+  if (call->write && call->handle) call->sessionId = call->api->mysql_thread_id(call->handle);
   std::thread([call, work] {
     work(*call);
     const std::lock_guard<std::mutex> lock(call->m);
@@ -82,6 +217,7 @@ std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &wor
     if (call->left) {
       if (call->result) call->api->mysql_free_result(call->result);
       if (call->handle) call->api->mysql_close(call->handle);
+      if (call->write && call->sent) ReportLeftWrite(call->statement, call->ok);
     } else if (call->loop) {
       QMetaObject::invokeMethod(call->loop, &QEventLoop::quit, Qt::QueuedConnection);
     }
@@ -101,7 +237,15 @@ std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &wor
   busy_ = false;
   if (call->done) return call;
   call->left = true;
+  const bool kill = call->write && call->sent && call->sessionId != 0;
   lock.unlock();
+  if (kill) {
+    ++callsUnderWay;
+    std::thread([call, p = last_] {
+      KillLeftStatement(call, p.host, p.port, p.tout, p.user, p.pass);
+      --callsUnderWay;
+    }).detach();
+  }
   return giveUp();
 }
 
@@ -130,33 +274,15 @@ bool TMyDB::Connect(const QByteArray &myHost, int myPort, int myTout, const QByt
   last_ = {myHost, myUser, myPass, myDbName, myPort, myTout, myComp};
   const MySqlApi *api = MySql();
   if (!api) return false;
-  QByteArray host = myHost.trimmed();
-  QByteArray socket;
-  unsigned int port = unsigned(qMax(0, myPort));
-  if (host.startsWith('/')) {
-    socket = host;
-    host = "localhost";
-  } else {
-    const core::TDbServer server = core::SplitDbServer(core::FromCp1250(host));
-    host = core::ToCp1250(server.Host);
-    if (server.PortGiven) port = unsigned(server.Port);
-  }
-  mysql_ = api->mysql_init(nullptr);
+  const ServerAddress a = AddressOf(myHost, myPort);
+  mysql_ = NewHandle(api, a, myTout, myComp);
   if (!mysql_) {
     failText_ = QStringLiteral("MySQL client could not be initialised");
     return false;
   }
-  const unsigned int timeout = unsigned(qMax(1, myTout));
-  api->mysql_options(mysql_, kOptConnectTimeout, &timeout);
-  api->mysql_options(mysql_, kOptReadTimeout, &timeout);
-  api->mysql_options(mysql_, kOptWriteTimeout, &timeout);
-  api->mysql_options(mysql_, kOptSetCharsetName, "cp1250");
-  if (myComp) api->mysql_options(mysql_, kOptCompress, nullptr);
-  // The library takes "localhost" for its local socket and ignores the
-  // port; a port asks for the server that listens on it.
-  if (socket.isEmpty() && port != 0) api->mysql_options(mysql_, kOptProtocol, &kProtocolTcp);
   // The call may outlive this function: it holds copies of what it sends.
-  const auto call = run([host, socket, port, user = myUser, pass = myPass, dbName = myDbName](TCall &c) {
+  const auto call = run([host = a.host, socket = a.socket, port = a.port, user = myUser, pass = myPass,
+                         dbName = myDbName](TCall &c) {
     c.ok = c.api->mysql_real_connect(c.handle, host.constData(), user.constData(), pass.constData(), nullptr,
                                      port, socket.isEmpty() ? nullptr : socket.constData(), 0) &&
            c.api->mysql_select_db(c.handle, dbName.constData()) == 0;
@@ -178,11 +304,13 @@ unsigned int TMyDB::LastErrorNumber() {
 bool TMyDB::ExecQuery(const QByteArray &query) {
   const MySqlApi *api = MySql();
   if (!api || !mysql_) return false;
-  const auto call = run([query](TCall &c) {
-    bool alive = false;
-    for (int i = 0; i < 5 && !alive; ++i) alive = c.api->mysql_ping(c.handle) == 0;
-    c.ok = alive && c.api->mysql_query(c.handle, query.constData()) == 0;
-  });
+  const auto call = run(
+      [query](TCall &c) {
+        bool alive = false;
+        for (int i = 0; i < 5 && !alive; ++i) alive = c.api->mysql_ping(c.handle) == 0;
+        c.ok = alive && c.Send() && c.api->mysql_query(c.handle, query.constData()) == 0;
+      },
+      query);
   return call && call->ok;
 }
 

@@ -72,15 +72,20 @@ class TMyDB : public core::CentralDbClient {
   bool ExecQuery(const QString &query) override;
   bool StoreRows(QList<QStringList> &rows) override;
 
- private:
+  // One call to the server, which may run on a thread of its own.
   struct TCall;
+
+ private:
   bool failed();
   // Inside a window's wait (core::WindowWait) runs Work (which talks to the
   // server) on a thread of its own while this thread's events are
   // processed; elsewhere it runs in place. The wait ends at once when the
   // window is left or the operator aborts the wait window: the call then
-  // finishes alone and closes its handle, and null is returned.
-  std::shared_ptr<TCall> run(const std::function<void(TCall &)> &work);
+  // finishes alone and closes its handle, and null is returned. A statement
+  // that changes data and was under way is killed on the server over a
+  // second session; the program log tells it was not stored, or, when the
+  // server carried it out all the same, the user is told it was stored.
+  std::shared_ptr<TCall> run(const std::function<void(TCall &)> &work, const QByteArray &statement = {});
 
   MYSQL *mysql_ = nullptr;
   bool busy_ = false;  // a call's wait is under way: no second call meanwhile

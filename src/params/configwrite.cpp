@@ -341,9 +341,26 @@ bool ReconnectAfterUdpReset(qint32 &serial) {
   serial = qlink::ActiveConnectedStation().SN;
   qlink::RestartIdentification();
   const qint64 udpTimeout = core::TextToInt(core::Settings.ParObec.TimeOutUDP.str());
+  // A station still restarting misses the first identification request and
+  // answers the next one; the link then goes on gathering answers for a
+  // whole UDP time-out, which can end after this wait. Its answer is what
+  // ends the wait, and the link's gathering is let finish.
+  const auto gatheringWithStation = [&st, serial] {
+    return st.ConnectionState == 20 && connectedIndexOf(serial) != 0;
+  };
   WaitForStationConnection(Tr("Waiting for station connection."),
                            quint32(std::clamp<qint64>(2 * udpTimeout, 0, 600000)),
-                           [] { return qlink::State().ConnectionState == 3; });
+                           [&] { return st.ConnectionState == 3 || gatheringWithStation(); });
+  if (gatheringWithStation()) {
+    core::TWatchedTime clock;
+    clock.start();
+    while (st.ConnectionState == 20 && clock.elapsed() < std::clamp<qint64>(udpTimeout, 0, 600000) + 1000 &&
+           !core::StopRequest) {
+      QEventLoop slice;
+      QTimer::singleShot(20, &slice, &QEventLoop::quit);
+      slice.exec();
+    }
+  }
   const quint32 index = st.ConnectionState == 3 ? connectedIndexOf(serial) : 0;
   st.ActiveStationIndex = index ? index : 1;
   return index != 0;

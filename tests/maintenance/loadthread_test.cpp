@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QtEndian>
 
 #include "core/conversions.h"
 #include "core/fcfg.h"
@@ -412,6 +413,34 @@ TEST_F(Upload, BatchThatDoesNotAdvanceEndsTheRun) {
   // Two batches at 0x8200 (MaxOpak 1 + 1), nothing after them.
   EXPECT_EQ(loader.blockAddresses.count(0x8200u), 2);
   EXPECT_FALSE(loader.subCommands.contains(0xA6));
+}
+
+TEST_F(Upload, BatchesLostOnTheLinkAreSentAgainUntilTheyArrive) {
+  // The radio loses the second batch and its first resend; the third send
+  // arrives. Each loss is waited out with the fresh install's time-out.
+  int lost = 0;
+  link.sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    const QByteArray &d = r.frame.data;
+    const bool block = r.cls() == 1 && r.code() == 0x0A && d.size() > 6 &&
+                       (quint8(d[2]) == 0x24 || quint8(d[2]) == 0xA4) &&
+                       qFromBigEndian<quint32>(d.constData() + 3) >= 0x8200;
+    if (!block || lost == 8) return false;
+    ++lost;
+    return true;
+  });
+  makeThread();
+  ASSERT_TRUE(statusRead());
+  thread->Start(false);
+  ASSERT_TRUE(WaitUntil([&] { return thread->Konec() || !messages.isEmpty(); }, SilentWaitsBoundMs(2)))
+      << lines.join(u'\n').toStdString();
+  link.sim.setFrameHook({});
+  EXPECT_TRUE(thread->Konec()) << messages.join(u'\n').toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+  EXPECT_EQ(lost, 8);
+  EXPECT_EQ(loader.flash(0x8000, 1000), mainImage);
+  EXPECT_EQ(lines.count(S("Missing acknowledge to program block")), 2);
+  EXPECT_FALSE(lines.contains(S("Station does not accept the programming blocks.")));
+  EXPECT_EQ(loader.erases, 1);
 }
 
 TEST_F(Upload, IdlePauseDoesNotTimeTheNextWaitOut) {

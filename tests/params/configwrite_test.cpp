@@ -412,6 +412,44 @@ TEST_F(ConfigWrite, UdpWriteWaitsForTheStationAfterItsReset) {
   SetWriteWaitHooks({});
 }
 
+// A station still restarting misses the link's first identification request
+// and answers the next: the link has it back before the wait's time is out,
+// though its gathering of answers ends after it.
+TEST_F(ConfigWrite, UdpStationAnsweringTheSecondIdentificationIsConnectedAgain) {
+  testsupport::FakeNetwork network;
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  network.modifikovany = 1;
+  network.serial[1] = qint32(link->sim.config.SN);
+  station();
+  SetWriteWaitHooks({[](const QString &, quint32) {}, [](const QString &, quint32) {}, nullptr, nullptr});
+  bool restarting = false;
+  int missed = 0;
+  link->sim.setHandler(1, 6, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    restarting = true;
+    return H("010600");
+  });
+  link->sim.setFrameHook([&](const testsupport::SimRequest &r, QByteArray &) {
+    if (!restarting || r.cls() != 1 || r.code() != 25) return false;
+    restarting = false;
+    ++missed;
+    return true;
+  });
+  // Counted in the link's 100 ms steps, its second round of asking then
+  // gathers answers until past twice this time-out.
+  core::Settings.ParObec.TimeOutUDP = QStringLiteral("910");
+  quint16 result = 0;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteOk);
+  link->sim.setFrameHook({});
+  EXPECT_EQ(missed, 1);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  EXPECT_EQ(qlink::State().ConnectionState, 3);
+  EXPECT_EQ(qlink::ActiveConnectedStation().SN, qint32(link->sim.config.SN));
+  EXPECT_EQ(LastWrittenBasicBlock, BasicConfigBlock);
+  EXPECT_FALSE(link->log().contains("has not connected again"));
+  SetWriteWaitHooks({});
+}
+
 // The ports' external configurations follow a successful write, each to
 // the IA its port answers at in the link's network.
 TEST_F(ConfigWrite, ExternalConfigurationsFollowTheWrite) {

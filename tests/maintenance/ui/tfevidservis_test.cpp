@@ -25,11 +25,13 @@
 #include <thread>
 
 #include "controls/ui/tnumedit.h"
+#include "core/corelog.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/ui/recordsexits.h"
+#include "support/logcapture.h"
 #include "support/scripteddialogs.h"
 
 using namespace maintenance;
@@ -353,6 +355,131 @@ TEST_F(ServiceRecords, TheWindowStaysAliveWhileATransferWaitsForTheServer) {
     w->close();
     QApplication::processEvents();
   }
+}
+
+// A check-in whose window is left while its INSERT waits for another
+// session's lock is cancelled on the server: nothing lands once the lock
+// goes, the log says it was not stored, and the check-in repeated stores
+// one record.
+TEST_F(ServiceRecords, ACheckInLeftWhileItsInsertWaitsIsNotStoredLater) {
+  QStringList log;
+  testsupport::CaptureLog(log);
+  const struct LogWriterRemoved {
+    ~LogWriterRemoved() { core::SetLogWriter({}); }
+  } logWriterRemoved;
+  int rounds = 0;
+  for (const recordstest::RecordsWindowExit &exit : recordstest::RecordsWindowExits()) {
+    SCOPED_TRACE(exit.what);
+    ++rounds;
+    TMyDB holder;
+    ASSERT_TRUE(centraltest::Connect(holder, *server));
+    ASSERT_TRUE(centraltest::CreateStationsTable(holder)) << holder.GetErrorText().toStdString();
+    // The other session holds the rows and the gap after the last one.
+    ASSERT_TRUE(holder.ExecQuery(QByteArray("START TRANSACTION")));
+    centraltest::Rows(holder, "SELECT ID FROM STATIONS FOR UPDATE");
+    std::atomic<bool> waiting{false}, over{false};
+    std::thread watch([&] {
+      TMyDB watcher;
+      if (!centraltest::Connect(watcher, *server)) return;
+      while (!over && !waiting) {
+        waiting = !centraltest::Rows(watcher,
+                                     "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                     "'INSERT INTO STATIONS%'")
+                       .isEmpty();
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    bool left = false;
+    {
+      TfEvidServis w;
+      w.PrepareCheckIn();
+      w.Data = Station(4711, u"left"_s);
+      w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(0);
+      w.findChild<QPlainTextEdit *>(u"Memo1"_s)->setPlainText(u"left"_s);
+      w.findChild<QPushButton *>(u"butVlozit"_s)->setEnabled(true);
+      w.show();
+      QTimer tick;
+      tick.setInterval(10);
+      QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (left || !waiting) return;
+        left = true;
+        exit.leave(&w);
+      });
+      tick.start();
+      Click(&w, "butVlozit");
+      tick.stop();
+      EXPECT_FALSE(w.isVisible());
+    }
+    over = true;
+    watch.join();
+    ASSERT_TRUE(left);
+    // The left statement ends while the lock is still held.
+    EXPECT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }));
+    ASSERT_TRUE(holder.ExecQuery(QByteArray("COMMIT")));
+    EXPECT_TRUE(testsupport::WaitUntil([&] {
+      return log.filter(u"have not been stored"_s).size() == rounds;
+    })) << log.join(u'|').toStdString();
+
+    CheckIn(Station(4711, u"again"_s), 0);
+    EXPECT_TRUE(lastLines.contains(u"Record added to database"_s)) << lastLines.join(u'|').toStdString();
+    const QList<QList<QByteArray>> rows = centraltest::Rows(holder, "SELECT NOTES FROM STATIONS");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(0), QByteArray("again"));
+  }
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+}
+
+// The same for a change of the notes left while its UPDATE waits: the
+// stored notes stay as they were.
+TEST_F(ServiceRecords, ANotesChangeLeftWhileItsUpdateWaitsIsNotStoredLater) {
+  QStringList log;
+  testsupport::CaptureLog(log);
+  const struct LogWriterRemoved {
+    ~LogWriterRemoved() { core::SetLogWriter({}); }
+  } logWriterRemoved;
+  CheckIn(Station(815, u"first"_s), 0);
+  CheckOutServicedStation();
+  QPointer<TfEvidServis> w = Window();
+  ASSERT_FALSE(w.isNull());
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("START TRANSACTION")));
+  centraltest::Rows(holder, "SELECT ID FROM STATIONS WHERE ID = 1 FOR UPDATE");
+  std::atomic<bool> waiting{false}, over{false};
+  std::thread watch([&] {
+    TMyDB watcher;
+    if (!centraltest::Connect(watcher, *server)) return;
+    while (!over && !waiting) {
+      waiting = !centraltest::Rows(watcher,
+                                   "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                   "'UPDATE STATIONS%'")
+                     .isEmpty();
+      if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  bool left = false;
+  QTimer tick;
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (left || !waiting || w.isNull()) return;
+    left = true;
+    QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Escape);
+  });
+  tick.start();
+  w->findChild<QPlainTextEdit *>(u"Memo1"_s)->setPlainText(u"changed by the window"_s);
+  Click(w, "butUpdatePozn");
+  tick.stop();
+  over = true;
+  watch.join();
+  ASSERT_TRUE(left);
+  EXPECT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("COMMIT")));
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return log.filter(u"have not been stored"_s).size() == 1; }))
+      << log.join(u'|').toStdString();
+  const QList<QList<QByteArray>> rows = centraltest::Rows(holder, "SELECT NOTES FROM STATIONS");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0].value(0), QByteArray("first"));
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
 }
 
 // --- check-in against the station simulator
