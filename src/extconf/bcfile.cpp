@@ -1,6 +1,7 @@
 #include "extconf/bcfile.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
 
@@ -18,6 +19,47 @@ namespace extconf {
 namespace {
 QByteArray sectionOf(const params::TStanConfData &block) {
   return (block.BcSubsId() & 0xFF) != 0 ? QByteArray("P1") : QByteArray("VF");
+}
+
+// How many structures enclose description Index of File: the node a
+// description refers to is the last one of its number before it.
+int uniBcLevels(const params::TSeznamParametru &file, qsizetype index) {
+  const params::TEditPar &p = file.Par[index];
+  int levels = 0;
+  for (int ref = p.StructRef; ref >= 1 && levels < 16;) {
+    ++levels;
+    do {
+      --index;
+    } while (index >= 0 && !(file.Par[index].BcType == p.BcType && file.Par[index].BcMainId == p.BcMainId &&
+                             file.Par[index].StructNode == ref));
+    if (index < 0) break;
+    ref = file.Par[index].StructRef;
+  }
+  return levels;
+}
+
+// The pairs of a file's fields named Name with Levels "_S<n>" parts (and an
+// "_O<k>" part for a list), in the order of their numbers.
+QStringList uniBcNestedPairs(network::TDBXML &db, const QByteArray &section, const QString &name, int levels,
+                             bool list) {
+  QStringList names, values;
+  db.VyberSeznam(section, names, values);
+  const QRegularExpression form(u'^' + QRegularExpression::escape(name) +
+                                QStringLiteral("((?:_S[0-9]{1,5}){%1})").arg(levels) +
+                                (list ? QStringLiteral("(_O[0-9]{1,5})$") : QStringLiteral("()$")));
+  QList<std::pair<QList<int>, QString>> found;
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const QRegularExpressionMatch m = form.match(names[i]);
+    if (!m.hasMatch()) continue;
+    QList<int> numbers;
+    for (const QString &part : (m.captured(1) + m.captured(2)).split(u'_', Qt::SkipEmptyParts))
+      numbers << part.mid(1).toInt();
+    found.append({numbers, names[i] + u'=' + values[i]});
+  }
+  std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  QStringList pairs;
+  for (const auto &f : std::as_const(found)) pairs << f.second;
+  return pairs;
 }
 }  // namespace
 
@@ -113,8 +155,25 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
     const params::TEditPar &p = *byLine[i];
     const QString n = p.JmenoPar;
     const bool member = p.StructRef > 0, repeatable = p.BcItemNr == 0;
+    const int levels = member ? uniBcLevels(*file, byLine[i] - file->Par.data()) : 0;
     if (!member) {
-      if (db.PolExist(section, n.toLatin1())) set(n, {n + u'=' + db.GetPol(section, n.toLatin1())});
+      if (db.PolExist(section, n.toLatin1())) {
+        set(n, {n + u'=' + db.GetPol(section, n.toLatin1())});
+      } else if (p.BcItemNr != 1) {
+        // A list of values, one field each, as earlier versions wrote it.
+        QStringList pairs;
+        for (int k = 1;; ++k) {
+          const QString f = n + QStringLiteral("_O") + QString::number(k);
+          if (!db.PolExist(section, f.toLatin1())) break;
+          pairs << f + u'=' + db.GetPol(section, f.toLatin1());
+        }
+        if (!pairs.isEmpty()) set(n, pairs);
+      }
+    } else if (levels > 1) {
+      // A member of a structure nested in another: every instance the file
+      // holds, at once.
+      const QStringList pairs = uniBcNestedPairs(db, section, n, levels, p.BcItemNr != 1);
+      if (!pairs.isEmpty()) set(n, pairs);
     } else if (!repeatable) {
       // Every instance at once: a set replaces what the parameter held.
       QStringList pairs;

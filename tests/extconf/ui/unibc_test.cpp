@@ -193,6 +193,58 @@ TEST_F(UniBc, BlockFileCarriesListsEmptyValuesAndErasedRoutes) {
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
+// A block file of an earlier version: every value the block yields a field,
+// without the mark. Its lists outside any structure and the structures
+// nested in structures come back as they left.
+TEST_F(UniBc, BlockFileOfAnEarlierVersionLoadsItsListsAndNestedStructures) {
+  int own = 0;
+  ASSERT_TRUE(extconftest::LoadOwnParFile(
+      dir, S("NESTED.PAR"),
+      "PARAMETR HDR;\r\n  FUNKCE=BC; BCTYPE=8;\r\nEND\r\n"
+      "PARAMETR TEL;\r\n  BCTYPE=8; POZICE=1; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=1; BCITEMNR=0; "
+      "BCITEMNRCHRS=1;\r\nEND\r\n"
+      "PARAMETR R;\r\n  BCTYPE=8; POZICE=2; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1;\r\nEND\r\n"
+      "PARAMETR NAME;\r\n  BCTYPE=8; STRUCTREF=1; POZICE=1; FORMAT=CHARSTR; LEN=4;\r\nEND\r\n"
+      "PARAMETR V;\r\n  BCTYPE=8; STRUCTREF=1; POZICE=2; STRUCTNODE=2; BCITEMNR=0; BCITEMNRCHRS=1;\r\nEND\r\n"
+      "PARAMETR GW;\r\n  BCTYPE=8; STRUCTREF=2; POZICE=1; FORMAT=IP; LEN=4;\r\nEND\r\n"
+      "PARAMETR TAG;\r\n  BCTYPE=8; STRUCTREF=2; POZICE=2; FORMAT=DEC; LEN=1; BCITEMNR=0; "
+      "BCITEMNRCHRS=1;\r\nEND\r\n",
+      own));
+  TStanConfData sent;
+  ASSERT_TRUE(paramstest::PreassignBcBlock(sent, own, 8, 1, 1));
+  for (QStringList pairs :
+       {QStringList{S("TEL_M1_O1=111"), S("TEL_M1_O2="), S("TEL_M1_O3=333")},
+        QStringList{S("NAME_M1_S1=A"), S("NAME_M1_S2=B"), S("NAME_M1_S3=C")},
+        QStringList{S("GW_M1_S1_S1=10.0.0.1"), S("GW_M1_S1_S2=10.0.0.2"), S("GW_M1_S3_S1=10.0.3.1")},
+        QStringList{S("TAG_M1_S1_S2_O1=7"), S("TAG_M1_S1_S2_O2=8"), S("TAG_M1_S3_S1_O1=9")}}) {
+    const QString name = pairs.first().section(u'_', 0, 1);
+    ASSERT_TRUE(sent.SetParam1(name, true, &pairs)) << name.toStdString();
+  }
+  ASSERT_TRUE(sent.IsConsistent());
+  const QString path = dir.filePath(S("earlier.xml"));
+  {
+    network::TDBXML db;
+    db.SetTableName(path);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.Add();
+    for (const params::TEditPar &p : params::ParamFile(own)->Par) {
+      if (p.BcType != 8 || p.Funkce != 0) continue;
+      QStringList pairs;
+      sent.GetParam1(p.JmenoPar, false, pairs);
+      for (const QString &pair : std::as_const(pairs))
+        db.SetPol("P1", pair.section(u'=', 0, 0).toLatin1(), pair.section(u'=', 1));
+    }
+    ASSERT_TRUE(db.Save());
+  }
+  TStanConfData into;
+  ASSERT_TRUE(paramstest::PreassignBcBlock(into, own, 8, 1, 1));
+  QString error;
+  ASSERT_TRUE(extconf::ImportUniBcXml(path, own, into, &error)) << error.toStdString();
+  EXPECT_EQ(into.Bytes().toHex().toStdString(), sent.Bytes().toHex().toStdString());
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
 // The block file replaces a file of its name only once written in full, and
 // leaves the user's files beside it alone; a killed save's own temporary
 // goes once old.
