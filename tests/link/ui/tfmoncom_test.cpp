@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/thexcombobox.h"
@@ -725,6 +727,65 @@ TEST(ComposerWindows, AnEmptiedNumberFieldIsRefusedByName) {
     ASSERT_EQ(dialogs.messages.size(), before + 1);
     EXPECT_EQ(dialogs.messages.last().text, QString::fromLatin1(c.name) + QStringLiteral(" is empty."));
   }
+  core::Settings = core::FCFG{};
+  ResetState();
+}
+
+// The composers' texts go to the station as 8-bit text: a letter the code
+// page lacks (Cyrillic zhe) is refused with the beep where it is typed,
+// never sent as "?".
+TEST(ComposerWindows, TextLettersTheCodePageCannotHoldAreRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  core::Settings = core::FCFG{};
+  ResetState();
+  struct Case {
+    int window;  // 1 general message, 3 AT command, 98 packet
+    const char *field;
+  };
+  const Case cases[] = {{1, "eAscii"}, {3, "Edit1"}, {98, "edASCII"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.field);
+    QString typed;
+    int beeps = -1;
+    auto act = [&](QDialog *d) {
+      QWidget *w = d->findChild<QWidget *>(QString::fromLatin1(c.field));
+      auto *combo = qobject_cast<QComboBox *>(w);
+      QLineEdit *edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(w);
+      if (!edit) {
+        ADD_FAILURE() << "no edit";
+        return;
+      }
+      edit->clear();
+      QTest::mouseClick(edit, Qt::LeftButton);
+      const int before = controls::BeepCount();
+      for (QChar ch : QStringLiteral("AT+\u0436")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &press);
+      }
+      typed = edit->text();
+      beeps = controls::BeepCount() - before;
+      QTest::keyClick(d, Qt::Key_Escape);
+    };
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    if (c.window == 1) {
+      TfTerm1 w;
+      testsupport::AnswerModal<TfTerm1>([&](TfTerm1 *d) { act(d); });
+      w.Akce(0, frame, length);
+    } else if (c.window == 3) {
+      TfTerm3 w;
+      testsupport::AnswerModal<TfTerm3>([&](TfTerm3 *d) { act(d); });
+      w.Akce(frame, length);
+    } else {
+      TFormQel98Packet w;
+      QByteArray msg;
+      testsupport::AnswerModal<TFormQel98Packet>([&](TFormQel98Packet *d) { act(d); });
+      w.Execute(msg);
+    }
+    EXPECT_EQ(typed, QStringLiteral("AT+"));
+    EXPECT_EQ(beeps, 1);
+  }
+  EXPECT_TRUE(dialogs.messages.isEmpty());
   core::Settings = core::FCFG{};
   ResetState();
 }
