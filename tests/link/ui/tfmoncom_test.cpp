@@ -260,7 +260,7 @@ TEST_F(TerminalTest, SelectedTextKeepsCopyAndSelectAll) {
 }
 
 // Bytes or lines selected with the mouse in any view are what the copy key
-// takes: copied, and nothing goes to the station. A press in the traffic view
+// takes, a single byte dragged over too: copied, and nothing goes to the station. A press in the traffic view
 // leaves the focus on the hidden typing edit, as the user's press does. A
 // click that only places the cursor, or the packet list's own mark of its
 // last line, leaves Ctrl+C going out as 03.
@@ -316,6 +316,17 @@ TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing)
          EXPECT_EQ(term->focusWidget(), edit) << "where the press leaves it";
        },
        QStringLiteral("01 02\n  06 00")},
+      {"HEX+ASCII: byte 3 alone, dragged within it", 0,
+       [&] {
+         const QPoint quarter(dump->HexWidth() / 4, 0);
+         ASSERT_GT(quarter.x(), 0);
+         QTest::mousePress(dump->viewport(), Qt::LeftButton, {}, hexCell(3) - quarter);
+         QTest::mouseMove(dump->viewport(), hexCell(3) + quarter);
+         QTest::mouseRelease(dump->viewport(), Qt::LeftButton, {}, hexCell(3) + quarter);
+         EXPECT_EQ(dump->SelStart(), 3);
+         EXPECT_EQ(dump->SelEnd(), 3);
+       },
+       QStringLiteral("02")},
       {"ASCII: the middle line dragged over", 1,
        [&] {
          QTextCursor c = ascii->textCursor();
