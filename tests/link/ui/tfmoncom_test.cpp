@@ -46,6 +46,7 @@
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/stationsim.h"
+#include "support/testutil.h"
 
 using namespace qlink;
 using testsupport::SimTransport;
@@ -433,6 +434,7 @@ TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
   ASSERT_TRUE(LinkTickHooks.ShowCapture);
   LinkTickHooks.ShowCapture(komun->DataComKomun, komun->FlagCom);
   const QString path = dir.filePath(QStringLiteral("dump.txt"));
+  const testsupport::ScopedUmask usual(022);
   QFile old(path);
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("old");
@@ -451,6 +453,8 @@ TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
   term->SaveAll();
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("01 02 FD 01 02 FD\r\n  06 00\r\n"));
+  // The traffic may carry a configuration block and its station password.
+  EXPECT_EQ(testsupport::FileMode(path), 0600);
 }
 
 // Hex copied from elsewhere with blanks between the bytes is refused with a
