@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <mutex>
 
 #include "core/cp1250.h"
@@ -10,6 +9,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/settingsfile.h"
 #include "core/translate.h"
 #include "link/linkcrypt.h"
 #include "link/linkframe.h"
@@ -99,12 +99,9 @@ QStringList TrafficHexLines(const QByteArray &chars, const QByteArray &attrs, in
 bool WriteExportFile(const QString &path, const QStringList &lines, QString *error) {
   QByteArray bytes;
   for (const QString &l : lines) bytes += core::ToCp1250(l) + "\r\n";
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-    if (error) *error = f.errorString();
-    return false;
-  }
-  return true;
+  // Captured traffic may carry a configuration block with the station
+  // password: the owner's alone, as the other files holding it.
+  return core::WriteFileSafely(path, bytes, error);
 }
 
 bool SaveTerminalExport(const QStringList &lines, QString *error) {

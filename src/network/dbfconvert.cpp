@@ -140,7 +140,11 @@ bool CopyDbfFile(const QString &source, const QString &dest, QString *error) {
     return false;
   }
   QSaveFile out(dest);
-  if (!out.open(QIODevice::WriteOnly)) {
+  // A file it replaces keeps its mode; a new one holds the stations'
+  // configurations, their passwords among them, and is the owner's alone.
+  const bool fresh = !QFileInfo(dest).isFile();
+  if (!out.open(QIODevice::WriteOnly) ||
+      (fresh && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))) {
     Fail(error, QStringLiteral("%1: %2").arg(dest, out.errorString()));
     return false;
   }

@@ -1,7 +1,6 @@
 #include "params/compare.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <algorithm>
 
 #include "core/cp1250.h"
@@ -10,6 +9,7 @@
 #include "core/fileutils.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "core/settingsfile.h"
 #include "core/translate.h"
 #include "core/waits.h"
 #include "network/networkmodel.h"
@@ -516,11 +516,11 @@ bool CompareAndReport(network::TDBXML &db, network::TDBXML *extConf) {
   diff |= lines.size() > before;
   core::HideWait();
 
-  QSaveFile f(DifferenceFilePath());
   QByteArray text;
   for (const QString &l : lines) text += core::ToCp1250(l) + "\r\n";
-  const bool saved = f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit();
-  if (!saved) core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
+  // A differing station password is listed here: the owner's alone.
+  if (!core::WriteFileSafely(DifferenceFilePath(), text))
+    core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
   DbStoreState().DifferencesFound = diff;
   if (text.isEmpty()) DbStoreState().DifferencesFound = DbStoreState().RoutingDifferencesFound = false;
   return diff || DbStoreState().RoutingDifferencesFound || !text.isEmpty();
@@ -554,14 +554,10 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
 
   bool answer = hasModule && CompareAndReport(db, extConf);
   if (!hasModule) {
-    {
-      QSaveFile f(DifferenceFilePath());
-      const QByteArray text =
-          core::ToCp1250(QStringLiteral("Modul \t%1\t0").arg(BasicConfigBlock[ModuleTypeIdByte - 1])) +
-          "\r\n";
-      if (!(f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit()))
-        core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
-    }
+    const QByteArray text =
+        core::ToCp1250(QStringLiteral("Modul \t%1\t0").arg(BasicConfigBlock[ModuleTypeIdByte - 1])) + "\r\n";
+    if (!core::WriteFileSafely(DifferenceFilePath(), text))
+      core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
     DbStoreState().DifferencesFound = true;
     answer = true;
   }

@@ -458,6 +458,7 @@ TEST_F(DbfConversion, OlderTableIsRestructuredAndTheOriginalKept) {
   ASSERT_TRUE(f.PatchRaw(0, "PARCOM2", com));
   const QByteArray before = DbfFixture::ReadRaw(path, 0, "PARCOM2");
 
+  const testsupport::ScopedUmask usual(022);
   ASSERT_TRUE(CheckOldDbfFormat(path));
   const QStringList names = DbfFixture::FieldNames(path);
   ASSERT_EQ(names.size(), 33);
@@ -467,8 +468,10 @@ TEST_F(DbfConversion, OlderTableIsRestructuredAndTheOriginalKept) {
   EXPECT_EQ(DbfFixture::ReadRaw(path, 0, "PARAM2").trimmed(), QByteArray());
   EXPECT_EQ(DbfFixture::ReadRaw(path, 0, "NAZEV").trimmed(), QByteArray("Stary"));
   EXPECT_EQ(DbfFixture::ReadRaw(path, 0, "ID").trimmed(), QByteArray("12345678"));
-  // The original stays beside it, untouched.
+  // The original stays beside it, untouched; it holds the stations'
+  // configurations, their passwords among them: the owner's alone.
   EXPECT_EQ(DbfFixture::FieldNames(dir.filePath(u"NET_OLD.DBF"_s)).size(), 32);
+  EXPECT_EQ(testsupport::FileMode(dir.filePath(u"NET_OLD.DBF"_s)), 0600);
   // The current layout is left as it is.
   const QByteArray image = [&] {
     QFile x(path);

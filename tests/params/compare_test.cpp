@@ -11,6 +11,7 @@
 #include "params/imagefromdb.h"
 #include "params/paramformat.h"
 #include "sampleconfig_test.h"
+#include "support/testutil.h"
 
 using namespace params;
 using namespace paramstest;
@@ -78,10 +79,13 @@ TEST_F(Compare, OneParameterAndOneRelayEntryGiveExactlyTheirLines) {
   StationImage.RelayTables[1].Data[2] ^= 0x01;
   const TImageSnapshot station = TakeImageSnapshot();
 
+  const testsupport::ScopedUmask usual(022);
   EXPECT_TRUE(CompareWithDbRecord(db, 1, nullptr));
   EXPECT_EQ(report(),
             QStringList({freq->Popis.leftJustified(50) + u'\t' + after.trimmed() + u'\t' + before.trimmed(),
                          QStringLiteral("Relay table content")}));
+  // The report lists the station's values, a differing password among them.
+  EXPECT_EQ(testsupport::FileMode(DifferenceFilePath()), 0600);
   EXPECT_TRUE(DbStoreState().DifferencesFound);
   // The station image is what it was before the comparison.
   EXPECT_EQ(BasicConfigBlock, station.BasicConfigBlock);

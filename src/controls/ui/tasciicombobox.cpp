@@ -1,6 +1,7 @@
 #include "controls/ui/tasciicombobox.h"
 
 #include "controls/bytetext.h"
+#include "controls/ui/keychar.h"
 #include "core/ui/translateform.h"
 
 namespace controls {
@@ -9,6 +10,7 @@ TASCIIComboBox::TASCIIComboBox(QWidget *parent) : QComboBox(parent) {
   core::KeepUntranslated(this);  // holds data, not designed texts
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
+  KeepToCodePage(lineEdit());  // the bytes are its 8-bit text
   connect(this, &QComboBox::editTextChanged, this, &TASCIIComboBox::OnChange);
 }
 

@@ -1,12 +1,14 @@
 #include "controls/ui/tasciiedit.h"
 
 #include "controls/bytetext.h"
+#include "controls/ui/keychar.h"
 #include "core/ui/translateform.h"
 
 namespace controls {
 
 TASCIIEdit::TASCIIEdit(QWidget *parent) : QLineEdit(parent) {
   core::KeepUntranslated(this);  // holds data, not designed texts
+  KeepToCodePage(this);          // the bytes are its 8-bit text
   connect(this, &QLineEdit::textChanged, this, &TASCIIEdit::OnChange);
 }
 

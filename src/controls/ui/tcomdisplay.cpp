@@ -171,7 +171,7 @@ void TComDisplay::AfterAppend(int startPosition) {
   RecountRows();
   PaintRange(startPosition, cap_.Count() - 1);
   // Follow the end while the cursor stood on the last old byte.
-  if (active_ >= startPosition - 1 && sel_.Start == sel_.End) MoveCursor(ckEnd, Qt::ControlModifier);
+  if (active_ >= startPosition - 1 && !HasSelection()) MoveCursor(ckEnd, Qt::ControlModifier);
 }
 
 void TComDisplay::ClrParStreams(int n) {
@@ -180,7 +180,7 @@ void TComDisplay::ClrParStreams(int n) {
   const TComSelection before = sel_;
   // A single cursor ends on the last byte, wherever it stood; a wider
   // selection stays on the bytes it covers.
-  const bool followEnd = sel_.Start == sel_.End;
+  const bool followEnd = !HasSelection();
   const int topLeft = topLeft_;
   cap_.KeepFrom(n);
   const int left = cap_.Count();
@@ -194,6 +194,7 @@ void TComDisplay::ClrParStreams(int n) {
     active_ = std::clamp(active_ - n, 0, last);
     if (sel_.End - n < 0) {
       sel_ = {active_, active_};
+      dragged_ = false;
     } else {
       sel_ = {std::clamp(sel_.Start - n, 0, last), std::clamp(sel_.End - n, 0, last)};
     }
@@ -219,6 +220,7 @@ void TComDisplay::Clear() {
   // A selection kept over the emptied data would light up new bytes the
   // user never chose and keep the view from following the new traffic.
   sel_ = {0, 0};
+  dragged_ = false;
   RecountRows();
   viewport()->update();
   if (!(before == sel_)) emit SelectionChange();
@@ -723,6 +725,7 @@ void TComDisplay::keyPressEvent(QKeyEvent *event) {
     return;
   }
   if (code != ckEnd && code != ckHome) lastArrow_ = code;
+  dragged_ = false;
   MoveCursor(code, event->modifiers());
   event->accept();
 }
@@ -739,6 +742,8 @@ void TComDisplay::mousePressEvent(QMouseEvent *event) {
   mouse_ = event->position().toPoint();
   if (event->button() == Qt::LeftButton) {
     leftHeld_ = true;
+    pressedAt_ = mouse_;
+    dragged_ = false;
     lastShift_ = {};
     lastArrow_ = ckMouse;
     MoveCursor(ckMouse, {});
@@ -749,7 +754,9 @@ void TComDisplay::mousePressEvent(QMouseEvent *event) {
 void TComDisplay::mouseMoveEvent(QMouseEvent *event) {
   mouse_ = event->position().toPoint();
   if (leftHeld_ && (event->buttons() & Qt::LeftButton)) {
-    // Dragging extends the selection like Shift does.
+    // Dragging extends the selection like Shift does; a drag that stays
+    // within one byte still selects that byte.
+    if (mouse_ != pressedAt_) dragged_ = true;
     lastShift_ = Qt::ShiftModifier;
     lastArrow_ = ckMouse;
     MoveCursor(ckMouse, lastShift_);

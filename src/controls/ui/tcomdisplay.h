@@ -139,6 +139,9 @@ class TComDisplay : public QAbstractScrollArea {
   // --- cursor, selection, view
   int SelStart() const { return sel_.Start; }
   int SelEnd() const { return sel_.End; }
+  // Bytes the user chose: a range wider than the cursor, or one byte the
+  // mouse was dragged over. A click only places the cursor.
+  bool HasSelection() const { return sel_.Start != sel_.End || dragged_; }
   int ActiveByte() const { return active_; }
   int TopLeftByte() const { return topLeft_; }
   void SetSelStart(int value);
@@ -243,6 +246,8 @@ class TComDisplay : public QAbstractScrollArea {
   Qt::KeyboardModifiers lastShift_;
   QPoint mouse_;
   bool leftHeld_ = false;
+  QPoint pressedAt_;
+  bool dragged_ = false;  // the mouse moved while held since its press
   bool doNotCallScroll_ = false;
   // Wheel movement short of a whole notch (angle units) or of a row (pixels).
   static constexpr int WheelNotch = 120;

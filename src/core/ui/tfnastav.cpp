@@ -456,9 +456,11 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
   layout->addLayout(buttons);
   // The settings file keeps its texts as 8-bit text.
   for (QLineEdit *e :
-       {eSitFiltr, eJmenoSP, eAktuServer, eProxyHost, eProxyPort, eAPNZarSIM, eHostnameZarSIM,
-        eJmenoSQLZarSIM, eUzivJmenoSIM, eSvsHostname, eSvsJmenoSQL, eSvsUzivJmeno, eQelEvidHostname,
-        eQelEvidJmenoSQL, eQelEvidUzivJmeno, eLoginSqlHostname, eLoginSqlJmenoSQL, eLoginSqlUzivJmeno})
+       {eSitFiltr,         eJmenoSP,         eTimeOutPrij,      eTimeOutPrip,      eTimeOpak,
+        eAktuServer,       eProxyHost,       eProxyPort,        eAPNZarSIM,        eHostnameZarSIM,
+        eJmenoSQLZarSIM,   eUzivJmenoSIM,    eSvsHostname,      eSvsJmenoSQL,      eSvsUzivJmeno,
+        eQelEvidHostname,  eQelEvidJmenoSQL, eQelEvidUzivJmeno, eLoginSqlHostname, eLoginSqlJmenoSQL,
+        eLoginSqlUzivJmeno})
     controls::KeepToCodePage(e);
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/ui/keychar.h"
 #include "core/conversions.h"
 #include "core/cp1250.h"
 #include "core/derivedfiles.h"
@@ -66,6 +67,8 @@ TfGsmMer::TfGsmMer(QWidget *parent) : QDialog(parent) {
   cAtCmd->setEditable(true);
   cTelCis->lineEdit()->setMaxLength(30);
   cAtCmd->lineEdit()->setMaxLength(255);
+  // Sent to the station and kept in the history as 8-bit text.
+  for (QComboBox *c : {cTelCis, cAtCmd}) controls::KeepToCodePage(c->lineEdit());
   butZap->setText(QStringLiteral("&On"));
   butVyp->setText(QStringLiteral("O&ff"));
   butKonec->setText(QStringLiteral("&Quit"));

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "controls/ui/keychar.h"
 #include "core/conversions.h"
 #include "core/corelog.h"
 #include "core/cp1250.h"
@@ -97,6 +98,7 @@ TfZurnal::TfZurnal(QWidget *parent) : QDialog(parent), model_(new TJournalGridMo
   eKrok->setValue(20);
   eKrok->setFocusPolicy(Qt::StrongFocus);
   for (QLineEdit *e : {ePocCelkem, eObsPamet}) e->setReadOnly(true);
+  controls::KeepToCodePage(eFiltrDatum);  // kept in the settings as 8-bit text
   eFiltrDatum->setText(S(u"31.12.2002-31.12.2004"));
   for (QComboBox *c : {ComboZakl, ComboPodskup}) {
     c->setFocusPolicy(Qt::StrongFocus);  // the wheel changes a filter only with the pointer over it

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/ui/tcodepagememo.h"
 #include "controls/ui/tipedit.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
@@ -108,7 +109,8 @@ TfOpenVpn::TfOpenVpn(QWidget *parent)
     return core::Named<controls::TIPEdit>(inner, QString::fromLatin1(name));
   };
   const auto memo = [&](const char *name) {
-    auto *m = core::Named<QPlainTextEdit>(inner, QString::fromLatin1(name));
+    // Sent to the station as 8-bit text.
+    auto *m = core::Named<controls::TCodePageMemo>(inner, QString::fromLatin1(name));
     m->setMinimumHeight(70);
     m->setLineWrapMode(QPlainTextEdit::NoWrap);
     return m;

@@ -278,10 +278,11 @@ QString TfMonCom::SelectionToCopy(QObject *target) const {
   if (std::find(std::begin(typing), std::end(typing), target) == std::end(typing)) return {};
   switch (TypTerminalu->currentIndex()) {
     case 0: {
-      // A single byte is the cursor, not a selection.
+      // A click only places the cursor; a byte the mouse was dragged over is
+      // selected, however narrow.
+      if (ComMon->Count() == 0 || !ComMon->HasSelection()) return {};
       const int from = qMin(ComMon->SelStart(), ComMon->SelEnd());
       const int to = qMax(ComMon->SelStart(), ComMon->SelEnd());
-      if (ComMon->Count() == 0 || from == to) return {};
       return TrafficHexLines(ComMon->Chars(), ComMon->Attrs(), from, to).join(u'\n');
     }
     case 1:

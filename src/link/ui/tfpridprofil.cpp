@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/ui/keychar.h"
 #include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -22,6 +23,7 @@ TfPridProfil::TfPridProfil(QWidget *parent) : QDialog(parent) {
   eJmeno = new QLineEdit(this);
   eJmeno->setObjectName(QStringLiteral("eJmeno"));
   eJmeno->setMinimumWidth(220);
+  controls::KeepToCodePage(eJmeno);  // the profile file keeps 8-bit text
   Label1->setBuddy(eJmeno);
   Button1 = new QPushButton(QStringLiteral("&Ok"), this);
   Button1->setObjectName(QStringLiteral("Button1"));

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tnumedit.h"
 #include "core/derivedfiles.h"
 #include "core/dialoghost.h"
@@ -28,6 +29,7 @@ TfTerm3::TfTerm3(QWidget *parent) : QDialog(parent) {
   Edit1 = core::Named<QComboBox>(this, u"Edit1");
   Edit1->setEditable(true);
   Edit1->setInsertPolicy(QComboBox::NoInsert);
+  controls::KeepToCodePage(Edit1->lineEdit());  // sent and kept in the history as 8-bit text
   Edit1->setMinimumWidth(300);
   butOk = core::Named<QPushButton>(this, u"butOk");
   butCancel = core::Named<QPushButton>(this, u"butCancel");

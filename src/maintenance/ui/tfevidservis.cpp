@@ -23,6 +23,7 @@
 #include <memory>
 #include <thread>
 
+#include "controls/ui/tcodepagememo.h"
 #include "controls/ui/tnumedit.h"
 #include "core/corelog.h"
 #include "core/cp1250.h"
@@ -81,7 +82,7 @@ TfEvidServis::TfEvidServis(QWidget *parent)
       AEcDbf(std::make_unique<network::TDBXML>()),
       Grid_(core::Named<QTableWidget>(this, u"Grid")),
       List_(core::Named<QListWidget>(this, u"List")),
-      Memo1_(core::Named<QPlainTextEdit>(this, u"Memo1")),
+      Memo1_(core::Named<controls::TCodePageMemo>(this, u"Memo1")),  // the notes are stored as 8-bit text
       butUpdatePozn_(core::Named<QPushButton>(this, u"butUpdatePozn")),
       gVlozit_(core::Named<QGroupBox>(this, u"gVlozit")),
       chRezim_(core::Named<QComboBox>(this, u"chRezim")),

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "controls/ui/keychar.h"
 #include "core/conversions.h"
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
@@ -68,6 +69,7 @@ TfEX_IOB::TfEX_IOB(QWidget *parent)
   Label1_->setText(QStringLiteral("State"));
   for (QPushButton *b : {butStart_, butKonec_, butSoubor_, butPatch110_}) b->setAutoDefault(false);
   Memo1_->setReadOnly(true);
+  for (QLineEdit *e : {eSoubor_, ePatch110_}) controls::KeepToCodePage(e);  // 8-bit settings
   Pravitko_->setRange(0, 100);
   Pravitko_->setValue(0);
 

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/ui/keychar.h"
 #include "core/conversions.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
@@ -168,6 +169,7 @@ TfQelEvid::TfQelEvid(QWidget *parent)
   Grid_->installEventFilter(this);
 
   chVynechatX_->setText(QStringLiteral("Vynechat sítě začínající x...."));
+  controls::KeepToCodePage(eFiltr_);  // kept in the settings and sent to the database as 8-bit text
   eFiltr_->setText(core::Settings.ParQelEvid.kQelEvidFiltr);
   chVynechatX_->setChecked(core::Settings.ParQelEvid.kQelEvidVynechX);
   connect(eFiltr_, &QLineEdit::returnPressed, this, [this] { Stav = 1; });

@@ -135,6 +135,7 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
   cbHlasVypadku_->addItems({Q2("No"), Q2("Operator A"), Q2("Operator C")});
   cTypKaret_->addItems({Q2("Operator C"), Q2("Other")});
   eCisZjistene_->setReadOnly(true);
+  controls::KeepToCodePage(eTarif_);  // the register keeps 8-bit text
 
   gZadavanaData_->setTitle(Q2("Form data"));
   auto *form = new QFormLayout(gZadavanaData_);

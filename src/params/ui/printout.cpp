@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTabWidget>
 
 #include "controls/stringgridmodel.h"
@@ -15,6 +14,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "core/globprom.h"
+#include "core/settingsfile.h"
 #include "core/translate.h"
 #include "core/waits.h"
 #include "params/moduletable.h"
@@ -112,9 +112,10 @@ void TfParam::butSouborClick() {
   if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".TXT");
   if (core::FileHasData(name) && !core::AskYesNo(Tr("File ") + name + Tr(" exist, overwrite?"))) return;
   const QByteArray text = BuildPrintOut();
-  QSaveFile file(name);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-    core::ShowError(Tr("File ") + name + Tr(" cannot be written: ") + file.errorString());
+  // The print-out lists the station password: the owner's alone.
+  QString why;
+  if (!core::WriteFileSafely(name, text, &why))
+    core::ShowError(Tr("File ") + name + Tr(" cannot be written: ") + why);
   QDir::setCurrent(core::ProgramDir);
 }
 

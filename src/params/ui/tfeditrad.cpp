@@ -10,6 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "controls/ui/keychar.h"
 #include "core/conversions.h"
 #include "core/ui/forms.h"
 #include "params/seznamparametru.h"
@@ -58,7 +59,8 @@ void TfEditRad::Prepare(const TEditPar &par, int idxRam, int idxAppend, int maxL
   eHodnota_->setMaxLength(maxLen > 0 ? maxLen : 32767);
   QString shown = core::TrimBlanks(text);
   if (par.Format == zText || par.Format == zChar) {
-    // Any characters, up to the length.
+    // Any characters the station's 8-bit text can hold, up to the length.
+    controls::KeepToCodePage(eHodnota_);
   } else if (par.Format == zIP) {
     // Each part three digits wide, under a mask of four such parts.
     const QStringList parts = shown.split(u'.');

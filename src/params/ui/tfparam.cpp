@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +29,7 @@
 #include "core/globprom.h"
 #include "core/helpfile.h"
 #include "core/obecunit.h"
+#include "core/settingsfile.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/waitfocus.h"
@@ -1016,10 +1016,11 @@ QString TfParam::askFile(bool save, const QString &filter, const QString &defaul
 
 namespace {
 
+// The configuration blocks hold the station password: the owner's alone.
 bool writeBytes(const QString &name, const QByteArray &bytes, QString *error) {
-  QSaveFile f(name);
-  if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) return true;
-  if (error) *error = tr("File ") + name + tr(" cannot be written: ") + f.errorString();
+  QString why;
+  if (core::WriteFileSafely(name, bytes, &why)) return true;
+  if (error) *error = tr("File ") + name + tr(" cannot be written: ") + why;
   return false;
 }
 

@@ -83,8 +83,8 @@ class CopyPasteOnDisplay : public apptest::OnDisplay<QWidget> {
 };
 
 // Ctrl+C over bytes dragged over in the traffic view (the view the terminal
-// opens with) and over text dragged over in the ASCII view: copied, nothing
-// sent. Over a mere click it goes out as 03.
+// opens with), a single byte too, and over text dragged over in the ASCII
+// view: copied, nothing sent. Over a mere click it goes out as 03.
 TEST_F(CopyPasteOnDisplay, CopyKeyOverADraggedSelectionInTheTerminalCopiesAndSendsNothing) {
   Action("MTerminal")->trigger();
   qlink::TfMonCom *terminal = qlink::fMonCom;
@@ -115,6 +115,18 @@ TEST_F(CopyPasteOnDisplay, CopyKeyOverADraggedSelectionInTheTerminalCopiesAndSen
               ASSERT_TRUE(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
               // The sent 42, then the received 68 on a line of its own after two blanks.
               EXPECT_TRUE(ClipboardHolds(QStringLiteral("42\n  68")))
+                  << QGuiApplication::clipboard()->text().toStdString();
+            }),
+            QByteArray("y"));
+
+  // One byte dragged over within itself is selected all the same.
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  EXPECT_EQ(SentWith([&] {
+              const QPoint quarter(dump->HexWidth() / 4, 0);
+              ASSERT_TRUE(RealDrag(HexCell(dump, 2) - quarter, HexCell(dump, 2) + quarter));
+              ASSERT_TRUE(WaitFor([&] { return dump->SelStart() == 2 && dump->SelEnd() == 2; }));
+              ASSERT_TRUE(Xdo({QStringLiteral("key"), QStringLiteral("ctrl+c")}));
+              EXPECT_TRUE(ClipboardHolds(QStringLiteral("  68")))
                   << QGuiApplication::clipboard()->text().toStdString();
             }),
             QByteArray("y"));

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFormLayout>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "controls/ui/showwindow.h"
 #include "controls/ui/tasciicombobox.h"
 #include "controls/ui/tasciiedit.h"
+#include "controls/ui/tcodepagememo.h"
 #include "controls/ui/thexcombobox.h"
 #include "controls/ui/thexedit.h"
 #include "controls/ui/tlistboxex.h"
@@ -104,6 +108,47 @@ TEST(AsciiEditsUi, TextParsedEscapeCharAndAscii7) {
   EXPECT_EQ(edit.TextParsed(), QByteArray("$0D"));
   edit.setEscapeChar('\0');
   EXPECT_EQ(edit.EscapeChar(), '#');
+}
+
+// A memo kept as 8-bit text takes the letters of its code page and refuses
+// the others by every way in: typed or composed with the beep, pasted or
+// dropped with a box naming the text; the memo keeps what it held.
+TEST(TCodePageMemoUi, RefusesWhatTheCodePageCannotHoldByEveryWay) {
+  testsupport::ScriptedDialogs dialogs;
+  QWidget window;
+  auto *memo = new TCodePageMemo(&window);
+  ASSERT_TRUE(ShowActive(window));
+  memo->setFocus();
+  const int beeps = BeepCount();
+  for (const char32_t ch : QStringLiteral("\u017dlu\u0165\u0416\U0001F600 k").toUcs4())
+    QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QString::fromUcs4(&ch, 1), {});
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("\u017dlu\u0165 k"));
+  EXPECT_EQ(BeepCount(), beeps + 2);
+  QInputMethodEvent compose;
+  compose.setCommitString(QStringLiteral("\u0436"));
+  QCoreApplication::sendEvent(memo, &compose);
+  compose.setCommitString(QStringLiteral("\u0159"));
+  QCoreApplication::sendEvent(memo, &compose);
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("\u017dlu\u0165 k\u0159"));
+  EXPECT_EQ(BeepCount(), beeps + 3);
+
+  QGuiApplication::clipboard()->setText(QStringLiteral("\u0416uk ok"));
+  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+  QMimeData mime;
+  mime.setText(QStringLiteral("\u0436x"));
+  const QPoint at = memo->viewport()->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(memo->viewport(), &enter);
+  QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(memo->viewport(), &dropped);
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("\u017dlu\u0165 k\u0159"));
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("\u0416uk ok is not a valid entry for this field."));
+  EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("\u0436x is not a valid entry for this field."));
+
+  QGuiApplication::clipboard()->setText(QStringLiteral(" \u010dty\u0159i"));
+  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("\u017dlu\u0165 k\u0159 \u010dty\u0159i"));
 }
 
 TEST(TPasswordEditUi, MaskingKeepsThePassword) {

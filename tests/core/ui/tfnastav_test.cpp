@@ -329,13 +329,17 @@ TEST_F(OptionsDialogTest, RangeListsTheApnRowsAndEnterTakesOne) {
 TEST_F(OptionsDialogTest, CharactersTheSettingsFileCannotHoldAreRefused) {
   Settings.ParZaradSim.kJmenoAPN = QString();
   Settings.ParQelEvid.kQelEvidHostname = QString();
+  Settings.ParObec.TimeOutPrijem = QString();
+  Settings.ParObec.TimeOutInst = QString();
+  Settings.ParObec.ProdlevaZprav = QString();
   Open();
   d.activateWindow();
   testsupport::ScriptedDialogs dialogs;
   struct Case {
     int page;
     const char *field;
-  } cases[] = {{1, "eAPNZarSIM"}, {3, "eQelEvidHostname"}};
+  } cases[] = {
+      {0, "eTimeOutPrij"}, {0, "eTimeOutPrip"}, {0, "eTimeOpak"}, {1, "eAPNZarSIM"}, {3, "eQelEvidHostname"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.field);
     W<QTabWidget>("PageControl1")->setCurrentIndex(c.page);

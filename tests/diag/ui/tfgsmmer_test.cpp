@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "controls/ui/keychar.h"
 #include "core/derivedfiles.h"
 #include "link/livelink.h"
 #include "support/fakeviews.h"
@@ -126,6 +127,40 @@ TEST_F(GsmWindow, MeasuresUntilOffAndRecordsEachAnswer) {
   EXPECT_EQ(core::Settings.PocetHistTelCis, 2);
   EXPECT_EQ(core::Settings.HistATCmd[0].str(), S("AT+CSQ"));
   EXPECT_EQ(core::Settings.ProdlevaGsmMer.str(), S("0"));
+}
+
+// The number and the command go to the station and into the histories as
+// 8-bit text: a letter the code page lacks (Cyrillic zhe) is refused with the
+// beep as it is typed, never sent as "?".
+TEST_F(GsmWindow, LettersTheCodePageCannotHoldAreRefusedNotSent) {
+  bool answered = false;
+  testsupport::AnswerModal<diag::TfGsmMer>(
+      [&](diag::TfGsmMer *w) {
+        answered = true;
+        w->findChild<QSpinBox *>(S("eProdleva"))->setValue(0);
+        const int beeps = controls::BeepCount();
+        const std::pair<const char *, QString> typed[] = {{"cTelCis", S("+420\u0436111")},
+                                                          {"cAtCmd", S("AT+\u0416CSQ")}};
+        for (const auto &[name, text] : typed) {
+          QLineEdit *e = w->findChild<QComboBox *>(S(name))->lineEdit();
+          e->selectAll();
+          for (QChar ch : text) QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(ch), {});
+        }
+        EXPECT_EQ(controls::BeepCount(), beeps + 2);
+        QTest::mouseClick(button(w, "butZap"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 1; }));
+        QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }));
+        QTest::mouseClick(button(w, "butKonec"), Qt::LeftButton);
+      },
+      30000);
+  diag::ShowGsmMeasurement();
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(requests(1).size(), 1);
+  EXPECT_EQ(requests(1)[0], QByteArray::fromHex("012301") + "+420111");
+  ASSERT_GE(requests(2).size(), 1);
+  EXPECT_EQ(requests(2)[0], QByteArray::fromHex("012302") + "AT+CSQ\r\n");
+  EXPECT_EQ(core::Settings.HistATCmd[0].str(), S("AT+CSQ"));
 }
 
 TEST_F(GsmWindow, QuitSendsTheStopWithoutWaitingForIt) {

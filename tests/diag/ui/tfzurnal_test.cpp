@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "controls/ui/keychar.h"
 #include "link/livelink.h"
 #include "params/parfile.h"
 #include "support/fakeviews.h"
@@ -231,6 +232,13 @@ TEST_F(JournalWindow, GroupAndDateFilters) {
   date->setText(S("x.1.2004"));
   QTest::keyClick(date, Qt::Key_Return);
   EXPECT_EQ(dialogs.messages.size(), 1);
+  // The filter is kept in the settings as 8-bit text: a letter that code
+  // page lacks (Cyrillic zhe) is refused with the beep, never kept as "?".
+  date->setText(S("2004"));
+  const int beeps = controls::BeepCount();
+  QTest::sendKeyEvent(QTest::Click, date, Qt::Key_unknown, S("\u0436"), {});
+  EXPECT_EQ(date->text(), S("2004"));
+  EXPECT_EQ(controls::BeepCount(), beeps + 1);
 }
 
 TEST_F(JournalWindow, ServiceReadKeepsTheRawCopyForTheOffLineView) {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "controls/ui/keychar.h"
 #include "core/cp1250.h"
 #include "core/fcfg.h"
 #include "extconf/parfolder_test.h"
@@ -130,6 +131,25 @@ TEST_F(OpenVpn, EditedControlsComeBackAsTheNewBlock) {
   EXPECT_EQ(qlink::DecodeBase64(secret), key.toLatin1().replace("\n", "\r\n") + "\r\n");
   EXPECT_EQ(value(block, "OpenVpnUdpTcpPort"), S("1194"));  // the given block stays
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+// Keys and certificates go to the station as 8-bit text: a letter that
+// code page lacks (Cyrillic zhe) is refused with the beep as it is typed.
+TEST_F(OpenVpn, KeyLettersTheCodePageCannotHoldAreRefused) {
+  QString typed;
+  int beeps = -1;
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    auto *memo = f->findChild<QPlainTextEdit *>(S("memCaCertificate"));
+    memo->clear();
+    const int before = controls::BeepCount();
+    for (QChar ch : S("a\u0436b")) QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QString(ch), {});
+    typed = memo->toPlainText();
+    beeps = controls::BeepCount() - before;
+    QTest::keyClick(f, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(extconf::EditOpenVpnBlock(block).has_value());
+  EXPECT_EQ(typed, S("ab"));
+  EXPECT_EQ(beeps, 1);
 }
 
 // A number its field's two bytes cannot hold is named with its value on

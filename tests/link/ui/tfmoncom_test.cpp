@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <utility>
 
+#include "controls/ui/keychar.h"
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/thexcombobox.h"
@@ -44,6 +46,7 @@
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/stationsim.h"
+#include "support/testutil.h"
 
 using namespace qlink;
 using testsupport::SimTransport;
@@ -258,7 +261,7 @@ TEST_F(TerminalTest, SelectedTextKeepsCopyAndSelectAll) {
 }
 
 // Bytes or lines selected with the mouse in any view are what the copy key
-// takes: copied, and nothing goes to the station. A press in the traffic view
+// takes, a single byte dragged over too: copied, and nothing goes to the station. A press in the traffic view
 // leaves the focus on the hidden typing edit, as the user's press does. A
 // click that only places the cursor, or the packet list's own mark of its
 // last line, leaves Ctrl+C going out as 03.
@@ -314,6 +317,17 @@ TEST_F(TerminalTest, CopyKeyOverAMouseSelectionCopiesInEveryViewAndSendsNothing)
          EXPECT_EQ(term->focusWidget(), edit) << "where the press leaves it";
        },
        QStringLiteral("01 02\n  06 00")},
+      {"HEX+ASCII: byte 3 alone, dragged within it", 0,
+       [&] {
+         const QPoint quarter(dump->HexWidth() / 4, 0);
+         ASSERT_GT(quarter.x(), 0);
+         QTest::mousePress(dump->viewport(), Qt::LeftButton, {}, hexCell(3) - quarter);
+         QTest::mouseMove(dump->viewport(), hexCell(3) + quarter);
+         QTest::mouseRelease(dump->viewport(), Qt::LeftButton, {}, hexCell(3) + quarter);
+         EXPECT_EQ(dump->SelStart(), 3);
+         EXPECT_EQ(dump->SelEnd(), 3);
+       },
+       QStringLiteral("02")},
       {"ASCII: the middle line dragged over", 1,
        [&] {
          QTextCursor c = ascii->textCursor();
@@ -420,6 +434,7 @@ TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
   ASSERT_TRUE(LinkTickHooks.ShowCapture);
   LinkTickHooks.ShowCapture(komun->DataComKomun, komun->FlagCom);
   const QString path = dir.filePath(QStringLiteral("dump.txt"));
+  const testsupport::ScopedUmask usual(022);
   QFile old(path);
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("old");
@@ -438,6 +453,8 @@ TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
   term->SaveAll();
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(f.readAll(), QByteArray("01 02 FD 01 02 FD\r\n  06 00\r\n"));
+  // The traffic may carry a configuration block and its station password.
+  EXPECT_EQ(testsupport::FileMode(path), 0600);
 }
 
 // Hex copied from elsewhere with blanks between the bytes is refused with a
@@ -725,6 +742,65 @@ TEST(ComposerWindows, AnEmptiedNumberFieldIsRefusedByName) {
     ASSERT_EQ(dialogs.messages.size(), before + 1);
     EXPECT_EQ(dialogs.messages.last().text, QString::fromLatin1(c.name) + QStringLiteral(" is empty."));
   }
+  core::Settings = core::FCFG{};
+  ResetState();
+}
+
+// The composers' texts go to the station as 8-bit text: a letter the code
+// page lacks (Cyrillic zhe) is refused with the beep where it is typed,
+// never sent as "?".
+TEST(ComposerWindows, TextLettersTheCodePageCannotHoldAreRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  core::Settings = core::FCFG{};
+  ResetState();
+  struct Case {
+    int window;  // 1 general message, 3 AT command, 98 packet
+    const char *field;
+  };
+  const Case cases[] = {{1, "eAscii"}, {3, "Edit1"}, {98, "edASCII"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.field);
+    QString typed;
+    int beeps = -1;
+    auto act = [&](QDialog *d) {
+      QWidget *w = d->findChild<QWidget *>(QString::fromLatin1(c.field));
+      auto *combo = qobject_cast<QComboBox *>(w);
+      QLineEdit *edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(w);
+      if (!edit) {
+        ADD_FAILURE() << "no edit";
+        return;
+      }
+      edit->clear();
+      QTest::mouseClick(edit, Qt::LeftButton);
+      const int before = controls::BeepCount();
+      for (QChar ch : QStringLiteral("AT+\u0436")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(edit, &press);
+      }
+      typed = edit->text();
+      beeps = controls::BeepCount() - before;
+      QTest::keyClick(d, Qt::Key_Escape);
+    };
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    if (c.window == 1) {
+      TfTerm1 w;
+      testsupport::AnswerModal<TfTerm1>([&](TfTerm1 *d) { act(d); });
+      w.Akce(0, frame, length);
+    } else if (c.window == 3) {
+      TfTerm3 w;
+      testsupport::AnswerModal<TfTerm3>([&](TfTerm3 *d) { act(d); });
+      w.Akce(frame, length);
+    } else {
+      TFormQel98Packet w;
+      QByteArray msg;
+      testsupport::AnswerModal<TFormQel98Packet>([&](TFormQel98Packet *d) { act(d); });
+      w.Execute(msg);
+    }
+    EXPECT_EQ(typed, QStringLiteral("AT+"));
+    EXPECT_EQ(beeps, 1);
+  }
+  EXPECT_TRUE(dialogs.messages.isEmpty());
   core::Settings = core::FCFG{};
   ResetState();
 }

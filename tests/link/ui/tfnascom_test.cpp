@@ -299,6 +299,33 @@ TEST_F(NasComTest, ANameWithATabOrALineEndIsRefusedBlanksAtItsEndsComeBack) {
   EXPECT_EQ(d->cProfil->itemText(2), QStringLiteral(" C "));
 }
 
+// The profile file keeps 8-bit text: a letter it cannot hold (Cyrillic zhe)
+// is refused with the beep as it is typed and with a box as it is pasted,
+// never written as "?".
+TEST_F(NasComTest, ANameLetterTheProfileFileCannotHoldIsRefused) {
+  {
+    auto d = open();
+    int beeps = -1;
+    whenShown<TfPridProfil>([&](TfPridProfil *p) {
+      QGuiApplication::clipboard()->setText(QStringLiteral("x\u0436"));
+      QTest::keyClick(p->eJmeno, Qt::Key_V, Qt::ControlModifier);
+      beeps = controls::BeepCount();
+      for (QChar c : QStringLiteral("Ko\u0436")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(p->eJmeno, &press);
+      }
+      QTest::mouseClick(p->Button1, Qt::LeftButton);
+    });
+    QTest::mouseClick(d->Navig, Qt::LeftButton);
+    EXPECT_EQ(controls::BeepCount(), beeps + 1);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("x\u0436 is not a valid entry for this field."));
+    QTest::mouseClick(d->Button1, Qt::LeftButton);
+  }
+  EXPECT_EQ(fileBytes(path), QByteArray("A\t0\t1\t7\t3\t0\t2\t0\r\nB\t1\t10.0.0.1\t30294\t1000\r\n"
+                                        "Ko\t0\t1\t7\t3\t0\t2\t0\r\n"));
+}
+
 TEST(AskProfileName, OkTakesTheTextCancelKeepsTheName) {
   whenShown<TfPridProfil>([](TfPridProfil *d) {
     EXPECT_EQ(d->windowTitle(), QStringLiteral("Title"));

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <functional>
 
+#include "controls/ui/keychar.h"
 #include "params/paramformat.h"
 #include "params/samplestation_test.h"
 #include "params/seznamparametru.h"
@@ -193,30 +194,40 @@ TEST_F(EditStoredValue, TextsAreShownAndStoredAsWindows1250Bytes) {
   FormatParamValue(shownPar, grid, width);
   EXPECT_EQ(grid, QString::fromUtf16(u"\u0159a\u0161"));
 
+  // A letter the code page lacks (Cyrillic zhe, an emoji) is refused with
+  // the beep, never stored as "?".
   struct Case {
     const char16_t *keys;
+    const char16_t *entered;  // the keys themselves when null
     const char *bytes;
+    int beeps;
   } cases[] = {
-      {u"\u0159ad", "03 f8 61 64 20 20 20 20"},
-      {u"Ko\u010dka", "05 4b 6f e8 6b 61 20 20"},
-      {u"\u017dlu\u0165ou\u010dk\u00fd", "07 8e 6c 75 9d 6f 75 e8"},  // cut to 7 letters
+      {u"\u0159ad", nullptr, "03 f8 61 64 20 20 20 20", 0},
+      {u"Ko\u010dka", nullptr, "05 4b 6f e8 6b 61 20 20", 0},
+      {u"\u017dlu\u0165ou\u010dk\u00fd", u"\u017dlu\u0165ou\u010d", "07 8e 6c 75 9d 6f 75 e8",
+       0},  // cut to 7
+      {u"A\u0416B", u"AB", "02 41 42 20 20 20 20 20", 1},
+      {u"a\U0001F600b", u"ab", "02 61 62 20 20 20 20 20", 1},
   };
   for (const Case &c : cases) {
     const QString keys = QString::fromUtf16(c.keys);
     QString text = grid;
     QString entered;
+    const int beeps = controls::BeepCount();
     whenDialogShows([&](TfEditRad *d) {
       QLineEdit *value = part<QLineEdit>(d, "eHodnota");
       EXPECT_EQ(value->text(), grid);
       value->selectAll();
       QTest::keyClick(value, Qt::Key_Delete);
-      for (const QChar ch : keys) QTest::sendKeyEvent(QTest::Click, value, Qt::Key_unknown, QString(ch), {});
+      for (const char32_t ch : keys.toUcs4())
+        QTest::sendKeyEvent(QTest::Click, value, Qt::Key_unknown, QString::fromUcs4(&ch, 1), {});
       entered = value->text();
       QTest::keyClick(value, Qt::Key_Return);
     });
     EXPECT_TRUE(EditParamValue(par, 1, 0, 7, text));
-    EXPECT_EQ(entered, keys.left(7));
+    EXPECT_EQ(entered, c.entered ? QString::fromUtf16(c.entered) : keys);
     EXPECT_EQ(storedAt201(8), QByteArray(c.bytes)) << entered.toStdString();
+    EXPECT_EQ(controls::BeepCount() - beeps, c.beeps) << entered.toStdString();
     std::copy(held.begin(), held.end(), BasicConfigBlock.begin() + 200);
   }
 }

@@ -98,6 +98,24 @@ TEST_F(ParamFiles, ExportedBasicPageImportsBackInBothForms) {
   for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
+// The exports and the text print-out hold the station password: each is
+// the owner's alone, whatever the user's umask lets others read.
+TEST_F(ParamFiles, FilesHoldingTheStationPasswordAreTheOwnersAlone) {
+  const testsupport::ScopedUmask usual(022);
+  const struct {
+    const char *button, *file;
+  } cases[] = {{"butExportVF", "basic.rf"}, {"butExportVF", "basic.xrf"}, {"butSoubor", "station.TXT"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.file);
+    const QString file = dir_.filePath(QString::fromLatin1(c.file));
+    dialogs_.answerFile(file);
+    click(c.button);
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(testsupport::FileMode(file), 0600);
+  }
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
 TEST_F(ParamFiles, SelectiveImportLoadsSelectsAndMovesTheChangedValue) {
   const QString file = dir_.filePath(QStringLiteral("other.rf"));
   exportWith("440000", file);
