@@ -158,8 +158,8 @@ void TfEditAdr::Button1Click() {
     return;
   }
   const quint16 activeNa = network::Net().ActiveNa;
-  if (na == activeNa && ia != PuvodniLogCislo && !IsIaFree(ia)) {
-    core::ShowError(Tr("Interface address ") + QString::number(ia) + Tr(" exist yet."));
+  if (const QString inUse = IaInUseMessage(AddrWorkList(), na, ia, PuvodniLogCislo); !inUse.isEmpty()) {
+    core::ShowError(inUse);
     eLogCis_->setFocus();
     return;
   }
