@@ -36,6 +36,7 @@
 #include "link/programlog.h"
 #include "network/stationtables.h"
 #include "params/editpar.h"
+#include "params/ui/tfeditadr.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
@@ -571,6 +572,44 @@ TEST_F(Targets, AfterNewMapPropertiesTheStationShownIsTheOnePinged) {
   ExpectCurrent(Stations()->currentIndex() + 1);
   const quint16 shown = ShownIa();
   EXPECT_EQ(ToolbarPing(), QList<quint16>{shown});
+}
+
+// An address added in the editor of a station read from the air changes
+// nothing in the main window: the station's row stays as the network file
+// has it while the editor is open, and after "No" to saving.
+TEST_F(Targets, AnAddressAddedToAStationLeavesItsRowUntilSaved) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Choose(IaB));
+  const int row = RowOf(IaB);
+  const QString listed = Stations()->itemText(row);
+  QString whileOpen;
+  bool added = false;
+  dialogs.answerMessage(core::mbNo);  // "Save changes?"
+  const QStringList came =
+      Drive([this] { QTest::mouseClick(Control("butParametry"), Qt::LeftButton); },
+            {{"fParam", [&](QWidget *w) {
+                auto *tabs = w->findChild<QTabWidget *>(S("NazevVF"));
+                ASSERT_NE(tabs, nullptr);
+                QWidget *page = w->findChild<QWidget *>(S("tlacAdresy"));
+                ASSERT_NE(page, nullptr);
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                                  tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+                ASSERT_TRUE(page->isVisible());
+                testsupport::AnswerModal<params::TfEditAdr>([&](params::TfEditAdr *d) {
+                  added = true;
+                  QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+                });
+                QTest::mouseClick(page->findChild<QPushButton *>(S("Button32")), Qt::LeftButton);
+                whileOpen = Stations()->itemText(row);
+              }}});
+  ASSERT_EQ(came, QStringList{S("fParam")});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+  ASSERT_TRUE(added);
+  bool asked = false;
+  for (const core::MessageRequest &m : dialogs.messages) asked = asked || m.text == S("Save changes?");
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(whileOpen.toStdString(), listed.toStdString());
+  EXPECT_EQ(Stations()->itemText(row).toStdString(), listed.toStdString());
 }
 
 // "Insert to database" of the modem on the link, which has no record: its
