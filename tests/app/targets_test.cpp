@@ -34,7 +34,9 @@
 #include "extconf/ui/tfextkonfigprot.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
+#include "network/networkmodel.h"
 #include "network/stationtables.h"
+#include "network/ui/mapinteraction.h"
 #include "params/editpar.h"
 #include "params/ui/tfeditadr.h"
 #include "params/ui/tstringgrid1.h"
@@ -572,6 +574,39 @@ TEST_F(Targets, AfterNewMapPropertiesTheStationShownIsTheOnePinged) {
   ExpectCurrent(Stations()->currentIndex() + 1);
   const quint16 shown = ShownIa();
   EXPECT_EQ(ToolbarPing(), QList<quint16>{shown});
+}
+
+// "Put configuration into station" reopens the network behind the map when
+// it is over: the map stays at the scale its combo shows.
+TEST_F(Targets, PutConfigurationIntoStationKeepsTheShownScale) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto *scale = main->findChild<QComboBox *>(S("Velikost"));
+  ASSERT_EQ(scale->itemText(4), S("150%"));
+  const TCommand c{"14 Put configuration into station",
+                   [](Targets &t) { t.Action("hFce141")->trigger(); },
+                   {{"params::TfInstal",
+                     [this](QWidget *w) {
+                       auto *done = w->findChild<QPushButton *>(S("Button1"));
+                       EXPECT_TRUE(WaitUntil([done] { return done->text() == S("&OK"); }, 60000));
+                       EXPECT_TRUE(SentTo(0x01, 0x06, 0));
+                     }}},
+                   {0, IaA},
+                   [scale](Targets &t) {
+                     scale->setCurrentIndex(4);
+                     t.dialogs.answerMessage(core::mbYes);  // "Save station configuration A to ...?"
+                     t.a.setHandler(1, 6, [&t](const SimRequest &r) -> std::optional<QByteArray> {
+                       QTimer::singleShot(100, &t.a,
+                                          [&t] { t.a.sendServiceMessage(testsupport::SimTransport::Udp); });
+                       return t.cfgA.writeAnswer(r.frame.data);
+                     });
+                   }};
+  ASSERT_NO_FATAL_FAILURE(Run(c));
+  EXPECT_EQ(scale->currentIndex(), 4);
+  network::TMapInteraction *map = main->Interaction();
+  EXPECT_EQ(map->MapScale, 1.5);
+  for (int n = 1; n <= network::Net().MapStationCount; ++n)
+    EXPECT_LE((map->StationPixelNow(n) - main->StationPixel(n - 1) * 1.5).manhattanLength(), 2)
+        << "station " << n;
 }
 
 // An address added in the editor of a station read from the air changes
