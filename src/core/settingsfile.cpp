@@ -210,12 +210,14 @@ struct FieldRow {
   KeyDef NotReset() && { return std::move(def); }
 };
 
-// The default of the station icons: "bmp/BitmapN.bmp" in the current
-// folder at the moment the defaults are set.
-QString startFolderIcon(int n) {
-  QString start = QDir::currentPath();
-  if (!start.endsWith(u'/')) start += u'/';
-  return start + QStringLiteral("bmp/Bitmap%1.bmp").arg(n);
+// The default of the station icons: "bmp/BitmapN.bmp" in the program
+// folder, where the settings file lies, whatever folder the program was
+// started from: the paths are saved, and a start from elsewhere must not
+// leave the program without its icons.
+QString programFolderIcon(int n) {
+  QString folder = ConfigFolder();
+  if (!folder.endsWith(u'/')) folder += u'/';
+  return folder + QStringLiteral("bmp/Bitmap%1.bmp").arg(n);
 }
 
 template <class Acc>
@@ -581,7 +583,7 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Text(u"JmenoSBX", F(JmenoSBX)).Default(QString()));
   k.push_back(Text(u"FileEX_IOB", F(kSouborEX_IOB)).Default(QString()));
   k.push_back(Text(u"FilePatchEX_IOB", F(kSouborPatchEX_IOB)).Default(QString()));
-  k.push_back(Text(u"IkonaNormal", F(IkonaNormal)).DefaultBy([] { return startFolderIcon(1); }));
+  k.push_back(Text(u"IkonaNormal", F(IkonaNormal)).DefaultBy([] { return programFolderIcon(1); }));
   k.push_back(Number(u"PouzitiMapy", F(kPouzitiMapy)).Default(2));
   k.push_back(Number(u"IdxUser", F(kIdxUser)).Default(-1));
   k.push_back(Number(u"AutoOdp", F(kAutoOdp)).Default(1));
@@ -636,10 +638,10 @@ std::vector<KeyDef> buildKeys() {
   k.push_back(Number(u"WinViewMon_Panel1Y", F(kOknoViewMon.Panel1Y)).Default(0));
   k.push_back(Number(u"WinViewMon_PosX", F(kOknoViewMon.PosX)).NotReset());
   k.push_back(Number(u"WinViewMon_PosY", F(kOknoViewMon.PosY)).NotReset());
-  k.push_back(Text(u"IkonaVybr", F(IkonaVybr)).DefaultBy([] { return startFolderIcon(2); }));
-  k.push_back(Text(u"IkonalNul", F(IkonaNul)).DefaultBy([] { return startFolderIcon(3); }));
-  k.push_back(Text(u"IkonaVybrNul", F(IkonaVybrNul)).DefaultBy([] { return startFolderIcon(4); }));
-  k.push_back(Text(u"IkonaPrip", F(IkonaPrip)).DefaultBy([] { return startFolderIcon(5); }));
+  k.push_back(Text(u"IkonaVybr", F(IkonaVybr)).DefaultBy([] { return programFolderIcon(2); }));
+  k.push_back(Text(u"IkonalNul", F(IkonaNul)).DefaultBy([] { return programFolderIcon(3); }));
+  k.push_back(Text(u"IkonaVybrNul", F(IkonaVybrNul)).DefaultBy([] { return programFolderIcon(4); }));
+  k.push_back(Text(u"IkonaPrip", F(IkonaPrip)).DefaultBy([] { return programFolderIcon(5); }));
   k.push_back(Text(u"LangVersion", F(LangVersion)).Default(u"CZ"));
   k.push_back(Text(u"AktuARET", F(AktuAret)).Default(u"None"));
   k.push_back(Number(u"GPRSAktiv", F(ParObec.kTypSite)).Default(100));

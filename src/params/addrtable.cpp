@@ -83,6 +83,11 @@ void NahradLogAdresuVPracSeznamu(quint16 oldIa, quint16 newIa) {
   if (i >= 0) AddrWorkList()[i] = newIa;
 }
 
+QString IaInUseMessage(const QList<quint16> &used, quint16 na, quint16 ia, quint16 own) {
+  if (na != network::Net().ActiveNa || ia == own || !used.contains(ia)) return QString();
+  return Tr("Interface address ") + QString::number(ia) + Tr(" exist yet.");
+}
+
 void OdeberLogAdresuZPracSeznamu(quint16 ia) {
   const qsizetype i = AddrWorkList().indexOf(ia);
   if (i >= 0) AddrWorkList().removeAt(i);

@@ -27,6 +27,11 @@ void FirstFreeIa(quint16 &ia);
 void PridejLogAdresuDoPracSeznamu(quint16 ia);
 void NahradLogAdresuVPracSeznamu(quint16 oldIa, quint16 newIa);
 void OdeberLogAdresuZPracSeznamu(quint16 ia);
+// The check of every place an IA is given (the address dialog, the records
+// editor's address grid): an IA of the active network that Used holds is
+// another station's, unless it is the one the address had (Own; 0 for a
+// new address). The message that refuses it; empty when it may be given.
+QString IaInUseMessage(const QList<quint16> &used, quint16 na, quint16 ia, quint16 own);
 
 // Entries 1 .. the module's NUMADDR.
 int ModuleAddrCount();

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "core/corelog.h"
 #include "core/dialoghost.h"
@@ -10,8 +12,10 @@
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/waits.h"
+#include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
+#include "params/addrtable.h"
 #include "params/bcstorage.h"
 #include "params/compare.h"
 #include "params/imagefromdb.h"
@@ -375,13 +379,36 @@ bool addressNa(const QString &cell, quint16 &na) {
 bool noAddress(quint16 na) { return na == 0x0000 || na == 0x8200 || na == 0xFFFF; }
 
 // A 16-bit IA, decimal or hex with "H".
-bool addressIa(const QString &cell) {
+bool addressIa(const QString &cell, quint16 *ia = nullptr) {
   QString t = cell.trimmed();
   const bool hex = t.endsWith(u'H', Qt::CaseInsensitive);
   if (hex) t.chop(1);
   bool ok = false;
   const uint v = t.toUInt(&ok, hex ? 16 : 10);
+  if (ia) *ia = ok && v <= 0xFFFF ? quint16(v) : 0;
   return ok && v <= 0xFFFF;
+}
+
+// The IAs of network Na that the other records of the database hold.
+QList<quint16> otherRecordsIas(network::TDBXML &db, quint16 na) {
+  QList<quint16> ias;
+  const auto here = db.GetBookmark();
+  const int current = db.StationIndex();
+  for (db.First(); !db.Eof(); db.Next()) {
+    if (db.StationIndex() == current) continue;
+    std::array<network::TSevatAddrRead, MaxAddrEntries> read{};
+    db.GetSevatAddrs(MaxAddrEntries, read.data());
+    for (const network::TSevatAddrRead &a : read)
+      if (a.Ok && a.NA == na) ias << a.IA;
+  }
+  db.GotoBookmark(here);
+  return ias;
+}
+
+// The IA of a grid row while its NA is Na, 0 otherwise.
+quint16 rowIaIn(const TDbAddressRow &r, quint16 na) {
+  quint16 rowNa = 0, ia = 0;
+  return addressNa(r.Na, rowNa) && rowNa == na && addressIa(r.Ia, &ia) ? ia : 0;
 }
 
 bool addressPort(const QString &cell, int &port) {
@@ -399,6 +426,12 @@ bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QL
     bool New, Remove;
   };
   QList<Write> writes;
+  // An IA of the active network that another station holds is refused, as
+  // the address dialog refuses it; what is stored goes into the dialog's
+  // list of used IAs as well (old IA, new IA; 0 for none).
+  const quint16 activeNa = network::Net().ActiveNa;
+  const QList<quint16> others = otherRecordsIas(db, activeNa);
+  QList<std::pair<quint16, quint16>> changed;
   std::array<bool, MaxAddrEntries + 1> taken{};
   for (const TDbAddressRow &r : std::as_const(rows))
     if (r.Entry >= 1 && r.Entry <= MaxAddrEntries) taken[size_t(r.Entry)] = true;
@@ -422,14 +455,22 @@ bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QL
       fail(error, Tr("Network address out of range.") + u' ' + r.Na.trimmed());
       return false;
     }
+    const quint16 own = i < shown.size() ? rowIaIn(shown[i], activeNa) : 0;
     if (noAddress(na)) {
       if (fromEntry) writes.append({i, r.Entry, false, true});
+      if (own != 0) changed.append({own, 0});
       continue;
     }
-    if (!addressIa(r.Ia)) {
+    quint16 ia = 0;
+    if (!addressIa(r.Ia, &ia)) {
       fail(error, Tr("Interface address out of range.") + u' ' + r.Ia.trimmed());
       return false;
     }
+    if (const QString inUse = IaInUseMessage(others, na, ia, own); !inUse.isEmpty()) {
+      fail(error, inUse);
+      return false;
+    }
+    if (ia != own) changed.append({own, na == activeNa ? ia : quint16(0)});
     if (!addressPort(r.Port, port)) {
       fail(error, Tr("Port out of range.") + u' ' + r.Port.trimmed());
       return false;
@@ -466,6 +507,10 @@ bool SaveDbAddressRows(network::TDBXML &db, QList<TDbAddressRow> &rows, const QL
   }
   // A gap an earlier version left is closed as well.
   db.CloseAddressGaps();
+  for (const auto &[was, now] : std::as_const(changed)) {
+    if (was != 0) OdeberLogAdresuZPracSeznamu(was);
+    if (now != 0) PridejLogAdresuDoPracSeznamu(now);
+  }
   return true;
 }
 

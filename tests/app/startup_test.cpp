@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -137,4 +139,38 @@ TEST_F(ProgramStart, SignalsIgnoredAtItsStartStayIgnored) {
   EXPECT_TRUE(inSignalSet(program.pid(), "SigCgt", SIGTERM));
   EXPECT_TRUE(program.running()) << program.report();
   EXPECT_TRUE(program.endOrderly());
+}
+
+// A fresh installation started from another folder (a desktop launcher, a
+// shell in the home folder) takes its station icons from the program folder
+// and saves those paths, so that later starts find them too.
+TEST_F(ProgramStart, StartedFromAnotherFolderTheIconsAreTheProgramFolders) {
+  const QDir program(folder.path());
+  ASSERT_TRUE(program.mkdir(QStringLiteral("bmp")));
+  const QString data = qxtest::SourcePath("/data/");
+  for (int n = 1; n <= 5; ++n) {
+    const QString bmp = QStringLiteral("bmp/Bitmap%1.bmp").arg(n);
+    ASSERT_TRUE(QFile::copy(data + bmp, program.filePath(bmp))) << bmp.toStdString();
+  }
+  for (const char *file : {"Tavrim.ini", "Sample.DBR"})
+    ASSERT_TRUE(QFile::copy(data + QString::fromLatin1(file), program.filePath(QString::fromLatin1(file))));
+  QTemporaryDir start;
+  ProgramRun run(exe, runtime.path(), {}, start.path());
+  ASSERT_TRUE(run.waitForMessageLoop());
+  ASSERT_TRUE(run.endOrderly());
+
+  QFile ini(program.filePath(QStringLiteral("Tavrim.ini")));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  QHash<QString, QString> saved;
+  for (const QByteArray &line : ini.readAll().split('\n')) {
+    const QString text = core::FromCp1250(line.trimmed());
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq > 0) saved.insert(text.left(eq), text.mid(eq + 1));
+  }
+  const char *keys[] = {"IkonaNormal", "IkonaVybr", "IkonalNul", "IkonaVybrNul", "IkonaPrip"};
+  for (int n = 1; n <= 5; ++n)
+    EXPECT_EQ(saved.value(QString::fromLatin1(keys[n - 1])).toStdString(),
+              program.filePath(QStringLiteral("bmp/Bitmap%1.bmp").arg(n)).toStdString())
+        << keys[n - 1];
+  EXPECT_TRUE(QDir(start.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }

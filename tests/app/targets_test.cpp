@@ -34,8 +34,11 @@
 #include "extconf/ui/tfextkonfigprot.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
+#include "network/networkmodel.h"
 #include "network/stationtables.h"
+#include "network/ui/mapinteraction.h"
 #include "params/editpar.h"
+#include "params/ui/tfeditadr.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
@@ -571,6 +574,77 @@ TEST_F(Targets, AfterNewMapPropertiesTheStationShownIsTheOnePinged) {
   ExpectCurrent(Stations()->currentIndex() + 1);
   const quint16 shown = ShownIa();
   EXPECT_EQ(ToolbarPing(), QList<quint16>{shown});
+}
+
+// "Put configuration into station" reopens the network behind the map when
+// it is over: the map stays at the scale its combo shows.
+TEST_F(Targets, PutConfigurationIntoStationKeepsTheShownScale) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto *scale = main->findChild<QComboBox *>(S("Velikost"));
+  ASSERT_EQ(scale->itemText(4), S("150%"));
+  const TCommand c{"14 Put configuration into station",
+                   [](Targets &t) { t.Action("hFce141")->trigger(); },
+                   {{"params::TfInstal",
+                     [this](QWidget *w) {
+                       auto *done = w->findChild<QPushButton *>(S("Button1"));
+                       EXPECT_TRUE(WaitUntil([done] { return done->text() == S("&OK"); }, 60000));
+                       EXPECT_TRUE(SentTo(0x01, 0x06, 0));
+                     }}},
+                   {0, IaA},
+                   [scale](Targets &t) {
+                     scale->setCurrentIndex(4);
+                     t.dialogs.answerMessage(core::mbYes);  // "Save station configuration A to ...?"
+                     t.a.setHandler(1, 6, [&t](const SimRequest &r) -> std::optional<QByteArray> {
+                       QTimer::singleShot(100, &t.a,
+                                          [&t] { t.a.sendServiceMessage(testsupport::SimTransport::Udp); });
+                       return t.cfgA.writeAnswer(r.frame.data);
+                     });
+                   }};
+  ASSERT_NO_FATAL_FAILURE(Run(c));
+  EXPECT_EQ(scale->currentIndex(), 4);
+  network::TMapInteraction *map = main->Interaction();
+  EXPECT_EQ(map->MapScale, 1.5);
+  for (int n = 1; n <= network::Net().MapStationCount; ++n)
+    EXPECT_LE((map->StationPixelNow(n) - main->StationPixel(n - 1) * 1.5).manhattanLength(), 2)
+        << "station " << n;
+}
+
+// An address added in the editor of a station read from the air changes
+// nothing in the main window: the station's row stays as the network file
+// has it while the editor is open, and after "No" to saving.
+TEST_F(Targets, AnAddressAddedToAStationLeavesItsRowUntilSaved) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(Choose(IaB));
+  const int row = RowOf(IaB);
+  const QString listed = Stations()->itemText(row);
+  QString whileOpen;
+  bool added = false;
+  dialogs.answerMessage(core::mbNo);  // "Save changes?"
+  const QStringList came =
+      Drive([this] { QTest::mouseClick(Control("butParametry"), Qt::LeftButton); },
+            {{"fParam", [&](QWidget *w) {
+                auto *tabs = w->findChild<QTabWidget *>(S("NazevVF"));
+                ASSERT_NE(tabs, nullptr);
+                QWidget *page = w->findChild<QWidget *>(S("tlacAdresy"));
+                ASSERT_NE(page, nullptr);
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                                  tabs->tabBar()->tabRect(tabs->indexOf(page)).center());
+                ASSERT_TRUE(page->isVisible());
+                testsupport::AnswerModal<params::TfEditAdr>([&](params::TfEditAdr *d) {
+                  added = true;
+                  QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+                });
+                QTest::mouseClick(page->findChild<QPushButton *>(S("Button32")), Qt::LeftButton);
+                whileOpen = Stations()->itemText(row);
+              }}});
+  ASSERT_EQ(came, QStringList{S("fParam")});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+  ASSERT_TRUE(added);
+  bool asked = false;
+  for (const core::MessageRequest &m : dialogs.messages) asked = asked || m.text == S("Save changes?");
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(whileOpen.toStdString(), listed.toStdString());
+  EXPECT_EQ(Stations()->itemText(row).toStdString(), listed.toStdString());
 }
 
 // "Insert to database" of the modem on the link, which has no record: its

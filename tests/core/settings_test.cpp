@@ -176,8 +176,8 @@ TEST_F(SettingsFileTest, DefaultsKeepTheirBlanksAndLeaveTheUnresetFieldsAlone) {
   EXPECT_TRUE(Settings.Zvuky.VypVse);
   EXPECT_EQ(Settings.ParZaradSim.kUzivJmeno, Settings.ParZaradSim.kHeslo);
   EXPECT_EQ(Settings.ParEvidServis.kEvSvsUzivatel, Settings.ParEvidServis.kEvSvsHeslo);
-  EXPECT_EQ(Settings.IkonaNormal, QDir::currentPath() + QStringLiteral("/bmp/Bitmap1.bmp"));
-  EXPECT_EQ(Settings.IkonaPrip, QDir::currentPath() + QStringLiteral("/bmp/Bitmap5.bmp"));
+  EXPECT_EQ(Settings.IkonaNormal, path(QStringLiteral("bmp/Bitmap1.bmp")));
+  EXPECT_EQ(Settings.IkonaPrip, path(QStringLiteral("bmp/Bitmap5.bmp")));
   EXPECT_EQ(Settings.ParPrenos.UdpIP, 0xFFFFFFFFu);
   EXPECT_EQ(Settings.ParPrenos.BOX0, 5);
   EXPECT_EQ(Settings.ParObec.kTypSite, 100);

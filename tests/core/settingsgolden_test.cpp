@@ -200,12 +200,11 @@ QByteArray goldenIni() {
   return text.replace("\n", "\r\n");
 }
 
-// Writes the defaults with "/" as the current folder.
+// Writes the defaults with "/" as the program folder.
 QByteArray defaultsWritten(FCFG &c) {
-  const QString old = QDir::currentPath();
-  QDir::setCurrent(QStringLiteral("/"));
+  SetConfigFolder(QStringLiteral("/"));
   SetConfigDefaults(c);
-  QDir::setCurrent(old);
+  SetConfigFolder(QString());
   return FormatIniFile(c);
 }
 

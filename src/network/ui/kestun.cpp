@@ -130,8 +130,9 @@ TKestun::TKestun(QWidget *parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("Kestun"));
   setWindowTitle(QStringLiteral("Quendrax"));
   Kestun = this;
-  // The settings come first, read from the folder the program was started
-  // in; every later relative name is the program folder's.
+  // The settings come first, read from the program folder, whatever folder
+  // the program was started from; every later relative name is the program
+  // folder's too.
   core::StartConfig();
   const QString programDir = QCoreApplication::applicationDirPath();
   QDir::setCurrent(programDir);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 #include "network/tdbxml.h"
 #include "params/dbstore.h"
@@ -27,6 +28,9 @@ class TDbPage : public QWidget, public StationNameFields {
   void SetName(const QString &text) override;
   QString Shortcut() const override;
   void SetShortcut(const QString &text) override;
+  int ListedStationRow() const override { return ListedRow ? ListedRow() : 0; }
+  // Set by the editor: the main window's row of the record shown, 0 none.
+  std::function<int()> ListedRow;
 
   // The record's fields into the controls; the last-shown texts follow.
   void ShowRecordFields(network::TDBXML &db);

@@ -339,6 +339,10 @@ int shownStationRow(network::TDBXML &db) {
 }
 }  // namespace
 
+int TfParam::ListedStationRow() {
+  return jeDbf_ && dbPage_->SledovatModifikaci ? shownStationRow(recordDb()) : 0;
+}
+
 void TfParam::eNazevChange() {
   if (!jeDbf_ || !dbPage_->SledovatModifikaci) return;
   const QString name = dbPage_->Name();

@@ -158,8 +158,8 @@ void TfEditAdr::Button1Click() {
     return;
   }
   const quint16 activeNa = network::Net().ActiveNa;
-  if (na == activeNa && ia != PuvodniLogCislo && !IsIaFree(ia)) {
-    core::ShowError(Tr("Interface address ") + QString::number(ia) + Tr(" exist yet."));
+  if (const QString inUse = IaInUseMessage(AddrWorkList(), na, ia, PuvodniLogCislo); !inUse.isEmpty()) {
+    core::ShowError(inUse);
     eLogCis_->setFocus();
     return;
   }
@@ -237,9 +237,11 @@ bool SetNamesFromAddresses() {
     if (nameFields->Name().trimmed().isEmpty()) nameFields->SetName(list.join(u','));
     if (nameFields->Shortcut().trimmed().isEmpty()) nameFields->SetShortcut(first);
   }
-  if (const std::optional<qint32> row = core::CurrentNetworkView().ModifikovanyObjekt()) {
-    core::SetStationIaText(*row, list.join(u','));
-    if (nameFields) core::SetStationShortcut(*row, nameFields->Shortcut());
+  // Only a record the main window lists follows the edit there: a station
+  // read from the air keeps its row until its configuration is saved.
+  if (const int row = nameFields ? nameFields->ListedStationRow() : 0) {
+    core::SetStationIaText(row, list.join(u','));
+    core::SetStationShortcut(row, nameFields->Shortcut());
   }
   return !list.isEmpty();
 }

@@ -77,13 +77,19 @@ class StationNameFields {
   virtual void SetName(const QString &text) = 0;
   virtual QString Shortcut() const = 0;
   virtual void SetShortcut(const QString &text) = 0;
+  // The main window's row of the record being edited, whose list follows
+  // the editor as it is typed; 0 when the main window shows nothing of the
+  // edit before it is saved (a station read from the air, a record of
+  // another database).
+  virtual int ListedStationRow() const = 0;
 };
 void SetStationNameFields(StationNameFields *fields);  // nullptr: none
 StationNameFields *CurrentStationNameFields();
 
 // The interface addresses of the active network whose port protocol allows
-// them become the edited station's IA text in the main window's list; empty
-// name fields take the list and the first IA. True when any was found.
+// them become the edited record's IA text in the main window's list (when
+// it shows the record there); empty name fields take the list and the
+// first IA. True when any was found.
 bool SetNamesFromAddresses();
 
 }  // namespace params

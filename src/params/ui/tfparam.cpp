@@ -151,6 +151,7 @@ TfParam::TfParam(QWidget *parent)
   setWindowFlag(Qt::WindowMaximizeButtonHint);
 
   dbPage_ = new TDbPage(NazevVF_);
+  dbPage_->ListedRow = [this] { return ListedStationRow(); };
   dbPage_->setObjectName(QStringLiteral("tlacObec"));
   auto *obec = dbPage_;
   lDatabase_ = dbPage_->Summary();

@@ -132,6 +132,9 @@ class TfParam : public QDialog {
   // station list and the map.
   void eNazevChange();
   void eZkratkaChange();
+  // The main window's row of the record shown in database mode; 0 in
+  // station mode and for a record of another database.
+  int ListedStationRow();
   void ApplyDuplicateValues();
   // Database mode set up after the record was shown: the record buttons,
   // the module button and, for a record just added, its module type and

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -20,6 +21,7 @@
 #include "controls/ui/keychar.h"
 #include "core/globprom.h"
 #include "core/waits.h"
+#include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/dbstore.h"
@@ -436,6 +438,68 @@ TEST_F(DbPage, DatabaseAddressGridIsEditedInPlaceAndKeepsWhatItDoesNotShow) {
   EXPECT_EQ(dialogs_.messages[0].text, u"Interface address out of range. "_qs);
   EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
   EXPECT_EQ(testsupport::ReadAll(db.TableName()), before);
+}
+
+// The address grid refuses an IA another station of the network holds, as
+// the address dialog does: said, nothing stored, the record stays shown.
+// An IA no station holds is then taken.
+TEST_F(DbPage, AddressGridRefusesAnIaAnotherStationHolds) {
+  network::TDBXML &db = network::Dbf1;
+  db.Last();
+  db.SetPol("VF", "MODUL", "1");  // a QX-100 whose description file is missing
+  db.SetSevatAddr(1, 0x8001, 7, 0);
+  ASSERT_TRUE(db.Save());
+  ASSERT_TRUE(QFile::remove(dir_.filePath(u"QX100.PAR"_qs)));
+  // The network opened: Hill holds IA 5 and Valley IA 6.
+  ASSERT_TRUE(network::ReadNetwork(db));
+  const auto closeNetwork = qScopeGuard([] { network::ClearNetwork(); });
+  ASSERT_EQ(network::Net().ActiveNa, 0x8001);
+  db.Last();
+  TfParam form;
+  form.SetDatabase(&db);
+  form.NastaveniOvlPrvku(true);
+  form.ShowDbRecordInEditor(db, false, true, true);
+  ASSERT_FALSE(form.DbPage()->ParamVFOk);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_qs);
+  const int page = tabs->indexOf(form.findChild<QWidget *>(u"tlacAdrDbf"_qs));
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  auto *grid = form.GridByName(u"GridAdrDbf"_qs);
+  ASSERT_TRUE(grid->isVisible());
+  ASSERT_EQ(grid->Model()->Row(1), (QStringList{u"8001"_qs, u"7"_qs, u"1"_qs}));
+  const auto typeIa = [grid](Qt::Key digit) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->Model()->index(1, 1)).center());
+    QTest::keyClick(grid, digit);
+    QLineEdit *editor = nullptr;
+    for (auto *e : grid->viewport()->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([grid] { return !grid->CellEditOpen(); }, 30000));
+  };
+
+  const QByteArray before = testsupport::ReadAll(db.TableName());
+  ASSERT_NO_FATAL_FAILURE(typeIa(Qt::Key_5));
+  ASSERT_EQ(grid->Cells(1, 1), u"5"_qs);
+  dialogs_.messages.clear();
+  QTest::mouseClick(form.findChild<QPushButton *>(u"tlNasled"_qs), Qt::LeftButton);
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0].text, u"Interface address 5 exist yet."_qs);
+  EXPECT_EQ(edit(form, "eNazev")->text(), u"Bare"_qs);
+  EXPECT_EQ(testsupport::ReadAll(db.TableName()), before);
+
+  ASSERT_NO_FATAL_FAILURE(typeIa(Qt::Key_8));
+  dialogs_.messages.clear();
+  QTest::mouseClick(form.findChild<QPushButton *>(u"tlNasled"_qs), Qt::LeftButton);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  network::TDBXML again;
+  again.SetTableName(db.TableName());
+  again.ZipFileEn(false);
+  again.SetActive(true);
+  again.Last();
+  EXPECT_EQ(again.GetPol("VF", "LADR1"), u"8"_qs);
 }
 
 TEST_F(DbPage, DateTheMaskRejectsIsReported) {

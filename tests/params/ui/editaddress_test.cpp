@@ -132,7 +132,9 @@ TEST_F(EditAddressDialog, NamesFromAddresses) {
     void SetName(const QString &t) override { name = t; }
     QString Shortcut() const override { return shortcut; }
     void SetShortcut(const QString &t) override { shortcut = t; }
+    int ListedStationRow() const override { return row; }
     QString name, shortcut;
+    int row = 1;
   } fields;
   SetStationNameFields(&fields);
   StationImage.AddrNa = {0, 0x8001, 0x8001, 0x9000};
@@ -155,6 +157,15 @@ TEST_F(EditAddressDialog, NamesFromAddresses) {
   EXPECT_TRUE(SetNamesFromAddresses());
   EXPECT_EQ(core::GetStationIaText(1), u"12,7"_qs);
   EXPECT_EQ(fields.name, u"Pump"_qs);
+  EXPECT_EQ(core::GetStationShortcut(1), u"A1"_qs);
+
+  // A station read from the air is not listed: its row stays as it was.
+  fields.row = 0;
+  fields.shortcut.clear();
+  StationImage.AddrIa = {0, 14, 7, 4};
+  EXPECT_TRUE(SetNamesFromAddresses());
+  EXPECT_EQ(fields.shortcut, u"14"_qs);
+  EXPECT_EQ(core::GetStationIaText(1), u"12,7"_qs);
   EXPECT_EQ(core::GetStationShortcut(1), u"A1"_qs);
   SetStationNameFields(nullptr);
 }

@@ -2,6 +2,7 @@
 // of the map popup.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -117,6 +118,27 @@ TEST_F(StationHint, SetToAretAndBackMarksEveryStationsRelayTable) {
   saved.SetActive(true);
   saved.First();
   EXPECT_TRUE(saved.GetPol("RT", "RT1").startsWith(u"0500"_qs)) << saved.GetPol("RT", "RT1").toStdString();
+}
+
+// Both redraw the map at the scale its combo shows, every station where
+// that scale puts it.
+TEST_F(StationHint, SetToAretAndFretKeepTheShownScale) {
+  WriteNetworkAndSettings(QStringLiteral("scale.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  routing::InstallRoutingEntries();
+  auto *scale = w->findChild<QComboBox *>(u"Velikost"_qs);
+  ASSERT_EQ(scale->itemText(2), u"70%"_qs);
+  scale->setCurrentIndex(2);
+  for (const char *routine : {"NastavARETDBF", "NastavPRETDBF"}) {
+    SCOPED_TRACE(routine);
+    ASSERT_TRUE(network::TKestun::RunMenuRoutine(QString::fromLatin1(routine)));
+    EXPECT_EQ(scale->currentIndex(), 2);
+    EXPECT_EQ(w->Interaction()->MapScale, 0.7);
+    for (int n = 1; n <= network::Net().MapStationCount; ++n)
+      EXPECT_LE((w->Interaction()->StationPixelNow(n) - w->StationPixel(n - 1) * 0.7).manhattanLength(), 2)
+          << "station " << n;
+  }
 }
 
 TEST_F(StationHint, SetToAretGivesAStationWithoutATableTheDefaultNotItsNeighbours) {
