@@ -349,6 +349,35 @@ TEST_F(MapTest, ScaleChangeKeepsTheTypedStation) {
   EXPECT_EQ(w->StationLayer()->Station(6).Shape, 4) << "current, no serial number";
 }
 
+// The closed scale combo steps with the arrow keys as any combo does, and
+// the map follows; a typed character changes nothing.
+TEST_F(MapTest, ScaleComboStepsWithArrowsAndIgnoresTypedKeys) {
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  ASSERT_EQ(scale->currentText(), S("100%"));
+  // A click opens its list and Esc closes it: the focus stays on the combo.
+  w->activateWindow();
+  QTest::mouseClick(scale, Qt::LeftButton);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return scale->view()->isVisible(); }));
+  QTest::keyClick(scale->view(), Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !scale->view()->isVisible(); }));
+  ASSERT_EQ(QApplication::focusWidget(), scale);
+  const QPoint at100 = Centre(1);
+
+  for (const char *typed : {"1", "7", "u", " "}) {
+    QTest::keyClicks(scale, QString::fromLatin1(typed));
+    EXPECT_EQ(scale->currentText(), S("100%")) << typed;
+  }
+  QTest::keyClick(scale, Qt::Key_Down);
+  EXPECT_EQ(scale->currentText(), S("150%"));
+  EXPECT_DOUBLE_EQ(map->MapScale, 1.5);
+  EXPECT_LE((Centre(1) - at100 * 1.5).manhattanLength(), 2) << "the icons follow the scale";
+  QTest::keyClick(scale, Qt::Key_Up);
+  QTest::keyClick(scale, Qt::Key_Up);
+  EXPECT_EQ(scale->currentText(), S("70%"));
+  EXPECT_DOUBLE_EQ(map->MapScale, 0.7);
+  EXPECT_FALSE(scale->view()->isVisible());
+}
+
 TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
   map->PopupAt({10, 10});
   ASSERT_TRUE(Action("MNavratVsech")->isEnabled());
