@@ -140,12 +140,12 @@ void BM_ProgramStart(benchmark::State &state) {
 
 }  // namespace
 
-// Stations, full records.
+// Stations, full records; a smoke run starts the sample and the largest.
 BENCHMARK(BM_ProgramStart)
-    ->Args({20, 0})
-    ->Args({1000, 0})
-    ->Args({2000, 0})
-    ->Args({4000, 0})
-    ->Args({4000, 1})
+    ->Apply([](benchmark::internal::Benchmark *b) {
+      b->Args({20, 0});
+      if (!qxbench::Smoke()) b->Args({1000, 0})->Args({2000, 0})->Args({4000, 0});
+      b->Args({4000, 1});
+    })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
