@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "benchsmoke.h"
 #include "diag/timeanalysis.h"
 #include "link/databuffer.h"
 
@@ -80,7 +81,8 @@ void BM_SamplerCpuAt50PerSecond(benchmark::State &state) {
     const double samplerStart = sampler.CpuSeconds();
     const double idleStart = ThreadCpuSeconds(pthread_t(idleHandle.load()));
     const auto t0 = std::chrono::steady_clock::now();
-    const QByteArray taken = Run(sampler, queue, 0, 500, 50);
+    const int count = qxbench::SmokeOr(500, 50);  // 10 s
+    const QByteArray taken = Run(sampler, queue, 0, count, 50);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double samplerCpu = sampler.CpuSeconds() - samplerStart;
     const double idleCpu = ThreadCpuSeconds(pthread_t(idleHandle.load())) - idleStart;
@@ -95,7 +97,7 @@ void BM_SamplerCpuAt50PerSecond(benchmark::State &state) {
     state.counters["idle_cpu_pct"] = 100.0 * idleCpu / wall;
     state.counters["wall_s"] = wall;
     state.counters["samples"] = double(taken.size());
-    if (taken.size() != 500) state.SkipWithError("samples lost");
+    if (taken.size() != count) state.SkipWithError("samples lost");
   }
 }
 BENCHMARK(BM_SamplerCpuAt50PerSecond)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -108,7 +110,7 @@ void BM_NoSampleLostAt1000PerSecond(benchmark::State &state) {
     sampler.Adit = 130;
     sampler.Multi = 100;
     sampler.start();
-    constexpr int count = 5000;  // 5 s; 100 display seconds of the 550-s run
+    const int count = qxbench::SmokeOr(5000, 500);  // 5 s; 100 display seconds of the 550-s run
     const QByteArray taken = Run(sampler, queue, 3, count, 1000);
     const double cpu = sampler.CpuSeconds();
     sampler.Finish();

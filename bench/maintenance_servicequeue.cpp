@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "benchsmoke.h"
 #include "maintenance/mariadbserver.h"
 #include "maintenance/mysqlclient.h"
 #include "maintenance/servicedata.h"
@@ -25,7 +26,8 @@ using namespace maintenance;
 
 namespace {
 
-constexpr int kRows = 200000;
+// A smoke run fills a small table: it only shows the benchmarks still work.
+const int kRows = qxbench::SmokeOr(200000, 2000);
 constexpr quint32 kSerial = 4194561;
 
 TServiceCheckIn CheckIn(int n) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "benchsmoke.h"
 #include "core/fcfg.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
@@ -38,7 +39,7 @@ bool waitFor(const std::function<bool()> &done, int ms) {
 
 void BM_UploadOverPty(benchmark::State &state) {
   app();
-  const int size = int(state.range(0));
+  const int size = qxbench::SmokeOr(int(state.range(0)), 16 * 1024);
   double bytesPerSecond = 0;
   for (auto _ : state) {
     testsupport::LiveLink link;
@@ -49,6 +50,8 @@ void BM_UploadOverPty(benchmark::State &state) {
     maintenance::ResetState();
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
     core::Settings.ParLadovani = {1, QStringLiteral("4"), 0, QStringLiteral("2000"), QStringLiteral("0"), 1};
+    // The loader finds its definitions in the configuration folder.
+    core::Settings.Adresare.KONFIG = link.dir.path();
     qlink::State().TargetIa = 1;
     QByteArray image(size, '\0');
     for (int i = 0; i < size; ++i) image[i] = char((i * 31 + 7) & 0xFF);

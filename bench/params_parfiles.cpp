@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -12,21 +11,15 @@
 #include "params/moduletable.h"
 #include "params/parfile.h"
 #include "params/seznamparametru.h"
+#include "support/sourcedir.h"
 
 namespace {
 
-// data/config of the source tree: found upwards from the program (the
-// build folder normally lies inside the source tree) unless QX_CONFIG_DIR
-// names it.
+// data/config of the source tree, wherever the build folder lies, unless
+// QX_CONFIG_DIR names another.
 QString sampleFolder() {
   const QString env = qEnvironmentVariable("QX_CONFIG_DIR");
-  if (!env.isEmpty()) return env;
-  QDir dir(QCoreApplication::applicationDirPath());
-  do {
-    if (QFile::exists(dir.filePath(QStringLiteral("data/config/ListMod.PAR"))))
-      return dir.filePath(QStringLiteral("data/config"));
-  } while (dir.cdUp());
-  return QString();
+  return env.isEmpty() ? qxtest::SourcePath("/data/config") : env;
 }
 
 // The configuration folder is resolved against the program folder.

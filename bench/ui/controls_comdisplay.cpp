@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QWindow>
 
+#include "../benchsmoke.h"
 #include "controls/ui/tcomdisplay.h"
 
 using controls::TComDisplay;
@@ -60,6 +61,7 @@ void BM_AppendMegabyteAndPaint(benchmark::State &state) {
   const QByteArray chars = Traffic(1024, 1);
   QByteArray attrs(1024, '\0');
   for (int i = 0; i < attrs.size(); i += 3) attrs[i] = char(0x80);
+  const int chunks = qxbench::SmokeOr(1024, 32);
   for (auto _ : state) {
     TComDisplay d;
     d.resize(700, 500);
@@ -74,16 +76,16 @@ void BM_AppendMegabyteAndPaint(benchmark::State &state) {
     PaintCounter counter;
     d.viewport()->installEventFilter(&counter);
     QImage canvas(d.viewport()->size(), QImage::Format_RGB32);
-    for (int chunk = 0; chunk < 1024; ++chunk) {
+    for (int chunk = 0; chunk < chunks; ++chunk) {
       if (d.Count() > 500000) d.ClrParStreams(50000);
       d.AppendStreams(chars.constData(), attrs.constData(), nullptr, int(chars.size()));
       d.viewport()->render(&canvas);
     }
     benchmark::DoNotOptimize(d.Count());
     d.viewport()->removeEventFilter(&counter);
-    if (counter.paints < 1024) state.SkipWithError("the rows were not painted");
+    if (counter.paints < chunks) state.SkipWithError("the rows were not painted");
   }
-  state.SetBytesProcessed(state.iterations() * 1024 * 1024);
+  state.SetBytesProcessed(state.iterations() * chunks * 1024);
 }
 BENCHMARK(BM_AppendMegabyteAndPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

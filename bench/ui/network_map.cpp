@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 
+#include "../benchsmoke.h"
 #include "network/ui/mapinteraction.h"
 #include "network/ui/stationlayer.h"
 #include "network_mapfixture.h"
@@ -76,12 +77,8 @@ void BM_MapStationMoved(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_MapStart)->Arg(20)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapRepaint)->Arg(20)->Arg(255)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapStart)->Apply(qxbench::Sizes<20, 1000, 2000, 4000>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapRepaint)->Apply(qxbench::Sizes<20, 255, 1000, 2000, 4000>)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapStationMoved)
-    ->Arg(20)
-    ->Arg(255)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
+    ->Apply(qxbench::Sizes<20, 255, 1000, 2000, 4000>)
     ->Unit(benchmark::kMillisecond);

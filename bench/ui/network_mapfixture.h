@@ -3,7 +3,10 @@
 // program's start loads it: the 20-station sample network (argument 20) or
 // a generated one of stations spread over about a degree, each with its own
 // interface address; below 256 stations each is linked to its next four (no
-// link lines above). The icons are the program's own pictures.
+// link lines above). A generated station holds its name, place and
+// addresses only, or, with full records, everything the sample's first
+// station holds (about 3.9 KB of XML, as a configured station has). The
+// icons are the program's own pictures.
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +24,7 @@
 #include "network/networkfixture.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
+#include "network/tdbxml.h"
 #include "network/ui/kestun.h"
 #include "network/ui/vybsit.h"
 #include "support/sourcedir.h"
@@ -48,7 +52,7 @@ inline QString Dms(qint64 seconds) {
 }
 
 // The network file for `stations` stations in `dir`.
-inline QString WriteNetwork(const QString &dir, int stations) {
+inline QString WriteNetwork(const QString &dir, int stations, bool fullRecords = false) {
   const QString file = QDir(dir).filePath(QStringLiteral("Bench.DBR"));
   if (stations == SampleStations) {
     QFile::remove(file);
@@ -77,7 +81,28 @@ inline QString WriteNetwork(const QString &dir, int stations) {
     }
     list.append(s);
   }
-  testnet::WriteNetwork(file, list);
+  if (!fullRecords) {
+    testnet::WriteNetwork(file, list);
+    return file;
+  }
+  network::TDBXML sample;
+  sample.SetTableName(qxtest::SourcePath("/data/Sample.DBR"));
+  sample.SetActive(true);
+  sample.First();
+  QFile::remove(file);
+  network::TDBXML db;
+  db.SetTableName(file);
+  db.SetActive(true);
+  for (const testnet::Station &s : list) {
+    sample.CopyZaznam(db);
+    db.SetPol("ZM", "ZKRATKA", s.shortcut);
+    db.SetPol("ZM", "NAZEV", s.name);
+    db.SetPol("ZM", "POLOHA_VD", s.lon);
+    db.SetPol("ZM", "POLOHA_SS", s.lat);
+    db.SetPol("VF", "ADRUNI", QString::number(s.sn));
+    db.SetSevatAddr(1, s.addrs[0].na, s.addrs[0].ia, s.addrs[0].route);
+  }
+  db.Save();
   return file;
 }
 

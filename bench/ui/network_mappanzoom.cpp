@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "../benchsmoke.h"
 #include "network/ui/mapinteraction.h"
 #include "network_mapfixture.h"
 
@@ -59,5 +60,5 @@ void BM_MapPanStep(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_MapZoomStep)->Arg(20)->Arg(255)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MapPanStep)->Arg(20)->Arg(255)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapZoomStep)->Apply(qxbench::Sizes<20, 255, 1000, 2000, 4000>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapPanStep)->Apply(qxbench::Sizes<20, 255, 1000, 2000, 4000>)->Unit(benchmark::kMillisecond);

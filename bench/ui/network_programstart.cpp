@@ -1,10 +1,13 @@
 // The built program started as a user starts it, with the 20-station sample
-// network and with generated networks of 1,000, 2,000 and 4,000 stations:
-// the time from its start to its message loop, as the program itself reports
-// it ("message loop after N ms"), the median of several runs. `x_sample` is
-// that median against the sample's in the same run (target: at most 2 at
-// 4,000 stations); `wall_ms` adds the process's own start (loading the
-// executable and its libraries), measured from outside.
+// network and with generated networks of 1,000, 2,000 and 4,000 stations, the
+// last also with full station records (each as large as the sample's first):
+// the time from its start until its map is painted, as the program itself
+// reports it ("map painted after N ms"), the median of several runs.
+// `x_sample` is that median against the sample's in the same run (target: at
+// most 2 at 4,000 stations, full records included); `loop_ms` is the
+// program's figure for its message loop, which comes before the map's first
+// paint; `wall_ms` adds the process's own start (loading the executable and
+// its libraries), measured from outside.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "../benchsmoke.h"
 #include "network_mapfixture.h"
 #include "support/sourcedir.h"
 
@@ -43,7 +47,7 @@ struct ProgramFolder {
   QTemporaryDir folder, runtime;
   QString exe;
 
-  explicit ProgramFolder(int stations) {
+  ProgramFolder(int stations, bool fullRecords) {
     exe = folder.filePath(QStringLiteral("Quendrax"));
     // QX_BENCH_PROGRAM names another build of the program to compare with.
     QFile::copy(
@@ -51,15 +55,19 @@ struct ProgramFolder {
     QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     CopyTree(qxtest::SourcePath("/data/config"), folder.filePath(QStringLiteral("KONFIG")));
     CopyTree(qxtest::SourcePath("/data/bmp"), folder.filePath(QStringLiteral("bmp")));
-    benchnet::WriteNetwork(folder.path(), stations);
+    benchnet::WriteNetwork(folder.path(), stations, fullRecords);
     QFile ini(folder.filePath(QStringLiteral("Tavrim.ini")));
     if (ini.open(QIODevice::WriteOnly))
       ini.write("AktuDBF=Bench.DBR\r\nZobrazeniCar=1\r\nConRetrTab=1\r\nGPRSAktiv=0\r\n");
   }
 
-  // One start up to the message loop: the program's own figure and the
-  // wall time from launching it; negative when it did not get there.
-  std::pair<double, double> Run() {
+  // One start up to the map painted: the program's own figures for its
+  // message loop and for the map, and the wall time from launching it;
+  // negative when it did not get there.
+  struct Figures {
+    double loop = -1, painted = -1, wall = -1;
+  };
+  Figures Run() {
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -73,20 +81,25 @@ struct ProgramFolder {
     program.start(exe, {});
     QByteArray err;
     static const QRegularExpression loop(QStringLiteral("message loop after (\\d+) ms"));
+    static const QRegularExpression painted(QStringLiteral("map painted after (\\d+) ms"));
     QRegularExpressionMatch m;
-    while (!(m = loop.match(QString::fromLatin1(err))).hasMatch() && clock.elapsed() < kTimeoutMs &&
+    while (!(m = painted.match(QString::fromLatin1(err))).hasMatch() && clock.elapsed() < kTimeoutMs &&
            program.state() != QProcess::NotRunning) {
       program.waitForReadyRead(20);
       err += program.readAllStandardError();
     }
-    const double wall = double(clock.nsecsElapsed()) / 1e6;
+    Figures f;
+    f.wall = double(clock.nsecsElapsed()) / 1e6;
     program.terminate();
     if (!program.waitForFinished(kTimeoutMs)) {
       program.kill();
       program.waitForFinished(kTimeoutMs);
     }
-    if (!m.hasMatch()) return {-1, -1};
-    return {m.captured(1).toDouble(), wall};
+    if (!m.hasMatch()) return {};
+    f.painted = m.captured(1).toDouble();
+    const QRegularExpressionMatch l = loop.match(QString::fromLatin1(err));
+    f.loop = l.hasMatch() ? l.captured(1).toDouble() : -1;
+    return f;
   }
 };
 
@@ -103,21 +116,23 @@ double &SampleMedianMs() {
 void BM_ProgramStart(benchmark::State &state) {
   benchnet::EnsureApp();
   const int stations = int(state.range(0));
-  ProgramFolder program(stations);
-  std::vector<double> loop, wall;
+  ProgramFolder program(stations, state.range(1) != 0);
+  std::vector<double> loop, painted, wall;
   for (auto _ : state) {
-    for (int i = 0; i < kRuns; ++i) {
-      const auto [ms, wallMs] = program.Run();
-      if (ms < 0) {
-        state.SkipWithError("the program did not reach its message loop");
+    for (int i = 0; i < qxbench::SmokeOr(kRuns, 1); ++i) {
+      const ProgramFolder::Figures f = program.Run();
+      if (f.painted < 0) {
+        state.SkipWithError("the program did not paint its map");
         return;
       }
-      loop.push_back(ms);
-      wall.push_back(wallMs);
+      loop.push_back(f.loop);
+      painted.push_back(f.painted);
+      wall.push_back(f.wall);
     }
   }
-  const double median = Median(loop);
-  state.counters["loop_ms"] = median;
+  const double median = Median(painted);
+  state.counters["painted_ms"] = median;
+  state.counters["loop_ms"] = Median(loop);
   state.counters["wall_ms"] = Median(wall);
   if (stations == benchnet::SampleStations) SampleMedianMs() = median;
   if (SampleMedianMs() > 0) state.counters["x_sample"] = median / SampleMedianMs();
@@ -125,10 +140,12 @@ void BM_ProgramStart(benchmark::State &state) {
 
 }  // namespace
 
+// Stations, full records; a smoke run starts the sample and the largest.
 BENCHMARK(BM_ProgramStart)
-    ->Arg(20)
-    ->Arg(1000)
-    ->Arg(2000)
-    ->Arg(4000)
+    ->Apply([](benchmark::internal::Benchmark *b) {
+      b->Args({20, 0});
+      if (!qxbench::Smoke()) b->Args({1000, 0})->Args({2000, 0})->Args({4000, 0});
+      b->Args({4000, 1});
+    })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

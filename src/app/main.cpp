@@ -40,6 +40,30 @@ class QuitWhenClosed : public QObject {
   }
 };
 
+// Reports, once, the time from the start to the end of the loop turn that
+// first painted the map's stations: the window is on screen with its map.
+class MapPaintedReport : public QObject {
+ public:
+  explicit MapPaintedReport(const QElapsedTimer &sinceStart) : sinceStart_(sinceStart) {}
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    if (event->type() == QEvent::Paint && !painted_ &&
+        watched->objectName() == QLatin1String("MapStations")) {
+      painted_ = true;
+      // Runs once this turn's paints are done.
+      QTimer::singleShot(0, this, [this] {
+        std::fprintf(stderr, "map painted after %lld ms\n", static_cast<long long>(sinceStart_.elapsed()));
+        std::fflush(stderr);
+        QCoreApplication::instance()->removeEventFilter(this);
+      });
+    }
+    return false;
+  }
+
+ private:
+  const QElapsedTimer &sinceStart_;
+  bool painted_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -51,6 +75,8 @@ int main(int argc, char **argv) {
   const bool hasArguments = argc > 1;  // before Qt takes its own options away
   core::TApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
+  MapPaintedReport mapPainted(sinceStart);
+  if (qEnvironmentVariableIsSet("QX_REPORT_STARTUP")) app.installEventFilter(&mapPainted);
 
   core::WidgetDialogHost windowDialogs;
   core::AutoAnswerDialogHost printedDialogs;

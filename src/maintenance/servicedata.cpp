@@ -359,6 +359,7 @@ struct TSendContext {
   bool indexLooked = false;   // the key's index was made sure of
   QString noIndex;            // why there is none
   std::function<bool()> stopped;
+  std::function<void(const QString &)> busy;
 };
 
 TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert, TSendContext &ctx) {
@@ -373,7 +374,13 @@ TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert, TSendConte
     // older table may lack yet.
     if (!ctx.indexLooked) {
       ctx.indexLooked = true;
-      if (!EnsureServiceKeyIndex(db, &ctx.noIndex) && lineLost(db)) return failure(db);
+      // Made once on a table of an earlier version, which may take a while.
+      const auto building = [&] {
+        if (ctx.busy)
+          ctx.busy(core::TranslateText(
+              QStringLiteral("Adding an index to table STATIONS (this may take a while)...")));
+      };
+      if (!EnsureServiceKeyIndex(db, &ctx.noIndex, building) && lineLost(db)) return failure(db);
     }
     const std::optional<QByteArray> lookup = QueuedInsertLookup(db, q.statement);
     const std::optional<QList<QByteArray>> row = lookup ? firstRow(db, *lookup) : std::nullopt;
@@ -451,7 +458,8 @@ struct TQueueFile {
 
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status,
-                                     const std::function<bool()> &stopped) {
+                                     const std::function<bool()> &stopped,
+                                     const std::function<void(const QString &)> &busy) {
   TTransferResult r;
   r.Connected = connected;
   if (!connected) return r;
@@ -549,7 +557,7 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   // Another copy of this queue uploads one of these records at a time.
   qsizetype largest = 0;
   for (const TQueued &q : std::as_const(queue)) largest = std::max(largest, q.statement.size());
-  TSendContext ctx{kIdleBase + int(largest / kIdleBytesPerSecond), false, {}, stopped};
+  TSendContext ctx{kIdleBase + int(largest / kIdleBytesPerSecond), false, {}, stopped, busy};
   bool lost = false;
   QSet<QByteArray> stored;
   for (TQueued &q : queue) {

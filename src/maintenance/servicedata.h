@@ -104,11 +104,15 @@ struct TTransferResult {
 // (asked before each record, and during a wait for the file another copy
 // holds).
 //
-// It runs on any one thread at a time with its own client; `status` is
-// called on that thread.
+// `busy` is told of a step that may take long before it starts (the key's
+// index added to the table).
+//
+// It runs on any one thread at a time with its own client; `status` and
+// `busy` are called on that thread.
 TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &fileName,
                                      const std::function<void(const QString &)> &status,
-                                     const std::function<bool()> &stopped = {});
+                                     const std::function<bool()> &stopped = {},
+                                     const std::function<void(const QString &)> &busy = {});
 // A new key for a queued record.
 QByteArray NewServiceQueueKey();
 

@@ -260,7 +260,7 @@ constexpr char kKeyIndex[] = "QX_SERVICE_KEY";
 constexpr const char *kKeyIndexColumns[] = {"(UNI_ADDR, PARAMS(255))", "(UNI_ADDR)"};
 }  // namespace
 
-bool EnsureServiceKeyIndex(TMyDB &db, QString *error) {
+bool EnsureServiceKeyIndex(TMyDB &db, QString *error, const std::function<void()> &building) {
   const QByteArray exists =
       "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = "
       "'STATIONS' AND INDEX_NAME = '" +
@@ -282,6 +282,7 @@ bool EnsureServiceKeyIndex(TMyDB &db, QString *error) {
   // session that holds the table, which would hold up everyone after it.
   bool made = false;
   QString why;
+  if (building) building();
   for (const char *columns : kKeyIndexColumns) {
     made = db.ExecQuery("ALTER TABLE STATIONS NOWAIT ADD INDEX " + QByteArray(kKeyIndex) + ' ' + columns +
                         ", ALGORITHM=INPLACE, LOCK=NONE");

@@ -50,8 +50,9 @@ std::optional<QByteArray> QueuedInsertLookup(TMyDB &db, const QByteArray &statem
 // key stands, to table STATIONS when it lacks it, without holding up the
 // table's other users. False, with the server's reason, when there is none
 // (an account without the right, the table held too long); the lookup then
-// reads the whole table.
-bool EnsureServiceKeyIndex(TMyDB &db, QString *error = nullptr);
+// reads the whole table. `building` is called just before an index is made,
+// which takes seconds on a large table.
+bool EnsureServiceKeyIndex(TMyDB &db, QString *error = nullptr, const std::function<void()> &building = {});
 // What the queue reads of a statement, taken apart once: whether it is a
 // queued insert of the program's own shape, its key (empty without) and
 // whether it is marked as never sent.

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -665,6 +666,52 @@ TEST_F(ServiceQueueTransfer, OnlyARecordThatMayBeStoredAlreadyIsLookedForInTheTa
                                  "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
                                  "DATABASE() AND TABLE_NAME = 'STATIONS' AND INDEX_NAME = 'QX_SERVICE_KEY'")
                    .isEmpty());
+}
+
+// The first transfer after an upgrade that meets a record which may be
+// stored already adds the key's index to the table as it stands, which takes
+// seconds on a large one: the operator is told before it starts, and only
+// then.
+TEST_F(ServiceQueueTransfer, AddingTheKeysIndexIsAnnouncedBeforeItStarts) {
+  const QString announcement = u"Adding an index to table STATIONS (this may take a while)..."_s;
+  TMyDB watcher;
+  ASSERT_TRUE(centraltest::Connect(watcher, *server));
+  auto indexed = [&] {
+    return !centraltest::Rows(watcher,
+                              "SELECT 1 FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                              "DATABASE() AND TABLE_NAME = 'STATIONS' AND INDEX_NAME = 'QX_SERVICE_KEY'")
+                .isEmpty();
+  };
+  QStringList busy;
+  std::optional<bool> indexedWhenAnnounced;
+  auto told = [&](const QString &s) {
+    busy << s;
+    if (s == announcement) indexedWhenAnnounced = indexed();
+  };
+  TServiceCheckIn d;
+  d.VyrCislo = 4194561;
+  d.Params = params;
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first transfer" : "index there");
+    lines.clear();
+    busy.clear();
+    indexedWhenAnnounced.reset();
+    // Keyed and not marked as never sent: its answer may have been lost.
+    d.Notes = first ? u"first"_s : u"second"_s;
+    const QByteArray keyed = *WithQueuedInsertKey(ServiceInsertStatement(d), NewServiceQueueKey());
+    ASSERT_NO_FATAL_FAILURE(testsupport::WriteFile(file, ServiceQueueEntry(keyed)));
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    EXPECT_EQ(TransferServiceQueue(db, true, file, status, {}, told).Sent, 1)
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(indexed());
+    EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+    if (first) {
+      EXPECT_EQ(busy, QStringList{announcement});
+      EXPECT_EQ(indexedWhenAnnounced, std::optional<bool>(false));
+    } else {
+      EXPECT_TRUE(busy.isEmpty()) << busy.join(u'\n').toStdString();
+    }
+  }
 }
 
 // Two technicians send their own queues at the same moment: their records

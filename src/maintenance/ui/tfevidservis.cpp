@@ -676,12 +676,11 @@ void TfEvidServis::Transfer() {
     TMyDB db;
     const bool ok = ConnectServiceDb(db, account);
     QMetaObject::invokeMethod(&receiver, [&, ok] { connected = ok; });
+    const auto say = [&](const QString &line) {
+      QMetaObject::invokeMethod(&receiver, [this, line] { AddLine(line, true); });
+    };
     const TTransferResult done = TransferServiceQueue(
-        db, ok, file,
-        [&](const QString &line) {
-          QMetaObject::invokeMethod(&receiver, [this, line] { AddLine(line, true); });
-        },
-        [stop] { return stop->load(); });
+        db, ok, file, say, [stop] { return stop->load(); }, say);
     db.Disconnect();
     QMetaObject::invokeMethod(&receiver, [&, done] {
       r = done;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -205,7 +206,13 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
     painter.drawPixmap(QRectF(r), pm, QRectF(r.x() * sx, r.y() * sy, r.width() * sx, r.height() * sy));
     return true;
   }
-  if (watched == w_->Velikost_) return event->type() == QEvent::KeyPress;
+  if (watched == w_->Velikost_) {
+    // Only typed characters are swallowed: the arrows and the keys that
+    // open the list still step the scale as in any combo.
+    if (event->type() != QEvent::KeyPress) return false;
+    const QString typed = static_cast<QKeyEvent *>(event)->text();
+    return !typed.isEmpty() && typed.at(0).isPrint();
+  }
   if (watched == w_->CDruhAdr_) {
     if (event->type() != QEvent::MouseButtonDblClick) return false;
     CDruhAdrDblClick();

@@ -64,20 +64,22 @@ const TMapStationView &EmptyView() {
 
 }  // namespace
 
-TLabelMeasure::TLabelMeasure(const QFont &font)
-    : font_(font), metrics_(font), lineHeight_(QFontMetrics(font).size(0, QStringLiteral("X")).height()) {}
-
-QSize TLabelMeasure::Size(const QString &text) const {
+QSize TLabelMeasure::Lay(const QString &text, QStaticText &laid) const {
+  laid = QStaticText();
   if (text.isEmpty()) return {};
-  // A text of printable Latin characters is one line in the font itself,
-  // so its advance, rounded up, is the width a full layout gives, at a
-  // fraction of the cost; anything else (tabs, line breaks, other scripts
-  // that may need another font) is laid out.
+  laid.setText(text);
+  laid.setTextFormat(Qt::PlainText);
+  laid.prepare(QTransform(), font_);
+  // The layout's own box is that of a full layout (overhangs included) but
+  // for control characters: tabs and line breaks, which a static text
+  // draws on one line without expanding, are measured as the box always
+  // took them.
   for (const QChar c : text) {
     const char16_t u = c.unicode();
-    if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u > 0x17F) return QFontMetrics(font_).size(0, text);
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return QFontMetrics(font_).size(0, text);
   }
-  return {int(std::ceil(metrics_.horizontalAdvance(text))), lineHeight_};
+  const QSizeF size = laid.size();
+  return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
 }
 
 TStationLayer::TStationLayer(QWidget *canvas) : QObject(canvas), canvas_(canvas) {
@@ -121,14 +123,10 @@ void TStationLayer::SetCount(int count) {
   }
   if (size_t(count) > stations_.capacity()) {
     stations_.reserve(size_t(count));
-    labelCache_.reserve(size_t(count));
     BackFreshMemory(stations_.data() + stations_.size(),
                     (stations_.capacity() - stations_.size()) * sizeof(TMapStationView));
-    BackFreshMemory(labelCache_.data() + labelCache_.size(),
-                    (labelCache_.capacity() - labelCache_.size()) * sizeof(TLabelText));
   }
   stations_.resize(size_t(count));
-  labelCache_.resize(size_t(count));
   if (iconHandles_.size() > size_t(count)) iconHandles_.resize(size_t(count));
   if (labelHandles_.size() > size_t(count)) labelHandles_.resize(size_t(count));
   anyLobe_ = false;
@@ -163,7 +161,6 @@ void TStationLayer::Reset(int n) {
   if (!Has(n)) return;
   DirtyStation(n);
   stations_[size_t(n - 1)] = TMapStationView();
-  labelCache_[size_t(n - 1)] = {};
   Sync(n);
 }
 
@@ -212,12 +209,19 @@ void TStationLayer::SetLabelText(int n, const QString &text) {
   TMapStationView &s = stations_[size_t(n - 1)];
   if (s.LabelText == text && s.measure_) return;
   DirtyStation(n);
-  s.LabelText = text;
-  // Measured when first needed: a network's thousands of labels are set
+  // Laid out when first needed: a network's thousands of labels are set
   // at its opening, long before most of them are drawn or hit.
+  const bool back = s.measure_ && s.earlierSized_ && s.earlierText_ == text;
+  std::swap(s.earlierText_, s.LabelText);
+  std::swap(s.earlierSize_, s.labelSize_);
+  std::swap(s.earlierLaid_, s.labelLaid_);
+  std::swap(s.earlierSized_, s.labelSized_);
+  if (!back) {
+    s.LabelText = text;
+    s.labelSized_ = false;
+    s.labelLaid_ = QStaticText();
+  }
   s.measure_ = measure_.get();
-  s.labelSized_ = false;
-  labelCache_[size_t(n - 1)] = {};
   DirtyStation(n);
   Sync(n);
 }
@@ -323,27 +327,23 @@ void TStationLayer::Restack(QWidget *back) {
 }
 
 void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
-  // A label is its background and its text laid out once: no picture of
-  // its own, so thousands of labels cost little memory and the first
-  // paint only lays out their texts.
+  // A label is its background and its text laid out once, when its box is
+  // first needed: no picture of its own, so thousands of labels cost little
+  // memory, and a paint lays out only texts that changed.
   p.setFont(labelFont_);
   QColor pen;
   for (int i = 0; i < Count(); ++i) {
     const TMapStationView &s = stations_[size_t(i)];
     if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
-    if (s.LabelVisible && !s.LabelText.isEmpty() && s.LabelRect().intersects(area)) {
-      p.fillRect(s.LabelRect(), s.LabelBg);
-      TLabelText &label = labelCache_[size_t(i)];
-      if (!label.Text) {
-        label.Text.emplace(s.LabelText);
-        label.Text->setTextFormat(Qt::PlainText);
-        label.Text->prepare(QTransform(), labelFont_);
-      }
+    if (s.LabelVisible && !s.LabelText.isEmpty()) {
+      const QRect box = s.LabelRect();
+      if (!box.intersects(area)) continue;
+      p.fillRect(box, s.LabelBg);
       if (pen != s.LabelFg) {
         pen = s.LabelFg;
         p.setPen(pen);
       }
-      p.drawStaticText(s.LabelPos, *label.Text);
+      p.drawStaticText(s.LabelPos, s.labelLaid_);
     }
   }
 }

@@ -14,7 +14,6 @@
 
 #include <QColor>
 #include <QFont>
-#include <QFontMetricsF>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
@@ -23,7 +22,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QLabel;
@@ -32,19 +30,19 @@ class QWidget;
 
 namespace network {
 
-// Measures label texts in one font; a station's label is measured when its
-// size is first needed, not when its text is set.
+// Lays label texts out in one font; a station's label is laid out when its
+// size is first needed, not when its text is set, and once per text: the
+// same layout gives its box and is what is drawn.
 class TLabelMeasure {
  public:
-  explicit TLabelMeasure(const QFont &font);
-  // What a one-line layout of the text in the font needs (QFontMetrics::size
-  // with no flags); empty for an empty text.
-  QSize Size(const QString &text) const;
+  explicit TLabelMeasure(const QFont &font) : font_(font) {}
+  // Lays the text out into `laid` and returns what a layout of the text in
+  // the font needs (QFontMetrics::size with no flags); empty for an empty
+  // text.
+  QSize Lay(const QString &text, QStaticText &laid) const;
 
  private:
   QFont font_;
-  QFontMetricsF metrics_;
-  int lineHeight_;
 };
 
 struct TMapStationView {
@@ -63,7 +61,7 @@ struct TMapStationView {
   QPixmap Lobe;  // 32 x 32 centred on the icon; none when null
   QSize LabelSize() const {
     if (!labelSized_) {
-      labelSize_ = measure_ && !LabelText.isEmpty() ? measure_->Size(LabelText) : QSize();
+      labelSize_ = measure_ && !LabelText.isEmpty() ? measure_->Lay(LabelText, labelLaid_) : QSize();
       labelSized_ = true;
     }
     return labelSize_;
@@ -77,7 +75,14 @@ struct TMapStationView {
   friend class TStationLayer;
   const TLabelMeasure *measure_ = nullptr;
   mutable QSize labelSize_;
+  mutable QStaticText labelLaid_;  // the text as drawn, laid out with its size
   mutable bool labelSized_ = false;
+  // The text before, kept laid out: labels that switch between two texts
+  // (Space shows the addresses) are laid out once for each.
+  QString earlierText_;
+  QSize earlierSize_;
+  QStaticText earlierLaid_;
+  bool earlierSized_ = false;
 };
 
 class TStationLayer : public QObject {
@@ -158,12 +163,6 @@ class TStationLayer : public QObject {
   QFont labelFont_;
   std::unique_ptr<TLabelMeasure> measure_;
   std::vector<TMapStationView> stations_;
-  struct TLabelText {
-    // Made and laid out when first painted: thousands of stations cost no
-    // text objects until then.
-    std::optional<QStaticText> Text;
-  };
-  std::vector<TLabelText> labelCache_;
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
   std::function<QString(int)> hintSource_;
   bool locked_ = false;

@@ -30,9 +30,11 @@
 #include "core/globprom.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/servicedata.h"
+#include "maintenance/servicerecords.h"
 #include "maintenance/ui/recordsexits.h"
 #include "support/logcapture.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace maintenance;
 using namespace Qt::StringLiterals;
@@ -260,6 +262,25 @@ TEST_F(ServiceRecords, OfflineCheckInsAreQueuedAndTransferredLater) {
   EXPECT_TRUE(Lines(w).contains(u"Can not transfer any station"_s));
   ASSERT_TRUE(queue.open(QIODevice::ReadOnly));
   EXPECT_EQ(queue.readAll(), before);
+}
+
+// The first transfer after an upgrade of a record which may be stored
+// already (its answer lost) adds an index to the table first: the window
+// says so.
+TEST_F(ServiceRecords, TheWindowSaysWhenTheTransferAddsTheTablesIndex) {
+  const QByteArray keyed =
+      *WithQueuedInsertKey(ServiceInsertStatement(Station(31, u"lost"_s)), NewServiceQueueKey());
+  ASSERT_NO_FATAL_FAILURE(
+      testsupport::WriteFile(dir.filePath(u"SERVICE_SQL.Ofl"_s), ServiceQueueEntry(keyed)));
+  TransferOfflineServiceData();
+  TfEvidServis *w = Window();
+  ASSERT_NE(w, nullptr);
+  const QStringList lines = Lines(w);
+  const qsizetype adding = lines.indexOf(u"Adding an index to table STATIONS (this may take a while)..."_s);
+  EXPECT_GE(adding, 1) << lines.join(u'|').toStdString();
+  EXPECT_GT(lines.indexOf(u"To SQL database tranferred 1 station(s)"_s), adding)
+      << lines.join(u'|').toStdString();
+  w->close();
 }
 
 // The transfer talks to the server on a thread of its own: while its first

@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -230,9 +232,9 @@ TEST_F(MapTest, CanvasDrawsTheStationsAndAnswersForThem) {
   EXPECT_EQ(dialogs.messages.last().text, S("Station is not connected."));
 }
 
-// A label's box is measured when first needed, by a quicker way for plain
-// texts: it must be the box a full layout of the text gives, whatever the
-// text.
+// A label's box is measured when first needed, from the layout that is
+// drawn: it must be the box a full layout of the text gives, whatever the
+// text, a last letter that reaches past its advance (K, ť) included.
 TEST(StationLayerLabels, BoxesAreThoseOfAFullLayout) {
   QWidget canvas;
   canvas.resize(400, 300);
@@ -240,10 +242,12 @@ TEST(StationLayerLabels, BoxesAreThoseOfAFullLayout) {
   QFont font = canvas.font();
   font.setPointSize(8);
   const QFontMetrics full(font);
-  const QStringList texts = {
+  QStringList texts = {
       S("S1"),           S("IA:1,22,333"),  S("W.A.M."),  S("fi ff Tj"),   S("a b"),
       S(" lead"),        S("&x"),           S("a\tb"),    S("two\nlines"), S("\u0160\u0165\u011b\u017e"),
       S("\u2020\u20ac"), S("\u05d0\u05d1"), S("x\u0301"), S("-------"),    S("IA:---")};
+  // Last letters that reach past their advance.
+  texts << S("K") << S("SO\u0165") << S("IA:7,K");
   layer.SetCount(int(texts.size()));
   for (int i = 0; i < texts.size(); ++i) {
     layer.SetLabelText(i + 1, texts[i]);
@@ -253,9 +257,29 @@ TEST(StationLayerLabels, BoxesAreThoseOfAFullLayout) {
     SCOPED_TRACE(texts[i].toStdString());
     EXPECT_EQ(layer.Station(i + 1).LabelRect(), QRect(QPoint(3, 4 + i), full.size(0, texts[i])));
   }
-  // A new text is measured anew; no text, no box.
-  layer.SetLabelText(1, S("S1000"));
-  EXPECT_EQ(layer.Station(1).LabelSize(), full.size(0, S("S1000")));
+  // A new text is measured anew, and a text that comes back (Space shows
+  // the addresses, its release the shortcuts) is measured and drawn as a
+  // label that always had it; no text, no box.
+  auto drawn = [&](TStationLayer &l) {
+    QImage image(120, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    l.PaintIcons(p, image.rect());
+    return image;
+  };
+  layer.SetLabelVisible(1, true);
+  for (const QString &text : {S("S1000"), S("IA:7"), S("S1000"), S("IA:7"), S("S1")}) {
+    SCOPED_TRACE(text.toStdString());
+    layer.SetLabelText(1, text);
+    EXPECT_EQ(layer.Station(1).LabelSize(), full.size(0, text));
+    QWidget other;
+    TStationLayer fresh(&other);
+    fresh.SetCount(1);
+    fresh.SetLabelText(1, text);
+    fresh.SetLabelPos(1, QPoint(3, 4));
+    fresh.SetLabelVisible(1, true);
+    EXPECT_EQ(drawn(layer), drawn(fresh));
+  }
   layer.SetLabelText(1, QString());
   EXPECT_TRUE(layer.Station(1).LabelSize().isEmpty());
 }
@@ -323,6 +347,35 @@ TEST_F(MapTest, ScaleChangeKeepsTheTypedStation) {
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 6);
   EXPECT_LE((Centre(6) - before * 1.5).manhattanLength(), 2);
   EXPECT_EQ(w->StationLayer()->Station(6).Shape, 4) << "current, no serial number";
+}
+
+// The closed scale combo steps with the arrow keys as any combo does, and
+// the map follows; a typed character changes nothing.
+TEST_F(MapTest, ScaleComboStepsWithArrowsAndIgnoresTypedKeys) {
+  auto *scale = w->findChild<QComboBox *>(S("Velikost"));
+  ASSERT_EQ(scale->currentText(), S("100%"));
+  // A click opens its list and Esc closes it: the focus stays on the combo.
+  w->activateWindow();
+  QTest::mouseClick(scale, Qt::LeftButton);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return scale->view()->isVisible(); }));
+  QTest::keyClick(scale->view(), Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return !scale->view()->isVisible(); }));
+  ASSERT_EQ(QApplication::focusWidget(), scale);
+  const QPoint at100 = Centre(1);
+
+  for (const char *typed : {"1", "7", "u", " "}) {
+    QTest::keyClicks(scale, QString::fromLatin1(typed));
+    EXPECT_EQ(scale->currentText(), S("100%")) << typed;
+  }
+  QTest::keyClick(scale, Qt::Key_Down);
+  EXPECT_EQ(scale->currentText(), S("150%"));
+  EXPECT_DOUBLE_EQ(map->MapScale, 1.5);
+  EXPECT_LE((Centre(1) - at100 * 1.5).manhattanLength(), 2) << "the icons follow the scale";
+  QTest::keyClick(scale, Qt::Key_Up);
+  QTest::keyClick(scale, Qt::Key_Up);
+  EXPECT_EQ(scale->currentText(), S("70%"));
+  EXPECT_DOUBLE_EQ(map->MapScale, 0.7);
+  EXPECT_FALSE(scale->view()->isVisible());
 }
 
 TEST_F(MapTest, RestoreAllStationsWritesZeroShiftsEverywhere) {
