@@ -379,8 +379,11 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
   } else if (matched) {
     ShowGaugeText(core::TranslateText(QStringLiteral("Data OK")));
   }
-  // A wait whose window the user left is not reported.
-  if (!matched && !abort && !core::WaitLeft())
+  // A wait the user ended (Esc, Enter, a Stop, a skip, its window left) is
+  // not the station's silence and is not logged as such.
+  const bool userEnded =
+      abort || core::WaitEndedByUser || core::StopRequest || core::SkipStation || core::WaitLeft();
+  if (!matched && !userEnded)
     WriteLog(QStringLiteral("Message not received, TimeOut=") + core::Settings.ParObec.TimeOutPrijem.str() +
              LogContext());
 

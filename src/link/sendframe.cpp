@@ -97,11 +97,14 @@ bool ReadLinkedConfiguration(core::Pole2048 &frame, bool useConfiguredFormat) {
     check.start(10);
     loop.exec();
   }
+  // Esc or the close box of the wait window: the user's end, not the station's.
+  const bool aborted = core::WaitAborted;
   core::WaitAborted = false;
   core::HideWait();
   st.RequestAddressing = addressing;
   if (st.LocalReplyFlags[0]) return true;
-  core::ShowError(core::TranslateText(QStringLiteral("Missing configuration, function is canceled")));
+  if (!aborted)
+    core::ShowError(core::TranslateText(QStringLiteral("Missing configuration, function is canceled")));
   return false;
 }
 

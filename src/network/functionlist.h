@@ -12,6 +12,9 @@
 namespace network {
 
 constexpr int FunctionIdCount = 20;
+// Functions the program selects by itself; the lists of some network types
+// skip ids, so a row is found by its id, never by its place.
+constexpr quint8 FnConfiguration = 1, FnEditDatabase = 2, FnFretDefinition = 7;
 
 // Entry n - 1 is the shortcut text of function n (empty: none).
 using THotKeyTexts = std::array<QString, FunctionIdCount>;

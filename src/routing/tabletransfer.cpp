@@ -127,7 +127,8 @@ bool sendWrite(const core::Pole2048 &request, int length) {
   bool ok = false;
   quint16 code = 0;
   params::CheckWriteReply(reply, ok, false, code, false);
-  if (!ok) qlink::WriteLog(Tr("Comm. error."));
+  // A write the user stopped or skipped is not the station's failure.
+  if (!ok && !core::StopRequest && !core::SkipStation) qlink::WriteLog(Tr("Comm. error."));
   return ok;
 }
 

@@ -91,7 +91,9 @@ TEST(ProgramWithNetwork, OpensTheConfiguredNetworkAndDrawsItsLinks) {
 // The main window is translated before the last network is opened, so what
 // the network puts into it (its caption, the station list, the map labels)
 // is no text to translate: none of it is looked up in the dictionary or
-// noted in the untranslated-text file that a translator works from.
+// noted in the untranslated-text file that a translator works from. Nor are
+// the data the window shows from its start: the recent files of the Network
+// menu, the ARET file's name and the program's version.
 TEST(ProgramWithNetwork, TheOpenNetworksTextsAreNotNotedAsUntranslated) {
   QTemporaryDir folder, runtime;
   const QString exe = InstallWithSampleConfig(folder);
@@ -101,8 +103,12 @@ TEST(ProgramWithNetwork, TheOpenNetworksTextsAreNotNotedAsUntranslated) {
       {S("TANK2"), S("Watertank"), 2, {{na, 2, 0}}, S("16.10.00"), S("49.05.00"), {}, 0, {}, na},
   };
   ASSERT_TRUE(testnet::WriteNetwork(folder.filePath(QStringLiteral("Waterworks.DBR")), stations));
+  testsupport::WriteFile(folder.filePath(QStringLiteral("Basin.a01")), "1 2\r\n");
   testsupport::WriteFile(folder.filePath(QStringLiteral("Tavrim.ini")),
-                         "AktuDBF=Waterworks.DBR\nGPRSAktiv=0\n");
+                         S("AktuDBF=Waterworks.DBR\nGPRSAktiv=0\nDbfHist0=%1\nDbfHist1=%2\nAktuARET=%3\n")
+                             .arg(folder.filePath(S("Reservoir.DBR")), folder.filePath(S("Waterworks.DBR")),
+                                  folder.filePath(S("Basin.a01")))
+                             .toUtf8());
   // A translated installation: its dictionary lies beside the program.
   testsupport::WriteFile(folder.filePath(QStringLiteral("Quendrax.dct")), "\"Ping\"\r\n\"Ping\"\r\n");
 
@@ -112,7 +118,8 @@ TEST(ProgramWithNetwork, TheOpenNetworksTextsAreNotNotedAsUntranslated) {
   ASSERT_TRUE(program.endOrderly());
   const QByteArray unknown = testsupport::ReadAll(folder.filePath(QStringLiteral("Quendrax.unk")));
   ASSERT_FALSE(unknown.isEmpty());
-  for (const char *text : {"Waterworks", "Pumphouse", "Watertank", "PUMP1", "TANK2"})
+  for (const char *text :
+       {"Waterworks", "Pumphouse", "Watertank", "PUMP1", "TANK2", "Reservoir", "Basin", "V1.00C"})
     EXPECT_FALSE(unknown.contains(text)) << text << " noted in:\n" << unknown.toStdString();
 }
 

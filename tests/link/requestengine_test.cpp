@@ -295,7 +295,8 @@ TEST_F(RequestTest, StopEndsTheWait) {
   EXPECT_EQ(send({1, 5}), NoReply);
   EXPECT_EQ(gauge.captions.last(), QStringLiteral(" "));
   EXPECT_EQ(gauge.progress.last(), 0);
-  EXPECT_TRUE(link->log().contains("Message not received"));
+  // The user's stop is not the station's silence.
+  EXPECT_FALSE(link->log().contains("Message not received"));
 }
 
 TEST_F(RequestTest, AnotherStationsReplyIsNotTakenForOurs) {

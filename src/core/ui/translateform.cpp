@@ -62,7 +62,8 @@ class Pass {
     for (QAction *a : actions) {
       if (done_.contains(a)) continue;
       done_.insert(a);
-      if (!a->isSeparator() && !a->text().isEmpty()) a->setText(tr(a, a->text()));
+      if (!a->isSeparator() && !a->text().isEmpty() && !a->property(kUntranslatedProperty).toBool())
+        a->setText(tr(a, a->text()));
       if (QMenu *sub = a->menu()) subMenu(sub);
     }
   }

@@ -43,12 +43,12 @@ bool TranslatedWhenBuilt(const QWidget *form);
 // they are.
 void TranslateComponents(QObject *control);
 
-// Marks a control whose text and items are the user's data, never designed
-// texts (numbers, bytes, typed messages, passwords, list lines): the own
-// edits, combo boxes and the tab list box mark themselves. Only its tool tip
-// is translated.
+// Marks a control or menu item whose text and items are the user's data,
+// never designed texts (numbers, bytes, typed messages, passwords, list
+// lines, file paths): the own edits, combo boxes and the tab list box mark
+// themselves. Only a control's tool tip is translated.
 inline constexpr char kUntranslatedProperty[] = "qxUntranslated";
-inline void KeepUntranslated(QWidget *control) { control->setProperty(kUntranslatedProperty, true); }
+inline void KeepUntranslated(QObject *control) { control->setProperty(kUntranslatedProperty, true); }
 
 // The texts of every item of the menu and of their sub-menus.
 void TranslateMenu(QMenu *menu);

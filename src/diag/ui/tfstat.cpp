@@ -288,7 +288,7 @@ void TfStat::tlacTypClick() {
 
 void TfStat::Button1Click() {
   if (scyklus) {
-    Button1->setText(core::TranslateText(S(u"Cyklicky")));
+    Button1->setText(core::TranslateText(S(u"Cyclic")));
     Timer1->stop();
     scyklus = 0;
   } else {

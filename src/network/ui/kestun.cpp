@@ -369,7 +369,7 @@ void TKestun::BuildForm() {
   connect(&core::FunctionHolds(), &core::TFunctionHolds::RunningChanged, this, &TKestun::ShowFunctionRunning);
   Velikost_ = core::Named<QComboBox>(central, u"Velikost");
   for (const char *s : kScales) Velikost_->addItem(QString::fromLatin1(s));
-  Velikost_->setCurrentIndex(3);
+  Velikost_->setCurrentIndex(ScaleItem100);
   Velikost_->setToolTip(Tr("Map scale"));
   butZobrazMapu_ = core::Named<QToolButton>(central, u"butZobrazMapu");
   butZobrazMapu_->setText(Tr("Map"));
@@ -388,6 +388,7 @@ void TKestun::BuildForm() {
   butErr_ = core::Named<QPushButton>(central, u"butErr");
   butErr_->setText(Tr("Error"));
   labProstr_ = core::Named<QLabel>(central, u"labProstr");
+  core::KeepUntranslated(labProstr_);  // the version and the free resources
   DocasneLog_ = core::Named<QLineEdit>(central, u"DocasneLog");
   DocasneLog_->setPlaceholderText(QStringLiteral("TemporaryLog"));
   DocasneLog_->setReadOnly(true);
@@ -1015,11 +1016,11 @@ void TKestun::CSeznamFunkciDblClick() {
   // A station move left by the function ends first: the station goes back.
   if (interaction_) interaction_->CancelStationMove();
   RunAsFunction(id, [&] {
-    if (id == 2 && networkOpen_ && Net().DbStationCount > 0 && station > Net().DbStationCount) {
+    if (id == FnEditDatabase && networkOpen_ && Net().DbStationCount > 0 && station > Net().DbStationCount) {
       core::ShowError(Tr("No station selected from database."));
       return;
     }
-    if (id == 7) {
+    if (id == FnFretDefinition) {
       // Clicks on the map now build the fixed relay table.
       ButRetr_->setVisible(core::Settings.ParObec.kSpojeRetrTab == 1);
       butRetr2_->setVisible(core::Settings.ParObec.kSpojeRetrTab != 1);

@@ -297,6 +297,8 @@ class TKestun : public QMainWindow,
   void NastaveniMenu();
   // A "HotFce" item: the function of that id when the list offers it.
   void StartFunctionById(int id);
+  // Selects the row of function Id in the function list, when it offers it.
+  void SelectFunction(int id);
   QString HelpFile;  // "tavrim_en.chm" without the Czech dictionary
 
   // --- the link's views of the main window

@@ -47,6 +47,7 @@
 #include "core/translate.h"
 #include "core/ui/textviewer.h"
 #include "core/ui/tfnastav.h"
+#include "core/ui/translateform.h"
 #include "core/ui/waitwindows.h"
 #include "core/update.h"
 #include "core/waits.h"
@@ -310,6 +311,7 @@ void TKestun::BuildMenus() {
   MJednosmerne_->setChecked(true);
   AddItem(show, "Vbrmapy1", "&Map", [this] { Vbrmapy1Click(); });
   MSouborARET_ = AddItem(show, "MSouborARET", "ARET:", [this] { MSouborARETClick(); });
+  core::KeepUntranslated(MSouborARET_);  // translated here; the file's name is data
   AddItem(show, "MSmazARET", "Erase ARET");
   AddItem(show, "MenuHledatStanici", "Search station", [this] { HledatStaniciClick(); });
   QMenu *sort = show->addMenu(Tr("Sort by"));
@@ -520,7 +522,7 @@ void TKestun::BuildToolBar() {
       interaction_->CancelStationMove();
       const int mode = interaction_->MapMouseMode;
       ZruseniDocasnePripojeneStanice(false);
-      CSeznamFunkci_->setCurrentIndex(0);
+      SelectFunction(FnEditDatabase);
       routine();
       interaction_->SetMapMouseMode(mode);
     });
@@ -586,7 +588,7 @@ void TKestun::NastaveniMenu() {
   DocasneLog_->setFixedWidth(CDruhAdr_->sizeHint().width());  // the typed address takes its place
 
   const int chosen = s.IdxVybrFunkce;
-  if (chosen >= 1 && chosen <= functions_.size() && functions_[chosen - 1].Id == 7)
+  if (chosen >= 1 && chosen <= functions_.size() && functions_[chosen - 1].Id == FnFretDefinition)
     s.StavCar = core::CaryRetrTab;
   if (MZobrPevne_) {
     MZobrNic_->setChecked(s.StavCar == core::CaryZadne);
@@ -612,8 +614,8 @@ void TKestun::cTypSiteChange(int index) {
   if (interaction_) interaction_->SetMapMouseMode(mmNormal);
   core::Settings.IdxVybrFunkce = 1;
   NastaveniMenu();
-  core::Settings.DruhAdresovani = CDruhAdr_->currentIndex() == 1 ? core::Uni : core::SitZnamaAdr;
-  CSeznamFunkci_->setCurrentIndex(0);
+  core::Settings.DruhAdresovani = CDruhAdr_->currentIndex() == core::Uni ? core::Uni : core::SitZnamaAdr;
+  SelectFunction(FnConfiguration);
 }
 
 void TKestun::CDruhAdrChange() { StationTables.TypedAddressActive = false; }
@@ -621,7 +623,7 @@ void TKestun::CDruhAdrChange() { StationTables.TypedAddressActive = false; }
 void TKestun::CSeznamFunkciClick() {
   const int i = CSeznamFunkci_->currentIndex();
   const int id = i >= 0 && i < functions_.size() ? functions_[i].Id : 0;
-  if (id == 7) {
+  if (id == FnFretDefinition) {
     if (interaction_) interaction_->SetMapMouseMode(mmLink);
     ButRetr_->setVisible(core::Settings.ParObec.kSpojeRetrTab == 1);
     butRetr2_->setVisible(core::Settings.ParObec.kSpojeRetrTab != 1);
@@ -881,7 +883,7 @@ void TKestun::Vbrmapy1Click() {
   Cont_->show();
   ObnovAktuCombo();
   if (core::Settings.DruhAdresovani == core::Uni) GenerateConnections(true);
-  Velikost_->setCurrentIndex(3);
+  Velikost_->setCurrentIndex(ScaleItem100);
 }
 
 // --- views
@@ -995,6 +997,10 @@ void TKestun::MDuplicPrihlGprsClick() {
   if (core::FunctionRunning || !Reachable()) return;
   core::TMainWindowLock running;
   Lock(running, TLockKind::Login);
+  // Esc or the close box of the wait window, or the main window's Stop:
+  // the user ended the wait, the station did not fail.
+  bool userEnded = false;
+  const core::StationRun run([&userEnded] { userEnded = true; });
   core::ShowWait(Tr("DNS login request sent, waiting for answer ..."));
   auto &link = qlink::State();
   link.TargetIa = 0;
@@ -1005,12 +1011,13 @@ void TKestun::MDuplicPrihlGprsClick() {
   data[3] = 0x01;
   const quint8 result = qlink::SendRequest(true, quint8(core::Settings.DruhAdresovani), 0, data, 3, 0x19);
   core::HideWait();
-  if (result != 0)
-    core::ShowError(Tr("No answer"));
-  else if (link.ReplyBuffer[3] & 0x80)
+  if (result != 0) {
+    if (!userEnded && !core::StopRequest) core::ShowError(Tr("No answer"));
+  } else if (link.ReplyBuffer[3] & 0x80) {
     core::ShowInfo(Tr("DNS login done."));
-  else
+  } else {
     core::ShowError(Tr("DNS login is invalid."));
+  }
   running.Release();
   link.CheckMessageNumber = true;
 }
@@ -1141,7 +1148,7 @@ void TKestun::AddStationToDbf(bool readConfig) {
   // The station's own address, found as every station command finds it.
   if (!qlink::AddressCurrentStation()) return;  // it told the user why
   const int function = CSeznamFunkci_->currentIndex();
-  CSeznamFunkci_->setCurrentIndex(0);
+  SelectFunction(FnEditDatabase);
   const bool wasTemp = current == tempStation_;
   if (!readConfig && tempStation_ > 0) ZruseniDocasnePripojeneStanice(false);
   if (add(Dbf1.Active() && Dbf1.Count() > 0, readConfig)) {
@@ -1323,6 +1330,11 @@ void TKestun::StartFunkce(int id) {
       AkceStartClick();
       return;
     }
+}
+
+void TKestun::SelectFunction(int id) {
+  for (int i = 0; i < functions_.size(); ++i)
+    if (functions_[i].Id == id) CSeznamFunkci_->setCurrentIndex(i);
 }
 
 void TKestun::PodmStartFunkce(int id) {

@@ -370,7 +370,7 @@ void TMapInteraction::MouseDown(int p, QMouseEvent *e, bool fromCanvas) {
     }
     case mmLink:
       if (p >= 1 && left) {
-        if (SelectedFunctionId() == 7) {
+        if (SelectedFunctionId() == FnFretDefinition) {
           LinkStartStation = p;
           MapMouseMode = mmLinkFirstChosen;
         } else {
@@ -384,7 +384,7 @@ void TMapInteraction::MouseDown(int p, QMouseEvent *e, bool fromCanvas) {
       // Another button on a station (its popup) leaves the link waiting.
       if (p < 1)
         startPan();
-      else if (SelectedFunctionId() != 7)
+      else if (SelectedFunctionId() != FnFretDefinition)
         MapMouseMode = mmNormal;
       else if (left)
         LinkClick(p);
@@ -483,7 +483,7 @@ void TMapInteraction::MouseUp(QMouseEvent *) {
   w_->CtrlHeld = false;
   if (MapMouseMode == mmPan) {
     w_->Cont_->viewport()->unsetCursor();
-    MapMouseMode = SelectedFunctionId() == 7 ? mmLink : mmNormal;
+    MapMouseMode = SelectedFunctionId() == FnFretDefinition ? mmLink : mmNormal;
   } else if (MapMouseMode == mmZoomDrawing) {
     MapMouseMode = mmNormal;
     if (zoomBand_) zoomBand_->hide();
@@ -825,7 +825,8 @@ void TMapInteraction::PopupAt(QPoint mapPos) {
   SouradniceProStartLokalMenu = mapPos;
   MouseMap = mapPos;
   const bool stations = Net().DbStationCount > 0;
-  const bool fret = w_->CSeznamFunkci_->currentIndex() >= 0 && stations && SelectedFunctionId() == 7;
+  const bool fret =
+      w_->CSeznamFunkci_->currentIndex() >= 0 && stations && SelectedFunctionId() == FnFretDefinition;
   Oblast1_->setEnabled(MapScale < MaxMapScale);
   Smazatspoj1_->setEnabled(fret);
   Kabel1_->setEnabled(fret);
@@ -891,7 +892,7 @@ void TMapInteraction::MSmazVseNesymSpojeClick() {
 
 void TMapInteraction::FunctionChanged() {
   if (MapMouseMode == mmMove) return;
-  MapMouseMode = SelectedFunctionId() == 7 ? mmLink : mmNormal;
+  MapMouseMode = SelectedFunctionId() == FnFretDefinition ? mmLink : mmNormal;
 }
 
 // --- addressing kind
@@ -1080,7 +1081,7 @@ void TMapInteraction::Unicesta1Click() {
   if (s.DruhAdresovani != core::Uni) {
     s.DruhAdresovani = core::Uni;
     const QSignalBlocker block(w_->CDruhAdr_);
-    w_->CDruhAdr_->setCurrentIndex(1);
+    w_->CDruhAdr_->setCurrentIndex(core::Uni);  // its rows are the addressing kinds
   }
   const int c = StationTables.ModifikovanyObjekt.value_or(0);
   if (c < 1 || c > Stations().Count()) return;

@@ -23,6 +23,7 @@
 #include "core/obecunit.h"
 #include "core/settingsfile.h"
 #include "core/translate.h"
+#include "core/ui/translateform.h"
 #include "link/connectedstations.h"
 #include "link/connection.h"
 #include "link/linkstate.h"
@@ -96,6 +97,7 @@ TNetworkFiles::TNetworkFiles(TKestun *main) : QObject(main), w_(main) {
     MOt_[size_t(k)] = menu->addAction(QStringLiteral("&%1").arg(k), this, [this, k] { OpenHistoryEntry(k); });
     MOt_[size_t(k)]->setObjectName(QStringLiteral("MOt%1").arg(k));
     MOt_[size_t(k)]->setVisible(false);
+    core::KeepUntranslated(MOt_[size_t(k)]);  // a recent file's path
   }
   menu->addSeparator();
   Konec1_ = menu->addAction(Tr("&Quit"), w_, &QWidget::close);
@@ -260,7 +262,7 @@ void TNetworkFiles::Nov2Click() {
 }
 
 void TNetworkFiles::VlastniZalozeniNoveSite(QString jmeno) {
-  if (w_->CSeznamFunkci_->count() > 1) w_->CSeznamFunkci_->setCurrentIndex(1);
+  w_->SelectFunction(FnEditDatabase);
   auto &s = core::Settings;
   const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
   SaveOpenNetwork();

@@ -89,7 +89,8 @@ bool QuickReadRfChannel(int &minKhz, int &maxKhz, double &spacingKhz) {
   BasicConfigBlock[ModuleTypeIdByte - 1] = replyLength >= 54 ? reply[54] : 0;
   TParamPages pages;
   pages.ChooseModuleType = [] {
-    const int module = ChooseModuleType(0);
+    // The station on the link may have no record: no record's name.
+    const int module = ChooseModuleType(0, QString());
     return ModuleChosen ? module : 0;
   };
   const QString path = GetModuleParPath(&pages, true);

@@ -194,7 +194,7 @@ bool AddStationToDb(bool append, bool fromStation) {
     if (address > 65535) {
       if (network::Kestun)
         if (auto *combo = network::Kestun->findChild<QComboBox *>(QStringLiteral("CDruhAdr")))
-          combo->setCurrentIndex(1);
+          combo->setCurrentIndex(core::Uni);  // its rows are the addressing kinds
       s.PocUniCesta = 0;
       s.DruhAdresovani = core::Uni;
     }

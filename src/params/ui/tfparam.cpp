@@ -458,6 +458,15 @@ void TfParam::CompareWithMatchedRecord() {
                     CompareWithDbRecord(network::Dbf1, matched, ecDbf()));
 }
 
+void TfParam::AskTypeFor(int currentStation) {
+  // Named by the station being read, not by the record worked on last.
+  const QString shortcut = core::GetStationShortcut(currentStation).trimmed();
+  pages_.ChooseModuleType = [shortcut] {
+    const int entry = ChooseModuleType(0, shortcut);
+    return ModuleChosen ? entry : 0;
+  };
+}
+
 void TfParam::ShowStationHeader(int currentStation) {
   setWindowTitle(tr("Station configuration"));
   eHlavniNazev_->setText(u' ' + core::GetStationName(currentStation).trimmed() + QStringLiteral(" (") +
@@ -1420,6 +1429,7 @@ void OpenParamsFromStation() {
   DecodeAddrTable();
 
   TfParam form;
+  form.AskTypeFor(current);
   if (extDb) form.SetEcDbf(extDb.get());
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();
@@ -1451,6 +1461,7 @@ void OpenParamsFromServiceRecord(network::TDBXML *confDb) {
   const int current = core::CurrentNetworkView().ModifikovanyObjekt().value_or(0);
   FillRecords().ClockParamPos = 0;
   TfParam form;
+  form.AskTypeFor(current);
   if (confDb) form.SetEcDbf(confDb);
   form.Pages().ActiveNa = network::Net().ActiveNa;
   form.Pages().NetworkOpen = !core::Settings.AktuDbf.trimmed().isEmpty();

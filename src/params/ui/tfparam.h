@@ -99,6 +99,9 @@ class TfParam : public QDialog {
   // Station mode: the caption, the header " name (shortcut)" and the
   // position of the matched record in gInfo ("---" when none).
   void ShowStationHeader(int currentStation);
+  // A station whose module the table lacks: the type is asked naming the
+  // station of the main window's row CurrentStation.
+  void AskTypeFor(int currentStation);
   // The matched record's comparison decides the differences button.
   void CompareWithMatchedRecord();
 

@@ -187,8 +187,8 @@ TEST_F(WaitFocus, MainWindowWaitGoesOnWhileAnotherWindowHasTheFocusAndItsEscEnds
   EXPECT_EQ(dialogs.messages.last().text, S("DNS login done."));
   EXPECT_EQ(KeysBefore(*main, log), QList<int>{});
 
-  // Esc on the map while the main window's request waits: at once "No
-  // answer".
+  // Esc on the map while the main window's request waits: it ends at once,
+  // and the station is not blamed for it.
   dialogs.messages.clear();
   int asked = 0;
   QElapsedTimer pressed;
@@ -212,8 +212,7 @@ TEST_F(WaitFocus, MainWindowWaitGoesOnWhileAnotherWindowHasTheFocusAndItsEscEnds
   const qint64 after = pressed.elapsed();
   std::printf("DNS login: ended %lld ms after Esc\n", static_cast<long long>(after));
   EXPECT_LT(after, 5000) << "the wait ran to its 20 s time-out";
-  ASSERT_FALSE(dialogs.messages.isEmpty());
-  EXPECT_EQ(dialogs.messages.last().text, S("No answer"));
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   EXPECT_FALSE(core::FunctionRunning);
 }
 

@@ -113,7 +113,7 @@ TEST_F(StatWindow, CyclicReadingRepeatsUntilStopped) {
     EXPECT_EQ(cyclic->text(), S("Stop"));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return link.sim.requests.size() >= 4; }));
     QTest::mouseClick(cyclic, Qt::LeftButton);
-    EXPECT_EQ(cyclic->text(), S("Cyklicky"));
+    EXPECT_EQ(cyclic->text(), S("Cyclic"));  // the caption it opened with
     testsupport::Pump(100);
     const auto count = link.sim.requests.size();
     testsupport::Pump(200);

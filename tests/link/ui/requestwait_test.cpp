@@ -84,7 +84,7 @@ TEST_F(RequestWaitTest, EscAndEnterEndTheWait) {
   pressInWaitWindow(Qt::Key_Return);
   EXPECT_EQ(send(), NoReply);
   EXPECT_TRUE(core::WaitEndedByUser);
-  EXPECT_TRUE(link->log().contains("Message not received, TimeOut=20000"));
+  EXPECT_FALSE(link->log().contains("Message not received"));  // nor is the user's Enter
   EXPECT_LT(t.elapsed(), 10000);
 
   // Enter after the reply is complete does not undo it.
