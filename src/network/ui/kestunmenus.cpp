@@ -337,8 +337,10 @@ void TKestun::BuildMenus() {
     return [this, objectName, check = std::move(check), function] {
       auto routine = MenuRoutine(objectName);
       if (!routine) return;
-      RunStationCommand(function, [&] {
-        if (!check || check()) routine();
+      RunItemOnce(objectName, [&] {
+        RunStationCommand(function, [&] {
+          if (!check || check()) routine();
+        });
       });
     };
   };
@@ -977,7 +979,18 @@ void TKestun::MSpekAnaClick() {
     core::ShowError(Tr("Function could not be done on remote station."));
     return;
   }
-  RunStationCommand(0, routine);
+  RunItemOnce(QStringLiteral("MSpekAna"), [&] { RunStationCommand(0, routine); });
+}
+
+void TKestun::RunItemOnce(const QString &item, const std::function<void()> &command) {
+  // The GPRS state brings its own window up again.
+  const bool first = !runningItems_.contains(item);
+  if (!first && item != u"MStavPripojGPRS") return;
+  if (first) runningItems_.insert(item);
+  const auto ran = qScopeGuard([this, item, first] {
+    if (first) runningItems_.remove(item);
+  });
+  command();
 }
 
 void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
@@ -1192,6 +1205,8 @@ void TKestun::PickTraceStation(const QString &caption) {
 }
 
 void TKestun::MChybovostOdKamClick() {
+  // Picks during a measurement would start another in its window.
+  if (runningItems_.contains(QStringLiteral("MChybovostOdKam"))) return;
   QAction *item = MenuItem(QStringLiteral("MChybovostOdKam"));
   // Each pick takes the station's address; the measurement addresses the
   // transmitting one itself.
@@ -1206,7 +1221,8 @@ void TKestun::MChybovostOdKamClick() {
   item->setText(Tr("Bit error rate - TX"));
   BerTo = qlink::State().TargetIa;
   BerToPending = false;
-  if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam"))) routine();
+  if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam")))
+    RunItemOnce(QStringLiteral("MChybovostOdKam"), routine);
 }
 
 // --- keys and typed addresses

@@ -1,0 +1,135 @@
+// What the user does while a station command waits for its answer, on the
+// simulated network of three (A on the link, B and C behind it): another
+// station chosen on the map, the same menu item chosen again, Enter where
+// the focus fell, a window minimised before the next run. The station's
+// answer is held until the user has acted, then let go.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "app/targetsfixture.h"
+#include "core/derivedfiles.h"
+#include "core/fcfg.h"
+#include "core/ui/waitwindows.h"
+#include "link/linkstate.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace apptest;
+using testsupport::S;
+using testsupport::SimRequest;
+using testsupport::StationSim;
+using testsupport::WaitUntil;
+
+// The answers a station gives to one request, the first ones held: each
+// held request waits until Release lets its answer go.
+struct HeldAnswers {
+  HeldAnswers(StationSim &carrier, StationSim &station, quint8 cls, quint8 code, QByteArray answer,
+              int answeredFirst = 0)
+      : carrier_(carrier), station_(station), cls_(cls), code_(code), answer_(std::move(answer)) {
+    station.setHandler(cls, code, [this, answeredFirst](const SimRequest &r) -> std::optional<QByteArray> {
+      if (++seen_ <= answeredFirst || released_) return answer_;
+      held << r;
+      return std::nullopt;
+    });
+  }
+  // The station answers as before.
+  ~HeldAnswers() { station_.setAnswer(cls_, code_, answer_); }
+  // The held requests are answered, and every later one at once.
+  void Release() {
+    released_ = true;
+    for (const SimRequest &r : std::as_const(held))
+      carrier_.sendRaw(testsupport::SimTransport::Udp, station_.buildReply(r, answer_));
+    held.clear();
+  }
+  QList<SimRequest> held;
+
+ private:
+  StationSim &carrier_, &station_;
+  quint8 cls_, code_;
+  QByteArray answer_;
+  int seen_ = 0;
+  bool released_ = false;
+};
+
+// Counts the showings of the windows of one class (or object name).
+class ShowingsOf : public QObject {
+ public:
+  explicit ShowingsOf(const char *window) : window_(window) { qApp->installEventFilter(this); }
+  bool Is(const QWidget *w) const {
+    return w->isWindow() && (QLatin1String(w->metaObject()->className()) == QLatin1String(window_) ||
+                             w->objectName() == QLatin1String(window_));
+  }
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType() && Is(static_cast<QWidget *>(o))) ++count;
+    return false;
+  }
+  int count = 0;
+
+ private:
+  const char *window_;
+};
+
+// A Service item chosen again while its first request waits: no second
+// request, no second window taking the same answer.
+TEST_F(Targets, AnItemChosenAgainDuringItsWaitRunsOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char *item, *window;
+    quint8 code;
+    QByteArray answer;
+  } cases[] = {
+      {"MTelodSlave", "fRadSlave", 0x1C, QByteArray::fromHex("011c00000000")},
+      {"MPricinyWD", "diag::TfPricWD", 0x20, QByteArray::fromHex("0120") + QByteArray(20, '\x01')},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+    HeldAnswers answers(a, b, 0x01, c.code, c.answer);
+    start_ = int(a.requests.size());
+    ShowingsOf windows(c.window);
+    bool again = false, returned = false;
+    // The second click comes from the wait's own event loop; the answer
+    // is let go once it has been handled. A window that came is closed
+    // once it has its answer: a modal one at once, the others after the
+    // command.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && windows.Is(w) && (w->isModal() || returned) && answers.held.isEmpty() && again)
+          w->close();
+      if (answers.held.isEmpty() || !user.isActive()) return;
+      if (!again) {
+        again = true;
+        Action(c.item)->trigger();
+        return;
+      }
+      answers.Release();
+    });
+    user.start(5);
+    Action(c.item)->trigger();
+    returned = true;
+    ASSERT_TRUE(WaitUntil([&] {
+      if (!FunctionOver()) return false;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && windows.Is(w)) return false;
+      return true;
+    }));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(windows.count, 1);
+    EXPECT_EQ(Count(0x01, c.code), 1) << Addresses().toStdString();
+  }
+}
+
+}  // namespace
