@@ -63,6 +63,63 @@ struct HeldAnswers {
   bool released_ = false;
 };
 
+const QByteArray kModuleAnswer = QByteArray::fromHex("012e") + QByteArray(24, '\x10');
+
+// The visible top-level windows of this class.
+int WindowsOf(const char *cls) {
+  int n = 0;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    n += w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String(cls);
+  return n;
+}
+
+// The radio module diagnostic of B, asked from the Service menu; while B's
+// answer is awaited the user picks A on the map, or chooses the item again.
+// One window comes, naming B, and the statistics file gets one record,
+// naming B, for the one request.
+TEST_F(Targets, RadioModuleDiagnosticFilesTheStationItMeasured) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char *name;
+    std::function<void(Targets &)> meanwhile;
+  } cases[] = {
+      {"A picked on the map", [](Targets &t) { t.ClickIcon(IaA); }},
+      {"the item chosen again", [](Targets &t) { t.Action("MDiagModul")->trigger(); }},
+  };
+  // B's line in the station list, its tabs as blanks.
+  const QString beta = S("B Beta 77");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+    const QByteArray before = testsupport::ReadAll(core::GetStaFileName());
+    HeldAnswers answers(a, b, 0x01, 0x2E, kModuleAnswer);
+    start_ = int(a.requests.size());
+    QStringList shown;
+    const QStringList came = Drive(
+        [&] {
+          Action("MDiagModul")->trigger();
+          ASSERT_TRUE(WaitUntil([&] { return answers.held.size() == 1; }));
+          c.meanwhile(*this);
+          answers.Release();
+        },
+        {{"diag::TfDiagModul", [&](QWidget *w) {
+            shown << w->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
+            // A second window would be up by now: it took the same answer.
+            shown << QString::number(WindowsOf("diag::TfDiagModul"));
+            Click(w, "Button2");
+          }}});
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfDiagModul") == 0; }));
+    EXPECT_EQ(came, QStringList{S("diag::TfDiagModul")});
+    EXPECT_EQ(shown, (QStringList{S("Beta"), S("1")}));
+    EXPECT_EQ(Count(0x01, 0x2E), 1) << Addresses().toStdString();
+    const QString record =
+        QString::fromLatin1(testsupport::ReadAll(core::GetStaFileName()).mid(before.size()));
+    EXPECT_EQ(record.count(S("radio module diagnostic\r\n")), 1) << record.toStdString();
+    EXPECT_TRUE(record.contains(S("Station             :") + beta + S("\r\n"))) << record.toStdString();
+    EXPECT_FALSE(record.contains(S("Alpha"))) << record.toStdString();
+  }
+}
+
 // Counts the showings of the windows of one class (or object name).
 class ShowingsOf : public QObject {
  public:
