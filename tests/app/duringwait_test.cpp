@@ -189,4 +189,55 @@ TEST_F(Targets, AnItemChosenAgainDuringItsWaitRunsOnce) {
   }
 }
 
+// Enter pressed during a repeat's wait, where the focus is: neither a
+// second request while the first is unanswered, nor the window closed
+// under its read. Repeat is clicked; its answer is held meanwhile.
+TEST_F(Targets, EnterWhileRepeatWaitsDoesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char *item, *window;
+    quint8 code;
+    QByteArray answer;
+  } cases[] = {
+      {"MDiagModul", "diag::TfDiagModul", 0x2E, kModuleAnswer},
+      {"MTelodSlave", "fRadSlave", 0x1C, QByteArray::fromHex("011c00000000")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+    HeldAnswers answers(a, b, 0x01, c.code, c.answer, 1);
+    start_ = int(a.requests.size());
+    bool openAfterEnter = false, waitOver = false;
+    int sent = 0;
+    Drive([&] { Action(c.item)->trigger(); },
+          {{c.window, [&](QWidget *w) {
+              QPointer<QWidget> window(w);
+              auto *repeat = w->findChild<QPushButton *>(S("butOpakovat"));
+              // Inside the repeat's wait: Enter where the focus is, then the
+              // station answers.
+              QTimer user;
+              QObject::connect(&user, &QTimer::timeout, [&] {
+                if (answers.held.isEmpty()) return;
+                user.stop();
+                QTest::keyClick(window->focusWidget() ? window->focusWidget() : window.data(),
+                                Qt::Key_Return);
+                openAfterEnter = window && window->isVisible();
+                answers.Release();
+              });
+              user.start(5);
+              QTest::mouseClick(repeat, Qt::LeftButton);
+              waitOver = WaitUntil([&] {
+                const core::TfWait *wait = core::CurrentWaitWindow();
+                return !window || (repeat->isEnabled() && !(wait && wait->isVisible()) && !user.isActive());
+              });
+              sent = Count(0x01, c.code);
+              if (window) Click(window, c.item == std::string("MTelodSlave") ? "butKonec" : "Button2");
+            }}});
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+    EXPECT_TRUE(waitOver);
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(sent, 2) << Addresses().toStdString();
+  }
+}
+
 }  // namespace
