@@ -240,4 +240,39 @@ TEST_F(Targets, EnterWhileRepeatWaitsDoesNothing) {
   }
 }
 
+// "Extended stat." started by Enter on the main window and stopped during
+// its wait, the key still held: its repeats start the function no more.
+TEST_F(Targets, AHeldEnterStartsAFunctionOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+  auto *functions = main->findChild<QComboBox *>(S("CSeznamFunkci"));
+  const int item = functions->findText(S("Extended stat."), Qt::MatchStartsWith);
+  ASSERT_GE(item, 0);
+  functions->setCurrentIndex(item);
+  emit functions->activated(item);
+  HeldAnswers answers(a, a, 0x81, 0x04, {});
+  start_ = int(a.requests.size());
+  QWidget *focus = main->focusWidget() ? main->focusWidget() : main;
+  // Enter as the system gives it while it is held: a press, then repeated
+  // presses.
+  auto press = [focus](bool repeat) {
+    QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
+  };
+  int stops = 0;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (answers.held.size() <= stops) return;
+    ++stops;
+    press(true);
+    QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
+  });
+  user.start(5);
+  press(false);
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && Count(0x81, 0x04) >= 1; }));
+  press(true);
+  QTest::simulateEvent(focus, false, Qt::Key_Return, Qt::NoModifier, QString(), false);
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  EXPECT_EQ(Count(0x81, 0x04), 1) << Addresses().toStdString();
+}
+
 }  // namespace

@@ -387,11 +387,14 @@ void TKestun::BuildMenus() {
   routed(service, "NastavARETDBF", "Set to ARET");
   routed(service, "NastavPRETDBF", "Set to FRET");
   service->addSeparator();
-  routed(service, "MPlcnet", "Plcnet")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
+  QAction *plcnet = routed(service, "MPlcnet", "Plcnet");
+  plcnet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
+  plcnet->setAutoRepeat(false);
   routed(service, "MnModbusTCP", "Modbus TCP", [] { return Reachable() && Target(); });
   routed(service, "MnModbusRTU", "Modbus RTU", [] { return Reachable() && Target(); });
-  routed(service, "MTelodSlave", "Telod slave instruction table")
-      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  QAction *telod = routed(service, "MTelodSlave", "Telod slave instruction table");
+  telod->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  telod->setAutoRepeat(false);
   routed(service, "MDataEX_IOB", "DA4", Target);
   routed(service, "MLadovaniEX_IOB", "Programming EX-IOB firmware", Target);
   routed(service, "MEEPROMQel92", "Read Qel92 EEPROM");
@@ -1286,7 +1289,9 @@ bool TKestun::FormKeyDown(QKeyEvent *e) {
     }
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    AkceStartClick();
+    // A held key repeats: only its first press starts the function, else
+    // the function stopped would start again at the next repeat.
+    if (!e->isAutoRepeat()) AkceStartClick();
     return true;
   }
   if (key == Qt::Key_Delete) {
