@@ -275,4 +275,30 @@ TEST_F(Targets, AHeldEnterStartsAFunctionOnce) {
   EXPECT_EQ(Count(0x81, 0x04), 1) << Addresses().toStdString();
 }
 
+// The relay table download window, minimised by the user after a run, is
+// brought back by the next run (functions 9 and 12): its progress, Next,
+// Cancel and Save are in sight again.
+TEST_F(Targets, MinimisedAretDownloadComesBackForTheNextRun) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+  QPointer<QWidget> window;
+  for (int id : {12, 9, 12}) {
+    SCOPED_TRACE(id);
+    // No tables of the last run to read instead of asking.
+    QDir aret(dir.filePath(S("ARET")));
+    for (const QString &f : aret.entryList(QDir::Files)) ASSERT_TRUE(aret.remove(f));
+    start_ = int(a.requests.size());
+    Action(QStringLiteral("hFce%1").arg(id * 10 + 1).toLatin1().constData())->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (QLatin1String(w->metaObject()->className()) == QLatin1String("routing::TfDRetab")) window = w;
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible() && !window->isMinimized()) << window->windowState().toInt();
+    EXPECT_TRUE(window->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().endsWith(S("Done")));
+    EXPECT_TRUE(Sent(0x01, 0x07));
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+  }
+  window->close();
+}
+
 }  // namespace
