@@ -194,25 +194,34 @@ TEST_F(Targets, AnItemChosenAgainDuringItsWaitRunsOnce) {
 // under its read. Repeat is clicked; its answer is held meanwhile.
 TEST_F(Targets, EnterWhileRepeatWaitsDoesNothing) {
   ASSERT_NO_FATAL_FAILURE(Start());
+  auto item = [](const char *name) { return [name](Targets &t) { t.Action(name)->trigger(); }; };
   struct Case {
-    const char *item, *window;
-    quint8 code;
+    const char *name;
+    std::function<void(Targets &)> open;
+    const char *window;
+    quint8 cls, code;
     QByteArray answer;
+    const char *repeat, *quit;
   } cases[] = {
-      {"MDiagModul", "diag::TfDiagModul", 0x2E, kModuleAnswer},
-      {"MTelodSlave", "fRadSlave", 0x1C, QByteArray::fromHex("011c00000000")},
+      {"radio module diagnostic", item("MDiagModul"), "diag::TfDiagModul", 0x01, 0x2E, kModuleAnswer,
+       "butOpakovat", "Button2"},
+      {"TELOD slave table", item("MTelodSlave"), "fRadSlave", 0x01, 0x1C, QByteArray::fromHex("011c00000000"),
+       "butOpakovat", "butKonec"},
+      // B's two ports in one answer.
+      {"port statistics", [](Targets &t) { QTest::mouseClick(t.Control("butStatPort"), Qt::LeftButton); },
+       "diag::TfStPort", 0x01, 0x13, b.portStatisticsReply(0x98, 1, 2), "tlacOpak", "Button2"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.item);
+    SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
-    HeldAnswers answers(a, b, 0x01, c.code, c.answer, 1);
+    HeldAnswers answers(a, b, c.cls, c.code, c.answer, 1);
     start_ = int(a.requests.size());
     bool openAfterEnter = false, waitOver = false;
     int sent = 0;
-    Drive([&] { Action(c.item)->trigger(); },
+    Drive([&] { c.open(*this); },
           {{c.window, [&](QWidget *w) {
               QPointer<QWidget> window(w);
-              auto *repeat = w->findChild<QPushButton *>(S("butOpakovat"));
+              auto *repeat = w->findChild<QPushButton *>(QString::fromLatin1(c.repeat));
               // Inside the repeat's wait: Enter where the focus is, then the
               // station answers.
               QTimer user;
@@ -230,8 +239,8 @@ TEST_F(Targets, EnterWhileRepeatWaitsDoesNothing) {
                 const core::TfWait *wait = core::CurrentWaitWindow();
                 return !window || (repeat->isEnabled() && !(wait && wait->isVisible()) && !user.isActive());
               });
-              sent = Count(0x01, c.code);
-              if (window) Click(window, c.item == std::string("MTelodSlave") ? "butKonec" : "Button2");
+              sent = Count(c.cls, c.code);
+              if (window) Click(window, c.quit);
             }}});
     ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
     EXPECT_TRUE(waitOver);
