@@ -91,6 +91,7 @@ TEST_F(Targets, RadioModuleDiagnosticFilesTheStationItMeasured) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+    ASSERT_TRUE(core::GetStaFileName().startsWith(dir.path())) << core::GetStaFileName().toStdString();
     const QByteArray before = testsupport::ReadAll(core::GetStaFileName());
     HeldAnswers answers(a, b, 0x01, 0x2E, kModuleAnswer);
     start_ = int(a.requests.size());
