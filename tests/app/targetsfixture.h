@@ -194,9 +194,11 @@ class Targets : public apptest::StartSequence {
     ASSERT_TRUE(WriteNetworkOfThree(net, qint32(a.config.SN), aInDb));
     rows_ = aInDb ? QList<quint16>{IaA, IaB, IaC} : QList<quint16>{IaB, IaC, IaA};
     // The configuration folder with the loader definitions, the firmware
-    // they name and the folder of the relay table downloads: the test's own.
+    // they name, the folder of the relay table downloads and the statistics
+    // folder: the test's own, not the program folder's, which the test
+    // processes that run beside it share.
     const QString konfig = dir.filePath(S("KONFIG")), firmware = dir.filePath(S("BIN"));
-    for (const QString &folder : {konfig, firmware, dir.filePath(S("ARET"))})
+    for (const QString &folder : {konfig, firmware, dir.filePath(S("ARET")), dir.filePath(S("STA"))})
       ASSERT_TRUE(QDir().mkpath(folder));
     const QDir shipped(qxtest::SourcePath("/data/config"));
     for (const QString &f : shipped.entryList(QDir::Files))
@@ -211,8 +213,8 @@ class Targets : public apptest::StartSequence {
     testsupport::WriteFile(firmware + S("/L21.BIN"), "loader");
     testsupport::WriteFile(dir.filePath(S("Tavrim.ini")),
                            S("AdresarKONFIG=%1\nAdresarLadovani=%2\nAdresarARET=%3\nTimeOutUDP= 1000\n"
-                             "TimeOutPrijem=20000\nAktuDBF=%4\nAutodetSit=0\n")
-                               .arg(konfig, firmware, dir.filePath(S("ARET")), net)
+                             "TimeOutPrijem=20000\nAktuDBF=%4\nAutodetSit=0\nAdresarSTA=%5\n")
+                               .arg(konfig, firmware, dir.filePath(S("ARET")), net, dir.filePath(S("STA")))
                                .toUtf8());
     main = ShowMainWindow();
     ASSERT_NE(main, nullptr);

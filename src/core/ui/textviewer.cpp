@@ -14,6 +14,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "core/update.h"
 #include "core/versionfile.h"
 #include "core/waits.h"
@@ -160,8 +161,7 @@ void ViewTextFile(const QString &fileName, const QString &caption, const QString
     const QRect r = main->frameGeometry();
     fView->move(r.center() - QPoint(fView->width() / 2, fView->height() / 2));
   }
-  fView->show();
-  fView->raise();
+  BringToFront(fView);
   // Only a shown grid knows its height: scroll to the end again.
   fView->Grid->scrollToBottom();
   fView->ShowRecordHeader();

@@ -246,6 +246,14 @@ void CentreOnScreenWhenShown(QWidget *window) {
   });
 }
 
+void BringToFront(QWidget *window) {
+  if (!window) return;
+  if (window->isMinimized())
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  window->show();
+  window->raise();
+}
+
 void PlaceOverParentWhenFirstShown(QWidget *window) {
   WhenShown(window, true, [](QWidget *w) { PlaceOverOwner(w, w->parentWidget()); });
 }

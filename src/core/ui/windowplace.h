@@ -46,4 +46,9 @@ void HideKeepingPlace(QWidget *window);
 // window manager has framed it, and now the first showing too.
 void CentreOnScreenWhenShown(QWidget *window);
 
+// Puts Window before the user: shown, brought back when the user has
+// minimised it (a maximised one stays maximised) and raised. A minimised
+// window counts as shown, so show() and raise() alone leave it where it is.
+void BringToFront(QWidget *window);
+
 }  // namespace core

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "core/eventsounds.h"
 #include "core/fcfg.h"
@@ -15,6 +16,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/tfnastav.h"
+#include "core/ui/waitfocus.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
@@ -159,13 +161,15 @@ void TfCio::start(bool write) {
       butCteni->setEnabled(on);
       butZapis->setEnabled(on);
     };
-    // The focus stays off Quit meanwhile: the disabled button would hand
-    // it on, and Enter would then quit the window under the request.
-    setFocus(Qt::OtherFocusReason);
+    // The focus stays off Quit meanwhile, and no button is the default:
+    // the disabled button would hand them on, and Enter would then quit
+    // the window under the request.
+    std::optional<core::FocusDuringWait> focus;
+    focus.emplace(this, std::initializer_list<QWidget *>{butCteni, butZapis, Akce});
     usable(false);
     const bool ok = write ? ProvedZapisDoCIO() : ZjistiStavCio();
     usable(true);
-    (write ? butZapis : butCteni)->setFocus(Qt::OtherFocusReason);
+    focus.reset();
     if (ok && !write) NastavDataCio();
     if (!ok) {
       setProgress(0);

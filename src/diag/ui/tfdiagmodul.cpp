@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <cmath>
@@ -45,6 +46,10 @@ const TRow kRows[ModuleDiagFields] = {
     {u"cErr", u"eErr", u"Errors", u""},
 };
 
+// The window that waits or is open: a second use of the menu item makes no
+// second one, which would take the same answer and log it once more.
+QPointer<TfDiagModul> currentDiagModul;
+
 }  // namespace
 
 TfDiagModul::TfDiagModul(QWidget *parent) : QDialog(parent) {
@@ -79,7 +84,10 @@ TfDiagModul::TfDiagModul(QWidget *parent) : QDialog(parent) {
   layout->addLayout(grid);
   layout->addLayout(buttons);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-  connect(butOpakovat, &QPushButton::clicked, this, [this] { Stav = 3; });
+  // A repeat asked while one waits would send a second request.
+  connect(butOpakovat, &QPushButton::clicked, this, [this] {
+    if (Stav == 0) Stav = 3;
+  });
   Timer1->setInterval(10);
   connect(Timer1, &QTimer::timeout, this, &TfDiagModul::Timer1Timer);
   Timer1->start();
@@ -102,12 +110,16 @@ void TfDiagModul::endWait() {
   Stav = 0;
   core::HideWait();
   repeatWait_.reset();
+  butOpakovat->setEnabled(true);
+  repeatFocus_.reset();
 }
 
 void TfDiagModul::release() {
   Timer1->stop();
   Stav = 0;
   repeatWait_.reset();
+  repeatFocus_.reset();
+  if (currentDiagModul == this) currentDiagModul = nullptr;
   deleteLater();
 }
 
@@ -119,13 +131,17 @@ void TfDiagModul::Timer1Timer() {
       core::Pole2048 data{};
       data[1] = 0x01;
       data[2] = 0x2E;
-      qlink::SendRequestNoWait(data, 2, st.TargetIa);
+      qlink::SendRequestNoWait(data, 2, TargetIa);
       Stav = Stav == 1 ? 2 : 4;
       TimeCyk0.start();
       st.LastQel98Packet.NewPacket = 0;
       core::WaitAborted = false;
       // A repeat runs while the window is open: its way out ends the wait.
-      if (Stav == 4) repeatWait_ = std::make_unique<core::WindowWait>(this);
+      if (Stav == 4) {
+        repeatWait_ = std::make_unique<core::WindowWait>(this);
+        repeatFocus_.emplace(this, std::initializer_list<QWidget *>{butOpakovat});
+        butOpakovat->setEnabled(false);
+      }
       core::ShowWait(Tr(u"Waiting for radio module diagnostic.."));
       break;
     }
@@ -158,7 +174,7 @@ void TfDiagModul::Timer1Timer() {
         } catch (const core::ConvertError &) {
         }
       }
-      if (!ModuleDiagFromTarget(p, st.TargetIa, bySerial, serial)) {
+      if (!ModuleDiagFromTarget(p, TargetIa, bySerial, serial)) {
         st.LastQel98Packet.NewPacket = 0;  // someone else's: keep waiting
         return;
       }
@@ -166,6 +182,8 @@ void TfDiagModul::Timer1Timer() {
         st.LastQel98Packet.NewPacket = 0;
         return;
       }
+      // Taken: a later request waits for an answer of its own.
+      st.LastQel98Packet.NewPacket = 0;
       endWait();
       if (p.Data[1] == 0x21) {
         core::ShowError(Tr(u"Unsupported function"));
@@ -212,17 +230,20 @@ void TfDiagModul::LogModuleDiagnostic() {
     labels[size_t(i)] = labels_[size_t(i)]->text();
     texts[size_t(i)] = edits_[size_t(i)]->text();
   }
-  const auto &view = core::CurrentNetworkView();
-  const int index = view.StationComboItemIndex();
-  const QString station =
-      index >= 0 && index < view.StationComboCount() ? view.StationComboItem(index) : QString();
-  WriteModuleDiagLog(Tr(u"radio module diagnostic"), station, labels, texts);
+  // The station measured, not the one the main window shows now.
+  WriteModuleDiagLog(Tr(u"radio module diagnostic"), StationText, labels, texts);
 }
 
 TfDiagModul *ShowRadioModuleDiagnostic() {
+  if (currentDiagModul) return currentDiagModul;
   auto *form = new TfDiagModul(core::DialogOwner());
   core::TranslateForm(form);
-  form->IndexCile = core::CurrentNetworkView().StationComboItemIndex() + 1;
+  const auto &view = core::CurrentNetworkView();
+  const int index = view.StationComboItemIndex();
+  form->IndexCile = index + 1;
+  form->TargetIa = qlink::State().TargetIa;
+  if (index >= 0 && index < view.StationComboCount()) form->StationText = view.StationComboItem(index);
+  currentDiagModul = form;
   return form;
 }
 

@@ -11,8 +11,10 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "core/ui/forms.h"
+#include "core/ui/waitfocus.h"
 #include "core/waits.h"
 #include "diag/modulediagnostic.h"
 
@@ -31,6 +33,10 @@ class TfDiagModul : public QDialog {
 
   quint8 Stav = 1;
   int IndexCile = 0;
+  // The station measured, fixed when the window is made: the main window's
+  // current station and TargetIa may change while an answer is awaited.
+  quint16 TargetIa = 0;
+  QString StationText;
 
  protected:
   void showEvent(QShowEvent *event) override;
@@ -49,10 +55,13 @@ class TfDiagModul : public QDialog {
   QElapsedTimer TimeCyk0;
   qint64 TimeDiff = 0;
   std::unique_ptr<core::WindowWait> repeatWait_;
+  // While a repeat waits, Repeat is disabled and Enter presses nothing.
+  std::optional<core::FocusDuringWait> repeatFocus_;
 };
 
 // The menu item "radio module diagnostic" on TargetIa: creates the window,
-// which shows itself once the station answered. Returned for the tests.
+// which shows itself once the station answered. While one waits or is
+// open, that one is returned and no second is made. Returned for the tests.
 TfDiagModul *ShowRadioModuleDiagnostic();
 
 }  // namespace diag

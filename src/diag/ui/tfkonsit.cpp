@@ -19,6 +19,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "diag/aretsections.h"
 #include "network/linkmatrix.h"
 #include "network/networkfiles.h"
@@ -91,8 +92,7 @@ bool TfKonSit::Check(const QString &aretFile, int source) {
   if (!core::CheckStationLimits(false)) return true;
   TAretSections aret;
   if (!core::FileHasData(aretFile) || !aret.Load(aretFile)) return false;
-  show();
-  raise();
+  core::BringToFront(this);
   const QFileInfo info(aretFile);
   const QString name = info.fileName();
   const QString date = network::ShortDateText(info.lastModified().date());

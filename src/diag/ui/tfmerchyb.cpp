@@ -14,6 +14,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "diag/ber.h"
 
 namespace diag {
@@ -86,8 +87,7 @@ void TfMerChyb::MeasureBitErrorRate(quint16 berFrom, quint16 berTo) {
   eZkratkaOd->setText(shortcutOf(berFrom));
   eZkratkaDo->setText(shortcutOf(berTo));
   Label3->setText(Tr("BER under progress, wait..."));
-  show();
-  raise();
+  core::BringToFront(this);
   TBerResult r;
   const quint8 result = RequestBer(berFrom, berTo, r);
   Button1->setText(Tr("&Quit"));

@@ -12,6 +12,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "core/waits.h"
 #include "diag/stafile.h"
 #include "link/linkstate.h"
@@ -95,8 +96,7 @@ void ShowWatchdogCauses() {
   WatchdogWindowActive = true;
   w->setWindowTitle(QString());
   w->AddLine(core::TranslateText(S(u"Waiting for data ...")));
-  w->show();
-  w->raise();
+  core::BringToFront(w);
   core::Pole2048 data{};
   data[1] = 0x01;
   data[2] = 0x20;

@@ -159,13 +159,12 @@ void TfStavPrip::WriteStateLogHeader(const TGprsState &s) {
 
 void TfStavPrip::OknoStavPripojeniGPRS() {
   if (running_) {
-    raise();
+    core::BringToFront(this);
     return;
   }
   running_ = true;
   Vypis->clear();
-  show();
-  raise();
+  core::BringToFront(this);
   konec = false;
   SouborOtevren = false;
   logFailed_ = false;

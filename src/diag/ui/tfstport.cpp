@@ -10,6 +10,7 @@
 #include "core/globprom.h"
 #include "core/textliterals.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitfocus.h"
 #include "core/waits.h"
 
 namespace diag {
@@ -139,13 +140,15 @@ void TfStPort::Timer1Timer() {
 
 void TfStPort::tlacOpakClick() {
   core::WindowWait wait(this);
-  // The focus stays off Quit meanwhile: the disabled Repeat would hand it
-  // on, and Enter would then quit the window under the request.
-  setFocus(Qt::OtherFocusReason);
-  tlacOpak->setEnabled(false);
-  if (RequestPortStatisticsShow()) core::PlaySoundAnswer();
-  tlacOpak->setEnabled(true);
-  tlacOpak->setFocus(Qt::OtherFocusReason);
+  // The focus stays off Quit meanwhile, and no button is the default: the
+  // disabled Repeat would hand them on, and Enter would then quit the
+  // window under the request.
+  {
+    core::FocusDuringWait focus(this, {tlacOpak});
+    tlacOpak->setEnabled(false);
+    if (RequestPortStatisticsShow()) core::PlaySoundAnswer();
+    tlacOpak->setEnabled(true);
+  }
 }
 
 void TfStPort::showEvent(QShowEvent *event) {

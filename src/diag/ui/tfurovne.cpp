@@ -16,6 +16,7 @@
 #include "core/textliterals.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "core/waits.h"
 #include "diag/aretsections.h"
 #include "network/networkfiles.h"
@@ -103,8 +104,7 @@ void ShowNetworkLevels() {
     core::ShowError(core::TranslateText(S(u"Invalid selected file.")));
     return;
   }
-  w->show();
-  w->raise();
+  core::BringToFront(w);
   w->CreateLevelsReport(file, QDir(core::ProgramDir).filePath(S(u"Urovne.txt")));
 }
 

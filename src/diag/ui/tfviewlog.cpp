@@ -91,8 +91,7 @@ void TfViewLog::ShowProgramLog() {
       setRowText(i, l);
     }
   }
-  show();
-  raise();
+  core::BringToFront(this);
 }
 
 void TfViewLog::keyPressEvent(QKeyEvent *event) {

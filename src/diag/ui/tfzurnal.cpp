@@ -549,7 +549,7 @@ void TfZurnal::closeEvent(QCloseEvent *event) {
 void ShowJournal(bool onLine) {
   if (onLine) {
     if (fZurnal && JournalWindowOpen) {
-      fZurnal->raise();
+      core::BringToFront(fZurnal);
       return;
     }
     // One closed during its read goes by itself once the read has ended.
@@ -563,8 +563,7 @@ void ShowJournal(bool onLine) {
   if (!fZurnal) return;
   TfZurnal *w = fZurnal;
   w->Prepare(onLine);
-  w->show();
-  w->raise();
+  core::BringToFront(w);
   JournalWindowOpen = true;
   qlink::State().JournalAnswerFlag = false;
   w->OknoZavreno = false;

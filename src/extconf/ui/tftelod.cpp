@@ -28,6 +28,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitfocus.h"
 #include "core/waits.h"
 #include "extconf/fieldlink.h"
 #include "link/linkstate.h"
@@ -366,6 +367,9 @@ TfRadSlave::TfRadSlave(QWidget *parent)
   connect(butOpakovat_, &QPushButton::clicked, this, [this] {
     // One read at a time: Repeat waits for the answer of the last one.
     core::WindowWait wait(this);
+    // Disabled, Repeat would hand the focus to Quit, and Enter closed the
+    // window under its read.
+    core::FocusDuringWait focus(this, {butOpakovat_});
     butOpakovat_->setEnabled(false);
     TelodSlaveTable table;
     const bool read = ReadTelodSlaveTable(table);

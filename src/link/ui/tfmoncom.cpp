@@ -212,8 +212,7 @@ TfMonCom::~TfMonCom() {
 
 void TfMonCom::ShowTerminal(bool clearFirst) {
   if (clearFirst) Erase();
-  show();
-  raise();
+  core::BringToFront(this);
   activateWindow();
 }
 

@@ -13,6 +13,7 @@
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/waitwindows.h"
+#include "core/ui/windowplace.h"
 #include "core/waits.h"
 #include "diag/rfcalibration.h"
 #include "link/connection.h"
@@ -115,7 +116,7 @@ bool TfNasPevix::TestStav(bool &ByloStorno) {
   core::TWatchedTime start;
   start.start();
   setModal(false);
-  show();
+  core::BringToFront(this);
   while (!konec && k && k == qlink::fKomun) {
     pump();
     switch (RezimTestStav) {

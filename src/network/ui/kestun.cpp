@@ -338,6 +338,8 @@ void TKestun::BuildForm() {
     QAction *a = hot->addAction(QString::number(id));
     a->setObjectName(QStringLiteral("hFce") + QString::number(id) + u'1');
     addAction(a);  // shortcuts of a hidden menu work through the window
+    // A held hot key starts its function once, as a held Enter does.
+    a->setAutoRepeat(false);
     if (id <= FunctionIdCount) hotFce_[size_t(id - 1)] = a;
     connect(a, &QAction::triggered, this, [this, id] { PodmStartFunkce(id); });
   }

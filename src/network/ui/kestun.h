@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <array>
 #include <functional>
 #include <memory>
@@ -289,6 +290,11 @@ class TKestun : public QMainWindow,
   // station password): while it runs its id (101..106, or 0 for none) is
   // the active function and the current station stays where it is.
   void RunStationCommand(int id, const std::function<void()> &command);
+  // Runs Command for the menu item Item unless one of its commands still
+  // runs: a second click during its wait would run it again inside the
+  // first, with a second window of the kind and a second request, both
+  // taking the one answer.
+  void RunItemOnce(const QString &item, const std::function<void()> &command);
   // Whether anything that talks to the current station runs: a function,
   // a window that holds the main window, or a station command. Meanwhile
   // the station of the connected modem does not become the current one.
@@ -421,6 +427,7 @@ class TKestun : public QMainWindow,
   THotKeyTexts hotKeys_;
   int activeFunction_ = 0;
   int commands_ = 0;                              // station commands that run (RunStationCommand)
+  QSet<QString> runningItems_;                    // menu items whose command runs (waits) now
   core::TMainWindowLock *runningLock_ = nullptr;  // the running function's lock, while it runs
   int tempStation_ = 0;
   bool networkOpen_ = false;

@@ -339,8 +339,10 @@ void TKestun::BuildMenus() {
     return [this, objectName, check = std::move(check), function] {
       auto routine = MenuRoutine(objectName);
       if (!routine) return;
-      RunStationCommand(function, [&] {
-        if (!check || check()) routine();
+      RunItemOnce(objectName, [&] {
+        RunStationCommand(function, [&] {
+          if (!check || check()) routine();
+        });
       });
     };
   };
@@ -387,11 +389,14 @@ void TKestun::BuildMenus() {
   routed(service, "NastavARETDBF", "Set to ARET");
   routed(service, "NastavPRETDBF", "Set to FRET");
   service->addSeparator();
-  routed(service, "MPlcnet", "Plcnet")->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
+  QAction *plcnet = routed(service, "MPlcnet", "Plcnet");
+  plcnet->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_4));
+  plcnet->setAutoRepeat(false);
   routed(service, "MnModbusTCP", "Modbus TCP", [] { return Reachable() && Target(); });
   routed(service, "MnModbusRTU", "Modbus RTU", [] { return Reachable() && Target(); });
-  routed(service, "MTelodSlave", "Telod slave instruction table")
-      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  QAction *telod = routed(service, "MTelodSlave", "Telod slave instruction table");
+  telod->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  telod->setAutoRepeat(false);
   routed(service, "MDataEX_IOB", "DA4", Target);
   routed(service, "MLadovaniEX_IOB", "Programming EX-IOB firmware", Target);
   routed(service, "MEEPROMQel92", "Read Qel92 EEPROM");
@@ -979,7 +984,18 @@ void TKestun::MSpekAnaClick() {
     core::ShowError(Tr("Function could not be done on remote station."));
     return;
   }
-  RunStationCommand(0, routine);
+  RunItemOnce(QStringLiteral("MSpekAna"), [&] { RunStationCommand(0, routine); });
+}
+
+void TKestun::RunItemOnce(const QString &item, const std::function<void()> &command) {
+  // The GPRS state brings its own window up again.
+  const bool first = !runningItems_.contains(item);
+  if (!first && item != u"MStavPripojGPRS") return;
+  if (first) runningItems_.insert(item);
+  const auto ran = qScopeGuard([this, item, first] {
+    if (first) runningItems_.remove(item);
+  });
+  command();
 }
 
 void TKestun::RunStationCommand(int id, const std::function<void()> &command) {
@@ -1199,6 +1215,8 @@ void TKestun::PickTraceStation(const QString &caption) {
 }
 
 void TKestun::MChybovostOdKamClick() {
+  // Picks during a measurement would start another in its window.
+  if (runningItems_.contains(QStringLiteral("MChybovostOdKam"))) return;
   QAction *item = MenuItem(QStringLiteral("MChybovostOdKam"));
   // Each pick takes the station's address; the measurement addresses the
   // transmitting one itself.
@@ -1213,7 +1231,8 @@ void TKestun::MChybovostOdKamClick() {
   item->setText(Tr("Bit error rate - TX"));
   BerTo = qlink::State().TargetIa;
   BerToPending = false;
-  if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam"))) routine();
+  if (auto routine = MenuRoutine(QStringLiteral("MChybovostOdKam")))
+    RunItemOnce(QStringLiteral("MChybovostOdKam"), routine);
 }
 
 // --- keys and typed addresses
@@ -1277,7 +1296,9 @@ bool TKestun::FormKeyDown(QKeyEvent *e) {
     }
   }
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-    AkceStartClick();
+    // A held key repeats: only its first press starts the function, else
+    // the function stopped would start again at the next repeat.
+    if (!e->isAutoRepeat()) AkceStartClick();
     return true;
   }
   if (key == Qt::Key_Delete) {

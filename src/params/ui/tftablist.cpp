@@ -13,6 +13,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "params/compare.h"
 
 namespace params {
@@ -89,8 +90,7 @@ void ShowDifferenceList(const QString &fileName, const QString &header) {
   w.Soubor = fileName;
   w.Hlavicka = header;
   w.AKtivace();
-  w.show();
-  w.raise();
+  core::BringToFront(&w);
 }
 
 }  // namespace params

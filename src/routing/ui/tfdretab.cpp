@@ -23,6 +23,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "core/ui/translateform.h"
+#include "core/ui/windowplace.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
@@ -114,8 +115,7 @@ bool TfDRetab::startRun(int function, quint16 sourceIa) {
   Memo1_->clear();
   Memo2_->clear();
   UvodZobrazeni();
-  show();
-  raise();
+  core::BringToFront(this);
   Button4_->setText(Tr("&Cancel"));
   core::StopRequest = false;
   core::SkipStation = false;
@@ -177,8 +177,7 @@ void TfDRetab::VlastniHledaniMeziDvema(quint8 logOd, quint8 logDo) {
   Memo1_->clear();
   Memo2_->clear();
   UvodZobrazeni();
-  show();
-  raise();
+  core::BringToFront(this);
   // Leaving the window ends the walk at once: a stop given between two
   // requests would be cleared by the next one.
   core::WindowWait wait(this);

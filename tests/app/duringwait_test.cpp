@@ -1,0 +1,314 @@
+// What the user does while a station command waits for its answer, on the
+// simulated network of three (A on the link, B and C behind it): another
+// station chosen on the map, the same menu item chosen again, Enter where
+// the focus fell, a window minimised before the next run. The station's
+// answer is held until the user has acted, then let go.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <optional>
+
+#include "app/targetsfixture.h"
+#include "core/derivedfiles.h"
+#include "core/fcfg.h"
+#include "core/ui/waitwindows.h"
+#include "link/linkstate.h"
+#include "support/testutil.h"
+
+namespace {
+
+using namespace apptest;
+using testsupport::S;
+using testsupport::SimRequest;
+using testsupport::StationSim;
+using testsupport::WaitUntil;
+
+// The answers a station gives to one request, the first ones held: each
+// held request waits until Release lets its answer go.
+struct HeldAnswers {
+  HeldAnswers(StationSim &carrier, StationSim &station, quint8 cls, quint8 code, QByteArray answer,
+              int answeredFirst = 0)
+      : carrier_(carrier), station_(station), cls_(cls), code_(code), answer_(std::move(answer)) {
+    station.setHandler(cls, code, [this, answeredFirst](const SimRequest &r) -> std::optional<QByteArray> {
+      if (++seen_ <= answeredFirst || released_) return answer_;
+      held << r;
+      return std::nullopt;
+    });
+  }
+  // The station answers as before.
+  ~HeldAnswers() { station_.setAnswer(cls_, code_, answer_); }
+  // The held requests are answered, and every later one at once.
+  void Release() {
+    released_ = true;
+    for (const SimRequest &r : std::as_const(held))
+      carrier_.sendRaw(testsupport::SimTransport::Udp, station_.buildReply(r, answer_));
+    held.clear();
+  }
+  QList<SimRequest> held;
+
+ private:
+  StationSim &carrier_, &station_;
+  quint8 cls_, code_;
+  QByteArray answer_;
+  int seen_ = 0;
+  bool released_ = false;
+};
+
+const QByteArray kModuleAnswer = QByteArray::fromHex("012e") + QByteArray(24, '\x10');
+
+// The visible top-level windows of this class.
+int WindowsOf(const char *cls) {
+  int n = 0;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    n += w->isVisible() && QLatin1String(w->metaObject()->className()) == QLatin1String(cls);
+  return n;
+}
+
+// The radio module diagnostic of B, asked from the Service menu; while B's
+// answer is awaited the user picks A on the map, or chooses the item again.
+// One window comes, naming B, and the statistics file gets one record,
+// naming B, for the one request.
+TEST_F(Targets, RadioModuleDiagnosticFilesTheStationItMeasured) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char *name;
+    std::function<void(Targets &)> meanwhile;
+  } cases[] = {
+      {"A picked on the map", [](Targets &t) { t.ClickIcon(IaA); }},
+      {"the item chosen again", [](Targets &t) { t.Action("MDiagModul")->trigger(); }},
+  };
+  // B's line in the station list, its tabs as blanks.
+  const QString beta = S("B Beta 77");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+    ASSERT_TRUE(core::GetStaFileName().startsWith(dir.path())) << core::GetStaFileName().toStdString();
+    const QByteArray before = testsupport::ReadAll(core::GetStaFileName());
+    HeldAnswers answers(a, b, 0x01, 0x2E, kModuleAnswer);
+    start_ = int(a.requests.size());
+    QStringList shown;
+    const QStringList came = Drive(
+        [&] {
+          Action("MDiagModul")->trigger();
+          ASSERT_TRUE(WaitUntil([&] { return answers.held.size() == 1; }));
+          c.meanwhile(*this);
+          answers.Release();
+        },
+        {{"diag::TfDiagModul", [&](QWidget *w) {
+            shown << w->findChild<QLineEdit *>(S("eHlavniNazev"))->text();
+            // A second window would be up by now: it took the same answer.
+            shown << QString::number(WindowsOf("diag::TfDiagModul"));
+            Click(w, "Button2");
+          }}});
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && WindowsOf("diag::TfDiagModul") == 0; }));
+    EXPECT_EQ(came, QStringList{S("diag::TfDiagModul")});
+    EXPECT_EQ(shown, (QStringList{S("Beta"), S("1")}));
+    EXPECT_EQ(Count(0x01, 0x2E), 1) << Addresses().toStdString();
+    const QString record =
+        QString::fromLatin1(testsupport::ReadAll(core::GetStaFileName()).mid(before.size()));
+    EXPECT_EQ(record.count(S("radio module diagnostic\r\n")), 1) << record.toStdString();
+    EXPECT_TRUE(record.contains(S("Station             :") + beta + S("\r\n"))) << record.toStdString();
+    EXPECT_FALSE(record.contains(S("Alpha"))) << record.toStdString();
+  }
+}
+
+// Counts the showings of the windows of one class (or object name).
+class ShowingsOf : public QObject {
+ public:
+  explicit ShowingsOf(const char *window) : window_(window) { qApp->installEventFilter(this); }
+  bool Is(const QWidget *w) const {
+    return w->isWindow() && (QLatin1String(w->metaObject()->className()) == QLatin1String(window_) ||
+                             w->objectName() == QLatin1String(window_));
+  }
+  bool eventFilter(QObject *o, QEvent *e) override {
+    if (e->type() == QEvent::Show && o->isWidgetType() && Is(static_cast<QWidget *>(o))) ++count;
+    return false;
+  }
+  int count = 0;
+
+ private:
+  const char *window_;
+};
+
+// A Service item chosen again while its first request waits: no second
+// request, no second window taking the same answer.
+TEST_F(Targets, AnItemChosenAgainDuringItsWaitRunsOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Case {
+    const char *item, *window;
+    quint8 code;
+    QByteArray answer;
+  } cases[] = {
+      {"MTelodSlave", "fRadSlave", 0x1C, QByteArray::fromHex("011c00000000")},
+      {"MPricinyWD", "diag::TfPricWD", 0x20, QByteArray::fromHex("0120") + QByteArray(20, '\x01')},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+    HeldAnswers answers(a, b, 0x01, c.code, c.answer);
+    start_ = int(a.requests.size());
+    ShowingsOf windows(c.window);
+    bool again = false, returned = false;
+    // The second click comes from the wait's own event loop; the answer
+    // is let go once it has been handled. A window that came is closed
+    // once it has its answer: a modal one at once, the others after the
+    // command.
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && windows.Is(w) && (w->isModal() || returned) && answers.held.isEmpty() && again)
+          w->close();
+      if (answers.held.isEmpty() || !user.isActive()) return;
+      if (!again) {
+        again = true;
+        Action(c.item)->trigger();
+        return;
+      }
+      answers.Release();
+    });
+    user.start(5);
+    Action(c.item)->trigger();
+    returned = true;
+    ASSERT_TRUE(WaitUntil([&] {
+      if (!FunctionOver()) return false;
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && windows.Is(w)) return false;
+      return true;
+    }));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(windows.count, 1);
+    EXPECT_EQ(Count(0x01, c.code), 1) << Addresses().toStdString();
+  }
+}
+
+// Enter pressed during a repeat's wait, where the focus is: neither a
+// second request while the first is unanswered, nor the window closed
+// under its read. Repeat is clicked; its answer is held meanwhile.
+TEST_F(Targets, EnterWhileRepeatWaitsDoesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto item = [](const char *name) { return [name](Targets &t) { t.Action(name)->trigger(); }; };
+  struct Case {
+    const char *name;
+    std::function<void(Targets &)> open;
+    const char *window;
+    quint8 cls, code;
+    QByteArray answer;
+    const char *repeat, *quit;
+  } cases[] = {
+      {"radio module diagnostic", item("MDiagModul"), "diag::TfDiagModul", 0x01, 0x2E, kModuleAnswer,
+       "butOpakovat", "Button2"},
+      {"TELOD slave table", item("MTelodSlave"), "fRadSlave", 0x01, 0x1C, QByteArray::fromHex("011c00000000"),
+       "butOpakovat", "butKonec"},
+      // B's two ports in one answer.
+      {"port statistics", [](Targets &t) { QTest::mouseClick(t.Control("butStatPort"), Qt::LeftButton); },
+       "diag::TfStPort", 0x01, 0x13, b.portStatisticsReply(0x98, 1, 2), "tlacOpak", "Button2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(ClickIcon(IaB));
+    HeldAnswers answers(a, b, c.cls, c.code, c.answer, 1);
+    start_ = int(a.requests.size());
+    bool openAfterEnter = false, waitOver = false;
+    int sent = 0;
+    Drive([&] { c.open(*this); },
+          {{c.window, [&](QWidget *w) {
+              QPointer<QWidget> window(w);
+              auto *repeat = w->findChild<QPushButton *>(QString::fromLatin1(c.repeat));
+              // Inside the repeat's wait: Enter where the focus is, then the
+              // station answers.
+              QTimer user;
+              QObject::connect(&user, &QTimer::timeout, [&] {
+                if (answers.held.isEmpty()) return;
+                user.stop();
+                QTest::keyClick(window->focusWidget() ? window->focusWidget() : window.data(),
+                                Qt::Key_Return);
+                openAfterEnter = window && window->isVisible();
+                answers.Release();
+              });
+              user.start(5);
+              QTest::mouseClick(repeat, Qt::LeftButton);
+              waitOver = WaitUntil([&] {
+                const core::TfWait *wait = core::CurrentWaitWindow();
+                return !window || (repeat->isEnabled() && !(wait && wait->isVisible()) && !user.isActive());
+              });
+              sent = Count(c.cls, c.code);
+              if (window) Click(window, c.quit);
+            }}});
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+    EXPECT_TRUE(waitOver);
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(sent, 2) << Addresses().toStdString();
+  }
+}
+
+// "Extended stat." started by Enter on the main window and stopped during
+// its wait, the key still held: its repeats start the function no more.
+TEST_F(Targets, AHeldEnterStartsAFunctionOnce) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+  auto *functions = main->findChild<QComboBox *>(S("CSeznamFunkci"));
+  const int item = functions->findText(S("Extended stat."), Qt::MatchStartsWith);
+  ASSERT_GE(item, 0);
+  functions->setCurrentIndex(item);
+  emit functions->activated(item);
+  HeldAnswers answers(a, a, 0x81, 0x04, {});
+  start_ = int(a.requests.size());
+  QWidget *focus = main->focusWidget() ? main->focusWidget() : main;
+  // Enter as the system gives it while it is held: a press, then repeated
+  // presses.
+  auto press = [focus](bool repeat) {
+    QTest::simulateEvent(focus, true, Qt::Key_Return, Qt::NoModifier, QString(), repeat);
+  };
+  int stops = 0;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (answers.held.size() <= stops) return;
+    ++stops;
+    press(true);
+    QTest::mouseClick(Control("IkonaStartStop"), Qt::LeftButton);
+  });
+  user.start(5);
+  press(false);
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver() && Count(0x81, 0x04) >= 1; }));
+  press(true);
+  QTest::simulateEvent(focus, false, Qt::Key_Return, Qt::NoModifier, QString(), false);
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  EXPECT_EQ(Count(0x81, 0x04), 1) << Addresses().toStdString();
+}
+
+// The relay table download window, minimised by the user after a run, is
+// brought back by the next run (functions 9 and 12): its progress, Next,
+// Cancel and Save are in sight again.
+TEST_F(Targets, MinimisedAretDownloadComesBackForTheNextRun) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(ClickIcon(IaA));
+  QPointer<QWidget> window;
+  for (int id : {12, 9, 12}) {
+    SCOPED_TRACE(id);
+    // No tables of the last run to read instead of asking.
+    QDir aret(dir.filePath(S("ARET")));
+    for (const QString &f : aret.entryList(QDir::Files)) ASSERT_TRUE(aret.remove(f));
+    start_ = int(a.requests.size());
+    Action(QStringLiteral("hFce%1").arg(id * 10 + 1).toLatin1().constData())->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }, 60000));
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (QLatin1String(w->metaObject()->className()) == QLatin1String("routing::TfDRetab")) window = w;
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible() && !window->isMinimized()) << window->windowState().toInt();
+    EXPECT_TRUE(window->findChild<QPlainTextEdit *>(S("Memo1"))->toPlainText().endsWith(S("Done")));
+    EXPECT_TRUE(Sent(0x01, 0x07));
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+  }
+  window->close();
+}
+
+}  // namespace
