@@ -21,23 +21,6 @@ QByteArray sectionOf(const params::TStanConfData &block) {
   return (block.BcSubsId() & 0xFF) != 0 ? QByteArray("P1") : QByteArray("VF");
 }
 
-// How many structures enclose description Index of File: the node a
-// description refers to is the last one of its number before it.
-int uniBcLevels(const params::TSeznamParametru &file, qsizetype index) {
-  const params::TEditPar &p = file.Par[index];
-  int levels = 0;
-  for (int ref = p.StructRef; ref >= 1 && levels < 16;) {
-    ++levels;
-    do {
-      --index;
-    } while (index >= 0 && !(file.Par[index].BcType == p.BcType && file.Par[index].BcMainId == p.BcMainId &&
-                             file.Par[index].StructNode == ref));
-    if (index < 0) break;
-    ref = file.Par[index].StructRef;
-  }
-  return levels;
-}
-
 // The pairs of a file's fields named Name with Levels "_S<n>" parts (and an
 // "_O<k>" part for a list), in the order of their numbers.
 QStringList uniBcNestedPairs(network::TDBXML &db, const QByteArray &section, const QString &name, int levels,
@@ -155,7 +138,7 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
     const params::TEditPar &p = *byLine[i];
     const QString n = p.JmenoPar;
     const bool member = p.StructRef > 0, repeatable = p.BcItemNr == 0;
-    const int levels = member ? uniBcLevels(*file, byLine[i] - file->Par.data()) : 0;
+    const int levels = member ? int(params::StructureChain(*file, byLine[i] - file->Par.data()).size()) : 0;
     if (!member) {
       if (db.PolExist(section, n.toLatin1())) {
         set(n, {n + u'=' + db.GetPol(section, n.toLatin1())});

@@ -116,24 +116,6 @@ QList<std::pair<QString, QString>> storedValues(const TStanConfData &block) {
   return out;
 }
 
-// The structure nodes around member Index of File, the outermost first: the
-// node each refers to is the last one of its number before it, as the block
-// takes them.
-QList<int> structureChain(const TSeznamParametru &file, qsizetype index) {
-  const TEditPar &p = file.Par[index];
-  QList<int> chain;
-  for (int ref = p.StructRef; ref >= 1 && chain.size() < 16;) {
-    chain.prepend(ref);
-    do {
-      --index;
-    } while (index >= 0 && !(file.Par[index].BcType == p.BcType && file.Par[index].BcMainId == p.BcMainId &&
-                             file.Par[index].StructNode == ref));
-    if (index < 0) break;
-    ref = file.Par[index].StructRef;
-  }
-  return chain;
-}
-
 // "_S<s>" for each instance of Path.
 QByteArray instanceSuffix(const QList<int> &path) {
   QByteArray out;
@@ -161,7 +143,7 @@ class TOldFields {
     for (qsizetype i = 0; i < f->Par.size(); ++i) {
       const TEditPar &p = f->Par[i];
       if (p.BcType != type || p.StructRef < 1 || p.StructNode != 0) continue;
-      const QList<int> chain = structureChain(*f, i);
+      const QList<int> chain = StructureChain(*f, i);
       for (qsizetype v = 0; v < names.size(); ++v) {
         QList<int> n;
         if (!suffixedName(names[v], p.JmenoPar, int(chain.size()), true, &n)) continue;
@@ -265,7 +247,7 @@ QList<TBcLine> blockLines(network::TDBXML &db, int port, quint16 type, quint16 m
   for (qsizetype i = 0; i < f->Par.size(); ++i) {
     const TEditPar &p = f->Par[i];
     if (p.BcType != type || p.BcMainId != mainId || p.Funkce != 0 || p.StructNode != 0) continue;
-    const TBcLine l{p.JmenoPar, p.StructRef >= 1, p.BcItemNr == 0, p.BcMainId, structureChain(*f, i)};
+    const TBcLine l{p.JmenoPar, p.StructRef >= 1, p.BcItemNr == 0, p.BcMainId, StructureChain(*f, i)};
     if (port == 0 && !marked && !oldModuleMember(old, l)) continue;
     lines.append(l);
   }
@@ -375,6 +357,21 @@ bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet) 
   return true;
 }
 }  // namespace
+
+QList<int> StructureChain(const TSeznamParametru &file, qsizetype index) {
+  const TEditPar &p = file.Par[index];
+  QList<int> chain;
+  for (int ref = p.StructRef; ref >= 1 && chain.size() < 16;) {
+    chain.prepend(ref);
+    do {
+      --index;
+    } while (index >= 0 && !(file.Par[index].BcType == p.BcType && file.Par[index].BcMainId == p.BcMainId &&
+                             file.Par[index].StructNode == ref));
+    if (index < 0) break;
+    ref = file.Par[index].StructRef;
+  }
+  return chain;
+}
 
 QByteArray BcBlockMarker(quint16 type, quint16 mainId) {
   return "Bc" + QByteArray::number(type) + "M" + QByteArray::number(mainId);

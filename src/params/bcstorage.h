@@ -17,6 +17,8 @@ class TDBXML;
 
 namespace params {
 
+struct TSeznamParametru;
+
 void ClearBcInfo(TInfoBC &info);
 void AddBcBlock(TInfoBC &info);
 
@@ -83,5 +85,10 @@ void ParseBcWriteResults(const quint8 *reply, int replyLength, QList<TVysledkyUl
 bool FindBcResult(const QList<TVysledkyUlozBc> &results, quint16 bcType, quint8 subsId, quint8 &status);
 
 QString BcErrorText(quint8 code);
+
+// The structure nodes around member Index of File, the outermost first: the
+// node each refers to is the last one of its number before it, as the block
+// takes them.
+QList<int> StructureChain(const TSeznamParametru &file, qsizetype index);
 
 }  // namespace params

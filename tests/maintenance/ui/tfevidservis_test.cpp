@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "controls/ui/tnumedit.h"
@@ -40,6 +41,32 @@ using namespace maintenance;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Watches the server's process list from a session of its own until a
+// statement beginning with Start is there, i.e. waits on the server.
+class StatementOnServer {
+ public:
+  StatementOnServer(const testsupport::MariaDbServer &server, const char *start)
+      : watch_([this, &server,
+                pattern = QByteArray("SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE '") +
+                          start + "%'"] {
+          TMyDB watcher;
+          if (!centraltest::Connect(watcher, server)) return;
+          while (!over_ && !waiting_) {
+            waiting_ = !centraltest::Rows(watcher, pattern).isEmpty();
+            if (!waiting_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~StatementOnServer() {
+    over_ = true;
+    watch_.join();
+  }
+  bool Waiting() const { return waiting_; }
+
+ private:
+  std::atomic<bool> waiting_{false}, over_{false};
+  std::thread watch_;
+};
 
 class ServiceRecords : public ::testing::Test {
  protected:
@@ -398,18 +425,8 @@ TEST_F(ServiceRecords, ACheckInLeftWhileItsInsertWaitsIsNotStoredLater) {
     // The other session holds the rows and the gap after the last one.
     ASSERT_TRUE(holder.ExecQuery(QByteArray("START TRANSACTION")));
     centraltest::Rows(holder, "SELECT ID FROM STATIONS FOR UPDATE");
-    std::atomic<bool> waiting{false}, over{false};
-    std::thread watch([&] {
-      TMyDB watcher;
-      if (!centraltest::Connect(watcher, *server)) return;
-      while (!over && !waiting) {
-        waiting = !centraltest::Rows(watcher,
-                                     "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                                     "'INSERT INTO STATIONS%'")
-                       .isEmpty();
-        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
+    std::optional<StatementOnServer> insert;
+    insert.emplace(*server, "INSERT INTO STATIONS");
     bool left = false;
     {
       TfEvidServis w;
@@ -422,7 +439,7 @@ TEST_F(ServiceRecords, ACheckInLeftWhileItsInsertWaitsIsNotStoredLater) {
       QTimer tick;
       tick.setInterval(10);
       QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (left || !waiting) return;
+        if (left || !insert->Waiting()) return;
         left = true;
         exit.leave(&w);
       });
@@ -431,8 +448,7 @@ TEST_F(ServiceRecords, ACheckInLeftWhileItsInsertWaitsIsNotStoredLater) {
       tick.stop();
       EXPECT_FALSE(w.isVisible());
     }
-    over = true;
-    watch.join();
+    insert.reset();
     ASSERT_TRUE(left);
     // The left statement ends while the lock is still held.
     EXPECT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }));
@@ -466,23 +482,13 @@ TEST_F(ServiceRecords, ANotesChangeLeftWhileItsUpdateWaitsIsNotStoredLater) {
   ASSERT_TRUE(centraltest::Connect(holder, *server));
   ASSERT_TRUE(holder.ExecQuery(QByteArray("START TRANSACTION")));
   centraltest::Rows(holder, "SELECT ID FROM STATIONS WHERE ID = 1 FOR UPDATE");
-  std::atomic<bool> waiting{false}, over{false};
-  std::thread watch([&] {
-    TMyDB watcher;
-    if (!centraltest::Connect(watcher, *server)) return;
-    while (!over && !waiting) {
-      waiting = !centraltest::Rows(watcher,
-                                   "SELECT 1 FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                                   "'UPDATE STATIONS%'")
-                     .isEmpty();
-      if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
+  std::optional<StatementOnServer> update;
+  update.emplace(*server, "UPDATE STATIONS");
   bool left = false;
   QTimer tick;
   tick.setInterval(10);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    if (left || !waiting || w.isNull()) return;
+    if (left || !update->Waiting() || w.isNull()) return;
     left = true;
     QTest::keyClick(w->focusWidget() ? w->focusWidget() : w.data(), Qt::Key_Escape);
   });
@@ -490,8 +496,7 @@ TEST_F(ServiceRecords, ANotesChangeLeftWhileItsUpdateWaitsIsNotStoredLater) {
   w->findChild<QPlainTextEdit *>(u"Memo1"_s)->setPlainText(u"changed by the window"_s);
   Click(w, "butUpdatePozn");
   tick.stop();
-  over = true;
-  watch.join();
+  update.reset();
   ASSERT_TRUE(left);
   EXPECT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }));
   ASSERT_TRUE(holder.ExecQuery(QByteArray("COMMIT")));
