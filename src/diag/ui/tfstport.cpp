@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/eventsounds.h"
@@ -70,6 +71,9 @@ TfStPort::TfStPort(QWidget *parent) : QDialog(parent) {
 TfStPort::~TfStPort() = default;
 
 void TfStPort::setPortVisible(int port, bool visible) {
+  // Hiding the shown page moves the current one; that is no choice of the
+  // user's and must not replace the page to come back to.
+  const QSignalBlocker keepLastPage(PageControl);
   PageControl->setTabVisible(PageControl->indexOf(PortTabSheet[size_t(port)]), visible);
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -105,6 +106,27 @@ TEST_F(PortStatWindow, RepeatAsksAgainForAGroupLostThisTime) {
     QTest::mouseClick(w->findChild<QPushButton *>(S("tlacOpak")), Qt::LeftButton);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return link.requestsOf(0x13).size() >= 3; }));
     EXPECT_EQ(link.requestsOf(0x13)[2].frame.data, QByteArray::fromHex("01134c"));  // group 1
+    w->reject();
+  });
+  diag::StatistikaPort();
+}
+
+// The page the user clicked stays chosen when Repeat brings a new series,
+// although the series first hides the pages past the third.
+TEST_F(PortStatWindow, RepeatKeepsThePageTheUserChose) {
+  link.sim.config.PortStats.Ports = 15;
+  testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }));
+    auto *tabs = w->findChild<QTabWidget *>(S("PageControl"));
+    QTabBar *bar = tabs->tabBar();
+    ASSERT_TRUE(bar->rect().contains(bar->tabRect(4).center()));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(4).center());
+    ASSERT_EQ(tabs->currentIndex(), 4);  // Port5
+    QTest::mouseClick(w->findChild<QPushButton *>(S("tlacOpak")), Qt::LeftButton);
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return !w->VyberVsechZprav && w->Field(15, 1, 1)->text() != S("?"); }));
+    EXPECT_EQ(tabs->currentIndex(), 4);
     w->reject();
   });
   diag::StatistikaPort();
