@@ -210,6 +210,11 @@ TfPing::TfPing(int row, QWidget *parent) : QDialog(parent), row_(row), ping_(std
   Button5->setDefault(true);
   auto *buttons = new QHBoxLayout;
   for (QPushButton *b : {Button5, Button3, Button4, Button2}) buttons->addWidget(b);
+  // Tab order as they stand, so that the compact view opens on Stop, the
+  // default, and Enter stops rather than quits.
+  QWidget::setTabOrder(Button5, Button3);
+  QWidget::setTabOrder(Button3, Button4);
+  QWidget::setTabOrder(Button4, Button2);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   connect(Button3, &QPushButton::clicked, this, &TfPing::Button3Click);
   connect(Button4, &QPushButton::clicked, this, &TfPing::Button4Click);

@@ -117,6 +117,23 @@ TEST_F(PingWindow, PingToTheConnectedStationKeepsTheSecondBarHidden) {
   diag::ShowPing(1);
 }
 
+// The window opens in its compact view with the focus where Enter stops
+// the ping, as the default button does, rather than on Quit.
+TEST_F(PingWindow, EnterInTheCompactViewStopsThePing) {
+  bool open = false;
+  testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }));
+    QWidget *focus = w->focusWidget();
+    QTest::keyClick(focus ? focus : w, Qt::Key_Return);
+    open = w->isVisible();
+    EXPECT_EQ(w->findChild<QPushButton *>(S("Button5"))->text(), S("&Start"));
+    w->reject();
+  });
+  diag::ShowPing(2);
+  EXPECT_TRUE(open);
+}
+
 TEST(GraphLimits, OkStoresTheLimitsAndCancelKeepsThem) {
   core::Settings = core::FCFG{};
   core::Settings.BarGrafPing = {S("120"), S("100"), S("80"), S("60")};
