@@ -278,7 +278,9 @@ void TfNasCom::FormActivate() {
   setIndex(cPocetStopbitu, pp.BOX3);
   setIndex(cParita, pp.BOX4);
   eUDPIP->setText(IpToStr(pp.UdpIP));
-  eTimeOutUDP->setText(cfg.ParObec.TimeOutUDP.str());
+  // The settings keep a fresh install's time-out with a leading blank; the
+  // number edit reads its value without one.
+  eTimeOutUDP->setText(cfg.ParObec.TimeOutUDP.str().trimmed());
   eUDPPort->setValue(int(pp.UdpPort));
   eTCPIP->setText(IpToStr(pp.TcpIp));
   eTCPPort->setValue(int(pp.TcpPort));

@@ -24,6 +24,7 @@
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
 #include "controls/ui/tpasswordedit.h"
+#include "core/conversions.h"
 #include "core/fcfg.h"
 #include "link/ui/aeskeydialog.h"
 #include "link/ui/tfpridprofil.h"
@@ -206,6 +207,25 @@ TEST_F(NasComTest, ProfilesSwitchAddDeleteAndCancel) {
     EXPECT_EQ(pp.kSelProfil, 1);
     EXPECT_EQ(core::Settings.ParObec.TimeOutUDP.str(), QStringLiteral("1000"));
   }
+}
+
+// A fresh install's UDP time-out (kept with a leading blank) is the one the
+// dialog shows, and the one a profile made from it and Ok store.
+TEST_F(NasComTest, AFreshInstallsUdpTimeOutIsShownAndStoredAsItIs) {
+  core::SetConfigDefaults(core::Settings);
+  ASSERT_EQ(core::Settings.ParObec.TimeOutUDP.str(), QStringLiteral(" 1000"));
+  core::Settings.ParPrenos.TypPortu = 1;
+  auto d = open();
+  EXPECT_EQ(d->eTimeOutUDP->Value(), 1000);
+  answerName(QStringLiteral("U1"));
+  QTest::mouseClick(d->Navig, Qt::LeftButton);
+  d->cProfil->setCurrentIndex(0);  // away from U1, which stores it
+  ASSERT_EQ(d->SeznamProf.size(), 3);
+  EXPECT_TRUE(d->SeznamProf[2].endsWith(QStringLiteral("\t1000"))) << d->SeznamProf[2].toStdString();
+  d->cProfil->setCurrentIndex(2);
+  EXPECT_EQ(d->eTimeOutUDP->Value(), 1000);
+  QTest::mouseClick(d->Button1, Qt::LeftButton);
+  EXPECT_EQ(core::TextToInt(core::Settings.ParObec.TimeOutUDP.str()), 1000);
 }
 
 TEST_F(NasComTest, DeletingTheOnlyProfileAndOkWriteAnEmptyFile) {
