@@ -70,12 +70,12 @@ void TfZadRTC::showEvent(QShowEvent *event) {
 
 void TfZadRTC::Button1Click() {
   // A typed month 13 or hour 25 is refused, not sent to the station.
-  if (int field = 0; !ClockTextsInRange(eDatum_->text(), eCas_->text(), field)) {
+  if (int field = 0; !ClockTextsInRange(eDatum_->displayText(), eCas_->displayText(), field)) {
     core::ShowError(core::Tr("Invalid value."));
     (field == 0 ? eDatum_ : eCas_)->setFocus();
     return;
   }
-  SetStationClockFromTexts(Parametry, eDatum_->text(), eCas_->text());
+  SetStationClockFromTexts(Parametry, eDatum_->displayText(), eCas_->displayText());
   Vysledek = true;
   accept();
 }

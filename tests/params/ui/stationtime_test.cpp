@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <utility>
 
 #include "params/stationimage.h"
 #include "params/ui/tfzadrtc.h"
@@ -120,6 +121,28 @@ TEST_F(StationTime, TypedValueOutOfRangeIsRefusedAndTheDialogStays) {
     EXPECT_EQ(StationImage.StationClock, (std::array<quint8, 7>{15, 3, 7, 0, 9, 5, 2}));
     EXPECT_EQ(raw().toHex(), "150307ff090502");
   }
+}
+
+// A one-digit day, month or hour typed with the "." or ":" that ends it
+// leaves a blank in its two places; the values after it keep theirs.
+TEST_F(StationTime, OneDigitTypedWithItsSeparatorKeepsTheFieldsInPlace) {
+  StationImage.StationClock = {24, 3, 7, 0, 9, 5, 1};
+  testsupport::AnswerModal<TfZadRTC>([&](TfZadRTC *d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d, 30000));
+    auto *date = d->findChild<QLineEdit *>(QStringLiteral("eDatum"));
+    auto *time = d->findChild<QLineEdit *>(QStringLiteral("eCas"));
+    for (auto [edit, typed] : {std::pair{date, "1.12.2024"}, std::pair{time, "9:05:30"}}) {
+      QTest::mouseClick(edit, Qt::LeftButton);
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, QString::fromLatin1(typed));
+    }
+    EXPECT_EQ(date->displayText(), QStringLiteral("1 .12.2024"));
+    EXPECT_EQ(time->displayText(), QStringLiteral("9 :05:30"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  EXPECT_TRUE(EditStationTime(clockParam()));
+  EXPECT_EQ(StationImage.StationClock, (std::array<quint8, 7>{24, 12, 1, 0, 9, 5, 30}));
+  EXPECT_EQ(raw().toHex(), "241201ff090530");
 }
 
 TEST_F(StationTime, BlanksReadAsZero) {
