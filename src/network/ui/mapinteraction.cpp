@@ -171,7 +171,10 @@ QPoint TMapInteraction::ToMap(QObject *from, QPointF pos) const {
   auto *widget = qobject_cast<QWidget *>(from);
   if (!widget || widget == content) return pos.toPoint();
   if (widget == w_->Cont_->viewport()) return pos.toPoint() + Scroll();
-  return content->mapFrom(widget, pos.toPoint());
+  // The map picture lies inside the content; mapFrom() takes ancestors only.
+  if (content->isAncestorOf(widget)) return widget->mapTo(content, pos.toPoint());
+  if (widget->isAncestorOf(content)) return content->mapFrom(widget, pos.toPoint());
+  return content->mapFromGlobal(widget->mapToGlobal(pos.toPoint()));
 }
 
 QString TMapInteraction::Shortcut(int n) const { return Stations().Station(n).Shortcut.trimmed(); }

@@ -699,6 +699,13 @@ TEST_F(MenusTest, MapSettingsAreStoredWithTheNetworkAndTheMapRedrawn) {
   EXPECT_EQ(reread.GetGlob("MAPA", "Mapa2"), S("49.15.00"));
   EXPECT_EQ(w->findChild<QComboBox *>(S("Velikost"))->currentText(), S("100%"));
   EXPECT_EQ(Stations().Count(), 5);
+  // A click on the shown picture is a click on the map.
+  auto *image = w->findChild<QLabel *>(S("Image1"));
+  ASSERT_TRUE(image && image->isVisible());
+  const QPoint at(image->width() - 3, image->height() - 3);
+  QTest::mouseClick(image, Qt::LeftButton, {}, at);
+  QTest::mouseClick(image, Qt::RightButton, {}, at);
+  EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(MenusTest, PlaceStationToMapTakesTheCornersFromTheOutermostStations) {
