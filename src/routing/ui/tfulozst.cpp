@@ -110,6 +110,9 @@ void TfUlozST::UlozVseSmerTabSt(bool vsechny) {
   if (running_) return;
   Button4_->setText(core::TranslateText(QStringLiteral("&Cancel")));
   Memo1_->clear();
+  // Each run counts from nothing, not from the last run's gauges.
+  StavFunkce_->setValue(0);
+  StavPovedenych_->setValue(0);
   TTransferView view;
   view.AddLine = [this](const QString &line) { Memo1_->appendPlainText(line); };
   view.AppendToLastLine = [this](const QString &text) {

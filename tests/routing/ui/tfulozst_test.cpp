@@ -36,27 +36,48 @@ TEST(SaveTablesWindow, NoStationShowsNoWindow) {
   EXPECT_EQ(dialogs.messages[0].text, u"No station.");
 }
 
-TEST(SaveTablesWindow, RelayTableToTheSelectedStation) {
+namespace {
+
+// One station A1 (IA 5) on the simulated link, with the module table and a
+// database record its relay table comes from.
+struct OneStation {
+  OneStation() {
+    core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
+    params::ClearModuleTable();
+    params::TVlastnostiPar state;
+    loaded = params::LoadModuleTable(state);
+    params::ResetImageState();
+    linkUp = link.startUdp();
+    net.setRows({u"A1\tOne\t5"_qs}, {0x400101});
+    net.naIa = {5};
+    net.itemIndex = 0;
+    network::Net().ActiveNa = 0x8001;
+    network::Dbf1.Clear();
+    network::Dbf1.SetActive(true);
+    network::Dbf1.Add();
+    cfg.basic = QByteArray(120, '\0');
+    cfg.basic[params::ModuleTypeIdByte - 1] = 1;
+    cfg.attach(link.sim);
+  }
+  ~OneStation() {
+    network::Dbf1.Clear();
+    network::ClearNetwork();
+    params::ClearModuleTable();
+    params::ResetImageState();
+  }
   testsupport::LiveLink link;
-  core::Settings.Adresare.KONFIG = qxtest::SourcePath("/data/config");
-  params::ClearModuleTable();
-  params::TVlastnostiPar state;
-  ASSERT_TRUE(params::LoadModuleTable(state));
-  params::ResetImageState();
-  ASSERT_TRUE(link.startUdp());
+  bool loaded = false, linkUp = false;
   testsupport::FakeNetwork net;
   testsupport::ScriptedDialogs dialogs;
-  net.setRows({u"A1\tOne\t5"_qs}, {0x400101});
-  net.naIa = {5};
-  net.itemIndex = 0;
-  network::Net().ActiveNa = 0x8001;
-  network::Dbf1.Clear();
-  network::Dbf1.SetActive(true);
-  network::Dbf1.Add();
   testsupport::SimConfig cfg;
-  cfg.basic = QByteArray(120, '\0');
-  cfg.basic[params::ModuleTypeIdByte - 1] = 1;
-  cfg.attach(link.sim);
+};
+
+}  // namespace
+
+TEST(SaveTablesWindow, RelayTableToTheSelectedStation) {
+  OneStation one;
+  ASSERT_TRUE(one.loaded && one.linkUp);
+  testsupport::LiveLink &link = one.link;
   link.sim.setStatusReplies(1, 6, {0});
 
   QStringList memo;
@@ -76,8 +97,27 @@ TEST(SaveTablesWindow, RelayTableToTheSelectedStation) {
                                u"Transfer to station One (A1, IA=5)...OK"_qs}));
   ASSERT_EQ(link.requestsOf(6).size(), 1);
   EXPECT_EQ(link.requestsOf(6)[0].frame.data.toHex(), QByteArray("01065aa540098001008001ff86ff80"));
-  network::Dbf1.Clear();
-  network::ClearNetwork();
-  params::ClearModuleTable();
-  params::ResetImageState();
+}
+
+// A second run in the same window starts its gauges from nothing: a run
+// whose station refuses the table does not show the first run's 100 %.
+TEST(SaveTablesWindow, ASecondRunThatFailsShowsNothingSaved) {
+  OneStation one;
+  ASSERT_TRUE(one.loaded && one.linkUp);
+  one.link.sim.setStatusReplies(1, 6, {0, 5, 5, 5});
+  int first = -1, second = -1;
+  testsupport::AnswerModal<TfUlozST>([&](TfUlozST *w) {
+    auto *saved = w->findChild<QProgressBar *>(u"StavPovedenych"_qs);
+    auto *toSelected = w->findChild<QPushButton *>(u"Button2"_qs);
+    QTest::mouseClick(toSelected, Qt::LeftButton);
+    first = saved->value();
+    QTest::mouseClick(toSelected, Qt::LeftButton);
+    second = saved->value();
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button4"_qs), Qt::LeftButton);
+  });
+  TfUlozST window;
+  window.Spustit(true);
+  EXPECT_EQ(first, 100);
+  EXPECT_EQ(second, 0);
+  EXPECT_EQ(one.link.requestsOf(6).size(), 4);
 }
