@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/conversions.h"
 #include "core/converterror.h"
@@ -89,23 +90,25 @@ int FindStation(const TSearchCriteria &c, int current) {
   int n = 1;
   if (c.FromNext) n = current >= count || current < 0 ? 1 : current + 1;
   const Qt::CaseSensitivity cs = c.CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-  qint32 ia = -1, sn = -1;
+  std::optional<qint32> ia, sn;
   try {
     if (!c.Ia.isEmpty()) ia = core::TextToInt(c.Ia);
     if (!c.Serial.isEmpty()) sn = core::TextToInt(c.Serial);
   } catch (const core::ConvertError &) {
     return 0;  // a number that cannot be read matches no station
   }
+  // A number given must match, a negative one too: no station holds it.
+  if ((ia && *ia < 0) || (sn && *sn < 0)) return 0;
   for (int visited = 0; visited < count; ++visited, n = n >= count ? 1 : n + 1) {
     if (!c.Name.isEmpty() && !core::GetStationName(n).contains(c.Name, cs)) continue;
     if (!c.Shortcut.isEmpty() && !core::GetStationShortcut(n).contains(c.Shortcut, cs)) continue;
-    if (ia >= 0) {
+    if (ia) {
       bool found = false;
       for (const QString &part : core::GetStationIaText(n).split(u',', Qt::SkipEmptyParts))
-        if (part.trimmed().toInt() == ia) found = true;
+        if (part.trimmed().toInt() == *ia) found = true;
       if (!found) continue;
     }
-    if (sn >= 0 && v.StationSerial(n) != sn) continue;
+    if (sn && v.StationSerial(n) != *sn) continue;
     return n;
   }
   return 0;

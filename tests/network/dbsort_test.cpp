@@ -131,9 +131,13 @@ TEST(StationSearch, CriteriaCaseAndWrapping) {
       {{.Serial = QStringLiteral("103")}, 0, 3},
       {{.Name = QStringLiteral("pump"), .Serial = QStringLiteral("102")}, 0, 0},
       {{.Ia = QStringLiteral("x1")}, 0, 0},
+      {{.Ia = QStringLiteral("-5")}, 0, 0},  // a number given must match
+      {{.Serial = QStringLiteral("-1")}, 0, 0},
       {{}, 0, 0},
   };
-  for (const Case &k : cases) EXPECT_EQ(FindStation(k.c, k.current), k.found) << k.c.Name.toStdString();
+  for (const Case &k : cases)
+    EXPECT_EQ(FindStation(k.c, k.current), k.found)
+        << k.c.Name.toStdString() << k.c.Ia.toStdString() << k.c.Serial.toStdString();
 }
 
 }  // namespace
