@@ -8,6 +8,8 @@
 // by it, with the time the index takes to make once. Counter "per_record"
 // (seconds) compares them. Skipped when no server starts.
 #include <benchmark/benchmark.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,6 +70,9 @@ TMyDB *Database(benchmark::State &state) {
     // Earlier records, each with a key of its own.
     const QByteArray seed =
         WithQueuedInsertKey(ServiceInsertStatement(CheckIn(0)), NewServiceQueueKey()).value_or("");
+    // The server's statistics, recounted after rows change, take the table
+    // for moments too.
+    ok = ok && client->ExecQuery(QByteArray("ALTER TABLE STATIONS STATS_AUTO_RECALC=0"));
     ok = ok && client->ExecQuery(RebuildQueuedInsert(*client, seed).value_or(""));
     for (int rows = 1; ok && rows < kRows; rows *= 2) {
       ok = client->ExecQuery("INSERT INTO STATIONS (" + columns + ") SELECT " + columns +
@@ -81,6 +86,24 @@ TMyDB *Database(benchmark::State &state) {
   }();
   if (!db) Skip(state, failed);
   return db;
+}
+
+// Waits until InnoDB's purge of the rows the earlier benchmarks changed is
+// done: while it runs it holds the table for moments, and the index, made
+// without waiting for the table, would be given up (as the program does, to
+// try again on its next transfer). Only the server's owner
+// (over its socket) may wait for it.
+bool PurgeDone(benchmark::State &state) {
+  static const testsupport::MariaDbServer *server = testsupport::MariaDbIn(QStringLiteral("mariadb-bench"));
+  const passwd *pw = getpwuid(geteuid());
+  TMyDB owner;
+  if (!server || !pw ||
+      !owner.Connect(server->socket.toUtf8(), 0, 600, pw->pw_name, "", false, server->db.toUtf8()) ||
+      !owner.ExecQuery(QByteArray("SET GLOBAL innodb_max_purge_lag_wait = 0"))) {
+    Skip(state, QStringLiteral("purge not awaited: ") + owner.GetErrorText());
+    return false;
+  }
+  return true;
 }
 
 // A record never sent, with its key as a transfer gives it.
@@ -188,6 +211,7 @@ void BM_MakeKeyIndex(benchmark::State &state) {
     state.PauseTiming();
     const bool dropped =
         db->ExecQuery(QByteArray("ALTER TABLE STATIONS DROP INDEX IF EXISTS QX_SERVICE_KEY"));
+    if (!PurgeDone(state)) return;
     state.ResumeTiming();
     QString why;
     if (!dropped || !EnsureServiceKeyIndex(*db, &why)) return Skip(state, why);
@@ -199,6 +223,7 @@ void BM_MakeKeyIndex(benchmark::State &state) {
 void BM_TransferMayBeStored(benchmark::State &state) {
   TMyDB *db = Database(state);
   if (!db) return;
+  if (!PurgeDone(state)) return;
   QString why;
   if (!EnsureServiceKeyIndex(*db, &why)) return Skip(state, why);
   const int records = int(state.range(0));
