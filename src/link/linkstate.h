@@ -91,6 +91,9 @@ struct TLinkState {
   // Windows whose requests take long set these while they run.
   bool CioCalibrationActive = false;  // reply time-out 10000 ms
   bool BerMeasurementActive = false;  // reply time-out 400000 ms
+  // The GSM module's requests wait the reply time-out they set, not their
+  // station's module time-out (it may be a few seconds; dialling takes longer).
+  bool GsmRequestActive = false;
 
   // --- receive results (written by the receive parser)
   std::array<quint8, ReplyBufferSize + 1> ReplyBuffer{};  // [1] class, [2] code, data

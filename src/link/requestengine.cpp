@@ -292,6 +292,7 @@ qint32 GetReplyTimeout(quint8 mode, quint16 address) {
   if (st.CioCalibrationActive) return 10000;
   if (st.BerMeasurementActive) return 400000;
   const qint32 network = settingMs(core::Settings.ParObec.TimeOutPrijem.str());
+  if (st.GsmRequestActive) return network;
   if (mode == 1) {
     const std::optional<qint32> sn = selectedSerial();
     const TConnectedStation *s =

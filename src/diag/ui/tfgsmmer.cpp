@@ -137,10 +137,13 @@ quint8 TfGsmMer::SendGsmCommand(quint8 kind, const QString &text) {
   st.TargetIa = qlink::ActiveConnectedStation().IA;
   core::Pole2048 data{};
   const int length = BuildGsmRequest(kind, text, data);
-  // The GSM module may take its time: a longer reply time-out for this request.
+  // The GSM module may take its time: a longer reply time-out for this
+  // request, in place of the connected station's own.
   const auto saved = core::Settings.ParObec.TimeOutPrijem;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  st.GsmRequestActive = true;
   const quint8 result = qlink::SendRequest(true, 0, st.TargetIa, data, quint16(length), 0x19);
+  st.GsmRequestActive = false;
   core::Settings.ParObec.TimeOutPrijem = saved;
   return result;
 }

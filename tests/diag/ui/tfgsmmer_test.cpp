@@ -43,7 +43,12 @@ class GsmWindow : public ::testing::Test {
       }
       if (kind == 2 && !atAnswered) return std::nullopt;
       if (kind == 2) return answer + "+CSQ: " + QByteArray::number(17 + int(kinds.count(2)) - 1) + ",99\r\n";
-      if (kind == 3) return stopAnswered ? std::optional<QByteArray>(answer + "\r\nOK\r\n") : std::nullopt;
+      if (kind == 3 && !stopAnswered) {
+        // Its module refuses it at once: the error message ends the wait.
+        link.sim.sendErrorMessage(testsupport::SimTransport::Udp, 0);
+        return std::nullopt;
+      }
+      if (kind == 3) return answer + "\r\nOK\r\n";
       return std::nullopt;
     });
   }
@@ -255,15 +260,11 @@ TEST_F(GsmWindow, StartRefusedOrUnansweredAndStopUnanswered) {
         stopAnswered = false;
         QTest::mouseClick(button(w, "butZap"), Qt::LeftButton);
         ASSERT_TRUE(testsupport::WaitUntil([&] { return requests(2).size() >= 1; }));
-        // The unanswered stop's time-out is the event: the station on the
-        // link's reply time-out, short only for it.
-        core::Settings.ParObec.TimeOutInst = S("600");
         QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
         ASSERT_TRUE(testsupport::WaitUntil(
             [&] { return memo->toPlainText().contains(S("No asnwer for measurement stop.")); }));
         ASSERT_TRUE(testsupport::WaitUntil([&] { return w->GsmState() == 0; }));
         EXPECT_TRUE(w->SouborGsmOtevren());
-        core::Settings.ParObec.TimeOutInst = S("20000");
         stopAnswered = true;
         QTest::mouseClick(button(w, "butVyp"), Qt::LeftButton);
         ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->SouborGsmOtevren(); }));
@@ -273,6 +274,26 @@ TEST_F(GsmWindow, StartRefusedOrUnansweredAndStopUnanswered) {
       30000);
   diag::ShowGsmMeasurement();
   EXPECT_EQ(requests(1).size(), 2);
+}
+
+// The module answers the start after a while (it dials): the request waits
+// the measurement's own 20 s, not the connected station's shorter reply
+// time-out, which would report an answered start as unanswered.
+TEST_F(GsmWindow, AStartAnsweredAfterTheStationsOwnTimeOutIsAccepted) {
+  core::Settings.ParObec.TimeOutInst = S("300");
+  link.sim.behaviour.delayMs = 1200;
+  testsupport::AnswerModal<diag::TfGsmMer>(
+      [&](diag::TfGsmMer *w) {
+        start(w, S("112"), S("AT+CSQ"), 5);
+        auto *memo = w->findChild<QPlainTextEdit *>(S("Memo1"));
+        EXPECT_FALSE(memo->toPlainText().contains(S("No answer for measurement request.")))
+            << memo->toPlainText().toStdString();
+        EXPECT_TRUE(button(w, "butVyp")->isEnabled());
+        EXPECT_TRUE(w->SouborGsmOtevren());
+        w->reject();
+      },
+      30000);
+  diag::ShowGsmMeasurement();
 }
 
 }  // namespace
