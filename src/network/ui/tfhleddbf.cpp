@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -14,6 +15,7 @@
 #include "core/translate.h"
 #include "core/ui/forms.h"
 #include "network/dbsort.h"
+#include "network/ui/kestun.h"
 
 namespace network {
 
@@ -86,9 +88,19 @@ void TfHledDbf::butHledatClick() {
 
 int SearchStation() {
   if (core::CurrentNetworkView().DbStationCount() == 0) return 0;
-  TfHledDbf form;
-  core::RunForm(form);
-  return form.IdxHledani;
+  // One window for the program's life: the texts and choices of the last
+  // search stay, so "From next item" finds the next station that matches.
+  static QPointer<TfHledDbf> form;
+  if (!form) {
+    if (!Kestun) {
+      TfHledDbf once;
+      core::RunForm(once);
+      return once.IdxHledani;
+    }
+    form = new TfHledDbf(Kestun);
+  }
+  core::RunForm(*form);
+  return form ? form->IdxHledani : 0;
 }
 
 }  // namespace network

@@ -194,6 +194,34 @@ TEST_F(MapTest, EveryWayOfChoosingAnotherStationEndsTheSelection) {
   }
 }
 
+// The search window keeps what the user typed and chose: with "From next
+// item" a second search from the menu finds the next station that matches.
+TEST_F(MapTest, SearchingAgainFromTheNextItemFindsTheNextMatch) {
+  InstallStationTablesView();  // as the program's start does
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  testsupport::AnswerModal<TfHledDbf>([](TfHledDbf *d) {
+    auto *name = d->findChild<QLineEdit *>(S("eNazev"));
+    name->setFocus();
+    QTest::keyClicks(name, S("ta"));
+    // On its circle: the button takes clicks on its circle and caption only.
+    auto *next = d->findChild<QRadioButton *>(S("VyberOd1"));
+    QTest::mouseClick(next, Qt::LeftButton, {}, QPoint(8, next->height() / 2));
+    ASSERT_TRUE(next->isChecked());
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butHledat")), Qt::LeftButton);
+  });
+  Action("MenuHledatStanici")->trigger();
+  ASSERT_EQ(StationTables.ModifikovanyObjekt, 2) << "Beta";
+  QString shown;
+  testsupport::AnswerModal<TfHledDbf>([&](TfHledDbf *d) {
+    shown = d->findChild<QLineEdit *>(S("eNazev"))->text();
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butHledat")), Qt::LeftButton);
+    if (d->isVisible()) QTest::mouseClick(d->findChild<QPushButton *>(S("butStorno")), Qt::LeftButton);
+  });
+  Action("MenuHledatStanici")->trigger();
+  EXPECT_EQ(shown, S("ta"));
+  EXPECT_EQ(StationTables.ModifikovanyObjekt, 4) << "Delta";
+}
+
 // The canvas draws the stations; where one is drawn, the canvas answers for
 // it: clicks on its icon or label, the hint, the station popup.
 TEST_F(MapTest, CanvasDrawsTheStationsAndAnswersForThem) {
