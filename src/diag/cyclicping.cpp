@@ -29,7 +29,7 @@ class TCyclicPing::Display : public TPingDisplay {
   int EditDelka() const override { return d_.EditDelka(); }
   void SetTitle(const QString &) override {}
   void HideBars() override {}
-  void DrawLevelBars(quint8, quint8) override {}
+  void DrawLevelBars(quint8, std::optional<quint8>) override {}
 
  private:
   TCyclicPingDisplay &d_;

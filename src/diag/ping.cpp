@@ -314,7 +314,9 @@ void TPing::EvaluatePingReply() {
                               u"LabQ2Min", u"LabUroPrum2", u"LabVK2", u"LabDQPrum2", u"LabVKQ2"})
       d_.SetText(S(n), QString());
 
-  d_.DrawLevelBars(Uro1, Uro2);
+  // A bar drawn from bytes that did not come would show a level no station
+  // measured.
+  d_.DrawLevelBars(Uro1, r.k >= 9 ? std::optional<quint8>(Uro2) : std::nullopt);
 }
 
 void TPing::ResetPingStatistics() {

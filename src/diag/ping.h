@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "core/arrayofbyte.h"
@@ -25,7 +26,8 @@ class TPingDisplay {
   virtual int EditDelka() const = 0;
   virtual void SetTitle(const QString &title) = 0;
   virtual void HideBars() = 0;
-  virtual void DrawLevelBars(quint8 u1, quint8 u2) = 0;
+  // U2 is empty when the reply does not carry the far end's level.
+  virtual void DrawLevelBars(quint8 u1, std::optional<quint8> u2) = 0;
 };
 
 // Payload length limits (the length edit's range); a stored length

@@ -31,7 +31,7 @@ class QuietPingDisplay : public TPingDisplay {
   int EditDelka() const override { return core::TextToInt(core::Settings.PocBytePing.str()); }
   void SetTitle(const QString &) override {}
   void HideBars() override {}
-  void DrawLevelBars(quint8, quint8) override {}
+  void DrawLevelBars(quint8, std::optional<quint8>) override {}
 };
 
 enum class TFileCheck { Ok, NotFound, TooLong, Invalid };

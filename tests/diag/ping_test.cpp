@@ -26,7 +26,7 @@ class FakePingDisplay : public diag::TPingDisplay {
   int EditDelka() const override { return editDelka; }
   void SetTitle(const QString &t) override { title = t; }
   void HideBars() override { ++hidden; }
-  void DrawLevelBars(quint8 u1, quint8 u2) override { bars = {u1, u2}; }
+  void DrawLevelBars(quint8 u1, std::optional<quint8> u2) override { bars = {u1, u2 ? int(*u2) : -1}; }
 
   QHash<QString, QString> texts;
   int editDelka = 10;

@@ -309,13 +309,19 @@ void TfPing::placeBar(int end, int level) {
   ImGrafMax[end]->raise();
 }
 
-void TfPing::DrawLevelBars(quint8 u1, quint8 u2) {
+void TfPing::DrawLevelBars(quint8 u1, std::optional<quint8> u2) {
   ImRed[1]->show();
   ImGrafMax[1]->show();
   const bool farEnd = FirstIaOfRow(row_) != qlink::ActiveConnectedStation().IA;
   if (farEnd) ShowFarEndBar(true);
   placeBar(1, u1);
-  if (farEnd || ImRed[2]->isVisible()) placeBar(2, u2);
+  if (!u2) {
+    for (QWidget *w : {static_cast<QWidget *>(ImRed[2]), static_cast<QWidget *>(ImYellow[2]),
+                       static_cast<QWidget *>(ImGreen[2]), static_cast<QWidget *>(ImGrafMax[2])})
+      w->hide();
+  } else if (farEnd || ImRed[2]->isVisible()) {
+    placeBar(2, *u2);
+  }
 }
 
 void TfPing::DrawLevelRuler() { Pravitko->update(); }

@@ -36,7 +36,7 @@ class TfPing : public QDialog, public TPingDisplay {
   int EditDelka() const override;
   void SetTitle(const QString &title) override { setWindowTitle(title); }
   void HideBars() override;
-  void DrawLevelBars(quint8 u1, quint8 u2) override;
+  void DrawLevelBars(quint8 u1, std::optional<quint8> u2) override;
 
   void ApplyPingView();
   void ShowFarEndBar(bool visible);

@@ -117,6 +117,21 @@ TEST_F(PingWindow, PingToTheConnectedStationKeepsTheSecondBarHidden) {
   diag::ShowPing(1);
 }
 
+// A reply that ends after the pinged station's trailer carries no level
+// for the far end: its bar is not drawn, as its labels are emptied.
+TEST_F(PingWindow, AReplyWithoutTheFarEndsLevelDrawsNoFarEndBar) {
+  link.sim.config.PingTrailer = 5;
+  testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }));
+    EXPECT_TRUE(w->findChild<QWidget *>(S("ImRed1"))->isVisible());
+    for (const char *bar : {"ImRed2", "ImYellow2", "ImGreen2", "ImGrafMax2"})
+      EXPECT_FALSE(w->findChild<QWidget *>(S(bar))->isVisible()) << bar;
+    EXPECT_EQ(text(w, "LabUro22"), QString());
+    w->reject();
+  });
+  diag::ShowPing(2);
+}
+
 // The window opens in its compact view with the focus where Enter stops
 // the ping, as the default button does, rather than on Quit.
 TEST_F(PingWindow, EnterInTheCompactViewStopsThePing) {
