@@ -366,8 +366,15 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
       break;
   }
 
-  if (!matched && !abort && !core::WaitEndedByUser) {
-    if (core::StopRequest) {
+  // A wait the user ended (Esc, Enter, a Stop, a skip, its window left) is
+  // not the station's silence: it is neither shown nor logged as such, and
+  // the gauge does not stay on the count-down it stopped at.
+  const bool userEnded =
+      abort || core::WaitEndedByUser || core::StopRequest || core::SkipStation || core::WaitLeft();
+  if (matched) {
+    ShowGaugeText(core::TranslateText(QStringLiteral("Data OK")));
+  } else {
+    if (userEnded) {
       gaugeProgress(0);
       ShowGaugeText(QStringLiteral(" "));
     } else if (!st.ErrorReplyFlag) {
@@ -376,14 +383,8 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
       const quint8 kind = st.ReceivedMessage[3];
       ShowGaugeText(QStringLiteral("Error(") + hex2(kind) + QStringLiteral(") ") + errorKindText(kind));
     }
-    st.ReplyComplete = false;
-  } else if (matched) {
-    ShowGaugeText(core::TranslateText(QStringLiteral("Data OK")));
+    if (!abort && !core::WaitEndedByUser) st.ReplyComplete = false;
   }
-  // A wait the user ended (Esc, Enter, a Stop, a skip, its window left) is
-  // not the station's silence and is not logged as such.
-  const bool userEnded =
-      abort || core::WaitEndedByUser || core::StopRequest || core::SkipStation || core::WaitLeft();
   if (!matched && !userEnded)
     WriteLog(QStringLiteral("Message not received, TimeOut=") + core::Settings.ParObec.TimeOutPrijem.str() +
              LogContext());
@@ -617,9 +618,14 @@ bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPe
     }
     if (matched || refused || timedOut || core::StopRequest || core::WaitLeft()) break;
   }
-  if (refused)
+  if (refused) {
     ShowGaugeText(QStringLiteral("Error(") + hex2(packet.Data[2]) + QStringLiteral(") ") +
                   errorKindText(packet.Data[2]));
+  } else if (!matched && (core::StopRequest || core::WaitLeft())) {
+    // Ended by the user: no count-down left standing.
+    gaugeProgress(0);
+    ShowGaugeText(QStringLiteral(" "));
+  }
   st.WaitingForReply[0] = 0;
   return matched;
 }

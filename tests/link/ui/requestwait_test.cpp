@@ -93,6 +93,37 @@ TEST_F(RequestWaitTest, EscAndEnterEndTheWait) {
   EXPECT_EQ(send(), 0);
 }
 
+// Esc or Enter in the wait window ends the wait: the main window's gauge
+// is cleared, as after a Stop, not left on the count-down it stopped at.
+TEST_F(RequestWaitTest, AWaitTheUserEndsLeavesNoCountDownInTheGauge) {
+  struct Gauge : TimeGaugeView {
+    QList<int> progress;
+    QStringList captions;
+    void SetProgress(int percent) override { progress << percent; }
+    void SetCaption(const QString &t) override { captions << t; }
+  } gauge;
+  SetTimeGaugeView(&gauge);
+  struct Drop {
+    ~Drop() { SetTimeGaugeView(nullptr); }
+  } drop;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  ASSERT_TRUE(link->startUdp());
+  link->sim.behaviour.silent = true;
+  core::ShowWait(QStringLiteral("Reading"));
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    gauge.captions.clear();
+    gauge.progress.clear();
+    pressInWaitWindow(key);
+    EXPECT_EQ(send(), NoReply);
+    ASSERT_FALSE(gauge.captions.isEmpty());
+    EXPECT_TRUE(gauge.captions.contains(QStringLiteral("TimeOut:20")));  // it did count down
+    EXPECT_EQ(gauge.captions.last(), QStringLiteral(" "));
+    ASSERT_FALSE(gauge.progress.isEmpty());
+    EXPECT_EQ(gauge.progress.last(), 0);
+  }
+}
+
 TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("700");
   ASSERT_TRUE(link->startUdp());
