@@ -279,10 +279,15 @@ void TfStat::tlacOpakClick() {
 
 void TfStat::tlacTypClick() {
   if (reading_) return;
+  const int shown = TypStat;
   TypStat = TypStat == 0 ? 4 : 0;
   if (ReadAgain(TypStat)) {
     AktuTextTlacTypu();
     core::PlaySoundAnswer();
+  } else {
+    // Nothing new is shown: Repeat, the cyclic reading and the caption stay
+    // with the view on the screen.
+    TypStat = shown;
   }
 }
 
