@@ -241,6 +241,22 @@ TEST_F(StatWindow, AnUnansweredTypeSwitchKeepsTheShownType) {
   EXPECT_EQ(data.last(), QByteArray::fromHex("810400"));  // Repeat after the failed switch
 }
 
+// "Stat.txt" that cannot be written is reported; the reading is still shown.
+TEST_F(StatWindow, AnUnwritableStatTxtStillShowsTheReading) {
+  ASSERT_TRUE(QDir(link.dir.path()).mkdir(S("Stat.txt")));
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    shown = true;
+    EXPECT_EQ(edit(w, "e201"), S("        10"));
+    EXPECT_EQ(edit(w, "e315"), S("        BAD "));
+    w->reject();
+  });
+  diag::Statistika(0);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(S("Stat.txt"))) << dialogs.messages[0].text.toStdString();
+}
+
 TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {
   link.sim.behaviour.silent = true;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
