@@ -199,10 +199,9 @@ bool TfStat::ZobrazStatistiku(int kind) {
   eVoltage12V->setText(r[38]);
   eVoltage220V->setText(r[39]);
   eTemp->setText(r[40]);
-  if (!written) {
-    core::ShowError(core::TranslateText(S(u"File not written: ")) + error);
-    return false;
-  }
+  // A copy that cannot be written is reported; what the station answered is
+  // shown all the same.
+  if (!written) core::ShowError(core::TranslateText(S(u"File not written: ")) + error);
   const auto &fields = StatFields();
   if (days == 1) {
     const auto diff = Differences.Take(d);
@@ -279,10 +278,15 @@ void TfStat::tlacOpakClick() {
 
 void TfStat::tlacTypClick() {
   if (reading_) return;
+  const int shown = TypStat;
   TypStat = TypStat == 0 ? 4 : 0;
   if (ReadAgain(TypStat)) {
     AktuTextTlacTypu();
     core::PlaySoundAnswer();
+  } else {
+    // Nothing new is shown: Repeat, the cyclic reading and the caption stay
+    // with the view on the screen.
+    TypStat = shown;
   }
 }
 

@@ -212,6 +212,51 @@ TEST_F(StatWindow, EnterWhileAReadWaitsStartsNothing) {
   diag::Statistika(0);
 }
 
+// A type switch the station does not answer leaves the window as it was:
+// its caption, the view shown and what Repeat then reads stay the basic ones.
+TEST_F(StatWindow, AnUnansweredTypeSwitchKeepsTheShownType) {
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
+    auto *typ = w->findChild<QPushButton *>(S("tlacTyp"));
+    auto *tabs = w->findChild<QTabWidget *>(S("Okno1"));
+    link.sim.behaviour.silent = true;
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("600");
+    QTest::mouseClick(typ, Qt::LeftButton);
+    EXPECT_EQ(typ->text(), S("E&xtended"));
+    EXPECT_EQ(w->TypStat, 0);
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    link.sim.behaviour.silent = false;
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
+    QTest::mouseClick(w->findChild<QPushButton *>(S("tlacOpak")), Qt::LeftButton);
+    EXPECT_TRUE(tabs->isTabVisible(0));
+    EXPECT_EQ(typ->text(), S("E&xtended"));
+    w->reject();
+  });
+  diag::Statistika(0);
+  QList<QByteArray> data;
+  for (const auto &r : link.sim.requests) data << r.frame.data;
+  ASSERT_GE(data.size(), 3);
+  EXPECT_EQ(data.last(), QByteArray::fromHex("810400"));  // Repeat after the failed switch
+}
+
+// "Stat.txt" that cannot be written is reported; the reading is still shown.
+TEST_F(StatWindow, AnUnwritableStatTxtStillShowsTheReading) {
+  ASSERT_TRUE(QDir(link.dir.path()).mkdir(S("Stat.txt")));
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    shown = true;
+    EXPECT_EQ(edit(w, "e201"), S("        10"));
+    EXPECT_EQ(edit(w, "e315"), S("        BAD "));
+    w->reject();
+  });
+  diag::Statistika(0);
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.contains(S("Stat.txt"))) << dialogs.messages[0].text.toStdString();
+}
+
 TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {
   link.sim.behaviour.silent = true;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
