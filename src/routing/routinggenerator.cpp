@@ -603,7 +603,7 @@ int TRoutingGenerator::FirstRowOfSelectedId() const {
 }
 
 bool TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, params::TSmerTab *image,
-                                    const std::function<void(int)> &progress, QString *error) {
+                                    const std::function<bool(int)> &progress, QString *error) {
   // Every ID is composed on a copy first, so that a table too long for a
   // port leaves the window and the database as they were.
   TRoutingGenerator next = *this;
@@ -612,7 +612,10 @@ bool TRoutingGenerator::GenerateAll(network::TDBXML &db, int selectedStation, pa
   for (int i = 1; i <= MaxRoutingId; ++i) {
     next.SetSelectedId(i);
     next.StoreTablesOfId();
-    if (progress) progress((i * 100 + MaxRoutingId / 2) / MaxRoutingId);
+    if (progress && !progress((i * 100 + MaxRoutingId / 2) / MaxRoutingId)) {
+      if (error) error->clear();
+      return false;
+    }
   }
   QStringList tooLong;
   QSet<int> reported;

@@ -134,9 +134,10 @@ class TRoutingGenerator {
   // Ok: every ID recomposed, section "ST" of every station with rows
   // rewritten; the tables of SelectedStation (1-based position) go into
   // Image too. False, with nothing changed and the reason in Error, when a
-  // composed table would not fit a port.
+  // composed table would not fit a port; False with nothing changed and
+  // Error empty when Progress answers False (the user left the window).
   bool GenerateAll(network::TDBXML &db, int selectedStation, params::TSmerTab *image,
-                   const std::function<void(int percent)> &progress, QString *error = nullptr);
+                   const std::function<bool(int percent)> &progress, QString *error = nullptr);
   bool TablesChanged() const;
 
  private:

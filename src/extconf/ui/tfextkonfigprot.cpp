@@ -658,6 +658,18 @@ void TfExtKonfigProt::StoreExtConf(const QByteArray &bytes) {
 
 void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
   if (QWidget *f = QApplication::focusWidget()) commitEditor(f);
+  // A byte the field refused (on leaving it for "&Ok", or now) stops the
+  // store: the window stays with the field to put right.
+  if (flag && isVisible() && PageControl1_->currentIndex() == 7 && edited_) {
+    keepEditorFocus_ = false;
+    commitEditor(EditUInt8_);
+    if (keepEditorFocus_) {
+      keepEditorFocus_ = false;
+      flag = false;
+      EditUInt8_->setFocus();
+      return;
+    }
+  }
   bool closeAtEnd = flag;
   for (int i = 0; i < Tree_->topLevelItemCount(); ++i) {
     const TExtConfNodeData d = NodeData(Tree_->topLevelItem(i));

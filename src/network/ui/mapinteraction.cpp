@@ -226,6 +226,12 @@ bool TMapInteraction::eventFilter(QObject *watched, QEvent *event) {
   // what its icon or label would have taken.
   // What reaches the scroll box's viewport lies beside the canvas.
   const QEvent::Type type = event->type();
+  // While the fixed tables are built the map takes no click: no second
+  // build, no link deleted under the running one.
+  if (MapMouseMode == mmBuildFret &&
+      (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+       type == QEvent::MouseButtonDblClick || type == QEvent::ContextMenu))
+    return true;
   if (watched != w_->Cont_->viewport() &&
       (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ||
        type == QEvent::MouseButtonDblClick || type == QEvent::ContextMenu || type == QEvent::ToolTip)) {

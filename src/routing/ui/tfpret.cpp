@@ -145,7 +145,7 @@ void TfPRET::BuildFret(const QString &folder) {
   // The last pair looked at stays shown, however fast the build was.
   if (VychoziIndexOd > 0 && lastTo > 0) showPair(VychoziIndexOd, lastTo);
   core::HideKeepingPlace(this);
-  if (build.Cancelled) return;
+  if (build.Cancelled || StopPRET) return;
   if (!built) {
     core::ShowError(error);
     return;
@@ -200,6 +200,11 @@ void TfPRET::BuildFret(const QString &folder) {
     k->Interaction()->RefreshStationIcons();
     k->Interaction()->ObnovaMeritka();
   }
+}
+
+void TfPRET::reject() {
+  StopPRET = true;
+  QDialog::reject();
 }
 
 void BuildFret() {

@@ -25,6 +25,8 @@ class TfPRET : public QDialog {
 
   // The whole function; the folder of the two files (the program folder).
   void BuildFret(const QString &folder);
+  // Esc and the close box end a running build as "&Cancel" does.
+  void reject() override;
 
  private:
   QLabel *LabelOd_;

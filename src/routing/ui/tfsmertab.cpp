@@ -372,6 +372,11 @@ void TfSmerTab::keyPressEvent(QKeyEvent *event) {
   QDialog::keyPressEvent(event);
 }
 
+void TfSmerTab::reject() {
+  if (generating_) stopGenerating_ = true;
+  QDialog::reject();
+}
+
 bool TfSmerTab::eventFilter(QObject *watched, QEvent *event) {
   if ((watched == StatusBar_ || watched == StatusPanel_) && event->type() == QEvent::MouseButtonRelease) {
     ShowRouteTableErrors(gen_.SeznamChyb, gen_.ChybyVstupni);
@@ -382,7 +387,9 @@ bool TfSmerTab::eventFilter(QObject *watched, QEvent *event) {
 
 void TfSmerTab::OkClick() {
   // A list refused as Ok took the focus goes back to its cell first.
-  if (model_.RefusalPending) return;
+  if (model_.RefusalPending || generating_) return;
+  generating_ = true;
+  stopGenerating_ = false;
   PanWait_->move(PanWait_->x(), 100);
   PanWait_->show();
   StatusBar_->hide();
@@ -397,8 +404,11 @@ void TfSmerTab::OkClick() {
       [this](int percent) {
         ProgressBar1_->setValue(percent);
         QCoreApplication::processEvents();
+        return !stopGenerating_;
       },
       &error);
+  generating_ = false;
+  if (stopGenerating_) return;  // the window was left meanwhile: nothing was written
   if (!generated) {
     PanWait_->hide();
     StatusBar_->show();

@@ -60,6 +60,7 @@ class TfSmerTab : public QDialog {
   bool AVysledek = false;
   TRoutingGenerator &Generator() { return gen_; }
   params::TSmerTab OldSt{};
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent *event) override;
@@ -77,6 +78,9 @@ class TfSmerTab : public QDialog {
   TRoutingGenerator gen_;
   TRoutingGridModel model_;
   bool PovolenaZmena = false;
+  // Ok's generation runs; Cancel, Esc or the close box ends it unwritten.
+  bool generating_ = false;
+  bool stopGenerating_ = false;
 
   QTableView *Tabulka_;
   QSpinBox *SpinEdit1_;

@@ -136,6 +136,41 @@ TEST_F(ExtConfWindow, SmsAlarmsEditedAndStored) {
   EXPECT_EQ(out.mid(1559 + 4, 2), H("0100"));  // alarm 9 to phone 3
 }
 
+// A byte typed out of range and not confirmed stops a click on "&Ok": the
+// box names it, the window stays with the focus on the field, and nothing
+// is stored until the value is put right.
+TEST_F(ExtConfWindow, OkWithARefusedByteKeepsTheWindowUntilItIsPutRight) {
+  QString def;
+  MakeDefaultExtConf(69, def);
+  QByteArray block = HexToConfigBytes(def);
+  block[0] = 2;  // a station that knows the limitation
+  store(1, block);
+  testsupport::AnswerModal<TfExtKonfigProt>([this](TfExtKonfigProt *w) {
+    auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+    auto *edit = w->findChild<QLineEdit *>(u"EditUInt8"_s);
+    auto *ok = w->findChild<QPushButton *>(u"butZavrit"_s);
+    tree->setCurrentItem(find(tree, u"Transmition limitation [s]"_s));
+    ASSERT_EQ(w->focusWidget(), edit);
+    const auto type = [edit](const QString &text) {
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      QTest::keyClicks(edit, text);
+    };
+    type(u"300"_s);
+    const qsizetype before = dialogs.messages.size();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), before + 1);
+    EXPECT_EQ(dialogs.messages.last().text, u"Value out of range: Transmition limitation [s] : 300"_s);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->focusWidget(), edit);
+    EXPECT_EQ(stored(1).left(3), H("020000"));
+    type(u"45"_s);
+    QTest::mouseClick(ok, Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  EXPECT_EQ(stored(1).left(3), H("02002d"));
+}
+
 // The arrow keys walk the tree, each node's editor showing as it goes; the
 // key let go hands the keyboard to the editor of the node reached.
 TEST_F(ExtConfWindow, ArrowKeysWalkTheTreeAndTheLastReleaseGoesToTheEditor) {

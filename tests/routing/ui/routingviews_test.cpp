@@ -2,12 +2,14 @@
 // views driven with real key and mouse events.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -220,6 +222,34 @@ TEST_F(RoutingGeneratorWindow, CancelKeepsTablesAndStationsWithoutModuleAreAsked
   EXPECT_FALSE(EditRoutingTable(2, changed));
   EXPECT_EQ(params::StationImage.RouteTables[2].Delka, before[2].Delka);
   EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91052811ff9002"))));
+}
+
+// Cancel, Esc or the close box while Ok generates the tables ends the
+// generation: nothing is written and the opening reports no Ok.
+TEST_F(RoutingGeneratorWindow, LeavingWhileOkGeneratesWritesNothing) {
+  const QString before[] = {stored(1), stored(2), stored(3)};
+  const quint8 imageLength = params::StationImage.RouteTables[2].Delka;
+  const std::function<void(TfSmerTab *)> waysOut[] = {
+      [](TfSmerTab *d) { QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton); },
+      [](TfSmerTab *d) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape);
+      },
+      [](TfSmerTab *d) { d->close(); },
+  };
+  for (const auto &leave : waysOut) {
+    testsupport::AnswerModal<TfSmerTab>([&leave](TfSmerTab *d) {
+      // Left as the generation reports its first step.
+      QObject::connect(
+          d->findChild<QProgressBar *>(u"ProgressBar1"_s), &QProgressBar::valueChanged, d,
+          [d, &leave] { leave(d); }, Qt::SingleShotConnection);
+      QTest::mouseClick(d->findChild<QPushButton *>(u"butOk"_s), Qt::LeftButton);
+    });
+    bool changed = true;
+    EXPECT_FALSE(EditRoutingTable(2, changed));
+    EXPECT_FALSE(changed);
+    for (int s = 1; s <= 3; ++s) EXPECT_EQ(stored(s), before[s - 1]) << "station " << s;
+    EXPECT_EQ(params::StationImage.RouteTables[2].Delka, imageLength);
+  }
 }
 
 TEST_F(RoutingGeneratorWindow, OkRefusesATableTooLongForAPortAndKeepsTheWindow) {

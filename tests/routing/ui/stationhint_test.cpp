@@ -2,14 +2,18 @@
 // of the map popup.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "controls/ui/tlinecontainer.h"
 #include "core/conversions.h"
 #include "core/ui/textviewer.h"
 #include "network/ui/kestunfixture.h"
@@ -80,6 +84,43 @@ TEST_F(StationHint, BuildFretFromTheMapPopupHoldsTheMouseMode) {
   EXPECT_EQ(w->Interaction()->MapMouseMode, network::mmNormal);
   network::TMapInteraction::SetBuildFretRoutine({});
   if (core::fView) core::fView->close();
+  core::ProgramDir = saved;
+}
+
+// While the tables are built the map takes no click: its popup, with a
+// second "Build FRET", does not open.
+TEST_F(StationHint, TheMapTakesNoClickWhileTheTablesAreBuilt) {
+  WriteNetworkAndSettings(QStringLiteral("busy.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  const QString saved = core::ProgramDir;
+  core::ProgramDir = dir.path() + u'/';
+  network::TMapInteraction::SetBuildFretRoutine(&routing::BuildFret);
+  auto *popup = w->findChild<QMenu *>(u"MenuPlocha"_qs);
+  ASSERT_TRUE(popup);
+  QWidget *content = w->Cont()->Content();
+  bool asked = false, popped = false;
+  // At the build's first window messages: a right click on the map, then Cancel.
+  QTimer::singleShot(0, [&] {
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (auto *f = qobject_cast<routing::TfPRET *>(top); f && f->isVisible()) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), content->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(content, &e);
+        asked = true;
+        popped = popup->isVisible();
+        popup->hide();
+        QTest::mouseClick(f->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+      }
+  });
+  w->Interaction()->VytvoreniPRETClick();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(popped);
+  // After the build the map answers again.
+  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), content->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(content, &e);
+  EXPECT_TRUE(popup->isVisible());
+  popup->hide();
+  network::TMapInteraction::SetBuildFretRoutine({});
   core::ProgramDir = saved;
 }
 

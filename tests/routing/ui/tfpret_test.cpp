@@ -195,6 +195,43 @@ TEST_F(BuildFretWindow, CancelDuringTheBuildEndsItAndShowsNothing) {
   EXPECT_FALSE(network::Dbf1.PolExist("RT", "RT1"));
 }
 
+// Esc and the close box during the build end it as "&Cancel" does: no
+// table shown, no files, and the window does not come back for Save.
+TEST_F(BuildFretWindow, EscOrCloseBoxDuringTheBuildEndsIt) {
+  const std::function<void(TfPRET *)> waysOut[] = {
+      [](TfPRET *f) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : f, Qt::Key_Escape);
+      },
+      [](TfPRET *f) { f->close(); },
+  };
+  for (const auto &leave : waysOut) {
+    bool left = false;
+    QTimer::singleShot(0, [&left, &leave] {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TfPRET *>(w); f && f->isVisible()) {
+          leave(f);
+          left = true;
+        }
+    });
+    // Should the window come back modally, it is closed and noted.
+    bool cameBack = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&cameBack] {
+      if (auto *f = qobject_cast<TfPRET *>(QApplication::activeModalWidget())) {
+        cameBack = true;
+        f->reject();
+      }
+    });
+    watch.start(10);
+    BuildFret();
+    watch.stop();
+    EXPECT_TRUE(left);
+    EXPECT_FALSE(cameBack);
+    EXPECT_FALSE(core::fView && core::fView->isVisible());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Retrtab.txt"))));
+  }
+}
+
 TEST_F(BuildFretWindow, AMeshOf255StationsIsBuiltWithoutFalseMissingPaths) {
   // A random tree keeps the 255 stations connected; random links bring the
   // mean degree to 4. IAs 1..254, the last station sharing IA 1.
