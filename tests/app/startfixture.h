@@ -213,10 +213,16 @@ class StartSequence : public ::testing::Test {
     const QString programDir = core::ProgramDir;
     core::ProgramDir = dir.path() + u'/';  // RetrTab.txt goes there
     auto shown = std::make_shared<bool>(false);
-    testsupport::AnswerModal<routing::TfPRET>([shown, button](routing::TfPRET *d) {
-      *shown = true;
-      QTest::mouseClick(d->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
-    });
+    // Its last window, once the build is over (modal during the build too).
+    testsupport::AnswerModal<routing::TfPRET>(
+        [shown, button](routing::TfPRET *d) {
+          *shown = true;
+          QTest::mouseClick(d->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        },
+        60000,
+        [](routing::TfPRET *d) {
+          return d->findChild<QPushButton *>(QStringLiteral("butUlozit"))->isEnabled();
+        });
     main->Interaction()->VytvoreniPRETClick();
     core::ProgramDir = programDir;
     return *shown;

@@ -133,6 +133,9 @@ void TfPRET::BuildFret(const QString &folder) {
   build.Stopped = [this] { return StopPRET; };
   build.Message = [this](const QString &text) { List_->addItem(text); };
   core::TranslateForm(this);
+  // Nothing else of the program takes input during the build: a function
+  // chosen or the main window closed would pull the network from under it.
+  setWindowModality(Qt::ApplicationModal);
   show();
   LabelKudy_->hide();
   QCoreApplication::processEvents();  // the window drawn, "&Cancel" live from the start

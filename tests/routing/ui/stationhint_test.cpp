@@ -2,6 +2,7 @@
 // of the map popup.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -34,6 +35,14 @@ class StationHint : public kestuntest::NetworkWindowTest {
 };
 
 }  // namespace
+
+// Build FRET's last window, once the build is over: the window is modal
+// during the build as well.
+void AnswerFretWindowWhenBuilt(std::function<void(routing::TfPRET *)> answer) {
+  testsupport::AnswerModal<routing::TfPRET>(std::move(answer), 60000, [](routing::TfPRET *w) {
+    return w->findChild<QPushButton *>(QStringLiteral("butUlozit"))->isEnabled();
+  });
+}
 
 TEST_F(StationHint, HoverShowsTheRelayTableForLongerWhenItIsLong) {
   WriteNetworkAndSettings(QStringLiteral("hint.dbr"), kestuntest::RadioAndCableNetwork());
@@ -75,7 +84,7 @@ TEST_F(StationHint, BuildFretFromTheMapPopupHoldsTheMouseMode) {
   ASSERT_TRUE(build);
   EXPECT_EQ(build->text(), u"Build FRET");
   int modeDuring = -1;
-  testsupport::AnswerModal<routing::TfPRET>([&](routing::TfPRET *d) {
+  AnswerFretWindowWhenBuilt([&](routing::TfPRET *d) {
     modeDuring = w->Interaction()->MapMouseMode;
     QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
   });
@@ -120,6 +129,38 @@ TEST_F(StationHint, TheMapTakesNoClickWhileTheTablesAreBuilt) {
   QApplication::sendEvent(content, &e);
   EXPECT_TRUE(popup->isVisible());
   popup->hide();
+  network::TMapInteraction::SetBuildFretRoutine({});
+  core::ProgramDir = saved;
+}
+
+// Nor does the rest of the main window: a click on its function list during
+// the build opens nothing (a function chosen or the window closed there
+// would pull the network from under the build).
+TEST_F(StationHint, TheMainWindowTakesNoClickWhileTheTablesAreBuilt) {
+  WriteNetworkAndSettings(QStringLiteral("busy.dbr"), kestuntest::RadioAndCableNetwork());
+  std::unique_ptr<network::TKestun> w;
+  StartWindow(w);
+  const QString saved = core::ProgramDir;
+  core::ProgramDir = dir.path() + u'/';
+  network::TMapInteraction::SetBuildFretRoutine(&routing::BuildFret);
+  auto *functions = w->findChild<QComboBox *>(u"CSeznamFunkci"_qs);
+  ASSERT_TRUE(functions);
+  bool asked = false, opened = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget *top : QApplication::topLevelWidgets())
+      if (auto *f = qobject_cast<routing::TfPRET *>(top); f && f->isVisible()) {
+        // Through the window system, as a user's click comes.
+        const QPoint at = functions->mapTo(w.get(), functions->rect().center());
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+        asked = true;
+        opened = functions->view()->isVisible();
+        functions->hidePopup();
+        QTest::mouseClick(f->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+      }
+  });
+  w->Interaction()->VytvoreniPRETClick();
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(opened);
   network::TMapInteraction::SetBuildFretRoutine({});
   core::ProgramDir = saved;
 }

@@ -76,8 +76,16 @@ class BuildFretWindow : public paramstest::SampleModules {
 
 }  // namespace
 
+// Build FRET's last window, once the build is over: the window is modal
+// during the build as well.
+void AnswerBuiltWindow(std::function<void(TfPRET *)> answer) {
+  testsupport::AnswerModal<TfPRET>(std::move(answer), 60000, [](TfPRET *w) {
+    return w->findChild<QPushButton *>(QStringLiteral("butUlozit"))->isEnabled();
+  });
+}
+
 TEST_F(BuildFretWindow, SaveStoresEveryStationsTable) {
-  testsupport::AnswerModal<TfPRET>([](TfPRET *w) {
+  AnswerBuiltWindow([](TfPRET *w) {
     EXPECT_EQ(w->findChild<QProgressBar *>(u"ProgressBar1"_qs)->value(), 100);
     EXPECT_EQ(w->findChild<QStatusBar *>(u"StatusBar"_qs)->currentMessage(), u"Done");
     EXPECT_EQ(w->findChild<QListWidget *>(u"List"_qs)->count(), 0);
@@ -111,7 +119,7 @@ TEST_F(BuildFretWindow, SaveIntoANetworkThatCannotBeSavedShowsOneBox) {
   const QString backup = dir.filePath(QStringLiteral("net.BAK"));
   ASSERT_TRUE(QDir().mkpath(backup + QStringLiteral("/kept")));
   testsupport::ScriptedDialogs dialogs;
-  testsupport::AnswerModal<TfPRET>(
+  AnswerBuiltWindow(
       [](TfPRET *w) { QTest::mouseClick(w->findChild<QPushButton *>(u"butUlozit"_qs), Qt::LeftButton); });
   BuildFret();
   ASSERT_EQ(dialogs.messages.size(), 1);
@@ -136,7 +144,7 @@ TEST_F(BuildFretWindow, AmbiguousStationsEndTheRunInErrorAndSayWhy) {
   for (const auto &[a, b] : links) network::RelayLinkMatrix(a, b) = network::RelayLinkMatrix(b, a) = 1;
 
   QStringList listed;
-  testsupport::AnswerModal<TfPRET>([&listed](TfPRET *w) {
+  AnswerBuiltWindow([&listed](TfPRET *w) {
     auto *list = w->findChild<QListWidget *>(u"List"_qs);
     for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
     auto *status = w->findChild<QStatusBar *>(u"StatusBar"_qs);
@@ -167,7 +175,7 @@ TEST_F(BuildFretWindow, AmbiguousStationsEndTheRunInErrorAndSayWhy) {
 
 TEST_F(BuildFretWindow, CancelStoresNothing) {
   network::RelayLinkMatrix(2, 3) = 0;  // one-way: no path to station 3
-  testsupport::AnswerModal<TfPRET>([](TfPRET *w) {
+  AnswerBuiltWindow([](TfPRET *w) {
     auto *list = w->findChild<QListWidget *>(u"List"_qs);
     EXPECT_GE(list->count(), 1);
     EXPECT_EQ(list->item(0)->text(), u"Path not found from S1 to S3");
@@ -258,7 +266,7 @@ TEST_F(BuildFretWindow, AMeshOf255StationsIsBuiltWithoutFalseMissingPaths) {
   while (links < 2 * n) link(int(rng() % n) + 1, int(rng() % n) + 1);
 
   QStringList listed;
-  testsupport::AnswerModal<TfPRET>([&listed](TfPRET *w) {
+  AnswerBuiltWindow([&listed](TfPRET *w) {
     EXPECT_EQ(w->findChild<QProgressBar *>(u"ProgressBar1"_qs)->value(), 100);
     auto *list = w->findChild<QListWidget *>(u"List"_qs);
     for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
