@@ -373,7 +373,16 @@ class TfEvidServis::ServerWait {
   ~ServerWait() {
     if (--w_->serverWaits_ > 0) return;
     w_->setAttribute(Qt::WA_DeleteOnClose, w_->deleteOnCloseKept_);
-    if (wait_.Left() && w_->deleteOnCloseKept_) w_->deleteLater();
+    if (wait_.Left()) {
+      if (w_->deleteOnCloseKept_) w_->deleteLater();
+      return;
+    }
+    // A row chosen while the server was waited for gets its notes now:
+    // otherwise the memo shows another row's notes and Change stores them
+    // into the chosen one.
+    QTimer::singleShot(0, w_, [w = w_] {
+      if (w->serverWaits_ == 0) w->GridClick();
+    });
   }
   ServerWait(const ServerWait &) = delete;
   ServerWait &operator=(const ServerWait &) = delete;
