@@ -131,6 +131,10 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   eAs_->setHex(true);
   eAs_->setDigits(4);
   eAR_->setDigits(4);
+  // At most four digits each: a longer address is refused as typed, never
+  // searched for.
+  eAs_->setMaxValue(0xFFFF);
+  eAR_->setMaxValue(9999);
   for (controls::TNumEdit *e : {eVyrCislo_, eAs_, eAR_}) e->setAllowEmpty(true);
 
   butUpdatePozn_->setText(QStringLiteral("Change"));

@@ -233,6 +233,22 @@ TEST_F(ServiceRecords, FindCombinesTheFilledFieldsAndANoMatchKeepsTheGrid) {
   EXPECT_EQ(Lines(w).last(), u"Checking data ... nok"_s);
 }
 
+TEST_F(ServiceRecords, TheAddressFieldsTakeAtMostFourDigits) {
+  TfEvidServis w;
+  w.PrepareCheckOut(false);
+  w.show();
+  const struct {
+    const char *field, *typed, *kept;
+  } cases[] = {
+      {"eAs", "FFFF0", "FFFF"}, {"eAs", "12345", "1234"}, {"eAR", "70000", "7000"}, {"eAR", "99999", "9999"}};
+  for (const auto &c : cases) {
+    auto *edit = w.findChild<controls::TNumEdit *>(QString::fromLatin1(c.field));
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    EXPECT_EQ(edit->text().toStdString(), c.kept) << c.field << " " << c.typed;
+  }
+}
+
 TEST_F(ServiceRecords, TheJournalIsStoredAndShownThroughTheJournalWindow) {
   QList<QByteArray> shown;
   SetServiceJournal({nullptr, [&](const QByteArray &raw) { shown.append(raw); }});
