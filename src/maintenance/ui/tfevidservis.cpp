@@ -131,6 +131,10 @@ TfEvidServis::TfEvidServis(QWidget *parent)
   eAs_->setHex(true);
   eAs_->setDigits(4);
   eAR_->setDigits(4);
+  // At most four digits each: a longer address is refused as typed, never
+  // searched for.
+  eAs_->setMaxValue(0xFFFF);
+  eAR_->setMaxValue(9999);
   for (controls::TNumEdit *e : {eVyrCislo_, eAs_, eAR_}) e->setAllowEmpty(true);
 
   butUpdatePozn_->setText(QStringLiteral("Change"));
@@ -373,7 +377,16 @@ class TfEvidServis::ServerWait {
   ~ServerWait() {
     if (--w_->serverWaits_ > 0) return;
     w_->setAttribute(Qt::WA_DeleteOnClose, w_->deleteOnCloseKept_);
-    if (wait_.Left() && w_->deleteOnCloseKept_) w_->deleteLater();
+    if (wait_.Left()) {
+      if (w_->deleteOnCloseKept_) w_->deleteLater();
+      return;
+    }
+    // A row chosen while the server was waited for gets its notes now:
+    // otherwise the memo shows another row's notes and Change stores them
+    // into the chosen one.
+    QTimer::singleShot(0, w_, [w = w_] {
+      if (w->serverWaits_ == 0) w->GridClick();
+    });
   }
   ServerWait(const ServerWait &) = delete;
   ServerWait &operator=(const ServerWait &) = delete;

@@ -233,6 +233,22 @@ TEST_F(ServiceRecords, FindCombinesTheFilledFieldsAndANoMatchKeepsTheGrid) {
   EXPECT_EQ(Lines(w).last(), u"Checking data ... nok"_s);
 }
 
+TEST_F(ServiceRecords, TheAddressFieldsTakeAtMostFourDigits) {
+  TfEvidServis w;
+  w.PrepareCheckOut(false);
+  w.show();
+  const struct {
+    const char *field, *typed, *kept;
+  } cases[] = {
+      {"eAs", "FFFF0", "FFFF"}, {"eAs", "12345", "1234"}, {"eAR", "70000", "7000"}, {"eAR", "99999", "9999"}};
+  for (const auto &c : cases) {
+    auto *edit = w.findChild<controls::TNumEdit *>(QString::fromLatin1(c.field));
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    EXPECT_EQ(edit->text().toStdString(), c.kept) << c.field << " " << c.typed;
+  }
+}
+
 TEST_F(ServiceRecords, TheJournalIsStoredAndShownThroughTheJournalWindow) {
   QList<QByteArray> shown;
   SetServiceJournal({nullptr, [&](const QByteArray &raw) { shown.append(raw); }});
@@ -506,6 +522,54 @@ TEST_F(ServiceRecords, ANotesChangeLeftWhileItsUpdateWaitsIsNotStoredLater) {
   ASSERT_EQ(rows.size(), 1);
   EXPECT_EQ(rows[0].value(0), QByteArray("first"));
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+}
+
+TEST_F(ServiceRecords, ARowChosenWhileNotesAreReadGetsItsOwnNotes) {
+  CheckIn(Station(1, u"first"_s), 0);
+  CheckIn(Station(2, u"second"_s), 0);
+  CheckIn(Station(3, u"third"_s), 0);
+  CheckOutServicedStation();
+  QPointer<TfEvidServis> w = Window();
+  ASSERT_FALSE(w.isNull());
+  auto *grid = w->findChild<QTableWidget *>(u"Grid"_s);
+  auto *memo = w->findChild<QPlainTextEdit *>(u"Memo1"_s);
+  ASSERT_EQ(grid->rowCount(), 3);
+  auto clickRow = [grid](int r) {
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(r, 0)).center());
+  };
+  // The table held by another session: the notes of the second row wait,
+  // and meanwhile the operator clicks the third.
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("LOCK TABLES STATIONS WRITE")));
+  std::optional<StatementOnServer> notes;
+  notes.emplace(*server, "SELECT NOTES");
+  bool clicked = false;
+  QTimer tick;
+  tick.setInterval(10);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (clicked || !notes->Waiting() || w.isNull()) return;
+    clicked = true;
+    clickRow(2);
+    holder.Disconnect();
+  });
+  tick.start();
+  clickRow(1);
+  tick.stop();
+  notes.reset();
+  ASSERT_TRUE(clicked);
+  ASSERT_FALSE(w.isNull());
+  EXPECT_EQ(grid->currentRow(), 2);
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return memo->toPlainText() == u"third"_s; }))
+      << memo->toPlainText().toStdString();
+  // Change stores what the memo shows into the row chosen: no row takes
+  // another row's notes.
+  Click(w, "butUpdatePozn");
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  const QList<QList<QByteArray>> rows = centraltest::Rows(holder, "SELECT NOTES FROM STATIONS ORDER BY ID");
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[1].value(0), QByteArray("second"));
+  EXPECT_EQ(rows[2].value(0), QByteArray("third"));
 }
 
 // --- check-in against the station simulator
