@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -538,6 +539,13 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
     ZmenaSmerTab = false;
     return true;
   }
+  // One write at a time, however started; leaving the window gives up its waits.
+  if (saving_) {
+    result = WriteFailed;
+    return false;
+  }
+  const QScopedValueRollback<bool> busy(saving_, true);
+  const core::WindowWait wait(this);
   // The routing tables as edited go with the configuration.
   if (reloadRoutingTables()) reloadRoutingTables()();
   tlDoDBF_->setEnabled(false);
