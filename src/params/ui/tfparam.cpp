@@ -895,7 +895,10 @@ void TfParam::CheckFrequencyGrid(int fileIdx) {
   ParamDisplayText(*freqPar, freqText);
   static const QRegularExpression number(QStringLiteral("[0-9]+([.,][0-9]+)?"));
   const double spacing = number.match(spacingText).captured(0).replace(u',', u'.').toDouble();
-  const double f = freqText.trimmed().replace(u',', u'.').toDouble() * 1000;
+  // The grid is in kHz: a value its description gives in kHz is taken as
+  // it stands, any other (MHz) times 1000, and put back in its own unit.
+  const double scale = freqPar->Jednotka.trimmed().compare(u"kHz", Qt::CaseInsensitive) == 0 ? 1 : 1000;
+  const double f = freqText.trimmed().replace(u',', u'.').toDouble() * scale;
   double g = 0;
   if (spacing == 12.5 || spacing == 25)
     g = std::floor(f / 12.5) * 12.5;
@@ -910,9 +913,9 @@ void TfParam::CheckFrequencyGrid(int fileIdx) {
   ask.buttons = core::mbYes | core::mbNo;
   ask.defaultButton = core::mbNo;
   if (core::MessageBox(ask) == core::mbYes) return;
-  g = qMax(g, freqPar->Min * 1000);
+  g = qMax(g, freqPar->Min * scale);
   bool error = false;
-  StoreParamValue(QString::asprintf("%7.3f", g / 1000), *freqPar, error);
+  StoreParamValue(QString::asprintf("%7.3f", g / scale), *freqPar, error);
 }
 
 void TfParam::refillForGrid(TStringGrid1 *grid) {
