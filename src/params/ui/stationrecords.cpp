@@ -721,6 +721,9 @@ bool TfParam::FormCloseQuery() {
     return false;
   }
   if (core::ServiceRecordMode) return true;
+  // Leaving while a save waits gives that save up: nothing is asked and
+  // nothing is written again.
+  if (saving_) return true;
   if (jeDbf_) {
     if (recordDb().Count() == 0 || recordDb().Eof() || !HasUnsavedChanges()) return true;
     core::MessageRequest ask;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -538,6 +539,13 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
     ZmenaSmerTab = false;
     return true;
   }
+  // One write at a time, however started; leaving the window gives up its waits.
+  if (saving_) {
+    result = WriteFailed;
+    return false;
+  }
+  const QScopedValueRollback<bool> busy(saving_, true);
+  const core::WindowWait wait(this);
   // The routing tables as edited go with the configuration.
   if (reloadRoutingTables()) reloadRoutingTables()();
   tlDoDBF_->setEnabled(false);
@@ -887,7 +895,10 @@ void TfParam::CheckFrequencyGrid(int fileIdx) {
   ParamDisplayText(*freqPar, freqText);
   static const QRegularExpression number(QStringLiteral("[0-9]+([.,][0-9]+)?"));
   const double spacing = number.match(spacingText).captured(0).replace(u',', u'.').toDouble();
-  const double f = freqText.trimmed().replace(u',', u'.').toDouble() * 1000;
+  // The grid is in kHz: a value its description gives in kHz is taken as
+  // it stands, any other (MHz) times 1000, and put back in its own unit.
+  const double scale = freqPar->Jednotka.trimmed().compare(u"kHz", Qt::CaseInsensitive) == 0 ? 1 : 1000;
+  const double f = freqText.trimmed().replace(u',', u'.').toDouble() * scale;
   double g = 0;
   if (spacing == 12.5 || spacing == 25)
     g = std::floor(f / 12.5) * 12.5;
@@ -902,9 +913,9 @@ void TfParam::CheckFrequencyGrid(int fileIdx) {
   ask.buttons = core::mbYes | core::mbNo;
   ask.defaultButton = core::mbNo;
   if (core::MessageBox(ask) == core::mbYes) return;
-  g = qMax(g, freqPar->Min * 1000);
+  g = qMax(g, freqPar->Min * scale);
   bool error = false;
-  StoreParamValue(QString::asprintf("%7.3f", g / 1000), *freqPar, error);
+  StoreParamValue(QString::asprintf("%7.3f", g / scale), *freqPar, error);
 }
 
 void TfParam::refillForGrid(TStringGrid1 *grid) {

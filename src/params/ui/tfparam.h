@@ -234,6 +234,7 @@ class TfParam : public QDialog {
   void changeModuleType(int cur, int chosen);
   void updateModuleButton();
   bool initDone_ = false;
+  bool saving_ = false;  // a save is waiting for its station
   void updateStatusPanels();
   bool eventFilter(QObject *watched, QEvent *event) override;
   QStringList missingBasic_, missingPorts_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,7 +22,9 @@
 #include "params/stationimage.h"
 #include "params/ui/functionentries.h"
 #include "params/ui/tfeditgroup.h"
+#include "params/ui/tfeditrad.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -117,6 +120,67 @@ TEST_F(ConfigurationFunctionTest, EditDatabaseOpensTheEditorOnTheStationsRecord)
   EXPECT_EQ(shown, S("Second (S2)"));
   EXPECT_TRUE(link->requestsOf(5).isEmpty());  // nothing asked of the station
   EXPECT_FALSE(core::FunctionRunning);
+}
+
+// Leaving the editor while its save waits for the station gives that save
+// up, whether "Save" or the close question started it: nothing is written
+// again, and nothing more is asked or reported.
+TEST_F(ConfigurationFunctionTest, LeavingTheEditorWhileItsSaveWaitsGivesTheSaveUp) {
+  QByteArray basic(60, '\0');
+  basic[47] = 1;
+  basic[51] = 0x43, basic[52] = 0x31, basic[53] = 0x25;  // 433125 kHz
+  link->sim.setAnswer(1, 5,
+                      QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic);
+  link->sim.setStatusReplies(1, 6, {0});
+
+  for (const bool byButton : {true, false}) {
+    SCOPED_TRACE(byButton ? "Save" : "Esc, then Yes to \"Save changes?\"");
+    link->sim.behaviour.delayMs = 0;
+    const qsizetype writesBefore = link->requestsOf(6).size();
+    dialogs.messages.clear();
+    if (!byButton) dialogs.answerMessage(core::mbYes);
+    testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+      // The frequency edited as a user does, so that there is something to save.
+      params::TStringGrid1 *grid = f->GridByName(S("GridVF"));
+      int row = -1;
+      for (int r = 1; r < grid->RowCount(); ++r)
+        if (grid->Rows().RowParam(r) && grid->Rows().RowParam(r)->JmenoPar == u"KMITOCET") row = r;
+      ASSERT_GT(row, 0);
+      testsupport::AnswerModal<params::TfEditRad>([](params::TfEditRad *d) {
+        auto *edit = d->findChild<QLineEdit *>(S("eHodnota"));
+        edit->selectAll();
+        QTest::keyClicks(edit, S("433200"));
+        QTest::keyClick(edit, Qt::Key_Return);
+      });
+      const QPoint at = grid->visualRect(grid->Model()->index(row, 1)).center();
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+      ASSERT_EQ(params::BasicConfigBlock[52], 0x32);
+
+      // The station takes its time; once the write reached it, Esc.
+      link->sim.behaviour.delayMs = 30000;
+      QTimer esc;
+      QObject::connect(&esc, &QTimer::timeout, f, [&] {
+        if (link->requestsOf(6).size() == writesBefore) return;
+        esc.stop();
+        QTest::keyClick(f->focusWidget() ? f->focusWidget() : f, Qt::Key_Escape);
+      });
+      esc.start(10);
+      if (byButton)
+        QTest::mouseClick(f->findChild<QPushButton *>(S("tlDoDBF")), Qt::LeftButton);
+      else
+        QTest::keyClick(f->focusWidget() ? f->focusWidget() : f, Qt::Key_Escape);
+      EXPECT_FALSE(esc.isActive()) << "the write was not sent";
+    });
+    window->findChild<QComboBox *>(S("CSeznamFunkci"))->setCurrentIndex(0);
+    window->CSeznamFunkciDblClick();
+
+    EXPECT_EQ(link->requestsOf(6).size(), writesBefore + 1);
+    QStringList asked;
+    for (const auto &m : dialogs.messages) asked << m.text;
+    EXPECT_EQ(asked.join(S(" | ")).toStdString(), byButton ? "" : "Save changes?");
+    EXPECT_FALSE(core::FunctionRunning);
+  }
 }
 
 }  // namespace

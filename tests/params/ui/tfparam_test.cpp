@@ -864,6 +864,49 @@ TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
   paramstest::UnloadModules();
 }
 
+// The shipped QX-300B gives its frequency in kHz: a value off its 25 kHz
+// grid is asked about all the same, and No puts it onto the grid in kHz.
+TEST(ParamEditorFrequency, OffGridFrequencyInKhzIsAskedAbout) {
+  testsupport::ScriptedDialogs dialogs;
+  ASSERT_NO_FATAL_FAILURE(paramstest::LoadModules());
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 24;
+  BasicConfigBlock[55] = 2;  // 25 kHz
+  StationImage.BasicLength = 124;
+
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
+  int row = -1;
+  for (int r = 1; r < vf->RowCount(); ++r)
+    if (vf->Rows().RowParam(r) && vf->Rows().RowParam(r)->JmenoPar == u"KMITOCET") row = r;
+  ASSERT_GT(row, 0);
+  auto enter = [&](const char *text) {
+    testsupport::AnswerModal<TfEditRad>([text](TfEditRad *d) {
+      auto *edit = d->findChild<QLineEdit *>(QStringLiteral("eHodnota"));
+      edit->clear();
+      QTest::keyClicks(edit, QString::fromLatin1(text));
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QPoint at = vf->visualRect(vf->Model()->index(row, 1)).center();
+    QTest::mouseClick(vf->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(vf->viewport(), Qt::LeftButton, {}, at);
+  };
+  auto stored = [] {
+    return QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data() + 51), 3).toHex().toStdString();
+  };
+  enter("440025");  // on the grid: no question
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(stored(), "440025");
+  dialogs.answerMessage(core::mbNo);
+  enter("440006");
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Frequency out of grid. Are you sure to used it?"));
+  EXPECT_EQ(stored(), "440000");  // put onto the grid
+  paramstest::UnloadModules();
+}
+
 // Parameters continued by an appended one: one typed value fills both, each
 // in its own form; an appended name the file lacks stores nothing.
 class AppendedParams : public ::testing::Test {
