@@ -779,7 +779,18 @@ void TfParam::mouseDoubleClickEvent(QMouseEvent *event) {
 }
 
 void TfParam::done(int r) {
+  if (writing_) {
+    // Esc or the close box while the station is written: the write's wait
+    // ends and the window closes after it, asking nothing.
+    core::StopRequest = true;
+    closeAfterWrite_ = true;
+    return;
+  }
   if (!FormCloseQuery()) return;
+  if (closeAfterWrite_) {  // a write the close offered, left by the user
+    closeAfterWrite_ = false;
+    core::StopRequest = false;
+  }
   QDialog::done(r);
 }
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -491,6 +492,12 @@ void TfParam::AkceUlozit() {
   SaveToStation(DbStoreState().MatchedDbStation, result);
   tlDoDBF_->setEnabled(true);
   tlDoDBF_->repaint();
+  if (closeAfterWrite_) {
+    // Left while the station was written: the stop ended that write only.
+    closeAfterWrite_ = false;
+    core::StopRequest = false;
+    QDialog::done(QDialog::Rejected);
+  }
 }
 
 bool TfParam::SaveToStation(quint16 stationNo, int &result) {
@@ -538,6 +545,7 @@ bool TfParam::SaveToStation(quint16 stationNo, int &result) {
     ZmenaSmerTab = false;
     return true;
   }
+  const QScopedValueRollback<bool> writing(writing_, true);
   // The routing tables as edited go with the configuration.
   if (reloadRoutingTables()) reloadRoutingTables()();
   tlDoDBF_->setEnabled(false);

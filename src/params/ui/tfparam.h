@@ -234,6 +234,9 @@ class TfParam : public QDialog {
   void changeModuleType(int cur, int chosen);
   void updateModuleButton();
   bool initDone_ = false;
+  // A write to the station is under way; the window asked to close meanwhile.
+  bool writing_ = false;
+  bool closeAfterWrite_ = false;
   void updateStatusPanels();
   bool eventFilter(QObject *watched, QEvent *event) override;
   QStringList missingBasic_, missingPorts_;

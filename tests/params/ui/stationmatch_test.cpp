@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/obecunit.h"
@@ -420,6 +422,40 @@ TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork
   for (const auto &m : dialogs.messages)
     if (!m.text.startsWith(S("Missing or invalid configuration in database.")))
       ADD_FAILURE() << m.text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Esc while the station does not yet answer the write: the write's wait
+// ends, the window closes asking nothing and no error follows, and the
+// record is left as it was.
+TEST_F(StationMatch, EscWhileTheWriteWaitsEndsItAndClosesTheEditorSilently) {
+  station(1002, 2);
+  const QByteArray before = fileBytes(net);
+  QPointer<params::TfParam> editor;
+  int writes = 0;
+  link->sim.setHandler(1, 6, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    ++writes;
+    QTimer::singleShot(0, editor, [&] { QTest::keyClick(editor, Qt::Key_Escape); });
+    return std::nullopt;  // no answer yet
+  });
+  network::StationTables.ModifikovanyObjekt = 2;
+  qlink::State().TargetIa = link->sim.config.IA;
+  bool open = true;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    editor = f;
+    params::BasicConfigBlock[54] ^= 1;  // the transmitter power, so the close would offer a save
+    QTest::mouseClick(f->findChild<QPushButton *>(S("tlDoDBF")), Qt::LeftButton);
+    open = f->isVisible();
+  });
+  params::OpenParamsFromStation();
+  EXPECT_FALSE(open);
+  EXPECT_EQ(writes, 1);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_EQ(fileBytes(net), before);
+  EXPECT_FALSE(core::StopRequest);
 }
 
 }  // namespace
