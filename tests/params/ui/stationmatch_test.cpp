@@ -35,6 +35,7 @@
 #include "params/ui/tfadrvse.h"
 #include "params/ui/tfnesradr.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfprocres.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/simconfig.h"
@@ -456,6 +457,35 @@ TEST_F(StationMatch, EscWhileTheWriteWaitsEndsItAndClosesTheEditorSilently) {
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   EXPECT_EQ(fileBytes(net), before);
   EXPECT_FALSE(core::StopRequest);
+}
+
+// The main window's Stop while a one-station reset waits for its answer:
+// the wait ends with no box, and no function starts under the reset.
+TEST_F(StationMatch, StopWhileTheResetWaitsEndsItAndStartsNoFunction) {
+  auto *stop = window->findChild<QPushButton *>(S("IkonaStartStop"));
+  ASSERT_NE(stop, nullptr);
+  link->sim.behaviour.silent = true;  // no answer, not even the acknowledgement
+  QObject::connect(&link->sim, &testsupport::StationSim::requestReceived, stop,
+                   [stop](const testsupport::SimRequest &r) {
+                     if (r.cls() == 1 && r.code() == 0x0B)
+                       QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
+                   });
+  testsupport::AnswerModal<params::TfProcRes>([](params::TfProcRes *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  params::ShowResetDialog();
+  int resets = 0, others = 0;
+  for (const auto &r : link->sim.requests) {
+    if (r.cls() == 1 && r.code() == 0x0B)
+      ++resets;
+    else if (r.cls() == 1 && r.code() == 5)
+      ++others;
+  }
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(others, 0);  // no configuration read started by the Stop
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_FALSE(core::StopRequest);
+  EXPECT_FALSE(core::FunctionRunning);
 }
 
 }  // namespace
