@@ -173,6 +173,11 @@ bool compareParamLists(const QByteArray &section, int file, int port, TCompareLi
           const uint v = value.endsWith(u'H', Qt::CaseInsensitive) ? value.chopped(1).toUInt(&ok, 16)
                                                                    : value.toUInt(&ok);
           if (!ok) return;
+          // IA 70000 is no IA 4464: the entry is left out instead.
+          if (v > (kind == u"ROUTTAB" ? 0xFFu : 0xFFFFu)) {
+            side.Bad[size_t(n)] = true;
+            return;
+          }
           if (kind == u"ADR")
             side.Na[size_t(n)] = quint16(v);
           else if (kind == u"LADR")
@@ -352,7 +357,7 @@ void SortAddressEntries(TAddrSide &side) {
   QStringList rows;
   for (int i = 1; i <= MaxAddrEntries; ++i) {
     const quint16 na = side.Na[size_t(i)];
-    if (na == 0 || na == 0x8200 || na == 0xFFFF) continue;
+    if (na == 0 || na == 0x8200 || na == 0xFFFF || side.Bad[size_t(i)]) continue;
     rows << QStringLiteral("%1 %2 %3")
                 .arg(side.Port[size_t(i)], 5, 10, QLatin1Char('0'))
                 .arg(na, 5, 10, QLatin1Char('0'))

@@ -45,6 +45,8 @@ int ComPortOfParam(const QString &name);
 struct TAddrSide {
   std::array<quint16, MaxAddrEntries + 1> Na{}, Ia{};
   std::array<quint8, MaxAddrEntries + 1> Port{};
+  // An entry with a value its field cannot hold: left out, as no address.
+  std::array<bool, MaxAddrEntries + 1> Bad{};
 };
 void SortAddressEntries(TAddrSide &side);
 void CompareAddressEntries(const TAddrSide &station, const TAddrSide &db, QStringList &lines);

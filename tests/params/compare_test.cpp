@@ -137,6 +137,21 @@ TEST_F(Compare, RecordWithoutModuleGivesTheModuleLine) {
   EXPECT_EQ(text(report()), text(QStringList({QStringLiteral("Modul \t24\t0")})));
 }
 
+// A record's address value its field cannot hold: the entry counts as
+// missing in the record, never as the value's low bits.
+TEST_F(Compare, RecordAddressOutOfItsFieldIsLeftOut) {
+  for (const auto &[field, value] : {std::pair{"LADR1", "70000"}, {"ADR1", "18001H"}, {"ROUTTAB1", "256"}}) {
+    SCOPED_TRACE(field);
+    db.Clear();
+    db.Add();
+    recordAndStation();  // the station has NA 8001, IA 5 on port 1
+    db.SetPol("VF", field, QString::fromLatin1(value));
+    EXPECT_TRUE(CompareWithDbRecord(db, 1, nullptr));
+    EXPECT_EQ(text(report()), text({QStringLiteral("Network address\t8001(Port=1)\t-"),
+                                    QStringLiteral("Interface address\t5(Port=1)\t-")}));
+  }
+}
+
 // A record of a type with fewer ports: its side is read where the
 // station's type places each port's protocol, and no port it lacks is
 // reported as a broken description.

@@ -121,6 +121,9 @@ void TfProcRes::Button1Click() {
   // The pause is read once: an emptied field is no pause of 0 ms.
   if (PocetVybranych > 1 && !controls::NoNumEditEmpty({{eProdleva_, Label1_->text()}})) return;
   const int pause = std::clamp(eProdleva_->Value(), 0, int(core::MaxDelayMs));
+  // No function starts under the reset: the main window's Stop ends its wait.
+  core::TFunctionHold hold;
+  hold.Take();
   if (PocetVybranych <= 1) accept();
   if (!qlink::AddressCurrentStation()) return;
   const quint16 ia = qlink::State().TargetIa;
@@ -139,13 +142,18 @@ void TfProcRes::Button1Click() {
   HromadneUspechu = 0;
 
   if (PocetVybranych < 2) {
+    // Esc or the close box of the wait window, or the main window's Stop.
+    bool userEnded = false;
+    const core::StationRun run([&userEnded] { userEnded = true; });
     core::ShowWait(Tr(u"Sending message for RESET"));
     QString reason;
     const bool ok = SendReset(ia, flags, &reason);
     core::HideWait();
+    const bool stopped = userEnded || core::StopRequest;
+    core::StopRequest = false;  // it ended this wait only
     if (ok)
       core::ShowInfo(Tr(u"Message for RESET sent"));
-    else
+    else if (!stopped)  // a wait the user ended is no failure to report
       core::ShowError(Tr(u"Message for RESET was not confirmed: ") + reason);
     return;
   }

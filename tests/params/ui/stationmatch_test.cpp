@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/obecunit.h"
@@ -33,6 +35,7 @@
 #include "params/ui/tfadrvse.h"
 #include "params/ui/tfnesradr.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfprocres.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/simconfig.h"
@@ -420,6 +423,69 @@ TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork
   for (const auto &m : dialogs.messages)
     if (!m.text.startsWith(S("Missing or invalid configuration in database.")))
       ADD_FAILURE() << m.text.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Esc while the station does not yet answer the write: the write's wait
+// ends, the window closes asking nothing and no error follows, and the
+// record is left as it was.
+TEST_F(StationMatch, EscWhileTheWriteWaitsEndsItAndClosesTheEditorSilently) {
+  station(1002, 2);
+  const QByteArray before = fileBytes(net);
+  QPointer<params::TfParam> editor;
+  int writes = 0;
+  link->sim.setHandler(1, 6, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    ++writes;
+    QTimer::singleShot(0, editor, [&] { QTest::keyClick(editor, Qt::Key_Escape); });
+    return std::nullopt;  // no answer yet
+  });
+  network::StationTables.ModifikovanyObjekt = 2;
+  qlink::State().TargetIa = link->sim.config.IA;
+  bool open = true;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    editor = f;
+    params::BasicConfigBlock[54] ^= 1;  // the transmitter power, so the close would offer a save
+    QTest::mouseClick(f->findChild<QPushButton *>(S("tlDoDBF")), Qt::LeftButton);
+    open = f->isVisible();
+  });
+  params::OpenParamsFromStation();
+  EXPECT_FALSE(open);
+  EXPECT_EQ(writes, 1);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_EQ(fileBytes(net), before);
+  EXPECT_FALSE(core::StopRequest);
+}
+
+// The main window's Stop while a one-station reset waits for its answer:
+// the wait ends with no box, and no function starts under the reset.
+TEST_F(StationMatch, StopWhileTheResetWaitsEndsItAndStartsNoFunction) {
+  auto *stop = window->findChild<QPushButton *>(S("IkonaStartStop"));
+  ASSERT_NE(stop, nullptr);
+  link->sim.behaviour.silent = true;  // no answer, not even the acknowledgement
+  QObject::connect(&link->sim, &testsupport::StationSim::requestReceived, stop,
+                   [stop](const testsupport::SimRequest &r) {
+                     if (r.cls() == 1 && r.code() == 0x0B)
+                       QTimer::singleShot(0, stop, [stop] { QTest::mouseClick(stop, Qt::LeftButton); });
+                   });
+  testsupport::AnswerModal<params::TfProcRes>([](params::TfProcRes *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  params::ShowResetDialog();
+  int resets = 0, others = 0;
+  for (const auto &r : link->sim.requests) {
+    if (r.cls() == 1 && r.code() == 0x0B)
+      ++resets;
+    else if (r.cls() == 1 && r.code() == 5)
+      ++others;
+  }
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(others, 0);  // no configuration read started by the Stop
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  EXPECT_FALSE(core::StopRequest);
+  EXPECT_FALSE(core::FunctionRunning);
 }
 
 }  // namespace
