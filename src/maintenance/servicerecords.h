@@ -92,7 +92,9 @@ QStringList ServiceGridHeader();
 // them a check-in stores no journal and the journal button stays hidden.
 struct TServiceJournal {
   std::function<std::optional<QByteArray>()> read;
-  std::function<void(const QByteArray &raw)> show;
+  // The journal of the station with this serial number (a record's, not
+  // necessarily the main window's station).
+  std::function<void(const QByteArray &raw, quint32 serial)> show;
 };
 void SetServiceJournal(TServiceJournal journal);
 const TServiceJournal &ServiceJournal();

@@ -48,10 +48,11 @@ using core::Tr;
 // A journal log file of this size is not read for the stored view.
 constexpr qint64 MaxJournalLogSize = 64 * 1024 * 1024;
 
-QString CaptionOfSelected() {
-  const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
+QString CaptionOf(int row) {
   return Tr(u"Station journal ") + core::GetStationName(row) + S(u", ") + core::GetStationShortcutIaText(row);
 }
+
+QString CaptionOfSelected() { return CaptionOf(core::CurrentNetworkView().StationComboItemIndex() + 1); }
 
 }  // namespace
 
@@ -626,13 +627,19 @@ std::optional<QByteArray> ReadJournalRawForService() {
   return raw;
 }
 
-void ShowServiceJournal(const QByteArray &raw) {
+void ShowServiceJournal(const QByteArray &raw, quint32 serial) {
   if (!fZurnal) {
     fZurnal = new TfZurnal;
     core::TranslateForm(fZurnal);
   }
   fZurnal->DataSurova = raw;
   ShowJournal(false);
+  // Named by the station the journal came from: the one checked in or the
+  // record's, which need not be the station chosen in the main window.
+  if (fZurnal) {
+    const int row = serial <= 0x7FFFFFFF ? core::FindStationBySn(qint32(serial)) : 0;
+    fZurnal->setWindowTitle(row > 0 ? CaptionOf(row) : Tr(u"Station journal ") + QString::number(serial));
+  }
 }
 
 }  // namespace diag

@@ -147,6 +147,6 @@ bool ReadJournalForService();
 // when the read failed), the window released and the main window unlocked;
 // and the off-line window over a stored raw copy.
 std::optional<QByteArray> ReadJournalRawForService();
-void ShowServiceJournal(const QByteArray &raw);
+void ShowServiceJournal(const QByteArray &raw, quint32 serial);
 
 }  // namespace diag

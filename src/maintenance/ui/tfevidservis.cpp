@@ -249,13 +249,18 @@ void TfEvidServis::SetDataButtons(bool on) {
 void TfEvidServis::ShowJournal() {
   if (!ServiceJournal().show) return;
   QByteArray raw;
+  quint32 serial = 0;
   if (CteniStanice) {
     if (!Data.Journal) return;
     raw = *Data.Journal;
-  } else if (!ReadBlob("LOG", raw)) {
-    return;
+    serial = Data.VyrCislo;
+  } else {
+    // The row chosen now: another may be clicked while the server is waited for.
+    const QTableWidgetItem *sn = Grid_->item(Grid_->currentRow(), 2);
+    serial = sn ? sn->text().toUInt() : 0;
+    if (!ReadBlob("LOG", raw)) return;
   }
-  ServiceJournal().show(raw);
+  ServiceJournal().show(raw, serial);
 }
 
 void TfEvidServis::PrepareCheckIn() {

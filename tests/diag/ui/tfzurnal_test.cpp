@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "controls/ui/keychar.h"
+#include "core/obecunit.h"
 #include "link/livelink.h"
 #include "params/parfile.h"
 #include "support/fakeviews.h"
@@ -257,6 +258,23 @@ TEST_F(JournalWindow, ServiceReadKeepsTheRawCopyForTheOffLineView) {
   EXPECT_FALSE(diag::fZurnal->findChild<QPushButton *>(S("butVsechno"))->isVisibleTo(diag::fZurnal));
   delete diag::fZurnal;
   EXPECT_FALSE(core::FunctionRunning);  // its lock went with it
+}
+
+// A service record's journal is named by the record's station, known in
+// the network or not, never by the station chosen in the main window.
+TEST_F(JournalWindow, AServiceRecordsJournalIsNamedByItsStation) {
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  const struct {
+    quint32 serial;
+    QString caption;
+  } cases[] = {{0x400102, S("Station journal Beta, ") + core::GetStationShortcutIaText(2)},
+               {4194713, S("Station journal 4194713")}};
+  for (const auto &c : cases) {
+    diag::ShowServiceJournal(QByteArray(), c.serial);
+    ASSERT_NE(diag::fZurnal, nullptr);
+    EXPECT_EQ(diag::fZurnal->windowTitle(), c.caption);
+    EXPECT_FALSE(diag::fZurnal->windowTitle().contains(S("Alpha")));
+  }
 }
 
 TEST_F(JournalWindow, AnEmptyRawCopyUsesNoMemory) {

@@ -251,7 +251,11 @@ TEST_F(ServiceRecords, TheAddressFieldsTakeAtMostFourDigits) {
 
 TEST_F(ServiceRecords, TheJournalIsStoredAndShownThroughTheJournalWindow) {
   QList<QByteArray> shown;
-  SetServiceJournal({nullptr, [&](const QByteArray &raw) { shown.append(raw); }});
+  QList<quint32> of;
+  SetServiceJournal({nullptr, [&](const QByteArray &raw, quint32 serial) {
+                       shown.append(raw);
+                       of.append(serial);
+                     }});
   TServiceCheckIn d = Station(5, u"j"_s);
   d.Journal = QByteArray("\x10\x00\x20journal", 10);
   CheckIn(d, 0);
@@ -267,6 +271,7 @@ TEST_F(ServiceRecords, TheJournalIsStoredAndShownThroughTheJournalWindow) {
   Click(w, "butZurnal");
   ASSERT_EQ(shown.size(), 1);
   EXPECT_EQ(shown[0], *d.Journal);
+  EXPECT_EQ(of, QList<quint32>{5});  // the record's station
   SetServiceJournal({});
 }
 
