@@ -401,10 +401,10 @@ void TfMonCom::RunComposer() {
 }
 
 void TfMonCom::AddPevixLine(const QString &text, int color) {
-  if (ListPevix->count() > MaxPevixLines) {
-    const int drop = ListPevix->count() - KeptPevixLines;
-    for (int i = 0; i < drop; ++i) delete ListPevix->takeItem(0);
-  }
+  // In one step: taken one by one, the list relaid itself out for every
+  // line and the program stood still for a long time.
+  if (ListPevix->count() > MaxPevixLines)
+    ListPevix->model()->removeRows(0, ListPevix->count() - KeptPevixLines);
   ListPevix->Add(text, color == PevixSentColor ? QColor(Qt::red) : QColor(Qt::black));
   ListPevix->item(ListPevix->count() - 1)->setData(ColorRole, color);
   ListPevix->setCurrentRow(ListPevix->count() - 1, QItemSelectionModel::ClearAndSelect);

@@ -206,6 +206,7 @@ void TFormQel98Packet::FormShow() {
   edUni->clear();
   edHex->clear();
   edASCII->clear();
+  controlCode_ = 0;
   kindChanged();
   addressingChanged();
   Qel98->ReceiveData(ByteBuffer.DataPtr(), ByteBuffer.Length());
@@ -221,6 +222,7 @@ void TFormQel98Packet::Qel98ReceivePacket(std::unique_ptr<TPacket> packet) {
     kind = dynamic_cast<TServicePacket *>(packet.get())     ? rbServicePacket
            : dynamic_cast<TGeneratedPacket *>(packet.get()) ? rbGeneratedPacket
                                                             : rbControlPacket;
+    if (auto *c = dynamic_cast<TControlPacket *>(packet.get())) controlCode_ = c->Code();
     (packet->ResponseFlag() ? rbReply : rbRequest)->setChecked(true);
   } else {
     cbGenErrPacket->setChecked(false);
@@ -313,8 +315,11 @@ void TFormQel98Packet::btnSendClick() {
       packet = std::make_unique<TServicePacket>();
     else if (rbGeneratedPacket->isChecked())
       packet = std::make_unique<TGeneratedPacket>();
-    else
-      packet = std::make_unique<TControlPacket>();
+    else {
+      auto c = std::make_unique<TControlPacket>();
+      c->SetCode(controlCode_);
+      packet = std::move(c);
+    }
     packet->SetResponseFlag(rbReply->isChecked());
   }
   if (rbNetBase->isChecked()) {

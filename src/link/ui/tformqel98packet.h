@@ -66,6 +66,9 @@ class TFormQel98Packet : public QDialog {
   controls::THexEdit *edHex;
   controls::TASCIIEdit *edASCII;
   QPushButton *btnSend, *btnCancel;
+  // The code a decoded control packet carried in place of data: no field
+  // shows it, and a control packet sent again keeps it.
+  quint16 controlCode_ = 0;
 };
 
 extern TFormQel98Packet *FormQel98Packet;

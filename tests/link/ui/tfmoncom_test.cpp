@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -480,6 +481,26 @@ TEST_F(TerminalTest, HexPastedWithBlanksIsRefusedAndTheMessageIsWhatWasTyped) {
   QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
   ASSERT_TRUE(waitRaw(2));
   EXPECT_EQ(raw.toHex().toStdString(), "0af6");
+}
+
+// Past 20000 lines the packet list keeps its last 1000, with their colours,
+// and drops the rest in one step: line by line it relaid itself out each
+// time and the program stood still for a long time.
+TEST(TerminalPacketList, PastTheLimitKeepsTheLastThousandInOneStep) {
+  TfMonCom term;
+  auto *list = term.findChild<controls::TEnhListBox *>(QStringLiteral("ListPevix"));
+  for (int i = 0; i <= 20000; ++i)
+    term.AddPevixLine(QString::number(i), i % 2 ? PevixSentColor : PevixReceivedColor);
+  ASSERT_EQ(list->count(), 20001);
+  QSignalSpy removals(list->model(), &QAbstractItemModel::rowsAboutToBeRemoved);
+  term.AddPevixLine(QStringLiteral("next"), PevixReceivedColor);
+  EXPECT_EQ(removals.count(), 1);
+  ASSERT_EQ(list->count(), 1001);
+  EXPECT_EQ(list->item(0)->text(), QStringLiteral("19001"));
+  EXPECT_EQ(list->ItemColor(0), QColor(Qt::red));
+  EXPECT_EQ(list->ItemColor(1), QColor(Qt::black));
+  EXPECT_EQ(list->item(1000)->text(), QStringLiteral("next"));
+  EXPECT_EQ(list->currentRow(), 1000);
 }
 
 TEST(FormQel98Packet, RoundTripAndCancel) {
