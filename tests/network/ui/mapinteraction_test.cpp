@@ -1127,6 +1127,15 @@ TEST_F(MapTest, TypedAddressesSelectOrAddOneTemporaryStation) {
   ASSERT_EQ(Stations().Count(), 6);
   EXPECT_EQ(Stations().Station(6).ComboRow(), S("88\tStation, IA=88\t88"));
   EXPECT_EQ(w->StationLabelText(5), S("88"));
+  // A serial number nobody has rewrites it as a station of that serial
+  // number, never as an IA; an IA after it makes it a station of an IA again.
+  map->ZpracujStaniciLog(70005);
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("70005\tStation, SN=70005\t0"));
+  EXPECT_EQ(Stations().Station(6).Serial, 70005);
+  map->ZpracujStaniciLog(88);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("88\tStation, IA=88\t88"));
+  EXPECT_EQ(Stations().Station(6).Serial, 0);
   map->ZpracujStaniciLog(2);  // B's IA: B, the temporary one stays
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
   EXPECT_TRUE(w->StationIcon(6)->isVisible());
