@@ -1243,6 +1243,68 @@ TEST_F(NetworkFilesTest, CreateNewNetworkGivesOneDatedRecordAndOpensTheEditor) {
   EXPECT_FALSE(Action("MOt1")->isVisible());
 }
 
+// A file the network database refuses leaves the open network as it was,
+// whether it is chosen with "Open" or from the history.
+TEST_F(NetworkFilesTest, RefusedNetworkFileLeavesTheOpenNetwork) {
+  // Another network was open before: it is in the history, then damaged.
+  const QString other = dir.filePath(S("Other.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(other, {{S("X"), S("Xray"), 99}}));
+  for (const QString &file : {other, net}) {
+    dialogs.answerFile(file);
+    Action("OtevriExist")->trigger();
+    ASSERT_EQ(core::Settings.AktuDbf, file);
+  }
+  ASSERT_EQ(core::Settings.Hist[0], other);
+  testsupport::WriteFile(other, "not a network");
+  const QString title = w->windowTitle();
+  const auto history = core::Settings.Hist;
+  for (const bool viaHistory : {false, true}) {
+    SCOPED_TRACE(viaHistory);
+    const qsizetype shown = dialogs.messages.size();
+    if (viaHistory) {
+      Action("MOt0")->trigger();
+    } else {
+      dialogs.answerFile(other);
+      Action("OtevriExist")->trigger();
+    }
+    EXPECT_GT(dialogs.messages.size(), shown);  // why it was refused
+    EXPECT_EQ(core::Settings.AktuDbf, net);
+    EXPECT_EQ(w->windowTitle(), title);
+    ASSERT_EQ(Stations().Count(), 5);
+    EXPECT_EQ(Stations().Station(2).Shortcut.trimmed(), S("B"));
+    EXPECT_TRUE(w->NetworkOpen());
+    EXPECT_EQ(core::Settings.Hist, history);
+  }
+  // The network is the open one still: a station moved is stored in it.
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  const QPoint target = Centre(2) + QPoint(w->findChild<QLabel *>(S("Image1"))->width() / 4, 0);
+  Action("stMove")->trigger();
+  QTest::mouseMove(content, target);
+  QTest::mouseClick(content, Qt::LeftButton, {}, target);
+  EXPECT_EQ(Posun(2), S(" 250/   0"));
+}
+
+// A new network that cannot be made leaves the open one as it was: what is
+// changed on its map afterwards goes into its own file.
+TEST_F(NetworkFilesTest, NewNetworkThatCannotBeMadeLeavesTheOpenOneInItsFile) {
+  const QString plainFile = dir.filePath(S("plain"));
+  testsupport::WriteFile(plainFile, "x");
+  dialogs.answerFile(plainFile + S("/Fresh.DBR"));  // a folder that is a file
+  Action("Nov2")->trigger();
+  ASSERT_FALSE(dialogs.messages.isEmpty());  // why it was not made
+  EXPECT_EQ(core::Settings.AktuDbf, net);
+  EXPECT_EQ(Stations().Count(), 5);
+
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  const QPoint target = Centre(2) + QPoint(w->findChild<QLabel *>(S("Image1"))->width() / 4, 0);
+  const qsizetype shown = dialogs.messages.size();
+  Action("stMove")->trigger();
+  QTest::mouseMove(content, target);
+  QTest::mouseClick(content, Qt::LeftButton, {}, target);
+  EXPECT_EQ(dialogs.messages.size(), shown);
+  EXPECT_EQ(Posun(2), S(" 250/   0"));
+}
+
 TEST_F(NetworkFilesTest, SaveAsAsksBeforeOverwritingAndKeepsTheHistoryOrder) {
   const QString other = dir.filePath(S("Other.DBR"));
   ASSERT_TRUE(testnet::WriteNetwork(other, {{S("X"), S("Xray"), 99}}));
