@@ -255,7 +255,9 @@ bool TNetworkFiles::OpenNetworkDialog(bool &vytvorenaNova) {
   const QString chosen =
       ChooseFile(core::FileRequest::Open, kDbrFilter + QStringLiteral(";;*.dbf (*.dbf *.DBF)"));
   if (chosen.isEmpty()) return false;
-  if (chosen != core::Settings.AktuDbf) DropSnPath();
+  // The open network's file may be named in another form (as the settings
+  // name it at start): the same file keeps its path.
+  if (historyPath(chosen) != historyPath(core::Settings.AktuDbf)) DropSnPath();
   SaveOpenNetwork();
   Dbf1.SetActive(false);
   Dbf1.Clear();

@@ -363,6 +363,30 @@ TEST_F(MenusTest, TypedIaIsTheAddressTheFunctionsGoTo) {
   }
 }
 
+// Opening the network that is open keeps the serial-number path, also when
+// the settings name its file in another form than the file dialog gives.
+TEST_F(MenusTest, ReopeningTheOpenNetworkKeepsTheSerialNumberPath) {
+  WriteNetworkAndSettings(S("net.DBR"), kestuntest::RadioAndCableNetwork());
+  const QString ini = dir.filePath(S("Tavrim.ini"));
+  QByteArray text = ReadAll(ini);
+  text.replace(net.toUtf8(), (dir.path() + S("/./net.DBR")).toUtf8());
+  testsupport::WriteFile(ini, text);
+  StartWindow(w);
+  Connect();
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  Item("Unicesta1")->trigger();  // "SNA path" to B
+  ASSERT_EQ(core::Settings.PocUniCesta, 2);
+  dialogs.answerFile(net);
+  Item("OtevriExist")->trigger();
+  EXPECT_EQ(core::Settings.PocUniCesta, 2);
+  // Another network drops it.
+  const QString other = dir.filePath(S("Other.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(other, kestuntest::RadioAndCableNetwork()));
+  dialogs.answerFile(other);
+  Item("OtevriExist")->trigger();
+  EXPECT_EQ(core::Settings.PocUniCesta, 0);
+}
+
 // Space held shows every station's IAs, its key repeat too; its release
 // gives the labels back, wherever the focus is.
 TEST_F(MenusTest, SpaceShowsIaLabelsWhileHeldAndEnterStartsTheFunction) {
