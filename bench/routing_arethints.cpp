@@ -41,7 +41,7 @@ class MeshView : public core::NetworkView {
   quint16 ActiveNaIa(int i) const override { return quint16(i + 1); }
   quint16 ActiveNa() const override { return 1; }
   std::optional<qint32> ModifikovanyObjekt() const override { return std::nullopt; }
-  quint16 LogAdrBuf() const override { return 0; }
+  qint32 LogAdrBuf() const override { return 0; }
   bool TypedAddressActive() const override { return false; }
 };
 

@@ -31,7 +31,8 @@ class NetworkView {
   // The value of the selected-station edit `ModifikovanyObjekt`, none when
   // its text is not a number.
   virtual std::optional<qint32> ModifikovanyObjekt() const = 0;
-  virtual quint16 LogAdrBuf() const = 0;
+  // The typed address: an IA up to 65535, a serial number above.
+  virtual qint32 LogAdrBuf() const = 0;
   virtual bool TypedAddressActive() const = 0;
 };
 

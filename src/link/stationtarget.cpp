@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "core/conversions.h"
 #include "core/converterror.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -39,9 +40,11 @@ std::optional<quint16> connectedIaOf(qint32 sn) {
 
 std::optional<quint16> currentStationIa() {
   const core::NetworkView &v = core::CurrentNetworkView();
-  if (core::Settings.DruhAdresovani != core::Uni && v.TypedAddressActive() &&
-      core::IsInAddrList(v.LogAdrBuf()))
-    return v.LogAdrBuf();
+  // A typed serial number is no IA: its station is the current one.
+  const qint32 typed = v.LogAdrBuf();
+  if (core::Settings.DruhAdresovani != core::Uni && v.TypedAddressActive() && core::FitsIn<quint16>(typed) &&
+      core::IsInAddrList(quint16(typed)))
+    return quint16(typed);
   try {
     const std::optional<qint32> sn = currentStationSerial();
     if (!sn) return std::nullopt;

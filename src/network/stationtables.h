@@ -20,7 +20,7 @@ struct TStationTables {
   // Map position (from 1) in the selected-station edit; none when its text
   // is not a number.
   std::optional<qint32> ModifikovanyObjekt = 0;
-  quint16 LogAdrBuf = 0;
+  qint32 LogAdrBuf = 0;  // the typed address, as the main window applied it
   bool TypedAddressActive = false;
 
   // While set, every changing write of the network database stamps the
@@ -55,7 +55,7 @@ class StationTablesView : public core::NetworkView {
   quint16 ActiveNaIa(int i) const override;
   quint16 ActiveNa() const override { return Net().ActiveNa; }
   std::optional<qint32> ModifikovanyObjekt() const override { return t_.ModifikovanyObjekt; }
-  quint16 LogAdrBuf() const override { return t_.LogAdrBuf; }
+  qint32 LogAdrBuf() const override { return t_.LogAdrBuf; }
   bool TypedAddressActive() const override { return t_.TypedAddressActive; }
 
  private:

@@ -114,7 +114,7 @@ struct FakeNetwork : core::NetworkView {
   quint16 ActiveNaIa(int) const override { return 0; }
   quint16 ActiveNa() const override { return 0; }
   std::optional<qint32> ModifikovanyObjekt() const override { return {}; }
-  quint16 LogAdrBuf() const override { return 0; }
+  qint32 LogAdrBuf() const override { return 0; }
   bool TypedAddressActive() const override { return false; }
 };
 

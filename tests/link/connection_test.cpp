@@ -449,7 +449,7 @@ TEST_F(ConnectionTest, AddressQuery) {
     quint16 ActiveNaIa(int) const override { return 0; }
     quint16 ActiveNa() const override { return na; }
     std::optional<qint32> ModifikovanyObjekt() const override { return {}; }
-    quint16 LogAdrBuf() const override { return 0; }
+    qint32 LogAdrBuf() const override { return 0; }
     bool TypedAddressActive() const override { return false; }
   } net;
   core::SetNetworkView(&net);

@@ -41,7 +41,7 @@ class FakeNetwork : public core::NetworkView {
   quint16 ActiveNaIa(int i) const override { return naIa.at(i); }
   quint16 ActiveNa() const override { return activeNa; }
   std::optional<qint32> ModifikovanyObjekt() const override { return modifikovany; }
-  quint16 LogAdrBuf() const override { return logAdr; }
+  qint32 LogAdrBuf() const override { return logAdr; }
   bool TypedAddressActive() const override { return typedActive; }
 
   QStringList combo;
@@ -52,7 +52,7 @@ class FakeNetwork : public core::NetworkView {
   QList<quint16> naIa;
   quint16 activeNa = 0;
   std::optional<qint32> modifikovany = 0;
-  quint16 logAdr = 0;
+  qint32 logAdr = 0;
   bool typedActive = false;
 };
 

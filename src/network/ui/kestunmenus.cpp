@@ -1334,6 +1334,7 @@ void TKestun::ProcLogAdr() {
   LogAdrStav = 0;
   DocasneLog_->hide();
   CDruhAdr_->show();
+  StationTables.LogAdrBuf = LogAdrBuf;  // the address the functions go to
   if (interaction_) interaction_->ZpracujStaniciLog(LogAdrBuf);
   StationTables.TypedAddressActive = true;
   const int n = StationTables.ModifikovanyObjekt.value_or(0);

@@ -979,16 +979,20 @@ void TMapInteraction::ZpracujStaniciLog(qint32 nyni) {
     return;
   }
   const int temp = w_->tempStation_;
+  // A serial number is never shown or addressed as an IA, also when it
+  // rewrites the temporary station an IA made.
+  const bool bySerial = nyni > 65535;
+  const QString comboRow = bySerial ? text + u'\t' + Tr("Station, SN=") + text + QStringLiteral("\t0")
+                                    : text + u'\t' + Tr("Station, IA=") + text + u'\t' + text;
   if (temp >= 1 && temp <= Stations().Count()) {
-    w_->SetComboRow(temp - 1, text + u'\t' + Tr("Station, IA=") + text + u'\t' + text);
+    w_->SetComboRow(temp - 1, comboRow);
+    w_->SetSerialOf(temp - 1, bySerial ? nyni : 0);
     w_->SetStationLabelText(temp - 1, text);
+    AktuSeznamIdxUniAdres();
   } else {
     int x = core::GetMapGridX(), y = core::GetMapGridY(), count = 1;
     qlink::FindFreeMapPosition(x, y, count);
-    const bool bySerial = nyni > 65535;
-    const int row =
-        w_->AddComboRow(bySerial ? text + u'\t' + Tr("Station, SN=") + text + QStringLiteral("\t0")
-                                 : text + u'\t' + Tr("Station, IA=") + text + u'\t' + text);
+    const int row = w_->AddComboRow(comboRow);
     Net().MapStationCount = quint16(row + 1);
     w_->CreateStationImages();
     w_->tempStation_ = row + 1;

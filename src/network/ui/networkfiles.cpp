@@ -117,6 +117,15 @@ void TNetworkFiles::SaveOpenNetwork() {
   }
 }
 
+// A network that was not made leaves the open one in the database: what is
+// changed on the map afterwards goes on into its own file.
+void TNetworkFiles::BackToOpenNetwork() {
+  Dbf1.SetActive(false);
+  Dbf1.Clear();
+  const QString &open = core::Settings.AktuDbf;
+  Dbf1.SetTableName(core::FileHasData(open) ? open : QString());
+}
+
 void TNetworkFiles::DropSnPath() {
   core::Settings.PocUniCesta = 0;
   w_->RemoveSnPathLines();
@@ -152,11 +161,12 @@ void TNetworkFiles::UpdateHistory(const QString &previous) {
   NaplnMenuHistorii();
 }
 
-void TNetworkFiles::OtevreniDBF() {
+bool TNetworkFiles::OtevreniDBF() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   TMapInteraction *map = w_->Interaction();
   Dbf1.SetActive(false);
-  if (w_->OpenNetwork()) {
+  const bool opened = w_->OpenNetwork();
+  if (opened) {
     for (int n = 1; n <= w_->stations_->Count(); ++n) w_->stations_->SetShape(n, 0);  // every icon redrawn
     // Station 1 is the current one, also after a close.
     w_->SetCurrentStation(Stations().Count() > 0 ? 1 : 0);
@@ -180,6 +190,7 @@ void TNetworkFiles::OtevreniDBF() {
     if (active.Valid) s.UniCesta[0] = active.SN;
     w_->GenerateConnections(true);
   }
+  return opened;
 }
 
 void TNetworkFiles::OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova) {
@@ -203,7 +214,19 @@ void TNetworkFiles::OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova)
   if (map->LobesShown()) map->ZrusUhly();
   w_->ReleaseLinkLines();
   RestoreLinksAfterNewNetwork();
-  OtevreniDBF();
+  if (!OtevreniDBF() && !previous.isEmpty()) {
+    // A refused file (it has said why) leaves the network that was open:
+    // its file, its map and the history as they were.
+    s.AktuDbf = previous;
+    Dbf1.SetActive(false);
+    Dbf1.Clear();
+    Dbf1.SetTableName(previous);
+    Net().AskNetworkChoice = false;  // its network address stays the chosen one
+    OtevreniDBF();
+    w_->Cont_->show();
+    map->RefreshStationIcons();
+    return;
+  }
   w_->Cont_->show();
   UpdateHistory(previous);
   map->RefreshStationIcons();
@@ -232,7 +255,9 @@ bool TNetworkFiles::OpenNetworkDialog(bool &vytvorenaNova) {
   const QString chosen =
       ChooseFile(core::FileRequest::Open, kDbrFilter + QStringLiteral(";;*.dbf (*.dbf *.DBF)"));
   if (chosen.isEmpty()) return false;
-  if (chosen != core::Settings.AktuDbf) DropSnPath();
+  // The open network's file may be named in another form (as the settings
+  // name it at start): the same file keeps its path.
+  if (historyPath(chosen) != historyPath(core::Settings.AktuDbf)) DropSnPath();
   SaveOpenNetwork();
   Dbf1.SetActive(false);
   Dbf1.Clear();
@@ -270,13 +295,14 @@ void TNetworkFiles::VlastniZalozeniNoveSite(QString jmeno) {
   Dbf1.Clear();
   qlink::RemoveTemporaryStations();
   w_->ZruseniDocasnePripojeneStanice(false);
-  HideLinksOfNewNetwork();
-  s.ParObec.ZobrazitMapu = 0;
   QString error;
   if (!CreateNetworkFile(Dbf1, jmeno, QDate::currentDate(), &error)) {
     core::CoreLog(Tr("Network not created: ") + error);  // already shown
+    BackToOpenNetwork();
     return;
   }
+  HideLinksOfNewNetwork();
+  s.ParObec.ZobrazitMapu = 0;
   s.AktuDbf = jmeno;
   OtevreniDBF();
   w_->Interaction()->RefreshStationIcons();
@@ -291,25 +317,23 @@ bool TNetworkFiles::VytvoreniSiteSvs(QString jmeno, const QString &jmenoStan, co
   const QString previous = core::FileHasData(s.AktuDbf) ? s.AktuDbf : QString();
   qlink::RemoveTemporaryStations();
   w_->ZruseniDocasnePripojeneStanice(false);
-  HideLinksOfNewNetwork();
-  s.ParObec.ZobrazitMapu = 0;
   QString error;
   if (!CreateNetworkFile(Dbf1, jmeno, QDate::currentDate(), &error, jmenoStan, zkratkaStan)) {
     core::CoreLog(Tr("Network not created: ") + error);  // already shown
+    BackToOpenNetwork();
     return false;
   }
   Dbf1.SetActive(true);
   Dbf1.First();
   Dbf1.Edit();
-  if (fillRecord && !fillRecord(Dbf1)) {
-    Dbf1.SetActive(false);
-    return false;
-  }
-  if (!Dbf1.Save()) {  // the database has shown why
-    Dbf1.SetActive(false);
+  // The database has shown why the record was not filled or saved.
+  if ((fillRecord && !fillRecord(Dbf1)) || !Dbf1.Save()) {
+    BackToOpenNetwork();
     return false;
   }
   Dbf1.SetActive(false);
+  HideLinksOfNewNetwork();
+  s.ParObec.ZobrazitMapu = 0;
   s.AktuDbf = jmeno;
   OtevreniDBF();
   w_->Interaction()->RefreshStationIcons();
@@ -325,6 +349,7 @@ bool TNetworkFiles::ZalozeniSiteZQELEVID(const QString &jmeno) {
   QString file, error;
   if (!CreateEmptyNetworkFile(Dbf1, core::NormalizeDir(core::Settings.Adresare.DBF), jmeno, &file, &error)) {
     core::CoreLog(Tr("Network not created: ") + error);  // already shown
+    BackToOpenNetwork();
     return false;
   }
   core::Settings.AktuDbf = file;

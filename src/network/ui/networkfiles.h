@@ -20,7 +20,7 @@ class TNetworkFiles : public QObject {
   explicit TNetworkFiles(TKestun *main);
 
   // (Re)opens the network of Dbf1's file and redraws the map.
-  void OtevreniDBF();
+  bool OtevreniDBF();  // false: the file was refused, the map not rebuilt
   // Opens `jmeno`, or creates it when it is missing or empty.
   void OteviraniExistDBF(const QString &jmeno, bool &vytvorenaNova);
   bool OpenNetworkDialog(bool &vytvorenaNova);
@@ -50,6 +50,7 @@ class TNetworkFiles : public QObject {
 
  private:
   void SaveOpenNetwork();
+  void BackToOpenNetwork();
   void DropSnPath();
   void UpdateHistory(const QString &previous);
   void HideLinksOfNewNetwork();

@@ -27,6 +27,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "link/linkstate.h"
+#include "link/stationtarget.h"
 #include "link/ui/tfmoncom.h"
 #include "network/functionlist.h"
 #include "network/linkmatrix.h"
@@ -328,6 +329,62 @@ TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   // Its steps come at the communication window's tick, 15 of them (0.8 s)
   // after the last digit.
   EXPECT_EQ(w->findChild<QTimer *>(S("TimerLogAdr"))->interval(), 55);
+}
+
+// The typed IA is where the functions go: also a station's second IA, and
+// an IA typed after a serial number that no station has (whose temporary
+// station lists IA 0).
+TEST_F(MenusTest, TypedIaIsTheAddressTheFunctionsGoTo) {
+  testsupport::ViewsRemovedAtEnd views;
+  QList<testnet::Station> stations = kestuntest::RadioAndCableNetwork();
+  stations[1].addrs.append({stations[1].addrs[0].na, 7, 0});  // B: IAs 2 and 7
+  WriteNetworkAndSettings(S("net.DBR"), stations);
+  StartWindow(w);
+  InstallStationTablesView();  // as the program's start does
+  auto *typed = w->findChild<QLineEdit *>(S("DocasneLog"));
+  auto type = [&](const QString &digits) {
+    w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
+    for (QChar d : digits) QTest::keyClick(w->focusWidget(), Qt::Key(Qt::Key_0 + d.digitValue()));
+    // The window's timer applies the address after the pause.
+    return QTest::qWaitFor([&] { return typed->isHidden(); }, 30000);
+  };
+  const struct {
+    const char *digits;
+    int station;
+    quint16 target;
+  } cases[] = {{"7", 2, 7}, {"70009", 6, 0}, {"2", 2, 2}, {"7", 2, 7}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.digits);
+    ASSERT_TRUE(type(S(c.digits)));
+    EXPECT_EQ(StationTables.ModifikovanyObjekt, c.station);
+    qlink::State().TargetIa = 0xFFFF;
+    ASSERT_TRUE(qlink::AddressCurrentStation());
+    EXPECT_EQ(qlink::State().TargetIa, c.target);
+  }
+}
+
+// Opening the network that is open keeps the serial-number path, also when
+// the settings name its file in another form than the file dialog gives.
+TEST_F(MenusTest, ReopeningTheOpenNetworkKeepsTheSerialNumberPath) {
+  WriteNetworkAndSettings(S("net.DBR"), kestuntest::RadioAndCableNetwork());
+  const QString ini = dir.filePath(S("Tavrim.ini"));
+  QByteArray text = ReadAll(ini);
+  text.replace(net.toUtf8(), (dir.path() + S("/./net.DBR")).toUtf8());
+  testsupport::WriteFile(ini, text);
+  StartWindow(w);
+  Connect();
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  Item("Unicesta1")->trigger();  // "SNA path" to B
+  ASSERT_EQ(core::Settings.PocUniCesta, 2);
+  dialogs.answerFile(net);
+  Item("OtevriExist")->trigger();
+  EXPECT_EQ(core::Settings.PocUniCesta, 2);
+  // Another network drops it.
+  const QString other = dir.filePath(S("Other.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(other, kestuntest::RadioAndCableNetwork()));
+  dialogs.answerFile(other);
+  Item("OtevriExist")->trigger();
+  EXPECT_EQ(core::Settings.PocUniCesta, 0);
 }
 
 // Space held shows every station's IAs, its key repeat too; its release

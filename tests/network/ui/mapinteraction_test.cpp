@@ -1155,6 +1155,15 @@ TEST_F(MapTest, TypedAddressesSelectOrAddOneTemporaryStation) {
   ASSERT_EQ(Stations().Count(), 6);
   EXPECT_EQ(Stations().Station(6).ComboRow(), S("88\tStation, IA=88\t88"));
   EXPECT_EQ(w->StationLabelText(5), S("88"));
+  // A serial number nobody has rewrites it as a station of that serial
+  // number, never as an IA; an IA after it makes it a station of an IA again.
+  map->ZpracujStaniciLog(70005);
+  ASSERT_EQ(Stations().Count(), 6);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("70005\tStation, SN=70005\t0"));
+  EXPECT_EQ(Stations().Station(6).Serial, 70005);
+  map->ZpracujStaniciLog(88);
+  EXPECT_EQ(Stations().Station(6).ComboRow(), S("88\tStation, IA=88\t88"));
+  EXPECT_EQ(Stations().Station(6).Serial, 0);
   map->ZpracujStaniciLog(2);  // B's IA: B, the temporary one stays
   EXPECT_EQ(StationTables.ModifikovanyObjekt, 2);
   EXPECT_TRUE(w->StationIcon(6)->isVisible());
@@ -1260,6 +1269,68 @@ TEST_F(NetworkFilesTest, CreateNewNetworkGivesOneDatedRecordAndOpensTheEditor) {
   EXPECT_EQ(Action("MOt0")->text(), S("&0 ") + net);
   EXPECT_TRUE(Action("MOt0")->isVisible());
   EXPECT_FALSE(Action("MOt1")->isVisible());
+}
+
+// A file the network database refuses leaves the open network as it was,
+// whether it is chosen with "Open" or from the history.
+TEST_F(NetworkFilesTest, RefusedNetworkFileLeavesTheOpenNetwork) {
+  // Another network was open before: it is in the history, then damaged.
+  const QString other = dir.filePath(S("Other.DBR"));
+  ASSERT_TRUE(testnet::WriteNetwork(other, {{S("X"), S("Xray"), 99}}));
+  for (const QString &file : {other, net}) {
+    dialogs.answerFile(file);
+    Action("OtevriExist")->trigger();
+    ASSERT_EQ(core::Settings.AktuDbf, file);
+  }
+  ASSERT_EQ(core::Settings.Hist[0], other);
+  testsupport::WriteFile(other, "not a network");
+  const QString title = w->windowTitle();
+  const auto history = core::Settings.Hist;
+  for (const bool viaHistory : {false, true}) {
+    SCOPED_TRACE(viaHistory);
+    const qsizetype shown = dialogs.messages.size();
+    if (viaHistory) {
+      Action("MOt0")->trigger();
+    } else {
+      dialogs.answerFile(other);
+      Action("OtevriExist")->trigger();
+    }
+    EXPECT_GT(dialogs.messages.size(), shown);  // why it was refused
+    EXPECT_EQ(core::Settings.AktuDbf, net);
+    EXPECT_EQ(w->windowTitle(), title);
+    ASSERT_EQ(Stations().Count(), 5);
+    EXPECT_EQ(Stations().Station(2).Shortcut.trimmed(), S("B"));
+    EXPECT_TRUE(w->NetworkOpen());
+    EXPECT_EQ(core::Settings.Hist, history);
+  }
+  // The network is the open one still: a station moved is stored in it.
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  const QPoint target = Centre(2) + QPoint(w->findChild<QLabel *>(S("Image1"))->width() / 4, 0);
+  Action("stMove")->trigger();
+  QTest::mouseMove(content, target);
+  QTest::mouseClick(content, Qt::LeftButton, {}, target);
+  EXPECT_EQ(Posun(2), S(" 250/   0"));
+}
+
+// A new network that cannot be made leaves the open one as it was: what is
+// changed on its map afterwards goes into its own file.
+TEST_F(NetworkFilesTest, NewNetworkThatCannotBeMadeLeavesTheOpenOneInItsFile) {
+  const QString plainFile = dir.filePath(S("plain"));
+  testsupport::WriteFile(plainFile, "x");
+  dialogs.answerFile(plainFile + S("/Fresh.DBR"));  // a folder that is a file
+  Action("Nov2")->trigger();
+  ASSERT_FALSE(dialogs.messages.isEmpty());  // why it was not made
+  EXPECT_EQ(core::Settings.AktuDbf, net);
+  EXPECT_EQ(Stations().Count(), 5);
+
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  const QPoint target = Centre(2) + QPoint(w->findChild<QLabel *>(S("Image1"))->width() / 4, 0);
+  const qsizetype shown = dialogs.messages.size();
+  Action("stMove")->trigger();
+  QTest::mouseMove(content, target);
+  QTest::mouseClick(content, Qt::LeftButton, {}, target);
+  EXPECT_EQ(dialogs.messages.size(), shown);
+  EXPECT_EQ(Posun(2), S(" 250/   0"));
 }
 
 TEST_F(NetworkFilesTest, SaveAsAsksBeforeOverwritingAndKeepsTheHistoryOrder) {
