@@ -108,11 +108,18 @@ class TKeyPreview : public QObject {
       w_->CtrlHeld = true;
     // A key a control leaves unused comes here again from its parent; it is
     // unused here too then, so no key is acted on twice.
-    if (qobject_cast<QLineEdit *>(widget)) return false;
+    if (qobject_cast<QLineEdit *>(widget) && !movingKey(key)) return false;
     return w_->FormKeyDown(key);
   }
 
  private:
+  // While a station is moved the arrows move it, wherever the focus was
+  // left (the station combo, disabled meanwhile, hands it to its edit).
+  bool movingKey(const QKeyEvent *key) const {
+    const int k = key->key();
+    return w_->Interaction() && w_->Interaction()->MapMouseMode == mmMove &&
+           (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Up || k == Qt::Key_Down);
+  }
   TKestun *w_;
 };
 

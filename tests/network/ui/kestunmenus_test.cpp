@@ -363,6 +363,31 @@ TEST_F(MenusTest, TypedIaIsTheAddressTheFunctionsGoTo) {
   }
 }
 
+// A station chosen by its typed IA, then moved with the keys: the arrows
+// move it, though the station combo, which had the focus and is disabled
+// during the move, left the focus in its edit.
+TEST_F(MenusTest, ArrowsMoveAStationChosenByItsTypedIa) {
+  testsupport::ViewsRemovedAtEnd views;
+  WriteNetworkAndSettings(S("net.DBR"), kestuntest::RadioAndCableNetwork());
+  StartWindow(w);
+  InstallStationTablesView();  // as the program's start does
+  auto *typed = w->findChild<QLineEdit *>(S("DocasneLog"));
+  w->findChild<QComboBox *>(S("ZaklPopis"))->setFocus();
+  QTest::keyClick(w->focusWidget(), Qt::Key_3);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return typed->isHidden(); }, 30000));
+  ASSERT_EQ(StationTables.ModifikovanyObjekt, 3);
+  const QPoint home = w->StationLayer()->Station(3).Icon.topLeft();
+  w->findChild<QAction *>(S("stMove"))->trigger();
+  ASSERT_EQ(w->Interaction()->MapMouseMode, mmMove);
+  QWidget *focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Left})
+    QTest::keyClick(focus, key);
+  EXPECT_EQ(w->StationLayer()->Station(3).Icon.topLeft(), home + QPoint(-10, 10))
+      << focus->metaObject()->className();
+  w->Interaction()->CancelStationMove();
+}
+
 // Opening the network that is open keeps the serial-number path, also when
 // the settings name its file in another form than the file dialog gives.
 TEST_F(MenusTest, ReopeningTheOpenNetworkKeepsTheSerialNumberPath) {
