@@ -279,7 +279,8 @@ void TfST_Stanice::PlaceIaEditor() {
   const QSignalBlocker block(eAR_);
   eAR_->setValue(Seznam_->Cells(0, row).toInt());
   ModifARPovoleno = was;
-  eAR_->setGeometry(cell.adjusted(0, 0, 20, 0));
+  // Over the IA's own cell: the address range beside it stays readable.
+  eAR_->setGeometry(cell);
   eAR_->show();
   if (PovolitZmenu) eAR_->setFocus();
 }

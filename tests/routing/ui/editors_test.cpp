@@ -228,6 +228,13 @@ TEST_F(RoutingEditors, StationRoutingTableGridHexAndDatabaseColumn) {
     EXPECT_EQ(child<QLineEdit>(d, "eStan")->text(), u"04 FF 91 05 11 1E FF 92 21 FF 90 03");
     EXPECT_TRUE(child<QLineEdit>(d, "eDBF")->text().isEmpty());  // no matching record
 
+    // The IA editor over a clicked row leaves its address range in view.
+    const QRect iaCell = grid->visualRect(grid->Model()->index(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, iaCell.center());
+    ASSERT_TRUE(child<QSpinBox>(d, "eAR")->isVisible());
+    EXPECT_FALSE(
+        child<QSpinBox>(d, "eAR")->geometry().intersects(grid->visualRect(grid->Model()->index(1, 1))));
+
     // Add a destination and type its IA and addresses.
     QTest::mouseClick(child<QPushButton>(d, "butPridat"), Qt::LeftButton);
     auto *ar = child<QSpinBox>(d, "eAR");
