@@ -481,6 +481,7 @@ QList<TDbAddressRow> TfParam::DbAddressRows() {
 }
 
 void TfParam::MoveToDbRecord(network::TDBXML &db, int step) {
+  if (db.Count() == 0) return;  // every record erased: nowhere to go
   BylaZmena = true;
   QString error;
   if (!recordCoordinatesInRange(db, &error)) {

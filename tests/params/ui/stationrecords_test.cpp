@@ -629,6 +629,21 @@ TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
     db.First();
     EXPECT_EQ(db.GetPol("ZM", "NAZEV").trimmed(), S("Second"));
   }
+
+  // The last record erased too: the walking buttons have nowhere to go and
+  // say nothing.
+  dialogs.answerMessage(core::mbYes);  // "Delete station?"
+  QStringList boxes;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "sNavigSmaz");
+    const qsizetype before = dialogs.messages.size();
+    click(f, "sNavigDalsi");
+    click(f, "sNavigPred");
+    for (qsizetype i = before; i < dialogs.messages.size(); ++i) boxes << dialogs.messages[i].text;
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  EXPECT_EQ(boxes, QStringList{});
 }
 
 }  // namespace
