@@ -616,12 +616,13 @@ bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPe
         }
       }
     }
-    if (matched || refused || timedOut || core::StopRequest || core::WaitLeft()) break;
+    // Next (skip this station) ends the wait as Stop does.
+    if (matched || refused || timedOut || core::StopRequest || core::SkipStation || core::WaitLeft()) break;
   }
   if (refused) {
     ShowGaugeText(QStringLiteral("Error(") + hex2(packet.Data[2]) + QStringLiteral(") ") +
                   errorKindText(packet.Data[2]));
-  } else if (!matched && (core::StopRequest || core::WaitLeft())) {
+  } else if (!matched && (core::StopRequest || core::SkipStation || core::WaitLeft())) {
     // Ended by the user: no count-down left standing.
     gaugeProgress(0);
     ShowGaugeText(QStringLiteral(" "));

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include "controls/ui/tenhgauge.h"
@@ -113,6 +115,43 @@ TEST(BulkDownloadWindow, StatisticsOfThreeStationsOverTheLinkOneSilent) {
   EXPECT_EQ(memo.mid(memo.size() - 3),
             QStringList({QStringLiteral("Statistics have not received from "),
                          QStringLiteral("Bravo (B2, IA=2)"), QStringLiteral("Done")}));
+}
+
+// Next during a silent station's wait ends that station at once: the next
+// station is asked without waiting out the time-out or the remaining tries.
+TEST(BulkDownloadWindow, NextEndsTheSilentStationsWaitAtOnce) {
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  core::Settings.Adresare.STA = link.dir.path();
+  // Far longer than the test may take: only Next can end station 2.
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("600000");
+  testsupport::FakeNetwork net;
+  net.setRows(
+      {QStringLiteral("A1\tAlpha\t1"), QStringLiteral("B2\tBravo\t2"), QStringLiteral("C3\tCharlie\t3")},
+      {0x400101, 0x400102, 0x400103});
+  net.naIa = {1, 2, 3};
+  net.selected[0] = net.selected[1] = net.selected[2] = 1;
+  net.itemIndex = 0;
+  RadioAnswers radio(link.sim);
+  radio.silent = {2};
+  QPointer<QPushButton> next;
+  QObject::connect(&link.sim, &testsupport::StationSim::requestReceived, &link.sim,
+                   [&](const testsupport::SimRequest &r) {
+                     if (r.cls() == 0x81 && r.frame.address.dest == 2 && next)
+                       QTimer::singleShot(0, next, [&] { QTest::mouseClick(next, Qt::LeftButton); });
+                   });
+  testsupport::AnswerModal<TfStazPar>(
+      [&](TfStazPar *w) {
+        next = w->findChild<QPushButton *>(QStringLiteral("Button3"));
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Button2")), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("Button4")), Qt::LeftButton);
+      },
+      120000);
+  TfStazPar form;
+  form.Spustit(stazStat);
+  EXPECT_EQ(radio.asked, QList<quint16>({1, 2, 3}));
 }
 
 }  // namespace
