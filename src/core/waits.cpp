@@ -72,13 +72,15 @@ bool DelayMsUntil(quint16 ms, const std::function<bool()> &ended) { return delay
 
 void TWatchedTime::start() {
   last_.start();
-  watched_ = 0;
+  watchedNs_ = 0;
 }
 
 qint64 TWatchedTime::elapsed() {
   if (!last_.isValid()) return 0;
-  watched_ += qMin(last_.restart(), MaxLookMs);
-  return watched_;
+  const qint64 gap = last_.nsecsElapsed();
+  last_.start();
+  watchedNs_ += qMin(gap, MaxLookMs * 1000000);
+  return watchedNs_ / 1000000;
 }
 
 namespace {

@@ -61,7 +61,7 @@ class TWatchedTime {
 
  private:
   QElapsedTimer last_;
-  qint64 watched_ = 0;
+  qint64 watchedNs_ = 0;  // in nanoseconds: looks closer than a millisecond count too
 };
 
 // A function that runs over several stations names, while it runs, the stop

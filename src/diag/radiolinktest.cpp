@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 #include <QtEndian>
 
 #include "core/conversions.h"
@@ -139,8 +140,10 @@ bool PingOnce(const std::atomic_bool &stop) {
   core::TWatchedTime clock;
   clock.start();
   const qint64 timeout = core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str());
-  while (!(st.ReplyComplete && st.MatchFlags[0]) && !stop && clock.elapsed() <= timeout)
+  while (!(st.ReplyComplete && st.MatchFlags[0]) && !stop && clock.elapsed() <= timeout) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);  // a wait, not a spin
+  }
   return st.ReplyComplete && st.MatchFlags[0];
 }
 

@@ -118,6 +118,12 @@ TEST(Waits, WatchedTimeCountsThePausesOfTheProgramAsOneLook) {
   }
   watched.start();
   EXPECT_LE(watched.elapsed(), TWatchedTime::MaxLookMs);
+
+  // Looks that come faster than a millisecond apart (a wait that spins on
+  // window messages) count too: the watched time still reaches 100 ms.
+  watched.start();
+  while (watched.elapsed() < 100) {
+  }
 }
 
 TEST(Waits, TimedMessageShowsItsWindowForTheDelay) {
