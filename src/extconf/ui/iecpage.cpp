@@ -414,7 +414,8 @@ bool TIecPage::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
     if (key->key() == Qt::Key_Escape && column >= 3) {
-      fillRecordGrid(AktuCisloPortu);
+      // Every edit is in the grid already; the table may lag behind it
+      // (an inserted row, a row not yet complete), so it is not shown again.
       moveTo(row, 0);
       return true;
     }
@@ -433,10 +434,10 @@ bool TIecPage::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
     if (key->key() == Qt::Key_Escape) {
-      // The edit is dropped; this Esc does not close the window.
+      // Only this edit is dropped: the cell keeps its text, the other rows
+      // theirs. This Esc does not close the window.
       dropping_ = true;
       hideEditors();
-      fillRecordGrid(AktuCisloPortu);
       GridIEC_->setFocus();
       dropping_ = false;
       return true;
