@@ -278,13 +278,17 @@ bool TIecPage::IsDuplicateIecRecord(int row, const QString &type, const QString 
                                     const QString &ioa104) const {
   if (type.isEmpty() || ioa101.isEmpty() || ioa104.isEmpty() || AktuCisloPortu < 1 || AktuCisloPortu > 3)
     return false;
-  const TIecTable &t = IEC[size_t(AktuCisloPortu)];
+  // The grid's complete rows, not the table: the table ends at the first
+  // incomplete row and keeps its old order after "Insert", so a row
+  // duplicated there would pass.
   const quint8 ty = IecTypeFromCellText(type);
   const qint32 a101 = HexAddress(ioa101), a104 = HexAddress(ioa104);
-  for (int i = 1; i <= t.PocZaznamu; ++i)
-    if (i != row && t.Zaznam[size_t(i)].Type == ty && t.Zaznam[size_t(i)].IOA104 == a104 &&
-        t.Zaznam[size_t(i)].IOA101 == a101)
+  for (int r = 1; r <= recordModel_->rowCount(); ++r) {
+    if (r == row || cell(r, 0).isEmpty() || cell(r, 1).isEmpty() || cell(r, 2).isEmpty()) continue;
+    if (IecTypeFromCellText(cell(r, 0)) == ty && HexAddress(cell(r, 1)) == a104 &&
+        HexAddress(cell(r, 2)) == a101)
       return true;
+  }
   return false;
 }
 

@@ -539,11 +539,12 @@ TEST_F(IecWindow, EmptiedAddressBeforeUsedRowsIsRefused) {
   EXPECT_EQ(t.Rovnice.value(0).Data, H("0002010002"));
 }
 
-// Esc in an overlay editor drops that one edit. The table lags behind the
-// grid after "Insert" and while a row is being typed: rows made again from
-// it would lose the inserted row, move the flags to other records and drop
-// the cells typed so far.
-TEST_F(IecWindow, EscDropsOnlyTheEditorsEdit) {
+// The table lags behind the grid after "Insert" and while a row is being
+// typed. Esc in an overlay editor drops that one edit: rows made again from
+// the table would lose the inserted row, move the flags to other records
+// and drop the cells typed so far. A duplicate is found among the grid's
+// rows, where the table would miss it.
+TEST_F(IecWindow, EscAndDuplicatesWhileTheTableLagsBehindTheGrid) {
   testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
     auto *page = w->IecPage();
     auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
@@ -578,6 +579,17 @@ TEST_F(IecWindow, EscDropsOnlyTheEditorsEdit) {
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(rows(), u"//00 000064/001001/00 000065/001002/00 001100/000003/01"_s);
     clickCell(grid, 2, 3);
+    // Typed equal to record 1, the inserted row is a duplicate: its last
+    // cell is not taken.
+    clickCell(grid, 0, 0);
+    QTest::keyClick(type, Qt::Key_Down);
+    QTest::keyClick(type, Qt::Key_Return);
+    QTest::keyClicks(e104, u"64"_s);
+    QTest::keyClick(e104, Qt::Key_Return);
+    QTest::keyClicks(e101, u"1001"_s);
+    QTest::keyClick(e101, Qt::Key_Return);
+    EXPECT_EQ(cellText(page, 0, 1), u"000064"_s);
+    EXPECT_EQ(cellText(page, 0, 2), QString());
     // The inserted row erased again.
     clickCell(grid, 0, 1);
     QTest::mouseClick(w->findChild<QPushButton *>(u"butIECSmaz"_s), Qt::LeftButton);
