@@ -278,13 +278,17 @@ bool TIecPage::IsDuplicateIecRecord(int row, const QString &type, const QString 
                                     const QString &ioa104) const {
   if (type.isEmpty() || ioa101.isEmpty() || ioa104.isEmpty() || AktuCisloPortu < 1 || AktuCisloPortu > 3)
     return false;
-  const TIecTable &t = IEC[size_t(AktuCisloPortu)];
+  // The grid's complete rows, not the table: the table ends at the first
+  // incomplete row and keeps its old order after "Insert", so a row
+  // duplicated there would pass.
   const quint8 ty = IecTypeFromCellText(type);
   const qint32 a101 = HexAddress(ioa101), a104 = HexAddress(ioa104);
-  for (int i = 1; i <= t.PocZaznamu; ++i)
-    if (i != row && t.Zaznam[size_t(i)].Type == ty && t.Zaznam[size_t(i)].IOA104 == a104 &&
-        t.Zaznam[size_t(i)].IOA101 == a101)
+  for (int r = 1; r <= recordModel_->rowCount(); ++r) {
+    if (r == row || cell(r, 0).isEmpty() || cell(r, 1).isEmpty() || cell(r, 2).isEmpty()) continue;
+    if (IecTypeFromCellText(cell(r, 0)) == ty && HexAddress(cell(r, 1)) == a104 &&
+        HexAddress(cell(r, 2)) == a101)
       return true;
+  }
   return false;
 }
 
@@ -414,7 +418,8 @@ bool TIecPage::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
     if (key->key() == Qt::Key_Escape && column >= 3) {
-      fillRecordGrid(AktuCisloPortu);
+      // Every edit is in the grid already; the table may lag behind it
+      // (an inserted row, a row not yet complete), so it is not shown again.
       moveTo(row, 0);
       return true;
     }
@@ -433,10 +438,10 @@ bool TIecPage::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
     if (key->key() == Qt::Key_Escape) {
-      // The edit is dropped; this Esc does not close the window.
+      // Only this edit is dropped: the cell keeps its text, the other rows
+      // theirs. This Esc does not close the window.
       dropping_ = true;
       hideEditors();
-      fillRecordGrid(AktuCisloPortu);
       GridIEC_->setFocus();
       dropping_ = false;
       return true;

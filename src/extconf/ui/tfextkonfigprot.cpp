@@ -1017,7 +1017,10 @@ void TfExtKonfigProt::ShowMeterPanel(QTreeWidgetItem *meter) {
   eAdresa1_->setValue(grm ? address >> 8 : address);
   eAdresa2_->setValue(address & 0xFF);
   eOfset_->setValue(int(MeterHexValue(value(6)) & 0xFFFF));
-  const int shown = type == MeterHcalc ? 6 : type == MeterWater ? 1 : 0;
+  // A record read without its configuration has no nodes to take the
+  // rows' values: no rows then, rather than rows whose typing is dropped.
+  const bool hasCfg = meterChild(meter, 10) != nullptr;
+  const int shown = !hasCfg ? 0 : type == MeterHcalc ? 6 : type == MeterWater ? 1 : 0;
   groupCfg_->setVisible(shown > 0);
   for (int i = 0; i < 6; ++i) {
     const bool on = i < shown;

@@ -539,6 +539,93 @@ TEST_F(IecWindow, EmptiedAddressBeforeUsedRowsIsRefused) {
   EXPECT_EQ(t.Rovnice.value(0).Data, H("0002010002"));
 }
 
+// The table lags behind the grid after "Insert" and while a row is being
+// typed. Esc in an overlay editor drops that one edit: rows made again from
+// the table would lose the inserted row, move the flags to other records
+// and drop the cells typed so far. A duplicate is found among the grid's
+// rows, where the table would miss it.
+TEST_F(IecWindow, EscAndDuplicatesWhileTheTableLagsBehindTheGrid) {
+  testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
+    auto *page = w->IecPage();
+    auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
+    auto *type = w->findChild<QComboBox *>(u"eID"_s);
+    auto *e104 = w->findChild<QLineEdit *>(u"eIOA_104"_s);
+    auto *e101 = w->findChild<QLineEdit *>(u"eIOA_101"_s);
+    const auto rows = [&] {
+      QStringList out;
+      for (int r = 0; r < page->DataRows(); ++r)
+        out << cellText(page, r, 1) + u'/' + cellText(page, r, 2) + u'/' +
+                   QString::number(page->IEC[1].Zaznam[size_t(r + 1)].IC) +
+                   QString::number(page->IEC[1].Zaznam[size_t(r + 1)].IA);
+      return out.join(u' ');
+    };
+    const QString read = u"000064/001001/00 000065/001002/10 001100/000003/01"_s;
+    ASSERT_EQ(rows(), read);
+
+    // A row inserted above record 1, Esc in its Type editor.
+    clickCell(grid, 0, 1);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butIECVlozit"_s), Qt::LeftButton);
+    clickCell(grid, 0, 0);
+    ASSERT_TRUE(type->isVisible());
+    QTest::keyClick(type, Qt::Key_Down);
+    QTest::keyClick(type, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(type->isVisible());
+    EXPECT_EQ(rows(), u"//00 "_s + read);
+    EXPECT_EQ(cellText(page, 0, 0), QString());
+    // Esc on a flag cell keeps the rows as well.
+    clickCell(grid, 2, 3);
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(rows(), u"//00 000064/001001/00 000065/001002/00 001100/000003/01"_s);
+    clickCell(grid, 2, 3);
+    // Typed equal to record 1, the inserted row is a duplicate: its last
+    // cell is not taken.
+    clickCell(grid, 0, 0);
+    QTest::keyClick(type, Qt::Key_Down);
+    QTest::keyClick(type, Qt::Key_Return);
+    QTest::keyClicks(e104, u"64"_s);
+    QTest::keyClick(e104, Qt::Key_Return);
+    QTest::keyClicks(e101, u"1001"_s);
+    QTest::keyClick(e101, Qt::Key_Return);
+    EXPECT_EQ(cellText(page, 0, 1), u"000064"_s);
+    EXPECT_EQ(cellText(page, 0, 2), QString());
+    // The inserted row erased again.
+    clickCell(grid, 0, 1);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butIECSmaz"_s), Qt::LeftButton);
+    EXPECT_EQ(rows(), read);
+
+    // A record being added: Esc in its IOA101 editor keeps its Type and IOA104.
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butIECPridat"_s), Qt::LeftButton);
+    ASSERT_TRUE(type->isVisible());
+    QTest::keyClick(type, Qt::Key_Down);
+    QTest::keyClick(type, Qt::Key_Return);
+    ASSERT_TRUE(e104->isVisible());
+    QTest::keyClicks(e104, u"200"_s);
+    QTest::keyClick(e104, Qt::Key_Return);
+    ASSERT_TRUE(e101->isVisible());
+    QTest::keyClicks(e101, u"5"_s);
+    QTest::keyClick(e101, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(page->DataRows(), 4);
+    EXPECT_EQ(cellText(page, 3, 0), u"M_SP_NA (1)"_s);
+    EXPECT_EQ(cellText(page, 3, 1), u"000200"_s);
+    EXPECT_EQ(cellText(page, 3, 2), QString());
+    clickCell(grid, 3, 2);
+    typeInto(e101, u"300"_s);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  bool complete = false;
+  const TIecTable t = StoredIec(complete);
+  ASSERT_TRUE(complete);
+  ASSERT_EQ(t.PocZaznamu, 4);
+  EXPECT_EQ(t.Zaznam[1], (TIecRecord{1, 0x64, 0x1001, 0, 0}));
+  EXPECT_EQ(t.Zaznam[2], (TIecRecord{1, 0x65, 0x1002, 1, 0}));
+  EXPECT_EQ(t.Zaznam[3], (TIecRecord{1, 0x1100, 0x3, 0, 1}));
+  EXPECT_EQ(t.Zaznam[4], (TIecRecord{1, 0x200, 0x300, 0, 0}));
+}
+
 TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
   QTemporaryDir files;
   const QString path = files.filePath(u"table.txt"_s);

@@ -280,6 +280,35 @@ TEST_F(MeterList, AListTheBlockDidNotHoldIsBuiltByAddingMeters) {
   }
 }
 
+// The meter page shows the configuration rows only for a record that holds
+// its configuration: a row shown without a node behind it would drop what
+// is typed into it.
+TEST_F(MeterList, ConfigurationRowsOnlyForARecordThatHoldsThem) {
+  const struct {
+    const char *block, *typed, *stored;
+  } cases[] = {
+      {"0100010006000200010100", nullptr, "0100010006000200010100"},  // HCALC without its configuration
+      {"0100010006000900010004", nullptr, "0100010006000900010004"},  // water meter without its counter
+      {"010001000A000900010004FFFFFFFF", "7", "010001000a00090001000400000007"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.block);
+    store(H(c.block));
+    testsupport::AnswerModal<TfExtKonfigProt>([&c](TfExtKonfigProt *w) {
+      auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+      tree->setCurrentItem(find(tree, u"Meter 1"_s));
+      auto *rows = w->findChild<QGroupBox *>(u"GroupBox1"_s);
+      auto *row1 = w->findChild<controls::TNumEdit *>(u"NumEdit1"_s);
+      EXPECT_EQ(rows->isVisible(), c.typed != nullptr);
+      EXPECT_EQ(row1->isVisible(), c.typed != nullptr);
+      if (c.typed) typeInto(row1, QString::fromLatin1(c.typed));
+      QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    });
+    OpenExtConfig(3, db, true);
+    EXPECT_EQ(stored().toHex(), QByteArray(c.stored));
+  }
+}
+
 TEST_F(MeterList, CutBlockIsReportedAndKeepsItsWholeMeters) {
   store(H("0100030006000302110040"));
   testsupport::AnswerModal<TfExtKonfigProt>([](TfExtKonfigProt *w) {
