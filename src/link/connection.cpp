@@ -472,6 +472,9 @@ void RunConnectionStateMachine() {
     case 53:
       if (TcpConnected() && H().TcpClientWait && H().TcpClientWait() == 0) {
         SendIdentificationRequest(true);
+        // The answer is waited for from now: the reconnection may have
+        // taken longer than the whole time-out.
+        State().LinkStateTimer = 0;
         State().ConnectionState = 2;
       }
       break;

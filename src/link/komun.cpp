@@ -24,7 +24,7 @@ namespace qlink {
 
 TfKomun *fKomun = nullptr;
 
-bool OpenUdpPort() {
+bool OpenUdpPort(bool writeLog) {
   TfKomun *k = fKomun;
   if (!k) return false;
   if (k->UDPSocket->OpenUDP()) {
@@ -40,7 +40,7 @@ bool OpenUdpPort() {
                      ? port + core::TranslateText(QStringLiteral("is used by another program."))
                      : port + core::TranslateText(QStringLiteral("cannot be opened")) + QStringLiteral(": ") +
                            k->UDPSocket->BindError();
-  WriteLog(UdpPortError);
+  if (writeLog) WriteLog(UdpPortError);
   core::ShowError(UdpPortError);
   return false;
 }
@@ -116,7 +116,8 @@ TfKomun::TfKomun(QObject *parent) : QObject(parent) {
   // 6: the port the settings name, so that a port another program holds
   // is reported only when it is the one this program is to use.
   UDPSocket->SetLocalPort(LinkPort(core::Settings.ParPrenos.UdpPort));
-  if (core::Settings.ParPrenos.TypPortu == 1) OpenUdpPort();
+  // Its failure is logged once this run's log is started (below).
+  if (core::Settings.ParPrenos.TypPortu == 1) OpenUdpPort(false);
   // 7
   ApplyPortSettings(false);
   // 8

@@ -122,8 +122,8 @@ class TfKomun : public QObject {
 extern TfKomun *fKomun;
 
 // Opens the communication window's UDP port; a failure names the port and
-// the reason in a message and in the program log.
-bool OpenUdpPort();
+// the reason in a message and, with writeLog, in the program log.
+bool OpenUdpPort(bool writeLog = true);
 
 // The four bytes at P as a big-endian number.
 quint32 ReadUInt32BE(const quint8 *p);

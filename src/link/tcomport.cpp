@@ -271,12 +271,17 @@ void TCOMPort::PollTick() {
 }
 
 void TCOMPort::DeliverReceived() {
-  if (!Connected() || FDevice) return;
-  const qint64 available = FHandle->bytesAvailable();
-  if (available <= 0) return;
-  const qint64 n = FHandle->read(FRxBuffer.data(), std::min<qint64>(available, FRxBuffer.size()));
-  if (n > 0 && OnReceiveData)
-    OnReceiveData(this, reinterpret_cast<const quint8 *>(FRxBuffer.constData()), quint32(n));
+  // Read as bytes arrive, what a buffer's worth leaves would wait for the
+  // next byte to come: it goes on at once. A poll takes one buffer's worth.
+  do {
+    if (!Connected() || FDevice) return;
+    const qint64 available = FHandle->bytesAvailable();
+    if (available <= 0) return;
+    const qint64 n = FHandle->read(FRxBuffer.data(), std::min<qint64>(available, FRxBuffer.size()));
+    if (n <= 0) return;
+    if (OnReceiveData)
+      OnReceiveData(this, reinterpret_cast<const quint8 *>(FRxBuffer.constData()), quint32(n));
+  } while (FReadMode == rmThread);
 }
 
 void TCOMPort::SetPort(TPortNumber port) {

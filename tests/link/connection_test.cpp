@@ -404,6 +404,28 @@ TEST_F(ConnectionTest, TcpIdentifiesOnEveryFourthPassAndCanRestart) {
   EXPECT_EQ(sent.size(), 1);
 }
 
+// A restarted connection that comes back after longer than the connection
+// time-out still gets its whole time-out to answer the identification.
+TEST_F(ConnectionTest, SlowTcpRestartStillWaitsForTheIdentification) {
+  core::Settings.ParPrenos.TypPortu = 2;
+  core::Settings.ParObec.kRestartTCP = 1;
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("3000");
+  tcpState = TssDisconnected;
+  Steps(10);
+  ASSERT_EQ(State().ConnectionState, 53);
+  Steps(50);  // the station is back after five seconds
+  tcpState = TssConnected;
+  Steps(1);
+  ASSERT_EQ(sent.size(), 1);
+  Steps(5);
+  EXPECT_EQ(State().ConnectionState, 2);
+  kestun.blocks.push_back({Ident(4198512), 0});
+  Steps(1);
+  EXPECT_EQ(State().ConnectionState, 3);
+  EXPECT_EQ(tcpRestarts, 1);
+  EXPECT_EQ(sent.size(), 1);
+}
+
 TEST_F(ConnectionTest, ServiceMessageUpdatesTheActiveEntryAndIsAnswered) {
   // A NetExt 1/12 through the parser: sender network 0x34, address 7.
   ReceiveParserHooks = {};

@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUdpSocket>
 
 #include "core/fcfg.h"
 #include "core/linkview.h"
@@ -468,6 +469,36 @@ TEST_F(KomunTest, LogHeaderLogWindowAndQuitProgram) {
   const QList<QByteArray> lines = log().trimmed().split('\n');
   EXPECT_TRUE(lines.last().trimmed().endsWith(" Quit program")) << log().constData();
   EXPECT_TRUE(log().contains("Execute program : "));
+}
+
+// A UDP port that another program holds at start-up is logged once, in
+// this run's part of the log: the last run still ends with "Quit program".
+TEST_F(KomunTest, UdpPortInUseAtStartIsLoggedInThisRun) {
+  komun = std::make_unique<TfKomun>();
+  komun.reset();
+  QUdpSocket holder;
+  ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
+  core::Settings.ParPrenos.TypPortu = 1;
+  core::Settings.ParPrenos.UdpPort = holder.localPort();
+  komun = std::make_unique<TfKomun>();
+  EXPECT_FALSE(komun->UDPSocket->Bound());
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  const QByteArray text = dialogs.messages[0].text.toLatin1();
+  EXPECT_TRUE(text.contains(QByteArray::number(holder.localPort()))) << text.constData();
+
+  const QList<QByteArray> runs = log().split('\n');
+  QList<int> headers, quits, errors;
+  for (int i = 0; i < runs.size(); ++i) {
+    if (runs[i].startsWith("Execute program : ")) headers << i;
+    if (runs[i].trimmed().endsWith(" Quit program")) quits << i;
+    if (runs[i].trimmed().endsWith(text)) errors << i;
+  }
+  ASSERT_EQ(headers.size(), 2) << log().constData();
+  ASSERT_EQ(quits.size(), 1);
+  EXPECT_LT(quits[0], headers[1]);
+  EXPECT_EQ(runs[quits[0] + 1].trimmed(), QByteArray()) << "the last run ends with Quit program";
+  ASSERT_EQ(errors.size(), 1) << log().constData();
+  EXPECT_GT(errors[0], headers[1]);
 }
 
 TEST_F(KomunTest, CoreSendsReachTheTransport) {

@@ -208,3 +208,18 @@ TEST(TCOMPortClosed, OperationsDoNothing) {
   EXPECT_EQ(port.PollingDelay(), 50);  // default
   EXPECT_EQ(port.TxTimeout(), 1000);
 }
+
+TEST_F(TCOMPortTest, ReadAsBytesArriveDeliversAWholeBurst) {
+  // The communication window reads as bytes arrive: a burst larger than the
+  // receive buffer comes in buffer-sized events, none of it left behind
+  // until the next byte happens to come.
+  port.SetReadMode(rmThread);
+  port.SetRxBufSize(64);
+  ASSERT_TRUE(port.Connect());
+  QByteArray burst(1000, '\0');
+  for (int i = 0; i < burst.size(); ++i) burst[i] = char(i % 253);
+  ASSERT_TRUE(pty.write(burst));
+  ASSERT_TRUE(WaitUntil([&] { return in.bytes.size() >= burst.size(); }));
+  EXPECT_EQ(in.bytes, burst);
+  EXPECT_GE(in.events, burst.size() / 64);
+}
