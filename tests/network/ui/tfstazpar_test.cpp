@@ -53,18 +53,23 @@ class RadioAnswers {
   QList<QByteArray> requests;
 };
 
-TEST(BulkDownloadWindow, StatisticsOfThreeStationsOverTheLinkOneSilent) {
-  testsupport::ViewsRemovedAtEnd views;
-  testsupport::LiveLink link;
-  ASSERT_TRUE(link.startUdp());
-  core::Settings.Adresare.STA = link.dir.path();
-  testsupport::FakeNetwork net;
+// Alpha, Bravo and Charlie at IAs 1 to 3, all selected, Alpha current.
+void SelectThreeStations(testsupport::FakeNetwork &net) {
   net.setRows(
       {QStringLiteral("A1\tAlpha\t1"), QStringLiteral("B2\tBravo\t2"), QStringLiteral("C3\tCharlie\t3")},
       {0x400101, 0x400102, 0x400103});
   net.naIa = {1, 2, 3};
   net.selected[0] = net.selected[1] = net.selected[2] = 1;
   net.itemIndex = 0;
+}
+
+TEST(BulkDownloadWindow, StatisticsOfThreeStationsOverTheLinkOneSilent) {
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  core::Settings.Adresare.STA = link.dir.path();
+  testsupport::FakeNetwork net;
+  SelectThreeStations(net);
   RadioAnswers radio(link.sim);
   radio.silent = {2};
   // Only the silent station's attempts wait a short time-out: set as the
@@ -128,12 +133,7 @@ TEST(BulkDownloadWindow, NextEndsTheSilentStationsWaitAtOnce) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600000");
   core::Settings.ParObec.TimeOutInst = QStringLiteral("600000");
   testsupport::FakeNetwork net;
-  net.setRows(
-      {QStringLiteral("A1\tAlpha\t1"), QStringLiteral("B2\tBravo\t2"), QStringLiteral("C3\tCharlie\t3")},
-      {0x400101, 0x400102, 0x400103});
-  net.naIa = {1, 2, 3};
-  net.selected[0] = net.selected[1] = net.selected[2] = 1;
-  net.itemIndex = 0;
+  SelectThreeStations(net);
   RadioAnswers radio(link.sim);
   radio.silent = {2};
   QPointer<QPushButton> next;

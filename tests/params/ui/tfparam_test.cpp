@@ -804,6 +804,27 @@ TEST_F(ParamEditor, ImportedValuesMoveThroughTheirPagesDescriptions) {
   EXPECT_EQ(changed(), QStringList{QStringLiteral("B101:06")});
 }
 
+// The radio frequency's row in the basic grid; -1 when it has none.
+int FrequencyRow(TStringGrid1 *vf) {
+  for (int r = 1; r < vf->RowCount(); ++r)
+    if (vf->Rows().RowParam(r) && vf->Rows().RowParam(r)->JmenoPar == u"KMITOCET") return r;
+  return -1;
+}
+
+// A value typed into the row's value dialog, opened by a double click, and
+// Enter.
+void EnterInRow(TStringGrid1 *vf, int row, const char *text) {
+  testsupport::AnswerModal<TfEditRad>([text](TfEditRad *d) {
+    auto *edit = d->findChild<QLineEdit *>(QStringLiteral("eHodnota"));
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromLatin1(text));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  const QPoint at = vf->visualRect(vf->Model()->index(row, 1)).center();
+  QTest::mouseClick(vf->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(vf->viewport(), Qt::LeftButton, {}, at);
+}
+
 // A frequency typed off the grid of its channel spacing is asked about;
 // No puts it onto the grid.
 TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
@@ -834,21 +855,9 @@ TEST(ParamEditorFrequency, OffGridFrequencyIsAskedAbout) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
-  int row = -1;
-  for (int r = 1; r < vf->RowCount(); ++r)
-    if (vf->Rows().RowParam(r) && vf->Rows().RowParam(r)->JmenoPar == u"KMITOCET") row = r;
+  const int row = FrequencyRow(vf);
   ASSERT_GT(row, 0);
-  auto enter = [&](const char *text) {
-    testsupport::AnswerModal<TfEditRad>([text](TfEditRad *d) {
-      auto *edit = d->findChild<QLineEdit *>(QStringLiteral("eHodnota"));
-      edit->clear();
-      QTest::keyClicks(edit, QString::fromLatin1(text));
-      QTest::keyClick(edit, Qt::Key_Return);
-    });
-    const QPoint at = vf->visualRect(vf->Model()->index(row, 1)).center();
-    QTest::mouseClick(vf->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(vf->viewport(), Qt::LeftButton, {}, at);
-  };
+  auto enter = [&](const char *text) { EnterInRow(vf, row, text); };
   auto stored = [] {
     return quint32(BasicConfigBlock[51] << 24 | BasicConfigBlock[52] << 16 | BasicConfigBlock[53] << 8 |
                    BasicConfigBlock[54]);
@@ -878,21 +887,9 @@ TEST(ParamEditorFrequency, OffGridFrequencyInKhzIsAskedAbout) {
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   TStringGrid1 *vf = form.GridByName(QStringLiteral("GridVF"));
-  int row = -1;
-  for (int r = 1; r < vf->RowCount(); ++r)
-    if (vf->Rows().RowParam(r) && vf->Rows().RowParam(r)->JmenoPar == u"KMITOCET") row = r;
+  const int row = FrequencyRow(vf);
   ASSERT_GT(row, 0);
-  auto enter = [&](const char *text) {
-    testsupport::AnswerModal<TfEditRad>([text](TfEditRad *d) {
-      auto *edit = d->findChild<QLineEdit *>(QStringLiteral("eHodnota"));
-      edit->clear();
-      QTest::keyClicks(edit, QString::fromLatin1(text));
-      QTest::keyClick(edit, Qt::Key_Return);
-    });
-    const QPoint at = vf->visualRect(vf->Model()->index(row, 1)).center();
-    QTest::mouseClick(vf->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(vf->viewport(), Qt::LeftButton, {}, at);
-  };
+  auto enter = [&](const char *text) { EnterInRow(vf, row, text); };
   auto stored = [] {
     return QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data() + 51), 3).toHex().toStdString();
   };

@@ -96,46 +96,10 @@ TEST_F(StationHint, BuildFretFromTheMapPopupHoldsTheMouseMode) {
   core::ProgramDir = saved;
 }
 
-// While the tables are built the map takes no click: its popup, with a
-// second "Build FRET", does not open.
-TEST_F(StationHint, TheMapTakesNoClickWhileTheTablesAreBuilt) {
-  WriteNetworkAndSettings(QStringLiteral("busy.dbr"), kestuntest::RadioAndCableNetwork());
-  std::unique_ptr<network::TKestun> w;
-  StartWindow(w);
-  const QString saved = core::ProgramDir;
-  core::ProgramDir = dir.path() + u'/';
-  network::TMapInteraction::SetBuildFretRoutine(&routing::BuildFret);
-  auto *popup = w->findChild<QMenu *>(u"MenuPlocha"_qs);
-  ASSERT_TRUE(popup);
-  QWidget *content = w->Cont()->Content();
-  bool asked = false, popped = false;
-  // At the build's first window messages: a right click on the map, then Cancel.
-  QTimer::singleShot(0, [&] {
-    for (QWidget *top : QApplication::topLevelWidgets())
-      if (auto *f = qobject_cast<routing::TfPRET *>(top); f && f->isVisible()) {
-        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), content->mapToGlobal(QPoint(10, 10)));
-        QApplication::sendEvent(content, &e);
-        asked = true;
-        popped = popup->isVisible();
-        popup->hide();
-        QTest::mouseClick(f->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
-      }
-  });
-  w->Interaction()->VytvoreniPRETClick();
-  EXPECT_TRUE(asked);
-  EXPECT_FALSE(popped);
-  // After the build the map answers again.
-  QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), content->mapToGlobal(QPoint(10, 10)));
-  QApplication::sendEvent(content, &e);
-  EXPECT_TRUE(popup->isVisible());
-  popup->hide();
-  network::TMapInteraction::SetBuildFretRoutine({});
-  core::ProgramDir = saved;
-}
-
-// Nor does the rest of the main window: a click on its function list during
-// the build opens nothing (a function chosen or the window closed there
-// would pull the network from under the build).
+// While the fixed tables are built nothing of the main window takes a
+// click: neither the map (its popup would start a second build inside the
+// first) nor the rest (a function chosen or the window closed would pull the
+// network from under the build). After the build the map answers again.
 TEST_F(StationHint, TheMainWindowTakesNoClickWhileTheTablesAreBuilt) {
   WriteNetworkAndSettings(QStringLiteral("busy.dbr"), kestuntest::RadioAndCableNetwork());
   std::unique_ptr<network::TKestun> w;
@@ -143,24 +107,49 @@ TEST_F(StationHint, TheMainWindowTakesNoClickWhileTheTablesAreBuilt) {
   const QString saved = core::ProgramDir;
   core::ProgramDir = dir.path() + u'/';
   network::TMapInteraction::SetBuildFretRoutine(&routing::BuildFret);
+  auto *popup = w->findChild<QMenu *>(u"MenuPlocha"_qs);
   auto *functions = w->findChild<QComboBox *>(u"CSeznamFunkci"_qs);
-  ASSERT_TRUE(functions);
-  bool asked = false, opened = false;
-  QTimer::singleShot(0, [&] {
-    for (QWidget *top : QApplication::topLevelWidgets())
-      if (auto *f = qobject_cast<routing::TfPRET *>(top); f && f->isVisible()) {
-        // Through the window system, as a user's click comes.
-        const QPoint at = functions->mapTo(w.get(), functions->rect().center());
-        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
-        asked = true;
-        opened = functions->view()->isVisible();
-        functions->hidePopup();
-        QTest::mouseClick(f->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
-      }
-  });
-  w->Interaction()->VytvoreniPRETClick();
-  EXPECT_TRUE(asked);
-  EXPECT_FALSE(opened);
+  ASSERT_TRUE(popup && functions);
+  QWidget *content = w->Cont()->Content();
+  auto popupOnMap = [&] {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(10, 10), content->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(content, &e);
+    const bool shown = popup->isVisible();
+    popup->hide();
+    return shown;
+  };
+  const struct {
+    const char *name;
+    std::function<bool()> clickOpens;
+  } ways[] = {
+      {"the map's popup", popupOnMap},
+      {"the function list",
+       [&] {
+         // Through the window system, as a user's click comes.
+         const QPoint at = functions->mapTo(w.get(), functions->rect().center());
+         QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
+         const bool shown = functions->view()->isVisible();
+         functions->hidePopup();
+         return shown;
+       }},
+  };
+  for (const auto &way : ways) {
+    SCOPED_TRACE(way.name);
+    bool asked = false, opened = false;
+    // At the build's first window messages: the click, then Cancel.
+    QTimer::singleShot(0, [&] {
+      for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<routing::TfPRET *>(top); f && f->isVisible()) {
+          asked = true;
+          opened = way.clickOpens();
+          QTest::mouseClick(f->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+        }
+    });
+    w->Interaction()->VytvoreniPRETClick();
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(popupOnMap());
+  }
   network::TMapInteraction::SetBuildFretRoutine({});
   core::ProgramDir = saved;
 }
