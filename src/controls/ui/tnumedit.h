@@ -73,7 +73,7 @@ class TNumEdit : public QLineEdit {
 // empty edit of the list gets the focus, its page shown, and an error names
 // it; false then. Callers list only the edits their action reads.
 struct NamedNumEdit {
-  TNumEdit *edit;
+  QLineEdit *edit;
   QString name;  // the field's caption as the window shows it
 };
 bool NoNumEditEmpty(const std::vector<NamedNumEdit> &fields);

@@ -723,7 +723,12 @@ bool TfNastav::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TfNastav::butOkClick() {
-  if (!controls::NoNumEditEmpty({{eRastrX, Tr("Grid X")}, {eRastrY, Tr("Grid Y")}})) return;
+  // An emptied time-out would be 0 ms: no station could ever answer.
+  if (!controls::NoNumEditEmpty({{eTimeOutPrij, Tr("Rx timeout [ms]")},
+                                 {eTimeOutPrip, Tr("Conn. timeout [ms]")},
+                                 {eRastrX, Tr("Grid X")},
+                                 {eRastrY, Tr("Grid Y")}}))
+    return;
   Ok = true;
   auto &o = Settings.ParObec;
   o.TimeOutPrijem = eTimeOutPrij->text();

@@ -252,6 +252,34 @@ TEST_F(OptionsDialogTest, AnEmptiedGridStepIsRefusedByNameOnItsPage) {
   EXPECT_NE(Settings.ParObec.kJmenoSP, typedName);
 }
 
+// So is an emptied time-out: 0 ms would let no station answer.
+TEST_F(OptionsDialogTest, AnEmptiedTimeOutIsRefusedByName) {
+  const struct {
+    const char *edit, *message;
+  } cases[] = {{"eTimeOutPrij", "Rx timeout [ms] is empty."},
+               {"eTimeOutPrip", "Conn. timeout [ms] is empty."}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.edit);
+    Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    Settings.ParObec.TimeOutInst = QStringLiteral("10000");
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    testsupport::ScriptedDialogs dialogs;
+    auto *edit = W<QLineEdit>(c.edit);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    Ok();
+    EXPECT_FALSE(d.Ok);
+    EXPECT_TRUE(d.isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
+    EXPECT_EQ(Settings.ParObec.TimeOutPrijem.str(), QStringLiteral("20000"));
+    EXPECT_EQ(Settings.ParObec.TimeOutInst.str(), QStringLiteral("10000"));
+    d.reject();
+  }
+}
+
 TEST_F(OptionsDialogTest, SoundsOfTheFolderAndFromElsewhere) {
   const QString outside = dir.filePath(QStringLiteral("elsewhere/alarm.wav"));
   Settings.Zvuky.Sound3 = outside;
