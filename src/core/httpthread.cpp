@@ -93,7 +93,14 @@ CURLcode Perform(const THttpSettings &s, const QString &url, bool head, int time
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeoutSeconds));
+  if (head || t.keepBody) {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, long(timeoutSeconds));
+  } else {
+    // A file that keeps arriving may take minutes on a slow link (the window
+    // offers Cancel meanwhile): only a transfer that stalls ends.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, long(timeoutSeconds));
+  }
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, long(qMin(timeoutSeconds, 30)));
   QByteArray proxy;
   if (!s.ProxyHost.isEmpty()) {

@@ -23,7 +23,7 @@ struct THttpSettings {
   QString BaseAddress;  // update server, "http://…" or "https://…"
   QString ProxyHost;    // empty: no proxy
   QString ProxyPort;
-  int GetTimeoutSeconds = 60;
+  int GetTimeoutSeconds = 60;  // the version page in all; another file while it stalls
   int HeadTimeoutSeconds = 100;
 };
 // The settings as Settings holds them.

@@ -238,13 +238,17 @@ TEST(Update, AGetWithoutAnAnswerEndsAtItsTimeOutWithoutAFile) {
   QTemporaryDir dir;
   THTTPThread thread(s);
   thread.start();
-  UpdateResultCode = 77;
-  thread.RequestGet(QStringLiteral("version.htm"), dir.path(), QStringLiteral("version.htm"));
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 60000));
-  EXPECT_EQ(UpdateResultCode, 0);
-  EXPECT_FALSE(thread.LastError().isEmpty());
-  EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("version.htm"))));
-  EXPECT_FALSE(UpdateDownloadRunning);
+  for (const char *file : {"version.htm", "KestunPar.zip"}) {
+    SCOPED_TRACE(file);
+    const QString name = QString::fromLatin1(file);
+    UpdateResultCode = 77;
+    thread.RequestGet(name, dir.path(), name);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 60000));
+    EXPECT_EQ(UpdateResultCode, 0);
+    EXPECT_FALSE(thread.LastError().isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(name)));
+    EXPECT_FALSE(UpdateDownloadRunning);
+  }
 }
 
 TEST(Update, HttpsChecksTheServerCertificate) {
@@ -354,4 +358,56 @@ TEST(Update, AVersionPageOverItsLimitIsRefusedDownloadedOrSaved) {
     EXPECT_EQ(FirmwareVersions.size(), 1);
   }
   FirmwareVersions.clear();
+}
+
+// A download that keeps arriving runs as long as it needs: on a slow link
+// the installation archive takes minutes. Only a stalled one ends, at the
+// time-out; the version page keeps a limit on its whole time.
+TEST(Update, ADownloadThatKeepsArrivingOutlastsTheTimeOut) {
+  static const char *const script =
+      "import http.server, socketserver, time\n"
+      "class H(http.server.BaseHTTPRequestHandler):\n"
+      "    def do_GET(self):\n"
+      "        self.send_response(200)\n"
+      "        self.send_header('Content-Length', '8')\n"
+      "        self.end_headers()\n"
+      "        for _ in range(4):\n"
+      "            self.wfile.write(b'zz'); self.wfile.flush(); time.sleep(0.7)\n"
+      "s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)\n"
+      "print('port', s.server_address[1], flush=True)\n"
+      "s.serve_forever()\n";
+  QProcess server;
+  server.start(QStringLiteral("python3"),
+               {QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(script)});
+  QByteArray out;
+  ASSERT_TRUE(testsupport::WaitUntil(
+      [&] {
+        out += server.readAllStandardOutput();
+        return out.contains('\n');
+      },
+      60000));
+  const int port = QString::fromLatin1(out).section(u' ', 1).trimmed().toInt();
+  THttpSettings s;
+  s.BaseAddress = QStringLiteral("http://127.0.0.1:%1").arg(port);
+  s.GetTimeoutSeconds = 1;
+  QTemporaryDir dir;
+  THTTPThread thread(s);
+  thread.start();
+  struct Case {
+    const char *file;
+    bool arrives;
+  };
+  for (const Case c : {Case{"KestunPar.zip", true}, Case{"version.htm", false}}) {
+    SCOPED_TRACE(c.file);
+    const QString name = QString::fromLatin1(c.file);
+    thread.RequestGet(name, dir.path(), name);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return thread.StavHTTP == THTTPThread::Idle; }, 60000));
+    EXPECT_EQ(QFile::exists(dir.filePath(name)), c.arrives) << thread.LastError().toStdString();
+  }
+  QFile arrived(dir.filePath(QStringLiteral("KestunPar.zip")));
+  ASSERT_TRUE(arrived.open(QIODevice::ReadOnly));
+  EXPECT_EQ(arrived.readAll(), QByteArray("zzzzzzzz"));
+  thread.Stop();
+  server.kill();
+  server.waitForFinished();
 }

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "core/corelog.h"
 #include "core/cp1250.h"
@@ -204,8 +205,14 @@ void TfAktualizace::UpdateGauge() {
 }
 
 bool TfAktualizace::WaitIdle() {
-  while (Stav != 0) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return SouborPrisel;
+  while (Stav != 0 && !left_) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return SouborPrisel && !left_;
+}
+
+void TfAktualizace::LeaveWait() {
+  left_ = true;
+  HTTPThread->Abort();
+  Stav = 0;
 }
 
 bool TfAktualizace::Download(const QString &name, const QString &folder, const QString &target) {
@@ -422,23 +429,20 @@ void TfAktualizace::butKonecClick() {
     butAno->setEnabled(true);
     return;
   }
-  HTTPThread->Abort();
-  Stav = 0;
+  LeaveWait();
   reject();
 }
 
 void TfAktualizace::StopcHTTP_Proces() {
   if (requestStarted_) {
-    HTTPThread->Abort();
-    Stav = 0;
+    LeaveWait();
     reject();
   }
 }
 
 void TfAktualizace::keyPressEvent(QKeyEvent *event) {
   if (event->key() == Qt::Key_Escape) {
-    HTTPThread->Abort();
-    Stav = 0;
+    LeaveWait();
     reject();
     return;
   }
@@ -446,8 +450,7 @@ void TfAktualizace::keyPressEvent(QKeyEvent *event) {
 }
 
 void TfAktualizace::closeEvent(QCloseEvent *event) {
-  HTTPThread->Abort();
-  Stav = 0;
+  LeaveWait();
   QDialog::closeEvent(event);
 }
 
@@ -462,11 +465,15 @@ void CheckForUpdates(bool announce) {
   TranslateForm(w);
   w->hlasitVysledek = announce;
   bool waitShown = false;  // the wait window is open
+  // Esc or the close box of the wait window ends the check at once.
+  std::optional<StationRun> leave;
   if (announce) {
+    leave.emplace([w] { w->LeaveWait(); });
     ShowWait(TranslateText(QStringLiteral("Checking new version...")));
     waitShown = true;
   }
-  auto closeWait = [&waitShown] {
+  auto closeWait = [&waitShown, &leave] {
+    leave.reset();
     if (waitShown) {
       HideWait();
       waitShown = false;

@@ -76,11 +76,14 @@ class TfAktualizace : public QDialog {
   void ProgramUpdate();
   void ConfigUpdate();
   bool WaitIdle();
+  // The user left the check's wait: the request under way is abandoned.
+  void LeaveWait();
 
   QTimer *timer_ = nullptr;
   QElapsedTimer time0_;
   bool configOfferPending_ = false;
   bool requestStarted_ = false;
+  bool left_ = false;  // no request of this check counts any more
 };
 
 // The update window while it exists.

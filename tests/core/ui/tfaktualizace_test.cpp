@@ -11,13 +11,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/ui/waitwindows.h"
 #include "core/update.h"
+#include "core/waits.h"
 #include "support/httpserver.h"
 #include "support/modalanswer.h"
 #include "support/recordingwaits.h"
@@ -339,4 +343,42 @@ TEST_F(UpdateCheck, AnOversizedVersionPageIsRefusedWithItsReasonAndLeavesNoPage)
   EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/version.htm")));
   EXPECT_FALSE(QFile::exists(program + QStringLiteral("/KONFIG/ListMod.PAR")));
   EXPECT_EQ(fAktualizace, nullptr);
+}
+
+// Esc or the close box of "Checking new version..." ends the check at once,
+// at whichever request it waits for: nothing further is asked or offered.
+TEST_F(UpdateCheck, LeavingTheWaitWindowEndsTheCheck) {
+  QTcpServer silent;  // takes the request and never answers
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  Settings.kAktuServer = QStringLiteral("http://127.0.0.1:") + QString::number(silent.serverPort());
+  Settings.kAktuTimeout = 3;
+  InstallWaitWindows();
+  for (const bool closeBox : {false, true}) {
+    SCOPED_TRACE(closeBox ? "close box" : "Esc");
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.answerMessage(mbNo);
+    bool left = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      // Left once the request has reached the server.
+      if (left || !silent.hasPendingConnections()) return;
+      for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != u"fWait" || !w->isVisible()) continue;
+        left = true;
+        if (closeBox)
+          w->close();
+        else
+          QTest::keyClick(w, Qt::Key_Escape);
+      }
+    });
+    poll.start();
+    CheckForUpdates(true);
+    poll.stop();
+    EXPECT_TRUE(left);
+    EXPECT_TRUE(dialogs.messages.isEmpty());  // old: the repeat question after the time-out
+    EXPECT_EQ(fAktualizace, nullptr);
+    while (silent.hasPendingConnections()) delete silent.nextPendingConnection();
+  }
+  SetWaitWindows(nullptr);
 }
