@@ -15,6 +15,7 @@
 #include "core/translate.h"
 #include "core/waits.h"
 #include "network/dbarchive.h"
+#include "network/networkfiles.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 
@@ -68,6 +69,23 @@ TOldModule ModuleOf(quint8 id, bool *found) {
 }
 
 QByteArray Field(const TDbfTable &t, int rec, const char *name) { return t.Text(rec, t.FieldIndex(name)); }
+
+// A field's text as the station record keeps it. A date field stores
+// "YYYYMMDD"; the record holds a date in the form the station data page
+// reads and writes, so a date it cannot be read as is left empty.
+QByteArray StationFieldText(const TDbfTable &t, int rec, const char *name) {
+  const int field = t.FieldIndex(name);
+  const QByteArray text = TrimLow(t.Text(rec, field));
+  if (field < 0 || t.Fields()[field].Type != 'D' || text.isEmpty()) return text;
+  const QDate date = QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
+  if (!date.isValid()) {
+    core::CoreLog(QStringLiteral("DBF conversion: record %1: %2 is not a date: %3")
+                      .arg(rec + 1)
+                      .arg(QString::fromLatin1(name), QString::fromLatin1(text)));
+    return {};
+  }
+  return RecordDateText(date).toLatin1();
+}
 
 }  // namespace
 
@@ -627,7 +645,7 @@ bool ConvertDbfNetwork(const QString &dbfPath, QString *dbrPath, QString *error)
       db.Add();
       core::ShowWait(caption + u'\n' + QString::number(r + 1));
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      for (const auto &f : fields) db.SetPol(f[1], f[2], TrimLow(Field(table, r, f[0])));
+      for (const auto &f : fields) db.SetPol(f[1], f[2], StationFieldText(table, r, f[0]));
       db.SetID(int(TrimLow(Field(table, r, "ID")).toLongLong()));
 
       TOldBlocks blocks;

@@ -374,6 +374,29 @@ TEST_F(DbfConversion, ConvertsStationsMapSettingsAndTables) {
   EXPECT_FALSE(db.PolExist("RT", "RT1"));
 }
 
+TEST_F(DbfConversion, DateFieldBecomesTheDateTheStationPageReads) {
+  DbfFixture f = Make(testsupport::CurrentLayoutSpec());
+  ASSERT_TRUE(f.ok());
+  for (const QByteArray date : {"20040825", "19991231", "", "2004AB25", "20041332"})
+    ASSERT_TRUE(f.Add({{"DATUM", date}}));
+  ASSERT_TRUE(DbfFixture::SetType(path, "DATUM", 'D'));
+  QStringList log;
+  testsupport::CaptureLog(log);
+
+  QString dbr, error;
+  ASSERT_TRUE(ConvertDbfNetwork(path, &dbr, &error)) << error.toStdString();
+  TDBXML db;
+  db.SetTableName(dbr);
+  db.SetActive(true);
+  QStringList dates;
+  for (db.First(); !db.Eof(); db.Next()) dates << db.GetPol("ZM", "DATUM");
+  // Not a date: left empty, and the log says which record.
+  EXPECT_EQ(dates, (QStringList{u"25.8.2004"_s, u"31.12.1999"_s, {}, {}, {}}));
+  core::SetLogWriter({});
+  EXPECT_TRUE(log.join(u'\n').contains(u"record 4: DATUM is not a date: 2004AB25"_s))
+      << log.join(u'\n').toStdString();
+}
+
 TEST_F(DbfConversion, AnExistingNetworkIsReplacedOnlyWhenTheUserSaysSo) {
   DbfFixture f = Make(testsupport::CurrentLayoutSpec());
   ASSERT_TRUE(f.ok());

@@ -136,6 +136,22 @@ class DbfFixture {
     return false;
   }
 
+  // Gives a field another type letter, as a table whose field was made
+  // with that type has it (dbfcreate makes only character and number fields).
+  static bool SetType(const QString &path, const QByteArray &field, char type) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite)) return false;
+    QByteArray all = f.readAll();
+    const int header = all.size() < 32 ? 0 : int(quint8(all[8])) | int(quint8(all[9])) << 8;
+    for (int d = 32; d + 32 <= header && all[d] != '\x0D'; d += 32) {
+      if (all.mid(d, 11).split('\0').first().compare(field, Qt::CaseInsensitive) != 0) continue;
+      all[d + 11] = type;
+      f.seek(0);
+      return f.write(all) == all.size();
+    }
+    return false;
+  }
+
   static QByteArray ReadRaw(const QString &path, int record, const QByteArray &field) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
