@@ -41,6 +41,12 @@ class EnhGridDelegate : public QStyledItemDelegate {
     const QFontMetrics fm(grid_->font());
     p->drawText(option.rect.left() + 2, option.rect.top() + 2 + fm.ascent(),
                 ShownText(grid_->Cells(col, row), grid_->HintSeparator()));
+    if (grid_->CellState(col, row) & gdFocused) {
+      // In its normal colours the focused cell is told apart by its frame.
+      p->setPen(QPen(text, 1, Qt::DotLine));
+      p->setBrush(Qt::NoBrush);
+      p->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
     p->restore();
   }
 

@@ -37,7 +37,9 @@ TGridDrawState TStringGrid::CellState(int col, int row) const {
   if (model_->IsFixed(col, row)) return gdFixed;
   const QModelIndex index = model_->index(row, col);
   if (selectionModel() && selectionModel()->isSelected(index)) s |= gdSelected;
-  if (currentIndex() == index) s |= gdFocused | gdSelected;
+  // The current cell is focused only while the grid holds the input focus;
+  // otherwise it is drawn as a selected cell like the rest of its row.
+  if (currentIndex() == index) s |= hasFocus() ? gdFocused | gdSelected : gdSelected;
   return s;
 }
 

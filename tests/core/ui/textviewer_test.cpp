@@ -115,3 +115,36 @@ TEST(TextViewer, RowsAndLabelsHoldAWholeLineOfTheirFont) {
   }
   delete fView;
 }
+
+// The row the user stands on stays visible: framed while the grid holds the
+// focus, in the selection colour once another window has it.
+TEST(TextViewer, CurrentRowStaysVisibleWithAndWithoutTheFocus) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("stat.txt"));
+  testsupport::WriteFile(file, "first\r\nsecond\r\nthird\r\n");
+  testsupport::RecordingWaits waits;
+  ViewTextFile(file, QStringLiteral("Statistics"));
+  ASSERT_TRUE(fView);
+  auto *grid = fView->findChild<controls::TEnhStringGrid *>(QStringLiteral("Grid"));
+  ASSERT_TRUE(grid);
+  fView->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fView));
+  const QRect second = grid->visualRect(grid->Model()->index(2, 0));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, second.center());
+  ASSERT_EQ(grid->currentIndex().row(), 2);
+  ASSERT_TRUE(grid->hasFocus());
+  const QColor base = grid->palette().color(QPalette::Base);
+  QImage img = grid->viewport()->grab().toImage();
+  EXPECT_NE(img.pixelColor(second.left(), second.center().y()), base);  // its frame
+  EXPECT_EQ(img.pixelColor(second.right() - 5, second.center().y()), base);
+
+  QWidget other;
+  other.setFocusPolicy(Qt::StrongFocus);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_FALSE(grid->hasFocus());
+  img = grid->viewport()->grab().toImage();
+  EXPECT_EQ(img.pixelColor(second.right() - 5, second.center().y()), grid->SelectedColor());
+  delete fView;
+}
