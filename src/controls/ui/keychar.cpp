@@ -1,6 +1,7 @@
 #include "controls/ui/keychar.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QValidator>
@@ -56,6 +57,29 @@ QKeyEvent WithChar(const QKeyEvent *event, QChar ch) {
   if (ch.unicode() >= u'A' && ch.unicode() <= u'Z') key = Qt::Key_A + (ch.unicode() - u'A');
   return QKeyEvent(event->type(), key, event->modifiers(), QString(ch), event->isAutoRepeat(),
                    ushort(event->count()));
+}
+
+void DeliverComposed(QInputMethodEvent *event, const std::function<bool(int, QChar)> &isValid, bool upper,
+                     const std::function<void(QInputMethodEvent *)> &deliver) {
+  const QString commit = event->commitString();
+  QString taken = commit;
+  bool refused = false;
+  for (int k = 0; k < commit.size() && !refused; ++k) {
+    refused = !isValid(k, commit[k]);
+    if (upper && commit[k].unicode() >= u'a' && commit[k].unicode() <= u'z') taken[k] = commit[k].toUpper();
+  }
+  if (!refused && taken == commit) {
+    deliver(event);
+    return;
+  }
+  if (refused) {
+    Beep();
+    taken.clear();  // the composition ends without its text
+  }
+  QInputMethodEvent out(event->preeditString(), event->attributes());
+  out.setCommitString(taken, event->replacementStart(), event->replacementLength());
+  deliver(&out);
+  event->setAccepted(out.isAccepted());
 }
 
 QString RangeRefusal(const QString &text, const QString &low, const QString &high) {

@@ -5,8 +5,10 @@
 #include <QChar>
 #include <QKeyEvent>
 #include <QString>
+#include <functional>
 #include <optional>
 
+class QInputMethodEvent;
 class QLineEdit;
 
 namespace controls {
@@ -23,6 +25,14 @@ bool IsEditingShortcut(const QKeyEvent *event);
 
 // A copy of event typing ch in place of its own character.
 QKeyEvent WithChar(const QKeyEvent *event, QChar ch);
+
+// Text the input method composes (a dead key, a layout that composes) is
+// typed as keys are: when the filter refuses one of its characters (IsValid
+// gets its index in the text) the text is dropped with the beep; otherwise
+// with Upper its letters a..z are written upper case. Deliver gets the
+// event to hand on.
+void DeliverComposed(QInputMethodEvent *event, const std::function<bool(int, QChar)> &isValid, bool upper,
+                     const std::function<void(QInputMethodEvent *)> &deliver);
 
 // The message of a number pasted where it cannot go: the text, then the
 // range the field takes, written as the field writes its numbers.

@@ -1,5 +1,6 @@
 #include "controls/ui/tenhspinedit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -106,6 +107,18 @@ void TEnhSpinEdit::keyPressEvent(QKeyEvent *event) {
   QSpinBox::keyPressEvent(event);
   if (refused_ && ch && *ch != QChar(13)) Beep();
   refused_ = false;
+}
+
+bool TEnhSpinEdit::event(QEvent *event) {
+  if (event->type() != QEvent::InputMethod) return QSpinBox::event(event);
+  refused_ = false;
+  DeliverComposed(
+      static_cast<QInputMethodEvent *>(event),
+      [this](int, QChar c) { return c.unicode() >= 32 && IsValidChar(c); }, false,
+      [this](QInputMethodEvent *e) { QSpinBox::event(e); });
+  if (refused_) Beep();
+  refused_ = false;
+  return true;
 }
 
 }  // namespace controls

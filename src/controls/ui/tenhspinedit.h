@@ -33,6 +33,8 @@ class TEnhSpinEdit : public QSpinBox {
  protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
+  // Composed text reaches a spin box here, not through inputMethodEvent.
+  bool event(QEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
   // A whole number beyond a bound on its own side of zero is refused where
   // it is typed; one short of the lower bound is rewritten clamped when the

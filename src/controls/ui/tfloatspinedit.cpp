@@ -1,5 +1,6 @@
 #include "controls/ui/tfloatspinedit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -114,6 +115,18 @@ void TFloatSpinEdit::focusOutEvent(QFocusEvent *event) {
   const double v = Value();
   if (rules_.Clamp(v) != v) setValue(v);
   QAbstractSpinBox::focusOutEvent(event);
+}
+
+bool TFloatSpinEdit::event(QEvent *event) {
+  if (event->type() != QEvent::InputMethod) return QAbstractSpinBox::event(event);
+  refused_ = false;
+  DeliverComposed(
+      static_cast<QInputMethodEvent *>(event),
+      [this](int, QChar c) { return c.unicode() >= 32 && IsValidChar(c); }, false,
+      [this](QInputMethodEvent *e) { QAbstractSpinBox::event(e); });
+  if (refused_) Beep();
+  refused_ = false;
+  return true;
 }
 
 }  // namespace controls

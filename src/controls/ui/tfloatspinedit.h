@@ -50,6 +50,8 @@ class TFloatSpinEdit : public QAbstractSpinBox {
   StepEnabled stepEnabled() const override;
   QValidator::State validate(QString &input, int &pos) const override;
   void keyPressEvent(QKeyEvent *event) override;
+  // Composed text reaches a spin box here, not through inputMethodEvent.
+  bool event(QEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
   bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -1,5 +1,6 @@
 #include "controls/ui/thexcombobox.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include "controls/bytetext.h"
@@ -26,6 +27,12 @@ void THexComboBox::keyPressEvent(QKeyEvent *event) {
   HexKeyPress(
       event, [this](QChar c) { return IsValidChar(c); },
       [this](QKeyEvent *e) { QComboBox::keyPressEvent(e); });
+}
+
+void THexComboBox::inputMethodEvent(QInputMethodEvent *event) {
+  DeliverComposed(
+      event, [this](int, QChar c) { return c.unicode() >= 32 && IsValidChar(c); }, true,
+      [this](QInputMethodEvent *e) { QComboBox::inputMethodEvent(e); });
 }
 
 }  // namespace controls

@@ -25,6 +25,7 @@ class THexComboBox : public QComboBox {
  protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
 };
 
 }  // namespace controls

@@ -1,5 +1,6 @@
 #include "controls/ui/thexedit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 #include "controls/bytetext.h"
@@ -65,6 +66,12 @@ void THexEdit::keyPressEvent(QKeyEvent *event) {
   HexKeyPress(
       event, [this](QChar c) { return IsValidChar(c); },
       [this](QKeyEvent *e) { QLineEdit::keyPressEvent(e); });
+}
+
+void THexEdit::inputMethodEvent(QInputMethodEvent *event) {
+  DeliverComposed(
+      event, [this](int, QChar c) { return c.unicode() >= 32 && IsValidChar(c); }, true,
+      [this](QInputMethodEvent *e) { QLineEdit::inputMethodEvent(e); });
 }
 
 }  // namespace controls

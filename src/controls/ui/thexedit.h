@@ -24,6 +24,7 @@ class THexEdit : public QLineEdit {
  protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
 };
 
 // The key step of the hex edits: refuses with a beep, upper-cases a letter

@@ -1,5 +1,6 @@
 #include "controls/ui/tnumedit.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -122,6 +123,17 @@ bool NoNumEditEmpty(const std::vector<NamedNumEdit> &fields) {
     return false;
   }
   return true;
+}
+
+void TNumEdit::inputMethodEvent(QInputMethodEvent *event) {
+  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const QString after = text().mid(hasSelectedText() ? selectionEnd() : cursorPosition());
+  guard_->refused = false;
+  DeliverComposed(
+      event, [&](int k, QChar c) { return c.unicode() >= 32 && rules_.IsValidChar(c, start + k, after); },
+      true, [this](QInputMethodEvent *e) { QLineEdit::inputMethodEvent(e); });
+  if (guard_->refused) Beep();
+  guard_->refused = false;
 }
 
 }  // namespace controls

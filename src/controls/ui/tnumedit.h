@@ -47,6 +47,7 @@ class TNumEdit : public QLineEdit {
  protected:
   virtual bool IsValidChar(QChar ch) const;
   void keyPressEvent(QKeyEvent *event) override;
+  void inputMethodEvent(QInputMethodEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
 
  private:

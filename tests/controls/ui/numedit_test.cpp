@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,6 +11,8 @@
 #include "controls/ui/showwindow.h"
 #include "controls/ui/tenhspinedit.h"
 #include "controls/ui/tfloatspinedit.h"
+#include "controls/ui/thexcombobox.h"
+#include "controls/ui/thexedit.h"
 #include "controls/ui/tnumedit.h"
 #include "support/scripteddialogs.h"
 
@@ -372,4 +375,46 @@ TEST(SpinEditsUi, DisabledEditorStillSpins) {
   QTest::keyClick(f, Qt::Key_End);
   QTest::keyClick(f, Qt::Key_1);
   EXPECT_EQ(f->text(), u"131");
+}
+
+// Text composed by the input method (a dead key, a layout that composes)
+// goes through the same key filter as a typed character.
+TEST(NumberEditsUi, ComposedTextPassesTheKeyFilter) {
+  QWidget window;
+  auto *num = new TNumEdit(&window);
+  auto *hexNum = new TNumEdit(&window);
+  hexNum->setHex(true);
+  auto *spin = new TEnhSpinEdit(&window);
+  auto *fl = new TFloatSpinEdit(&window);
+  auto *hex = new THexEdit(&window);
+  auto *hexCombo = new THexComboBox(&window);
+  auto *l = new QVBoxLayout(&window);
+  for (QWidget *w : std::initializer_list<QWidget *>{num, hexNum, spin, fl, hex, hexCombo}) l->addWidget(w);
+  ASSERT_TRUE(ShowActive(window));
+  const auto text = [](QWidget *w) {
+    if (auto *e = qobject_cast<QLineEdit *>(w)) return e->text();
+    if (auto *c = qobject_cast<QComboBox *>(w)) return c->currentText();
+    return static_cast<QAbstractSpinBox *>(w)->text();
+  };
+  const struct {
+    QWidget *edit;
+    const char16_t *composed, *shown;
+    bool beep;
+  } cases[] = {
+      {num, u"\u011b", u"", true},  // the 2 key of a Czech layout
+      {num, u"x", u"", true},        {num, u"12", u"12", false},        {num, u"9.", u"129.", false},
+      {hexNum, u"f", u"F", false},   {hexNum, u"g", u"F", true},        {spin, u"\u011b", u"0", true},
+      {fl, u"\u0161", u"", true},    {fl, u"7", u"7", false},           {hex, u"0a", u"0A", false},
+      {hex, u"\u017e", u"0A", true}, {hexCombo, u"b\u00e1", u"", true}, {hexCombo, u"b", u"B", false},
+  };
+  for (const auto &c : cases) {
+    c.edit->setFocus();
+    if (auto *e = qobject_cast<QLineEdit *>(c.edit)) e->end(false);
+    const int beeps = BeepCount();
+    QInputMethodEvent compose;
+    compose.setCommitString(QString::fromUtf16(c.composed));
+    QCoreApplication::sendEvent(c.edit, &compose);
+    EXPECT_EQ(text(c.edit), QString::fromUtf16(c.shown)) << QString::fromUtf16(c.composed).toStdString();
+    EXPECT_EQ(BeepCount(), beeps + (c.beep ? 1 : 0)) << QString::fromUtf16(c.composed).toStdString();
+  }
 }
