@@ -99,7 +99,10 @@ QStringList SplitMonitorLine(const QString &line) {
 }
 
 TCasMon GetMonitorLineTime(const QString &line) {
-  const QStringList tokens = SplitMonitorLine(line);
+  // Cut at blanks only: the dot cut of the line's columns would part the
+  // milliseconds from a time that comes early in the line (the serial-number
+  // form has fewer columns before it).
+  const QStringList tokens = line.split(u' ', Qt::SkipEmptyParts);
   for (int i = 3; i < tokens.size(); ++i) {
     if (!tokens[i].contains(u':')) continue;
     const QStringList hms = tokens[i].split(u':');

@@ -56,6 +56,16 @@ TEST(MonitorFile, RunsMessagesAndDataLines) {
   EXPECT_EQ(runs[1].Zprava[1].Data, u"FF"_s);
   EXPECT_EQ(diag::GetMonitorLineTime(runs[1].Zprava[1].Obsah).Ms(), 11 * 3600000 + 1250);
   EXPECT_EQ(diag::MonitorTimeDifference(-1250), u"-00:00:01.250"_s);
+  // A line in the serial-number form and an IP line keep their milliseconds.
+  EXPECT_EQ(diag::GetMonitorLineTime(
+                u" 0A0B0CH   0D0E0FH      DATA  5    4 ---- 11:00:00.500  80  5 N N - 00 00 --"_s)
+                .Ms(),
+            11 * 3600000 + 500);
+  EXPECT_EQ(diag::GetMonitorLineTime(
+                u"10.0.0.1:5000         10.0.0.2:5000         00A1     3     9 .DATA  2    0    0 "
+                "09:30:15.125  80  N N - 0- 00"_s)
+                .Ms(),
+            (9 * 60 + 30) * 60000 + 15125);
 }
 
 TEST(MonitorFile, SplitCutsTheTypeDot) {

@@ -51,6 +51,9 @@ TfCyklPing::TfCyklPing(QWidget *parent) : QDialog(parent) {
   EditDelka_->setValue(10);
   butStart->setText(QStringLiteral("Sta&rt"));
   Button2->setText(QStringLiteral("Quit"));
+  // Enter in the length or the list starts no run: only the button does.
+  butStart->setAutoDefault(false);
+  Button2->setAutoDefault(false);
   auto *controlsRow = new QHBoxLayout;
   controlsRow->addWidget(lenCaption);
   controlsRow->addWidget(EditDelka_);

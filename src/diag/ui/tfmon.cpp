@@ -190,6 +190,8 @@ TfMon::TfMon(QWidget *parent) : QDialog(parent) {
   connect(def, &QPushButton::clicked, this, &TfMon::DefFileClick);
   connect(sort, &QPushButton::clicked, this, &TfMon::SortClick);
   connect(save, &QPushButton::clicked, this, &TfMon::SaveClick);
+  // No default button: Enter in the filter or the list must not end the run.
+  for (QPushButton *b : {quit1, erase, quit2, def, sort, save}) b->setAutoDefault(false);
   connect(eFiltrSite, &QLineEdit::textEdited, this,
           [](const QString &t) { core::Settings.ParObec.SitFiltr = t.left(4).toUpper(); });
   auto *sLayout = new QHBoxLayout(station);

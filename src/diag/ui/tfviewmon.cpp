@@ -233,6 +233,9 @@ TfViewMon::TfViewMon(QWidget *parent) : QDialog(parent) {
   else
     resize(w, h);
   if (g.Panel1Y >= 10) Splitter->setSizes({g.Panel1Y, qMax(100, h - g.Panel1Y)});
+  // No default button: Enter in the search edit searches, in the grid it
+  // goes to the next mark, and never resets the reference time as well.
+  for (QPushButton *b : findChildren<QPushButton *>()) b->setAutoDefault(false);
   core::FormBuilt(this);
 }
 

@@ -37,8 +37,16 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->currentRow(), 0);
     EXPECT_EQ(w->findChild<QSpinBox *>(S("EditDelka"))->value(), 30);
-    w->findChild<QSpinBox *>(S("EditDelka"))->setValue(40);
+    // A length typed and confirmed with Enter starts nothing: only the
+    // button does.
+    auto *length = w->findChild<QSpinBox *>(S("EditDelka"));
+    QTest::mouseClick(length, Qt::LeftButton);
+    QTest::keyClick(length, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(length, S("40"));
+    QTest::keyClick(length, Qt::Key_Return);
     auto *start = w->findChild<QPushButton *>(S("butStart"));
+    EXPECT_EQ(start->text(), S("Sta&rt"));
+    EXPECT_EQ(w->Run().StavCyklPing, 0);
     QTest::mouseClick(start, Qt::LeftButton);
     EXPECT_EQ(start->text(), S("Stop"));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return list->item(0)->text().endsWith(S("       1")); }));

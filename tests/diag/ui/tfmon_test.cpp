@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -299,6 +301,19 @@ TEST(MonitorWindow, NetworkFilterEditTakesHexDigitsOnly) {
   QTest::keyClicks(filter, S("0x0a1g2"));
   EXPECT_EQ(filter->text(), S("00A1"));
   EXPECT_EQ(core::Settings.ParObec.SitFiltr.str(), S("00A1"));
+  // Enter in the filter or in the list of messages keeps the window (and
+  // its run) open.
+  w.show();
+  auto *pages = w.findChild<QTabWidget *>(S("PageControl1"));
+  QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+  QTest::mouseClick(filter, Qt::LeftButton);
+  QTest::keyClick(filter, Qt::Key_Return);
+  EXPECT_TRUE(w.isVisible());
+  QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
+  auto *list = w.findChild<QListWidget *>(S("List"));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_TRUE(w.isVisible());
   core::Settings.ParObec.SitFiltr = kept;
 }
 

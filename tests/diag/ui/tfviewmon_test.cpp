@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,6 +138,26 @@ TEST_F(MonitorViewer, MissingMessagesAreMarkedAndNavigated) {
   QTest::mouseClick(child<QRadioButton>(&w, "rbError"), Qt::LeftButton);
   QTest::mouseClick(child<QPushButton>(&w, "bSearch"), Qt::LeftButton);
   EXPECT_EQ(child<QLabel>(&w, "labChybVynech")->text(), S("0"));
+}
+
+// Enter in the search edit searches and nothing more: the times shown stay
+// relative to the reference the operator set.
+TEST_F(MonitorViewer, EnterInTheSearchEditKeepsTheReferenceTime) {
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfViewMon>([&](diag::TfViewMon *w) {
+    shown = true;
+    auto *search = child<QLineEdit>(w, "eHledani");
+    QTest::mouseClick(child<QTabWidget>(w, "PageControl1")->tabBar(), Qt::LeftButton, {},
+                      child<QTabWidget>(w, "PageControl1")->tabBar()->tabRect(0).center());
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClicks(search, S("de ad"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(child<QLabel>(w, "labIndex")->text(), S("3/6"));
+    EXPECT_EQ(child<QLabel>(w, "labCas")->text(), S(" 00:00:01.000"));
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ShowMonitoringFile(path);
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(MonitorViewer, ShowMonitoringFileOpensModallyOrReportsAMissingFile) {
