@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "core/conversions.h"
@@ -71,6 +72,11 @@ bool SendDataPacket(quint16 destLog, const QString &text) {
 }
 
 bool ReadLinkedConfiguration(core::Pole2048 &frame, bool useConfiguredFormat) {
+  // The wait window leaves the main window usable: a second start of the
+  // same read while one waits would share its reply and open its window twice.
+  static bool reading = false;
+  if (reading) return false;
+  const QScopedValueRollback<bool> busy(reading, true);
   TLinkState &st = State();
   const quint8 addressing = st.RequestAddressing;
   st.RequestClass = 0x01;

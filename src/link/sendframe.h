@@ -20,7 +20,8 @@ void SendFrame(core::Pole2048 &frame, quint16 &length, bool useConfiguredFormat,
 // Sends the configuration read (01 05) built in Frame[1..12] to the station
 // on the link and waits, under the wait window, for its reply until the
 // install time-out or Cancel; the request's addressing is restored after.
-// False, with "Missing configuration…" shown, when no reply came.
+// False, with "Missing configuration…" shown, when no reply came; false
+// and nothing sent while another such read still waits.
 bool ReadLinkedConfiguration(core::Pole2048 &frame, bool useConfiguredFormat);
 
 // The bytes of Text (low byte of each character) as one data packet to the

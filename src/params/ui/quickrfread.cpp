@@ -88,12 +88,16 @@ bool QuickReadRfChannel(int &minKhz, int &maxKhz, double &spacingKhz) {
   const quint8 *reply = st.ReplyBuffer.data();
   BasicConfigBlock[ModuleTypeIdByte - 1] = replyLength >= 54 ? reply[54] : 0;
   TParamPages pages;
-  pages.ChooseModuleType = [] {
+  bool cancelled = false;
+  pages.ChooseModuleType = [&cancelled] {
     // The station on the link may have no record: no record's name.
     const int module = ChooseModuleType(0, QString());
+    cancelled = !ModuleChosen;
     return ModuleChosen ? module : 0;
   };
   const QString path = GetModuleParPath(&pages, true);
+  // Cancel of the module type ends the function, as any way out does.
+  if (cancelled) return false;
   int fileIndex = 0;
   TRfChannel r;
   if (path.trimmed().isEmpty() || !FindOrLoadParFile(path, ModuleParFile, fileIndex))

@@ -28,7 +28,8 @@ TRfChannel RfChannelFromReply(int fileIndex, const quint8 *reply, int replyLengt
 
 // Reads the station on the cable; False, with "Missing configuration,
 // function is canceled" shown and the outputs untouched, when it did not
-// answer.
+// answer, and silently when the user ended the wait or cancelled the choice
+// of an unknown module's type.
 bool QuickReadRfChannel(int &minKhz, int &maxKhz, double &spacingKhz);
 
 }  // namespace params

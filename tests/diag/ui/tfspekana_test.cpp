@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -16,7 +18,9 @@
 #include "link/livelink.h"
 #include "params/moduletable.h"
 #include "params/seznamparametru.h"
+#include "params/stationimage.h"
 #include "params/ui/quickrfread.h"
+#include "params/ui/tfvybmod.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
@@ -39,6 +43,9 @@ class SpectralWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    basic[8] = 0x40, basic[9] = 0x01, basic[10] = 0x01;
+    basic[47] = 7;
+    basic[29] = 2;
     ASSERT_TRUE(link.startUdp());
     // Room for the station's answers on a loaded machine.
     core::Settings.ParObec.TimeOutInst = S("20000");
@@ -59,13 +66,7 @@ class SpectralWindow : public ::testing::Test {
         dir.filePath(S("SPEK.PAR")),
         "PARAMETR ZAKLKMITOCET;\r\n POZICE=20; DELKA=4; MEZE=(430,440);\r\nEND\r\n"
         "PARAMETR KANROZTEC;\r\n POZICE=30; INIT=1; FORMAT=VYCET[12.5(1),25(2)];\r\nEND\r\n");
-    // The basic block: the serial number at 9..11, module 7 at 48, spacing item 2 at 30.
-    QByteArray basic(60, '\0');
-    basic[8] = 0x40, basic[9] = 0x01, basic[10] = 0x01;
-    basic[47] = 7;
-    basic[29] = 2;
-    link.sim.setAnswer(1, 5,
-                       QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic);
+    link.sim.setAnswer(1, 5, ConfigAnswer());
     link.sim.setHandler(1, 0x26, [this](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
       requests << r.frame.data;
       if (r.frame.data.size() > 2 && r.frame.data[2] == 1 && sweep > 0)
@@ -91,6 +92,12 @@ class SpectralWindow : public ::testing::Test {
     QTest::keyClick(box, Qt::Key_Return);
   }
 
+  QByteArray ConfigAnswer() const {
+    return QByteArray::fromHex("01050000") + QByteArray("\x10", 1) + char(basic.size()) + basic;
+  }
+
+  // The basic block: the serial number at 9..11, module 7 at 48, spacing item 2 at 30.
+  QByteArray basic = QByteArray(60, '\0');
   QTemporaryDir dir;
   testsupport::LiveLink link;
   testsupport::ScriptedDialogs dialogs;
@@ -223,6 +230,71 @@ TEST_F(SpectralWindow, WithoutAnAnswerTheWindowDoesNotOpen) {
   EXPECT_EQ(spacing, 3);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, S("Missing configuration, function is canceled"));
+}
+
+TEST_F(SpectralWindow, AnUnknownModuleIsAskedForAndCancelEndsTheStart) {
+  basic[47] = 9;                        // no module type of the table
+  core::Settings.ParObec.kTypSite = 3;  // every module type is offered
+  link.sim.setAnswer(1, 5, ConfigAnswer());
+  struct Case {
+    const char *button;
+    bool opens;
+  } cases[] = {{"Button2", false}, {"Button1", true}};  // Cancel, Ok
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.button);
+    dialogs.messages.clear();
+    bool asked = false, shown = false;
+    testsupport::AnswerModal<params::TfVybMod>([&](params::TfVybMod *d) {
+      asked = true;
+      auto *list = d->findChild<QListWidget *>(S("ListBox1"));
+      ASSERT_EQ(list->count(), 1);
+      list->setCurrentRow(0);
+      QTest::mouseClick(d->findChild<QPushButton *>(QString::fromLatin1(c.button)), Qt::LeftButton);
+    });
+    // A window that should not come is still closed, and counted.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto *w = qobject_cast<diag::TfSpekAna *>(QApplication::activeModalWidget());
+      if (!w || !w->isVisible()) return;
+      shown = true;
+      EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMin")->value(), 430000);
+      EXPECT_EQ(child<QDoubleSpinBox>(w, "eKmitMax")->value(), 440000);
+      QTest::keyClick(w, Qt::Key_Escape);
+    });
+    watch.start(10);
+    diag::StartSpectralAnalysis();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(shown, c.opens);
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+    if (c.opens) EXPECT_EQ(params::BasicConfigBlock[47], 7) << "the chosen type's id";
+  }
+}
+
+TEST_F(SpectralWindow, ASecondStartWhileTheReadWaitsStartsNothing) {
+  // The station holds its answer to the first read until the user has
+  // started the analysis a second time from the main window.
+  int reads = 0, shown = 0;
+  link.sim.setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    if (++reads > 1) return ConfigAnswer();
+    QTimer::singleShot(0, &link.sim, [this, r] {
+      diag::StartSpectralAnalysis();
+      link.sim.sendRaw(link.sim.buildReply(r, ConfigAnswer()));
+    });
+    return std::nullopt;
+  });
+  // Every analysis window that opens is counted and closed.
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto *w = qobject_cast<diag::TfSpekAna *>(QApplication::activeModalWidget());
+    if (!w || !w->isVisible()) return;
+    ++shown;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  watch.start(10);
+  diag::StartSpectralAnalysis();
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 }  // namespace
