@@ -357,6 +357,7 @@ bool TfDataLog::send(const QByteArray &data) {
 
 void TfDataLog::ReadRecords(quint16 first, quint16 count) {
   if (!Cyklicky) ClearDisplay();
+  readFirst_ = first;
   if (send(IoReadRequest(first, count)))
     Stav = 1;
   else
@@ -403,8 +404,9 @@ void TfDataLog::butPrvnich10Click() {
 }
 
 void TfDataLog::butDalsich10Click() {
-  PocatecniIndex = quint16(PocatecniIndex + 10);
-  ReadRecords(PocatecniIndex, 10);
+  // The page after the last one read: a page asked for but never read (no
+  // answer, a click that could not be sent) is asked for again.
+  ReadRecords(quint16(PocatecniIndex + 10), 10);
 }
 
 void TfDataLog::butSetCntClick(int counter) {
@@ -465,6 +467,7 @@ void TfDataLog::Timer1Timer() {
       // A page of the log: fewer than ten records is its end, whose
       // records are listed with all the others; there is no next page.
       const bool page = Vsechno;
+      if (readFirst_ != 0xFFFF) PocatecniIndex = readFirst_;  // a page of the log, not the newest record
       if (Vsechno && reply.Groups < 10) Vsechno = false;
       Zaznam += reply.Records;
       LastID = reply.LastID;

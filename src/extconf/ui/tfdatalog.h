@@ -61,7 +61,7 @@ class TfDataLog : public QDialog {
   bool Cyklicky = false;
   bool Vsechno = false;
   int VybranyZaznam = 0;
-  quint16 PocatecniIndex = 0;
+  quint16 PocatecniIndex = 0;  // the first index of the last page read
   quint32 NewCNT0 = IoCounterUnchanged, NewCNT1 = IoCounterUnchanged;
   quint8 NewDOUT = IoOutputUnchanged;
   QList<TIoDataRecord> Zaznam;  // DataLog: at most MaxIoRecords
@@ -74,6 +74,7 @@ class TfDataLog : public QDialog {
   QLineEdit *edit(const char *name);
 
   QElapsedTimer Time0_;
+  quint16 readFirst_ = 0;  // the first index the pending read asked for
   QTimer *Timer1_;
   QListWidget *Hist_;
   QStatusBar *StatusBar1_;

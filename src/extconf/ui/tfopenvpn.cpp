@@ -351,9 +351,27 @@ bool TfOpenVpn::FetchParamsFromCtrls(params::TStanConfData &block, QString *refu
   return true;
 }
 
+bool TfOpenVpn::NoNumberEmpty() {
+  // The block would take an empty number as the parameter's initial value.
+  for (QLineEdit *edit :
+       {keUdpPort_, kePingInterval_, kePingTimeOut_, keRenegotiateInterval_, keMaxFragmentSize_}) {
+    if (!edit->text().trimmed().isEmpty()) continue;
+    QString name;
+    for (const Row &row : std::as_const(OpenVpnParName))
+      if (row.control == edit && !row.parts.isEmpty())
+        if (auto *label = qobject_cast<QLabel *>(row.parts.first())) name = label->text();
+    core::ShowError(name + core::Tr(" is empty."));
+    sbOpenVpn_->ensureWidgetVisible(edit);
+    edit->setFocus();
+    return false;
+  }
+  return true;
+}
+
 void TfOpenVpn::btOkClick() {
   // A value the block cannot hold is named and the window stays: the
   // values typed are not dropped as if cancelled.
+  if (!NoNumberEmpty()) return;
   params::TStanConfData temp;
   temp.SetBcType(AConfData.BcType());
   temp.SetBcMainId(AConfData.BcMainId());
@@ -407,6 +425,7 @@ void TfOpenVpn::LoadKeyFromFile(QPlainTextEdit *memo) {
 }
 
 void TfOpenVpn::butExportClick() {
+  if (!NoNumberEmpty()) return;
   const QString name = AskBcFile(true);
   if (name.isEmpty()) return;
   params::TStanConfData temp;

@@ -347,6 +347,12 @@ bool TfUniBc::eventFilter(QObject *watched, QEvent *event) {
       return true;
     }
   }
+  // Enter in the tree is a key like any other there (its release hands over
+  // to the node's editor), not the window's Ok.
+  if (event->type() == QEvent::KeyPress && watched == Tree_) {
+    const int k = static_cast<QKeyEvent *>(event)->key();
+    if (k == Qt::Key_Return || k == Qt::Key_Enter) return true;
+  }
   // A click or a key let go in the tree hands the keyboard to the node's
   // editor (Tab still moves on).
   if (event->type() == QEvent::KeyRelease && watched == Tree_) {

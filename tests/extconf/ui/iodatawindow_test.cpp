@@ -25,6 +25,7 @@
 #include "core/filelock.h"
 #include "core/globprom.h"
 #include "core/textformats.h"
+#include "extconf/fieldlink.h"
 #include "extconf/iodatalog.h"
 #include "extconf/ui/tfdatalog.h"
 #include "link/livelink.h"
@@ -570,3 +571,38 @@ TEST_F(IoDataWindow, QuitWhileSaveWaitsForAnotherCopyEndsTheWait) {
 }
 
 }  // namespace
+
+// A second "Next 10" click while its page waits cannot be sent (the
+// first is still on its way) and leaves no page unread: the next click
+// asks for the page after the last one read.
+TEST_F(IoDataWindow, ASecondNextClickWhileAPageWaitsLeavesNoGap) {
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &q) -> std::optional<QByteArray> {
+    const quint16 first = quint16(quint8(q.frame.data[2]) << 8 | quint8(q.frame.data[3]));
+    QList<QByteArray> ten;
+    for (int i = 0; i < 10; ++i) ten << Record(quint32(first + i + 1), 1700000000 + quint32(i), 0, 0);
+    return ReadReply(10, ten);
+  });
+  QList<quint32> ids;
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        auto *next = w->findChild<QPushButton *>(u"butDalsich10"_s);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 10 && next->isEnabled(); }, 30000));
+        QTest::mouseClick(next, Qt::LeftButton);
+        QTest::mouseClick(next, Qt::LeftButton);
+        // The page's answer has come (and was dropped) and the link is free.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return qlink::State().LastQel98Packet.NewPacket && !extconf::DataPacketEngineBusy(); },
+            30000));
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Stav == 0 && w->Zaznam.size() == 20; }, 30000));
+        for (const TIoDataRecord &r : std::as_const(w->Zaznam)) ids << r.ID;
+        w->reject();
+      },
+      60000);
+  ShowIoDataWindow();
+  QList<quint32> expected;
+  for (quint32 id = 1; id <= 20; ++id) expected << id;
+  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(sent(0x38).last(), H("0138000a000a"));
+}

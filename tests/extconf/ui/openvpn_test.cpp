@@ -312,3 +312,46 @@ TEST_F(OpenVpn, ParameterEditorKeepsTheEditedBlock) {
 }
 
 }  // namespace
+
+// An emptied number is named and the window stays, on Ok as on Export:
+// the block would take it as the parameter's initial value.
+TEST_F(OpenVpn, AnEmptiedNumberIsNamedAndTheWindowStays) {
+  const struct {
+    const char *edit, *param, *label;
+  } cases[] = {
+      {"keUdpPort", "OpenVpnUdpTcpPort", "UDP port"},
+      {"kePingInterval", "OpenVpnPingInterval", "Ping interval"},
+      {"kePingTimeOut", "OpenVpnPingTimeOut", "Ping timeout"},
+      {"keRenegotiateInterval", "OpenVpnRenegotiateInterval", "Renegotiate interval"},
+      {"keMaxFragmentSize", "OpenVpnMaxFragmentSize", "Max fragment size"},
+  };
+  const QString name = dir.filePath(S("vpn.xml"));
+  for (const auto &c : cases) {
+    dialogs.messages.clear();
+    QStringList shown;
+    bool stayed = false, focused = false;
+    testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+      f->findChild<QComboBox *>(S("kcbAuthMode"))->setCurrentIndex(3);  // every number enabled
+      auto *edit = f->findChild<QLineEdit *>(QString::fromLatin1(c.edit));
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      dialogs.answerFile(name);
+      QTest::mouseClick(f->findChild<QPushButton *>(S("butExport")), Qt::LeftButton);
+      QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+      stayed = f->isVisible();
+      focused = f->focusWidget() == edit;
+      for (const auto &m : dialogs.messages) shown << m.text;
+      QTest::keyClicks(edit, S("1195"));
+      QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+    });
+    const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
+    EXPECT_TRUE(stayed) << c.edit;
+    EXPECT_TRUE(focused) << c.edit;
+    const QString message = QString::fromLatin1(c.label) + S(" is empty.");
+    EXPECT_EQ(shown, QStringList({message, message})) << c.edit;
+    EXPECT_FALSE(QFileInfo::exists(name)) << c.edit;
+    ASSERT_TRUE(edited.has_value()) << c.edit;
+    EXPECT_EQ(value(*edited, c.param), S("1195")) << c.edit;
+  }
+}

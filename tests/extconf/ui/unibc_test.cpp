@@ -602,3 +602,21 @@ TEST_F(UniBcMeters, FloatTakesFourDecimals) {
 }
 
 }  // namespace
+
+// Enter where a click on a node left the focus (the tree, on a route's
+// node) does not confirm the window; Esc then leaves with nothing written.
+TEST_F(UniBc, EnterInTheTreeDoesNotConfirmTheWindow) {
+  TUniBcList list = threeRoutes();
+  ASSERT_TRUE(list.WriteBack(block, file));
+  bool stayed = false;
+  InEditor([&](extconf::TfUniBc *f, QTreeWidget *tree) {
+    ClickNode(tree, tree->topLevelItem(0)->child(2));  // "Route 2"
+    ASSERT_EQ(f->focusWidget(), tree);
+    QTest::keyClick(tree, Qt::Key_Return);
+    stayed = f->isVisible();
+    QTest::keyClick(f->focusWidget(), Qt::Key_Escape);
+  });
+  EXPECT_FALSE(extconf::EditUniBcBlock(file, block));
+  EXPECT_TRUE(stayed);
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
