@@ -417,7 +417,9 @@ void TfQelEvid::TakeSelectedNetworks() {
     QString number = numbers[i].trimmed();
     if (number.endsWith(u'H') || number.endsWith(u'h')) number.chop(1);
     const quint16 na = NetworkNa(numbers[i]);
-    network::Net().ActiveNa = na;
+    // Only a network that becomes the open one takes its address: with
+    // several, the open network keeps its own for every later request.
+    if (one) network::Net().ActiveNa = na;
     QTemporaryDir aside;
     network::TDBXML built;
     built.SetTableName(aside.filePath(QFileInfo(file).fileName()));

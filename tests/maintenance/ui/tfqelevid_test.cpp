@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "core/fcfg.h"
@@ -35,6 +37,7 @@
 #include "support/menucommands.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace maintenance;
 using testsupport::S;
@@ -275,6 +278,9 @@ TEST_F(CentralSelection, SeveralNetworksAskBeforeOverwritingEachFile) {
   EXPECT_EQ(Records(QDir(dir.path()).filePath(S("xTest.DBR"))), 0);
   EXPECT_TRUE(w->NetworkOpen());  // the open network was left alone
   EXPECT_EQ(QFileInfo(core::Settings.AktuDbf), QFileInfo(net));
+  // Its requests still go to its own network address, the one its title shows.
+  EXPECT_EQ(network::Net().ActiveNa, 0x1234);
+  EXPECT_TRUE(w->windowTitle().endsWith(S("(1234)"))) << w->windowTitle().toStdString();
 
   // "&Cancel" ends the run at once; "Přeskočit" keeps one file.
   for (const char *name : {"Sit.DBR", "Druha.DBR"}) {
