@@ -383,6 +383,8 @@ void TfQelEvid::TakeSelectedNetworks() {
   if (!names.isEmpty() && !MyDB->Connected()) ConnectCentral();
   bool overwriteAll = false;
   for (int i = 0; i < names.size(); ++i) {
+    // The window was left while a network was taken: the rest are not.
+    if (work.Left()) break;
     const QString name = names[i].trimmed();
     if (name.isEmpty()) continue;
     // A name from the central database never leaves the database folder.

@@ -300,6 +300,53 @@ TEST_F(CentralSelection, SeveralNetworksAskBeforeOverwritingEachFile) {
   EXPECT_EQ(druha.readAll(), "old");
 }
 
+// Esc while the first of several networks waits for the tables ends the
+// whole run: no question about a later network's file, nothing written.
+TEST_F(CentralSelection, LeavingDuringATakeEndsTheRunOfSeveralNetworks) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const QString druha = QDir(dir.path()).filePath(S("Druha.DBR"));
+  {
+    QFile f(druha);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+  }
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(chosen->rowCount(), 3);
+  // Another session holds the tables: the take of the first network waits.
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE")));
+  bool left = false;
+  QStringList asked;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!left && Status().contains(S("Zakmnutí tabulky parametry")) && CentralDbCallsUnderWay() > 0) {
+      left = true;
+      QTest::keyClick(window.get(), Qt::Key_Escape);
+    }
+    auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (modal && modal != window.get() && modal->isVisible()) {
+      asked << modal->objectName();
+      modal->reject();
+    }
+  });
+  watch.start();
+  Click("butVyber");
+  watch.stop();
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("UNLOCK TABLES")));
+  EXPECT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }, 30000));
+  EXPECT_TRUE(left);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(asked.isEmpty()) << asked.join(u',').toStdString();
+  QFile f(druha);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "old");
+  EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(S("Sit.DBR"))));
+  EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(S("xTest.DBR"))));
+}
+
 TEST_F(CentralSelection, TheEntryKeepsTheFilterAndTheOptionForNextTime) {
   core::Settings.ParQelEvid.kQelEvidFiltr = S("old");
   testsupport::AnswerModal<TfQelEvid>([](TfQelEvid *d) {
