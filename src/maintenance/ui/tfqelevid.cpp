@@ -383,6 +383,8 @@ void TfQelEvid::TakeSelectedNetworks() {
   if (!names.isEmpty() && !MyDB->Connected()) ConnectCentral();
   bool overwriteAll = false;
   for (int i = 0; i < names.size(); ++i) {
+    // The window was left while a network was taken: the rest are not.
+    if (work.Left()) break;
     const QString name = names[i].trimmed();
     if (name.isEmpty()) continue;
     // A name from the central database never leaves the database folder.
@@ -417,7 +419,9 @@ void TfQelEvid::TakeSelectedNetworks() {
     QString number = numbers[i].trimmed();
     if (number.endsWith(u'H') || number.endsWith(u'h')) number.chop(1);
     const quint16 na = NetworkNa(numbers[i]);
-    network::Net().ActiveNa = na;
+    // Only a network that becomes the open one takes its address: with
+    // several, the open network keeps its own for every later request.
+    if (one) network::Net().ActiveNa = na;
     QTemporaryDir aside;
     network::TDBXML built;
     built.SetTableName(aside.filePath(QFileInfo(file).fileName()));

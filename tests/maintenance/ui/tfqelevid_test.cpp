@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "core/fcfg.h"
@@ -35,6 +37,7 @@
 #include "support/menucommands.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 using namespace maintenance;
 using testsupport::S;
@@ -275,6 +278,9 @@ TEST_F(CentralSelection, SeveralNetworksAskBeforeOverwritingEachFile) {
   EXPECT_EQ(Records(QDir(dir.path()).filePath(S("xTest.DBR"))), 0);
   EXPECT_TRUE(w->NetworkOpen());  // the open network was left alone
   EXPECT_EQ(QFileInfo(core::Settings.AktuDbf), QFileInfo(net));
+  // Its requests still go to its own network address, the one its title shows.
+  EXPECT_EQ(network::Net().ActiveNa, 0x1234);
+  EXPECT_TRUE(w->windowTitle().endsWith(S("(1234)"))) << w->windowTitle().toStdString();
 
   // "&Cancel" ends the run at once; "Přeskočit" keeps one file.
   for (const char *name : {"Sit.DBR", "Druha.DBR"}) {
@@ -292,6 +298,53 @@ TEST_F(CentralSelection, SeveralNetworksAskBeforeOverwritingEachFile) {
   ASSERT_TRUE(sit.open(QIODevice::ReadOnly) && druha.open(QIODevice::ReadOnly));
   EXPECT_EQ(sit.readAll(), "old");
   EXPECT_EQ(druha.readAll(), "old");
+}
+
+// Esc while the first of several networks waits for the tables ends the
+// whole run: no question about a later network's file, nothing written.
+TEST_F(CentralSelection, LeavingDuringATakeEndsTheRunOfSeveralNetworks) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const QString druha = QDir(dir.path()).filePath(S("Druha.DBR"));
+  {
+    QFile f(druha);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("old");
+  }
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(chosen->rowCount(), 3);
+  // Another session holds the tables: the take of the first network waits.
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE")));
+  bool left = false;
+  QStringList asked;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!left && Status().contains(S("Zakmnutí tabulky parametry")) && CentralDbCallsUnderWay() > 0) {
+      left = true;
+      QTest::keyClick(window.get(), Qt::Key_Escape);
+    }
+    auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (modal && modal != window.get() && modal->isVisible()) {
+      asked << modal->objectName();
+      modal->reject();
+    }
+  });
+  watch.start();
+  Click("butVyber");
+  watch.stop();
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("UNLOCK TABLES")));
+  EXPECT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }, 30000));
+  EXPECT_TRUE(left);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(asked.isEmpty()) << asked.join(u',').toStdString();
+  QFile f(druha);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "old");
+  EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(S("Sit.DBR"))));
+  EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(S("xTest.DBR"))));
 }
 
 TEST_F(CentralSelection, TheEntryKeepsTheFilterAndTheOptionForNextTime) {
