@@ -74,6 +74,9 @@ class OptionsDialogServers : public centraltest::CentralDbTest<> {
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(CentralDbTest::SetUp());
     ASSERT_NE(server->port, 3306);
+    // The time-outs a fresh install's settings file gives: Ok refuses empty ones.
+    core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+    core::Settings.ParObec.TimeOutInst = QStringLiteral(" 3000");
   }
 };
 }  // namespace
