@@ -91,6 +91,9 @@ class KomunTest : public ::testing::Test {
     SetLogWindowView(nullptr);
     core::Settings = core::FCFG{};
     ResetState();
+    // A port a test held is not the next test's: the error would keep its
+    // link from sending.
+    UdpPortError.clear();
   }
   QByteArray log() {
     QFile f(LogFileName());
