@@ -491,6 +491,12 @@ quint8 SendRequest(bool evaluate, quint8 mode, quint16 address, const core::Pole
     again = needsCode && result == 15;
     ++attempts;
     QCoreApplication::processEvents();
+    // A stop handled here would be cleared by the next send: it ends the
+    // repeats, and the run, as it ends a wait.
+    if (again && (core::StopRequest || core::WaitLeft())) {
+      result = NoReply;
+      break;
+    }
   } while (needsCode && again && attempts <= 5);
   State().PasswordRequestDone = true;
   State().RequestPending = false;

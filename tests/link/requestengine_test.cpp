@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -28,7 +29,11 @@ class FakeGauge : public TimeGaugeView {
   FakeGauge() { SetTimeGaugeView(this); }
   ~FakeGauge() override { SetTimeGaugeView(nullptr); }
   void SetProgress(int p) override { progress << p; }
-  void SetCaption(const QString &t) override { captions << t; }
+  void SetCaption(const QString &t) override {
+    captions << t;
+    if (onCaption) onCaption(t);
+  }
+  std::function<void(const QString &)> onCaption;
   QList<int> progress;
   QStringList captions;
 };
@@ -299,6 +304,20 @@ TEST_F(RequestTest, StopEndsTheWait) {
   EXPECT_FALSE(link->log().contains("Message not received"));
 }
 
+TEST_F(RequestTest, StopBetweenPasswordRepeatsSendsNoMore) {
+  ASSERT_TRUE(link->startUdp());
+  State().NetworkPassword = ScrambledPasswordFromEntry("abc");
+  sim().setStatusReplies(1, 17, {15});
+  // Stop pressed just as the first refusal is shown: the event reaches the
+  // program between two sends.
+  gauge.onCaption = [](const QString &t) {
+    if (t == QStringLiteral("Data OK")) QTimer::singleShot(0, [] { core::StopRequest = true; });
+  };
+  EXPECT_EQ(send({1, 17, 0xAA}), NoReply);
+  EXPECT_EQ(link->requestsOf(17).size(), 1);
+  EXPECT_FALSE(link->log().contains("Message not received"));
+}
+
 TEST_F(RequestTest, AnotherStationsReplyIsNotTakenForOurs) {
   // the time-out is the event: the station is connected, so its module time-out counts
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
@@ -306,6 +325,32 @@ TEST_F(RequestTest, AnotherStationsReplyIsNotTakenForOurs) {
   ASSERT_TRUE(link->startUdp());
   sim().setAnswer(1, 5, StationSim::StatusReply(1, 6, 0));  // the wrong code
   EXPECT_EQ(send({1, 5}), NoReply);
+}
+
+TEST_F(RequestTest, LateAndRepeatedRepliesAreNotTakenForTheNextRequest) {
+  ASSERT_TRUE(link->startUdp());
+  std::optional<testsupport::SimRequest> first;
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    if (!first) {
+      first = r;  // not answered in time
+      return std::nullopt;
+    }
+    // The late answer to the first request comes while the second waits,
+    // then the second's own, twice.
+    sim().sendRaw(sim().buildReply(*first, StationSim::StatusReply(1, 5, 7)));
+    const QByteArray own = sim().buildReply(r, StationSim::StatusReply(1, 5, 0));
+    sim().sendRaw(own + own);
+    return std::nullopt;
+  });
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
+  EXPECT_EQ(send({1, 5}, true, 77), NoReply);
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  EXPECT_EQ(send({1, 5}, true, 77), 0);
+  // The copy left over does not answer a third request either.
+  sim().setHandler(1, 5, [](const testsupport::SimRequest &) { return std::nullopt; });
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
+  EXPECT_EQ(send({1, 5}, true, 77), NoReply);
+  EXPECT_EQ(link->requestsOf(5).size(), 3);
 }
 
 TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
