@@ -20,12 +20,14 @@
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
+#include "link/livelink.h"
 #include "link/portsettings.h"
 #include "link/programlog.h"
 #include "link/sendframe.h"
 #include "support/fakeviews.h"
 #include "support/ptypair.h"
 #include "support/scripteddialogs.h"
+#include "support/simcodec.h"
 #include "support/stationsim.h"
 #include "support/testutil.h"
 
@@ -560,6 +562,38 @@ TEST_F(KomunTest, DatagramsOfTwoStationsStayApart) {
   sim.sendRaw(SimTransport::Udp, "late");
   testsupport::Pump(100);
   EXPECT_EQ(q.NrChar(), 0);
+}
+
+// Confirmed frames of two stations that arrive close together: each is
+// acknowledged to the station that sent it, a damaged one with 06 01 and
+// its log line.
+TEST(ReceiveAcknowledgement, GoesBackToTheSenderOfTheFrame) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  StationSim other;
+  other.config.IA = 2;
+  // Stations of a network listen on one port, each on its own address.
+  ASSERT_TRUE(other.startUdp(link.sim.udpPort(), QHostAddress(QStringLiteral("127.0.0.3"))));
+  other.setUdpPeer(QHostAddress(QHostAddress::LocalHost), link.komun->UDPSocket->BoundPort());
+  const auto confirmed = [](quint16 src, quint8 number) {
+    namespace sc = testsupport::simcodec;
+    sc::Frame f;
+    f.header = quint8(sc::WithCrc | sc::Confirm | sc::ServiceKind);
+    f.number = number;
+    f.address.src = src;
+    f.data = QByteArray("\x01\x0C\x00\x07", 4);
+    return sc::Encode(f);
+  };
+  QByteArray damaged = confirmed(2, 5);
+  damaged[damaged.size() - 1] = char(damaged[damaged.size() - 1] ^ 0x5A);
+  link.sim.sendRaw(SimTransport::Udp, confirmed(1, 4));
+  other.sendRaw(SimTransport::Udp, damaged);
+  ASSERT_TRUE(WaitUntil([&] { return !link.sim.acksReceived.isEmpty() && !other.acksReceived.isEmpty(); }))
+      << link.log().constData();
+  EXPECT_EQ(link.sim.acksReceived, QList<quint8>{0});
+  EXPECT_EQ(other.acksReceived, QList<quint8>{1});
+  EXPECT_TRUE(link.log().contains("Invalid CRC")) << link.log().constData();
+  EXPECT_TRUE(link.log().contains("(Qel98SendData)")) << link.log().constData();
 }
 
 // A data packet goes out through the terminal's engine, also without data.
