@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -150,6 +152,22 @@ TEST_F(AretWindow, NextAfterTheRunLeavesTheNextRequestAlone) {
   ShowCompleteAret();
   EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages[0].text.toStdString();
   EXPECT_EQ(memo.size(), 3);
+}
+
+// Next while the station's request waits gives the station up: no further
+// attempt, though the reply time-out is far from over.
+TEST_F(AretWindow, NextDuringTheRunGivesUpTheStation) {
+  qlink::State().TargetIa = 5;
+  TfDRetab window;
+  QPointer<QPushButton> next = window.findChild<QPushButton *>(S("Button3"));
+  link->sim.setHandler(1, 7, [next](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QTimer::singleShot(0, next, [next] { QTest::mouseClick(next, Qt::LeftButton); });
+    return std::nullopt;
+  });
+  window.ZjistiARetSousedy(5);
+  EXPECT_EQ(link->requestsOf(7).size(), 1);
+  EXPECT_EQ(MemoLines(&window, "Memo1"), (QStringList{S("LOG=5..error"), S("Done")}));
+  EXPECT_FALSE(core::SkipStation);
 }
 
 TEST_F(AretWindow, NeighboursRefuseAnAddressAbove254) {
