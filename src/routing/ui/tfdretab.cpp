@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -69,7 +70,9 @@ TfDRetab::TfDRetab(QWidget *parent)
   main->addWidget(Memo2_, 3);
   main->addLayout(buttons);
   resize(620, parent ? qMax(400, parent->height()) : 560);
-  connect(Button3_, &QPushButton::clicked, this, [] { core::SkipStation = true; });
+  connect(Button3_, &QPushButton::clicked, this, [this] {
+    if (running_) core::SkipStation = true;
+  });
   connect(Button4_, &QPushButton::clicked, this, [this] {
     core::StopRequest = true;
     close();
@@ -148,6 +151,7 @@ void TfDRetab::endRun(int function) {
 
 void TfDRetab::ZjistiARetSousedy(quint16 sourceIa) {
   if (!startRun(9, sourceIa)) return;
+  const QScopedValueRollback<bool> running(running_, true);
   // Leaving the window ends the run at once: a stop given between two
   // requests would be cleared by the next one.
   core::WindowWait wait(this);
@@ -157,6 +161,7 @@ void TfDRetab::ZjistiARetSousedy(quint16 sourceIa) {
 
 void TfDRetab::ZjistiAZ1DoVsech(quint16 sourceIa) {
   if (!startRun(10, sourceIa)) return;
+  const QScopedValueRollback<bool> running(running_, true);
   core::WindowWait wait(this);
   const qlink::TLinkState &st = qlink::State();
   const quint32 i = st.ActiveStationIndex;
@@ -166,6 +171,7 @@ void TfDRetab::ZjistiAZ1DoVsech(quint16 sourceIa) {
 
 void TfDRetab::ZjistiARetVsechny() {
   if (!startRun(12, 0)) return;
+  const QScopedValueRollback<bool> running(running_, true);
   core::WindowWait wait(this);
   const qlink::TLinkState &st = qlink::State();
   const quint32 i = st.ActiveStationIndex;
@@ -174,6 +180,7 @@ void TfDRetab::ZjistiARetVsechny() {
 }
 
 void TfDRetab::VlastniHledaniMeziDvema(quint8 logOd, quint8 logDo) {
+  const QScopedValueRollback<bool> running(running_, true);
   Memo1_->clear();
   Memo2_->clear();
   UvodZobrazeni();

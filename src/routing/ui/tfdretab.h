@@ -51,6 +51,9 @@ class TfDRetab : public QWidget {
   QPushButton *Button4_;
   QPushButton *Button1_;
   TAretDownload download_;
+  // A run is under way: Next gives up its station. Outside a run the skip
+  // would stay raised and end the next request of any function at once.
+  bool running_ = false;
 };
 
 // The window of the program, created on first use.

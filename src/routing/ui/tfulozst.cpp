@@ -60,7 +60,11 @@ TfUlozST::TfUlozST(QWidget *parent)
   resize(560, 380);
   connect(Button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(Button2_, &QPushButton::clicked, this, [this] { Button2Click(); });
-  connect(Button3_, &QPushButton::clicked, this, [] { core::SkipStation = true; });
+  // Outside a run the skip would stay raised and end the next request of
+  // any function at once.
+  connect(Button3_, &QPushButton::clicked, this, [this] {
+    if (running_) core::SkipStation = true;
+  });
   connect(Button4_, &QPushButton::clicked, this, [this] { Button4Click(); });
 }
 

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
@@ -92,7 +94,11 @@ class AretWindow : public ::testing::Test {
     net.setRows({S("A\tFive\t5"), S("B\tSix\t6")}, {1, 2});
     net.activeNa = 0x0001;
   }
-  void TearDown() override { link.reset(); }
+  void TearDown() override {
+    link.reset();
+    core::SkipStation = false;
+    core::StopRequest = false;
+  }
   std::unique_ptr<testsupport::LiveLink> link;
   testsupport::FakeNetwork net;
   testsupport::ScriptedDialogs dialogs;
@@ -124,6 +130,44 @@ TEST_F(AretWindow, NeighboursRunListsTheTableAndSavesACopy) {
   QTest::mouseClick(window.findChild<QPushButton *>(S("Button4")), Qt::LeftButton);
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(core::StopRequest);
+}
+
+// Next clicked once the run has ended, while the window stays to be read,
+// gives up nothing: the next function's request waits for its answer.
+TEST_F(AretWindow, NextAfterTheRunLeavesTheNextRequestAlone) {
+  link->sim.setAnswer(1, 7, QByteArray::fromHex("01070000 06 43 000000000006 ffffffff0001 000000000046"));
+  link->sim.setAnswer(1, 0x36, QByteArray::fromHex("0136000000 05 01 0341 01 0703010402"));
+  qlink::State().TargetIa = 5;
+  net.modifikovany = 1;
+  TfDRetab window;
+  window.ZjistiARetSousedy(5);
+  QTest::mouseClick(window.findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
+  QStringList memo;
+  testsupport::AnswerModal<TfKompletARET>([this, &memo](TfKompletARET *w) {
+    auto *m = w->findChild<QPlainTextEdit *>(S("Memo1"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return m->blockCount() >= 3 || !dialogs.messages.isEmpty(); }));
+    memo = m->toPlainText().split(u'\n');
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button4")), Qt::LeftButton);
+  });
+  ShowCompleteAret();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages[0].text.toStdString();
+  EXPECT_EQ(memo.size(), 3);
+}
+
+// Next while the station's request waits gives the station up: no further
+// attempt, though the reply time-out is far from over.
+TEST_F(AretWindow, NextDuringTheRunGivesUpTheStation) {
+  qlink::State().TargetIa = 5;
+  TfDRetab window;
+  QPointer<QPushButton> next = window.findChild<QPushButton *>(S("Button3"));
+  link->sim.setHandler(1, 7, [next](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    QTimer::singleShot(0, next, [next] { QTest::mouseClick(next, Qt::LeftButton); });
+    return std::nullopt;
+  });
+  window.ZjistiARetSousedy(5);
+  EXPECT_EQ(link->requestsOf(7).size(), 1);
+  EXPECT_EQ(MemoLines(&window, "Memo1"), (QStringList{S("LOG=5..error"), S("Done")}));
+  EXPECT_FALSE(core::SkipStation);
 }
 
 TEST_F(AretWindow, NeighboursRefuseAnAddressAbove254) {

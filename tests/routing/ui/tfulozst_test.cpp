@@ -12,6 +12,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "link/livelink.h"
+#include "link/requestengine.h"
 #include "network/networkmodel.h"
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
@@ -120,4 +121,23 @@ TEST(SaveTablesWindow, ASecondRunThatFailsShowsNothingSaved) {
   EXPECT_EQ(first, 100);
   EXPECT_EQ(second, 0);
   EXPECT_EQ(one.link.requestsOf(6).size(), 4);
+}
+
+// Next clicked while no run goes on gives up nothing: once the window is
+// left, the next request of another function waits for its answer.
+TEST(SaveTablesWindow, NextOutsideARunLeavesTheNextRequestAlone) {
+  OneStation one;
+  ASSERT_TRUE(one.loaded && one.linkUp);
+  testsupport::AnswerModal<TfUlozST>([](TfUlozST *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button3"_qs), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"Button4"_qs), Qt::LeftButton);
+  });
+  TfUlozST window;
+  window.Spustit(true);
+  one.link.sim.setAnswer(1, 0x36, QByteArray::fromHex("01360000000000"));
+  core::Pole2048 request{};
+  request[1] = 0x01;
+  request[2] = 0x36;
+  EXPECT_EQ(qlink::SendRequest(true, core::SitZnamaAdr, one.link.sim.config.IA, request, 2, 0x19), 0);
+  EXPECT_EQ(one.link.requestsOf(0x36).size(), 1);
 }
