@@ -708,7 +708,9 @@ void TMonitorDecoder::RemoteAnswer(QByteArrayView m) {
       if (pos + 30 > m.size()) break;
       for (int i = 0; i < 30; ++i) Uvod[size_t(i)] = at(pos + i);
       pos += 30;
-      CRCHlavicky1 = HeaderCheck(Uvod.data(), 30);
+      // The header's CRC covers its bytes 13-24, as in the local stream;
+      // bytes 27-30 of a record are its time stamp, never part of a check.
+      CRCHlavicky1 = HeaderCheck(Uvod.data() + 12, 12);
       const QString time = RemoteTime(stamp(Uvod.data() + 26));
       if (FormatIpHeaderLine(time, true)) {
         ColumnHeaderOnce(true);

@@ -388,6 +388,23 @@ TEST_F(MonitorDecoder, LostAnswerDropsTheWaitingHalfHeader) {
   EXPECT_FALSE(dec.NeuplnaHlavicka);
 }
 
+// A remote IP record carries its time stamp after the header: the check
+// covers the header's own CRC range, so an intact record is shown.
+TEST_F(MonitorDecoder, RemoteIpRecordIsCheckedOverItsHeader) {
+  const QByteArray record = IpHeader(0x00, 4, 0x00A1, 3, 9) + QByteArray::fromHex("4b07000003e8");
+  dec.RemoteAnswer(Answer(3, 1, {record}));
+  ASSERT_EQ(cap.list.size(), 1);
+  EXPECT_TRUE(cap.list[0].startsWith(u"192.168.1.5:1234      10.0.0.1:8080         00A1     3     9  DATA"_s))
+      << cap.list[0].toStdString();
+  EXPECT_TRUE(cap.list[0].endsWith(u" 0- 40"_s)) << cap.list[0].toStdString();
+  EXPECT_EQ(cap.headers, QStringList{diag::IpColumnHeader});
+  // A damaged header is still caught.
+  QByteArray bad = record;
+  bad[14] = char(bad[14] ^ 0x08);
+  dec.RemoteAnswer(Answer(3, 2, {bad}));
+  EXPECT_EQ(cap.list.size(), 1);
+}
+
 TEST_F(MonitorDecoder, LongRemoteHeaderSplitOverTwoAnswers) {
   // Service frame: long header; the first slot holds bytes 1-12.
   QByteArray part1 = ShortHeader(0x01, 0, 1, 0, 0x00A1, 1, 0, 0, 0);
