@@ -563,6 +563,7 @@ void TMonitorDecoder::Display() {
     return;
   }
   bool decrypted = true;
+  dataBytes_ = DelDataMon;
   if (IdxData > 0) decrypted = DecryptData();
   if (decrypted && MarkPos >= 0) {
     for (int i = MarkPos; i < Radek.size() && Radek[i] != u' '; ++i) Radek[i] = Radek[i].toLower();
@@ -590,6 +591,7 @@ bool TMonitorDecoder::DecryptData() {
       (quint32(copy[12]) << 24) | (quint32(copy[13]) << 16) | (quint32(copy[14]) << 8) | copy[15];
   if (marker != MarkerAns1) return false;
   std::copy(copy.begin() + 16, copy.end(), DataMonitoring.begin());
+  dataBytes_ = DelDataMon - 16;
   return true;
 }
 
@@ -601,14 +603,17 @@ void TMonitorDecoder::DoplnData(bool decryptSucc) {
   if (!decryptSucc) {
     plain = QByteArray(reinterpret_cast<const char *>(DataMonitoring.data()), DelDataMon);
   } else if (form == 0x8000) {
-    // The compressed bytes are those received, without the 4 CRC bytes.
-    const int available = qMax(0, int(IdxData) - 4);
+    // The compressed bytes are those received, without the 4 CRC bytes
+    // (and without the marker block once decrypted).
+    const int available = dataBytes_;
     if (!SplayDecompress(QByteArrayView(DataMonitoring.data(), available), l, plain)) {
       if (Out.Log) Out.Log(u"Monitoring: compressed data incomplete, shown as received"_s);
       plain = QByteArray(reinterpret_cast<const char *>(DataMonitoring.data()), available);
     }
   } else {
-    plain = QByteArray(reinterpret_cast<const char *>(DataMonitoring.data()), l);
+    // A length word asking for more than the frame brought would show the
+    // buffer's leftovers of earlier frames.
+    plain = QByteArray(reinterpret_cast<const char *>(DataMonitoring.data()), qMin(l, dataBytes_));
   }
   LineBuffer text;
   for (char ch : std::as_const(plain)) {
@@ -642,6 +647,9 @@ void TMonitorDecoder::RemoteAnswer(QByteArrayView m) {
   if (!firstAnswer_) {
     ChybaCislovani = seq != quint8(prevSeq_ + 1);
     if (ChybaCislovani && Out.FileLine) Out.FileLine(u"-------------"_s);
+    // The second half of a waiting long header was in a lost answer: this
+    // answer's first slot belongs to another frame.
+    if (ChybaCislovani) NeuplnaHlavicka = false;
   }
   firstAnswer_ = false;
   prevSeq_ = seq;
@@ -700,7 +708,9 @@ void TMonitorDecoder::RemoteAnswer(QByteArrayView m) {
       if (pos + 30 > m.size()) break;
       for (int i = 0; i < 30; ++i) Uvod[size_t(i)] = at(pos + i);
       pos += 30;
-      CRCHlavicky1 = HeaderCheck(Uvod.data(), 30);
+      // The header's CRC covers its bytes 13-24, as in the local stream;
+      // bytes 27-30 of a record are its time stamp, never part of a check.
+      CRCHlavicky1 = HeaderCheck(Uvod.data() + 12, 12);
       const QString time = RemoteTime(stamp(Uvod.data() + 26));
       if (FormatIpHeaderLine(time, true)) {
         ColumnHeaderOnce(true);

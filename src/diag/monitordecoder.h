@@ -109,6 +109,7 @@ class TMonitorDecoder {
   QString RemoteTime(quint32 stamp);
 
   int state_ = 0;
+  int dataBytes_ = 0;  // data bytes of this frame in DataMonitoring
   int hIdx_ = 0;
   std::array<quint8, 11> older_{};
   bool zobraz_ = false;

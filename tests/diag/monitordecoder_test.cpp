@@ -249,6 +249,26 @@ TEST_F(MonitorDecoder, EncryptedDataWithRightAndWrongKey) {
   EXPECT_EQ(cap.list.last(), u"78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 78 "_s);
 }
 
+// A length word longer than the data the header announced (a damaged
+// word, say) dumps only the bytes of this frame, never those of the frame
+// before it.
+TEST_F(MonitorDecoder, DataDumpStopsAtTheBytesReceived) {
+  dec.FeedBytes(RadioFrame(ShortHeader(0x00, 0, 1, 16, 0x00A1, 1, 2, 3, 2), quint16(16),
+                           QByteArray(16, char(0xAA)), 1, 1));
+  ASSERT_EQ(cap.list.size(), 2);
+  dec.FeedBytes(RadioFrame(ShortHeader(0x00, 0, 2, 2, 0x00A1, 1, 2, 3, 2), quint16(16),
+                           QByteArray::fromHex("0102"), 1, 1));
+  ASSERT_EQ(cap.list.size(), 4);
+  EXPECT_EQ(cap.list[3], u"01 02 "_s);
+  // The same once decrypted: the 16 plain bytes of two blocks, not 40.
+  const QString key = u"00112233445566778899AABBCCDDEEFF"_s;
+  dec.Options.AesKey = key;
+  dec.FeedBytes(RadioFrame(ShortHeader(0x00, 0, 3, 32, 0x00A1, 1, 2, 3, 2), quint16(0x1000 | 40),
+                           EncryptLikeStation(key, QByteArray(16, char(0x11))), 1, 1));
+  ASSERT_EQ(cap.list.size(), 6);
+  EXPECT_EQ(cap.list[5], u"11 "_s.repeated(16));
+}
+
 TEST_F(MonitorDecoder, NetworkFilterAndSerialNumberForm) {
   dec.Options.NetFilter = true;
   // The filter is hex digits: typed in lower case it is the same network.
@@ -352,6 +372,37 @@ TEST_F(MonitorDecoder, RemoteAnswersNumberingAndTimes) {
   // A record count outside 1-10 is ignored.
   dec.RemoteAnswer(Answer(2, 9, {}));
   EXPECT_EQ(cap.list.size(), 2);
+}
+
+// The answer after a lost one does not finish the long header that the
+// answer before it began: the two halves belong to different frames.
+TEST_F(MonitorDecoder, LostAnswerDropsTheWaitingHalfHeader) {
+  QByteArray first = ShortHeader(0x01, 0, 1, 0, 0x00A1, 1, 0, 0, 0);
+  first[9] = char(9);
+  first = WithCrc16(first.left(10));
+  dec.RemoteAnswer(Answer(2, 1, {first + QByteArray(6, '\0')}));
+  ASSERT_TRUE(dec.NeuplnaHlavicka);
+  dec.RemoteAnswer(Answer(2, 3, {ShortSlot(4, 1000)}));  // answer 2 lost
+  ASSERT_EQ(cap.list.size(), 1);
+  EXPECT_TRUE(cap.list[0].startsWith(u" 00A1    1   4   3   4 DATA"_s)) << cap.list[0].toStdString();
+  EXPECT_FALSE(dec.NeuplnaHlavicka);
+}
+
+// A remote IP record carries its time stamp after the header: the check
+// covers the header's own CRC range, so an intact record is shown.
+TEST_F(MonitorDecoder, RemoteIpRecordIsCheckedOverItsHeader) {
+  const QByteArray record = IpHeader(0x00, 4, 0x00A1, 3, 9) + QByteArray::fromHex("4b07000003e8");
+  dec.RemoteAnswer(Answer(3, 1, {record}));
+  ASSERT_EQ(cap.list.size(), 1);
+  EXPECT_TRUE(cap.list[0].startsWith(u"192.168.1.5:1234      10.0.0.1:8080         00A1     3     9  DATA"_s))
+      << cap.list[0].toStdString();
+  EXPECT_TRUE(cap.list[0].endsWith(u" 0- 40"_s)) << cap.list[0].toStdString();
+  EXPECT_EQ(cap.headers, QStringList{diag::IpColumnHeader});
+  // A damaged header is still caught.
+  QByteArray bad = record;
+  bad[14] = char(bad[14] ^ 0x08);
+  dec.RemoteAnswer(Answer(3, 2, {bad}));
+  EXPECT_EQ(cap.list.size(), 1);
 }
 
 TEST_F(MonitorDecoder, LongRemoteHeaderSplitOverTwoAnswers) {
