@@ -133,4 +133,38 @@ TEST_F(EepromEditor, FailedReadNeverShowsTheEditor) {
   EXPECT_FALSE(qlink::State().TestModeLink);
 }
 
+// The station does not send the read-back: the write is not verified. The
+// editor says so, stays open with the typed cells and the station stays in
+// test mode until the editor is closed.
+TEST_F(EepromEditor, UnverifiedWriteIsReportedAndTheEditorStaysOpen) {
+  SerialStation &st = *cable.station;
+  st.eeprom = testsupport::Image(0x05);
+  bool answered = false;
+  QString cellAfter;
+  bool openAfter = false, testModeAfter = false;
+  testsupport::AnswerModal<maintenance::TfEEPROM>([&](maintenance::TfEEPROM *w) {
+    answered = true;
+    st.answerRead = false;
+    controls::TNumEdit *b21 = Cell(w, 21);
+    b21->setFocus();
+    b21->selectAll();
+    QTest::keyClicks(b21, S("3c"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }));
+    cellAfter = b21->text();
+    openAfter = w->isVisible();
+    testModeAfter = st.testMode;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }));
+  ASSERT_FALSE(cable.dialogs.messages.isEmpty());
+  EXPECT_EQ(cable.dialogs.messages.last().text, S("Write EEPROM error."));
+  EXPECT_EQ(cellAfter, S("3C"));
+  EXPECT_TRUE(openAfter);
+  EXPECT_TRUE(testModeAfter);
+  EXPECT_FALSE(st.testMode);  // left when the editor closed
+  EXPECT_TRUE(cable.atUserPort());
+}
+
 }  // namespace
