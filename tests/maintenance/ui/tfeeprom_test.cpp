@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "controls/ui/tnumedit.h"
+#include "core/ui/waitwindows.h"
 #include "maintenance/ui/servicecable.h"
 #include "maintenance/ui/tfnaspevix.h"
 #include "support/modalanswer.h"
@@ -164,6 +165,49 @@ TEST_F(EepromEditor, UnverifiedWriteIsReportedAndTheEditorStaysOpen) {
   EXPECT_TRUE(openAfter);
   EXPECT_TRUE(testModeAfter);
   EXPECT_FALSE(st.testMode);  // left when the editor closed
+  EXPECT_TRUE(cable.atUserPort());
+}
+
+// Esc while the station is being read, and while a save waits for its
+// read-back: each ends that wait, and the station leaves test mode when
+// the editor is gone.
+TEST_F(EepromEditor, EscEndsTheReadAndTheSaveWaits) {
+  SerialStation &st = *cable.station;
+  st.eeprom = testsupport::Image(0x05);
+  st.answerRead = false;
+  testsupport::AnswerModal<maintenance::TfNasPevix>([&](maintenance::TfNasPevix *w) {
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return st.rawCommands.startsWith(QByteArray::fromHex("1034")); }));
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !st.testMode && OpenedEditor().isNull(); }));
+  EXPECT_EQ(st.rawCommands, QByteArray::fromHex("10341037"));
+  EXPECT_TRUE(cable.dialogs.messages.isEmpty());
+  EXPECT_TRUE(cable.atUserPort());
+
+  st.Reset();
+  st.eeprom = testsupport::Image(0x05);
+  bool saveWaitClosed = false, openAfter = false;
+  testsupport::AnswerModal<maintenance::TfEEPROM>([&](maintenance::TfEEPROM *w) {
+    st.answerRead = false;
+    testsupport::AnswerModal<core::TFormError>([&](core::TFormError *wait) {
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return st.programCount == 1; }));
+      QTest::keyClick(wait, Qt::Key_Escape);
+      saveWaitClosed = true;
+    });
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }));
+    openAfter = w->isVisible();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !st.testMode && OpenedEditor().isNull(); }));
+  EXPECT_TRUE(saveWaitClosed);
+  EXPECT_TRUE(openAfter);
+  ASSERT_EQ(cable.dialogs.messages.size(), 1);
+  EXPECT_EQ(cable.dialogs.messages[0].text, S("Write EEPROM error."));  // not verified
+  EXPECT_TRUE(st.rawCommands.endsWith(QByteArray::fromHex("1037")));
   EXPECT_TRUE(cable.atUserPort());
 }
 
