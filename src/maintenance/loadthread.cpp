@@ -67,7 +67,14 @@ void TLoadThread::sync(F &&f) {
     return;
   }
   if (isInterruptionRequested()) return;
-  QMetaObject::invokeMethod(ui_, std::forward<F>(f), Qt::BlockingQueuedConnection);
+  // A call still queued when the window stopped the run (Quit, Esc, close
+  // box) would send a frame or show a box after the link was handed back.
+  QMetaObject::invokeMethod(
+      ui_,
+      [this, &f] {
+        if (runActive_) f();
+      },
+      Qt::BlockingQueuedConnection);
 }
 
 // --- display record

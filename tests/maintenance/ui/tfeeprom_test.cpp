@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "controls/ui/tnumedit.h"
+#include "core/ui/waitwindows.h"
 #include "maintenance/ui/servicecable.h"
 #include "maintenance/ui/tfnaspevix.h"
 #include "support/modalanswer.h"
@@ -131,6 +132,83 @@ TEST_F(EepromEditor, FailedReadNeverShowsTheEditor) {
   EXPECT_EQ(cable.dialogs.messages[0].text, S("It is not possible to switch station to install mode."));
   EXPECT_TRUE(cable.atUserPort());
   EXPECT_FALSE(qlink::State().TestModeLink);
+}
+
+// The station does not send the read-back: the write is not verified. The
+// editor says so, stays open with the typed cells and the station stays in
+// test mode until the editor is closed.
+TEST_F(EepromEditor, UnverifiedWriteIsReportedAndTheEditorStaysOpen) {
+  SerialStation &st = *cable.station;
+  st.eeprom = testsupport::Image(0x05);
+  bool answered = false;
+  QString cellAfter;
+  bool openAfter = false, testModeAfter = false;
+  testsupport::AnswerModal<maintenance::TfEEPROM>([&](maintenance::TfEEPROM *w) {
+    answered = true;
+    st.answerRead = false;
+    controls::TNumEdit *b21 = Cell(w, 21);
+    b21->setFocus();
+    b21->selectAll();
+    QTest::keyClicks(b21, S("3c"));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }));
+    cellAfter = b21->text();
+    openAfter = w->isVisible();
+    testModeAfter = st.testMode;
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return answered && OpenedEditor().isNull(); }));
+  ASSERT_FALSE(cable.dialogs.messages.isEmpty());
+  EXPECT_EQ(cable.dialogs.messages.last().text, S("Write EEPROM error."));
+  EXPECT_EQ(cellAfter, S("3C"));
+  EXPECT_TRUE(openAfter);
+  EXPECT_TRUE(testModeAfter);
+  EXPECT_FALSE(st.testMode);  // left when the editor closed
+  EXPECT_TRUE(cable.atUserPort());
+}
+
+// Esc while the station is being read, and while a save waits for its
+// read-back: each ends that wait, and the station leaves test mode when
+// the editor is gone.
+TEST_F(EepromEditor, EscEndsTheReadAndTheSaveWaits) {
+  SerialStation &st = *cable.station;
+  st.eeprom = testsupport::Image(0x05);
+  st.answerRead = false;
+  testsupport::AnswerModal<maintenance::TfNasPevix>([&](maintenance::TfNasPevix *w) {
+    EXPECT_TRUE(
+        testsupport::WaitUntil([&] { return st.rawCommands.startsWith(QByteArray::fromHex("1034")); }));
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !st.testMode && OpenedEditor().isNull(); }));
+  EXPECT_EQ(st.rawCommands, QByteArray::fromHex("10341037"));
+  EXPECT_TRUE(cable.dialogs.messages.isEmpty());
+  EXPECT_TRUE(cable.atUserPort());
+
+  st.Reset();
+  st.eeprom = testsupport::Image(0x05);
+  bool saveWaitClosed = false, openAfter = false;
+  testsupport::AnswerModal<maintenance::TfEEPROM>([&](maintenance::TfEEPROM *w) {
+    st.answerRead = false;
+    testsupport::AnswerModal<core::TFormError>([&](core::TFormError *wait) {
+      EXPECT_TRUE(testsupport::WaitUntil([&] { return st.programCount == 1; }));
+      QTest::keyClick(wait, Qt::Key_Escape);
+      saveWaitClosed = true;
+    });
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !cable.dialogs.messages.isEmpty(); }));
+    openAfter = w->isVisible();
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  maintenance::ShowEepromEditor();
+  EXPECT_TRUE(testsupport::WaitUntil([&] { return !st.testMode && OpenedEditor().isNull(); }));
+  EXPECT_TRUE(saveWaitClosed);
+  EXPECT_TRUE(openAfter);
+  ASSERT_EQ(cable.dialogs.messages.size(), 1);
+  EXPECT_EQ(cable.dialogs.messages[0].text, S("Write EEPROM error."));  // not verified
+  EXPECT_TRUE(st.rawCommands.endsWith(QByteArray::fromHex("1037")));
+  EXPECT_TRUE(cable.atUserPort());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/sentframes.h"
 #include "support/simloader.h"
 #include "support/testutil.h"
 
@@ -189,4 +190,36 @@ TEST_F(UploadWindow, DispatcherFunctionRestoresTheCarrierWatch) {
   RunFirmwareUpload();
   EXPECT_FALSE(watchWhileOpen);
   EXPECT_TRUE(qlink::CarrierWatch);
+}
+
+// Closing the window while a batch goes out: the block the upload was
+// handing over at that moment must not reach the station once the window
+// has handed the link back.
+TEST_F(UploadWindow, ClosingDuringABatchSendsNothingAfterwards) {
+  QByteArray big;
+  for (int i = 0; i < 60000; ++i) big.append(char(i * 7));
+  testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), big);
+  core::Settings.ParLadovani.LadPocBloku = S("255");
+  testsupport::SentFrames sent;
+  auto loaderFrames = [&] {
+    int n = 0;
+    for (const testsupport::simcodec::Frame &f : sent.frames)
+      n += f.data.size() > 2 && quint8(f.data[0]) == 1 && quint8(f.data[1]) == 0x0A;
+    return n;
+  };
+  testsupport::AnswerModal<TfLadovac>([&](TfLadovac *w) {
+    auto *start = child<QPushButton>(w, "tlacStart");
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return start->isEnabled(); }));
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return loader.blockAddresses.size() >= 20; }));
+    QTest::mouseClick(child<QPushButton>(w, "tlacKonec"), Qt::LeftButton);
+  });
+  int afterClose = 0;
+  {
+    TfLadovac window;
+    window.Ladovani();
+    afterClose = loaderFrames();
+  }  // the window and its upload thread end here
+  EXPECT_EQ(loaderFrames(), afterClose);
+  EXPECT_LT(loader.blockAddresses.size(), 400);  // closed well before the end
 }
