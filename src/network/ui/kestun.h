@@ -26,6 +26,7 @@ class QActionGroup;
 class QColor;
 class QComboBox;
 class QKeyEvent;
+class QKeySequence;
 class QMenu;
 class QMenuBar;
 class QLabel;
@@ -439,5 +440,9 @@ extern TKestun *Kestun;
 // Station n becomes the current one through the main window's one writer;
 // without a main window only the tables hold it.
 void SetCurrentStation(int n);
+
+// The key of a function's shortcut text ("Ctrl+PgDn", "F5"); empty when the
+// text names no single key.
+QKeySequence HotKeySequence(const QString &text);
 
 }  // namespace network

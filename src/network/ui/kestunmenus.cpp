@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -566,7 +567,7 @@ void TKestun::NastaveniMenu() {
   for (const TFunctionItem &f : functions_) {
     CSeznamFunkci_->addItem(f.Text, f.Id);
     // A text the key parser does not take gives no shortcut; the list still shows it.
-    hotFce_[size_t(f.Id - 1)]->setShortcut(QKeySequence::fromString(f.HotKey, QKeySequence::PortableText));
+    hotFce_[size_t(f.Id - 1)]->setShortcut(HotKeySequence(f.HotKey));
   }
   CSeznamFunkci_->view()->setMinimumWidth(FunctionNamesWidth() + 130);
   for (const TMenuVisibility &v : MenuVisibilityTable()) {
@@ -1342,6 +1343,22 @@ void TKestun::ProcLogAdr() {
 }
 
 // --- hot functions and combos
+
+QKeySequence HotKeySequence(const QString &text) {
+  // The shortcut files spell three keys otherwise than the key-sequence
+  // parser does; "Enter" is the main Enter key, as those files mean it.
+  static const std::pair<const char *, const char *> names[] = {
+      {"BkSp", "Backspace"}, {"PgDn", "PgDown"}, {"Enter", "Return"}};
+  QString t = text;
+  const qsizetype plus = t.endsWith(u'+') ? t.size() - 1 : t.lastIndexOf(u'+', t.size() - 2) + 1;
+  for (const auto &[file, parser] : names)
+    if (QStringView(t).mid(plus).compare(QLatin1String(file), Qt::CaseInsensitive) == 0)
+      t = t.left(plus) + QLatin1String(parser);
+  const QKeySequence k = QKeySequence::fromString(t, QKeySequence::PortableText);
+  // One key only; a name the parser does not know gives no shortcut.
+  if (k.count() != 1 || k[0].key() == Qt::Key_unknown) return {};
+  return k;
+}
 
 void TKestun::StartFunkce(int id) {
   // The list keeps the running function's item.

@@ -187,6 +187,32 @@ TEST_F(MenusTest, HotItemsAndToolbarReachTheDispatcher) {
   EXPECT_EQ(ran, (QList<int>{1, 3, 4, 5, 6, 13}));
 }
 
+TEST(HotKeySequence, TakesTheKeyNamesOfTheShortcutFiles) {
+  const struct {
+    const char *text;
+    QKeySequence key;
+  } cases[] = {
+      {"F5", QKeySequence(Qt::Key_F5)},
+      {"Ctrl+S", QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {"Shift+Ctrl+A", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A)},
+      {"Ctrl+PgDn", QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+      {"ctrl+pgdn", QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+      {"Alt+BkSp", QKeySequence(Qt::ALT | Qt::Key_Backspace)},
+      {"Ctrl+Enter", QKeySequence(Qt::CTRL | Qt::Key_Return)},
+      {"PgUp", QKeySequence(Qt::Key_PageUp)},
+      {"Ctrl+Ins", QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+      {"Ctrl++", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+      // No key: the list still shows the text, the item gets no shortcut.
+      {"", QKeySequence()},
+      {"Ctrl+Nothing", QKeySequence()},
+      {"Ctrl+S, Ctrl+M", QKeySequence()},
+  };
+  for (const auto &c : cases) {
+    const QKeySequence k = HotKeySequence(S(c.text));
+    EXPECT_EQ(k, c.key) << c.text << " gave " << k.toString().toStdString() << " of " << k.count() << " keys";
+  }
+}
+
 TEST_F(MenusTest, LinkDisplayModes) {
   Start();
   core::Settings.StavCar = core::CaryRetrTab;
