@@ -354,8 +354,15 @@ void TPing::ShowTestTime(quint32 ms) {
   d_.SetText(S(u"labDoba"), TestTimeText((qint64(ms) + SumarniDobaPingu) / 1000));
 }
 
+void TPing::EndWait() {
+  if (State().PingState != 2) return;
+  qlink::ShowGaugeProgress(0);
+  qlink::ShowGaugeText(QStringLiteral(" "));
+}
+
 void TPing::StartStop() {
   if (PingBezi) {
+    EndWait();
     State().PingState = 0;
     SumarniDobaPingu += TickCount() - Cas0Ping;
     WritePingLog();

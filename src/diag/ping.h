@@ -102,6 +102,9 @@ class TPing {
   void ShowTestTime(quint32 ms);
   // Stop while running (with a summary block), start while stopped.
   void StartStop();
+  // The ping ends (its Stop, its window closed): a count-down it was
+  // showing is not left in the main window's gauge.
+  void EndWait();
   void WritePingLog();
 
   static quint32 TickCount();

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <algorithm>
 
 #include "core/cp1250.h"
 #include "maintenance/tmydb.h"
@@ -13,11 +14,15 @@ namespace {
 QByteArray SimNum(qint64 v) { return QByteArray::number(v); }
 // A text as a quoted SQL text of the connection.
 QByteArray Q(TMyDB &db, const QString &text) { return db.Quote(core::ToCp1250(text)); }
-// Digits typed into a numeric edit; 0 when empty, so the statement stays whole.
+// Digits typed into a numeric field, as a number of any length (a phone
+// number has up to 32 digits); 0 when empty or not digits, so the statement
+// stays whole.
 QByteArray Num(const QString &digits) {
-  bool ok = false;
-  const qint64 v = digits.trimmed().toLongLong(&ok);
-  return ok ? SimNum(v) : QByteArray("0");
+  QByteArray d = digits.trimmed().toLatin1();
+  if (d.isEmpty() || !std::all_of(d.cbegin(), d.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+    return QByteArray("0");
+  while (d.size() > 1 && d.startsWith('0')) d.remove(0, 1);
+  return d;
 }
 QString Text(const QByteArray &b) { return core::FromCp1250(b); }
 QString Na(const QByteArray &b) {

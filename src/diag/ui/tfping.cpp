@@ -396,6 +396,7 @@ bool TfPing::eventFilter(QObject *watched, QEvent *event) {
 void TfPing::done(int r) {
   // FormClose: the length is kept for the next opening.
   core::Settings.PocBytePing = QString::number(EditDelka_->value()).left(5);
+  ping_->EndWait();
   State().PingActive = false;
   QDialog::done(r);
 }

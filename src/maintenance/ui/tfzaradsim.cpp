@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -99,10 +100,10 @@ QString TfOtSim::Remark() const { return ePoznLog_->text(); }
 TfZaradSIM::TfZaradSIM(QWidget *parent)
     : QDialog(parent),
       eIpAddr_(core::Named<controls::TIPEdit>(this, u"eIpAddr")),
-      eTelNumber_(core::Named<controls::TNumEdit>(this, u"eTelNumber")),
+      eTelNumber_(core::Named<QLineEdit>(this, u"eTelNumber")),
+      eTrafTout_(core::Named<QLineEdit>(this, u"eTrafTout")),
+      eDataLimit_(core::Named<QLineEdit>(this, u"eDataLimit")),
       eSimPin_(core::Named<controls::TNumEdit>(this, u"eSimPin")),
-      eTrafTout_(core::Named<controls::TNumEdit>(this, u"eTrafTout")),
-      eDataLimit_(core::Named<controls::TNumEdit>(this, u"eDataLimit")),
       eAccStart_(core::Named<controls::TNumEdit>(this, u"eAccStart")),
       eCS1_(core::Named<controls::TNumEdit>(this, u"eCS1")),
       cbHlasVypadku_(core::Named<QComboBox>(this, u"cbHlasVypadku")),
@@ -121,17 +122,18 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
       gZadavanaData_(core::Named<QGroupBox>(this, u"gZadavanaData")) {
   setObjectName(QStringLiteral("fZaradSIM"));
   setWindowTitle(Q2("SIM card line up into database"));
-  eTelNumber_->setDigits(32);
+  for (const auto &[edit, digits] : {std::pair{eTelNumber_, 32}, {eTrafTout_, 10}, {eDataLimit_, 10}}) {
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setMaxLength(digits);
+    core::KeepUntranslated(edit);
+  }
   eSimPin_->setDigits(4);
-  eTrafTout_->setDigits(10);
-  eDataLimit_->setDigits(10);
   eAccStart_->setDigits(4);
   eCS1_->setHex(true);
   eCS1_->setDigits(4);
   eCS1_->setMinValue(0);
   eCS1_->setMaxValue(0xFFFF);  // an NA: a number it cannot hold is refused as typed
-  for (controls::TNumEdit *e : {eTelNumber_, eSimPin_, eTrafTout_, eDataLimit_, eAccStart_, eCS1_})
-    e->setAllowEmpty(true);
+  for (controls::TNumEdit *e : {eSimPin_, eAccStart_, eCS1_}) e->setAllowEmpty(true);
   cbHlasVypadku_->addItems({Q2("No"), Q2("Operator A"), Q2("Operator C")});
   cTypKaret_->addItems({Q2("Operator C"), Q2("Other")});
   eCisZjistene_->setReadOnly(true);
@@ -216,8 +218,10 @@ TfZaradSIM::TfZaradSIM(QWidget *parent)
   connect(butNastav_, &QPushButton::clicked, this, &TfZaradSIM::butNastavClick);
   connect(butKonec_, &QPushButton::clicked, this, &QDialog::close);
   connect(eIpAddr_, &controls::TIPEdit::OnChange, this, &TfZaradSIM::checkInput);
-  for (controls::TNumEdit *e : {eTelNumber_, eSimPin_, eTrafTout_, eDataLimit_, eAccStart_})
+  for (controls::TNumEdit *e : {eSimPin_, eAccStart_})
     connect(e, &controls::TNumEdit::OnChange, this, &TfZaradSIM::checkInput);
+  for (QLineEdit *e : {eTelNumber_, eTrafTout_, eDataLimit_})
+    connect(e, &QLineEdit::textChanged, this, &TfZaradSIM::checkInput);
   for (QComboBox *c : {cStavSim_, cUzivatel_})
     connect(c, &QComboBox::currentIndexChanged, this, &TfZaradSIM::checkInput);
   core::FormBuilt(this);

@@ -88,7 +88,10 @@ class TfZaradSIM : public QDialog {
   void storeSettings();
 
   controls::TIPEdit *eIpAddr_;
-  controls::TNumEdit *eTelNumber_, *eSimPin_, *eTrafTout_, *eDataLimit_, *eAccStart_, *eCS1_;
+  // Phone number, interval and data limit take more digits than a number
+  // edit holds (32 and 10): digit texts.
+  QLineEdit *eTelNumber_, *eTrafTout_, *eDataLimit_;
+  controls::TNumEdit *eSimPin_, *eAccStart_, *eCS1_;
   QComboBox *cbHlasVypadku_, *cStavSim_, *cUzivatel_, *cTypKaret_;
   QLineEdit *eCisZjistene_, *eTarif_;
   QList<QLineEdit *> dbFields_;

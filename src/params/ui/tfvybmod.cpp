@@ -66,7 +66,9 @@ void TfVybMod::Prepare(int current) {
 
 int TfVybMod::SelectedRow() const {
   const QList<QListWidgetItem *> sel = ListBox1_->selectedItems();
-  return sel.isEmpty() ? -1 : ListBox1_->row(sel.first());
+  // With nothing preselected, the list marks the row its focus is on; Ok
+  // takes that row, as the user sees it, rather than no type at all.
+  return sel.isEmpty() ? ListBox1_->currentRow() : ListBox1_->row(sel.first());
 }
 
 int TfVybMod::ChosenModule() const {

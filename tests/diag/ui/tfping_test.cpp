@@ -177,3 +177,35 @@ TEST(GraphLimits, OkStoresTheLimitsAndCancelKeepsThem) {
 }
 
 }  // namespace
+
+// Stop or leaving the window while a ping waits: the main window's gauge is
+// not left on the count-down it stopped at.
+TEST_F(PingWindow, StopOrCloseWhileAPingWaitsClearsTheGauge) {
+  struct Gauge : qlink::TimeGaugeView {
+    QList<int> progress;
+    QStringList captions;
+    void SetProgress(int percent) override { progress << percent; }
+    void SetCaption(const QString &t) override { captions << t; }
+  } gauge;
+  qlink::SetTimeGaugeView(&gauge);
+  struct Drop {
+    ~Drop() { qlink::SetTimeGaugeView(nullptr); }
+  } drop;
+  link.sim.behaviour.silent = true;
+  for (const char *how : {"Stop", "Esc"}) {
+    SCOPED_TRACE(how);
+    gauge.captions.clear();
+    testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return gauge.captions.contains(S("TimeOut:19")); }));
+      if (std::string(how) == "Stop")
+        QTest::mouseClick(w->findChild<QPushButton *>(S("Button5")), Qt::LeftButton);
+      else
+        QTest::keyClick(w, Qt::Key_Escape);
+      EXPECT_EQ(gauge.captions.last(), S(" "));
+      w->reject();
+    });
+    diag::ShowPing(2);
+    EXPECT_EQ(gauge.captions.last(), S(" "));
+    EXPECT_EQ(gauge.progress.last(), 0);
+  }
+}

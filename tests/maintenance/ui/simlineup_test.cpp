@@ -182,12 +182,13 @@ class SimLineUp : public paramstest::SampleConfig {
   }
   // Runs the line-up as the operator does from the menu: the form from the
   // settings, a tariff typed, Continue.
-  QStringList Run() {
+  QStringList Run(const std::function<void(TfZaradSIM *)> &fill = {}) {
     QStringList lines;
     bool shown = false;
     testsupport::AnswerModal<TfZaradSIM>(
         [&](TfZaradSIM *w) {
           shown = true;
+          if (fill) fill(w);
           QTest::keyClicks(w->findChild<QLineEdit *>(u"eTarif"_s), u"T'1"_s);
           QTest::mouseClick(w->findChild<QPushButton *>(u"butStart"_s), Qt::LeftButton);
           lines = Lines(*w);
@@ -263,6 +264,24 @@ TEST_F(SimLineUp, TheCardIsLinedUpWithItsPinAsFourDigitsAndTheStationConfigured)
   ASSERT_EQ(logRows.size(), 1);
   EXPECT_EQ(logRows[0].value(1), core::ToCp1250(u"nová"_s));
   EXPECT_EQ(logRows[0].value(2), QByteArray("T'1"));
+}
+
+// A phone number with its country code is past what a 32-bit number holds:
+// every typed digit is kept and stored.
+TEST_F(SimLineUp, APhoneNumberWithItsCountryCodeIsStoredWhole) {
+  QString shownPhone;
+  const QStringList lines = Run([&](TfZaradSIM *w) {
+    auto *phone = w->findChild<QLineEdit *>(u"eTelNumber"_s);
+    QTest::mouseClick(phone, Qt::LeftButton);
+    QTest::keyClick(phone, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(phone, u"420601123456x"_s);
+    shownPhone = phone->text();
+  });
+  ASSERT_TRUE(lines.contains(u"SIM file up done"_s)) << lines.join(u'|').toStdString();
+  EXPECT_EQ(shownPhone, u"420601123456"_s);
+  const auto rows = Rows("SELECT TEL_NUMBER FROM IP_TAB");
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows[0], QList<QByteArray>({"420601123456"}));
 }
 
 // An emptied First NA is stored as the register's none, not as NA 0: the

@@ -199,3 +199,24 @@ TEST_F(ModuleTypeChoice, DamagedOldRecordTakesTheChosenType) {
 }
 
 }  // namespace
+
+// Nothing preselected: the list's focus marks its first row, and Ok takes
+// that row (an old network's conversion would otherwise ask again, or go on
+// without the record's type).
+TEST_F(ModuleTypeChoice, OkTakesTheRowTheFocusMarks) {
+  core::Settings.ParObec.kTypSite = 0;
+  int marked = -2;
+  testsupport::AnswerModal<TfVybMod>([&](TfVybMod *d) {
+    auto *list = d->findChild<QListWidget *>(u"ListBox1"_s);
+    d->activateWindow();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return list->hasFocus(); }));
+    marked = list->currentRow();
+    QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_s), Qt::LeftButton);
+  });
+  const int chosen = ChooseModuleType(0);
+  EXPECT_EQ(marked, 0);
+  EXPECT_TRUE(ModuleChosen);
+  ASSERT_GT(chosen, 0);
+  EXPECT_EQ(ModuleTable[size_t(chosen - 1)].modname, u"QX-100"_s);
+  EXPECT_EQ(LastModuleRow, 0);
+}
