@@ -83,6 +83,9 @@ class TQel98 : public QObject {
   // Whether bytes of an unfinished item wait in the receiver; the split
   // watchdog drops them once the line has been quiet for SplitTimeout.
   bool ReceivePending() const;
+  // The feeder gave up the frame it was passing on: answered and dropped as
+  // the split watchdog does, so that the next frame starts afresh.
+  void DropUnfinishedFrame();
 
   TReceivePacketEvent OnReceivePacket;
   TReceiveACKEvent OnReceiveACK;
@@ -98,6 +101,7 @@ class TQel98 : public QObject {
   void FinishAsync(int Result);
   void ResetReceiver();
   void TimerTick();
+  void DropFrameLocked();
   void PostPacket(std::unique_ptr<TPacket> Packet);
   void DeliverPosted();
 

@@ -466,6 +466,9 @@ void ParseReceiveQueue(TReceiveSource &queue) {
     if (State().SplitTimeoutFlag) {
       State().SplitTimeoutFlag = false;
       const quint8 s = ParserState;
+      // The engine waits far longer for the rest: left to it, it would take
+      // the next frame for that rest and lose both.
+      if (s == 100 && h.EngineDropFrame) h.EngineDropFrame();
       if (s != 1 && s != 3 && s != 100 && s != 201) {
         if (AutoAnswer()) SendAck(2);
         Log(QStringLiteral("Split message"));

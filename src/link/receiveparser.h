@@ -68,6 +68,8 @@ struct TReceiveParserHooks {
   // The radio packet engine: source address of the chunk, then the bytes.
   std::function<void(quint32 ip)> SetSrcDstSockets;
   std::function<void(const quint8 *data, int size)> EngineReceiveData;
+  // The parser gave up a frame it was passing to the engine.
+  std::function<void()> EngineDropFrame;
   // Identification replies (DataKestun): 15 bytes from the class on.
   std::function<void(const QByteArray &bytes, quint32 ip)> QueueIdentification;
   // A NetExt service message 1/12 arrived (FrameBytes holds it).

@@ -15,6 +15,7 @@
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/livelink.h"
+#include "link/receiveparser.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 
@@ -351,6 +352,30 @@ TEST_F(RequestTest, LateAndRepeatedRepliesAreNotTakenForTheNextRequest) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
   EXPECT_EQ(send({1, 5}, true, 77), NoReply);
   EXPECT_EQ(link->requestsOf(5).size(), 3);
+}
+
+TEST_F(RequestTest, ReplyAfterACutFrameIsTaken) {
+  // A frame cut off on the radio, then the station's answer as soon as the
+  // link has given the cut one up: the answer is taken, and the station is
+  // told once that the first was split.
+  ASSERT_TRUE(link->startUdp());
+  QTimer poll;
+  bool seen = false;
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const QByteArray reply = sim().buildReply(r, StationSim::StatusReply(1, 5, 0x55));
+    sim().sendRaw(reply.left(9));
+    QObject::connect(&poll, &QTimer::timeout, &sim(), [&, reply] {
+      if (qlink::ParserState == 100) seen = true;
+      if (seen && qlink::ParserState == 0) {
+        poll.stop();
+        sim().sendRaw(reply);
+      }
+    });
+    poll.start(2);
+    return std::nullopt;
+  });
+  EXPECT_EQ(send({1, 5}, false), 0x55);
+  EXPECT_EQ(sim().acksReceived, QList<quint8>{2});
 }
 
 TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
