@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -376,6 +377,32 @@ TEST_F(RequestTest, ReplyAfterACutFrameIsTaken) {
   });
   EXPECT_EQ(send({1, 5}, false), 0x55);
   EXPECT_EQ(sim().acksReceived, QList<quint8>{2});
+}
+
+TEST_F(RequestTest, ReplyFoundAcrossDatagramsAndAmongJunk) {
+  // Line noise, another station's message and the reply, in one datagram or
+  // cut in two (counted from the reply's first byte): in the other message,
+  // in the noise, in the reply's header, in its data, before its last byte.
+  ASSERT_TRUE(link->startUdp());
+  const QByteArray noise("\x00\x11\x6D\x22\xAB\x68\x01\x02\x15\x07", 10);
+  std::optional<int> cut;
+  quint8 status = 0x40;
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const QByteArray reply = sim().buildReply(r, StationSim::StatusReply(1, 5, status));
+    const QByteArray other = sim().buildMessage(QByteArray("\x01\x21\x05", 3), SimTransport::Udp);
+    const QByteArray stream = noise + other + noise + reply;
+    EXPECT_EQ(reply.size(), 14);  // 7 header, 5 data and 2 CRC bytes
+    const int at = cut ? int(stream.size() - reply.size()) + *cut : 0;
+    if (at > 0) sim().sendRaw(stream.left(at));
+    sim().sendRaw(stream.mid(at));
+    return std::nullopt;
+  });
+  for (std::optional<int> c : {std::optional<int>(), std::optional<int>(-15), std::optional<int>(-4),
+                               std::optional<int>(3), std::optional<int>(8), std::optional<int>(13)}) {
+    cut = c;
+    ++status;
+    EXPECT_EQ(send({1, 5}, false), status) << c.value_or(999);
+  }
 }
 
 TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
