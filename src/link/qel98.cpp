@@ -330,6 +330,7 @@ void TQel98::TimerTick() {
   // Split watchdog: a frame that stopped arriving is answered and dropped.
   QMutexLocker lock(&FRecLock);
   if (FReceiving || FRecBuffer.isEmpty() || Tick() - FLastRecTime <= qint64(FSplitTimeout)) return;
+  ++FSplitDrops;
   DropFrameLocked();
 }
 

@@ -86,6 +86,8 @@ class TQel98 : public QObject {
   // The feeder gave up the frame it was passing on: answered and dropped as
   // the split watchdog does, so that the next frame starts afresh.
   void DropUnfinishedFrame();
+  // Frames the split watchdog has given up so far.
+  quint32 SplitDrops() const { return FSplitDrops; }
 
   TReceivePacketEvent OnReceivePacket;
   TReceiveACKEvent OnReceiveACK;
@@ -110,6 +112,7 @@ class TQel98 : public QObject {
   quint32 FMaxTrRetry = 2;
   quint32 FACKTimeout = 300;
   quint32 FSplitTimeout = 100;
+  quint32 FSplitDrops = 0;
   TProtocol FProtocol = prQel98;
 
   qint64 FLastRecTime = 0;

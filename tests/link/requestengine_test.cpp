@@ -379,6 +379,27 @@ TEST_F(RequestTest, ReplyAfterACutFrameIsTaken) {
   EXPECT_EQ(sim().acksReceived, QList<quint8>{2});
 }
 
+TEST_F(RequestTest, ReplyAfterACutFrameIsTakenOverTcp) {
+  // Over TCP the link waits longer for a frame's rest than the radio packet
+  // engine does: the answer comes once the engine has given the cut one up.
+  ASSERT_TRUE(link->startTcp());
+  std::optional<QByteArray> reply;
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    reply = sim().buildReply(r, StationSim::StatusReply(1, 5, 0x56));
+    sim().sendRaw(reply->left(9));
+    return std::nullopt;
+  });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &sim(), [&] {
+    if (reply && sim().acksReceived.contains(quint8(2))) {
+      poll.stop();
+      sim().sendRaw(*reply);
+    }
+  });
+  poll.start(2);
+  EXPECT_EQ(send({1, 5}, false), 0x56);
+}
+
 TEST_F(RequestTest, ReplyFoundAcrossDatagramsAndAmongJunk) {
   // Line noise, another station's message and the reply, in one datagram or
   // cut in two (counted from the reply's first byte): in the other message,
