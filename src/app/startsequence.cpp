@@ -284,6 +284,8 @@ const std::vector<HookRow> &HookTable() {
     row("ReceiveParserHooks.GetLogContext", [&, fn] { return fn(p.GetLogContext); });
     row("ReceiveParserHooks.SetSrcDstSockets", [&, fn] { return fn(p.SetSrcDstSockets); });
     row("ReceiveParserHooks.EngineReceiveData", [&, fn] { return fn(p.EngineReceiveData); });
+    row("ReceiveParserHooks.EngineDropFrame", [&, fn] { return fn(p.EngineDropFrame); });
+    row("ReceiveParserHooks.EngineSplitDrops", [&, fn] { return fn(p.EngineSplitDrops); });
     row("ReceiveParserHooks.QueueIdentification", [&, fn] { return fn(p.QueueIdentification); });
     row("ReceiveParserHooks.ServiceMessage", [&, fn] { return fn(p.ServiceMessage); });
     row("ReceiveParserHooks.PlaySoundAck", [&, fn] { return fn(p.PlaySoundAck); });

@@ -122,6 +122,8 @@ void InstallConnectionMachinery(TfKomun &k) {
   p.GetLogContext = [] { return LogContext(); };
   p.SetSrcDstSockets = [&k](quint32 ip) { k.Qel98->SetSrcDstSockets(ip, 0, 0, 0); };
   p.EngineReceiveData = [&k](const quint8 *d, int n) { k.Qel98->ReceiveData(d, quint32(n)); };
+  p.EngineDropFrame = [&k] { k.Qel98->DropUnfinishedFrame(); };
+  p.EngineSplitDrops = [&k] { return k.Qel98->SplitDrops(); };
   p.QueueIdentification = [&k](const QByteArray &b, quint32 ip) {
     k.DataKestun.AddBlock(b.constData(), int(b.size()), ip, dbtGeneral);
   };

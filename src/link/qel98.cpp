@@ -330,6 +330,17 @@ void TQel98::TimerTick() {
   // Split watchdog: a frame that stopped arriving is answered and dropped.
   QMutexLocker lock(&FRecLock);
   if (FReceiving || FRecBuffer.isEmpty() || Tick() - FLastRecTime <= qint64(FSplitTimeout)) return;
+  ++FSplitDrops;
+  DropFrameLocked();
+}
+
+void TQel98::DropUnfinishedFrame() {
+  QMutexLocker lock(&FRecLock);
+  if (FReceiving || FRecBuffer.isEmpty()) return;
+  DropFrameLocked();
+}
+
+void TQel98::DropFrameLocked() {
   const bool started = FRecStarted;
   FRxCounters.DroppedBytes += quint64(FRecBuffer.size());
   FRecBuffer.clear();

@@ -83,6 +83,11 @@ class TQel98 : public QObject {
   // Whether bytes of an unfinished item wait in the receiver; the split
   // watchdog drops them once the line has been quiet for SplitTimeout.
   bool ReceivePending() const;
+  // The feeder gave up the frame it was passing on: answered and dropped as
+  // the split watchdog does, so that the next frame starts afresh.
+  void DropUnfinishedFrame();
+  // Frames the split watchdog has given up so far.
+  quint32 SplitDrops() const { return FSplitDrops; }
 
   TReceivePacketEvent OnReceivePacket;
   TReceiveACKEvent OnReceiveACK;
@@ -98,6 +103,7 @@ class TQel98 : public QObject {
   void FinishAsync(int Result);
   void ResetReceiver();
   void TimerTick();
+  void DropFrameLocked();
   void PostPacket(std::unique_ptr<TPacket> Packet);
   void DeliverPosted();
 
@@ -106,6 +112,7 @@ class TQel98 : public QObject {
   quint32 FMaxTrRetry = 2;
   quint32 FACKTimeout = 300;
   quint32 FSplitTimeout = 100;
+  quint32 FSplitDrops = 0;
   TProtocol FProtocol = prQel98;
 
   qint64 FLastRecTime = 0;

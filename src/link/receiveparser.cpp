@@ -31,6 +31,8 @@ namespace {
 
 // Path bytes still expected (state 108).
 int PathRemaining = 0;
+// The engine's split drops when the frame in state 100 was handed to it.
+quint32 EngineDropsAtHandOver = 0;
 // FT1.2 frame: its length byte and running sum.
 quint8 Ft12L = 0;
 quint8 Ft12Sum = 0;
@@ -462,10 +464,17 @@ void ParseReceiveQueue(TReceiveSource &queue) {
   if (h.StepRfCalibration) h.StepRfCalibration();
   if (h.RunConnectionStateMachine) h.RunConnectionStateMachine();
 
+  // Over TCP the engine gives a stalled frame up long before we do; fed on,
+  // it would take the next frame for the rest of that one.
+  if (ParserState == 100 && h.EngineSplitDrops && h.EngineSplitDrops() != EngineDropsAtHandOver) BackToIdle();
+
   if (ParserState != 0) {
     if (State().SplitTimeoutFlag) {
       State().SplitTimeoutFlag = false;
       const quint8 s = ParserState;
+      // The engine waits far longer for the rest: left to it, it would take
+      // the next frame for that rest and lose both.
+      if (s == 100 && h.EngineDropFrame) h.EngineDropFrame();
       if (s != 1 && s != 3 && s != 100 && s != 201) {
         if (AutoAnswer()) SendAck(2);
         Log(QStringLiteral("Split message"));
@@ -496,6 +505,7 @@ void ParseReceiveQueue(TReceiveSource &queue) {
     if (ParserState == 9 && !fromEngine) {
       // A raw frame: the engine checks it and queues the plain copy again.
       if (h.SetSrcDstSockets) h.SetSrcDstSockets(ip);
+      if (h.EngineSplitDrops) EngineDropsAtHandOver = h.EngineSplitDrops();
       if (h.EngineReceiveData) h.EngineReceiveData(&FrameBytes[1], FrameByteCount);
       if (CrcPresent()) RxDataLength = quint16(RxDataLength + 2);
       // A frame without data and CRC ends with its address part.

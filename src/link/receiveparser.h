@@ -68,6 +68,10 @@ struct TReceiveParserHooks {
   // The radio packet engine: source address of the chunk, then the bytes.
   std::function<void(quint32 ip)> SetSrcDstSockets;
   std::function<void(const quint8 *data, int size)> EngineReceiveData;
+  // The parser gave up a frame it was passing to the engine.
+  std::function<void()> EngineDropFrame;
+  // Frames the engine's own split watchdog has given up so far.
+  std::function<quint32()> EngineSplitDrops;
   // Identification replies (DataKestun): 15 bytes from the class on.
   std::function<void(const QByteArray &bytes, quint32 ip)> QueueIdentification;
   // A NetExt service message 1/12 arrived (FrameBytes holds it).

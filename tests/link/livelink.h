@@ -73,6 +73,15 @@ class LiveLink {
     return connect();
   }
 
+  bool startTcp() {
+    if (!sim.startTcp()) return false;
+    core::Settings.ParPrenos.TypPortu = 2;
+    core::Settings.ParPrenos.TcpIp = 0x7F000001;
+    core::Settings.ParPrenos.TcpPort = sim.tcpPort();
+    komun = std::make_unique<qlink::TfKomun>();
+    return connect();
+  }
+
   bool startPty() {
     if (!sim.startPty()) return false;
     // Made on the TCP setting, which opens nothing yet: on the serial one the

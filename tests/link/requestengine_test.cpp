@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -15,6 +16,7 @@
 #include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/livelink.h"
+#include "link/receiveparser.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 
@@ -351,6 +353,77 @@ TEST_F(RequestTest, LateAndRepeatedRepliesAreNotTakenForTheNextRequest) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("300");
   EXPECT_EQ(send({1, 5}, true, 77), NoReply);
   EXPECT_EQ(link->requestsOf(5).size(), 3);
+}
+
+TEST_F(RequestTest, ReplyAfterACutFrameIsTaken) {
+  // A frame cut off on the radio, then the station's answer as soon as the
+  // link has given the cut one up: the answer is taken, and the station is
+  // told once that the first was split.
+  ASSERT_TRUE(link->startUdp());
+  QTimer poll;
+  bool seen = false;
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const QByteArray reply = sim().buildReply(r, StationSim::StatusReply(1, 5, 0x55));
+    sim().sendRaw(reply.left(9));
+    QObject::connect(&poll, &QTimer::timeout, &sim(), [&, reply] {
+      if (qlink::ParserState == 100) seen = true;
+      if (seen && qlink::ParserState == 0) {
+        poll.stop();
+        sim().sendRaw(reply);
+      }
+    });
+    poll.start(2);
+    return std::nullopt;
+  });
+  EXPECT_EQ(send({1, 5}, false), 0x55);
+  EXPECT_EQ(sim().acksReceived, QList<quint8>{2});
+}
+
+TEST_F(RequestTest, ReplyAfterACutFrameIsTakenOverTcp) {
+  // Over TCP the link waits longer for a frame's rest than the radio packet
+  // engine does: the answer comes once the engine has given the cut one up.
+  ASSERT_TRUE(link->startTcp());
+  std::optional<QByteArray> reply;
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    reply = sim().buildReply(r, StationSim::StatusReply(1, 5, 0x56));
+    sim().sendRaw(reply->left(9));
+    return std::nullopt;
+  });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &sim(), [&] {
+    if (reply && sim().acksReceived.contains(quint8(2))) {
+      poll.stop();
+      sim().sendRaw(*reply);
+    }
+  });
+  poll.start(2);
+  EXPECT_EQ(send({1, 5}, false), 0x56);
+}
+
+TEST_F(RequestTest, ReplyFoundAcrossDatagramsAndAmongJunk) {
+  // Line noise, another station's message and the reply, in one datagram or
+  // cut in two (counted from the reply's first byte): in the other message,
+  // in the noise, in the reply's header, in its data, before its last byte.
+  ASSERT_TRUE(link->startUdp());
+  const QByteArray noise("\x00\x11\x6D\x22\xAB\x68\x01\x02\x15\x07", 10);
+  std::optional<int> cut;
+  quint8 status = 0x40;
+  sim().setHandler(1, 5, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
+    const QByteArray reply = sim().buildReply(r, StationSim::StatusReply(1, 5, status));
+    const QByteArray other = sim().buildMessage(QByteArray("\x01\x21\x05", 3), SimTransport::Udp);
+    const QByteArray stream = noise + other + noise + reply;
+    EXPECT_EQ(reply.size(), 14);  // 7 header, 5 data and 2 CRC bytes
+    const int at = cut ? int(stream.size() - reply.size()) + *cut : 0;
+    if (at > 0) sim().sendRaw(stream.left(at));
+    sim().sendRaw(stream.mid(at));
+    return std::nullopt;
+  });
+  for (std::optional<int> c : {std::optional<int>(), std::optional<int>(-15), std::optional<int>(-4),
+                               std::optional<int>(3), std::optional<int>(8), std::optional<int>(13)}) {
+    cut = c;
+    ++status;
+    EXPECT_EQ(send({1, 5}, false), status) << c.value_or(999);
+  }
 }
 
 TEST_F(RequestTest, NoWaitSendsWithTheSettingsAddressing) {
