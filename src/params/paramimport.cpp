@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "core/globprom.h"
 #include "core/settingsfile.h"
 #include "core/textformats.h"
 #include "core/translate.h"
@@ -83,6 +84,21 @@ quint8 *headerAt(int port) {
   const int pos = GetPortProtocolPos(port, ext);
   return (ext ? ExtendedConfigBlock : BasicConfigBlock).data() + (pos - 1);
 }
+
+// A value a file stores outside its limits is taken as stored, as the
+// network file's values are: a round trip through a file changes nothing.
+class StoredValuesUnchecked {
+ public:
+  StoredValuesUnchecked() : kept_(core::ProgramSwitches.TestFormatu) {
+    core::ProgramSwitches.TestFormatu = false;
+  }
+  ~StoredValuesUnchecked() { core::ProgramSwitches.TestFormatu = kept_; }
+  StoredValuesUnchecked(const StoredValuesUnchecked &) = delete;
+  StoredValuesUnchecked &operator=(const StoredValuesUnchecked &) = delete;
+
+ private:
+  bool kept_;
+};
 
 bool openXml(network::TDBXML &db, const QString &fileName, QString *error) {
   db.SetTableName(fileName);
@@ -350,8 +366,11 @@ static bool loadVfExFile(network::TDBXML &db, const QString &fileName, int &file
   blockDefaults(basicDefaults, extDefaults);
   const quint8 section = ParamSection;
   ParamSection = 0;
-  loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing, only);
-  loadVfExSection(db, "EX", file, bufE, extDefaults, missing, only);
+  {
+    const StoredValuesUnchecked unchecked;
+    loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing, only);
+    loadVfExSection(db, "EX", file, bufE, extDefaults, missing, only);
+  }
   ParamSection = section;
   DecodeAddrTable();
   return true;
@@ -419,6 +438,7 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
   FillPortProtocolDefaults(port, lastPos, false);
   ParamSection = port > com ? 10 : quint8(port);
   StationImage.CurrentPort = quint8(port);
+  const StoredValuesUnchecked unchecked;
   for (const TEditPar &par : ParamFile(file)->Par) {
     if (par.OdkudBuf != bufCom || par.LabelNode != 0 || par.IsBlockConfig()) continue;
     const QByteArray field = par.JmenoPar.toLatin1();

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "core/dialoghost.h"
+#include "core/globprom.h"
 #include "network/tdbxml.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
@@ -227,6 +228,45 @@ TEST_F(ParamFiles, ParametersAFileLacksAreCountedOnThePanelByTheirDescriptions) 
   EXPECT_TRUE(basic.contains(QStringLiteral("(D) Radio frequency"))) << basic.join(u'|').toStdString();
   EXPECT_EQ(ports, QStringList{QStringLiteral("(D) Port1:Send delay")});
   EXPECT_EQ(panel.section(u':', -1).trimmed().toInt(), basic.size() + ports.size());
+}
+
+// A station's record may hold values outside their limits (the network
+// file takes them as stored): its .xrf and .xsc carry them to another
+// station as they are, and typed values are checked again afterwards.
+TEST_F(ParamFiles, ValuesOutsideTheirLimitsCrossXrfAndXscAsStored) {
+  const auto openStation = [this](const char *gap, const char *delay) {
+    network::TDBXML rec;
+    rec.SetActive(true);
+    rec.Add();
+    rec.SetPol("VF", "MODUL", "24");
+    rec.SetPol("VF", "MEZERACOM1", QString::fromLatin1(gap));
+    rec.SetPol("P1", "ZPOZDENI", QString::fromLatin1(delay));
+    ASSERT_TRUE(LoadImageFromDb(rec, false, nullptr));
+    form->FillAllPages(false);
+  };
+  // Character gap COM1: basic bytes 105..106; send delay: port bytes 1..2.
+  const auto gap = [] { return BasicConfigBlock[104] << 8 | BasicConfigBlock[105]; };
+  const auto delay = [](int port) {
+    return PortConfigBlocks[size_t(port - 1)][0] << 8 | PortConfigBlocks[size_t(port - 1)][1];
+  };
+  openStation("6000", "20000");  // limits 0..5000 and 0..10000
+  ASSERT_EQ(gap(), 6000);
+  ASSERT_EQ(delay(1), 20000);
+  const QString xrf = dir_.filePath(QStringLiteral("wide.xrf"));
+  const QString xsc = dir_.filePath(QStringLiteral("wide.xsc"));
+  dialogs_.answerFile(xrf);
+  click("butExportVF");
+  dialogs_.answerFile(xsc);
+  click("butExportCom1");
+  openStation("10", "20");
+  dialogs_.answerFile(xrf);
+  click("butImportVF");
+  dialogs_.answerFile(xsc);
+  click("butImportCom2");
+  EXPECT_EQ(gap(), 6000);
+  EXPECT_EQ(delay(2), 20000);
+  EXPECT_TRUE(core::ProgramSwitches.TestFormatu);
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
 }
 
 // A station's port whose extended configuration was not read yet: the .xsc
