@@ -245,10 +245,11 @@ TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
 
 TImportResult takeScc(int port, const QByteArray &file, QString *error) {
   if (!portExists(port, error)) return TImportResult::Bad;
-  if (file.size() < 10 || file.size() > 309)
-    return bad(error, Tr("The file has ") + QString::number(file.size()) +
-                          Tr(" bytes; a port configuration file has 10 to 309."));
   const int h = headerLength(port);
+  if (file.size() < h + 1 || file.size() > 309)
+    return bad(error, Tr("The file has ") + QString::number(file.size()) +
+                          Tr(" bytes; a port configuration file has ") + QString::number(h + 1) +
+                          Tr(" to 309."));
   if (file.size() - h > PortConfigBlockSize)
     return bad(error, Tr("The port configuration in the file is too long."));
   std::copy(file.begin(), file.begin() + h, headerAt(port));
@@ -329,6 +330,8 @@ bool BuildSccFile(int port, QByteArray &out, QString *error) {
   out.append(reinterpret_cast<const char *>(PortConfigBlocks[size_t(port - 1)].data()), len);
   return true;
 }
+
+int SccMinSize(int port) { return headerLength(port) + 1; }
 
 TImportResult ImportSccBytes(int port, const QByteArray &file, QString *error) {
   const TImportResult r = takeScc(port, file, error);

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "core/dialoghost.h"
@@ -19,6 +21,7 @@
 #include "params/seznamparametru.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfvybprot.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/rejectmodals.h"
@@ -318,6 +321,70 @@ TEST_F(ParamFiles, XscExportOfAStationFetchesTheMissingExtendedConfiguration) {
   form->SetEcDbf(nullptr);
   SetExtConfigHooks(saved);
   SetExtConfigView(nullptr);
+}
+
+// An Ethernet port without a protocol has no sub-page; the "Protocols - all"
+// buttons still act on that port. A protocol given with "Add" goes into the
+// .xsc, and the .scc of a short block comes back.
+TEST_F(ParamFiles, EthernetPortFilesWithAndWithoutItsSubPage) {
+  const TExtConfigHooks saved = CurrentExtConfigHooks();
+  TExtConfigHooks hooks = saved;
+  hooks.ResetExtConfigProtocol = [](network::TDBXML &db, int port) {
+    db.SetPol("VF", "SOFTFUNKCEEVP" + QByteArray::number(port - 3), QString::number(GetPortProtocolId(port)));
+  };
+  SetExtConfigHooks(hooks);
+  network::TDBXML ec;
+  ec.SetActive(true);
+  ec.Add();
+  ec.SetPol("VF", "SOFTFUNKCEEVP1", "65535");  // as the editor opened
+  form->SetEcDbf(&ec);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  const int page = tabs->indexOf(form->findChild<QWidget *>(QStringLiteral("tETH")));
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  ASSERT_EQ(tabs->currentIndex(), page);
+  ASSERT_EQ(GetPortProtocolId(4), 0xFFFF);  // module 24: 3 serial ports, Ethernet port 4
+
+  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(list->row(list->findItems(QStringLiteral("Modbus TCP"), Qt::MatchExactly).value(0)));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  click("butProtEthPridat");
+  ASSERT_EQ(GetPortProtocolId(4), 0x20);
+  const QString xsc = dir_.filePath(QStringLiteral("eth.xsc")),
+                scc = dir_.filePath(QStringLiteral("eth.scc"));
+  dialogs_.answerFile(xsc);
+  click("butExportEthPort");
+  dialogs_.answerFile(scc);
+  click("butExportEthPort");
+  {
+    network::TDBXML db;
+    db.SetTableName(xsc);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    EXPECT_EQ(db.GetPol("VF", "IDPROT"), QStringLiteral("0020H"));
+    EXPECT_EQ(db.GetPol("P4", "TCPPORT"), QStringLiteral("502"));
+  }
+  // The id high byte first, then TCP port 502, unit 255, 4 connections.
+  EXPECT_EQ(testsupport::ReadAll(scc).toHex(' '), QByteArray("00 20 01 f6 ff 04"));
+
+  for (const QString &file : {scc, xsc}) {
+    SCOPED_TRACE(file.toStdString());
+    click("butEthOdebrat");
+    ASSERT_EQ(GetPortProtocolId(4), 0xFFFF);
+    // Remove leaves the editor on another page: the user comes back.
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+    dialogs_.answerFile(file);
+    click("butImportEthPort");
+    EXPECT_EQ(GetPortProtocolId(4), 0x20);
+    EXPECT_EQ(StationImage.PortLength[4], 4);
+  }
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+  form->SetEcDbf(nullptr);
+  SetExtConfigHooks(saved);
 }
 
 // The "&Date/Time" page runs the clock read with the configuration.
