@@ -599,6 +599,10 @@ TImportResult LoadPortSelective(int port, const QByteArray &file, QStringList &v
   QString path, name;
   QList<TGridRow> rows;
   const quint8 section = ParamSection;
+  // The rows read the block of the current port: this one, whatever page
+  // was filled last.
+  ParamSection = port > com ? 10 : quint8(port);
+  StationImage.CurrentPort = quint8(port);
   if (FindPortProtocolFile(port, path, name) && CollectComPortRows(port, path, name, false, port > com, rows))
     for (const TGridRow &row : std::as_const(rows)) values << (row.IsLabel ? QString() : row.Value);
   ParamSection = section;

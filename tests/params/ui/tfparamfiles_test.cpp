@@ -233,6 +233,33 @@ TEST_F(ParamFiles, ParametersAFileLacksAreCountedOnThePanelByTheirDescriptions) 
   EXPECT_EQ(panel.section(u':', -1).trimmed().toInt(), basic.size() + ports.size());
 }
 
+// "Load" of a serial port shows the file's values of that port, whatever
+// port's page was filled last (the Ethernet port's, on opening).
+TEST_F(ParamFiles, PortLoadShowsTheFilesValuesOfThatPort) {
+  const QString file = dir_.filePath(QStringLiteral("port1.scc"));
+  dialogs_.answerFile(file);
+  click("butExportCom1");
+  QByteArray bytes = testsupport::ReadAll(file);
+  ASSERT_EQ(bytes.size(), 9 + 5);  // header, then send delay, end character, maximum length
+  bytes[9] = 0x00;
+  bytes[10] = 0x1E;  // send delay 30 ms
+  testsupport::WriteFile(file, bytes);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  const int page = tabs->indexOf(form->findChild<QWidget *>(QStringLiteral("tlacCom1")));
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  dialogs_.answerFile(file);
+  click("butNactiSelImportCom1");
+  TStringGrid1 *grid = form->GridByName(QStringLiteral("GridCom1"));
+  ASSERT_TRUE(grid->ExistImport());
+  const QStringList values = grid->Rows().ASeznamImportHodnot;
+  EXPECT_TRUE(values.contains(QStringLiteral("30"))) << values.join(u'|').toStdString();
+  EXPECT_TRUE(values.contains(QStringLiteral("0DH"))) << values.join(u'|').toStdString();
+  EXPECT_TRUE(values.contains(QStringLiteral("256"))) << values.join(u'|').toStdString();
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
 // A station's record may hold values outside their limits (the network
 // file takes them as stored): its .xrf and .xsc carry them to another
 // station as they are, and typed values are checked again afterwards.
