@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "core/globprom.h"
 #include "core/settingsfile.h"
 #include "core/textformats.h"
 #include "core/translate.h"
@@ -83,6 +84,21 @@ quint8 *headerAt(int port) {
   const int pos = GetPortProtocolPos(port, ext);
   return (ext ? ExtendedConfigBlock : BasicConfigBlock).data() + (pos - 1);
 }
+
+// A value a file stores outside its limits is taken as stored, as the
+// network file's values are: a round trip through a file changes nothing.
+class StoredValuesUnchecked {
+ public:
+  StoredValuesUnchecked() : kept_(core::ProgramSwitches.TestFormatu) {
+    core::ProgramSwitches.TestFormatu = false;
+  }
+  ~StoredValuesUnchecked() { core::ProgramSwitches.TestFormatu = kept_; }
+  StoredValuesUnchecked(const StoredValuesUnchecked &) = delete;
+  StoredValuesUnchecked &operator=(const StoredValuesUnchecked &) = delete;
+
+ private:
+  bool kept_;
+};
 
 bool openXml(network::TDBXML &db, const QString &fileName, QString *error) {
   db.SetTableName(fileName);
@@ -229,10 +245,11 @@ TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
 
 TImportResult takeScc(int port, const QByteArray &file, QString *error) {
   if (!portExists(port, error)) return TImportResult::Bad;
-  if (file.size() < 10 || file.size() > 309)
-    return bad(error, Tr("The file has ") + QString::number(file.size()) +
-                          Tr(" bytes; a port configuration file has 10 to 309."));
   const int h = headerLength(port);
+  if (file.size() < h + 1 || file.size() > 309)
+    return bad(error, Tr("The file has ") + QString::number(file.size()) +
+                          Tr(" bytes; a port configuration file has ") + QString::number(h + 1) +
+                          Tr(" to 309."));
   if (file.size() - h > PortConfigBlockSize)
     return bad(error, Tr("The port configuration in the file is too long."));
   std::copy(file.begin(), file.begin() + h, headerAt(port));
@@ -314,6 +331,8 @@ bool BuildSccFile(int port, QByteArray &out, QString *error) {
   return true;
 }
 
+int SccMinSize(int port) { return headerLength(port) + 1; }
+
 TImportResult ImportSccBytes(int port, const QByteArray &file, QString *error) {
   const TImportResult r = takeScc(port, file, error);
   if (r == TImportResult::Imported) keepReferenceBlocks();
@@ -350,8 +369,11 @@ static bool loadVfExFile(network::TDBXML &db, const QString &fileName, int &file
   blockDefaults(basicDefaults, extDefaults);
   const quint8 section = ParamSection;
   ParamSection = 0;
-  loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing, only);
-  loadVfExSection(db, "EX", file, bufE, extDefaults, missing, only);
+  {
+    const StoredValuesUnchecked unchecked;
+    loadVfExSection(db, "VF", file, bufModem, basicDefaults, missing, only);
+    loadVfExSection(db, "EX", file, bufE, extDefaults, missing, only);
+  }
   ParamSection = section;
   DecodeAddrTable();
   return true;
@@ -419,6 +441,7 @@ TImportResult ImportPortXml(int port, const QString &fileName, network::TDBXML *
   FillPortProtocolDefaults(port, lastPos, false);
   ParamSection = port > com ? 10 : quint8(port);
   StationImage.CurrentPort = quint8(port);
+  const StoredValuesUnchecked unchecked;
   for (const TEditPar &par : ParamFile(file)->Par) {
     if (par.OdkudBuf != bufCom || par.LabelNode != 0 || par.IsBlockConfig()) continue;
     const QByteArray field = par.JmenoPar.toLatin1();
@@ -576,6 +599,10 @@ TImportResult LoadPortSelective(int port, const QByteArray &file, QStringList &v
   QString path, name;
   QList<TGridRow> rows;
   const quint8 section = ParamSection;
+  // The rows read the block of the current port: this one, whatever page
+  // was filled last.
+  ParamSection = port > com ? 10 : quint8(port);
+  StationImage.CurrentPort = quint8(port);
   if (FindPortProtocolFile(port, path, name) && CollectComPortRows(port, path, name, false, port > com, rows))
     for (const TGridRow &row : std::as_const(rows)) values << (row.IsLabel ? QString() : row.Value);
   ParamSection = section;

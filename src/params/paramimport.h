@@ -48,8 +48,10 @@ TImportResult ImportRfBytes(const QByteArray &file, TRfKind kind, QString *error
 // .scc of port Port: the h header bytes at the port's protocol id (9 for a
 // serial port, 2 for an Ethernet port), then the port's block.
 bool BuildSccFile(int port, QByteArray &out, QString *error);
-// 10..309 bytes; the port's length becomes size - h.
+// h + 1..309 bytes (10 for a serial port, so that an Ethernet port's own
+// export of a short block comes back); the port's length becomes size - h.
 TImportResult ImportSccBytes(int port, const QByteArray &file, QString *error);
+int SccMinSize(int port);
 
 // One-record plain XML files.
 bool ExportVfExXml(const QString &fileName, QString *error);

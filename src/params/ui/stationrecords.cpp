@@ -926,6 +926,7 @@ void TfParam::butProtEthPridatClick() {
     SelectPortProtocol(n, true, &pages_, !jeDbf_);
     if (GetPortProtocolId(n) != before) {
       BylaZmena = true;
+      resetEcProtocol(n);
       FillEthPortPage(pages_, n);
       pages_.Visible[QStringLiteral("tlacEth%1").arg(n - com)] = true;
     }
@@ -939,7 +940,7 @@ void TfParam::butProtEthPridatClick() {
 void TfParam::butEthOdebratClick() {
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
-  const int n = com + PanelyEthPorty_->currentIndex() + 1;
+  const int n = shownEthPort();
   if (n <= com || n > com + eth || n > PortConfigBlockCount) return;
   StationImage.PortLength[size_t(n)] = 0;
   bool extended = false;
@@ -950,6 +951,7 @@ void TfParam::butEthOdebratClick() {
     block[pos] = 0xFF;
   }
   RemoveAddressesOfPort(n);
+  resetEcProtocol(n);
   FillEthPortPage(pages_, n);
   BylaZmena = true;
   FillAddressPage(pages_);

@@ -610,6 +610,13 @@ void TfParam::NazevVFChange() {
   UpdateProtocolHelpButton();
 }
 
+// The editor's port database follows a protocol change: the .xsc export and
+// the extended configuration take the port's protocol from it.
+void TfParam::resetEcProtocol(int port) {
+  if (network::TDBXML *ec = ecDbf(); ec && extConfigHooks().ResetExtConfigProtocol)
+    extConfigHooks().ResetExtConfigProtocol(*ec, port);
+}
+
 void TfParam::UpdateProtocolHelpButton() {
   const int port = shownPort();
   bool found = false;
@@ -848,8 +855,7 @@ bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
     SelectPortProtocol(port, false, &pages_, !jeDbf_);
     if (GetPortProtocolId(port) == before) return false;
     BylaZmena = true;
-    if (network::TDBXML *ec = ecDbf(); ec && extConfigHooks().ResetExtConfigProtocol)
-      extConfigHooks().ResetExtConfigProtocol(*ec, port);
+    resetEcProtocol(port);
     FillAddressPage(pages_);
     applyPages();
     NazevVFChange();
@@ -1120,15 +1126,21 @@ void TfParam::butVybratSelImpClick() {
   if (TStringGrid1 *grid = currentGrid(); grid && grid->ExistImport()) grid->VyberSelImportVse();
 }
 
+int TfParam::shownEthPort() const {
+  int com = 0, eth = 0;
+  EditedModulePorts(com, eth);
+  // A port without a protocol has no sub-page; with its tab hidden the
+  // tab widget's index may name a port the station does not have.
+  int index = PanelyEthPorty_->currentIndex();
+  if (index < 0 || index >= eth || !PanelyEthPorty_->isTabVisible(index)) index = 0;
+  return eth > 0 ? com + index + 1 : 0;
+}
+
 int TfParam::shownPort() const {
   QWidget *page = NazevVF_->currentWidget();
   const QString name = page ? page->objectName() : QString();
   if (name.startsWith(u"tlacCom")) return name.mid(7).toInt();
-  if (name == u"tETH") {
-    int com = 0, eth = 0;
-    EditedModulePorts(com, eth);
-    return com + PanelyEthPorty_->currentIndex() + 1;
-  }
+  if (name == u"tETH") return shownEthPort();
   return 0;
 }
 
@@ -1158,7 +1170,7 @@ void TfParam::ImportPortConfig(int port) {
     r = ImportPortXml(port, name, ecDbf(), &missing, &error);
   } else {
     QByteArray bytes;
-    if (ReadImportFile(name, 10, 309, bytes, &error)) r = ImportSccBytes(port, bytes, &error);
+    if (ReadImportFile(name, SccMinSize(port), 309, bytes, &error)) r = ImportSccBytes(port, bytes, &error);
   }
   if (r != TImportResult::Imported) {
     core::ShowError(error);
@@ -1181,7 +1193,7 @@ void TfParam::LoadPortSelectiveImport(int port) {
   QString error;
   QByteArray bytes;
   QStringList values;
-  if (!ReadImportFile(name, 10, 309, bytes, &error) ||
+  if (!ReadImportFile(name, SccMinSize(port), 309, bytes, &error) ||
       LoadPortSelective(port, bytes, values, &error) != TImportResult::Imported) {
     core::ShowError(error);
     return;

@@ -217,6 +217,8 @@ class TfParam : public QDialog {
   void butVybratSelImpClick();
   // The port of the page shown (Ethernet: its shown sub-page); 0 none.
   int shownPort() const;
+  int shownEthPort() const;
+  void resetEcProtocol(int port);
   void refillAfterImport(bool basic, int port);
 
   // The first NA of the address page, when it is another network's, becomes

@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include "core/dialoghost.h"
+#include "core/globprom.h"
 #include "network/tdbxml.h"
 #include "params/configread.h"
 #include "params/imagefromdb.h"
@@ -18,6 +21,7 @@
 #include "params/seznamparametru.h"
 #include "params/ui/tfeditgroup.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tfvybprot.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
 #include "support/rejectmodals.h"
@@ -229,6 +233,72 @@ TEST_F(ParamFiles, ParametersAFileLacksAreCountedOnThePanelByTheirDescriptions) 
   EXPECT_EQ(panel.section(u':', -1).trimmed().toInt(), basic.size() + ports.size());
 }
 
+// "Load" of a serial port shows the file's values of that port, whatever
+// port's page was filled last (the Ethernet port's, on opening).
+TEST_F(ParamFiles, PortLoadShowsTheFilesValuesOfThatPort) {
+  const QString file = dir_.filePath(QStringLiteral("port1.scc"));
+  dialogs_.answerFile(file);
+  click("butExportCom1");
+  QByteArray bytes = testsupport::ReadAll(file);
+  ASSERT_EQ(bytes.size(), 9 + 5);  // header, then send delay, end character, maximum length
+  bytes[9] = 0x00;
+  bytes[10] = 0x1E;  // send delay 30 ms
+  testsupport::WriteFile(file, bytes);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  const int page = tabs->indexOf(form->findChild<QWidget *>(QStringLiteral("tlacCom1")));
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  dialogs_.answerFile(file);
+  click("butNactiSelImportCom1");
+  TStringGrid1 *grid = form->GridByName(QStringLiteral("GridCom1"));
+  ASSERT_TRUE(grid->ExistImport());
+  const QStringList values = grid->Rows().ASeznamImportHodnot;
+  EXPECT_TRUE(values.contains(QStringLiteral("30"))) << values.join(u'|').toStdString();
+  EXPECT_TRUE(values.contains(QStringLiteral("0DH"))) << values.join(u'|').toStdString();
+  EXPECT_TRUE(values.contains(QStringLiteral("256"))) << values.join(u'|').toStdString();
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+// A station's record may hold values outside their limits (the network
+// file takes them as stored): its .xrf and .xsc carry them to another
+// station as they are, and typed values are checked again afterwards.
+TEST_F(ParamFiles, ValuesOutsideTheirLimitsCrossXrfAndXscAsStored) {
+  const auto openStation = [this](const char *gap, const char *delay) {
+    network::TDBXML rec;
+    rec.SetActive(true);
+    rec.Add();
+    rec.SetPol("VF", "MODUL", "24");
+    rec.SetPol("VF", "MEZERACOM1", QString::fromLatin1(gap));
+    rec.SetPol("P1", "ZPOZDENI", QString::fromLatin1(delay));
+    ASSERT_TRUE(LoadImageFromDb(rec, false, nullptr));
+    form->FillAllPages(false);
+  };
+  // Character gap COM1: basic bytes 105..106; send delay: port bytes 1..2.
+  const auto gap = [] { return BasicConfigBlock[104] << 8 | BasicConfigBlock[105]; };
+  const auto delay = [](int port) {
+    return PortConfigBlocks[size_t(port - 1)][0] << 8 | PortConfigBlocks[size_t(port - 1)][1];
+  };
+  openStation("6000", "20000");  // limits 0..5000 and 0..10000
+  ASSERT_EQ(gap(), 6000);
+  ASSERT_EQ(delay(1), 20000);
+  const QString xrf = dir_.filePath(QStringLiteral("wide.xrf"));
+  const QString xsc = dir_.filePath(QStringLiteral("wide.xsc"));
+  dialogs_.answerFile(xrf);
+  click("butExportVF");
+  dialogs_.answerFile(xsc);
+  click("butExportCom1");
+  openStation("10", "20");
+  dialogs_.answerFile(xrf);
+  click("butImportVF");
+  dialogs_.answerFile(xsc);
+  click("butImportCom2");
+  EXPECT_EQ(gap(), 6000);
+  EXPECT_EQ(delay(2), 20000);
+  EXPECT_TRUE(core::ProgramSwitches.TestFormatu);
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
 // A station's port whose extended configuration was not read yet: the .xsc
 // export reads it first, without its window, or writes nothing.
 TEST_F(ParamFiles, XscExportOfAStationFetchesTheMissingExtendedConfiguration) {
@@ -278,6 +348,70 @@ TEST_F(ParamFiles, XscExportOfAStationFetchesTheMissingExtendedConfiguration) {
   form->SetEcDbf(nullptr);
   SetExtConfigHooks(saved);
   SetExtConfigView(nullptr);
+}
+
+// An Ethernet port without a protocol has no sub-page; the "Protocols - all"
+// buttons still act on that port. A protocol given with "Add" goes into the
+// .xsc, and the .scc of a short block comes back.
+TEST_F(ParamFiles, EthernetPortFilesWithAndWithoutItsSubPage) {
+  const TExtConfigHooks saved = CurrentExtConfigHooks();
+  TExtConfigHooks hooks = saved;
+  hooks.ResetExtConfigProtocol = [](network::TDBXML &db, int port) {
+    db.SetPol("VF", "SOFTFUNKCEEVP" + QByteArray::number(port - 3), QString::number(GetPortProtocolId(port)));
+  };
+  SetExtConfigHooks(hooks);
+  network::TDBXML ec;
+  ec.SetActive(true);
+  ec.Add();
+  ec.SetPol("VF", "SOFTFUNKCEEVP1", "65535");  // as the editor opened
+  form->SetEcDbf(&ec);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  const int page = tabs->indexOf(form->findChild<QWidget *>(QStringLiteral("tETH")));
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+  ASSERT_EQ(tabs->currentIndex(), page);
+  ASSERT_EQ(GetPortProtocolId(4), 0xFFFF);  // module 24: 3 serial ports, Ethernet port 4
+
+  testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
+    auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
+    list->setCurrentRow(list->row(list->findItems(QStringLiteral("Modbus TCP"), Qt::MatchExactly).value(0)));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+  });
+  click("butProtEthPridat");
+  ASSERT_EQ(GetPortProtocolId(4), 0x20);
+  const QString xsc = dir_.filePath(QStringLiteral("eth.xsc")),
+                scc = dir_.filePath(QStringLiteral("eth.scc"));
+  dialogs_.answerFile(xsc);
+  click("butExportEthPort");
+  dialogs_.answerFile(scc);
+  click("butExportEthPort");
+  {
+    network::TDBXML db;
+    db.SetTableName(xsc);
+    db.ZipFileEn(false);
+    db.SetActive(true);
+    db.First();
+    EXPECT_EQ(db.GetPol("VF", "IDPROT"), QStringLiteral("0020H"));
+    EXPECT_EQ(db.GetPol("P4", "TCPPORT"), QStringLiteral("502"));
+  }
+  // The id high byte first, then TCP port 502, unit 255, 4 connections.
+  EXPECT_EQ(testsupport::ReadAll(scc).toHex(' '), QByteArray("00 20 01 f6 ff 04"));
+
+  for (const QString &file : {scc, xsc}) {
+    SCOPED_TRACE(file.toStdString());
+    click("butEthOdebrat");
+    ASSERT_EQ(GetPortProtocolId(4), 0xFFFF);
+    // Remove leaves the editor on another page: the user comes back.
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(page).center());
+    dialogs_.answerFile(file);
+    click("butImportEthPort");
+    EXPECT_EQ(GetPortProtocolId(4), 0x20);
+    EXPECT_EQ(StationImage.PortLength[4], 4);
+  }
+  for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+  form->SetEcDbf(nullptr);
+  SetExtConfigHooks(saved);
 }
 
 // The "&Date/Time" page runs the clock read with the configuration.
