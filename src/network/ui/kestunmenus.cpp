@@ -798,6 +798,12 @@ void TKestun::MSouborARETClick() {
   const QString file = core::FileDialog(r);
   QDir::setCurrent(core::ProgramDir);
   if (file.isEmpty()) return;
+  // An empty file copies nothing: the map would go on showing the links of
+  // the copy before under this file's name.
+  if (!core::FileHasData(file)) {
+    core::ShowError(QFileInfo(file).fileName() + Tr(" is empty."));
+    return;
+  }
   MSouborARET_->setText(Tr("ARET: ") + QFileInfo(file).fileName());
   s.AktuAret = file;
   const TAretLinkSource &src = AretSource();

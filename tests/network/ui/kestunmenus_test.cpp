@@ -894,6 +894,20 @@ TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
   EXPECT_EQ(loaded, QStringList{cop});
   EXPECT_EQ(core::Settings.StavCar, core::CaryRetrTab) << "the display mode stays";
   EXPECT_EQ(LineNames().size(), 3);
+
+  // An empty copy is refused: the item, the setting and the links stay
+  // those of the copy shown.
+  const QString empty = dir.filePath(S("net_02.a02"));
+  testsupport::WriteFile(empty, "");
+  dialogs.answerFile(empty);
+  const qsizetype boxes = dialogs.messages.size();
+  Item("MSouborARET")->trigger();
+  ASSERT_EQ(dialogs.messages.size(), boxes + 1);
+  EXPECT_EQ(dialogs.messages.last().text, S("net_02.a02 is empty."));
+  EXPECT_EQ(Item("MSouborARET")->text(), S("ARET: net_01.a01"));
+  EXPECT_EQ(core::Settings.AktuAret, chosen);
+  EXPECT_EQ(ReadAll(cop), QByteArray("TRACE ALL\r\nLOG 1,x\r\n  2:2:0:60\r\n"));
+  EXPECT_EQ(loaded, QStringList{cop});
 }
 
 }  // namespace
