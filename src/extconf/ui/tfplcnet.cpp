@@ -469,13 +469,12 @@ void TfPLCNET::TimerTick() {
       }
       time0_.start();
       timeDiff_ = 0;
-      if (!sendReadAll()) {
-        if (Cyklicky) {
-          StavKomun = 0;
-          // Too many bytes have been shown by the read already.
-          if (PlcnetTotalBytes(areas_) <= MaxPlcnetBytes)
-            core::ShowError(QString::fromUtf8("Počet bytů v jednom bloku je maximálně 246."));
-        }
+      if (!sendReadAll() && Cyklicky) {
+        // Too many bytes: shown by the read already, the reading stops. Not
+        // sent for another reason (the engine still busy, no variable to
+        // read): that cycle counts as lost and the next one comes, with no
+        // word about a byte count that was not exceeded.
+        StavKomun = PlcnetTotalBytes(areas_) > MaxPlcnetBytes ? 0 : 3;
       }
       break;
     case 2:

@@ -689,6 +689,24 @@ TEST_F(Plcnet, ALoadedFileEndsTheWriteOfTheOldOne) {
   EXPECT_EQ(quint8(plc.memory[31]), 0);
 }
 
+// Cyclic reading of a file with no variable of a known type sends nothing
+// and says nothing about a byte count; its cycles go on, counted as lost.
+TEST_F(Plcnet, CyclicReadingWithNothingToReadShowsNoByteCountBox) {
+  startRaw();
+  core::Settings.JmenoSBX = Sbx(dir, "Poznámka bez středníku\nX, O, 1, 2, 0, WORD32, 1;\n");
+  testsupport::AnswerModal<TfPLCNET>(
+      [&](TfPLCNET *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butStop"_s), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->PocPokusu >= 2; }, 30000));
+        EXPECT_EQ(w->findChild<QLabel *>(u"lZtrac"_s)->text(), QString::number(w->PocPokusu));
+        w->reject();
+      },
+      60000);
+  ShowPlcnetWindow();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  EXPECT_TRUE(plc.frames.isEmpty());
+}
+
 // The grid's header cells are lime, the mark column's too.
 TEST(PlcnetGrid, HeaderCellsAreLime) {
   TfPLCNET w;
