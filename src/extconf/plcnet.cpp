@@ -38,16 +38,20 @@ bool rangedNumber(const QString &text, int def, int lo, int hi, int &out) {
   return !digits.match(text).hasMatch();
 }
 
-// A "FILE=..." field.
-void readFileValue(const QString &field, TParam &p) {
+// A "FILE=..." field. A number beyond 32 bits is left out (Why), not
+// taken as another.
+void readFileValue(const QString &field, TParam &p, QString *why) {
   p.toFile = true;
   const qsizetype eq = field.indexOf(u'=');
   if (eq < 0) return;
   const QString value = field.mid(eq + 1).trimmed();
   if (value.isEmpty()) return;
-  bool ok = false;
-  p.HodnotaFile = value.toInt(&ok);
-  if (!ok) p.HodnotaFile = 0;
+  int v = 0;
+  if (!rangedNumber(value, 0, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), v)) {
+    if (why && why->isEmpty()) *why = Tr("the file value %1 is not a 32-bit number").arg(value);
+    return;
+  }
+  p.HodnotaFile = v;
   p.JeHodnota = true;
 }
 
@@ -105,27 +109,37 @@ TParam ParseSbxLine(const QString &line, QString *error) {
   p.Smer = f[1].compare(u"I", Qt::CaseInsensitive) == 0 ? TSmer::sIn : TSmer::sOut;
   p.Typ = TypPromFromName(f[5]);
   // A variable of known type is read and written at these numbers, so one
-  // out of its range is refused rather than cut to another address.
+  // out of its range is not cut to another address: the variable is left
+  // out (an empty row). The destination address is only kept: it takes its
+  // default.
   const bool known = p.Typ != TTypProm::pNeznam;
-  const auto field = [&](const QString &text, int def, int hi, const char *what) {
+  bool leftOut = false;
+  const auto field = [&](const QString &text, int def, int hi, const char *what, bool address = true) {
     int v = def;
-    if (!rangedNumber(text, def, 0, hi, v) && known && error && error->isEmpty())
-      *error = Tr(what).arg(text).arg(hi);
+    if (!rangedNumber(text, def, 0, hi, v) && known) {
+      v = def;
+      leftOut = leftOut || address;
+      if (error && error->isEmpty()) *error = Tr(what).arg(text).arg(hi);
+    }
     return v;
   };
-  p.DestAddr = quint8(field(f[2], 1, 255, "the destination address %1 is not within 0 to %2"));
+  p.DestAddr = quint8(field(f[2], 1, 255, "the destination address %1 is not within 0 to %2", false));
   p.Oblast = quint8(field(f[3], 2, 255, "the area %1 is not within 0 to %2"));
   p.Offset = quint16(field(f[4], 0, 0x10000 - TypPromSize(p.Typ), "the offset %1 is not within 0 to %2"));
+  const auto done = [&] {
+    if (leftOut) p.Typ = TTypProm::pNeznam;
+    return p;
+  };
   if (p.Typ == TTypProm::pBit) {
     p.CisBitu = quint8(field(f.value(6), 0, 7, "the bit number %1 is not within 0 to %2"));
     p.Viditelnost = f.value(7) == u"1";
-    if (isFileField(f.value(8))) readFileValue(f.value(8), p);
+    if (isFileField(f.value(8))) readFileValue(f.value(8), p, error);
   } else {
     p.Viditelnost = f.value(6) == u"1";
-    if (isFileField(f.value(7))) readFileValue(f.value(7), p);
-    if (isFileField(f.value(8))) readFileValue(f.value(8), p);
+    if (isFileField(f.value(7))) readFileValue(f.value(7), p, error);
+    if (isFileField(f.value(8))) readFileValue(f.value(8), p, error);
   }
-  return p;
+  return done();
 }
 
 bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error, QString *warning) {
@@ -133,6 +147,7 @@ bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error
   QList<QByteArray> lines = bytes.split('\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   int dropped = 0;
+  QStringList warnings;
   for (QByteArray line : lines) {
     if (line.endsWith('\r')) line.chop(1);
     if (out.size() >= MaxPlcnetParams) {
@@ -141,11 +156,8 @@ bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error
     }
     QString why;
     out << ParseSbxLine(core::FromCp1250(line), &why);
-    if (!why.isEmpty()) {
-      if (error)
-        *error = Tr("Line %1 of the variable file (%2): %3.").arg(out.size()).arg(out.last().Jmeno, why);
-      return false;
-    }
+    if (!why.isEmpty())
+      warnings << Tr("Line %1 of the variable file (%2): %3.").arg(out.size()).arg(out.last().Jmeno, why);
   }
   QList<quint8> areas;
   for (const TParam &p : out)
@@ -156,8 +168,9 @@ bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error
           Tr("The variable file uses more than 10 memory areas; PLCNET reads at most 10 in one request.");
     return false;
   }
-  if (dropped && warning)
-    *warning = Tr("The variable file holds more than 255 variables; the lines after the 255th are ignored.");
+  if (dropped)
+    warnings << Tr("The variable file holds more than 255 variables; the lines after the 255th are ignored.");
+  if (warning) *warning = warnings.join(u'\n');
   params = out;
   return true;
 }

@@ -45,13 +45,14 @@ int TypPromSize(TTypProm t);
 QString DescribePlcnetParam(const TParam &p);
 
 QStringList SplitSbxLine(const QString &text);
-// Error (when given) gets why a variable of known type cannot be used: a
-// number outside its field.
-TParam ParseSbxLine(const QString &line, QString *error = nullptr);
+// Why (when given) gets a number of a variable of known type outside its
+// field: an area, offset or bit number leaves the variable out (an empty
+// row), a destination address takes its default.
+TParam ParseSbxLine(const QString &line, QString *why = nullptr);
 
 // The lines of a file (Windows-1250). False with the reason when the file
-// needs more than 10 areas or a line has a number out of range; lines beyond 255 variables are dropped and
-// reported in Warning.
+// needs more than 10 areas. Warning names the lines with numbers out of
+// range, and says so when lines beyond 255 variables are dropped.
 bool ParseSbxText(const QByteArray &bytes, QList<TParam> &params, QString *error = nullptr,
                   QString *warning = nullptr);
 

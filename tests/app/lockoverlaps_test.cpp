@@ -404,6 +404,37 @@ TEST_F(LockOverlaps, TheMainWindowDoesNotCloseUnderALock) {
   CloseJournal();
 }
 
+// A menu command that waits for its station (the meter data read-out) keeps
+// the main window: its close box is refused as during a function, and after
+// Esc in the wait window it closes.
+TEST_F(LockOverlaps, TheMainWindowDoesNotCloseDuringAMenuCommandsWait) {
+  Start();
+  bool tried = false;
+  QString refusal;
+  sim.setDataPacketHandler([&](const QByteArray &) -> std::optional<QByteArray> {
+    if (!tried) {
+      tried = true;
+      QTimer::singleShot(0, &sim, [&] {
+        dialogs.messages.clear();
+        EXPECT_FALSE(main->close());
+        EXPECT_TRUE(main->isVisible());
+        if (dialogs.messages.size() == 1) refusal = dialogs.messages[0].text;
+        QWidget *wait = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+          if (w->isVisible() && w->objectName() == u"fWait") wait = w;
+        ASSERT_NE(wait, nullptr);
+        QTest::keyClick(wait, Qt::Key_Escape);
+      });
+    }
+    return std::nullopt;
+  });
+  Action("MnModbusTCP")->trigger();
+  ASSERT_TRUE(tried);
+  EXPECT_EQ(refusal, S("A function is running. End it before quitting."));
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(main->close());
+}
+
 // "GPRS receive signal strength measuring" holds the main window while its
 // window exists, as the journal does: the menu keeps none of its commands,
 // no function starts during its waits, and every way out gives back

@@ -182,43 +182,53 @@ TEST(PlcnetFrames, ReadAnswerDealtToTheAreas) {
   EXPECT_EQ(p[4].HodnotaCOP2, 9);
 }
 
-// A number outside its field (destination and area 0..255, a variable
-// inside the 64 KiB area, bit 0..7) would address another variable: the
-// file is refused, naming the line. Texts that are no number keep their
-// defaults; lines of no known type are never read nor written.
-TEST(PlcnetFile, OutOfRangeNumbersRefuseTheFileNamingTheLine) {
+// A number outside its field (area 0..255, a variable inside the 64 KiB
+// area, bit 0..7) would address another variable: that variable is left out
+// as an empty row, the rest of the file loads, and the warning names the
+// line. An unused destination address out of range takes its default, a
+// file value beyond 32 bits is no value. Texts that are no number keep
+// their defaults; lines of no known type are never read nor written.
+TEST(PlcnetFile, OutOfRangeNumbersLeaveTheVariableOutNamingTheLine) {
+  enum Result { Kept, LeftOut, DefaultAddress, NoFileValue };
   const struct {
     const char *line;
-    bool ok;
+    Result result;
   } cases[] = {
-      {"X, O, 256, 2, 0, WORD, 1;", false},
-      {"X, O, 99999999999, 2, 0, WORD, 1;", false},
-      {"X, O, 1, -5, 0, WORD, 1;", false},
-      {"X, O, 1, 256, 0, WORD, 1;", false},
-      {"X, O, 1, 2, 70000, WORD, 1;", false},
-      {"X, O, 1, 2, -1, BYTE, 1;", false},
-      {"X, O, 1, 2, 65535, WORD, 1;", false},
-      {"X, O, 1, 2, 65533, DINT, 1;", false},
-      {"X, O, 1, 2, 0, BIT, 8;", false},
-      {"X, O, 1, 2, 0, BIT, 300;", false},
-      {"X, O, 1, 2, 0, BIT, -1;", false},
-      {"X, O, 255, 255, 65534, WORD, 1;", true},
-      {"X, O, 0, 0, 65535, BYTE, 1;", true},
-      {"X, O, 1, 2, 65532, DINT, 1;", true},
-      {"X, O, 1, 2, 0, BIT, 7;", true},
-      {"X, O, 256, 300, 70000, WORD32, 1;", true},  // unknown type: an empty row
+      {"X, O, 256, 2, 0, WORD, 1;", DefaultAddress},
+      {"X, O, 99999999999, 2, 0, WORD, 1;", DefaultAddress},
+      {"X, O, 1, -5, 0, WORD, 1;", LeftOut},
+      {"X, O, 1, 256, 0, WORD, 1;", LeftOut},
+      {"X, O, 1, 2, 70000, WORD, 1;", LeftOut},
+      {"X, O, 1, 2, -1, BYTE, 1;", LeftOut},
+      {"X, O, 1, 2, 65535, WORD, 1;", LeftOut},
+      {"X, O, 1, 2, 65533, DINT, 1;", LeftOut},
+      {"X, O, 1, 2, 0, BIT, 8;", LeftOut},
+      {"X, O, 1, 2, 0, BIT, 300;", LeftOut},
+      {"X, O, 1, 2, 0, BIT, -1;", LeftOut},
+      {"X, O, 1, 2, 0, WORD, 1, FILE=4294967296;", NoFileValue},
+      {"X, O, 255, 255, 65534, WORD, 1;", Kept},
+      {"X, O, 0, 0, 65535, BYTE, 1;", Kept},
+      {"X, O, 1, 2, 65532, DINT, 1;", Kept},
+      {"X, O, 1, 2, 0, BIT, 7;", Kept},
+      {"X, O, 1, 2, 0, DINT, 1, FILE=-2147483648;", Kept},
+      {"X, O, 256, 300, 70000, WORD32, 1;", Kept},  // unknown type: an empty row
   };
   for (const auto &c : cases) {
     QList<TParam> p;
-    QString why;
-    const QByteArray text = "A, I, 1, 2, 0, BYTE, 1;\n" + QByteArray(c.line) + "\n";
-    EXPECT_EQ(ParseSbxText(text, p, &why), c.ok) << c.line;
-    if (!c.ok) {
-      EXPECT_TRUE(p.isEmpty()) << c.line;
-      EXPECT_TRUE(why.contains(u"2"_s) && why.contains(u"X"_s)) << why.toStdString();
-    } else {
-      EXPECT_EQ(p.size(), 2) << c.line;
+    QString why, warning;
+    const QByteArray text = "A, I, 1, 2, 0, BYTE, 1;\n" + QByteArray(c.line) + "\nB, O, 1, 2, 1, BYTE, 1;\n";
+    ASSERT_TRUE(ParseSbxText(text, p, &why, &warning)) << c.line;
+    ASSERT_EQ(p.size(), 3) << c.line;
+    EXPECT_EQ(p[0].Typ, TTypProm::pByte);
+    EXPECT_EQ(p[2].Typ, TTypProm::pByte) << c.line;
+    if (c.result == Kept) {
+      EXPECT_TRUE(warning.isEmpty()) << c.line << " " << warning.toStdString();
+      continue;
     }
+    EXPECT_TRUE(warning.contains(u"Line 2"_s) && warning.contains(u"(X)"_s)) << warning.toStdString();
+    EXPECT_EQ(p[1].Typ == TTypProm::pNeznam, c.result == LeftOut) << c.line;
+    if (c.result == DefaultAddress) EXPECT_EQ(p[1].DestAddr, 1) << c.line;
+    if (c.result == NoFileValue) EXPECT_TRUE(p[1].toFile && !p[1].JeHodnota && p[1].HodnotaFile == 0);
   }
 }
 

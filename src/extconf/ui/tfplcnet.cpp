@@ -184,6 +184,13 @@ bool TfPLCNET::LoadSbxFile(const QString &fileName) {
   setWindowTitle(fileName);
   JmenoKPR = fileName;
   areas_.clear();
+  // The rows a write or a read named are gone: what waits for them ends,
+  // so that no value goes to a variable of the new file. Cyclic reading
+  // goes on with the new file.
+  AktivniZapis = readAfterWrite_ = false;
+  writeRow_ = 0;
+  Cyklicky = CyklickeCteniAktivni;
+  StavKomun = CyklickeCteniAktivni ? 1 : 0;
   FillPlcnetGrid();
   return true;
 }
@@ -290,8 +297,20 @@ void TfPLCNET::newValueEnter() {
   NumEdit1_->selectAll();
 }
 
+bool TfPLCNET::writing() const {
+  return StavKomun == 10 || StavKomun == 20 || StavKomun == 13 || StavKomun == 11;
+}
+
 void TfPLCNET::StartRead() {
   if (!TargetFilled(chPEVIX_, eAR_Stanice_)) return;
+  // Cyclic reading reads all anyway; turning it into one read would stop it
+  // behind a "Stop" caption.
+  if (CyklickeCteniAktivni) return;
+  // A write under way is finished first, not dropped.
+  if (writing()) {
+    readAfterWrite_ = true;
+    return;
+  }
   StavKomun = 1;
   Cyklicky = false;
 }
@@ -299,7 +318,7 @@ void TfPLCNET::StartRead() {
 void TfPLCNET::butStopClick() {
   if (!CyklickeCteniAktivni) {
     if (!TargetFilled(chPEVIX_, eAR_Stanice_)) return;
-    StavKomun = 1;
+    if (!writing()) StavKomun = 1;  // else the cycle starts when the write ends
     Cyklicky = true;
     butStop_->setText(Tr("Stop"));
     CyklickeCteniAktivni = true;
@@ -309,8 +328,9 @@ void TfPLCNET::butStopClick() {
   } else {
     CyklickeCteniAktivni = false;
     butStop_->setText(Tr("Cyclic"));
-    StavKomun = 0;
     Cyklicky = false;
+    // Stop ends the reading; a write under way or waiting still goes out.
+    if (!writing()) StavKomun = AktivniZapis ? 10 : 0;
   }
 }
 
@@ -398,8 +418,23 @@ bool TfPLCNET::sendReadAll() {
 }
 
 void TfPLCNET::endWrite() {
-  AktivniZapis = false;
-  StavKomun = CyklickeCteniAktivni ? 1 : 0;
+  // A write entered meanwhile comes next, then the reading asked for.
+  if (AktivniZapis) {
+    StavKomun = 10;
+  } else if (CyklickeCteniAktivni || readAfterWrite_) {
+    Cyklicky = CyklickeCteniAktivni;
+    StavKomun = 1;
+  } else {
+    StavKomun = 0;
+  }
+  readAfterWrite_ = false;
+}
+
+void TfPLCNET::endRead() {
+  if (Cyklicky)
+    StavKomun = 3;
+  else
+    StavKomun = AktivniZapis ? 10 : 0;  // a write entered during the read
 }
 
 void TfPLCNET::TimerTick() {
@@ -413,7 +448,12 @@ void TfPLCNET::TimerTick() {
   // An answer from the slave names it as the source.
   const bool fromSlave =
       answer_.size() > 7 && quint8(answer_[0]) == 0x68 && quint8(answer_[5]) == Plcnet_Adresa_Cil;
-  TParam *write = IdxZapisPar >= 1 && IdxZapisPar <= Param.size() ? &Param[IdxZapisPar - 1] : nullptr;
+  if (StavKomun == 10) {
+    writeRow_ = IdxZapisPar;
+    writeValue_ = HodnotaZapisu;
+    AktivniZapis = false;
+  }
+  TParam *write = writeRow_ >= 1 && writeRow_ <= Param.size() ? &Param[writeRow_ - 1] : nullptr;
   switch (StavKomun) {
     case 1:
       if (AktivniZapis) {
@@ -429,13 +469,12 @@ void TfPLCNET::TimerTick() {
       }
       time0_.start();
       timeDiff_ = 0;
-      if (!sendReadAll()) {
-        if (Cyklicky) {
-          StavKomun = 0;
-          // Too many bytes have been shown by the read already.
-          if (PlcnetTotalBytes(areas_) <= MaxPlcnetBytes)
-            core::ShowError(QString::fromUtf8("Počet bytů v jednom bloku je maximálně 246."));
-        }
+      if (!sendReadAll() && Cyklicky) {
+        // Too many bytes: shown by the read already, the reading stops. Not
+        // sent for another reason (the engine still busy, no variable to
+        // read): that cycle counts as lost and the next one comes, with no
+        // word about a byte count that was not exceeded.
+        StavKomun = PlcnetTotalBytes(areas_) > MaxPlcnetBytes ? 0 : 3;
       }
       break;
     case 2:
@@ -445,16 +484,14 @@ void TfPLCNET::TimerTick() {
         ShowPlcnetValues();
         panelText_->clear();
         if (Cyklicky) {
-          StavKomun = 3;
           ++PocUspechu;
           showCounters();
-        } else {
-          StavKomun = 0;
         }
+        endRead();
       } else if (timedOut) {
         error(QString::fromUtf8("Nepřišla odpověď."));
         showCounters();
-        StavKomun = Cyklicky ? 3 : 0;
+        endRead();
       }
       answerFresh_ = false;
       break;
@@ -476,7 +513,7 @@ void TfPLCNET::TimerTick() {
       } else {
         StavKomun = 11;
         sendFrame(PlcnetWriteFrame(Plcnet_Adresa_Cil, Plcnet_Adresa_Zdroj, write->Oblast, write->Offset,
-                                   PlcnetValueBytes(*write, HodnotaZapisu, 0)));
+                                   PlcnetValueBytes(*write, writeValue_, 0)));
       }
       break;
     case 20:
@@ -497,11 +534,11 @@ void TfPLCNET::TimerTick() {
       timeDiff_ = 0;
       if (write)
         sendFrame(PlcnetWriteFrame(Plcnet_Adresa_Cil, Plcnet_Adresa_Zdroj, write->Oblast, write->Offset,
-                                   PlcnetValueBytes(*write, HodnotaZapisu, PuvodniByte)));
+                                   PlcnetValueBytes(*write, writeValue_, PuvodniByte)));
       break;
     case 11:
       if (answerFresh_ && answer_.size() == 1 && quint8(answer_[0]) == 0xE5) {
-        const int row = IdxZapisPar - 1;
+        const int row = writeRow_ - 1;
         if (row >= 0 && row < Grid_->rowCount()) {
           Grid_->item(row, 3)->setText(Grid_->item(row, 4)->text());
           Grid_->item(row, 3)->setToolTip(write ? DescribePlcnetParam(*write) : QString());

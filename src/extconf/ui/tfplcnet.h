@@ -62,6 +62,8 @@ class TfPLCNET : public QDialog {
   void clearAnswer();
   void takeAnswers();
   void endWrite();
+  void endRead();
+  bool writing() const;
   void showProgress();
   void showCounters();
   void error(const QString &text);
@@ -70,6 +72,11 @@ class TfPLCNET : public QDialog {
   void colourRows();
 
   QList<TPlcnetArea> areas_;
+  // The write under way; IdxZapisPar and HodnotaZapisu hold the one entered
+  // last, which may wait for it.
+  int writeRow_ = 0;
+  double writeValue_ = 0;
+  bool readAfterWrite_ = false;
   QByteArray answer_;
   bool answerFresh_ = false;
   QElapsedTimer time0_, timeCyk0_;

@@ -288,9 +288,11 @@ void TKestun::menuZobrSouborClick() {
 
 void TKestun::closeEvent(QCloseEvent *event) {
   // The user's Quit or close box while a function or a window holds the
-  // main window: the work under way would be dropped half done. The
-  // program's own end (a termination signal, an installed update) goes on.
-  if (core::FunctionRunning && !core::ProgramSwitches.EndTavrim) {
+  // main window, or while a menu command waits for a station: the work
+  // under way would be dropped half done, and a command's wait would keep
+  // the program running with no window. The program's own end (a
+  // termination signal, an installed update) goes on.
+  if ((core::FunctionRunning || commands_ > 0) && !core::ProgramSwitches.EndTavrim) {
     event->ignore();
     core::ShowInfo(HoldRefusalText());
     return;

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
@@ -278,10 +279,20 @@ struct Plc {
   QByteArray memory = QByteArray(64, '\0');  // area 2
   QList<QByteArray> frames;
   bool silent = false;
+  bool hold = false;  // answers are kept in Held until the test sends them
+  QList<QByteArray> held;
+  std::function<void(const QByteArray &)> onFrame;  // runs before the answer leaves
 
-  // The answer to one whole frame (empty: none).
+  // The answer to one whole frame (empty: none, or held).
   QByteArray answer(const QByteArray &f) {
     frames << f;
+    if (onFrame) onFrame(f);
+    const QByteArray a = reply(f);
+    if (!hold || a.isEmpty()) return a;
+    held << a;
+    return {};
+  }
+  QByteArray reply(const QByteArray &f) {
     if (silent || f.size() < 10 || quint8(f[4]) != address) return {};
     if (quint8(f[6]) == 0x6C) {
       QByteArray data;
@@ -587,6 +598,113 @@ TEST_F(Plcnet, ReadOfTooManyBytesIsRefusedWithOneBox) {
   QStringList texts;
   for (const auto &m : dialogs.messages) texts << m.text;
   EXPECT_EQ(texts, QStringList{u"The maximum count of characters in protocol Plcnet is reached."_s});
+}
+
+// What the user starts while an exchange waits for its answer is done after
+// it: a second write, a read asked for during a write, and a read asked
+// for during cyclic reading leaves the cycle running.
+TEST_F(Plcnet, WhatIsStartedDuringAnExchangeFollowsIt) {
+  startRaw();
+  testsupport::AnswerModal<TfPLCNET>(
+      [this](TfPLCNET *w) {
+        auto *g = grid(w);
+        const auto release = [this] {
+          plc.hold = false;
+          while (!plc.held.isEmpty()) link->sim.sendRaw(testsupport::SimTransport::Pty, plc.held.takeFirst());
+        };
+        // INT -2 waits for its acknowledgement while bit 3 is entered.
+        plc.hold = true;
+        write(w, 2, u"-2"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plc.held.size() == 1; }, 30000));
+        write(w, 1, u"1"_s);
+        release();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w->StavKomun == 0 && quint8(plc.memory[12]) == 0x89; }, 30000));
+        EXPECT_EQ(plc.memory.mid(14, 2), H("feff"));
+        EXPECT_EQ(g->item(2, 3)->text(), u"-2"_s);
+        EXPECT_EQ(g->item(1, 3)->text(), u"1"_s);
+
+        // A read clicked while the bit's byte is being read comes after the write.
+        plc.hold = true;
+        plc.memory[10] = 0x21;
+        plc.memory[11] = 0;
+        write(w, 1, u"0"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return plc.held.size() == 1; }, 30000));
+        clickRead(w);
+        release();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return w->StavKomun == 0 && g->item(0, 3)->text() == u"33"_s; }, 30000));
+        EXPECT_EQ(quint8(plc.memory[12]), 0x81);
+
+        // A read clicked during cyclic reading does not end it.
+        auto *cyclic = w->findChild<QPushButton *>(u"butStop"_s);
+        QTest::mouseClick(cyclic, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->PocUspechu >= 1; }, 30000));
+        clickRead(w);
+        const int before = w->PocUspechu;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->PocUspechu >= before + 2; }, 30000));
+        EXPECT_EQ(cyclic->text(), u"Stop"_s);
+        w->reject();
+      },
+      120000);
+  ShowPlcnetWindow();
+  // byte write, bit: byte read + write, bit: byte read + write, read of all, then the cycle
+  ASSERT_GE(plc.frames.size(), 7);
+  EXPECT_EQ(plc.frames[0].mid(4, 10), H("057f630c020e0002feff"));
+  EXPECT_EQ(plc.frames[1].mid(4, 8), H("057f6c0b020c0001"));
+  EXPECT_EQ(plc.frames[2].mid(4, 9), H("057f630c020c000189"));
+  EXPECT_EQ(plc.frames[3].mid(4, 8), H("057f6c0b020c0001"));
+  EXPECT_EQ(plc.frames[4].mid(4, 9), H("057f630c020c000181"));
+  EXPECT_EQ(plc.frames[5].mid(4, 8), H("057f6c0b020a0006"));
+}
+
+// A file loaded while a bit's byte is being read ends that write: its
+// answer writes nothing into the variable of the new file's row.
+TEST_F(Plcnet, ALoadedFileEndsTheWriteOfTheOldOne) {
+  startRaw();
+  const QString other = dir.filePath(u"other.sbx"_s);
+  QFile f(other);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("Jiny, O, 1, 2, 30, BYTE, 1;\nDruhy, O, 1, 2, 31, BYTE, 1;\n");
+  f.close();
+  testsupport::AnswerModal<TfPLCNET>(
+      [&](TfPLCNET *w) {
+        bool loaded = false;
+        plc.onFrame = [&, w](const QByteArray &) {
+          if (loaded) return;
+          loaded = true;
+          dialogs.answerFile(other);
+          QTest::mouseClick(w->findChild<QPushButton *>(u"butSoubor"_s), Qt::LeftButton);
+        };
+        write(w, 1, u"1"_s);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid(w)->rowCount() == 2; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->StavKomun == 0; }, 30000));
+        plc.onFrame = nullptr;
+        w->reject();
+      },
+      60000);
+  ShowPlcnetWindow();
+  ASSERT_EQ(plc.frames.size(), 1) << plc.frames.value(1).toHex().toStdString();  // the byte read only
+  EXPECT_EQ(plc.frames[0].mid(4, 8), H("057f6c0b020c0001"));
+  EXPECT_EQ(quint8(plc.memory[31]), 0);
+}
+
+// Cyclic reading of a file with no variable of a known type sends nothing
+// and says nothing about a byte count; its cycles go on, counted as lost.
+TEST_F(Plcnet, CyclicReadingWithNothingToReadShowsNoByteCountBox) {
+  startRaw();
+  core::Settings.JmenoSBX = Sbx(dir, "Poznámka bez středníku\nX, O, 1, 2, 0, WORD32, 1;\n");
+  testsupport::AnswerModal<TfPLCNET>(
+      [&](TfPLCNET *w) {
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butStop"_s), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w->PocPokusu >= 2; }, 30000));
+        EXPECT_EQ(w->findChild<QLabel *>(u"lZtrac"_s)->text(), QString::number(w->PocPokusu));
+        w->reject();
+      },
+      60000);
+  ShowPlcnetWindow();
+  EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+  EXPECT_TRUE(plc.frames.isEmpty());
 }
 
 // The grid's header cells are lime, the mark column's too.
