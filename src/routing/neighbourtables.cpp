@@ -78,7 +78,11 @@ QList<QStringList> ReadNeighbourLog(const QStringList &lines) {
       continue;
     }
     if (!reading) continue;
-    const QStringList f = line.split(u' ', Qt::SkipEmptyParts).mid(0, 6);
+    QStringList f = line.split(u' ', Qt::SkipEmptyParts).mid(0, 6);
+    // Every entry line starts with its "0x" NA; what does not is the time
+    // line of the next station, whose date (in whatever format the system
+    // gives) would read as a neighbour with a level and DQI: a row of zeros.
+    if (!line.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive)) f.clear();
     auto field = [&](int k) { return k < f.size() ? f[k].trimmed() : QString(); };
     const int na = hexField(field(0)), ia = number(field(1)), quality = hexField(field(2));
     const int group = hexField(field(3)), flags = hexField(field(4)), extra = hexField(field(5));

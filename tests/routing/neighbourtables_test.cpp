@@ -57,3 +57,19 @@ TEST(NeighbourTables, SortSwapsAllButTheStationColumn) {
   EXPECT_EQ(rows[1], (QStringList{QString(), u"2"_s, u"1"_s, u"0003"_s, u"4"_s}));
   EXPECT_EQ(rows[2], (QStringList{QString(), u"0"_s, u"1"_s, u"0001"_s, u"9"_s}));
 }
+
+// The time line the window writes before each station follows the system's
+// date format; whatever that is, the view shows the line as a row of zeros,
+// never as a neighbour with a level or DQI taken from the year.
+TEST(NeighbourTables, TimeLinesOfEveryDateFormatReadAsZeros) {
+  const QStringList zeros = {u"0"_s, u"0"_s, u"0000"_s, u"0"_s, u"0"_s, u"0"_s,
+                             u"0"_s, u"0"_s, u"0"_s,    u"0"_s, u"0"_s, u"0"_s};
+  for (const QString &time : {u"17 Dec 2026 13:34:46"_s, u"Thursday, 17 December 2026 13:34:46 UTC"_s,
+                              u"12/17/26 1:34:46 PM"_s, u"17.12.2026 13:34:46"_s, u"2026-12-17 13:34:46"_s}) {
+    const QList<QStringList> rows =
+        ReadNeighbourLog({u"LOG   1"_s, u"0x1234   5 0x8AB3 0x01 0xC5 0x06"_s, time, u"LOG   2"_s});
+    ASSERT_EQ(rows.size(), 2) << time.toStdString();
+    EXPECT_EQ(rows[1].mid(1), zeros) << time.toStdString();
+    EXPECT_EQ(rows[1][0], u"AR=1"_s);
+  }
+}

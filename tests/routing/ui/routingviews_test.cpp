@@ -372,6 +372,30 @@ TEST_F(NeighbourWindow, SelectedStationRunFillsGridAndLogSortsAndShowsTheFile) {
   ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
 }
 
+// Two runs append two blocks; the view shows the second block's time line,
+// whatever the system's date format, as a row of zeros.
+TEST_F(NeighbourWindow, TheTimeLineBetweenTwoRunsShowsAsZeros) {
+  answers = {hex("0125123405 8ab3 01 c5 06"), hex("0125123405 8ab3 01 c5 06")};
+  for (int run = 1; run <= 2; ++run) {
+    testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+      auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return !grid->Cells(3, 1).isEmpty(); }));
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    ShowNeighbourTablesOfSelected();
+    ASSERT_EQ(reads, run);
+  }
+  testsupport::AnswerModal<TfTabSou>([](TfTabSou *d) {
+    auto *grid = d->findChild<controls::TStringGrid *>(u"Grid"_s);
+    ASSERT_EQ(grid->RowCount(), 4);
+    EXPECT_EQ(grid->Cells(6, 1), u"85"_s);
+    EXPECT_EQ(grid->Cells(6, 3), u"85"_s);
+    for (int c = 1; c < 13; ++c) EXPECT_EQ(grid->Cells(c, 2).toInt(), 0) << c;
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowNeighbourTableFile(dir.filePath(u"NENI.SOU"_s));
+}
+
 TEST_F(NeighbourWindow, SelectedStationIsAskedAtTheAddressTheUserTyped) {
   answers = {hex("0125")};
   QList<quint16> targets;
