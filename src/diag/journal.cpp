@@ -87,6 +87,10 @@ QString LineOfRecord(const QByteArray &bytes, int pos, int len, int index, const
 
 void TJournalDescriptions::Load(const QString &folder, bool english) {
   ListKod = ReadLines(folder, S(JournalFileNames[english ? 1 : 0]));
+  // A tab separates the fields of a journal line: one kept in a name would
+  // move the name into the data column. Edited with tabs, a line still
+  // means what it would with blanks.
+  for (QString &l : ListKod) l.replace(u'\t', u' ');
   SetFormatLines(ReadLines(folder, S(JournalFormatFileName)));
 }
 

@@ -168,6 +168,22 @@ TEST(JournalRecords, DescriptionFilesFromTheConfigurationFolder) {
   EXPECT_TRUE(d.ListKod.isEmpty() && d.ListFormatKod.isEmpty());
 }
 
+TEST(JournalRecords, ADescriptionFileWrittenWithTabs) {
+  QTemporaryDir dir;
+  QFile f(QDir(dir.path()).filePath(S("ZURNAL.PAR")));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("0100\tConfig\r\n8102\tWritten\t(n)\r\n");
+  f.close();
+  TJournalDescriptions d;
+  d.Load(dir.path(), false);
+  d.SetFormatLines({S("8102 DEC:1")});
+  const QStringList fields = JournalLine(3, 0, 0x81, 0x02, H("07"), d).split(u'\t');
+  EXPECT_EQ(fields, (QStringList{S("00003"), S("---"), S("8102  Written "), S("n=7")}));
+  const std::vector<TJournalGroup> groups = BuildGroupTable(d.ListKod);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[1].Name, S("Config"));
+}
+
 TEST(JournalList, MergeReplacesThePageRangeAndKeepsOrder) {
   QStringList list = {S("00001\ta"), S("00005\told"), S("00006\told"), S("00009\tz")};
   MergeJournalPage(list, {S("00005\tnew"), S("00007\tnew")});

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
@@ -85,11 +86,19 @@ void TfViewLog::ShowProgramLog() {
     QStringList lines = core::FromCp1250(f.readAll()).split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     if (model_->rowCount() < lines.size()) model_->setRowCount(int(lines.size()));
-    for (int i = 0; i < lines.size(); ++i) {
-      QString l = lines[i];
-      if (l.endsWith(u'\r')) l.chop(1);
-      setRowText(i, l);
+    {
+      // The grid hears of the rows once, at the end: told of each row on
+      // its own it looks up that row's place, and a long log held the
+      // program for minutes.
+      const QSignalBlocker quiet(model_);
+      for (int i = 0; i < lines.size(); ++i) {
+        QString l = lines[i];
+        if (l.endsWith(u'\r')) l.chop(1);
+        setRowText(i, l);
+      }
     }
+    if (!lines.isEmpty())
+      emit model_->dataChanged(model_->index(0, 0), model_->index(int(lines.size()) - 1, 0));
   }
   core::BringToFront(this);
 }

@@ -295,6 +295,8 @@ bool TfZurnal::ReadJournalPages(quint16 start, quint16 count, bool service) {
       }
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (!JournalWindowOpen && !service) {
+        // Closed during the wait: no time-out is counted any longer.
+        qlink::ShowGaugeText(QString());
         JournalReadDone = true;
         return false;
       }

@@ -11,10 +11,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "controls/ui/keychar.h"
 #include "core/obecunit.h"
 #include "link/livelink.h"
+#include "link/requestengine.h"
 #include "params/parfile.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
@@ -210,6 +212,33 @@ TEST_F(JournalWindow, UnsupportedAndSilentStations) {
   ASSERT_NE(diag::fZurnal, nullptr);
   EXPECT_EQ(diag::fZurnal->StatusText(), S("No incoming data"));
   EXPECT_EQ(journal.Asked.size(), 2);
+}
+
+TEST_F(JournalWindow, ClosedDuringTheWaitLeavesNoTimeOutShown) {
+  journal.Silent = true;
+  // Esc goes to the window once the wait shows its time-out.
+  struct Gauge : qlink::TimeGaugeView {
+    QString Caption;
+    bool Closing = false;
+    void SetProgress(int) override {}
+    void SetCaption(const QString &text) override {
+      Caption = text;
+      if (Closing || !text.startsWith(u"TimeOut:") || !diag::fZurnal) return;
+      Closing = true;
+      QPointer<diag::TfZurnal> w = diag::fZurnal;
+      QTimer::singleShot(0, [w] {
+        if (w) QTest::keyClick(w, Qt::Key_Escape);
+      });
+    }
+  } gauge;
+  qlink::SetTimeGaugeView(&gauge);
+  diag::ShowJournal(true);
+  EXPECT_TRUE(gauge.Closing);
+  ASSERT_TRUE(testsupport::WaitUntil([] { return diag::fZurnal == nullptr; }));
+  EXPECT_EQ(gauge.Caption, QString());
+  EXPECT_EQ(journal.Asked.size(), 1);
+  EXPECT_FALSE(core::FunctionRunning);
+  qlink::SetTimeGaugeView(nullptr);
 }
 
 TEST_F(JournalWindow, GroupAndDateFilters) {
