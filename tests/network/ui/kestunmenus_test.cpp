@@ -870,7 +870,7 @@ TEST_F(MenusTest, FretDisplaySwitchAndStationShiftRedrawTheLinks) {
   EXPECT_EQ(LineNames().size(), 3) << "the links drawn again";
 }
 
-TEST_F(MenusTest, StationsOutsideTheMapPictureStayHiddenWhenTheLinksAreRedrawn) {
+TEST_F(MenusTest, StationsOutsideTheMapPictureAreHiddenWhileThePictureIsShown) {
   Start();
   // A picture from 15.50.00 to 16.15.00: Gamma and Epsilon (16.20.00) lie
   // east of it.
@@ -905,6 +905,17 @@ TEST_F(MenusTest, StationsOutsideTheMapPictureStayHiddenWhenTheLinksAreRedrawn) 
   EXPECT_EQ(shown(), onMap) << "the FRET display switch";
   Item("MPouzitPosuny")->trigger();
   EXPECT_EQ(shown(), onMap) << "station shifts";
+  EXPECT_EQ(outOfMap->text(), S("Out of map:2"));
+  // Without the picture every station is placed by the stations' extent,
+  // and Gamma is east of Beta again; with it, back on the picture.
+  auto *mapButton = w->findChild<QToolButton *>(S("butZobrazMapu"));
+  QTest::mouseClick(mapButton, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.ParObec.ZobrazitMapu, 0);
+  EXPECT_EQ(shown(), QList<bool>(5, true));
+  EXPECT_EQ(outOfMap->text(), S("Out of map:0"));
+  EXPECT_GT(w->StationPixel(2).x(), w->StationPixel(1).x());
+  QTest::mouseClick(mapButton, Qt::LeftButton);
+  EXPECT_EQ(shown(), onMap);
   EXPECT_EQ(outOfMap->text(), S("Out of map:2"));
 }
 
