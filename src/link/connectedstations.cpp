@@ -99,7 +99,10 @@ void AddConnectedStationsToMap() {
   }
   // Temporary stations still shown keep the mode, so that they are removed.
   if (!TempConnectedRows.empty()) SnPathMode = true;
-  for (int i = 0; i < h->StationCount(); ++i) h->SetStationVisible(i, true, h->ShowStationLabels());
+  for (int i = 0; i < h->StationCount(); ++i) {
+    const bool shown = !h->StationOffMap(i);
+    h->SetStationVisible(i, shown, shown && h->ShowStationLabels());
+  }
   if (ActiveConnectedStation().Valid && ReselectPending) {
     h->ZpracujStaniciLog();
     ReselectPending = false;

@@ -48,6 +48,8 @@ class TStationMapHost {
   virtual int ScrollY() const = 0;
   virtual int MapPictureWidth() const = 0;
   virtual bool ShowStationLabels() const = 0;  // "Station description"
+  // A database station the map placed outside its picture: it stays hidden.
+  virtual bool StationOffMap(int /*i*/) const { return false; }
   // The main window's own temporary station (typed address), 1-based; 0 none.
   virtual bool TempStationConnected() const = 0;
   virtual int TempStationIndex() const = 0;

@@ -785,6 +785,7 @@ void TKestun::PlaceStationIcons() {
   const bool shown = MapShown();
   const bool labels = core::Settings.ParObec.ZobrZkratky == 1 || core::Settings.ParObec.ZobrZkratky == 2;
   int outside = 0;
+  offMap_.assign(size_t(std::max(0, std::min<int>(Net().DbStationCount, stations_->Count()))), false);
   stations_->BeginBulk();
   for (int n = 1; n <= stations_->Count() && size_t(n) <= layout_.Pixel.size(); ++n) {
     QPoint p = layout_.Pixel[size_t(n - 1)];
@@ -792,6 +793,7 @@ void TKestun::PlaceStationIcons() {
       if (p.x() < 0 || p.y() < 0 || p.x() > layout_.Image.width() || p.y() > layout_.Image.height()) {
         stations_->SetIconVisible(n, false);
         stations_->SetLabelVisible(n, false);
+        if (size_t(n) <= offMap_.size()) offMap_[size_t(n - 1)] = true;
         ++outside;
         continue;
       }
@@ -1144,6 +1146,10 @@ void TKestun::SetStationPixel(int i, QPoint p) {
 int TKestun::ScrollX() const { return Cont_->horizontalScrollBar()->value(); }
 int TKestun::ScrollY() const { return Cont_->verticalScrollBar()->value(); }
 bool TKestun::ShowStationLabels() const { return core::Settings.ParObec.ZobrZkratky != 0; }
+bool TKestun::StationOffMap(int i) const {
+  // Only the open network's own stations: after a close the rows are the link's.
+  return i >= 0 && i < Net().DbStationCount && size_t(i) < offMap_.size() && offMap_[size_t(i)];
+}
 void TKestun::ZruseniDocasnePripojeneStanice(bool obnovit) {
   const int t = tempStation_;
   if (t == 0) return;

@@ -336,6 +336,7 @@ class TKestun : public QMainWindow,
   int ScrollY() const override;
   int MapPictureWidth() const override { return layout_.Image.width(); }
   bool ShowStationLabels() const override;
+  bool StationOffMap(int i) const override;
   bool TempStationConnected() const override { return tempStation_ > 0; }
   int TempStationIndex() const override { return tempStation_; }
   void SetTempStationIndex(int index) override { tempStation_ = index; }
@@ -431,6 +432,8 @@ class TKestun : public QMainWindow,
   QSet<QString> runningItems_;                    // menu items whose command runs (waits) now
   core::TMainWindowLock *runningLock_ = nullptr;  // the running function's lock, while it runs
   int tempStation_ = 0;
+  // Per database station: the last placement found it outside the map picture.
+  std::vector<bool> offMap_;
   bool networkOpen_ = false;
 };
 

@@ -852,6 +852,9 @@ void TKestun::PrepinacZobrazitMapu() {
   if (Image1_->pixmap().isNull()) return;
   Image1_->setVisible(!Image1_->isVisible());
   core::Settings.ParObec.ZobrazitMapu = Image1_->isVisible() ? 1 : 0;
+  // The stations stand where the picture, or the stations' own extent
+  // without it, puts them.
+  RelayoutMap();
 }
 
 void TKestun::Vbrmapy1Click() {

@@ -870,6 +870,55 @@ TEST_F(MenusTest, FretDisplaySwitchAndStationShiftRedrawTheLinks) {
   EXPECT_EQ(LineNames().size(), 3) << "the links drawn again";
 }
 
+TEST_F(MenusTest, StationsOutsideTheMapPictureAreHiddenWhileThePictureIsShown) {
+  Start();
+  // A picture from 15.50.00 to 16.15.00: Gamma and Epsilon (16.20.00) lie
+  // east of it.
+  dialogs.answerFile(qxtest::SourcePath("/data/bmp/Bitmap3.bmp"));
+  testsupport::AnswerModal<TfParMapy>([](TfParMapy *d) {
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butMapa")), Qt::LeftButton);
+    d->findChild<QRadioButton *>(S("TypPouziti2"))->setChecked(true);
+    const std::pair<const char *, const char *> fields[] = {{"ePoloha_VD1", "155000"},
+                                                            {"ePoloha_SS1", "491500"},
+                                                            {"ePoloha_VD2", "161500"},
+                                                            {"ePoloha_SS2", "484500"}};
+    for (const auto &[name, text] : fields) {
+      auto *e = d->findChild<QLineEdit *>(S(name));
+      e->clear();
+      QTest::keyClicks(e, S(text));
+    }
+    d->findChild<QCheckBox *>(S("Zobrazit"))->setChecked(true);
+    QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+  });
+  Item("Vbrmapy1")->trigger();
+  auto *outOfMap = w->findChild<QLabel *>(S("StatusPanel4"));
+  auto shown = [&] {
+    QList<bool> v;
+    for (int i = 0; i < 5; ++i) v << (w->StationImageVisible(i) || w->StationLabelVisible(i));
+    return v;
+  };
+  const QList<bool> onMap{true, true, false, true, false};
+  EXPECT_EQ(outOfMap->text(), S("Out of map:2"));
+  EXPECT_EQ(shown(), onMap);
+  // Each command that draws the map and its links again keeps them hidden.
+  QTest::mouseClick(w->findChild<QToolButton *>(S("butRetr2")), Qt::LeftButton);
+  EXPECT_EQ(shown(), onMap) << "the FRET display switch";
+  Item("MPouzitPosuny")->trigger();
+  EXPECT_EQ(shown(), onMap) << "station shifts";
+  EXPECT_EQ(outOfMap->text(), S("Out of map:2"));
+  // Without the picture every station is placed by the stations' extent,
+  // and Gamma is east of Beta again; with it, back on the picture.
+  auto *mapButton = w->findChild<QToolButton *>(S("butZobrazMapu"));
+  QTest::mouseClick(mapButton, Qt::LeftButton);
+  EXPECT_EQ(core::Settings.ParObec.ZobrazitMapu, 0);
+  EXPECT_EQ(shown(), QList<bool>(5, true));
+  EXPECT_EQ(outOfMap->text(), S("Out of map:0"));
+  EXPECT_GT(w->StationPixel(2).x(), w->StationPixel(1).x());
+  QTest::mouseClick(mapButton, Qt::LeftButton);
+  EXPECT_EQ(shown(), onMap);
+  EXPECT_EQ(outOfMap->text(), S("Out of map:2"));
+}
+
 TEST_F(MenusTest, ChosenAretFileIsCopiedAndLoadedWithoutChangingTheMode) {
   Start();
   core::Settings.StavCar = core::CaryRetrTab;
