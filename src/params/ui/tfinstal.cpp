@@ -109,7 +109,8 @@ void TfInstal::RunInstallation() {
   // A stopped run has closed its window: nothing is said to be done.
   if (run_->StopFunkce) return;
   if (bulk_) core::PlaySoundEnd();
-  SetStepProgress(100);
+  // The bar stays where the station's steps left it (100 installed or
+  // identical, 70 unconfirmed): a full bar is no verdict of its own.
   Button1_->setText(Tr(u"&OK"));
   if (ok) {
     StatusBar1_->setStyleSheet(QStringLiteral("background-color: lime"));

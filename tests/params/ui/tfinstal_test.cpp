@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,6 +74,31 @@ TEST_F(InstallWindowTest, SelectedStationsAreInstalledAfterTheQuestion) {
   EXPECT_EQ(overall, 100);
   EXPECT_TRUE(memo.contains(QStringLiteral("B2: Configuration has been stored")));
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("NONAME.SCF"))));
+}
+
+// A station that was not installed leaves its progress where its steps
+// left it: a full bar beside "Invalid module" reads as done.
+TEST_F(InstallWindowTest, OneStationNotInstalledDoesNotShowAFullBar) {
+  net.selected[0] = 1;
+  SetStationInstaller([&](int, bool, const std::function<void(const QString &)> &) {
+    return TInstallOutcome{false, true, QStringLiteral("Invalid module")};
+  });
+  int step = -1;
+  QString percent, status, memo;
+  testsupport::AnswerModal<TfInstal>([&](TfInstal *w) {
+    auto *b = w->findChild<QPushButton *>(QStringLiteral("Button1"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return b->text() == QStringLiteral("&OK"); }));
+    step = w->findChild<QProgressBar *>(QStringLiteral("Pravitko"))->value();
+    percent = w->findChild<QLabel *>(QStringLiteral("procDilci"))->text();
+    status = w->findChild<QStatusBar *>(QStringLiteral("StatusBar1"))->currentMessage();
+    memo = w->findChild<QPlainTextEdit *>(QStringLiteral("Memo1"))->toPlainText();
+    QTest::mouseClick(b, Qt::LeftButton);
+  });
+  ConfigureStationsFromDb();
+  EXPECT_TRUE(memo.contains(QStringLiteral("Invalid module")));
+  EXPECT_EQ(step, 0);
+  EXPECT_EQ(percent.trimmed(), QStringLiteral("0 %"));
+  EXPECT_TRUE(status.isEmpty());
 }
 
 TEST_F(InstallWindowTest, NothingLeftToInstallIsSaidWithoutTheWindow) {
