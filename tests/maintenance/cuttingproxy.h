@@ -38,6 +38,9 @@ struct CutPlan {
   enum class Lost { Reply, Request, Late } lost = Lost::Reply;
   bool halfOpen = false;       // the server's side stays open after the cut
   bool lineStaysDown = false;  // connections after the cut are closed at once
+  // Above 0: on a compressed line, where no statement's text shows, the
+  // first read from the client of at least this many bytes is the request.
+  qsizetype minRequest = 0;
 };
 
 class CuttingProxy {
@@ -119,6 +122,7 @@ class CuttingProxy {
   // Counts the marker across reads and watches for `then` after the chosen
   // occurrence; True once the chunk just added completes the trigger.
   bool triggered(const char *data, ssize_t n) {
+    if (plan_.minRequest > 0) return n >= plan_.minRequest;
     window_.append(data, n);
     if (!sawMarker_) {
       qsizetype from = 0, at;

@@ -34,7 +34,10 @@ void TCodePageMemo::inputMethodEvent(QInputMethodEvent *event) {
 }
 
 void TCodePageMemo::insertFromMimeData(const QMimeData *source) {
-  if (source && source->hasText() && !FitsCodePage(source->text())) {
+  // An empty clipboard (on X one that no program owns) gives data of no
+  // format, which the text control of this Qt cannot take without crashing.
+  if (!source || source->formats().isEmpty()) return;
+  if (source->hasText() && !FitsCodePage(source->text())) {
     core::ShowPasteRefused(core::TranslateText(QStringLiteral("%1 is not a valid entry for this field."))
                                .arg(core::ShownPaste(source->text())));
     return;

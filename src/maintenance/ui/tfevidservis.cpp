@@ -265,6 +265,8 @@ void TfEvidServis::ShowJournal() {
 
 void TfEvidServis::PrepareCheckIn() {
   CteniStanice = true;
+  insertKey_.clear();
+  insertMayBeStored_ = false;
   setWindowTitle(Tr("Check in station to service"));
   SetDataButtons(false);
   butVlozit_->setEnabled(false);
@@ -403,7 +405,11 @@ class TfEvidServis::ServerWait {
 
 void TfEvidServis::Insert() {
   Data.Notes = Memo1_->toPlainText();
-  const QByteArray statement = ServiceInsertStatement(Data);
+  // Every press sends the record under the check-in's one key: a press after
+  // one whose answer was lost finds what that one stored.
+  if (insertKey_.isEmpty()) insertKey_ = NewServiceQueueKey();
+  const QByteArray plain = ServiceInsertStatement(Data);
+  const QByteArray statement = WithQueuedInsertKey(plain, insertKey_).value_or(plain);
   if (chRezim_->currentIndex() == 1) {
     // Only a stored record ends the check-in; after a failed write the
     // data stay for another try. While another copy holds the file the
@@ -411,7 +417,10 @@ void TfEvidServis::Insert() {
     // close ends the wait.
     core::FocusDuringWait focus(this, {butVlozit_});
     butVlozit_->setEnabled(false);
-    if (QueueServiceStatement(ServiceQueueFileName(), statement, [this] { return !isVisible(); })) {
+    // Queued with its key it is looked for at the transfer, as it may be
+    // stored already; otherwise it goes as never sent.
+    if (QueueServiceStatement(ServiceQueueFileName(), insertMayBeStored_ ? statement : plain,
+                              [this] { return !isVisible(); })) {
       AddLine(Tr("Station data saved to local disc"), true);
     } else {
       butVlozit_->setEnabled(true);
@@ -428,13 +437,28 @@ void TfEvidServis::Insert() {
     return;
   }
   EndStep(true);
-  const std::optional<QByteArray> insert = RebuildQueuedInsert(db, statement);
-  if (!insert || !db.ExecQuery(*insert)) {
-    AddLine(Tr("Error: ") + db.GetErrorText(), true);
-    return;
+  std::optional<quint32> stored;
+  if (insertMayBeStored_) {
+    const std::optional<QByteArray> lookup = QueuedInsertLookup(db, statement);
+    if (!lookup || !db.ExecQuery(*lookup)) {
+      AddLine(Tr("Error: ") + db.GetErrorText(), true);
+      return;
+    }
+    MYSQL_RES *result = db.StoreResult();
+    if (const auto row = db.FetchRow(result)) stored = row->value(0).toUInt();
+    db.FreeMyResult(result);
+  }
+  if (!stored) {
+    const std::optional<QByteArray> insert = RebuildQueuedInsert(db, statement);
+    if (!insert || !db.ExecQuery(*insert)) {
+      insertMayBeStored_ = insertMayBeStored_ || insert.has_value();
+      AddLine(Tr("Error: ") + db.GetErrorText(), true);
+      return;
+    }
+    stored = db.GetLastInsertID();
   }
   AddLine(Tr("Record added to database"), true);
-  PoslID = db.GetLastInsertID();
+  PoslID = *stored;
   db.Disconnect();
   ListCondition(" WHERE ID = " + QByteArray::number(PoslID) + " ");
   butVlozit_->setEnabled(false);

@@ -89,6 +89,11 @@ class TfEvidServis : public QDialog {
   bool transferring_ = false;                        // a transfer runs
   std::shared_ptr<std::atomic<bool>> stopTransfer_;  // ends the transfer under way
   QListWidgetItem *progress_ = nullptr;              // the line whose dots show a transfer under way
+  // The check-in's key, the same for every press of Insert, and whether a
+  // press that failed may have stored the record all the same (its answer
+  // lost with the line).
+  QByteArray insertKey_;
+  bool insertMayBeStored_ = false;
 
   // A handler's wait for the server (see ServerWait in the source).
   class ServerWait;

@@ -151,6 +151,22 @@ TEST(TCodePageMemoUi, RefusesWhatTheCodePageCannotHoldByEveryWay) {
   EXPECT_EQ(memo->toPlainText(), QStringLiteral("\u017dlu\u0165 k\u0159 \u010dty\u0159i"));
 }
 
+// A clipboard that holds nothing (no program owns it on X) gives data of
+// no format: a paste by either key then leaves the text as it was.
+TEST(TCodePageMemoUi, PastingAnEmptyClipboardLeavesTheText) {
+  testsupport::ScriptedDialogs dialogs;
+  QWidget window;
+  auto *memo = new TCodePageMemo(&window);
+  ASSERT_TRUE(ShowActive(window));
+  memo->setFocus();
+  QTest::keyClicks(memo, QStringLiteral("note"));
+  QGuiApplication::clipboard()->setMimeData(new QMimeData);
+  QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(memo, Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("note"));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
 TEST(TPasswordEditUi, MaskingKeepsThePassword) {
   QWidget window;
   auto *p = new TPasswordEdit(&window);

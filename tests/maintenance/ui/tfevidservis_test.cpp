@@ -30,6 +30,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "maintenance/centralregistry.h"
+#include "maintenance/cuttingproxy.h"
 #include "maintenance/servicedata.h"
 #include "maintenance/servicerecords.h"
 #include "maintenance/ui/recordsexits.h"
@@ -187,6 +188,58 @@ TEST_F(ServiceRecords, AnOnlineInsertIsListedAndItsNotesSurviveQuotesAndBackslas
   r = db.StoreResult();
   EXPECT_EQ(db.FetchRow(r).value_or(QList<QByteArray>{}).value(0), QByteArray("new 'one'"));
   db.FreeMyResult(r);
+}
+
+// The line breaks after the server stored the check-in but before its
+// answer came: the window says so, and Insert pressed again, online or
+// offline with the queue sent later, stores nothing more; online it lists
+// the record the first press stored.
+TEST_F(ServiceRecords, AnOnlineInsertWhoseAnswerWasLostIsStoredOnceWhenInsertedAgain) {
+  for (const int againMode : {0, 1}) {
+    SCOPED_TRACE(againMode);
+    TMyDB db;
+    ASSERT_TRUE(centraltest::Connect(db, *server));
+    ASSERT_TRUE(centraltest::CreateStationsTable(db)) << db.GetErrorText().toStdString();
+    // The line is compressed: the insert is known by its size, its
+    // configuration being far larger than a login or a ping.
+    centraltest::CutPlan plan;
+    plan.minRequest = 3000;
+    centraltest::CuttingProxy proxy(server->port, plan);
+    core::Settings.ParEvidServis.kEvSvsHostname = server->host + u':' + QString::number(proxy.port());
+    TfEvidServis w;
+    w.PrepareCheckIn();
+    w.Data = Station(4711, u"once"_s);
+    w.Data.Params.clear();
+    for (quint32 i = 0, x = 1; i < 6000; ++i)
+      w.Data.Params.append(char((x = x * 1103515245u + 12345u) >> 24));
+    w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(0);
+    w.findChild<QPlainTextEdit *>(u"Memo1"_s)->setPlainText(u"once"_s);
+    w.findChild<QPushButton *>(u"butVlozit"_s)->setEnabled(true);
+    w.show();
+    Click(&w, "butVlozit");
+    ASSERT_TRUE(proxy.cut());
+    EXPECT_TRUE(Lines(&w).last().startsWith(u"Error: "_s)) << Lines(&w).join(u'|').toStdString();
+    ASSERT_TRUE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+
+    w.findChild<QComboBox *>(u"chRezim"_s)->setCurrentIndex(againMode);
+    Click(&w, "butVlozit");
+    if (againMode == 0) {
+      EXPECT_TRUE(Lines(&w).contains(u"Record added to database"_s)) << Lines(&w).join(u'|').toStdString();
+    } else {
+      EXPECT_EQ(Lines(&w).last(), u"Station data saved to local disc"_s);
+      const TTransferResult sent =
+          TransferServiceQueue(db, true, ServiceQueueFileName(), [](const QString &) {});
+      EXPECT_EQ(sent.Sent, 1);
+      EXPECT_FALSE(QFile::exists(ServiceQueueFileName()));
+    }
+    const QList<QList<QByteArray>> rows = centraltest::Rows(db, "SELECT ID, NOTES FROM STATIONS");
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(1), QByteArray("once"));
+    if (againMode == 0)
+      EXPECT_EQ(Row(&w, w.findChild<QTableWidget *>(u"Grid"_s)->rowCount() - 1).value(0),
+                QString::fromLatin1(rows[0].value(0)));
+    EXPECT_FALSE(w.findChild<QPushButton *>(u"butVlozit"_s)->isEnabled());
+  }
 }
 
 TEST_F(ServiceRecords, FindCombinesTheFilledFieldsAndANoMatchKeepsTheGrid) {
