@@ -21,6 +21,7 @@
 #include "link/ui/tfheslosit.h"
 #include "link/ui/tfheslost.h"
 #include "support/modalanswer.h"
+#include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
 
 using namespace qlink;
@@ -97,16 +98,7 @@ TEST_F(RequestWaitTest, EscAndEnterEndTheWait) {
 // Esc or Enter in the wait window ends the wait: the main window's gauge
 // is cleared, as after a Stop, not left on the count-down it stopped at.
 TEST_F(RequestWaitTest, AWaitTheUserEndsLeavesNoCountDownInTheGauge) {
-  struct Gauge : TimeGaugeView {
-    QList<int> progress;
-    QStringList captions;
-    void SetProgress(int percent) override { progress << percent; }
-    void SetCaption(const QString &t) override { captions << t; }
-  } gauge;
-  SetTimeGaugeView(&gauge);
-  struct Drop {
-    ~Drop() { SetTimeGaugeView(nullptr); }
-  } drop;
+  testsupport::RecordingGauge gauge;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   ASSERT_TRUE(link->startUdp());
   link->sim.behaviour.silent = true;
