@@ -10,6 +10,7 @@
 #include "controls/ui/tasciicombobox.h"
 #include "controls/ui/thexcombobox.h"
 #include "core/derivedfiles.h"
+#include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
@@ -40,6 +41,22 @@ void enterHistory(int list, const QString &text) {
 }
 
 }  // namespace
+
+bool TfTerm1::hexSendable() {
+  // The key filter lets the full stop through, and a history line may hold
+  // anything: such a character would go out as a zero digit, in a byte the
+  // ASCII line never showed.
+  const QString text = eHex->Text();
+  for (QChar c : text)
+    if (!QStringLiteral("0123456789abcdefABCDEF").contains(c)) {
+      core::ShowError(core::TranslateText(QStringLiteral("%1 is not a valid entry. Please specify pairs "
+                                                         "of hexadecimal digits for this field."))
+                          .arg(text));
+      eHex->setFocus();
+      return false;
+    }
+  return true;
+}
 
 TfTerm1::TfTerm1(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fTerm1"));
@@ -171,6 +188,7 @@ void TfTerm1::asciiChanged() {
 }
 
 void TfTerm1::butOkClick() {
+  if (!hexSendable()) return;
   TLinkState &st = State();
   const QString text = eHex->Text();
   const bool complete = (type_ == tmQel92 || type_ == tmPevix || type_ == tmModbus) &&
@@ -193,6 +211,7 @@ void TfTerm1::butOkClick() {
 }
 
 void TfTerm1::butPodrobneClick() {
+  if (!hexSendable()) return;
   const QString before = eHex->Text();
   QByteArray msg = FixLinkFrameCrc(HexPairsToBytes(before));
   eHex->setText(BytesToHexUpper(msg));

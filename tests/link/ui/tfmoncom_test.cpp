@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/tasciicombobox.h"
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/thexcombobox.h"
@@ -481,6 +482,33 @@ TEST_F(TerminalTest, HexPastedWithBlanksIsRefusedAndTheMessageIsWhatWasTyped) {
   QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
   ASSERT_TRUE(waitRaw(2));
   EXPECT_EQ(raw.toHex().toStdString(), "0af6");
+}
+
+// The full stop passes the hex key filter; sent as it stood it went out as
+// a zero digit in a byte the ASCII line never showed. Send refuses it with
+// a word, the window stays, and the message corrected goes out.
+TEST_F(TerminalTest, HexWithAFullStopIsRefusedOnSend) {
+  term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->setCurrentIndex(0);
+  TfTerm1 general;
+  testsupport::AnswerModal<TfTerm1>([this](TfTerm1 *d) {
+    auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    hex->setFocus();
+    hex->lineEdit()->selectAll();
+    QTest::keyClicks(hex, QStringLiteral("01.2a3"));
+    EXPECT_EQ(d->findChild<controls::TASCIIComboBox *>(QStringLiteral("eAscii"))->Text(), u"$01");
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.value(0).text.startsWith(u"01.2A3 is not a valid entry."));
+    hex->lineEdit()->selectAll();
+    QTest::keyClicks(hex, QStringLiteral("0102a3"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  });
+  QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+  ASSERT_TRUE(waitRaw(4));
+  EXPECT_EQ(raw.left(3).toHex().toStdString(), "0102a3");
 }
 
 // Past 20000 lines the packet list keeps its last 1000, with their colours,
