@@ -15,6 +15,7 @@
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "link/composers.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/ui/tformqel98packet.h"
 
@@ -194,11 +195,20 @@ void TfTerm1::butOkClick() {
   const bool complete = (type_ == tmQel92 || type_ == tmPevix || type_ == tmModbus) &&
                         (type_ != st.LastMessageType || text != PuvodniZprava);
   if (text.size() > 1) {
+    QByteArray bytes = HexPairsToBytes(text);
+    if (complete) bytes = CompleteMessage(type_, bytes);
+    // The frame sender cuts what is longer: the message would go out short.
+    if (bytes.size() > MaxFrameLength) {
+      core::ShowError(
+          core::TranslateText(QStringLiteral("The message is too long: it takes at most %1 bytes."))
+              .arg(MaxFrameLength));
+      eHex->setFocus();
+      return;
+    }
     Vystup = true;
-    APole = HexPairsToBytes(text);
+    APole = bytes;
     st.LastMessageType = type_;
     if (complete) {
-      APole = CompleteMessage(type_, APole);
       syncing_ = true;
       eHex->setText(BytesToHexUpper(APole));
       eAscii->setTextParsed(APole);

@@ -32,6 +32,7 @@
 #include "core/translate.h"
 #include "link/composers.h"
 #include "link/komun.h"
+#include "link/linkframe.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
 #include "link/linktick.h"
@@ -630,6 +631,23 @@ TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) 
   ASSERT_EQ(modbus.size(), 5);
   EXPECT_EQ(modbus.left(3), QByteArray::fromHex("0102FD"));
   EXPECT_TRUE(send(2, QStringLiteral("1")).isEmpty());  // too short: nothing built
+  // Longer than a frame can be, with or without its checksum: refused with
+  // a word, not sent cut short.
+  for (const std::pair<int, int> &c : {std::pair{2, MaxFrameLength + 1}, std::pair{0, MaxFrameLength}}) {
+    const int type = c.first, bytes = c.second;
+    dialogs.messages.clear();
+    testsupport::AnswerModal<TfTerm1>([&](TfTerm1 *d) {
+      d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"))->setEditText(QString(2 * bytes, u'A'));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    EXPECT_FALSE(general.Akce(quint8(type), frame, length));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"The message is too long: it takes at most 2148 bytes.");
+  }
 
   int telod = 0, plc = 0, monitoring = -1;
   TerminalHooks.ShowTelod = [&] { ++telod; };
