@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -146,6 +147,40 @@ TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
   ASSERT_EQ(link->requestsOf(45).size(), 1);
   EXPECT_EQ(link->requestsOf(45)[0].frame.data.mid(10, 8).toHex().toUpper(), QByteArray("ACD2977C90774F9E"));
   EXPECT_TRUE(link->log().contains("Password-store to station"));
+}
+
+// While the station's answer is awaited a second Save sends nothing, and
+// Quit gives the wait up at once: no time-out is logged and no "Comm.
+// error." comes after the dialog has gone.
+TEST_F(RequestWaitTest, StationPasswordWaitTakesNoSecondSaveAndEndsWithQuit) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("5000");
+  ASSERT_TRUE(link->startUdp());
+  link->sim.behaviour.silent = true;
+  QPointer<TfHesloST> dialog;
+  auto *poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    if (!core::CurrentWaitWindow() || !dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
+  });
+  poll->start();
+  testsupport::AnswerModal<TfHesloST>([&](TfHesloST *d) {
+    dialog = d;
+    QTest::keyClicks(d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1")),
+                     QStringLiteral("abc"));
+    QTest::keyClicks(d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo2")),
+                     QStringLiteral("abc"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+  });
+  ShowStationPasswordDialog();
+  EXPECT_EQ(link->requestsOf(45).size(), 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_FALSE(link->log().contains("Message not received"));
+  EXPECT_FALSE(link->log().contains("Comm. error."));
+  EXPECT_FALSE(core::CurrentWaitWindow());
 }
 
 class PasswordDialogTest : public ::testing::Test {
