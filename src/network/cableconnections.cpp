@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "core/textformats.h"
 #include "network/linkmatrix.h"
 #include "network/moduleaddrs.h"
 #include "network/networkmodel.h"
@@ -20,15 +19,11 @@ bool CablePortsOfStation(TDBXML &dbf, int record, quint16 na, QList<TCablePort> 
   if (!ModuleInfo().RouteMask(module, mask)) return false;
   std::map<int, QStringList> ias;
   for (int e = 1; e <= MaxStationAddrs; ++e) {
-    // Read as the network was read when it opened: the ports offered hold
-    // the IAs the map knows the station by. An IA beyond 16 bits is none of
-    // them, not its low bits.
-    const QByteArray adr = "ADR" + QByteArray::number(e);
-    if (!dbf.PolExist("VF", adr)) continue;
-    if (core::Hex4ToWord(dbf.GetPol("VF", adr)) != na) continue;
-    const qint32 ia = core::HexSuffixToInt(dbf.GetPol("VF", "LADR" + QByteArray::number(e)));
-    if (ia < 0 || ia > 0xFFFF) continue;
-    const quint8 route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", "ROUTTAB" + QByteArray::number(e))));
+    // Read as the network was read when it opened: the ports offer the IAs
+    // the map knows the station by.
+    quint16 entryNa = 0, ia = 0;
+    quint8 route = 0;
+    if (!ReadOpenedAddrEntry(dbf, e, entryNa, ia, route) || entryNa != na) continue;
     const int port = (route & mask) + 1;
     // Port 16 (mask 15, route 15) has no place among the cable ports.
     if (port > 15) continue;
