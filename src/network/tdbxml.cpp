@@ -825,6 +825,17 @@ int AddressFieldOf(const QByteArray &name, int &nr) {
 
 bool ReadAddrNa(const QString &text, quint16 &na) { return ParseAddrNa(text.trimmed().toLatin1(), na); }
 
+bool ReadOpenedAddrEntry(TDBXML &dbf, int e, quint16 &na, quint16 &ia, quint8 &route) {
+  const QByteArray n = QByteArray::number(e);
+  if (!dbf.PolExist("VF", "ADR" + n)) return false;
+  const qint32 iaValue = core::HexSuffixToInt(dbf.GetPol("VF", "LADR" + n));
+  if (iaValue < 0 || iaValue > 0xFFFF) return false;
+  na = core::Hex4ToWord(dbf.GetPol("VF", "ADR" + n));
+  ia = quint16(iaValue);
+  route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", "ROUTTAB" + n)));
+  return true;
+}
+
 bool IsAddressEntryField(const QByteArray &name) {
   int nr = 0;
   return AddressFieldOf(name, nr) >= 0 && nr >= 1 && nr <= MaxStationAddrs;

@@ -38,6 +38,12 @@ QByteArray NowTimeStamp();
 bool ReadAddrNa(const QString &text, quint16 &na);
 // ADRn, LADRn or ROUTTABn of an address entry 1..20.
 bool IsAddressEntryField(const QByteArray &name);
+class TDBXML;
+// Address entry e of the current record as the network is read when it
+// opens: NA by its first four hex digits, IA and route decimal or hex with
+// a trailing "H". False when the entry has no ADR field or its IA lies
+// beyond 16 bits (no IA, never its low bits).
+bool ReadOpenedAddrEntry(TDBXML &dbf, int e, quint16 &na, quint16 &ia, quint8 &route);
 
 // The first field of each name of a fixed list in one section, as
 // TDBXML::SectionPol, SectionByte and SectionHas find it, found with one
