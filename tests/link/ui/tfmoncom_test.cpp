@@ -707,6 +707,33 @@ TEST(AtCommandWindow, HistoryIsShownAsTypedNotTranslated) {
   ResetState();
 }
 
+// A pasted AT command longer than a frame can carry is refused with a
+// word; the window stays (it closed, sending nothing, without a word).
+TEST(AtCommandWindow, ACommandLongerThanAFrameIsRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  core::Settings = core::FCFG{};
+  ResetState();
+  TfTerm3 window;
+  bool stayedOpen = false;
+  testsupport::AnswerModal<TfTerm3>([&](TfTerm3 *d) {
+    d->findChild<QComboBox *>(QStringLiteral("Edit1"))
+        ->setEditText(QStringLiteral("AT") + QString(2200, u'A'));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    stayedOpen = d->isVisible();
+    if (stayedOpen)
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butCancel")), Qt::LeftButton);
+  });
+  core::Pole2048 frame{};
+  quint16 length = 0;
+  EXPECT_FALSE(window.Akce(frame, length));
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text,
+            QStringLiteral("The message is too long: it takes at most %1 bytes.").arg(MaxFrameData - 4));
+  core::Settings = core::FCFG{};
+  ResetState();
+}
+
 // In a small network the frame holds one byte of IA: IA 300 typed into the
 // AT-command window is refused, not sent to station 44.
 TEST(AtCommandWindow, IaBeyondOneByteIsRefusedInASmallNetwork) {
