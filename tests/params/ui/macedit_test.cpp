@@ -1,7 +1,6 @@
 // The MAC address editor: shows the parameter's value and stores the typed one.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,10 +51,12 @@ TEST(MacEditor, AByteTypedAsOneDigitIsStored) {
   ResetImageState();
   const quint8 old[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
   std::copy(std::begin(old), std::end(old), BasicConfigBlock.begin() + 299);
-  testsupport::AnswerModal<TfEdMac>([](TfEdMac *) {
+  testsupport::AnswerModal<TfEdMac>([](TfEdMac *d) {
     // The focus is in the first field with its text selected.
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QWidget *field = d->focusWidget();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("a"));
+    QTest::keyClick(field, Qt::Key_Return);
   });
   EXPECT_TRUE(EditMacParam(macParam()));
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data() + 299), 6).toHex(),
