@@ -32,6 +32,7 @@ class TMACEdit : public TAddressEdit {
 
  protected:
   QString FieldText(int value) const override;
+  void NormaliseFields() override;
   bool ParseText(const QString &text, QList<int> &values) const override;
 };
 

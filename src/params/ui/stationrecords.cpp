@@ -476,8 +476,10 @@ void TfParam::addNewRecord(bool offerDuplicate) {
 
 void TfParam::ApplyDuplicateValues() {
   const TFillRecords &rec = FillRecords();
+  // The serial number names one station: the new one keeps its own.
+  const auto isSerial = [](int i) { return i >= 9 && i <= 11; };
   for (int i = 1; i <= StationImage.BasicLength && i <= BasicConfigBlockSize; ++i)
-    if (rec.BasicPosDuplic[size_t(i)] == 1)
+    if (rec.BasicPosDuplic[size_t(i)] == 1 && !isSerial(i))
       BasicConfigBlock[size_t(i - 1)] = StationImage.ReadBasicBlock[size_t(i - 1)];
   for (int i = 1; i <= StationImage.ExtendedLength && i <= ExtendedConfigBlockSize; ++i)
     if (rec.ExtPosDuplic[size_t(i)] == 1)

@@ -132,6 +132,9 @@ void TfEditAdr::Prepare(bool add, int entry, int port) {
   const TEditAddressOffer &offer = EditAddressOffer();
   cDuplic_->setVisible(offer.OfferDuplicate && network::Dbf1.Count() > 1 && offer.BasicPageVisible);
   NastavPovolRozsahy();
+  // The network address is typed for the first station only; later ones
+  // take the network's and differ in the interface address.
+  (network::Dbf1.Count() == 1 ? eCisSite_ : eLogCis_)->setFocus();
 }
 
 void TfEditAdr::NastavPovolRozsahy() {

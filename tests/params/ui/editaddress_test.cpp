@@ -87,7 +87,8 @@ TEST_F(EditAddressDialog, AddedAddressIsStoredAndEncoded) {
 }
 
 // The "Duplicate" box: offered for a new station of a network with more
-// than one station while the basic page shows; the choice comes back.
+// than one station while the basic page shows; the choice comes back. The
+// focus starts in the field the user types.
 TEST_F(EditAddressDialog, DuplicateBoxIsOfferedOnlyWhereItApplies) {
   network::TDBXML &db = network::Dbf1;
   db.Clear();
@@ -111,6 +112,9 @@ TEST_F(EditAddressDialog, DuplicateBoxIsOfferedOnlyWhereItApplies) {
       auto *box = d->findChild<QCheckBox *>(u"cDuplic"_qs);
       EXPECT_EQ(box->isVisible(), c.shown) << c.offer << c.basic << c.records;
       EXPECT_TRUE(box->isChecked());
+      // The first station's network address is typed; a later one's IA.
+      QWidget *focus = d->focusWidget();
+      EXPECT_EQ(focus ? focus->objectName() : QString(), c.records == 1 ? u"eCisSite"_qs : u"eLogCis"_qs);
       QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
     });
     ASSERT_TRUE(EditAddress(true, 0, 0));

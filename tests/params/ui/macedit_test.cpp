@@ -46,4 +46,22 @@ TEST(MacEditor, ShowsTheValueAndStoresTheTypedOne) {
   ResetImageState();
 }
 
+// A byte typed as one digit is that byte, not a refused value.
+TEST(MacEditor, AByteTypedAsOneDigitIsStored) {
+  ResetImageState();
+  const quint8 old[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+  std::copy(std::begin(old), std::end(old), BasicConfigBlock.begin() + 299);
+  testsupport::AnswerModal<TfEdMac>([](TfEdMac *d) {
+    // The focus is in the first field with its text selected.
+    QWidget *field = d->focusWidget();
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QStringLiteral("a"));
+    QTest::keyClick(field, Qt::Key_Return);
+  });
+  EXPECT_TRUE(EditMacParam(macParam()));
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(BasicConfigBlock.data() + 299), 6).toHex(),
+            "0a1122334455");
+  ResetImageState();
+}
+
 }  // namespace

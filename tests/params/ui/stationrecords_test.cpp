@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -1145,6 +1146,53 @@ TEST_F(StationRecordsTest, NewStationOfNoKnownModuleGetsTheAddressTyped) {
   EXPECT_EQ(db.GetPol("VF", "ROUTTAB1").trimmed(), S("0"));
   db.Next();
   EXPECT_FALSE(db.PolExist("VF", "ADR1")) << "a cancelled dialog gives no address";
+}
+
+// "+" with "Duplicate" ticked or not: the new station takes the station
+// shown before's parameters, never its serial number, which the network
+// holds once per station.
+TEST_F(StationRecordsTest, NewStationNeverTakesTheSerialNumberOfTheStationShownBefore) {
+  for (const bool duplicate : {true, false}) {
+    SCOPED_TRACE(duplicate ? "Duplicate ticked" : "Duplicate cleared");
+    QFile::remove(dir.filePath(S("Net.DBR")));
+    const QString path = openNetwork([](network::TDBXML &db) {
+      db.SetPol("VF", "ADRUNI", "50001");
+      db.Add();
+      defaultRecordAtIa5(db, "1");
+      db.SetPol("ZM", "NAZEV", "Valley");
+      db.SetPol("VF", "LADR1", "6");
+      db.SetPol("VF", "ADRUNI", "50002");
+    });
+    bool offered = false;
+    testsupport::AnswerModal<TfParam>(
+        [&](TfParam *f) {
+          QTest::qWait(20);
+          click(f, "sNavigDalsi");
+          testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+            auto *box = d->findChild<QCheckBox *>(S("cDuplic"));
+            offered = box->isVisible();
+            if (box->isChecked() != duplicate) QTest::mouseClick(box, Qt::LeftButton);
+            auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
+            retype(ia, S("9"));
+            QTest::keyClick(ia, Qt::Key_Return);
+          });
+          click(f, "sNavigPlus");
+          click(f, "butZavrit");
+        },
+        30000);
+    window->StartFunctionById(2);
+    EXPECT_TRUE(offered);
+    network::TDBXML db;
+    db.SetTableName(path);
+    db.SetActive(true);
+    ASSERT_EQ(db.Count(), 3);
+    QStringList serials;
+    for (db.First(); !db.Eof(); db.Next()) serials << db.GetPol("VF", "ADRUNI").trimmed();
+    EXPECT_EQ(serials, (QStringList{S("50001"), S("50002"), S("0")}));
+    db.Last();
+    EXPECT_EQ(db.GetPol("VF", "LADR1").trimmed(), S("9"));
+    network::Dbf1.Clear();
+  }
 }
 
 }  // namespace

@@ -261,6 +261,33 @@ TEST_F(EditStoredValue, OutOfRangeKeepsTheDialogOpenUntilAValueFits) {
   EXPECT_EQ(BasicConfigBlock[105], 4000 & 0xFF);
 }
 
+// A value the parameter's bytes cannot hold, or hex digits that are none,
+// keep the dialog open and store nothing: never wrapped nor cut.
+TEST_F(EditStoredValue, ValuesTheBytesCannotHoldAreRefused) {
+  struct Case {
+    quint8 format;
+    int len;
+    const char *keys;
+  } cases[] = {{zD, 2, "70000"}, {zD, 1, "256"}, {zH, 2, "12345"}, {zH, 2, "XYZ"}, {zH, 1, "G"}};
+  for (const Case &c : cases) {
+    BasicConfigBlock.fill(0);
+    QString text = QStringLiteral("0");
+    bool stayedOpen = false;
+    whenDialogShows([&](TfEditRad *d) {
+      QLineEdit *value = part<QLineEdit>(d, "eHodnota");
+      value->selectAll();
+      QTest::keyClick(value, Qt::Key_Delete);
+      QTest::keyClicks(value, QString::fromLatin1(c.keys));
+      QTest::keyClick(value, Qt::Key_Return);
+      stayedOpen = d->isVisible();
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(EditParamValue(numberParam(c.format, c.len), 1, 0, 16, text)) << c.keys;
+    EXPECT_TRUE(stayedOpen) << c.keys;
+    EXPECT_EQ(storedAt201(c.len), QByteArray(c.len == 1 ? "00" : "00 00")) << c.keys;
+  }
+}
+
 TEST_F(EditStoredValue, AddressIsShownThreeDigitsAPartAndStoredAsTyped) {
   BasicConfigBlock[ModuleTypeIdByte - 1] = 6;
   int file = 0;

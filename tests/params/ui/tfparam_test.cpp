@@ -1023,6 +1023,25 @@ TEST_F(AppendedParams, BcdValueFillsBothParametersAndARefusedEndKeepsTheStoredSt
   EXPECT_EQ(bytes(BasicConfigBlock, 64, 6), "87 65 43 21 00 00");
 }
 
+// The dialog shows both parts: Ok on the value as shown changes nothing.
+TEST_F(AppendedParams, ValueShownIsBothPartsAndOkKeepsThem) {
+  const quint8 value[6] = {0x12, 0x34, 0x56, 0x78, 0x43, 0x21};
+  std::copy(std::begin(value), std::end(value), BasicConfigBlock.begin() + 63);
+  TfParam form;
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QString shown;
+  testsupport::AnswerModal<TfEditRad>([&](TfEditRad *d) {
+    auto *edit = d->findChild<QLineEdit *>(QStringLiteral("eHodnota"));
+    shown = edit->text();
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  editRow(form, QStringLiteral("CISLO"));
+  EXPECT_EQ(shown, QStringLiteral("123456784321"));
+  EXPECT_EQ(bytes(BasicConfigBlock, 64, 6), "12 34 56 78 43 21");
+}
+
 TEST_F(AppendedParams, TextFillsItsParameterLessOneCharacterAndTheRestWithinTheExtendedBlock) {
   // A text is its length byte and its characters padded with blanks. The
   // appended text ends at 57: stored within an extended block of 100, left
