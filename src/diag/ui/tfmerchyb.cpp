@@ -87,7 +87,9 @@ void TfMerChyb::MeasureBitErrorRate(quint16 berFrom, quint16 berTo) {
   eZkratkaOd->setText(shortcutOf(berFrom));
   eZkratkaDo->setText(shortcutOf(berTo));
   Label3->setText(Tr("BER under progress, wait..."));
+  // Shown active, so that leaving it for the main window ends the wait.
   core::BringToFront(this);
+  activateWindow();
   TBerResult r;
   const quint8 result = RequestBer(berFrom, berTo, r);
   Button1->setText(Tr("&Quit"));

@@ -155,11 +155,19 @@ TfZurnal::TfZurnal(QWidget *parent) : QDialog(parent), model_(new TJournalGridMo
   connect(butVsechno, &QPushButton::clicked, this, &TfZurnal::butVsechnoClick);
   connect(butKonec, &QPushButton::clicked, this, &QWidget::close);
   connect(eKrok, &QSpinBox::valueChanged, this, &TfZurnal::eKrokChange);
-  connect(ComboZakl, &QComboBox::activated, this, &TfZurnal::ComboZaklChange);
-  connect(ComboPodskup, &QComboBox::activated, this, &TfZurnal::ComboPodskupChange);
+  // A refill the user asks for says again why a bad filter keeps the grid.
+  connect(ComboZakl, &QComboBox::activated, this, [this] {
+    reportedFilter_.reset();
+    ComboZaklChange();
+  });
+  connect(ComboPodskup, &QComboBox::activated, this, [this] {
+    reportedFilter_.reset();
+    ComboPodskupChange();
+  });
   connect(eFiltrDatum, &QLineEdit::returnPressed, this, [this] {
     TDateFilter f;
     if (!ParseDateFilter(eFiltrDatum->text(), f)) {
+      reportedFilter_ = eFiltrDatum->text();
       core::ShowError(Tr(u"Invalid date filter: ") + eFiltrDatum->text());
       return;
     }
@@ -367,7 +375,15 @@ void TfZurnal::ShowRawJournal() {
 void TfZurnal::FillJournalGrid() {
   if (!AktuGridPovolen || OknoZavreno) return;
   TJournalView view;
-  if (!ParseDateFilter(eFiltrDatum->text(), view.Date)) return;  // the grid keeps what it shows
+  if (!ParseDateFilter(eFiltrDatum->text(), view.Date)) {
+    // The grid keeps what it shows; a read's pages say so once.
+    if (reportedFilter_ != eFiltrDatum->text()) {
+      reportedFilter_ = eFiltrDatum->text();
+      core::ShowError(Tr(u"Invalid date filter: ") + eFiltrDatum->text());
+    }
+    return;
+  }
+  reportedFilter_.reset();
   const int g = ComboZakl->currentIndex(), sg = ComboPodskup->currentIndex();
   if (g > 0 && g < int(ListFiltrZaklKod.size())) view.Group = &ListFiltrZaklKod[size_t(g)];
   if (sg > 0 && sg < int(ListFiltrPodskupKod.size())) view.Subgroup = &ListFiltrPodskupKod[size_t(sg)];

@@ -99,6 +99,7 @@ class TfZurnal : public QDialog {
 
  private:
   bool released_ = false;
+  std::optional<QString> reportedFilter_;  // a bad date filter already reported
   void setStepButtonsEnabled(bool on);
   void setOnlineControlsVisible(bool on);
   // The station index of a grid row: its index column minus 1.

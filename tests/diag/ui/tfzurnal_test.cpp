@@ -271,6 +271,35 @@ TEST_F(JournalWindow, GroupAndDateFilters) {
   EXPECT_EQ(controls::BeepCount(), beeps + 1);
 }
 
+// A filter the refill cannot read leaves the grid as it was and says why,
+// also when it comes back from the settings with the next opening, and on a
+// group chosen while it stands; a read's further pages do not repeat it.
+TEST_F(JournalWindow, ABadDateFilterIsReportedOnEveryRefillItBlocks) {
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  auto *date = diag::fZurnal->findChild<QLineEdit *>(S("eFiltrDatum"));
+  date->setText(S("x.1.2004"));
+  QTest::keyClick(date, Qt::Key_Return);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  diag::fZurnal->close();
+  ASSERT_TRUE(testsupport::WaitUntil([] { return diag::fZurnal == nullptr; }));
+  journal.PerAnswer = 7;  // the last step comes in three pages
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  date = diag::fZurnal->findChild<QLineEdit *>(S("eFiltrDatum"));
+  EXPECT_EQ(date->text(), S("x.1.2004"));
+  ASSERT_EQ(dialogs.messages.size(), 2);
+  EXPECT_TRUE(dialogs.messages[1].text.contains(S("x.1.2004")));
+  auto *groups = diag::fZurnal->findChild<QComboBox *>(S("ComboZakl"));
+  groups->setFocus();
+  QTest::keyClick(groups, Qt::Key_Down);
+  EXPECT_EQ(dialogs.messages.size(), 3);
+  // Mended, the filter applies again without a word.
+  date->setText(S("2003-2004"));
+  QTest::keyClick(date, Qt::Key_Return);
+  EXPECT_EQ(dialogs.messages.size(), 3);
+}
+
 TEST_F(JournalWindow, ServiceReadKeepsTheRawCopyForTheOffLineView) {
   journal.Total = 30;
   journal.PerAnswer = 12;

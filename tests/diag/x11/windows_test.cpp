@@ -7,15 +7,22 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "core/fcfg.h"
+#include "diag/ber.h"
 #include "diag/ui/tfatmer.h"
+#include "diag/ui/tfmerchyb.h"
 #include "diag/ui/tfstavprip.h"
 #include "diag/ui/tfviewlog.h"
 #include "diag/ui/tfzurnal.h"
@@ -204,4 +211,69 @@ TEST_F(DiagWindows, GprsSignalWindowIsShownAgainWhereItWas) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Comm. error."));
   EXPECT_EQ(after, before) << after.x() << "," << after.y() << " was " << before.x() << "," << before.y();
+}
+
+// The bit error rate window is left for the main window while its answer
+// waits, also when it is shown again after a measurement the user ended:
+// the wait ends with "Comm. error", never runs on under another function.
+TEST_F(DiagWindows, LeavingTheBerWindowEndsItsWaitEachTime) {
+  QMainWindow owner;  // the dialogs' owner
+  // Started from a menu of the main window, as the station popup does.
+  auto *measure = new QPushButton(QStringLiteral("Station"), &owner);
+  measure->move(20, 20);
+  auto *menu = new QMenu(measure);
+  QAction *item = menu->addAction(QStringLiteral("Bit error rate - TX"));
+  QObject::connect(item, &QAction::triggered, [] { diag::MeasureBitErrorRate(2, 1); });
+  QObject::connect(measure, &QPushButton::clicked,
+                   [&] { menu->popup(measure->mapToGlobal(QPoint(0, measure->height()))); });
+  const auto pick = [&] {
+    if (!testsupport::RealClick(measure) || !WaitFor([&] { return menu->isVisible(); })) return false;
+    QTest::qWait(100);
+    return testsupport::RealClick(menu->mapToGlobal(menu->actionGeometry(item).center()));
+  };
+  ASSERT_NO_FATAL_FAILURE(ShowOwner(owner));
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  link.sim.setHandler(1, 0x1B, [](const testsupport::SimRequest &) { return std::optional<QByteArray>(); });
+  diag::TfMerChyb *w = diag::MerChybWindow();
+  auto *result = w->findChild<QLabel *>(QStringLiteral("Label3"));
+  auto *button = w->findChild<QPushButton *>(QStringLiteral("Button1"));
+  // Acts once the measurement waits with its window up.
+  std::function<void()> act;
+  QTimer waiting;
+  waiting.setInterval(20);
+  QObject::connect(&waiting, &QTimer::timeout, [&] {
+    if (!diag::IsBerMeasuring() || !w->isVisible()) return;
+    waiting.stop();
+    act();
+  });
+  // First run: ended with its own Cancel, which hides the window.
+  act = [&] {
+    EXPECT_TRUE(ShownAndSettled(*w));
+    EXPECT_TRUE(testsupport::RealClick(button));
+  };
+  waiting.start();
+  ASSERT_TRUE(pick());
+  ASSERT_TRUE(WaitFor([&] { return !waiting.isActive() && !diag::IsBerMeasuring() && !w->isVisible(); }));
+  // Second run: a click on the main window beside it.
+  bool ended = true;
+  QTimer giveUp;  // so that the test does not wait out the 400 s
+  giveUp.setSingleShot(true);
+  giveUp.setInterval(10000);
+  QObject::connect(&giveUp, &QTimer::timeout, [&] {
+    if (!diag::IsBerMeasuring()) return;
+    ended = false;
+    button->click();
+  });
+  act = [&] {
+    EXPECT_TRUE(ShownAndSettled(*w));
+    EXPECT_TRUE(testsupport::RealClick(owner.mapToGlobal(QPoint(owner.width() - 20, owner.height() - 20))));
+    giveUp.start();
+  };
+  waiting.start();
+  ASSERT_TRUE(pick());
+  ASSERT_TRUE(WaitFor([&] { return !waiting.isActive() && !diag::IsBerMeasuring(); }));
+  EXPECT_TRUE(ended) << "the wait went on after the window was left";
+  EXPECT_EQ(result->text(), QStringLiteral("Comm. error"));
+  delete w;
 }
