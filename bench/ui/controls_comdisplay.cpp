@@ -11,22 +11,14 @@
 #include <QWindow>
 
 #include "../benchsmoke.h"
+#include "benchapp.h"
 #include "controls/ui/tcomdisplay.h"
 
 using controls::TComDisplay;
 
 namespace {
 
-void EnsureApp() {
-  static QApplication *app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "controls_bench";
-    static char *argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
+using qxbench::EnsureApp;
 
 // Counts the paint events that really reach the rows.
 struct PaintCounter : QObject {

@@ -19,6 +19,7 @@
 #include <QWindow>
 #include <ctime>
 
+#include "benchapp.h"
 #include "core/crcstep.h"
 #include "diag/ui/tfmon.h"
 #include "link/komun.h"
@@ -26,16 +27,7 @@
 
 namespace {
 
-void EnsureApp() {
-  static QApplication *app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "diag_bench";
-    static char *argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
+using qxbench::EnsureApp;
 
 QByteArray WithCrc16(QByteArray b) {
   const quint8 zeros[2] = {0, 0};

@@ -9,21 +9,13 @@
 #include <QTemporaryDir>
 
 #include "../benchsmoke.h"
+#include "benchapp.h"
 #include "diag/ui/tfviewlog.h"
 #include "link/programlog.h"
 
 namespace {
 
-void EnsureApp() {
-  static QApplication *app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "diag_bench";
-    static char *argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
+using qxbench::EnsureApp;
 
 void BM_OpenLogWindowOverALongLog(benchmark::State &state) {
   EnsureApp();

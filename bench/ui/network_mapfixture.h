@@ -17,6 +17,7 @@
 #include <cmath>
 #include <memory>
 
+#include "benchapp.h"
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
 #include "core/settingsfile.h"
@@ -33,16 +34,7 @@ namespace benchnet {
 
 constexpr int SampleStations = 20;
 
-inline void EnsureApp() {
-  static QApplication *app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "network_bench";
-    static char *argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
+using qxbench::EnsureApp;
 
 inline QString Dms(qint64 seconds) {
   return QStringLiteral("%1.%2.%3")

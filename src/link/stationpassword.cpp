@@ -101,6 +101,9 @@ TPasswordOutcome SendStationPassword(const QByteArray &password) {
   const bool ok = WaitForReply(core::TextToInt(core::Settings.ParObec.TimeOutPrijem.str()), abort);
   core::HideWait();
 
+  // Its window left while it waited: the station's silence is not the
+  // user's way out, so nothing is logged or shown.
+  if (!ok && core::WaitLeft()) return TPasswordOutcome::NoReply;
   if (!ok) {
     const QString text = core::TranslateText(QStringLiteral("Comm. error."));
     WriteLog(text + LogContext());

@@ -19,9 +19,11 @@ bool CablePortsOfStation(TDBXML &dbf, int record, quint16 na, QList<TCablePort> 
   if (!ModuleInfo().RouteMask(module, mask)) return false;
   std::map<int, QStringList> ias;
   for (int e = 1; e <= MaxStationAddrs; ++e) {
+    // Read as the network was read when it opened: the ports offer the IAs
+    // the map knows the station by.
     quint16 entryNa = 0, ia = 0;
     quint8 route = 0;
-    if (!dbf.GetSevatAddr(e, entryNa, ia, route) || entryNa != na) continue;
+    if (!ReadOpenedAddrEntry(dbf, e, entryNa, ia, route) || entryNa != na) continue;
     const int port = (route & mask) + 1;
     // Port 16 (mask 15, route 15) has no place among the cable ports.
     if (port > 15) continue;

@@ -1,6 +1,7 @@
 #include "network/functionlist.h"
 
 #include <QFile>
+#include <QHash>
 
 #include "core/conversions.h"
 #include "core/cp1250.h"
@@ -125,15 +126,26 @@ std::vector<quint8> FrequencyGroups(const QStringList &frequencies) {
   std::stable_sort(groups.begin(), groups.end(),
                    [](const Group &a, const Group &b) { return a.Count > b.Count; });
   std::vector<quint8> codes;
+  codes.reserve(size_t(frequencies.size()));
+  // Thousands of stations share a few frequencies: each text is compared
+  // with the groups once.
+  QHash<QString, quint8> codeOfText;
   for (const QString &f : frequencies) {
     const QString t = f.trimmed();
+    const auto known = codeOfText.constFind(t);
+    if (known != codeOfText.cend()) {
+      codes.push_back(*known);
+      continue;
+    }
     size_t g = 0;
     // A station's frequency joins the first group of the same value, also
     // when written otherwise ("433.1" and "433.100").
     while (g < groups.size() &&
            !core::CurrentParamsView().SameParamValue(QStringLiteral("KMITOCET"), groups[g].Frequency, t))
       ++g;
-    codes.push_back(quint8(g < groups.size() ? g + 1 : groups.size()));
+    const quint8 code = quint8(g < groups.size() ? g + 1 : groups.size());
+    codeOfText.insert(t, code);
+    codes.push_back(code);
   }
   return codes;
 }

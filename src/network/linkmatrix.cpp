@@ -259,7 +259,19 @@ std::vector<std::optional<QByteArray>> LoadStationRelayBytes(TDBXML &dbf) {
   return result;
 }
 
-void BuildLinkMatrices(TDBXML &dbf) { BuildLinkMatrices(LoadStationRelayBytes(dbf)); }
+void BuildLinkMatrices(TDBXML &dbf) {
+  // A map above the link limit has no lines: its relay tables, thousands of
+  // hex records, are not read for them. The records are passed over as the
+  // reading would, which leaves the database at its end.
+  if (Net().MapStationCount > MaxLinkStations) {
+    DamagedRelayRecords.clear();
+    for (dbf.First(); !dbf.Eof(); dbf.Next()) {
+    }
+    BuildLinkMatrices(std::vector<std::optional<QByteArray>>());
+    return;
+  }
+  BuildLinkMatrices(LoadStationRelayBytes(dbf));
+}
 
 void BuildLinkMatrices(const std::vector<std::optional<QByteArray>> &relayBytes) {
   RelayLinkMatrix.Clear();

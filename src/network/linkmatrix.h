@@ -48,7 +48,8 @@ std::vector<std::optional<QByteArray>> LoadStationRelayBytes(TDBXML &dbf);
 // the open network, then refills SeznamChybSpoju. Nothing is entered with
 // more than 255 map stations.
 void BuildLinkMatrices(const std::vector<std::optional<QByteArray>> &relayBytes);
-// Reads the relay bytes from the database and builds.
+// Reads the relay bytes from the database and builds; with more than 255
+// map stations none are read. The database is left at its end.
 void BuildLinkMatrices(TDBXML &dbf);
 
 void CheckAsymmetricLinks();

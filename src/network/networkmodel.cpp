@@ -252,15 +252,20 @@ struct FieldNames {
                    Kmitocet = QByteArrayLiteral("KMITOCET"), Posun = QByteArrayLiteral("POSUN"),
                    PolohaVd = QByteArrayLiteral("POLOHA_VD"), PolohaSs = QByteArrayLiteral("POLOHA_SS"),
                    Adruni = QByteArrayLiteral("ADRUNI"), Modul = QByteArrayLiteral("MODUL");
-  std::array<QByteArray, MaxStationPorts + 1> Protocol;
-  std::array<QByteArray, kAddressSlots + 1> Adr, Ladr, Route;
+  // The VF fields read, in this order: frequency, serial number, module,
+  // the ports' protocols, then ADRn, LADRn and ROUTTABn of each entry.
+  QList<QByteArray> VfFields;
+  static constexpr int KmitocetAt = 0, AdruniAt = 1, ModulAt = 2;
+  static int ProtocolAt(int port) { return 3 + port - 1; }
+  static int AdrAt(int entry) { return 3 + MaxStationPorts + (entry - 1) * 3; }
+  static int LadrAt(int entry) { return AdrAt(entry) + 1; }
+  static int RouteAt(int entry) { return AdrAt(entry) + 2; }
   FieldNames() {
-    for (int p = 1; p <= MaxStationPorts; ++p) Protocol[size_t(p)] = "SOFTFUNKCECOM" + QByteArray::number(p);
+    VfFields = {Kmitocet, Adruni, Modul};
+    for (int p = 1; p <= MaxStationPorts; ++p) VfFields.append("SOFTFUNKCECOM" + QByteArray::number(p));
     for (int e = 1; e <= kAddressSlots; ++e) {
       const QByteArray num = QByteArray::number(e);
-      Adr[size_t(e)] = "ADR" + num;
-      Ladr[size_t(e)] = "LADR" + num;
-      Route[size_t(e)] = "ROUTTAB" + num;
+      VfFields.append({"ADR" + num, "LADR" + num, "ROUTTAB" + num});
     }
   }
 };
@@ -290,6 +295,8 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
     return false;  // old tables are converted elsewhere
 
   static const FieldNames names;
+  // A record's VF fields, found with one walk of the section.
+  TSectionFields vf(names.VfFields);
   dbf.SetActive(true);
   dbf.First();
   // One row per record: grown once, not record by record.
@@ -328,28 +335,28 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
       const int station = int(rows.size()) + 1;
       n.DbStationCount = quint16(station);
       // The record's two sections, found once for all its fields.
-      const TXmlNode *zm = dbf.Section(names.Zm), *vf = dbf.Section(names.Vf);
+      const TXmlNode *zm = dbf.Section(names.Zm);
+      vf.Read(dbf.Section(names.Vf));
       r.Shortcut = TDBXML::SectionPol(zm, names.Zkratka);
       r.Name = TDBXML::SectionPol(zm, names.Nazev);
       r.IaText = QStringLiteral(" ");
-      r.Kmitocet = TDBXML::SectionPol(vf, names.Kmitocet).trimmed();
+      r.Kmitocet = vf.Pol(FieldNames::KmitocetAt).trimmed();
       n.SeznamKmitocet.append(r.Kmitocet);
       core::SplitSlashPair(TDBXML::SectionPol(zm, names.Posun).left(9), r.ShiftX, r.ShiftY);
       r.Lon = ParsePosition(TDBXML::SectionPol(zm, names.PolohaVd), false, station);
       r.Lat = ParsePosition(TDBXML::SectionPol(zm, names.PolohaSs), true, station);
       if (!r.Lon.IsZero() || !r.Lat.IsZero()) n.AnyStationPositioned = true;
-      const QString serialText = TDBXML::SectionPol(vf, names.Adruni);
+      const QString serialText = vf.Pol(FieldNames::AdruniAt);
       r.Serial = core::TextToInt(serialText);
-      const quint8 module = TDBXML::SectionByte(vf, names.Modul);
+      const quint8 module = vf.Byte(FieldNames::ModulAt);
       r.Module = module;
 
       std::array<quint16, MaxStationPorts + 1> protocol{};
       for (int p = 1; p <= MaxStationPorts; ++p) {
-        const QByteArray &field = names.Protocol[size_t(p)];
         // A port without its field (an earlier version may have left one
         // out) is no end of the ports after it.
-        if (!TDBXML::SectionHas(vf, field)) continue;
-        const qint32 id = core::TextToInt(TDBXML::SectionPol(vf, field));
+        if (!vf.Has(FieldNames::ProtocolAt(p))) continue;
+        const qint32 id = core::TextToInt(vf.Pol(FieldNames::ProtocolAt(p)));
         if (id < 0 || id > 0xFFFF)
           core::CoreLog(QStringLiteral("Protocol of port %1 of station %2 out of range: %3")
                             .arg(p)
@@ -367,10 +374,10 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
         // An earlier version left entries out below kept ones: a missing
         // entry is no end of the station's entries, so every IA the file
         // holds is known and none is offered to another station.
-        if (!TDBXML::SectionHas(vf, names.Adr[size_t(e)])) continue;
-        const quint16 na = core::Hex4ToWord(TDBXML::SectionPol(vf, names.Adr[size_t(e)]));
-        const qint32 iaValue = core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Ladr[size_t(e)]));
-        const qint32 routeValue = core::HexSuffixToInt(TDBXML::SectionPol(vf, names.Route[size_t(e)]));
+        if (!vf.Has(FieldNames::AdrAt(e))) continue;
+        const quint16 na = core::Hex4ToWord(vf.Pol(FieldNames::AdrAt(e)));
+        const qint32 iaValue = core::HexSuffixToInt(vf.Pol(FieldNames::LadrAt(e)));
+        const qint32 routeValue = core::HexSuffixToInt(vf.Pol(FieldNames::RouteAt(e)));
         // An IA beyond 16 bits is no address, not its low bits: the entry is
         // left out and said so. The route keeps its low byte, as stored
         // networks of earlier versions rely on.

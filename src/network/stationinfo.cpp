@@ -12,11 +12,12 @@ TStationInfo ReadStationInfo(TDBXML &dbf, quint16 activeNa) {
   info.UniAdr = dbf.GetPol("VF", "ADRUNI");
   info.Nazev = GetStationField(dbf, "NAZEV");
   info.Zkratka = GetStationField(dbf, "ZKRATKA");
-  // Every entry is read: a missing one (a row left unused) is no end.
+  // Every entry is read: a missing one (a row left unused) is no end. The
+  // IAs are those the map knows the station by.
   for (int i = 1; i <= 20; ++i) {
     quint16 na = 0, ia = 0;
     quint8 route = 0;
-    if (!dbf.GetSevatAddr(i, na, ia, route) || na != activeNa) continue;
+    if (!ReadOpenedAddrEntry(dbf, i, na, ia, route) || na != activeNa) continue;
     if (!info.Adresy.isEmpty()) info.Adresy += u',';
     info.Adresy += QString::number(ia);
   }

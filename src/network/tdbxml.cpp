@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/conversions.h"
@@ -429,16 +431,76 @@ const TXmlNode *TDBXML::Section(const QByteArray &sekce) const {
   return AktuNode ? AktuNode->FindDescendant(sekce) : nullptr;
 }
 
+namespace {
+
+QString FieldText(const TXmlNode *field) {
+  return field ? core::FromCp1250(TDBXML::RecoverNP(field->Value)) : QString();
+}
+
+quint8 FieldByte(const TXmlNode *field) {
+  qint64 v = 0;
+  return field && WholeNumber(TDBXML::RecoverNP(field->Value), 10, v) ? quint8(v) : 0;
+}
+
+}  // namespace
+
 QString TDBXML::SectionPol(const TXmlNode *section, const QByteArray &name) {
-  const TXmlNode *field = section ? section->FindDescendant(name) : nullptr;
-  return field ? core::FromCp1250(RecoverNP(field->Value)) : QString();
+  return FieldText(section ? section->FindDescendant(name) : nullptr);
 }
 
 quint8 TDBXML::SectionByte(const TXmlNode *section, const QByteArray &name) {
-  const TXmlNode *field = section ? section->FindDescendant(name) : nullptr;
-  qint64 v = 0;
-  return field && WholeNumber(RecoverNP(field->Value), 10, v) ? quint8(v) : 0;
+  return FieldByte(section ? section->FindDescendant(name) : nullptr);
 }
+
+unsigned TSectionFields::HashOf(const char *p, size_t n) {
+  // A few letters tell the field names apart well enough.
+  if (n == 0) return 0;
+  return unsigned(n) * 131u + quint8(p[0]) * 31u + quint8(p[n - 1]) * 7u + quint8(p[n - 2 < n ? n - 2 : 0]);
+}
+
+TSectionFields::TSectionFields(const QList<QByteArray> &names) : names_(names), found_(size_t(names.size())) {
+  size_t size = 16;
+  while (size < size_t(names_.size()) * 8) size *= 2;
+  table_.assign(size, -1);
+  mask_ = unsigned(size - 1);
+  for (qsizetype i = 0; i < names_.size(); ++i) {
+    if (SlotOf(names_[i]) >= 0) continue;  // the first of equal names
+    unsigned h = HashOf(names_[i].constData(), size_t(names_[i].size())) & mask_;
+    while (table_[h] >= 0) h = (h + 1) & mask_;
+    table_[h] = int(i);
+  }
+}
+
+int TSectionFields::SlotOf(const QByteArray &name) const {
+  for (unsigned h = HashOf(name.constData(), size_t(name.size())) & mask_; table_[h] >= 0;
+       h = (h + 1) & mask_) {
+    const QByteArray &known = names_[table_[h]];
+    if (known.size() == name.size() &&
+        std::memcmp(known.constData(), name.constData(), size_t(name.size())) == 0)
+      return table_[h];
+  }
+  return -1;
+}
+
+void TSectionFields::Read(const TXmlNode *section) {
+  std::fill(found_.begin(), found_.end(), nullptr);
+  if (!section) return;
+  // Depth first in document order, each element before its children: the
+  // order FindDescendant searches in.
+  const auto walk = [&](const TXmlNode &node, const auto &self) -> void {
+    for (int c = 0; c < node.ChildCount(); ++c) {
+      const TXmlNode *child = node.Child(c);
+      const int slot = SlotOf(child->Name);
+      if (slot >= 0 && !found_[size_t(slot)]) found_[size_t(slot)] = child;
+      if (child->HasChildren()) self(*child, self);
+    }
+  };
+  walk(*section, walk);
+}
+
+QString TSectionFields::Pol(int i) const { return FieldText(found_[size_t(i)]); }
+
+quint8 TSectionFields::Byte(int i) const { return FieldByte(found_[size_t(i)]); }
 
 bool TDBXML::SectionHas(const TXmlNode *section, const QByteArray &name) {
   return section && section->FindDescendant(name);
@@ -739,16 +801,20 @@ bool ParseAddrNa(const QByteArray &text, quint16 &na) {
 // Which address field a name is: 0 ADR, 1 LADR, 2 ROUTTAB, with its entry
 // number written as AddressFieldName writes it; -1 for any other name.
 int AddressFieldOf(const QByteArray &name, int &nr) {
-  static const QByteArray kPrefixes[] = {"ADR", "LADR", "ROUTTAB"};
+  static constexpr std::string_view kPrefixes[] = {"ADR", "LADR", "ROUTTAB"};
+  const std::string_view n(name.constData(), size_t(name.size()));
+  // Every field of a record is asked about: the first letter rules out
+  // most at once.
+  if (n.empty() || (n[0] != 'A' && n[0] != 'L' && n[0] != 'R')) return -1;
   for (int f = 0; f < 3; ++f) {
-    const QByteArray &prefix = kPrefixes[f];
-    if (!name.startsWith(prefix)) continue;
-    const qsizetype digits = name.size() - prefix.size();
-    if (digits < 1 || digits > 2 || name[prefix.size()] == '0') return -1;
+    const std::string_view prefix = kPrefixes[f];
+    if (n.substr(0, prefix.size()) != prefix) continue;
+    const size_t digits = n.size() - prefix.size();
+    if (digits < 1 || digits > 2 || n[prefix.size()] == '0') return -1;
     nr = 0;
-    for (qsizetype i = prefix.size(); i < name.size(); ++i) {
-      if (name[i] < '0' || name[i] > '9') return -1;
-      nr = nr * 10 + (name[i] - '0');
+    for (size_t i = prefix.size(); i < n.size(); ++i) {
+      if (n[i] < '0' || n[i] > '9') return -1;
+      nr = nr * 10 + (n[i] - '0');
     }
     return f;
   }
@@ -758,6 +824,17 @@ int AddressFieldOf(const QByteArray &name, int &nr) {
 }  // namespace
 
 bool ReadAddrNa(const QString &text, quint16 &na) { return ParseAddrNa(text.trimmed().toLatin1(), na); }
+
+bool ReadOpenedAddrEntry(TDBXML &dbf, int e, quint16 &na, quint16 &ia, quint8 &route) {
+  const QByteArray n = QByteArray::number(e);
+  if (!dbf.PolExist("VF", "ADR" + n)) return false;
+  const qint32 iaValue = core::HexSuffixToInt(dbf.GetPol("VF", "LADR" + n));
+  if (iaValue < 0 || iaValue > 0xFFFF) return false;
+  na = core::Hex4ToWord(dbf.GetPol("VF", "ADR" + n));
+  ia = quint16(iaValue);
+  route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", "ROUTTAB" + n)));
+  return true;
+}
 
 bool IsAddressEntryField(const QByteArray &name) {
   int nr = 0;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "network/xmltree.h"
 
@@ -37,6 +38,38 @@ QByteArray NowTimeStamp();
 bool ReadAddrNa(const QString &text, quint16 &na);
 // ADRn, LADRn or ROUTTABn of an address entry 1..20.
 bool IsAddressEntryField(const QByteArray &name);
+class TDBXML;
+// Address entry e of the current record as the network is read when it
+// opens: NA by its first four hex digits, IA and route decimal or hex with
+// a trailing "H". False when the entry has no ADR field or its IA lies
+// beyond 16 bits (no IA, never its low bits).
+bool ReadOpenedAddrEntry(TDBXML &dbf, int e, quint16 &na, quint16 &ia, quint8 &route);
+
+// The first field of each name of a fixed list in one section, as
+// TDBXML::SectionPol, SectionByte and SectionHas find it, found with one
+// walk of the section for all the names: a record of many fields is walked
+// once, not once for every name asked for.
+class TSectionFields {
+ public:
+  explicit TSectionFields(const QList<QByteArray> &names);  // distinct names
+  // Finds the names in Section (none when null); valid until the tree
+  // changes.
+  void Read(const TXmlNode *section);
+  // By the name's place in the list.
+  bool Has(int i) const { return found_[size_t(i)] != nullptr; }
+  QString Pol(int i) const;
+  quint8 Byte(int i) const;
+
+ private:
+  int SlotOf(const QByteArray &name) const;
+  static unsigned HashOf(const char *p, size_t n);
+  QList<QByteArray> names_;
+  // Open addressing, a name's place in the list or -1: a record's fields
+  // are looked up by the thousands.
+  std::vector<int> table_;
+  unsigned mask_ = 0;
+  std::vector<const TXmlNode *> found_;
+};
 
 class TDBXML {
  public:

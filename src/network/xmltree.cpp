@@ -255,12 +255,43 @@ const char *Find(const char *p, const char *end, const char *what) {
   return at == std::string_view::npos ? nullptr : p + at;
 }
 
+// The blanks at the start of [B, E) (its end for the second) skipped,
+// eight spaces at a time where they come so: the file's indent is most of
+// its bytes.
+constexpr uint64_t kEightSpaces = 0x2020202020202020ull;
+
+const char *SkipBlanks(const char *b, const char *e) {
+  uint64_t w;
+  while (b < e) {
+    if (e - b >= 8 && (std::memcpy(&w, b, 8), w == kEightSpaces))
+      b += 8;
+    else if (IsBlank(*b))
+      ++b;
+    else
+      break;
+  }
+  return b;
+}
+
+const char *SkipBlanksBack(const char *b, const char *e) {
+  uint64_t w;
+  while (e > b) {
+    if (e - b >= 8 && (std::memcpy(&w, e - 8, 8), w == kEightSpaces))
+      e -= 8;
+    else if (IsBlank(e[-1]))
+      --e;
+    else
+      break;
+  }
+  return e;
+}
+
 // A value token: CR LF pairs and tabs become blanks, then the blanks at both
 // ends go; the writer's escapes of "<" and ">" are turned back. A value that
 // needs none of that refers to the text in place.
 QByteArray ValueOf(const char *b, const char *e) {
-  while (b < e && IsBlank(*b)) ++b;
-  while (e > b && IsBlank(e[-1])) --e;
+  b = SkipBlanks(b, e);
+  e = SkipBlanksBack(b, e);
   if (b == e) return {};
   bool plain = true;
   for (const char *q = b; q < e; ++q) {
@@ -404,6 +435,10 @@ class Reader {
 
   // The ">" that ends a tag, quoted attribute values skipped.
   static const char *TagEnd(const char *p, const char *end) {
+    // Most tags hold no quote before their ">".
+    const char *gt = static_cast<const char *>(std::memchr(p, '>', size_t(end - p)));
+    if (!gt) return nullptr;
+    if (!std::memchr(p, '"', size_t(gt - p)) && !std::memchr(p, '\'', size_t(gt - p))) return gt;
     char quote = 0;
     for (; p < end; ++p) {
       if (quote) {

@@ -57,9 +57,17 @@ int TParamGrid::GetRefLabel(int row) const {
   return par ? par->LabelRef : 0;
 }
 
+bool TParamGrid::ImportedValue(int row, QString *value) const {
+  if (row < 0 || row >= GridMaxRows || !RowParam(row)) return false;
+  const auto found = ImportedByParam.constFind({LinePole[row].IdxRam, LinePole[row].PosPar});
+  if (found == ImportedByParam.cend()) return false;
+  if (value) *value = *found;
+  return true;
+}
+
 bool TParamGrid::ImportDiffers(int row) const {
   const TEditPar *par = RowParam(row);
-  if (!par) return false;
+  if (!par || !ImportedValue(row)) return false;
   return !SameParamValue(par->JmenoPar, cells_->Cell(1, row), cells_->Cell(2, row), false);
 }
 
@@ -77,6 +85,10 @@ void TParamGrid::SetExistImport(bool on) {
     }
     cells_->setCell(2, 0, QStringLiteral("Import"));
     cells_->setCell(3, 0, QString());
+    ImportedByParam.clear();
+    for (int r = 1; r < rows && r < GridMaxRows; ++r)
+      if (RowParam(r) && r - 1 < ASeznamImportHodnot.size())
+        ImportedByParam.insert({LinePole[r].IdxRam, LinePole[r].PosPar}, ASeznamImportHodnot[r - 1]);
     for (int r = 1; r < rows; ++r) {
       cells_->setCell(2, r, ASeznamImportHodnot.value(r - 1));
       cells_->setCell(3, r, QString());

@@ -4,6 +4,8 @@
 // colour rules of its cells. The window (ui/tstringgrid1.h) paints what
 // PaintCell decides.
 
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 #include <array>
 #include <vector>
@@ -51,6 +53,13 @@ class TParamGrid {
   QString TFile;
   QStringList ASeznamImportJmen;
   QStringList ASeznamImportHodnot;  // entry n - 1 belongs to row n
+  // The imported value of each parameter the rows showed when the import
+  // columns came on: a refill with other rows (another level, an edit) puts
+  // each beside its own parameter again, and a parameter without one cannot
+  // be selected for import.
+  QHash<QPair<qint32, quint16>, QString> ImportedByParam;
+  // The imported value of the row's parameter; false when it has none.
+  bool ImportedValue(int row, QString *value = nullptr) const;
   int VybranaSkupina = -1;
   int IndexSloupceImageImport = 3;
 

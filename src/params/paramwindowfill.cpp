@@ -312,6 +312,11 @@ void PutRowsIntoGrid(TParamGrid &grid, const QList<TGridRow> &rows, bool markUns
     const bool blank = row.IsLabel;
     c->setCell(0, r, name);
     c->setCell(1, r, blank ? QString() : row.Value);
+    if (importing) {
+      // The imported value goes with its parameter, whatever row it is on now.
+      c->setCell(2, r, grid.ImportedByParam.value({row.Link.IdxRam, row.Link.PosPar}));
+      c->setCell(3, r, QString());
+    }
     c->setCell(importing ? 4 : 2, r, blank ? QString() : row.Default);
     c->setCell(importing ? 5 : 3, r, blank ? QString() : row.Unit);
     grid.LinePole[size_t(r)] = row.Link;

@@ -12,6 +12,7 @@
 #include "link/livelink.h"
 #include "link/requestengine.h"
 #include "support/fakeviews.h"
+#include "support/recordinggauge.h"
 
 namespace {
 
@@ -140,15 +141,7 @@ TEST_F(PingRun, ReplyWithEndOneOnlyEmptiesTheFarEnd) {
 
 TEST_F(PingRun, SilentStationTimesOutAndLowersTheReliability) {
   // The main window's time gauge runs down while the ping waits.
-  struct Gauge : qlink::TimeGaugeView {
-    QList<int> progress;
-    void SetProgress(int percent) override { progress << percent; }
-    void SetCaption(const QString &) override {}
-  } gauge;
-  qlink::SetTimeGaugeView(&gauge);
-  struct Drop {
-    ~Drop() { qlink::SetTimeGaugeView(nullptr); }
-  } drop;
+  testsupport::RecordingGauge gauge;
   // The time-out is the event here.
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("600");
   core::Settings.ParObec.TimeOutInst = QStringLiteral("600");

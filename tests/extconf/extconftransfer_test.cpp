@@ -20,6 +20,7 @@
 #include "params/configread.h"
 #include "params/moduletable.h"
 #include "params/sampleconfig_test.h"
+#include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
 #include "support/simconfig.h"
 #include "support/testutil.h"
@@ -31,20 +32,7 @@ namespace {
 using testsupport::H;
 QString Hx(const QByteArray &b) { return QString::fromLatin1(b.toHex().toUpper()); }
 
-// The main window's time gauge: what it was set to.
-struct Gauge : qlink::TimeGaugeView {
-  Gauge() { qlink::SetTimeGaugeView(this); }
-  ~Gauge() override { qlink::SetTimeGaugeView(nullptr); }
-  void SetProgress(int p) override { progress << p; }
-  void SetCaption(const QString &) override {}
-  // Shown counting down through the wait.
-  bool countedDown() const {
-    const bool between =
-        std::any_of(progress.begin(), progress.end(), [](int p) { return p > 0 && p < 100; });
-    return between && std::is_sorted(progress.rbegin(), progress.rend());
-  }
-  QList<int> progress;
-};
+using Gauge = testsupport::RecordingGauge;
 
 TEST(ExtConfStorage, DefaultBlocksAndTheirCheckBytes) {
   struct Case {

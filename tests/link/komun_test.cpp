@@ -479,16 +479,19 @@ TEST_F(KomunTest, LogHeaderLogWindowAndQuitProgram) {
 // A UDP port that another program holds at start-up is logged once, in
 // this run's part of the log: the last run still ends with "Quit program".
 TEST_F(KomunTest, UdpPortInUseAtStartIsLoggedInThisRun) {
+  // The earlier run, on whatever port the defaults name: what it says (a
+  // serial port another program holds) is not this run's.
   komun = std::make_unique<TfKomun>();
   komun.reset();
+  const qsizetype before = dialogs.messages.size();
   QUdpSocket holder;
   ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
   core::Settings.ParPrenos.TypPortu = 1;
   core::Settings.ParPrenos.UdpPort = holder.localPort();
   komun = std::make_unique<TfKomun>();
   EXPECT_FALSE(komun->UDPSocket->Bound());
-  ASSERT_EQ(dialogs.messages.size(), 1);
-  const QByteArray text = dialogs.messages[0].text.toLatin1();
+  ASSERT_EQ(dialogs.messages.size(), before + 1);
+  const QByteArray text = dialogs.messages[before].text.toLatin1();
   EXPECT_TRUE(text.contains(QByteArray::number(holder.localPort()))) << text.constData();
 
   const QList<QByteArray> runs = log().split('\n');

@@ -138,6 +138,38 @@ TEST(CableConnection, PortsOfTheActiveNetworkInEntryOrder) {
   EXPECT_TRUE(ports.isEmpty());  // no address in the active network
 }
 
+// The ports offered hold the IAs the network was opened with: an NA
+// written with more than four digits is read by its first four, and an IA
+// beyond 16 bits is left out, never offered as its low bits (70000 would be
+// IA 4464, another station's).
+TEST(CableConnection, PortsReadTheEntriesAsTheNetworkDoes) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(u"Odd.dbr"_s);
+  ASSERT_TRUE(testnet::WriteNetwork(path, {{u"A"_s, u"Alpha"_s, 1, {{0x1234, 1, 0}}}}));
+  TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  db.First();
+  const char *entries[][3] = {{"1234H", "70000", "0"},
+                              {"12345H", "9", "0"},
+                              {"1234h", "14H", "1"},
+                              {"1234H", "-1", "1"},
+                              {"1234H", "", "2"}};
+  for (int e = 0; e < 5; ++e) {
+    const QByteArray n = QByteArray::number(e + 2);
+    db.SetPol("VF", "ADR" + n, entries[e][0]);
+    db.SetPol("VF", "LADR" + n, entries[e][1]);
+    db.SetPol("VF", "ROUTTAB" + n, entries[e][2]);
+  }
+  QList<TCablePort> ports;
+  ASSERT_TRUE(CablePortsOfStation(db, 1, 0x1234, ports));
+  QStringList texts;
+  for (const TCablePort &p : ports) texts << p.Text;
+  EXPECT_EQ(texts, (QStringList{u"COM1 : 1,9"_s, u"COM2 : 20"_s, u"COM3 : 0"_s}));
+  ASSERT_TRUE(ReadNetwork(db));
+  EXPECT_EQ(Net().ActiveNaIaList, (QList<quint16>{1, 9, 20, 0}));
+}
+
 TEST(CableConnection, StoredInBothMatricesWithThePortInTheHighNibble) {
   RelayLinkMatrix.Clear();
   RelayPathMatrix.Clear();

@@ -575,9 +575,12 @@ TEST_F(LinkTest, MoreThan255StationsHaveNoLinks) {
   s[0].relay = Tok(tokPe) + Ias({2});
   s[0].relayNa = 0x1234;
   ASSERT_TRUE(Load(s));
+  db->First();
   BuildLinkMatrices(*db);
   EXPECT_EQ(RelayLinkMatrix(1, 2), 0);
   EXPECT_TRUE(PlanLinkLines(256).empty());
+  EXPECT_TRUE(SeznamChybSpoju.isEmpty());
+  EXPECT_TRUE(db->Eof());  // as after reading every record's table
 }
 
 // --- map geometry

@@ -32,4 +32,12 @@ TEST(StationInfo, AddressesOfTheActiveNetworkFromEveryEntryUpToFortyCharacters) 
   db.DelParam("VF", "ADR1");       // emptied: skipped
   EXPECT_EQ(ReadStationInfo(db, 0x10).Adresy, u"3,5"_s);
   EXPECT_TRUE(ReadStationInfo(db, 0x99).Adresy.isEmpty());
+
+  // The IAs the map holds: an IA past 16 bits is none (70000 is not IA
+  // 4464), an NA written with five digits is read by its first four.
+  db.SetPol("VF", "LADR3", "70000");
+  db.SetPol("VF", "ADR6", "00105H");
+  db.SetPol("VF", "LADR6", "6");
+  db.SetPol("VF", "ROUTTAB6", "0");
+  EXPECT_EQ(ReadStationInfo(db, 0x10).Adresy, u"5,6"_s);
 }

@@ -476,6 +476,37 @@ TEST(XmlTree, ChildListsKeepTheirOrder) {
   EXPECT_EQ(rec->Child(0)->Name, "AGAIN");
 }
 
+// One walk finds each name where a search by that name finds it: depth
+// first, an element before its children, the first of equal names.
+TEST(SectionFields, FindWhatTheSearchByNameFinds) {
+  TXmlDocument doc;
+  TXmlNode *vf = doc.NewRoot("VF");
+  vf->AppendChild("MODUL")->Value = "24";
+  TXmlNode *inner = vf->AppendChild("PORT");
+  inner->AppendChild("ADR1")->Value = "inner";
+  inner->AppendChild("MODUL")->Value = "7";
+  vf->AppendChild("ADR1")->Value = "outer";
+  vf->AppendChild("LADR1")->Value = "&#60;1";
+  vf->AppendChild("EMPTY");
+  vf->AppendChild("LADR1")->Value = "second";
+  const QList<QByteArray> names = {"ADR1", "LADR1", "MODUL", "PORT", "EMPTY", "ROUTTAB1", "KMITOCET"};
+  TSectionFields fields(names);
+  for (const TXmlNode *section :
+       {static_cast<const TXmlNode *>(vf), static_cast<const TXmlNode *>(nullptr)}) {
+    fields.Read(section);
+    for (int i = 0; i < int(names.size()); ++i) {
+      const QByteArray &name = names[i];
+      EXPECT_EQ(fields.Has(i), TDBXML::SectionHas(section, name)) << name.constData();
+      EXPECT_EQ(fields.Pol(i), TDBXML::SectionPol(section, name)) << name.constData();
+      EXPECT_EQ(fields.Byte(i), TDBXML::SectionByte(section, name)) << name.constData();
+    }
+  }
+  fields.Read(vf);
+  EXPECT_EQ(fields.Pol(0), S("inner"));
+  EXPECT_EQ(fields.Pol(1), S("<1"));
+  EXPECT_EQ(fields.Byte(2), 24);
+}
+
 TEST_F(DbTest, ModuleAndProtocolIds) {
   db.Add();
   int module = -1;

@@ -11,6 +11,8 @@
 #include "core/dialoghost.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
+#include "core/ui/waitfocus.h"
+#include "core/waits.h"
 #include "link/accesscode.h"
 #include "link/programlog.h"
 #include "link/stationpassword.h"
@@ -43,7 +45,7 @@ TfHesloST::TfHesloST(QWidget *parent)
   l2->setBuddy(Heslo2_);
   Heslo1_->setMinimumWidth(160);
   Heslo2_->setMinimumWidth(160);
-  auto *save = core::Named<QPushButton>(this, u"bSave");
+  auto *save = bSave_ = core::Named<QPushButton>(this, u"bSave");
   save->setText(QStringLiteral("&Save"));
   save->setDefault(true);
   auto *quit = core::Named<QPushButton>(this, u"bQuit");
@@ -81,7 +83,13 @@ void TfHesloST::saveClick() {
   QByteArray bytes = core::ToCp1250(p1).left(8);
   while (bytes.size() < 8) bytes.append('*');
   ScrambleNetPassword(bytes);
+  // Quit, Esc or the close box give the station's answer up at once; Save
+  // waits meanwhile, a second click would send the password again.
+  const core::WindowWait wait(this);
+  core::FocusDuringWait focus(this, {bSave_});
+  bSave_->setEnabled(false);
   SendStationPassword(bytes.left(8));  // the dialog stays open
+  bSave_->setEnabled(true);
 }
 
 void ShowStationPasswordDialog() {

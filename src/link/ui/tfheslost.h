@@ -7,6 +7,7 @@
 namespace controls {
 class TPasswordEdit;
 }
+class QPushButton;
 
 namespace qlink {
 
@@ -23,6 +24,7 @@ class TfHesloST : public QDialog {
   void saveClick();
   controls::TPasswordEdit *Heslo1_;
   controls::TPasswordEdit *Heslo2_;
+  QPushButton *bSave_ = nullptr;
 };
 
 // Clears both entries and shows the dialog modally; log lines meanwhile

@@ -10,10 +10,12 @@
 #include "controls/ui/tasciicombobox.h"
 #include "controls/ui/thexcombobox.h"
 #include "core/derivedfiles.h"
+#include "core/dialoghost.h"
 #include "core/fcfg.h"
 #include "core/translate.h"
 #include "core/ui/translateform.h"
 #include "link/composers.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/ui/tformqel98packet.h"
 
@@ -40,6 +42,22 @@ void enterHistory(int list, const QString &text) {
 }
 
 }  // namespace
+
+bool TfTerm1::hexSendable() {
+  // The key filter lets the full stop through, and a history line may hold
+  // anything: such a character would go out as a zero digit, in a byte the
+  // ASCII line never showed.
+  const QString text = eHex->Text();
+  for (QChar c : text)
+    if (!QStringLiteral("0123456789abcdefABCDEF").contains(c)) {
+      core::ShowError(core::TranslateText(QStringLiteral("%1 is not a valid entry. Please specify pairs "
+                                                         "of hexadecimal digits for this field."))
+                          .arg(text));
+      eHex->setFocus();
+      return false;
+    }
+  return true;
+}
 
 TfTerm1::TfTerm1(QWidget *parent) : QDialog(parent) {
   setObjectName(QStringLiteral("fTerm1"));
@@ -171,16 +189,26 @@ void TfTerm1::asciiChanged() {
 }
 
 void TfTerm1::butOkClick() {
+  if (!hexSendable()) return;
   TLinkState &st = State();
   const QString text = eHex->Text();
   const bool complete = (type_ == tmQel92 || type_ == tmPevix || type_ == tmModbus) &&
                         (type_ != st.LastMessageType || text != PuvodniZprava);
   if (text.size() > 1) {
+    QByteArray bytes = HexPairsToBytes(text);
+    if (complete) bytes = CompleteMessage(type_, bytes);
+    // The frame sender cuts what is longer: the message would go out short.
+    if (bytes.size() > MaxFrameLength) {
+      core::ShowError(
+          core::TranslateText(QStringLiteral("The message is too long: it takes at most %1 bytes."))
+              .arg(MaxFrameLength));
+      eHex->setFocus();
+      return;
+    }
     Vystup = true;
-    APole = HexPairsToBytes(text);
+    APole = bytes;
     st.LastMessageType = type_;
     if (complete) {
-      APole = CompleteMessage(type_, APole);
       syncing_ = true;
       eHex->setText(BytesToHexUpper(APole));
       eAscii->setTextParsed(APole);
@@ -193,6 +221,7 @@ void TfTerm1::butOkClick() {
 }
 
 void TfTerm1::butPodrobneClick() {
+  if (!hexSendable()) return;
   const QString before = eHex->Text();
   QByteArray msg = FixLinkFrameCrc(HexPairsToBytes(before));
   eHex->setText(BytesToHexUpper(msg));

@@ -41,6 +41,9 @@ class TfTerm1 : public QDialog {
   void prepare(quint8 type);
   void butOkClick();
   void butPodrobneClick();
+  // False, with a word, when the hex text holds a character that is no hex
+  // digit.
+  bool hexSendable();
   void hexChanged();
   void asciiChanged();
 

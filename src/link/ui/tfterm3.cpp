@@ -13,6 +13,7 @@
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "link/composers.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 
 namespace qlink {
@@ -90,6 +91,14 @@ void TfTerm3::butOkClick() {
   if (!text.isEmpty()) {
     APole = AtCommandFrame(quint16(eAdresa->Value()), text, State().MessageNumber, core::UseLargeAddressing(),
                            core::Settings.ParPrenos.TypPortu == 1);
+    // No frame holds a longer command: say so rather than close sending nothing.
+    if (APole.isEmpty()) {
+      core::ShowError(
+          core::TranslateText(QStringLiteral("The message is too long: it takes at most %1 bytes."))
+              .arg(MaxFrameData - 4));
+      Edit1->setFocus();
+      return;
+    }
     Vystup = !APole.isEmpty();
   }
   accept();

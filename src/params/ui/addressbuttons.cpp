@@ -53,7 +53,7 @@ int dataRows(TStringGrid1 *grid) {
 }  // namespace
 
 void TfParam::refillAfterAddressChange() {
-  FillAllPages(false);
+  refillKeepingPage();
   BylaZmena = true;
   UpdateExtConfigAddresses();
   // The shortcut is shown only while an address lies in the active network.

@@ -404,6 +404,18 @@ void TfParam::FillAllPages(bool storeAsRead) {
   NazevVF_->setCurrentWidget(sheets_.value(QStringLiteral("tlacVF")));
 }
 
+void TfParam::refillKeepingPage() {
+  QWidget *page = NazevVF_->currentWidget();
+  QWidget *ethPage = PanelyEthPorty_->currentWidget();
+  FillAllPages(false);
+  const auto restore = [](QTabWidget *tabs, QWidget *sheet) {
+    const int at = tabs->indexOf(sheet);
+    if (at >= 0 && tabs->isTabVisible(at)) tabs->setCurrentIndex(at);
+  };
+  restore(PanelyEthPorty_, ethPage);
+  restore(NazevVF_, page);
+}
+
 void TfParam::ShowDatabaseRecord(const QString &text, const QString &details) {
   lDatabase_->setText(text);
   lDatabaseDetails_->setText(details);
@@ -652,7 +664,7 @@ void TfParam::butRetrTabClick() {
 void TfParam::cVyberParChange() {
   core::SetParameterSelection(qBound(0, cVyberPar_->currentIndex(), 3));
   SetMissingParams(missingBasic_, {});
-  FillAllPages(false);
+  refillKeepingPage();
 }
 
 bool TfParam::OpenParamEditor(const TEditPar &par, int fileIdx) {

@@ -180,6 +180,9 @@ class TfParam : public QDialog {
  private:
   void addAddressButtons(QWidget *page);
   void refillAfterAddressChange();
+  // FillAllPages after a change made on a page: the user stays on that page
+  // (and on its Ethernet port page) when it is still shown.
+  void refillKeepingPage();
   // The addresses of the extended configuration database follow the image.
   void UpdateExtConfigAddresses();
   TStringGrid1 *addGridPage(QTabWidget *tabs, const QString &sheet, const QString &caption,

@@ -14,6 +14,7 @@
 #include "link/requestengine.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/recordinggauge.h"
 #include "support/recordingwaits.h"
 #include "support/scripteddialogs.h"
 
@@ -97,16 +98,7 @@ TEST_F(ModuleDiagWindow, ShowsTheValuesLogsThemAndRepeats) {
 }
 
 TEST_F(ModuleDiagWindow, TheTimeGaugeRunsDownWhileWaitingAndEnterReadsAgain) {
-  struct Gauge : qlink::TimeGaugeView {
-    QList<int> progress;
-    QStringList captions;
-    void SetProgress(int percent) override { progress << percent; }
-    void SetCaption(const QString &text) override { captions << text; }
-  } gauge;
-  qlink::SetTimeGaugeView(&gauge);
-  struct Drop {
-    ~Drop() { qlink::SetTimeGaugeView(nullptr); }
-  } drop;
+  testsupport::RecordingGauge gauge;
   link.sim.setAnswer(1, 0x2E, Answer(0x0050));
   link.sim.behaviour.delayMs = 300;
   bool shown = false;

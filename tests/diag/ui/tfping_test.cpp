@@ -14,6 +14,7 @@
 #include "link/livelink.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/recordinggauge.h"
 
 namespace {
 
@@ -181,16 +182,7 @@ TEST(GraphLimits, OkStoresTheLimitsAndCancelKeepsThem) {
 // Stop or leaving the window while a ping waits: the main window's gauge is
 // not left on the count-down it stopped at.
 TEST_F(PingWindow, StopOrCloseWhileAPingWaitsClearsTheGauge) {
-  struct Gauge : qlink::TimeGaugeView {
-    QList<int> progress;
-    QStringList captions;
-    void SetProgress(int percent) override { progress << percent; }
-    void SetCaption(const QString &t) override { captions << t; }
-  } gauge;
-  qlink::SetTimeGaugeView(&gauge);
-  struct Drop {
-    ~Drop() { qlink::SetTimeGaugeView(nullptr); }
-  } drop;
+  testsupport::RecordingGauge gauge;
   link.sim.behaviour.silent = true;
   for (const char *how : {"Stop", "Esc"}) {
     SCOPED_TRACE(how);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "link/ui/tfheslosit.h"
 #include "link/ui/tfheslost.h"
 #include "support/modalanswer.h"
+#include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
 
 using namespace qlink;
@@ -97,16 +99,7 @@ TEST_F(RequestWaitTest, EscAndEnterEndTheWait) {
 // Esc or Enter in the wait window ends the wait: the main window's gauge
 // is cleared, as after a Stop, not left on the count-down it stopped at.
 TEST_F(RequestWaitTest, AWaitTheUserEndsLeavesNoCountDownInTheGauge) {
-  struct Gauge : TimeGaugeView {
-    QList<int> progress;
-    QStringList captions;
-    void SetProgress(int percent) override { progress << percent; }
-    void SetCaption(const QString &t) override { captions << t; }
-  } gauge;
-  SetTimeGaugeView(&gauge);
-  struct Drop {
-    ~Drop() { SetTimeGaugeView(nullptr); }
-  } drop;
+  testsupport::RecordingGauge gauge;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   ASSERT_TRUE(link->startUdp());
   link->sim.behaviour.silent = true;
@@ -154,6 +147,40 @@ TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
   ASSERT_EQ(link->requestsOf(45).size(), 1);
   EXPECT_EQ(link->requestsOf(45)[0].frame.data.mid(10, 8).toHex().toUpper(), QByteArray("ACD2977C90774F9E"));
   EXPECT_TRUE(link->log().contains("Password-store to station"));
+}
+
+// While the station's answer is awaited a second Save sends nothing, and
+// Quit gives the wait up at once: no time-out is logged and no "Comm.
+// error." comes after the dialog has gone.
+TEST_F(RequestWaitTest, StationPasswordWaitTakesNoSecondSaveAndEndsWithQuit) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("5000");
+  ASSERT_TRUE(link->startUdp());
+  link->sim.behaviour.silent = true;
+  QPointer<TfHesloST> dialog;
+  auto *poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [&, poll] {
+    if (!core::CurrentWaitWindow() || !dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
+  });
+  poll->start();
+  testsupport::AnswerModal<TfHesloST>([&](TfHesloST *d) {
+    dialog = d;
+    QTest::keyClicks(d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1")),
+                     QStringLiteral("abc"));
+    QTest::keyClicks(d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo2")),
+                     QStringLiteral("abc"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+  });
+  ShowStationPasswordDialog();
+  EXPECT_EQ(link->requestsOf(45).size(), 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_FALSE(link->log().contains("Message not received"));
+  EXPECT_FALSE(link->log().contains("Comm. error."));
+  EXPECT_FALSE(core::CurrentWaitWindow());
 }
 
 class PasswordDialogTest : public ::testing::Test {

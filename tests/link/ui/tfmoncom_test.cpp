@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/tasciicombobox.h"
 #include "controls/ui/tcomdisplay.h"
 #include "controls/ui/tenhlistbox.h"
 #include "controls/ui/thexcombobox.h"
@@ -31,6 +32,7 @@
 #include "core/translate.h"
 #include "link/composers.h"
 #include "link/komun.h"
+#include "link/linkframe.h"
 #include "link/linkmachinery.h"
 #include "link/linkstate.h"
 #include "link/linktick.h"
@@ -483,6 +485,33 @@ TEST_F(TerminalTest, HexPastedWithBlanksIsRefusedAndTheMessageIsWhatWasTyped) {
   EXPECT_EQ(raw.toHex().toStdString(), "0af6");
 }
 
+// The full stop passes the hex key filter; sent as it stood it went out as
+// a zero digit in a byte the ASCII line never showed. Send refuses it with
+// a word, the window stays, and the message corrected goes out.
+TEST_F(TerminalTest, HexWithAFullStopIsRefusedOnSend) {
+  term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->setCurrentIndex(0);
+  TfTerm1 general;
+  testsupport::AnswerModal<TfTerm1>([this](TfTerm1 *d) {
+    auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    hex->setFocus();
+    hex->lineEdit()->selectAll();
+    QTest::keyClicks(hex, QStringLiteral("01.2a3"));
+    EXPECT_EQ(d->findChild<controls::TASCIIComboBox *>(QStringLiteral("eAscii"))->Text(), u"$01");
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.value(0).text.startsWith(u"01.2A3 is not a valid entry."));
+    hex->lineEdit()->selectAll();
+    QTest::keyClicks(hex, QStringLiteral("0102a3"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  });
+  QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+  ASSERT_TRUE(waitRaw(4));
+  EXPECT_EQ(raw.left(3).toHex().toStdString(), "0102a3");
+}
+
 // Past 20000 lines the packet list keeps its last 1000, with their colours,
 // and drops the rest in one step: line by line it relaid itself out each
 // time and the program stood still for a long time.
@@ -602,6 +631,23 @@ TEST_F(TerminalTest, ChecksumFollowsTheTypeAndWindowsWithoutSendsLeaveTypeZero) 
   ASSERT_EQ(modbus.size(), 5);
   EXPECT_EQ(modbus.left(3), QByteArray::fromHex("0102FD"));
   EXPECT_TRUE(send(2, QStringLiteral("1")).isEmpty());  // too short: nothing built
+  // Longer than a frame can be, with or without its checksum: refused with
+  // a word, not sent cut short.
+  for (const std::pair<int, int> &c : {std::pair{2, MaxFrameLength + 1}, std::pair{0, MaxFrameLength}}) {
+    const int type = c.first, bytes = c.second;
+    dialogs.messages.clear();
+    testsupport::AnswerModal<TfTerm1>([&](TfTerm1 *d) {
+      d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"))->setEditText(QString(2 * bytes, u'A'));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    core::Pole2048 frame{};
+    quint16 length = 0;
+    EXPECT_FALSE(general.Akce(quint8(type), frame, length));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"The message is too long: it takes at most 2148 bytes.");
+  }
 
   int telod = 0, plc = 0, monitoring = -1;
   TerminalHooks.ShowTelod = [&] { ++telod; };
@@ -657,6 +703,33 @@ TEST(AtCommandWindow, HistoryIsShownAsTypedNotTranslated) {
   }
   for (const core::TDictionary &e : core::UnknownTexts()) EXPECT_NE(e.L1, QStringLiteral("AT+CSQ"));
   core::ReleaseTranslation();
+  core::Settings = core::FCFG{};
+  ResetState();
+}
+
+// A pasted AT command longer than a frame can carry is refused with a
+// word; the window stays (it closed, sending nothing, without a word).
+TEST(AtCommandWindow, ACommandLongerThanAFrameIsRefused) {
+  testsupport::ScriptedDialogs dialogs;
+  core::Settings = core::FCFG{};
+  ResetState();
+  TfTerm3 window;
+  bool stayedOpen = false;
+  testsupport::AnswerModal<TfTerm3>([&](TfTerm3 *d) {
+    d->findChild<QComboBox *>(QStringLiteral("Edit1"))
+        ->setEditText(QStringLiteral("AT") + QString(2200, u'A'));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    stayedOpen = d->isVisible();
+    if (stayedOpen)
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butCancel")), Qt::LeftButton);
+  });
+  core::Pole2048 frame{};
+  quint16 length = 0;
+  EXPECT_FALSE(window.Akce(frame, length));
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text,
+            QStringLiteral("The message is too long: it takes at most %1 bytes.").arg(MaxFrameData - 4));
   core::Settings = core::FCFG{};
   ResetState();
 }

@@ -381,6 +381,20 @@ TEST_F(ParamEditor, ParameterLevelIsKeptAsTheOptionsKeepIt) {
   level->setCurrentIndex(2);
   emit level->activated(2);
   EXPECT_EQ(QString(core::Settings.ParObec.VyberStr).trimmed(), QStringLiteral("31"));
+
+  // Another level chosen on a port's page leaves the user on that page.
+  form.FillAllPages(true);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  QWidget *com1 = form.findChild<QWidget *>(QStringLiteral("tlacCom1"));
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                    tabs->tabBar()->tabRect(tabs->indexOf(com1)).center());
+  ASSERT_EQ(tabs->currentWidget(), com1);
+  level->setFocus();
+  QTest::keyClick(level, Qt::Key_Down);
+  EXPECT_EQ(core::GetParameterSelection(), 3);
+  EXPECT_EQ(tabs->currentWidget(), com1);
 }
 
 TEST_F(ParamEditor, EnterEditsTheRowWheelElsewhereLeavesTheLevelEnterOnAnAddressEditsIt) {
@@ -510,7 +524,14 @@ TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAg
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   // The first Ethernet port is port 3 (Modbus TCP); address 2 goes through it.
   ASSERT_EQ(GetPortProtocolId(3), 0x0020);
+  auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("NazevVF"));
+  QWidget *ethPage = form.findChild<QWidget *>(QStringLiteral("tETH"));
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                    tabs->tabBar()->tabRect(tabs->indexOf(ethPage)).center());
+  ASSERT_EQ(tabs->currentWidget(), ethPage);
   QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butEthOdebrat")), Qt::LeftButton);
+  // The user stays where the buttons are: Add is the next thing to press.
+  EXPECT_EQ(tabs->currentWidget(), ethPage);
   EXPECT_EQ(GetPortProtocolId(3), 0xFFFF);
   EXPECT_EQ(StationImage.PortLength[3], 0);
   for (int i = 1; i <= MaxAddrEntries; ++i)
@@ -524,6 +545,7 @@ TEST_F(ParamEditor, EthernetRemoveFreesThePortAndItsAddressesAddTakesAProtocolAg
   QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("butProtEthPridat")), Qt::LeftButton);
   EXPECT_EQ(GetPortProtocolId(3), 0x0020);
   EXPECT_GT(StationImage.PortLength[3], 0);
+  EXPECT_EQ(tabs->currentWidget(), ethPage);
 }
 
 // The address row of an Ethernet port's page opens that port's address

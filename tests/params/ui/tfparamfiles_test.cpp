@@ -2,6 +2,7 @@
 // selective import (Load, Select, Move) and a broken file.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -144,6 +145,42 @@ TEST_F(ParamFiles, SelectiveImportLoadsSelectsAndMovesTheChangedValue) {
   click("butPresunImportVF");
   EXPECT_EQ(frequency(), QStringLiteral("440000"));
   for (const auto &m : dialogs_.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+// A loaded file's values stay beside their own parameters when another
+// level changes the rows: Move then takes only what differs.
+TEST_F(ParamFiles, SelectiveImportFollowsItsParametersToAnotherLevel) {
+  const QString file = dir_.filePath(QStringLiteral("other.rf"));
+  exportWith("440000", file);
+  const int level = core::GetParameterSelection();
+  dialogs_.answerFile(file);
+  click("butNacistImportVF");
+  TStringGrid1 *grid = form->GridByName(QStringLiteral("GridVF"));
+  ASSERT_TRUE(grid->ExistImport());
+  const int rowsBefore = grid->RowCount();
+  auto *combo = form->findChild<QComboBox *>(QStringLiteral("cVyberPar"));
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_End);  // "all": more rows than the file's values were read for
+  ASSERT_NE(grid->RowCount(), rowsBefore);
+  ASSERT_TRUE(grid->ExistImport());
+  for (int r = 1; r < grid->RowCount(); ++r) {
+    const TEditPar *par = grid->Rows().RowParam(r);
+    if (!par || par->LabelNode != 0) continue;
+    // The import column holds the file's value of the row's own parameter.
+    if (par == freq)
+      EXPECT_TRUE(grid->Cells(2, r).contains(QStringLiteral("440"))) << r;
+    else
+      EXPECT_TRUE(grid->Cells(2, r).isEmpty() || !grid->Rows().ImportDiffers(r))
+          << par->JmenoPar.toStdString() << ": " << grid->Cells(2, r).toStdString();
+  }
+  const TConfigBlockBytes before = BasicConfigBlock;
+  click("butVybratSelImpVF");
+  click("butPresunImportVF");
+  EXPECT_EQ(frequency(), QStringLiteral("440000"));
+  for (int p = 1; p <= int(before.size()); ++p)
+    if (p < freq->Pozice || p >= freq->Pozice + freq->Delka)
+      EXPECT_EQ(BasicConfigBlock[size_t(p - 1)], before[size_t(p - 1)]) << "byte " << p;
+  core::SetParameterSelection(level);
 }
 
 TEST_F(ParamFiles, BrokenFileIsReportedAndChangesNothing) {
