@@ -330,9 +330,14 @@ void tRSLP::Tick() {
       port_->SelectPort(idx);
       port_->SetBaudRate(1200);
       if (!port_->Connect()) {
-        core::ShowError(QStringLiteral("Chyba portu"));
+        // Retried at every tick: one box while the port keeps failing.
+        if (!portErrorShown_) {
+          portErrorShown_ = true;
+          core::ShowError(QStringLiteral("Chyba portu"));
+        }
         return;
       }
+      portErrorShown_ = false;
       ResetReceiver();
       SetState(stConnEst);
       break;

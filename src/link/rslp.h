@@ -179,6 +179,7 @@ class tRSLP {
   tRSLPSt RSLPSt = stConnAbort;
   int StL0 = 0;
   int PN = 0;
+  bool portErrorShown_ = false;
   tTimerW TOP;
   int TrATT = 0;
   bool LastLT = false;

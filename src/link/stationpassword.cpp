@@ -5,6 +5,7 @@
 #include "core/conversions.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
+#include "core/globprom.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
 #include "core/waits.h"
@@ -105,6 +106,9 @@ TPasswordOutcome SendStationPassword(const QByteArray &password) {
   // user's way out, so nothing is logged or shown.
   if (!ok && core::WaitLeft()) return TPasswordOutcome::NoReply;
   if (!ok) {
+    // Enter, Stop or the dialog left ended the wait: not the station's silence.
+    if (core::WaitEndedByUser || core::StopRequest || core::SkipStation || core::WaitLeft())
+      return TPasswordOutcome::NoReply;
     const QString text = core::TranslateText(QStringLiteral("Comm. error."));
     WriteLog(text + LogContext());
     core::ShowError(text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
@@ -148,6 +149,17 @@ TEST(RslpLink, PortErrorKeepsTheLinkDown) {
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Chyba portu"));
   EXPECT_EQ(w.comIndex, 0);
   EXPECT_EQ(w.baud, 1200);
+  // Retried at each tick, said once; said again after the port came and went.
+  r.Tick();
+  r.Tick();
+  EXPECT_EQ(dialogs.messages.size(), 1);
+  w.failConnect = false;
+  r.Tick();
+  EXPECT_EQ(r.State(), stConnEst);
+  w.failConnect = true;
+  r.SetComName(QStringLiteral("COM2"));
+  r.Tick();
+  EXPECT_EQ(dialogs.messages.size(), 2);
 }
 
 TEST(RslpLink, SlaveLowersAndAnswersWithItsOwnLr) {
@@ -325,6 +337,69 @@ TEST(RslpPty, NegotiatesAndExchangesAQueuedMessage) {
   pty.write(BuildRslpFrame(0x4000, 6, {}));
   EXPECT_EQ(readFrame(6), BuildRslpFrame(0x4000, 7, {}).toHex());
   EXPECT_EQ(r.QueuedMessages(), 0);
+  ticker.stop();
+}
+
+// Noise, a frame with a wrong CRC and a frame split over two writes reach the
+// program's side on the pseudo-terminal; then the cable is pulled.
+TEST(RslpPty, NoiseBadCrcSplitFrameAndPulledCable) {
+  auto pty = std::make_unique<testsupport::PtyPair>();
+  ASSERT_TRUE(pty->ok());
+  TCOMPort com;
+  com.SetDevicePath(pty->devicePath());
+  com.SetPollingDelay(20);
+  std::deque<quint8> queue;
+  int arrived = 0;
+  com.OnReceiveData = [&](QObject *, const quint8 *d, quint32 n) {
+    queue.insert(queue.end(), d, d + n);
+    arrived += int(n);
+  };
+  TRslpComPort port(
+      com, [&] { return !queue.empty(); },
+      [&] {
+        const quint8 b = queue.front();
+        queue.pop_front();
+        return b;
+      });
+  tRSLP r(&port);
+  r.SetMyMode(mdSlave);
+  r.SetComName(QStringLiteral("COM1"));
+  testsupport::ScriptedDialogs dialogs;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { r.Tick(); });
+  ticker.start(10);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return r.State() == stConnEst; }));
+
+  // An LR with number 0 and the default values (9600 Bd, 256 bytes, 3
+  // attempts, 100 ms), CRC-16/XMODEM 0x7769 over 00 03 00 03 45 9B.
+  const QByteArray lr = Hex("FF00030003459B7769");
+  QByteArray bad = lr;
+  bad[8] = char(0x68);
+  // Noise and the bad copy first: neither is taken (a taken LR would have
+  // moved the number on and the good one would go unanswered).
+  ASSERT_TRUE(pty->write(Hex("0012FE3355") + bad));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return arrived == 14 && queue.empty(); }));
+  ASSERT_TRUE(pty->write(lr.left(4)));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return arrived == 18 && queue.empty(); }));
+  ASSERT_TRUE(pty->write(lr.mid(4)));
+  // Equal values: an LA with number 1.
+  QByteArray answer;
+  testsupport::WaitUntil([&] {
+    answer += pty->read(0);
+    return answer.size() >= 6;
+  });
+  EXPECT_EQ(answer.toHex(), QByteArray("ff4000010d8c"));
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return r.State() == stDataTr; }));
+
+  // The cable is pulled: the link aborts, the port cannot be opened again,
+  // and the user is told once while the ticks go on.
+  pty.reset();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.messages.size() == 1; }));
+  EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Chyba portu"));
+  EXPECT_EQ(r.State(), stConnAbort);
+  QSignalSpy ticks(&ticker, &QTimer::timeout);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ticks.count() >= 10; }));
+  EXPECT_EQ(dialogs.messages.size(), 1);
   ticker.stop();
 }
 

@@ -149,6 +149,28 @@ TEST_F(RequestWaitTest, StationPasswordWaitIgnoresEsc) {
   EXPECT_TRUE(link->log().contains("Password-store to station"));
 }
 
+// Enter in the wait window ends the wait: the user's choice, not the
+// station's silence, so no "Comm. error." is shown or logged.
+TEST_F(RequestWaitTest, StationPasswordWaitEndedByEnterIsNoCommError) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  ASSERT_TRUE(link->startUdp());
+  link->sim.behaviour.silent = true;
+  const std::shared_ptr<bool> enter = pressInWaitWindow(Qt::Key_Return);
+  testsupport::AnswerModal<TfHesloST>([](TfHesloST *d) {
+    QTest::keyClicks(d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo1")),
+                     QStringLiteral("abc"));
+    QTest::keyClicks(d->findChild<controls::TPasswordEdit *>(QStringLiteral("Heslo2")),
+                     QStringLiteral("abc"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bSave")), Qt::LeftButton);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("bQuit")), Qt::LeftButton);
+  });
+  ShowStationPasswordDialog();
+  EXPECT_TRUE(*enter);
+  EXPECT_EQ(link->requestsOf(45).size(), 1);
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_FALSE(link->log().contains("Comm. error."));
+}
+
 // While the station's answer is awaited a second Save sends nothing, and
 // Quit gives the wait up at once: no time-out is logged and no "Comm.
 // error." comes after the dialog has gone.

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
@@ -236,6 +237,10 @@ TEST_F(MainWindowTest, SerialLinkExchangeEndsByTimeOutOnADeadPort) {
     ++steps;
   }
   EXPECT_EQ(steps, 3000 / 55 + 1);
+  // The port is tried at every tick; the user is told once.
+  EXPECT_EQ(std::count_if(dialogs.messages.begin(), dialogs.messages.end(),
+                          [](const core::MessageRequest &m) { return m.text == S("Chyba portu"); }),
+            1);
   EXPECT_EQ(qlink::RslpSessionState, 10);
   w->Timer2Timer();
   EXPECT_EQ(qlink::RslpSessionState, 0);
