@@ -250,6 +250,8 @@ void TfCio::butStopClick() {
 
 void TfCio::KomunikaceCIO() {
   if (core::Settings.ParPrenos.TypPortu == 0 && !CheckCioPort()) return;
+  // The station asked, not one chosen on the map while its answer came.
+  const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
   if (!ZjistiStavCio()) return;
   LInfo->clear();
   NastavDataCio();
@@ -257,7 +259,6 @@ void TfCio::KomunikaceCIO() {
   butZapis->setEnabled(true);
   butKonec->setEnabled(true);
   butStop->setEnabled(false);
-  const int row = core::CurrentNetworkView().StationComboItemIndex() + 1;
   setWindowTitle(Tr(u"Station CIO control") + u':' + core::GetStationName(row).trimmed() +
                  QStringLiteral(" (") + core::GetStationShortcut(row).trimmed() + u')');
   Akce->setEnabled(true);

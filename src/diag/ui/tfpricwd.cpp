@@ -63,11 +63,10 @@ QStringList TfPricWD::Lines() const {
   return out;
 }
 
-void TfPricWD::ShowWatchdogAnswer(const TWatchdogAnswer &answer) {
+void TfPricWD::ShowWatchdogAnswer(const TWatchdogAnswer &answer, const QString &name) {
   TStaFile sta(S(u"STA"));
   sta.Line(QString());
   sta.Line(S(u"---------- WD CONDITION ---------"));
-  const QString name = core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1);
   setWindowTitle(core::TranslateText(S(u"WD condition")) + u'-' + name);
   sta.Line(name);
   sta.Line(QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
@@ -97,6 +96,8 @@ void ShowWatchdogCauses() {
   w->setWindowTitle(QString());
   w->AddLine(core::TranslateText(S(u"Waiting for data ...")));
   core::BringToFront(w);
+  // The station asked, not the one chosen on the map while its answer came.
+  const QString name = core::GetStationName(core::CurrentNetworkView().StationComboItemIndex() + 1);
   core::Pole2048 data{};
   data[1] = 0x01;
   data[2] = 0x20;
@@ -113,7 +114,7 @@ void ShowWatchdogCauses() {
     const int length = qBound(0, int(st.ReplyLength), int(st.ReceivedMessage.size()) - 1);
     const QByteArray reply(reinterpret_cast<const char *>(&st.ReceivedMessage[1]), length);
     if (ParseWatchdogAnswer(reply, answer))
-      w->ShowWatchdogAnswer(answer);
+      w->ShowWatchdogAnswer(answer, name);
     else
       w->AddLine(core::TranslateText(S(u"Comm. error.")));
   }

@@ -18,7 +18,7 @@ class TfPricWD : public QDialog {
   explicit TfPricWD(QWidget *parent = nullptr);
   ~TfPricWD() override;
 
-  void ShowWatchdogAnswer(const TWatchdogAnswer &answer);
+  void ShowWatchdogAnswer(const TWatchdogAnswer &answer, const QString &name);
   void AddLine(const QString &line) { Memo1->addItem(line); }
   void Clear() { Memo1->clear(); }
   QStringList Lines() const;

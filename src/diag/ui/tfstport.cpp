@@ -83,6 +83,8 @@ bool TfStPort::RequestPortStatisticsShow() {
       for (int row = 1; row <= PortRows; ++row) Field(p, d, row)->setText(S(u"?"));
   VyberVsechZprav = false;
   OnLine = true;
+  // The station asked, not one chosen on the map while its answers come.
+  caption_ = PortStatCaption();
   if (!ReadPortStatistics(PrislaDataPevix)) return false;
   ApplyPortStatAnswer();
   return true;
@@ -116,9 +118,8 @@ void TfStPort::ShowPortStatistics() {
         Field(port.Port, d, row)->setText(PortFieldText(port.Texts[size_t(d)][size_t(row)]).trimmed());
     if (LastActivePage + 1 == port.Port) PageControl->setCurrentIndex(LastActivePage);
   }
-  const QString caption = PortStatCaption();
-  setWindowTitle(caption);
-  WritePortStatLog(caption, ports);
+  setWindowTitle(caption_);
+  WritePortStatLog(caption_, ports);
 }
 
 void TfStPort::Timer1Timer() {
@@ -178,6 +179,7 @@ bool TfStPort::StatistikaPort() {
 void TfStPort::ZjistiStatPortObecne(const qlink::TBufPevix &answer) {
   PrislaDataPevix = answer;
   OnLine = false;
+  caption_ = PortStatCaption();
   ApplyPortStatAnswer();
   core::StandOverAskingWindow(*this);
   exec();

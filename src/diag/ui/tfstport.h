@@ -58,6 +58,7 @@ class TfStPort : public QDialog {
   QPushButton *tlacOpak = core::Named<QPushButton>(this, u"tlacOpak");
   QPushButton *Button2 = core::Named<QPushButton>(this, u"Button2");
   QTimer *Timer1 = core::Named<QTimer>(this, u"Timer1");
+  QString caption_;  // of the station the answers are from
 };
 
 // The main window's function 6.

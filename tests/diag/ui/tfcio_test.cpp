@@ -128,6 +128,23 @@ TEST_F(CioWindow, OpensWithTheModuleStateAndWritesTheChosenOutputs) {
   EXPECT_EQ(link.sim.requests[0].frame.kind(), testsupport::simcodec::GeneratedKind);
 }
 
+TEST_F(CioWindow, AnotherStationChosenOnTheMapWhileWaitingDoesNotRenameTheWindow) {
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  // The user picks Beta while Alpha's first answer is on its way.
+  QObject::connect(&link.sim, &testsupport::StationSim::requestReceived, &link.sim,
+                   [this](const testsupport::SimRequest &) { net.itemIndex = 1; });
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
+    shown = true;
+    EXPECT_EQ(w->windowTitle(), S("Station CIO control:Alpha (A1)"));
+    w->close();
+  });
+  diag::KomunikaceCIO();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(net.itemIndex, 1);
+}
+
 TEST_F(CioWindow, AutoReadRepeatsUntilStopAndKeepsGoingWhenUnanswered) {
   testsupport::AnswerModal<diag::TfCio>([&](diag::TfCio *w) {
     child<core::TRadioGroup>(w, "Akce")->setItemIndex(1);

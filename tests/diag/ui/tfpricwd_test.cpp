@@ -93,6 +93,21 @@ TEST_F(WatchdogWindow, AnswerArrivingWhileAnotherWindowHasTheFocusIsShown) {
   EXPECT_TRUE(sta().contains("Number of RESET :2"));
 }
 
+TEST_F(WatchdogWindow, AnotherStationChosenOnTheMapWhileWaitingDoesNotRenameTheAnswer) {
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  link.sim.setHandler(1, 0x20, [this](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    net.itemIndex = 1;  // the user picks Beta while Alpha's answer is on its way
+    return QByteArray::fromHex("0120050000000000000000000000000000000000");
+  });
+  diag::ShowWatchdogCauses();
+  ASSERT_NE(diag::fPricWD, nullptr);
+  ASSERT_EQ(net.itemIndex, 1);
+  EXPECT_EQ(diag::fPricWD->windowTitle(), S("WD condition-Alpha"));
+  const QList<QByteArray> file = sta().split('\n');
+  ASSERT_GE(file.size(), 3);
+  EXPECT_EQ(file[2], "Alpha\r");
+}
+
 TEST_F(WatchdogWindow, AnAnswerTooShortForItsWordsIsACommunicationError) {
   // A whole answer first, so that its bytes are still in the receive buffer.
   link.sim.setAnswer(1, 0x20, QByteArray::fromHex("0120010000000000000000000000000000000000"));

@@ -76,6 +76,24 @@ TEST_F(PortStatWindow, OnePortStationShowsItsPageAndLogsIt) {
   EXPECT_EQ(sta().count("Port 2\r\n"), 0);
 }
 
+TEST_F(PortStatWindow, AnotherStationChosenOnTheMapWhileWaitingDoesNotRenameTheAnswers) {
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  link.sim.config.PortStats.Ports = 15;
+  // The user picks Beta while Alpha's first answer is on its way.
+  QObject::connect(&link.sim, &testsupport::StationSim::requestReceived, &link.sim,
+                   [this](const testsupport::SimRequest &) { net.itemIndex = 1; });
+  testsupport::AnswerModal<diag::TfStPort>([&](diag::TfStPort *w) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 30000));  // a focus set before is not the application's yet
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !w->VyberVsechZprav; }));
+    EXPECT_EQ(w->windowTitle(), S("Port statistics:Alpha(A1, IA=1)"));
+    w->reject();
+  });
+  diag::StatistikaPort();
+  ASSERT_EQ(net.itemIndex, 1);
+  EXPECT_FALSE(sta().contains("Beta"));
+  EXPECT_TRUE(sta().contains("Port statistics:Alpha(A1, IA=1)\r\n"));
+}
+
 TEST_F(PortStatWindow, SeriesIsCollectedAndAMissingGroupAskedForAgain) {
   link.sim.config.PortStats.Ports = 15;
   link.sim.config.PortStats.SkipGroups = {1};  // ports 4-6 do not come with the series
