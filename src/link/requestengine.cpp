@@ -321,7 +321,14 @@ void WaitLinkIdle() {
   ShowGaugeText(QString());
 }
 
+namespace {
+bool lastWaitEndedByUser = false;
+}  // namespace
+
+bool LastWaitEndedByUser() { return lastWaitEndedByUser; }
+
 bool WaitForReply(qint32 timeoutMs, bool &abort) {
+  lastWaitEndedByUser = false;
   TLinkState &st = State();
   st.ConnectEvent[0] = 0;
   st.RequestPending = true;
@@ -371,6 +378,7 @@ bool WaitForReply(qint32 timeoutMs, bool &abort) {
   // the gauge does not stay on the count-down it stopped at.
   const bool userEnded =
       abort || core::WaitEndedByUser || core::StopRequest || core::SkipStation || core::WaitLeft();
+  lastWaitEndedByUser = userEnded && !matched;
   if (matched) {
     ShowGaugeText(core::TranslateText(QStringLiteral("Data OK")));
   } else {
@@ -481,6 +489,7 @@ quint8 SendRequestOnce(bool evaluate, quint8 mode, quint16 address, core::Pole20
 
 quint8 SendRequest(bool evaluate, quint8 mode, quint16 address, const core::Pole2048 &data, quint16 length,
                    quint8 control) {
+  lastWaitEndedByUser = false;
   int attempts = 0;
   quint8 result = NoReply;
   bool needsCode = false;

@@ -90,6 +90,10 @@ qint32 GetReplyTimeout(quint8 mode, quint16 address);
 // ReplyBuffer. Ends early on Abort, Enter in the wait window, Stop, "Next",
 // an error reply or a reconnection.
 bool WaitForReply(qint32 timeoutMs, bool &abort);
+// The last reply wait was ended by the user (Esc, Enter, a Stop, a skip,
+// its window left), not by the station's silence: no box or log line
+// blames the station for it.
+bool LastWaitEndedByUser();
 // The status of the reply in ReplyBuffer, its text and whether it is a
 // known station error.
 void EvaluateReply(bool evaluate, bool &knownError, bool &success, QString &text, quint16 &errorCode,

@@ -402,7 +402,8 @@ bool ask(quint8 addressing, const core::Pole2048 &request, int length, bool show
   const quint8 result =
       qlink::SendRequest(true, addressing, st.TargetIa, request, quint16(length), ConfigControl);
   if (result == qlink::NoReply) {
-    if (showMessages && !core::StopRequest) core::ShowError(Tr("Comm. error."));
+    if (showMessages && !core::StopRequest && !qlink::LastWaitEndedByUser())
+      core::ShowError(Tr("Comm. error."));
     return false;
   }
   bool known = false, ok = false;

@@ -124,7 +124,8 @@ bool sendWrite(const core::Pole2048 &request, quint16 length, bool showCommError
   ok = false;
   if (reply == qlink::NoReply) {
     // The user's stop ended the wait: the station is not blamed for it.
-    if (showCommError && !core::StopRequest) core::ShowError(Tr("Comm. error."));
+    if (showCommError && !core::StopRequest && !qlink::LastWaitEndedByUser())
+      core::ShowError(Tr("Comm. error."));
     result = 0xFF;
     return false;
   }
@@ -595,7 +596,7 @@ bool WriteFactoryWindow() {
   const quint8 reply =
       qlink::SendRequest(false, core::Settings.DruhAdresovani, st.TargetIa, request, pos, WriteControl);
   if (reply == qlink::NoReply) {
-    if (!core::StopRequest) core::ShowError(Tr("Comm. error."));
+    if (!core::StopRequest && !qlink::LastWaitEndedByUser()) core::ShowError(Tr("Comm. error."));
     return false;
   }
   bool ok = false;

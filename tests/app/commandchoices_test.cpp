@@ -77,8 +77,8 @@ TEST_F(CommandChoices, InsertToDatabaseShowsEditDatabaseWhileItReads) {
   EXPECT_EQ(Chosen(), 3) << "the function chosen before";
 }
 
-// A wait the user ends himself (Esc or the close box of "Processing", the
-// main window's Stop) is his choice, not the station's silence: no box
+// A wait the user ends himself (Esc, Enter or the close box of "Processing",
+// the main window's Stop) is his choice, not the station's silence: no box
 // says the station did not answer and the program log does not note a
 // message not received.
 TEST_F(CommandChoices, AWaitTheUserEndsBlamesNoStation) {
@@ -100,6 +100,7 @@ TEST_F(CommandChoices, AWaitTheUserEndsBlamesNoStation) {
       {"Spectral analysis (its band read through the link)", 1, 0x05, item("MSpekAna"), TWayOut::Esc},
       {"Spectral analysis (its band read through the link)", 1, 0x05, item("MSpekAna"), TWayOut::CloseBox},
       {"Configuration", 1, 0x05, button("butParametry"), TWayOut::MainStop},
+      {"Duplicate login", 1, 0x1A, item("MDuplicPrihlGprs"), TWayOut::Enter},
   };
   for (const TCase &c : cases) {
     SCOPED_TRACE(std::string(c.name) + ", " + WayOutName(c.how));

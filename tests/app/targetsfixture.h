@@ -122,12 +122,13 @@ inline QString RequestTexts(const QList<SimRequest> &requests) {
 
 // The ways a user leaves a window that runs: its Quit button, Esc, its
 // close box, the main window's Stop, or the window's own Stop.
-enum class TWayOut { Quit, Esc, CloseBox, MainStop, Stop };
+enum class TWayOut { Quit, Esc, CloseBox, MainStop, Stop, Enter };
 inline const char *WayOutName(TWayOut w) {
   return w == TWayOut::Quit       ? "Quit"
          : w == TWayOut::Esc      ? "Esc"
          : w == TWayOut::CloseBox ? "close box"
          : w == TWayOut::Stop     ? "Stop"
+         : w == TWayOut::Enter    ? "Enter"
                                   : "main window's Stop";
 }
 // The user leaves W: Quit is its button of that name (with Stop, the name of
@@ -149,6 +150,9 @@ inline void Leave(QWidget *w, TWayOut how, const char *quit, QWidget *main = nul
     }
     case TWayOut::Esc:
       QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+      break;
+    case TWayOut::Enter:
+      QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Return);
       break;
     case TWayOut::CloseBox:
       w->close();

@@ -1038,7 +1038,7 @@ void TKestun::MDuplicPrihlGprsClick() {
   const quint8 result = qlink::SendRequest(true, quint8(core::Settings.DruhAdresovani), 0, data, 3, 0x19);
   core::HideWait();
   if (result != 0) {
-    if (!userEnded && !core::StopRequest) core::ShowError(Tr("No answer"));
+    if (!userEnded && !qlink::LastWaitEndedByUser()) core::ShowError(Tr("No answer"));
   } else if (link.ReplyBuffer[3] & 0x80) {
     core::ShowInfo(Tr("DNS login done."));
   } else {

@@ -81,7 +81,7 @@ bool TfKompletARET::ReadCompleteAret() {
   request[4] = quint8(na);
   const qlink::TLinkState &st = qlink::State();
   if (qlink::SendRequest(true, core::Settings.DruhAdresovani, st.TargetIa, request, 4, AretControl) != 0) {
-    core::ShowError(Tr("Comm. error."));
+    if (!qlink::LastWaitEndedByUser()) core::ShowError(Tr("Comm. error."));
     return false;
   }
   const int length = qMin<int>(st.ReplyLength, qlink::ReplyBufferSize);
