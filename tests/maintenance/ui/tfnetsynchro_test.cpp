@@ -352,3 +352,43 @@ TEST(SyncDialogs, OverwriteQuestionHasItsPictureAndClosesAsCancel) {
 }
 
 }  // namespace
+
+TEST_F(NetSynchroWindow, LeavingADetailRunStalledOnTheLockTellsOfNoStoredData) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
+    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  });
+  PressCell(0, 8);
+  grid->setCurrentCell(0, 0);
+  QTest::keyClick(grid, Qt::Key_Return);
+  // Another client holds the tables: the run's lock request waits.
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE, stanice WRITE, synchro_log WRITE")));
+  bool left = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (left || centraltest::Rows(db,
+                                  "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                  "'LOCK TABLES%' AND ID<>CONNECTION_ID()")
+                    .isEmpty())
+      return;
+    left = true;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+  });
+  watch.start();
+  QTest::mouseClick(window->findChild<QPushButton *>(S("DetailSynchroButton")), Qt::LeftButton);
+  watch.stop();
+  ASSERT_TRUE(left);
+  EXPECT_FALSE(window->isVisible());
+  // The lock comes free; whatever became of the request, nothing was stored.
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("UNLOCK TABLES")));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }, 30000));
+  QCoreApplication::sendPostedEvents();
+  for (const auto &m : dialogs.messages)
+    EXPECT_FALSE(m.text.contains(S("stored after all"))) << m.text.toStdString();
+  EXPECT_EQ(centraltest::Rows(db, "SELECT hodnota FROM parametry WHERE ID=40 AND nazev='ZM.NAZEV'"),
+            (QList<QList<QByteArray>>{{"Omega"}}));
+}
