@@ -96,9 +96,16 @@ QString AretFilePattern(const QString &dbFile) {
 }
 
 QString NetworkCheckReportName(const QString &aretFile) {
-  QString name = aretFile;
-  if (name.size() >= 3) name[name.size() - 3] = u'K';
-  return name;
+  // Only the file's own name changes: the report stays in its folder. A
+  // name of one or two characters gets the K in front.
+  const qsizetype slash = aretFile.lastIndexOf(u'/');
+  const QString folder = aretFile.left(slash + 1);
+  QString name = aretFile.mid(slash + 1);
+  if (name.size() >= 3)
+    name[name.size() - 3] = u'K';
+  else
+    name.prepend(u'K');
+  return folder + name;
 }
 
 QStringList NetworkCheckDifferences(const network::TLinkMatrix &matrix,

@@ -51,7 +51,7 @@ int ReadAretHops(const QString &fileName, int section, int destination);
 // and including its last ".", followed by "a??" ("NET.XML" gives "NET.a??").
 QString AretFilePattern(const QString &dbFile);
 // The report beside the ARET file: its third character from the end
-// becomes "K" ("NET.a12" gives "NET.K12").
+// of its name becomes "K" ("NET.a12" gives "NET.K12"; "ab" gives "Kab").
 QString NetworkCheckReportName(const QString &aretFile);
 
 // One station of the check, by database position.

@@ -76,16 +76,29 @@ MYSQL *NewHandle(const MySqlApi *api, const ServerAddress &a, int myTout, bool m
   return h;
 }
 
-// Statements that only read or set the session.
-bool ChangesData(const QByteArray &statement) {
+QByteArray FirstWord(const QByteArray &statement) {
   QByteArray s = statement.trimmed();
   while (s.startsWith('(')) s = s.mid(1).trimmed();
   qsizetype end = 0;
   while (end < s.size() && std::isalpha(static_cast<unsigned char>(s[end]))) ++end;
-  const QByteArray word = s.left(end).toUpper();
-  for (const char *read : {"SELECT", "SHOW", "DESC", "DESCRIBE", "EXPLAIN", "SET", "USE"})
+  return s.left(end).toUpper();
+}
+
+// Taking or giving back table locks stores nothing; a lock request left
+// waiting is still called off, so that it holds no place in the queue.
+bool TakesLocks(const QByteArray &statement) {
+  const QByteArray word = FirstWord(statement);
+  return word == "LOCK" || word == "UNLOCK";
+}
+
+// Statements other than those that only read, set the session, lock, open
+// or undo a transaction, or end another session's statement.
+bool ChangesData(const QByteArray &statement) {
+  const QByteArray word = FirstWord(statement);
+  for (const char *read : {"SELECT", "SHOW", "DESC", "DESCRIBE", "EXPLAIN", "SET", "USE", "START", "BEGIN",
+                           "ROLLBACK", "DO", "KILL"})
     if (word == read) return false;
-  return !word.isEmpty();
+  return !word.isEmpty() && !TakesLocks(statement);
 }
 
 // The statement's first words, for the log: its values may hold personal
@@ -109,6 +122,7 @@ struct TMyDB::TCall {
   bool ok = false;
   QByteArray statement;
   bool write = false;
+  bool locks = false;
   unsigned long sessionId = 0;  // the server's id of the handle's session
   // Under the lock: false once the wait was given up, and the statement is
   // then not sent.
@@ -185,6 +199,7 @@ std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &wor
   call->handle = mysql_;
   call->statement = statement;
   call->write = ChangesData(statement);
+  call->locks = TakesLocks(statement);
   left_ = false;
   QCoreApplication *app = QCoreApplication::instance();
   // Only a window's wait can be given up; other callers wait in place.
@@ -209,7 +224,8 @@ std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &wor
   QEventLoop loop;
   call->loop = &loop;
   ++callsUnderWay;
-  if (call->write && call->handle) call->sessionId = call->api->mysql_thread_id(call->handle);
+  if ((call->write || call->locks) && call->handle)
+    call->sessionId = call->api->mysql_thread_id(call->handle);
   std::thread([call, work] {
     work(*call);
     const std::lock_guard<std::mutex> lock(call->m);
@@ -237,7 +253,7 @@ std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &wor
   busy_ = false;
   if (call->done) return call;
   call->left = true;
-  const bool kill = call->write && call->sent && call->sessionId != 0;
+  const bool kill = (call->write || call->locks) && call->sent && call->sessionId != 0;
   lock.unlock();
   if (kill) {
     ++callsUnderWay;

@@ -51,7 +51,11 @@ TEST(AretSections, FileNames) {
   EXPECT_EQ(diag::AretFilePattern(QStringLiteral("/d/NET.XML")), QStringLiteral("NET.a??"));
   EXPECT_EQ(diag::AretFilePattern(QStringLiteral("/d.x/NET")), QStringLiteral("a??"));
   EXPECT_EQ(diag::AretFilePattern(QStringLiteral("A.B.zip")), QStringLiteral("A.B.a??"));
-  EXPECT_EQ(diag::NetworkCheckReportName(QStringLiteral("/d/NET.a12")), QStringLiteral("/d/NET.K12"));
+  // The report stays in the ARET file's folder whatever the name's length.
+  const std::pair<const char *, const char *> reports[] = {
+      {"/d/NET.a12", "/d/NET.K12"}, {"/d/x.abc/NET", "/d/x.abc/KET"}, {"/d/ab", "/d/Kab"}, {"/d/a", "/d/Ka"}};
+  for (const auto &[aret, report] : reports)
+    EXPECT_EQ(diag::NetworkCheckReportName(QString::fromUtf8(aret)), QString::fromUtf8(report)) << aret;
 }
 
 // Stations 1-2-3-4 in a line plus 1-5 directly; IA = position x 10.

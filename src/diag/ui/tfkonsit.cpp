@@ -103,7 +103,9 @@ bool TfKonSit::Check(const QString &aretFile, int source) {
 
   // The report replaces the old one only when the check runs to its end.
   QSaveFile report(NetworkCheckReportName(aretFile));
-  if (!report.open(QIODevice::WriteOnly)) {
+  // A chosen file whose name gives itself as the report is never replaced
+  // by it.
+  if (QFileInfo(report.fileName()) == info || !report.open(QIODevice::WriteOnly)) {
     core::ShowError(core::TranslateText(S(u"File not written: ")) + report.fileName());
     return true;
   }

@@ -39,6 +39,10 @@ class CentralDbWork {
   CentralDbWork &operator=(const CentralDbWork &) = delete;
   bool Runs() const { return runs_; }
   bool Left() const { return wait_ && wait_->Left(); }
+  // Gives the wait up as leaving the window does, the window staying.
+  void Leave() {
+    if (wait_) wait_->Leave();
+  }
 
  private:
   bool &busy_;

@@ -364,12 +364,23 @@ void TfNetSynchro::FillDetailGrid() {
 }
 
 void TfNetSynchro::DetailSynchronize() {
-  const CentralDbWork work(this, busy_);
+  CentralDbWork work(this, busy_);
   if (!work.Runs()) return;
-  if (!CheckServerTime()) return;
-  const bool done = Sync_->DetailSynchronize();
+  detailRun_ = &work;
+  const bool timeOk = CheckServerTime();
+  const bool done = timeOk && !work.Left() && Sync_->DetailSynchronize();
+  detailRun_ = nullptr;
+  if (!timeOk && !work.Left()) return;
   FillDetailGrid();
   if (Sync_->LocalChanged) NacistDatabazi = true;
+  if (work.Left()) {
+    // "Close" gave the run up: back to the stations, the run not finished.
+    if (isVisible()) {
+      Pages_->setCurrentWidget(TabSynchro_);
+      GridSynchro_->setFocus();
+    }
+    return;
+  }
   if (!done) {
     // The station keeps its mark and its direction for the next try.
     AddStatusLine(Tr("Synchronization not finished"));
@@ -397,6 +408,9 @@ void TfNetSynchro::DetailSynchronize() {
 }
 
 void TfNetSynchro::CloseDetails() {
+  // A run of this page that waits for the server is given up; the page
+  // closes once it has unwound.
+  if (detailRun_) detailRun_->Leave();
   if (busy_) return;
   Pages_->setCurrentWidget(TabSynchro_);
   GridSynchro_->setFocus();

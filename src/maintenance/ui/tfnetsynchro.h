@@ -17,6 +17,8 @@ class QTableWidget;
 
 namespace maintenance {
 
+class CentralDbWork;
+
 class TMyDB;
 
 class TfNetSynchro : public QDialog {
@@ -67,7 +69,8 @@ class TfNetSynchro : public QDialog {
   QPushButton *DetailSynchroButton_, *CloseDetailSynchroButton_;
   QLabel *lbStationNames_;
   bool shownOnce_ = false;
-  bool busy_ = false;  // a handler waits for the central database
+  bool busy_ = false;                   // a handler waits for the central database
+  CentralDbWork *detailRun_ = nullptr;  // the detail page's run, while it waits
 };
 
 // The main window's "Synchronization with central database" on the open

@@ -117,6 +117,25 @@ TEST_F(NetworkCheckTest, CancelledMissingOrEmptyFileShowsNothing) {
   EXPECT_FALSE(QFile::exists(dir.filePath(S("NET.K01"))));
 }
 
+TEST_F(NetworkCheckTest, TheReportNeverLeavesTheFolderNorReplacesTheChosenFile) {
+  // A two-letter name: the report goes beside it, not one folder up.
+  ASSERT_TRUE(QDir(dir.path()).mkdir(S("aret")));
+  dialogs.answerFile(writeAret("aret/ab", "LOG 1\n2:2:1:1,3:2:2:1\n"));
+  diag::CheckNetworkPaths();
+  EXPECT_TRUE(QFile::exists(dir.filePath(S("aret/Kab"))));
+  EXPECT_FALSE(QFile::exists(dir.filePath(S("aretKab"))));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+
+  // A file whose name already reads as a report keeps its contents.
+  const QByteArray text = "LOG 1\n2:2:1:1,3:2:2:1\n";
+  const QString chosen = writeAret("NET.K05", text);
+  dialogs.answerFile(chosen);
+  diag::CheckNetworkPaths();
+  EXPECT_EQ(Read(chosen), text);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("File not written: ") + chosen);
+}
+
 TEST_F(NetworkCheckTest, PathsAsPlannedSayGo) {
   dialogs.answerFile(writeAret("NET.a02", "LOG 1\n2:2:1:1,3:2:3:1\nLOG 2\n1:1:1:1\nLOG 3\n1:2:2:1\n"));
   diag::CheckNetworkPaths();

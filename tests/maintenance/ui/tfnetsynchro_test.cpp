@@ -352,3 +352,86 @@ TEST(SyncDialogs, OverwriteQuestionHasItsPictureAndClosesAsCancel) {
 }
 
 }  // namespace
+
+TEST_F(NetSynchroWindow, CloseOnTheDetailPageGivesUpARunStalledOnTheLock) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
+    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  });
+  PressCell(0, 8);
+  grid->setCurrentCell(0, 0);
+  QTest::keyClick(grid, Qt::Key_Return);
+  auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
+  ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet"));
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE, stanice WRITE, synchro_log WRITE")));
+  bool left = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (left || centraltest::Rows(db,
+                                  "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                  "'LOCK TABLES%' AND ID<>CONNECTION_ID()")
+                    .isEmpty())
+      return;
+    left = true;
+    QTest::mouseClick(window->findChild<QPushButton *>(S("CloseDetailSynchroButton")), Qt::LeftButton);
+  });
+  watch.start();
+  QTest::mouseClick(window->findChild<QPushButton *>(S("DetailSynchroButton")), Qt::LeftButton);
+  watch.stop();
+  ASSERT_TRUE(left);
+  // Back on the stations' page at once, the window open and the lock free.
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(pages->currentWidget()->objectName(), S("TabSynchro"));
+  EXPECT_FALSE(core::WaitLeft());
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("UNLOCK TABLES")));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }, 30000));
+  EXPECT_EQ(centraltest::Rows(db, "SELECT hodnota FROM parametry WHERE ID=40 AND nazev='ZM.NAZEV'"),
+            (QList<QList<QByteArray>>{{"Omega"}}));
+  // The window works on: a compare connects afresh.
+  QTest::mouseClick(window->findChild<QPushButton *>(S("butPorovnat")), Qt::LeftButton);
+  EXPECT_TRUE(Status().endsWith(S("Done"))) << Status().toStdString();
+}
+
+TEST_F(NetSynchroWindow, LeavingADetailRunStalledOnTheLockTellsOfNoStoredData) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
+    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  });
+  PressCell(0, 8);
+  grid->setCurrentCell(0, 0);
+  QTest::keyClick(grid, Qt::Key_Return);
+  // Another client holds the tables: the run's lock request waits.
+  TMyDB holder;
+  ASSERT_TRUE(centraltest::Connect(holder, *server));
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE, stanice WRITE, synchro_log WRITE")));
+  bool left = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (left || centraltest::Rows(db,
+                                  "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                  "'LOCK TABLES%' AND ID<>CONNECTION_ID()")
+                    .isEmpty())
+      return;
+    left = true;
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+  });
+  watch.start();
+  QTest::mouseClick(window->findChild<QPushButton *>(S("DetailSynchroButton")), Qt::LeftButton);
+  watch.stop();
+  ASSERT_TRUE(left);
+  EXPECT_FALSE(window->isVisible());
+  // The lock comes free; whatever became of the request, nothing was stored.
+  ASSERT_TRUE(holder.ExecQuery(QByteArray("UNLOCK TABLES")));
+  ASSERT_TRUE(testsupport::WaitUntil([] { return CentralDbCallsUnderWay() == 0; }, 30000));
+  QCoreApplication::sendPostedEvents();
+  for (const auto &m : dialogs.messages)
+    EXPECT_FALSE(m.text.contains(S("stored after all"))) << m.text.toStdString();
+  EXPECT_EQ(centraltest::Rows(db, "SELECT hodnota FROM parametry WHERE ID=40 AND nazev='ZM.NAZEV'"),
+            (QList<QList<QByteArray>>{{"Omega"}}));
+}
