@@ -103,6 +103,39 @@ class NetSynchroWindow : public centraltest::CentralDbTest<kestuntest::NetworkWi
     f.SetActive(true);
     return f.Count();
   }
+  // Station 40's detail run, started while another client holds the tables:
+  // Leave runs once the run's lock request waits on the server. The holder
+  // keeps the lock until the caller lets it go.
+  void StallDetailRunOnLock(TMyDB &holder, const std::function<void()> &leave) {
+    testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
+      QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
+      QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+    });
+    PressCell(0, 8);
+    grid->setCurrentCell(0, 0);
+    QTest::keyClick(grid, Qt::Key_Return);
+    auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
+    ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet"));
+    ASSERT_TRUE(centraltest::Connect(holder, *server));
+    ASSERT_TRUE(
+        holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE, stanice WRITE, synchro_log WRITE")));
+    bool left = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (left || centraltest::Rows(db,
+                                    "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                    "'LOCK TABLES%' AND ID<>CONNECTION_ID()")
+                      .isEmpty())
+        return;
+      left = true;
+      leave();
+    });
+    watch.start();
+    QTest::mouseClick(window->findChild<QPushButton *>(S("DetailSynchroButton")), Qt::LeftButton);
+    watch.stop();
+    ASSERT_TRUE(left);
+  }
 
   std::unique_ptr<network::TKestun> w;
   std::unique_ptr<TfNetSynchro> window;
@@ -355,34 +388,11 @@ TEST(SyncDialogs, OverwriteQuestionHasItsPictureAndClosesAsCancel) {
 
 TEST_F(NetSynchroWindow, CloseOnTheDetailPageGivesUpARunStalledOnTheLock) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
-    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
-    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
-  });
-  PressCell(0, 8);
-  grid->setCurrentCell(0, 0);
-  QTest::keyClick(grid, Qt::Key_Return);
-  auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
-  ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet"));
   TMyDB holder;
-  ASSERT_TRUE(centraltest::Connect(holder, *server));
-  ASSERT_TRUE(holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE, stanice WRITE, synchro_log WRITE")));
-  bool left = false;
-  QTimer watch;
-  watch.setInterval(20);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (left || centraltest::Rows(db,
-                                  "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                                  "'LOCK TABLES%' AND ID<>CONNECTION_ID()")
-                    .isEmpty())
-      return;
-    left = true;
+  ASSERT_NO_FATAL_FAILURE(StallDetailRunOnLock(holder, [this] {
     QTest::mouseClick(window->findChild<QPushButton *>(S("CloseDetailSynchroButton")), Qt::LeftButton);
-  });
-  watch.start();
-  QTest::mouseClick(window->findChild<QPushButton *>(S("DetailSynchroButton")), Qt::LeftButton);
-  watch.stop();
-  ASSERT_TRUE(left);
+  }));
+  auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
   // Back on the stations' page at once, the window open and the lock free.
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(pages->currentWidget()->objectName(), S("TabSynchro"));
@@ -398,33 +408,9 @@ TEST_F(NetSynchroWindow, CloseOnTheDetailPageGivesUpARunStalledOnTheLock) {
 
 TEST_F(NetSynchroWindow, LeavingADetailRunStalledOnTheLockTellsOfNoStoredData) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
-    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
-    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
-  });
-  PressCell(0, 8);
-  grid->setCurrentCell(0, 0);
-  QTest::keyClick(grid, Qt::Key_Return);
-  // Another client holds the tables: the run's lock request waits.
   TMyDB holder;
-  ASSERT_TRUE(centraltest::Connect(holder, *server));
-  ASSERT_TRUE(holder.ExecQuery(QByteArray("LOCK TABLES parametry WRITE, stanice WRITE, synchro_log WRITE")));
-  bool left = false;
-  QTimer watch;
-  watch.setInterval(20);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (left || centraltest::Rows(db,
-                                  "SELECT ID FROM information_schema.PROCESSLIST WHERE INFO LIKE "
-                                  "'LOCK TABLES%' AND ID<>CONNECTION_ID()")
-                    .isEmpty())
-      return;
-    left = true;
-    QTest::keyClick(window.get(), Qt::Key_Escape);
-  });
-  watch.start();
-  QTest::mouseClick(window->findChild<QPushButton *>(S("DetailSynchroButton")), Qt::LeftButton);
-  watch.stop();
-  ASSERT_TRUE(left);
+  ASSERT_NO_FATAL_FAILURE(
+      StallDetailRunOnLock(holder, [this] { QTest::keyClick(window.get(), Qt::Key_Escape); }));
   EXPECT_FALSE(window->isVisible());
   // The lock comes free; whatever became of the request, nothing was stored.
   ASSERT_TRUE(holder.ExecQuery(QByteArray("UNLOCK TABLES")));
