@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
@@ -397,8 +396,9 @@ TEST(RslpPty, NoiseBadCrcSplitFrameAndPulledCable) {
   ASSERT_TRUE(testsupport::WaitUntil([&] { return dialogs.messages.size() == 1; }));
   EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("Chyba portu"));
   EXPECT_EQ(r.State(), stConnAbort);
-  QSignalSpy ticks(&ticker, &QTimer::timeout);
-  ASSERT_TRUE(testsupport::WaitUntil([&] { return ticks.count() >= 10; }));
+  int ticks = 0;
+  QObject::connect(&ticker, &QTimer::timeout, &ticker, [&ticks] { ++ticks; });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ticks >= 10; }));
   EXPECT_EQ(dialogs.messages.size(), 1);
   ticker.stop();
 }
