@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "core/dialoghost.h"
@@ -39,8 +40,16 @@ void TfEditGroup::showEvent(QShowEvent *event) {
 }
 
 void TfEditGroup::Button1Click() {
-  const QString text = Memo_->toPlainText().simplified().remove(u' ');
-  if (!TextToGroupValues(text, Par)) {
+  // Blanks and line breaks around a value go; inside one ("10", Return,
+  // "20") they are no separator, and the value is refused rather than read
+  // as 1020.
+  QStringList pieces = Memo_->toPlainText().split(u',');
+  bool joined = false;
+  for (QString &piece : pieces) {
+    piece = piece.trimmed();
+    joined = joined || piece.contains(QRegularExpression(QStringLiteral("\\s")));
+  }
+  if (joined || !TextToGroupValues(pieces.join(u','), Par)) {
     const int size = Par.GroupMax > 0 ? Par.Delka / Par.GroupMax : 0;
     const qint64 largest = size >= 1 && size <= 4 ? (qint64(1) << (8 * size)) - 1 : 0;
     core::ShowError(core::TranslateText(QStringLiteral("At most %1 values from 0 to %2 can be entered."))

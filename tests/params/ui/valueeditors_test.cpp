@@ -255,7 +255,8 @@ TEST_F(ValueEditors, GroupListIsEditedAsText) {
   par.GroupMax = 4;
   const quint8 held[] = {0x00, 0x0A, 0x00, 0x14, 0x00, 0x00, 0x00, 0x1E};
   std::copy(std::begin(held), std::end(held), BasicConfigBlock.begin() + 29);
-  testsupport::AnswerModal<TfEditGroup>([](TfEditGroup *d) {
+  const QStringList before = changed();
+  testsupport::AnswerModal<TfEditGroup>([&before](TfEditGroup *d) {
     EXPECT_EQ(part<QLabel>(d, "Label1")->text(), QStringLiteral("Some value"));
     auto *memo = part<QPlainTextEdit>(d, "Memo");
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("10,20"));
@@ -270,15 +271,26 @@ TEST_F(ValueEditors, GroupListIsEditedAsText) {
       clickOk(d);
       EXPECT_TRUE(d->isVisible()) << typed;
     }
+    // A line break between two numbers is no separator: refused, not 1020.
     memo->clear();
-    QTest::keyClicks(memo, QStringLiteral("1,2,x"));
+    QTest::keyClicks(memo, QStringLiteral("10"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("20"));
+    clickOk(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(changed(), before);  // nothing stored yet
+    // Around a value they go.
+    memo->clear();
+    QTest::keyClicks(memo, QStringLiteral(" 1 ,"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("2,x"));
     clickOk(d);
   });
   EXPECT_TRUE(EditGroupValues(par));
   EXPECT_EQ(changed(), (QStringList{QStringLiteral("30:00"), QStringLiteral("31:01"), QStringLiteral("32:00"),
                                     QStringLiteral("33:02"), QStringLiteral("34:00"), QStringLiteral("35:00"),
                                     QStringLiteral("36:00"), QStringLiteral("37:00")}));
-  ASSERT_EQ(dialogs.messages.size(), 4);
+  ASSERT_EQ(dialogs.messages.size(), 5);
   EXPECT_EQ(dialogs.messages[1].text, QStringLiteral("At most 4 values from 0 to 65535 can be entered."));
 }
 
