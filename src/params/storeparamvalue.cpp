@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/cp1250.h"
@@ -187,7 +188,9 @@ bool valueBytes(const QString &input, const TEditPar &par, QByteArray &out) {
     case zHodMin:
       return n >= 2 && hourMinText(text, b);
     case zFloat: {
-      if (n < 4 || !parseReal(text)) return false;
+      // A number a single cannot hold would be stored as 0.
+      const auto v = parseReal(text);
+      if (n < 4 || !v || std::fabs(*v) > double(std::numeric_limits<float>::max())) return false;
       StrToSingleBytes(QString(text).replace(u',', u'.'), b);
       return true;
     }

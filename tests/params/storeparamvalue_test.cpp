@@ -57,6 +57,7 @@ TEST_F(StoreValue, WritesEachKindAtItsPositionOnly) {
       {zHodMin, 2, 1, "12:30", "02 ee"},
       {zText, 5, 1, "ab", "02 61 62 20 20"},
       {zChar, 3, 1, "A", "41 20 30"},
+      {zFloat, 4, 1, "12.5", "41 48 00 00"},
       // As the value dialog hands them over: a point after every number.
       {zH, 2, 1, "000A.", "00 0a"},
       {zH, 4, 1, "00000ABC.", "00 00 0a bc"},
@@ -84,8 +85,16 @@ TEST_F(StoreValue, RefusedTextsLeaveTheBytes) {
     int len;
     const char *text;
   } cases[] = {
-      {zIP, 4, "300.1.1.1"}, {zIP, 4, "1.2.3"}, {zHodMin, 2, "12:75"}, {zD, 2, "abc"},
-      {zMac, 6, "00:11"},    {zH, 4, "XYZ"},    {zBcd, 3, "1234567"},
+      {zIP, 4, "300.1.1.1"},
+      {zIP, 4, "1.2.3"},
+      {zHodMin, 2, "12:75"},
+      {zD, 2, "abc"},
+      {zMac, 6, "00:11"},
+      {zH, 4, "XYZ"},
+      {zBcd, 3, "1234567"},
+      // Beyond a single: it would be stored as 0.
+      {zFloat, 4, "1e39"},
+      {zFloat, 4, "-99999999999999999999999999999999999999999"},
   };
   for (const Case &c : cases) {
     BasicConfigBlock.fill(0x55);
