@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "core/conversions.h"
 #include "core/cp1250.h"
@@ -574,7 +575,8 @@ bool BcTextToBytes(const QString &text, const TEditPar &par, int length, bool cl
       locale.setNumberOptions(QLocale::RejectGroupSeparator);
       bool ok = false;
       const double v = locale.toDouble(t, &ok);
-      if (!ok) return false;
+      // A number a single cannot hold would reach the station as infinity.
+      if (!ok || !(std::fabs(v) <= double(std::numeric_limits<float>::max()))) return false;
       return bytes.AddFloat(float(v));
     }
     default:

@@ -122,6 +122,8 @@ TEST(BlockConfigValues, BytesToTextAndBack) {
   EXPECT_EQ(bytes("10.0.0.254", zIP, 4), "0a0000fe");
   EXPECT_EQ(bytes("1.5", zFloat, 4), "3fc00000");
   EXPECT_EQ(bytes("x", zFloat, 4), "fail");
+  for (const char *beyond : {"1e39", "-1e39", "99999999999999999999999999999999999999999", "inf", "nan"})
+    EXPECT_EQ(bytes(beyond, zFloat, 4), "fail") << beyond;
   // A float is read as a number of the user's locale, its point taken as
   // the locale's separator.
   const QLocale before;
