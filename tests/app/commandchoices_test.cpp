@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +20,11 @@
 #include "core/ui/waitwindows.h"
 #include "link/programlog.h"
 #include "network/functionlist.h"
+#include "network/linkmatrix.h"
+#include "network/tdbxml.h"
+#include "params/ui/tfeditadr.h"
+#include "params/ui/tfparam.h"
+#include "support/modalanswer.h"
 #include "support/testutil.h"
 
 namespace {
@@ -55,6 +62,73 @@ TEST_F(CommandChoices, AddADatabaseItemLeavesEditDatabaseChosen) {
   ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
   EXPECT_EQ(during, std::optional<int>(network::FnEditDatabase)) << "while the editor was open";
   EXPECT_EQ(Chosen(), network::FnEditDatabase) << Functions()->currentText().toStdString();
+}
+
+// "Add a database item" offers the address dialog's "Duplicate" box as the
+// editor's own "New station" does. Left unticked, the new station starts
+// from the default relay table, not from the table of the station it was
+// added beside (B's relays to A).
+TEST_F(CommandChoices, AddADatabaseItemOffersDuplicateAndStartsFromTheDefaultRelayTable) {
+  prepare = [this](const QString &, const QString &net) {
+    QList<testnet::Station> stations;
+    stations << testnet::Station{S("A"),
+                                 S("Alpha"),
+                                 qint32(a.config.SN),
+                                 {{Na, IaA, 0}},
+                                 S("16.00.00"),
+                                 S("49.00.00"),
+                                 {},
+                                 24}
+             << testnet::Station{S("B"),
+                                 S("Beta"),
+                                 qint32(SnB),
+                                 {{Na, IaB, 0}},
+                                 S("16.10.00"),
+                                 S("49.05.00"),
+                                 {},
+                                 24,
+                                 testnet::Tok(network::tokPe) + testnet::Ias({IaA}),
+                                 Na}
+             << testnet::Station{S("C"),        S("Gamma"),    qint32(SnC), {{Na, IaC, 0}},
+                                 S("16.20.00"), S("49.10.00"), {},          24};
+    ASSERT_TRUE(testnet::WriteNetwork(net, stations));
+  };
+  ASSERT_NO_FATAL_FAILURE(Start());
+  bool offered = false, addressed = false;
+  testsupport::AnswerModal<params::TfEditAdr>([&](params::TfEditAdr *d) {
+    auto *box = d->findChild<QCheckBox *>(S("cDuplic"));
+    offered = box && box->isVisible();
+    if (box && box->isChecked()) QTest::mouseClick(box, Qt::LeftButton);
+    auto *ia = d->findChild<QLineEdit *>(S("eLogCis"));
+    ia->selectAll();
+    QTest::keyClicks(ia, S("33"));
+    QTest::keyClick(ia, Qt::Key_Return);
+    addressed = true;
+  });
+  testsupport::AnswerModal<params::TfParam>(
+      [](params::TfParam *f) {
+        for (const char *button : {"tlDoDBF", "butZavrit"})
+          QTest::mouseClick(f->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+      },
+      60000, [&](params::TfParam *) { return addressed; });
+  ASSERT_NO_FATAL_FAILURE(PopupItem(IaB, "MPridejStanici"));
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  EXPECT_TRUE(offered) << "no Duplicate box";
+  network::TDBXML db;
+  db.SetTableName(dir.filePath(S("Three.DBR")));
+  db.SetActive(true);
+  ASSERT_EQ(db.Count(), 4);
+  QByteArray relay;
+  for (db.First(); !db.Eof(); db.Next())
+    if (db.GetPol("VF", "LADR1").trimmed() == S("33")) relay = db.GetPolBytes("RT", "RT1").trimmed();
+  // Four bytes FF 86 FF 80, the flags byte 0x10, for the network's NA (the
+  // last byte makes the record's bytes add up to 0); a record with no table
+  // of its own reads as that table too.
+  QByteArray expected = QByteArray::fromHex("04108001FF86FF80");
+  quint8 sum = 0;
+  for (char c : expected) sum = quint8(sum + quint8(c));
+  expected.append(char(quint8(-sum)));
+  EXPECT_TRUE(relay.isEmpty() || relay == expected.toHex().toUpper()) << relay.toStdString();
 }
 
 // "Insert to database" of the modem on the link, which has no record:

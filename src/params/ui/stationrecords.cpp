@@ -410,7 +410,7 @@ bool TfParam::storeShownRecord() {
   return false;
 }
 
-void TfParam::addNewRecord(bool offerDuplicate) {
+void TfParam::addNewRecord(bool fromMenu) {
   network::TDBXML &db = recordDb();
   BylaZmena = true;
   const int current = db.Count() == 0 ? 0 : db.StationIndex() + 1;
@@ -436,12 +436,15 @@ void TfParam::addNewRecord(bool offerDuplicate) {
   const TConfigBlockBytes refExt = StationImage.ReadExtendedBlock;
   const TPortConfigBlocks refPorts = StationImage.ReadPortBlocks;
   Q_UNUSED(before);
-  ShowDbRecordInEditor(db, false, false, !offerDuplicate);
+  // The block configurations are loaded unless the last address dialog
+  // left "Duplicate" ticked (from the menu; the editor's own button never).
+  const bool duplicateBefore = EditAddressOffer().DuplicateTicked && dbPage_->ParamVFOk;
+  ShowDbRecordInEditor(db, false, false, fromMenu && !duplicateBefore);
   StationImage.ReadBasicBlock = refBasic;
   StationImage.ReadExtendedBlock = refExt;
   StationImage.ReadPortBlocks = refPorts;
   ShowRecordPosition();
-  EditAddressOffer().OfferDuplicate = offerDuplicate && db.Count() > 1;
+  EditAddressOffer().OfferDuplicate = db.Count() > 1;
   EditAddressOffer().BasicPageVisible = dbPage_->ParamVFOk;
   if (!dbPage_->ParamVFOk) {
     // Without a module description the address goes to the record's own
@@ -461,7 +464,10 @@ void TfParam::addNewRecord(bool offerDuplicate) {
     return;
   }
   if (EditAddress(true, 0, 0, grids_.value(QStringLiteral("GridAdr")))) {
-    if (EditAddressOffer().DuplicateTicked && dbPage_->ParamVFOk) ApplyDuplicateValues();
+    if (EditAddressOffer().DuplicateTicked && dbPage_->ParamVFOk)
+      ApplyDuplicateValues();
+    else if (fromMenu)
+      SetDefaultRelayTable();
     refillAfterAddressChange();
   }
   EncodeAddrTable();
@@ -495,10 +501,10 @@ void TfParam::ApplyDuplicateValues() {
 
 void TfParam::sNavigPlusClick() {
   if (!storeShownRecord()) return;
-  addNewRecord(true);
+  addNewRecord(false);
 }
 
-void TfParam::AddStationInEditor() { addNewRecord(false); }
+void TfParam::AddStationInEditor() { addNewRecord(true); }
 
 void TfParam::sNavigSmazClick() {
   network::TDBXML &db = recordDb();

@@ -235,7 +235,10 @@ class TfParam : public QDialog {
   // False with the message in Error and the focus on the field when the
   // shown record's position is off the globe.
   bool recordCoordinatesInRange(network::TDBXML &db, QString *error);
-  void addNewRecord(bool offerDuplicate);
+  // A new record after the shown one, its address asked with "Duplicate"
+  // offered. From the main window's menu, an address taken without
+  // duplication starts from the default relay table.
+  void addNewRecord(bool fromMenu);
   void changeModuleType(int cur, int chosen);
   void updateModuleButton();
   bool initDone_ = false;
