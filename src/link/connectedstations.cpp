@@ -156,7 +156,8 @@ void TemporaryStationsDropped() {
 }
 
 void RefreshConnectedStations() {
-  const quint8 before = quint8(ActiveConnectedStation().IA & 0xFF);
+  // The whole address: an interface address above 255 is not a change.
+  const quint16 before = ActiveConnectedStation().IA;
   AddConnectedStationsToMap();
   if (ActiveConnectedStation().IA != before) ForgetPath();
 }

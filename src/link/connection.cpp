@@ -375,6 +375,7 @@ void RunConnectionStateMachine() {
         SetStatus(UdpPortError);  // nothing can be sent or received
       } else if (OnUdp()) {
         InvalidateAll();
+        ClearServicePortStations();  // the entries the rows showed are gone
         ShowConnectingCount();
         SendIdentificationRequest(false);
         State().ConnectionState = 20;

@@ -42,6 +42,10 @@ void CountInvalidSerial() {
   if (Window()) Window()->ShowInvalidSerialCount();
 }
 
+void ClearServicePortStations() {
+  if (Window()) Window()->ClearStationRows();
+}
+
 bool TakeEnrolRequest() { return Window() && Window()->TakeEnrol(); }
 
 void TakeServicePortResult() {

@@ -20,6 +20,7 @@ class TServicePortList {
   virtual ~TServicePortList() = default;
   virtual bool ShowStationRow(int row, const TConnectedStation &entry) = 0;
   virtual void ShowInvalidSerialCount() = 0;
+  virtual void ClearStationRows() = 0;  // a new round of answers starts
   virtual int SelectedRow() const = 0;
   virtual bool TakeEnrol() = 0;  // returns the request and clears it
   virtual int ModalResult() const = 0;
@@ -38,6 +39,8 @@ void ReleaseServicePortWindow();
 bool AddServicePortStation(int n, const TConnectedStation &entry);
 int ServicePortSelectedRow();
 void CountInvalidSerial();
+// The modems of the previous round go, and with them the chosen row.
+void ClearServicePortStations();
 bool TakeEnrolRequest();
 // The 55 ms tick's look at the list: once it has a modal result, Ok on a
 // row above 0 makes that row the active station; the list is released.

@@ -218,6 +218,20 @@ TEST_F(ConnectedStationsTest, KnownStationInSerialPathModeRedrawsTheLinks) {
   EXPECT_FALSE(SnPathMode);
 }
 
+// The serial-number path is the user's: a refresh keeps it while the active
+// station stays the same, whatever its interface address.
+TEST_F(ConnectedStationsTest, RefreshKeepsThePathOfTheSameActiveStation) {
+  for (quint16 ia : {quint16(7), quint16(300), quint16(0x7FFF)}) {
+    SCOPED_TRACE(ia);
+    map.AddDbStation(0x400009 + ia, {300, 300});
+    Connect({0x400009 + ia});
+    State().ConnectedStations[1].IA = ia;
+    core::Settings.PocUniCesta = 3;
+    RefreshConnectedStations();
+    EXPECT_EQ(core::Settings.PocUniCesta, 3);
+  }
+}
+
 // A UDP modem list of a database station and an unknown one: only the
 // unknown one is added, a second refresh keeps it temporary, and the
 // removal takes exactly it and leaves every database row.

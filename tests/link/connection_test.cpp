@@ -330,6 +330,7 @@ struct FakeList : TServicePortList {
     return true;
   }
   void ShowInvalidSerialCount() override { ++invalid; }
+  void ClearStationRows() override { rows.clear(); }
   int SelectedRow() const override { return selected; }
   bool TakeEnrol() override { return std::exchange(enrol, false); }
   int ModalResult() const override { return result; }

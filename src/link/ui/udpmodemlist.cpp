@@ -120,6 +120,13 @@ void TfUdpSrvPort::ShowInvalidSerialCount() {
                      QString::number(InvalidCount) + QStringLiteral(" x"));
 }
 
+void TfUdpSrvPort::ClearStationRows() {
+  StringGrid->clearSelection();
+  StringGrid->setRowCount(0);
+  FSelectedRow = -1;
+  InsideClick = false;
+}
+
 bool TfUdpSrvPort::TakeEnrol() { return std::exchange(FKestun, false); }
 
 int TfUdpSrvPort::ModalResult() const { return modalResult_; }

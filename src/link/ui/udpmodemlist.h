@@ -35,6 +35,7 @@ class TfUdpSrvPort : public QDialog, public TServicePortList {
   // TServicePortList
   bool ShowStationRow(int row, const TConnectedStation &entry) override;
   void ShowInvalidSerialCount() override;
+  void ClearStationRows() override;
   int SelectedRow() const override { return FSelectedRow; }
   bool TakeEnrol() override;
   int ModalResult() const override;

@@ -156,3 +156,56 @@ TEST(UdpModemList, CollectionFillsTheListAndOkChoosesTheStation) {
   s = core::FCFG{};
   ResetState();
 }
+
+// "Station enrol" while the list is open starts a new round: the rows of the
+// round before go, so a modem that no longer answers cannot be chosen.
+TEST(UdpModemList, EnrolEmptiesTheListOfTheRoundBefore) {
+  ResetState();
+  ResetConnectionState();
+  auto &s = core::Settings;
+  s.ParPrenos.TypPortu = 1;
+  s.ParPrenos.UdpIP = 0xFFFFFFFF;
+  s.ParPrenos.UdpPort = UdpServicePort;
+  s.ParObec.SpojPripojObecne = 1;
+  s.ParObec.TimeOutUDP = QStringLiteral("1000");
+  IdentQueue kestun;
+  ConnectionHooks = {};
+  ConnectionHooks.DataKestun = &kestun;
+  ConnectionHooks.StationEnrol = [] { RestartIdentification(); };
+  InstallServicePortWindow();
+  auto answer = [&](quint32 sn) {
+    kestun.blocks.push_back({Ident(sn), 0x7F000002});
+    RunConnectionStateMachine();
+  };
+
+  QTimer::singleShot(0, [&] {
+    auto *w = qobject_cast<TfUdpSrvPort *>(QApplication::activeModalWidget());
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));  // Ctrl+R is the window's shortcut
+    answer(0x400001);
+    answer(0x400002);
+    ASSERT_EQ(w->StringGrid->rowCount(), 2);
+    QTest::mouseClick(w->StringGrid->viewport(), Qt::LeftButton, {}, CellCentre(w->StringGrid, 1, 0));
+    ASSERT_EQ(w->FSelectedRow, 2);
+    QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(w->FKestun);
+    RunConnectionStateMachine();  // takes the request: the identification restarts
+    RunConnectionStateMachine();  // and asks the modems again
+    ASSERT_EQ(State().ConnectionState, 20);
+    answer(0x400001);  // only one answers this time
+    EXPECT_EQ(w->StringGrid->rowCount(), 1);
+    EXPECT_EQ(w->FSelectedRow, -1);
+    QTest::mouseClick(w->btOk, Qt::LeftButton);
+  });
+  ShowServicePortStations(nullptr, [] {
+    RestartIdentification();
+    RunConnectionStateMachine();
+  });
+  TakeServicePortResult();
+  EXPECT_EQ(State().ConnectedCount, 1);
+  EXPECT_EQ(State().ActiveStationIndex, 1u);
+  SetServicePortListFactory({});
+  ConnectionHooks = {};
+  s = core::FCFG{};
+  ResetState();
+}
