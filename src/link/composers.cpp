@@ -1,5 +1,6 @@
 #include "link/composers.h"
 
+#include "controls/bytetext.h"
 #include "core/conversions.h"
 #include "core/cp1250.h"
 #include "core/obecunit.h"
@@ -60,17 +61,11 @@ QByteArray HexPairsToBytes(const QString &hex) {
 
 QString BytesToHexUpper(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
 
+// Written as the ASCII line writes it: picking the item there must give back
+// the same bytes, a "$" or a byte the code page lacks included.
 QString ReadableAscii(const QString &hex) {
   if (hex.size() < 2 || hex.size() % 2 != 0) return {};
-  QString out;
-  for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
-    const quint8 b = core::HexPairToByte(hex.mid(i, 2));
-    if (b >= 32)
-      out += QChar(core::Cp1250ToUnicode(b));
-    else
-      out += u'$' + hex.mid(i, 2).toUpper();
-  }
-  return out;
+  return controls::BytesToAsciiText(HexPairsToBytes(hex), '$', false);
 }
 
 TFrameLamps FrameLamps(const QByteArray &bytes) {

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <cctype>
 #include <cmath>
 
 #include "core/corelog.h"
@@ -243,24 +244,33 @@ TOldAddrText ParseOldAddrText(const QByteArray &text) {
   a.HasDash = true;
   // The IA as a whole number; one past 16 bits is out of range, never its
   // low bits (another station's IA).
-  const QByteArray ia = text.left(dash);
-  int i = 0;
-  while (i < ia.size() && ia[i] == ' ') ++i;
+  const QByteArray ia = text.left(dash).trimmed();
   quint32 v = 0;
-  for (; i < ia.size() && ia[i] >= '0' && ia[i] <= '9' && !a.IaOutOfRange; ++i) {
+  for (qsizetype i = 0; i < ia.size() && !a.IaOutOfRange; ++i) {
+    if (ia[i] < '0' || ia[i] > '9') {
+      a.Unreadable = true;
+      break;
+    }
     v = v * 10 + quint32(ia[i] - '0');
     a.IaOutOfRange = v > 0xFFFF;
   }
-  a.Ia = a.IaOutOfRange ? 0 : quint16(v);
-  if (dash + 1 < text.size()) {
-    const char d = text[dash + 1];
-    const int digit = (d >= '0' && d <= '9') ? d - '0' : 0;
-    a.Route = quint8(digit > 0 ? digit - 1 : 0);
-  }
-  bool okHi = false, okLo = false;
-  const uint hi = text.mid(dash + 3, 2).toUInt(&okHi, 16);
-  const uint lo = text.mid(dash + 5, 2).toUInt(&okLo, 16);
-  a.Na = quint16(((okHi ? hi : 0) << 8) | (okLo ? lo : 0));
+  a.Unreadable = a.Unreadable || ia.isEmpty();
+  a.Ia = a.IaOutOfRange || a.Unreadable ? 0 : quint16(v);
+  const char d = dash + 1 < text.size() ? text[dash + 1] : ' ';
+  if (d >= '0' && d <= '9')
+    a.Route = quint8(d > '0' ? d - '1' : 0);
+  else
+    a.Unreadable = true;
+  // Garbled hex is not NA 0: the entry would name another network.
+  const auto hexPair = [&](qsizetype at, uint &out) {
+    const QByteArray pair = text.mid(at, 2);
+    bool ok = pair.size() == 2 && std::isxdigit(quint8(pair[0])) && std::isxdigit(quint8(pair[1]));
+    out = ok ? pair.toUInt(&ok, 16) : 0;
+    return ok;
+  };
+  uint hi = 0, lo = 0;
+  if (!hexPair(dash + 3, hi) || !hexPair(dash + 5, lo)) a.Unreadable = true;
+  a.Na = quint16(hi << 8 | lo);
   return a;
 }
 
@@ -361,6 +371,10 @@ void MergeOldAddressFields(const TDbfTable &t, int rec, TOldBlocks &b, const TOl
     const TOldAddrText a = ParseOldAddrText(text);
     if (a.IaOutOfRange) {  // the entry stays as the block has it
       core::CoreLog(QStringLiteral("DBF conversion: IA out of range: ") + QString::fromLatin1(text));
+      continue;
+    }
+    if (a.Unreadable) {
+      core::CoreLog(QStringLiteral("DBF conversion: address not readable: ") + QString::fromLatin1(text));
       continue;
     }
     const int at = start - 1 + i * size;  // index of position start + i * size

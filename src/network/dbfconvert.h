@@ -61,6 +61,7 @@ struct TOldAddrText {
   quint16 Ia = 0;
   quint8 Route = 0;           // the route digit minus 1
   bool IaOutOfRange = false;  // an IA past 16 bits: the entry is left out
+  bool Unreadable = false;    // an IA, route digit or NA that is no number: left out too
 };
 TOldAddrText ParseOldAddrText(const QByteArray &text);
 QByteArray FormatOldAddrText(const TOldAddr &addr);

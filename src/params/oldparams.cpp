@@ -245,10 +245,10 @@ QString ProtocolParPath(quint16 id) {
 bool LoadOldBlockDefaults(TOldBlocks &b, TOdkudBuf source, bool ask) {
   if (ask && source != bufE) {
     const int n = ChooseEntry(b);
-    if (n >= 1 && n <= ModuleCount) {
-      CurrentModuleIndex = n;
-      b.Basic[47] = ModuleTable[n - 1].idmod.PoleId[0];
-    }
+    // Cancel ends here: the file lookup would ask the same question again.
+    if (n < 1 || n > ModuleCount) return false;
+    CurrentModuleIndex = n;
+    b.Basic[47] = ModuleTable[n - 1].idmod.PoleId[0];
   }
   const QString path = ModuleParPath(b);
   if (path.isEmpty()) return false;

@@ -293,6 +293,51 @@ TEST(OldDecoding, AnIaPastSixteenBitsLeavesItsEntryOut) {
   EXPECT_EQ(log.filter(u"IA out of range"_s).size(), 2) << log.join(u'\n').toStdString();
 }
 
+// An address text that is no number where the record holds one leaves the
+// block's entry as it is, with a note, never a made-up IA, route or NA.
+TEST(OldDecoding, AnUnreadableAddressTextLeavesItsEntryOut) {
+  struct Type1 : OldParamsView {
+    std::optional<TOldModule> FindModule(quint8 id) const override {
+      if (id != 9) return std::nullopt;
+      TOldModule m;
+      m.FirstId = 9, m.typaddr = 1, m.numaddr = 9, m.TypNet = 2;
+      return m;
+    }
+  } view;
+  SetOldParamsView(&view);
+  QStringList log;
+  testsupport::CaptureLog(log);
+  TDbfTable t = TDbfTable::WithFields(CurrentDbfLayout());
+  t.AppendRecord();
+  QByteArray basic(120, '\0');
+  basic[47] = 9;
+  for (int i = 0; i < 9; ++i) basic.replace(11 + 4 * i, 4, Hex("83000501"));
+  t.SetRaw(0, t.FieldIndex("PARAM"), OldFrame(basic));
+  const char *texts[] = {
+      "  7-2/8201*0",  // sound: read
+      "  7-2/82ZZ*0",  // NA not hex
+      "  7-2/8",       // NA cut short
+      "abc-2/8201*0",  // IA not a number
+      "   -2/8201*0",  // IA blank
+      "  7-x/8201*0",  // route not a digit
+      "  7-",          // nothing after the dash
+      " 7x-2/8201*0",  // IA with a letter
+      "  8-1/82a0*0",  // sound, lower-case hex
+  };
+  for (int i = 0; i < 9; ++i) t.SetText(0, t.FieldIndex("ADR" + QByteArray::number(i + 1)), texts[i]);
+
+  TOldBlocks b;
+  ASSERT_TRUE(DecodeOldStationBlocks(t, 0, b, 0x8300));
+  SetOldParamsView(nullptr);
+  core::SetLogWriter({});
+  for (int i = 0; i < 9; ++i) {
+    const QByteArray entry = QByteArray(reinterpret_cast<const char *>(b.Basic.data()) + 11 + 4 * i, 4);
+    const char *want = i == 0 ? "82010701" : i == 8 ? "82a00800" : "83000501";
+    EXPECT_EQ(entry.toHex(), want) << texts[i];
+  }
+  EXPECT_EQ(log.filter(u"address not readable"_s).size(), 7) << log.join(u'\n').toStdString();
+}
+
 // The wait window's texts as the conversion sets them.
 class RecordingWaits : public core::WaitWindows {
  public:

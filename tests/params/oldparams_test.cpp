@@ -330,14 +330,25 @@ TEST_F(OldConversion, SoundAndDamagedFieldsGiveTheParameterSections) {
 TEST_F(OldConversion, RecordWhoseTypeIsNotChosenKeepsNoParameterSections) {
   DbfFixture f(path, testsupport::CurrentLayoutSpec());
   ASSERT_TRUE(f.ok());
-  ASSERT_TRUE(f.Add({{"NAZEV", "Bez typu"}, {"ID", "3"}}));
+  ASSERT_TRUE(f.Add({{"NAZEV", "Bez typu"}, {"ZKRATKA", "BT"}, {"ID", "3"}}));
+  ASSERT_TRUE(f.Add({{"NAZEV", "Druhy"}, {"ZKRATKA", "DR"}, {"ID", "4"}}));
+  // Cancel of the station type is asked once per record, never twice.
+  QStringList asked;
+  OnChooseOldModuleType = [&](const QString &shortcut) {
+    asked << shortcut;
+    return 0;
+  };
   QString dbr;
   ASSERT_TRUE(network::ConvertDbfNetwork(path, &dbr));
+  EXPECT_EQ(asked, (QStringList{u"BT"_s, u"DR"_s}));
   network::TDBXML db;
   db.SetTableName(dbr);
   db.SetActive(true);
   db.First();
   EXPECT_EQ(db.GetPol("ZM", "NAZEV"), u"Bez typu"_s);
+  EXPECT_FALSE(db.PolExist("VF", "DELKA"));
+  db.Next();
+  EXPECT_EQ(db.GetPol("ZM", "NAZEV"), u"Druhy"_s);
   EXPECT_FALSE(db.PolExist("VF", "DELKA"));
 }
 

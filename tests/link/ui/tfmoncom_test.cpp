@@ -460,6 +460,37 @@ TEST_F(TerminalTest, Qel92ComposerSendsChecksumOnceAndHexExport) {
   EXPECT_EQ(testsupport::FileMode(path), 0600);
 }
 
+// A message taken again from the history with the arrow keys in the ASCII
+// line is the message that was sent, a "$" or a byte the code page lacks
+// among its bytes.
+TEST_F(TerminalTest, HistoryPickedWithArrowsInTheAsciiLineIsSentAsItWas) {
+  term->findChild<QComboBox *>(QStringLiteral("cTypZpravUziv"))->setCurrentIndex(2);  // General
+  TfTerm1 general;
+  for (const char *typed : {"2441", "0198"}) {
+    testsupport::AnswerModal<TfTerm1>([typed](TfTerm1 *d) {
+      auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+      hex->setEditText(QString::fromLatin1(typed));
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+    });
+    QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+  }
+  ASSERT_TRUE(waitRaw(4));
+  testsupport::AnswerModal<TfTerm1>([](TfTerm1 *d) {
+    auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+    auto *ascii = d->findChild<controls::TASCIIComboBox *>(QStringLiteral("eAscii"));
+    QTest::mouseClick(ascii->lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(ascii->hasFocus());
+    QTest::keyClick(ascii->lineEdit(), Qt::Key_Down);
+    EXPECT_EQ(hex->currentText(), QStringLiteral("2441"));
+    QTest::keyClick(ascii->lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(hex->currentText(), QStringLiteral("0198"));
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+  });
+  QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
+  ASSERT_TRUE(waitRaw(6));
+  EXPECT_EQ(raw.toHex(), "244101980198");
+}
+
 // Hex copied from elsewhere with blanks between the bytes is refused with a
 // word where it is pasted: taken as it stood, the message sent would have
 // been read in pairs across the blanks.
