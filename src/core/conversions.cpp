@@ -138,10 +138,11 @@ bool isHexDigit(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// One part of a dotted address: a whole number up to 255; its low byte.
+// One part of a dotted address: a whole number 0..255. A negative part is
+// refused too: taking its low byte would turn -1 into 255.
 bool addressPart(const QString &part, quint32 &value) {
   qint32 v = 0;
-  if (part.isEmpty() || !tryTextToInt(part, v) || v > 255) return false;
+  if (part.isEmpty() || !tryTextToInt(part, v) || v < 0 || v > 255) return false;
   value = (value << 8) | quint8(v);
   return true;
 }

@@ -214,6 +214,8 @@ TEST(Conversions, DottedAddresses) {
       {u"1.2.3", false, 0},
       {u"1.2..4", false, 0},
       {u"1.2.3.256", false, 0},
+      {u"1.2.3.-1", false, 0},  // never wrapped to 255
+      {u"-0.2.3.4", true, 0x00020304},
       {u"a.b.c.d", false, 0},
       {u"", false, 0},
       {u"1.2.3.", false, 0},
@@ -233,6 +235,7 @@ TEST(Conversions, DottedAddresses) {
       {u"1.2*3", false, 0},
       {u"1.2", false, 0},
       {u"1.2.300*4", false, 0},
+      {u"1.2.3*-1", false, 0},
       {u"1.2.3*4*5", true, 0x01020304},
       {u"255.0.96*1", true, 0xFF006001},
   };

@@ -120,6 +120,7 @@ TEST(BlockConfigValues, BytesToTextAndBack) {
   EXPECT_EQ(bytes("abc", zCharStr, 5), "6162630000");
   EXPECT_EQ(bytes("abcdef", zCharStr, 2), "6162");
   EXPECT_EQ(bytes("10.0.0.254", zIP, 4), "0a0000fe");
+  EXPECT_EQ(bytes("10.0.0.-1", zIP, 4), "00000001");  // not an address: the default, never .255
   EXPECT_EQ(bytes("1.5", zFloat, 4), "3fc00000");
   EXPECT_EQ(bytes("x", zFloat, 4), "fail");
   for (const char *beyond : {"1e39", "-1e39", "99999999999999999999999999999999999999999", "inf", "nan"})
