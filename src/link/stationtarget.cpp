@@ -49,7 +49,14 @@ std::optional<quint16> currentStationIa() {
     const std::optional<qint32> sn = currentStationSerial();
     if (!sn) return std::nullopt;
     if (const std::optional<quint16> ia = connectedIaOf(*sn)) return ia;
-    return core::FirstIaOfText(core::GetStationIaText(v.StationComboItemIndex() + 1));
+    const int row = v.StationComboItemIndex() + 1;
+    const quint16 ia = core::FirstIaOfText(core::GetStationIaText(row));
+    // A chosen station without an IA (a typed serial number no station has,
+    // a station with no address in the network) cannot be reached by IA:
+    // IA 0 would reach the station on the cable instead. Serial-number
+    // addressing finds it by its path.
+    if (ia == 0 && row >= 1 && core::Settings.DruhAdresovani != core::Uni) return std::nullopt;
+    return ia;
   } catch (const core::ConvertError &) {
     return std::nullopt;
   }

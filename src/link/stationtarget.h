@@ -14,7 +14,8 @@ namespace qlink {
 // IA of the connected station with the current station's serial number,
 // else the first IA of the selected station row (0 without a selected
 // row). False after "Interface address is not selected." when none can be
-// found; TargetIa is then left as it was and the caller sends nothing.
+// found, also when in IA addressing the selected row has no IA (first IA
+// 0); TargetIa is then left as it was and the caller sends nothing.
 bool AddressCurrentStation();
 
 }  // namespace qlink

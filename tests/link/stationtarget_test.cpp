@@ -69,6 +69,13 @@ TEST_F(StationTarget, TheCurrentStationIsFoundAndStoredInOneStep) {
       {"edit beyond the tables", [](FakeNetwork &n, FakeLink &) { n.modifikovany = 4097; }, false, 0},
       {"combo row with a 255-character shortcut",
        [](FakeNetwork &n, FakeLink &) { n.combo[1] = QString(255, u'x') + S("\tb\t3"); }, true, 3},
+      {"row without an IA", [](FakeNetwork &n, FakeLink &) { n.combo[1] = S("-------\tb\t---"); }, false, 0},
+      {"row without an IA in serial-number addressing",
+       [](FakeNetwork &n, FakeLink &) {
+         n.combo[1] = S("70009\tb\t0");
+         core::Settings.DruhAdresovani = core::Uni;
+       },
+       true, 0},
       {"IA part of 255 characters before its comma",
        [](FakeNetwork &n, FakeLink &) { n.combo[1] = S("B\tb\t") + QString(255, u'1') + S(",3"); }, false, 0},
   };

@@ -357,13 +357,17 @@ TEST_F(MenusTest, TypedDigitsSelectTheStationAfterThePause) {
   EXPECT_EQ(w->findChild<QTimer *>(S("TimerLogAdr"))->interval(), 55);
 }
 
-// The typed IA is where the functions go: also a station's second IA, and
-// an IA typed after a serial number that no station has (whose temporary
-// station lists IA 0).
+// The typed IA is where the functions go: also a station's second IA. A
+// station without an IA of its own (a serial number typed that no station
+// has, whose temporary station lists IA 0; a station with no address in
+// the network) has none to go to: the user is told, and the function does
+// not go to IA 0, the station on the cable, instead.
 TEST_F(MenusTest, TypedIaIsTheAddressTheFunctionsGoTo) {
   testsupport::ViewsRemovedAtEnd views;
   QList<testnet::Station> stations = kestuntest::RadioAndCableNetwork();
   stations[1].addrs.append({stations[1].addrs[0].na, 7, 0});  // B: IAs 2 and 7
+  // F: no address at all.
+  stations.append({S("F"), S("Foxtrot"), 16, {}, S("16.30.00"), S("49.20.00"), {}, 0, {}, 0});
   WriteNetworkAndSettings(S("net.DBR"), stations);
   StartWindow(w);
   InstallStationTablesView();  // as the program's start does
@@ -375,17 +379,28 @@ TEST_F(MenusTest, TypedIaIsTheAddressTheFunctionsGoTo) {
     return QTest::qWaitFor([&] { return typed->isHidden(); }, 30000);
   };
   const struct {
-    const char *digits;
+    const char *digits;  // typed; empty: F clicked on the map
     int station;
-    quint16 target;
-  } cases[] = {{"7", 2, 7}, {"70009", 6, 0}, {"2", 2, 2}, {"7", 2, 7}};
+    quint16 target;  // 0: none, the user is told
+  } cases[] = {{"7", 2, 7}, {"70009", 7, 0}, {"2", 2, 2}, {"", 6, 0}, {"7", 2, 7}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(c.digits);
-    ASSERT_TRUE(type(S(c.digits)));
+    SCOPED_TRACE(*c.digits ? c.digits : "F clicked");
+    if (*c.digits)
+      ASSERT_TRUE(type(S(c.digits)));
+    else
+      QTest::mouseClick(w->StationIcon(c.station), Qt::LeftButton);
     EXPECT_EQ(StationTables.ModifikovanyObjekt, c.station);
+    dialogs.messages.clear();
     qlink::State().TargetIa = 0xFFFF;
-    ASSERT_TRUE(qlink::AddressCurrentStation());
-    EXPECT_EQ(qlink::State().TargetIa, c.target);
+    EXPECT_EQ(qlink::AddressCurrentStation(), c.target != 0);
+    if (c.target != 0) {
+      EXPECT_EQ(qlink::State().TargetIa, c.target);
+      EXPECT_TRUE(dialogs.messages.isEmpty());
+    } else {
+      EXPECT_EQ(qlink::State().TargetIa, 0xFFFF) << "nothing to send to";
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, S("Interface address is not selected."));
+    }
   }
 }
 
