@@ -355,7 +355,8 @@ void TPing::ShowTestTime(quint32 ms) {
 }
 
 void TPing::EndWait() {
-  if (State().PingState != 2) return;
+  // Waiting, or pausing after an answer with the count-down still shown.
+  if (State().PingState != 2 && State().PingState != 3) return;
   qlink::ShowGaugeProgress(0);
   qlink::ShowGaugeText(QStringLiteral(" "));
 }

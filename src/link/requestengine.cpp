@@ -634,7 +634,10 @@ bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPe
     // Next (skip this station) ends the wait as Stop does.
     if (matched || refused || timedOut || core::StopRequest || core::SkipStation || core::WaitLeft()) break;
   }
-  if (refused) {
+  if (matched) {
+    // The count-down ends with the answer, as every other reply wait ends.
+    ShowGaugeText(core::TranslateText(QStringLiteral("Data OK")));
+  } else if (refused) {
     ShowGaugeText(QStringLiteral("Error(") + hex2(packet.Data[2]) + QStringLiteral(") ") +
                   errorKindText(packet.Data[2]));
   } else if (!matched && (core::StopRequest || core::SkipStation || core::WaitLeft())) {

@@ -126,6 +126,7 @@ void TfEX_IOB::reject() {
   if (Stav != 0) {
     core::StopRequest = true;
     Stav = 0;
+    ClearTimeGauge();
   }
   Timer1_->stop();
   QDialog::reject();
@@ -376,8 +377,15 @@ bool TfEX_IOB::CheckBslAnswer(QString &error) {
   return false;
 }
 
+// The run's count-down is not left standing once the run is over.
+void TfEX_IOB::ClearTimeGauge() {
+  qlink::ShowGaugeProgress(0);
+  qlink::ShowGaugeText(QStringLiteral(" "));
+}
+
 void TfEX_IOB::Finish(const QString &line) {
   Stav = 0;
+  ClearTimeGauge();
   butStart_->setEnabled(true);
   List(line);
 }

@@ -51,6 +51,7 @@ class TfEX_IOB : public QDialog {
   void Finish(const QString &line);
   void List(const QString &line);
   void RenewTimeGauge();
+  void ClearTimeGauge();
   void ShowProgramGauge();
   QByteArray Answer() const;
 

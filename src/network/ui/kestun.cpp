@@ -459,6 +459,13 @@ void TKestun::BuildForm() {
   SpeedButtonPort2_->setGeometry(0, 0, widths[1] - 4, 18);
   BarGrafCasu_ = core::Named<controls::TEnhGauge>(panels_[2], u"BarGrafCasu");
   BarGrafCasu_->setGeometry(0, 2, widths[2] - 4, 15);
+  // Flat inside its status panel, in the panel's colours, a bold caption.
+  BarGrafCasu_->setBorderStyle(controls::TEnhGauge::TBorderStyle::bsNone);
+  BarGrafCasu_->setForeColor(BarGrafCasu_->palette().color(QPalette::Highlight));
+  BarGrafCasu_->setBackColor(BarGrafCasu_->palette().color(QPalette::Button));
+  QFont bold = BarGrafCasu_->font();
+  bold.setBold(true);
+  BarGrafCasu_->setFont(bold);
   BarGrafCasu_->setText(QString());
   BarGrafCasu_->setProgress(0);
 

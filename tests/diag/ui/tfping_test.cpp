@@ -201,3 +201,19 @@ TEST_F(PingWindow, StopOrCloseWhileAPingWaitsClearsTheGauge) {
     EXPECT_EQ(gauge.progress.last(), 0);
   }
 }
+
+// Stopped in the pause after an answer: the count-down of the answered ping
+// is not left standing either.
+TEST_F(PingWindow, StopInThePauseAfterAnAnswerClearsTheGauge) {
+  testsupport::RecordingGauge gauge;
+  core::Settings.ParObec.ProdlevaZprav = QStringLiteral("60000");
+  testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return text(w, "LabZprPrij").trimmed() == S("1"); }));
+    ASSERT_TRUE(gauge.captions.last().startsWith(S("TimeOut:")));
+    QTest::mouseClick(w->findChild<QPushButton *>(S("Button5")), Qt::LeftButton);
+    EXPECT_EQ(gauge.captions.last(), S(" "));
+    EXPECT_EQ(gauge.progress.last(), 0);
+    w->reject();
+  });
+  diag::ShowPing(2);
+}

@@ -17,6 +17,7 @@
 #include "link/moncom.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
 
 namespace {
@@ -255,6 +256,21 @@ TEST_F(StatWindow, AnUnwritableStatTxtStillShowsTheReading) {
   EXPECT_TRUE(shown);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_TRUE(dialogs.messages[0].text.contains(S("Stat.txt"))) << dialogs.messages[0].text.toStdString();
+}
+
+// The main window's time gauge counts the read down and is not left on a
+// count-down once the answer is in.
+TEST_F(StatWindow, TheTimeGaugeEndsItsCountDownWithTheAnswer) {
+  testsupport::RecordingGauge gauge;
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfStat>([&](diag::TfStat *w) {
+    shown = true;
+    EXPECT_TRUE(gauge.captions.first().startsWith(S("TimeOut:")));
+    EXPECT_EQ(gauge.captions.last(), S("Data OK"));
+    w->reject();
+  });
+  diag::Statistika(0);
+  EXPECT_TRUE(shown);
 }
 
 TEST_F(StatWindow, SilentStationOpensNoWindowAndAShortReplyIsRefused) {

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "core/fcfg.h"
@@ -19,6 +20,7 @@
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "support/modalanswer.h"
+#include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
 #include "support/simbsl.h"
 #include "support/testutil.h"
@@ -152,6 +154,8 @@ TEST_F(ExIobWindow, ProgramsTheFileAndItReadsBackEqual) {
   const Image img = Firmware();
   const QString file = writeHex(HexText(img));
   int gauge = -1;
+  testsupport::RecordingGauge timeGauge;
+  QString timeCaption;
   core::Settings.kSouborEX_IOB = file;
   testsupport::AnswerModal<TfEX_IOB>(
       [&](TfEX_IOB *w) {
@@ -159,12 +163,17 @@ TEST_F(ExIobWindow, ProgramsTheFileAndItReadsBackEqual) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return w->Progress().contains(S("Done.")); }, 30000))
             << w->Progress().toStdString();
         gauge = w->findChild<QProgressBar *>(S("Pravitko"))->value();
+        timeCaption = timeGauge.captions.last();
         QTest::keyClick(w, Qt::Key_Escape);
       },
       40000);
   ShowExIobProgramming();
 
   EXPECT_EQ(gauge, 100);
+  // The main window's time gauge counted the run down and is cleared at its end.
+  EXPECT_FALSE(timeGauge.captions.filter(QRegularExpression(S("^TimeOut:\\d+$"))).isEmpty());
+  EXPECT_EQ(timeCaption, S(" "));
+  EXPECT_EQ(timeGauge.progress.last(), 0);
   EXPECT_EQ(bsl.badFrames, 0);
   EXPECT_FALSE(bsl.inLoader);
   EXPECT_EQ(bsl.subs.first(), 1);

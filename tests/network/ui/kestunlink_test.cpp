@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -205,6 +206,10 @@ TEST_F(KestunLinkTest, LinkDrivesTheTimeGauge) {
   EXPECT_EQ(gauge->Text(), S("..."));
   qlink::ConnectionHooks.SetTimeGaugeText(S("Wait"));
   EXPECT_EQ(gauge->Text(), S("Wait"));
+  // Flat in its panel: no black frame around the bar, at either end.
+  const QImage shown = gauge->Render();
+  for (const QPoint at : {QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1)})
+    EXPECT_NE(shown.pixelColor(at), QColor(Qt::black)) << at.x();
 }
 
 TEST_F(KestunLinkTest, MenuOpensThePortSettingsAndTheTerminal) {
