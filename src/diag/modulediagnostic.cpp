@@ -6,6 +6,7 @@
 #include "core/conversions.h"
 #include "core/textliterals.h"
 #include "diag/stafile.h"
+#include "link/unipath.h"
 
 namespace diag {
 
@@ -49,7 +50,7 @@ TModuleDiagTexts DecodeModuleDiagnostic(const quint8 *a, int length) {
 
 bool ModuleDiagFromTarget(const qlink::TLastQel98Packet &p, quint16 targetIa, bool serialAddressing,
                           quint32 serial) {
-  if (serialAddressing) return p.SrcUni == serial;
+  if (serialAddressing) return qlink::TUniPath::SameSerial(p.SrcUni, serial);
   return p.SrcLargeLog == targetIa || p.SrcLog == targetIa;
 }
 

@@ -14,6 +14,7 @@
 #include "diag/stafile.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
+#include "link/unipath.h"
 
 namespace diag {
 
@@ -77,7 +78,8 @@ bool IsPortStatPacket(const qlink::TBufPevix &p) {
   if (core::Settings.DruhAdresovani == 1) {
     const auto &v = core::CurrentNetworkView();
     const int row = v.StationComboItemIndex() + 1;
-    fromTarget = row >= 1 && row <= 4096 && p.SrcUni == quint32(v.StationSerial(row));
+    fromTarget =
+        row >= 1 && row <= 4096 && qlink::TUniPath::SameSerial(p.SrcUni, quint32(v.StationSerial(row)));
   } else {
     const quint16 target = qlink::State().TargetIa;
     fromTarget = p.SrcLargeLog == target || p.SrcLog == target;

@@ -9,6 +9,7 @@
 #include "link/connection.h"
 #include "link/komun.h"
 #include "link/linkstate.h"
+#include "link/unipath.h"
 
 namespace diag {
 
@@ -71,7 +72,7 @@ QString CalibrationResultText(quint8 r) {
 
 bool FromCalibratedStation(const qlink::TBufPevix &p, quint16 targetIa, bool serialAddressing,
                            quint32 serial) {
-  if (serialAddressing) return p.SrcUni == serial;
+  if (serialAddressing) return qlink::TUniPath::SameSerial(p.SrcUni, serial);
   return p.SrcLargeLog == targetIa || p.SrcLog == targetIa;
 }
 

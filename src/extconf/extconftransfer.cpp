@@ -13,6 +13,7 @@
 #include "extconf/extconfig.h"
 #include "link/linkstate.h"
 #include "link/requestengine.h"
+#include "link/unipath.h"
 #include "network/tdbxml.h"
 #include "params/moduletable.h"
 
@@ -232,7 +233,8 @@ bool TExtConfTransfer::RequestNextIecPart(bool &more) {
 
 bool TExtConfTransfer::currentStationSent() const {
   const std::optional<qint32> n = core::CurrentNetworkView().ModifikovanyObjekt();
-  return n && qint64(qlink::State().LastQel98Packet.SrcUni) == core::CurrentNetworkView().StationSerial(*n);
+  return n && qlink::TUniPath::SameSerial(qlink::State().LastQel98Packet.SrcUni,
+                                          quint32(core::CurrentNetworkView().StationSerial(*n)));
 }
 
 bool TExtConfTransfer::packetFromTarget() const {

@@ -24,6 +24,7 @@
 #include "link/linkstate.h"
 #include "link/programlog.h"
 #include "link/sendframe.h"
+#include "link/unipath.h"
 
 namespace qlink {
 
@@ -617,7 +618,7 @@ bool SendRequestAndWaitPacket(const core::Pole2048 &data, quint16 length, TBufPe
       TBufPevix received;
       PopReceivedPacket(received);
       const bool fromTarget = EffectiveAddressing(mode) == 1
-                                  ? selected && received.SrcUni == quint32(*selected)
+                                  ? selected && TUniPath::SameSerial(received.SrcUni, quint32(*selected))
                                   : received.SrcLargeLog == st.TargetIa || received.SrcLog == st.TargetIa;
       if (received.PIN == st.MessageNumber && fromTarget) {
         if (received.Data[0] == cls && received.Data[1] == code) {

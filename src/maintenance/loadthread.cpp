@@ -20,6 +20,7 @@
 #include "link/linkstate.h"
 #include "link/programlog.h"
 #include "link/requestengine.h"
+#include "link/unipath.h"
 #include "maintenance/maintenancestate.h"
 
 namespace maintenance {
@@ -266,8 +267,9 @@ bool TLoadThread::receiveLoaderAnswer(QByteArray &data) {
     qlink::PopReceivedPacket(p);
   }
   const quint16 target = qlink::State().TargetIa;
-  const bool from = druhAdresovani_ == 1 ? selectedSn_ >= 0 && p.SrcUni == quint32(selectedSn_)
-                                         : p.SrcLargeLog == target || p.SrcLog == target;
+  const bool from = druhAdresovani_ == 1
+                        ? selectedSn_ >= 0 && qlink::TUniPath::SameSerial(p.SrcUni, quint32(selectedSn_))
+                        : p.SrcLargeLog == target || p.SrcLog == target;
   if (p.PIN != messageNumber_ || p.Data[0] != LoaderClass || p.Data[1] != LoaderCode || !from) return false;
   const int n = qBound(0, int(p.Delka), int(p.Data.size()));
   data = QByteArray(reinterpret_cast<const char *>(p.Data.data()), n);

@@ -720,3 +720,27 @@ TEST_F(Targets, TheDatabaseEditorAsksNoStationForAPortsConfiguration) {
 }
 
 }  // namespace
+
+// Serial-number addressing of B, whose record holds its serial number as
+// the station has it on the wire (70001, below the shown form's 0x400000):
+// its answers name the same serial number (the same low 21 bits) and are
+// taken.
+TEST_F(Targets, AnswersInSerialAddressingAreTakenByTheLowBitsOfTheSerialNumber) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto *addressing = main->findChild<QComboBox *>(S("CDruhAdr"));
+  addressing->setCurrentIndex(1);
+  emit addressing->activated(1);
+  ASSERT_EQ(core::Settings.DruhAdresovani, core::Uni);
+  ASSERT_NO_FATAL_FAILURE(Choose(IaB));
+  dialogs.messages.clear();
+  bool shown = false;
+  Drive([this] { QTest::mouseClick(Control("butStat"), Qt::LeftButton); },
+        {{"diag::TfStat", [&shown](QWidget *w) {
+            auto *pcTime = w->findChild<QLineEdit *>(S("ePCTime"));
+            ASSERT_NE(pcTime, nullptr);
+            shown = WaitUntil([pcTime] { return !pcTime->text().isEmpty(); }, 30000);
+          }}});
+  ASSERT_TRUE(WaitUntil([this] { return FunctionOver(); }));
+  EXPECT_TRUE(shown) << "the statistics of B were not shown";
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << "box: " << m.text.toStdString();
+}
