@@ -301,6 +301,13 @@ bool CompleteDbRecordDefaults(network::TDBXML &db, bool &changed, QString *error
   changed = false;
   int module = 0;
   if (!db.GetModuleId(module) || module == 0) return true;
+  // A module no entry lists would be completed as another module, dropping
+  // the record's own parameters: it is left as it is.
+  if (module < 0 || module > 0xFF || FindModuleEntry(quint32(module)) == 0) {
+    core::CoreLog(Tr("Unknown module") + QStringLiteral(" %1: ").arg(module) +
+                  db.GetPol("ZM", "NAZEV").trimmed());
+    return true;
+  }
   QStringList missing;
   const TImageSnapshot kept = TakeImageSnapshot();
   const bool fromRecord = DbStoreState().ImageFromRecord;

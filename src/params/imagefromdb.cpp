@@ -1,6 +1,7 @@
 #include "params/imagefromdb.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "core/conversions.h"
@@ -106,6 +107,28 @@ bool storeDefault(const TEditPar &par) {
   }
 }
 
+// A short BCD field whose bytes are no decimal number (a station may send
+// 06 9C 25) is stored as their hex digits, firmware's update flag as "(u)";
+// such a text goes back as those bytes, not through the number it is not.
+bool storeBcdDigits(const QString &input, const TEditPar &par) {
+  const int n = par.Delka;
+  if (n < 1 || n > 3 || par.LabelNode != 0 || (!par.Zobrazit && par.BitMaska != 0xFF)) return false;
+  QString text = input.trimmed().toUpper();
+  const bool updateFlag = par.JmenoPar == u"VERZEFW" && n == 3 && text.endsWith(u"(U)");
+  if (updateFlag) text.chop(3);
+  // The shown width may pad it on the left with "0".
+  while (text.size() > 2 * n && text.startsWith(u'0')) text.remove(0, 1);
+  static const QRegularExpression digits(QStringLiteral("^[0-9A-F]*[A-F][0-9A-F]*$"));
+  if (text.size() != 2 * n || !(updateFlag || digits.match(text).hasMatch())) return false;
+  static const QRegularExpression hex(QStringLiteral("^[0-9A-F]*$"));
+  if (!hex.match(text).hasMatch()) return false;
+  quint8 *b = ConfigBytes(AdjustedParamPos(par), n);
+  if (!b) return false;
+  HexPairsToBytes(text, b, n);
+  if (updateFlag) b[2] |= 0x80;
+  return true;
+}
+
 quint8 sum(const QByteArray &r) {
   quint8 s = 0;
   for (char c : r) s = quint8(s + quint8(c));
@@ -183,6 +206,7 @@ void SetParamFromText(const TEditPar &par, int fileIndex, const QString &input) 
     text = core::FromCp1250(decoded);
   }
   if (par.Format == zBcd && par.Delka > 3) text = PadWithF(text, par);
+  if (par.Format == zBcd && storeBcdDigits(text, par)) return;
   // A stored empty text comes back empty; any other is padded as typed.
   if (par.JmenoAppend.isEmpty()) {
     StoreStoredText(text, par, error);
@@ -274,8 +298,16 @@ bool WriteAddrTableFromDb(network::TDBXML &db, bool forWrite) {
     paramMissing(QStringLiteral("ADRUNI"), QFileInfo(name).fileName());
     return false;
   }
-  if (quint8 *b = uni ? ConfigBytes({TConfigBlock::Basic, uni->Pozice}, 3) : nullptr)
-    putBytes(b, db.GetPol("VF", "ADRUNI").trimmed().toUInt(), 3);
+  if (quint8 *b = uni ? ConfigBytes({TConfigBlock::Basic, uni->Pozice}, 3) : nullptr) {
+    // A number its three bytes cannot hold is left out, never cut to its low bytes.
+    const QString text = db.GetPol("VF", "ADRUNI").trimmed();
+    bool ok = text.isEmpty();
+    const qint64 unique = ok ? 0 : text.toLongLong(&ok);
+    if (ok && unique >= 0 && unique <= 0xFFFFFF)
+      putBytes(b, quint32(unique), 3);
+    else
+      core::CoreLog(tr("Value out of range") + QStringLiteral(": ADRUNI=") + text);
+  }
   TAddrFormat format;
   if (!GetAddrFormat(imageModuleId(), format)) return false;
   const TEditPar *adr1 = FindParam(file, QStringLiteral("ADR1"));
@@ -554,7 +586,14 @@ bool LoadImageFromDb(network::TDBXML &db, bool allPorts, QStringList *missing) {
   const quint8 section = ParamSection;
   ParamSection = 0;
   bool ok = false;
-  const int id = db.GetPol("VF", "MODUL").trimmed().toInt(&ok);
+  const QString idText = db.GetPol("VF", "MODUL").trimmed();
+  const int id = idText.toInt(&ok);
+  // Past its byte it names no module, not the module of its low byte.
+  if (ok && (id < 0 || id > 0xFF)) {
+    core::ShowError(tr("Value out of range") + QStringLiteral(": MODUL=") + idText);
+    ParamSection = section;
+    return false;
+  }
   if (ok) BasicConfigBlock[ModuleTypeIdByte - 1] = quint8(id);
   int file = 0;
   QString name;

@@ -221,6 +221,29 @@ TEST_F(Compare, DatabaseCheckCompletesMissingParametersOnce) {
   EXPECT_FALSE(QFile::exists(db.TableName()));  // nothing posted
 }
 
+// A record of a module no module-table entry lists would be completed with
+// another module's parameters, losing its own: the check leaves it as it is.
+TEST_F(Compare, DatabaseCheckLeavesARecordOfAnUnknownModuleAsItIs) {
+  recordAndStation();
+  db.SetPol("VF", "MODUL", "99");
+  db.DelParam("VF", "KANAL");
+  db.SetTableName(dir_.filePath(QStringLiteral("net.xml")));
+  db.ZipFileEn(false);
+  QStringList names, values;
+  db.VyberSeznam("VF", names, values);
+  QString error;
+  EXPECT_EQ(CheckConfigurationDatabase(db, &error), 0) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(db.TableName()));  // nothing posted
+  db.First();
+  QStringList namesAfter, valuesAfter;
+  db.VyberSeznam("VF", namesAfter, valuesAfter);
+  EXPECT_EQ(namesAfter, names);
+  EXPECT_EQ(valuesAfter, values);
+  bool changed = true;
+  EXPECT_TRUE(CompleteDbRecordDefaults(db, changed, &error));
+  EXPECT_FALSE(changed);
+}
+
 }  // namespace
 
 namespace {

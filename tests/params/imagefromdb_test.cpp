@@ -85,6 +85,19 @@ TEST_F(ImageFromDb, RecordWithMissingFieldsTakesTheDefaultsAndListsThem) {
   EXPECT_EQ(bytes(StationImage.RelayTables[1].Data.data() + 1, 4), QByteArray("ff 86 ff 80"));
 }
 
+// A module id past its byte names no module: the record is refused, never
+// loaded as the module of its low byte (262 is not module 6).
+TEST_F(ImageFromDb, ModuleIdPastItsByteIsRefused) {
+  for (const char *id : {"262", "-250"}) {
+    SCOPED_TRACE(id);
+    db.SetPol("VF", "MODUL", id);
+    dialogs.messages.clear();
+    EXPECT_FALSE(LoadImageFromDb(db, false, nullptr));
+    EXPECT_NE(BasicConfigBlock[ModuleTypeIdByte - 1], 6);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+  }
+}
+
 // A module description with address entries and no unique address: its
 // records load without a word; only a write, which needs the unique
 // address, says that the description lacks it.
@@ -107,6 +120,33 @@ TEST_F(ImageFromDb, MissingUniqueAddressIsSaidOnlyForAWrite) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text,
             QStringLiteral("Parameter ADRUNIIs is not possible to find in file QX100.PAR"));
+}
+
+// A unique address its three bytes cannot hold is left out with a line
+// naming it, never written as its low bytes.
+TEST_F(ImageFromDb, UniqueAddressPastThreeBytesIsLeftOut) {
+  db.SetPol("VF", "MODUL", "1");
+  QString name;
+  int file = 0;
+  ASSERT_TRUE(FindOrLoadModuleParFile(ModuleParFile, name, 1, file, true));
+  const int pos = FindParam(file, QStringLiteral("ADRUNI"))->Pozice;
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 1;
+  QStringList log;
+  testsupport::CaptureLog(log);
+  struct Case {
+    const char *text;
+    const char *stored;
+  } cases[] = {{"16777215", "ff ff ff"}, {"99999999", "00 00 07"}, {"-1", "00 00 07"}};
+  for (const Case &c : cases) {
+    BasicConfigBlock[pos - 1] = BasicConfigBlock[pos] = 0;
+    BasicConfigBlock[pos + 1] = 7;
+    db.SetPol("VF", "ADRUNI", c.text);
+    WriteAddrTableFromDb(db, true);
+    EXPECT_EQ(bytes(BasicConfigBlock.data() + pos - 1, 3), QByteArray(c.stored)) << c.text;
+  }
+  core::SetLogWriter(nullptr);
+  ASSERT_EQ(log.size(), 2);
+  EXPECT_TRUE(log[0].contains(u"99999999"_s)) << log[0].toStdString();
 }
 
 TEST_F(ImageFromDb, FrequencyOnlyForRadioModulesAndWithinSixDigits) {
@@ -654,6 +694,45 @@ TEST_F(StoredImage, PasswordWithBlanksAtItsEndsComesBackByteForByte) {
     EXPECT_EQ(bytes(BasicConfigBlock.data() + 62, 8), bytes(image.data() + 62, 8));
     EXPECT_EQ(bytes(BasicConfigBlock.data(), StationImage.BasicLength),
               bytes(image.data(), StationImage.BasicLength));
+  }
+}
+
+// Bytes a BCD field cannot show as a number are stored as their hex digits
+// and come back as the same bytes, never as zeros.
+TEST_F(StoredImage, NonBcdFrequencyComesBackByteForByte) {
+  newRecord();
+  const char *frequency[][2] = {{"\x06\x9C\x25", "069C25"}, {"\x43\x31\x25", "433125"}};
+  for (const auto &[raw, text] : frequency) {
+    SCOPED_TRACE(text);
+    std::copy(raw, raw + 3, BasicConfigBlock.begin() + 51);
+    storeAndLoadBack();
+    EXPECT_EQ(file.GetPol("VF", "KMITOCET"), QString::fromLatin1(text));
+    EXPECT_EQ(bytes(BasicConfigBlock.data() + 51, 3), QByteArray(raw, 3).toHex(' '));
+  }
+  // The same texts as a field of ten times its unit and as a firmware version
+  // with its update flag show them.
+  TEditPar bcd;
+  bcd.Format = zBcd;
+  bcd.Delka = 3;
+  bcd.Multi = 10;
+  bcd.Zobrazit = true;
+  bcd.PPozice = {TConfigBlock::Basic, 300};
+  struct Case {
+    const char *name;
+    double multi;
+    const char *raw;
+  } cases[] = {{"F", 10, "\x06\x9C\x25"}, {"VERZEFW", 1, "\x01\x02\x83"}, {"VERZEFW", 1, "\x01\xA2\x03"}};
+  for (const Case &c : cases) {
+    bcd.JmenoPar = QString::fromLatin1(c.name);
+    bcd.Multi = c.multi;
+    std::copy(c.raw, c.raw + 3, BasicConfigBlock.begin() + 299);
+    QString shown;
+    int width = 0;
+    FormatParamValue(bcd, shown, width);
+    BasicConfigBlock[299] = BasicConfigBlock[300] = BasicConfigBlock[301] = 0;
+    SetParamFromText(bcd, 0, shown);
+    EXPECT_EQ(bytes(BasicConfigBlock.data() + 299, 3), QByteArray(c.raw, 3).toHex(' '))
+        << shown.toStdString();
   }
 }
 
