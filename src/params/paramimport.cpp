@@ -232,7 +232,8 @@ TImportResult takeRf(const QByteArray &file, TRfKind kind, QString *error) {
     return bad(error, Tr("The basic configuration record of the file is damaged."));
   if (!moduleOk(basic)) return refuse();
   const int second = basic.size() < 252 ? RfSlot : basic.size() + 3;
-  const bool hasSecond = file.size() > second;
+  // A file that ends within the first record's slot holds no second record.
+  const bool hasSecond = file.size() > qMax(second, OldRfLimit);
   if (hasSecond && !UnpackRfRecord(file, second, extended))
     return bad(error, Tr("The extended configuration record of the file is damaged."));
   for (int p = 1; p <= basic.size(); ++p)

@@ -141,6 +141,14 @@ TEST_F(ParamImport, RfImportTakesTheBasicWindowsBytesAndTheWholeExtendedBlock) {
   EXPECT_EQ(ExtendedConfigBlock[0], 0x40);
   EXPECT_EQ(ExtendedConfigBlock[19], 0x53);
   EXPECT_EQ(StationImage.BasicLength, 130);
+
+  // A 255-byte file ends inside the first record's slot: its record alone.
+  setFrequency("440000");
+  ExtendedConfigBlock.fill(0);
+  ASSERT_EQ(ImportRfBytes(file.left(255), TRfKind::Basic, &error), TImportResult::Imported)
+      << error.toStdString();
+  EXPECT_EQ(frequency(), freq);
+  EXPECT_EQ(ExtendedConfigBlock[0], 0);
 }
 
 TEST_F(ParamImport, OldRawRfSetsTheBasicLengthUpTo254Bytes) {
@@ -212,6 +220,7 @@ TEST_F(ParamImport, CioImportTakesOnlyTheCioParameters) {
   } cases[] = {
       {"records", file, 7, 8},
       {"first record only (230 bytes)", file.left(230), 7, 0},
+      {"first record only (255 bytes)", file.left(255), 7, 0},
       {"raw (224 bytes)", file.mid(2, 224), 7, 0},
   };
   for (const Case &c : cases) {
