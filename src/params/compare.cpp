@@ -45,8 +45,10 @@ int comparedModuleFile() {
 int listedModuleFile() {
   QString name;
   int index = 0;
-  if (FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], index, true))
+  if (FindOrLoadModuleParFile(ModuleParFile, name, BasicConfigBlock[ModuleTypeIdByte - 1], index, true)) {
+    TellParFileError(index);
     return index;
+  }
   core::ShowFileNotFound(name);
   return 0;
 }
@@ -288,6 +290,7 @@ void ListPortParams(int port, quint16 len, TCompareList &list) {
   QString path, name;
   int file = 0;
   if (!FindPortProtocolFile(port, path, name) || !FindOrLoadParFile(path, ProtoParFile, file)) return;
+  TellParFileError(file);
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   const quint8 section = ParamSection;

@@ -1,5 +1,6 @@
 #include "params/networkmoduleinfo.h"
 
+#include "core/fileutils.h"
 #include "core/update.h"
 #include "network/networkmodel.h"
 #include "params/moduletable.h"
@@ -49,8 +50,10 @@ class ModuleInfo : public network::NetworkModuleInfo {
     EnglishUi = core::EnglishUi();  // the "_E" texts without the Czech dictionary
     TVlastnostiPar state;
     if (params::LoadModuleTable(state)) return TModuleTableLoad::Loaded;
-    // Without a syntax error the file was not there, which the reader showed.
-    return state.chyba ? TModuleTableLoad::Failed : TModuleTableLoad::FailureShown;
+    // The file is there but does not read to its end: its line is told,
+    // not a missing file. A missing file the reader showed itself.
+    if (state.chyba) core::ShowParSyntaxError(state);
+    return TModuleTableLoad::FailureShown;
   }
   void LoadLangPar() override { params::LoadLangPar(); }
   void FreeLangPar() override { params::FreeLangPar(); }

@@ -407,6 +407,7 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   }
   int fileIndex = 0;
   if (!FindOrLoadParFile(path, ModuleParFile, fileIndex)) return false;
+  TellParFileError(fileIndex);
   TParamGrid *grid = pages.Grid(QString::fromLatin1(windowGrids[window]));
   if (!grid) return false;
   grid->TFile = path;
@@ -604,7 +605,7 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
     rows << row;
   }
   int protoFile = 0;
-  FindOrLoadParFile(protocolFile, ProtoParFile, protoFile);
+  if (FindOrLoadParFile(protocolFile, ProtoParFile, protoFile)) TellParFileError(protoFile);
   TGridRow protocol;
   protocol.Name = tr("Protocol");
   protocol.Value = protocolName;

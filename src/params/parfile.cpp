@@ -870,7 +870,9 @@ void FindParBlock(const QString &keyword, TVlastnostiPar &state, bool &found) {
       state.NumLineInc = 0;
       continue;
     }
-    if (head.contains(key) || (!partner.isEmpty() && head.contains(partner))) {
+    // Description files may head their blocks with either spelling.
+    const bool otherSpelling = key == u"PARAMETR" && head.contains(u"PARAMETER");
+    if (head.contains(key) || otherSpelling || (!partner.isEmpty() && head.contains(partner))) {
       found = true;
       state.JmenoParametru = ParBlockName(key, head);
       if (state.JmenoParametru.isEmpty() && partner != key)

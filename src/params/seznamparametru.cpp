@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/dialoghost.h"
+#include "core/fileutils.h"
 #include "core/translate.h"
 #include "params/moduletable.h"
 
@@ -95,6 +96,13 @@ bool expandBlockConfigs(TSeznamParametru &f) {
 TSeznamParametru *ParamFile(int fileIndex) {
   if (fileIndex < 1 || fileIndex > ParamFileCount || fileIndex > ParamFiles.size()) return nullptr;
   return &ParamFiles[fileIndex - 1];
+}
+
+void TellParFileError(int fileIndex) {
+  TSeznamParametru *f = ParamFile(fileIndex);
+  if (!f || !f->Chyba || f->ErrorTold) return;
+  f->ErrorTold = true;
+  core::ShowParSyntaxError(f->ErrorAt);
 }
 
 bool LoadParFile(TParFileType type, const QString &path, TVlastnostiPar *stateOut) {

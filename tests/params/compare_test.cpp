@@ -290,4 +290,25 @@ TEST_F(Compare, ListingWithoutTheModuleFileSaysSoAndListsNothing) {
   EXPECT_EQ(dialogs_.messages[0].text, QStringLiteral("File not found ") + path + u'.');
 }
 
+// A module file that stops on a syntax error lists what was read before it
+// and tells the error with its line once.
+TEST_F(Compare, ListingFromABrokenModuleFileTellsItsLineOnce) {
+  const QString path = dir_.filePath(QStringLiteral("QX300B.PAR"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const int lines = int(f.readAll().count('\n'));
+  f.close();
+  ASSERT_TRUE(f.open(QIODevice::Append));
+  f.write("PARAMETR ZZ;\r\n  DELKA=2\r\nEND\r\n");
+  f.close();
+  setModule(24);
+  TCompareList list;
+  ListVfParams(100, list);
+  ListExParams(100, list);
+  QStringList texts;
+  for (const auto &m : dialogs_.messages) texts << m.text;
+  EXPECT_EQ(texts, QStringList{QStringLiteral("Syntactic error in file ") + path +
+                               QStringLiteral(" at line ") + QString::number(lines + 2) + u'.'});
+}
+
 }  // namespace

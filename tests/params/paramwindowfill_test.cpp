@@ -162,6 +162,50 @@ TEST(SymbolRate, NarrowSpacingTakesTheLowRateAndAWideOneOnlyHints) {
   core::SetConfigDefaults();
 }
 
+// A module file that stops on a syntax error fills the rows read before it
+// and tells the error with its line once, not at every fill.
+TEST(BrokenModuleFile, RowsBeforeTheErrorAndOneMessage) {
+  QTemporaryDir dir;
+  auto write = [&](const char *name, const char *text) {
+    QFile f(dir.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(text).replace("\n", "\r\n"));
+  };
+  write("ListMod.PAR",
+        "MODUL\n  MODNAME=B; RADNAME=B; IDMOD=40; RFFILE=BROKEN.PAR; COM=0; ETH=0;\n  TYPADDR=1;\nEND\n");
+  write("BROKEN.PAR",
+        "PARAMETR POWER;\n  TEXT_E=Power; POZICE=56; EDIT=LINE;\nEND\n"
+        "PARAMETR MODE;\n  TEXT_E=Mode; POZICE=57; EDIT=LIST;\n  FORMAT=LISTING[A(0),B(1);\nEND\n"
+        "PARAMETR GAP;\n  TEXT_E=Gap; POZICE=58; EDIT=LINE;\nEND\n");
+  testsupport::ScriptedDialogs dialogs;
+  core::SetConfigDefaults();
+  core::Settings.Adresare.KONFIG = dir.path();
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  TVlastnostiPar state;
+  ASSERT_TRUE(LoadModuleTable(state));
+  ResetImageState();
+  BasicConfigBlock[ModuleTypeIdByte - 1] = 40;
+  StationImage.BasicLength = 100;
+  TParamPages pages;
+  controls::StringGridModel cells;
+  TParamGrid grid(&cells);
+  pages.Grids.insert(QStringLiteral("GridVF"), &grid);
+
+  for (int fill = 0; fill < 2; ++fill) ASSERT_TRUE(FillParamGrid(pages, 0, false));
+  QStringList texts;
+  for (const auto &m : dialogs.messages) texts << m.text;
+  EXPECT_EQ(texts, QStringList{QStringLiteral("Syntactic error in file ") + dir.path() +
+                               QStringLiteral("/BROKEN.PAR at line 6.")});
+  EXPECT_EQ(cells.Cell(0, 1), QStringLiteral("Power"));
+  ParamFiles.clear();
+  ParamFileCount = 0;
+  ClearModuleTable();
+  ResetImageState();
+  core::SetConfigDefaults();
+}
+
 // A value stored outside its limits (0 to 5000 here) is shown as stored,
 // its value drawn in red; a value within them, or the name, is not; the
 // bytes stay as they were.

@@ -280,6 +280,21 @@ TEST_F(ParReader, BlocksBeforeTheErrorStayLoaded) {
   EXPECT_EQ(f->ErrorAt.NumLineNormal, 5);
 }
 
+// Both spellings of the header start a block without any Lang.par.
+TEST_F(ParReader, HeadersSpelledParameterStartBlocks) {
+  write(QStringLiteral("e.par"),
+        "PARAMETER A;\nPOZICE=1;\nEND\nparameter b; # lower case\nPOZICE=2;\nEND\n"
+        "PARAMETR C;\nPOZICE=3;\nEND\n");
+  TVlastnostiPar st;
+  const TSeznamParametru *f = load(QStringLiteral("e.par"), &st);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(st.chyba) << st.NumLineNormal;
+  ASSERT_EQ(f->PocetParam(), 3);
+  EXPECT_EQ(f->Par[0].JmenoPar, U("A"));
+  EXPECT_EQ(f->Par[1].JmenoPar, U("B"));
+  EXPECT_EQ(f->Par[1].Pozice, 2);
+}
+
 TEST_F(ParReader, UnknownKeysAreListedOnceAndReadingGoesOn) {
   ParSyntaxErrors.emplace();
   write(QStringLiteral("u.par"), "PARAMETR A;\nFOO=1; QUUX=2; POZICE=3;\nEND\n");

@@ -102,8 +102,10 @@ bool QuickReadRfChannel(int &minKhz, int &maxKhz, double &spacingKhz) {
   TRfChannel r;
   if (path.trimmed().isEmpty() || !FindOrLoadParFile(path, ModuleParFile, fileIndex))
     core::ShowError(Tr("File not found") + u' ' + path.trimmed());
-  else
+  else {
+    TellParFileError(fileIndex);
     r = RfChannelFromReply(fileIndex, reply, replyLength);
+  }
   minKhz = r.MinKhz;
   maxKhz = r.MaxKhz;
   spacingKhz = r.SpacingKhz;

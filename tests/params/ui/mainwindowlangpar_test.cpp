@@ -38,7 +38,8 @@ TEST(MainWindowLangPar, ReadAtStartAndFreedAtShutdown) {
 }
 
 // A missing ListMod.PAR is told by its reader, with its path; one that does
-// not read to its end by the main window. Either way one box.
+// not read to its end with its path and the line it stopped at, never as a
+// missing file. Either way one box.
 TEST(MainWindowModuleTable, AModuleTableThatCannotBeReadIsToldOnce) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -53,7 +54,8 @@ TEST(MainWindowModuleTable, AModuleTableThatCannotBeReadIsToldOnce) {
     QString box;
   } cases[] = {
       {"missing", {}, S("File not found ") + konfig + S("/ListMod.PAR.")},
-      {"broken", "MODUL\n MODNAME=T; IDMOD=7\nEND\n", S("File not found ListMod.PAR.")},
+      {"broken", "MODUL\n MODNAME=T; IDMOD=7\nEND\n",
+       S("Syntactic error in file ") + konfig + S("/ListMod.PAR at line 2.")},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
