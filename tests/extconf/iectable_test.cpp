@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 #include "extconf/extconfig.h"
 #include "support/testutil.h"
 
@@ -196,6 +198,22 @@ TEST(IecTypes, ListAndCells) {
   QByteArray many;
   for (int i = 0; i < 300; ++i) many += QByteArray::number(i % 256) + " T" + QByteArray::number(i) + " h\n";
   EXPECT_EQ(ParseIecTypes(many).size(), 256);
+}
+
+// The type list a fresh install ships: every line an entry, each type once,
+// and each cell text read back as its type.
+TEST(IecTypes, ShippedListReadsWhole) {
+  const QByteArray file = testsupport::ReadAll(qxtest::SourcePath("/data/config/IEC10XDB.PAR"));
+  const QList<TIecTypeInfo> types = ParseIecTypes(file);
+  EXPECT_EQ(types.size(), file.count('\n'));
+  QSet<int> ids;
+  for (const TIecTypeInfo &t : types) {
+    EXPECT_TRUE(t.Id > 0 && !ids.contains(t.Id)) << t.Name.toStdString();
+    ids.insert(t.Id);
+    EXPECT_FALSE(t.Hint.isEmpty()) << t.Name.toStdString();
+    EXPECT_EQ(IecTypeFromCellText(IecTypeCellText(types, t.Id)), t.Id);
+  }
+  EXPECT_EQ(IecTypeCellText(types, 1), u"M_SP_NA_1 (1)"_qs);
 }
 
 TEST(IecTextFile, ExportImportAndErrors) {
