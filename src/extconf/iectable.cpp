@@ -167,6 +167,9 @@ QByteArray WriteIecBlock(const QList<TIecRecord> &records, const TDataRovnice &e
     putBE(payload, quint32(r.IOA101) & 0xFFFFFF, 3);
   }
   payload += eq;
+  // The header's lengths are 16 bits: a longer table would be stored with
+  // a wrapped length and never read back.
+  if (payload.size() + 4 > 0xFFFF) return {};
   putBE(payload, IecCrc32(payload, 0), 4);
   QByteArray block(1, '\x02');
   putBE(block, quint32(payload.size()), 2);

@@ -56,7 +56,8 @@ void DecodeIecPart(TIecTable &table, const QByteArray &part, bool &complete, QSt
 TDataRovnice DecodeEquations(const QByteArray &bytes);
 QByteArray EncodeEquations(const TDataRovnice &equations, int first, int maxCount, int *encoded = nullptr);
 
-// The single-part block of the records and the equations.
+// The single-part block of the records and the equations; empty when its
+// payload would not fit the 16-bit lengths of the header.
 QByteArray WriteIecBlock(const QList<TIecRecord> &records, const TDataRovnice &equations);
 
 // --- the equation compiler

@@ -60,6 +60,21 @@ TEST(IecBlock, GoldenBlocksWrittenAndDecoded) {
   EXPECT_EQ(back.BlockData, block);
 }
 
+// The header's lengths are 16 bits: a payload past 65535 bytes is refused,
+// not written with a wrapped length. One equation of k unary operators.
+TEST(IecBlock, PayloadPastSixteenBitsRefused) {
+  const auto longEquation = [](int unary) {
+    TRovnice1 q{QByteArray(1, '\0'), QByteArray(1, '\1')};
+    q.Data += QByteArray(unary, '\1') + QByteArray(1, '\0') + QByteArray(1, '\0');
+    q.TypDat += QByteArray(unary + 1, '\0') + QByteArray(1, '\1');
+    return q;
+  };
+  const QByteArray fits = WriteIecBlock({}, {longEquation(131036)});  // payload 65534
+  ASSERT_EQ(fits.size(), 7 + 65534);
+  EXPECT_EQ(fits.mid(1, 6), H("fffe0000fffe"));
+  EXPECT_TRUE(WriteIecBlock({}, {longEquation(131040)}).isEmpty());  // payload 65536
+}
+
 TEST(IecBlock, NibbleStream) {
   const TDataRovnice eqs{Eq("00010002", "01000001"), Eq("0002010002", "0100010001")};
   EXPECT_EQ(EncodeEquations(eqs, 0, 1), H("00100200"));

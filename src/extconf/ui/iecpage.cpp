@@ -571,6 +571,10 @@ bool TIecPage::BuildIecBlock(QByteArray &block) {
     records << r;
   }
   block = WriteIecBlock(records, t.Rovnice.mid(0, t.PocetRovnic));
+  if (block.isEmpty()) {
+    core::ShowError(Tr("The table and its equations need more than 65535 bytes; shorten the equations."));
+    return false;
+  }
   return true;
 }
 

@@ -660,6 +660,42 @@ TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
   EXPECT_EQ(t.Rovnice.value(0).Data, H("000001"));
 }
 
+// Equations imported from a file that make the block longer than its
+// 16-bit lengths: Ok refuses with a message and the stored block stays.
+TEST_F(IecWindow, TableTooLongForTheBlockIsNotStored) {
+  QTemporaryDir files;
+  const QString big = files.filePath(u"big.txt"_s), small = files.filePath(u"small.txt"_s);
+  QByteArray text = "1,000064,001001,0,0\r\n1,000065,001002,1,0\r\n1,001100,000003,0,1\r\n";
+  QByteArray equation = "[1001]";
+  for (int i = 0; i < 200; ++i) equation += " & [1002]";
+  for (int i = 0; i < 220; ++i) text += equation + " = [1100]\r\n";
+  for (const auto &[path, bytes] :
+       {std::pair{big, text}, std::pair{small, QByteArray("1,000064,001001,0,0\r\n")}}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  const QByteArray before = stored(1);
+  dialogs.answerFile(big);
+  dialogs.answerFile(small);
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butImport"_s), Qt::LeftButton);
+    ASSERT_EQ(w->IecPage()->EquationModel()->rowCount(), 220);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_FALSE(dialogs.messages.isEmpty());
+    EXPECT_TRUE(dialogs.messages.back().text.contains(u"65535"_s));
+    EXPECT_EQ(stored(1), before);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butImport"_s), Qt::LeftButton);
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  bool complete = false;
+  const TIecTable t = StoredIec(complete);
+  ASSERT_TRUE(complete);
+  EXPECT_EQ(t.PocZaznamu, 1);
+}
+
 // A port whose stored IEC block does not decode (a CRC error, a block cut
 // short, a wrong format byte, an empty configuration) opens on an empty
 // table: a table typed there is stored as a new block on "&Ok"; without one
