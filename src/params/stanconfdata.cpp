@@ -72,8 +72,12 @@ qint64 roundedInit(const TEditPar &p) {
   return std::isfinite(p.Init) && std::fabs(p.Init) < 9e18 ? qint64(std::nearbyint(p.Init)) : 0;
 }
 
+// A count or length too big for its field would be cut to its low bytes
+// and the bytes after it read as other values.
+bool fitsIn(quint64 value, int len) { return len < 1 || len >= 8 || (value >> (8 * len)) == 0; }
+
 bool addNumber(core::TArrayOfByte &out, quint64 value, int len) {
-  if (len < 0 || len > 8) return false;
+  if (len < 0 || len > 8 || !fitsIn(value, len)) return false;
   for (int i = len - 1; i >= 0; --i) out.Add(quint8(value >> (8 * i)));
   return true;
 }
@@ -362,11 +366,12 @@ TParamChunk *chunkAlong(TParamChunk *at, const QList<const TParamTempl *> &path,
     if (child->ChunkType != pctStructNode || t == path.last()) return child;
     const int instance = level < hier.Count() ? hier.GetItem(level) : 1;
     if (instance < 1 || instance > MaxItemCount) return nullptr;
+    const TEditPar *np = t->Par();
+    if (np && np->BcItemNr < 1 && !fitsIn(quint64(instance), np->BcItemNrChrs)) return nullptr;
     while (int(child->ParamChunkList.size()) < instance) {
       child->ParamChunkList.push_back(newChunk(pctStruct, t));
       child->Consistent = false;
     }
-    const TEditPar *np = t->Par();
     if (np && np->BcItemNr < 1) {
       child->ByteSeq.Clear();
       addNumber(child->ByteSeq, child->ParamChunkList.size(), np->BcItemNrChrs);
@@ -837,7 +842,7 @@ bool TStanConfData::SetStructCount(const QString &nodeName, int count) {
   const TEditPar *np = path.last()->Par();
   if (!np || np->BcItemNr >= 1 || d.StructHier.Count() != path.size() - 1) return false;
   TParamChunk *node = chunkAlong(FParamChunkRoot.get(), path, d.StructHier, built);
-  if (!node || node->ChunkType != pctStructNode) return false;
+  if (!node || node->ChunkType != pctStructNode || !fitsIn(quint64(count), np->BcItemNrChrs)) return false;
   // Instances that values were set in stay.
   while (int(node->ParamChunkList.size()) < count) {
     node->ParamChunkList.push_back(newChunk(pctStruct, path.last()));

@@ -198,6 +198,31 @@ TEST_F(BlockConfigTree, VariableCharacterStrings) {
   EXPECT_FALSE(broken.Consistent());
 }
 
+// A length or count past what its bytes hold is refused, never cut to its
+// low bytes (the rest would be read as the values after it).
+TEST_F(BlockConfigTree, LengthsAndCountsPastTheirBytesAreRefused) {
+  const int ix = loadFile(
+      "PARAMETR HDR;\nFUNKCE=BC; BCTYPE=5;\nEND\n"
+      "PARAMETR R;\nBCTYPE=5; POZICE=1; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1;\nEND\n"
+      "PARAMETR TEL;\nBCTYPE=5; STRUCTREF=1; FORMAT=CHARSTR; LEN=0; BCITEMLENCHRS=1; BCITEMNR=0; "
+      "BCITEMNRCHRS=1;\nEND\n");
+  TStanConfData d = bc(5, 1, 1);
+  ASSERT_TRUE(d.PreassignPar(ix, true));
+  QStringList longest{U("TEL_M1_S1_O1=") + QString(255, u'x')};
+  ASSERT_TRUE(d.SetParam1(U("TEL"), true, &longest));
+  const QByteArray held = d.Bytes();
+  QStringList tooMany;
+  for (int k = 1; k <= 256; ++k) tooMany << U("TEL_M1_S1_O%1=a").arg(k);
+  const QStringList refused[] = {{U("TEL_M1_S1_O1=") + QString(256, u'x')}, tooMany, {U("TEL_M1_S256_O1=a")}};
+  for (const QStringList &pairs : refused) {
+    QStringList copy = pairs;
+    EXPECT_FALSE(d.SetParam1(U("TEL"), true, &copy)) << pairs.first().left(20).toStdString();
+    EXPECT_EQ(d.Bytes(), held);
+  }
+  EXPECT_FALSE(d.SetStructCount(U("R_M1"), 256));
+  EXPECT_TRUE(d.SetStructCount(U("R_M1"), 255));
+}
+
 TEST_F(BlockConfigTree, StructuresAndFramesRoundTrip) {
   const int ix = loadFile(
       "PARAMETR ROUTES;\nFUNKCE=BC; BCTYPE=7;\nEND\n"

@@ -42,7 +42,12 @@ void SplitNodeText(const QString &text, QString &label, QString &value) {
 
 // The value fits the field the description gives it in the block.
 bool FitsField(const params::TEditPar &p, const QString &value) {
-  if (p.Format == params::zCharStr) return p.Delka == 0 || core::ToCp1250(value).size() <= p.Delka;
+  if (p.Format == params::zCharStr) {
+    const qsizetype n = core::ToCp1250(value).size();
+    if (p.Delka != 0) return n <= p.Delka;
+    // A text of its own length: the length must fit the bytes it is kept in.
+    return p.BcItemLenChrs < 1 || p.BcItemLenChrs >= 8 || (quint64(n) >> (8 * p.BcItemLenChrs)) == 0;
+  }
   core::TArrayOfByte bytes;
   return params::BcTextToBytes(value, p, p.Delka, true, bytes);
 }

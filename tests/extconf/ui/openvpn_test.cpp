@@ -201,6 +201,29 @@ TEST_F(OpenVpn, AValueTheBlockCannotHoldIsNamedAndTheWindowStays) {
   }
 }
 
+// A key whose Base64 is longer than its two length bytes count is named
+// on Ok and the window stays, never written with its length cut.
+TEST_F(OpenVpn, AKeyPastItsLengthBytesIsNamedAndTheWindowStays) {
+  QStringList shown;
+  bool stayed = false;
+  const QString fits = S("-----BEGIN A-----\n") + QString(40000, u'k') + S("\n-----END A-----");
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    auto *memo = f->findChild<QPlainTextEdit *>(S("memLocalCert"));
+    memo->setPlainText(QString(60000, u'k'));  // pasted: 80000 letters of Base64
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+    stayed = f->isVisible();
+    for (const auto &m : dialogs.messages) shown << m.text;
+    memo->setPlainText(fits);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(block);
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(shown, QStringList{S("Value out of range: Local certificate")});
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_EQ(QString::fromLatin1(QByteArray::fromBase64(value(*edited, "OpenVpnLocalCert").toLatin1())),
+            QString(fits).replace(S("\n"), S("\r\n")) + S("\r\n"));
+}
+
 TEST_F(OpenVpn, OutOfRangeValuesShowTheFirstChoiceAndCancelGivesNothing) {
   for (const QString &pair : {S("OPENVPNAUTHMODE_M1=9"), S("OPENVPNENABLE_M1=2")}) {
     QStringList pairs{pair};

@@ -601,6 +601,60 @@ TEST_F(UniBcMeters, FloatTakesFourDecimals) {
   EXPECT_EQ(stored(meters, "FACTOR_M1"), QStringList{S("FACTOR_M1_S1=  1.2345")});
 }
 
+// A text longer than its length byte counts is refused where it is typed,
+// not cut to the low byte of its length on Ok.
+const char kTagsPar[] =
+    "PARAMETR TAGS;\r\n  TEXT_E=Tags; FUNKCE=BC; BCTYPE=4;\r\nEND\r\n"
+    "PARAMETR TAG;\r\n  TEXT_E=Tag; BCTYPE=4; POZICE=1; STRUCTNODE=1; BCITEMNR=0; BCITEMNRCHRS=1;\r\nEND\r\n"
+    "PARAMETR TAGNAME;\r\n  TEXT_E=Name; BCTYPE=4; STRUCTREF=1; POZICE=1; FORMAT=CHARSTR; LEN=0; "
+    "BCITEMLENCHRS=1;\r\nEND\r\n";
+
+TEST_F(UniBc, ATextPastItsLengthByteIsRefused) {
+  int tags = 0;
+  ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("TAGS.PAR"), kTagsPar, tags));
+  ASSERT_TRUE(paramstest::PreassignBcBlock(block, tags, 4, 1, 1));
+  QStringList one{S("TAGNAME_M1_S1=a")};
+  ASSERT_TRUE(block.SetParam1(S("TAGNAME"), true, &one));
+  InEditor([this](extconf::TfUniBc *f, QTreeWidget *tree) {
+    QTreeWidgetItem *name = tree->topLevelItem(0)->child(1)->child(0);
+    ClickNode(tree, name);
+    auto *edit = f->findChild<QLineEdit *>(S("EditCharStr"));
+    edit->setText(QString(256, u'x'));  // pasted
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(S("Value out of range: Name : xxx")));
+    EXPECT_EQ(name->text(0), S("Name : a"));
+    edit->setText(QString(255, u'x'));
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(extconf::EditUniBcBlock(tags, block));
+  EXPECT_EQ(stored(tags, "TAGNAME_M1"), QStringList{S("TAGNAME_M1_S1=") + QString(255, u'x')});
+  EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// A block file whose text is past its length byte: the import names the
+// refusal and the value keeps its default; nothing spills into other values.
+TEST_F(UniBc, ImportedTextPastItsLengthByteIsRefused) {
+  int tags = 0;
+  ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("TAGS.PAR"), kTagsPar, tags));
+  ASSERT_TRUE(paramstest::PreassignBcBlock(block, tags, 4, 1, 1));
+  QStringList two{S("TAGNAME_M1_S1=a"), S("TAGNAME_M1_S2=b")};
+  ASSERT_TRUE(block.SetParam1(S("TAGNAME"), true, &two));
+  const QString path = dir.filePath(S("tags.xml"));
+  ASSERT_TRUE(extconf::ExportUniBcXml(block, tags, path, nullptr));
+  QByteArray text = testsupport::ReadAll(path);
+  ASSERT_TRUE(text.contains("          a\r\n"));
+  text.replace("          a\r\n", "          " + QByteArray(300, 'x') + "\r\n");
+  testsupport::WriteFile(path, text);
+  TStanConfData imported = block;
+  ASSERT_TRUE(extconf::ImportUniBcXml(path, tags, imported, nullptr));
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text, S("ErrBC"));
+  TStanConfData defaults;  // no tags: the refused names keep their default
+  ASSERT_TRUE(paramstest::PreassignBcBlock(defaults, tags, 4, 1, 1));
+  EXPECT_EQ(imported.Bytes().toHex(), defaults.Bytes().toHex());
+}
+
 }  // namespace
 
 // Enter where a click on a node left the focus (the tree, on a route's
