@@ -260,11 +260,14 @@ void TExtConfTransfer::RdTimerTimer() {
     Stav = 2;
     clock_.restart();
     packet.NewPacket = 0;
+    core::WaitEndedByUser = false;
     core::ShowWait(Tr("Waiting for protocol external configuration.."));
     return;
   }
   if (Stav != 2 || ConfigDone) return;
-  if (core::WaitAborted || core::StopRequest) {
+  // Esc aborts the read; Enter ends its wait as every reply wait's: the
+  // read ends without data and the station is not blamed for it.
+  if (core::WaitAborted || core::WaitEndedByUser || core::StopRequest) {
     core::HideWait();
     ConfigDone = true;
     return;
@@ -303,6 +306,7 @@ void TExtConfTransfer::RdTimerTimer() {
   if (more) {
     clock_.restart();
     packet.NewPacket = 0;
+    core::WaitEndedByUser = false;
     core::ShowWait(Tr("Waiting for protocol external configuration.."));
     return;
   }

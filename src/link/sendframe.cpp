@@ -87,12 +87,14 @@ bool ReadLinkedConfiguration(core::Pole2048 &frame, bool useConfiguredFormat) {
   SendFrame(frame, length, useConfiguredFormat, 0);
   st.LocalReplyFlags[0] = false;
   st.LinkStateTimer = 0;
+  core::WaitEndedByUser = false;
   core::ShowWait(core::TranslateText(QStringLiteral("Waiting for configuration...")));
   const int timeout = core::TextToInt(core::Settings.ParObec.TimeOutInst.str());
   // Sleeps between events rather than polling them; the flags that end the
   // wait are looked at every 10 ms.
   const auto waiting = [&] {
-    return !st.LocalReplyFlags[0] && st.LinkStateTimer <= timeout && !core::WaitAborted;
+    return !st.LocalReplyFlags[0] && st.LinkStateTimer <= timeout && !core::WaitAborted &&
+           !core::WaitEndedByUser;
   };
   if (waiting()) {
     QEventLoop loop;
@@ -103,8 +105,8 @@ bool ReadLinkedConfiguration(core::Pole2048 &frame, bool useConfiguredFormat) {
     check.start(10);
     loop.exec();
   }
-  // Esc or the close box of the wait window: the user's end, not the station's.
-  const bool aborted = core::WaitAborted;
+  // Esc, Enter or the close box of the wait window: the user's end, not the station's.
+  const bool aborted = core::WaitAborted || core::WaitEndedByUser;
   core::WaitAborted = false;
   core::HideWait();
   st.RequestAddressing = addressing;

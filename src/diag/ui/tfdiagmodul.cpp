@@ -136,6 +136,7 @@ void TfDiagModul::Timer1Timer() {
       TimeCyk0.start();
       st.LastQel98Packet.NewPacket = 0;
       core::WaitAborted = false;
+      core::WaitEndedByUser = false;
       // A repeat runs while the window is open: its way out ends the wait.
       if (Stav == 4) {
         repeatWait_ = std::make_unique<core::WindowWait>(this);
@@ -148,7 +149,8 @@ void TfDiagModul::Timer1Timer() {
     case 2:
     case 4: {
       const bool first = Stav == 2;
-      if (core::WaitAborted) {
+      // Esc aborts, Enter ends the wait: the user's end, no "Comm. error.".
+      if (core::WaitAborted || core::WaitEndedByUser) {
         core::WaitAborted = false;
         endWait();
         if (first) release();

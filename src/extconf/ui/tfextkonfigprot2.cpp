@@ -162,11 +162,13 @@ void TfExtKonfigProt2::Timer1Timer() {
     timeCyk0_.start();
     st.LastQel98Packet.NewPacket = 0;
     Stav = 2;
+    core::WaitEndedByUser = false;
     core::ShowWait(Tr("Waiting for protocol external configuration.."));
     return;
   }
   if (Stav != 2) return;
-  if (core::WaitAborted) {
+  // Esc aborts, Enter ends the wait: no "Comm. error." for either.
+  if (core::WaitAborted || core::WaitEndedByUser) {
     finish();
     return;
   }

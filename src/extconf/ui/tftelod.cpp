@@ -410,12 +410,14 @@ bool ReadTelodSlaveTable(TelodSlaveTable &table) {
   st.RadioSlaveAnswerFlag = false;
   st.ErrorReplyFlag = false;
   core::WaitAborted = false;
+  core::WaitEndedByUser = false;
   core::TWatchedTime timer;
   timer.start();
   core::ShowWait(core::TranslateText(QStringLiteral("Waiting for TELOD Slave table...")));
   bool arrived = false, refused = false;
   const qint64 timeout = telodReplyTimeout();
-  while (timer.elapsed() <= timeout && !core::WaitAborted) {
+  // Esc aborts, Enter ends the wait: either is the user's end, not the station's.
+  while (timer.elapsed() <= timeout && !core::WaitAborted && !core::WaitEndedByUser) {
     slice(5);
     if (st.ErrorReplyFlag) {
       // The station's refusal (1/33) ends the wait; one from another
@@ -437,7 +439,7 @@ bool ReadTelodSlaveTable(TelodSlaveTable &table) {
     arrived = true;
     break;
   }
-  const bool left = core::WaitAborted;
+  const bool left = core::WaitAborted || core::WaitEndedByUser;
   core::WaitAborted = false;
   core::HideWait();
   if (refused)

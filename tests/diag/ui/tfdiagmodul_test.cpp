@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
+#include "core/ui/waitwindows.h"
+#include "core/waits.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "link/requestengine.h"
@@ -143,6 +147,36 @@ TEST_F(ModuleDiagWindow, FailuresReleaseTheWindowUnshown) {
     EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
   }
   EXPECT_TRUE(sta().isEmpty());
+}
+
+// Esc or Enter in the wait window ends the first wait for a silent
+// station at once: the window goes unshown and nothing is reported.
+TEST_F(ModuleDiagWindow, EscOrEnterInTheWaitEndsItUnreported) {
+  link.sim.behaviour.silent = true;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
+  core::InstallWaitWindows();
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    dialogs.messages.clear();
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      core::TfWait *wait = core::CurrentWaitWindow();
+      if (!wait || !wait->isVisible()) return;
+      press.stop();
+      QTest::keyClick(wait, key);
+    });
+    press.start();
+    QElapsedTimer t;
+    t.start();
+    QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 90000));
+    EXPECT_LT(t.elapsed(), 30000) << "waited for the reply time-out";
+    EXPECT_FALSE(press.isActive()) << "the wait ended before the key";
+    for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  }
+  core::HideWait();
+  core::SetWaitWindows(nullptr);
 }
 
 TEST_F(ModuleDiagWindow, AnswerOfAnotherStationIsIgnored) {

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/ui/waitwindows.h"
+#include "core/waits.h"
 #include "link/livelink.h"
 #include "params/moduletable.h"
 #include "params/seznamparametru.h"
@@ -230,6 +233,31 @@ TEST_F(SpectralWindow, WithoutAnAnswerTheWindowDoesNotOpen) {
   EXPECT_EQ(spacing, 3);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, S("Missing configuration, function is canceled"));
+
+  // Esc or Enter in the wait window ends the wait at once, unreported.
+  core::InstallWaitWindows();
+  core::Settings.ParObec.TimeOutInst = S("60000");
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    dialogs.messages.clear();
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      core::TfWait *wait = core::CurrentWaitWindow();
+      if (!wait || !wait->isVisible()) return;
+      press.stop();
+      QTest::keyClick(wait, key);
+    });
+    press.start();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(params::QuickReadRfChannel(min, max, spacing));
+    EXPECT_LT(t.elapsed(), 30000) << "waited for the time-out";
+    EXPECT_FALSE(press.isActive()) << "the wait ended before the key";
+    for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  }
+  core::HideWait();
+  core::SetWaitWindows(nullptr);
 }
 
 TEST_F(SpectralWindow, AnUnknownModuleIsAskedForAndCancelEndsTheStart) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -16,10 +17,13 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/ui/waitwindows.h"
 #include "extconf/extconfig.h"
 #include "extconf/extconfnode.h"
 #include "extconf/smsalarms.h"
@@ -361,6 +365,50 @@ TEST_F(ExtConfWindow, ReadFromTheStationWithoutShowing) {
   EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
   ASSERT_FALSE(dialogs.messages.isEmpty());
   EXPECT_EQ(dialogs.messages.back().text, u"Comm. error."_s);
+}
+
+// Each key of the wait window ends the read's wait on a silent station:
+// nothing stored, and no "Comm. error." for a wait the user ended.
+TEST_F(ExtConfWindow, WaitForTheStationEndsOnEnterEscAndCloseBox) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::TMonCom terminal;
+  core::InstallWaitWindows();
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  qlink::State().TargetIa = link.sim.config.IA;
+  link.sim.behaviour.silent = true;
+  struct Case {
+    const char *name;
+    std::function<void(core::TfWait *)> end;
+  } cases[] = {
+      {"Enter", [](core::TfWait *w) { QTest::keyClick(w, Qt::Key_Return); }},
+      {"Esc", [](core::TfWait *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+      {"close box", [](core::TfWait *w) { w->close(); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.messages.clear();
+    bool pressed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      core::TfWait *w = core::CurrentWaitWindow();
+      if (pressed || !w || !w->isVisible()) return;
+      pressed = true;
+      c.end(w);
+    });
+    watch.start(10);
+    QElapsedTimer took;
+    took.start();
+    OpenExtConfig(1, db, false);
+    watch.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_LT(took.elapsed(), 15000) << "waited for the reply time-out";
+    EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
+    EXPECT_FALSE(core::CurrentWaitWindow() && core::CurrentWaitWindow()->isVisible());
+  }
+  core::HideWait();
+  core::SetWaitWindows(nullptr);
 }
 
 }  // namespace

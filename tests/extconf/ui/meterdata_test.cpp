@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QLocale>
@@ -24,6 +25,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
 #include <thread>
@@ -31,6 +33,7 @@
 #include "controls/ui/tnumedit.h"
 #include "core/fcfg.h"
 #include "core/globprom.h"
+#include "core/ui/waitwindows.h"
 #include "extconf/ui/meterdialogs.h"
 #include "extconf/ui/tfextkonfigprot2.h"
 #include "link/livelink.h"
@@ -333,6 +336,40 @@ TEST_F(MeterData, ReplyFromAnotherStationEndsInCommError) {
   EXPECT_EQ(requests.size(), 1);
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, u"Comm. error."_s);
+}
+
+// Esc or Enter in the wait window ends the wait for a silent station at
+// once: no window, no "Comm. error." for the user's own end.
+TEST_F(MeterData, EscOrEnterEndsTheWaitUnreported) {
+  // The station takes the data packet; no meter data ever come back.
+  link->sim.setDataPacketHandler([this](const QByteArray &data) -> std::optional<QByteArray> {
+    requests << data;
+    return std::nullopt;
+  });
+  core::InstallWaitWindows();
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    requests.clear();
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      core::TfWait *wait = core::CurrentWaitWindow();
+      if (!wait || !wait->isVisible() || requests.isEmpty()) return;
+      press.stop();
+      QTest::keyClick(wait, key);
+    });
+    press.start();
+    QElapsedTimer t;
+    t.start();
+    CreateMeterDataWindow(true);  // shown only for an answer: it would stay open
+    EXPECT_LT(t.elapsed(), 30000) << "waited for the reply time-out";
+    EXPECT_FALSE(press.isActive()) << "the wait ended before the key";
+    for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+    EXPECT_FALSE(core::CurrentWaitWindow() && core::CurrentWaitWindow()->isVisible());
+  }
+  core::HideWait();
+  core::SetWaitWindows(nullptr);
 }
 
 TEST_F(MeterData, RtuReplyOfAnotherUnitIsIgnored) {

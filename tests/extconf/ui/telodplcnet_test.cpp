@@ -231,7 +231,7 @@ TEST(TelodSlaveTable, ReadFromTheStationAndShown) {
 // The station refuses the slave table request: the wait ends at once with
 // the station's answer; and Esc in the wait window leaves a wait for a
 // station that stays silent. Neither waits out the time-out.
-TEST(TelodSlaveTable, ARefusalOrEscEndsTheWait) {
+TEST(TelodSlaveTable, ARefusalEscOrEnterEndsTheWait) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   testsupport::ScriptedDialogs dialogs;
@@ -248,24 +248,28 @@ TEST(TelodSlaveTable, ARefusalOrEscEndsTheWait) {
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, u"Unsupported function"_s);
 
-  // Esc as soon as the wait window is up and the request has gone out.
+  // Esc or Enter as soon as the wait window is up and the request has gone out.
   link.sim.clearAnswers();
   link.sim.behaviour.silent = true;
-  QTimer press;
-  press.setInterval(20);
-  QObject::connect(&press, &QTimer::timeout, [&] {
-    core::TfWait *wait = core::CurrentWaitWindow();
-    if (!wait || !wait->isVisible() || link.requestsOf(0x1C).size() < 2) return;
-    press.stop();
-    QTest::keyClick(wait, Qt::Key_Escape);
-  });
-  press.start();
-  t.restart();
-  EXPECT_FALSE(ReadTelodSlaveTable(table));
-  EXPECT_LT(t.elapsed(), 30000);
-  EXPECT_FALSE(press.isActive()) << "the wait ended before Esc";
-  EXPECT_FALSE(core::WaitAborted);
-  EXPECT_EQ(dialogs.messages.size(), 1) << "leaving the wait is not reported";
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    const qsizetype asked = link.requestsOf(0x1C).size();
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      core::TfWait *wait = core::CurrentWaitWindow();
+      if (!wait || !wait->isVisible() || link.requestsOf(0x1C).size() <= asked) return;
+      press.stop();
+      QTest::keyClick(wait, key);
+    });
+    press.start();
+    t.restart();
+    EXPECT_FALSE(ReadTelodSlaveTable(table));
+    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_FALSE(press.isActive()) << "the wait ended before the key";
+    EXPECT_FALSE(core::WaitAborted);
+    EXPECT_EQ(dialogs.messages.size(), 1) << "leaving the wait is not reported";
+  }
   core::HideWait();
   core::SetWaitWindows(nullptr);
 }
