@@ -86,12 +86,21 @@ void ParseAddressList(QByteArray &data, int ia, const QString &text, bool merge)
       insertPoint = -1;
       return;
     }
+    // Tokens only: an address 255 (FF FF) followed by 145 and this IA is
+    // no header. The first byte is N, never part of a token.
     int header = -1;
-    for (int p = 0; p + 2 < data.size(); ++p)
-      if (quint8(data[p]) == 0xFF && quint8(data[p + 1]) == 0x91 && quint8(data[p + 2]) == quint8(ia)) {
+    for (int p = 1; p + 2 < data.size();) {
+      if (quint8(data[p]) != 0xFF) {
+        ++p;
+      } else if (quint8(data[p + 1]) == 0xFF) {
+        p += 2;
+      } else if (quint8(data[p + 1]) == 0x91 && quint8(data[p + 2]) == quint8(ia)) {
         header = p;
         break;
+      } else {
+        p += 2;
       }
+    }
     if (header < 0) {
       put(data, 0xFF);
       put(data, 0x91);

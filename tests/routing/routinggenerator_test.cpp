@@ -65,6 +65,11 @@ TEST(RoutingComposition, StationGroupsAndToAllMergedIntoTheCurrentStation) {
   // A to-all range goes to the end of the group, past a range of the group.
   EXPECT_EQ(spaced(ComposeTableData(4, 4, u"40-42"_s, rows, 5)),
             u"04 FF 91 05 11 1E FF 92 21 28 FF 92 2A FF 91 09 02 FF 90");
+  // 255 then 145 and 9 in the group of IA 5 only look like the header of IA 9:
+  // the to-all address still goes to IA 9.
+  const QList<TComposeRow> escaped = {{u"5"_s, u"4"_s, u"255 145 9"_s}, {u"9"_s, u"4"_s, u"2"_s}};
+  EXPECT_EQ(spaced(ComposeTableData(4, 4, u"40"_s, escaped, 9)),
+            u"04 FF 91 05 FF FF 91 09 FF 91 09 02 28 FF 90");
   // No current station row: N and the groups only.
   EXPECT_EQ(spaced(ComposeTableData(4, 4, u"40"_s, rows, -1)), u"04 FF 91 05 11 1E FF 92 21 FF 91 09 02");
 }
