@@ -704,6 +704,9 @@ void TKestun::DrawAretLines() {
 
 void TKestun::HideAsymmetricLinks() {
   HideOneWayLinks = true;
+  // The menu item and the list of errors both switch the one-way lines;
+  // each shows what the map does.
+  if (MJednosmerne_) MJednosmerne_->setChecked(false);
   links_->ForEach([this](TMapLine &line) {
     if (line.Tag & 0x80) links_->SetVisible(line, false);
   });
@@ -711,6 +714,7 @@ void TKestun::HideAsymmetricLinks() {
 
 void TKestun::ShowAsymmetricLinks() {
   HideOneWayLinks = false;
+  if (MJednosmerne_) MJednosmerne_->setChecked(true);
   links_->ForEach([this](TMapLine &line) {
     if (line.Tag & 0x80) links_->SetVisible(line, true);
   });

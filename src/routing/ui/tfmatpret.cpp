@@ -113,6 +113,8 @@ TfZobrChyby::TfZobrChyby(QWidget *parent)
   rNesymSpoje_->addButton(hide, 1);
   bl->addWidget(display);
   bl->addWidget(hide);
+  // The map's menu item may have switched the one-way lines since.
+  if (network::Kestun) AsymmetricLinksHidden = network::Kestun->HideOneWayLinks;
   MinulyIndex = AsymmetricLinksHidden ? 1 : 0;
   rNesymSpoje_->button(MinulyIndex)->setChecked(true);
   auto *bottom = new QHBoxLayout;
