@@ -201,8 +201,10 @@ void TIecPage::setRow(int row, const QString &type, const QString &ioa104, const
   recordModel_->item(row - 1, 0)->setText(type);
   recordModel_->item(row - 1, 1)->setText(ioa104);
   recordModel_->item(row - 1, 2)->setText(ioa101);
+  // The type's hint shows wherever the mouse rests on the row.
   const int t = FindIecType(InfoIEC, IecTypeFromCellText(type));
-  recordModel_->item(row - 1, 0)->setToolTip(!type.isEmpty() && t >= 0 ? InfoIEC[t].Hint : QString());
+  const QString hint = !type.isEmpty() && t >= 0 ? InfoIEC[t].Hint : QString();
+  for (int c = 0; c < 5; ++c) recordModel_->item(row - 1, c)->setToolTip(hint);
 }
 
 void TIecPage::markFlags() {

@@ -674,6 +674,20 @@ TEST_F(IecWindow, EscAndDuplicatesWhileTheTableLagsBehindTheGrid) {
   EXPECT_EQ(t.Zaznam[4], (TIecRecord{1, 0x200, 0x300, 0, 0}));
 }
 
+// The type's hint goes with the whole row: the mouse resting on an address
+// or flag cell shows it as well as on the Type cell.
+TEST_F(IecWindow, TypeHintOverEveryCellOfTheRow) {
+  QStringList hints;
+  testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+    auto *grid = w->findChild<QTableView *>(u"GridIEC"_s);
+    for (int column = 0; column < 5; ++column)
+      hints << grid->model()->index(1, column).data(Qt::ToolTipRole).toString();
+    QTest::mouseClick(w->findChild<QPushButton *>(u"butZrusit"_s), Qt::LeftButton);
+  });
+  OpenExtConfig(1, db, true);
+  EXPECT_EQ(hints.join(u'|'), QStringList(5, u"Single point information"_s).join(u'|'));
+}
+
 TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
   QTemporaryDir files;
   const QString path = files.filePath(u"table.txt"_s);
