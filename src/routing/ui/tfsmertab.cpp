@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "core/dialoghost.h"
 #include "core/obecunit.h"
@@ -86,6 +87,19 @@ class TIdDelegate : public TGeneratorDelegate {
     auto *e = static_cast<QSpinBox *>(editor);
     e->interpretText();
     model->setData(index, e->value());
+  }
+  // Called after Enter has stored the ID: the column is typed row by row.
+  std::function<void()> EnterStored;
+
+ protected:
+  bool eventFilter(QObject *editor, QEvent *event) override {
+    const bool enter =
+        event->type() == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return ||
+                                              static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+    const bool handled = TGeneratorDelegate::eventFilter(editor, event);
+    // The base stores and closes the editor queued; the move follows it.
+    if (enter && EnterStored) QMetaObject::invokeMethod(this, EnterStored, Qt::QueuedConnection);
+    return handled;
   }
 };
 
@@ -181,7 +195,13 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   Tabulka_->setModel(&model_);
   auto *delegate = new TGeneratorDelegate(Tabulka_);
   Tabulka_->setItemDelegate(delegate);
-  Tabulka_->setItemDelegateForColumn(3, new TIdDelegate(Tabulka_));
+  auto *idDelegate = new TIdDelegate(Tabulka_);
+  idDelegate->EnterStored = [this] {
+    const QModelIndex i = Tabulka_->currentIndex();
+    if (i.isValid() && i.column() == 3 && i.row() + 1 < model_.rowCount())
+      Tabulka_->setCurrentIndex(model_.index(i.row() + 1, 3));
+  };
+  Tabulka_->setItemDelegateForColumn(3, idDelegate);
   Tabulka_->horizontalHeader()->hide();
   Tabulka_->verticalHeader()->hide();
   Tabulka_->verticalHeader()->setDefaultSectionSize(20);
@@ -249,8 +269,9 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   Timer1_->setInterval(1000);
   Timer1_->setSingleShot(true);
   connect(Timer1_, &QTimer::timeout, this, [this] { model_.IdEditEnabled = true; });
-  connect(&model_, &TRoutingGridModel::CellEdited, this, [this](int col, int) {
-    if (col == 3) model_.Reload();
+  // A new ID repaints its own row only: a reset here would lose the current
+  // cell under the user's typing.
+  connect(&model_, &TRoutingGridModel::CellEdited, this, [this](int, int) {
     gen_.Compose(false);
     ShowResult();
   });

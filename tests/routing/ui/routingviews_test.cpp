@@ -578,3 +578,32 @@ TEST_F(RoutingGeneratorWindow, IdEditorMovesAStationToAnotherTable) {
   EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("01ff910628ff9005"))));
   EXPECT_EQ(stored(1), core::BytesToHexText(record(2, hex("04ff91051128ff9002"))));
 }
+
+TEST_F(RoutingGeneratorWindow, EnterInTheIdEditorGoesOnToTheNextStationsId) {
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+    auto *model = grid->model();
+    ASSERT_TRUE(
+        testsupport::WaitUntil([&] { return bool(model->flags(model->index(2, 3)) & Qt::ItemIsEditable); }));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(2, 3)).center());
+    // Each row's ID typed in turn, Enter after each.
+    for (const auto &[r, typed] : {std::pair{2, u"4"_s}, std::pair{3, u"6"_s}}) {
+      const int row = r;
+      const QString id = typed;
+      QSpinBox *eID = nullptr;
+      ASSERT_TRUE(testsupport::WaitUntil([&] {
+        eID = grid->findChild<QSpinBox *>(u"eID"_s);
+        return eID && eID->isVisible() && grid->currentIndex() == model->index(row, 3);
+      })) << "row "
+          << row;
+      eID->selectAll();
+      QTest::keyClicks(eID, id);
+      QTest::keyClick(eID, Qt::Key_Return);
+      ASSERT_TRUE(testsupport::WaitUntil([&] { return model->index(row, 3).data().toString() == id; }));
+    }
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return grid->currentIndex() == model->index(4, 3); }));
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
+  });
+  bool changed = false;
+  EXPECT_FALSE(EditRoutingTable(2, changed));
+}
