@@ -427,8 +427,9 @@ class IecWindow : public ExtConfWindow {
                "0140001100000003"
                "00201002"
                "64072432"));
-    QFile types(dir_.filePath(u"iec10xdb.par"_s));
-    ASSERT_TRUE(types.open(QIODevice::WriteOnly));
+    // The test's own type list in place of the shipped one.
+    QFile types(dir_.filePath(u"IEC10XDB.PAR"_s));
+    ASSERT_TRUE(types.open(QIODevice::WriteOnly | QIODevice::Truncate));
     types.write("1 M_SP_NA Single point information\r\n3 M_DP_NA Double point information\r\n");
   }
   static QString cellText(TIecPage *page, int row, int column) {
@@ -693,7 +694,7 @@ TEST_F(IecWindow, TextFileExportImportAndMissingTypeList) {
   const QString path = files.filePath(u"table.txt"_s);
   dialogs.answerFile(path);
   dialogs.answerFile(path);
-  QFile::remove(dir_.filePath(u"iec10xdb.par"_s));
+  QFile::remove(dir_.filePath(u"IEC10XDB.PAR"_s));
   testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
     auto *page = w->IecPage();
     QTest::mouseClick(w->findChild<QPushButton *>(u"butExport"_s), Qt::LeftButton);
