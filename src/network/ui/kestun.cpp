@@ -796,20 +796,22 @@ void TKestun::PlaceStationIcons() {
   stations_->BeginBulk();
   for (int n = 1; n <= stations_->Count() && size_t(n) <= layout_.Pixel.size(); ++n) {
     QPoint p = layout_.Pixel[size_t(n - 1)];
-    if (shown) {
-      if (p.x() < 0 || p.y() < 0 || p.x() > layout_.Image.width() || p.y() > layout_.Image.height()) {
-        stations_->SetIconVisible(n, false);
-        stations_->SetLabelVisible(n, false);
-        if (size_t(n) <= offMap_.size()) offMap_[size_t(n - 1)] = true;
-        ++outside;
-        continue;
-      }
-    } else {
+    if (!shown) {
       p.rx() = std::max(p.x(), 0);
       p.ry() = std::max(p.y(), 0);
     }
+    // A station beyond the picture is placed too, hidden: its links and the
+    // ping's dot head for where it lies.
     stations_->MoveIconCentre(n, Image1_->pos() + p);
     stations_->PutLabelUnderIcon(n);
+    if (shown &&
+        (p.x() < 0 || p.y() < 0 || p.x() > layout_.Image.width() || p.y() > layout_.Image.height())) {
+      stations_->SetIconVisible(n, false);
+      stations_->SetLabelVisible(n, false);
+      if (size_t(n) <= offMap_.size()) offMap_[size_t(n - 1)] = true;
+      ++outside;
+      continue;
+    }
     stations_->SetIconVisible(n, true);
     stations_->SetLabelVisible(n, labels);
   }

@@ -11,10 +11,12 @@
 
 #include "diag/diagstate.h"
 #include "diag/ui/tfping.h"
+#include "network/tdbxml.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/stationlayer.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/sourcedir.h"
 
 namespace {
 
@@ -133,6 +135,75 @@ TEST_F(PingDot, TravelsToThePingedStationAndBackThenRests) {
   for (int i = 1; i <= atTarget; ++i) EXPECT_GT(seen[i].x(), seen[i - 1].x());
   for (int i = atTarget + 1; i < seen.size(); ++i) EXPECT_LT(seen[i].x(), seen[i - 1].x());
   EXPECT_LT(seen.last().x(), 100);
+}
+
+// A network whose map picture leaves a station beyond its east edge, opened
+// over the link with the picture shown.
+class PingDotOffMap : public kestuntest::LinkedWindowTest {
+ protected:
+  void SetUp() override {
+    LinkedWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    diag::ResetState();
+    core::Settings.ParObec.TimeOutPrijem = S("20000");
+    core::Settings.ParObec.TimeOutInst = S("20000");
+    core::Settings.ParObec.ProdlevaZprav = S("600000");
+    core::Settings.PocBytePing = S("10");
+    core::Settings.Adresare.STA = dir.path();
+    core::Settings.ParObec.ZobrazitMapu = 1;
+    qlink::InstallLinkView();
+    network::InstallStationTablesView();
+    // The picture spans 15.50.00 to 16.15.00 east: Gamma (16.20.00) and
+    // Epsilon lie beyond it.
+    const QString net = dir.filePath(S("net.DBR"));
+    ASSERT_TRUE(testnet::WriteNetwork(net, kestuntest::RadioAndCableNetwork()));
+    {
+      network::TDBXML db;
+      db.SetTableName(net);
+      db.SetActive(true);
+      db.ZapisGlobPar("MAPA", "Jmeno", qxtest::SourcePath("/data/bmp/Bitmap3.bmp"));
+      const std::pair<const char *, const char *> corners[] = {
+          {"Mapa1", "15.50.00"}, {"Mapa2", "49.15.00"}, {"Mapa3", "16.15.00"}, {"Mapa4", "48.45.00"}};
+      for (const auto &[key, value] : corners) db.ZapisGlobPar("MAPA", key, S(value));
+      ASSERT_TRUE(db.Save());
+    }
+    link->sim.config.NA = 0x1234;
+    window->resize(900, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    openNetworkAndWaitForAddress(net, 0x1234);
+    link->sim.behaviour.delayMs = 3000;  // the dot reaches the target first
+  }
+  void TearDown() override {
+    network::Dbf1.Clear();
+    diag::ResetState();
+    LinkedWindowTest::TearDown();
+    network::ClearNetwork();
+    network::StationTables.Clear();
+  }
+};
+
+TEST_F(PingDotOffMap, HeadsEastForAStationBeyondThePicture) {
+  ASSERT_TRUE(window->StationOffMap(2)) << "Gamma";
+  ASSERT_FALSE(window->StationOffMap(0)) << "Alpha";
+  const int pictureWidth = window->MapLayout().Image.width();
+  QLabel *dot = window->MapDot();
+  QPoint atTarget;
+  qlink::State().TargetIa = 3;
+  testsupport::AnswerModal<diag::TfPing>(
+      [&](diag::TfPing *w) {
+        EXPECT_TRUE(
+            testsupport::WaitUntil([] { return diag::State().MapDot.MapDotState == diag::DotAtTarget; }));
+        atTarget = dot->geometry().center() - window->MapOrigin();
+        QTest::mouseClick(w->findChild<QPushButton *>(S("Button2")), Qt::LeftButton);
+      },
+      30000);
+  diag::ShowPing(3);
+  // Alpha lies on the picture's middle line, Gamma level with it and a
+  // fifth of the picture's width beyond its east edge.
+  const QPoint alpha = window->StationLayer()->IconCentre(1) - window->MapOrigin();
+  EXPECT_GT(atTarget.x(), pictureWidth) << atTarget.x() << "," << atTarget.y();
+  EXPECT_LE(std::abs(atTarget.y() - alpha.y()), 12) << atTarget.x() << "," << atTarget.y();
 }
 
 }  // namespace
