@@ -252,6 +252,9 @@ bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
   }
   int lastStart = -1;
   bool stopped = false;
+  // The type is the one whose description this is, whatever its default:
+  // the extended block is filled from the same description after this.
+  const quint8 module = imageModuleId();
   for (const TEditPar &par : ParamFile(file)->Par) {
     if (par.OdkudBuf != block) continue;
     if (par.Pozice > lastStart) {
@@ -261,6 +264,7 @@ bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
     if (stopped || par.JmenoPar.startsWith(u"MAC")) continue;
     if (!storeDefault(par)) stopped = true;
   }
+  BasicConfigBlock[ModuleTypeIdByte - 1] = module;
   if (defaultRelayTable) SetDefaultRelayTable();
   ParamSection = section;
   return true;

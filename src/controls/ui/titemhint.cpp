@@ -3,7 +3,9 @@
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionFrame>
 #include <QStylePainter>
@@ -38,8 +40,19 @@ TItemHint::TItemHint(QAbstractScrollArea *view)
 void TItemHint::ShowAt(const QPoint &globalPos, const QString &text, const QRect &item) {
   item_ = item;
   setText(text);
-  adjustSize();
-  move(globalPos);
+  // Not adjustSize(): it cuts a window to two thirds of the screen, and a
+  // hint exists to show what the item cannot. Kept on the screen instead.
+  QSize size = sizeHint();
+  QPoint pos = globalPos;
+  const QScreen *screen = QGuiApplication::screenAt(globalPos);
+  if (!screen) screen = this->screen();
+  if (screen) {
+    const QRect area = screen->availableGeometry();
+    size.setWidth(qMin(size.width(), area.width()));
+    pos.setX(qMax(area.left(), qMin(pos.x(), area.right() + 1 - size.width())));
+  }
+  resize(size);
+  move(pos);
   show();
   raise();
   // As long as a tooltip of this text would stay.

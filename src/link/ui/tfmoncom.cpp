@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -69,6 +70,9 @@ TfMonCom::TfMonCom(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowSta
   ComMon->SetCharsOnRow(32);
   ComMon->SetSection(1);
   TermAscii->SetMaxLines(100);
+  // A terminal: a line feed keeps the column, so every character is as wide
+  // as a blank.
+  TermAscii->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   TermAscii->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   TermAscii->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ListPevix->setColoredItems(true);

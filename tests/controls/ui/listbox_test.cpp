@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QToolTip>
 
 #include "controls/ui/showwindow.h"
 #include "controls/ui/tenhlistbox.h"
@@ -111,6 +115,27 @@ TEST(TEnhListBoxUi, HintsShowTheDetailOrTheCutText) {
   };
   EXPECT_FALSE(l.HintAt(at(0)).show);
   EXPECT_EQ(l.HintAt(at(1)).text, u"changed");
+}
+
+// A cut item wider than two thirds of the screen still hints its whole
+// text, kept on the screen.
+TEST(TEnhListBoxUi, HintOverAWideItemShowsAllOfIt) {
+  TEnhListBox l;
+  l.resize(200, 120);
+  l.setShowHintOverItem(true);
+  ASSERT_TRUE(ShowActive(l));
+  const QRect screen = l.screen()->availableGeometry();
+  QString text = QStringLiteral("DataLen: 133, Data: ");
+  while (QFontMetrics(QToolTip::font()).horizontalAdvance(text) < screen.width() * 5 / 6) text += u"00,";
+  l.Add(text);
+  const QPoint at = l.visualRect(l.model()->index(0, 0)).center();
+  QHelpEvent help(QEvent::ToolTip, at, l.viewport()->mapToGlobal(at));
+  QCoreApplication::sendEvent(l.viewport(), &help);
+  auto *hint = l.findChild<QLabel *>(QStringLiteral("ItemHint"));
+  ASSERT_TRUE(hint && hint->isVisible());
+  EXPECT_EQ(hint->text(), text);
+  EXPECT_GE(hint->width(), hint->sizeHint().width());
+  EXPECT_TRUE(screen.contains(hint->geometry())) << hint->geometry().x() << "," << hint->geometry().width();
 }
 
 TEST(TEnhListBoxUi, DrawsColouredTextUpToTheSeparator) {

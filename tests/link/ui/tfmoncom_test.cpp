@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <functional>
 #include <utility>
@@ -928,6 +929,25 @@ TEST(ComposerWindows, TextLettersTheCodePageCannotHoldAreRefused) {
   EXPECT_TRUE(dialogs.messages.isEmpty());
   core::Settings = core::FCFG{};
   ResetState();
+}
+
+// A line feed keeps the terminal's column: the text after it stands under
+// the character that came before it, whatever the characters' widths.
+TEST_F(TerminalTest, AsciiViewKeepsTheColumnAcrossALineFeed) {
+  auto *view = term->findChild<QComboBox *>(QStringLiteral("TypTerminalu"));
+  view->setCurrentIndex(1);
+  auto *ascii = term->findChild<controls::TTerminal *>(QStringLiteral("TermAscii"));
+  term->show();
+  sim.sendRaw(SimTransport::Udp, QByteArray("ii\nW"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ascii->Lines().contains(QStringLiteral("  W")); }, 30000))
+      << ascii->Lines().join(u'|').toStdString();
+  const auto x = [ascii](int line, int column) {
+    QTextCursor c(ascii->document()->findBlockByNumber(line));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+    return ascii->cursorRect(c).x();
+  };
+  const int lf = int(ascii->Lines().indexOf(QStringLiteral("  W")));
+  EXPECT_EQ(x(lf, 2), x(lf - 1, 2));
 }
 
 TEST_F(TerminalTest, AtCommandAnswerTextReachesTheAsciiViewWithoutTheFrame) {

@@ -680,6 +680,33 @@ TEST_F(StationRecordsTest, InitSetsTheDefaultsKeepsTheSerialNumberAndEmptiesExte
   EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
 }
 
+// A type with an Ethernet port keeps its extended block in the record: the
+// initial values replace the stored ones there too, none is dropped.
+TEST_F(StationRecordsTest, InitOfATypeWithEthernetStoresTheExtendedDefaults) {
+  const QString path = openNetwork([](network::TDBXML &db) {
+    db.SetPol("VF", "MODUL", "24");
+    bool changed = false;
+    QString error;
+    EXPECT_TRUE(params::CompleteDbRecordDefaults(db, changed, &error)) << error.toStdString();
+    db.SetPol("EX", "IPADR", "10.0.0.7");
+    db.SetPol("EX", "UDPPORT", "4000");
+  });
+  dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    click(f, "butInit");
+    click(f, "tlDoDBF");
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  network::TDBXML db;
+  db.SetTableName(path);
+  db.SetActive(true);
+  db.First();
+  EXPECT_EQ(db.GetPol("EX", "IPADR").trimmed(), S("192.168.1.100"));
+  EXPECT_EQ(db.GetPol("EX", "UDPPORT").trimmed(), S("30294"));
+  EXPECT_EQ(db.GetPol("EX", "DELKA").trimmed(), S("31"));
+}
+
 TEST_F(StationRecordsTest, InitThenCloseAsksToSaveNoKeepsTheFileYesStoresTheDefaults) {
   const QString path = openNetwork([](network::TDBXML &db) {
     db.SetPol("VF", "KMITOCET", "440000");
