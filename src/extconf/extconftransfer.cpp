@@ -248,8 +248,8 @@ bool TExtConfTransfer::packetFromTarget() const {
 void TExtConfTransfer::RdTimerTimer() {
   qlink::TLastQel98Packet &packet = qlink::State().LastQel98Packet;
   // The user's stop ends the read as every wait of a function, also before
-  // it is sent.
-  if (Stav == 1 && core::StopRequest) {
+  // it is sent; so does a way out taken before the first tick.
+  if (Stav == 1 && (core::StopRequest || core::WaitAborted)) {
     Stav = 0;
     ConfigDone = true;
     RdTimer.stop();

@@ -670,6 +670,17 @@ void TfExtKonfigProt::SaveTreeToDbxml(bool &flag) {
       return;
     }
   }
+  // A meter field emptied by the user is no value: Ok names it and the
+  // window stays with the field, as the meter dialogs do.
+  if (flag && isVisible()) {
+    QString caption;
+    if (controls::TNumEdit *e = emptiedMeterField(caption)) {
+      core::ShowError(caption + Tr(" is empty."));
+      flag = false;
+      e->setFocus();
+      return;
+    }
+  }
   bool closeAtEnd = flag;
   for (int i = 0; i < Tree_->topLevelItemCount(); ++i) {
     const TExtConfNodeData d = NodeData(Tree_->topLevelItem(i));
@@ -1082,6 +1093,31 @@ void TfExtKonfigProt::eAdresa1Exit() {
         type == MeterHcalc && HcalcValueIsHex(i) ? MeterHexText(quint16(v)) : QString::number(v);
     n->setText(0, SetNodeValue(n->text(0), text));
   }
+}
+
+controls::TNumEdit *TfExtKonfigProt::emptiedMeterField(QString &caption) const {
+  std::vector<std::pair<controls::TNumEdit *, const QLabel *>> fields;
+  const auto label = [this](QStringView name) { return findChild<QLabel *>(name.toString()); };
+  switch (PageControl1_->currentIndex()) {
+    case 2:
+      fields = {{eAdresa1_, labAdresa1_}, {eAdresa2_, labAdresa2_}, {eOfset_, label(u"labOfset")}};
+      for (size_t i = 0; i < cfgEdits_.size(); ++i) fields.emplace_back(cfgEdits_[i], cfgLabels_[i]);
+      break;
+    case 3:
+      fields = {{eSkupina_, label(u"labSkupina")}, {eAdresa_, label(u"labAdresa")}};
+      break;
+    case 4:
+      fields = {{NumEdit7_, Label10_}};
+      break;
+    default:
+      return nullptr;
+  }
+  for (const auto &[edit, caption_] : fields)
+    if (edit->isVisible() && edit->text().trimmed().isEmpty()) {
+      caption = caption_ ? caption_->text().remove(u':').trimmed() : QString();
+      return edit;
+    }
+  return nullptr;
 }
 
 void TfExtKonfigProt::eSkupinaExit() {

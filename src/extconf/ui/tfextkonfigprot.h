@@ -123,6 +123,8 @@ class TfExtKonfigProt : public QDialog {
   void eAdresa1Exit();
   void eSkupinaExit();
   void NumEdit7Exit();
+  // The shown meter page's field the user emptied, with its caption.
+  controls::TNumEdit *emptiedMeterField(QString &caption) const;
   QTreeWidgetItem *meterChild(QTreeWidgetItem *meter, int kind) const;
   bool hasMeterNodes(QTreeWidgetItem *portNode) const;
   QTreeWidgetItem *meterOf(QTreeWidgetItem *node) const;

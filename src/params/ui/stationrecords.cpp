@@ -790,7 +790,11 @@ void TfParam::mouseDoubleClickEvent(QMouseEvent *event) {
 }
 
 void TfParam::done(int r) {
+  // Closed while an editor waits for its station: the Enter that opened the
+  // editor is no reason to stay, and the wait ends with the window.
+  if (editing_) BylaEditace = false;
   if (!FormCloseQuery()) return;
+  if (editing_) core::WaitAborted = true;
   QDialog::done(r);
 }
 

@@ -852,7 +852,10 @@ void TfParam::updateImportButton() {
 }
 
 bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
-  if (!grid) return false;
+  // A second click or Enter while an editor waits for its station starts
+  // no second one beside it.
+  if (!grid || editing_) return false;
+  const QScopedValueRollback<bool> editing(editing_, true);
   const int row = grid->Row();
   if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
   const QString name = grid->objectName();

@@ -242,7 +242,8 @@ class TfParam : public QDialog {
   void changeModuleType(int cur, int chosen);
   void updateModuleButton();
   bool initDone_ = false;
-  bool saving_ = false;  // a save is waiting for its station
+  bool saving_ = false;   // a save is waiting for its station
+  bool editing_ = false;  // a value's editor is open (it may wait for its station)
   void updateStatusPanels();
   bool eventFilter(QObject *watched, QEvent *event) override;
   QStringList missingBasic_, missingPorts_;

@@ -864,3 +864,54 @@ TEST_F(ExtConfWindow, ParameterEditorOpensThePortsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The station does not answer: the read of the port's configuration waits.
+// A second Enter on the row starts no second read, and closing the
+// parameter editor ends the wait: no window, no "Comm. error.", no
+// further request.
+TEST_F(ExtConfWindow, ParameterEditorClosedWhileItsPortIsReadEndsTheRead) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::TMonCom terminal;
+  qlink::State().TargetIa = link.sim.config.IA;
+  link.sim.behaviour.silent = true;
+  QFile par(dir_.filePath(u"EXT.PAR"_s));
+  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
+  par.write("PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
+  par.close();
+  const int file = fileOf("EXT.PAR");
+  setModule(24);
+  InstallExtConfigWindows();
+  params::TfParam form;
+  form.SetEcDbf(&db);
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_s);
+  ASSERT_TRUE(tabs);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacCom1"_s));
+  params::TStringGrid1 *grid = form.GridByName(u"GridCom1"_s);
+  ASSERT_TRUE(grid);
+  grid->setRowCount(2);
+  grid->Rows().LinePole[1] = {file, 1, false};
+  grid->Rows().PovolenaEditace[1] = true;
+  grid->setCurrent(1, 1);
+  form.show();
+  int reads = 0;
+  QObject::connect(&link.sim, &testsupport::StationSim::requestReceived, &form,
+                   [&](const testsupport::SimRequest &r) {
+                     if (!r.frame.data.startsWith("\x01\x31")) return;
+                     if (++reads > 1) return;
+                     QTest::keyClick(grid, Qt::Key_Return);
+                     QTest::mouseClick(form.findChild<QPushButton *>(u"butZavrit"_s), Qt::LeftButton);
+                   });
+  QTest::keyClick(grid, Qt::Key_Return);
+  // Back here only when the read has ended; a window it opened would have
+  // held the test (nothing answers it).
+  EXPECT_EQ(reads, 1);
+  EXPECT_FALSE(form.isVisible());
+  for (const core::MessageRequest &m : dialogs.messages) EXPECT_NE(m.text.toStdString(), "Comm. error.");
+  EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
+  params::SetExtConfigHooks({});
+}
+
+}  // namespace

@@ -128,6 +128,45 @@ TEST_F(MeterList, GrmBlockShownEditedAndStored) {
   EXPECT_EQ(stored().toHex(), QByteArray("010001000600030309005a"));
 }
 
+// A field of a meter page that the user empties is no value: "&Ok" names
+// it, the window stays with the focus on it, and what is typed then is stored.
+TEST_F(MeterList, OkWithAnEmptiedFieldNamesItAndStays) {
+  store(H("010001000a000900050001ffffffff"));
+  struct Case {
+    const char *node, *field, *message, *typed;
+  };
+  const Case cases[] = {{"Meter 1", "eAdresa1", "Address is empty.", "7"},
+                        {"Meter address", "NumEdit7", "Meter address is empty.", "8"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.field);
+    dialogs.messages.clear();
+    bool stayed = false, focused = false;
+    testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
+      auto *tree = w->findChild<QTreeWidget *>(u"Tree"_s);
+      QTreeWidgetItem *node = find(tree, QString::fromLatin1(c.node));
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+      auto *edit = w->findChild<controls::TNumEdit *>(QString::fromLatin1(c.field));
+      QTest::mouseClick(edit, Qt::LeftButton);
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Delete);
+      QTest::keyClick(edit, Qt::Key_Return);
+      auto *ok = w->findChild<QPushButton *>(u"butZavrit"_s);
+      QTest::mouseClick(ok, Qt::LeftButton);
+      stayed = w->isVisible();
+      focused = w->focusWidget() == edit;
+      QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+      QTest::keyClick(edit, Qt::Key_Return);
+      QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    OpenExtConfig(3, db, true);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(focused);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
+    EXPECT_EQ(stored().mid(7, 2).toHex(), QByteArray("000") + c.typed);
+  }
+}
+
 TEST_F(MeterList, HcalcAndWaterMeterValuesKeepTheirForms) {
   store(
       H("010002"
