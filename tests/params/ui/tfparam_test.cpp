@@ -509,7 +509,7 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   EXPECT_EQ(changed(), QStringList{QStringLiteral("B100:01")});
   const QByteArray block(reinterpret_cast<const char *>(PortConfigBlocks[0].data()), 6);
   EXPECT_EQ(block.toHex(' '), QByteArray("00 01 03 e8 03 00"));  // the new protocol's defaults
-  EXPECT_EQ(StationImage.PortLength[1], 6);  // up to its routing table's byte
+  EXPECT_EQ(StationImage.PortLength[1], 6);                      // up to its routing table's byte
   EXPECT_EQ(StationImage.RouteTables[1].Delka, 4);
   EXPECT_EQ(StationImage.RouteTables[1].Data[4], 0x00);
   EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Modbus RTU"));
