@@ -348,6 +348,33 @@ TEST_F(IoDataWindow, SaveAddsToAFileWithOtherIdsAndLoadShowsIt) {
   EXPECT_TRUE(dialogs.messages[0].text.contains(u"Add log to origin file?"_s));
 }
 
+// A hand-edited history whose values are past their fields: each is left
+// out (shown as 0), never wrapped onto another value, and the user is told
+// which ones.
+TEST_F(IoDataWindow, LoadSaysWhichValuesPastTheirFieldWereLeftOut) {
+  const QString name = dir.filePath(u"hand.da4"_s);
+  ASSERT_NO_FATAL_FAILURE(
+      testsupport::WriteFile(name, "[3]\nTime=1700000000\nDC=70000\nAN0=40000\nAC=-1\nTemp=-100\n"));
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        dialogs.answerFile(name);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butNactiHist"_s), Qt::LeftButton);
+        ASSERT_EQ(w->Zaznam.size(), 1);
+        EXPECT_EQ(edit(w, "eNapajeni"), u"0.00"_s);
+        EXPECT_EQ(edit(w, "eNapajeni220"), u"0.00"_s);
+        EXPECT_EQ(edit(w, "eAn0"), u"0"_s);
+        EXPECT_EQ(edit(w, "eTeplota"), u"-10.00"_s);
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  const QString text = dialogs.messages[0].text;
+  for (const QString &value : {u"[3] DC=70000"_s, u"[3] AN0=40000"_s, u"[3] AC=-1"_s})
+    EXPECT_TRUE(text.contains(value)) << text.toStdString();
+  EXPECT_FALSE(text.contains(u"Temp"_s)) << text.toStdString();
+}
+
 // A save where no file can be made (its folder missing, a folder in the
 // file's place) says the file cannot be written, and why; nothing is made.
 TEST_F(IoDataWindow, SaveWhereNoFileCanBeMadeSaysItCannotBeWritten) {
