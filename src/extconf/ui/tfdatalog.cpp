@@ -291,6 +291,10 @@ void TfDataLog::ShowRecord() {
   if (r.Time == 0) {
     for (QLineEdit *e : edits_) e->setText(QStringLiteral("---"));
     for (QLabel *l : ImCio_) setPicture(l, "ImNevycteny");
+    // An empty record has no inputs and no alarms: those of the record
+    // shown before would pass for its own.
+    for (QLabel *l : ImStavBin_) l->hide();
+    for (QLabel *l : alarms_) l->hide();
     return;
   }
   butSetCNT0_->setEnabled(true);

@@ -496,6 +496,30 @@ TEST_F(IoDataWindow, TheLastPageListsEveryRecordReadAndEachLineShowsItsRecord) {
   EXPECT_EQ(reads[2], H("01380014000a"));
 }
 
+// An empty record (Time 0) clicked after one with alarms shows "---" and
+// none of the other record's inputs or alarms.
+TEST_F(IoDataWindow, AnEmptyRecordShowsNoneOfTheRecordBefore) {
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return ReadReply(2, {Record(1, 0, 0, 0), Record(2, 1700000000, 0, 0)});
+  });
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        auto *hist = w->findChild<QListWidget *>(u"Hist"_s);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 2 && w->Stav == 0; }, 30000));
+        ASSERT_TRUE(w->findChild<QLabel *>(u"AlarmBin0"_s)->isVisible());
+        ASSERT_TRUE(w->findChild<QLabel *>(u"ImStavBin0"_s)->isVisible());
+        QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(0)).center());
+        EXPECT_EQ(edit(w, "eStavCnt0"), u"---"_s);
+        for (const char *name : {"AlarmBin0", "AlarmAnHi0", "ImStavBin0", "ImStavBin3"})
+          EXPECT_FALSE(w->findChild<QLabel *>(QString::fromLatin1(name))->isVisible()) << name;
+        EXPECT_EQ(picture(w, "ImCio1"), u"ImNevycteny"_s);
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+}
+
 // Each alarm panel names what it alarms about: BIN2, AN1 high and the AC
 // supply are three different texts.
 TEST_F(IoDataWindow, EachAlarmSaysWhatItAlarmsAbout) {
