@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <cstdint>
 #include <optional>
 
 #include "core/corelog.h"
@@ -33,21 +34,21 @@ struct Field {
   const char *Key;
   qint64 (*Get)(const TIoDataRecord &);
   void (*Set)(TIoDataRecord &, qint64);
-  int Bits;  // the field's word: a value of the file takes it signed or unsigned
+  qint64 Lo, Hi;  // what a file may give: 32-bit words are written signed
 };
 // clang-format off
 #define QX_U32(name)                                                     \
   {#name, [](const TIoDataRecord &r) { return qint64(qint32(r.name)); }, \
-   [](TIoDataRecord &r, qint64 v) { r.name = quint32(v); }, 32}
+   [](TIoDataRecord &r, qint64 v) { r.name = quint32(v); }, INT32_MIN, UINT32_MAX}
 #define QX_U16(name)                                             \
   {#name, [](const TIoDataRecord &r) { return qint64(r.name); }, \
-   [](TIoDataRecord &r, qint64 v) { r.name = quint16(v); }, 16}
+   [](TIoDataRecord &r, qint64 v) { r.name = quint16(v); }, 0, UINT16_MAX}
 #define QX_S16(name)                                             \
   {#name, [](const TIoDataRecord &r) { return qint64(r.name); }, \
-   [](TIoDataRecord &r, qint64 v) { r.name = qint16(v); }, 16}
+   [](TIoDataRecord &r, qint64 v) { r.name = qint16(v); }, INT16_MIN, INT16_MAX}
 #define QX_CIO(i)                                                         \
   {"CIO" #i, [](const TIoDataRecord &r) { return qint64(r.CIO[i - 1]); }, \
-   [](TIoDataRecord &r, qint64 v) { r.CIO[i - 1] = quint16(v); }, 16}
+   [](TIoDataRecord &r, qint64 v) { r.CIO[i - 1] = quint16(v); }, 0, UINT16_MAX}
 // clang-format on
 const Field kFields[] = {
     QX_U32(Time),     QX_U16(Alarms),   QX_U16(DC),       QX_U16(BIN),      QX_S16(AN0),      QX_S16(AN1),
@@ -172,7 +173,8 @@ bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, QSt
   return false;
 }
 
-bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut, QString *error) {
+bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut, QString *error,
+                   QStringList *leftOut) {
   records.clear();
   if (cut) *cut = false;
   QFile f(path);
@@ -193,19 +195,19 @@ bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut
     if (digits.match(text).hasMatch()) return std::nullopt;  // a number past 64 bits
     return def;
   };
-  // A field takes its word written signed or unsigned (32-bit fields are
-  // written signed); a number past that is left out, never wrapped onto
-  // another value, and said in the log.
-  const auto fits = [](std::optional<qint64> v, int bits) {
-    return v && *v >= -(qint64(1) << (bits - 1)) && *v < (qint64(1) << bits);
-  };
-  const auto outOfRange = [&path](const QString &what) {
+  // A number past its field's range (a negative DC, AN1=40000) is left out,
+  // never wrapped onto another value, and said in the log and to the caller.
+  // The 32-bit fields are written signed, so they take either form.
+  const auto fits = [](std::optional<qint64> v, qint64 lo, qint64 hi) { return v && *v >= lo && *v <= hi; };
+  if (leftOut) leftOut->clear();
+  const auto outOfRange = [&path, leftOut](const QString &what) {
     core::CoreLog(path + QStringLiteral(": ") + what + QStringLiteral(" out of range, left out"));
+    if (leftOut) *leftOut << what;
   };
   for (const QString &section : doc.Sections()) {
     TIoDataRecord r;
     const std::optional<qint64> id = number(section, 0);
-    if (!fits(id, 32)) {  // would stand for another record
+    if (!fits(id, INT32_MIN, UINT32_MAX)) {  // would stand for another record
       outOfRange(u'[' + section + u']');
       continue;
     }
@@ -213,7 +215,7 @@ bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut
     for (const Field &fd : kFields) {
       const QString key = QString::fromLatin1(fd.Key), text = doc.Value(section, key);
       const std::optional<qint64> v = number(text, 0);
-      if (fits(v, fd.Bits))
+      if (fits(v, fd.Lo, fd.Hi))
         fd.Set(r, *v);
       else
         outOfRange(u'[' + section + QStringLiteral("] ") + key + u'=' + text);

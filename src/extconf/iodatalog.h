@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <array>
 #include <functional>
@@ -61,8 +62,9 @@ bool ParseIoReadReply(const QByteArray &data, int room, TIoReadReply &reply, QSt
 bool SaveIoHistory(const QString &path, const QList<TIoDataRecord> &records, QString *error = nullptr,
                    const std::function<bool()> &givenUp = {});
 // The file's sections in file order, at most MaxIoRecords (Cut set when
-// there were more).
+// there were more). LeftOut gets each value past its field's range, which
+// was left out ("[7] DC=70000").
 bool LoadIoHistory(const QString &path, QList<TIoDataRecord> &records, bool *cut = nullptr,
-                   QString *error = nullptr);
+                   QString *error = nullptr, QStringList *leftOut = nullptr);
 
 }  // namespace extconf

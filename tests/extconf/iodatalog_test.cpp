@@ -259,9 +259,10 @@ TEST(IoDataLog, LoadKeepsAtMostTheLogsRecords) {
   EXPECT_FALSE(LoadIoHistory(dir.filePath(u"missing.da4"_s), back));
 }
 
-// A value takes its field's word written signed or unsigned; one past it is
-// left out with a line in the log, and so is a record whose ID is past 32
-// bits: its low bits would be another record's ID.
+// A value past its field's range is left out (read as 0), never wrapped
+// onto another value, and named to the caller and in the log; so is a
+// record whose ID is past 32 bits: its low bits would be another record's
+// ID. The 32-bit fields are written signed and take either form.
 TEST(IoDataLog, LoadLeavesOutNumbersPastTheirField) {
   QTemporaryDir dir;
   const QString name = dir.filePath(u"hand.da4"_s);
@@ -269,26 +270,46 @@ TEST(IoDataLog, LoadLeavesOutNumbersPastTheirField) {
       testsupport::WriteFile(name,
                              "[1]\nDC=70000\nAC=65535\nTemp=-1\nAN0=65436\nAN1=-32769\n"
                              "Time=-1\nCNT0=4294967296\nCNT1=99999999999999999999\nCIO1=7\n"
-                             "[4294967297]\nTime=5\n[2]\nTime=6\n"));
-  QStringList log;
+                             "CIO2=-1\nAlarms=-5\nCNT0FAct=65536\n"
+                             "[4294967297]\nTime=5\n[2]\nTime=6\nTemp=-32768\nAN1=32767\nCNT1=4294967295\n"));
+  QStringList log, leftOut;
   testsupport::CaptureLog(log);
   QList<TIoDataRecord> back;
-  ASSERT_TRUE(LoadIoHistory(name, back));
+  ASSERT_TRUE(LoadIoHistory(name, back, nullptr, nullptr, &leftOut));
   core::SetLogWriter({});
   ASSERT_EQ(back.size(), 2);
   const TIoDataRecord &r = back[0];
   EXPECT_EQ(r.DC, 0);
   EXPECT_EQ(r.AC, 65535);
   EXPECT_EQ(r.Temp, -1);
-  EXPECT_EQ(r.AN0, -100);
+  EXPECT_EQ(r.AN0, 0);
   EXPECT_EQ(r.AN1, 0);
   EXPECT_EQ(r.Time, 0xFFFFFFFFu);  // as the program writes it: signed
   EXPECT_EQ(r.CNT0, 0u);
   EXPECT_EQ(r.CNT1, 0u);
   EXPECT_EQ(r.CIO[0], 7);
+  EXPECT_EQ(r.CIO[1], 0);
+  EXPECT_EQ(r.Alarms, 0);
+  EXPECT_EQ(r.CNT0FAct, 0);
   EXPECT_EQ(back[1].ID, 2u);
   EXPECT_EQ(back[1].Time, 6u);
-  EXPECT_EQ(log.filter(u"out of range"_s).size(), 5) << log.join(u'\n').toStdString();
+  EXPECT_EQ(back[1].Temp, -32768);
+  EXPECT_EQ(back[1].AN1, 32767);
+  EXPECT_EQ(back[1].CNT1, 4294967295u);
+  const QStringList expected = {u"[1] DC=70000"_s,
+                                u"[1] AN0=65436"_s,
+                                u"[1] AN1=-32769"_s,
+                                u"[1] Alarms=-5"_s,
+                                u"[1] CNT0=4294967296"_s,
+                                u"[1] CNT0FAct=65536"_s,
+                                u"[1] CNT1=99999999999999999999"_s,
+                                u"[1] CIO2=-1"_s,
+                                u"[4294967297]"_s};
+  QStringList sortedGot = leftOut, sortedWant = expected;
+  sortedGot.sort();
+  sortedWant.sort();
+  EXPECT_EQ(sortedGot, sortedWant) << leftOut.join(u'\n').toStdString();
+  EXPECT_EQ(log.filter(u"out of range"_s).size(), expected.size()) << log.join(u'\n').toStdString();
 }
 
 // Files far beyond what the log holds: many sections, and one section with

@@ -291,6 +291,10 @@ void TfDataLog::ShowRecord() {
   if (r.Time == 0) {
     for (QLineEdit *e : edits_) e->setText(QStringLiteral("---"));
     for (QLabel *l : ImCio_) setPicture(l, "ImNevycteny");
+    // An empty record has no inputs and no alarms: those of the record
+    // shown before would pass for its own.
+    for (QLabel *l : ImStavBin_) l->hide();
+    for (QLabel *l : alarms_) l->hide();
     return;
   }
   butSetCNT0_->setEnabled(true);
@@ -540,11 +544,19 @@ void TfDataLog::butNactiHistClick() {
   QList<TIoDataRecord> records;
   bool cut = false;
   QString why;
-  if (!LoadIoHistory(name, records, &cut, &why)) {
+  QStringList leftOut;
+  if (!LoadIoHistory(name, records, &cut, &why, &leftOut)) {
     core::ShowError(why);
     return;
   }
-  if (cut) core::ShowWarning(Tr("The I/O log holds 5000 records; further records are ignored."));
+  QStringList warnings;
+  if (cut) warnings << Tr("The I/O log holds 5000 records; further records are ignored.");
+  // A value left out shows as 0: the user is told which it was.
+  if (!leftOut.isEmpty())
+    warnings << Tr("File ") + name + Tr(": values out of range, left out:") + u' ' +
+                    leftOut.mid(0, 10).join(QStringLiteral(", ")) +
+                    (leftOut.size() > 10 ? QStringLiteral(", ...") : QString());
+  if (!warnings.isEmpty()) core::ShowWarning(warnings.join(u'\n'));
   Zaznam = records;
   VybranyZaznam = 1;
   Vsechno = true;

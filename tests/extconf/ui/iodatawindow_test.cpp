@@ -348,6 +348,33 @@ TEST_F(IoDataWindow, SaveAddsToAFileWithOtherIdsAndLoadShowsIt) {
   EXPECT_TRUE(dialogs.messages[0].text.contains(u"Add log to origin file?"_s));
 }
 
+// A hand-edited history whose values are past their fields: each is left
+// out (shown as 0), never wrapped onto another value, and the user is told
+// which ones.
+TEST_F(IoDataWindow, LoadSaysWhichValuesPastTheirFieldWereLeftOut) {
+  const QString name = dir.filePath(u"hand.da4"_s);
+  ASSERT_NO_FATAL_FAILURE(
+      testsupport::WriteFile(name, "[3]\nTime=1700000000\nDC=70000\nAN0=40000\nAC=-1\nTemp=-100\n"));
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        dialogs.answerFile(name);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butNactiHist"_s), Qt::LeftButton);
+        ASSERT_EQ(w->Zaznam.size(), 1);
+        EXPECT_EQ(edit(w, "eNapajeni"), u"0.00"_s);
+        EXPECT_EQ(edit(w, "eNapajeni220"), u"0.00"_s);
+        EXPECT_EQ(edit(w, "eAn0"), u"0"_s);
+        EXPECT_EQ(edit(w, "eTeplota"), u"-10.00"_s);
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  const QString text = dialogs.messages[0].text;
+  for (const QString &value : {u"[3] DC=70000"_s, u"[3] AN0=40000"_s, u"[3] AC=-1"_s})
+    EXPECT_TRUE(text.contains(value)) << text.toStdString();
+  EXPECT_FALSE(text.contains(u"Temp"_s)) << text.toStdString();
+}
+
 // A save where no file can be made (its folder missing, a folder in the
 // file's place) says the file cannot be written, and why; nothing is made.
 TEST_F(IoDataWindow, SaveWhereNoFileCanBeMadeSaysItCannotBeWritten) {
@@ -467,6 +494,30 @@ TEST_F(IoDataWindow, TheLastPageListsEveryRecordReadAndEachLineShowsItsRecord) {
   const QList<QByteArray> reads = sent(0x38);
   ASSERT_EQ(reads.size(), 3);
   EXPECT_EQ(reads[2], H("01380014000a"));
+}
+
+// An empty record (Time 0) clicked after one with alarms shows "---" and
+// none of the other record's inputs or alarms.
+TEST_F(IoDataWindow, AnEmptyRecordShowsNoneOfTheRecordBefore) {
+  link->sim.setHandler(1, 0x38, [](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    return ReadReply(2, {Record(1, 0, 0, 0), Record(2, 1700000000, 0, 0)});
+  });
+  testsupport::AnswerModal<TfDataLog>(
+      [&](TfDataLog *w) {
+        auto *hist = w->findChild<QListWidget *>(u"Hist"_s);
+        QTest::mouseClick(w->findChild<QPushButton *>(u"butPrvnich10"_s), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->Zaznam.size() == 2 && w->Stav == 0; }, 30000));
+        ASSERT_TRUE(w->findChild<QLabel *>(u"AlarmBin0"_s)->isVisible());
+        ASSERT_TRUE(w->findChild<QLabel *>(u"ImStavBin0"_s)->isVisible());
+        QTest::mouseClick(hist->viewport(), Qt::LeftButton, {}, hist->visualItemRect(hist->item(0)).center());
+        EXPECT_EQ(edit(w, "eStavCnt0"), u"---"_s);
+        for (const char *name : {"AlarmBin0", "AlarmAnHi0", "ImStavBin0", "ImStavBin3"})
+          EXPECT_FALSE(w->findChild<QLabel *>(QString::fromLatin1(name))->isVisible()) << name;
+        EXPECT_EQ(picture(w, "ImCio1"), u"ImNevycteny"_s);
+        w->reject();
+      },
+      30000);
+  ShowIoDataWindow();
 }
 
 // Each alarm panel names what it alarms about: BIN2, AN1 high and the AC
