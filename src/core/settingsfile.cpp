@@ -777,7 +777,7 @@ QByteArray normalizedLines(const QByteArray &bytes) {
 bool writeBackup(const QByteArray &bytes) {
   QString error;
   const QString path = configPath(kBakName);
-  if (WriteFileSafely(path, bytes, &error)) return true;
+  if (WriteFileSafely(path, bytes, &error, true)) return true;
   CoreLog(QStringLiteral("Settings backup not written: %1: %2").arg(path, error));
   return false;
 }
@@ -1097,7 +1097,22 @@ void RemoveLeftoverTemps(const QString &path) {
   }
 }
 
-bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error) {
+namespace {
+
+// The mode a saved file ends with: that of the file it replaces, else what
+// the umask leaves of rw for all.
+mode_t savedFileMode(const QByteArray &path, bool ownerOnly) {
+  if (ownerOnly) return S_IRUSR | S_IWUSR;
+  struct stat st;
+  if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error, bool ownerOnly) {
   auto fail = [error](const QString &why) {
     if (error) *error = why;
     return false;
@@ -1116,11 +1131,16 @@ bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error
     ::close(fd);
     return discard(err);
   }
-  if (::rename(tmpName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+  const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+  const mode_t mode = savedFileMode(target, ownerOnly);
+  if (::rename(tmpName.constData(), target.constData()) != 0) {
     const int err = errno;
     ::close(fd);
     return discard(err);
   }
+  // Only under its own name: a temporary keeps 0600, which marks it as a
+  // save's for the clean-up of leftovers.
+  if (mode != (S_IRUSR | S_IWUSR)) ::fchmod(fd, mode);
   ::close(fd);
   syncFolder(dir);
   // What killed saves of this file left behind.
@@ -1137,7 +1157,7 @@ bool SaveIniConfig(QString *error) {
     // run holds without it.
     why = TranslateText(QStringLiteral("the existing file could not be read and is kept"));
   } else {
-    saved = WriteFileSafely(path, FormatIniFile(Settings), &why);
+    saved = WriteFileSafely(path, FormatIniFile(Settings), &why, true);
   }
   if (!saved) {
     if (error) *error = why;

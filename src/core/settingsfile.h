@@ -84,9 +84,12 @@ QByteArray FormatIniFile(const FCFG &config);
 void ParseIniFile(FCFG &config, const QByteArray &bytes);
 
 // Writes Data to Path through a temporary file in the same folder, flushed
-// to disk before it is renamed over Path; mode 0600. False with a reason in
-// Error when anything fails; Path is then untouched.
-bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error = nullptr);
+// to disk before it is renamed over Path. The file keeps the mode of the one
+// it replaces, a new one gets what the umask gives; OwnerOnly makes it 0600
+// (files holding passwords). False with a reason in Error when anything
+// fails; Path is then untouched.
+bool WriteFileSafely(const QString &path, const QByteArray &data, QString *error = nullptr,
+                     bool ownerOnly = false);
 // Removes the temporaries that killed WriteFileSafely saves of Path left
 // behind: Path + ".qxtmp." + six characters, regular files of this user,
 // mode 0600, unlocked and unchanged for ten minutes. Nothing else beside

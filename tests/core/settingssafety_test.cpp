@@ -313,6 +313,34 @@ TEST_F(SettingsSafety, UserIsToldWhenBothFilesAreUnusableAndTheSettingsReset) {
   EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
+// A file the user saves keeps the mode of the one it replaces, and a new one
+// gets what the umask gives: a shared folder's files stay readable to the
+// others. The settings, which hold passwords, stay the owner's alone.
+TEST(SafeSave, KeepsTheReplacedFilesModeAndTheUmaskForANewOne) {
+  QTemporaryDir dir;
+  const QString shared = dir.filePath(QStringLiteral("shared.da4"));
+  const QByteArray name = QFile::encodeName(shared);
+  const auto mode = [](const QByteArray &n) {
+    struct stat st {};
+    return ::stat(n.constData(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  const mode_t before = ::umask(022);
+  EXPECT_TRUE(WriteFileSafely(shared, "new"));
+  EXPECT_EQ(mode(name), 0644u);
+  for (const mode_t kept : {0640u, 0664u}) {
+    ASSERT_EQ(::chmod(name.constData(), kept), 0);
+    EXPECT_TRUE(WriteFileSafely(shared, "again"));
+    EXPECT_EQ(mode(name), kept);
+  }
+  EXPECT_TRUE(WriteFileSafely(shared, "secret", nullptr, true));
+  EXPECT_EQ(mode(name), 0600u);
+  ::umask(before);
+  EXPECT_EQ(testsupport::ReadAll(shared), QByteArray("secret"));
+  // No temporary is left beside it.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("shared.da4")});
+}
+
 }  // namespace
 
 // What saves killed at random points left goes at the next start once
