@@ -27,6 +27,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "maintenance/centralregistry.h"
+#include "maintenance/registrystatements.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralsession.h"
 #include "maintenance/ui/tfevidservis.h"
@@ -173,6 +174,35 @@ TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) 
   ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() > 0; }, 30000)) << Status().toStdString();
   EXPECT_TRUE(window->PripojenoSQL);
   EXPECT_TRUE(Status().split(u'\n').contains(S("Connected")));
+}
+
+// The server drops the window's line (restarted, or the connection
+// killed): the next press reports the error, the one after connects anew.
+TEST_F(CentralSelection, ADroppedLineIsOpenedAnewWhenPressedAgain) {
+  TMyDB admin;
+  ASSERT_TRUE(centraltest::Connect(admin, *server));
+  const auto others = [&] {
+    QList<QByteArray> ids;
+    for (const auto &r : centraltest::Rows(admin,
+                                           "SELECT ID FROM information_schema.PROCESSLIST WHERE "
+                                           "ID<>CONNECTION_ID() AND USER=SUBSTRING_INDEX(USER(),'@',1)"))
+      ids << r.value(0);
+    return ids;
+  };
+  const QList<QByteArray> before = others();  // the registry lock's and other tests'
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // A new connection of another test that has ended meanwhile is gone already.
+  for (const QByteArray &id : others())
+    if (!before.contains(id)) admin.ExecQuery("KILL " + id);
+  const QString charset = QString::fromLatin1(SqlCharacterSet());
+  auto *filter = window->findChild<QLineEdit *>(S("eFiltr"));
+  QTest::keyClick(filter, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Status().contains(S("gone away")); }, 30000))
+      << Status().toStdString();
+  EXPECT_FALSE(window->PripojenoSQL);
+  QTest::keyClick(filter, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Status().count(charset) == 2; }, 30000)) << Status().toStdString();
+  EXPECT_TRUE(window->PripojenoSQL);
 }
 
 // The service records lock the whole main window, not only its menu, and
