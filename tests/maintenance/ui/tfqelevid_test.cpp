@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -176,6 +177,28 @@ TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) 
   EXPECT_TRUE(Status().split(u'\n').contains(S("Connected")));
 }
 
+// The local TCP ports of this process's sockets, as decimal texts.
+static QSet<QByteArray> OwnTcpPorts() {
+  QSet<QByteArray> inodes, ports;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+    const QByteArray target = QFile::encodeName(fd.symLinkTarget());
+    if (target.contains("socket:[")) inodes << target.mid(target.indexOf('[') + 1).chopped(1);
+  }
+  for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    QFile f(QString::fromLatin1(table));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+      const QList<QByteArray> cols = line.simplified().split(' ');
+      if (cols.size() < 10 || !inodes.contains(cols[9])) continue;
+      bool ok = false;
+      const uint port = cols[1].mid(cols[1].lastIndexOf(':') + 1).toUInt(&ok, 16);
+      if (ok) ports << QByteArray::number(port);
+    }
+  }
+  return ports;
+}
+
 // The server drops the window's line (restarted, or the connection
 // killed): the next press reports the error, the one after connects anew.
 TEST_F(CentralSelection, ADroppedLineIsOpenedAnewWhenPressedAgain) {
@@ -191,9 +214,18 @@ TEST_F(CentralSelection, ADroppedLineIsOpenedAnewWhenPressedAgain) {
   };
   const QList<QByteArray> before = others();  // the registry lock's and other tests'
   ASSERT_NO_FATAL_FAILURE(Open());
-  // A new connection of another test that has ended meanwhile is gone already.
-  for (const QByteArray &id : others())
-    if (!before.contains(id)) admin.ExecQuery("KILL " + id);
+  // The window's line: new since it opened and from this process's own
+  // sockets (the test programs beside it share the server and its user).
+  const QSet<QByteArray> own = OwnTcpPorts();
+  int killed = 0;
+  for (const auto &r : centraltest::Rows(admin,
+                                         "SELECT ID, HOST FROM information_schema.PROCESSLIST WHERE "
+                                         "ID<>CONNECTION_ID() AND USER=SUBSTRING_INDEX(USER(),'@',1)")) {
+    const QByteArray port = r.value(1).mid(r.value(1).lastIndexOf(':') + 1);
+    if (!before.contains(r.value(0)) && own.contains(port))
+      killed += admin.ExecQuery("KILL " + r.value(0)) ? 1 : 0;
+  }
+  ASSERT_EQ(killed, 1);
   const QString charset = QString::fromLatin1(SqlCharacterSet());
   auto *filter = window->findChild<QLineEdit *>(S("eFiltr"));
   QTest::keyClick(filter, Qt::Key_Return);
