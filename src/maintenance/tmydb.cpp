@@ -120,6 +120,7 @@ struct TMyDB::TCall {
   MYSQL *handle = nullptr;
   MYSQL_RES *result = nullptr;
   bool ok = false;
+  bool lost = false;  // no ping was answered: the session is gone
   QByteArray statement;
   bool write = false;
   bool locks = false;
@@ -324,9 +325,14 @@ bool TMyDB::ExecQuery(const QByteArray &query) {
       [query](TCall &c) {
         bool alive = false;
         for (int i = 0; i < 5 && !alive; ++i) alive = c.api->mysql_ping(c.handle) == 0;
+        c.lost = !alive;
         c.ok = alive && c.Send() && c.api->mysql_query(c.handle, query.constData()) == 0;
       },
       query);
+  // A session the server dropped (restarted, timed out, killed) never comes
+  // back: the client is no longer connected, so the next Connect starts a
+  // new one instead of reporting "Connected" over a dead line.
+  if (call && call->lost) return failed();
   return call && call->ok;
 }
 

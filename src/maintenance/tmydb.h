@@ -43,6 +43,8 @@ class TMyDB : public core::CentralDbClient {
   int Timeout() const { return last_.tout; }
 
   // Pings the server up to five times until it answers, then runs Query.
+  // When none is answered the client is disconnected (GetErrorText tells
+  // why).
   bool ExecQuery(const QByteArray &query);
   // The text as a quoted string literal for this connection's server,
   // escaped by the client library, which follows the server's mode (quotes

@@ -18,10 +18,18 @@ namespace maintenance {
 
 namespace {
 using core::Tr;
+
+// The client keeps its handle when the server drops the line (a restart,
+// a kill, a time-out); every statement on it fails from then on.
+bool LineLost(TMyDB &db) {
+  const unsigned int e = db.LastErrorNumber();
+  return e == 2006 || e == 2013;
+}
 }  // namespace
 
 bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
   const auto &p = core::Settings.ParQelEvid;
+  if (db.Connected() && LineLost(db)) db.Disconnect();
   if (!db.Connected()) {
     status(Tr("Connecting to server.."));
     QCoreApplication::processEvents();
@@ -38,6 +46,11 @@ bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
   status(Tr("Connected"));
   if (!db.ExecQuery(SqlCharacterSet())) {
     status(db.GetErrorText());
+    // Pressed again, the button connects anew.
+    if (LineLost(db)) {
+      db.Disconnect();
+      connected = false;
+    }
     return false;
   }
   status(QString::fromLatin1(SqlCharacterSet()));

@@ -202,6 +202,21 @@ TEST_F(NetSynchroWindow, ComparesWhenShownAndSynchronisesOnlyTheMarkedStation) {
   for (int r = 0; r < grid->rowCount(); ++r) EXPECT_NE(Cell(r, 8), S("40"));
 }
 
+TEST_F(NetSynchroWindow, CompareAfterTheServerDroppedTheSessionConnectsAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The server ends the window's session (a restart, its idle time-out).
+  QList<QList<QByteArray>> mine;
+  ASSERT_TRUE(SelectRows(window->Db(), "SELECT CONNECTION_ID()", mine, [](const QString &) {}));
+  ASSERT_EQ(mine.size(), 1);
+  ASSERT_TRUE(db.ExecQuery("KILL " + mine.first().value(0))) << db.GetErrorText().toStdString();
+  auto *compare = window->findChild<QPushButton *>(S("butPorovnat"));
+  const auto done = [this] { return Status().count(S("\nDone")); };
+  // The first press finds the line gone and says so; the next one compares.
+  for (int press = 0; press < 2 && done() == 1; ++press) QTest::mouseClick(compare, Qt::LeftButton);
+  EXPECT_EQ(done(), 2) << Status().toStdString();
+  EXPECT_EQ(grid->rowCount(), localCount + 1);
+}
+
 TEST_F(NetSynchroWindow, AfterASynchronisationTheMainWindowKeepsItsCurrentStationAndEnrolsAgain) {
   QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
   ASSERT_EQ(network::StationTables.ModifikovanyObjekt, 3);

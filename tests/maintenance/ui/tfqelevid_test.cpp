@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,7 @@
 #include "core/fcfg.h"
 #include "core/fileutils.h"
 #include "maintenance/centralregistry.h"
+#include "maintenance/registrystatements.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralsession.h"
 #include "maintenance/ui/tfevidservis.h"
@@ -173,6 +175,66 @@ TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) 
   ASSERT_TRUE(QTest::qWaitFor([this] { return grid->rowCount() > 0; }, 30000)) << Status().toStdString();
   EXPECT_TRUE(window->PripojenoSQL);
   EXPECT_TRUE(Status().split(u'\n').contains(S("Connected")));
+}
+
+// The local TCP ports of this process's sockets, as decimal texts.
+static QSet<QByteArray> OwnTcpPorts() {
+  QSet<QByteArray> inodes, ports;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+    const QByteArray target = QFile::encodeName(fd.symLinkTarget());
+    if (target.contains("socket:[")) inodes << target.mid(target.indexOf('[') + 1).chopped(1);
+  }
+  for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    QFile f(QString::fromLatin1(table));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+      const QList<QByteArray> cols = line.simplified().split(' ');
+      if (cols.size() < 10 || !inodes.contains(cols[9])) continue;
+      bool ok = false;
+      const uint port = cols[1].mid(cols[1].lastIndexOf(':') + 1).toUInt(&ok, 16);
+      if (ok) ports << QByteArray::number(port);
+    }
+  }
+  return ports;
+}
+
+// The server drops the window's line (restarted, or the connection
+// killed): the next press reports the error, the one after connects anew.
+TEST_F(CentralSelection, ADroppedLineIsOpenedAnewWhenPressedAgain) {
+  TMyDB admin;
+  ASSERT_TRUE(centraltest::Connect(admin, *server));
+  const auto others = [&] {
+    QList<QByteArray> ids;
+    for (const auto &r : centraltest::Rows(admin,
+                                           "SELECT ID FROM information_schema.PROCESSLIST WHERE "
+                                           "ID<>CONNECTION_ID() AND USER=SUBSTRING_INDEX(USER(),'@',1)"))
+      ids << r.value(0);
+    return ids;
+  };
+  const QList<QByteArray> before = others();  // the registry lock's and other tests'
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The window's line: new since it opened and from this process's own
+  // sockets (the test programs beside it share the server and its user).
+  const QSet<QByteArray> own = OwnTcpPorts();
+  int killed = 0;
+  for (const auto &r : centraltest::Rows(admin,
+                                         "SELECT ID, HOST FROM information_schema.PROCESSLIST WHERE "
+                                         "ID<>CONNECTION_ID() AND USER=SUBSTRING_INDEX(USER(),'@',1)")) {
+    const QByteArray port = r.value(1).mid(r.value(1).lastIndexOf(':') + 1);
+    if (!before.contains(r.value(0)) && own.contains(port))
+      killed += admin.ExecQuery("KILL " + r.value(0)) ? 1 : 0;
+  }
+  ASSERT_EQ(killed, 1);
+  const QString charset = QString::fromLatin1(SqlCharacterSet());
+  auto *filter = window->findChild<QLineEdit *>(S("eFiltr"));
+  QTest::keyClick(filter, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Status().contains(S("gone away")); }, 30000))
+      << Status().toStdString();
+  EXPECT_FALSE(window->PripojenoSQL);
+  QTest::keyClick(filter, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Status().count(charset) == 2; }, 30000)) << Status().toStdString();
+  EXPECT_TRUE(window->PripojenoSQL);
 }
 
 // The service records lock the whole main window, not only its menu, and
