@@ -420,13 +420,18 @@ int SendExtConfigsOfWrite(network::TDBXML &extDb, bool stationReconnected) {
         }
       }
     }
-    if (!found) return WriteExtConfigFailed;
-    text.chop(2);
-    if (!extSender() || !extSender()(n, ia, id, text)) {
-      if (core::StopRequest) return WriteFailed;  // the user's stop: nothing to report
+    // Not sent is said, whatever the reason: the basic configuration is
+    // already in the station and the user would take the save as done.
+    const auto failed = [] {
       core::ShowError(Tr("Error while saving data of external configuration.") + u' ' +
                       Tr("The operation can not be finished"));
       return WriteExtConfigFailed;
+    };
+    if (!found) return failed();
+    text.chop(2);
+    if (!extSender() || !extSender()(n, ia, id, text)) {
+      if (core::StopRequest) return WriteFailed;  // the user's stop: nothing to report
+      return failed();
     }
   }
   return WriteOk;

@@ -496,13 +496,16 @@ TEST_F(ConfigWrite, ExternalConfigurationsFollowTheWrite) {
   EXPECT_EQ(dialogs_.messages.back().text,
             u"Error while saving data of external configuration. The operation can not be finished"_qs);
 
-  // Port 2 answering only in another network: not sent, no message.
+  // Port 2 answering only in another network: not sent, and said so (the
+  // basic configuration went in, the save must not look done).
   StationImage.AddrNa[1] = 0x9000;
   sent.clear();
   dialogs_.messages.clear();
   EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, &ext), WriteExtConfigFailed);
   EXPECT_TRUE(sent.isEmpty());
-  EXPECT_TRUE(dialogs_.messages.isEmpty());
+  ASSERT_EQ(dialogs_.messages.size(), 1);
+  EXPECT_EQ(dialogs_.messages[0].text,
+            u"Error while saving data of external configuration. The operation can not be finished"_qs);
 
   core::Settings.DruhAdresovani = core::Uni;
   EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, &ext), WriteExtConfigSna);

@@ -882,6 +882,7 @@ bool TfParam::eventFilter(QObject *watched, QEvent *event) {
 // --- "&Init"
 
 void TfParam::Button24Click() {
+  if (waiting()) return;
   const quint8 section = ParamSection;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);

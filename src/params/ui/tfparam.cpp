@@ -497,6 +497,7 @@ void TfParam::NastavTlacRozdilu(bool rozdil) {
 }
 
 void TfParam::AkceUlozit() {
+  if (waiting()) return;
   core::FocusDuringWait focus(this, {tlDoDBF_});
   tlDoDBF_->setEnabled(false);
   tlDoDBF_->repaint();
@@ -656,6 +657,7 @@ void TfParam::butParHelpClick() {
 }
 
 void TfParam::butRetrTabClick() {
+  if (waiting()) return;
   if (!RunRelayTableEditor()) return;
   FillAddressPage(pages_);
   applyPages();
@@ -838,6 +840,7 @@ TStringGrid1 *TfParam::currentGrid() const {
 }
 
 void TfParam::butPresunImportClick() {
+  if (waiting()) return;
   TStringGrid1 *grid = currentGrid();
   if (!grid || !grid->ExistImport()) return;
   selectSection(grid);
@@ -852,9 +855,9 @@ void TfParam::updateImportButton() {
 }
 
 bool TfParam::GridVFDblClick(TStringGrid1 *grid) {
-  // A second click or Enter while an editor waits for its station starts
-  // no second one beside it.
-  if (!grid || editing_) return false;
+  // A second click or Enter while an editor or a save waits for its station
+  // starts nothing beside it.
+  if (!grid || waiting()) return false;
   const QScopedValueRollback<bool> editing(editing_, true);
   const int row = grid->Row();
   if (row < 1 || row >= GridMaxRows || !grid->Rows().PovolenaEditace[size_t(row)]) return false;
@@ -1098,6 +1101,7 @@ void TfParam::butExportVFClick() {
 }
 
 void TfParam::butImportVFClick() {
+  if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.rf (*.rf);;*.xrf (*.xrf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
   QString error;
@@ -1119,6 +1123,7 @@ void TfParam::butImportVFClick() {
 }
 
 void TfParam::butNacistImportVFClick() {
+  if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.rf (*.rf)"), QStringLiteral(".rf"));
   if (name.isEmpty()) return;
   QString error;
@@ -1160,6 +1165,7 @@ int TfParam::shownPort() const {
 }
 
 void TfParam::ExportPortConfig(int port) {
+  if (waiting()) return;
   const QString name = askFile(true, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
   if (name.endsWith(u".xsc") && !jeDbf_ && !haveExtConfigOf(port, ecDbf())) {
@@ -1175,6 +1181,7 @@ void TfParam::ExportPortConfig(int port) {
 }
 
 void TfParam::ImportPortConfig(int port) {
+  if (waiting()) return;
   SetMissingParams(missingBasic_, {});
   const QString name = askFile(false, QStringLiteral("*.scc (*.scc);;*.xsc (*.xsc)"), QStringLiteral(".scc"));
   if (name.isEmpty()) return;
@@ -1197,6 +1204,7 @@ void TfParam::ImportPortConfig(int port) {
 }
 
 void TfParam::LoadPortSelectiveImport(int port) {
+  if (waiting()) return;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);
   TStringGrid1 *grid = grids_.value(port > com ? QStringLiteral("GridEth%1").arg(port - com)
@@ -1229,6 +1237,7 @@ void TfParam::butExportCioClick() {
 }
 
 void TfParam::butImportCioClick() {
+  if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.cio (*.cio)"), QStringLiteral(".cio"));
   if (name.isEmpty()) return;
   QString error;
@@ -1255,6 +1264,7 @@ void TfParam::Button25Click() {
 }
 
 void TfParam::Button26Click() {
+  if (waiting()) return;
   const QString name = askFile(false, QStringLiteral("*.xeth (*.xeth)"), QStringLiteral(".xeth"));
   if (name.isEmpty()) return;
   QString error;

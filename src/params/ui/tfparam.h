@@ -244,6 +244,9 @@ class TfParam : public QDialog {
   bool initDone_ = false;
   bool saving_ = false;   // a save is waiting for its station
   bool editing_ = false;  // a value's editor is open (it may wait for its station)
+  // A click that would change or write the configuration waits its turn:
+  // nothing starts while a save or a value's editor waits for the station.
+  bool waiting() const { return saving_ || editing_; }
   void updateStatusPanels();
   bool eventFilter(QObject *watched, QEvent *event) override;
   QStringList missingBasic_, missingPorts_;

@@ -33,6 +33,7 @@
 #include "link/moncom.h"
 #include "network/tdbxml.h"
 #include "params/sampleconfig_test.h"
+#include "params/ui/tfadrvse.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
 #include "support/modalanswer.h"
@@ -911,6 +912,70 @@ TEST_F(ExtConfWindow, ParameterEditorClosedWhileItsPortIsReadEndsTheRead) {
   EXPECT_FALSE(form.isVisible());
   for (const core::MessageRequest &m : dialogs.messages) EXPECT_NE(m.text.toStdString(), "Comm. error.");
   EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
+  params::SetExtConfigHooks({});
+}
+
+// While the port's configuration is read, Save, Init and Relay Table of the
+// parameter editor wait their turn: no write is started inside the read's
+// wait, nothing is asked, no relay editor opens.
+TEST_F(ExtConfWindow, EditorButtonsWaitWhileItsPortIsRead) {
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::TMonCom terminal;
+  qlink::State().TargetIa = link.sim.config.IA;
+  link.sim.behaviour.silent = true;
+  QFile par(dir_.filePath(u"EXT.PAR"_s));
+  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
+  par.write("PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
+  par.close();
+  const int file = fileOf("EXT.PAR");
+  setModule(24);
+  InstallExtConfigWindows();
+  int relayEditors = 0;
+  params::SetRelayTableEditor([&] {
+    ++relayEditors;
+    return false;
+  });
+  params::TfParam form;
+  form.SetEcDbf(&db);
+  form.NastaveniOvlPrvku(false);  // opened on the station: Save is offered
+  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_s);
+  ASSERT_TRUE(tabs);
+  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacCom1"_s));
+  params::TStringGrid1 *grid = form.GridByName(u"GridCom1"_s);
+  ASSERT_TRUE(grid);
+  grid->setRowCount(2);
+  grid->Rows().LinePole[1] = {file, 1, false};
+  grid->Rows().PovolenaEditace[1] = true;
+  grid->setCurrent(1, 1);
+  form.show();
+  ASSERT_TRUE(form.findChild<QPushButton *>(u"tlDoDBF"_s)->isEnabled());
+  auto *close = form.findChild<QPushButton *>(u"butZavrit"_s);
+  int reads = 0, writes = 0;
+  QObject::connect(&link.sim, &testsupport::StationSim::requestReceived, &form,
+                   [&](const testsupport::SimRequest &r) {
+                     // A write started inside the read is ended at once by leaving.
+                     if (r.frame.data.startsWith("\x01\x06")) {
+                       ++writes;
+                       QTest::mouseClick(close, Qt::LeftButton);
+                       return;
+                     }
+                     if (!r.frame.data.startsWith("\x01\x31") || ++reads > 1) return;
+                     dialogs.answerMessage(core::mbNo);
+                     for (const char *name : {"butInit", "butRetrTab", "tlDoDBF"}) {
+                       auto *b = form.findChild<QPushButton *>(QString::fromLatin1(name));
+                       if (b && b->isVisible() && b->isEnabled()) QTest::mouseClick(b, Qt::LeftButton);
+                     }
+                     QTest::mouseClick(close, Qt::LeftButton);
+                   });
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(writes, 0);
+  EXPECT_EQ(relayEditors, 0);
+  for (const core::MessageRequest &m : dialogs.messages)
+    EXPECT_NE(m.text.toStdString(), "Are you sure to initiate parameters?");
+  EXPECT_FALSE(form.isVisible());
+  params::SetRelayTableEditor({});
   params::SetExtConfigHooks({});
 }
 
