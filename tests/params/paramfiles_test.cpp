@@ -1,6 +1,7 @@
 // Loaded description files, the module table and the sample configuration
 // set delivered with the program.
 #include <QDirIterator>
+#include <QSet>
 
 #include "parfiles_test.h"
 #include "support/sourcedir.h"
@@ -238,10 +239,19 @@ TEST_F(SampleSet, LoadsWithoutErrors) {
   }
   const TSeznamParametru protocols = file(QStringLiteral("LISTCOM.PAR"), ListComParFile);
   ASSERT_GE(protocols.PocetParam(), 4);
+  // A fresh install offers the protocols whose port opens the extended
+  // configuration, and a protocol whose port has a routing table.
+  QSet<int> extended;
+  bool routing = false;
   for (const TEditPar &p : protocols.Par) {
     EXPECT_NE(p.ProtID, 65535);
-    file(p.ProtFile, ProtoParFile);
+    for (const TEditPar &q : file(p.ProtFile, ProtoParFile).Par) {
+      if (q.Funkce == 3) extended.insert(p.ProtID);
+      routing = routing || q.Funkce == 1;
+    }
   }
+  EXPECT_EQ(extended, (QSet<int>{61, 68, 69, 2915}));
+  EXPECT_TRUE(routing);
   file(QStringLiteral("Neznamy.par"), ProtoParFile);
   EXPECT_TRUE(ParSyntaxErrors->isEmpty()) << ParSyntaxErrors->join(u'\n').toStdString();
 }

@@ -488,8 +488,9 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   const auto port1 = PortConfigBlocks[0];
   testsupport::AnswerModal<TfVybProt>([](TfVybProt *d) {
     auto *list = d->findChild<QListWidget *>(QStringLiteral("ListBox1"));
-    // Serial protocols for module 6 only; Modbus TCP is an Ethernet one.
-    EXPECT_EQ(list->count(), 3);
+    // Serial protocols for module 6 only (the three port protocols and the
+    // four of the extended configuration); Modbus TCP is an Ethernet one.
+    EXPECT_EQ(list->count(), 7);
     EXPECT_TRUE(list->findItems(QStringLiteral("Modbus TCP"), Qt::MatchExactly).isEmpty());
     list->setCurrentRow(list->row(list->findItems(QStringLiteral("Transparent"), Qt::MatchExactly).value(0)));
     QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
@@ -508,7 +509,7 @@ TEST_F(ParamEditor, ProtocolRowChangesTheProtocolOfItsPort) {
   EXPECT_EQ(changed(), QStringList{QStringLiteral("B100:01")});
   const QByteArray block(reinterpret_cast<const char *>(PortConfigBlocks[0].data()), 6);
   EXPECT_EQ(block.toHex(' '), QByteArray("00 01 03 e8 03 00"));  // the new protocol's defaults
-  EXPECT_EQ(StationImage.PortLength[1], 5);
+  EXPECT_EQ(StationImage.PortLength[1], 6);  // up to its routing table's byte
   EXPECT_EQ(StationImage.RouteTables[1].Delka, 4);
   EXPECT_EQ(StationImage.RouteTables[1].Data[4], 0x00);
   EXPECT_EQ(com1->Cells(1, 2), QStringLiteral("Modbus RTU"));
