@@ -100,13 +100,15 @@ TfDotazVse::TfDotazVse(const QString &question, const QString &checkCaption, boo
   auto *text = new QHBoxLayout;
   text->addWidget(image, 0, Qt::AlignTop);
   text->addWidget(Label1_, 1);
+  // The check box has a row of its own: its caption comes from the caller
+  // and is read whole, not cut off by the buttons.
   auto *buttons = new QHBoxLayout;
-  buttons->addWidget(chVse_);
   buttons->addStretch();
   buttons->addWidget(butUlozit_);
   buttons->addWidget(butNeukladat_);
   auto *top = new QVBoxLayout(this);
   top->addLayout(text);
+  top->addWidget(chVse_, 0, Qt::AlignLeft);
   top->addLayout(buttons);
   resize(419, 144);
 }

@@ -378,6 +378,22 @@ TEST(SyncDialogs, ChangeIdAndSaveForAllAnswer) {
   EXPECT_TRUE(AskSaveForAll(S("Save?"), S("For all"), forAll));
 }
 
+// The synchronisation's own check box caption is read whole in the
+// question's window of its given size, not cut off by the buttons.
+TEST(SyncDialogs, SaveForAllShowsTheWholeCheckBoxCaption) {
+  bool forAll = true;
+  testsupport::AnswerModal<TfDotazVse>([](TfDotazVse *d) {
+    auto *box = d->findChild<QCheckBox *>(S("chVse"));
+    EXPECT_GE(box->width(), box->sizeHint().width());
+    EXPECT_EQ(d->size(), QSize(419, 144));
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(AskSaveForAll(
+      S("Projekční údaje v lokální a centrální databázi jsou odlišné. Chcete je přepsat v lokální databázi?"),
+      S("Provést pro všechny následující stanice"), forAll));
+  EXPECT_TRUE(forAll);
+}
+
 // The overwrite question shows a question picture beside its text, keeps
 // its size and offers only the system menu; closing it there answers
 // Cancel.
