@@ -132,7 +132,20 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](int a, int b) { return lines[a] < lines[b]; });
   const auto set = [&](const QString &name, QStringList pairs) {
-    if (!fresh.SetParam1(name, true, &pairs)) core::ShowError(QStringLiteral("ErrBC"));
+    if (fresh.SetParam1(name, true, &pairs)) return;
+    core::ShowError(QStringLiteral("ErrBC"));
+    // The values the block takes stand; a refused one keeps its default.
+    QStringList kept;
+    for (const QString &pair : std::as_const(pairs)) {
+      QStringList next = kept;
+      next << pair;
+      if (fresh.SetParam1(name, true, &next)) {
+        kept = next;
+        continue;
+      }
+      next.last() = pair.left(pair.indexOf(u'=')) + u'=';
+      if (fresh.SetParam1(name, true, &next)) kept = next;
+    }
   };
   for (int i : std::as_const(order)) {
     const params::TEditPar &p = *byLine[i];

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -256,8 +257,10 @@ QList<TBcLine> blockLines(network::TDBXML &db, int port, quint16 type, quint16 m
 }
 
 // The values of a block stored with the marker: every field of the block
-// as it stands, and the instance counts of its structures.
-bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfData &block) {
+// as it stands, and the instance counts of its structures. A value the
+// block refuses is reported and keeps its default; the others stand.
+bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfData &block,
+                     const std::function<void()> &refused) {
   QStringList names, values;
   db.VyberSeznam(section, names, values);
   const QList<TBcMember> members = membersOf(block);
@@ -274,7 +277,22 @@ bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfDa
     std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList pairs;
     for (const auto &f : std::as_const(found)) pairs << f.second;
-    ok = block.SetParam1(m.par->JmenoPar, true, &pairs) && ok;
+    if (block.SetParam1(m.par->JmenoPar, true, &pairs)) continue;
+    refused();
+    // One value at a time, so that only the refused ones are left out; a
+    // value of a fixed count keeps its place with the default.
+    QStringList kept;
+    for (const QString &pair : std::as_const(pairs)) {
+      QStringList next = kept;
+      next << pair;
+      if (block.SetParam1(m.par->JmenoPar, true, &next)) {
+        kept = next;
+        continue;
+      }
+      if (m.par->BcItemNr < 1) continue;
+      next.last() = pair.left(pair.indexOf(u'=')) + u'=';
+      if (block.SetParam1(m.par->JmenoPar, true, &next)) kept = next;
+    }
   }
   for (const TBcMember &m : members) {
     if (!m.node || m.par->BcItemNr >= 1) continue;
@@ -348,7 +366,10 @@ bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet) 
   const int port = block.BcSubsId() & 0xFF;
   const QByteArray section = sectionOf(port);
   if (db.PolExist(section, BcBlockMarker(block.BcType(), block.BcMainId()))) {
-    if (!loadMarkedBlock(db, section, block) && !quiet) core::ShowInfo(QStringLiteral("ErrBC"));
+    const auto refused = [quiet] {
+      if (!quiet) core::ShowInfo(QStringLiteral("ErrBC"));
+    };
+    if (!loadMarkedBlock(db, section, block, refused)) refused();
     return true;
   }
   const QList<TBcLine> lines = blockLines(db, port, block.BcType(), block.BcMainId(), file);

@@ -19,7 +19,6 @@ TfMaskEdit::TfMaskEdit(QWidget *parent)
       eM_(core::Named<QLineEdit>(Hlavicka_, u"eM")),
       Button1_(core::Named<QPushButton>(this, u"Button1")),
       Button2_(core::Named<QPushButton>(this, u"Button2")) {
-  eM_->setInputMask(QStringLiteral("99:99;_"));
   DefaultAboveEdit(Hlavicka_, Label2_, Implic_, eM_);
   LayOut({{Hlavicka_}}, Button1_, Button2_);
   setMinimumWidth(320);
@@ -32,8 +31,11 @@ void TfMaskEdit::Prepare(const TEditPar &par) {
   QString text;
   int width = 0;
   ParamValueText(Par, text, width);
-  // "h:mm" to the mask's "hh:mm".
-  eM_->setText(text.trimmed().rightJustified(5, u'0'));
+  // Two bytes of minutes reach 1092:15: the mask has room for every hour
+  // the field holds, so that none is cut off.
+  const int hourDigits = int(QString::number(0xFFFF / 60).size());
+  eM_->setInputMask(QString(hourDigits, u'9') + QStringLiteral(":99;_"));
+  eM_->setText(text.trimmed().rightJustified(hourDigits + 3, u'0'));
   Hlavicka_->setTitle(Heading(par, true));
   Implic_->setText(DefaultValueText(par));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Hour:minute value of a parameter in a masked edit "99:99".
+// Hour:minute value of a parameter in a masked edit "9999:99".
 
 #include "params/ui/valuedialog.h"
 

@@ -1473,6 +1473,9 @@ void OpenParamsFromStation() {
   std::unique_ptr<network::TDBXML> extDb;
   if (core::Settings.kPovolCistExtCfg) extDb = std::make_unique<network::TDBXML>();
   if (!ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), true, extDb.get())) return;
+  // No port had one to read: the database stayed without its record, and
+  // the editor makes the empty configurations as it does unread.
+  if (extDb && !extDb->Active()) extDb.reset();
   ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];
   DecodeAddrTable();
 

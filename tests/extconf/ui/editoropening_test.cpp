@@ -6,8 +6,10 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include "extconf/extconfig.h"
+#include "extconf/ui/tfextkonfigprot.h"
 #include "link/connection.h"
 #include "link/linkviewimpl.h"
 #include "network/networkfixture.h"
@@ -25,6 +27,7 @@
 #include "params/stationimage.h"
 #include "params/ui/changedmodulelist.h"
 #include "params/ui/tfparam.h"
+#include "params/ui/tstringgrid1.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/simconfig.h"
@@ -136,6 +139,61 @@ TEST_F(EditorOpening, UnreadExtendedConfigurationsAreNoDifference) {
   db.First();
   db.MoveBy(1);
   EXPECT_EQ(db.GetPol("P1", "EXTCONF"), S("010000FF"));
+}
+
+// With the ports' extended configurations read (EnReadExtCFG=1) from a
+// station whose ports have none, the extended configuration row goes on
+// as it does when they are left unread: to the station for the port's
+// configuration (which the simulator does not answer), without a database
+// error or an unknown module type.
+TEST_F(EditorOpening, ExtendedConfigurationRowAsksTheStationWhenNoneWasRead) {
+  const paramstest::ChangedModuleList config(dir.filePath(S("config")), "QX-300B", "TYPRET=AUTO",
+                                             "TYPRET=ZADNA");
+  ASSERT_TRUE(config.ok);
+  network::TDBXML rec;
+  rec.SetActive(true);
+  rec.Add();
+  rec.SetPol("VF", "MODUL", S("24"));
+  rec.SetPol("VF", "ADRUNI", S("1002"));
+  // Ports of protocols without an extended configuration.
+  for (const char *port : {"SOFTFUNKCECOM1", "SOFTFUNKCECOM2", "SOFTFUNKCECOM3"})
+    rec.SetPol("VF", port, S("0009H"));
+  rec.SetSevatAddr(1, kNa, 2, 0);
+  ASSERT_TRUE(params::LoadImageFromDb(rec, false, nullptr));
+  cfg.basic = QByteArray(reinterpret_cast<const char *>(params::BasicConfigBlock.data()),
+                         params::StationImage.BasicLength);
+  cfg.attach(link->sim);
+  params::ResetImageState();
+  // A protocol page with an extended configuration row.
+  testsupport::WriteFile(dir.filePath(S("EXT.PAR")),
+                         "PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
+  core::Settings.kPovolCistExtCfg = true;
+  network::StationTables.ModifikovanyObjekt = 2;
+  qlink::State().TargetIa = link->sim.config.IA;
+  testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
+    extconf::InstallExtConfigWindows();
+    int file = 0;
+    ASSERT_TRUE(params::FindOrLoadParFile(dir.filePath(S("EXT.PAR")), params::ModuleParFile, file));
+    auto *tabs = f->findChild<QTabWidget *>(S("NazevVF"));
+    tabs->setCurrentWidget(f->findChild<QWidget *>(S("tlacCom1")));
+    params::TStringGrid1 *grid = f->GridByName(S("GridCom1"));
+    const int row = grid->RowCount();
+    grid->setRowCount(row + 1);
+    grid->Rows().LinePole[size_t(row)] = {file, 1, false};
+    grid->Rows().PovolenaEditace[size_t(row)] = true;
+    grid->setCurrent(1, row);
+    f->GridVFDblClick(grid);
+    f->reject();
+  });
+  dialogs.answerMessage(core::mbYes);  // the record takes the station's parameters
+  params::OpenParamsFromStation();
+  core::Settings.kPovolCistExtCfg = false;
+  params::SetExtConfigHooks({});
+  QStringList shown;
+  for (const auto &m : dialogs.messages) shown << m.text;
+  shown.sort();
+  EXPECT_EQ(shown, (QStringList{S("Comm. error."),
+                                S("Missing or invalid configuration in database.\n\rStart of update?")}));
 }
 
 }  // namespace

@@ -632,27 +632,40 @@ TEST_F(UniBc, ATextPastItsLengthByteIsRefused) {
   EXPECT_EQ(dialogs.messages.size(), 1);
 }
 
-// A block file whose text is past its length byte: the import names the
-// refusal and the value keeps its default; nothing spills into other values.
-TEST_F(UniBc, ImportedTextPastItsLengthByteIsRefused) {
+// A block file whose text is past its length byte, imported with the
+// window's button: the import names the refusal once, that name keeps its
+// default and the other tags keep the file's names.
+TEST_F(UniBc, ImportedTextPastItsLengthByteIsRefusedAndTheRestStands) {
   int tags = 0;
   ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("TAGS.PAR"), kTagsPar, tags));
   ASSERT_TRUE(paramstest::PreassignBcBlock(block, tags, 4, 1, 1));
-  QStringList two{S("TAGNAME_M1_S1=a"), S("TAGNAME_M1_S2=b")};
-  ASSERT_TRUE(block.SetParam1(S("TAGNAME"), true, &two));
+  QStringList three{S("TAGNAME_M1_S1=a"), S("TAGNAME_M1_S2=b"), S("TAGNAME_M1_S3=c")};
+  ASSERT_TRUE(block.SetParam1(S("TAGNAME"), true, &three));
   const QString path = dir.filePath(S("tags.xml"));
   ASSERT_TRUE(extconf::ExportUniBcXml(block, tags, path, nullptr));
   QByteArray text = testsupport::ReadAll(path);
-  ASSERT_TRUE(text.contains("          a\r\n"));
-  text.replace("          a\r\n", "          " + QByteArray(300, 'x') + "\r\n");
+  ASSERT_TRUE(text.contains("          b\r\n"));
+  text.replace("          b\r\n", "          " + QByteArray(3000, 'x') + "\r\n");
   testsupport::WriteFile(path, text);
-  TStanConfData imported = block;
-  ASSERT_TRUE(extconf::ImportUniBcXml(path, tags, imported, nullptr));
+
+  TStanConfData into;
+  ASSERT_TRUE(paramstest::PreassignBcBlock(into, tags, 4, 1, 1));
+  block = into;
+  dialogs.answerFile(path);
+  QStringList shown;
+  InEditor([&](extconf::TfUniBc *f, QTreeWidget *tree) {
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+    QTreeWidgetItem *root = tree->topLevelItem(0);
+    for (int i = 0; root && i < root->childCount(); ++i)
+      if (root->child(i)->childCount() > 0) shown << root->child(i)->child(0)->text(0);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
+  });
+  ASSERT_TRUE(extconf::EditUniBcBlock(tags, block));
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, S("ErrBC"));
-  TStanConfData defaults;  // no tags: the refused names keep their default
-  ASSERT_TRUE(paramstest::PreassignBcBlock(defaults, tags, 4, 1, 1));
-  EXPECT_EQ(imported.Bytes().toHex(), defaults.Bytes().toHex());
+  EXPECT_EQ(shown, (QStringList{S("Name : a"), S("Name : "), S("Name : c")}));
+  EXPECT_EQ(stored(tags, "TAGNAME_M1"),
+            (QStringList{S("TAGNAME_M1_S1=a"), S("TAGNAME_M1_S2="), S("TAGNAME_M1_S3=c")}));
 }
 
 }  // namespace

@@ -175,9 +175,9 @@ TEST_F(ValueEditors, HourMinuteStoresTypedTimeAndReportsARefusedOne) {
   testsupport::AnswerModal<TfMaskEdit>([](TfMaskEdit *d) {
     EXPECT_EQ(part<QGroupBox>(d, "Hlavicka")->title(), QStringLiteral("Some value [h]"));
     auto *edit = part<QLineEdit>(d, "eM");
-    EXPECT_EQ(edit->text(), QStringLiteral("01:05"));
+    EXPECT_EQ(edit->text(), QStringLiteral("0001:05"));
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("1230"));
+    QTest::keyClicks(edit, QStringLiteral("001230"));
     clickOk(d);
   });
   EXPECT_TRUE(EditHourMinParam(par, 1));
@@ -186,7 +186,7 @@ TEST_F(ValueEditors, HourMinuteStoresTypedTimeAndReportsARefusedOne) {
   testsupport::AnswerModal<TfMaskEdit>([](TfMaskEdit *d) {
     auto *edit = part<QLineEdit>(d, "eM");
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("0199"));  // 99 minutes
+    QTest::keyClicks(edit, QStringLiteral("000199"));  // 99 minutes
     clickOk(d);
   });
   EXPECT_FALSE(EditHourMinParam(par, 1));
@@ -198,11 +198,45 @@ TEST_F(ValueEditors, HourMinuteStoresTypedTimeAndReportsARefusedOne) {
   testsupport::AnswerModal<TfMaskEdit>([](TfMaskEdit *d) {
     auto *edit = part<QLineEdit>(d, "eM");
     edit->selectAll();
-    QTest::keyClicks(edit, QStringLiteral("2"));
+    QTest::keyClicks(edit, QStringLiteral("002"));
     clickOk(d);
   });
   EXPECT_TRUE(EditHourMinParam(par, 1));
   EXPECT_EQ(changed(), (QStringList{QStringLiteral("30:04"), QStringLiteral("31:b0")}));  // 20:00
+}
+
+// Every value two bytes of minutes hold is shown whole and kept by Ok
+// without a touch; hours past the field's range are refused.
+TEST_F(ValueEditors, HourMinuteShowsAndKeepsTheFieldsWholeRange) {
+  TEditPar par = param(zHodMin, eHodMin, 2);
+  const struct {
+    quint8 hi, lo;
+    const char *shown;
+  } cases[] = {{0x17, 0x70, "0100:00"}, {0xFF, 0xFF, "1092:15"}, {0x00, 0x00, "0000:00"}};
+  for (const auto &c : cases) {
+    BasicConfigBlock[29] = c.hi;
+    BasicConfigBlock[30] = c.lo;
+    QString shown;
+    testsupport::AnswerModal<TfMaskEdit>([&](TfMaskEdit *d) {
+      shown = part<QLineEdit>(d, "eM")->text();
+      clickOk(d);
+    });
+    EXPECT_TRUE(EditHourMinParam(par, 1)) << c.shown;
+    EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+    EXPECT_EQ(BasicConfigBlock[29], c.hi) << c.shown;
+    EXPECT_EQ(BasicConfigBlock[30], c.lo) << c.shown;
+  }
+  testsupport::AnswerModal<TfMaskEdit>([](TfMaskEdit *d) {
+    auto *edit = part<QLineEdit>(d, "eM");
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("109216"));  // one minute past the field
+    clickOk(d);
+  });
+  EXPECT_FALSE(EditHourMinParam(par, 1));
+  EXPECT_EQ(BasicConfigBlock[29], 0);
+  EXPECT_EQ(BasicConfigBlock[30], 0);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Valid range is ")));
 }
 
 TEST_F(ValueEditors, RadioEnumerationStoresTheChosenItem) {
