@@ -50,6 +50,28 @@ using testsupport::H;
 // Module 24: three serial ports and an Ethernet port.
 class ExtConfWindow : public paramstest::SampleConfig {
  protected:
+  // A port protocol whose one row opens the extended configuration, for
+  // module 24's editor: its description file's index.
+  void ExtConfRowProtocol(int &file) {
+    QFile par(dir_.filePath(u"EXT.PAR"_s));
+    ASSERT_TRUE(par.open(QIODevice::WriteOnly));
+    par.write("PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
+    par.close();
+    file = fileOf("EXT.PAR");
+    setModule(24);
+  }
+  // The editor's Port1 page shown with that row current.
+  static void ChooseExtConfRow(params::TfParam &form, int file, params::TStringGrid1 *&grid) {
+    auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_s);
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacCom1"_s));
+    grid = form.GridByName(u"GridCom1"_s);
+    ASSERT_TRUE(grid);
+    grid->setRowCount(2);
+    grid->Rows().LinePole[1] = {file, 1, false};
+    grid->Rows().PovolenaEditace[1] = true;
+    grid->setCurrent(1, 1);
+  }
   void SetUp() override {
     SampleConfig::SetUp();
     core::ProgramSwitches.PovolitHlaseni = true;
@@ -833,25 +855,14 @@ TEST_F(ExtConfWindow, ParameterEditorOpensThePortsWindow) {
   QString def;
   MakeDefaultExtConf(69, def);
   store(1, HexToConfigBytes(def));
-  QFile par(dir_.filePath(u"EXT.PAR"_s));
-  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
-  par.write("PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
-  par.close();
-  const int file = fileOf("EXT.PAR");
-  setModule(24);
+  int file = 0;
+  ASSERT_NO_FATAL_FAILURE(ExtConfRowProtocol(file));
   core::Settings.kPovolCistExtCfg = true;
   InstallExtConfigWindows();
   params::TfParam form;
   form.SetEcDbf(&db);
-  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_s);
-  ASSERT_TRUE(tabs);
-  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacCom1"_s));
-  params::TStringGrid1 *grid = form.GridByName(u"GridCom1"_s);
-  ASSERT_TRUE(grid);
-  grid->setRowCount(2);
-  grid->Rows().LinePole[1] = {file, 1, false};
-  grid->Rows().PovolenaEditace[1] = true;
-  grid->setCurrent(1, 1);
+  params::TStringGrid1 *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ChooseExtConfRow(form, file, grid));
   QString root;
   testsupport::AnswerModal<TfExtKonfigProt>([&](TfExtKonfigProt *w) {
     root = w->findChild<QTreeWidget *>(u"Tree"_s)->topLevelItem(0)->text(0);
@@ -878,24 +889,13 @@ TEST_F(ExtConfWindow, ParameterEditorClosedWhileItsPortIsReadEndsTheRead) {
   qlink::TMonCom terminal;
   qlink::State().TargetIa = link.sim.config.IA;
   link.sim.behaviour.silent = true;
-  QFile par(dir_.filePath(u"EXT.PAR"_s));
-  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
-  par.write("PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
-  par.close();
-  const int file = fileOf("EXT.PAR");
-  setModule(24);
+  int file = 0;
+  ASSERT_NO_FATAL_FAILURE(ExtConfRowProtocol(file));
   InstallExtConfigWindows();
   params::TfParam form;
   form.SetEcDbf(&db);
-  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_s);
-  ASSERT_TRUE(tabs);
-  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacCom1"_s));
-  params::TStringGrid1 *grid = form.GridByName(u"GridCom1"_s);
-  ASSERT_TRUE(grid);
-  grid->setRowCount(2);
-  grid->Rows().LinePole[1] = {file, 1, false};
-  grid->Rows().PovolenaEditace[1] = true;
-  grid->setCurrent(1, 1);
+  params::TStringGrid1 *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ChooseExtConfRow(form, file, grid));
   form.show();
   int reads = 0;
   QObject::connect(&link.sim, &testsupport::StationSim::requestReceived, &form,
@@ -924,12 +924,8 @@ TEST_F(ExtConfWindow, EditorButtonsWaitWhileItsPortIsRead) {
   qlink::TMonCom terminal;
   qlink::State().TargetIa = link.sim.config.IA;
   link.sim.behaviour.silent = true;
-  QFile par(dir_.filePath(u"EXT.PAR"_s));
-  ASSERT_TRUE(par.open(QIODevice::WriteOnly));
-  par.write("PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
-  par.close();
-  const int file = fileOf("EXT.PAR");
-  setModule(24);
+  int file = 0;
+  ASSERT_NO_FATAL_FAILURE(ExtConfRowProtocol(file));
   InstallExtConfigWindows();
   int relayEditors = 0;
   params::SetRelayTableEditor([&] {
@@ -939,15 +935,8 @@ TEST_F(ExtConfWindow, EditorButtonsWaitWhileItsPortIsRead) {
   params::TfParam form;
   form.SetEcDbf(&db);
   form.NastaveniOvlPrvku(false);  // opened on the station: Save is offered
-  auto *tabs = form.findChild<QTabWidget *>(u"NazevVF"_s);
-  ASSERT_TRUE(tabs);
-  tabs->setCurrentWidget(form.findChild<QWidget *>(u"tlacCom1"_s));
-  params::TStringGrid1 *grid = form.GridByName(u"GridCom1"_s);
-  ASSERT_TRUE(grid);
-  grid->setRowCount(2);
-  grid->Rows().LinePole[1] = {file, 1, false};
-  grid->Rows().PovolenaEditace[1] = true;
-  grid->setCurrent(1, 1);
+  params::TStringGrid1 *grid = nullptr;
+  ASSERT_NO_FATAL_FAILURE(ChooseExtConfRow(form, file, grid));
   form.show();
   ASSERT_TRUE(form.findChild<QPushButton *>(u"tlDoDBF"_s)->isEnabled());
   auto *close = form.findChild<QPushButton *>(u"butZavrit"_s);
