@@ -35,10 +35,13 @@ QByteArray Trim(const QByteArray &s) {
 // Hex with a trailing "H", else decimal.
 quint16 NumberOrHex(const QByteArray &text) { return network::TDBXML::ParseProtoId(Trim(text)); }
 
+// A text that is not hex is no address (never a network it does not name).
 quint16 NaOf(const QByteArray &adr) {
   QByteArray s = Trim(adr);
   if (s.endsWith('H') || s.endsWith('h')) s.chop(1);
-  return core::Hex4ToWord(T(s));
+  quint16 na = 0;
+  if (!network::ReadOpenedNa(T(s), na)) return 0x8200;
+  return na;
 }
 
 QString JoinIas(const QList<quint16> &ias) {

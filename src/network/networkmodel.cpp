@@ -375,7 +375,15 @@ bool ReadNetwork(TDBXML &dbf, std::vector<std::unique_ptr<TStation>> *stations) 
         // entry is no end of the station's entries, so every IA the file
         // holds is known and none is offered to another station.
         if (!vf.Has(FieldNames::AdrAt(e))) continue;
-        const quint16 na = core::Hex4ToWord(vf.Pol(FieldNames::AdrAt(e)));
+        const QString naText = vf.Pol(FieldNames::AdrAt(e));
+        quint16 na = 0;
+        if (!ReadOpenedNa(naText, na)) {
+          core::CoreLog(QStringLiteral("Address entry %1 of station %2 not hex: NA %3")
+                            .arg(e)
+                            .arg(station)
+                            .arg(naText));
+          continue;
+        }
         const qint32 iaValue = core::HexSuffixToInt(vf.Pol(FieldNames::LadrAt(e)));
         const qint32 routeValue = core::HexSuffixToInt(vf.Pol(FieldNames::RouteAt(e)));
         // An IA beyond 16 bits is no address, not its low bits: the entry is

@@ -825,12 +825,25 @@ int AddressFieldOf(const QByteArray &name, int &nr) {
 
 bool ReadAddrNa(const QString &text, quint16 &na) { return ParseAddrNa(text.trimmed().toLatin1(), na); }
 
+bool ReadOpenedNa(const QString &text, quint16 &na) {
+  // Blanks after the text were read past before: they stay harmless.
+  qsizetype digits = text.size();
+  while (digits > 0 && text[digits - 1] == u' ') --digits;
+  if (digits > 0 && (text[digits - 1] == u'H' || text[digits - 1] == u'h')) --digits;
+  for (qsizetype i = 0; i < digits; ++i) {
+    const char16_t c = text[i].unicode();
+    if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'))) return false;
+  }
+  na = core::Hex4ToWord(text);
+  return true;
+}
+
 bool ReadOpenedAddrEntry(TDBXML &dbf, int e, quint16 &na, quint16 &ia, quint8 &route) {
   const QByteArray n = QByteArray::number(e);
   if (!dbf.PolExist("VF", "ADR" + n)) return false;
   const qint32 iaValue = core::HexSuffixToInt(dbf.GetPol("VF", "LADR" + n));
   if (iaValue < 0 || iaValue > 0xFFFF) return false;
-  na = core::Hex4ToWord(dbf.GetPol("VF", "ADR" + n));
+  if (!ReadOpenedNa(dbf.GetPol("VF", "ADR" + n), na)) return false;
   ia = quint16(iaValue);
   route = quint8(core::HexSuffixToInt(dbf.GetPol("VF", "ROUTTAB" + n)));
   return true;

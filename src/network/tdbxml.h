@@ -36,13 +36,17 @@ QByteArray NowTimeStamp();
 // An ADRn text: hex of at most 16 bits with or without a trailing "H"; False
 // for any other text (no NA, never its low bits).
 bool ReadAddrNa(const QString &text, quint16 &na);
+// An ADRn text as the network is read when it opens: its first four hex
+// digits (empty: NA 0). False when the text, a trailing "H" aside, holds a
+// character that is no hex digit: no address, never a number it does not hold.
+bool ReadOpenedNa(const QString &text, quint16 &na);
 // ADRn, LADRn or ROUTTABn of an address entry 1..20.
 bool IsAddressEntryField(const QByteArray &name);
 class TDBXML;
 // Address entry e of the current record as the network is read when it
 // opens: NA by its first four hex digits, IA and route decimal or hex with
-// a trailing "H". False when the entry has no ADR field or its IA lies
-// beyond 16 bits (no IA, never its low bits).
+// a trailing "H". False when the entry has no ADR field, its NA is not hex
+// or its IA lies beyond 16 bits (no IA, never its low bits).
 bool ReadOpenedAddrEntry(TDBXML &dbf, int e, quint16 &na, quint16 &ia, quint8 &route);
 
 // The first field of each name of a fixed list in one section, as

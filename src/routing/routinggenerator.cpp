@@ -416,7 +416,8 @@ void TRoutingGenerator::BuildRows(network::TDBXML &db, int editPort, const param
         const QByteArray num = QByteArray::number(n);
         if (!db.PolExist("VF", "LADR" + num) || !db.PolExist("VF", "ROUTTAB" + num)) continue;
         if (core::HexSuffixToInt(db.GetPol("VF", "LADR" + num)) != ia) continue;
-        if (core::Hex4ToWord(db.GetPol("VF", "ADR" + num)) != na) continue;
+        quint16 entryNa = 0;
+        if (!network::ReadOpenedNa(db.GetPol("VF", "ADR" + num), entryNa) || entryNa != na) continue;
         port = (core::HexSuffixToInt(db.GetPol("VF", "ROUTTAB" + num)) & format.RouteMask) + 1;
         break;
       }

@@ -652,6 +652,20 @@ TEST_F(NetworkSync, AnAddressEntryTakenAwayBelowAKeptOneIsEmptiedNotRemoved) {
   EXPECT_EQ(LocalIaList(local, 0x8001), u"6"_s);
 }
 
+// A garbled NA text names no network: its IA is not listed under the
+// network its stray digits would spell.
+TEST_F(NetworkSync, LocalIaListLeavesOutAnEntryWhoseNaIsNotHex) {
+  AddLocal(26, "2025-01-01 00:00:00",
+           {{"ZM.NAZEV", "Kappa"},
+            {"VF.MODUL", "7"},
+            {"VF.ADR1", "ZZ90H"},
+            {"VF.LADR1", "5"},
+            {"VF.ADR2", "0090H"},
+            {"VF.LADR2", "6"}});
+  ASSERT_TRUE(SelectLocal(26));
+  EXPECT_EQ(LocalIaList(local, 0x0090), u"6"_s);
+}
+
 TEST_F(NetworkSync, AFailedDetailInsertRollsBackItsDelete) {
   AddLocal(21, "2025-01-01 00:00:00", {{"ZM.NAZEV", "Eps"}, {"VF.MODUL", "7"}, {"VF.VYKON", "5"}});
   ASSERT_NO_FATAL_FAILURE(AddCentral(

@@ -207,6 +207,31 @@ TEST_F(NetworkTest, AnAddressEntryBeyondItsWidthIsLeftOutNotWrapped) {
   EXPECT_EQ(Net().AddressEntryPort, (QList<quint8>{1, 1}));
 }
 
+// A garbled NA text is no network: it neither joins the NA list (asking the
+// user to choose a network the file does not hold) nor lists its IA.
+TEST_F(NetworkTest, AnAddressEntryWhoseNaIsNotHexIsLeftOut) {
+  for (const char *bad : {"ZZ9H", "12G4H", "0x12H", "-12H"}) {
+    SCOPED_TRACE(bad);
+    QStringList log;
+    testsupport::CaptureLog(log);
+    Station a{S("A1"), S("One"), 1, {{0x1234, 3, 0}, {0x1234, 4, 0}, {0x1234, 5, 0}}};
+    ASSERT_TRUE(Load({a}));
+    db->SetActive(true);
+    db->First();
+    db->SetPol("VF", "ADR2", bad);
+    db->SetPol("VF", "ADR3", "1234h ");
+    db->Save();
+    asked = 0;
+    ASSERT_TRUE(ReadNetwork(*db));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(Net().ActiveNa, 0x1234);
+    EXPECT_EQ(Net().ActiveNaIaList, (QList<quint16>{3, 5}));
+    EXPECT_EQ(Net().AddressEntryCount(), 2);
+    EXPECT_TRUE(log.contains(S("Address entry 2 of station 1 not hex: NA ") + S(bad)))
+        << log.join(u'\n').toStdString();
+  }
+}
+
 TEST_F(NetworkTest, TwoNetworkAddressesAskOnceUntilTheListChanges) {
   choice = 2;
   Station a{S("A"), S("A"), 1, {{0x1111, 1, 0}}};
