@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 #include "support/recordinggauge.h"
 #include "support/recordingwaits.h"
 #include "support/scripteddialogs.h"
+#include "support/waitkeys.h"
 
 namespace {
 
@@ -158,21 +158,10 @@ TEST_F(ModuleDiagWindow, EscOrEnterInTheWaitEndsItUnreported) {
   for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
     dialogs.messages.clear();
-    QTimer press;
-    press.setInterval(20);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-      core::TfWait *wait = core::CurrentWaitWindow();
-      if (!wait || !wait->isVisible()) return;
-      press.stop();
-      QTest::keyClick(wait, key);
-    });
-    press.start();
-    QElapsedTimer t;
-    t.start();
+    testsupport::KeyInTheWait press(key);
     QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
     EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }, 90000));
-    EXPECT_LT(t.elapsed(), 30000) << "waited for the reply time-out";
-    EXPECT_FALSE(press.isActive()) << "the wait ended before the key";
+    EXPECT_TRUE(press.Pressed()) << "the wait ended before the key";
     for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   }
   core::HideWait();

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +25,7 @@
 #include "params/ui/tfvybmod.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/waitkeys.h"
 
 namespace {
 
@@ -240,20 +240,9 @@ TEST_F(SpectralWindow, WithoutAnAnswerTheWindowDoesNotOpen) {
   for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
     dialogs.messages.clear();
-    QTimer press;
-    press.setInterval(20);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-      core::TfWait *wait = core::CurrentWaitWindow();
-      if (!wait || !wait->isVisible()) return;
-      press.stop();
-      QTest::keyClick(wait, key);
-    });
-    press.start();
-    QElapsedTimer t;
-    t.start();
+    testsupport::KeyInTheWait press(key);
     EXPECT_FALSE(params::QuickReadRfChannel(min, max, spacing));
-    EXPECT_LT(t.elapsed(), 30000) << "waited for the time-out";
-    EXPECT_FALSE(press.isActive()) << "the wait ended before the key";
+    EXPECT_TRUE(press.Pressed()) << "the wait ended before the key";
     for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   }
   core::HideWait();

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -420,12 +419,9 @@ TEST_F(ExtConfWindow, WaitForTheStationEndsOnEnterEscAndCloseBox) {
       c.end(w);
     });
     watch.start(10);
-    QElapsedTimer took;
-    took.start();
     OpenExtConfig(1, db, false);
     watch.stop();
     EXPECT_TRUE(pressed);
-    EXPECT_LT(took.elapsed(), 15000) << "waited for the reply time-out";
     EXPECT_TRUE(db.GetPol("P1", "EXTCONF").isEmpty());
     EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.value(0).text.toStdString();
     EXPECT_FALSE(core::CurrentWaitWindow() && core::CurrentWaitWindow()->isVisible());

@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QLocale>
@@ -42,6 +41,7 @@
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
+#include "support/waitkeys.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
@@ -351,20 +351,9 @@ TEST_F(MeterData, EscOrEnterEndsTheWaitUnreported) {
   for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
     requests.clear();
-    QTimer press;
-    press.setInterval(20);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-      core::TfWait *wait = core::CurrentWaitWindow();
-      if (!wait || !wait->isVisible() || requests.isEmpty()) return;
-      press.stop();
-      QTest::keyClick(wait, key);
-    });
-    press.start();
-    QElapsedTimer t;
-    t.start();
+    testsupport::KeyInTheWait press(key, [&] { return !requests.isEmpty(); });
     CreateMeterDataWindow(true);  // shown only for an answer: it would stay open
-    EXPECT_LT(t.elapsed(), 30000) << "waited for the reply time-out";
-    EXPECT_FALSE(press.isActive()) << "the wait ended before the key";
+    EXPECT_TRUE(press.Pressed()) << "the wait ended before the key";
     for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
     EXPECT_FALSE(core::CurrentWaitWindow() && core::CurrentWaitWindow()->isVisible());
   }

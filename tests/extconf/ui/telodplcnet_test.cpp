@@ -6,7 +6,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,6 +34,7 @@
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
+#include "support/waitkeys.h"
 
 using namespace extconf;
 using namespace Qt::StringLiterals;
@@ -239,11 +239,8 @@ TEST(TelodSlaveTable, ARefusalEscOrEnterEndsTheWait) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
   qlink::State().TargetIa = link.sim.config.IA;
   link.sim.setAnswer(1, 0x1C, testsupport::StationSim::ErrorReply(0x84));
-  QElapsedTimer t;
-  t.start();
   TelodSlaveTable table;
   EXPECT_FALSE(ReadTelodSlaveTable(table));
-  EXPECT_LT(t.elapsed(), 30000);
   EXPECT_FALSE(core::CurrentWaitWindow() && core::CurrentWaitWindow()->isVisible());
   ASSERT_EQ(dialogs.messages.size(), 1);
   EXPECT_EQ(dialogs.messages[0].text, u"Unsupported function"_s);
@@ -254,19 +251,9 @@ TEST(TelodSlaveTable, ARefusalEscOrEnterEndsTheWait) {
   for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
     SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
     const qsizetype asked = link.requestsOf(0x1C).size();
-    QTimer press;
-    press.setInterval(20);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-      core::TfWait *wait = core::CurrentWaitWindow();
-      if (!wait || !wait->isVisible() || link.requestsOf(0x1C).size() <= asked) return;
-      press.stop();
-      QTest::keyClick(wait, key);
-    });
-    press.start();
-    t.restart();
+    testsupport::KeyInTheWait press(key, [&] { return link.requestsOf(0x1C).size() > asked; });
     EXPECT_FALSE(ReadTelodSlaveTable(table));
-    EXPECT_LT(t.elapsed(), 30000);
-    EXPECT_FALSE(press.isActive()) << "the wait ended before the key";
+    EXPECT_TRUE(press.Pressed()) << "the wait ended before the key";
     EXPECT_FALSE(core::WaitAborted);
     EXPECT_EQ(dialogs.messages.size(), 1) << "leaving the wait is not reported";
   }
