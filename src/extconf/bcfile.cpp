@@ -65,7 +65,7 @@ bool ExportUniBcXml(const params::TStanConfData &block, int mpfIx, const QString
   // file is written readable by the owner only (the temporary it is
   // written through is made so before it holds anything).
   QString why;
-  if (core::WriteFileSafely(fileName, network::WriteXmlText(*db.Root(), true), &why)) return true;
+  if (core::WriteFileSafely(fileName, network::WriteXmlText(*db.Root(), true), &why, true)) return true;
   if (error) *error = core::Tr("File ") + fileName + core::Tr(" cannot be written: ") + why;
   return false;
 }

@@ -101,7 +101,7 @@ bool WriteExportFile(const QString &path, const QStringList &lines, QString *err
   for (const QString &l : lines) bytes += core::ToCp1250(l) + "\r\n";
   // Captured traffic may carry a configuration block with the station
   // password: the owner's alone, as the other files holding it.
-  return core::WriteFileSafely(path, bytes, error);
+  return core::WriteFileSafely(path, bytes, error, true);
 }
 
 bool SaveTerminalExport(const QStringList &lines, QString *error) {

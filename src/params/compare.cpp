@@ -527,7 +527,7 @@ bool CompareAndReport(network::TDBXML &db, network::TDBXML *extConf) {
   QByteArray text;
   for (const QString &l : lines) text += core::ToCp1250(l) + "\r\n";
   // A differing station password is listed here: the owner's alone.
-  if (!core::WriteFileSafely(DifferenceFilePath(), text))
+  if (!core::WriteFileSafely(DifferenceFilePath(), text, nullptr, true))
     core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
   DbStoreState().DifferencesFound = diff;
   if (text.isEmpty()) DbStoreState().DifferencesFound = DbStoreState().RoutingDifferencesFound = false;
@@ -564,7 +564,7 @@ bool CompareWithDbRecord(network::TDBXML &db, int rec, network::TDBXML *extConf)
   if (!hasModule) {
     const QByteArray text =
         core::ToCp1250(QStringLiteral("Modul \t%1\t0").arg(BasicConfigBlock[ModuleTypeIdByte - 1])) + "\r\n";
-    if (!core::WriteFileSafely(DifferenceFilePath(), text))
+    if (!core::WriteFileSafely(DifferenceFilePath(), text, nullptr, true))
       core::ShowError(Tr("Error by saving \"Rozdily.txt\"."));
     DbStoreState().DifferencesFound = true;
     answer = true;

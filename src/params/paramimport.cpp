@@ -127,7 +127,7 @@ bool newXml(network::TDBXML &db) {
 // A file of that name is replaced only once the new one is written in full.
 bool saveXml(const network::TDBXML &db, const QString &fileName, QString *error) {
   QString why;
-  if (core::WriteFileSafely(fileName, network::WriteXmlText(*db.Root(), true), &why)) return true;
+  if (core::WriteFileSafely(fileName, network::WriteXmlText(*db.Root(), true), &why, true)) return true;
   if (error) *error = Tr("File ") + fileName + Tr(" cannot be written: ") + why;
   return false;
 }

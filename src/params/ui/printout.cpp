@@ -114,7 +114,7 @@ void TfParam::butSouborClick() {
   const QByteArray text = BuildPrintOut();
   // The print-out lists the station password: the owner's alone.
   QString why;
-  if (!core::WriteFileSafely(name, text, &why))
+  if (!core::WriteFileSafely(name, text, &why, true))
     core::ShowError(Tr("File ") + name + Tr(" cannot be written: ") + why);
   QDir::setCurrent(core::ProgramDir);
 }

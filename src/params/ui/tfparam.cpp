@@ -1064,7 +1064,7 @@ namespace {
 // The configuration blocks hold the station password: the owner's alone.
 bool writeBytes(const QString &name, const QByteArray &bytes, QString *error) {
   QString why;
-  if (core::WriteFileSafely(name, bytes, &why)) return true;
+  if (core::WriteFileSafely(name, bytes, &why, true)) return true;
   if (error) *error = tr("File ") + name + tr(" cannot be written: ") + why;
   return false;
 }
