@@ -46,9 +46,10 @@ bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
   status(Tr("Connected"));
   if (!db.ExecQuery(SqlCharacterSet())) {
     status(db.GetErrorText());
-    // Pressed again, the button connects anew.
-    if (LineLost(db)) {
-      db.Disconnect();
+    // Pressed again, the button connects anew (the client may have closed
+    // the line itself when its pings went unanswered).
+    if (LineLost(db) || !db.Connected()) {
+      if (db.Connected()) db.Disconnect();
       connected = false;
     }
     return false;
