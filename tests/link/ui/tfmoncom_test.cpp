@@ -476,17 +476,21 @@ TEST_F(TerminalTest, HistoryPickedWithArrowsInTheAsciiLineIsSentAsItWas) {
     QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
   }
   ASSERT_TRUE(waitRaw(4));
-  testsupport::AnswerModal<TfTerm1>([](TfTerm1 *d) {
-    auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
-    auto *ascii = d->findChild<controls::TASCIIComboBox *>(QStringLiteral("eAscii"));
-    QTest::mouseClick(ascii->lineEdit(), Qt::LeftButton);
-    ASSERT_TRUE(ascii->hasFocus());
-    QTest::keyClick(ascii->lineEdit(), Qt::Key_Down);
-    EXPECT_EQ(hex->currentText(), QStringLiteral("2441"));
-    QTest::keyClick(ascii->lineEdit(), Qt::Key_Up);
-    EXPECT_EQ(hex->currentText(), QStringLiteral("0198"));
-    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
-  });
+  testsupport::AnswerModal<TfTerm1>(
+      [](TfTerm1 *d) {
+        auto *hex = d->findChild<controls::THexComboBox *>(QStringLiteral("eHex"));
+        auto *ascii = d->findChild<controls::TASCIIComboBox *>(QStringLiteral("eAscii"));
+        QTest::mouseClick(ascii->lineEdit(), Qt::LeftButton);
+        ASSERT_TRUE(ascii->hasFocus());
+        QTest::keyClick(ascii->lineEdit(), Qt::Key_Down);
+        EXPECT_EQ(hex->currentText(), QStringLiteral("2441"));
+        QTest::keyClick(ascii->lineEdit(), Qt::Key_Up);
+        EXPECT_EQ(hex->currentText(), QStringLiteral("0198"));
+        QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("butOk")), Qt::LeftButton);
+      },
+      60000,
+      // The click lands in a window the user sees active.
+      [](TfTerm1 *d) { return d->isActiveWindow(); });
   QTest::mouseClick(term->findChild<QPushButton *>(QStringLiteral("butStart")), Qt::LeftButton);
   ASSERT_TRUE(waitRaw(6));
   EXPECT_EQ(raw.toHex(), "244101980198");
