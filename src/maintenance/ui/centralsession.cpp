@@ -27,6 +27,8 @@ bool LineLost(TMyDB &db) {
 }
 }  // namespace
 
+bool CentralLineLost(TMyDB &db) { return !db.Connected() || LineLost(db); }
+
 bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
   const auto &p = core::Settings.ParQelEvid;
   if (db.Connected() && LineLost(db)) db.Disconnect();

@@ -53,6 +53,9 @@ class CentralDbWork {
 // Connects unless connected already; Connected tells whether the server
 // took the login. False on any failure, with the server's text reported.
 bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status);
+// The line is gone: the client closed it (its pings went unanswered) or the
+// last statement found it dropped.
+bool CentralLineLost(TMyDB &db);
 // Reads the server's clock (UTC seconds) into Utc.
 bool ReadCentralServerTime(TMyDB &db, qint64 &utc, const StatusLine &status);
 // Beyond the allowed difference the operator is asked whether to go on; a

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "controls/ui/keychar.h"
 #include "core/conversions.h"
@@ -380,7 +381,16 @@ void TfQelEvid::TakeSelectedNetworks() {
   network::TKestun *main = FindMainWindow();
   if (one && main) main->Files()->menuZavrit();
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!names.isEmpty() && !MyDB->Connected()) ConnectCentral();
+  // A line the server dropped (a restart, the session killed) is opened
+  // anew for the network that meets it; a server that cannot be reached is
+  // not tried again for every later network.
+  bool unreachable = false;
+  auto connected = [&] {
+    if (MyDB->Connected() && !CentralLineLost(*MyDB)) return true;
+    if (unreachable || work.Left()) return false;
+    unreachable = !ConnectCentral() && !MyDB->Connected();
+    return MyDB->Connected();
+  };
   bool overwriteAll = false;
   for (int i = 0; i < names.size(); ++i) {
     // The window was left while a network was taken: the rest are not.
@@ -423,11 +433,21 @@ void TfQelEvid::TakeSelectedNetworks() {
     // several, the open network keeps its own for every later request.
     if (one) network::Net().ActiveNa = na;
     QTemporaryDir aside;
-    network::TDBXML built;
-    built.SetTableName(aside.filePath(QFileInfo(file).fileName()));
-    built.SetActive(true);
+    std::optional<network::TDBXML> taking;
     QString why;
-    bool taken = aside.isValid() && built.Active() && TakeCentralStations(*MyDB, built, na, status);
+    bool taken = false;
+    // Only reads: taken again from the start when the line dropped under it.
+    for (int attempt = 0; attempt < 2 && !taken; ++attempt) {
+      if (attempt > 0 && (work.Left() || !CentralLineLost(*MyDB))) break;
+      if (!connected()) break;
+      taking.emplace();
+      taking->SetTableName(aside.filePath(QFileInfo(file).fileName()));
+      taking->SetActive(true);
+      taken = aside.isValid() && taking->Active() && TakeCentralStations(*MyDB, *taking, na, status);
+    }
+    if (work.Left()) break;
+    if (!taking) taking.emplace();
+    network::TDBXML &built = *taking;
     taken = taken && built.Save();
     if (taken)
       taken = network::ReplaceFileKeepingBackup(
@@ -446,7 +466,8 @@ void TfQelEvid::TakeSelectedNetworks() {
       network::Dbf1.SetTableName(file);
       main->Files()->OtevreniDBF();
     }
-    if (!WriteSynchroLog(*MyDB, core::ProgramSwitches.JmenoPrihlaseneho, 1, number, name, QString())) {
+    if (!connected() ||
+        !WriteSynchroLog(*MyDB, core::ProgramSwitches.JmenoPrihlaseneho, 1, number, name, QString())) {
       AddStatusLine(QStringLiteral("Chyba - nelze přidat záznamy."));
       AddStatusLine(MyDB->GetErrorText());
     }

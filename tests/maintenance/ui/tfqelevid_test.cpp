@@ -46,6 +46,28 @@ using testsupport::S;
 
 namespace {
 
+// The local TCP ports of this process's sockets, as decimal texts.
+QSet<QByteArray> OwnTcpPorts() {
+  QSet<QByteArray> inodes, ports;
+  const QDir fds(QStringLiteral("/proc/self/fd"));
+  for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+    const QByteArray target = QFile::encodeName(fd.symLinkTarget());
+    if (target.contains("socket:[")) inodes << target.mid(target.indexOf('[') + 1).chopped(1);
+  }
+  for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    QFile f(QString::fromLatin1(table));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+      const QList<QByteArray> cols = line.simplified().split(' ');
+      if (cols.size() < 10 || !inodes.contains(cols[9])) continue;
+      bool ok = false;
+      const uint port = cols[1].mid(cols[1].lastIndexOf(':') + 1).toUInt(&ok, 16);
+      if (ok) ports << QByteArray::number(port);
+    }
+  }
+  return ports;
+}
+
 class CentralSelection : public kestuntest::NetworkWindowTest {
  protected:
   void SetUp() override {
@@ -102,6 +124,31 @@ class CentralSelection : public kestuntest::NetworkWindowTest {
     db.SetTableName(file);
     db.SetActive(true);
     return db.Count();
+  }
+  // The sessions of the test server's user other than the caller's.
+  static QList<QByteArray> Sessions(TMyDB &admin) {
+    QList<QByteArray> ids;
+    for (const auto &r : centraltest::Rows(admin,
+                                           "SELECT ID FROM information_schema.PROCESSLIST WHERE "
+                                           "ID<>CONNECTION_ID() AND USER=SUBSTRING_INDEX(USER(),'@',1)"))
+      ids << r.value(0);
+    return ids;
+  }
+  // The server drops the window's line (restarted, or the connection
+  // killed): the session new since `before` and from this process's own
+  // sockets (the test programs beside it share the server and its user).
+  // The number of sessions killed.
+  static int DropWindowLine(TMyDB &admin, const QList<QByteArray> &before) {
+    const QSet<QByteArray> own = OwnTcpPorts();
+    int killed = 0;
+    for (const auto &r : centraltest::Rows(admin,
+                                           "SELECT ID, HOST FROM information_schema.PROCESSLIST WHERE "
+                                           "ID<>CONNECTION_ID() AND USER=SUBSTRING_INDEX(USER(),'@',1)")) {
+      const QByteArray port = r.value(1).mid(r.value(1).lastIndexOf(':') + 1);
+      if (!before.contains(r.value(0)) && own.contains(port))
+        killed += admin.ExecQuery("KILL " + r.value(0)) ? 1 : 0;
+    }
+    return killed;
   }
   QList<QByteArray> LastLog() {
     TMyDB db;
@@ -177,55 +224,14 @@ TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) 
   EXPECT_TRUE(Status().split(u'\n').contains(S("Connected")));
 }
 
-// The local TCP ports of this process's sockets, as decimal texts.
-static QSet<QByteArray> OwnTcpPorts() {
-  QSet<QByteArray> inodes, ports;
-  const QDir fds(QStringLiteral("/proc/self/fd"));
-  for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
-    const QByteArray target = QFile::encodeName(fd.symLinkTarget());
-    if (target.contains("socket:[")) inodes << target.mid(target.indexOf('[') + 1).chopped(1);
-  }
-  for (const char *table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
-    QFile f(QString::fromLatin1(table));
-    if (!f.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-      const QList<QByteArray> cols = line.simplified().split(' ');
-      if (cols.size() < 10 || !inodes.contains(cols[9])) continue;
-      bool ok = false;
-      const uint port = cols[1].mid(cols[1].lastIndexOf(':') + 1).toUInt(&ok, 16);
-      if (ok) ports << QByteArray::number(port);
-    }
-  }
-  return ports;
-}
-
 // The server drops the window's line (restarted, or the connection
 // killed): the next press reports the error, the one after connects anew.
 TEST_F(CentralSelection, ADroppedLineIsOpenedAnewWhenPressedAgain) {
   TMyDB admin;
   ASSERT_TRUE(centraltest::Connect(admin, *server));
-  const auto others = [&] {
-    QList<QByteArray> ids;
-    for (const auto &r : centraltest::Rows(admin,
-                                           "SELECT ID FROM information_schema.PROCESSLIST WHERE "
-                                           "ID<>CONNECTION_ID() AND USER=SUBSTRING_INDEX(USER(),'@',1)"))
-      ids << r.value(0);
-    return ids;
-  };
-  const QList<QByteArray> before = others();  // the registry lock's and other tests'
+  const QList<QByteArray> before = Sessions(admin);  // the registry lock's and other tests'
   ASSERT_NO_FATAL_FAILURE(Open());
-  // The window's line: new since it opened and from this process's own
-  // sockets (the test programs beside it share the server and its user).
-  const QSet<QByteArray> own = OwnTcpPorts();
-  int killed = 0;
-  for (const auto &r : centraltest::Rows(admin,
-                                         "SELECT ID, HOST FROM information_schema.PROCESSLIST WHERE "
-                                         "ID<>CONNECTION_ID() AND USER=SUBSTRING_INDEX(USER(),'@',1)")) {
-    const QByteArray port = r.value(1).mid(r.value(1).lastIndexOf(':') + 1);
-    if (!before.contains(r.value(0)) && own.contains(port))
-      killed += admin.ExecQuery("KILL " + r.value(0)) ? 1 : 0;
-  }
-  ASSERT_EQ(killed, 1);
+  ASSERT_EQ(DropWindowLine(admin, before), 1);
   const QString charset = QString::fromLatin1(SqlCharacterSet());
   auto *filter = window->findChild<QLineEdit *>(S("eFiltr"));
   QTest::keyClick(filter, Qt::Key_Return);
@@ -234,6 +240,30 @@ TEST_F(CentralSelection, ADroppedLineIsOpenedAnewWhenPressedAgain) {
   EXPECT_FALSE(window->PripojenoSQL);
   QTest::keyClick(filter, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Status().count(charset) == 2; }, 30000)) << Status().toStdString();
+  EXPECT_TRUE(window->PripojenoSQL);
+}
+
+// After the server dropped the window's line, "Range" over several
+// networks opens it anew once and takes every one of them.
+TEST_F(CentralSelection, ARangeAfterADroppedLineTakesEveryNetwork) {
+  TMyDB admin;
+  ASSERT_TRUE(centraltest::Connect(admin, *server));
+  const QList<QByteArray> before = Sessions(admin);
+  ASSERT_NO_FATAL_FAILURE(Open());
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  ASSERT_EQ(chosen->rowCount(), 3);
+  ASSERT_EQ(DropWindowLine(admin, before), 1);
+  Click("butVyber");
+  EXPECT_FALSE(Status().contains(S("Network not taken"))) << Status().toStdString();
+  EXPECT_EQ(Status().count(S("Connecting to server..")), 2) << Status().toStdString();
+  EXPECT_EQ(Records(QDir(dir.path()).filePath(S("Sit.DBR"))), 2);
+  EXPECT_EQ(Records(QDir(dir.path()).filePath(S("Druha.DBR"))), 1);
+  EXPECT_TRUE(QFile::exists(QDir(dir.path()).filePath(S("xTest.DBR"))));
+  QList<QByteArray> taken;
+  for (const auto &r : centraltest::Rows(admin, "SELECT sit_jmeno FROM synchro_log WHERE kod=1 ORDER BY 1"))
+    taken << r.value(0);
+  EXPECT_EQ(taken, (QList<QByteArray>{"Druha", "Sit", "xTest"}));
   EXPECT_TRUE(window->PripojenoSQL);
 }
 
