@@ -573,8 +573,12 @@ void TNetworkSync::compareSection(const QByteArray &section, int port, int fileI
       pending.removeAll(name);
       if (field == "CAS1" || field == "CAS4" || field == "CAS7") continue;
       const params::TEditPar *par = fileIndex > 0 ? params::FindParam(fileIndex, T(field)) : nullptr;
-      const bool same = par ? params::SameParamValueByFormat(*par, T(Trim(l)), T(Trim(c)), true, false)
-                            : Trim(l) == Trim(c);
+      // A value emptied on one side is a change, whatever the format says
+      // of an empty hex value (an address the centre cleared is no longer
+      // the station's).
+      const bool same = Trim(l).isEmpty() != Trim(c).isEmpty() ? false
+                        : par ? params::SameParamValueByFormat(*par, T(Trim(l)), T(Trim(c)), true, false)
+                              : Trim(l) == Trim(c);
       if (!same) out.append({name, display, Trim(l), Trim(c), unit, true, true});
     } else if (!(section == "VF" && network::IsAddressEntryField(field) && Trim(l).isEmpty())) {
       // An emptied address entry the central copy lacks is no address on

@@ -57,9 +57,14 @@ class NetworkSync : public centraltest::CentralDbTest<> {
     write(u"ListMod.PAR"_s,
           "MODUL\n  MODNAME=Tee; RADNAME=T; IDMOD=7; RFFILE=T.PAR; COM=1; ETH=0; TYPADDR=1; NUMADDR=1;\nEND\n"
           "MODUL\n  MODNAME=Narrow; RADNAME=N; IDMOD=38; RFFILE=N.PAR; COM=0; ETH=0; TYPADDR=1; "
+          "NUMADDR=1;\nEND\n"
+          "MODUL\n  MODNAME=Hexa; RADNAME=H; IDMOD=1; RFFILE=H.PAR; COM=0; ETH=0; TYPADDR=1; "
           "NUMADDR=1;\nEND\n");
     write(u"T.PAR"_s, "PARAMETR VYKON;\n  TEXT_E=Power; POZICE=10;\nEND\n");
     write(u"N.PAR"_s, "PARAMETR VYKON;\n  TEXT_E=Power; POZICE=10;\nEND\n");
+    write(u"H.PAR"_s,
+          "PARAMETR ADR1;\n  TEXT_E=NA 1; POZICE=12; DELKA=2; FORMAT=HEX;\nEND\n"
+          "PARAMETR LADR1;\n  TEXT_E=IA 1; POZICE=14; DELKA=2; FORMAT=DEC;\nEND\n");
     core::SetConfigDefaults();
     core::Settings.Adresare.KONFIG = dir.path();
     params::ParamFiles.clear();
@@ -650,6 +655,43 @@ TEST_F(NetworkSync, AnAddressEntryTakenAwayBelowAKeptOneIsEmptiedNotRemoved) {
     EXPECT_EQ(local.GetPolBytes("VF", f), QByteArray()) << f;
   }
   EXPECT_EQ(LocalIaList(local, 0x8001), u"6"_s);
+}
+
+// A station's hex NA emptied on one side is a change like any other: the
+// station is listed, in the direction of the newer record.
+TEST_F(NetworkSync, AnNaEmptiedOnEitherSideIsListed) {
+  sync->ActiveNa = 0x1234;
+  const Fields hexa = {{"ZM.NAZEV", "Hexa"}, {"VF.MODUL", "1"}, {"VF.ADR1", "1234H"}, {"VF.LADR1", "5"}};
+  // 30: the centre cleared the NA later; 31: the local side did.
+  AddLocal(30, "2025-01-01 10:00:00", hexa);
+  ASSERT_NO_FATAL_FAILURE(AddCentral(30, {{"TIMESTAMP", "2026-02-01 10:00:00"},
+                                          {"ZM.NAZEV", "Hexa"},
+                                          {"VF.MODUL", "1"},
+                                          {"VF.ADR1", ""},
+                                          {"VF.LADR1", "5"}}));
+  AddLocal(31, "2026-02-01 10:00:00",
+           {{"ZM.NAZEV", "Hexb"}, {"VF.MODUL", "1"}, {"VF.ADR1", ""}, {"VF.LADR1", "6"}});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(31, {{"TIMESTAMP", "2025-01-01 10:00:00"},
+                                          {"ZM.NAZEV", "Hexb"},
+                                          {"VF.MODUL", "1"},
+                                          {"VF.ADR1", "1234H"},
+                                          {"VF.LADR1", "6"}}));
+  // 32: the same NA on both sides, written alike: equal.
+  AddLocal(32, "2025-01-01 10:00:00", hexa);
+  Fields central32 = hexa;
+  central32.prepend({"TIMESTAMP", "2025-01-01 10:00:00"});
+  ASSERT_NO_FATAL_FAILURE(AddCentral(32, central32));
+  ASSERT_TRUE(sync->CompareOrSynchronize(false)) << status.join(u'\n').toStdString();
+  ASSERT_EQ(RowIds(), (QList<int>{30, 31}));
+  EXPECT_EQ(Dir(sync->Rows[0]), kToLocal);
+  EXPECT_EQ(Dir(sync->Rows[1]), kToCentral);
+  EXPECT_EQ(sync->Rows[0].LocalIa, u"5"_s);
+  EXPECT_EQ(sync->Rows[0].CentralIa, QString());
+  ASSERT_TRUE(sync->OpenDetails(30));
+  ASSERT_EQ(sync->Shown.size(), 1);
+  EXPECT_EQ(sync->Shown[0].Display, u"NA 1"_s);
+  EXPECT_EQ(sync->Shown[0].Local, "1234H");
+  EXPECT_EQ(sync->Shown[0].Central, QByteArray());
 }
 
 // A garbled NA text names no network: its IA is not listed under the
