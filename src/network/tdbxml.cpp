@@ -834,7 +834,8 @@ bool ReadOpenedNa(const QString &text, quint16 &na) {
     const char16_t c = text[i].unicode();
     if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'))) return false;
   }
-  na = core::Hex4ToWord(text);
+  // Without its "H": a short entry ("99H") is padded on the left as it is.
+  na = core::Hex4ToWord(text.left(digits));
   return true;
 }
 

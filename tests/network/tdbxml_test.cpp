@@ -428,6 +428,25 @@ TEST_F(DbTest, AddressEntriesReadAtOnceAsOneByOne) {
   EXPECT_FALSE(two[1].Ok);
 }
 
+// The NA of an opened network's address entry: hex digits with an optional
+// "H", shorter ones counting from the right as written.
+TEST(OpenedNa, HexDigitsWithOrWithoutTheMark) {
+  const struct {
+    const char *text;
+    bool ok;
+    quint16 na;
+  } cases[] = {
+      {"1234H", true, 0x1234},   {"1234", true, 0x1234}, {"99H", true, 0x0099},
+      {"abh", true, 0x00AB},     {"AH", true, 0x000A},   {"12345", true, 0x1234},
+      {"1234H  ", true, 0x1234}, {"12G4H", false, 0},    {"99HH", false, 0},
+  };
+  for (const auto &c : cases) {
+    quint16 na = 0;
+    EXPECT_EQ(ReadOpenedNa(QString::fromLatin1(c.text), na), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(na, c.na) << c.text;
+  }
+}
+
 // Child lists grow, take insertions and removals, and stay in order across
 // the document's blocks, also in its copy.
 TEST(XmlTree, ChildListsKeepTheirOrder) {
