@@ -5,7 +5,7 @@
 
 namespace controls {
 
-TStringGrid::TStringGrid(QWidget *parent) : QTableView(parent), model_(new StringGridModel(this)) {
+TStringGrid::TStringGrid(QWidget *parent) : TFixedCellsView(parent), model_(new StringGridModel(this)) {
   setModel(model_);
   horizontalHeader()->hide();
   verticalHeader()->hide();

@@ -1,11 +1,12 @@
 #pragma once
 // String grid: a table view over a StringGridModel, without headers (the
-// fixed rows and columns are cells of the grid), with the usual grid API.
+// fixed rows and columns are cells of the grid, kept in place while the
+// others scroll), with the usual grid API.
 
 #include <QColor>
-#include <QTableView>
 
 #include "controls/stringgridmodel.h"
+#include "controls/ui/tfixedcellsview.h"
 
 namespace controls {
 
@@ -13,7 +14,7 @@ namespace controls {
 enum TGridDrawFlag { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = int;
 
-class TStringGrid : public QTableView {
+class TStringGrid : public TFixedCellsView {
   Q_OBJECT
   Q_PROPERTY(int ColCount READ ColCount WRITE setColCount)
   Q_PROPERTY(int RowCount READ RowCount WRITE setRowCount)
@@ -57,6 +58,10 @@ class TStringGrid : public QTableView {
   bool CellEditOpen() const { return state() == QAbstractItemView::EditingState; }
   // An edit still open in a cell goes into the cell now.
   void CommitEdit();
+
+ protected:
+  int fixedRowCount() const override { return FixedRows(); }
+  int fixedColCount() const override { return FixedCols(); }
 
  private:
   StringGridModel *model_;

@@ -117,9 +117,7 @@ void TfView::ShowRecordHeader() {
     labHlavMon->hide();
     return;
   }
-  int top = Grid->rowAt(0);
-  if (top < 1) top = 1;
-  const int i = RecordAtRow(PopisMon, top);
+  const int i = RecordAtRow(PopisMon, Grid->TopRow());
   if (i < 0) return;
   labHlavMon->setText(PopisMon[i].Hlavicka);
   labStaniceMOn->setText(PopisMon[i].Popis);

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "controls/ui/tfixedcellsview.h"
 #include "core/dialoghost.h"
 #include "core/obecunit.h"
 #include "core/translate.h"
@@ -177,7 +178,7 @@ void TRoutingGridModel::Reload() {
 TfSmerTab::TfSmerTab(QWidget *parent)
     : QDialog(parent),
       model_(gen_),
-      Tabulka_(core::Named<QTableView>(this, u"Tabulka")),
+      Tabulka_(core::Named<controls::TFixedCellsView>(this, u"Tabulka")),
       SpinEdit1_(core::Named<QSpinBox>(this, u"SpinEdit1")),
       eVyslednaTabulka_(core::Named<QLineEdit>(this, u"eVyslednaTabulka")),
       rFiltrAll_(core::Named<QRadioButton>(this, u"rFiltrAll")),
@@ -204,6 +205,8 @@ TfSmerTab::TfSmerTab(QWidget *parent)
   Tabulka_->setItemDelegateForColumn(3, idDelegate);
   Tabulka_->horizontalHeader()->hide();
   Tabulka_->verticalHeader()->hide();
+  // The heading row and the station's columns stay while the list scrolls.
+  Tabulka_->setFixedCells(1, 3);
   Tabulka_->verticalHeader()->setDefaultSectionSize(20);
   Tabulka_->setSelectionMode(QAbstractItemView::SingleSelection);
   Tabulka_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

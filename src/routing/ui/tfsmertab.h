@@ -20,6 +20,10 @@ class QTableView;
 class QTimer;
 class QWidget;
 
+namespace controls {
+class TFixedCellsView;
+}
+
 namespace routing {
 
 // The generator's grid as a table model: column 4 of the "To all" row and
@@ -82,7 +86,7 @@ class TfSmerTab : public QDialog {
   bool generating_ = false;
   bool stopGenerating_ = false;
 
-  QTableView *Tabulka_;
+  controls::TFixedCellsView *Tabulka_;
   QSpinBox *SpinEdit1_;
   QLineEdit *eVyslednaTabulka_;
   QRadioButton *rFiltrAll_;

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -319,4 +320,71 @@ TEST(TStringGridUi, CellsAreEditedInPlaceOnlyWhileEditingIsOn) {
   g.setCurrent(2, 2);
   QTest::keyClicks(&g, QStringLiteral("z"));
   EXPECT_TRUE(g.Cells(2, 2).isEmpty());
+}
+
+// A grid larger than its window scrolls under its fixed row and column:
+// the headings stay where they are, so every value can still be told by
+// its row and column, and clicks on a heading find the heading.
+TEST(TStringGridUi, FixedRowAndColumnStayInViewWhileTheCellsScroll) {
+  TStringGrid g;
+  g.resize(320, 200);
+  g.setColCount(40);
+  g.setRowCount(40);
+  for (int i = 1; i < 40; ++i) {
+    g.setCells(i, 0, QStringLiteral("C%1").arg(i));
+    g.setCells(0, i, QStringLiteral("R%1").arg(i));
+    for (int j = 1; j < 40; ++j) g.setCells(i, j, QStringLiteral("%1.%2").arg(i).arg(j));
+  }
+  ASSERT_TRUE(ShowActive(g));
+  const int headH = g.rowHeight(0), headW = g.columnWidth(0);
+  const QSize view = g.viewport()->size();
+  const QRect topStrip(0, 0, view.width(), headH), leftStrip(0, 0, headW, view.height());
+  const auto picture = [&g] { return g.viewport()->grab().toImage(); };
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.Model()->index(1, 1)).center());
+  ASSERT_EQ(g.Row(), 1);
+  const QImage top = picture();
+
+  // Down by pages: the heading row is drawn as before, the row heads beside
+  // the rows now in view.
+  for (int i = 0; i < 3; ++i) QTest::keyClick(&g, Qt::Key_PageDown);
+  ASSERT_GT(g.verticalScrollBar()->value(), 0);
+  ASSERT_EQ(g.horizontalScrollBar()->value(), 0);
+  const QImage down = picture();
+  EXPECT_TRUE(down.copy(topStrip) == top.copy(topStrip)) << "the heading row is drawn otherwise";
+  EXPECT_EQ(g.indexAt(QPoint(headW + 5, 2)), g.Model()->index(0, 1));
+  const int firstShown = g.TopRow();
+  EXPECT_GT(firstShown, 1);
+  EXPECT_EQ(g.visualRect(g.Model()->index(firstShown, 1)).top(), headH);
+  EXPECT_EQ(g.indexAt(QPoint(2, headH + 2)), g.Model()->index(firstShown, 0));
+  EXPECT_EQ(g.visualRect(g.Model()->index(firstShown, 0)).top(), headH);
+
+  // Right to the end: the row heads stay at the left as they were.
+  QTest::keyClick(&g, Qt::Key_End);
+  ASSERT_GT(g.horizontalScrollBar()->value(), 0);
+  const QImage right = picture();
+  EXPECT_TRUE(right.copy(leftStrip) == down.copy(leftStrip)) << "the row heads are drawn otherwise";
+  EXPECT_EQ(g.indexAt(QPoint(2, 2)), g.Model()->index(0, 0));
+  const int lastCol = g.columnAt(view.width() - 2);
+  EXPECT_EQ(g.indexAt(QPoint(view.width() - 2, 2)), g.Model()->index(0, lastCol));
+
+  // A click on a heading neither scrolls nor selects it.
+  const int v = g.verticalScrollBar()->value(), h = g.horizontalScrollBar()->value();
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(view.width() / 2, headH / 2));
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(headW / 2, view.height() / 2));
+  EXPECT_EQ(g.verticalScrollBar()->value(), v);
+  EXPECT_EQ(g.horizontalScrollBar()->value(), h);
+  for (const QModelIndex &i : g.selectionModel()->selectedIndexes())
+    EXPECT_FALSE(g.Model()->IsFixed(i.column(), i.row())) << i.column() << "," << i.row();
+
+  // Back to the start by keys: the first cell comes out beside and below
+  // the headings, not under them, and the keys go no further.
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, QPoint(view.width() / 2, view.height() / 2));
+  QTest::keyClick(&g, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(&g, Qt::Key_Up);
+  QTest::keyClick(&g, Qt::Key_Left);
+  ASSERT_EQ(g.Model()->index(g.Row(), g.Col()), g.Model()->index(1, 1));
+  EXPECT_EQ(g.visualRect(g.Model()->index(1, 1)).topLeft(), QPoint(headW, headH));
+  const QImage back = picture();
+  EXPECT_TRUE(back.copy(topStrip) == top.copy(topStrip) && back.copy(leftStrip) == top.copy(leftStrip))
+      << "back at the start, the headings are drawn otherwise";
 }

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -274,6 +275,44 @@ TEST_F(RoutingGeneratorWindow, OkRefusesATableTooLongForAPortAndKeepsTheWindow) 
   EXPECT_EQ(stored(2), core::BytesToHexText(record(2, hex("04ff910628ff9002"))));
 }
 
+// With more stations than the window shows, the list scrolls under its
+// heading row and the station columns, which stay in place.
+TEST_F(RoutingGeneratorWindow, HeadingRowStaysWhileManyStationsScroll) {
+  for (int s = 4; s <= 40; ++s) {
+    network::Dbf1.Append();
+    network::Dbf1.SetPol("VF", "MODUL", "6");
+    network::Dbf1.SetPol("VF", "ADR1", "1234");
+    network::Dbf1.SetPol("VF", "LADR1", QString::number(4 + s));
+    network::Dbf1.SetPol("VF", "ROUTTAB1", "1");
+    const QByteArray table = u"04ff91%128ff9002"_s.arg(4 + s, 2, 16, QLatin1Char('0')).toLatin1();
+    network::Dbf1.SetPol("ST", "ST1", core::BytesToHexText(record(2, hex(table.constData()))));
+    auto &n = network::Net();
+    n.AddressEntryIa << quint16(4 + s);
+    n.AddressEntryNa << 0x1234;
+    n.AddressEntryStation << quint16(s);
+    n.AddressEntryPort << 2;
+  }
+  network::Dbf1.First();
+  testsupport::AnswerModal<TfSmerTab>([](TfSmerTab *d) {
+    auto *grid = d->findChild<QTableView *>(u"Tabulka"_s);
+    auto *model = grid->model();
+    ASSERT_GT(model->rowCount(), 30);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(model->index(2, 4)).center());
+    ASSERT_EQ(grid->currentIndex(), model->index(2, 4));
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(grid->currentIndex().row(), model->rowCount() - 1);
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    const QRect last = grid->visualRect(grid->currentIndex());
+    EXPECT_EQ(grid->indexAt(QPoint(last.center().x(), 2)), model->index(0, 4));
+    EXPECT_EQ(grid->visualRect(model->index(0, 4)).top(), 0);
+    EXPECT_EQ(grid->indexAt(QPoint(2, last.center().y())), model->index(model->rowCount() - 1, 0));
+    EXPECT_GE(last.top(), grid->rowHeight(0));
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butStorno"_s), Qt::LeftButton);
+  });
+  bool changed = false;
+  EditRoutingTable(2, changed);
+}
+
 TEST_F(RoutingGeneratorWindow, OkKeepsTheStoredTableOfAPortWithoutARow) {
   // Station 1 also carries IA 300 on its port 1: no row can be made for
   // it, so the table stored for that port (ID 3) stays as it is.
@@ -525,6 +564,41 @@ TEST(LinkViews, BothMatrixWindowsSayWhichMatrixTheyShowAndEveryColumnCanBeRead) 
   EXPECT_TRUE(aretText.startsWith(u"Links reported in the ARET text file"_s)) << aretText.toStdString();
   // Nothing loaded yet: the zeros are explained.
   EXPECT_TRUE(aretText.contains(u"no ARET text file has been shown on the map yet"_s));
+  network::RelayLinkMatrix.Clear();
+}
+
+// In a network too big for the window the matrix scrolls under its heads:
+// the row and the column of every value can still be read beside it.
+TEST(LinkViews, FretMatrixOfABigNetworkKeepsItsHeadsInView) {
+  testsupport::FakeNetwork network;
+  QStringList rows;
+  QList<qint32> serials;
+  for (int i = 1; i <= 40; ++i) {
+    rows << u"S%1\tStation\t%1"_s.arg(i);
+    serials << 100 + i;
+  }
+  network.setRows(rows, serials);
+  network::RelayLinkMatrix.Clear();
+  network::RelayLinkMatrix(40, 39) = 1;
+  testsupport::AnswerModal<TfMatPRET>([](TfMatPRET *d) {
+    controls::TStringGrid *g = d->Grid();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->Model()->index(1, 1)).center());
+    QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(g->Row(), 40);
+    ASSERT_GT(g->verticalScrollBar()->value(), 0);
+    ASSERT_GT(g->horizontalScrollBar()->value(), 0);
+    const QRect value = g->visualRect(g->Model()->index(40, 39));
+    ASSERT_TRUE(g->viewport()->rect().contains(value.center()));
+    EXPECT_EQ(g->Cells(39, 40), u"01"_s);
+    const QModelIndex rowHead = g->indexAt(QPoint(2, value.center().y()));
+    const QModelIndex colHead = g->indexAt(QPoint(value.center().x(), 2));
+    EXPECT_EQ(g->Cells(rowHead.column(), rowHead.row()), u"S40"_s);
+    EXPECT_EQ(g->Cells(colHead.column(), colHead.row()), u"S39"_s);
+    EXPECT_EQ(g->visualRect(rowHead).left(), 0);
+    EXPECT_EQ(g->visualRect(colHead).top(), 0);
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  ShowFretMatrix(1);
   network::RelayLinkMatrix.Clear();
 }
 

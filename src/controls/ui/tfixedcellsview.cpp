@@ -1,0 +1,177 @@
+#include "controls/ui/tfixedcellsview.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace controls {
+
+TFixedCellsView::TFixedCellsView(QWidget *parent) : QTableView(parent) {}
+
+void TFixedCellsView::setFixedCells(int rows, int cols) {
+  fixedRows_ = qMax(0, rows);
+  fixedCols_ = qMax(0, cols);
+  viewport()->update();
+}
+
+int TFixedCellsView::fixedRows() const {
+  return model() ? qMin(fixedRowCount(), model()->rowCount(rootIndex())) : 0;
+}
+
+int TFixedCellsView::fixedCols() const {
+  return model() ? qMin(fixedColCount(), model()->columnCount(rootIndex())) : 0;
+}
+
+int TFixedCellsView::TopRow() const {
+  const int row = rowAt(fixedHeight());
+  return row < 0 ? fixedRowCount() : qMax(row, fixedRowCount());
+}
+
+int TFixedCellsView::fixedHeight() const {
+  int h = 0;
+  for (int r = 0; r < fixedRows(); ++r) h += verticalHeader()->sectionSize(r);
+  return h;
+}
+
+int TFixedCellsView::fixedWidth() const {
+  int w = 0;
+  for (int c = 0; c < fixedCols(); ++c) w += horizontalHeader()->sectionSize(c);
+  return w;
+}
+
+int TFixedCellsView::fixedRowAt(int y) const {
+  for (int r = 0, bottom = 0; r < fixedRows(); ++r) {
+    bottom += verticalHeader()->sectionSize(r);
+    if (y < bottom) return r;
+  }
+  return -1;
+}
+
+int TFixedCellsView::fixedColAt(int x) const {
+  for (int c = 0, right = 0; c < fixedCols(); ++c) {
+    right += horizontalHeader()->sectionSize(c);
+    if (x < right) return c;
+  }
+  return -1;
+}
+
+QModelIndex TFixedCellsView::indexAt(const QPoint &pos) const {
+  const bool inFixedRows = pos.y() >= 0 && pos.y() < fixedHeight();
+  const bool inFixedCols = pos.x() >= 0 && pos.x() < fixedWidth();
+  if (!inFixedRows && !inFixedCols) return QTableView::indexAt(pos);
+  const int row = inFixedRows ? fixedRowAt(pos.y()) : rowAt(pos.y());
+  const int col = inFixedCols ? fixedColAt(pos.x()) : columnAt(pos.x());
+  if (row < 0 || col < 0) return QModelIndex();
+  return model()->index(row, col, rootIndex());
+}
+
+QRect TFixedCellsView::visualRect(const QModelIndex &index) const {
+  QRect r = QTableView::visualRect(index);
+  if (r.isNull()) return r;
+  if (index.row() < fixedRowCount()) r.moveTop(verticalHeader()->sectionPosition(index.row()));
+  if (index.column() < fixedColCount()) r.moveLeft(horizontalHeader()->sectionPosition(index.column()));
+  return r;
+}
+
+void TFixedCellsView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+  if (!index.isValid()) return;
+  QScrollBar *v = verticalScrollBar();
+  QScrollBar *h = horizontalScrollBar();
+  const int oldV = v->value(), oldH = h->value();
+  QTableView::scrollTo(index, hint);
+  // A fixed row or column is always in view; another cell is brought out
+  // from under the fixed ones.
+  if (index.row() < fixedRowCount()) {
+    v->setValue(oldV);
+  } else {
+    for (int top = visualRect(index).top(), fixed = fixedHeight(); top < fixed;
+         top = visualRect(index).top()) {
+      const int was = v->value();
+      v->setValue(verticalScrollMode() == ScrollPerItem ? was - 1 : was - (fixed - top));
+      if (v->value() == was) break;
+    }
+  }
+  if (index.column() < fixedColCount()) {
+    h->setValue(oldH);
+  } else {
+    for (int left = visualRect(index).left(), fixed = fixedWidth(); left < fixed;
+         left = visualRect(index).left()) {
+      const int was = h->value();
+      h->setValue(horizontalScrollMode() == ScrollPerItem ? was - 1 : was - (fixed - left));
+      if (h->value() == was) break;
+    }
+  }
+}
+
+QModelIndex TFixedCellsView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex to = QTableView::moveCursor(action, modifiers);
+  // Without a current cell yet the view picks its own first one.
+  if (!to.isValid() || !currentIndex().isValid()) return to;
+  int row = to.row(), col = to.column();
+  if (row < fixedRowCount() && fixedRowCount() < model()->rowCount(rootIndex())) row = fixedRowCount();
+  if (col < fixedColCount() && fixedColCount() < model()->columnCount(rootIndex())) col = fixedColCount();
+  return model()->index(row, col, rootIndex());
+}
+
+void TFixedCellsView::scrollContentsBy(int dx, int dy) {
+  QTableView::scrollContentsBy(dx, dy);
+  // The viewport was moved as one picture, the fixed cells with it.
+  if (fixedHeight() > 0 || fixedWidth() > 0) viewport()->update();
+}
+
+void TFixedCellsView::paintEvent(QPaintEvent *event) {
+  QTableView::paintEvent(event);
+  const int fh = fixedHeight(), fw = fixedWidth();
+  if (fh == 0 && fw == 0) return;
+  // The scrolled cells are drawn; the fixed ones go over them where they
+  // stay: the fixed rows, the fixed columns, then the corner where both meet.
+  QPainter p(viewport());
+  const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+  const int width = viewport()->width(), height = viewport()->height();
+  const int fr = fixedRows(), fc = fixedCols();
+  const int rows = model()->rowCount(rootIndex()), cols = model()->columnCount(rootIndex());
+  const auto cell = [&](int r, int c) {
+    if (!isRowHidden(r) && !isColumnHidden(c)) paintFixedCell(p, model()->index(r, c, rootIndex()));
+  };
+  if (fh > 0) {
+    p.fillRect(QRect(fw, 0, width - fw, fh), background);
+    const int first = columnAt(fw);
+    for (int c = qMax(fc, first); first >= 0 && c < cols && columnViewportPosition(c) < width; ++c)
+      for (int r = 0; r < fr; ++r) cell(r, c);
+  }
+  if (fw > 0) {
+    p.fillRect(QRect(0, fh, fw, height - fh), background);
+    const int first = rowAt(fh);
+    for (int r = qMax(fr, first); first >= 0 && r < rows && rowViewportPosition(r) < height; ++r)
+      for (int c = 0; c < fc; ++c) cell(r, c);
+  }
+  p.fillRect(QRect(0, 0, fw, fh), background);
+  for (int r = 0; r < fr; ++r)
+    for (int c = 0; c < fc; ++c) cell(r, c);
+}
+
+void TFixedCellsView::paintFixedCell(QPainter &p, const QModelIndex &index) {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  option.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+  if (selectionModel() && selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+  if (index == currentIndex() && hasFocus()) option.state |= QStyle::State_HasFocus;
+  if (!(model()->flags(index) & Qt::ItemIsEnabled)) option.state &= ~QStyle::State_Enabled;
+  p.save();
+  style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &p, this);
+  itemDelegateForIndex(index)->paint(&p, option, index);
+  p.restore();
+  if (!showGrid()) return;
+  // The grid lines at the right and bottom edge, as the table draws them.
+  const QColor line =
+      QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+  p.save();
+  p.setPen(QPen(line, 1, gridStyle()));
+  const QRect section = option.rect.adjusted(0, 0, 1, 1);
+  p.drawLine(section.topRight(), section.bottomRight());
+  p.drawLine(section.bottomLeft(), section.bottomRight());
+  p.restore();
+}
+
+}  // namespace controls
