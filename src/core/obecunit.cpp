@@ -8,6 +8,7 @@
 #include "core/networkview.h"
 #include "core/obecstrings.h"
 #include "core/paramsview.h"
+#include "core/serialnumber.h"
 
 using namespace Qt::StringLiterals;
 
@@ -109,7 +110,7 @@ int connectedWithSerial(qint32 sn) {
   const LinkView &link = CurrentLinkView();
   const int count = qMin(link.ConnectedCount(), kConnectedLast);
   for (int i = 1; i <= count; ++i)
-    if (link.ConnectedStation(i).SN == sn) return i;
+    if (SameSerial(link.ConnectedStation(i).SN, sn)) return i;
   return 0;
 }
 
@@ -186,7 +187,7 @@ quint16 FindStationBySn(qint32 sn) { return sn == 0 ? 0 : IndexOfStationSn(sn); 
 quint16 IndexOfStationSn(qint32 sn) {
   const int last = mapStations();
   for (int n = 1; n <= last; ++n)
-    if (serialAt(n) == sn) return quint16(n);
+    if (SameSerial(serialAt(n), sn)) return quint16(n);
   return 0;
 }
 

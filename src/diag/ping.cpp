@@ -42,6 +42,16 @@ void UpdateMinMax(quint8 v, quint8 &max, quint8 &min) {
   min = std::min(min, v);
 }
 
+// The station a reply names by its IA. Address 0 is the station on the
+// cable: a request without a source address is answered to it.
+quint16 StationOfAddress(quint16 address) {
+  if (address != 0) return core::FindStationByIa(address);
+  const qlink::TConnectedStation &cable = qlink::ActiveConnectedStation();
+  if (!cable.Valid) return 0;
+  if (const quint16 n = core::FindStationBySn(cable.SN)) return n;
+  return cable.IA != 0 ? core::FindStationByIa(cable.IA) : 0;
+}
+
 }  // namespace
 
 int PingPayloadLength(int editValue) {
@@ -197,8 +207,7 @@ void TPing::showIdentity(int end, bool bySerial, quint32 address, bool found) {
   const QString uni = end == 1 ? S(u"LabUniAdr1") : S(u"LabUniAdr2");
   QString shortcut, serial, ia;
   try {
-    const quint16 n =
-        bySerial ? core::FindStationBySn(qint32(address)) : core::FindStationByIa(quint16(address));
+    const quint16 n = bySerial ? core::FindStationBySn(qint32(address)) : StationOfAddress(quint16(address));
     if (n != 0) {
       shortcut = core::GetStationShortcut(n);
       serial = QString::number(core::CurrentNetworkView().StationSerial(n));

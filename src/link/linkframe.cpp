@@ -9,6 +9,7 @@
 #include "core/fcfg.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/serialnumber.h"
 #include "link/linkstate.h"
 #include "link/udpserviceports.h"
 
@@ -258,10 +259,11 @@ bool BuildAddressHeader(core::Pole2048 &frame, quint16 &nextIndex, quint8 mode, 
     const int configured = std::clamp<int>(core::Settings.PocUniCesta, 0, core::UniPathCapacity);
     const std::optional<qint32> selected = SelectedStationSerial();
     std::vector<quint32> path;
-    if (configured > 0 && selected && *selected == core::Settings.UniCesta[size_t(configured - 1)]) {
+    if (configured > 0 && selected &&
+        core::SameSerial(*selected, core::Settings.UniCesta[size_t(configured - 1)])) {
       path.assign(core::Settings.UniCesta.begin(), core::Settings.UniCesta.begin() + configured);
       for (int i = 1; i <= st.ConnectedCount; ++i) {
-        if (quint32(st.ConnectedStations[size_t(i)].SN) == path.front()) {
+        if (core::SameSerial(st.ConnectedStations[size_t(i)].SN, path.front())) {
           targetIp = st.ConnectedStations[size_t(i)].IP;
           break;
         }

@@ -15,6 +15,7 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "core/obecunit.h"
+#include "core/serialnumber.h"
 #include "core/translate.h"
 #include "core/waits.h"
 #include "link/accesscode.h"
@@ -297,7 +298,7 @@ qint32 GetReplyTimeout(quint8 mode, quint16 address) {
   if (mode == 1) {
     const std::optional<qint32> sn = selectedSerial();
     const TConnectedStation *s =
-        sn ? findConnected([&](const TConnectedStation &c) { return c.SN == *sn; }) : nullptr;
+        sn ? findConnected([&](const TConnectedStation &c) { return core::SameSerial(c.SN, *sn); }) : nullptr;
     return s ? moduleTimeoutOf(*s) : network;
   }
   if (address != 0) {
@@ -306,7 +307,7 @@ qint32 GetReplyTimeout(quint8 mode, quint16 address) {
   }
   const std::optional<qint32> sn = selectedSerial();
   const TConnectedStation *s =
-      sn ? findConnected([&](const TConnectedStation &c) { return c.SN == *sn; }) : nullptr;
+      sn ? findConnected([&](const TConnectedStation &c) { return core::SameSerial(c.SN, *sn); }) : nullptr;
   return s ? moduleTimeoutOf(*s) : settingMs(core::Settings.ParObec.TimeOutInst.str());
 }
 

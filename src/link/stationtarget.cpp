@@ -10,6 +10,7 @@
 #include "core/networkview.h"
 #include "core/obecstrings.h"
 #include "core/obecunit.h"
+#include "core/serialnumber.h"
 #include "link/linkstate.h"
 
 namespace qlink {
@@ -34,7 +35,7 @@ std::optional<quint16> connectedIaOf(qint32 sn) {
   const core::LinkView &link = core::CurrentLinkView();
   const int count = qMin(link.ConnectedCount(), LastConnected);
   for (int i = 1; i <= count; ++i)
-    if (link.ConnectedStation(i).SN == sn) return link.ConnectedStation(i).IA;
+    if (core::SameSerial(link.ConnectedStation(i).SN, sn)) return link.ConnectedStation(i).IA;
   return std::nullopt;
 }
 

@@ -187,6 +187,30 @@ TEST_F(ObecUnit, LookupsBySerialNumber) {
   EXPECT_EQ(IndexOfStationSn(77), 1);
 }
 
+// A record may keep the serial number as the station sends it (50001),
+// while a reply or a typed path carries the form shown to the user
+// (0x40C351): both name one station.
+TEST_F(ObecUnit, ASerialNumberNamesOneStationInEitherForm) {
+  net.setRows({S("A\ta\t1"), S("B\tb\t2"), S("C\tc\t3")}, {0, 50002, 0x40C353});
+  struct Case {
+    qint32 sn;
+    quint16 station;
+  };
+  for (const Case &c : {Case{0x40C352, 2}, Case{50002, 2}, Case{50003, 3}, Case{0x40C353, 3},
+                        Case{0x40C354, 0}, Case{0x400000, 0}}) {
+    EXPECT_EQ(FindStationBySn(c.sn), c.station) << c.sn;
+    EXPECT_EQ(IndexOfStationSn(c.sn), c.station) << c.sn;  // no serial number is not 0x400000
+  }
+  EXPECT_EQ(IndexOfStationSn(0), 1);
+  EXPECT_FALSE(IsStationConnected(2));
+  link.connect(0x1234, 2, 0x40C352);
+  EXPECT_TRUE(IsStationConnected(2));
+  EXPECT_FALSE(IsStationConnected(1));
+  Settings.DruhAdresovani = Uni;
+  net.modifikovany = 2;
+  EXPECT_TRUE(IsIaConnected(0));
+}
+
 TEST_F(ObecUnit, FindStationByIaComparesWholeNumbers) {
   net.setRows({S("A1\tPump house\t12,13"), S("B\tb\t 7,x,300"), S("C\tc\t")}, {1, 2, 3});
   EXPECT_EQ(FindStationByIa(13), 1);

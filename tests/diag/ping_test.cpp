@@ -9,8 +9,10 @@
 
 #include "diag/diagstate.h"
 #include "diag/levelbars.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/requestengine.h"
+#include "link/stationtarget.h"
 #include "support/fakeviews.h"
 #include "support/recordinggauge.h"
 
@@ -47,12 +49,19 @@ class PingRun : public ::testing::Test {
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
     net.naIa = {1, 2};
-    net.itemIndex = 0;
-    qlink::State().TargetIa = 1;
+    qlink::InstallLinkView();
+    choose(1);
     QObject::connect(link.komun->Timer1, &QTimer::timeout, &ticks, [this] { ping.StepPing(); });
   }
   void TearDown() override { diag::ResetState(); }
 
+  // The station chosen on the map and in the combo; the ping takes its
+  // target as the function does.
+  void choose(int row) {
+    net.modifikovany = row;
+    net.itemIndex = row - 1;
+    ASSERT_TRUE(qlink::AddressCurrentStation());
+  }
   void start(int length) {
     core::Settings.PocBytePing = QString::number(length);
     display.editDelka = length;
@@ -197,6 +206,80 @@ TEST_F(PingRun, StopWritesTheSummaryBlock) {
   EXPECT_EQ(diag::State().PingState, 1);
 }
 
+// Station B2 pinged through A1, the station on the cable: the reply names
+// B2 as end 1 and A1 as end 2, whatever form the records keep the serial
+// numbers in and however large the network's addresses are.
+struct PathCase {
+  const char *what;
+  core::TDruhAdresovani addressing;
+  quint16 na;
+  quint32 serialA, serialB;  // as the records keep them; the stations send the same
+};
+
+class PingThroughTheStationOnTheCable : public ::testing::TestWithParam<PathCase> {
+ protected:
+  void SetUp() override {
+    const PathCase &c = GetParam();
+    link.sim.config.SN = c.serialA;
+    link.sim.config.NA = c.na;
+    link.sim.config.IA = 1;
+    far.config.SN = c.serialB;
+    far.config.NA = c.na;
+    far.config.IA = 2;
+    far.config.PingFarSn = c.serialA;
+    far.config.PingFarIa = 1;
+    link.sim.setStationBehind(&far);
+    ASSERT_TRUE(link.startUdp());
+    diag::ResetState();
+    core::Settings.DruhAdresovani = c.addressing;
+    core::Settings.ParObec.ProdlevaZprav = QStringLiteral("100");
+    core::Settings.Adresare.STA = link.dir.path();
+    net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {qint32(c.serialA), qint32(c.serialB)});
+    net.naIa = {1, 2};
+    net.activeNa = c.na;
+    qlink::InstallLinkView();
+    net.modifikovany = 2;  // B2 chosen on the map
+    net.itemIndex = 1;
+    ASSERT_TRUE(qlink::AddressCurrentStation());
+    QObject::connect(link.komun->Timer1, &QTimer::timeout, &ticks, [this] { ping.StepPing(); });
+  }
+  void TearDown() override { diag::ResetState(); }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::StationSim far;  // outlives the station it is behind
+  testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
+  FakePingDisplay display;
+  diag::TPing ping{display};
+  QObject ticks;
+};
+
+TEST_P(PingThroughTheStationOnTheCable, NamesBothEnds) {
+  core::Settings.PocBytePing = QStringLiteral("10");
+  ping.ResetPingStatistics();
+  ping.StationShortcut = S("B2");
+  diag::State().PingActive = true;
+  diag::State().PingState = 1;
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return ping.PocPrij >= 1; }));
+  diag::State().PingActive = false;
+  ASSERT_FALSE(far.requests.isEmpty());  // the ping went to B2
+  EXPECT_EQ(display.texts[S("LabZkr1")], S("B2"));
+  EXPECT_EQ(display.texts[S("LabUniAdr1")], QString::number(GetParam().serialB));
+  EXPECT_EQ(display.texts[S("labAR1")], S("2"));
+  EXPECT_EQ(display.texts[S("LabZkr2")], S("A1"));
+  EXPECT_EQ(display.texts[S("LabUniAdr2")], QString::number(GetParam().serialA));
+  EXPECT_EQ(display.texts[S("LabZkr22")], S("A1"));
+  EXPECT_EQ(display.texts[S("Laburo2")], S("- 81"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, PingThroughTheStationOnTheCable,
+    ::testing::Values(PathCase{"IaSmallNetwork", core::SitZnamaAdr, 0x8001, 0x400101, 0x400102},
+                      PathCase{"IaNetwork1234H", core::SitZnamaAdr, 0x1234, 50001, 50002},
+                      PathCase{"SerialShownForm", core::Uni, 0x8001, 0x400101, 0x400102},
+                      PathCase{"SerialAsSent", core::Uni, 0x1234, 50001, 50002}),
+    [](const ::testing::TestParamInfo<PathCase> &i) { return std::string(i.param.what); });
+
 TEST(PingReply, TrailerIsReadUpToTheReplyLengthOnly) {
   struct Case {
     const char *hex;
@@ -296,7 +379,13 @@ TEST(PingSerial, CountsAPingAsSentOnTheStationsAcknowledge) {
   core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
   core::Settings.ParObec.ProdlevaZprav = QStringLiteral("50");
   core::Settings.PocBytePing = QStringLiteral("10");
-  qlink::State().TargetIa = 1;
+  testsupport::FakeNetwork net;
+  net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+  net.naIa = {1};
+  net.modifikovany = 1;
+  net.itemIndex = 0;
+  qlink::InstallLinkView();
+  ASSERT_TRUE(qlink::AddressCurrentStation());
   FakePingDisplay display;
   diag::TPing ping(display);
   QObject ticks;
@@ -335,7 +424,14 @@ TEST(PingFrame, FirstFrameIsByteExact) {
   core::Settings = core::FCFG{};
   core::Settings.ParPrenos.TypPortu = 1;
   core::Settings.PocBytePing = QStringLiteral("10");
-  qlink::State().TargetIa = 5;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  net.setRows({S("E5\tEcho\t5"), S("N9\tNine\t9")}, {0x400105, 0x400109});
+  net.naIa = {5, 9};
+  net.modifikovany = 1;
+  net.itemIndex = 0;
+  ASSERT_TRUE(qlink::AddressCurrentStation());
+  ASSERT_EQ(qlink::State().TargetIa, 5);
   qlink::State().MessageNumber = 2;
   FakePingDisplay display;
   display.editDelka = 10;
@@ -347,8 +443,11 @@ TEST(PingFrame, FirstFrameIsByteExact) {
   EXPECT_EQ(qlink::State().MessageNumber, 3);
   EXPECT_EQ(qlink::State().RequestClass, 0x81);
   EXPECT_EQ(qlink::State().RequestCode, 0x02);
-  // A later frame keeps the address part and counts the number on.
-  qlink::State().TargetIa = 9;
+  // A later frame keeps the address part and counts the number on, even
+  // with another station chosen meanwhile.
+  net.modifikovany = 2;
+  net.itemIndex = 1;
+  ASSERT_TRUE(qlink::AddressCurrentStation());
   ASSERT_TRUE(ping.BuildPingFrame(false));
   EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(ping.Frame.data() + 1), 9).toHex(),
             QByteArray("6dab09800c05008102"));

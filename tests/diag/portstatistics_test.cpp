@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "link/stationtarget.h"
 #include "support/fakeviews.h"
 
 namespace {
@@ -104,7 +106,13 @@ TEST(PortStatistics, RequestOverUdp) {
   qlink::TMonCom terminal;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
-  qlink::State().TargetIa = 1;
+  testsupport::FakeNetwork net;
+  net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+  net.naIa = {1};
+  net.modifikovany = 1;  // A1 chosen on the map
+  net.itemIndex = 0;
+  qlink::InstallLinkView();
+  ASSERT_TRUE(qlink::AddressCurrentStation());
   link.sim.config.PortStats.Ports = 2;
   qlink::TBufPevix answer;
   ASSERT_TRUE(diag::ReadPortStatistics(answer));

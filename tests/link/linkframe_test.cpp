@@ -383,6 +383,13 @@ TEST_F(AddressHeaderTest, SerialNumberPaths) {
                                             "311111"
                                             "2a0b0c"));
   EXPECT_EQ(ip, 0x7F000003u);
+  // The same path typed in the form shown to the user (0x4A0B0C).
+  core::Settings.UniCesta[0] = 0x420304;
+  core::Settings.UniCesta[2] = 0x4A0B0C;
+  EXPECT_EQ(Build(1, 0).toHex(), QByteArray("31220304"
+                                            "311111"
+                                            "2a0b0c"));
+  EXPECT_EQ(ip, 0x7F000003u);
 
   // Ending elsewhere: the two-station path again, to the active station's IP.
   network.serial[5] = 0x000999;

@@ -144,6 +144,8 @@ TEST_F(EngineTest, ReplyTimeoutRules) {
   EXPECT_EQ(GetReplyTimeout(0, 0), 4000);
   network.serial[3] = 0x400101;
   EXPECT_EQ(GetReplyTimeout(1, 0), 7000);
+  network.serial[3] = 0x000101;  // the record keeps it as the station sends it
+  EXPECT_EQ(GetReplyTimeout(1, 0), 7000);
   network.serial[3] = 0x123456;
   EXPECT_EQ(GetReplyTimeout(1, 0), 20000);
   EXPECT_EQ(GetReplyTimeout(0, 0), 4000);  // the station on the cable

@@ -64,6 +64,12 @@ TEST_F(StationTarget, TheCurrentStationIsFoundAndStoredInOneStep) {
          l.connect(0x1234, 77, 222);
        },
        true, 77},
+      {"connected station reporting the shown form of a serial the record keeps as sent",
+       [](FakeNetwork &n, FakeLink &l) {
+         n.serial[2] = 50002;
+         l.connect(0x1234, 77, 0x40C352);
+       },
+       true, 77},
       {"no selected combo row", [](FakeNetwork &n, FakeLink &) { n.itemIndex = -1; }, true, 0},
       {"edit without a number", [](FakeNetwork &n, FakeLink &) { n.modifikovany.reset(); }, false, 0},
       {"edit beyond the tables", [](FakeNetwork &n, FakeLink &) { n.modifikovany = 4097; }, false, 0},

@@ -33,6 +33,7 @@
 #include "core/fcfg.h"
 #include "core/globprom.h"
 #include "core/obecunit.h"
+#include "core/serialnumber.h"
 #include "core/textformats.h"
 #include "core/translate.h"
 #include "core/ui/forms.h"
@@ -443,7 +444,7 @@ int TMapInteraction::ConnectedIndexOfStation(int n) const {
   const auto &link = qlink::State();
   const qint32 sn = Stations().Station(n).Serial;
   for (int i = 1; i <= link.ConnectedCount && size_t(i) < link.ConnectedStations.size(); ++i)
-    if (link.ConnectedStations[size_t(i)].SN == sn) return i;
+    if (core::SameSerial(link.ConnectedStations[size_t(i)].SN, sn)) return i;
   return 1;
 }
 
@@ -1104,7 +1105,9 @@ void TMapInteraction::Unicesta1Click() {
     return;
   }
   const int count = std::min<int>(s.PocUniCesta, int(s.UniCesta.size()));
-  if (std::find(s.UniCesta.begin(), s.UniCesta.begin() + count, sn) != s.UniCesta.begin() + count) return;
+  if (std::any_of(s.UniCesta.begin(), s.UniCesta.begin() + count,
+                  [sn](qint32 e) { return core::SameSerial(e, sn); }))
+    return;
   if (count > 0) {
     if (count >= int(s.UniCesta.size())) return;  // the path is full
     s.UniCesta[size_t(count)] = sn;
@@ -1112,7 +1115,7 @@ void TMapInteraction::Unicesta1Click() {
   } else {
     const auto &link = qlink::State();
     const auto &active = link.ConnectedStations[size_t(link.ActiveStationIndex)];
-    if (!active.Valid || active.SN == sn) return;
+    if (!active.Valid || core::SameSerial(active.SN, sn)) return;
     s.UniCesta[0] = active.SN;
     s.UniCesta[1] = sn;
     s.PocUniCesta = 2;

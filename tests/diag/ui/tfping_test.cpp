@@ -11,7 +11,9 @@
 
 #include "diag/diagstate.h"
 #include "diag/ui/tfnasping.h"
+#include "link/linkviewimpl.h"
 #include "link/livelink.h"
+#include "link/stationtarget.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
@@ -35,13 +37,21 @@ class PingWindow : public ::testing::Test {
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
     net.naIa = {1, 2};
-    net.itemIndex = 1;
-    qlink::State().TargetIa = 2;
+    qlink::InstallLinkView();
+    choose(2);
     // The station on the link answers for the path: end 1 itself, end 2 B2.
     link.sim.config.PingFarSn = 0x400102;
     link.sim.config.PingFarIa = 2;
   }
   void TearDown() override { diag::ResetState(); }
+
+  // The station chosen on the map and in the combo; the target as the
+  // function takes it.
+  void choose(int row) {
+    net.modifikovany = row;
+    net.itemIndex = row - 1;
+    ASSERT_TRUE(qlink::AddressCurrentStation());
+  }
 
   QByteArray sta() const {
     QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));
@@ -106,8 +116,7 @@ TEST_F(PingWindow, PingsUntilStoppedAndLogsAtStopAndClose) {
 }
 
 TEST_F(PingWindow, PingToTheConnectedStationKeepsTheSecondBarHidden) {
-  net.itemIndex = 0;
-  qlink::State().TargetIa = 1;
+  choose(1);
   testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
     ASSERT_TRUE(testsupport::WaitUntil([&] { return w->Ping().PocPrij >= 1; }));
     EXPECT_TRUE(w->findChild<QWidget *>(S("ImRed1"))->isVisible());

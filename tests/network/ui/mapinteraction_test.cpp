@@ -941,6 +941,30 @@ TEST_F(MapTest, SerialNumberPathGrowsFromTheConnectedStationAndShrinksFromItsEnd
   EXPECT_EQ(w->LinkLine(S("uni00010003")), nullptr);
 }
 
+// The records keep the serial numbers as the stations send them (11); the
+// link reports them in the form shown to the user (0x40000B).
+TEST_F(MapTest, AStationOnTheLinkIsItsMapStationInEitherSerialForm) {
+  testsupport::ViewsRemovedAtEnd views;
+  qlink::InstallLinkView();
+  InstallStationTablesView();
+  auto &link = qlink::State();
+  link.ConnectedStations[1] = qlink::TConnectedStation{true, 0x1234, 1, 0, 0, 0x40000B};  // A
+  link.ConnectedStations[2] = qlink::TConnectedStation{true, 0x1234, 2, 0, 0, 0x40000C};  // B
+  link.ConnectedCount = 2;
+  link.ActiveStationIndex = 1;
+  QTest::mouseClick(w->StationIcon(2), Qt::LeftButton);
+  EXPECT_EQ(link.ActiveStationIndex, 2u);  // requests go through the modem clicked
+  QTest::mouseClick(w->StationIcon(1), Qt::LeftButton);
+  EXPECT_EQ(link.ActiveStationIndex, 1u);
+  Action("Unicesta1")->trigger();  // the connected station starts every path
+  EXPECT_EQ(core::Settings.PocUniCesta, 0);
+  QTest::mouseClick(w->StationIcon(3), Qt::LeftButton);
+  Action("Unicesta1")->trigger();
+  const auto &s = core::Settings;
+  EXPECT_EQ(QList<qint32>(s.UniCesta.begin(), s.UniCesta.begin() + s.PocUniCesta),
+            (QList<qint32>{0x40000B, 13}));
+}
+
 // With two stations on the link, the connected station that was current
 // when a station off the link is clicked keeps a shape of its own; a click
 // on a connected station forgets it.
