@@ -283,7 +283,7 @@ bool BuildFirstWriteRequest(core::Pole2048 &request, quint16 &pos, QString &disa
 void AddBlockConfigurations(core::Pole2048 &request, quint16 &pos, quint16 &offset) {
   if (size_t(BcInfo.PocetHotovychBc) < BcInfo.DataBC.size()) {
     TStanConfData &d = BcInfo.DataBC[size_t(BcInfo.PocetHotovychBc)];
-    if (!d.Framed()) d.AddFrame();
+    if (!d.Framed() && BcBlockHoldsData(d)) d.AddFrame();
   }
   AddBcWriteChunks(request, pos, BcInfo, offset);
 }
@@ -293,6 +293,7 @@ bool CheckBlockResults(QString &text) {
   ParseBcWriteResults(results);
   bool ok = true;
   for (const TStanConfData &d : BcInfo.DataBC) {
+    if (!BcBlockHoldsData(d)) continue;  // not sent
     quint8 status = 0;
     if (!FindBcResult(results, d.BcType(), quint8(d.BcSubsId()), status)) {
       text = Tr("Block configuration save error.");
@@ -487,13 +488,15 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
     return WriteFailed;
   }
   quint16 offset = 0;
-  const bool blocks = !BcInfo.DataBC.empty();
+  // A block the station does not have and nobody edited is not sent: sent
+  // empty, it would be made on the station.
+  const bool blocks = std::any_of(BcInfo.DataBC.begin(), BcInfo.DataBC.end(), BcBlockHoldsData);
   BcInfo.CelkemBCKonfiguraci = qint32(BcInfo.DataBC.size());
   if (blocks) {
     BcInfo.PocetZpracovavanychBc = 1;
     BcInfo.PocetHotovychBc = 0;
     for (TStanConfData &d : BcInfo.DataBC)
-      if (!d.Framed()) d.AddFrame();
+      if (!d.Framed() && BcBlockHoldsData(d)) d.AddFrame();
     AddBcWriteChunks(request, pos, BcInfo, offset);
   }
 
