@@ -105,6 +105,13 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
   fresh.SetBcSubsId(block.BcSubsId() & 0xFF);
   fresh.PreassignPar(mpf, true);
   const QByteArray section = sectionOf(fresh);
+  // A file of another block (of another editor, say) holds nothing of this
+  // one: taking it would only reset every value to its default.
+  if (!params::SectionHoldsBcBlock(db, section, mpf, fresh.BcType(), fresh.BcMainId())) {
+    if (error)
+      *error = core::Tr("File ") + fileName + core::Tr(" holds no values of this block configuration.");
+    return false;
+  }
   // A file written with the mark holds the block whole.
   params::TStanConfData marked;
   marked.SetBcType(fresh.BcType());
@@ -123,6 +130,8 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
   for (int k = 0; file && k < file->Par.size(); ++k) {
     const params::TEditPar &p = file->Par[k];
     if (p.BcType == 0xFFFF || p.Funkce != 0 || p.StructNode != 0) continue;
+    // Another block's values are not this block's to take.
+    if (p.BcType != fresh.BcType() || p.BcMainId != fresh.BcMainId()) continue;
     lines << QStringLiteral("0 %1 %2 %3 %4").arg(p.BcType).arg(p.BcMainId).arg(mpf).arg(p.JmenoPar) +
                  (p.StructRef > 0 ? QStringLiteral(" S") : QString()) +
                  (p.BcItemNr == 0 ? QStringLiteral(" O") : QString());
@@ -133,9 +142,9 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
   std::sort(order.begin(), order.end(), [&](int a, int b) { return lines[a] < lines[b]; });
   const auto set = [&](const QString &name, QStringList pairs) {
     if (fresh.SetParam1(name, true, &pairs)) return;
-    core::ShowError(QStringLiteral("ErrBC"));
-    // The values the block takes stand; a refused one keeps its default.
-    QStringList kept;
+    // The values the block takes stand; a refused one keeps its default
+    // and is named.
+    QStringList kept, refused;
     for (const QString &pair : std::as_const(pairs)) {
       QStringList next = kept;
       next << pair;
@@ -143,9 +152,11 @@ bool ImportUniBcXml(const QString &fileName, int mpfIx, params::TStanConfData &b
         kept = next;
         continue;
       }
+      refused << pair.left(pair.indexOf(u'='));
       next.last() = pair.left(pair.indexOf(u'=')) + u'=';
       if (fresh.SetParam1(name, true, &next)) kept = next;
     }
+    core::ShowError(params::BcRefusedText(refused));
   };
   for (int i : std::as_const(order)) {
     const params::TEditPar &p = *byLine[i];

@@ -3,7 +3,6 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -258,9 +257,10 @@ QList<TBcLine> blockLines(network::TDBXML &db, int port, quint16 type, quint16 m
 
 // The values of a block stored with the marker: every field of the block
 // as it stands, and the instance counts of its structures. A value the
-// block refuses is reported and keeps its default; the others stand.
+// block refuses keeps its default and its field goes to Refused; the
+// others stand.
 bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfData &block,
-                     const std::function<void()> &refused) {
+                     QStringList &refused) {
   QStringList names, values;
   db.VyberSeznam(section, names, values);
   const QList<TBcMember> members = membersOf(block);
@@ -278,7 +278,6 @@ bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfDa
     QStringList pairs;
     for (const auto &f : std::as_const(found)) pairs << f.second;
     if (block.SetParam1(m.par->JmenoPar, true, &pairs)) continue;
-    refused();
     // One value at a time, so that only the refused ones are left out; a
     // value of a fixed count keeps its place with the default.
     QStringList kept;
@@ -289,6 +288,7 @@ bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfDa
         kept = next;
         continue;
       }
+      refused << pair.left(pair.indexOf(u'='));
       if (m.par->BcItemNr < 1) continue;
       next.last() = pair.left(pair.indexOf(u'=')) + u'=';
       if (block.SetParam1(m.par->JmenoPar, true, &next)) kept = next;
@@ -299,8 +299,11 @@ bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfDa
     for (qsizetype i = 0; i < names.size(); ++i) {
       bool number = false;
       const int count = values[i].toInt(&number);
-      if (suffixedName(names[i], m.par->JmenoPar, m.levels, false, nullptr))
-        ok = number && block.SetStructCount(names[i], count) && ok;
+      if (suffixedName(names[i], m.par->JmenoPar, m.levels, false, nullptr) &&
+          !(number && block.SetStructCount(names[i], count))) {
+        refused << names[i];
+        ok = false;
+      }
     }
   }
   return ok && block.IsConsistent();
@@ -309,11 +312,8 @@ bool loadMarkedBlock(network::TDBXML &db, const QByteArray &section, TStanConfDa
 // The values of a block stored without the marker, as the earlier
 // versions read them back.
 void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData &block, int file,
-                  const QList<TBcLine> &lines, bool quiet) {
+                  const QList<TBcLine> &lines, QStringList &refused) {
   TOldFields old(db, section, file, block.BcType());
-  const auto refused = [quiet] {
-    if (!quiet) core::ShowInfo(QStringLiteral("ErrBC"));
-  };
   for (const TBcLine &l : lines) {
     const QByteArray name = B(l.name);
     QStringList pairs{QString()};
@@ -344,7 +344,7 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
           continue;
         }
         pairs[0] = QString::fromLatin1(key) + u'=' + db.GetPol(section, key);
-        if (!block.SetParam1(l.name, first, &pairs)) refused();
+        if (!block.SetParam1(l.name, first, &pairs)) refused << QString::fromLatin1(key);
         first = false;
       }
     } else {
@@ -355,7 +355,7 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
           pairs << QString::fromLatin1(base + "_O" + QByteArray::number(k)) + u'=' +
                        db.GetPol(section, base + "_O" + QByteArray::number(k));
       }
-      if (!pairs.isEmpty() && !block.SetParam1(l.name, true, &pairs)) refused();
+      if (!pairs.isEmpty() && !block.SetParam1(l.name, true, &pairs)) refused << l.name;
     }
   }
 }
@@ -365,16 +365,19 @@ void loadOldBlock(network::TDBXML &db, const QByteArray &section, TStanConfData 
 bool loadBlock(network::TDBXML &db, TStanConfData &block, int file, bool quiet) {
   const int port = block.BcSubsId() & 0xFF;
   const QByteArray section = sectionOf(port);
+  // One message a block, naming what it refused.
+  QStringList refused;
+  const auto report = [&](bool failed) {
+    if (!quiet && (failed || !refused.isEmpty())) core::ShowInfo(BcRefusedText(refused));
+  };
   if (db.PolExist(section, BcBlockMarker(block.BcType(), block.BcMainId()))) {
-    const auto refused = [quiet] {
-      if (!quiet) core::ShowInfo(QStringLiteral("ErrBC"));
-    };
-    if (!loadMarkedBlock(db, section, block, refused)) refused();
+    report(!loadMarkedBlock(db, section, block, refused));
     return true;
   }
   const QList<TBcLine> lines = blockLines(db, port, block.BcType(), block.BcMainId(), file);
   if (port == 0 && lines.isEmpty()) return false;
-  loadOldBlock(db, section, block, file, lines, quiet);
+  loadOldBlock(db, section, block, file, lines, refused);
+  report(false);
   return true;
 }
 }  // namespace
@@ -398,15 +401,33 @@ QByteArray BcBlockMarker(quint16 type, quint16 mainId) {
   return "Bc" + QByteArray::number(type) + "M" + QByteArray::number(mainId);
 }
 
-bool IsBcStoreField(int file, const QString &name) {
-  const TSeznamParametru *f = ParamFile(file);
-  if (!f) return false;
-  for (const TEditPar &p : f->Par) {
+namespace {
+bool storeField(const TSeznamParametru &f, const QString &name,
+                std::optional<std::pair<quint16, quint16>> of) {
+  for (const TEditPar &p : f.Par) {
     if (p.BcType == 0xFFFF || p.Funkce == 4) continue;
+    if (of && (p.BcType != of->first || p.BcMainId != of->second)) continue;
     if (suffixedName(name, p.JmenoPar, -1, p.StructNode == 0, nullptr) ||
         name == QString::fromLatin1(BcBlockMarker(p.BcType, p.BcMainId)))
       return true;
   }
+  return false;
+}
+}  // namespace
+
+bool IsBcStoreField(int file, const QString &name) {
+  const TSeznamParametru *f = ParamFile(file);
+  return f && storeField(*f, name, std::nullopt);
+}
+
+bool SectionHoldsBcBlock(network::TDBXML &db, const QByteArray &section, int file, quint16 type,
+                         quint16 mainId) {
+  const TSeznamParametru *f = ParamFile(file);
+  if (!f) return false;
+  QStringList names, values;
+  db.VyberSeznam(section, names, values);
+  for (const QString &name : std::as_const(names))
+    if (storeField(*f, name, std::pair{type, mainId})) return true;
   return false;
 }
 
@@ -418,6 +439,16 @@ void ClearBcInfo(TInfoBC &info) {
 void AddBcBlock(TInfoBC &info) {
   info.DataBC.emplace_back();
   info.IdxRam.push_back(0);
+}
+
+QString BcRefusedText(const QStringList &names) {
+  return names.isEmpty() ? QStringLiteral("ErrBC")
+                         : QStringLiteral("ErrBC: ") + names.join(QStringLiteral(", "));
+}
+
+bool BcBlockHoldsData(const TStanConfData &block) {
+  // A frame is 4 header and 4 CRC bytes around the data.
+  return block.Count() > (block.Framed() ? 8 : 0);
 }
 
 bool BcStructureInDb(network::TDBXML &db, const QByteArray &section, int fileIdx, quint16 bcType, int s) {
@@ -506,7 +537,7 @@ bool LoadMarkedBcBlock(network::TDBXML &db, TStanConfData &block, int file) {
 bool StoreBcBlock(network::TDBXML &db, const TStanConfData &unframed, int file) {
   // A copy reads the bytes again: the values as the bytes hold them.
   TStanConfData block = unframed;
-  if (!ParamFile(file) || !block.AssignPar(file, false)) return false;
+  if (!BcBlockHoldsData(block) || !ParamFile(file) || !block.AssignPar(file, false)) return false;
   const QByteArray section = sectionOf(block.BcSubsId() & 0xFF);
   const QByteArray marker = BcBlockMarker(block.BcType(), block.BcMainId());
   const QList<std::pair<QString, QString>> values = storedValues(block);
@@ -549,7 +580,7 @@ void SaveBcToDb(network::TDBXML &db) {
     // A block that does not read against its description leaves the record
     // as it was: its values could not be told apart.
     StoreBcBlock(db, d, BcInfo.IdxRam[i]);
-    d.AddFrame();
+    if (BcBlockHoldsData(d)) d.AddFrame();
   }
 }
 
@@ -621,6 +652,13 @@ void AddBcWriteHeader(core::Pole2048 &request, quint16 &pos, const TInfoBC &info
 
 void AddBcWriteChunks(core::Pole2048 &request, quint16 &pos, TInfoBC &info, quint16 &offset) {
   const int blocks = int(info.DataBC.size());
+  // Sent empty, such a block would be made on the station.
+  const auto passEmpty = [&] {
+    while (offset == 0 && info.PocetHotovychBc < blocks &&
+           !BcBlockHoldsData(info.DataBC[size_t(info.PocetHotovychBc)]))
+      ++info.PocetHotovychBc;
+  };
+  passEmpty();
   while (info.PocetHotovychBc < blocks && pos < BcChunkLimit) {
     quint16 countPos = 0, lengthPos = 0;
     AddBcWriteHeader(request, pos, info, offset, countPos, lengthPos);
@@ -638,6 +676,7 @@ void AddBcWriteChunks(core::Pole2048 &request, quint16 &pos, TInfoBC &info, quin
     if (offset >= d.Count()) {
       ++info.PocetHotovychBc;
       offset = 0;
+      passEmpty();
     }
   }
   for (quint8 b : {quint8(0xA0), quint8(0x00), quint8(0x03), quint8(0x01), quint8(0x01)})

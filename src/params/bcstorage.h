@@ -21,6 +21,10 @@ struct TSeznamParametru;
 
 void ClearBcInfo(TInfoBC &info);
 void AddBcBlock(TInfoBC &info);
+// False for a block of no bytes, framed or not: one the station reported it
+// does not have and nobody has edited since. Such a block is neither
+// written to the station nor stored.
+bool BcBlockHoldsData(const TStanConfData &block);
 
 // In a section stored by an earlier version: it holds "<name>_S<s>" or
 // "<name>_S<s>_O1" of some description of the file with that block type,
@@ -42,16 +46,22 @@ QByteArray BcBlockMarker(quint16 type, quint16 mainId);
 // Writes an unframed block into its section of the current record of Db
 // (values, instance counts of its structures, the marker) and removes the
 // fields of values it no longer holds. False, with nothing written, when
-// the block does not read against the description file File.
+// the block holds no data or does not read against the description file File.
 bool StoreBcBlock(network::TDBXML &db, const TStanConfData &block, int file);
 // When Db's current record holds Block (its ids set) stored with the
-// marker: Block becomes exactly what the record holds ("ErrBC" when a
-// value does not fit its description), true. False, Block unchanged, for a
+// marker: Block becomes exactly what the record holds (the refused fields
+// named after "ErrBC" when a value does not fit its description), true. False, Block unchanged, for a
 // record without the marker.
 bool LoadMarkedBcBlock(network::TDBXML &db, TStanConfData &block, int file);
 // Whether a field of a record section belongs to a block configuration
 // described by File: a value, a structure's instance count or a marker.
 bool IsBcStoreField(int file, const QString &name);
+// Whether the section holds any such field of the block of Type and MainId.
+bool SectionHoldsBcBlock(network::TDBXML &db, const QByteArray &section, int file, quint16 type,
+                         quint16 mainId);
+
+// The message for the fields of a block's values that it refused.
+QString BcRefusedText(const QStringList &names);
 
 void SplitNameValue(const QString &line, QString &name, QString &value);
 
@@ -64,7 +74,8 @@ void AddBcReadItem(const TInfoBC &info, core::Pole2048 &request, quint16 &pos);
 void AddBcWriteHeader(core::Pole2048 &request, quint16 &pos, const TInfoBC &info, quint16 offset,
                       quint16 &countPos, quint16 &lengthPos);
 // Chunks up to position 1014, then the end marker A0 00 03 01 01 and 0x01
-// when the last block's end is in this request, else 0x00.
+// when the last block's end is in this request, else 0x00. Blocks without
+// data are passed over.
 void AddBcWriteChunks(core::Pole2048 &request, quint16 &pos, TInfoBC &info, quint16 &offset);
 // 01 06 and the two stamp bytes of the last read; Pos = 4, the last of them.
 void InitWriteRequest(core::Pole2048 &request, quint16 &pos);

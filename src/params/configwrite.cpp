@@ -39,6 +39,14 @@ namespace params {
 namespace {
 constexpr quint8 WriteControl = 0x19;
 
+// The blocks whose chunks the last write request carried [from, to): its
+// reply holds results for those only.
+size_t sentFrom = 0, sentTo = 0;
+void noteSentBlocks(size_t from, quint16 offset) {
+  sentFrom = from;
+  sentTo = qMin(BcInfo.DataBC.size(), size_t(BcInfo.PocetHotovychBc) + (offset > 0 ? 1 : 0));
+}
+
 using core::Tr;
 
 int editedModuleFile() {
@@ -283,7 +291,7 @@ bool BuildFirstWriteRequest(core::Pole2048 &request, quint16 &pos, QString &disa
 void AddBlockConfigurations(core::Pole2048 &request, quint16 &pos, quint16 &offset) {
   if (size_t(BcInfo.PocetHotovychBc) < BcInfo.DataBC.size()) {
     TStanConfData &d = BcInfo.DataBC[size_t(BcInfo.PocetHotovychBc)];
-    if (!d.Framed()) d.AddFrame();
+    if (!d.Framed() && BcBlockHoldsData(d)) d.AddFrame();
   }
   AddBcWriteChunks(request, pos, BcInfo, offset);
 }
@@ -292,7 +300,9 @@ bool CheckBlockResults(QString &text) {
   QList<TVysledkyUlozBc> results;
   ParseBcWriteResults(results);
   bool ok = true;
-  for (const TStanConfData &d : BcInfo.DataBC) {
+  for (size_t i = sentFrom; i < sentTo; ++i) {
+    const TStanConfData &d = BcInfo.DataBC[i];
+    if (!BcBlockHoldsData(d)) continue;  // not sent
     quint8 status = 0;
     if (!FindBcResult(results, d.BcType(), quint8(d.BcSubsId()), status)) {
       text = Tr("Block configuration save error.");
@@ -487,22 +497,27 @@ int WriteConfigToStation(quint16 stationNo, bool showStored, bool showCommError,
     return WriteFailed;
   }
   quint16 offset = 0;
-  const bool blocks = !BcInfo.DataBC.empty();
+  // A block the station does not have and nobody edited is not sent: sent
+  // empty, it would be made on the station.
+  const bool blocks = std::any_of(BcInfo.DataBC.begin(), BcInfo.DataBC.end(), BcBlockHoldsData);
   BcInfo.CelkemBCKonfiguraci = qint32(BcInfo.DataBC.size());
   if (blocks) {
     BcInfo.PocetZpracovavanychBc = 1;
     BcInfo.PocetHotovychBc = 0;
     for (TStanConfData &d : BcInfo.DataBC)
-      if (!d.Framed()) d.AddFrame();
+      if (!d.Framed() && BcBlockHoldsData(d)) d.AddFrame();
     AddBcWriteChunks(request, pos, BcInfo, offset);
   }
+  noteSentBlocks(0, offset);
 
   bool ok = false;
   if (!sendWrite(request, pos, showCommError, result, ok)) return result ? int(result) : WriteFailed;
   while (ok && blocks && size_t(BcInfo.PocetHotovychBc) < BcInfo.DataBC.size()) {
     request = {};
     InitWriteRequest(request, pos);
+    const size_t from = size_t(BcInfo.PocetHotovychBc);
     AddBlockConfigurations(request, pos, offset);
+    noteSentBlocks(from, offset);
     if (!sendWrite(request, pos, showCommError, result, ok)) return WriteFailed;
   }
 

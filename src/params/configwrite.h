@@ -44,7 +44,8 @@ bool BuildFirstWriteRequest(core::Pole2048 &request, quint16 &pos, QString &disa
 // blocks are framed first.
 void AddBlockConfigurations(core::Pole2048 &request, quint16 &pos, quint16 &offset);
 
-// Judges the blocks' results in the reply; Text the collected errors.
+// Judges the results of the blocks the last write request carried; Text
+// the collected errors.
 bool CheckBlockResults(QString &text);
 
 // Sends one port's extended configuration (hex text without its check

@@ -129,6 +129,32 @@ TEST(BcItems, SmallBlocksShareOneRequest) {
   EXPECT_EQ(info.PocetHotovychBc, 2);
 }
 
+// Blocks of no bytes (the station said it has none, nobody edited them)
+// are passed over, the last one too: the end flag still says done.
+TEST(BcItems, BlocksWithoutDataAreNotSent) {
+  TInfoBC info = blocks({QByteArray(), QByteArray::fromHex("0100000111"), QByteArray(),
+                         QByteArray::fromHex("01000001222233"), QByteArray()});
+  core::Pole2048 r{};
+  quint16 pos = 4, offset = 0;
+  AddBcWriteChunks(r, pos, info, offset);
+  EXPECT_EQ(requestBytes(r, 5, pos).toHex(),
+            "90000f"
+            "01000006"
+            "0102"
+            "0000"
+            "0005"
+            "0100000111"
+            "900011"
+            "01000008"
+            "0102"
+            "0000"
+            "0007"
+            "01000001222233"
+            "a000030101"
+            "01");
+  EXPECT_EQ(info.PocetHotovychBc, 5);
+}
+
 TEST(BcItems, WriteResults) {
   const struct {
     const char *reply;
@@ -256,6 +282,26 @@ TEST_F(BcDatabase, StoredBlocksLoadBack) {
   EXPECT_EQ(loaded.DataBC[0].BcType(), 5);
   EXPECT_EQ(loaded.DataBC[0].Bytes(), framed);
   EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+// A block read as absent (no bytes) and never opened: the record gets
+// nothing of it and it stays without bytes, so the next write passes it by.
+TEST_F(BcDatabase, ABlockWithoutDataIsNeitherStoredNorFramed) {
+  setModule(24);
+  db.Add();
+  const int file = fileOf("QX300B.PAR");
+  ClearBcInfo(BcInfo);
+  ASSERT_TRUE(AddDescribedBcBlock(file, 5, 1));
+  ASSERT_TRUE(BcInfo.DataBC.back().AddFrame());
+  AddBcBlock(BcInfo);  // the routes, as the read leaves a block the station lacks
+  BcInfo.IdxRam.back() = file;
+  BcInfo.DataBC.back().SetBcType(7);
+  BcInfo.DataBC.back().SetBcMainId(1);
+  BcInfo.DataBC.back().SetBcSubsId(0);
+  SaveBcToDb(db);
+  EXPECT_TRUE(db.PolExist("VF", BcBlockMarker(5, 1)));
+  EXPECT_FALSE(db.PolExist("VF", BcBlockMarker(7, 1)));
+  EXPECT_EQ(BcInfo.DataBC[1].Count(), 0);
 }
 
 // QX-300B describes two SMS alarm groups of one type: each is a block of

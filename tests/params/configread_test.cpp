@@ -8,6 +8,7 @@
 #include "network/stationtables.h"
 #include "network/tdbxml.h"
 #include "params/bcstorage.h"
+#include "params/configwrite.h"
 #include "params/portprotocol.h"
 #include "sampleconfig_test.h"
 #include "support/simconfig.h"
@@ -320,6 +321,36 @@ TEST_P(ConfigRead, FivePortStationWholeConfiguration) {
   EXPECT_EQ(st.ReplyBuffer[5], 0x24);
   const QByteArray all(reinterpret_cast<const char *>(st.ReplyBuffer.data() + 1), st.ReplyLength);
   EXPECT_TRUE(all.contains(QByteArray("\x10\xC8", 2) + cfg.basic));
+}
+
+// Read, then written back unchanged: the block the station answered it does
+// not have (the routes, 0x0B) is not written, neither by this write nor by
+// the next; sent empty it would be made on the station.
+TEST_P(ConfigRead, ABlockTheStationDoesNotHaveIsNotWrittenBack) {
+  fiveLinePortStation();
+  ASSERT_TRUE(ReadConfigFromStation(0, true, nullptr));
+  ASSERT_EQ(BcInfo.DataBC.size(), 2u);
+  ReadModuleId = BasicConfigBlock[ModuleTypeIdByte - 1];  // as the editor keeps it after its read
+  cfg.attachWrites(link->sim);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    link->sim.requests.clear();
+    quint16 result = 0;
+    EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteOk);
+    EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+    // The blocks written, as the station's echo of each chunk names them.
+    QList<int> types;
+    QByteArray last;
+    for (const auto &r : link->sim.requests) {
+      if (r.cls() != 1 || r.code() != 6) continue;
+      last = r.frame.data;
+      const QByteArray echo = cfg.writeAnswer(r.frame.data);
+      for (int p = 3; p + 13 <= echo.size(); p += 13)
+        types << (quint8(echo[p + 5]) << 8 | quint8(echo[p + 6]));
+    }
+    EXPECT_EQ(types, (QList<int>{5, 5, 5}));
+    EXPECT_EQ(last.right(6).toHex(), "a00003010101");  // the last block's end
+  }
 }
 
 TEST_P(ConfigRead, CrcErrorGivesDefaultsAndItsMessage) {

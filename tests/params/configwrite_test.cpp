@@ -199,6 +199,27 @@ TEST_F(ConfigWrite, BlockConfigurationsGoOverSeveralRequests) {
   for (int i = 0; i < 2492; ++i) ASSERT_EQ(quint8(joined[4 + i]), quint8(i * 7)) << i;
 }
 
+// Two blocks, the first over three requests: each reply holds the results
+// of the chunks its request carried, so the first two name only the first
+// block. The write goes through and every block is sent whole.
+TEST_F(ConfigWrite, EachReplyIsJudgedByTheBlocksItsRequestCarried) {
+  station();
+  addBlock(2492);
+  addBlock(3);
+  BcInfo.DataBC.back().SetBcType(6);
+  testsupport::SimConfig cfg;
+  cfg.attachWrites(link->sim);
+  quint16 result = 0;
+  EXPECT_EQ(WriteConfigToStation(0, false, true, result, false, nullptr), WriteOk);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.value(0).text.toStdString();
+  QList<int> types;
+  for (const QByteArray &r : writes()) {
+    const QByteArray echo = cfg.writeAnswer(r);
+    for (int p = 3; p + 13 <= echo.size(); p += 13) types << (quint8(echo[p + 5]) << 8 | quint8(echo[p + 6]));
+  }
+  EXPECT_EQ(types, (QList<int>{5, 5, 5, 6}));
+}
+
 // What the write answers for each verdict of the station.
 TEST_F(ConfigWrite, VerdictsOfTheStation) {
   struct Case {

@@ -16,6 +16,7 @@
 #include "controls/ui/keychar.h"
 #include "core/cp1250.h"
 #include "core/fcfg.h"
+#include "extconf/bcfile.h"
 #include "extconf/parfolder_test.h"
 #include "extconf/ui/tfopenvpn.h"
 #include "link/base64.h"
@@ -291,6 +292,73 @@ TEST_F(OpenVpn, ExportedValuesComeBackThroughImport) {
   ASSERT_TRUE(edited.has_value());
   EXPECT_EQ(value(*edited, "OpenVpnUdpTcpPort"), S("1300"));
   for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+}
+
+// A port protocol's descriptions holding the tunnel and the static routes:
+// a file exported from the routes' editor, imported into the tunnel's, is
+// refused once by name and leaves what was typed.
+TEST_F(OpenVpn, AFileOfAnotherBlockIsRefusedAndTheControlsStay) {
+  int both = 0;
+  ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("VPNROUTE.PAR"),
+                                          QByteArray(kVpnPar) + extconftest::kRoutesPar, both));
+  TStanConfData routes;
+  ASSERT_TRUE(paramstest::PreassignBcBlock(routes, both, 7, 1, 1));
+  QStringList two{S("CIL_M1_S1=0020"), S("CIL_M1_S2=0030")};
+  ASSERT_TRUE(routes.SetParam1(S("CIL"), true, &two));
+  const QString name = dir.filePath(S("routes.xml"));
+  ASSERT_TRUE(extconf::ExportUniBcXml(routes, both, name, nullptr));
+  TStanConfData vpn;
+  ASSERT_TRUE(paramstest::PreassignBcBlock(vpn, both, 9, 1, 1));
+  ASSERT_TRUE(vpn.AssignPar(both, false));
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    auto *port = f->findChild<QLineEdit *>(S("keUdpPort"));
+    port->selectAll();
+    QTest::keyClicks(port, S("1300"));
+    f->findChild<QComboBox *>(S("kcbAuthMode"))->setCurrentIndex(1);
+    dialogs.answerFile(name);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.value(0).text.contains(name))
+        << dialogs.messages.value(0).text.toStdString();
+    EXPECT_EQ(port->text(), S("1300"));
+    EXPECT_EQ(f->findChild<QComboBox *>(S("kcbAuthMode"))->currentIndex(), 1);
+    EXPECT_TRUE(port->isEnabled());
+    QTest::mouseClick(f->findChild<QPushButton *>(S("btOk")), Qt::LeftButton);
+  });
+  const std::optional<TStanConfData> edited = extconf::EditOpenVpnBlock(vpn);
+  ASSERT_TRUE(edited.has_value());
+  EXPECT_EQ(value(*edited, "OpenVpnUdpTcpPort"), S("1300"));
+  EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+// A block file (written with its mark) whose UDP port was made 70000 by
+// hand: the import names that field, and the file's other values load.
+TEST_F(OpenVpn, AFileValueTheBlockRefusesIsNamedAndTheRestLoads) {
+  const QString name = dir.filePath(S("vpn.xml"));
+  testsupport::AnswerModal<TfOpenVpn>([&](TfOpenVpn *f) {
+    auto *ping = f->findChild<QLineEdit *>(S("kePingInterval"));
+    ping->selectAll();
+    QTest::keyClicks(ping, S("33"));
+    dialogs.answerFile(name);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butExport")), Qt::LeftButton);
+    QByteArray text = testsupport::ReadAll(name);
+    const qsizetype at = text.indexOf("OPENVPNUDPTCPPORT_M1");
+    ASSERT_GT(at, 0);
+    const qsizetype value = text.indexOf("1194", at);
+    ASSERT_GT(value, at);
+    text.replace(value, 4, "70000");
+    testsupport::WriteFile(name, text);
+    ping->selectAll();
+    QTest::keyClicks(ping, S("44"));
+    dialogs.answerFile(name);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages.value(0).text, S("ErrBC: OPENVPNUDPTCPPORT_M1"));
+    EXPECT_EQ(ping->text(), S("33"));
+    EXPECT_NE(f->findChild<QLineEdit *>(S("keUdpPort"))->text(), S("70000"));
+    f->reject();
+  });
+  EXPECT_FALSE(extconf::EditOpenVpnBlock(block).has_value());
 }
 
 TEST(OpenVpnPem, OnlyTheFirstBlockWithItsBoundaries) {

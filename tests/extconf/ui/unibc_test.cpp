@@ -352,6 +352,47 @@ TEST_F(UniBc, WindowEditsAHexValueAndAddsARouteFromThePopup) {
   EXPECT_EQ(pairs, QStringList{S("CIL_M1_S1=ffH")});  // as the block writes 0x00FF
 }
 
+// A file exported from another block of the same descriptions, imported
+// into the routes: refused once by name, the routes shown stay, and
+// nothing counts as imported.
+TEST_F(UniBc, AFileOfAnotherBlockIsRefusedAndTheTreeStays) {
+  const QByteArray limits =
+      "PARAMETR LIMITY;\r\n  TEXT_E=Limits; FUNKCE=BC; BCTYPE=8;\r\nEND\r\n"
+      "PARAMETR LIMIT;\r\n  TEXT_E=Limit; BCTYPE=8; POZICE=1; FORMAT=DEC; LEN=2; INIT=5;\r\nEND\r\n";
+  int both = 0;
+  ASSERT_TRUE(
+      extconftest::LoadOwnParFile(dir, S("TWO.PAR"), QByteArray(extconftest::kRoutesPar) + limits, both));
+  TStanConfData other;
+  ASSERT_TRUE(paramstest::PreassignBcBlock(other, both, 8, 1, 1));
+  const QString name = dir.filePath(S("limits.xml"));
+  ASSERT_TRUE(extconf::ExportUniBcXml(other, both, name, nullptr));
+  ASSERT_TRUE(paramstest::PreassignBcBlock(block, both, 7, 1, 1));
+  TUniBcList list;
+  list.LoadBcParams(block, both);
+  list.AddBcInstance(block, both);
+  list.HodnotaBc.last() = S("7");
+  ASSERT_TRUE(list.WriteBack(block, both));
+  const auto shown = [](QTreeWidget *tree) {
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) texts << (*it)->text(0);
+    return texts;
+  };
+  const TStanConfData before = block;
+  InEditor([&](extconf::TfUniBc *f, QTreeWidget *tree) {
+    const QStringList was = shown(tree);
+    ASSERT_TRUE(was.join(u'|').contains(S("Metric : 7"))) << was.join(u'|').toStdString();
+    dialogs.answerFile(name);
+    QTest::mouseClick(f->findChild<QPushButton *>(S("butImport")), Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.value(0).text.contains(name))
+        << dialogs.messages.value(0).text.toStdString();
+    EXPECT_EQ(shown(tree), was);
+    f->reject();
+  });
+  EXPECT_FALSE(extconf::EditUniBcBlock(both, block));
+  EXPECT_EQ(block.Bytes(), before.Bytes());
+}
+
 // "&Export" into a folder that is not there names the file it could not
 // write, and why.
 TEST_F(UniBc, ExportWhereNoFileCanBeMadeNamesTheFile) {
@@ -633,8 +674,8 @@ TEST_F(UniBc, ATextPastItsLengthByteIsRefused) {
 }
 
 // A block file whose text is past its length byte, imported with the
-// window's button: the import names the refusal once, that name keeps its
-// default and the other tags keep the file's names.
+// window's button: the import names the refused field once, that name keeps
+// its default and the other tags keep the file's names.
 TEST_F(UniBc, ImportedTextPastItsLengthByteIsRefusedAndTheRestStands) {
   int tags = 0;
   ASSERT_TRUE(extconftest::LoadOwnParFile(dir, S("TAGS.PAR"), kTagsPar, tags));
@@ -662,7 +703,7 @@ TEST_F(UniBc, ImportedTextPastItsLengthByteIsRefusedAndTheRestStands) {
   });
   ASSERT_TRUE(extconf::EditUniBcBlock(tags, block));
   ASSERT_EQ(dialogs.messages.size(), 1);
-  EXPECT_EQ(dialogs.messages[0].text, S("ErrBC"));
+  EXPECT_EQ(dialogs.messages[0].text, S("ErrBC: TAGNAME_M1_S2"));
   EXPECT_EQ(shown, (QStringList{S("Name : a"), S("Name : "), S("Name : c")}));
   EXPECT_EQ(stored(tags, "TAGNAME_M1"),
             (QStringList{S("TAGNAME_M1_S1=a"), S("TAGNAME_M1_S2="), S("TAGNAME_M1_S3=c")}));
