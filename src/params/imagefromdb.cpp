@@ -38,7 +38,7 @@ quint8 imageModuleId() { return BasicConfigBlock[ModuleTypeIdByte - 1]; }
 bool moduleFile(int &index, QString &name) {
   name.clear();
   if (FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), index, true)) return true;
-  core::ShowError(tr("File can not be loaded") + u' ' + QFileInfo(name).fileName());
+  TellParFileMissing(name, tr("File can not be loaded") + u' ' + QFileInfo(name).fileName());
   return false;
 }
 
@@ -246,7 +246,7 @@ bool FillBlockDefaults(TOdkudBuf block, int &lastPos, bool defaultRelayTable) {
   int file = 0;
   QString name;
   if (!FindOrLoadModuleParFile(ModuleParFile, name, imageModuleId(), file, true)) {
-    core::ShowError(tr("File not found ") + name + u'.');
+    TellParFileMissing(name, tr("File not found ") + name + u'.');
     ParamSection = section;
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <cmath>
 
 #include "core/cp1250.h"
@@ -28,6 +29,9 @@ QString tr(const char *text) { return core::TranslateText(QString::fromLatin1(te
 const char *const windowGrids[] = {"GridVF", "GridVyr", "GridCio", "GridEthGlobal"};
 const TOknoPar windowOkno[] = {oVF, oVyr, oCIO, oETH0};
 const quint8 windowSection[] = {0, 8, 7, 9};
+
+int parFileReportDepth = 0;
+QSet<QString> toldParFiles;
 
 bool fileHasData(const QString &path) {
   const QFileInfo info(core::FindPathCaseInsensitive(path));
@@ -211,6 +215,23 @@ int ParamSelectionMask() {
   bool ok = false;
   const int mask = QString(core::Settings.ParObec.VyberStr).trimmed().toInt(&ok);
   return ok ? mask : 1;
+}
+
+TParFileReports::TParFileReports() { ++parFileReportDepth; }
+
+TParFileReports::~TParFileReports() {
+  if (--parFileReportDepth == 0) toldParFiles.clear();
+}
+
+void TellParFileMissing(const QString &path, const QString &text) {
+  // By name: one message gives the folder, another the name alone. A file
+  // not known by name is told each time.
+  const QString key = QFileInfo(path.trimmed()).fileName().toUpper();
+  if (parFileReportDepth > 0 && !key.isEmpty()) {
+    if (toldParFiles.contains(key)) return;
+    toldParFiles.insert(key);
+  }
+  core::ShowError(text);
 }
 
 QString GetModuleParPath(TParamPages *pages, bool mayAsk) {
@@ -402,7 +423,7 @@ bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   if (window < 0 || window > 3) return false;
   const QString path = GetModuleParPath(&pages, true);
   if (!fileHasData(path)) {
-    core::ShowError(tr("File not found ") + path + u'.');
+    TellParFileMissing(path, tr("File not found ") + path + u'.');
     return false;
   }
   int fileIndex = 0;
@@ -460,7 +481,7 @@ void printTable(const QString &title, const QList<TGridRow> &rows, QByteArray &o
 bool moduleFileForList(int &fileIndex) {
   const QString path = GetModuleParPath(nullptr, false);
   if (!fileHasData(path)) {
-    core::ShowError(tr("File not found ") + path + u'.');
+    TellParFileMissing(path, tr("File not found ") + path + u'.');
     return false;
   }
   return FindOrLoadParFile(path, ModuleParFile, fileIndex);
@@ -514,16 +535,18 @@ bool PrintPortParams(int port, QByteArray &out) {
   StationImage.CurrentPort = quint8(port);
   if (port >= 1 && port <= 6) ParamSection = quint8(port);
   if (!fileHasData(ParConfigPath(QStringLiteral("LISTCOM.PAR")))) {
-    core::ShowError(tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
+                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
     return false;
   }
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    core::ShowError(tr("Protocol file not found."));
+    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
+                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
     return false;
   }
   if (!fileHasData(path)) {
-    core::ShowError(tr("File not found ") + path + u'.');
+    TellParFileMissing(path, tr("File not found ") + path + u'.');
     return false;
   }
   FillRecords().UnsupportedPortParamList.clear();
@@ -562,8 +585,14 @@ bool FillPortProtocolDefaults(int port, int &lastPos, bool all) {
   if (port >= 1 && port <= 6) ParamSection = quint8(port);
   QString path, name;
   int file = 0;
-  if (!FindPortProtocolFile(port, path, name) || !FindOrLoadParFile(path, ProtoParFile, file)) {
-    core::ShowError(tr("Protocol file not found."));
+  // Without the protocol list no port's file can be found.
+  if (!FindPortProtocolFile(port, path, name)) {
+    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
+                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    return false;
+  }
+  if (!FindOrLoadParFile(path, ProtoParFile, file)) {
+    TellParFileMissing(path, tr("Protocol file not found."));
     return false;
   }
   if (QFileInfo(path).fileName().compare(u"Neznamy.par", Qt::CaseInsensitive) == 0) return true;
@@ -617,7 +646,7 @@ bool CollectComPortRows(int port, const QString &protocolFile, const QString &pr
   QString moduleName;
   int moduleFile = 0;
   if (!FindOrLoadModuleParFile(ModuleParFile, moduleName, shownModuleId(), moduleFile, true)) {
-    core::ShowError(tr("File can not be loaded") + u' ' + QFileInfo(moduleName).fileName());
+    TellParFileMissing(moduleName, tr("File can not be loaded") + u' ' + QFileInfo(moduleName).fileName());
     return false;
   }
   TSeznamParametru *file = ParamFile(protoFile);
@@ -692,16 +721,18 @@ bool FillComPortPage(TParamPages &pages, int port, bool storeAsRead) {
   ParamSection = quint8(port);
   StationImage.CurrentPort = quint8(port);
   if (!fileHasData(ParConfigPath(QStringLiteral("LISTCOM.PAR")))) {
-    core::ShowError(tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
+    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
+                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
     return false;
   }
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    core::ShowError(tr("Protocol file not found."));
+    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
+                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
     return false;
   }
   if (!fileHasData(path)) {
-    core::ShowError(tr("File not found ") + path + u'.');
+    TellParFileMissing(path, tr("File not found ") + path + u'.');
     return false;
   }
   TParamGrid *grid = pages.Grid(QStringLiteral("GridCom%1").arg(port));
@@ -728,7 +759,8 @@ bool FillEthPortPage(TParamPages &pages, int port) {
   const int k = port - com;
   QString path, name;
   if (!FindPortProtocolFile(port, path, name)) {
-    core::ShowError(tr("Protocol file not found."));
+    TellParFileMissing(QStringLiteral("LISTCOM.PAR"),
+                       tr("File not found ") + QStringLiteral("LISTCOM.PAR") + u'.');
     return false;
   }
   for (int i = 0; i < 9; ++i)
@@ -739,7 +771,7 @@ bool FillEthPortPage(TParamPages &pages, int port) {
   grid->PovolenaEditace[0] = grid->PovolenaEditace[1] = true;
   if (shown) {
     if (!fileHasData(path)) {
-      core::ShowError(tr("File not found ") + path + u'.');
+      TellParFileMissing(path, tr("File not found ") + path + u'.');
       return false;
     }
     QList<TGridRow> rows;

@@ -96,6 +96,23 @@ int ParamSelectionMask();
 // when there is none and nothing (or no answer) was chosen.
 QString GetModuleParPath(TParamPages *pages, bool mayAsk);
 
+// One user action of the editor (opening it, "&Init", a step to another
+// record, a refill of its pages) in which a description file that cannot
+// be had is told once: its fills each look for the file and would each say
+// so. Actions nest; when the outermost ends, what was told is forgotten, so
+// the next action tells it again.
+class TParFileReports {
+ public:
+  TParFileReports();
+  ~TParFileReports();
+  TParFileReports(const TParFileReports &) = delete;
+  TParFileReports &operator=(const TParFileReports &) = delete;
+};
+// Shows Text, the message that the file Path cannot be had, unless the
+// running action has told of that file already (another file is told all
+// the same). Outside an action it is always shown.
+void TellParFileMissing(const QString &path, const QString &text);
+
 // Window 0 basic, 1 factory, 2 CIO, 3 global Ethernet.
 // Whether the description is a row of the window at the parameter level set.
 bool IsWindowRow(const TEditPar &par, int window);

@@ -375,6 +375,7 @@ bool TfKalibVF::RunMessageCalibration() {
   dropPendingPackets();
   enterFailure_ = TEnterFailure::None;
   core::WaitAborted = false;
+  core::WaitEndedByUser = false;
   ds.RfCalibrationState = 1;
   sendMessage(TCalibrationMessage::Enter);
   while (ds.RfCalibrationState != 0 && ds.RfCalibrationState != 3 && qlink::fKomun) pump();
@@ -405,10 +406,12 @@ bool TfKalibVF::waitTimedOut() {
   return true;
 }
 
-// Esc in the wait window, or closing it, ends the wait without a message.
+// Esc or Enter in the wait window, or closing it, ends the wait: the user's
+// end, not the station's silence, so without a message.
 bool TfKalibVF::waitCancelled() {
-  if (!core::WaitAborted) return false;
+  if (!core::WaitAborted && !core::WaitEndedByUser) return false;
   core::WaitAborted = false;
+  core::WaitEndedByUser = false;
   const quint8 s = State().RfCalibrationState;
   State().RfCalibrationState = 0;
   core::HideWait();
@@ -505,12 +508,14 @@ void TfKalibVF::Step() {
       break;
     case 20:
       core::WaitAborted = false;
+      core::WaitEndedByUser = false;
       sendMessage(TCalibrationMessage::Store, Adit, Multi);
       startWait(21);
       core::ShowWait(Tr("Waiting to store calibration"));
       break;
     case 40:
       core::WaitAborted = false;
+      core::WaitEndedByUser = false;
       sendMessage(TCalibrationMessage::Leave);
       startWait(41);
       core::ShowWait(Tr("Ending calibration mode ..."));

@@ -358,6 +358,7 @@ network::TDBXML *TfParam::readEcDbf() const {
 void TfParam::ShowEditStationTitle() { setWindowTitle(core::TranslateText(QStringLiteral("Edit station"))); }
 
 void TfParam::ShowDbRecordInEditor(network::TDBXML &db, bool showDiffs, bool keepLoaded, bool loadBc) {
+  const TParFileReports reports;
   initDone_ = false;
   EditAddressOffer().PotentialNewNa = 0;  // an offer of the record shown before
   StationImage.FeatureLength = 0;

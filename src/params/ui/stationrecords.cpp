@@ -558,6 +558,7 @@ void TfParam::butModulClick() {
 }
 
 void TfParam::VyberModuluRucne() {
+  const TParFileReports reports;
   network::TDBXML &db = recordDb();
   if (db.Count() == 0 || db.Eof()) return;
   if (!dbPage_->ParamVFOk) {
@@ -883,6 +884,7 @@ bool TfParam::eventFilter(QObject *watched, QEvent *event) {
 
 void TfParam::Button24Click() {
   if (waiting()) return;
+  const TParFileReports reports;
   const quint8 section = ParamSection;
   int com = 0, eth = 0;
   EditedModulePorts(com, eth);

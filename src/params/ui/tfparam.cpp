@@ -389,6 +389,7 @@ void TfParam::applyPages() {
 }
 
 void TfParam::FillAllPages(bool storeAsRead) {
+  const TParFileReports reports;
   ResetFillRecords();
   for (int w = 0; w <= 3; ++w) FillParamGrid(pages_, w, storeAsRead && w == 0);
   pages_.Visible[QStringLiteral("tlacVF")] = true;
@@ -1298,6 +1299,9 @@ void TfParam::refillAfterImport(bool basic, int port) {
 }
 
 bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStation) {
+  // The opening is one action up to the window's showing; what the user
+  // does in the window is each an action of its own.
+  std::optional<TParFileReports> opening(std::in_place);
   QStringList missing;
   // Nothing of the station read or opened before may reach this record.
   StationImage.FeatureLength = 0;
@@ -1388,6 +1392,7 @@ bool OpenParamsFromDatabase(network::TDBXML &db, QWidget *parent, bool newStatio
   // The serial-number path as map positions, to be read back after a reopening.
   core::SnPathToIndexes();
   const qint32 firstSn = core::Settings.UniCesta[0];
+  opening.reset();
   core::RunForm(form);
   if ((form.RefreshMapAfterClose || form.BylaZmena) && &db == &network::Dbf1) {
     RefreshMainWindowNetwork(network::StationTables.ZaklPopisItemIndex + 1);

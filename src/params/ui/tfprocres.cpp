@@ -21,6 +21,7 @@
 #include "core/ui/waitfocus.h"
 #include "core/waits.h"
 #include "link/linkstate.h"
+#include "link/requestengine.h"
 #include "link/stationtarget.h"
 #include "params/stationreset.h"
 
@@ -142,14 +143,15 @@ void TfProcRes::Button1Click() {
   HromadneUspechu = 0;
 
   if (PocetVybranych < 2) {
-    // Esc or the close box of the wait window, or the main window's Stop.
+    // Esc or the close box of the wait window, or the main window's Stop;
+    // Enter ends the wait alone (the engine tells).
     bool userEnded = false;
     const core::StationRun run([&userEnded] { userEnded = true; });
     core::ShowWait(Tr(u"Sending message for RESET"));
     QString reason;
     const bool ok = SendReset(ia, flags, &reason);
     core::HideWait();
-    const bool stopped = userEnded || core::StopRequest;
+    const bool stopped = userEnded || core::StopRequest || qlink::LastWaitEndedByUser();
     core::StopRequest = false;  // it ended this wait only
     if (ok)
       core::ShowInfo(Tr(u"Message for RESET sent"));

@@ -318,9 +318,9 @@ TEST_F(MessageCalibration, RefusedStoreIsShownAndLogged) {
   EXPECT_TRUE(text.contains(S("Calibration not done."))) << text.toStdString();
 }
 
-// A station that does not answer the enter: the wait window's Esc, or
-// closing it, ends the wait at once, without a message and without the
-// test mode of the automatic method.
+// A station that does not answer the enter: the wait window's Esc or
+// Enter, or closing it, ends the wait at once, without a message and
+// without the test mode of the automatic method.
 TEST_F(MessageCalibration, EnterWaitCanBeCancelled) {
   core::Settings.kKalibraceVF = 2;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
@@ -328,18 +328,19 @@ TEST_F(MessageCalibration, EnterWaitCanBeCancelled) {
   bool tried = false;
   InstallUnreachableTestMode(tried);
   core::InstallWaitWindows();
-  for (const bool byEsc : {true, false}) {
-    SCOPED_TRACE(byEsc ? "Esc" : "close");
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_unknown}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : key == Qt::Key_Return ? "Enter" : "close");
     link.sim.requests.clear();
+    dialogs.messages.clear();
     QString shown;
     QTimer::singleShot(0, [&] {
       ASSERT_TRUE(testsupport::WaitUntil([] { return core::CurrentWaitWindow() != nullptr; }));
       core::TfWait *wait = core::CurrentWaitWindow();
       shown = wait->findChild<QLabel *>(S("Label1"))->text();
-      if (byEsc)
-        QTest::keyClick(wait, Qt::Key_Escape);
-      else
+      if (key == Qt::Key_unknown)
         wait->close();
+      else
+        QTest::keyClick(wait, key);
     });
     diag::StartRfCalibration();
     EXPECT_EQ(shown, S("Entering calibration mode ..."));
@@ -351,6 +352,45 @@ TEST_F(MessageCalibration, EnterWaitCanBeCancelled) {
     EXPECT_TRUE(testsupport::WaitUntil([&] { return calibrationMessages().size() == 2; }));
     EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "0133000000"}));
   }
+  core::SetWaitWindows(nullptr);
+}
+
+// A station that takes the enter and then answers neither the store nor
+// the leave: Enter in each wait ends it at once, and nothing blames the
+// station.
+TEST_F(MessageCalibration, EnterEndsTheStoreAndLeaveWaitsUnreported) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
+  int asked = 0;
+  link.sim.setHandler(1, 0x33, [&](const testsupport::SimRequest &) -> std::optional<QByteArray> {
+    if (++asked == 1) return QByteArray::fromHex("013300962d");
+    return std::nullopt;
+  });
+  level = 100;
+  reports.start();
+  core::InstallWaitWindows();
+  auto waitShowing = [](const char *text) {
+    core::TfWait *wait = core::CurrentWaitWindow();
+    return wait && wait->isVisible() && wait->findChild<QLabel *>(S("Label1"))->text() == S(text);
+  };
+  bool answered = false;
+  testsupport::AnswerModal<diag::TfKalibVF>([&](diag::TfKalibVF *w) {
+    answered = true;
+    QTest::mouseClick(w->findChild<QPushButton *>(S("butUlozit")), Qt::LeftButton);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return waitShowing("Waiting to store calibration"); }));
+    QTest::keyClick(core::CurrentWaitWindow(), Qt::Key_Return);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return diag::State().RfCalibrationState == 0; }));
+    EXPECT_TRUE(w->findChild<QPushButton *>(S("butUlozit"))->isEnabled());
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::StartRfCalibration();
+  ASSERT_TRUE(answered);
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return waitShowing("Ending calibration mode ..."); }));
+  QTest::keyClick(core::CurrentWaitWindow(), Qt::Key_Return);
+  EXPECT_TRUE(testsupport::WaitUntil([] { return diag::State().RfCalibrationState == 0; }));
+  EXPECT_TRUE(core::CurrentWaitWindow() == nullptr || !core::CurrentWaitWindow()->isVisible());
+  reports.stop();
+  EXPECT_EQ(calibrationMessages(), (QList<QByteArray>{"0133010000", "013301962d", "0133000000"}));
+  for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
   core::SetWaitWindows(nullptr);
 }
 

@@ -562,6 +562,64 @@ TEST_F(StationRecordsTest, RecordButtonsShowOneBoxForAFailedSave) {
   EXPECT_EQ(readAll(path), before);
 }
 
+// A description file taken away while the program runs: opening the
+// record, and each "&Init", tells the user of it once, however many of the
+// pages look for it; another missing file is told too, and the next action
+// tells them again.
+TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  ASSERT_TRUE(QDir().mkpath(konfig));
+  const QDir source(qxtest::SourcePath("/data/config"));
+  for (const QString &name : source.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
+  core::Settings.Adresare.KONFIG = konfig;
+  struct Case {
+    const char *name;
+    QStringList gone;
+  } cases[] = {
+      {"module file", {S("QX100.PAR")}},
+      {"module file and the protocol list", {S("QX100.PAR"), S("LISTCOM.PAR")}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    openNetwork();  // reads the module's file
+    for (const QString &name : c.gone) ASSERT_TRUE(QFile::rename(konfig + u'/' + name, dir.filePath(name)));
+    // Per action, how often each file was named.
+    QList<QMap<QString, int>> told;
+    const auto count = [&] {
+      QMap<QString, int> named;
+      QStringList texts;
+      for (const core::MessageRequest &m : std::as_const(dialogs.messages)) {
+        for (const QString &name : c.gone)
+          if (m.text.contains(name.chopped(4))) ++named[name];
+        EXPECT_FALSE(texts.contains(m.text)) << "told again: " << m.text.toStdString();
+        texts << m.text;
+      }
+      told << named;
+      dialogs.messages.clear();
+    };
+    dialogs.messages.clear();
+    testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+      count();
+      for (int i = 0; i < 2; ++i) {
+        dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
+        click(f, "butInit");
+        count();
+      }
+      dialogs.answerMessage(core::mbNo);  // "Save changes?"
+      click(f, "butZavrit");
+    });
+    window->StartFunctionById(2);
+    QMap<QString, int> once;
+    for (const QString &name : c.gone) once[name] = 1;
+    ASSERT_EQ(told.size(), 3);
+    EXPECT_EQ(told[0], once) << "opening";
+    EXPECT_EQ(told[1], once) << "Init";
+    EXPECT_EQ(told[2], once) << "Init again";
+    for (const QString &name : c.gone) ASSERT_TRUE(QFile::rename(dir.filePath(name), konfig + u'/' + name));
+  }
+}
+
 TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
   const QString path = openNetwork();
   // "Add a database item" on the station: a record with the module's

@@ -12,10 +12,13 @@
 #include <functional>
 
 #include "controls/ui/tnumedit.h"
+#include "core/ui/waitwindows.h"
+#include "core/waits.h"
 #include "link/livelink.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/waitkeys.h"
 
 using namespace params;
 
@@ -77,6 +80,30 @@ TEST_F(ResetDialogTest, OneStationClosesOnOkAndReportsTheAnswer) {
   EXPECT_EQ(dialogs.messages[2].kind, core::MsgKind::Error);
   EXPECT_EQ(dialogs.messages[2].text,
             QStringLiteral("Message for RESET was not confirmed: The station did not answer."));
+}
+
+// Esc or Enter in the wait window ends the wait for a silent station: the
+// user ended it, so no box says the station did not confirm.
+TEST_F(ResetDialogTest, AWaitTheUserEndsIsNotReportedAsUnconfirmed) {
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
+  core::Settings.ParObec.TimeOutInst = QStringLiteral("60000");
+  link.sim.behaviour.silent = true;
+  core::InstallWaitWindows();
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Escape ? "Esc" : "Enter");
+    link.sim.requests.clear();
+    dialogs.messages.clear();
+    testsupport::KeyInTheWait press(key, [&] { return !resets().isEmpty(); });
+    testsupport::AnswerModal<TfProcRes>([&](TfProcRes *d) {
+      QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+    ShowResetDialog();
+    EXPECT_TRUE(press.Pressed());
+    EXPECT_EQ(resets().size(), 1);
+    for (const auto &m : dialogs.messages) ADD_FAILURE() << m.text.toStdString();
+  }
+  core::HideWait();
+  core::SetWaitWindows(nullptr);
 }
 
 TEST_F(ResetDialogTest, SelectedStationsOneAfterAnotherWithoutPauseAfterTheLast) {
