@@ -22,7 +22,10 @@ class TypedTextKeeper : public QObject {
 
  protected:
   bool eventFilter(QObject *watched, QEvent *event) override {
-    if (watched != spin_ || spin_->isReadOnly() || SpinHoldsNumber(spin_)) return false;
+    // Also called while the spin box is being destroyed, when it is no
+    // spin box any more.
+    if (qobject_cast<QAbstractSpinBox *>(watched) != spin_ || spin_->isReadOnly() || SpinHoldsNumber(spin_))
+      return false;
     switch (event->type()) {
       case QEvent::FocusOut:
         // The text box still learns it lost the focus: its caret stops.

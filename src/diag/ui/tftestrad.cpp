@@ -138,11 +138,9 @@ void TfTestRad::loadSettings() {
   const auto &p = core::Settings.ParTestRad;
   eSouborTest->setText(p.cSouborTest);
   eSouborPoTestu->setText(p.cSouborPoTestu);
-  // A refused entry stays for correction unless the setting changed meanwhile.
-  const std::pair<QSpinBox *, int> spins[] = {
-      {eAdrProtistanice, p.cAdrProtistanice}, {eDelka, p.cDelka}, {ePocTestZprav, p.cPocTestZprav}};
-  for (const auto &[spin, stored] : spins)
-    if (controls::SpinHoldsNumber(spin) || spin->value() != stored) spin->setValue(stored);
+  eAdrProtistanice->setValue(p.cAdrProtistanice);
+  eDelka->setValue(p.cDelka);
+  ePocTestZprav->setValue(p.cPocTestZprav);
 }
 
 void TfTestRad::storeSettings() {

@@ -196,9 +196,9 @@ TEST_F(RadioLinkTestWindow, SecondStationAbove255IsRefusedBeforeAnyWrite) {
   EXPECT_EQ(link.sim.requests.size(), before);
 }
 
-// An emptied setting is refused by Start with a word and stays for
-// correction; a digit past the range is refused with the beep. Nothing is
-// sent and the stored settings are kept.
+// An emptied setting is refused by Start with a word, the focus on it; a
+// digit past the range is refused with the beep. Nothing is sent and the
+// stored settings are kept.
 TEST_F(RadioLinkTestWindow, AnEmptiedSettingIsRefusedByStart) {
   testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
     auto *tabs = w->findChild<QTabBar *>();
@@ -222,7 +222,6 @@ TEST_F(RadioLinkTestWindow, AnEmptiedSettingIsRefusedByStart) {
       ASSERT_EQ(dialogs.messages.size(), 1);
       EXPECT_EQ(dialogs.messages[0].text, S(c.message));
       EXPECT_EQ(w->focusWidget(), spin);
-      EXPECT_TRUE(spin->text().isEmpty());
       EXPECT_EQ(w->Stav, 0);
       QTest::keyClicks(spin, S("2"));
     }
