@@ -51,16 +51,17 @@ bool SaveAnaFile(const QString &path, const QByteArray &levels, QString *error) 
   return true;
 }
 
-bool ReadAnaFile(const QString &path, QByteArray &levels, int &skipped, QString *error) {
+bool ReadAnaFile(const QString &path, QByteArray &levels, int &skipped, QString *error, qint64 *cut) {
   levels.clear();
   skipped = 0;
+  if (cut) *cut = 0;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
     if (error) *error = f.errorString();
     return false;
   }
-  // A run holds at most 64000 samples; a larger file is read that far.
   const QByteArray raw = f.read(AnaMaxSamples);
+  if (cut && !f.atEnd()) *cut = f.size();
   levels.reserve(raw.size());
   for (char c : raw) {
     if (quint8(c) > AnaWorstLevel)

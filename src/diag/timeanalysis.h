@@ -50,8 +50,10 @@ struct TSecondBar {
 // Writes the levels as they are.
 bool SaveAnaFile(const QString &path, const QByteArray &levels, QString *error = nullptr);
 // The levels of a file in order; a byte that is no level (above 120) is
-// skipped and counted in Skipped.
-bool ReadAnaFile(const QString &path, QByteArray &levels, int &skipped, QString *error = nullptr);
+// skipped and counted in Skipped. A run holds at most AnaMaxSamples: a
+// longer file is read that far and its size given in Cut (else 0).
+bool ReadAnaFile(const QString &path, QByteArray &levels, int &skipped, QString *error = nullptr,
+                 qint64 *cut = nullptr);
 
 // What the sampler produced since the window last took it.
 struct TTimeAnaOutput {

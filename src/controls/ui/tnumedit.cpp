@@ -103,23 +103,30 @@ void TNumEdit::focusOutEvent(QFocusEvent *event) {
   emit OnExit();
 }
 
+void ShowFieldPage(QWidget *field) {
+  for (QWidget *child = field, *p = field->parentWidget(); p; child = p, p = p->parentWidget()) {
+    auto *stack = qobject_cast<QStackedWidget *>(p);
+    if (!stack) continue;
+    if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+      tabs->setCurrentWidget(child);
+    else
+      stack->setCurrentWidget(child);
+  }
+}
+
+QString FieldIsEmpty(const QString &caption) {
+  QString name = caption;
+  name.remove(u'&');
+  if (name.endsWith(u':')) name.chop(1);
+  return name.trimmed() + core::TranslateText(QStringLiteral(" is empty."));
+}
+
 bool NoNumEditEmpty(const std::vector<NamedNumEdit> &fields) {
   for (const NamedNumEdit &f : fields) {
     if (!f.edit->text().trimmed().isEmpty()) continue;
-    // A field on a page not shown is brought to the front first.
-    for (QWidget *child = f.edit, *p = f.edit->parentWidget(); p; child = p, p = p->parentWidget()) {
-      auto *stack = qobject_cast<QStackedWidget *>(p);
-      if (!stack) continue;
-      if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
-        tabs->setCurrentWidget(child);
-      else
-        stack->setCurrentWidget(child);
-    }
+    ShowFieldPage(f.edit);
     f.edit->setFocus();
-    QString name = f.name;
-    name.remove(u'&');
-    if (name.endsWith(u':')) name.chop(1);
-    core::ShowError(name.trimmed() + core::TranslateText(QStringLiteral(" is empty.")));
+    core::ShowError(FieldIsEmpty(f.name));
     return false;
   }
   return true;

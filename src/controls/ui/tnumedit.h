@@ -79,4 +79,9 @@ struct NamedNumEdit {
 };
 bool NoNumEditEmpty(const std::vector<NamedNumEdit> &fields);
 
+// Brings the pages that hold Field to the front.
+void ShowFieldPage(QWidget *field);
+// "<caption> is empty.", the caption without its accelerator and colon.
+QString FieldIsEmpty(const QString &caption);
+
 }  // namespace controls

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/spinentry.h"
 #include "controls/ui/tipedit.h"
 #include "controls/ui/tnumedit.h"
 #include "controls/ui/tpasswordedit.h"
@@ -76,6 +77,7 @@ QSpinBox *PortEdit(QWidget *parent, QStringView name) {
   auto *e = Named<QSpinBox>(parent, name);
   e->setRange(1, 65535);
   e->setValue(DefaultCentralDbPort);
+  controls::KeepTypedText(e);
   return e;
 }
 
@@ -390,6 +392,7 @@ TfNastav::TfNastav(QWidget *parent) : QDialog(parent) {
       SpinEdits[i] = Named<QSpinBox>(TabSheet1, QStringLiteral("SpinEdit%1").arg(i + 1));
       SpinEdits[i]->setRange(0, 999);
       SpinEdits[i]->setMinimumWidth(70);
+      controls::KeepTypedText(SpinEdits[i]);
       l->addWidget(Caption(labels[i], TabSheet1), i, 0);
       l->addWidget(SpinEdits[i], i, 1);
       l->addWidget(Caption("[-dBm]", TabSheet1), i, 2);
@@ -728,6 +731,20 @@ void TfNastav::butOkClick() {
                                  {eTimeOutPrip, Tr("Conn. timeout [ms]")},
                                  {eRastrX, Tr("Grid X")},
                                  {eRastrY, Tr("Grid Y")}}))
+    return;
+  // A port typed with its host counts, not the port field's.
+  takeTypedPort(eHostnameZarSIM, ePortZarSIM);
+  takeTypedPort(eSvsHostname, eSvsPort);
+  takeTypedPort(eQelEvidHostname, eQelEvidPort);
+  takeTypedPort(eLoginSqlHostname, eLoginSqlPort);
+  if (!controls::SpinEditsTaken({{ePortZarSIM, Tr("Port")},
+                                 {eSvsPort, Tr("Port")},
+                                 {eQelEvidPort, Tr("Port")},
+                                 {eLoginSqlPort, Tr("Login database port")},
+                                 {SpinEdits[0], Tr("Limit 1 (weakest level)")},
+                                 {SpinEdits[1], Tr("Lev 2")},
+                                 {SpinEdits[2], Tr("Lev 3")},
+                                 {SpinEdits[3], Tr("Limit 4 (strongest level)")}}))
     return;
   Ok = true;
   auto &o = Settings.ParObec;

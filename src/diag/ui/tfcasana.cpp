@@ -440,12 +440,18 @@ void ViewTimeAnalysisFile() {
   if (path.isEmpty()) return;
   QByteArray levels;
   int skipped = 0;
+  qint64 cut = 0;
   QString error;
-  if (!ReadAnaFile(path, levels, skipped, &error)) {
+  if (!ReadAnaFile(path, levels, skipped, &error, &cut)) {
     core::ShowError(Tr(QStringLiteral("File ")) + path + Tr(QStringLiteral(" could not be opened: ")) +
                     error);
     return;
   }
+  if (cut > 0)
+    core::ShowWarning(Tr(QStringLiteral("File ")) + path + Tr(QStringLiteral(" holds ")) +
+                      QString::number(cut) + Tr(QStringLiteral(" bytes; a time analysis holds at most ")) +
+                      QString::number(AnaMaxSamples) + Tr(QStringLiteral(" samples: only the first ")) +
+                      QString::number(AnaMaxSamples) + Tr(QStringLiteral(" are shown.")));
   if (skipped > 0)
     core::ShowWarning(QString::number(skipped) +
                       Tr(QStringLiteral(" bytes of the file are no level and were skipped.")));

@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "controls/ui/spinentry.h"
 #include "core/conversions.h"
 #include "core/fcfg.h"
+#include "core/translate.h"
 
 namespace diag {
 
@@ -24,6 +26,7 @@ TfNasPing::TfNasPing(bool showMaximum, QWidget *parent) : QDialog(parent) {
     bool ok = false;
     const int v = limits[i].trimmed().toInt(&ok);
     spins[i]->setValue(ok ? v : 60);
+    controls::KeepTypedText(spins[i]);
     auto *name = new QLabel(QStringLiteral("Lev %1").arg(i + 1), this);
     name->setObjectName(QStringLiteral("Label%1").arg(i + 1));
     auto *unit = new QLabel(QStringLiteral("[-dBm]"), this);
@@ -50,6 +53,11 @@ TfNasPing::TfNasPing(bool showMaximum, QWidget *parent) : QDialog(parent) {
 }
 
 void TfNasPing::Button1Click() {
+  if (!controls::SpinEditsTaken({{SpinEdit1, core::Tr("Lev 1")},
+                                 {SpinEdit2, core::Tr("Lev 2")},
+                                 {SpinEdit3, core::Tr("Lev 3")},
+                                 {SpinEdit4, core::Tr("Lev 4")}}))
+    return;
   auto &b = core::Settings.BarGrafPing;
   b.Mez1 = QString::number(SpinEdit1->value()).left(3);
   b.Mez2 = QString::number(SpinEdit2->value()).left(3);

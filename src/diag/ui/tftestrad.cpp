@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/spinentry.h"
 #include "core/cp1250.h"
 #include "core/dialoghost.h"
 #include "core/eventsounds.h"
@@ -68,6 +69,7 @@ TfTestRad::TfTestRad(QWidget *parent) : QDialog(parent) {
   eDelka->setRange(0, 2048);
   ePocTestZprav = core::Named<QSpinBox>(setting, u"ePocTestZprav");
   ePocTestZprav->setRange(0, 65535);
+  for (QSpinBox *e : {eAdrProtistanice, eDelka, ePocTestZprav}) controls::KeepTypedText(e);
   for (QLineEdit *e : {eSouborTest, eSouborPoTestu})
     e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(40, u'x')));
   sg->addWidget(new QLabel(QStringLiteral("Test configuration file"), setting), 0, 0);
@@ -190,6 +192,10 @@ void TfTestRad::progress(const QString &line) {
 void TfTestRad::butStartClick() {
   // A test that runs keeps its state and its results: Start waits for its end.
   if (testRunning()) return;
+  if (!controls::SpinEditsTaken({{eAdrProtistanice, core::Tr("2nd station interface address")},
+                                 {eDelka, core::Tr("Test length message")},
+                                 {ePocTestZprav, core::Tr("Number of test messages")}}))
+    return;
   startHadFocus_ = focusWidget() == butStart;
   if (startHadFocus_) setFocus(Qt::OtherFocusReason);
   butStart->setEnabled(false);

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/ui/spinentry.h"
 #include "controls/ui/tnumedit.h"
 #include "core/conversions.h"
 #include "core/dialoghost.h"
@@ -37,7 +38,9 @@ qint64 replyTimeout() { return core::TextToInt(core::Settings.ParObec.TimeOutPri
 constexpr qint64 MaxSbxFile = 1 << 20;
 
 // Requests in data packets go to the typed IA: an emptied one is no IA 0.
-bool TargetFilled(const QCheckBox *byPacket, controls::TNumEdit *ia) {
+// Neither is an emptied slave address the previous one.
+bool TargetFilled(const QCheckBox *byPacket, controls::TNumEdit *ia, QSpinBox *slave) {
+  if (!controls::SpinEditsTaken({{slave, Tr("Slave address")}})) return false;
   return !byPacket->isChecked() || controls::NoNumEditEmpty({{ia, Tr("Connected station IA")}});
 }
 }  // namespace
@@ -84,6 +87,7 @@ TfPLCNET::TfPLCNET(QWidget *parent)
   eAR_Stanice_->setValue(core::Settings.Adresa_AR_Stanice);
   eAdrSlave_->setRange(0, 255);
   eAdrSlave_->setValue(core::Settings.Adresa_Slave_Plcnet);
+  controls::KeepTypedText(eAdrSlave_);
   Plcnet_Adresa_Cil = core::Settings.Adresa_Slave_Plcnet;
   chPEVIX_->setText(QStringLiteral("PEVIX Encapsulated"));
   chPEVIX_->setChecked(core::Settings.kPlcnetBalitPevix == 1);
@@ -288,7 +292,7 @@ void TfPLCNET::newValueEnter() {
     NumEdit1_->selectAll();
     return;
   }
-  if (!NumEdit1_->text().isEmpty() && !TargetFilled(chPEVIX_, eAR_Stanice_)) return;
+  if (!NumEdit1_->text().isEmpty() && !TargetFilled(chPEVIX_, eAR_Stanice_, eAdrSlave_)) return;
   Grid_->item(row, 4)->setText(NumEdit1_->text());
   if (!NumEdit1_->text().isEmpty()) {
     HodnotaZapisu = NumEdit1_->Value();
@@ -302,7 +306,7 @@ bool TfPLCNET::writing() const {
 }
 
 void TfPLCNET::StartRead() {
-  if (!TargetFilled(chPEVIX_, eAR_Stanice_)) return;
+  if (!TargetFilled(chPEVIX_, eAR_Stanice_, eAdrSlave_)) return;
   // Cyclic reading reads all anyway; turning it into one read would stop it
   // behind a "Stop" caption.
   if (CyklickeCteniAktivni) return;
@@ -317,7 +321,7 @@ void TfPLCNET::StartRead() {
 
 void TfPLCNET::butStopClick() {
   if (!CyklickeCteniAktivni) {
-    if (!TargetFilled(chPEVIX_, eAR_Stanice_)) return;
+    if (!TargetFilled(chPEVIX_, eAR_Stanice_, eAdrSlave_)) return;
     if (!writing()) StavKomun = 1;  // else the cycle starts when the write ends
     Cyklicky = true;
     butStop_->setText(Tr("Stop"));

@@ -280,6 +280,58 @@ TEST_F(OptionsDialogTest, AnEmptiedTimeOutIsRefusedByName) {
   }
 }
 
+// A limit or port emptied or typed out of range is refused with a word on
+// its page, by Enter as by the mouse, and stays as typed; nothing is stored.
+TEST_F(OptionsDialogTest, AnEmptiedOrOutOfRangeSpinValueIsRefusedOnItsPage) {
+  const struct {
+    const char *page, *spin, *typed;
+    bool enter;
+    const char *message;
+  } cases[] = {
+      {"TabSheet1", "SpinEdit2", "", true, "Lev 2 is empty."},
+      {"TabSheet1", "SpinEdit4", "", false, "Limit 4 (strongest level) is empty."},
+      {"TabStanSvs", "eSvsPort", "0", false,
+       "0 is not a valid entry. Please specify a value between 1 and 65535 for this field."},
+      {"tabEvidSim", "ePortZarSIM", "", true, "Port is empty."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.spin);
+    Settings.BarGrafPing = {QStringLiteral("120"), QStringLiteral("100"), QStringLiteral("80"),
+                            QStringLiteral("60")};
+    Settings.ParEvidServis.kEvSvsHostname = QStringLiteral("svs.example");
+    Settings.ParZaradSim.kJmenoHostname = QStringLiteral("sim.example:3307");
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    testsupport::ScriptedDialogs dialogs;
+    auto *pages = W<QTabWidget>("PageControl1");
+    QWidget *page = W<QWidget>(c.page);
+    pages->setCurrentWidget(page);
+    auto *spin = W<QSpinBox>(c.spin);
+    QTest::mouseClick(spin->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QTest::keyClicks(spin, QString::fromLatin1(c.typed));
+    if (c.enter) {
+      QTest::keyClick(spin, Qt::Key_Return);
+    } else {
+      pages->setCurrentIndex(0);  // the page is left before Ok
+      Ok();
+    }
+    EXPECT_FALSE(d.Ok);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(pages->currentWidget(), page);
+    EXPECT_EQ(d.focusWidget(), spin);
+    EXPECT_EQ(spin->text(), QString::fromLatin1(c.typed));
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QString::fromLatin1(c.message));
+    EXPECT_EQ(Settings.BarGrafPing.Mez2.str(), QStringLiteral("100"));
+    EXPECT_EQ(Settings.BarGrafPing.Mez4.str(), QStringLiteral("60"));
+    EXPECT_EQ(Settings.ParEvidServis.kEvSvsHostname, QStringLiteral("svs.example"));
+    EXPECT_EQ(Settings.ParZaradSim.kJmenoHostname, QStringLiteral("sim.example:3307"));
+    d.reject();
+  }
+}
+
 TEST_F(OptionsDialogTest, SoundsOfTheFolderAndFromElsewhere) {
   const QString outside = dir.filePath(QStringLiteral("elsewhere/alarm.wav"));
   Settings.Zvuky.Sound3 = outside;

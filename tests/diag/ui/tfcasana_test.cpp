@@ -142,6 +142,27 @@ TEST_F(TimeAnalysisWindow, ATenSecondRunIsSavedAndViewedAgain) {
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(S("2 bytes"))) << dialogs.messages[0].text.toStdString();
 }
 
+// A file longer than a run can be is shown as far as a run goes, and the
+// user is told that the rest is not shown.
+TEST_F(TimeAnalysisWindow, TheViewerSaysWhenAFileIsLongerThanARun) {
+  const QString path = dir.filePath(S("LONG.ANA"));
+  testsupport::WriteFile(path, QByteArray(70000, char(80)));
+  dialogs.answerFile(path);
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfCasAna>([&](diag::TfCasAna *w) {
+    shown = true;
+    EXPECT_EQ(child<QLineEdit>(w, "ePocVzorku")->text(), S("64000"));
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ViewTimeAnalysisFile();
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages[0].text,
+            S("File ") + path +
+                S(" holds 70000 bytes; a time analysis holds at most 64000 samples: "
+                  "only the first 64000 are shown."));
+}
+
 TEST_F(TimeAnalysisWindow, NoWindowWhenTestModeCannotBeEntered) {
   eepromRead = false;
   diag::StartTimeAnalysis();  // a window would fail the test: nothing answers it

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
+#include "support/scripteddialogs.h"
 
 namespace {
 
@@ -183,6 +185,48 @@ TEST(GraphLimits, OkStoresTheLimitsAndCancelKeepsThem) {
   });
   EXPECT_FALSE(diag::ShowGraphLimits(false));
   EXPECT_EQ(core::Settings.BarGrafPing.Mez2.str(), S("100"));
+  core::Settings = core::FCFG{};
+}
+
+// A limit typed out of range or emptied is refused by Ok with a word, by
+// Enter as by the mouse: the box keeps what was typed and nothing is stored.
+TEST(GraphLimits, ALimitOutOfRangeOrEmptiedIsRefusedWithAWord) {
+  const QString range = S(" is not a valid entry. Please specify a value between 60 and 120 for this field.");
+  const struct {
+    const char *spin, *typed;
+    bool enter;
+    QString message;
+  } cases[] = {{"SpinEdit1", "0", true, S("0") + range},
+               {"SpinEdit3", "5", false, S("5") + range},
+               {"SpinEdit4", "", true, S("Lev 4 is empty.")},
+               {"SpinEdit2", "", false, S("Lev 2 is empty.")}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.spin);
+    core::Settings = core::FCFG{};
+    core::Settings.BarGrafPing = {S("120"), S("100"), S("80"), S("60")};
+    testsupport::ScriptedDialogs dialogs;
+    testsupport::AnswerModal<diag::TfNasPing>([&](diag::TfNasPing *d) {
+      auto *spin = d->findChild<QSpinBox *>(S(c.spin));
+      QTest::mouseClick(spin->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(spin, Qt::Key_Backspace);
+      QTest::keyClicks(spin, S(c.typed));
+      if (c.enter)
+        QTest::keyClick(spin, Qt::Key_Return);
+      else
+        QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      EXPECT_EQ(d->focusWidget(), spin);
+      EXPECT_EQ(spin->text(), S(c.typed));
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, c.message);
+      QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(diag::ShowGraphLimits(true));
+    const auto &b = core::Settings.BarGrafPing;
+    EXPECT_EQ(QStringList({b.Mez1.str(), b.Mez2.str(), b.Mez3.str(), b.Mez4.str()}),
+              QStringList({S("120"), S("100"), S("80"), S("60")}));
+  }
   core::Settings = core::FCFG{};
 }
 

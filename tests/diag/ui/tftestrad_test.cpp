@@ -6,14 +6,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
+#include "controls/ui/keychar.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "params/samplestation_test.h"
@@ -190,6 +194,50 @@ TEST_F(RadioLinkTestWindow, SecondStationAbove255IsRefusedBeforeAnyWrite) {
   diag::ShowRadioLinkTest();
   EXPECT_TRUE(writes.isEmpty());
   EXPECT_EQ(link.sim.requests.size(), before);
+}
+
+// An emptied setting is refused by Start with a word, the focus on it; a
+// digit past the range is refused with the beep. Nothing is sent and the
+// stored settings are kept.
+TEST_F(RadioLinkTestWindow, AnEmptiedSettingIsRefusedByStart) {
+  testsupport::AnswerModal<diag::TfTestRad>([&](diag::TfTestRad *w) {
+    auto *tabs = w->findChild<QTabBar *>();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    const auto clear = [w](const char *name) {
+      auto *spin = w->findChild<QSpinBox *>(S(name));
+      QTest::mouseClick(spin->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(spin, Qt::Key_Backspace);
+      return spin;
+    };
+    const struct {
+      const char *spin, *message;
+    } cases[] = {{"ePocTestZprav", "Number of test messages is empty."},
+                 {"eAdrProtistanice", "2nd station interface address is empty."}};
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.spin);
+      dialogs.messages.clear();
+      QSpinBox *spin = clear(c.spin);
+      QTest::mouseClick(w->findChild<QPushButton *>(S("butStart")), Qt::LeftButton);
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, S(c.message));
+      EXPECT_EQ(w->focusWidget(), spin);
+      EXPECT_EQ(w->Stav, 0);
+      QTest::keyClicks(spin, S("2"));
+    }
+    QSpinBox *ia = clear("eAdrProtistanice");
+    const int beeps = controls::BeepCount();
+    QTest::keyClicks(ia, S("70000"));
+    EXPECT_EQ(ia->text(), S("7000"));
+    EXPECT_EQ(controls::BeepCount(), beeps + 1);
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  const int before = int(link.sim.requests.size());
+  diag::ShowRadioLinkTest();
+  EXPECT_EQ(link.sim.requests.size(), before);
+  EXPECT_TRUE(writes.isEmpty());
+  EXPECT_EQ(core::Settings.ParTestRad.cPocTestZprav, 2);
+  EXPECT_EQ(core::Settings.ParTestRad.cAdrProtistanice, 7000);
 }
 
 TEST_F(RadioLinkTestWindow, StopsWhereAStepFails) {

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -485,6 +486,28 @@ TEST_F(Plcnet, AValueTheTypeCannotHoldIsRefused) {
   ShowPlcnetWindow();
   ASSERT_EQ(plc.frames.size(), 1);  // the write of -32768 only
   EXPECT_EQ(plc.frames[0].mid(4, 10), H("057f630c020e00020080"));
+}
+
+// An emptied slave address is no address: a read is refused with a word,
+// the address stays empty for correction and nothing is sent.
+TEST_F(Plcnet, AnEmptiedSlaveAddressRefusesTheRead) {
+  startRaw();
+  testsupport::AnswerModal<TfPLCNET>([this](TfPLCNET *w) {
+    auto *slave = w->findChild<QSpinBox *>(u"eAdrSlave"_s);
+    QTest::mouseClick(slave->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(slave, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(slave, Qt::Key_Backspace);
+    clickRead(w);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"Slave address is empty."_s);
+    EXPECT_EQ(w->focusWidget(), slave);
+    EXPECT_TRUE(slave->text().isEmpty());
+    EXPECT_EQ(w->StavKomun, 0);
+    w->reject();
+  });
+  ShowPlcnetWindow();
+  EXPECT_TRUE(plc.frames.isEmpty());
+  EXPECT_EQ(core::Settings.Adresa_Slave_Plcnet, 5);
 }
 
 TEST_F(Plcnet, EncapsulatedInDataPacketsAndCyclic) {

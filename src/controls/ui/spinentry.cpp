@@ -1,0 +1,103 @@
+#include "controls/ui/spinentry.h"
+
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
+
+#include "controls/ui/keychar.h"
+#include "controls/ui/tnumedit.h"
+#include "core/dialoghost.h"
+
+namespace controls {
+
+namespace {
+
+// The spin box interprets (and so puts back) a text it cannot take on these
+// events; while the text is not a number of its range they go past it.
+class TypedTextKeeper : public QObject {
+ public:
+  explicit TypedTextKeeper(QAbstractSpinBox *spin) : QObject(spin), spin_(spin) {}
+
+ protected:
+  bool eventFilter(QObject *watched, QEvent *event) override {
+    // Also called while the spin box is being destroyed, when it is no
+    // spin box any more.
+    if (qobject_cast<QAbstractSpinBox *>(watched) != spin_ || spin_->isReadOnly() || SpinHoldsNumber(spin_))
+      return false;
+    switch (event->type()) {
+      case QEvent::FocusOut:
+        // The text box still learns it lost the focus: its caret stops.
+        if (auto *edit = spin_->findChild<QLineEdit *>()) QCoreApplication::sendEvent(edit, event);
+        spin_->update();
+        return true;
+      case QEvent::ActivationChange:
+      case QEvent::Hide:
+      case QEvent::Show:  // its page hidden and shown again
+        return true;
+      case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+        key->ignore();  // on to the window, whose Ok says what is wrong
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  QAbstractSpinBox *spin_;
+};
+
+QString RangeOf(const QAbstractSpinBox *spin, QString &high) {
+  if (auto *i = qobject_cast<const QSpinBox *>(spin)) {
+    high = QString::number(i->maximum());
+    return QString::number(i->minimum());
+  }
+  if (auto *d = qobject_cast<const QDoubleSpinBox *>(spin)) {
+    high = spin->locale().toString(d->maximum(), 'f', d->decimals());
+    return spin->locale().toString(d->minimum(), 'f', d->decimals());
+  }
+  high.clear();
+  return {};
+}
+
+}  // namespace
+
+bool SpinHoldsNumber(const QAbstractSpinBox *spin) {
+  QString text = spin->text();
+  int pos = int(text.size());
+  return spin->validate(text, pos) == QValidator::Acceptable;
+}
+
+void KeepTypedText(QAbstractSpinBox *spin) {
+  spin->installEventFilter(new TypedTextKeeper(spin));
+  // A key that would leave no number of the range is dropped with the beep,
+  // as in the other number edits, not in silence.
+  if (auto *edit = spin->findChild<QLineEdit *>())
+    QObject::connect(edit, &QLineEdit::inputRejected, spin, [] { Beep(); });
+}
+
+bool SpinEditsTaken(const std::vector<NamedSpinEdit> &fields) {
+  for (const NamedSpinEdit &f : fields) {
+    if (SpinHoldsNumber(f.spin)) continue;
+    ShowFieldPage(f.spin);
+    f.spin->setFocus();
+    f.spin->selectAll();
+    const QString typed = f.spin->text().trimmed();
+    if (typed.isEmpty()) {
+      core::ShowError(FieldIsEmpty(f.name));
+    } else {
+      QString high;
+      const QString low = RangeOf(f.spin, high);
+      core::ShowError(RangeRefusal(typed, low, high));
+    }
+    return false;
+  }
+  for (const NamedSpinEdit &f : fields) f.spin->interpretText();
+  return true;
+}
+
+}  // namespace controls

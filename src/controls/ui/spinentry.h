@@ -1,0 +1,32 @@
+#pragma once
+// Plain spin boxes of the dialogs: what the user typed stays until the
+// window takes it. Left alone, a spin box puts its previous value back for
+// an emptied or out-of-range text when the focus leaves, when its window
+// loses the activation and on Enter, and the window stores that value
+// without a word.
+
+#include <QString>
+#include <vector>
+
+class QAbstractSpinBox;
+
+namespace controls {
+
+// Keeps an empty or out-of-range text in Spin as typed when the focus leaves
+// or the window is deactivated; Enter then goes to the window (its default
+// button) with the text untouched. A key refused by the range beeps.
+void KeepTypedText(QAbstractSpinBox *spin);
+// The text of Spin is a number within its range.
+bool SpinHoldsNumber(const QAbstractSpinBox *spin);
+
+struct NamedSpinEdit {
+  QAbstractSpinBox *spin;
+  QString name;  // the field's caption as the window shows it
+};
+// True when every listed spin box holds a number within its range, each
+// then taken as its value. Otherwise the first that does not gets the
+// focus, its page shown, and an error: "<name> is empty." or the range
+// message of the spin edits; false then.
+bool SpinEditsTaken(const std::vector<NamedSpinEdit> &fields);
+
+}  // namespace controls
