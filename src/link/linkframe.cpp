@@ -223,8 +223,6 @@ TFrameScan ScanLinkFrame(std::span<const quint8> b) {
   return s;
 }
 
-namespace {
-
 std::optional<qint32> SelectedStationSerial() {
   if (State().TargetSn > 0) return State().TargetSn;
   const core::NetworkView &v = core::CurrentNetworkView();
@@ -232,8 +230,6 @@ std::optional<qint32> SelectedStationSerial() {
   if (!pos || *pos < 0 || *pos > 4096) return std::nullopt;
   return v.StationSerial(*pos);
 }
-
-}  // namespace
 
 bool BuildAddressHeader(core::Pole2048 &frame, quint16 &nextIndex, quint8 mode, quint32 &targetIp,
                         quint16 target) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,6 +45,8 @@ quint8 RequestHeader(quint8 control, quint16 typPortu, quint8 addressing, bool l
 // Addressing kinds other than 1 (such as 2 from a settings file) are sent
 // as network addressing.
 inline quint8 EffectiveAddressing(quint8 addressing) { return addressing == 1 ? 1 : 0; }
+// The serial number a request in serial-number addressing goes to.
+std::optional<qint32> SelectedStationSerial();
 
 // Acknowledge frame: 0x06, status.
 constexpr quint8 AckByte = 0x06;

@@ -250,10 +250,7 @@ enum class TLockGot {
 struct TQueued {
   QByteArray statement;  // as the file holds it once taken, with its key
   QByteArray lock;       // the name of its key's lock; empty: not a record of ours
-  // Taken off the file as never sent by this transfer, which held its lock
-  // then: no copy of it can be stored, and a plain insert is all it needs.
-  bool fresh = false;
-  bool locked = false;  // this session holds its key's lock
+  bool locked = false;   // this session holds its key's lock
   TLockGot got = TLockGot::Free;
 };
 
@@ -369,27 +366,27 @@ TSendResult sendOnce(TMyDB &db, TQueued &q, const QByteArray &insert, TSendConte
     if (lock.how != TSent::Stored) return lock;
     q.locked = true;
   }
-  if (!q.fresh) {
-    // The lookup reads the rows of the record's key by its index, which an
-    // older table may lack yet.
-    if (!ctx.indexLooked) {
-      ctx.indexLooked = true;
-      // Made once on a table of an earlier version, which may take a while.
-      const auto building = [&] {
-        if (ctx.busy)
-          ctx.busy(core::TranslateText(
-              QStringLiteral("Adding an index to table STATIONS (this may take a while)...")));
-      };
-      if (!EnsureServiceKeyIndex(db, &ctx.noIndex, building) && lineLost(db)) return failure(db);
-    }
-    const std::optional<QByteArray> lookup = QueuedInsertLookup(db, q.statement);
-    const std::optional<QList<QByteArray>> row = lookup ? firstRow(db, *lookup) : std::nullopt;
-    if (!row) return failure(db);
-    if (!row->isEmpty()) {
-      TSendResult found{TSent::Stored, row->value(0).toUInt(), {}};
-      found.byAnother = q.got == TLockGot::GivenBack;
-      return found;
-    }
+  // Looked for also when the file marks it as never sent: a file put back
+  // from a copy made before an earlier transfer still holds that mark.
+  // The lookup reads the rows of the record's key by its index, which an
+  // older table may lack yet.
+  if (!ctx.indexLooked) {
+    ctx.indexLooked = true;
+    // Made once on a table of an earlier version, which may take a while.
+    const auto building = [&] {
+      if (ctx.busy)
+        ctx.busy(core::TranslateText(
+            QStringLiteral("Adding an index to table STATIONS (this may take a while)...")));
+    };
+    if (!EnsureServiceKeyIndex(db, &ctx.noIndex, building) && lineLost(db)) return failure(db);
+  }
+  const std::optional<QByteArray> lookup = QueuedInsertLookup(db, q.statement);
+  const std::optional<QList<QByteArray>> row = lookup ? firstRow(db, *lookup) : std::nullopt;
+  if (!row) return failure(db);
+  if (!row->isEmpty()) {
+    TSendResult found{TSent::Stored, row->value(0).toUInt(), {}};
+    found.byAnother = q.got == TLockGot::GivenBack;
+    return found;
   }
   if (!db.ExecQuery(insert)) return failure(db);
   return {TSent::Stored, db.GetLastInsertID(), {}};
@@ -490,9 +487,9 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
       return r;
     }
   }
-  // The records never sent are this transfer's to send plainly only once
-  // it holds their locks, and has then taken their marks off the file: any
-  // other copy sees them taken, and its sends of them wait for this one.
+  // The records never sent are this transfer's to send once it holds their
+  // locks, and has then taken their marks off the file: any other copy sees
+  // them taken, and its sends of them wait for this one.
   // The file is not held while the server is asked.
   QSet<QByteArray> held;
   if (!lockFree(db, unsent, held)) {
@@ -529,7 +526,6 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
       if (!q.lock.isEmpty() && !seen.contains(q.lock)) {
         seen.insert(q.lock);
         q.locked = held.contains(q.lock);
-        q.fresh = q.locked && markedUnsent;
         // Another copy took it after this one read it: if it is stored, that
         // copy sent it.
         if (q.locked && !markedUnsent && unsent.contains(q.lock)) q.got = TLockGot::GivenBack;
@@ -552,9 +548,8 @@ TTransferResult TransferServiceQueue(TMyDB &db, bool connected, const QString &f
   // until the insert's answer has come, or until it ends when that answer
   // was lost: a later send of the same record waits for that session, or
   // ends it, so whatever copy it may still deliver is in before the row is
-  // looked for, and never after. A fresh record is sent with a plain
-  // insert; only one that may be stored already is looked for in the table.
-  // Another copy of this queue uploads one of these records at a time.
+  // looked for, and never after. Every record is looked for in the table
+  // by its key before it is inserted. Another copy of this queue uploads one of these records at a time.
   qsizetype largest = 0;
   for (const TQueued &q : std::as_const(queue)) largest = std::max(largest, q.statement.size());
   TSendContext ctx{kIdleBase + int(largest / kIdleBytesPerSecond), false, {}, stopped, busy};

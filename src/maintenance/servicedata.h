@@ -89,9 +89,9 @@ struct TTransferResult {
 // Each record of the program's own carries a key in its PARAMS header, and
 // is sent under the server's named lock of that key, given back once the
 // insert's answer has come. A record queued by an earlier version without
-// a key gets one under the file's lock first. A record marked as never sent
-// goes as a plain insert by the one transfer that took its lock and then its
-// mark off the file; every other one may be stored already. It waits for
+// a key gets one under the file's lock first. Every record may be stored
+// already (a record marked as never sent too: the file may be a copy put
+// back from before an earlier transfer). It waits for
 // any session holding its lock, ending it only when it is this user's and
 // has sat idle far longer than a live copy uploading the queue's largest
 // record on the slowest line could (a copy that may still deliver it; a

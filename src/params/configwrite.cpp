@@ -17,6 +17,7 @@
 #include "core/translate.h"
 #include "core/waits.h"
 #include "link/connection.h"
+#include "link/linkframe.h"
 #include "link/linkstate.h"
 #include "link/programlog.h"
 #include "link/requestengine.h"
@@ -106,10 +107,22 @@ quint32 connectedIndexOf(qint32 serial) {
   return 0;
 }
 
-// The station being written is one of those connected on the link.
+// The station the write went to is one of those connected on the link:
+// judged by the write's own address, as a run over stations writes one
+// station after another while the map keeps the station the user chose.
 bool writtenStationConnected() {
-  const std::optional<qint32> n = core::CurrentNetworkView().ModifikovanyObjekt();
-  return n && core::IsStationConnected(*n);
+  const qlink::TLinkState &st = qlink::State();
+  if (qlink::EffectiveAddressing(core::Settings.DruhAdresovani) == 1) {
+    const std::optional<qint32> sn = qlink::SelectedStationSerial();
+    return sn && *sn != 0 && connectedIndexOf(*sn) != 0;
+  }
+  if (st.TargetIa == 0) return true;  // the station on the cable
+  const quint16 na = qlink::ActiveConnectedStation().NA;
+  for (int i = 1; i <= qlink::MaxConnectedStations; ++i) {
+    const qlink::TConnectedStation &c = st.ConnectedStations[size_t(i)];
+    if (c.Valid && c.IA == st.TargetIa && c.NA == na) return true;
+  }
+  return false;
 }
 
 bool reconnected() { return qlink::State().ConnectEvent[0] != 0; }

@@ -607,12 +607,12 @@ TEST_F(ServiceQueueTransfer, ASessionStillHoldingTheRecordIsEndedOnlyWhenItIsThi
   }
 }
 
-// A record never sent goes as a plain insert that reads nothing of the
-// table; only one that may be stored already is looked for, by an index on
-// the serial number and the head of PARAMS where its key stands, which the
+// Every record is looked for before it is inserted, by an index on the
+// serial number and the head of PARAMS where its key stands, which the
 // transfer adds to a table that lacks it: of 4096 rows of the same station
-// it reads a handful.
-TEST_F(ServiceQueueTransfer, OnlyARecordThatMayBeStoredAlreadyIsLookedForInTheTable) {
+// it reads a handful, for a record marked as never sent as for one whose
+// answer was lost.
+TEST_F(ServiceQueueTransfer, EveryRecordIsLookedForByItsKeysIndex) {
   // 4096 rows of earlier records.
   ASSERT_NO_FATAL_FAILURE(Queue(u"earlier"_s));
   ASSERT_EQ(TransferServiceQueue(db, true, file, status).Sent, 1);
@@ -646,10 +646,9 @@ TEST_F(ServiceQueueTransfer, OnlyARecordThatMayBeStoredAlreadyIsLookedForInTheTa
   const struct {
     const char *name;
     QByteArray queued;
-    bool lookedFor;
   } cases[] = {
-      {"never sent", record, false},
-      {"sent before, its answer lost", WithQueuedInsertKey(record, NewServiceQueueKey()).value_or(""), true},
+      {"never sent", record},
+      {"sent before, its answer lost", WithQueuedInsertKey(record, NewServiceQueueKey()).value_or("")},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -973,6 +972,34 @@ TEST_F(ServiceQueueTransfer, RecordsQueuedWhileATransferRunsAreKept) {
   for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
   EXPECT_EQ(notes, (QStringList{u"sent 0"_s, u"sent 1"_s, u"sent 2"_s, u"queued meanwhile 1"_s,
                                 u"queued meanwhile 2"_s}));
+}
+
+// The queue file is put back from a copy made before a transfer (a backup
+// restored, a folder copied back): its records, still marked as never sent,
+// are found stored and go from the file; a record queued after it is
+// stored. Each is stored once.
+TEST_F(ServiceQueueTransfer, AQueuePutBackFromACopyStoresNoRecordTwice) {
+  for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(Queue(u"checked in %1"_s.arg(i)));
+  const QString copy = dir.filePath(u"copy.Ofl"_s);
+  ASSERT_TRUE(QFile::copy(file, copy));
+  TTransferResult r = TransferOnASoundLine();
+  EXPECT_EQ(r.Sent, 3) << lines.join(u'\n').toStdString();
+  const quint32 firstId = r.FirstId;
+  EXPECT_FALSE(QFile::exists(file));
+
+  ASSERT_TRUE(QFile::copy(copy, file));
+  ASSERT_NO_FATAL_FAILURE(Queue(u"checked in later"_s));
+  r = TransferOnASoundLine();
+  EXPECT_EQ(r.Attempts, 4);
+  EXPECT_EQ(r.Sent, 4) << lines.join(u'\n').toStdString();
+  EXPECT_EQ(r.FirstId, firstId);  // the rows listed start at the first record
+  EXPECT_FALSE(QFile::exists(file));
+  QStringList notes;
+  const QMap<QByteArray, int> keys = StoredKeys(&notes);
+  EXPECT_EQ(keys.size(), 4);
+  for (auto k = keys.cbegin(); k != keys.cend(); ++k) EXPECT_EQ(k.value(), 1) << k.key().constData();
+  EXPECT_EQ(notes,
+            (QStringList{u"checked in 0"_s, u"checked in 1"_s, u"checked in 2"_s, u"checked in later"_s}));
 }
 
 // A copy whose line stalls in the middle of an insert looks idle to the

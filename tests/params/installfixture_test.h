@@ -52,6 +52,8 @@ class InstallFromDb : public SampleConfig {
     core::Settings.Adresare.Sestavy = dir_.path();
     core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.ParObec.kVynechatDotazHromadne = 1;
+    link->sim.config.SN = linkSn;
+    link->sim.config.IA = linkIa;
     ASSERT_TRUE(link->startUdp());
     qlink::InstallLinkDelayClock();  // a restart ends the waits for it
     params::InstallInstallationServices();
@@ -139,6 +141,10 @@ class InstallFromDb : public SampleConfig {
     return db.GetPol(section, key);
   }
 
+  // The station on the UDP link, as it identifies itself; the others are
+  // reached through it.
+  quint32 linkSn = 0x400101;
+  quint16 linkIa = 1;
   std::unique_ptr<testsupport::LiveLink> link;
   testsupport::FakeNetwork net;
   QMap<quint16, SimConfig> stations;

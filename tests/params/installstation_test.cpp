@@ -1,12 +1,16 @@
 // Installation from the database against the station simulator: the
 // record's configuration written into the station, read back, stored, and
 // the ".SCF" log that lets an interrupted run go on where it stopped.
+#include "core/linkview.h"
 #include "fiveportstation_test.h"
 #include "installfixture_test.h"
+#include "link/linkviewimpl.h"
+#include "params/configwrite.h"
 #include "params/dbstore.h"
 
 using namespace params;
 using namespace paramstest;
+using namespace Qt::StringLiterals;
 using testsupport::SimConfig;
 
 namespace {
@@ -183,6 +187,62 @@ TEST_F(InstallFromDb, RefusedSecondRequestLogsTheStationsReason) {
   core::StopRequest = false;
   EXPECT_EQ(silent.Text, QStringLiteral("Comm. error."));
   EXPECT_EQ(LastConfigReadError, QStringLiteral("Invalid password."));  // kept for later
+}
+
+// Alpha is the station on the UDP link, Bravo is reached through it.
+class InstallThroughLinkStation : public InstallFromDb {
+ protected:
+  void SetUp() override {
+    linkSn = 4001;
+    linkIa = 11;
+    InstallFromDb::SetUp();
+    qlink::InstallLinkView();  // the stations connected on the link
+    silent12 = false;
+  }
+  void TearDown() override {
+    SetWriteWaitHooks({});
+    core::SetLinkView(nullptr);
+    InstallFromDb::TearDown();
+  }
+};
+
+// A run over stations waits for the reset of the station it has just
+// written when that one is the link's, whichever station the map shows:
+// after Bravo's write it goes on at once, after Alpha's it waits for Alpha
+// to connect again.
+TEST_F(InstallThroughLinkStation, TheResetWaitFollowsTheStationWrittenNotTheMap) {
+  for (const int shown : {1, 2}) {
+    SCOPED_TRACE(shown == 1 ? "map shows Alpha" : "map shows Bravo");
+    net.modifikovany = shown;
+    writes.clear();
+    link->sim.requests.clear();
+    QFile::remove(dir_.filePath(QStringLiteral("NONAME.SCF")));
+    QStringList waits;
+    // Each wait named with the station whose write came last.
+    const auto lastWritten = [this] {
+      const QList<testsupport::SimRequest> w = link->requestsOf(6);
+      return w.isEmpty() ? QStringLiteral("none") : QString::number(w.last().frame.address.dest);
+    };
+    SetWriteWaitHooks({[&](const QString &text, quint32) { waits << lastWritten() + u' ' + text.left(25); },
+                       [&](const QString &text, quint32) { waits << lastWritten() + u' ' + text; }, nullptr,
+                       nullptr});
+    dialogs_.answerMessage(core::mbNo);  // not the whole database now
+    {
+      TInstallation run(output());
+      ASSERT_TRUE(run.PrepareBulk());
+      run.RunBulk();
+    }
+    EXPECT_EQ(waits,
+              (QStringList{u"11 Waiting for station reset"_s, u"11 Waiting for station connection."_s}))
+        << waits.join(u'|').toStdString();
+    EXPECT_EQ(writes[11].size(), 1);
+    EXPECT_EQ(writes[12].size(), 1);
+    const QStringList lines = scf();
+    ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" OK "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral(" OK "))) << lines[3].toStdString();
+    EXPECT_EQ(qlink::ActiveConnectedStation().SN, 4001);
+  }
 }
 
 }  // namespace

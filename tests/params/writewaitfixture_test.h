@@ -1,7 +1,7 @@
 #pragma once
-// A bulk installation whose station answers the write and then never comes
-// back on the UDP link: the write's waits for the station's reset and for
-// its connection are up, with the program's own wait windows.
+// A bulk installation whose station, the one on the UDP link, answers the
+// write and then never comes back: the write's waits for the station's
+// reset and for its connection are up, with the program's own wait windows.
 
 #include "core/linkview.h"
 #include "core/ui/waitwindows.h"
@@ -14,12 +14,16 @@ namespace paramstest {
 class StationGoneAfterWrite : public InstallFromDb {
  protected:
   void SetUp() override {
+    // Alpha is the station on the link.
+    linkSn = 4001;
+    linkIa = 11;
     InstallFromDb::SetUp();
     core::InstallWaitWindows();
     params::InstallWriteWaits();
     qlink::InstallLinkView();  // the stations connected on the link
-    // The main window's station is the one the link is on: a write over UDP
-    // waits for that station's reset and connection.
+    // The main window keeps another station than the one written: the
+    // write over UDP waits for the reset of the station it wrote, the one
+    // the link is on.
     net.setRows(
         {testsupport::S("A1\tAlpha\t11"), testsupport::S("B2\tBravo\t12"), testsupport::S("C3\tCharlie\t1")},
         {4001, 4002, 0x400101});

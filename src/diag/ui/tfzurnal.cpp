@@ -299,11 +299,13 @@ bool TfZurnal::ReadJournalPages(quint16 start, quint16 count, bool service) {
                         : int(std::lround(std::min(100.0, double(st.ReplyTimer) * 100.0 / double(timeout))));
       if (p != shown) {
         shown = p;
+        qlink::ShowGaugeProgress(100 - p);
         qlink::ShowGaugeText(S(u"TimeOut:") + QString::number((timeout - st.ReplyTimer) / 1000));
       }
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (!JournalWindowOpen && !service) {
         // Closed during the wait: no time-out is counted any longer.
+        qlink::ShowGaugeProgress(0);
         qlink::ShowGaugeText(QString());
         JournalReadDone = true;
         return false;
@@ -314,6 +316,7 @@ bool TfZurnal::ReadJournalPages(quint16 start, quint16 count, bool service) {
       if (st.ReplyTimer > timeout) break;
       if (core::WaitAborted || core::WaitEndedByUser || core::StopRequest || OknoZavreno) break;
     }
+    qlink::ShowGaugeProgress(0);
     qlink::ShowGaugeText(QString());
     if (JournalWindowOpen || service) {
       if (!st.JournalAnswerFlag || OknoZavreno) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 #include "controls/ui/keychar.h"
 #include "core/obecunit.h"
@@ -20,6 +21,7 @@
 #include "params/parfile.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
 
 namespace {
@@ -212,6 +214,29 @@ TEST_F(JournalWindow, UnsupportedAndSilentStations) {
   ASSERT_NE(diag::fZurnal, nullptr);
   EXPECT_EQ(diag::fZurnal->StatusText(), S("No incoming data"));
   EXPECT_EQ(journal.Asked.size(), 2);
+}
+
+// While a read waits for the station, the main window's time bar shows the
+// share of the time-out still left, counting down from full, beside its
+// "TimeOut:" text; after the read the bar is empty again.
+TEST_F(JournalWindow, AReadRunsTheTimeBarDown) {
+  journal.Silent = true;
+  // the time-out is the event
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
+  testsupport::RecordingGauge gauge;
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  EXPECT_EQ(diag::fZurnal->StatusText(), S("No incoming data"));
+  ASSERT_FALSE(gauge.progress.isEmpty());
+  EXPECT_EQ(gauge.progress.first(), 100);
+  EXPECT_TRUE(std::any_of(gauge.progress.begin(), gauge.progress.end(), [](int p) {
+    return p > 0 && p < 100;
+  })) << testing::PrintToString(gauge.progress);
+  // Within each wait it only goes down; each wait starts full.
+  for (qsizetype i = 1; i < gauge.progress.size(); ++i)
+    if (gauge.progress[i] != 100) EXPECT_LE(gauge.progress[i], gauge.progress[i - 1]) << i;
+  EXPECT_EQ(gauge.progress.last(), 0);
+  EXPECT_TRUE(gauge.captions.contains(S("TimeOut:1")));
 }
 
 TEST_F(JournalWindow, ClosedDuringTheWaitLeavesNoTimeOutShown) {
