@@ -244,7 +244,8 @@ quint16 StripLengthFlags(quint16 value) { return (value & 0x8000) ? quint16(valu
 qint32 TextToInt(const QString &text) { return textToInt(text); }
 qint32 TextToInt(const QByteArray &text) { return textToInt(wide(text)); }
 
-qint32 TextToIntDef(const QString &text, qint32 def) {
+qint32 TextToIntDef(const QString &text, qint32 def) { return TextToIntDef(QStringView(text), def); }
+qint32 TextToIntDef(QStringView text, qint32 def) {
   qint32 v = def;
   return tryTextToInt(text, v) ? v : def;
 }

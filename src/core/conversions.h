@@ -39,6 +39,7 @@ qint32 TextToInt(const QString &text);
 qint32 TextToInt(const QByteArray &text);
 // The whole text must be a number (leading blanks allowed), else Def.
 qint32 TextToIntDef(const QString &text, qint32 def);
+qint32 TextToIntDef(QStringView text, qint32 def);
 qint32 TextToIntDef(const QByteArray &text, qint32 def);
 // The same rule as TextToIntDef: False, Value unchanged, when not a number.
 bool TryTextToInt(const QString &text, qint32 &value);

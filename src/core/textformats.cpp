@@ -61,10 +61,12 @@ QString FormatCoordDots(const QString &coord) {
 }
 
 bool ParseDmsBytes(const QString &coord, std::array<quint8, 3> &parts) {
-  const QString c = coord.left(20);
+  // Views, not copies: a network's thousands of positions are read at its
+  // opening.
+  const QStringView c = QStringView(coord).left(20);
   bool fit = true;
   for (int i = 0; i < 3; ++i) {
-    const qint32 v = TextToIntDef(copy(c, 1 + 3 * i, 2), 0);
+    const qint32 v = TextToIntDef(c.mid(3 * i, 2), 0);
     fit = fit && FitsIn<quint8>(v);
     parts[size_t(i)] = FitsIn<quint8>(v) ? quint8(v) : 0;
   }

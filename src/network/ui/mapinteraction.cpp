@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "controls/ui/tlinecontainer.h"
@@ -678,16 +679,22 @@ void TMapInteraction::RefreshStationIcons() {
     } else {
       layer->SetShape(n, shape);
     }
-    static const char *const colours[] = {"black", "red", "green", "purple", "blue"};
+    // The frequency groups' text colours, each named colour read once, not
+    // once a station.
+    static const std::array<QColor, 6> colours = [] {
+      std::array<QColor, 6> c;
+      const char *const names[] = {"maroon", "black", "red", "green", "purple", "blue"};
+      for (size_t i = 0; i < c.size(); ++i) c[i] = QColor(QString::fromLatin1(names[i]));
+      return c;
+    }();
     const int code = w_->FrequencyCode(n);
-    const QString fg =
-        code >= 1 && code <= 5 ? QString::fromLatin1(colours[code - 1]) : QStringLiteral("maroon");
+    const QColor &fg = colours[size_t(code >= 1 && code <= 5 ? code : 0)];
     if (shape == 2 || shape == 4 || shape == 6)
       layer->SetLabelColours(n, Qt::red, Qt::yellow);
     else if (shape == 7)
       layer->SetLabelColours(n, QColor(0xC0, 0xC0, 0xC0), Qt::black);  // silver
     else
-      layer->SetLabelColours(n, Qt::white, QColor(fg));
+      layer->SetLabelColours(n, Qt::white, fg);
     layer->PutLabelUnderIcon(n);
   }
   if (bulk) layer->EndBulk();

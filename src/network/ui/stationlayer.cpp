@@ -8,9 +8,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStaticText>
+#include <QTextLayout>
+#include <QVarLengthArray>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "network/freshmemory.h"
 
@@ -64,12 +68,107 @@ const TMapStationView &EmptyView() {
 
 }  // namespace
 
-QSize TLabelMeasure::Lay(const QString &text, QStaticText &laid) const {
-  laid = QStaticText();
+TLabelMeasure::TShaped TLabelMeasure::Shape(const QString &text) const {
+  // As a static text lays a plain text out: one line, as wide as it needs.
+  QTextLayout layout(text, font_);
+  layout.setTextOption(QTextOption());
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (line.isValid()) {
+    line.setLeadingIncluded(true);
+    line.setLineWidth(1e9);
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+  TShaped shaped;
+  shaped.Size = layout.boundingRect().size();
+  if (!line.isValid()) return shaped;
+  shaped.Advance = line.horizontalAdvance();
+  const QList<QGlyphRun> runs = line.glyphRuns();
+  if (runs.size() != 1) return shaped;
+  const QGlyphRun &run = runs.front();
+  if (run.overline() || run.underline() || run.strikeOut() || run.isRightToLeft()) return shaped;
+  shaped.OneRun = true;
+  shaped.Font = run.rawFont();
+  shaped.Glyphs = run.glyphIndexes();
+  shaped.Positions = run.positions();
+  return shaped;
+}
+
+bool TLabelMeasure::Simple(char16_t c) const {
+  // Printable Latin-1; spaces and the soft hyphen have rules of their own.
+  if (c > 0xFF || c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD) return false;
+  if (!primed_) {
+    primed_ = true;
+    const TShaped x = Shape(QStringLiteral("x"));
+    if (x.OneRun && x.Glyphs.size() == 1) {
+      raw_ = x.Font;
+      baseline_ = x.Positions.front().y();
+      height_ = x.Size.height();
+    }
+    pairs_.assign(size_t(256) * 256, 0);
+  }
+  TChar &info = chars_[c];
+  if (info.State == 0) {
+    const TShaped one = Shape(QString(QChar(c)));
+    const bool simple = raw_.isValid() && one.OneRun && one.Font == raw_ && one.Glyphs.size() == 1 &&
+                        one.Positions.front() == QPointF(0, baseline_) && one.Size.height() == height_;
+    info.State = simple ? 1 : 2;
+    if (simple) {
+      info.Glyph = one.Glyphs.front();
+      info.Advance = one.Advance;
+      info.Width = one.Size.width();
+      info.Bounds = raw_.boundingRect(info.Glyph);
+    }
+  }
+  return info.State == 1;
+}
+
+bool TLabelMeasure::Neutral(char16_t a, char16_t b) const {
+  quint8 &state = pairs_[size_t(a) * 256 + b];
+  if (state == 0) {
+    const TChar &ca = chars_[a], &cb = chars_[b];
+    const TShaped two = Shape(QString(QChar(a)) + QChar(b));
+    const bool neutral = two.OneRun && two.Font == raw_ && two.Glyphs == QList<quint32>{ca.Glyph, cb.Glyph} &&
+                         two.Positions == QList<QPointF>{{0, baseline_}, {ca.Advance, baseline_}} &&
+                         two.Size == QSizeF(ca.Advance + cb.Width, height_);
+    state = neutral ? 1 : 2;
+  }
+  return state == 1;
+}
+
+QSize TLabelMeasure::Lay(const QString &text, TLaidLabel &laid) const {
+  laid = TLaidLabel();
   if (text.isEmpty()) return {};
-  laid.setText(text);
-  laid.setTextFormat(Qt::PlainText);
-  laid.prepare(QTransform(), font_);
+  const qsizetype n = text.size();
+  bool simple = true;
+  for (qsizetype i = 0; i < n && simple; ++i) {
+    const char16_t c = text[i].unicode();
+    simple = Simple(c) && (i == 0 || Neutral(text[i - 1].unicode(), c));
+  }
+  if (simple) {
+    laid.Glyphs.resize(n);
+    laid.Positions.resize(n);
+    laid.Ink.resize(n);
+    qreal x = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+      const TChar &c = chars_[text[i].unicode()];
+      laid.Glyphs[i] = c.Glyph;
+      laid.Positions[i] = QPointF(x, baseline_);
+      // The pixels the glyph touches, and one more all round.
+      const QRectF b = c.Bounds.translated(x, baseline_);
+      laid.Ink[i] = QRect(QPoint(int(std::floor(b.left())) - 1, int(std::floor(b.top())) - 1),
+                          QPoint(int(std::ceil(b.right())), int(std::ceil(b.bottom()))));
+      if (i + 1 < n) x += c.Advance;
+    }
+    const qreal width = x + chars_[text[n - 1].unicode()].Width;
+    laid.IsRun = true;
+    return {int(std::ceil(width)), int(std::ceil(height_))};
+  }
+  QStaticText &full = laid.Full.emplace();
+  full.setText(text);
+  full.setTextFormat(Qt::PlainText);
+  full.prepare(QTransform(), font_);
   // The layout's own box is that of a full layout (overhangs included) but
   // for control characters: tabs and line breaks, which a static text
   // draws on one line without expanding, are measured as the box always
@@ -78,7 +177,7 @@ QSize TLabelMeasure::Lay(const QString &text, QStaticText &laid) const {
     const char16_t u = c.unicode();
     if (u < 0x20 || (u >= 0x7F && u < 0xA0)) return QFontMetrics(font_).size(0, text);
   }
-  const QSizeF size = laid.size();
+  const QSizeF size = full.size();
   return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
 }
 
@@ -219,7 +318,7 @@ void TStationLayer::SetLabelText(int n, const QString &text) {
   if (!back) {
     s.LabelText = text;
     s.labelSized_ = false;
-    s.labelLaid_ = QStaticText();
+    s.labelLaid_ = TLaidLabel();
   }
   s.measure_ = measure_.get();
   DirtyStation(n);
@@ -326,25 +425,115 @@ void TStationLayer::Restack(QWidget *back) {
   icons_->raise();
 }
 
+namespace {
+
+// The pixels of the painted area that labels drawn later fill with an opaque
+// background: what lies wholly under them need not be drawn at all.
+class TCover {
+ public:
+  // `buffer` is kept from paint to paint.
+  TCover(const QRect &area, std::vector<quint8> &buffer) : area_(area), filled_(buffer) {
+    filled_.assign(size_t(area.width()) * size_t(area.height()), 0);
+  }
+  bool Covered(const QRect &r) const {
+    const QRect c = r & area_;
+    for (int y = c.top(); y <= c.bottom(); ++y)
+      if (std::memchr(Row(y) + (c.left() - area_.left()), 0, size_t(c.width()))) return false;
+    return true;
+  }
+  void Fill(const QRect &r) {
+    const QRect c = r & area_;
+    for (int y = c.top(); y <= c.bottom(); ++y)
+      std::memset(Row(y) + (c.left() - area_.left()), 1, size_t(c.width()));
+  }
+
+ private:
+  quint8 *Row(int y) { return filled_.data() + size_t(y - area_.top()) * size_t(area_.width()); }
+  const quint8 *Row(int y) const { return filled_.data() + size_t(y - area_.top()) * size_t(area_.width()); }
+  QRect area_;
+  std::vector<quint8> &filled_;
+};
+
+// Whether the painter puts a rectangle filled on exactly its own pixels,
+// opaque: no scaling, whole-pixel offsets, nothing blended.
+bool PaintsWholePixels(const QPainter &p) {
+  const QTransform t = p.deviceTransform();
+  return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+         t.dy() == std::floor(t.dy()) && p.opacity() == 1.0 &&
+         p.compositionMode() == QPainter::CompositionMode_SourceOver;
+}
+
+}  // namespace
+
 void TStationLayer::PaintIcons(QPainter &p, const QRect &area) {
   // A label is its background and its text laid out once, when its box is
   // first needed: no picture of its own, so thousands of labels cost little
   // memory, and a paint lays out only texts that changed.
-  p.setFont(labelFont_);
-  QColor pen;
-  for (int i = 0; i < Count(); ++i) {
-    const TMapStationView &s = stations_[size_t(i)];
-    if (s.IconVisible && s.HasPicture && s.Icon.intersects(area)) p.drawPixmap(s.Icon.topLeft(), s.Picture);
+  //
+  // Where thousands of stations crowd, later labels hide most of the
+  // earlier ones: going from the top down, what is wholly hidden is left
+  // out, whole labels, icons or single letters.
+  // A few hundred stations rarely hide each other: drawing them all costs
+  // less than finding what is hidden.
+  constexpr quint8 kIcon = 1, kLabel = 2;
+  constexpr int kFewest = 256;
+  constexpr qint64 kMostCovered = qint64(1) << 24;
+  const bool cull = Count() >= kFewest && !area.isEmpty() &&
+                    qint64(area.width()) * area.height() <= kMostCovered && PaintsWholePixels(p);
+  std::optional<TCover> cover;
+  if (cull) cover.emplace(area, covered_);
+  std::vector<quint8> draw(stations_.size(), 0);
+  std::vector<quint64> letters(stations_.size(), ~quint64(0));
+  for (size_t i = stations_.size(); i-- > 0;) {
+    const TMapStationView &s = stations_[i];
     if (s.LabelVisible && !s.LabelText.isEmpty()) {
       const QRect box = s.LabelRect();
-      if (!box.intersects(area)) continue;
-      p.fillRect(box, s.LabelBg);
-      if (pen != s.LabelFg) {
-        pen = s.LabelFg;
-        p.setPen(pen);
+      if (box.intersects(area) && (!cull || !cover->Covered(box))) {
+        draw[i] |= kLabel;
+        const TLaidLabel &laid = s.labelLaid_;
+        if (cull && laid.IsRun && laid.Glyphs.size() <= 64) {
+          quint64 shown = 0;
+          for (qsizetype k = 0; k < laid.Ink.size(); ++k)
+            if (!cover->Covered(laid.Ink[k].translated(s.LabelPos))) shown |= quint64(1) << k;
+          letters[i] = shown;
+        }
+        if (cull && s.LabelBg.alpha() == 255) cover->Fill(box);
       }
-      p.drawStaticText(s.LabelPos, s.labelLaid_);
     }
+    if (s.IconVisible && s.HasPicture && s.Icon.intersects(area) && (!cull || !cover->Covered(s.Icon)))
+      draw[i] |= kIcon;
+  }
+  p.setFont(labelFont_);
+  QColor pen;
+  QGlyphRun run;
+  run.setRawFont(measure_->Glyphs());
+  QVarLengthArray<quint32, 64> glyphs;
+  QVarLengthArray<QPointF, 64> positions;
+  for (size_t i = 0; i < stations_.size(); ++i) {
+    if (!draw[i]) continue;
+    const TMapStationView &s = stations_[i];
+    if (draw[i] & kIcon) p.drawPixmap(s.Icon.topLeft(), s.Picture);
+    if (!(draw[i] & kLabel)) continue;
+    p.fillRect(s.LabelRect(), s.LabelBg);
+    const TLaidLabel &laid = s.labelLaid_;
+    if (laid.IsRun && !letters[i]) continue;
+    if (pen != s.LabelFg) {
+      pen = s.LabelFg;
+      p.setPen(pen);
+    }
+    if (!laid.IsRun) {
+      p.drawStaticText(s.LabelPos, *laid.Full);
+      continue;
+    }
+    glyphs.clear();
+    positions.clear();
+    for (qsizetype k = 0; k < laid.Glyphs.size(); ++k)
+      if (k >= 64 || letters[i] & (quint64(1) << k)) {
+        glyphs.append(laid.Glyphs[k]);
+        positions.append(laid.Positions[k]);
+      }
+    run.setRawData(glyphs.constData(), positions.constData(), int(glyphs.size()));
+    p.drawGlyphRun(s.LabelPos, run);
   }
 }
 

@@ -14,14 +14,18 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QObject>
 #include <QPixmap>
 #include <QPointer>
+#include <QRawFont>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -30,19 +34,62 @@ class QWidget;
 
 namespace network {
 
+// A label's text as drawn: its glyphs in the label font, or, for a text
+// those cannot show alone (other fonts, other scripts, kerned pairs), the
+// text laid out in full.
+struct TLaidLabel {
+  bool IsRun = false;
+  QList<quint32> Glyphs;
+  QList<QPointF> Positions;         // from the label's top left
+  QList<QRect> Ink;                 // each glyph's pixels lie inside, from the top left
+  std::optional<QStaticText> Full;  // made only when needed: each costs an allocation
+};
+
 // Lays label texts out in one font; a station's label is laid out when its
 // size is first needed, not when its text is set, and once per text: the
 // same layout gives its box and is what is drawn.
+//
+// Shaping each of thousands of labels costs more than the rest of the map's
+// first paint. A text of printable Latin-1 characters, each a glyph of the
+// label font on its own, that no neighbouring pair changes (kerning,
+// ligatures), is laid out as shaping lays it out: the glyphs side by side,
+// each at the sum of the advances before it. What one character and one
+// pair lay out to is learnt once, from the full layout.
 class TLabelMeasure {
  public:
   explicit TLabelMeasure(const QFont &font) : font_(font) {}
   // Lays the text out into `laid` and returns what a layout of the text in
   // the font needs (QFontMetrics::size with no flags); empty for an empty
   // text.
-  QSize Lay(const QString &text, QStaticText &laid) const;
+  QSize Lay(const QString &text, TLaidLabel &laid) const;
+  // The font of the glyphs laid out.
+  const QRawFont &Glyphs() const { return raw_; }
 
  private:
+  struct TShaped {
+    bool OneRun = false;  // one run of glyphs of one font
+    QRawFont Font;
+    QList<quint32> Glyphs;
+    QList<QPointF> Positions;
+    QSizeF Size;  // the layout's box, not rounded
+    qreal Advance = 0;
+  };
+  TShaped Shape(const QString &text) const;
+  bool Simple(char16_t c) const;
+  bool Neutral(char16_t a, char16_t b) const;
+
+  struct TChar {
+    quint8 State = 0;  // 0 not yet known, 1 simple, 2 not
+    quint32 Glyph = 0;
+    qreal Advance = 0, Width = 0;
+    QRectF Bounds;  // from the glyph's origin on the baseline
+  };
   QFont font_;
+  mutable bool primed_ = false;
+  mutable QRawFont raw_;  // the label font's own glyphs
+  mutable qreal baseline_ = 0, height_ = 0;
+  mutable std::array<TChar, 256> chars_{};
+  mutable std::vector<quint8> pairs_;  // as TChar::State, by a * 256 + b
 };
 
 struct TMapStationView {
@@ -75,13 +122,13 @@ struct TMapStationView {
   friend class TStationLayer;
   const TLabelMeasure *measure_ = nullptr;
   mutable QSize labelSize_;
-  mutable QStaticText labelLaid_;  // the text as drawn, laid out with its size
+  mutable TLaidLabel labelLaid_;  // the text as drawn, laid out with its size
   mutable bool labelSized_ = false;
   // The text before, kept laid out: labels that switch between two texts
   // (Space shows the addresses) are laid out once for each.
   QString earlierText_;
   QSize earlierSize_;
-  QStaticText earlierLaid_;
+  TLaidLabel earlierLaid_;
   bool earlierSized_ = false;
 };
 
@@ -163,6 +210,7 @@ class TStationLayer : public QObject {
   QFont labelFont_;
   std::unique_ptr<TLabelMeasure> measure_;
   std::vector<TMapStationView> stations_;
+  std::vector<quint8> covered_;  // a paint's map of hidden pixels, its memory kept
   std::vector<QPointer<QLabel>> iconHandles_, labelHandles_;
   std::function<QString(int)> hintSource_;
   bool locked_ = false;

@@ -13,15 +13,18 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSet>
+#include <QStaticText>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <functional>
+#include <random>
 
 #include "controls/ui/tlinecontainer.h"
 #include "core/fcfg.h"
@@ -310,6 +313,119 @@ TEST(StationLayerLabels, BoxesAreThoseOfAFullLayout) {
   }
   layer.SetLabelText(1, QString());
   EXPECT_TRUE(layer.Station(1).LabelSize().isEmpty());
+}
+
+// Each label is drawn as the full layout of its text draws it, on its box,
+// whatever the text: plain shortcuts and addresses, pairs that kern or join
+// (AV, To, fi), letters of other fonts and scripts, and a run of random
+// Latin-1 texts.
+TEST(StationLayerLabels, AreDrawnAsTheFullLayoutDrawsThem) {
+  QWidget canvas;
+  QFont font = canvas.font();
+  font.setPointSize(8);
+  const QFontMetrics full(font);
+  QStringList texts = {S("S1"),  S("S4000"), S("ST01"), S("IA:1,22,333"), S("AV"),  S("To"),  S("Wa.y"),
+                       S("fi"),  S("ff"),    S("LT'"),  S("r."),          S("f)j"), S("K"),   S("W.A.M"),
+                       S("a b"), S("x-y_z"), S("äöü©"), S("¿Q¿"),         S("Šť"),  S("SOť"), S("אב"),
+                       S("x́")};
+  std::mt19937 random(7);
+  for (int i = 0; i < 600; ++i) {
+    QString t;
+    for (int k = int(random() % 8) + 1; k > 0; --k) {
+      const int c = int(random() % 190) + 0x21;  // printable ASCII, then Latin-1
+      t += QChar(c < 0x7F ? c : c + 0x22);
+    }
+    texts << t;
+  }
+  TStationLayer layer(&canvas);
+  layer.SetCount(1);
+  layer.SetLabelVisible(1, true);
+  layer.SetLabelPos(1, QPoint(3, 4));
+  layer.SetLabelColours(1, Qt::red, Qt::yellow);
+  for (const QString &text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    layer.SetLabelText(1, text);
+    const QRect box = layer.Station(1).LabelRect();
+    ASSERT_EQ(box, QRect(QPoint(3, 4), full.size(0, text)));
+    QImage drawn(100, 30, QImage::Format_ARGB32_Premultiplied), expected = drawn;
+    drawn.fill(Qt::white);
+    expected.fill(Qt::white);
+    {
+      QPainter p(&drawn);
+      layer.PaintIcons(p, drawn.rect());
+    }
+    QPainter p(&expected);
+    p.setFont(font);
+    p.fillRect(box, Qt::red);
+    p.setPen(QColor(Qt::yellow));
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText);
+    laid.prepare(QTransform(), font);
+    p.drawStaticText(QPointF(3, 4), laid);
+    p.end();
+    ASSERT_EQ(drawn, expected);
+  }
+}
+
+// Where stations crowd, the labels and icons hidden under later labels are
+// left out; the map looks as if each station were drawn in turn, icon then
+// label, whatever part of it is painted.
+TEST(StationLayerLabels, CrowdedStationsLookAsIfEachWereDrawnInTurn) {
+  QWidget canvas;
+  QFont font = canvas.font();
+  font.setPointSize(8);
+  QPixmap icon(9, 12);
+  icon.fill(Qt::blue);
+  {
+    QPainter p(&icon);
+    p.fillRect(2, 3, 4, 5, Qt::green);
+  }
+  TStationLayer layer(&canvas);
+  const int count = 600;
+  layer.SetCount(count);
+  std::mt19937 random(11);
+  const QStringList words = {S("S"), S("IA:"), S("Wy"), S("AV"), S("Šť"), S("fj"), S("é"), S("7")};
+  for (int n = 1; n <= count; ++n) {
+    // Closer than a label is wide or tall, a little off a grid.
+    const QPoint at(4 + (n - 1) % 30 * 9 + int(random() % 3), 4 + (n - 1) / 30 * 11 + int(random() % 3));
+    layer.SetIconRect(n, QRect(at, icon.size()));
+    if (n % 3) layer.SetPicture(n, icon, 1);
+    layer.SetIconVisible(n, n % 7 != 0);
+    layer.SetLabelText(n, words[int(random() % words.size())] + QString::number(n));
+    layer.SetLabelPos(n, at + QPoint(int(random() % 5), 6));
+    layer.SetLabelVisible(n, n % 11 != 0);
+    const QColor background = n % 13 == 0 ? QColor(0, 0, 255, 90)
+                              : n % 2     ? QColor(Qt::white)
+                                          : QColor(Qt::red);
+    layer.SetLabelColours(n, background, n % 2 ? QColor(Qt::black) : QColor(Qt::yellow));
+  }
+  for (const QRect &part : {QRect(0, 0, 300, 260), QRect(37, 51, 120, 77)}) {
+    SCOPED_TRACE(part.x());
+    QImage drawn(300, 260, QImage::Format_ARGB32_Premultiplied), expected = drawn;
+    drawn.fill(Qt::lightGray);
+    expected.fill(Qt::lightGray);
+    {
+      QPainter p(&drawn);
+      p.setClipRect(part);
+      layer.PaintIcons(p, part);
+    }
+    QPainter p(&expected);
+    p.setClipRect(part);
+    p.setFont(font);
+    for (int n = 1; n <= count; ++n) {
+      const TMapStationView &s = layer.Station(n);
+      if (s.IconVisible && s.HasPicture) p.drawPixmap(s.Icon.topLeft(), s.Picture);
+      if (!s.LabelVisible) continue;
+      p.fillRect(s.LabelRect(), s.LabelBg);
+      p.setPen(s.LabelFg);
+      QStaticText laid(s.LabelText);
+      laid.setTextFormat(Qt::PlainText);
+      laid.prepare(QTransform(), font);
+      p.drawStaticText(s.LabelPos, laid);
+    }
+    p.end();
+    EXPECT_EQ(drawn, expected);
+  }
 }
 
 TEST_F(MapTest, MovingAStationByAQuarterOfTheMapStoresItsShift) {
