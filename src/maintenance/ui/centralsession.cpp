@@ -29,7 +29,8 @@ bool LineLost(TMyDB &db) {
 
 bool CentralLineLost(TMyDB &db) { return !db.Connected() || LineLost(db); }
 
-bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
+namespace {
+bool ConnectOnce(TMyDB &db, bool &connected, const StatusLine &status) {
   const auto &p = core::Settings.ParQelEvid;
   if (db.Connected() && LineLost(db)) db.Disconnect();
   if (!db.Connected()) {
@@ -58,6 +59,17 @@ bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
   }
   status(QString::fromLatin1(SqlCharacterSet()));
   return true;
+}
+}  // namespace
+
+bool ConnectCentralDb(TMyDB &db, bool &connected, const StatusLine &status) {
+  // A line left open by an earlier press may have been dropped by the server
+  // meanwhile; the character set, the press's first statement, finds that
+  // out, and the press goes on over a new line.
+  const bool wasOpen = db.Connected() && !LineLost(db);
+  if (ConnectOnce(db, connected, status)) return true;
+  if (!wasOpen || db.Left() || !CentralLineLost(db)) return false;
+  return ConnectOnce(db, connected, status);
 }
 
 bool ReadCentralServerTime(TMyDB &db, qint64 &utc, const StatusLine &status) {

@@ -336,7 +336,12 @@ void TfNetSynchro::Details() {
   if (!work.Runs()) return;
   const int row = GridSynchro_->currentRow();
   if (row < 0 || row >= Sync_->Rows.size()) return;
-  if (!Sync_->OpenDetails(Sync_->Rows[row].Id)) return;
+  // The line may have been dropped since the compare: the details only
+  // read, so they are read again over a new line.
+  bool opened = Sync_->OpenDetails(Sync_->Rows[row].Id);
+  if (!opened && !work.Left() && CentralLineLost(*MyDB) && ConnectCentral())
+    opened = Sync_->OpenDetails(Sync_->Rows[row].Id);
+  if (!opened) return;
   lbStationNames_->setText(Tr("Local name") + QStringLiteral(": ") + Sync_->Rows[row].LocalName +
                            QStringLiteral(" / ") + Tr("Central name") + QStringLiteral(": ") +
                            Sync_->Rows[row].CentralName);
@@ -367,7 +372,10 @@ void TfNetSynchro::DetailSynchronize() {
   CentralDbWork work(this, busy_);
   if (!work.Runs()) return;
   detailRun_ = &work;
-  const bool timeOk = CheckServerTime();
+  // The clock's read, the run's first statement, finds a line the server
+  // dropped since the compare; the run goes on over a new line.
+  bool timeOk = CheckServerTime();
+  if (!timeOk && !work.Left() && CentralLineLost(*MyDB)) timeOk = ConnectCentral() && CheckServerTime();
   const bool done = timeOk && !work.Left() && Sync_->DetailSynchronize();
   detailRun_ = nullptr;
   if (!timeOk && !work.Left()) return;

@@ -137,6 +137,14 @@ class NetSynchroWindow : public centraltest::CentralDbTest<kestuntest::NetworkWi
     ASSERT_TRUE(left);
   }
 
+  // The server ends the window's session (a restart, its idle time-out).
+  void DropWindowSession() {
+    QList<QList<QByteArray>> mine;
+    ASSERT_TRUE(SelectRows(window->Db(), "SELECT CONNECTION_ID()", mine, [](const QString &) {}));
+    ASSERT_EQ(mine.size(), 1);
+    ASSERT_TRUE(db.ExecQuery("KILL " + mine.first().value(0))) << db.GetErrorText().toStdString();
+  }
+
   std::unique_ptr<network::TKestun> w;
   std::unique_ptr<TfNetSynchro> window;
   QTableWidget *grid = nullptr;
@@ -202,19 +210,41 @@ TEST_F(NetSynchroWindow, ComparesWhenShownAndSynchronisesOnlyTheMarkedStation) {
   for (int r = 0; r < grid->rowCount(); ++r) EXPECT_NE(Cell(r, 8), S("40"));
 }
 
-TEST_F(NetSynchroWindow, CompareAfterTheServerDroppedTheSessionConnectsAgain) {
+TEST_F(NetSynchroWindow, APressAfterTheServerDroppedTheSessionConnectsAgainAndRuns) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  // The server ends the window's session (a restart, its idle time-out).
-  QList<QList<QByteArray>> mine;
-  ASSERT_TRUE(SelectRows(window->Db(), "SELECT CONNECTION_ID()", mine, [](const QString &) {}));
-  ASSERT_EQ(mine.size(), 1);
-  ASSERT_TRUE(db.ExecQuery("KILL " + mine.first().value(0))) << db.GetErrorText().toStdString();
-  auto *compare = window->findChild<QPushButton *>(S("butPorovnat"));
   const auto done = [this] { return Status().count(S("\nDone")); };
-  // The first press finds the line gone and says so; the next one compares.
-  for (int press = 0; press < 2 && done() == 1; ++press) QTest::mouseClick(compare, Qt::LeftButton);
-  EXPECT_EQ(done(), 2) << Status().toStdString();
-  EXPECT_EQ(grid->rowCount(), localCount + 1);
+  for (const char *button : {"butPorovnat", "butSynchro"}) {
+    SCOPED_TRACE(button);
+    const int before = done();
+    ASSERT_NO_FATAL_FAILURE(DropWindowSession());
+    // One press finds the line gone, opens a new one and does its work.
+    QTest::mouseClick(window->findChild<QPushButton *>(S(button)), Qt::LeftButton);
+    EXPECT_EQ(done(), before + 1) << Status().toStdString();
+    EXPECT_TRUE(window->PripojenoSQL);
+    EXPECT_EQ(grid->rowCount(), localCount + 1);
+  }
+}
+
+TEST_F(NetSynchroWindow, DetailsAndTheirSynchronisationAfterTheServerDroppedTheSessionConnectAgain) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  testsupport::AnswerModal<TfIdSynchro>([](TfIdSynchro *d) {
+    QTest::keyClicks(d->findChild<QLineEdit *>(S("eId")), S("40"));
+    QTest::mouseClick(d->findChild<QPushButton *>(S("butOk")), Qt::LeftButton);
+  });
+  PressCell(0, 8);
+  ASSERT_EQ(Cell(0, 8), S("40"));
+  ASSERT_NO_FATAL_FAILURE(DropWindowSession());
+  grid->setCurrentCell(0, 0);
+  QTest::keyClick(grid, Qt::Key_Return);
+  auto *pages = window->findChild<QStackedWidget *>(S("PageControl1"));
+  ASSERT_EQ(pages->currentWidget()->objectName(), S("DetailSynchroTabSheet")) << Status().toStdString();
+  ASSERT_NO_FATAL_FAILURE(DropWindowSession());
+  auto *run = window->findChild<QPushButton *>(S("DetailSynchroButton"));
+  QTest::mouseClick(run, Qt::LeftButton);
+  const QString lines = Status("DetailSynchroList");
+  EXPECT_TRUE(lines.endsWith(S("Done"))) << lines.toStdString();
+  EXPECT_FALSE(run->isEnabled());
+  EXPECT_EQ(Cell(0, 3), S("="));
 }
 
 TEST_F(NetSynchroWindow, AfterASynchronisationTheMainWindowKeepsItsCurrentStationAndEnrolsAgain) {

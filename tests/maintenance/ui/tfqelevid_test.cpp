@@ -225,8 +225,8 @@ TEST_F(CentralSelection, AFailedConnectionIsNotConnectedAndACorrectedHostLoads) 
 }
 
 // The server drops the window's line (restarted, or the connection
-// killed): the next press reports the error, the one after connects anew.
-TEST_F(CentralSelection, ADroppedLineIsOpenedAnewWhenPressedAgain) {
+// killed): the next press opens a new line and loads the list.
+TEST_F(CentralSelection, ADroppedLineIsOpenedAnewByTheNextPress) {
   TMyDB admin;
   ASSERT_TRUE(centraltest::Connect(admin, *server));
   const QList<QByteArray> before = Sessions(admin);  // the registry lock's and other tests'
@@ -234,13 +234,12 @@ TEST_F(CentralSelection, ADroppedLineIsOpenedAnewWhenPressedAgain) {
   ASSERT_EQ(DropWindowLine(admin, before), 1);
   const QString charset = QString::fromLatin1(SqlCharacterSet());
   auto *filter = window->findChild<QLineEdit *>(S("eFiltr"));
-  QTest::keyClick(filter, Qt::Key_Return);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Status().contains(S("gone away")); }, 30000))
-      << Status().toStdString();
-  EXPECT_FALSE(window->PripojenoSQL);
+  filter->setText(S("alp"));
   QTest::keyClick(filter, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return Status().count(charset) == 2; }, 30000)) << Status().toStdString();
   EXPECT_TRUE(window->PripojenoSQL);
+  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(Status().count(S("Connecting to server..")), 2) << Status().toStdString();
 }
 
 // After the server dropped the window's line, "Range" over several
