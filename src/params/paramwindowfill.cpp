@@ -419,6 +419,13 @@ void DecodeFeatureBlock(TParamPages &pages) {
   rec.EnabledFeatureMapRead = rec.EnabledFeatureMap;
 }
 
+bool ModuleParFileAtHand(TParamPages *pages) {
+  const QString path = GetModuleParPath(pages, false);
+  if (fileHasData(path)) return true;
+  TellParFileMissing(path, tr("File not found ") + path + u'.');
+  return false;
+}
+
 bool FillParamGrid(TParamPages &pages, int window, bool storeAsRead) {
   if (window < 0 || window > 3) return false;
   const QString path = GetModuleParPath(&pages, true);

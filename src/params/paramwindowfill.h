@@ -95,6 +95,8 @@ int ParamSelectionMask();
 // The module file of the station's module id (byte 48); a single blank
 // when there is none and nothing (or no answer) was chosen.
 QString GetModuleParPath(TParamPages *pages, bool mayAsk);
+// The shown type's description file is there to fill from; told otherwise.
+bool ModuleParFileAtHand(TParamPages *pages);
 
 // One user action of the editor (opening it, "&Init", a step to another
 // record, a refill of its pages) in which a description file that cannot

@@ -892,7 +892,9 @@ void TfParam::Button24Click() {
   const std::array<quint8, 3> serial = {BasicConfigBlock[8], BasicConfigBlock[9], BasicConfigBlock[10]};
   int lenVf = 0, lenEx = 0;
   const quint8 module = moduleByte();
-  FillBlockDefaults(bufModem, lenVf, true);
+  // Without the type's description the pages cannot be shown again: the
+  // record and the pages stay as they were.
+  if (!ModuleParFileAtHand(&pages_) || !FillBlockDefaults(bufModem, lenVf, true)) return;
   FillBlockDefaults(bufE, lenEx, true);
   moduleByte() = module;
   std::array<int, PortConfigBlockCount + 1> lengths{};

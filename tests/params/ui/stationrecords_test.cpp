@@ -614,10 +614,60 @@ TEST_F(StationRecordsTest, AMissingDescriptionFileIsToldOncePerAction) {
     for (const QString &name : c.gone) once[name] = 1;
     ASSERT_EQ(told.size(), 3);
     EXPECT_EQ(told[0], once) << "opening";
-    EXPECT_EQ(told[1], once) << "Init";
-    EXPECT_EQ(told[2], once) << "Init again";
+    // Init stops at the type's own file: nothing else is looked for.
+    const QMap<QString, int> moduleOnce{{c.gone.first(), 1}};
+    EXPECT_EQ(told[1], moduleOnce) << "Init";
+    EXPECT_EQ(told[2], moduleOnce) << "Init again";
     for (const QString &name : c.gone) ASSERT_TRUE(QFile::rename(dir.filePath(name), konfig + u'/' + name));
   }
+}
+
+// "&Init" with the station type's description taken away after the record
+// was opened: nothing can be filled, so it says so once and the pages, their
+// tabs and the record stay as they were.
+TEST_F(StationRecordsTest, InitWithoutTheModuleFileLeavesThePages) {
+  const QString konfig = dir.filePath(S("KONFIG"));
+  ASSERT_TRUE(QDir().mkpath(konfig));
+  const QDir source(qxtest::SourcePath("/data/config"));
+  for (const QString &name : source.entryList(QDir::Files))
+    ASSERT_TRUE(QFile::copy(source.filePath(name), konfig + u'/' + name));
+  core::Settings.Adresare.KONFIG = konfig;
+  openNetwork();
+  const auto shown = [](TfParam *f) {
+    QStringList lines;
+    for (auto *tabs : f->findChildren<QTabWidget *>())
+      for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->isTabVisible(i)) lines << tabs->tabText(i);
+    for (TStringGrid1 *grid : f->findChildren<TStringGrid1 *>()) {
+      lines << grid->objectName();
+      for (int r = 0; r < grid->RowCount(); ++r)
+        for (int c = 0; c < grid->ColCount(); ++c) lines << grid->Model()->Cell(c, r);
+    }
+    return lines;
+  };
+  QStringList before, after;
+  int basicRows = 0;
+  QList<core::MessageRequest> told;
+  testsupport::AnswerModal<TfParam>([&](TfParam *f) {
+    before = shown(f);
+    basicRows = f->GridByName(S("GridVF"))->RowCount();
+    ASSERT_TRUE(QFile::rename(konfig + S("/QX100.PAR"), dir.filePath(S("QX100.PAR"))));
+    dialogs.messages.clear();
+    dialogs.answerMessage(core::mbYes);  // "Are you sure to initiate parameters?"
+    click(f, "butInit");
+    told = dialogs.messages;
+    after = shown(f);
+    dialogs.messages.clear();
+    click(f, "butZavrit");
+  });
+  window->StartFunctionById(2);
+  ASSERT_TRUE(QFile::rename(dir.filePath(S("QX100.PAR")), konfig + S("/QX100.PAR")));
+  EXPECT_GT(basicRows, 1);
+  ASSERT_EQ(told.size(), 2);
+  EXPECT_TRUE(told[1].text.contains(S("QX100"))) << told[1].text.toStdString();
+  EXPECT_EQ(after.join(u'|').toStdString(), before.join(u'|').toStdString());
+  // Nothing changed: closing asks nothing.
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 TEST_F(StationRecordsTest, RecordButtonsAddEraseAndWalk) {
