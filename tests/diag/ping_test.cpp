@@ -9,10 +9,10 @@
 
 #include "diag/diagstate.h"
 #include "diag/levelbars.h"
-#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/requestengine.h"
 #include "link/stationtarget.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/recordinggauge.h"
 
@@ -49,7 +49,6 @@ class PingRun : public ::testing::Test {
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
     net.naIa = {1, 2};
-    qlink::InstallLinkView();
     choose(1);
     QObject::connect(link.komun->Timer1, &QTimer::timeout, &ticks, [this] { ping.StepPing(); });
   }
@@ -57,11 +56,7 @@ class PingRun : public ::testing::Test {
 
   // The station chosen on the map and in the combo; the ping takes its
   // target as the function does.
-  void choose(int row) {
-    net.modifikovany = row;
-    net.itemIndex = row - 1;
-    ASSERT_TRUE(qlink::AddressCurrentStation());
-  }
+  void choose(int row) { ASSERT_TRUE(testsupport::ChooseStation(net, row)); }
   void start(int length) {
     core::Settings.PocBytePing = QString::number(length);
     display.editDelka = length;
@@ -237,10 +232,7 @@ class PingThroughTheStationOnTheCable : public ::testing::TestWithParam<PathCase
     net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {qint32(c.serialA), qint32(c.serialB)});
     net.naIa = {1, 2};
     net.activeNa = c.na;
-    qlink::InstallLinkView();
-    net.modifikovany = 2;  // B2 chosen on the map
-    net.itemIndex = 1;
-    ASSERT_TRUE(qlink::AddressCurrentStation());
+    ASSERT_TRUE(testsupport::ChooseStation(net, 2));  // B2 chosen on the map
     QObject::connect(link.komun->Timer1, &QTimer::timeout, &ticks, [this] { ping.StepPing(); });
   }
   void TearDown() override { diag::ResetState(); }
@@ -382,10 +374,7 @@ TEST(PingSerial, CountsAPingAsSentOnTheStationsAcknowledge) {
   testsupport::FakeNetwork net;
   net.setRows({S("A1\tAlpha\t1")}, {0x400101});
   net.naIa = {1};
-  net.modifikovany = 1;
-  net.itemIndex = 0;
-  qlink::InstallLinkView();
-  ASSERT_TRUE(qlink::AddressCurrentStation());
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   FakePingDisplay display;
   diag::TPing ping(display);
   QObject ticks;

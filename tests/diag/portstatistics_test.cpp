@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
-#include "link/stationtarget.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 
 namespace {
@@ -109,10 +108,7 @@ TEST(PortStatistics, RequestOverUdp) {
   testsupport::FakeNetwork net;
   net.setRows({S("A1\tAlpha\t1")}, {0x400101});
   net.naIa = {1};
-  net.modifikovany = 1;  // A1 chosen on the map
-  net.itemIndex = 0;
-  qlink::InstallLinkView();
-  ASSERT_TRUE(qlink::AddressCurrentStation());
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // A1 chosen on the map
   link.sim.config.PortStats.Ports = 2;
   qlink::TBufPevix answer;
   ASSERT_TRUE(diag::ReadPortStatistics(answer));

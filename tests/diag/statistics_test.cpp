@@ -9,6 +9,7 @@
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "params/moduletable.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 
 namespace {
@@ -167,10 +168,13 @@ class StatisticsLink : public ::testing::Test {
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParObec.TimeOutInst = QStringLiteral("20000");
     core::Settings.Adresare.STA = link.dir.path();
-    qlink::State().TargetIa = 1;
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // A1 chosen on the map
   }
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
   qlink::TMonCom terminal;  // its receive engine fills the packet ring
 };
 

@@ -12,6 +12,8 @@
 #include "core/globprom.h"
 #include "core/networkview.h"
 #include "link/linkstate.h"
+#include "support/chosenstation.h"
+#include "support/fakeviews.h"
 #include "support/testutil.h"
 
 using namespace qlink;
@@ -87,7 +89,11 @@ TEST_F(ProgramLogTest, Context) {
   core::Settings.PocBytePing = QStringLiteral("32");
   core::Settings.ParLadovani.LadVelikostBloku = 2;
   core::Settings.ParLadovani.LadPocBloku = QStringLiteral("300");  // low byte: 44
-  State().TargetIa = 17;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  net.setRows({QStringLiteral("Q17\tQuebec\t17")}, {0x400117});
+  net.naIa = {17};
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
 
   struct Case {
     int fn;

@@ -17,6 +17,7 @@
 #include "link/linkstate.h"
 #include "link/livelink.h"
 #include "link/receiveparser.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/scripteddialogs.h"
 
@@ -458,7 +459,11 @@ TBufPevix Packet(quint8 pin, quint8 cls, quint8 code, quint8 srcLog, quint8 extr
 
 TEST_F(RequestTest, AnswerByARadioPacketFromTheTarget) {
   ASSERT_TRUE(link->startUdp());
-  State().TargetIa = 1;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  net.setRows({QStringLiteral("A1\tAlpha\t1")}, {0x400101});
+  net.naIa = {1};
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   State().LastQel98Packet.NewPacket = 1;
   State().MessageNumber = 2;  // the request goes out as 3
   const core::Pole2048 d = request({1, 20, 0x44});

@@ -7,6 +7,7 @@
 #include "link/linkstate.h"
 #include "link/livelink.h"
 #include "link/requestengine.h"
+#include "support/chosenstation.h"
 #include "support/scripteddialogs.h"
 
 using namespace qlink;
@@ -59,7 +60,11 @@ TEST_F(StationPasswordTest, NetworkAnswersAreShown) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
   ASSERT_TRUE(link->startUdp());
   State().NetworkPassword = ScrambledPasswordFromEntry("abc");
-  State().TargetIa = 1;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  net.setRows({QStringLiteral("A1\tAlpha\t1")}, {0x400101});
+  net.naIa = {1};
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // as the password item takes it
   const struct {
     quint8 status;
     TPasswordOutcome outcome;

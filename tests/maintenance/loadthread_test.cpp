@@ -18,6 +18,7 @@
 #include "link/moncom.h"
 #include "maintenance/loaderdefinitions.h"
 #include "maintenance/maintenancestate.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/simloader.h"
 #include "support/testutil.h"
@@ -46,7 +47,9 @@ class Upload : public ::testing::Test {
     core::Settings.ParLadovani = {1, S("4"), 0, S("20000"), S("0"), 1};
     core::Settings.Adresare.STA = link.dir.path();
     core::Settings.Adresare.KONFIG = link.dir.path();
-    qlink::State().TargetIa = 1;
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // as the upload function takes it
     mainImage = image(1000, 1);
     loadImage = image(300, 2);
     testsupport::WriteFile(link.dir.filePath(S("M21.BIN")), mainImage);
@@ -102,7 +105,8 @@ class Upload : public ::testing::Test {
 
   testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
-  qlink::TMonCom terminal;  // its receive engine fills the packet ring
+  testsupport::FakeNetwork net;  // a run's own network replaces it while it lives
+  qlink::TMonCom terminal;       // its receive engine fills the packet ring
   testsupport::SimLoader loader{link.sim};
   QObject ui;
   std::unique_ptr<TLoadThread> thread;

@@ -59,7 +59,7 @@ TEST_F(StationTablesTest, CoreRoutinesReadAndWriteTheTables) {
 
   StationTables.ZaklPopisItemIndex = 1;
   StationTables.ModifikovanyObjekt = 2;
-  qlink::State().TargetIa = 77;
+  qlink::State().TargetIa = 77;  // left by an earlier function on purpose: it is replaced
   EXPECT_TRUE(qlink::AddressCurrentStation());
   EXPECT_EQ(qlink::State().TargetIa, 12);
   qlink::ResetState();

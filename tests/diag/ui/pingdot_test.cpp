@@ -2,6 +2,7 @@
 // against the simulated station.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "network/tdbxml.h"
 #include "network/ui/kestunfixture.h"
 #include "network/ui/stationlayer.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/sourcedir.h"
@@ -49,8 +51,7 @@ class PingDot : public kestuntest::LinkedWindowTest {
     core::Settings.Adresare.STA = link->dir.path();
     net->setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
     net->naIa = {1, 2};
-    net->itemIndex = 1;
-    qlink::State().TargetIa = 2;
+    ASSERT_TRUE(testsupport::ChooseStation(*net, 2));
     link->sim.config.PingFarSn = 0x400102;
     link->sim.config.PingFarIa = 2;
     // The reply is late, so the dot reaches the pinged station first, even
@@ -189,7 +190,14 @@ TEST_F(PingDotOffMap, HeadsEastForAStationBeyondThePicture) {
   const int pictureWidth = window->MapLayout().Image.width();
   QLabel *dot = window->MapDot();
   QPoint atTarget;
-  qlink::State().TargetIa = 3;
+  // Gamma chosen in the station combo.
+  auto *combo = window->findChild<QComboBox *>(S("ZaklPopis"));
+  combo->setFocus();
+  QTest::keyClick(combo, Qt::Key_Home);
+  for (int i = 0; i < 2; ++i) QTest::keyClick(combo, Qt::Key_Down);
+  ASSERT_EQ(network::StationTables.ModifikovanyObjekt, 3);
+  ASSERT_TRUE(qlink::AddressCurrentStation());
+  ASSERT_EQ(qlink::State().TargetIa, 3);
   testsupport::AnswerModal<diag::TfPing>(
       [&](diag::TfPing *w) {
         EXPECT_TRUE(

@@ -12,6 +12,7 @@
 
 #include "core/ui/tfnastav.h"
 #include "link/livelink.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 
@@ -29,8 +30,7 @@ class CioWindow : public ::testing::Test {
     core::Settings.ParObec.ProdlevaZprav = QStringLiteral("300");
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
-    net.itemIndex = 0;
-    qlink::State().TargetIa = 1;
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
     link.sim.setFrameHook([this](const testsupport::SimRequest &r, QByteArray &send) {
       if (r.frame.kind() != testsupport::simcodec::GeneratedKind) return false;
       if (silent) return true;

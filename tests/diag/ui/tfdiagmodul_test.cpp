@@ -15,6 +15,7 @@
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "link/requestengine.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
@@ -52,8 +53,7 @@ class ModuleDiagWindow : public ::testing::Test {
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
-    net.itemIndex = 0;
-    qlink::State().TargetIa = 1;
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   }
   QByteArray sta() const {
     QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));
@@ -171,7 +171,11 @@ TEST_F(ModuleDiagWindow, EscOrEnterInTheWaitEndsItUnreported) {
 TEST_F(ModuleDiagWindow, AnswerOfAnotherStationIsIgnored) {
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("1500");
   link.sim.setAnswer(1, 0x2E, Answer(0x0050));
-  qlink::State().TargetIa = 7;  // the simulator answers as IA 1
+  // G7 chosen; the simulator answers as IA 1.
+  net.setRows({S("A1\tAlpha\t1"), S("G7\tGolf\t7")}, {0x400101, 0x400107});
+  net.naIa = {1, 7};
+  ASSERT_TRUE(testsupport::ChooseStation(net, 2));
+  ASSERT_EQ(qlink::State().TargetIa, 7);
   QPointer<diag::TfDiagModul> form = diag::ShowRadioModuleDiagnostic();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return form.isNull(); }));
   ASSERT_EQ(dialogs.messages.size(), 1);

@@ -9,6 +9,7 @@
 
 #include "link/livelink.h"
 #include "link/requestengine.h"
+#include "support/chosenstation.h"
 #include "support/modalanswer.h"
 #include "support/testutil.h"
 
@@ -20,9 +21,16 @@ class CioCalibrationWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(link.startUdp());
-    qlink::State().TargetIa = 5;
+    // E5 was the target of an earlier function; the calibration goes to
+    // the station on the link all the same.
+    net.setRows({S("E5\tEcho\t5")}, {0x400105});
+    net.naIa = {5};
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+    ASSERT_EQ(qlink::State().TargetIa, 5);
   }
+  testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
 };
 
 TEST_F(CioCalibrationWindow, CalibratesTheStationOnTheLink) {

@@ -25,6 +25,7 @@
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -61,9 +62,9 @@ class MonitoringRun : public ::testing::Test {
     core::Settings.ParObec.TimeOutPrijem = S("20000");
     core::Settings.ParObec.TimeOutInst = S("20000");
     core::Settings.Adresare.MON = link.dir.path();
-    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
-    net.naIa = {1};
-    net.itemIndex = 0;
+    // A1 is the station on the link; I9 is not.
+    net.setRows({S("A1\tAlpha\t1"), S("I9\tIndia\t9")}, {0x400101, 0x400109});
+    net.naIa = {1, 9};
     link.sim.setAnswer(1, 0x09, testsupport::StationSim::StatusReply(1, 0x09, 0));
   }
   QString file() const {
@@ -85,7 +86,8 @@ class MonitoringRun : public ::testing::Test {
 };
 
 TEST_F(MonitoringRun, LocalStreamOverUdpFillsWindowFileAndStationTable) {
-  qlink::State().TargetIa = qlink::ActiveConnectedStation().IA;  // the station on the link
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
+  ASSERT_EQ(qlink::State().TargetIa, qlink::ActiveConnectedStation().IA);  // the station on the link
   QFile old(QDir(link.dir.path()).filePath(S("MONITOR.MON")));
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("earlier run\r\n");
@@ -138,7 +140,7 @@ TEST_F(MonitoringRun, ARunRecordedUnderADictionaryOpensInTheViewer) {
   struct Release {
     ~Release() { core::ReleaseTranslation(); }
   } release;
-  qlink::State().TargetIa = qlink::ActiveConnectedStation().IA;
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   diag::TfMon window;
   testsupport::AnswerModal<diag::TfMon>([&](diag::TfMon *w) {
     auto *list = w->findChild<QListWidget *>(S("List"));
@@ -158,7 +160,7 @@ TEST_F(MonitoringRun, ARunRecordedUnderADictionaryOpensInTheViewer) {
 }
 
 TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
-  qlink::State().TargetIa = 9;  // not on the link: the question comes
+  ASSERT_TRUE(testsupport::ChooseStation(net, 2));  // not on the link: the question comes
   diag::TfMon window;
   testsupport::AnswerModal<diag::TfMonOt>(
       [](diag::TfMonOt *d) { QTest::mouseClick(d->findChild<QPushButton *>(S("bYes")), Qt::LeftButton); });
@@ -214,7 +216,7 @@ TEST_F(MonitoringRun, RemoteAnswersAfterTheQuestion) {
 }
 
 TEST_F(MonitoringRun, CancelSendsNothingAndRefusalOpensNoFile) {
-  qlink::State().TargetIa = 9;
+  ASSERT_TRUE(testsupport::ChooseStation(net, 2));
   diag::TfMon window;
   testsupport::AnswerModal<diag::TfMonOt>([](diag::TfMonOt *d) { d->reject(); });
   window.MonitoringVF(false);
@@ -225,7 +227,7 @@ TEST_F(MonitoringRun, CancelSendsNothingAndRefusalOpensNoFile) {
   link.sim.behaviour.silent = true;
   core::Settings.ParObec.TimeOutPrijem = S("600");
   core::Settings.ParObec.TimeOutInst = S("600");
-  qlink::State().TargetIa = qlink::ActiveConnectedStation().IA;
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   dialogs.answerMessage(core::mbOk);
   window.MonitoringVF(false);
   ASSERT_EQ(dialogs.messages.size(), 1);

@@ -12,9 +12,8 @@
 
 #include "diag/diagstate.h"
 #include "diag/ui/tfnasping.h"
-#include "link/linkviewimpl.h"
 #include "link/livelink.h"
-#include "link/stationtarget.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
@@ -39,7 +38,6 @@ class PingWindow : public ::testing::Test {
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
     net.naIa = {1, 2};
-    qlink::InstallLinkView();
     choose(2);
     // The station on the link answers for the path: end 1 itself, end 2 B2.
     link.sim.config.PingFarSn = 0x400102;
@@ -49,11 +47,7 @@ class PingWindow : public ::testing::Test {
 
   // The station chosen on the map and in the combo; the target as the
   // function takes it.
-  void choose(int row) {
-    net.modifikovany = row;
-    net.itemIndex = row - 1;
-    ASSERT_TRUE(qlink::AddressCurrentStation());
-  }
+  void choose(int row) { ASSERT_TRUE(testsupport::ChooseStation(net, row)); }
 
   QByteArray sta() const {
     QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));

@@ -15,6 +15,7 @@
 #include "core/dialoghost.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
@@ -35,8 +36,7 @@ class StatWindow : public ::testing::Test {
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
-    net.modifikovany = 1;
-    qlink::State().TargetIa = 1;
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
     core::ProgramDir = link.dir.path();  // where "Stat.txt" goes
     auto &days = link.sim.config.Stats.Days;
     for (int d = 0; d < 4; ++d) days[size_t(d)].Counters[0] = quint32(10 * (d + 1));  // Tx Mesg

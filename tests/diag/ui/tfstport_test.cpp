@@ -11,10 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
-#include "link/stationtarget.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 
@@ -32,10 +31,7 @@ class PortStatWindow : public ::testing::Test {
     core::Settings.Adresare.STA = link.dir.path();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
-    net.modifikovany = 1;  // A1 chosen on the map
-    net.itemIndex = 0;
-    qlink::InstallLinkView();
-    ASSERT_TRUE(qlink::AddressCurrentStation());
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // A1 chosen on the map
   }
   QByteArray sta() const {
     QFile f(QDir(link.dir.path()).filePath(S("NONAME.STA")));

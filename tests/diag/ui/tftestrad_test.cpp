@@ -21,6 +21,7 @@
 #include "link/livelink.h"
 #include "link/moncom.h"
 #include "params/samplestation_test.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -54,8 +55,7 @@ class RadioLinkTestWindow : public ::testing::Test {
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
-    net.itemIndex = 0;
-    qlink::State().TargetIa = 1;
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
 
     cfg.basic = QByteArray(120, '\0');
     cfg.basic[8] = 0x40, cfg.basic[9] = 0x01, cfg.basic[10] = 0x01;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "link/livelink.h"
+#include "support/chosenstation.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -22,7 +23,10 @@ class TestTransmissionWindow : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(GetParam() ? link.startUdp() : link.startPty());
-    qlink::State().TargetIa = 0;
+    // A1, the station on the link.
+    net.setRows({S("A1\tAlpha\t1")}, {0x400101});
+    net.naIa = {1};
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   }
   static QPushButton *button(QWidget *w, const char *name) {
     return w->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -39,7 +43,9 @@ class TestTransmissionWindow : public ::testing::TestWithParam<bool> {
     return out;
   }
 
+  testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
   testsupport::ScriptedDialogs dialogs;
 };
 

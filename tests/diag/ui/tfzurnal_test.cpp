@@ -19,6 +19,7 @@
 #include "link/livelink.h"
 #include "link/requestengine.h"
 #include "params/parfile.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
@@ -79,8 +80,7 @@ class JournalWindow : public ::testing::Test {
     fmt.close();
     net.setRows({S("A1\tAlpha\t1")}, {0x400101});
     net.naIa = {1};
-    net.itemIndex = 0;
-    qlink::State().TargetIa = 1;
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));
     link.sim.setHandler(1, 0x27, [this](const testsupport::SimRequest &r) { return journal.answer(r); });
   }
   void TearDown() override {

@@ -19,6 +19,7 @@
 #include "core/globprom.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "support/chosenstation.h"
 #include "support/modalanswer.h"
 #include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
@@ -89,7 +90,10 @@ class ExIobWindow : public ::testing::Test {
     core::Settings.ParObec.TimeOutPrijem = S("20000");
     core::Settings.ParObec.TimeOutUDP = S("5000");
     core::Settings.ParObec.ProdlevaZprav = S("100");
-    qlink::State().TargetIa = link.sim.config.IA;
+    net.setRows({S("A1\tAlpha\t1")}, {qint32(link.sim.config.SN)});
+    net.naIa = {link.sim.config.IA};
+    ASSERT_TRUE(testsupport::ChooseStation(net, 1));  // the station on the link
+    ASSERT_EQ(qlink::State().TargetIa, link.sim.config.IA);
     terminal = std::make_unique<qlink::TMonCom>();
     // The station acknowledges every packet: a late acknowledgement under
     // load must not make the engine send the packet again.
@@ -144,7 +148,9 @@ class ExIobWindow : public ::testing::Test {
         << m.text.toStdString();
   }
 
+  testsupport::ViewsRemovedAtEnd views;
   testsupport::LiveLink link;
+  testsupport::FakeNetwork net;
   std::unique_ptr<qlink::TMonCom> terminal;
   testsupport::SimBsl bsl;
   testsupport::ScriptedDialogs dialogs;

@@ -23,6 +23,7 @@
 #include "link/moncom.h"
 #include "maintenance/loaderdefinitions.h"
 #include "maintenance/maintenancestate.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -49,7 +50,9 @@ class UploadWindow : public ::testing::Test {
     maintenance::ResetState();
     core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
     core::Settings.ParLadovani = {1, S("4"), 0, S("600"), S("0"), 1};
-    qlink::State().TargetIa = 1;
+    network.setRows({S("A1\tPump house\t1")}, {0x400101});
+    network.naIa = {1};
+    ASSERT_TRUE(testsupport::ChooseStation(network, 1));
     QByteArray img;
     for (int i = 0; i < 700; ++i) img.append(char(i));
     image = img;

@@ -391,7 +391,7 @@ TEST_F(MenusTest, TypedIaIsTheAddressTheFunctionsGoTo) {
       QTest::mouseClick(w->StationIcon(c.station), Qt::LeftButton);
     EXPECT_EQ(StationTables.ModifikovanyObjekt, c.station);
     dialogs.messages.clear();
-    qlink::State().TargetIa = 0xFFFF;
+    qlink::State().TargetIa = 0xFFFF;  // a leftover on purpose: kept when there is no target
     EXPECT_EQ(qlink::AddressCurrentStation(), c.target != 0);
     if (c.target != 0) {
       EXPECT_EQ(qlink::State().TargetIa, c.target);

@@ -19,6 +19,7 @@
 #include "routing/ui/tfdretab.h"
 #include "routing/ui/tffwaret.h"
 #include "routing/ui/tfkompletaret.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -99,6 +100,7 @@ class AretWindow : public ::testing::Test {
     core::SkipStation = false;
     core::StopRequest = false;
   }
+  testsupport::ViewsRemovedAtEnd views;
   std::unique_ptr<testsupport::LiveLink> link;
   testsupport::FakeNetwork net;
   testsupport::ScriptedDialogs dialogs;
@@ -106,7 +108,7 @@ class AretWindow : public ::testing::Test {
 
 TEST_F(AretWindow, NeighboursRunListsTheTableAndSavesACopy) {
   link->sim.setAnswer(1, 7, QByteArray::fromHex("01070000 06 43 000000000006 ffffffff0001 000000000046"));
-  qlink::State().TargetIa = 5;
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   TfDRetab window;
   window.ZjistiARetSousedy(5);
   EXPECT_TRUE(window.isVisible());
@@ -137,8 +139,7 @@ TEST_F(AretWindow, NeighboursRunListsTheTableAndSavesACopy) {
 TEST_F(AretWindow, NextAfterTheRunLeavesTheNextRequestAlone) {
   link->sim.setAnswer(1, 7, QByteArray::fromHex("01070000 06 43 000000000006 ffffffff0001 000000000046"));
   link->sim.setAnswer(1, 0x36, QByteArray::fromHex("0136000000 05 01 0341 01 0703010402"));
-  qlink::State().TargetIa = 5;
-  net.modifikovany = 1;
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   TfDRetab window;
   window.ZjistiARetSousedy(5);
   QTest::mouseClick(window.findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
@@ -157,7 +158,7 @@ TEST_F(AretWindow, NextAfterTheRunLeavesTheNextRequestAlone) {
 // Next while the station's request waits gives the station up: no further
 // attempt, though the reply time-out is far from over.
 TEST_F(AretWindow, NextDuringTheRunGivesUpTheStation) {
-  qlink::State().TargetIa = 5;
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   TfDRetab window;
   QPointer<QPushButton> next = window.findChild<QPushButton *>(S("Button3"));
   link->sim.setHandler(1, 7, [next](const testsupport::SimRequest &) -> std::optional<QByteArray> {
@@ -171,7 +172,9 @@ TEST_F(AretWindow, NextDuringTheRunGivesUpTheStation) {
 }
 
 TEST_F(AretWindow, NeighboursRefuseAnAddressAbove254) {
-  qlink::State().TargetIa = 255;
+  net.setRows({S("A\tFive\t5"), S("B\tSix\t6"), S("C\tBig\t255")}, {1, 2, 3});
+  ASSERT_TRUE(testsupport::ChooseStation(net, 3));
+  ASSERT_EQ(qlink::State().TargetIa, 255);
   TfDRetab window;
   window.ZjistiARetSousedy(255);
   ASSERT_EQ(dialogs.messages.size(), 1);
@@ -181,8 +184,7 @@ TEST_F(AretWindow, NeighboursRefuseAnAddressAbove254) {
 
 TEST_F(AretWindow, CompleteAretIsReadOnceAfterOpening) {
   link->sim.setAnswer(1, 0x36, QByteArray::fromHex("0136000000 05 01 0341 01 0703010402"));
-  qlink::State().TargetIa = 5;
-  net.modifikovany = 1;
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   QStringList memo;
   testsupport::AnswerModal<TfKompletARET>([&memo](TfKompletARET *w) {
     auto *m = w->findChild<QPlainTextEdit *>(S("Memo1"));
