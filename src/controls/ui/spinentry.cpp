@@ -64,6 +64,17 @@ QString RangeOf(const QAbstractSpinBox *spin, QString &high) {
   return {};
 }
 
+// The text without the unit the spin box shows around it.
+QString TypedNumber(const QAbstractSpinBox *spin) {
+  QString text = spin->text();
+  QString prefix, suffix;
+  if (auto *i = qobject_cast<const QSpinBox *>(spin)) prefix = i->prefix(), suffix = i->suffix();
+  if (auto *d = qobject_cast<const QDoubleSpinBox *>(spin)) prefix = d->prefix(), suffix = d->suffix();
+  if (!prefix.isEmpty() && text.startsWith(prefix)) text.remove(0, prefix.size());
+  if (!suffix.isEmpty() && text.endsWith(suffix)) text.chop(suffix.size());
+  return text.trimmed();
+}
+
 }  // namespace
 
 bool SpinHoldsNumber(const QAbstractSpinBox *spin) {
@@ -86,7 +97,7 @@ bool SpinEditsTaken(const std::vector<NamedSpinEdit> &fields) {
     ShowFieldPage(f.spin);
     f.spin->setFocus();
     f.spin->selectAll();
-    const QString typed = f.spin->text().trimmed();
+    const QString typed = TypedNumber(f.spin);
     if (typed.isEmpty()) {
       core::ShowError(FieldIsEmpty(f.name));
     } else {

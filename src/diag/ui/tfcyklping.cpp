@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "controls/ui/spinentry.h"
 #include "core/conversions.h"
 #include "core/fcfg.h"
 #include "core/textliterals.h"
@@ -49,6 +50,7 @@ TfCyklPing::TfCyklPing(QWidget *parent) : QDialog(parent) {
   EditDelka_->setRange(PingLengthMin, PingLengthMax);
   EditDelka_->setSingleStep(10);
   EditDelka_->setValue(10);
+  controls::KeepTypedText(EditDelka_);
   butStart->setText(QStringLiteral("Sta&rt"));
   Button2->setText(QStringLiteral("Quit"));
   // Enter in the length or the list starts no run: only the button does.
@@ -108,7 +110,7 @@ void TfCyklPing::SetGauge(int position) { gauge_->setValue(std::clamp(position, 
 
 void TfCyklPing::butStartClick() {
   if (butStart->text() == core::TranslateText(S(u"Sta&rt"))) {
-    if (!run_.Start()) return;
+    if (!controls::SpinEditsTaken({{EditDelka_, core::Tr("Length")}}) || !run_.Start()) return;
     butStart->setText(core::TranslateText(S(u"Stop")));
   } else {
     run_.Stop();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/spinentry.h"
 #include "core/conversions.h"
 #include "core/cp1250.h"
 #include "core/derivedfiles.h"
@@ -63,6 +64,7 @@ TfGsmMer::TfGsmMer(QWidget *parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("GSM signal quality measurement"));
   setSizeGripEnabled(true);
   eProdleva->setRange(0, 255);
+  controls::KeepTypedText(eProdleva);
   cTelCis->setEditable(true);
   cAtCmd->setEditable(true);
   cTelCis->lineEdit()->setMaxLength(30);
@@ -149,6 +151,8 @@ quint8 TfGsmMer::SendGsmCommand(quint8 kind, const QString &text) {
 }
 
 void TfGsmMer::butZapClick() {
+  // An emptied delay would be stored as no delay and read back as 2 s.
+  if (!controls::SpinEditsTaken({{eProdleva, Tr("Delay")}})) return;
   Memo1->clear();
   auto &s = core::Settings;
   const QString phone = cTelCis->currentText();

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "controls/ui/spinentry.h"
 #include "core/conversions.h"
 #include "core/converterror.h"
 #include "core/fcfg.h"
@@ -198,6 +199,8 @@ TfPing::TfPing(int row, QWidget *parent) : QDialog(parent), row_(row), ping_(std
   EditDelka_->setRange(PingLengthMin, PingLengthMax);
   EditDelka_->setSingleStep(10);
   EditDelka_->setValue(10);
+  controls::KeepTypedText(EditDelka_);
+  // After the keeper: the last filter installed sees Enter first.
   EditDelka_->installEventFilter(this);
   grid->addWidget(lenCaption, r, 0);
   grid->addWidget(EditDelka_, r, 1);
@@ -378,6 +381,8 @@ void TfPing::Button4Click() {
 }
 
 void TfPing::Button5Click() {
+  // Stop always stops; a start takes the length as typed.
+  if (!ping_->PingBezi && !controls::SpinEditsTaken({{EditDelka_, core::Tr("Length")}})) return;
   ping_->StartStop();
   Button5->setText(core::TranslateText(ping_->PingBezi ? QStringLiteral("S&top") : QStringLiteral("&Start")));
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 
+#include "controls/ui/spinentry.h"
 #include "core/arrayofbyte.h"
 #include "core/conversions.h"
 #include "core/dialoghost.h"
@@ -72,6 +73,9 @@ TfSpekAna::TfSpekAna(QWidget *parent) : QDialog(parent) {
   // A sweep may have more steps than the samples kept: the count is shown whole.
   ePocVzorku->setRange(1, std::numeric_limits<int>::max());
   eDelkaVzorku->setRange(1, 65535);
+  for (QAbstractSpinBox *e :
+       std::initializer_list<QAbstractSpinBox *>{eKmitMin, eKmitMax, eKrok, ePocVzorku, eDelkaVzorku})
+    controls::KeepTypedText(e);
   labDelkaVzorku->setText(QStringLiteral("Sample length"));
   labDelkaJednotka->setText(QStringLiteral("ms"));
   auto *params = new QFormLayout(grParametry);
@@ -390,6 +394,12 @@ void TfSpekAna::butStartStopClick() {
     Finish(true);
     return;
   }
+  if (!controls::SpinEditsTaken({{eKmitMin, Tr("Start frequency")},
+                                 {eKmitMax, Tr("Stop frequency")},
+                                 {eKrok, Tr("Step")},
+                                 {ePocVzorku, Tr("Number of samples")},
+                                 {eDelkaVzorku, Tr("Sample length")}}))
+    return;
   CasDoKonce = MinulyCasDoKonce = 0;
   ButUlozit->setEnabled(false);
   StartTimeMereni = CasMereni0 = clock_.elapsed();

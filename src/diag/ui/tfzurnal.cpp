@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "controls/ui/keychar.h"
+#include "controls/ui/spinentry.h"
 #include "core/conversions.h"
 #include "core/corelog.h"
 #include "core/cp1250.h"
@@ -98,6 +99,7 @@ TfZurnal::TfZurnal(QWidget *parent) : QDialog(parent), model_(new TJournalGridMo
   eKrok->setRange(1, 2000);
   eKrok->setValue(20);
   eKrok->setFocusPolicy(Qt::StrongFocus);
+  controls::KeepTypedText(eKrok);
   for (QLineEdit *e : {ePocCelkem, eObsPamet}) e->setReadOnly(true);
   controls::KeepToCodePage(eFiltrDatum);  // kept in the settings as 8-bit text
   eFiltrDatum->setText(S(u"31.12.2002-31.12.2004"));
@@ -438,12 +440,16 @@ void TfZurnal::ComboPodskupChange() {
   ComboPodskup->setToolTip(ComboPodskup->currentText());
 }
 
+// The step as typed: an emptied one is no step of the last value.
+bool TfZurnal::stepTaken() { return controls::SpinEditsTaken({{eKrok, Tr(u"Step")}}); }
+
 void TfZurnal::butZacatelClick() {
   if (model_->rowCount() > 0) SetCurrentRow(0);
 }
 
 void TfZurnal::butXKrokMinusClick() {
   if (core::StopRequest) return;
+  if (!stepTaken()) return;
   const int n = step(), cur = CurrentRow();
   if (consecutive(qMax(0, cur - n), cur)) {
     SetCurrentRow(cur + 1 > n ? cur - n : 0);
@@ -454,6 +460,7 @@ void TfZurnal::butXKrokMinusClick() {
 
 void TfZurnal::ButXKrokPlusClick() {
   if (core::StopRequest) return;
+  if (!stepTaken()) return;
   const int n = step(), cur = CurrentRow();
   const int last = model_->rowCount() - 1;
   if (last - cur >= n && consecutive(cur, cur + n)) {
@@ -471,6 +478,7 @@ void TfZurnal::ButXKrokPlusClick() {
 
 void TfZurnal::butPoslednichXClick() {
   if (core::StopRequest) return;
+  if (!stepTaken()) return;
   const int n = step();
   QPointer<TfZurnal> self(this);
   bool ok = true;

@@ -106,6 +106,7 @@ class TfZurnal : public QDialog {
   int stationIndex(int row) const;
   bool consecutive(int from, int to) const;
   int step() const { return eKrok->value(); }
+  bool stepTaken();
   void fillFromSettings();
 
   TJournalGridModel *model_;

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "controls/ui/spinentry.h"
 #include "controls/ui/tasciiedit.h"
 #include "controls/ui/thexedit.h"
 #include "controls/ui/tnumedit.h"
@@ -81,6 +82,7 @@ TFormQel98Packet::TFormQel98Packet(QWidget *parent) : QDialog(parent) {
   gboxPIN = core::Named<QGroupBox>(this, u"gboxPIN");
   nedPIN = core::Named<QSpinBox>(gboxPIN, u"nedPIN");
   nedPIN->setRange(0, 7);
+  controls::KeepTypedText(nedPIN);
   auto *pinLayout = new QHBoxLayout(gboxPIN);
   auto *pinLabel = new QLabel(QStringLiteral("PI&N"), gboxPIN);
   pinLabel->setBuddy(nedPIN);
@@ -304,7 +306,7 @@ void TFormQel98Packet::btnSendClick() {
                                                             {nedDestLogExt, dest + ia}})
       : rbNetLarge->isChecked() ? controls::NoNumEditEmpty({{nedSrcLogLarge, src}, {nedDestLogLarge, dest}})
                                 : true;
-  if (!filled) return;
+  if (!filled || !controls::SpinEditsTaken({{nedPIN, core::TranslateText(QStringLiteral("PI&N"))}})) return;
   std::unique_ptr<TPacket> packet;
   if (rbDataPacket->isChecked()) {
     auto d = std::make_unique<TDataPacket>();

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "controls/ui/spinentry.h"
 #include "core/conversions.h"
 #include "core/dialoghost.h"
 #include "core/fcfg.h"
@@ -138,6 +139,7 @@ TfNasLad::TfNasLad(QWidget *parent) : QDialog(parent) {
   chPotvrdLad_->setText(QStringLiteral("Confirm messages"));
   eMaxOpak_ = core::Named<QSpinBox>(this, u"eMaxOpak");
   eMaxOpak_->setRange(0, 99999);
+  for (QSpinBox *e : {ePocetBloku_, eTimeOut_, eMaxOpak_}) controls::KeepTypedText(e);
   Button1_ = core::Named<QPushButton>(this, u"Button1");
   Button1_->setText(QStringLiteral("&Ok"));
   Button1_->setDefault(true);
@@ -160,6 +162,10 @@ TfNasLad::TfNasLad(QWidget *parent) : QDialog(parent) {
   h->addWidget(Button2_);
   g->addLayout(h, 2, 0, 1, 2);
   connect(Button1_, &QPushButton::clicked, this, [this] {
+    if (!controls::SpinEditsTaken({{ePocetBloku_, core::Tr("Nr. of blocks")},
+                                   {eTimeOut_, core::Tr("Timeout [ms]")},
+                                   {eMaxOpak_, core::Tr("Max. retries")}}))
+      return;
     store();
     accept();
   });

@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "controls/ui/spinentry.h"
 #include "core/converterror.h"
 #include "core/dialoghost.h"
 #include "core/networkview.h"
@@ -59,6 +60,7 @@ TfEditAdr::TfEditAdr(QWidget *parent)
   Label3_->setText(QStringLiteral("Port"));
   eCisSite_->setMaxLength(4);
   eLogCis_->setMaxLength(5);
+  controls::KeepTypedText(eCisPortu_);
   cDuplic_->setText(QStringLiteral("Duplicate"));
   cDuplic_->setChecked(true);
   cDuplic_->setVisible(false);
@@ -166,6 +168,7 @@ void TfEditAdr::Button1Click() {
     eLogCis_->setFocus();
     return;
   }
+  if (!controls::SpinEditsTaken({{eCisPortu_, Tr("Port")}})) return;
   TEditAddressOffer &offer = EditAddressOffer();
   offer.Na = na;
   offer.Ia = ia;

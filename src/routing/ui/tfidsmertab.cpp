@@ -7,6 +7,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "controls/ui/spinentry.h"
+#include "core/translate.h"
 #include "core/ui/forms.h"
 #include "network/stationtables.h"
 #include "params/stationimage.h"
@@ -23,6 +25,7 @@ TfIdSmerTab::TfIdSmerTab(QWidget *parent)
   setObjectName(QStringLiteral("fIdSmerTab"));
   setWindowTitle(QStringLiteral("Routing table ID"));
   SpinEdit1_->setRange(0, 9);
+  controls::KeepTypedText(SpinEdit1_);
   butOk_->setText(QStringLiteral("&Ok"));
   butOk_->setDefault(true);
   butStorno_->setText(QStringLiteral("&Cancel"));
@@ -48,6 +51,7 @@ void TfIdSmerTab::Prepare(int port, bool fromStation) {
 }
 
 void TfIdSmerTab::OkClick() {
+  if (!controls::SpinEditsTaken({{SpinEdit1_, core::Tr("Routing table ID")}})) return;
   params::TDataST1 &t = params::StationImage.RouteTables[size_t(EditPort)];
   ApplyRoutingTableId(t, SpinEdit1_->value(), OldCisloST, ParStanice, [](quint8 id, QByteArray &table) {
     return FindRoutingTableById(network::Dbf1, id, table);

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "controls/ui/spinentry.h"
 #include "controls/ui/tstringgrid.h"
 #include "core/dialoghost.h"
 #include "core/translate.h"
@@ -49,6 +50,7 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   eAR_ = core::Named<QSpinBox>(Seznam_->viewport(), u"eAR");
   eAR_->setRange(0, 255);
   eAR_->hide();
+  controls::KeepTypedText(eAR_);
   eAR_->installEventFilter(this);
   ePocAdr_->setRange(1, 255);
   eID_->setRange(0, 32);
@@ -109,6 +111,7 @@ TfST_Stanice::TfST_Stanice(QWidget *parent)
   connect(butPridat_, &QPushButton::clicked, this, [this] { AddIaClick(); });
   connect(butOdebrat_, &QPushButton::clicked, this, [this] { RemoveIaClick(); });
   connect(butOk_, &QPushButton::clicked, this, [this] {
+    if (eAR_->isVisible() && !controls::SpinEditsTaken({{eAR_, core::Tr("IA")}})) return;
     // An edit that did not fit is refused, whether it came from the grid
     // or the hex field; nothing is cut.
     if (TooLong == 0) EncodeStationTable();

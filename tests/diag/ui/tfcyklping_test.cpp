@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -11,6 +12,7 @@
 #include "link/moncom.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 
 namespace {
 
@@ -59,6 +61,47 @@ TEST(CyclicPingWindow, RunsWhileActiveAndKeepsTheLength) {
   EXPECT_TRUE(shown);
   EXPECT_FALSE(diag::CyclicPingActive);
   EXPECT_EQ(core::Settings.PocBytePing.str(), S("40"));
+}
+
+// A length emptied or typed below the range is refused by Start with a
+// word: no run starts and nothing is sent.
+TEST(CyclicPingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::LiveLink link;
+  ASSERT_TRUE(link.startUdp());
+  qlink::TMonCom terminal;
+  core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
+  core::Settings.PocBytePing = QStringLiteral("30");
+  testsupport::FakeNetwork net;
+  net.setRows({S("A1\tAlpha\t1"), S("B2\tBeta\t2")}, {0x400101, 0x400102});
+  net.naIa = {1, 2};
+  net.selected[0] = net.selected[1] = 1;
+  const struct {
+    const char *typed, *message;
+  } cases[] = {{"", "Length is empty."},
+               {"5", "5 is not a valid entry. Please specify a value between 10 and 2035 for this field."}};
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::AnswerModal<diag::TfCyklPing>([&](diag::TfCyklPing *w) {
+    ASSERT_TRUE(testsupport::WaitUntil([] { return diag::CyclicPingActive; }));
+    auto *length = w->findChild<QSpinBox *>(S("EditDelka"));
+    auto *start = w->findChild<QPushButton *>(S("butStart"));
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.typed);
+      dialogs.messages.clear();
+      QTest::mouseClick(length->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClick(length, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(length, Qt::Key_Backspace);
+      QTest::keyClicks(length, S(c.typed));
+      QTest::mouseClick(start, Qt::LeftButton);
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, S(c.message));
+      EXPECT_EQ(start->text(), S("Sta&rt"));
+      EXPECT_EQ(w->Run().StavCyklPing, 0);
+    }
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::ShowCyclicPing();
+  EXPECT_TRUE(link.sim.requests.isEmpty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "link/livelink.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
+#include "support/scripteddialogs.h"
 
 namespace {
 
@@ -137,6 +138,35 @@ TEST_F(GsmWindow, MeasuresUntilOffAndRecordsEachAnswer) {
 // The number and the command go to the station and into the histories as
 // 8-bit text: a letter the code page lacks (Cyrillic zhe) is refused with the
 // beep as it is typed, never sent as "?".
+// An emptied delay is refused by On with a word: nothing is sent and the
+// stored delay and histories are kept.
+TEST_F(GsmWindow, AnEmptiedDelayIsRefusedByOn) {
+  core::Settings.ProdlevaGsmMer = S("7");
+  testsupport::ScriptedDialogs dialogs;
+  bool answered = false;
+  testsupport::AnswerModal<diag::TfGsmMer>([&](diag::TfGsmMer *w) {
+    answered = true;
+    auto *delay = w->findChild<QSpinBox *>(S("eProdleva"));
+    QTest::mouseClick(delay->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(delay, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(delay, Qt::Key_Backspace);
+    QLineEdit *at = w->findChild<QComboBox *>(S("cAtCmd"))->lineEdit();
+    at->selectAll();
+    QTest::keyClicks(at, S("AT+NEW"));
+    QTest::mouseClick(button(w, "butZap"), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, S("Delay is empty."));
+    EXPECT_EQ(w->focusWidget(), delay);
+    EXPECT_TRUE(button(w, "butZap")->isEnabled());
+    QTest::mouseClick(button(w, "butKonec"), Qt::LeftButton);
+  });
+  diag::ShowGsmMeasurement();
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(kinds.isEmpty());
+  EXPECT_EQ(core::Settings.ProdlevaGsmMer.str(), S("7"));
+  EXPECT_FALSE(core::Settings.HistATCmd[0].str() == S("AT+NEW"));
+}
+
 TEST_F(GsmWindow, LettersTheCodePageCannotHoldAreRefusedNotSent) {
   bool answered = false;
   testsupport::AnswerModal<diag::TfGsmMer>(

@@ -155,6 +155,47 @@ TEST_F(PingWindow, EnterInTheCompactViewStopsThePing) {
   EXPECT_TRUE(open);
 }
 
+// A length emptied or typed below the range is refused by Start, by Enter
+// as by the mouse, with a word: the ping stays stopped and sends nothing.
+TEST_F(PingWindow, AnEmptiedOrTooShortLengthIsRefusedByStart) {
+  const struct {
+    const char *typed;
+    bool enter;
+    QString message;
+  } cases[] = {
+      {"", true, S("Length is empty.")},
+      {"5", false, S("5 is not a valid entry. Please specify a value between 10 and 2035 for this field.")}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.typed);
+    testsupport::ScriptedDialogs dialogs;
+    testsupport::AnswerModal<diag::TfPing>([&](diag::TfPing *w) {
+      auto *button = w->findChild<QPushButton *>(S("Button5"));
+      QTest::mouseClick(w->findChild<QPushButton *>(S("Button3")), Qt::LeftButton);
+      QTest::mouseClick(button, Qt::LeftButton);
+      ASSERT_EQ(button->text(), S("&Start"));
+      auto *edit = w->findChild<QSpinBox *>(S("EditDelka"));
+      QTest::mouseClick(edit->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(edit, Qt::Key_Backspace);
+      QTest::keyClicks(edit, S(c.typed));
+      const int sent = w->Ping().PocVysl;
+      if (c.enter)
+        QTest::keyClick(edit, Qt::Key_Return);
+      else
+        QTest::mouseClick(button, Qt::LeftButton);
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, c.message);
+      EXPECT_EQ(w->focusWidget(), edit);
+      EXPECT_EQ(button->text(), S("&Start"));
+      EXPECT_FALSE(w->Ping().PingBezi);
+      EXPECT_EQ(w->Ping().PocVysl, sent);
+      w->reject();
+    });
+    diag::ShowPing(2);
+    EXPECT_EQ(core::Settings.PocBytePing.str(), S("100"));
+  }
+}
+
 TEST(GraphLimits, OkStoresTheLimitsAndCancelKeepsThem) {
   core::Settings = core::FCFG{};
   core::Settings.BarGrafPing = {S("120"), S("100"), S("80"), S("60")};

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -173,6 +174,44 @@ TEST_F(SpectralWindow, SweepsTheBandAndSavesTheSamples) {
   EXPECT_TRUE(dialogs.messages[0].text.startsWith(S("1 lines"))) << dialogs.messages[0].text.toStdString();
   // Viewing stores nothing.
   EXPECT_EQ(core::Settings.ParSpektAna.KoncKmit, 435100);
+}
+
+// A measurement parameter emptied or typed out of the band is refused by
+// Start with a word naming it: no sweep is asked for.
+TEST_F(SpectralWindow, AnEmptiedOrOutOfBandParameterIsRefusedByStart) {
+  const struct {
+    const char *spin, *typed, *message, *fixed;
+  } cases[] = {{"eKmitMax", "", "Stop frequency is empty.", "440000"},
+               {"eDelkaVzorku", "", "Sample length is empty.", "10"},
+               {"eKmitMin", "5", "5 is not a valid entry.", "430000"}};
+  bool shown = false;
+  testsupport::AnswerModal<diag::TfSpekAna>([&](diag::TfSpekAna *w) {
+    shown = true;
+    auto *start = child<QPushButton>(w, "butStartStop");
+    const auto retype = [](QAbstractSpinBox *spin, const char *text) {
+      QTest::mouseClick(spin->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(spin, Qt::Key_Backspace);
+      QTest::keyClicks(spin, QString::fromLatin1(text));
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE(c.spin);
+      dialogs.messages.clear();
+      auto *spin = child<QAbstractSpinBox>(w, c.spin);
+      retype(spin, c.typed);
+      QTest::mouseClick(start, Qt::LeftButton);
+      EXPECT_FALSE(w->Running());
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_TRUE(dialogs.messages[0].text.startsWith(QString::fromLatin1(c.message)))
+          << dialogs.messages[0].text.toStdString();
+      EXPECT_EQ(w->focusWidget(), spin);
+      retype(spin, c.fixed);
+    }
+    QTest::keyClick(w, Qt::Key_Escape);
+  });
+  diag::StartSpectralAnalysis();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(requests.isEmpty());
 }
 
 TEST_F(SpectralWindow, TheCountOfAFineSweepIsShownWhole) {

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -167,6 +168,31 @@ TEST_F(JournalWindow, TimeFieldPast2038) {
   ASSERT_NE(diag::fZurnal, nullptr);
   const QString shown = S("t=") + QLocale::system().toString(QDate(2040, 1, 1), QLocale::ShortFormat);
   EXPECT_EQ(column(3), (QStringList{shown, shown}));
+}
+
+// An emptied step is refused by each step button with a word: nothing is
+// read and the stored step is kept.
+TEST_F(JournalWindow, AnEmptiedStepIsRefusedByTheStepButtons) {
+  diag::ShowJournal(true);
+  ASSERT_NE(diag::fZurnal, nullptr);
+  auto *step = diag::fZurnal->findChild<QSpinBox *>(S("eKrok"));
+  for (const char *name : {"butXKrokMinus", "ButXKrokPlus", "butPoslednichX"}) {
+    SCOPED_TRACE(name);
+    journal.Asked.clear();
+    dialogs.messages.clear();
+    QTest::mouseClick(step->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(step, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(step, Qt::Key_Backspace);
+    QTest::mouseClick(diag::fZurnal->findChild<QPushButton *>(S(name)), Qt::LeftButton);
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, S("Step is empty."));
+    EXPECT_EQ(diag::fZurnal->focusWidget(), step);
+    EXPECT_TRUE(journal.Asked.isEmpty());
+  }
+  QTest::keyClicks(step, S("7"));
+  diag::fZurnal->close();
+  ASSERT_TRUE(testsupport::WaitUntil([] { return diag::fZurnal == nullptr; }));
+  EXPECT_EQ(core::Settings.kZurnalKrok, 7);
 }
 
 TEST_F(JournalWindow, ForwardStepsAndPagedAnswers) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -114,4 +115,28 @@ TEST(FormQel98PacketFields, EveryKindAndAddressingShowsAndEncodesAgain) {
     EXPECT_EQ(msg.toHex(' ').toStdString(), frame.toHex(' ').toStdString()) << shown.kind;
   }
   EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+// An emptied PIN is refused by Send with a word: the window stays and no
+// frame is given back.
+TEST(FormQel98PacketFields, AnEmptiedPinIsRefusedBySend) {
+  testsupport::ScriptedDialogs dialogs;
+  TFormQel98Packet dialog;
+  QByteArray msg;
+  bool stayed = false;
+  testsupport::AnswerModal<TFormQel98Packet>([&](TFormQel98Packet *d) {
+    auto *pin = d->findChild<QSpinBox *>(QStringLiteral("nedPIN"));
+    QTest::mouseClick(pin->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(pin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pin, Qt::Key_Backspace);
+    QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnSend")), Qt::LeftButton);
+    stayed = d->isVisible();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, QStringLiteral("PIN is empty."));
+    EXPECT_EQ(d->focusWidget(), pin);
+    d->reject();
+  });
+  EXPECT_FALSE(dialog.Execute(msg));
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(msg.isEmpty());
 }

@@ -124,6 +124,48 @@ TEST_F(UploadWindow, SilentStationIsReportedAndTheWindowCloses) {
   EXPECT_FALSE(qlink::State().LoaderOwnsPort);
 }
 
+// An emptied setting is refused by Ok, by Enter as by the mouse, with a
+// word naming it: the settings and the type's limit are kept.
+TEST_F(UploadWindow, AnEmptiedSettingIsRefusedByOk) {
+  TfNasLad dialog;
+  const TDataLdr d = LoaderDefinitions[1];
+  const int limit = LoaderDefinitions[1].MinTimeOut;
+  const struct {
+    const char *spin, *message;
+    bool enter;
+  } cases[] = {{"ePocetBloku", "Nr. of blocks is empty.", true},
+               {"eTimeOut", "Timeout [ms] is empty.", false},
+               {"eMaxOpak", "Max. retries is empty.", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.spin);
+    core::Settings.ParLadovani = {0, S("8"), 0, S("900"), S("1"), 4};
+    dialogs.messages.clear();
+    bool stayed = false;
+    testsupport::AnswerModal<TfNasLad>([&](TfNasLad *w) {
+      auto *spin = child<QSpinBox>(w, c.spin);
+      QTest::mouseClick(spin->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(spin, Qt::Key_Backspace);
+      if (c.enter)
+        QTest::keyClick(spin, Qt::Key_Return);
+      else
+        QTest::mouseClick(child<QPushButton>(w, "Button1"), Qt::LeftButton);
+      stayed = w->isVisible();
+      ASSERT_EQ(dialogs.messages.size(), 1);
+      EXPECT_EQ(dialogs.messages[0].text, S(c.message));
+      EXPECT_EQ(w->focusWidget(), spin);
+      QTest::mouseClick(child<QPushButton>(w, "Button2"), Qt::LeftButton);
+    });
+    dialog.DialogNasLad(LimitsOf(d), 1);
+    EXPECT_TRUE(stayed);
+    const auto &p = core::Settings.ParLadovani;
+    EXPECT_EQ(p.LadPocBloku.str(), S("8"));
+    EXPECT_EQ(p.TimeOutLad.str(), S("900"));
+    EXPECT_EQ(p.MaxOpak, 4);
+  }
+  LoaderDefinitions[1].MinTimeOut = limit;
+}
+
 TEST_F(UploadWindow, SettingsDialogKeepsToTheDefinition) {
   TfNasLad dialog;
   TDataLdr d = LoaderDefinitions[1];

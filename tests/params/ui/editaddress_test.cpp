@@ -86,6 +86,33 @@ TEST_F(EditAddressDialog, AddedAddressIsStoredAndEncoded) {
   EXPECT_EQ(image.AddrIa[2], 3);
 }
 
+// An emptied port is refused by Ok, by Enter as by the mouse, with a word:
+// the table is kept.
+TEST_F(EditAddressDialog, AnEmptiedPortIsRefusedByOk) {
+  const TProm98 before = StationImage;
+  for (const bool enter : {true, false}) {
+    SCOPED_TRACE(enter);
+    dialogs_.messages.clear();
+    testsupport::AnswerModal<TfEditAdr>([&](TfEditAdr *d) {
+      auto *port = d->findChild<QSpinBox *>(u"eCisPortu"_qs);
+      QTest::mouseClick(port->findChild<QLineEdit *>(), Qt::LeftButton);
+      QTest::keyClick(port, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClick(port, Qt::Key_Backspace);
+      if (enter)
+        QTest::keyClick(port, Qt::Key_Return);
+      else
+        QTest::mouseClick(d->findChild<QPushButton *>(u"Button1"_qs), Qt::LeftButton);
+      EXPECT_TRUE(d->isVisible());
+      ASSERT_EQ(dialogs_.messages.size(), 1);
+      EXPECT_EQ(dialogs_.messages[0].text, u"Port is empty."_qs);
+      EXPECT_EQ(d->focusWidget(), port);
+      QTest::mouseClick(d->findChild<QPushButton *>(u"Button2"_qs), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditAddress(false, 1, 0));
+    EXPECT_EQ(StationImage.AddrRoute, before.AddrRoute);
+  }
+}
+
 // The "Duplicate" box: offered for a new station of a network with more
 // than one station while the basic page shows; the choice comes back. The
 // focus starts in the field the user types.

@@ -449,6 +449,49 @@ TEST_F(RoutingEditors, IdDialogFromStationAndFromDatabase) {
   network::Dbf1.Clear();
 }
 
+// An emptied table ID or IA is refused by Ok with a word, by Enter as by
+// the mouse: the window stays and the table is kept.
+TEST_F(RoutingEditors, AnEmptiedIdOrIaIsRefusedByOk) {
+  const auto empty = [](QSpinBox *spin) {
+    QTest::mouseClick(spin->findChild<QLineEdit *>(), Qt::LeftButton);
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(spin, Qt::Key_Backspace);
+  };
+  setPort(1, hex("04ff900c"));
+  setPort(2, hex("04ff9105111eff9003"));
+  testsupport::ScriptedDialogs dialogs;
+  testsupport::AnswerModal<TfIdSmerTab>([&](TfIdSmerTab *d) {
+    auto *spin = child<QSpinBox>(d, "SpinEdit1");
+    empty(spin);
+    QTest::keyClick(spin, Qt::Key_Return);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"Routing table ID is empty."_qs);
+    EXPECT_EQ(d->focusWidget(), spin);
+    QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditRoutingTableId(1, true));
+  EXPECT_EQ(port(1), hex("04ff900c"));
+
+  dialogs.messages.clear();
+  testsupport::AnswerModal<TfST_Stanice>([&](TfST_Stanice *d) {
+    auto *grid = child<controls::TStringGrid>(d, "Seznam");
+    grid->setFocus();
+    grid->setCurrent(0, 1);
+    auto *ia = child<QSpinBox>(grid->viewport(), "eAR");
+    ASSERT_TRUE(ia->isVisible());
+    empty(ia);
+    QTest::mouseClick(child<QPushButton>(d, "butOk"), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].text, u"IA is empty."_qs);
+    EXPECT_EQ(d->focusWidget(), ia);
+    QTest::mouseClick(child<QPushButton>(d, "butStorno"), Qt::LeftButton);
+  });
+  EXPECT_FALSE(EditStationRoutingTable(2));
+  EXPECT_EQ(port(2), hex("04ff9105111eff9003"));
+}
+
 TEST_F(RoutingEditors, ParameterEditorRowsOpenTheEditorsOfThePortShown) {
   InstallRoutingEntries();
   params::ParamSection = 2;  // the page of serial port 2
