@@ -1,0 +1,32 @@
+#pragma once
+// The station a test's function talks to, reached as the user reaches it:
+// the station chosen on the map (a click leaves the map's number and the
+// station combo's row on it), then the function takes its target from
+// there over the real link view. A leftover target cannot hide behind it.
+
+#include <gtest/gtest.h>
+
+#include "link/linkviewimpl.h"
+#include "link/stationtarget.h"
+#include "support/fakeviews.h"
+
+namespace testsupport {
+
+// Row (from 1) of the fake network chosen; the function's target taken.
+inline ::testing::AssertionResult ChooseStation(FakeNetwork &net, int row) {
+  net.modifikovany = row;
+  net.itemIndex = row - 1;
+  qlink::InstallLinkView();
+  if (!qlink::AddressCurrentStation()) return ::testing::AssertionFailure() << "no target for row " << row;
+  return ::testing::AssertionSuccess();
+}
+
+// A network of one station at Ia (serial number Serial), chosen, its
+// target taken.
+inline ::testing::AssertionResult ChooseOnlyStation(FakeNetwork &net, quint16 ia, qint32 serial = 0x4F0000) {
+  net.setRows({QStringLiteral("S%1\tStation\t%1").arg(ia)}, {serial});
+  net.naIa = {ia};
+  return ChooseStation(net, 1);
+}
+
+}  // namespace testsupport
