@@ -175,7 +175,8 @@ class LinkedWindowTest : public ::testing::Test {
   // combo; then the target taken as a function takes it.
   ::testing::AssertionResult chooseStation(int n) {
     window->ChooseCurrentStation(n);
-    if (!qlink::AddressCurrentStation()) return ::testing::AssertionFailure() << "no target for station " << n;
+    if (!qlink::AddressCurrentStation())
+      return ::testing::AssertionFailure() << "no target for station " << n;
     return ::testing::AssertionSuccess();
   }
 
