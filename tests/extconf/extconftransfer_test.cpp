@@ -20,6 +20,7 @@
 #include "params/configread.h"
 #include "params/moduletable.h"
 #include "params/sampleconfig_test.h"
+#include "support/chosenstation.h"
 #include "support/recordinggauge.h"
 #include "support/scripteddialogs.h"
 #include "support/simconfig.h"
@@ -201,7 +202,7 @@ class ExtConfLive : public paramstest::SampleConfig {
     // The station acknowledges every packet: a late acknowledgement under
     // load must not make the engine send the packet again.
     terminal->DataPacketEngine()->SetACKTimeout(20000);
-    qlink::State().TargetIa = link->sim.config.IA;
+    ASSERT_TRUE(chooseTheSimulatedStation());
     core::ProgramSwitches.PovolitHlaseni = true;
   }
   void TearDown() override {
@@ -231,6 +232,12 @@ class ExtConfLive : public paramstest::SampleConfig {
     return out;
   }
 
+  ::testing::AssertionResult chooseTheSimulatedStation() {
+    return testsupport::ChooseOnlyStation(net, link->sim.config.IA, qint32(link->sim.config.SN));
+  }
+
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
   std::unique_ptr<testsupport::LiveLink> link;
   std::unique_ptr<qlink::TMonCom> terminal;
   testsupport::ScriptedDialogs dialogs_;
@@ -416,10 +423,10 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
   link->sim.setHandler(1, 0x32, [&](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
     return H("0132") + r.frame.data.mid(19, 2);
   });
-  qlink::State().TargetIa = 9;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, 9));  // another station chosen
   EXPECT_FALSE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
   EXPECT_EQ(sent(0x32).size(), 3);
-  qlink::State().TargetIa = link->sim.config.IA;
+  ASSERT_TRUE(chooseTheSimulatedStation());
   replyTimeout("20000");
   link->sim.requests.clear();
   EXPECT_TRUE(SendExtConfig(2, 6, 61, QStringLiteral("010002AABB")));
@@ -427,6 +434,8 @@ TEST_F(ExtConfLive, WriteOfOnePortIsAcknowledgedPartByPart) {
 
   // With no target station set, only the station written to acknowledges.
   ASSERT_NE(link->sim.config.IA, 6);
+  // Deliberately by hand: no choice of a station gives target 0 (the state
+  // of a fresh start, before any function has set one).
   qlink::State().TargetIa = 0;
   replyTimeout("400");
   link->sim.requests.clear();

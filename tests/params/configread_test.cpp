@@ -11,6 +11,7 @@
 #include "params/configwrite.h"
 #include "params/portprotocol.h"
 #include "sampleconfig_test.h"
+#include "support/chosenstation.h"
 #include "support/simconfig.h"
 #include "support/testutil.h"
 
@@ -229,7 +230,7 @@ class ConfigRead : public SampleConfig, public ::testing::WithParamInterface<tes
     link = std::make_unique<testsupport::LiveLink>();
     core::Settings.Adresare.KONFIG = dir_.path();  // the live link starts from fresh settings
     ASSERT_TRUE(GetParam() == testsupport::SimTransport::Udp ? link->startUdp() : link->startPty());
-    qlink::State().TargetIa = link->sim.config.IA;
+    ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link->sim.config.IA, qint32(link->sim.config.SN)));
     dialogs_.messages.clear();  // only what the read says counts
   }
   void TearDown() override {
@@ -264,6 +265,8 @@ class ConfigRead : public SampleConfig, public ::testing::WithParamInterface<tes
     return out;
   }
 
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
   std::unique_ptr<testsupport::LiveLink> link;
   SimConfig cfg;
 };

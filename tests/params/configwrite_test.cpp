@@ -21,6 +21,7 @@
 #include "params/paramwindowfill.h"
 #include "params/samplestation_test.h"
 #include "sampleconfig_test.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/simconfig.h"
 #include "support/testutil.h"
@@ -72,7 +73,7 @@ class ConfigWrite : public SampleConfig {
     link = std::make_unique<testsupport::LiveLink>();
     core::Settings.Adresare.KONFIG = dir_.path();
     ASSERT_TRUE(link->startUdp());
-    qlink::State().TargetIa = link->sim.config.IA;
+    ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link->sim.config.IA, qint32(link->sim.config.SN)));
     DbStoreState() = {};
     dialogs_.messages.clear();
   }
@@ -138,6 +139,8 @@ class ConfigWrite : public SampleConfig {
     });
   }
 
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
   std::unique_ptr<testsupport::LiveLink> link;
 };
 

@@ -127,6 +127,13 @@ class InstallFromDb : public SampleConfig {
     lines.removeAll(QString());
     return lines;
   }
+  // The target as the bulk run takes it: its first selected station, A1
+  // at IA 11.
+  void takeBulkTarget() {
+    params::TInstallation run({});
+    ASSERT_TRUE(run.PrepareBulk());
+    ASSERT_EQ(run.AktuIndexStanice, 1);
+  }
   QString differences() const {
     QFile f(dir_.filePath(QStringLiteral("Rozdily.txt")));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();

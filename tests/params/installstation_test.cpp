@@ -75,10 +75,10 @@ TEST_F(InstallFromDb, FailedStationIsInstalledByTheNextRunOnly) {
 // is equal to the station: nothing is written.
 TEST_F(InstallFromDb, StationEqualToItsRecordIsNotWritten) {
   stations[11].relays[0x8001] = {0x10, 0x8001, H("ff86ff80")};
-  qlink::State().TargetIa = 11;
+  ASSERT_NO_FATAL_FAILURE(takeBulkTarget());
   QString error;
   ASSERT_TRUE(ReadConfigurationIntoRecord(1, error)) << error.toStdString();
-  qlink::State().TargetIa = 11;
+  ASSERT_NO_FATAL_FAILURE(takeBulkTarget());
   const TInstallOutcome outcome = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
   EXPECT_TRUE(writes[11].isEmpty());
   EXPECT_TRUE(outcome.Success);
@@ -106,7 +106,7 @@ TEST_F(InstallFromDb, StationAndRecordWithTheSameRealTablesAreIdentical) {
     stations[11] = Qx100(4001, 7);
     stations[11].relays[0x8001] = {0x00, 0x8001, H("ff83020809ff80")};
     stations[11].routes[1] = H("01ff9001");
-    qlink::State().TargetIa = 11;
+    ASSERT_NO_FATAL_FAILURE(takeBulkTarget());
     QString error;
     ASSERT_TRUE(ReadConfigurationIntoRecord(1, error)) << error.toStdString();
     // The record's tables as the table stores keep them: count, flags, NA,
@@ -121,7 +121,7 @@ TEST_F(InstallFromDb, StationAndRecordWithTheSameRealTablesAreIdentical) {
 
     stations[11].relays[0x8001].bytes = c.relay;
     stations[11].routes[1] = c.route;
-    qlink::State().TargetIa = 11;
+    ASSERT_NO_FATAL_FAILURE(takeBulkTarget());
     dialogs_.answerMessage(core::mbNo);
     const TInstallOutcome outcome = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
     if (c.line.isEmpty()) {
@@ -152,7 +152,7 @@ TEST_F(InstallFromDb, UnconfirmedWriteIsRepeated) {
                        [this] { link->sim.sendServiceMessage(testsupport::SimTransport::Udp); });
     return H("010600");
   });
-  qlink::State().TargetIa = 11;
+  ASSERT_NO_FATAL_FAILURE(takeBulkTarget());
   dialogs_.answerMessage(core::mbNo);
   const TInstallOutcome outcome = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
   EXPECT_TRUE(outcome.Success) << outcome.Text.toStdString() << " " << memo.join(u'|').toStdString();
@@ -168,7 +168,7 @@ TEST_F(InstallFromDb, UnconfirmedWriteIsRepeated) {
 TEST_F(InstallFromDb, RefusedSecondRequestLogsTheStationsReason) {
   ASSERT_TRUE(AddFivePortStation(stations[11]));
   link->sim.setHandler(1, 5, RefusingSecondRead(stations[11], 11, reads));
-  qlink::State().TargetIa = 11;
+  ASSERT_NO_FATAL_FAILURE(takeBulkTarget());
   const TInstallOutcome outcome = InstallCurrentStation(1, true, [this](const QString &t) { memo << t; });
   EXPECT_FALSE(outcome.Success);
   EXPECT_EQ(outcome.Text, QStringLiteral("Comm. error. Invalid password."));

@@ -10,6 +10,7 @@
 #include "params/paramwindowfill.h"
 #include "params/samplestation_test.h"
 #include "sampleconfig_test.h"
+#include "support/chosenstation.h"
 
 using namespace params;
 using namespace paramstest;
@@ -149,9 +150,10 @@ TEST_F(ModuleCheck, JournalLineNamesTheAddress) {
   EXPECT_TRUE(WriteStartLogText().endsWith(QStringLiteral(",SNA:1003")));
   EXPECT_TRUE(WriteStartLogText().startsWith(QStringLiteral("Store configuration to station")));
   core::Settings.DruhAdresovani = core::SitZnamaAdr;
-  qlink::State().TargetIa = 17;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, 17));
   EXPECT_TRUE(WriteStartLogText().endsWith(QStringLiteral(",IA:17")));
-  qlink::State().TargetIa = 0;
 }
 
 }  // namespace

@@ -102,9 +102,8 @@ TEST_F(EditorOpening, UnreadExtendedConfigurationsAreNoDifference) {
     bool editor = false, diff = true;
   };
   const auto open = [this] {
-    network::StationTables.ModifikovanyObjekt = 2;
-    qlink::State().TargetIa = link->sim.config.IA;
     Shown shown;
+    EXPECT_TRUE(chooseStation(2));
     testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
       shown.editor = true;
       shown.diff = f->findChild<QPushButton *>(S("butAdrRozdil"))->isEnabled();
@@ -168,8 +167,7 @@ TEST_F(EditorOpening, ExtendedConfigurationRowAsksTheStationWhenNoneWasRead) {
   testsupport::WriteFile(dir.filePath(S("EXT.PAR")),
                          "PARAMETR EXTCFG;\r\n  TEXT_E=Extended configuration; FUNKCE=EXTCONF;\r\nEND\r\n");
   core::Settings.kPovolCistExtCfg = true;
-  network::StationTables.ModifikovanyObjekt = 2;
-  qlink::State().TargetIa = link->sim.config.IA;
+  ASSERT_TRUE(chooseStation(2));
   testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
     extconf::InstallExtConfigWindows();
     int file = 0;

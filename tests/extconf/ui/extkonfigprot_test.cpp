@@ -35,6 +35,7 @@
 #include "params/ui/tfadrvse.h"
 #include "params/ui/tfparam.h"
 #include "params/ui/tstringgrid1.h"
+#include "support/chosenstation.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 #include "support/testutil.h"
@@ -362,7 +363,9 @@ TEST_F(ExtConfWindow, ReadFromTheStationWithoutShowing) {
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   TExIobExtCfg r;
   r.SMSEnabled = true;
   r.SMSObjectName = u"Well 4"_s;
@@ -397,7 +400,9 @@ TEST_F(ExtConfWindow, WaitForTheStationEndsOnEnterEscAndCloseBox) {
   qlink::TMonCom terminal;
   core::InstallWaitWindows();
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.behaviour.silent = true;
   struct Case {
     const char *name;
@@ -883,7 +888,9 @@ TEST_F(ExtConfWindow, ParameterEditorClosedWhileItsPortIsReadEndsTheRead) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.behaviour.silent = true;
   int file = 0;
   ASSERT_NO_FATAL_FAILURE(ExtConfRowProtocol(file));
@@ -918,7 +925,9 @@ TEST_F(ExtConfWindow, EditorButtonsWaitWhileItsPortIsRead) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
   qlink::TMonCom terminal;
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.behaviour.silent = true;
   int file = 0;
   ASSERT_NO_FATAL_FAILURE(ExtConfRowProtocol(file));

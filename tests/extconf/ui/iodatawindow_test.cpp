@@ -30,6 +30,7 @@
 #include "extconf/ui/tfdatalog.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -84,7 +85,7 @@ class IoDataWindow : public ::testing::Test {
     // The station acknowledges every packet: a late acknowledgement under
     // load must not make the engine send the packet again.
     terminal->DataPacketEngine()->SetACKTimeout(20000);
-    qlink::State().TargetIa = link->sim.config.IA;
+    ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link->sim.config.IA, qint32(link->sim.config.SN)));
   }
   void TearDown() override {
     terminal.reset();
@@ -105,6 +106,8 @@ class IoDataWindow : public ::testing::Test {
     return w->findChild<QLineEdit *>(QString::fromLatin1(name))->text();
   }
 
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
   std::unique_ptr<testsupport::LiveLink> link;
   std::unique_ptr<qlink::TMonCom> terminal;
   testsupport::ScriptedDialogs dialogs;

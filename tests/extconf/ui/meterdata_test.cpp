@@ -37,6 +37,7 @@
 #include "extconf/ui/tfextkonfigprot2.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -156,7 +157,7 @@ class MeterData : public ::testing::Test {
     // The station acknowledges every packet: a late acknowledgement under
     // load must not make the engine send the packet again.
     terminal->DataPacketEngine()->SetACKTimeout(20000);
-    qlink::State().TargetIa = link->sim.config.IA;
+    ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link->sim.config.IA, qint32(link->sim.config.SN)));
     core::ProgramSwitches.PovolitHlaseni = true;
   }
   void TearDown() override {
@@ -258,6 +259,8 @@ class MeterData : public ::testing::Test {
     EXPECT_EQ(find(tree, u"Values"_s, m3)->childCount(), 0);
   }
 
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
   std::unique_ptr<testsupport::LiveLink> link;
   std::unique_ptr<qlink::TMonCom> terminal;
   testsupport::ScriptedDialogs dialogs;
@@ -329,7 +332,7 @@ TEST_F(MeterData, ReadOutWithSerialNumberAddressing) {
 
 TEST_F(MeterData, ReplyFromAnotherStationEndsInCommError) {
   behindTcp();
-  qlink::State().TargetIa = 7;  // the station at IA 1 answers, for unit 7
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, 7));  // the station at IA 1 answers, for unit 7
   // The reply's time-out is the event.
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");
   CreateMeterDataWindow(true);
@@ -365,7 +368,7 @@ TEST_F(MeterData, RtuReplyOfAnotherUnitIsIgnored) {
   behindRtu(1);
   // The request names unit 2 (the target's IA); unit 1 answers it.
   link->sim.config.IA = 2;
-  qlink::State().TargetIa = 2;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, 2));
   rtuUnit = 1;
   // The reply's time-out is the event.
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("2000");

@@ -31,6 +31,7 @@
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "support/chosenstation.h"
 #include "support/fakeviews.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
@@ -189,7 +190,9 @@ TEST(TelodSlaveTable, ReadFromTheStationAndShown) {
   ASSERT_TRUE(link.startUdp());
   testsupport::ScriptedDialogs dialogs;
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("20000");
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.setAnswer(1, 0x1C,
                      H("011c0202"
                        "123400000001"
@@ -238,7 +241,9 @@ TEST(TelodSlaveTable, ARefusalEscOrEnterEndsTheWait) {
   testsupport::ScriptedDialogs dialogs;
   core::InstallWaitWindows();
   core::Settings.ParObec.TimeOutPrijem = QStringLiteral("60000");
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.setAnswer(1, 0x1C, testsupport::StationSim::ErrorReply(0x84));
   TelodSlaveTable table;
   EXPECT_FALSE(ReadTelodSlaveTable(table));

@@ -15,6 +15,7 @@
 #include "link/linkstate.h"
 #include "link/livelink.h"
 #include "link/moncom.h"
+#include "support/chosenstation.h"
 #include "support/modalanswer.h"
 #include "support/realpointer.h"
 #include "support/scripteddialogs.h"
@@ -63,7 +64,9 @@ TEST(IoDataLogOnScreen, TheLastPageListsEveryRecordRead) {
   ASSERT_TRUE(link.startUdp());
   core::Settings.ParObec.TimeOutPrijem = u"20000"_s;
   qlink::TMonCom terminal;
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.setHandler(1, 0x38, [](const testsupport::SimRequest &r) -> std::optional<QByteArray> {
     const QByteArray d = r.frame.data;
     const int first = quint8(d[2]) << 8 | quint8(d[3]), count = quint8(d[4]) << 8 | quint8(d[5]);

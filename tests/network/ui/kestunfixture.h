@@ -20,6 +20,7 @@
 #include "link/linkstate.h"
 #include "link/linkviewimpl.h"
 #include "link/livelink.h"
+#include "link/stationtarget.h"
 #include "network/linkmatrix.h"
 #include "network/networkfixture.h"
 #include "network/networkmodel.h"
@@ -168,6 +169,15 @@ class LinkedWindowTest : public ::testing::Test {
     ASSERT_TRUE(testsupport::WaitUntil([na] {
       return qlink::LastActiveNa == na && !qlink::StationInfoChanged && qlink::AddressQueryState == 0;
     }));
+  }
+
+  // Station n chosen on the map, as a click leaves the map and the station
+  // combo; then the target taken as a function takes it.
+  ::testing::AssertionResult chooseStation(int n) {
+    window->ChooseCurrentStation(n);
+    if (!qlink::AddressCurrentStation())
+      return ::testing::AssertionFailure() << "no target for station " << n;
+    return ::testing::AssertionSuccess();
   }
 
   QTemporaryDir dir;

@@ -18,6 +18,7 @@
 #include "params/configwrite.h"
 #include "params/ui/tfinstal.h"
 #include "params/writewaitfixture_test.h"
+#include "support/chosenstation.h"
 #include "support/modalanswer.h"
 
 using namespace paramstest;
@@ -181,7 +182,9 @@ namespace {
 // way), Esc in the reset wait ends that wait alone: the write goes on to
 // look for the station again, and says that it did not come back.
 TEST_F(InstallWaitAbort, OutsideARunEscEndsTheResetWaitAlone) {
-  qlink::State().TargetIa = 11;
+  // The editor's station is C3, the one on the link, chosen on the map.
+  stations[link->sim.config.IA] = Qx100(link->sim.config.SN, 5);
+  ASSERT_TRUE(testsupport::ChooseStation(net, 3));
   ASSERT_TRUE(params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, nullptr));
   params::ReadModuleId = params::BasicConfigBlock[params::ModuleTypeIdByte - 1];
   bool escaped = false;

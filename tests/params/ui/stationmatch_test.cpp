@@ -116,9 +116,8 @@ class StationMatch : public kestuntest::LinkedWindowTest {
     bool relay = false;
   };
   Shown open(int current) {
-    network::StationTables.ModifikovanyObjekt = current;
-    qlink::State().TargetIa = link->sim.config.IA;
     Shown shown;
+    EXPECT_TRUE(chooseStation(current));
     testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
       shown.editor = true;
       shown.title = f->windowTitle();
@@ -173,7 +172,8 @@ TEST_F(StationMatch, InitIsOfferedOnlyWhileTheStationIsOnTheConnectedList) {
   auto &st = qlink::State();
   for (bool connected : {true, false}) {
     SCOPED_TRACE(connected ? "connected" : "not connected");
-    st.ConnectedStations[1].IA = connected ? link->sim.config.IA : quint16(link->sim.config.IA + 1);
+    // B2, the station chosen, is at IA 2.
+    st.ConnectedStations[1].IA = connected ? quint16(2) : quint16(3);
     st.ConnectedCount = 1;
     const Shown shown = open(2);
     ASSERT_TRUE(shown.editor);
@@ -223,8 +223,7 @@ TEST_F(StationMatch, FirmwareIsCheckedWhenTheEditorShows) {
     hintsAtQuestion = hints();
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });
-  network::StationTables.ModifikovanyObjekt = 3;
-  qlink::State().TargetIa = link->sim.config.IA;
+  ASSERT_TRUE(chooseStation(3));
   params::OpenParamsFromStation();
   EXPECT_EQ(hintsAtQuestion, 0);
   EXPECT_EQ(hints(), 0) << "no editor, no warning";
@@ -276,8 +275,7 @@ TEST_F(StationMatch, ClosingUnchangedOffersToRepairTheRecordNoKeepsItYesRewrites
 TEST_F(StationMatch, ClosingAfterAChangeAsksToSaveInsteadOfTheRepair) {
   station(1002, 2);
   dialogs.answerMessage(core::mbNo);
-  network::StationTables.ModifikovanyObjekt = 2;
-  qlink::State().TargetIa = link->sim.config.IA;
+  ASSERT_TRUE(chooseStation(2));
   testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
     params::BasicConfigBlock[54] ^= 1;  // the transmitter power
     QTest::mouseClick(f->findChild<QPushButton *>(S("butZavrit")), Qt::LeftButton);
@@ -356,8 +354,7 @@ TEST_F(StationMatch, QuitLeavesNoMatchAndOpensNoEditor) {
   testsupport::AnswerModal<params::TfNesrAdr>([](params::TfNesrAdr *d) {
     QTest::mouseClick(d->findChild<QPushButton *>(S("Button1")), Qt::LeftButton);
   });
-  network::StationTables.ModifikovanyObjekt = 3;
-  qlink::State().TargetIa = link->sim.config.IA;
+  ASSERT_TRUE(chooseStation(3));
   params::OpenParamsFromStation();  // an editor shown here would be left unanswered and fail
   EXPECT_EQ(params::DbStoreState().MatchedDbStation, 0);
   EXPECT_EQ(params::GetImageSerialNumber(), 1001u);  // the configuration stays read
@@ -399,8 +396,7 @@ TEST_F(StationMatch, SaveWritesStationAndRecordAndTheMainWindowReloadsTheNetwork
   ASSERT_GT(v->maximum(), 30);
   h->setValue(40);
   v->setValue(30);
-  network::StationTables.ModifikovanyObjekt = 2;
-  qlink::State().TargetIa = link->sim.config.IA;
+  ASSERT_TRUE(chooseStation(2));
   bool saved = false;
   testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
     auto *save = f->findChild<QPushButton *>(S("tlDoDBF"));
@@ -442,8 +438,7 @@ TEST_F(StationMatch, EscWhileTheWriteWaitsEndsItAndClosesTheEditorSilently) {
     QTimer::singleShot(0, editor, [&] { QTest::keyClick(editor, Qt::Key_Escape); });
     return std::nullopt;  // no answer yet
   });
-  network::StationTables.ModifikovanyObjekt = 2;
-  qlink::State().TargetIa = link->sim.config.IA;
+  ASSERT_TRUE(chooseStation(2));
   bool open = true;
   testsupport::AnswerModal<params::TfParam>([&](params::TfParam *f) {
     editor = f;

@@ -27,6 +27,7 @@
 #include "params/ui/tfparam.h"
 #include "params/ui/tftablist.h"
 #include "params/ui/tstringgrid1.h"
+#include "support/chosenstation.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
 
@@ -165,7 +166,9 @@ TEST_F(ParamSave, DatabaseModeSaveShowsItsProgressAndTakesOverANewNetworkAddress
 TEST_F(ParamSave, StationModeSaveWritesTheStationAndItsMatchedRecord) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.setStatusReplies(1, 6, {0});
   ReadModuleId = 24;
   editFrequency();
@@ -185,7 +188,9 @@ TEST_F(ParamSave, StationModeSaveWritesTheStationAndItsMatchedRecord) {
 TEST_F(ParamSave, SampleSetWriteCarriesTheEditAndTheRecordKeepsItsAddresses) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.setStatusReplies(1, 6, {0});
   ReadModuleId = 24;
   editFrequency();  // 433200 kHz
@@ -231,7 +236,9 @@ TEST_F(ParamSave, SampleSetWriteCarriesTheEditAndTheRecordKeepsItsAddresses) {
 TEST_F(ParamSave, WriteWithoutAnyWritePositionIsRefused) {
   testsupport::LiveLink link;
   ASSERT_TRUE(link.startUdp());
-  qlink::State().TargetIa = link.sim.config.IA;
+  testsupport::ViewsRemovedAtEnd views;
+  testsupport::FakeNetwork net;
+  ASSERT_TRUE(testsupport::ChooseOnlyStation(net, link.sim.config.IA, qint32(link.sim.config.SN)));
   link.sim.setStatusReplies(1, 6, {0});
   ReadModuleId = 24;
   for (TEditPar &par : ParamFile(fileOf("QX300B.PAR"))->Par) par.Ulozeni = 0;
