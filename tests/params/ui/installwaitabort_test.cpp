@@ -182,9 +182,8 @@ namespace {
 // way), Esc in the reset wait ends that wait alone: the write goes on to
 // look for the station again, and says that it did not come back.
 TEST_F(InstallWaitAbort, OutsideARunEscEndsTheResetWaitAlone) {
-  // The editor's station is C3, the one on the link, chosen on the map.
-  stations[link->sim.config.IA] = Qx100(link->sim.config.SN, 5);
-  ASSERT_TRUE(testsupport::ChooseStation(net, 3));
+  // The editor's station is Alpha, the one on the link, chosen on the map.
+  ASSERT_TRUE(testsupport::ChooseStation(net, 1));
   ASSERT_TRUE(params::ReadConfigFromStation(quint8(core::Settings.DruhAdresovani), false, nullptr));
   params::ReadModuleId = params::BasicConfigBlock[params::ModuleTypeIdByte - 1];
   bool escaped = false;
