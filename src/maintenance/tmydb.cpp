@@ -221,6 +221,9 @@ std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &wor
     Disconnect();
     return giveUp();
   }
+  // Enter in the wait window ends the wait under way, as the station
+  // requests' waits do; an earlier wait's Enter does not end this one.
+  core::WaitEndedByUser = false;
   busy_ = true;
   QEventLoop loop;
   call->loop = &loop;
@@ -244,7 +247,7 @@ std::shared_ptr<TMyDB::TCall> TMyDB::run(const std::function<void(TCall &)> &wor
   QTimer watch;
   watch.setInterval(20);
   QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-    if (core::WaitLeft() || (!abortedBefore && core::WaitAborted)) loop.quit();
+    if (core::WaitLeft() || (!abortedBefore && core::WaitAborted) || core::WaitEndedByUser) loop.quit();
   });
   watch.start();
   loop.exec();

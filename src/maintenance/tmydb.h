@@ -64,7 +64,8 @@ class TMyDB : public core::CentralDbClient {
   QString GetErrorText() override;
 
   // The last call's wait was given up: the window that waited was left, or
-  // the operator aborted the wait window shown meanwhile. The client is then
+  // the operator ended the wait window shown meanwhile (Enter, Esc, its
+  // close box). The client is then
   // not connected and nothing is to be reported.
   bool Left() const { return left_; }
 
@@ -82,7 +83,7 @@ class TMyDB : public core::CentralDbClient {
   // Inside a window's wait (core::WindowWait) runs Work (which talks to the
   // server) on a thread of its own while this thread's events are
   // processed; elsewhere it runs in place. The wait ends at once when the
-  // window is left or the operator aborts the wait window: the call then
+  // window is left or the operator ends the wait window: the call then
   // finishes alone and closes its handle, and null is returned. A statement
   // that changes data and was under way is killed on the server over a
   // second session; the program log tells it was not stored, or, when the

@@ -650,13 +650,17 @@ bool TfNastav::LoadApnList() {
   if (apnLoading_) return false;
   const QScopedValueRollback<bool> loading(apnLoading_, true);
   const WindowWait wait(this);
-  // Left, or its wait window aborted (Esc, close box): nothing to report.
+  // Left, or its wait window ended (Enter, Esc, close box): nothing to
+  // report.
   const bool abortedBefore = WaitAborted;
+  WaitEndedByUser = false;
   auto givenUp = [&] {
     if (wait.Left()) return true;
-    if (abortedBefore || !WaitAborted) return false;
+    if ((abortedBefore || !WaitAborted) && !WaitEndedByUser) return false;
     HideWait();
-    WaitAborted = false;  // handled: the next wait starts clear
+    // Handled: the next wait starts clear.
+    if (!abortedBefore) WaitAborted = false;
+    WaitEndedByUser = false;
     return true;
   };
   bool result = false;

@@ -281,7 +281,8 @@ bool TfZaradSIM::Prepare() {
   for (const QString &name : SimStateNames()) cStavSim_->addItem(Tr(name));
   cStavSim_->setCurrentIndex(-1);
 
-  // Esc or the close box of the wait window ends the wait for the server.
+  // Enter, Esc or the close box of the wait window ends the wait for the
+  // server.
   core::WindowWait wait(this);
   TMyDB db;
   const bool connected = connectDb(db);
@@ -667,10 +668,13 @@ void ShowSimLineUp() {
   {
     TfZaradSIM window(core::DialogOwner());
     window.Prepare();
-    if (window.OpeningLeft)
-      core::WaitAborted = false;  // handled: the next wait starts clear
-    else
+    if (window.OpeningLeft) {
+      // Handled: the next wait starts clear.
+      core::WaitAborted = false;
+      core::WaitEndedByUser = false;
+    } else {
       core::RunForm(window);
+    }
   }
   if (qlink::MonCom) qlink::MonCom->TypZpravyTerm = type;
   qlink::CarrierWatch = true;

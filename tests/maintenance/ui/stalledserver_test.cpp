@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -75,38 +76,6 @@ TEST_P(StalledServerWindows, TheSqlLoginIsLeftWhileItReadsThePersons) {
   EXPECT_FALSE(core::WaitLeft());
 }
 
-TEST_P(StalledServerWindows, TheSimLineUpIsNotOpenedOnceItsWaitIsLeft) {
-  core::InstallWaitWindows();
-  core::Settings.ParZaradSim.kJmenoHostname = stalled.Host();
-  // Leaves the wait window once the server holds the connection; notes a
-  // line-up window that opened after all and closes it.
-  bool left = false, opened = false;
-  QTimer watch;
-  watch.setInterval(10);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (auto *w = qobject_cast<TfZaradSIM *>(QApplication::activeModalWidget())) {
-      opened = true;
-      w->close();
-    }
-    core::TfWait *wait = core::CurrentWaitWindow();
-    if (!left && stalled.Connected() && wait && wait->isVisible()) {
-      left = true;
-      TakeWayOut(wait, GetParam());
-    }
-  });
-  watch.start();
-  QElapsedTimer t;
-  t.start();
-  ShowSimLineUp();
-  EXPECT_LT(t.elapsed(), testsupport::kBackFromStallMs);
-  watch.stop();
-  core::SetWaitWindows(nullptr);
-  EXPECT_TRUE(left);
-  EXPECT_FALSE(opened);
-  EXPECT_TRUE(dialogs.messages.isEmpty());
-  EXPECT_FALSE(core::WaitAborted);
-}
-
 TEST_P(StalledServerWindows, TheServiceRecordsFindIsLeftAndTheWindowReleased) {
   core::Settings.ParEvidServis.kEvSvsHostname = stalled.Host();
   QPointer<TfEvidServis> w = new TfEvidServis;
@@ -167,3 +136,112 @@ TEST_P(StalledServerWindows, TheOptionsApnListIsLeftWhileItReadsTheRegister) {
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, StalledServerWindows, ::testing::Values(WayOut::Esc, WayOut::CloseBox),
                          [](const auto &info) { return info.param == WayOut::Esc ? "Esc" : "CloseBox"; });
+
+namespace {
+
+// The ways out of the wait window "Processing" shown while the server is
+// waited for.
+enum class WaitWayOut { Enter, Esc, CloseBox };
+
+class StalledServerWaitWindow : public ::testing::TestWithParam<WaitWayOut> {
+ protected:
+  void SetUp() override {
+    core::ResetState();
+    ASSERT_TRUE(LoadMySqlLibrary());
+    core::InstallWaitWindows();
+  }
+  void TearDown() override {
+    core::SetWaitWindows(nullptr);
+    core::ResetState();
+  }
+  // Ends the wait window once the server holds the connection; true once
+  // it has.
+  bool EndWaitOnceConnected() {
+    core::TfWait *wait = core::CurrentWaitWindow();
+    if (ended_ || !stalled.Connected() || !wait || !wait->isVisible()) return ended_;
+    ended_ = true;
+    if (GetParam() == WaitWayOut::CloseBox)
+      wait->close();
+    else
+      QTest::keyClick(wait, GetParam() == WaitWayOut::Enter ? Qt::Key_Return : Qt::Key_Escape);
+    return true;
+  }
+
+  testsupport::StalledServer stalled;
+  testsupport::ScriptedDialogs dialogs;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+TEST_P(StalledServerWaitWindow, TheSimLineUpIsNotOpenedOnceItsWaitIsEnded) {
+  core::Settings.ParZaradSim.kJmenoHostname = stalled.Host();
+  // Notes a line-up window that opened after all and closes it.
+  bool opened = false;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (auto *w = qobject_cast<TfZaradSIM *>(QApplication::activeModalWidget())) {
+      opened = true;
+      w->close();
+    }
+    EndWaitOnceConnected();
+  });
+  watch.start();
+  QElapsedTimer t;
+  t.start();
+  ShowSimLineUp();
+  EXPECT_LT(t.elapsed(), testsupport::kBackFromStallMs);  // old (Enter): the client's 30 s
+  watch.stop();
+  EXPECT_TRUE(ended_);
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(dialogs.messages.isEmpty());  // old (Enter): "No connection to SQL"
+  EXPECT_FALSE(core::WaitAborted);
+  EXPECT_FALSE(core::WaitEndedByUser);
+}
+
+// "Range" of the options dialog, opened as the menu opens it: its wait for
+// the APN list ends on the wait window's way out, says nothing, and leaves
+// the dialog open with its list closed.
+TEST_P(StalledServerWaitWindow, TheOptionsApnListWaitEndsAndTheDialogStays) {
+  InstallCentralDb();
+  core::Settings.ParZaradSim.kJmenoHostname = stalled.Host();
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] { EndWaitOnceConnected(); });
+  qint64 took = -1;
+  bool stayed = false, listShown = true;
+  testsupport::AnswerModal<core::TfNastav>([&](core::TfNastav *d) {
+    QTabBar *tabs = d->findChild<QTabWidget *>(u"PageControl1"_s)->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    watch.start();
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(d->findChild<QPushButton *>(u"butVyberAPN"_s), Qt::LeftButton);
+    took = t.elapsed();
+    watch.stop();
+    stayed = d->isVisible();
+    listShown = d->findChild<QListWidget *>(u"ListAPN"_s)->isVisible();
+    QTest::keyClick(d, Qt::Key_Escape);
+  });
+  core::OptionsDialog()->DialogCinnostProgramu();
+  core::DestroyOptionsDialog();
+  core::SetCentralDbFactory({});
+  EXPECT_TRUE(ended_);
+  EXPECT_LT(took, testsupport::kBackFromStallMs);  // old (Enter): the client's 30 s
+  EXPECT_TRUE(stayed);
+  EXPECT_FALSE(listShown);
+  EXPECT_TRUE(dialogs.messages.isEmpty());  // old (Enter): the client's "Can't connect" text
+  const core::TfWait *wait = core::CurrentWaitWindow();
+  EXPECT_TRUE(!wait || !wait->isVisible());
+  EXPECT_FALSE(core::WaitAborted);
+  EXPECT_FALSE(core::WaitEndedByUser);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, StalledServerWaitWindow,
+                         ::testing::Values(WaitWayOut::Enter, WaitWayOut::Esc, WaitWayOut::CloseBox),
+                         [](const auto &info) {
+                           return info.param == WaitWayOut::Enter ? "Enter"
+                                  : info.param == WaitWayOut::Esc ? "Esc"
+                                                                  : "CloseBox";
+                         });

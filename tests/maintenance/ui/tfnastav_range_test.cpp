@@ -2,22 +2,29 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "core/fcfg.h"
+#include "core/globprom.h"
 #include "core/ui/tfnastav.h"
+#include "core/ui/waitwindows.h"
 #include "maintenance/centralregistry.h"
 #include "maintenance/mariadbserver.h"
 #include "maintenance/tmydb.h"
 #include "maintenance/ui/centralsession.h"
+#include "maintenance/ui/stalledserver.h"
 #include "maintenance/ui/tflogsql.h"
 #include "support/modalanswer.h"
 #include "support/scripteddialogs.h"
+#include "support/testutil.h"
 
 namespace {
 // The SIM register's APN list on the test server.
@@ -231,4 +238,76 @@ TEST_F(OptionsDialogServers, LocalhostWithOnlyThePortAndTheAccountsTypedReachesE
   ExpectLoginListsAndCentralReached(QStringLiteral("Berta"));
   core::Settings = saved;
   core::SetCentralDbFactory({});
+}
+
+// Another session holds the APN table locked: the list's query waits on the
+// server. Enter in the wait window ends that wait at once, without a word,
+// and leaves the dialog open with its list closed.
+TEST_F(OptionsDialogServers, EnterEndsTheWaitForAnApnTableAnotherSessionHolds) {
+  ASSERT_NO_FATAL_FAILURE(MakeApnTable(*server));
+  ASSERT_TRUE(db.ExecQuery(QByteArray("LOCK TABLES APN_STATE WRITE"))) << db.GetErrorText().toStdString();
+  const core::FCFG saved = core::Settings;
+  auto &sim = core::Settings.ParZaradSim;
+  sim.kJmenoHostname = server->host + u':' + QString::number(server->port);
+  sim.kUzivJmeno = server->user;
+  sim.kHeslo = server->password;
+  sim.kJmenoSQLDatabaze = server->db;
+  maintenance::InstallCentralDb();
+  core::InstallWaitWindows();
+  testsupport::ScriptedDialogs dialogs;
+
+  // The server's list of sessions, read over a handle of the test's own
+  // (not a client of the program, whose waits this one would join).
+  const maintenance::MySqlApi *api = maintenance::MySql();
+  maintenance::MYSQL *watcher = api->mysql_init(nullptr);
+  ASSERT_NE(api->mysql_real_connect(watcher, server->host.toUtf8().constData(),
+                                    server->user.toUtf8().constData(), server->password.toUtf8().constData(),
+                                    nullptr, unsigned(server->port), nullptr, 0),
+            nullptr);
+  auto selectWaits = [&] {
+    if (api->mysql_query(watcher,
+                         "SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                         "WHERE INFO LIKE 'SELECT ID,APN FROM APN_STATE%'") != 0)
+      return false;
+    maintenance::MYSQL_RES *r = api->mysql_store_result(watcher);
+    maintenance::MYSQL_ROW row = r ? api->mysql_fetch_row(r) : nullptr;
+    const bool waits = row && row[0] && QByteArray(row[0]) != "0";
+    if (r) api->mysql_free_result(r);
+    return waits;
+  };
+  bool ended = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    core::TfWait *wait = core::CurrentWaitWindow();
+    if (ended || !wait || !wait->isVisible() || !selectWaits()) return;
+    ended = true;
+    QTest::keyClick(wait, Qt::Key_Return);
+  });
+  {
+    core::TfNastav d;
+    d.NaplnOvlPrvky();
+    d.show();
+    QTabBar *tabs = d.findChild<QTabWidget *>(QStringLiteral("PageControl1"))->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    watch.start();
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(d.findChild<QPushButton *>(QStringLiteral("butVyberAPN")), Qt::LeftButton);
+    EXPECT_LT(t.elapsed(), testsupport::kBackFromStallMs);  // old: the client's read time-out of 30 s
+    watch.stop();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.findChild<QListWidget *>(QStringLiteral("ListAPN"))->isVisible());
+    EXPECT_TRUE(dialogs.messages.isEmpty())  // old: "Lost connection to server during query"
+        << dialogs.messages.value(0).text.toStdString();
+    EXPECT_FALSE(core::WaitEndedByUser);
+  }
+  api->mysql_close(watcher);
+  // The query left behind ends with the lock.
+  EXPECT_TRUE(db.ExecQuery(QByteArray("UNLOCK TABLES")));
+  EXPECT_TRUE(testsupport::WaitUntil([] { return maintenance::CentralDbCallsUnderWay() == 0; }, 60000));
+  core::SetWaitWindows(nullptr);
+  core::SetCentralDbFactory({});
+  core::Settings = saved;
 }
