@@ -205,7 +205,10 @@ void TfAktualizace::UpdateGauge() {
 }
 
 bool TfAktualizace::WaitIdle() {
-  while (Stav != 0 && !left_) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (Stav != 0 && !left_) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (enterLeaves_ && WaitEndedByUser) LeaveWait();
+  }
   return SouborPrisel && !left_;
 }
 
@@ -465,18 +468,22 @@ void CheckForUpdates(bool announce) {
   TranslateForm(w);
   w->hlasitVysledek = announce;
   bool waitShown = false;  // the wait window is open
-  // Esc or the close box of the wait window ends the check at once.
+  // Enter, Esc or the close box of the wait window ends the check at once.
   std::optional<StationRun> leave;
   if (announce) {
     leave.emplace([w] { w->LeaveWait(); });
+    WaitEndedByUser = false;
+    w->enterLeaves_ = true;
     ShowWait(TranslateText(QStringLiteral("Checking new version...")));
     waitShown = true;
   }
-  auto closeWait = [&waitShown, &leave] {
+  auto closeWait = [&waitShown, &leave, w] {
     leave.reset();
     if (waitShown) {
       HideWait();
       waitShown = false;
+      w->enterLeaves_ = false;
+      WaitEndedByUser = false;  // handled: the next wait starts clear
     }
   };
   const QString program = UpdateProgramFolder();

@@ -84,6 +84,9 @@ class TfAktualizace : public QDialog {
   bool configOfferPending_ = false;
   bool requestStarted_ = false;
   bool left_ = false;  // no request of this check counts any more
+  // "Checking new version..." is shown: Enter there leaves the wait as Esc
+  // does.
+  bool enterLeaves_ = false;
 };
 
 // The update window while it exists.

@@ -345,16 +345,18 @@ TEST_F(UpdateCheck, AnOversizedVersionPageIsRefusedWithItsReasonAndLeavesNoPage)
   EXPECT_EQ(fAktualizace, nullptr);
 }
 
-// Esc or the close box of "Checking new version..." ends the check at once,
-// at whichever request it waits for: nothing further is asked or offered.
+// Enter, Esc or the close box of "Checking new version..." ends the check
+// at once, at whichever request it waits for: nothing further is asked or
+// offered.
 TEST_F(UpdateCheck, LeavingTheWaitWindowEndsTheCheck) {
   QTcpServer silent;  // takes the request and never answers
   ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
   Settings.kAktuServer = QStringLiteral("http://127.0.0.1:") + QString::number(silent.serverPort());
   Settings.kAktuTimeout = 3;
   InstallWaitWindows();
-  for (const bool closeBox : {false, true}) {
-    SCOPED_TRACE(closeBox ? "close box" : "Esc");
+  enum Way { Enter, Esc, CloseBox };
+  for (const Way way : {Enter, Esc, CloseBox}) {
+    SCOPED_TRACE(way == Enter ? "Enter" : way == Esc ? "Esc" : "close box");
     testsupport::ScriptedDialogs dialogs;
     dialogs.answerMessage(mbNo);
     bool left = false;
@@ -366,10 +368,10 @@ TEST_F(UpdateCheck, LeavingTheWaitWindowEndsTheCheck) {
       for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->objectName() != u"fWait" || !w->isVisible()) continue;
         left = true;
-        if (closeBox)
+        if (way == CloseBox)
           w->close();
         else
-          QTest::keyClick(w, Qt::Key_Escape);
+          QTest::keyClick(w, way == Enter ? Qt::Key_Return : Qt::Key_Escape);
       }
     });
     poll.start();
@@ -378,6 +380,7 @@ TEST_F(UpdateCheck, LeavingTheWaitWindowEndsTheCheck) {
     EXPECT_TRUE(left);
     EXPECT_TRUE(dialogs.messages.isEmpty());  // old: the repeat question after the time-out
     EXPECT_EQ(fAktualizace, nullptr);
+    EXPECT_FALSE(WaitEndedByUser);
     while (silent.hasPendingConnections()) delete silent.nextPendingConnection();
   }
   SetWaitWindows(nullptr);
